@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "IOruObject.h"
+
+// Storage of a class routed through oruMalloc / oruDelete. A failed
+// allocation makes `new` answer null (the constructor is not run) after the
+// allocator has reported it.
+struct COruAllocated {
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void* operator new[](std::size_t size) noexcept;
+    static void operator delete[](void* p) noexcept;
+};
+
+// The one reference-counting mechanism of the map server.
+//
+//   class CFoo : public TOruObject<IFoo, ORU_IID_FOO> { ... };
+//
+// Base is an interface derived from IOruObject; Ids are the interface ids the
+// class answers besides 24. The count is a plain integer: objects shared by
+// several threads are protected by their owner.
+template <class Base, long... Ids>
+class TOruObject : public Base {
+public:
+    TOruObject() = default;
+    TOruObject(const TOruObject& other) : Base(other), m_nRefCount(1) {}
+    TOruObject& operator=(const TOruObject& other) {
+        Base::operator=(other);
+        return *this;  // the count belongs to the object, not its value
+    }
+
+    void addRef() override { ++m_nRefCount; }
+    void release() override {
+        if (--m_nRefCount == 0)
+            delete this;
+    }
+    IOruObject* queryInterface(long id) override {
+        if (id == ORU_IID_OBJECT || ((id == Ids) || ...)) {
+            addRef();
+            return this;
+        }
+        return nullptr;
+    }
+    IOruObject* clone() const override { return nullptr; }
+
+    // The current count (for tests and diagnostics).
+    int32_t getRefCount() const { return m_nRefCount; }
+
+protected:
+    int32_t m_nRefCount = 1;
+};
+
+// Releases an object held by pointer and nulls the pointer.
+template <class T>
+inline void oruRelease(T*& p) {
+    if (p) {
+        p->release();
+        p = nullptr;
+    }
+}

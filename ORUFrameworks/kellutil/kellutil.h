@@ -1,0 +1,46 @@
+#pragma once
+
+// Start-up, allocator and message functions of the utility library.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <unicode/fmtable.h>
+
+class COruUString;
+class IOruErrorHandler;
+
+using icu::Formattable;
+
+// Log levels are bits.
+enum {
+    ORU_LEVEL_INIT = 0,
+    ORU_LEVEL_ERROR = 1,
+    ORU_LEVEL_WARNING = 2,
+    ORU_LEVEL_STAT1 = 4,
+    ORU_LEVEL_STAT2 = 8,
+    ORU_LEVEL_INFO1 = 16,
+    ORU_LEVEL_INFO2 = 32,
+    ORU_LEVEL_INFO3 = 64,
+};
+
+// The installed error handler (one reference held), null until start-up.
+extern IOruErrorHandler* g_pOruErrorHandler;
+
+// Allocator: the system allocator with a report of an exhausted heap.
+void* oruMalloc(std::size_t size);
+void* oruCalloc(std::size_t count, std::size_t size);
+void* oruRealloc(void* p, std::size_t size);
+void oruDelete(void* p);
+
+// Process message functions: each does nothing while no handler is installed.
+void printMsg(int level, const COruUString& text);
+void printMsg(int level, const char* bundle, const char* key, Formattable* first = nullptr,
+              Formattable* second = nullptr, Formattable* third = nullptr);
+void sendMsg(const char* bundle, const char* key, Formattable* first = nullptr,
+             Formattable* second = nullptr, Formattable* third = nullptr);
+void sendWarning(const char* bundle, const char* key, Formattable* first = nullptr,
+                 Formattable* second = nullptr, Formattable* third = nullptr);
+int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* first = nullptr,
+           Formattable* second = nullptr, Formattable* third = nullptr);
+void printFmt(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
