@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <unicode/unistr.h>
@@ -18,7 +19,19 @@ class CFormatter;
 // take it with getCharBuffer / getUTF8EncodedBuffer, use it, and call
 // releaseCharBuffer before asking again.
 class COruUString : public icu::UnicodeString, public COruAllocated {
-public:
+  public:
+    // Storage through oruMalloc / oruDelete (ICU's UMemory has its own set).
+    static void* operator new(std::size_t size) noexcept {
+        return COruAllocated::operator new(size);
+    }
+    static void operator delete(void* p) noexcept { COruAllocated::operator delete(p); }
+    static void* operator new[](std::size_t size) noexcept {
+        return COruAllocated::operator new[](size);
+    }
+    static void operator delete[](void* p) noexcept { COruAllocated::operator delete[](p); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+
     COruUString();
     explicit COruUString(int capacity);
     COruUString(UChar ch);
@@ -30,13 +43,19 @@ public:
     COruUString(const char* text, const char* codepage = nullptr);
     COruUString(const char* text, int length, const char* codepage);
     COruUString(const COruUString& other);
+    // Takes the text and the formatter over; `other` is left empty without a
+    // formatter (its narrow buffer stays with it).
+    COruUString(COruUString&& other) noexcept;
     // Convenience for code that holds a plain ICU string; no formatter.
     explicit COruUString(const icu::UnicodeString& other);
     ~COruUString() override;
 
     COruUString& operator=(const COruUString& other);
+    COruUString& operator=(COruUString&& other) noexcept;
     COruUString& operator=(const char* text);
     COruUString& operator=(const UChar* text);
+    // Replaces the text; the formatter stays.
+    COruUString& operator=(const icu::UnicodeString& text);
 
     COruUString operator+(const COruString& right) const;
     COruUString operator+(const COruUString& right) const;
@@ -45,8 +64,16 @@ public:
 
     // The zero-terminated UTF-16 text (never null).
     const UChar* getBuffer() const;
-    void releaseBuffer() {}
+    // ICU's writable buffer stays reachable: getBuffer(minCapacity) ...
+    // releaseBuffer(newLength). After the read-only getBuffer() above,
+    // releaseBuffer() does nothing.
+    using icu::UnicodeString::getBuffer;
+    void releaseBuffer(int32_t newLength = -1) { icu::UnicodeString::releaseBuffer(newLength); }
 
+    // The text from code unit `start` on, converted to `codepage`, in the
+    // string's own narrow buffer (valid until releaseCharBuffer or the next
+    // request). An empty string answers a shared empty text. A code page that
+    // cannot be opened gives the empty text.
     char* getCharBuffer(const char* codepage = nullptr, int start = 0);
     char* getUTF8EncodedBuffer();
     // Like getCharBuffer, but the caller owns the result (delete[]); null when empty.
@@ -57,7 +84,9 @@ public:
     // Paths ('/' separated).
     void addFile(const COruUString& name);
     void addFile(const UChar* name, int length);
+    // Removes the last component; true only when a drive root such as C:/ stays.
     bool subtractFile();
+    // Keeps only the last component; false when the only '/' is the first character.
     bool subtractPath();
     void correctPath();
 
@@ -65,6 +94,7 @@ public:
     void parse(const COruUString& separators, COruUStringArray& out) const;
     bool isEqualTo(const COruUString& other) const;
     bool isEqualTo(int start, int length, const COruUString& other) const;
+    // Removes trailing white space; the first character always stays.
     void strip();
     void Escape();
     void unEscape();
@@ -76,8 +106,10 @@ public:
     long toLong() const;
     int64_t toLongLong() const;
 
-private:
+  private:
     char* m_pCharBuffer = nullptr;
     CFormatter* m_pFormatter = nullptr;
-    char m_empty[2] = {0, 0};
+    // Handed out as the empty UTF-16 text and (as two zero bytes) as the empty
+    // narrow text; a UChar so that it is aligned for both.
+    UChar m_empty[1] = {0};
 };

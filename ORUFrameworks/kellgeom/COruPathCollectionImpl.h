@@ -1,0 +1,50 @@
+#pragma once
+
+#include "COruPt.h"
+#include "IOruPathCollection.h"
+#include "OruObjectImpl.h"
+
+class COruPathImpl;
+
+// The paths of a polyline: each entry holds one reference (may be null).
+class COruPathCollectionImpl : public TOruObject<IOruPathCollection, ORU_IID_PATHCOLLECTION>,
+                               public COruAllocated {
+public:
+    // n new empty paths.
+    explicit COruPathCollectionImpl(unsigned long n = 0);
+    // Path i copies the points from partOffsets[i] up to the next offset (the
+    // last up to pointCount). Offsets that are not increasing within
+    // 0..pointCount make an empty collection.
+    COruPathCollectionImpl(const COruPt* points, long pointCount, long partCount,
+                           const long* partOffsets);
+    COruPathCollectionImpl(const COruPt* points, long pointCount, long partCount,
+                           const unsigned long* partOffsets);
+    // Shares the same path objects, each with a reference added.
+    COruPathCollectionImpl(const COruPathCollectionImpl& other);
+    COruPathCollectionImpl& operator=(const COruPathCollectionImpl&) = delete;
+    ~COruPathCollectionImpl() override;
+
+    IOruCurve* getObject(long i) override;
+    long getCount() override { return m_nCount; }
+    int setPath(long i, COruPathImpl* path) override;
+    IOruPath* getPath(long i) override;
+    int set(long i, IOruPath* path) override;
+    // A new collection whose paths are clones, so that changing one in
+    // place never changes this collection's paths.
+    IOruObject* clone() const override;
+    COruPathCollectionImpl* deepCopy() const;
+    // Appends a new path copying the points of each entry of the other.
+    // 1, or 0 when nothing was appended.
+    int appendCopies(IOruPathCollection* other);
+    // The entry itself, no reference added (null out of range).
+    COruPathImpl* at(long i) const { return (i >= 0 && i < m_nCount) ? m_ppPaths[i] : nullptr; }
+    long count() const { return m_nCount; }
+
+private:
+    bool allocate(long n);
+    template <class Off>
+    void buildFromParts(const COruPt* points, long pointCount, long partCount, const Off* offsets);
+
+    COruPathImpl** m_ppPaths = nullptr;
+    long m_nCount = 0;
+};

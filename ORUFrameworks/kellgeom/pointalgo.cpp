@@ -1,0 +1,121 @@
+#include "pointalgo.h"
+
+#include <cmath>
+
+#include "COruPt.h"
+
+void getPointBounds(const COruPt* points, long n, COruPt& lowerLeft, COruPt& upperRight) {
+    if (!points || n <= 0) {
+        lowerLeft = COruPt();
+        upperRight = COruPt();
+        return;
+    }
+    lowerLeft = points[0];
+    upperRight = points[0];
+    for (long i = 1; i < n; ++i) {
+        const COruPt& p = points[i];
+        if (p.x > upperRight.x)
+            upperRight.x = p.x;
+        else if (p.x < lowerLeft.x)
+            lowerLeft.x = p.x;
+        if (p.y > upperRight.y)
+            upperRight.y = p.y;
+        else if (p.y < lowerLeft.y)
+            lowerLeft.y = p.y;
+    }
+}
+
+bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
+    if (a.x == b.x && b.x == c.x)
+        return true;
+    if (a.y == b.y && b.y == c.y)
+        return true;
+    return (c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x) == 0.0;
+}
+
+long snapAndWeed(COruPt* points, long n, double tolerance) {
+    if (!(tolerance >= 1e-20) || !points || n <= 0)
+        return n < 0 ? 0 : n;
+    for (long i = 0; i < n; ++i) {
+        points[i].x = tolerance * std::round(points[i].x / tolerance);
+        points[i].y = tolerance * std::round(points[i].y / tolerance);
+    }
+    if (n <= 2)
+        return n;
+    long out = 2;  // points[out - 2] is a, points[out - 1] is b
+    for (long i = 2; i < n; ++i) {
+        const COruPt r = points[i];
+        const COruPt& a = points[out - 2];
+        const COruPt& b = points[out - 1];
+        if (r == a) {
+            points[out - 1] = r;
+        } else if (isCollinear(a, b, r)) {
+            bool drop = (i == n - 1);
+            if (!drop) {
+                const COruPt& next = points[i + 1];
+                drop = !isCollinear(a, r, next) || isCollinear(a, b, next);
+            }
+            if (drop)
+                points[out - 1] = r;
+            else
+                points[out++] = r;
+        } else {
+            points[out++] = r;
+        }
+    }
+    return out;
+}
+
+long densifyCount(const COruPt* points, long n, double step) {
+    if (!points || n <= 0)
+        return n < 0 ? -1 : n;
+    double total = 1.0;
+    for (long i = 0; i + 1 < n; ++i) {
+        const double d = std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
+        const double q = std::floor(d / step);
+        // Also refuses NaN and infinite lengths.
+        if (!(q <= static_cast<double>(ORU_DENSIFY_MAX_SEGMENT_POINTS)))
+            return -1;
+        total += q + 1.0;
+        if (total > static_cast<double>(ORU_DENSIFY_MAX_POINTS))
+            return -1;
+    }
+    return static_cast<long>(total);
+}
+
+int densifyPoints(const COruPt* points, long& n, double step, COruPt*& out) {
+    out = nullptr;
+    if (!(step >= 1e-20))
+        return ORU_DENSIFY_UNCHANGED;
+    if (!points || n <= 1)
+        return ORU_DENSIFY_UNCHANGED;
+    const long m = densifyCount(points, n, step);
+    if (m < 0)
+        return ORU_DENSIFY_REFUSED;
+    if (m == n)
+        return ORU_DENSIFY_UNCHANGED;
+    // m counts the points of every segment (its start and its inserted
+    // points) plus the last point; the repeated addition of g may add one
+    // point per segment more, hence the margin of n.
+    const long capacity = m + n;
+    COruPt* result = new COruPt[capacity];
+    if (!result)
+        return ORU_DENSIFY_REFUSED;
+    long w = 0;
+    for (long i = 0; i + 1 < n; ++i) {
+        const COruPt& p = points[i];
+        const COruPt& q = points[i + 1];
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        const double d = std::hypot(dx, dy);
+        result[w++] = p;
+        if (d > step) {
+            const double f = step / d;
+            for (double g = f; g < 1.0 && w < capacity - 1; g += f)
+                result[w++] = COruPt(p.x + g * dx, p.y + g * dy);
+        }
+    }
+    result[w++] = points[n - 1];
+    out = result;
+    n = w;
+    return ORU_DENSIFY_DONE;
+}

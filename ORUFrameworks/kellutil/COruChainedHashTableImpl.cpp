@@ -1,0 +1,142 @@
+#include "COruChainedHashTableImpl.h"
+
+#include <new>
+#include <utility>
+
+CHashChain::CHashChain(IOruHashedObject* object, CHashChain* next)
+    : m_pObject(object), m_pNext(next) {
+    m_pObject->addRef();
+}
+
+CHashChain::~CHashChain() {
+    m_pObject->release();
+    // Delete the rest iteratively: long chains must not exhaust the stack.
+    CHashChain* next = m_pNext;
+    while (next) {
+        CHashChain* after = next->m_pNext;
+        next->m_pNext = nullptr;
+        delete next;
+        next = after;
+    }
+}
+
+namespace {
+
+// Bits of the bucket index for a requested size: 1 below 3, else the
+// smallest b >= 2 with 2^b >= size (at most 31).
+uint32_t bitsFor(unsigned long size) {
+    if (size < 3)
+        return 1;
+    uint32_t b = 2;
+    while (b < 31 && (1UL << b) < size)
+        ++b;
+    return b;
+}
+
+} // namespace
+
+COruChainedHashTableImpl::COruChainedHashTableImpl(unsigned long size) {
+    uint32_t bits = bitsFor(size);
+    CHashChain** buckets = nullptr;
+    // A size the heap cannot hold falls back on smaller tables.
+    while (!(buckets = new (std::nothrow) CHashChain*[1UL << bits]()) && bits > 1)
+        --bits;
+    if (!buckets) {
+        bits = 0;
+    }
+    m_pBuckets = buckets;
+    m_nBits = bits;
+    m_nTableSize = buckets ? (1U << bits) : 0;
+    m_nMask = m_nTableSize ? m_nTableSize - 1 : 0;
+}
+
+COruChainedHashTableImpl::~COruChainedHashTableImpl() {
+    for (uint32_t i = 0; i < m_nTableSize; ++i)
+        delete m_pBuckets[i];
+    delete[] m_pBuckets;
+}
+
+int COruChainedHashTableImpl::insert(IOruHashedObject* object) {
+    if (!object || !m_pBuckets)
+        return 0;
+    IOruKey* key = object->key();
+    if (!key)
+        return 0;
+    const unsigned long hash = key->hash();
+    for (CHashChain* c = m_pBuckets[hash & m_nMask]; c; c = c->m_pNext)
+        if (c->m_pObject->compare(key) == 0) {
+            key->release();
+            return 0;
+        }
+    key->release();
+    return insertNew(object, hash) ? 1 : 0;
+}
+
+bool COruChainedHashTableImpl::insertNew(IOruHashedObject* object, unsigned long hash) {
+    CHashChain*& head = m_pBuckets[hash & m_nMask];
+    CHashChain* link = new (std::nothrow) CHashChain(object, head);
+    if (!link)
+        return false;
+    head = link;
+    ++m_nCount;
+    return true;
+}
+
+int COruChainedHashTableImpl::remove(IOruHashedObject* object) {
+    if (!object || !m_pBuckets)
+        return 0;
+    IOruKey* key = object->key();
+    if (!key)
+        return 0;
+    CHashChain** link = &m_pBuckets[key->hash() & m_nMask];
+    for (CHashChain* c = *link; c; link = &c->m_pNext, c = c->m_pNext) {
+        if (c->m_pObject->compare(key) == 0) {
+            *link = c->m_pNext;
+            c->m_pNext = nullptr;
+            delete c;
+            --m_nCount;
+            key->release();
+            return 1;
+        }
+    }
+    key->release();
+    return 0;
+}
+
+IOruHashedObject* COruChainedHashTableImpl::search(IOruKey* key) {
+    if (!key || !m_pBuckets)
+        return nullptr;
+    for (CHashChain* c = m_pBuckets[key->hash() & m_nMask]; c; c = c->m_pNext)
+        if (c->m_pObject->compare(key) == 0) {
+            c->m_pObject->addRef();
+            return c->m_pObject;
+        }
+    return nullptr;
+}
+
+void COruChainedHashTableImpl::resize(unsigned long size) {
+    COruChainedHashTableImpl* temp = new COruChainedHashTableImpl(size);
+    if (!temp || !temp->m_pBuckets) {
+        if (temp)
+            temp->release();
+        return; // the heap is exhausted: keep the table as it is
+    }
+    for (uint32_t i = 0; i < m_nTableSize; ++i)
+        for (CHashChain* c = m_pBuckets[i]; c; c = c->m_pNext) {
+            // The keys are unique already: no duplicate test.
+            IOruKey* key = c->m_pObject->key();
+            unsigned long hash = key ? key->hash() : 0;
+            if (key)
+                key->release();
+            if (!temp->insertNew(c->m_pObject, hash)) {
+                temp->release(); // out of memory: keep the table as it is
+                return;
+            }
+        }
+    std::swap(m_pBuckets, temp->m_pBuckets);
+    std::swap(m_nTableSize, temp->m_nTableSize);
+    std::swap(m_nMask, temp->m_nMask);
+    std::swap(m_nBits, temp->m_nBits);
+    std::swap(m_nCount, temp->m_nCount);
+    temp->release(); // drops the old chains and their references
+}

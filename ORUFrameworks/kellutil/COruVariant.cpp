@@ -1,0 +1,566 @@
+#include "COruVariant.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include <unicode/numfmt.h>
+
+#include "COruDate.h"
+#include "COruUString.h"
+#include "kellutil.h"
+
+namespace {
+
+void setAscii(COruUString& out, const char* text, int length) {
+    UChar buf[400];
+    if (length < 0)
+        length = 0;
+    if (length > 400)
+        length = 400;
+    for (int i = 0; i < length; ++i)
+        buf[i] = static_cast<UChar>(static_cast<unsigned char>(text[i]));
+    out.setTo(buf, length);
+}
+
+const int kDefaultRealPrecision = 25;
+
+int clampFractionDigits(int digits) {
+    if (digits < 0)
+        return 0;
+    return digits > 340 ? 340 : digits;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- COruVariant
+
+COruVariant::COruVariant() {
+    m_value.ll = 0;
+}
+
+COruVariant::COruVariant(const COruUString& text) {
+    m_value.str = new COruUString(text);
+    m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
+}
+
+COruVariant::COruVariant(const char* text) {
+    m_value.str = text ? new COruUString(text) : new COruUString();
+    m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
+}
+
+COruVariant::COruVariant(short value) : m_nType(ORU_VT_SHORT) {
+    m_value.ll = 0;
+    m_value.s = value;
+}
+
+COruVariant::COruVariant(long value) : m_nType(ORU_VT_LONG) {
+    m_value.ll = 0;
+    m_value.l = static_cast<int32_t>(value);
+}
+
+COruVariant::COruVariant(long long value) : m_nType(ORU_VT_LONGLONG) {
+    m_value.ll = static_cast<int64_t>(value);
+}
+
+COruVariant::COruVariant(float value) : m_nType(ORU_VT_FLOAT), m_nPrecision(kDefaultRealPrecision) {
+    m_value.ll = 0;
+    m_value.f = value;
+}
+
+COruVariant::COruVariant(double value)
+    : m_nType(ORU_VT_DOUBLE), m_nPrecision(kDefaultRealPrecision) {
+    m_value.d = value;
+}
+
+COruVariant::COruVariant(const void* data, long length) {
+    m_value.ll = 0;
+    setBlobValue(data, length);
+}
+
+COruVariant::COruVariant(IOruObject* object) : COruVariant(object, ORU_VT_OBJECT) {}
+
+COruVariant::COruVariant(IOruObject* object, int type) {
+    m_value.obj = object;
+    m_nType = type;
+    if (object)
+        object->addRef();
+}
+
+COruVariant::COruVariant(const COruDate& date) {
+    m_value.date = new (std::nothrow) COruDate(date);
+    m_nType = m_value.date ? ORU_VT_DATE : ORU_VT_EMPTY;
+}
+
+COruVariant::COruVariant(int value) : m_nType(ORU_VT_BOOLEAN) {
+    m_value.ll = 0;
+    m_value.l = value;
+}
+
+COruVariant::COruVariant(const COruVariant& other) : TOruObject(other), COruAllocated() {
+    m_value.ll = 0;
+    assign(other);
+}
+
+COruVariant::~COruVariant() {
+    freeValue();
+}
+
+IOruObject* COruVariant::clone() const {
+    return new COruVariant(*this);
+}
+
+void COruVariant::freeValue() {
+    switch (m_nType) {
+    case ORU_VT_STRING:
+        delete m_value.str;
+        break;
+    case ORU_VT_DATE:
+        delete m_value.date;
+        break;
+    case ORU_VT_BLOB:
+        delete[] m_value.blob;
+        break;
+    case ORU_VT_GEOMETRY:
+    case ORU_VT_OBJECT:
+        if (m_value.obj)
+            m_value.obj->release();
+        break;
+    default:
+        break;
+    }
+    m_value.ll = 0;
+    m_nBlobLength = 0;
+    m_nType = ORU_VT_EMPTY;
+}
+
+void COruVariant::assign(const COruVariant& other) {
+    m_nType = other.m_nType;
+    switch (other.m_nType) {
+    case ORU_VT_STRING:
+        m_value.str = other.m_value.str ? new COruUString(*other.m_value.str) : new COruUString();
+        if (!m_value.str)
+            m_nType = ORU_VT_EMPTY; // the allocator has reported it
+        break;
+    case ORU_VT_DATE:
+        m_value.date = other.m_value.date ? new (std::nothrow) COruDate(*other.m_value.date)
+                                          : new (std::nothrow) COruDate();
+        if (!m_value.date)
+            m_nType = ORU_VT_EMPTY;
+        break;
+    case ORU_VT_BLOB:
+        m_value.ll = 0;
+        m_nBlobLength = 0;
+        if (other.m_value.blob && other.m_nBlobLength > 0) {
+            m_value.blob = new (std::nothrow) unsigned char[other.m_nBlobLength];
+            if (m_value.blob) {
+                std::memcpy(m_value.blob, other.m_value.blob, other.m_nBlobLength);
+                m_nBlobLength = other.m_nBlobLength;
+            }
+        }
+        break;
+    case ORU_VT_GEOMETRY:
+    case ORU_VT_OBJECT:
+        m_value.obj = other.m_value.obj;
+        if (m_value.obj)
+            m_value.obj->addRef();
+        break;
+    case ORU_VT_FLOAT:
+    case ORU_VT_DOUBLE:
+        m_value = other.m_value;
+        m_nPrecision = other.m_nPrecision;
+        break;
+    default:
+        m_value = other.m_value;
+        break;
+    }
+}
+
+COruVariant& COruVariant::operator=(const COruVariant& other) {
+    if (this != &other) {
+        freeValue();
+        assign(other);
+    }
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(const COruUString& text) {
+    COruUString* copy = new COruUString(text); // before freeing: `text` may be ours
+    freeValue();
+    if (copy) {
+        m_value.str = copy;
+        m_nType = ORU_VT_STRING;
+    }
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(const char* text) {
+    COruUString* copy = text ? new COruUString(text) : new COruUString();
+    freeValue();
+    if (copy) {
+        m_value.str = copy;
+        m_nType = ORU_VT_STRING;
+    }
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(short value) {
+    freeValue();
+    m_value.s = value;
+    m_nType = ORU_VT_SHORT;
+    m_nPrecision = 0;
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(long value) {
+    freeValue();
+    m_value.l = static_cast<int32_t>(value);
+    m_nType = ORU_VT_LONG;
+    m_nPrecision = 0;
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(long long value) {
+    freeValue();
+    m_value.ll = static_cast<int64_t>(value);
+    m_nType = ORU_VT_LONGLONG;
+    m_nPrecision = 0;
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(float value) {
+    freeValue();
+    m_value.f = value;
+    m_nType = ORU_VT_FLOAT;
+    m_nPrecision = 0;
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(const double& value) {
+    double v = value; // `value` cannot alias the union, but read it first anyway
+    freeValue();
+    m_value.d = v;
+    m_nType = ORU_VT_DOUBLE;
+    m_nPrecision = 0;
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(const COruDate& date) {
+    COruDate* copy = new (std::nothrow) COruDate(date);
+    freeValue();
+    if (copy) {
+        m_value.date = copy;
+        m_nType = ORU_VT_DATE;
+    }
+    return *this;
+}
+
+COruVariant& COruVariant::operator=(int value) {
+    freeValue();
+    m_value.l = value;
+    m_nType = ORU_VT_BOOLEAN;
+    return *this;
+}
+
+int COruVariant::setBlobValue(const void* data, long length) {
+    unsigned char* bytes = nullptr;
+    int ok = 1;
+    if (length > std::numeric_limits<int32_t>::max() || (length > 0 && !data)) {
+        ok = 0;
+        length = 0;
+    } else if (length > 0) {
+        bytes = new (std::nothrow) unsigned char[length];
+        if (bytes) {
+            std::memcpy(bytes, data, static_cast<size_t>(length));
+        } else {
+            ok = 0;
+            length = 0;
+        }
+    }
+    freeValue(); // after copying: `data` may be our own block
+    m_value.blob = bytes;
+    m_nBlobLength = length > 0 ? static_cast<int32_t>(length) : 0;
+    m_nType = ORU_VT_BLOB;
+    return ok;
+}
+
+void* COruVariant::getBlobValue(long& length) const {
+    if (m_nType != ORU_VT_BLOB) {
+        length = 0;
+        return nullptr;
+    }
+    length = m_nBlobLength;
+    return m_value.blob;
+}
+
+IOruObject* COruVariant::getObject() const {
+    if ((m_nType != ORU_VT_GEOMETRY && m_nType != ORU_VT_OBJECT) || !m_value.obj)
+        return nullptr;
+    m_value.obj->addRef();
+    return m_value.obj;
+}
+
+void COruVariant::setPrecision(int digits) {
+    if (digits > std::numeric_limits<int16_t>::max())
+        digits = std::numeric_limits<int16_t>::max();
+    if (digits < std::numeric_limits<int16_t>::min())
+        digits = std::numeric_limits<int16_t>::min();
+    m_nPrecision = static_cast<int16_t>(digits);
+}
+
+// ------------------------------------------------------------- conversions
+
+double COruVariant::numberAsDouble() const {
+    switch (m_nType) {
+    case ORU_VT_SHORT:
+        return m_value.s;
+    case ORU_VT_LONG:
+    case ORU_VT_BOOLEAN:
+        return m_value.l;
+    case ORU_VT_LONGLONG:
+        return static_cast<double>(m_value.ll);
+    case ORU_VT_FLOAT:
+        return m_value.f;
+    case ORU_VT_DOUBLE:
+        return m_value.d;
+    default:
+        return 0.0;
+    }
+}
+
+int64_t COruVariant::numberAsInt64() const {
+    switch (m_nType) {
+    case ORU_VT_SHORT:
+        return m_value.s;
+    case ORU_VT_LONG:
+    case ORU_VT_BOOLEAN:
+        return m_value.l;
+    case ORU_VT_LONGLONG:
+        return m_value.ll;
+    case ORU_VT_FLOAT:
+    case ORU_VT_DOUBLE: {
+        double d = numberAsDouble();
+        if (!(d == d))
+            return 0;
+        if (d >= 9223372036854775807.0)
+            return std::numeric_limits<int64_t>::max();
+        if (d <= -9223372036854775808.0)
+            return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(d);
+    }
+    default:
+        return 0;
+    }
+}
+
+COruVariant::operator long() const {
+    if (m_nType == ORU_VT_LONG || m_nType == ORU_VT_BOOLEAN)
+        return m_value.l;
+    return static_cast<int32_t>(numberAsInt64());
+}
+
+COruVariant::operator int() const {
+    if (m_nType == ORU_VT_LONG || m_nType == ORU_VT_BOOLEAN)
+        return m_value.l;
+    return static_cast<int32_t>(numberAsInt64());
+}
+
+COruVariant::operator short() const {
+    if (m_nType == ORU_VT_SHORT)
+        return m_value.s;
+    return static_cast<int16_t>(numberAsInt64());
+}
+
+COruVariant::operator long long() const {
+    if (m_nType == ORU_VT_LONGLONG)
+        return m_value.ll;
+    return numberAsInt64();
+}
+
+COruVariant::operator float() const {
+    if (m_nType == ORU_VT_FLOAT)
+        return m_value.f;
+    return static_cast<float>(numberAsDouble());
+}
+
+COruVariant::operator double() const {
+    if (m_nType == ORU_VT_DOUBLE)
+        return m_value.d;
+    return numberAsDouble();
+}
+
+COruVariant::operator COruDate() const {
+    if (m_nType == ORU_VT_DATE && m_value.date)
+        return COruDate(*m_value.date);
+    return COruDate();
+}
+
+COruVariant::operator COruUString() const {
+    if (m_nType == ORU_VT_STRING && m_value.str)
+        return COruUString(*m_value.str);
+    return COruUString();
+}
+
+// ---------------------------------------------------------------- text forms
+
+COruUString COruVariant::toString() const {
+    COruUString text;
+    char buf[400];
+    int n = -1;
+    switch (m_nType) {
+    case ORU_VT_STRING:
+        if (m_value.str)
+            text = *m_value.str;
+        return text;
+    case ORU_VT_SHORT:
+        n = std::snprintf(buf, sizeof buf, "%15hi", m_value.s);
+        break;
+    case ORU_VT_LONG:
+        n = std::snprintf(buf, sizeof buf, "%15d", m_value.l);
+        break;
+    case ORU_VT_LONGLONG:
+        n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(m_value.ll));
+        break;
+    case ORU_VT_FLOAT:
+        n = std::snprintf(buf, sizeof buf, m_nPrecision == 0 ? "%15.f" : "%15.5f",
+                          static_cast<double>(m_value.f));
+        break;
+    case ORU_VT_DOUBLE:
+        n = std::snprintf(buf, sizeof buf, m_nPrecision == 0 ? "%15.lf" : "%15.5lf", m_value.d);
+        break;
+    case ORU_VT_BLOB:
+        n = std::snprintf(buf, sizeof buf, "[BLOB]");
+        break;
+    case ORU_VT_GEOMETRY:
+        n = std::snprintf(buf, sizeof buf, "[Geometry]");
+        break;
+    case ORU_VT_DATE:
+        if (m_value.date)
+            text = m_value.date->toString();
+        return text;
+    case ORU_VT_BOOLEAN: {
+        const bool on = m_value.l != 0;
+        if (getMsg(text, "kellutil", on ? "msgTRUE" : "msgFALSE") && !text.isEmpty())
+            return text;
+        n = std::snprintf(buf, sizeof buf, on ? "true" : "false");
+        break;
+    }
+    default: // empty, object
+        return text;
+    }
+    if (n >= static_cast<int>(sizeof buf))
+        n = static_cast<int>(sizeof buf) - 1;
+    setAscii(text, buf, n);
+    return text;
+}
+
+COruUString COruVariant::toString(const icu::Locale& locale) const {
+    switch (m_nType) {
+    case ORU_VT_SHORT:
+    case ORU_VT_LONG:
+    case ORU_VT_LONGLONG:
+    case ORU_VT_FLOAT:
+    case ORU_VT_DOUBLE:
+        break;
+    case ORU_VT_DATE: {
+        COruUString text;
+        if (m_value.date)
+            text = m_value.date->toString(locale);
+        return text;
+    }
+    default:
+        return toString();
+    }
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale, status));
+    if (!format || U_FAILURE(status)) {
+        // No number format for the locale: the plain form without padding.
+        COruUString text = toString();
+        text.trim();
+        return text;
+    }
+    format->setMaximumFractionDigits(clampFractionDigits(m_nPrecision));
+    format->setGroupingUsed(false);
+    COruUString text;
+    switch (m_nType) {
+    case ORU_VT_SHORT:
+        format->format(static_cast<int32_t>(m_value.s), text);
+        break;
+    case ORU_VT_LONG:
+        format->format(m_value.l, text);
+        break;
+    case ORU_VT_LONGLONG:
+        // As a 64-bit integer: a double would lose digits past 2^53.
+        format->format(m_value.ll, text);
+        break;
+    case ORU_VT_FLOAT:
+        format->format(static_cast<double>(m_value.f), text);
+        break;
+    default:
+        format->format(m_value.d, text);
+        break;
+    }
+    return text;
+}
+
+// ------------------------------------------------------ COruVariantCollection
+
+COruVariantCollection::COruVariantCollection() {}
+
+COruVariantCollection::COruVariantCollection(long count) {
+    if (count <= 0 || count > std::numeric_limits<int32_t>::max())
+        return;
+    m_pItems = new (std::nothrow) COruVariant*[count]();
+    if (m_pItems)
+        m_nCount = static_cast<int32_t>(count); // else no slots: every set answers 0
+}
+
+COruVariantCollection::COruVariantCollection(const COruVariantCollection& other)
+    : TOruObject(other), COruAllocated() {
+    if (other.m_nCount <= 0)
+        return;
+    m_pItems = new (std::nothrow) COruVariant*[other.m_nCount]();
+    if (!m_pItems)
+        return;
+    m_nCount = other.m_nCount;
+    for (int32_t i = 0; i < m_nCount; ++i) {
+        m_pItems[i] = other.m_pItems[i];
+        if (m_pItems[i])
+            m_pItems[i]->addRef();
+    }
+}
+
+COruVariantCollection::~COruVariantCollection() {
+    for (int32_t i = 0; i < m_nCount; ++i)
+        if (m_pItems[i])
+            m_pItems[i]->release();
+    delete[] m_pItems;
+}
+
+IOruObject* COruVariantCollection::clone() const {
+    return new COruVariantCollection(*this);
+}
+
+int COruVariantCollection::set(long index, COruVariant* value) {
+    if (index < 0 || index >= m_nCount)
+        return 0;
+    if (value)
+        value->addRef();
+    COruVariant* old = m_pItems[index];
+    m_pItems[index] = value;
+    if (old)
+        old->release();
+    return 1;
+}
+
+COruVariant* COruVariantCollection::get(long index) const {
+    if (index < 0 || index >= m_nCount)
+        return nullptr;
+    COruVariant* v = m_pItems[index];
+    if (v)
+        v->addRef();
+    return v;
+}

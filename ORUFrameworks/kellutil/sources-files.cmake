@@ -1,0 +1,38 @@
+# Streams, file-system wrappers and descriptor I/O, mapped files, directory
+# browsing and file lists, zip archives, option parser.
+list(APPEND KELLUTIL_SOURCES
+  kellstreamio.cpp
+  kellfilertns.cpp
+  kellhandleio.cpp
+  kellopts.cpp
+  efile.cpp
+  OruDirBrowser.cpp
+  ZipCompressor.cpp
+)
+list(APPEND KELLUTIL_TESTS
+  kellstreamio_test.cpp
+  kellfilertns_test.cpp
+  kellhandleio_test.cpp
+  kellopts_test.cpp
+  efile_test.cpp
+  OruDirBrowser_test.cpp
+  ZipCompressor_test.cpp
+)
+
+# The zip test reads the archives back with minizip's reader.
+if(ORU_BUILD_TESTS)
+  function(_kellutil_zip_test_link)
+    if(TARGET kellutil_ZipCompressor_test)
+      target_link_libraries(kellutil_ZipCompressor_test PRIVATE PkgConfig::MINIZIP)
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL _kellutil_zip_test_link)
+endif()
+
+# The parser's source is compiled into the harness so the fuzzer sees its
+# coverage.
+oru_add_fuzzer(kellutil_kellopts_fuzz
+  SOURCES tests/fuzz/kellopts_fuzz.cpp kellopts.cpp
+  LIBS libkellutil)
+
+oru_add_bench(kellutil_files_bench SOURCES bench/kellstreamio_bench.cpp LIBS libkellutil)

@@ -1,0 +1,403 @@
+#include "COruVariant.h"
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "COruDate.h"
+#include "COruUString.h"
+#include "FakeErrorHandler.h"
+
+// The geometry interface belongs to the geometry library; the variant only
+// needs it to derive from IOruObject.
+class IOruFeatureGeometry : public IOruObject {};
+
+namespace {
+
+class FakeGeometry : public TOruObject<IOruFeatureGeometry> {};
+class FakeObject : public TOruObject<IOruObject> {};
+
+std::string utf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::string pad15(const std::string& s) {
+    return s.size() >= 15 ? s : std::string(15 - s.size(), ' ') + s;
+}
+
+struct TextCase {
+    const char* name;
+    std::function<void(COruVariant&)> make;
+    long type;
+    std::string plain;
+};
+
+COruVariant* made(const std::function<void(COruVariant&)>& make) {
+    COruVariant* v = new COruVariant();
+    make(*v);
+    return v;
+}
+
+const std::vector<TextCase>& textCases() {
+    static const std::vector<TextCase> cases = {
+        {"empty", [](COruVariant&) {}, 0, ""},
+        {"string", [](COruVariant& v) { v = COruVariant(COruUString("abc  ", nullptr)); }, 1,
+         "abc  "},
+        {"narrow", [](COruVariant& v) { v = COruVariant("x y"); }, 1, "x y"},
+        {"short", [](COruVariant& v) { v = COruVariant(static_cast<short>(42)); }, 2, pad15("42")},
+        {"short min", [](COruVariant& v) { v = COruVariant(static_cast<short>(SHRT_MIN)); }, 2,
+         pad15("-32768")},
+        {"short assigned", [](COruVariant& v) { v = static_cast<short>(-5); }, 2, pad15("-5")},
+        {"long", [](COruVariant& v) { v = COruVariant(-7L); }, 3, pad15("-7")},
+        {"long max", [](COruVariant& v) { v = COruVariant(2147483647L); }, 3, pad15("2147483647")},
+        {"long min", [](COruVariant& v) { v = static_cast<long>(INT_MIN); }, 3,
+         pad15("-2147483648")},
+        {"long long", [](COruVariant& v) { v = COruVariant(5LL); }, 4, "5"},
+        {"long long max", [](COruVariant& v) { v = 9223372036854775807LL; }, 4,
+         "9223372036854775807"},
+        {"double constructed", [](COruVariant& v) { v = COruVariant(3.14159); }, 6,
+         pad15("3.14159")},
+        {"double assigned", [](COruVariant& v) { v = 3.14159; }, 6, pad15("3")},
+        {"double assigned, precision set",
+         [](COruVariant& v) {
+             v = 3.14159;
+             v.setPrecision(2);
+         },
+         6, pad15("3.14159")},
+        {"double rounds", [](COruVariant& v) { v = COruVariant(2.000006); }, 6, pad15("2.00001")},
+        {"double negative", [](COruVariant& v) { v = -0.75; }, 6, pad15("-1")},
+        {"double wide", [](COruVariant& v) { v = COruVariant(1e20); }, 6,
+         "100000000000000000000.00000"},
+        {"float constructed", [](COruVariant& v) { v = COruVariant(2.5f); }, 5, pad15("2.50000")},
+        {"float assigned", [](COruVariant& v) { v = 2.75f; }, 5, pad15("3")},
+        {"blob", [](COruVariant& v) { v.setBlobValue("abc", 3); }, 7, "[BLOB]"},
+        {"empty blob", [](COruVariant& v) { v.setBlobValue(nullptr, 0); }, 7, "[BLOB]"},
+        {"date", [](COruVariant& v) { v = COruDate(2004, 1, 1); }, 10, "1072915200000"},
+        {"date before 1970", [](COruVariant& v) { v = COruDate(1969, 12, 31, 23, 59, 59); }, 10,
+         "-1000"},
+        {"true", [](COruVariant& v) { v = 1; }, 11, "true"},
+        {"true non-zero", [](COruVariant& v) { v = COruVariant(-3); }, 11, "true"},
+        {"false", [](COruVariant& v) { v = 0; }, 11, "false"},
+    };
+    return cases;
+}
+
+TEST(COruVariant, PlainTextOfEveryKind) {
+    for (const TextCase& c : textCases()) {
+        COruVariant* v = made(c.make);
+        EXPECT_EQ(v->type(), c.type) << c.name;
+        EXPECT_EQ(utf8(v->toString()), c.plain) << c.name;
+        // A copy writes the same text.
+        COruVariant copy(*v);
+        EXPECT_EQ(copy.type(), c.type) << c.name;
+        EXPECT_EQ(utf8(copy.toString()), c.plain) << c.name;
+        v->release();
+    }
+}
+
+TEST(COruVariant, GeometryAndObjectTexts) {
+    FakeGeometry* g = new FakeGeometry();
+    FakeObject* o = new FakeObject();
+    {
+        COruVariant geometry(g);
+        COruVariant object(static_cast<IOruObject*>(o));
+        EXPECT_EQ(geometry.type(), ORU_VT_GEOMETRY);
+        EXPECT_EQ(object.type(), ORU_VT_OBJECT);
+        EXPECT_EQ(utf8(geometry.toString()), "[Geometry]");
+        EXPECT_EQ(utf8(object.toString()), "");
+        EXPECT_EQ(utf8(geometry.toString(icu::Locale::getUS())), "[Geometry]");
+    }
+    EXPECT_EQ(g->getRefCount(), 1);
+    EXPECT_EQ(o->getRefCount(), 1);
+    g->release();
+    o->release();
+}
+
+TEST(COruVariant, BooleanUsesTheCatalogueWhenAHandlerIsInstalled) {
+    ScopedFakeHandler scope;
+    EXPECT_EQ(utf8(COruVariant(1).toString()), "msgTRUE");
+    EXPECT_EQ(utf8(COruVariant(0).toString()), "msgFALSE");
+    EXPECT_EQ(utf8(COruVariant(1).toString(icu::Locale::getUS())), "msgTRUE");
+}
+
+struct LocaleCase {
+    const char* name;
+    std::function<void(COruVariant&)> make;
+    icu::Locale locale;
+    std::string text;
+};
+
+TEST(COruVariant, LocaleTextOfNumbers) {
+    const std::vector<LocaleCase> cases = {
+        {"double", [](COruVariant& v) { v = COruVariant(1234.25); }, icu::Locale::getUS(),
+         "1234.25"},
+        {"double, precision 0",
+         [](COruVariant& v) {
+             v = COruVariant(1234.25);
+             v.setPrecision(0);
+         },
+         icu::Locale::getUS(), "1234"},
+        {"double, precision 1",
+         [](COruVariant& v) {
+             v = COruVariant(1234.25);
+             v.setPrecision(1);
+         },
+         icu::Locale::getUS(), "1234.2"},
+        {"double German", [](COruVariant& v) { v = COruVariant(1234.25); },
+         icu::Locale::getGermany(), "1234,25"},
+        {"long without grouping", [](COruVariant& v) { v = COruVariant(1234567L); },
+         icu::Locale::getUS(), "1234567"},
+        {"short", [](COruVariant& v) { v = COruVariant(static_cast<short>(-42)); },
+         icu::Locale::getUS(), "-42"},
+        {"long long past 2^53", [](COruVariant& v) { v = COruVariant(9007199254740993LL); },
+         icu::Locale::getUS(), "9007199254740993"},
+        {"float", [](COruVariant& v) { v = COruVariant(0.5f); }, icu::Locale::getUS(), "0.5"},
+        {"string unchanged", [](COruVariant& v) { v = COruVariant("  a b "); },
+         icu::Locale::getUS(), "  a b "},
+        {"blob", [](COruVariant& v) { v.setBlobValue("x", 1); }, icu::Locale::getUS(), "[BLOB]"},
+        {"empty", [](COruVariant&) {}, icu::Locale::getUS(), ""},
+        {"false", [](COruVariant& v) { v = 0; }, icu::Locale::getUS(), "false"},
+    };
+    for (const LocaleCase& c : cases) {
+        COruVariant* v = made(c.make);
+        EXPECT_EQ(utf8(v->toString(c.locale)), c.text) << c.name;
+        v->release();
+    }
+}
+
+TEST(COruVariant, LocaleTextOfADate) {
+    COruVariant v(COruDate(2004, 1, 1, 0, 0, 0));
+    std::string text = utf8(v.toString(icu::Locale::getUS()));
+    EXPECT_NE(text.find("Jan 1, 2004"), std::string::npos) << text;
+}
+
+TEST(COruVariant, PrecisionByWayOfMaking) {
+    EXPECT_EQ(COruVariant(1.5).getPrecision(), 25);
+    EXPECT_EQ(COruVariant(1.5f).getPrecision(), 25);
+    EXPECT_EQ(COruVariant(3L).getPrecision(), 0);
+    COruVariant v(1.5);
+    v = 2.5;
+    EXPECT_EQ(v.getPrecision(), 0);
+    v.setPrecision(3);
+    v = COruUString("s", nullptr); // other kinds leave it
+    EXPECT_EQ(v.getPrecision(), 3);
+    COruVariant copy(COruVariant(1.5));
+    EXPECT_EQ(copy.getPrecision(), 25);
+}
+
+TEST(COruVariant, ConversionsReadTheHeldNumber) {
+    COruVariant s(static_cast<short>(-3)), l(70000L), ll(1LL << 40), f(2.5f), d(-7.75), b(1);
+    EXPECT_EQ(static_cast<short>(s), -3);
+    EXPECT_EQ(static_cast<long>(l), 70000);
+    EXPECT_EQ(static_cast<long long>(ll), 1LL << 40);
+    EXPECT_EQ(static_cast<float>(f), 2.5f);
+    EXPECT_EQ(static_cast<double>(d), -7.75);
+    EXPECT_EQ(static_cast<int>(b), 1);
+    // Another numeric kind is converted rather than reinterpreted.
+    EXPECT_EQ(static_cast<double>(l), 70000.0);
+    EXPECT_EQ(static_cast<long long>(s), -3);
+    EXPECT_EQ(static_cast<long>(d), -7);
+    EXPECT_EQ(static_cast<double>(COruVariant("12")), 0.0);
+    // The long kind is 32 bits.
+    EXPECT_EQ(static_cast<long>(COruVariant(0x100000005L)), 5);
+}
+
+TEST(COruVariant, DateAndStringConversions) {
+    COruVariant date(COruDate(2004, 1, 1));
+    COruVariant number(5L);
+    COruVariant text("hello");
+    EXPECT_TRUE(static_cast<COruDate>(date) == COruDate(2004, 1, 1));
+    EXPECT_TRUE(static_cast<COruDate>(number) == COruDate(1970, 1, 1));
+    EXPECT_EQ(utf8(static_cast<COruUString>(text)), "hello");
+    EXPECT_EQ(utf8(static_cast<COruUString>(date)), "");
+}
+
+TEST(COruVariant, LongLongCopy) {
+    COruVariant v(5LL);
+    COruVariant* copy = static_cast<COruVariant*>(v.clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->type(), ORU_VT_LONGLONG);
+    EXPECT_EQ(static_cast<long long>(*copy), 5);
+    EXPECT_EQ(copy->getRefCount(), 1);
+    copy->release();
+}
+
+TEST(COruVariant, BlobsAreOwnedCopies) {
+    unsigned char bytes[10];
+    for (int i = 0; i < 10; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7);
+    COruVariant v(bytes, 10);
+    long length = 0;
+    void* held = v.getBlobValue(length);
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held, static_cast<void*>(bytes));
+    EXPECT_EQ(length, 10);
+
+    COruVariant copy(v);
+    long copyLength = 0;
+    void* copied = copy.getBlobValue(copyLength);
+    EXPECT_NE(copied, held);
+    EXPECT_EQ(copyLength, 10);
+    EXPECT_EQ(std::memcmp(copied, bytes, 10), 0);
+
+    // Re-setting a variant from its own bytes.
+    EXPECT_EQ(v.setBlobValue(held, 4), 1);
+    void* again = v.getBlobValue(length);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(std::memcmp(again, bytes, 4), 0);
+
+    EXPECT_EQ(v.setBlobValue(bytes, 0), 1);
+    EXPECT_EQ(v.getBlobValue(length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(v.type(), ORU_VT_BLOB);
+
+    // Bytes that cannot be had give an empty blob and a visible failure.
+    EXPECT_EQ(v.setBlobValue(nullptr, 5), 0);
+    EXPECT_EQ(v.getBlobValue(length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(v.setBlobValue(bytes, 0x80000000L), 0);
+    EXPECT_EQ(length, 0);
+
+    // Not a blob: nothing.
+    COruVariant number(3L);
+    length = 99;
+    EXPECT_EQ(number.getBlobValue(length), nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+TEST(COruVariant, GeometryReferences) {
+    FakeGeometry* g = new FakeGeometry();
+    COruVariant* v = new COruVariant(g);
+    EXPECT_EQ(v->type(), ORU_VT_GEOMETRY);
+    EXPECT_EQ(g->getRefCount(), 2);
+    COruVariant* copy = new COruVariant(*v);
+    EXPECT_EQ(g->getRefCount(), 3);
+    copy->release();
+    EXPECT_EQ(g->getRefCount(), 2);
+
+    IOruFeatureGeometry* back = v->getGeometry();
+    EXPECT_EQ(back, static_cast<IOruFeatureGeometry*>(g));
+    EXPECT_EQ(g->getRefCount(), 3);
+    back->release();
+    IOruObject* object = v->getObject();
+    EXPECT_EQ(object, static_cast<IOruObject*>(g));
+    object->release();
+
+    // Assigning another value releases the geometry.
+    *v = 3L;
+    EXPECT_EQ(g->getRefCount(), 1);
+    EXPECT_EQ(v->getGeometry(), nullptr);
+    EXPECT_EQ(v->getObject(), nullptr);
+    v->release();
+    g->release();
+}
+
+TEST(COruVariant, ObjectReferences) {
+    FakeObject* o = new FakeObject();
+    COruVariant* v = new COruVariant(static_cast<IOruObject*>(o));
+    EXPECT_EQ(v->type(), ORU_VT_OBJECT);
+    EXPECT_EQ(o->getRefCount(), 2);
+    EXPECT_EQ(v->getGeometry(), nullptr);
+    COruVariant other;
+    other = *v;
+    EXPECT_EQ(o->getRefCount(), 3);
+    COruVariant& alias = other;
+    other = alias; // self-assignment keeps the reference
+    EXPECT_EQ(o->getRefCount(), 3);
+    {
+        // Any other object type, passed as its own pointer type, is an object.
+        COruVariant plain(o);
+        EXPECT_EQ(plain.type(), ORU_VT_OBJECT);
+        EXPECT_EQ(o->getRefCount(), 4);
+    }
+    v->release();
+    EXPECT_EQ(o->getRefCount(), 2);
+    other = COruVariant();
+    EXPECT_EQ(o->getRefCount(), 1);
+    o->release();
+}
+
+TEST(COruVariant, AssignmentsReplaceTheValue) {
+    COruVariant v("text");
+    v = COruDate(2004, 1, 1);
+    EXPECT_EQ(v.type(), ORU_VT_DATE);
+    v = static_cast<const char*>("again");
+    EXPECT_EQ(v.type(), ORU_VT_STRING);
+    EXPECT_EQ(utf8(v.toString()), "again");
+    v = 7LL;
+    EXPECT_EQ(v.type(), ORU_VT_LONGLONG);
+    v = static_cast<const char*>(nullptr);
+    EXPECT_EQ(v.type(), ORU_VT_STRING);
+    EXPECT_EQ(utf8(v.toString()), "");
+}
+
+TEST(COruVariant, AnswersOnlyTheObjectInterface) {
+    COruVariant* v = new COruVariant(1L);
+    IOruObject* same = v->queryInterface(ORU_IID_OBJECT);
+    EXPECT_EQ(same, static_cast<IOruObject*>(v));
+    same->release();
+    EXPECT_EQ(v->queryInterface(25), nullptr);
+    v->release();
+}
+
+TEST(COruVariantCollection, SlotsAndReferences) {
+    COruVariantCollection* c = new COruVariantCollection(3);
+    EXPECT_EQ(c->getCount(), 3);
+    EXPECT_EQ(c->get(0), nullptr);
+    EXPECT_EQ(c->get(3), nullptr);
+    EXPECT_EQ(c->get(-1), nullptr);
+
+    COruVariant* v = new COruVariant(5L);
+    EXPECT_EQ(c->set(3, v), 0);
+    EXPECT_EQ(c->set(-1, v), 0);
+    EXPECT_EQ(v->getRefCount(), 1);
+    EXPECT_EQ(c->set(1, v), 1);
+    EXPECT_EQ(v->getRefCount(), 2);
+
+    COruVariant* got = c->get(1);
+    EXPECT_EQ(got, v);
+    EXPECT_EQ(v->getRefCount(), 3);
+    got->release();
+
+    // Setting the same variant again keeps one reference for the slot.
+    EXPECT_EQ(c->set(1, v), 1);
+    EXPECT_EQ(v->getRefCount(), 2);
+
+    COruVariantCollection* copy = static_cast<COruVariantCollection*>(c->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getCount(), 3);
+    COruVariant* shared = copy->get(1);
+    EXPECT_EQ(shared, v); // the very same object
+    shared->release();
+    EXPECT_EQ(v->getRefCount(), 3);
+    copy->release();
+    EXPECT_EQ(v->getRefCount(), 2);
+
+    EXPECT_EQ(c->set(1, nullptr), 1);
+    EXPECT_EQ(v->getRefCount(), 1);
+    EXPECT_EQ(c->get(1), nullptr);
+
+    c->set(2, v);
+    c->release();
+    EXPECT_EQ(v->getRefCount(), 1);
+    v->release();
+}
+
+TEST(COruVariantCollection, NoSlots) {
+    for (long count : {0L, -1L, -100L, 0x100000000L}) {
+        COruVariantCollection c(count);
+        EXPECT_EQ(c.getCount(), 0) << count;
+        COruVariant v;
+        EXPECT_EQ(c.set(0, &v), 0);
+        EXPECT_EQ(c.get(0), nullptr);
+    }
+    COruVariantCollection empty;
+    EXPECT_EQ(empty.getCount(), 0);
+}
+
+} // namespace

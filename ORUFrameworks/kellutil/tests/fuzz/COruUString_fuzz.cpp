@@ -1,0 +1,66 @@
+// Outside text through the string conversions, splitting and escaping.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "COruString.h"
+#include "COruStringArray.h"
+#include "COruUString.h"
+#include "COruUStringArray.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    static const char* const codepages[] = {"UTF-8",       "ISO-8859-1", "GB18030",
+                                            "ISO-2022-JP", "Shift_JIS",  nullptr};
+    const char* cp = codepages[data[0] % (sizeof codepages / sizeof *codepages)];
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    const int n = static_cast<int>(size - 1);
+
+    COruUString s(text, n, cp);
+    char* narrow = s.getCharBuffer(cp, data[0] >> 4);
+    if (!narrow)
+        std::abort();
+    s.releaseCharBuffer();
+    narrow = s.getUTF8EncodedBuffer();
+    COruUString back;
+    back.setUTF8String(narrow, static_cast<int>(std::strlen(narrow)));
+    s.releaseCharBuffer();
+
+    COruUString u8;
+    if (n > 0) // a length below 1 means a terminated text
+        u8.setUTF8String(text, n);
+
+    COruUStringArray pieces;
+    s.parse(u',', pieces);
+    s.parse(COruUString(u" ;,"), pieces);
+    for (int i = 0; i < pieces.getCount(); ++i)
+        (void)pieces.find(pieces[i]);
+
+    // Escaping is undone exactly.
+    COruUString esc(s);
+    esc.Escape();
+    esc.unEscape();
+    if (esc != s)
+        std::abort();
+
+    COruUString path(s);
+    path.subtractFile();
+    path.subtractPath();
+    path.correctPath();
+    path.strip();
+    (void)s.toDouble();
+    (void)s.toLongLong();
+
+    std::string bytes(text, static_cast<size_t>(n));
+    COruString ns(bytes.c_str());
+    COruStringArray list;
+    ns.parse(static_cast<char>(data[0]), list);
+    ns.subtractFile();
+    ns.stripQuotes();
+    ns.trim(' ');
+    return 0;
+}

@@ -1,0 +1,501 @@
+#include "GImpulseBuffer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <cairo.h>
+
+#include "GIColorTableImpl.h"
+#include "GImage.h"
+#include "GKitColorTable.h"
+#include "kellutil.h"
+
+namespace {
+
+// 4-bit buffers hold 16 grey levels (index i is the grey 17 i).
+inline unsigned greyIndex(unsigned r, unsigned g, unsigned b) {
+    const unsigned lum = (r * 299 + g * 587 + b * 114 + 500) / 1000;
+    return (lum + 8) / 17;
+}
+
+inline unsigned div255(unsigned v) { return (v + 1 + (v >> 8)) >> 8; }
+
+}  // namespace
+
+GBox GBox::around(double bx0, double by0, double bx1, double by1, double margin) {
+    GBox b;
+    const double lim = 1e9;
+    auto clampd = [lim](double v) { return v < -lim ? -lim : (v > lim ? lim : v); };
+    if (!(bx0 <= bx1) || !(by0 <= by1))
+        return b;  // NaN or reversed
+    b.x0 = int(std::floor(clampd(bx0 - margin)));
+    b.y0 = int(std::floor(clampd(by0 - margin)));
+    b.x1 = int(std::ceil(clampd(bx1 + margin))) + 1;
+    b.y1 = int(std::ceil(clampd(by1 + margin))) + 1;
+    return b;
+}
+
+GImpulseBuffer::GImpulseBuffer(int width, int height, int depth) {
+    if (depth != 4 && depth != 8 && depth != 32) {
+        printFmt(ORU_LEVEL_ERROR, "graphic buffer: colour depth %d is not supported", depth);
+        return;
+    }
+    // cairo's surfaces stop at 32767 pixels a side.
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+        (depth == 4 && (width & 1)))
+        return;
+    const long bpr = long(width) * depth / 8;
+    if (bpr * height > INT_MAX)
+        return;
+    m_pixels = static_cast<unsigned char*>(oruMalloc(size_t(bpr) * height));
+    if (!m_pixels)
+        return;
+    m_width = width;
+    m_height = height;
+    m_depth = depth;
+    m_bytesPerRow = int(bpr);
+    if (depth == 8) {
+        m_kitTable = new GKitColorTable();
+        if (!m_kitTable) {
+            oruDelete(m_pixels);
+            m_pixels = nullptr;
+        }
+    }
+}
+
+GImpulseBuffer::~GImpulseBuffer() {
+    if (m_coverCr) cairo_destroy(m_coverCr);
+    if (m_coverSurface) cairo_surface_destroy(m_coverSurface);
+    if (m_regionCr) cairo_destroy(m_regionCr);
+    if (m_regionSurface) cairo_surface_destroy(m_regionSurface);
+    if (m_layerCr) cairo_destroy(m_layerCr);
+    if (m_layerSurface) cairo_surface_destroy(m_layerSurface);
+    gRelease(m_kitTable);
+    oruDelete(m_pixels);
+}
+
+GColorTable* GImpulseBuffer::getColorTable() {
+    if (m_depth != 8 || !m_kitTable)
+        return nullptr;
+    GColorTable fresh;
+    fresh.setCount(m_kitTable->getCount());
+    for (int i = 0; i < m_kitTable->getCount(); ++i) {
+        const uint8_t* c = m_kitTable->rgb(unsigned(i));
+        fresh.setColorAt(i, c[0], c[1], c[2]);
+    }
+    m_table = fresh;
+    return &m_table;
+}
+
+GIColorTable* GImpulseBuffer::getColorTable2() {
+    if (m_depth != 8 || !m_kitTable)
+        return nullptr;
+    return new GIColorTableImpl(m_kitTable);
+}
+
+GImage* GImpulseBuffer::getImage(int x1, int y1, int x2, int y2) {
+    if (!m_pixels)
+        return nullptr;
+    const long w = std::labs(long(x2) - x1), h = std::labs(long(y1) - y2);
+    const long r0 = long(m_height) - y1;
+    if (x1 < 0 || r0 < 0 || x1 + w > m_width || r0 + h > m_height)
+        return nullptr;
+    GImage* img = new GImage(int(w), int(h));
+    if (!img)
+        return nullptr;
+    if (w > 0 && h > 0 && !img->getImage()) {
+        img->release();
+        return nullptr;
+    }
+    unsigned char* out = img->getImage();
+    GColorTable* table = m_depth == 8 ? getColorTable() : nullptr;
+    for (long r = 0; r < h; ++r) {
+        const unsigned char* src = m_pixels + size_t(r0 + r) * m_bytesPerRow;
+        unsigned char* dst = out + size_t(r) * img->getBytesPerRow();
+        if (m_depth == 32) {
+            std::memcpy(dst, src + size_t(x1) * 4, size_t(w) * 4);
+        } else if (m_depth == 8) {
+            // Same channel order as a 32-bit buffer: red, green, blue, alpha.
+            for (long c = 0; c < w; ++c) {
+                const GColor* col = table->getColorAt(src[x1 + c]);
+                dst[4 * c] = col ? col->red : 0;
+                dst[4 * c + 1] = col ? col->green : 0;
+                dst[4 * c + 2] = col ? col->blue : 0;
+                dst[4 * c + 3] = 255;
+            }
+        } else {
+            for (long c = 0; c < w; ++c) {
+                const long x = x1 + c;
+                const unsigned v = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+                dst[4 * c] = dst[4 * c + 1] = dst[4 * c + 2] = uint8_t(v * 17);
+                dst[4 * c + 3] = 255;
+            }
+        }
+    }
+    return img;
+}
+
+bool GImpulseBuffer::isIntersect(double x1, double y1, double x2, double y2) const {
+    double a, b, c, d;
+    return GetIntersection(x1, y1, x2, y2, &a, &b, &c, &d);
+}
+
+bool GImpulseBuffer::GetIntersection(double x1, double y1, double x2, double y2, double* cx1,
+                                     double* cy1, double* cx2, double* cy2) const {
+    const double W = m_width, H = m_height;
+    if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 > W && x2 > W) || (y1 > H && y2 > H))
+        return false;
+    auto inside = [W, H](double x, double y) { return x >= 0 && x <= W && y >= 0 && y <= H; };
+    if (inside(x1, y1) && inside(x2, y2)) {
+        *cx1 = x1;
+        *cy1 = y1;
+        *cx2 = x2;
+        *cy2 = y2;
+        return true;
+    }
+    const double dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 && dy == 0) {
+        if (!inside(x1, y1))
+            return false;
+        *cx1 = *cx2 = x1;
+        *cy1 = *cy2 = y1;
+        return true;
+    }
+    double t0 = 0, t1 = 1;
+    const double p[4] = {dx, -dx, dy, -dy};
+    const double q[4] = {-x1, x1 - W, -y1, y1 - H};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] > 0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] > 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+    }
+    *cx1 = x1;
+    *cy1 = y1;
+    *cx2 = x2;
+    *cy2 = y2;
+    if (t1 < 1) {
+        *cx2 = x1 + t1 * dx;
+        *cy2 = y1 + t1 * dy;
+    }
+    if (t0 > 0) {
+        *cx1 = x1 + t0 * dx;
+        *cy1 = y1 + t0 * dy;
+    }
+    return true;
+}
+
+void GImpulseBuffer::erase(const GColor& color) {
+    if (!m_pixels)
+        return;
+    if (m_depth == 32) {
+        const uint8_t px[4] = {color.red, color.green, color.blue, 0};
+        for (int y = 0; y < m_height; ++y) {
+            unsigned char* row = m_pixels + size_t(y) * m_bytesPerRow;
+            for (int x = 0; x < m_width; ++x)
+                std::memcpy(row + 4 * x, px, 4);
+        }
+    } else if (m_depth == 8) {
+        const unsigned idx = m_kitTable->colorToIndex(color.red, color.green, color.blue);
+        std::memset(m_pixels, int(idx), size_t(getSize()));
+    } else {
+        const unsigned idx = greyIndex(color.red, color.green, color.blue);
+        std::memset(m_pixels, int((idx << 4) | idx), size_t(getSize()));
+    }
+}
+
+GView GImpulseBuffer::fullView() const {
+    GView v;
+    v.x1 = m_width;
+    v.y1 = m_height;
+    return v;
+}
+
+cairo_t* GImpulseBuffer::contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format) {
+    if (!m_pixels)
+        return nullptr;
+    if (cr && cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        // A context in an error state stays in it: start afresh.
+        cairo_destroy(cr);
+        cr = nullptr;
+    }
+    if (!cr && !surface) {
+        surface = cairo_image_surface_create(cairo_format_t(format), m_width, m_height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+            return nullptr;
+        }
+    }
+    if (!cr)
+        cr = cairo_create(surface);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    cairo_reset_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    return cr;
+}
+
+cairo_t* GImpulseBuffer::coverage(bool antialias) {
+    cairo_t* cr = contextFor(m_coverSurface, m_coverCr, CAIRO_FORMAT_A8);
+    if (cr)
+        cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    return cr;
+}
+
+uint8_t* GImpulseBuffer::coverageData() {
+    if (!coverage(false))
+        return nullptr;
+    cairo_surface_flush(m_coverSurface);
+    return cairo_image_surface_get_data(m_coverSurface);
+}
+
+int GImpulseBuffer::coverageStride() const {
+    return cairo_format_stride_for_width(CAIRO_FORMAT_A8, m_width);
+}
+
+void GImpulseBuffer::addCoverageBox(const GBox& box) {
+    GBox b = box;
+    b.intersect(0, 0, m_width, m_height);
+    m_coverBox.add(b);
+}
+
+cairo_t* GImpulseBuffer::region() {
+    cairo_t* cr = contextFor(m_regionSurface, m_regionCr, CAIRO_FORMAT_A8);
+    if (cr) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    }
+    return cr;
+}
+
+uint8_t* GImpulseBuffer::regionData() {
+    if (!m_regionSurface)
+        return nullptr;
+    cairo_surface_flush(m_regionSurface);
+    return cairo_image_surface_get_data(m_regionSurface);
+}
+
+cairo_t* GImpulseBuffer::layer(bool antialias) {
+    cairo_t* cr = contextFor(m_layerSurface, m_layerCr, CAIRO_FORMAT_ARGB32);
+    if (cr)
+        cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    return cr;
+}
+
+void GImpulseBuffer::addLayerBox(const GBox& box) {
+    GBox b = box;
+    b.intersect(0, 0, m_width, m_height);
+    m_layerBox.add(b);
+}
+
+static void clearBox(cairo_surface_t* s, GBox& box, int bytesPerPixel) {
+    if (!s || box.empty()) {
+        box = GBox();
+        return;
+    }
+    cairo_surface_flush(s);
+    uint8_t* d = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = box.y0; y < box.y1; ++y)
+        std::memset(d + size_t(y) * stride + size_t(box.x0) * bytesPerPixel, 0,
+                    size_t(box.x1 - box.x0) * bytesPerPixel);
+    cairo_surface_mark_dirty(s);
+    box = GBox();
+}
+
+void GImpulseBuffer::clearCoverage() { clearBox(m_coverSurface, m_coverBox, 1); }
+void GImpulseBuffer::clearRegion() { clearBox(m_regionSurface, m_regionBox, 1); }
+
+inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b,
+                                    unsigned a) {
+    if (m_depth == 32) {
+        uint8_t* p = row + 4 * x;
+        const unsigned da = p[3];
+        if (a >= 255 || da == 0) {
+            p[0] = uint8_t(r);
+            p[1] = uint8_t(g);
+            p[2] = uint8_t(b);
+            p[3] = uint8_t(a >= 255 ? 255 : a);
+            return;
+        }
+        const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
+        p[0] = uint8_t((r * fs + p[0] * fd + sum / 2) / sum);
+        p[1] = uint8_t((g * fs + p[1] * fd + sum / 2) / sum);
+        p[2] = uint8_t((b * fs + p[2] * fd + sum / 2) / sum);
+        p[3] = uint8_t((sum + 127) / 255);
+        return;
+    }
+    unsigned dr, dg, db;
+    if (m_depth == 8) {
+        const uint8_t* c = m_kitTable->rgb(row[x]);
+        dr = c[0];
+        dg = c[1];
+        db = c[2];
+    } else {
+        const unsigned v = ((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)) * 17;
+        dr = dg = db = v;
+    }
+    if (a < 255) {
+        r = div255(r * a + dr * (255 - a));
+        g = div255(g * a + dg * (255 - a));
+        b = div255(b * a + db * (255 - a));
+    }
+    if (m_depth == 8) {
+        row[x] = uint8_t(m_kitTable->colorToIndex(uint8_t(r), uint8_t(g), uint8_t(b)));
+    } else {
+        const unsigned idx = greyIndex(r, g, b);
+        uint8_t& cell = row[x >> 1];
+        cell = (x & 1) ? uint8_t((cell & 0xF0) | idx) : uint8_t((cell & 0x0F) | (idx << 4));
+    }
+}
+
+void GImpulseBuffer::blendPixel(int x, int y, const GColor& c, unsigned coverage) {
+    if (!m_pixels || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    const unsigned a = div255(c.alpha * coverage);
+    if (a)
+        compose(m_pixels + size_t(y) * m_bytesPerRow, x, c.red, c.green, c.blue, a);
+}
+
+void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStride,
+                              const uint32_t* layerData, int layerStride, const GColor& color,
+                              const GView& view, bool withRegion) {
+    GBox box = boxIn;
+    box.intersect(view.x0, view.y0, view.x1, view.y1);
+    box.intersect(0, 0, m_width, m_height);
+    if (box.empty())
+        return;
+    const uint8_t* reg = nullptr;
+    int regStride = 0;
+    if (withRegion) {
+        reg = regionData();
+        if (!reg)
+            return;
+        regStride = cairo_image_surface_get_stride(m_regionSurface);
+    }
+    for (int y = box.y0; y < box.y1; ++y) {
+        uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+        const uint8_t* crow = cov ? cov + size_t(y) * covStride : nullptr;
+        const uint32_t* lrow = layerData ? layerData + size_t(y) * layerStride : nullptr;
+        const uint8_t* mrow = view.mask ? view.mask + size_t(y) * view.stride : nullptr;
+        const uint8_t* rrow = reg ? reg + size_t(y) * regStride : nullptr;
+        for (int x = box.x0; x < box.x1; ++x) {
+            unsigned m = 255;
+            if (mrow && (m = mrow[x]) == 0)
+                continue;
+            if (rrow) {
+                const unsigned rv = rrow[x];
+                if (!rv)
+                    continue;
+                m = div255(m * rv);
+            }
+            if (crow) {
+                const unsigned cv = crow[x];
+                if (!cv)
+                    continue;
+                const unsigned a = div255(div255(m * cv) * color.alpha);
+                if (a)
+                    compose(row, x, color.red, color.green, color.blue, a);
+            } else {
+                const uint32_t px = lrow[x];
+                const unsigned sa = px >> 24;
+                if (!sa)
+                    continue;
+                // Unpremultiply the layer's colour.
+                const unsigned r = ((px >> 16) & 0xFF) * 255 / sa;
+                const unsigned g = ((px >> 8) & 0xFF) * 255 / sa;
+                const unsigned b = (px & 0xFF) * 255 / sa;
+                const unsigned a = div255(sa * m);
+                if (a)
+                    compose(row, x, std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), a);
+            }
+        }
+    }
+}
+
+void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {
+    if (m_coverBox.empty() || !m_coverSurface)
+        return;
+    if (color.alpha != 0) {
+        cairo_surface_flush(m_coverSurface);
+        blendBox(m_coverBox, cairo_image_surface_get_data(m_coverSurface), coverageStride(),
+                 nullptr, 0, color, view, withRegion);
+    }
+    clearCoverage();
+}
+
+void GImpulseBuffer::blendLayer(const GView& view, bool withRegion) {
+    if (m_layerBox.empty() || !m_layerSurface)
+        return;
+    cairo_surface_flush(m_layerSurface);
+    const int stride = cairo_image_surface_get_stride(m_layerSurface) / 4;
+    blendBox(m_layerBox, nullptr, 0,
+             reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_layerSurface)),
+             stride, GColor(), view, withRegion);
+    clearBox(m_layerSurface, m_layerBox, 4);
+}
+
+void GImpulseBuffer::blurCoverage(int radius) {
+    if (radius <= 0 || m_coverBox.empty() || !m_coverSurface)
+        return;
+    radius = std::min(radius, 256);
+    GBox box = m_coverBox;
+    box.x0 -= 3 * radius;
+    box.y0 -= 3 * radius;
+    box.x1 += 3 * radius;
+    box.y1 += 3 * radius;
+    box.intersect(0, 0, m_width, m_height);
+    cairo_surface_flush(m_coverSurface);
+    uint8_t* d = cairo_image_surface_get_data(m_coverSurface);
+    const int stride = coverageStride();
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<unsigned> line(size_t(std::max(w, h)));
+    const int win = 2 * radius + 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = box.y0; y < box.y1; ++y) {  // horizontal
+            uint8_t* row = d + size_t(y) * stride + box.x0;
+            for (int i = 0; i < w; ++i)
+                line[size_t(i)] = row[i];
+            unsigned sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += (i >= 0 && i < w) ? line[size_t(i)] : 0;
+            for (int i = 0; i < w; ++i) {
+                row[i] = uint8_t(sum / unsigned(win));
+                const int out = i - radius, in = i + radius + 1;
+                if (out >= 0) sum -= line[size_t(out)];
+                if (in < w) sum += line[size_t(in)];
+            }
+        }
+        for (int x = box.x0; x < box.x1; ++x) {  // vertical
+            for (int i = 0; i < h; ++i)
+                line[size_t(i)] = d[size_t(box.y0 + i) * stride + x];
+            unsigned sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += (i >= 0 && i < h) ? line[size_t(i)] : 0;
+            for (int i = 0; i < h; ++i) {
+                d[size_t(box.y0 + i) * stride + x] = uint8_t(sum / unsigned(win));
+                const int out = i - radius, in = i + radius + 1;
+                if (out >= 0) sum -= line[size_t(out)];
+                if (in < h) sum += line[size_t(in)];
+            }
+        }
+    }
+    cairo_surface_mark_dirty(m_coverSurface);
+    m_coverBox = box;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+
+#include "GColor.h"
+#include "GColorTable.h"
+#include "GIBuffer.h"
+#include "GView.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+class GKitColorTable;
+
+// A raster buffer and the device the pens, brushes and fonts draw into.
+//
+// Shapes are rasterised by cairo into a coverage mask (one byte a pixel) and
+// composited onto the pixels by the buffer itself, so that 32-bit pixels keep
+// straight (not premultiplied) alpha in the byte order red, green, blue,
+// alpha, and 8- and 4-bit pixels stay indexes. Masks are kept cleared outside
+// the box of the operation in progress, so an operation costs its own size.
+class GImpulseBuffer : public GIBuffer {
+public:
+    // Depth 4 (even widths), 8 or 32. A depth, size or allocation the buffer
+    // cannot honour leaves it without pixels (isValid() false).
+    GImpulseBuffer(int width, int height, int depth);
+    ~GImpulseBuffer() override;
+    GImpulseBuffer(const GImpulseBuffer&) = delete;
+    GImpulseBuffer& operator=(const GImpulseBuffer&) = delete;
+
+    bool isValid() const { return m_pixels != nullptr; }
+
+    int getWidth() override { return m_width; }
+    int getHeight() override { return m_height; }
+    int getSize() override { return m_height * m_bytesPerRow; }
+    int getBytesPerRow() override { return m_bytesPerRow; }
+    int getColorDepth() override { return m_depth; }
+    unsigned char* getPixels() override { return m_pixels; }
+    GColorTable* getColorTable() override;
+    GIColorTable* getColorTable2() override;
+    GImage* getImage(int x1, int y1, int x2, int y2) override;
+
+    // Segment clipping against [0, width] x [0, height], device coordinates.
+    bool isIntersect(double x1, double y1, double x2, double y2) const;
+    bool GetIntersection(double x1, double y1, double x2, double y2, double* cx1, double* cy1,
+                         double* cx2, double* cy2) const;
+
+    // Every pixel becomes the colour with alpha 0 (32-bit) or its index.
+    void erase(const GColor& color);
+
+    // --- the device -------------------------------------------------------
+    // The whole buffer as a view (no clipping).
+    GView fullView() const;
+
+    // A context on the coverage mask: identity matrix, empty path, source
+    // opaque, antialiasing as asked. Draw into it, report the touched box
+    // with addCoverageBox, then blendCoverage.
+    cairo_t* coverage(bool antialias);
+    uint8_t* coverageData();
+    int coverageStride() const;
+    void addCoverageBox(const GBox& box);
+    // Composites `color` through the coverage of the pending box, the view's
+    // clip and (when given) the region mask; clears the coverage.
+    void blendCoverage(const GColor& color, const GView& view, bool withRegion = false);
+    // Drops pending coverage without drawing.
+    void clearCoverage();
+
+    // The region mask (for patterned fills): a context like coverage().
+    cairo_t* region();
+    uint8_t* regionData();
+    void setRegionBox(const GBox& box) { m_regionBox = box; }
+    const GBox& regionBox() const { return m_regionBox; }
+    void clearRegion();
+
+    // A premultiplied 32-bit layer: paint into it, then blendLayer.
+    cairo_t* layer(bool antialias);
+    void addLayerBox(const GBox& box);
+    void blendLayer(const GView& view, bool withRegion);
+
+    // Composites one colour at one pixel with a coverage (0-255).
+    void blendPixel(int x, int y, const GColor& color, unsigned coverage);
+
+    // Grows a mask box around a blur: box blur of `radius` pixels, three passes.
+    void blurCoverage(int radius);
+    const GBox& coverageBox() const { return m_coverBox; }
+
+    GKitColorTable* kitTable() const { return m_kitTable; }
+
+private:
+    cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
+    void blendBox(const GBox& box, const uint8_t* cov, int covStride, const uint32_t* layerData,
+                  int layerStride, const GColor& color, const GView& view, bool withRegion);
+    inline void compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b, unsigned a);
+
+    int m_width = 0, m_height = 0, m_depth = 0, m_bytesPerRow = 0;
+    unsigned char* m_pixels = nullptr;
+    GKitColorTable* m_kitTable = nullptr;
+    GColorTable m_table;
+
+    cairo_surface_t* m_coverSurface = nullptr;
+    cairo_t* m_coverCr = nullptr;
+    GBox m_coverBox;
+    cairo_surface_t* m_regionSurface = nullptr;
+    cairo_t* m_regionCr = nullptr;
+    GBox m_regionBox;
+    cairo_surface_t* m_layerSurface = nullptr;
+    cairo_t* m_layerCr = nullptr;
+    GBox m_layerBox;
+};

@@ -1,0 +1,391 @@
+#include "GImpulsePen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
+
+#include "GImpulseBuffer.h"
+#include "GPath.h"
+#include "GView.h"
+
+GImpulsePen::GImpulsePen(EThickLinesMode mode) : m_thickLinesMode(mode) {
+    m_color.alpha = 0xFFFF;  // opaque black
+    m_style.SetFlags(hsGStyle::kStroke);
+    m_style.SetWidth(0);
+    m_style.SetCapType(hsGStyle::kButtCap);
+    m_style.SetJoinType(hsGStyle::kRoundJoin);
+}
+
+void GImpulsePen::setType(EPenType type, GColor& color, int width, bool antialias, int dashSize) {
+    m_type = type;
+    m_dashSize = dashSize;
+    m_color = GColor16::from(color);
+    if (antialias)
+        m_attrFlags |= 1;
+    m_style.SetCapType(hsGStyle::kButtCap);
+    m_style.SetJoinType(hsGStyle::kRoundJoin);
+    m_style.SetWidth(float(width));
+    if (m_thickLinesMode == TL_SWEEP)
+        m_style.SetFlags(m_style.GetFlags() | hsGStyle::kSweepLines);
+    else if (m_thickLinesMode == TL_FRAME)
+        m_style.SetFlags(m_style.GetFlags() | hsGStyle::kFrameLines);
+}
+
+void GImpulsePen::setType(EPenType type) { m_type = type; }
+
+void GImpulsePen::setCapType(ECapType cap) {
+    switch (cap) {
+    case CT_BUTT: m_style.SetCapType(hsGStyle::kButtCap); break;
+    case CT_ROUND: m_style.SetCapType(hsGStyle::kRoundCap); break;
+    case CT_SQUARE: m_style.SetCapType(hsGStyle::kSquareCap); break;
+    default: break;
+    }
+}
+
+void GImpulsePen::setJoinType(EJoinType join) {
+    switch (join) {
+    case JT_ROUND: m_style.SetJoinType(hsGStyle::kRoundJoin); break;
+    case JT_MITER: m_style.SetJoinType(hsGStyle::kMiterJoin); break;
+    case JT_BEVEL: m_style.SetJoinType(hsGStyle::kBevelJoin); break;
+    default: break;
+    }
+}
+
+GColor GImpulsePen::getColor() { return m_color.toColor(); }
+void GImpulsePen::setColor(GColor& color) { m_color = GColor16::from(color); }
+int GImpulsePen::getWidth() { return int(m_style.GetWidth()); }
+void GImpulsePen::setWidth(int width) { m_style.SetWidth(float(width)); }
+void GImpulsePen::setAntialiasing(bool on) { m_attrFlags = on ? 1 : 0; }
+bool GImpulsePen::getAntialiasing() { return (m_attrFlags & 1) != 0; }
+int GImpulsePen::getDashSize() { return m_dashSize; }
+void GImpulsePen::setDashSize(int size) { m_dashSize = size; }
+
+double GImpulsePen::strokeWidth() const {
+    double w = m_style.GetWidth();
+    if (!(w > 0))
+        w = 0;
+    if ((m_style.GetFlags() & (hsGStyle::kSweepLines | hsGStyle::kFrameLines)) && w < 1)
+        w = 1;
+    return w;
+}
+
+bool GImpulsePen::clip(GImpulseBuffer* buffer, double& x1, double& y1, double& x2,
+                       double& y2) const {
+    return buffer->GetIntersection(x1, y1, x2, y2, &x1, &y1, &x2, &y2);
+}
+
+// One-pixel line from the pixel of (x1, y1) towards that of (x2, y2), the
+// last pixel left to the next segment.
+void GImpulsePen::hairline(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2) {
+    if (!clip(buffer, x1, y1, x2, y2))
+        return;
+    uint8_t* cov = buffer->coverageData();
+    if (!cov)
+        return;
+    const int stride = buffer->coverageStride();
+    const int W = buffer->getWidth(), H = buffer->getHeight();
+    const long ix1 = long(std::floor(x1)), iy1 = long(std::floor(y1));
+    const long dx = long(std::floor(x2)) - ix1, dy = long(std::floor(y2)) - iy1;
+    const long n = std::max(std::labs(dx), std::labs(dy));
+    if (n == 0)
+        return;
+    GBox box;
+    box.x0 = int(std::min(ix1, ix1 + dx));
+    box.y0 = int(std::min(iy1, iy1 + dy));
+    box.x1 = int(std::max(ix1, ix1 + dx)) + 1;
+    box.y1 = int(std::max(iy1, iy1 + dy)) + 1;
+    const long hx = dx < 0 ? -n / 2 : n / 2, hy = dy < 0 ? -n / 2 : n / 2;
+    for (long i = 0; i < n; ++i) {
+        const long x = ix1 + (i * dx + hx) / n, y = iy1 + (i * dy + hy) / n;
+        if (x >= 0 && y >= 0 && x < W && y < H)
+            cov[size_t(y) * stride + size_t(x)] = 255;
+    }
+    cairo_surface_mark_dirty(cairo_get_target(buffer->coverage(false)));
+    buffer->addCoverageBox(box);
+}
+
+void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
+    const double w = strokeWidth();
+    const bool aa = (m_attrFlags & 1) != 0;
+    bool curved = false;
+    for (uint8_t op : path.ops())
+        curved |= op == GPath::CURVE;
+    if (w == 0 && !aa && !curved) {
+        // Walk the straight path pixel by pixel.
+        const double* p = path.points().data();
+        double sx = 0, sy = 0, cx = 0, cy = 0;
+        for (uint8_t op : path.ops()) {
+            if (op == GPath::MOVE) {
+                sx = cx = p[0];
+                sy = cy = p[1];
+                p += 2;
+            } else if (op == GPath::LINE) {
+                hairline(buffer, cx, cy, p[0], p[1]);
+                cx = p[0];
+                cy = p[1];
+                p += 2;
+            } else if (op == GPath::CLOSE) {
+                hairline(buffer, cx, cy, sx, sy);
+                cx = sx;
+                cy = sy;
+            }
+        }
+        return;
+    }
+    cairo_t* cr = buffer->coverage(aa);
+    if (!cr)
+        return;
+    path.replay(cr);
+    if (w == 0 && !aa) {
+        cairo_path_t* flat = cairo_copy_path_flat(cr);
+        cairo_new_path(cr);
+        double sx = 0, sy = 0, cx = 0, cy = 0;
+        for (int i = 0; flat && i < flat->num_data; i += flat->data[i].header.length) {
+            const cairo_path_data_t* d = &flat->data[i];
+            switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                sx = cx = d[1].point.x;
+                sy = cy = d[1].point.y;
+                break;
+            case CAIRO_PATH_LINE_TO:
+                hairline(buffer, cx, cy, d[1].point.x, d[1].point.y);
+                cx = d[1].point.x;
+                cy = d[1].point.y;
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                hairline(buffer, cx, cy, sx, sy);
+                cx = sx;
+                cy = sy;
+                break;
+            default:
+                break;
+            }
+        }
+        if (flat)
+            cairo_path_destroy(flat);
+        return;
+    }
+    const double lw = w == 0 ? 1.0 : w;
+    cairo_set_line_width(cr, lw);
+    const int cap = m_style.GetCapType(), join = m_style.GetJoinType();
+    cairo_set_line_cap(cr, cap == hsGStyle::kRoundCap    ? CAIRO_LINE_CAP_ROUND
+                           : cap == hsGStyle::kSquareCap ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, join == hsGStyle::kRoundJoin   ? CAIRO_LINE_JOIN_ROUND
+                            : join == hsGStyle::kBevelJoin ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_MITER);
+    const double miter = std::max(1.0, double(m_style.GetMiterLimit()));
+    cairo_set_miter_limit(cr, miter);
+    double x0, y0, x1, y1;
+    if (path.bounds(x0, y0, x1, y1))
+        buffer->addCoverageBox(GBox::around(x0, y0, x1, y1, lw * miter + 2));
+    cairo_stroke(cr);
+}
+
+void GImpulsePen::DrawPoint(GImpulseBuffer* buffer, const GView& view, int x, int y) {
+    m_dots.assign({x, y});
+    m_dashes.clear();
+    flushPattern(buffer, view);
+}
+
+void GImpulsePen::flushPattern(GImpulseBuffer* buffer, const GView& view) {
+    if (!m_dashes.empty()) {
+        GPath path;
+        for (size_t i = 0; i + 3 < m_dashes.size(); i += 4) {
+            path.moveTo(m_dashes[i], m_dashes[i + 1]);
+            path.lineTo(m_dashes[i + 2], m_dashes[i + 3]);
+        }
+        strokeInto(buffer, path);
+        m_dashes.clear();
+    }
+    if (!m_dots.empty()) {
+        const double c = std::trunc(m_style.GetWidth() * 0.5 + 1);
+        cairo_t* cr = buffer->coverage((m_attrFlags & 1) != 0);
+        if (cr) {
+            const double k = 0.5522847498 * c;
+            for (size_t i = 0; i + 1 < m_dots.size(); i += 2) {
+                const double x = m_dots[i], y = m_dots[i + 1];
+                cairo_move_to(cr, x + c, y);
+                cairo_curve_to(cr, x + c, y + k, x + k, y + c, x, y + c);
+                cairo_curve_to(cr, x - k, y + c, x - c, y + k, x - c, y);
+                cairo_curve_to(cr, x - c, y - k, x - k, y - c, x, y - c);
+                cairo_curve_to(cr, x + k, y - c, x + c, y - k, x + c, y);
+                cairo_close_path(cr);
+                buffer->addCoverageBox(GBox::around(x, y, x, y, c + 1));
+            }
+            cairo_fill(cr);
+        }
+        m_dots.clear();
+    }
+    buffer->blendCoverage(GColor(uint8_t(m_color.alpha >> 8), uint8_t(m_color.red >> 8),
+                                 uint8_t(m_color.green >> 8), uint8_t(m_color.blue >> 8)),
+                          view);
+}
+
+void GImpulsePen::pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2,
+                          DashState& st) {
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0 || !std::isfinite(len))
+        return;
+    if (m_dashSize <= 0) {
+        // No pattern length: the walk could not advance. Draw the segment whole.
+        m_dashes.insert(m_dashes.end(), {x1, y1, x2, y2});
+        return;
+    }
+    const double s = m_dashSize / len;
+    double t = st.gapLeft / len;
+    const int dots = m_type == PT_DASHDOT ? 1 : m_type == PT_DASHDOTDOT ? 2
+                   : m_type == PT_DASHDOTDOTDOT ? 3 : 0;
+    const bool skip = m_type == PT_DOT ? t > 1 : t >= 1;
+    if (!skip) {
+        if (m_type == PT_DOT) {
+            while (t <= 1) {
+                m_dots.push_back(int(x1 + t * dx));
+                m_dots.push_back(int(y1 + t * dy));
+                t += s;
+            }
+        } else {
+            do {
+                const double sx = x1 + t * dx, sy = y1 + t * dy;
+                if (m_type == PT_DASH || st.phase < 1 || st.phase > dots) {
+                    if (st.dashLeft != 0) {
+                        t += st.dashLeft / len;
+                        st.dashLeft = 0;
+                    } else {
+                        t += s;
+                    }
+                    if (t > 1) {
+                        st.dashLeft = (t - 1) * len;
+                        t = 1;
+                    }
+                    m_dashes.insert(m_dashes.end(), {sx, sy, x1 + t * dx, y1 + t * dy});
+                    if (m_type != PT_DASH)
+                        st.phase = 1;
+                } else {
+                    m_dots.push_back(int(sx));
+                    m_dots.push_back(int(sy));
+                    st.phase = st.phase >= dots ? 0 : st.phase + 1;
+                }
+                t += s;
+            } while (t < 1);
+        }
+    }
+    if (m_type != PT_DOT && st.dashLeft != 0) {
+        st.gapLeft = 0;
+        if (m_type != PT_DASH)
+            st.phase = 0;
+    } else {
+        st.gapLeft = (t - 1) * len;
+    }
+}
+
+void GImpulsePen::DrawLineSeg(GImpulseBuffer* buffer, const GView& view, double x1, double y1,
+                              double x2, double y2) {
+    if (m_type == PT_SOLID) {
+        GPath path;
+        path.moveTo(x1, y1);
+        path.lineTo(x2, y2);
+        strokeInto(buffer, path);
+        flushPattern(buffer, view);
+        return;
+    }
+    if (!dashed() || !clip(buffer, x1, y1, x2, y2))
+        return;
+    DashState st;
+    pattern(buffer, x1, y1, x2, y2, st);
+    flushPattern(buffer, view);
+}
+
+void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const double* xy, int n) {
+    if (n < 2 || !xy)
+        return;
+    if (m_type == PT_SOLID) {
+        GPath path;
+        path.moveTo(xy[0], xy[1]);
+        for (int i = 1; i < n; ++i)
+            path.lineTo(xy[2 * i], xy[2 * i + 1]);
+        strokeInto(buffer, path);
+        flushPattern(buffer, view);
+        return;
+    }
+    if (!dashed())
+        return;
+    DashState st;
+    for (int i = 1; i < n; ++i) {
+        double x1 = xy[2 * i - 2], y1 = xy[2 * i - 1], x2 = xy[2 * i], y2 = xy[2 * i + 1];
+        if (clip(buffer, x1, y1, x2, y2))
+            pattern(buffer, x1, y1, x2, y2, st);
+    }
+    flushPattern(buffer, view);
+}
+
+void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, double l, double t,
+                           double r, double b) {
+    if (m_type == PT_SOLID) {
+        GPath path;
+        path.moveTo(l, t);
+        path.lineTo(r, t);
+        path.lineTo(r, b);
+        path.lineTo(l, b);
+        path.close();
+        strokeInto(buffer, path);
+        flushPattern(buffer, view);
+        return;
+    }
+    if (!dashed())
+        return;
+    DashState st;
+    const double sides[4][4] = {{l, t, r, t}, {r, t, r, b}, {r, b, l, b}, {l, b, l, t}};
+    // The sides are walked unclipped so the pattern keeps its phase; a side
+    // far longer than the buffer is clipped first so the walk stays bounded.
+    const double limit = 4.0 * (buffer->getWidth() + buffer->getHeight()) + 1024;
+    for (const auto& sd : sides) {
+        double x1 = sd[0], y1 = sd[1], x2 = sd[2], y2 = sd[3];
+        if (std::hypot(x2 - x1, y2 - y1) > limit && !clip(buffer, x1, y1, x2, y2))
+            continue;
+        pattern(buffer, x1, y1, x2, y2, st);
+    }
+    flushPattern(buffer, view);
+}
+
+void GImpulsePen::DrawPolygon(GImpulseBuffer* buffer, const GView& view, const double* xy,
+                              const int* counts, int rings) {
+    if (!xy || !counts || rings <= 0)
+        return;
+    m_style.SetFlags(m_style.GetFlags() | hsGStyle::kClosed);
+    if (m_type == PT_SOLID) {
+        GPath path;
+        const double* p = xy;
+        for (int r = 0; r < rings; ++r) {
+            if (counts[r] <= 0)
+                continue;
+            path.moveTo(p[0], p[1]);
+            for (int i = 1; i < counts[r]; ++i)
+                path.lineTo(p[2 * i], p[2 * i + 1]);
+            path.close();
+            p += 2 * counts[r];
+        }
+        strokeInto(buffer, path);
+        flushPattern(buffer, view);
+    } else if (dashed()) {
+        DashState st;
+        const int n = counts[0];
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            double x1 = xy[2 * i], y1 = xy[2 * i + 1], x2 = xy[2 * j], y2 = xy[2 * j + 1];
+            if (clip(buffer, x1, y1, x2, y2))
+                pattern(buffer, x1, y1, x2, y2, st);
+            else
+                st = DashState();
+        }
+        flushPattern(buffer, view);
+    }
+    m_style.SetFlags(m_style.GetFlags() & ~static_cast<unsigned long>(hsGStyle::kClosed));
+}
+
+void GImpulsePen::DrawPath(GImpulseBuffer* buffer, const GView& view, const GPath& path) {
+    strokeInto(buffer, path);
+    flushPattern(buffer, view);
+}

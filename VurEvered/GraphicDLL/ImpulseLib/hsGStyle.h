@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "OruObjectImpl.h"
+#include "hsGTextFace.h"
+
+// The style record of pens, brushes and fonts: stroke width, caps, joins and
+// fill rule for shapes; font, text size and text face for text.
+//
+// The module keeps a process-wide count of live styles under its own mutex;
+// while any style lives the three glyph scalers ("T2K ", "Algo", "Blur") are
+// registered.
+class hsGStyle : public COruAllocated {
+public:
+    enum {
+        kStroke = 1,
+        kWinding = 2,
+        kClosed = 4,
+        kFontStyle = 0x10,
+        kSweepLines = 0x20,
+        kLinearWidths = 0x40,
+        kFrameLines = 0x80
+    };
+    enum { kButtCap = 0, kRoundCap = 1, kSquareCap = 2 };
+    enum { kMiterJoin = 0, kRoundJoin = 1, kBevelJoin = 2 };
+    enum { kRebuildStrike = 12345 };
+
+    hsGStyle();
+    hsGStyle(const hsGStyle& other);
+    hsGStyle& operator=(const hsGStyle& other);
+    ~hsGStyle();
+
+    void SetWidth(float w) { m_width = w; }
+    float GetWidth() const { return m_width; }
+    void SetMiterLimit(float m) { m_miterLimit = m; }
+    float GetMiterLimit() const { return m_miterLimit; }
+    void SetFlags(unsigned long f) { m_flags = f; }
+    unsigned long GetFlags() const { return m_flags; }
+    void SetCapType(int c) { m_capType = c; }
+    int GetCapType() const { return m_capType; }
+    void SetJoinType(int j) { m_joinType = j; }
+    int GetJoinType() const { return m_joinType; }
+    void SetFontID(unsigned long id);
+    unsigned long GetFontID() const { return m_fontId; }
+    void SetTextSize(float size);
+    float GetTextSize() const { return m_textSize; }
+    uint32_t GetScalerTag() const { return m_scalerTag; }
+    uint32_t GetStrikeKey() const { return m_strikeKey; }
+
+    // Flags for the stroker: 1 closed; 8 round or 16 square caps; 2 round or
+    // 4 bevel joins.
+    unsigned GetScanStrokerFlags() const;
+
+    bool GetTextFace(hsGTextFace* out) const;
+    const hsGTextFace* TextFace() const { return m_face; }
+    // Copies the face in; null removes it. False when memory ran out.
+    bool SetTextFace(const hsGTextFace* face);
+
+    void CopyInto(hsGStyle& other) const;
+    hsGStyle* Copy() const;
+
+    // Stream form: 32-bit values and floats big-endian; name units
+    // little-endian. Read answers false for a truncated or malformed record
+    // (the style is then unchanged).
+    void Write(std::vector<uint8_t>& out) const;
+    bool Read(const uint8_t* data, size_t length, size_t& pos);
+
+    // Live styles and scaler registrations of the process.
+    static int LiveCount();
+    static bool ScalerRegistered(const char tag[4]);
+    static int Registrations();
+
+private:
+    unsigned long m_flags = 0;
+    float m_width = 0.0f;
+    float m_miterLimit = 2.0f;
+    int m_capType = kButtCap;
+    int m_joinType = kMiterJoin;
+    unsigned long m_fontId = 0;
+    float m_textSize = 12.0f;
+    hsGTextFace* m_face = nullptr;
+    void* m_descriptor = nullptr;
+    uint32_t m_scalerTag = 0;
+    uint32_t m_strikeKey = kRebuildStrike;
+};

@@ -1,0 +1,164 @@
+// Speed of the label engine's foundations: skip-list insertion and search,
+// record store traffic and polyline simplification.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "Between.h"
+#include "MemList.h"
+#include "SkipList.h"
+
+namespace {
+
+struct Rec {
+    double key;
+    void* user;
+};
+
+int recCmp(Rec* a, Rec* b, SkipListIterator<Rec>*) {
+    return a->key < b->key ? -1 : (a->key > b->key ? 1 : 0);
+}
+
+std::vector<double> randomKeys(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> d(0, 1e6);
+    std::vector<double> k(n);
+    for (double& v : k)
+        v = d(rng);
+    return k;
+}
+
+void insertAll(SkipList<Rec>& list, const std::vector<double>& keys) {
+    for (double k : keys) {
+        SkipNode n = list.StagedNode() ? list.StagedNode() : list.GetStagedNode();
+        Rec* r = SkipList<Rec>::Data(n);
+        r->key = k;
+        list.SearchNode(r, nullptr);
+        list.InsertStagedNode();
+    }
+}
+
+void BM_SkipListInsertRandom(benchmark::State& state) {
+    std::vector<double> keys = randomKeys(static_cast<size_t>(state.range(0)), 1);
+    for (auto _ : state) {
+        SkipList<Rec> list(recCmp, 100, false, false, 1);
+        insertAll(list, keys);
+        benchmark::DoNotOptimize(list.NodeCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SkipListInsertRandom)->Arg(1000)->Arg(100000);
+
+void BM_SkipListInsertAscending(benchmark::State& state) {
+    std::vector<double> keys(static_cast<size_t>(state.range(0)));
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = static_cast<double>(i);
+    for (auto _ : state) {
+        SkipList<Rec> list(recCmp, 100, false, false, 1);
+        insertAll(list, keys);
+        benchmark::DoNotOptimize(list.NodeCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SkipListInsertAscending)->Arg(100000);
+
+void BM_SkipListSearchRandom(benchmark::State& state) {
+    SkipList<Rec> list(recCmp, 100, false, false, 1);
+    insertAll(list, randomKeys(static_cast<size_t>(state.range(0)), 1));
+    std::vector<double> probes = randomKeys(4096, 2);
+    size_t i = 0;
+    for (auto _ : state) {
+        Rec key{probes[i++ & 4095], nullptr};
+        bool found;
+        benchmark::DoNotOptimize(list.SearchNode(&key, &found));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkipListSearchRandom)->Arg(1000)->Arg(100000);
+
+void BM_SkipListSearchNearby(benchmark::State& state) {
+    // Successive searches close to each other profit from the finger.
+    SkipList<Rec> list(recCmp, 100, false, false, 1);
+    std::vector<double> keys(100000);
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = static_cast<double>(i);
+    insertAll(list, keys);
+    double k = 0;
+    for (auto _ : state) {
+        k += 3.5;
+        if (k >= 100000)
+            k = 0;
+        Rec key{k, nullptr};
+        benchmark::DoNotOptimize(list.SearchNode(&key, nullptr));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkipListSearchNearby);
+
+std::vector<LE_Point> randomWalk(size_t n) {
+    std::mt19937 rng(3);
+    std::normal_distribution<double> step(0, 1);
+    std::vector<LE_Point> pts(n);
+    double x = 0, y = 0;
+    for (LE_Point& p : pts) {
+        x += std::abs(step(rng));
+        y += step(rng);
+        p = LE_Point{x, y};
+    }
+    return pts;
+}
+
+void BM_DouglasPoiker(benchmark::State& state) {
+    const std::vector<LE_Point> pts = randomWalk(static_cast<size_t>(state.range(0)));
+    std::vector<LE_Point> out(pts.size());
+    std::vector<LE_Point> in = pts;
+    for (auto _ : state) {
+        long n = Between::DouglasPoiker(static_cast<long>(in.size()), in.data(), 2.0, out.data());
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DouglasPoiker)->Arg(1000)->Arg(100000);
+
+void BM_OffsetLines(benchmark::State& state) {
+    const std::vector<LE_Point> pts = randomWalk(10000);
+    std::vector<LE_Point> out(3 * pts.size());
+    for (auto _ : state) {
+        long n =
+            Between::OffsetLines(static_cast<long>(pts.size()), pts.data(), 0.5, false, out.data());
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_OffsetLines);
+
+void BM_MemListPutGet(benchmark::State& state) {
+    // 8 MB of 48-byte records through a store holding 1 MB in memory.
+    const int records = 8 * 1024 * 1024 / 48;
+    for (auto _ : state) {
+        _MemHandleRec* h = MEM_open(32768, 32, nullptr);
+        if (!h) {
+            state.SkipWithError("cannot open the record store");
+            break;
+        }
+        int id = 0;
+        for (int i = 0; i < records; ++i) {
+            double* r = static_cast<double*>(MEM_put(h, 48, &id));
+            r[0] = i;
+        }
+        double sum = 0;
+        for (int i = 0; i < records; ++i)
+            sum += *static_cast<double*>(MEM_get(h, i * 48));
+        benchmark::DoNotOptimize(sum);
+        MEM_close(h);
+    }
+    state.SetItemsProcessed(state.iterations() * records * 2);
+}
+BENCHMARK(BM_MemListPutGet)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,231 @@
+// Coordinate references: the integer grid that shapes are stored on.
+#include "sgrecord.h"
+
+#include <cmath>
+
+namespace sg {
+
+bool toStored(double v, double origin, double units, int64_t limit, int64_t& out) {
+    if (!std::isfinite(v))
+        return false;
+    double s = (v - origin) * units;
+    if (!std::isfinite(s) || std::fabs(s) > static_cast<double>(limit))
+        return false;
+    out = std::llround(s);
+    return out >= -limit && out <= limit;
+}
+
+__int128 ringArea2(const SysPoint* pts, size_t n) {
+    __int128 sum = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        // Relative to the first point keeps the products small.
+        __int128 x0 = pts[i].x - pts[0].x, y0 = pts[i].y - pts[0].y;
+        __int128 x1 = pts[i + 1].x - pts[0].x, y1 = pts[i + 1].y - pts[0].y;
+        sum += x0 * y1 - x1 * y0;
+    }
+    return sum;
+}
+
+bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b) {
+    return a.falseX == b.falseX && a.falseY == b.falseY && a.xyUnits == b.xyUnits &&
+           a.precision == b.precision;
+}
+
+} // namespace sg
+
+using namespace sg;
+
+namespace {
+
+bool validUnits(double u) {
+    return std::isfinite(u) && u > 0.0;
+}
+
+} // namespace
+
+extern "C" {
+
+int SgCoordRefCreate(SG_COORDREF* ref) {
+    if (!ref)
+        return SG_INVALID_POINTER;
+    return guarded([&]() -> int {
+        *ref = nullptr;
+        auto* r = new SgCoordRefRec();
+        r->tag = kCoordRefTag;
+        *ref = r;
+        return SG_SUCCESS;
+    });
+}
+
+int SgCoordRefFree(SG_COORDREF ref) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    ref->tag = 0;
+    delete ref;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefDuplicate(SG_COORDREF from, SG_COORDREF to) {
+    if (int rc = checkCoordRef(from))
+        return rc;
+    if (int rc = checkCoordRef(to))
+        return rc;
+    *to = *from;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefIsEqual(SG_COORDREF a, SG_COORDREF b) {
+    if (checkCoordRef(a) || checkCoordRef(b))
+        return 0;
+    return sameGrid(*a, *b) && a->falseZ == b->falseZ && a->zUnits == b->zUnits &&
+           a->falseM == b->falseM && a->mUnits == b->mUnits && a->coordSys == b->coordSys;
+}
+
+int SgCoordRefSetXY(SG_COORDREF ref, double falseX, double falseY, double xyUnits) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!std::isfinite(falseX) || !std::isfinite(falseY))
+        return SG_INVALID_PARAM_VALUE;
+    if (!validUnits(xyUnits))
+        return SG_INVALID_SYSTEM_UNITS;
+    ref->falseX = falseX;
+    ref->falseY = falseY;
+    ref->xyUnits = xyUnits;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefSetXYByEnvelope(SG_COORDREF ref, const SG_ENVELOPE* rect) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!rect)
+        return SG_INVALID_POINTER;
+    const SG_ENVELOPE& e = *rect;
+    if (!std::isfinite(e.minx) || !std::isfinite(e.miny) || !std::isfinite(e.maxx) ||
+        !std::isfinite(e.maxy) || e.minx > e.maxx || e.miny > e.maxy)
+        return SG_INVALID_ENVELOPE;
+    double span = std::fmax(e.maxx - e.minx, e.maxy - e.miny);
+    if (!std::isfinite(span))
+        return SG_INVALID_ENVELOPE;
+    if (span <= 0.0) {
+        // A point or a degenerate rectangle: keep a unit square around it, or
+        // a relative margin for large coordinates.
+        double mag = std::fmax(std::fmax(std::fabs(e.minx), std::fabs(e.maxx)),
+                               std::fmax(std::fabs(e.miny), std::fabs(e.maxy)));
+        span = std::fmax(1.0, mag * 1e-6);
+    }
+    double limit = static_cast<double>(maxStored(ref->precision));
+    double units = std::pow(10.0, std::floor(std::log10(limit / (4.0 * span))));
+    // Guard against log10 rounding up past the limit.
+    while (4.0 * span * units > limit)
+        units /= 10.0;
+    if (!validUnits(units))
+        return SG_INVALID_SYSTEM_UNITS;
+    ref->falseX = e.minx;
+    ref->falseY = e.miny;
+    ref->xyUnits = units;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefGetXY(SG_COORDREF ref, double* falseX, double* falseY, double* xyUnits) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!falseX || !falseY || !xyUnits)
+        return SG_INVALID_POINTER;
+    *falseX = ref->falseX;
+    *falseY = ref->falseY;
+    *xyUnits = ref->xyUnits;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefGetXYEnvelope(SG_COORDREF ref, SG_ENVELOPE* extent) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!extent)
+        return SG_INVALID_POINTER;
+    double reach = static_cast<double>(maxStored(ref->precision)) / ref->xyUnits;
+    extent->minx = ref->falseX - reach;
+    extent->miny = ref->falseY - reach;
+    extent->maxx = ref->falseX + reach;
+    extent->maxy = ref->falseY + reach;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefSetZ(SG_COORDREF ref, double falseZ, double zUnits) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!std::isfinite(falseZ))
+        return SG_INVALID_PARAM_VALUE;
+    if (!validUnits(zUnits))
+        return SG_INVALID_SYSTEM_UNITS;
+    ref->falseZ = falseZ;
+    ref->zUnits = zUnits;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefGetZ(SG_COORDREF ref, double* falseZ, double* zUnits) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!falseZ || !zUnits)
+        return SG_INVALID_POINTER;
+    *falseZ = ref->falseZ;
+    *zUnits = ref->zUnits;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefSetM(SG_COORDREF ref, double falseM, double mUnits) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!std::isfinite(falseM))
+        return SG_INVALID_PARAM_VALUE;
+    if (!validUnits(mUnits))
+        return SG_INVALID_SYSTEM_UNITS;
+    ref->falseM = falseM;
+    ref->mUnits = mUnits;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefGetM(SG_COORDREF ref, double* falseM, double* mUnits) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!falseM || !mUnits)
+        return SG_INVALID_POINTER;
+    *falseM = ref->falseM;
+    *mUnits = ref->mUnits;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefSetPrecision(SG_COORDREF ref, int32_t precision) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (precision != 32 && precision != 64)
+        return SG_INVALID_PRECISION;
+    ref->precision = precision;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefGetPrecision(SG_COORDREF ref, int32_t* precision) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!precision)
+        return SG_INVALID_POINTER;
+    *precision = ref->precision;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefSetCoordSys(SG_COORDREF ref, int32_t code) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    ref->coordSys = code;
+    return SG_SUCCESS;
+}
+
+int SgCoordRefGetCoordSys(SG_COORDREF ref, int32_t* code) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!code)
+        return SG_INVALID_POINTER;
+    *code = ref->coordSys;
+    return SG_SUCCESS;
+}
+
+} // extern "C"

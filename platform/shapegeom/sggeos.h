@@ -1,0 +1,57 @@
+// The bridge to the geometry engine: one context per thread, shapes to
+// engine geometries and back. Engine geometries are built in stored units
+// (the integer grid values as doubles), so overlays run with a grid size of
+// 1 and their results land exactly on the shape grid.
+#pragma once
+
+#ifndef GEOS_USE_ONLY_R_API
+#define GEOS_USE_ONLY_R_API
+#endif
+#include <geos_c.h>
+
+#include <memory>
+#include <vector>
+
+#include "sgrecord.h"
+
+namespace sg {
+
+// This thread's engine context (made on first use, finished at thread exit).
+GEOSContextHandle_t geosContext();
+
+struct GeomDeleter {
+    void operator()(GEOSGeometry* g) const;
+};
+using GeomPtr = std::unique_ptr<GEOSGeometry, GeomDeleter>;
+
+using Ring = std::vector<SysPoint>;
+
+// A linear ring (closed point list) as an engine ring; null on failure.
+GeomPtr makeRing(const Ring& ring);
+// A polygon of a shell and holes; null on failure.
+GeomPtr makePolygon(const Ring& shell, const std::vector<const Ring*>& holes);
+
+// The shape as an engine geometry (an empty collection for nil).
+int shapeToGeos(const SgShapeRec& s, GeomPtr& out);
+
+// The pieces of an engine result sorted by dimension, snapped to the grid.
+struct Pieces {
+    std::vector<std::vector<Ring>> polygons; // shell first, then holes
+    std::vector<Ring> lines;
+    std::vector<SysPoint> points;
+    int maxDim() const {
+        return !polygons.empty() ? 2 : !lines.empty() ? 1 : !points.empty() ? 0 : -1;
+    }
+};
+int collectPieces(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Pieces& out);
+
+// Replaces the geometry of s by the pieces of one dimension (0, 1 or 2);
+// polygons are oriented shells clockwise, holes counter-clockwise.
+void piecesToShape(Pieces& p, int dim, SgShapeRec& s);
+
+// Shared clean-up of point lists.
+void dropRepeats(Ring& r);
+// Closes, drops repeats; false when fewer than three distinct points or no area.
+bool tidyRing(Ring& r);
+
+} // namespace sg

@@ -1,0 +1,124 @@
+// Internal records behind the shapegeom handles, and the helpers every
+// topic file shares. Not installed; callers see only shapegeom.h.
+#pragma once
+
+#include "shapegeom.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+struct SgCoordRefRec {
+    uint32_t tag = 0;
+    double falseX = 0.0;
+    double falseY = 0.0;
+    double xyUnits = 1e6;
+    double falseZ = 0.0;
+    double zUnits = 1e6;
+    double falseM = 0.0;
+    double mUnits = 1e6;
+    int32_t precision = 64;
+    int32_t coordSys = 0;
+};
+
+namespace sg {
+
+constexpr uint32_t kCoordRefTag = 0x53474352; // "SGCR"
+constexpr uint32_t kShapeTag = 0x53475348;    // "SGSH"
+
+// A grid point in stored units.
+struct SysPoint {
+    int64_t x;
+    int64_t y;
+    bool operator==(const SysPoint& o) const { return x == o.x && y == o.y; }
+    bool operator!=(const SysPoint& o) const { return !(*this == o); }
+};
+
+// Shape flags.
+constexpr uint32_t kHasZ = 0x1;
+constexpr uint32_t kHasM = 0x2;
+constexpr uint32_t kReadOnly = 0x4;
+
+// The largest stored magnitude a precision allows.
+inline int64_t maxStored(int32_t precision) {
+    return precision == 32 ? INT64_C(2147483647) : INT64_C(9007199254740991);
+}
+
+// Snaps one value onto a grid; false when it is not finite or leaves the grid.
+bool toStored(double v, double origin, double units, int64_t limit, int64_t& out);
+inline double fromStored(int64_t s, double origin, double units) {
+    return origin + static_cast<double>(s) / units;
+}
+
+// Twice the signed area of a closed ring (counter-clockwise positive), exact.
+__int128 ringArea2(const SysPoint* pts, size_t n);
+
+bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b);
+
+} // namespace sg
+
+struct SgShapeRec {
+    uint32_t tag = 0;
+    int32_t entity = SG_SHAPE_NIL;
+    uint32_t flags = 0;
+    SgCoordRefRec cref;
+    std::vector<int32_t> parts;    // first subpart of each part
+    std::vector<int32_t> subparts; // first point of each subpart
+    std::vector<sg::SysPoint> pts;
+    std::vector<int64_t> z; // empty unless kHasZ
+    std::vector<int64_t> m; // empty unless kHasM
+
+    int32_t numParts() const { return static_cast<int32_t>(parts.size()); }
+    int32_t numSubparts() const { return static_cast<int32_t>(subparts.size()); }
+    int32_t numPoints() const { return static_cast<int32_t>(pts.size()); }
+    int32_t subpartEnd(int32_t s) const {
+        return s + 1 < numSubparts() ? subparts[s + 1] : numPoints();
+    }
+    int32_t partEnd(int32_t p) const { return p + 1 < numParts() ? parts[p + 1] : numSubparts(); }
+    int kind() const { return entity & ~SG_SHAPE_MULTI_PART; }
+    bool isNil() const { return entity == SG_SHAPE_NIL || pts.empty(); }
+
+    // Empties the geometry, keeping the coordinate reference and read-only mark.
+    void clearGeometry() {
+        entity = SG_SHAPE_NIL;
+        flags &= sg::kReadOnly;
+        parts.clear();
+        subparts.clear();
+        pts.clear();
+        z.clear();
+        m.clear();
+    }
+};
+
+namespace sg {
+
+// Handle checks: SG_SUCCESS or the code for a bad handle.
+inline int checkShape(const SgShapeRec* s) {
+    return (s && s->tag == kShapeTag) ? SG_SUCCESS : SG_INVALID_SHAPE_OBJECT;
+}
+inline int checkWritable(const SgShapeRec* s) {
+    int rc = checkShape(s);
+    if (rc == SG_SUCCESS && (s->flags & kReadOnly))
+        rc = SG_READ_ONLY_SHAPE;
+    return rc;
+}
+inline int checkCoordRef(const SgCoordRefRec* r) {
+    return (r && r->tag == kCoordRefTag) ? SG_SUCCESS : SG_INVALID_COORDREF_OBJECT;
+}
+
+// Sets the entity type from the kind and the number of parts.
+void setEntity(SgShapeRec& s, int kind);
+
+// Runs fn, turning any escaping exception into an error code.
+template <class Fn> int guarded(Fn&& fn) noexcept {
+    try {
+        return fn();
+    } catch (const std::bad_alloc&) {
+        return SG_OUT_OF_MEMORY;
+    } catch (...) {
+        return SG_FAILURE;
+    }
+}
+
+} // namespace sg

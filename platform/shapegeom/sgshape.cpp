@@ -1,0 +1,304 @@
+// Shape life cycle and reading shapes back.
+#include "sgrecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sg {
+
+void setEntity(SgShapeRec& s, int kind) {
+    if (kind == SG_SHAPE_NIL || s.pts.empty()) {
+        s.entity = SG_SHAPE_NIL;
+        return;
+    }
+    s.entity = kind | (s.numParts() > 1 ? SG_SHAPE_MULTI_PART : 0);
+}
+
+} // namespace sg
+
+using namespace sg;
+
+namespace {
+
+// The subpart range [first, end) of part (0 = all parts, else 1-based).
+int partRange(const SgShapeRec& s, int32_t part, int32_t& first, int32_t& end) {
+    if (part < 0 || part > s.numParts())
+        return SG_INVALID_PARTNUM;
+    if (part == 0) {
+        first = 0;
+        end = s.numSubparts();
+    } else {
+        first = s.parts[part - 1];
+        end = s.partEnd(part - 1);
+    }
+    return SG_SUCCESS;
+}
+
+double ringLength(const SgShapeRec& s, int32_t sub) {
+    double len = 0.0;
+    for (int32_t i = s.subparts[sub] + 1; i < s.subpartEnd(sub); ++i) {
+        double dx = static_cast<double>(s.pts[i].x - s.pts[i - 1].x);
+        double dy = static_cast<double>(s.pts[i].y - s.pts[i - 1].y);
+        len += std::hypot(dx, dy);
+    }
+    return len / s.cref.xyUnits;
+}
+
+} // namespace
+
+extern "C" {
+
+int SgShapeCreate(SG_COORDREF ref, SG_SHAPE* shape) {
+    if (!shape)
+        return SG_INVALID_POINTER;
+    *shape = nullptr;
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    return guarded([&]() -> int {
+        auto* s = new SgShapeRec();
+        s->cref = *ref;
+        s->tag = kShapeTag;
+        *shape = s;
+        return SG_SUCCESS;
+    });
+}
+
+int SgShapeFree(SG_SHAPE shape) {
+    if (int rc = checkShape(shape))
+        return rc;
+    shape->tag = 0;
+    delete shape;
+    return SG_SUCCESS;
+}
+
+int SgShapeFreeArray(int32_t count, SG_SHAPE* shapes) {
+    if (count < 0)
+        return SG_INVALID_PARAM_VALUE;
+    if (!shapes)
+        return count == 0 ? SG_SUCCESS : SG_INVALID_POINTER;
+    int result = SG_SUCCESS;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!shapes[i])
+            continue;
+        int rc = SgShapeFree(shapes[i]);
+        if (rc && !result)
+            result = rc;
+    }
+    delete[] shapes;
+    return result;
+}
+
+int SgShapeGetCoordRef(SG_SHAPE shape, SG_COORDREF ref) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    *ref = shape->cref;
+    ref->tag = kCoordRefTag;
+    return SG_SUCCESS;
+}
+
+int SgShapeMakeNil(SG_SHAPE shape) {
+    if (int rc = checkWritable(shape))
+        return rc;
+    shape->clearGeometry();
+    return SG_SUCCESS;
+}
+
+int SgShapeDuplicate(SG_SHAPE from, SG_SHAPE to) {
+    if (int rc = checkShape(from))
+        return rc;
+    if (int rc = checkWritable(to))
+        return rc;
+    if (from == to)
+        return SG_SUCCESS;
+    return guarded([&]() -> int {
+        uint32_t keep = to->flags & kReadOnly;
+        *to = *from;
+        to->flags = (to->flags & ~kReadOnly) | keep;
+        return SG_SUCCESS;
+    });
+}
+
+int SgShapeSetReadOnly(SG_SHAPE shape, int readOnly) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (readOnly)
+        shape->flags |= kReadOnly;
+    else
+        shape->flags &= ~kReadOnly;
+    return SG_SUCCESS;
+}
+
+int SgShapeGetType(SG_SHAPE shape, int32_t* entityType) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!entityType)
+        return SG_INVALID_POINTER;
+    *entityType = shape->entity;
+    return SG_SUCCESS;
+}
+
+int SgShapeGetNumParts(SG_SHAPE shape, int32_t* parts, int32_t* subparts) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!parts && !subparts)
+        return SG_INVALID_POINTER;
+    if (parts)
+        *parts = shape->numParts();
+    if (subparts)
+        *subparts = shape->numSubparts();
+    return SG_SUCCESS;
+}
+
+int SgShapeGetNumPoints(SG_SHAPE shape, int32_t part, int32_t subpart, int32_t* points) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!points)
+        return SG_INVALID_POINTER;
+    const SgShapeRec& s = *shape;
+    if (part == 0) {
+        if (subpart != 0)
+            return SG_INVALID_PARTNUM;
+        *points = s.numPoints();
+        return SG_SUCCESS;
+    }
+    int32_t first = 0, end = 0;
+    if (int rc = partRange(s, part, first, end))
+        return rc;
+    if (subpart < 0 || subpart > end - first)
+        return SG_INVALID_PARTNUM;
+    if (subpart == 0) {
+        *points = s.subpartEnd(end - 1) - s.subparts[first];
+    } else {
+        int32_t k = first + subpart - 1;
+        *points = s.subpartEnd(k) - s.subparts[k];
+    }
+    return SG_SUCCESS;
+}
+
+int SgShapeGetAllPoints(SG_SHAPE shape, int32_t rotation, int32_t* partOffsets,
+                        int32_t* subpartOffsets, SG_POINT* points, double* z, double* m) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (rotation != SG_ROTATION_DEFAULT && rotation != SG_ROTATION_LEFT_HAND &&
+        rotation != SG_ROTATION_RIGHT_HAND)
+        return SG_INVALID_PARAM_VALUE;
+    const SgShapeRec& s = *shape;
+    if ((z && !(s.flags & kHasZ)) || (m && !(s.flags & kHasM)))
+        return SG_INVALID_PARAM_VALUE;
+    if (partOffsets)
+        std::copy(s.parts.begin(), s.parts.end(), partOffsets);
+    if (subpartOffsets)
+        std::copy(s.subparts.begin(), s.subparts.end(), subpartOffsets);
+    // Left-hand rotation walks every ring of a polygon backwards.
+    const bool reverse = rotation == SG_ROTATION_LEFT_HAND && s.kind() == SG_SHAPE_AREA;
+    for (int32_t k = 0; k < s.numSubparts(); ++k) {
+        const int32_t a = s.subparts[k], b = s.subpartEnd(k);
+        for (int32_t i = a; i < b; ++i) {
+            const int32_t src = reverse ? a + (b - 1 - i) : i;
+            if (points) {
+                points[i].x = fromStored(s.pts[src].x, s.cref.falseX, s.cref.xyUnits);
+                points[i].y = fromStored(s.pts[src].y, s.cref.falseY, s.cref.xyUnits);
+            }
+            if (z)
+                z[i] = fromStored(s.z[src], s.cref.falseZ, s.cref.zUnits);
+            if (m)
+                m[i] = fromStored(s.m[src], s.cref.falseM, s.cref.mUnits);
+        }
+    }
+    return SG_SUCCESS;
+}
+
+int SgShapeGetExtent(SG_SHAPE shape, int32_t part, SG_ENVELOPE* extent) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!extent)
+        return SG_INVALID_POINTER;
+    const SgShapeRec& s = *shape;
+    int32_t first = 0, end = 0;
+    if (int rc = partRange(s, part, first, end))
+        return rc;
+    if (first >= end)
+        return SG_INVALID_SHAPE;
+    int32_t a = s.subparts[first], b = s.subpartEnd(end - 1);
+    int64_t x0 = s.pts[a].x, x1 = x0, y0 = s.pts[a].y, y1 = y0;
+    for (int32_t i = a + 1; i < b; ++i) {
+        x0 = std::min(x0, s.pts[i].x);
+        x1 = std::max(x1, s.pts[i].x);
+        y0 = std::min(y0, s.pts[i].y);
+        y1 = std::max(y1, s.pts[i].y);
+    }
+    extent->minx = fromStored(x0, s.cref.falseX, s.cref.xyUnits);
+    extent->maxx = fromStored(x1, s.cref.falseX, s.cref.xyUnits);
+    extent->miny = fromStored(y0, s.cref.falseY, s.cref.xyUnits);
+    extent->maxy = fromStored(y1, s.cref.falseY, s.cref.xyUnits);
+    return SG_SUCCESS;
+}
+
+int SgShapeGetArea(SG_SHAPE shape, int32_t part, double* area) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!area)
+        return SG_INVALID_POINTER;
+    const SgShapeRec& s = *shape;
+    int32_t first = 0, end = 0;
+    if (int rc = partRange(s, part, first, end))
+        return rc;
+    *area = 0.0;
+    if (s.kind() != SG_SHAPE_AREA)
+        return SG_SUCCESS;
+    __int128 sum = 0;
+    for (int32_t k = first; k < end; ++k)
+        sum += ringArea2(s.pts.data() + s.subparts[k],
+                         static_cast<size_t>(s.subpartEnd(k) - s.subparts[k]));
+    // Shells are clockwise (negative), holes counter-clockwise: the sum is
+    // minus twice the area.
+    *area = -static_cast<double>(sum) / 2.0 / s.cref.xyUnits / s.cref.xyUnits;
+    return SG_SUCCESS;
+}
+
+int SgShapeGetLength(SG_SHAPE shape, int32_t part, double* length) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!length)
+        return SG_INVALID_POINTER;
+    const SgShapeRec& s = *shape;
+    int32_t first = 0, end = 0;
+    if (int rc = partRange(s, part, first, end))
+        return rc;
+    *length = 0.0;
+    if (s.kind() == SG_SHAPE_POINT)
+        return SG_SUCCESS;
+    for (int32_t k = first; k < end; ++k)
+        *length += ringLength(s, k);
+    return SG_SUCCESS;
+}
+
+int SgShapeIsNil(SG_SHAPE shape) {
+    return !checkShape(shape) && shape->isNil();
+}
+int SgShapeIsPoint(SG_SHAPE shape) {
+    return !checkShape(shape) && shape->kind() == SG_SHAPE_POINT;
+}
+int SgShapeIsLine(SG_SHAPE shape) {
+    return !checkShape(shape) &&
+           (shape->kind() == SG_SHAPE_LINE || shape->kind() == SG_SHAPE_SIMPLE_LINE);
+}
+int SgShapeIsMultipart(SG_SHAPE shape) {
+    return !checkShape(shape) && (shape->entity & SG_SHAPE_MULTI_PART) != 0;
+}
+int SgShapeIsPolygon(SG_SHAPE shape) {
+    return !checkShape(shape) && shape->kind() == SG_SHAPE_AREA;
+}
+int SgShapeIs3D(SG_SHAPE shape) {
+    return !checkShape(shape) && (shape->flags & kHasZ) != 0;
+}
+int SgShapeIsMeasured(SG_SHAPE shape) {
+    return !checkShape(shape) && (shape->flags & kHasM) != 0;
+}
+int SgShapeIsReadOnly(SG_SHAPE shape) {
+    return !checkShape(shape) && (shape->flags & kReadOnly) != 0;
+}
+
+} // extern "C"

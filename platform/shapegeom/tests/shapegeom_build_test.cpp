@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sgtesthelp.h"
+
+using namespace sgtest;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+Pts square(double x0, double y0, double size, bool clockwise = true) {
+    Pts p = {{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}, {x0, y0}};
+    if (!clockwise)
+        std::reverse(p.begin(), p.end());
+    return p;
+}
+
+} // namespace
+
+// Rings given in any orientation are nested by containment, then stored
+// with shells clockwise and holes counter-clockwise.
+TEST(SgShapeGeneratePolygon, NestsRingsAndOrientsThem) {
+    struct Case {
+        const char* name;
+        std::vector<Pts> rings;
+        int32_t parts, subparts;
+        double area;
+    } cases[] = {
+        {"clockwise square", {square(0, 0, 10)}, 1, 1, 100},
+        {"counter-clockwise square", {square(0, 0, 10, false)}, 1, 1, 100},
+        {"hole given clockwise", {square(0, 0, 10), square(2, 2, 2)}, 1, 2, 96},
+        {"hole first, shell second", {square(2, 2, 2, false), square(0, 0, 10, false)}, 1, 2, 96},
+        {"two holes", {square(0, 0, 10), square(1, 1, 2), square(5, 5, 3, false)}, 1, 3, 87},
+        {"island in a hole", {square(0, 0, 10), square(1, 1, 8), square(3, 3, 2)}, 2, 3, 40},
+        {"two separate shells", {square(0, 0, 1), square(5, 5, 2)}, 2, 2, 5},
+        {"shells touching at a corner", {square(0, 0, 1), square(1, 1, 1)}, 2, 2, 2},
+        {"hole touching the shell at a point",
+         {square(0, 0, 4), {{0, 2}, {1, 3}, {2, 2}, {1, 1}, {0, 2}}},
+         1,
+         2,
+         14},
+        {"unclosed ring", {{{0, 0}, {0, 3}, {3, 3}, {3, 0}}}, 1, 1, 9},
+        {"repeated points", {{{0, 0}, {0, 0}, {0, 3}, {3, 3}, {3, 3}, {3, 0}, {0, 0}}}, 1, 1, 9},
+        {"collinear ring dropped", {square(0, 0, 2), {{5, 5}, {6, 6}, {7, 7}, {5, 5}}}, 1, 1, 4},
+    };
+    CoordRef r(-20, -20, 20, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s(r);
+        ASSERT_EQ(makePolygon(s, c.rings), SG_SUCCESS);
+        ReadBack rb = readBack(s);
+        ASSERT_EQ(rb.rc, SG_SUCCESS);
+        EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), c.parts);
+        EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), c.subparts);
+        EXPECT_DOUBLE_EQ(area(s), c.area);
+        for (size_t p = 0; p < rb.parts.size(); ++p) {
+            size_t first = rb.parts[p];
+            size_t end = p + 1 < rb.parts.size() ? rb.parts[p + 1] : rb.subparts.size();
+            for (size_t k = first; k < end; ++k) {
+                Pts ring = rb.ring(k);
+                ASSERT_GE(ring.size(), 4u);
+                EXPECT_EQ(ring.front().x, ring.back().x);
+                EXPECT_EQ(ring.front().y, ring.back().y);
+                if (k == first)
+                    EXPECT_LT(signedArea(ring), 0) << "shell " << k << " clockwise";
+                else
+                    EXPECT_GT(signedArea(ring), 0) << "hole " << k << " counter-clockwise";
+            }
+        }
+    }
+}
+
+TEST(SgShapeGeneratePolygon, RefusesRingsThatCannotFormAPolygon) {
+    struct Case {
+        const char* name;
+        std::vector<Pts> rings;
+        int code;
+    } cases[] = {
+        {"overlapping shells", {square(0, 0, 4), square(2, 2, 4)}, SG_POLY_SHELLS_OVERLAP},
+        {"hole crossing its shell", {square(0, 0, 4), square(3, 1, 2)}, SG_POLY_SHELLS_OVERLAP},
+        {"bow tie", {{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}}, SG_SELF_INTERSECTING},
+        {"shells sharing an edge", {square(0, 0, 1), square(1, 0, 1)}, SG_SHAPE_INTEGRITY_ERROR},
+        {"hole equal to its shell",
+         {square(0, 0, 1), square(0, 0, 1, false)},
+         SG_SHAPE_INTEGRITY_ERROR},
+        {"only a line", {{{0, 0}, {1, 1}, {2, 2}, {0, 0}}}, SG_ZERO_AREA_POLYGON},
+        {"two points", {{{0, 0}, {1, 1}}}, SG_ZERO_AREA_POLYGON},
+    };
+    CoordRef r(-20, -20, 20, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s(r);
+        ASSERT_EQ(fromWkt("POINT (7 7)", s), SG_SUCCESS);
+        EXPECT_EQ(makePolygon(s, c.rings), c.code) << SgErrorCodeName(makePolygon(s, c.rings));
+        EXPECT_TRUE(SgShapeIsPoint(s)) << "a refused build leaves the shape as it was";
+    }
+}
+
+TEST(SgShapeGenerateLine, KeepsPartsAndDropsRepeats) {
+    CoordRef r(0, 0, 10, 10);
+    Shape s(r);
+    ASSERT_EQ(makeLine(s, {{{0, 0}, {1, 1}, {1, 1}, {2, 0}}, {{5, 5}, {6, 5}}}), SG_SUCCESS);
+    ReadBack rb = readBack(s);
+    EXPECT_EQ(rb.type, SG_SHAPE_MULTI_LINE);
+    EXPECT_EQ(rb.parts, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(rb.subparts, (std::vector<int32_t>{0, 3}));
+    double len = 0;
+    SgShapeGetLength(s, 0, &len);
+    EXPECT_NEAR(len, 2 * std::sqrt(2.0) + 1, 1e-9);
+    EXPECT_EQ(makeLine(s, {{{0, 0}, {1, 1}}, {{3, 3}, {3, 3}}}), SG_TOO_FEW_POINTS);
+}
+
+TEST(SgShapeGenerate, SnapsCoordinatesToTheGrid) {
+    CoordRef r;
+    ASSERT_EQ(SgCoordRefSetXY(r, 0, 0, 10), SG_SUCCESS); // resolution 0.1
+    Shape s(r);
+    Pts pts = {{1.04, 2.06}, {-3.333, 0.05}};
+    ASSERT_EQ(makePoints(s, pts), SG_SUCCESS);
+    ReadBack rb = readBack(s);
+    EXPECT_DOUBLE_EQ(rb.pts[0].x, 1.0);
+    EXPECT_DOUBLE_EQ(rb.pts[0].y, 2.1);
+    EXPECT_DOUBLE_EQ(rb.pts[1].x, -3.3);
+    EXPECT_NEAR(rb.pts[1].y, 0.1, 1e-12);
+    // Points that collapse onto one grid cell leave a ring without area.
+    EXPECT_EQ(makePolygon(s, {{{0, 0}, {0, 0.01}, {0.01, 0.01}, {0, 0}}}), SG_ZERO_AREA_POLYGON);
+}
+
+// Malformed arrays give codes and never touch memory outside what the
+// counts promise.
+TEST(SgShapeGenerate, MalformedInput) {
+    CoordRef r(0, 0, 10, 10);
+    Shape s(r);
+    Pts sq = square(0, 0, 1);
+    const SG_POINT* p = sq.data();
+    const int32_t zero[] = {0};
+    const int32_t two[] = {0, 2};
+    const int32_t decreasing[] = {0, 3, 2};
+    const int32_t repeated[] = {0, 2, 2};
+    const int32_t late[] = {1, 3};
+    const int32_t beyond[] = {0, 5};
+    const int32_t negative[] = {0, -1};
+    Pts nan = {{0, 0}, {kNaN, 1}, {1, 1}, {0, 0}};
+    Pts inf = {{0, 0}, {0, kInf}, {1, 1}, {0, 0}};
+    Pts far = {{0, 0}, {0, 1e300}, {1, 1}, {0, 0}};
+    Pts outside = {{0, 0}, {0, 1e9}, {1, 1}, {0, 0}}; // beyond the fitted grid
+    struct Case {
+        const char* name;
+        int32_t n, parts;
+        const int32_t* offs;
+        const SG_POINT* pts;
+        int code;
+    } cases[] = {
+        {"negative point count", -1, 1, zero, p, SG_INVALID_PARAM_VALUE},
+        {"negative part count", 5, -1, zero, p, SG_INVALID_NUM_PARTS},
+        {"no parts for points", 5, 0, zero, p, SG_INVALID_NUM_PARTS},
+        {"more parts than points", 2, 3, decreasing, p, SG_INVALID_NUM_PARTS},
+        {"parts without points", 0, 1, zero, p, SG_INVALID_NUM_PARTS},
+        {"null points", 5, 1, zero, nullptr, SG_INVALID_POINTER},
+        {"null offsets for two parts", 5, 2, nullptr, p, SG_INVALID_POINTER},
+        {"decreasing offsets", 5, 3, decreasing, p, SG_INVALID_PART_OFFSET},
+        {"repeated offsets", 5, 3, repeated, p, SG_INVALID_PART_OFFSET},
+        {"first offset not 0", 5, 2, late, p, SG_INVALID_PART_OFFSET},
+        {"offset past the points", 5, 2, beyond, p, SG_INVALID_PART_OFFSET},
+        {"negative offset", 5, 2, negative, p, SG_INVALID_PART_OFFSET},
+        {"NaN coordinate", 4, 1, zero, nan.data(), SG_INVALID_PARAM_VALUE},
+        {"infinite coordinate", 4, 1, zero, inf.data(), SG_INVALID_PARAM_VALUE},
+        {"huge coordinate", 4, 1, zero, far.data(), SG_COORD_OUT_OF_BOUNDS},
+        {"coordinate off the grid", 4, 1, zero, outside.data(), SG_COORD_OUT_OF_BOUNDS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SgShapeGeneratePolygon(c.n, c.parts, c.offs, c.pts, nullptr, nullptr, s), c.code);
+        EXPECT_EQ(SgShapeGenerateLine(c.n, c.parts, c.offs, c.pts, nullptr, nullptr, s), c.code);
+        EXPECT_TRUE(SgShapeIsNil(s));
+    }
+    double zbad[] = {0, kNaN, 0, 0, 0};
+    EXPECT_EQ(SgShapeGenerateLine(5, 1, zero, p, zbad, nullptr, s), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeGeneratePoint(-3, p, nullptr, nullptr, s), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeGeneratePoint(2, nullptr, nullptr, nullptr, s), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeGeneratePoint(1, p, nullptr, nullptr, nullptr), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeGenerateLine(4, 2, two, p, nullptr, nullptr, nullptr),
+              SG_INVALID_SHAPE_OBJECT);
+    // Nothing at all is a nil shape.
+    EXPECT_EQ(SgShapeGeneratePolygon(0, 0, nullptr, nullptr, nullptr, nullptr, s), SG_SUCCESS);
+    EXPECT_TRUE(SgShapeIsNil(s));
+    EXPECT_EQ(SgShapeGeneratePoint(0, nullptr, nullptr, nullptr, s), SG_SUCCESS);
+    EXPECT_TRUE(SgShapeIsNil(s));
+}
+
+TEST(SgShapeGenerate, ThirtyTwoBitGridRefusesWhatItCannotHold) {
+    CoordRef r;
+    ASSERT_EQ(SgCoordRefSetPrecision(r, 32), SG_SUCCESS);
+    ASSERT_EQ(SgCoordRefSetXY(r, 0, 0, 1000), SG_SUCCESS); // holds +/- 2147483.647
+    Shape s(r);
+    Pts ok = {{2147483.0, -2147483.0}};
+    Pts bad = {{2147484.0, 0}};
+    EXPECT_EQ(makePoints(s, ok), SG_SUCCESS);
+    EXPECT_EQ(makePoints(s, bad), SG_COORD_OUT_OF_BOUNDS);
+}

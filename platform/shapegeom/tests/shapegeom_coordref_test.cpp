@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sgtesthelp.h"
+
+using namespace sgtest;
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+} // namespace
+
+TEST(SgCoordRef, NewReferenceHasDocumentedDefaults) {
+    SG_COORDREF r = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&r), SG_SUCCESS);
+    double fx = -1, fy = -1, u = -1;
+    ASSERT_EQ(SgCoordRefGetXY(r, &fx, &fy, &u), SG_SUCCESS);
+    EXPECT_EQ(fx, 0.0);
+    EXPECT_EQ(fy, 0.0);
+    EXPECT_EQ(u, 1e6);
+    int32_t prec = 0, cs = -1;
+    EXPECT_EQ(SgCoordRefGetPrecision(r, &prec), SG_SUCCESS);
+    EXPECT_EQ(prec, 64);
+    EXPECT_EQ(SgCoordRefGetCoordSys(r, &cs), SG_SUCCESS);
+    EXPECT_EQ(cs, 0);
+    EXPECT_EQ(SgCoordRefFree(r), SG_SUCCESS);
+}
+
+// A fitted reference holds every corner of its rectangle, and the
+// coordinates come back within the resolution 1 / units.
+TEST(SgCoordRef, EnvelopeFitHoldsTheRectangle) {
+    const SG_ENVELOPE rects[] = {
+        {0, 0, 1, 1},
+        {-180, -90, 180, 90},
+        {500000, 4000000, 800000, 4600000},
+        {-1e-3, -1e-3, 1e-3, 1e-3},
+        {12.5, 12.5, 12.5, 12.5}, // a single point
+        {-2e7, -2e7, 2e7, 2e7},
+    };
+    for (int32_t precision : {64, 32}) {
+        for (const SG_ENVELOPE& e : rects) {
+            SCOPED_TRACE(::testing::Message() << precision << " " << e.minx << " " << e.maxx);
+            CoordRef r;
+            ASSERT_EQ(SgCoordRefSetPrecision(r, precision), SG_SUCCESS);
+            ASSERT_EQ(SgCoordRefSetXYByEnvelope(r, &e), SG_SUCCESS);
+            double fx, fy, u;
+            ASSERT_EQ(SgCoordRefGetXY(r, &fx, &fy, &u), SG_SUCCESS);
+            EXPECT_GT(u, 0);
+            EXPECT_DOUBLE_EQ(std::pow(10.0, std::round(std::log10(u))), u) << "power of ten";
+            Shape s(r);
+            Pts corners = {{e.minx, e.miny}, {e.maxx, e.maxy}, {e.minx, e.maxy}, {e.maxx, e.miny}};
+            ASSERT_EQ(makePoints(s, corners), SG_SUCCESS);
+            ReadBack rb = readBack(s);
+            ASSERT_EQ(rb.pts.size(), corners.size());
+            for (size_t i = 0; i < corners.size(); ++i) {
+                EXPECT_NEAR(rb.pts[i].x, corners[i].x, 1 / u);
+                EXPECT_NEAR(rb.pts[i].y, corners[i].y, 1 / u);
+            }
+            SG_ENVELOPE held;
+            ASSERT_EQ(SgCoordRefGetXYEnvelope(r, &held), SG_SUCCESS);
+            EXPECT_LE(held.minx, e.minx);
+            EXPECT_GE(held.maxx, e.maxx);
+        }
+    }
+}
+
+TEST(SgCoordRef, FinerGridForSmallerRectangles) {
+    CoordRef big(0, 0, 1000, 1000), small(0, 0, 1, 1);
+    double fx, fy, ub, us;
+    SgCoordRefGetXY(big, &fx, &fy, &ub);
+    SgCoordRefGetXY(small, &fx, &fy, &us);
+    EXPECT_DOUBLE_EQ(us / ub, 1000.0);
+}
+
+TEST(SgCoordRef, BadEnvelopesAreRefused) {
+    const SG_ENVELOPE bad[] = {
+        {1, 0, 0, 1},     {0, 1, 1, 0},    {kNaN, 0, 1, 1},           {0, 0, kInf, 1},
+        {-kInf, 0, 1, 1}, {0, 0, 1, kNaN}, {-1.7e308, 0, 1.7e308, 1},
+    };
+    CoordRef r;
+    double fx0, fy0, u0;
+    SgCoordRefGetXY(r, &fx0, &fy0, &u0);
+    for (const SG_ENVELOPE& e : bad)
+        EXPECT_EQ(SgCoordRefSetXYByEnvelope(r, &e), SG_INVALID_ENVELOPE);
+    double fx, fy, u;
+    SgCoordRefGetXY(r, &fx, &fy, &u);
+    EXPECT_EQ(u, u0) << "a refused fit leaves the reference as it was";
+    EXPECT_EQ(SgCoordRefSetXYByEnvelope(r, nullptr), SG_INVALID_POINTER);
+}
+
+TEST(SgCoordRef, NullAndBadArguments) {
+    double d;
+    int32_t i;
+    SG_ENVELOPE e{0, 0, 1, 1};
+    EXPECT_EQ(SgCoordRefCreate(nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgCoordRefFree(nullptr), SG_INVALID_COORDREF_OBJECT);
+    EXPECT_EQ(SgCoordRefSetXYByEnvelope(nullptr, &e), SG_INVALID_COORDREF_OBJECT);
+    EXPECT_EQ(SgCoordRefGetXY(nullptr, &d, &d, &d), SG_INVALID_COORDREF_OBJECT);
+    EXPECT_EQ(SgCoordRefSetCoordSys(nullptr, 4326), SG_INVALID_COORDREF_OBJECT);
+    CoordRef r;
+    EXPECT_EQ(SgCoordRefGetXY(r, &d, nullptr, &d), SG_INVALID_POINTER);
+    EXPECT_EQ(SgCoordRefGetPrecision(r, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgCoordRefSetXY(r, 0, 0, 0), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgCoordRefSetXY(r, 0, 0, -5), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgCoordRefSetXY(r, 0, 0, kNaN), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgCoordRefSetXY(r, kInf, 0, 10), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgCoordRefSetZ(r, 0, 0), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgCoordRefSetM(r, kNaN, 1), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgCoordRefSetPrecision(r, 16), SG_INVALID_PRECISION);
+    EXPECT_EQ(SgCoordRefGetPrecision(r, &i), SG_SUCCESS);
+    EXPECT_EQ(i, 64);
+}
+
+TEST(SgCoordRef, CodeDuplicateAndEquality) {
+    CoordRef a(0, 0, 10, 10), b(0, 0, 100, 100);
+    EXPECT_EQ(SgCoordRefSetCoordSys(a, 32633), SG_SUCCESS);
+    EXPECT_EQ(SgCoordRefSetZ(a, -100, 1000), SG_SUCCESS);
+    EXPECT_FALSE(SgCoordRefIsEqual(a, b));
+    EXPECT_EQ(SgCoordRefDuplicate(a, b), SG_SUCCESS);
+    EXPECT_TRUE(SgCoordRefIsEqual(a, b));
+    int32_t cs = 0;
+    SgCoordRefGetCoordSys(b, &cs);
+    EXPECT_EQ(cs, 32633);
+    double fz, zu;
+    SgCoordRefGetZ(b, &fz, &zu);
+    EXPECT_EQ(fz, -100);
+    EXPECT_EQ(zu, 1000);
+    EXPECT_FALSE(SgCoordRefIsEqual(a, nullptr));
+}
+
+TEST(SgCoordRef, ShapeCopiesItsReference) {
+    CoordRef a(0, 0, 10, 10);
+    SgCoordRefSetCoordSys(a, 4326);
+    Shape s(a);
+    // Later changes to the reference do not reach the shape.
+    SgCoordRefSetCoordSys(a, 3857);
+    CoordRef out;
+    ASSERT_EQ(SgShapeGetCoordRef(s, out), SG_SUCCESS);
+    int32_t cs = 0;
+    SgCoordRefGetCoordSys(out, &cs);
+    EXPECT_EQ(cs, 4326);
+    double fx, fy, u1, u2;
+    SgCoordRefGetXY(a, &fx, &fy, &u1);
+    SgCoordRefGetXY(out, &fx, &fy, &u2);
+    EXPECT_EQ(u1, u2);
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#define GEOS_USE_ONLY_R_API
+#include <geos_c.h>
+
+#include <memory>
+#include <string>
+
+#include "sgtesthelp.h"
+
+using namespace sgtest;
+
+namespace {
+
+struct Geos {
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~Geos() { GEOS_finish_r(h); }
+    GEOSGeometry* read(const std::string& wkt) {
+        GEOSWKTReader* r = GEOSWKTReader_create_r(h);
+        GEOSGeometry* g = GEOSWKTReader_read_r(h, r, wkt.c_str());
+        GEOSWKTReader_destroy_r(h, r);
+        return g;
+    }
+};
+
+const char* const kShapes[] = {
+    "POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))",
+    "POLYGON ((2 2, 2 6, 6 6, 6 2, 2 2))",
+    "POLYGON ((4 0, 4 4, 8 4, 8 0, 4 0))",
+    "POLYGON ((1 1, 1 2, 2 2, 2 1, 1 1))",
+    "POLYGON ((4 4, 4 8, 8 8, 8 4, 4 4))",
+    "POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))",
+    "POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0), (1 1, 3 1, 3 3, 1 3, 1 1))",
+    "POLYGON ((20 20, 20 21, 21 21, 21 20, 20 20))",
+    "MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((3 3, 3 5, 5 5, 5 3, 3 3)))",
+    "LINESTRING (-2 2, 6 2)",
+    "LINESTRING (0 0, 4 0)",
+    "LINESTRING (1 1, 3 3)",
+    "LINESTRING (0 4, 4 0)",
+    "LINESTRING (2 2, 5 5)",
+    "MULTILINESTRING ((0 0, 2 0), (10 10, 12 12))",
+    "POINT (2 2)",
+    "POINT (0 2)",
+    "POINT (30 30)",
+    "MULTIPOINT ((1 1), (30 30))",
+    "MULTIPOINT ((2 2), (0 2))",
+};
+
+} // namespace
+
+// The relation bits and the matrix agree with the geometry engine's own
+// predicates on the same input, for every ordered pair of the table.
+TEST(SgShapeFindRelation, AgreesWithTheEnginesPredicates) {
+    Geos g;
+    CoordRef r(-10, -10, 40, 40);
+    for (const char* wa : kShapes) {
+        for (const char* wb : kShapes) {
+            SCOPED_TRACE(std::string(wa) + " / " + wb);
+            Shape a(r), b(r);
+            ASSERT_EQ(fromWkt(wa, a), SG_SUCCESS);
+            ASSERT_EQ(fromWkt(wb, b), SG_SUCCESS);
+            int32_t m[9] = {0}, rel = 0;
+            ASSERT_EQ(SgShapeFindRelation(a, b, m, &rel), SG_SUCCESS);
+
+            GEOSGeometry* ga = g.read(wa);
+            GEOSGeometry* gb = g.read(wb);
+            ASSERT_TRUE(ga && gb);
+            char* text = GEOSRelate_r(g.h, ga, gb);
+            std::string expected = text;
+            GEOSFree_r(g.h, text);
+            std::string got;
+            for (int i = 0; i < 9; ++i)
+                got += m[i] < 0 ? 'F' : static_cast<char>('0' + m[i]);
+            EXPECT_EQ(got, expected);
+
+            struct Bit {
+                int32_t bit;
+                char want;
+                const char* name;
+            } bits[] = {
+                {SG_REL_DISJOINT, GEOSDisjoint_r(g.h, ga, gb), "disjoint"},
+                {SG_REL_TOUCH, GEOSTouches_r(g.h, ga, gb), "touch"},
+                {SG_REL_OVERLAP, GEOSOverlaps_r(g.h, ga, gb), "overlap"},
+                {SG_REL_CROSS, GEOSCrosses_r(g.h, ga, gb), "cross"},
+                {SG_REL_WITHIN, GEOSWithin_r(g.h, ga, gb), "within"},
+                {SG_REL_CONTAINS, GEOSContains_r(g.h, ga, gb), "contains"},
+                {SG_REL_EQUAL, GEOSEquals_r(g.h, ga, gb), "equal"},
+                {SG_REL_INTERIOR_INTERSECT, GEOSRelatePattern_r(g.h, ga, gb, "T********"),
+                 "interiors"},
+                {SG_REL_INTERSECT, GEOSIntersects_r(g.h, ga, gb), "intersect"},
+                {SG_REL_COVERS, GEOSCovers_r(g.h, ga, gb), "covers"},
+                {SG_REL_COVERED_BY, GEOSCoveredBy_r(g.h, ga, gb), "covered by"},
+            };
+            for (const Bit& bit : bits)
+                EXPECT_EQ((rel & bit.bit) != 0, bit.want == 1) << bit.name;
+            GEOSGeom_destroy_r(g.h, ga);
+            GEOSGeom_destroy_r(g.h, gb);
+        }
+    }
+}
+
+TEST(SgShapeFindRelation, NilAndBadArguments) {
+    CoordRef r(0, 0, 10, 10), other(0, 0, 1000, 1000);
+    Shape a(r), nil(r), far(other);
+    ASSERT_EQ(fromWkt("POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))", a), SG_SUCCESS);
+    int32_t m[9] = {0}, rel = 0;
+    ASSERT_EQ(SgShapeFindRelation(a, nil, m, &rel), SG_SUCCESS);
+    EXPECT_EQ(rel & (SG_REL_DISJOINT | SG_REL_INTERIOR_INTERSECT | SG_REL_INTERSECT),
+              SG_REL_DISJOINT);
+    EXPECT_EQ(m[0], -1);
+    EXPECT_EQ(m[8], 2);
+    EXPECT_EQ(SgShapeFindRelation(a, far, m, &rel), SG_INCOMPATIBLE_COORDREFS);
+    EXPECT_EQ(SgShapeFindRelation(a, a, nullptr, &rel), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeFindRelation(a, a, m, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeFindRelation(nullptr, a, m, &rel), SG_INVALID_SHAPE_OBJECT);
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sgtesthelp.h"
+
+using namespace sgtest;
+
+TEST(SgShape, NewShapeIsNil) {
+    CoordRef r;
+    Shape s(r);
+    ASSERT_NE(s.shape, nullptr);
+    EXPECT_TRUE(SgShapeIsNil(s));
+    EXPECT_FALSE(SgShapeIsPoint(s) || SgShapeIsLine(s) || SgShapeIsPolygon(s));
+    int32_t parts = -1, subparts = -1;
+    EXPECT_EQ(SgShapeGetNumParts(s, &parts, &subparts), SG_SUCCESS);
+    EXPECT_EQ(parts, 0);
+    EXPECT_EQ(subparts, 0);
+    EXPECT_EQ(numPoints(s), 0);
+    SG_ENVELOPE e;
+    EXPECT_EQ(SgShapeGetExtent(s, 0, &e), SG_INVALID_SHAPE);
+}
+
+TEST(SgShape, EntityTypesAndPredicates) {
+    struct Case {
+        const char* wkt;
+        int32_t type;
+        int point, line, polygon, multi;
+        int32_t parts, subparts, points;
+    } cases[] = {
+        {"POINT (1 2)", SG_SHAPE_POINT, 1, 0, 0, 0, 1, 1, 1},
+        {"MULTIPOINT ((1 2), (3 4), (1 2))", SG_SHAPE_MULTI_POINT, 1, 0, 0, 1, 3, 3, 3},
+        {"LINESTRING (0 0, 1 1, 2 0)", SG_SHAPE_LINE, 0, 1, 0, 0, 1, 1, 3},
+        {"MULTILINESTRING ((0 0, 1 1), (5 5, 6 6, 7 5))", SG_SHAPE_MULTI_LINE, 0, 1, 0, 1, 2, 2, 5},
+        {"POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))", SG_SHAPE_AREA, 0, 0, 1, 0, 1, 1, 5},
+        {"POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0), (1 1, 2 1, 2 2, 1 2, 1 1))", SG_SHAPE_AREA, 0, 0, 1,
+         0, 1, 2, 10},
+        {"MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((5 5, 5 6, 6 6, 6 5, 5 5)))",
+         SG_SHAPE_MULTI_AREA, 0, 0, 1, 1, 2, 2, 10},
+    };
+    CoordRef r(-10, -10, 10, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wkt);
+        Shape s(r);
+        ASSERT_EQ(fromWkt(c.wkt, s), SG_SUCCESS);
+        int32_t type = -1, parts = -1, subparts = -1;
+        EXPECT_EQ(SgShapeGetType(s, &type), SG_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(!!SgShapeIsPoint(s), !!c.point);
+        EXPECT_EQ(!!SgShapeIsLine(s), !!c.line);
+        EXPECT_EQ(!!SgShapeIsPolygon(s), !!c.polygon);
+        EXPECT_EQ(!!SgShapeIsMultipart(s), !!c.multi);
+        EXPECT_FALSE(SgShapeIsNil(s));
+        SgShapeGetNumParts(s, &parts, &subparts);
+        EXPECT_EQ(parts, c.parts);
+        EXPECT_EQ(subparts, c.subparts);
+        EXPECT_EQ(numPoints(s), c.points);
+    }
+}
+
+// A polygon's part offsets index its rings among the subparts, the subpart
+// offsets index the rings' first points.
+TEST(SgShape, AllPointsLayoutOfPolygons) {
+    CoordRef r(-10, -10, 20, 20);
+    Shape s(r);
+    // Outer square with a hole, plus a separate island.
+    ASSERT_EQ(makePolygon(s, {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}},
+                              {{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}},
+                              {{15, 15}, {15, 16}, {16, 16}, {16, 15}, {15, 15}}}),
+              SG_SUCCESS);
+    ReadBack rb = readBack(s, SG_ROTATION_RIGHT_HAND);
+    ASSERT_EQ(rb.rc, SG_SUCCESS);
+    EXPECT_EQ(rb.parts, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(rb.subparts, (std::vector<int32_t>{0, 5, 10}));
+    ASSERT_EQ(rb.pts.size(), 15u);
+    EXPECT_LT(signedArea(rb.ring(0)), 0) << "shell clockwise";
+    EXPECT_GT(signedArea(rb.ring(1)), 0) << "hole counter-clockwise";
+    EXPECT_LT(signedArea(rb.ring(2)), 0);
+    int32_t n = 0;
+    EXPECT_EQ(SgShapeGetNumPoints(s, 1, 0, &n), SG_SUCCESS);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(SgShapeGetNumPoints(s, 1, 2, &n), SG_SUCCESS);
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(SgShapeGetNumPoints(s, 2, 0, &n), SG_SUCCESS);
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(SgShapeGetNumPoints(s, 3, 0, &n), SG_INVALID_PARTNUM);
+    EXPECT_EQ(SgShapeGetNumPoints(s, 1, 3, &n), SG_INVALID_PARTNUM);
+    EXPECT_EQ(SgShapeGetNumPoints(s, -1, 0, &n), SG_INVALID_PARTNUM);
+    EXPECT_EQ(SgShapeGetNumPoints(s, 0, 1, &n), SG_INVALID_PARTNUM);
+
+    ReadBack left = readBack(s, SG_ROTATION_LEFT_HAND);
+    EXPECT_GT(signedArea(left.ring(0)), 0) << "left-hand: shell counter-clockwise";
+    EXPECT_LT(signedArea(left.ring(1)), 0);
+    ReadBack def = readBack(s, SG_ROTATION_DEFAULT);
+    EXPECT_LT(signedArea(def.ring(0)), 0);
+    EXPECT_EQ(SgShapeGetAllPoints(s, 7, nullptr, nullptr, nullptr, nullptr, nullptr),
+              SG_INVALID_PARAM_VALUE);
+
+    double a = 0, len = 0;
+    EXPECT_EQ(SgShapeGetArea(s, 0, &a), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(a, 100 - 4 + 1);
+    EXPECT_EQ(SgShapeGetArea(s, 2, &a), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(a, 1);
+    EXPECT_EQ(SgShapeGetLength(s, 0, &len), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(len, 40 + 8 + 4);
+    SG_ENVELOPE e;
+    EXPECT_EQ(SgShapeGetExtent(s, 0, &e), SG_SUCCESS);
+    EXPECT_EQ(e.minx, 0);
+    EXPECT_EQ(e.maxx, 16);
+    EXPECT_EQ(SgShapeGetExtent(s, 2, &e), SG_SUCCESS);
+    EXPECT_EQ(e.minx, 15);
+    EXPECT_EQ(SgShapeGetExtent(s, 3, &e), SG_INVALID_PARTNUM);
+}
+
+TEST(SgShape, ZAndMeasuresRoundTrip) {
+    CoordRef r(0, 0, 10, 10);
+    Shape s(r);
+    Pts pts = {{0, 0}, {1, 1}, {2, 0}};
+    double z[] = {10.5, 11.25, -3};
+    double m[] = {0, 0.5, 1};
+    ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, pts.data(), z, m, s), SG_SUCCESS);
+    EXPECT_TRUE(SgShapeIs3D(s));
+    EXPECT_TRUE(SgShapeIsMeasured(s));
+    double zo[3], mo[3];
+    SG_POINT po[3];
+    ASSERT_EQ(SgShapeGetAllPoints(s, 0, nullptr, nullptr, po, zo, mo), SG_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(zo[i], z[i]);
+        EXPECT_DOUBLE_EQ(mo[i], m[i]);
+    }
+    Shape flat(r);
+    ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, pts.data(), nullptr, nullptr, flat), SG_SUCCESS);
+    EXPECT_FALSE(SgShapeIs3D(flat));
+    EXPECT_EQ(SgShapeGetAllPoints(flat, 0, nullptr, nullptr, po, zo, nullptr),
+              SG_INVALID_PARAM_VALUE);
+}
+
+TEST(SgShape, DuplicateMakeNilAndReadOnly) {
+    CoordRef r(0, 0, 10, 10), other(-500, -500, 500, 500);
+    Shape a(r), b(other);
+    ASSERT_EQ(fromWkt("POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))", a), SG_SUCCESS);
+    ASSERT_EQ(SgShapeDuplicate(a, b), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(area(b), 16);
+    CoordRef got;
+    SgShapeGetCoordRef(b, got);
+    EXPECT_TRUE(SgCoordRefIsEqual(got, r)) << "the copy takes the source's reference";
+    EXPECT_EQ(SgShapeDuplicate(a, a), SG_SUCCESS);
+
+    ASSERT_EQ(SgShapeSetReadOnly(b, 1), SG_SUCCESS);
+    EXPECT_TRUE(SgShapeIsReadOnly(b));
+    EXPECT_EQ(SgShapeMakeNil(b), SG_READ_ONLY_SHAPE);
+    EXPECT_EQ(fromWkt("POINT (1 1)", b), SG_READ_ONLY_SHAPE);
+    EXPECT_EQ(SgShapeDuplicate(a, b), SG_READ_ONLY_SHAPE);
+    EXPECT_DOUBLE_EQ(area(b), 16);
+    SgShapeSetReadOnly(b, 0);
+    EXPECT_EQ(SgShapeMakeNil(b), SG_SUCCESS);
+    EXPECT_TRUE(SgShapeIsNil(b));
+    EXPECT_EQ(numPoints(b), 0);
+}
+
+TEST(SgShape, NullHandlesGiveCodes) {
+    int32_t i = 0;
+    double d = 0;
+    SG_ENVELOPE e{0, 0, 1, 1};
+    SG_SHAPE out = reinterpret_cast<SG_SHAPE>(1);
+    EXPECT_EQ(SgShapeCreate(nullptr, &out), SG_INVALID_COORDREF_OBJECT);
+    EXPECT_EQ(out, nullptr);
+    CoordRef r;
+    EXPECT_EQ(SgShapeCreate(r, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeFree(nullptr), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeFreeArray(0, nullptr), SG_SUCCESS);
+    EXPECT_EQ(SgShapeFreeArray(-1, nullptr), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(SgShapeFreeArray(2, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeGetNumParts(nullptr, &i, &i), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeGetNumPoints(nullptr, 0, 0, &i), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeGetAllPoints(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+              SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeGetArea(nullptr, 0, &d), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeMakeNil(nullptr), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeDuplicate(nullptr, nullptr), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeGetCoordRef(nullptr, r), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgShapeClip(nullptr, &e, nullptr), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_FALSE(SgShapeIsNil(nullptr));
+    EXPECT_FALSE(SgShapeIsPolygon(nullptr));
+    Shape s(r);
+    EXPECT_EQ(SgShapeGetNumParts(s, nullptr, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeGetNumPoints(s, 0, 0, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeGetType(s, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeGetCoordRef(s, nullptr), SG_INVALID_COORDREF_OBJECT);
+}
