@@ -4,6 +4,8 @@
 #include "IOruPolygon.h"
 #include "kellgeomops.h"
 #include "shapegeom.h"
+#include "IOruEnvelope.h"
+#include "kellutil.h"
 
 COruMultiPointImpl::COruMultiPointImpl() : m_pPoints(new COruPointCollectionImpl(0UL)) {}
 

@@ -5,6 +5,8 @@
 #include "COruRingImpl.h"
 #include "kellgeomops.h"
 #include "pointalgo.h"
+#include "IOruEnvelope.h"
+#include "kellutil.h"
 
 COruPolygonImpl::COruPolygonImpl() : m_pRings(new COruRingCollectionImpl(0UL)) {}
 

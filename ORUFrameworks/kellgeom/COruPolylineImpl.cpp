@@ -6,6 +6,8 @@
 #include "kellgeomops.h"
 #include "pointalgo.h"
 #include "shapegeom.h"
+#include "IOruEnvelope.h"
+#include "kellutil.h"
 
 COruPolylineImpl::COruPolylineImpl() = default;
 

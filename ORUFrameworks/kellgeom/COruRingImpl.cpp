@@ -6,6 +6,8 @@
 #include "COruPointCollectionImpl.h"
 #include "DoubleCompare.h"
 #include "kellgeomops.h"
+#include "IOruEnvelope.h"
+#include "kellutil.h"
 
 bool closeRingPoints(COruPt* points, unsigned long n, int takeOver, COruPt*& out,
                      unsigned long& outCount, bool& outOwned) {

@@ -29,10 +29,13 @@ if(ORU_BUILD_TESTS)
   cmake_language(DEFER CALL _kellutil_zip_test_link)
 endif()
 
-# The parser's source is compiled into the harness so the fuzzer sees its
-# coverage.
+# The parser stands alone: its source is compiled into the harness (so the
+# fuzzer sees its coverage) and the library is not linked, which would give
+# its globals twice.
 oru_add_fuzzer(kellutil_kellopts_fuzz
-  SOURCES tests/fuzz/kellopts_fuzz.cpp kellopts.cpp
-  LIBS libkellutil)
+  SOURCES tests/fuzz/kellopts_fuzz.cpp kellopts.cpp)
+if(TARGET kellutil_kellopts_fuzz)
+  target_include_directories(kellutil_kellopts_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endif()
 
 oru_add_bench(kellutil_files_bench SOURCES bench/kellstreamio_bench.cpp LIBS libkellutil)

@@ -13,6 +13,7 @@ list(APPEND KELLUTIL_TESTS
   Base64Encoder_test.cpp
   Base64Decoder_test.cpp
   bidi_test.cpp
+  bidilayout_test.cpp
   ERectangle_test.cpp
 )
 

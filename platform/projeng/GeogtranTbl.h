@@ -13,9 +13,9 @@ extern "C" {
 #endif
 
 typedef struct PeGeogtranRow {
-  int32_t geogtran;  // transformation code (pe_factory_geogtran)
-  int32_t geogcs1;   // its source geographic system
-  int32_t geogcs2;   // its target geographic system
+    int32_t geogtran; // transformation code (pe_factory_geogtran)
+    int32_t geogcs1;  // its source geographic system
+    int32_t geogcs2;  // its target geographic system
 } PeGeogtranRow;
 
 extern const PeGeogtranRow GeogtranTbl[];

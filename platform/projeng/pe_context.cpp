@@ -21,162 +21,189 @@ constexpr size_t kCacheLimit = 512;
 constexpr size_t kMaxPathLen = 4096;
 
 std::string homeOf(const std::atomic<PE_HOME_FUNC>& f) {
-  PE_HOME_FUNC fn = f.load();
-  if (!fn) return std::string();
-  const char* dir = fn();
-  if (!dir) return std::string();
-  size_t n = strnlen(dir, kMaxPathLen);
-  if (n == 0 || n >= kMaxPathLen) return std::string();
-  return std::string(dir, n);
+    PE_HOME_FUNC fn = f.load();
+    if (!fn)
+        return std::string();
+    const char* dir = fn();
+    if (!dir)
+        return std::string();
+    size_t n = strnlen(dir, kMaxPathLen);
+    if (n == 0 || n >= kMaxPathLen)
+        return std::string();
+    return std::string(dir, n);
 }
 
 struct CacheEntry {
-  PJ* object = nullptr;
-  PJ* conversion = nullptr;
+    PJ* object = nullptr;
+    PJ* conversion = nullptr;
 };
 
 class ThreadState {
- public:
-  ThreadState() {
-    ctx_ = proj_context_create();
-    if (ctx_) {
-      proj_log_level(ctx_, PJ_LOG_NONE);
-      proj_context_set_enable_network(ctx_, 0);
+  public:
+    ThreadState() {
+        ctx_ = proj_context_create();
+        if (ctx_) {
+            proj_log_level(ctx_, PJ_LOG_NONE);
+            proj_context_set_enable_network(ctx_, 0);
+        }
     }
-  }
-  ~ThreadState() {
-    clear();
-    if (ctx_) proj_context_destroy(ctx_);
-  }
-  ThreadState(const ThreadState&) = delete;
-  ThreadState& operator=(const ThreadState&) = delete;
-
-  PJ_CONTEXT* context() {
-    if (!ctx_) return nullptr;
-    unsigned g = gHomeGeneration.load();
-    if (g != generation_) {
-      bool first = generation_ == 0;
-      generation_ = g;
-      // A fresh context already searches the engine's own directories.
-      if (!first || gDataHome.load() || gObjEditHome.load()) applyHomes();
+    ~ThreadState() {
+        clear();
+        if (ctx_)
+            proj_context_destroy(ctx_);
     }
-    return ctx_;
-  }
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
 
-  CacheEntry* find(uint64_t serial) {
-    auto it = cache_.find(serial);
-    return it == cache_.end() ? nullptr : &it->second;
-  }
-
-  CacheEntry& insert(uint64_t serial, PJ* object) {
-    if (cache_.size() >= kCacheLimit) clear();
-    CacheEntry& e = cache_[serial];
-    if (e.object) proj_destroy(e.object);
-    if (e.conversion) proj_destroy(e.conversion);
-    e.object = object;
-    e.conversion = nullptr;
-    return e;
-  }
-
-  void clear() {
-    for (auto& kv : cache_) {
-      if (kv.second.object) proj_destroy(kv.second.object);
-      if (kv.second.conversion) proj_destroy(kv.second.conversion);
+    PJ_CONTEXT* context() {
+        if (!ctx_)
+            return nullptr;
+        unsigned g = gHomeGeneration.load();
+        if (g != generation_) {
+            bool first = generation_ == 0;
+            generation_ = g;
+            // A fresh context already searches the engine's own directories.
+            if (!first || gDataHome.load() || gObjEditHome.load())
+                applyHomes();
+        }
+        return ctx_;
     }
-    cache_.clear();
-  }
 
- private:
-  void applyHomes() {
-    clear();
-    std::vector<std::string> dirs;
-    std::string data = homeOf(gDataHome);
-    if (!data.empty()) dirs.push_back(data);
-    // The engine's own directories, from its build settings.
-    const char* defaults = proj_info().searchpath;
-    if (defaults) {
-      std::string all(defaults);
-      size_t start = 0;
-      while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        if (end > start) dirs.push_back(all.substr(start, end - start));
-        start = end + 1;
-      }
+    CacheEntry* find(uint64_t serial) {
+        auto it = cache_.find(serial);
+        return it == cache_.end() ? nullptr : &it->second;
     }
-    std::string edit = homeOf(gObjEditHome);
-    if (!edit.empty()) dirs.push_back(edit);
-    std::vector<const char*> ptrs;
-    for (auto& d : dirs) ptrs.push_back(d.c_str());
-    proj_context_set_search_paths(ctx_, static_cast<int>(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data());
-  }
 
-  PJ_CONTEXT* ctx_ = nullptr;
-  unsigned generation_ = 0;
-  std::unordered_map<uint64_t, CacheEntry> cache_;
+    CacheEntry& insert(uint64_t serial, PJ* object) {
+        if (cache_.size() >= kCacheLimit)
+            clear();
+        CacheEntry& e = cache_[serial];
+        if (e.object)
+            proj_destroy(e.object);
+        if (e.conversion)
+            proj_destroy(e.conversion);
+        e.object = object;
+        e.conversion = nullptr;
+        return e;
+    }
+
+    void clear() {
+        for (auto& kv : cache_) {
+            if (kv.second.object)
+                proj_destroy(kv.second.object);
+            if (kv.second.conversion)
+                proj_destroy(kv.second.conversion);
+        }
+        cache_.clear();
+    }
+
+  private:
+    void applyHomes() {
+        clear();
+        std::vector<std::string> dirs;
+        std::string data = homeOf(gDataHome);
+        if (!data.empty())
+            dirs.push_back(data);
+        // The engine's own directories, from its build settings.
+        const char* defaults = proj_info().searchpath;
+        if (defaults) {
+            std::string all(defaults);
+            size_t start = 0;
+            while (start <= all.size()) {
+                size_t end = all.find(':', start);
+                if (end == std::string::npos)
+                    end = all.size();
+                if (end > start)
+                    dirs.push_back(all.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        std::string edit = homeOf(gObjEditHome);
+        if (!edit.empty())
+            dirs.push_back(edit);
+        std::vector<const char*> ptrs;
+        for (auto& d : dirs)
+            ptrs.push_back(d.c_str());
+        proj_context_set_search_paths(ctx_, static_cast<int>(ptrs.size()),
+                                      ptrs.empty() ? nullptr : ptrs.data());
+    }
+
+    PJ_CONTEXT* ctx_ = nullptr;
+    unsigned generation_ = 0;
+    std::unordered_map<uint64_t, CacheEntry> cache_;
 };
 
 ThreadState& state() {
-  thread_local ThreadState s;
-  return s;
+    thread_local ThreadState s;
+    return s;
 }
 
 // Builds the engine's conversion from the geographic system of a projected
 // system to that system, both with longitude first.
 PJ* makeConversion(PJ_CONTEXT* ctx, PJ* crs) {
-  PjPtr base(proj_crs_get_geodetic_crs(ctx, crs));
-  if (!base) return nullptr;
-  PjPtr op(proj_create_crs_to_crs_from_pj(ctx, base.get(), crs, nullptr, nullptr));
-  if (!op) return nullptr;
-  return proj_normalize_for_visualization(ctx, op.get());
+    PjPtr base(proj_crs_get_geodetic_crs(ctx, crs));
+    if (!base)
+        return nullptr;
+    PjPtr op(proj_create_crs_to_crs_from_pj(ctx, base.get(), crs, nullptr, nullptr));
+    if (!op)
+        return nullptr;
+    return proj_normalize_for_visualization(ctx, op.get());
 }
 
-}  // namespace
+} // namespace
 
-PJ_CONTEXT* threadContext() { return state().context(); }
+PJ_CONTEXT* threadContext() {
+    return state().context();
+}
 
-uint64_t newSerial() { return ++gSerial; }
+uint64_t newSerial() {
+    return ++gSerial;
+}
 
 ThreadObjects threadObjects(const pe_object* o) {
-  ThreadObjects out;
-  if (!o || o->definition.empty()) return out;
-  ThreadState& s = state();
-  PJ_CONTEXT* ctx = s.context();
-  if (!ctx) return out;
-  CacheEntry* e = s.find(o->serial);
-  if (!e) {
-    PJ* obj = proj_create(ctx, o->definition.c_str());
-    if (!obj) return out;
-    e = &s.insert(o->serial, obj);
-  }
-  if (o->kind == Kind::CoordSys && !o->geographic && !e->conversion) e->conversion = makeConversion(ctx, e->object);
-  if (o->kind == Kind::GeogTran && !e->conversion) {
-    e->conversion = proj_normalize_for_visualization(ctx, e->object);
-  }
-  out.object = e->object;
-  out.conversion = e->conversion;
-  return out;
+    ThreadObjects out;
+    if (!o || o->definition.empty())
+        return out;
+    ThreadState& s = state();
+    PJ_CONTEXT* ctx = s.context();
+    if (!ctx)
+        return out;
+    CacheEntry* e = s.find(o->serial);
+    if (!e) {
+        PJ* obj = proj_create(ctx, o->definition.c_str());
+        if (!obj)
+            return out;
+        e = &s.insert(o->serial, obj);
+    }
+    if (o->kind == Kind::CoordSys && !o->geographic && !e->conversion)
+        e->conversion = makeConversion(ctx, e->object);
+    if (o->kind == Kind::GeogTran && !e->conversion) {
+        e->conversion = proj_normalize_for_visualization(ctx, e->object);
+    }
+    out.object = e->object;
+    out.conversion = e->conversion;
+    return out;
 }
 
 void seedThreadObjects(const pe_object* o, PJ* object) {
-  ThreadState& s = state();
-  if (!s.context()) {
-    proj_destroy(object);
-    return;
-  }
-  s.insert(o->serial, object);
+    ThreadState& s = state();
+    if (!s.context()) {
+        proj_destroy(object);
+        return;
+    }
+    s.insert(o->serial, object);
 }
 
-}  // namespace projeng
+} // namespace projeng
 
 using namespace projeng;
 
 extern "C" void pe_datahome_setfunc(PE_HOME_FUNC func) {
-  gDataHome.store(func);
-  ++gHomeGeneration;
+    gDataHome.store(func);
+    ++gHomeGeneration;
 }
 
 extern "C" void pe_objedithome_setfunc(PE_HOME_FUNC func) {
-  gObjEditHome.store(func);
-  ++gHomeGeneration;
+    gObjEditHome.store(func);
+    ++gHomeGeneration;
 }

@@ -15,69 +15,75 @@ namespace projeng {
 
 enum class Kind : uint32_t { CoordSys = 1, GeogTran, Projection, PrimeMeridian, Unit, Parameter };
 
-constexpr uint32_t kMagic = 0x50454f42;  // "PEOB"
+constexpr uint32_t kMagic = 0x50454f42; // "PEOB"
 
 // Projection data kept in degrees for the horizon and pole rules.
 struct MethodData {
-  std::string name;      // the engine database's method name
-  int epsg = 0;          // EPSG method code, 0 when it has none
-  int projCode = PE_PRJ_OTHER;
-  double lon0 = 0;       // centre longitude (degrees)
-  double lat0 = 0;       // centre latitude (degrees)
-  double phi1 = 0, phi2 = 0;
-  bool hasPhi1 = false, hasPhi2 = false;
-  double height = 0;     // viewpoint height (meters), perspective views
-  // Filled by classifyMethod.
-  int domain = 0;        // Domain below
-  int rimType = 0;       // pole type on the outline of world projections
-  bool cylindrical = false;
-  double capRadius = 0;  // degrees, for the cap domains
+    std::string name; // the engine database's method name
+    int epsg = 0;     // EPSG method code, 0 when it has none
+    int projCode = PE_PRJ_OTHER;
+    double lon0 = 0; // centre longitude (degrees)
+    double lat0 = 0; // centre latitude (degrees)
+    double phi1 = 0, phi2 = 0;
+    bool hasPhi1 = false, hasPhi2 = false;
+    double height = 0; // viewpoint height (meters), perspective views
+    // Filled by classifyMethod.
+    int domain = 0;  // Domain below
+    int rimType = 0; // pole type on the outline of world projections
+    bool cylindrical = false;
+    double capRadius = 0; // degrees, for the cap domains
 };
 
 // Where a projection is valid (its geographic horizon).
 enum Domain {
-  kDomainUnknown = 0,  // the whole world, no projected horizon
-  kDomainWorld,        // all longitudes around the centre, all latitudes
-  kDomainMercator,     // all longitudes, latitudes within the Mercator limit
-  kDomainBand,         // a band of longitudes around the central meridian
-  kDomainConformalConic,  // all longitudes, the far pole's side cut off
-  kDomainCap,          // the cap of capRadius around the centre
-  kDomainAntiCap,      // all but the cap of capRadius around the antipode
+    kDomainUnknown = 0,    // the whole world, no projected horizon
+    kDomainWorld,          // all longitudes around the centre, all latitudes
+    kDomainMercator,       // all longitudes, latitudes within the Mercator limit
+    kDomainBand,           // a band of longitudes around the central meridian
+    kDomainConformalConic, // all longitudes, the far pole's side cut off
+    kDomainCap,            // the cap of capRadius around the centre
+    kDomainAntiCap,        // all but the cap of capRadius around the antipode
 };
 
-}  // namespace projeng
+} // namespace projeng
 
 struct pe_object {
-  uint32_t magic = projeng::kMagic;
-  projeng::Kind kind;
-  bool part = false;  // owned by a parent: the delete functions ignore it
-  int code = 0;
-  std::string name;
-  double value = 0;  // unit factor, prime meridian longitude, parameter value
+    uint32_t magic = projeng::kMagic;
+    projeng::Kind kind;
+    bool part = false; // owned by a parent: the delete functions ignore it
+    int code = 0;
+    std::string name;
+    double value = 0; // unit factor, prime meridian longitude, parameter value
 
-  // Systems and transformations.
-  uint64_t serial = 0;     // key of the per-thread engine objects
-  std::string definition;  // lossless definition (PROJJSON), axis order lon/lat
-  std::string text;        // text form, "" when none fits
-  bool geographic = false;
+    // Systems and transformations.
+    uint64_t serial = 0;    // key of the per-thread engine objects
+    std::string definition; // lossless definition (PROJJSON), axis order lon/lat
+    std::string text;       // text form, "" when none fits
+    bool geographic = false;
 
-  // Parts (owned).
-  std::unique_ptr<pe_object> geogcs;  // base system of a projected one
-  std::unique_ptr<pe_object> unit;
-  std::unique_ptr<pe_object> primem;
-  std::unique_ptr<pe_object> projection;
-  std::array<std::unique_ptr<pe_object>, PE_PARM_MAX> params;
-  projeng::MethodData method;
-  std::unique_ptr<pe_object> gcs1, gcs2;  // transformation ends
+    // Parts (owned).
+    std::unique_ptr<pe_object> geogcs; // base system of a projected one
+    std::unique_ptr<pe_object> unit;
+    std::unique_ptr<pe_object> primem;
+    std::unique_ptr<pe_object> projection;
+    std::array<std::unique_ptr<pe_object>, PE_PARM_MAX> params;
+    projeng::MethodData method;
+    std::unique_ptr<pe_object> gcs1, gcs2; // transformation ends
 
-  explicit pe_object(projeng::Kind k) : kind(k) {}
+    explicit pe_object(projeng::Kind k) : kind(k) {}
 };
 
 namespace projeng {
 
-inline bool isKind(const pe_object* o, Kind k) { return o && o->magic == kMagic && o->kind == k; }
-inline bool isCoordSys(const pe_object* o) { return isKind(o, Kind::CoordSys); }
-inline bool isGeogTran(const pe_object* o) { return isKind(o, Kind::GeogTran); }
+inline bool isKind(const pe_object* o, Kind k) {
+    return o && o->magic == kMagic && o->kind == k;
+}
+inline bool isCoordSys(const pe_object* o) {
+    return isKind(o, Kind::CoordSys);
+}
+inline bool isGeogTran(const pe_object* o) {
+    return isKind(o, Kind::GeogTran);
+}
 
 // The calling thread's engine context (created on first use, search paths
 // kept current with the data directories).
@@ -88,8 +94,8 @@ PJ_CONTEXT* threadContext();
 // conversion from its geographic system. Owned by the thread's cache; valid
 // until the next call of these functions on the same thread.
 struct ThreadObjects {
-  PJ* object = nullptr;
-  PJ* conversion = nullptr;
+    PJ* object = nullptr;
+    PJ* conversion = nullptr;
 };
 ThreadObjects threadObjects(const pe_object* o);
 // Hands objects just built to the calling thread's cache.
@@ -99,32 +105,33 @@ uint64_t newSerial();
 
 // Owns a PJ for the duration of a scope.
 struct PjPtr {
-  PJ* p = nullptr;
-  PjPtr() = default;
-  explicit PjPtr(PJ* q) : p(q) {}
-  PjPtr(const PjPtr&) = delete;
-  PjPtr& operator=(const PjPtr&) = delete;
-  PjPtr(PjPtr&& o) noexcept : p(o.p) { o.p = nullptr; }
-  PjPtr& operator=(PjPtr&& o) noexcept {
-    if (this != &o) {
-      reset();
-      p = o.p;
-      o.p = nullptr;
+    PJ* p = nullptr;
+    PjPtr() = default;
+    explicit PjPtr(PJ* q) : p(q) {}
+    PjPtr(const PjPtr&) = delete;
+    PjPtr& operator=(const PjPtr&) = delete;
+    PjPtr(PjPtr&& o) noexcept : p(o.p) { o.p = nullptr; }
+    PjPtr& operator=(PjPtr&& o) noexcept {
+        if (this != &o) {
+            reset();
+            p = o.p;
+            o.p = nullptr;
+        }
+        return *this;
     }
-    return *this;
-  }
-  ~PjPtr() { reset(); }
-  void reset(PJ* q = nullptr) {
-    if (p) proj_destroy(p);
-    p = q;
-  }
-  PJ* release() {
-    PJ* q = p;
-    p = nullptr;
-    return q;
-  }
-  explicit operator bool() const { return p != nullptr; }
-  PJ* get() const { return p; }
+    ~PjPtr() { reset(); }
+    void reset(PJ* q = nullptr) {
+        if (p)
+            proj_destroy(p);
+        p = q;
+    }
+    PJ* release() {
+        PJ* q = p;
+        p = nullptr;
+        return q;
+    }
+    explicit operator bool() const { return p != nullptr; }
+    PJ* get() const { return p; }
 };
 
 // Builds a system handle from an engine CRS (geographic 2D or projected;
@@ -142,6 +149,8 @@ int engineCode(PJ_CONTEXT* ctx, PJ* obj);
 // An object of the database by engine code (EPSG below 100000, else ESRI;
 // a code EPSG lacks is looked up with ESRI too).
 PJ* fromDatabase(PJ_CONTEXT* ctx, int code, PJ_CATEGORY category);
+// Whether the database's object of that code is equivalent to obj.
+bool sameAsDatabase(PJ_CONTEXT* ctx, PJ* obj, int code, PJ_CATEGORY category);
 // The code of the database system that fully matches a system; 0 when none.
 int identifyCode(PJ_CONTEXT* ctx, PJ* crs);
 
@@ -160,4 +169,4 @@ void copyOut(const std::string& s, char* buf, size_t n);
 // Longest text the text readers accept.
 constexpr size_t kMaxTextLen = 65536;
 
-}  // namespace projeng
+} // namespace projeng

@@ -44,25 +44,25 @@ typedef PE_OBJECT PE_UNIT;
 typedef PE_OBJECT PE_PARAMETER;
 
 // Buffer sizes (bytes, terminating zero included).
-#define PE_NAME_LEN 128   // names (pe_..._name)
-#define PE_TEXT_LEN 1024  // text forms (pe_coordsys_to_string, pe_geogtran_to_string)
-#define PE_PARM_MAX 16    // entries filled by pe_projcs_parameters
+#define PE_NAME_LEN 128  // names (pe_..._name)
+#define PE_TEXT_LEN 1024 // text forms (pe_coordsys_to_string, pe_geogtran_to_string)
+#define PE_PARM_MAX 16   // entries filled by pe_projcs_parameters
 
 // Slots of the parameter array of pe_projcs_parameters. Angular values are
 // in the unit of the geographic system, linear ones in the projected
 // system's unit. A slot the projection does not use holds 0.
-#define PE_PARM_X0 0          // false easting
-#define PE_PARM_Y0 1          // false northing
-#define PE_PARM_LAM0 2        // central meridian (longitude of origin)
-#define PE_PARM_PHI1 3        // standard parallel 1
-#define PE_PARM_PHI2 4        // standard parallel 2
-#define PE_PARM_K 5           // scale factor
-#define PE_PARM_PHI0 6        // latitude of origin
-#define PE_PARM_LAMC 7        // longitude of centre
-#define PE_PARM_PHIC 8        // latitude of centre
-#define PE_PARM_AZIMUTH 13    // azimuth of the central line
-#define PE_PARM_ALPHA 14      // rectified grid angle
-#define PE_PARM_HEIGHT 15     // viewpoint height (perspective views)
+#define PE_PARM_X0 0       // false easting
+#define PE_PARM_Y0 1       // false northing
+#define PE_PARM_LAM0 2     // central meridian (longitude of origin)
+#define PE_PARM_PHI1 3     // standard parallel 1
+#define PE_PARM_PHI2 4     // standard parallel 2
+#define PE_PARM_K 5        // scale factor
+#define PE_PARM_PHI0 6     // latitude of origin
+#define PE_PARM_LAMC 7     // longitude of centre
+#define PE_PARM_PHIC 8     // latitude of centre
+#define PE_PARM_AZIMUTH 13 // azimuth of the central line
+#define PE_PARM_ALPHA 14   // rectified grid angle
+#define PE_PARM_HEIGHT 15  // viewpoint height (perspective views)
 
 // Projection codes (pe_factory_code of pe_projcs_projection).
 #define PE_PRJ_OTHER 43000
@@ -170,7 +170,7 @@ double pe_unit_factor(PE_UNIT unit);
 // Fills array[0 .. PE_PARM_MAX - 1] (slots PE_PARM_...; unused slots 0);
 // returns the number of parameters set, -1 for a bad handle.
 int pe_projcs_parameters(PE_PROJCS pcs, PE_PARAMETER* array);
-double pe_parameter_value(PE_PARAMETER par);  // 0 for a null handle
+double pe_parameter_value(PE_PARAMETER par); // 0 for a null handle
 PE_GEOGCS pe_geogtran_geogcs1(PE_GEOGTRAN gt);
 PE_GEOGCS pe_geogtran_geogcs2(PE_GEOGTRAN gt);
 
@@ -193,12 +193,12 @@ int pe_geogtran_eq(PE_GEOGTRAN a, PE_GEOGTRAN b);
 // xmin, ymin, xmax, ymax as two points; a polygon (kind 1) gives a closed
 // clockwise ring (the first point repeated at the end).
 typedef struct pe_horizon {
-  int count;      // number of records (meaningful in the first)
-  int kind;       // PE_HORIZON_RECT or PE_HORIZON_POLY
-  int inclusive;  // 1: the region is valid; 0: the region is excluded
-  int replicate;  // PE_HORIZON_REPLICATE_...: copies at -360 and/or +360
-  int size;       // number of points in coord
-  double (*coord)[2];
+    int count;     // number of records (meaningful in the first)
+    int kind;      // PE_HORIZON_RECT or PE_HORIZON_POLY
+    int inclusive; // 1: the region is valid; 0: the region is excluded
+    int replicate; // PE_HORIZON_REPLICATE_...: copies at -360 and/or +360
+    int size;      // number of points in coord
+    double (*coord)[2];
 } PE_HORIZON;
 
 #define PE_HORIZON_RECT 0
@@ -223,9 +223,9 @@ void pe_horizon_del(PE_HORIZON* horizon);
 // Pole type: 0 none, 1 point, 2 straight line, 3 curve.
 // World: every point of the globe but at most a small excluded cap projects.
 typedef struct pe_pcsinfo {
-  double central_meridian;  // in the geographic system's unit
-  unsigned char flags;
-  unsigned char flags2;
+    double central_meridian; // in the geographic system's unit
+    unsigned char flags;
+    unsigned char flags2;
 } PE_PCSINFO;
 
 #define PE_POLE_OUTSIDE 0

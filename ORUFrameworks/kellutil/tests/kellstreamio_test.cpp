@@ -266,6 +266,29 @@ TEST(StreamInit, LimitIsRaisedNeverLowered) {
             << scenario;
 }
 
+TEST(StreamInitChild, ExitClosesOpenStreams) {
+    const char* file = std::getenv("ORU_TEST_STREAM_FILE");
+    if (!file)
+        GTEST_SKIP() << "runs only as a child of StreamInit tests";
+    ChildMark mark;
+    ASSERT_GT(veloru_streamioInit(), 0);
+    veloru_useOrufileRtns(1, 1);
+    OruFile* f = veloru_fopen(file, "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(veloru_fputs("written at exit", f), 15);
+    // Not closed: process exit flushes and closes it.
+}
+
+TEST(StreamInit, ExitFlushesOwnStreams) {
+    char tmpl[] = "/tmp/oru_streamexit_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string file = std::string(tmpl) + "/out";
+    EXPECT_TRUE(runSelf("StreamInitChild.ExitClosesOpenStreams",
+                        {"ORU_TEST_STREAM_FILE=" + file}));
+    EXPECT_EQ(readAll(file), "written at exit");
+    fs::remove_all(tmpl);
+}
+
 // ---- Argument checks ----
 
 TEST_F(StreamTest, NullHandlesAreRefused) {
@@ -676,6 +699,28 @@ TEST_F(StreamTest, ReadErrorsSetTheErrorBit) {
     EXPECT_NE(veloru_fgets(b, 4, f), nullptr);
     EXPECT_STREQ(b, "abc");
     EXPECT_EQ(veloru_fclose(f), 0);
+}
+
+TEST_F(StreamTest, PipesWithoutOffsets) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    OruFile* w = veloru_fdopen(fds[1], "w");
+    OruFile* r = veloru_fdopen(fds[0], "r");
+    ASSERT_TRUE(w && r);
+    ASSERT_TRUE(veloru_isOrufile(w) && veloru_isOrufile(r));
+    EXPECT_EQ(veloru_fputs("one\ntwo\nthree\n", w), 14);
+    EXPECT_EQ(veloru_fflush(w), 0);
+    char line[16];
+    ASSERT_NE(veloru_fgets(line, sizeof line, r), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    // The pipe cannot be repositioned, so a flush keeps the unread bytes.
+    EXPECT_EQ(veloru_fflush(r), 0);
+    ASSERT_NE(veloru_fgets(line, sizeof line, r), nullptr);
+    EXPECT_STREQ(line, "two\n");
+    EXPECT_EQ(veloru_fseek(r, 0, SEEK_SET), -1);
+    EXPECT_EQ(veloru_fclose(w), 0);
+    EXPECT_EQ(veloru_fseek(r, 0, SEEK_CUR), -1);
+    EXPECT_EQ(veloru_fclose(r), 0);
 }
 
 // ---- Whole registry and threads ----

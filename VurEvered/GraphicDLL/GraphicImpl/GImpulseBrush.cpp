@@ -20,7 +20,8 @@ inline GColor to8(const GColor16& c) {
 
 // The next position of a hatch walk: trunc(pos + step), always moving on.
 inline long stepOn(long pos, double step) {
-    const double next = std::trunc(double(pos) + step);
+    double next = std::trunc(double(pos) + step);
+    next = std::max(-1e9, std::min(1e9, next));
     if (step > 0)
         return long(next) > pos ? long(next) : pos + 1;
     return long(next) < pos ? long(next) : pos - 1;

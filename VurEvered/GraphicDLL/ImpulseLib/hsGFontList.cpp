@@ -102,6 +102,13 @@ bool hsGFontList::MatchName(unsigned long id, int kind, const UChar* name, int s
     return f && f->MatchName(kind, name, style);
 }
 
+unsigned long hsGFontList::DefaultFont() {
+    OruMutexLock lock(g_Mutex);
+    hsGGlobalFontList* list = hsGGlobalFontList::GetGlobalList();
+    hsGFont* f = list ? list->GetDefaultFont() : nullptr;
+    return f ? f->GetID() : 0;
+}
+
 void hsGFontList::KillFontList() {
     OruMutexLock lock(g_Mutex);
     hsGFaceCache::Clear();

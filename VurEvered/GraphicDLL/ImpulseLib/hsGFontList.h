@@ -20,6 +20,8 @@ public:
     // The name into `out` (kNameUnits units); the default face answers for an
     // unknown id. Returns the length.
     static int GetName(unsigned long id, int kind, UChar* out);
+    // The list's default face, or 0 when the list is empty.
+    static unsigned long DefaultFont();
     static bool MatchName(unsigned long id, int kind, const UChar* name, int style);
     // Drops the face cache, the font list and the name cache.
     static void KillFontList();

@@ -11,18 +11,20 @@
 namespace {
 
 struct CsDel {
-  void operator()(pe_object* p) const { pe_coordsys_del(p); }
+    void operator()(pe_object* p) const { pe_coordsys_del(p); }
 };
 using Cs = std::unique_ptr<pe_object, CsDel>;
 
-Cs projcs(int code) { return Cs(pe_factory_projcs(code)); }
+Cs projcs(int code) {
+    return Cs(pe_factory_projcs(code));
+}
 
 struct ProjCase {
-  int code;
-  double lon, lat;  // in the system's geographic system
-  double x, y;      // expected projected coordinates
-  double tol;       // meters
-  const char* what;
+    int code;
+    double lon, lat; // in the system's geographic system
+    double x, y;     // expected projected coordinates
+    double tol;      // meters
+    const char* what;
 };
 
 // Expected values come from the published formulas (spherical Mercator,
@@ -30,12 +32,15 @@ struct ProjCase {
 // conic) and from the national mapping agency's worked example.
 const ProjCase kCases[] = {
     {3857, 10.0, 50.0, 1113194.9079327357, 6446275.841017158, 1e-6, "web mercator"},
-    {3857, -120.5, -33.25, -13413998.640589466, -3928534.4904265897, 1e-6, "web mercator, south-west"},
-    {102100, 10.0, 50.0, 1113194.9079327357, 6446275.841017158, 1e-6, "web mercator by its 10xxxx code"},
+    {3857, -120.5, -33.25, -13413998.640589466, -3928534.4904265897, 1e-6,
+     "web mercator, south-west"},
+    {102100, 10.0, 50.0, 1113194.9079327357, 6446275.841017158, 1e-6,
+     "web mercator by its 10xxxx code"},
     {32633, 15.0, 0.0, 500000.0, 0.0, 1e-6, "UTM 33N on its meridian"},
     {32633, 12.5, 52.25, 329344.86554513604, 5791789.167920774, 1e-3, "UTM 33N"},
     {32733, 16.0, -10.0, 609600.7725144543, 8894421.4108076, 1e-3, "UTM 33S"},
-    {27700, 1.7179215833, 52.6575703056, 651409.903, 313177.270, 2e-3, "national grid worked example"},
+    {27700, 1.7179215833, 52.6575703056, 651409.903, 313177.270, 2e-3,
+     "national grid worked example"},
     {2154, 3.0, 46.5, 700000.0, 6600000.0, 1e-6, "Lambert-93 origin"},
     {2154, 2.3522, 48.8566, 652469.022709136, 6862035.259420077, 1e-3, "Lambert-93"},
 };
@@ -43,123 +48,125 @@ const ProjCase kCases[] = {
 class KnownProjection : public ::testing::TestWithParam<ProjCase> {};
 
 TEST_P(KnownProjection, ForwardAndBack) {
-  const ProjCase& c = GetParam();
-  Cs cs = projcs(c.code);
-  ASSERT_TRUE(cs) << c.what;
-  double pt[1][2] = {{c.lon, c.lat}};
-  ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, pt), 1) << c.what;
-  EXPECT_NEAR(pt[0][0], c.x, c.tol) << c.what;
-  EXPECT_NEAR(pt[0][1], c.y, c.tol) << c.what;
-  ASSERT_EQ(pe_proj_to_geog(cs.get(), 1, pt), 1) << c.what;
-  EXPECT_NEAR(pt[0][0], c.lon, 1e-9) << c.what;
-  EXPECT_NEAR(pt[0][1], c.lat, 1e-9) << c.what;
+    const ProjCase& c = GetParam();
+    Cs cs = projcs(c.code);
+    ASSERT_TRUE(cs) << c.what;
+    double pt[1][2] = {{c.lon, c.lat}};
+    ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, pt), 1) << c.what;
+    EXPECT_NEAR(pt[0][0], c.x, c.tol) << c.what;
+    EXPECT_NEAR(pt[0][1], c.y, c.tol) << c.what;
+    ASSERT_EQ(pe_proj_to_geog(cs.get(), 1, pt), 1) << c.what;
+    EXPECT_NEAR(pt[0][0], c.lon, 1e-9) << c.what;
+    EXPECT_NEAR(pt[0][1], c.lat, 1e-9) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KnownProjection, ::testing::ValuesIn(kCases));
 
 // Round trips over a grid of points inside each system's horizon.
 struct RoundTrip {
-  int code;
-  double lon0, lon1, lat0, lat1;
+    int code;
+    double lon0, lon1, lat0, lat1;
 };
 
 TEST(Convert, RoundTripsOverGrids) {
-  const RoundTrip trips[] = {
-      {32633, 6, 24, -80, 84},     // UTM
-      {3857, -179, 179, -85, 85},  // web mercator
-      {3413, -180, 180, 30, 90},   // polar stereographic north
-      {3031, -180, 180, -90, -30}, // polar stereographic south
-      {3832, 110, 250, -60, 60},   // central meridian 150 (PDC Mercator)
-      {2154, -5, 10, 40, 52},      // Lambert-93
-      {3035, -20, 40, 30, 70},     // LAEA Europe
-  };
-  for (const RoundTrip& t : trips) {
-    Cs cs = projcs(t.code);
-    ASSERT_TRUE(cs) << t.code;
-    std::vector<double> pts, orig;
-    for (int i = 0; i <= 10; ++i)
-      for (int j = 0; j <= 10; ++j) {
-        pts.push_back(t.lon0 + (t.lon1 - t.lon0) * i / 10.0);
-        pts.push_back(t.lat0 + (t.lat1 - t.lat0) * j / 10.0);
-      }
-    orig = pts;
-    int n = static_cast<int>(pts.size() / 2);
-    auto* p = reinterpret_cast<double(*)[2]>(pts.data());
-    ASSERT_EQ(pe_geog_to_proj(cs.get(), n, p), n) << t.code;
-    ASSERT_EQ(pe_proj_to_geog(cs.get(), n, p), n) << t.code;
-    for (int i = 0; i < n; ++i) {
-      double lat = orig[2 * i + 1];
-      EXPECT_NEAR(pts[2 * i + 1], lat, 1e-7) << t.code << " point " << i;
-      if (std::fabs(lat) < 90 - 1e-9) {
-        double d = std::remainder(pts[2 * i] - orig[2 * i], 360.0);
-        EXPECT_NEAR(d, 0.0, 1e-7) << t.code << " point " << i;
-      }
+    const RoundTrip trips[] = {
+        {32633, 6, 24, -80, 84},     // UTM
+        {3857, -179, 179, -85, 85},  // web mercator
+        {3413, -180, 180, 30, 90},   // polar stereographic north
+        {3031, -180, 180, -90, -30}, // polar stereographic south
+        {3832, 110, 250, -60, 60},   // central meridian 150 (PDC Mercator)
+        {2154, -5, 10, 40, 52},      // Lambert-93
+        {3035, -20, 40, 30, 70},     // LAEA Europe
+    };
+    for (const RoundTrip& t : trips) {
+        Cs cs = projcs(t.code);
+        ASSERT_TRUE(cs) << t.code;
+        std::vector<double> pts, orig;
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                pts.push_back(t.lon0 + (t.lon1 - t.lon0) * i / 10.0);
+                pts.push_back(t.lat0 + (t.lat1 - t.lat0) * j / 10.0);
+            }
+        orig = pts;
+        int n = static_cast<int>(pts.size() / 2);
+        auto* p = reinterpret_cast<double(*)[2]>(pts.data());
+        ASSERT_EQ(pe_geog_to_proj(cs.get(), n, p), n) << t.code;
+        ASSERT_EQ(pe_proj_to_geog(cs.get(), n, p), n) << t.code;
+        for (int i = 0; i < n; ++i) {
+            double lat = orig[2 * i + 1];
+            EXPECT_NEAR(pts[2 * i + 1], lat, 1e-7) << t.code << " point " << i;
+            if (std::fabs(lat) < 90 - 1e-9) {
+                double d = std::remainder(pts[2 * i] - orig[2 * i], 360.0);
+                EXPECT_NEAR(d, 0.0, 1e-7) << t.code << " point " << i;
+            }
+        }
     }
-  }
 }
 
 TEST(Convert, FailedPointsBecomeNanAndAreNotCounted) {
-  Cs ortho(pe_coordsys_from_string(
-      "PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
-      "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Orthographic\"],"
-      "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Longitude_Of_Center\",0.0],"
-      "PARAMETER[\"Latitude_Of_Center\",0.0],UNIT[\"Meter\",1.0]]"));
-  ASSERT_TRUE(ortho);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  double pts[4][2] = {{10, 10}, {170, 0}, {nan, 5}, {-20, -30}};
-  EXPECT_EQ(pe_geog_to_proj(ortho.get(), 4, pts), 2);
-  EXPECT_TRUE(std::isfinite(pts[0][0]) && std::isfinite(pts[0][1]));
-  EXPECT_TRUE(std::isnan(pts[1][0]) && std::isnan(pts[1][1]));  // far side of the globe
-  EXPECT_TRUE(std::isnan(pts[2][0]) && std::isnan(pts[2][1]));  // NaN in
-  EXPECT_TRUE(std::isfinite(pts[3][0]) && std::isfinite(pts[3][1]));
+    Cs ortho(pe_coordsys_from_string("PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_"
+                                     "1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                                     "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]"
+                                     "],PROJECTION[\"Orthographic\"],"
+                                     "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_"
+                                     "Northing\",0.0],PARAMETER[\"Longitude_Of_Center\",0.0],"
+                                     "PARAMETER[\"Latitude_Of_Center\",0.0],UNIT[\"Meter\",1.0]]"));
+    ASSERT_TRUE(ortho);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double pts[4][2] = {{10, 10}, {170, 0}, {nan, 5}, {-20, -30}};
+    EXPECT_EQ(pe_geog_to_proj(ortho.get(), 4, pts), 2);
+    EXPECT_TRUE(std::isfinite(pts[0][0]) && std::isfinite(pts[0][1]));
+    EXPECT_TRUE(std::isnan(pts[1][0]) && std::isnan(pts[1][1])); // far side of the globe
+    EXPECT_TRUE(std::isnan(pts[2][0]) && std::isnan(pts[2][1])); // NaN in
+    EXPECT_TRUE(std::isfinite(pts[3][0]) && std::isfinite(pts[3][1]));
 
-  // Outside the disk of the projected globe.
-  double out[2][2] = {{1e8, 0}, {1e5, 1e5}};
-  EXPECT_EQ(pe_proj_to_geog(ortho.get(), 2, out), 1);
-  EXPECT_TRUE(std::isnan(out[0][0]) && std::isnan(out[0][1]));
-  EXPECT_TRUE(std::isfinite(out[1][0]));
+    // Outside the disk of the projected globe.
+    double out[2][2] = {{1e8, 0}, {1e5, 1e5}};
+    EXPECT_EQ(pe_proj_to_geog(ortho.get(), 2, out), 1);
+    EXPECT_TRUE(std::isnan(out[0][0]) && std::isnan(out[0][1]));
+    EXPECT_TRUE(std::isfinite(out[1][0]));
 }
 
 TEST(Convert, CountsAndBadArguments) {
-  Cs utm = projcs(32633);
-  double pt[1][2] = {{15, 45}};
-  EXPECT_EQ(pe_geog_to_proj(utm.get(), 0, pt), 0);
-  EXPECT_EQ(pe_geog_to_proj(utm.get(), -3, pt), 0);
-  EXPECT_EQ(pt[0][0], 15);  // untouched
-  EXPECT_EQ(pe_geog_to_proj(utm.get(), 1, nullptr), -1);
-  EXPECT_EQ(pe_geog_to_proj(nullptr, 1, pt), -1);
-  Cs geo(pe_factory_geogcs(4326));
-  EXPECT_EQ(pe_geog_to_proj(geo.get(), 1, pt), -1);  // not a projected system
-  EXPECT_EQ(pe_proj_to_geog(geo.get(), 1, pt), -1);
+    Cs utm = projcs(32633);
+    double pt[1][2] = {{15, 45}};
+    EXPECT_EQ(pe_geog_to_proj(utm.get(), 0, pt), 0);
+    EXPECT_EQ(pe_geog_to_proj(utm.get(), -3, pt), 0);
+    EXPECT_EQ(pt[0][0], 15); // untouched
+    EXPECT_EQ(pe_geog_to_proj(utm.get(), 1, nullptr), -1);
+    EXPECT_EQ(pe_geog_to_proj(nullptr, 1, pt), -1);
+    Cs geo(pe_factory_geogcs(4326));
+    EXPECT_EQ(pe_geog_to_proj(geo.get(), 1, pt), -1); // not a projected system
+    EXPECT_EQ(pe_proj_to_geog(geo.get(), 1, pt), -1);
 }
 
 TEST(Convert, GeographicSystemInGradsAndParisMeridian) {
-  // NTF (Paris) / Lambert zone II: its geographic system counts grads from
-  // the Paris meridian.
-  Cs cs = projcs(27572);
-  ASSERT_TRUE(cs);
-  double pt[1][2] = {{0.0, 52.0}};  // origin of the zone, in grads
-  ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, pt), 1);
-  EXPECT_NEAR(pt[0][0], 600000.0, 1e-6);
-  EXPECT_NEAR(pt[0][1], 2200000.0, 1e-6);
+    // NTF (Paris) / Lambert zone II: its geographic system counts grads from
+    // the Paris meridian.
+    Cs cs = projcs(27572);
+    ASSERT_TRUE(cs);
+    double pt[1][2] = {{0.0, 52.0}}; // origin of the zone, in grads
+    ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, pt), 1);
+    EXPECT_NEAR(pt[0][0], 600000.0, 1e-6);
+    EXPECT_NEAR(pt[0][1], 2200000.0, 1e-6);
 }
 
 TEST(Convert, LargeArraysInPlace) {
-  Cs cs = projcs(32633);
-  std::vector<double> pts;
-  for (int i = 0; i < 5000; ++i) {
-    pts.push_back(10 + (i % 100) * 0.1);
-    pts.push_back(40 + (i / 100) * 0.2);
-  }
-  std::vector<double> orig = pts;
-  auto* p = reinterpret_cast<double(*)[2]>(pts.data());
-  ASSERT_EQ(pe_geog_to_proj(cs.get(), 5000, p), 5000);
-  for (int i = 0; i < 5000; ++i) {
-    double one[1][2] = {{orig[2 * i], orig[2 * i + 1]}};
-    pe_geog_to_proj(cs.get(), 1, one);
-    ASSERT_DOUBLE_EQ(one[0][0], pts[2 * i]);
-    ASSERT_DOUBLE_EQ(one[0][1], pts[2 * i + 1]);
-  }
+    Cs cs = projcs(32633);
+    std::vector<double> pts;
+    for (int i = 0; i < 5000; ++i) {
+        pts.push_back(10 + (i % 100) * 0.1);
+        pts.push_back(40 + (i / 100) * 0.2);
+    }
+    std::vector<double> orig = pts;
+    auto* p = reinterpret_cast<double(*)[2]>(pts.data());
+    ASSERT_EQ(pe_geog_to_proj(cs.get(), 5000, p), 5000);
+    for (int i = 0; i < 5000; ++i) {
+        double one[1][2] = {{orig[2 * i], orig[2 * i + 1]}};
+        pe_geog_to_proj(cs.get(), 1, one);
+        ASSERT_DOUBLE_EQ(one[0][0], pts[2 * i]);
+        ASSERT_DOUBLE_EQ(one[0][1], pts[2 * i + 1]);
+    }
 }
 
-}  // namespace
+} // namespace

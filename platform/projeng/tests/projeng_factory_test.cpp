@@ -12,292 +12,309 @@
 namespace {
 
 struct CsDel {
-  void operator()(pe_object* p) const { pe_coordsys_del(p); }
+    void operator()(pe_object* p) const { pe_coordsys_del(p); }
 };
 using Cs = std::unique_ptr<pe_object, CsDel>;
 
 std::string text(PE_COORDSYS cs) {
-  char buf[PE_TEXT_LEN];
-  int n = pe_coordsys_to_string(cs, buf);
-  EXPECT_EQ(n, n < 0 ? -1 : static_cast<int>(strlen(buf)));
-  return n < 0 ? std::string() : std::string(buf);
+    char buf[PE_TEXT_LEN];
+    int n = pe_coordsys_to_string(cs, buf);
+    EXPECT_EQ(n, n < 0 ? -1 : static_cast<int>(strlen(buf)));
+    return n < 0 ? std::string() : std::string(buf);
 }
 
 TEST(Factory, UnknownCodesGiveNoHandle) {
-  const int codes[] = {0, -1, -4326, 1, 999, 99999, 100000, 108454, 999999, 2147483647};
-  for (int c : codes) {
-    EXPECT_EQ(pe_factory_geogcs(c), nullptr) << c;
-    if (PE_GEOGCS g = pe_factory_geogcs(c)) {
-      char n[PE_NAME_LEN];
-      ADD_FAILURE() << c << " " << pe_geogcs_name(g, n);
-      pe_coordsys_del(g);
+    const int codes[] = {0, -1, -4326, 1, 999, 99999, 100000, 108454, 999999, 2147483647};
+    for (int c : codes) {
+        EXPECT_EQ(pe_factory_geogcs(c), nullptr) << c;
+        if (PE_GEOGCS g = pe_factory_geogcs(c)) {
+            char n[PE_NAME_LEN];
+            ADD_FAILURE() << c << " " << pe_geogcs_name(g, n);
+            pe_coordsys_del(g);
+        }
+        EXPECT_EQ(pe_factory_projcs(c), nullptr) << c;
+        EXPECT_EQ(pe_factory_geogtran(c), nullptr) << c;
     }
-    EXPECT_EQ(pe_factory_projcs(c), nullptr) << c;
-    EXPECT_EQ(pe_factory_geogtran(c), nullptr) << c;
-  }
 }
 
 TEST(Factory, KindMustMatchTheFactory) {
-  EXPECT_EQ(pe_factory_geogcs(32633), nullptr);  // a projected system
-  EXPECT_EQ(pe_factory_projcs(4326), nullptr);   // a geographic one
-  EXPECT_EQ(pe_factory_geogcs(4399), nullptr);   // projected (NAD27 / BLM 59N)
-  EXPECT_EQ(pe_factory_geogcs(4979), nullptr);   // geographic 3D
-  EXPECT_EQ(pe_factory_projcs(1188), nullptr);   // a transformation
-  EXPECT_EQ(pe_factory_geogtran(4326), nullptr);
+    EXPECT_EQ(pe_factory_geogcs(32633), nullptr); // a projected system
+    EXPECT_EQ(pe_factory_projcs(4326), nullptr);  // a geographic one
+    EXPECT_EQ(pe_factory_geogcs(4399), nullptr);  // projected (NAD27 / BLM 59N)
+    EXPECT_EQ(pe_factory_geogcs(4979), nullptr);  // geographic 3D
+    EXPECT_EQ(pe_factory_projcs(1188), nullptr);  // a transformation
+    EXPECT_EQ(pe_factory_geogtran(4326), nullptr);
 }
 
 TEST(Factory, KindsAndCodes) {
-  Cs g(pe_factory_geogcs(4326));
-  Cs p(pe_factory_projcs(32633));
-  ASSERT_TRUE(g);
-  ASSERT_TRUE(p);
-  EXPECT_TRUE(pe_coordsys_p(g.get()) && pe_geogcs_p(g.get()) && !pe_projcs_p(g.get()));
-  EXPECT_TRUE(pe_coordsys_p(p.get()) && pe_projcs_p(p.get()) && !pe_geogcs_p(p.get()));
-  EXPECT_FALSE(pe_geogtran_p(g.get()));
-  EXPECT_FALSE(pe_coordsys_p(nullptr) || pe_geogcs_p(nullptr) || pe_projcs_p(nullptr) || pe_geogtran_p(nullptr));
-  EXPECT_EQ(pe_factory_code(g.get()), 4326);
-  EXPECT_EQ(pe_factory_code(p.get()), 32633);
-  EXPECT_EQ(pe_factory_code(nullptr), 0);
-  EXPECT_EQ(pe_factory_code(pe_projcs_geogcs(p.get())), 4326);
+    Cs g(pe_factory_geogcs(4326));
+    Cs p(pe_factory_projcs(32633));
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(pe_coordsys_p(g.get()) && pe_geogcs_p(g.get()) && !pe_projcs_p(g.get()));
+    EXPECT_TRUE(pe_coordsys_p(p.get()) && pe_projcs_p(p.get()) && !pe_geogcs_p(p.get()));
+    EXPECT_FALSE(pe_geogtran_p(g.get()));
+    EXPECT_FALSE(pe_coordsys_p(nullptr) || pe_geogcs_p(nullptr) || pe_projcs_p(nullptr) ||
+                 pe_geogtran_p(nullptr));
+    EXPECT_EQ(pe_factory_code(g.get()), 4326);
+    EXPECT_EQ(pe_factory_code(p.get()), 32633);
+    EXPECT_EQ(pe_factory_code(nullptr), 0);
+    EXPECT_EQ(pe_factory_code(pe_projcs_geogcs(p.get())), 4326);
 }
 
 TEST(Factory, SecondAuthorityCodes) {
-  Cs web(pe_factory_projcs(102100));
-  ASSERT_TRUE(web);
-  EXPECT_EQ(pe_factory_code(web.get()), 102100);
-  EXPECT_EQ(pe_factory_code(pe_projcs_projection(web.get())), PE_PRJ_PSEUDO_MERCATOR);
-  // Below 100000 a code EPSG lacks comes from the second authority.
-  Cs robinson(pe_factory_projcs(54030));
-  ASSERT_TRUE(robinson);
-  EXPECT_EQ(pe_factory_code(robinson.get()), 54030);
-  EXPECT_EQ(pe_factory_code(pe_projcs_projection(robinson.get())), PE_PRJ_ROBINSON);
+    Cs web(pe_factory_projcs(102100));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(pe_factory_code(web.get()), 102100);
+    EXPECT_EQ(pe_factory_code(pe_projcs_projection(web.get())), PE_PRJ_PSEUDO_MERCATOR);
+    // Below 100000 a code EPSG lacks comes from the second authority.
+    Cs robinson(pe_factory_projcs(54030));
+    ASSERT_TRUE(robinson);
+    EXPECT_EQ(pe_factory_code(robinson.get()), 54030);
+    EXPECT_EQ(pe_factory_code(pe_projcs_projection(robinson.get())), PE_PRJ_ROBINSON);
 }
 
 TEST(Factory, NamesUnitsAndPrimeMeridians) {
-  Cs p(pe_factory_projcs(27572));  // NTF (Paris) / Lambert zone II
-  ASSERT_TRUE(p);
-  char name[PE_NAME_LEN];
-  EXPECT_STREQ(pe_projcs_name(p.get(), name), "NTF (Paris) / Lambert zone II");
-  EXPECT_STREQ(pe_geogcs_name(p.get(), name), "");  // not a geographic system
-  PE_GEOGCS g = pe_projcs_geogcs(p.get());
-  ASSERT_TRUE(g);
-  EXPECT_STREQ(pe_geogcs_name(g, name), "NTF (Paris)");
-  PE_UNIT gu = pe_geogcs_unit(g);
-  EXPECT_STREQ(pe_unit_name(gu, name), "grad");
-  EXPECT_NEAR(pe_unit_factor(gu), M_PI / 200.0, 1e-15);
-  PE_UNIT pu = pe_projcs_unit(p.get());
-  EXPECT_STREQ(pe_unit_name(pu, name), "metre");
-  EXPECT_DOUBLE_EQ(pe_unit_factor(pu), 1.0);
-  PE_PRIMEM pm = pe_geogcs_primem(g);
-  EXPECT_STREQ(pe_primem_name(pm, name), "Paris");
-  EXPECT_NEAR(pe_primem_longitude(pm), 2.33722917, 1e-8);  // degrees
+    Cs p(pe_factory_projcs(27572)); // NTF (Paris) / Lambert zone II
+    ASSERT_TRUE(p);
+    char name[PE_NAME_LEN];
+    EXPECT_STREQ(pe_projcs_name(p.get(), name), "NTF (Paris) / Lambert zone II");
+    EXPECT_STREQ(pe_geogcs_name(p.get(), name), ""); // not a geographic system
+    PE_GEOGCS g = pe_projcs_geogcs(p.get());
+    ASSERT_TRUE(g);
+    EXPECT_STREQ(pe_geogcs_name(g, name), "NTF (Paris)");
+    PE_UNIT gu = pe_geogcs_unit(g);
+    EXPECT_STREQ(pe_unit_name(gu, name), "grad");
+    EXPECT_NEAR(pe_unit_factor(gu), M_PI / 200.0, 1e-15);
+    PE_UNIT pu = pe_projcs_unit(p.get());
+    EXPECT_STREQ(pe_unit_name(pu, name), "metre");
+    EXPECT_DOUBLE_EQ(pe_unit_factor(pu), 1.0);
+    PE_PRIMEM pm = pe_geogcs_primem(g);
+    EXPECT_STREQ(pe_primem_name(pm, name), "Paris");
+    EXPECT_NEAR(pe_primem_longitude(pm), 2.33722917, 1e-8); // degrees
 
-  Cs feet(pe_factory_projcs(2227));  // NAD83 / California zone 3 (ftUS)
-  ASSERT_TRUE(feet);
-  EXPECT_NEAR(pe_unit_factor(pe_projcs_unit(feet.get())), 1200.0 / 3937.0, 1e-15);
+    Cs feet(pe_factory_projcs(2227)); // NAD83 / California zone 3 (ftUS)
+    ASSERT_TRUE(feet);
+    EXPECT_NEAR(pe_unit_factor(pe_projcs_unit(feet.get())), 1200.0 / 3937.0, 1e-15);
 
-  Cs wgs(pe_factory_geogcs(4326));
-  EXPECT_STREQ(pe_unit_name(pe_geogcs_unit(wgs.get()), name), "degree");
-  EXPECT_NEAR(pe_unit_factor(pe_geogcs_unit(wgs.get())), M_PI / 180.0, 1e-17);
-  EXPECT_EQ(pe_primem_longitude(pe_geogcs_primem(wgs.get())), 0.0);
-  EXPECT_EQ(pe_projcs_geogcs(wgs.get()), wgs.get());
+    Cs wgs(pe_factory_geogcs(4326));
+    EXPECT_STREQ(pe_unit_name(pe_geogcs_unit(wgs.get()), name), "degree");
+    EXPECT_NEAR(pe_unit_factor(pe_geogcs_unit(wgs.get())), M_PI / 180.0, 1e-17);
+    EXPECT_EQ(pe_primem_longitude(pe_geogcs_primem(wgs.get())), 0.0);
+    EXPECT_EQ(pe_projcs_geogcs(wgs.get()), wgs.get());
 
-  // Bad handles give empty names and zero values.
-  EXPECT_STREQ(pe_unit_name(nullptr, name), "");
-  EXPECT_EQ(pe_unit_factor(nullptr), 0.0);
-  EXPECT_EQ(pe_primem_longitude(nullptr), 0.0);
-  EXPECT_EQ(pe_unit_factor(wgs.get()), 0.0);  // a system is not a unit
+    // Bad handles give empty names and zero values.
+    EXPECT_STREQ(pe_unit_name(nullptr, name), "");
+    EXPECT_EQ(pe_unit_factor(nullptr), 0.0);
+    EXPECT_EQ(pe_primem_longitude(nullptr), 0.0);
+    EXPECT_EQ(pe_unit_factor(wgs.get()), 0.0); // a system is not a unit
 }
 
 TEST(Factory, ParametersBySlot) {
-  struct Case {
-    int code;
-    double x0, y0, lam0, phi0, k;
-  } cases[] = {
-      {32633, 500000, 0, 15, 0, 0.9996},
-      {27700, 400000, -100000, -2, 49, 0.9996012717},
-      {2154, 700000, 6600000, 3, 46.5, 0},
-      {27572, 600000, 2200000, 0, 52, 0.99987742},  // grads, from Paris
-  };
-  for (const Case& c : cases) {
-    Cs p(pe_factory_projcs(c.code));
-    ASSERT_TRUE(p) << c.code;
+    struct Case {
+        int code;
+        double x0, y0, lam0, phi0, k;
+    } cases[] = {
+        {32633, 500000, 0, 15, 0, 0.9996},
+        {27700, 400000, -100000, -2, 49, 0.9996012717},
+        {2154, 700000, 6600000, 3, 46.5, 0},
+        {27572, 600000, 2200000, 0, 52, 0.99987742}, // grads, from Paris
+    };
+    for (const Case& c : cases) {
+        Cs p(pe_factory_projcs(c.code));
+        ASSERT_TRUE(p) << c.code;
+        PE_PARAMETER par[PE_PARM_MAX];
+        EXPECT_GT(pe_projcs_parameters(p.get(), par), 0) << c.code;
+        EXPECT_NEAR(pe_parameter_value(par[PE_PARM_X0]), c.x0, 1e-9) << c.code;
+        EXPECT_NEAR(pe_parameter_value(par[PE_PARM_Y0]), c.y0, 1e-9) << c.code;
+        EXPECT_NEAR(pe_parameter_value(par[PE_PARM_LAM0]), c.lam0, 1e-9) << c.code;
+        EXPECT_NEAR(pe_parameter_value(par[PE_PARM_PHI0]), c.phi0, 1e-9) << c.code;
+        EXPECT_NEAR(pe_parameter_value(par[PE_PARM_K]), c.k, 1e-12) << c.code;
+    }
+    Cs lcc(pe_factory_projcs(2154));
     PE_PARAMETER par[PE_PARM_MAX];
-    EXPECT_GT(pe_projcs_parameters(p.get(), par), 0) << c.code;
-    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_X0]), c.x0, 1e-9) << c.code;
-    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_Y0]), c.y0, 1e-9) << c.code;
-    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_LAM0]), c.lam0, 1e-9) << c.code;
-    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_PHI0]), c.phi0, 1e-9) << c.code;
-    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_K]), c.k, 1e-12) << c.code;
-  }
-  Cs lcc(pe_factory_projcs(2154));
-  PE_PARAMETER par[PE_PARM_MAX];
-  pe_projcs_parameters(lcc.get(), par);
-  EXPECT_NEAR(pe_parameter_value(par[PE_PARM_PHI1]), 49, 1e-12);
-  EXPECT_NEAR(pe_parameter_value(par[PE_PARM_PHI2]), 44, 1e-12);
-  EXPECT_EQ(par[PE_PARM_AZIMUTH], nullptr);
-  char name[PE_NAME_LEN];
-  EXPECT_STREQ(pe_parameter_name(par[PE_PARM_X0], name), "Easting at false origin");
+    pe_projcs_parameters(lcc.get(), par);
+    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_PHI1]), 49, 1e-12);
+    EXPECT_NEAR(pe_parameter_value(par[PE_PARM_PHI2]), 44, 1e-12);
+    EXPECT_EQ(par[PE_PARM_AZIMUTH], nullptr);
+    char name[PE_NAME_LEN];
+    EXPECT_STREQ(pe_parameter_name(par[PE_PARM_X0], name), "Easting at false origin");
 
-  Cs g(pe_factory_geogcs(4326));
-  EXPECT_EQ(pe_projcs_parameters(g.get(), par), -1);
-  EXPECT_EQ(par[0], nullptr);
-  EXPECT_EQ(pe_projcs_parameters(lcc.get(), nullptr), -1);
+    Cs g(pe_factory_geogcs(4326));
+    EXPECT_EQ(pe_projcs_parameters(g.get(), par), -1);
+    EXPECT_EQ(par[0], nullptr);
+    EXPECT_EQ(pe_projcs_parameters(lcc.get(), nullptr), -1);
 }
 
 TEST(Factory, TextRoundTrip) {
-  const int codes[] = {4326, 4267, 4807, 32633, 3857, 102100, 27700, 2154, 3035, 27572, 3413, 54030};
-  for (int code : codes) {
-    Cs cs(code < 5000 && code != 3035 && code != 2154 && code != 3413 && code != 3857 ? pe_factory_geogcs(code)
-                                                                                      : pe_factory_projcs(code));
-    ASSERT_TRUE(cs) << code;
-    std::string t = text(cs.get());
-    ASSERT_FALSE(t.empty()) << code;
-    EXPECT_LT(t.size(), static_cast<size_t>(PE_TEXT_LEN));
-    Cs back(pe_coordsys_from_string(t.c_str()));
-    ASSERT_TRUE(back) << code << " " << t;
-    EXPECT_EQ(pe_factory_code(back.get()), code) << t;
-    EXPECT_EQ(pe_geogcs_p(back.get()), pe_geogcs_p(cs.get()));
-    EXPECT_TRUE(pe_coordsys_eq(cs.get(), back.get())) << t;
-    // Reading the text back keeps the names of the first authority's
-    // systems (the database replaces others by their first-authority twin).
-    char n1[PE_NAME_LEN], n2[PE_NAME_LEN];
-    if (pe_projcs_p(cs.get()) && code < 100000) {
-      EXPECT_STREQ(pe_projcs_name(cs.get(), n1), pe_projcs_name(back.get(), n2));
+    const int codes[] = {4326,  4267, 4807, 32633, 3857, 102100,
+                         27700, 2154, 3035, 27572, 3413, 54030};
+    for (int code : codes) {
+        Cs cs(code < 5000 && code != 3035 && code != 2154 && code != 3413 && code != 3857
+                  ? pe_factory_geogcs(code)
+                  : pe_factory_projcs(code));
+        ASSERT_TRUE(cs) << code;
+        std::string t = text(cs.get());
+        ASSERT_FALSE(t.empty()) << code;
+        EXPECT_LT(t.size(), static_cast<size_t>(PE_TEXT_LEN));
+        Cs back(pe_coordsys_from_string(t.c_str()));
+        ASSERT_TRUE(back) << code << " " << t;
+        EXPECT_EQ(pe_factory_code(back.get()), code) << t;
+        EXPECT_EQ(pe_geogcs_p(back.get()), pe_geogcs_p(cs.get()));
+        EXPECT_TRUE(pe_coordsys_eq(cs.get(), back.get())) << t;
+        // Reading the text back keeps the names of the first authority's
+        // systems (the database replaces others by their first-authority twin).
+        char n1[PE_NAME_LEN], n2[PE_NAME_LEN];
+        if (pe_projcs_p(cs.get()) && code < 100000) {
+            EXPECT_STREQ(pe_projcs_name(cs.get(), n1), pe_projcs_name(back.get(), n2));
+        }
     }
-  }
 }
 
 TEST(Factory, TextWithoutCodeIsIdentified) {
-  // The classic WKT1 of UTM 33N without any AUTHORITY element.
-  const char* wkt =
-      "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
-      "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION["
-      "\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15],"
-      "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
-      "UNIT[\"metre\",1]]";
-  Cs cs(pe_coordsys_from_string(wkt));
-  ASSERT_TRUE(cs);
-  EXPECT_EQ(pe_factory_code(cs.get()), 32633);
-  Cs db(pe_factory_projcs(32633));
-  EXPECT_TRUE(pe_coordsys_eq(cs.get(), db.get()));
+    // The classic WKT1 of UTM 33N without any AUTHORITY element.
+    const char* wkt =
+        "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS "
+        "84\",6378137,"
+        "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION["
+        "\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_"
+        "meridian\",15],"
+        "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_"
+        "northing\",0],"
+        "UNIT[\"metre\",1]]";
+    Cs cs(pe_coordsys_from_string(wkt));
+    ASSERT_TRUE(cs);
+    EXPECT_EQ(pe_factory_code(cs.get()), 32633);
+    Cs db(pe_factory_projcs(32633));
+    EXPECT_TRUE(pe_coordsys_eq(cs.get(), db.get()));
 
-  // A custom system: no code, but still a working system with a text form.
-  const char* custom =
-      "PROJCS[\"custom\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
-      "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
-      "\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
-      "PARAMETER[\"Central_Meridian\",13.37],PARAMETER[\"Scale_Factor\",1.0],PARAMETER[\"Latitude_Of_Origin\",0.0],"
-      "UNIT[\"Meter\",1.0]]";
-  Cs c2(pe_coordsys_from_string(custom));
-  ASSERT_TRUE(c2);
-  EXPECT_EQ(pe_factory_code(c2.get()), 0);
-  EXPECT_FALSE(pe_coordsys_eq(c2.get(), db.get()));
-  Cs c3(pe_coordsys_from_string(text(c2.get()).c_str()));
-  ASSERT_TRUE(c3);
-  EXPECT_TRUE(pe_coordsys_eq(c2.get(), c3.get()));
+    // A custom system: no code, but still a working system with a text form.
+    const char* custom =
+        "PROJCS[\"custom\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        "6378137.0,"
+        "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+        "\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0."
+        "0],"
+        "PARAMETER[\"Central_Meridian\",13.37],PARAMETER[\"Scale_Factor\",1.0],PARAMETER["
+        "\"Latitude_Of_Origin\",0.0],"
+        "UNIT[\"Meter\",1.0]]";
+    Cs c2(pe_coordsys_from_string(custom));
+    ASSERT_TRUE(c2);
+    EXPECT_EQ(pe_factory_code(c2.get()), 0);
+    EXPECT_FALSE(pe_coordsys_eq(c2.get(), db.get()));
+    Cs c3(pe_coordsys_from_string(text(c2.get()).c_str()));
+    ASSERT_TRUE(c3);
+    EXPECT_TRUE(pe_coordsys_eq(c2.get(), c3.get()));
 }
 
 TEST(Factory, BoundSystemsGiveTheirBase) {
-  const char* wkt =
-      "GEOGCS[\"NAD27\",DATUM[\"North_American_Datum_1927\",SPHEROID[\"Clarke 1866\",6378206.4,294.978698213898],"
-      "TOWGS84[-8,160,176,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
-  Cs cs(pe_coordsys_from_string(wkt));
-  ASSERT_TRUE(cs);
-  EXPECT_TRUE(pe_geogcs_p(cs.get()));
-  Cs nad27(pe_factory_geogcs(4267));
-  EXPECT_TRUE(pe_coordsys_eq(cs.get(), nad27.get()));
+    const char* wkt =
+        "GEOGCS[\"NAD27\",DATUM[\"North_American_Datum_1927\",SPHEROID[\"Clarke "
+        "1866\",6378206.4,294.978698213898],"
+        "TOWGS84[-8,160,176,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    Cs cs(pe_coordsys_from_string(wkt));
+    ASSERT_TRUE(cs);
+    EXPECT_TRUE(pe_geogcs_p(cs.get()));
+    Cs nad27(pe_factory_geogcs(4267));
+    EXPECT_TRUE(pe_coordsys_eq(cs.get(), nad27.get()));
 }
 
 TEST(Factory, BadTextGivesNoHandle) {
-  const char* bad[] = {
-      "",
-      " ",
-      "GEOGCS",
-      "GEOGCS[",
-      "GEOGCS[\"x\"",
-      "PROJCS[\"a\",GEOGCS[\"b\",DATUM[\"c\",SPHEROID[\"d\",6378137,298.25]],PRIMEM[\"G\",0],UNIT[\"deg\",0.01745",
-      "not wkt at all",
-      "+proj=merc +datum=WGS84",  // engine strings are not texts of this engine
-      "EPSG:4326",
-      "VERT_CS[\"NAVD88\",VERT_DATUM[\"North American Vertical Datum 1988\",2005],UNIT[\"metre\",1]]",
-      "GEOCCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
-      "UNIT[\"metre\",1]]",
-      "GEOGCS[\"x\",DATUM[\"y\",SPHEROID[\"z\",-1,0]],PRIMEM[\"G\",0],UNIT[\"degree\",0]]",
-  };
-  for (const char* t : bad) EXPECT_EQ(pe_coordsys_from_string(t), nullptr) << t;
-  EXPECT_EQ(pe_coordsys_from_string(nullptr), nullptr);
-  // Deep nesting and very long texts are refused without harm.
-  for (int levels : {40, 5000, 20000}) {
-    std::string deep;
-    for (int i = 0; i < levels; ++i) deep += "GEOGCS[\"x\",";
-    for (int i = 0; i < levels; ++i) deep += "]";
-    EXPECT_EQ(pe_coordsys_from_string(deep.c_str()), nullptr) << levels;
-    EXPECT_EQ(pe_geogtran_from_string(("GEOGTRAN[\"x\"," + deep + "]").c_str()), nullptr) << levels;
-  }
-  std::string longText(200000, 'A');
-  EXPECT_EQ(pe_coordsys_from_string(longText.c_str()), nullptr);
+    const char* bad[] = {
+        "",
+        " ",
+        "GEOGCS",
+        "GEOGCS[",
+        "GEOGCS[\"x\"",
+        "PROJCS[\"a\",GEOGCS[\"b\",DATUM[\"c\",SPHEROID[\"d\",6378137,298.25]],PRIMEM[\"G\",0],"
+        "UNIT[\"deg\",0.01745",
+        "not wkt at all",
+        "+proj=merc +datum=WGS84", // engine strings are not texts of this engine
+        "EPSG:4326",
+        "VERT_CS[\"NAVD88\",VERT_DATUM[\"North American Vertical Datum "
+        "1988\",2005],UNIT[\"metre\",1]]",
+        "GEOCCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS "
+        "84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+        "UNIT[\"metre\",1]]",
+        "GEOGCS[\"x\",DATUM[\"y\",SPHEROID[\"z\",-1,0]],PRIMEM[\"G\",0],UNIT[\"degree\",0]]",
+    };
+    for (const char* t : bad)
+        EXPECT_EQ(pe_coordsys_from_string(t), nullptr) << t;
+    EXPECT_EQ(pe_coordsys_from_string(nullptr), nullptr);
+    // Deep nesting and very long texts are refused without harm.
+    for (int levels : {40, 5000, 20000}) {
+        std::string deep;
+        for (int i = 0; i < levels; ++i)
+            deep += "GEOGCS[\"x\",";
+        for (int i = 0; i < levels; ++i)
+            deep += "]";
+        EXPECT_EQ(pe_coordsys_from_string(deep.c_str()), nullptr) << levels;
+        EXPECT_EQ(pe_geogtran_from_string(("GEOGTRAN[\"x\"," + deep + "]").c_str()), nullptr)
+            << levels;
+    }
+    std::string longText(200000, 'A');
+    EXPECT_EQ(pe_coordsys_from_string(longText.c_str()), nullptr);
 }
 
 TEST(Factory, TextBuffersAndBadHandles) {
-  char buf[PE_TEXT_LEN];
-  strcpy(buf, "junk");
-  EXPECT_EQ(pe_coordsys_to_string(nullptr, buf), -1);
-  EXPECT_STREQ(buf, "");
-  EXPECT_EQ(pe_coordsys_to_string(nullptr, nullptr), -1);
-  char name[PE_NAME_LEN];
-  strcpy(name, "junk");
-  EXPECT_STREQ(pe_projcs_name(nullptr, name), "");
-  EXPECT_EQ(pe_projcs_name(nullptr, nullptr), nullptr);
+    char buf[PE_TEXT_LEN];
+    strcpy(buf, "junk");
+    EXPECT_EQ(pe_coordsys_to_string(nullptr, buf), -1);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(pe_coordsys_to_string(nullptr, nullptr), -1);
+    char name[PE_NAME_LEN];
+    strcpy(name, "junk");
+    EXPECT_STREQ(pe_projcs_name(nullptr, name), "");
+    EXPECT_EQ(pe_projcs_name(nullptr, nullptr), nullptr);
 }
 
 TEST(Factory, CloneAndDelete) {
-  Cs p(pe_factory_projcs(32633));
-  Cs c(pe_coordsys_clone(p.get()));
-  ASSERT_TRUE(c);
-  EXPECT_NE(c.get(), p.get());
-  EXPECT_TRUE(pe_coordsys_eq(p.get(), c.get()));
-  EXPECT_EQ(pe_factory_code(c.get()), 32633);
-  p.reset();  // the clone outlives its original
-  double pt[1][2] = {{15, 0}};
-  EXPECT_EQ(pe_geog_to_proj(c.get(), 1, pt), 1);
-  EXPECT_NEAR(pt[0][0], 500000, 1e-6);
-  // Parts belong to their parent: deleting one does nothing.
-  pe_coordsys_del(pe_projcs_geogcs(c.get()));
-  EXPECT_EQ(pe_factory_code(pe_projcs_geogcs(c.get())), 4326);
-  // A clone of a part is a system of its own.
-  Cs g(pe_coordsys_clone(pe_projcs_geogcs(c.get())));
-  ASSERT_TRUE(g);
-  c.reset();
-  EXPECT_EQ(pe_factory_code(g.get()), 4326);
-  EXPECT_EQ(pe_coordsys_clone(nullptr), nullptr);
-  pe_coordsys_del(nullptr);
-  // The wrong delete function leaves the object alone.
-  pe_geogtran_del(g.get());
-  EXPECT_TRUE(pe_geogcs_p(g.get()));
+    Cs p(pe_factory_projcs(32633));
+    Cs c(pe_coordsys_clone(p.get()));
+    ASSERT_TRUE(c);
+    EXPECT_NE(c.get(), p.get());
+    EXPECT_TRUE(pe_coordsys_eq(p.get(), c.get()));
+    EXPECT_EQ(pe_factory_code(c.get()), 32633);
+    p.reset(); // the clone outlives its original
+    double pt[1][2] = {{15, 0}};
+    EXPECT_EQ(pe_geog_to_proj(c.get(), 1, pt), 1);
+    EXPECT_NEAR(pt[0][0], 500000, 1e-6);
+    // Parts belong to their parent: deleting one does nothing.
+    pe_coordsys_del(pe_projcs_geogcs(c.get()));
+    EXPECT_EQ(pe_factory_code(pe_projcs_geogcs(c.get())), 4326);
+    // A clone of a part is a system of its own.
+    Cs g(pe_coordsys_clone(pe_projcs_geogcs(c.get())));
+    ASSERT_TRUE(g);
+    c.reset();
+    EXPECT_EQ(pe_factory_code(g.get()), 4326);
+    EXPECT_EQ(pe_coordsys_clone(nullptr), nullptr);
+    pe_coordsys_del(nullptr);
+    // The wrong delete function leaves the object alone.
+    pe_geogtran_del(g.get());
+    EXPECT_TRUE(pe_geogcs_p(g.get()));
 }
 
 TEST(Factory, Equality) {
-  Cs a(pe_factory_projcs(32633));
-  Cs b(pe_factory_projcs(32633));
-  Cs other(pe_factory_projcs(32634));
-  Cs g(pe_factory_geogcs(4326));
-  Cs g2(pe_factory_geogcs(4258));  // ETRS89: another datum
-  EXPECT_TRUE(pe_coordsys_eq(a.get(), b.get()));
-  EXPECT_TRUE(pe_coordsys_eq(a.get(), a.get()));
-  EXPECT_FALSE(pe_coordsys_eq(a.get(), other.get()));
-  EXPECT_FALSE(pe_coordsys_eq(a.get(), g.get()));
-  EXPECT_FALSE(pe_coordsys_eq(g.get(), g2.get()));
-  EXPECT_FALSE(pe_coordsys_eq(a.get(), nullptr));
-  EXPECT_FALSE(pe_coordsys_eq(nullptr, nullptr));
-  // Web Mercator by either code is the same system.
-  Cs w1(pe_factory_projcs(3857));
-  Cs w2(pe_factory_projcs(102100));
-  EXPECT_TRUE(pe_coordsys_eq(w1.get(), w2.get()));
-  // Axis order does not matter: LAEA Europe is defined northing first.
-  Cs laea(pe_factory_projcs(3035));
-  Cs laea2(pe_coordsys_from_string(text(laea.get()).c_str()));
-  EXPECT_TRUE(pe_coordsys_eq(laea.get(), laea2.get()));
+    Cs a(pe_factory_projcs(32633));
+    Cs b(pe_factory_projcs(32633));
+    Cs other(pe_factory_projcs(32634));
+    Cs g(pe_factory_geogcs(4326));
+    Cs g2(pe_factory_geogcs(4258)); // ETRS89: another datum
+    EXPECT_TRUE(pe_coordsys_eq(a.get(), b.get()));
+    EXPECT_TRUE(pe_coordsys_eq(a.get(), a.get()));
+    EXPECT_FALSE(pe_coordsys_eq(a.get(), other.get()));
+    EXPECT_FALSE(pe_coordsys_eq(a.get(), g.get()));
+    EXPECT_FALSE(pe_coordsys_eq(g.get(), g2.get()));
+    EXPECT_FALSE(pe_coordsys_eq(a.get(), nullptr));
+    EXPECT_FALSE(pe_coordsys_eq(nullptr, nullptr));
+    // Web Mercator by either code is the same system.
+    Cs w1(pe_factory_projcs(3857));
+    Cs w2(pe_factory_projcs(102100));
+    EXPECT_TRUE(pe_coordsys_eq(w1.get(), w2.get()));
+    // Axis order does not matter: LAEA Europe is defined northing first.
+    Cs laea(pe_factory_projcs(3035));
+    Cs laea2(pe_coordsys_from_string(text(laea.get()).c_str()));
+    EXPECT_TRUE(pe_coordsys_eq(laea.get(), laea2.get()));
 }
 
-}  // namespace
+} // namespace

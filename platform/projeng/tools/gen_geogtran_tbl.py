@@ -118,18 +118,20 @@ def main():
     out.write("// Source: the engine database (PROJ %s, EPSG %s, ESRI %s, data %s).\n" % (
         meta.get("PROJ.VERSION", "?"), meta.get("EPSG.VERSION", "?"),
         meta.get("ESRI.VERSION", "?"), meta.get("PROJ_DATA.VERSION", "?")))
-    out.write("// Regenerate from the repository root with\n")
-    out.write("//   python3 platform/projeng/tools/gen_geogtran_tbl.py"
-              " --db /usr/share/proj/proj.db > platform/projeng/GeogtranTbl.cpp\n")
+    out.write("// Regenerate from the repository root with (one command line):\n")
+    out.write("//   python3 platform/projeng/tools/gen_geogtran_tbl.py --db /usr/share/proj/proj.db\n")
+    out.write("//       > platform/projeng/GeogtranTbl.cpp\n")
     out.write("// %d rows, %d of them to 4326.\n" % (
         len(rows), sum(1 for r in rows if r[2] == 4326)))
     out.write('#include "GeogtranTbl.h"\n\n')
+    out.write("// clang-format off\n")
     out.write("extern \"C\" {\n\n")
     out.write("const PeGeogtranRow GeogtranTbl[] = {\n")
     for r in rows:
         out.write("    {%d, %d, %d},\n" % r)
     out.write("    {0, 0, 0},\n};\n\n")
-    out.write("const int GeogtranTblCount = %d;\n\n}  // extern \"C\"\n" % len(rows))
+    out.write("const int GeogtranTblCount = %d;\n\n} // extern \"C\"\n" % len(rows))
+    out.write("// clang-format on\n")
 
 
 if __name__ == "__main__":

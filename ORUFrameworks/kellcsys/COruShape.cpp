@@ -1,0 +1,5 @@
+#include "COruShape.h"
+
+#include "OruHorizon.h"
+
+COruShape::~COruShape() { freeShape(m_pCell); }

@@ -1,0 +1,5 @@
+#include "COruObjectCollectionImpl.h"
+
+IOruObject* COruObjectCollectionImpl::clone() const {
+    return new COruObjectCollectionImpl(*this);
+}

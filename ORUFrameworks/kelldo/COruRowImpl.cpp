@@ -1,0 +1,139 @@
+#include "COruRowImpl.h"
+
+#include "COruUString.h"
+#include "COruUStringArray.h"
+#include "COruVariant.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruFieldCollection.h"
+
+namespace {
+
+const COruUString& emptyText() {
+    static const COruUString empty;
+    return empty;
+}
+
+// A value of its own: the variant copied, and a held geometry or object
+// cloned where it can be (else shared, as the variant's own copy does).
+COruVariant* deepCopy(const COruVariant& v) {
+    const long type = v.type();
+    if (type == ORU_VT_GEOMETRY || type == ORU_VT_OBJECT) {
+        IOruObject* held = v.getObject();
+        IOruObject* copy = held ? held->clone() : nullptr;
+        if (held)
+            held->release();
+        IOruFeatureGeometry* geometry =
+            copy && type == ORU_VT_GEOMETRY ? dynamic_cast<IOruFeatureGeometry*>(copy) : nullptr;
+        if (copy && (type == ORU_VT_OBJECT || geometry)) {
+            COruVariant* out = geometry ? new COruVariant(geometry) : new COruVariant(copy);
+            copy->release();
+            if (out)
+                out->setPrecision(v.getPrecision());
+            return out;  // null: no memory
+        }
+        if (copy)
+            copy->release();
+    }
+    return new COruVariant(v);
+}
+
+}  // namespace
+
+COruRowImpl::COruRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values)
+    : m_pFields(const_cast<IOruFieldCollection*>(&fields)),
+      m_pValues(const_cast<COruVariantCollection*>(&values)) {
+    m_pFields->addRef();
+    m_pValues->addRef();
+    m_pDescriptions = new COruUStringArray(fields.getFieldCount());
+}
+
+COruRowImpl::COruRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values,
+                         const COruUStringArray& descriptions)
+    : m_pFields(const_cast<IOruFieldCollection*>(&fields)),
+      m_pValues(const_cast<COruVariantCollection*>(&values)) {
+    m_pFields->addRef();
+    m_pValues->addRef();
+    m_pDescriptions = new COruUStringArray(descriptions);
+}
+
+COruRowImpl::COruRowImpl(IOruFieldCollection* fields, COruVariantCollection* values,
+                         COruUStringArray* descriptions, int)
+    : m_pFields(fields), m_pValues(values), m_pDescriptions(descriptions) {}
+
+COruRowImpl::~COruRowImpl() {
+    oruRelease(m_pFields);
+    oruRelease(m_pValues);
+    delete m_pDescriptions;
+}
+
+IOruField* COruRowImpl::getField(int i) const {
+    return m_pFields ? m_pFields->getField(i) : nullptr;
+}
+
+int COruRowImpl::getFieldCount() const {
+    return m_pFields ? m_pFields->getFieldCount() : 0;
+}
+
+COruVariant* COruRowImpl::getValue(int i) const {
+    return m_pValues ? m_pValues->get(i) : nullptr;
+}
+
+int COruRowImpl::find(const COruUString& name) const {
+    return m_pFields ? m_pFields->find(name) : -1;
+}
+
+const COruUString& COruRowImpl::getValueDescription(int i) const {
+    if (!m_pDescriptions)
+        return emptyText();
+    return (*static_cast<const COruUStringArray*>(m_pDescriptions))[i];
+}
+
+IOruObject* COruRowImpl::clone() const {
+    IOruFieldCollection* fields = nullptr;
+    if (m_pFields) {
+        IOruObject* copy = m_pFields->clone();
+        fields = copy ? dynamic_cast<IOruFieldCollection*>(copy) : nullptr;
+        if (!fields) {
+            if (copy)
+                copy->release();
+            fields = m_pFields;  // a collection that cannot copy itself is shared
+            fields->addRef();
+        }
+    }
+    COruVariantCollection* values = nullptr;
+    bool ok = true;
+    if (m_pValues) {
+        const long n = m_pValues->getCount();
+        values = new COruVariantCollection(n);
+        if (!values || values->getCount() != n)
+            ok = false;
+        for (long i = 0; ok && i < n; ++i) {
+            COruVariant* v = m_pValues->get(i);
+            if (!v)
+                continue;
+            COruVariant* copy = deepCopy(*v);
+            v->release();
+            if (!copy) {
+                ok = false;
+                break;
+            }
+            values->set(i, copy);
+            copy->release();
+        }
+    }
+    COruUStringArray* descriptions =
+        m_pDescriptions ? new COruUStringArray(*m_pDescriptions) : new COruUStringArray();
+    if (!ok || !descriptions) {
+        oruRelease(fields);
+        oruRelease(values);
+        delete descriptions;
+        return nullptr;
+    }
+    COruRowImpl* row = new COruRowImpl(fields, values, descriptions, 1);
+    if (!row) {
+        oruRelease(fields);
+        oruRelease(values);
+        delete descriptions;
+    }
+    return static_cast<IOruRow*>(row);
+}

@@ -1,0 +1,20 @@
+#include "COruSpatialFilterArrayImpl.h"
+
+#include "IOruSpatialFilter.h"
+
+COruSpatialFilterArrayImpl::COruSpatialFilterArrayImpl(int n)
+    : COruObjectCollectionMixin(n > 0 ? static_cast<unsigned long>(n) : 0ul) {}
+
+IOruObject* COruSpatialFilterArrayImpl::clone() const {
+    return new COruSpatialFilterArrayImpl(*this);
+}
+
+IOruSpatialFilter* COruSpatialFilterArrayImpl::getFilter(int i) const {
+    IOruObject* obj = getObject(i);
+    if (!obj)
+        return nullptr;
+    IOruSpatialFilter* filter = dynamic_cast<IOruSpatialFilter*>(obj);
+    if (!filter)
+        obj->release();
+    return filter;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "COruPt.h"
+
+class COruClipRegion;
+class COruRingCollectionImpl;
+
+// The working record of one ring being clipped: the inside vertices and the
+// crossings with the region's edges, from which the pieces are rebuilt.
+class COruClipShape {
+public:
+    COruClipShape(const COruClipRegion* region, const COruPt* points, int pointCount);
+    virtual ~COruClipShape();
+    COruClipShape(const COruClipShape&) = delete;
+    COruClipShape& operator=(const COruClipShape&) = delete;
+
+    // The pieces inside the region as a new ring collection, or null.
+    COruRingCollectionImpl* buildRings();
+
+    // False once an allocation failed: the record is then incomplete.
+    bool ok() const { return m_bOk; }
+    int getCrossingCount() const { return m_nCrossings; }
+    int getVertexCount() const { return m_nVertices; }
+
+protected:
+    bool growCrossings();
+    bool pointInRing(double x0, double y0) const;
+
+    int m_nVertices = 0;
+    int m_nLastVertex = -1;
+    int m_nFirstVertex = -1;
+    COruPt* m_pCrossPoints = nullptr;
+    int* m_pEdges = nullptr;
+    int* m_pEntering = nullptr;
+    int* m_pLinks = nullptr;
+    const COruClipRegion* m_pRegion = nullptr;
+    int m_nCrossings = 0;
+    int m_nCapacity = 0;
+    int m_nPoints = 0;
+    const COruPt* m_pPoints = nullptr;
+    bool m_bOk = true;
+};

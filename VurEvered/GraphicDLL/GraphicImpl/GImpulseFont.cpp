@@ -1,0 +1,480 @@
+#include "GImpulseFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <cairo.h>
+
+#include "COruUString.h"
+#include "GImpulseBuffer.h"
+#include "GView.h"
+#include "GraphicGlobals.h"
+#include "OruMutex.h"
+#include "hsGFaceCache.h"
+#include "hsGFontList.h"
+#include "hsUStr.h"
+#include "kellutil.h"
+
+namespace {
+
+const float kSyntheticBold = 1.333f;   // 0x3FAA9FBE
+const float kSyntheticSkew = -0.25f;   // 0xBE800000
+
+inline GColor to8(const GColor16& c) {
+    return GColor(uint8_t(c.alpha >> 8), uint8_t(c.red >> 8), uint8_t(c.green >> 8),
+                  uint8_t(c.blue >> 8));
+}
+
+std::string toUtf8(const UChar* text) {
+    std::string s;
+    if (text)
+        COruUString(text).toUTF8String(s);
+    return s;
+}
+
+void reportName(const char* key, const UChar* name) {
+    if (name) {
+        Formattable arg{icu::UnicodeString(name)};
+        printMsg(ORU_LEVEL_WARNING, "kellms", key, &arg);
+    } else {
+        printMsg(ORU_LEVEL_WARNING, "kellms", key);
+    }
+}
+
+// The measuring context (one pixel; only paths and extents are used).
+cairo_t* measureContext() {
+    static cairo_surface_t* surface = nullptr;
+    static cairo_t* cr = nullptr;
+    if (cr && cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cr = nullptr;
+    }
+    if (!surface)
+        surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    if (!cr)
+        cr = cairo_create(surface);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    return cr;
+}
+
+// Device bounds of the current path, filled or stroked.
+GBox deviceBox(cairo_t* cr, bool stroke, double margin) {
+    double x0, y0, x1, y1;
+    if (stroke)
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    else
+        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    if (x0 == x1 && y0 == y1)
+        return GBox();
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i)
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+    return GBox::around(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                        *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), margin);
+}
+
+}  // namespace
+
+GImpulseFont::GImpulseFont() {
+    hsGFontList::AddUser();
+    m_glowColor.alpha = 0xFFFF;
+    m_glowColor.red = 0xF000;
+    m_glowColor.green = 0xD000;
+    m_glowFrameColor.alpha = 0xFFFF;
+    m_glowFrameColor.blue = 0xFFFF;
+    m_shadowColor.alpha = 0x4000;
+    if (setFontName(u"Lucida Sans Regular") || m_fontId) {
+        m_color = GColor16();
+        m_color.alpha = 0xFFFF;
+        m_attrFlags = 0;
+        m_style.SetTextSize(12.0f);
+        hsGTextFace f;
+        setFace(f);
+        m_style.SetFlags(hsGStyle::kFontStyle);
+        m_fontStyle = 0;
+        m_fontEffect = ES_NONE;
+    }
+}
+
+GImpulseFont::~GImpulseFont() { hsGFontList::RemoveUser(); }
+
+hsGTextFace GImpulseFont::face() const {
+    hsGTextFace f;
+    m_style.GetTextFace(&f);
+    return f;
+}
+
+bool GImpulseFont::setFont(const UChar* name, int size, int style, EEffectStyle effect) {
+    if (!setFontName(name)) {
+        reportName("msgMS_E_INVALIDFONT", name);
+        return false;
+    }
+    setFontSize(size);
+    setFontStyle(style);
+    setFontEffect(effect);
+    return true;
+}
+
+bool GImpulseFont::setFontName(const UChar* name) {
+    OruMutexLock lock(g_Mutex);
+    bool found = true;
+    unsigned long id =
+        name ? hsGFontList::Find(hsGFontList::kFullName, name, hsGFontList::kAnyStyle, 1) : 0;
+    if (!id) {
+        reportName("msgMS_E_INVALIDFONT", name);
+        found = false;
+        id = hsGFontList::DefaultFont();
+        if (!id) {
+            reportName("msgMS_E_INVALIDDEFFONT", nullptr);
+            return false;
+        }
+    }
+    UChar buf[hsGFontList::kNameUnits];
+    hsGFontList::GetName(id, hsGFontList::kFamilyName, buf);
+    m_familyName = buf;
+    hsGFontList::GetName(id, hsGFontList::kFullName, buf);
+    m_fullName = buf;
+    m_requestedName = m_fullName;
+    m_fontId = id;
+    m_style.SetFontID(id);
+    // A face that stood in for a missing one is not what was asked for.
+    return found;
+}
+
+void GImpulseFont::setFontSize(double size) {
+    if (m_fontId)
+        m_style.SetTextSize(float(size));
+}
+
+void GImpulseFont::setFontStyle(int s) {
+    if (!m_fontId)
+        return;
+    hsGTextFace f;  // reset
+    const bool bold = (s & FS_BOLD) != 0, italic = (s & FS_ITALIC) != 0;
+    if (hs_stricmp(m_requestedName.c_str(), m_familyName.c_str()) == 0) {
+        OruMutexLock lock(g_Mutex);
+        const UChar* fam = m_familyName.c_str();
+        auto find = [fam](int style, int retry) {
+            return hsGFontList::Find(hsGFontList::kFamilyName, fam, style, retry);
+        };
+        unsigned long id = 0;
+        if (bold && italic) {
+            if (!(id = find(3, 1))) {
+                if ((id = find(2, 0)))
+                    f.boldness = kSyntheticBold;
+                else if ((id = find(1, 0)))
+                    f.skew = kSyntheticSkew;
+                else if ((id = find(0, 0))) {
+                    f.boldness = kSyntheticBold;
+                    f.skew = kSyntheticSkew;
+                }
+            }
+        } else if (bold) {
+            if (!(id = find(1, 1)) && (id = find(0, 0)))
+                f.boldness = kSyntheticBold;
+        } else if (italic) {
+            if (!(id = find(2, 1)) && (id = find(0, 0)))
+                f.skew = kSyntheticSkew;
+        } else {
+            id = find(0, 1);
+        }
+        if (id) {
+            m_fontId = id;
+            m_style.SetFontID(id);
+        } else {
+            // No face of the family carries a style code: synthesise.
+            if (bold)
+                f.boldness = kSyntheticBold;
+            if (italic)
+                f.skew = kSyntheticSkew;
+        }
+    } else {
+        if (bold)
+            f.boldness = kSyntheticBold;
+        if (italic)
+            f.skew = kSyntheticSkew;
+    }
+    if (s & FS_UNDERLINE) {
+        f.underlineThickness = 0.0625f;
+        f.underlineOffset = 0.04f;
+    }
+    if (s & FS_OUTLINE)
+        f.outlineWidth = 0.0625f;
+    f.xOffset = f.outlineWidth;
+    f.xScale = 1.0f;
+    setFace(f);
+    m_attrFlags = (s & FS_ANTIALIAS) ? 1 : 0;
+    unsigned long flags = m_style.GetFlags();
+    flags = (s & FS_LINEARWIDTHS) ? (flags | hsGStyle::kLinearWidths)
+                                  : (flags & ~static_cast<unsigned long>(hsGStyle::kLinearWidths));
+    m_style.SetFlags(flags);
+    m_fontStyle = s;
+}
+
+void GImpulseFont::setFontEffect(EEffectStyle effect) {
+    if (!m_fontId)
+        return;
+    if (effect == ES_GLOW)
+        m_effect = 1;
+    else if (effect == ES_SHADOW) {
+        m_shadowSizeRelative = true;
+        m_effect = 2;
+    } else
+        m_effect = 0;
+    m_fontEffect = effect;
+}
+
+double GImpulseFont::getFontSize() { return m_fontId ? m_style.GetTextSize() : 0; }
+int GImpulseFont::getFontStyle() { return m_fontStyle; }
+EEffectStyle GImpulseFont::getFontEffect() { return m_fontEffect; }
+
+void GImpulseFont::setBoldness(float v) {
+    if (m_fontId && (m_fontStyle & FS_BOLD)) {
+        hsGTextFace f = face();
+        f.boldness = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setSkew(float v) {
+    if (m_fontId && (m_fontStyle & FS_ITALIC)) {
+        hsGTextFace f = face();
+        f.skew = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setXScale(float v) {
+    if (m_fontId) {
+        hsGTextFace f = face();
+        f.xScale = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setXOffset(float v) {
+    if (m_fontId && (m_fontStyle & FS_OUTLINE)) {
+        hsGTextFace f = face();
+        f.xOffset = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setOutlineWidth(float v) {
+    if (m_fontId && (m_fontStyle & FS_OUTLINE)) {
+        hsGTextFace f = face();
+        f.outlineWidth = v;
+        f.xOffset = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setUnderlineThickness(float v) {
+    if (m_fontId && (m_fontStyle & FS_UNDERLINE)) {
+        hsGTextFace f = face();
+        f.underlineThickness = v;
+        f.underlineOffset = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setUnderlineOffset(float v) {
+    if (m_fontId && (m_fontStyle & FS_UNDERLINE)) {
+        hsGTextFace f = face();
+        f.underlineOffset = v;
+        setFace(f);
+    }
+}
+
+void GImpulseFont::setFontColor(GColor& c) {
+    if (m_fontId)
+        m_color = GColor16::from(c);
+}
+GColor GImpulseFont::getFontColor() { return m_fontId ? m_color.toColor() : GColor(255, 0, 0, 0); }
+void GImpulseFont::setGlowColor(GColor& c) {
+    if (m_fontId)
+        m_glowColor = GColor16::from(c);
+}
+void GImpulseFont::setGlowFrameColor(GColor& c) {
+    if (m_fontId)
+        m_glowFrameColor = GColor16::from(c);
+}
+void GImpulseFont::setGlowFrameWidth(float w) {
+    if (m_fontId)
+        m_glowFrameWidth = w;
+}
+void GImpulseFont::setGlowRadius(float radius, float width) {
+    if (!m_fontId)
+        return;
+    m_glowRadius = std::max(radius, 0.0f);
+    m_glowWidth = std::max(width, m_glowRadius);
+}
+float GImpulseFont::getGlowWidth() { return m_fontId ? m_glowWidth : 0; }
+void GImpulseFont::setShadowColor(GColor& c) {
+    if (m_fontId)
+        m_shadowColor = GColor16::from(c);
+}
+
+int GImpulseFont::getFontCount() { return hsGFontList::Count(); }
+
+bool GImpulseFont::getFontName(int index, UChar* name) {
+    if (!name)
+        return false;
+    name[0] = 0;
+    OruMutexLock lock(g_Mutex);
+    const unsigned long id = hsGFontList::Get(index);
+    if (!id)
+        return false;
+    hsGFontList::GetName(id, hsGFontList::kFullName, name);
+    return true;
+}
+
+double GImpulseFont::boldStroke() const {
+    const hsGTextFace f = face();
+    return f.boldness > 1 ? (f.boldness - 1) * m_style.GetTextSize() * 0.1 : 0;
+}
+
+bool GImpulseFont::textPath(cairo_t* cr, const std::string& utf8, bool antialias) {
+    cairo_font_face_t* ff = hsGFaceCache::Get(m_fontId);
+    if (!ff)
+        return false;
+    const hsGTextFace f = face();
+    const double size = m_style.GetTextSize();
+    if (!(size > 0) || !std::isfinite(size) || size > 1e5 || !std::isfinite(f.xScale) ||
+        f.xScale == 0 || !std::isfinite(f.skew))
+        return false;
+    cairo_set_font_face(cr, ff);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, size * f.xScale, 0, f.skew * size, size, 0, 0);
+    cairo_set_font_matrix(cr, &m);
+    cairo_font_options_t* opt = cairo_font_options_create();
+    cairo_font_options_set_antialias(opt, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, opt);
+    cairo_font_options_destroy(opt);
+    if (utf8.empty())
+        return true;
+    cairo_move_to(cr, f.xOffset * size * f.xScale, 0);
+    cairo_text_path(cr, utf8.c_str());
+    if (f.underlineThickness > 0) {
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, utf8.c_str(), &ext);
+        cairo_rectangle(cr, 0, f.underlineOffset * size, ext.x_advance,
+                        f.underlineThickness * size);
+    }
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+void GImpulseFont::getTextSize(const UChar* text, double* width, double* height, double* x,
+                               double* y) {
+    if (!m_fontId)
+        return;
+    OruMutexLock lock(g_Mutex);
+    cairo_t* cr = measureContext();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const std::string utf8 = toUtf8(text);
+    if (!utf8.empty() && textPath(cr, utf8, false)) {
+        const hsGTextFace f = face();
+        const double outline = f.outlineWidth * m_style.GetTextSize();
+        const double bold = boldStroke();
+        if (outline > 0 || bold > 0) {
+            cairo_set_line_width(cr, std::max(outline, bold));
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+        } else {
+            cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+        }
+    }
+    cairo_new_path(cr);
+    const double left = std::floor(x0), top = std::floor(y0), right = std::ceil(x1),
+                 bottom = std::ceil(y1);
+    if (width) *width = std::fabs(left - right);
+    if (height) *height = std::fabs(top - bottom);
+    if (x) *x = left;
+    if (y) *y = top;
+}
+
+void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x, double y,
+                            const UChar* text, double angle) {
+    if (!m_fontId || !buffer || !text || !*text || view.empty() || !std::isfinite(x) ||
+        !std::isfinite(y) || !std::isfinite(angle))
+        return;
+    const std::string utf8 = toUtf8(text);
+    OruMutexLock lock(g_Mutex);
+    const hsGTextFace f = face();
+    const double size = m_style.GetTextSize();
+    const bool aa = (m_attrFlags & 1) != 0;
+    const double outline = f.outlineWidth * size;
+    const double bold = boldStroke();
+
+    // Appends the text's path at (x, y) with an offset along the text's axes.
+    auto place = [&](cairo_t* cr, double dx, double dy, bool antialias) {
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, angle * 3.141592653589793 / 180.0);
+        cairo_translate(cr, dx, dy);
+        return textPath(cr, utf8, antialias);
+    };
+    // Paints the glyphs of the current path: outlined, emboldened or filled.
+    auto paint = [&](cairo_t* cr, double extra) {
+        GBox box;
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        if (outline > 0) {
+            cairo_set_line_width(cr, outline + extra);
+            box = deviceBox(cr, true, 2);
+            cairo_stroke(cr);
+        } else if (bold > 0 || extra > 0) {
+            cairo_set_line_width(cr, bold + extra);
+            box = deviceBox(cr, true, 2);
+            cairo_fill_preserve(cr);
+            cairo_stroke(cr);
+        } else {
+            box = deviceBox(cr, false, 2);
+            cairo_fill(cr);
+        }
+        buffer->addCoverageBox(box);
+    };
+
+    if (m_effect == 2 && m_shadowColor.alpha >= 256) {
+        const double off = m_shadowSizeRelative ? m_shadowOffset * size : m_shadowOffset;
+        cairo_t* cr = buffer->coverage(aa);
+        if (cr && place(cr, off, off, aa)) {
+            paint(cr, 0);
+            const double blur = m_shadowSizeRelative ? m_shadowBlur * size : m_shadowBlur;
+            buffer->blurCoverage(int(std::lround(blur)));
+            buffer->blendCoverage(to8(m_shadowColor), view);
+        } else {
+            buffer->clearCoverage();
+        }
+    }
+    if (m_effect == 1 && m_glowWidth > 0 && m_glowColor.alpha > 255) {
+        const double solid = m_glowFrameWidth / 2 + m_glowRadius;
+        const double soft = m_glowFrameWidth / 2 + m_glowWidth;
+        cairo_t* cr = buffer->coverage(true);
+        if (cr && place(cr, 0, 0, true)) {
+            paint(cr, std::min(2 * (solid + soft / 2), 1e4));
+            buffer->blurCoverage(int(std::lround(std::min(soft / 6, 64.0))));
+            buffer->blendCoverage(to8(m_glowColor), view);
+        } else {
+            buffer->clearCoverage();
+        }
+    }
+    cairo_t* cr = buffer->coverage(aa);
+    if (cr && place(cr, 0, 0, aa)) {
+        paint(cr, 0);
+        buffer->blendCoverage(to8(m_color), view);
+    } else {
+        buffer->clearCoverage();
+    }
+    if (m_effect == 1 && m_glowFrameWidth > 0) {
+        cr = buffer->coverage(true);
+        if (cr && place(cr, 0, 0, true)) {
+            cairo_set_line_width(cr, m_glowFrameWidth);
+            buffer->addCoverageBox(deviceBox(cr, true, 2));
+            cairo_stroke(cr);
+            buffer->blendCoverage(to8(m_glowFrameColor), view);
+        }
+    }
+}
