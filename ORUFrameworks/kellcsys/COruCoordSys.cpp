@@ -13,6 +13,7 @@
 #include "COruUString.h"
 #include "GeogtranTbl.h"
 #include "IOruFeatureGeometry.h"
+#include "IOruPolygon.h"
 #include "OruCsysTrace.h"
 #include "OruHorizon.h"
 #include "OruMutex.h"

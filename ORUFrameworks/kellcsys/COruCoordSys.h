@@ -123,6 +123,9 @@ public:
     // Not in the interface.
     int getObjectNumber() const { return m_nObjectNumber; }
     int getPCSHorizonKind() const { return m_nPCSHorizonKind; }
+    // The second datum step towards WGS 84 (0 for none).
+    int getSecondDatumID() const { return m_nGeogtran2Code; }
+    pe_object* getSecondPEGeogtran() const { return m_hGeogtran2; }
     COruShape* getGCSShape() const { return m_pGCSShape; }
     // The matching listed object (same code or same text) with a reference
     // added, or null.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "COruUString.h"
 #include "IOruField.h"
@@ -14,9 +15,12 @@ public:
     // Wide form. The width is kept whole (a width of 70000 stays 70000;
     // a negative one becomes 0); the precision is held to 0 .. 255.
     COruFieldImpl(const COruUString& name, long size, short precision, Type type);
-    // Plain int arguments take the wide form.
-    COruFieldImpl(const COruUString& name, int size, int precision, Type type)
-        : COruFieldImpl(name, static_cast<long>(size), clampShort(precision), type) {}
+    // Any other pair of integers (plain int literals among them) takes the
+    // wide form.
+    template <class S, class P,
+              std::enable_if_t<std::is_integral<S>::value && std::is_integral<P>::value, int> = 0>
+    COruFieldImpl(const COruUString& name, S size, P precision, Type type)
+        : COruFieldImpl(name, clampLong(size), clampShort(precision), type) {}
     COruFieldImpl(const COruUString& name, unsigned char size, unsigned char precision, Type type,
                   const COruUString& alias);
     COruFieldImpl(const COruFieldImpl& other);
@@ -36,7 +40,18 @@ public:
              const COruUString& alias);
 
 private:
-    static short clampShort(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : static_cast<short>(v); }
+    // v held to [lo, hi].
+    template <class T> static long long clampTo(T v, long long lo, long long hi) {
+        if constexpr (std::is_signed<T>::value) {
+            const long long w = static_cast<long long>(v);
+            return w < lo ? lo : w > hi ? hi : w;
+        } else {
+            const unsigned long long w = static_cast<unsigned long long>(v);
+            return w > static_cast<unsigned long long>(hi) ? hi : static_cast<long long>(w);
+        }
+    }
+    template <class T> static short clampShort(T v) { return static_cast<short>(clampTo(v, -32768, 32767)); }
+    template <class T> static long clampLong(T v) { return static_cast<long>(clampTo(v, -1, 0xFFFFFFFFll)); }
 
     COruUString m_name;
     uint32_t m_nSize = 0;

@@ -10,7 +10,7 @@ class IOruSpatialFilter : public IOruObject {
 public:
     // The geometry with a reference added.
     virtual IOruGeometry* getGeometry() const = 0;
-    // ORU_RELATION_ENVELOPE_INTERSECTION or ORU_RELATION_AREA_INTERSECTION.
+    // ORU_SPATIALREL_ENVELOPE_INTERSECTION or ORU_SPATIALREL_AREA_INTERSECTION.
     virtual int getRelation() const = 0;
     // Null is ignored; otherwise the old geometry is released and the new
     // one held with a reference added.
@@ -25,6 +25,6 @@ public:
 
     // 1 selects by the geometry's area, 0 by its envelope.
     void setAreaIntersection(int area) {
-        setRelation(area ? ORU_RELATION_AREA_INTERSECTION : ORU_RELATION_ENVELOPE_INTERSECTION);
+        setRelation(area ? ORU_SPATIALREL_AREA_INTERSECTION : ORU_SPATIALREL_ENVELOPE_INTERSECTION);
     }
 };

@@ -38,10 +38,10 @@ enum OruFeatureType {
 enum {
     // The feature's envelope intersects the filter geometry's envelope
     // ("envelope_intersection").
-    ORU_RELATION_ENVELOPE_INTERSECTION = 0,
+    ORU_SPATIALREL_ENVELOPE_INTERSECTION = 0,
     // The feature's geometry intersects the filter geometry's area
     // ("area_intersection").
-    ORU_RELATION_AREA_INTERSECTION = 1,
+    ORU_SPATIALREL_AREA_INTERSECTION = 1,
 };
 
 // Search orders of a query (request words "optimize", "spatialfirst",

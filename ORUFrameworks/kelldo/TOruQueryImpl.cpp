@@ -15,7 +15,7 @@ void reportRefused(const COruUString& clause) {
     const int32_t kShown = 200;
     icu::UnicodeString shown(clause, 0, kShown);
     if (clause.length() > kShown)
-        shown.append(u"...");
+        shown.append(icu::UnicodeString(u"..."));
     Formattable arg(shown);
     printMsg(ORU_LEVEL_ERROR, "kelldo", "msgBADWHERECLAUSE", &arg);
 }
@@ -143,7 +143,7 @@ int TOruQueryImpl<Base, Ids...>::merge(IOruQuery* other) {
         } else {
             COruUString combined(u'(');
             combined.append(m_whereClause);
-            combined.append(u") AND (");
+            combined.append(icu::UnicodeString(u") AND ("));
             combined.append(otherWhere);
             combined.append(u')');
             m_whereClause = combined;

@@ -2,10 +2,9 @@
 
 #include "COruPt.h"
 #include "COruUString.h"
-#include "IOruQuery.h"
+#include "IOruSpatialQuery.h"
 #include "OruObjectImpl.h"
 
-class IOruSpatialQuery;
 
 // The state and operations of an attribute query, shared by the attribute
 // query (COruQueryImpl) and the spatial query (COruSpatialQueryImpl). Base is

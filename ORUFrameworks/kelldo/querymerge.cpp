@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "COruUString.h"
 
 namespace {

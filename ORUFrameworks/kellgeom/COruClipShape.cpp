@@ -1,5 +1,6 @@
 #include "COruClipShape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -137,20 +138,12 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
     bool ok = sorted && position && visited && out.getPoints() && starts.getPoints();
 
     if (ok) {
-        // Insertion in front of the first sorted crossing that lies after it.
-        int used = 0;
-        for (int c = 0; c < n; ++c) {
-            int at = used;
-            for (int k = 0; k < used; ++k)
-                if (crossingAfter(m_pEdges[sorted[k]], m_pCrossPoints[sorted[k]], m_pEdges[c],
-                                  m_pCrossPoints[c])) {
-                    at = k;
-                    break;
-                }
-            std::memmove(sorted + at + 1, sorted + at, static_cast<size_t>(used - at) * sizeof(int));
-            sorted[at] = c;
-            ++used;
-        }
+        // Along the boundary; equal crossings keep their order.
+        for (int c = 0; c < n; ++c)
+            sorted[c] = c;
+        std::stable_sort(sorted, sorted + n, [this](int a, int b) {
+            return crossingAfter(m_pEdges[b], m_pCrossPoints[b], m_pEdges[a], m_pCrossPoints[a]);
+        });
         for (int k = 0; k < n; ++k)
             position[sorted[k]] = k;
 

@@ -449,9 +449,10 @@ IOruFeatureGeometry* bufferGeometry(COruObjectList* geometries, double distance)
         return nullptr;
     COruEnvelopeImpl all;
     bool any = false;
-    for (int i = 0; i < geometries->getCount(); ++i) {
-        IOruObject* obj = geometries->getAt(i);
+    for (COruPosition* pos = geometries->getHeadPosition(); pos;) {
+        IOruObject* obj = geometries->getNext(pos);
         IOruGeometry* g = obj ? static_cast<IOruGeometry*>(obj->queryInterface(ORU_IID_GEOMETRY)) : nullptr;
+        oruRelease(obj);
         if (!g)
             continue;
         any = true;
@@ -472,8 +473,8 @@ IOruFeatureGeometry* bufferGeometry(COruObjectList* geometries, double distance)
     if (rc == SG_SUCCESS && (!shape || !buffer || !accumulated))
         rc = SG_OUT_OF_MEMORY;
     bool haveFirst = false;
-    for (int i = 0; rc == SG_SUCCESS && i < geometries->getCount(); ++i) {
-        IOruObject* obj = geometries->getAt(i);
+    for (COruPosition* pos = geometries->getHeadPosition(); rc == SG_SUCCESS && pos;) {
+        IOruObject* obj = geometries->getNext(pos);
         if (!obj)
             continue;
         IOruFeatureGeometry* fg = nullptr;
@@ -483,6 +484,7 @@ IOruFeatureGeometry* bufferGeometry(COruObjectList* geometries, double distance)
             fg = static_cast<IOruPolyline*>(q);
         else if (IOruObject* q = obj->queryInterface(ORU_IID_MULTIPOINT))
             fg = static_cast<IOruMultiPoint*>(q);
+        obj->release();
         if (!fg) {
             rc = -1;
             break;

@@ -87,6 +87,17 @@ class ThreadState {
         return e;
     }
 
+    void erase(uint64_t serial) {
+        auto it = cache_.find(serial);
+        if (it == cache_.end())
+            return;
+        if (it->second.object)
+            proj_destroy(it->second.object);
+        if (it->second.conversion)
+            proj_destroy(it->second.conversion);
+        cache_.erase(it);
+    }
+
     void clear() {
         for (auto& kv : cache_) {
             if (kv.second.object)
@@ -183,6 +194,16 @@ ThreadObjects threadObjects(const pe_object* o) {
     out.object = e->object;
     out.conversion = e->conversion;
     return out;
+}
+
+void forgetThreadObjects(const pe_object* o) {
+    if (!o)
+        return;
+    ThreadState& s = state();
+    s.erase(o->serial);
+    forgetThreadObjects(o->geogcs.get());
+    forgetThreadObjects(o->gcs1.get());
+    forgetThreadObjects(o->gcs2.get());
 }
 
 void seedThreadObjects(const pe_object* o, PJ* object) {

@@ -222,8 +222,8 @@ std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName) {
     if (esri && *esri) {
         std::string t(esri);
         if (code > 0 && t.size() > 1 && t.back() == ']')
-            t = t.substr(0, t.size() - 1) + ",AUTHORITY[\"" + authName + "\"," +
-                std::to_string(code) + "]]";
+            t = t.substr(0, t.size() - 1) + ",AUTHORITY[\"" + authName + "\",\"" +
+                std::to_string(code) + "\"]]";
         if (t.size() < PE_TEXT_LEN)
             return t;
     }
@@ -259,11 +259,25 @@ int identifyCode(PJ_CONTEXT* ctx, PJ* crs) {
     if (list) {
         int n = proj_list_get_count(list);
         for (int i = 0; i < n && code == 0; ++i) {
-            if (!confidence || confidence[i] < 100)
+            // Full matches; a match of name and definition whose axes run in
+            // another order scores lower but is the same system here.
+            if (!confidence || confidence[i] < 25)
                 continue;
             PjPtr cand(proj_list_get(ctx, list, i));
-            if (cand)
-                code = engineCode(ctx, cand.get());
+            if (!cand)
+                continue;
+            int c = engineCode(ctx, cand.get());
+            if (c == 0)
+                continue;
+            if (confidence[i] == 100) {
+                code = c;
+            } else {
+                const char* n1 = proj_get_name(cand.get());
+                const char* n2 = proj_get_name(crs);
+                if (n1 && n2 && strcasecmp(n1, n2) == 0 &&
+                    sameAsDatabase(ctx, crs, c, PJ_CATEGORY_CRS))
+                    code = c;
+            }
         }
         proj_list_destroy(list);
     }
@@ -276,10 +290,14 @@ bool sameAsDatabase(PJ_CONTEXT* ctx, PJ* obj, int code, PJ_CATEGORY category) {
     PjPtr db(fromDatabase(ctx, code, category));
     if (!db)
         return false;
-    PJ_COMPARISON_CRITERION how = category == PJ_CATEGORY_CRS
-                                      ? PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS
-                                      : PJ_COMP_EQUIVALENT;
-    return proj_is_equivalent_to_with_ctx(ctx, db.get(), obj, how) != 0;
+    if (category != PJ_CATEGORY_CRS)
+        return proj_is_equivalent_to_with_ctx(ctx, db.get(), obj, PJ_COMP_EQUIVALENT) != 0;
+    // Systems compare with their axes in the engine's order.
+    PjPtr a(proj_normalize_for_visualization(ctx, db.get()));
+    PjPtr b(proj_normalize_for_visualization(ctx, obj));
+    return a && b &&
+           proj_is_equivalent_to_with_ctx(ctx, a.get(), b.get(),
+                                          PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
 }
 
 void copyOut(const std::string& s, char* buf, size_t n) {
@@ -605,6 +623,10 @@ void pe_coordsys_del(PE_COORDSYS cs) {
     if (!isCoordSys(cs) || cs->part)
         return;
     cs->magic = 0;
+    try {
+        forgetThreadObjects(cs);
+    } catch (...) {
+    }
     delete cs;
 }
 
@@ -612,6 +634,10 @@ void pe_geogtran_del(PE_GEOGTRAN gt) {
     if (!isGeogTran(gt) || gt->part)
         return;
     gt->magic = 0;
+    try {
+        forgetThreadObjects(gt);
+    } catch (...) {
+    }
     delete gt;
 }
 

@@ -338,26 +338,26 @@ std::string geogtranText(PJ_CONTEXT* ctx, PJ* op, const pe_object& gt) {
     const char* mAuth = nullptr;
     const char* mCode = nullptr;
     int code = 0;
-    if (!proj_coordoperation_get_method_info(ctx, op, &mName, &mAuth, &mCode) ||
-        !epsgCode(mAuth, mCode, code))
+    if (!proj_coordoperation_get_method_info(ctx, op, &mName, &mAuth, &mCode))
         return std::string();
-    const MethodDef* m = methodByCode(code);
+    const MethodDef* m =
+        epsgCode(mAuth, mCode, code) ? methodByCode(code) : methodByName(mName ? mName : "");
     if (!m)
         return std::string();
     std::string t = "GEOGTRAN[" + quoted(gt.name) + "," + g1 + "," + g2 + ",METHOD[" +
                     quoted(m->shortName) + authority(m->code) + "]";
     int n = proj_coordoperation_get_param_count(ctx, op);
     for (int i = 0; i < n; ++i) {
+        const char* pName = nullptr;
         const char* pAuth = nullptr;
         const char* pCode = nullptr;
         double value = 0, conv = 0;
         const char* valueString = nullptr;
-        if (!proj_coordoperation_get_param(ctx, op, i, nullptr, &pAuth, &pCode, &value,
-                                           &valueString, &conv, nullptr, nullptr, nullptr,
-                                           nullptr) ||
-            !epsgCode(pAuth, pCode, code))
+        if (!proj_coordoperation_get_param(ctx, op, i, &pName, &pAuth, &pCode, &value, &valueString,
+                                           &conv, nullptr, nullptr, nullptr, nullptr))
             return std::string();
-        const ParamDef* p = paramByCode(code);
+        const ParamDef* p =
+            epsgCode(pAuth, pCode, code) ? paramByCode(code) : paramByName(pName ? pName : "");
         if (!p)
             return std::string();
         t += ",PARAMETER[" + quoted(p->shortName) + ",";

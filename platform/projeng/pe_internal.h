@@ -98,6 +98,9 @@ struct ThreadObjects {
     PJ* conversion = nullptr;
 };
 ThreadObjects threadObjects(const pe_object* o);
+// Drops the calling thread's engine objects of a handle being deleted (other
+// threads drop theirs when their cache fills up).
+void forgetThreadObjects(const pe_object* o);
 // Hands objects just built to the calling thread's cache.
 void seedThreadObjects(const pe_object* o, PJ* object);
 

@@ -136,13 +136,17 @@ int pe_geogtran_p(PE_OBJECT obj);
 // ---- description -----------------------------------------------------------
 // The code of a system, transformation, projection, unit or prime meridian;
 // 0 when it has none (a system read from text that the database does not
-// hold) or for a bad handle.
+// hold) or for a bad handle. A code named in a text (AUTHORITY) is kept only
+// when the database's object of that code is the same object; otherwise the
+// database object that fully matches gives the code.
 int pe_factory_code(PE_OBJECT obj);
 // Text forms: write at most PE_TEXT_LEN bytes into buf (zero-terminated) and
 // return the length, or -1 (buf then holds "") when there is no text form
 // that fits or for a bad handle. Systems are written as WKT1 (the compact
 // dialect with underscore names where the database has one, else the
-// classic one) followed by the code's AUTHORITY; transformations as GEOGTRAN.
+// classic one) followed by the code's AUTHORITY; transformations as GEOGTRAN
+// (see pe_geogtran_text.cpp); a transformation of several steps, or with a
+// method GEOGTRAN does not name, has no text form.
 int pe_coordsys_to_string(PE_COORDSYS cs, char* buf);
 int pe_geogtran_to_string(PE_GEOGTRAN gt, char* buf);
 // Names: at most PE_NAME_LEN bytes (longer names are cut); return buf, which

@@ -8,7 +8,13 @@
 #include <vector>
 
 #include "COruPt.h"
+#include "IOruEnvelope.h"
 #include "IOruErrorHandler.h"
+#include "IOruPath.h"
+#include "IOruPoint.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruRing.h"
 #include "OruObjectImpl.h"
 
 class IOruFeatureGeometry;

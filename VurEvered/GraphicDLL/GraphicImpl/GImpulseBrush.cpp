@@ -225,7 +225,8 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
     if (!(lw > 0) || !std::isfinite(lw))
         lw = 1;
     cairo_set_line_width(cr, std::min(lw, 1e4));
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    // Square caps carry the lines to the region's edges (the region cuts them).
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_stroke(cr);
     GBox b = box;
     const int m = int(std::ceil(std::min(lw, 1e4))) + 2;

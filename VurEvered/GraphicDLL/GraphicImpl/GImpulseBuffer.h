@@ -67,7 +67,10 @@ public:
     // The region mask (for patterned fills): a context like coverage().
     cairo_t* region();
     uint8_t* regionData();
-    void setRegionBox(const GBox& box) { m_regionBox = box; }
+    void setRegionBox(const GBox& box) {
+        m_regionBox = box;
+        m_regionBox.intersect(0, 0, m_width, m_height);
+    }
     const GBox& regionBox() const { return m_regionBox; }
     void clearRegion();
 

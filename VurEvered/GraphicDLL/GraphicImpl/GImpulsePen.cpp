@@ -76,10 +76,14 @@ bool GImpulsePen::clip(GImpulseBuffer* buffer, double& x1, double& y1, double& x
 }
 
 // One-pixel line from the pixel of (x1, y1) towards that of (x2, y2), the
-// last pixel left to the next segment.
+// last pixel left to the next segment (unless the buffer's edge cut it off).
 void GImpulsePen::hairline(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    const double ex = x2, ey = y2;
     if (!clip(buffer, x1, y1, x2, y2))
         return;
+    const bool endCut = ex != x2 || ey != y2;
     uint8_t* cov = buffer->coverageData();
     if (!cov)
         return;
@@ -88,7 +92,7 @@ void GImpulsePen::hairline(GImpulseBuffer* buffer, double x1, double y1, double 
     const long ix1 = long(std::floor(x1)), iy1 = long(std::floor(y1));
     const long dx = long(std::floor(x2)) - ix1, dy = long(std::floor(y2)) - iy1;
     const long n = std::max(std::labs(dx), std::labs(dy));
-    if (n == 0)
+    if (n == 0 && !endCut)
         return;
     GBox box;
     box.x0 = int(std::min(ix1, ix1 + dx));
@@ -96,8 +100,9 @@ void GImpulsePen::hairline(GImpulseBuffer* buffer, double x1, double y1, double 
     box.x1 = int(std::max(ix1, ix1 + dx)) + 1;
     box.y1 = int(std::max(iy1, iy1 + dy)) + 1;
     const long hx = dx < 0 ? -n / 2 : n / 2, hy = dy < 0 ? -n / 2 : n / 2;
-    for (long i = 0; i < n; ++i) {
-        const long x = ix1 + (i * dx + hx) / n, y = iy1 + (i * dy + hy) / n;
+    const long last = endCut ? n : n - 1;
+    for (long i = 0; i <= last; ++i) {
+        const long x = n ? ix1 + (i * dx + hx) / n : ix1, y = n ? iy1 + (i * dy + hy) / n : iy1;
         if (x >= 0 && y >= 0 && x < W && y < H)
             cov[size_t(y) * stride + size_t(x)] = 255;
     }
@@ -180,6 +185,13 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
     double x0, y0, x1, y1;
     if (path.bounds(x0, y0, x1, y1))
         buffer->addCoverageBox(GBox::around(x0, y0, x1, y1, lw * miter + 2));
+    // Integer coordinates are pixel indexes: a line of odd width is centred
+    // on its pixels.
+    if (std::fmod(std::round(lw), 2.0) == 1.0) {
+        cairo_new_path(cr);
+        cairo_translate(cr, 0.5, 0.5);
+        path.replay(cr);
+    }
     cairo_stroke(cr);
 }
 

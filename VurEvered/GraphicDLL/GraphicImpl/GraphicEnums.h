@@ -2,11 +2,11 @@
 
 // Enumerations of the drawing interface.
 
-enum EMappingMode { MM_MAP = 0, MM_BUFFER = 1 };
+enum EMappingMode : int { MM_MAP = 0, MM_BUFFER = 1 };
 
-enum EThickLinesMode { TL_PLAIN = 0, TL_SWEEP = 1, TL_FRAME = 2 };
+enum EThickLinesMode : int { TL_PLAIN = 0, TL_SWEEP = 1, TL_FRAME = 2 };
 
-enum EPenType {
+enum EPenType : int {
     PT_SOLID = 0,
     PT_DASH = 1,
     PT_DOT = 2,
@@ -15,11 +15,11 @@ enum EPenType {
     PT_DASHDOTDOTDOT = 5
 };
 
-enum ECapType { CT_BUTT = 0, CT_ROUND = 1, CT_SQUARE = 2 };
+enum ECapType : int { CT_BUTT = 0, CT_ROUND = 1, CT_SQUARE = 2 };
 
-enum EJoinType { JT_ROUND = 0, JT_MITER = 1, JT_BEVEL = 2 };
+enum EJoinType : int { JT_ROUND = 0, JT_MITER = 1, JT_BEVEL = 2 };
 
-enum EBrushHType {
+enum EBrushHType : int {
     BH_FDIAGONAL = 0,
     BH_CROSS = 1,
     BH_DIAGCROSS = 2,
@@ -31,11 +31,11 @@ enum EBrushHType {
     BH_DOTS75 = 8
 };
 
-enum EGradientType { GR_DIAGONAL_DOWN = 0, GR_DIAGONAL_UP = 1, GR_HORIZONTAL = 2, GR_VERTICAL = 3 };
+enum EGradientType : int { GR_DIAGONAL_DOWN = 0, GR_DIAGONAL_UP = 1, GR_HORIZONTAL = 2, GR_VERTICAL = 3 };
 
-enum EEffectStyle { ES_NONE = 0, ES_GLOW = 1, ES_SHADOW = 2 };
+enum EEffectStyle : int { ES_NONE = 0, ES_GLOW = 1, ES_SHADOW = 2 };
 
-enum EImgAlignment {
+enum EImgAlignment : int {
     IA_CENTER = 0,
     IA_TILE = 1,
     IA_STRETCH = 2,

@@ -207,6 +207,31 @@ TEST(Factory, TextWithoutCodeIsIdentified) {
     EXPECT_TRUE(pe_coordsys_eq(c2.get(), c3.get()));
 }
 
+TEST(Factory, CodeInTextMustMatchTheDefinition) {
+    // Claims to be UTM 33N but has another central meridian: the claim is
+    // dropped, so code-based comparisons cannot take one for the other.
+    const char* wkt =
+        "PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+        "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+        "0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\","
+        "500000.0],"
+        "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",16.0],PARAMETER["
+        "\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0],"
+        "AUTHORITY[\"EPSG\",32633]]";
+    Cs cs(pe_coordsys_from_string(wkt));
+    ASSERT_TRUE(cs);
+    EXPECT_EQ(pe_factory_code(cs.get()), 0);
+    PE_PARAMETER par[PE_PARM_MAX];
+    pe_projcs_parameters(cs.get(), par);
+    EXPECT_EQ(pe_parameter_value(par[PE_PARM_LAM0]), 16.0);
+    // The same text with the right meridian keeps its code.
+    std::string right(wkt);
+    right.replace(right.find("16.0"), 4, "15.0");
+    Cs ok(pe_coordsys_from_string(right.c_str()));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(pe_factory_code(ok.get()), 32633);
+}
+
 TEST(Factory, BoundSystemsGiveTheirBase) {
     const char* wkt =
         "GEOGCS[\"NAD27\",DATUM[\"North_American_Datum_1927\",SPHEROID[\"Clarke "

@@ -127,6 +127,37 @@ TEST(Geogtran, HandWrittenText) {
     EXPECT_FALSE(pe_geogtran_eq(gt.get(), other.get()));
 }
 
+TEST(Geogtran, Wkt2Text) {
+    const char* t =
+        "COORDINATEOPERATION[\"shift\",SOURCECRS[GEOGCRS[\"NAD27\",DATUM[\"North American Datum "
+        "1927\","
+        "ELLIPSOID[\"Clarke "
+        "1866\",6378206.4,294.978698213898]],CS[ellipsoidal,2],AXIS[\"longitude\",east,"
+        "ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS[\"latitude\",north,ANGLEUNIT[\"degree\","
+        "0.0174532925199433]]]],TARGETCRS[GEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\","
+        "ELLIPSOID[\"WGS 84\",6378137,298.257223563]],CS[ellipsoidal,2],AXIS[\"latitude\",north,"
+        "ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS[\"longitude\",east,ANGLEUNIT[\"degree\","
+        "0.0174532925199433]]]],METHOD[\"Geocentric translations (geog2D "
+        "domain)\",ID[\"EPSG\",9603]],"
+        "PARAMETER[\"X-axis translation\",-8,LENGTHUNIT[\"metre\",1]],PARAMETER[\"Y-axis "
+        "translation\","
+        "160,LENGTHUNIT[\"metre\",1]],PARAMETER[\"Z-axis "
+        "translation\",176,LENGTHUNIT[\"metre\",1]]]";
+    Gt gt(pe_geogtran_from_string(t));
+    ASSERT_TRUE(gt);
+    EXPECT_EQ(pe_factory_code(pe_geogtran_geogcs1(gt.get())), 4267);
+    EXPECT_EQ(pe_factory_code(pe_geogtran_geogcs2(gt.get())), 4326);
+    // Longitude first whatever the axis order the text gives.
+    double pt[1][2] = {{-100.0, 40.0}};
+    ASSERT_EQ(pe_geog1_to_geog2(gt.get(), 1, pt, nullptr), 1);
+    EXPECT_NEAR(pt[0][0], -100.0004176222188, 1e-9);
+    EXPECT_NEAR(pt[0][1], 40.00000948276804, 1e-9);
+    // Its GEOGTRAN text reads back.
+    Gt back(pe_geogtran_from_string(text(gt.get()).c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(pe_geogtran_eq(gt.get(), back.get()));
+}
+
 TEST(Geogtran, BadTextGivesNoHandle) {
     const std::string good = [] {
         Gt gt(pe_factory_geogtran(1173));

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.c_str();  // the readers take zero-terminated text
+    text = text.c_str(); // the readers take zero-terminated text
     char buf[PE_TEXT_LEN];
     if (PE_COORDSYS cs = pe_coordsys_from_string(text.c_str())) {
         if (pe_coordsys_to_string(cs, buf) > 0) {

@@ -1,0 +1,71 @@
+#pragma once
+
+// Code pages of dBASE tables and the text functions handed to the xBase
+// layer, so that comparisons, LIKE patterns and upper-casing in filter
+// expressions work on Unicode text in the table's narrow code page.
+//
+// Everything here that touches the current converter or the hooks runs under
+// g_DbfMutex: the converter is one value for the process.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <unicode/unistr.h>
+
+#include "COruUString.h"
+#include "OruMutex.h"
+
+// The dBASE library's process-wide lock around every call into the xBase
+// layer (its hooks and the current converter are process-wide).
+extern OruMutex g_DbfMutex;
+
+// One row of the language driver table.
+struct LdidCodePage {
+    uint8_t id;
+    const char* name;
+};
+// dBASE language driver ids and their code page names, ended by id 0.
+extern const LdidCodePage LDID2CODEPAGE[];
+
+// The code page name of a language driver id (compared as a byte), or an
+// empty text.
+COruUString codePageFromLdid(int id);
+
+// Code page numbers of a Windows language id (LCID: primary language in the
+// low 10 bits, sublanguage in the bits above).
+int getOemCodePage(uint32_t lcid);
+int getAnsiCodePage(uint32_t lcid);
+int getIsoCodePage(uint32_t lcid);
+// The same for the default locale.
+int getOemCodePage();
+int getAnsiCodePage();
+int getIsoCodePage();
+
+// A loose code page setting ("ANSI 1252", "ISO 8859-1", "OEM") as a code
+// page number in text, or an empty text.
+COruUString normalizeCodePage(const COruUString& text);
+
+// The current converter (g_DbfConverter): null or empty names the default
+// converter. A name the converter layer does not know leaves no converter:
+// conversions then give nothing.
+void setDbfConverter(const char* name);
+// The current converter's name; empty for the default.
+const std::string& getDbfConverter();
+// True when a converter for the current name could be opened.
+bool dbfConverterValid();
+// Narrow text of the current code page to UTF-16. False (out empty) without
+// a converter.
+bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out);
+// UTF-16 to the current code page.
+bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out);
+
+// The four text hooks of the xBase layer.
+int xbaseCompare1(const char* a, const char* b, size_t length);
+int xbaseCompare(const char* a, size_t alength, const char* b, size_t blength);
+int xbaseLike(const char* text, size_t tlength, const char* pattern, size_t plength);
+void xbaseUpper(char* text);
+
+// Creates the collator of the default locale and installs the hooks; the
+// first call does the work, later ones nothing. Call under g_DbfMutex.
+void installDbfTextHooks();

@@ -1,0 +1,24 @@
+#pragma once
+
+// The applicators of the coordinate-system library: a geometry and a point
+// applicator in, the geometry as it must be used in the applicator's target
+// system out (a new reference for the caller; null when nothing remains).
+// Each cuts the geometry to the valid regions of both systems and goes
+// through WGS 84. The caller's geometry is never changed: the work is done on
+// a copy. When either system is a null system or both are equal, the
+// geometry itself comes back with a reference added.
+
+class COruUString;
+class IOruGeometry;
+class IOruPointApplicator;
+
+// Feature geometries read from a data source (source: the data's system).
+IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator);
+// A spatial filter's geometry.
+IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator);
+// A filter rectangle (a polygon): a polygon of one rectangle per ring.
+IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator);
+
+// Trace switches of the applicators (comma-separated keywords, case
+// ignored); the list is handed on to setCoordSysTrace.
+void setApplicatorTrace(const COruUString& list);

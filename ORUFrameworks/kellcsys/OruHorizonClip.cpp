@@ -1,0 +1,678 @@
+#include "OruHorizonClip.h"
+
+#include <cmath>
+#include <vector>
+
+#include "COruClipRegion.h"
+#include "COruEnvelopeImpl.h"
+#include "COruMultiPointImpl.h"
+#include "COruPointCollectionImpl.h"
+#include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
+#include "COruRingImpl.h"
+#include "IOruCoordSys.h"
+#include "IOruEnvelope.h"
+#include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
+#include "OruCsysDump.h"
+#include "OruCsysTrace.h"
+#include "OruProjectGeometry.h"
+#include "kellutil.h"
+#include "projeng.h"
+
+namespace {
+
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+bool envelopeBox(IOruGeometry* g, Box& b) {
+    if (!g)
+        return false;
+    IOruEnvelope* e = g->getEnvelope();
+    if (!e)
+        return false;
+    b.minX = e->getMinX();
+    b.minY = e->getMinY();
+    b.maxX = b.minX + e->getWidth();
+    b.maxY = b.minY + e->getHeight();
+    e->release();
+    return !(std::isnan(b.minX) || std::isnan(b.maxX) || b.maxX < b.minX || b.maxY < b.minY);
+}
+
+bool contains(const Box& outer, const Box& inner) {
+    return outer.minX <= inner.minX && outer.maxX >= inner.maxX && outer.minY <= inner.minY &&
+           outer.maxY >= inner.maxY;
+}
+
+bool intersects(const Box& a, const Box& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+void setEnvelopeX(IOruGeometry* g, double minX, double maxX) {
+    IOruEnvelope* e = g ? g->getEnvelope() : nullptr;
+    if (!e)
+        return;
+    e->setMinX(minX);
+    e->setWidth(maxX - minX);
+    e->release();
+}
+
+// The ring envelopes of a horizon polygon, in ring order.
+std::vector<Box> ringBoxes(IOruFeatureGeometry* horizon) {
+    std::vector<Box> boxes;
+    IOruPolygon* pg =
+        horizon ? static_cast<IOruPolygon*>(horizon->queryInterface(ORU_IID_POLYGON)) : nullptr;
+    if (!pg)
+        return boxes;
+    IOruRingCollection* rings = pg->getRings();
+    const long n = rings ? rings->getCount() : 0;
+    for (long i = 0; i < n; ++i) {
+        IOruRing* r = rings->getRing(i);
+        Box b;
+        if (r && envelopeBox(r, b))
+            boxes.push_back(b);
+        if (r)
+            r->release();
+    }
+    if (rings)
+        rings->release();
+    pg->release();
+    return boxes;
+}
+
+// Calls fn(collection, child) for each point collection of a feature
+// geometry: the multipoint's points (child null), each path, each ring.
+template <class Fn>
+void forEachCollection(IOruFeatureGeometry* g, Fn fn) {
+    if (!g)
+        return;
+    switch (g->getType()) {
+    case ORU_GEOMETRY_MULTIPOINT: {
+        IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(g->queryInterface(ORU_IID_MULTIPOINT));
+        if (!mp)
+            return;
+        IOruPointCollection* pts = mp->getPoints();
+        if (pts) {
+            fn(pts, static_cast<IOruGeometry*>(nullptr));
+            pts->release();
+        }
+        mp->release();
+        break;
+    }
+    case ORU_GEOMETRY_POLYLINE: {
+        IOruPolyline* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE));
+        if (!pl)
+            return;
+        IOruPathCollection* paths = pl->getPaths();
+        const long n = paths ? paths->getCount() : 0;
+        for (long i = 0; i < n; ++i) {
+            IOruPath* p = paths->getPath(i);
+            if (!p)
+                continue;
+            IOruPointCollection* pts = p->getPoints();
+            if (pts) {
+                fn(pts, static_cast<IOruGeometry*>(p));
+                pts->release();
+            }
+            p->release();
+        }
+        if (paths)
+            paths->release();
+        pl->release();
+        break;
+    }
+    case ORU_GEOMETRY_POLYGON: {
+        IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
+        if (!pg)
+            return;
+        IOruRingCollection* rings = pg->getRings();
+        const long n = rings ? rings->getCount() : 0;
+        for (long i = 0; i < n; ++i) {
+            IOruRing* r = rings->getRing(i);
+            if (!r)
+                continue;
+            IOruPointCollection* pts = r->getPoints();
+            if (pts) {
+                fn(pts, static_cast<IOruGeometry*>(r));
+                pts->release();
+            }
+            r->release();
+        }
+        if (rings)
+            rings->release();
+        pg->release();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool hasEnvelope(IOruGeometry* g) {
+    IOruEnvelope* e = g ? g->getEnvelope() : nullptr;
+    if (!e)
+        return false;
+    e->release();
+    return true;
+}
+
+void densifyStep(IOruFeatureGeometry* g, double step) {
+    if (!g)
+        return;
+    if (g->getType() == ORU_GEOMETRY_POLYGON) {
+        IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
+        if (pg) {
+            pg->densify(step);
+            pg->release();
+        }
+    } else if (g->getType() == ORU_GEOMETRY_POLYLINE) {
+        IOruPolyline* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE));
+        if (pl) {
+            pl->densify(step);
+            pl->release();
+        }
+    }
+}
+
+const char kRingDashes[] = "----------------------------------------------------";
+
+}  // namespace
+
+int oruCoordSysLibraryPresent() { return 1; }
+
+// ---- longitude normalisation --------------------------------------------------
+
+double wrapLongitude(double x) {
+    if (!std::isfinite(x) || (x >= -180.0 && x < 180.0))
+        return x;
+    double r = x - 360.0 * std::floor((x + 180.0) / 360.0);
+    // Guard the rounding at the upper end of the range.
+    if (r >= 180.0)
+        r -= 360.0;
+    if (r < -180.0)
+        r += 360.0;
+    return r;
+}
+
+int closeRingAtJumps(IOruRing* ring, int ringIndex, const long* positions, int count,
+                     bool closePole) {
+    COruRingImpl* impl = dynamic_cast<COruRingImpl*>(ring);
+    if (!impl || count <= 0)
+        return 0;
+    const COruPt* pts = impl->getPointArray();
+    const long n = impl->getPointCount();
+    if (!pts || n < 2)
+        return 0;
+    std::vector<COruPt> out;
+    try {
+        out.reserve(static_cast<size_t>(n) + 4u * static_cast<size_t>(count));
+    } catch (...) {
+        return 0;  // the ring stays unchanged
+    }
+    const bool trace = g_oruCsysTrace.geoNormalize != 0;
+    if (trace)
+        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kRingDashes);
+    long next = 0;
+    for (int j = 0; j < count; ++j) {
+        const long pos = positions[j];
+        if (pos <= 0 || pos >= n)
+            continue;
+        for (; next < pos; ++next)
+            out.push_back(pts[next]);
+        const COruPt& before = pts[pos - 1];
+        const COruPt& after = pts[pos];
+        if (trace) {
+            printFmt(ORU_CSYS_TRACE_LEVEL, "Close ring %d before point %ld", ringIndex, pos);
+            printFmt(ORU_CSYS_TRACE_LEVEL, "%s (%16.10lf, %16.10lf)", "-->", before.x, before.y);
+        }
+        const size_t firstAdded = out.size();
+        const double d = before.x < 0 ? -180.0 : 180.0;
+        const double f = std::fabs(d - before.x);
+        const double e = std::fabs(-d - after.x);
+        if (f > 2e-7) {
+            double y1 = e < 2e-7 ? after.y : before.y + (after.y - before.y) * f / (f + e);
+            out.emplace_back(d, y1);
+        }
+        if (closePole) {
+            double p = (after.x - before.x) < 0 ? -90.0 : 90.0;
+            out.emplace_back(d, p);
+            out.emplace_back(-d, p);
+        }
+        if (e > 2e-7) {
+            double y2 = f < 2e-7 ? before.y : after.y - (after.y - before.y) * e / (f + e);
+            out.emplace_back(-d, y2);
+        }
+        if (trace) {
+            for (size_t k = firstAdded; k < out.size(); ++k)
+                printFmt(ORU_CSYS_TRACE_LEVEL, "%s (%16.10lf, %16.10lf)", "add", out[k].x, out[k].y);
+            printFmt(ORU_CSYS_TRACE_LEVEL, "%s (%16.10lf, %16.10lf)", "<--", after.x, after.y);
+        }
+    }
+    for (; next < n; ++next)
+        out.push_back(pts[next]);
+    if (trace)
+        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kRingDashes);
+    return impl->set(out.data(), static_cast<unsigned long>(out.size()));
+}
+
+int GeoNormalize(IOruFeatureGeometry* geometry, IOruCoordSys* cs) {
+    if (!geometry || geometry->getType() != ORU_GEOMETRY_POLYGON)
+        return 0;
+    IOruPolygon* pg = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
+    if (!pg)
+        return 0;
+    int changed = 0;
+    IOruRingCollection* rings = pg->getRings();
+    const long nr = rings ? rings->getCount() : 0;
+    for (long i = 0; i < nr; ++i) {
+        IOruRing* ring = rings->getRing(i);
+        if (!ring)
+            continue;
+        IOruPointCollection* pc = ring->getPoints();
+        const long n = pc ? pc->getCount() : 0;
+        int jumps = 0;
+        long positions[2] = {0, 0};
+        double px = 0, py = 0;
+        for (long k = 0; k < n; ++k) {
+            double x = 0, y = 0;
+            pc->getPoint(k, x, y);
+            if (k > 0 && std::fabs(x - px) > 270.0) {
+                if (jumps < 2)
+                    positions[jumps] = k;
+                ++jumps;
+            }
+            px = x;
+            py = y;
+        }
+        (void)py;
+        if (pc)
+            pc->release();
+        if (jumps == 1 || jumps == 2) {
+            bool closePole = jumps == 1 || (cs && cs->numPoles() == 2);
+            if (closeRingAtJumps(ring, static_cast<int>(i), positions, jumps, closePole))
+                changed = 1;
+        } else if (jumps > 2 && g_oruCsysTrace.geoNormalize) {
+            printFmt(ORU_CSYS_TRACE_LEVEL, "GeoNormalize: too many jump points (%d)", jumps);
+        }
+        ring->release();
+    }
+    if (rings)
+        rings->release();
+    if (changed)
+        pg->updateEnvelope();
+    pg->release();
+    return changed;
+}
+
+namespace {
+
+struct XRange {
+    double minB = 1e30, maxB = -1e30, minA = 1e30, maxA = -1e30;
+    void add(const XRange& o) {
+        minB = std::fmin(minB, o.minB);
+        maxB = std::fmax(maxB, o.maxB);
+        minA = std::fmin(minA, o.minA);
+        maxA = std::fmax(maxA, o.maxA);
+    }
+    void rule(double& lo, double& hi) const {
+        if (maxB - minB > 358.0) {
+            lo = -180.0;
+            hi = 180.0;
+            return;
+        }
+        lo = minA < -178.0 ? -180.0 : minA;
+        hi = maxA > 178.0 ? 180.0 : maxA;
+    }
+};
+
+// Wraps the longitudes of one collection; true when a point moved.
+bool wrapLongitudes(IOruPointCollection* points, XRange& r) {
+    COruPointCollectionImpl* impl = dynamic_cast<COruPointCollectionImpl*>(points);
+    if (!impl)
+        return false;
+    COruPt* p = impl->getPointArray();
+    const long n = impl->getCount();
+    bool moved = false;
+    for (long i = 0; p && i < n; ++i) {
+        double x = p[i].x;
+        if (std::isnan(x))
+            continue;
+        r.minB = std::fmin(r.minB, x);
+        r.maxB = std::fmax(r.maxB, x);
+        double w = wrapLongitude(x);
+        if (w != x) {
+            p[i].x = w;
+            moved = true;
+        }
+        r.minA = std::fmin(r.minA, w);
+        r.maxA = std::fmax(r.maxA, w);
+    }
+    return moved;
+}
+
+}  // namespace
+
+int wgs84Fix(IOruFeatureGeometry* geometry) {
+    Box b;
+    if (!geometry || !envelopeBox(geometry, b))
+        return 0;
+    // Half-open range: -180 stays, +180 becomes -180.
+    if (b.minX >= -180.0 && b.maxX < 180.0)
+        return 0;
+    XRange total;
+    bool anyMoved = false;
+    bool treatFollowing = false;
+    const int type = geometry->getType();
+    forEachCollection(geometry, [&](IOruPointCollection* pts, IOruGeometry* child) {
+        XRange r;
+        bool moved = wrapLongitudes(pts, r);
+        total.add(r);
+        anyMoved = anyMoved || moved;
+        if (type == ORU_GEOMETRY_MULTIPOINT || !child)
+            return;
+        if (moved)
+            treatFollowing = true;
+        if (treatFollowing && r.minA <= r.maxA) {
+            double lo, hi;
+            r.rule(lo, hi);
+            child->updateEnvelope();
+            setEnvelopeX(child, lo, hi);
+        }
+    });
+    if (anyMoved && total.minA <= total.maxA) {
+        double lo, hi;
+        total.rule(lo, hi);
+        if (type == ORU_GEOMETRY_MULTIPOINT) {
+            geometry->updateEnvelope();
+            setEnvelopeX(geometry, lo, hi);
+        } else {
+            // The whole geometry's envelope spans its children's fixed ones.
+            IOruEnvelope* e = geometry->getEnvelope();
+            if (e) {
+                e->setMinX(lo);
+                e->setWidth(hi - lo);
+                e->release();
+            }
+        }
+    }
+    return anyMoved ? 1 : 0;
+}
+
+// ---- horizon clipping -----------------------------------------------------------
+
+long keepPointsInBox(IOruPointCollection* points, double minX, double minY, double maxX,
+                     double maxY) {
+    COruPointCollectionImpl* impl = dynamic_cast<COruPointCollectionImpl*>(points);
+    if (!impl)
+        return 0;
+    const COruPt* p = impl->getPointArray();
+    const long n = impl->getCount();
+    auto inside = [&](const COruPt& q) {
+        return q.x >= minX && q.x <= maxX && q.y >= minY && q.y <= maxY;
+    };
+    long kept = 0;
+    for (long i = 0; p && i < n; ++i)
+        if (inside(p[i]))
+            ++kept;
+    if (kept == n)
+        return kept;
+    if (kept == 0) {
+        impl->adoptPoints(nullptr, 0);
+        return 0;
+    }
+    COruPt* out = new COruPt[static_cast<size_t>(kept)];
+    if (!out)
+        return n;  // no memory: every point stays
+    long k = 0;
+    for (long i = 0; i < n; ++i)
+        if (inside(p[i]))
+            out[k++] = p[i];
+    impl->adoptPoints(out, kept);
+    return kept;
+}
+
+IOruFeatureGeometry* clipToHorizonRings(IOruFeatureGeometry* horizon,
+                                        IOruFeatureGeometry* geometry) {
+    Box hb, gb;
+    if (!horizon || !geometry || !envelopeBox(horizon, hb) || !envelopeBox(geometry, gb) ||
+        !intersects(hb, gb))
+        return nullptr;
+    std::vector<Box> boxes = ringBoxes(horizon);
+    const int type = geometry->getType();
+    IOruFeatureGeometry* result = nullptr;
+    for (size_t k = boxes.size(); k-- > 0;) {
+        const Box& R = boxes[k];
+        if (contains(R, gb)) {
+            oruRelease(result);
+            geometry->addRef();
+            result = geometry;
+            break;
+        }
+        if (!intersects(R, gb))
+            continue;
+        if (type == ORU_GEOMETRY_MULTIPOINT) {
+            IOruMultiPoint* mp =
+                static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT));
+            IOruPointCollection* pts = mp ? mp->getPoints() : nullptr;
+            long kept = keepPointsInBox(pts, R.minX, R.minY, R.maxX, R.maxY);
+            if (pts)
+                pts->release();
+            if (mp)
+                mp->release();
+            if (kept > 0 && !result) {
+                geometry->addRef();
+                result = geometry;
+            }
+        } else if (type == ORU_GEOMETRY_POLYLINE) {
+            COruEnvelopeImpl* rect = new COruEnvelopeImpl(R.minX, R.minY, R.maxX, R.maxY);
+            if (!rect)
+                continue;
+            IOruFeatureGeometry* part = geometry->clip(rect);
+            rect->release();
+            if (!part)
+                continue;
+            COruPolylineImpl* acc = dynamic_cast<COruPolylineImpl*>(result);
+            if (acc && result != geometry) {
+                acc->addPaths(part);
+                part->release();
+            } else if (!result) {
+                result = part;
+            } else {
+                part->release();
+            }
+        } else if (type == ORU_GEOMETRY_POLYGON) {
+            IOruPolygon* pg = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
+            if (!pg)
+                continue;
+            COruClipRegion region(R.minX, R.maxX, R.minY, R.maxY);
+            IOruPolygon* part = region.clip(pg);
+            pg->release();
+            if (!part)
+                continue;
+            COruPolygonImpl* acc = dynamic_cast<COruPolygonImpl*>(result);
+            if (acc && result != geometry) {
+                acc->addRings(part);
+                part->release();
+            } else if (!result) {
+                result = part;
+            } else {
+                part->release();
+            }
+        }
+    }
+    if (result)
+        result->updateEnvelope();
+    return result;
+}
+
+IOruFeatureGeometry* clipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
+    if (!cs || !geometry)
+        return nullptr;
+    IOruFeatureGeometry* horizon = cs->getGCSHorizon();
+    IOruFeatureGeometry* result = clipToHorizonRings(horizon, geometry);
+    if (horizon)
+        horizon->release();
+    if (result && result->getType() != ORU_GEOMETRY_MULTIPOINT && hasEnvelope(result))
+        densifyStep(result, 10.0);
+    return result;
+}
+
+void quickClipToHorizon(IOruFeatureGeometry* horizon, IOruFeatureGeometry* geometry) {
+    Box hb, gb;
+    if (!horizon || !geometry || !envelopeBox(horizon, hb) || !envelopeBox(geometry, gb))
+        return;
+    if (!intersects(hb, gb)) {
+        // Wholly outside the valid region: nothing of it can be projected.
+        forEachCollection(geometry, [](IOruPointCollection* pts, IOruGeometry* child) {
+            COruPointCollectionImpl* impl = dynamic_cast<COruPointCollectionImpl*>(pts);
+            if (impl)
+                impl->adoptPoints(nullptr, 0);
+            if (child)
+                child->updateEnvelope();
+        });
+        geometry->updateEnvelope();
+        return;
+    }
+    // Partly inside: the points stay (a box of the geometry's own envelope
+    // keeps every one of them).
+    geometry->updateEnvelope();
+}
+
+void quickClipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
+    if (!cs || !geometry)
+        return;
+    IOruFeatureGeometry* horizon = cs->getGCSHorizon();
+    quickClipToHorizon(horizon, geometry);
+    if (horizon)
+        horizon->release();
+    if (geometry->getType() == ORU_GEOMETRY_POLYGON && hasEnvelope(geometry))
+        densifyStep(geometry, 10.0);
+}
+
+IOruFeatureGeometry* clipToPCSHorizonRings(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
+    if (!geometry)
+        return nullptr;
+    IOruFeatureGeometry* horizon = cs ? cs->getPCSHorizon() : nullptr;
+    if (!horizon) {
+        geometry->addRef();
+        return geometry;
+    }
+    IOruFeatureGeometry* result = nullptr;
+    if (geometry->getType() != ORU_GEOMETRY_MULTIPOINT)
+        result = clipToHorizonRings(horizon, geometry);
+    if (!result) {
+        quickClipToHorizon(horizon, geometry);
+        geometry->addRef();
+        result = geometry;
+    }
+    horizon->release();
+    return result;
+}
+
+void densifyByWidth(IOruFeatureGeometry* geometry) {
+    Box b;
+    if (!geometry || !envelopeBox(geometry, b))
+        return;
+    densifyStep(geometry, (b.maxX - b.minX) / 100.0);
+}
+
+void densifyPolygon(IOruPolygon* polygon) { densifyByWidth(polygon); }
+
+IOruFeatureGeometry* projectToWgs84WithHorizon(IOruCoordSys* source, IOruCoordSys* target,
+                                               IOruFeatureGeometry* geometry) {
+    if (!source || !target || !geometry)
+        return nullptr;
+    IOruFeatureGeometry* horizon = source->getPCSHorizon();
+    IOruPolygon* hp =
+        horizon ? static_cast<IOruPolygon*>(horizon->queryInterface(ORU_IID_POLYGON)) : nullptr;
+    IOruFeatureGeometry* result = hp ? geometry->intersect(hp) : nullptr;
+    if (hp)
+        hp->release();
+    if (horizon)
+        horizon->release();
+    const bool trace = g_oruCsysTrace.projection != 0;
+    if (result) {
+        if (trace)
+            traceStep("--intersected with PCS horizon--", result);
+        if (result->getType() == ORU_GEOMETRY_POLYLINE || result->getType() == ORU_GEOMETRY_POLYGON) {
+            densifyByWidth(result);
+            if (trace)
+                traceStep("--densified--", result);
+        }
+    } else {
+        if (trace)
+            printFmt(ORU_CSYS_TRACE_LEVEL, "--projectToWgs84WithHorizon: failed intersect, using original--");
+        geometry->addRef();
+        result = geometry;
+    }
+    projectFromTo(source, target, result);
+    return result;
+}
+
+IOruFeatureGeometry* projectFromWgs84WithHorizon(IOruCoordSys* target, IOruCoordSys* source,
+                                                 IOruFeatureGeometry* geometry) {
+    if (!target || !source || !geometry)
+        return nullptr;
+    Box gb;
+    IOruFeatureGeometry* horizon = target->getGCSHorizon();
+    bool inside = false;
+    if (horizon && envelopeBox(geometry, gb))
+        for (const Box& R : ringBoxes(horizon))
+            if (contains(R, gb))
+                inside = true;
+    IOruFeatureGeometry* result = nullptr;
+    if (inside || !horizon) {
+        geometry->addRef();
+        result = geometry;
+    } else {
+        IOruPolygon* hp = static_cast<IOruPolygon*>(horizon->queryInterface(ORU_IID_POLYGON));
+        result = hp ? geometry->intersect(hp) : nullptr;
+        if (hp)
+            hp->release();
+        if (!result) {
+            horizon->release();
+            return nullptr;
+        }
+        if (g_oruCsysTrace.projection)
+            traceStep("--intersected with GCS horizon--", result);
+        densifyByWidth(result);
+        if (g_oruCsysTrace.projection)
+            traceStep("--densified--", result);
+    }
+    if (horizon)
+        horizon->release();
+    projectFromTo(source, target, result);
+    return result;
+}
+
+IOruFeatureGeometry* clipPoles(IOruFeatureGeometry* geometry, IOruCoordSys* cs) {
+    if (!geometry)
+        return nullptr;
+    pe_pcsinfo* info = cs ? cs->getPCSInfo() : nullptr;
+    double north = 89.9, south = -89.9;
+    int nt = info ? PE_PCSINFO_NORTH_TYPE(info) : -1;
+    int st = info ? PE_PCSINFO_SOUTH_TYPE(info) : -1;
+    if (nt != 2 && nt != 3)
+        north *= 1000.0;
+    if (st != 2 && st != 3)
+        south *= 1000.0;
+    Box gb;
+    if (!envelopeBox(geometry, gb) || (gb.minY >= south && gb.maxY <= north)) {
+        geometry->addRef();
+        return geometry;
+    }
+    COruPt rect[5] = {{-1800, south}, {-1800, north}, {1800, north}, {1800, south}, {-1800, south}};
+    unsigned long start = 0;
+    COruPolygonImpl* box = new COruPolygonImpl(rect, 5, 1, &start, 0, nullptr, 0.0);
+    if (!box)
+        return nullptr;
+    IOruFeatureGeometry* result = geometry->intersect(box);
+    box->release();
+    return result;
+}

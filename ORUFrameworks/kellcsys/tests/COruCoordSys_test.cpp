@@ -1,0 +1,280 @@
+#include "COruCoordSys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CsysTestSupport.h"
+#include "projeng.h"
+
+using namespace csystest;
+
+namespace {
+
+const char kWebMercatorKm[] =
+    "PROJCS[\"Web_Mercator_Km\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+    "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+    "PROJECTION[\"Mercator\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+    "PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"Standard_Parallel_1\",0.0],UNIT[\"%s\",%s]]";
+
+std::string mercatorIn(const char* unit, const char* factor) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, kWebMercatorKm, unit, factor);
+    return buf;
+}
+
+}  // namespace
+
+TEST(COruCoordSysTest, NewObjectIsNullAndNullsAreEqual) {
+    COruCoordSys* a = new COruCoordSys;
+    COruCoordSys* b = new COruCoordSys;
+    EXPECT_TRUE(a->isNull());
+    EXPECT_EQ(a->getID(), -1);
+    EXPECT_EQ(a->setCoordSysID(0), 1);
+    EXPECT_TRUE(a->isNull());
+    EXPECT_EQ(a->isEqual(b), 1);
+    COruCoordSys* w = makeCs(4326);
+    EXPECT_EQ(a->isEqual(w), 0);
+    EXPECT_EQ(w->isEqual(a), 0);
+    EXPECT_EQ(a->getMapUnits(), 0);
+    a->release();
+    b->release();
+    w->release();
+}
+
+TEST(COruCoordSysTest, QueryInterfaceAnswersCoordSysAndObject) {
+    COruCoordSys* cs = new COruCoordSys;
+    IOruObject* o = cs->queryInterface(ORU_IID_COORDSYS);
+    ASSERT_EQ(o, static_cast<IOruObject*>(static_cast<IOruCoordSys*>(cs)));
+    EXPECT_EQ(cs->getRefCount(), 2);
+    o->release();
+    EXPECT_EQ(cs->queryInterface(ORU_IID_POLYGON), nullptr);
+    EXPECT_EQ(cs->clone(), nullptr);
+    cs->release();
+}
+
+TEST(COruCoordSysTest, Wgs84ByCode) {
+    COruCoordSys* cs = makeCs(4326);
+    EXPECT_TRUE(cs->isWgs84());
+    EXPECT_TRUE(cs->isGeographic());
+    EXPECT_TRUE(cs->isWorld());
+    EXPECT_EQ(cs->getProjectionID(), 0);
+    EXPECT_EQ(cs->coordSysID(), 4326);
+    EXPECT_GT(cs->coordSysName().length(), 0);
+    cs->release();
+}
+
+TEST(COruCoordSysTest, ProjectedSystemFields) {
+    COruCoordSys* cs = makeCs(32633);
+    EXPECT_FALSE(cs->isWgs84());
+    EXPECT_FALSE(cs->isGeographic());
+    EXPECT_EQ(cs->getProjectionID(), PE_PRJ_TRANSVERSE_MERCATOR);
+    COruPt cm, ne;
+    cs->getCenterCM(cm);
+    cs->getCenterNE(ne);
+    EXPECT_DOUBLE_EQ(cm.x, 15.0);
+    EXPECT_DOUBLE_EQ(cm.y, 0.0);
+    EXPECT_DOUBLE_EQ(ne.x, 500000.0);
+    EXPECT_DOUBLE_EQ(ne.y, 0.0);
+    EXPECT_DOUBLE_EQ(cs->getCentralMeridian(), 15.0);
+    EXPECT_NE(cs->getPCSInfo(), nullptr);
+    cs->release();
+}
+
+struct SetErrorCase {
+    const char* name;
+    int id;              // used when text is null
+    const char* text;    // set by text when not null
+    int expectedError;
+};
+
+TEST(COruCoordSysTest, SetFailuresKeepTheirErrorCodes) {
+    const SetErrorCase cases[] = {
+        {"negative id", -5, nullptr, 1},
+        {"unknown id", 999999, nullptr, 2},
+        {"empty text", 0, "", 3},
+        {"unreadable text", 0, "GEOGCS[nonsense", 4},
+    };
+    for (const SetErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        COruCoordSys* cs = new COruCoordSys;
+        int rc = c.text ? cs->setCoordSysString(COruString(c.text)) : cs->setCoordSysID(c.id);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(cs->getCoordSysError(), c.expectedError);
+        EXPECT_TRUE(cs->isNull());
+        cs->release();
+    }
+    // A transformation handle is not a coordinate system.
+    COruCoordSys* cs = new COruCoordSys;
+    pe_object* gt = pe_factory_geogtran(1173);
+    ASSERT_NE(gt, nullptr);
+    EXPECT_EQ(cs->usePECoordSys(gt), 0);
+    EXPECT_EQ(cs->getCoordSysError(), 5);
+    pe_geogtran_del(gt);
+    cs->release();
+}
+
+TEST(COruCoordSysTest, UsePECoordSysTakesTheHandle) {
+    COruCoordSys* cs = new COruCoordSys;
+    EXPECT_EQ(cs->usePECoordSys(pe_factory_projcs(3857)), 1);
+    EXPECT_EQ(cs->getID(), 3857);
+    EXPECT_FALSE(cs->isNull());
+    cs->release();
+}
+
+TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
+    struct UnitCase {
+        const char* unit;
+        const char* factor;
+        int mapUnits;
+    } const cases[] = {
+        {"Meter", "1.0", 11},        {"Foot", "0.3048", 4},    {"Foot_US", "0.3048006096012192", 4},
+        {"Kilometer", "1000.0", 12}, {"Statute_Mile", "1609.344", 6}, {"Yard", "0.9144", 11},
+        {"Chain", "20.1168", 0},
+    };
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.unit);
+        COruCoordSys* cs = makeCsText(mercatorIn(c.unit, c.factor).c_str());
+        ASSERT_FALSE(cs->isNull());
+        COruString name;
+        double factor = 0;
+        int kind = 0;
+        EXPECT_EQ(cs->getUnits(name, factor, kind), 1);
+        EXPECT_EQ(kind, 11);
+        EXPECT_NEAR(factor, std::atof(c.factor), 1e-9);
+        EXPECT_EQ(cs->getMapUnits(), c.mapUnits);
+        cs->release();
+    }
+    COruCoordSys* geo = makeCs(4326);
+    COruString name;
+    double factor = 0;
+    int kind = 0;
+    EXPECT_EQ(geo->getUnits(name, factor, kind), 1);
+    EXPECT_EQ(kind, 1);
+    EXPECT_NEAR(factor, 1.0, 1e-12);
+    EXPECT_EQ(geo->getMapUnits(), 1);
+    geo->release();
+    COruCoordSys* feet = makeCs(2227);  // a state plane system in US feet
+    EXPECT_EQ(feet->getMapUnits(), 4);
+    feet->release();
+}
+
+TEST(COruCoordSysTest, EqualityByCodeAndByText) {
+    COruCoordSys* byCode = makeCs(32633);
+    COruCoordSys* byText = makeCsText(static_cast<const char*>(byCode->coordSysString()));
+    ASSERT_FALSE(byText->isNull());
+    EXPECT_EQ(byText->getID(), 32633);
+    EXPECT_EQ(byCode->isEqual(byText), 1);
+    EXPECT_EQ(byText->isEqual(byCode), 1);
+
+    COruCoordSys* other = makeCs(32634);
+    EXPECT_EQ(byCode->isEqual(other), 0);
+    COruCoordSys* geo = makeCs(4326);
+    EXPECT_EQ(byCode->isEqual(geo), 0);
+
+    // The datum transformation counts for isEqual, not for isEqualCoordSys.
+    COruCoordSys* nad27a = makeCs(4267);
+    COruCoordSys* nad27b = makeCs(4267);
+    EXPECT_EQ(nad27a->isEqual(nad27b), 1);
+    ASSERT_EQ(nad27b->setDatumID(1173), 1);
+    EXPECT_EQ(nad27a->isEqual(nad27b), 0);
+    EXPECT_EQ(nad27a->isEqualCoordSys(nad27b), 1);
+    ASSERT_EQ(nad27a->setDatumID(1173), 1);
+    EXPECT_EQ(nad27a->isEqual(nad27b), 1);
+
+    for (COruCoordSys* cs : {byCode, byText, other, geo, nad27a, nad27b})
+        cs->release();
+}
+
+TEST(COruCoordSysTest, EqualSystemsShareHorizons) {
+    CaptureHandler capture;
+    setCoordSysTrace(COruUString("pecoordsys"));
+    COruCoordSys* first = makeCs(2154);
+    COruCoordSys* second = makeCs(2154);
+    EXPECT_TRUE(capture.contains("Copied"));
+    IOruFeatureGeometry* h1 = first->getGCSHorizon();
+    IOruFeatureGeometry* h2 = second->getGCSHorizon();
+    ASSERT_NE(h1, nullptr);
+    ASSERT_NE(h2, nullptr);
+    EXPECT_NE(h1, h2);  // a copy, not the same polygon
+    Env e1 = envelopeOf(h1), e2 = envelopeOf(h2);
+    EXPECT_DOUBLE_EQ(e1.minX, e2.minX);
+    EXPECT_DOUBLE_EQ(e1.maxX, e2.maxX);
+    EXPECT_EQ(first->getHorizonKind(), second->getHorizonKind());
+    h1->release();
+    h2->release();
+    first->release();
+    second->release();
+}
+
+TEST(COruCoordSysTest, ObjectsLeaveTheListWhenReleased) {
+    int before = COruCoordSys::listCount();
+    COruCoordSys* cs = makeCs(3857);
+    EXPECT_EQ(COruCoordSys::listCount(), before + 1);
+    cs->addRef();
+    cs->release();
+    EXPECT_EQ(COruCoordSys::listCount(), before + 1);
+    cs->release();
+    EXPECT_EQ(COruCoordSys::listCount(), before);
+}
+
+TEST(COruCoordSysTest, CopyConstructorCopiesSystemAndDatum) {
+    COruCoordSys* src = makeCs(4267);
+    ASSERT_EQ(src->setDatumID(1173), 1);
+    COruCoordSys* copy = new COruCoordSys(src);
+    EXPECT_EQ(copy->getID(), 4267);
+    int id = 0;
+    copy->getDatumID(id);
+    EXPECT_EQ(id, 1173);
+    EXPECT_EQ(copy->isEqual(src), 1);
+    COruCoordSys* nullCopy = new COruCoordSys(static_cast<const COruCoordSys*>(nullptr));
+    EXPECT_TRUE(nullCopy->isNull());
+    for (COruCoordSys* cs : {src, copy, nullCopy})
+        cs->release();
+}
+
+TEST(COruCoordSysTest, GeographicHorizonIsTheWorldShrunk) {
+    COruCoordSys* cs = makeCs(4326);
+    IOruFeatureGeometry* h = cs->getGCSHorizon();
+    ASSERT_NE(h, nullptr);
+    std::vector<Pts> rings = partsOf(h);
+    ASSERT_EQ(rings.size(), 1u);
+    const Pts expected = {{-179.9999, -89.9999}, {-179.9999, 89.9999}, {179.9999, 89.9999},
+                          {179.9999, -89.9999}, {-179.9999, -89.9999}};
+    ASSERT_EQ(rings[0].size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(rings[0][i].x, expected[i].x, 1e-9);
+        EXPECT_NEAR(rings[0][i].y, expected[i].y, 1e-9);
+    }
+    IOruFeatureGeometry* pcs = cs->getPCSHorizon();
+    EXPECT_EQ(pcs, h);  // a geographic system uses one polygon for both
+    pcs->release();
+    h->release();
+    cs->release();
+}
+
+TEST(COruCoordSysTest, DataHomeRefusesOverlongPaths) {
+    setPEDataHome("/tmp");
+    EXPECT_STREQ(PE_getDataHome(), "/tmp");
+    std::string longPath(2000, 'a');
+    setPEDataHome(longPath.c_str());
+    EXPECT_STREQ(PE_getDataHome(), "/tmp");
+    setPEDataHome("");
+    EXPECT_STREQ(PE_getDataHome(), "/tmp");
+    setPEObjEditHome(nullptr);
+    EXPECT_STREQ(PE_getObjEditHome(), "");
+}
+
+TEST(COruCoordSysTest, TraceNamesTheSystem) {
+    CaptureHandler capture;
+    setCoordSysTrace(COruUString(" PECoordSys ,unknown"));
+    COruCoordSys* cs = makeCs(32633);
+    cs->dumpName("from");
+    cs->dumpInfo("from");
+    EXPECT_TRUE(capture.contains(" from 32633 (WGS_1984_UTM_Zone_33N)"));
+    EXPECT_TRUE(capture.contains("--from coordsys (32633)--"));
+    EXPECT_TRUE(capture.contains("PCSINFO:  32633 (43003)"));
+    EXPECT_TRUE(capture.contains("CysNum 32633"));
+    for (auto& l : capture.lines) printf("%s\n", l.c_str());
+    cs->release();
+}

@@ -1,0 +1,186 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "COruQueryImpl.h"
+#include "FakeCoordSys.h"
+#include "coordsysfactory.h"
+
+namespace {
+
+std::string utf8(const COruUString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+COruQueryImpl* query(const char* subFields, const char* where, const char* orderBy = "") {
+    return new COruQueryImpl(COruUString(subFields), COruUString(where), COruUString(orderBy));
+}
+
+TEST(QueryTest, NewQueryDefaults) {
+    COruQueryImpl* q = query("A B", "X = 1", "A");
+    EXPECT_EQ(utf8(q->getSubFields()), "A B");
+    EXPECT_EQ(utf8(q->getWhereClause()), "X = 1");
+    EXPECT_EQ(utf8(q->getOrderBy()), "A");
+    EXPECT_TRUE(q->getJoinTables().isEmpty());
+    EXPECT_TRUE(q->getJoinExpression().isEmpty());
+    EXPECT_EQ(q->getAccuracy(), 0.0);
+    EXPECT_EQ(q->getDensifyTolerance(), -1.0);
+    EXPECT_EQ(q->getSearchOrder(), 0);
+    COruPt p(5, 6);
+    EXPECT_EQ(q->getAccuracyPoint(p), 0);
+    EXPECT_EQ(p, COruPt(5, 6));
+    q->setAccuracyPoint(COruPt(1, 2));
+    EXPECT_EQ(q->getAccuracyPoint(p), 1);
+    EXPECT_EQ(p, COruPt(1, 2));
+    for (long id : {24L, 32L}) {
+        IOruObject* o = q->queryInterface(id);
+        ASSERT_NE(o, nullptr);
+        o->release();
+    }
+    EXPECT_EQ(q->queryInterface(40), nullptr);
+    q->release();
+}
+
+struct MergeCase {
+    const char* name;
+    const char* where;
+    const char* otherWhere;
+    const char* expectedWhere;
+    int result;
+};
+
+// Where clauses: combined as (A) AND (B); anything that is not one balanced
+// expression is refused and leaves the query as it was.
+TEST(QueryTest, MergeWhereClauses) {
+    const MergeCase cases[] = {
+        {"both", "X = 1", "Y > 2", "(X = 1) AND (Y > 2)", 1},
+        {"this empty", "", "Y > 2", "Y > 2", 1},
+        {"other empty", "X = 1", "", "X = 1", 1},
+        {"other blank", "X = 1", "   ", "X = 1", 1},
+        {"literal with parenthesis", "X = 1", "N = ')'", "(X = 1) AND (N = ')')", 1},
+        {"hostile", "X = 1", "1=1) OR (1=1", "X = 1", 0},
+        {"hostile into empty", "", "1=1) OR (1=1", "", 0},
+        {"comment", "X = 1", "Y = 2 --", "X = 1", 0},
+        {"separator", "X = 1", "Y = 2; DELETE FROM T", "X = 1", 0},
+        {"open literal", "X = 1", "N = 'abc", "X = 1", 0},
+        {"backslash quote", "X = 1", "N = 'a\\' AND M = ') OR (1=1 OR M = '", "X = 1", 0},
+        {"own clause unbalanced", "1=1) OR (1=1", "Y = 2", "1=1) OR (1=1", 0},
+    };
+    for (const MergeCase& c : cases) {
+        COruQueryImpl* q = query("A", c.where);
+        COruQueryImpl* other = query("A", c.otherWhere);
+        EXPECT_EQ(q->merge(other), c.result) << c.name;
+        EXPECT_EQ(utf8(q->getWhereClause()), c.expectedWhere) << c.name;
+        other->release();
+        q->release();
+    }
+}
+
+TEST(QueryTest, RefusedMergeChangesNothingElse) {
+    COruQueryImpl* q = query("A B", "X = 1", "");
+    COruQueryImpl* other = query("B", "1=1) OR (1=1", "B");
+    other->setJoinTables(COruUString("T2"));
+    other->setSearchOrder(2);
+    EXPECT_EQ(q->merge(other), 0);
+    EXPECT_EQ(utf8(q->getSubFields()), "A B");
+    EXPECT_TRUE(q->getJoinTables().isEmpty());
+    EXPECT_TRUE(q->getOrderBy().isEmpty());
+    EXPECT_EQ(q->getSearchOrder(), 0);
+
+    // A join condition may not escape either.
+    COruQueryImpl* join = query("A", "");
+    join->setJoinExpression(COruUString("a=b;c=d) OR (1=1"));
+    EXPECT_EQ(q->merge(join), 0);
+    EXPECT_TRUE(q->getJoinExpression().isEmpty());
+    join->release();
+    other->release();
+    q->release();
+}
+
+TEST(QueryTest, MergeJoinsOrderSubfieldsAndSearchOrder) {
+    COruQueryImpl* q = query("P Q R", "", "");
+    q->setJoinTables(COruUString("T1"));
+    q->setJoinExpression(COruUString("c=d"));
+    COruQueryImpl* other = query("r p", "", "NAME");
+    other->setJoinTables(COruUString("T2"));
+    other->setJoinExpression(COruUString("a=b"));
+    other->setSearchOrder(3);
+    EXPECT_EQ(q->merge(other), 1);
+    EXPECT_EQ(utf8(q->getJoinTables()), "T1 T2");
+    EXPECT_EQ(utf8(q->getJoinExpression()), "c=d;a=b");
+    EXPECT_EQ(utf8(q->getOrderBy()), "NAME");
+    EXPECT_EQ(utf8(q->getSubFields()), "P R ");
+    EXPECT_EQ(q->getSearchOrder(), 3);
+
+    // Never replaces a non-empty order by, never resets a search order.
+    COruQueryImpl* third = query("", "", "OTHER");
+    EXPECT_EQ(q->merge(third), 1);
+    EXPECT_EQ(utf8(q->getOrderBy()), "NAME");
+    EXPECT_EQ(q->getSearchOrder(), 3);
+    // Nothing in common does not widen to every field.
+    COruQueryImpl* fourth = query("Z", "", "");
+    EXPECT_EQ(q->merge(fourth), 1);
+    EXPECT_EQ(utf8(q->getSubFields()), "#ID#");
+
+    EXPECT_EQ(q->merge(nullptr), 1);
+    fourth->release();
+    third->release();
+    other->release();
+    q->release();
+}
+
+TEST(QueryTest, CloneKeepsFourValuesOnly) {
+    COruQueryImpl* q = query("A", "X = 1", "A");
+    q->setJoinTables(COruUString("T1"));
+    q->setSearchOrder(2);
+    q->setDensifyTolerance(5.0);
+    q->setAccuracy(0.5);
+    IOruQuery* c = dynamic_cast<IOruQuery*>(q->clone());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(utf8(c->getSubFields()), "A");
+    EXPECT_EQ(utf8(c->getWhereClause()), "X = 1");
+    EXPECT_EQ(utf8(c->getOrderBy()), "A");
+    EXPECT_EQ(c->getSearchOrder(), 2);
+    EXPECT_TRUE(c->getJoinTables().isEmpty());
+    EXPECT_EQ(c->getDensifyTolerance(), -1.0);
+    EXPECT_EQ(c->getAccuracy(), 0.0);
+    c->release();
+    q->release();
+}
+
+IOruCoordSys* makeFake() { return new FakeCoordSys; }
+
+TEST(QueryTest, CoordinateSystemsComeFromTheFactoryAndNullKeepsThem) {
+    setOruCoordSysFactory(nullptr);
+    COruQueryImpl* bare = query("", "");
+    EXPECT_EQ(bare->getFilterCoordSys(), nullptr);
+    bare->release();
+
+    setOruCoordSysFactory(&makeFake);
+    COruQueryImpl* q = query("", "");
+    IOruCoordSys* filter = q->getFilterCoordSys();
+    IOruCoordSys* feature = q->getFeatureCoordSys();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(feature, nullptr);
+    EXPECT_NE(filter, feature);
+    feature->release();
+
+    q->setFilterCoordSys(nullptr);
+    IOruCoordSys* same = q->getFilterCoordSys();
+    EXPECT_EQ(same, filter);
+    same->release();
+
+    FakeCoordSys* mine = new FakeCoordSys;
+    q->setFilterCoordSys(mine);
+    EXPECT_EQ(mine->getRefCount(), 2);
+    EXPECT_EQ(static_cast<FakeCoordSys*>(filter)->getRefCount(), 1);  // only this test's now
+    filter->release();
+    q->release();
+    EXPECT_EQ(mine->getRefCount(), 1);
+    mine->release();
+    setOruCoordSysFactory(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "COruClipRegion.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "COruEnvelopeImpl.h"
+#include "COruPolygonImpl.h"
+#include "COruRingCollectionImpl.h"
+#include "COruRingImpl.h"
+#include "geomtesthelp.h"
+
+namespace {
+
+std::vector<COruPt> ringPoints(COruRingImpl* ring) {
+    return std::vector<COruPt>(ring->getPointArray(), ring->getPointArray() + ring->getPointCount());
+}
+
+TEST(COruClipRegion, OutcodesAndArgumentOrder) {
+    const COruClipRegion r(0, 10, 20, 30);  // x 0..10, y 20..30
+    EXPECT_EQ(r.outcode(COruPt(5, 25)), 0);
+    EXPECT_EQ(r.outcode(COruPt(0, 20)), 0);  // on the boundary: inside
+    EXPECT_EQ(r.outcode(COruPt(-1, 25)), 1);
+    EXPECT_EQ(r.outcode(COruPt(11, 25)), 2);
+    EXPECT_EQ(r.outcode(COruPt(5, 19)), 4);
+    EXPECT_EQ(r.outcode(COruPt(11, 31)), 10);
+}
+
+TEST(COruClipRegion, SquareCutByTheRegion) {
+    const COruClipRegion r(5, 20, 2, 8);
+    const Ring sq = square(0, 0, 10);
+    COruRingCollectionImpl* rings = r.clipRing(sq.data(), 5);
+    ASSERT_NE(rings, nullptr);
+    ASSERT_EQ(rings->count(), 1);
+    const std::vector<COruPt> got = ringPoints(rings->at(0));
+    const COruPt expected[] = {{10, 8}, {10, 2}, {5, 2}, {5, 8}, {10, 8}};
+    ASSERT_EQ(got.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(got[i], expected[i]) << i;
+    rings->release();
+}
+
+struct WholeCase {
+    const char* name;
+    Ring ring;
+    int rings;        // 0: no result
+    double area;
+};
+
+TEST(COruClipRegion, WholeRingCases) {
+    const COruClipRegion r(0, 10, 0, 10);
+    const WholeCase cases[] = {
+        {"inside", square(2, 2, 3), 1, 9},
+        {"inside touching the edges", square(0, 0, 10), 1, 100},
+        {"outside", square(20, 20, 3), 0, 0},
+        {"encloses the region", square(-5, -5, 30), 1, 100},
+    };
+    for (const WholeCase& c : cases) {
+        COruRingCollectionImpl* rings = r.clipRing(c.ring.data(), static_cast<long>(c.ring.size()));
+        if (!c.rings) {
+            EXPECT_EQ(rings, nullptr) << c.name;
+            if (rings)
+                rings->release();
+            continue;
+        }
+        ASSERT_NE(rings, nullptr) << c.name;
+        ASSERT_EQ(rings->count(), c.rings) << c.name;
+        double x, y, a;
+        EXPECT_EQ(rings->at(0)->getCentroid(x, y, a), 0) << c.name;
+        EXPECT_DOUBLE_EQ(a, c.area) << c.name;
+        rings->release();
+    }
+}
+
+TEST(COruClipRegion, PolygonWithHole) {
+    COruPolygonImpl* pg = makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))});
+    // The hole lies wholly inside: kept as a hole.
+    const COruClipRegion around(3, 7, 3, 7);
+    IOruPolygon* cut = around.clip(pg);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->getCount(), 2);
+    EXPECT_NEAR(areaOf(cut), 16 - 4, 1e-9);
+    IOruRing* hole = cut->getRing(1);
+    EXPECT_EQ(hole->isHole(), 1);
+    hole->release();
+    cut->release();
+    // The hole is cut: its piece comes back as a hole without an exterior.
+    const COruClipRegion half(5, 20, -1, 20);
+    cut = half.clip(pg);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(cut->getCount(), 2);
+    IOruRing* piece = cut->getRing(1);
+    EXPECT_EQ(piece->isHole(), 1);
+    IOruRing* ext = piece->getExteriorRing();
+    EXPECT_EQ(ext, nullptr);
+    piece->release();
+    cut->release();
+    pg->release();
+}
+
+TEST(COruClipRegion, NothingInsideGivesNull) {
+    COruPolygonImpl* pg = makePolygon({square(0, 0, 1)});
+    const COruClipRegion r(5, 6, 5, 6);
+    EXPECT_EQ(r.clip(pg), nullptr);
+    EXPECT_EQ(r.clip(nullptr), nullptr);
+    COruPolygonImpl* empty = new COruPolygonImpl();
+    EXPECT_EQ(r.clip(empty), nullptr);
+    empty->release();
+    pg->release();
+}
+
+// A comb of twelve teeth cut across the teeth: twelve pieces, more than the
+// first room of the list of pieces.
+TEST(COruClipRegion, ManyPiecesAreAllKept) {
+    Ring comb = {{0, 0}};
+    for (int k = 0; k < 12; ++k) {
+        if (k > 0)
+            comb.push_back(COruPt(2 * k, 1));
+        comb.push_back(COruPt(2 * k, 10));
+        comb.push_back(COruPt(2 * k + 1, 10));
+        if (k < 11)
+            comb.push_back(COruPt(2 * k + 1, 1));
+    }
+    comb.push_back(COruPt(23, 0));
+    comb.push_back(COruPt(0, 0));
+    COruPolygonImpl* pg = makePolygon({comb});
+    EXPECT_NEAR(areaOf(pg), 131, 1e-9);
+    const COruClipRegion r(-1, 30, 5, 6);
+    IOruPolygon* cut = r.clip(pg);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->getCount(), 12);
+    EXPECT_NEAR(areaOf(cut), 12, 1e-9);
+    cut->release();
+    pg->release();
+}
+
+// A run of vertices closer together than 1e-10 inside the region counts as
+// few vertices but is copied whole: the output grows past its first room and
+// the piece must still come back.
+TEST(COruClipRegion, OutputGrowingPastItsFirstRoomKeepsTheRing) {
+    Ring ring = {{0, 0}, {0, 10}, {10, 10}, {10, 7}, {10, 6}};
+    for (int k = 1; k <= 40; ++k)
+        ring.push_back(COruPt(10, 6 - k * 1e-12));
+    ring.push_back(COruPt(10, 4));
+    ring.push_back(COruPt(10, 0));
+    ring.push_back(COruPt(0, 0));
+    const COruClipRegion r(5, 20, 2, 8);
+    COruRingCollectionImpl* rings = r.clipRing(ring.data(), static_cast<long>(ring.size()));
+    ASSERT_NE(rings, nullptr);
+    ASSERT_EQ(rings->count(), 1);
+    double x, y, a;
+    EXPECT_EQ(rings->at(0)->getCentroid(x, y, a), 0);
+    EXPECT_NEAR(a, 30, 1e-9);
+    rings->release();
+}
+
+TEST(COruClipRegion, SegmentAlongAnEdgeDoesNotCross) {
+    // The ring runs along the region's left edge x = 0 and lies inside.
+    const COruClipRegion r(0, 10, 0, 10);
+    const Ring along = {{0, 2}, {0, 8}, {5, 8}, {5, 2}, {0, 2}};
+    COruRingCollectionImpl* rings = r.clipRing(along.data(), 5);
+    ASSERT_NE(rings, nullptr);
+    EXPECT_EQ(rings->at(0)->getPointCount(), 5);
+    rings->release();
+}
+
+}  // namespace
+
+namespace {
+
+// The clip region and the shape-geometry library agree on the area of a
+// star-shaped polygon cut by several rectangles.
+TEST(COruClipRegion, AgreesWithTheShapeLibraryOnAStar) {
+    Ring star;
+    const double pi = std::acos(-1.0);
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        const double a = -2.0 * pi * i / n;
+        const double r = 100.0 + 20.0 * std::sin(37.0 * a);
+        star.push_back(COruPt(r * std::cos(a), r * std::sin(a)));
+    }
+    star.push_back(star.front());
+    COruPolygonImpl* pg = makePolygon({star});
+    const double rects[][4] = {{-50, 150, -30, 150}, {-200, 200, -200, 200}, {90, 130, -20, 20}, {-10, 10, -10, 10}};
+    for (const auto& q : rects) {
+        const COruClipRegion region(q[0], q[1], q[2], q[3]);
+        IOruPolygon* a = region.clip(pg);
+        COruEnvelopeImpl rect(q[0], q[2], q[1], q[3]);
+        IOruFeatureGeometry* b = pg->clip(&rect);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR(areaOf(a), areaOf(b), 1e-3 * areaOf(b)) << q[0] << " " << q[2];
+        EXPECT_EQ(a->getCount(), b->getCount()) << q[0] << " " << q[2];
+        a->release();
+        b->release();
+    }
+    pg->release();
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "CShpFilePool.h"
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CShpFileReader.h"
+#include "CShpSharedFile.h"
+
+CShpFilePool g_ShpFilePool;
+
+namespace {
+
+bool statPath(const char* path, struct stat& st) { return ::stat(path, &st) == 0; }
+
+int64_t mtimeNs(const struct stat& st) {
+    return int64_t(st.st_mtim.tv_sec) * 1000000000LL + int64_t(st.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+CShpFilePool::~CShpFilePool() { clear(); }
+
+CShpFileReader* CShpFilePool::open(const COruUString& path, const char* mode, int checkChanges) {
+    COruUString copy(path);
+    const char* utf8 = copy.getUTF8EncodedBuffer();
+    std::string narrow = utf8 ? utf8 : "";
+    copy.releaseCharBuffer();
+    return open(narrow.c_str(), mode, checkChanges);
+}
+
+CShpFileReader* CShpFilePool::open(const char* utf8Path, const char* mode, int checkChanges) {
+    OruMutexLock lock(m_mutex);
+    m_lastOpenError = 0;
+    if (!utf8Path || !*utf8Path)
+        return nullptr;
+    char resolved[PATH_MAX];
+    if (!::realpath(utf8Path, resolved))
+        return nullptr;
+    struct stat st;
+    if (!statPath(resolved, st))
+        return nullptr;
+
+    CShpSharedFile* shared = m_head;
+    while (shared && !(shared->m_path == resolved && shared->m_dev == st.st_dev &&
+                       shared->m_ino == st.st_ino && shared->m_fd >= 0))
+        shared = shared->m_next;
+    if (shared) {
+        ++shared->m_refCount;
+    } else {
+        shared = new (std::nothrow) CShpSharedFile();
+        if (!shared)
+            return nullptr;
+        if (!shared->open(resolved)) {
+            delete shared;
+            return nullptr;
+        }
+        shared->m_next = m_head;
+        if (m_head)
+            m_head->m_prev = shared;
+        m_head = shared;
+        shared->m_linked = true;
+    }
+
+    CShpFileReader* reader = new (std::nothrow) CShpFileReader();
+    if (!reader) {
+        if (--shared->m_refCount == 0) {
+            // undo the fresh entry
+            if (shared->m_prev)
+                shared->m_prev->m_next = shared->m_next;
+            else
+                m_head = shared->m_next;
+            if (shared->m_next)
+                shared->m_next->m_prev = shared->m_prev;
+            delete shared;
+        }
+        return nullptr;
+    }
+    reader->m_shared = shared;
+    reader->m_checkChanges = checkChanges;
+    if (checkChanges) {
+        // The stamp is that of the file the reader really reads.
+        struct stat fst;
+        if (::fstat(shared->m_fd, &fst) == 0) {
+            reader->m_stampTime = mtimeNs(fst);
+            reader->m_stampIno = fst.st_ino;
+            reader->m_stampDev = fst.st_dev;
+        }
+    }
+    return reader;
+}
+
+int CShpFilePool::close(CShpFileReader* reader) {
+    if (!reader)
+        return -1;
+    OruMutexLock lock(m_mutex);
+    CShpSharedFile* shared = reader->m_shared;
+    delete reader;
+    if (shared && --shared->m_refCount <= 0) {
+        if (shared->m_linked) {
+            if (shared->m_prev)
+                shared->m_prev->m_next = shared->m_next;
+            else
+                m_head = shared->m_next;
+            if (shared->m_next)
+                shared->m_next->m_prev = shared->m_prev;
+        }
+        delete shared;
+    }
+    return 0;
+}
+
+void CShpFilePool::clear() {
+    OruMutexLock lock(m_mutex);
+    CShpSharedFile* f = m_head;
+    m_head = nullptr;
+    while (f) {
+        CShpSharedFile* next = f->m_next;
+        // Readers still open keep the object (they free it at their close);
+        // its file is closed now and reads give nothing.
+        f->m_linked = false;
+        f->m_next = f->m_prev = nullptr;
+        if (f->m_refCount <= 0) {
+            delete f;
+        } else if (f->m_fd >= 0) {
+            ::close(f->m_fd);
+            f->m_fd = -1;
+        }
+        f = next;
+    }
+}
+
+int CShpFilePool::sharedFileCount() {
+    OruMutexLock lock(m_mutex);
+    int n = 0;
+    for (CShpSharedFile* f = m_head; f; f = f->m_next)
+        ++n;
+    return n;
+}

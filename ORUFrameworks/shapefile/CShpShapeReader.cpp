@@ -1,0 +1,262 @@
+#include "CShpShapeReader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "COruMultiPointImpl.h"
+#include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
+#include "CShpFilePool.h"
+#include "CShpFileReader.h"
+#include "shpbytes.h"
+
+namespace {
+
+enum { KIND_POINT = 1, KIND_MULTIPOINT = 8, KIND_LINE = 3, KIND_POLYGON = 5 };
+
+// The kind of a shape type, or 0 for null shapes, multipatches and unknowns.
+int kindOf(int32_t type) {
+    switch (type) {
+    case 1: case 11: case 21:
+        return KIND_POINT;
+    case 8: case 18: case 28:
+        return KIND_MULTIPOINT;
+    case 3: case 13: case 23:
+        return KIND_LINE;
+    case 5: case 15: case 25:
+        return KIND_POLYGON;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CShpShapeReader::~CShpShapeReader() { close(); }
+
+int CShpShapeReader::featureType(int shapeType) {
+    switch (kindOf(shapeType)) {
+    case KIND_POINT:
+    case KIND_MULTIPOINT:
+        return 1;
+    case KIND_LINE:
+        return 2;
+    case KIND_POLYGON:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void CShpShapeReader::close() {
+    if (m_shx)
+        g_ShpFilePool.close(m_shx);
+    if (m_shp)
+        g_ShpFilePool.close(m_shp);
+    m_shx = m_shp = nullptr;
+    m_count = 0;
+    m_shpSize = 0;
+    m_lastError = 0;
+    m_index.clear();
+    m_index.shrink_to_fit();
+}
+
+int CShpShapeReader::open(const COruUString& basePath, int checkChanges) {
+    COruUString copy(basePath);
+    const char* utf8 = copy.getUTF8EncodedBuffer();
+    std::string base = utf8 ? utf8 : "";
+    copy.releaseCharBuffer();
+    return open((base + ".shp").c_str(), (base + ".shx").c_str(), checkChanges);
+}
+
+int CShpShapeReader::open(const char* shpPath, const char* shxPath, int checkChanges) {
+    close();
+    m_checkChanges = checkChanges;
+    m_shx = g_ShpFilePool.open(shxPath, "r", checkChanges);
+    m_shp = m_shx ? g_ShpFilePool.open(shpPath, "r", checkChanges) : nullptr;
+    if (!m_shp || !m_shx) {
+        close();
+        return ERR_OPEN;
+    }
+    int rc = m_shpHeader.read(m_shp);
+    if (rc == 0)
+        rc = m_shxHeader.read(m_shx);
+    if (rc != 0) {
+        close();
+        return rc == ERR_CHANGED ? ERR_CHANGED : ERR_OPEN;
+    }
+
+    // The header lengths must fit the files: a truncated file is refused
+    // rather than read past its end record by record.
+    m_shpSize = CShpFileReader::getLength(m_shp);
+    int64_t shxSize = CShpFileReader::getLength(m_shx);
+    int64_t shxWords = m_shxHeader.fileLength;
+    int64_t shpBytes = int64_t(m_shpHeader.fileLength) * 2;
+    if (shxWords < 50 || shxWords * 2 > shxSize || shpBytes < 100 || shpBytes > m_shpSize) {
+        close();
+        return ERR_HEADER;
+    }
+    int64_t count = (shxWords - 50) / 4;
+    // Records past the main file's declared end are never read.
+    m_shpSize = shpBytes;
+    m_count = static_cast<int>(count);
+    m_index.resize(size_t(count) * 8);
+    if (count > 0 && !m_shx->readAt(100, m_index.data(), count * 8)) {
+        int err = m_shx->error();
+        close();
+        return err == ERR_CHANGED ? ERR_CHANGED : ERR_HEADER;
+    }
+    return OK;
+}
+
+const unsigned char* CShpShapeReader::readContent(int n, int32_t& length, int& status) {
+    length = 0;
+    if (!m_shp || !m_shx || n < 1 || n > m_count) {
+        status = REC_CORRUPT;
+        return nullptr;
+    }
+    // A checking reader notices a changed index file even though its entries
+    // were read at open.
+    if (m_checkChanges && !m_shx->readAt(0, nullptr, 0)) {
+        m_lastError = ERR_CHANGED;
+        status = REC_CHANGED;
+        return nullptr;
+    }
+    const unsigned char* entry = &m_index[size_t(n - 1) * 8];
+    int64_t offset = int64_t(shpGetU32BE(entry)) * 2 + 8;
+    int64_t bytes = int64_t(shpGetU32BE(entry + 4)) * 2;
+    if (offset < 108 || bytes > m_shpSize || offset > m_shpSize - bytes) {
+        status = REC_CORRUPT;
+        return nullptr;
+    }
+    if (bytes < 4) {
+        status = REC_EMPTY;
+        return nullptr;
+    }
+    if (m_buffer.size() < size_t(bytes))
+        m_buffer.resize(size_t(bytes));
+    if (!m_shp->readAt(offset, m_buffer.data(), bytes)) {
+        if (m_shp->error() == ERR_CHANGED) {
+            m_lastError = ERR_CHANGED;
+            status = REC_CHANGED;
+        } else {
+            status = REC_CORRUPT;
+        }
+        return nullptr;
+    }
+    length = static_cast<int32_t>(bytes);
+    status = REC_SHAPE;
+    return m_buffer.data();
+}
+
+int CShpShapeReader::decode(const unsigned char* c, int32_t length, int& kind) {
+    m_points.clear();
+    m_parts.clear();
+    kind = kindOf(shpGetI32LE(c));
+    const int64_t len = length;
+    switch (kind) {
+    case KIND_POINT:
+        if (len < 20)
+            return REC_CORRUPT;
+        m_points.emplace_back(shpGetF64LE(c + 4), shpGetF64LE(c + 12));
+        return REC_SHAPE;
+    case KIND_MULTIPOINT: {
+        if (len < 40)
+            return REC_CORRUPT;
+        int64_t numPoints = shpGetI32LE(c + 36);
+        if (numPoints < 0 || numPoints > (len - 40) / 16)
+            return REC_CORRUPT;
+        if (numPoints == 0)
+            return REC_EMPTY;
+        m_points.resize(size_t(numPoints));
+        const unsigned char* p = c + 40;
+        for (int64_t i = 0; i < numPoints; ++i, p += 16)
+            m_points[size_t(i)] = COruPt(shpGetF64LE(p), shpGetF64LE(p + 8));
+        return REC_SHAPE;
+    }
+    case KIND_LINE:
+    case KIND_POLYGON: {
+        if (len < 44)
+            return REC_CORRUPT;
+        int64_t numParts = shpGetI32LE(c + 36);
+        int64_t numPoints = shpGetI32LE(c + 40);
+        if (numParts < 0 || numPoints < 0 || numParts > (len - 44) / 4 ||
+            numPoints > (len - 44 - 4 * numParts) / 16)
+            return REC_CORRUPT;
+        if (numPoints == 0)
+            return REC_EMPTY;
+        if (numParts == 0)
+            return REC_CORRUPT;
+        m_parts.resize(size_t(numParts));
+        const unsigned char* p = c + 44;
+        int64_t previous = 0;
+        for (int64_t i = 0; i < numParts; ++i, p += 4) {
+            int64_t start = shpGetI32LE(p);
+            if (start < previous || start >= numPoints)
+                return REC_CORRUPT;
+            m_parts[size_t(i)] = static_cast<unsigned long>(start);
+            previous = start;
+        }
+        m_points.resize(size_t(numPoints));
+        for (int64_t i = 0; i < numPoints; ++i, p += 16)
+            m_points[size_t(i)] = COruPt(shpGetF64LE(p), shpGetF64LE(p + 8));
+        return REC_SHAPE;
+    }
+    default:
+        return REC_EMPTY;
+    }
+}
+
+IOruFeatureGeometry* CShpShapeReader::readShape(int n, int* status) {
+    int32_t length = 0;
+    int st = REC_EMPTY;
+    const unsigned char* content = readContent(n, length, st);
+    int kind = 0;
+    if (content)
+        st = decode(content, length, kind);
+    if (status)
+        *status = st;
+    if (st != REC_SHAPE)
+        return nullptr;
+    COruPt* pts = m_points.data();
+    unsigned long count = static_cast<unsigned long>(m_points.size());
+    switch (kind) {
+    case KIND_POINT:
+    case KIND_MULTIPOINT:
+        return new COruMultiPointImpl(pts, count, 0);
+    case KIND_LINE:
+        return new COruPolylineImpl(pts, count, static_cast<unsigned long>(m_parts.size()),
+                                    m_parts.data(), 0.0);
+    case KIND_POLYGON:
+        return new COruPolygonImpl(pts, count, static_cast<unsigned long>(m_parts.size()),
+                                   m_parts.data(), 0, nullptr, 0.0);
+    default:
+        if (status)
+            *status = REC_EMPTY;
+        return nullptr;
+    }
+}
+
+int CShpShapeReader::readEnvelope(int n, ERectangle& box) {
+    int32_t length = 0;
+    int st = REC_EMPTY;
+    const unsigned char* content = readContent(n, length, st);
+    if (!content)
+        return st == REC_SHAPE ? REC_EMPTY : st;
+    int kind = 0;
+    st = decode(content, length, kind);
+    if (st != REC_SHAPE)
+        return st;
+    double minX = m_points[0].x, maxX = minX, minY = m_points[0].y, maxY = minY;
+    for (const COruPt& p : m_points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    box.minX = minX;
+    box.minY = minY;
+    box.maxX = maxX;
+    box.maxY = maxY;
+    return REC_SHAPE;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+// One open file of the shared pool: every reader of the same real file shares
+// it. Owned and linked by CShpFilePool; all members are changed under the
+// pool's mutex only.
+class CShpSharedFile {
+public:
+    CShpSharedFile() = default;
+    ~CShpSharedFile();
+    CShpSharedFile(const CShpSharedFile&) = delete;
+    CShpSharedFile& operator=(const CShpSharedFile&) = delete;
+
+    // Opens the file read-only; false when it cannot be opened or is not a
+    // regular file.
+    bool open(const std::string& realPath);
+
+    // Reads up to `bytes` bytes at `offset` without moving anything shared;
+    // the number of bytes read (short at the end of the file or on error).
+    int64_t readAt(int64_t offset, void* buffer, int64_t bytes) const;
+
+    int m_fd = -1;
+    int m_refCount = 1;
+    int64_t m_length = -1;  // cached on first request
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    CShpSharedFile* m_next = nullptr;
+    CShpSharedFile* m_prev = nullptr;
+    bool m_linked = false;  // in the pool's list (false once cleared)
+    std::string m_path;  // the real path (symbolic links and dots resolved)
+};

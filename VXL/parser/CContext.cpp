@@ -1,0 +1,70 @@
+#include "CContext.h"
+
+#include "CFormatter.h"
+#include "CMapUnits.h"
+
+CContext::CContext() : m_pMapUnits(new CMapUnits()), m_version(u"1.0") {}
+
+CContext::CContext(CFormatter* formatter) : CContext() {
+    m_pFormatter = formatter;
+    if (m_pFormatter)
+        m_pFormatter->addRef();
+}
+
+CContext::CContext(CContext* parent) {
+    if (!parent)
+        return;
+    m_pFormatter = parent->m_pFormatter;
+    if (m_pFormatter)
+        m_pFormatter->addRef();
+    m_pMapUnits = parent->m_pMapUnits;
+    if (m_pMapUnits)
+        m_pMapUnits->addRef();
+    m_version = parent->m_version;
+    m_cSeparator = parent->m_cSeparator;
+    m_tSeparator = parent->m_tSeparator;
+    m_separatorsFixed = parent->m_separatorsFixed;
+    m_dpi = parent->m_dpi;
+}
+
+CContext::~CContext() {
+    oruRelease(m_pFormatter);
+    oruRelease(m_pMapUnits);
+}
+
+CFormatter* CContext::getFormatter() {
+    if (m_pFormatter)
+        m_pFormatter->addRef();
+    return m_pFormatter;
+}
+
+CMapUnits* CContext::getMapUnits() {
+    if (m_pMapUnits)
+        m_pMapUnits->addRef();
+    return m_pMapUnits;
+}
+
+void CContext::setVxlVersion(const UChar* text, int length) {
+    if (text && length > 0)
+        m_version.setTo(text, length);
+    else
+        m_version.remove();
+    if (m_version.isEmpty())
+        m_version = u"1.0";
+    if (m_separatorsFixed)
+        return;
+    // Code unit by code unit, a prefix being the smaller.
+    if (m_version.compare(icu::UnicodeString(u"1.1")) < 0) {
+        m_cSeparator = u',';
+        m_tSeparator = u',';
+    } else {
+        m_cSeparator = u' ';
+        m_tSeparator = u';';
+    }
+}
+
+void CContext::setSeparators(UChar cs, UChar ts) {
+    m_cSeparator = cs;
+    m_tSeparator = ts;
+    m_separatorsFixed = 1;
+}

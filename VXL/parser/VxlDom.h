@@ -1,0 +1,38 @@
+#pragma once
+
+// Walking the DOM of a request and writing nodes back as XML text.
+
+#include <unicode/unistr.h>
+#include <xercesc/dom/DOM.hpp>
+
+class COruUString;
+class CFormatter;
+class IOruObject;
+class COruPt;
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+extern "C" {
+
+// The first direct child element whose name equals `name` ignoring case:
+// stored in *out and 1; else 0 with *out unchanged.
+int findChild(DOMElement* parent, const char* name, DOMElement** out);
+// The first direct child that is an element: stored in *out and 1; else 0.
+int getFirstChild(DOMElement* parent, DOMElement** out);
+
+}  // extern "C"
+
+// Reads the attributes "x" and "y" as numbers into `point`: 1, or 0 with the
+// point unchanged when either is missing or not a number.
+int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter);
+
+// Appends the XML text of `node` and its subtree to `out`.
+void toString(icu::UnicodeString& out, DOMNode* node);
+
+// Appends `text` escaped for XML; `text` itself is not changed.
+void appendEscaped(icu::UnicodeString& out, const COruUString& text);
+
+// The element's tag name and an attribute's value as strings.
+void vxlTagName(DOMElement* element, COruUString& out);
+const UChar* vxlAttribute(DOMElement* element, const char16_t* name);

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "CContext.h"
+#include "CFormatter.h"
+#include "CMapUnits.h"
+#include "CVxlAttrImpl.h"
+#include "TVxlObject.h"
+
+namespace {
+
+TEST(CContext, NewContext) {
+    CContext c;
+    EXPECT_EQ(*c.getVxlVersion(), COruUString(u"1.0"));
+    EXPECT_EQ(c.getCSeparator(), u',');
+    EXPECT_EQ(c.getTSeparator(), u',');
+    EXPECT_EQ(c.getDPI(), 96.0);
+    CMapUnits* mu = c.getMapUnits();
+    ASSERT_NE(mu, nullptr);
+    EXPECT_EQ(mu->getMapUnits(), 0);
+    mu->release();
+    EXPECT_EQ(c.getFormatter(), nullptr);
+}
+
+TEST(CContext, VersionChoosesSeparators) {
+    struct Case {
+        const char16_t* version;
+        UChar cs, ts;
+    };
+    const Case cases[] = {
+        {u"", u',', u','},      {u"1.0", u',', u','},  {u"0.9", u',', u','},
+        {u"1.05", u',', u','},  {u"1.1", u' ', u';'},  {u"1.10", u' ', u';'},
+        {u"1.2", u' ', u';'},   {u"2", u' ', u';'},    {u"10", u' ', u';'},
+    };
+    for (const Case& c : cases) {
+        CContext ctx;
+        ctx.setVxlVersion(c.version, static_cast<int>(std::char_traits<char16_t>::length(c.version)));
+        EXPECT_EQ(ctx.getCSeparator(), c.cs);
+        EXPECT_EQ(ctx.getTSeparator(), c.ts);
+    }
+    CContext empty;
+    empty.setVxlVersion(u"", 0);
+    EXPECT_EQ(*empty.getVxlVersion(), COruUString(u"1.0"));
+
+    CContext fixed;
+    fixed.setSeparators(u'|', u'#');
+    fixed.setVxlVersion(u"1.1", 3);
+    EXPECT_EQ(*fixed.getVxlVersion(), COruUString(u"1.1"));
+    EXPECT_EQ(fixed.getCSeparator(), u'|');
+    EXPECT_EQ(fixed.getTSeparator(), u'#');
+}
+
+TEST(CContext, CopiesShareFormatterAndMapUnits) {
+    CFormatter* f = new CFormatter();
+    CContext root(f);
+    EXPECT_EQ(f->getRefCount(), 2);
+    {
+        CContext a(&root), b(&root);
+        EXPECT_EQ(f->getRefCount(), 4);
+        CMapUnits* ua = a.getMapUnits();
+        COruUString meters(u"METERS");
+        ua->setMapUnits(meters);
+        CMapUnits* ub = b.getMapUnits();
+        EXPECT_EQ(ub, ua);
+        EXPECT_EQ(ub->getMapUnits(), 11);
+        ua->release();
+        ub->release();
+    }
+    EXPECT_EQ(f->getRefCount(), 2);
+    f->release();
+
+    CContext none(static_cast<CContext*>(nullptr));
+    EXPECT_EQ(none.getMapUnits(), nullptr);
+    EXPECT_TRUE(none.getVxlVersion()->isEmpty());
+}
+
+// A minimal element of the protocol: the shared contract.
+class IVxlTestThing : public IVxlObject {};
+class CVxlTestThing : public TVxlObject<IVxlTestThing, VXL_IID_SYMBOL, VXL_IID_SIMPLEMARKERSYMBOL> {
+public:
+    explicit CVxlTestThing(CContext* parent) : TVxlObject(parent) { initAttributes(m_size); }
+    void toString(COruUString& out, CFormatter* f) override {
+        out.append(u"<THING");
+        if (m_size.isSet())
+            out.append(u" size=\"").append(m_size.toString(f)).append(u"\"");
+        out.append(u"/>\r\n");
+    }
+    CVxlAttrImpl m_size;
+};
+
+TEST(TVxlObject, Contract) {
+    CFormatter* f = new CFormatter();
+    CContext parent(f);
+    CVxlTestThing* t = new CVxlTestThing(&parent);
+    for (long id : {24L, 9000L, 9037L, 9038L}) {
+        IOruObject* o = t->queryInterface(id);
+        EXPECT_EQ(o, static_cast<IOruObject*>(t)) << id;
+        if (o)
+            o->release();
+    }
+    EXPECT_EQ(t->queryInterface(9039), nullptr);
+    EXPECT_EQ(t->getRefCount(), 1);
+    EXPECT_EQ(t->clone(), nullptr);
+    EXPECT_TRUE(t->getTagName()->isEmpty());
+    t->m_size.set(u"1.50", CVxlAttr::DOUBLE, false);
+    COruUString out;
+    t->toString(out, nullptr);
+    EXPECT_EQ(out, COruUString(u"<THING size=\"1.5\"/>\r\n"));
+    t->release();
+    f->release();
+}
+
+}  // namespace

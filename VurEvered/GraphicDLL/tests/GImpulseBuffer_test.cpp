@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GColorTable.h"
+#include "GIColorTable.h"
+#include "GImage.h"
+#include "GImpulseBuffer.h"
+#include "GlTestUtil.h"
+
+using gltest::Scene;
+
+TEST(GImpulseBuffer, SizesByDepth) {
+    GImpulseBuffer b32(100, 50, 32), b8(100, 50, 8), b4(100, 50, 4);
+    EXPECT_EQ(b32.getBytesPerRow(), 400);
+    EXPECT_EQ(b32.getSize(), 20000);
+    EXPECT_EQ(b8.getBytesPerRow(), 100);
+    EXPECT_EQ(b8.getSize(), 5000);
+    EXPECT_EQ(b4.getBytesPerRow(), 50);
+    EXPECT_EQ(b32.getColorDepth(), 32);
+}
+
+TEST(GImpulseBuffer, UnsupportedDepthsAndSizesGiveNoBuffer) {
+    GIGraphic* g = CreateGraphic();
+    for (int depth : {0, 1, 16, 24, 64})
+        EXPECT_EQ(g->createBuffer(10, 10, depth), nullptr) << depth;
+    EXPECT_EQ(g->createBuffer(0, 10, 32), nullptr);
+    EXPECT_EQ(g->createBuffer(-5, 10, 32), nullptr);
+    EXPECT_EQ(g->createBuffer(7, 10, 4), nullptr);  // odd width at 4 bits
+    EXPECT_EQ(g->createBuffer(100000, 100000, 32), nullptr);
+    g->release();
+}
+
+TEST(GImpulseBuffer, SubImageBounds) {
+    GImpulseBuffer b(100, 50, 32);
+    GImage* whole = b.getImage(0, 50, 100, 0);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->getWidth(), 100);
+    EXPECT_EQ(whole->getHeight(), 50);
+    whole->release();
+    EXPECT_EQ(b.getImage(0, 51, 100, 0), nullptr);
+    EXPECT_EQ(b.getImage(-1, 50, 10, 0), nullptr);
+    EXPECT_EQ(b.getImage(95, 50, 101, 0), nullptr);
+}
+
+TEST(GImpulseBuffer, SubImageRowsCountFromTheBottom) {
+    GImpulseBuffer b(4, 4, 32);
+    unsigned char* p = b.getPixels();
+    for (int i = 0; i < b.getSize(); ++i)
+        p[i] = uint8_t(i / 16);  // each row holds its row number
+    GImage* img = b.getImage(1, 3, 3, 1);  // buffer rows y 3 .. 1 up = device rows 1 .. 2
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->getWidth(), 2);
+    EXPECT_EQ(img->getHeight(), 2);
+    EXPECT_EQ(img->getImage()[0], 1);
+    EXPECT_EQ(img->getImage()[8], 2);
+    img->release();
+}
+
+TEST(GImpulseBuffer, EightBitImageHasTheSameChannelOrderAsThirtyTwo) {
+    Scene s8(4, 2, 8), s32(4, 2, 32);
+    GColor red(204, 51, 0);  // a colour of the default table
+    s8.g->Erase(red);
+    s32.g->Erase(red);
+    GImage* a = s8.buffer->getImage(0, 2, 4, 0);
+    GImage* b = s32.buffer->getImage(0, 2, 4, 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->getImage()[0], 204);
+    EXPECT_EQ(a->getImage()[1], 51);
+    EXPECT_EQ(a->getImage()[2], 0);
+    EXPECT_EQ(a->getImage()[3], 255);
+    EXPECT_EQ(std::memcmp(a->getImage(), b->getImage(), 3), 0);
+    a->release();
+    b->release();
+}
+
+TEST(GImpulseBuffer, EraseLeavesAlphaZero) {
+    Scene s(8, 8);
+    GColor c(1, 2, 3);
+    s.g->Erase(c);
+    for (int i = 0; i < s.buffer->getSize(); i += 4) {
+        ASSERT_EQ(s.buffer->getPixels()[i + 3], 0);
+        ASSERT_EQ(s.buffer->getPixels()[i], 1);
+    }
+}
+
+TEST(GImpulseBuffer, DefaultColourTable) {
+    GImpulseBuffer b(4, 4, 8);
+    GColorTable* t = b.getColorTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getCount(), 256);
+    EXPECT_EQ(*t->getColorAt(215), GColor(255, 255, 255));
+    EXPECT_EQ(*t->getColorAt(0), GColor(0, 0, 0));
+    EXPECT_EQ(*t->getColorAt(246), GColor(17, 17, 17));
+    EXPECT_EQ(*t->getColorAt(216), GColor(25, 0, 0));
+    EXPECT_EQ(*t->getColorAt(221), GColor(0, 25, 25));
+    EXPECT_EQ(*t->getColorAt(255), GColor(238, 238, 238));
+    EXPECT_EQ(*t->getColorAt(36 * 1 + 6 * 2 + 3), GColor(51, 102, 153));
+    GImpulseBuffer b32(4, 4, 32);
+    EXPECT_EQ(b32.getColorTable(), nullptr);
+    EXPECT_EQ(b32.getColorTable2(), nullptr);
+}
+
+TEST(GImpulseBuffer, ColourTableViewChangesTheBuffer) {
+    GImpulseBuffer b(4, 4, 8);
+    GIColorTable* view = b.getColorTable2();
+    ASSERT_NE(view, nullptr);
+    GColor c(1, 2, 3);
+    view->setColor(5, &c);
+    EXPECT_EQ(*b.getColorTable()->getColorAt(5), GColor(1, 2, 3));
+    EXPECT_EQ(view->ColorToIndex(&c), 5u);
+    GColor near(250, 250, 250);
+    EXPECT_EQ(view->ColorToIndex(&near), 215u);
+    GColor out(0, 0, 0, 0);
+    EXPECT_TRUE(view->IndexToColor(256 + 5, &out));
+    EXPECT_EQ(out, GColor(0, 1, 2, 3));  // alpha untouched
+    EXPECT_FALSE(view->setCount(0));
+    EXPECT_FALSE(view->setCount(300));
+    EXPECT_EQ(view->getCount(), 256);
+    EXPECT_TRUE(view->setCount(16));
+    EXPECT_EQ(b.getColorTable()->getCount(), 16);
+    view->setDefault();
+    EXPECT_EQ(view->getCount(), 256);
+    view->release();  // the buffer keeps its table
+    EXPECT_EQ(b.getColorTable()->getCount(), 256);
+}
+
+struct ClipCase {
+    double x1, y1, x2, y2;
+    bool accepted;
+    double cx1, cy1, cx2, cy2;
+};
+
+TEST(GImpulseBuffer, SegmentClipping) {
+    GImpulseBuffer b(100, 50, 32);
+    const ClipCase cases[] = {
+        {-10, 5, 10, 5, true, 0, 5, 10, 5},
+        {-10, -5, -1, 60, false, 0, 0, 0, 0},
+        {10, 10, 20, 20, true, 10, 10, 20, 20},
+        {50, 25, 150, 25, true, 50, 25, 100, 25},
+        {90, 40, 110, 60, true, 90, 40, 100, 50},   // leaves right and bottom at the corner
+        {90, 30, 130, 70, true, 90, 30, 100, 40},   // the nearer exit (right edge) is kept
+        {200, 10, 200, 10, false, 0, 0, 0, 0},      // one point outside
+        {20, 10, 20, 10, true, 20, 10, 20, 10},     // one point inside
+        {0, 0, 100, 50, true, 0, 0, 100, 50},       // edges count as inside
+        {-5, 60, 105, -10, true, -1, -1, -1, -1},   // crosses: only acceptance checked
+    };
+    for (const ClipCase& c : cases) {
+        double a, bb, cc, d;
+        const bool r = b.GetIntersection(c.x1, c.y1, c.x2, c.y2, &a, &bb, &cc, &d);
+        EXPECT_EQ(r, c.accepted) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+        EXPECT_EQ(b.isIntersect(c.x1, c.y1, c.x2, c.y2), c.accepted);
+        if (r && c.cx1 != -1) {
+            EXPECT_NEAR(a, c.cx1, 1e-9);
+            EXPECT_NEAR(bb, c.cy1, 1e-9);
+            EXPECT_NEAR(cc, c.cx2, 1e-9);
+            EXPECT_NEAR(d, c.cy2, 1e-9);
+        }
+    }
+}
+
+TEST(GImpulseBuffer, DrawingIntoIndexedBuffers) {
+    for (int depth : {8, 4}) {
+        Scene s(20, 20, depth);
+        s.useSolid(GColor(0, 0, 0));
+        s.g->drawRect(5, 15, 15, 5);
+        GImage* img = s.buffer->getImage(0, 20, 20, 0);
+        ASSERT_NE(img, nullptr);
+        const unsigned char* in = img->getImage() + 10 * img->getBytesPerRow() + 10 * 4;
+        const unsigned char* out = img->getImage() + 1 * img->getBytesPerRow() + 1 * 4;
+        EXPECT_EQ(in[0], 0) << depth;
+        EXPECT_EQ(out[0], 255) << depth;
+        img->release();
+    }
+}

@@ -1,0 +1,336 @@
+// Area label support of the label engine: label points of polygon rings,
+// window tests, the order of the label list and its groups, and the size
+// measures of line pieces.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <unicode/ustring.h>
+
+#include "Between.h"
+#include "LabelEngine.h"
+
+namespace {
+
+// Whether the edge a-b straddles the value v half-open (as PointInPolygon).
+inline bool straddles(double v, double a, double b) {
+    return (v < a && b <= v) || (v < b && a <= v);
+}
+
+} // namespace
+
+void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* window,
+                                         int orientation, int& count, Centroid* out, int depth) {
+    if (count > 4)
+        return;
+    if (--depth <= 0)
+        return;
+    if (!ring || n < 2)
+        return;
+    CentroidHandle h;
+    Between::iniCentroid(&h, window);
+    for (int i = 0; i < n; ++i)
+        Between::addCentroid(&h, ring[i]);
+    double area = Between::finalCentroid(&h);
+    const double cx = h.point.x, cy = h.point.y;
+
+    if (count == -1) {
+        count = 0;
+        if (area == 0 || !std::isfinite(area) || (orientation == 1 && area < 0) ||
+            (orientation == 2 && area > 0))
+            return;
+        if (!h.touched) {
+            LE_Point centre{(window[0] + window[2]) / 2, (window[1] + window[3]) / 2};
+            if (Between::PointInPolygon(centre, n, ring)) {
+                out[0] = static_cast<const Centroid&>(h);
+                count = 1;
+            }
+            return;
+        }
+    }
+    if (!std::isfinite(cx) || !std::isfinite(cy))
+        return;
+
+    // Horizontal chord through the centroid.
+    bool hit = false;
+    int left = 0;
+    for (int i = 1; i < n && !hit; ++i) {
+        const LE_Point& a = ring[i - 1];
+        const LE_Point& b = ring[i];
+        if (!straddles(cy, a.y, b.y))
+            continue;
+        double x = a.x + (b.x - a.x) * (cy - a.y) / (b.y - a.y);
+        if (window[0] < x && x < window[2])
+            hit = true;
+        else if (x <= window[0])
+            ++left;
+    }
+    if (!hit && (left & 1) == 0) {
+        double keep = window[3];
+        window[3] = cy;
+        CentroidOfRingInWindow(ring, n, window, orientation, count, out, depth);
+        window[3] = keep;
+        keep = window[1];
+        window[1] = cy;
+        CentroidOfRingInWindow(ring, n, window, orientation, count, out, depth);
+        window[1] = keep;
+        return;
+    }
+    // Vertical chord through the centroid.
+    hit = false;
+    int below = 0;
+    for (int i = 1; i < n && !hit; ++i) {
+        const LE_Point& a = ring[i - 1];
+        const LE_Point& b = ring[i];
+        if (!straddles(cx, a.x, b.x))
+            continue;
+        double y = a.y + (b.y - a.y) * (cx - a.x) / (b.x - a.x);
+        if (window[1] < y && y < window[3])
+            hit = true;
+        else if (y <= window[1])
+            ++below;
+    }
+    if (!hit && (below & 1) == 0) {
+        double keep = window[2];
+        window[2] = cx;
+        CentroidOfRingInWindow(ring, n, window, orientation, count, out, depth);
+        window[2] = keep;
+        keep = window[0];
+        window[0] = cx;
+        CentroidOfRingInWindow(ring, n, window, orientation, count, out, depth);
+        window[0] = keep;
+        return;
+    }
+    out[count++] = static_cast<const Centroid&>(h);
+}
+
+int LabelEngine::InnerPoint(Centroid* c, const LE_Point* ring, int n) {
+    const double px = c->point.x, py = c->point.y;
+    double nearD[2] = {DBL_MAX, DBL_MAX}, farD[2] = {DBL_MAX, DBL_MAX};
+    bool onEdge = false;
+    int right = 0;
+    for (int i = 1; i < n; ++i) {
+        const LE_Point& a = ring[i - 1];
+        const LE_Point& b = ring[i];
+        if (!straddles(py, a.y, b.y))
+            continue;
+        double x = a.x + (b.x - a.x) * (py - a.y) / (b.y - a.y);
+        x = std::min(std::max(x, c->window[0]), c->window[2]);
+        double d = x - px;
+        if (d == 0) {
+            onEdge = true;
+            continue;
+        }
+        int s = d > 0 ? 1 : 0;
+        if (s)
+            ++right;
+        double ad = std::fabs(d);
+        if (ad < nearD[s]) {
+            farD[s] = nearD[s];
+            nearD[s] = ad;
+        } else if (ad > nearD[s] && ad < farD[s]) {
+            farD[s] = ad;
+        }
+    }
+    auto whole = [&](int s) { return nearD[s] < DBL_MAX && farD[s] < DBL_MAX; };
+    double shift, width;
+    if (onEdge) {
+        int s = (right & 1) ? 1 : 0;
+        int o = 1 - s;
+        bool sideOk = nearD[s] < DBL_MAX;
+        // A side without a whole stretch cannot take the point.
+        if (sideOk && (!whole(o) || nearD[s] > farD[o] - nearD[o])) {
+            shift = s ? nearD[s] / 2 : -nearD[s] / 2;
+            width = nearD[s];
+        } else if (whole(o)) {
+            double m = (nearD[o] + farD[o]) / 2;
+            shift = o ? m : -m;
+            width = farD[o] - nearD[o];
+        } else {
+            return 0;
+        }
+    } else if (right & 1) {
+        if (nearD[0] >= DBL_MAX || nearD[1] >= DBL_MAX)
+            return 0;
+        shift = (nearD[1] - nearD[0]) / 2;
+        width = nearD[0] + nearD[1];
+    } else {
+        bool l = whole(0), r = whole(1);
+        if (!l && !r)
+            return 0;
+        int s;
+        if (l && r)
+            s = (farD[1] - nearD[1] > farD[0] - nearD[0]) ? 1 : 0;
+        else
+            s = r ? 1 : 0;
+        double m = (nearD[s] + farD[s]) / 2;
+        shift = s ? m : -m;
+        width = farD[s] - nearD[s];
+    }
+    c->point.x += shift;
+    c->box[0] = c->point.x - width / 2;
+    c->box[2] = c->point.x + width / 2;
+    // Vertical narrowing of the free box.
+    const double x = c->point.x, y = c->point.y;
+    for (int i = 1; i < n; ++i) {
+        const LE_Point& a = ring[i - 1];
+        const LE_Point& b = ring[i];
+        if (!straddles(x, a.x, b.x))
+            continue;
+        double yc = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+        if (yc >= y) {
+            if (yc < c->box[3])
+                c->box[3] = yc;
+        } else if (yc > c->box[1]) {
+            c->box[1] = yc;
+        }
+    }
+    return 1;
+}
+
+int LabelEngine::isPointInWindow(const LE_Point* p, bool relative) const {
+    const double* w = relative ? m_localWindow : m_window;
+    return (w[0] <= p->x && p->x <= w[2] && w[1] <= p->y && p->y <= w[3]) ? 1 : 0;
+}
+
+int LabelEngine::isShapeOutsideWindow(const ShapeBox& b) const {
+    if (b.xmax <= b.xmin && b.ymax <= b.ymin)
+        return 1;
+    if (b.xmax <= m_window[0] || m_window[2] <= b.xmin || b.ymax <= m_window[1] ||
+        m_window[3] <= b.ymin)
+        return 1;
+    // A box with a NaN side is no box.
+    if (!(b.xmin == b.xmin && b.ymin == b.ymin && b.xmax == b.xmax && b.ymax == b.ymax))
+        return 1;
+    return 0;
+}
+
+int LabelEngine::labelStringLengthCmp(LabelInfoRec* a, LabelInfoRec* b,
+                                      SkipListIterator<LabelInfoRec>*) {
+    if (a->theme != b->theme)
+        return a->theme < b->theme ? -1 : 1;
+    int32_t la = u_strlen(a->text), lb = u_strlen(b->text);
+    if (la != lb)
+        return la < lb ? -1 : 1;
+    const ThemeRec* t = a->theme;
+    if (t->type == ThemeLine || t->howMany == LabelsPerName) {
+        int c = a->text == b->text ? 0 : u_strcmp(a->text, b->text);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    if (t->howMany == LabelsPerShape && a->sequence != b->sequence)
+        return a->sequence < b->sequence ? -1 : 1;
+    if (a->key > b->key)
+        return -1;
+    if (a->key < b->key)
+        return 1;
+    return 0;
+}
+
+int LabelEngine::nameCmp(UChar* a, UChar* b, SkipListIterator<UChar>*) {
+    int c = u_strcmp(a, b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int LabelEngine::QSlabRatioCmp(const void* a, const void* b) {
+    float ra = static_cast<const LabelRatio*>(a)->ratio;
+    float rb = static_cast<const LabelRatio*>(b)->ratio;
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+LabelEngine::LabelRatio* LabelEngine::findLabelRatios(SkipListIterator<LabelInfoRec>& it,
+                                                      int room, ThemeRec* theme, int* count) {
+    *count = 0;
+    int cap = room > 0 ? room : 1;
+    LabelRatio* out = static_cast<LabelRatio*>(std::malloc(sizeof(LabelRatio) * (cap + 1)));
+    if (!out)
+        return nullptr;
+    const int mode = theme->type == ThemeLine ? LabelsPerName : theme->howMany;
+    int n = 0;
+    for (LabelInfoRec* cur = it.Element(); cur && cur->theme == theme; cur = it.Element()) {
+        if (n == cap) {
+            // The room is an estimate; more groups than announced still get in.
+            int grown = cap * 2;
+            LabelRatio* more =
+                static_cast<LabelRatio*>(std::realloc(out, sizeof(LabelRatio) * (grown + 1)));
+            if (!more) {
+                std::free(out);
+                return nullptr;
+            }
+            out = more;
+            cap = grown;
+        }
+        out[n++] = LabelRatio{static_cast<float>(cur->key), it.current};
+        const int32_t seq = cur->sequence;
+        const UChar* text = cur->text;
+        LabelInfoRec* next = it.Next();
+        switch (mode) {
+        case LabelsPerShape:
+            while (next && next->theme == theme && next->sequence == seq)
+                next = it.Next();
+            break;
+        case LabelsPerName:
+            while (next && next->theme == theme && next->text == text)
+                next = it.Next();
+            break;
+        case LabelsPerPart:
+            break;
+        default:
+            while (next && next->theme == theme)
+                next = it.Next();
+            break;
+        }
+    }
+    std::stable_sort(out, out + n, [](const LabelRatio& a, const LabelRatio& b) {
+        return QSlabRatioCmp(&a, &b) < 0;
+    });
+    out[n] = LabelRatio{0, nullptr};
+    *count = n;
+    return out;
+}
+
+double LabelEngine::arcLen2Fun(const LE_Point* pts, int n, const LE_Point** farthest) {
+    if (n <= 0) {
+        if (farthest)
+            *farthest = nullptr;
+        return 0;
+    }
+    const LE_Point& first = pts[0];
+    const LE_Point& last = pts[n - 1];
+    double best = Between::pointDist2(first, last);
+    if (farthest)
+        *farthest = &pts[n - 1];
+    for (int i = 1; i < n - 1; ++i) {
+        PointLine pl;
+        Between::PointLineFun(pts[i], first, last, &pl);
+        double v;
+        if (pl.t < 0)
+            v = Between::pointDist2(pts[i], first);
+        else if (pl.t > 1)
+            v = Between::pointDist2(pts[i], last);
+        else
+            v = std::fabs(pl.dist2);
+        if (v > best) {
+            best = v;
+            if (farthest)
+                *farthest = &pts[i];
+        }
+    }
+    return best;
+}
+
+double LabelEngine::arcLengthFun(const LE_Point* pts, int n) {
+    double sum = 0;
+    for (int i = 1; i < n; ++i)
+        sum += Between::pointDist(pts[i - 1], pts[i]);
+    return sum;
+}
+
+double LabelEngine::lineObjectSize(const LE_Point* pts, int count, const double* labelSize,
+                                   int32_t flags) {
+    double w = labelSize[s_Width];
+    if ((flags & PlaceOnTopHorizontal) == PlaceOnTopHorizontal)
+        return arcLengthFun(pts, count) / w;
+    return arcLen2Fun(pts, count, nullptr) / (w * w);
+}

@@ -1,0 +1,507 @@
+// Barriers and the conflict index of the label engine: adding barriers,
+// the conflict test of a rectangle, and the blocked intervals of strips.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "LabelEngine.h"
+
+namespace {
+
+void boundsOf(const LE_Point* p, int n, double* b) {
+    b[0] = b[2] = p[0].x;
+    b[1] = b[3] = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        b[0] = std::min(b[0], p[i].x);
+        b[2] = std::max(b[2], p[i].x);
+        b[1] = std::min(b[1], p[i].y);
+        b[3] = std::max(b[3], p[i].y);
+    }
+}
+
+int pointsOfType(int type) {
+    switch (type) {
+    case BarrierPoint:
+        return 1;
+    case BarrierPolygon:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+} // namespace
+
+int LabelEngine::xBoxCmp(xBox* a, xBox* b, SkipListIterator<xBox>*) {
+    double ya = a->corners[0].y, yb = b->corners[0].y;
+    return ya < yb ? -1 : (ya > yb ? 1 : 0);
+}
+
+int LabelEngine::xLineCmp(xLine* a, xLine* b, SkipListIterator<xLine>*) {
+    double ya = a->p[0].y, yb = b->p[0].y;
+    return ya < yb ? -1 : (ya > yb ? 1 : 0);
+}
+
+int LabelEngine::QScmpIntval(const void* a, const void* b) {
+    double sa = static_cast<const BarrierInterval*>(a)->start;
+    double sb = static_cast<const BarrierInterval*>(b)->start;
+    return sa < sb ? -1 : (sa > sb ? 1 : 0);
+}
+
+void LabelEngine::insertBox(const xBox& box) {
+    SkipNode n = m_boxIndex.GetStagedNode();
+    if (!n) {
+        setError(-1);
+        return;
+    }
+    *SkipList<xBox>::Data(n) = box;
+    m_boxIndex.SearchNode(SkipList<xBox>::Data(n), nullptr);
+    m_boxIndex.InsertStagedNode();
+}
+
+int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
+                                   const LE_Point* points) {
+    if (weight == WeightNone)
+        return 0;
+    if (type < BarrierPoint || type > BarrierPolygon)
+        return -15;
+    if (!points || weight < WeightNone || weight > WeightHigh)
+        return -15;
+    const double ox = m_window[0], oy = m_window[1];
+    if (type == BarrierLine) {
+        if (!m_lineIndex) {
+            m_lineIndex = new (std::nothrow) SkipList<xLine>(xLineCmp, 100, false, false, 1);
+            if (!m_lineIndex)
+                return setError(-1);
+        }
+        xLine l{};
+        LE_Point a{points[0].x - ox, points[0].y - oy}, b{points[1].x - ox, points[1].y - oy};
+        bool swap = b.y < a.y;
+        l.p[0] = swap ? b : a;
+        l.p[1] = swap ? a : b;
+        l.weight = static_cast<uint8_t>(weight);
+        SkipNode n = m_lineIndex->GetStagedNode();
+        if (!n)
+            return setError(-1);
+        *SkipList<xLine>::Data(n) = l;
+        m_lineIndex->SearchNode(SkipList<xLine>::Data(n), nullptr);
+        m_lineIndex->InsertStagedNode();
+        m_maxLineHeight = std::max(m_maxLineHeight, std::fabs(a.y - b.y));
+        return 0;
+    }
+    int n = pointsOfType(type);
+    int low = 0;
+    for (int i = 1; i < n; ++i)
+        if (points[i].y < points[low].y)
+            low = i;
+    xBox box{};
+    double ymin = points[low].y, ymax = points[low].y;
+    for (int i = 0; i < n; ++i) {
+        const LE_Point& p = points[(low + i) % n];
+        box.corners[i] = LE_Point{p.x - ox, p.y - oy};
+        ymax = std::max(ymax, p.y);
+    }
+    box.owner = nullptr;
+    box.type = static_cast<uint8_t>(type);
+    box.weight = static_cast<uint8_t>(weight);
+    insertBox(box);
+    m_maxBoxHeight = std::max(m_maxBoxHeight, ymax - ymin);
+    return m_errorCode == -1 ? -1 : 0;
+}
+
+int LabelEngine::addToBarrierList(const LE_Shape* shape, WeightEnum weight, LabelInfoRec* label,
+                                  const double* symbolSize, const double* labelSize) {
+    (void)labelSize;
+    if (weight == WeightNone || !shape || shape->pointCount <= 0 || !shape->points)
+        return 0;
+    if (m_currentTheme < 0 || !m_themes) {
+        setError(-2);
+        return 0;
+    }
+    const double ox = m_window[0], oy = m_window[1];
+    switch (m_themes[m_currentTheme].type) {
+    case ThemePoint: {
+        double hh = symbolSize ? symbolSize[s_Height] / 2 : 0;
+        double hw = symbolSize ? symbolSize[s_Width] / 2 : 0;
+        const LE_Point& p = shape->points[0];
+        xBox box{};
+        box.corners[0] = LE_Point{p.x - hw - ox, p.y - hh - oy};
+        box.corners[1] = LE_Point{p.x + hw - ox, p.y + hh - oy};
+        if (box.corners[1].x < box.corners[0].x)
+            std::swap(box.corners[0].x, box.corners[1].x);
+        if (box.corners[1].y < box.corners[0].y)
+            std::swap(box.corners[0].y, box.corners[1].y);
+        box.owner = label;
+        box.type = BarrierBox;
+        box.weight = static_cast<uint8_t>(weight);
+        insertBox(box);
+        m_maxBoxHeight = std::max(m_maxBoxHeight, box.corners[1].y - box.corners[0].y);
+        return m_errorCode == -1 ? -1 : 0;
+    }
+    case ThemeLine:
+    case ThemeArea: {
+        const double h = m_localWindow[3];
+        int parts = shape->partCount > 0 && shape->parts ? shape->partCount : 1;
+        for (int k = 0; k < parts; ++k) {
+            int32_t from = shape->partCount > 0 && shape->parts ? shape->parts[k] : 0;
+            int32_t to = (k + 1 < parts) ? shape->parts[k + 1] : shape->pointCount;
+            from = std::max<int32_t>(0, std::min(from, shape->pointCount));
+            to = std::max<int32_t>(from, std::min(to, shape->pointCount));
+            for (int32_t i = from + 1; i < to; ++i) {
+                LE_Point seg[2] = {shape->points[i - 1], shape->points[i]};
+                double lowY = std::min(seg[0].y, seg[1].y) - oy;
+                if (!(lowY < h))
+                    continue;
+                int rc = LABENG_addBarrier(BarrierLine, weight, seg);
+                if (rc < 0)
+                    return rc;
+            }
+        }
+        return 0;
+    }
+    default:
+        setError(-2);
+        return 0;
+    }
+}
+
+bool LabelEngine::OneRectIntersect(const LE_Point* rect, const LE_Point* barrier,
+                                   BarrierTypeEnum type, double labelLength,
+                                   BarrierInterval* out) {
+    // 1. Bounding boxes; touching is no overlap.
+    int np = pointsOfType(type);
+    double bb[4], rb[4];
+    boundsOf(barrier, np, bb);
+    boundsOf(rect, 4, rb);
+    if (!(bb[2] > rb[0] && bb[0] < rb[2] && bb[3] > rb[1] && bb[1] < rb[3]))
+        return false;
+    if (!out)
+        return true;
+
+    // 3. The barrier's outline.
+    LE_Point pts[4];
+    int npts, nedges;
+    switch (type) {
+    case BarrierPoint:
+        pts[0] = barrier[0];
+        npts = 1;
+        nedges = 0;
+        break;
+    case BarrierLine:
+        pts[0] = barrier[0];
+        pts[1] = barrier[1];
+        npts = 2;
+        nedges = 1;
+        break;
+    case BarrierBox:
+        pts[0] = LE_Point{barrier[0].x, barrier[0].y};
+        pts[1] = LE_Point{barrier[1].x, barrier[0].y};
+        pts[2] = LE_Point{barrier[1].x, barrier[1].y};
+        pts[3] = LE_Point{barrier[0].x, barrier[1].y};
+        npts = 4;
+        nedges = 4;
+        break;
+    default:
+        for (int i = 0; i < 4; ++i)
+            pts[i] = barrier[i];
+        npts = 4;
+        nedges = 4;
+        break;
+    }
+
+    // 4. Classes across the band: 0 beyond the far edge, 1 inside, 2 beyond
+    // the base edge. s is the distance from the base edge towards p3.
+    const LE_Point& p0 = rect[0];
+    double ux = rect[1].x - p0.x, uy = rect[1].y - p0.y;
+    double vx = rect[3].x - p0.x, vy = rect[3].y - p0.y;
+    double len2 = ux * ux + uy * uy;
+    double wid2 = vx * vx + vy * vy;
+    if (len2 <= 0 || wid2 <= 0)
+        return false;
+    double len = std::sqrt(len2), wid = std::sqrt(wid2);
+    double tol = 1e-6 * wid2;
+    double s[4];
+    int cls[4];
+    for (int i = 0; i < npts; ++i) {
+        double dx = pts[i].x - p0.x, dy = pts[i].y - p0.y;
+        s[i] = (dx * vx + dy * vy) / wid;
+        if (s[i] < 0 || s[i] * s[i] < tol)
+            cls[i] = 2;
+        else if (s[i] > wid || (wid - s[i]) * (wid - s[i]) < tol)
+            cls[i] = 0;
+        else
+            cls[i] = 1;
+    }
+    // 5. Positions along the axis as signed squared distances.
+    auto position = [&](double x, double y) {
+        double a = ((x - p0.x) * ux + (y - p0.y) * uy) / len;
+        return a * std::fabs(a);
+    };
+    double lo = len2, hi = 0;
+    auto take = [&](double q) {
+        lo = std::min(lo, q);
+        hi = std::max(hi, q);
+    };
+    for (int i = 0; i < npts; ++i)
+        if (cls[i] == 1)
+            take(position(pts[i].x, pts[i].y));
+    // 6. Edges crossing the band's edge lines.
+    for (int e = 0; e < nedges; ++e) {
+        int a = e, b = (e + 1) % npts;
+        if (cls[a] == cls[b] || s[a] == s[b])
+            continue;
+        if (cls[a] == 0 || cls[b] == 0) {
+            double t = (wid - s[a]) / (s[b] - s[a]);
+            take(position(pts[a].x + t * (pts[b].x - pts[a].x),
+                          pts[a].y + t * (pts[b].y - pts[a].y)));
+        }
+        if (cls[a] == 2 || cls[b] == 2) {
+            double t = (0 - s[a]) / (s[b] - s[a]);
+            take(position(pts[a].x + t * (pts[b].x - pts[a].x),
+                          pts[a].y + t * (pts[b].y - pts[a].y)));
+        }
+    }
+    // 7. Nothing in the band beyond the start, or everything past the end.
+    if (hi == 0 || !(lo < len2))
+        return false;
+    // 8, 9. The interval, widened where no label fits beside it.
+    double start = lo > 0 ? std::sqrt(lo) : 0;
+    double end = std::sqrt(hi);
+    if (labelLength > 0) {
+        if (start < labelLength)
+            start = 0;
+        if (end > len - labelLength)
+            end = len;
+    }
+    out->start = start;
+    out->end = end;
+    return true;
+}
+
+void LabelEngine::resetStripIntervals(StripRec* strip) {
+    double dx = strip->corners[1].x - strip->corners[0].x;
+    double dy = strip->corners[1].y - strip->corners[0].y;
+    strip->intervals[0] = BarrierInterval{0, std::sqrt(dx * dx + dy * dy), -1};
+    strip->intervalEnd = strip->intervals + 1;
+    strip->weightMask = 1;
+}
+
+// Keeps the interval in the strip's list, combining or growing it when full.
+bool LabelEngine::addInterval(StripRec* strip, const BarrierInterval& iv) {
+    *strip->intervalEnd++ = iv;
+    if (strip->intervalEnd - strip->intervals < strip->capacity)
+        return true;
+    if (CombineBarrierIntervals(strip))
+        return true;
+    int cap = strip->capacity * 2;
+    ptrdiff_t used = strip->intervalEnd - strip->intervals;
+    BarrierInterval* grown = static_cast<BarrierInterval*>(
+        std::realloc(strip->intervals, sizeof(BarrierInterval) * static_cast<size_t>(cap)));
+    if (!grown) {
+        setError(-1);
+        return false;
+    }
+    strip->intervals = grown;
+    strip->intervalEnd = grown + used;
+    strip->capacity = cap;
+    return true;
+}
+
+bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,
+                                    LabelInfoRec* label, const double* labelSize,
+                                    WeightEnum labelWeight, long pieceCount) {
+    if (pieceCount != 0) {
+        // Curved paths are collected by the curved placement.
+        setError(-2);
+        return false;
+    }
+    if (stripCount <= 0 || stripCount > m_stripCount)
+        return false;
+    for (int i = 0; i < stripCount; ++i)
+        resetStripIntervals(&m_strips[i]);
+    m_conflictEps = 1e-6 * labelSize[s_Height];
+    int live = 0;
+    for (int i = 0; i < stripCount; ++i)
+        if (m_strips[i].priority != 0)
+            ++live;
+    if (live == 0)
+        return false;
+
+    double encYmin = enclosure[0].y, encYmax = enclosure[2].y;
+    // Returns false when the last live strip was dropped or memory ran out.
+    auto handle = [&](const LE_Point* pts, BarrierTypeEnum type, int weight) -> bool {
+        if (!OneRectIntersect(enclosure, pts, type, 0, nullptr))
+            return true;
+        for (int i = 0; i < stripCount; ++i) {
+            StripRec& st = m_strips[i];
+            if (st.priority == 0)
+                continue;
+            BarrierInterval iv{0, 0, weight};
+            if (!OneRectIntersect(st.corners, pts, type, st.labelLength, &iv))
+                continue;
+            iv.weight = weight;
+            double S = st.intervals[0].end;
+            if (!force && weight >= labelWeight && iv.start < m_conflictEps &&
+                iv.end > S - m_conflictEps) {
+                st.priority = 0;
+                if (--live == 0)
+                    return false;
+                continue;
+            }
+            if (!addInterval(&st, iv))
+                return false;
+        }
+        return true;
+    };
+
+    // The border boxes that lie below everything are checked first.
+    for (const xBox* b : m_border) {
+        if (b && b->owner != label && !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
+            return false;
+    }
+    if (m_boxIndex.NodeCount() > 0) {
+        xBox key{};
+        key.corners[0].y = encYmin - m_maxBoxHeight;
+        SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
+        for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
+            const xBox* b = SkipList<xBox>::Data(n);
+            if (!(b->corners[0].y < encYmax))
+                break;
+            if (b == m_border[0] || b == m_border[1] || b == m_border[2] || b->owner == label)
+                continue;
+            if (!handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
+                return false;
+        }
+    }
+    if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
+        xLine key{};
+        key.p[0].y = encYmin - m_maxLineHeight;
+        SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
+        for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
+            const xLine* l = SkipList<xLine>::Data(n);
+            if (!(l->p[0].y < encYmax))
+                break;
+            if (!handle(l->p, BarrierLine, l->weight))
+                return false;
+        }
+    }
+    return live > 0;
+}
+
+bool LabelEngine::CombineBarrierIntervals(StripRec* strip) {
+    BarrierInterval* iv = strip->intervals;
+    ptrdiff_t n = strip->intervalEnd - iv;
+    const ptrdiff_t before = n;
+    const double L = strip->labelLength;
+    const double S = iv[0].end;
+    bool moved = n >= 3;
+    while (moved && n >= 3) {
+        moved = false;
+        std::qsort(iv + 1, static_cast<size_t>(n - 1), sizeof(BarrierInterval), QScmpIntval);
+        for (ptrdiff_t i = 1; i < n; ++i) {
+            BarrierInterval& r = iv[i];
+            if (r.weight == -1)
+                continue;
+            if (r.start > 0 && r.start < L) {
+                r.start = 0;
+                moved = true;
+            }
+            for (ptrdiff_t j = i + 1; j < n; ++j) {
+                BarrierInterval& q = iv[j];
+                if (q.weight == -1)
+                    continue;
+                if (!(q.start < r.end + L))
+                    break;
+                if (r.weight > q.weight) {
+                    if (q.end <= r.end) {
+                        q.weight = -1;
+                    } else if (q.start > r.start) {
+                        q.start = r.start;
+                        moved = true;
+                    }
+                } else if (r.weight == q.weight) {
+                    r.end = std::max(r.end, q.end);
+                    q.weight = -1;
+                } else {
+                    r.end = std::max(r.end, q.end);
+                }
+            }
+            if (r.end + L > S)
+                r.end = S;
+        }
+        ptrdiff_t k = 1;
+        for (ptrdiff_t i = 1; i < n; ++i)
+            if (iv[i].weight != -1)
+                iv[k++] = iv[i];
+        n = k;
+    }
+    strip->intervalEnd = iv + n;
+    uint32_t mask = 1;
+    for (ptrdiff_t i = 1; i < n; ++i)
+        if (iv[i].weight >= 0 && iv[i].weight < 32)
+            mask |= 1u << iv[i].weight;
+    strip->weightMask = mask;
+    return n < before;
+}
+
+void LabelEngine::AddBufferToRectangle(LE_Point* r, double ratio) {
+    double ux = r[1].x - r[0].x, uy = r[1].y - r[0].y;
+    double vx = r[3].x - r[0].x, vy = r[3].y - r[0].y;
+    double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+    if (lu <= 0 || lv <= 0)
+        return;
+    double b = ratio * std::min(lu, lv);
+    if (b == 0)
+        return;
+    ux /= lu;
+    uy /= lu;
+    vx /= lv;
+    vy /= lv;
+    r[0].x -= b * (ux + vx);
+    r[0].y -= b * (uy + vy);
+    r[1].x += b * (ux - vx);
+    r[1].y += b * (uy - vy);
+    r[2].x += b * (ux + vx);
+    r[2].y += b * (uy + vy);
+    r[3].x += b * (vx - ux);
+    r[3].y += b * (vy - uy);
+}
+
+int LabelEngine::addLabelBarrier(const LE_Point* rect, bool axisAligned, ThemeRec* theme,
+                                 LabelInfoRec* label, WeightEnum weight) {
+    if (!theme || !(theme->bufferRatio > -0.5) || weight == WeightNone)
+        return 0;
+    LE_Point r[4] = {rect[0], rect[1], rect[2], rect[3]};
+    if (theme->bufferRatio != 0)
+        AddBufferToRectangle(r, theme->bufferRatio);
+    xBox box{};
+    box.owner = label;
+    box.weight = static_cast<uint8_t>(weight);
+    double ymin, ymax;
+    if (axisAligned) {
+        double b[4];
+        boundsOf(r, 4, b);
+        box.type = BarrierBox;
+        box.corners[0] = LE_Point{b[0], b[1]};
+        box.corners[1] = LE_Point{b[2], b[3]};
+        ymin = b[1];
+        ymax = b[3];
+    } else {
+        int low = 0;
+        for (int i = 1; i < 4; ++i)
+            if (r[i].y < r[low].y)
+                low = i;
+        box.type = BarrierPolygon;
+        ymin = ymax = r[low].y;
+        for (int i = 0; i < 4; ++i) {
+            box.corners[i] = r[(low + i) % 4];
+            ymax = std::max(ymax, box.corners[i].y);
+        }
+    }
+    insertBox(box);
+    m_maxBoxHeight = std::max(m_maxBoxHeight, ymax - ymin);
+    return m_errorCode == -1 ? -1 : 0;
+}

@@ -1,0 +1,284 @@
+#pragma once
+
+// One placement job of the label engine: built for one map window and a
+// fixed number of themes, it takes themes and shapes, runs once and then
+// hands out its results.
+//
+// Codes: every failure is a negative int; the first one kept becomes the
+// engine's error code, which every later operation returns.
+//   -1 memory exhausted        -2 unsupported shape kind or step
+//   -3 call out of order       -4 store or file failure
+//   -5 stopped by the progress callback
+//   -15 unknown barrier type
+
+#include <cstdint>
+#include <unicode/umachine.h>
+
+#include "Barriers.h"
+#include "LE_Point.h"
+#include "LE_Shape.h"
+#include "LabelPlace.h"
+#include "LabelTypes.h"
+#include "MemList.h"
+#include "RandomGenerator.h"
+#include "SkipList.h"
+#include "StripRec.h"
+
+// Label point candidate of an area ring (see Between.h for Centroid).
+struct Centroid;
+
+// One piece of a group of line pieces being joined.
+struct ArcRec {
+    LabelInfoRec* record; // the piece's label candidate
+    int32_t link[2];      // piece joined at the first / last point: +k first point of k, -k last point
+    int32_t parent;       // union-find parent, 0 for a root
+    int32_t rank;         // union-find rank
+};
+
+// Union-find over the pieces of a group (pieces numbered from 1).
+int DisjFindRoot(ArcRec* pieces, int k);
+int DisjLink(ArcRec* pieces, int a, int b);
+int DisjFormUnion(ArcRec* pieces, int a, int b);
+
+class LabelEngine {
+  public:
+    typedef int (*ProgressFunc)(int percent);                  // non-zero stops the run
+    typedef int (*PlaceCallback)(void* user, LabelPlace* place); // non-zero ends the run
+
+    enum StateEnum {
+        StateNew = 0,
+        StateThemes = 1,
+        StateShapes = 2,
+        StateProcessed = 3,
+        StateFinished = 4,
+    };
+    enum LabelCodeEnum { LabelPlaced = 0, LabelUnplaced = 1 };
+    enum {
+        NameBlockUnits = 5000, // UTF-16 units of a name-pool block
+        NameBlockReserved = 4, // units holding the link to the previous block
+        StripTableSize = 20,   // strips made room for at construction
+        IntervalRoom = 10,     // blocked intervals per strip at first
+        MaxResultSegments = 1 << 20,
+    };
+    static const int s_Height = 0; // index of the height in a (height, width) pair
+    static const int s_Width = 1;
+
+    // window: xmin, ymin, xmax, ymax in map units. A null tempName takes the
+    // standard temporary names (MEM_callBackStandardTempFileName). When
+    // memory or the shape store cannot be had the engine keeps the error
+    // code (-1 or -4) and refuses every operation.
+    LabelEngine(const double* window, int themeCount, unsigned seed, ProgressFunc progress,
+                MemTempNameFunc tempName);
+    ~LabelEngine();
+    LabelEngine(const LabelEngine&) = delete;
+    LabelEngine& operator=(const LabelEngine&) = delete;
+
+    int errorCode() const { return m_errorCode; }
+    int state() const { return m_state; }
+    // Keeps code as the error code unless one is kept already; returns the
+    // error code.
+    int setError(int code);
+
+    // --- Name pool -------------------------------------------------------
+    // The pooled copy of text (NUL-terminated UTF-16), one per distinct
+    // text; null when memory runs out (error -1). A text too long for a
+    // block gets a block of its own.
+    const UChar* addName(const UChar* text);
+    // Room for units UTF-16 units (terminator included) in the pool.
+    UChar* getNameBlock(int64_t units);
+    int distinctNames() const { return m_distinctNames; }
+    // Whether p points at the start of some unit inside the pool's blocks.
+    bool isPooledText(const UChar* p) const;
+
+    // --- Progress --------------------------------------------------------
+    void startProgress(int64_t total);
+    int progressFun(int step);
+
+    // --- Run state and results --------------------------------------------
+    // Frees the working state of a run; a second call does nothing.
+    void process_end();
+    int LABENG_NumberOfPlacedLabels() const { return m_placedTotal; }
+    int LABENG_NumberOfUnplacedLabels() const { return m_unplacedTotal; }
+    LabelPlace* LABENG_getNextPlaced();
+    LabelPlace* LABENG_getNextUnplaced();
+    LabelPlace* LABENG_getNextUnused();
+    LabelPlace* getNextLabel(LabelCodeEnum which);
+    // Bytes of a record of segmentCount segments in a result file.
+    static int32_t sizeofLabelPlace(int32_t segmentCount);
+
+    // The placement run: 0 when it completed, a negative code, or the first
+    // non-zero value returned by the callback. Without a callback the placed
+    // labels go to the placed-labels file.
+    int LABENG_process(PlaceCallback callback, void* user);
+
+    // Makes (once) the result file of the list. 0, or -4.
+    int openResultFile(LabelCodeEnum which);
+    bool hasResultFile(LabelCodeEnum which) const { return m_results[which].fd >= 0; }
+    // Appends a record to the result file of the list. 0, or -4.
+    int writeResult(LabelCodeEnum which, const LabelPlace* place);
+    // Hands a placed label to the callback, or to the placed-labels file
+    // without one. 0, the callback's value, or -4.
+    int deliverPlace(PlaceCallback callback, void* user, LabelPlace* place);
+    // Grows the place records to hold n segments. false (error -1) on failure.
+    bool ensurePlaceRoom(int32_t n);
+    LabelPlace* placeRecord() { return m_place; }
+
+    // --- Label list ---------------------------------------------------------
+    // Inserts a copy of rec into the label list; the list's copy, or null
+    // (error -1).
+    LabelInfoRec* insertLabel(const LabelInfoRec& rec);
+    SkipList<LabelInfoRec>& labelList() { return m_labelList; }
+    SkipList<UChar>& nameList() { return m_nameList; }
+
+    // --- Barriers and the conflict index --------------------------------
+    int LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight, const LE_Point* points);
+    int addToBarrierList(const LE_Shape* shape, WeightEnum weight, LabelInfoRec* label,
+                         const double* symbolSize, const double* labelSize);
+    static bool OneRectIntersect(const LE_Point* rect, const LE_Point* barrier,
+                                 BarrierTypeEnum type, double labelLength, BarrierInterval* out);
+    bool FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,
+                           LabelInfoRec* label, const double* labelSize, WeightEnum labelWeight,
+                           long pieceCount);
+    bool CombineBarrierIntervals(StripRec* strip);
+    static void AddBufferToRectangle(LE_Point* rect, double ratio);
+    // Stores a placed label's rectangle as a barrier (box when axis-aligned,
+    // polygon otherwise), buffered by the theme's ratio. 0, or a code.
+    int addLabelBarrier(const LE_Point* rect, bool axisAligned, ThemeRec* theme,
+                        LabelInfoRec* label, WeightEnum weight);
+    static int xBoxCmp(xBox* a, xBox* b, SkipListIterator<xBox>* it);
+    static int xLineCmp(xLine* a, xLine* b, SkipListIterator<xLine>* it);
+    static int QScmpIntval(const void* a, const void* b);
+    SkipList<xBox>& boxIndex() { return m_boxIndex; }
+    SkipList<xLine>* lineIndex() { return m_lineIndex; }
+    // Strip table: room for at least n strips. false (error -1) on failure.
+    bool ensureStripTable(int n);
+    StripRec* strips() { return m_strips; }
+    int stripCapacity() const { return m_stripCount; }
+    // Sets entry 0 of a strip (start 0, end its length) and empties it.
+    static void resetStripIntervals(StripRec* strip);
+
+    // --- Area label support ---------------------------------------------
+    struct ShapeBox {
+        double xmin, ymin, xmax, ymax;
+    };
+    struct LabelRatio {
+        float ratio;
+        SkipNode node; // the group's first candidate, null at the end
+    };
+    void CentroidOfRingInWindow(const LE_Point* ring, int n, double* window, int orientation,
+                                int& count, Centroid* out, int depth);
+    static int InnerPoint(Centroid* c, const LE_Point* ring, int n);
+    int isPointInWindow(const LE_Point* p, bool relative) const;
+    int isShapeOutsideWindow(const ShapeBox& b) const;
+    static int labelStringLengthCmp(LabelInfoRec* a, LabelInfoRec* b,
+                                    SkipListIterator<LabelInfoRec>* it);
+    static int nameCmp(UChar* a, UChar* b, SkipListIterator<UChar>* it);
+    // Groups of the theme's candidates from the iterator's candidate on,
+    // sorted by ascending ratio (room is a hint; the array grows past it).
+    // Null when memory runs out. The caller frees the array with free().
+    LabelRatio* findLabelRatios(SkipListIterator<LabelInfoRec>& it, int room, ThemeRec* theme,
+                                int* count);
+    static int QSlabRatioCmp(const void* a, const void* b);
+    static double arcLen2Fun(const LE_Point* pts, int n, const LE_Point** farthest);
+    static double arcLengthFun(const LE_Point* pts, int n);
+    // Size of a line piece against the label: its length in label widths
+    // for horizontal labels set on the line (0x404), else its largest
+    // squared extent over the squared label width.
+    static double lineObjectSize(const LE_Point* pts, int count, const double* labelSize,
+                                 int32_t flags);
+
+    // --- Joining line pieces --------------------------------------------
+    int combineArcs(SkipListIterator<LabelInfoRec> it);
+    int MoveArcPoints(const ArcRec* piece, bool notFirst, int reversed, _MemHandleRec* store,
+                      LE_Point* dest);
+    static int QSarcNodeCmp(const void* a, const void* b);
+    // Units of 16 bytes before the points of a line record of the theme.
+    static int lineHeaderUnits(const ThemeRec* theme, const UChar* text);
+    _MemHandleRec* shapeStore() { return m_shapeStore; }
+    _MemHandleRec* joinStore() { return m_joinStore; }
+    void closeJoinStore();
+
+    // --- Themes ----------------------------------------------------------
+    ThemeRec* themes() { return m_themes; }
+    int themeCount() const { return m_themeCount; }
+    int announcedThemes() const { return m_announcedThemes; }
+    int currentTheme() const { return m_currentTheme; }
+    // Makes theme index current (for callers that fill themes directly).
+    void selectTheme(int index) { m_currentTheme = index; }
+    // Creates the next theme and makes it current: its index, or a code.
+    int addNewTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
+                    bool keepUnplaced, bool curved);
+
+    const double* window() const { return m_window; }
+    const double* localWindow() const { return m_localWindow; }
+    double maxBoxHeight() const { return m_maxBoxHeight; }
+    double maxLineHeight() const { return m_maxLineHeight; }
+    double conflictEps() const { return m_conflictEps; }
+    RandomGenerator& random() { return m_random; }
+
+  private:
+    struct ResultFile {
+        int fd;
+        int64_t writePos;
+        int64_t readPos;
+        char name[260];
+    };
+
+    int readResult(LabelCodeEnum which);
+    void insertBox(const xBox& box);
+    bool addInterval(StripRec* strip, const BarrierInterval& iv);
+    void freeStripTable();
+    void freeThemes();
+
+    double m_window[4];
+    double m_localWindow[4];
+    double* m_windowPtr;
+    double* m_localWindowPtr;
+    double m_tolerance;
+    double m_maxBoxHeight;
+    double m_maxLineHeight;
+    double m_conflictEps;
+    SkipList<xBox> m_boxIndex;
+    SkipList<LabelInfoRec> m_labelList;
+    SkipList<UChar> m_nameList;
+    SkipList<xLine>* m_lineIndex;
+    const xBox* m_border[3]; // left, right and lower border boxes
+    _MemHandleRec* m_shapeStore;
+    _MemHandleRec* m_joinStore;
+    StripRec* m_strips;
+    int m_stripCount;
+    struct NameBlock {
+        UChar* units;
+        int64_t count;
+    };
+    NameBlock* m_nameBlocks; // every block, for checking pooled pointers
+    int m_nameBlockCount;
+    int m_nameBlockRoom;
+    bool addNameBlock(UChar* units, int64_t count);
+    UChar* m_nameBlock; // newest block
+    UChar* m_nameFree;  // next free unit
+    UChar* m_nameEnd;   // end of the newest block
+    ResultFile m_results[2];
+    MemTempNameFunc m_tempName;
+    int64_t m_progressTotal;
+    int64_t m_progressDone;
+    int m_progressLast;
+    RandomGenerator m_random;
+    int m_distinctNames;
+    int m_currentTheme;
+    int m_themeCount;
+    int m_announcedThemes;
+    int m_shapeSequence;
+    int m_state;
+    ThemeRec* m_themes;
+    int m_placements;
+    int m_extraPlacements;
+    int m_placedTotal;
+    int m_unplacedTotal;
+    int m_errorCode;
+    ProgressFunc m_progress;
+    LabelPlace* m_place;
+    LabelPlace* m_setAside;
+    int32_t m_placeRoom; // segments the place records hold
+    bool m_runEnded;
+};
