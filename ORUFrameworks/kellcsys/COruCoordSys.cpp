@@ -1,5 +1,6 @@
 #include "COruCoordSys.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,7 @@ struct ListNode {
 };
 ListNode* s_head = nullptr;
 ListNode* s_tail = nullptr;
-int s_objectCounter = 0;
+std::atomic<int> s_objectCounter{0};
 
 // "name" of the first double-quoted name in text, at most 63 characters;
 // "NULL" without text, "?" without quotes.

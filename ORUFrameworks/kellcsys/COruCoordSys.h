@@ -120,6 +120,36 @@ public:
     int getCoordSysError() override { return m_nCoordSysError; }
     int getDatumError() override { return m_nDatumError; }
 
+    // The names other subsystems use for the operations above (same
+    // behaviour; the pointer forms do nothing for null).
+    int setCoordSysString(const COruString* text) { return text ? setCoordSysString(*text) : 0; }
+    int setDatumTransformID(int id) { return setDatumID(id); }
+    int setDatumTransformString(const COruString* text) { return text ? setDatumString(*text) : 0; }
+    int getCoordSysID(int* id) { return id ? getCoordSysID(*id) : 0; }
+    int getCoordSysString(COruString* text) { return text ? getCoordSysString(*text) : 0; }
+    int getDatumTransformID(int* id) { return id ? getDatumID(*id) : 0; }
+    int getDatumTransformString(COruString* text) { return text ? getDatumString(*text) : 0; }
+    int getUnits() { return getMapUnits(); }
+    int isEqualIgnoringDatum(IOruCoordSys* other) { return isEqualCoordSys(other); }
+    int project(COruPt& p) { return forward(p); }
+    int project(COruPt* p, int n) { return forward(p, n); }
+    int unproject(COruPt& p) { return inverse(p); }
+    int unproject(COruPt* p, int n) { return inverse(p, n); }
+    int datumToWgs84(COruPt& p) { return toWgs84(p); }
+    int datumToWgs84(COruPt* p, int n) { return toWgs84(p, n); }
+    int datumFromWgs84(COruPt& p) { return fromWgs84(p); }
+    int datumFromWgs84(COruPt* p, int n) { return fromWgs84(p, n); }
+    int convertTo(COruPt& p, IOruCoordSys* target) { return project(p, target); }
+    IOruFeatureGeometry* getGcsHorizon() { return getGCSHorizon(); }
+    IOruFeatureGeometry* getPcsHorizon() { return getPCSHorizon(); }
+    int getProjectionCode() { return getProjectionID(); }
+    int getPoleCount() { return numPoles(); }
+    void getCenter(COruPt& p) { getCenterCM(p); }
+    void getFalseOrigin(COruPt& p) { getCenterNE(p); }
+    double getPrimeMeridian1() { return getPrimem1(); }
+    double getPrimeMeridian2() { return getPrimem2(); }
+    int coversWorld() { return isWorld(); }
+
     // Not in the interface.
     int getObjectNumber() const { return m_nObjectNumber; }
     int getPCSHorizonKind() const { return m_nPCSHorizonKind; }

@@ -17,7 +17,12 @@ IOruDataset* COruDatasetCollectionImpl::getDataset(int i) const {
 }
 
 IOruObject* COruDatasetCollectionImpl::clone() const {
-    return static_cast<IOruDatasetCollection*>(new COruDatasetCollectionImpl(*this));
+    COruDatasetCollectionImpl* copy = new COruDatasetCollectionImpl(*this);
+    if (copy && copy->getObjectCount() != getObjectCount()) {
+        copy->release(); // no memory for the entries: no partial copy
+        return nullptr;
+    }
+    return static_cast<IOruDatasetCollection*>(copy);
 }
 
 IOruDataset* COruDatasetCollectionImpl::get(const COruUString& name) const {

@@ -11,7 +11,7 @@ class COruDatasetCollectionImpl
     : public TOruObject<IOruDatasetCollection, ORU_IID_DATASETCOLLECTION>,
       public COruObjectCollectionMixin,
       public COruAllocated {
-public:
+  public:
     // n empty entries (none for n <= 0).
     explicit COruDatasetCollectionImpl(int n = 0);
     COruDatasetCollectionImpl(const COruDatasetCollectionImpl& other) = default;

@@ -12,7 +12,7 @@ class IOruPolygon;
 // above 0 then weeds the outline onto a grid of that step (vertices closer
 // than the step merge), as long as a polygon remains.
 class COruFeatureBuffer : public TOruObject<IOruObject>, public COruAllocated {
-public:
+  public:
     // Distance and smoothing in map units.
     COruFeatureBuffer(OruFeatureType type, double distance, double smoothEdges);
     ~COruFeatureBuffer() override;
@@ -30,7 +30,7 @@ public:
     OruFeatureType getFeatureType() const { return m_nType; }
     int getFeatureCount() const { return m_pGeometries ? m_pGeometries->getCount() : 0; }
 
-private:
+  private:
     OruFeatureType m_nType;
     double m_dDistance;
     double m_dSmoothEdges;

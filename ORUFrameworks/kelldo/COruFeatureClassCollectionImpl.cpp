@@ -16,5 +16,10 @@ IOruFeatureClass* COruFeatureClassCollectionImpl::get(int i) const {
 }
 
 IOruObject* COruFeatureClassCollectionImpl::clone() const {
-    return static_cast<IOruFeatureClassCollection*>(new COruFeatureClassCollectionImpl(*this));
+    COruFeatureClassCollectionImpl* copy = new COruFeatureClassCollectionImpl(*this);
+    if (copy && copy->getObjectCount() != getObjectCount()) {
+        copy->release(); // no memory for the entries: no partial copy
+        return nullptr;
+    }
+    return static_cast<IOruFeatureClassCollection*>(copy);
 }

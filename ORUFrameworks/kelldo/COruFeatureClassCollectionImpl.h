@@ -9,7 +9,7 @@ class COruFeatureClassCollectionImpl
     : public TOruObject<IOruFeatureClassCollection, ORU_IID_FEATURECLASSCOLLECTION>,
       public COruObjectCollectionMixin,
       public COruAllocated {
-public:
+  public:
     // n empty entries (none for n <= 0).
     explicit COruFeatureClassCollectionImpl(int n = 0);
     COruFeatureClassCollectionImpl(const COruFeatureClassCollectionImpl& other) = default;

@@ -6,8 +6,7 @@ namespace {
 
 // A clone of `source` as a T, or `source` itself with a reference added when
 // the class cannot copy itself. Null for a null source.
-template <class T>
-T* cloneOrShare(T* source) {
+template <class T> T* cloneOrShare(T* source) {
     if (!source)
         return nullptr;
     IOruObject* copy = source->clone();
@@ -20,7 +19,7 @@ T* cloneOrShare(T* source) {
     return source;
 }
 
-}  // namespace
+} // namespace
 
 COruFeatureImpl::COruFeatureImpl(IOruRow* row, IOruFeatureGeometry* geometry)
     : m_pRow(row), m_pGeometry(geometry) {

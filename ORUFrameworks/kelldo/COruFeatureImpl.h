@@ -7,7 +7,7 @@
 // A row and a feature geometry. Both may be missing.
 class COruFeatureImpl : public TOruObject<IOruFeature, ORU_IID_DATA, ORU_IID_FEATURE, ORU_IID_ROW>,
                         public COruAllocated {
-public:
+  public:
     // No row, no geometry.
     COruFeatureImpl() = default;
     // Holds both, a reference added to each one that is not null.
@@ -34,7 +34,7 @@ public:
     // cannot clone itself is shared. Null when the copy cannot be made.
     IOruObject* clone() const override;
 
-private:
+  private:
     IOruRow* m_pRow = nullptr;
     IOruFeatureGeometry* m_pGeometry = nullptr;
     COruUString m_empty;

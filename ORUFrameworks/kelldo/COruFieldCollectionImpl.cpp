@@ -39,5 +39,10 @@ IOruField* COruFieldCollectionImpl::get(const COruUString& name) const {
 }
 
 IOruObject* COruFieldCollectionImpl::clone() const {
-    return static_cast<IOruFieldCollection*>(new COruFieldCollectionImpl(*this));
+    COruFieldCollectionImpl* copy = new COruFieldCollectionImpl(*this);
+    if (copy && copy->getObjectCount() != getObjectCount()) {
+        copy->release(); // no memory for the entries: no partial copy
+        return nullptr;
+    }
+    return static_cast<IOruFieldCollection*>(copy);
 }

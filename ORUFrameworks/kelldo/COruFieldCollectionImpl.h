@@ -7,11 +7,10 @@
 class COruUString;
 
 // The field descriptions of a table or row.
-class COruFieldCollectionImpl
-    : public TOruObject<IOruFieldCollection, ORU_IID_FIELDCOLLECTION>,
-      public COruObjectCollectionMixin,
-      public COruAllocated {
-public:
+class COruFieldCollectionImpl : public TOruObject<IOruFieldCollection, ORU_IID_FIELDCOLLECTION>,
+                                public COruObjectCollectionMixin,
+                                public COruAllocated {
+  public:
     // n empty entries (none for n <= 0).
     explicit COruFieldCollectionImpl(int n = 0);
     // The fields of the array, each with a reference added.

@@ -18,7 +18,7 @@ uint8_t precisionOf(short precision) {
     return precision > 255 ? 255 : static_cast<uint8_t>(precision);
 }
 
-}  // namespace
+} // namespace
 
 COruFieldImpl::COruFieldImpl(const COruUString& name, unsigned char size, unsigned char precision,
                              Type type)
@@ -32,13 +32,8 @@ COruFieldImpl::COruFieldImpl(const COruUString& name, unsigned char size, unsign
     : m_name(name), m_nSize(size), m_nPrecision(precision), m_nType(type), m_alias(alias) {}
 
 COruFieldImpl::COruFieldImpl(const COruFieldImpl& other)
-    : TOruObject(other),
-      COruAllocated(),
-      m_name(other.m_name),
-      m_nSize(other.m_nSize),
-      m_nPrecision(other.m_nPrecision),
-      m_nType(other.m_nType),
-      m_alias(other.m_alias) {}
+    : TOruObject(other), COruAllocated(), m_name(other.m_name), m_nSize(other.m_nSize),
+      m_nPrecision(other.m_nPrecision), m_nType(other.m_nType), m_alias(other.m_alias) {}
 
 COruFieldImpl& COruFieldImpl::operator=(const COruFieldImpl& other) {
     if (this != &other)

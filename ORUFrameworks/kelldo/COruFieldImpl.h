@@ -9,7 +9,7 @@
 
 // The description of one attribute column.
 class COruFieldImpl : public TOruObject<IOruField, ORU_IID_FIELD>, public COruAllocated {
-public:
+  public:
     // Alias empty.
     COruFieldImpl(const COruUString& name, unsigned char size, unsigned char precision, Type type);
     // Wide form. The width is kept whole (a width of 70000 stays 70000;
@@ -39,7 +39,7 @@ public:
     void set(const COruUString& name, uint32_t size, uint8_t precision, Type type,
              const COruUString& alias);
 
-private:
+  private:
     // v held to [lo, hi].
     template <class T> static long long clampTo(T v, long long lo, long long hi) {
         if constexpr (std::is_signed<T>::value) {
@@ -50,8 +50,12 @@ private:
             return w > static_cast<unsigned long long>(hi) ? hi : static_cast<long long>(w);
         }
     }
-    template <class T> static short clampShort(T v) { return static_cast<short>(clampTo(v, -32768, 32767)); }
-    template <class T> static long clampLong(T v) { return static_cast<long>(clampTo(v, -1, 0xFFFFFFFFll)); }
+    template <class T> static short clampShort(T v) {
+        return static_cast<short>(clampTo(v, -32768, 32767));
+    }
+    template <class T> static long clampLong(T v) {
+        return static_cast<long>(clampTo(v, -1, 0xFFFFFFFFll));
+    }
 
     COruUString m_name;
     uint32_t m_nSize = 0;

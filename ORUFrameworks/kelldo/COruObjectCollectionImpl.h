@@ -8,7 +8,7 @@
 class COruObjectCollectionImpl : public COruObjectCollectionMixin,
                                  public TOruObject<IOruObject>,
                                  public COruAllocated {
-public:
+  public:
     COruObjectCollectionImpl() = default;
     COruObjectCollectionImpl(const COruObjectCollectionImpl& other) = default;
 

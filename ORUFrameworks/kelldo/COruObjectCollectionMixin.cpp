@@ -59,7 +59,8 @@ bool COruObjectCollectionMixin::reserve(uint32_t n) {
         capacity = capacity > kMaxEntries / 2 ? kMaxEntries : capacity * 2;
     if (capacity < n)
         return false;
-    void* grown = oruRealloc(m_ppElements, static_cast<std::size_t>(capacity) * sizeof(IOruObject*));
+    void* grown =
+        oruRealloc(m_ppElements, static_cast<std::size_t>(capacity) * sizeof(IOruObject*));
     if (!grown)
         return false;
     m_ppElements = static_cast<IOruObject**>(grown);
@@ -85,7 +86,7 @@ int COruObjectCollectionMixin::set(int i, IOruObject* obj) {
     if (index >= m_nCount) {
         if (!reserve(index + 1))
             return 0;
-        m_nCount = index + 1;  // entries between the old end and i are empty
+        m_nCount = index + 1; // entries between the old end and i are empty
     }
     // Adding before releasing keeps an object set onto its own entry alive.
     obj->addRef();

@@ -9,7 +9,7 @@ class IOruObject;
 // object; entries may be empty. The collection never shrinks: an entry can
 // only be replaced.
 class COruObjectCollectionMixin {
-public:
+  public:
     COruObjectCollectionMixin() = default;
     // n empty entries: a following add stores at index n. When the entries
     // cannot be had the collection starts with none.
@@ -39,7 +39,7 @@ public:
     // set(getObjectCount(), obj).
     int add(IOruObject* obj);
 
-private:
+  private:
     bool reserve(uint32_t n);
 
     IOruObject** m_ppElements = nullptr;

@@ -14,7 +14,7 @@ class IOruQuery;
 // search fails makes the cursor invalid and ends it (a partial result is
 // never handed out as complete).
 class COruPartitionedCursor : public TOruObject<IOruCursor, ORU_IID_CURSOR>, public COruAllocated {
-public:
+  public:
     // Holds a reference to every class and to the query.
     COruPartitionedCursor(const std::vector<IOruFeatureClass*>& classes, IOruQuery* query);
     ~COruPartitionedCursor() override;
@@ -28,7 +28,7 @@ public:
     int isValid() override { return m_nValid; }
     void getError(COruUString& text) override { text = m_error; }
 
-private:
+  private:
     // Moves to the next class with rows; false at the end or on failure.
     bool advance();
 

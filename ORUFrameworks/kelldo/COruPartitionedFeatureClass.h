@@ -16,7 +16,7 @@ class IOruFeatureClassCollection;
 class COruPartitionedFeatureClass
     : public TOruObject<IOruFeatureClass, ORU_IID_DATASET, ORU_IID_TABLE, ORU_IID_FEATURECLASS>,
       public COruAllocated {
-public:
+  public:
     COruPartitionedFeatureClass(const COruUString& name, OruFeatureType type);
     ~COruPartitionedFeatureClass() override;
     COruPartitionedFeatureClass(const COruPartitionedFeatureClass&) = delete;
@@ -64,7 +64,7 @@ public:
     // skips each partition whose envelope misses a filter's envelope.
     std::vector<int> selectPartitions(IOruQuery* query);
 
-private:
+  private:
     struct Partition {
         IOruFeatureClass* featureClass;
         IOruEnvelope* envelope;

@@ -5,7 +5,7 @@
 // An attribute query: fields, where clause, joins, order, coordinate systems
 // and the accuracy and densification of returned features.
 class COruQueryImpl : public TOruQueryImpl<IOruQuery, ORU_IID_QUERY> {
-public:
+  public:
     COruQueryImpl(const COruUString& subFields, const COruUString& whereClause,
                   const COruUString& orderBy)
         : TOruQueryImpl(subFields, whereClause, orderBy) {}

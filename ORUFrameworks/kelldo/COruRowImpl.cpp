@@ -29,7 +29,7 @@ COruVariant* deepCopy(const COruVariant& v) {
             copy->release();
             if (out)
                 out->setPrecision(v.getPrecision());
-            return out;  // null: no memory
+            return out; // null: no memory
         }
         if (copy)
             copy->release();
@@ -37,7 +37,7 @@ COruVariant* deepCopy(const COruVariant& v) {
     return new COruVariant(v);
 }
 
-}  // namespace
+} // namespace
 
 COruRowImpl::COruRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values)
     : m_pFields(const_cast<IOruFieldCollection*>(&fields)),
@@ -96,7 +96,7 @@ IOruObject* COruRowImpl::clone() const {
         if (!fields) {
             if (copy)
                 copy->release();
-            fields = m_pFields;  // a collection that cannot copy itself is shared
+            fields = m_pFields; // a collection that cannot copy itself is shared
             fields->addRef();
         }
     }

@@ -11,7 +11,7 @@ class IOruFieldCollection;
 // One record: the field collection, one value per field and one description
 // text per value. Data sources may derive their own rows from it.
 class COruRowImpl : public TOruObject<IOruRow, ORU_IID_DATA, ORU_IID_ROW>, public COruAllocated {
-public:
+  public:
     // Holds both (references added); every description reads empty.
     COruRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values);
     // Holds both and copies the descriptions.
@@ -31,7 +31,7 @@ public:
     // in place never reaches this row. Null when the copy cannot be made.
     IOruObject* clone() const override;
 
-protected:
+  protected:
     // Takes the three over (no reference added).
     COruRowImpl(IOruFieldCollection* fields, COruVariantCollection* values,
                 COruUStringArray* descriptions, int adopt);

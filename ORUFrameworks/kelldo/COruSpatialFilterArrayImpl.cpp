@@ -6,7 +6,12 @@ COruSpatialFilterArrayImpl::COruSpatialFilterArrayImpl(int n)
     : COruObjectCollectionMixin(n > 0 ? static_cast<unsigned long>(n) : 0ul) {}
 
 IOruObject* COruSpatialFilterArrayImpl::clone() const {
-    return new COruSpatialFilterArrayImpl(*this);
+    COruSpatialFilterArrayImpl* copy = new COruSpatialFilterArrayImpl(*this);
+    if (copy && copy->getObjectCount() != getObjectCount()) {
+        copy->release(); // no memory for the entries: no partial copy
+        return nullptr;
+    }
+    return copy;
 }
 
 IOruSpatialFilter* COruSpatialFilterArrayImpl::getFilter(int i) const {

@@ -9,7 +9,7 @@ class IOruSpatialFilter;
 class COruSpatialFilterArrayImpl : public COruObjectCollectionMixin,
                                    public TOruObject<IOruObject>,
                                    public COruAllocated {
-public:
+  public:
     // n empty entries (none for n <= 0).
     explicit COruSpatialFilterArrayImpl(int n = 0);
     COruSpatialFilterArrayImpl(const COruSpatialFilterArrayImpl& other) = default;

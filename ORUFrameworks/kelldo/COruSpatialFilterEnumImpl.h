@@ -11,7 +11,7 @@ class COruSpatialFilterArrayImpl;
 class COruSpatialFilterEnumImpl
     : public TOruObject<IOruSpatialFilterEnum, ORU_IID_SPATIALFILTERENUM>,
       public COruAllocated {
-public:
+  public:
     // Holds the array (reference added; null gives an empty walk); position 0.
     explicit COruSpatialFilterEnumImpl(COruSpatialFilterArrayImpl* filters);
     ~COruSpatialFilterEnumImpl() override;
@@ -26,7 +26,7 @@ public:
     // A new walk over the same array at the same position.
     IOruObject* clone() const override;
 
-private:
+  private:
     COruSpatialFilterArrayImpl* m_pFilters;
     int32_t m_nPosition = 0;
 };

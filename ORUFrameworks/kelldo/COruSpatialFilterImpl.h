@@ -6,7 +6,7 @@
 // A filter geometry paired with a spatial relation.
 class COruSpatialFilterImpl : public TOruObject<IOruSpatialFilter, ORU_IID_SPATIALFILTER>,
                               public COruAllocated {
-public:
+  public:
     // Holds the geometry (reference added); extent flag and clip flag 0.
     COruSpatialFilterImpl(const IOruGeometry& geometry, int relation);
     ~COruSpatialFilterImpl() override;
@@ -25,7 +25,7 @@ public:
     // same relation and flags.
     IOruObject* clone() const override;
 
-private:
+  private:
     int32_t m_nRelation;
     IOruGeometry* m_pGeometry;
     int32_t m_nExtentFlag = 0;

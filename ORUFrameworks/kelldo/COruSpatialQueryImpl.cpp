@@ -7,7 +7,8 @@
 COruSpatialQueryImpl::COruSpatialQueryImpl(const COruUString& subFields,
                                            const COruUString& whereClause,
                                            const COruUString& orderBy)
-    : TOruQueryImpl(subFields, whereClause, orderBy), m_pFilters(new COruSpatialFilterArrayImpl()) {}
+    : TOruQueryImpl(subFields, whereClause, orderBy), m_pFilters(new COruSpatialFilterArrayImpl()) {
+}
 
 COruSpatialQueryImpl::~COruSpatialQueryImpl() {
     oruRelease(m_pFilters);

@@ -9,7 +9,7 @@ class COruSpatialFilterArrayImpl;
 // for a feature to be found.
 class COruSpatialQueryImpl
     : public TOruQueryImpl<IOruSpatialQuery, ORU_IID_QUERY, ORU_IID_SPATIALQUERY> {
-public:
+  public:
     // No filters, clip flag 0; otherwise as a new attribute query.
     COruSpatialQueryImpl(const COruUString& subFields, const COruUString& whereClause,
                          const COruUString& orderBy);
@@ -31,7 +31,7 @@ public:
     // The filter array (no reference added).
     COruSpatialFilterArrayImpl* getFilterArray() const { return m_pFilters; }
 
-private:
+  private:
     COruSpatialFilterArrayImpl* m_pFilters;
     int32_t m_nClip = 0;
 };

@@ -8,7 +8,7 @@ class IOruRow;
 
 // The rows of one search, in order (interface id 0).
 class IOruCursor : public IOruObject {
-public:
+  public:
     // The next row (a feature for feature classes) with a reference added,
     // or null when none is left.
     virtual IOruRow* next() = 0;

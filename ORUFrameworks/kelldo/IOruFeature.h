@@ -6,7 +6,7 @@ class IOruFeatureGeometry;
 
 // A row with a geometry (interface id 8).
 class IOruFeature : public IOruRow {
-public:
+  public:
     // The geometry with a reference added, or null.
     virtual IOruFeatureGeometry* getGeometry() const = 0;
 };

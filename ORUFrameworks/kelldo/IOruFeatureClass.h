@@ -8,7 +8,7 @@ class IOruGCIndexService;
 
 // A table whose rows are features of one type (interface id 9).
 class IOruFeatureClass : public IOruTable {
-public:
+  public:
     // The extent with a reference added, or null when unknown.
     virtual IOruEnvelope* getExtent() = 0;
     // The coordinate system with a reference added, or null.
@@ -23,6 +23,6 @@ public:
     virtual IOruGCIndexService* getGCIndexService(const char* style, int mode) = 0;
     // The same with an index directory; an empty one behaves as
     // getGCIndexService.
-    virtual IOruGCIndexService* getGCIndexService2(const COruUString& directory,
-                                                   const char* style, int mode) = 0;
+    virtual IOruGCIndexService* getGCIndexService2(const COruUString& directory, const char* style,
+                                                   int mode) = 0;
 };

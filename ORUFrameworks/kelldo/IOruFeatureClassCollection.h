@@ -7,7 +7,7 @@ class IOruFeatureClass;
 
 // The feature classes of a feature dataset (interface id 10).
 class IOruFeatureClassCollection : public IOruObject {
-public:
+  public:
     // The feature class with a reference added; null for an empty slot or an
     // index outside 0 .. count - 1.
     virtual IOruFeatureClass* get(int i) const = 0;

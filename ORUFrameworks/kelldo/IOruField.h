@@ -9,12 +9,12 @@ class COruUString;
 
 // Description of one attribute column (interface id 13).
 class IOruField : public IOruObject {
-public:
+  public:
     // Field type codes. Whoever lists fields keeps the two pseudo fields.
     typedef int32_t Type;
     enum : int32_t {
-        TYPE_ROWID = -99,      // "#ID#"
-        TYPE_SHAPE = -98,      // "#SHAPE#"
+        TYPE_ROWID = -99, // "#ID#"
+        TYPE_SHAPE = -98, // "#SHAPE#"
         TYPE_LOGICAL = -7,
         TYPE_INTEGER = 4,
         TYPE_SMALLINT = 5,

@@ -8,7 +8,7 @@ class IOruField;
 
 // The fields of a table or row (interface id 14).
 class IOruFieldCollection : public IOruObject {
-public:
+  public:
     // The field with a reference added; null for an empty entry or an index
     // outside 0 .. count - 1.
     virtual IOruField* getField(int i) const = 0;

@@ -7,7 +7,7 @@ class IOruEnvelope;
 
 // A dataset with a location.
 class IOruGeoDataset : public IOruDataset {
-public:
+  public:
     // The extent with a reference added, or null when unknown.
     virtual IOruEnvelope* getExtent() = 0;
     // The coordinate system with a reference added, or null.

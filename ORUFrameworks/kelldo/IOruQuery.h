@@ -10,7 +10,7 @@ class IOruCoordSys;
 // An attribute query (interface id 32): what a search of a table or feature
 // class returns and under which condition.
 class IOruQuery : public IOruObject {
-public:
+  public:
     // Table names separated by blanks.
     virtual void setJoinTables(const COruUString& tables) = 0;
     virtual const COruUString& getJoinTables() const = 0;

@@ -8,7 +8,7 @@ class IOruField;
 
 // One record: a value per field (interface id 35).
 class IOruRow : public IOruData {
-public:
+  public:
     // The field with a reference added, or null outside 0 .. count - 1.
     virtual IOruField* getField(int i) const = 0;
     virtual int getFieldCount() const = 0;

@@ -7,7 +7,7 @@ class IOruGeometry;
 
 // A filter geometry and a spatial relation (interface id 38).
 class IOruSpatialFilter : public IOruObject {
-public:
+  public:
     // The geometry with a reference added.
     virtual IOruGeometry* getGeometry() const = 0;
     // ORU_SPATIALREL_ENVELOPE_INTERSECTION or ORU_SPATIALREL_AREA_INTERSECTION.

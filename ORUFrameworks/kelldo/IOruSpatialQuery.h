@@ -7,7 +7,7 @@ class IOruSpatialFilterEnum;
 
 // A query with spatial filters (interface id 40).
 class IOruSpatialQuery : public IOruQuery {
-public:
+  public:
     // Appends the filter; the query holds its own reference (null ignored).
     virtual void addSpatialFilter(IOruSpatialFilter* filter) = 0;
     // A new walk over the filters (one reference for the caller), or null.

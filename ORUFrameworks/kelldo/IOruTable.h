@@ -8,7 +8,7 @@ class IOruRow;
 
 // A table of rows (interface id 42).
 class IOruTable : public IOruSearchable {
-public:
+  public:
     // The field with a reference added, or null.
     virtual IOruField* getField(int i) = 0;
     virtual int getFieldCount() = 0;

@@ -12,7 +12,7 @@ class IOruFieldCollection;
 // A data-source connection (interface id 43). Engine workspaces also answer
 // 45 (and 46 when their engine serves coverages); raster workspaces 47.
 class IOruWorkspace : public IOruObject {
-public:
+  public:
     // Nonzero when connected.
     virtual int connect(const COruUString& connection, const COruUString& dataset) = 0;
     virtual void disconnect() = 0;

@@ -38,20 +38,16 @@ bool joinExpressionIsBalanced(const COruUString& expression) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 template <class Base, long... Ids>
 TOruQueryImpl<Base, Ids...>::TOruQueryImpl(const COruUString& subFields,
                                            const COruUString& whereClause,
                                            const COruUString& orderBy)
-    : m_subFields(subFields),
-      m_whereClause(whereClause),
-      m_orderBy(orderBy),
-      m_pFilterCoordSys(createDefaultCoordSys()),
-      m_pFeatureCoordSys(createDefaultCoordSys()) {}
+    : m_subFields(subFields), m_whereClause(whereClause), m_orderBy(orderBy),
+      m_pFilterCoordSys(createDefaultCoordSys()), m_pFeatureCoordSys(createDefaultCoordSys()) {}
 
-template <class Base, long... Ids>
-TOruQueryImpl<Base, Ids...>::~TOruQueryImpl() {
+template <class Base, long... Ids> TOruQueryImpl<Base, Ids...>::~TOruQueryImpl() {
     oruRelease(m_pFilterCoordSys);
     oruRelease(m_pFeatureCoordSys);
 }
@@ -104,8 +100,7 @@ IOruCoordSys* TOruQueryImpl<Base, Ids...>::getFeatureCoordSys() const {
     return m_pFeatureCoordSys;
 }
 
-template <class Base, long... Ids>
-int TOruQueryImpl<Base, Ids...>::merge(IOruQuery* other) {
+template <class Base, long... Ids> int TOruQueryImpl<Base, Ids...>::merge(IOruQuery* other) {
     if (!other || other == this)
         return 1;
     const COruUString& otherWhere = other->getWhereClause();

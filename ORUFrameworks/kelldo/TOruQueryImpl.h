@@ -5,14 +5,13 @@
 #include "IOruSpatialQuery.h"
 #include "OruObjectImpl.h"
 
-
 // The state and operations of an attribute query, shared by the attribute
 // query (COruQueryImpl) and the spatial query (COruSpatialQueryImpl). Base is
 // IOruQuery or an interface derived from it. Instantiated in
 // TOruQueryImpl.cpp for the two query classes only.
 template <class Base, long... Ids>
 class TOruQueryImpl : public TOruObject<Base, Ids...>, public COruAllocated {
-public:
+  public:
     // Join tables and join expression empty; both coordinate systems new
     // default ones (coordsysfactory.h); accuracy 0, no accuracy point,
     // densify tolerance -1, search order 0.
@@ -60,7 +59,7 @@ public:
     // and this query is unchanged.
     int merge(IOruQuery* other) override;
 
-protected:
+  protected:
     static void replaceCoordSys(IOruCoordSys*& held, IOruCoordSys* coordSys);
 
     COruUString m_subFields;

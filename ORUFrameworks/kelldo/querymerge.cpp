@@ -30,12 +30,12 @@ std::vector<icu::UnicodeString> splitAtBlanks(const COruUString& list) {
 }
 
 bool isAllOrEmpty(const std::vector<icu::UnicodeString>& names) {
-    return names.empty() ||
-           (names.size() == 1 && names[0].caseCompare(icu::UnicodeString(kAll), U_FOLD_CASE_DEFAULT) == 0);
+    return names.empty() || (names.size() == 1 && names[0].caseCompare(icu::UnicodeString(kAll),
+                                                                       U_FOLD_CASE_DEFAULT) == 0);
 }
 
 bool scanClause(const COruUString& clause, bool backslashEscapes) {
-    std::vector<UChar> open;  // brackets waiting for their partner
+    std::vector<UChar> open; // brackets waiting for their partner
     const int32_t n = clause.length();
     for (int32_t i = 0; i < n; ++i) {
         const UChar c = clause.charAt(i);
@@ -48,7 +48,7 @@ bool scanClause(const COruUString& clause, bool backslashEscapes) {
             for (++i; i < n; ++i) {
                 const UChar d = clause.charAt(i);
                 if (backslashEscapes && d == u'\\') {
-                    ++i;  // the next unit is taken as it is
+                    ++i; // the next unit is taken as it is
                     continue;
                 }
                 if (d == c) {
@@ -104,7 +104,7 @@ bool scanClause(const COruUString& clause, bool backslashEscapes) {
     return open.empty();
 }
 
-}  // namespace
+} // namespace
 
 COruUString mergeSubfields(const COruUString& first, const COruUString& second) {
     const std::vector<icu::UnicodeString> a = splitAtBlanks(first);

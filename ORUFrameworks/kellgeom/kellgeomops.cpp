@@ -23,6 +23,17 @@
 
 namespace {
 
+// Fits a coordinate reference to a rectangle. A side shorter than 1e-250
+// (but not 0) is fitted as 0: the library's grid would need more units per
+// coordinate than a double holds, and its fit does not come back from that.
+int fitCoordRef(SG_COORDREF ref, SG_ENVELOPE rect) {
+    if (rect.maxx - rect.minx > 0.0 && rect.maxx - rect.minx < 1e-250)
+        rect.maxx = rect.minx;
+    if (rect.maxy - rect.miny > 0.0 && rect.maxy - rect.miny < 1e-250)
+        rect.maxy = rect.miny;
+    return SgCoordRefSetXYByEnvelope(ref, &rect);
+}
+
 // A coordinate reference fitted to a rectangle and the shapes made on it,
 // all freed when the frame goes.
 class SgFrame {
@@ -32,7 +43,7 @@ public:
             m_ref = nullptr;
             return;
         }
-        m_rc = SgCoordRefSetXYByEnvelope(m_ref, &rect);
+        m_rc = fitCoordRef(m_ref, rect);
     }
     ~SgFrame() {
         for (int i = 0; i < m_count; ++i)
@@ -358,7 +369,7 @@ double getXYUnits(IOruEnvelope* e) {
     if (SgCoordRefCreate(&ref) != SG_SUCCESS)
         return 0.0;
     double fx = 0.0, fy = 0.0, units = 0.0;
-    if (SgCoordRefSetXYByEnvelope(ref, &rect) != SG_SUCCESS ||
+    if (fitCoordRef(ref, rect) != SG_SUCCESS ||
         SgCoordRefGetXY(ref, &fx, &fy, &units) != SG_SUCCESS)
         units = 0.0;
     SgCoordRefFree(ref);

@@ -17,7 +17,7 @@
 // memory cannot be had the result is the empty text and isValid() answers
 // false.
 class CharStr {
-public:
+  public:
     static constexpr std::size_t INLINE_BYTES = 256;
     static constexpr char REPLACEMENT = '?';
 
@@ -34,7 +34,7 @@ public:
     // False when the text could not be held (no memory).
     bool isValid() const { return m_bValid; }
 
-private:
+  private:
     char m_inline[INLINE_BYTES];
     char* m_pText;
     char* m_pHeap = nullptr;

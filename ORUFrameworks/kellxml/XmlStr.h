@@ -15,7 +15,7 @@
 // that memory cannot be had the result is the empty text and isValid()
 // answers false.
 class XmlStr {
-public:
+  public:
     static constexpr std::size_t INLINE_UNITS = 256;
 
     // A null text gives the empty text.
@@ -32,7 +32,7 @@ public:
     // False when the text could not be held (no memory).
     bool isValid() const { return m_bValid; }
 
-private:
+  private:
     XMLCh m_inline[INLINE_UNITS];
     XMLCh* m_pText;
     XMLCh* m_pHeap = nullptr;

@@ -29,8 +29,10 @@ bool CShpIdList::add(int id) {
 }
 
 void CShpIdList::sort() {
-    if (m_count > 1)
+    if (m_count > 1) {
         std::sort(m_ids, m_ids + m_count);
+        m_count = static_cast<int>(std::unique(m_ids, m_ids + m_count) - m_ids);
+    }
 }
 
 bool CShpIdList::contains(int id) const {

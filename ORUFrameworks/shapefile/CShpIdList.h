@@ -13,7 +13,7 @@ public:
 
     // Appends a number; false when memory runs out.
     bool add(int id);
-    // Ascending order (with compare).
+    // Ascending order (with compare); a number listed twice is kept once.
     void sort();
     // Binary search; the list must be sorted.
     bool contains(int id) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "CShpBoundingBoxImpl.h"
 #include "CShpIdList.h"
@@ -50,14 +51,15 @@ bool CShpRTree::insert(const ERectangle& box, int recordNumber) {
 bool CShpRTree::searchInto(const ERectangle& query, CShpIdList& out) const {
     if (!m_root || m_root->childCount == 0)
         return true;
-    // Depth-first walk with an explicit stack (the tree is shallow).
-    const CShpNode* stack[256];
-    int top = 0;
     if (!shpIntersects(m_root->rect, query))
         return true;
-    stack[top++] = m_root;
-    while (top > 0) {
-        const CShpNode* node = stack[--top];
+    // Depth-first walk with an explicit stack.
+    std::vector<const CShpNode*> stack;
+    stack.reserve(64);
+    stack.push_back(m_root);
+    while (!stack.empty()) {
+        const CShpNode* node = stack.back();
+        stack.pop_back();
         if (node->leaf == 1) {
             for (int i = 0; i < node->childCount; ++i) {
                 const CShpNode* c = node->children[i];
@@ -67,11 +69,8 @@ bool CShpRTree::searchInto(const ERectangle& query, CShpIdList& out) const {
         } else {
             for (int i = node->childCount - 1; i >= 0; --i) {
                 const CShpNode* c = node->children[i];
-                if (shpIntersects(c->rect, query)) {
-                    if (top >= 256)
-                        return false;
-                    stack[top++] = c;
-                }
+                if (shpIntersects(c->rect, query))
+                    stack.push_back(c);
             }
         }
     }

@@ -97,8 +97,8 @@ int CShpShapeReader::open(const char* shpPath, const char* shxPath, int checkCha
         return ERR_HEADER;
     }
     int64_t count = (shxWords - 50) / 4;
-    // Records past the main file's declared end are never read.
-    m_shpSize = shpBytes;
+    // Records are bounded by the real size: some writers leave a header
+    // length short of the records they wrote.
     m_count = static_cast<int>(count);
     m_index.resize(size_t(count) * 8);
     if (count > 0 && !m_shx->readAt(100, m_index.data(), count * 8)) {

@@ -399,7 +399,7 @@ Record gcsRecord(const MethodData& m) {
 // The ring of a record, densified to steps of at most one degree, with the
 // rim longitudes of whole-world rectangles pulled in so that they project on
 // their own side.
-std::vector<Pt> densifiedRing(const Record& r, double cm) {
+std::vector<Pt> densifiedRing(const Record& r) {
     std::vector<Pt> ring;
     if (r.kind == PE_HORIZON_RECT) {
         double x0 = r.pts[0].x, y0 = r.pts[0].y, x1 = r.pts[1].x, y1 = r.pts[1].y;
@@ -420,7 +420,6 @@ std::vector<Pt> densifiedRing(const Record& r, double cm) {
     } else {
         ring = r.pts;
     }
-    (void)cm;
     return ring;
 }
 
@@ -544,7 +543,7 @@ PE_HORIZON* pcsHorizon(const pe_object* cs) {
     if (cs->geographic || cs->method.domain == kDomainUnknown)
         return nullptr;
     Record g = gcsRecord(cs->method);
-    std::vector<Pt> ring = densifiedRing(g, cs->method.lon0);
+    std::vector<Pt> ring = densifiedRing(g);
     double toUnit = 1.0 / unitDegrees(cs);
     std::vector<double> xy(ring.size() * 2);
     for (size_t i = 0; i < ring.size(); ++i) {

@@ -50,7 +50,8 @@ typedef PE_OBJECT PE_PARAMETER;
 
 // Slots of the parameter array of pe_projcs_parameters. Angular values are
 // in the unit of the geographic system, linear ones in the projected
-// system's unit. A slot the projection does not use holds 0.
+// system's unit. A slot the projection does not use holds a null handle
+// (whose pe_parameter_value is 0).
 #define PE_PARM_X0 0       // false easting
 #define PE_PARM_Y0 1       // false northing
 #define PE_PARM_LAM0 2     // central meridian (longitude of origin)

@@ -233,4 +233,25 @@ int XbRelation::skip() {
     return settle(false);
 }
 
+int XbRelation::go(uint32_t recno) {
+    m_error = XB_OK;
+    for (auto& s : m_slaves) {
+        s->matches = &kNoMatches;
+        s->pos = 0;
+    }
+    int rc = m_tables[0]->go(recno);
+    if (rc != XB_OK) {
+        m_eof = true;
+        if (rc < 0)
+            m_error = rc;
+        return rc;
+    }
+    const bool skipUnmatched = m_skipUnmatched;
+    m_skipUnmatched = false;
+    positionFrom(0);
+    m_skipUnmatched = skipUnmatched;
+    m_eof = m_error != XB_OK;
+    return m_error;
+}
+
 }  // namespace xb

@@ -48,6 +48,11 @@ public:
     // XB_OK on a row, XB_EOF after the last, or a read error.
     int top();
     int skip();
+    // Positions the master on record `recno` and every slave on its first
+    // match (blanked when there is none), without the query and without
+    // skipping: for reading one known record with its related values. The
+    // master's result (XB_OK, XB_EOF, an error).
+    int go(uint32_t recno);
     bool eof() const { return m_eof; }
     int error() const { return m_error; }
 

@@ -271,10 +271,34 @@ TEST(COruCoordSysTest, TraceNamesTheSystem) {
     COruCoordSys* cs = makeCs(32633);
     cs->dumpName("from");
     cs->dumpInfo("from");
-    EXPECT_TRUE(capture.contains(" from 32633 (WGS_1984_UTM_Zone_33N)"));
+    EXPECT_TRUE(capture.contains(" from 32633 (WGS 84 / UTM zone 33N)"));
     EXPECT_TRUE(capture.contains("--from coordsys (32633)--"));
     EXPECT_TRUE(capture.contains("PCSINFO:  32633 (43003)"));
     EXPECT_TRUE(capture.contains("CysNum 32633"));
-    for (auto& l : capture.lines) printf("%s\n", l.c_str());
+    cs->release();
+}
+
+TEST(COruCoordSysTest, OtherNamesOfTheOperations) {
+    COruCoordSys* cs = new COruCoordSys;
+    EXPECT_EQ(cs->setCoordSysString(static_cast<const COruString*>(nullptr)), 0);
+    EXPECT_EQ(cs->setCoordSysID(32633), 1);
+    int id = 0;
+    EXPECT_EQ(cs->getCoordSysID(&id), 1);
+    EXPECT_EQ(id, 32633);
+    EXPECT_EQ(cs->getUnits(), 11);
+    EXPECT_EQ(cs->getProjectionCode(), PE_PRJ_TRANSVERSE_MERCATOR);
+    COruPt c, f;
+    cs->getCenter(c);
+    cs->getFalseOrigin(f);
+    EXPECT_DOUBLE_EQ(c.x, 15.0);
+    EXPECT_DOUBLE_EQ(f.x, 500000.0);
+    COruPt p(15, 0);
+    EXPECT_EQ(cs->project(p), 1);
+    EXPECT_NEAR(p.x, 500000.0, 1e-6);
+    EXPECT_EQ(cs->unproject(p), 1);
+    EXPECT_NEAR(p.x, 15.0, 1e-9);
+    EXPECT_EQ(cs->setDatumTransformID(-1), 0);
+    EXPECT_EQ(cs->getDatumError(), 1);
+    EXPECT_EQ(cs->isEqualIgnoringDatum(cs), 1);
     cs->release();
 }

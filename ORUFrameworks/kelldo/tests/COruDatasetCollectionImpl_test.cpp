@@ -53,4 +53,4 @@ TEST(DatasetCollectionTest, AnswersItsIdsAndClonesDatasets) {
     d->release();
 }
 
-}  // namespace
+} // namespace

@@ -95,7 +95,8 @@ TEST(FeatureBufferTest, NothingToBufferGivesNull) {
     EXPECT_EQ(empty->buildBuffer(), nullptr);
     empty->release();
 
-    for (double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (double d :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         COruFeatureBuffer* b = new COruFeatureBuffer(ORU_FEATURE_POINT, d, 0);
         IOruFeatureGeometry* g = point(0, 0);
         b->addFeature(g);
@@ -105,4 +106,4 @@ TEST(FeatureBufferTest, NothingToBufferGivesNull) {
     }
 }
 
-}  // namespace
+} // namespace

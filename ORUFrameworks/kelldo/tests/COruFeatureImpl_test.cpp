@@ -49,7 +49,7 @@ TEST(FeatureTest, ForwardsToRowAndHoldsGeometry) {
     FakeGeometry* h = new FakeGeometry(2);
     f->set(h);
     EXPECT_EQ(g->getRefCount(), 1);
-    f->set(nullptr);  // ignored
+    f->set(nullptr); // ignored
     IOruFeatureGeometry* got = f->getGeometry();
     EXPECT_EQ(got, h);
     got->release();
@@ -79,7 +79,7 @@ TEST(FeatureTest, CloneIsIndependentOfTheSource) {
     FakeGeometry* cg = static_cast<FakeGeometry*>(copy->getGeometry());
     ASSERT_NE(cg, nullptr);
     EXPECT_NE(cg, g);
-    cg->value = 50;  // as a densify in place would
+    cg->value = 50; // as a densify in place would
     cg->release();
     EXPECT_DOUBLE_EQ(g->value, 1);
 
@@ -100,4 +100,4 @@ TEST(FeatureTest, CloneIsIndependentOfTheSource) {
     copy->release();
 }
 
-}  // namespace
+} // namespace

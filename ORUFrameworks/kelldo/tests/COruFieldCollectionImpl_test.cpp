@@ -49,4 +49,4 @@ TEST(FieldCollectionTest, ObjectsThatAreNotFieldsReadAsEmpty) {
     o->release();
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,7 @@ TEST(FieldTest, CloneAndAssignmentCopyAllFiveValues) {
     *g = f;
     EXPECT_EQ(g->getName(), COruUString("Area"));
     EXPECT_EQ(g->getAlias(), f.getAlias());
-    EXPECT_EQ(g->getRefCount(), 2);  // the count is never copied
+    EXPECT_EQ(g->getRefCount(), 2); // the count is never copied
     g->release();
     g->release();
 }
@@ -75,4 +75,4 @@ TEST(FieldTest, AnswersFieldAndObjectIds) {
     f->release();
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ TEST(ObjectCollectionTest, AddSetGetHoldOneReferenceEach) {
 
     IOruObject* got = c->getObject(0);
     EXPECT_EQ(got, a);
-    EXPECT_EQ(a->getRefCount(), 3);  // the caller's reference
+    EXPECT_EQ(a->getRefCount(), 3); // the caller's reference
     got->release();
 
     // Replacing an entry releases what stood there.
@@ -121,7 +121,7 @@ TEST(ObjectCollectionTest, CloneCopiesClonableObjectsAndSharesOthers) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getRefCount(), 1);
     ASSERT_EQ(copy->getObjectCount(), 3u);
-    EXPECT_EQ(a->getRefCount(), 2);  // no reference added to the original's objects
+    EXPECT_EQ(a->getRefCount(), 2); // no reference added to the original's objects
 
     IOruObject* o = copy->getObject(0);
     ASSERT_NE(o, a);
@@ -153,4 +153,4 @@ TEST(ObjectCollectionTest, AnswersOnlyObjectId) {
     c->release();
 }
 
-}  // namespace
+} // namespace

@@ -5,6 +5,7 @@
 #include "COruQueryImpl.h"
 #include "FakeCoordSys.h"
 #include "coordsysfactory.h"
+#include "querymerge.h"
 
 namespace {
 
@@ -150,7 +151,9 @@ TEST(QueryTest, CloneKeepsFourValuesOnly) {
     q->release();
 }
 
-IOruCoordSys* makeFake() { return new FakeCoordSys; }
+IOruCoordSys* makeFake() {
+    return new FakeCoordSys;
+}
 
 TEST(QueryTest, CoordinateSystemsComeFromTheFactoryAndNullKeepsThem) {
     setOruCoordSysFactory(nullptr);
@@ -175,7 +178,7 @@ TEST(QueryTest, CoordinateSystemsComeFromTheFactoryAndNullKeepsThem) {
     FakeCoordSys* mine = new FakeCoordSys;
     q->setFilterCoordSys(mine);
     EXPECT_EQ(mine->getRefCount(), 2);
-    EXPECT_EQ(static_cast<FakeCoordSys*>(filter)->getRefCount(), 1);  // only this test's now
+    EXPECT_EQ(static_cast<FakeCoordSys*>(filter)->getRefCount(), 1); // only this test's now
     filter->release();
     q->release();
     EXPECT_EQ(mine->getRefCount(), 1);
@@ -183,4 +186,40 @@ TEST(QueryTest, CoordinateSystemsComeFromTheFactoryAndNullKeepsThem) {
     setOruCoordSysFactory(nullptr);
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+// Clauses made of the characters that matter to the check: whatever merge
+// accepts leaves the service's condition a group of its own, "(X = 1) AND (",
+// and the combined clause balanced.
+TEST(QueryTest, AcceptedMergesNeverEscapeTheServiceCondition) {
+    const char16_t alphabet[] = u"()'\"\\;-/*${}[] 1=OR";
+    const int letters = static_cast<int>(sizeof(alphabet) / sizeof(alphabet[0])) - 1;
+    uint32_t seed = 12345;
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        COruUString clause;
+        const int n = 1 + round % 12;
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            clause.append(static_cast<UChar>(alphabet[(seed >> 16) % letters]));
+        }
+        COruQueryImpl* service =
+            new COruQueryImpl(COruUString("A"), COruUString("X = 1"), COruUString());
+        COruQueryImpl* request = new COruQueryImpl(COruUString("A"), clause, COruUString());
+        if (service->merge(request)) {
+            const COruUString& w = service->getWhereClause();
+            if (!isBlankWhereClause(clause)) {
+                ++accepted;
+                ASSERT_TRUE(w.startsWith(icu::UnicodeString(u"(X = 1) AND (")));
+            }
+            ASSERT_TRUE(isBalancedWhereClause(w));
+        }
+        request->release();
+        service->release();
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+} // namespace

@@ -11,7 +11,7 @@ namespace {
 
 // A row of three fields: AREA (double), NAME (text), SHAPE (geometry value).
 class RowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fields = new COruFieldCollectionImpl();
         const char* names[] = {"AREA", "Name", "#SHAPE#"};
@@ -134,4 +134,4 @@ TEST_F(RowTest, AnswersRowDataAndObjectIds) {
     row->release();
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ namespace {
 // Filters over geometries numbered by their position; slots in `gaps` stay
 // empty.
 class FilterEnumTest : public ::testing::Test {
-protected:
+  protected:
     COruSpatialFilterArrayImpl* build(int slots, std::vector<int> gaps) {
         COruSpatialFilterArrayImpl* array = new COruSpatialFilterArrayImpl();
         for (int i = 0; i < slots; ++i) {
@@ -68,11 +68,8 @@ struct GapCase {
 // Empty slots are passed over: a filter behind a gap is still applied.
 TEST_F(FilterEnumTest, GapsDoNotHideLaterFilters) {
     const GapCase cases[] = {
-        {3, {0}, {1, 2}},
-        {4, {1, 2}, {0, 3}},
-        {5, {0, 1, 2, 3}, {4}},
-        {3, {0, 1, 2}, {}},
-        {0, {}, {}},
+        {3, {0}, {1, 2}},   {4, {1, 2}, {0, 3}}, {5, {0, 1, 2, 3}, {4}},
+        {3, {0, 1, 2}, {}}, {0, {}, {}},
     };
     for (const GapCase& c : cases) {
         COruSpatialFilterArrayImpl* array = build(c.slots, c.gaps);
@@ -95,7 +92,7 @@ TEST_F(FilterEnumTest, CountFromAdvancedPositionThenStandsAtFirst) {
 
     IOruSpatialFilterEnum* c = dynamic_cast<IOruSpatialFilterEnum*>(e->clone());
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(walk(c), (std::vector<double>{1, 2}));  // same position
+    EXPECT_EQ(walk(c), (std::vector<double>{1, 2})); // same position
     c->release();
     e->release();
     array->release();
@@ -108,4 +105,4 @@ TEST_F(FilterEnumTest, NullArrayIsAnEmptyWalk) {
     e->release();
 }
 
-}  // namespace
+} // namespace

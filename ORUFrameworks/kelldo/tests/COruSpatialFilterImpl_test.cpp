@@ -58,4 +58,4 @@ TEST(SpatialFilterTest, CloneSharesGeometryAndCopiesSettings) {
     g->release();
 }
 
-}  // namespace
+} // namespace

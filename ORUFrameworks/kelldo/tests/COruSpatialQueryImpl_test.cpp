@@ -102,4 +102,4 @@ TEST(SpatialQueryTest, CloneCopiesFiltersAndAttributes) {
     q->release();
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@
 #include "OruObjectImpl.h"
 
 class FakeCoordSys : public TOruObject<IOruCoordSys, ORU_IID_COORDSYS> {
-public:
+  public:
     int setCoordSysID(int id) override { return 0; }
     int setCoordSysString(const COruString& text) override { return 0; }
     int setDatumID(int id) override { return 0; }
@@ -33,7 +33,7 @@ public:
     int fromWgs84(COruPt* p, int count) override { return 0; }
     int project(COruPt& p, IOruCoordSys* target) override { return 0; }
     int project(COruPt* p, int count, IOruCoordSys* target) override { return 0; }
-    int isEqual(IOruCoordSys* other) override { return 0; }
+    int isEqual(IOruCoordSys* other) override { return other == this ? 1 : 0; }
     int isEqualCoordSys(IOruCoordSys* other) override { return 0; }
     int isGeographic() override { return 0; }
     int getUnits(COruString& name, double& factor, int& kind) override { return 0; }
@@ -66,12 +66,14 @@ public:
     double getCentralMeridian() override { return 0.0; }
     int isWorld() override { return 0; }
     IOruFeatureGeometry* clipToGCSShape(IOruFeatureGeometry* geometry) override { return nullptr; }
-    IOruFeatureGeometry* clipToPCSHorizon(IOruFeatureGeometry* geometry) override { return nullptr; }
+    IOruFeatureGeometry* clipToPCSHorizon(IOruFeatureGeometry* geometry) override {
+        return nullptr;
+    }
     void dumpInfo(const char* label) override {}
     void dumpName(const char* label) override {}
     int getCoordSysError() override { return 0; }
     int getDatumError() override { return 0; }
 
-private:
+  private:
     COruString m_text;
 };

@@ -10,7 +10,7 @@
 // An object that clones itself and carries one value, so that a test can
 // tell a copy from the original and change either in place.
 class Cloneable : public TOruObject<IOruObject> {
-public:
+  public:
     explicit Cloneable(int v = 0) : value(v) {}
     IOruObject* clone() const override { return new Cloneable(value); }
     int value;
@@ -21,7 +21,7 @@ class Plain : public TOruObject<IOruObject> {};
 
 // A dataset with a name.
 class NamedDataset : public TOruObject<IOruDataset, 4> {
-public:
+  public:
     explicit NamedDataset(const char* name) : m_name(name) {}
     void addDataListener(IOruDataListener*) override {}
     void removeDataListener(IOruDataListener*) override {}
@@ -29,14 +29,14 @@ public:
     IOruObject* clone() const override { return new NamedDataset(*this); }
     NamedDataset(const NamedDataset& o) : TOruObject(o), m_name(o.m_name) {}
 
-private:
+  private:
     COruUString m_name;
 };
 
 // A feature geometry whose only content is a number that can be changed in
 // place (as densify or generalize change a real one).
 class FakeGeometry : public TOruObject<IOruFeatureGeometry, ORU_IID_FEATUREGEOMETRY> {
-public:
+  public:
     explicit FakeGeometry(double v = 0) : value(v) {}
     long reservedOperation() override { return 0; }
     IOruEnvelope* getEnvelope() override { return nullptr; }

@@ -24,7 +24,7 @@ TEST(MergeSubfieldsTest, Cases) {
         {"", "X", "X"},
         {"X", "", "X"},
         {"#all#", "X Y", "X Y"},
-        {"#ALL#", "  X   Y ", "  X   Y "},  // the other list, unchanged
+        {"#ALL#", "  X   Y ", "  X   Y "}, // the other list, unchanged
         {"A B", "#All#", "A B"},
         {"", "", ""},
         {"P Q R", "r p", "P R "},
@@ -33,7 +33,7 @@ TEST(MergeSubfieldsTest, Cases) {
         // Nothing in common: the record number alone, never the empty list
         // (which a data source reads as every field).
         {"P Q", "R S", "#ID#"},
-        {"#ALL# X", "Y", "#ID#"},  // "#ALL#" only counts as the single name
+        {"#ALL# X", "Y", "#ID#"}, // "#ALL#" only counts as the single name
     };
     for (const SubfieldCase& c : cases)
         EXPECT_EQ(utf8(mergeSubfields(COruUString(c.first), COruUString(c.second))), c.expected)
@@ -56,7 +56,7 @@ TEST(BalancedWhereClauseTest, Cases) {
         {"\"Odd Name\" = 2", true},
         {"D > {d '2004-01-31'}", true},
         {"ARR[1] = 2", true},
-        {"PATH = 'C:\\data'", true},       // a backslash in a literal is fine ...
+        {"PATH = 'C:\\data'", true}, // a backslash in a literal is fine ...
         {"A - -1 = 0", true},
         // ... refused: escapes from the parentheses around it,
         {"1=1) OR (1=1", false},
@@ -64,12 +64,12 @@ TEST(BalancedWhereClauseTest, Cases) {
         {"A = 1)", false},
         {"(A = 1", false},
         {"A = (1]", false},
-        {"{(}) OR (1=1 {)}", false},         // brackets must nest
+        {"{(}) OR (1=1 {)}", false}, // brackets must nest
         // unclosed literals and names,
         {"NAME = 'abc", false},
         {"NAME = \"abc", false},
         {"NAME = 'x\\' ) OR (1=1 --'", false},
-        {"NAME = 'x\\') OR (1=1 OR 'y' = '", false},  // closes early with backslash escapes
+        {"NAME = 'x\\') OR (1=1 OR 'y' = '", false}, // closes early with backslash escapes
         // balanced only where a backslash does not escape a quote,
         {"N = 'a\\' AND M = ') OR (1=1 OR M = '", false},
         // separators and comments.
@@ -88,4 +88,4 @@ TEST(BalancedWhereClauseTest, EmbeddedNulIsRefused) {
     EXPECT_FALSE(isBalancedWhereClause(COruUString(text, 11)));
 }
 
-}  // namespace
+} // namespace

@@ -404,3 +404,23 @@ TEST(intersect, PolygonFailuresAreLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a geometry far smaller than any grid the library can
+// hold must give an answer, not hang the fit of the coordinate reference.
+TEST(frame, TinyExtentsStillGiveAnAnswer) {
+    const double tiny = 4e-310;  // a denormal side
+    COruEnvelopeImpl e(0, 0, tiny, tiny);
+    EXPECT_GT(getXYUnits(&e), 0);
+    COruPolygonImpl* pg = makePolygon({square(0, 0, tiny)});
+    IOruFeatureGeometry* c = pg->clip(&e);
+    if (c)
+        c->release();
+    IOruFeatureGeometry* i = pg->intersect(pg);
+    if (i)
+        i->release();
+    pg->release();
+}
+
+}  // namespace

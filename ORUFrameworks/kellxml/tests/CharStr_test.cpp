@@ -29,14 +29,12 @@ struct UnitCase {
 // not fold onto an ASCII character of special meaning.
 TEST(CharStrTest, UnitsAboveLatin1BecomeReplacement) {
     const UnitCase cases[] = {
-        {u'A', 'A'},
-        {0x00FC, 0xFC},           // ü
-        {0x00FF, 0xFF},
-        {0x0127, '?'},            // low byte is the apostrophe
-        {0x0122, '?'},            // low byte is the double quote
-        {0x013C, '?'},            // low byte is '<'
-        {0x2F2F, '?'},            // low byte is '/'
-        {0xD83D, '?'},            // lone surrogate
+        {u'A', 'A'},    {0x00FC, 0xFC}, // ü
+        {0x00FF, 0xFF}, {0x0127, '?'},  // low byte is the apostrophe
+        {0x0122, '?'},                  // low byte is the double quote
+        {0x013C, '?'},                  // low byte is '<'
+        {0x2F2F, '?'},                  // low byte is '/'
+        {0xD83D, '?'},                  // lone surrogate
         {0xFFFF, '?'},
     };
     for (const UnitCase& c : cases) {
@@ -53,7 +51,7 @@ TEST(CharStrTest, LongValueIsKeptWhole) {
                           CharStr::INLINE_BYTES + 1, std::size_t(200000)}) {
         std::u16string in(n, u'x');
         for (std::size_t i = 0; i < n; i += 7)
-            in[i] = u'\u4E2D';  // a CJK unit every seventh place
+            in[i] = u'\u4E2D'; // a CJK unit every seventh place
         CharStr s(in.c_str());
         ASSERT_TRUE(s.isValid());
         ASSERT_EQ(s.length(), n);
@@ -63,4 +61,4 @@ TEST(CharStrTest, LongValueIsKeptWhole) {
     }
 }
 
-}  // namespace
+} // namespace

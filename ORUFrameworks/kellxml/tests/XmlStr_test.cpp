@@ -7,7 +7,9 @@
 
 namespace {
 
-std::u16string units(const XmlStr& s) { return std::u16string(s.c_str()); }
+std::u16string units(const XmlStr& s) {
+    return std::u16string(s.c_str());
+}
 
 TEST(XmlStrTest, NameBecomesUnitsAndTerminator) {
     XmlStr s("coords");
@@ -39,8 +41,8 @@ TEST(XmlStrTest, HighBytesKeepTheirValueWithoutSignExtension) {
 // Lengths around the in-object room and far beyond: every byte arrives, in
 // order, with a terminator after it.
 TEST(XmlStrTest, LongTextIsKeptWhole) {
-    for (std::size_t n : {XmlStr::INLINE_UNITS - 2, XmlStr::INLINE_UNITS - 1,
-                          XmlStr::INLINE_UNITS, XmlStr::INLINE_UNITS + 1, std::size_t(100000)}) {
+    for (std::size_t n : {XmlStr::INLINE_UNITS - 2, XmlStr::INLINE_UNITS - 1, XmlStr::INLINE_UNITS,
+                          XmlStr::INLINE_UNITS + 1, std::size_t(100000)}) {
         std::string in(n, 'a');
         for (std::size_t i = 0; i < n; ++i)
             in[i] = static_cast<char>('a' + i % 26);
@@ -65,4 +67,4 @@ TEST(XmlStrTest, RoundTripThroughCharStrKeepsEveryByte) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -200,10 +200,42 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
     cairo_t* cr = buffer->coverage(false);
     if (!cr)
         return;
+    // The lines are cut to the box (grown by a margin) here, so that the
+    // coverage stays inside the box it is cleared by.
+    double lw = m_hatchStyle.GetWidth();
+    if (!(lw > 0) || !std::isfinite(lw))
+        lw = 1;
+    lw = std::min(lw, 1e4);
+    const double margin = lw + 2;
+    const double bx0 = box.x0 - margin, by0 = box.y0 - margin, bx1 = box.x1 + margin,
+                 by1 = box.y1 + margin;
     const double o = 0.5;  // integer positions are pixel indexes
     auto line = [&](double ax, double ay, double bx, double by) {
-        cairo_move_to(cr, ax + o, ay + o);
-        cairo_line_to(cr, bx + o, by + o);
+        ax += o;
+        ay += o;
+        bx += o;
+        by += o;
+        // Liang-Barsky against the grown box.
+        const double dx = bx - ax, dy = by - ay;
+        double t0 = -1, t1 = 2;  // lines may run a little past their ends
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - bx0, bx1 - ax, ay - by0, by1 - ay};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+        }
+        if (t0 >= t1)
+            return;
+        cairo_move_to(cr, ax + t0 * dx, ay + t0 * dy);
+        cairo_line_to(cr, ax + t1 * dx, ay + t1 * dy);
     };
     const bool diag0 = m_hatchType == BH_FDIAGONAL || m_hatchType == BH_DIAGCROSS;
     const bool diag3 = m_hatchType == BH_BDIAGONAL || m_hatchType == BH_DIAGCROSS;
@@ -221,20 +253,10 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
     if (horz)
         for (long m = long(std::trunc(step)); m <= h; m = stepOn(m, step))
             line(left, top + m, right, top + m);
-    double lw = m_hatchStyle.GetWidth();
-    if (!(lw > 0) || !std::isfinite(lw))
-        lw = 1;
-    cairo_set_line_width(cr, std::min(lw, 1e4));
-    // Square caps carry the lines to the region's edges (the region cuts them).
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_width(cr, lw);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_stroke(cr);
-    GBox b = box;
-    const int m = int(std::ceil(std::min(lw, 1e4))) + 2;
-    b.x0 -= m;
-    b.y0 -= m;
-    b.x1 += m;
-    b.y1 += m;
-    buffer->addCoverageBox(b);
+    buffer->addCoverageBox(GBox::around(bx0, by0, bx1, by1, lw + 1));
     buffer->blendCoverage(to8(m_hatchColor), view, true);
 }
 

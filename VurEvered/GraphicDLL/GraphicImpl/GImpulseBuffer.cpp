@@ -265,6 +265,11 @@ uint8_t* GImpulseBuffer::coverageData() {
     return cairo_image_surface_get_data(m_coverSurface);
 }
 
+void GImpulseBuffer::coverageWritten() {
+    if (m_coverSurface)
+        cairo_surface_mark_dirty(m_coverSurface);
+}
+
 int GImpulseBuffer::coverageStride() const {
     return cairo_format_stride_for_width(CAIRO_FORMAT_A8, m_width);
 }

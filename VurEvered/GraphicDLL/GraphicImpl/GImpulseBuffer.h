@@ -55,7 +55,9 @@ public:
     // opaque, antialiasing as asked. Draw into it, report the touched box
     // with addCoverageBox, then blendCoverage.
     cairo_t* coverage(bool antialias);
+    // The coverage bytes for writing directly; call coverageWritten after.
     uint8_t* coverageData();
+    void coverageWritten();
     int coverageStride() const;
     void addCoverageBox(const GBox& box);
     // Composites `color` through the coverage of the pending box, the view's

@@ -77,14 +77,14 @@ bool GImpulsePen::clip(GImpulseBuffer* buffer, double& x1, double& y1, double& x
 
 // One-pixel line from the pixel of (x1, y1) towards that of (x2, y2), the
 // last pixel left to the next segment (unless the buffer's edge cut it off).
-void GImpulsePen::hairline(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2) {
+void GImpulsePen::hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, double y1, double x2,
+                           double y2) {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
     const double ex = x2, ey = y2;
     if (!clip(buffer, x1, y1, x2, y2))
         return;
     const bool endCut = ex != x2 || ey != y2;
-    uint8_t* cov = buffer->coverageData();
     if (!cov)
         return;
     const int stride = buffer->coverageStride();
@@ -106,7 +106,6 @@ void GImpulsePen::hairline(GImpulseBuffer* buffer, double x1, double y1, double 
         if (x >= 0 && y >= 0 && x < W && y < H)
             cov[size_t(y) * stride + size_t(x)] = 255;
     }
-    cairo_surface_mark_dirty(cairo_get_target(buffer->coverage(false)));
     buffer->addCoverageBox(box);
 }
 
@@ -118,6 +117,7 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
         curved |= op == GPath::CURVE;
     if (w == 0 && !aa && !curved) {
         // Walk the straight path pixel by pixel.
+        uint8_t* cov = buffer->coverageData();
         const double* p = path.points().data();
         double sx = 0, sy = 0, cx = 0, cy = 0;
         for (uint8_t op : path.ops()) {
@@ -126,16 +126,17 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
                 sy = cy = p[1];
                 p += 2;
             } else if (op == GPath::LINE) {
-                hairline(buffer, cx, cy, p[0], p[1]);
+                hairline(buffer, cov, cx, cy, p[0], p[1]);
                 cx = p[0];
                 cy = p[1];
                 p += 2;
             } else if (op == GPath::CLOSE) {
-                hairline(buffer, cx, cy, sx, sy);
+                hairline(buffer, cov, cx, cy, sx, sy);
                 cx = sx;
                 cy = sy;
             }
         }
+        buffer->coverageWritten();
         return;
     }
     cairo_t* cr = buffer->coverage(aa);
@@ -145,6 +146,7 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
     if (w == 0 && !aa) {
         cairo_path_t* flat = cairo_copy_path_flat(cr);
         cairo_new_path(cr);
+        uint8_t* cov = buffer->coverageData();
         double sx = 0, sy = 0, cx = 0, cy = 0;
         for (int i = 0; flat && i < flat->num_data; i += flat->data[i].header.length) {
             const cairo_path_data_t* d = &flat->data[i];
@@ -154,12 +156,12 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
                 sy = cy = d[1].point.y;
                 break;
             case CAIRO_PATH_LINE_TO:
-                hairline(buffer, cx, cy, d[1].point.x, d[1].point.y);
+                hairline(buffer, cov, cx, cy, d[1].point.x, d[1].point.y);
                 cx = d[1].point.x;
                 cy = d[1].point.y;
                 break;
             case CAIRO_PATH_CLOSE_PATH:
-                hairline(buffer, cx, cy, sx, sy);
+                hairline(buffer, cov, cx, cy, sx, sy);
                 cx = sx;
                 cy = sy;
                 break;
@@ -169,6 +171,7 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
         }
         if (flat)
             cairo_path_destroy(flat);
+        buffer->coverageWritten();
         return;
     }
     const double lw = w == 0 ? 1.0 : w;
@@ -183,8 +186,12 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
     const double miter = std::max(1.0, double(m_style.GetMiterLimit()));
     cairo_set_miter_limit(cr, miter);
     double x0, y0, x1, y1;
-    if (path.bounds(x0, y0, x1, y1))
-        buffer->addCoverageBox(GBox::around(x0, y0, x1, y1, lw * miter + 2));
+    if (!path.bounds(x0, y0, x1, y1))
+        return;
+    const GBox box = GBox::around(x0, y0, x1, y1, lw * miter + 2);
+    // The box holds the whole stroke: half the width, times the miter limit
+    // at joins, and square caps (half the width along the diagonal).
+    buffer->addCoverageBox(box);
     // Integer coordinates are pixel indexes: a line of odd width is centred
     // on its pixels.
     if (std::fmod(std::round(lw), 2.0) == 1.0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "GIPen.h"
@@ -55,7 +56,8 @@ private:
     double strokeWidth() const;
     // Strokes the path into the coverage (no blending).
     void strokeInto(GImpulseBuffer* buffer, const GPath& path);
-    void hairline(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2);
+    void hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, double y1, double x2,
+                  double y2);
     void pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2,
                  DashState& st);
     void flushPattern(GImpulseBuffer* buffer, const GView& view);

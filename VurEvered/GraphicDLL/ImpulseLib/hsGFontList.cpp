@@ -58,8 +58,13 @@ unsigned long hsGFontList::Find(int kind, const UChar* name, int style, int retr
     hsGFont* f = list->FindByName(kind, name, style, retry);
     if (!f)
         return 0;
-    if (hsGFontNameCache* cache = nameCache())  // a refresh may have emptied it
-        cache->Add(f->GetID(), kind, name, style);
+    if (hsGFontNameCache* cache = nameCache()) {  // a refresh may have emptied it
+        // Cached as the face spells it, so that GetName answers the face's
+        // own name and not the caller's spelling.
+        UChar own[kNameUnits];
+        if (f->GetName(kind, own) > 0)
+            cache->Add(f->GetID(), kind, own, style);
+    }
     return f->GetID();
 }
 

@@ -70,7 +70,7 @@ void BM_Polylines(benchmark::State& state) {
             scene.g->drawLine(&pts[size_t(i) * 5], 5);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    state.counters["ns_per_polyline"] = benchmark::Counter(
+    state.counters["time_per_polyline"] = benchmark::Counter(
         double(count) * state.iterations(),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -86,7 +86,7 @@ void BM_FilledPolygons(benchmark::State& state) {
             scene.g->drawPolygon(&pts[size_t(i) * 5], 5);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    state.counters["ns_per_polygon"] = benchmark::Counter(
+    state.counters["time_per_polygon"] = benchmark::Counter(
         double(count) * state.iterations(),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -359,7 +359,7 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
 
     // The border boxes that lie below everything are checked first.
     for (const xBox* b : m_border) {
-        if (b && b->owner != label && !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
+        if (b && (!label || b->owner != label) && !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
             return false;
     }
     if (m_boxIndex.NodeCount() > 0) {
@@ -370,7 +370,7 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             const xBox* b = SkipList<xBox>::Data(n);
             if (!(b->corners[0].y < encYmax))
                 break;
-            if (b == m_border[0] || b == m_border[1] || b == m_border[2] || b->owner == label)
+            if (b == m_border[0] || b == m_border[1] || b == m_border[2] || (label && b->owner == label))
                 continue;
             if (!handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
                 return false;

@@ -106,15 +106,16 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
     m_localWindow[3] = h;
     m_tolerance = (w + h) * 1e-5;
 
+    // The place records first: a failed construction reports through them.
+    if (!ensurePlaceRoom(1))
+        return;
     // 5. The shape store.
     m_shapeStore = MEM_open(32768, 32, m_tempName);
     if (!m_shapeStore) {
         setError(-4);
         return;
     }
-    // 6. Place records, themes and the strip table.
-    if (!ensurePlaceRoom(1))
-        return;
+    // 6. Themes and the strip table.
     if (m_announcedThemes > 0) {
         m_themes = static_cast<ThemeRec*>(std::calloc(m_announcedThemes, sizeof(ThemeRec)));
         if (!m_themes) {
@@ -546,6 +547,8 @@ LabelPlace* LabelEngine::getNextLabel(LabelCodeEnum which) {
             m_place->status = m_errorCode;
         return nullptr;
     }
+    if (!m_place)
+        return nullptr;
     if (m_state == StateThemes || m_state == StateShapes) {
         int rc = LABENG_process(nullptr, nullptr);
         if (rc != 0) {

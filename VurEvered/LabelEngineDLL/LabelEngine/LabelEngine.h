@@ -139,7 +139,7 @@ class LabelEngine {
     bool FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,
                            LabelInfoRec* label, const double* labelSize, WeightEnum labelWeight,
                            long pieceCount);
-    bool CombineBarrierIntervals(StripRec* strip);
+    static bool CombineBarrierIntervals(StripRec* strip);
     static void AddBufferToRectangle(LE_Point* rect, double ratio);
     // Stores a placed label's rectangle as a barrier (box when axis-aligned,
     // polygon otherwise), buffered by the theme's ratio. 0, or a code.

@@ -98,4 +98,25 @@ TEST_F(XbRelationTest, BadRelationsAreRefused) {
               XB_ERR_ARGS);
 }
 
+TEST_F(XbRelationTest, GoPositionsTheSlavesOfOneRecord) {
+    XbRelation r(&m_cities);
+    r.setSkipUnmatched(true);
+    ASSERT_EQ(r.addSlave(&m_cities, &m_states, "STATE", "STATE_ID", XB_RELATE_EXACT), XB_OK);
+    ASSERT_EQ(r.addSlave(&m_states, &m_regions, "REGION", "REG_ID", XB_RELATE_SCAN), XB_OK);
+    ASSERT_EQ(r.setQuery("NAME = \"Boston\""), XB_OK);
+    ASSERT_EQ(r.go(4), XB_OK);  // Buffalo: no query, first match
+    EXPECT_EQ(m_cities.fieldString(0), "Buffalo");
+    EXPECT_EQ(m_states.fieldString(1), "New York");
+    EXPECT_EQ(m_regions.fieldString(1), "Mid-Atlantic");
+    ASSERT_EQ(r.go(2), XB_OK);  // Nowhere: unmatched, kept blank
+    EXPECT_EQ(m_cities.fieldString(0), "Nowhere");
+    EXPECT_TRUE(m_states.isBlank());
+    EXPECT_TRUE(m_regions.isBlank());
+    ASSERT_EQ(r.go(3), XB_OK);
+    EXPECT_EQ(m_states.fieldString(1), "Massachusetts");
+    EXPECT_FALSE(m_regions.isBlank());
+    EXPECT_EQ(r.go(9), XB_EOF);
+    EXPECT_EQ(r.go(0), XB_ERR_RANGE);
+}
+
 }  // namespace

@@ -129,7 +129,7 @@ TEST(OneRectIntersect, VerticalAndRotatedStrips) {
     ASSERT_TRUE(LabelEngine::OneRectIntersect(r, p, BarrierPoint, 0, &iv));
     EXPECT_NEAR(iv.start, 50, 1e-9);
     // Without an interval wanted, overlapping bounding boxes are a conflict.
-    LE_Point far[1] = {{5, 90}};
+    LE_Point far[1] = {{5, 60}};
     EXPECT_TRUE(LabelEngine::OneRectIntersect(r, far, BarrierPoint, 0, nullptr));
     EXPECT_FALSE(LabelEngine::OneRectIntersect(r, far, BarrierPoint, 0, &iv));
 }

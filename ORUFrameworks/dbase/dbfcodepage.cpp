@@ -1,0 +1,388 @@
+#include "dbfcodepage.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/ucnv.h>
+
+#include "XbExpr.h"
+
+OruMutex g_DbfMutex;
+
+const LdidCodePage LDID2CODEPAGE[] = {
+    {1, "cp437"},    {9, "cp437"},    {11, "cp437"},   {13, "cp437"},   {15, "cp437"},
+    {17, "cp437"},   {21, "cp437"},   {24, "cp437"},   {25, "cp437"},   {27, "cp437"},
+    {2, "cp850"},    {10, "cp850"},   {14, "cp850"},   {16, "cp850"},   {18, "cp850"},
+    {20, "cp850"},   {22, "cp850"},   {26, "cp850"},   {29, "cp850"},   {37, "cp850"},
+    {55, "cp850"},   {3, "cp1252"},   {88, "cp1252"},  {89, "cp1252"},  {8, "cp865"},
+    {23, "cp865"},   {102, "cp865"},  {19, "ms932"},   {28, "cp863"},   {108, "cp863"},
+    {31, "cp852"},   {34, "cp852"},   {35, "cp852"},   {64, "cp852"},   {100, "cp852"},
+    {135, "cp852"},  {32, "cp867"},   {36, "cp860"},   {38, "cp866"},   {101, "cp866"},
+    {77, "cp936"},   {122, "cp936"},  {78, "cp949"},   {121, "cp949"},  {79, "big5hkscs"},
+    {120, "big5hkscs"}, {80, "cp874"}, {124, "cp874"}, {103, "cp861"},  {106, "cp737"},
+    {134, "cp737"},  {107, "cp857"},  {136, "cp857"},  {123, "cp932"},  {200, "cp1250"},
+    {201, "cp1251"}, {202, "cp1254"}, {203, "cp1253"}, {204, "cp1257"}, {0, nullptr},
+};
+
+COruUString codePageFromLdid(int id) {
+    const uint8_t b = static_cast<uint8_t>(id);
+    for (const LdidCodePage* row = LDID2CODEPAGE; row->id != 0; ++row)
+        if (row->id == b)
+            return COruUString(row->name);
+    return COruUString();
+}
+
+// ---------------------------------------------------------------------------
+// Code page numbers of a language
+
+namespace {
+
+uint32_t primaryLanguage(uint32_t lcid) { return lcid & 0x3FF; }
+uint32_t subLanguage(uint32_t lcid) { return (lcid & 0xFFFF) >> 10; }
+
+uint32_t defaultLcid() { return icu::Locale::getDefault().getLCID(); }
+
+}  // namespace
+
+int getOemCodePage(uint32_t lcid) {
+    switch (primaryLanguage(lcid)) {
+    case 1:
+        return 720;
+    case 2: case 25: case 34: case 35:
+        return 866;
+    case 3: case 6: case 7: case 10: case 11: case 12: case 15: case 16: case 19: case 20:
+    case 22: case 29: case 45: case 54: case 56:
+        return 850;
+    case 4: {
+        const uint32_t sub = subLanguage(lcid);
+        return (sub == 2 || sub == 4) ? 936 : 950;
+    }
+    case 5: case 14: case 21: case 24: case 26: case 27: case 28: case 36:
+        return 852;
+    case 8:
+        return 737;
+    case 9:
+        return subLanguage(lcid) == 1 ? 437 : 850;
+    case 13:
+        return 862;
+    case 17:
+        return 932;
+    case 18:
+        return 949;
+    case 30:
+        return 874;
+    case 31:
+        return 857;
+    case 37: case 38: case 39:
+        return 775;
+    default:
+        return 437;
+    }
+}
+
+int getAnsiCodePage(uint32_t lcid) {
+    if (primaryLanguage(lcid) == 42)
+        return 1258;
+    const int oem = getOemCodePage(lcid);
+    switch (oem) {
+    case 437:
+    case 850:
+        return 1252;
+    case 720:
+        return 1256;
+    case 737:
+        return 1253;
+    case 775:
+        return 1257;
+    case 852:
+        return 1250;
+    case 857:
+        return 1254;
+    case 862:
+        return 1255;
+    case 866:
+        return 1251;
+    default:
+        return oem;
+    }
+}
+
+int getIsoCodePage(uint32_t lcid) {
+    const int ansi = getAnsiCodePage(lcid);
+    switch (ansi) {
+    case 1252:
+        return primaryLanguage(lcid) == 9 ? 88591 : 885915;
+    case 1250:
+        return 88592;
+    case 1251:
+        return 88595;
+    case 1253:
+        return 88597;
+    case 1254:
+        return 88593;
+    case 1255:
+        return 88598;
+    case 1256:
+        return 88596;
+    case 1257:
+        return 885913;
+    case 932:
+        return 885932;
+    case 950:
+        return 885950;
+    default:
+        return ansi;
+    }
+}
+
+int getOemCodePage() { return getOemCodePage(defaultLcid()); }
+int getAnsiCodePage() { return getAnsiCodePage(defaultLcid()); }
+int getIsoCodePage() { return getIsoCodePage(defaultLcid()); }
+
+COruUString normalizeCodePage(const COruUString& text) {
+    // The digits in order form a number; more than seven of them are out of
+    // range whatever they say.
+    long number = 0;
+    int digits = 0;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const UChar c = text.charAt(i);
+        if (c >= u'0' && c <= u'9') {
+            if (number > 0 || c != u'0')
+                ++digits;
+            if (digits <= 7)
+                number = number * 10 + (c - u'0');
+        }
+    }
+    int result = 0;
+    if (digits <= 7 && number >= 437 && number <= 885950) {
+        result = static_cast<int>(number);
+    } else {
+        icu::UnicodeString up(text);
+        up.toUpper(icu::Locale::getRoot());
+        if (up.indexOf(u"ALARABI") >= 0)
+            result = 448;
+        else if (up.indexOf(u"OEM") >= 0)
+            result = getOemCodePage();
+        else if (up.indexOf(u"ANSI") >= 0)
+            result = getAnsiCodePage();
+        else if (up.indexOf(u"EUC") >= 0 || up.indexOf(u"ISO") >= 0)
+            result = getIsoCodePage();
+    }
+    if (result == 0)
+        return COruUString();
+    return COruUString(std::to_string(result).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The current converter
+
+namespace {
+
+struct ConverterState {
+    std::string name;
+    UConverter* conv = nullptr;
+    bool valid = false;
+    ~ConverterState() {
+        if (conv)
+            ucnv_close(conv);
+    }
+};
+
+ConverterState& converter() {
+    static ConverterState s;
+    return s;
+}
+
+void openConverter(ConverterState& s) {
+    if (s.conv)
+        ucnv_close(s.conv);
+    s.conv = nullptr;
+    UErrorCode st = U_ZERO_ERROR;
+    s.conv = ucnv_open(s.name.empty() ? nullptr : s.name.c_str(), &st);
+    if (U_FAILURE(st)) {
+        if (s.conv)
+            ucnv_close(s.conv);
+        s.conv = nullptr;
+    }
+    s.valid = s.conv != nullptr;
+}
+
+}  // namespace
+
+void setDbfConverter(const char* name) {
+    ConverterState& s = converter();
+    const std::string n = name ? name : "";
+    if (s.conv && n == s.name)
+        return;
+    s.name = n;
+    openConverter(s);
+}
+
+const std::string& getDbfConverter() { return converter().name; }
+
+bool dbfConverterValid() {
+    ConverterState& s = converter();
+    if (!s.conv && s.name.empty())
+        openConverter(s);
+    return s.valid;
+}
+
+bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out) {
+    out.remove();
+    ConverterState& s = converter();
+    if (!s.conv && s.name.empty())
+        openConverter(s);
+    if (!s.conv)
+        return false;
+    if (length == 0)
+        return true;
+    if (length > static_cast<size_t>(INT32_MAX / 2))
+        return false;
+    const int32_t n = static_cast<int32_t>(length);
+    UErrorCode st = U_ZERO_ERROR;
+    // A single-byte page never gives more units than bytes; others may give
+    // at most as many units as bytes too (a byte is never more than one unit
+    // in any ICU table), but take no chances.
+    int32_t cap = n + 8;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UChar* buf = out.getBuffer(cap);
+        if (!buf)
+            return false;
+        st = U_ZERO_ERROR;
+        ucnv_resetToUnicode(s.conv);
+        const int32_t got = ucnv_toUChars(s.conv, buf, cap, text, n, &st);
+        if (st == U_BUFFER_OVERFLOW_ERROR) {
+            out.releaseBuffer(0);
+            cap = got + 1;
+            continue;
+        }
+        out.releaseBuffer(U_SUCCESS(st) ? (got < cap ? got : cap) : 0);
+        return U_SUCCESS(st);
+    }
+    out.remove();
+    return false;
+}
+
+bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out) {
+    out.clear();
+    ConverterState& s = converter();
+    if (!s.conv && s.name.empty())
+        openConverter(s);
+    if (!s.conv)
+        return false;
+    if (text.isEmpty())
+        return true;
+    int32_t cap = UCNV_GET_MAX_BYTES_FOR_STRING(text.length(), ucnv_getMaxCharSize(s.conv));
+    out.resize(static_cast<size_t>(cap));
+    UErrorCode st = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(s.conv);
+    const int32_t got = ucnv_fromUChars(s.conv, &out[0], cap, text.getBuffer(), text.length(), &st);
+    if (U_FAILURE(st) && st != U_STRING_NOT_TERMINATED_WARNING) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<size_t>(got < cap ? got : cap));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+namespace {
+
+icu::Collator* g_DbfCollator = nullptr;
+
+bool isBlank(UChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
+
+void trimBoth(icu::UnicodeString& s) {
+    int32_t end = s.length();
+    while (end > 0 && isBlank(s.charAt(end - 1)))
+        --end;
+    int32_t start = 0;
+    while (start < end && isBlank(s.charAt(start)))
+        ++start;
+    s.retainBetween(start, end);
+}
+
+int32_t trimmedEnd(const icu::UnicodeString& s) {
+    int32_t end = s.length();
+    while (end > 0 && isBlank(s.charAt(end - 1)))
+        --end;
+    return end;
+}
+
+}  // namespace
+
+int xbaseCompare(const char* a, size_t alength, const char* b, size_t blength) {
+    icu::UnicodeString ua, ub;
+    dbfToUnicode(a, alength, ua);
+    dbfToUnicode(b, blength, ub);
+    trimBoth(ua);
+    trimBoth(ub);
+    if (g_DbfCollator) {
+        UErrorCode st = U_ZERO_ERROR;
+        const UCollationResult r = g_DbfCollator->compare(ua, ub, st);
+        if (U_SUCCESS(st))
+            return static_cast<int>(r);
+    }
+    return ua.compare(ub);
+}
+
+int xbaseCompare1(const char* a, const char* b, size_t length) {
+    return xbaseCompare(a, length, b, length);
+}
+
+int xbaseLike(const char* text, size_t tlength, const char* pattern, size_t plength) {
+    icu::UnicodeString t, p;
+    dbfToUnicode(text, tlength, t);
+    dbfToUnicode(pattern, plength, p);
+    const int32_t tn = trimmedEnd(t), pn = trimmedEnd(p);
+    return xb::xbLikeMatch<UChar>(t.getBuffer(), static_cast<size_t>(tn), p.getBuffer(),
+                                  static_cast<size_t>(pn))
+               ? 1
+               : 0;
+}
+
+void xbaseUpper(char* text) {
+    if (!text)
+        return;
+    const size_t length = std::strlen(text);
+    icu::UnicodeString u;
+    size_t taken = length;
+    // The longest prefix that converts to something.
+    while (taken > 0 && (!dbfToUnicode(text, taken, u) || u.isEmpty()))
+        --taken;
+    if (taken == 0) {
+        text[0] = 0;
+        return;
+    }
+    trimBoth(u);
+    u.toUpper();
+    std::string back;
+    if (!dbfFromUnicode(u, back) || back.empty()) {
+        text[0] = 0;
+        return;
+    }
+    const size_t n = back.size() < taken ? back.size() : taken;
+    std::memcpy(text, back.data(), n);
+    text[n] = 0;
+}
+
+void installDbfTextHooks() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    UErrorCode st = U_ZERO_ERROR;
+    g_DbfCollator = icu::Collator::createInstance(icu::Locale::getDefault(), st);
+    if (U_FAILURE(st)) {
+        delete g_DbfCollator;
+        g_DbfCollator = nullptr;
+    }
+    static const xb::XbTextHooks hooks = {xbaseCompare1, xbaseCompare, xbaseLike, xbaseUpper};
+    xb::xbSetTextHooks(&hooks);
+}

@@ -1,0 +1,5 @@
+#include "shpglobals.h"
+
+namespace kellshp {
+OruMutex g_Mutex;
+} // namespace kellshp

@@ -1,0 +1,122 @@
+#include "CVxlEnvironment.h"
+
+#include <string>
+
+#include "CVxlAttrImpl.h"
+#include "CVxlCapabilities.h"
+#include "CVxlLocale.h"
+#include "CVxlScreen.h"
+#include "CVxlSeparators.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+namespace {
+template <class T>
+T* withRef(T* object) {
+    if (object)
+        object->addRef();
+    return object;
+}
+
+// Makes the child of kind T unless one is held already (the first wins).
+template <class T>
+int readOnce(T*& slot, CContext* context, xercesc::DOMElement* element) {
+    if (slot)
+        return VXL_SUCCESS;
+    slot = new T(context);
+    return slot->read(element);
+}
+}  // namespace
+
+CVxlEnvironment::CVxlEnvironment(CContext* parent) : TVxlObject(parent) {}
+
+CVxlEnvironment::~CVxlEnvironment() {
+    oruRelease(m_pLocale);
+    oruRelease(m_pSeparators);
+    oruRelease(m_pCapabilities);
+    oruRelease(m_pScreen);
+}
+
+int CVxlEnvironment::readUIFont(xercesc::DOMElement* element) {
+    if (m_hasUIFont)
+        return VXL_SUCCESS;
+    m_hasUIFont = true;
+    CVxlAttrImpl name;
+    initAttributes(name);
+    name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
+    if (!name.isSet())
+        return VXL_UIFONT_NAMENOTFOUND;
+    icu::UnicodeString text;
+    ::toString(text, element);
+    m_uiFontText.setTo(text);
+    m_uiFontText.append(u"\r\n");
+    return VXL_SUCCESS;
+}
+
+int CVxlEnvironment::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        int status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"LOCALE"))
+            status = readOnce(m_pLocale, context(), child);
+        else if (vxlIsNamed(child, u"UIFONT"))
+            status = readUIFont(child);
+        else if (vxlIsNamed(child, u"SEPARATORS"))
+            status = readOnce(m_pSeparators, context(), child);
+        else if (vxlIsNamed(child, u"CAPABILITIES"))
+            status = readOnce(m_pCapabilities, context(), child);
+        else if (vxlIsNamed(child, u"SCREEN"))
+            status = readOnce(m_pScreen, context(), child);
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    if (!m_pSeparators) {
+        m_pSeparators = new CVxlSeparators(context());
+        m_pSeparators->create();
+    }
+    return VXL_SUCCESS;
+}
+
+void CVxlEnvironment::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<ENVIRONMENT>\r\n");
+    if (m_pLocale)
+        m_pLocale->toString(out, formatter);
+    out.append(m_uiFontText);
+    if (m_pSeparators)
+        m_pSeparators->toString(out, formatter);
+    if (m_pCapabilities)
+        m_pCapabilities->toString(out, formatter);
+    if (m_pScreen)
+        m_pScreen->toString(out, formatter);
+    out.append(m_extraText);
+    out.append(u"</ENVIRONMENT>\r\n");
+}
+
+IVxlLocale* CVxlEnvironment::getLocale() { return withRef(m_pLocale); }
+IVxlSeparators* CVxlEnvironment::getSeparators() { return withRef(m_pSeparators); }
+IVxlCapabilities* CVxlEnvironment::getCapabilities() { return withRef(m_pCapabilities); }
+IVxlScreen* CVxlEnvironment::getScreen() { return withRef(m_pScreen); }
+
+void CVxlEnvironment::addCapabilities(const COruUString& forbidden,
+                                      const COruUString& disabledtypes) {
+    CVxlCapabilities* made = new CVxlCapabilities(context());
+    COruUString f(forbidden), d(disabledtypes);
+    made->create(f, d);
+    oruRelease(m_pCapabilities);
+    m_pCapabilities = made;
+}
+
+void CVxlEnvironment::addImageLimit(long pixelcount) {
+    m_extraText = u"<IMAGELIMIT pixelcount=\"";
+    m_extraText.append(icu::UnicodeString::fromUTF8(std::to_string(pixelcount)));
+    m_extraText.append(u"\" />\r\n");
+}
+
+void CVxlEnvironment::addScreen(int dpi) {
+    CVxlScreen* made = new CVxlScreen(context());
+    made->create(static_cast<double>(dpi));
+    oruRelease(m_pScreen);
+    m_pScreen = made;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "IVxlEnvironment.h"
+#include "TVxlObject.h"
+
+class CVxlLocale;
+class CVxlSeparators;
+class CVxlCapabilities;
+class CVxlScreen;
+
+// ENVIRONMENT: locale, UI font, separators, capabilities and screen of the
+// client. After a successful read it always has separators.
+class CVxlEnvironment : public TVxlObject<IVxlEnvironment, VXL_IID_ENVIRONMENT> {
+public:
+    explicit CVxlEnvironment(CContext* parent);
+    ~CVxlEnvironment() override;
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    IVxlLocale* getLocale() override;
+    // The UI font element has no object of its own yet: null; a UIFONT read
+    // is checked for its name and written back as it was received.
+    IVxlUIFont* getUIFont() override { return nullptr; }
+    IVxlSeparators* getSeparators() override;
+    IVxlCapabilities* getCapabilities() override;
+    IVxlScreen* getScreen() override;
+    // Each replaces what the previous call of the same operation added.
+    void addCapabilities(const COruUString& forbidden, const COruUString& disabledtypes) override;
+    void addImageLimit(long pixelcount) override;
+    void addScreen(int dpi) override;
+
+private:
+    int readUIFont(xercesc::DOMElement* element);
+
+    CVxlLocale* m_pLocale = nullptr;
+    COruUString m_uiFontText;
+    bool m_hasUIFont = false;
+    CVxlSeparators* m_pSeparators = nullptr;
+    CVxlCapabilities* m_pCapabilities = nullptr;
+    CVxlScreen* m_pScreen = nullptr;
+    COruUString m_extraText;
+};

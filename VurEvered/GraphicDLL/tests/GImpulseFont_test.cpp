@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "COruUString.h"
+#include "FakeErrorHandler.h"
+#include "GImpulseFont.h"
+#include "GPoint.h"
+#include "GlTestUtil.h"
+#include "hsGFontList.h"
+#include "hsGGlobalFontList.h"
+
+using namespace gltest;
+
+namespace {
+
+// A font directory of copies of the system's DejaVu faces (Sans, Sans Bold,
+// Serif), so that the test sees these faces and no others.
+class Fonts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"}) {
+            if (!fileExists(dejavu(f)))
+                GTEST_SKIP() << "DejaVu fonts are not installed";
+            writeFile(dir.file(f), readFile(dejavu(f)));
+        }
+        unsetenv("OVIN_FONT_DIR");
+        hsGGlobalFontList::SetSystemDirectories(COruUString(dir.path.c_str(), "UTF-8"));
+        initFontFileLocations(COruUString(""));
+        g = CreateGraphic();
+    }
+    void TearDown() override {
+        if (g)
+            g->release();
+        hsGGlobalFontList::ResetSystemDirectories();
+        initFontFileLocations(COruUString(""));
+    }
+    GImpulseFont* font() {
+        GImpulseFont* f = static_cast<GImpulseFont*>(g->createFont());
+        return f;
+    }
+    static unsigned long id(const char16_t* full) {
+        return hsGFontList::Find(hsGFontList::kFullName, full, hsGFontList::kAnyStyle, 0);
+    }
+
+    TempDir dir;
+    GIGraphic* g = nullptr;
+};
+
+bool reported(const FakeErrorHandler& h, const char* key) {
+    for (const auto& m : h.messages)
+        if (m.key == key)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Fonts, ConstructionFallsBackToTheDefaultFace) {
+    ScopedFakeHandler h;
+    GImpulseFont* f = font();
+    EXPECT_TRUE(reported(h.handler, "msgMS_E_INVALIDFONT"));
+    EXPECT_EQ(f->fullName(), u"DejaVu Sans");
+    EXPECT_EQ(f->getFontSize(), 12);
+    EXPECT_EQ(f->getFontColor(), GColor(0, 0, 0));
+    EXPECT_EQ(f->getFontCount(), 3);
+    f->release();
+}
+
+TEST_F(Fonts, UnknownNameKeepsTheDefaultAndDoesNotApplyTheSize) {
+    GImpulseFont* f = font();
+    ScopedFakeHandler h;
+    EXPECT_FALSE(f->setFont(u"No Such Face", 10, 0, ES_NONE));
+    EXPECT_TRUE(reported(h.handler, "msgMS_E_INVALIDFONT"));
+    EXPECT_EQ(f->fullName(), u"DejaVu Sans");
+    EXPECT_EQ(f->getFontSize(), 12);
+    EXPECT_TRUE(f->setFont(u"dejavu serif", 20, FS_ANTIALIAS, ES_GLOW));
+    EXPECT_EQ(f->fullName(), u"DejaVu Serif");
+    EXPECT_EQ(f->getFontSize(), 20);
+    EXPECT_EQ(f->getFontStyle(), FS_ANTIALIAS);
+    EXPECT_EQ(f->getFontEffect(), ES_GLOW);
+    f->release();
+}
+
+TEST_F(Fonts, StylesPickRealFacesOrSynthesise) {
+    GImpulseFont* f = font();
+    ASSERT_TRUE(f->setFontName(u"DejaVu Sans"));
+    f->setFontStyle(FS_BOLD);
+    EXPECT_EQ(f->fontId(), id(u"DejaVu Sans Bold"));
+    hsGTextFace face;
+    ASSERT_TRUE(f->style().GetTextFace(&face));
+    EXPECT_EQ(face.boldness, 1.0f);
+    // Bold italic: no italic face of the family, so bold with a synthetic skew.
+    f->setFontStyle(FS_BOLD | FS_ITALIC);
+    EXPECT_EQ(f->fontId(), id(u"DejaVu Sans Bold"));
+    f->style().GetTextFace(&face);
+    EXPECT_EQ(face.boldness, 1.0f);
+    EXPECT_EQ(face.skew, -0.25f);
+    f->setFontStyle(0);
+    EXPECT_EQ(f->fontId(), id(u"DejaVu Sans"));
+
+    // A family with only a regular face: both synthesised.
+    ASSERT_TRUE(f->setFontName(u"DejaVu Serif"));
+    f->setFontStyle(FS_BOLD | FS_ITALIC);
+    EXPECT_EQ(f->fontId(), id(u"DejaVu Serif"));
+    f->style().GetTextFace(&face);
+    uint32_t bits;
+    std::memcpy(&bits, &face.boldness, 4);
+    EXPECT_EQ(bits, 0x3FAA9FBEu);
+    std::memcpy(&bits, &face.skew, 4);
+    EXPECT_EQ(bits, 0xBE800000u);
+
+    // A face chosen by a full name unlike its family's stays and is synthesised.
+    ASSERT_TRUE(f->setFontName(u"DejaVu Sans Bold"));
+    f->setFontStyle(FS_ITALIC);
+    EXPECT_EQ(f->fontId(), id(u"DejaVu Sans Bold"));
+    f->style().GetTextFace(&face);
+    EXPECT_EQ(face.skew, -0.25f);
+    f->release();
+}
+
+TEST_F(Fonts, FaceSettersNeedTheirStyleBits) {
+    GImpulseFont* f = font();
+    hsGTextFace face;
+    f->setUnderlineOffset(0.5f);
+    f->setBoldness(3);
+    f->setOutlineWidth(0.2f);
+    f->style().GetTextFace(&face);
+    EXPECT_EQ(face.underlineOffset, 0.0f);
+    EXPECT_EQ(face.boldness, 1.0f);
+    EXPECT_EQ(face.outlineWidth, 0.0f);
+    f->setFontStyle(FS_UNDERLINE | FS_OUTLINE | FS_LINEARWIDTHS);
+    f->style().GetTextFace(&face);
+    EXPECT_EQ(face.underlineThickness, 0.0625f);
+    EXPECT_EQ(face.underlineOffset, 0.04f);
+    EXPECT_EQ(face.outlineWidth, 0.0625f);
+    EXPECT_EQ(face.xOffset, 0.0625f);
+    EXPECT_EQ(f->style().GetFlags() & 0x40, 0x40u);
+    f->setUnderlineThickness(0.1f);
+    f->setUnderlineOffset(0.3f);
+    f->style().GetTextFace(&face);
+    EXPECT_EQ(face.underlineThickness, 0.1f);
+    EXPECT_EQ(face.underlineOffset, 0.3f);
+    f->setGlowRadius(-3, 2);
+    EXPECT_EQ(f->getGlowWidth(), 2.0f);
+    f->setGlowRadius(5, 2);
+    EXPECT_EQ(f->getGlowWidth(), 5.0f);
+    f->release();
+}
+
+TEST_F(Fonts, MeasuredExtents) {
+    GImpulseFont* f = font();
+    ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
+    double w = 0, h = 0, x = 0, y = 0;
+    f->getTextSize(u"Hello", &w, &h, &x, &y);
+    // DejaVu Sans: "Hello" advances 5183 of 2048 units; H starts 201 units in,
+    // l rises 1556 units: at 20 pixels about 48 x 16 from (2, -16).
+    EXPECT_NEAR(w, 48, 1.5);
+    EXPECT_NEAR(h, 16, 1.5);
+    EXPECT_NEAR(x, 2, 1);
+    EXPECT_NEAR(y, -16, 1);
+    double w2 = 0;
+    f->setFontSize(40);
+    f->getTextSize(u"Hello", &w2, nullptr, nullptr, nullptr);
+    EXPECT_NEAR(w2, 2 * w, 2);
+    double e = -1, eh = -1;
+    f->getTextSize(u"", &e, &eh, nullptr, nullptr);
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(eh, 0);
+    // Effects are not measured.
+    f->setFontEffect(ES_SHADOW);
+    double ws = 0;
+    f->getTextSize(u"Hello", &ws, nullptr, nullptr, nullptr);
+    EXPECT_EQ(ws, w2);
+    f->release();
+}
+
+TEST_F(Fonts, DrawnTextLiesInItsMeasuredBox) {
+    Scene s(120, 60);
+    GImpulseFont* f = font();
+    ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
+    s.g->setFont(f);
+    double w, h, x, y;
+    f->getTextSize(u"Hello", &w, &h, &x, &y);
+    s.g->drawText(10, 20, u"Hello", 0);  // buffer (10, 20): device (10, 40)
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(s.inkBox(x0, y0, x1, y1));
+    EXPECT_GE(x0, 10 + int(x) - 1);
+    EXPECT_LE(x1, 10 + int(x + w));
+    EXPECT_GE(y0, 40 + int(y) - 1);
+    EXPECT_LE(y1, 40 + int(y + h));
+    EXPECT_NEAR(x1 - x0 + 1, w, 2);
+    // Without antialiasing the text is one colour.
+    EXPECT_EQ(s.count([](const unsigned char* p) { return p[0] > 0 && p[0] < 255; }), 0);
+    f->release();
+}
+
+TEST_F(Fonts, RotatedTextRunsUpwardsInBothModes) {
+    for (int mode = 0; mode < 2; ++mode) {
+        Scene s(60, 120);
+        GImpulseFont* f = font();
+        ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
+        s.g->setFont(f);
+        if (mode == 0) {
+            s.g->setExtent(0, 0, 60, 120);  // one map unit a pixel
+            s.g->setMappingMode(MM_MAP);
+        }
+        s.g->drawText(40, 10, u"Hello", 90);  // device anchor (40, 110)
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(s.inkBox(x0, y0, x1, y1)) << mode;
+        // Upwards from the anchor, glyph tops to the left of it.
+        EXPECT_LE(y1, 110 - 1) << mode;
+        EXPECT_NEAR(110 - y0, 50, 3) << mode;
+        EXPECT_LE(x1, 40 + 1) << mode;
+        EXPECT_GE(x0, 40 - 17) << mode;
+        f->release();
+    }
+}
+
+TEST_F(Fonts, SyntheticBoldAndOutlineChangeTheInk) {
+    auto draw = [this](Scene& s, int style, int size, const char16_t* text) {
+        GImpulseFont* f = font();
+        f->setFont(u"DejaVu Serif", size, style, ES_NONE);
+        s.g->setFont(f);
+        s.g->drawText(5, 20, text, 0);
+        f->release();
+    };
+    Scene plain(200, 60), bold(200, 60);
+    draw(plain, 0, 30, u"Mammoth");
+    draw(bold, FS_BOLD, 30, u"Mammoth");
+    EXPECT_GT(bold.countNonWhite(), plain.countNonWhite() + plain.countNonWhite() / 10);
+    // Outlined glyphs are hollow: the middle of a wide stem stays clear.
+    Scene solid(120, 140), hollow(120, 140);
+    draw(solid, 0, 120, u"I");
+    draw(hollow, FS_OUTLINE, 120, u"I");
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(solid.inkBox(x0, y0, x1, y1));
+    const int cy = (y0 + y1) / 2;
+    // Across the stem: clear, ink, clear; hollow: clear, ink, clear, ink, clear.
+    EXPECT_EQ(gltest::runs(solid.row(cy, x0 - 3, x1 + 4)).size(), 3u);
+    EXPECT_EQ(gltest::runs(hollow.row(cy, x0 - 3, x1 + 4)).size(), 5u);
+}
+
+TEST_F(Fonts, GlowAndShadowDrawAroundTheText) {
+    Scene s(120, 60);
+    GImpulseFont* f = font();
+    f->setFont(u"DejaVu Sans", 24, 0, ES_GLOW);
+    GColor glow(255, 255, 0, 0);
+    f->setGlowColor(glow);
+    s.g->setFont(f);
+    s.g->drawText(10, 20, u"Glow", 0);
+    const int reddish = s.count([](const unsigned char* p) { return p[0] > 200 && p[1] < 200; });
+    EXPECT_GT(reddish, 50);
+    EXPECT_FALSE(s.is(0, 0, 0, 0, 0));
+
+    Scene t(120, 60);
+    f->setFontEffect(ES_SHADOW);
+    GColor shadow(255, 0, 0, 255);
+    f->setShadowColor(shadow);
+    t.g->setFont(f);
+    t.g->drawText(10, 20, u"Shade", 0);
+    const int blue = t.count([](const unsigned char* p) { return p[2] == 255 && p[0] == 0; });
+    EXPECT_GT(blue, 20);  // the shadow shows to the right of and below the glyphs
+    f->release();
+}
+
+TEST_F(Fonts, UnderlineAndAntialiasing) {
+    Scene s(120, 60);
+    GImpulseFont* f = font();
+    f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE | FS_ANTIALIAS, ES_NONE);
+    s.g->setFont(f);
+    s.g->drawText(10, 20, u"under", 0);  // baseline at device row 40
+    EXPECT_GT(s.count([](const unsigned char* p) { return p[0] > 0 && p[0] < 255; }), 10);
+    // The underline: a dark run below the baseline across the word.
+    int longest = 0;
+    for (int y = 40; y < 44; ++y) {
+        int run = 0;
+        for (int x = 0; x < 120; ++x) {
+            run = s.px(x, y)[0] < 128 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    EXPECT_GT(longest, 40);
+    f->release();
+}
