@@ -17,7 +17,7 @@ class CJoinTablesInfo;
 namespace xb {
 class XbTable;
 class XbRelation;
-}  // namespace xb
+} // namespace xb
 
 // The attribute side of a shapefile: one .dbf table, possibly joined with
 // further .dbf tables of the same directory, filtered by a where clause
@@ -28,7 +28,7 @@ class XbRelation;
 // layer's in-memory indexes, and a header flag that names a missing
 // production index is ignored in memory.
 class CDbfTable : public COruAllocated {
-public:
+  public:
     // Error codes.
     enum {
         DBF_OK = 0,
@@ -61,10 +61,9 @@ public:
     // Opens `name`.dbf of `directory`. 0 or an error code when the table was
     // opened (getError tells the same), else -1. `name` and every joined
     // table must be a plain name inside the directory.
-    int open(const COruUString& directory, const COruUString& name,
-             const COruUString& joinTables, const COruUString& subfields,
-             const COruUString& where, const COruUString& joinExpression, bool checkChanges,
-             bool useAttributeIndex);
+    int open(const COruUString& directory, const COruUString& name, const COruUString& joinTables,
+             const COruUString& subfields, const COruUString& where,
+             const COruUString& joinExpression, bool checkChanges, bool useAttributeIndex);
     void close();
 
     // 0 on a record that passes the filter, 3 at the end (also when the
@@ -113,13 +112,13 @@ public:
     // is written (joins use in-memory indexes). 0 or an error code.
     int ensureJoinIndex(const COruUString& tableName, const COruUString& fieldName);
 
-private:
+  private:
     struct OutField {
-        int table;  // in relation order
+        int table; // in relation order
         int field;
         IOruField::Type type;
         int decimals;
-        int position;  // from 1 among all fields of all tables
+        int position; // from 1 among all fields of all tables
     };
 
     bool hasChanged();
@@ -133,9 +132,9 @@ private:
 
     COruUString m_directory;
     COruUString m_name;
-    COruUString m_path;  // of the master .dbf
+    COruUString m_path; // of the master .dbf
     std::string m_nativePath;
-    std::vector<std::unique_ptr<xb::XbTable>> m_tables;  // master first
+    std::vector<std::unique_ptr<xb::XbTable>> m_tables; // master first
     std::unique_ptr<xb::XbRelation> m_relation;
     COruFieldCollectionImpl* m_pFields = nullptr;
     int m_nTotalFields = 0;
@@ -154,4 +153,5 @@ private:
     long m_nRecNo = 0;
     bool m_bCheckChanges = false;
     bool m_bAttributeIndex = false;
+    COruUString m_text; // reused for every text value read
 };

@@ -43,7 +43,7 @@ bool splitTableField(const COruUString& text, COruUString& table, COruUString& f
     return !table.isEmpty() && !field.isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 bool CJoinTablesInfo::parseJoin(const COruUString& text, Join& join) {
     COruUStringArray parts;

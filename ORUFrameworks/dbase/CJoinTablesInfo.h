@@ -10,7 +10,7 @@
 // Joins are separated by ';'; a join has three parts separated by ',' in any
 // order. Every name is upper-cased.
 class CJoinTablesInfo : public TOruObject<IOruObject>, public COruAllocated {
-public:
+  public:
     struct Join {
         COruUString fromTable;
         COruUString toTable;
@@ -29,7 +29,7 @@ public:
     // The join at `index`, or null out of range.
     const Join* getJoin(int index) const;
 
-private:
+  private:
     static bool parseJoin(const COruUString& text, Join& join);
     std::vector<Join> m_joins;
 };

@@ -14,18 +14,18 @@
 OruMutex g_DbfMutex;
 
 const LdidCodePage LDID2CODEPAGE[] = {
-    {1, "cp437"},    {9, "cp437"},    {11, "cp437"},   {13, "cp437"},   {15, "cp437"},
-    {17, "cp437"},   {21, "cp437"},   {24, "cp437"},   {25, "cp437"},   {27, "cp437"},
-    {2, "cp850"},    {10, "cp850"},   {14, "cp850"},   {16, "cp850"},   {18, "cp850"},
-    {20, "cp850"},   {22, "cp850"},   {26, "cp850"},   {29, "cp850"},   {37, "cp850"},
-    {55, "cp850"},   {3, "cp1252"},   {88, "cp1252"},  {89, "cp1252"},  {8, "cp865"},
-    {23, "cp865"},   {102, "cp865"},  {19, "ms932"},   {28, "cp863"},   {108, "cp863"},
-    {31, "cp852"},   {34, "cp852"},   {35, "cp852"},   {64, "cp852"},   {100, "cp852"},
-    {135, "cp852"},  {32, "cp867"},   {36, "cp860"},   {38, "cp866"},   {101, "cp866"},
-    {77, "cp936"},   {122, "cp936"},  {78, "cp949"},   {121, "cp949"},  {79, "big5hkscs"},
-    {120, "big5hkscs"}, {80, "cp874"}, {124, "cp874"}, {103, "cp861"},  {106, "cp737"},
-    {134, "cp737"},  {107, "cp857"},  {136, "cp857"},  {123, "cp932"},  {200, "cp1250"},
-    {201, "cp1251"}, {202, "cp1254"}, {203, "cp1253"}, {204, "cp1257"}, {0, nullptr},
+    {1, "cp437"},       {9, "cp437"},    {11, "cp437"},   {13, "cp437"},   {15, "cp437"},
+    {17, "cp437"},      {21, "cp437"},   {24, "cp437"},   {25, "cp437"},   {27, "cp437"},
+    {2, "cp850"},       {10, "cp850"},   {14, "cp850"},   {16, "cp850"},   {18, "cp850"},
+    {20, "cp850"},      {22, "cp850"},   {26, "cp850"},   {29, "cp850"},   {37, "cp850"},
+    {55, "cp850"},      {3, "cp1252"},   {88, "cp1252"},  {89, "cp1252"},  {8, "cp865"},
+    {23, "cp865"},      {102, "cp865"},  {19, "ms932"},   {28, "cp863"},   {108, "cp863"},
+    {31, "cp852"},      {34, "cp852"},   {35, "cp852"},   {64, "cp852"},   {100, "cp852"},
+    {135, "cp852"},     {32, "cp867"},   {36, "cp860"},   {38, "cp866"},   {101, "cp866"},
+    {77, "cp936"},      {122, "cp936"},  {78, "cp949"},   {121, "cp949"},  {79, "big5hkscs"},
+    {120, "big5hkscs"}, {80, "cp874"},   {124, "cp874"},  {103, "cp861"},  {106, "cp737"},
+    {134, "cp737"},     {107, "cp857"},  {136, "cp857"},  {123, "cp932"},  {200, "cp1250"},
+    {201, "cp1251"},    {202, "cp1254"}, {203, "cp1253"}, {204, "cp1257"}, {0, nullptr},
 };
 
 COruUString codePageFromLdid(int id) {
@@ -41,27 +41,56 @@ COruUString codePageFromLdid(int id) {
 
 namespace {
 
-uint32_t primaryLanguage(uint32_t lcid) { return lcid & 0x3FF; }
-uint32_t subLanguage(uint32_t lcid) { return (lcid & 0xFFFF) >> 10; }
+uint32_t primaryLanguage(uint32_t lcid) {
+    return lcid & 0x3FF;
+}
+uint32_t subLanguage(uint32_t lcid) {
+    return (lcid & 0xFFFF) >> 10;
+}
 
-uint32_t defaultLcid() { return icu::Locale::getDefault().getLCID(); }
+uint32_t defaultLcid() {
+    return icu::Locale::getDefault().getLCID();
+}
 
-}  // namespace
+} // namespace
 
 int getOemCodePage(uint32_t lcid) {
     switch (primaryLanguage(lcid)) {
     case 1:
         return 720;
-    case 2: case 25: case 34: case 35:
+    case 2:
+    case 25:
+    case 34:
+    case 35:
         return 866;
-    case 3: case 6: case 7: case 10: case 11: case 12: case 15: case 16: case 19: case 20:
-    case 22: case 29: case 45: case 54: case 56:
+    case 3:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 19:
+    case 20:
+    case 22:
+    case 29:
+    case 45:
+    case 54:
+    case 56:
         return 850;
     case 4: {
         const uint32_t sub = subLanguage(lcid);
         return (sub == 2 || sub == 4) ? 936 : 950;
     }
-    case 5: case 14: case 21: case 24: case 26: case 27: case 28: case 36:
+    case 5:
+    case 14:
+    case 21:
+    case 24:
+    case 26:
+    case 27:
+    case 28:
+    case 36:
         return 852;
     case 8:
         return 737;
@@ -77,7 +106,9 @@ int getOemCodePage(uint32_t lcid) {
         return 874;
     case 31:
         return 857;
-    case 37: case 38: case 39:
+    case 37:
+    case 38:
+    case 39:
         return 775;
     default:
         return 437;
@@ -139,9 +170,15 @@ int getIsoCodePage(uint32_t lcid) {
     }
 }
 
-int getOemCodePage() { return getOemCodePage(defaultLcid()); }
-int getAnsiCodePage() { return getAnsiCodePage(defaultLcid()); }
-int getIsoCodePage() { return getIsoCodePage(defaultLcid()); }
+int getOemCodePage() {
+    return getOemCodePage(defaultLcid());
+}
+int getAnsiCodePage() {
+    return getAnsiCodePage(defaultLcid());
+}
+int getIsoCodePage() {
+    return getIsoCodePage(defaultLcid());
+}
 
 COruUString normalizeCodePage(const COruUString& text) {
     // The digits in order form a number; more than seven of them are out of
@@ -211,7 +248,7 @@ void openConverter(ConverterState& s) {
     s.valid = s.conv != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void setDbfConverter(const char* name) {
     ConverterState& s = converter();
@@ -222,7 +259,9 @@ void setDbfConverter(const char* name) {
     openConverter(s);
 }
 
-const std::string& getDbfConverter() { return converter().name; }
+const std::string& getDbfConverter() {
+    return converter().name;
+}
 
 bool dbfConverterValid() {
     ConverterState& s = converter();
@@ -296,7 +335,9 @@ namespace {
 
 icu::Collator* g_DbfCollator = nullptr;
 
-bool isBlank(UChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
+bool isBlank(UChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0;
+}
 
 void trimBoth(icu::UnicodeString& s) {
     int32_t end = s.length();
@@ -315,7 +356,7 @@ int32_t trimmedEnd(const icu::UnicodeString& s) {
     return end;
 }
 
-}  // namespace
+} // namespace
 
 int xbaseCompare(const char* a, size_t alength, const char* b, size_t blength) {
     icu::UnicodeString ua, ub;

@@ -4,11 +4,11 @@
 #include <vector>
 
 const SqlKeyword g_SqlKeywords[] = {
-    {"BETWEEN", ">="},  {"IN", "="},          {"NOT IN", "<>"},   {"OR", ".OR."},
-    {"AND", ".AND."},   {"NOT", ".NOT."},     {"TRUE", ".T."},    {"FALSE", ".F."},
-    {"CurDate", "DATE"}, {"CurTime", "TIME"}, {"DayOfMonth", "DAY"}, {"RTrim", "TRIM"},
-    {"SubString", "SUBSTR"}, {"Ucase", "UPPER"}, {"#ID#", "RECNO()"}, {"LK", "LIKE"},
-    {"like", "LIKE"},   {"lk", "LIKE"},
+    {"BETWEEN", ">="},       {"IN", "="},         {"NOT IN", "<>"},      {"OR", ".OR."},
+    {"AND", ".AND."},        {"NOT", ".NOT."},    {"TRUE", ".T."},       {"FALSE", ".F."},
+    {"CurDate", "DATE"},     {"CurTime", "TIME"}, {"DayOfMonth", "DAY"}, {"RTrim", "TRIM"},
+    {"SubString", "SUBSTR"}, {"Ucase", "UPPER"},  {"#ID#", "RECNO()"},   {"LK", "LIKE"},
+    {"like", "LIKE"},        {"lk", "LIKE"},
 };
 const size_t g_SqlKeywordCount = sizeof g_SqlKeywords / sizeof g_SqlKeywords[0];
 
@@ -31,7 +31,9 @@ bool isNameChar(unsigned char c) {
     return !(c <= 34 || (c >= 37 && c <= 47) || (c >= 58 && c <= 63));
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Length of the text matched by `word` at `p` (a blank of the word matches
 // a run of blanks), or 0.
@@ -113,7 +115,7 @@ void writeString(const std::string& text, std::string& out) {
     out += '"';
 }
 
-}  // namespace
+} // namespace
 
 void balanceParentheses(std::string& text) {
     // Parentheses inside xBase strings do not count.
@@ -162,17 +164,17 @@ bool sqlToXbaseExpression(const char* in, std::string& out) {
     if (!in)
         return true;
     const size_t n = std::strlen(in);
-    size_t segStart = 0;         // where the current comparison's left side begins
-    std::string pending;         // written at each comma of an IN list, or after BETWEEN's AND
-    size_t inListEnd = 0;        // input position after the IN list's ')'
-    int inListDepth = 0;         // parenthesis depth inside the IN list
+    size_t segStart = 0;  // where the current comparison's left side begins
+    std::string pending;  // written at each comma of an IN list, or after BETWEEN's AND
+    size_t inListEnd = 0; // input position after the IN list's ')'
+    int inListDepth = 0;  // parenthesis depth inside the IN list
     bool inList = false;
     bool between = false;
-    bool notBetween = false;     // NOT seen before BETWEEN
-    bool rangeWanted = false;    // the BETWEEN under way is negated
-    bool rangeOpen = false;      // ".NOT.(" written, its ')' still due
+    bool notBetween = false;  // NOT seen before BETWEEN
+    bool rangeWanted = false; // the BETWEEN under way is negated
+    bool rangeOpen = false;   // ".NOT.(" written, its ')' still due
     int rangeDepth = 0;
-    int depth = 0;               // open parentheses of the input
+    int depth = 0; // open parentheses of the input
     bool wordsNext = false;
     size_t i = 0;
 
@@ -187,57 +189,57 @@ bool sqlToXbaseExpression(const char* in, std::string& out) {
         bool held = false;
         size_t wordAt = i;
         if (wordsNext) {
-            wordsNext = false;  // right after an IN list's '(' words count too
+            wordsNext = false; // right after an IN list's '(' words count too
         } else {
-        if (c == ',') {
-            if (inList && i >= inListEnd)
-                inList = false;
-            if (inList && depth == inListDepth)
-                out += pending;
-            else
-                out += ',';
-            ++i;
-            continue;
-        }
-        if (c == '\'') {
-            std::string content;
-            const size_t end = scanLiteral(in, n, i, &content);
-            if (end == i) {
-                out += '"';  // not closed: the rest goes on unchanged
+            if (c == ',') {
+                if (inList && i >= inListEnd)
+                    inList = false;
+                if (inList && depth == inListDepth)
+                    out += pending;
+                else
+                    out += ',';
                 ++i;
-            } else {
-                writeString(content, out);
-                i = end;
-            }
-            continue;
-        }
-        if (c == '.') {
-            if (i + 1 < n && in[i + 1] >= '0' && in[i + 1] <= '9')
-                out += '.';
-            else
-                out += "->";
-            ++i;
-            continue;
-        }
-
-        held = i == 0 && c != ' ' && c != '(';
-        if (!held) {
-            if (c == ')') {
-                if (rangeOpen && depth == rangeDepth) {
-                    out += ')';
-                    rangeOpen = false;
-                }
-                if (depth > 0)
-                    --depth;
-            } else if (c == '(') {
-                ++depth;
-            }
-            out += c;
-            ++i;
-            wordAt = i;
-            if (c != ' ' && c != '(' && c != ')')
                 continue;
-        }
+            }
+            if (c == '\'') {
+                std::string content;
+                const size_t end = scanLiteral(in, n, i, &content);
+                if (end == i) {
+                    out += '"'; // not closed: the rest goes on unchanged
+                    ++i;
+                } else {
+                    writeString(content, out);
+                    i = end;
+                }
+                continue;
+            }
+            if (c == '.') {
+                if (i + 1 < n && in[i + 1] >= '0' && in[i + 1] <= '9')
+                    out += '.';
+                else
+                    out += "->";
+                ++i;
+                continue;
+            }
+
+            held = i == 0 && c != ' ' && c != '(';
+            if (!held) {
+                if (c == ')') {
+                    if (rangeOpen && depth == rangeDepth) {
+                        out += ')';
+                        rangeOpen = false;
+                    }
+                    if (depth > 0)
+                        --depth;
+                } else if (c == '(') {
+                    ++depth;
+                }
+                out += c;
+                ++i;
+                wordAt = i;
+                if (c != ' ' && c != '(' && c != ')')
+                    continue;
+            }
         }
 
         // The word table at wordAt.
@@ -264,8 +266,7 @@ bool sqlToXbaseExpression(const char* in, std::string& out) {
         }
         i = wordAt + len;
 
-        const bool closesRange =
-            row <= ROW_NOT || (row >= ROW_LK && row <= ROW_LK2);
+        const bool closesRange = row <= ROW_NOT || (row >= ROW_LK && row <= ROW_LK2);
         if (rangeOpen && closesRange && depth == rangeDepth) {
             out += ')';
             rangeOpen = false;
@@ -289,12 +290,12 @@ bool sqlToXbaseExpression(const char* in, std::string& out) {
         case ROW_NOT_IN: {
             i = listOpen + 1;
             inListEnd = matchingParen(in, n, i);
-            pending = std::string(row == ROW_IN ? ".OR." : ".AND.") + out.substr(segStart) +
-                      replacement;
+            pending =
+                std::string(row == ROW_IN ? ".OR." : ".AND.") + out.substr(segStart) + replacement;
             balanceParentheses(pending);
             inList = true;
             out.insert(segStart, "(");
-            ++depth;  // the inserted '(' stands for the list's own
+            ++depth; // the inserted '(' stands for the list's own
             inListDepth = depth;
             // Over the blank before the word, when there is one.
             if (out.size() > segStart + 1 && out.back() == ' ')
@@ -305,7 +306,7 @@ bool sqlToXbaseExpression(const char* in, std::string& out) {
         }
         case ROW_NOT:
             if (matchWord(in, n, skipBlanks(in, n, i), g_SqlKeywords[ROW_BETWEEN].sql) != 0) {
-                notBetween = true;  // written with the BETWEEN
+                notBetween = true; // written with the BETWEEN
                 break;
             }
             out += replacement;

@@ -68,7 +68,9 @@ void quotedName(const char* text, char out[64]) {
     out[n] = '\0';
 }
 
-bool isNaN(double v) { return std::isnan(v); }
+bool isNaN(double v) {
+    return std::isnan(v);
+}
 
 // Traces the text of a system or transformation over several lines: an
 // element that opens a bracket starts a new line indented by its depth (one
@@ -126,18 +128,26 @@ void dumpText(const char* text) {
 
 const char* poleStateLetter(int s) {
     switch (s) {
-    case 0: return "o";
-    case 1: return "e";
-    case 2: return "i";
-    default: return "?";
+    case 0:
+        return "o";
+    case 1:
+        return "e";
+    case 2:
+        return "i";
+    default:
+        return "?";
     }
 }
 const char* poleTypeLetter(int t) {
     switch (t) {
-    case 0: return "n";
-    case 1: return "p";
-    case 2: return "s";
-    default: return "c";
+    case 0:
+        return "n";
+    case 1:
+        return "p";
+    case 2:
+        return "s";
+    default:
+        return "c";
     }
 }
 
@@ -156,7 +166,7 @@ bool copyHome(char (&buffer)[1024], const char* path) {
         return false;
     size_t n = std::strlen(path);
     if (n >= sizeof buffer)
-        return false;  // a cut path would name another directory
+        return false; // a cut path would name another directory
     std::memcpy(buffer, path, n + 1);
     return true;
 }
@@ -171,7 +181,7 @@ IOruFeatureGeometry* asFeatureGeometry(IOruObject* object) {
     return g;
 }
 
-}  // namespace
+} // namespace
 
 bool oruIsWgs84Equivalent(int code) {
     for (int c : kWgs84Equivalents)
@@ -257,8 +267,8 @@ COruCoordSys* COruCoordSys::findMatchingCoordSys() {
         COruCoordSys* o = n->object;
         if (o == this)
             continue;
-        bool sameCode = o->m_nCoordSysCode > 0 && m_nCoordSysCode > 0 &&
-                        o->m_nCoordSysCode == m_nCoordSysCode;
+        bool sameCode =
+            o->m_nCoordSysCode > 0 && m_nCoordSysCode > 0 && o->m_nCoordSysCode == m_nCoordSysCode;
         bool sameText = o->m_sCoordSysText.length() > 0 && m_sCoordSysText.length() > 0 &&
                         o->m_sCoordSysText.equals(m_sCoordSysText, 0);
         if (sameCode || sameText) {
@@ -287,8 +297,8 @@ COruCoordSys::COruCoordSys(const COruCoordSys* other) {
     m_pEngine = new COruPE_Nullcs;
     if (g_oruCsysTrace.peCoordSys) {
         if (other)
-            printFmt(ORU_CSYS_TRACE_LEVEL, "==>Coordsys %08d Cloned %d, pointer %p", m_nObjectNumber,
-                     other->m_nObjectNumber, static_cast<void*>(this));
+            printFmt(ORU_CSYS_TRACE_LEVEL, "==>Coordsys %08d Cloned %d, pointer %p",
+                     m_nObjectNumber, other->m_nObjectNumber, static_cast<void*>(this));
         else
             printFmt(ORU_CSYS_TRACE_LEVEL, "==>Coordsys %08d Create, pointer %p", m_nObjectNumber,
                      static_cast<void*>(this));
@@ -370,9 +380,13 @@ void COruCoordSys::reset() {
     m_nDatumError = 0;
 }
 
-int COruCoordSys::isNull() { return !m_pEngine || !m_pEngine->getHandle(); }
+int COruCoordSys::isNull() {
+    return !m_pEngine || !m_pEngine->getHandle();
+}
 
-pe_object* COruCoordSys::getPECoordSys() { return m_pEngine ? m_pEngine->getHandle() : nullptr; }
+pe_object* COruCoordSys::getPECoordSys() {
+    return m_pEngine ? m_pEngine->getHandle() : nullptr;
+}
 
 // ---- setting the system ------------------------------------------------------
 
@@ -578,7 +592,8 @@ int COruCoordSys::setPEGeogtran(pe_object* handle, const char* /*text*/, int id)
             needStep = false;
         if (!row && needStep) {
             for (int i = 0; i < GeogtranTblCount; ++i) {
-                if (GeogtranTbl[i].geogcs1 == target && oruIsWgs84Equivalent(GeogtranTbl[i].geogcs2)) {
+                if (GeogtranTbl[i].geogcs1 == target &&
+                    oruIsWgs84Equivalent(GeogtranTbl[i].geogcs2)) {
                     row = &GeogtranTbl[i];
                     break;
                 }
@@ -716,11 +731,11 @@ int COruCoordSys::getMapUnits() {
     if (factor > 0.9 && factor < 1.1)
         return ORU_UNIT_METERS;
     if (factor > 0.2 && factor < 0.4)
-        return 4;  // feet
+        return 4; // feet
     if (factor > 900 && factor < 1100)
         return ORU_UNIT_KILOMETERS;
     if (factor > 1500 && factor < 2000)
-        return 6;  // miles
+        return 6; // miles
     return 0;
 }
 
@@ -753,8 +768,12 @@ static int coordSysEqual(COruCoordSys* self, IOruCoordSys* other, bool withDatum
     return pe_geogtran_eq(ga, gb) ? 1 : 0;
 }
 
-int COruCoordSys::isEqual(IOruCoordSys* other) { return coordSysEqual(this, other, true); }
-int COruCoordSys::isEqualCoordSys(IOruCoordSys* other) { return coordSysEqual(this, other, false); }
+int COruCoordSys::isEqual(IOruCoordSys* other) {
+    return coordSysEqual(this, other, true);
+}
+int COruCoordSys::isEqualCoordSys(IOruCoordSys* other) {
+    return coordSysEqual(this, other, false);
+}
 
 // ---- conversions -------------------------------------------------------------------
 
@@ -764,7 +783,9 @@ int COruCoordSys::geogToProj(COruPt* p, int count) {
     return m_pEngine->geogToProj(p, count);
 }
 
-int COruCoordSys::forward(COruPt* p, int count) { return geogToProj(p, count); }
+int COruCoordSys::forward(COruPt* p, int count) {
+    return geogToProj(p, count);
+}
 
 int COruCoordSys::inverse(COruPt* p, int count) {
     if (m_bGeographic || isNull())
@@ -850,8 +871,12 @@ int COruCoordSys::convertDatum(COruPt* p, int count, bool toWgs) {
     return rc;
 }
 
-int COruCoordSys::toWgs84(COruPt* p, int count) { return convertDatum(p, count, true); }
-int COruCoordSys::fromWgs84(COruPt* p, int count) { return convertDatum(p, count, false); }
+int COruCoordSys::toWgs84(COruPt* p, int count) {
+    return convertDatum(p, count, true);
+}
+int COruCoordSys::fromWgs84(COruPt* p, int count) {
+    return convertDatum(p, count, false);
+}
 
 int COruCoordSys::project(COruPt* p, int count, IOruCoordSys* target) {
     if (!target || isNull() || target->isNull() || isEqual(target))
@@ -889,7 +914,8 @@ IOruFeatureGeometry* COruCoordSys::clipToPCSHorizon(IOruFeatureGeometry* geometr
         return nullptr;
     if (!m_pPCSHorizon)
         return nullptr;
-    IOruPolygon* horizon = static_cast<IOruPolygon*>(m_pPCSHorizon->queryInterface(ORU_IID_POLYGON));
+    IOruPolygon* horizon =
+        static_cast<IOruPolygon*>(m_pPCSHorizon->queryInterface(ORU_IID_POLYGON));
     if (!horizon)
         return nullptr;
     IOruFeatureGeometry* result = geometry->intersect(horizon);
@@ -972,8 +998,12 @@ void setCoordSysTrace(const COruUString& list) {
     });
 }
 
-const char* PE_getDataHome() { return s_dataHome; }
-const char* PE_getObjEditHome() { return s_objEditHome; }
+const char* PE_getDataHome() {
+    return s_dataHome;
+}
+const char* PE_getObjEditHome() {
+    return s_objEditHome;
+}
 
 void setPEDataHome(const char* path) {
     if (copyHome(s_dataHome, path))

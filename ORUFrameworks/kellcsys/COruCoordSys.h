@@ -19,7 +19,7 @@ enum {
     ORU_CSYS_ERR_UNKNOWN_ID = 2,
     ORU_CSYS_ERR_EMPTY_TEXT = 3,
     ORU_CSYS_ERR_BAD_TEXT = 4,
-    ORU_CSYS_ERR_BAD_KIND = 5,  // datum: no path to WGS 84
+    ORU_CSYS_ERR_BAD_KIND = 5, // datum: no path to WGS 84
 };
 
 // The coordinate system of the map server: an engine coordinate system, an
@@ -31,7 +31,7 @@ enum {
 // takes over that one's horizons instead of building them again. Reference
 // counting and the list are guarded by one recursive process-wide mutex.
 class COruCoordSys : public TOruObject<IOruCoordSys, ORU_IID_COORDSYS>, public COruAllocated {
-public:
+  public:
     // A null system.
     COruCoordSys();
     // A copy of other's engine system and first transformation (null: a null
@@ -170,7 +170,7 @@ public:
     // Number of listed objects (diagnostics and tests).
     static int listCount();
 
-private:
+  private:
     void init();
     int setPECoordSysLocked(pe_object* handle, int id);
     void takeHorizonsFrom(COruCoordSys* match);

@@ -9,7 +9,7 @@ struct pe_object;
 // as the engine's pointer (never narrowed to an integer). The derived
 // classes decide whether the holder owns it and how points are converted.
 class COruPE_CoordSys : public COruAllocated {
-public:
+  public:
     explicit COruPE_CoordSys(pe_object* handle) : m_hCoordSys(handle) {}
     COruPE_CoordSys(const COruPE_CoordSys&) = delete;
     COruPE_CoordSys& operator=(const COruPE_CoordSys&) = delete;
@@ -23,6 +23,6 @@ public:
 
     pe_object* getHandle() const { return m_hCoordSys; }
 
-protected:
+  protected:
     pe_object* m_hCoordSys;
 };

@@ -4,7 +4,7 @@
 
 // A geographic system: owns its handle; conversions leave the points alone.
 class COruPE_Geogcs : public COruPE_CoordSys {
-public:
+  public:
     explicit COruPE_Geogcs(pe_object* handle) : COruPE_CoordSys(handle) {}
     ~COruPE_Geogcs() override;
 

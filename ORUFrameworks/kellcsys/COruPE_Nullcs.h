@@ -4,7 +4,7 @@
 
 // No coordinate system: no handle; conversions leave the points alone.
 class COruPE_Nullcs : public COruPE_CoordSys {
-public:
+  public:
     COruPE_Nullcs() : COruPE_CoordSys(nullptr) {}
 
     int projToGeog(COruPt&) override { return 1; }

@@ -9,7 +9,9 @@ COruPE_Projcs::~COruPE_Projcs() {
         pe_coordsys_del(m_hCoordSys);
 }
 
-int COruPE_Projcs::projToGeog(COruPt& point) { return projToGeog(&point, 1); }
+int COruPE_Projcs::projToGeog(COruPt& point) {
+    return projToGeog(&point, 1);
+}
 
 int COruPE_Projcs::projToGeog(COruPt* points, int count) {
     if (count <= 0 || !points)
@@ -18,7 +20,9 @@ int COruPE_Projcs::projToGeog(COruPt* points, int count) {
     return n < 0 ? 0 : n;
 }
 
-int COruPE_Projcs::geogToProj(COruPt& point) { return geogToProj(&point, 1); }
+int COruPE_Projcs::geogToProj(COruPt& point) {
+    return geogToProj(&point, 1);
+}
 
 int COruPE_Projcs::geogToProj(COruPt* points, int count) {
     if (count <= 0 || !points)

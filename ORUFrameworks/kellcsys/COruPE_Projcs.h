@@ -4,7 +4,7 @@
 
 // A projected system: owns its handle; conversions go through the engine.
 class COruPE_Projcs : public COruPE_CoordSys {
-public:
+  public:
     explicit COruPE_Projcs(pe_object* handle) : COruPE_CoordSys(handle) {}
     ~COruPE_Projcs() override;
 

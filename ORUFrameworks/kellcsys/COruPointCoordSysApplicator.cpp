@@ -2,8 +2,7 @@
 
 #include "IOruCoordSys.h"
 
-COruPointCoordSysApplicator::COruPointCoordSysApplicator(IOruCoordSys& source,
-                                                         IOruCoordSys& target)
+COruPointCoordSysApplicator::COruPointCoordSysApplicator(IOruCoordSys& source, IOruCoordSys& target)
     : m_pSource(&source), m_pTarget(&target) {
     m_pSource->addRef();
     m_pTarget->addRef();
@@ -14,7 +13,9 @@ COruPointCoordSysApplicator::~COruPointCoordSysApplicator() {
     m_pTarget->release();
 }
 
-int COruPointCoordSysApplicator::apply(COruPt& point) { return m_pSource->project(point, m_pTarget); }
+int COruPointCoordSysApplicator::apply(COruPt& point) {
+    return m_pSource->project(point, m_pTarget);
+}
 
 int COruPointCoordSysApplicator::apply(COruPt* points, int count) {
     return m_pSource->project(points, count, m_pTarget);

@@ -8,10 +8,9 @@ class IOruCoordSys;
 // Applies a source and a target coordinate system to points: every point is
 // projected from the source into the target (the source's `project`).
 // Holds one reference on each system.
-class COruPointCoordSysApplicator
-    : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR>,
-      public COruAllocated {
-public:
+class COruPointCoordSysApplicator : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR>,
+                                    public COruAllocated {
+  public:
     COruPointCoordSysApplicator(IOruCoordSys& source, IOruCoordSys& target);
     ~COruPointCoordSysApplicator() override;
     COruPointCoordSysApplicator(const COruPointCoordSysApplicator&) = delete;
@@ -22,7 +21,7 @@ public:
     IOruCoordSys* getTargetCoordSys() override;
     IOruCoordSys* getSourceCoordSys() override;
 
-private:
+  private:
     IOruCoordSys* m_pSource;
     IOruCoordSys* m_pTarget;
 };

@@ -2,4 +2,6 @@
 
 #include "OruHorizon.h"
 
-COruShape::~COruShape() { freeShape(m_pCell); }
+COruShape::~COruShape() {
+    freeShape(m_pCell);
+}

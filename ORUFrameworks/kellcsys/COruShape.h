@@ -6,7 +6,7 @@
 // polygonal GCS horizon kept for fast clipping). The shape handle lives in a
 // heap cell; the holder frees both when the last reference goes.
 class COruShape {
-public:
+  public:
     // Takes the cell over (null allowed).
     explicit COruShape(SG_SHAPE* cell) : m_pCell(cell) {}
     COruShape(const COruShape&) = delete;
@@ -28,7 +28,7 @@ public:
     SG_SHAPE* getShape() const { return m_pCell; }
     int getRefCount() const { return m_nRefCount; }
 
-private:
+  private:
     int m_nRefCount = 1;
     SG_SHAPE* m_pCell;
 };

@@ -29,8 +29,7 @@
 namespace {
 
 // Holds one reference for the life of a scope.
-template <class T>
-struct Ref {
+template <class T> struct Ref {
     T* p = nullptr;
     Ref() = default;
     explicit Ref(T* q) : p(q) {}
@@ -150,7 +149,9 @@ long countPoints(IOruFeatureGeometry* g, bool print) {
     return total;
 }
 
-bool stepTrace() { return g_oruCsysTrace.projection != 0; }
+bool stepTrace() {
+    return g_oruCsysTrace.projection != 0;
+}
 
 void step(const char* title, IOruGeometry* g = nullptr) {
     if (!stepTrace())
@@ -175,8 +176,7 @@ bool commonStart(IOruGeometry* geometry, IOruPointApplicator& applicator, Ref<IO
         return true;
     source.reset(applicator.getSourceCoordSys());
     target.reset(applicator.getTargetCoordSys());
-    if (!source || !target || source->isNull() || target->isNull() ||
-        source->isEqual(target.p)) {
+    if (!source || !target || source->isNull() || target->isNull() || source->isEqual(target.p)) {
         geometry->addRef();
         done = geometry;
         return true;
@@ -200,7 +200,7 @@ IOruFeatureGeometry* clipOrQuickClip(IOruCoordSys* cs, IOruFeatureGeometry* g) {
     return g;
 }
 
-}  // namespace
+} // namespace
 
 IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
     Ref<IOruCoordSys> source, target;
@@ -398,7 +398,7 @@ IOruFeatureGeometry* projectFilterPolygon(IOruPolygon* polygon, IOruCoordSys* so
     return r.take();
 }
 
-}  // namespace
+} // namespace
 
 IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
     Ref<IOruCoordSys> source, target;
@@ -409,8 +409,8 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
     if (!polygon)
         return nullptr;
     Ref<IOruFeatureGeometry> projected(projectFilterPolygon(polygon.p, source.p, target.p));
-    IOruPolygon* pg = projected ? static_cast<IOruPolygon*>(projected->queryInterface(ORU_IID_POLYGON))
-                                : nullptr;
+    IOruPolygon* pg =
+        projected ? static_cast<IOruPolygon*>(projected->queryInterface(ORU_IID_POLYGON)) : nullptr;
     if (!pg) {
         step("--return NULL--");
         return nullptr;
@@ -443,9 +443,9 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
         step("--return NULL--");
         return nullptr;
     }
-    COruPolygonImpl* out = new COruPolygonImpl(points.data(), static_cast<unsigned long>(points.size()),
-                                               static_cast<unsigned long>(starts.size()),
-                                               starts.data(), 0, nullptr, 0.0);
+    COruPolygonImpl* out = new COruPolygonImpl(
+        points.data(), static_cast<unsigned long>(points.size()),
+        static_cast<unsigned long>(starts.size()), starts.data(), 0, nullptr, 0.0);
     step("--returnEnvelope--", out);
     return out;
 }

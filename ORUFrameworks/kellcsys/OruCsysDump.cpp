@@ -22,8 +22,8 @@ void dumpEnvelope(IOruEnvelope* e, const char* indent) {
     double w = e->getWidth(), h = e->getHeight();
     printFmt(ORU_CSYS_TRACE_LEVEL, "%s<ENVELOPE minx=\"%lf\" maxx=\"%lf\" width=\"%lf\"", indent,
              minx, minx + w, w);
-    printFmt(ORU_CSYS_TRACE_LEVEL, "%s          miny=\"%lf\" maxy=\"%lf\" height=\"%lf\" />", indent,
-             miny, miny + h, h);
+    printFmt(ORU_CSYS_TRACE_LEVEL, "%s          miny=\"%lf\" maxy=\"%lf\" height=\"%lf\" />",
+             indent, miny, miny + h, h);
 }
 
 long ringPointCount(IOruRing* ring) {
@@ -34,7 +34,7 @@ long ringPointCount(IOruRing* ring) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 void dumpPolygon(IOruPolygon* polygon, bool withRings, bool withPoints) {
     if (!polygon)
@@ -128,11 +128,16 @@ void traceStep(const char* title, IOruGeometry* geometry) {
 
 static const char* horizonKindName(int k) {
     switch (k) {
-    case 0: return "rectangle";
-    case 1: return "polygon";
-    case 2: return "line";
-    case 3: return "point";
-    default: return "unknown";
+    case 0:
+        return "rectangle";
+    case 1:
+        return "polygon";
+    case 2:
+        return "line";
+    case 3:
+        return "point";
+    default:
+        return "unknown";
     }
 }
 
@@ -154,7 +159,9 @@ static void traceHorizons(IOruCoordSys* cs, const char* pcsTitle, const char* gc
     int incl = cs->getHorizonInclusive();
     printFmt(ORU_CSYS_TRACE_LEVEL, "horizon type (%6d) = %s:%s", cs->getID(),
              horizonKindName(cs->getHorizonKind()),
-             incl == 0 ? "exclusive" : incl == 1 ? "inclusive" : "unknown");
+             incl == 0   ? "exclusive"
+             : incl == 1 ? "inclusive"
+                         : "unknown");
 }
 
 void traceCoordSystems(IOruCoordSys* source, IOruCoordSys* target, const char* title) {

@@ -5,25 +5,25 @@
 // plain bytes, read without a lock.
 struct OruCsysTraceFlags {
     // coordinate systems
-    unsigned char peCoordSys = 0;     // "pecoordsys"
-    unsigned char peHorizon = 0;      // "pehorizon"
-    unsigned char peHorizonInfo = 0;  // "pehorizoninfo"
-    unsigned char peHorizonPts = 0;   // "pehorizonpts"
-    unsigned char peGeogtranPts = 0;  // "pegeogtranpts"
-    unsigned char noPolyRefs = 0;     // "penopolyrefs": horizons are not shared
+    unsigned char peCoordSys = 0;    // "pecoordsys"
+    unsigned char peHorizon = 0;     // "pehorizon"
+    unsigned char peHorizonInfo = 0; // "pehorizoninfo"
+    unsigned char peHorizonPts = 0;  // "pehorizonpts"
+    unsigned char peGeogtranPts = 0; // "pegeogtranpts"
+    unsigned char noPolyRefs = 0;    // "penopolyrefs": horizons are not shared
     // applicators
-    unsigned char applicator = 0;     // "applicator"
-    unsigned char projection = 0;     // "projection"
-    unsigned char coordSysInfo = 0;   // "coordsysinfo"
-    unsigned char horizon = 0;        // "horizon"
-    unsigned char horizonRings = 0;   // "horizonrings"
-    unsigned char horizonPts = 0;     // "horizonpts"
-    unsigned char polygonRings = 0;   // "polygonrings"
-    unsigned char polygonPts = 0;     // "polygonpts"
-    unsigned char geoNormalize = 0;   // "geonormalize"
-    unsigned char feature = 0;        // "feature"
-    unsigned char featureAll = 0;     // "featureall"
-    unsigned char featurePts = 0;     // "featurepts"
+    unsigned char applicator = 0;   // "applicator"
+    unsigned char projection = 0;   // "projection"
+    unsigned char coordSysInfo = 0; // "coordsysinfo"
+    unsigned char horizon = 0;      // "horizon"
+    unsigned char horizonRings = 0; // "horizonrings"
+    unsigned char horizonPts = 0;   // "horizonpts"
+    unsigned char polygonRings = 0; // "polygonrings"
+    unsigned char polygonPts = 0;   // "polygonpts"
+    unsigned char geoNormalize = 0; // "geonormalize"
+    unsigned char feature = 0;      // "feature"
+    unsigned char featureAll = 0;   // "featureall"
+    unsigned char featurePts = 0;   // "featurepts"
 };
 
 extern OruCsysTraceFlags g_oruCsysTrace;
@@ -33,8 +33,7 @@ enum { ORU_CSYS_TRACE_LEVEL = 32 };
 
 // Calls fn(keyword) for each comma-separated item of `list`, blanks trimmed.
 // Used by both trace setters.
-template <class Fn>
-void oruForEachTraceKeyword(const char* list, Fn fn);
+template <class Fn> void oruForEachTraceKeyword(const char* list, Fn fn);
 
 // Case-insensitive keyword test.
 bool oruTraceKeywordIs(const char* item, const char* keyword);
@@ -42,8 +41,7 @@ bool oruTraceKeywordIs(const char* item, const char* keyword);
 #include <cstring>
 #include <string>
 
-template <class Fn>
-void oruForEachTraceKeyword(const char* list, Fn fn) {
+template <class Fn> void oruForEachTraceKeyword(const char* list, Fn fn) {
     if (!list)
         return;
     const char* p = list;

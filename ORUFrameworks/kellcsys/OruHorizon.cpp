@@ -21,20 +21,28 @@ const char kDashes[] = "--------------------------------------------------------
 
 const char* replicateName(int r) {
     switch (r) {
-    case PE_HORIZON_REPLICATE_NONE: return "none ";
-    case PE_HORIZON_REPLICATE_LEFT: return "left ";
-    case PE_HORIZON_REPLICATE_RIGHT: return "right";
-    case PE_HORIZON_REPLICATE_BOTH: return "both ";
-    default: return "?    ";
+    case PE_HORIZON_REPLICATE_NONE:
+        return "none ";
+    case PE_HORIZON_REPLICATE_LEFT:
+        return "left ";
+    case PE_HORIZON_REPLICATE_RIGHT:
+        return "right";
+    case PE_HORIZON_REPLICATE_BOTH:
+        return "both ";
+    default:
+        return "?    ";
     }
 }
 
 int replicaCount(int replicate) {
     switch (replicate) {
     case PE_HORIZON_REPLICATE_LEFT:
-    case PE_HORIZON_REPLICATE_RIGHT: return 2;
-    case PE_HORIZON_REPLICATE_BOTH: return 3;
-    default: return 1;
+    case PE_HORIZON_REPLICATE_RIGHT:
+        return 2;
+    case PE_HORIZON_REPLICATE_BOTH:
+        return 3;
+    default:
+        return 1;
     }
 }
 
@@ -98,8 +106,9 @@ void traceHorizonInfo(const pe_horizon* records, int n, int kind, int inclusive,
             xmin -= 360;
         if (r.replicate == PE_HORIZON_REPLICATE_RIGHT || r.replicate == PE_HORIZON_REPLICATE_BOTH)
             xmax += 360;
-        printFmt(ORU_CSYS_TRACE_LEVEL, "              min (%16.4lf, %16.4lf) max (%16.4lf, %16.4lf)",
-                 xmin, ymin, xmax, ymax);
+        printFmt(ORU_CSYS_TRACE_LEVEL,
+                 "              min (%16.4lf, %16.4lf) max (%16.4lf, %16.4lf)", xmin, ymin, xmax,
+                 ymax);
         totalParts += parts;
         totalPoints += per * parts;
         gxmin = std::fmin(gxmin, xmin);
@@ -117,7 +126,7 @@ double unitDegrees(pe_object* handle) {
     return f > 0 ? f * 180.0 / kPi : 1.0;
 }
 
-}  // namespace
+} // namespace
 
 IOruFeatureGeometry* buildHorizonPart(const pe_horizon& record, double s, double dx, double dy) {
     std::vector<COruPt> base;
@@ -140,9 +149,9 @@ IOruFeatureGeometry* buildHorizonPart(const pe_horizon& record, double s, double
         addCopy(360.0);
     }
     (void)n;
-    COruPolygonImpl* polygon =
-        new COruPolygonImpl(all.data(), static_cast<unsigned long>(all.size()),
-                            static_cast<unsigned long>(starts.size()), starts.data(), 0, nullptr, 0.0);
+    COruPolygonImpl* polygon = new COruPolygonImpl(
+        all.data(), static_cast<unsigned long>(all.size()),
+        static_cast<unsigned long>(starts.size()), starts.data(), 0, nullptr, 0.0);
     if (polygon && polygon->getCount() == 0) {
         polygon->release();
         return nullptr;
@@ -241,7 +250,8 @@ IOruFeatureGeometry* createGCSHorizon(pe_object* handle, int projectionCode, int
         return nullptr;
     if (g_oruCsysTrace.peHorizon) {
         printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
-        printFmt(ORU_CSYS_TRACE_LEVEL, "Create GCS horizon polygon for %d", pe_factory_code(handle));
+        printFmt(ORU_CSYS_TRACE_LEVEL, "Create GCS horizon polygon for %d",
+                 pe_factory_code(handle));
     }
     IOruFeatureGeometry* polygon =
         buildHorizonPolygon(records, true, kind, inclusive, shrink, scale, 0.0001, 0.0001);
@@ -259,7 +269,8 @@ IOruFeatureGeometry* createPCSHorizon(pe_object* handle, int& kind) {
         return nullptr;
     if (g_oruCsysTrace.peHorizon) {
         printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
-        printFmt(ORU_CSYS_TRACE_LEVEL, "Create PCS horizon polygon for %d", pe_factory_code(handle));
+        printFmt(ORU_CSYS_TRACE_LEVEL, "Create PCS horizon polygon for %d",
+                 pe_factory_code(handle));
     }
     int inclusive = 0;
     IOruFeatureGeometry* polygon =

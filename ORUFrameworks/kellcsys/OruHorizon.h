@@ -23,8 +23,7 @@ IOruFeatureGeometry* buildHorizonPolygon(const pe_horizon* records, bool isGCS, 
                                          double dy);
 // One record's polygon (with its replicas at -360 and/or +360), or null for
 // a kind other than rectangle or polygon.
-IOruFeatureGeometry* buildHorizonPart(const pe_horizon& record, double scale, double dx,
-                                      double dy);
+IOruFeatureGeometry* buildHorizonPart(const pe_horizon& record, double scale, double dx, double dy);
 
 // A new shape cell of the geometry in a coordinate reference of the system
 // fitted to the geometry's envelope, or null.

@@ -88,8 +88,7 @@ std::vector<Box> ringBoxes(IOruFeatureGeometry* horizon) {
 
 // Calls fn(collection, child) for each point collection of a feature
 // geometry: the multipoint's points (child null), each path, each ring.
-template <class Fn>
-void forEachCollection(IOruFeatureGeometry* g, Fn fn) {
+template <class Fn> void forEachCollection(IOruFeatureGeometry* g, Fn fn) {
     if (!g)
         return;
     switch (g->getType()) {
@@ -182,9 +181,11 @@ void densifyStep(IOruFeatureGeometry* g, double step) {
 
 const char kRingDashes[] = "----------------------------------------------------";
 
-}  // namespace
+} // namespace
 
-int oruCoordSysLibraryPresent() { return 1; }
+int oruCoordSysLibraryPresent() {
+    return 1;
+}
 
 // ---- longitude normalisation --------------------------------------------------
 
@@ -213,7 +214,7 @@ int closeRingAtJumps(IOruRing* ring, int ringIndex, const long* positions, int c
     try {
         out.reserve(static_cast<size_t>(n) + 4u * static_cast<size_t>(count));
     } catch (...) {
-        return 0;  // the ring stays unchanged
+        return 0; // the ring stays unchanged
     }
     const bool trace = g_oruCsysTrace.geoNormalize != 0;
     if (trace)
@@ -250,7 +251,8 @@ int closeRingAtJumps(IOruRing* ring, int ringIndex, const long* positions, int c
         }
         if (trace) {
             for (size_t k = firstAdded; k < out.size(); ++k)
-                printFmt(ORU_CSYS_TRACE_LEVEL, "%s (%16.10lf, %16.10lf)", "add", out[k].x, out[k].y);
+                printFmt(ORU_CSYS_TRACE_LEVEL, "%s (%16.10lf, %16.10lf)", "add", out[k].x,
+                         out[k].y);
             printFmt(ORU_CSYS_TRACE_LEVEL, "%s (%16.10lf, %16.10lf)", "<--", after.x, after.y);
         }
     }
@@ -356,7 +358,7 @@ bool wrapLongitudes(IOruPointCollection* points, XRange& r) {
     return moved;
 }
 
-}  // namespace
+} // namespace
 
 int wgs84Fix(IOruFeatureGeometry* geometry) {
     Box b;
@@ -428,7 +430,7 @@ long keepPointsInBox(IOruPointCollection* points, double minX, double minY, doub
     }
     COruPt* out = new COruPt[static_cast<size_t>(kept)];
     if (!out)
-        return n;  // no memory: every point stays
+        return n; // no memory: every point stays
     long k = 0;
     for (long i = 0; i < n; ++i)
         if (inside(p[i]))
@@ -582,7 +584,9 @@ void densifyByWidth(IOruFeatureGeometry* geometry) {
     densifyStep(geometry, (b.maxX - b.minX) / 100.0);
 }
 
-void densifyPolygon(IOruPolygon* polygon) { densifyByWidth(polygon); }
+void densifyPolygon(IOruPolygon* polygon) {
+    densifyByWidth(polygon);
+}
 
 IOruFeatureGeometry* projectToWgs84WithHorizon(IOruCoordSys* source, IOruCoordSys* target,
                                                IOruFeatureGeometry* geometry) {
@@ -600,14 +604,16 @@ IOruFeatureGeometry* projectToWgs84WithHorizon(IOruCoordSys* source, IOruCoordSy
     if (result) {
         if (trace)
             traceStep("--intersected with PCS horizon--", result);
-        if (result->getType() == ORU_GEOMETRY_POLYLINE || result->getType() == ORU_GEOMETRY_POLYGON) {
+        if (result->getType() == ORU_GEOMETRY_POLYLINE ||
+            result->getType() == ORU_GEOMETRY_POLYGON) {
             densifyByWidth(result);
             if (trace)
                 traceStep("--densified--", result);
         }
     } else {
         if (trace)
-            printFmt(ORU_CSYS_TRACE_LEVEL, "--projectToWgs84WithHorizon: failed intersect, using original--");
+            printFmt(ORU_CSYS_TRACE_LEVEL,
+                     "--projectToWgs84WithHorizon: failed intersect, using original--");
         geometry->addRef();
         result = geometry;
     }

@@ -34,12 +34,12 @@ int projectPoints(IOruPointCollection* points, IOruRing* ring, IOruPointApplicat
         if (!std::isnan(src[i].x))
             ++kept;
     if (kept == count)
-        return 1;  // every point came back: nothing to drop
+        return 1; // every point came back: nothing to drop
 
     // Room for the kept points and one closing point of a ring.
     COruPt* out = kept > 0 ? new COruPt[static_cast<size_t>(kept) + 1] : nullptr;
     if (kept > 0 && !out)
-        return 0;  // the collection keeps its points
+        return 0; // the collection keeps its points
     long n = 0;
     for (long i = 0; i < count; ++i)
         if (!std::isnan(src[i].x))
@@ -64,7 +64,8 @@ int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
     int ok = 1;
     switch (geometry->getType()) {
     case ORU_GEOMETRY_MULTIPOINT: {
-        IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT));
+        IOruMultiPoint* mp =
+            static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT));
         if (!mp)
             return 0;
         IOruPointCollection* pts = mp->getPoints();

@@ -107,6 +107,10 @@ COruRingCollectionImpl* COruClipRegion::clipRing(const COruPt* points, long coun
     }
     if (!shape.ok())
         return nullptr;
+    bool allInside = true;
+    for (int i = 0; i < n && allInside; ++i)
+        allInside = outcode(points[i]) == 0;
+    shape.setAllInside(allInside);
     return shape.buildRings();
 }
 

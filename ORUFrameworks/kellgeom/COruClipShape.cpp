@@ -114,7 +114,9 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
         return nullptr;
     const COruClipRegion& r = *m_pRegion;
     if (m_nCrossings == 0) {
-        if (m_nVertices == m_nPoints) {
+        // A ring wholly inside comes back whole, also when a segment shorter
+        // than 1e-10 kept one of its vertices from being counted.
+        if (m_nVertices == m_nPoints || m_bAllInside) {
             const long offset = 0;
             return new COruRingCollectionImpl(m_pPoints, m_nPoints - 1, 1, &offset);
         }

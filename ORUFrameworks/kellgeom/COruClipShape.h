@@ -19,6 +19,8 @@ public:
 
     // False once an allocation failed: the record is then incomplete.
     bool ok() const { return m_bOk; }
+    // Every point of the ring lies inside the region (boundary included).
+    void setAllInside(bool allInside) { m_bAllInside = allInside; }
     int getCrossingCount() const { return m_nCrossings; }
     int getVertexCount() const { return m_nVertices; }
 
@@ -39,4 +41,5 @@ protected:
     int m_nPoints = 0;
     const COruPt* m_pPoints = nullptr;
     bool m_bOk = true;
+    bool m_bAllInside = false;
 };

@@ -240,19 +240,65 @@ IOruFeatureGeometry* CShpShapeReader::readShape(int n, int* status) {
 int CShpShapeReader::readEnvelope(int n, ERectangle& box) {
     int32_t length = 0;
     int st = REC_EMPTY;
-    const unsigned char* content = readContent(n, length, st);
-    if (!content)
+    const unsigned char* c = readContent(n, length, st);
+    if (!c)
         return st == REC_SHAPE ? REC_EMPTY : st;
-    int kind = 0;
-    st = decode(content, length, kind);
-    if (st != REC_SHAPE)
-        return st;
-    double minX = m_points[0].x, maxX = minX, minY = m_points[0].y, maxY = minY;
-    for (const COruPt& p : m_points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+    // Validated as readShape does, but the points are only scanned.
+    const int64_t len = length;
+    int64_t numPoints = 0;
+    const unsigned char* p = nullptr;
+    switch (kindOf(shpGetI32LE(c))) {
+    case KIND_POINT:
+        if (len < 20)
+            return REC_CORRUPT;
+        numPoints = 1;
+        p = c + 4;
+        break;
+    case KIND_MULTIPOINT:
+        if (len < 40)
+            return REC_CORRUPT;
+        numPoints = shpGetI32LE(c + 36);
+        if (numPoints < 0 || numPoints > (len - 40) / 16)
+            return REC_CORRUPT;
+        p = c + 40;
+        break;
+    case KIND_LINE:
+    case KIND_POLYGON: {
+        if (len < 44)
+            return REC_CORRUPT;
+        int64_t numParts = shpGetI32LE(c + 36);
+        numPoints = shpGetI32LE(c + 40);
+        if (numParts < 0 || numPoints < 0 || numParts > (len - 44) / 4 ||
+            numPoints > (len - 44 - 4 * numParts) / 16)
+            return REC_CORRUPT;
+        if (numPoints == 0)
+            return REC_EMPTY;
+        if (numParts == 0)
+            return REC_CORRUPT;
+        int64_t previous = 0;
+        const unsigned char* q = c + 44;
+        for (int64_t i = 0; i < numParts; ++i, q += 4) {
+            int64_t start = shpGetI32LE(q);
+            if (start < previous || start >= numPoints)
+                return REC_CORRUPT;
+            previous = start;
+        }
+        p = q;
+        break;
+    }
+    default:
+        return REC_EMPTY;
+    }
+    if (numPoints == 0)
+        return REC_EMPTY;
+    double minX = shpGetF64LE(p), minY = shpGetF64LE(p + 8), maxX = minX, maxY = minY;
+    for (int64_t i = 1; i < numPoints; ++i) {
+        p += 16;
+        double x = shpGetF64LE(p), y = shpGetF64LE(p + 8);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
     box.minX = minX;
     box.minY = minY;

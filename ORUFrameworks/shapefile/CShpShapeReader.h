@@ -70,7 +70,7 @@ public:
     CShpFileReader* shpReader() { return m_shp; }
     CShpFileReader* shxReader() { return m_shx; }
 
-    // Decoded shape of the last readShape/readEnvelope: points and the index
+    // Decoded shape of the last readShape: points and the index
     // of each part's first point (valid until the next read).
     const std::vector<COruPt>& points() const { return m_points; }
     const std::vector<unsigned long>& parts() const { return m_parts; }

@@ -262,7 +262,8 @@ void CVxlAttrImpl::addPrefix(COruUString& prefix) {
             continue;
         if (!out.isEmpty())
             out.append(u' ');
-        if (piece.indexOf(u'.') < 0) {
+        // Qualified names and system names (#ALL#, #SHAPE#) stay as they are.
+        if (piece.indexOf(u'.') < 0 && piece.charAt(0) != u'#') {
             out.append(prefix);
             out.append(u'.');
         }
@@ -274,9 +275,29 @@ void CVxlAttrImpl::addPrefix(COruUString& prefix) {
 void CVxlAttrImpl::removePrefix() {
     if (m_type != STRING)
         return;
-    int32_t dot = m_text.lastIndexOf(u'.');
-    if (dot >= 0)
-        m_text.remove(0, dot + 1);
+    // Word by word: each blank-separated name loses everything up to and
+    // including its own last '.', so "T.A T.B" becomes "A B".
+    icu::UnicodeString out;
+    int32_t n = m_text.length();
+    int32_t i = 0;
+    while (i < n) {
+        if (m_text.charAt(i) == u' ') {
+            out.append(u' ');
+            ++i;
+            continue;
+        }
+        int32_t end = i;
+        int32_t dot = -1;
+        while (end < n && m_text.charAt(end) != u' ') {
+            if (m_text.charAt(end) == u'.')
+                dot = end;
+            ++end;
+        }
+        int32_t from = dot >= 0 ? dot + 1 : i;
+        out.append(m_text, from, end - from);
+        i = end;
+    }
+    m_text.setTo(out);
 }
 
 CVxlAttrImpl& CVxlAttrImpl::operator=(const CVxlAttr* other) {

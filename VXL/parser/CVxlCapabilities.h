@@ -9,7 +9,7 @@
 // CAPABILITIES: forbidden and disabled types, and the return-geometry
 // setting a service puts there before writing its service information.
 class CVxlCapabilities : public TVxlObject<IVxlCapabilities, VXL_IID_CAPABILITIES> {
-public:
+  public:
     explicit CVxlCapabilities(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -21,7 +21,7 @@ public:
     CVxlAttrImpl* getDisableGeometry() override { return &m_returnGeometry; }
     void setDisableGeometry(COruUString& value) override { m_returnGeometry.set(value); }
 
-private:
+  private:
     CVxlAttrImpl m_disabledTypes;
     CVxlAttrImpl m_forbidden;
     CVxlAttrImpl m_returnGeometry;

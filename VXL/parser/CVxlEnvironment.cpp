@@ -1,5 +1,6 @@
 #include "CVxlEnvironment.h"
 
+#include "CFormatter.h"
 #include <string>
 
 #include "CVxlAttrImpl.h"
@@ -12,22 +13,20 @@
 #include "VxlStatus.h"
 
 namespace {
-template <class T>
-T* withRef(T* object) {
+template <class T> T* withRef(T* object) {
     if (object)
         object->addRef();
     return object;
 }
 
 // Makes the child of kind T unless one is held already (the first wins).
-template <class T>
-int readOnce(T*& slot, CContext* context, xercesc::DOMElement* element) {
+template <class T> int readOnce(T*& slot, CContext* context, xercesc::DOMElement* element) {
     if (slot)
         return VXL_SUCCESS;
     slot = new T(context);
     return slot->read(element);
 }
-}  // namespace
+} // namespace
 
 CVxlEnvironment::CVxlEnvironment(CContext* parent) : TVxlObject(parent) {}
 
@@ -94,10 +93,18 @@ void CVxlEnvironment::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"</ENVIRONMENT>\r\n");
 }
 
-IVxlLocale* CVxlEnvironment::getLocale() { return withRef(m_pLocale); }
-IVxlSeparators* CVxlEnvironment::getSeparators() { return withRef(m_pSeparators); }
-IVxlCapabilities* CVxlEnvironment::getCapabilities() { return withRef(m_pCapabilities); }
-IVxlScreen* CVxlEnvironment::getScreen() { return withRef(m_pScreen); }
+IVxlLocale* CVxlEnvironment::getLocale() {
+    return withRef(m_pLocale);
+}
+IVxlSeparators* CVxlEnvironment::getSeparators() {
+    return withRef(m_pSeparators);
+}
+IVxlCapabilities* CVxlEnvironment::getCapabilities() {
+    return withRef(m_pCapabilities);
+}
+IVxlScreen* CVxlEnvironment::getScreen() {
+    return withRef(m_pScreen);
+}
 
 void CVxlEnvironment::addCapabilities(const COruUString& forbidden,
                                       const COruUString& disabledtypes) {

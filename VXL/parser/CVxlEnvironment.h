@@ -13,7 +13,7 @@ class CVxlScreen;
 // ENVIRONMENT: locale, UI font, separators, capabilities and screen of the
 // client. After a successful read it always has separators.
 class CVxlEnvironment : public TVxlObject<IVxlEnvironment, VXL_IID_ENVIRONMENT> {
-public:
+  public:
     explicit CVxlEnvironment(CContext* parent);
     ~CVxlEnvironment() override;
 
@@ -32,7 +32,7 @@ public:
     void addImageLimit(long pixelcount) override;
     void addScreen(int dpi) override;
 
-private:
+  private:
     int readUIFont(xercesc::DOMElement* element);
 
     CVxlLocale* m_pLocale = nullptr;

@@ -1,5 +1,6 @@
 #include "CVxlLocale.h"
 
+#include "CFormatter.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"

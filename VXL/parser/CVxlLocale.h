@@ -8,7 +8,7 @@
 
 // LOCALE: language (required), country and variant of the client.
 class CVxlLocale : public TVxlObject<IVxlLocale, VXL_IID_LOCALE> {
-public:
+  public:
     explicit CVxlLocale(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -18,7 +18,7 @@ public:
     CVxlAttrImpl* getCountry() override { return &m_country; }
     CVxlAttrImpl* getVariant() override { return &m_variant; }
 
-private:
+  private:
     CVxlAttrImpl m_language;
     CVxlAttrImpl m_country;
     CVxlAttrImpl m_variant;

@@ -1,10 +1,13 @@
 #include "CVxlScale.h"
 
+#include "CFormatter.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlScale::CVxlScale(CContext* parent) : TVxlObject(parent) { initAttributes(m_rf, m_x, m_y); }
+CVxlScale::CVxlScale(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_rf, m_x, m_y);
+}
 
 int CVxlScale::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -8,7 +8,7 @@
 
 // SCALE of a dataframe: rf, x and y, all required.
 class CVxlScale : public TVxlObject<IVxlScale, VXL_IID_SCALE> {
-public:
+  public:
     explicit CVxlScale(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -18,7 +18,7 @@ public:
     CVxlAttrImpl* getX() override { return &m_x; }
     CVxlAttrImpl* getY() override { return &m_y; }
 
-private:
+  private:
     CVxlAttrImpl m_rf;
     CVxlAttrImpl m_x;
     CVxlAttrImpl m_y;

@@ -1,10 +1,13 @@
 #include "CVxlScreen.h"
 
+#include "CFormatter.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlScreen::CVxlScreen(CContext* parent) : TVxlObject(parent) { initAttributes(m_dpi); }
+CVxlScreen::CVxlScreen(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_dpi);
+}
 
 int CVxlScreen::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -8,7 +8,7 @@
 
 // SCREEN: the client's resolution (dpi, required).
 class CVxlScreen : public TVxlObject<IVxlScreen, VXL_IID_SCREEN> {
-public:
+  public:
     explicit CVxlScreen(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -19,6 +19,6 @@ public:
     // An integer when read, a double when made by create.
     CVxlAttrImpl* getDPI() override { return &m_dpi; }
 
-private:
+  private:
     CVxlAttrImpl m_dpi;
 };

@@ -1,5 +1,6 @@
 #include "CVxlSeparators.h"
 
+#include "CFormatter.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"

@@ -8,7 +8,7 @@
 
 // SEPARATORS: the coordinate (cs) and tuple (ts) separators, both optional.
 class CVxlSeparators : public TVxlObject<IVxlSeparators, VXL_IID_SEPARATORS> {
-public:
+  public:
     explicit CVxlSeparators(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -19,7 +19,7 @@ public:
     CVxlAttrImpl* getCS() override { return &m_cs; }
     CVxlAttrImpl* getTS() override { return &m_ts; }
 
-private:
+  private:
     CVxlAttrImpl m_cs;
     CVxlAttrImpl m_ts;
 };

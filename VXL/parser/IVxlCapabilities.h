@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // What a service forbids or disables (CAPABILITIES).
 class IVxlCapabilities : public IVxlObject {
-public:
+  public:
     virtual CVxlAttrImpl* getForbidden() = 0;
     virtual CVxlAttrImpl* getDisableGeometry() = 0;
     virtual void setDisableGeometry(COruUString& value) = 0;

@@ -5,7 +5,7 @@
 class CVxlAttrImpl;
 // The client's locale (LOCALE).
 class IVxlLocale : public IVxlObject {
-public:
+  public:
     virtual CVxlAttrImpl* getLanguage() = 0;
     virtual CVxlAttrImpl* getCountry() = 0;
     virtual CVxlAttrImpl* getVariant() = 0;

@@ -5,7 +5,7 @@
 class CVxlAttrImpl;
 // The scale of a dataframe (SCALE).
 class IVxlScale : public IVxlObject {
-public:
+  public:
     virtual CVxlAttrImpl* getRF() = 0;
     virtual CVxlAttrImpl* getX() = 0;
     virtual CVxlAttrImpl* getY() = 0;

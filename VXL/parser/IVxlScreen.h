@@ -5,6 +5,6 @@
 class CVxlAttrImpl;
 // The client's screen resolution (SCREEN).
 class IVxlScreen : public IVxlObject {
-public:
+  public:
     virtual CVxlAttrImpl* getDPI() = 0;
 };

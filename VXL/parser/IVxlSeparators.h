@@ -5,7 +5,7 @@
 class CVxlAttrImpl;
 // The coordinate and tuple separators of coordinate texts (SEPARATORS).
 class IVxlSeparators : public IVxlObject {
-public:
+  public:
     virtual CVxlAttrImpl* getCS() = 0;
     virtual CVxlAttrImpl* getTS() = 0;
 };

@@ -1,12 +1,16 @@
 #include "VxlElementIO.h"
 
+#include <unicode/uchar.h>
+
 #include "CVxlAttrImpl.h"
 
 using namespace xercesc;
 
 namespace {
-const UChar* uchars(const XMLCh* s) { return reinterpret_cast<const UChar*>(s); }
-}  // namespace
+const UChar* uchars(const XMLCh* s) {
+    return reinterpret_cast<const UChar*>(s);
+}
+} // namespace
 
 bool vxlIsNamed(DOMNode* node, const char16_t* name) {
     if (!node || !name || node->getNodeType() != DOMNode::ELEMENT_NODE)
@@ -62,4 +66,11 @@ void vxlAppendAttr(COruUString& out, const char16_t* name, const icu::UnicodeStr
 void vxlAppendAttr(COruUString& out, const char16_t* name, CVxlAttrImpl& attr, CFormatter* f,
                    bool escape) {
     vxlAppendAttr(out, name, attr.toString(f), escape);
+}
+
+void vxlAppendAttrThenBlank(COruUString& out, const char16_t* name, const icu::UnicodeString& text,
+                            bool escape) {
+    COruUString one;
+    vxlAppendAttr(one, name, text, escape);
+    out.append(one, 1, one.length() - 1).append(u' ');
 }

@@ -33,3 +33,6 @@ void vxlAppendAttr(COruUString& out, const char16_t* name, const icu::UnicodeStr
 // The same with the attribute's toString(formatter) as text.
 void vxlAppendAttr(COruUString& out, const char16_t* name, CVxlAttrImpl& attr, CFormatter* f,
                    bool escape);
+// Appends `name="text" ` (a trailing blank instead of a leading one).
+void vxlAppendAttrThenBlank(COruUString& out, const char16_t* name, const icu::UnicodeString& text,
+                            bool escape);

@@ -7,8 +7,28 @@ list(APPEND KELLVXLPRSR_SOURCES
   CVxlScale.cpp
   CVxlCapabilities.cpp
   CVxlEnvironment.cpp
+  CVxlEnvelopeImpl.cpp
+  CVxlCoordSysImpl.cpp
+  CVxlDensify.cpp
+  CVxlImageSize.cpp
+  CVxlFeatureSize.cpp
+  CVxlImage.cpp
+  CVxlImageProperties.cpp
+  CVxlImageGeneralization.cpp
+  CVxlBackground.cpp
+  VxlPointList.cpp
+  CVxlPolygon.cpp
+  CVxlPolyline.cpp
+  CVxlMultipoint.cpp
+  CVxlBufferImpl.cpp
+  CVxlSpatialFilterImpl.cpp
+  CVxlQueryImpl.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CVxlEnvironmentElements_test.cpp
   CVxlEnvironment_test.cpp
+  CVxlEnvelopeCoordSysDensify_test.cpp
+  CVxlImageElements_test.cpp
+  CVxlGeometryElements_test.cpp
+  CVxlQueryImpl_test.cpp
 )

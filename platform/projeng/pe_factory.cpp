@@ -215,22 +215,43 @@ bool fillProjection(PJ_CONTEXT* ctx, PJ* crs, pe_object& o) {
     return true;
 }
 
+// Systems compare with their axes in the engine's order.
+bool equivalentCrs(PJ_CONTEXT* ctx, PJ* x, PJ* y) {
+    PjPtr a(proj_normalize_for_visualization(ctx, x));
+    PjPtr b(proj_normalize_for_visualization(ctx, y));
+    return a && b &&
+           proj_is_equivalent_to_with_ctx(ctx, a.get(), b.get(),
+                                          PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+}
+
+// Whether a text reads back as the same system.
+bool readsBack(PJ_CONTEXT* ctx, const std::string& t, PJ* crs) {
+    const char* options[] = {"STRICT=NO", nullptr};
+    PjPtr r(proj_create_from_wkt(ctx, t.c_str(), options, nullptr, nullptr));
+    if (r && proj_get_type(r.get()) == PJ_TYPE_BOUND_CRS)
+        r.reset(proj_get_source_crs(ctx, r.get()));
+    return r && equivalentCrs(ctx, r.get(), crs);
+}
+
 // The text form: the compact WKT1 dialect with the code's authority appended,
-// else the classic WKT1; "" when neither fits.
-std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName) {
+// else the classic WKT1; "" when neither fits. A system that did not come
+// from the database must read back from its text as itself (the compact
+// dialect rewrites some names into those of other objects).
+std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName, bool verify) {
     const char* esri = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr);
     if (esri && *esri) {
         std::string t(esri);
         if (code > 0 && t.size() > 1 && t.back() == ']')
             t = t.substr(0, t.size() - 1) + ",AUTHORITY[\"" + authName + "\",\"" +
                 std::to_string(code) + "\"]]";
-        if (t.size() < PE_TEXT_LEN)
+        if (t.size() < PE_TEXT_LEN && (!verify || readsBack(ctx, t, crs)))
             return t;
     }
-    const char* gdal = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, nullptr);
+    const char* oneLine[] = {"MULTILINE=NO", nullptr};
+    const char* gdal = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, oneLine);
     if (gdal && *gdal) {
         std::string t(gdal);
-        if (t.size() < PE_TEXT_LEN)
+        if (t.size() < PE_TEXT_LEN && (!verify || readsBack(ctx, t, crs)))
             return t;
     }
     return std::string();
@@ -292,12 +313,7 @@ bool sameAsDatabase(PJ_CONTEXT* ctx, PJ* obj, int code, PJ_CATEGORY category) {
         return false;
     if (category != PJ_CATEGORY_CRS)
         return proj_is_equivalent_to_with_ctx(ctx, db.get(), obj, PJ_COMP_EQUIVALENT) != 0;
-    // Systems compare with their axes in the engine's order.
-    PjPtr a(proj_normalize_for_visualization(ctx, db.get()));
-    PjPtr b(proj_normalize_for_visualization(ctx, obj));
-    return a && b &&
-           proj_is_equivalent_to_with_ctx(ctx, a.get(), b.get(),
-                                          PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+    return equivalentCrs(ctx, db.get(), obj);
 }
 
 void copyOut(const std::string& s, char* buf, size_t n) {
@@ -329,7 +345,7 @@ int engineCode(PJ_CONTEXT* ctx, PJ* obj) {
     return 0;
 }
 
-std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code) {
+std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code, bool fromDb) {
     if (!ctx || !input)
         return nullptr;
     PjPtr crs;
@@ -359,12 +375,17 @@ std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code) {
     auto o = std::make_unique<pe_object>(Kind::CoordSys);
     o->geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS;
     o->name = str(proj_get_name(crs.get()));
-    if (code < 0) {
+    // Whether the text form must be checked (see textOf).
+    bool verifyText = false;
+    if (code < 0 && fromDb) {
+        code = engineCode(ctx, crs.get());
+    } else if (code < 0) {
         // A code written in the text counts only when the database's system
         // of that code is the same system.
         code = engineCode(ctx, crs.get());
         if (code > 0 && !sameAsDatabase(ctx, crs.get(), code, PJ_CATEGORY_CRS))
             code = 0;
+        verifyText = code == 0;
         if (code == 0)
             code = identifyCode(ctx, crs.get());
     }
@@ -389,24 +410,22 @@ std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code) {
         PjPtr base(proj_crs_get_geodetic_crs(ctx, crs.get()));
         if (!base)
             return nullptr;
-        o->geogcs = buildCoordSys(ctx, base.get(), -1);
+        o->geogcs = buildCoordSys(ctx, base.get(), -1, fromDb);
         if (!o->geogcs || !o->geogcs->geographic)
             return nullptr;
         o->geogcs->part = true;
         if (!fillProjection(ctx, crs.get(), *o))
             return nullptr;
     }
-    o->text =
-        textOf(ctx, crs.get(), code,
-               code >= 100000 || (code > 0 && str(proj_get_id_auth_name(crs.get(), 0)) == "ESRI")
-                   ? "ESRI"
-                   : "EPSG");
+    const bool esriCode =
+        code >= 100000 || (code > 0 && str(proj_get_id_auth_name(crs.get(), 0)) == "ESRI");
+    o->text = textOf(ctx, crs.get(), code, esriCode ? "ESRI" : "EPSG", verifyText);
     o->serial = newSerial();
     seedThreadObjects(o.get(), norm.release());
     return o;
 }
 
-std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code) {
+std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code, bool fromDb) {
     if (!ctx || !op)
         return nullptr;
     PJ_TYPE type = proj_get_type(op);
@@ -420,8 +439,8 @@ std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code) {
         proj_get_type(tgt.get()) != PJ_TYPE_GEOGRAPHIC_2D_CRS)
         return nullptr;
     auto o = std::make_unique<pe_object>(Kind::GeogTran);
-    o->gcs1 = buildCoordSys(ctx, src.get(), -1);
-    o->gcs2 = buildCoordSys(ctx, tgt.get(), -1);
+    o->gcs1 = buildCoordSys(ctx, src.get(), -1, fromDb);
+    o->gcs2 = buildCoordSys(ctx, tgt.get(), -1, fromDb);
     if (!o->gcs1 || !o->gcs2)
         return nullptr;
     o->gcs1->part = true;
@@ -429,7 +448,7 @@ std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code) {
     o->name = str(proj_get_name(op));
     if (code < 0) {
         code = engineCode(ctx, op);
-        if (code > 0 && !sameAsDatabase(ctx, op, code, PJ_CATEGORY_COORDINATE_OPERATION))
+        if (code > 0 && !fromDb && !sameAsDatabase(ctx, op, code, PJ_CATEGORY_COORDINATE_OPERATION))
             code = 0;
     }
     o->code = code;
@@ -531,7 +550,7 @@ PE_GEOGCS pe_factory_geogcs(int code) {
             PjPtr p(fromDatabase(ctx, code, PJ_CATEGORY_CRS));
             if (!p || proj_get_type(p.get()) != PJ_TYPE_GEOGRAPHIC_2D_CRS)
                 return nullptr;
-            return release(buildCoordSys(ctx, p.get(), code));
+            return release(buildCoordSys(ctx, p.get(), code, true));
         },
         nullptr);
 }
@@ -543,7 +562,7 @@ PE_PROJCS pe_factory_projcs(int code) {
             PjPtr p(fromDatabase(ctx, code, PJ_CATEGORY_CRS));
             if (!p || proj_get_type(p.get()) != PJ_TYPE_PROJECTED_CRS)
                 return nullptr;
-            auto o = buildCoordSys(ctx, p.get(), code);
+            auto o = buildCoordSys(ctx, p.get(), code, true);
             if (!o || o->geographic)
                 return nullptr;
             return release(std::move(o));
@@ -558,7 +577,7 @@ PE_GEOGTRAN pe_factory_geogtran(int code) {
             PjPtr p(fromDatabase(ctx, code, PJ_CATEGORY_COORDINATE_OPERATION));
             if (!p)
                 return nullptr;
-            return release(buildGeogTran(ctx, p.get(), code));
+            return release(buildGeogTran(ctx, p.get(), code, true));
         },
         nullptr);
 }
@@ -576,7 +595,7 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
             PjPtr p(proj_create_from_wkt(ctx, text, options, nullptr, nullptr));
             if (!p)
                 return nullptr;
-            return release(buildCoordSys(ctx, p.get(), -1));
+            return release(buildCoordSys(ctx, p.get(), -1, false));
         },
         nullptr);
 }
@@ -602,7 +621,7 @@ PE_GEOGTRAN pe_geogtran_from_string(const char* text) {
             }
             if (!p)
                 return nullptr;
-            return release(buildGeogTran(ctx, p.get(), -1));
+            return release(buildGeogTran(ctx, p.get(), -1, false));
         },
         nullptr);
 }

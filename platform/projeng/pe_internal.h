@@ -138,10 +138,12 @@ struct PjPtr {
 };
 
 // Builds a system handle from an engine CRS (geographic 2D or projected;
-// others give null). code < 0: look the code up from the object itself.
-std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* crs, int code);
-// Builds a transformation handle; code < 0: from the object itself.
-std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code);
+// others give null). code < 0: look the code up from the object itself,
+// trusting its identifier when fromDb (it came from the database), else
+// checking it against the database.
+std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* crs, int code, bool fromDb);
+// Builds a transformation handle; code as for buildCoordSys.
+std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code, bool fromDb);
 // Deep copy (parts included), keeping the serial.
 std::unique_ptr<pe_object> cloneObject(const pe_object& o);
 

@@ -81,4 +81,4 @@ TEST(CJoinTablesInfo, IsAnObject) {
     info->release();
 }
 
-}  // namespace
+} // namespace

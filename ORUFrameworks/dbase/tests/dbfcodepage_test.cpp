@@ -18,7 +18,7 @@ std::string utf8(const icu::UnicodeString& s) {
 
 // Sets the default locale for one test and restores it.
 class ScopedLocale {
-public:
+  public:
     explicit ScopedLocale(const char* name) : m_old(icu::Locale::getDefault()) {
         UErrorCode st = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(name), st);
@@ -28,7 +28,7 @@ public:
         icu::Locale::setDefault(m_old, st);
     }
 
-private:
+  private:
     icu::Locale m_old;
 };
 
@@ -37,12 +37,12 @@ TEST(CodePage, LanguageDriverIds) {
         int id;
         const char* name;
     } cases[] = {
-        {1, "cp437"},    {27, "cp437"},   {2, "cp850"},       {55, "cp850"},  {3, "cp1252"},
-        {89, "cp1252"},  {102, "cp865"},  {19, "ms932"},      {108, "cp863"}, {135, "cp852"},
-        {32, "cp867"},   {36, "cp860"},   {101, "cp866"},     {122, "cp936"}, {121, "cp949"},
-        {79, "big5hkscs"}, {124, "cp874"}, {103, "cp861"},    {134, "cp737"}, {136, "cp857"},
-        {123, "cp932"},  {200, "cp1250"}, {201, "cp1251"},    {202, "cp1254"}, {203, "cp1253"},
-        {204, "cp1257"}, {87, ""},        {0, ""},            {255, ""},      {256 + 3, "cp1252"},
+        {1, "cp437"},      {27, "cp437"},   {2, "cp850"},    {55, "cp850"},   {3, "cp1252"},
+        {89, "cp1252"},    {102, "cp865"},  {19, "ms932"},   {108, "cp863"},  {135, "cp852"},
+        {32, "cp867"},     {36, "cp860"},   {101, "cp866"},  {122, "cp936"},  {121, "cp949"},
+        {79, "big5hkscs"}, {124, "cp874"},  {103, "cp861"},  {134, "cp737"},  {136, "cp857"},
+        {123, "cp932"},    {200, "cp1250"}, {201, "cp1251"}, {202, "cp1254"}, {203, "cp1253"},
+        {204, "cp1257"},   {87, ""},        {0, ""},         {255, ""},       {256 + 3, "cp1252"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utf8(codePageFromLdid(c.id)), c.name) << c.id;
@@ -57,23 +57,23 @@ TEST(CodePage, PagesOfALanguage) {
         uint32_t lcid;
         int oem, ansi, iso;
     } cases[] = {
-        {0x409, 437, 1252, 88591},   // English (United States)
-        {0x809, 850, 1252, 88591},   // English (United Kingdom)
-        {0x407, 850, 1252, 885915},  // German
-        {0x401, 720, 1256, 88596},   // Arabic
-        {0x419, 866, 1251, 88595},   // Russian
-        {0x804, 936, 936, 936},      // Chinese (PRC)
-        {0x404, 950, 950, 885950},   // Chinese (Taiwan)
-        {0x405, 852, 1250, 88592},   // Czech
-        {0x408, 737, 1253, 88597},   // Greek
-        {0x40D, 862, 1255, 88598},   // Hebrew
-        {0x411, 932, 932, 885932},   // Japanese
-        {0x412, 949, 949, 949},      // Korean
-        {0x41E, 874, 874, 874},      // Thai
-        {0x41F, 857, 1254, 88593},   // Turkish
-        {0x425, 775, 1257, 885913},  // Estonian
-        {0x42A, 437, 1258, 1258},    // Vietnamese
-        {0x7F, 437, 1252, 885915},   // invariant
+        {0x409, 437, 1252, 88591},  // English (United States)
+        {0x809, 850, 1252, 88591},  // English (United Kingdom)
+        {0x407, 850, 1252, 885915}, // German
+        {0x401, 720, 1256, 88596},  // Arabic
+        {0x419, 866, 1251, 88595},  // Russian
+        {0x804, 936, 936, 936},     // Chinese (PRC)
+        {0x404, 950, 950, 885950},  // Chinese (Taiwan)
+        {0x405, 852, 1250, 88592},  // Czech
+        {0x408, 737, 1253, 88597},  // Greek
+        {0x40D, 862, 1255, 88598},  // Hebrew
+        {0x411, 932, 932, 885932},  // Japanese
+        {0x412, 949, 949, 949},     // Korean
+        {0x41E, 874, 874, 874},     // Thai
+        {0x41F, 857, 1254, 88593},  // Turkish
+        {0x425, 775, 1257, 885913}, // Estonian
+        {0x42A, 437, 1258, 1258},   // Vietnamese
+        {0x7F, 437, 1252, 885915},  // invariant
     };
     for (const auto& c : cases) {
         EXPECT_EQ(getOemCodePage(c.lcid), c.oem) << std::hex << c.lcid;
@@ -88,11 +88,15 @@ TEST(CodePage, NormalizeLooseSettings) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"ANSI 1252", "1252"}, {"ISO 8859-1", "88591"}, {"OEM", "437"},   {"ISO", "88591"},
-        {"ANSI", "1252"},      {"EUC", "88591"},        {"ALARABI", "448"}, {"alarabi", "448"},
-        {"UTF-8", ""},         {"", ""},                {"437", "437"},   {"436", ""},
-        {"885950", "885950"},  {"885951", ""},          {"cp 1 2 5 0", "1250"},
-        {"99999999999999999999437", ""}, {"oem 0", "437"},
+        {"ANSI 1252", "1252"},  {"ISO 8859-1", "88591"},
+        {"OEM", "437"},         {"ISO", "88591"},
+        {"ANSI", "1252"},       {"EUC", "88591"},
+        {"ALARABI", "448"},     {"alarabi", "448"},
+        {"UTF-8", ""},          {"", ""},
+        {"437", "437"},         {"436", ""},
+        {"885950", "885950"},   {"885951", ""},
+        {"cp 1 2 5 0", "1250"}, {"99999999999999999999437", ""},
+        {"oem 0", "437"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utf8(normalizeCodePage(COruUString(c.in))), c.out) << c.in;
@@ -113,18 +117,22 @@ TEST(CodePage, ConverterAndConversions) {
     setDbfConverter("latin1");
     EXPECT_TRUE(dbfConverterValid());
     icu::UnicodeString u;
-    ASSERT_TRUE(dbfToUnicode("\xd1" "and\xfa", 5, u));
-    EXPECT_EQ(utf8(u), "\xc3\x91" "and\xc3\xba");
+    ASSERT_TRUE(dbfToUnicode("\xd1"
+                             "and\xfa",
+                             5, u));
+    EXPECT_EQ(utf8(u), "\xc3\x91"
+                       "and\xc3\xba");
     std::string back;
     ASSERT_TRUE(dbfFromUnicode(u, back));
-    EXPECT_EQ(back, "\xd1" "and\xfa");
+    EXPECT_EQ(back, "\xd1"
+                    "and\xfa");
 
     setDbfConverter("no-such-page");
     EXPECT_FALSE(dbfConverterValid());
     EXPECT_FALSE(dbfToUnicode("temp", 4, u));
     EXPECT_TRUE(u.isEmpty());
 
-    setDbfConverter(nullptr);  // the default
+    setDbfConverter(nullptr); // the default
     EXPECT_TRUE(dbfConverterValid());
     EXPECT_TRUE(dbfToUnicode("temp", 4, u));
     EXPECT_EQ(utf8(u), "temp");
@@ -138,10 +146,11 @@ TEST(TextHooks, LikeCases) {
         const char* text;
         bool match;
     } cases[] = {
-        {"A%", "ABC", true},     {"#?", "1X", true},    {"#?", "XX", false}, {"%C", "ABC", true},
-        {"A*C", "ABBBC", true},  {"a%", "ABC", false},  {"?", "", false},    {"%", "", true},
-        {"A%", "ABC   ", true},  {"%\xe9", "caf\xe9", true}, {"_", "_", true},
-        {"##", "1", false},      {"A%%", "A", true},    {"", "", true},      {"", "A", false},
+        {"A%", "ABC", true},        {"#?", "1X", true},     {"#?", "XX", false},
+        {"%C", "ABC", true},        {"A*C", "ABBBC", true}, {"a%", "ABC", false},
+        {"?", "", false},           {"%", "", true},        {"A%", "ABC   ", true},
+        {"%\xe9", "caf\xe9", true}, {"_", "_", true},       {"##", "1", false},
+        {"A%%", "A", true},         {"", "", true},         {"", "A", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(xbaseLike(c.text, std::strlen(c.text), c.pattern, std::strlen(c.pattern)) != 0,
@@ -170,7 +179,7 @@ TEST(TextHooks, CompareAndUpper) {
     EXPECT_EQ(xbaseCompare(" abc ", 5, "abc", 3), 0);
     EXPECT_LT(xbaseCompare("abc", 3, "abd", 3), 0);
     EXPECT_GT(xbaseCompare1("b", "a", 1), 0);
-    EXPECT_LT(xbaseCompare("\xe9t\xe9", 3, "f", 1), 0);  // collated, not by bytes
+    EXPECT_LT(xbaseCompare("\xe9t\xe9", 3, "f", 1), 0); // collated, not by bytes
 
     char text[] = "\xe9t\xe9 a";
     xbaseUpper(text);
@@ -184,4 +193,4 @@ TEST(TextHooks, CompareAndUpper) {
     EXPECT_EQ(xb::xbTextHooks().upper, &xbaseUpper);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ TEST(SqlToXbase, RewritesAsTheDialectSays) {
         {"a lk 'b' AND c LK 'd'", "a LIKE \"b\" .AND. c LIKE \"d\""},
         {"Ucase(NAME) = 'A'", "UPPER(NAME) = \"A\""},
         {"(RTrim(NAME) = 'A')", "(TRIM(NAME) = \"A\")"},
-        {"ORDER = 1", "ORDER = 1"},  // a word must end where the name ends
+        {"ORDER = 1", "ORDER = 1"}, // a word must end where the name ends
         {"INDEX = 2", "INDEX = 2"},
         // An unterminated string writes a lone double quote.
         {"NAME = 'abc", "NAME = \"abc"},
@@ -61,12 +61,8 @@ TEST(SqlToXbase, RewritesAsTheDialectSays) {
 
 TEST(SqlToXbase, BalanceParentheses) {
     const RewriteCase cases[] = {
-        {"((A", "  A"},
-        {"A))", "A  "},
-        {"(A) (", " A) ("},
-        {"\"(\" (A)", "\"(\" (A)"},
-        {"B) \")\"", "B  \")\""},
-        {"", ""},
+        {"((A", "  A"},           {"A))", "A  "}, {"(A) (", " A) ("}, {"\"(\" (A)", "\"(\" (A)"},
+        {"B) \")\"", "B  \")\""}, {"", ""},
     };
     for (const RewriteCase& c : cases) {
         std::string s = c.in;
@@ -82,7 +78,7 @@ TEST(SqlToXbase, LongInListsGrowTheOutput) {
     in += ")";
     std::string out;
     ASSERT_TRUE(sqlToXbaseExpression(in.c_str(), out));
-    EXPECT_GT(out.size(), in.size() * 10);  // past what a fixed buffer would hold
+    EXPECT_GT(out.size(), in.size() * 10); // past what a fixed buffer would hold
     const std::string tail = ".OR.A_RATHER_LONG_FIELD_NAME_FOR_A_TABLE =7)";
     ASSERT_GT(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
@@ -100,8 +96,9 @@ TEST(SqlToXbase, AnOverlongResultIsRefused) {
 }
 
 TEST(SqlToXbase, OddInputDoesNotBreakTheRewrite) {
-    const char* inputs[] = {"IN (1,2)", "NOT IN (", "A IN", "A IN (", ",,,", "'", "''''", ".",
-                            "BETWEEN", "AND AND", "X NOT BETWEEN", ")))", "(((", "A NOT  IN (1)"};
+    const char* inputs[] = {
+        "IN (1,2)", "NOT IN (", "A IN",    "A IN (",        ",,,", "'",   "''''",
+        ".",        "BETWEEN",  "AND AND", "X NOT BETWEEN", ")))", "(((", "A NOT  IN (1)"};
     for (const char* in : inputs) {
         std::string out;
         EXPECT_TRUE(sqlToXbaseExpression(in, out)) << in;
@@ -113,16 +110,16 @@ TEST(SqlToXbase, OddInputDoesNotBreakTheRewrite) {
 
 // The rewritten clauses evaluated on a small table.
 class WhereOnTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(xbWriteTable(m_dir.file("cities.dbf"),
-                                 {xbField("NAME", 'C', 12), xbField("STATE", 'C', 2),
-                                  xbField("POP", 'N', 8)},
-                                 {{"Albany", "NY", "5"},
-                                  {"O'Brien", "MA", "15"},
-                                  {"Boston", "MA", "25"},
-                                  {"Buffalo", "NY", "12"},
-                                  {"Say \"hi\"", "CA", "30"}}));
+        ASSERT_TRUE(xbWriteTable(
+            m_dir.file("cities.dbf"),
+            {xbField("NAME", 'C', 12), xbField("STATE", 'C', 2), xbField("POP", 'N', 8)},
+            {{"Albany", "NY", "5"},
+             {"O'Brien", "MA", "15"},
+             {"Boston", "MA", "25"},
+             {"Buffalo", "NY", "12"},
+             {"Say \"hi\"", "CA", "30"}}));
         ASSERT_EQ(m_table.open(m_dir.file("cities.dbf")), xb::XB_OK);
     }
 
@@ -174,7 +171,7 @@ TEST_F(WhereOnTable, AClauseCannotEscapeItsExpression) {
     const RewriteCase cases[] = {
         {"1=1) OR (1=1", "error"},
         {"STATE = 'NY') OR (1=1", "error"},
-        {"NAME = 'x\" .OR. \"a\"=\"a'", ""},  // a quote stays inside the string
+        {"NAME = 'x\" .OR. \"a\"=\"a'", ""}, // a quote stays inside the string
         {"NAME = 'x' OR 'a'='a' --", "error"},
         {"STATE = 'NY' ; POP > 0", "error"},
         {"STATE IN ('NY')) OR (1=1", "error"},
@@ -183,4 +180,4 @@ TEST_F(WhereOnTable, AClauseCannotEscapeItsExpression) {
         EXPECT_EQ(select(c.in), c.out) << c.in;
 }
 
-}  // namespace
+} // namespace

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "COruCoordSys.h"
+#include "COruPointCoordSysApplicator.h"
 #include "COruPolygonImpl.h"
 #include "OruApplicators.h"
-#include "COruPointCoordSysApplicator.h"
 #include "OruProjectGeometry.h"
 
 namespace {
@@ -21,7 +21,8 @@ COruCoordSys* makeCs(int code) {
 std::vector<COruPt> grid(size_t n) {
     std::vector<COruPt> pts(n);
     for (size_t i = 0; i < n; ++i)
-        pts[i] = COruPt(-170.0 + static_cast<double>(i % 340), -80.0 + static_cast<double>(i % 160));
+        pts[i] =
+            COruPt(-170.0 + static_cast<double>(i % 340), -80.0 + static_cast<double>(i % 160));
     return pts;
 }
 
@@ -61,6 +62,6 @@ void BM_FilterGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterGeometry);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

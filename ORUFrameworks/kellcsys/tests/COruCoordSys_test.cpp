@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CsysTestSupport.h"
 #include "projeng.h"
@@ -23,7 +25,7 @@ std::string mercatorIn(const char* unit, const char* factor) {
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 TEST(COruCoordSysTest, NewObjectIsNullAndNullsAreEqual) {
     COruCoordSys* a = new COruCoordSys;
@@ -83,8 +85,8 @@ TEST(COruCoordSysTest, ProjectedSystemFields) {
 
 struct SetErrorCase {
     const char* name;
-    int id;              // used when text is null
-    const char* text;    // set by text when not null
+    int id;           // used when text is null
+    const char* text; // set by text when not null
     int expectedError;
 };
 
@@ -128,8 +130,12 @@ TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
         const char* factor;
         int mapUnits;
     } const cases[] = {
-        {"Meter", "1.0", 11},        {"Foot", "0.3048", 4},    {"Foot_US", "0.3048006096012192", 4},
-        {"Kilometer", "1000.0", 12}, {"Statute_Mile", "1609.344", 6}, {"Yard", "0.9144", 11},
+        {"Meter", "1.0", 11},
+        {"Foot", "0.3048", 4},
+        {"Foot_US", "0.3048006096012192", 4},
+        {"Kilometer", "1000.0", 12},
+        {"Statute_Mile", "1609.344", 6},
+        {"Yard", "0.9144", 11},
         {"Chain", "20.1168", 0},
     };
     for (const UnitCase& c : cases) {
@@ -154,7 +160,7 @@ TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
     EXPECT_NEAR(factor, 1.0, 1e-12);
     EXPECT_EQ(geo->getMapUnits(), 1);
     geo->release();
-    COruCoordSys* feet = makeCs(2227);  // a state plane system in US feet
+    COruCoordSys* feet = makeCs(2227); // a state plane system in US feet
     EXPECT_EQ(feet->getMapUnits(), 4);
     feet->release();
 }
@@ -196,7 +202,7 @@ TEST(COruCoordSysTest, EqualSystemsShareHorizons) {
     IOruFeatureGeometry* h2 = second->getGCSHorizon();
     ASSERT_NE(h1, nullptr);
     ASSERT_NE(h2, nullptr);
-    EXPECT_NE(h1, h2);  // a copy, not the same polygon
+    EXPECT_NE(h1, h2); // a copy, not the same polygon
     Env e1 = envelopeOf(h1), e2 = envelopeOf(h2);
     EXPECT_DOUBLE_EQ(e1.minX, e2.minX);
     EXPECT_DOUBLE_EQ(e1.maxX, e2.maxX);
@@ -239,15 +245,18 @@ TEST(COruCoordSysTest, GeographicHorizonIsTheWorldShrunk) {
     ASSERT_NE(h, nullptr);
     std::vector<Pts> rings = partsOf(h);
     ASSERT_EQ(rings.size(), 1u);
-    const Pts expected = {{-179.9999, -89.9999}, {-179.9999, 89.9999}, {179.9999, 89.9999},
-                          {179.9999, -89.9999}, {-179.9999, -89.9999}};
+    const Pts expected = {{-179.9999, -89.9999},
+                          {-179.9999, 89.9999},
+                          {179.9999, 89.9999},
+                          {179.9999, -89.9999},
+                          {-179.9999, -89.9999}};
     ASSERT_EQ(rings[0].size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(rings[0][i].x, expected[i].x, 1e-9);
         EXPECT_NEAR(rings[0][i].y, expected[i].y, 1e-9);
     }
     IOruFeatureGeometry* pcs = cs->getPCSHorizon();
-    EXPECT_EQ(pcs, h);  // a geographic system uses one polygon for both
+    EXPECT_EQ(pcs, h); // a geographic system uses one polygon for both
     pcs->release();
     h->release();
     cs->release();
@@ -301,4 +310,28 @@ TEST(COruCoordSysTest, OtherNamesOfTheOperations) {
     EXPECT_EQ(cs->getDatumError(), 1);
     EXPECT_EQ(cs->isEqualIgnoringDatum(cs), 1);
     cs->release();
+}
+
+TEST(COruCoordSysTest, ThreadsShareTheList) {
+    const int before = COruCoordSys::listCount();
+    auto work = [](int code) {
+        for (int i = 0; i < 10; ++i) {
+            COruCoordSys* a = makeCs(code);
+            COruCoordSys* b = makeCs(code);
+            COruPt p(10, 45);
+            COruCoordSys* w = makeCs(4326);
+            w->project(p, a);
+            a->addRef();
+            b->release();
+            a->release();
+            a->release();
+            w->release();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int code : {3857, 32633, 3857, 2154})
+        threads.emplace_back(work, code);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(COruCoordSys::listCount(), before);
 }

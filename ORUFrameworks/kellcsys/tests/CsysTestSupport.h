@@ -30,24 +30,27 @@ using Pts = std::vector<COruPt>;
 
 // Collects every line sent to the error handler while installed.
 class CaptureHandler : public TOruObject<IOruErrorHandler> {
-public:
+  public:
     CaptureHandler() : m_saved(g_pOruErrorHandler) { g_pOruErrorHandler = this; }
     ~CaptureHandler() override { g_pOruErrorHandler = m_saved; }
-    void release() override {}  // lives on the stack
+    void release() override {} // lives on the stack
     void printMsg(int, const COruUString& text) override {
         COruString narrow(text);
         lines.emplace_back(static_cast<const char*>(narrow));
     }
-    void printMsg(int, const char*, const char* key, Formattable*, Formattable*, Formattable*) override {
+    void printMsg(int, const char*, const char* key, Formattable*, Formattable*,
+                  Formattable*) override {
         lines.emplace_back(key);
     }
     void sendMsg(const char*, const char* key, Formattable*, Formattable*, Formattable*) override {
         lines.emplace_back(key);
     }
-    void sendWarning(const char*, const char* key, Formattable*, Formattable*, Formattable*) override {
+    void sendWarning(const char*, const char* key, Formattable*, Formattable*,
+                     Formattable*) override {
         lines.emplace_back(key);
     }
-    int getMsg(COruUString&, const char*, const char*, Formattable*, Formattable*, Formattable*) override {
+    int getMsg(COruUString&, const char*, const char*, Formattable*, Formattable*,
+               Formattable*) override {
         return 0;
     }
     bool contains(const std::string& part) const {
@@ -58,7 +61,7 @@ public:
     }
     std::vector<std::string> lines;
 
-private:
+  private:
     IOruErrorHandler* m_saved;
 };
 
@@ -82,7 +85,8 @@ inline COruPolygonImpl* makePolygon(const std::vector<Pts>& rings) {
         starts.push_back(static_cast<unsigned long>(all.size()));
         all.insert(all.end(), r.begin(), r.end());
     }
-    return new COruPolygonImpl(all.data(), all.size(), starts.size(), starts.data(), 0, nullptr, 0.0);
+    return new COruPolygonImpl(all.data(), all.size(), starts.size(), starts.data(), 0, nullptr,
+                               0.0);
 }
 
 inline COruPolylineImpl* makePolyline(const std::vector<Pts>& paths) {
@@ -164,4 +168,4 @@ inline Env envelopeOf(IOruGeometry* g) {
     return e;
 }
 
-}  // namespace csystest
+} // namespace csystest

@@ -25,7 +25,7 @@ struct Applicators {
 };
 
 class ApplicatorTest : public ::testing::Test {
-protected:
+  protected:
     // The applicator from code `from` to code `to` (0: a null system).
     COruPointCoordSysApplicator* make(int from, int to) {
         COruCoordSys* s = from ? makeCs(from) : new COruCoordSys;
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ApplicatorTest, NoProjectionGivesTheSameObject) {
     for (const Applicators& ap : kAll) {
@@ -92,7 +92,7 @@ TEST_F(ApplicatorTest, WebMercatorIntoWgs84) {
         EXPECT_NEAR(e.minX, 0, 1e-6);
         EXPECT_NEAR(e.maxX, 10, 1e-6);
         EXPECT_NEAR(e.maxY, 45, 1e-6);
-        EXPECT_NEAR(envelopeOf(pg).maxX, 1113194.9079, 1e-4);  // source unchanged
+        EXPECT_NEAR(envelopeOf(pg).maxX, 1113194.9079, 1e-4); // source unchanged
         r->release();
         pg->release();
         a->release();
@@ -104,8 +104,8 @@ TEST_F(ApplicatorTest, ProjectedToProjectedGoesThroughWgs84) {
         SCOPED_TRACE(ap.name);
         COruPointCoordSysApplicator* a = make(32633, 3857);
         // Around Berlin (13.4E 52N) in UTM 33N.
-        COruPolygonImpl* pg = makePolygon({{{380000, 5750000}, {380000, 5770000},
-                                            {400000, 5770000}, {400000, 5750000}}});
+        COruPolygonImpl* pg = makePolygon(
+            {{{380000, 5750000}, {380000, 5770000}, {400000, 5770000}, {400000, 5750000}}});
         IOruGeometry* r = ap.fn(pg, *a);
         ASSERT_NE(r, nullptr);
         Env e = envelopeOf(r);
@@ -152,8 +152,8 @@ TEST_F(ApplicatorTest, FeatureCutToTheTargetsHorizon) {
 
 TEST_F(ApplicatorTest, EnvelopeOfTwoRingsGivesTwoRectangles) {
     COruPointCoordSysApplicator* a = make(4326, 3857);
-    COruPolygonImpl* pg = makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}},
-                                       {{20, 0}, {20, 10}, {30, 5}, {30, 0}}});
+    COruPolygonImpl* pg =
+        makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{20, 0}, {20, 10}, {30, 5}, {30, 0}}});
     IOruGeometry* r = FilterEnvelopeApplicator(pg, *a);
     ASSERT_NE(r, nullptr);
     std::vector<Pts> rings = partsOf(r);

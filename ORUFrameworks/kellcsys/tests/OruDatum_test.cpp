@@ -43,7 +43,7 @@ bool tableHasSource(int code) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST(OruDatumTest, SecondStepComesFromTheTable) {
     struct Case {
@@ -137,7 +137,7 @@ TEST(OruDatumTest, ParameterShiftMatchesReference) {
     EXPECT_NEAR(p.x, -100.00041762, 1e-8);
     EXPECT_NEAR(p.y, 40.00000948, 1e-8);
     EXPECT_EQ(cs->fromWgs84(p), 1);
-    EXPECT_NEAR(p.x, -100.0, 1e-8);  // the inverse shift is iterated
+    EXPECT_NEAR(p.x, -100.0, 1e-8); // the inverse shift is iterated
     EXPECT_NEAR(p.y, 40.0, 1e-8);
 
     // Through the datum into Web Mercator: the same as projecting the

@@ -17,8 +17,8 @@ TEST(WrapLongitudeTest, HalfOpenRange) {
     const struct {
         double in, out;
     } cases[] = {
-        {-180, -180}, {180, -180}, {540, -180}, {-540, -180}, {190, -170}, {-190, 170},
-        {0, 0},       {179.999, 179.999},       {360, 0},     {-181, 179}, {719, -1},
+        {-180, -180}, {180, -180},        {540, -180}, {-540, -180}, {190, -170}, {-190, 170},
+        {0, 0},       {179.999, 179.999}, {360, 0},    {-181, 179},  {719, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -73,8 +73,8 @@ TEST(Wgs84FixTest, EdgeValues) {
 }
 
 TEST(Wgs84FixTest, PolygonRingsAfterAMovedOneAreFixedToo) {
-    COruPolygonImpl* pg = makePolygon({{{185, 0}, {185, 10}, {195, 10}, {195, 0}},
-                                       {{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
+    COruPolygonImpl* pg = makePolygon(
+        {{{185, 0}, {185, 10}, {195, 10}, {195, 0}}, {{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
     EXPECT_EQ(wgs84Fix(pg), 1);
     std::vector<Pts> rings = partsOf(pg);
     EXPECT_DOUBLE_EQ(rings[0][0].x, -175);
@@ -87,13 +87,13 @@ TEST(Wgs84FixTest, PolygonRingsAfterAMovedOneAreFixedToo) {
 
 TEST(GeoNormalizeTest, TwoJumpsGetCrossingPoints) {
     COruCoordSys* wgs = makeCs(4326);
-    COruPolygonImpl* pg = makePolygon({{{170, 0}, {179, 0}, {-179, 0}, {-170, 0}, {-170, 10},
-                                        {-179, 10}, {179, 10}, {170, 10}}});
+    COruPolygonImpl* pg = makePolygon(
+        {{{170, 0}, {179, 0}, {-179, 0}, {-170, 0}, {-170, 10}, {-179, 10}, {179, 10}, {170, 10}}});
     EXPECT_EQ(GeoNormalize(pg, wgs), 1);
     Pts r = partsOf(pg)[0];
-    const Pts expected = {{170, 0},   {179, 0},   {180, 0},   {-180, 0},  {-179, 0},
-                          {-170, 0},  {-170, 10}, {-179, 10}, {-180, 10}, {180, 10},
-                          {179, 10},  {170, 10},  {170, 0}};
+    const Pts expected = {{170, 0},  {179, 0},   {180, 0},   {-180, 0},  {-179, 0},
+                          {-170, 0}, {-170, 10}, {-179, 10}, {-180, 10}, {180, 10},
+                          {179, 10}, {170, 10},  {170, 0}};
     ASSERT_EQ(r.size(), expected.size());
     for (size_t i = 0; i < r.size(); ++i) {
         SCOPED_TRACE(i);
@@ -107,8 +107,8 @@ TEST(GeoNormalizeTest, TwoJumpsGetCrossingPoints) {
 TEST(GeoNormalizeTest, InterpolatesLatitudeAtTheCrossing) {
     COruCoordSys* wgs = makeCs(4326);
     // From (178, 0) to (-176, 6): 2 degrees to the meridian, 4 beyond it.
-    COruPolygonImpl* pg = makePolygon({{{170, 0}, {178, 0}, {-176, 6}, {-176, 20}, {-179, 20},
-                                        {179, 20}, {170, 20}}});
+    COruPolygonImpl* pg = makePolygon(
+        {{{170, 0}, {178, 0}, {-176, 6}, {-176, 20}, {-179, 20}, {179, 20}, {170, 20}}});
     EXPECT_EQ(GeoNormalize(pg, wgs), 1);
     Pts r = partsOf(pg)[0];
     ASSERT_GE(r.size(), 4u);
@@ -122,8 +122,7 @@ TEST(GeoNormalizeTest, InterpolatesLatitudeAtTheCrossing) {
 
 TEST(GeoNormalizeTest, SingleJumpClosesOverThePole) {
     COruCoordSys* wgs = makeCs(4326);
-    COruPolygonImpl* pg =
-        makePolygon({{{0, 80}, {90, 80}, {179, 80}, {-179, 80}, {-90, 80}}});
+    COruPolygonImpl* pg = makePolygon({{{0, 80}, {90, 80}, {179, 80}, {-179, 80}, {-90, 80}}});
     EXPECT_EQ(GeoNormalize(pg, wgs), 1);
     Pts r = partsOf(pg)[0];
     const Pts added = {{180, 80}, {180, -90}, {-180, -90}, {-180, 80}};
@@ -140,8 +139,8 @@ TEST(GeoNormalizeTest, ManyJumpsLeaveTheRing) {
     COruCoordSys* wgs = makeCs(4326);
     CaptureHandler capture;
     setApplicatorTrace(COruUString("geonormalize"));
-    COruPolygonImpl* pg = makePolygon(
-        {{{179, 0}, {-179, 1}, {179, 2}, {-179, 3}, {179, 4}, {-179, 5}, {179, 6}}});
+    COruPolygonImpl* pg =
+        makePolygon({{{179, 0}, {-179, 1}, {179, 2}, {-179, 3}, {179, 4}, {-179, 5}, {179, 6}}});
     Pts before = partsOf(pg)[0];
     EXPECT_EQ(GeoNormalize(pg, wgs), 0);
     EXPECT_EQ(partsOf(pg)[0], before);
@@ -163,7 +162,7 @@ TEST(HorizonClipTest, ContainedGeometryIsReturnedItself) {
 }
 
 TEST(HorizonClipTest, UtmHorizonCutsAtItsEdge) {
-    COruCoordSys* utm = makeCs(32633);  // horizon 35 degrees either side of 15E
+    COruCoordSys* utm = makeCs(32633); // horizon 35 degrees either side of 15E
     COruPolygonImpl* pg = makePolygon({{{40, 0}, {40, 10}, {60, 10}, {60, 0}}});
     IOruFeatureGeometry* r = clipToGCSHorizon(utm, pg);
     ASSERT_NE(r, nullptr);
@@ -238,8 +237,8 @@ TEST(HorizonClipTest, QuickClipEmptiesOnlyWhatLiesOutside) {
 }
 
 TEST(HorizonClipTest, PolesAreCutWhereTheyAreLines) {
-    COruCoordSys* plate = makeCs(4087);  // poles are lines
-    COruCoordSys* merc = makeCs(3857);   // poles out of reach: no cut
+    COruCoordSys* plate = makeCs(4087); // poles are lines
+    COruCoordSys* merc = makeCs(3857);  // poles out of reach: no cut
     COruPolygonImpl* cap = makePolygon({{{0, 80}, {0, 90}, {10, 90}, {10, 80}}});
     IOruFeatureGeometry* r = clipPoles(cap, plate);
     ASSERT_NE(r, nullptr);
@@ -267,4 +266,52 @@ TEST(HorizonClipTest, PcsHorizonRingsAlwaysGiveAGeometry) {
     pg->release();
     merc->release();
     nul->release();
+}
+
+TEST(HorizonClipTest, PolarSystemKeepsItsHemisphere) {
+    COruCoordSys* south = makeCs(3031); // horizon: the southern hemisphere
+    COruPolygonImpl* pg = makePolygon({{{-10, -30}, {-10, 20}, {10, 20}, {10, -30}}});
+    IOruFeatureGeometry* r = clipToGCSHorizon(south, pg);
+    ASSERT_NE(r, nullptr);
+    Env e = envelopeOf(r);
+    EXPECT_NEAR(e.minY, -30, 1e-9);
+    EXPECT_LT(e.maxY, 0);
+    EXPECT_GT(e.maxY, -0.001);
+    r->release();
+    COruPolygonImpl* north = makePolygon({{{-10, 10}, {-10, 20}, {10, 20}, {10, 10}}});
+    EXPECT_EQ(clipToGCSHorizon(south, north), nullptr);
+    pg->release();
+    north->release();
+    south->release();
+}
+
+TEST(HorizonClipTest, ProjectingWithHorizons) {
+    COruCoordSys* wgs = makeCs(4326);
+    COruCoordSys* utm = makeCs(32633);
+    COruCoordSys* merc = makeCs(3857);
+
+    // Into UTM: the part beyond the horizon is cut before projecting.
+    COruPolygonImpl* pg = makePolygon({{{40, 0}, {40, 10}, {60, 10}, {60, 0}}});
+    IOruFeatureGeometry* r = projectFromWgs84WithHorizon(utm, wgs, pg);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r, static_cast<IOruFeatureGeometry*>(pg));
+    Env e = envelopeOf(r);
+    EXPECT_GT(e.minX, 3e6);
+    EXPECT_LT(e.maxX, 5e6);
+    r->release();
+    pg->release();
+
+    // Out of Web Mercator: intersected with its horizon, densified, projected.
+    COruPolygonImpl* m =
+        makePolygon({{{0, 0}, {0, 5621521.4862}, {1113194.9079, 5621521.4862}, {1113194.9079, 0}}});
+    r = projectToWgs84WithHorizon(merc, wgs, m);
+    ASSERT_NE(r, nullptr);
+    e = envelopeOf(r);
+    EXPECT_NEAR(e.maxX, 10, 1e-6);
+    EXPECT_NEAR(e.maxY, 45, 1e-6);
+    EXPECT_GT(partsOf(r)[0].size(), 5u); // densified
+    r->release();
+    m->release();
+    for (COruCoordSys* cs : {wgs, utm, merc})
+        cs->release();
 }

@@ -14,7 +14,7 @@ namespace {
 
 // One record over its own coordinate storage.
 struct Record {
-    std::vector<double> coords;  // x, y pairs
+    std::vector<double> coords; // x, y pairs
     pe_horizon rec{};
     Record(int kind, int inclusive, int replicate, std::vector<double> xy) : coords(std::move(xy)) {
         rec.kind = kind;
@@ -34,7 +34,7 @@ std::vector<pe_horizon> records(std::vector<Record>& rs) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(OruHorizonTest, RectangleIsShrunkByTheStep) {
     Record r(PE_HORIZON_RECT, 1, PE_HORIZON_REPLICATE_NONE, {-180, -90, 180, 90});
@@ -42,8 +42,11 @@ TEST(OruHorizonTest, RectangleIsShrunkByTheStep) {
     ASSERT_NE(g, nullptr);
     std::vector<Pts> rings = partsOf(g);
     ASSERT_EQ(rings.size(), 1u);
-    const Pts expected = {{-179.9999, -89.9999}, {-179.9999, 89.9999}, {179.9999, 89.9999},
-                          {179.9999, -89.9999}, {-179.9999, -89.9999}};
+    const Pts expected = {{-179.9999, -89.9999},
+                          {-179.9999, 89.9999},
+                          {179.9999, 89.9999},
+                          {179.9999, -89.9999},
+                          {-179.9999, -89.9999}};
     ASSERT_EQ(rings[0].size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(rings[0][i].x, expected[i].x, 1e-12);
@@ -100,7 +103,8 @@ TEST(OruHorizonTest, RecordsAreUnitedAndKindIsPolygonWhenAnyIs) {
                     std::vector<double>{0, -10, 0, 10, 10, 10, 10, -10, 0, -10});
     std::vector<pe_horizon> recs = records(rs);
     int kind = -1, inclusive = -1;
-    IOruFeatureGeometry* g = buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0);
+    IOruFeatureGeometry* g =
+        buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(inclusive, 1);
@@ -116,7 +120,8 @@ TEST(OruHorizonTest, ExclusiveGcsHorizonIsTheWorldMinusIt) {
     rs.emplace_back(PE_HORIZON_RECT, 0, 0, std::vector<double>{-10, -10, 10, 10});
     std::vector<pe_horizon> recs = records(rs);
     int kind = -1, inclusive = -1;
-    IOruFeatureGeometry* g = buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0);
+    IOruFeatureGeometry* g =
+        buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(inclusive, 0);
     Env e = envelopeOf(g);
@@ -125,7 +130,7 @@ TEST(OruHorizonTest, ExclusiveGcsHorizonIsTheWorldMinusIt) {
     EXPECT_NEAR(e.minY, -90, 1e-6);
     EXPECT_NEAR(e.maxY, 90, 1e-6);
     std::vector<Pts> rings = partsOf(g);
-    ASSERT_EQ(rings.size(), 2u);  // the world and the hole where the horizon was
+    ASSERT_EQ(rings.size(), 2u); // the world and the hole where the horizon was
     g->release();
 }
 

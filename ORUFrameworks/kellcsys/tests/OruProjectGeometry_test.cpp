@@ -21,10 +21,10 @@ const char kOrtho[] =
     "\"Meter\",1.0]]";
 
 class ProjectGeometryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wgs = makeCs(4326);
-        ortho = makeCsText(kOrtho);  // the far side (|lon| > 90) fails
+        ortho = makeCsText(kOrtho); // the far side (|lon| > 90) fails
         merc = makeCs(3857);
     }
     void TearDown() override {
@@ -37,7 +37,7 @@ protected:
     COruCoordSys* merc = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProjectGeometryTest, ApplicatorHoldsBothSystems) {
     int before = wgs->getRefCount();
@@ -94,13 +94,13 @@ TEST_F(ProjectGeometryTest, EmptyMultipointSucceeds) {
 }
 
 TEST_F(ProjectGeometryTest, DroppedPointsFailAndTheRestStays) {
-    COruPolygonImpl* pg = makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}},
-                                       {{20, 0}, {20, 10}, {150, 10}, {30, 0}}});
+    COruPolygonImpl* pg = makePolygon(
+        {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{20, 0}, {20, 10}, {150, 10}, {30, 0}}});
     EXPECT_EQ(projectGeometry(*wgs, *pg, *ortho), 0);
     std::vector<Pts> rings = partsOf(pg);
     ASSERT_EQ(rings.size(), 2u);
     EXPECT_EQ(rings[0].size(), 5u);
-    ASSERT_EQ(rings[1].size(), 4u);  // one point dropped, still closed
+    ASSERT_EQ(rings[1].size(), 4u); // one point dropped, still closed
     EXPECT_EQ(rings[1].front(), rings[1].back());
     for (const Pts& r : rings)
         for (const COruPt& p : r)

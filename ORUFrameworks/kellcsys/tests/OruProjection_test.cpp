@@ -14,18 +14,19 @@ namespace {
 
 struct ProjectionCase {
     const char* name;
-    int geographic;  // source geographic system
-    int projected;   // target projected system
+    int geographic; // source geographic system
+    int projected;  // target projected system
     double lon, lat;
-    double x, y;     // expected projected point
-    double tolerance;  // metres
+    double x, y;      // expected projected point
+    double tolerance; // metres
 };
 
 const ProjectionCase kCases[] = {
     {"web mercator origin", 4326, 3857, 0, 0, 0, 0, 1e-6},
     {"web mercator 10E 45N", 4326, 3857, 10, 45, 1113194.9079, 5621521.4862, 1e-3},
     {"web mercator 120W 60S", 4326, 3857, -120, -60, -13358338.8952, -8399737.8898, 1e-3},
-    {"web mercator near the antimeridian", 4326, 3857, 179.9, 85, 20026376.3937, 19971868.8804, 1e-3},
+    {"web mercator near the antimeridian", 4326, 3857, 179.9, 85, 20026376.3937, 19971868.8804,
+     1e-3},
     {"utm 33N central meridian", 4326, 32633, 15, 0, 500000, 0, 1e-6},
     {"utm 33N berlin", 4326, 32633, 13.4, 52, 390162.5698, 5762246.8601, 1e-3},
     {"utm 33N cape town (south)", 4326, 32633, 18.4, -33.9, 814420.3310, -3756275.1599, 1e-3},
@@ -42,7 +43,7 @@ const ProjectionCase kCases[] = {
     {"nztm (cm 173) wellington", 4167, 2193, 174.78, -41.29, 1749045.8029, 5427521.3834, 1e-3},
 };
 
-}  // namespace
+} // namespace
 
 TEST(OruProjectionTest, ForwardMatchesReferenceFigures) {
     for (const ProjectionCase& c : kCases) {
@@ -137,7 +138,8 @@ TEST(OruProjectionTest, FailedPointsAreNotCounted) {
     const char* ortho =
         "PROJCS[\"World_Ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
         "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
-        "PROJECTION[\"Orthographic\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\","
+        "PROJECTION[\"Orthographic\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_"
+        "Northing\","
         "0.0],PARAMETER[\"Longitude_Of_Center\",0.0],PARAMETER[\"Latitude_Of_Center\",0.0],UNIT["
         "\"Meter\",1.0]]";
     COruCoordSys* geo = makeCs(4326);

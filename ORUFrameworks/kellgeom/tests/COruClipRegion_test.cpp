@@ -198,3 +198,19 @@ TEST(COruClipRegion, AgreesWithTheShapeLibraryOnAStar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ring wholly inside with a segment shorter than 1e-10 records fewer
+// vertices than points; it is still returned whole, not judged by whether
+// it surrounds the region's corner.
+TEST(COruClipRegion, InsideRingWithATinySegmentIsKeptWhole) {
+    const COruClipRegion r(0, 10, 0, 10);
+    const Ring ring = {{2, 2}, {2, 5}, {2, 5 + 1e-12}, {5, 5}, {5, 2}, {2, 2}};
+    COruRingCollectionImpl* rings = r.clipRing(ring.data(), static_cast<long>(ring.size()));
+    ASSERT_NE(rings, nullptr);
+    EXPECT_EQ(rings->at(0)->getPointCount(), 6);
+    rings->release();
+}
+
+}  // namespace

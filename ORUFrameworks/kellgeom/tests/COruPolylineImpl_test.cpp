@@ -227,3 +227,28 @@ TEST(COruPolylineImpl, DensifyIsBoundedAndAtomic) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the path's copy constructor carries the cached envelope over; clones
+// calculate their own.
+TEST(COruPathImpl, CopyClonesTheCachedEnvelope) {
+    const COruPt pts[] = {{1, 2}, {3, 5}};
+    COruPathImpl* path = new COruPathImpl(const_cast<COruPt*>(pts), 2, 0);
+    IOruEnvelope* e = path->getEnvelope();
+    COruPathImpl copy(*path);
+    IOruEnvelope* ce = copy.getEnvelope();
+    EXPECT_NE(ce, e);
+    EXPECT_DOUBLE_EQ(ce->getWidth(), 2);
+    COruPathImpl* c = static_cast<COruPathImpl*>(path->clone());
+    IOruEnvelope* ke = c->getEnvelope();
+    EXPECT_NE(ke, e);
+    EXPECT_DOUBLE_EQ(ke->getHeight(), 3);
+    ke->release();
+    ce->release();
+    e->release();
+    c->release();
+    path->release();
+}
+
+}  // namespace

@@ -424,3 +424,48 @@ TEST(frame, TinyExtentsStillGiveAnAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shapes of every kind come back as the geometry of their kind.
+TEST(conversions, RoundTripOfEveryKind) {
+    struct Case {
+        const char* name;
+        IOruFeatureGeometry* (*make)();
+        int type;
+        long count;
+    } cases[] = {
+        {"points", points, 1, 4},
+        {"two lines", twoLines, 2, 2},
+        {"one line", crossingLine, 2, 1},
+        {"polygon with hole", withHole, 3, 2},
+        {"U polygon", uPolygon, 3, 1},
+    };
+    for (const Case& c : cases) {
+        IOruFeatureGeometry* g = c.make();
+        IOruEnvelope* e = g->getEnvelope();
+        SG_COORDREF ref = nullptr;
+        SG_SHAPE shape = nullptr;
+        ASSERT_EQ(SgCoordRefCreate(&ref), SG_SUCCESS);
+        const SG_ENVELOPE rect = combineEnvelopes(e, e);
+        ASSERT_EQ(SgCoordRefSetXYByEnvelope(ref, &rect), SG_SUCCESS);
+        ASSERT_EQ(SgShapeCreate(ref, &shape), SG_SUCCESS);
+        ASSERT_EQ(ConvertToSgShape(g, shape), 0) << c.name;
+        IOruFeatureGeometry* back = ConvertFromSgShape(shape);
+        ASSERT_NE(back, nullptr) << c.name;
+        EXPECT_EQ(back->getType(), c.type) << c.name;
+        EXPECT_EQ(back->getCount(), c.count) << c.name;
+        if (c.type == 3) {
+            EXPECT_NEAR(areaOf(back), areaOf(g), 1e-9) << c.name;
+        } else if (c.type == 2) {
+            EXPECT_NEAR(lengthOf(back), lengthOf(g), 1e-9) << c.name;
+        }
+        back->release();
+        SgShapeFree(shape);
+        SgCoordRefFree(ref);
+        e->release();
+        g->release();
+    }
+}
+
+}  // namespace

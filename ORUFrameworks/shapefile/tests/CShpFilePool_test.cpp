@@ -32,7 +32,7 @@ TEST_F(PoolFixture, ReadersOfOneFileShareItAndKeepTheirOwnPositions) {
     ASSERT_TRUE(r1 && r2);
     EXPECT_EQ(g_ShpFilePool.sharedFileCount(), 1);
 
-    char buf[4] = {};
+    char buf[16] = {};
     ASSERT_EQ(CShpFileReader::read(buf, 1, 3, r1), 3);
     EXPECT_EQ(std::string(buf, 3), "012");
     ASSERT_EQ(CShpFileReader::seek(r2, 5, 0), 0);

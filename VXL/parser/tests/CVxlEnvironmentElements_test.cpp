@@ -9,15 +9,15 @@
 
 namespace {
 
-template <class T>
-void runCases(const VxlCase* cases, size_t n, const char16_t* version = u"1.0") {
+template <class T> void runCases(const VxlCase* cases, size_t n, const char16_t* version = u"1.0") {
     VxlTestContext c(version);
     for (size_t i = 0; i < n; ++i) {
         std::string written;
         int status = vxlReadWrite<T>(c.ctx, cases[i].xml, written);
         EXPECT_EQ(status, cases[i].status) << cases[i].xml;
-        if (cases[i].written)
+        if (cases[i].written) {
             EXPECT_EQ(written, cases[i].written) << cases[i].xml;
+        }
     }
 }
 
@@ -55,10 +55,18 @@ const VxlCase kScale[] = {
     {"<scale rf='1' x='a' y='2'/>", VXL_SCALE_XNOTFOUND, nullptr},
 };
 
-TEST(CVxlLocale, Cases) { runCases<CVxlLocale>(kLocale, std::size(kLocale)); }
-TEST(CVxlSeparators, Cases) { runCases<CVxlSeparators>(kSeparators, std::size(kSeparators)); }
-TEST(CVxlScreen, Cases) { runCases<CVxlScreen>(kScreen, std::size(kScreen)); }
-TEST(CVxlScale, Cases) { runCases<CVxlScale>(kScale, std::size(kScale)); }
+TEST(CVxlLocale, Cases) {
+    runCases<CVxlLocale>(kLocale, std::size(kLocale));
+}
+TEST(CVxlSeparators, Cases) {
+    runCases<CVxlSeparators>(kSeparators, std::size(kSeparators));
+}
+TEST(CVxlScreen, Cases) {
+    runCases<CVxlScreen>(kScreen, std::size(kScreen));
+}
+TEST(CVxlScale, Cases) {
+    runCases<CVxlScale>(kScale, std::size(kScale));
+}
 
 TEST(CVxlScreen, ReadKeepsIntegerCreateGivesDouble) {
     VxlTestContext c;
@@ -114,4 +122,4 @@ TEST(CVxlLocale, InterfacesAndTagName) {
     l->release();
 }
 
-}  // namespace
+} // namespace

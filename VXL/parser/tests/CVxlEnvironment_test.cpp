@@ -37,8 +37,9 @@ TEST(CVxlEnvironment, Cases) {
     for (const VxlCase& row : kEnvironment) {
         std::string written;
         EXPECT_EQ(vxlReadWrite<CVxlEnvironment>(c.ctx, row.xml, written), row.status) << row.xml;
-        if (row.written)
+        if (row.written) {
             EXPECT_EQ(written, row.written) << row.xml;
+        }
     }
 }
 
@@ -46,10 +47,10 @@ TEST(CVxlEnvironment, FailedChildStaysAttached) {
     VxlTestContext c;
     std::string written;
     CVxlEnvironment* env = nullptr;
-    ASSERT_EQ(vxlReadWrite<CVxlEnvironment>(
-                  c.ctx, "<ENVIRONMENT><LOCALE language='en'/><UIFONT/></ENVIRONMENT>", written,
-                  &env),
-              VXL_UIFONT_NAMENOTFOUND);
+    ASSERT_EQ(
+        vxlReadWrite<CVxlEnvironment>(
+            c.ctx, "<ENVIRONMENT><LOCALE language='en'/><UIFONT/></ENVIRONMENT>", written, &env),
+        VXL_UIFONT_NAMENOTFOUND);
     IVxlLocale* locale = env->getLocale();
     ASSERT_NE(locale, nullptr);
     locale->release();
@@ -94,4 +95,4 @@ TEST(CVxlCapabilities, ReturnGeometryIsWrittenAfterTheOthers) {
     caps->release();
 }
 
-}  // namespace
+} // namespace

@@ -53,5 +53,5 @@ int vxlReadWrite(CContext* ctx, const std::string& xml, std::string& written, T*
 struct VxlCase {
     const char* xml;
     int status;
-    const char* written;  // null: not compared
+    const char* written; // null: not compared
 };

@@ -259,7 +259,7 @@ cairo_t* GImpulseBuffer::coverage(bool antialias) {
 }
 
 uint8_t* GImpulseBuffer::coverageData() {
-    if (!coverage(false))
+    if (!m_coverCr && !coverage(false))
         return nullptr;
     cairo_surface_flush(m_coverSurface);
     return cairo_image_surface_get_data(m_coverSurface);

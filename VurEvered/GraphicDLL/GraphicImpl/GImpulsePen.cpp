@@ -9,13 +9,16 @@
 #include "GPath.h"
 #include "GView.h"
 
-GImpulsePen::GImpulsePen(EThickLinesMode mode) : m_thickLinesMode(mode) {
+GImpulsePen::GImpulsePen(EThickLinesMode mode)
+    : m_thickLinesMode(mode), m_scratch(new GPath()) {
     m_color.alpha = 0xFFFF;  // opaque black
     m_style.SetFlags(hsGStyle::kStroke);
     m_style.SetWidth(0);
     m_style.SetCapType(hsGStyle::kButtCap);
     m_style.SetJoinType(hsGStyle::kRoundJoin);
 }
+
+GImpulsePen::~GImpulsePen() { delete m_scratch; }
 
 void GImpulsePen::setType(EPenType type, GColor& color, int width, bool antialias, int dashSize) {
     m_type = type;
@@ -210,7 +213,8 @@ void GImpulsePen::DrawPoint(GImpulseBuffer* buffer, const GView& view, int x, in
 
 void GImpulsePen::flushPattern(GImpulseBuffer* buffer, const GView& view) {
     if (!m_dashes.empty()) {
-        GPath path;
+        GPath& path = *m_scratch;
+        path.clear();
         for (size_t i = 0; i + 3 < m_dashes.size(); i += 4) {
             path.moveTo(m_dashes[i], m_dashes[i + 1]);
             path.lineTo(m_dashes[i + 2], m_dashes[i + 3]);
@@ -303,7 +307,8 @@ void GImpulsePen::pattern(GImpulseBuffer* buffer, double x1, double y1, double x
 void GImpulsePen::DrawLineSeg(GImpulseBuffer* buffer, const GView& view, double x1, double y1,
                               double x2, double y2) {
     if (m_type == PT_SOLID) {
-        GPath path;
+        GPath& path = *m_scratch;
+        path.clear();
         path.moveTo(x1, y1);
         path.lineTo(x2, y2);
         strokeInto(buffer, path);
@@ -321,7 +326,8 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
     if (n < 2 || !xy)
         return;
     if (m_type == PT_SOLID) {
-        GPath path;
+        GPath& path = *m_scratch;
+        path.clear();
         path.moveTo(xy[0], xy[1]);
         for (int i = 1; i < n; ++i)
             path.lineTo(xy[2 * i], xy[2 * i + 1]);
@@ -343,7 +349,8 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
 void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, double l, double t,
                            double r, double b) {
     if (m_type == PT_SOLID) {
-        GPath path;
+        GPath& path = *m_scratch;
+        path.clear();
         path.moveTo(l, t);
         path.lineTo(r, t);
         path.lineTo(r, b);
@@ -375,7 +382,8 @@ void GImpulsePen::DrawPolygon(GImpulseBuffer* buffer, const GView& view, const d
         return;
     m_style.SetFlags(m_style.GetFlags() | hsGStyle::kClosed);
     if (m_type == PT_SOLID) {
-        GPath path;
+        GPath& path = *m_scratch;
+        path.clear();
         const double* p = xy;
         for (int r = 0; r < rings; ++r) {
             if (counts[r] <= 0)

@@ -16,6 +16,7 @@ struct GView;
 class GImpulsePen : public GIPen {
 public:
     explicit GImpulsePen(EThickLinesMode mode);
+    ~GImpulsePen() override;
 
     void setType(EPenType type, GColor& color, int width, bool antialias, int dashSize) override;
     void setType(EPenType type) override;
@@ -73,5 +74,6 @@ private:
 
     // Dashes and dots gathered by one drawing call.
     std::vector<double> m_dashes;
+    GPath* m_scratch = nullptr;  // reused between calls
     std::vector<int> m_dots;
 };

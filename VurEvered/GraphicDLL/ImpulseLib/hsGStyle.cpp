@@ -3,7 +3,12 @@
 #include <cstring>
 #include <mutex>
 
+#include <cairo.h>
+
+#include "COruUString.h"
+#include "GraphicGlobals.h"
 #include "OruMutex.h"
+#include "hsGFaceCache.h"
 #include "hsGFontList.h"
 #include "kellutil.h"
 
@@ -150,6 +155,54 @@ bool hsGStyle::SetTextFace(const hsGTextFace* face) {
     }
     *m_face = *face;
     m_strikeKey = kRebuildStrike;
+    return true;
+}
+
+float hsGStyle::MeasureText(int length, const UChar* text, float* ascent, float* descent) const {
+    if (ascent)
+        *ascent = 0;
+    if (descent)
+        *descent = 0;
+    if (!m_fontId || !(m_textSize > 0) || m_textSize > 1e5f)
+        return 0;
+    OruMutexLock lock(g_Mutex);
+    cairo_font_face_t* face = hsGFaceCache::Get(m_fontId);
+    if (!face)
+        return 0;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_font_face(cr, face);
+    const float xScale = m_face && m_face->xScale != 0 ? m_face->xScale : 1.0f;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, double(m_textSize) * xScale, 0, 0, m_textSize, 0, 0);
+    cairo_set_font_matrix(cr, &m);
+    cairo_font_options_t* opt = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, opt);
+    cairo_font_options_destroy(opt);
+    std::string utf8;
+    if (text && length > 0)
+        COruUString(text, length).toUTF8String(utf8);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, utf8.c_str(), &te);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    if (ascent)
+        *ascent = float(fe.ascent);
+    if (descent)
+        *descent = float(fe.descent);
+    return float(te.x_advance);
+}
+
+bool hsGStyle::GetUnderline(int length, const UChar* text, float rect[4]) const {
+    if (!m_face || !(m_face->underlineThickness > 0) || !rect)
+        return false;
+    rect[0] = 0;
+    rect[1] = m_face->underlineOffset * m_textSize;
+    rect[2] = MeasureText(length, text, nullptr, nullptr);
+    rect[3] = (m_face->underlineOffset + m_face->underlineThickness) * m_textSize;
     return true;
 }
 

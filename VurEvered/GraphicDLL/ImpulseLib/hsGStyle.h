@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <unicode/umachine.h>
+
 #include "OruObjectImpl.h"
 #include "hsGTextFace.h"
 
@@ -58,6 +60,13 @@ public:
     const hsGTextFace* TextFace() const { return m_face; }
     // Copies the face in; null removes it. False when memory ran out.
     bool SetTextFace(const hsGTextFace* face);
+
+    // The advance of `length` units of UTF-16 text in pixels (the sum of the
+    // glyph advances) with the line's ascent and descent; 0 without a face.
+    float MeasureText(int length, const UChar* text, float* ascent, float* descent) const;
+    // The underline box (left, top, right, bottom) relative to the baseline,
+    // y downwards: false without a face or with no underline thickness.
+    bool GetUnderline(int length, const UChar* text, float rect[4]) const;
 
     void CopyInto(hsGStyle& other) const;
     hsGStyle* Copy() const;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
@@ -154,7 +156,7 @@ TEST_F(Fonts, MeasuredExtents) {
     ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
     double w = 0, h = 0, x = 0, y = 0;
     f->getTextSize(u"Hello", &w, &h, &x, &y);
-    // DejaVu Sans: "Hello" advances 5183 of 2048 units; H starts 201 units in,
+    // DejaVu Sans: "Hello" advances about 5191 of 2048 units; H starts 201 units in,
     // l rises 1556 units: at 20 pixels about 48 x 16 from (2, -16).
     EXPECT_NEAR(w, 48, 1.5);
     EXPECT_NEAR(h, 16, 1.5);
@@ -283,4 +285,49 @@ TEST_F(Fonts, UnderlineAndAntialiasing) {
     }
     EXPECT_GT(longest, 40);
     f->release();
+}
+
+TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
+    GImpulseFont* f = font();
+    ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE, ES_NONE));
+    float ascent = 0, descent = 0;
+    const float advance = f->style().MeasureText(5, u"Hello", &ascent, &descent);
+    EXPECT_NEAR(advance, 5191.0 * 20 / 2048, 0.1);  // about 5191 of 2048 units
+    EXPECT_GT(ascent, 15);
+    EXPECT_GT(descent, 3);
+    float r[4];
+    ASSERT_TRUE(f->style().GetUnderline(5, u"Hello", r));
+    EXPECT_EQ(r[0], 0);
+    EXPECT_NEAR(r[1], 0.04 * 20, 1e-5);
+    EXPECT_NEAR(r[2], advance, 1e-5);
+    EXPECT_NEAR(r[3], (0.04 + 0.0625) * 20, 1e-5);
+    f->setFontStyle(0);
+    EXPECT_FALSE(f->style().GetUnderline(5, u"Hello", r));
+    hsGStyle none;
+    EXPECT_EQ(none.MeasureText(5, u"Hello", nullptr, nullptr), 0);
+    f->release();
+}
+
+TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
+    auto work = [this](int seed, int* inked) {
+        Scene s(100, 40);
+        GIFont* f = s.g->createFont();
+        f->setFont(seed % 2 ? u"DejaVu Serif" : u"DejaVu Sans", 14 + seed, FS_ANTIALIAS, ES_NONE);
+        s.g->setFont(f);
+        for (int i = 0; i < 20; ++i) {
+            s.g->drawText(2, 10, u"Thread", double(i * 18));
+            double w = 0;
+            f->getTextSize(u"Thread", &w, nullptr, nullptr, nullptr);
+        }
+        *inked = s.countNonWhite();
+        f->release();
+    };
+    int inked[4] = {0, 0, 0, 0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(work, t, &inked[t]);
+    for (std::thread& t : threads)
+        t.join();
+    for (int n : inked)
+        EXPECT_GT(n, 100);
 }

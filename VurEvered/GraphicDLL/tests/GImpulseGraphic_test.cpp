@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <vector>
 
 #include "GImage.h"
@@ -323,4 +325,17 @@ TEST(GImpulseGraphic, NonFiniteCoordinatesDrawNothing) {
     // Far-off coordinates are held to a range cairo represents.
     s.g->drawLineSeg(-1e12, 10, 1e12, 10);
     EXPECT_EQ(s.row(10, 0, 20), std::string(20, '#'));
+}
+
+TEST(GImpulseGraphic, EntryPointsHaveUnmangledNames) {
+    for (const char* name : {"CreateGraphic", "setFontRefresh", "initFontFileLocations"})
+        EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+    auto create = reinterpret_cast<GIGraphic* (*)()>(dlsym(RTLD_DEFAULT, "CreateGraphic"));
+    ASSERT_NE(create, nullptr);
+    GIGraphic* g = create();
+    EXPECT_EQ(g->getRefCount(), 1);
+    g->release();
+    auto refresh = reinterpret_cast<int (*)(int)>(dlsym(RTLD_DEFAULT, "setFontRefresh"));
+    EXPECT_EQ(refresh(5), 5);
+    EXPECT_EQ(refresh(0), 0);
 }

@@ -8,6 +8,7 @@
 #include "hsGBufferSfntFont.h"
 #include "hsGFontCollection.h"
 #include "hsGFontList.h"
+#include "hsGRAMSfntFont.h"
 #include "hsGTTCSfntFont.h"
 #include "hsUStr.h"
 #include "kellstreamio.h"
@@ -243,4 +244,26 @@ TEST(hsUStr, Helpers) {
     UChar buf[4];
     EXPECT_EQ(hs_strlcpy(buf, u"abcdef", 4), 3);
     EXPECT_EQ(std::u16string(buf), u"abc");
+}
+
+TEST(hsGRAMSfntFont, FaceInMemory) {
+    const std::vector<uint8_t> bytes = sfnt({{"name", nameTable({{3, 1, 1033, 4, u"Ram Face"},
+                                                                 {3, 1, 1033, 2, u"Italic"}})}});
+    hsGRAMSfntFont f(long(bytes.size()), bytes.data(), false);
+    EXPECT_EQ(nameOf(f, hsGFontList::kFullName), u"Ram Face");
+    EXPECT_EQ(f.GetStyle(), 2);
+    EXPECT_TRUE(f.MatchName(hsGFontList::kFullName, u"Ram Face", -1));
+    EXPECT_NE(f.ChunkPointer(0, 4), nullptr);
+    EXPECT_EQ(f.ChunkPointer(uint32_t(bytes.size()) - 3, 4), nullptr);  // bad offset+length
+    EXPECT_EQ(f.ChunkPointer(0xFFFFFFF0u, 0x20), nullptr);              // no wrap-around
+    uint8_t b[4];
+    EXPECT_FALSE(f.GetChunk(uint32_t(bytes.size()), 1, b));
+
+    TempDir dir;
+    writeFile(dir.file("r.ttf"), bytes);
+    hsGRAMSfntFont* r = hsGRAMSfntFont::FileToRAM(u16(dir.file("r.ttf")));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetDataLength(), long(bytes.size()));
+    delete r;
+    EXPECT_EQ(hsGRAMSfntFont::FileToRAM(u"/nonexistent.ttf"), nullptr);
 }

@@ -23,17 +23,6 @@ std::vector<uint8_t> face(const std::u16string& family, const std::u16string& su
                                      {p, e, l, 4, family + u" " + sub}})}});
 }
 
-std::string utf8(const std::u16string& s) {
-    std::string r;
-    COruUString(s.c_str(), int(s.size())).toUTF8String(r);
-    return r;
-}
-
-std::u16string u16(const std::string& s) {
-    COruUString u(s.c_str(), "UTF-8");
-    return std::u16string(u.getBuffer(), size_t(u.length()));
-}
-
 unsigned long findFull(const std::u16string& name) {
     return hsGFontList::Find(hsGFontList::kFullName, name.c_str(), hsGFontList::kAnyStyle, 1);
 }
@@ -216,8 +205,9 @@ TEST_F(FontList, OneGraphicsEndDoesNotPullTheListFromOthers) {
     EXPECT_EQ(hsGFontList::Get(0), id);  // the same list
     g2->release();
     EXPECT_EQ(hsGFontList::Users(), users - 2);
-    if (hsGFontList::Users() == 0)
+    if (hsGFontList::Users() == 0) {
         EXPECT_NE(hsGFontList::Get(0), id);  // dropped with its last user, then reloaded
+    }
 }
 
 TEST_F(FontList, FontNamesListNewDirectoriesAfterTheSystemOnes) {

@@ -39,7 +39,7 @@ int endOf(int32_t signedPiece) {
 template <class T> bool growArray(T*& array, int& capacity, int wanted) {
     if (wanted <= capacity)
         return true;
-    int cap = capacity;
+    int cap = capacity > 0 ? capacity : 16;
     while (cap < wanted) {
         if (cap > (1 << 29))
             return false;

@@ -77,7 +77,8 @@ int readAll(int fd, unsigned char* data, size_t size, int64_t offset) {
 LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
                          ProgressFunc progress, MemTempNameFunc tempName)
     : m_windowPtr(m_window), m_localWindowPtr(m_localWindow), m_tolerance(0),
-      m_maxBoxHeight(0), m_maxLineHeight(0), m_conflictEps(0), m_boxIndex(xBoxCmp, 100, false, false, 1),
+      m_maxBoxHeight(0), m_maxLineHeight(0), m_conflictEps(0), m_symbolCenter{0, 0}, m_symbolRadius(0),
+      m_boxIndex(xBoxCmp, 100, false, false, 1),
       m_labelList(labelStringLengthCmp, 100, false, false, 1),
       m_nameList(nameCmp, 100, true, false, 1), m_lineIndex(nullptr), m_border{},
       m_shapeStore(nullptr), m_joinStore(nullptr), m_strips(nullptr), m_stripCount(0),

@@ -154,8 +154,41 @@ class LabelEngine {
     bool ensureStripTable(int n);
     StripRec* strips() { return m_strips; }
     int stripCapacity() const { return m_stripCount; }
+    // Shared end of the strip operations: enclosure, blocked intervals, placement.
+    int placeInStrips(int stripCount, bool force, LabelInfoRec* label, const double* labelSize,
+                      WeightEnum weight);
     // Sets entry 0 of a strip (start 0, end its length) and empties it.
     static void resetStripIntervals(StripRec* strip);
+
+    // --- Strips of point and area labels --------------------------------
+    // Builds the theme's strip specs from 8 position priorities (1 best, 0
+    // unused) and its rotation angles (degrees). The number of specs, or a
+    // code: -10 for 256 or more angles, -11 for a priority of 256 or more,
+    // -1 when memory runs out.
+    int PreProcessPointStrips(ThemeRec* theme, const int* priorities, int angleCount,
+                              const double* angles);
+    static int FindStripsFromPriorities(int n, const int* ranks, char shift, int scale, char side,
+                                        StripSpecRec* out);
+    static int stripCmp(const void* a, const void* b);
+    // Placement of one label; record in window-relative coordinates.
+    // 0 placed, 1 placed over a conflict (forced), 2 not placed.
+    int CreatePointTopLabelStrips(double* record, bool force, LabelInfoRec* label,
+                                  WeightEnum weight);
+    int CreatePointLabelStrips(double* record, bool force, LabelInfoRec* label, WeightEnum weight);
+    int CreateAreaLabelStrips(double* record, bool force, LabelInfoRec* label, WeightEnum weight);
+    void FindCornersForAngleStrip(double angle, const double* record, const double* labelSize,
+                                  StripRec& strip);
+    void FindOrthoEnclosure(int stripCount, LE_Point* enclosure);
+    static void UpdateEnclosure(LE_Point* enclosure, const LE_Point* corners);
+    static void StartEnclosure(LE_Point* enclosure);
+    static void CompleteEnclosure(LE_Point* enclosure);
+
+    // --- Straight placement ------------------------------------------------
+    bool FindBestFeasableInterval(WeightEnum levels, int stripCount, BestInterval& best);
+    int BestIntervalCompare(BestInterval& best, StripRec& strip, double start, double end);
+    static void PlaceStraightLabelInBestInterval(BestInterval& best);
+    int FindOneLabel(int stripCount, bool force, LabelInfoRec* label, const double* labelSize,
+                     WeightEnum weight);
 
     // --- Area label support ---------------------------------------------
     struct ShapeBox {
@@ -238,6 +271,8 @@ class LabelEngine {
     double m_maxBoxHeight;
     double m_maxLineHeight;
     double m_conflictEps;
+    LE_Point m_symbolCenter;
+    double m_symbolRadius;
     SkipList<xBox> m_boxIndex;
     SkipList<LabelInfoRec> m_labelList;
     SkipList<UChar> m_nameList;

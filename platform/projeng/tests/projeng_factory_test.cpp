@@ -232,6 +232,26 @@ TEST(Factory, CodeInTextMustMatchTheDefinition) {
     EXPECT_EQ(pe_factory_code(ok.get()), 32633);
 }
 
+TEST(Factory, TextNeverNamesAnotherSystem) {
+    // The compact dialect would rewrite this datum's name into WGS 84's; the
+    // text form falls back to the classic dialect, which keeps it.
+    const char* wkt =
+        "GEOGCS[\"GCS_WGS_1984\",DATUM[\"\x8c_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+        "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    Cs cs(pe_coordsys_from_string(wkt));
+    ASSERT_TRUE(cs);
+    EXPECT_EQ(pe_factory_code(cs.get()), 0);
+    std::string t = text(cs.get());
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.find('\n'), std::string::npos); // one line
+    Cs back(pe_coordsys_from_string(t.c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pe_factory_code(back.get()), 0);
+    EXPECT_TRUE(pe_coordsys_eq(cs.get(), back.get()));
+    Cs wgs(pe_factory_geogcs(4326));
+    EXPECT_FALSE(pe_coordsys_eq(back.get(), wgs.get()));
+}
+
 TEST(Factory, BoundSystemsGiveTheirBase) {
     const char* wkt =
         "GEOGCS[\"NAD27\",DATUM[\"North_American_Datum_1927\",SPHEROID[\"Clarke "

@@ -3,6 +3,7 @@
 // and handed to the shape-geometry library.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,10 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t partCount = in.u16() % 8;
     const uint32_t ringCount = in.u16() % 8;
     std::vector<unsigned long> parts(partCount + 1), rings(ringCount + 1);
+    // Offsets mostly within the points, now and then one past them or out of
+    // order, as a damaged file would give them.
     for (auto& p : parts)
-        p = in.u16() % 1024;  // offsets may lie beyond the points
+        p = in.u16() % (pointCount + 2);
     for (auto& r : rings)
-        r = in.u16() % 1024;
+        r = in.u16() % (pointCount + 2);
+    if (in.u16() & 1) {
+        std::sort(parts.begin(), parts.end());
+        std::sort(rings.begin(), rings.end());
+    }
     std::vector<COruPt> pts(pointCount + 1);
     for (auto& p : pts)
         p = COruPt(in.real(), in.real());

@@ -1,0 +1,608 @@
+#include "CDbfTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <unicode/fmtable.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
+#include "CJoinTablesInfo.h"
+#include "COruDate.h"
+#include "COruFieldCollectionImpl.h"
+#include "COruFieldImpl.h"
+#include "COruUStringArray.h"
+#include "COruVariant.h"
+#include "OruMutex.h"
+#include "XbRelation.h"
+#include "XbTable.h"
+#include "dbfcodepage.h"
+#include "dbfwhere.h"
+#include "efile.h"
+#include "kellfilertns.h"
+#include "kellutil.h"
+
+namespace {
+
+const char* const kBundle = "kelldbf";
+
+std::string utf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+bool equalsIgnoreCase(const icu::UnicodeString& a, const icu::UnicodeString& b) {
+    return a.caseCompare(b, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+// Change time (ns) and size of a file; false when it cannot be read.
+bool fileStamp(const std::string& native, int64_t& time, int64_t& size) {
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0)
+        return false;
+    time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+bool convertsTemp() {
+    icu::UnicodeString u;
+    return dbfToUnicode("temp", 4, u) && !u.isEmpty();
+}
+
+// The narrow form of a name in the current code page ("" when it does not
+// convert).
+std::string narrow(const icu::UnicodeString& s) {
+    std::string out;
+    if (!dbfFromUnicode(s, out))
+        out.clear();
+    return out;
+}
+
+COruUString wide(const std::string& s) {
+    icu::UnicodeString u;
+    dbfToUnicode(s.data(), s.size(), u);
+    return COruUString(u);
+}
+
+// Sets a slot to an empty value, creating the value object when missing.
+COruVariant* slot(COruVariantCollection* values, long index) {
+    COruVariant* v = values->get(index);
+    if (v)
+        return v;
+    v = new COruVariant();
+    if (!v)
+        return nullptr;
+    if (!values->set(index, v)) {
+        v->release();
+        return nullptr;
+    }
+    return v; // the reference of new, released by the caller
+}
+
+int twoDigits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+CDbfTable::CDbfTable() = default;
+
+CDbfTable::CDbfTable(bool qualifiedNames) : m_bQualifiedNames(qualifiedNames) {}
+
+CDbfTable::~CDbfTable() {
+    close();
+}
+
+int CDbfTable::setCodePage(const COruUString& codePage) {
+    m_codePage = codePage;
+    return 1;
+}
+
+bool CDbfTable::isSafeTableName(const COruUString& name) {
+    if (name.isEmpty())
+        return false;
+    for (int32_t i = 0; i < name.length(); ++i) {
+        const UChar c = name.charAt(i);
+        if (c == u'/' || c == u'\\' || c == 0)
+            return false;
+    }
+    return name.indexOf(u"..") < 0;
+}
+
+bool CDbfTable::clearProductionIndexFlag(const COruUString& dbfPath) {
+    EFile file(dbfPath);
+    if (!file.Open(1, 0, 1, 1, 0))
+        return false;
+    unsigned char header[32];
+    const bool ok = file.Read(header, sizeof header) == sizeof header;
+    file.Close();
+    // Bit 0 of byte 28 names a production index. The xBase layer opens the
+    // table whether or not that index exists, so the flag needs no repair on
+    // disk (the directory may well be read-only).
+    return ok;
+}
+
+IOruField::Type CDbfTable::dbfFieldType(char type, int length, int decimals) {
+    switch (type) {
+    case 'C':
+        return IOruField::TYPE_TEXT;
+    case 'D':
+        return IOruField::TYPE_DATE;
+    case 'L':
+        return IOruField::TYPE_LOGICAL;
+    case 'N':
+        return (decimals == 0 && length < 10) ? IOruField::TYPE_INTEGER : IOruField::TYPE_DOUBLE;
+    case 'F':
+        return IOruField::TYPE_DOUBLE;
+    default:
+        return IOruField::TYPE_OTHER;
+    }
+}
+
+int CDbfTable::fail(int code, const char* key, const COruUString& first,
+                    const COruUString* second) {
+    Formattable a(first);
+    Formattable b(second ? static_cast<const icu::UnicodeString&>(*second) : icu::UnicodeString());
+    if (!getMsg(m_errorText, kBundle, key, &a, second ? &b : nullptr))
+        m_errorText = key;
+    printMsg(ORU_LEVEL_ERROR, kBundle, key, &a, second ? &b : nullptr);
+    m_nError = code;
+    return code;
+}
+
+// The .dbf of a table: "<name>.dbf" in the directory, or the one entry whose
+// name equals it ignoring case (join expressions are upper-cased, files
+// rarely are).
+bool CDbfTable::tablePath(const COruUString& name, COruUString& path, std::string& native) const {
+    path = m_directory;
+    COruUString file(name);
+    file.append(u".dbf");
+    path.addFile(file);
+    char buf[ORU_FS_PATH_MAX];
+    if (veloru_getFileSystemPath(path, buf) != 0)
+        return false;
+    native = buf;
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0)
+        return true;
+    char dirBuf[ORU_FS_PATH_MAX];
+    if (veloru_getFileSystemPath(m_directory, dirBuf) != 0)
+        return false;
+    DIR* dir = ::opendir(dirBuf[0] ? dirBuf : ".");
+    if (!dir)
+        return true; // the open reports it
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(dir)) {
+        COruUString entry;
+        veloru_setFileSystemPath(entry, e->d_name);
+        if (equalsIgnoreCase(entry, file))
+            found.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    if (found.empty())
+        return true;
+    std::sort(found.begin(), found.end());
+    std::string dirText = dirBuf;
+    if (!dirText.empty() && dirText.back() != '/')
+        dirText += '/';
+    native = dirText + found.front();
+    COruUString entry;
+    veloru_setFileSystemPath(entry, found.front().c_str());
+    path = m_directory;
+    path.addFile(entry);
+    return true;
+}
+
+void CDbfTable::useCodePage() const {
+    setDbfConverter(m_codePageNarrow.empty() ? nullptr : m_codePageNarrow.c_str());
+}
+
+void CDbfTable::settleCodePage(xb::XbTable& master, const COruUString& path) {
+    COruUString name = m_codePage;
+    const COruUString fromLdid = codePageFromLdid(master.languageDriver());
+    if (!fromLdid.isEmpty())
+        name = fromLdid;
+    std::string text = utf8(name);
+    setDbfConverter(text.empty() ? nullptr : text.c_str());
+    if (!convertsTemp()) {
+        text = utf8(normalizeCodePage(name));
+        setDbfConverter(text.empty() ? nullptr : text.c_str());
+        if (!convertsTemp() && !text.empty()) {
+            // The converter layer knows most pages by "cp" and their number.
+            const std::string cp = "cp" + text;
+            setDbfConverter(cp.c_str());
+            if (convertsTemp())
+                text = cp;
+        }
+    }
+    if (!convertsTemp()) {
+        Formattable a(COruUString(text.c_str())), b(path);
+        printMsg(ORU_LEVEL_ERROR, kBundle, "msgINVALIDCODEPAGE", &a, &b);
+        // Text is read in the default code page rather than not at all.
+        text.clear();
+        setDbfConverter(nullptr);
+    }
+    m_codePageNarrow = text;
+}
+
+xb::XbTable* CDbfTable::openTable(const COruUString& name, COruUString& path) {
+    std::string native;
+    if (!tablePath(name, path, native))
+        return nullptr;
+    auto table = std::make_unique<xb::XbTable>();
+    COruUString alias(name);
+    alias.toUpper(icu::Locale::getRoot());
+    if (table->open(native, narrow(alias)) != xb::XB_OK)
+        return nullptr;
+    m_tables.push_back(std::move(table));
+    return m_tables.back().get();
+}
+
+int CDbfTable::open(const COruUString& directory, const COruUString& name,
+                    const COruUString& joinTables, const COruUString& subfields,
+                    const COruUString& where, const COruUString& joinExpression, bool checkChanges,
+                    bool useAttributeIndex) {
+    close();
+    m_bCheckChanges = checkChanges;
+    m_bAttributeIndex = useAttributeIndex;
+    m_directory = directory;
+    m_name = name;
+    m_nError = DBF_OK;
+    m_errorText.remove();
+    m_nTotalFields = 0;
+    m_bPlain = where.isEmpty() && joinTables.isEmpty();
+
+    OruMutexLock lock(g_DbfMutex);
+    installDbfTextHooks();
+
+    if (!isSafeTableName(name)) {
+        fail(DBF_NOTOPEN, "msgOPENFAIL", name);
+        return DBF_NOTOPEN;
+    }
+    if (!tablePath(name, m_path, m_nativePath)) {
+        fail(DBF_NOTOPEN, "msgOPENFAIL", name);
+        return DBF_NOTOPEN;
+    }
+    if (!clearProductionIndexFlag(m_path)) {
+        fail(DBF_VALIDATIONFAILED, "msgVALIDATIONFAILED", m_path);
+        return DBF_NOTOPEN;
+    }
+    auto master = std::make_unique<xb::XbTable>();
+    if (master->open(m_nativePath) != xb::XB_OK) {
+        fail(DBF_NOTOPEN, "msgOPENFAIL", m_path);
+        return DBF_NOTOPEN;
+    }
+    m_tables.push_back(std::move(master));
+    xb::XbTable* table = m_tables.front().get();
+
+    settleCodePage(*table, m_path);
+    COruUString alias(name);
+    alias.toUpper(icu::Locale::getRoot());
+    table->setAlias(narrow(alias));
+    m_relation = std::make_unique<xb::XbRelation>(table);
+    m_relation->setSkipUnmatched(true);
+    m_nTotalFields = table->fieldCount() + 2;
+
+    if (!joinExpression.isEmpty()) {
+        CJoinTablesInfo* joins = new CJoinTablesInfo();
+        if (!joins) {
+            fail(DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR", joinExpression);
+        } else {
+            if (!joins->parse(joinExpression))
+                fail(DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR", joinExpression);
+            else
+                setupJoins(alias, table, *joins);
+            joins->release();
+        }
+    }
+
+    buildFieldList(subfields);
+    if (m_nError == DBF_OK)
+        setFilter(where);
+
+    if ((checkChanges || useAttributeIndex) &&
+        !fileStamp(m_nativePath, m_changeStamp, m_changeSize)) {
+        m_changeStamp = table->openedChangeTime();
+        m_changeSize = -1;
+    }
+    // With the attribute-index flag the xBase layer filters without an index
+    // file: none is read or written.
+
+    return m_nError;
+}
+
+void CDbfTable::close() {
+    OruMutexLock lock(g_DbfMutex);
+    m_relation.reset();
+    m_tables.clear();
+    oruRelease(m_pFields);
+    m_outFields.clear();
+    m_nShapeIndex = m_nIdIndex = -1;
+    m_bBrokenFilter = false;
+    m_nRecNo = 0;
+    m_codePageNarrow.clear();
+    setDbfConverter(nullptr);
+}
+
+IOruFieldCollection* CDbfTable::getFields() {
+    if (!m_pFields)
+        return nullptr;
+    m_pFields->addRef();
+    return m_pFields;
+}
+
+int CDbfTable::setupJoins(const COruUString& masterName, xb::XbTable* master,
+                          const CJoinTablesInfo& joins) {
+    for (int i = 0; i < joins.getCount(); ++i) {
+        const CJoinTablesInfo::Join* join = joins.getJoin(i);
+        if (!equalsIgnoreCase(join->toTable, masterName))
+            continue;
+        int rc = ensureJoinIndex(join->fromTable, join->fromField);
+        if (rc != DBF_OK)
+            return rc;
+        // A table joined twice (or a join back to a table of the chain)
+        // would relate without end.
+        const std::string alias = narrow(join->fromTable);
+        for (const auto& t : m_tables) {
+            if (equalsIgnoreCase(COruUString(t->alias().c_str(), nullptr), join->fromTable) ||
+                t->alias() == alias)
+                return fail(DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR", join->fromTable);
+        }
+        COruUString path;
+        xb::XbTable* slave = openTable(join->fromTable, path);
+        if (!slave)
+            return fail(DBF_OPENFAIL, "msgOPENFAIL", path.isEmpty() ? join->fromTable : path);
+        const std::string toField = narrow(join->toField);
+        const std::string fromField = narrow(join->fromField);
+        std::string error;
+        if (toField.empty() || master->fieldIndex(toField) < 0 ||
+            m_relation->addSlave(master, slave, toField, fromField,
+                                 join->type == COruUString("SCAN") ? xb::XB_RELATE_SCAN
+                                                                   : xb::XB_RELATE_EXACT,
+                                 &error) != xb::XB_OK)
+            return fail(DBF_FIELDNOTFOUND, "msgFIELDNOTFOUND", join->toField, &path);
+        m_nTotalFields += slave->fieldCount();
+        rc = setupJoins(join->fromTable, slave, joins);
+        if (rc != DBF_OK)
+            return rc;
+    }
+    return DBF_OK;
+}
+
+int CDbfTable::ensureJoinIndex(const COruUString& tableName, const COruUString& fieldName) {
+    OruMutexLock lock(g_DbfMutex);
+    if (!isSafeTableName(tableName))
+        return fail(DBF_OPENFAIL, "msgOPENFAIL", tableName);
+    COruUString path;
+    std::string native;
+    if (!tablePath(tableName, path, native))
+        return fail(DBF_OPENFAIL, "msgOPENFAIL", tableName);
+    if (!clearProductionIndexFlag(path))
+        return fail(DBF_VALIDATIONFAILED, "msgVALIDATIONFAILED", path);
+    xb::XbTable table;
+    if (table.open(native) != xb::XB_OK)
+        return fail(DBF_OPENFAIL, "msgOPENFAIL", path);
+    const std::string field = narrow(fieldName);
+    if (field.empty() || table.fieldIndex(field) < 0)
+        return fail(DBF_FIELDNOTFOUND, "msgFIELDNOTFOUND", fieldName, &path);
+    // The relation indexes the field in memory on first use.
+    return DBF_OK;
+}
+
+void CDbfTable::buildFieldList(const COruUString& subfields) {
+    if (m_nError != DBF_OK || !m_relation)
+        return;
+    COruUStringArray items;
+    subfields.parse(static_cast<UChar>(u' '), items);
+    const bool all = items.getCount() == 1 && equalsIgnoreCase(items[0], COruUString("#ALL#"));
+    m_pFields = new COruFieldCollectionImpl();
+    if (!m_pFields)
+        return;
+    int position = 0;
+    const std::vector<xb::XbTable*>& tables = m_relation->tables();
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const xb::XbTable* table = tables[t];
+        const std::vector<xb::XbField>& fields = table->fields();
+        for (size_t f = 0; f < fields.size(); ++f) {
+            ++position;
+            std::string raw = fields[f].name;
+            if (t > 0 || m_bQualifiedNames)
+                raw = table->alias() + "." + raw;
+            COruUString name = wide(raw);
+            if (!all && items.find(name) < 0)
+                continue;
+            name.toUpper(icu::Locale::getRoot());
+            const IOruField::Type type =
+                dbfFieldType(fields[f].type, fields[f].length, fields[f].decimals);
+            COruFieldImpl* field = new COruFieldImpl(name, static_cast<long>(fields[f].length),
+                                                     static_cast<short>(fields[f].decimals), type);
+            if (!field)
+                continue;
+            m_pFields->add(field);
+            field->release();
+            m_outFields.push_back(
+                {static_cast<int>(t), static_cast<int>(f), type, fields[f].decimals, position});
+        }
+    }
+    if (!m_bQualifiedNames) {
+        const COruUString shape("#SHAPE#"), id("#ID#");
+        if (all || items.find(shape) >= 0) {
+            COruFieldImpl* field =
+                new COruFieldImpl(shape, 0L, static_cast<short>(0), IOruField::TYPE_SHAPE);
+            if (field) {
+                m_pFields->add(field);
+                field->release();
+                m_nShapeIndex = m_pFields->getFieldCount() - 1;
+            }
+        }
+        if (all || items.find(id) >= 0) {
+            COruFieldImpl* field =
+                new COruFieldImpl(id, 16L, static_cast<short>(0), IOruField::TYPE_ROWID);
+            if (field) {
+                m_pFields->add(field);
+                field->release();
+                m_nIdIndex = m_pFields->getFieldCount() - 1;
+            }
+        }
+    }
+    if (!all) {
+        for (int i = 0; i < items.getCount(); ++i) {
+            const COruUString& item = items[i];
+            if (equalsIgnoreCase(item, COruUString("#ID#")) ||
+                equalsIgnoreCase(item, COruUString("#SHAPE#")))
+                continue;
+            if (m_pFields->find(item) < 0) {
+                Formattable a(item);
+                printMsg(ORU_LEVEL_ERROR, kBundle, "msgFLDNOTFND", &a);
+            }
+        }
+    }
+}
+
+int CDbfTable::setFilter(const COruUString& where) {
+    if (where.isEmpty() || !m_relation)
+        return DBF_OK;
+    OruMutexLock lock(g_DbfMutex);
+    useCodePage();
+    std::string clause, expression;
+    std::string reason;
+    // A zero character would cut the clause short: refused like any clause
+    // that does not parse.
+    const bool ok = where.indexOf(static_cast<UChar>(0)) < 0 && dbfFromUnicode(where, clause) &&
+                    sqlToXbaseExpression(clause.c_str(), expression) &&
+                    m_relation->setQuery(expression, &reason) == xb::XB_OK;
+    if (!ok) {
+        m_bBrokenFilter = true;
+        return fail(DBF_INVALIDSQL, "msgINVALIDSQL", where);
+    }
+    return DBF_OK;
+}
+
+bool CDbfTable::hasChanged() {
+    if (!m_bCheckChanges || m_nativePath.empty())
+        return false;
+    int64_t time = 0, size = 0;
+    const bool read = fileStamp(m_nativePath, time, size);
+    if (read && time == m_changeStamp && (m_changeSize < 0 || size == m_changeSize))
+        return false;
+    m_nError = DBF_CHANGED;
+    return true;
+}
+
+int CDbfTable::top() {
+    if (!m_relation || m_nError != DBF_OK || m_bBrokenFilter || hasChanged())
+        return DBF_END;
+    OruMutexLock lock(g_DbfMutex);
+    useCodePage();
+    const int rc = m_relation->top();
+    m_nRecNo = static_cast<long>(m_relation->master()->recno());
+    if (rc == xb::XB_OK)
+        return 0;
+    return rc == xb::XB_EOF ? DBF_END : rc;
+}
+
+int CDbfTable::skip() {
+    if (!m_relation || m_nError != DBF_OK || m_bBrokenFilter || hasChanged())
+        return DBF_END;
+    OruMutexLock lock(g_DbfMutex);
+    useCodePage();
+    const int rc = m_relation->skip();
+    m_nRecNo = static_cast<long>(m_relation->master()->recno());
+    if (rc == xb::XB_OK)
+        return 0;
+    return rc == xb::XB_EOF ? DBF_END : rc;
+}
+
+int CDbfTable::go(long recordNumber) {
+    if (!m_relation || m_nError != DBF_OK || hasChanged())
+        return DBF_END;
+    if (recordNumber < 1 || static_cast<unsigned long>(recordNumber) > 0xFFFFFFFFul)
+        return xb::XB_ERR_RANGE;
+    OruMutexLock lock(g_DbfMutex);
+    useCodePage();
+    const int rc = m_relation->go(static_cast<uint32_t>(recordNumber));
+    m_nRecNo = recordNumber;
+    return rc == xb::XB_EOF ? DBF_END : rc;
+}
+
+bool CDbfTable::readValues(COruVariantCollection* values) {
+    if (!values || !m_relation || m_nError != DBF_OK || hasChanged())
+        return false;
+    if (m_relation->master()->eof())
+        return false;
+    if (m_nIdIndex >= 0) {
+        if (COruVariant* v = slot(values, m_nIdIndex)) {
+            *v = static_cast<long>(m_nRecNo);
+            v->release();
+        }
+    }
+    OruMutexLock lock(g_DbfMutex);
+    useCodePage();
+    const std::vector<xb::XbTable*>& tables = m_relation->tables();
+    for (size_t i = 0; i < m_outFields.size(); ++i) {
+        const OutField& out = m_outFields[i];
+        COruVariant* v = slot(values, static_cast<long>(i));
+        if (!v)
+            continue;
+        const xb::XbTable* table = tables[static_cast<size_t>(out.table)];
+        const xb::XbField& field = table->fields()[static_cast<size_t>(out.field)];
+        const char* data = table->fieldData(out.field);
+        switch (out.type) {
+        case IOruField::TYPE_INTEGER:
+            *v = static_cast<long>(table->fieldNumber(out.field));
+            break;
+        case IOruField::TYPE_DOUBLE:
+            *v = table->fieldNumber(out.field);
+            v->setPrecision(out.decimals);
+            break;
+        case IOruField::TYPE_TEXT: {
+            size_t n = field.length;
+            while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
+                --n;
+            dbfToUnicode(data, n, m_text);
+            *v = m_text;
+            break;
+        }
+        case IOruField::TYPE_DATE: {
+            const int year = field.length >= 8 ? twoDigits(data, 4) : -1;
+            const int month = field.length >= 8 ? twoDigits(data + 4, 2) : -1;
+            const int day = field.length >= 8 ? twoDigits(data + 6, 2) : -1;
+            if (year < 1 || month < 1 || day < 1) {
+                *v = COruVariant();
+            } else {
+                COruDate date;
+                date.set(year, month, day, 0, 0, 0);
+                *v = date;
+            }
+            break;
+        }
+        case IOruField::TYPE_LOGICAL: {
+            const char c = field.length > 0 ? data[0] : ' ';
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+                *v = 1;
+            else if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+                *v = 0;
+            else
+                *v = COruVariant();
+            break;
+        }
+        default:
+            *v = COruVariant();
+            break;
+        }
+        v->release();
+    }
+    return true;
+}

@@ -1,0 +1,582 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "CDbfTable.h"
+#include "COruDate.h"
+#include "COruFieldCollectionImpl.h"
+#include "COruVariant.h"
+#include "FakeErrorHandler.h"
+#include "IOruField.h"
+#include "IOruFieldCollection.h"
+#include "XbTable.h"
+#include "XbTestUtil.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string utf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+bool writeTable(const std::string& path, const std::vector<xb::XbField>& fields, const Rows& rows,
+                uint8_t ldid = 0) {
+    xb::XbTableWriter w;
+    if (w.create(path, fields, ldid) != xb::XB_OK)
+        return false;
+    for (const auto& r : rows)
+        if (w.append(r) != xb::XB_OK)
+            return false;
+    return w.close() == xb::XB_OK;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// "NAME:12:20:0 ..." for the output fields.
+std::string describeFields(CDbfTable& t) {
+    IOruFieldCollection* fields = t.getFields();
+    if (!fields)
+        return "null";
+    std::string out;
+    for (int i = 0; i < fields->getFieldCount(); ++i) {
+        IOruField* f = fields->getField(i);
+        out += (i ? " " : "") + utf8(f->getName()) + ":" + std::to_string(f->getType()) + ":" +
+               std::to_string(f->getSize()) + ":" + std::to_string(f->getPrecision());
+        f->release();
+    }
+    fields->release();
+    return out;
+}
+
+// One value as text: type letter and value.
+std::string show(COruVariant* v) {
+    if (!v)
+        return "missing";
+    std::string out;
+    switch (v->type()) {
+    case ORU_VT_EMPTY:
+        out = "null";
+        break;
+    case ORU_VT_LONG:
+        out = "l" + std::to_string(static_cast<long>(*v));
+        break;
+    case ORU_VT_DOUBLE: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "d%g/%d", static_cast<double>(*v), v->getPrecision());
+        out = buf;
+        break;
+    }
+    case ORU_VT_STRING:
+        out = "s" + utf8(static_cast<COruUString>(*v));
+        break;
+    case ORU_VT_BOOLEAN:
+        out = static_cast<int>(*v) ? "true" : "false";
+        break;
+    case ORU_VT_DATE: {
+        int y = 0, m = 0, d = 0;
+        static_cast<COruDate>(*v).get(&y, &m, &d);
+        out = "D" + std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d);
+        break;
+    }
+    default:
+        out = "type" + std::to_string(v->type());
+    }
+    v->release();
+    return out;
+}
+
+std::string readRow(CDbfTable& t, int count) {
+    COruVariantCollection* values = new COruVariantCollection(count);
+    std::string out;
+    if (!t.readValues(values)) {
+        out = "nothing";
+    } else {
+        for (int i = 0; i < count; ++i)
+            out += (i ? " " : "") + show(values->get(i));
+    }
+    values->release();
+    return out;
+}
+
+std::string readFileText(const std::string& path) {
+    std::string s = readFile(path);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+bool hasMessage(const FakeErrorHandler& h, const std::string& key, const std::string& first = "") {
+    for (const auto& m : h.messages)
+        if (m.key == key && (first.empty() || m.firstText == first))
+            return true;
+    return false;
+}
+
+class CDbfTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_handler.install();
+        ASSERT_TRUE(writeTable(
+            file("types.dbf"),
+            {xbField("NAME", 'C', 20), xbField("CNT", 'N', 9), xbField("BIG", 'N', 10),
+             xbField("AREA", 'N', 12, 3), xbField("RATIO", 'F', 8, 2), xbField("BORN", 'D', 8),
+             xbField("OK", 'L', 1), xbField("NOTE", 'M', 10)},
+            {{"Albany", "123456789", "1234567890", "12.250", "0.50", "20240131", "T", "1"},
+             {"Boston", "7", "8", "1.5", "2", "00000000", "?", ""},
+             {"Buffalo", "12", "", "", "", "", "n", ""},
+             {"O'Brien", "3", "4", "5", "6", "19991231", "Y", ""}}));
+        ASSERT_TRUE(
+            writeTable(file("cities.dbf"), {xbField("NAME", 'C', 10), xbField("STATE", 'C', 2)},
+                       {{"Albany", "NY"}, {"Nowhere", "XX"}, {"Boston", "MA"}, {"Buffalo", "NY"}}));
+        ASSERT_TRUE(writeTable(
+            file("states.dbf"),
+            {xbField("STATE_ID", 'C', 2), xbField("SNAME", 'C', 16), xbField("REGION", 'N', 3)},
+            {{"MA", "Massachusetts", "1"}, {"NY", "New York", "2"}}));
+        ASSERT_TRUE(writeTable(file("regions.dbf"),
+                               {xbField("REG_ID", 'N', 5), xbField("RNAME", 'C', 12)},
+                               {{"1", "New England"}, {"2", "Mid-Atlantic"}, {"2", "Northeast"}}));
+    }
+    void TearDown() override { m_handler.uninstall(); }
+
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+    COruUString dir() const { return COruUString(m_dir.path().c_str()); }
+
+    int open(CDbfTable& t, const char* name, const char* subfields = "#ALL#",
+             const char* where = "", const char* joins = "", bool checkChanges = false) {
+        return t.open(dir(), COruUString(name), COruUString(""), COruUString(subfields),
+                      COruUString(where), COruUString(joins), checkChanges, false);
+    }
+
+    // The record numbers a walk visits.
+    static std::string walk(CDbfTable& t) {
+        std::string out;
+        for (int rc = t.top(); rc == 0; rc = t.skip())
+            out += std::to_string(t.getRecNo()) + ";";
+        return out;
+    }
+
+    XbTempDir m_dir;
+    FakeErrorHandler m_handler;
+};
+
+TEST_F(CDbfTableTest, FieldListAndTypes) {
+    CDbfTable t;
+    ASSERT_EQ(t.getFields(), nullptr);
+    ASSERT_EQ(open(t, "types"), 0);
+    EXPECT_EQ(describeFields(t),
+              "NAME:12:20:0 CNT:4:9:0 BIG:8:10:0 AREA:8:12:3 RATIO:8:8:2 BORN:91:8:0 OK:-7:1:0 "
+              "NOTE:56:10:0 #SHAPE#:-98:0:0 #ID#:-99:16:0");
+    EXPECT_EQ(t.getShapeFieldIndex(), 8);
+    EXPECT_EQ(t.getIdFieldIndex(), 9);
+    EXPECT_EQ(t.getTotalFieldCount(), 10);
+    EXPECT_TRUE(t.isPlainTable());
+    EXPECT_EQ(t.getError(), 0);
+}
+
+TEST_F(CDbfTableTest, SubfieldLists) {
+    const struct {
+        const char* subfields;
+        const char* fields;
+        int shape, id;
+    } cases[] = {
+        {"NAME #SHAPE#", "NAME:12:20:0 #SHAPE#:-98:0:0", 1, -1},
+        {"name", "NAME:12:20:0", -1, -1},
+        {"#id# ok  Cnt", "CNT:4:9:0 OK:-7:1:0 #ID#:-99:16:0", -1, 2},
+        {"#all#", nullptr, 8, 9},
+        {"", "", -1, -1},
+        {"#ALL# NAME", "NAME:12:20:0", -1, -1},
+    };
+    for (const auto& c : cases) {
+        CDbfTable t;
+        ASSERT_EQ(open(t, "types", c.subfields), 0) << c.subfields;
+        if (c.fields) {
+            EXPECT_EQ(describeFields(t), c.fields) << c.subfields;
+        }
+        EXPECT_EQ(t.getShapeFieldIndex(), c.shape) << c.subfields;
+        EXPECT_EQ(t.getIdFieldIndex(), c.id) << c.subfields;
+    }
+    // A field the table lacks is reported and left out; the open succeeds.
+    CDbfTable t;
+    ASSERT_EQ(open(t, "types", "NAME NOPE #SHAPE#"), 0);
+    EXPECT_EQ(describeFields(t), "NAME:12:20:0 #SHAPE#:-98:0:0");
+    EXPECT_TRUE(hasMessage(m_handler, "msgFLDNOTFND", "NOPE"));
+    EXPECT_FALSE(hasMessage(m_handler, "msgFLDNOTFND", "#SHAPE#"));
+}
+
+TEST_F(CDbfTableTest, ReadValuesByType) {
+    CDbfTable t;
+    ASSERT_EQ(open(t, "types", "NAME CNT BIG AREA RATIO BORN OK NOTE #ID#"), 0);
+    ASSERT_EQ(t.top(), 0);
+    EXPECT_EQ(readRow(t, 9),
+              "sAlbany l123456789 d1.23457e+09/0 d12.25/3 d0.5/2 D2024-1-31 true null l1");
+    ASSERT_EQ(t.skip(), 0);
+    // Zero date and "?" logical are null.
+    EXPECT_EQ(readRow(t, 9), "sBoston l7 d8/0 d1.5/3 d2/2 null null null l2");
+    ASSERT_EQ(t.skip(), 0);
+    // Blank date is null, "n" false.
+    EXPECT_EQ(readRow(t, 9), "sBuffalo l12 d0/0 d0/3 d0/2 null false null l3");
+    ASSERT_EQ(t.go(4), 0);
+    EXPECT_EQ(t.getRecNo(), 4);
+    EXPECT_EQ(readRow(t, 9), "sO'Brien l3 d4/0 d5/3 d6/2 D1999-12-31 true null l4");
+    EXPECT_EQ(t.skip(), 3);
+    EXPECT_EQ(t.go(5), 3);
+    EXPECT_EQ(t.go(0), xb::XB_ERR_RANGE);
+}
+
+TEST_F(CDbfTableTest, WhereClauses) {
+    const struct {
+        const char* where;
+        const char* records;
+    } cases[] = {
+        {"CNT > 5 AND NAME like 'B%'", "2;3;"},
+        {"NAME = 'O''Brien'", "4;"},
+        {"CNT NOT BETWEEN 5 AND 20", "1;4;"},
+        {"NAME IN ('Albany','Buffalo')", "1;3;"},
+        {"#ID# > 2", "3;4;"},
+        {"OK = TRUE", "1;4;"},
+        {"types.CNT < 10", "2;4;"},
+        {"NAME like '%o'", "3;"},
+    };
+    for (const auto& c : cases) {
+        CDbfTable t;
+        ASSERT_EQ(open(t, "types", "NAME", c.where), 0) << c.where;
+        EXPECT_FALSE(t.isPlainTable());
+        EXPECT_EQ(walk(t), c.records) << c.where;
+    }
+}
+
+TEST_F(CDbfTableTest, InvalidWhereClausesFail) {
+    const char* bad[] = {"1=1) OR (1=1", "NAME = ", "NOPE = 1",
+                         "NAME = 'abc",  "CNT",     "NAME = 'x') OR (NAME <> 'x'"};
+    for (const char* where : bad) {
+        CDbfTable t;
+        m_handler.messages.clear();
+        EXPECT_EQ(open(t, "types", "NAME", where), CDbfTable::DBF_INVALIDSQL) << where;
+        EXPECT_EQ(t.getError(), CDbfTable::DBF_INVALIDSQL);
+        COruUString text;
+        t.getErrorText(text);
+        EXPECT_EQ(utf8(text), "msgINVALIDSQL");
+        EXPECT_TRUE(hasMessage(m_handler, "msgINVALIDSQL", where)) << where;
+        EXPECT_EQ(t.top(), 3);
+        EXPECT_EQ(t.skip(), 3);
+    }
+}
+
+TEST_F(CDbfTableTest, ChangedTableEndsTheWalk) {
+    CDbfTable t;
+    ASSERT_EQ(open(t, "cities", "NAME", "", "", true), 0);
+    ASSERT_EQ(t.top(), 0);
+    ASSERT_EQ(t.skip(), 0);
+    struct stat before;
+    ASSERT_EQ(stat(file("cities.dbf").c_str(), &before), 0);
+    ASSERT_TRUE(writeTable(file("cities.dbf"), {xbField("NAME", 'C', 10)}, {{"Other"}}));
+    // Make sure the change time differs even on a coarse clock.
+    struct timespec times[2] = {{before.st_mtim.tv_sec + 5, 0}, {before.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file("cities.dbf").c_str(), times, 0), 0);
+    EXPECT_EQ(t.skip(), 3);
+    EXPECT_EQ(t.getError(), CDbfTable::DBF_CHANGED);
+    EXPECT_EQ(t.top(), 3);
+    EXPECT_EQ(t.go(1), 3);
+    EXPECT_EQ(readRow(t, 1), "nothing");
+
+    // Without check-changes the table is not watched.
+    CDbfTable u;
+    ASSERT_EQ(open(u, "cities", "NAME"), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, file("cities.dbf").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(u.top(), 0);
+}
+
+TEST_F(CDbfTableTest, ProductionIndexFlagIsRepairedInMemory) {
+    const std::string path = file("cities.dbf");
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(28);
+        f.put(1);
+    }
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
+    CDbfTable t;
+    EXPECT_EQ(open(t, "cities", "NAME"), 0);
+    EXPECT_EQ(walk(t), "1;2;3;4;");
+    t.close();
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(readFile(path), bytes); // nothing written
+    struct stat st;
+    EXPECT_NE(stat(file("cities.cdx").c_str(), &st), 0);
+    EXPECT_TRUE(CDbfTable::clearProductionIndexFlag(COruUString(path.c_str())));
+    EXPECT_FALSE(CDbfTable::clearProductionIndexFlag(COruUString(file("none.dbf").c_str())));
+}
+
+TEST_F(CDbfTableTest, MissingOrHostileTables) {
+    CDbfTable t;
+    EXPECT_EQ(open(t, "none"), CDbfTable::DBF_NOTOPEN);
+    EXPECT_EQ(t.getError(), CDbfTable::DBF_VALIDATIONFAILED);
+    EXPECT_EQ(t.top(), 3);
+    EXPECT_EQ(t.go(1), 3);
+    EXPECT_EQ(t.getFields(), nullptr);
+
+    // Truncated: the header promises more records than the file holds.
+    std::string bytes = readFile(file("cities.dbf"));
+    {
+        std::ofstream out(file("short.dbf"), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 20));
+    }
+    EXPECT_EQ(open(t, "short"), CDbfTable::DBF_NOTOPEN);
+    EXPECT_TRUE(hasMessage(m_handler, "msgOPENFAIL"));
+    {
+        std::ofstream out(file("junk.dbf"), std::ios::binary);
+        out << std::string(40, '\xff');
+    }
+    EXPECT_EQ(open(t, "junk"), CDbfTable::DBF_NOTOPEN);
+    { std::ofstream out(file("empty.dbf"), std::ios::binary); }
+    EXPECT_EQ(open(t, "empty"), CDbfTable::DBF_NOTOPEN);
+}
+
+TEST_F(CDbfTableTest, NamesStayInsideTheDirectory) {
+    const char* names[] = {"../cities", "sub/cities", "..", "a\\b", "/etc/passwd", ""};
+    for (const char* name : names) {
+        EXPECT_FALSE(CDbfTable::isSafeTableName(COruUString(name))) << name;
+        CDbfTable t;
+        EXPECT_EQ(open(t, name), CDbfTable::DBF_NOTOPEN) << name;
+    }
+    EXPECT_TRUE(CDbfTable::isSafeTableName(COruUString("cities")));
+    EXPECT_TRUE(CDbfTable::isSafeTableName(COruUString("my.table")));
+
+    const char* joins[] = {"FROM [SUB/STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN]",
+                           "FROM [\\\\STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN]",
+                           "FROM [/STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN]"};
+    for (const char* join : joins) {
+        CDbfTable t;
+        EXPECT_EQ(open(t, "cities", "#ALL#", "", join), CDbfTable::DBF_OPENFAIL) << join;
+    }
+    // ".." cannot even be written as a join table (the point splits table and
+    // field); asked directly it is refused.
+    CDbfTable t;
+    EXPECT_EQ(
+        open(t, "cities", "#ALL#", "", "FROM [../STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN]"),
+        CDbfTable::DBF_INCORRECTJOINEXPR);
+    ASSERT_EQ(open(t, "cities"), 0);
+    EXPECT_EQ(t.ensureJoinIndex(COruUString(".."), COruUString("STATE")), CDbfTable::DBF_OPENFAIL);
+    EXPECT_EQ(t.ensureJoinIndex(COruUString("x/../states"), COruUString("STATE_ID")),
+              CDbfTable::DBF_OPENFAIL);
+    EXPECT_EQ(t.ensureJoinIndex(COruUString("STATES"), COruUString("state_id")), 0);
+}
+
+TEST_F(CDbfTableTest, JoinChainCitiesStatesRegions) {
+    CDbfTable t;
+    ASSERT_EQ(open(t, "cities", "NAME STATES.SNAME REGIONS.RNAME #ID#", "",
+                   "FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [EXACT];"
+                   "from [regions.reg_id], to [states.region], type [scan]"),
+              0);
+    EXPECT_EQ(describeFields(t),
+              "NAME:12:10:0 STATES.SNAME:12:16:0 REGIONS.RNAME:12:12:0 #ID#:-99:16:0");
+    EXPECT_EQ(t.getTotalFieldCount(), 2 + 2 + 3 + 2);
+    std::string rows;
+    for (int rc = t.top(); rc == 0; rc = t.skip())
+        rows += readRow(t, 4) + ";";
+    // Scan: one row per region; the unmatched master record is skipped.
+    EXPECT_EQ(rows, "sAlbany sNew York sMid-Atlantic l1;sAlbany sNew York sNortheast l1;"
+                    "sBoston sMassachusetts sNew England l3;"
+                    "sBuffalo sNew York sMid-Atlantic l4;sBuffalo sNew York sNortheast l4;");
+    // A record read by number brings its joined values along.
+    ASSERT_EQ(t.go(3), 0);
+    EXPECT_EQ(readRow(t, 4), "sBoston sMassachusetts sNew England l3");
+    ASSERT_EQ(t.go(2), 0);
+    EXPECT_EQ(readRow(t, 4), "sNowhere s s l2");
+}
+
+TEST_F(CDbfTableTest, ExactJoinGivesOneRowAndFiltersOnJoinedFields) {
+    CDbfTable t;
+    ASSERT_EQ(open(t, "cities", "NAME REGIONS.RNAME", "regions.RNAME = 'Mid-Atlantic'",
+                   "FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN];"
+                   "FROM [REGIONS.REG_ID], TO [STATES.REGION], TYPE [EXACT]"),
+              0);
+    EXPECT_FALSE(t.isPlainTable());
+    EXPECT_EQ(walk(t), "1;4;");
+    // No index file is written beside the tables.
+    struct stat st;
+    for (const char* name : {"states.cdx", "STATES.cdx", "regions.cdx", "REGIONS.cdx"})
+        EXPECT_NE(stat(file(name).c_str(), &st), 0) << name;
+}
+
+TEST_F(CDbfTableTest, QualifiedNames) {
+    CDbfTable t(true);
+    ASSERT_EQ(
+        open(t, "cities", "#ALL#", "", "FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [EXACT]"),
+        0);
+    EXPECT_EQ(describeFields(t), "CITIES.NAME:12:10:0 CITIES.STATE:12:2:0 STATES.STATE_ID:12:2:0 "
+                                 "STATES.SNAME:12:16:0 STATES.REGION:4:3:0");
+    EXPECT_EQ(t.getShapeFieldIndex(), -1);
+    EXPECT_EQ(t.getIdFieldIndex(), -1);
+}
+
+TEST_F(CDbfTableTest, JoinErrors) {
+    const struct {
+        const char* joins;
+        int error;
+        const char* key;
+    } cases[] = {
+        {"FROM [STATES.STATE_ID], TO [CITIES.STATE]", CDbfTable::DBF_INCORRECTJOINEXPR,
+         "msgINCORRECTJOINEXPR"},
+        {"FROM [STATES.STATE_ID], TO [CITIES], TYPE [SCAN]", CDbfTable::DBF_INCORRECTJOINEXPR,
+         "msgINCORRECTJOINEXPR"},
+        {"FROM [STATES.NOPE], TO [CITIES.STATE], TYPE [SCAN]", CDbfTable::DBF_FIELDNOTFOUND,
+         "msgFIELDNOTFOUND"},
+        {"FROM [STATES.STATE_ID], TO [CITIES.NOPE], TYPE [SCAN]", CDbfTable::DBF_FIELDNOTFOUND,
+         "msgFIELDNOTFOUND"},
+        {"FROM [NOWHERE.X], TO [CITIES.STATE], TYPE [SCAN]", CDbfTable::DBF_VALIDATIONFAILED,
+         "msgVALIDATIONFAILED"},
+        // Joins that lead back to a table of the chain.
+        {"FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN];"
+         "FROM [CITIES.STATE], TO [STATES.STATE_ID], TYPE [SCAN]",
+         CDbfTable::DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR"},
+        {"FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [SCAN];"
+         "FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [EXACT]",
+         CDbfTable::DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR"},
+    };
+    for (const auto& c : cases) {
+        CDbfTable t;
+        m_handler.messages.clear();
+        EXPECT_EQ(open(t, "cities", "#ALL#", "", c.joins), c.error) << c.joins;
+        EXPECT_TRUE(hasMessage(m_handler, c.key)) << c.joins;
+        COruUString text;
+        t.getErrorText(text);
+        EXPECT_EQ(utf8(text), c.key);
+        EXPECT_EQ(t.top(), 3);
+    }
+    // Joins whose TO table is not the master are ignored.
+    CDbfTable t;
+    EXPECT_EQ(
+        open(t, "cities", "#ALL#", "", "FROM [REGIONS.REG_ID], TO [STATES.REGION], TYPE [SCAN]"),
+        0);
+    EXPECT_EQ(t.getTotalFieldCount(), 4);
+}
+
+TEST_F(CDbfTableTest, CodePageOfATable) {
+    const std::vector<xb::XbField> fields = {xbField("NAME", 'C', 10)};
+    ASSERT_TRUE(writeTable(file("ld87.dbf"), fields, {{"caf\xe9"}}, 87));
+    ASSERT_TRUE(writeTable(file("ld3.dbf"), fields, {{"caf\xe9"}}, 3));
+    const struct {
+        const char* table;
+        const char* setting;
+        const char* page;
+        const char* value;
+        bool warned;
+    } cases[] = {
+        {"ld87", "latin1", "latin1", "scaf\xc3\xa9", false},
+        {"ld3", "UTF-8", "cp1252", "scaf\xc3\xa9", false},
+        {"ld87", "ANSI 1252", "cp1252", "scaf\xc3\xa9", false},
+        {"ld87", "ISO 8859-1", "ISO 8859-1", "scaf\xc3\xa9", false},
+        {"ld87", "page 88591", "88591", "scaf\xc3\xa9", false},
+        {"ld87", "no such page", "", "scaf\xef\xbf\xbd", false},
+        {"ld87", "ALARABI", "", "scaf\xef\xbf\xbd", true},
+    };
+    for (const auto& c : cases) {
+        CDbfTable t;
+        m_handler.messages.clear();
+        t.setCodePage(COruUString(c.setting));
+        ASSERT_EQ(open(t, c.table, "NAME"), 0) << c.setting;
+        EXPECT_EQ(t.getCodePageName(), c.page) << c.setting;
+        ASSERT_EQ(t.top(), 0);
+        EXPECT_EQ(readRow(t, 1), c.value) << c.setting;
+        EXPECT_EQ(hasMessage(m_handler, "msgINVALIDCODEPAGE"), c.warned) << c.setting;
+    }
+}
+
+TEST_F(CDbfTableTest, TableNamesIgnoreCaseOnDisk) {
+    ASSERT_TRUE(writeTable(file("Mixed.DBF"), {xbField("A", 'N', 3)}, {{"1"}, {"2"}}));
+    CDbfTable t;
+    ASSERT_EQ(open(t, "mixed", "A"), 0);
+    EXPECT_EQ(walk(t), "1;2;");
+}
+
+TEST_F(CDbfTableTest, EmptyTableAndAttributeIndex) {
+    ASSERT_TRUE(writeTable(file("nothing.dbf"), {xbField("A", 'N', 3)}, {}));
+    CDbfTable t;
+    ASSERT_EQ(t.open(dir(), COruUString("nothing"), COruUString(""), COruUString("A"),
+                     COruUString("A > 1"), COruUString(""), true, true),
+              0);
+    EXPECT_EQ(t.top(), 3);
+    EXPECT_EQ(t.skip(), 3);
+    EXPECT_EQ(readRow(t, 1), "nothing");
+    // The attribute index is kept in memory: no file appears.
+    CDbfTable u;
+    ASSERT_EQ(u.open(dir(), COruUString("cities"), COruUString(""), COruUString("NAME"),
+                     COruUString("NAME = 'Boston'"), COruUString(""), false, true),
+              0);
+    EXPECT_EQ(walk(u), "3;");
+    struct stat st;
+    EXPECT_NE(stat(file("cities.aax").c_str(), &st), 0);
+    EXPECT_NE(stat(file("nothing.aax").c_str(), &st), 0);
+}
+
+// Real tables.
+TEST(CDbfTableRealData, TigerAddressFeatures) {
+    CDbfTable t;
+    std::string cpg = readFileText(sharedData("tiger-pelias/tl_2024_30059_addrfeat.cpg"));
+    t.setCodePage(COruUString(cpg.c_str()));
+    const COruUString dir(sharedData("tiger-pelias").c_str());
+    ASSERT_EQ(t.open(dir, COruUString("tl_2024_30059_addrfeat"), COruUString(""),
+                     COruUString("TLID FULLNAME ZIPL #ID#"), COruUString(""), COruUString(""), true,
+                     false),
+              0);
+    EXPECT_EQ(t.getCodePageName(), "UTF-8");
+    EXPECT_EQ(describeFields(t), "TLID:8:10:0 FULLNAME:12:100:0 ZIPL:12:5:0 #ID#:-99:16:0");
+    int count = 0;
+    for (int rc = t.top(); rc == 0; rc = t.skip())
+        ++count;
+    EXPECT_EQ(count, 666);
+    ASSERT_EQ(t.go(1), 0);
+    EXPECT_EQ(readRow(t, 4), "d1.66709e+08/0 s1st St s59053 l1");
+    ASSERT_EQ(t.go(666), 0);
+    EXPECT_EQ(readRow(t, 2), "d6.54454e+08/0 sBonanza Creek Rd");
+
+    const struct {
+        const char* where;
+        int count;
+    } cases[] = {{"ZIPL = '59053'", 49},
+                 {"FULLNAME like 'Main%'", 7},
+                 {"ZIPL IN ('59642','59086')", 27},
+                 {"ZIPL NOT IN ('59645', '')", 78}};
+    for (const auto& c : cases) {
+        CDbfTable w;
+        w.setCodePage(COruUString(cpg.c_str()));
+        ASSERT_EQ(w.open(dir, COruUString("tl_2024_30059_addrfeat"), COruUString(""),
+                         COruUString("ZIPL"), COruUString(c.where), COruUString(""), false, false),
+                  0)
+            << c.where;
+        int n = 0;
+        for (int rc = w.top(); rc == 0; rc = w.skip())
+            ++n;
+        EXPECT_EQ(n, c.count) << c.where;
+    }
+}
+
+TEST(CDbfTableRealData, Latin1Names) {
+    CDbfTable t;
+    t.setCodePage(COruUString("ISO 8859-1"));
+    ASSERT_EQ(t.open(COruUString(sharedData("pyshp-tests").c_str()), COruUString("latin1"),
+                     COruUString(""), COruUString("#ALL#"), COruUString(""), COruUString(""), false,
+                     false),
+              0);
+    EXPECT_EQ(describeFields(t), "ID:8:10:0 NAME:12:100:0 #SHAPE#:-98:0:0 #ID#:-99:16:0");
+    ASSERT_EQ(t.top(), 0);
+    EXPECT_EQ(readRow(t, 2), "d2/0 s\xc3\x91"
+                             "and\xc3\xba");
+    EXPECT_EQ(t.skip(), 3);
+}
+
+} // namespace

@@ -1,0 +1,413 @@
+#include "CShpShapeFileImpl.h"
+
+#include <new>
+#include <unistd.h>
+
+#include "CDbfTable.h"
+#include "COruCoordSys.h"
+#include "COruFeatureImpl.h"
+#include "COruFieldCollectionImpl.h"
+#include "COruRowImpl.h"
+#include "COruString.h"
+#include "COruUStringArray.h"
+#include "COruVariant.h"
+#include "CShpBoundingBoxImpl.h"
+#include "CShpCursorImpl.h"
+#include "CShpIdList.h"
+#include "CShpRTree.h"
+#include "CShpSpatialIndex.h"
+#include "IOruCoordSys.h"
+#include "IOruField.h"
+#include "IOruFieldCollection.h"
+#include "IOruQuery.h"
+#include "IOruWorkspace.h"
+#include "kellstreamio.h"
+#include "kellutil.h"
+#include "shpspatialaccess.h"
+
+namespace {
+
+std::string utf8(const COruUString& s) {
+    COruUString copy(s);
+    const char* p = copy.getUTF8EncodedBuffer();
+    std::string out = p ? p : "";
+    copy.releaseCharBuffer();
+    return out;
+}
+
+// The side file of a base path: the extension as given, else in upper case
+// (files of other systems), else as given.
+std::string sideFile(const std::string& base, const char* lower, const char* upper) {
+    std::string a = base + lower;
+    if (::access(a.c_str(), F_OK) == 0)
+        return a;
+    std::string b = base + upper;
+    return ::access(b.c_str(), F_OK) == 0 ? b : a;
+}
+
+// The first line of a small text file (at most 1024 bytes), or false.
+bool firstLine(const std::string& path, std::string& line) {
+    OruFile* f = veloru_fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    char buf[1025] = {};
+    bool ok = veloru_fgets(buf, sizeof buf, f) != nullptr;
+    veloru_fclose(f);
+    if (!ok)
+        return false;
+    line = buf;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return true;
+}
+
+void report(const char* key, const COruUString& arg) {
+    Formattable a(arg);
+    printMsg(1, "kellshp", key, &a);
+}
+
+} // namespace
+
+CShpShapeFileImpl::CShpShapeFileImpl(const COruUString& directory, const COruUString& name,
+                                     IOruWorkspace* workspace, const COruUString& indexDirectory,
+                                     const COruUString& codePage, int checkChanges, int useAttributeIndex)
+    : m_directory(directory),
+      m_indexDirectory(indexDirectory),
+      m_name(name),
+      m_shapeFieldName("#SHAPE#"),
+      m_codePage(codePage),
+      m_checkChanges(checkChanges),
+      m_useAttributeIndex(useAttributeIndex) {
+    if (workspace)
+        m_pCoordSys = workspace->getDefaultCoordSys();
+}
+
+CShpShapeFileImpl::CShpShapeFileImpl(const CShpShapeFileImpl& o, int)
+    : TOruObject(),
+      m_directory(o.m_directory),
+      m_indexDirectory(o.m_indexDirectory),
+      m_name(o.m_name),
+      m_shapeFieldName("#SHAPE#"),
+      m_codePage(o.m_codePage),
+      m_checkChanges(o.m_checkChanges),
+      m_useAttributeIndex(o.m_useAttributeIndex) {
+    m_pCoordSys = o.m_pCoordSys;
+    if (m_pCoordSys)
+        m_pCoordSys->addRef();
+}
+
+CShpShapeFileImpl::~CShpShapeFileImpl() {
+    close();
+    oruRelease(m_pCoordSys);
+}
+
+IOruObject* CShpShapeFileImpl::clone() const { return new CShpShapeFileImpl(*this, 0); }
+
+std::string CShpShapeFileImpl::basePath() const {
+    COruUString p(m_directory);
+    p.addFile(m_name);
+    return utf8(p);
+}
+
+void CShpShapeFileImpl::close() {
+    m_reader.close();
+    delete m_pTable;
+    m_pTable = nullptr;
+    releaseRTree(m_pRTree);
+    m_pRTree = nullptr;
+    delete m_pSpatialIndex;
+    m_pSpatialIndex = nullptr;
+}
+
+void CShpShapeFileImpl::readSideFiles() {
+    const std::string base = basePath();
+    std::string line;
+    if (firstLine(sideFile(base, ".prj", ".PRJ"), line) && !line.empty()) {
+        COruCoordSys* cs = new COruCoordSys();
+        if (cs) {
+            cs->setCoordSysString(COruString(line.c_str()));
+            setCoordSys(cs);
+            cs->release();
+        }
+    }
+    if (firstLine(sideFile(base, ".cpg", ".CPG"), line)) {
+        COruUString cp(line.c_str(), static_cast<const char*>(nullptr));
+        cp.trim();
+        m_codePage = cp;
+    }
+}
+
+int CShpShapeFileImpl::open() {
+    close();
+    m_lastError = 0;
+    readSideFiles();
+
+    m_pTable = new (std::nothrow) CDbfTable();
+    if (!m_pTable) {
+        m_lastError = -1;
+        return m_lastError;
+    }
+    m_pTable->setCodePage(m_codePage);
+    COruUString empty;
+    int rc = m_pTable->open(m_directory, m_name, empty, COruUString("#ALL#"), empty, empty,
+                            m_checkChanges != 0, m_useAttributeIndex != 0);
+    if (rc != 0) {
+        m_lastError = rc;
+        if (rc != -2)
+            report("msgDBFOPENFAIL", m_name);
+        close();
+        return m_lastError;
+    }
+
+    const std::string base = basePath();
+    const std::string shp = sideFile(base, ".shp", ".SHP");
+    const std::string shx = sideFile(base, ".shx", ".SHX");
+    m_shpPath = shp;
+    m_shxPath = shx;
+    rc = m_reader.open(shp.c_str(), shx.c_str(), m_checkChanges);
+    if (rc != 0) {
+        m_lastError = rc == CShpShapeReader::ERR_CHANGED ? -2 : -1;
+        if (rc == CShpShapeReader::ERR_OPEN)
+            report("msgOPENFAIL", COruUString(shp.c_str(), "UTF-8"));
+        else if (rc == CShpShapeReader::ERR_HEADER)
+            report("msgINVALIDHEADER", COruUString(shp.c_str(), "UTF-8"));
+        close();
+        return m_lastError;
+    }
+
+    // Candidates: a spatial index pair when one is usable or can be built
+    // in the index directory, else the shared in-memory R-tree.
+    m_pSpatialIndex = new (std::nothrow) CShpSpatialIndex();
+    int found = m_pSpatialIndex
+                    ? openSpatialIndex(m_reader, shp, utf8(m_indexDirectory), m_checkChanges, *m_pSpatialIndex)
+                    : 0;
+    if (found != 1) {
+        delete m_pSpatialIndex;
+        m_pSpatialIndex = nullptr;
+    }
+    if (found < 0) {
+        m_lastError = found;
+        close();
+        return m_lastError;
+    }
+    if (!m_pSpatialIndex) {
+        int error = 0;
+        m_pRTree = acquireRTree(m_reader, shp, error);
+        if (!m_pRTree) {
+            m_lastError = error ? error : -1;
+            close();
+            return m_lastError;
+        }
+    }
+    ++m_openCount;
+    return 0;
+}
+
+IOruFeatureGeometry* CShpShapeFileImpl::readShape(int recordNumber) {
+    int status = 0;
+    IOruFeatureGeometry* g = m_reader.readShape(recordNumber, &status);
+    if (status == CShpShapeReader::REC_CHANGED)
+        m_lastError = -2;
+    return g;
+}
+
+CShpIdList* CShpShapeFileImpl::findCandidates(CShpBoundingBoxImpl* box) {
+    if (!box)
+        return nullptr;
+    ERectangle rect(box->getMinX(), box->getMinY(), box->getMinX() + box->getWidth(),
+                    box->getMinY() + box->getHeight());
+    CShpIdList* list = nullptr;
+    if (m_pSpatialIndex) {
+        list = new (std::nothrow) CShpIdList();
+        if (!list)
+            return nullptr;
+        int rc = m_pSpatialIndex->search(rect, list);
+        if (rc < 0) {
+            m_lastError = rc;
+            delete list;
+            return nullptr;
+        }
+    } else if (m_pRTree) {
+        list = m_pRTree->search(rect);
+    }
+    if (list)
+        list->sort();
+    return list;
+}
+
+IOruFieldCollection* CShpShapeFileImpl::getFields() { return m_pTable ? m_pTable->getFields() : nullptr; }
+
+IOruField* CShpShapeFileImpl::getField(int i) {
+    IOruFieldCollection* fields = getFields();
+    if (!fields)
+        return nullptr;
+    IOruField* f = fields->getField(i);
+    fields->release();
+    return f;
+}
+
+int CShpShapeFileImpl::getFieldCount() {
+    IOruFieldCollection* fields = getFields();
+    if (!fields)
+        return 0;
+    int n = fields->getFieldCount();
+    fields->release();
+    return n;
+}
+
+IOruField* CShpShapeFileImpl::getField(const COruUString& name) {
+    IOruFieldCollection* fields = getFields();
+    if (!fields)
+        return nullptr;
+    int i = fields->find(name);
+    IOruField* f = i >= 0 ? fields->getField(i) : nullptr;
+    fields->release();
+    return f;
+}
+
+IOruRow* CShpShapeFileImpl::getRecord(unsigned long recordNumber, const COruUString& subfields) {
+    if (!m_pTable)
+        return nullptr;
+    if (m_pTable->go(long(recordNumber)) != 0) {
+        m_lastError = m_pTable->getError() ? m_pTable->getError() : -1;
+        return nullptr;
+    }
+    IOruFieldCollection* fields = m_pTable->getFields();
+    if (!fields)
+        return nullptr;
+    COruVariantCollection* values = new COruVariantCollection(fields->getFieldCount());
+    if (!m_pTable->readValues(values)) {
+        m_lastError = m_pTable->getError() ? m_pTable->getError() : -1;
+        values->release();
+        fields->release();
+        return nullptr;
+    }
+    COruUStringArray wanted;
+    subfields.parse(UChar(' '), wanted);
+    const bool all = wanted.getCount() == 1 && wanted[0].isEqualTo(COruUString("#ALL#"));
+    IOruFeatureGeometry* shape = readShape(int(recordNumber));
+    if (shape && (all || wanted.find(m_shapeFieldName) >= 0) && m_pTable->getShapeFieldIndex() >= 0) {
+        COruVariant* v = new COruVariant(shape);  // adds its own reference
+        values->set(m_pTable->getShapeFieldIndex(), v);
+        v->release();
+    }
+
+    IOruRow* row = nullptr;
+    if (all) {
+        row = new COruRowImpl(*fields, *values);
+    } else {
+        COruFieldCollectionImpl* chosen = new COruFieldCollectionImpl(0);
+        COruVariantCollection* chosenValues = new COruVariantCollection(fields->getFieldCount());
+        int k = 0;
+        for (int i = 0; i < fields->getFieldCount(); ++i) {
+            IOruField* f = fields->getField(i);
+            if (f && wanted.find(f->getName()) >= 0) {
+                chosen->set(k, f);
+                COruVariant* v = values->get(i);
+                chosenValues->set(k, v);
+                if (v)
+                    v->release();
+                ++k;
+            }
+            if (f)
+                f->release();
+        }
+        COruVariantCollection* exact = new COruVariantCollection(k);
+        for (int i = 0; i < k; ++i) {
+            COruVariant* v = chosenValues->get(i);
+            exact->set(i, v);
+            if (v)
+                v->release();
+        }
+        row = new COruRowImpl(*chosen, *exact);
+        exact->release();
+        chosenValues->release();
+        chosen->release();
+    }
+    values->release();
+    fields->release();
+    if (!shape)
+        return row;
+    COruFeatureImpl* feature = new COruFeatureImpl(row, shape);
+    row->release();
+    shape->release();
+    return feature;
+}
+
+int CShpShapeFileImpl::getRecCount(IOruQuery* query) {
+    if (!query)
+        return getShapeCount();
+    COruUString saved(query->getSubFields());
+    query->setSubFields(COruUString("#ID#"));
+    int count = 0;
+    IOruCursor* cursor = search(query);
+    if (cursor) {
+        while (cursor->hasMore()) {
+            IOruRow* row = cursor->next();
+            if (!row)
+                break;
+            row->release();
+            ++count;
+        }
+        cursor->release();
+    }
+    query->setSubFields(saved);
+    return count;
+}
+
+IOruCursor* CShpShapeFileImpl::search(IOruQuery* query) {
+    if (!query)
+        return nullptr;
+    CShpCursorImpl* cursor = new (std::nothrow) CShpCursorImpl(query, this);
+    if (cursor && cursor->isValid())
+        return cursor;
+    if (cursor)
+        cursor->release();
+    // Open anew: live cursors read through their own readers and are not
+    // disturbed.
+    int rc = open();
+    if (rc != 0) {
+        if (rc == -2) {
+            COruUString path(m_directory);
+            path.addFile(m_name);
+            Formattable a(path);
+            printMsg(1, "kellshp", "msgQUERYCREATIONFAILED", &a);
+            sendMsg("kellshp", "msgQUERYCREATIONFAILED", &a);
+        }
+        return nullptr;
+    }
+    return new (std::nothrow) CShpCursorImpl(query, this);
+}
+
+IOruEnvelope* CShpShapeFileImpl::getExtent() {
+    CShpBoundingBoxImpl* box = m_reader.shpHeader().boundingBox;
+    if (box)
+        box->addRef();
+    return box;
+}
+
+IOruCoordSys* CShpShapeFileImpl::getCoordSys() {
+    if (m_pCoordSys)
+        m_pCoordSys->addRef();
+    return m_pCoordSys;
+}
+
+void CShpShapeFileImpl::setCoordSys(IOruCoordSys* coordSys) {
+    if (!coordSys)
+        return;
+    coordSys->addRef();
+    oruRelease(m_pCoordSys);
+    m_pCoordSys = coordSys;
+}
+
+OruFeatureType CShpShapeFileImpl::getFeatureType() {
+    return static_cast<OruFeatureType>(CShpShapeReader::featureType(m_reader.shpHeader().shapeType));
+}
+
+IOruGCIndexService* CShpShapeFileImpl::getGCIndexService(const char*, int) { return nullptr; }
+
+IOruGCIndexService* CShpShapeFileImpl::getGCIndexService2(const COruUString&, const char*, int) {
+    return nullptr;
+}
+
+int CShpShapeFileImpl::getShapeCount() { return m_reader.isOpen() ? m_reader.getShapeCount() : 0; }

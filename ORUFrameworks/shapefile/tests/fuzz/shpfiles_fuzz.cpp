@@ -1,0 +1,75 @@
+// Fuzzes the readers of the shapefile's own files and of the spatial index
+// pair. The input is split into two files by its first byte: a selector
+// (even: .shp/.shx, odd: .sbn/.sbx) and a 16-bit length of the first file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "CShpIdList.h"
+#include "CShpShapeReader.h"
+#include "CShpSpatialIndex.h"
+#include "IOruFeatureGeometry.h"
+
+namespace {
+
+const std::string& workDir() {
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/kellshp_fuzz_XXXXXX";
+        const char* d = ::mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    return dir;
+}
+
+void put(const std::string& path, const uint8_t* data, size_t size) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3)
+        return 0;
+    const bool index = data[0] & 1;
+    size_t first = (size_t(data[1]) << 8 | data[2]);
+    data += 3;
+    size -= 3;
+    if (first > size)
+        first = size;
+    const std::string base = workDir() + "/f";
+    if (!index) {
+        put(base + ".shp", data, first);
+        put(base + ".shx", data + first, size - first);
+        CShpShapeReader r;
+        if (r.open((base + ".shp").c_str(), (base + ".shx").c_str(), 0) == 0) {
+            for (int n = 1; n <= r.getShapeCount() && n <= 1000; ++n) {
+                if (IOruFeatureGeometry* g = r.readShape(n))
+                    g->release();
+                ERectangle e;
+                r.readEnvelope(n, e);
+            }
+        }
+    } else {
+        put(base + ".sbn", data, first);
+        put(base + ".sbx", data + first, size - first);
+        CShpSpatialIndex idx;
+        if (idx.open(base + ".sbn", 1, 0, -1) == 0) {
+            const ERectangle& e = idx.getExtent();
+            double w = e.maxX - e.minX, h = e.maxY - e.minY;
+            for (int k = 0; k < 4; ++k) {
+                CShpIdList list;
+                idx.search(ERectangle(e.minX + w * k / 5, e.minY + h * k / 5, e.minX + w * (k + 1) / 4,
+                                      e.minY + h * (k + 1) / 4),
+                           &list);
+            }
+        }
+    }
+    return 0;
+}

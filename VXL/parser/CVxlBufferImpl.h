@@ -1,0 +1,49 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlBuffer.h"
+#include "TVxlObject.h"
+
+class CVxlQueryImpl;
+
+// Makes and reads the layer object of a TARGETLAYER element: the object in
+// *out (kept by the buffer also when reading failed; null when none could be
+// made) and the read status.
+typedef int (*VxlTargetLayerReader)(CContext* parent, xercesc::DOMElement* element,
+                                    IVxlObject** out);
+
+// BUFFER: distance (required), smoothedges, bufferunits and project, the
+// first TARGETLAYER and the first QUERY or SPATIALQUERY.
+class CVxlBufferImpl : public TVxlObject<IVxlBuffer, VXL_IID_BUFFER> {
+  public:
+    explicit CVxlBufferImpl(CContext* parent);
+    ~CVxlBufferImpl() override;
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    IVxlObject* getTargetLayer() override;
+    IVxlQuery* getQuery() override;
+    CVxlAttrImpl* getDistance() override { return &m_distance; }
+    CVxlAttrImpl* getSmoothEdges() override { return &m_smoothEdges; }
+    CVxlAttrImpl* getBufferUnits() override { return &m_bufferUnits; }
+    CVxlAttrImpl* getProject() override { return &m_project; }
+
+    // The layer element registers how a TARGETLAYER is read. Until then a
+    // TARGETLAYER is kept as the text it was received in and written back.
+    static void setTargetLayerReader(VxlTargetLayerReader reader);
+
+  private:
+    int readTargetLayer(xercesc::DOMElement* element);
+
+    IVxlObject* m_pTargetLayer = nullptr;
+    CVxlQueryImpl* m_pQuery = nullptr;
+    CVxlAttrImpl m_distance;
+    CVxlAttrImpl m_smoothEdges;
+    CVxlAttrImpl m_bufferUnits;
+    CVxlAttrImpl m_project;
+    bool m_hasTargetLayer = false;
+    COruUString m_targetLayerText;
+};

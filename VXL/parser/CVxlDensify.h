@@ -1,0 +1,22 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlDensify.h"
+#include "TVxlObject.h"
+
+// DENSIFY and FILTERDENSIFY: a tolerance (required).
+class CVxlDensify : public TVxlObject<IVxlDensify, VXL_IID_DENSIFY> {
+  public:
+    explicit CVxlDensify(CContext* parent);
+
+    int read(xercesc::DOMElement* element);
+    // Written under the tag name read.
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    CVxlAttrImpl* getTolerance() override { return &m_tolerance; }
+
+  private:
+    CVxlAttrImpl m_tolerance;
+};

@@ -1,0 +1,43 @@
+#include "CVxlGradientFillSymbol.h"
+
+#include <iterator>
+
+#include "VxlDom.h"
+#include "VxlStatus.h"
+
+namespace {
+
+const VxlSymbolAttr kAttrs[] = {
+    {u"type", CVxlAttr::STRING},
+    {u"startcolor", CVxlAttr::COLOR},
+    {u"finishcolor", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"overlap", CVxlAttr::BOOL},
+};
+static_assert(std::size(kAttrs) == CVxlGradientFillSymbol::A_COUNT, "one row per attribute");
+
+const VxlSymbolOut kWritten[] = {
+    {CVxlGradientFillSymbol::A_STARTCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlGradientFillSymbol::A_FINISHCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlGradientFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
+    {CVxlGradientFillSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
+    {CVxlGradientFillSymbol::A_OVERLAP, VXL_WRITE_TEXT, nullptr},
+    {CVxlGradientFillSymbol::A_TYPE, VXL_WRITE_TEXT, nullptr},
+};
+
+}  // namespace
+
+CVxlGradientFillSymbol::CVxlGradientFillSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+
+int CVxlGradientFillSymbol::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    return VXL_SUCCESS;
+}
+
+void CVxlGradientFillSymbol::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<GRADIENTFILLSYMBOL");
+    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    out.append(u"/>\r\n");
+}

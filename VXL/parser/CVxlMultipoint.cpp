@@ -1,0 +1,75 @@
+#include "CVxlMultipoint.h"
+
+#include <vector>
+
+#include "CFormatter.h"
+#include "COruMultiPointImpl.h"
+#include "COruPointCollectionImpl.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlPointList.h"
+#include "VxlStatus.h"
+
+using xercesc::DOMElement;
+
+CVxlMultipoint::CVxlMultipoint(CContext* parent) : TVxlObject(parent) {}
+
+CVxlMultipoint::~CVxlMultipoint() {
+    oruRelease(m_pGeometry);
+}
+
+int CVxlMultipoint::read(DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    if (!vxlIsNamed(element, u"MULTIPOINT"))
+        return VXL_SUCCESS;
+    oruRelease(m_pGeometry);
+    m_pGeometry = readMultiPoint(element);
+    return m_pGeometry ? VXL_SUCCESS : VXL_MULTIPOINT_INCORRECT;
+}
+
+IOruGeometry* CVxlMultipoint::getGeometry() {
+    if (m_pGeometry)
+        m_pGeometry->addRef();
+    return m_pGeometry;
+}
+
+IOruGeometry* CVxlMultipoint::readMultiPoint(DOMElement* element) {
+    DOMElement* coords = nullptr;
+    CFormatter* formatter = getFormatter();
+    VxlPoints points;
+    bool ok;
+    if (findChild(element, "COORDS", &coords)) {
+        ok = vxlReadCoords(coords, getCSeparator(), getTSeparator(), formatter, points);
+    } else {
+        std::vector<DOMElement*> pointElements;
+        vxlDescendants(element, u"POINT", pointElements);
+        ok = vxlReadPointElements(pointElements, formatter, points);
+    }
+    oruRelease(formatter);
+    if (!ok)
+        return nullptr;
+    unsigned long n = points.count;
+    COruMultiPointImpl* multipoint = new COruMultiPointImpl(points.release(), n, 1);
+    if (multipoint && multipoint->getCount() < 1) {
+        multipoint->release();
+        return nullptr;
+    }
+    return multipoint;
+}
+
+void CVxlMultipoint::MultiPoint2String(IOruGeometry* geometry, COruUString& out) {
+    COruMultiPointImpl* multipoint = dynamic_cast<COruMultiPointImpl*>(geometry);
+    COruPointCollectionImpl* pc = multipoint ? multipoint->getPointCollection() : nullptr;
+    if (!pc)
+        return;
+    CFormatter* formatter = getFormatter();
+    out.append(u"<MULTIPOINT>\r\n");
+    vxlWritePoints(out, pc->getPointArray(), pc->getCount(), formatter);
+    out.append(u"</MULTIPOINT>\r\n");
+    oruRelease(formatter);
+}
+
+void CVxlMultipoint::toString(COruUString& out, CFormatter*) {
+    if (m_pGeometry)
+        MultiPoint2String(m_pGeometry, out);
+}

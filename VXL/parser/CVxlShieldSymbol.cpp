@@ -1,0 +1,63 @@
+#include "CVxlShieldSymbol.h"
+
+#include <iterator>
+
+#include "VxlDom.h"
+#include "VxlStatus.h"
+
+namespace {
+
+const VxlSymbolAttr kAttrs[] = {
+    {u"type", CVxlAttr::STRING},
+    {u"shadow", CVxlAttr::COLOR},
+    {u"font", CVxlAttr::STRING},
+    {u"fontsize", CVxlAttr::INT},
+    {u"fontstyle", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},
+    {u"labelmode", CVxlAttr::STRING},
+    {u"minsize", CVxlAttr::INT},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"bordercolor", CVxlAttr::COLOR},
+    {u"topcolor", CVxlAttr::COLOR},
+    {u"middlecolor", CVxlAttr::COLOR},
+    {u"bottomcolor", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
+};
+static_assert(std::size(kAttrs) == CVxlShieldSymbol::A_COUNT, "one row per attribute");
+
+const VxlSymbolOut kWritten[] = {
+    {CVxlShieldSymbol::A_TYPE, VXL_WRITE_ALWAYS, nullptr},
+    {CVxlShieldSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_SHADOW, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_FONT, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_FONTSTYLE, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_FONTSIZE, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_LABELMODE, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_MINSIZE, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_BORDERCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_TOPCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_MIDDLECOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_BOTTOMCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlShieldSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
+};
+
+}  // namespace
+CVxlShieldSymbol::CVxlShieldSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
+
+int CVxlShieldSymbol::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_TYPE, A_TYPE + 1);
+    if (!m_attrs[A_TYPE].isSet())
+        return VXL_SHIELDSYMBOL_TYPENOTFOUND;
+    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_TYPE + 1, A_COUNT);
+    return VXL_SUCCESS;
+}
+
+void CVxlShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<SHIELDSYMBOL");
+    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    out.append(u" />\r\n");
+}

@@ -1,0 +1,91 @@
+#include "CVxlSpatialFilterImpl.h"
+
+#include "CFormatter.h"
+#include "CVxlBufferImpl.h"
+#include "CVxlCoordSysImpl.h"
+#include "CVxlEnvelopeImpl.h"
+#include "CVxlMultipoint.h"
+#include "CVxlPolygon.h"
+#include "CVxlPolyline.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+CVxlSpatialFilterImpl::CVxlSpatialFilterImpl(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_relation);
+}
+
+CVxlSpatialFilterImpl::~CVxlSpatialFilterImpl() {
+    oruRelease(m_pBuffer);
+    oruRelease(m_pFilterCoordSys);
+    oruRelease(m_pGeometry);
+}
+
+int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_relation.set(vxlAttribute(element, u"relation"), CVxlAttr::STRING, false);
+    if (!m_relation.isSet())
+        return VXL_SPATIALFILTER_RELATIONNOTFOUND;
+    if (vxlElementDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+        return VXL_FAILURE;
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        int status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"BUFFER")) {
+            if (m_pBuffer)
+                continue;
+            m_pBuffer = new CVxlBufferImpl(context());
+            status = m_pBuffer->read(child);
+        } else if (vxlIsNamed(child, u"FILTERCOORDSYS")) {
+            if (m_pFilterCoordSys)
+                continue;
+            m_pFilterCoordSys = new CVxlCoordSysImpl(context());
+            status = m_pFilterCoordSys->read(child);
+        } else if (vxlIsNamed(child, u"POLYGON") || vxlIsNamed(child, u"POLYLINE") ||
+                   vxlIsNamed(child, u"MULTIPOINT") || vxlIsNamed(child, u"ENVELOPE")) {
+            if (m_pGeometry)
+                continue;
+            if (vxlIsNamed(child, u"POLYGON"))
+                m_pGeometry = new CVxlPolygon(context());
+            else if (vxlIsNamed(child, u"POLYLINE"))
+                m_pGeometry = new CVxlPolyline(context());
+            else if (vxlIsNamed(child, u"MULTIPOINT"))
+                m_pGeometry = new CVxlMultipoint(context());
+            else
+                m_pGeometry = new CVxlEnvelopeImpl(context());
+            status = m_pGeometry->read(child);
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return m_pGeometry ? VXL_SUCCESS : VXL_SPATIALFILTER_GEOMETRYNOTFOUND;
+}
+
+IVxlBuffer* CVxlSpatialFilterImpl::getBuffer() {
+    if (m_pBuffer)
+        m_pBuffer->addRef();
+    return m_pBuffer;
+}
+
+IOruGeometry* CVxlSpatialFilterImpl::getGeometry() {
+    return m_pGeometry ? m_pGeometry->getGeometry() : nullptr;
+}
+
+IVxlCoordSys* CVxlSpatialFilterImpl::getFilterCoordSys() {
+    if (m_pFilterCoordSys)
+        m_pFilterCoordSys->addRef();
+    return m_pFilterCoordSys;
+}
+
+void CVxlSpatialFilterImpl::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<SPATIALFILTER");
+    vxlAppendAttr(out, u"relation", m_relation.getString(), true);
+    out.append(u" >\r\n");
+    if (m_pFilterCoordSys)
+        m_pFilterCoordSys->toString(out, formatter);
+    if (m_pBuffer)
+        m_pBuffer->toString(out, formatter);
+    if (m_pGeometry)
+        m_pGeometry->toString(out, formatter);
+    out.append(u"</SPATIALFILTER>\r\n");
+}

@@ -1,0 +1,82 @@
+#include "CVxlTrueTypeMarkerSymbol.h"
+
+#include <iterator>
+
+#include "VxlDom.h"
+#include "VxlStatus.h"
+
+namespace {
+
+const VxlSymbolAttr kAttrs[] = {
+    {u"character", CVxlAttr::INT},
+    {u"characterfield", CVxlAttr::STRING},
+    {u"font", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},
+    {u"blockout", CVxlAttr::COLOR},
+    {u"glowing", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"shadow", CVxlAttr::COLOR},
+    {u"fontstyle", CVxlAttr::STRING},
+    {u"fontsize", CVxlAttr::INT},
+    {u"angle", CVxlAttr::DOUBLE},
+    {u"anglefield", CVxlAttr::STRING},
+    {u"overlap", CVxlAttr::BOOL},
+    {u"usecentroid", CVxlAttr::BOOL},
+    {u"rotatemethod", CVxlAttr::STRING},
+    {u"hotspot", CVxlAttr::XY},
+};
+static_assert(std::size(kAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1, "one row per attribute");
+
+const VxlSymbolOut kWritten[] = {
+    {CVxlTrueTypeMarkerSymbol::A_CHARACTER, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_CHARACTERFIELD, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_SHADOW, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_GLOWING, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_OUTLINE, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_BLOCKOUT, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_FONT_ESCAPED, VXL_WRITE_ESCAPED, u"font"},
+    {CVxlTrueTypeMarkerSymbol::A_FONTSTYLE, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_FONTSIZE, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_ANGLE, VXL_WRITE_NUMBER, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_ANGLEFIELD, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_OVERLAP, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_USECENTROID, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_ROTATEMETHOD, VXL_WRITE_TEXT, nullptr},
+    {CVxlTrueTypeMarkerSymbol::A_HOTSPOT, VXL_WRITE_TEXT, nullptr},
+};
+
+}  // namespace
+CVxlTrueTypeMarkerSymbol::CVxlTrueTypeMarkerSymbol(COruUString& prefix, CContext* parent)
+    : TVxlSymbol(parent), m_prefix(prefix) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
+
+int CVxlTrueTypeMarkerSymbol::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_CHARACTER, A_FONT);
+    if (!m_attrs[A_CHARACTER].isSet() && !m_attrs[A_CHARACTERFIELD].isSet())
+        return VXL_TRUETYPEMARKERSYMBOL_CHARACTERNOTFOUND;
+    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_FONT, A_FONT_ESCAPED);
+    m_attrs[A_FONT_ESCAPED].set(vxlAttribute(element, u"font"), CVxlAttr::STRING, true);
+    if (!m_prefix.isEmpty()) {
+        m_attrs[A_CHARACTERFIELD].addPrefix(m_prefix);
+        m_attrs[A_ANGLEFIELD].addPrefix(m_prefix);
+    }
+    return VXL_SUCCESS;
+}
+
+void CVxlTrueTypeMarkerSymbol::removePrefix() {
+    m_attrs[A_CHARACTERFIELD].removePrefix();
+    m_attrs[A_ANGLEFIELD].removePrefix();
+}
+
+void CVxlTrueTypeMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<TRUETYPEMARKERSYMBOL");
+    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    out.append(u" />\r\n");
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "IVxlGeometry.h"
+
+// MULTIPOINT: loose points.
+class IVxlMultipoint : public IVxlGeometry {};

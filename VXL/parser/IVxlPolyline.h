@@ -1,0 +1,6 @@
+#pragma once
+
+#include "IVxlGeometry.h"
+
+// POLYLINE: paths.
+class IVxlPolyline : public IVxlGeometry {};
