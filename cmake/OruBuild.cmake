@@ -24,12 +24,15 @@ function(oru_add_resource_bundle target bundle source)
 endfunction()
 
 # oru_add_gtest(<name> SOURCES ... LIBS ...)
-# One test program per call; CTest runs each program as one test.
+# One test program per call; CTest runs each program as one test. With the
+# tests switched off the target still exists (so that a folder may set its
+# properties) but is not built by default.
 function(oru_add_gtest name)
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ORU_BUILD_TESTS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     return()
   endif()
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
   if(NOT T_WORKING_DIRECTORY)

@@ -77,7 +77,7 @@ void CShpCursorImpl::releaseAll() {
     m_reader.close();
 }
 
-IOruObject* CShpCursorImpl::clone() const { return new (std::nothrow) CShpCursorImpl(m_pQuery, m_pFeatureClass); }
+IOruObject* CShpCursorImpl::clone() const { return new CShpCursorImpl(m_pQuery, m_pFeatureClass); }
 
 void CShpCursorImpl::prepare() {
     releaseAll();
@@ -89,7 +89,7 @@ void CShpCursorImpl::prepare() {
     IOruCoordSys* dataCs = m_pFeatureClass->getCoordSys();
     IOruCoordSys* filterCs = m_pQuery->getFilterCoordSys();
     if (dataCs && outCs)
-        m_pProjector = new (std::nothrow) COruPointCoordSysApplicator(*dataCs, *outCs);
+        m_pProjector = new COruPointCoordSysApplicator(*dataCs, *outCs);
 
     m_accuracy = m_pQuery->getAccuracy();
     COruPt p;
@@ -115,7 +115,7 @@ void CShpCursorImpl::prepare() {
     if (n > 0) {
         m_pFilters = new COruSpatialFilterArrayImpl(0);
         COruPointCoordSysApplicator* toData =
-            (filterCs && dataCs) ? new (std::nothrow) COruPointCoordSysApplicator(*filterCs, *dataCs) : nullptr;
+            (filterCs && dataCs) ? new COruPointCoordSysApplicator(*filterCs, *dataCs) : nullptr;
         int k = 0;
         for (IOruSpatialFilter* f = filters->next(); f; f = filters->next()) {
             IOruGeometry* g = f->getGeometry();
@@ -160,7 +160,7 @@ void CShpCursorImpl::prepare() {
         return;
     }
 
-    m_pTable = new (std::nothrow) CDbfTable();
+    m_pTable = new CDbfTable();
     if (!m_pTable) {
         m_error = -1;
         return;
@@ -263,7 +263,12 @@ int CShpCursorImpl::check(bool reporting) {
             path.addFile(m_pFeatureClass->getName());
             Formattable a(path);
             sendMsg("kellshp", "msgQUERYBROKEN", &a);
-            getMsg(m_errorText, "kellshp", "msgQUERYBROKEN", &a);
+            if (!getMsg(m_errorText, "kellshp", "msgQUERYBROKEN", &a) || m_errorText.isEmpty()) {
+                // No message handler installed: a plain text all the same.
+                m_errorText = COruUString("The files of ");
+                m_errorText += path;
+                m_errorText += COruUString(" changed during the search.");
+            }
             printMsg(1, m_errorText);
         }
     }

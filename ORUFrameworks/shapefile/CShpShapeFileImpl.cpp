@@ -17,12 +17,14 @@
 #include "CShpRTree.h"
 #include "CShpSpatialIndex.h"
 #include "IOruCoordSys.h"
+#include "IOruFeatureGeometry.h"
 #include "IOruField.h"
 #include "IOruFieldCollection.h"
 #include "IOruQuery.h"
 #include "IOruWorkspace.h"
 #include "kellstreamio.h"
 #include "kellutil.h"
+#include "shpfilenames.h"
 #include "shpspatialaccess.h"
 
 namespace {
@@ -35,14 +37,11 @@ std::string utf8(const COruUString& s) {
     return out;
 }
 
-// The side file of a base path: the extension as given, else in upper case
-// (files of other systems), else as given.
-std::string sideFile(const std::string& base, const char* lower, const char* upper) {
-    std::string a = base + lower;
-    if (::access(a.c_str(), F_OK) == 0)
-        return a;
-    std::string b = base + upper;
-    return ::access(b.c_str(), F_OK) == 0 ? b : a;
+// The side file of a base path as the directory spells it, else the
+// lower-case name.
+std::string sideFile(const std::string& base, const char* lower, const char*) {
+    std::string found = shpFindSideFile(base, lower);
+    return found.empty() ? base + lower : found;
 }
 
 // The first line of a small text file (at most 1024 bytes), or false.
@@ -142,7 +141,7 @@ int CShpShapeFileImpl::open() {
     m_lastError = 0;
     readSideFiles();
 
-    m_pTable = new (std::nothrow) CDbfTable();
+    m_pTable = new CDbfTable();
     if (!m_pTable) {
         m_lastError = -1;
         return m_lastError;
@@ -358,7 +357,7 @@ int CShpShapeFileImpl::getRecCount(IOruQuery* query) {
 IOruCursor* CShpShapeFileImpl::search(IOruQuery* query) {
     if (!query)
         return nullptr;
-    CShpCursorImpl* cursor = new (std::nothrow) CShpCursorImpl(query, this);
+    CShpCursorImpl* cursor = new CShpCursorImpl(query, this);
     if (cursor && cursor->isValid())
         return cursor;
     if (cursor)
@@ -376,7 +375,7 @@ IOruCursor* CShpShapeFileImpl::search(IOruQuery* query) {
         }
         return nullptr;
     }
-    return new (std::nothrow) CShpCursorImpl(query, this);
+    return new CShpCursorImpl(query, this);
 }
 
 IOruEnvelope* CShpShapeFileImpl::getExtent() {

@@ -1,6 +1,8 @@
 #include "CShpShapeReader.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include "COruMultiPointImpl.h"
@@ -29,6 +31,52 @@ int kindOf(int32_t type) {
         return 0;
     }
 }
+
+// Record and point buffers handed from closed readers to the next ones: a
+// search opens readers often, and fresh pages for large buffers cost far
+// more than the reads themselves. A few of each are kept.
+struct Spares {
+    enum { KEEP = 4 };
+    std::mutex mutex;
+    std::vector<std::pair<std::unique_ptr<unsigned char[]>, size_t>> buffers;
+    std::vector<std::vector<COruPt>> points;
+
+    void give(std::unique_ptr<unsigned char[]>& buffer, size_t& size, std::vector<COruPt>& pts) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (buffer && buffers.size() < KEEP)
+            buffers.emplace_back(std::move(buffer), size);
+        buffer.reset();
+        size = 0;
+        if (pts.capacity() > 0 && points.size() < KEEP) {
+            pts.clear();
+            points.push_back(std::move(pts));
+        }
+        pts = std::vector<COruPt>();
+    }
+    // The largest kept buffer and point array.
+    void take(std::unique_ptr<unsigned char[]>& buffer, size_t& size, std::vector<COruPt>& pts) {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t best = buffers.size();
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (buffers[i].second > size && (best == buffers.size() || buffers[i].second > buffers[best].second))
+                best = i;
+        if (best < buffers.size()) {
+            buffer = std::move(buffers[best].first);
+            size = buffers[best].second;
+            buffers.erase(buffers.begin() + long(best));
+        }
+        size_t bestPts = points.size();
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i].capacity() > pts.capacity() &&
+                (bestPts == points.size() || points[i].capacity() > points[bestPts].capacity()))
+                bestPts = i;
+        if (bestPts < points.size()) {
+            pts.swap(points[bestPts]);
+            points.erase(points.begin() + long(bestPts));
+        }
+    }
+};
+Spares g_spares;
 
 } // namespace
 
@@ -59,6 +107,7 @@ void CShpShapeReader::close() {
     m_lastError = 0;
     m_index.clear();
     m_index.shrink_to_fit();
+    g_spares.give(m_buffer, m_bufferSize, m_points);
 }
 
 int CShpShapeReader::open(const COruUString& basePath, int checkChanges) {
@@ -106,6 +155,20 @@ int CShpShapeReader::open(const char* shpPath, const char* shxPath, int checkCha
         close();
         return err == ERR_CHANGED ? ERR_CHANGED : ERR_HEADER;
     }
+    // Buffers sized once for the largest record that fits the file: no
+    // growth (and no fresh pages) while records are read.
+    int64_t largest = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t bytes = int64_t(shpGetU32BE(&m_index[size_t(i) * 8 + 4])) * 2;
+        if (bytes <= m_shpSize && bytes > largest)
+            largest = bytes;
+    }
+    g_spares.take(m_buffer, m_bufferSize, m_points);
+    if (size_t(largest) > m_bufferSize) {
+        m_buffer.reset(new (std::nothrow) unsigned char[size_t(largest)]);
+        m_bufferSize = m_buffer ? size_t(largest) : 0;
+    }
+    reservePoints(largest / 16);
     return OK;
 }
 
@@ -133,9 +196,16 @@ const unsigned char* CShpShapeReader::readContent(int n, int32_t& length, int& s
         status = REC_EMPTY;
         return nullptr;
     }
-    if (m_buffer.size() < size_t(bytes))
-        m_buffer.resize(size_t(bytes));
-    if (!m_shp->readAt(offset, m_buffer.data(), bytes)) {
+    if (m_bufferSize < size_t(bytes)) {
+        size_t size = std::max<size_t>(size_t(bytes), m_bufferSize * 2);
+        m_buffer.reset(new (std::nothrow) unsigned char[size]);
+        m_bufferSize = m_buffer ? size : 0;
+        if (!m_buffer) {
+            status = REC_CORRUPT;
+            return nullptr;
+        }
+    }
+    if (!m_shp->readAt(offset, m_buffer.get(), bytes)) {
         if (m_shp->error() == ERR_CHANGED) {
             m_lastError = ERR_CHANGED;
             status = REC_CHANGED;
@@ -146,7 +216,7 @@ const unsigned char* CShpShapeReader::readContent(int n, int32_t& length, int& s
     }
     length = static_cast<int32_t>(bytes);
     status = REC_SHAPE;
-    return m_buffer.data();
+    return m_buffer.get();
 }
 
 int CShpShapeReader::decode(const unsigned char* c, int32_t length, int& kind) {
@@ -168,10 +238,10 @@ int CShpShapeReader::decode(const unsigned char* c, int32_t length, int& kind) {
             return REC_CORRUPT;
         if (numPoints == 0)
             return REC_EMPTY;
-        m_points.resize(size_t(numPoints));
+        reservePoints(numPoints);
         const unsigned char* p = c + 40;
         for (int64_t i = 0; i < numPoints; ++i, p += 16)
-            m_points[size_t(i)] = COruPt(shpGetF64LE(p), shpGetF64LE(p + 8));
+            m_points.emplace_back(shpGetF64LE(p), shpGetF64LE(p + 8));
         return REC_SHAPE;
     }
     case KIND_LINE:
@@ -197,14 +267,21 @@ int CShpShapeReader::decode(const unsigned char* c, int32_t length, int& kind) {
             m_parts[size_t(i)] = static_cast<unsigned long>(start);
             previous = start;
         }
-        m_points.resize(size_t(numPoints));
+        reservePoints(numPoints);
         for (int64_t i = 0; i < numPoints; ++i, p += 16)
-            m_points[size_t(i)] = COruPt(shpGetF64LE(p), shpGetF64LE(p + 8));
+            m_points.emplace_back(shpGetF64LE(p), shpGetF64LE(p + 8));
         return REC_SHAPE;
     }
     default:
         return REC_EMPTY;
     }
+}
+
+void CShpShapeReader::reservePoints(int64_t count) {
+    // Geometric growth: a reader settles on its largest record after a few
+    // reads and allocates nothing more.
+    if (size_t(count) > m_points.capacity())
+        m_points.reserve(std::max<size_t>({size_t(count), m_points.capacity() * 2, 4096}));
 }
 
 IOruFeatureGeometry* CShpShapeReader::readShape(int n, int* status) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "COruPt.h"
@@ -79,6 +80,7 @@ private:
     // Decodes the content into m_points / m_parts. The record's type,
     // or a RecordStatus below 1 when there is nothing to make.
     int decode(const unsigned char* content, int32_t length, int& shapeKind);
+    void reservePoints(int64_t count);
 
     CShpFileReader* m_shp = nullptr;
     CShpFileReader* m_shx = nullptr;
@@ -89,7 +91,9 @@ private:
     int m_lastError = 0;
     int m_checkChanges = 0;
     std::vector<unsigned char> m_index;  // the .shx entries, 8 bytes each
-    std::vector<unsigned char> m_buffer;
+    // Record bytes: grown geometrically, never zero-filled.
+    std::unique_ptr<unsigned char[]> m_buffer;
+    size_t m_bufferSize = 0;
     std::vector<COruPt> m_points;
     std::vector<unsigned long> m_parts;
 };

@@ -8,22 +8,14 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"fontcolor", CVxlAttr::COLOR},
-    {u"blockout", CVxlAttr::COLOR},
-    {u"outline", CVxlAttr::COLOR},
-    {u"glowing", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},
-    {u"fontstyle", CVxlAttr::STRING},
-    {u"interval", CVxlAttr::INT},
-    {u"fontsize", CVxlAttr::INT},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"printmode", CVxlAttr::STRING},
-    {u"halignment", CVxlAttr::STRING},
-    {u"valignment", CVxlAttr::STRING},
-    {u"angle", CVxlAttr::DOUBLE},
+    {u"fontcolor", CVxlAttr::COLOR},     {u"blockout", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
+    {u"shadow", CVxlAttr::COLOR},        {u"font", CVxlAttr::STRING},
+    {u"fontstyle", CVxlAttr::STRING},    {u"interval", CVxlAttr::INT},
+    {u"fontsize", CVxlAttr::INT},        {u"overlap", CVxlAttr::BOOL},
+    {u"printmode", CVxlAttr::STRING},    {u"halignment", CVxlAttr::STRING},
+    {u"valignment", CVxlAttr::STRING},   {u"angle", CVxlAttr::DOUBLE},
 };
 static_assert(std::size(kAttrs) == CVxlAcetateTextMarkerSymbol::A_COUNT, "one row per attribute");
 
@@ -46,9 +38,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlAcetateTextMarkerSymbol::A_ANGLE, VXL_WRITE_NUMBER, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlAcetateTextMarkerSymbol::CVxlAcetateTextMarkerSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlAcetateTextMarkerSymbol::CVxlAcetateTextMarkerSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlAcetateTextMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -7,8 +7,9 @@
 #include "TVxlSymbol.h"
 
 // TEXTMARKERSYMBOL: the symbol of an acetate text, made by that text itself.
-class CVxlAcetateTextMarkerSymbol : public TVxlSymbol<IVxlAcetateTextMarkerSymbol, VXL_IID_ACETATETEXTMARKERSYMBOL> {
-public:
+class CVxlAcetateTextMarkerSymbol
+    : public TVxlSymbol<IVxlAcetateTextMarkerSymbol, VXL_IID_ACETATETEXTMARKERSYMBOL> {
+  public:
     explicit CVxlAcetateTextMarkerSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -52,6 +53,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

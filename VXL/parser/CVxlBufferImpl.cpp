@@ -27,8 +27,10 @@ int CVxlBufferImpl::readTargetLayer(xercesc::DOMElement* element) {
     m_hasTargetLayer = true;
     if (g_targetLayerReader)
         return g_targetLayerReader(context(), element, &m_pTargetLayer);
+    // Text nodes escaped too, so that no markup of the request is carried
+    // into the text written back.
     icu::UnicodeString text;
-    ::toString(text, element);
+    toStringEscaped(text, element, nullptr);
     m_targetLayerText.setTo(text);
     m_targetLayerText.append(u"\r\n");
     return VXL_SUCCESS;

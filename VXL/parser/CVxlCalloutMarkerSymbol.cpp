@@ -8,18 +8,12 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"fontcolor", CVxlAttr::COLOR},
-    {u"backcolor", CVxlAttr::COLOR},
-    {u"boundarycolor", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},
-    {u"fontstyle", CVxlAttr::STRING},
-    {u"interval", CVxlAttr::INT},
-    {u"fontsize", CVxlAttr::INT},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"outline", CVxlAttr::COLOR},
-    {u"glowing", CVxlAttr::COLOR},
+    {u"fontcolor", CVxlAttr::COLOR},     {u"backcolor", CVxlAttr::COLOR},
+    {u"boundarycolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
+    {u"shadow", CVxlAttr::COLOR},        {u"font", CVxlAttr::STRING},
+    {u"fontstyle", CVxlAttr::STRING},    {u"interval", CVxlAttr::INT},
+    {u"fontsize", CVxlAttr::INT},        {u"antialiasing", CVxlAttr::BOOL},
+    {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
 };
 static_assert(std::size(kAttrs) == CVxlCalloutMarkerSymbol::A_COUNT, "one row per attribute");
 
@@ -38,9 +32,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlCalloutMarkerSymbol::A_FONTSIZE, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlCalloutMarkerSymbol::CVxlCalloutMarkerSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlCalloutMarkerSymbol::CVxlCalloutMarkerSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlCalloutMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

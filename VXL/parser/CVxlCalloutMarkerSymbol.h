@@ -7,8 +7,9 @@
 #include "TVxlSymbol.h"
 
 // CALLOUTMARKERSYMBOL: a label text with a back and a boundary colour.
-class CVxlCalloutMarkerSymbol : public TVxlSymbol<IVxlCalloutMarkerSymbol, VXL_IID_CALLOUTMARKERSYMBOL> {
-public:
+class CVxlCalloutMarkerSymbol
+    : public TVxlSymbol<IVxlCalloutMarkerSymbol, VXL_IID_CALLOUTMARKERSYMBOL> {
+  public:
     explicit CVxlCalloutMarkerSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -44,6 +45,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

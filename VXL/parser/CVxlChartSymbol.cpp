@@ -2,26 +2,20 @@
 
 #include <iterator>
 
-#include "VxlDom.h"
 #include "COruObjectList.h"
 #include "CVxlChartValue.h"
+#include "VxlDom.h"
 #include "VxlStatus.h"
 
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"outline", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"mode", CVxlAttr::STRING},
-    {u"minsize", CVxlAttr::DOUBLE},
-    {u"minvalue", CVxlAttr::DOUBLE},
-    {u"maxsize", CVxlAttr::DOUBLE},
-    {u"maxvalue", CVxlAttr::DOUBLE},
-    {u"size", CVxlAttr::DOUBLE},
-    {u"sizefield", CVxlAttr::STRING},
-    {u"width", CVxlAttr::DOUBLE},
+    {u"outline", CVxlAttr::COLOR},     {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL}, {u"shadow", CVxlAttr::COLOR},
+    {u"mode", CVxlAttr::STRING},       {u"minsize", CVxlAttr::DOUBLE},
+    {u"minvalue", CVxlAttr::DOUBLE},   {u"maxsize", CVxlAttr::DOUBLE},
+    {u"maxvalue", CVxlAttr::DOUBLE},   {u"size", CVxlAttr::DOUBLE},
+    {u"sizefield", CVxlAttr::STRING},  {u"width", CVxlAttr::DOUBLE},
 };
 static_assert(std::size(kAttrs) == CVxlChartSymbol::A_COUNT, "one row per attribute");
 
@@ -40,13 +34,15 @@ const VxlSymbolOut kWritten[] = {
     {CVxlChartSymbol::A_WIDTH, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlChartSymbol::CVxlChartSymbol(COruUString& prefix, CContext* parent)
     : TVxlSymbol(parent), m_prefix(prefix), m_pValues(new COruObjectList()) {
     initAttributeArray(m_attrs, A_COUNT);
 }
 
-CVxlChartSymbol::~CVxlChartSymbol() { oruRelease(m_pValues); }
+CVxlChartSymbol::~CVxlChartSymbol() {
+    oruRelease(m_pValues);
+}
 
 int CVxlChartSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -9,7 +9,7 @@
 // CHARTSYMBOL: a small chart at each feature, its parts the CHARTVALUE
 // elements below it.
 class CVxlChartSymbol : public TVxlSymbol<IVxlChartSymbol, VXL_IID_CHARTSYMBOL> {
-public:
+  public:
     CVxlChartSymbol(COruUString& prefix, CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -49,7 +49,7 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
     COruObjectList* m_pValues;

@@ -9,12 +9,8 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"lower", CVxlAttr::INT},
-    {u"upper", CVxlAttr::INT},
-    {u"value", CVxlAttr::INT},
-    {u"lookupfield", CVxlAttr::STRING},
-    {u"label", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},
+    {u"lower", CVxlAttr::INT},          {u"upper", CVxlAttr::INT},    {u"value", CVxlAttr::INT},
+    {u"lookupfield", CVxlAttr::STRING}, {u"label", CVxlAttr::STRING}, {u"color", CVxlAttr::COLOR},
 };
 static_assert(std::size(kAttrs) == CVxlChartValue::A_COUNT, "one row per attribute");
 
@@ -27,7 +23,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlChartValue::A_LABEL, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlChartValue::CVxlChartValue(COruUString& prefix, CContext* parent)
     : TVxlObject(parent), m_prefix(prefix) {
     vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
@@ -44,7 +40,9 @@ int CVxlChartValue::read(xercesc::DOMElement* element) {
     return VXL_SUCCESS;
 }
 
-void CVxlChartValue::removePrefix() { m_attrs[A_LOOKUPFIELD].removePrefix(); }
+void CVxlChartValue::removePrefix() {
+    m_attrs[A_LOOKUPFIELD].removePrefix();
+}
 
 void CVxlChartValue::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTVALUE");

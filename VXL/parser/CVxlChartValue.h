@@ -9,7 +9,7 @@
 // CHARTVALUE: one part of a chart symbol: a field or a value, a colour and a
 // label. The field name takes the prefix.
 class CVxlChartValue : public TVxlObject<IVxlChartValue, VXL_IID_CHARTVALUE> {
-public:
+  public:
     CVxlChartValue(COruUString& prefix, CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -25,17 +25,9 @@ public:
     CVxlAttrImpl* getValue() override { return &m_attrs[A_VALUE]; }
 
     // Attributes in reading order.
-    enum Attr {
-        A_LOWER,
-        A_UPPER,
-        A_VALUE,
-        A_LOOKUPFIELD,
-        A_LABEL,
-        A_COLOR,
-        A_COUNT
-    };
+    enum Attr { A_LOWER, A_UPPER, A_VALUE, A_LOOKUPFIELD, A_LABEL, A_COLOR, A_COUNT };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

@@ -8,6 +8,7 @@
 #include "CVxlLocale.h"
 #include "CVxlScreen.h"
 #include "CVxlSeparators.h"
+#include "CVxlUIFont.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
@@ -32,25 +33,10 @@ CVxlEnvironment::CVxlEnvironment(CContext* parent) : TVxlObject(parent) {}
 
 CVxlEnvironment::~CVxlEnvironment() {
     oruRelease(m_pLocale);
+    oruRelease(m_pUIFont);
     oruRelease(m_pSeparators);
     oruRelease(m_pCapabilities);
     oruRelease(m_pScreen);
-}
-
-int CVxlEnvironment::readUIFont(xercesc::DOMElement* element) {
-    if (m_hasUIFont)
-        return VXL_SUCCESS;
-    m_hasUIFont = true;
-    CVxlAttrImpl name;
-    initAttributes(name);
-    name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    if (!name.isSet())
-        return VXL_UIFONT_NAMENOTFOUND;
-    icu::UnicodeString text;
-    ::toString(text, element);
-    m_uiFontText.setTo(text);
-    m_uiFontText.append(u"\r\n");
-    return VXL_SUCCESS;
 }
 
 int CVxlEnvironment::read(xercesc::DOMElement* element) {
@@ -61,7 +47,7 @@ int CVxlEnvironment::read(xercesc::DOMElement* element) {
         if (vxlIsNamed(child, u"LOCALE"))
             status = readOnce(m_pLocale, context(), child);
         else if (vxlIsNamed(child, u"UIFONT"))
-            status = readUIFont(child);
+            status = readOnce(m_pUIFont, context(), child);
         else if (vxlIsNamed(child, u"SEPARATORS"))
             status = readOnce(m_pSeparators, context(), child);
         else if (vxlIsNamed(child, u"CAPABILITIES"))
@@ -82,7 +68,8 @@ void CVxlEnvironment::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<ENVIRONMENT>\r\n");
     if (m_pLocale)
         m_pLocale->toString(out, formatter);
-    out.append(m_uiFontText);
+    if (m_pUIFont)
+        m_pUIFont->toString(out, formatter);
     if (m_pSeparators)
         m_pSeparators->toString(out, formatter);
     if (m_pCapabilities)
@@ -95,6 +82,9 @@ void CVxlEnvironment::toString(COruUString& out, CFormatter* formatter) {
 
 IVxlLocale* CVxlEnvironment::getLocale() {
     return withRef(m_pLocale);
+}
+IVxlUIFont* CVxlEnvironment::getUIFont() {
+    return withRef(m_pUIFont);
 }
 IVxlSeparators* CVxlEnvironment::getSeparators() {
     return withRef(m_pSeparators);

@@ -8,6 +8,7 @@
 class CVxlLocale;
 class CVxlSeparators;
 class CVxlCapabilities;
+class CVxlUIFont;
 class CVxlScreen;
 
 // ENVIRONMENT: locale, UI font, separators, capabilities and screen of the
@@ -21,9 +22,7 @@ class CVxlEnvironment : public TVxlObject<IVxlEnvironment, VXL_IID_ENVIRONMENT> 
     void toString(COruUString& out, CFormatter* formatter) override;
 
     IVxlLocale* getLocale() override;
-    // The UI font element has no object of its own yet: null; a UIFONT read
-    // is checked for its name and written back as it was received.
-    IVxlUIFont* getUIFont() override { return nullptr; }
+    IVxlUIFont* getUIFont() override;
     IVxlSeparators* getSeparators() override;
     IVxlCapabilities* getCapabilities() override;
     IVxlScreen* getScreen() override;
@@ -33,11 +32,8 @@ class CVxlEnvironment : public TVxlObject<IVxlEnvironment, VXL_IID_ENVIRONMENT> 
     void addScreen(int dpi) override;
 
   private:
-    int readUIFont(xercesc::DOMElement* element);
-
     CVxlLocale* m_pLocale = nullptr;
-    COruUString m_uiFontText;
-    bool m_hasUIFont = false;
+    CVxlUIFont* m_pUIFont = nullptr;
     CVxlSeparators* m_pSeparators = nullptr;
     CVxlCapabilities* m_pCapabilities = nullptr;
     CVxlScreen* m_pScreen = nullptr;

@@ -8,12 +8,9 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::STRING},
-    {u"startcolor", CVxlAttr::COLOR},
-    {u"finishcolor", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"overlap", CVxlAttr::BOOL},
+    {u"type", CVxlAttr::STRING},       {u"startcolor", CVxlAttr::COLOR},
+    {u"finishcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL}, {u"overlap", CVxlAttr::BOOL},
 };
 static_assert(std::size(kAttrs) == CVxlGradientFillSymbol::A_COUNT, "one row per attribute");
 
@@ -26,9 +23,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlGradientFillSymbol::A_TYPE, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlGradientFillSymbol::CVxlGradientFillSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlGradientFillSymbol::CVxlGradientFillSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlGradientFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -7,8 +7,9 @@
 #include "TVxlSymbol.h"
 
 // GRADIENTFILLSYMBOL: an area filled with a colour gradient.
-class CVxlGradientFillSymbol : public TVxlSymbol<IVxlGradientFillSymbol, VXL_IID_GRADIENTFILLSYMBOL> {
-public:
+class CVxlGradientFillSymbol
+    : public TVxlSymbol<IVxlGradientFillSymbol, VXL_IID_GRADIENTFILLSYMBOL> {
+  public:
     explicit CVxlGradientFillSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -32,6 +33,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

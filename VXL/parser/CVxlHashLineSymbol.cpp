@@ -8,14 +8,10 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"width", CVxlAttr::INT},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"interval", CVxlAttr::INT},
-    {u"linethickness", CVxlAttr::INT},
+    {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
+    {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
+    {u"interval", CVxlAttr::INT},        {u"linethickness", CVxlAttr::INT},
     {u"tickthickness", CVxlAttr::INT},
 };
 static_assert(std::size(kAttrs) == CVxlHashLineSymbol::A_COUNT, "one row per attribute");
@@ -32,9 +28,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlHashLineSymbol::A_TICKTHICKNESS, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlHashLineSymbol::CVxlHashLineSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlHashLineSymbol::CVxlHashLineSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlHashLineSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

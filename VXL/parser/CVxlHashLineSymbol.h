@@ -8,7 +8,7 @@
 
 // HASHLINESYMBOL: a line drawn with cross ticks.
 class CVxlHashLineSymbol : public TVxlSymbol<IVxlHashLineSymbol, VXL_IID_HASHLINESYMBOL> {
-public:
+  public:
     explicit CVxlHashLineSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -38,6 +38,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -53,10 +53,10 @@ IOruGeometry* CVxlPolygon::getGeometry() {
 }
 
 // The points of a RING or HOLE: the first COORDS below it (not inside a
-// hole of it), else its POINT children.
+// hole or another ring below it), else its POINT children.
 COruRingImpl* CVxlPolygon::readRing(DOMElement* element) {
     std::vector<DOMElement*> coords;
-    vxlDescendants(element, u"COORDS", coords, u"HOLE");
+    vxlDescendants(element, u"COORDS", coords, u"HOLE", u"RING");
     CFormatter* formatter = getFormatter();
     VxlPoints points;
     bool ok;

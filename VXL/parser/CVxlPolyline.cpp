@@ -36,7 +36,7 @@ IOruGeometry* CVxlPolyline::getGeometry() {
 }
 
 // The points of a PATH: its first COORDS child (any case), else every POINT
-// below it.
+// below it (not inside another path below it).
 COruPathImpl* CVxlPolyline::readPath(DOMElement* element) {
     DOMElement* coords = nullptr;
     CFormatter* formatter = getFormatter();
@@ -46,7 +46,7 @@ COruPathImpl* CVxlPolyline::readPath(DOMElement* element) {
         ok = vxlReadCoords(coords, getCSeparator(), getTSeparator(), formatter, points);
     } else {
         std::vector<DOMElement*> pointElements;
-        vxlDescendants(element, u"POINT", pointElements);
+        vxlDescendants(element, u"POINT", pointElements, u"PATH");
         ok = vxlReadPointElements(pointElements, formatter, points);
     }
     oruRelease(formatter);

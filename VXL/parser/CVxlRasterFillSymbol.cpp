@@ -8,10 +8,8 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"url", CVxlAttr::STRING},
-    {u"image", CVxlAttr::STRING},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"transparency", CVxlAttr::DOUBLE},
+    {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
+    {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
     {u"overlap", CVxlAttr::BOOL},
 };
 static_assert(std::size(kAttrs) == CVxlRasterFillSymbol::A_COUNT, "one row per attribute");
@@ -24,7 +22,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlRasterFillSymbol::A_OVERLAP, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlRasterFillSymbol::CVxlRasterFillSymbol(CContext* parent) : TVxlSymbol(parent) {
     initAttributeArray(m_attrs, A_COUNT);
 }
@@ -35,7 +33,9 @@ int CVxlRasterFillSymbol::read(xercesc::DOMElement* element) {
     return VXL_SUCCESS;
 }
 
-void CVxlRasterFillSymbol::toString(COruUString& out, CFormatter* formatter) { toString2(out, 1, formatter); }
+void CVxlRasterFillSymbol::toString(COruUString& out, CFormatter* formatter) {
+    toString2(out, 1, formatter);
+}
 
 void CVxlRasterFillSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERFILLSYMBOL");

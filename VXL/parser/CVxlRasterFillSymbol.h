@@ -9,7 +9,7 @@
 // RASTERFILLSYMBOL: an area filled with a picture. `image` is a server file
 // and is written only when the writer allows server paths.
 class CVxlRasterFillSymbol : public TVxlSymbol<IVxlRasterFillSymbol, VXL_IID_RASTERFILLSYMBOL> {
-public:
+  public:
     explicit CVxlRasterFillSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -23,15 +23,8 @@ public:
     CVxlAttrImpl* getImage() override { return &m_attrs[A_IMAGE]; }
 
     // Attributes in reading order.
-    enum Attr {
-        A_URL,
-        A_IMAGE,
-        A_ANTIALIASING,
-        A_TRANSPARENCY,
-        A_OVERLAP,
-        A_COUNT
-    };
+    enum Attr { A_URL, A_IMAGE, A_ANTIALIASING, A_TRANSPARENCY, A_OVERLAP, A_COUNT };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -8,14 +8,10 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"url", CVxlAttr::STRING},
-    {u"image", CVxlAttr::STRING},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"size", CVxlAttr::XY},
-    {u"hotspot", CVxlAttr::XY},
-    {u"shadow", CVxlAttr::COLOR},
+    {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
+    {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
+    {u"overlap", CVxlAttr::BOOL},      {u"size", CVxlAttr::XY},
+    {u"hotspot", CVxlAttr::XY},        {u"shadow", CVxlAttr::COLOR},
     {u"usecentroid", CVxlAttr::BOOL},
 };
 static_assert(std::size(kAttrs) == CVxlRasterMarkerSymbol::A_COUNT, "one row per attribute");
@@ -32,7 +28,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlRasterMarkerSymbol::A_USECENTROID, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlRasterMarkerSymbol::CVxlRasterMarkerSymbol(CContext* parent) : TVxlSymbol(parent) {
     initAttributeArray(m_attrs, A_COUNT);
 }
@@ -43,7 +39,9 @@ int CVxlRasterMarkerSymbol::read(xercesc::DOMElement* element) {
     return VXL_SUCCESS;
 }
 
-void CVxlRasterMarkerSymbol::toString(COruUString& out, CFormatter* formatter) { toString2(out, 1, formatter); }
+void CVxlRasterMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
+    toString2(out, 1, formatter);
+}
 
 void CVxlRasterMarkerSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERMARKERSYMBOL");

@@ -8,8 +8,9 @@
 
 // RASTERMARKERSYMBOL: a picture placed at a point. `image` is a server file
 // and is written only when the writer allows server paths.
-class CVxlRasterMarkerSymbol : public TVxlSymbol<IVxlRasterMarkerSymbol, VXL_IID_RASTERMARKERSYMBOL> {
-public:
+class CVxlRasterMarkerSymbol
+    : public TVxlSymbol<IVxlRasterMarkerSymbol, VXL_IID_RASTERMARKERSYMBOL> {
+  public:
     explicit CVxlRasterMarkerSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -40,6 +41,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -8,18 +8,12 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"url", CVxlAttr::STRING},
-    {u"image", CVxlAttr::STRING},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},
-    {u"fontsize", CVxlAttr::INT},
-    {u"fontstyle", CVxlAttr::STRING},
-    {u"fontcolor", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"textposition", CVxlAttr::XY},
-    {u"labelmode", CVxlAttr::STRING},
-    {u"printmode", CVxlAttr::STRING},
+    {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
+    {u"shadow", CVxlAttr::COLOR},      {u"font", CVxlAttr::STRING},
+    {u"fontsize", CVxlAttr::INT},      {u"fontstyle", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},   {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL}, {u"textposition", CVxlAttr::XY},
+    {u"labelmode", CVxlAttr::STRING},  {u"printmode", CVxlAttr::STRING},
 };
 static_assert(std::size(kAttrs) == CVxlRasterShieldSymbol::A_COUNT, "one row per attribute");
 
@@ -38,7 +32,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlRasterShieldSymbol::A_PRINTMODE, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlRasterShieldSymbol::CVxlRasterShieldSymbol(CContext* parent) : TVxlSymbol(parent) {
     initAttributeArray(m_attrs, A_COUNT);
 }
@@ -49,7 +43,9 @@ int CVxlRasterShieldSymbol::read(xercesc::DOMElement* element) {
     return VXL_SUCCESS;
 }
 
-void CVxlRasterShieldSymbol::toString(COruUString& out, CFormatter* formatter) { toString2(out, 1, formatter); }
+void CVxlRasterShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
+    toString2(out, 1, formatter);
+}
 
 void CVxlRasterShieldSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERSHIELDSYMBOL");

@@ -8,8 +8,9 @@
 
 // RASTERSHIELDSYMBOL: a label drawn on a picture. `image` is a server file
 // and is written only when the writer allows server paths.
-class CVxlRasterShieldSymbol : public TVxlSymbol<IVxlRasterShieldSymbol, VXL_IID_RASTERSHIELDSYMBOL> {
-public:
+class CVxlRasterShieldSymbol
+    : public TVxlSymbol<IVxlRasterShieldSymbol, VXL_IID_RASTERSHIELDSYMBOL> {
+  public:
     explicit CVxlRasterShieldSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -46,6 +47,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -8,20 +8,13 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::STRING},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},
-    {u"fontsize", CVxlAttr::INT},
-    {u"fontstyle", CVxlAttr::STRING},
-    {u"fontcolor", CVxlAttr::COLOR},
-    {u"labelmode", CVxlAttr::STRING},
-    {u"minsize", CVxlAttr::INT},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"bordercolor", CVxlAttr::COLOR},
-    {u"topcolor", CVxlAttr::COLOR},
-    {u"middlecolor", CVxlAttr::COLOR},
-    {u"bottomcolor", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
+    {u"type", CVxlAttr::STRING},       {u"shadow", CVxlAttr::COLOR},
+    {u"font", CVxlAttr::STRING},       {u"fontsize", CVxlAttr::INT},
+    {u"fontstyle", CVxlAttr::STRING},  {u"fontcolor", CVxlAttr::COLOR},
+    {u"labelmode", CVxlAttr::STRING},  {u"minsize", CVxlAttr::INT},
+    {u"antialiasing", CVxlAttr::BOOL}, {u"bordercolor", CVxlAttr::COLOR},
+    {u"topcolor", CVxlAttr::COLOR},    {u"middlecolor", CVxlAttr::COLOR},
+    {u"bottomcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
 };
 static_assert(std::size(kAttrs) == CVxlShieldSymbol::A_COUNT, "one row per attribute");
 
@@ -42,7 +35,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlShieldSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlShieldSymbol::CVxlShieldSymbol(CContext* parent) : TVxlSymbol(parent) {
     initAttributeArray(m_attrs, A_COUNT);
 }

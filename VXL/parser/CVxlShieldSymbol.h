@@ -8,7 +8,7 @@
 
 // SHIELDSYMBOL: a label inside a shield shape (type required).
 class CVxlShieldSymbol : public TVxlSymbol<IVxlShieldSymbol, VXL_IID_SHIELDSYMBOL> {
-public:
+  public:
     explicit CVxlShieldSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -48,6 +48,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -8,12 +8,9 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"interval", CVxlAttr::INT},
+    {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
+    {u"overlap", CVxlAttr::BOOL},        {u"interval", CVxlAttr::INT},
 };
 static_assert(std::size(kAttrs) == CVxlSimpleFillSymbol::A_COUNT, "one row per attribute");
 
@@ -26,9 +23,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlSimpleFillSymbol::A_INTERVAL, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlSimpleFillSymbol::CVxlSimpleFillSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlSimpleFillSymbol::CVxlSimpleFillSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlSimpleFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -8,7 +8,7 @@
 
 // SIMPLEFILLSYMBOL: an area fill without boundary.
 class CVxlSimpleFillSymbol : public TVxlSymbol<IVxlSimpleFillSymbol, VXL_IID_SIMPLEFILLSYMBOL> {
-public:
+  public:
     explicit CVxlSimpleFillSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -22,16 +22,8 @@ public:
     CVxlAttrImpl* getOverlap() override { return &m_attrs[A_OVERLAP]; }
 
     // Attributes in reading order.
-    enum Attr {
-        A_TYPE,
-        A_COLOR,
-        A_TRANSPARENCY,
-        A_ANTIALIASING,
-        A_OVERLAP,
-        A_INTERVAL,
-        A_COUNT
-    };
+    enum Attr { A_TYPE, A_COLOR, A_TRANSPARENCY, A_ANTIALIASING, A_OVERLAP, A_INTERVAL, A_COUNT };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

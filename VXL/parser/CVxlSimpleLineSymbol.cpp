@@ -8,14 +8,10 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"width", CVxlAttr::INT},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"captype", CVxlAttr::STRING},
-    {u"jointype", CVxlAttr::STRING},
+    {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
+    {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
+    {u"captype", CVxlAttr::STRING},      {u"jointype", CVxlAttr::STRING},
 };
 static_assert(std::size(kAttrs) == CVxlSimpleLineSymbol::A_COUNT, "one row per attribute");
 
@@ -30,9 +26,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlSimpleLineSymbol::A_JOINTYPE, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlSimpleLineSymbol::CVxlSimpleLineSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlSimpleLineSymbol::CVxlSimpleLineSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlSimpleLineSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

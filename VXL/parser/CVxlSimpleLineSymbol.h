@@ -8,7 +8,7 @@
 
 // SIMPLELINESYMBOL: a line with a dash pattern, caps and joins.
 class CVxlSimpleLineSymbol : public TVxlSymbol<IVxlSimpleLineSymbol, VXL_IID_SIMPLELINESYMBOL> {
-public:
+  public:
     explicit CVxlSimpleLineSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -36,6 +36,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

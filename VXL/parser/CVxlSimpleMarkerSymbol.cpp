@@ -8,16 +8,11 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"width", CVxlAttr::INT},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"glowing", CVxlAttr::COLOR},
-    {u"outline", CVxlAttr::COLOR},
-    {u"blockout", CVxlAttr::COLOR},
+    {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
+    {u"width", CVxlAttr::INT},           {u"shadow", CVxlAttr::COLOR},
+    {u"overlap", CVxlAttr::BOOL},        {u"glowing", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
     {u"usecentroid", CVxlAttr::BOOL},
 };
 static_assert(std::size(kAttrs) == CVxlSimpleMarkerSymbol::A_COUNT, "one row per attribute");
@@ -36,9 +31,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlSimpleMarkerSymbol::A_USECENTROID, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlSimpleMarkerSymbol::CVxlSimpleMarkerSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlSimpleMarkerSymbol::CVxlSimpleMarkerSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlSimpleMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

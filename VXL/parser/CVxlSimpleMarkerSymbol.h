@@ -7,8 +7,9 @@
 #include "TVxlSymbol.h"
 
 // SIMPLEMARKERSYMBOL: a point drawn as a geometric marker.
-class CVxlSimpleMarkerSymbol : public TVxlSymbol<IVxlSimpleMarkerSymbol, VXL_IID_SIMPLEMARKERSYMBOL> {
-public:
+class CVxlSimpleMarkerSymbol
+    : public TVxlSymbol<IVxlSimpleMarkerSymbol, VXL_IID_SIMPLEMARKERSYMBOL> {
+  public:
     explicit CVxlSimpleMarkerSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -42,6 +43,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -8,20 +8,13 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"filltype", CVxlAttr::STRING},
-    {u"fillcolor", CVxlAttr::COLOR},
-    {u"fillinterval", CVxlAttr::INT},
-    {u"filltransparency", CVxlAttr::DOUBLE},
-    {u"boundarywidth", CVxlAttr::INT},
-    {u"boundarytype", CVxlAttr::STRING},
-    {u"boundarycolor", CVxlAttr::COLOR},
-    {u"boundarytransparency", CVxlAttr::DOUBLE},
-    {u"boundarycaptype", CVxlAttr::STRING},
-    {u"boundaryjointype", CVxlAttr::STRING},
-    {u"boundary", CVxlAttr::BOOL},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"overlap", CVxlAttr::BOOL},
+    {u"filltype", CVxlAttr::STRING},        {u"fillcolor", CVxlAttr::COLOR},
+    {u"fillinterval", CVxlAttr::INT},       {u"filltransparency", CVxlAttr::DOUBLE},
+    {u"boundarywidth", CVxlAttr::INT},      {u"boundarytype", CVxlAttr::STRING},
+    {u"boundarycolor", CVxlAttr::COLOR},    {u"boundarytransparency", CVxlAttr::DOUBLE},
+    {u"boundarycaptype", CVxlAttr::STRING}, {u"boundaryjointype", CVxlAttr::STRING},
+    {u"boundary", CVxlAttr::BOOL},          {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},      {u"overlap", CVxlAttr::BOOL},
 };
 static_assert(std::size(kAttrs) == CVxlSimplePolygonSymbol::A_COUNT, "one row per attribute");
 
@@ -42,9 +35,11 @@ const VxlSymbolOut kWritten[] = {
     {CVxlSimplePolygonSymbol::A_OVERLAP, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 
-CVxlSimplePolygonSymbol::CVxlSimplePolygonSymbol(CContext* parent) : TVxlSymbol(parent) { initAttributeArray(m_attrs, A_COUNT); }
+CVxlSimplePolygonSymbol::CVxlSimplePolygonSymbol(CContext* parent) : TVxlSymbol(parent) {
+    initAttributeArray(m_attrs, A_COUNT);
+}
 
 int CVxlSimplePolygonSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

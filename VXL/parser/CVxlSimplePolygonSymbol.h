@@ -7,8 +7,9 @@
 #include "TVxlSymbol.h"
 
 // SIMPLEPOLYGONSYMBOL: an area with a fill and a boundary line.
-class CVxlSimplePolygonSymbol : public TVxlSymbol<IVxlSimplePolygonSymbol, VXL_IID_SIMPLEPOLYGONSYMBOL> {
-public:
+class CVxlSimplePolygonSymbol
+    : public TVxlSymbol<IVxlSimplePolygonSymbol, VXL_IID_SIMPLEPOLYGONSYMBOL> {
+  public:
     explicit CVxlSimplePolygonSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -48,6 +49,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

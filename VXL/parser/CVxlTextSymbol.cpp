@@ -8,18 +8,12 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"fontcolor", CVxlAttr::COLOR},
-    {u"blockout", CVxlAttr::COLOR},
-    {u"outline", CVxlAttr::COLOR},
-    {u"glowing", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},
-    {u"fontstyle", CVxlAttr::STRING},
-    {u"interval", CVxlAttr::INT},
-    {u"fontsize", CVxlAttr::INT},
-    {u"printmode", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},     {u"blockout", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
+    {u"shadow", CVxlAttr::COLOR},        {u"font", CVxlAttr::STRING},
+    {u"fontstyle", CVxlAttr::STRING},    {u"interval", CVxlAttr::INT},
+    {u"fontsize", CVxlAttr::INT},        {u"printmode", CVxlAttr::STRING},
 };
 static_assert(std::size(kAttrs) == CVxlTextSymbol::A_COUNT - 1, "one row per attribute");
 
@@ -38,7 +32,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlTextSymbol::A_PRINTMODE, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlTextSymbol::CVxlTextSymbol(CContext* parent) : TVxlSymbol(parent) {
     initAttributeArray(m_attrs, A_COUNT);
 }

@@ -9,7 +9,7 @@
 // TEXTSYMBOL: how label text is drawn. Keeps the font name twice: plain for
 // the drawing, escaped for writing.
 class CVxlTextSymbol : public TVxlSymbol<IVxlTextSymbol, VXL_IID_TEXTSYMBOL> {
-public:
+  public:
     explicit CVxlTextSymbol(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -46,6 +46,6 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
 };

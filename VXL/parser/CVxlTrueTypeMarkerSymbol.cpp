@@ -8,24 +8,15 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"character", CVxlAttr::INT},
-    {u"characterfield", CVxlAttr::STRING},
-    {u"font", CVxlAttr::STRING},
-    {u"fontcolor", CVxlAttr::COLOR},
-    {u"outline", CVxlAttr::COLOR},
-    {u"blockout", CVxlAttr::COLOR},
-    {u"glowing", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},
-    {u"shadow", CVxlAttr::COLOR},
-    {u"fontstyle", CVxlAttr::STRING},
-    {u"fontsize", CVxlAttr::INT},
-    {u"angle", CVxlAttr::DOUBLE},
-    {u"anglefield", CVxlAttr::STRING},
-    {u"overlap", CVxlAttr::BOOL},
-    {u"usecentroid", CVxlAttr::BOOL},
-    {u"rotatemethod", CVxlAttr::STRING},
-    {u"hotspot", CVxlAttr::XY},
+    {u"character", CVxlAttr::INT},       {u"characterfield", CVxlAttr::STRING},
+    {u"font", CVxlAttr::STRING},         {u"fontcolor", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
+    {u"glowing", CVxlAttr::COLOR},       {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},   {u"shadow", CVxlAttr::COLOR},
+    {u"fontstyle", CVxlAttr::STRING},    {u"fontsize", CVxlAttr::INT},
+    {u"angle", CVxlAttr::DOUBLE},        {u"anglefield", CVxlAttr::STRING},
+    {u"overlap", CVxlAttr::BOOL},        {u"usecentroid", CVxlAttr::BOOL},
+    {u"rotatemethod", CVxlAttr::STRING}, {u"hotspot", CVxlAttr::XY},
 };
 static_assert(std::size(kAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1, "one row per attribute");
 
@@ -50,7 +41,7 @@ const VxlSymbolOut kWritten[] = {
     {CVxlTrueTypeMarkerSymbol::A_HOTSPOT, VXL_WRITE_TEXT, nullptr},
 };
 
-}  // namespace
+} // namespace
 CVxlTrueTypeMarkerSymbol::CVxlTrueTypeMarkerSymbol(COruUString& prefix, CContext* parent)
     : TVxlSymbol(parent), m_prefix(prefix) {
     initAttributeArray(m_attrs, A_COUNT);

@@ -8,8 +8,9 @@
 
 // TRUETYPEMARKERSYMBOL: a point drawn as one character of a font, fixed or
 // taken from a field, optionally rotated. The field names take the prefix.
-class CVxlTrueTypeMarkerSymbol : public TVxlSymbol<IVxlTrueTypeMarkerSymbol, VXL_IID_TRUETYPEMARKERSYMBOL> {
-public:
+class CVxlTrueTypeMarkerSymbol
+    : public TVxlSymbol<IVxlTrueTypeMarkerSymbol, VXL_IID_TRUETYPEMARKERSYMBOL> {
+  public:
     CVxlTrueTypeMarkerSymbol(COruUString& prefix, CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -59,7 +60,7 @@ public:
         A_COUNT
     };
 
-private:
+  private:
     CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // TEXTMARKERSYMBOL: the symbol of an acetate text, made by that text itself.
 class IVxlAcetateTextMarkerSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getFontColor() = 0;
     virtual CVxlAttrImpl* getBlockout() = 0;
     virtual CVxlAttrImpl* getOutline() = 0;

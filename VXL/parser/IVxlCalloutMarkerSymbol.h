@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // CALLOUTMARKERSYMBOL: a label text with a back and a boundary colour.
 class IVxlCalloutMarkerSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getFontColor() = 0;
     virtual CVxlAttrImpl* getBackColor() = 0;
     virtual CVxlAttrImpl* getBoundaryColor() = 0;

@@ -8,7 +8,7 @@ class COruObjectList;
 // CHARTSYMBOL: a small chart at each feature, its parts the CHARTVALUE
 // elements below it.
 class IVxlChartSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getOutline() = 0;
     virtual CVxlAttrImpl* getTransparency() = 0;
     virtual CVxlAttrImpl* getAntialiasing() = 0;

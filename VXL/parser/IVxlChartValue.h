@@ -7,7 +7,7 @@ class CVxlAttrImpl;
 // CHARTVALUE: one part of a chart symbol: a field or a value, a colour and a
 // label. The field name takes the prefix.
 class IVxlChartValue : public IVxlObject {
-public:
+  public:
     virtual CVxlAttrImpl* getColor() = 0;
     virtual CVxlAttrImpl* getLookupField() = 0;
     virtual CVxlAttrImpl* getUpper() = 0;

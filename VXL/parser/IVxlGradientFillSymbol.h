@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // GRADIENTFILLSYMBOL: an area filled with a colour gradient.
 class IVxlGradientFillSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getType() = 0;
     virtual CVxlAttrImpl* getStartColor() = 0;
     virtual CVxlAttrImpl* getFinishColor() = 0;

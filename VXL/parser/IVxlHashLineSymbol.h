@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // HASHLINESYMBOL: a line drawn with cross ticks.
 class IVxlHashLineSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getColor() = 0;
     virtual CVxlAttrImpl* getAntialiasing() = 0;
     virtual CVxlAttrImpl* getTransparency() = 0;

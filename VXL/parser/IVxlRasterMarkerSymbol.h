@@ -7,7 +7,7 @@ class CVxlAttrImpl;
 // RASTERMARKERSYMBOL: a picture placed at a point. `image` is a server file
 // and is written only when the writer allows server paths.
 class IVxlRasterMarkerSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getURL() = 0;
     virtual CVxlAttrImpl* getImage() = 0;
     virtual CVxlAttrImpl* getAntialiasing() = 0;

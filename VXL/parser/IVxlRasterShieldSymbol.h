@@ -7,7 +7,7 @@ class CVxlAttrImpl;
 // RASTERSHIELDSYMBOL: a label drawn on a picture. `image` is a server file
 // and is written only when the writer allows server paths.
 class IVxlRasterShieldSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getShadow() = 0;
     virtual CVxlAttrImpl* getFont() = 0;
     virtual CVxlAttrImpl* getFontSize() = 0;

@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // SHIELDSYMBOL: a label inside a shield shape (type required).
 class IVxlShieldSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getShadow() = 0;
     virtual CVxlAttrImpl* getFont() = 0;
     virtual CVxlAttrImpl* getType() = 0;

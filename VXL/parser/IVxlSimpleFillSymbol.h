@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // SIMPLEFILLSYMBOL: an area fill without boundary.
 class IVxlSimpleFillSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getColor() = 0;
     virtual CVxlAttrImpl* getTransparency() = 0;
     virtual CVxlAttrImpl* getAntialiasing() = 0;

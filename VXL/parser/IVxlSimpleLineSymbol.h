@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // SIMPLELINESYMBOL: a line with a dash pattern, caps and joins.
 class IVxlSimpleLineSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getWidth() = 0;
     virtual CVxlAttrImpl* getColor() = 0;
     virtual CVxlAttrImpl* getTransparency() = 0;

@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // SIMPLEMARKERSYMBOL: a point drawn as a geometric marker.
 class IVxlSimpleMarkerSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getColor() = 0;
     virtual CVxlAttrImpl* getTransparency() = 0;
     virtual CVxlAttrImpl* getAntialiasing() = 0;

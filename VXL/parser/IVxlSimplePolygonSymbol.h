@@ -6,7 +6,7 @@ class CVxlAttrImpl;
 
 // SIMPLEPOLYGONSYMBOL: an area with a fill and a boundary line.
 class IVxlSimplePolygonSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getFillColor() = 0;
     virtual CVxlAttrImpl* getFillType() = 0;
     virtual CVxlAttrImpl* getFillInterval() = 0;

@@ -9,7 +9,7 @@ class CFormatter;
 // type is the interface id of the symbol's own kind, so a reader switches on
 // getSymbolType and asks queryInterface for that same id.
 class IVxlSymbol : public IVxlObject {
-public:
+  public:
     virtual int getSymbolType() = 0;
     // Takes the field-name prefix off the attributes that received one.
     virtual void removePrefix() = 0;

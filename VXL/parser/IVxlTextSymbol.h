@@ -7,7 +7,7 @@ class CVxlAttrImpl;
 // TEXTSYMBOL: how label text is drawn. Keeps the font name twice: plain for
 // the drawing, escaped for writing.
 class IVxlTextSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getFontColor() = 0;
     virtual CVxlAttrImpl* getBlockout() = 0;
     virtual CVxlAttrImpl* getGlowing() = 0;

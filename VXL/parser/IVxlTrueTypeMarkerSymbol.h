@@ -7,7 +7,7 @@ class CVxlAttrImpl;
 // TRUETYPEMARKERSYMBOL: a point drawn as one character of a font, fixed or
 // taken from a field, optionally rotated. The field names take the prefix.
 class IVxlTrueTypeMarkerSymbol : public IVxlSymbol {
-public:
+  public:
     virtual CVxlAttrImpl* getFont() = 0;
     virtual CVxlAttrImpl* getFontColor() = 0;
     virtual CVxlAttrImpl* getOutline() = 0;

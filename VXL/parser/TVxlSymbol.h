@@ -14,11 +14,11 @@ struct VxlSymbolAttr {
 
 // How an attribute is written back.
 enum VxlWriteForm {
-    VXL_WRITE_TEXT = 0,     // the stored text, when set
-    VXL_WRITE_NUMBER = 1,   // printed by the writer's formatter, when set
-    VXL_WRITE_ALWAYS = 2,   // the stored text, empty when unset
-    VXL_WRITE_ESCAPED = 3,  // a text stored escaped already, when set
-    VXL_WRITE_FILE = 4,     // a server file path: only with a nonzero flag
+    VXL_WRITE_TEXT = 0,    // the stored text, when set
+    VXL_WRITE_NUMBER = 1,  // printed by the writer's formatter, when set
+    VXL_WRITE_ALWAYS = 2,  // the stored text, empty when unset
+    VXL_WRITE_ESCAPED = 3, // a text stored escaped already, when set
+    VXL_WRITE_FILE = 4,    // a server file path: only with a nonzero flag
 };
 
 // One written attribute: index into the attribute array, form, and the name
@@ -44,7 +44,7 @@ void vxlWriteSymbolAttrs(COruUString& out, const VxlSymbolAttr* table, const Vxl
 // that does nothing and a toString2 that writes what toString writes.
 template <class Interface, long OwnId>
 class TVxlSymbol : public TVxlObject<Interface, VXL_IID_SYMBOL, OwnId> {
-public:
+  public:
     explicit TVxlSymbol(CContext* parent) : TVxlObject<Interface, VXL_IID_SYMBOL, OwnId>(parent) {}
 
     int getSymbolType() override { return static_cast<int>(OwnId); }
@@ -53,7 +53,7 @@ public:
         this->toString(out, formatter);
     }
 
-protected:
+  protected:
     // Gives every attribute of an array the context's formatter.
     void initAttributeArray(CVxlAttrImpl* attrs, int count) {
         vxlInitSymbolAttrs(this->context(), attrs, count);

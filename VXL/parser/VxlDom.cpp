@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <unicode/uchar.h>
+
 #include "COruPt.h"
 #include "COruUString.h"
 #include "CVxlAttrImpl.h"
@@ -21,14 +23,29 @@ const UChar* uchars(const XMLCh* s) {
 // exhausting the stack.
 const int kMaxDepth = 256;
 
-void write(icu::UnicodeString& out, DOMNode* node, int depth);
+// How a subtree is written: text nodes as they are or escaped, and the name
+// of an attribute (any case) whose value is never written.
+struct WriteOptions {
+    bool escapeText = false;
+    const char16_t* hidden = nullptr;
+};
 
-void writeChildren(icu::UnicodeString& out, DOMNode* node, int depth) {
-    for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-        write(out, c, depth + 1);
+bool isHidden(const WriteOptions* opts, const XMLCh* name) {
+    if (!opts || !opts->hidden)
+        return false;
+    return icu::UnicodeString(uchars(name)).caseCompare(icu::UnicodeString(opts->hidden),
+                                                        U_FOLD_CASE_DEFAULT) == 0;
 }
 
-void write(icu::UnicodeString& out, DOMNode* node, int depth) {
+void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions* opts = nullptr);
+
+void writeChildren(icu::UnicodeString& out, DOMNode* node, int depth,
+                   const WriteOptions* opts = nullptr) {
+    for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
+        write(out, c, depth + 1, opts);
+}
+
+void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions* opts) {
     if (!node || depth > kMaxDepth)
         return;
     switch (node->getNodeType()) {
@@ -37,13 +54,15 @@ void write(icu::UnicodeString& out, DOMNode* node, int depth) {
         DOMNamedNodeMap* attrs = node->getAttributes();
         for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
             DOMNode* a = attrs->item(i);
-            COruUString value(uchars(a->getNodeValue()));
+            COruUString value;
+            if (!isHidden(opts, a->getNodeName()))
+                value = uchars(a->getNodeValue());
             value.Escape();
             out.append(u' ').append(uchars(a->getNodeName())).append(u"=\"").append(value).append(u'"');
         }
         if (node->hasChildNodes()) {
             out.append(u'>');
-            writeChildren(out, node, depth);
+            writeChildren(out, node, depth, opts);
             out.append(u"</").append(uchars(node->getNodeName())).append(u'>');
         } else {
             out.append(u"/>");
@@ -51,13 +70,19 @@ void write(icu::UnicodeString& out, DOMNode* node, int depth) {
         return;
     }
     case DOMNode::TEXT_NODE:
-        out.append(uchars(node->getNodeValue()));
+        if (opts && opts->escapeText) {
+            COruUString text(uchars(node->getNodeValue()));
+            text.Escape();
+            out.append(text);
+        } else {
+            out.append(uchars(node->getNodeValue()));
+        }
         return;
     case DOMNode::CDATA_SECTION_NODE:
         out.append(u"<![CDATA[").append(uchars(node->getNodeValue())).append(u"]]>");
         return;
     case DOMNode::ENTITY_REFERENCE_NODE:
-        writeChildren(out, node, depth);
+        writeChildren(out, node, depth, opts);
         return;
     case DOMNode::PROCESSING_INSTRUCTION_NODE:
         out.append(u"<?").append(uchars(node->getNodeName())).append(u' ');
@@ -68,7 +93,7 @@ void write(icu::UnicodeString& out, DOMNode* node, int depth) {
         return;
     case DOMNode::DOCUMENT_NODE:
         out.append(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-        writeChildren(out, node, depth);
+        writeChildren(out, node, depth, opts);
         return;
     default:
         return;
@@ -121,6 +146,42 @@ int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter) {
 }
 
 void toString(icu::UnicodeString& out, DOMNode* node) { write(out, node, 0); }
+
+void toStringEscaped(icu::UnicodeString& out, DOMNode* node, const char16_t* hiddenAttribute) {
+    WriteOptions opts;
+    opts.escapeText = true;
+    opts.hidden = hiddenAttribute;
+    write(out, node, 0, &opts);
+}
+
+int vxlSubtreeDepth(DOMNode* node, int limit) {
+    if (!node)
+        return 0;
+    int depth = 0;
+    int deepest = 0;
+    DOMNode* n = node->getFirstChild();
+    while (n && n != node) {
+        if (n->getNodeType() == DOMNode::ELEMENT_NODE) {
+            if (depth + 1 > deepest)
+                deepest = depth + 1;
+            if (deepest > limit)
+                return deepest;
+        }
+        if (n->getFirstChild()) {
+            ++depth;
+            n = n->getFirstChild();
+            continue;
+        }
+        while (n != node && !n->getNextSibling()) {
+            n = n->getParentNode();
+            --depth;
+        }
+        if (n == node)
+            break;
+        n = n->getNextSibling();
+    }
+    return deepest;
+}
 
 void appendEscaped(icu::UnicodeString& out, const COruUString& text) {
     COruUString copy(text);

@@ -30,6 +30,15 @@ int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter);
 // Appends the XML text of `node` and its subtree to `out`.
 void toString(icu::UnicodeString& out, DOMNode* node);
 
+// The same with text nodes escaped too, so that nothing of the subtree can
+// turn into markup, and the value of every attribute whose name equals
+// `hiddenAttribute` ignoring case (null: none) written empty.
+void toStringEscaped(icu::UnicodeString& out, DOMNode* node, const char16_t* hiddenAttribute);
+
+// The deepest element nesting below `node` (its element children count 1),
+// walked without recursion; counting stops once it passes `limit`.
+int vxlSubtreeDepth(DOMNode* node, int limit);
+
 // Appends `text` escaped for XML; `text` itself is not changed.
 void appendEscaped(icu::UnicodeString& out, const COruUString& text);
 

@@ -7,7 +7,7 @@
 using namespace xercesc;
 
 void vxlDescendants(DOMElement* root, const char16_t* name, std::vector<DOMElement*>& out,
-                    const char16_t* skipName) {
+                    const char16_t* skipName, const char16_t* skipName2) {
     if (!root)
         return;
     DOMNode* node = root->getFirstChild();
@@ -15,7 +15,8 @@ void vxlDescendants(DOMElement* root, const char16_t* name, std::vector<DOMEleme
         bool enter = node->getNodeType() == DOMNode::ELEMENT_NODE;
         if (enter && vxlIsNamedExactly(node, name))
             out.push_back(static_cast<DOMElement*>(node));
-        if (enter && skipName && vxlIsNamed(node, skipName))
+        if (enter && ((skipName && vxlIsNamed(node, skipName)) ||
+                      (skipName2 && vxlIsNamed(node, skipName2))))
             enter = false;
         if (enter && node->getFirstChild()) {
             node = node->getFirstChild();

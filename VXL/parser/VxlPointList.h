@@ -29,10 +29,11 @@ struct VxlPoints {
 };
 
 // Elements below `root` (not `root` itself) named exactly `name`, in
-// document order. With `skipName` the subtrees of elements of that name
+// document order. The subtrees of elements named `skipName` or `skipName2`
 // (any case) are not entered. Walks without recursion.
 void vxlDescendants(xercesc::DOMElement* root, const char16_t* name,
-                    std::vector<xercesc::DOMElement*>& out, const char16_t* skipName = nullptr);
+                    std::vector<xercesc::DOMElement*>& out, const char16_t* skipName = nullptr,
+                    const char16_t* skipName2 = nullptr);
 // The direct child elements of `parent` named `name` (any case).
 void vxlChildren(xercesc::DOMElement* parent, const char16_t* name,
                  std::vector<xercesc::DOMElement*>& out);

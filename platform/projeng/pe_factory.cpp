@@ -271,17 +271,34 @@ PJ* fromDatabase(PJ_CONTEXT* ctx, int code, PJ_CATEGORY category) {
     return p;
 }
 
-// Code of a system read from text without an identifier: the database system
-// that matches it fully, when there is one.
+// Code of a system read from text without an identifier the database
+// confirms: that of the database system that matches it fully, if any.
 int identifyCode(PJ_CONTEXT* ctx, PJ* crs) {
+    // An identifier the object carries steers the search; one that failed the
+    // check against the database must not, so search with a copy read from
+    // the compact dialect, which carries none.
+    PJ* probe = crs;
+    PjPtr bare;
+    if (proj_get_id_code(crs, 0)) {
+        const char* w = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr);
+        if (!w)
+            return 0;
+        std::string copy(w);
+        const char* options[] = {"STRICT=NO", nullptr};
+        bare.reset(proj_create_from_wkt(ctx, copy.c_str(), options, nullptr, nullptr));
+        if (!bare)
+            return 0;
+        probe = bare.get();
+    }
     int* confidence = nullptr;
-    PJ_OBJ_LIST* list = proj_identify(ctx, crs, nullptr, nullptr, &confidence);
+    PJ_OBJ_LIST* list = proj_identify(ctx, probe, nullptr, nullptr, &confidence);
     int code = 0;
     if (list) {
         int n = proj_list_get_count(list);
         for (int i = 0; i < n && code == 0; ++i) {
             // Full matches; a match of name and definition whose axes run in
-            // another order scores lower but is the same system here.
+            // another order scores lower but is the same system here. Either
+            // must be the same system as the one asked about.
             if (!confidence || confidence[i] < 25)
                 continue;
             PjPtr cand(proj_list_get(ctx, list, i));
@@ -290,15 +307,11 @@ int identifyCode(PJ_CONTEXT* ctx, PJ* crs) {
             int c = engineCode(ctx, cand.get());
             if (c == 0)
                 continue;
-            if (confidence[i] == 100) {
+            const char* n1 = proj_get_name(cand.get());
+            const char* n2 = proj_get_name(probe);
+            bool named = confidence[i] == 100 || (n1 && n2 && strcasecmp(n1, n2) == 0);
+            if (named && sameAsDatabase(ctx, crs, c, PJ_CATEGORY_CRS))
                 code = c;
-            } else {
-                const char* n1 = proj_get_name(cand.get());
-                const char* n2 = proj_get_name(crs);
-                if (n1 && n2 && strcasecmp(n1, n2) == 0 &&
-                    sameAsDatabase(ctx, crs, c, PJ_CATEGORY_CRS))
-                    code = c;
-            }
         }
         proj_list_destroy(list);
     }

@@ -406,6 +406,16 @@ TEST_F(CDbfTableTest, ExactJoinGivesOneRowAndFiltersOnJoinedFields) {
               0);
     EXPECT_FALSE(t.isPlainTable());
     EXPECT_EQ(walk(t), "1;4;");
+    // Exact: one row per master record that has a match.
+    CDbfTable e;
+    ASSERT_EQ(open(e, "cities", "NAME REGIONS.RNAME", "",
+                   "FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [EXACT];"
+                   "FROM [REGIONS.REG_ID], TO [STATES.REGION], TYPE [EXACT]"),
+              0);
+    std::string rows;
+    for (int rc = e.top(); rc == 0; rc = e.skip())
+        rows += readRow(e, 2) + ";";
+    EXPECT_EQ(rows, "sAlbany sMid-Atlantic;sBoston sNew England;sBuffalo sMid-Atlantic;");
     // No index file is written beside the tables.
     struct stat st;
     for (const char* name : {"states.cdx", "STATES.cdx", "regions.cdx", "REGIONS.cdx"})

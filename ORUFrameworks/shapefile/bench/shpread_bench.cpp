@@ -13,7 +13,14 @@
 #include "CShpShapeReader.h"
 #include "CShpSpatialIndex.h"
 #include "CShpSpatialIndexBuilder.h"
+#include "COruSpatialFilterImpl.h"
+#include "COruSpatialQueryImpl.h"
+#include "COruUString.h"
+#include "CShpBoundingBoxImpl.h"
+#include "CShpShapeFileImpl.h"
+#include "IOruCursor.h"
 #include "IOruFeatureGeometry.h"
+#include "IOruRow.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +165,50 @@ void BM_ReadEnvelopes(benchmark::State& state) {
     state.SetItemsProcessed(n);
 }
 BENCHMARK(BM_ReadEnvelopes)->Unit(benchmark::kMillisecond);
+
+// The whole search road: feature class, cursor, attribute table, spatial
+// filter (an envelope holding the layer) and the exact relation test.
+void BM_CursorEnvelopeSearch(benchmark::State& state) {
+    Layer& l = layer();
+    if (!l.ok) {
+        state.SkipWithError("no shapefile in the shared data");
+        return;
+    }
+    std::string dir = l.shp.substr(0, l.shp.find_last_of('/'));
+    std::string name = l.shp.substr(dir.size() + 1, l.shp.size() - dir.size() - 5);
+    CShpShapeFileImpl* fc = new CShpShapeFileImpl(COruUString(dir.c_str(), "UTF-8"), COruUString(name.c_str(), "UTF-8"),
+                                                  nullptr, COruUString(), COruUString(), 0, 0);
+    if (fc->open() != 0) {
+        fc->release();
+        state.SkipWithError("the feature class does not open");
+        return;
+    }
+    COruSpatialQueryImpl* q = new COruSpatialQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
+    CShpBoundingBoxImpl box(l.extent.minX, l.extent.minY, l.extent.maxX, l.extent.maxY);
+    IOruFeatureGeometry* g = box.toGeometry();
+    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, state.range(0));
+    q->addSpatialFilter(f);
+    f->release();
+    g->release();
+    int64_t features = 0;
+    for (auto _ : state) {
+        IOruCursor* c = fc->search(q);
+        while (c && c->hasMore()) {
+            IOruRow* row = c->next();
+            if (!row)
+                break;
+            row->release();
+            ++features;
+        }
+        if (c)
+            c->release();
+    }
+    state.SetItemsProcessed(features);
+    state.SetLabel(state.range(0) ? "area relation" : "envelope relation");
+    q->release();
+    fc->release();
+}
+BENCHMARK(BM_CursorEnvelopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

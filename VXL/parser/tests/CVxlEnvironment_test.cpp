@@ -5,6 +5,8 @@
 #include "CVxlEnvironment.h"
 #include "CVxlLocale.h"
 #include "CVxlScreen.h"
+#include "CVxlSeparators.h"
+#include "CVxlUIFont.h"
 #include "VxlElementTest.h"
 #include "VxlStatus.h"
 
@@ -24,7 +26,7 @@ const VxlCase kEnvironment[] = {
      "<ENVIRONMENT>\r\n<LOCALE language=\"en\" />\r\n<SEPARATORS cs=\",\" ts=\",\"/>\r\n"
      "</ENVIRONMENT>\r\n"},
     {"<ENVIRONMENT><UIFONT name='Arial' size='10'/></ENVIRONMENT>", VXL_SUCCESS,
-     "<ENVIRONMENT>\r\n<UIFONT name=\"Arial\" size=\"10\"/>\r\n"
+     "<ENVIRONMENT>\r\n<UIFONT name=\"Arial\" size=\"10\" />\r\n"
      "<SEPARATORS cs=\",\" ts=\",\"/>\r\n</ENVIRONMENT>\r\n"},
     {"<ENVIRONMENT><LOCALE language='en'/><UIFONT size='10'/></ENVIRONMENT>",
      VXL_UIFONT_NAMENOTFOUND, nullptr},
@@ -54,6 +56,23 @@ TEST(CVxlEnvironment, FailedChildStaysAttached) {
     IVxlLocale* locale = env->getLocale();
     ASSERT_NE(locale, nullptr);
     locale->release();
+    env->release();
+}
+
+TEST(CVxlEnvironment, ChildGetters) {
+    VxlTestContext c;
+    VxlTestDom dom("<ENVIRONMENT><UIFONT name='Arial'/><LOCALE language='en'/></ENVIRONMENT>");
+    CVxlEnvironment* env = new CVxlEnvironment(c.ctx);
+    ASSERT_EQ(env->read(dom.root()), VXL_SUCCESS);
+    IVxlUIFont* font = env->getUIFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(vxlUtf8(font->getName()->getString()), "Arial");
+    font->release();
+    IVxlSeparators* separators = env->getSeparators();
+    ASSERT_NE(separators, nullptr);
+    separators->release();
+    EXPECT_EQ(env->getCapabilities(), nullptr);
+    EXPECT_EQ(env->getScreen(), nullptr);
     env->release();
 }
 

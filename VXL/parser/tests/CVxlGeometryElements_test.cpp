@@ -69,6 +69,12 @@ TEST(CVxlPolyline, Cases) {
          VXL_SUCCESS,
          "<POLYLINE>\r\n<PATH>\r\n" + pt("0", "0") + pt("1", "1") + "</PATH>\r\n<PATH>\r\n" +
              pt("2", "2") + "</PATH>\r\n</POLYLINE>\r\n"},
+        // The points of a path nested in a path belong to the inner one.
+        {"<POLYLINE><PATH><POINT x='1' y='1'/><PATH><POINT x='2' y='2'/></PATH></PATH>"
+         "</POLYLINE>",
+         VXL_SUCCESS,
+         "<POLYLINE>\r\n<PATH>\r\n" + pt("1", "1") + "</PATH>\r\n<PATH>\r\n" + pt("2", "2") +
+             "</PATH>\r\n</POLYLINE>\r\n"},
         {"<POLYLINE/>", VXL_POLYLINE_INCORRECT, ""},
         {"<POLYLINE><path><COORDS>0 0</COORDS></path></POLYLINE>", VXL_POLYLINE_INCORRECT, ""},
         {"<POLYLINE><PATH><COORDS>0 0</COORDS></PATH><PATH/></POLYLINE>", VXL_POLYLINE_INCORRECT,
@@ -123,6 +129,14 @@ TEST(CVxlPolygon, Cases) {
          VXL_SUCCESS,
          "<POLYGON>\r\n<RING>\r\n" + kWrittenSquare + "<HOLE>\r\n" + kWrittenHole +
              "</HOLE>\r\n</RING>\r\n</POLYGON>\r\n"},
+        // A ring nested in a ring keeps its own points.
+        {"<POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='10'/><POINT x='10' y='10'/>"
+         "<POINT x='10' y='0'/>" +
+             ring(kHoleCW) + "</RING></POLYGON>",
+         VXL_SUCCESS,
+         "<POLYGON>\r\n<RING>\r\n" + kWrittenSquare + "</RING>\r\n<RING>\r\n" + pt("2", "2") +
+             pt("2", "4") + pt("4", "4") + pt("4", "2") + pt("2", "2") +
+             "</RING>\r\n</POLYGON>\r\n"},
         {"<POLYGON>" + hole(kHoleCCW) + "</POLYGON>", VXL_POLYGON_INCORRECT, ""},
         {"<POLYGON/>", VXL_POLYGON_INCORRECT, ""},
         {"<POLYGON><ring><COORDS>0 0;1 1;1 0</COORDS></ring></POLYGON>", VXL_POLYGON_INCORRECT, ""},

@@ -101,6 +101,11 @@ TEST(CVxlBufferImpl, Cases) {
         // Without a layer reader a target layer is carried through as received.
         {"<BUFFER distance='1'><targetlayer id='7'/><TARGETLAYER id='8'/></BUFFER>", VXL_SUCCESS,
          "<BUFFER distance=\"1\">\r\n<targetlayer id=\"7\"/>\r\n</BUFFER>\r\n"},
+        {"<BUFFER distance='1'><TARGETLAYER name='a&quot;b'>&lt;x/&gt;<A>1 &amp; 2</A>"
+         "</TARGETLAYER></BUFFER>",
+         VXL_SUCCESS,
+         "<BUFFER distance=\"1\">\r\n<TARGETLAYER name=\"a&quot;b\">&lt;x/&gt;<A>1 &amp; "
+         "2</A></TARGETLAYER>\r\n</BUFFER>\r\n"},
     });
 }
 

@@ -90,7 +90,9 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
       m_shapeSequence(0), m_state(StateNew), m_themes(nullptr), m_placements(0),
       m_extraPlacements(0), m_placedTotal(0), m_unplacedTotal(0), m_errorCode(0),
       m_progress(progress), m_place(nullptr), m_setAside(nullptr), m_placeRoom(0),
-      m_runEnded(false) {
+      m_stripTheme(nullptr), m_vertices0(nullptr), m_vertices1(nullptr), m_flags(nullptr),
+      m_doubles0(nullptr), m_doubles1(nullptr), m_cumulative(nullptr), m_vertices0Room(0),
+      m_vertices1Room(0), m_flagsRoom(0), m_doublesRoom(0), m_cumulativeRoom(0) {
     for (ResultFile& f : m_results) {
         f.fd = -1;
         f.writePos = 0;
@@ -172,6 +174,12 @@ LabelEngine::~LabelEngine() {
     }
     std::free(m_place);
     std::free(m_setAside);
+    std::free(m_vertices0);
+    std::free(m_vertices1);
+    std::free(m_flags);
+    std::free(m_doubles0);
+    std::free(m_doubles1);
+    std::free(m_cumulative);
     // The skip lists go with the members; the strip table may outlive a
     // run that never happened.
     freeStripTable();

@@ -9,7 +9,12 @@
 //   -1 memory exhausted        -2 unsupported shape kind or step
 //   -3 call out of order       -4 store or file failure
 //   -5 stopped by the progress callback
-//   -15 unknown barrier type
+//   -7 theme index too large   -8 shape kind does not fit its theme
+//   -9 contradictory position flags
+//   -10 256 or more rotation angles   -11 a priority of 256 or more
+//   -12 the priorities give no strip  -13 more themes than announced
+//   -14 curved line labels are not built into this engine
+//   -15 unknown barrier type   -16 malformed or truncated shape buffer
 
 #include <cstdint>
 #include <unicode/umachine.h>
@@ -183,6 +188,52 @@ class LabelEngine {
     static void StartEnclosure(LE_Point* enclosure);
     static void CompleteEnclosure(LE_Point* enclosure);
 
+    // --- Strips along lines ----------------------------------------------
+    // A line record: (side gap, end gap), (height, width), then the line's
+    // vertices (window-relative). 0 placed, 1 placed over a conflict
+    // (forced), 2 not placed.
+    int CreateLineLabelStrips(LE_Point* record, int pointCount, bool force, LabelInfoRec* label,
+                              WeightEnum weight);
+    // Horizontal labels set on the line like a symbol (position 0x404).
+    int CreateLineSymbolStrips(const LE_Point* record, int pointCount, bool force,
+                               LabelInfoRec* label, WeightEnum weight);
+    void parallelOffset(LE_Point& a, LE_Point& b, double from, double to, LE_Point* enclosure,
+                        StripRec* strip);
+    void horizontalOffset(const LE_Point& a, const LE_Point& b, double* labelSize, double offset,
+                          LE_Point* enclosure, StripRec* strip);
+    void avgAreas(LE_Point* a, LE_Point* b, double* labelSize, double* deviations, double* gaps);
+    double extendLine(LE_Point* a, LE_Point* b, LE_Point* first, LE_Point* last, double* labelSize,
+                      double* deviations, LE_Point** newA, LE_Point** newB);
+    // Cuts a line to the stretch that matters for the window. changed gets
+    // the replaced first and last vertex (room for two, null when not
+    // replaced); the new first vertex, or null (count 0) when nothing is left.
+    LE_Point* quickClip(LE_Point* points, int* count, LE_Point** changed, LE_Point& savedFirst,
+                        LE_Point& savedLast);
+    // Label length from (advance width, ascent, descent) triples; fixes the
+    // triples in place.
+    static double LabelSizeFromCharSize(int count, double* characters);
+    static int SkpStripCmpFun(StripRec** a, StripRec** b, SkipListIterator<StripRec*>* it);
+    static int QSstripCmpFun(const void* a, const void* b);
+    // Work arrays: grown to count + 100; false when they cannot grow.
+    bool UpdateVertices0Memory(int count);
+    bool UpdateVertices1Memory(int count);
+    bool UpdateFlagsMemory(int count);
+    bool UpdateDoublesMemory(int count);
+    bool UpdateCumulativeDistancesMemory(int count);
+    LE_Point* vertices0() { return m_vertices0; }
+
+    // --- Strips at the ends of a line ------------------------------------
+    // Builds the theme's end-of-line specs from 15 priorities (3 rows of 5).
+    // The number of specs, or -11 / -1.
+    int PreProcessEndOfLineStrips(ThemeRec* theme, const int* priorities);
+    bool FindLineSegmentAtEnd(const LE_Point* end, int pointCount, bool atStart,
+                              double* labelSize, LE_Point& endPoint, LE_Point& direction);
+    // Strips of the current line theme at one end; the entry after the last
+    // strip written.
+    StripRec* FindLineStripsAtEnd(StripRec* strip, double* gaps, double* labelSize, bool atStart,
+                                  LE_Point endPoint, LE_Point direction, LE_Point* enclosure);
+    void setStripTheme(ThemeRec* theme) { m_stripTheme = theme; }
+
     // --- Straight placement ------------------------------------------------
     bool FindBestFeasableInterval(WeightEnum levels, int stripCount, BestInterval& best);
     int BestIntervalCompare(BestInterval& best, StripRec& strip, double start, double end);
@@ -242,6 +293,29 @@ class LabelEngine {
     int addNewTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
                     bool keepUnplaced, bool curved);
 
+    // --- Placement run: themes and shapes --------------------------------
+    // Each returns the new theme's index, or the engine's error code.
+    // Curved line labels are not part of this engine: a line theme asking
+    // for them is refused with -14 (not kept as the error code).
+    int LABENG_newPointTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
+                             bool keepUnplaced, const int* priorities, int angleCount,
+                             const double* angles);
+    int LABENG_newLineTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
+                            bool keepUnplaced, HowManyLabelsEnum howMany,
+                            LabelPositionEnum position, bool curved, const int* endPriorities);
+    int LABENG_newAreaTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
+                            bool keepUnplaced, HowManyLabelsEnum howMany);
+    // Takes in one shape: a shape buffer of shapeBytes bytes laid out like a
+    // shapefile record's content (machine byte order), the distance pair,
+    // the NUL-terminated label text, the size pair (height, width), the
+    // character sizes (curved themes only, else null), the caller's pointer
+    // and the theme index (below 0: the current theme). 0 or a negative code
+    // (-7 theme index too large, -8 kind does not fit the theme, -16 shape
+    // buffer malformed or truncated; these are not kept).
+    int LABENG_addShape(const void* shape, int64_t shapeBytes, const double* distance,
+                        const UChar* text, const double* size, const double* charSizes,
+                        void* user, int themeIndex);
+
     const double* window() const { return m_window; }
     const double* localWindow() const { return m_localWindow; }
     double maxBoxHeight() const { return m_maxBoxHeight; }
@@ -258,6 +332,14 @@ class LabelEngine {
     };
 
     int readResult(LabelCodeEnum which);
+    int placeTheme(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it, PlaceCallback callback,
+                   void* user, int* stop);
+    int placePoints(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it, PlaceCallback callback,
+                    void* user, int* stop);
+    int placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it, PlaceCallback callback,
+                   void* user, int* stop);
+    int placeAreas(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it, PlaceCallback callback,
+                   void* user, int* stop);
     void insertBox(const xBox& box);
     bool addInterval(StripRec* strip, const BarrierInterval& iv);
     void freeStripTable();
@@ -315,5 +397,12 @@ class LabelEngine {
     LabelPlace* m_place;
     LabelPlace* m_setAside;
     int32_t m_placeRoom; // segments the place records hold
-    bool m_runEnded;
+    ThemeRec* m_stripTheme; // theme of the line label being stripped
+    LE_Point* m_vertices0;
+    LE_Point* m_vertices1;
+    char* m_flags;
+    double* m_doubles0;
+    double* m_doubles1;
+    double* m_cumulative;
+    int m_vertices0Room, m_vertices1Room, m_flagsRoom, m_doublesRoom, m_cumulativeRoom;
 };

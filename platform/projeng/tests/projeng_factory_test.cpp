@@ -230,6 +230,18 @@ TEST(Factory, CodeInTextMustMatchTheDefinition) {
     Cs ok(pe_coordsys_from_string(right.c_str()));
     ASSERT_TRUE(ok);
     EXPECT_EQ(pe_factory_code(ok.get()), 32633);
+    // A wrong or garbled code does not hide the system's own code.
+    for (const char* claim : {"AUTHORITY[\"EPSG\",4326]", "AUTHORITY[\"EPSG\",385=7]"}) {
+        std::string wrong(right);
+        wrong.replace(wrong.find("AUTHORITY[\"EPSG\",32633]"), strlen("AUTHORITY[\"EPSG\",32633]"),
+                      claim);
+        Cs cs2(pe_coordsys_from_string(wrong.c_str()));
+        ASSERT_TRUE(cs2) << claim;
+        EXPECT_EQ(pe_factory_code(cs2.get()), 32633) << claim;
+        Cs back(pe_coordsys_from_string(text(cs2.get()).c_str()));
+        ASSERT_TRUE(back) << claim;
+        EXPECT_EQ(pe_factory_code(back.get()), 32633) << claim;
+    }
 }
 
 TEST(Factory, TextNeverNamesAnotherSystem) {

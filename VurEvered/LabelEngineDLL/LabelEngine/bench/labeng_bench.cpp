@@ -1,13 +1,16 @@
-// Speed of the label engine's foundations: skip-list insertion and search,
-// record store traffic and polyline simplification.
+// Speed of the label engine: skip-list insertion and search, record store
+// traffic, polyline simplification, and point labels placed against the
+// conflict index.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "Between.h"
+#include "LabelEngine.h"
 #include "MemList.h"
 #include "SkipList.h"
 
@@ -158,6 +161,46 @@ void BM_MemListPutGet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * records * 2);
 }
 BENCHMARK(BM_MemListPutGet)->Unit(benchmark::kMillisecond);
+
+// Point labels with all eight positions in a 1024 x 768 window: strips,
+// blocked intervals, the interval search and the growing box index.
+void BM_PointLabelPlacement(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const double window[4] = {0, 0, 1024, 768};
+    const int priorities[8] = {1, 2, 1, 2, 1, 2, 1, 2};
+    int placed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<LabelEngine> e(new LabelEngine(window, 1, 1, nullptr, nullptr));
+        e->addNewTheme(WeightNone, WeightHigh, 0, false, false);
+        ThemeRec* t = &e->themes()[0];
+        t->type = ThemePoint;
+        e->PreProcessPointStrips(t, priorities, 0, nullptr);
+        std::vector<LabelInfoRec> labels(static_cast<size_t>(points),
+                                         LabelInfoRec{0, nullptr, nullptr, t, 0, 1, 0});
+        RandomGenerator rnd(7);
+        std::vector<double> records(static_cast<size_t>(points) * 6);
+        for (int i = 0; i < points; ++i) {
+            double* r = &records[static_cast<size_t>(i) * 6];
+            r[0] = r[1] = 4;
+            r[2] = rnd.RandomUniform(8, 12);
+            r[3] = rnd.RandomUniform(30, 90);
+            r[4] = rnd.RandomUniform(0, 1024);
+            r[5] = rnd.RandomUniform(0, 768);
+        }
+        state.ResumeTiming();
+        placed = 0;
+        for (int i = 0; i < points; ++i)
+            placed += e->CreatePointLabelStrips(&records[static_cast<size_t>(i) * 6], false,
+                                                &labels[static_cast<size_t>(i)], WeightHigh) == 0;
+        state.PauseTiming();
+        e.reset(); // the engine goes while the clock stands
+        state.ResumeTiming();
+    }
+    state.counters["placed"] = placed;
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_PointLabelPlacement)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

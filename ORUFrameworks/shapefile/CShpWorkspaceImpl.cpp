@@ -1,0 +1,241 @@
+#include "CShpWorkspaceImpl.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "CDbfTable.h"
+#include "COruCoordSys.h"
+#include "COruDatasetCollectionImpl.h"
+#include "COruFieldCollectionImpl.h"
+#include "COruFieldImpl.h"
+#include "CShpShapeFileImpl.h"
+#include "IOruFeatureClass.h"
+#include "IOruField.h"
+#include "IOruFieldCollection.h"
+#include "kellutil.h"
+#include "shpfilenames.h"
+
+namespace {
+
+std::string utf8(const COruUString& s) {
+    COruUString copy(s);
+    const char* p = copy.getUTF8EncodedBuffer();
+    std::string out = p ? p : "";
+    copy.releaseCharBuffer();
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+CShpWorkspaceImpl::CShpWorkspaceImpl(const COruUString& name, const COruUString& directory,
+                                     const COruUString& indexDirectory, const COruUString& codePage,
+                                     int checkChanges, int useAttributeIndex)
+    : m_pDatasets(new COruDatasetCollectionImpl(0)),
+      m_directory(directory),
+      m_indexDirectory(indexDirectory),
+      m_name(name),
+      m_pCoordSys(new COruCoordSys()),
+      m_codePage(codePage),
+      m_checkChanges(checkChanges),
+      m_useAttributeIndex(useAttributeIndex) {}
+
+CShpWorkspaceImpl::CShpWorkspaceImpl(const COruUString& name, const COruUString& directory,
+                                     const COruUString& codePage, int checkChanges, int useAttributeIndex)
+    : m_pDatasets(new COruDatasetCollectionImpl(0)),
+      m_directory(directory),
+      m_name(name),
+      m_codePage(codePage),
+      m_checkChanges(checkChanges),
+      m_useAttributeIndex(useAttributeIndex) {
+    COruCoordSys* cs = new COruCoordSys();
+    if (cs)
+        cs->setCoordSysID(4326);
+    m_pCoordSys = cs;
+}
+
+CShpWorkspaceImpl::~CShpWorkspaceImpl() {
+    oruRelease(m_pCoordSys);
+    oruRelease(m_pDatasets);
+}
+
+void CShpWorkspaceImpl::add(CShpShapeFileImpl* dataset) {
+    if (m_pDatasets && dataset)
+        m_pDatasets->set(int(m_pDatasets->getObjectCount()), dataset);
+}
+
+IOruDatasetCollection* CShpWorkspaceImpl::getDatasets() const {
+    const_cast<CShpWorkspaceImpl*>(this)->scanDirectory();
+    return m_pDatasets;
+}
+
+IOruDataset* CShpWorkspaceImpl::getDataset(const COruUString& name) {
+    if (!m_pDatasets)
+        return nullptr;
+    if (IOruDataset* found = m_pDatasets->get(name))
+        return found;
+    CShpShapeFileImpl* fc = openDataset(name);
+    if (!fc)
+        return nullptr;
+    add(fc);
+    return fc;  // the caller's reference; the collection holds its own
+}
+
+void CShpWorkspaceImpl::setDefaultCoordSys(IOruCoordSys* coordSys) {
+    if (coordSys)
+        coordSys->addRef();
+    oruRelease(m_pCoordSys);
+    m_pCoordSys = coordSys;
+}
+
+IOruCoordSys* CShpWorkspaceImpl::getDefaultCoordSys() {
+    if (m_pCoordSys)
+        m_pCoordSys->addRef();
+    return m_pCoordSys;
+}
+
+CShpShapeFileImpl* CShpWorkspaceImpl::openDataset(const COruUString& name) {
+    if (!CDbfTable::isSafeTableName(name))
+        return nullptr;
+    const std::string base = utf8(m_directory) + "/" + utf8(name);
+    for (const char* ext : {".dbf", ".shp", ".shx"}) {
+        if (shpFindSideFile(base, ext).empty()) {
+            COruUString n(name);
+            Formattable a(n), b(m_directory);
+            printMsg(1, "kellshp", "msgFILENOTFOUND", &a, &b);
+            return nullptr;
+        }
+    }
+    return openShapeFile(name);
+}
+
+CShpShapeFileImpl* CShpWorkspaceImpl::openShapeFile(const COruUString& name) {
+    CShpShapeFileImpl* fc = new CShpShapeFileImpl(m_directory, name, this, m_indexDirectory, m_codePage,
+                                                  m_checkChanges, m_useAttributeIndex);
+    if (!fc)
+        return nullptr;
+    COruUString path(m_directory);
+    path.addFile(name);
+    m_lastOpenResult = fc->open();
+    if (m_lastOpenResult != 0) {
+        fc->release();
+        if (m_lastOpenResult == -2) {
+            Formattable a(path);
+            printMsg(1, "kellshp", "msgFILELOCKED", &a);
+            sendMsg("kellshp", "msgFILELOCKED", &a);
+        }
+        return nullptr;
+    }
+    IOruFieldCollection* fields = fc->getFields();
+    const int count = fields ? fields->getFieldCount() : 0;
+    if (count < 1) {
+        oruRelease(fields);
+        fc->release();
+        Formattable a(path);
+        printMsg(1, "kellshp", "msgINVALIDDBFFILE", &a);
+        return nullptr;
+    }
+    for (int i = 1; i < count; ++i) {
+        IOruField* fi = fields->getField(i);
+        for (int j = 0; fi && j < i; ++j) {
+            IOruField* fj = fields->getField(j);
+            bool same = fj && fj->getName() == fi->getName();
+            oruRelease(fj);
+            if (same) {
+                Formattable a(fi->getName()), b(path);
+                printMsg(1, "kellshp", "msgDUPLICATEDFIELD", &a, &b);
+                fi->release();
+                fields->release();
+                fc->release();
+                return nullptr;
+            }
+        }
+        oruRelease(fi);
+    }
+    fields->release();
+    return fc;
+}
+
+void CShpWorkspaceImpl::scanDirectory() {
+    const std::string dir = utf8(m_directory);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    // Base names by extension, as the directory spells them.
+    std::map<std::string, std::string> shp, shx, dbf;  // lower-case base -> base
+    while (dirent* e = ::readdir(d)) {
+        std::string entry = e->d_name;
+        size_t dot = entry.find_last_of('.');
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        std::string base = entry.substr(0, dot), ext = lower(entry.substr(dot));
+        if (ext == ".shp")
+            shp[lower(base)] = base;
+        else if (ext == ".shx")
+            shx[lower(base)] = base;
+        else if (ext == ".dbf")
+            dbf[lower(base)] = base;
+    }
+    ::closedir(d);
+    for (const auto& [key, base] : shp) {
+        if (!shx.count(key) || !dbf.count(key))
+            continue;
+        COruUString name(base.c_str(), "UTF-8");
+        if (IOruDataset* known = m_pDatasets->get(name)) {
+            known->release();
+            continue;
+        }
+        if (CShpShapeFileImpl* fc = openShapeFile(name)) {
+            add(fc);
+            fc->release();
+        }
+    }
+}
+
+IOruFieldCollection* CShpWorkspaceImpl::getTableFields(const COruUString& tableName) {
+    if (IOruDataset* ds = m_pDatasets ? m_pDatasets->get(tableName) : nullptr) {
+        IOruFeatureClass* fcl = static_cast<IOruFeatureClass*>(ds->queryInterface(ORU_IID_TABLE));
+        ds->release();
+        IOruFieldCollection* fields = fcl ? fcl->getFields() : nullptr;
+        oruRelease(fcl);
+        if (!fields)
+            return nullptr;
+        COruFieldCollectionImpl* out = new COruFieldCollectionImpl(0);
+        int k = 0;
+        for (int i = 0; i < fields->getFieldCount(); ++i) {
+            IOruField* f = fields->getField(i);
+            if (f && f->getType() != -99 && f->getType() != -98) {
+                COruUString qualified(tableName);
+                qualified += COruUString(".");
+                qualified += f->getName();
+                COruFieldImpl* q = new COruFieldImpl(qualified, long(f->getSize()), short(f->getPrecision()),
+                                                     f->getType());
+                out->set(k++, q);
+                q->release();
+            }
+            oruRelease(f);
+        }
+        fields->release();
+        return out;
+    }
+    // Table names stay inside the workspace directory.
+    if (!CDbfTable::isSafeTableName(tableName))
+        return nullptr;
+    CDbfTable table(true);
+    table.setCodePage(m_codePage);
+    COruUString empty;
+    if (table.open(m_directory, tableName, empty, COruUString("#ALL#"), empty, empty, m_checkChanges != 0,
+                   m_useAttributeIndex != 0) != 0)
+        return nullptr;
+    return table.getFields();
+}

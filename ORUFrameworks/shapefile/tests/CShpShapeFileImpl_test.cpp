@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "COruQueryImpl.h"
+#include "COruVariant.h"
+#include "CShpFilePool.h"
+#include "CShpRTreeManager.h"
+#include "CShpShapeFileImpl.h"
+#include "IOruCoordSys.h"
+#include "IOruCursor.h"
+#include "IOruEnvelope.h"
+#include "IOruFeature.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruField.h"
+#include "IOruFieldCollection.h"
+#include "shptesthelp.h"
+
+using shptest::TempDir;
+
+namespace {
+
+// A directory holding copies of shapefiles (all their side files).
+struct Data {
+    TempDir dir;
+    void copy(const std::string& source, const std::string& name) {
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".sbn", ".sbx"}) {
+            std::string from = source + ext;
+            if (::access(from.c_str(), R_OK) == 0)
+                shptest::copyFile(from, dir.file(name + ext));
+        }
+    }
+};
+
+std::string shared(const std::string& rel) {
+    std::string p = shptest::sharedData(rel + ".shp");
+    return p.empty() ? p : p.substr(0, p.size() - 4);
+}
+
+CShpShapeFileImpl* make(const std::string& dir, const char* name, const std::string& indexDir = "") {
+    return new CShpShapeFileImpl(COruUString(dir.c_str()), COruUString(name), nullptr,
+                                 COruUString(indexDir.c_str()), COruUString(), 1, 0);
+}
+
+int countAll(CShpShapeFileImpl* fc, const char* subfields) {
+    COruQueryImpl* q = new COruQueryImpl(COruUString(subfields), COruUString(), COruUString());
+    IOruCursor* c = fc->search(q);
+    int n = -1;
+    if (c) {
+        n = 0;
+        while (c->hasMore()) {
+            IOruRow* row = c->next();
+            EXPECT_NE(row, nullptr) << "null while hasMore";
+            if (!row)
+                break;
+            row->release();
+            ++n;
+        }
+        c->release();
+    }
+    q->release();
+    return n;
+}
+
+} // namespace
+
+TEST(CShpShapeFileImpl, OpensARealPolygonLayer) {
+    std::string src = shared("fiona-tests/coutwildrnp");
+    ASSERT_FALSE(src.empty());
+    Data d;
+    d.copy(src, "wild");
+    CShpShapeFileImpl* fc = make(d.dir.path(), "wild");
+    ASSERT_EQ(fc->open(), 0);
+    EXPECT_EQ(fc->getOpenCount(), 1);
+    EXPECT_EQ(fc->getShapeCount(), 67);
+    EXPECT_EQ(fc->getFeatureType(), ORU_FEATURE_AREA);
+    EXPECT_EQ(fc->getShapeFieldName(), COruUString("#SHAPE#"));
+    EXPECT_FALSE(fc->usesSpatialIndex());  // no pair, no index directory
+    IOruEnvelope* ext = fc->getExtent();
+    ASSERT_NE(ext, nullptr);
+    EXPECT_DOUBLE_EQ(ext->getMinX(), -113.56424713134766);
+    EXPECT_DOUBLE_EQ(ext->getMinY() + ext->getHeight(), 41.99627685546875);
+    ext->release();
+    EXPECT_GT(fc->getFieldCount(), 0);
+    EXPECT_NE(fc->getCoordSys(), nullptr);  // from the .prj
+    fc->getCoordSys()->release();
+    fc->getCoordSys()->release();
+    EXPECT_EQ(fc->getCodePage(), COruUString("ISO-8859-1"));  // the .cpg, trimmed
+
+    IOruRow* all = fc->getRecord(1, COruUString("#ALL#"));
+    ASSERT_NE(all, nullptr);
+    IOruFeature* feature = static_cast<IOruFeature*>(all->queryInterface(ORU_IID_FEATURE));
+    ASSERT_NE(feature, nullptr);
+    IOruFeatureGeometry* g = feature->getGeometry();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->getType(), 3);
+    g->release();
+    feature->release();
+    EXPECT_GE(all->find(COruUString("#SHAPE#")), 0);
+    const int allFields = all->getFieldCount();
+    all->release();
+
+    IOruField* first = fc->getField(0);
+    ASSERT_NE(first, nullptr);
+    IOruRow* one = fc->getRecord(1, first->getName());
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->getFieldCount(), 1);
+    EXPECT_LT(one->getFieldCount(), allFields);
+    IOruFeature* withShape = static_cast<IOruFeature*>(one->queryInterface(ORU_IID_FEATURE));
+    ASSERT_NE(withShape, nullptr);  // the shape comes along
+    withShape->release();
+    one->release();
+    first->release();
+
+    EXPECT_EQ(countAll(fc, "#ALL#"), 67);
+    COruQueryImpl* q = new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString());
+    EXPECT_EQ(fc->getRecCount(q), 67);
+    EXPECT_EQ(q->getSubFields(), COruUString("#ALL#"));
+    q->release();
+    EXPECT_EQ(fc->getRecCount(nullptr), 67);
+    fc->release();
+    EXPECT_EQ(g_ShpFilePool.sharedFileCount(), 0);
+}
+
+TEST(CShpShapeFileImpl, HeaderOnlyAndNullShapeFiles) {
+    Data d;
+    d.copy(shptest::fixture("shapetype"), "empty");
+    d.copy(shptest::fixture("dtype"), "nulls");
+    CShpShapeFileImpl* empty = make(d.dir.path(), "empty");
+    ASSERT_EQ(empty->open(), 0);
+    EXPECT_EQ(empty->getShapeCount(), 0);
+    EXPECT_EQ(countAll(empty, "#ALL#"), 0);
+    empty->release();
+
+    CShpShapeFileImpl* nulls = make(d.dir.path(), "nulls");
+    ASSERT_EQ(nulls->open(), 0);
+    EXPECT_EQ(nulls->getFeatureType(), ORU_FEATURE_UNKNOWN);
+    IOruRow* row = nulls->getRecord(1, COruUString("#ALL#"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->queryInterface(ORU_IID_FEATURE), nullptr);  // a row, no shape
+    row->release();
+    nulls->release();
+}
+
+TEST(CShpShapeFileImpl, MissingFilesFailTheOpenAndAReopenWorks) {
+    Data d;
+    d.copy(shptest::fixture("point"), "p");
+    ASSERT_EQ(::rename(d.dir.file("p.shx").c_str(), d.dir.file("p.hidden").c_str()), 0);
+    CShpShapeFileImpl* fc = make(d.dir.path(), "p");
+    EXPECT_EQ(fc->open(), -1);
+    EXPECT_EQ(fc->getOpenCount(), 0);
+    ASSERT_EQ(::rename(d.dir.file("p.hidden").c_str(), d.dir.file("p.shx").c_str()), 0);
+    EXPECT_EQ(fc->open(), 0);
+    EXPECT_EQ(fc->getShapeCount(), 1);
+    fc->release();
+
+    // A truncated main file is refused, not read past its end.
+    auto shp = shptest::readFile(d.dir.file("p.shp"));
+    shp.resize(shp.size() - 8);
+    shptest::writeFile(d.dir.file("p.shp"), shp);
+    fc = make(d.dir.path(), "p");
+    EXPECT_NE(fc->open(), 0);
+    fc->release();
+}
+
+TEST(CShpShapeFileImpl, TwoFeatureClassesShareOneRTree) {
+    Data d;
+    d.copy(shptest::fixture("polygon"), "poly");
+    const int before = RTreeManager.getCount();
+    CShpShapeFileImpl* a = make(d.dir.path(), "poly");
+    CShpShapeFileImpl* b = make(d.dir.path(), "poly");
+    ASSERT_EQ(a->open(), 0);
+    ASSERT_EQ(b->open(), 0);
+    EXPECT_EQ(RTreeManager.getCount(), before + 1);
+    a->release();
+    EXPECT_EQ(RTreeManager.getCount(), before + 1);
+    b->release();
+    EXPECT_EQ(RTreeManager.getCount(), before);
+}
+
+TEST(CShpShapeFileImpl, IndexDirectoryAndCloneCarryTheSettings) {
+    std::string src = shared("tiger-pelias/tl_2024_30059_addrfeat");
+    ASSERT_FALSE(src.empty());
+    Data d;
+    TempDir indexes;
+    d.copy(src, "roads");
+    CShpShapeFileImpl* fc = make(d.dir.path(), "roads", indexes.path());
+    ASSERT_EQ(fc->open(), 0);
+    EXPECT_TRUE(fc->usesSpatialIndex());
+    EXPECT_EQ(::access(d.dir.file("roads.sbn").c_str(), F_OK), -1);  // nothing beside the data
+    CShpShapeFileImpl* copy = static_cast<CShpShapeFileImpl*>(fc->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getOpenCount(), 0);
+    EXPECT_EQ(copy->getIndexDirectory(), fc->getIndexDirectory());
+    ASSERT_EQ(copy->open(), 0);
+    EXPECT_EQ(countAll(copy, "#ID#"), 666);
+    copy->release();
+    fc->release();
+}

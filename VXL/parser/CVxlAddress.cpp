@@ -1,0 +1,43 @@
+#include "CVxlAddress.h"
+
+#include "COruObjectList.h"
+#include "CVxlGCTag.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+CVxlAddress::CVxlAddress(CContext* parent) : TVxlObject(parent), m_pTags(new COruObjectList()) {}
+
+CVxlAddress::~CVxlAddress() { oruRelease(m_pTags); }
+
+int CVxlAddress::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        if (!vxlIsNamed(child, u"GCTAG"))
+            continue;
+        CVxlGCTag* tag = new CVxlGCTag(context());
+        int status = tag->read(child);
+        if (status == VXL_SUCCESS)
+            m_pTags->add(tag);
+        tag->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return m_pTags->isEmpty() ? VXL_ADDRESS_GCTAGNOTFOUND : VXL_SUCCESS;
+}
+
+COruObjectList* CVxlAddress::getGCTags() {
+    m_pTags->addRef();
+    return m_pTags;
+}
+
+void CVxlAddress::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<ADDRESS>\r\n");
+    for (COruPosition* pos = m_pTags->getHeadPosition(); pos;) {
+        IOruObject* o = m_pTags->getNext(pos);
+        static_cast<CVxlGCTag*>(o)->toString(out, formatter);
+        o->release();
+    }
+    out.append(u"</ADDRESS>\r\n");
+}

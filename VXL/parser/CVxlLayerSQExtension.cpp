@@ -1,0 +1,72 @@
+#include "CVxlLayerSQExtension.h"
+
+#include <xercesc/dom/DOM.hpp>
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlStoredQuery.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+CVxlLayerSQExtension::CVxlLayerSQExtension(CContext* parent)
+    : TVxlObject(parent), m_pQueries(new COruObjectList()) {
+    initAttributes(m_type);
+}
+
+CVxlLayerSQExtension::CVxlLayerSQExtension(COruUString& prefix, CContext* parent)
+    : CVxlLayerSQExtension(parent) {
+    m_prefix = prefix;
+}
+
+CVxlLayerSQExtension::~CVxlLayerSQExtension() { oruRelease(m_pQueries); }
+
+int CVxlLayerSQExtension::read(xercesc::DOMElement* element) {
+    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
+    if (!m_type.isSet())
+        return VXL_EXTENSION_TYPENOTFOUND;
+    vxlTagName(element, m_tagName);
+    xercesc::DOMElement* container = nullptr;
+    if (!findChild(element, "STOREDQUERIES", &container))
+        return VXL_SQUERYEXT_STOREDQUERIESNOTFOUND;
+    // Stored queries at any depth below the container, in document order.
+    xercesc::DOMNodeList* found =
+        container->getElementsByTagName(reinterpret_cast<const XMLCh*>(u"STOREDQUERY"));
+    XMLSize_t count = found ? found->getLength() : 0;
+    if (count == 0)
+        return VXL_SQUERYEXT_NOONESTOREDQUERYFOUND;
+    for (XMLSize_t i = 0; i < count; ++i) {
+        auto* child = static_cast<xercesc::DOMElement*>(found->item(i));
+        CVxlStoredQuery* query = new CVxlStoredQuery(m_prefix, context());
+        int status = query->read(child);
+        if (status == VXL_SUCCESS)
+            m_pQueries->add(query);
+        query->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+COruObjectList* CVxlLayerSQExtension::getStoredQueries() {
+    m_pQueries->addRef();
+    return m_pQueries;
+}
+
+void CVxlLayerSQExtension::fixShapeField(COruUString& shapeField) {
+    for (COruPosition* pos = m_pQueries->getHeadPosition(); pos;) {
+        IOruObject* o = m_pQueries->getNext(pos);
+        static_cast<CVxlStoredQuery*>(o)->fixShapeField(shapeField);
+        o->release();
+    }
+}
+
+void CVxlLayerSQExtension::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<EXTENSION type=\"StoredQuery\">\r\n<STOREDQUERIES>\r\n");
+    for (COruPosition* pos = m_pQueries->getHeadPosition(); pos;) {
+        IOruObject* o = m_pQueries->getNext(pos);
+        static_cast<CVxlStoredQuery*>(o)->toString(out, formatter);
+        o->release();
+    }
+    out.append(u"</STOREDQUERIES>\r\n</EXTENSION>\r\n");
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlLayerSQExtension.h"
+#include "TVxlObject.h"
+
+class COruObjectList;
+
+// EXTENSION of type storedquery: every STOREDQUERY below its first
+// STOREDQUERIES child (at least one).
+class CVxlLayerSQExtension
+    : public TVxlObject<IVxlLayerSQExtension, VXL_IID_LAYEREXTENSION, VXL_IID_LAYERSQEXTENSION> {
+  public:
+    explicit CVxlLayerSQExtension(CContext* parent);
+    CVxlLayerSQExtension(COruUString& prefix, CContext* parent);
+    ~CVxlLayerSQExtension() override;
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    CVxlAttrImpl* getType() override { return &m_type; }
+    COruObjectList* getStoredQueries() override;
+    void fixShapeField(COruUString& shapeField) override;
+
+  private:
+    COruObjectList* m_pQueries;
+    CVxlAttrImpl m_type;
+    COruUString m_prefix;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlLayerUnknownExtension.h"
+#include "TVxlObject.h"
+
+// EXTENSION of a type the protocol does not interpret: its type (required)
+// and the whole element kept as text for writing it back.
+class CVxlLayerUnknownExtension
+    : public TVxlObject<IVxlLayerUnknownExtension, VXL_IID_LAYEREXTENSION,
+                        VXL_IID_LAYERUNKNOWNEXTENSION> {
+  public:
+    explicit CVxlLayerUnknownExtension(CContext* parent);
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    CVxlAttrImpl* getType() override { return &m_type; }
+    CVxlAttrImpl* getExtString() override { return &m_extString; }
+
+  private:
+    CVxlAttrImpl m_extString;
+    CVxlAttrImpl m_type;
+};

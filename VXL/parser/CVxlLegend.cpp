@@ -1,0 +1,99 @@
+#include "CVxlLegend.h"
+
+#include <xercesc/dom/DOM.hpp>
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlLegendLayer.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+using namespace xercesc;
+
+namespace {
+struct LegendAttr {
+    const char16_t* name;
+    CVxlAttr::AttrType type;
+};
+
+// In reading order, matching the index enumeration of the class.
+const LegendAttr kAttrs[] = {
+    {u"title", CVxlAttr::STRING},          {u"font", CVxlAttr::STRING},
+    {u"width", CVxlAttr::INT},             {u"height", CVxlAttr::INT},
+    {u"autoextend", CVxlAttr::BOOL},       {u"display", CVxlAttr::BOOL},
+    {u"backgroundcolor", CVxlAttr::COLOR}, {u"transcolor", CVxlAttr::COLOR},
+    {u"cellspacing", CVxlAttr::INT},       {u"reverseorder", CVxlAttr::BOOL},
+    {u"cansplit", CVxlAttr::BOOL},         {u"splittext", CVxlAttr::STRING},
+    {u"columns", CVxlAttr::INT},           {u"swatchwidth", CVxlAttr::INT},
+    {u"swatchheight", CVxlAttr::INT},      {u"titlefontsize", CVxlAttr::INT},
+    {u"layerfontsize", CVxlAttr::INT},     {u"valuefontsize", CVxlAttr::INT},
+    {u"titlefontcolor", CVxlAttr::COLOR},  {u"layerfontcolor", CVxlAttr::COLOR},
+    {u"valuefontcolor", CVxlAttr::COLOR},  {u"titlefontstyle", CVxlAttr::STRING},
+    {u"layerfontstyle", CVxlAttr::STRING}, {u"valuefontstyle", CVxlAttr::STRING},
+    {u"antialiasing", CVxlAttr::BOOL},
+};
+static_assert(sizeof(kAttrs) / sizeof(kAttrs[0]) == 25, "one entry per legend attribute");
+} // namespace
+
+CVxlLegend::CVxlLegend(CContext* parent) : TVxlObject(parent) {
+    CFormatter* f = getFormatter();
+    for (CVxlAttrImpl& a : m_attrs)
+        a.setFormatter(f);
+    m_nodeString.setFormatter(f);
+    oruRelease(f);
+}
+
+CVxlLegend::~CVxlLegend() {
+    oruRelease(m_pLayers);
+    if (m_pDocument)
+        m_pDocument->release();
+}
+
+int CVxlLegend::read(DOMElement* element) {
+    if (!element)
+        return VXL_FAILURE;
+    // Copying and writing walk the whole subtree: refuse one deeper than any
+    // real legend before it can exhaust the stack.
+    if (vxlSubtreeDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+        return VXL_FAILURE;
+    if (!m_pDocument) {
+        m_pDocument = element->getOwnerDocument()->getImplementation()->createDocument();
+        m_pNode = m_pDocument->importNode(element, true);
+    }
+    vxlTagName(element, m_tagName);
+    for (int i = 0; i < ATTR_COUNT; ++i)
+        m_attrs[i].set(vxlAttribute(element, kAttrs[i].name), kAttrs[i].type, false);
+
+    COruUString text(u" ");
+    toStringEscaped(text, element, nullptr);
+    m_nodeString.set(text);
+
+    DOMElement* layers = nullptr;
+    if (!findChild(element, "LAYERS", &layers))
+        return VXL_SUCCESS;
+    if (!m_pLayers)
+        m_pLayers = new COruObjectList();
+    for (DOMElement* child = vxlFirstElement(layers); child; child = vxlNextElement(child)) {
+        if (!vxlIsNamed(child, u"LAYER"))
+            continue;
+        CVxlLegendLayer* layer = new CVxlLegendLayer(context());
+        int status = layer->read(child);
+        if (status == VXL_SUCCESS)
+            m_pLayers->add(layer);
+        layer->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+COruObjectList* CVxlLegend::getLegendLayers() {
+    if (m_pLayers)
+        m_pLayers->addRef();
+    return m_pLayers;
+}
+
+void CVxlLegend::toString(COruUString& out, CFormatter*) {
+    out.append(m_nodeString.getString()).append(u"\r\n");
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlLegendLayer.h"
+#include "TVxlObject.h"
+
+// LAYER of a legend's LAYERS: the id of a map layer (required).
+class CVxlLegendLayer : public TVxlObject<IVxlLegendLayer, VXL_IID_LEGENDLAYER> {
+  public:
+    explicit CVxlLegendLayer(CContext* parent);
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    CVxlAttrImpl* getID() override { return &m_id; }
+
+  private:
+    CVxlAttrImpl m_id;
+};

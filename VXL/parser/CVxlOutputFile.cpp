@@ -1,0 +1,62 @@
+#include "CVxlOutputFile.h"
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlOutput.h"
+#include "CVxlOutputField.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+CVxlOutputFile::CVxlOutputFile(CContext* parent)
+    : TVxlObject(parent), m_pFields(new COruObjectList()) {
+    initAttributes(m_file);
+}
+
+CVxlOutputFile::CVxlOutputFile(COruUString& prefix, CContext* parent) : CVxlOutputFile(parent) {
+    m_prefix = prefix;
+}
+
+CVxlOutputFile::~CVxlOutputFile() { oruRelease(m_pFields); }
+
+int CVxlOutputFile::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_file.set(vxlAttribute(element, u"file"), CVxlAttr::STRING, false);
+    // The extract is written under this name: it must not name another
+    // directory.
+    if (m_file.isSet() && !CVxlOutput::isPlainFileName(m_file.getString())) {
+        m_file.set(u"", CVxlAttr::STRING, false);
+        return VXL_FAILURE;
+    }
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        if (!vxlIsNamed(child, u"OUTPUTFIELD"))
+            continue;
+        CVxlOutputField* field = new CVxlOutputField(m_prefix, context());
+        int status = field->read(child);
+        if (status == VXL_SUCCESS)
+            m_pFields->add(field);
+        field->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+COruObjectList* CVxlOutputFile::getOutputFields() {
+    m_pFields->addRef();
+    return m_pFields;
+}
+
+void CVxlOutputFile::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<OUTPUTFILE");
+    if (m_file.isSet())
+        vxlAppendAttr(out, u"file", m_file, formatter, true);
+    out.append(u">\r\n");
+    for (COruPosition* pos = m_pFields->getHeadPosition(); pos;) {
+        IOruObject* o = m_pFields->getNext(pos);
+        static_cast<CVxlOutputField*>(o)->toString(out, formatter);
+        o->release();
+    }
+    out.append(u"</OUTPUTFILE>\r\n");
+}

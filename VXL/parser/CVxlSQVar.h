@@ -1,0 +1,31 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlSQVar.h"
+#include "TVxlObject.h"
+
+class CVxlField;
+
+// SQVAR: name, position and its first FIELD child (required).
+class CVxlSQVar : public TVxlObject<IVxlSQVar, VXL_IID_SQVAR> {
+  public:
+    explicit CVxlSQVar(CContext* parent);
+    CVxlSQVar(COruUString& prefix, CContext* parent);
+    ~CVxlSQVar() override;
+
+    int read(xercesc::DOMElement* element);
+    void fixShapeField(COruUString& shapeField);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    IVxlField* getField() override;
+    CVxlAttrImpl* getName() override { return &m_name; }
+    CVxlAttrImpl* getPosition() override { return &m_position; }
+
+  private:
+    CVxlField* m_pField = nullptr;
+    CVxlAttrImpl m_name;
+    CVxlAttrImpl m_position;
+    COruUString m_prefix;
+};

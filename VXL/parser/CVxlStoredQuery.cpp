@@ -1,0 +1,84 @@
+#include "CVxlStoredQuery.h"
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlQueryImpl.h"
+#include "CVxlSQVar.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+CVxlStoredQuery::CVxlStoredQuery(CContext* parent)
+    : TVxlObject(parent), m_pVars(new COruObjectList()) {
+    initAttributes(m_name);
+}
+
+CVxlStoredQuery::CVxlStoredQuery(COruUString& prefix, CContext* parent)
+    : CVxlStoredQuery(parent) {
+    m_prefix = prefix;
+}
+
+CVxlStoredQuery::~CVxlStoredQuery() {
+    oruRelease(m_pQuery);
+    oruRelease(m_pVars);
+}
+
+int CVxlStoredQuery::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        int status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"QUERY")) {
+            if (m_pQuery)
+                continue; // only the first query counts
+            m_pQuery = new CVxlQueryImpl(m_prefix, context());
+            status = m_pQuery->read(child);
+        } else if (vxlIsNamed(child, u"SQVAR")) {
+            CVxlSQVar* var = new CVxlSQVar(m_prefix, context());
+            status = var->read(child);
+            if (status == VXL_SUCCESS)
+                m_pVars->add(var);
+            var->release();
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+void CVxlStoredQuery::fixShapeField(COruUString& shapeField) {
+    if (m_pQuery)
+        m_pQuery->fixShapeField(shapeField);
+    for (COruPosition* pos = m_pVars->getHeadPosition(); pos;) {
+        IOruObject* o = m_pVars->getNext(pos);
+        static_cast<CVxlSQVar*>(o)->fixShapeField(shapeField);
+        o->release();
+    }
+}
+
+IVxlQuery* CVxlStoredQuery::getQuery() {
+    if (m_pQuery)
+        m_pQuery->addRef();
+    return m_pQuery;
+}
+
+COruObjectList* CVxlStoredQuery::getSQVars() {
+    m_pVars->addRef();
+    return m_pVars;
+}
+
+void CVxlStoredQuery::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<STOREDQUERY");
+    if (m_name.isSet())
+        vxlAppendAttr(out, u"name", m_name, formatter, true);
+    out.append(u">\r\n");
+    if (m_pQuery)
+        m_pQuery->toString(out, formatter);
+    for (COruPosition* pos = m_pVars->getHeadPosition(); pos;) {
+        IOruObject* o = m_pVars->getNext(pos);
+        static_cast<CVxlSQVar*>(o)->toString(out, formatter);
+        o->release();
+    }
+    out.append(u"</STOREDQUERY>\r\n");
+}
