@@ -8,6 +8,8 @@ cd "$here"
 bash scripts/install-deps.sh
 
 build="${ORU_RUN_BUILD_DIR:-build/release}"
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -7,6 +7,9 @@ cd "$here"
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
+# One compiler cache for every checkout of the project on this machine.
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
 build="${ORU_TEST_BUILD_DIR:-build/test}"
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \

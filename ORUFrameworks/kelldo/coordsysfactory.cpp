@@ -2,8 +2,13 @@
 
 #include <atomic>
 
+#include "COruCoordSys.h"
+
 namespace {
-std::atomic<OruCoordSysFactory> g_factory{nullptr};
+// An empty system of the coordinate-system library.
+IOruCoordSys* createEmptyCoordSys() { return new COruCoordSys(); }
+
+std::atomic<OruCoordSysFactory> g_factory{&createEmptyCoordSys};
 }
 
 void setOruCoordSysFactory(OruCoordSysFactory factory) {

@@ -2,9 +2,9 @@
 
 // Default coordinate systems of the data objects. A query holds a filter and
 // a feature coordinate system from its construction; the objects come from
-// the factory that the coordinate-system library installs at start-up
-// (setOruCoordSysFactory(&createEmptyCoordSys) or the like). Until one is
-// installed, queries hold null there and their getters answer null.
+// this factory, by default an empty COruCoordSys of the coordinate-system
+// library. With the factory removed (null), queries hold null there and
+// their getters answer null.
 
 class IOruCoordSys;
 

@@ -8,7 +8,9 @@
 
 CVxlAddress::CVxlAddress(CContext* parent) : TVxlObject(parent), m_pTags(new COruObjectList()) {}
 
-CVxlAddress::~CVxlAddress() { oruRelease(m_pTags); }
+CVxlAddress::~CVxlAddress() {
+    oruRelease(m_pTags);
+}
 
 int CVxlAddress::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -5,7 +5,9 @@
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlGCField::CVxlGCField(CContext* parent) : TVxlObject(parent) { initAttributes(m_id, m_name); }
+CVxlGCField::CVxlGCField(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_id, m_name);
+}
 
 int CVxlGCField::read(xercesc::DOMElement* element) {
     m_id.set(vxlAttribute(element, u"id"), CVxlAttr::STRING, false);

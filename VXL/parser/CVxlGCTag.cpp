@@ -5,7 +5,9 @@
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlGCTag::CVxlGCTag(CContext* parent) : TVxlObject(parent) { initAttributes(m_id, m_value); }
+CVxlGCTag::CVxlGCTag(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_id, m_value);
+}
 
 int CVxlGCTag::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

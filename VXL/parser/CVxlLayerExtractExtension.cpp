@@ -15,7 +15,9 @@ CVxlLayerExtractExtension::CVxlLayerExtractExtension(COruUString& prefix, CConte
     m_prefix = prefix;
 }
 
-CVxlLayerExtractExtension::~CVxlLayerExtractExtension() { oruRelease(m_pOutputFile); }
+CVxlLayerExtractExtension::~CVxlLayerExtractExtension() {
+    oruRelease(m_pOutputFile);
+}
 
 int CVxlLayerExtractExtension::read(xercesc::DOMElement* element) {
     m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);

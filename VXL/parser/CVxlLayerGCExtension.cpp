@@ -13,7 +13,9 @@ CVxlLayerGCExtension::CVxlLayerGCExtension(CContext* parent)
                    m_endOffset);
 }
 
-CVxlLayerGCExtension::~CVxlLayerGCExtension() { oruRelease(m_pFields); }
+CVxlLayerGCExtension::~CVxlLayerGCExtension() {
+    oruRelease(m_pFields);
+}
 
 int CVxlLayerGCExtension::read(xercesc::DOMElement* element) {
     m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);

@@ -19,7 +19,9 @@ CVxlLayerSQExtension::CVxlLayerSQExtension(COruUString& prefix, CContext* parent
     m_prefix = prefix;
 }
 
-CVxlLayerSQExtension::~CVxlLayerSQExtension() { oruRelease(m_pQueries); }
+CVxlLayerSQExtension::~CVxlLayerSQExtension() {
+    oruRelease(m_pQueries);
+}
 
 int CVxlLayerSQExtension::read(xercesc::DOMElement* element) {
     m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);

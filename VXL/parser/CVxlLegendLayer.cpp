@@ -5,7 +5,9 @@
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlLegendLayer::CVxlLegendLayer(CContext* parent) : TVxlObject(parent) { initAttributes(m_id); }
+CVxlLegendLayer::CVxlLegendLayer(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_id);
+}
 
 int CVxlLegendLayer::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

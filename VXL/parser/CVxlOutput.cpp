@@ -73,9 +73,9 @@ int CVxlOutput::read(xercesc::DOMElement* element) {
                           VXL_OUTPUT_ATTR_REQUIRED_NAME, isPlainFileName);
     if (status != VXL_SUCCESS)
         return status;
-    status = readPair(element, m_path, u"path", m_baseURL, u"baseurl",
-                      VXL_OUTPUT_ATTR_REQUIRED_BASEURL, VXL_OUTPUT_ATTR_REQUIRED_PATH,
-                      isSafeDirectory);
+    status =
+        readPair(element, m_path, u"path", m_baseURL, u"baseurl", VXL_OUTPUT_ATTR_REQUIRED_BASEURL,
+                 VXL_OUTPUT_ATTR_REQUIRED_PATH, isSafeDirectory);
     if (status != VXL_SUCCESS)
         return status;
     status = readPair(element, m_legendName, u"legendname", m_legendURL, u"legendurl",

@@ -9,8 +9,7 @@ CVxlOutputField::CVxlOutputField(CContext* parent) : TVxlObject(parent) {
     initAttributes(m_name, m_alias);
 }
 
-CVxlOutputField::CVxlOutputField(COruUString& prefix, CContext* parent)
-    : CVxlOutputField(parent) {
+CVxlOutputField::CVxlOutputField(COruUString& prefix, CContext* parent) : CVxlOutputField(parent) {
     m_prefix = prefix;
 }
 

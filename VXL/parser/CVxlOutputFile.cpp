@@ -17,7 +17,9 @@ CVxlOutputFile::CVxlOutputFile(COruUString& prefix, CContext* parent) : CVxlOutp
     m_prefix = prefix;
 }
 
-CVxlOutputFile::~CVxlOutputFile() { oruRelease(m_pFields); }
+CVxlOutputFile::~CVxlOutputFile() {
+    oruRelease(m_pFields);
+}
 
 int CVxlOutputFile::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -6,9 +6,13 @@
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlPartition::CVxlPartition(CContext* parent) : TVxlObject(parent) { initAttributes(m_name); }
+CVxlPartition::CVxlPartition(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_name);
+}
 
-CVxlPartition::~CVxlPartition() { oruRelease(m_pEnvelope); }
+CVxlPartition::~CVxlPartition() {
+    oruRelease(m_pEnvelope);
+}
 
 int CVxlPartition::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -6,13 +6,17 @@
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlSQVar::CVxlSQVar(CContext* parent) : TVxlObject(parent) { initAttributes(m_name, m_position); }
+CVxlSQVar::CVxlSQVar(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_name, m_position);
+}
 
 CVxlSQVar::CVxlSQVar(COruUString& prefix, CContext* parent) : CVxlSQVar(parent) {
     m_prefix = prefix;
 }
 
-CVxlSQVar::~CVxlSQVar() { oruRelease(m_pField); }
+CVxlSQVar::~CVxlSQVar() {
+    oruRelease(m_pField);
+}
 
 int CVxlSQVar::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

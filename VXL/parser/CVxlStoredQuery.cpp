@@ -13,8 +13,7 @@ CVxlStoredQuery::CVxlStoredQuery(CContext* parent)
     initAttributes(m_name);
 }
 
-CVxlStoredQuery::CVxlStoredQuery(COruUString& prefix, CContext* parent)
-    : CVxlStoredQuery(parent) {
+CVxlStoredQuery::CVxlStoredQuery(COruUString& prefix, CContext* parent) : CVxlStoredQuery(parent) {
     m_prefix = prefix;
 }
 

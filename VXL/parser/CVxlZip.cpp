@@ -5,7 +5,9 @@
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlZip::CVxlZip(CContext* parent) : TVxlObject(parent) { initAttributes(m_url, m_path); }
+CVxlZip::CVxlZip(CContext* parent) : TVxlObject(parent) {
+    initAttributes(m_url, m_path);
+}
 
 int CVxlZip::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);

@@ -32,3 +32,6 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlLayerExtractExtension_test.cpp
   CVxlConfigHostile_test.cpp
 )
+oru_add_fuzzer(kellvxlprsr_config_elements_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/config_elements_fuzz.cpp
+  LIBS libkellvxlprsr)

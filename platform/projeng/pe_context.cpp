@@ -1,6 +1,7 @@
 // Per-thread engine contexts, the per-thread cache of engine objects and the
 // data directories.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -228,3 +229,40 @@ extern "C" void pe_objedithome_setfunc(PE_HOME_FUNC func) {
     gObjEditHome.store(func);
     ++gHomeGeneration;
 }
+
+namespace projeng {
+
+const char* secondAuthority() {
+    static const std::string name = [] {
+        std::string best;
+        PJ_CONTEXT* ctx = proj_context_create();
+        if (!ctx)
+            return best;
+        size_t bestCount = 0;
+        PROJ_STRING_LIST auths = proj_get_authorities_from_database(ctx);
+        for (PROJ_STRING_LIST a = auths; a && *a; ++a) {
+            if (strcmp(*a, "EPSG") == 0)
+                continue;
+            PROJ_STRING_LIST codes =
+                proj_get_codes_from_database(ctx, *a, PJ_TYPE_PROJECTED_CRS, 0);
+            size_t count = 0;
+            for (PROJ_STRING_LIST c = codes; c && *c; ++c) {
+                char* end = nullptr;
+                long v = strtol(*c, &end, 10);
+                if (end && *end == '\0' && v >= 100000)
+                    ++count;
+            }
+            proj_string_list_destroy(codes);
+            if (count > bestCount) {
+                bestCount = count;
+                best = *a;
+            }
+        }
+        proj_string_list_destroy(auths);
+        proj_context_destroy(ctx);
+        return best;
+    }();
+    return name.c_str();
+}
+
+}  // namespace projeng

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include <proj_experimental.h>
@@ -233,28 +234,32 @@ bool readsBack(PJ_CONTEXT* ctx, const std::string& t, PJ* crs) {
     return r && equivalentCrs(ctx, r.get(), crs);
 }
 
-// The text form: the compact WKT1 dialect with the code's authority appended,
-// else the classic WKT1; "" when neither fits. A system that did not come
-// from the database must read back from its text as itself (the compact
-// dialect rewrites some names into those of other objects).
+// The text form: single-line WKT1 ending with the authority of the engine
+// code; "" when it does not fit. A system that did not come from the
+// database must read back from its text as itself.
 std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName, bool verify) {
-    const char* esri = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr);
-    if (esri && *esri) {
-        std::string t(esri);
-        if (code > 0 && t.size() > 1 && t.back() == ']')
-            t = t.substr(0, t.size() - 1) + ",AUTHORITY[\"" + authName + "\",\"" +
-                std::to_string(code) + "\"]]";
-        if (t.size() < PE_TEXT_LEN && (!verify || readsBack(ctx, t, crs)))
-            return t;
-    }
     const char* oneLine[] = {"MULTILINE=NO", nullptr};
-    const char* gdal = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, oneLine);
-    if (gdal && *gdal) {
-        std::string t(gdal);
-        if (t.size() < PE_TEXT_LEN && (!verify || readsBack(ctx, t, crs)))
-            return t;
+    const char* w = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, oneLine);
+    if (!w || !*w)
+        return std::string();
+    std::string t(w);
+    if (code > 0 && authName && *authName && t.size() > 1 && t.back() == ']') {
+        // Replace a closing identifier of the whole system, else append one.
+        std::string body = t.substr(0, t.size() - 1);
+        size_t at = body.rfind(",AUTHORITY[");
+        if (at != std::string::npos && body.find(']', at) == body.size() - 1)
+            body.erase(at);
+        t = body + ",AUTHORITY[\"" + authName + "\",\"" + std::to_string(code) + "\"]]";
     }
+    if (t.size() < PE_TEXT_LEN && (!verify || readsBack(ctx, t, crs)))
+        return t;
     return std::string();
+}
+
+// A WKT1 text without any identifier.
+std::string withoutIdentifiers(const std::string& wkt) {
+    static const std::regex ids(",AUTHORITY\\[\"[^\"]*\",\"[^\"]*\"\\]");
+    return std::regex_replace(wkt, ids, "");
 }
 
 } // namespace
@@ -263,11 +268,13 @@ PJ* fromDatabase(PJ_CONTEXT* ctx, int code, PJ_CATEGORY category) {
     if (!ctx || code <= 0)
         return nullptr;
     std::string s = std::to_string(code);
+    const char* second = secondAuthority();
     if (code >= 100000)
-        return proj_create_from_database(ctx, "ESRI", s.c_str(), category, 0, nullptr);
+        return *second ? proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr)
+                       : nullptr;
     PJ* p = proj_create_from_database(ctx, "EPSG", s.c_str(), category, 0, nullptr);
-    if (!p)
-        p = proj_create_from_database(ctx, "ESRI", s.c_str(), category, 0, nullptr);
+    if (!p && *second)
+        p = proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr);
     return p;
 }
 
@@ -280,10 +287,11 @@ int identifyCode(PJ_CONTEXT* ctx, PJ* crs) {
     PJ* probe = crs;
     PjPtr bare;
     if (proj_get_id_code(crs, 0)) {
-        const char* w = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr);
+        const char* oneLine[] = {"MULTILINE=NO", nullptr};
+        const char* w = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, oneLine);
         if (!w)
             return 0;
-        std::string copy(w);
+        std::string copy = withoutIdentifiers(w);
         const char* options[] = {"STRICT=NO", nullptr};
         bare.reset(proj_create_from_wkt(ctx, copy.c_str(), options, nullptr, nullptr));
         if (!bare)
@@ -344,11 +352,11 @@ int engineCode(PJ_CONTEXT* ctx, PJ* obj) {
         return 0;
     if (strcmp(auth, "EPSG") == 0)
         return code < 100000 ? code : 0;
-    if (strcmp(auth, "ESRI") == 0) {
+    if (*secondAuthority() && strcmp(auth, secondAuthority()) == 0) {
         if (code >= 100000)
             return code;
-        // Below 100000 the engine's codes are EPSG's: an ESRI code is usable only
-        // where EPSG has no object of that code.
+        // Below 100000 the engine's codes are EPSG's: a code of the second
+        // authority is usable only where EPSG has no object of that code.
         std::string s = std::to_string(code);
         PJ_CATEGORY category =
             proj_is_crs(obj) ? PJ_CATEGORY_CRS : PJ_CATEGORY_COORDINATE_OPERATION;
@@ -430,9 +438,10 @@ std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code, b
         if (!fillProjection(ctx, crs.get(), *o))
             return nullptr;
     }
-    const bool esriCode =
-        code >= 100000 || (code > 0 && str(proj_get_id_auth_name(crs.get(), 0)) == "ESRI");
-    o->text = textOf(ctx, crs.get(), code, esriCode ? "ESRI" : "EPSG", verifyText);
+    const bool secondCode =
+        code >= 100000 ||
+        (code > 0 && str(proj_get_id_auth_name(crs.get(), 0)) == secondAuthority());
+    o->text = textOf(ctx, crs.get(), code, secondCode ? secondAuthority() : "EPSG", verifyText);
     o->serial = newSerial();
     seedThreadObjects(o.get(), norm.release());
     return o;

@@ -139,7 +139,7 @@ bool epsgCode(const char* auth, const char* code, int& out) {
 }
 
 std::string authority(int code) {
-    return ",AUTHORITY[\"" + std::string(code >= 100000 ? "ESRI" : "EPSG") + "\",\"" +
+    return ",AUTHORITY[\"" + std::string(code >= 100000 ? secondAuthority() : "EPSG") + "\",\"" +
            std::to_string(code) + "\"]";
 }
 
@@ -452,7 +452,7 @@ PJ* parseGeogtranText(PJ_CONTEXT* ctx, const char* text, size_t len) {
     std::string w = "COORDINATEOPERATION[" + quoted(root.items[0].text) + ",SOURCECRS[" + gcs[0] +
                     "],TARGETCRS[" + gcs[1] + "],METHOD[" + quoted(method->epsgName) +
                     ",ID[\"EPSG\"," + std::to_string(method->code) + "]]" + params;
-    if (code > 0 && (auth == "EPSG" || auth == "ESRI"))
+    if (code > 0 && (auth == "EPSG" || (*secondAuthority() && auth == secondAuthority())))
         w += ",ID[" + quoted(auth) + "," + std::to_string(code) + "]";
     w += "]";
     const char* options[] = {"STRICT=NO", nullptr};

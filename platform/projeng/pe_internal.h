@@ -147,12 +147,17 @@ std::unique_ptr<pe_object> buildGeogTran(PJ_CONTEXT* ctx, PJ* op, int code, bool
 // Deep copy (parts included), keeping the serial.
 std::unique_ptr<pe_object> cloneObject(const pe_object& o);
 
-// The engine code of an object's identifier (EPSG, or ESRI mapped into the
-// engine's code space); 0 when it has none.
+// The name of the database's second authority: the one besides EPSG whose
+// projected systems carry codes of 100000 and up. Found in the database once
+// per process; "" when the database has none.
+const char* secondAuthority();
+
+// The engine code of an object's identifier (EPSG, or the second authority
+// mapped into the engine's code space); 0 when it has none.
 int engineCode(PJ_CONTEXT* ctx, PJ* obj);
 
-// An object of the database by engine code (EPSG below 100000, else ESRI;
-// a code EPSG lacks is looked up with ESRI too).
+// An object of the database by engine code (EPSG below 100000, else the
+// second authority; a code EPSG lacks is looked up there too).
 PJ* fromDatabase(PJ_CONTEXT* ctx, int code, PJ_CATEGORY category);
 // Whether the database's object of that code is equivalent to obj.
 bool sameAsDatabase(PJ_CONTEXT* ctx, PJ* obj, int code, PJ_CATEGORY category);

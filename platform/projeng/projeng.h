@@ -8,7 +8,7 @@
 //
 // Codes: geographic and projected systems and transformations are numbered
 // by their EPSG codes; codes of 100000 and up are the codes of the second
-// authority of the engine's database ("ESRI"); a code below 100000 that EPSG
+// authority of the engine's database; a code below 100000 that EPSG
 // does not define is looked up there too. A code the database does not hold
 // gives no handle (0). Projection codes are the engine's own (43xxx, see
 // PE_PRJ_ below).

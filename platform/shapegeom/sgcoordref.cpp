@@ -115,8 +115,11 @@ int SgCoordRefSetXYByEnvelope(SG_COORDREF ref, const SG_ENVELOPE* rect) {
     }
     double limit = static_cast<double>(maxStored(ref->precision));
     double units = std::pow(10.0, std::floor(std::log10(limit / (4.0 * span))));
+    // A span so small that the units overflow cannot be stored on any grid.
+    if (!std::isfinite(units))
+        return SG_INVALID_SYSTEM_UNITS;
     // Guard against log10 rounding up past the limit.
-    while (4.0 * span * units > limit)
+    for (int i = 0; i < 8 && 4.0 * span * units > limit; ++i)
         units /= 10.0;
     if (!validUnits(units))
         return SG_INVALID_SYSTEM_UNITS;

@@ -88,6 +88,26 @@ TEST(CVxlChartSymbol, PrefixReachesLookupFieldsOnly) {
     chart->release();
 }
 
+// Values are searched without recursion: a value buried deep is still found.
+TEST(CVxlChartSymbol, DeeplyBuriedValueIsFound) {
+    VxlTestContext c;
+    std::string xml = "<CHARTSYMBOL>";
+    const int depth = 5000;
+    for (int i = 0; i < depth; ++i)
+        xml += "<G>";
+    xml += "<CHARTVALUE value='7'/>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</G>";
+    xml += "</CHARTSYMBOL>";
+    int status = 0;
+    CVxlChartSymbol* chart = readChart(c.ctx, xml.c_str(), u"", status);
+    EXPECT_EQ(status, VXL_SUCCESS);
+    COruObjectList* values = chart->getChartValues();
+    EXPECT_EQ(values->getCount(), 1);
+    values->release();
+    chart->release();
+}
+
 TEST(CVxlChartSymbol, NullElementIsAMissingValue) {
     VxlTestContext c;
     COruUString none;

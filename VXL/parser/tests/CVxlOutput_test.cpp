@@ -80,9 +80,9 @@ TEST(CVxlOutput, WithoutPermissionNothingButTypeAndMethod) {
     ASSERT_EQ(o->read(dom.root()), VXL_SUCCESS);
     EXPECT_TRUE(o->getType()->isSet());
     EXPECT_TRUE(o->getMethod()->isSet());
-    for (CVxlAttrImpl* a : {o->getName(), o->getURL(), o->getPath(), o->getBaseURL(),
-                            o->getLegendName(), o->getLegendURL(), o->getLegendPath(),
-                            o->getLegendBaseURL()})
+    for (CVxlAttrImpl* a :
+         {o->getName(), o->getURL(), o->getPath(), o->getBaseURL(), o->getLegendName(),
+          o->getLegendURL(), o->getLegendPath(), o->getLegendBaseURL()})
         EXPECT_FALSE(a->isSet());
     for (long id : {24L, 9000L, 9072L}) {
         IOruObject* r = o->queryInterface(id);
@@ -164,8 +164,8 @@ TEST(CVxlOutputFile, FailingFieldKeepsThoseBefore) {
     IOruObject* first = fields->getAt(0);
     IOruObject* asField = first->queryInterface(VXL_IID_OUTPUTFIELD);
     ASSERT_NE(asField, nullptr);
-    EXPECT_EQ(vxlUtf8(static_cast<CVxlOutputField*>(static_cast<IVxlOutputField*>(
-                          static_cast<IVxlObject*>(asField)))
+    EXPECT_EQ(vxlUtf8(static_cast<CVxlOutputField*>(
+                          static_cast<IVxlOutputField*>(static_cast<IVxlObject*>(asField)))
                           ->getAlias()
                           ->getString()),
               "A");

@@ -50,8 +50,8 @@ const SQCase kExtensions[] = {
     {"<EXTENSION type='storedquery'><STOREDQUERIES/></EXTENSION>", u"",
      VXL_SQUERYEXT_NOONESTOREDQUERYFOUND, nullptr},
     // Below STOREDQUERIES the name must match exactly.
-    {"<EXTENSION type='storedquery'><STOREDQUERIES><storedquery/></STOREDQUERIES></EXTENSION>",
-     u"", VXL_SQUERYEXT_NOONESTOREDQUERYFOUND, nullptr},
+    {"<EXTENSION type='storedquery'><STOREDQUERIES><storedquery/></STOREDQUERIES></EXTENSION>", u"",
+     VXL_SQUERYEXT_NOONESTOREDQUERYFOUND, nullptr},
     {"<EXTENSION type='storedquery'><STOREDQUERIES><STOREDQUERY><SQVAR/></STOREDQUERY>"
      "</STOREDQUERIES></EXTENSION>",
      u"", VXL_SQVAR_FIELDNOTFOUND, nullptr},
@@ -139,7 +139,8 @@ TEST(CVxlStoredQuery, Getters) {
     COruObjectList* vars = q->getSQVars();
     ASSERT_EQ(vars->getCount(), 2);
     IOruObject* first = vars->getAt(0);
-    CVxlSQVar* var = static_cast<CVxlSQVar*>(static_cast<IVxlSQVar*>(static_cast<IVxlObject*>(first)));
+    CVxlSQVar* var =
+        static_cast<CVxlSQVar*>(static_cast<IVxlSQVar*>(static_cast<IVxlObject*>(first)));
     EXPECT_EQ(var->getPosition()->getInt(), 2);
     IVxlField* field = var->getField();
     ASSERT_NE(field, nullptr);

@@ -332,8 +332,14 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
 
     double encYmin = enclosure[0].y, encYmax = enclosure[2].y;
     // Returns false when the last live strip was dropped or memory ran out.
+    double encBox[4];
+    boundsOf(enclosure, 4, encBox);
     auto handle = [&](const LE_Point* pts, BarrierTypeEnum type, int weight) -> bool {
-        if (!OneRectIntersect(enclosure, pts, type, 0, nullptr))
+        // Most barriers of the band lie beside the enclosure: a quick
+        // rejection before the exact test.
+        double bb[4];
+        boundsOf(pts, pointsOfType(type), bb);
+        if (!(bb[2] > encBox[0] && bb[0] < encBox[2] && bb[3] > encBox[1] && bb[1] < encBox[3]))
             return true;
         for (int i = 0; i < stripCount; ++i) {
             StripRec& st = m_strips[i];

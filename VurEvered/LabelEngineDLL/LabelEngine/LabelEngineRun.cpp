@@ -268,7 +268,8 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                                      ps.points[static_cast<size_t>(from + i)].y - oy};
                     LE_Point* changed[2];
                     LE_Point savedFirst{}, savedLast{};
-                    LE_Point* first = quickClip(work.data(), &count, changed, savedFirst, savedLast);
+                    LE_Point* first =
+                        quickClip(work.data(), &count, changed, savedFirst, savedLast);
                     if (!first || count < 1)
                         continue;
                     int id = -1;
@@ -349,8 +350,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
         }
         if (theme->featureWeight != WeightNone) {
             LE_Shape view{static_cast<int32_t>(ps.points.size()),
-                          static_cast<int32_t>(ps.parts.size()), ps.parts.data(),
-                          ps.points.data()};
+                          static_cast<int32_t>(ps.parts.size()), ps.parts.data(), ps.points.data()};
             int brc = addToBarrierList(&view, static_cast<WeightEnum>(theme->featureWeight),
                                        lastLabel, dist, size);
             if (brc < 0)
@@ -510,7 +510,8 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
         // Further labels of the group by how many labels the theme makes.
         takenSeq.assign(1, first->sequence);
         int32_t prevSeq = c->sequence;
-        for (LabelInfoRec* e = gi.Next(); e && e->theme == theme && e->text == text; e = gi.Next()) {
+        for (LabelInfoRec* e = gi.Next(); e && e->theme == theme && e->text == text;
+             e = gi.Next()) {
             if (e->recordId == -1)
                 continue;
             bool take = false;

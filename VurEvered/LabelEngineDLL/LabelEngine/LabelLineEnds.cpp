@@ -41,8 +41,8 @@ int LabelEngine::PreProcessEndOfLineStrips(ThemeRec* theme, const int* prioritie
     StripSpecRec specs[3 * 5 + 3];
     int count = 0;
     for (int row = 0; row < 3; ++row)
-        count += FindStripsFromPriorities(5, r + 5 * row, 13, 60, static_cast<char>(row),
-                                          specs + count);
+        count +=
+            FindStripsFromPriorities(5, r + 5 * row, 13, 60, static_cast<char>(row), specs + count);
     const bool group = r[5 + 3] != 0;
     if (group) {
         const int g[3] = {r[3], r[8], r[13]};
@@ -77,8 +77,7 @@ int LabelEngine::PreProcessEndOfLineStrips(ThemeRec* theme, const int* prioritie
 }
 
 bool LabelEngine::FindLineSegmentAtEnd(const LE_Point* end, int pointCount, bool atStart,
-                                       double* labelSize, LE_Point& endPoint,
-                                       LE_Point& direction) {
+                                       double* labelSize, LE_Point& endPoint, LE_Point& direction) {
     (void)labelSize;
     if (!end || pointCount < 2 || !isPointInWindow(end, true))
         return false;

@@ -321,7 +321,8 @@ int LabelEngine::CreateLineLabelStrips(LE_Point* record, int pointCount, bool fo
                         const bool reversed = eb->x < ea->x;
                         const double d0 = d[0] + gS / 2, d1 = d[1] + gS / 2;
                         const bool on = flags & PlaceOnTop;
-                        const bool left = (flags & PlaceLeft) || ((flags & PlaceAbove) && !reversed) ||
+                        const bool left = (flags & PlaceLeft) ||
+                                          ((flags & PlaceAbove) && !reversed) ||
                                           ((flags & PlaceBelow) && reversed);
                         const bool right = (flags & PlaceRight) ||
                                            ((flags & PlaceAbove) && reversed) ||
@@ -330,7 +331,8 @@ int LabelEngine::CreateLineLabelStrips(LE_Point* record, int pointCount, bool fo
                             bool use;
                             double from, to, offset;
                         } bands[3] = {
-                            {on, (d0 - d1 - H) / 2, (d0 - d1 + H) / 2, H > 0 ? (g[0] + g[1]) / H : 0},
+                            {on, (d0 - d1 - H) / 2, (d0 - d1 + H) / 2,
+                             H > 0 ? (g[0] + g[1]) / H : 0},
                             {left, d0, d0 + H, H > 0 ? g[0] / H : 0},
                             {right, -d1 - H, -d1, H > 0 ? g[1] / H : 0},
                         };

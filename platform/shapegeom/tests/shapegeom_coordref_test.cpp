@@ -88,6 +88,12 @@ TEST(SgCoordRef, BadEnvelopesAreRefused) {
     SgCoordRefGetXY(r, &fx, &fy, &u);
     EXPECT_EQ(u, u0) << "a refused fit leaves the reference as it was";
     EXPECT_EQ(SgCoordRefSetXYByEnvelope(r, nullptr), SG_INVALID_POINTER);
+
+    // A rectangle too small for any grid is refused, not looped on.
+    const SG_ENVELOPE tiny{0, 0, 1e-300, 1e-300};
+    EXPECT_EQ(SgCoordRefSetXYByEnvelope(r, &tiny), SG_INVALID_SYSTEM_UNITS);
+    SgCoordRefGetXY(r, &fx, &fy, &u);
+    EXPECT_EQ(u, u0);
 }
 
 TEST(SgCoordRef, NullAndBadArguments) {

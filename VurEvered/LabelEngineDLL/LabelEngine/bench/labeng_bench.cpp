@@ -1,6 +1,6 @@
 // Speed of the label engine: skip-list insertion and search, record store
 // traffic, polyline simplification, and point labels placed against the
-// conflict index.
+// conflict index, and a whole map placed by the placement run.
 
 #include <benchmark/benchmark.h>
 
@@ -201,6 +201,94 @@ void BM_PointLabelPlacement(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * points);
 }
 BENCHMARK(BM_PointLabelPlacement)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A whole map: 10,000 points and 5,000 lines taken in and placed in a
+// 1024 x 768 window by the full run (intake, ordering, joining, strips,
+// placement, delivery). Reports labels placed per second.
+void putI32(std::vector<unsigned char>& b, int32_t v) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&v);
+    b.insert(b.end(), p, p + 4);
+}
+void putF64(std::vector<unsigned char>& b, double v) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&v);
+    b.insert(b.end(), p, p + 8);
+}
+
+int countPlaced(void* user, LabelPlace*) {
+    ++*static_cast<int64_t*>(user);
+    return 0;
+}
+
+void BM_MapPlacementRun(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const int lines = static_cast<int>(state.range(1));
+    const double window[4] = {0, 0, 1024, 768};
+    const int priorities[8] = {1, 2, 1, 2, 1, 2, 1, 2};
+    // Shapes and texts are made once, outside the clock.
+    RandomGenerator rnd(11);
+    std::vector<std::vector<unsigned char>> pointShapes, lineShapes;
+    for (int i = 0; i < points; ++i) {
+        std::vector<unsigned char> b;
+        putI32(b, 1);
+        putF64(b, rnd.RandomUniform(0, 1024));
+        putF64(b, rnd.RandomUniform(0, 768));
+        pointShapes.push_back(std::move(b));
+    }
+    for (int i = 0; i < lines; ++i) {
+        double x = rnd.RandomUniform(0, 1024), y = rnd.RandomUniform(0, 768);
+        std::vector<double> xy;
+        for (int k = 0; k < 6; ++k) {
+            xy.push_back(x);
+            xy.push_back(y);
+            x += rnd.RandomUniform(-40, 60);
+            y += rnd.RandomUniform(-30, 30);
+        }
+        std::vector<unsigned char> b;
+        putI32(b, 3);
+        for (int k = 0; k < 4; ++k)
+            putF64(b, k < 2 ? -1e9 : 1e9); // box: anything overlapping the window
+        putI32(b, 1);
+        putI32(b, 6);
+        putI32(b, 0);
+        for (double v : xy)
+            putF64(b, v);
+        lineShapes.push_back(std::move(b));
+    }
+    const char16_t* names[8] = {u"Elm",          u"Oak St", u"Harbour Rd", u"Mill Lane",
+                                u"North Avenue", u"B",      u"Station",    u"Long Meadow Road"};
+    int64_t placed = 0, total = 0;
+    for (auto _ : state) {
+        std::unique_ptr<LabelEngine> e(new LabelEngine(window, 2, 1, nullptr, nullptr));
+        e->LABENG_newPointTheme(WeightMedium, WeightHigh, 0, false, priorities, 0, nullptr);
+        e->LABENG_newLineTheme(WeightMedium, WeightHigh, 0, false, LabelsPerShape, PlaceAboveBelow,
+                               false, nullptr);
+        const double dist[2] = {4, 4};
+        for (int i = 0; i < points; ++i) {
+            const double size[2] = {10, 7.0 * (3 + i % 8)};
+            e->LABENG_addShape(pointShapes[static_cast<size_t>(i)].data(),
+                               static_cast<int64_t>(pointShapes[static_cast<size_t>(i)].size()),
+                               dist, names[i % 8], size, nullptr, nullptr, 0);
+        }
+        for (int i = 0; i < lines; ++i) {
+            const double size[2] = {10, 7.0 * (3 + i % 8)};
+            e->LABENG_addShape(lineShapes[static_cast<size_t>(i)].data(),
+                               static_cast<int64_t>(lineShapes[static_cast<size_t>(i)].size()),
+                               dist, names[i % 8], size, nullptr, nullptr, 1);
+        }
+        placed = 0;
+        if (e->LABENG_process(countPlaced, &placed) != 0)
+            state.SkipWithError("placement run failed");
+        total += placed;
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["placed"] = static_cast<double>(placed);
+    state.counters["labels/s"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * (points + lines));
+}
+BENCHMARK(BM_MapPlacementRun)->Args({10000, 5000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

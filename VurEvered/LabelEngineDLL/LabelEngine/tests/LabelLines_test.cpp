@@ -55,8 +55,8 @@ TEST_F(LabelLinesTest, StraightLineAboveIsCentredAtHalfTheSideGap) {
     };
     for (const Case& k : cases) {
         LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
-        int t = e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName,
-                                      PlaceAbove, false, nullptr);
+        int t = e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
+                                      false, nullptr);
         ASSERT_EQ(t, 0);
         LabelInfoRec c = candidate(e, t);
         std::vector<LE_Point> r = lineRecord(4, 0, 10, 100, {k.a, k.b});
@@ -120,8 +120,8 @@ TEST_F(LabelLinesTest, ZigZagLabelsLieAlongTheirLine) {
     std::vector<LE_Point> r = lineRecord(4, 0, 10, 120, line);
     for (int i = 0; i < 3; ++i) {
         LabelInfoRec c = candidate(e, t);
-        int res = e.CreateLineLabelStrips(r.data(), static_cast<int>(line.size()), false, &c,
-                                          WeightHigh);
+        int res =
+            e.CreateLineLabelStrips(r.data(), static_cast<int>(line.size()), false, &c, WeightHigh);
         if (res != 0)
             break;
         labtest::Box b = labtest::boxOf(*e.placeRecord(), 10);
@@ -150,8 +150,8 @@ TEST_F(LabelLinesTest, HorizontalOnTheLineRanksTheMiddleSegmentFirst) {
     std::vector<LE_Point> line = {{100, 100}, {300, 100}, {300, 300}, {500, 300}};
     std::vector<LE_Point> r = lineRecord(4, 0, 10, 40, line);
     double size[2] = {10, 40};
-    LabelInfoRec c = candidate(e, t, LabelEngine::lineObjectSize(line.data(), 4, size,
-                                                                 PlaceOnTopHorizontal));
+    LabelInfoRec c =
+        candidate(e, t, LabelEngine::lineObjectSize(line.data(), 4, size, PlaceOnTopHorizontal));
     ASSERT_EQ(e.CreateLineSymbolStrips(r.data(), 4, false, &c, WeightHigh), 0);
     const LabelSegment& s = e.placeRecord()->segments()[0];
     // Upright, centred on the vertical middle segment.

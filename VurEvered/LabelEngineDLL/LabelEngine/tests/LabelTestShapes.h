@@ -16,8 +16,12 @@ inline void put(std::vector<unsigned char>& b, const void* p, size_t n) {
     const unsigned char* c = static_cast<const unsigned char*>(p);
     b.insert(b.end(), c, c + n);
 }
-inline void putI(std::vector<unsigned char>& b, int32_t v) { put(b, &v, 4); }
-inline void putD(std::vector<unsigned char>& b, double v) { put(b, &v, 8); }
+inline void putI(std::vector<unsigned char>& b, int32_t v) {
+    put(b, &v, 4);
+}
+inline void putD(std::vector<unsigned char>& b, double v) {
+    put(b, &v, 8);
+}
 
 inline std::vector<unsigned char> pointShape(double x, double y) {
     std::vector<unsigned char> b;

@@ -1,0 +1,91 @@
+#include "CVxlAcetateLine.h"
+
+
+#include "COruPathCollectionImpl.h"
+#include "COruPathImpl.h"
+#include "COruPointCollectionImpl.h"
+#include "COruPolylineImpl.h"
+#include "IVxlSymbol.h"
+#include "VxlAcetateIO.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+#include "VxlSymbolFactory.h"
+
+CVxlAcetateLine::CVxlAcetateLine(CContext* parent) : TVxlObject(parent) {}
+
+CVxlAcetateLine::~CVxlAcetateLine() {
+    oruRelease(m_pSymbol);
+    oruRelease(m_pLine);
+}
+
+namespace {
+
+// A polyline of one path over the points (taken over).
+COruPolylineImpl* makeLine(VxlPoints& points) {
+    unsigned long n = points.count;
+    COruPathImpl* path = new COruPathImpl(points.release(), n, 1);
+    if (!path)
+        return nullptr;
+    COruPathCollectionImpl* paths = new COruPathCollectionImpl(1);
+    COruPolylineImpl* line = nullptr;
+    if (paths && paths->count() == 1 && paths->setPath(0, path))
+        line = new COruPolylineImpl(paths);
+    oruRelease(paths);
+    oruRelease(path);
+    return line;
+}
+
+} // namespace
+
+int CVxlAcetateLine::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    VxlPoints points;
+    switch (vxlReadAcetateCoords(element, context(), points)) {
+    case VXL_ACOORDS_OK:
+        break;
+    case VXL_ACOORDS_MISSING:
+        return VXL_ACETATE_LINE_COORDSNOTFOUND;
+    case VXL_ACOORDS_NO_SEPARATOR:
+        return VXL_ACETATE_LINE_COORDINCORRECT;
+    case VXL_ACOORDS_ODD:
+        return VXL_ACETATE_LINE_NOTALLXYFOUND;
+    case VXL_ACOORDS_NO_NUMBER:
+    default:
+        return VXL_ACETATE_LINE_XYNOTFOUND;
+    }
+    oruRelease(m_pLine);
+    m_pLine = makeLine(points);
+    if (!m_pLine)
+        return VXL_ACETATE_LINE_XYNOTFOUND;
+    xercesc::DOMElement* child = vxlFirstElement(element);
+    if (!child)
+        return VXL_ACETATE_LINE_SYMBOLNOTFOUND;
+    oruRelease(m_pSymbol);
+    return createSymbol(child, m_pSymbol, context());
+}
+
+void CVxlAcetateLine::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<LINE");
+    COruPathCollectionImpl* paths = m_pLine ? m_pLine->getPathCollection() : nullptr;
+    COruPathImpl* path = paths ? paths->at(0) : nullptr;
+    COruPointCollectionImpl* pc = path ? path->getPointCollection() : nullptr;
+    vxlAppendAcetateCoords(out, context(), pc ? pc->getPointArray() : nullptr,
+                           pc ? pc->count() : 0);
+    out.append(u" >\r\n");
+    if (m_pSymbol)
+        m_pSymbol->toString(out, formatter);
+    out.append(u"</LINE>\r\n");
+}
+
+IOruPolyline* CVxlAcetateLine::getLine() {
+    if (m_pLine)
+        m_pLine->addRef();
+    return m_pLine;
+}
+
+IVxlSymbol* CVxlAcetateLine::getSymbol() {
+    if (m_pSymbol)
+        m_pSymbol->addRef();
+    return m_pSymbol;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlAcetateObject.h"
+#include "TVxlObject.h"
+
+class CVxlCoordSysImpl;
+
+// OBJECT of an acetate layer: units (required), lower, upper, alignment, an
+// optional COORDSYS and the first drawable child (POINT, MULTIPOINT, LINE,
+// POLYLINE, POLYGON, ENVELOPE, TEXT, SCALEBAR or NORTHARROW).
+class CVxlAcetateObject : public TVxlObject<IVxlAcetateObject, VXL_IID_ACETATEOBJECT> {
+  public:
+    explicit CVxlAcetateObject(CContext* parent);
+    ~CVxlAcetateObject() override;
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+    IVxlObject* getObject() override;
+    int getObjectType() override { return m_nObjectType; }
+    IVxlCoordSys* getCoordSys() override;
+    CVxlAttrImpl* getUnits() override { return &m_units; }
+    CVxlAttrImpl* getLower() override { return &m_lower; }
+    CVxlAttrImpl* getUpper() override { return &m_upper; }
+    CVxlAttrImpl* getAlignment() override { return &m_alignment; }
+
+  private:
+    // Makes and reads the drawable child for `child` when its tag is one;
+    // false (nothing done) otherwise.
+    bool readDrawable(xercesc::DOMElement* object, xercesc::DOMElement* child, int& status);
+
+    IVxlObject* m_pObject = nullptr;
+    int32_t m_nObjectType = -1;
+    CVxlCoordSysImpl* m_pCoordSys = nullptr;
+    CVxlAttrImpl m_units;
+    CVxlAttrImpl m_lower;
+    CVxlAttrImpl m_upper;
+    CVxlAttrImpl m_alignment;
+};

@@ -1,0 +1,66 @@
+#include "CVxlAcetateScaleBar.h"
+
+#include <iterator>
+
+#include "CFormatter.h"
+#include "COruMultiPointImpl.h"
+#include "TVxlSymbol.h"
+#include "VxlAcetateIO.h"
+#include "VxlDom.h"
+#include "VxlStatus.h"
+
+namespace {
+
+const VxlSymbolAttr kAttrs[] = {
+    {u"barwidth", CVxlAttr::INT},          {u"fontsize", CVxlAttr::INT},
+    {u"bartransparency", CVxlAttr::DOUBLE}, {u"texttransparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},     {u"outline", CVxlAttr::COLOR},
+    {u"fontcolor", CVxlAttr::COLOR},       {u"barcolor", CVxlAttr::COLOR},
+    {u"font", CVxlAttr::STRING},           {u"fontstyle", CVxlAttr::STRING},
+    {u"mapunits", CVxlAttr::STRING},       {u"scaleunits", CVxlAttr::STRING},
+    {u"distance", CVxlAttr::DOUBLE},       {u"screenlength", CVxlAttr::INT},
+    {u"precision", CVxlAttr::INT},         {u"round", CVxlAttr::DOUBLE},
+    {u"overlap", CVxlAttr::BOOL},          {u"mode", CVxlAttr::STRING},
+};
+static_assert(std::size(kAttrs) == CVxlAcetateScaleBar::A_COUNT, "one row per attribute");
+
+// Table order; doubles printed again by the writer's formatter.
+VxlSymbolOut written(int i) {
+    return {i, kAttrs[i].type == CVxlAttr::DOUBLE ? VXL_WRITE_NUMBER : VXL_WRITE_TEXT, nullptr};
+}
+
+} // namespace
+
+CVxlAcetateScaleBar::CVxlAcetateScaleBar(CContext* parent) : TVxlObject(parent) {
+    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+}
+
+CVxlAcetateScaleBar::~CVxlAcetateScaleBar() {
+    oruRelease(m_pPoint);
+}
+
+int CVxlAcetateScaleBar::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    oruRelease(m_pPoint);
+    m_pPoint = vxlReadAcetatePoint(element, context());
+    if (!m_pPoint)
+        return VXL_ACETATE_SCALEBAR_COORDNOTFOUND;
+    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    return VXL_SUCCESS;
+}
+
+void CVxlAcetateScaleBar::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<SCALEBAR");
+    vxlAppendAcetatePoint(out, context(), m_pPoint);
+    for (int i = 0; i < A_COUNT; ++i) {
+        const VxlSymbolOut o = written(i);
+        vxlWriteSymbolAttrs(out, kAttrs, &o, 1, m_attrs, formatter, 1);
+    }
+    out.append(u" />\r\n");
+}
+
+IOruMultiPoint* CVxlAcetateScaleBar::getPoint() {
+    if (m_pPoint)
+        m_pPoint->addRef();
+    return m_pPoint;
+}

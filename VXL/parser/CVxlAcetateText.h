@@ -1,0 +1,29 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlAcetateText.h"
+#include "TVxlObject.h"
+
+class COruMultiPointImpl;
+class CVxlAcetateTextMarkerSymbol;
+
+// TEXT of an acetate OBJECT: a label at coords (else coord) "x<cs>y", drawn
+// with its TEXTMARKERSYMBOL child.
+class CVxlAcetateText : public TVxlObject<IVxlAcetateText, VXL_IID_ACETATETEXT> {
+  public:
+    explicit CVxlAcetateText(CContext* parent);
+    ~CVxlAcetateText() override;
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+    IOruMultiPoint* getPoint() override;
+    IVxlAcetateTextMarkerSymbol* getSymbol() override;
+    CVxlAttrImpl* getLabel() override { return &m_label; }
+
+  private:
+    COruMultiPointImpl* m_pPoint = nullptr;
+    CVxlAcetateTextMarkerSymbol* m_pSymbol = nullptr;
+    CVxlAttrImpl m_label;
+};

@@ -1,0 +1,115 @@
+#include "CVxlScaleDependentRenderer.h"
+
+#include "CFormatter.h"
+#include "CMapUnits.h"
+#include "ScaleHandler.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlRendererFactory.h"
+#include "VxlStatus.h"
+
+namespace {
+// Width the "*" form of a bound is divided by.
+const int kExtentWidth = 400;
+} // namespace
+
+CVxlScaleDependentRenderer::CVxlScaleDependentRenderer(COruUString& prefix, CContext* parent)
+    : TVxlRenderer(prefix, parent) {
+    initAttributes(m_lower, m_upper, m_lowerEPP, m_upperEPP);
+}
+
+CVxlScaleDependentRenderer::~CVxlScaleDependentRenderer() {
+    oruRelease(m_pRenderer);
+    oruRelease(m_pHandler);
+}
+
+int CVxlScaleDependentRenderer::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_lower.set(vxlAttribute(element, u"lower"), CVxlAttr::STRING, false);
+    m_upper.set(vxlAttribute(element, u"upper"), CVxlAttr::STRING, false);
+
+    CMapUnits* units = getMapUnits();
+    int unitCode = units ? units->getMapUnits() : 0;
+    oruRelease(units);
+    COruUString lowerText(m_lower.getString());
+    COruUString upperText(m_upper.getString());
+    oruRelease(m_pHandler);
+    m_pHandler = new ScaleHandler();
+    m_pHandler->setScales(lowerText, upperText, kExtentWidth, unitCode, getDPI());
+    double lo = 0.0, hi = 0.0;
+    m_pHandler->getAsEPP(lo, hi);
+    if (m_lower.isSet())
+        m_lowerEPP.set(lo);
+    if (m_upper.isSet())
+        m_upperEPP.set(hi);
+
+    xercesc::DOMElement* child = nullptr;
+    if (!element || !getFirstChild(element, &child) || !child)
+        return VXL_SCALEDEPENDENTRENDERER_RENDERERNOTFOUND;
+    oruRelease(m_pRenderer);
+    int status = createRenderer(child, m_pRenderer, m_prefix, context());
+    if (status == VXL_RENDERER_UNKNOWN)
+        return VXL_SCALEDEPENDENTRENDERER_RENDERERNOTFOUND;
+    return status;
+}
+
+void CVxlScaleDependentRenderer::removePrefix() {
+    if (m_pRenderer)
+        m_pRenderer->removePrefix();
+}
+
+void CVxlScaleDependentRenderer::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<SCALEDEPENDENTRENDERER");
+    if (m_lowerEPP.isSet())
+        vxlAppendAttr(out, u"lower", m_lowerEPP, formatter, true);
+    if (m_upperEPP.isSet())
+        vxlAppendAttr(out, u"upper", m_upperEPP, formatter, true);
+    out.append(u">\r\n");
+    if (m_pRenderer)
+        m_pRenderer->toString(out, formatter);
+    out.append(u"</SCALEDEPENDENTRENDERER>\r\n");
+}
+
+void CVxlScaleDependentRenderer::toString2(COruUString& out, double dpi, int flag,
+                                           CFormatter* formatter) {
+    out.append(u"<SCALEDEPENDENTRENDERER");
+    double lo = 0.0, hi = 0.0;
+    if (m_pHandler) {
+        if (m_relativeOut)
+            m_pHandler->getAsRelative(lo, hi, dpi);
+        else
+            m_pHandler->getAsEPP(lo, hi, dpi);
+    }
+    if (m_lowerEPP.isSet())
+        writeBound(out, u"lower", lo, m_relativeOut, formatter);
+    if (m_upperEPP.isSet())
+        writeBound(out, u"upper", hi, m_relativeOut, formatter);
+    out.append(u">\r\n");
+    if (m_pRenderer)
+        m_pRenderer->toString2(out, dpi, flag, formatter);
+    out.append(u"</SCALEDEPENDENTRENDERER>\r\n");
+}
+
+void CVxlScaleDependentRenderer::writeBound(COruUString& out, const char16_t* name, double value,
+                                            bool relative, CFormatter* formatter) {
+    COruUString text;
+    if (relative)
+        text.append(u"1:");
+    CFormatter* f = formatter;
+    if (f)
+        f->addRef();
+    else
+        f = getFormatter();
+    COruUString number;
+    if (f)
+        f->double2str(value, number);
+    oruRelease(f);
+    text.append(number);
+    vxlAppendAttr(out, name, text, true);
+}
+
+IVxlRenderer* CVxlScaleDependentRenderer::getRenderer() {
+    if (m_pRenderer)
+        m_pRenderer->addRef();
+    return m_pRenderer;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "IVxlValueMapLabelRenderer.h"
+#include "TVxlLabelRenderer.h"
+
+// VALUEMAPLABELRENDERER: labels with the values of `labelfield`, the symbol
+// chosen by the value of `lookupfield` through EXACT, RANGE and OTHER entries.
+class CVxlValueMapLabelRenderer
+    : public TVxlLabelRenderer<IVxlValueMapLabelRenderer, VXL_IID_VALUEMAPLABELRENDERER> {
+  public:
+    CVxlValueMapLabelRenderer(COruUString& prefix, CContext* parent);
+    ~CVxlValueMapLabelRenderer() override;
+
+    int read(xercesc::DOMElement* element);
+    // Takes the prefix off lookupfield and labelfield only.
+    void removePrefix() override;
+    void toString2(COruUString& out, double dpi, int flag, CFormatter* formatter) override;
+
+    COruObjectList* getExacts() override;
+    COruObjectList* getRanges() override;
+    IVxlOther* getOther() override;
+    CVxlAttrImpl* getLookupField() override { return &m_lookupField; }
+    CVxlAttrImpl* getLabelField() override { return &m_labelField; }
+
+  private:
+    CVxlAttrImpl m_lookupField;
+    CVxlAttrImpl m_labelField;
+    COruObjectList* m_pExacts;
+    COruObjectList* m_pRanges;
+    IVxlOther* m_pOther = nullptr;
+};

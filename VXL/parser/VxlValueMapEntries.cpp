@@ -1,0 +1,76 @@
+#include "VxlValueMapEntries.h"
+
+#include "COruObjectList.h"
+#include "CVxlExact.h"
+#include "CVxlOther.h"
+#include "CVxlRange.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+#include "VxlSymbolFactory.h"
+
+namespace {
+
+template <class T>
+int readInto(xercesc::DOMElement* child, COruUString& prefix, CContext* context,
+             COruObjectList* list) {
+    T* entry = new T(prefix, context);
+    int status = entry->read(child);
+    if (status == VXL_SUCCESS)
+        list->add(static_cast<IVxlValueMapObject*>(entry));
+    entry->release();
+    return status;
+}
+
+void writeList(COruUString& out, int flag, CFormatter* formatter, COruObjectList* list) {
+    if (!list)
+        return;
+    for (COruPosition* pos = list->getHeadPosition(); pos;) {
+        IOruObject* o = list->getNext(pos);
+        static_cast<IVxlValueMapObject*>(o)->toString2(out, flag, formatter);
+        o->release();
+    }
+}
+
+} // namespace
+
+int vxlReadValueMapEntries(xercesc::DOMElement* element, COruUString& prefix, CContext* context,
+                           COruObjectList* exacts, COruObjectList* ranges, IVxlOther*& other) {
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        int status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"EXACT")) {
+            status = readInto<CVxlExact>(child, prefix, context, exacts);
+        } else if (vxlIsNamed(child, u"RANGE")) {
+            status = readInto<CVxlRange>(child, prefix, context, ranges);
+        } else if (vxlIsNamed(child, u"OTHER") && !other) {
+            // Held before it is read: a failing OTHER goes with its renderer.
+            CVxlOther* entry = new CVxlOther(prefix, context);
+            other = entry;
+            status = entry->read(child);
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+void vxlWriteValueMapEntries(COruUString& out, int flag, CFormatter* formatter,
+                             COruObjectList* exacts, COruObjectList* ranges, IVxlOther* other) {
+    writeList(out, flag, formatter, exacts);
+    writeList(out, flag, formatter, ranges);
+    if (other)
+        other->toString2(out, flag, formatter);
+}
+
+int vxlReadEntrySymbol(xercesc::DOMElement* element, int missing, IVxlSymbol*& symbol,
+                       COruUString& prefix, CContext* context) {
+    xercesc::DOMElement* child = nullptr;
+    if (!element || !getFirstChild(element, &child) || !child)
+        return missing;
+    if (symbol) {
+        symbol->release();
+        symbol = nullptr;
+    }
+    return createSymbol(child, symbol, prefix, context);
+}

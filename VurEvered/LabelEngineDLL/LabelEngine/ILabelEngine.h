@@ -1,0 +1,39 @@
+#pragma once
+
+// The label engine as its users see it: one reference-counted object made by
+// CreateLabelEngine. The virtual table keeps this order after the two
+// destructors: Init, createPointTheme, createLineTheme, createAreaTheme,
+// setThemes, addData, Process, clear, setProtectedBox.
+
+#include "CRefCnt.h"
+#include "LabelTypes.h"
+
+class IOruRendererData;
+
+class ILabelEngine : public CRefCnt {
+  public:
+    // Map window (map units); taken over by the next setThemes.
+    virtual void Init(double xmin, double ymin, double xmax, double ymax) = 0;
+    // Each returns the new theme's index, a negative code, or -1 without an
+    // engine (before setThemes).
+    virtual int createPointTheme(WeightEnum featureWeight, WeightEnum labelWeight,
+                                 double bufferRatio, const int* priorities, int angleCount,
+                                 const double* angles) = 0;
+    virtual int createLineTheme(WeightEnum featureWeight, WeightEnum labelWeight,
+                                double bufferRatio, HowManyLabelsEnum howMany,
+                                LabelPositionEnum position, const int* endPriorities) = 0;
+    virtual int createAreaTheme(WeightEnum featureWeight, WeightEnum labelWeight,
+                                double bufferRatio, HowManyLabelsEnum howMany) = 0;
+    // Starts the next map with count label themes. A count of 0 drops the
+    // previous map's engine and leaves none: such a map places no labels.
+    virtual void setThemes(int count) = 0;
+    virtual void addData(IOruRendererData* data) = 0;
+    // Places every label of the map; a failed run is reported.
+    virtual void Process() = 0;
+    virtual void clear() = 0;
+    // Keeps labels off the box (x, y, width, height in map units).
+    virtual void setProtectedBox(double x, double y, double width, double height) = 0;
+};
+
+// The exported factory: a new engine with one reference and no map.
+extern "C" ILabelEngine* CreateLabelEngine();
