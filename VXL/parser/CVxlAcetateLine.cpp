@@ -1,6 +1,5 @@
 #include "CVxlAcetateLine.h"
 
-
 #include "COruPathCollectionImpl.h"
 #include "COruPathImpl.h"
 #include "COruPointCollectionImpl.h"

@@ -11,8 +11,9 @@
 
 namespace {
 
-const char16_t* const kSymbols[] = {u"HASHLINESYMBOL",     u"RASTERMARKERSYMBOL",   u"SIMPLELINESYMBOL",
-                                     u"SIMPLEMARKERSYMBOL", u"TRUETYPEMARKERSYMBOL", nullptr};
+const char16_t* const kSymbols[] = {u"HASHLINESYMBOL",       u"RASTERMARKERSYMBOL",
+                                    u"SIMPLELINESYMBOL",     u"SIMPLEMARKERSYMBOL",
+                                    u"TRUETYPEMARKERSYMBOL", nullptr};
 
 IVxlGeometry* makeGeometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"POLYLINE"))
@@ -31,8 +32,8 @@ CVxlAcetateLine2::~CVxlAcetateLine2() {
 
 int CVxlAcetateLine2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetateLine");
-    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols, VXL_ACETATE_LINE_SYMBOLNOTFOUND, m_pGeometry,
-                                      m_pSymbol);
+    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols,
+                                      VXL_ACETATE_LINE_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
 }
 
 void CVxlAcetateLine2::toString(COruUString& out, CFormatter* formatter) {

@@ -12,10 +12,14 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"type", CVxlAttr::INT},          {u"shadow", CVxlAttr::COLOR},
-    {u"size", CVxlAttr::INT},          {u"angle", CVxlAttr::DOUBLE},
-    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
-    {u"outline", CVxlAttr::COLOR},     {u"overlap", CVxlAttr::BOOL},
+    {u"type", CVxlAttr::INT},
+    {u"shadow", CVxlAttr::COLOR},
+    {u"size", CVxlAttr::INT},
+    {u"angle", CVxlAttr::DOUBLE},
+    {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"outline", CVxlAttr::COLOR},
+    {u"overlap", CVxlAttr::BOOL},
 };
 static_assert(std::size(kAttrs) == CVxlAcetateNorthArrow::A_COUNT, "one row per attribute");
 

@@ -10,8 +10,7 @@ class COruMultiPointImpl;
 
 // NORTHARROW of an acetate OBJECT: its type (required), its point (coords,
 // else coord) and how the arrow looks.
-class CVxlAcetateNorthArrow
-    : public TVxlObject<IVxlAcetateNorthArrow, VXL_IID_ACETATENORTHARROW> {
+class CVxlAcetateNorthArrow : public TVxlObject<IVxlAcetateNorthArrow, VXL_IID_ACETATENORTHARROW> {
   public:
     explicit CVxlAcetateNorthArrow(CContext* parent);
     ~CVxlAcetateNorthArrow() override;

@@ -21,8 +21,7 @@ namespace {
 
 // Creates a drawable child of class T, hands it to `out` and reads it from
 // `source`.
-template <class T>
-int makeAndRead(CContext* context, DOMElement* source, IVxlObject*& out) {
+template <class T> int makeAndRead(CContext* context, DOMElement* source, IVxlObject*& out) {
     T* object = new T(context);
     out = object;
     return object->read(source);

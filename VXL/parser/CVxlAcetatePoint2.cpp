@@ -11,7 +11,8 @@
 
 namespace {
 
-const char16_t* const kSymbols[] = {u"RASTERMARKERSYMBOL", u"SIMPLEMARKERSYMBOL", u"TRUETYPEMARKERSYMBOL", nullptr};
+const char16_t* const kSymbols[] = {u"RASTERMARKERSYMBOL", u"SIMPLEMARKERSYMBOL",
+                                    u"TRUETYPEMARKERSYMBOL", nullptr};
 
 IVxlGeometry* makeGeometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"MULTIPOINT"))
@@ -30,8 +31,8 @@ CVxlAcetatePoint2::~CVxlAcetatePoint2() {
 
 int CVxlAcetatePoint2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetatePoint");
-    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols, VXL_ACETATE_POINT_SYMBOLNOTFOUND, m_pGeometry,
-                                      m_pSymbol);
+    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols,
+                                      VXL_ACETATE_POINT_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
 }
 
 void CVxlAcetatePoint2::toString(COruUString& out, CFormatter* formatter) {

@@ -12,9 +12,10 @@
 
 namespace {
 
-const char16_t* const kSymbols[] = {u"GRADIENTFILLSYMBOL", u"HASHLINESYMBOL",     u"RASTERFILLSYMBOL",
-                                     u"RASTERMARKERSYMBOL", u"SIMPLELINESYMBOL",   u"SIMPLEMARKERSYMBOL",
-                                     u"SIMPLEPOLYGONSYMBOL", u"TRUETYPEMARKERSYMBOL", nullptr};
+const char16_t* const kSymbols[] = {
+    u"GRADIENTFILLSYMBOL",  u"HASHLINESYMBOL",       u"RASTERFILLSYMBOL",
+    u"RASTERMARKERSYMBOL",  u"SIMPLELINESYMBOL",     u"SIMPLEMARKERSYMBOL",
+    u"SIMPLEPOLYGONSYMBOL", u"TRUETYPEMARKERSYMBOL", nullptr};
 
 IVxlGeometry* makeGeometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"POLYGON"))
@@ -35,8 +36,8 @@ CVxlAcetatePolygon2::~CVxlAcetatePolygon2() {
 
 int CVxlAcetatePolygon2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetatePolygon");
-    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols, VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, m_pGeometry,
-                                      m_pSymbol);
+    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols,
+                                      VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
 }
 
 void CVxlAcetatePolygon2::toString(COruUString& out, CFormatter* formatter) {

@@ -12,15 +12,24 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"barwidth", CVxlAttr::INT},          {u"fontsize", CVxlAttr::INT},
-    {u"bartransparency", CVxlAttr::DOUBLE}, {u"texttransparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},     {u"outline", CVxlAttr::COLOR},
-    {u"fontcolor", CVxlAttr::COLOR},       {u"barcolor", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},           {u"fontstyle", CVxlAttr::STRING},
-    {u"mapunits", CVxlAttr::STRING},       {u"scaleunits", CVxlAttr::STRING},
-    {u"distance", CVxlAttr::DOUBLE},       {u"screenlength", CVxlAttr::INT},
-    {u"precision", CVxlAttr::INT},         {u"round", CVxlAttr::DOUBLE},
-    {u"overlap", CVxlAttr::BOOL},          {u"mode", CVxlAttr::STRING},
+    {u"barwidth", CVxlAttr::INT},
+    {u"fontsize", CVxlAttr::INT},
+    {u"bartransparency", CVxlAttr::DOUBLE},
+    {u"texttransparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"outline", CVxlAttr::COLOR},
+    {u"fontcolor", CVxlAttr::COLOR},
+    {u"barcolor", CVxlAttr::COLOR},
+    {u"font", CVxlAttr::STRING},
+    {u"fontstyle", CVxlAttr::STRING},
+    {u"mapunits", CVxlAttr::STRING},
+    {u"scaleunits", CVxlAttr::STRING},
+    {u"distance", CVxlAttr::DOUBLE},
+    {u"screenlength", CVxlAttr::INT},
+    {u"precision", CVxlAttr::INT},
+    {u"round", CVxlAttr::DOUBLE},
+    {u"overlap", CVxlAttr::BOOL},
+    {u"mode", CVxlAttr::STRING},
 };
 static_assert(std::size(kAttrs) == CVxlAcetateScaleBar::A_COUNT, "one row per attribute");
 

@@ -1,5 +1,10 @@
 #include "CVxlScaleDependentRenderer.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
 #include "CFormatter.h"
 #include "CMapUnits.h"
 #include "ScaleHandler.h"
@@ -93,8 +98,16 @@ void CVxlScaleDependentRenderer::toString2(COruUString& out, double dpi, int fla
 void CVxlScaleDependentRenderer::writeBound(COruUString& out, const char16_t* name, double value,
                                             bool relative, CFormatter* formatter) {
     COruUString text;
-    if (relative)
+    if (relative) {
         text.append(u"1:");
+        // The unit conversions leave noise in the last bits (23999.999999999996
+        // for 1:24000); a scale denominator is written to 12 significant digits.
+        if (std::isfinite(value) && value < std::numeric_limits<double>::max()) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.12g", value);
+            value = std::strtod(buf, nullptr);
+        }
+    }
     CFormatter* f = formatter;
     if (f)
         f->addRef();

@@ -1,14 +1,13 @@
 #include "VxlAcetateIO.h"
 
-
 #include "CContext.h"
 #include "CFormatter.h"
 #include "COruMultiPointImpl.h"
 #include "COruPointCollectionImpl.h"
-#include "VxlDom.h"
 #include "IOruGeometry.h"
 #include "IVxlGeometry.h"
 #include "IVxlSymbol.h"
+#include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 #include "VxlSymbolFactory.h"
@@ -23,8 +22,7 @@ bool isEmpty(const UChar* text) {
 
 // Walks the pieces of `text` between separators (a run of separators counts
 // as one; empty pieces are dropped).
-template <class IsSep, class Visit>
-void forEachPiece(const UChar* text, IsSep isSep, Visit visit) {
+template <class IsSep, class Visit> void forEachPiece(const UChar* text, IsSep isSep, Visit visit) {
     const UChar* p = text;
     while (*p) {
         while (*p && isSep(*p))
@@ -138,8 +136,7 @@ VxlAcetateCoords vxlReadAcetateCoords(DOMElement* element, CContext* context, Vx
     return VXL_ACOORDS_OK;
 }
 
-void vxlAppendAcetateCoords(COruUString& out, CContext* context, const COruPt* points,
-                            long count) {
+void vxlAppendAcetateCoords(COruUString& out, CContext* context, const COruPt* points, long count) {
     CFormatter* formatter = context->getFormatter();
     const UChar cs = context->getCSeparator();
     const UChar ts = context->getTSeparator();

@@ -14,10 +14,10 @@ class COruMultiPointImpl;
 // Outcome of reading a list of x/y pairs.
 enum VxlAcetateCoords {
     VXL_ACOORDS_OK = 0,
-    VXL_ACOORDS_MISSING,       // no coords attribute, or an empty one
-    VXL_ACOORDS_NO_SEPARATOR,  // the coordinate separator does not occur
-    VXL_ACOORDS_NO_NUMBER,     // no piece after splitting
-    VXL_ACOORDS_ODD,           // an odd number of pieces
+    VXL_ACOORDS_MISSING,      // no coords attribute, or an empty one
+    VXL_ACOORDS_NO_SEPARATOR, // the coordinate separator does not occur
+    VXL_ACOORDS_NO_NUMBER,    // no piece after splitting
+    VXL_ACOORDS_ODD,          // an odd number of pieces
     VXL_ACOORDS_NO_MEMORY,
 };
 

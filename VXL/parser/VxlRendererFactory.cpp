@@ -4,6 +4,7 @@
 
 #include "COruUString.h"
 #include "CVxlGroupRenderer.h"
+#include "CVxlRasterRenderer.h"
 #include "CVxlScaleDependentRenderer.h"
 #include "CVxlSimpleLabelRenderer.h"
 #include "CVxlSimpleRenderer.h"
@@ -29,7 +30,7 @@ int makeRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, Args&&... arg
     return status;
 }
 
-enum Kind { SIMPLE, GROUP, SCALEDEPENDENT, VALUEMAP, SIMPLELABEL, VALUEMAPLABEL };
+enum Kind { SIMPLE, GROUP, SCALEDEPENDENT, VALUEMAP, SIMPLELABEL, VALUEMAPLABEL, RASTER };
 
 const struct {
     const char16_t* name;
@@ -41,6 +42,7 @@ const struct {
     {u"VALUEMAPRENDERER", VALUEMAP},
     {u"SIMPLELABELRENDERER", SIMPLELABEL},
     {u"VALUEMAPLABELRENDERER", VALUEMAPLABEL},
+    {u"RASTER_RENDERER", RASTER},
 };
 
 } // namespace
@@ -69,6 +71,8 @@ extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out,
             return makeRenderer<CVxlSimpleLabelRenderer>(element, out, prefix, context);
         case VALUEMAPLABEL:
             return makeRenderer<CVxlValueMapLabelRenderer>(element, out, prefix, context);
+        case RASTER:
+            return makeRenderer<CVxlRasterRenderer>(element, out, context);
         }
     }
     icu::Formattable tag(icu::UnicodeString(reinterpret_cast<const UChar*>(element->getTagName())));

@@ -18,3 +18,4 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlAcetateScaleBarNorthArrow_test.cpp
   CVxlAcetateObject_test.cpp
 )
+oru_add_fuzzer(kellvxlprsr_VxlAcetate_fuzz SOURCES tests/fuzz/VxlAcetate_fuzz.cpp LIBS libkellvxlprsr)

@@ -4,9 +4,11 @@ list(APPEND KELLVXLPRSR_SOURCES
   CMapUnits.cpp
   CVxlAttrImpl.cpp
   VxlDom.cpp
+  VxlPrint.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CContext_test.cpp
   CVxlAttrImpl_test.cpp
   VxlDom_test.cpp
+  VxlPrint_test.cpp
 )

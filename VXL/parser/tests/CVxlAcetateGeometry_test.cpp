@@ -4,10 +4,10 @@
 #include <string>
 
 #include "COruMultiPointImpl.h"
-#include "COruPointCollectionImpl.h"
-#include "COruPolygonImpl.h"
 #include "COruPathCollectionImpl.h"
 #include "COruPathImpl.h"
+#include "COruPointCollectionImpl.h"
+#include "COruPolygonImpl.h"
 #include "COruPolylineImpl.h"
 #include "CVxlAcetateLine.h"
 #include "CVxlAcetateLine2.h"
@@ -33,8 +33,7 @@ struct AcetateCase {
     const char* written;
 };
 
-template <class T>
-void runCases(const AcetateCase* cases, size_t n) {
+template <class T> void runCases(const AcetateCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const AcetateCase& k = cases[i];
         SCOPED_TRACE(k.xml);
@@ -50,9 +49,9 @@ void runCases(const AcetateCase* cases, size_t n) {
             // are read from their OBJECT write no wrapper of their own).
             const bool inObject = std::string(k.xml).rfind("<OBJECT", 0) == 0;
             std::string again;
-            EXPECT_EQ(vxlReadWrite<T>(c.ctx, inObject ? "<OBJECT>" + text + "</OBJECT>" : text,
-                                      again),
-                      VXL_SUCCESS);
+            EXPECT_EQ(
+                vxlReadWrite<T>(c.ctx, inObject ? "<OBJECT>" + text + "</OBJECT>" : text, again),
+                VXL_SUCCESS);
             EXPECT_EQ(again, text);
         }
         object->release();
@@ -126,8 +125,7 @@ const AcetateCase kLines[] = {
     {V10, "<LINE coords='1 2'><SIMPLELINESYMBOL/></LINE>", VXL_ACETATE_LINE_COORDINCORRECT,
      nullptr},
     // coord is not read for lines.
-    {V10, "<LINE coord='1,2'><SIMPLELINESYMBOL/></LINE>", VXL_ACETATE_LINE_COORDSNOTFOUND,
-     nullptr},
+    {V10, "<LINE coord='1,2'><SIMPLELINESYMBOL/></LINE>", VXL_ACETATE_LINE_COORDSNOTFOUND, nullptr},
     {V10, "<LINE coords=''><SIMPLELINESYMBOL/></LINE>", VXL_ACETATE_LINE_COORDSNOTFOUND, nullptr},
     {V10, "<LINE coords='1,2,3,4'/>", VXL_ACETATE_LINE_SYMBOLNOTFOUND, nullptr},
     {V10, "<LINE coords='1,2,3,4'><POINT/></LINE>", VXL_SYMBOL_UNKNOWN, nullptr},
@@ -138,6 +136,9 @@ TEST(CVxlAcetateLine, RoundTrips) {
 }
 
 const AcetateCase kPolygons[] = {
+    // Counter-clockwise points keep their order.
+    {V11, "<POLYGON coords='0 0;1 0;1 1'><SIMPLEPOLYGONSYMBOL/></POLYGON>", VXL_SUCCESS,
+     "<POLYGON coords=\"0 0;1 0;1 1;0 0\" >\r\n<SIMPLEPOLYGONSYMBOL />\r\n</POLYGON>\r\n"},
     // Three points are closed with the first repeated.
     {V11, "<POLYGON coords='0 0;0 1;1 1'><SIMPLEPOLYGONSYMBOL boundary='true'/></POLYGON>",
      VXL_SUCCESS,
@@ -166,7 +167,8 @@ TEST(CVxlAcetatePolygon, RoundTrips) {
 
 const AcetateCase kTexts[] = {
     {V10, "<TEXT coords='1,2' label='Hello'><TEXTMARKERSYMBOL fontsize='10'/></TEXT>", VXL_SUCCESS,
-     "<TEXT coords=\"1,2\" label=\"Hello\">\r\n<TEXTMARKERSYMBOL fontsize=\"10\" />\r\n</TEXT>\r\n"},
+     "<TEXT coords=\"1,2\" label=\"Hello\">\r\n<TEXTMARKERSYMBOL fontsize=\"10\" "
+     "/>\r\n</TEXT>\r\n"},
     {V11, "<text coord='1 2' label='x'><SIMPLEMARKERSYMBOL/><textmarkersymbol/></text>",
      VXL_SUCCESS, "<TEXT coords=\"1 2\" label=\"x\">\r\n<TEXTMARKERSYMBOL />\r\n</TEXT>\r\n"},
     // Label checked before the coordinates.
@@ -214,7 +216,8 @@ const AcetateCase kVirtualLines[] = {
      "<OBJECT><POLYLINE><PATH><COORDS>1 2;3 4</COORDS></PATH></POLYLINE>"
      "<HASHLINESYMBOL/></OBJECT>",
      VXL_SUCCESS, nullptr},
-    {V10, "<OBJECT><POLYLINE><PATH><POINT x='1' y='2'/></PATH></POLYLINE><SIMPLEFILLSYMBOL/></OBJECT>",
+    {V10,
+     "<OBJECT><POLYLINE><PATH><POINT x='1' y='2'/></PATH></POLYLINE><SIMPLEFILLSYMBOL/></OBJECT>",
      VXL_ACETATE_LINE_SYMBOLNOTFOUND, nullptr},
 };
 
@@ -227,17 +230,17 @@ const AcetateCase kVirtualPolygons[] = {
      "<OBJECT><POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='1'/><POINT x='1' y='1'/>"
      "</RING></POLYGON><SIMPLEPOLYGONSYMBOL boundary='true'/></OBJECT>",
      VXL_SUCCESS, nullptr},
-    {V10,
-     "<OBJECT><GRADIENTFILLSYMBOL/><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/></OBJECT>",
+    {V10, "<OBJECT><GRADIENTFILLSYMBOL/><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/></OBJECT>",
      VXL_SUCCESS, nullptr},
     {V10, "<OBJECT><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/><SIMPLEFILLSYMBOL/></OBJECT>",
      VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, nullptr},
     // The geometry element's own status, and the symbol's.
-    {V10, "<OBJECT><ENVELOPE miny='0' maxx='2' maxy='1'/><SIMPLEPOLYGONSYMBOL/></OBJECT>", VXL_ENVELOPE_MINXNOTFOUND,
-     nullptr},
+    {V10, "<OBJECT><ENVELOPE miny='0' maxx='2' maxy='1'/><SIMPLEPOLYGONSYMBOL/></OBJECT>",
+     VXL_ENVELOPE_MINXNOTFOUND, nullptr},
     {V10, "<OBJECT><POLYGON/><SIMPLEPOLYGONSYMBOL/></OBJECT>", VXL_POLYGON_INCORRECT, nullptr},
-    {V10, "<OBJECT><POLYGON><RING><COORDS>0,0,1,1,0,1</COORDS></RING></POLYGON>"
-          "<SHIELDSYMBOL/></OBJECT>",
+    {V10,
+     "<OBJECT><POLYGON><RING><COORDS>0,0,1,1,0,1</COORDS></RING></POLYGON>"
+     "<SHIELDSYMBOL/></OBJECT>",
      VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, nullptr},
 };
 
@@ -247,8 +250,7 @@ TEST(CVxlAcetatePolygon2, RoundTrips) {
 
 // ---- getters and interface chains ----
 
-template <class T>
-T* readOne(CContext* ctx, const std::string& xml, int expected = VXL_SUCCESS) {
+template <class T> T* readOne(CContext* ctx, const std::string& xml, int expected = VXL_SUCCESS) {
     VxlTestDom dom(xml);
     T* object = new T(ctx);
     EXPECT_EQ(object->read(dom.root()), expected);
@@ -336,8 +338,8 @@ TEST(CVxlAcetateGeometry, GettersGiveTheGeometryWithAReference) {
     line->release();
     l->release();
 
-    CVxlAcetateText* t = readOne<CVxlAcetateText>(
-        c.ctx, "<TEXT label='A' coords='1 2'><TEXTMARKERSYMBOL/></TEXT>");
+    CVxlAcetateText* t =
+        readOne<CVxlAcetateText>(c.ctx, "<TEXT label='A' coords='1 2'><TEXTMARKERSYMBOL/></TEXT>");
     IVxlAcetateTextMarkerSymbol* ts = t->getSymbol();
     ASSERT_NE(ts, nullptr);
     EXPECT_EQ(ts->getSymbolType(), VXL_IID_ACETATETEXTMARKERSYMBOL);
@@ -355,22 +357,24 @@ TEST(CVxlAcetateGeometry, GettersGiveTheGeometryWithAReference) {
 TEST(CVxlAcetateGeometry, VirtualGettersAskTheGeometryElement) {
     VxlTestContext c(V10);
     CVxlAcetatePolygon2* env = readOne<CVxlAcetatePolygon2>(
-        c.ctx, "<OBJECT><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/><SIMPLEPOLYGONSYMBOL/></OBJECT>");
+        c.ctx,
+        "<OBJECT><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/><SIMPLEPOLYGONSYMBOL/></OBJECT>");
     IOruPolygon* poly = env->getPolygon();
     ASSERT_NE(poly, nullptr);
     poly->release();
     env->release();
 
     CVxlAcetatePoint2* mp = readOne<CVxlAcetatePoint2>(
-        c.ctx, "<OBJECT><MULTIPOINT><POINT x='1' y='2'/></MULTIPOINT><SIMPLEMARKERSYMBOL/></OBJECT>");
+        c.ctx,
+        "<OBJECT><MULTIPOINT><POINT x='1' y='2'/></MULTIPOINT><SIMPLEMARKERSYMBOL/></OBJECT>");
     IOruMultiPoint* points = mp->getPoint();
     ASSERT_NE(points, nullptr);
     EXPECT_EQ(points->getCount(), 1);
     points->release();
     mp->release();
 
-    CVxlAcetateLine2* noGeometry = readOne<CVxlAcetateLine2>(
-        c.ctx, "<OBJECT><SIMPLELINESYMBOL/></OBJECT>");
+    CVxlAcetateLine2* noGeometry =
+        readOne<CVxlAcetateLine2>(c.ctx, "<OBJECT><SIMPLELINESYMBOL/></OBJECT>");
     EXPECT_EQ(noGeometry->getLine(), nullptr);
     noGeometry->release();
 }
@@ -413,8 +417,8 @@ TEST(CVxlAcetateGeometry, LongCoordinateListsAreReadWhole) {
     const int n = 20000;
     for (int i = 0; i < n; ++i)
         coords += std::to_string(i) + " " + std::to_string(-i) + ";";
-    CVxlAcetateLine* l = readOne<CVxlAcetateLine>(
-        c.ctx, "<LINE coords='" + coords + "'><SIMPLELINESYMBOL/></LINE>");
+    CVxlAcetateLine* l =
+        readOne<CVxlAcetateLine>(c.ctx, "<LINE coords='" + coords + "'><SIMPLELINESYMBOL/></LINE>");
     IOruPolyline* line = l->getLine();
     ASSERT_NE(line, nullptr);
     COruPathImpl* path = static_cast<COruPolylineImpl*>(line)->getPathCollection()->at(0);

@@ -21,14 +21,16 @@ struct ObjectCase {
 const char kPoint[] = "<POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/></POINT>";
 
 const ObjectCase kCases[] = {
-    {u"1.0", "<OBJECT units='database'><POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/>"
-             "</POINT></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='database'><POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/>"
+     "</POINT></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATEPOINT,
      "<OBJECT units=\"database\">\r\n<POINT coords=\"1,2\">\r\n<SIMPLEMARKERSYMBOL "
      "type=\"circle\" />\r\n</POINT>\r\n</OBJECT>\r\n"},
     // Attributes written units, lower, upper, alignment; any units text.
-    {u"1.0", "<object alignment='center' upper='1:500' lower='1:10' units='pixel'>"
-             "<Point coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/></Point></object>",
+    {u"1.0",
+     "<object alignment='center' upper='1:500' lower='1:10' units='pixel'>"
+     "<Point coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/></Point></object>",
      VXL_SUCCESS, VXL_IID_ACETATEPOINT,
      "<OBJECT units=\"pixel\" lower=\"1:10\" upper=\"1:500\" alignment=\"center\">\r\n"
      "<POINT coords=\"1,2\">\r\n<SIMPLEMARKERSYMBOL type=\"circle\" />\r\n</POINT>\r\n"
@@ -42,48 +44,57 @@ const ObjectCase kCases[] = {
      VXL_SUCCESS, VXL_IID_ACETATELINE,
      "<OBJECT units=\"pixel\">\r\n<LINE coords=\"1 2;3 4\" >\r\n<SIMPLELINESYMBOL />\r\n"
      "</LINE>\r\n</OBJECT>\r\n"},
-    {u"1.1", "<OBJECT units='pixel'><POLYGON coords='0 0;0 1;1 1'><SIMPLEPOLYGONSYMBOL/>"
-             "</POLYGON></OBJECT>",
+    {u"1.1",
+     "<OBJECT units='pixel'><POLYGON coords='0 0;0 1;1 1'><SIMPLEPOLYGONSYMBOL/>"
+     "</POLYGON></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATEPOLYGON,
      "<OBJECT units=\"pixel\">\r\n<POLYGON coords=\"0 0;0 1;1 1;0 0\" >\r\n"
      "<SIMPLEPOLYGONSYMBOL />\r\n</POLYGON>\r\n</OBJECT>\r\n"},
-    {u"1.0", "<OBJECT units='pixel'><TEXT label='Hi' coords='1,2'><TEXTMARKERSYMBOL/></TEXT>"
-             "</OBJECT>",
+    {u"1.0",
+     "<OBJECT units='pixel'><TEXT label='Hi' coords='1,2'><TEXTMARKERSYMBOL/></TEXT>"
+     "</OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATETEXT,
      "<OBJECT units=\"pixel\">\r\n<TEXT coords=\"1,2\" label=\"Hi\">\r\n<TEXTMARKERSYMBOL />"
      "\r\n</TEXT>\r\n</OBJECT>\r\n"},
     {u"1.0", "<OBJECT units='pixel'><NORTHARROW type='1' coords='1,2'/></OBJECT>", VXL_SUCCESS,
      VXL_IID_ACETATENORTHARROW,
      "<OBJECT units=\"pixel\">\r\n<NORTHARROW type=\"1\" coords=\"1,2\" />\r\n</OBJECT>\r\n"},
-    {u"1.0", "<OBJECT units='database'><MULTIPOINT><POINT x='1' y='2'/></MULTIPOINT>"
-             "<SIMPLEMARKERSYMBOL type='circle'/></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='database'><MULTIPOINT><POINT x='1' y='2'/></MULTIPOINT>"
+     "<SIMPLEMARKERSYMBOL type='circle'/></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATEPOINT,
      "<OBJECT units=\"database\">\r\n<SIMPLEMARKERSYMBOL type=\"circle\" />\r\n<MULTIPOINT>"
      "\r\n<POINT x=\"1\" y=\"2\" />\r\n</MULTIPOINT>\r\n</OBJECT>\r\n"},
-    {u"1.0", "<OBJECT units='database'><SIMPLELINESYMBOL/><POLYLINE><PATH><POINT x='1' y='2'/>"
-             "</PATH></POLYLINE></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='database'><SIMPLELINESYMBOL/><POLYLINE><PATH><POINT x='1' y='2'/>"
+     "</PATH></POLYLINE></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATELINE, nullptr},
-    {u"1.0", "<OBJECT units='database'><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
-             "<SIMPLEPOLYGONSYMBOL/></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='database'><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
+     "<SIMPLEPOLYGONSYMBOL/></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATEPOLYGON, nullptr},
     // A POLYGON without coords is the geometry element of the other form.
-    {u"1.0", "<OBJECT units='database'><POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='1'/>"
-             "<POINT x='1' y='1'/></RING></POLYGON><SIMPLEPOLYGONSYMBOL/></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='database'><POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='1'/>"
+     "<POINT x='1' y='1'/></RING></POLYGON><SIMPLEPOLYGONSYMBOL/></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATEPOLYGON, nullptr},
     // ... with its symbol inside the POLYGON rather than beside it: 66.
-    {u"1.0", "<OBJECT units='database'><POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='1'/>"
-             "<POINT x='1' y='1'/></RING><SIMPLEPOLYGONSYMBOL/></POLYGON></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='database'><POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='1'/>"
+     "<POINT x='1' y='1'/></RING><SIMPLEPOLYGONSYMBOL/></POLYGON></OBJECT>",
      VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, 0, nullptr},
     // Odd coords: no fall-back.
     {u"1.0", "<OBJECT units='pixel'><POLYGON coords='1,2,3'><RING/></POLYGON></OBJECT>",
      VXL_ACETATE_POLYGON_NOTALLXYFOUND, 0, nullptr},
     // Only the first drawable child is read; a later malformed one is not looked at.
-    {u"1.0", "<OBJECT units='pixel'><POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/>"
-             "</POINT><LINE coords='1'/><TEXT/></OBJECT>",
+    {u"1.0",
+     "<OBJECT units='pixel'><POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/>"
+     "</POINT><LINE coords='1'/><TEXT/></OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATEPOINT, nullptr},
     // Other children are passed over.
-    {u"1.0", "<OBJECT units='pixel'><!-- c --><FOO/>text<NORTHARROW type='1' coords='1,2'/>"
-             "</OBJECT>",
+    {u"1.0",
+     "<OBJECT units='pixel'><!-- c --><FOO/>text<NORTHARROW type='1' coords='1,2'/>"
+     "</OBJECT>",
      VXL_SUCCESS, VXL_IID_ACETATENORTHARROW, nullptr},
     // Failures.
     {u"1.0", "<OBJECT units='pixel'/>", VXL_ACETATE_OBJECT_TAGUNKNOWN, 0, nullptr},
@@ -91,15 +102,16 @@ const ObjectCase kCases[] = {
     {u"1.0", "<OBJECT units='pixel'><COORDSYS id='4326'/></OBJECT>", VXL_ACETATE_OBJECT_TAGUNKNOWN,
      0, nullptr},
     {u"1.0", "<OBJECT><POINT/></OBJECT>", VXL_ACETATE_OBJECT_UNITSNOTFOUND, 0, nullptr},
-    {u"1.0", "<OBJECT units=''><SCALEBAR coords='1,2'/></OBJECT>",
-     VXL_ACETATE_OBJECT_UNITSNOTFOUND, 0, nullptr},
-    {u"1.0", "<OBJECT units='pixel'><POINT coords='1,2'><SIMPLEMARKERSYMBOL/></POINT>"
-             "<COORDSYS/></OBJECT>",
+    {u"1.0", "<OBJECT units=''><SCALEBAR coords='1,2'/></OBJECT>", VXL_ACETATE_OBJECT_UNITSNOTFOUND,
+     0, nullptr},
+    {u"1.0",
+     "<OBJECT units='pixel'><POINT coords='1,2'><SIMPLEMARKERSYMBOL/></POINT>"
+     "<COORDSYS/></OBJECT>",
      VXL_COORDSYS_INCORRECT, 0, nullptr},
     // Each drawable child's status is passed on unchanged.
     {u"1.0", "<OBJECT units='p'><POINT/></OBJECT>", VXL_ACETATE_POINT_COORDNOTFOUND, 0, nullptr},
-    {u"1.0", "<OBJECT units='p'><POINT coords='1'/></OBJECT>", VXL_ACETATE_POINT_COORDINCORRECT,
-     0, nullptr},
+    {u"1.0", "<OBJECT units='p'><POINT coords='1'/></OBJECT>", VXL_ACETATE_POINT_COORDINCORRECT, 0,
+     nullptr},
     {u"1.0", "<OBJECT units='p'><POINT coords='1,2'/></OBJECT>", VXL_ACETATE_POINT_SYMBOLNOTFOUND,
      0, nullptr},
     {u"1.0", "<OBJECT units='p'><LINE/></OBJECT>", VXL_ACETATE_LINE_COORDSNOTFOUND, 0, nullptr},

@@ -19,8 +19,7 @@ struct DecorationCase {
     const char* written; // null: not compared
 };
 
-template <class T>
-void runCases(const DecorationCase* cases, size_t n) {
+template <class T> void runCases(const DecorationCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const DecorationCase& k = cases[i];
         SCOPED_TRACE(k.xml);
@@ -98,7 +97,8 @@ TEST(CVxlAcetateScaleBar, GettersAndInterfaceChain) {
     ASSERT_EQ(s->read(dom.root()), VXL_SUCCESS);
     IOruMultiPoint* p = s->getPoint();
     ASSERT_NE(p, nullptr);
-    const COruPt& pt = static_cast<COruMultiPointImpl*>(p)->getPointCollection()->getPointArray()[0];
+    const COruPt& pt =
+        static_cast<COruMultiPointImpl*>(p)->getPointCollection()->getPointArray()[0];
     EXPECT_DOUBLE_EQ(pt.x, 1.5);
     EXPECT_DOUBLE_EQ(pt.y, 2.5);
     p->release();

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "hsGSfntFont.h"
+#include "hsGChunkStorageSfntFont.h"
 
 struct OruFile;
 
 // The face of one ".ttf" file: names and style kept in memory, the file read
 // whole on the first data request.
-class hsGBufferSfntFont : public hsGSfntFont {
+class hsGBufferSfntFont : public hsGChunkStorageSfntFont {
 public:
     // Font files larger than this are not read.
     static const long kMaxFileSize = 256L << 20;

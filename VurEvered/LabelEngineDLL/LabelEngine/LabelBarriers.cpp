@@ -169,8 +169,7 @@ int LabelEngine::addToBarrierList(const LE_Shape* shape, WeightEnum weight, Labe
 }
 
 bool LabelEngine::OneRectIntersect(const LE_Point* rect, const LE_Point* barrier,
-                                   BarrierTypeEnum type, double labelLength,
-                                   BarrierInterval* out) {
+                                   BarrierTypeEnum type, double labelLength, BarrierInterval* out) {
     // 1. Bounding boxes; touching is no overlap.
     int np = pointsOfType(type);
     double bb[4], rb[4];
@@ -365,7 +364,8 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
 
     // The border boxes that lie below everything are checked first.
     for (const xBox* b : m_border) {
-        if (b && (!label || b->owner != label) && !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
+        if (b && (!label || b->owner != label) &&
+            !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
             return false;
     }
     if (m_boxIndex.NodeCount() > 0) {
@@ -376,7 +376,8 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             const xBox* b = SkipList<xBox>::Data(n);
             if (!(b->corners[0].y < encYmax))
                 break;
-            if (b == m_border[0] || b == m_border[1] || b == m_border[2] || (label && b->owner == label))
+            if (b == m_border[0] || b == m_border[1] || b == m_border[2] ||
+                (label && b->owner == label))
                 continue;
             if (!handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
                 return false;

@@ -186,6 +186,27 @@ TEST_F(LabelEngineRunTest, IntakeRules) {
     EXPECT_EQ(s.places.size(), 1u);
 }
 
+TEST_F(LabelEngineRunTest, CrosswiseLinesStoreTheExchangedSizeForEveryPart) {
+    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerPart, PlaceCrosswise,
+                                    false, nullptr),
+              0);
+    EXPECT_EQ(e.themes()[0].position, PlaceCrosswise | PlaceAbove | PlaceAlong);
+    ASSERT_EQ(add(e, labtest::polyShape(3, {{{10, 10}, {300, 10}}, {{10, 400}, {300, 420}}}), u"x",
+                  10, 60, 0),
+              0);
+    ASSERT_EQ(e.labelList().NodeCount(), 2);
+    SkipListIterator<LabelInfoRec> it(&e.labelList());
+    it.Reset(RESET_BEFORE_FIRST);
+    for (LabelInfoRec* c = it.Next(); c; c = it.Next()) {
+        const LE_Point* r = static_cast<const LE_Point*>(MEM_get(e.shapeStore(), c->recordId));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r[1].x, 60); // width first
+        EXPECT_EQ(r[1].y, 10);
+        EXPECT_EQ(r[0].x, 0.5); // gaps of 0 become 5% of the given height
+    }
+}
+
 TEST_F(LabelEngineRunTest, CallbackValueEndsTheRun) {
     LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);

@@ -1,0 +1,89 @@
+#include "CVxlRasterRenderer.h"
+
+#include "COruObjectList.h"
+#include "CVxlRasterExact.h"
+#include "CVxlRasterOther.h"
+#include "CVxlRasterRange.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+namespace {
+
+template <class T>
+int readInto(xercesc::DOMElement* child, CContext* context, COruObjectList* list) {
+    T* entry = new T(context);
+    int status = entry->read(child);
+    if (status == VXL_SUCCESS)
+        list->add(entry);
+    entry->release();
+    return status;
+}
+
+void writeList(COruUString& out, CFormatter* formatter, COruObjectList* list) {
+    for (COruPosition* pos = list->getHeadPosition(); pos;) {
+        IOruObject* o = list->getNext(pos);
+        static_cast<IVxlObject*>(o)->toString(out, formatter);
+        o->release();
+    }
+}
+
+} // namespace
+
+CVxlRasterRenderer::CVxlRasterRenderer(CContext* parent)
+    : TVxlRenderer(parent), m_pExacts(new COruObjectList()), m_pRanges(new COruObjectList()) {}
+
+CVxlRasterRenderer::~CVxlRasterRenderer() {
+    oruRelease(m_pOther);
+    oruRelease(m_pRanges);
+    oruRelease(m_pExacts);
+}
+
+int CVxlRasterRenderer::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        int status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"RASTER_EXACT")) {
+            status = readInto<CVxlRasterExact>(child, context(), m_pExacts);
+        } else if (vxlIsNamed(child, u"RASTER_RANGE")) {
+            status = readInto<CVxlRasterRange>(child, context(), m_pRanges);
+        } else if (vxlIsNamed(child, u"RASTER_OTHER") && !m_pOther) {
+            CVxlRasterOther* other = new CVxlRasterOther(context());
+            m_pOther = other;
+            status = other->read(child);
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+void CVxlRasterRenderer::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<RASTER_RENDERER>\r\n");
+    writeList(out, formatter, m_pExacts);
+    writeList(out, formatter, m_pRanges);
+    if (m_pOther)
+        m_pOther->toString(out, formatter);
+    out.append(u"</RASTER_RENDERER>\r\n");
+}
+
+void CVxlRasterRenderer::toString2(COruUString& out, double, int, CFormatter* formatter) {
+    toString(out, formatter);
+}
+
+COruObjectList* CVxlRasterRenderer::getExacts() {
+    m_pExacts->addRef();
+    return m_pExacts;
+}
+
+COruObjectList* CVxlRasterRenderer::getRanges() {
+    m_pRanges->addRef();
+    return m_pRanges;
+}
+
+IVxlRasterOther* CVxlRasterRenderer::getOther() {
+    if (m_pOther)
+        m_pOther->addRef();
+    return m_pOther;
+}
