@@ -3,6 +3,7 @@
 #include "COruPt.h"
 #include "IOruPathCollection.h"
 #include "OruObjectImpl.h"
+#include "TOruRefArray.h"
 
 class COruPathImpl;
 
@@ -25,7 +26,7 @@ public:
     ~COruPathCollectionImpl() override;
 
     IOruCurve* getObject(long i) override;
-    long getCount() override { return m_nCount; }
+    long getCount() override { return m_items.count(); }
     int setPath(long i, COruPathImpl* path) override;
     IOruPath* getPath(long i) override;
     int set(long i, IOruPath* path) override;
@@ -37,14 +38,12 @@ public:
     // 1, or 0 when nothing was appended.
     int appendCopies(IOruPathCollection* other);
     // The entry itself, no reference added (null out of range).
-    COruPathImpl* at(long i) const { return (i >= 0 && i < m_nCount) ? m_ppPaths[i] : nullptr; }
-    long count() const { return m_nCount; }
+    COruPathImpl* at(long i) const { return m_items.at(i); }
+    long count() const { return m_items.count(); }
 
 private:
-    bool allocate(long n);
     template <class Off>
     void buildFromParts(const COruPt* points, long pointCount, long partCount, const Off* offsets);
 
-    COruPathImpl** m_ppPaths = nullptr;
-    long m_nCount = 0;
+    TOruRefArray<COruPathImpl> m_items;
 };

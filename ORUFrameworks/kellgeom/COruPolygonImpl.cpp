@@ -3,6 +3,7 @@
 #include "COruPtArray.h"
 #include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
+#include "geomparts.h"
 #include "kellgeomops.h"
 #include "pointalgo.h"
 #include "IOruEnvelope.h"
@@ -162,34 +163,10 @@ IOruObject* COruPolygonImpl::clone() const {
     return copy;
 }
 
-void COruPolygonImpl::calcEnvelope() {
-    for (long i = 0; i < getCount(); ++i) {
-        COruRingImpl* ring = m_pRings->at(i);
-        if (!ring)
-            continue;
-        IOruEnvelope* e = ring->getEnvelope();
-        if (e) {
-            addEnvelope(*e);
-            e->release();
-        }
-    }
-}
+void COruPolygonImpl::calcEnvelope() { addPartEnvelopes(m_pRings, *this); }
 
 int COruPolygonImpl::addRings(IOruFeatureGeometry* other) {
-    if (!other)
-        return 0;
-    IOruPolygon* pg = static_cast<IOruPolygon*>(other->queryInterface(ORU_IID_POLYGON));
-    if (!pg)
-        return 0;
-    IOruRingCollection* rings = pg->getRings();
-    pg->release();
-    if (!rings)
-        return 0;
-    if (!m_pRings)
-        m_pRings = new COruRingCollectionImpl(0UL);
-    const int rc = m_pRings ? m_pRings->appendCopies(rings) : 0;
-    rings->release();
-    if (!rc)
+    if (!appendPartsOf(other, ORU_IID_POLYGON, &IOruPolygon::getRings, m_pRings))
         return 0;
     m_nCentroidValid = 0;
     updateEnvelope();

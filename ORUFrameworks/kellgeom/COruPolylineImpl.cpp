@@ -3,6 +3,7 @@
 #include "COruPathCollectionImpl.h"
 #include "COruPathImpl.h"
 #include "COruPointCollectionImpl.h"
+#include "geomparts.h"
 #include "kellgeomops.h"
 #include "pointalgo.h"
 #include "shapegeom.h"
@@ -155,36 +156,10 @@ IOruObject* COruPolylineImpl::clone() const {
     return copy;
 }
 
-void COruPolylineImpl::calcEnvelope() {
-    if (!m_pPaths)
-        return;
-    for (long i = 0; i < m_pPaths->count(); ++i) {
-        COruPathImpl* path = m_pPaths->at(i);
-        if (!path)
-            continue;
-        IOruEnvelope* e = path->getEnvelope();
-        if (e) {
-            addEnvelope(*e);
-            e->release();
-        }
-    }
-}
+void COruPolylineImpl::calcEnvelope() { addPartEnvelopes(m_pPaths, *this); }
 
 int COruPolylineImpl::addPaths(IOruFeatureGeometry* other) {
-    if (!other)
-        return 0;
-    IOruPolyline* pl = static_cast<IOruPolyline*>(other->queryInterface(ORU_IID_POLYLINE));
-    if (!pl)
-        return 0;
-    IOruPathCollection* paths = pl->getPaths();
-    pl->release();
-    if (!paths)
-        return 0;
-    if (!m_pPaths)
-        m_pPaths = new COruPathCollectionImpl(0UL);
-    const int rc = m_pPaths ? m_pPaths->appendCopies(paths) : 0;
-    paths->release();
-    if (!rc)
+    if (!appendPartsOf(other, ORU_IID_POLYLINE, &IOruPolyline::getPaths, m_pPaths))
         return 0;
     updateEnvelope();
     return 1;

@@ -3,6 +3,7 @@
 #include "COruPt.h"
 #include "IOruRingCollection.h"
 #include "OruObjectImpl.h"
+#include "TOruRefArray.h"
 
 class COruRingImpl;
 
@@ -27,7 +28,7 @@ public:
     ~COruRingCollectionImpl() override;
 
     IOruCurve* getObject(long i) override;
-    long getCount() override { return m_nCount; }
+    long getCount() override { return m_items.count(); }
     int setRing(long i, COruRingImpl* ring) override;
     int setRingPoints(long i, COruPt* points, long n) override;
     IOruRing* getRing(long i) override;
@@ -39,14 +40,12 @@ public:
     // appended.
     int appendCopies(IOruRingCollection* other);
     void setExteriorRingOfAll(COruRingImpl* exterior);
-    COruRingImpl* at(long i) const { return (i >= 0 && i < m_nCount) ? m_ppRings[i] : nullptr; }
-    long count() const { return m_nCount; }
+    COruRingImpl* at(long i) const { return m_items.at(i); }
+    long count() const { return m_items.count(); }
 
 private:
-    bool allocate(long n);
     template <class Off>
     void buildFromOffsets(const COruPt* points, long pointCount, long ringCount, const Off* offsets);
 
-    COruRingImpl** m_ppRings = nullptr;
-    long m_nCount = 0;
+    TOruRefArray<COruRingImpl> m_items;
 };

@@ -86,6 +86,15 @@ struct HeldEnvelope {
 
 void logCode(const char* format, int code) { printFmt(ORU_LEVEL_INFO3, format, getSgErrorName(code)); }
 
+// Logs the code a shape call returned, naming the caller; quiet without one.
+void logCallError(const char* call, const char* context, int code) {
+    if (!context)
+        return;
+    char format[160];
+    std::snprintf(format, sizeof format, "Error %%s from %s() in %s", call, context);
+    logCode(format, code);
+}
+
 bool hasParts(SG_SHAPE shape) {
     int32_t parts = 0, subparts = 0;
     return SgShapeGetNumParts(shape, &parts, &subparts) == SG_SUCCESS && parts > 0;
@@ -252,22 +261,14 @@ IOruFeatureGeometry* intersectFeatureGeometry(IOruFeatureGeometry* self, IOruPol
     if (rc == SG_SUCCESS)
         rc = ConvertToSgShape(other, second);
     if (rc != SG_SUCCESS) {
-        if (context) {
-            char format[160];
-            std::snprintf(format, sizeof format, "Error %%s from ConvertToSgShape() in %s", context);
-            logCode(format, rc);
-        }
+        logCallError("ConvertToSgShape", context, rc);
         return nullptr;
     }
     int32_t count = 0;
     SG_SHAPE* shapes = nullptr;
     rc = SgShapeIntersect(first, second, &count, &shapes);
     if (rc != SG_SUCCESS) {
-        if (context) {
-            char format[160];
-            std::snprintf(format, sizeof format, "Error %%s from SgShapeIntersect() in %s", context);
-            logCode(format, rc);
-        }
+        logCallError("SgShapeIntersect", context, rc);
         return nullptr;
     }
     IOruFeatureGeometry* result = nullptr;
@@ -308,20 +309,12 @@ IOruFeatureGeometry* clipFeatureGeometry(IOruFeatureGeometry* self, IOruEnvelope
         return nullptr;
     int rc = ConvertToSgShape(self, first);
     if (rc != SG_SUCCESS) {
-        if (context) {
-            char format[160];
-            std::snprintf(format, sizeof format, "Error %%s from ConvertToSgShape() in %s", context);
-            logCode(format, rc);
-        }
+        logCallError("ConvertToSgShape", context, rc);
         return nullptr;
     }
     rc = SgShapeClip(first, &clipRect, second);
     if (rc != SG_SUCCESS) {
-        if (context) {
-            char format[160];
-            std::snprintf(format, sizeof format, "Error %%s from SgShapeClip() in %s", context);
-            logCode(format, rc);
-        }
+        logCallError("SgShapeClip", context, rc);
         return nullptr;
     }
     return hasParts(second) ? ConvertFromSgShape(second) : nullptr;

@@ -20,6 +20,29 @@ inline uint32_t maskTo(int bit) {
     return ~0u >> (31 - bit);
 }
 
+// Clamps from..to to the bits of a set of `size`; false when nothing is left.
+bool clampRange(int& from, int& to, int size) {
+    if (from < 0)
+        from = 0;
+    if (to >= size)
+        to = size - 1;
+    return size != 0 && from <= to;
+}
+
+// Calls apply(k, mask) for each word k holding bits of from..to, the mask
+// selecting those bits.
+template <class Apply> void forRangeWords(int from, int to, Apply apply) {
+    const int first = from >> 5, last = to >> 5;
+    if (first == last) {
+        apply(first, maskFrom(from & 31) & maskTo(to & 31));
+        return;
+    }
+    apply(first, maskFrom(from & 31));
+    for (int k = first + 1; k < last; ++k)
+        apply(k, ~0u);
+    apply(last, maskTo(to & 31));
+}
+
 } // namespace
 
 COruBitSet::COruBitSet() {}
@@ -331,11 +354,7 @@ void COruBitSet::ClearAll() {
 }
 
 int COruBitSet::SetRange(int from, int to) {
-    if (from < 0)
-        from = 0;
-    if (to >= m_nSize)
-        to = m_nSize - 1;
-    if (m_nSize == 0 || to < from)
+    if (!clampRange(from, to, m_nSize))
         return 1;
     if (from == 0 && to == m_nSize - 1) {
         SetAll();
@@ -345,30 +364,17 @@ int COruBitSet::SetRange(int from, int to) {
         return 1;
     if (!EnsureBits())
         return 0;
-    const int first = from >> 5, last = to >> 5;
     int added = 0;
-    auto apply = [&](int k, uint32_t mask) {
+    forRangeWords(from, to, [&](int k, uint32_t mask) {
         added += popCount(mask & ~m_pWords[k]);
         m_pWords[k] |= mask;
-    };
-    if (first == last) {
-        apply(first, maskFrom(from & 31) & maskTo(to & 31));
-    } else {
-        apply(first, maskFrom(from & 31));
-        for (int k = first + 1; k < last; ++k)
-            apply(k, ~0u);
-        apply(last, maskTo(to & 31));
-    }
+    });
     m_nSetCount += added;
     return 1;
 }
 
 int COruBitSet::ClearRange(int from, int to) {
-    if (from < 0)
-        from = 0;
-    if (to >= m_nSize)
-        to = m_nSize - 1;
-    if (m_nSize == 0 || to < from)
+    if (!clampRange(from, to, m_nSize))
         return 1;
     if (from == 0 && to == m_nSize - 1) {
         ClearAll();
@@ -378,20 +384,11 @@ int COruBitSet::ClearRange(int from, int to) {
         return 1;
     if (!EnsureBits())
         return 0;
-    const int first = from >> 5, last = to >> 5;
     int removed = 0;
-    auto apply = [&](int k, uint32_t mask) {
+    forRangeWords(from, to, [&](int k, uint32_t mask) {
         removed += popCount(mask & m_pWords[k]);
         m_pWords[k] &= ~mask;
-    };
-    if (first == last) {
-        apply(first, maskFrom(from & 31) & maskTo(to & 31));
-    } else {
-        apply(first, maskFrom(from & 31));
-        for (int k = first + 1; k < last; ++k)
-            apply(k, ~0u);
-        apply(last, maskTo(to & 31));
-    }
+    });
     m_nSetCount -= removed;
     return 1;
 }

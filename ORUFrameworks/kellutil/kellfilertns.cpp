@@ -37,6 +37,40 @@ struct FsPath {
     explicit FsPath(const COruUString& path) { ok = veloru_getFileSystemPath(path, text) == 0; }
 };
 
+// Runs `op` on the file-system form of `path`; -1 when the path is empty or
+// has no file-system form.
+template <typename Op> int onFsPath(const COruUString& path, Op op) {
+    if (path.isEmpty())
+        return -1;
+    FsPath fs(path);
+    if (!fs.ok)
+        return -1;
+    return op(fs.text);
+}
+
+// Runs `op` on a path given in UTF-8; `fail` when it is empty or not UTF-8.
+template <typename R, typename Op> R onUtf8Path(const char* utf8Path, R fail, Op op) {
+    if (!utf8Path || !*utf8Path)
+        return fail;
+    COruUString path;
+    if (!fromUtf8(utf8Path, path))
+        return fail;
+    return op(path);
+}
+
+// Removing something that is not there counts as done; errno is left as it
+// was. `isRightKind` tells whether what is there may be removed.
+template <typename Kind, typename Remove>
+int removeIfPresent(const char* fsPath, Kind isRightKind, Remove remove) {
+    struct stat st;
+    int saved = errno;
+    if (stat(fsPath, &st) != 0 || !isRightKind(st)) {
+        errno = saved;
+        return 0;
+    }
+    return remove(fsPath);
+}
+
 } // namespace
 
 int veloru_setFileSystemCodepage(const char* name) {
@@ -146,27 +180,16 @@ void veloru_setFileSystemPath(COruUString& path, const char* native) {
 }
 
 int veloru_deleteFile(const COruUString& path) {
-    if (path.isEmpty())
-        return -1;
-    FsPath fs(path);
-    if (!fs.ok)
-        return -1;
-    struct stat st;
-    int saved = errno;
-    if (stat(fs.text, &st) != 0) {
-        errno = saved;
-        return 0;
-    }
-    return std::remove(fs.text);
+    return onFsPath(path, [](const char* fsPath) {
+        return removeIfPresent(
+            fsPath, [](const struct stat&) { return true; },
+            [](const char* p) { return std::remove(p); });
+    });
 }
 
 int veloru_deleteFile(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_deleteFile(path);
+    return onUtf8Path(utf8Path, -1,
+                      [](const COruUString& path) { return veloru_deleteFile(path); });
 }
 
 int veloru_renameFile(const COruUString& from, const COruUString& to) {
@@ -205,12 +228,7 @@ long veloru_fileSize(const COruUString& path) {
 }
 
 long veloru_fileSize(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_fileSize(path);
+    return onUtf8Path(utf8Path, -1L, [](const COruUString& path) { return veloru_fileSize(path); });
 }
 
 long veloru_fileTime(const COruUString& path) {
@@ -219,30 +237,16 @@ long veloru_fileTime(const COruUString& path) {
 }
 
 long veloru_fileTime(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_fileTime(path);
+    return onUtf8Path(utf8Path, -1L, [](const COruUString& path) { return veloru_fileTime(path); });
 }
 
 int veloru_accessFile(const COruUString& path, int mode) {
-    if (path.isEmpty())
-        return -1;
-    FsPath fs(path);
-    if (!fs.ok)
-        return -1;
-    return access(fs.text, mode);
+    return onFsPath(path, [mode](const char* fsPath) { return access(fsPath, mode); });
 }
 
 int veloru_accessFile(const char* utf8Path, int mode) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_accessFile(path, mode);
+    return onUtf8Path(utf8Path, -1,
+                      [mode](const COruUString& path) { return veloru_accessFile(path, mode); });
 }
 
 bool veloru_fileExists(const COruUString& path) {
@@ -251,12 +255,8 @@ bool veloru_fileExists(const COruUString& path) {
 }
 
 bool veloru_fileExists(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return false;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return false;
-    return veloru_fileExists(path);
+    return onUtf8Path(utf8Path, false,
+                      [](const COruUString& path) { return veloru_fileExists(path); });
 }
 
 bool veloru_dirExists(const COruUString& path) {
@@ -265,72 +265,36 @@ bool veloru_dirExists(const COruUString& path) {
 }
 
 bool veloru_dirExists(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return false;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return false;
-    return veloru_dirExists(path);
+    return onUtf8Path(utf8Path, false,
+                      [](const COruUString& path) { return veloru_dirExists(path); });
 }
 
 int veloru_makeDir(const COruUString& path) {
-    if (path.isEmpty())
-        return -1;
-    FsPath fs(path);
-    if (!fs.ok)
-        return -1;
-    return mkdir(fs.text, 0774);
+    return onFsPath(path, [](const char* fsPath) { return mkdir(fsPath, 0774); });
 }
 
 int veloru_makeDir(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_makeDir(path);
+    return onUtf8Path(utf8Path, -1, [](const COruUString& path) { return veloru_makeDir(path); });
 }
 
 int veloru_deleteDir(const COruUString& path) {
-    if (path.isEmpty())
-        return -1;
-    FsPath fs(path);
-    if (!fs.ok)
-        return -1;
-    struct stat st;
-    int saved = errno;
-    if (stat(fs.text, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        errno = saved;
-        return 0;
-    }
-    return rmdir(fs.text);
+    return onFsPath(path, [](const char* fsPath) {
+        return removeIfPresent(
+            fsPath, [](const struct stat& st) { return S_ISDIR(st.st_mode); },
+            [](const char* p) { return rmdir(p); });
+    });
 }
 
 int veloru_deleteDir(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_deleteDir(path);
+    return onUtf8Path(utf8Path, -1, [](const COruUString& path) { return veloru_deleteDir(path); });
 }
 
 int veloru_setCWD(const COruUString& path) {
-    if (path.isEmpty())
-        return -1;
-    FsPath fs(path);
-    if (!fs.ok)
-        return -1;
-    return chdir(fs.text);
+    return onFsPath(path, [](const char* fsPath) { return chdir(fsPath); });
 }
 
 int veloru_setCWD(const char* utf8Path) {
-    if (!utf8Path || !*utf8Path)
-        return -1;
-    COruUString path;
-    if (!fromUtf8(utf8Path, path))
-        return -1;
-    return veloru_setCWD(path);
+    return onUtf8Path(utf8Path, -1, [](const COruUString& path) { return veloru_setCWD(path); });
 }
 
 bool veloru_isPathAbsolute(const COruUString& path) {

@@ -11,6 +11,35 @@
 #include "COruUString.h"
 #include "kellfilertns.h"
 
+namespace {
+
+// True, with errno EBADF, when the descriptor cannot be one.
+bool badDescriptor(int descriptor) {
+    if (descriptor >= 0)
+        return false;
+    errno = EBADF;
+    return true;
+}
+
+// The checks shared by reading and writing, then one transfer of at most
+// INT_MAX bytes (the result must fit the return type).
+template <class Buffer, class Transfer>
+int transfer(int descriptor, Buffer buffer, unsigned length, Transfer op) {
+    if (badDescriptor(descriptor))
+        return -1;
+    if (!buffer) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (length == 0)
+        return 0;
+    if (length > INT_MAX)
+        length = INT_MAX;
+    return static_cast<int>(op(descriptor, buffer, length));
+}
+
+} // namespace
+
 int veloru_open(const COruUString& path, int flags) {
     if (path.isEmpty()) {
         errno = ENOENT;
@@ -34,66 +63,36 @@ int veloru_open(const char* utf8Path, int flags) {
 }
 
 int veloru_close(int descriptor) {
-    if (descriptor < 0) {
-        errno = EBADF;
+    if (badDescriptor(descriptor))
         return -1;
-    }
     return close(descriptor);
 }
 
 int veloru_read(int descriptor, void* buffer, unsigned length) {
-    if (descriptor < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    if (!buffer) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (length == 0)
-        return 0;
-    if (length > INT_MAX)
-        length = INT_MAX; // the result must fit the return type
-    return static_cast<int>(read(descriptor, buffer, length));
+    return transfer(descriptor, buffer, length,
+                    [](int d, void* b, unsigned n) { return read(d, b, n); });
 }
 
 int veloru_write(int descriptor, const void* buffer, unsigned length) {
-    if (descriptor < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    if (!buffer) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (length == 0)
-        return 0;
-    if (length > INT_MAX)
-        length = INT_MAX;
-    return static_cast<int>(write(descriptor, buffer, length));
+    return transfer(descriptor, buffer, length,
+                    [](int d, const void* b, unsigned n) { return write(d, b, n); });
 }
 
 long veloru_tell(int descriptor) {
-    if (descriptor < 0) {
-        errno = EBADF;
+    if (badDescriptor(descriptor))
         return -1;
-    }
     return static_cast<long>(lseek(descriptor, 0, SEEK_CUR));
 }
 
 long veloru_lseek(int descriptor, long offset, int whence) {
-    if (descriptor < 0) {
-        errno = EBADF;
+    if (badDescriptor(descriptor))
         return -1;
-    }
     return static_cast<long>(lseek(descriptor, offset, whence));
 }
 
 int veloru_writeStr(int descriptor, const char* text) {
-    if (descriptor < 0) {
-        errno = EBADF;
+    if (badDescriptor(descriptor))
         return -1;
-    }
     if (!text || !*text)
         return 0;
     std::size_t n = std::strlen(text);
@@ -101,10 +100,8 @@ int veloru_writeStr(int descriptor, const char* text) {
 }
 
 int veloru_writeStr(int descriptor, const COruUString& text) {
-    if (descriptor < 0) {
-        errno = EBADF;
+    if (badDescriptor(descriptor))
         return -1;
-    }
     if (text.isEmpty())
         return 0;
     char* narrow = text.getCharBuffer_internal(nullptr, 0);

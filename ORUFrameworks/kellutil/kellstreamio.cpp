@@ -448,6 +448,14 @@ int raiseOpenFileLimit() {
     return limit > static_cast<rlim_t>(INT_MAX) ? INT_MAX : static_cast<int>(limit);
 }
 
+// True, with errno EBADF, when there is no stream to work on.
+bool noStream(const OruFile* stream) {
+    if (stream)
+        return false;
+    errno = EBADF;
+    return true;
+}
+
 } // namespace
 
 bool veloru_isOrufile(const OruFile* stream) {
@@ -528,30 +536,24 @@ OruFile* veloru_fdopen(int descriptor, const char* mode) {
 }
 
 int veloru_fclose(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (isOwn(stream))
         return ownClose(stream);
     return std::fclose(asFile(stream));
 }
 
 int veloru_fflush(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (isOwn(stream))
         return ownFlush(stream);
     return std::fflush(asFile(stream));
 }
 
 int veloru_fseek(OruFile* stream, long offset, int whence) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::fseek(asFile(stream), offset, whence);
     OruFile* f = stream;
@@ -588,10 +590,8 @@ int veloru_fseek(OruFile* stream, long offset, int whence) {
 }
 
 long veloru_ftell(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::ftell(asFile(stream));
     OruFile* f = stream;
@@ -610,10 +610,8 @@ long veloru_ftell(OruFile* stream) {
 }
 
 void veloru_rewind(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return;
-    }
     if (!isOwn(stream)) {
         std::rewind(asFile(stream));
         return;
@@ -625,10 +623,8 @@ void veloru_rewind(OruFile* stream) {
 }
 
 long veloru_fread(void* buffer, size_t size, size_t count, OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!buffer) {
         errno = EINVAL;
         return -1;
@@ -755,10 +751,8 @@ long ownWrite(OruFile* f, const unsigned char* src, size_t total) {
 } // namespace
 
 long veloru_fwrite(const void* buffer, size_t size, size_t count, OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     bool own = isOwn(stream);
     if (!buffer) {
         errno = EINVAL;
@@ -783,10 +777,8 @@ long veloru_fwrite(const void* buffer, size_t size, size_t count, OruFile* strea
 }
 
 char* veloru_fgets(char* buffer, int size, OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return nullptr;
-    }
     if (!buffer) {
         errno = EINVAL;
         return nullptr;
@@ -846,10 +838,8 @@ char* veloru_fgets(char* buffer, int size, OruFile* stream) {
 }
 
 int veloru_fgetc(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::fgetc(asFile(stream));
     OruFile* f = stream;
@@ -887,10 +877,8 @@ int veloru_fgetc(OruFile* stream) {
 }
 
 int veloru_fputc(int c, OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::fputc(c, asFile(stream));
     OruFile* f = stream;
@@ -912,10 +900,8 @@ int veloru_fputc(int c, OruFile* stream) {
 }
 
 int veloru_fputs(const char* text, OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!text)
         return 0;
     if (!isOwn(stream))
@@ -931,10 +917,8 @@ int veloru_fputs(const char* text, OruFile* stream) {
 }
 
 int veloru_ungetc(int c, OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::ungetc(c, asFile(stream));
     if (c == -1) {
@@ -948,10 +932,8 @@ int veloru_ungetc(int c, OruFile* stream) {
 }
 
 int veloru_feof(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::feof(asFile(stream)) ? 1 : 0;
     StreamLock lock(stream);
@@ -959,10 +941,8 @@ int veloru_feof(OruFile* stream) {
 }
 
 int veloru_ferror(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::ferror(asFile(stream)) ? 1 : 0;
     StreamLock lock(stream);
@@ -970,10 +950,8 @@ int veloru_ferror(OruFile* stream) {
 }
 
 void veloru_clearerr(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return;
-    }
     if (!isOwn(stream)) {
         std::clearerr(asFile(stream));
         return;
@@ -983,10 +961,8 @@ void veloru_clearerr(OruFile* stream) {
 }
 
 int veloru_setvbuf(OruFile* stream, char* buffer, int mode, size_t size) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return std::setvbuf(asFile(stream), buffer, mode, size);
     OruFile* f = stream;
@@ -1027,10 +1003,8 @@ int veloru_setbuf(OruFile* stream, char* buffer) {
 }
 
 int veloru_fileno(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!isOwn(stream))
         return fileno(asFile(stream));
     return stream->descriptor;
@@ -1072,10 +1046,8 @@ void veloru_printUStr(const COruUString& text) {
 }
 
 int veloru_fprintStr(OruFile* stream, const COruUString& text) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (text.isEmpty())
         return 0;
     char* narrow = text.getCharBuffer_internal(nullptr, 0);
@@ -1087,20 +1059,16 @@ int veloru_fprintStr(OruFile* stream, const COruUString& text) {
 }
 
 int veloru_fprintStr(OruFile* stream, const char* text) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!text || !*text)
         return 0;
     return veloru_fputs(text, stream);
 }
 
 int veloru_vfprintf(OruFile* stream, const char* format, va_list args) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     if (!format || !*format)
         return 0;
     char text[4096];
@@ -1119,17 +1087,13 @@ int veloru_fprintf(OruFile* stream, const char* format, ...) {
 }
 
 long veloru_streamSize(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     return veloru_handleSize(veloru_fileno(stream));
 }
 
 long veloru_streamTime(OruFile* stream) {
-    if (!stream) {
-        errno = EBADF;
+    if (noStream(stream))
         return -1;
-    }
     return veloru_handleTime(veloru_fileno(stream));
 }

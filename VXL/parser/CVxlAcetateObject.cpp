@@ -87,6 +87,7 @@ int CVxlAcetateObject::read(DOMElement* element) {
     m_upper.set(vxlAttribute(element, u"upper"), CVxlAttr::STRING, false);
     m_alignment.set(vxlAttribute(element, u"alignment"), CVxlAttr::STRING, false);
     m_nObjectType = -1;
+    oruRelease(m_pObject);
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"COORDSYS")) {

@@ -9,9 +9,9 @@
 namespace {
 
 const VxlSymbolAttr kAttrs[] = {
-    {u"lower", CVxlAttr::STRING},        {u"upper", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},         {u"transparency", CVxlAttr::DOUBLE},
-    {u"label", CVxlAttr::STRING},        {u"equality", CVxlAttr::STRING},
+    {u"lower", CVxlAttr::STRING}, {u"upper", CVxlAttr::STRING},
+    {u"color", CVxlAttr::COLOR},  {u"transparency", CVxlAttr::DOUBLE},
+    {u"label", CVxlAttr::STRING}, {u"equality", CVxlAttr::STRING},
 };
 static_assert(std::size(kAttrs) == CVxlRasterRange::A_COUNT, "one row per attribute");
 

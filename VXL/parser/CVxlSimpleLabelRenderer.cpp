@@ -23,8 +23,8 @@ int CVxlSimpleLabelRenderer::read(xercesc::DOMElement* element) {
     if (!m_prefix.isEmpty())
         m_field.addPrefix(m_prefix);
     readPlacement(element);
-    return vxlReadEntrySymbol(element, VXL_SIMPLELABELRENDERER_SYMBOLNOTFOUND, m_pSymbol,
-                              m_prefix, context());
+    return vxlReadEntrySymbol(element, VXL_SIMPLELABELRENDERER_SYMBOLNOTFOUND, m_pSymbol, m_prefix,
+                              context());
 }
 
 void CVxlSimpleLabelRenderer::removePrefix() {
@@ -33,8 +33,7 @@ void CVxlSimpleLabelRenderer::removePrefix() {
         m_pSymbol->removePrefix();
 }
 
-void CVxlSimpleLabelRenderer::toString2(COruUString& out, double, int flag,
-                                        CFormatter* formatter) {
+void CVxlSimpleLabelRenderer::toString2(COruUString& out, double, int flag, CFormatter* formatter) {
     out.append(u"<SIMPLELABELRENDERER");
     vxlAppendAttr(out, u"field", m_field.getString(), true);
     writePlacement(out, formatter);

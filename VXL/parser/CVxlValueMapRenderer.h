@@ -8,8 +8,7 @@
 
 // VALUEMAPRENDERER: a symbol per class of the lookup field's value, the
 // classes being its EXACT, RANGE and OTHER entries.
-class CVxlValueMapRenderer
-    : public TVxlRenderer<IVxlValueMapRenderer, VXL_IID_VALUEMAPRENDERER> {
+class CVxlValueMapRenderer : public TVxlRenderer<IVxlValueMapRenderer, VXL_IID_VALUEMAPRENDERER> {
   public:
     CVxlValueMapRenderer(COruUString& prefix, CContext* parent);
     ~CVxlValueMapRenderer() override;

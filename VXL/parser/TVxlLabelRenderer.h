@@ -20,9 +20,9 @@ enum VxlLabelPlacement {
 };
 
 inline const VxlSymbolAttr kVxlLabelPlacementAttrs[VXL_LP_COUNT] = {
-    {u"featureweight", CVxlAttr::STRING},   {u"labelweight", CVxlAttr::STRING},
-    {u"labelbufferratio", CVxlAttr::DOUBLE}, {u"labelpriorities", CVxlAttr::STRING},
-    {u"rotationalangles", CVxlAttr::STRING}, {u"howmanylabels", CVxlAttr::STRING},
+    {u"featureweight", CVxlAttr::STRING},     {u"labelweight", CVxlAttr::STRING},
+    {u"labelbufferratio", CVxlAttr::DOUBLE},  {u"labelpriorities", CVxlAttr::STRING},
+    {u"rotationalangles", CVxlAttr::STRING},  {u"howmanylabels", CVxlAttr::STRING},
     {u"linelabelposition", CVxlAttr::STRING},
 };
 

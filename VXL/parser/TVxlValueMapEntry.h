@@ -48,7 +48,6 @@ class TVxlValueMapEntry : public TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, O
     CVxlAttrImpl m_label;
 };
 
-
 template <class Interface, long OwnId>
 int TVxlValueMapEntry<Interface, OwnId>::readSymbol(xercesc::DOMElement* element, int missing) {
     return vxlReadEntrySymbol(element, missing, m_pSymbol, m_prefix, this->context());
@@ -56,8 +55,7 @@ int TVxlValueMapEntry<Interface, OwnId>::readSymbol(xercesc::DOMElement* element
 
 template <class Interface, long OwnId>
 void TVxlValueMapEntry<Interface, OwnId>::writeBody(COruUString& out, int flag,
-                                                    CFormatter* formatter,
-                                                    const char16_t* endTag) {
+                                                    CFormatter* formatter, const char16_t* endTag) {
     out.append(u">\r\n");
     if (m_pSymbol)
         m_pSymbol->toString2(out, flag, formatter);

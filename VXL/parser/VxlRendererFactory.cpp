@@ -47,8 +47,8 @@ const struct {
 
 } // namespace
 
-extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out,
-                              COruUString& prefix, CContext* context) {
+extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, COruUString& prefix,
+                              CContext* context) {
     if (!element)
         return VXL_RENDERER_UNKNOWN;
     // Group and scale-dependent renderers create their children through

@@ -51,8 +51,8 @@ const RendererCase kGroups[] = {
      "</SIMPLERENDERER>\r\n</GROUPRENDERER>\r\n",
      nullptr},
     // Scale-dependent renderers without a usable child.
-    {"<SCALEDEPENDENTRENDERER lower='1:100'/>", u"",
-     VXL_SCALEDEPENDENTRENDERER_RENDERERNOTFOUND, nullptr, nullptr, nullptr},
+    {"<SCALEDEPENDENTRENDERER lower='1:100'/>", u"", VXL_SCALEDEPENDENTRENDERER_RENDERERNOTFOUND,
+     nullptr, nullptr, nullptr},
     {"<SCALEDEPENDENTRENDERER><FOO/>" SIMPLE "</SCALEDEPENDENTRENDERER>", u"",
      VXL_SCALEDEPENDENTRENDERER_RENDERERNOTFOUND, nullptr, nullptr, nullptr},
     {"<SCALEDEPENDENTRENDERER><SIMPLERENDERER/></SCALEDEPENDENTRENDERER>", u"",
@@ -91,12 +91,11 @@ CVxlScaleDependentRenderer* readScaled(VxlTestContext& c, const char* xml) {
 
 TEST(CVxlGroupRenderers, ScaleBoundsInEveryForm) {
     VxlTestContext c;
-    CVxlScaleDependentRenderer* r =
-        readScaled(c, "<SCALEDEPENDENTRENDERER lower='1:24000'>" SIMPLE "</SCALEDEPENDENTRENDERER>");
+    CVxlScaleDependentRenderer* r = readScaled(c, "<SCALEDEPENDENTRENDERER lower='1:24000'>" SIMPLE
+                                                  "</SCALEDEPENDENTRENDERER>");
     // 24000 / 96 inches = 6.35 metres per pixel.
-    EXPECT_EQ(vxlRendererText(r),
-              "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
-              "</SCALEDEPENDENTRENDERER>\r\n");
+    EXPECT_EQ(vxlRendererText(r), "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
+                                  "</SCALEDEPENDENTRENDERER>\r\n");
     EXPECT_EQ(vxlRendererText2(r, 192.0, 1),
               "<SCALEDEPENDENTRENDERER lower=\"3.175\">\r\n" SIMPLE_OUT
               "</SCALEDEPENDENTRENDERER>\r\n");
@@ -105,18 +104,16 @@ TEST(CVxlGroupRenderers, ScaleBoundsInEveryForm) {
               "<SCALEDEPENDENTRENDERER lower=\"1:24000\">\r\n" SIMPLE_OUT
               "</SCALEDEPENDENTRENDERER>\r\n");
     // toString keeps the pixel size, getLower the text as read.
-    EXPECT_EQ(vxlRendererText(r),
-              "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
-              "</SCALEDEPENDENTRENDERER>\r\n");
+    EXPECT_EQ(vxlRendererText(r), "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
+                                  "</SCALEDEPENDENTRENDERER>\r\n");
     EXPECT_EQ(vxlUtf8(r->getLower()->getString()), "1:24000");
     EXPECT_FALSE(r->getUpper()->isSet());
     r->release();
 
     // Only upper: no lower attribute in either form.
     r = readScaled(c, "<SCALEDEPENDENTRENDERER upper='2.5'>" SIMPLE "</SCALEDEPENDENTRENDERER>");
-    EXPECT_EQ(vxlRendererText(r),
-              "<SCALEDEPENDENTRENDERER upper=\"2.5\">\r\n" SIMPLE_OUT
-              "</SCALEDEPENDENTRENDERER>\r\n");
+    EXPECT_EQ(vxlRendererText(r), "<SCALEDEPENDENTRENDERER upper=\"2.5\">\r\n" SIMPLE_OUT
+                                  "</SCALEDEPENDENTRENDERER>\r\n");
     EXPECT_EQ(vxlRendererText2(r, 96.0, 1), vxlRendererText(r));
     r->release();
 
@@ -129,8 +126,8 @@ TEST(CVxlGroupRenderers, ScaleBoundsInEveryForm) {
     r->release();
 
     // Markup-free output even for a bound that is no number (it reads as 0).
-    r = readScaled(c, "<SCALEDEPENDENTRENDERER lower='&lt;x&gt;'>" SIMPLE
-                      "</SCALEDEPENDENTRENDERER>");
+    r = readScaled(c,
+                   "<SCALEDEPENDENTRENDERER lower='&lt;x&gt;'>" SIMPLE "</SCALEDEPENDENTRENDERER>");
     EXPECT_EQ(vxlRendererText(r).find('<', 1), vxlRendererText(r).find("<SIMPLERENDERER"));
     r->release();
 }

@@ -59,15 +59,13 @@ const RendererCase kSimple[] = {
     // The prefix goes per blank-separated word, not per comma-separated name.
     {"<SIMPLELABELRENDERER field='NAME'>" TXT "</SIMPLELABELRENDERER>", u"WORLD.CITIES",
      VXL_SUCCESS,
-     "<SIMPLELABELRENDERER field=\"WORLD.CITIES.NAME\">\r\n" TXT_OUT
-     "</SIMPLELABELRENDERER>\r\n",
+     "<SIMPLELABELRENDERER field=\"WORLD.CITIES.NAME\">\r\n" TXT_OUT "</SIMPLELABELRENDERER>\r\n",
      nullptr, "<SIMPLELABELRENDERER field=\"NAME\">\r\n" TXT_OUT "</SIMPLELABELRENDERER>\r\n"},
     {"<SIMPLELABELRENDERER field='NAME,POP'>" TXT "</SIMPLELABELRENDERER>", u"WORLD.CITIES",
      VXL_SUCCESS,
      "<SIMPLELABELRENDERER field=\"WORLD.CITIES.NAME,POP\">\r\n" TXT_OUT
      "</SIMPLELABELRENDERER>\r\n",
-     nullptr,
-     "<SIMPLELABELRENDERER field=\"NAME,POP\">\r\n" TXT_OUT "</SIMPLELABELRENDERER>\r\n"},
+     nullptr, "<SIMPLELABELRENDERER field=\"NAME,POP\">\r\n" TXT_OUT "</SIMPLELABELRENDERER>\r\n"},
     // removePrefix reaches the symbol too; server paths follow the flag.
     {"<SIMPLELABELRENDERER field='N'><TRUETYPEMARKERSYMBOL character='1' anglefield='R'/>"
      "</SIMPLELABELRENDERER>",
@@ -89,8 +87,8 @@ const RendererCase kValueMap[] = {
     // lookupfield before labelfield.
     {"<VALUEMAPLABELRENDERER/>", u"", VXL_VALUEMAPLABELRENDERER_LOOKUPFIELDNOTFOUND, nullptr,
      nullptr, nullptr},
-    {"<VALUEMAPLABELRENDERER labelfield='N'/>", u"",
-     VXL_VALUEMAPLABELRENDERER_LOOKUPFIELDNOTFOUND, nullptr, nullptr, nullptr},
+    {"<VALUEMAPLABELRENDERER labelfield='N'/>", u"", VXL_VALUEMAPLABELRENDERER_LOOKUPFIELDNOTFOUND,
+     nullptr, nullptr, nullptr},
     {"<VALUEMAPLABELRENDERER lookupfield='K'/>", u"", VXL_VALUEMAPLABELRENDERER_LABELFIELDNOTFOUND,
      nullptr, nullptr, nullptr},
     // No entry is valid.

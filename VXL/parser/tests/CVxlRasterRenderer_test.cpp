@@ -50,9 +50,9 @@ const RendererCase kCases[] = {
      "</RASTER_RENDERER>\r\n",
      nullptr, nullptr},
     // A colour that is not three numbers stays unset; the entry still reads.
-    {"<RASTER_RENDERER><RASTER_EXACT value='1' color='255,0'/></RASTER_RENDERER>", u"",
-     VXL_SUCCESS, "<RASTER_RENDERER>\r\n<RASTER_EXACT value=\"1\"/>\r\n</RASTER_RENDERER>\r\n",
-     nullptr, nullptr},
+    {"<RASTER_RENDERER><RASTER_EXACT value='1' color='255,0'/></RASTER_RENDERER>", u"", VXL_SUCCESS,
+     "<RASTER_RENDERER>\r\n<RASTER_EXACT value=\"1\"/>\r\n</RASTER_RENDERER>\r\n", nullptr,
+     nullptr},
     // Markup in texts comes back escaped.
     {"<RASTER_RENDERER><RASTER_RANGE lower='&lt;1' upper='2&quot;' equality='a&amp;b' "
      "label='&lt;b&gt;'/></RASTER_RENDERER>",

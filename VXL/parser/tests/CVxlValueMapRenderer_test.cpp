@@ -21,8 +21,8 @@ namespace {
 
 const RendererCase kCases[] = {
     // lookupfield is required and tested before any child is looked at.
-    {"<VALUEMAPRENDERER><EXACT/></VALUEMAPRENDERER>", u"",
-     VXL_VALUEMAPRENDERER_LOOKUPFIELDNOTFOUND, nullptr, nullptr, nullptr},
+    {"<VALUEMAPRENDERER><EXACT/></VALUEMAPRENDERER>", u"", VXL_VALUEMAPRENDERER_LOOKUPFIELDNOTFOUND,
+     nullptr, nullptr, nullptr},
     {"<VALUEMAPRENDERER lookupfield=''><EXACT/></VALUEMAPRENDERER>", u"",
      VXL_VALUEMAPRENDERER_LOOKUPFIELDNOTFOUND, nullptr, nullptr, nullptr},
     // No entries at all is valid.
@@ -51,8 +51,8 @@ const RendererCase kCases[] = {
      nullptr, nullptr},
     // Markup in any value comes back escaped (the DOM has resolved the entities).
     {"<VALUEMAPRENDERER lookupfield='A&quot;B'><EXACT value='&lt;x&gt;' method='a&amp;b' "
-     "label='&apos;l&apos;'>" SYM "</EXACT><RANGE lower='&lt;1' upper='2&gt;' equality='&lt;'>"
-     SYM "</RANGE></VALUEMAPRENDERER>",
+     "label='&apos;l&apos;'>" SYM "</EXACT><RANGE lower='&lt;1' upper='2&gt;' equality='&lt;'>" SYM
+     "</RANGE></VALUEMAPRENDERER>",
      u"", VXL_SUCCESS,
      "<VALUEMAPRENDERER lookupfield=\"A&quot;B\">\r\n"
      "<EXACT value=\"&lt;x&gt;\" method=\"a&amp;b\" label=\"&apos;l&apos;\">\r\n" SYM_OUT
@@ -62,16 +62,16 @@ const RendererCase kCases[] = {
     // Entry failures: required attributes in order, missing or unknown symbols.
     {"<VALUEMAPRENDERER lookupfield='A'><RANGE>" SYM "</RANGE></VALUEMAPRENDERER>", u"",
      VXL_RANGE_LOWERNOTFOUND, nullptr, nullptr, nullptr},
-    {"<VALUEMAPRENDERER lookupfield='A'><RANGE lower='1'>" SYM "</RANGE></VALUEMAPRENDERER>",
-     u"", VXL_RANGE_UPPERNOTFOUND, nullptr, nullptr, nullptr},
+    {"<VALUEMAPRENDERER lookupfield='A'><RANGE lower='1'>" SYM "</RANGE></VALUEMAPRENDERER>", u"",
+     VXL_RANGE_UPPERNOTFOUND, nullptr, nullptr, nullptr},
     {"<VALUEMAPRENDERER lookupfield='A'><RANGE lower='1' upper='2'/></VALUEMAPRENDERER>", u"",
      VXL_RANGE_SYMBOLNOTFOUND, nullptr, nullptr, nullptr},
     {"<VALUEMAPRENDERER lookupfield='A'><EXACT value='1'/></VALUEMAPRENDERER>", u"",
      VXL_EXACT_SYMBOLNOTFOUND, nullptr, nullptr, nullptr},
     {"<VALUEMAPRENDERER lookupfield='A'><OTHER> </OTHER></VALUEMAPRENDERER>", u"",
      VXL_OTHER_SYMBOLNOTFOUND, nullptr, nullptr, nullptr},
-    {"<VALUEMAPRENDERER lookupfield='A'><EXACT value='1'><RANGE/></EXACT></VALUEMAPRENDERER>",
-     u"", VXL_SYMBOL_UNKNOWN, nullptr, nullptr, nullptr},
+    {"<VALUEMAPRENDERER lookupfield='A'><EXACT value='1'><RANGE/></EXACT></VALUEMAPRENDERER>", u"",
+     VXL_SYMBOL_UNKNOWN, nullptr, nullptr, nullptr},
     {"<VALUEMAPRENDERER lookupfield='A'><EXACT value='1'>" SYM "</EXACT>"
      "<OTHER><SHIELDSYMBOL/></OTHER></VALUEMAPRENDERER>",
      u"", VXL_SHIELDSYMBOL_TYPENOTFOUND, nullptr, nullptr, nullptr},
@@ -108,8 +108,7 @@ TEST(CVxlValueMapRenderer, RoundTrips) {
         vxlCheckRendererCase(k, vxlReadAs<CVxlValueMapRenderer>);
 }
 
-template <class T>
-T* readEntry(VxlTestContext& c, const char* xml, const char16_t* prefix = u"") {
+template <class T> T* readEntry(VxlTestContext& c, const char* xml, const char16_t* prefix = u"") {
     VxlTestDom dom(xml);
     COruUString p(prefix);
     T* e = new T(p, c.ctx);
@@ -117,8 +116,7 @@ T* readEntry(VxlTestContext& c, const char* xml, const char16_t* prefix = u"") {
     return e;
 }
 
-template <class T>
-std::string entryText(T* e) {
+template <class T> std::string entryText(T* e) {
     COruUString out;
     e->toString(out, nullptr);
     return vxlUtf8(out);
@@ -128,8 +126,7 @@ TEST(CVxlValueMapRenderer, EntryToStringAndServerPaths) {
     VxlTestContext c;
     // toString of RANGE leaves server paths out, that of EXACT and OTHER writes them.
     CVxlRange* range = readEntry<CVxlRange>(c, "<RANGE lower='1' upper='2'>" RASTER "</RANGE>");
-    EXPECT_EQ(entryText(range),
-              "<RANGE lower=\"1\" upper=\"2\">\r\n" RASTER_NOPATH "</RANGE>\r\n");
+    EXPECT_EQ(entryText(range), "<RANGE lower=\"1\" upper=\"2\">\r\n" RASTER_NOPATH "</RANGE>\r\n");
     range->release();
     CVxlExact* exact = readEntry<CVxlExact>(c, "<EXACT value='1'>" RASTER "</EXACT>");
     EXPECT_EQ(entryText(exact), "<EXACT value=\"1\">\r\n" RASTER_OUT "</EXACT>\r\n");
@@ -169,12 +166,14 @@ TEST(CVxlValueMapRenderer, QueryInterfaceChains) {
         std::initializer_list<long> yes;
         std::initializer_list<long> no;
     } rows[] = {
-        {readEntry<CVxlExact>(c, "<EXACT>" SYM "</EXACT>"), {24, 9000, 9025, 9026},
+        {readEntry<CVxlExact>(c, "<EXACT>" SYM "</EXACT>"),
+         {24, 9000, 9025, 9026},
          {9021, 9027, 9028, 9037}},
         {readEntry<CVxlRange>(c, "<RANGE lower='1' upper='2'>" SYM "</RANGE>"),
          {24, 9000, 9025, 9027},
          {9021, 9026, 9028}},
-        {readEntry<CVxlOther>(c, "<OTHER>" SYM "</OTHER>"), {24, 9000, 9025, 9028},
+        {readEntry<CVxlOther>(c, "<OTHER>" SYM "</OTHER>"),
+         {24, 9000, 9025, 9028},
          {9026, 9027, 9029}},
     };
     for (auto& row : rows) {

@@ -15,8 +15,8 @@ class CapturingHandler : public TOruObject<IOruErrorHandler, ORU_IID_ERRORHANDLE
     CapturingHandler() : m_pPrevious(g_pOruErrorHandler) { g_pOruErrorHandler = this; }
     ~CapturingHandler() override { g_pOruErrorHandler = m_pPrevious; }
     void printMsg(int level, const COruUString&) override { lastLevel = level; }
-    void printMsg(int level, const char* bundle, const char* key, Formattable* first,
-                  Formattable*, Formattable*) override {
+    void printMsg(int level, const char* bundle, const char* key, Formattable* first, Formattable*,
+                  Formattable*) override {
         ++count;
         lastLevel = level;
         lastBundle = bundle;
@@ -60,8 +60,7 @@ TEST(VxlRendererFactory, CreatesEveryKind) {
         {"<VALUEMAPRENDERER lookupfield='A'/>", VXL_IID_VALUEMAPRENDERER},
         {"<SIMPLELABELRENDERER field='A'><TEXTSYMBOL/></SIMPLELABELRENDERER>",
          VXL_IID_SIMPLELABELRENDERER},
-        {"<VALUEMAPLABELRENDERER lookupfield='A' labelfield='B'/>",
-         VXL_IID_VALUEMAPLABELRENDERER},
+        {"<VALUEMAPLABELRENDERER lookupfield='A' labelfield='B'/>", VXL_IID_VALUEMAPLABELRENDERER},
         {"<raster_renderer/>", VXL_IID_RASTERRENDERER},
     };
     for (const auto& row : rows) {

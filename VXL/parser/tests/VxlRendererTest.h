@@ -37,8 +37,7 @@ inline std::string vxlRendererText2(IVxlRenderer* r, double dpi, int flag) {
 
 // Reads `k.xml` with reader(element, prefix, context, out) and checks every
 // text of the case. The renderer handed out is released.
-template <class Reader>
-void vxlCheckRendererCase(const RendererCase& k, Reader reader) {
+template <class Reader> void vxlCheckRendererCase(const RendererCase& k, Reader reader) {
     SCOPED_TRACE(k.xml);
     VxlTestContext c;
     VxlTestDom dom(k.xml);

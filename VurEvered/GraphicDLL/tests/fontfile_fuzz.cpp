@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "COruUString.h"
+#include "hsGFileSfntFont.h"
 #include "hsGFontCollection.h"
 #include "hsGFontList.h"
 #include "hsGRAMSfntFont.h"
 #include "hsGStyle.h"
+#include "kellstreamio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
@@ -37,6 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 hsGFontCollection* c =
                     new hsGFontCollection(std::u16string(p.getBuffer(), size_t(p.length())));
                 c->release();
+                if (OruFile* f = veloru_fopen(path, "rb")) {
+                    hsGFileSfntFont face(f);
+                    UChar name[hsGFontList::kNameUnits];
+                    for (int kind = 0; kind < 4; ++kind)
+                        face.GetName(kind, name);
+                    face.GetStyle();
+                    std::vector<uint8_t> table;
+                    face.FindTable(hsGSfntFont::Tag("name"), table);
+                    if (size >= 8) {
+                        const uint32_t off = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 |
+                                             uint32_t(data[2]) << 8 | data[3];
+                        const uint32_t len = uint32_t(data[4]) << 24 | uint32_t(data[5]) << 16 |
+                                             uint32_t(data[6]) << 8 | data[7];
+                        face.ReadChunk(off, len);
+                        face.ReadChunk(off % uint32_t(size), len % 8192);
+                    }
+                    face.ReleaseSelf();
+                }
             }
             close(fd);
             unlink(path);

@@ -10,8 +10,8 @@
 #include "CFormatter.h"
 #include "COruUString.h"
 #include "IVxlRenderer.h"
-#include "VxlStatus.h"
 #include "VxlRendererFactory.h"
+#include "VxlStatus.h"
 
 // Any bytes as a renderer element: read through the factory with a prefix,
 // written plain, for a resolution without server paths, unprefixed and

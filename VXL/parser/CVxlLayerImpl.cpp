@@ -1,0 +1,299 @@
+#include "CVxlLayerImpl.h"
+
+#include <unicode/uchar.h>
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlAcetateObject.h"
+#include "CVxlBufferImpl.h"
+#include "CVxlCoordSysImpl.h"
+#include "CVxlDatasetImpl.h"
+#include "CVxlDensify.h"
+#include "CVxlImageProperties.h"
+#include "CVxlLayerExtractExtension.h"
+#include "CVxlLayerGCExtension.h"
+#include "CVxlLayerSQExtension.h"
+#include "CVxlLayerUnknownExtension.h"
+#include "CVxlQueryImpl.h"
+#include "CVxlWorkspaceImpl.h"
+#include "IVxlRenderer.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
+#include "VxlRendererFactory.h"
+#include "VxlStatus.h"
+
+namespace {
+
+bool textIs(const UChar* text, const char16_t* word) {
+    return text && icu::UnicodeString(text).caseCompare(icu::UnicodeString(word),
+                                                        U_FOLD_CASE_DEFAULT) == 0;
+}
+
+bool isFeatureRenderer(xercesc::DOMElement* e) {
+    static const char16_t* const kNames[] = {u"SIMPLERENDERER",         u"GROUPRENDERER",
+                                             u"SCALEDEPENDENTRENDERER", u"VALUEMAPRENDERER",
+                                             u"SIMPLELABELRENDERER",    u"VALUEMAPLABELRENDERER"};
+    for (const char16_t* name : kNames)
+        if (vxlIsNamed(e, name))
+            return true;
+    return false;
+}
+
+// Makes T with the context and reads `element` into the (empty) slot.
+template <class T> int readChild(T*& slot, CContext* context, xercesc::DOMElement* element) {
+    slot = new T(context);
+    return slot->read(element);
+}
+
+// Reads an extension object of kind T and appends it on success.
+template <class T> int readInto(T* extension, COruObjectList* list, xercesc::DOMElement* element) {
+    int status = extension->read(element);
+    if (status == VXL_SUCCESS)
+        list->add(extension);
+    extension->release();
+    return status;
+}
+
+} // namespace
+
+CVxlLayerImpl::CVxlLayerImpl(CContext* parent) : CVxlLayerImpl(0, parent, 0) {}
+
+CVxlLayerImpl::CVxlLayerImpl(int queryLayer, CContext* parent, int targetLayer)
+    : TVxlObject(parent), m_pExtensions(new COruObjectList()), m_pObjects(new COruObjectList()),
+      m_queryLayer(queryLayer), m_targetLayer(targetLayer) {
+    initAttributes(m_type, m_name, m_id, m_visible, m_minScale, m_maxScale,
+                   m_ignoreScaleForQuery);
+}
+
+CVxlLayerImpl::~CVxlLayerImpl() {
+    oruRelease(m_pDataset);
+    oruRelease(m_pCoordSys);
+    oruRelease(m_pDensify);
+    oruRelease(m_pQuery);
+    oruRelease(m_pRenderer);
+    oruRelease(m_pImageProperties);
+    oruRelease(m_pExtensions);
+    oruRelease(m_pObjects);
+    oruRelease(m_pWorkspaces);
+}
+
+void CVxlLayerImpl::setWorkspaces(COruObjectList* workspaces) {
+    if (workspaces)
+        workspaces->addRef();
+    oruRelease(m_pWorkspaces);
+    m_pWorkspaces = workspaces;
+}
+
+int CVxlLayerImpl::readTargetLayer(CContext* parent, xercesc::DOMElement* element,
+                                   IVxlObject** out) {
+    CVxlLayerImpl* layer = new CVxlLayerImpl(1, parent, 1);
+    *out = layer;
+    return layer->read(element);
+}
+
+void CVxlLayerImpl::registerTargetLayerReader() {
+    CVxlBufferImpl::setTargetLayerReader(&CVxlLayerImpl::readTargetLayer);
+}
+
+int CVxlLayerImpl::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, true);
+    m_id.set(vxlAttribute(element, u"id"), CVxlAttr::STRING, true);
+    if (!m_name.isSet() && !m_id.isSet())
+        return VXL_LAYER_NAMEIDNOTFOUND;
+    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
+    if (!m_type.isSet())
+        return m_queryLayer ? VXL_SUCCESS : VXL_LAYER_TYPENOTFOUND;
+    m_visible.set(vxlAttribute(element, u"visible"), CVxlAttr::BOOL, false);
+    m_minScale.set(vxlAttribute(element, u"minscale"), CVxlAttr::STRING, false);
+    m_maxScale.set(vxlAttribute(element, u"maxscale"), CVxlAttr::STRING, false);
+    if (!m_queryLayer)
+        m_ignoreScaleForQuery.set(vxlAttribute(element, u"ignore_scale_for_query"),
+                                  CVxlAttr::BOOL, false);
+    const UChar* type = m_type.getString().getTerminatedBuffer();
+    if (textIs(type, u"featureclass"))
+        return readFeatureClass(element);
+    if (m_queryLayer)
+        return VXL_LAYER_TYPEUNKNOWN;
+    if (textIs(type, u"acetate"))
+        return readAcetate(element);
+    if (textIs(type, u"image"))
+        return readImage(element);
+    return VXL_LAYER_TYPEUNKNOWN;
+}
+
+bool CVxlLayerImpl::isDatasetZEL(CVxlDatasetImpl* dataset) {
+    if (!dataset || !m_pWorkspaces || !dataset->getWorkspace()->isSet())
+        return false;
+    const COruUString& wanted = dataset->getWorkspace()->getString();
+    for (COruPosition* pos = m_pWorkspaces->getHeadPosition(); pos;) {
+        IOruObject* o = m_pWorkspaces->getNext(pos);
+        IOruObject* w = o ? o->queryInterface(VXL_IID_WORKSPACE) : nullptr;
+        bool found = false;
+        if (w) {
+            // Every object answering the workspace interface is a workspace element.
+            CVxlWorkspaceImpl* workspace = static_cast<CVxlWorkspaceImpl*>(w);
+            found = workspace->getName()->getString() == wanted && workspace->isZEL();
+            w->release();
+        }
+        oruRelease(o);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+bool CVxlLayerImpl::isDatasetPartitioned(CVxlDatasetImpl* dataset) {
+    if (!dataset)
+        return false;
+    COruObjectList* partitions = dataset->getPartitions();
+    bool partitioned = partitions && !partitions->isEmpty();
+    oruRelease(partitions);
+    return partitioned;
+}
+
+int CVxlLayerImpl::readExtension(xercesc::DOMElement* element, COruUString& prefix) {
+    const UChar* type = vxlAttribute(element, u"type");
+    if (textIs(type, u"geocode"))
+        return readInto(new CVxlLayerGCExtension(context()), m_pExtensions, element);
+    if (textIs(type, u"extract"))
+        return readInto(new CVxlLayerExtractExtension(prefix, context()), m_pExtensions, element);
+    if (textIs(type, u"storedquery"))
+        return readInto(new CVxlLayerSQExtension(prefix, context()), m_pExtensions, element);
+    return readInto(new CVxlLayerUnknownExtension(context()), m_pExtensions, element);
+}
+
+int CVxlLayerImpl::readFeatureClass(xercesc::DOMElement* element) {
+    xercesc::DOMElement* datasetElement = nullptr;
+    if (!findChild(element, "DATASET", &datasetElement))
+        return m_queryLayer ? VXL_SUCCESS : VXL_LAYER_DATASETSNOTFOUND;
+    int status = readChild(m_pDataset, context(), datasetElement);
+    if (status != VXL_SUCCESS)
+        return status;
+    COruUString prefix;
+    if (isDatasetZEL(m_pDataset) && !isDatasetPartitioned(m_pDataset))
+        prefix = m_pDataset->getName()->getString();
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
+            if (!m_pQuery)
+                status = readChild(m_pQuery, context(), child);
+        } else if (vxlIsNamed(child, u"DENSIFY")) {
+            if (!m_pDensify)
+                status = readChild(m_pDensify, context(), child);
+        } else if (vxlIsNamed(child, u"COORDSYS")) {
+            if (!m_pCoordSys)
+                status = readChild(m_pCoordSys, context(), child);
+        } else if (isFeatureRenderer(child)) {
+            if (!m_pRenderer)
+                status = createRenderer(child, m_pRenderer, prefix, context());
+        } else if (vxlIsNamed(child, u"EXTENSION")) {
+            status = readExtension(child, prefix);
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+int CVxlLayerImpl::readAcetate(xercesc::DOMElement* element) {
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        if (!vxlIsNamed(child, u"OBJECT"))
+            continue;
+        CVxlAcetateObject* object = new CVxlAcetateObject(context());
+        int status = readInto(object, m_pObjects, child);
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return m_pObjects->isEmpty() ? VXL_LAYER_OBJECTNOTFOUND : VXL_SUCCESS;
+}
+
+int CVxlLayerImpl::readImage(xercesc::DOMElement* element) {
+    for (xercesc::DOMElement* child = vxlFirstElement(element); child;
+         child = vxlNextElement(child)) {
+        int status = VXL_SUCCESS;
+        if (vxlIsNamed(child, u"DATASET")) {
+            if (!m_pDataset)
+                status = readChild(m_pDataset, context(), child);
+        } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
+            if (!m_pQuery)
+                status = readChild(m_pQuery, context(), child);
+        } else if (vxlIsNamed(child, u"IMAGEPROPERTIES")) {
+            if (!m_pImageProperties)
+                status = readChild(m_pImageProperties, context(), child);
+        } else if (vxlIsNamed(child, u"COORDSYS")) {
+            if (!m_pCoordSys)
+                status = readChild(m_pCoordSys, context(), child);
+        } else if (vxlIsNamed(child, u"RASTER_RENDERER")) {
+            if (!m_pRenderer) {
+                COruUString noPrefix;
+                status = createRenderer(child, m_pRenderer, noPrefix, context());
+            }
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return m_pDataset ? VXL_SUCCESS : VXL_LAYER_DATASETSNOTFOUND;
+}
+
+IVxlDataset* CVxlLayerImpl::getDataset() {
+    return vxlWithRef(m_pDataset);
+}
+IVxlQuery* CVxlLayerImpl::getQuery() {
+    return vxlWithRef(m_pQuery);
+}
+IVxlCoordSys* CVxlLayerImpl::getCoordSys() {
+    return vxlWithRef(m_pCoordSys);
+}
+IVxlDensify* CVxlLayerImpl::getDensify() {
+    return vxlWithRef(m_pDensify);
+}
+IVxlRenderer* CVxlLayerImpl::getRenderer() {
+    return vxlWithRef(m_pRenderer);
+}
+IVxlImageProperties* CVxlLayerImpl::getImageProperties() {
+    return vxlWithRef(m_pImageProperties);
+}
+COruObjectList* CVxlLayerImpl::getExtensions() {
+    return vxlWithRef(m_pExtensions);
+}
+COruObjectList* CVxlLayerImpl::getObjects() {
+    return vxlWithRef(m_pObjects);
+}
+
+void CVxlLayerImpl::toString(COruUString& out, CFormatter* formatter) {
+    const char16_t* tag = m_targetLayer ? u"TARGETLAYER" : u"LAYER";
+    out.append(u'<').append(tag);
+    if (m_type.isSet())
+        vxlAppendAttr(out, u"type", m_type, formatter, true);
+    // Name and id are kept escaped already.
+    if (m_name.isSet())
+        vxlAppendAttr(out, u"name", m_name, formatter, false);
+    if (m_id.isSet())
+        vxlAppendAttr(out, u"id", m_id, formatter, false);
+    if (m_visible.isSet())
+        vxlAppendAttr(out, u"visible", m_visible, formatter, true);
+    if (m_minScale.isSet())
+        vxlAppendAttr(out, u"minscale", m_minScale, formatter, true);
+    if (m_maxScale.isSet())
+        vxlAppendAttr(out, u"maxscale", m_maxScale, formatter, true);
+    out.append(u">\r\n");
+    if (m_pImageProperties)
+        m_pImageProperties->toString(out, formatter);
+    if (m_pDataset)
+        m_pDataset->toString(out, formatter);
+    if (m_pCoordSys)
+        m_pCoordSys->toString(out, formatter);
+    if (m_pDensify)
+        m_pDensify->toString(out, formatter);
+    if (m_pQuery)
+        m_pQuery->toString(out, formatter);
+    if (m_pRenderer)
+        m_pRenderer->toString(out, formatter);
+    vxlWriteObjects(m_pExtensions, out, formatter);
+    vxlWriteObjects(m_pObjects, out, formatter);
+    out.append(u"</").append(tag).append(u">\r\n");
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlLayer.h"
+#include "TVxlObject.h"
+
+class COruObjectList;
+class CVxlCoordSysImpl;
+class CVxlDatasetImpl;
+class CVxlDensify;
+class CVxlImageProperties;
+class CVxlQueryImpl;
+
+// LAYER (and the TARGETLAYER of a buffer): a feature-class layer with its
+// dataset, query, coordinate system, densify, renderer and extensions; an
+// acetate layer with its objects; an image layer with its dataset, query,
+// image properties, coordinate system and raster renderer. In a query
+// request (GET_FEATURES, GET_GEOCODE, a buffer's target) a layer with only
+// an id or a name is a complete reference to a service layer.
+class CVxlLayerImpl : public TVxlObject<IVxlLayer, VXL_IID_LAYER> {
+  public:
+    // A layer of a map configuration, GET_IMAGE or GET_EXTRACT.
+    explicit CVxlLayerImpl(CContext* parent);
+    // A layer of a query request (queryLayer 1); a buffer's TARGETLAYER also
+    // passes targetLayer 1.
+    CVxlLayerImpl(int queryLayer, CContext* parent, int targetLayer);
+    ~CVxlLayerImpl() override;
+
+    // The service's workspaces (a reference is kept; null allowed), used to
+    // decide whether field names of an engine dataset get its name as
+    // prefix. Belongs before read.
+    void setWorkspaces(COruObjectList* workspaces);
+
+    int read(xercesc::DOMElement* element);
+    int readFeatureClass(xercesc::DOMElement* element);
+    int readAcetate(xercesc::DOMElement* element);
+    int readImage(xercesc::DOMElement* element);
+    bool isDatasetZEL(CVxlDatasetImpl* dataset);
+    bool isDatasetPartitioned(CVxlDatasetImpl* dataset);
+
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    IVxlDataset* getDataset() override;
+    IVxlQuery* getQuery() override;
+    IVxlCoordSys* getCoordSys() override;
+    IVxlDensify* getDensify() override;
+    IVxlRenderer* getRenderer() override;
+    IVxlImageProperties* getImageProperties() override;
+    COruObjectList* getExtensions() override;
+    COruObjectList* getObjects() override;
+    CVxlAttrImpl* getType() override { return &m_type; }
+    CVxlAttrImpl* getName() override { return &m_name; }
+    CVxlAttrImpl* getID() override { return &m_id; }
+    CVxlAttrImpl* getVisible() override { return &m_visible; }
+    CVxlAttrImpl* getMinScale() override { return &m_minScale; }
+    CVxlAttrImpl* getMaxScale() override { return &m_maxScale; }
+    CVxlAttrImpl* getIgnoreScaleForQuery() override { return &m_ignoreScaleForQuery; }
+
+    // Reads a buffer's TARGETLAYER as a query layer; the layer is stored in
+    // *out also when reading fails.
+    static int readTargetLayer(CContext* parent, xercesc::DOMElement* element, IVxlObject** out);
+    // Lets every BUFFER read its TARGETLAYER as a layer object (until then a
+    // buffer carries the element through as text). Called once by whoever
+    // sets up the parser; calling it again changes nothing.
+    static void registerTargetLayerReader();
+
+  private:
+    int readExtension(xercesc::DOMElement* element, COruUString& prefix);
+
+    CVxlDatasetImpl* m_pDataset = nullptr;
+    CVxlCoordSysImpl* m_pCoordSys = nullptr;
+    CVxlDensify* m_pDensify = nullptr;
+    CVxlQueryImpl* m_pQuery = nullptr;
+    IVxlRenderer* m_pRenderer = nullptr;
+    CVxlImageProperties* m_pImageProperties = nullptr;
+    COruObjectList* m_pExtensions;
+    COruObjectList* m_pObjects;
+    COruObjectList* m_pWorkspaces = nullptr;
+    CVxlAttrImpl m_type;
+    CVxlAttrImpl m_name;
+    CVxlAttrImpl m_id;
+    CVxlAttrImpl m_visible;
+    CVxlAttrImpl m_minScale;
+    CVxlAttrImpl m_maxScale;
+    CVxlAttrImpl m_ignoreScaleForQuery;
+    int32_t m_queryLayer = 0;
+    int32_t m_targetLayer = 0;
+};

@@ -1,0 +1,125 @@
+#include "CVxlMap.h"
+
+#include <unicode/uchar.h>
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlLayerImpl.h"
+#include "CVxlPropertiesImpl.h"
+#include "CVxlWorkspaceImpl.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
+#include "VxlStatus.h"
+
+CVxlMap::CVxlMap(CContext* parent)
+    : TVxlObject(parent), m_pWorkspaces(new COruObjectList()), m_pLayers(new COruObjectList()) {
+    initAttributes(m_dynamic, m_dynamicFeature);
+}
+
+CVxlMap::~CVxlMap() {
+    oruRelease(m_pProperties);
+    oruRelease(m_pLayers);
+    oruRelease(m_pWorkspaces);
+}
+
+int CVxlMap::readWorkspaces(xercesc::DOMElement* workspaces, bool& mapDocument) {
+    for (xercesc::DOMElement* child = vxlFirstElement(workspaces); child;
+         child = vxlNextElement(child)) {
+        CVxlWorkspaceImpl* workspace = new CVxlWorkspaceImpl(context());
+        int status = workspace->read(child);
+        if (status == VXL_SUCCESS) {
+            m_pWorkspaces->add(workspace);
+            if (workspace->getTagName()->caseCompare(icu::UnicodeString(u"VELMAPWORKSPACE"),
+                                                     U_FOLD_CASE_DEFAULT) == 0)
+                mapDocument = true;
+        }
+        workspace->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return VXL_SUCCESS;
+}
+
+bool CVxlMap::hasLayerWithId(CVxlAttrImpl* id) {
+    // Layers without an id (named only) are never duplicates of each other.
+    if (!id->isSet())
+        return false;
+    bool found = false;
+    for (COruPosition* pos = m_pLayers->getHeadPosition(); pos && !found;) {
+        IOruObject* o = m_pLayers->getNext(pos);
+        found = static_cast<CVxlLayerImpl*>(static_cast<IVxlLayer*>(o))->getID()->isEqualTo(id);
+        o->release();
+    }
+    return found;
+}
+
+int CVxlMap::read(xercesc::DOMElement* element) {
+    m_dynamic.set(vxlAttribute(element, u"dynamic"), CVxlAttr::BOOL, false);
+    m_dynamicFeature.set(vxlAttribute(element, u"dynamicfeature"), CVxlAttr::BOOL, false);
+    vxlTagName(element, m_tagName);
+
+    xercesc::DOMElement* child = nullptr;
+    if (!findChild(element, "PROPERTIES", &child))
+        return VXL_MAP_PROPERTIESNOTFOUND;
+    oruRelease(m_pProperties);
+    m_pProperties = new CVxlPropertiesImpl(context());
+    int status = m_pProperties->read(child);
+    if (status != VXL_SUCCESS)
+        return status;
+
+    if (!findChild(element, "WORKSPACES", &child))
+        return VXL_MAP_WORKSPACESNOTFOUND;
+    bool mapDocument = false;
+    status = readWorkspaces(child, mapDocument);
+    if (status != VXL_SUCCESS)
+        return status;
+
+    bool layerMet = false;
+    for (child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
+        if (!vxlIsNamed(child, u"LAYER"))
+            continue;
+        layerMet = true;
+        CVxlLayerImpl* layer = new CVxlLayerImpl(context());
+        layer->setWorkspaces(m_pWorkspaces);
+        status = layer->read(child);
+        if (status == VXL_SUCCESS) {
+            if (hasLayerWithId(layer->getID()))
+                status = VXL_MAP_LAYERNONUNIQUEID;
+            else
+                m_pLayers->add(layer);
+        }
+        layer->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return layerMet || mapDocument ? VXL_SUCCESS : VXL_MAP_LAYERNOTFOUND;
+}
+
+IVxlProperties* CVxlMap::getProperties() {
+    return vxlWithRef(m_pProperties);
+}
+
+COruObjectList* CVxlMap::getWorkspaces() {
+    return vxlWithRef(m_pWorkspaces);
+}
+
+COruObjectList* CVxlMap::getLayers() {
+    return vxlWithRef(m_pLayers);
+}
+
+void CVxlMap::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<MAP");
+    if (m_dynamic.isSet())
+        vxlAppendAttr(out, u"dynamic", m_dynamic, formatter, true);
+    if (m_dynamicFeature.isSet())
+        vxlAppendAttr(out, u"dynamicfeature", m_dynamicFeature, formatter, true);
+    out.append(u">\r\n");
+    if (m_pProperties)
+        m_pProperties->toString(out, formatter);
+    out.append(u"<WORKSPACES>\r\n");
+    vxlWriteObjects(m_pWorkspaces, out, formatter);
+    out.append(u"</WORKSPACES>\r\n");
+    vxlWriteObjects(m_pLayers, out, formatter);
+    out.append(u"</MAP>\r\n");
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CVxlAttrImpl.h"
+#include "IVxlMapUnits.h"
+#include "TVxlObject.h"
+
+// MAPUNITS: units (required); sets the map units shared by the document.
+class CVxlMapUnits : public TVxlObject<IVxlMapUnits, VXL_IID_MAPUNITS> {
+  public:
+    explicit CVxlMapUnits(CContext* parent);
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    CVxlAttrImpl* getUnits() override { return &m_units; }
+
+  private:
+    CVxlAttrImpl m_units;
+};
