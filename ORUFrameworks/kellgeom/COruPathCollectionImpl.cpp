@@ -54,18 +54,8 @@ IOruPath* COruPathCollectionImpl::getPath(long i) {
 }
 
 int COruPathCollectionImpl::set(long i, IOruPath* path) {
-    if (!m_items.inRange(i))
-        return 0;
-    if (!path)
-        return setPath(i, nullptr);
-    if (COruPathImpl* own = dynamic_cast<COruPathImpl*>(path))
-        return setPath(i, own);
-    COruPathImpl* copy = new COruPathImpl(*static_cast<IOruCurve*>(path));
-    if (!copy)
-        return 0;
-    const int rc = setPath(i, copy);
-    copy->release();
-    return rc;
+    return m_items.setOwnOrCopy(
+        i, path, [](IOruPath& p) { return new COruPathImpl(static_cast<IOruCurve&>(p)); });
 }
 
 IOruObject* COruPathCollectionImpl::clone() const {

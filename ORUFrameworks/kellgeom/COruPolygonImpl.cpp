@@ -66,10 +66,7 @@ COruPolygonImpl::COruPolygonImpl(const COruPolygonImpl& other)
 COruPolygonImpl::~COruPolygonImpl() { oruRelease(m_pRings); }
 
 void COruPolygonImpl::updateEnvelope() {
-    if (m_pRings)
-        for (long i = 0; i < m_pRings->count(); ++i)
-            if (COruRingImpl* ring = m_pRings->at(i))
-                ring->updateEnvelope();
+    forEachPart(m_pRings, [](COruRingImpl& ring) { ring.updateEnvelope(); });
     COruEnvelopeMixin::updateEnvelope();
 }
 
@@ -121,9 +118,7 @@ int COruPolygonImpl::getCentroid(double& x, double& y, double& area) {
 }
 
 void COruPolygonImpl::generalize(double tolerance) {
-    for (long i = 0; i < getCount(); ++i)
-        if (COruRingImpl* ring = m_pRings->at(i))
-            ring->generalize(tolerance);
+    forEachPart(m_pRings, [tolerance](COruRingImpl& ring) { ring.generalize(tolerance); });
     m_nCentroidValid = 0;
     updateEnvelope();
 }
@@ -145,10 +140,10 @@ int COruPolygonImpl::densify(double step) {
             return 0;
     }
     int ok = 1;
-    for (long i = 0; i < getCount(); ++i)
-        if (COruRingImpl* ring = m_pRings->at(i))
-            if (ring->densify(step) < 0)
-                ok = 0;
+    forEachPart(m_pRings, [&ok, step](COruRingImpl& ring) {
+        if (ring.densify(step) < 0)
+            ok = 0;
+    });
     m_nCentroidValid = 0;
     return ok;
 }

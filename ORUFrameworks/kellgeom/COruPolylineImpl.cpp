@@ -27,11 +27,8 @@ COruPolylineImpl::COruPolylineImpl(COruPt* points, unsigned long pointCount,
         return;
     m_pPaths = new COruPathCollectionImpl(points, static_cast<long>(pointCount),
                                           static_cast<long>(partCount), partOffsets);
-    if (m_pPaths && tolerance > 1e-16) {
-        for (long i = 0; i < m_pPaths->count(); ++i)
-            if (COruPathImpl* path = m_pPaths->at(i))
-                path->generalize(tolerance);
-    }
+    if (tolerance > 1e-16)
+        forEachPart(m_pPaths, [tolerance](COruPathImpl& path) { path.generalize(tolerance); });
 }
 
 COruPolylineImpl::COruPolylineImpl(const COruPolylineImpl& other)
@@ -43,10 +40,7 @@ COruPolylineImpl::COruPolylineImpl(const COruPolylineImpl& other)
 COruPolylineImpl::~COruPolylineImpl() { oruRelease(m_pPaths); }
 
 void COruPolylineImpl::updateEnvelope() {
-    if (m_pPaths)
-        for (long i = 0; i < m_pPaths->count(); ++i)
-            if (COruPathImpl* path = m_pPaths->at(i))
-                path->updateEnvelope();
+    forEachPart(m_pPaths, [](COruPathImpl& path) { path.updateEnvelope(); });
     COruEnvelopeMixin::updateEnvelope();
 }
 
@@ -72,10 +66,7 @@ IOruPathCollection* COruPolylineImpl::getPaths() {
 }
 
 void COruPolylineImpl::generalize(double tolerance) {
-    if (m_pPaths)
-        for (long i = 0; i < m_pPaths->count(); ++i)
-            if (COruPathImpl* path = m_pPaths->at(i))
-                path->generalize(tolerance);
+    forEachPart(m_pPaths, [tolerance](COruPathImpl& path) { path.generalize(tolerance); });
     updateEnvelope();
 }
 
@@ -98,10 +89,10 @@ int COruPolylineImpl::densify(double step) {
             return 0;
     }
     int ok = 1;
-    for (long i = 0; i < m_pPaths->count(); ++i)
-        if (COruPathImpl* path = m_pPaths->at(i))
-            if (path->densify(step) < 0)
-                ok = 0;
+    forEachPart(m_pPaths, [&ok, step](COruPathImpl& path) {
+        if (path.densify(step) < 0)
+            ok = 0;
+    });
     return ok;
 }
 

@@ -69,18 +69,7 @@ IOruRing* COruRingCollectionImpl::getRing(long i) {
 }
 
 int COruRingCollectionImpl::set(long i, IOruRing* ring) {
-    if (!m_items.inRange(i))
-        return 0;
-    if (!ring)
-        return setRing(i, nullptr);
-    if (COruRingImpl* own = dynamic_cast<COruRingImpl*>(ring))
-        return setRing(i, own);
-    COruRingImpl* copy = new COruRingImpl(*ring);
-    if (!copy)
-        return 0;
-    const int rc = setRing(i, copy);
-    copy->release();
-    return rc;
+    return m_items.setOwnOrCopy(i, ring, [](IOruRing& r) { return new COruRingImpl(r); });
 }
 
 IOruObject* COruRingCollectionImpl::clone() const {

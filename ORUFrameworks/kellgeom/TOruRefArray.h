@@ -88,6 +88,25 @@ template <class T> class TOruRefArray {
         return 1;
     }
 
+    // Stores `item` at i: the item itself when it is a T already, else a T
+    // made from it by make(*item). 0 when i is out of range or no copy was
+    // made.
+    template <class Item, class Make>
+    int setOwnOrCopy(long i, Item* item, Make make) {
+        if (!inRange(i))
+            return 0;
+        if (!item)
+            return set(i, nullptr);
+        if (T* own = dynamic_cast<T*>(item))
+            return set(i, own);
+        T* copy = make(*item);
+        if (!copy)
+            return 0;
+        const int rc = set(i, copy);
+        copy->release();
+        return rc;
+    }
+
     // The entry itself, no reference added (null out of range).
     T* at(long i) const { return (i >= 0 && i < m_nCount) ? m_ppItems[i] : nullptr; }
     // The entry with a reference added (null out of range or empty).

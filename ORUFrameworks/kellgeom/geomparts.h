@@ -7,21 +7,25 @@
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
 
+// Calls f(part) for every part of `parts` (may be null) that is there.
+template <class Parts, class F>
+void forEachPart(Parts* parts, F f) {
+    if (!parts)
+        return;
+    for (long i = 0; i < parts->count(); ++i)
+        if (auto* part = parts->at(i))
+            f(*part);
+}
+
 // Adds the envelope of every part of `parts` (may be null) to `target`.
 template <class Parts>
 void addPartEnvelopes(Parts* parts, COruEnvelopeMixin& target) {
-    if (!parts)
-        return;
-    for (long i = 0; i < parts->count(); ++i) {
-        auto* part = parts->at(i);
-        if (!part)
-            continue;
-        IOruEnvelope* e = part->getEnvelope();
-        if (e) {
+    forEachPart(parts, [&target](auto& part) {
+        if (IOruEnvelope* e = part.getEnvelope()) {
             target.addEnvelope(*e);
             e->release();
         }
-    }
+    });
 }
 
 // Appends copies of the parts of `other`, which must answer `iid` with a

@@ -163,6 +163,9 @@ void OruDateConverter::makeDate(COruUString& out, int kind) const {
                           m_year, m_month, m_day, m_hours, m_minutes, m_seconds);
         break;
     }
+    // A cut text never carries its terminator into the literal.
+    if (n >= static_cast<int>(sizeof buf))
+        n = static_cast<int>(sizeof buf) - 1;
     setAscii(out, buf, n);
 }
 

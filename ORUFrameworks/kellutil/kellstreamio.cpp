@@ -456,6 +456,17 @@ bool noStream(const OruFile* stream) {
     return true;
 }
 
+// 1 when the stream has the state `bit`, else 0; -1 without a stream. A C
+// library stream answers through `foreignTest`.
+int hasState(OruFile* stream, int (*foreignTest)(FILE*), int bit) {
+    if (noStream(stream))
+        return -1;
+    if (!isOwn(stream))
+        return foreignTest(asFile(stream)) ? 1 : 0;
+    StreamLock lock(stream);
+    return (stream->state & bit) ? 1 : 0;
+}
+
 } // namespace
 
 bool veloru_isOrufile(const OruFile* stream) {
@@ -931,23 +942,9 @@ int veloru_ungetc(int c, OruFile* stream) {
     return f->pushedBack;
 }
 
-int veloru_feof(OruFile* stream) {
-    if (noStream(stream))
-        return -1;
-    if (!isOwn(stream))
-        return std::feof(asFile(stream)) ? 1 : 0;
-    StreamLock lock(stream);
-    return (stream->state & STATE_EOF) ? 1 : 0;
-}
+int veloru_feof(OruFile* stream) { return hasState(stream, std::feof, STATE_EOF); }
 
-int veloru_ferror(OruFile* stream) {
-    if (noStream(stream))
-        return -1;
-    if (!isOwn(stream))
-        return std::ferror(asFile(stream)) ? 1 : 0;
-    StreamLock lock(stream);
-    return (stream->state & STATE_ERROR) ? 1 : 0;
-}
+int veloru_ferror(OruFile* stream) { return hasState(stream, std::ferror, STATE_ERROR); }
 
 void veloru_clearerr(OruFile* stream) {
     if (noStream(stream))

@@ -1,7 +1,7 @@
 #include "CVxlDatasetImpl.h"
 
-#include "COruObjectList.h"
 #include "CFormatter.h"
+#include "COruObjectList.h"
 #include "CVxlPartition.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
@@ -10,8 +10,7 @@
 
 CVxlDatasetImpl::CVxlDatasetImpl(CContext* parent)
     : TVxlObject(parent), m_pPartitions(new COruObjectList()) {
-    initAttributes(m_name, m_type, m_workspace, m_fromLayer, m_description,
-                   m_showColorMapLegend);
+    initAttributes(m_name, m_type, m_workspace, m_fromLayer, m_description, m_showColorMapLegend);
 }
 
 CVxlDatasetImpl::~CVxlDatasetImpl() {
@@ -29,8 +28,7 @@ int CVxlDatasetImpl::read(xercesc::DOMElement* element) {
             return VXL_DATASET_WORKSPACENOTFOUND;
     }
     m_description.set(vxlAttribute(element, u"description"), CVxlAttr::STRING, false);
-    m_showColorMapLegend.set(vxlAttribute(element, u"showcolormaplegend"), CVxlAttr::BOOL,
-                             false);
+    m_showColorMapLegend.set(vxlAttribute(element, u"showcolormaplegend"), CVxlAttr::BOOL, false);
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"PARTITION"))

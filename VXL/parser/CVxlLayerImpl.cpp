@@ -26,8 +26,8 @@
 namespace {
 
 bool textIs(const UChar* text, const char16_t* word) {
-    return text && icu::UnicodeString(text).caseCompare(icu::UnicodeString(word),
-                                                        U_FOLD_CASE_DEFAULT) == 0;
+    return text &&
+           icu::UnicodeString(text).caseCompare(icu::UnicodeString(word), U_FOLD_CASE_DEFAULT) == 0;
 }
 
 bool isFeatureRenderer(xercesc::DOMElement* e) {
@@ -62,8 +62,7 @@ CVxlLayerImpl::CVxlLayerImpl(CContext* parent) : CVxlLayerImpl(0, parent, 0) {}
 CVxlLayerImpl::CVxlLayerImpl(int queryLayer, CContext* parent, int targetLayer)
     : TVxlObject(parent), m_pExtensions(new COruObjectList()), m_pObjects(new COruObjectList()),
       m_queryLayer(queryLayer), m_targetLayer(targetLayer) {
-    initAttributes(m_type, m_name, m_id, m_visible, m_minScale, m_maxScale,
-                   m_ignoreScaleForQuery);
+    initAttributes(m_type, m_name, m_id, m_visible, m_minScale, m_maxScale, m_ignoreScaleForQuery);
 }
 
 CVxlLayerImpl::~CVxlLayerImpl() {
@@ -109,8 +108,8 @@ int CVxlLayerImpl::read(xercesc::DOMElement* element) {
     m_minScale.set(vxlAttribute(element, u"minscale"), CVxlAttr::STRING, false);
     m_maxScale.set(vxlAttribute(element, u"maxscale"), CVxlAttr::STRING, false);
     if (!m_queryLayer)
-        m_ignoreScaleForQuery.set(vxlAttribute(element, u"ignore_scale_for_query"),
-                                  CVxlAttr::BOOL, false);
+        m_ignoreScaleForQuery.set(vxlAttribute(element, u"ignore_scale_for_query"), CVxlAttr::BOOL,
+                                  false);
     const UChar* type = m_type.getString().getTerminatedBuffer();
     if (textIs(type, u"featureclass"))
         return readFeatureClass(element);

@@ -47,7 +47,8 @@ void CVxlLayerList::toString(COruUString& out, CFormatter* formatter) {
     struct {
         const char16_t* name;
         CVxlAttrImpl& attr;
-    } attrs[] = {{u"order", m_order}, {u"nodefault", m_noDefault}, {u"dynamicfirst", m_dynamicFirst}};
+    } attrs[] = {
+        {u"order", m_order}, {u"nodefault", m_noDefault}, {u"dynamicfirst", m_dynamicFirst}};
     for (auto& a : attrs) {
         if (!a.attr.isSet())
             continue;

@@ -30,8 +30,8 @@ template <class T> int replaceWith(T*& slot, T* object, xercesc::DOMElement* ele
 
 bool nameIs(xercesc::DOMElement* e, const char16_t* word) {
     const UChar* text = vxlAttribute(e, u"name");
-    return text && icu::UnicodeString(text).caseCompare(icu::UnicodeString(word),
-                                                        U_FOLD_CASE_DEFAULT) == 0;
+    return text &&
+           icu::UnicodeString(text).caseCompare(icu::UnicodeString(word), U_FOLD_CASE_DEFAULT) == 0;
 }
 
 template <class T> void writeChild(T* child, COruUString& out, CFormatter* formatter) {

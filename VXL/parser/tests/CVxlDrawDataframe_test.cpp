@@ -75,6 +75,15 @@ TEST(CVxlDraw, ListOnlyWithSeparateLayers) {
         COruObjectList* list = d->getSeparateLayers();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->getCount(), 1);
+        IOruObject* first = list->getAt(0);
+        IOruObject* asLayer = first->queryInterface(VXL_IID_DRAWSEPARATELAYER);
+        ASSERT_NE(asLayer, nullptr);
+        auto* separate = static_cast<IVxlDrawSeparateLayer*>(asLayer);
+        EXPECT_EQ(vxlUtf8(separate->getId()->getString()), "1");
+        EXPECT_EQ(separate->getWidth()->getDouble(), 1.0);
+        EXPECT_EQ(vxlUtf8(*separate->getTagName()), "SEPARATELAYER");
+        asLayer->release();
+        first->release();
         list->release();
         IOruObject* o = d->queryInterface(VXL_IID_DRAW);
         EXPECT_EQ(o, static_cast<IOruObject*>(d));
@@ -93,9 +102,9 @@ TEST(CVxlDataframe, Cases) {
         {"<dataframe id='main'><LAYERLIST><LAYERDEF id='1'/></LAYERLIST><FILTERCOORDSYS id='2'/>"
          "<FEATURECOORDSYS id='1'/>" ENV("1") ENV("2") "<X/></dataframe>",
          VXL_SUCCESS,
-         "<DATAFRAME id=\"main\">\r\n" ENV_OUT("2")
-         "<FEATURECOORDSYS id=\"1\" />\r\n<FILTERCOORDSYS id=\"2\" />\r\n"
-         "<LAYERLIST>\r\n<LAYERDEF id=\"1\"/>\r\n</LAYERLIST>\r\n</DATAFRAME>\r\n"},
+         "<DATAFRAME id=\"main\">\r\n" ENV_OUT(
+             "2") "<FEATURECOORDSYS id=\"1\" />\r\n<FILTERCOORDSYS id=\"2\" />\r\n"
+                  "<LAYERLIST>\r\n<LAYERDEF id=\"1\"/>\r\n</LAYERLIST>\r\n</DATAFRAME>\r\n"},
         {"<DATAFRAME><SCALE/></DATAFRAME>", VXL_SCALE_RFNOTFOUND, nullptr},
         {"<DATAFRAME><SCALE rf='1'/></DATAFRAME>", VXL_SCALE_XNOTFOUND, nullptr},
         {"<DATAFRAME><SCALE rf='1' x='2'/></DATAFRAME>", VXL_SCALE_YNOTFOUND, nullptr},
@@ -109,7 +118,7 @@ TEST(CVxlDataframe, Cases) {
 TEST(CVxlDataframe, GettersAndFailedChildStays) {
     VxlTestContext c;
     VxlTestDom dom("<DATAFRAME id='d'>" ENV("1") "<SCALE rf='1000' x='1' y='2'/>"
-                   "<LAYERLIST><LAYERDEF/></LAYERLIST></DATAFRAME>");
+                                                 "<LAYERLIST><LAYERDEF/></LAYERLIST></DATAFRAME>");
     CVxlDataframe* d = new CVxlDataframe(c.ctx);
     EXPECT_EQ(d->read(dom.root()), VXL_LAYERDEF_NAMEIDNOTFOUND);
     IVxlLayerList* list = d->getLayerList();

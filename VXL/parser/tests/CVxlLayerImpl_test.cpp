@@ -18,14 +18,16 @@ namespace {
 #define DS "<DATASET name='ROADS' type='line' workspace='w'/>"
 #define DS_OUT "<DATASET name=\"ROADS\" type=\"line\" workspace=\"w\" >\r\n</DATASET>\r\n"
 #define LBL "<SIMPLELABELRENDERER field='NAME'><TEXTSYMBOL fontsize='8'/></SIMPLELABELRENDERER>"
-#define LBL_OUT(f)                                                                             \
-    "<SIMPLELABELRENDERER field=\"" f "\">\r\n<TEXTSYMBOL fontsize=\"8\" />\r\n"             \
+#define LBL_OUT(f)                                                                                 \
+    "<SIMPLELABELRENDERER field=\"" f "\">\r\n<TEXTSYMBOL fontsize=\"8\" />\r\n"                   \
     "</SIMPLELABELRENDERER>\r\n"
 #define SIMPLE "<SIMPLERENDERER><SIMPLELINESYMBOL width='2'/></SIMPLERENDERER>"
 #define SIMPLE_OUT "<SIMPLERENDERER>\r\n<SIMPLELINESYMBOL width=\"2\" />\r\n</SIMPLERENDERER>\r\n"
-#define POINT_OBJ "<OBJECT units='pixel'><POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/></POINT></OBJECT>"
-#define POINT_OBJ_OUT                                                                          \
-    "<OBJECT units=\"pixel\">\r\n<POINT coords=\"1,2\">\r\n<SIMPLEMARKERSYMBOL "              \
+#define POINT_OBJ                                                                                  \
+    "<OBJECT units='pixel'><POINT coords='1,2'><SIMPLEMARKERSYMBOL "                               \
+    "type='circle'/></POINT></OBJECT>"
+#define POINT_OBJ_OUT                                                                              \
+    "<OBJECT units=\"pixel\">\r\n<POINT coords=\"1,2\">\r\n<SIMPLEMARKERSYMBOL "                   \
     "type=\"circle\" />\r\n</POINT>\r\n</OBJECT>\r\n"
 
 // queryLayer/targetLayer flags, the element, its status and its text (null:
@@ -82,9 +84,9 @@ const LayerCase kLayers[] = {
      "transparency='0.5'/><EXTENSION type='x2'/></LAYER>",
      VXL_SUCCESS,
      "<LAYER type=\"featureclass\" id=\"1\">\r\n" DS_OUT "<COORDSYS id=\"4326\" />\r\n"
-     "<DENSIFY tolerance=\"2\" />\r\n<QUERY subfields=\"\" where=\"A=1\" >\r\n</QUERY>\r\n"
-     LBL_OUT("NAME") " <EXTENSION type=\"other\"><X/></EXTENSION>\r\n"
-     " <EXTENSION type=\"x2\"/>\r\n</LAYER>\r\n"},
+     "<DENSIFY tolerance=\"2\" />\r\n<QUERY subfields=\"\" where=\"A=1\" >\r\n</QUERY>\r\n" LBL_OUT(
+         "NAME") " <EXTENSION type=\"other\"><X/></EXTENSION>\r\n"
+                 " <EXTENSION type=\"x2\"/>\r\n</LAYER>\r\n"},
     // Failing children pass their status up.
     {0, 0, "<LAYER type='featureclass' id='1'><DATASET name='x'/></LAYER>",
      VXL_DATASET_WORKSPACENOTFOUND, nullptr},
@@ -107,7 +109,8 @@ const LayerCase kLayers[] = {
     {0, 0, "<LAYER type='Acetate' id='a'>" DS "<object/></LAYER>", VXL_ACETATE_OBJECT_UNITSNOTFOUND,
      nullptr},
     {0, 0, "<LAYER type='acetate' id='a'>" DS POINT_OBJ "<QUERY/>" POINT_OBJ "</LAYER>",
-     VXL_SUCCESS, "<LAYER type=\"acetate\" id=\"a\">\r\n" POINT_OBJ_OUT POINT_OBJ_OUT "</LAYER>\r\n"},
+     VXL_SUCCESS,
+     "<LAYER type=\"acetate\" id=\"a\">\r\n" POINT_OBJ_OUT POINT_OBJ_OUT "</LAYER>\r\n"},
     {0, 0, "<LAYER type='acetate' id='a'><OBJECT units='pixel'><BOX/></OBJECT></LAYER>",
      VXL_ACETATE_OBJECT_TAGUNKNOWN, nullptr},
     // Image layers.
@@ -218,7 +221,7 @@ COruObjectList* workspaces(CContext* ctx, const std::string& xml) {
 struct PrefixCase {
     const char* workspaces; // null: no list given
     const char* dataset;
-    const char* field;      // the label field as written
+    const char* field; // the label field as written
 };
 
 const PrefixCase kPrefix[] = {
@@ -255,8 +258,7 @@ TEST(CVxlLayerImpl, FieldPrefixOfEngineDatasets) {
         ASSERT_EQ(layer->read(dom.root()), VXL_SUCCESS);
         std::string text = layerText(layer);
         EXPECT_NE(text.find(std::string("field=\"") + k.field + "\""), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string("OUTPUTFIELD name=\"") + k.field + "\""),
-                  std::string::npos)
+        EXPECT_NE(text.find(std::string("OUTPUTFIELD name=\"") + k.field + "\""), std::string::npos)
             << text;
         layer->release();
         if (list) {

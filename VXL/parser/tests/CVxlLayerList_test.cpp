@@ -16,16 +16,15 @@ namespace {
 #define SIMPLE_OUT "<SIMPLERENDERER>\r\n<SIMPLELINESYMBOL width=\"2\" />\r\n</SIMPLERENDERER>\r\n"
 
 const VxlCase kLayerDefs[] = {
-    {"<LAYERDEF id='1' visible='true'/>", VXL_SUCCESS,
-     "<LAYERDEF id=\"1\" visible=\"true\"/>\r\n"},
+    {"<LAYERDEF id='1' visible='true'/>", VXL_SUCCESS, "<LAYERDEF id=\"1\" visible=\"true\"/>\r\n"},
     {"<layerdef visible='false' id='1' type='featureclass' name='Roads'/>", VXL_SUCCESS,
      "<LAYERDEF name=\"Roads\" type=\"featureclass\" id=\"1\" visible=\"false\"/>\r\n"},
     {"<LAYERDEF visible='true'/>", VXL_LAYERDEF_NAMEIDNOTFOUND, nullptr},
     {"<LAYERDEF name='' id=''/>", VXL_LAYERDEF_NAMEIDNOTFOUND, nullptr},
     // The query before the renderer, whatever the document order.
     {"<LAYERDEF id='1'>" SIMPLE "<SPATIALQUERY where='A=1'/></LAYERDEF>", VXL_SUCCESS,
-     "<LAYERDEF id=\"1\">\r\n<SPATIALQUERY subfields=\"\" where=\"A=1\" >\r\n</SPATIALQUERY>\r\n"
-     SIMPLE_OUT "</LAYERDEF>\r\n"},
+     "<LAYERDEF id=\"1\">\r\n<SPATIALQUERY subfields=\"\" where=\"A=1\" "
+     ">\r\n</SPATIALQUERY>\r\n" SIMPLE_OUT "</LAYERDEF>\r\n"},
     // The first renderer counts; a raster renderer is not one of the layer's.
     {"<LAYERDEF id='1'><RASTER_RENDERER/>" SIMPLE
      "<VALUEMAPRENDERER/><QUERY where='A=1'/><QUERY where='B=2'/></LAYERDEF>",

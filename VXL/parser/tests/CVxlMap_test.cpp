@@ -28,7 +28,8 @@ struct XercesScope {
 #define PROPS "<PROPERTIES>" ENV "</PROPERTIES>"
 #define PROPS_OUT "<PROPERTIES>\r\n" ENV_OUT "</PROPERTIES>\r\n"
 #define SHP "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/></WORKSPACES>"
-#define SHP_OUT "<WORKSPACES>\r\n <SHAPEWORKSPACE directory=\"/d\" name=\"w\"/>\r\n</WORKSPACES>\r\n"
+#define SHP_OUT                                                                                    \
+    "<WORKSPACES>\r\n <SHAPEWORKSPACE directory=\"/d\" name=\"w\"/>\r\n</WORKSPACES>\r\n"
 #define DS "<DATASET name='ROADS' workspace='w'/>"
 #define DS_OUT "<DATASET name=\"ROADS\" type=\"\" workspace=\"w\" >\r\n</DATASET>\r\n"
 #define LAYER(id) "<LAYER type='featureclass' id='" id "'>" DS "</LAYER>"
@@ -87,12 +88,12 @@ TEST(CVxlMap, ListsAndFailureState) {
     VxlTestContext c;
     CVxlMap* map = new CVxlMap(c.ctx);
     {
-        VxlTestDom dom("<MAP>" PROPS
-                       "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/>"
-                       "<ZELWORKSPACE name='z' server='s' instance='i'/></WORKSPACES>" LAYER("1")
-                       "<LAYER type='featureclass' id='2'><DATASET name='T' workspace='z'/>"
-                       "<SIMPLELABELRENDERER field='NAME'><TEXTSYMBOL/></SIMPLELABELRENDERER>"
-                       "</LAYER>" LAYER("1") LAYER("3") "</MAP>");
+        VxlTestDom dom(
+            "<MAP>" PROPS "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/>"
+            "<ZELWORKSPACE name='z' server='s' instance='i'/></WORKSPACES>" LAYER(
+                "1") "<LAYER type='featureclass' id='2'><DATASET name='T' workspace='z'/>"
+                     "<SIMPLELABELRENDERER field='NAME'><TEXTSYMBOL/></SIMPLELABELRENDERER>"
+                     "</LAYER>" LAYER("1") LAYER("3") "</MAP>");
         EXPECT_EQ(map->read(dom.root()), VXL_MAP_LAYERNONUNIQUEID);
     }
     IVxlProperties* props = map->getProperties();
@@ -145,8 +146,8 @@ const PropsCase kProps[] = {
     {0, 0, "<PROPERTIES>" NAMED_ENV("Extent_Limit", "2") "</PROPERTIES>", VXL_SUCCESS, nullptr},
     // Initial extent and limit both stay; an unnamed envelope after the initial one is skipped.
     {0, 0,
-     "<PROPERTIES>" NAMED_ENV("Extent_Limit", "2") NAMED_ENV("INITIAL_EXTENT", "1")
-     "<ENVELOPE minx='bad'/></PROPERTIES>",
+     "<PROPERTIES>" NAMED_ENV("Extent_Limit", "2")
+         NAMED_ENV("INITIAL_EXTENT", "1") "<ENVELOPE minx='bad'/></PROPERTIES>",
      VXL_SUCCESS,
      "<PROPERTIES>\r\n<ENVELOPE minx=\"1\" miny=\"0\" maxx=\"9\" maxy=\"9\" "
      "name=\"INITIAL_EXTENT\" />\r\n<ENVELOPE minx=\"2\" miny=\"0\" maxx=\"9\" maxy=\"9\" "
@@ -204,16 +205,22 @@ TEST(CVxlPropertiesImpl, ChildOrderAndGetters) {
     VxlTestContext c;
     VxlTestDom dom("<PROPERTIES><IMAGEGENERALIZATION mode='x'/><DRAW map='true'/><LAYERLIST/>"
                    "<BACKGROUND color='1,2,3'/><FILTERCOORDSYS id='2'/><FEATURECOORDSYS id='1'/>"
-                   "<MAPUNITS units='feet'/>" NAMED_ENV("Extent_Limit", "2") NAMED_ENV("Initial_Extent", "0")
-                   "<FEATURECOORDSYS id='3'/></PROPERTIES>");
+                   "<MAPUNITS units='feet'/>" NAMED_ENV("Extent_Limit", "2")
+                       NAMED_ENV("Initial_Extent", "0") "<FEATURECOORDSYS id='3'/></PROPERTIES>");
     CVxlPropertiesImpl* p = new CVxlPropertiesImpl(c.ctx);
     ASSERT_EQ(p->read(dom.root()), VXL_SUCCESS);
     COruUString out;
     p->toString(out, nullptr);
     std::string text = vxlUtf8(out);
-    const char* order[] = {"<ENVELOPE minx=\"0\"", "<ENVELOPE minx=\"2\"",
-                           "<FEATURECOORDSYS id=\"3\"", "<FILTERCOORDSYS", "<BACKGROUND",
-                           "<MAPUNITS", "<LAYERLIST", "<DRAW", "<IMAGEGENERALIZATION"};
+    const char* order[] = {"<ENVELOPE minx=\"0\"",
+                           "<ENVELOPE minx=\"2\"",
+                           "<FEATURECOORDSYS id=\"3\"",
+                           "<FILTERCOORDSYS",
+                           "<BACKGROUND",
+                           "<MAPUNITS",
+                           "<LAYERLIST",
+                           "<DRAW",
+                           "<IMAGEGENERALIZATION"};
     size_t at = 0;
     for (const char* piece : order) {
         size_t found = text.find(piece, at);
@@ -249,7 +256,8 @@ TEST(CVxlMapUnits, SetsTheSharedUnits) {
         {"<MAPUNITS units='METERS'/>", VXL_SUCCESS, 11, "<MAPUNITS units=\"METERS\" />\r\n"},
         {"<mapunits units='decimal_degrees'/>", VXL_SUCCESS, 1, nullptr},
         {"<MAPUNITS units='furlongs'/>", VXL_SUCCESS, 0, nullptr},
-        {"<MAPUNITS units='a&quot;&lt;'/>", VXL_SUCCESS, 0, "<MAPUNITS units=\"a&quot;&lt;\" />\r\n"},
+        {"<MAPUNITS units='a&quot;&lt;'/>", VXL_SUCCESS, 0,
+         "<MAPUNITS units=\"a&quot;&lt;\" />\r\n"},
         {"<MAPUNITS/>", VXL_MAPUNITS_UNITSNOTFOUND, 0, "<MAPUNITS units=\"\" />\r\n"},
     };
     for (const Row& k : rows) {

@@ -10,6 +10,10 @@
 
 #include "LE_Point.h"
 
+struct CurvedPathRec;
+template <class T> class SkipList;
+template <class T> class SkipListIterator;
+
 // Foot of the perpendicular from a point on the line through a segment.
 struct PointLine {
     LE_Point foot;
@@ -136,4 +140,71 @@ class Between {
     static double PathLength(const LE_Point* pts, long i0, double f0, long i1, double f1);
     static double CumulativeDistances(long n, const LE_Point* pts, double* out);
     static double AverageAscent(int n, const double* sizes);
+
+    // --- Smoothing of base paths for curved text -----------------------
+    // r1 is the radius at inner corners (bends towards the text), r2 at outer
+    // ones; reversed is set when the text reads against the vertex order.
+
+    // Moves the vertices of short, sharp bends onto circular arcs, in place.
+    static void AngleSmootherCoarse(long n, LE_Point* path, double r1, double r2, bool reversed);
+    // Replaces every interior vertex by a tangent arc sampled in steps of at
+    // most 15 degrees. out needs AngleSmootherFineRoom(n) points; dist and
+    // tanHalf one double per vertex. Returns the number of points written.
+    static long AngleSmootherFine(long n, LE_Point* path, double r1, double r2, bool reversed,
+                                  LE_Point* out, double* dist, double* tanHalf);
+    // Room the output of AngleSmootherFine needs for a path of n points.
+    static long AngleSmootherFineRoom(long n) { return n < 3 ? 2 : 14 * (n - 2) + 2; }
+    // Tangent distances (dist) and tangents of half the leg angles (tanHalf)
+    // of the interior vertices 1 .. n-2.
+    static void AngleSmootherCornerDistance(long n, LE_Point* path, double r1, double r2,
+                                            bool reversed, double* dist, double* tanHalf);
+    // Tangent distance of one interior vertex; vertex[-1] and vertex[1] are
+    // its neighbours.
+    static double AngleSmootherMaxCornerDistance(LE_Point* vertex, double r1, double r2,
+                                                 bool reversed, double* tanHalf);
+
+    // --- Curved text along a base path -----------------------------------
+    // The glyphs stand on the left of the reading direction; a reversed path
+    // is read against its vertex order.
+
+    // One rectangle (4 points, counter-clockwise, base edge first) per segment
+    // covering the band of the given width on the text side; returns n - 1.
+    static long CurveObstacleRects(long n, LE_Point* path, bool reversed, double width,
+                                   LE_Point* rects);
+    // Projects the blocked stretch range (start, end along the base edge of
+    // the rectangle of segment) onto the path: out gets (start, end) as
+    // distances from the first vertex, cumulative the path's cumulative lengths.
+    static void ProjectRectIntervalToBaseLine(LE_Point* path, bool reversed, long segment,
+                                              LE_Point* rect, double* cumulative, double* range,
+                                              double* out);
+    // Lays count characters (sizes: width, ascent, descent each) as chords of
+    // the path from the point fraction of the way along segment. chords gets
+    // 2 * count points; boxes, when given, 4 corners per character (base
+    // start, base end, top end, top start). path is restored before return.
+    // Returns 0, or NaN when a character could not be laid (bad arguments or
+    // a chord end that does not exist).
+    static double PlaceCurvedCharacters(long n, LE_Point* path, bool reversed, long segment,
+                                        double fraction, long count, double* sizes, long unused,
+                                        LE_Point* chords, LE_Point* boxes);
+
+    // --- Candidate paths of curved labels --------------------------------
+
+    // Order of the curved path list: paths covering the middle of the line
+    // with most length to spare first, then those starting or ending nearest
+    // to the middle.
+    static int SkpCurvedPathsCmpFun(CurvedPathRec* a, CurvedPathRec* b,
+                                    SkipListIterator<CurvedPathRec>* it);
+    // Cuts the line into x-monotone runs whose chord reaches 0.7 of the label
+    // length and keeps the best maxCount of them in list. size is (text
+    // height, label length); cumulative takes n distances. Returns the number
+    // of paths in the list, or -1 when memory for the list could not be had.
+    static long CurvedLabelPaths(long n, LE_Point* points, double* size,
+                                 SkipList<CurvedPathRec>& list, long maxCount,
+                                 double* cumulative);
+    // Length of the path usable by text of the given height: inner corners
+    // cost CornerTextGap times the height.
+    static double PathTextLength(long n, LE_Point* path, double height, bool reversed);
+    // Text length lost at the corner a-p-c, in text heights; 0 for straight
+    // and outer corners.
+    static double CornerTextGap(LE_Point& a, LE_Point& p, LE_Point& c, bool reversed);
 };

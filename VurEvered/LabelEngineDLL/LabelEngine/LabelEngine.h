@@ -212,6 +212,19 @@ class LabelEngine {
     // Label length from (advance width, ascent, descent) triples; fixes the
     // triples in place.
     static double LabelSizeFromCharSize(int count, double* characters);
+    // --- Curved labels along lines ---------------------------------------
+    // Lengthens a curved base path of n points (size: height, label length)
+    // at the line's ends when its usable text length is below 1.2 times the
+    // label length, and sets the curved strip's mode. The missing length
+    // (negative when none is missing).
+    double ExtendBasePath(long n, LE_Point* path, double* size, CurvedPathRec* rec);
+    // Segment and fraction of the distances from and to along a path whose
+    // cumulative distances are given; reversed exchanges the two so that
+    // the text starts at the interval's end. endSegment/endFraction may be null.
+    static void ConvertIntervalToPathLocations(long n, LE_Point* path, double* cumulative,
+                                               double from, double to, bool reversed,
+                                               long* startSegment, double* startFraction,
+                                               long* endSegment, double* endFraction);
     static int SkpStripCmpFun(StripRec** a, StripRec** b, SkipListIterator<StripRec*>* it);
     static int QSstripCmpFun(const void* a, const void* b);
     // Work arrays: grown to count + 100; false when they cannot grow.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unicode/umachine.h>
 
+#include "LE_Point.h"
+
 // Weight of a barrier or a label. A label may be placed over barriers lighter
 // than its own weight, never over equal or heavier ones; 0 means no barrier
 // (and, as a label weight, no labels).
@@ -86,4 +88,15 @@ struct LabelInfoRec {
     int32_t recordId;   // shape record id, -1 when merged into another candidate
     int32_t pointCount; // points of a line piece; 1 for points and areas
     int32_t sequence;   // ordinal of the shape, from 1 over all themes
+};
+
+// A candidate path for a curved line label: an x-monotone run of a line part.
+struct CurvedPathRec {
+    double middleOffset; // half the line length minus the distance to first along the line
+    double chordLength;  // straight distance from first to last
+    LE_Point* first;     // the path's first vertex in the line's point array
+    LE_Point* last;      // the path's last vertex
+    int32_t firstIndex;  // index of first in the line
+    int32_t pointsAfter; // line vertices after last
+    bool reversed;       // the run goes towards decreasing x: text reads against it
 };

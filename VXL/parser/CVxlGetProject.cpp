@@ -1,0 +1,114 @@
+#include "CVxlGetProject.h"
+
+#include "CFormatter.h"
+
+#include "COruObjectList.h"
+#include "CVxlCoordSysImpl.h"
+#include "CVxlEnvelopeImpl.h"
+#include "CVxlMultipoint.h"
+#include "CVxlPolygon.h"
+#include "CVxlPolyline.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlStatus.h"
+
+CVxlGetProject::CVxlGetProject(CContext* parent)
+    : TVxlDocument(parent), m_pGeometries(new COruObjectList()) {
+    initAttributes(m_accuracy, m_densifytolerance, m_compact, m_envelope);
+}
+
+CVxlGetProject::~CVxlGetProject() {
+    oruRelease(m_pFromCoordSys);
+    oruRelease(m_pToCoordSys);
+    oruRelease(m_pGeometries);
+}
+
+int CVxlGetProject::readCoordSys(xercesc::DOMElement* element, CVxlCoordSysImpl*& slot) {
+    // A failed coordinate system stays attached.
+    slot = new CVxlCoordSysImpl(context());
+    return slot->read(element);
+}
+
+int CVxlGetProject::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_accuracy.set(vxlAttribute(element, u"accuracy"), CVxlAttr::DOUBLE, false);
+    m_densifytolerance.set(vxlAttribute(element, u"densifytolerance"), CVxlAttr::DOUBLE, false);
+    m_compact.set(vxlAttribute(element, u"compact"), CVxlAttr::BOOL, false);
+    m_envelope.set(vxlAttribute(element, u"envelope"), CVxlAttr::BOOL, false);
+
+    int status = readEnvironment(element);
+    if (status != VXL_SUCCESS)
+        return status;
+
+    for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
+        if (vxlIsNamed(child, u"FROMCOORDSYS")) {
+            if (!m_pFromCoordSys && (status = readCoordSys(child, m_pFromCoordSys)) != VXL_SUCCESS)
+                return status;
+            continue;
+        }
+        if (vxlIsNamed(child, u"TOCOORDSYS")) {
+            if (!m_pToCoordSys && (status = readCoordSys(child, m_pToCoordSys)) != VXL_SUCCESS)
+                return status;
+            continue;
+        }
+        IVxlGeometry* geometry = nullptr;
+        if (vxlIsNamed(child, u"POLYGON"))
+            geometry = new CVxlPolygon(context());
+        else if (vxlIsNamed(child, u"POLYLINE"))
+            geometry = new CVxlPolyline(context());
+        else if (vxlIsNamed(child, u"MULTIPOINT"))
+            geometry = new CVxlMultipoint(context());
+        else if (vxlIsNamed(child, u"ENVELOPE"))
+            geometry = new CVxlEnvelopeImpl(context());
+        if (!geometry)
+            continue;
+        status = geometry->read(child);
+        if (status == VXL_SUCCESS)
+            m_pGeometries->add(geometry);
+        geometry->release();
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    return m_pGeometries->isEmpty() ? VXL_GETPROJECT_GEOMETRYNOTFOUND : VXL_SUCCESS;
+}
+
+IVxlCoordSys* CVxlGetProject::getFromCoordSys() {
+    if (m_pFromCoordSys)
+        m_pFromCoordSys->addRef();
+    return m_pFromCoordSys;
+}
+
+IVxlCoordSys* CVxlGetProject::getToCoordSys() {
+    if (m_pToCoordSys)
+        m_pToCoordSys->addRef();
+    return m_pToCoordSys;
+}
+
+COruObjectList* CVxlGetProject::getGeometryList() {
+    m_pGeometries->addRef();
+    return m_pGeometries;
+}
+
+void CVxlGetProject::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<GET_PROJECT");
+    if (m_accuracy.isSet())
+        vxlAppendAttr(out, u"accuracy", m_accuracy, formatter, true);
+    if (m_densifytolerance.isSet())
+        vxlAppendAttr(out, u"densifytolerance", m_densifytolerance, formatter, true);
+    if (m_compact.isSet())
+        vxlAppendAttr(out, u"compact", m_compact, formatter, true);
+    if (m_envelope.isSet())
+        vxlAppendAttr(out, u"envelope", m_envelope, formatter, true);
+    out.append(u">\r\n");
+    if (m_pFromCoordSys)
+        m_pFromCoordSys->toString(out, formatter);
+    if (m_pToCoordSys)
+        m_pToCoordSys->toString(out, formatter);
+    for (COruPosition* pos = m_pGeometries->getHeadPosition(); pos;) {
+        IOruObject* object = m_pGeometries->getNext(pos);
+        if (IVxlObject* element = dynamic_cast<IVxlObject*>(object))
+            element->toString(out, formatter);
+        oruRelease(object);
+    }
+    out.append(u"</GET_PROJECT>\r\n");
+}
