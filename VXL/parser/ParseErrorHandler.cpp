@@ -24,7 +24,9 @@ void ParseErrorHandler::resetErrors() {
 }
 
 void ParseErrorHandler::report(const xercesc::SAXParseException& e, const char* key, bool& flag) {
-    if (m_warning || m_error || m_fatal)
+    // The first error wins; a warning's text gives way to a later error, so
+    // that an error always fails the parse.
+    if (m_error || m_fatal || (m_warning && &flag == &m_warning))
         return;
     const XMLCh* raw = e.getMessage();
     icu::UnicodeString text(raw ? reinterpret_cast<const UChar*>(raw) : u"");

@@ -5,7 +5,8 @@
 
 #include "COruUString.h"
 
-// Collects the XML parser's reports of one parse; the first report wins.
+// Collects the XML parser's reports of one parse: the first error (or fatal
+// error) is kept; a warning is kept only until an error comes.
 class ParseErrorHandler : public xercesc::ErrorHandler {
   public:
     void warning(const xercesc::SAXParseException& e) override;

@@ -49,6 +49,10 @@ class TVxlDocument : public TVxlObject<Interface, VXL_IID_DOCUMENT, Ids...> {
     CVxlAttrImpl m_tSeparator;
 
   private:
-    static constexpr long kIds[] = {Ids...};
-    static constexpr int kType = static_cast<int>(kIds[sizeof...(Ids) - 1]);
+    static constexpr long lastId() {
+        long id = VXL_IID_DOCUMENT;
+        ((id = Ids), ...);
+        return id;
+    }
+    static constexpr int kType = static_cast<int>(lastId());
 };

@@ -11,5 +11,6 @@ list(APPEND KELLVXLPRSR_SOURCES
 list(APPEND KELLVXLPRSR_TESTS
   CVxlParser_test.cpp
   VxlDocuments_test.cpp
+  ParseErrorHandler_test.cpp
 )
 oru_add_fuzzer(kellvxlprsr_parser_fuzz SOURCES tests/fuzz/VxlParser_fuzz.cpp LIBS libkellvxlprsr)

@@ -10,16 +10,23 @@ namespace {
 
 const unsigned long kBothWays = 15; // both lines extended both ways
 
-inline LE_Point add(const LE_Point& a, const LE_Point& b) { return LE_Point{a.x + b.x, a.y + b.y}; }
-inline LE_Point sub(const LE_Point& a, const LE_Point& b) { return LE_Point{a.x - b.x, a.y - b.y}; }
+inline LE_Point add(const LE_Point& a, const LE_Point& b) {
+    return LE_Point{a.x + b.x, a.y + b.y};
+}
+inline LE_Point sub(const LE_Point& a, const LE_Point& b) {
+    return LE_Point{a.x - b.x, a.y - b.y};
+}
 
-inline bool isInner(double c, bool reversed) { return reversed ? c > 0 : c <= 0; }
+inline bool isInner(double c, bool reversed) {
+    return reversed ? c > 0 : c <= 0;
+}
 
 // Crossing of two infinite lines; false when they are parallel.
 bool crossLines(const LE_Point& p1, const LE_Point& p2, const LE_Point& q1, const LE_Point& q2,
                 LE_Point* out, double* tP, double* tQ) {
     double a = 0, b = 0;
-    IntersectionInfo info = Between::Intersection(p1, p2, kBothWays, q1, q2, kBothWays, out, &a, &b);
+    IntersectionInfo info =
+        Between::Intersection(p1, p2, kBothWays, q1, q2, kBothWays, out, &a, &b);
     if (info.points == 0)
         return false;
     if (tP)
@@ -185,8 +192,8 @@ double Between::PlaceCurvedCharacters(long n, LE_Point* path, bool reversed, lon
         double x = p1 - p2;
         bool straight = std::fabs(x) <= (std::fabs(p1) + std::fabs(p2)) * c_Fudge;
         bool left = x > 0;
-        bool adjust = !straight && prevW > 0 &&
-                      (left ? (prevA > 0 && a > 0) : (prevE > 0 && e > 0));
+        bool adjust =
+            !straight && prevW > 0 && (left ? (prevA > 0 && a > 0) : (prevE > 0 && e > 0));
         if (adjust) {
             double g = left ? std::fmin(prevA, a) : std::fmin(prevE, e);
             LE_Point v = sub(Q, S);

@@ -92,7 +92,9 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
       m_progress(progress), m_place(nullptr), m_setAside(nullptr), m_placeRoom(0),
       m_stripTheme(nullptr), m_vertices0(nullptr), m_vertices1(nullptr), m_flags(nullptr),
       m_doubles0(nullptr), m_doubles1(nullptr), m_cumulative(nullptr), m_vertices0Room(0),
-      m_vertices1Room(0), m_flagsRoom(0), m_doublesRoom(0), m_cumulativeRoom(0) {
+      m_vertices1Room(0), m_flagsRoom(0), m_doublesRoom(0), m_cumulativeRoom(0),
+      m_curveCapacity(0), m_characterCount(0), m_charSizes(nullptr), m_curChords(nullptr),
+      m_bestChords(nullptr), m_curCandidate{0, 0, 4}, m_bestCandidate{0, 0, 4} {
     for (ResultFile& f : m_results) {
         f.fd = -1;
         f.writePos = 0;
@@ -180,6 +182,7 @@ LabelEngine::~LabelEngine() {
     std::free(m_doubles0);
     std::free(m_doubles1);
     std::free(m_cumulative);
+    freeCurveMemory();
     // The skip lists go with the members; the strip table may outlive a
     // run that never happened.
     freeStripTable();
@@ -356,6 +359,7 @@ void LabelEngine::process_end() {
     m_shapeStore = nullptr;
     closeJoinStore();
     freeThemes();
+    freeCurveMemory();
     m_state = StateFinished;
 }
 

@@ -213,6 +213,40 @@ class LabelEngine {
     // triples in place.
     static double LabelSizeFromCharSize(int count, double* characters);
     // --- Curved labels along lines ---------------------------------------
+    // A curve candidate: the free interval of its strip, its measure (not
+    // positive for a fitting curve) and the overlap level of its interval.
+    struct CurveCandidate {
+        double intervalLength;
+        double curveMeasure;
+        int level;
+    };
+    // Grows the curved work arrays (character sizes, current and best chords,
+    // both place records) to hold count characters, with a margin of 10.
+    // false when memory could not be had.
+    bool UpdateCurvePlacementMemory(long count);
+    // Releases the curved work arrays; the capacity returns to 0.
+    void freeCurveMemory();
+    int32_t curveCapacity() const { return m_curveCapacity; }
+    double* characterSizes() { return m_charSizes; }
+    LE_Point* currentChords() { return m_curChords; }
+    LE_Point* bestChords() { return m_bestChords; }
+    CurveCandidate& currentCandidate() { return m_curCandidate; }
+    CurveCandidate& bestCandidate() { return m_bestCandidate; }
+    // Characters of the label under work; no more than the capacity is kept.
+    void setCharacterCount(long count);
+    long characterCount() const { return m_characterCount; }
+    // Whether a free interval is worth laying the characters on, against the
+    // best candidate so far.
+    bool ProceedWithCurveLabeling(BestInterval interval);
+    // Keeps the current candidate when it beats the best; true when the new
+    // best cannot be improved on (the search may stop). size is not read.
+    bool CompareCurveFitMeasures(double* size);
+    // Writes the best candidate into the place record: one baseline segment
+    // per character along the bottom of the text band (descent below the
+    // chords), in map coordinates. When the best level is below weight each
+    // character also enters the conflict index. true when the best level is
+    // not below the weight; a failed barrier insertion sets error -1.
+    bool FindOneCurvedLabel(bool force, LabelInfoRec* label, WeightEnum weight, double descent);
     // Lengthens a curved base path of n points (size: height, label length)
     // at the line's ends when its usable text length is below 1.2 times the
     // label length, and sets the curved strip's mode. The missing length
@@ -418,4 +452,11 @@ class LabelEngine {
     double* m_doubles1;
     double* m_cumulative;
     int m_vertices0Room, m_vertices1Room, m_flagsRoom, m_doublesRoom, m_cumulativeRoom;
+    int32_t m_curveCapacity;
+    long m_characterCount;
+    double* m_charSizes;    // (width, ascent, descent) per character
+    LE_Point* m_curChords;  // two points per character
+    LE_Point* m_bestChords; // two points per character
+    CurveCandidate m_curCandidate;
+    CurveCandidate m_bestCandidate;
 };

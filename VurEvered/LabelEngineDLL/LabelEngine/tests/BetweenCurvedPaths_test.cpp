@@ -86,6 +86,21 @@ TEST(BetweenCurvedPaths, ListKeepsBestByOrderAndReplacesOnlyLongerChords) {
     }
 }
 
+TEST(BetweenCurvedPaths, FullListReplacesLastOnlyForLongerChord) {
+    // Two runs, one list place: the second run (going left) is kept only
+    // when its chord is longer than the first one's. The last vertex ends
+    // the second run; a run stopped by the last vertex is the final one.
+    Line longFirst{{0, 0}, {40, 0}, {20, 10}, {30, 30}};
+    Paths a(longFirst, 1, 10, 1);
+    ASSERT_EQ(a.count, 1);
+    EXPECT_FALSE(a.recs[0].reversed);
+    Line longSecond{{0, 0}, {20, 0}, {-30, 10}, {-20, 30}};
+    Paths b(longSecond, 1, 10, 1);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_TRUE(b.recs[0].reversed);
+    EXPECT_EQ(b.recs[0].firstIndex, 1);
+}
+
 TEST(BetweenCurvedPaths, CompareKeys) {
     struct Case {
         double middleOffset, chordLength, key;
@@ -109,10 +124,10 @@ TEST(BetweenCurvedPaths, CornerTextGapTable) {
         bool reversed;
         double want;
     } cases[] = {
-        {90, false, 2},     // right-angle inner corner costs two heights
-        {-90, false, 0},    // outer corner costs nothing
-        {-90, true, 2},     // read the other way round it is inner
-        {0, false, 0},      // straight
+        {90, false, 2},  // right-angle inner corner costs two heights
+        {-90, false, 0}, // outer corner costs nothing
+        {-90, true, 2},  // read the other way round it is inner
+        {0, false, 0},   // straight
         {60, false, 2 / std::tan(kPi / 3)},
         {120, false, 2 / std::tan(kPi / 6)},
     };

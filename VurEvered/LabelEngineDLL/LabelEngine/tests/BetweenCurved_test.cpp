@@ -10,7 +10,9 @@ namespace {
 const double kPi = 3.14159265358979323846;
 typedef std::vector<LE_Point> Line;
 
-double dist(const LE_Point& a, const LE_Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(const LE_Point& a, const LE_Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Distance from p to the polyline.
 double distToPath(const Line& path, const LE_Point& p) {
@@ -25,8 +27,7 @@ struct Placed {
     Line chords, boxes;
 };
 
-Placed place(Line& path, bool reversed, long segment, double fraction,
-             std::vector<double> sizes) {
+Placed place(Line& path, bool reversed, long segment, double fraction, std::vector<double> sizes) {
     long count = static_cast<long>(sizes.size() / 3);
     Placed p;
     p.chords.resize(2 * count);
@@ -149,12 +150,12 @@ TEST(BetweenCurvedCharacters, BadArgumentsReported) {
     Line path{{0, 0}, {10, 0}};
     double sizes[3] = {1, 1, 1};
     LE_Point chords[2];
-    EXPECT_TRUE(std::isnan(Between::PlaceCurvedCharacters(2, path.data(), false, 1, 0, 1, sizes,
-                                                          0, chords, nullptr)));
-    EXPECT_TRUE(std::isnan(Between::PlaceCurvedCharacters(2, path.data(), false, -1, 0, 1, sizes,
-                                                          0, chords, nullptr)));
-    EXPECT_TRUE(std::isnan(Between::PlaceCurvedCharacters(1, path.data(), false, 0, 0, 1, sizes,
-                                                          0, chords, nullptr)));
+    EXPECT_TRUE(std::isnan(
+        Between::PlaceCurvedCharacters(2, path.data(), false, 1, 0, 1, sizes, 0, chords, nullptr)));
+    EXPECT_TRUE(std::isnan(Between::PlaceCurvedCharacters(2, path.data(), false, -1, 0, 1, sizes, 0,
+                                                          chords, nullptr)));
+    EXPECT_TRUE(std::isnan(
+        Between::PlaceCurvedCharacters(1, path.data(), false, 0, 0, 1, sizes, 0, chords, nullptr)));
 }
 
 Line rects(Line path, bool reversed, double width) {

@@ -15,8 +15,8 @@ Line fine(Line path, double r1, double r2, bool reversed) {
     long n = static_cast<long>(path.size());
     Line out(Between::AngleSmootherFineRoom(n));
     std::vector<double> dist(path.size() + 1), tanHalf(path.size() + 1);
-    long m = Between::AngleSmootherFine(n, path.data(), r1, r2, reversed, out.data(),
-                                        dist.data(), tanHalf.data());
+    long m = Between::AngleSmootherFine(n, path.data(), r1, r2, reversed, out.data(), dist.data(),
+                                        tanHalf.data());
     EXPECT_LE(m, static_cast<long>(out.size()));
     out.resize(m);
     return out;
@@ -42,24 +42,23 @@ TEST(BetweenSmootherFine, StraightVertexWrittenTwiceWithoutArc) {
 struct ArcCase {
     double deflection; // degrees, positive to the left
     bool reversed;
-    double radius;     // expected arc radius
-    int arcPoints;     // points between T1 and T2
+    double radius; // expected arc radius
+    int arcPoints; // points between T1 and T2
 };
 
 TEST(BetweenSmootherFine, CornerSampledOnTangentArc) {
     const double h = 4, r1 = 2 * h, r2 = 0.5 * h;
     const ArcCase cases[] = {
-        {100, false, r1, 6},  // inner corner: towards the text on the left
-        {-100, false, r2, 6}, // the same corner turned away from the text
-        {100, true, r2, 6},   // reading against the vertex order swaps sides
-        {-100, true, r1, 6},
-        {10, false, r1, 0},   // under 15 degrees: only the tangent points
-        {45, false, r1, 3},   // exactly three steps: 45 / 4 degrees each
+        {100, false, r1, 6},                      // inner corner: towards the text on the left
+        {-100, false, r2, 6},                     // the same corner turned away from the text
+        {100, true, r2, 6},                       // reading against the vertex order swaps sides
+        {-100, true, r1, 6},  {10, false, r1, 0}, // under 15 degrees: only the tangent points
+        {45, false, r1, 3},                       // exactly three steps: 45 / 4 degrees each
         {170, false, r1, 11},
     };
     for (const ArcCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "deflection " << c.deflection << " reversed "
-                                        << c.reversed);
+        SCOPED_TRACE(testing::Message()
+                     << "deflection " << c.deflection << " reversed " << c.reversed);
         Line out = fine(corner(c.deflection), r1, r2, c.reversed);
         ASSERT_EQ(out.size(), static_cast<size_t>(c.arcPoints + 4));
         double delta = std::fabs(c.deflection) * kPi / 180;
@@ -106,8 +105,7 @@ TEST(BetweenSmootherCornerDistance, OverlappingCornersShareSegmentWithOneRadius)
     double a = kPi / 2 + kPi / 3;
     Line p{{-100, 0}, {0, 0}, {0, 10}, {100 * std::cos(a), 10 + 100 * std::sin(a)}};
     std::vector<double> dist(4), tanHalf(4);
-    Between::AngleSmootherCornerDistance(4, p.data(), 20, 20, false, dist.data(),
-                                         tanHalf.data());
+    Between::AngleSmootherCornerDistance(4, p.data(), 20, 20, false, dist.data(), tanHalf.data());
     EXPECT_NEAR(dist[1] + dist[2], 10, 1e-9);
     EXPECT_NEAR(dist[1] * tanHalf[1], dist[2] * tanHalf[2], 1e-9);
     EXPECT_NEAR(dist[1], 10 * tanHalf[2] / (tanHalf[1] + tanHalf[2]), 1e-9);
@@ -136,8 +134,8 @@ TEST(BetweenSmootherFine, RandomPathsStayWithinRoomAndNearPath) {
         for (LE_Point& q : p)
             q = LE_Point{coord(rng), coord(rng)};
         Line out = fine(p, 4, 1, trial % 2 == 1);
-        ASSERT_LE(out.size(), static_cast<size_t>(Between::AngleSmootherFineRoom(
-                                  static_cast<long>(p.size()))));
+        ASSERT_LE(out.size(),
+                  static_cast<size_t>(Between::AngleSmootherFineRoom(static_cast<long>(p.size()))));
         EXPECT_DOUBLE_EQ(out.front().x, p.front().x);
         EXPECT_DOUBLE_EQ(out.back().x, p.back().x);
         EXPECT_DOUBLE_EQ(out.back().y, p.back().y);
@@ -154,17 +152,35 @@ struct CoarseCase {
 TEST(BetweenSmootherCoarse, Table) {
     const double s3 = std::sqrt(3.0);
     const CoarseCase cases[] = {
-        {"straight path unchanged", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 2, 0.5,
+        {"straight path unchanged",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+         2,
+         0.5,
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
-        {"sharp short inner bend moves onto the circle", {{0, 0}, {1, -1}, {2, 0}, {3, 0}}, 2,
-         0.5, {{0, 0}, {1, s3 - 2}, {2, 0}, {3, 0}}},
-        {"vertex inside the circle stays", {{0, 0}, {1, -0.1}, {2, 0}, {3, 0}}, 2, 0.5,
+        {"sharp short inner bend moves onto the circle",
+         {{0, 0}, {1, -1}, {2, 0}, {3, 0}},
+         2,
+         0.5,
+         {{0, 0}, {1, s3 - 2}, {2, 0}, {3, 0}}},
+        {"vertex inside the circle stays",
+         {{0, 0}, {1, -0.1}, {2, 0}, {3, 0}},
+         2,
+         0.5,
          {{0, 0}, {1, -0.1}, {2, 0}, {3, 0}}},
-        {"run ends further apart than 2R", {{0, 0}, {1, -1}, {2, 0}, {3, 0}}, 0.9, 0.1,
+        {"run ends further apart than 2R",
+         {{0, 0}, {1, -1}, {2, 0}, {3, 0}},
+         0.9,
+         0.1,
          {{0, 0}, {1, -1}, {2, 0}, {3, 0}}},
-        {"outer bend uses the small radius", {{0, 0}, {1, 1}, {2, 0}, {3, 0}}, 0.5, 2,
+        {"outer bend uses the small radius",
+         {{0, 0}, {1, 1}, {2, 0}, {3, 0}},
+         0.5,
+         2,
          {{0, 0}, {1, 2 - s3}, {2, 0}, {3, 0}}},
-        {"bend closing on its start stays", {{0, 0}, {1, -1}, {0, 0}}, 2, 2,
+        {"bend closing on its start stays",
+         {{0, 0}, {1, -1}, {0, 0}},
+         2,
+         2,
          {{0, 0}, {1, -1}, {0, 0}}},
     };
     for (const CoarseCase& c : cases) {

@@ -1,0 +1,128 @@
+#include "CVxlGetFeatures.h"
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "CVxlFeatureSize.h"
+#include "CVxlLayerImpl.h"
+#include "CVxlQueryImpl.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
+#include "VxlRequestCreators.h"
+#include "VxlStatus.h"
+
+namespace {
+
+struct AttrSpec {
+    const char16_t* name;
+    CVxlAttr::AttrType type;
+};
+
+// The attributes in their reading and writing order.
+constexpr AttrSpec kAttrs[] = {
+    {u"featurelimit", CVxlAttr::INT},     {u"beginrecord", CVxlAttr::INT},
+    {u"outputmode", CVxlAttr::STRING},    {u"geometry", CVxlAttr::BOOL},
+    {u"attributes", CVxlAttr::BOOL},      {u"envelope", CVxlAttr::BOOL},
+    {u"globalenvelope", CVxlAttr::BOOL},  {u"compact", CVxlAttr::BOOL},
+    {u"checkesc", CVxlAttr::BOOL},        {u"skipfeatures", CVxlAttr::BOOL},
+    {u"dataframe", CVxlAttr::STRING},     {u"useservicedatum", CVxlAttr::BOOL},
+};
+
+}  // namespace
+
+CVxlGetFeatures::CVxlGetFeatures(CContext* parent)
+    : TVxlDocument(parent), m_pWorkspaces(new COruObjectList()) {
+    initAttributes(m_featureLimit, m_beginRecord, m_outputMode, m_geometry, m_attributes,
+                   m_envelope, m_globalEnvelope, m_compact, m_checkEsc, m_skipFeatures,
+                   m_dataframe, m_useServiceDatum);
+}
+
+CVxlGetFeatures::~CVxlGetFeatures() {
+    oruRelease(m_pLayer);
+    oruRelease(m_pQuery);
+    m_pWorkspaces->release();
+    oruRelease(m_pFeatureSize);
+}
+
+int CVxlGetFeatures::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    CVxlAttrImpl* attrs[] = {&m_featureLimit, &m_beginRecord, &m_outputMode, &m_geometry,
+                             &m_attributes,   &m_envelope,    &m_globalEnvelope, &m_compact,
+                             &m_checkEsc,     &m_skipFeatures, &m_dataframe, &m_useServiceDatum};
+    for (size_t i = 0; i < sizeof(kAttrs) / sizeof(kAttrs[0]); ++i)
+        attrs[i]->set(vxlAttribute(element, kAttrs[i].name), kAttrs[i].type, false);
+
+    int status = readEnvironment(element);
+    if (status != VXL_SUCCESS)
+        return status;
+
+    DOMElement* found = nullptr;
+    if (findChild(element, "WORKSPACES", &found)) {
+        m_pWorkspaces->release();
+        m_pWorkspaces = new COruObjectList();
+        status = vxlReadRequestWorkspaces(found, context(), m_pWorkspaces);
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+
+    for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
+        if (vxlIsNamed(child, u"LAYER")) {
+            if (m_pLayer)
+                continue;
+            m_pLayer = new CVxlLayerImpl(1, context(), 0);
+            status = m_pLayer->read(child);
+        } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
+            if (m_pQuery)
+                continue;
+            m_pQuery = new CVxlQueryImpl(context());
+            status = m_pQuery->read(child);
+        } else if (vxlIsNamed(child, u"FEATURESIZE")) {
+            if (m_pFeatureSize)
+                continue;
+            m_pFeatureSize = new CVxlFeatureSize(context());
+            status = m_pFeatureSize->read(child);
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    if (!m_pLayer)
+        return VXL_GETFEATURES_LAYERNOTFOUND;
+    if (!m_pQuery)
+        return VXL_GETFEATURES_QUERYNOTFOUND;
+    return VXL_SUCCESS;
+}
+
+IVxlLayer* CVxlGetFeatures::getLayer() {
+    return vxlWithRef<IVxlLayer>(m_pLayer);
+}
+
+COruObjectList* CVxlGetFeatures::getWorkspaces() {
+    m_pWorkspaces->addRef();
+    return m_pWorkspaces;
+}
+
+IVxlQuery* CVxlGetFeatures::getQuery() {
+    return vxlWithRef<IVxlQuery>(m_pQuery);
+}
+
+IVxlFeatureSize* CVxlGetFeatures::getFeatureSize() {
+    return vxlWithRef<IVxlFeatureSize>(m_pFeatureSize);
+}
+
+void CVxlGetFeatures::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<GET_FEATURES");
+    CVxlAttrImpl* attrs[] = {&m_featureLimit, &m_beginRecord, &m_outputMode, &m_geometry,
+                             &m_attributes,   &m_envelope,    &m_globalEnvelope, &m_compact,
+                             &m_checkEsc,     &m_skipFeatures, &m_dataframe, &m_useServiceDatum};
+    for (size_t i = 0; i < sizeof(kAttrs) / sizeof(kAttrs[0]); ++i)
+        if (attrs[i]->isSet())
+            vxlAppendAttr(out, kAttrs[i].name, *attrs[i], formatter, true);
+    out.append(u">\r\n");
+    if (m_pFeatureSize)
+        m_pFeatureSize->toString(out, formatter);
+    if (m_pLayer)
+        m_pLayer->toString(out, formatter);
+    if (m_pQuery)
+        m_pQuery->toString(out, formatter);
+    out.append(u"</GET_FEATURES>\r\n");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "IVxlGetImage.h"
+#include "TVxlDocument.h"
+
+class CVxlPropertiesImpl;
+
+// GET_IMAGE: PROPERTIES required (request form), WORKSPACES and LAYER
+// elements optional. `allowOutput` goes to the OUTPUT of the properties.
+class CVxlGetImage : public TVxlDocument<IVxlGetImage, VXL_IID_GETIMAGE> {
+  public:
+    CVxlGetImage(CContext* parent, int allowOutput);
+    ~CVxlGetImage() override;
+
+    int read(xercesc::DOMElement* element);
+    void toString(COruUString& out, CFormatter* formatter) override;
+
+    IVxlProperties* getProperties() override;
+    COruObjectList* getLayers() override;
+    COruObjectList* getWorkspaces() override;
+    CVxlAttrImpl* getShow() override { return &m_show; }
+    CVxlAttrImpl* getAutoResize() override { return &m_autoResize; }
+    CVxlAttrImpl* getDataframe() override { return &m_dataframe; }
+    CVxlAttrImpl* getUseServiceDatum() override { return &m_useServiceDatum; }
+    CVxlAttrImpl* getReturnScale() override { return &m_returnScale; }
+
+  private:
+    CVxlPropertiesImpl* m_pProperties = nullptr;
+    COruObjectList* m_pWorkspaces;
+    COruObjectList* m_pLayers;
+    CVxlAttrImpl m_show;
+    CVxlAttrImpl m_autoResize;
+    CVxlAttrImpl m_dataframe;
+    CVxlAttrImpl m_useServiceDatum;
+    CVxlAttrImpl m_returnScale;
+    int m_allowOutput;
+};

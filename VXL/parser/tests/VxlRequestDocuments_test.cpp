@@ -1,0 +1,299 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "COruObjectList.h"
+#include "CVxlAttrImpl.h"
+#include "IVxlFeatureSize.h"
+#include "IVxlGetFeatures.h"
+#include "IVxlGetImage.h"
+#include "IVxlLayer.h"
+#include "IVxlProperties.h"
+#include "IVxlQuery.h"
+#include "VxlElementTest.h"
+#include "VxlIds.h"
+#include "VxlRequestCreators.h"
+#include "VxlStatus.h"
+
+namespace {
+
+struct XercesScope {
+    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
+    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
+};
+
+using Creator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
+
+struct Row {
+    std::string xml;
+    int status;
+    std::string written;
+};
+
+// Runs the creator on the document element of `xml`; the document written
+// back goes to `written`. The caller releases `*keep` when asked for it.
+int create(Creator creator, CContext* ctx, const std::string& xml, std::string& written,
+           IVxlDocument** keep = nullptr, int allowOutput = 0) {
+    VxlTestDom dom(xml);
+    IVxlDocument* document = nullptr;
+    int status = creator(ctx, allowOutput, dom.root(), &document);
+    EXPECT_NE(document, nullptr);
+    COruUString out;
+    document->toString(out, nullptr);
+    written = vxlUtf8(out);
+    if (keep)
+        *keep = document;
+    else
+        document->release();
+    return status;
+}
+
+const std::string kEnv = "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>";
+const std::string kEnvOut = "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />\r\n";
+const std::string kProps = "<PROPERTIES>" + kEnv + "</PROPERTIES>";
+const std::string kPropsOut = "<PROPERTIES>\r\n" + kEnvOut + "</PROPERTIES>\r\n";
+const std::string kShp = "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/></WORKSPACES>";
+const std::string kShpOut =
+    "<WORKSPACES>\r\n <SHAPEWORKSPACE directory=\"/d\" name=\"w\"/>\r\n</WORKSPACES>\r\n";
+const std::string kDs = "<DATASET name='ROADS' workspace='w'/>";
+const std::string kDsOut = "<DATASET name=\"ROADS\" type=\"\" workspace=\"w\" >\r\n</DATASET>\r\n";
+std::string layer(const char* id) {
+    return std::string("<LAYER type='featureclass' id='") + id + "'>" + kDs + "</LAYER>";
+}
+std::string layerOut(const char* id) {
+    return std::string("<LAYER type=\"featureclass\" id=\"") + id + "\">\r\n" + kDsOut +
+           "</LAYER>\r\n";
+}
+
+class VxlRequestDocumentsTest : public ::testing::Test {
+  protected:
+    XercesScope xerces;
+    VxlTestContext context;
+};
+
+}  // namespace
+
+TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
+    const std::vector<Row> rows = {
+        {"<GET_IMAGE show='layers strict' autoresize='TRUE' dataframe='d' useservicedatum='false' "
+         "returnscale='true'>" + kProps + kShp + layer("1") + layer("2") + "</GET_IMAGE>",
+         VXL_SUCCESS,
+         "<GET_IMAGE show=\"layers strict\" autoresize=\"TRUE\" dataframe=\"d\" "
+         "useservicedatum=\"false\" returnscale=\"true\">\r\n" + kPropsOut + kShpOut +
+             layerOut("1") + layerOut("2") + "</GET_IMAGE>\r\n"},
+        // Any letter case; a value that does not parse is left out.
+        {"<get_image autoresize='yes'><Properties>" + kEnv + "</Properties></get_image>",
+         VXL_SUCCESS, "<GET_IMAGE>\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
+        // An empty WORKSPACES is not written back.
+        {"<GET_IMAGE>" + kProps + "<WORKSPACES/></GET_IMAGE>", VXL_SUCCESS,
+         "<GET_IMAGE>\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
+        // PROPERTIES is required, even with layers.
+        {"<GET_IMAGE>" + kShp + layer("1") + "</GET_IMAGE>", VXL_GETIMAGE_PROPERTIESNOTFOUND,
+         "<GET_IMAGE>\r\n</GET_IMAGE>\r\n"},
+        // The second workspace fails; the first stays.
+        {"<GET_IMAGE>" + kProps +
+             "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/><SHAPEWORKSPACE/></WORKSPACES>"
+             "</GET_IMAGE>",
+         VXL_WORKSPACE_NAMENOTFOUND,
+         "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + "</GET_IMAGE>\r\n"},
+        // A failing layer ends the read; the layer before it stays.
+        {"<GET_IMAGE>" + kProps + kShp + layer("1") + "<LAYER id='2'/></GET_IMAGE>",
+         VXL_LAYER_TYPENOTFOUND,
+         "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + layerOut("1") + "</GET_IMAGE>\r\n"},
+        // Markup in a value does not come back as markup.
+        {"<GET_IMAGE dataframe='a&quot;/&gt;&lt;X'>" + kProps + "</GET_IMAGE>", VXL_SUCCESS,
+         "<GET_IMAGE dataframe=\"a&quot;/&gt;&lt;X\">\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
+    };
+    for (const Row& row : rows) {
+        std::string written;
+        EXPECT_EQ(row.status, create(createVxlGetImage, context.ctx, row.xml, written)) << row.xml;
+        EXPECT_EQ(row.written, written) << row.xml;
+    }
+}
+
+TEST_F(VxlRequestDocumentsTest, GetImageFailingPropertiesStayAttached) {
+    std::string written;
+    IVxlDocument* document = nullptr;
+    int status = create(createVxlGetImage, context.ctx,
+                        "<GET_IMAGE><PROPERTIES><ENVELOPE minx='0'/></PROPERTIES></GET_IMAGE>",
+                        written, &document);
+    EXPECT_EQ(VXL_ENVELOPE_MINYNOTFOUND, status);
+    IVxlGetImage* image = static_cast<IVxlGetImage*>(document);
+    IVxlProperties* properties = image->getProperties();
+    ASSERT_NE(properties, nullptr);
+    properties->release();
+    document->release();
+}
+
+TEST_F(VxlRequestDocumentsTest, GetImageInterfacesAndTagName) {
+    std::string written;
+    IVxlDocument* document = nullptr;
+    ASSERT_EQ(VXL_SUCCESS, create(createVxlGetImage, context.ctx,
+                                  "<get_Image>" + kProps + "</get_Image>", written, &document));
+    EXPECT_EQ(VXL_IID_GETIMAGE, document->getType());
+    EXPECT_EQ("get_Image", vxlUtf8(*document->getTagName()));
+    for (long id : {24L, 9000L, 9002L, 9010L}) {
+        IOruObject* o = document->queryInterface(id);
+        ASSERT_NE(o, nullptr) << id;
+        o->release();
+    }
+    EXPECT_EQ(document->queryInterface(9003), nullptr);
+    IVxlGetImage* image = static_cast<IVxlGetImage*>(document);
+    COruObjectList* layers = image->getLayers();
+    EXPECT_TRUE(layers->isEmpty());
+    layers->release();
+    document->release();
+}
+
+TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
+    struct Case {
+        std::string environment;
+        int csType;
+        UChar cs;
+        int tsType;
+        UChar ts;
+    };
+    const std::vector<Case> cases = {
+        // Only the tuple separator declared: the coordinate one keeps the
+        // context's value as an INT.
+        {"<ENVIRONMENT><SEPARATORS ts='|'/></ENVIRONMENT>", CVxlAttr::INT, u',', CVxlAttr::UCHAR,
+         u'|'},
+        // No SEPARATORS: both become UCHAR values of the characters already in force.
+        {"<ENVIRONMENT/>", CVxlAttr::UCHAR, u',', CVxlAttr::UCHAR, u','},
+        {"", CVxlAttr::INT, u',', CVxlAttr::INT, u','},
+    };
+    for (const Case& c : cases) {
+        std::string written;
+        IVxlDocument* document = nullptr;
+        ASSERT_EQ(VXL_SUCCESS,
+                  create(createVxlGetImage, context.ctx,
+                         "<GET_IMAGE>" + kProps + c.environment + "</GET_IMAGE>", written, &document));
+        EXPECT_EQ(c.csType, document->getCSeparator()->getType()) << c.environment;
+        EXPECT_EQ(c.cs, document->getCSeparator()->getUChar()) << c.environment;
+        EXPECT_EQ(c.tsType, document->getTSeparator()->getType()) << c.environment;
+        EXPECT_EQ(c.ts, document->getTSeparator()->getUChar()) << c.environment;
+        document->release();
+    }
+    // The parser's context is never changed by a request.
+    EXPECT_EQ(u',', context.ctx->getCSeparator());
+}
+
+namespace {
+
+const std::string kQuery = "<QUERY where='a=1'/>";
+const std::string kQueryOut = "<QUERY subfields=\"\" where=\"a=1\" >\r\n</QUERY>\r\n";
+const std::string kLayerQ = "<LAYER id='3'/>";
+const std::string kLayerQOut = "<LAYER id=\"3\">\r\n</LAYER>\r\n";
+
+}  // namespace
+
+TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
+    const std::vector<Row> rows = {
+        {"<GET_FEATURES featurelimit='25.9' beginrecord='2' outputmode='newxml' geometry='false' "
+         "attributes='true' envelope='true' globalenvelope='false' compact='true' checkesc='true' "
+         "skipfeatures='false' dataframe='d' useservicedatum='true'>" + kQuery + kLayerQ +
+             "<FEATURESIZE width='3' height='2'/></GET_FEATURES>",
+         VXL_SUCCESS,
+         "<GET_FEATURES featurelimit=\"25.9\" beginrecord=\"2\" outputmode=\"newxml\" "
+         "geometry=\"false\" attributes=\"true\" envelope=\"true\" globalenvelope=\"false\" "
+         "compact=\"true\" checkesc=\"true\" skipfeatures=\"false\" dataframe=\"d\" "
+         "useservicedatum=\"true\">\r\n<FEATURESIZE width=\"3\" height=\"2\"/>\r\n" + kLayerQOut +
+             kQueryOut + "</GET_FEATURES>\r\n"},
+        // Unparsable values are left out; WORKSPACES is never written back.
+        {"<get_features featurelimit='many' geometry='yes'>" + kShp + kLayerQ + kQuery +
+             "</get_features>",
+         VXL_SUCCESS, "<GET_FEATURES>\r\n" + kLayerQOut + kQueryOut + "</GET_FEATURES>\r\n"},
+        // Only the first LAYER, the first query and the first FEATURESIZE count:
+        // the ones after them are not even read.
+        {"<GET_FEATURES>" + kLayerQ + "<LAYER/><SPATIALQUERY where='b=2'/>" + kQuery +
+             "<FEATURESIZE width='1' height='1'/><FEATURESIZE/></GET_FEATURES>",
+         VXL_SUCCESS,
+         "<GET_FEATURES>\r\n<FEATURESIZE width=\"1\" height=\"1\"/>\r\n" + kLayerQOut +
+             "<SPATIALQUERY subfields=\"\" where=\"b=2\" >\r\n</SPATIALQUERY>\r\n</GET_FEATURES>\r\n"},
+        {"<GET_FEATURES>" + kQuery + "</GET_FEATURES>", VXL_GETFEATURES_LAYERNOTFOUND,
+         "<GET_FEATURES>\r\n" + kQueryOut + "</GET_FEATURES>\r\n"},
+        {"<GET_FEATURES>" + kLayerQ + "</GET_FEATURES>", VXL_GETFEATURES_QUERYNOTFOUND,
+         "<GET_FEATURES>\r\n" + kLayerQOut + "</GET_FEATURES>\r\n"},
+        {"<GET_FEATURES/>", VXL_GETFEATURES_LAYERNOTFOUND, "<GET_FEATURES>\r\n</GET_FEATURES>\r\n"},
+        // A failing WORKSPACES or ENVIRONMENT ends the read before any child.
+        {"<GET_FEATURES><WORKSPACES><SHAPEWORKSPACE/></WORKSPACES>" + kLayerQ + kQuery +
+             "</GET_FEATURES>",
+         VXL_WORKSPACE_NAMENOTFOUND, "<GET_FEATURES>\r\n</GET_FEATURES>\r\n"},
+        {"<GET_FEATURES>" + kLayerQ + kQuery + "<ENVIRONMENT><SCREEN/></ENVIRONMENT></GET_FEATURES>",
+         VXL_SCREEN_DPINOTFOUND, "<GET_FEATURES>\r\n</GET_FEATURES>\r\n"},
+    };
+    for (const Row& row : rows) {
+        std::string written;
+        EXPECT_EQ(row.status, create(createVxlGetFeatures, context.ctx, row.xml, written))
+            << row.xml;
+        EXPECT_EQ(row.written, written) << row.xml;
+    }
+}
+
+TEST_F(VxlRequestDocumentsTest, GetFeaturesGetters) {
+    std::string written;
+    IVxlDocument* document = nullptr;
+    ASSERT_EQ(VXL_SUCCESS,
+              create(createVxlGetFeatures, context.ctx,
+                     "<GET_FEATURES featurelimit='25.9'>" + kShp + kLayerQ + kQuery +
+                         "</GET_FEATURES>",
+                     written, &document));
+    EXPECT_EQ(VXL_IID_GETFEATURES, document->getType());
+    IVxlGetFeatures* features = static_cast<IVxlGetFeatures*>(document);
+    EXPECT_EQ(25, features->getFeatureLimit()->getInt());
+    EXPECT_FALSE(features->getOutputMode()->isSet());
+    IVxlLayer* layer = features->getLayer();
+    IVxlQuery* query = features->getQuery();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(features->getFeatureSize(), nullptr);
+    COruObjectList* workspaces = features->getWorkspaces();
+    EXPECT_EQ(1, workspaces->getCount());
+    workspaces->release();
+    layer->release();
+    query->release();
+    IOruObject* o = document->queryInterface(9010);
+    EXPECT_EQ(o, nullptr);
+    document->release();
+}
+
+// The separators declared in ENVIRONMENT govern every coordinate of the
+// request, even when ENVIRONMENT comes last.
+TEST_F(VxlRequestDocumentsTest, GetFeaturesEnvironmentAfterQuery) {
+    const std::string filter =
+        "<SPATIALQUERY><SPATIALFILTER relation='area_intersection'><MULTIPOINT><COORDS>"
+        "1|2#3|4</COORDS></MULTIPOINT></SPATIALFILTER></SPATIALQUERY>";
+    std::string written;
+    IVxlDocument* document = nullptr;
+    ASSERT_EQ(VXL_SUCCESS,
+              create(createVxlGetFeatures, context.ctx,
+                     "<GET_FEATURES>" + kLayerQ + filter +
+                         "<ENVIRONMENT><SEPARATORS cs='|' ts='#'/></ENVIRONMENT></GET_FEATURES>",
+                     written, &document));
+    EXPECT_NE(written.find("<POINT x=\"1\" y=\"2\" />"), std::string::npos) << written;
+    EXPECT_NE(written.find("<POINT x=\"3\" y=\"4\" />"), std::string::npos) << written;
+    EXPECT_EQ(u'|', document->getCSeparator()->getUChar());
+    EXPECT_EQ(u'#', document->getTSeparator()->getUChar());
+    document->release();
+    EXPECT_EQ(u',', context.ctx->getCSeparator());
+}
+
+// A version 1.1 request reads coordinates with blank and semicolon.
+TEST(VxlRequestDocumentsVersion, Version11SeparatorsReachChildren) {
+    XercesScope xerces;
+    VxlTestContext context(u"1.1");
+    const std::string filter =
+        "<SPATIALQUERY><SPATIALFILTER relation='area_intersection'><MULTIPOINT><COORDS>"
+        "5 6;7 8</COORDS></MULTIPOINT></SPATIALFILTER></SPATIALQUERY>";
+    std::string written;
+    IVxlDocument* document = nullptr;
+    ASSERT_EQ(VXL_SUCCESS, create(createVxlGetFeatures, context.ctx,
+                                  "<GET_FEATURES>" + kLayerQ + filter + "</GET_FEATURES>",
+                                  written, &document));
+    EXPECT_NE(written.find("<POINT x=\"7\" y=\"8\" />"), std::string::npos) << written;
+    EXPECT_EQ(u' ', document->getCSeparator()->getUChar());
+    EXPECT_EQ(u';', document->getTSeparator()->getUChar());
+    EXPECT_EQ("1.1", vxlUtf8(document->getVersion()->toString(nullptr)));
+    document->release();
+}
