@@ -13,13 +13,13 @@
 
 namespace {
 
-struct AttrSpec {
+struct AttrDef {
     const char16_t* name;
     CVxlAttr::AttrType type;
 };
 
 // The attributes in their reading and writing order.
-constexpr AttrSpec kAttrs[] = {
+constexpr AttrDef kAttrs[] = {
     {u"featurelimit", CVxlAttr::INT},     {u"beginrecord", CVxlAttr::INT},
     {u"outputmode", CVxlAttr::STRING},    {u"geometry", CVxlAttr::BOOL},
     {u"attributes", CVxlAttr::BOOL},      {u"envelope", CVxlAttr::BOOL},

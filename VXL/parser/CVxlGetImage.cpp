@@ -2,7 +2,6 @@
 
 #include "CFormatter.h"
 #include "COruObjectList.h"
-#include "CVxlLayerImpl.h"
 #include "CVxlPropertiesImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
@@ -50,18 +49,7 @@ int CVxlGetImage::read(xercesc::DOMElement* element) {
             return status;
     }
 
-    for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
-        if (!vxlIsNamed(child, u"LAYER"))
-            continue;
-        CVxlLayerImpl* layer = new CVxlLayerImpl(context());
-        status = layer->read(child);
-        if (status == VXL_SUCCESS)
-            m_pLayers->add(static_cast<IVxlLayer*>(layer));
-        layer->release();
-        if (status != VXL_SUCCESS)
-            return status;
-    }
-    return VXL_SUCCESS;
+    return vxlReadRequestLayers(element, context(), m_pLayers);
 }
 
 IVxlProperties* CVxlGetImage::getProperties() {

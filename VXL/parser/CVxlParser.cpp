@@ -14,10 +14,12 @@
 #include "CVxlGetProject.h"
 #include "CVxlGetRasterInfo.h"
 #include "CVxlGetServiceInfo.h"
+#include "CVxlLayerImpl.h"
 #include "CVxlRemoveService.h"
 #include "IOruServerInputStream.h"
 #include "IVxlDocument.h"
 #include "VxlElementIO.h"
+#include "VxlRequestCreators.h"
 #include "VxlStatus.h"
 
 using namespace xercesc;
@@ -63,24 +65,23 @@ struct Command {
     Creator create;
 };
 
-// In the order the commands are tried. Commands without a class yet answer
-// their frame's unknown-command status.
+// In the order the commands are tried.
 const Command kAdminCommands[] = {
-    {u"ADDSERVICE", nullptr},
+    {u"ADDSERVICE", createVxlAddService},
     {u"REMOVESERVICE", createDocument<CVxlRemoveService>},
-    {u"CHANGESERVICE", nullptr},
+    {u"CHANGESERVICE", createVxlChangeService},
 };
 const Command kRequestCommands[] = {
     {u"GET_SERVICE_INFO", createDocument<CVxlGetServiceInfo>},
-    {u"GET_FEATURES", nullptr},
-    {u"GET_IMAGE", nullptr},
-    {u"GET_GEOCODE", nullptr},
-    {u"GET_EXTRACT", nullptr},
+    {u"GET_FEATURES", createVxlGetFeatures},
+    {u"GET_IMAGE", createVxlGetImage},
+    {u"GET_GEOCODE", createVxlGetGeocode},
+    {u"GET_EXTRACT", createVxlGetExtract},
     {u"GET_PROJECT", createDocument<CVxlGetProject>},
-    {u"GET_LAYOUT", nullptr},
+    {u"GET_LAYOUT", createVxlGetLayout},
     {u"GET_RASTER_INFO", createDocument<CVxlGetRasterInfo>},
 };
-const Creator kConfigCreator = nullptr;
+const Creator kConfigCreator = createVxlConfig;
 
 template <size_t N>
 int dispatch(const Command (&table)[N], DOMElement* command, int unknown, CContext* context,
@@ -122,6 +123,8 @@ bool hasExternalEntity(DOMDocument* document) {
 }  // namespace
 
 extern "C" IVxlParser* createVxlParser() {
+    // A BUFFER's TARGETLAYER is read as a layer from now on.
+    CVxlLayerImpl::registerTargetLayerReader();
     return new CVxlParser();
 }
 
@@ -262,7 +265,7 @@ int CVxlParser::buildDocument() {
     if (vxlIsNamed(frame, u"REQUEST"))
         return dispatch(kRequestCommands, command, VXL_REQUEST_UNKNOWNCOMMAND, m_pContext,
                         m_allowOutput, &m_pDocument);
-    if (isConfig && kConfigCreator)
+    if (isConfig)
         return kConfigCreator(m_pContext, m_allowOutput, frame, &m_pDocument);
     return VXL_VELXML_UNKNOWNCOMMAND;
 }

@@ -70,13 +70,25 @@ TEST_F(VxlParserTest, FrameStatuses) {
     }
 }
 
-TEST_F(VxlParserTest, CommandsWithoutTheirClassAnswerUnknownCommand) {
-    for (const char* name : {"GET_IMAGE", "GET_FEATURES", "GET_EXTRACT"})
-        EXPECT_EQ(parse(request(std::string("<") + name + "/>")), VXL_REQUEST_UNKNOWNCOMMAND);
-    for (const char* name : {"ADDSERVICE", "CHANGESERVICE"})
-        EXPECT_EQ(parse(std::string("<VELXML><ADMIN><") + name + " name=\"a\"/></ADMIN></VELXML>"),
-                  VXL_ADMIN_UNKNOWNCOMMAND);
-    EXPECT_EQ(parse("<VELXML><CONFIG/></VELXML>"), VXL_VELXML_UNKNOWNCOMMAND);
+TEST_F(VxlParserTest, EveryCommandReachesItsDocument) {
+    struct Case {
+        std::string text;
+        int status;
+    };
+    const Case cases[] = {
+        // Each command is dispatched to its class, which reports its own
+        // missing pieces.
+        {request("<GET_IMAGE/>"), VXL_GETIMAGE_PROPERTIESNOTFOUND},
+        {request("<GET_FEATURES/>"), VXL_GETFEATURES_LAYERNOTFOUND},
+        {request("<GET_GEOCODE/>"), VXL_GETGEOCODE_LAYERNOTFOUND},
+        {"<VELXML><ADMIN><ADDSERVICE/></ADMIN></VELXML>", VXL_ADDSERVICE_NAMENOTFOUND},
+        {"<VELXML><ADMIN><CHANGESERVICE/></ADMIN></VELXML>", VXL_CHANGESERVICE_NAMENOTFOUND},
+        {"<VELXML><ADMIN><ADDSERVICE name=\"a/b\"><CONFIG/></ADDSERVICE></ADMIN></VELXML>",
+         VXL_ADDSERVICE_NAMENOTFOUND},
+        {"<VELXML><CONFIG/></VELXML>", VXL_MAP_TAGNOTFOUND},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.text), c.status) << c.text;
 }
 
 TEST_F(VxlParserTest, NullStreamKeepsDocumentAndMessage) {

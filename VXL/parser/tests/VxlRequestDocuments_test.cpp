@@ -297,3 +297,80 @@ TEST(VxlRequestDocumentsVersion, Version11SeparatorsReachChildren) {
     EXPECT_EQ("1.1", vxlUtf8(document->getVersion()->toString(nullptr)));
     document->release();
 }
+
+namespace {
+
+struct CreatorRow {
+    Creator creator;
+    std::string xml;
+    int status;
+    std::string written;
+};
+
+const std::string kAddress = "<ADDRESS><GCTAG id='Street' value='1 Main St'/></ADDRESS>";
+const std::string kAddressOut =
+    "<ADDRESS>\r\n<GCTAG id=\"Street\" value=\"1 Main St\"/>\r\n</ADDRESS>\r\n";
+
+}  // namespace
+
+TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
+    const std::string heightOnly =
+        "<PROPERTIES><IMAGESIZE height='200'/></PROPERTIES>";
+    const std::vector<CreatorRow> rows = {
+        {createVxlGetGeocode,
+         "<GET_GEOCODE maxcandidates='5' minscore='60' spellingsensitivity='80'>" + kAddress +
+             "<FEATURECOORDSYS id='4326'/>" + kLayerQ + "<LAYER/><ADDRESS/></GET_GEOCODE>",
+         VXL_SUCCESS,
+         "<GET_GEOCODE maxcandidates=\"5\" minscore=\"60\" spellingsensitivity=\"80\">\r\n"
+         "<FEATURECOORDSYS id=\"4326\" />\r\n" + kLayerQOut + kAddressOut + "</GET_GEOCODE>\r\n"},
+        {createVxlGetGeocode, "<get_geocode>" + kAddress + "</get_geocode>",
+         VXL_GETGEOCODE_LAYERNOTFOUND, "<GET_GEOCODE>\r\n" + kAddressOut + "</GET_GEOCODE>\r\n"},
+        {createVxlGetGeocode, "<GET_GEOCODE>" + kLayerQ + "</GET_GEOCODE>",
+         VXL_GETGEOCODE_ADDRESSNOTFOUND, "<GET_GEOCODE>\r\n" + kLayerQOut + "</GET_GEOCODE>\r\n"},
+        // A failing address stays attached.
+        {createVxlGetGeocode, "<GET_GEOCODE>" + kLayerQ + "<ADDRESS/></GET_GEOCODE>",
+         VXL_ADDRESS_GCTAGNOTFOUND,
+         "<GET_GEOCODE>\r\n" + kLayerQOut + "<ADDRESS>\r\n</ADDRESS>\r\n</GET_GEOCODE>\r\n"},
+        {createVxlGetExtract, "<GET_EXTRACT/>", VXL_SUCCESS, "<GET_EXTRACT>\r\n</GET_EXTRACT>\r\n"},
+        {createVxlGetExtract,
+         "<GET_EXTRACT clip='true'>" + layer("1") + kShp + kProps + "</GET_EXTRACT>", VXL_SUCCESS,
+         "<GET_EXTRACT clip=\"true\">\r\n" + kPropsOut + kShpOut + layerOut("1") +
+             "</GET_EXTRACT>\r\n"},
+        {createVxlGetExtract, "<GET_EXTRACT><LAYER id='1'/></GET_EXTRACT>", VXL_LAYER_TYPENOTFOUND,
+         "<GET_EXTRACT>\r\n</GET_EXTRACT>\r\n"},
+        {createVxlGetLayout,
+         "<GET_LAYOUT autoresize='true'><DATAFRAME/>" + heightOnly + "<DATAFRAME/></GET_LAYOUT>",
+         VXL_SUCCESS,
+         "<GET_LAYOUT autoresize=\"true\">\r\n<PROPERTIES>\r\n<IMAGESIZE width=\"\" "
+         "height=\"200\"/>\r\n</PROPERTIES>\r\n<DATAFRAME>\r\n</DATAFRAME>\r\n"
+         "<DATAFRAME>\r\n</DATAFRAME>\r\n</GET_LAYOUT>\r\n"},
+        {createVxlGetLayout, "<GET_LAYOUT><DATAFRAME/><DATAFRAME><SCALE/></DATAFRAME></GET_LAYOUT>",
+         VXL_SCALE_RFNOTFOUND, "<GET_LAYOUT>\r\n<DATAFRAME>\r\n</DATAFRAME>\r\n</GET_LAYOUT>\r\n"},
+    };
+    for (const CreatorRow& row : rows) {
+        std::string written;
+        EXPECT_EQ(row.status, create(row.creator, context.ctx, row.xml, written)) << row.xml;
+        if (!row.written.empty()) {
+            EXPECT_EQ(row.written, written) << row.xml;
+        }
+    }
+}
+
+TEST_F(VxlRequestDocumentsTest, CreatorsAnswerTheirTypes) {
+    const std::vector<std::pair<Creator, int>> creators = {
+        {createVxlGetImage, VXL_IID_GETIMAGE},     {createVxlGetFeatures, VXL_IID_GETFEATURES},
+        {createVxlGetGeocode, VXL_IID_GETGEOCODE}, {createVxlGetExtract, VXL_IID_GETEXTRACT},
+        {createVxlGetLayout, VXL_IID_GETLAYOUT},
+    };
+    for (const auto& c : creators) {
+        std::string written;
+        IVxlDocument* document = nullptr;
+        create(c.first, context.ctx, "<X/>", written, &document);
+        EXPECT_EQ(c.second, document->getType());
+        IOruObject* own = document->queryInterface(c.second);
+        ASSERT_NE(own, nullptr);
+        own->release();
+        EXPECT_EQ(document->queryInterface(VXL_IID_CONFIG), nullptr);
+        document->release();
+    }
+}

@@ -1,0 +1,86 @@
+#include "CVxlGetGeocode.h"
+
+#include "CFormatter.h"
+#include "CVxlAddress.h"
+#include "CVxlCoordSysImpl.h"
+#include "CVxlLayerImpl.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
+#include "VxlStatus.h"
+
+CVxlGetGeocode::CVxlGetGeocode(CContext* parent) : TVxlDocument(parent) {
+    initAttributes(m_maxCandidates, m_minScore, m_spellingSensitivity);
+}
+
+CVxlGetGeocode::~CVxlGetGeocode() {
+    oruRelease(m_pLayer);
+    oruRelease(m_pAddress);
+    oruRelease(m_pFeatureCoordSys);
+}
+
+int CVxlGetGeocode::read(xercesc::DOMElement* element) {
+    vxlTagName(element, m_tagName);
+    m_maxCandidates.set(vxlAttribute(element, u"maxcandidates"), CVxlAttr::INT, false);
+    m_minScore.set(vxlAttribute(element, u"minscore"), CVxlAttr::INT, false);
+    m_spellingSensitivity.set(vxlAttribute(element, u"spellingsensitivity"), CVxlAttr::INT,
+                              false);
+    int status = readEnvironment(element);
+    if (status != VXL_SUCCESS)
+        return status;
+    for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
+        if (vxlIsNamed(child, u"FEATURECOORDSYS")) {
+            if (m_pFeatureCoordSys)
+                continue;
+            m_pFeatureCoordSys = new CVxlCoordSysImpl(context());
+            status = m_pFeatureCoordSys->read(child);
+        } else if (vxlIsNamed(child, u"LAYER")) {
+            if (m_pLayer)
+                continue;
+            m_pLayer = new CVxlLayerImpl(1, context(), 0);
+            status = m_pLayer->read(child);
+        } else if (vxlIsNamed(child, u"ADDRESS")) {
+            if (m_pAddress)
+                continue;
+            m_pAddress = new CVxlAddress(context());
+            status = m_pAddress->read(child);
+        }
+        if (status != VXL_SUCCESS)
+            return status;
+    }
+    if (!m_pLayer)
+        return VXL_GETGEOCODE_LAYERNOTFOUND;
+    if (!m_pAddress)
+        return VXL_GETGEOCODE_ADDRESSNOTFOUND;
+    return VXL_SUCCESS;
+}
+
+IVxlLayer* CVxlGetGeocode::getLayer() {
+    return vxlWithRef<IVxlLayer>(m_pLayer);
+}
+
+IVxlAddress* CVxlGetGeocode::getAddress() {
+    return vxlWithRef<IVxlAddress>(m_pAddress);
+}
+
+IVxlCoordSys* CVxlGetGeocode::getFeatureCoordSys() {
+    return vxlWithRef<IVxlCoordSys>(m_pFeatureCoordSys);
+}
+
+void CVxlGetGeocode::toString(COruUString& out, CFormatter* formatter) {
+    out.append(u"<GET_GEOCODE");
+    if (m_maxCandidates.isSet())
+        vxlAppendAttr(out, u"maxcandidates", m_maxCandidates, formatter, true);
+    if (m_minScore.isSet())
+        vxlAppendAttr(out, u"minscore", m_minScore, formatter, true);
+    if (m_spellingSensitivity.isSet())
+        vxlAppendAttr(out, u"spellingsensitivity", m_spellingSensitivity, formatter, true);
+    out.append(u">\r\n");
+    if (m_pFeatureCoordSys)
+        m_pFeatureCoordSys->toString(out, formatter);
+    if (m_pLayer)
+        m_pLayer->toString(out, formatter);
+    if (m_pAddress)
+        m_pAddress->toString(out, formatter);
+    out.append(u"</GET_GEOCODE>\r\n");
+}

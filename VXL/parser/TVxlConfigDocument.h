@@ -1,0 +1,123 @@
+#pragma once
+
+#include <unicode/uchar.h>
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "CFormatter.h"
+#include "COruUString.h"
+#include "CVxlEnvironment.h"
+#include "CVxlMap.h"
+#include "IVxlScreen.h"
+#include "IVxlSeparators.h"
+#include "TVxlDocument.h"
+#include "VxlDom.h"
+#include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
+#include "VxlStatus.h"
+
+// What CONFIG, ADDSERVICE and CHANGESERVICE share: the configuration body
+// (type, Base64 content and ext, the ENVIRONMENT they keep, the MAP) and its
+// writer. Interface derives from IVxlConfig.
+template <class Interface, long... Ids>
+class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...> {
+    using Base = TVxlDocument<Interface, VXL_IID_CONFIG, Ids...>;
+
+  public:
+    explicit TVxlConfigDocument(CContext* parent) : Base(parent) {
+        this->initAttributes(m_configType, m_content, m_ext);
+    }
+    ~TVxlConfigDocument() override {
+        oruRelease(m_pEnvironment);
+        oruRelease(m_pMap);
+    }
+
+    IVxlEnvironment* getEnvironment() override { return vxlWithRef<IVxlEnvironment>(m_pEnvironment); }
+    IVxlMap* getMap() override { return vxlWithRef<IVxlMap>(m_pMap); }
+    CVxlAttrImpl* getBase64EncodedContent() override { return &m_content; }
+    CVxlAttrImpl* getExt() override { return &m_ext; }
+    // The CONFIG element's type ("bin" for Base64 content).
+    CVxlAttrImpl* getConfigType() { return &m_configType; }
+    // The resolution the map was read with.
+    double getMapDPI() { return this->context()->getDPI(); }
+
+  protected:
+    // Reads the CONFIG element `config`. A failing ENVIRONMENT is kept with
+    // `keepFailedEnvironment`; with `takeDpi` its SCREEN sets the DPI with
+    // which the map is read.
+    int readConfigBody(xercesc::DOMElement* config, bool keepFailedEnvironment, bool takeDpi) {
+        m_configType.set(vxlAttribute(config, u"type"), CVxlAttr::STRING, false);
+        if (m_configType.isSet() &&
+            m_configType.getString().caseCompare(icu::UnicodeString(u"bin"),
+                                                 U_FOLD_CASE_DEFAULT) == 0) {
+            xercesc::DOMNode* first = config->getFirstChild();
+            const XMLCh* value = first ? first->getNodeValue() : nullptr;
+            if (value)
+                m_content.set(reinterpret_cast<const UChar*>(value), CVxlAttr::STRING, false);
+            m_ext.set(vxlAttribute(config, u"ext"), CVxlAttr::STRING, false);
+            return VXL_SUCCESS;
+        }
+        DOMElement* found = nullptr;
+        if (findChild(config, "ENVIRONMENT", &found)) {
+            m_pEnvironment = new CVxlEnvironment(this->context());
+            int status = m_pEnvironment->read(found);
+            if (status != VXL_SUCCESS) {
+                if (!keepFailedEnvironment)
+                    oruRelease(m_pEnvironment);
+                return status;
+            }
+            applySeparators(takeDpi);
+        }
+        if (!findChild(config, "MAP", &found))
+            return VXL_MAP_TAGNOTFOUND;
+        m_pMap = new CVxlMap(this->context());
+        return m_pMap->read(found);
+    }
+
+    // "<CONFIG" type ext ">" environment map "</CONFIG>".
+    void writeConfigBody(COruUString& out, CFormatter* formatter) {
+        out.append(u"<CONFIG");
+        // Values go back escaped: request content never becomes markup of
+        // a stored configuration.
+        if (m_configType.isSet())
+            vxlAppendAttr(out, u"type", m_configType.getString(), true);
+        if (m_ext.isSet())
+            vxlAppendAttr(out, u"ext", m_ext.getString(), true);
+        out.append(u">\r\n");
+        if (m_pEnvironment)
+            m_pEnvironment->toString(out, formatter);
+        if (m_pMap)
+            m_pMap->toString(out, formatter);
+        out.append(u"</CONFIG>\r\n");
+    }
+
+  private:
+    void applySeparators(bool takeDpi) {
+        CContext* context = this->context();
+        if (IVxlSeparators* separators = m_pEnvironment->getSeparators()) {
+            UChar c = context->getCSeparator();
+            UChar t = context->getTSeparator();
+            if (separators->getCS()->isSet()) {
+                this->m_cSeparator = separators->getCS();
+                c = this->m_cSeparator.getUChar();
+            }
+            if (separators->getTS()->isSet()) {
+                this->m_tSeparator = separators->getTS();
+                t = this->m_tSeparator.getUChar();
+            }
+            context->setSeparators(c, t);
+            separators->release();
+        }
+        if (takeDpi) {
+            if (IVxlScreen* screen = m_pEnvironment->getScreen()) {
+                context->setDPI(screen->getDPI()->getDouble());
+                screen->release();
+            }
+        }
+    }
+
+    CVxlEnvironment* m_pEnvironment = nullptr;
+    CVxlMap* m_pMap = nullptr;
+    CVxlAttrImpl m_configType;
+    CVxlAttrImpl m_content;
+    CVxlAttrImpl m_ext;
+};

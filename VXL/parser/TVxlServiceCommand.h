@@ -1,0 +1,74 @@
+#pragma once
+
+#include "CVxlImage.h"
+#include "CVxlRemoveService.h"
+#include "CVxlZip.h"
+#include "TVxlConfigDocument.h"
+
+// ADDSERVICE and CHANGESERVICE: a service name, optional IMAGE and ZIP and
+// a CONFIG child. The name must be usable as a service name (no path
+// separators, no ".."); else `kNameStatus` answers.
+template <class Interface, long Id, int kNameStatus, bool kTakeDpi>
+class TVxlServiceCommand : public TVxlConfigDocument<Interface, Id> {
+  public:
+    explicit TVxlServiceCommand(CContext* parent) : TVxlConfigDocument<Interface, Id>(parent) {
+        this->initAttributes(m_name);
+    }
+    ~TVxlServiceCommand() override {
+        oruRelease(m_pImage);
+        oruRelease(m_pZip);
+    }
+
+    IVxlImage* getImage() override { return vxlWithRef<IVxlImage>(m_pImage); }
+    IVxlZip* getZip() override { return vxlWithRef<IVxlZip>(m_pZip); }
+    CVxlAttrImpl* getName() override { return &m_name; }
+
+    int read(xercesc::DOMElement* element) {
+        CFormatter* formatter = this->getFormatter();
+        CVxlAttrImpl candidate(formatter);
+        oruRelease(formatter);
+        candidate.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
+        // A refused name is not kept: the command names no service.
+        if (!candidate.isSet() || !CVxlRemoveService::isSafeServiceName(candidate.getString()))
+            return kNameStatus;
+        m_name = &candidate;
+        vxlTagName(element, this->m_tagName);
+        DOMElement* found = nullptr;
+        if (findChild(element, "IMAGE", &found)) {
+            m_pImage = new CVxlImage(this->context());
+            int status = m_pImage->read(found);
+            if (status != VXL_SUCCESS)
+                return status;
+        }
+        if (findChild(element, "ZIP", &found)) {
+            m_pZip = new CVxlZip(this->context());
+            int status = m_pZip->read(found);
+            if (status != VXL_SUCCESS)
+                return status;
+        }
+        if (!findChild(element, "CONFIG", &found))
+            return VXL_FAILURE;
+        return this->readConfigBody(found, true, kTakeDpi);
+    }
+
+  protected:
+    void writeCommand(const char16_t* tag, COruUString& out, CFormatter* formatter) {
+        out.append(u"<");
+        out.append(tag);
+        vxlAppendAttr(out, u"name", m_name.getString(), true);
+        out.append(u">\r\n");
+        if (m_pImage)
+            m_pImage->toString(out, formatter);
+        if (m_pZip)
+            m_pZip->toString(out, formatter);
+        this->writeConfigBody(out, formatter);
+        out.append(u"</");
+        out.append(tag);
+        out.append(u">\r\n");
+    }
+
+  private:
+    CVxlImage* m_pImage = nullptr;
+    CVxlZip* m_pZip = nullptr;
+    CVxlAttrImpl m_name;
+};

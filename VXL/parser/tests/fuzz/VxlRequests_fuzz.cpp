@@ -1,0 +1,54 @@
+#include <cstddef>
+#include <cstdint>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "CContext.h"
+#include "CFormatter.h"
+#include "COruUString.h"
+#include "IVxlDocument.h"
+#include "VxlRequestCreators.h"
+
+// Any bytes as an XML document whose root is read by one of the request,
+// configuration and service documents (chosen by the first byte) and
+// written back.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool initialized = (xercesc::XMLPlatformUtils::Initialize(), true);
+    (void)initialized;
+    if (size < 1)
+        return 0;
+    using Creator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
+    static const Creator creators[] = {createVxlGetImage,   createVxlGetFeatures,
+                                       createVxlGetGeocode, createVxlGetExtract,
+                                       createVxlGetLayout,  createVxlConfig,
+                                       createVxlAddService, createVxlChangeService};
+    const Creator creator = creators[data[0] % (sizeof(creators) / sizeof(creators[0]))];
+    xercesc::XercesDOMParser parser;
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setCreateEntityReferenceNodes(false);
+    xercesc::MemBufInputSource source(data + 1, size - 1, "fuzz");
+    try {
+        parser.parse(source);
+    } catch (...) {
+        return 0;
+    }
+    xercesc::DOMDocument* doc = parser.getDocument();
+    xercesc::DOMElement* root = doc ? doc->getDocumentElement() : nullptr;
+    if (!root)
+        return 0;
+    static CFormatter* formatter = new CFormatter();
+    CContext context(formatter);
+    if (data[0] & 0x80)
+        context.setVxlVersion(u"1.1", 3);
+    IVxlDocument* document = nullptr;
+    creator(&context, data[0] & 0x40 ? 1 : 0, root, &document);
+    if (document) {
+        COruUString out;
+        document->toString(out, nullptr);
+        document->release();
+    }
+    return 0;
+}
