@@ -44,6 +44,11 @@ CMapUnits* CContext::getMapUnits() {
     return m_pMapUnits;
 }
 
+void CContext::renewMapUnits() {
+    oruRelease(m_pMapUnits);
+    m_pMapUnits = new CMapUnits();
+}
+
 void CContext::setVxlVersion(const UChar* text, int length) {
     if (text && length > 0)
         m_version.setTo(text, length);

@@ -24,6 +24,9 @@ public:
     // With one reference added for the caller, or null.
     CFormatter* getFormatter();
     CMapUnits* getMapUnits();
+    // Gives the context a new map-units holder: contexts copied from it from
+    // now on share the new one, earlier copies keep theirs.
+    void renewMapUnits();
 
     const COruUString* getVxlVersion() const { return &m_version; }
     // Stores the version ("1.0" when empty); unless the separators were fixed,

@@ -120,9 +120,9 @@ void CVxlAttrImpl::set(const UChar* text, AttrType type, bool escape) {
             return;
         }
         for (int k = 0; k < 3; ++k) {
-            // Toward zero into 16 bits, then the low 8 bits: 300 -> 44, -1 -> 255.
+            // Toward zero, held to 0..255 (a value out of range never wraps).
             int32_t v = truncToInt(rgb[k]);
-            m_value.rgb[k] = static_cast<unsigned char>(static_cast<uint16_t>(v) & 0xFF);
+            m_value.rgb[k] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
         }
         return;
     }

@@ -239,6 +239,8 @@ int CVxlParser::parseInput(InputKind kind, const void* data, size_t length) {
 }
 
 int CVxlParser::buildDocument() {
+    // Every document has map units of its own.
+    m_pContext->renewMapUnits();
     DOMDocument* document = m_pDomParser->getDocument();
     DOMElement* root = document ? document->getDocumentElement() : nullptr;
     if (!root)

@@ -109,8 +109,8 @@ extern "C" int findChild(DOMElement* parent, const char* name, DOMElement** out)
     for (DOMNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) {
         if (c->getNodeType() != DOMNode::ELEMENT_NODE)
             continue;
-        COruUString childName(uchars(c->getNodeName()));
-        if (childName.isEqualTo(wanted)) {
+        icu::UnicodeString childName(uchars(c->getNodeName()));
+        if (childName.caseCompare(wanted, U_FOLD_CASE_DEFAULT) == 0) {
             *out = static_cast<DOMElement*>(c);
             return 1;
         }

@@ -73,6 +73,23 @@ TEST(CContext, CopiesShareFormatterAndMapUnits) {
     EXPECT_TRUE(none.getVxlVersion()->isEmpty());
 }
 
+TEST(CContext, RenewedMapUnitsAreNotShared) {
+    // The parser renews the holder for every document: units set while
+    // reading one document do not reach the next.
+    CContext parser;
+    CContext first(&parser);
+    parser.renewMapUnits();
+    CContext second(&parser);
+    CMapUnits* u1 = first.getMapUnits();
+    CMapUnits* u2 = second.getMapUnits();
+    COruUString feet(u"FEET");
+    u1->setMapUnits(feet);
+    EXPECT_NE(u1, u2);
+    EXPECT_EQ(u2->getMapUnits(), 0);
+    u1->release();
+    u2->release();
+}
+
 // A minimal element of the protocol: the shared contract.
 class IVxlTestThing : public IVxlObject {};
 class CVxlTestThing : public TVxlObject<IVxlTestThing, VXL_IID_SYMBOL, VXL_IID_SIMPLEMARKERSYMBOL> {

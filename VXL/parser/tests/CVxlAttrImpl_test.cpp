@@ -56,12 +56,12 @@ TEST_F(AttrTest, Values) {
     lead.set(u"12abc", CVxlAttr::INT, false);
     EXPECT_EQ(lead.isSet(), 1);
     EXPECT_EQ(lead.getInt(), 12);
-    c.set(u"300,-1,0", CVxlAttr::COLOR, false);
+    c.set(u"300,-1,256", CVxlAttr::COLOR, false);
     unsigned char r, g, bl;
     c.getColor(r, g, bl);
-    EXPECT_EQ(r, 44);
-    EXPECT_EQ(g, 255);
-    EXPECT_EQ(bl, 0);
+    EXPECT_EQ(r, 255);  // out-of-range colour values are held, never wrapped
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(bl, 255);
     c2.set(u"255,,0,128", CVxlAttr::COLOR, false);
     c2.getColor(r, g, bl);
     EXPECT_EQ(r, 255);

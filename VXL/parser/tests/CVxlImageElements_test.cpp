@@ -99,8 +99,8 @@ TEST(CVxlBackground, ColourValues) {
     ASSERT_EQ(b->read(dom.root()), VXL_SUCCESS);
     unsigned char r, g, bl;
     b->getColor()->getColor(r, g, bl);
-    EXPECT_EQ(r, 44);
-    EXPECT_EQ(g, 255);
+    EXPECT_EQ(r, 255);  // held to 0..255, never wrapped
+    EXPECT_EQ(g, 0);
     EXPECT_EQ(bl, 0);
     EXPECT_FALSE(b->getTransColor()->isSet());
     b->release();

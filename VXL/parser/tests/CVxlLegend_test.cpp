@@ -71,8 +71,8 @@ TEST(CVxlLegend, AttributeTypes) {
     EXPECT_EQ(b, 128);
     EXPECT_FALSE(l->getTransColor()->isSet());
     l->getTitleFontColor()->getColor(r, g, b);
-    EXPECT_EQ(r, 44);
-    EXPECT_EQ(g, 255);
+    EXPECT_EQ(r, 255);  // held to 0..255, never wrapped
+    EXPECT_EQ(g, 0);
     EXPECT_EQ(l->getColumns()->getInt(), 0);
     EXPECT_TRUE(l->getColumns()->isSet());
     EXPECT_EQ(l->getValueFontSize()->getInt(), 14);
