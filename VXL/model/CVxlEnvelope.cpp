@@ -1,0 +1,80 @@
+#include "CVxlEnvelope.h"
+
+#include <unicode/numfmt.h>
+
+#include "COruEnvelopeImpl.h"
+#include "CVxlAttrImpl.h"
+#include "IOruEnvelope.h"
+#include "IOruFeatureGeometry.h"
+#include "IVxlEnvelope.h"
+#include "VxlIds.h"
+
+namespace {
+
+void appendNumber(COruUString& out, double value, icu::NumberFormat* format) {
+    icu::UnicodeString text;
+    format->format(value, text);
+    out.append(text);
+}
+
+} // namespace
+
+CVxlEnvelope::~CVxlEnvelope() { oruRelease(m_envelope); }
+
+bool CVxlEnvelope::read(IVxlObject* element) {
+    if (!element)
+        return false;
+    auto* e = static_cast<IVxlEnvelope*>(element->queryInterface(VXL_IID_ENVELOPE));
+    if (!e)
+        return false;
+    oruRelease(m_envelope);
+    m_envelope = e->getOruEnvelope();
+    m_text.remove();
+    e->toString(m_text, nullptr);
+    m_name.remove();
+    CVxlAttrImpl* name = e->getName();
+    if (name && name->isSet())
+        m_name = name->getString();
+    e->release();
+    return true;
+}
+
+void CVxlEnvelope::toString(COruUString& out) { out.append(m_text); }
+
+IOruGeometry* CVxlEnvelope::getOruGeometry() {
+    if (!m_envelope)
+        return nullptr;
+    return m_envelope->toGeometry();
+}
+
+bool CVxlEnvelope::setOruGeometry(IOruGeometry*) { return false; }
+
+IOruEnvelope* CVxlEnvelope::getOruEnvelope() {
+    if (m_envelope)
+        m_envelope->addRef();
+    return m_envelope;
+}
+
+void CVxlEnvelope::getInfo(COruUString& out, icu::NumberFormat* format) {
+    if (!format || !m_envelope) {
+        out.append(m_text);
+        return;
+    }
+    double minx = m_envelope->getMinX();
+    double miny = m_envelope->getMinY();
+    out.append(u"<ENVELOPE minx=\"");
+    appendNumber(out, minx, format);
+    out.append(u"\" miny=\"");
+    appendNumber(out, miny, format);
+    out.append(u"\" maxx=\"");
+    appendNumber(out, minx + m_envelope->getWidth(), format);
+    out.append(u"\" maxy=\"");
+    appendNumber(out, miny + m_envelope->getHeight(), format);
+    out.append(u"\" ");
+    if (!m_name.isEmpty()) {
+        out.append(u"name=\"");
+        out.append(m_name);
+        out.append(u"\" ");
+    }
+    out.append(u"/>\r\n");
+}

@@ -1,0 +1,150 @@
+#include "CVxlProperties.h"
+
+#include "CVxlAttrImpl.h"
+#include "CVxlCoordSys.h"
+#include "CVxlEnvelope.h"
+#include "IOruCoordSys.h"
+#include "IVxlCoordSys.h"
+#include "IVxlDensify.h"
+#include "IVxlEnvelope.h"
+#include "IVxlMapUnits.h"
+#include "IVxlBackground.h"
+#include "IVxlDraw.h"
+#include "IVxlImageGeneralization.h"
+#include "IVxlImageSize.h"
+#include "IVxlLayerList.h"
+#include "IVxlLegend.h"
+#include "IVxlOutput.h"
+#include "IVxlProperties.h"
+#include "VelMapUnits.h"
+#include "VxlIds.h"
+
+namespace {
+
+// The child's own text (no formatter); the reference taken is released.
+template <class T> void keepText(T* child, COruUString& out) {
+    if (!child)
+        return;
+    child->toString(out, nullptr);
+    child->release();
+}
+
+CVxlCoordSys* readCoordSys(IVxlCoordSys* element) {
+    if (!element)
+        return nullptr;
+    CVxlCoordSys* node = new CVxlCoordSys();
+    if (node)
+        node->read(element);
+    element->release();
+    return node;
+}
+
+CVxlEnvelope* readEnvelope(IVxlEnvelope* element) {
+    if (!element)
+        return nullptr;
+    CVxlEnvelope* node = new CVxlEnvelope();
+    if (node)
+        node->read(element);
+    element->release();
+    return node;
+}
+
+template <class T> T* withRef(T* p) {
+    if (p)
+        p->addRef();
+    return p;
+}
+
+} // namespace
+
+CVxlProperties::~CVxlProperties() {
+    oruRelease(m_featureCoordSys);
+    oruRelease(m_filterCoordSys);
+    oruRelease(m_envelope);
+    oruRelease(m_extentLimit);
+}
+
+bool CVxlProperties::read(IVxlObject* element) {
+    if (!element)
+        return false;
+    auto* p = static_cast<IVxlProperties*>(element->queryInterface(VXL_IID_PROPERTIES));
+    if (!p)
+        return false;
+    p->toString(m_text, nullptr);
+
+    if (IVxlMapUnits* units = p->getMapUnits()) {
+        units->toString(m_fragments[kMapUnits], nullptr);
+        CVxlAttrImpl* name = units->getUnits();
+        if (name && name->isSet())
+            m_mapUnits = veloru_getUnitFromName(name->getString());
+        units->release();
+    }
+
+    m_featureCoordSys = readCoordSys(p->getFeatureCoordSys());
+    if (m_featureCoordSys) {
+        IOruCoordSys* cs = m_featureCoordSys->getOruCoordSys();
+        // Only a system that was read decides the map units.
+        if (cs) {
+            m_mapUnits = cs->getMapUnits();
+            cs->release();
+            COruUString name;
+            veloru_getNameFromUnit(m_mapUnits, name);
+            COruUString& fragment = m_fragments[kMapUnits];
+            fragment.remove();
+            fragment.append(u"<MAPUNITS units=\"");
+            fragment.append(name);
+            fragment.append(u"\" />\r\n");
+        }
+    }
+    m_filterCoordSys = readCoordSys(p->getFilterCoordSys());
+    m_envelope = readEnvelope(p->getEnvelope());
+    m_extentLimit = readEnvelope(p->getExtentLimit());
+    if (IVxlDensify* densify = p->getFilterDensify()) {
+        CVxlAttrImpl* tolerance = densify->getTolerance();
+        if (tolerance && tolerance->isSet())
+            m_densify = tolerance->getDouble();
+        densify->release();
+    }
+    keepText(p->getLegend(), m_fragments[kLegend]);
+    keepText(p->getBackground(), m_fragments[kBackground]);
+    keepText(p->getImageSize(), m_fragments[kImageSize]);
+    keepText(p->getOutput(), m_fragments[kOutput]);
+    keepText(p->getLayerList(), m_fragments[kLayerList]);
+    keepText(p->getDraw(), m_fragments[kDraw]);
+    keepText(p->getImageGeneralization(), m_fragments[kImageGeneralization]);
+    p->release();
+    return true;
+}
+
+void CVxlProperties::toString(COruUString& out) { out.append(m_text); }
+
+void CVxlProperties::getInfo(COruUString& out, icu::NumberFormat* format) {
+    if (!format) {
+        out.append(m_text);
+        return;
+    }
+    out.append(u"<PROPERTIES>\r\n");
+    if (m_featureCoordSys)
+        m_featureCoordSys->toString(out);
+    if (m_filterCoordSys)
+        m_filterCoordSys->toString(out);
+    if (m_envelope)
+        m_envelope->getInfo(out, format);
+    if (m_extentLimit)
+        m_extentLimit->getInfo(out, format);
+    if (m_densify > -1.0) {
+        out.append(u"<FILTERDENSIFY tolerance=\"");
+        icu::UnicodeString number;
+        format->format(m_densify, number);
+        out.append(number);
+        out.append(u"\"/>\r\n");
+    }
+    for (const COruUString& fragment : m_fragments)
+        if (!fragment.isEmpty())
+            out.append(fragment);
+    out.append(u"</PROPERTIES>\r\n");
+}
+
+CVxlCoordSys* CVxlProperties::getFeatureCoordSys() { return withRef(m_featureCoordSys); }
+CVxlCoordSys* CVxlProperties::getFilterCoordSys() { return withRef(m_filterCoordSys); }
+CVxlEnvelope* CVxlProperties::getEnvelope() { return withRef(m_envelope); }

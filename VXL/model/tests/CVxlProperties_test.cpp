@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <unicode/numfmt.h>
+
+#include "CVxlCoordSys.h"
+#include "CVxlEnvelope.h"
+#include "CVxlProperties.h"
+#include "CVxlPropertiesImpl.h"
+#include "VelMapUnits.h"
+#include "VxlElementTest.h"
+#include "VxlStatus.h"
+#include "VxlTestDom.h"
+
+namespace {
+
+CVxlProperties* readProperties(const char* xml) {
+    VxlTestContext c;
+    VxlTestDom dom(xml);
+    CVxlPropertiesImpl* element = new CVxlPropertiesImpl(c.ctx);
+    EXPECT_EQ(element->read(dom.root()), VXL_SUCCESS) << xml;
+    CVxlProperties* node = new CVxlProperties();
+    EXPECT_TRUE(node->read(element));
+    element->release();
+    return node;
+}
+
+std::unique_ptr<icu::NumberFormat> plainFormat() {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> f(
+        icu::NumberFormat::createInstance(icu::Locale::getUS(), status));
+    f->setGroupingUsed(false);
+    return f;
+}
+
+std::string info(CVxlProperties* node, icu::NumberFormat* f) {
+    COruUString out;
+    node->getInfo(out, f);
+    return vxlUtf8(out);
+}
+
+TEST(CVxlProperties, FeatureCoordSysDecidesTheMapUnits) {
+    CVxlProperties* node = readProperties(
+        "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/><MAPUNITS units='meters'/>"
+        "<FEATURECOORDSYS id='4326'/></PROPERTIES>");
+    EXPECT_EQ(node->getMapUnits(), ORU_UNIT_DECIMAL_DEGREES);
+    COruUString name;
+    veloru_getNameFromUnit(ORU_UNIT_DECIMAL_DEGREES, name);
+    auto f = plainFormat();
+    std::string text = info(node, f.get());
+    std::string line = "<MAPUNITS units=\"" + vxlUtf8(name) + "\" />\r\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("meters"), std::string::npos) << text;
+    CVxlCoordSys* cs = node->getFeatureCoordSys();
+    ASSERT_NE(cs, nullptr);
+    cs->release();
+    EXPECT_EQ(node->getFilterCoordSys(), nullptr);
+    node->release();
+}
+
+TEST(CVxlProperties, MapUnitsWithoutCoordSys) {
+    CVxlProperties* node = readProperties("<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
+                                          "<MAPUNITS units='feet'/></PROPERTIES>");
+    EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET);
+    EXPECT_DOUBLE_EQ(node->getFilterDensifyTolerance(), -1.0);
+    node->setMapUnits(ORU_UNIT_METERS);
+    EXPECT_EQ(node->getMapUnits(), ORU_UNIT_METERS);
+    node->release();
+}
+
+TEST(CVxlProperties, UnreadableFeatureCoordSysLeavesTheMapUnits) {
+    // A coordinate system with no projection makes no system and so decides nothing.
+    CVxlProperties* node = readProperties(
+        "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/><MAPUNITS units='feet'/>"
+        "<FEATURECOORDSYS datumtransformid='1188'/></PROPERTIES>");
+    EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET);
+    auto f = plainFormat();
+    std::string text = info(node, f.get());
+    EXPECT_NE(text.find("<MAPUNITS units=\"feet\""), std::string::npos) << text;
+    node->release();
+}
+
+TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
+    CVxlProperties* node = readProperties(
+        "<PROPERTIES><MAPUNITS units='meters'/>"
+        "<ENVELOPE minx='0' miny='0' maxx='10' maxy='20' name='Initial_Extent'/>"
+        "<FILTERCOORDSYS id='4326'/></PROPERTIES>");
+    // Without a format: the element as received.
+    COruUString asRead;
+    node->toString(asRead);
+    EXPECT_EQ(info(node, nullptr), vxlUtf8(asRead));
+    auto f = plainFormat();
+    std::string text = info(node, f.get());
+    EXPECT_EQ(text.rfind("<PROPERTIES>\r\n<FILTERCOORDSYS", 0), 0u) << text;
+    size_t env = text.find("<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"20\" "
+                           "name=\"Initial_Extent\" />\r\n");
+    size_t units = text.find("<MAPUNITS");
+    ASSERT_NE(env, std::string::npos) << text;
+    ASSERT_NE(units, std::string::npos) << text;
+    EXPECT_LT(env, units);
+    EXPECT_EQ(text.substr(text.size() - 15), "</PROPERTIES>\r\n");
+    CVxlEnvelope* e = node->getEnvelope();
+    ASSERT_NE(e, nullptr);
+    e->release();
+    node->release();
+}
+
+} // namespace
