@@ -40,19 +40,12 @@ COruPolylineImpl* makeLine(VxlPoints& points) {
 int CVxlAcetateLine::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     VxlPoints points;
-    switch (vxlReadAcetateCoords(element, context(), points)) {
-    case VXL_ACOORDS_OK:
-        break;
-    case VXL_ACOORDS_MISSING:
-        return VXL_ACETATE_LINE_COORDSNOTFOUND;
-    case VXL_ACOORDS_NO_SEPARATOR:
-        return VXL_ACETATE_LINE_COORDINCORRECT;
-    case VXL_ACOORDS_ODD:
-        return VXL_ACETATE_LINE_NOTALLXYFOUND;
-    case VXL_ACOORDS_NO_NUMBER:
-    default:
-        return VXL_ACETATE_LINE_XYNOTFOUND;
-    }
+    static const VxlAcetateCoordCodes kCodes = {
+        VXL_ACETATE_LINE_COORDSNOTFOUND, VXL_ACETATE_LINE_COORDINCORRECT,
+        VXL_ACETATE_LINE_NOTALLXYFOUND, VXL_ACETATE_LINE_XYNOTFOUND};
+    int status = vxlAcetateCoordsStatus(vxlReadAcetateCoords(element, context(), points), kCodes);
+    if (status != VXL_SUCCESS)
+        return status;
     oruRelease(m_pLine);
     m_pLine = makeLine(points);
     if (!m_pLine)

@@ -39,19 +39,12 @@ COruPolygonImpl* makePolygon(VxlPoints& points) {
 int CVxlAcetatePolygon::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     VxlPoints points;
-    switch (vxlReadAcetateCoords(element, context(), points)) {
-    case VXL_ACOORDS_OK:
-        break;
-    case VXL_ACOORDS_MISSING:
-        return VXL_ACETATE_POLYGON_COORDSNOTFOUND;
-    case VXL_ACOORDS_NO_SEPARATOR:
-        return VXL_ACETATE_POLYGON_COORDINCORRECT;
-    case VXL_ACOORDS_ODD:
-        return VXL_ACETATE_POLYGON_NOTALLXYFOUND;
-    case VXL_ACOORDS_NO_NUMBER:
-    default:
-        return VXL_ACETATE_POLYGON_XYNOTFOUND;
-    }
+    static const VxlAcetateCoordCodes kCodes = {
+        VXL_ACETATE_POLYGON_COORDSNOTFOUND, VXL_ACETATE_POLYGON_COORDINCORRECT,
+        VXL_ACETATE_POLYGON_NOTALLXYFOUND, VXL_ACETATE_POLYGON_XYNOTFOUND};
+    int status = vxlAcetateCoordsStatus(vxlReadAcetateCoords(element, context(), points), kCodes);
+    if (status != VXL_SUCCESS)
+        return status;
     oruRelease(m_pPolygon);
     m_pPolygon = makePolygon(points);
     if (!m_pPolygon)

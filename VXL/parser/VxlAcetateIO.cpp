@@ -201,3 +201,19 @@ IOruObject* vxlAcetateGeometryAs(IVxlGeometry* element, long id) {
     geometry->release();
     return answer;
 }
+
+int vxlAcetateCoordsStatus(VxlAcetateCoords result, const VxlAcetateCoordCodes& codes) {
+    switch (result) {
+    case VXL_ACOORDS_OK:
+        return VXL_SUCCESS;
+    case VXL_ACOORDS_MISSING:
+        return codes.missing;
+    case VXL_ACOORDS_NO_SEPARATOR:
+        return codes.noSeparator;
+    case VXL_ACOORDS_ODD:
+        return codes.odd;
+    case VXL_ACOORDS_NO_NUMBER:
+    default:
+        return codes.noNumber;
+    }
+}

@@ -34,6 +34,13 @@ VxlAcetateCoords vxlReadAcetateCoords(xercesc::DOMElement* element, CContext* co
 
 // Appends ` coords="x<cs>y<ts>x<cs>y..."`, numbers printed by the context's
 // formatter. The value is escaped, so that no separator can turn into markup.
+// The status codes of one element kind for the outcomes of a coordinate read.
+struct VxlAcetateCoordCodes {
+    int missing, noSeparator, odd, noNumber;
+};
+// VXL_SUCCESS for a read that gave points, else the element's code for it.
+int vxlAcetateCoordsStatus(VxlAcetateCoords result, const VxlAcetateCoordCodes& codes);
+
 void vxlAppendAcetateCoords(COruUString& out, CContext* context, const COruPt* points, long count);
 // The same for the first point of a multipoint; "error" for x and y when it
 // has none.
