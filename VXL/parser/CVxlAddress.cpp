@@ -4,6 +4,7 @@
 #include "CVxlGCTag.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlAddress::CVxlAddress(CContext* parent) : TVxlObject(parent), m_pTags(new COruObjectList()) {}
@@ -18,11 +19,7 @@ int CVxlAddress::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"GCTAG"))
             continue;
-        CVxlGCTag* tag = new CVxlGCTag(context());
-        int status = tag->read(child);
-        if (status == VXL_SUCCESS)
-            m_pTags->add(tag);
-        tag->release();
+        int status = vxlReadInto(m_pTags, new CVxlGCTag(context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -36,10 +33,6 @@ COruObjectList* CVxlAddress::getGCTags() {
 
 void CVxlAddress::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<ADDRESS>\r\n");
-    for (COruPosition* pos = m_pTags->getHeadPosition(); pos;) {
-        IOruObject* o = m_pTags->getNext(pos);
-        static_cast<CVxlGCTag*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlWriteObjects(m_pTags, out, formatter);
     out.append(u"</ADDRESS>\r\n");
 }

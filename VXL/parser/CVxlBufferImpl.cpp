@@ -4,6 +4,7 @@
 #include "CVxlQueryImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 namespace {
@@ -56,10 +57,7 @@ int CVxlBufferImpl::read(xercesc::DOMElement* element) {
                 continue;
             status = readTargetLayer(child);
         } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            if (m_pQuery)
-                continue;
-            m_pQuery = new CVxlQueryImpl(context());
-            status = m_pQuery->read(child);
+            status = vxlReadFirst(m_pQuery, child, context());
         }
         if (status != VXL_SUCCESS)
             return status;

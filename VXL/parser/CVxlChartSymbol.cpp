@@ -5,6 +5,7 @@
 #include "COruObjectList.h"
 #include "CVxlChartValue.h"
 #include "VxlDom.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 namespace {
@@ -57,11 +58,8 @@ int CVxlChartSymbol::read(xercesc::DOMElement* element) {
     if (count == 0)
         return VXL_CHARTSYMBOL_CHARTVALUENOTFOUND;
     for (XMLSize_t i = 0; i < count; ++i) {
-        CVxlChartValue* value = new CVxlChartValue(m_prefix, context());
-        int status = value->read(static_cast<xercesc::DOMElement*>(found->item(i)));
-        if (status == VXL_SUCCESS)
-            m_pValues->add(value);
-        value->release();
+        int status = vxlReadInto(m_pValues, new CVxlChartValue(m_prefix, context()),
+                                 static_cast<xercesc::DOMElement*>(found->item(i)));
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -85,10 +83,6 @@ void CVxlChartSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTSYMBOL");
     vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
-    for (COruPosition* pos = m_pValues->getHeadPosition(); pos;) {
-        IOruObject* o = m_pValues->getNext(pos);
-        static_cast<CVxlChartValue*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlWriteObjects(m_pValues, out, formatter);
     out.append(u"</CHARTSYMBOL>\r\n");
 }

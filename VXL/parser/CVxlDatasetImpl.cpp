@@ -33,11 +33,7 @@ int CVxlDatasetImpl::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"PARTITION"))
             continue;
-        CVxlPartition* partition = new CVxlPartition(context());
-        int status = partition->read(child);
-        if (status == VXL_SUCCESS)
-            m_pPartitions->add(partition);
-        partition->release();
+        int status = vxlReadInto(m_pPartitions, new CVxlPartition(context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -26,11 +26,7 @@ int CVxlDraw::read(xercesc::DOMElement* element) {
             continue;
         if (!m_pSeparateLayers)
             m_pSeparateLayers = new COruObjectList();
-        CVxlDrawSeparateLayer* layer = new CVxlDrawSeparateLayer(context());
-        int status = layer->read(child);
-        if (status == VXL_SUCCESS)
-            m_pSeparateLayers->add(layer);
-        layer->release();
+        int status = vxlReadInto(m_pSeparateLayers, new CVxlDrawSeparateLayer(context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }

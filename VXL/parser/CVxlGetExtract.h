@@ -2,10 +2,9 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "CVxlMapRequestParts.h"
 #include "IVxlGetExtract.h"
 #include "TVxlDocument.h"
-
-class CVxlPropertiesImpl;
 
 // GET_EXTRACT: PROPERTIES (request form), WORKSPACES and LAYER elements,
 // all optional. `allowOutput` goes to the OUTPUT of the properties.
@@ -17,15 +16,13 @@ class CVxlGetExtract : public TVxlDocument<IVxlGetExtract, VXL_IID_GETEXTRACT> {
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    IVxlProperties* getProperties() override;
-    COruObjectList* getLayers() override;
-    COruObjectList* getWorkspaces() override;
+    IVxlProperties* getProperties() override { return m_parts.getProperties(); }
+    COruObjectList* getLayers() override { return m_parts.getLayers(); }
+    COruObjectList* getWorkspaces() override { return m_parts.getWorkspaces(); }
     CVxlAttrImpl* getClip() override { return &m_clip; }
 
   private:
-    CVxlPropertiesImpl* m_pProperties = nullptr;
-    COruObjectList* m_pWorkspaces;
-    COruObjectList* m_pLayers;
+    CVxlMapRequestParts m_parts;
     CVxlAttrImpl m_clip;
     int m_allowOutput;
 };

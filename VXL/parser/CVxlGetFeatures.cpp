@@ -66,22 +66,12 @@ int CVxlGetFeatures::read(xercesc::DOMElement* element) {
     }
 
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
-        if (vxlIsNamed(child, u"LAYER")) {
-            if (m_pLayer)
-                continue;
-            m_pLayer = new CVxlLayerImpl(1, context(), 0);
-            status = m_pLayer->read(child);
-        } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            if (m_pQuery)
-                continue;
-            m_pQuery = new CVxlQueryImpl(context());
-            status = m_pQuery->read(child);
-        } else if (vxlIsNamed(child, u"FEATURESIZE")) {
-            if (m_pFeatureSize)
-                continue;
-            m_pFeatureSize = new CVxlFeatureSize(context());
-            status = m_pFeatureSize->read(child);
-        }
+        if (vxlIsNamed(child, u"LAYER"))
+            status = vxlReadFirst(m_pLayer, child, 1, context(), 0);
+        else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY"))
+            status = vxlReadFirst(m_pQuery, child, context());
+        else if (vxlIsNamed(child, u"FEATURESIZE"))
+            status = vxlReadFirst(m_pFeatureSize, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -29,22 +29,12 @@ int CVxlGetGeocode::read(xercesc::DOMElement* element) {
     if (status != VXL_SUCCESS)
         return status;
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
-        if (vxlIsNamed(child, u"FEATURECOORDSYS")) {
-            if (m_pFeatureCoordSys)
-                continue;
-            m_pFeatureCoordSys = new CVxlCoordSysImpl(context());
-            status = m_pFeatureCoordSys->read(child);
-        } else if (vxlIsNamed(child, u"LAYER")) {
-            if (m_pLayer)
-                continue;
-            m_pLayer = new CVxlLayerImpl(1, context(), 0);
-            status = m_pLayer->read(child);
-        } else if (vxlIsNamed(child, u"ADDRESS")) {
-            if (m_pAddress)
-                continue;
-            m_pAddress = new CVxlAddress(context());
-            status = m_pAddress->read(child);
-        }
+        if (vxlIsNamed(child, u"FEATURECOORDSYS"))
+            status = vxlReadFirst(m_pFeatureCoordSys, child, context());
+        else if (vxlIsNamed(child, u"LAYER"))
+            status = vxlReadFirst(m_pLayer, child, 1, context(), 0);
+        else if (vxlIsNamed(child, u"ADDRESS"))
+            status = vxlReadFirst(m_pAddress, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -1,25 +1,16 @@
 #include "CVxlGetImage.h"
 
 #include "CFormatter.h"
-#include "COruObjectList.h"
-#include "CVxlPropertiesImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
-#include "VxlObjectListIO.h"
-#include "VxlRequestCreators.h"
 #include "VxlStatus.h"
 
 CVxlGetImage::CVxlGetImage(CContext* parent, int allowOutput)
-    : TVxlDocument(parent), m_pWorkspaces(new COruObjectList()),
-      m_pLayers(new COruObjectList()), m_allowOutput(allowOutput) {
+    : TVxlDocument(parent), m_allowOutput(allowOutput) {
     initAttributes(m_show, m_autoResize, m_dataframe, m_useServiceDatum, m_returnScale);
 }
 
-CVxlGetImage::~CVxlGetImage() {
-    m_pLayers->release();
-    oruRelease(m_pProperties);
-    m_pWorkspaces->release();
-}
+CVxlGetImage::~CVxlGetImage() = default;
 
 int CVxlGetImage::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
@@ -34,36 +25,7 @@ int CVxlGetImage::read(xercesc::DOMElement* element) {
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
         return status;
-
-    DOMElement* found = nullptr;
-    if (!findChild(element, "PROPERTIES", &found))
-        return VXL_GETIMAGE_PROPERTIESNOTFOUND;
-    m_pProperties = new CVxlPropertiesImpl(1, context(), m_allowOutput);
-    status = m_pProperties->read(found);
-    if (status != VXL_SUCCESS)
-        return status;
-
-    if (findChild(element, "WORKSPACES", &found)) {
-        status = vxlReadRequestWorkspaces(found, context(), m_pWorkspaces);
-        if (status != VXL_SUCCESS)
-            return status;
-    }
-
-    return vxlReadRequestLayers(element, context(), m_pLayers);
-}
-
-IVxlProperties* CVxlGetImage::getProperties() {
-    return vxlWithRef<IVxlProperties>(m_pProperties);
-}
-
-COruObjectList* CVxlGetImage::getLayers() {
-    m_pLayers->addRef();
-    return m_pLayers;
-}
-
-COruObjectList* CVxlGetImage::getWorkspaces() {
-    m_pWorkspaces->addRef();
-    return m_pWorkspaces;
+    return m_parts.read(element, context(), m_allowOutput, VXL_GETIMAGE_PROPERTIESNOTFOUND);
 }
 
 void CVxlGetImage::toString(COruUString& out, CFormatter* formatter) {
@@ -79,13 +41,6 @@ void CVxlGetImage::toString(COruUString& out, CFormatter* formatter) {
     if (m_returnScale.isSet())
         vxlAppendAttr(out, u"returnscale", m_returnScale, formatter, true);
     out.append(u">\r\n");
-    if (m_pProperties)
-        m_pProperties->toString(out, formatter);
-    if (!m_pWorkspaces->isEmpty()) {
-        out.append(u"<WORKSPACES>\r\n");
-        vxlWriteObjects(m_pWorkspaces, out, formatter);
-        out.append(u"</WORKSPACES>\r\n");
-    }
-    vxlWriteObjects(m_pLayers, out, formatter);
+    m_parts.toString(out, formatter);
     out.append(u"</GET_IMAGE>\r\n");
 }

@@ -2,10 +2,9 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "CVxlMapRequestParts.h"
 #include "IVxlGetImage.h"
 #include "TVxlDocument.h"
-
-class CVxlPropertiesImpl;
 
 // GET_IMAGE: PROPERTIES required (request form), WORKSPACES and LAYER
 // elements optional. `allowOutput` goes to the OUTPUT of the properties.
@@ -17,9 +16,9 @@ class CVxlGetImage : public TVxlDocument<IVxlGetImage, VXL_IID_GETIMAGE> {
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    IVxlProperties* getProperties() override;
-    COruObjectList* getLayers() override;
-    COruObjectList* getWorkspaces() override;
+    IVxlProperties* getProperties() override { return m_parts.getProperties(); }
+    COruObjectList* getLayers() override { return m_parts.getLayers(); }
+    COruObjectList* getWorkspaces() override { return m_parts.getWorkspaces(); }
     CVxlAttrImpl* getShow() override { return &m_show; }
     CVxlAttrImpl* getAutoResize() override { return &m_autoResize; }
     CVxlAttrImpl* getDataframe() override { return &m_dataframe; }
@@ -27,9 +26,7 @@ class CVxlGetImage : public TVxlDocument<IVxlGetImage, VXL_IID_GETIMAGE> {
     CVxlAttrImpl* getReturnScale() override { return &m_returnScale; }
 
   private:
-    CVxlPropertiesImpl* m_pProperties = nullptr;
-    COruObjectList* m_pWorkspaces;
-    COruObjectList* m_pLayers;
+    CVxlMapRequestParts m_parts;
     CVxlAttrImpl m_show;
     CVxlAttrImpl m_autoResize;
     CVxlAttrImpl m_dataframe;

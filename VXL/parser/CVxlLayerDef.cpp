@@ -9,18 +9,6 @@
 #include "VxlRendererFactory.h"
 #include "VxlStatus.h"
 
-namespace {
-bool isFeatureRenderer(xercesc::DOMElement* e) {
-    static const char16_t* const kNames[] = {u"SIMPLERENDERER",         u"GROUPRENDERER",
-                                             u"SCALEDEPENDENTRENDERER", u"VALUEMAPRENDERER",
-                                             u"SIMPLELABELRENDERER",    u"VALUEMAPLABELRENDERER"};
-    for (const char16_t* name : kNames)
-        if (vxlIsNamed(e, name))
-            return true;
-    return false;
-}
-} // namespace
-
 CVxlLayerDef::CVxlLayerDef(CContext* parent) : TVxlObject(parent) {
     initAttributes(m_name, m_type, m_id, m_visible);
 }
@@ -42,11 +30,8 @@ int CVxlLayerDef::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            if (!m_pQuery) {
-                m_pQuery = new CVxlQueryImpl(context());
-                status = m_pQuery->read(child);
-            }
-        } else if (isFeatureRenderer(child)) {
+            status = vxlReadFirst(m_pQuery, child, context());
+        } else if (vxlIsFeatureRenderer(child)) {
             if (!m_pRenderer) {
                 COruUString noPrefix;
                 status = createRenderer(child, m_pRenderer, noPrefix, context());

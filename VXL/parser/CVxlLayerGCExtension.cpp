@@ -5,6 +5,7 @@
 #include "CVxlGCField.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlLayerGCExtension::CVxlLayerGCExtension(CContext* parent)
@@ -34,11 +35,7 @@ int CVxlLayerGCExtension::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"GCFIELD"))
             continue;
-        CVxlGCField* field = new CVxlGCField(context());
-        int status = field->read(child);
-        if (status == VXL_SUCCESS)
-            m_pFields->add(field);
-        field->release();
+        int status = vxlReadInto(m_pFields, new CVxlGCField(context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -67,10 +64,6 @@ void CVxlLayerGCExtension::toString(COruUString& out, CFormatter* formatter) {
         appendEscaped(out, a.attr->toString(formatter));
     }
     out.append(u"\">\r\n");
-    for (COruPosition* pos = m_pFields->getHeadPosition(); pos;) {
-        IOruObject* o = m_pFields->getNext(pos);
-        static_cast<CVxlGCField*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlWriteObjects(m_pFields, out, formatter);
     out.append(u"</GCSTYLE>\r\n</EXTENSION>\r\n");
 }

@@ -30,31 +30,6 @@ bool textIs(const UChar* text, const char16_t* word) {
            icu::UnicodeString(text).caseCompare(icu::UnicodeString(word), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-bool isFeatureRenderer(xercesc::DOMElement* e) {
-    static const char16_t* const kNames[] = {u"SIMPLERENDERER",         u"GROUPRENDERER",
-                                             u"SCALEDEPENDENTRENDERER", u"VALUEMAPRENDERER",
-                                             u"SIMPLELABELRENDERER",    u"VALUEMAPLABELRENDERER"};
-    for (const char16_t* name : kNames)
-        if (vxlIsNamed(e, name))
-            return true;
-    return false;
-}
-
-// Makes T with the context and reads `element` into the (empty) slot.
-template <class T> int readChild(T*& slot, CContext* context, xercesc::DOMElement* element) {
-    slot = new T(context);
-    return slot->read(element);
-}
-
-// Reads an extension object of kind T and appends it on success.
-template <class T> int readInto(T* extension, COruObjectList* list, xercesc::DOMElement* element) {
-    int status = extension->read(element);
-    if (status == VXL_SUCCESS)
-        list->add(extension);
-    extension->release();
-    return status;
-}
-
 } // namespace
 
 CVxlLayerImpl::CVxlLayerImpl(CContext* parent) : CVxlLayerImpl(0, parent, 0) {}
@@ -155,19 +130,21 @@ bool CVxlLayerImpl::isDatasetPartitioned(CVxlDatasetImpl* dataset) {
 int CVxlLayerImpl::readExtension(xercesc::DOMElement* element, COruUString& prefix) {
     const UChar* type = vxlAttribute(element, u"type");
     if (textIs(type, u"geocode"))
-        return readInto(new CVxlLayerGCExtension(context()), m_pExtensions, element);
+        return vxlReadInto(m_pExtensions, new CVxlLayerGCExtension(context()), element);
     if (textIs(type, u"extract"))
-        return readInto(new CVxlLayerExtractExtension(prefix, context()), m_pExtensions, element);
+        return vxlReadInto(m_pExtensions, new CVxlLayerExtractExtension(prefix, context()),
+                           element);
     if (textIs(type, u"storedquery"))
-        return readInto(new CVxlLayerSQExtension(prefix, context()), m_pExtensions, element);
-    return readInto(new CVxlLayerUnknownExtension(context()), m_pExtensions, element);
+        return vxlReadInto(m_pExtensions, new CVxlLayerSQExtension(prefix, context()), element);
+    return vxlReadInto(m_pExtensions, new CVxlLayerUnknownExtension(context()), element);
 }
 
 int CVxlLayerImpl::readFeatureClass(xercesc::DOMElement* element) {
     xercesc::DOMElement* datasetElement = nullptr;
     if (!findChild(element, "DATASET", &datasetElement))
         return m_queryLayer ? VXL_SUCCESS : VXL_LAYER_DATASETSNOTFOUND;
-    int status = readChild(m_pDataset, context(), datasetElement);
+    m_pDataset = new CVxlDatasetImpl(context());
+    int status = m_pDataset->read(datasetElement);
     if (status != VXL_SUCCESS)
         return status;
     COruUString prefix;
@@ -177,15 +154,12 @@ int CVxlLayerImpl::readFeatureClass(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            if (!m_pQuery)
-                status = readChild(m_pQuery, context(), child);
+            status = vxlReadFirst(m_pQuery, child, context());
         } else if (vxlIsNamed(child, u"DENSIFY")) {
-            if (!m_pDensify)
-                status = readChild(m_pDensify, context(), child);
+            status = vxlReadFirst(m_pDensify, child, context());
         } else if (vxlIsNamed(child, u"COORDSYS")) {
-            if (!m_pCoordSys)
-                status = readChild(m_pCoordSys, context(), child);
-        } else if (isFeatureRenderer(child)) {
+            status = vxlReadFirst(m_pCoordSys, child, context());
+        } else if (vxlIsFeatureRenderer(child)) {
             if (!m_pRenderer)
                 status = createRenderer(child, m_pRenderer, prefix, context());
         } else if (vxlIsNamed(child, u"EXTENSION")) {
@@ -203,7 +177,7 @@ int CVxlLayerImpl::readAcetate(xercesc::DOMElement* element) {
         if (!vxlIsNamed(child, u"OBJECT"))
             continue;
         CVxlAcetateObject* object = new CVxlAcetateObject(context());
-        int status = readInto(object, m_pObjects, child);
+        int status = vxlReadInto(m_pObjects, object, child);
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -215,17 +189,13 @@ int CVxlLayerImpl::readImage(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"DATASET")) {
-            if (!m_pDataset)
-                status = readChild(m_pDataset, context(), child);
+            status = vxlReadFirst(m_pDataset, child, context());
         } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            if (!m_pQuery)
-                status = readChild(m_pQuery, context(), child);
+            status = vxlReadFirst(m_pQuery, child, context());
         } else if (vxlIsNamed(child, u"IMAGEPROPERTIES")) {
-            if (!m_pImageProperties)
-                status = readChild(m_pImageProperties, context(), child);
+            status = vxlReadFirst(m_pImageProperties, child, context());
         } else if (vxlIsNamed(child, u"COORDSYS")) {
-            if (!m_pCoordSys)
-                status = readChild(m_pCoordSys, context(), child);
+            status = vxlReadFirst(m_pCoordSys, child, context());
         } else if (vxlIsNamed(child, u"RASTER_RENDERER")) {
             if (!m_pRenderer) {
                 COruUString noPrefix;

@@ -26,11 +26,7 @@ int CVxlLayerList::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"LAYERDEF"))
             continue;
-        CVxlLayerDef* def = new CVxlLayerDef(context());
-        int status = def->read(child);
-        if (status == VXL_SUCCESS)
-            m_pLayerDefs->add(def);
-        def->release();
+        int status = vxlReadInto(m_pLayerDefs, new CVxlLayerDef(context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }

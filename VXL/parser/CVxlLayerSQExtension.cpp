@@ -7,6 +7,7 @@
 #include "CVxlStoredQuery.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlLayerSQExtension::CVxlLayerSQExtension(CContext* parent)
@@ -39,11 +40,7 @@ int CVxlLayerSQExtension::read(xercesc::DOMElement* element) {
         return VXL_SQUERYEXT_NOONESTOREDQUERYFOUND;
     for (XMLSize_t i = 0; i < count; ++i) {
         auto* child = static_cast<xercesc::DOMElement*>(found->item(i));
-        CVxlStoredQuery* query = new CVxlStoredQuery(m_prefix, context());
-        int status = query->read(child);
-        if (status == VXL_SUCCESS)
-            m_pQueries->add(query);
-        query->release();
+        int status = vxlReadInto(m_pQueries, new CVxlStoredQuery(m_prefix, context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -65,10 +62,6 @@ void CVxlLayerSQExtension::fixShapeField(COruUString& shapeField) {
 
 void CVxlLayerSQExtension::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<EXTENSION type=\"StoredQuery\">\r\n<STOREDQUERIES>\r\n");
-    for (COruPosition* pos = m_pQueries->getHeadPosition(); pos;) {
-        IOruObject* o = m_pQueries->getNext(pos);
-        static_cast<CVxlStoredQuery*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlWriteObjects(m_pQueries, out, formatter);
     out.append(u"</STOREDQUERIES>\r\n</EXTENSION>\r\n");
 }

@@ -7,6 +7,7 @@
 #include "CVxlLegendLayer.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 using namespace xercesc;
@@ -89,11 +90,7 @@ int CVxlLegend::read(DOMElement* element) {
     for (DOMElement* child = vxlFirstElement(layers); child; child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"LAYER"))
             continue;
-        CVxlLegendLayer* layer = new CVxlLegendLayer(context());
-        int status = layer->read(child);
-        if (status == VXL_SUCCESS)
-            m_pLayers->add(layer);
-        layer->release();
+        int status = vxlReadInto(m_pLayers, new CVxlLegendLayer(context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -1,7 +1,5 @@
 #include "CVxlMultipoint.h"
 
-#include <vector>
-
 #include "CFormatter.h"
 #include "COruMultiPointImpl.h"
 #include "COruPointCollectionImpl.h"
@@ -34,19 +32,8 @@ IOruGeometry* CVxlMultipoint::getGeometry() {
 }
 
 IOruGeometry* CVxlMultipoint::readMultiPoint(DOMElement* element) {
-    DOMElement* coords = nullptr;
-    CFormatter* formatter = getFormatter();
     VxlPoints points;
-    bool ok;
-    if (findChild(element, "COORDS", &coords)) {
-        ok = vxlReadCoords(coords, getCSeparator(), getTSeparator(), formatter, points);
-    } else {
-        std::vector<DOMElement*> pointElements;
-        vxlDescendants(element, u"POINT", pointElements);
-        ok = vxlReadPointElements(pointElements, formatter, points);
-    }
-    oruRelease(formatter);
-    if (!ok)
+    if (!vxlReadPartPoints(element, context(), points))
         return nullptr;
     unsigned long n = points.count;
     COruMultiPointImpl* multipoint = new COruMultiPointImpl(points.release(), n, 1);

@@ -6,6 +6,7 @@
 #include "CVxlOutputField.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlOutputFile::CVxlOutputFile(CContext* parent)
@@ -34,11 +35,7 @@ int CVxlOutputFile::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"OUTPUTFIELD"))
             continue;
-        CVxlOutputField* field = new CVxlOutputField(m_prefix, context());
-        int status = field->read(child);
-        if (status == VXL_SUCCESS)
-            m_pFields->add(field);
-        field->release();
+        int status = vxlReadInto(m_pFields, new CVxlOutputField(m_prefix, context()), child);
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -55,10 +52,6 @@ void CVxlOutputFile::toString(COruUString& out, CFormatter* formatter) {
     if (m_file.isSet())
         vxlAppendAttr(out, u"file", m_file, formatter, true);
     out.append(u">\r\n");
-    for (COruPosition* pos = m_pFields->getHeadPosition(); pos;) {
-        IOruObject* o = m_pFields->getNext(pos);
-        static_cast<CVxlOutputField*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlWriteObjects(m_pFields, out, formatter);
     out.append(u"</OUTPUTFILE>\r\n");
 }

@@ -38,19 +38,8 @@ IOruGeometry* CVxlPolyline::getGeometry() {
 // The points of a PATH: its first COORDS child (any case), else every POINT
 // below it (not inside another path below it).
 COruPathImpl* CVxlPolyline::readPath(DOMElement* element) {
-    DOMElement* coords = nullptr;
-    CFormatter* formatter = getFormatter();
     VxlPoints points;
-    bool ok;
-    if (findChild(element, "COORDS", &coords)) {
-        ok = vxlReadCoords(coords, getCSeparator(), getTSeparator(), formatter, points);
-    } else {
-        std::vector<DOMElement*> pointElements;
-        vxlDescendants(element, u"POINT", pointElements, u"PATH");
-        ok = vxlReadPointElements(pointElements, formatter, points);
-    }
-    oruRelease(formatter);
-    if (!ok)
+    if (!vxlReadPartPoints(element, context(), points, u"PATH"))
         return nullptr;
     unsigned long n = points.count;
     COruPathImpl* path = new COruPathImpl(points.release(), n, 1);

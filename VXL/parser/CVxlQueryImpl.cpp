@@ -11,19 +11,31 @@
 #include "CVxlSpatialFilterImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 namespace {
-template <class T> T* withRef(T* object) {
-    if (object)
-        object->addRef();
-    return object;
-}
-
 // Field names that must not be qualified: already qualified ones and the
 // special names (#ALL#, #SHAPE#, #ID# ...).
 bool isQualifiedOrSpecial(const COruUString& name) {
     return name.indexOf(u'.') >= 0 || name.startsWith(u"#");
+}
+
+// The blank-separated names of `fields` (runs of blanks count as one), each
+// appended by `rewrite(text, name)`, joined with single blanks.
+template <class Rewrite> COruUString rewriteFieldList(const COruUString& fields, Rewrite rewrite) {
+    COruUStringArray pieces;
+    fields.parse(u' ', pieces);
+    COruUString text;
+    for (int i = 0; i < pieces.getCount(); ++i) {
+        const COruUString& piece = pieces[i];
+        if (piece.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text.append(u' ');
+        rewrite(text, piece);
+    }
+    return text;
 }
 } // namespace
 
@@ -47,19 +59,12 @@ CVxlQueryImpl::~CVxlQueryImpl() {
 }
 
 void CVxlQueryImpl::prefixSubFields() {
-    COruUStringArray pieces;
-    m_subFields.getString().parse(u' ', pieces);
-    COruUString text;
-    for (int i = 0; i < pieces.getCount(); ++i) {
-        const COruUString& piece = pieces[i];
-        if (piece.isEmpty())
-            continue;
-        if (!text.isEmpty())
-            text.append(u' ');
-        if (!isQualifiedOrSpecial(piece))
-            text.append(m_prefix).append(u'.');
-        text.append(piece);
-    }
+    auto qualify = [this](COruUString& out, const COruUString& name) {
+        if (!isQualifiedOrSpecial(name))
+            out.append(m_prefix).append(u'.');
+        out.append(name);
+    };
+    COruUString text = rewriteFieldList(m_subFields.getString(), qualify);
     m_subFields.set(text);
 }
 
@@ -86,22 +91,12 @@ int CVxlQueryImpl::read(xercesc::DOMElement* element) {
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
-        if (vxlIsNamed(child, u"BUFFER")) {
-            if (m_pBuffer)
-                continue;
-            m_pBuffer = new CVxlBufferImpl(context());
-            status = m_pBuffer->read(child);
-        } else if (vxlIsNamed(child, u"FEATURECOORDSYS")) {
-            if (m_pFeatureCoordSys)
-                continue;
-            m_pFeatureCoordSys = new CVxlCoordSysImpl(context());
-            status = m_pFeatureCoordSys->read(child);
-        } else if (vxlIsNamed(child, u"DENSIFY")) {
-            if (m_pDensify)
-                continue;
-            m_pDensify = new CVxlDensify(context());
-            status = m_pDensify->read(child);
-        }
+        if (vxlIsNamed(child, u"BUFFER"))
+            status = vxlReadFirst(m_pBuffer, child, context());
+        else if (vxlIsNamed(child, u"FEATURECOORDSYS"))
+            status = vxlReadFirst(m_pFeatureCoordSys, child, context());
+        else if (vxlIsNamed(child, u"DENSIFY"))
+            status = vxlReadFirst(m_pDensify, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -116,18 +111,11 @@ int CVxlQueryImpl::readSpatialQuery(xercesc::DOMElement* element) {
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         if (vxlIsNamed(child, u"FILTERCOORDSYS")) {
-            if (m_pFilterCoordSys)
-                continue;
-            m_pFilterCoordSys = new CVxlCoordSysImpl(context());
-            int status = m_pFilterCoordSys->read(child);
+            int status = vxlReadFirst(m_pFilterCoordSys, child, context());
             if (status != VXL_SUCCESS)
                 return status;
         } else if (vxlIsNamed(child, u"SPATIALFILTER")) {
-            CVxlSpatialFilterImpl* filter = new CVxlSpatialFilterImpl(context());
-            int status = filter->read(child);
-            if (status == VXL_SUCCESS)
-                m_pFilters->add(filter);
-            filter->release();
+            int status = vxlReadInto(m_pFilters, new CVxlSpatialFilterImpl(context()), child);
             if (status != VXL_SUCCESS)
                 return status;
         }
@@ -138,37 +126,30 @@ int CVxlQueryImpl::readSpatialQuery(xercesc::DOMElement* element) {
 void CVxlQueryImpl::fixShapeField(COruUString& shapeField) {
     if (!m_subFields.isSet())
         return;
-    COruUStringArray pieces;
-    m_subFields.getString().parse(u' ', pieces);
-    COruUString text;
-    for (int i = 0; i < pieces.getCount(); ++i) {
-        const COruUString& piece = pieces[i];
-        if (piece.isEmpty())
-            continue;
-        if (!text.isEmpty())
-            text.append(u' ');
-        if (piece.caseCompare(shapeField, U_FOLD_CASE_DEFAULT) == 0)
-            text.append(u"#SHAPE#");
+    auto markShape = [&shapeField](COruUString& out, const COruUString& name) {
+        if (name.caseCompare(shapeField, U_FOLD_CASE_DEFAULT) == 0)
+            out.append(u"#SHAPE#");
         else
-            text.append(piece);
-    }
+            out.append(name);
+    };
+    COruUString text = rewriteFieldList(m_subFields.getString(), markShape);
     m_subFields.set(text);
 }
 
 IVxlBuffer* CVxlQueryImpl::getBuffer() {
-    return withRef(m_pBuffer);
+    return vxlWithRef(m_pBuffer);
 }
 IVxlCoordSys* CVxlQueryImpl::getFeatureCoordSys() {
-    return withRef(m_pFeatureCoordSys);
+    return vxlWithRef(m_pFeatureCoordSys);
 }
 IVxlDensify* CVxlQueryImpl::getDensify() {
-    return withRef(m_pDensify);
+    return vxlWithRef(m_pDensify);
 }
 IVxlCoordSys* CVxlQueryImpl::getFilterCoordSys() {
-    return withRef(m_pFilterCoordSys);
+    return vxlWithRef(m_pFilterCoordSys);
 }
 COruObjectList* CVxlQueryImpl::getFilters() {
-    return withRef(m_pFilters);
+    return vxlWithRef(m_pFilters);
 }
 
 void CVxlQueryImpl::toString(COruUString& out, CFormatter* formatter) {

@@ -6,29 +6,8 @@
 #include "CVxlRasterRange.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
-
-namespace {
-
-template <class T>
-int readInto(xercesc::DOMElement* child, CContext* context, COruObjectList* list) {
-    T* entry = new T(context);
-    int status = entry->read(child);
-    if (status == VXL_SUCCESS)
-        list->add(entry);
-    entry->release();
-    return status;
-}
-
-void writeList(COruUString& out, CFormatter* formatter, COruObjectList* list) {
-    for (COruPosition* pos = list->getHeadPosition(); pos;) {
-        IOruObject* o = list->getNext(pos);
-        static_cast<IVxlObject*>(o)->toString(out, formatter);
-        o->release();
-    }
-}
-
-} // namespace
 
 CVxlRasterRenderer::CVxlRasterRenderer(CContext* parent)
     : TVxlRenderer(parent), m_pExacts(new COruObjectList()), m_pRanges(new COruObjectList()) {}
@@ -45,9 +24,9 @@ int CVxlRasterRenderer::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"RASTER_EXACT")) {
-            status = readInto<CVxlRasterExact>(child, context(), m_pExacts);
+            status = vxlReadInto(m_pExacts, new CVxlRasterExact(context()), child);
         } else if (vxlIsNamed(child, u"RASTER_RANGE")) {
-            status = readInto<CVxlRasterRange>(child, context(), m_pRanges);
+            status = vxlReadInto(m_pRanges, new CVxlRasterRange(context()), child);
         } else if (vxlIsNamed(child, u"RASTER_OTHER") && !m_pOther) {
             CVxlRasterOther* other = new CVxlRasterOther(context());
             m_pOther = other;
@@ -61,8 +40,8 @@ int CVxlRasterRenderer::read(xercesc::DOMElement* element) {
 
 void CVxlRasterRenderer::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_RENDERER>\r\n");
-    writeList(out, formatter, m_pExacts);
-    writeList(out, formatter, m_pRanges);
+    vxlWriteObjects(m_pExacts, out, formatter);
+    vxlWriteObjects(m_pRanges, out, formatter);
     if (m_pOther)
         m_pOther->toString(out, formatter);
     out.append(u"</RASTER_RENDERER>\r\n");

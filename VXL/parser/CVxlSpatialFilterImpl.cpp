@@ -9,6 +9,7 @@
 #include "CVxlPolyline.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlSpatialFilterImpl::CVxlSpatialFilterImpl(CContext* parent) : TVxlObject(parent) {
@@ -32,15 +33,9 @@ int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"BUFFER")) {
-            if (m_pBuffer)
-                continue;
-            m_pBuffer = new CVxlBufferImpl(context());
-            status = m_pBuffer->read(child);
+            status = vxlReadFirst(m_pBuffer, child, context());
         } else if (vxlIsNamed(child, u"FILTERCOORDSYS")) {
-            if (m_pFilterCoordSys)
-                continue;
-            m_pFilterCoordSys = new CVxlCoordSysImpl(context());
-            status = m_pFilterCoordSys->read(child);
+            status = vxlReadFirst(m_pFilterCoordSys, child, context());
         } else if (vxlIsNamed(child, u"POLYGON") || vxlIsNamed(child, u"POLYLINE") ||
                    vxlIsNamed(child, u"MULTIPOINT") || vxlIsNamed(child, u"ENVELOPE")) {
             if (m_pGeometry)
@@ -62,9 +57,7 @@ int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
 }
 
 IVxlBuffer* CVxlSpatialFilterImpl::getBuffer() {
-    if (m_pBuffer)
-        m_pBuffer->addRef();
-    return m_pBuffer;
+    return vxlWithRef(m_pBuffer);
 }
 
 IOruGeometry* CVxlSpatialFilterImpl::getGeometry() {
@@ -72,9 +65,7 @@ IOruGeometry* CVxlSpatialFilterImpl::getGeometry() {
 }
 
 IVxlCoordSys* CVxlSpatialFilterImpl::getFilterCoordSys() {
-    if (m_pFilterCoordSys)
-        m_pFilterCoordSys->addRef();
-    return m_pFilterCoordSys;
+    return vxlWithRef(m_pFilterCoordSys);
 }
 
 void CVxlSpatialFilterImpl::toString(COruUString& out, CFormatter* formatter) {

@@ -6,6 +6,7 @@
 #include "CVxlSQVar.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlStoredQuery::CVxlStoredQuery(CContext* parent)
@@ -29,16 +30,9 @@ int CVxlStoredQuery::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"QUERY")) {
-            if (m_pQuery)
-                continue; // only the first query counts
-            m_pQuery = new CVxlQueryImpl(m_prefix, context());
-            status = m_pQuery->read(child);
+            status = vxlReadFirst(m_pQuery, child, m_prefix, context());
         } else if (vxlIsNamed(child, u"SQVAR")) {
-            CVxlSQVar* var = new CVxlSQVar(m_prefix, context());
-            status = var->read(child);
-            if (status == VXL_SUCCESS)
-                m_pVars->add(var);
-            var->release();
+            status = vxlReadInto(m_pVars, new CVxlSQVar(m_prefix, context()), child);
         }
         if (status != VXL_SUCCESS)
             return status;
@@ -74,10 +68,6 @@ void CVxlStoredQuery::toString(COruUString& out, CFormatter* formatter) {
     out.append(u">\r\n");
     if (m_pQuery)
         m_pQuery->toString(out, formatter);
-    for (COruPosition* pos = m_pVars->getHeadPosition(); pos;) {
-        IOruObject* o = m_pVars->getNext(pos);
-        static_cast<CVxlSQVar*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlWriteObjects(m_pVars, out, formatter);
     out.append(u"</STOREDQUERY>\r\n");
 }

@@ -1,5 +1,6 @@
 #include "VxlPointList.h"
 
+#include "CContext.h"
 #include "CFormatter.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
@@ -106,6 +107,23 @@ bool vxlReadPointElements(const std::vector<DOMElement*>& elements, CFormatter* 
     out.points = points;
     out.count = static_cast<unsigned long>(elements.size());
     return true;
+}
+
+bool vxlReadPartPoints(DOMElement* element, CContext* context, VxlPoints& out,
+                       const char16_t* skipName) {
+    DOMElement* coords = nullptr;
+    CFormatter* formatter = context->getFormatter();
+    bool ok;
+    if (findChild(element, "COORDS", &coords)) {
+        ok = vxlReadCoords(coords, context->getCSeparator(), context->getTSeparator(), formatter,
+                           out);
+    } else {
+        std::vector<DOMElement*> pointElements;
+        vxlDescendants(element, u"POINT", pointElements, skipName);
+        ok = vxlReadPointElements(pointElements, formatter, out);
+    }
+    oruRelease(formatter);
+    return ok;
 }
 
 void vxlWritePoints(COruUString& out, const COruPt* points, long count, CFormatter* formatter) {

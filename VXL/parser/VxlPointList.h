@@ -49,5 +49,12 @@ bool vxlReadCoords(xercesc::DOMElement* coords, UChar cs, UChar ts, CFormatter* 
 bool vxlReadPointElements(const std::vector<xercesc::DOMElement*>& points, CFormatter* formatter,
                           VxlPoints& out);
 
+// The points of a MULTIPOINT or PATH: its first COORDS child (any case),
+// read with the separators and formatter of `context`, else every POINT
+// below it (named exactly so), not entering elements named `skipName` (any
+// case). False as the two readers above answer.
+bool vxlReadPartPoints(xercesc::DOMElement* element, CContext* context, VxlPoints& out,
+                       const char16_t* skipName = nullptr);
+
 // Appends `<POINT x="..." y="..." />\r\n` for each point.
 void vxlWritePoints(COruUString& out, const COruPt* points, long count, CFormatter* formatter);

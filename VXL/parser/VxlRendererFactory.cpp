@@ -79,3 +79,10 @@ extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, 
     printMsg(ORU_LEVEL_WARNING, "kellvxlprsr", "VXL_RENDERER_UNKNOWN", &tag);
     return VXL_RENDERER_UNKNOWN;
 }
+
+bool vxlIsFeatureRenderer(xercesc::DOMElement* element) {
+    for (const auto& row : kRenderers)
+        if (row.kind != RASTER && vxlIsNamed(element, row.name))
+            return true;
+    return false;
+}

@@ -21,3 +21,7 @@ int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, COruUString
                    CContext* context);
 
 } // extern "C"
+
+// True when `element` is named (any case) as one of the feature renderers:
+// every renderer createRenderer makes except RASTER_RENDERER.
+bool vxlIsFeatureRenderer(xercesc::DOMElement* element);

@@ -12,6 +12,7 @@
 #include "CVxlLayerImpl.h"
 #include "CVxlWorkspaceImpl.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 int createVxlGetImage(CContext* context, int allowOutput, xercesc::DOMElement* element,
@@ -92,11 +93,7 @@ int vxlReadRequestWorkspaces(xercesc::DOMElement* workspaces, CContext* context,
                              COruObjectList* list) {
     for (xercesc::DOMElement* child = vxlFirstElement(workspaces); child;
          child = vxlNextElement(child)) {
-        CVxlWorkspaceImpl* workspace = new CVxlWorkspaceImpl(context);
-        int status = workspace->read(child);
-        if (status == VXL_SUCCESS)
-            list->add(workspace);
-        workspace->release();
+        int status = vxlReadInto(list, new CVxlWorkspaceImpl(context), child);
         if (status != VXL_SUCCESS)
             return status;
     }

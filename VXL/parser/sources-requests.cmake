@@ -3,6 +3,7 @@
 # CHANGESERVICE, with their creator functions.
 list(APPEND KELLVXLPRSR_SOURCES
   VxlRequestCreators.cpp
+  CVxlMapRequestParts.cpp
   CVxlGetImage.cpp
   CVxlGetFeatures.cpp
   CVxlConfig.cpp

@@ -24,47 +24,13 @@
 
 namespace {
 
-// One table per class: element text, status, text written back (null: not
-// compared). `version` picks the separators.
-struct AcetateCase {
-    const char16_t* version;
-    const char* xml;
-    int status;
-    const char* written;
-};
-
-template <class T> void runCases(const AcetateCase* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const AcetateCase& k = cases[i];
-        SCOPED_TRACE(k.xml);
-        VxlTestContext c(k.version);
-        std::string text;
-        T* object = nullptr;
-        EXPECT_EQ(vxlReadWrite<T>(c.ctx, k.xml, text, &object), k.status);
-        if (k.written) {
-            EXPECT_EQ(text, k.written);
-        }
-        if (k.status == VXL_SUCCESS) {
-            // What was written reads back to the same text (the forms that
-            // are read from their OBJECT write no wrapper of their own).
-            const bool inObject = std::string(k.xml).rfind("<OBJECT", 0) == 0;
-            std::string again;
-            EXPECT_EQ(
-                vxlReadWrite<T>(c.ctx, inObject ? "<OBJECT>" + text + "</OBJECT>" : text, again),
-                VXL_SUCCESS);
-            EXPECT_EQ(again, text);
-        }
-        object->release();
-    }
-}
-
 const char16_t* const V10 = u"1.0";
 const char16_t* const V11 = u"1.1";
 
 const char kMarker[] = "<SIMPLEMARKERSYMBOL type=\"circle\" />\r\n";
 const char kLineSym[] = "<SIMPLELINESYMBOL width=\"2\" />\r\n";
 
-const AcetateCase kPoints[] = {
+const VxlVersionedCase kPoints[] = {
     {V10, "<POINT coords='1.5,2'><SIMPLEMARKERSYMBOL type='circle'/></POINT>", VXL_SUCCESS,
      "<POINT coords=\"1.5,2\">\r\n<SIMPLEMARKERSYMBOL type=\"circle\" />\r\n</POINT>\r\n"},
     // coord when coords is absent or empty; lower-case tag, written upper case.
@@ -97,10 +63,10 @@ const AcetateCase kPoints[] = {
 };
 
 TEST(CVxlAcetatePoint, RoundTrips) {
-    runCases<CVxlAcetatePoint>(kPoints, std::size(kPoints));
+    vxlCheckRoundTrips<CVxlAcetatePoint>(kPoints, std::size(kPoints));
 }
 
-const AcetateCase kLines[] = {
+const VxlVersionedCase kLines[] = {
     {V11, "<LINE coords='1 2;3 4'><SIMPLELINESYMBOL width='2'/></LINE>", VXL_SUCCESS,
      "<LINE coords=\"1 2;3 4\" >\r\n<SIMPLELINESYMBOL width=\"2\" />\r\n</LINE>\r\n"},
     // Split at either separator; empty pieces dropped.
@@ -132,10 +98,10 @@ const AcetateCase kLines[] = {
 };
 
 TEST(CVxlAcetateLine, RoundTrips) {
-    runCases<CVxlAcetateLine>(kLines, std::size(kLines));
+    vxlCheckRoundTrips<CVxlAcetateLine>(kLines, std::size(kLines));
 }
 
-const AcetateCase kPolygons[] = {
+const VxlVersionedCase kPolygons[] = {
     // Counter-clockwise points keep their order.
     {V11, "<POLYGON coords='0 0;1 0;1 1'><SIMPLEPOLYGONSYMBOL/></POLYGON>", VXL_SUCCESS,
      "<POLYGON coords=\"0 0;1 0;1 1;0 0\" >\r\n<SIMPLEPOLYGONSYMBOL />\r\n</POLYGON>\r\n"},
@@ -162,10 +128,10 @@ const AcetateCase kPolygons[] = {
 };
 
 TEST(CVxlAcetatePolygon, RoundTrips) {
-    runCases<CVxlAcetatePolygon>(kPolygons, std::size(kPolygons));
+    vxlCheckRoundTrips<CVxlAcetatePolygon>(kPolygons, std::size(kPolygons));
 }
 
-const AcetateCase kTexts[] = {
+const VxlVersionedCase kTexts[] = {
     {V10, "<TEXT coords='1,2' label='Hello'><TEXTMARKERSYMBOL fontsize='10'/></TEXT>", VXL_SUCCESS,
      "<TEXT coords=\"1,2\" label=\"Hello\">\r\n<TEXTMARKERSYMBOL fontsize=\"10\" "
      "/>\r\n</TEXT>\r\n"},
@@ -183,12 +149,12 @@ const AcetateCase kTexts[] = {
 };
 
 TEST(CVxlAcetateText, RoundTrips) {
-    runCases<CVxlAcetateText>(kTexts, std::size(kTexts));
+    vxlCheckRoundTrips<CVxlAcetateText>(kTexts, std::size(kTexts));
 }
 
 // The virtual forms are given the OBJECT element and write the symbol and
 // the geometry element side by side.
-const AcetateCase kVirtualPoints[] = {
+const VxlVersionedCase kVirtualPoints[] = {
     {V11,
      "<OBJECT units='pixel'><MULTIPOINT><COORDS>1 2;3 4</COORDS></MULTIPOINT>"
      "<SIMPLEMARKERSYMBOL type='circle'/></OBJECT>",
@@ -208,10 +174,10 @@ const AcetateCase kVirtualPoints[] = {
 };
 
 TEST(CVxlAcetatePoint2, RoundTrips) {
-    runCases<CVxlAcetatePoint2>(kVirtualPoints, std::size(kVirtualPoints));
+    vxlCheckRoundTrips<CVxlAcetatePoint2>(kVirtualPoints, std::size(kVirtualPoints));
 }
 
-const AcetateCase kVirtualLines[] = {
+const VxlVersionedCase kVirtualLines[] = {
     {V11,
      "<OBJECT><POLYLINE><PATH><COORDS>1 2;3 4</COORDS></PATH></POLYLINE>"
      "<HASHLINESYMBOL/></OBJECT>",
@@ -222,10 +188,10 @@ const AcetateCase kVirtualLines[] = {
 };
 
 TEST(CVxlAcetateLine2, RoundTrips) {
-    runCases<CVxlAcetateLine2>(kVirtualLines, std::size(kVirtualLines));
+    vxlCheckRoundTrips<CVxlAcetateLine2>(kVirtualLines, std::size(kVirtualLines));
 }
 
-const AcetateCase kVirtualPolygons[] = {
+const VxlVersionedCase kVirtualPolygons[] = {
     {V10,
      "<OBJECT><POLYGON><RING><POINT x='0' y='0'/><POINT x='0' y='1'/><POINT x='1' y='1'/>"
      "</RING></POLYGON><SIMPLEPOLYGONSYMBOL boundary='true'/></OBJECT>",
@@ -245,7 +211,7 @@ const AcetateCase kVirtualPolygons[] = {
 };
 
 TEST(CVxlAcetatePolygon2, RoundTrips) {
-    runCases<CVxlAcetatePolygon2>(kVirtualPolygons, std::size(kVirtualPolygons));
+    vxlCheckRoundTrips<CVxlAcetatePolygon2>(kVirtualPolygons, std::size(kVirtualPolygons));
 }
 
 // ---- getters and interface chains ----

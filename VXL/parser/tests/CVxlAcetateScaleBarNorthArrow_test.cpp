@@ -12,32 +12,7 @@
 
 namespace {
 
-struct DecorationCase {
-    const char16_t* version;
-    const char* xml;
-    int status;
-    const char* written; // null: not compared
-};
-
-template <class T> void runCases(const DecorationCase* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const DecorationCase& k = cases[i];
-        SCOPED_TRACE(k.xml);
-        VxlTestContext c(k.version);
-        std::string text;
-        EXPECT_EQ(vxlReadWrite<T>(c.ctx, k.xml, text), k.status);
-        if (k.written) {
-            EXPECT_EQ(text, k.written);
-        }
-        if (k.status == VXL_SUCCESS) {
-            std::string again;
-            EXPECT_EQ(vxlReadWrite<T>(c.ctx, text, again), VXL_SUCCESS);
-            EXPECT_EQ(again, text);
-        }
-    }
-}
-
-const DecorationCase kScaleBars[] = {
+const VxlVersionedCase kScaleBars[] = {
     {u"1.0", "<SCALEBAR coords='10,20'/>", VXL_SUCCESS, "<SCALEBAR coords=\"10,20\" />\r\n"},
     {u"1.0", "<scalebar coord='10,20'/>", VXL_SUCCESS, "<SCALEBAR coords=\"10,20\" />\r\n"},
     {u"1.1", "<SCALEBAR coords='10 20'/>", VXL_SUCCESS, "<SCALEBAR coords=\"10 20\" />\r\n"},
@@ -63,10 +38,10 @@ const DecorationCase kScaleBars[] = {
 };
 
 TEST(CVxlAcetateScaleBar, RoundTrips) {
-    runCases<CVxlAcetateScaleBar>(kScaleBars, std::size(kScaleBars));
+    vxlCheckRoundTrips<CVxlAcetateScaleBar>(kScaleBars, std::size(kScaleBars));
 }
 
-const DecorationCase kNorthArrows[] = {
+const VxlVersionedCase kNorthArrows[] = {
     // type always before coords.
     {u"1.0", "<NORTHARROW coords='3,4' type='2'/>", VXL_SUCCESS,
      "<NORTHARROW type=\"2\" coords=\"3,4\" />\r\n"},
@@ -86,7 +61,7 @@ const DecorationCase kNorthArrows[] = {
 };
 
 TEST(CVxlAcetateNorthArrow, RoundTrips) {
-    runCases<CVxlAcetateNorthArrow>(kNorthArrows, std::size(kNorthArrows));
+    vxlCheckRoundTrips<CVxlAcetateNorthArrow>(kNorthArrows, std::size(kNorthArrows));
 }
 
 TEST(CVxlAcetateScaleBar, GettersAndInterfaceChain) {

@@ -14,19 +14,8 @@
 
 namespace {
 
-template <class T> void runCases(const std::vector<VxlCase>& cases) {
-    VxlTestContext c;
-    for (const VxlCase& k : cases) {
-        std::string written;
-        EXPECT_EQ(vxlReadWrite<T>(c.ctx, k.xml, written), k.status) << k.xml;
-        if (k.written) {
-            EXPECT_EQ(written, k.written) << k.xml;
-        }
-    }
-}
-
 TEST(CVxlDrawSeparateLayer, Cases) {
-    runCases<CVxlDrawSeparateLayer>({
+    vxlCheckCases<CVxlDrawSeparateLayer>({
         {"<SEPARATELAYER id='3' width='200' height='100.50'/>", VXL_SUCCESS,
          "<SEPARATELAYER id=\"3\" width=\"200\" height=\"100.5\" />\r\n"},
         {"<separatelayer height='1' width='2' id='a&amp;b'/>", VXL_SUCCESS,
@@ -41,7 +30,7 @@ TEST(CVxlDrawSeparateLayer, Cases) {
 }
 
 TEST(CVxlDraw, Cases) {
-    runCases<CVxlDraw>({
+    vxlCheckCases<CVxlDraw>({
         {"<DRAW map='true'/>", VXL_SUCCESS, "<DRAW map=\"true\" />\r\n"},
         {"<draw map='FALSE'><X/></draw>", VXL_SUCCESS, "<DRAW map=\"FALSE\" />\r\n"},
         {"<DRAW/>", VXL_DRAW_MAPNOTFOUND, nullptr},
@@ -96,7 +85,7 @@ TEST(CVxlDraw, ListOnlyWithSeparateLayers) {
 #define ENV_OUT(n) "<ENVELOPE minx=\"" n "\" miny=\"0\" maxx=\"9\" maxy=\"9\" />\r\n"
 
 TEST(CVxlDataframe, Cases) {
-    runCases<CVxlDataframe>({
+    vxlCheckCases<CVxlDataframe>({
         {"<DATAFRAME/>", VXL_SUCCESS, "<DATAFRAME>\r\n</DATAFRAME>\r\n"},
         // Written envelope, coordinate systems, scale, layer list; the last of a name wins.
         {"<dataframe id='main'><LAYERLIST><LAYERDEF id='1'/></LAYERLIST><FILTERCOORDSYS id='2'/>"

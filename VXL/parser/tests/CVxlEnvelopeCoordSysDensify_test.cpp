@@ -10,17 +10,6 @@
 
 namespace {
 
-template <class T> void runCases(const VxlCase* cases, size_t n) {
-    VxlTestContext c;
-    for (size_t i = 0; i < n; ++i) {
-        std::string written;
-        EXPECT_EQ(vxlReadWrite<T>(c.ctx, cases[i].xml, written), cases[i].status) << cases[i].xml;
-        if (cases[i].written) {
-            EXPECT_EQ(written, cases[i].written) << cases[i].xml;
-        }
-    }
-}
-
 const VxlCase kEnvelope[] = {
     {"<ENVELOPE minx='1.50' miny='2' maxx='3' maxy='4' name='Initial_Extent' reaspect='TRUE'/>",
      VXL_SUCCESS,
@@ -56,13 +45,13 @@ const VxlCase kDensify[] = {
 };
 
 TEST(CVxlEnvelopeImpl, Cases) {
-    runCases<CVxlEnvelopeImpl>(kEnvelope, std::size(kEnvelope));
+    vxlCheckCases<CVxlEnvelopeImpl>(kEnvelope, std::size(kEnvelope));
 }
 TEST(CVxlCoordSysImpl, Cases) {
-    runCases<CVxlCoordSysImpl>(kCoordSys, std::size(kCoordSys));
+    vxlCheckCases<CVxlCoordSysImpl>(kCoordSys, std::size(kCoordSys));
 }
 TEST(CVxlDensify, Cases) {
-    runCases<CVxlDensify>(kDensify, std::size(kDensify));
+    vxlCheckCases<CVxlDensify>(kDensify, std::size(kDensify));
 }
 
 TEST(CVxlEnvelopeImpl, EnvelopeAndGeometry) {

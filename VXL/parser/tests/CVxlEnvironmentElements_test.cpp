@@ -9,18 +9,6 @@
 
 namespace {
 
-template <class T> void runCases(const VxlCase* cases, size_t n, const char16_t* version = u"1.0") {
-    VxlTestContext c(version);
-    for (size_t i = 0; i < n; ++i) {
-        std::string written;
-        int status = vxlReadWrite<T>(c.ctx, cases[i].xml, written);
-        EXPECT_EQ(status, cases[i].status) << cases[i].xml;
-        if (cases[i].written) {
-            EXPECT_EQ(written, cases[i].written) << cases[i].xml;
-        }
-    }
-}
-
 const VxlCase kLocale[] = {
     {"<LOCALE language='en' country='US' variant='x'/>", VXL_SUCCESS,
      "<LOCALE language=\"en\" country=\"US\" variant=\"x\" />\r\n"},
@@ -56,16 +44,16 @@ const VxlCase kScale[] = {
 };
 
 TEST(CVxlLocale, Cases) {
-    runCases<CVxlLocale>(kLocale, std::size(kLocale));
+    vxlCheckCases<CVxlLocale>(kLocale, std::size(kLocale));
 }
 TEST(CVxlSeparators, Cases) {
-    runCases<CVxlSeparators>(kSeparators, std::size(kSeparators));
+    vxlCheckCases<CVxlSeparators>(kSeparators, std::size(kSeparators));
 }
 TEST(CVxlScreen, Cases) {
-    runCases<CVxlScreen>(kScreen, std::size(kScreen));
+    vxlCheckCases<CVxlScreen>(kScreen, std::size(kScreen));
 }
 TEST(CVxlScale, Cases) {
-    runCases<CVxlScale>(kScale, std::size(kScale));
+    vxlCheckCases<CVxlScale>(kScale, std::size(kScale));
 }
 
 TEST(CVxlScreen, ReadKeepsIntegerCreateGivesDouble) {

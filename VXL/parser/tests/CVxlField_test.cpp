@@ -6,14 +6,7 @@
 
 namespace {
 
-struct FieldCase {
-    const char* xml;
-    const char16_t* prefix;
-    int status;
-    const char* written; // null: not compared
-};
-
-const FieldCase kFields[] = {
+const VxlPrefixedCase kFields[] = {
     {"<FIELD name='NAME' type='12' size='40'/>", u"", VXL_SUCCESS,
      "<FIELD name=\"NAME\" type=\"12\" size=\"40\" />\r\n"},
     {"<field size='4' precision='2' type='8' name='AREA'/>", u"PARCELS", VXL_SUCCESS,
@@ -34,19 +27,7 @@ const FieldCase kFields[] = {
 };
 
 TEST(CVxlField, Cases) {
-    VxlTestContext c;
-    for (const FieldCase& row : kFields) {
-        VxlTestDom dom(row.xml);
-        COruUString prefix(row.prefix);
-        CVxlField* f = new CVxlField(prefix, c.ctx);
-        EXPECT_EQ(f->read(dom.root()), row.status) << row.xml;
-        if (row.written) {
-            COruUString out;
-            f->toString(out, nullptr);
-            EXPECT_EQ(vxlUtf8(out), row.written) << row.xml;
-        }
-        f->release();
-    }
+    vxlCheckPrefixedCases<CVxlField>(kFields, std::size(kFields));
 }
 
 TEST(CVxlField, FixShapeField) {

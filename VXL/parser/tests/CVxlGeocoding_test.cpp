@@ -10,17 +10,6 @@
 
 namespace {
 
-template <class T> void runCases(const VxlCase* rows, size_t n) {
-    VxlTestContext c;
-    for (size_t i = 0; i < n; ++i) {
-        std::string written;
-        EXPECT_EQ(vxlReadWrite<T>(c.ctx, rows[i].xml, written), rows[i].status) << rows[i].xml;
-        if (rows[i].written) {
-            EXPECT_EQ(written, rows[i].written) << rows[i].xml;
-        }
-    }
-}
-
 const VxlCase kAddress[] = {
     {"<ADDRESS><GCTAG id='Street' value='1 Main St'/><GCTAG id='Zone' value='12345'/></ADDRESS>",
      VXL_SUCCESS,
@@ -74,13 +63,13 @@ const VxlCase kExtension[] = {
 };
 
 TEST(CVxlAddress, Cases) {
-    runCases<CVxlAddress>(kAddress, std::size(kAddress));
+    vxlCheckCases<CVxlAddress>(kAddress, std::size(kAddress));
 }
 TEST(CVxlGCField, Cases) {
-    runCases<CVxlGCField>(kGCField, std::size(kGCField));
+    vxlCheckCases<CVxlGCField>(kGCField, std::size(kGCField));
 }
 TEST(CVxlLayerGCExtension, Cases) {
-    runCases<CVxlLayerGCExtension>(kExtension, std::size(kExtension));
+    vxlCheckCases<CVxlLayerGCExtension>(kExtension, std::size(kExtension));
 }
 
 TEST(CVxlLayerGCExtension, Values) {

@@ -11,17 +11,6 @@
 
 namespace {
 
-template <class T> void runCases(const VxlCase* cases, size_t n) {
-    VxlTestContext c;
-    for (size_t i = 0; i < n; ++i) {
-        std::string written;
-        EXPECT_EQ(vxlReadWrite<T>(c.ctx, cases[i].xml, written), cases[i].status) << cases[i].xml;
-        if (cases[i].written) {
-            EXPECT_EQ(written, cases[i].written) << cases[i].xml;
-        }
-    }
-}
-
 const VxlCase kImageSize[] = {
     {"<IMAGESIZE dpi='96'/>", VXL_SUCCESS, "<IMAGESIZE width=\"\" height=\"\" dpi=\"96\"/>\r\n"},
     {"<imagesize adjustaccuracy='false' scalesymbols='true' dpi='96' printheight='3' "
@@ -74,22 +63,22 @@ const VxlCase kBackground[] = {
 };
 
 TEST(CVxlImageSize, Cases) {
-    runCases<CVxlImageSize>(kImageSize, std::size(kImageSize));
+    vxlCheckCases<CVxlImageSize>(kImageSize, std::size(kImageSize));
 }
 TEST(CVxlFeatureSize, Cases) {
-    runCases<CVxlFeatureSize>(kFeatureSize, std::size(kFeatureSize));
+    vxlCheckCases<CVxlFeatureSize>(kFeatureSize, std::size(kFeatureSize));
 }
 TEST(CVxlImage, Cases) {
-    runCases<CVxlImage>(kImage, std::size(kImage));
+    vxlCheckCases<CVxlImage>(kImage, std::size(kImage));
 }
 TEST(CVxlImageProperties, Cases) {
-    runCases<CVxlImageProperties>(kImageProperties, std::size(kImageProperties));
+    vxlCheckCases<CVxlImageProperties>(kImageProperties, std::size(kImageProperties));
 }
 TEST(CVxlImageGeneralization, Cases) {
-    runCases<CVxlImageGeneralization>(kImageGeneralization, std::size(kImageGeneralization));
+    vxlCheckCases<CVxlImageGeneralization>(kImageGeneralization, std::size(kImageGeneralization));
 }
 TEST(CVxlBackground, Cases) {
-    runCases<CVxlBackground>(kBackground, std::size(kBackground));
+    vxlCheckCases<CVxlBackground>(kBackground, std::size(kBackground));
 }
 
 TEST(CVxlBackground, ColourValues) {

@@ -8,14 +8,7 @@
 
 namespace {
 
-struct ExtractCase {
-    const char* xml;
-    const char16_t* prefix;
-    int status;
-    const char* written; // null: not compared
-};
-
-const ExtractCase kExtract[] = {
+const VxlPrefixedCase kExtract[] = {
     {"<EXTENSION type='Extract'><EXTRACTPARAMS clip='true' codepage='1252'>"
      "<OUTPUTFILE file='roads.shp'><OUTPUTFIELD name='NAME' alias='N'/></OUTPUTFILE>"
      "</EXTRACTPARAMS></EXTENSION>",
@@ -44,19 +37,7 @@ const ExtractCase kExtract[] = {
 };
 
 TEST(CVxlLayerExtractExtension, Cases) {
-    VxlTestContext c;
-    for (const ExtractCase& row : kExtract) {
-        VxlTestDom dom(row.xml);
-        COruUString prefix(row.prefix);
-        CVxlLayerExtractExtension* e = new CVxlLayerExtractExtension(prefix, c.ctx);
-        EXPECT_EQ(e->read(dom.root()), row.status) << row.xml;
-        if (row.written) {
-            COruUString out;
-            e->toString(out, nullptr);
-            EXPECT_EQ(vxlUtf8(out), row.written) << row.xml;
-        }
-        e->release();
-    }
+    vxlCheckPrefixedCases<CVxlLayerExtractExtension>(kExtract, std::size(kExtract));
 }
 
 TEST(CVxlLayerExtractExtension, FailingOutputFileStaysAttached) {

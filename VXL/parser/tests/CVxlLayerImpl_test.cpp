@@ -198,12 +198,6 @@ TEST(CVxlLayerImpl, GettersAndInterfaces) {
     layer->release();
 }
 
-// Keeps Xerces up while workspace objects hold documents of their own.
-struct XercesScope {
-    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
-};
-
 // A map's workspaces as the map hands them to its layers.
 COruObjectList* workspaces(CContext* ctx, const std::string& xml) {
     VxlTestDom dom(xml);
@@ -243,7 +237,7 @@ const PrefixCase kPrefix[] = {
 };
 
 TEST(CVxlLayerImpl, FieldPrefixOfEngineDatasets) {
-    XercesScope xerces;
+    VxlXercesScope xerces;
     VxlTestContext c;
     for (const PrefixCase& k : kPrefix) {
         SCOPED_TRACE(k.dataset);

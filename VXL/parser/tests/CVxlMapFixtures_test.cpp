@@ -14,11 +14,6 @@
 
 namespace {
 
-struct XercesScope {
-    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
-};
-
 const char kMinimal[] = R"(<MAP>
   <PROPERTIES><ENVELOPE minx="-180" miny="-90" maxx="180" maxy="90" /></PROPERTIES>
   <WORKSPACES><SHAPEWORKSPACE name="shp" directory="/data/world" /></WORKSPACES>
@@ -85,7 +80,7 @@ const char kRich[] = R"(<map dynamic="true">
 </map>)";
 
 void checkRoundTrip(const char* xml, int layers, int workspaces) {
-    XercesScope xerces;
+    VxlXercesScope xerces;
     VxlTestContext c;
     std::string first, second;
     CVxlMap* map = nullptr;
@@ -110,7 +105,7 @@ TEST(CVxlMapFixtures, RichConfiguration) {
 }
 
 TEST(CVxlMapFixtures, RichConfigurationDetails) {
-    XercesScope xerces;
+    VxlXercesScope xerces;
     VxlTestContext c;
     std::string text;
     ASSERT_EQ(vxlReadWrite<CVxlMap>(c.ctx, kRich, text), VXL_SUCCESS);

@@ -16,12 +16,6 @@
 
 namespace {
 
-// Keeps Xerces up while workspace objects hold documents of their own.
-struct XercesScope {
-    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
-};
-
 #define ENV "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
 #define ENV_OUT "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />\r\n"
 #define NAMED_ENV(n, x) "<ENVELOPE name='" n "' minx='" x "' miny='0' maxx='9' maxy='9'/>"
@@ -84,7 +78,7 @@ TEST(CVxlMap, Cases) {
 }
 
 TEST(CVxlMap, ListsAndFailureState) {
-    XercesScope xerces;
+    VxlXercesScope xerces;
     VxlTestContext c;
     CVxlMap* map = new CVxlMap(c.ctx);
     {
@@ -185,7 +179,7 @@ const PropsCase kProps[] = {
 };
 
 TEST(CVxlPropertiesImpl, Cases) {
-    XercesScope xerces;
+    VxlXercesScope xerces;
     VxlTestContext c;
     for (const PropsCase& k : kProps) {
         SCOPED_TRACE(k.xml);

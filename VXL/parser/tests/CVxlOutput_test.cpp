@@ -105,14 +105,7 @@ TEST(CVxlOutput, RefusedNameStaysUnset) {
     o->release();
 }
 
-struct FileCase {
-    const char* xml;
-    const char16_t* prefix;
-    int status;
-    const char* written;
-};
-
-const FileCase kOutputFile[] = {
+const VxlPrefixedCase kOutputFile[] = {
     {"<OUTPUTFILE file='out.shp'><OUTPUTFIELD name='CITY' alias='C'/></OUTPUTFILE>", u"ROADS",
      VXL_SUCCESS,
      "<OUTPUTFILE file=\"out.shp\">\r\n<OUTPUTFIELD name=\"ROADS.CITY\" alias=\"C\"/>\r\n"
@@ -138,19 +131,7 @@ const FileCase kOutputFile[] = {
 };
 
 TEST(CVxlOutputFile, Cases) {
-    VxlTestContext c;
-    for (const FileCase& row : kOutputFile) {
-        VxlTestDom dom(row.xml);
-        COruUString prefix(row.prefix);
-        CVxlOutputFile* f = new CVxlOutputFile(prefix, c.ctx);
-        EXPECT_EQ(f->read(dom.root()), row.status) << row.xml;
-        if (row.written) {
-            COruUString out;
-            f->toString(out, nullptr);
-            EXPECT_EQ(vxlUtf8(out), row.written) << row.xml;
-        }
-        f->release();
-    }
+    vxlCheckPrefixedCases<CVxlOutputFile>(kOutputFile, std::size(kOutputFile));
 }
 
 TEST(CVxlOutputFile, FailingFieldKeepsThoseBefore) {

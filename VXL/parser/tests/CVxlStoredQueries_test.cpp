@@ -13,14 +13,7 @@
 
 namespace {
 
-struct SQCase {
-    const char* xml;
-    const char16_t* prefix;
-    int status;
-    const char* written; // null: not compared
-};
-
-const SQCase kExtensions[] = {
+const VxlPrefixedCase kExtensions[] = {
     {"<EXTENSION type='storedquery'><STOREDQUERIES><STOREDQUERY name='byname'>"
      "<QUERY where='NAME = :n'/><SQVAR name='n' position='1'><FIELD name='NAME' type='12' "
      "size='40'/></SQVAR></STOREDQUERY></STOREDQUERIES></EXTENSION>",
@@ -75,19 +68,7 @@ const SQCase kExtensions[] = {
 };
 
 TEST(CVxlLayerSQExtension, Cases) {
-    VxlTestContext c;
-    for (const SQCase& row : kExtensions) {
-        VxlTestDom dom(row.xml);
-        COruUString prefix(row.prefix);
-        CVxlLayerSQExtension* e = new CVxlLayerSQExtension(prefix, c.ctx);
-        EXPECT_EQ(e->read(dom.root()), row.status) << row.xml;
-        if (row.written) {
-            COruUString out;
-            e->toString(out, nullptr);
-            EXPECT_EQ(vxlUtf8(out), row.written) << row.xml;
-        }
-        e->release();
-    }
+    vxlCheckPrefixedCases<CVxlLayerSQExtension>(kExtensions, std::size(kExtensions));
 }
 
 TEST(CVxlLayerSQExtension, FixShapeField) {

@@ -9,13 +9,6 @@
 
 namespace {
 
-// Keeps Xerces initialised across the documents of one test, so that a copy
-// can be checked after its source document is gone.
-struct XercesScope {
-    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
-};
-
 const VxlCase kWorkspaces[] = {
     {"<SHAPEWORKSPACE name='shp' directory='/data' codepage='1252'/>", VXL_SUCCESS,
      " <SHAPEWORKSPACE codepage=\"1252\" directory=\"/data\" name=\"shp\"/>\r\n"},
@@ -83,7 +76,7 @@ TEST(CVxlWorkspaceImpl, PasswordNeverWritten) {
         "<ZELWORKSPACE name='z'><CONNECTION password='S3cret'/></ZELWORKSPACE>",
     };
     for (const char* xml : rows) {
-        XercesScope scope;
+        VxlXercesScope scope;
         CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(c.ctx);
         {
             VxlTestDom dom(xml);
@@ -105,7 +98,7 @@ TEST(CVxlWorkspaceImpl, PasswordNeverWritten) {
 }
 
 TEST(CVxlWorkspaceImpl, CopyOutlivesRequestDocument) {
-    XercesScope scope;
+    VxlXercesScope scope;
     VxlTestContext c;
     CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(c.ctx);
     {

@@ -11,6 +11,7 @@
 #include "IVxlLayer.h"
 #include "IVxlProperties.h"
 #include "IVxlQuery.h"
+#include "VxlDocumentTest.h"
 #include "VxlElementTest.h"
 #include "VxlIds.h"
 #include "VxlRequestCreators.h"
@@ -18,36 +19,13 @@
 
 namespace {
 
-struct XercesScope {
-    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
-};
-
-using Creator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
+using Creator = VxlDocumentCreator;
 
 struct Row {
     std::string xml;
     int status;
     std::string written;
 };
-
-// Runs the creator on the document element of `xml`; the document written
-// back goes to `written`. The caller releases `*keep` when asked for it.
-int create(Creator creator, CContext* ctx, const std::string& xml, std::string& written,
-           IVxlDocument** keep = nullptr, int allowOutput = 0) {
-    VxlTestDom dom(xml);
-    IVxlDocument* document = nullptr;
-    int status = creator(ctx, allowOutput, dom.root(), &document);
-    EXPECT_NE(document, nullptr);
-    COruUString out;
-    document->toString(out, nullptr);
-    written = vxlUtf8(out);
-    if (keep)
-        *keep = document;
-    else
-        document->release();
-    return status;
-}
 
 const std::string kEnv = "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>";
 const std::string kEnvOut = "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />\r\n";
@@ -66,11 +44,7 @@ std::string layerOut(const char* id) {
            "</LAYER>\r\n";
 }
 
-class VxlRequestDocumentsTest : public ::testing::Test {
-  protected:
-    XercesScope xerces;
-    VxlTestContext context;
-};
+class VxlRequestDocumentsTest : public VxlDocumentTest {};
 
 }  // namespace
 
@@ -107,7 +81,8 @@ TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
     };
     for (const Row& row : rows) {
         std::string written;
-        EXPECT_EQ(row.status, create(createVxlGetImage, context.ctx, row.xml, written)) << row.xml;
+        EXPECT_EQ(row.status, vxlCreateDocument(createVxlGetImage, context.ctx, row.xml, written))
+            << row.xml;
         EXPECT_EQ(row.written, written) << row.xml;
     }
 }
@@ -115,9 +90,9 @@ TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
 TEST_F(VxlRequestDocumentsTest, GetImageFailingPropertiesStayAttached) {
     std::string written;
     IVxlDocument* document = nullptr;
-    int status = create(createVxlGetImage, context.ctx,
-                        "<GET_IMAGE><PROPERTIES><ENVELOPE minx='0'/></PROPERTIES></GET_IMAGE>",
-                        written, &document);
+    int status = vxlCreateDocument(
+        createVxlGetImage, context.ctx,
+        "<GET_IMAGE><PROPERTIES><ENVELOPE minx='0'/></PROPERTIES></GET_IMAGE>", written, &document);
     EXPECT_EQ(VXL_ENVELOPE_MINYNOTFOUND, status);
     IVxlGetImage* image = static_cast<IVxlGetImage*>(document);
     IVxlProperties* properties = image->getProperties();
@@ -129,8 +104,9 @@ TEST_F(VxlRequestDocumentsTest, GetImageFailingPropertiesStayAttached) {
 TEST_F(VxlRequestDocumentsTest, GetImageInterfacesAndTagName) {
     std::string written;
     IVxlDocument* document = nullptr;
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlGetImage, context.ctx,
-                                  "<get_Image>" + kProps + "</get_Image>", written, &document));
+    ASSERT_EQ(VXL_SUCCESS,
+              vxlCreateDocument(createVxlGetImage, context.ctx,
+                                "<get_Image>" + kProps + "</get_Image>", written, &document));
     EXPECT_EQ(VXL_IID_GETIMAGE, document->getType());
     EXPECT_EQ("get_Image", vxlUtf8(*document->getTagName()));
     for (long id : {24L, 9000L, 9002L, 9010L}) {
@@ -167,8 +143,9 @@ TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
         std::string written;
         IVxlDocument* document = nullptr;
         ASSERT_EQ(VXL_SUCCESS,
-                  create(createVxlGetImage, context.ctx,
-                         "<GET_IMAGE>" + kProps + c.environment + "</GET_IMAGE>", written, &document));
+                  vxlCreateDocument(createVxlGetImage, context.ctx,
+                                    "<GET_IMAGE>" + kProps + c.environment + "</GET_IMAGE>",
+                                    written, &document));
         EXPECT_EQ(c.csType, document->getCSeparator()->getType()) << c.environment;
         EXPECT_EQ(c.cs, document->getCSeparator()->getUChar()) << c.environment;
         EXPECT_EQ(c.tsType, document->getTSeparator()->getType()) << c.environment;
@@ -225,7 +202,8 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
     };
     for (const Row& row : rows) {
         std::string written;
-        EXPECT_EQ(row.status, create(createVxlGetFeatures, context.ctx, row.xml, written))
+        EXPECT_EQ(row.status,
+                  vxlCreateDocument(createVxlGetFeatures, context.ctx, row.xml, written))
             << row.xml;
         EXPECT_EQ(row.written, written) << row.xml;
     }
@@ -234,11 +212,10 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
 TEST_F(VxlRequestDocumentsTest, GetFeaturesGetters) {
     std::string written;
     IVxlDocument* document = nullptr;
-    ASSERT_EQ(VXL_SUCCESS,
-              create(createVxlGetFeatures, context.ctx,
-                     "<GET_FEATURES featurelimit='25.9'>" + kShp + kLayerQ + kQuery +
-                         "</GET_FEATURES>",
-                     written, &document));
+    ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlGetFeatures, context.ctx,
+                                             "<GET_FEATURES featurelimit='25.9'>" + kShp + kLayerQ +
+                                                 kQuery + "</GET_FEATURES>",
+                                             written, &document));
     EXPECT_EQ(VXL_IID_GETFEATURES, document->getType());
     IVxlGetFeatures* features = static_cast<IVxlGetFeatures*>(document);
     EXPECT_EQ(25, features->getFeatureLimit()->getInt());
@@ -267,10 +244,11 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesEnvironmentAfterQuery) {
     std::string written;
     IVxlDocument* document = nullptr;
     ASSERT_EQ(VXL_SUCCESS,
-              create(createVxlGetFeatures, context.ctx,
-                     "<GET_FEATURES>" + kLayerQ + filter +
-                         "<ENVIRONMENT><SEPARATORS cs='|' ts='#'/></ENVIRONMENT></GET_FEATURES>",
-                     written, &document));
+              vxlCreateDocument(
+                  createVxlGetFeatures, context.ctx,
+                  "<GET_FEATURES>" + kLayerQ + filter +
+                      "<ENVIRONMENT><SEPARATORS cs='|' ts='#'/></ENVIRONMENT></GET_FEATURES>",
+                  written, &document));
     EXPECT_NE(written.find("<POINT x=\"1\" y=\"2\" />"), std::string::npos) << written;
     EXPECT_NE(written.find("<POINT x=\"3\" y=\"4\" />"), std::string::npos) << written;
     EXPECT_EQ(u'|', document->getCSeparator()->getUChar());
@@ -281,16 +259,17 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesEnvironmentAfterQuery) {
 
 // A version 1.1 request reads coordinates with blank and semicolon.
 TEST(VxlRequestDocumentsVersion, Version11SeparatorsReachChildren) {
-    XercesScope xerces;
+    VxlXercesScope xerces;
     VxlTestContext context(u"1.1");
     const std::string filter =
         "<SPATIALQUERY><SPATIALFILTER relation='area_intersection'><MULTIPOINT><COORDS>"
         "5 6;7 8</COORDS></MULTIPOINT></SPATIALFILTER></SPATIALQUERY>";
     std::string written;
     IVxlDocument* document = nullptr;
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlGetFeatures, context.ctx,
-                                  "<GET_FEATURES>" + kLayerQ + filter + "</GET_FEATURES>",
-                                  written, &document));
+    ASSERT_EQ(VXL_SUCCESS,
+              vxlCreateDocument(createVxlGetFeatures, context.ctx,
+                                "<GET_FEATURES>" + kLayerQ + filter + "</GET_FEATURES>", written,
+                                &document));
     EXPECT_NE(written.find("<POINT x=\"7\" y=\"8\" />"), std::string::npos) << written;
     EXPECT_EQ(u' ', document->getCSeparator()->getUChar());
     EXPECT_EQ(u';', document->getTSeparator()->getUChar());
@@ -349,7 +328,8 @@ TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
     };
     for (const CreatorRow& row : rows) {
         std::string written;
-        EXPECT_EQ(row.status, create(row.creator, context.ctx, row.xml, written)) << row.xml;
+        EXPECT_EQ(row.status, vxlCreateDocument(row.creator, context.ctx, row.xml, written))
+            << row.xml;
         if (!row.written.empty()) {
             EXPECT_EQ(row.written, written) << row.xml;
         }
@@ -365,7 +345,7 @@ TEST_F(VxlRequestDocumentsTest, CreatorsAnswerTheirTypes) {
     for (const auto& c : creators) {
         std::string written;
         IVxlDocument* document = nullptr;
-        create(c.first, context.ctx, "<X/>", written, &document);
+        vxlCreateDocument(c.first, context.ctx, "<X/>", written, &document);
         EXPECT_EQ(c.second, document->getType());
         IOruObject* own = document->queryInterface(c.second);
         ASSERT_NE(own, nullptr);

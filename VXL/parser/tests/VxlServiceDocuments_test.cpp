@@ -11,6 +11,7 @@
 #include "IVxlChangeService.h"
 #include "IVxlEnvironment.h"
 #include "IVxlMap.h"
+#include "VxlDocumentTest.h"
 #include "VxlElementTest.h"
 #include "VxlIds.h"
 #include "VxlRequestCreators.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-struct XercesScope {
-    XercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
-};
-
-using Creator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
+using Creator = VxlDocumentCreator;
 
 struct Row {
     Creator creator;
@@ -31,22 +27,6 @@ struct Row {
     int status;
     std::string written;
 };
-
-int create(Creator creator, CContext* ctx, const std::string& xml, std::string& written,
-           IVxlDocument** keep = nullptr) {
-    VxlTestDom dom(xml);
-    IVxlDocument* document = nullptr;
-    int status = creator(ctx, 0, dom.root(), &document);
-    EXPECT_NE(document, nullptr);
-    COruUString out;
-    document->toString(out, nullptr);
-    written = vxlUtf8(out);
-    if (keep)
-        *keep = document;
-    else
-        document->release();
-    return status;
-}
 
 const std::string kMap =
     "<MAP><PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/></PROPERTIES>"
@@ -63,11 +43,7 @@ const std::string kImage = "<IMAGE url='http://h/o' path='/srv/o'/>";
 const std::string kImageOut = "<IMAGE url=\"http://h/o\" path=\"/srv/o\" />\r\n";
 const std::string kZip = "<ZIP url='http://h/z' path='/srv/z'/>";
 
-class VxlServiceDocumentsTest : public ::testing::Test {
-  protected:
-    XercesScope xerces;
-    VxlTestContext context;
-};
+class VxlServiceDocumentsTest : public VxlDocumentTest {};
 
 }  // namespace
 
@@ -127,7 +103,8 @@ TEST_F(VxlServiceDocumentsTest, RoundTripsAndStatuses) {
     };
     for (const Row& row : rows) {
         std::string written;
-        EXPECT_EQ(row.status, create(row.creator, context.ctx, row.xml, written)) << row.xml;
+        EXPECT_EQ(row.status, vxlCreateDocument(row.creator, context.ctx, row.xml, written))
+            << row.xml;
         if (!row.written.empty()) {
             EXPECT_EQ(row.written, written) << row.xml;
         }
@@ -142,10 +119,10 @@ TEST_F(VxlServiceDocumentsTest, PathLikeServiceNamesRefused) {
             const std::string tag = add ? "ADDSERVICE" : "CHANGESERVICE";
             std::string written;
             IVxlDocument* document = nullptr;
-            int status = create(creator, context.ctx,
-                                "<" + tag + " name='" + name + "'><CONFIG>" + kMap + "</CONFIG></" +
-                                    tag + ">",
-                                written, &document);
+            int status = vxlCreateDocument(creator, context.ctx,
+                                           "<" + tag + " name='" + name + "'><CONFIG>" + kMap +
+                                               "</CONFIG></" + tag + ">",
+                                           written, &document);
             EXPECT_EQ(add ? VXL_ADDSERVICE_NAMENOTFOUND : VXL_CHANGESERVICE_NAMENOTFOUND, status)
                 << name;
             CVxlAttrImpl* serviceName =
@@ -162,8 +139,9 @@ TEST_F(VxlServiceDocumentsTest, PathLikeServiceNamesRefused) {
 TEST_F(VxlServiceDocumentsTest, ContentTypesAndInterfaces) {
     std::string written;
     IVxlDocument* document = nullptr;
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlConfig, context.ctx,
-                                  "<CONFIG type='BIN'>QUJD</CONFIG>", written, &document));
+    ASSERT_EQ(VXL_SUCCESS,
+              vxlCreateDocument(createVxlConfig, context.ctx, "<CONFIG type='BIN'>QUJD</CONFIG>",
+                                written, &document));
     IVxlConfig* config = static_cast<IVxlConfig*>(document);
     EXPECT_EQ("QUJD", vxlUtf8(config->getBase64EncodedContent()->getString()));
     EXPECT_EQ(config->getMap(), nullptr);
@@ -173,15 +151,16 @@ TEST_F(VxlServiceDocumentsTest, ContentTypesAndInterfaces) {
     document->release();
 
     // An element as first child leaves the content unset.
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlConfig, context.ctx,
-                                  "<CONFIG type='bin'><X/>QUJD</CONFIG>", written, &document));
+    ASSERT_EQ(VXL_SUCCESS,
+              vxlCreateDocument(createVxlConfig, context.ctx,
+                                "<CONFIG type='bin'><X/>QUJD</CONFIG>", written, &document));
     EXPECT_FALSE(static_cast<IVxlConfig*>(document)->getBase64EncodedContent()->isSet());
     document->release();
 
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlChangeService, context.ctx,
-                                  "<CHANGESERVICE name='s'><CONFIG><ENVIRONMENT/>" + kMap +
-                                      "</CONFIG></CHANGESERVICE>",
-                                  written, &document));
+    ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlChangeService, context.ctx,
+                                             "<CHANGESERVICE name='s'><CONFIG><ENVIRONMENT/>" +
+                                                 kMap + "</CONFIG></CHANGESERVICE>",
+                                             written, &document));
     EXPECT_EQ(VXL_IID_CHANGESERVICE, document->getType());
     for (long id : {24L, 9000L, 9002L, 9003L, 9006L}) {
         IOruObject* o = document->queryInterface(id);
@@ -201,14 +180,14 @@ TEST_F(VxlServiceDocumentsTest, ScreenDpiOnlyForAddService) {
         "<CONFIG><ENVIRONMENT><SCREEN dpi='120'/></ENVIRONMENT>" + kMap + "</CONFIG>";
     std::string written;
     IVxlDocument* document = nullptr;
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlAddService, context.ctx,
-                                  "<ADDSERVICE name='s'>" + body + "</ADDSERVICE>", written,
-                                  &document));
+    ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlAddService, context.ctx,
+                                             "<ADDSERVICE name='s'>" + body + "</ADDSERVICE>",
+                                             written, &document));
     EXPECT_DOUBLE_EQ(120.0, static_cast<CVxlAddService*>(document)->getMapDPI());
     document->release();
-    ASSERT_EQ(VXL_SUCCESS, create(createVxlChangeService, context.ctx,
-                                  "<CHANGESERVICE name='s'>" + body + "</CHANGESERVICE>", written,
-                                  &document));
+    ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlChangeService, context.ctx,
+                                             "<CHANGESERVICE name='s'>" + body + "</CHANGESERVICE>",
+                                             written, &document));
     EXPECT_DOUBLE_EQ(96.0, static_cast<CVxlChangeService*>(document)->getMapDPI());
     document->release();
     EXPECT_DOUBLE_EQ(96.0, context.ctx->getDPI());
@@ -220,10 +199,11 @@ TEST_F(VxlServiceDocumentsTest, EnvironmentSeparatorsReachTheMap) {
     std::string written;
     IVxlDocument* document = nullptr;
     ASSERT_EQ(VXL_SUCCESS,
-              create(createVxlConfig, context.ctx,
-                     "<CONFIG>" + kMap + "<ENVIRONMENT><SEPARATORS cs=' ' ts=';'/></ENVIRONMENT>"
-                     "</CONFIG>",
-                     written, &document));
+              vxlCreateDocument(createVxlConfig, context.ctx,
+                                "<CONFIG>" + kMap +
+                                    "<ENVIRONMENT><SEPARATORS cs=' ' ts=';'/></ENVIRONMENT>"
+                                    "</CONFIG>",
+                                written, &document));
     EXPECT_EQ(u' ', document->getCSeparator()->getUChar());
     EXPECT_EQ(u';', document->getTSeparator()->getUChar());
     document->release();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Parses XML text into a DOM for tests.
+// Parses XML text into a DOM for tests, and keeps Xerces-C started.
 
 #include <memory>
 #include <string>
@@ -9,6 +9,16 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+
+// Keeps Xerces-C started for its lifetime (a test or a fixture), so that
+// objects holding documents of their own (workspaces, copies) can be checked
+// after the VxlTestDom they were read from is gone.
+struct VxlXercesScope {
+    VxlXercesScope() { xercesc::XMLPlatformUtils::Initialize(); }
+    ~VxlXercesScope() { xercesc::XMLPlatformUtils::Terminate(); }
+    VxlXercesScope(const VxlXercesScope&) = delete;
+    VxlXercesScope& operator=(const VxlXercesScope&) = delete;
+};
 
 class VxlTestDom {
 public:

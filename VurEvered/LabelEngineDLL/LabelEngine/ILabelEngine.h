@@ -24,12 +24,19 @@ class ILabelEngine : public CRefCnt {
                                 LabelPositionEnum position, const int* endPriorities) = 0;
     virtual int createAreaTheme(WeightEnum featureWeight, WeightEnum labelWeight,
                                 double bufferRatio, HowManyLabelsEnum howMany) = 0;
-    // Starts the next map with count label themes. A count of 0 drops the
-    // previous map's engine and leaves none: such a map places no labels.
+    // Starts the next map with count label themes. The previous map's
+    // engine and its feature records (with their label symbols) are
+    // released first; a count of 0 leaves no engine: such a map places no
+    // labels.
     virtual void setThemes(int count) = 0;
+    // Adds one feature with its label symbol (the renderer data's getFeature
+    // and getLabel). The symbol stays referenced until the next setThemes,
+    // clear or the engine's end. Nothing without an engine.
     virtual void addData(IOruRendererData* data) = 0;
-    // Places every label of the map; a failed run is reported.
+    // Places every label of the map and makes each placed label's symbol
+    // draw it; a failed run is reported.
     virtual void Process() = 0;
+    // Releases the map's feature records and its engine.
     virtual void clear() = 0;
     // Keeps labels off the box (x, y, width, height in map units).
     virtual void setProtectedBox(double x, double y, double width, double height) = 0;

@@ -10,7 +10,91 @@
 #include <unicode/fmtable.h>
 #include <unistd.h>
 
+#include "COruUString.h"
+#include "IOruFeature.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruMapLabel.h"
+#include "IOruRendererData.h"
+#include "LabelShapeBuffer.h"
+#include "OruGeometryIds.h"
+#include "bidi.h"
 #include "kellutil.h"
+
+namespace {
+
+// Releases a reference when it goes out of scope unless taken over.
+template <class T> class Held {
+  public:
+    explicit Held(T* p) : m_p(p) {}
+    ~Held() {
+        if (m_p)
+            m_p->release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // The reference passes to the caller.
+    T* take() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+  private:
+    T* m_p;
+};
+
+// Shape codes written for each geometry kind.
+int shapeCodeOf(int kind) {
+    switch (kind) {
+    case ORU_GEOMETRY_MULTIPOINT:
+        return 8;
+    case ORU_GEOMETRY_POLYLINE:
+        return 3;
+    case ORU_GEOMETRY_POLYGON:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// The shape buffer of the feature's geometry, which must be of the given
+// kind, and the distance and size of its label.
+bool getShapeData(IOruRendererData* data, int kind, LabelShapeData& out) {
+    out.shape.clear();
+    out.distance[0] = out.distance[1] = 0;
+    out.size[0] = out.size[1] = 0;
+    if (!data)
+        return false;
+    Held<IOruFeature> feature(data->getFeature());
+    if (!feature)
+        return false;
+    {
+        Held<IOruFeatureGeometry> geometry(feature->getGeometry());
+        if (!geometry || makeShapeBuffer(geometry.get(), out.shape) != 0)
+            return false;
+    }
+    int32_t code = 0;
+    std::memcpy(&code, out.shape.data(), sizeof code);
+    Held<IOruMapLabel> label(data->getLabel());
+    if (code != shapeCodeOf(kind) || !label) {
+        out.shape.clear();
+        return false;
+    }
+    out.distance[0] = label->getDistance();
+    double width = 0, height = 0;
+    if (!label->getSize(feature.get(), &width, &height)) {
+        out.shape.clear();
+        return false;
+    }
+    out.size[LabelEngine::s_Height] = height;
+    out.size[LabelEngine::s_Width] = width;
+    return true;
+}
+
+} // namespace
 
 extern "C" ILabelEngine* CreateLabelEngine() {
     return new LEngine(); // null when memory runs out
@@ -20,6 +104,8 @@ LEngine::LEngine() : m_engine(nullptr), m_window{0, 0, 0, 0}, m_lastResult(1) {}
 
 LEngine::~LEngine() {
     delete m_engine;
+    m_engine = nullptr;
+    m_callbacks.clear();
 }
 
 void LEngine::Init(double xmin, double ymin, double xmax, double ymax) {
@@ -67,13 +153,83 @@ void LEngine::setThemes(int count) {
 }
 
 void LEngine::addData(IOruRendererData* data) {
-    (void)data;
-    if (!m_engine)
+    if (!m_engine || !data)
         return;
-    // Features reach the engine through the label symbols of the image
-    // service; until those are part of the system the feature is reported
-    // and not labelled.
-    printMsg(1, "kellms", "msgLE_E_ADDSHAPEERROR");
+    try {
+        addFeature(data);
+    } catch (...) {
+        // Memory ran out: the feature is not labelled. Every reference is
+        // held by an owner that gave it back on the way out.
+    }
+}
+
+void LEngine::addFeature(IOruRendererData* data) {
+    Held<IOruFeature> feature(data->getFeature());
+    if (!feature)
+        return;
+    int kind = 0;
+    {
+        Held<IOruFeatureGeometry> geometry(feature->getGeometry());
+        if (geometry)
+            kind = geometry->getType();
+    }
+    LabelShapeData shape;
+    bool made = false;
+    switch (kind) {
+    case ORU_GEOMETRY_MULTIPOINT:
+        made = getMultiPointData(data, shape);
+        break;
+    case ORU_GEOMETRY_POLYLINE:
+        made = getPolyLineData(data, shape);
+        break;
+    case ORU_GEOMETRY_POLYGON:
+        made = getPolygonData(data, shape);
+        break;
+    default:
+        break;
+    }
+    if (!made)
+        return; // no geometry, or the symbol gives the feature no label
+
+    Held<IOruMapLabel> label(data->getLabel());
+    if (!label)
+        return;
+    const int theme = label->getTheme();
+    if (theme < 0) {
+        printMsg(1, "kellms", "msgLE_E_LABELTHEMEWRITEERROR");
+        return;
+    }
+    COruUString text;
+    if (!label->getFeatureName(feature.get(), text))
+        text = "NO_NAME";
+
+    CallBackData* record = new (std::nothrow) CallBackData();
+    if (!record)
+        return;
+    record->data = label->createLabelCallbackData(feature.get(), shape.size[LabelEngine::s_Width],
+                                                  shape.size[LabelEngine::s_Height]);
+    record->label = label.take();
+    // Kept until the next drawing even when the engine refuses the shape:
+    // the engine may already hold the record as a label's user value.
+    m_callbacks.add(record);
+
+    const int rc = m_engine->LABENG_addShape(
+        shape.shape.data(), static_cast<int64_t>(shape.shape.size()), shape.distance,
+        text.getBuffer(), shape.size, nullptr, record, theme);
+    if (rc < 0)
+        printMsg(1, "kellms", "msgLE_E_ADDSHAPEERROR");
+}
+
+bool LEngine::getPolygonData(IOruRendererData* data, LabelShapeData& out) {
+    return getShapeData(data, ORU_GEOMETRY_POLYGON, out);
+}
+
+bool LEngine::getPolyLineData(IOruRendererData* data, LabelShapeData& out) {
+    return getShapeData(data, ORU_GEOMETRY_POLYLINE, out);
+}
+
+bool LEngine::getMultiPointData(IOruRendererData* data, LabelShapeData& out) {
+    return getShapeData(data, ORU_GEOMETRY_MULTIPOINT, out);
 }
 
 void LEngine::Process() {
@@ -89,6 +245,8 @@ void LEngine::Process() {
 }
 
 void LEngine::clear() {
+    // The records go first: they release the label symbols and their data.
+    m_callbacks.clear();
     delete m_engine;
     m_engine = nullptr;
 }
@@ -108,8 +266,21 @@ COruPlace LEngine::placeOf(const LabelPlace& place) {
 
 int CallbackFunc(void* user, LabelPlace* place) {
     (void)user;
-    if (!place || place->user == reinterpret_cast<void*>(static_cast<intptr_t>(-99)))
+    if (!place || !place->user ||
+        place->user == reinterpret_cast<void*>(static_cast<intptr_t>(-99)))
         return 0;
+    CallBackData* record = static_cast<CallBackData*>(place->user);
+    if (!record->label)
+        return 0;
+    try {
+        COruPlace at = LEngine::placeOf(*place);
+        record->label->setPlace(&at);
+        COruUString text(place->text ? place->text : u"");
+        correctBidiString(text);
+        record->label->draw(text, record->data);
+    } catch (...) {
+        // Memory ran out: this label is not drawn, the run goes on.
+    }
     return 0;
 }
 

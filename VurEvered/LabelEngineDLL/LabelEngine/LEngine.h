@@ -3,9 +3,20 @@
 // The label engine behind ILabelEngine: holds the placement engine of the
 // current map.
 
+#include <vector>
+
 #include "COruPlace.h"
+#include "CallBackDataList.h"
 #include "ILabelEngine.h"
 #include "LabelEngine.h"
+
+// A feature as the engine takes it: its shape buffer, the distance pair
+// (label distance, 0) and the size pair (height, width) in map units.
+struct LabelShapeData {
+    std::vector<unsigned char> shape;
+    double distance[2] = {0, 0};
+    double size[2] = {0, 0};
+};
 
 class LEngine : public ILabelEngine {
   public:
@@ -35,14 +46,31 @@ class LEngine : public ILabelEngine {
     int lastProcessResult() const { return m_lastResult; }
     // Where a placed label is drawn: its first segment's start and angle.
     static COruPlace placeOf(const LabelPlace& place);
+    // The records of the features added since the last setThemes or clear.
+    const CallBackDataList& callbacks() const { return m_callbacks; }
+
+    // The feature of the renderer data as a polygon (code 5), polyline
+    // (code 3) or multipoint (code 8) shape, with its label symbol's
+    // distance and size. false, with out.shape empty, when the feature's
+    // geometry is missing, empty or of another kind, when it has no label
+    // symbol or when the symbol cannot size the label. Every reference
+    // taken is released.
+    static bool getPolygonData(IOruRendererData* data, LabelShapeData& out);
+    static bool getPolyLineData(IOruRendererData* data, LabelShapeData& out);
+    static bool getMultiPointData(IOruRendererData* data, LabelShapeData& out);
 
   private:
+    void addFeature(IOruRendererData* data);
+
     LabelEngine* m_engine;
     double m_window[4];
     int m_lastResult;
+    CallBackDataList m_callbacks;
 };
 
-// The placed-label callback of Process; always 0 so the run goes on.
+// The placed-label callback of Process: positions the label's symbol at the
+// start of the first segment and makes it draw the text. Records whose user
+// value is -99 are skipped. Always 0 so the run goes on.
 int CallbackFunc(void* user, LabelPlace* place);
 // Temporary names of the engine's spill and result files: a name to be
 // made unique when the file is created, in the engine's temporary

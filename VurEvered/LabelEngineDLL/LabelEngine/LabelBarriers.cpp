@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "Between.h"
 #include "LabelEngine.h"
 
 namespace {
@@ -21,6 +22,14 @@ void boundsOf(const LE_Point* p, int n, double* b) {
         b[3] = std::max(b[3], p[i].y);
     }
 }
+
+// Whether two bounds (xmin, ymin, xmax, ymax) overlap; touching is no overlap.
+inline bool boxesOverlap(const double* a, const double* b) {
+    return a[2] > b[0] && a[0] < b[2] && a[3] > b[1] && a[1] < b[3];
+}
+
+// Pieces of a curved band whose bounds are gathered into one.
+const long kPieceGroup = 8;
 
 int pointsOfType(int type) {
     switch (type) {
@@ -312,12 +321,15 @@ bool LabelEngine::addInterval(StripRec* strip, const BarrierInterval& iv) {
 bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,
                                     LabelInfoRec* label, const double* labelSize,
                                     WeightEnum labelWeight, long pieceCount) {
-    if (pieceCount != 0) {
-        // Curved paths are collected by the curved placement.
-        setError(-2);
+    if (stripCount <= 0 || stripCount > m_stripCount || !enclosure || !labelSize)
         return false;
-    }
-    if (stripCount <= 0 || stripCount > m_stripCount)
+    // A curved label's pieces and base path must lie in the work arrays.
+    const LE_Point* pieces = m_vertices0;
+    if (pieceCount < 0 ||
+        (pieceCount > 0 &&
+         (!m_vertices0 || !m_vertices1 || !m_cumulative || pieceCount > m_vertices0Room / 4 ||
+          pieceCount > m_basePathCount - 1 || m_basePathCount > m_vertices1Room ||
+          m_basePathCount > m_cumulativeRoom)))
         return false;
     for (int i = 0; i < stripCount; ++i)
         resetStripIntervals(&m_strips[i]);
@@ -329,71 +341,149 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
     if (live == 0)
         return false;
 
-    double encYmin = enclosure[0].y, encYmax = enclosure[2].y;
+    // Bounds of every piece and of every group of pieces of a curved label.
+    const long groups = (pieceCount + kPieceGroup - 1) / kPieceGroup;
+    if (pieceCount > 0) {
+        const long need = 4 * (pieceCount + groups);
+        if (need > m_pieceBoundsRoom) {
+            double* grown = static_cast<double*>(
+                std::realloc(m_pieceBounds, sizeof(double) * static_cast<size_t>(need + 400)));
+            if (!grown) {
+                setError(-1);
+                return false;
+            }
+            m_pieceBounds = grown;
+            m_pieceBoundsRoom = need + 400;
+        }
+        for (long k = 0; k < pieceCount; ++k)
+            boundsOf(pieces + 4 * k, 4, m_pieceBounds + 4 * k);
+        for (long g = 0; g < groups; ++g) {
+            double* gb = m_pieceBounds + 4 * (pieceCount + g);
+            const long end = std::min(pieceCount, (g + 1) * kPieceGroup);
+            for (int c = 0; c < 4; ++c)
+                gb[c] = m_pieceBounds[4 * g * kPieceGroup + c];
+            for (long k = g * kPieceGroup + 1; k < end; ++k) {
+                const double* pb = m_pieceBounds + 4 * k;
+                gb[0] = std::min(gb[0], pb[0]);
+                gb[1] = std::min(gb[1], pb[1]);
+                gb[2] = std::max(gb[2], pb[2]);
+                gb[3] = std::max(gb[3], pb[3]);
+            }
+        }
+    }
+
+    // Tests one barrier against the live strips (straight), or against the
+    // pieces of groups g0 to g1 (curved). area bounds the pieces concerned.
     // Returns false when the last live strip was dropped or memory ran out.
-    double encBox[4];
-    boundsOf(enclosure, 4, encBox);
-    auto handle = [&](const LE_Point* pts, BarrierTypeEnum type, int weight) -> bool {
+    auto handle = [&](const LE_Point* pts, BarrierTypeEnum type, int weight, const double* area,
+                      long g0, long g1) -> bool {
         // Most barriers of the band lie beside the enclosure: a quick
         // rejection before the exact test.
         double bb[4];
         boundsOf(pts, pointsOfType(type), bb);
-        if (!(bb[2] > encBox[0] && bb[0] < encBox[2] && bb[3] > encBox[1] && bb[1] < encBox[3]))
+        if (!boxesOverlap(bb, area))
             return true;
-        for (int i = 0; i < stripCount; ++i) {
-            StripRec& st = m_strips[i];
-            if (st.priority == 0)
-                continue;
-            BarrierInterval iv{0, 0, weight};
-            if (!OneRectIntersect(st.corners, pts, type, st.labelLength, &iv))
-                continue;
+        // Keeps a blocked interval of strip st, or drops the strip when it
+        // is wholly blocked by a barrier at least as heavy as the label.
+        auto keep = [&](StripRec& st, BarrierInterval iv) -> bool {
             iv.weight = weight;
             double S = st.intervals[0].end;
             if (!force && weight >= labelWeight && iv.start < m_conflictEps &&
                 iv.end > S - m_conflictEps) {
                 st.priority = 0;
-                if (--live == 0)
+                return --live > 0;
+            }
+            return addInterval(&st, iv);
+        };
+        for (int i = 0; i < stripCount; ++i) {
+            StripRec& st = m_strips[i];
+            if (st.priority == 0)
+                continue;
+            if (pieceCount == 0) {
+                BarrierInterval iv{0, 0, weight};
+                if (OneRectIntersect(st.corners, pts, type, st.labelLength, &iv) && !keep(st, iv))
                     return false;
                 continue;
             }
-            if (!addInterval(&st, iv))
-                return false;
+            // Curved: each piece of the band is tested on its own and its
+            // blocked stretch is carried back onto the base path. Groups of
+            // pieces, then pieces, whose bounds miss the barrier's are passed.
+            for (long g = g0; g < g1 && st.priority != 0; ++g) {
+                if (!boxesOverlap(m_pieceBounds + 4 * (pieceCount + g), bb))
+                    continue;
+                const long end = std::min(pieceCount, (g + 1) * kPieceGroup);
+                for (long k = g * kPieceGroup; k < end && st.priority != 0; ++k) {
+                    if (!boxesOverlap(m_pieceBounds + 4 * k, bb))
+                        continue;
+                    LE_Point* rect = const_cast<LE_Point*>(pieces + 4 * k);
+                    BarrierInterval iv{0, 0, weight};
+                    if (!OneRectIntersect(rect, pts, type, 0, &iv))
+                        continue;
+                    double range[2] = {iv.start, iv.end}, out[2] = {0, 0};
+                    Between::ProjectRectIntervalToBaseLine(m_vertices1, m_curveReversed, k, rect,
+                                                           m_cumulative, range, out);
+                    iv.start = out[0];
+                    iv.end = out[1];
+                    if (!keep(st, iv))
+                        return false;
+                }
+            }
+        }
+        return true;
+    };
+    // The barriers of the indexes whose lowest y lies in the band of area:
+    // one search and a forward scan in each index.
+    auto scan = [&](const double* area, long g0, long g1) -> bool {
+        if (m_boxIndex.NodeCount() > 0) {
+            xBox key{};
+            key.corners[0].y = area[1] - m_maxBoxHeight;
+            SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
+            for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
+                const xBox* b = SkipList<xBox>::Data(n);
+                if (!(b->corners[0].y < area[3]))
+                    break;
+                if (isBorder(b) || (label && b->owner == label))
+                    continue;
+                if (!handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, area,
+                            g0, g1))
+                    return false;
+            }
+        }
+        if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
+            xLine key{};
+            key.p[0].y = area[1] - m_maxLineHeight;
+            SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
+            for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
+                const xLine* l = SkipList<xLine>::Data(n);
+                if (!(l->p[0].y < area[3]))
+                    break;
+                if (!handle(l->p, BarrierLine, l->weight, area, g0, g1))
+                    return false;
+            }
         }
         return true;
     };
 
-    // The border boxes that lie below everything are checked first.
+    double encBox[4];
+    boundsOf(enclosure, 4, encBox);
+    // The window border boxes are checked first: three lie below everything
+    // else in the index, and a strip wholly above the window would not reach
+    // the upper one by the scan.
     for (const xBox* b : m_border) {
         if (b && (!label || b->owner != label) &&
-            !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
+            !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, encBox, 0,
+                    groups))
             return false;
     }
-    if (m_boxIndex.NodeCount() > 0) {
-        xBox key{};
-        key.corners[0].y = encYmin - m_maxBoxHeight;
-        SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
-        for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
-            const xBox* b = SkipList<xBox>::Data(n);
-            if (!(b->corners[0].y < encYmax))
-                break;
-            if (b == m_border[0] || b == m_border[1] || b == m_border[2] ||
-                (label && b->owner == label))
-                continue;
-            if (!handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight))
+    if (pieceCount == 0) {
+        if (!scan(encBox, 0, 0))
+            return false;
+    } else {
+        // A long curved band is scanned group by group: each group's own
+        // band of y is far narrower than the whole enclosure's.
+        for (long g = 0; g < groups; ++g)
+            if (!scan(m_pieceBounds + 4 * (pieceCount + g), g, g + 1))
                 return false;
-        }
-    }
-    if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
-        xLine key{};
-        key.p[0].y = encYmin - m_maxLineHeight;
-        SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
-        for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
-            const xLine* l = SkipList<xLine>::Data(n);
-            if (!(l->p[0].y < encYmax))
-                break;
-            if (!handle(l->p, BarrierLine, l->weight))
-                return false;
-        }
     }
     return live > 0;
 }

@@ -1,4 +1,5 @@
 #include "LabelEngine.h"
+#include "Between.h"
 
 #include <cerrno>
 #include <cmath>
@@ -80,7 +81,9 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
       m_maxBoxHeight(0), m_maxLineHeight(0), m_conflictEps(0), m_symbolCenter{0, 0}, m_symbolRadius(0),
       m_boxIndex(xBoxCmp, 100, false, false, 1),
       m_labelList(labelStringLengthCmp, 100, false, false, 1),
-      m_nameList(nameCmp, 100, true, false, 1), m_lineIndex(nullptr), m_border{},
+      m_nameList(nameCmp, 100, true, false, 1),
+      m_curvedPaths(Between::SkpCurvedPathsCmpFun, 20, false, false, 1), m_lineIndex(nullptr),
+      m_border{},
       m_shapeStore(nullptr), m_joinStore(nullptr), m_strips(nullptr), m_stripCount(0),
       m_nameBlocks(nullptr), m_nameBlockCount(0), m_nameBlockRoom(0), m_nameBlock(nullptr),
       m_nameFree(nullptr), m_nameEnd(nullptr),
@@ -94,7 +97,8 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
       m_doubles0(nullptr), m_doubles1(nullptr), m_cumulative(nullptr), m_vertices0Room(0),
       m_vertices1Room(0), m_flagsRoom(0), m_doublesRoom(0), m_cumulativeRoom(0),
       m_curveCapacity(0), m_characterCount(0), m_charSizes(nullptr), m_curChords(nullptr),
-      m_bestChords(nullptr), m_curCandidate{0, 0, 4}, m_bestCandidate{0, 0, 4} {
+      m_bestChords(nullptr), m_curCandidate{0, 0, 4}, m_bestCandidate{0, 0, 4},
+      m_pieceBounds(nullptr), m_pieceBoundsRoom(0), m_basePathCount(0), m_curveReversed(false) {
     for (ResultFile& f : m_results) {
         f.fd = -1;
         f.writePos = 0;
@@ -158,8 +162,7 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
         *SkipList<xBox>::Data(n) = b;
         m_boxIndex.SearchNode(SkipList<xBox>::Data(n), nullptr);
         m_boxIndex.InsertStagedNode();
-        if (i < 3)
-            m_border[i] = SkipList<xBox>::Data(n);
+        m_border[i] = SkipList<xBox>::Data(n);
     }
 }
 
@@ -182,6 +185,7 @@ LabelEngine::~LabelEngine() {
     std::free(m_doubles0);
     std::free(m_doubles1);
     std::free(m_cumulative);
+    std::free(m_pieceBounds);
     freeCurveMemory();
     // The skip lists go with the members; the strip table may outlive a
     // run that never happened.

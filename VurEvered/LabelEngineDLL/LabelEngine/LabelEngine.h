@@ -13,8 +13,8 @@
 //   -9 contradictory position flags
 //   -10 256 or more rotation angles   -11 a priority of 256 or more
 //   -12 the priorities give no strip  -13 more themes than announced
-//   -14 curved line labels are not built into this engine
 //   -15 unknown barrier type   -16 malformed or truncated shape buffer
+//       (or a curved theme's shape without character sizes)
 
 #include <cstdint>
 #include <unicode/umachine.h>
@@ -141,6 +141,10 @@ class LabelEngine {
                          const double* symbolSize, const double* labelSize);
     static bool OneRectIntersect(const LE_Point* rect, const LE_Point* barrier,
                                  BarrierTypeEnum type, double labelLength, BarrierInterval* out);
+    // pieceCount 0: straight strips. Otherwise the curved label under work:
+    // its pieceCount obstacle rectangles (4 corners each) lie in the first
+    // work point array and its base path (setCurvedBasePath) in the second;
+    // blocked stretches are projected onto that path.
     bool FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,
                            LabelInfoRec* label, const double* labelSize, WeightEnum labelWeight,
                            long pieceCount);
@@ -226,6 +230,32 @@ class LabelEngine {
     bool UpdateCurvePlacementMemory(long count);
     // Releases the curved work arrays; the capacity returns to 0.
     void freeCurveMemory();
+    // The curved search over a line of pointCount vertices (window-relative,
+    // may be moved by the simplification): the paths of the line, their
+    // sides, the conflict test, the best candidate and its record. gap is the
+    // label's distance from the line, size (text height, label length),
+    // descent the depth of the text band below its baseline. 0 when a curved
+    // position was found below the weight, else 2. The character sizes and
+    // count must be set.
+    int CurvedLineLabel(LE_Point* pts, int pointCount, bool force, LabelInfoRec* label,
+                        WeightEnum weight, double gap, const double* size, double descent);
+    // Whether the characters of the current candidate (current chords and
+    // character sizes) keep clear of every barrier heavier than level, the
+    // label's own symbol aside. Otherwise the first and last character hit
+    // and the heaviest weight hit are given where asked for (a character
+    // that has no box counts as hit by weight 3).
+    bool CurvedCharactersAreFree(int level, LabelInfoRec* label, long* firstHit = nullptr,
+                                 long* lastHit = nullptr, int* hitWeight = nullptr);
+    // Base path that the curved branch of FindStripBarriers projects onto:
+    // count points in the second work point array, cumulative distances in
+    // the cumulative array, read against the vertex order when reversed.
+    void setCurvedBasePath(long count, bool reversed) {
+        m_basePathCount = count;
+        m_curveReversed = reversed;
+    }
+    SkipList<CurvedPathRec>& curvedPaths() { return m_curvedPaths; }
+    // Empties the curved path list.
+    void clearCurvedPaths();
     int32_t curveCapacity() const { return m_curveCapacity; }
     double* characterSizes() { return m_charSizes; }
     LE_Point* currentChords() { return m_curChords; }
@@ -268,6 +298,8 @@ class LabelEngine {
     bool UpdateDoublesMemory(int count);
     bool UpdateCumulativeDistancesMemory(int count);
     LE_Point* vertices0() { return m_vertices0; }
+    LE_Point* vertices1() { return m_vertices1; }
+    double* cumulativeDistances() { return m_cumulative; }
 
     // --- Strips at the ends of a line ------------------------------------
     // Builds the theme's end-of-line specs from 15 priorities (3 rows of 5).
@@ -342,8 +374,8 @@ class LabelEngine {
 
     // --- Placement run: themes and shapes --------------------------------
     // Each returns the new theme's index, or the engine's error code.
-    // Curved line labels are not part of this engine: a line theme asking
-    // for them is refused with -14 (not kept as the error code).
+    // A curved line theme bends labels along their lines where no straight
+    // position is found; its shapes bring the sizes of their characters.
     int LABENG_newPointTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
                              bool keepUnplaced, const int* priorities, int angleCount,
                              const double* angles);
@@ -359,6 +391,10 @@ class LabelEngine {
     // and the theme index (below 0: the current theme). 0 or a negative code
     // (-7 theme index too large, -8 kind does not fit the theme, -16 shape
     // buffer malformed or truncated; these are not kept).
+    // A curved line theme reads the size pair as (text height, descent) and
+    // the character sizes as (advance width, ascent, descent) per UTF-16 unit
+    // of the text; the label length is the sum of the widths. Its labels
+    // need the character sizes: without them the shape is refused with -16.
     int LABENG_addShape(const void* shape, int64_t shapeBytes, const double* distance,
                         const UChar* text, const double* size, const double* charSizes,
                         void* user, int themeIndex);
@@ -405,8 +441,15 @@ class LabelEngine {
     SkipList<xBox> m_boxIndex;
     SkipList<LabelInfoRec> m_labelList;
     SkipList<UChar> m_nameList;
+    SkipList<CurvedPathRec> m_curvedPaths;
     SkipList<xLine>* m_lineIndex;
-    const xBox* m_border[3]; // left, right and lower border boxes
+    // The window border boxes: left, right, lower and upper. All four are
+    // tested for every label: a label lying wholly above the window would
+    // not reach the upper one by the scan of the index.
+    const xBox* m_border[4];
+    bool isBorder(const xBox* b) const {
+        return b == m_border[0] || b == m_border[1] || b == m_border[2] || b == m_border[3];
+    }
     _MemHandleRec* m_shapeStore;
     _MemHandleRec* m_joinStore;
     StripRec* m_strips;
@@ -459,4 +502,8 @@ class LabelEngine {
     LE_Point* m_bestChords; // two points per character
     CurveCandidate m_curCandidate;
     CurveCandidate m_bestCandidate;
+    double* m_pieceBounds; // bounds of the curved band's pieces and groups of pieces
+    long m_pieceBoundsRoom;
+    long m_basePathCount; // points of the curved base path under work
+    bool m_curveReversed; // the base path under work reads against its vertices
 };

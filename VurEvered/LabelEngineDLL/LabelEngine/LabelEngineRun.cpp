@@ -2,6 +2,8 @@
 // process loop.
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -135,11 +137,7 @@ int LabelEngine::LABENG_newLineTheme(WeightEnum featureWeight, WeightEnum labelW
         process_end();
         return m_errorCode;
     }
-    // Curved placement is not part of this engine: refused before the
-    // theme is made, so the other themes of the map still work.
-    if (curved)
-        return -14;
-    int idx = addNewTheme(featureWeight, labelWeight, bufferRatio, keepUnplaced, false);
+    int idx = addNewTheme(featureWeight, labelWeight, bufferRatio, keepUnplaced, curved);
     if (m_errorCode)
         return m_errorCode;
     ThemeRec& t = m_themes[idx];
@@ -189,7 +187,6 @@ int LabelEngine::LABENG_newAreaTheme(WeightEnum featureWeight, WeightEnum labelW
 int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const double* distance,
                                  const UChar* text, const double* size, const double* charSizes,
                                  void* user, int themeIndex) {
-    (void)charSizes; // curved themes are refused at creation
     if (m_errorCode)
         return m_errorCode;
     if (m_state != StateThemes && m_state != StateShapes)
@@ -217,6 +214,26 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
         const double dist[2] = {distance ? distance[0] : 0.0, distance ? distance[1] : 0.0};
         double H = size ? size[0] : 0.0, W = size ? size[1] : 0.0;
         LabelInfoRec* lastLabel = nullptr;
+        // A curved line theme: the label length is the sum of the character
+        // widths, the second size value is the depth of the text band below
+        // its baseline, and the curve memory must hold the text.
+        const bool curved = theme->curved && ps.kind == ThemeLine;
+        std::vector<double> chars;
+        double descent = 0;
+        int32_t charCount = 0;
+        if (curved && theme->labelWeight != WeightNone && H > 0) {
+            if (!charSizes)
+                return -16;
+            charCount = u_strlen(pooled);
+            chars.resize(3 * static_cast<size_t>(charCount));
+            for (size_t i = 0; i < chars.size(); ++i)
+                chars[i] = std::isfinite(charSizes[i]) ? charSizes[i] : 0.0;
+            W = LabelSizeFromCharSize(charCount, chars.data());
+            // The band below the baseline lies within the text height.
+            descent = std::isfinite(size[1]) ? std::min(std::max(size[1], 0.0), H) : 0.0;
+            if (!UpdateCurvePlacementMemory(charCount))
+                return setError(-1);
+        }
         const double ox = m_window[0], oy = m_window[1];
 
         if (theme->labelWeight != WeightNone && H > 0 && W > 0) {
@@ -273,14 +290,30 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                     if (!first || count < 1)
                         continue;
                     int id = -1;
-                    const int bytes = (count + 2) * 16;
-                    LE_Point* r = static_cast<LE_Point*>(MEM_put(m_shapeStore, bytes, &id));
+                    // Curved: the size quad and two units per character.
+                    const int64_t header = curved ? 3 + 2 * static_cast<int64_t>(charCount) : 2;
+                    const int64_t bytes = (count + header) * 16;
+                    if (bytes > INT32_MAX)
+                        return setError(-4);
+                    LE_Point* r = static_cast<LE_Point*>(
+                        MEM_put(m_shapeStore, static_cast<int>(bytes), &id));
                     if (!r)
                         return setError(-4);
                     r[0] = LE_Point{gap[0], gap[1]};
                     r[1] = LE_Point{pair[0], pair[1]};
-                    std::memcpy(r + 2, first, sizeof(LE_Point) * static_cast<size_t>(count));
-                    rec.key = lineObjectSize(first, count, pair, theme->position);
+                    if (curved) {
+                        r[1] = LE_Point{H, W};
+                        r[2] = LE_Point{descent, DBL_MAX};
+                        for (int32_t i = 0; i < charCount; ++i) {
+                            const double* c = &chars[3 * static_cast<size_t>(i)];
+                            r[3 + 2 * i] = LE_Point{c[0], c[1]};
+                            r[4 + 2 * i] = LE_Point{c[2], DBL_MAX};
+                        }
+                    }
+                    std::memcpy(r + header, first, sizeof(LE_Point) * static_cast<size_t>(count));
+                    const double curvedPair[2] = {H, W};
+                    rec.key = lineObjectSize(first, count, curved ? curvedPair : pair,
+                                             theme->position);
                     rec.pointCount = count;
                     rec.recordId = id;
                     lastLabel = insertLabel(rec);
@@ -481,7 +514,8 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
                 break;
             }
             if (isFirst && theme->keepUnplaced && last != 0) {
-                std::memcpy(m_setAside, m_place, LabelPlace::memorySize(1));
+                const int32_t segs = std::min(std::max(m_place->segmentCount, 1), m_placeRoom);
+                std::memcpy(m_setAside, m_place, LabelPlace::memorySize(segs));
                 setAside = true;
             }
             if (progressFun(step) != 0) {

@@ -263,7 +263,26 @@ int LabelEngine::CreateLineLabelStrips(LE_Point* record, int pointCount, bool fo
     double size[2] = {H, W};
     LE_Point* pts = record + lineHeaderUnits(theme, label->text);
     const int32_t flags = theme->position;
-    const bool curved = theme->curved && label->text && u_strlen(label->text) > 1;
+    if (m_place)
+        m_place->segmentCount = 0;
+    // A curved theme's record carries (descent, -) after the size pair and
+    // then (width, ascent), (descent, -) for each character. A label of one
+    // character is never curved.
+    bool curved = false;
+    setCharacterCount(0);
+    if (theme->curved && label->text) {
+        const int32_t chars = u_strlen(label->text);
+        if (chars > 1 && UpdateCurvePlacementMemory(chars)) {
+            setCharacterCount(chars);
+            const LE_Point* ch = record + 3;
+            for (int32_t i = 0; i < chars; ++i) {
+                m_charSizes[3 * i] = ch[2 * i].x;
+                m_charSizes[3 * i + 1] = ch[2 * i].y;
+                m_charSizes[3 * i + 2] = ch[2 * i + 1].x;
+            }
+            curved = characterCount() == chars;
+        }
+    }
     if (!ensureStripTable(kMaxHeldStrips + 1))
         return 2;
     LE_Point enc[4];
@@ -399,12 +418,12 @@ int LabelEngine::CreateLineLabelStrips(LE_Point* record, int pointCount, bool fo
             next = FindLineStripsAtEnd(next, gaps, size, false, p, u, enc);
         n = static_cast<int>(next - m_strips);
     }
-    if (n == 0)
-        return 2;
-    // Curved labels take over where straight ones fail; they are not part of
-    // this engine, so such a theme keeps its straight result.
-    (void)curved;
-    return placeInStrips(n, force, label, size, weight);
+    int result = n > 0 ? placeInStrips(n, force, label, size, weight) : 2;
+    // Where no straight position is found, a curved theme bends the label
+    // along the line.
+    if (result == 2 && curved && (flags & PlaceAlong) && !m_errorCode)
+        result = CurvedLineLabel(pts, pointCount, force, label, weight, gS, size, record[2].x);
+    return result;
 }
 
 int LabelEngine::CreateLineSymbolStrips(const LE_Point* record, int pointCount, bool force,

@@ -1,15 +1,8 @@
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "CContext.h"
 #include "CFormatter.h"
 #include "COruUString.h"
 #include "IVxlRenderer.h"
+#include "VxlFuzzDom.h"
 #include "VxlRendererFactory.h"
 #include "VxlStatus.h"
 
@@ -17,28 +10,12 @@
 // written plain, for a resolution without server paths, unprefixed and
 // written again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        xercesc::XMLPlatformUtils::Initialize();
-        return true;
-    }();
-    (void)ready;
-    xercesc::XercesDOMParser parser;
-    parser.setLoadExternalDTD(false);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setCreateEntityReferenceNodes(false);
-    try {
-        xercesc::MemBufInputSource src(reinterpret_cast<const XMLByte*>(data), size, "fuzz");
-        parser.parse(src);
-    } catch (...) {
-        return 0;
-    }
-    xercesc::DOMDocument* doc = parser.getDocument();
-    xercesc::DOMElement* root = doc ? doc->getDocumentElement() : nullptr;
+    VxlFuzzDom dom(data, size);
+    xercesc::DOMElement* root = dom.root();
     if (!root)
         return 0;
 
-    COruUString l("en"), c("US"), v("");
-    CFormatter* f = new CFormatter(l, c, v);
+    CFormatter* f = vxlFuzzFormatter();
     CContext context(f);
     COruUString prefix(u"T");
     IVxlRenderer* renderer = nullptr;

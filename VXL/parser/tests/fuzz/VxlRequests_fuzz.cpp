@@ -1,22 +1,14 @@
-#include <cstddef>
-#include <cstdint>
-
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "CContext.h"
 #include "CFormatter.h"
 #include "COruUString.h"
 #include "IVxlDocument.h"
+#include "VxlFuzzDom.h"
 #include "VxlRequestCreators.h"
 
 // Any bytes as an XML document whose root is read by one of the request,
 // configuration and service documents (chosen by the first byte) and
 // written back.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool initialized = (xercesc::XMLPlatformUtils::Initialize(), true);
-    (void)initialized;
     if (size < 1)
         return 0;
     using Creator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
@@ -25,18 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        createVxlGetLayout,  createVxlConfig,
                                        createVxlAddService, createVxlChangeService};
     const Creator creator = creators[data[0] % (sizeof(creators) / sizeof(creators[0]))];
-    xercesc::XercesDOMParser parser;
-    parser.setLoadExternalDTD(false);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setCreateEntityReferenceNodes(false);
-    xercesc::MemBufInputSource source(data + 1, size - 1, "fuzz");
-    try {
-        parser.parse(source);
-    } catch (...) {
-        return 0;
-    }
-    xercesc::DOMDocument* doc = parser.getDocument();
-    xercesc::DOMElement* root = doc ? doc->getDocumentElement() : nullptr;
+    VxlFuzzDom dom(data + 1, size - 1);
+    xercesc::DOMElement* root = dom.root();
     if (!root)
         return 0;
     static CFormatter* formatter = new CFormatter();

@@ -1,13 +1,5 @@
 // Any bytes as a request fragment: parsed without external entities, then
 // read and written back by every configuration element class.
-#include <cstddef>
-#include <cstdint>
-
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "CContext.h"
 #include "CFormatter.h"
 #include "CVxlAddress.h"
@@ -23,58 +15,31 @@
 #include "CVxlUIFont.h"
 #include "CVxlWorkspaceImpl.h"
 #include "CVxlZip.h"
-
-namespace {
-
-template <class T> void readWrite(T* object, xercesc::DOMElement* root) {
-    object->read(root);
-    COruUString out;
-    object->toString(out, nullptr);
-    object->release();
-}
-
-} // namespace
+#include "VxlFuzzDom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool initialised = [] {
-        xercesc::XMLPlatformUtils::Initialize();
-        return true;
-    }();
-    (void)initialised;
-
-    xercesc::XercesDOMParser parser;
-    parser.setLoadExternalDTD(false);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setCreateEntityReferenceNodes(false);
-    xercesc::MemBufInputSource src(data, size, "fuzz");
-    try {
-        parser.parse(src);
-    } catch (...) {
-        return 0;
-    }
-    xercesc::DOMDocument* doc = parser.getDocument();
-    xercesc::DOMElement* root = doc ? doc->getDocumentElement() : nullptr;
+    VxlFuzzDom dom(data, size);
+    xercesc::DOMElement* root = dom.root();
     if (!root)
         return 0;
 
-    COruUString l("en"), c("US"), v("");
-    CFormatter* formatter = new CFormatter(l, c, v);
+    CFormatter* formatter = vxlFuzzFormatter();
     CContext ctx(formatter);
     formatter->release();
     COruUString prefix(u"T");
 
-    readWrite(new CVxlWorkspaceImpl(&ctx), root);
-    readWrite(new CVxlOutput(&ctx, 1), root);
-    readWrite(new CVxlOutputFile(prefix, &ctx), root);
-    readWrite(new CVxlZip(&ctx), root);
-    readWrite(new CVxlLegend(&ctx), root);
-    readWrite(new CVxlPartition(&ctx), root);
-    readWrite(new CVxlUIFont(&ctx), root);
-    readWrite(new CVxlField(prefix, &ctx), root);
-    readWrite(new CVxlAddress(&ctx), root);
-    readWrite(new CVxlLayerGCExtension(&ctx), root);
-    readWrite(new CVxlLayerSQExtension(prefix, &ctx), root);
-    readWrite(new CVxlLayerUnknownExtension(&ctx), root);
-    readWrite(new CVxlLayerExtractExtension(prefix, &ctx), root);
+    vxlFuzzReadWrite(new CVxlWorkspaceImpl(&ctx), root);
+    vxlFuzzReadWrite(new CVxlOutput(&ctx, 1), root);
+    vxlFuzzReadWrite(new CVxlOutputFile(prefix, &ctx), root);
+    vxlFuzzReadWrite(new CVxlZip(&ctx), root);
+    vxlFuzzReadWrite(new CVxlLegend(&ctx), root);
+    vxlFuzzReadWrite(new CVxlPartition(&ctx), root);
+    vxlFuzzReadWrite(new CVxlUIFont(&ctx), root);
+    vxlFuzzReadWrite(new CVxlField(prefix, &ctx), root);
+    vxlFuzzReadWrite(new CVxlAddress(&ctx), root);
+    vxlFuzzReadWrite(new CVxlLayerGCExtension(&ctx), root);
+    vxlFuzzReadWrite(new CVxlLayerSQExtension(prefix, &ctx), root);
+    vxlFuzzReadWrite(new CVxlLayerUnknownExtension(&ctx), root);
+    vxlFuzzReadWrite(new CVxlLayerExtractExtension(prefix, &ctx), root);
     return 0;
 }

@@ -1,9 +1,11 @@
 // Speed of the label engine: skip-list insertion and search, record store
 // traffic, polyline simplification, and point labels placed against the
-// conflict index, and a whole map placed by the placement run.
+// conflict index, a whole map placed by the placement run, and curved labels
+// along bent lines.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -289,6 +291,70 @@ void BM_MapPlacementRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (points + lines));
 }
 BENCHMARK(BM_MapPlacementRun)->Args({10000, 5000})->Unit(benchmark::kMillisecond);
+
+// Curved lines: bent lines of a curved theme, where no straight stretch takes
+// the label and the text follows the line character by character. Reports
+// labels placed per second.
+void BM_CurvedLinePlacementRun(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const double window[4] = {0, 0, 1024, 768};
+    RandomGenerator rnd(23);
+    std::vector<std::vector<unsigned char>> shapes;
+    for (int i = 0; i < lines; ++i) {
+        double x = rnd.RandomUniform(-50, 1000), y = rnd.RandomUniform(0, 768);
+        double a = rnd.RandomUniform(0, 6.2832);
+        const double bend = rnd.RandomUniform(-0.12, 0.12), step = rnd.RandomUniform(8, 20);
+        const int n = 10 + static_cast<int>(rnd.RandomUniform(0, 30));
+        std::vector<unsigned char> b;
+        putI32(b, 3);
+        for (int k = 0; k < 4; ++k)
+            putF64(b, k < 2 ? -1e9 : 1e9);
+        putI32(b, 1);
+        putI32(b, n);
+        putI32(b, 0);
+        for (int k = 0; k < n; ++k) {
+            putF64(b, x);
+            putF64(b, y);
+            a += (i % 2) ? bend : 3 * bend * std::sin(k * 0.5);
+            x += step * std::cos(a);
+            y += step * std::sin(a);
+        }
+        shapes.push_back(std::move(b));
+    }
+    const char16_t* names[5] = {u"Elm Rd", u"Brookside", u"Old Mill Lane", u"Quay St",
+                                u"Riverbank Walk"};
+    // Characters of 7 units with ascent 8 and descent 2.
+    std::vector<double> chars;
+    for (int i = 0; i < 16; ++i) {
+        chars.push_back(7);
+        chars.push_back(8);
+        chars.push_back(2);
+    }
+    int64_t placed = 0, total = 0;
+    for (auto _ : state) {
+        std::unique_ptr<LabelEngine> e(new LabelEngine(window, 1, 1, nullptr, nullptr));
+        e->LABENG_newLineTheme(WeightMedium, WeightHigh, 0, false, LabelsPerShape,
+                               static_cast<LabelPositionEnum>(PlaceAboveBelow), true, nullptr);
+        const double dist[2] = {2, 2};
+        const double size[2] = {10, 2};
+        for (int i = 0; i < lines; ++i)
+            e->LABENG_addShape(shapes[static_cast<size_t>(i)].data(),
+                               static_cast<int64_t>(shapes[static_cast<size_t>(i)].size()), dist,
+                               names[i % 5], size, chars.data(), nullptr, 0);
+        placed = 0;
+        if (e->LABENG_process(countPlaced, &placed) != 0)
+            state.SkipWithError("placement run failed");
+        total += placed;
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["placed"] = static_cast<double>(placed);
+    state.counters["labels/s"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_CurvedLinePlacementRun)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

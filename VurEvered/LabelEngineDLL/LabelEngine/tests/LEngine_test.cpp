@@ -2,13 +2,170 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <unicode/ures.h>
 #include <unistd.h>
 #include <vector>
 
+#include "COruFeatureImpl.h"
+#include "COruMultiPointImpl.h"
+#include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
+#include "COruPt.h"
+#include "COruUString.h"
+#include "FakeErrorHandler.h"
+#include "IOruMapLabel.h"
+#include "IOruRendererData.h"
 #include "LabelTestShapes.h"
+#include "kellinit.h"
 
 namespace {
+
+// The object a label symbol makes per feature; counts the living ones.
+class FakeData : public TOruObject<IOruObject> {
+  public:
+    explicit FakeData(std::shared_ptr<int> alive) : m_alive(std::move(alive)) { ++*m_alive; }
+    ~FakeData() override { --*m_alive; }
+
+  private:
+    std::shared_ptr<int> m_alive;
+};
+
+// A label symbol that records what the label engine asks of it and what it
+// is made to draw.
+class FakeLabel
+    : public TOruObject<IOruMapLabel, ORU_IID_SYMBOL, ORU_IID_MAPPERSYMBOL, ORU_IID_MAPLABEL> {
+  public:
+    using IOruMapLabel::getSize;
+    struct Drawn {
+        std::u16string text;
+        COruPlace at;
+        IOruObject* data;
+    };
+
+    void init(GIGraphic*) override {}
+    void drawLegendMark(double, double, GIBuffer*) override {}
+    void setLegendMarkSize(double, double) override {}
+    void getPreferedLegendMarkSize(double& w, double& h) override { w = h = -1.0; }
+    void setScale(double, double) override {}
+
+    void draw(COruUString& text, IOruObject* data) override {
+        if (!placed)
+            return;
+        placed = false;
+        drawn.push_back({std::u16string(text.getBuffer()), place, data});
+    }
+    IOruObject* createLabelCallbackData(IOruFeature* feature, double w, double h) override {
+        dataSizes.push_back({w, h});
+        return makesData ? new FakeData(dataAlive) : nullptr;
+    }
+    void setPlace(COruPlace* p) override {
+        place = *p;
+        placed = true;
+        ++places;
+    }
+    int getSize(IOruFeature* feature, double* w, double* h) override {
+        if (!sizes)
+            return 0;
+        *w = width;
+        *h = height;
+        return 1;
+    }
+    int getFeatureName(IOruFeature* feature, COruUString& text) override {
+        auto it = names.find(feature);
+        if (it == names.end()) {
+            text = u"partial"; // what a failing symbol may leave behind
+            return 0;
+        }
+        text = it->second.c_str();
+        return 1;
+    }
+    double getDistance() override { return distance; }
+    void setTheme(int t) override { theme = t; }
+    int getTheme() override { return theme; }
+
+    // Settings.
+    std::map<IOruFeature*, std::u16string> names;
+    bool sizes = true;
+    double width = 40, height = 10, distance = 2.5;
+    int theme = 0;
+    bool makesData = true;
+    // Records.
+    std::shared_ptr<int> dataAlive = std::make_shared<int>(0);
+    std::vector<Drawn> drawn;
+    std::vector<std::pair<double, double>> dataSizes;
+    int places = 0;
+    bool placed = false;
+    COruPlace place{};
+};
+
+// Renderer data of one feature: the feature and its label symbol.
+class FakeRendererData : public TOruObject<IOruRendererData> {
+  public:
+    FakeRendererData(IOruFeature* feature, IOruMapLabel* label)
+        : m_feature(feature), m_label(label) {
+        if (m_feature)
+            m_feature->addRef();
+        if (m_label)
+            m_label->addRef();
+    }
+    ~FakeRendererData() override {
+        oruRelease(m_feature);
+        oruRelease(m_label);
+    }
+    IOruFeature* getFeature() override {
+        ++featureCalls;
+        if (m_feature)
+            m_feature->addRef();
+        return m_feature;
+    }
+    IOruMapLabel* getLabel() override {
+        if (m_label)
+            m_label->addRef();
+        return m_label;
+    }
+    int featureCalls = 0;
+
+  private:
+    IOruFeature* m_feature;
+    IOruMapLabel* m_label;
+};
+
+// Features of real geometries, without attributes.
+COruFeatureImpl* featureOf(IOruFeatureGeometry* g) {
+    COruFeatureImpl* f = new COruFeatureImpl(nullptr, g);
+    g->release();
+    return f;
+}
+COruFeatureImpl* multiPoint(std::vector<COruPt> pts) {
+    return featureOf(new COruMultiPointImpl(pts.data(), static_cast<unsigned long>(pts.size()), 0));
+}
+COruFeatureImpl* polyline(std::vector<COruPt> pts) {
+    unsigned long part = 0;
+    return featureOf(
+        new COruPolylineImpl(pts.data(), static_cast<unsigned long>(pts.size()), 1, &part, 0));
+}
+COruFeatureImpl* square(double x, double y, double side) {
+    COruPt ring[5] = {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+    unsigned long part = 0;
+    return featureOf(new COruPolygonImpl(ring, 5, 1, &part, 0, nullptr, 0));
+}
+
+// Hands one feature to the engine as the renderer would.
+void feed(ILabelEngine& le, IOruFeature* feature, IOruMapLabel* label) {
+    FakeRendererData* d = new FakeRendererData(feature, label);
+    le.addData(d);
+    d->release();
+}
+
+bool reported(const FakeErrorHandler& h, const char* key) {
+    for (const auto& m : h.messages)
+        if (m.key == key)
+            return true;
+    return false;
+}
 
 class LEngineTest : public ::testing::Test {
   protected:
@@ -120,6 +277,394 @@ TEST_F(LEngineTest, TemporaryNamesAreTemplatesInTheTemporaryDirectory) {
     EXPECT_NE(name.find("-XXXXXX.lab"), std::string::npos) << name;
     char tiny[8];
     EXPECT_EQ(callBackTempFileName("good", "lab", tiny, sizeof tiny), 1);
+}
+
+// Places the shapes through a plain engine of the same window and theme:
+// what LEngine must draw.
+struct Expected {
+    std::vector<LabelPlace> places;
+    std::vector<std::u16string> texts;
+};
+int collectPlace(void* user, LabelPlace* place) {
+    Expected* e = static_cast<Expected*>(user);
+    e->places.push_back(*place);
+    e->texts.push_back(place->text ? std::u16string(place->text) : std::u16string());
+    return 0;
+}
+
+class LEngineDrawTest : public LEngineTest {
+  protected:
+    void SetUp() override {
+        LEngineTest::SetUp();
+        label = new FakeLabel();
+    }
+    void TearDown() override {
+        EXPECT_EQ(label->getRefCount(), 1); // nothing kept past the engine
+        label->release();
+        LEngineTest::TearDown();
+    }
+    FakeLabel* label = nullptr;
+};
+
+TEST_F(LEngineDrawTest, OneDrawingPlacesAndDrawsEveryLabelOnce) {
+    const double window[4] = {0, 0, 1000, 1000};
+    LEngine le;
+    le.Init(window[0], window[1], window[2], window[3]);
+    le.setThemes(1);
+    ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
+    label->setTheme(0);
+
+    // Multipoints, each labelled at its first point.
+    COruFeatureImpl* f[3] = {multiPoint({{100, 100}, {900, 900}}), multiPoint({{500, 500}}),
+                             multiPoint({{800, 200}, {10, 10}, {20, 20}})};
+    const char16_t* names[3] = {u"Alpha", u"Beta", u"Gamma"};
+    for (int i = 0; i < 3; ++i) {
+        label->names[f[i]] = names[i];
+        feed(le, f[i], label);
+    }
+    EXPECT_EQ(label->getRefCount(), 4); // one per feature record
+    EXPECT_EQ(*label->dataAlive, 3);
+    ASSERT_EQ(label->dataSizes.size(), 3u);
+    EXPECT_EQ(label->dataSizes[0], std::make_pair(40.0, 10.0)); // width, height
+    for (COruFeatureImpl* g : f)
+        EXPECT_EQ(g->getRefCount(), 1);
+
+    le.Process();
+    EXPECT_EQ(le.lastProcessResult(), 0);
+
+    // The same shapes through a plain engine give the places to expect.
+    Expected want;
+    {
+        LabelEngine e(window, 1, 1, nullptr, nullptr);
+        ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
+        const double xs[3] = {100, 500, 800}, ys[3] = {100, 500, 200};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<unsigned char> b = labtest::multiPointShape({{xs[i], ys[i]}, {1, 1}});
+            const double size[2] = {10, 40}, dist[2] = {2.5, 0};
+            ASSERT_EQ(e.LABENG_addShape(b.data(), static_cast<int64_t>(b.size()), dist, names[i],
+                                        size, nullptr, nullptr, 0),
+                      0);
+        }
+        ASSERT_EQ(e.LABENG_process(collectPlace, &want), 0);
+    }
+    ASSERT_EQ(want.places.size(), 3u);
+    ASSERT_EQ(label->drawn.size(), 3u);
+    EXPECT_EQ(label->places, 3);
+    std::map<std::u16string, int> seen;
+    for (size_t i = 0; i < label->drawn.size(); ++i) {
+        const FakeLabel::Drawn& d = label->drawn[i];
+        ++seen[d.text];
+        const LabelSegment& s = want.places[i].segments()[0];
+        EXPECT_EQ(d.text, want.texts[i]);
+        EXPECT_DOUBLE_EQ(d.at.x, s.start.x);
+        EXPECT_DOUBLE_EQ(d.at.y, s.start.y);
+        EXPECT_NEAR(d.at.angle, 0, 1e-9);
+        EXPECT_NE(d.data, nullptr);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+    // Centred over the first point of its multipoint.
+    for (const FakeLabel::Drawn& d : label->drawn) {
+        if (d.text == u"Alpha") {
+            EXPECT_NEAR(d.at.x, 100 - 20, 1e-9);
+        }
+    }
+
+    // Process releases nothing; the next drawing does.
+    EXPECT_EQ(label->getRefCount(), 4);
+    le.clear();
+    EXPECT_EQ(label->getRefCount(), 1);
+    EXPECT_EQ(*label->dataAlive, 0);
+    for (COruFeatureImpl* g : f)
+        g->release();
+}
+
+TEST_F(LEngineDrawTest, LinesAndAreasAreDrawnAlongTheirPlace) {
+    LEngine le;
+    le.Init(0, 0, 1000, 1000);
+    le.setThemes(2);
+    ASSERT_EQ(le.createLineTheme(WeightNone, WeightHigh, 0, LabelsPerShape, PlaceAbove, nullptr),
+              0);
+    ASSERT_EQ(le.createAreaTheme(WeightNone, WeightHigh, 0, LabelsPerShape), 1);
+    FakeLabel* areaLabel = new FakeLabel();
+    areaLabel->setTheme(1);
+    label->setTheme(0);
+    COruFeatureImpl* road = polyline({{100, 800}, {900, 800}});
+    COruFeatureImpl* park = square(200, 200, 300);
+    label->names[road] = u"Road";
+    areaLabel->names[park] = u"Park";
+    feed(le, road, label);
+    feed(le, park, areaLabel);
+    le.Process();
+    ASSERT_EQ(label->drawn.size(), 1u);
+    EXPECT_EQ(label->drawn[0].text, u"Road");
+    EXPECT_NEAR(label->drawn[0].at.angle, 0, 1e-6);
+    EXPECT_GT(label->drawn[0].at.y, 800); // above the line
+    EXPECT_LT(label->drawn[0].at.y, 800 + 30);
+    ASSERT_EQ(areaLabel->drawn.size(), 1u);
+    EXPECT_EQ(areaLabel->drawn[0].text, u"Park");
+    EXPECT_GE(areaLabel->drawn[0].at.x, 200);
+    EXPECT_LE(areaLabel->drawn[0].at.x + 40, 500);
+    le.clear();
+    EXPECT_EQ(areaLabel->getRefCount(), 1);
+    areaLabel->release();
+    road->release();
+    park->release();
+}
+
+TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
+    ScopedFakeHandler h;
+    LEngine le;
+    le.Init(0, 0, 1000, 1000);
+    le.setThemes(1);
+    ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
+    COruFeatureImpl* f = multiPoint({{500, 500}});
+    COruFeatureImpl* bare = new COruFeatureImpl(); // no geometry
+
+    struct Case {
+        const char* what;
+        bool sizes;
+        int theme;
+        IOruFeature* feature;
+        const char* message; // reported key, or null
+    } cases[] = {
+        {"no size", false, 0, f, nullptr},
+        {"negative theme", true, -1, f, "msgLE_E_LABELTHEMEWRITEERROR"},
+        {"no geometry", true, 0, bare, nullptr},
+    };
+    for (const Case& c : cases) {
+        h.handler.messages.clear();
+        label->sizes = c.sizes;
+        label->theme = c.theme;
+        feed(le, c.feature, label);
+        EXPECT_TRUE(le.callbacks().empty()) << c.what;
+        EXPECT_EQ(label->getRefCount(), 1) << c.what;
+        EXPECT_EQ(*label->dataAlive, 0) << c.what;
+        EXPECT_EQ(static_cast<COruFeatureImpl*>(c.feature)->getRefCount(), 1) << c.what;
+        if (c.message)
+            EXPECT_TRUE(reported(h.handler, c.message)) << c.what;
+        else
+            EXPECT_TRUE(h.handler.messages.empty()) << c.what;
+    }
+    // The feature's symbol has no text for it: labelled "NO_NAME".
+    label->sizes = true;
+    label->theme = 0;
+    feed(le, f, label);
+    le.Process();
+    ASSERT_EQ(label->drawn.size(), 1u);
+    EXPECT_EQ(label->drawn[0].text, u"NO_NAME");
+    le.clear();
+    f->release();
+    bare->release();
+}
+
+TEST_F(LEngineDrawTest, RefusedShapesAreReportedAndReleasedWithTheDrawing) {
+    ScopedFakeHandler h;
+    LEngine le;
+    le.Init(0, 0, 1000, 1000);
+    le.setThemes(1);
+    ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
+    COruFeatureImpl* area = square(10, 10, 50); // not a point theme's kind
+    COruFeatureImpl* point = multiPoint({{300, 300}});
+    label->names[point] = u"P";
+    label->setTheme(0);
+    feed(le, area, label);
+    label->setTheme(7); // no such theme
+    feed(le, point, label);
+    int refused = 0;
+    for (const auto& m : h.handler.messages)
+        refused += m.key == "msgLE_E_ADDSHAPEERROR";
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(label->getRefCount(), 3); // the records stay until the next drawing
+    EXPECT_EQ(area->getRefCount(), 1);
+    EXPECT_EQ(point->getRefCount(), 1);
+    le.Process();
+    EXPECT_TRUE(label->drawn.empty());
+    le.setThemes(1);
+    EXPECT_EQ(label->getRefCount(), 1);
+    EXPECT_EQ(*label->dataAlive, 0);
+    area->release();
+    point->release();
+}
+
+TEST_F(LEngineDrawTest, EachNewDrawingReleasesThePreviousOne) {
+    ILabelEngine* le = CreateLabelEngine();
+    le->Init(0, 0, 1000, 1000);
+    COruFeatureImpl* f = multiPoint({{500, 500}});
+    // setThemes again, setThemes(0) (which ends the drawing as well) and the
+    // engine's end each give the symbols and their data back.
+    for (int next : {1, 0, -1}) {
+        le->setThemes(1);
+        le->createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr);
+        feed(*le, f, label);
+        feed(*le, f, label);
+        EXPECT_EQ(label->getRefCount(), 3) << next;
+        EXPECT_EQ(*label->dataAlive, 2) << next;
+        if (next >= 0) {
+            le->setThemes(next);
+        } else {
+            le->release();
+            le = nullptr;
+        }
+        EXPECT_EQ(label->getRefCount(), 1) << next;
+        EXPECT_EQ(*label->dataAlive, 0) << next;
+        EXPECT_EQ(f->getRefCount(), 1) << next;
+    }
+    f->release();
+}
+
+TEST_F(LEngineDrawTest, NothingIsTakenWithoutAnEngine) {
+    LEngine le;
+    COruFeatureImpl* f = multiPoint({{500, 500}});
+    FakeRendererData* d = new FakeRendererData(f, label);
+    le.addData(d);
+    le.addData(nullptr);
+    EXPECT_EQ(d->featureCalls, 0);
+    EXPECT_TRUE(le.callbacks().empty());
+    d->release();
+    f->release();
+}
+
+TEST_F(LEngineDrawTest, ShapeDataOfEachKind) {
+    label->distance = 3;
+    label->width = 40;
+    label->height = 12;
+    COruFeatureImpl* line = polyline({{0, 0}, {10, 0}, {10, 10}});
+    COruFeatureImpl* area = square(0, 0, 5);
+    COruFeatureImpl* multi = multiPoint({{1, 2}, {3, 4}});
+    FakeRendererData* dl = new FakeRendererData(line, label);
+    FakeRendererData* da = new FakeRendererData(area, label);
+    FakeRendererData* dm = new FakeRendererData(multi, label);
+    struct Case {
+        bool (*get)(IOruRendererData*, LabelShapeData&);
+        IOruRendererData* data;
+        int code; // 0: refused
+    } cases[] = {
+        {LEngine::getPolyLineData, dl, 3},     {LEngine::getPolygonData, da, 5},
+        {LEngine::getMultiPointData, dm, 8},   {LEngine::getPolygonData, dl, 0},
+        {LEngine::getPolyLineData, dm, 0},     {LEngine::getMultiPointData, da, 0},
+        {LEngine::getPolygonData, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        LabelShapeData out;
+        const bool ok = c.get(c.data, out);
+        EXPECT_EQ(ok, c.code != 0) << c.code;
+        if (!ok) {
+            EXPECT_TRUE(out.shape.empty());
+            continue;
+        }
+        int32_t code = 0;
+        ASSERT_GE(out.shape.size(), 4u);
+        std::memcpy(&code, out.shape.data(), 4);
+        EXPECT_EQ(code, c.code);
+        EXPECT_DOUBLE_EQ(out.distance[0], 3);
+        EXPECT_DOUBLE_EQ(out.distance[1], 0);
+        EXPECT_DOUBLE_EQ(out.size[0], 12); // height first
+        EXPECT_DOUBLE_EQ(out.size[1], 40);
+    }
+    label->sizes = false;
+    LabelShapeData out;
+    EXPECT_FALSE(LEngine::getPolyLineData(dl, out));
+    EXPECT_TRUE(out.shape.empty());
+    for (IOruObject* o : std::initializer_list<IOruObject*>{dl, da, dm})
+        o->release();
+    for (COruFeatureImpl* g : {line, area, multi}) {
+        EXPECT_EQ(g->getRefCount(), 1);
+        g->release();
+    }
+}
+
+TEST(LEngineCallback, PlacesTheSymbolAtTheFirstSegment) {
+    struct Case {
+        LE_Point a, b;
+        double angle;
+    } cases[] = {
+        {{0, 0}, {0, 1}, 90},
+        {{1, 1}, {0, 1}, 180},
+        {{5, 6}, {4, 5}, -135},
+    };
+    FakeLabel* label = new FakeLabel();
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    {
+        CallBackData record;
+        label->addRef();
+        record.label = label;
+        record.data = new FakeData(alive);
+        for (const Case& k : cases) {
+            LabelPlace p{};
+            p.user = &record;
+            p.text = u"Elm St";
+            p.segmentCount = 1;
+            p.segment0 = LabelSegment{k.a, k.b};
+            EXPECT_EQ(CallbackFunc(nullptr, &p), 0);
+            ASSERT_FALSE(label->drawn.empty());
+            const FakeLabel::Drawn& d = label->drawn.back();
+            EXPECT_EQ(d.text, u"Elm St");
+            EXPECT_DOUBLE_EQ(d.at.x, k.a.x);
+            EXPECT_DOUBLE_EQ(d.at.y, k.a.y);
+            EXPECT_NEAR(d.at.angle, k.angle, 1e-12);
+            EXPECT_EQ(d.data, record.data);
+        }
+        // Skipped: the -99 user value, no user, no record at all.
+        LabelPlace skipped{};
+        skipped.segment0 = LabelSegment{{0, 0}, {1, 0}};
+        for (void* user :
+             {reinterpret_cast<void*>(static_cast<intptr_t>(-99)), static_cast<void*>(nullptr)}) {
+            skipped.user = user;
+            EXPECT_EQ(CallbackFunc(nullptr, &skipped), 0);
+        }
+        EXPECT_EQ(CallbackFunc(nullptr, nullptr), 0);
+        EXPECT_EQ(label->drawn.size(), 3u);
+        EXPECT_EQ(label->places, 3);
+        EXPECT_EQ(label->getRefCount(), 2);
+    }
+    // The record gave both references back.
+    EXPECT_EQ(label->getRefCount(), 1);
+    EXPECT_EQ(*alive, 0);
+    label->release();
+}
+
+TEST(LEngineCallback, RecordListOwnsItsRecords) {
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    CallBackDataList list;
+    EXPECT_TRUE(list.empty());
+    for (int i = 0; i < 3; ++i) {
+        CallBackData* r = new CallBackData();
+        r->data = new FakeData(alive);
+        list.add(r);
+    }
+    int n = 0;
+    for (CallBackData* r = list.head(); r; r = r->next)
+        ++n;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(*alive, 3);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(*alive, 0);
+    list.add(new CallBackData()); // the destructor takes it
+}
+
+TEST(LEngineMessages, CatalogueHoldsTheKeys) {
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle* rb = oruOpenResourceBundle("kellms", status);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    struct Key {
+        const char* key;
+        bool takesArgument;
+    } keys[] = {
+        {"msgLE_E_LABELTHEMEWRITEERROR", false}, {"msgLE_E_ADDSHAPEERROR", false},
+        {"msgLE_E_PROCESSERROR", true},          {"msgLE_E_ENGINEERROR", true},
+        {"msgMS_E_INVALIDFONT", true},           {"msgMS_E_INVALIDDEFFONT", false},
+    };
+    for (const Key& k : keys) {
+        status = U_ZERO_ERROR;
+        int32_t length = 0;
+        const UChar* text = ures_getStringByKey(rb, k.key, &length, &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << k.key;
+        const std::u16string t(text, static_cast<size_t>(length));
+        EXPECT_EQ(t.find(u"{0}") != std::u16string::npos, k.takesArgument) << k.key;
+        EXPECT_EQ(t.find(u"{1}"), std::u16string::npos) << k.key;
+    }
+    ures_close(rb);
 }
 
 } // namespace

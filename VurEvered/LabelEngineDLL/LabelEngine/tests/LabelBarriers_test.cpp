@@ -1,4 +1,5 @@
 #include "LabelEngine.h"
+#include "Between.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,109 @@ TEST_F(LabelBarriersTest, RandomBoxesAcceptedByTheIndexNeverOverlap) {
         for (size_t i = 0; i < accepted.size(); ++i)
             for (size_t j = i + 1; j < accepted.size(); ++j)
                 ASSERT_FALSE(overlaps(accepted[i], accepted[j]));
+    }
+}
+
+// A curved label: a base path of three points along y = 100 with its band
+// pieces in the first work array; blocked stretches come back as distances
+// along the path.
+struct CurvedBand {
+    LE_Point enc[4];
+    long pieces = 0;
+
+    void build(LabelEngine& e, bool reversed) {
+        ASSERT_TRUE(e.UpdateVertices0Memory(8));
+        ASSERT_TRUE(e.UpdateVertices1Memory(3));
+        ASSERT_TRUE(e.UpdateCumulativeDistancesMemory(3));
+        LE_Point* path = e.vertices1();
+        path[0] = LE_Point{100, 100};
+        path[1] = LE_Point{200, 100};
+        path[2] = LE_Point{300, 100};
+        pieces = Between::CurveObstacleRects(3, path, reversed, 12, e.vertices0());
+        Between::CumulativeDistances(3, path, e.cumulativeDistances());
+        LabelEngine::StartEnclosure(enc);
+        for (long i = 0; i < pieces; ++i)
+            LabelEngine::UpdateEnclosure(enc, e.vertices0() + 4 * i);
+        LabelEngine::CompleteEnclosure(enc);
+        e.setCurvedBasePath(3, reversed);
+        StripRec& s = e.strips()[0];
+        setStrip(s, 0, 0, 200, 12, 50);
+    }
+};
+
+TEST_F(LabelBarriersTest, CurvedPiecesProjectBlockedStretchesOntoTheBasePath) {
+    const double size[2] = {10, 50};
+    struct Case {
+        const char* what;
+        bool reversed;  // the text stands below the path when set
+        LE_Point box[2];
+        bool blocked;
+        double start, end;
+    } cases[] = {
+        {"above, inside one piece", false, {{140, 105}, {160, 110}}, true, 40, 60},
+        {"above, across the corner", false, {{190, 102}, {230, 104}}, true, 90, 130},
+        {"below is not the text side", false, {{140, 90}, {160, 95}}, false, 0, 0},
+        {"reversed: below, still from the first vertex", true, {{140, 90}, {160, 95}}, true, 40,
+         60},
+        {"reversed: above is free", true, {{140, 105}, {160, 110}}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        CurvedBand band;
+        band.build(e, c.reversed);
+        ASSERT_EQ(band.pieces, 2);
+        ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightMedium, c.box), 0);
+        ASSERT_TRUE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightHigh, band.pieces));
+        std::vector<BarrierInterval> b = blocked(e.strips()[0]);
+        if (!c.blocked) {
+            EXPECT_TRUE(b.empty());
+            continue;
+        }
+        // One interval per piece touched; together they span the box.
+        ASSERT_FALSE(b.empty());
+        double lo = 1e300, hi = -1e300;
+        for (const BarrierInterval& iv : b) {
+            EXPECT_EQ(iv.weight, WeightMedium);
+            lo = std::min(lo, iv.start);
+            hi = std::max(hi, iv.end);
+        }
+        EXPECT_NEAR(lo, c.start, 1e-9);
+        EXPECT_NEAR(hi, c.end, 1e-9);
+    }
+}
+
+TEST_F(LabelBarriersTest, CurvedBandWhollyBlockedOrInconsistentIsRefused) {
+    const double size[2] = {10, 50};
+    {
+        // A heavy box over the whole band: each piece is blocked on its own
+        // segment, and together they leave no free stretch.
+        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        CurvedBand band;
+        band.build(e, false);
+        const LE_Point box[2] = {{50, 95}, {350, 120}};
+        ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightHigh, box), 0);
+        ASSERT_TRUE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightMedium, 2));
+        BestInterval best{};
+        EXPECT_FALSE(e.FindBestFeasableInterval(WeightMedium, 1, best));
+        // A piece wholly blocked on a one-segment path drops the strip
+        // unless the label is forced.
+        e.setCurvedBasePath(2, false);
+        LabelEngine::resetStripIntervals(&e.strips()[0]);
+        e.strips()[0].corners[1] = LE_Point{100, 0};
+        EXPECT_FALSE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightMedium, 1));
+        e.strips()[0].priority = 1;
+        EXPECT_TRUE(e.FindStripBarriers(band.enc, 1, true, nullptr, size, WeightMedium, 1));
+    }
+    {
+        // More pieces than the base path has segments: nothing is read.
+        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        CurvedBand band;
+        band.build(e, false);
+        EXPECT_FALSE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightMedium, 3));
+        EXPECT_FALSE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightMedium, 1000));
+        EXPECT_FALSE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightMedium, -1));
+        EXPECT_EQ(e.errorCode(), 0);
     }
 }
 

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "LabelTestShapes.h"
 
 namespace {
 
@@ -249,6 +254,494 @@ TEST(LabelCurvedResult, ForcedOrUnbufferedLabelsStayOutOfTheIndex) {
         EXPECT_EQ(r.engine.boxIndex().NodeCount(), r.boxesBefore);
         EXPECT_EQ(r.engine.placeRecord()->segmentCount, 2);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Curved labels placed by the whole run.
+
+class LabelCurvedRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/labeng-curvedXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        MEM_setTempDirectory(m_dir.c_str());
+    }
+    void TearDown() override {
+        MEM_setTempDirectory(nullptr);
+        ::rmdir(m_dir.c_str());
+    }
+    std::string m_dir;
+};
+
+// Characters of the test labels: advance width, ascent, descent.
+const double kCharWidth = 10, kAscent = 8, kDescent = 2, kHeight = 10;
+
+// A placed label with all of its baseline segments.
+struct Placed {
+    int theme;
+    std::u16string text;
+    std::vector<LabelSegment> segments; // one for a straight label
+};
+
+int collectAll(void* user, LabelPlace* place) {
+    Placed p;
+    p.theme = place->theme;
+    p.text = place->text ? std::u16string(place->text) : std::u16string();
+    int n = place->segmentCount < 1 ? 1 : place->segmentCount;
+    p.segments.assign(place->segments(), place->segments() + n);
+    static_cast<std::vector<Placed>*>(user)->push_back(p);
+    return 0;
+}
+
+// Takes in a line of a curved theme: every character kCharWidth wide.
+int addCurved(LabelEngine& e, const Line& line, const std::u16string& text, int theme,
+              double charWidth = kCharWidth) {
+    std::vector<double> chars;
+    for (size_t i = 0; i < text.size(); ++i) {
+        chars.push_back(charWidth);
+        chars.push_back(kAscent);
+        chars.push_back(kDescent);
+    }
+    const std::vector<unsigned char> shape = labtest::polyShape(3, {line});
+    const double size[2] = {kHeight, kDescent};
+    const double gaps[2] = {0, 0};
+    return e.LABENG_addShape(shape.data(), static_cast<int64_t>(shape.size()), gaps, text.c_str(),
+                             size, chars.data(), nullptr, theme);
+}
+
+// Boxes a placed label covers: the straight label's band, or one box per
+// character standing on its segment (the bottom of the text band).
+std::vector<labtest::Box> boxesOf(const Placed& p, double height) {
+    std::vector<labtest::Box> out;
+    if (p.segments.size() == 1) {
+        LabelPlace one{};
+        one.segment0 = p.segments[0];
+        out.push_back(labtest::boxOf(one, height));
+        return out;
+    }
+    for (const LabelSegment& s : p.segments) {
+        LabelPlace one{};
+        one.segment0 = s;
+        out.push_back(labtest::boxOf(one, kAscent + kDescent));
+    }
+    return out;
+}
+
+double angleOf(const LabelSegment& s) {
+    return std::atan2(s.end.y - s.start.y, s.end.x - s.start.x);
+}
+
+// Vertices of a circular arc from angle a0 to a1 (degrees) in steps of step.
+Line arc(double cx, double cy, double r, double a0, double a1, double step) {
+    Line out;
+    const int n = static_cast<int>(std::lround(std::fabs(a1 - a0) / step));
+    for (int i = 0; i <= n; ++i) {
+        double a = (a0 + (a1 - a0) * i / n) * M_PI / 180;
+        out.push_back(LE_Point{cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return out;
+}
+
+LabelEngine* curvedEngine(int position, const double* window = kWindow) {
+    LabelEngine* e = new LabelEngine(window, 1, 1, nullptr, nullptr);
+    EXPECT_EQ(e->LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape,
+                                     static_cast<LabelPositionEnum>(position), true, nullptr),
+              0);
+    return e;
+}
+
+TEST_F(LabelCurvedRunTest, LabelFollowsABentLine) {
+    // An arch of radius 200 over 140 degrees: no straight stretch takes a
+    // label of 12 characters, so it is bent along the line.
+    const double cx = 500, cy = 300, R = 200;
+    const std::u16string text = u"Curved River";
+    struct Case {
+        const char* what;
+        bool drawnBackwards;
+        int position;
+        bool outside; // the text stands outside the arch
+    } cases[] = {
+        {"above, drawn left to right", false, PlaceAbove, true},
+        {"above, drawn right to left", true, PlaceAbove, true},
+        {"below, drawn left to right", false, PlaceBelow, false},
+        {"below, drawn right to left", true, PlaceBelow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Line line = c.drawnBackwards ? arc(cx, cy, R, 20, 160, 5) : arc(cx, cy, R, 160, 20, 5);
+        std::unique_ptr<LabelEngine> e(curvedEngine(c.position));
+        ASSERT_EQ(addCurved(*e, line, text, 0), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+        ASSERT_EQ(placed.size(), 1u);
+        const std::vector<LabelSegment>& seg = placed[0].segments;
+        ASSERT_EQ(seg.size(), text.size());
+        EXPECT_EQ(placed[0].text, text);
+        // Each segment is one character wide and lies along the line, at
+        // the side gap (5% of the height) on the text side.
+        const double gap = 0.05 * kHeight;
+        double turn = 0;
+        for (size_t i = 0; i < seg.size(); ++i) {
+            SCOPED_TRACE(i);
+            const LabelSegment& s = seg[i];
+            EXPECT_NEAR(std::hypot(s.end.x - s.start.x, s.end.y - s.start.y), kCharWidth, 1e-6);
+            for (const LE_Point& p : {s.start, s.end}) {
+                const double d = std::hypot(p.x - cx, p.y - cy) - R;
+                if (c.outside)
+                    EXPECT_NEAR(d, gap, 0.3);
+                else
+                    EXPECT_NEAR(d, -(gap + kHeight), 0.3);
+            }
+            // Text reads left to right, and every step turns with the arch.
+            EXPECT_GT(std::cos(angleOf(s)), 0);
+            if (i > 0) {
+                double d = angleOf(s) - angleOf(seg[i - 1]);
+                EXPECT_LT(d, -0.2 * kCharWidth / R);
+                EXPECT_GT(d, -3.0 * kCharWidth / R);
+                turn += d;
+                // Characters follow each other without gaps.
+                EXPECT_LT(std::hypot(s.start.x - seg[i - 1].end.x, s.start.y - seg[i - 1].end.y),
+                          0.5);
+            }
+        }
+        // The text turns about as much as its length on the arch.
+        const double r = c.outside ? R + gap : R - gap - kHeight;
+        EXPECT_NEAR(turn, -(static_cast<double>(text.size()) - 1) * kCharWidth / r, 0.1);
+    }
+}
+
+TEST_F(LabelCurvedRunTest, RecordHasOneSegmentPerCharacterAndIsReadBack) {
+    std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
+    const std::u16string text = u"Old Canal Way";
+    ASSERT_EQ(addCurved(*e, arc(500, 300, 200, 160, 20, 5), text, 0), 0);
+    const int32_t n = static_cast<int32_t>(text.size());
+    EXPECT_EQ(LabelEngine::sizeofLabelPlace(n), LabelPlaceFileHeader + 32 * n);
+    // Without a callback the record goes through the placed-labels file.
+    LabelPlace* p = e->LABENG_getNextPlaced();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->status, 0);
+    ASSERT_EQ(p->segmentCount, n);
+    EXPECT_EQ(std::u16string(p->text), text);
+    for (int32_t i = 1; i < n; ++i) {
+        const LabelSegment& a = p->segments()[i - 1];
+        const LabelSegment& b = p->segments()[i];
+        EXPECT_LT(std::hypot(b.start.x - a.end.x, b.start.y - a.end.y), 0.5) << i;
+    }
+    EXPECT_EQ(e->LABENG_getNextPlaced(), nullptr);
+    EXPECT_EQ(e->LABENG_NumberOfPlacedLabels(), 1);
+}
+
+TEST_F(LabelCurvedRunTest, LabelNeverCrossesABarrier) {
+    const double cx = 500, cy = 200, R = 300;
+    const Line line = arc(cx, cy, R, 170, 10, 4);
+    // A box standing on the top of the arch where the label would go.
+    const LE_Point box[2] = {{470, 495}, {530, 530}};
+    const labtest::Box b{{{470, 495}, {530, 495}, {530, 530}, {470, 530}}};
+    // A barrier as heavy as the label or heavier is never covered.
+    for (WeightEnum w : {WeightHigh, WeightMedium}) {
+        SCOPED_TRACE(w);
+        std::unique_ptr<LabelEngine> e(new LabelEngine(kWindow, 1, 1, nullptr, nullptr));
+        ASSERT_EQ(e->LABENG_newLineTheme(WeightNone, WeightMedium, 0, false, LabelsPerShape,
+                                         PlaceAbove, true, nullptr),
+                  0);
+        ASSERT_EQ(e->LABENG_addBarrier(BarrierBox, w, box), 0);
+        ASSERT_EQ(addCurved(*e, line, u"Long Winding Road", 0), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+        ASSERT_EQ(placed.size(), 1u);
+        ASSERT_EQ(placed[0].segments.size(), 17u);
+        for (const labtest::Box& q : boxesOf(placed[0], kHeight))
+            EXPECT_FALSE(labtest::overlaps(q, b, 1e-6));
+    }
+    // Barriers all over the text side: no position, nothing delivered.
+    std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
+    const LE_Point cover[2] = {{150, 180}, {850, 560}};
+    ASSERT_EQ(e->LABENG_addBarrier(BarrierBox, WeightHigh, cover), 0);
+    ASSERT_EQ(addCurved(*e, line, u"Long Winding Road", 0), 0);
+    std::vector<Placed> placed;
+    ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+    EXPECT_TRUE(placed.empty());
+}
+
+TEST_F(LabelCurvedRunTest, SingleCharactersAndEndOnlyThemesStayStraight) {
+    const Line line = arc(500, 300, 200, 160, 20, 5);
+    {
+        std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
+        ASSERT_EQ(addCurved(*e, line, u"A", 0, 40), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+        for (const Placed& p : placed)
+            EXPECT_EQ(p.segments.size(), 1u);
+    }
+    {
+        // Labels at the line's ends only: the curved search never starts.
+        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        const int ends[15] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape,
+                                        PlaceAtStartAbove, true, ends),
+                  0);
+        ASSERT_EQ(addCurved(e, line, u"Curved River", 0), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e.LABENG_process(collectAll, &placed), 0);
+        for (const Placed& p : placed)
+            EXPECT_EQ(p.segments.size(), 1u);
+    }
+}
+
+// A few hundred bent lines in one window: no two placed labels overlap and
+// every one stays inside the window.
+// A wave or an arc of 10 to 40 vertices, in any direction.
+Line randomBentLine(RandomGenerator& rnd, bool wave) {
+    Line line;
+    double x = rnd.RandomUniform(-50, 1000), y = rnd.RandomUniform(0, 768);
+    double a = rnd.RandomUniform(0, 2 * M_PI);
+    const double bend = rnd.RandomUniform(-0.12, 0.12);
+    const double step = rnd.RandomUniform(8, 20);
+    const int n = 10 + static_cast<int>(rnd.RandomUniform(0, 30));
+    for (int k = 0; k < n; ++k) {
+        line.push_back(LE_Point{x, y});
+        a += wave ? bend * std::sin(k * 0.5) * 3 : bend;
+        x += step * std::cos(a);
+        y += step * std::sin(a);
+    }
+    return line;
+}
+
+const std::u16string kNames[5] = {u"Elm Rd", u"Brookside", u"Old Mill Lane", u"Quay St",
+                                  u"Riverbank Walk"};
+
+TEST_F(LabelCurvedRunTest, RandomBentLinesNeverOverlap) {
+    const double window[4] = {0, 0, 1024, 768};
+    std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceBelow, window));
+    RandomGenerator rnd(2027);
+    for (int i = 0; i < 300; ++i) {
+        Line line = randomBentLine(rnd, i % 2 == 0);
+        ASSERT_EQ(addCurved(*e, line, kNames[i % 5], 0, rnd.RandomUniform(6, 9)), 0) << i;
+    }
+    std::vector<Placed> placed;
+    ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+    int curved = 0;
+    std::vector<labtest::Box> boxes;
+    std::vector<size_t> owner;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i].segments.size() > 1) {
+            ++curved;
+            EXPECT_EQ(placed[i].segments.size(), placed[i].text.size());
+        }
+        for (const labtest::Box& b : boxesOf(placed[i], kHeight)) {
+            boxes.push_back(b);
+            owner.push_back(i);
+        }
+    }
+    EXPECT_GT(curved, 20);
+    const double tolerance = (1024 + 768) * 1e-5;
+    int overlapping = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (owner[i] != owner[j] && labtest::overlaps(boxes[i], boxes[j], tolerance))
+                ++overlapping;
+    EXPECT_EQ(overlapping, 0);
+    for (const labtest::Box& b : boxes)
+        for (const LE_Point& c : b.c) {
+            EXPECT_GE(c.x, -tolerance);
+            EXPECT_LE(c.x, 1024 + tolerance);
+            EXPECT_GE(c.y, -tolerance);
+            EXPECT_LE(c.y, 768 + tolerance);
+        }
+}
+
+TEST_F(LabelCurvedRunTest, IntakeStoresTheCharactersAndGrowsTheCurveMemory) {
+    std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
+    const Line line{{100, 100}, {300, 150}, {500, 100}};
+    const std::vector<unsigned char> shape = labtest::polyShape(3, {line});
+    const std::u16string text = u"Abcde";
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    // width, ascent, descent; broken values are mended as the label length
+    // rule says (a width of 0 or no number counts as 0.75 of the smallest).
+    const double chars[15] = {6, 7, 2, 0, 7, -1, 8, 0, 3, nan, 7, 2, 5, inf, 2};
+    const double size[2] = {10, 3};
+    const double gaps[2] = {0, 0};
+    auto add = [&](const double* sz, const double* ch) {
+        return e->LABENG_addShape(shape.data(), static_cast<int64_t>(shape.size()), gaps,
+                                  text.c_str(), sz, ch, nullptr, 0);
+    };
+    // Without character sizes a curved theme's label cannot be laid out.
+    EXPECT_EQ(add(size, nullptr), -16);
+    EXPECT_EQ(e->errorCode(), 0);
+    EXPECT_EQ(e->labelList().NodeCount(), 0);
+    ASSERT_EQ(add(size, chars), 0);
+    EXPECT_GE(e->curveCapacity(), 15);
+    ASSERT_EQ(e->labelList().NodeCount(), 1);
+    SkipListIterator<LabelInfoRec> it(&e->labelList());
+    it.Reset(RESET_BEFORE_FIRST);
+    const LabelInfoRec* c = it.Next();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->pointCount, 3);
+    const LE_Point* r = static_cast<const LE_Point*>(MEM_get(e->shapeStore(), c->recordId));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r[0].x, 0.5); // gaps of 0 become 5% of the height
+    EXPECT_EQ(r[1].x, 10);
+    EXPECT_DOUBLE_EQ(r[1].y, 6 + 3.75 + 8 + 3.75 + 5);
+    EXPECT_EQ(r[2].x, 3); // the descent
+    const double want[5][3] = {{6, 7, 2}, {3.75, 7, 0}, {8, 0, 0}, {3.75, 7, 2}, {5, 0, 0}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(r[3 + 2 * i].x, want[i][0]);
+        EXPECT_DOUBLE_EQ(r[3 + 2 * i].y, want[i][1]);
+        EXPECT_DOUBLE_EQ(r[4 + 2 * i].x, want[i][2]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r[13 + i].x, line[static_cast<size_t>(i)].x);
+        EXPECT_EQ(r[13 + i].y, line[static_cast<size_t>(i)].y);
+    }
+    // The descent lies within the text height; no number counts as 0.
+    const struct { double given, stored; } descents[] = {{25, 10}, {-4, 0}, {nan, 0}};
+    for (const auto& d : descents) {
+        const double sz[2] = {10, d.given};
+        ASSERT_EQ(add(sz, chars), 0);
+    }
+    int seen = 0;
+    it.Reset(RESET_BEFORE_FIRST);
+    for (const LabelInfoRec* l = it.Next(); l; l = it.Next()) {
+        const LE_Point* q = static_cast<const LE_Point*>(MEM_get(e->shapeStore(), l->recordId));
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(q[2].x == 3 || q[2].x == 10 || q[2].x == 0) << q[2].x;
+        seen += q[2].x == 10 ? 1 : 0;
+    }
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(LabelCurvedRunTest, RepeatedBrokenOrDenseVerticesAreSafe) {
+    const Line arch = arc(500, 300, 200, 160, 20, 5);
+    const std::u16string text = u"Curved River";
+    auto finiteSegments = [](const std::vector<Placed>& placed) {
+        for (const Placed& p : placed)
+            for (const LabelSegment& s : p.segments)
+                if (!std::isfinite(s.start.x) || !std::isfinite(s.start.y) ||
+                    !std::isfinite(s.end.x) || !std::isfinite(s.end.y))
+                    return false;
+        return true;
+    };
+    {
+        // Every vertex twice: zero-length pieces have no direction.
+        Line doubled;
+        for (const LE_Point& p : arch) {
+            doubled.push_back(p);
+            doubled.push_back(p);
+        }
+        std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceOnTop | PlaceBelow));
+        ASSERT_EQ(addCurved(*e, doubled, text, 0), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].segments.size(), text.size());
+        EXPECT_TRUE(finiteSegments(placed));
+    }
+    {
+        // A vertex that is not a number.
+        Line broken = arch;
+        broken[10].y = std::nan("");
+        std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
+        ASSERT_EQ(addCurved(*e, broken, text, 0), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+        EXPECT_TRUE(finiteSegments(placed));
+    }
+    {
+        // Long dense zigzags on every side: the simplification, the offset
+        // and the fine path write far more points than the line has.
+        Line zig;
+        for (int i = 0; i < 3000; ++i)
+            zig.push_back(
+                LE_Point{100 + 0.25 * i, 400 + ((i % 2) ? 1.5 : -1.5) + 40 * std::sin(i * 0.01)});
+        Line saw;
+        for (int i = 0; i < 400; ++i)
+            saw.push_back(LE_Point{100 + 2.0 * i, 600 + ((i % 3) ? 4.0 : -8.0)});
+        std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceOnTop | PlaceBelow));
+        ASSERT_EQ(addCurved(*e, zig, u"A very long label along a zigzag", 0), 0);
+        ASSERT_EQ(addCurved(*e, saw, u"Sawtooth", 0), 0);
+        std::vector<Placed> placed;
+        ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+        EXPECT_TRUE(finiteSegments(placed));
+    }
+}
+
+TEST_F(LabelCurvedRunTest, ForcedSearchWritesOnlyARealCandidate) {
+    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightMedium, 0, true, LabelsPerShape, PlaceAbove,
+                                    true, nullptr),
+              0);
+    LabelInfoRec label{};
+    label.theme = &e.themes()[0];
+    label.text = e.addName(u"Quay");
+    ASSERT_TRUE(e.UpdateCurvePlacementMemory(4));
+    e.setCharacterCount(4);
+    for (int i = 0; i < 4; ++i) {
+        e.characterSizes()[3 * i] = 10;
+        e.characterSizes()[3 * i + 1] = 8;
+        e.characterSizes()[3 * i + 2] = 2;
+        e.bestChords()[2 * i] = e.bestChords()[2 * i + 1] = LE_Point{-1e9, -1e9};
+    }
+    e.placeRecord()->segmentCount = 0;
+    // Every x-monotone run of this line is far shorter than the label.
+    Line line{{100, 100}, {105, 120}, {101, 140}, {106, 160}};
+    const double size[2] = {10, 40};
+    EXPECT_EQ(e.CurvedLineLabel(line.data(), 4, true, &label, WeightMedium, 0.5, size, 2), 2);
+    EXPECT_EQ(e.placeRecord()->segmentCount, 0);
+    EXPECT_EQ(e.curvedPaths().NodeCount(), 0);
+
+    // Over a heavy barrier a forced label is written all the same, but it
+    // counts as not placed and its characters stay out of the index.
+    const LE_Point cover[2] = {{0, 0}, {1000, 1000}};
+    ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightHigh, cover), 0);
+    const int boxes = e.boxIndex().NodeCount();
+    Line bent = arc(500, 300, 200, 160, 20, 5);
+    EXPECT_EQ(e.CurvedLineLabel(bent.data(), static_cast<int>(bent.size()), true, &label,
+                                WeightMedium, 0.5, size, 2),
+              2);
+    EXPECT_EQ(e.placeRecord()->segmentCount, 4);
+    EXPECT_EQ(e.boxIndex().NodeCount(), boxes);
+    // Not forced, the same label finds no place and writes nothing.
+    e.placeRecord()->segmentCount = 0;
+    EXPECT_EQ(e.CurvedLineLabel(bent.data(), static_cast<int>(bent.size()), false, &label,
+                                WeightMedium, 0.5, size, 2),
+              2);
+    EXPECT_EQ(e.placeRecord()->segmentCount, 0);
+}
+
+// Heavy lines are barriers no label may cross, its own line included.
+TEST_F(LabelCurvedRunTest, RandomBentLabelsKeepClearOfHeavyLines) {
+    const double window[4] = {0, 0, 1024, 768};
+    LabelEngine e(window, 1, 1, nullptr, nullptr);
+    ASSERT_EQ(e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerShape,
+                                    static_cast<LabelPositionEnum>(PlaceAbove | PlaceBelow), true,
+                                    nullptr),
+              0);
+    RandomGenerator rnd(77);
+    std::vector<Line> lines;
+    for (int i = 0; i < 120; ++i) {
+        lines.push_back(randomBentLine(rnd, i % 2 == 0));
+        ASSERT_EQ(addCurved(e, lines.back(), kNames[i % 5], 0, rnd.RandomUniform(6, 9)), 0) << i;
+    }
+    std::vector<Placed> placed;
+    ASSERT_EQ(e.LABENG_process(collectAll, &placed), 0);
+    int curved = 0, crossing = 0;
+    for (const Placed& p : placed) {
+        curved += p.segments.size() > 1 ? 1 : 0;
+        for (const labtest::Box& b : boxesOf(p, kHeight))
+            for (const Line& l : lines)
+                for (size_t k = 1; k < l.size(); ++k) {
+                    const labtest::Box seg{{l[k - 1], l[k], l[k], l[k - 1]}};
+                    if (labtest::overlaps(b, seg, 1e-6)) {
+                        ++crossing;
+                        ADD_FAILURE() << std::string(p.text.begin(), p.text.end()) << " crosses "
+                                      << l[k - 1].x << "," << l[k - 1].y;
+                    }
+                }
+    }
+    EXPECT_GT(curved, 5);
+    EXPECT_EQ(crossing, 0);
 }
 
 } // namespace

@@ -132,15 +132,18 @@ TEST_F(LabelLinesTest, ZigZagLabelsLieAlongTheirLine) {
     }
 }
 
-TEST_F(LabelLinesTest, CurvedThemesAreRefused) {
+TEST_F(LabelLinesTest, CurvedThemesAreMadeLikeOtherLineThemes) {
     LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
     EXPECT_EQ(e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                     true, nullptr),
-              -14);
+              0);
     EXPECT_EQ(e.errorCode(), 0);
+    EXPECT_TRUE(e.themes()[0].curved);
+    EXPECT_EQ(e.themes()[0].position, PlaceAbove | PlaceAlong | PlaceParallel);
     EXPECT_EQ(e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                     false, nullptr),
-              0);
+              1);
+    EXPECT_FALSE(e.themes()[1].curved);
 }
 
 TEST_F(LabelLinesTest, HorizontalOnTheLineRanksTheMiddleSegmentFirst) {

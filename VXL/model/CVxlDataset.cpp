@@ -1,0 +1,326 @@
+#include "CVxlDataset.h"
+
+#include "COruEnvelopeImpl.h"
+#include "COruObjectList.h"
+#include "COruPartitionedFeatureClass.h"
+#include "COruQueryImpl.h"
+#include "CVxlAttrImpl.h"
+#include "CVxlFeatureClassView.h"
+#include "CVxlLayer.h"
+#include "CVxlWorkspace.h"
+#include "CVxlWorkspaces.h"
+#include "IOruCursor.h"
+#include "IOruDataset.h"
+#include "IOruFeatureClass.h"
+#include "IOruFeatureClassCollection.h"
+#include "IOruFeatureDataset.h"
+#include "IVxlDataset.h"
+#include "IVxlEnvelope.h"
+#include "IVxlPartition.h"
+#include "VxlIds.h"
+#include "kellutil.h"
+
+namespace {
+
+const char kBundle[] = "kellvxl";
+
+COruUString textOf(CVxlAttrImpl* attr) {
+    return attr ? COruUString(attr->getString()) : COruUString();
+}
+
+void logError(const char* key, const COruUString* a = nullptr, const COruUString* b = nullptr) {
+    Formattable fa(a ? *a : COruUString());
+    Formattable fb(b ? *b : COruUString());
+    printMsg(ORU_LEVEL_ERROR, kBundle, key, a ? &fa : nullptr, b ? &fb : nullptr);
+}
+
+// A copy of `shared` that belongs to one layer alone. A class that can copy
+// itself gives a copy reading the same data; a copy may open its data only on
+// its first search, so it is searched once here to answer like the shared
+// class from the start. A class that cannot copy itself (or whose copy does
+// not answer like it) is wrapped in a view of its own.
+IOruFeatureClass* privateCopy(IOruFeatureClass* shared) {
+    IOruObject* copy = shared->clone();
+    if (copy) {
+        auto* fc = static_cast<IOruFeatureClass*>(copy->queryInterface(ORU_IID_FEATURECLASS));
+        copy->release();
+        if (fc) {
+            COruQueryImpl* query =
+                new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
+            if (query) {
+                IOruCursor* cursor = fc->search(query);
+                oruRelease(cursor);
+                query->release();
+            }
+            if (fc->getFeatureType() == shared->getFeatureType() &&
+                fc->getFieldCount() == shared->getFieldCount())
+                return fc;
+            fc->release();
+        }
+    }
+    return new CVxlFeatureClassView(shared, nullptr);
+}
+
+} // namespace
+
+CVxlDataset::CVxlDataset(CVxlWorkspaces* workspaces) : CVxlDataset(workspaces, nullptr) {}
+
+CVxlDataset::CVxlDataset(CVxlWorkspaces* workspaces, GenPtrArray<CVxlLayer*>* layers)
+    : m_workspaces(workspaces), m_layers(layers) {
+    if (m_workspaces)
+        m_workspaces->addRef();
+}
+
+CVxlDataset::~CVxlDataset() {
+    oruRelease(m_featureClass);
+    oruRelease(m_fromLayer);
+    oruRelease(m_workspace);
+    oruRelease(m_workspaces);
+}
+
+bool CVxlDataset::fail(int code) {
+    m_error = code;
+    return false;
+}
+
+OruFeatureType CVxlDataset::typeCodeOf(const COruUString& typeText) {
+    if (typeText.isEqualTo(COruUString("polygon")))
+        return ORU_FEATURE_AREA;
+    if (typeText.isEqualTo(COruUString("line")))
+        return ORU_FEATURE_LINE;
+    if (typeText.isEqualTo(COruUString("point")))
+        return ORU_FEATURE_POINT;
+    return ORU_FEATURE_UNKNOWN;
+}
+
+bool CVxlDataset::readFromLayer(const COruUString& fromLayer) {
+    CVxlLayer* source = nullptr;
+    for (int i = 0; i < m_layers->getCount(); ++i) {
+        CVxlLayer* layer = m_layers->get(i);
+        if (layer && layer->getUniqueID().isEqualTo(fromLayer)) {
+            source = layer;
+            break;
+        }
+    }
+    CVxlDataset* dataset = source ? source->getDataset() : nullptr;
+    if (!dataset) {
+        // A layer that failed to bind its own dataset gives nothing to share.
+        logError("msgNOFRMLYER", &fromLayer);
+        return fail(kNoFromLayer);
+    }
+    source->addRef();
+    oruRelease(m_fromLayer);
+    m_fromLayer = source;
+    m_name = dataset->m_name;
+    m_typeText = dataset->m_typeText;
+    m_typeCode = dataset->m_typeCode;
+    if (dataset->m_workspaces)
+        dataset->m_workspaces->addRef();
+    oruRelease(m_workspaces);
+    m_workspaces = dataset->m_workspaces;
+    if (dataset->m_workspace)
+        dataset->m_workspace->addRef();
+    oruRelease(m_workspace);
+    m_workspace = dataset->m_workspace;
+    if (dataset->m_featureClass)
+        dataset->m_featureClass->addRef();
+    oruRelease(m_featureClass);
+    m_featureClass = dataset->m_featureClass;
+    m_ownsFeatureClass = false; // the source layer's class, shared
+    m_text = dataset->m_text;
+    dataset->release();
+    return true;
+}
+
+bool CVxlDataset::read(IVxlObject* element) {
+    m_error = kSuccess;
+    if (!m_workspaces) {
+        printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOWSLIST");
+        return fail(kWorkspaceNotFound);
+    }
+    auto* ds =
+        element ? static_cast<IVxlDataset*>(element->queryInterface(VXL_IID_DATASET)) : nullptr;
+    if (!ds) {
+        logError("msgCNTCRTDTST", &m_name);
+        return fail(kDatasetNotFound);
+    }
+
+    CVxlAttrImpl* fromLayer = ds->getFromLayer();
+    if (fromLayer && fromLayer->isSet() && m_layers) {
+        COruUString text(fromLayer->getString());
+        ds->release();
+        return readFromLayer(text);
+    }
+
+    m_text.remove();
+    ds->toString(m_text, nullptr);
+    m_name = textOf(ds->getName());
+    m_typeText = textOf(ds->getType());
+    m_typeCode = typeCodeOf(m_typeText);
+
+    // The workspace is looked up by name in the service's list only.
+    COruUString workspaceName = textOf(ds->getWorkspace());
+    CVxlWorkspace* workspace = m_workspaces->getWorkspace(workspaceName);
+    if (!workspace) {
+        logError("msgWSNOTFND", &workspaceName, &m_name);
+        ds->release();
+        return fail(kWorkspaceNotFound);
+    }
+    oruRelease(m_workspace);
+    m_workspace = workspace;
+    if (!m_workspace->connect()) {
+        ds->release();
+        return fail(kConnectFailed);
+    }
+
+    COruObjectList* partitions = ds->getPartitions();
+    ds->release();
+    if (!partitions || partitions->isEmpty()) {
+        oruRelease(partitions);
+        IOruDataset* dataset = m_workspace->getOruDataset(m_name);
+        IOruFeatureClass* fc = dataset ? getOruFeatureClass() : nullptr;
+        bool ok = fc && fc->getFeatureType() == m_typeCode;
+        oruRelease(fc);
+        oruRelease(dataset);
+        if (!ok) {
+            logError("msgCNTCRTDTST", &m_name);
+            return fail(kDatasetNotFound);
+        }
+        return true;
+    }
+
+    COruPartitionedFeatureClass* partitioned = new COruPartitionedFeatureClass(m_name, m_typeCode);
+    if (!partitioned) {
+        partitions->release();
+        logError("msgCNTCRTDTST", &m_name);
+        return fail(kDatasetNotFound);
+    }
+    bool ok = true;
+    for (COruPosition* pos = partitions->getHeadPosition(); pos && ok;) {
+        IOruObject* o = partitions->getNext(pos);
+        auto* partition =
+            o ? static_cast<IVxlPartition*>(o->queryInterface(VXL_IID_PARTITION)) : nullptr;
+        oruRelease(o);
+        COruUString partitionName = partition ? textOf(partition->getName()) : COruUString();
+        IOruDataset* dataset = partition ? m_workspace->getOruDataset(partitionName) : nullptr;
+        IVxlEnvelope* envelope = dataset ? partition->getEnvelope() : nullptr;
+        COruEnvelopeImpl* extent = envelope ? envelope->getOruEnvelope() : nullptr;
+        // A partition that cannot be added (no data, not a feature class, no
+        // envelope) would leave the class silently incomplete: it fails the
+        // dataset as a missing one does.
+        ok = dataset && extent && partitioned->addPartition(dataset, extent) == 1;
+        if (!ok)
+            logError("msgNOPRTDTST", &partitionName);
+        oruRelease(extent);
+        oruRelease(envelope);
+        oruRelease(dataset);
+        oruRelease(partition);
+    }
+    partitions->release();
+    if (!ok) {
+        partitioned->release();
+        return fail(kDatasetNotFound);
+    }
+    oruRelease(m_featureClass);
+    m_featureClass = partitioned;
+    m_ownsFeatureClass = true;
+    return true;
+}
+
+void CVxlDataset::toString(COruUString& out) {
+    out.append(m_text);
+}
+
+CVxlWorkspace* CVxlDataset::getVxlWorkspace() {
+    if (m_workspace)
+        m_workspace->addRef();
+    return m_workspace;
+}
+
+CVxlWorkspaces* CVxlDataset::getVxlWorkspaces() {
+    if (m_workspaces)
+        m_workspaces->addRef();
+    return m_workspaces;
+}
+
+CVxlLayer* CVxlDataset::getFromLayerLayer() {
+    if (m_fromLayer)
+        m_fromLayer->addRef();
+    return m_fromLayer;
+}
+
+IOruDataset* CVxlDataset::getOruDataset() {
+    if (m_featureClass)
+        return static_cast<IOruDataset*>(m_featureClass->queryInterface(ORU_IID_DATASET));
+    return m_workspace ? m_workspace->getOruDataset(m_name) : nullptr;
+}
+
+IOruFeatureClass* CVxlDataset::getOruFeatureClass() {
+    IOruDataset* dataset = getOruDataset();
+    if (!dataset)
+        return nullptr;
+    IOruFeatureClass* result = nullptr;
+    auto* fd = static_cast<IOruFeatureDataset*>(dataset->queryInterface(ORU_IID_FEATUREDATASET));
+    if (fd) {
+        IOruFeatureClassCollection* classes = fd->getFeatureClasses(m_typeCode);
+        if (classes) {
+            if (classes->getCount() > 0)
+                result = classes->get(0);
+            classes->release();
+        }
+        fd->release();
+    } else {
+        result = static_cast<IOruFeatureClass*>(dataset->queryInterface(ORU_IID_FEATURECLASS));
+    }
+    dataset->release();
+    return result;
+}
+
+IOruFeatureClassCollection* CVxlDataset::getOruFeatureClassCollection() {
+    IOruDataset* dataset = getOruDataset();
+    if (!dataset)
+        return nullptr;
+    IOruFeatureClassCollection* result = nullptr;
+    auto* fd = static_cast<IOruFeatureDataset*>(dataset->queryInterface(ORU_IID_FEATUREDATASET));
+    if (fd) {
+        result = fd->getFeatureClasses(m_typeCode);
+        fd->release();
+    }
+    dataset->release();
+    return result;
+}
+
+bool CVxlDataset::getInfo(COruUString& out, IOruCoordSys* coordSys, COruObjectList* joinTables,
+                          icu::NumberFormat* format, bool withEnvelope, bool withFields,
+                          const COruUString* subfields) {
+    if (!m_featureClass) {
+        if (!m_workspace)
+            return false;
+        return m_workspace->getDatasetInfo(m_name, out, m_typeCode, joinTables, format, coordSys,
+                                           withEnvelope, withFields, subfields);
+    }
+    return CVxlWorkspace::getFeatureClassInfo(out, m_featureClass, m_featureClass->getFeatureType(),
+                                              joinTables, format, coordSys, withEnvelope,
+                                              withFields, subfields);
+}
+
+bool CVxlDataset::setLayerCoordSys(IOruCoordSys* coordSys) {
+    if (!coordSys)
+        return false;
+    if (m_featureClass && m_ownsFeatureClass) {
+        m_featureClass->setCoordSys(coordSys);
+        return true;
+    }
+    IOruFeatureClass* shared = getOruFeatureClass();
+    if (!shared)
+        return false;
+    IOruFeatureClass* own = privateCopy(shared);
+    shared->release();
+    if (!own)
+        return false;
+    own->setCoordSys(coordSys);
+    oruRelease(m_featureClass);
+    m_featureClass = own;
+    m_ownsFeatureClass = true;
+    return true;
+}

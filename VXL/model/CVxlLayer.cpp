@@ -1,0 +1,492 @@
+#include "CVxlLayer.h"
+
+#include <cfloat>
+#include <cstdio>
+
+#include "CFormatter.h"
+#include "COruObjectList.h"
+#include "COruUStringArray.h"
+#include "CVxlAttrImpl.h"
+#include "CVxlCoordSys.h"
+#include "CVxlDataset.h"
+#include "CVxlLayerExtension.h"
+#include "CVxlLayerExtensionGC.h"
+#include "CVxlProperties.h"
+#include "CVxlRenderer.h"
+#include "CVxlSpatialQuery.h"
+#include "CVxlWorkspace.h"
+#include "CVxlWorkspaces.h"
+#include "IOruCoordSys.h"
+#include "IOruDataset.h"
+#include "IOruFeatureClass.h"
+#include "IOruFeatureClassCollection.h"
+#include "IOruFieldCollection.h"
+#include "IOruWorkspace.h"
+#include "IVxlCoordSys.h"
+#include "IVxlDataset.h"
+#include "IVxlDensify.h"
+#include "IVxlLayer.h"
+#include "IVxlLayerExtension.h"
+#include "IVxlLayerSQExtension.h"
+#include "IVxlQuery.h"
+#include "IVxlRenderer.h"
+#include "ScaleHandler.h"
+#include "VxlIds.h"
+#include "kellutil.h"
+
+namespace {
+
+const char kBundle[] = "kellvxl";
+// The image width in pixels with which scale limits are converted.
+const int kScaleWidth = 400;
+
+COruUString textOf(CVxlAttrImpl* attr) {
+    return attr && attr->isSet() ? COruUString(attr->getString()) : COruUString();
+}
+
+void log(int level, const char* key, const COruUString* a = nullptr,
+         const COruUString* b = nullptr) {
+    Formattable fa(a ? *a : COruUString());
+    Formattable fb(b ? *b : COruUString());
+    printMsg(level, kBundle, key, a ? &fa : nullptr, b ? &fb : nullptr);
+}
+
+void appendAttr(COruUString& out, const char16_t* name, const COruUString& value, bool escape) {
+    COruUString text(value);
+    if (escape)
+        text.Escape();
+    out.append(u" ").append(name).append(u"=\"").append(text).append(u"\"");
+}
+
+void appendNumber(COruUString& out, double value, icu::NumberFormat* format) {
+    if (format) {
+        icu::UnicodeString text;
+        format->format(value, text);
+        out.append(text);
+    } else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", value);
+        out.append(COruUString(buf));
+    }
+}
+
+// The workspace connection of a dataset node (a new reference), or null.
+IOruWorkspace* connectionOf(CVxlDataset* dataset) {
+    CVxlWorkspace* workspace = dataset ? dataset->getVxlWorkspace() : nullptr;
+    IOruWorkspace* connection = workspace ? workspace->getOruWorkspace() : nullptr;
+    oruRelease(workspace);
+    return connection;
+}
+
+bool answers(IOruObject* object, long id) {
+    IOruObject* i = object ? object->queryInterface(id) : nullptr;
+    if (!i)
+        return false;
+    i->release();
+    return true;
+}
+
+} // namespace
+
+CVxlLayer::CVxlLayer(CVxlWorkspaces* workspaces, CVxlProperties* properties,
+                     GenPtrArray<CVxlLayer*>* layers, double dotsPerInch)
+    : m_dpi(dotsPerInch), m_workspaces(workspaces), m_properties(properties), m_layers(layers),
+      m_scaleHandler(new ScaleHandler()), m_joinTables(new COruObjectList()) {
+    if (m_workspaces)
+        m_workspaces->addRef();
+    if (m_properties)
+        m_properties->addRef();
+}
+
+CVxlLayer::~CVxlLayer() {
+    oruRelease(m_dataset);
+    oruRelease(m_renderer);
+    oruRelease(m_query);
+    for (int i = 0; i < m_extensions.getCount(); ++i) {
+        CVxlLayerExtension* e = m_extensions.get(i);
+        oruRelease(e);
+    }
+    oruRelease(m_workspaces);
+    oruRelease(m_scaleHandler);
+    oruRelease(m_properties);
+    oruRelease(m_joinTables);
+}
+
+bool CVxlLayer::fail(int code) {
+    m_error = code;
+    return false;
+}
+
+int CVxlLayer::getMapUnits() const {
+    return m_properties ? m_properties->getMapUnits() : 0;
+}
+
+void CVxlLayer::setScales() {
+    if (!m_scaleHandler)
+        return;
+    COruUString lower(m_minScale);
+    COruUString upper(m_maxScale);
+    m_scaleHandler->setScales(lower, upper, kScaleWidth, getMapUnits(), m_dpi);
+}
+
+bool CVxlLayer::read(IVxlObject* element) {
+    m_error = 0;
+    if (!m_workspaces) {
+        printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOWSLIST");
+        return fail(CVxlDataset::kWorkspaceNotFound);
+    }
+    if (!m_properties || !m_scaleHandler || !m_joinTables) {
+        printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOPROPERTIES");
+        return fail(kNoProperties);
+    }
+    auto* layer =
+        element ? static_cast<IVxlLayer*>(element->queryInterface(VXL_IID_LAYER)) : nullptr;
+    if (!layer) {
+        printMsg(ORU_LEVEL_ERROR, kBundle, "msgBADFCLASS");
+        return fail(kNotFeatureClass);
+    }
+    m_type = textOf(layer->getType());
+    m_id = textOf(layer->getID());
+    m_name = textOf(layer->getName());
+    m_uniqueId = m_id.length() > 0 ? m_id : m_name;
+    if (!m_type.isEqualTo(COruUString("featureclass"))) {
+        printMsg(ORU_LEVEL_ERROR, kBundle, "msgBADFCLASS");
+        layer->release();
+        return fail(kNotFeatureClass);
+    }
+    log(ORU_LEVEL_INFO3, "msgBEGINCREATINGLAYER", &m_uniqueId);
+
+    CVxlAttrImpl* visible = layer->getVisible();
+    if (visible && visible->isSet())
+        m_visible = COruUString(visible->getBool() ? "true" : "false");
+    m_minScale = textOf(layer->getMinScale());
+    m_maxScale = textOf(layer->getMaxScale());
+    setScales();
+    CVxlAttrImpl* ignore = layer->getIgnoreScaleForQuery();
+    if (ignore && ignore->isSet())
+        m_ignoreScaleForQuery = ignore->getBool() != 0;
+
+    m_dataset = m_layers ? new CVxlDataset(m_workspaces, m_layers) : new CVxlDataset(m_workspaces);
+    IVxlDataset* datasetElement = layer->getDataset();
+    if (!m_dataset || !m_dataset->read(datasetElement)) {
+        int code = m_dataset ? m_dataset->getErrorCode() : CVxlDataset::kDatasetNotFound;
+        oruRelease(m_dataset);
+        oruRelease(datasetElement);
+        layer->release();
+        return fail(code);
+    }
+    oruRelease(datasetElement);
+
+    IVxlQuery* query = layer->getQuery();
+    if (query) {
+        m_query = new CVxlSpatialQuery(getMapUnits());
+        if (m_query) {
+            m_query->read(query);
+            if (!m_dataset->isFromLayer())
+                readJoinTables();
+        }
+        query->release();
+    }
+
+    if (m_dataset->isFromLayer() && !inheritFromLayer()) {
+        layer->release();
+        return fail(kFromLayerQuery);
+    }
+
+    IVxlRenderer* renderer = layer->getRenderer();
+    if (renderer) {
+        m_renderer = new CVxlRenderer(getMapUnits());
+        if (m_renderer)
+            m_renderer->read(renderer);
+        IOruWorkspace* connection = connectionOf(m_dataset);
+        if (answers(connection, ORU_IID_ZELCOVERAGEWORKSPACE))
+            renderer->removePrefix();
+        oruRelease(connection);
+        renderer->release();
+    }
+
+    IVxlDensify* densify = layer->getDensify();
+    if (densify) {
+        CVxlAttrImpl* tolerance = densify->getTolerance();
+        if (tolerance && tolerance->isSet())
+            m_densifyTolerance = tolerance->getDouble();
+        densify->release();
+    }
+
+    IVxlCoordSys* coordSysElement = layer->getCoordSys();
+    if (coordSysElement) {
+        CVxlCoordSys* node = new CVxlCoordSys();
+        if (node) {
+            if (node->read(coordSysElement)) {
+                IOruCoordSys* coordSys = node->getOruCoordSys();
+                // The layer's own copy of the class gets the system; the class
+                // that the workspace shares with other layers stays as it is.
+                if (coordSys)
+                    m_dataset->setLayerCoordSys(coordSys);
+                oruRelease(coordSys);
+            }
+            node->release();
+        }
+        coordSysElement->release();
+    }
+
+    COruObjectList* extensions = layer->getExtensions();
+    readExtensions(extensions);
+    oruRelease(extensions);
+    layer->release();
+    log(ORU_LEVEL_INFO3, "msgENDCREATINGLAYER", &m_uniqueId);
+    return true;
+}
+
+void CVxlLayer::readJoinTables() {
+    const COruUString& tables = m_query->getJoinTables();
+    if (tables.length() == 0)
+        return;
+    IOruWorkspace* connection = connectionOf(m_dataset);
+    if (!connection)
+        return;
+    COruUStringArray names;
+    tables.parse(u' ', names);
+    for (int i = 0; i < names.getCount(); ++i) {
+        IOruFieldCollection* fields = connection->getTableFields(names[i]);
+        if (fields) {
+            m_joinTables->add(fields);
+            fields->release();
+        }
+    }
+    connection->release();
+}
+
+bool CVxlLayer::inheritFromLayer() {
+    CVxlLayer* source = m_dataset->getFromLayerLayer();
+    if (!source)
+        return true;
+    bool ok = true;
+    m_ignoreScaleForQuery = source->m_ignoreScaleForQuery;
+    if (source->m_query) {
+        if (!m_query)
+            m_query = new CVxlSpatialQuery(getMapUnits());
+        // The source layer's restrictions must hold for this layer too: a
+        // query that cannot be combined with them fails the layer rather
+        // than showing what the source layer filters out.
+        if (!m_query || !m_query->merge(source->m_query)) {
+            log(ORU_LEVEL_ERROR, "msgFRMLYRQUERY", &m_uniqueId, &source->m_uniqueId);
+            ok = false;
+        }
+    }
+    if (ok && !m_ignoreScaleForQuery) {
+        bool changed = false;
+        if (source->m_minScale.length() > 0) {
+            m_minScale = source->m_minScale;
+            changed = true;
+        }
+        if (source->m_maxScale.length() > 0) {
+            m_maxScale = source->m_maxScale;
+            changed = true;
+        }
+        if (changed)
+            setScales();
+    }
+    source->release();
+    return ok;
+}
+
+void CVxlLayer::readExtensions(COruObjectList* extensions) {
+    if (!extensions || extensions->isEmpty())
+        return;
+    COruUString shapeField;
+    IOruWorkspace* connection = connectionOf(m_dataset);
+    if (answers(connection, ORU_IID_ZELWORKSPACE)) {
+        IOruFeatureClass* fc = m_dataset->getOruFeatureClass();
+        if (fc)
+            shapeField = fc->getShapeFieldName();
+        oruRelease(fc);
+    }
+    oruRelease(connection);
+    for (COruPosition* pos = extensions->getHeadPosition(); pos;) {
+        IOruObject* o = extensions->getNext(pos);
+        auto* ext = o ? static_cast<IVxlLayerExtension*>(o->queryInterface(VXL_IID_LAYEREXTENSION))
+                      : nullptr;
+        oruRelease(o);
+        if (!ext)
+            continue;
+        if (shapeField.length() > 0) {
+            auto* sq =
+                static_cast<IVxlLayerSQExtension*>(ext->queryInterface(VXL_IID_LAYERSQEXTENSION));
+            if (sq) {
+                sq->fixShapeField(shapeField);
+                sq->release();
+            }
+        }
+        CVxlAttrImpl* typeAttr = ext->getType();
+        COruUString type = typeAttr ? COruUString(typeAttr->getString()) : COruUString();
+        CVxlLayerExtension* node = type.isEqualTo(COruUString("geocode"))
+                                       ? new CVxlLayerExtensionGC()
+                                       : new CVxlLayerExtension();
+        if (node) {
+            if (m_extensions.add(node))
+                node->read(ext);
+            else
+                node->release();
+        }
+        ext->release();
+    }
+}
+
+void CVxlLayer::toString(COruUString& out) {
+    out.append(u"<LAYER type=\"");
+    COruUString type(m_type);
+    type.Escape();
+    out.append(type).append(u"\" visible=\"").append(m_visible).append(u"\"");
+    // Name and id are kept escaped as read; the scale texts are not.
+    if (m_name.length() > 0)
+        appendAttr(out, u"name", m_name, false);
+    if (m_id.length() > 0)
+        appendAttr(out, u"id", m_id, false);
+    if (m_minScale.length() > 0)
+        appendAttr(out, u"minscale", m_minScale, true);
+    if (m_maxScale.length() > 0)
+        appendAttr(out, u"maxscale", m_maxScale, true);
+    out.append(u">\r\n");
+    if (m_dataset) {
+        m_dataset->toString(out);
+        out.append(u"\r\n");
+    }
+    if (m_renderer) {
+        m_renderer->toString(out);
+        out.append(u"\r\n");
+    }
+    for (int i = 0; i < m_extensions.getCount(); ++i) {
+        m_extensions.get(i)->toString(out);
+        out.append(u"\r\n");
+    }
+    out.append(u"</LAYER>");
+}
+
+bool CVxlLayer::getLayerInfo(COruUString& out, icu::NumberFormat* format, double dotsPerInch,
+                             bool withRenderer, bool withExtensions, bool withEnvelope,
+                             bool withFields, bool rendererFlag, bool relativeScale) {
+    if (!m_dataset)
+        return false;
+    IOruCoordSys* coordSys = nullptr;
+    CVxlCoordSys* featureCoordSys = m_properties ? m_properties->getFeatureCoordSys() : nullptr;
+    if (featureCoordSys) {
+        coordSys = featureCoordSys->getOruCoordSys();
+        featureCoordSys->release();
+    }
+    const COruUString* subfields = withFields && m_query ? &m_query->getSubFields() : nullptr;
+    COruUString datasetText;
+    bool ok = m_dataset->getInfo(datasetText, coordSys, m_joinTables, format, withEnvelope,
+                                 withFields, subfields);
+    oruRelease(coordSys);
+    if (!ok)
+        return false;
+
+    COruUString type(m_type);
+    type.Escape();
+    out.append(u"<LAYERINFO type=\"")
+        .append(type)
+        .append(u"\" visible=\"")
+        .append(m_visible)
+        .append(u"\"");
+    appendAttr(out, u"name", m_name, false);
+    if (m_id.length() > 0)
+        appendAttr(out, u"id", m_id, false);
+    double lower = 0.0;
+    double upper = DBL_MAX;
+    if (m_scaleHandler) {
+        if (relativeScale)
+            m_scaleHandler->getAsRelative(lower, upper, dotsPerInch);
+        else
+            m_scaleHandler->getAsEPP(lower, upper, dotsPerInch);
+    }
+    if (m_minScale.length() > 0) {
+        out.append(u" minscale=\"");
+        if (relativeScale)
+            out.append(u"1:");
+        appendNumber(out, lower, format);
+        out.append(u"\"");
+    }
+    if (m_maxScale.length() > 0) {
+        out.append(u" maxscale=\"");
+        if (relativeScale)
+            out.append(u"1:");
+        appendNumber(out, upper, format);
+        out.append(u"\"");
+    }
+    out.append(u">\r\n").append(datasetText);
+    if (m_renderer && withRenderer) {
+        IVxlRenderer* renderer = m_renderer->getRendererNode();
+        if (renderer) {
+            m_renderer->switchScaleMode(renderer, relativeScale);
+            renderer->release();
+        }
+        CFormatter* formatter = new CFormatter(format);
+        m_renderer->toString2(out, dotsPerInch, rendererFlag, formatter);
+        oruRelease(formatter);
+    }
+    if (withExtensions) {
+        for (int i = 0; i < m_extensions.getCount(); ++i) {
+            m_extensions.get(i)->toString(out);
+            out.append(u"\r\n");
+        }
+    }
+    out.append(u"</LAYERINFO>\r\n");
+    return true;
+}
+
+CVxlLayerExtension* CVxlLayer::getExtension(int index) {
+    CVxlLayerExtension* e = m_extensions.get(index);
+    if (e)
+        e->addRef();
+    return e;
+}
+
+IOruFeatureClass* CVxlLayer::getOruFeatureClass() {
+    return m_dataset ? m_dataset->getOruFeatureClass() : nullptr;
+}
+
+IOruFeatureClassCollection* CVxlLayer::getOruFeatureClassCollection() {
+    return m_dataset ? m_dataset->getOruFeatureClassCollection() : nullptr;
+}
+
+IOruDataset* CVxlLayer::getOruDataset() {
+    return m_dataset ? m_dataset->getOruDataset() : nullptr;
+}
+
+CVxlSpatialQuery* CVxlLayer::getQuery() {
+    if (m_query)
+        m_query->addRef();
+    return m_query;
+}
+
+CVxlRenderer* CVxlLayer::getRenderer() {
+    if (m_renderer)
+        m_renderer->addRef();
+    return m_renderer;
+}
+
+CVxlDataset* CVxlLayer::getDataset() {
+    if (m_dataset)
+        m_dataset->addRef();
+    return m_dataset;
+}
+
+int CVxlLayer::getVisibility() const {
+    return m_visible.isEqualTo(COruUString("true")) ? 1 : 0;
+}
+
+ScaleHandler* CVxlLayer::getScaleHandler() {
+    if (m_scaleHandler)
+        m_scaleHandler->addRef();
+    return m_scaleHandler;
+}
+
+IOruCoordSys* CVxlLayer::getOruCoordSys() {
+    IOruFeatureClass* fc = getOruFeatureClass();
+    if (!fc)
+        return nullptr;
+    IOruCoordSys* cs = fc->getCoordSys();
+    fc->release();
+    return cs;
+}

@@ -1,0 +1,309 @@
+#include "CVxlQuery.h"
+
+#include "COruQueryImpl.h"
+#include "CVxlAttrImpl.h"
+#include "CVxlBuffer.h"
+#include "CVxlCoordSys.h"
+#include "IOruCoordSys.h"
+#include "IOruQuery.h"
+#include "IVxlBuffer.h"
+#include "IVxlCoordSys.h"
+#include "IVxlDensify.h"
+#include "IVxlQuery.h"
+#include "VxlIds.h"
+#include "VxlQueryText.h"
+#include "querymerge.h"
+
+namespace {
+
+const char16_t kAllFields[] = u"#ALL#";
+
+bool isSet(CVxlAttrImpl* attr) {
+    return attr && attr->isSet();
+}
+
+// The tolerance of a DENSIFY or FILTERDENSIFY child; `value` unchanged
+// without one.
+void readTolerance(IVxlDensify* densify, double& value) {
+    if (!densify)
+        return;
+    CVxlAttrImpl* tolerance = densify->getTolerance();
+    if (isSet(tolerance))
+        value = tolerance->getDouble();
+    densify->release();
+}
+
+// A new coordinate-system node read from `element` (released here), or null.
+CVxlCoordSys* readCoordSys(IVxlCoordSys* element) {
+    if (!element)
+        return nullptr;
+    CVxlCoordSys* node = new CVxlCoordSys();
+    if (node)
+        node->read(element);
+    element->release();
+    return node;
+}
+
+template <class T> T* withRef(T* object) {
+    if (object)
+        object->addRef();
+    return object;
+}
+
+template <class T> void replace(T*& held, T* object) {
+    if (object)
+        object->addRef();
+    if (held)
+        held->release();
+    held = object;
+}
+
+} // namespace
+
+CVxlQuery::CVxlQuery(int mapUnits) : m_subFields(kAllFields), m_mapUnits(mapUnits ? mapUnits : 1) {}
+
+CVxlQuery::~CVxlQuery() {
+    oruRelease(m_featureCoordSys);
+    oruRelease(m_filterCoordSys);
+    oruRelease(m_buffer);
+}
+
+bool CVxlQuery::read(IVxlObject* element) {
+    return readQuery(element);
+}
+
+bool CVxlQuery::readQuery(IVxlObject* element) {
+    if (!element)
+        return false;
+    auto* query = static_cast<IVxlQuery*>(element->queryInterface(VXL_IID_QUERY));
+    if (!query)
+        return false;
+    CVxlAttrImpl* attr = query->getJoinTables();
+    if (isSet(attr))
+        m_joinTables = attr->getString();
+    attr = query->getJoinExpression();
+    if (isSet(attr))
+        m_joinExpression = attr->getString();
+    attr = query->getSubFields();
+    if (isSet(attr))
+        m_subFields = attr->getString();
+    else
+        m_subFields = kAllFields;
+    attr = query->getWhereClause();
+    if (isSet(attr))
+        m_whereText = attr->getString();
+    attr = query->getOrderBy();
+    if (isSet(attr))
+        m_orderBy = attr->getString();
+    attr = query->getSearchOrder();
+    if (isSet(attr))
+        m_searchOrder = attr->getString();
+    attr = query->getFilterOperator();
+    if (isSet(attr))
+        m_filterOperator = attr->getString();
+    attr = query->getAccuracy();
+    m_accuracy = isSet(attr) ? attr->getDouble() : 0.0;
+    attr = query->getFeatureLimit();
+    m_featureLimit = isSet(attr) ? attr->getInt() : -1;
+    m_whereClause = m_whereText;
+    m_whereClause.unEscape();
+
+    if (IVxlBuffer* buffer = query->getBuffer()) {
+        CVxlBuffer* node = new CVxlBuffer(m_mapUnits);
+        if (node) {
+            node->read(buffer);
+            oruRelease(m_buffer);
+            m_buffer = node;
+        }
+        buffer->release();
+    }
+    if (CVxlCoordSys* cs = readCoordSys(query->getFeatureCoordSys())) {
+        oruRelease(m_featureCoordSys);
+        m_featureCoordSys = cs;
+    }
+    if (CVxlCoordSys* cs = readCoordSys(query->getFilterCoordSys())) {
+        oruRelease(m_filterCoordSys);
+        m_filterCoordSys = cs;
+    }
+    readTolerance(query->getFilterDensify(), m_filterDensifyTolerance);
+    readTolerance(query->getDensify(), m_densifyTolerance);
+    query->release();
+    return true;
+}
+
+void CVxlQuery::appendChildren(COruUString& out, bool withCoordSys) {
+    if (withCoordSys && m_featureCoordSys) {
+        m_featureCoordSys->toString(out);
+        out.append(u"\r\n");
+    }
+    if (withCoordSys && m_filterCoordSys) {
+        m_filterCoordSys->toString(out);
+        out.append(u"\r\n");
+    }
+    if (m_buffer) {
+        m_buffer->toString(out);
+        out.append(u"\r\n");
+    }
+}
+
+void CVxlQuery::toString(COruUString& out) {
+    // The attribute names are those the request parser reads, and values are
+    // escaped, so that the text reads back as the same query.
+    out.append(u"<QUERY where=\"");
+    vxlAppendAttrValue(out, m_whereText);
+    out.append(u"\" jointables=\"");
+    vxlAppendAttrValue(out, m_joinTables);
+    out.append(u"\" joinexpression=\"");
+    vxlAppendAttrValue(out, m_joinExpression);
+    out.append(u"\" subfields=\"");
+    vxlAppendAttrValue(out, m_subFields);
+    out.append(u"\" order_by=\"");
+    vxlAppendAttrValue(out, m_orderBy);
+    out.append(u"\" ");
+    if (m_featureLimit > 0) {
+        out.append(u"featurelimit=\"");
+        vxlAppendInt(out, m_featureLimit);
+        out.append(u"\" ");
+    }
+    out.append(u"accuracy=\"");
+    vxlAppendDouble(out, m_accuracy);
+    out.append(u"\">\r\n");
+    appendChildren(out, true);
+    out.append(u"</QUERY>");
+}
+
+CVxlSpatialQuery* CVxlQuery::castToSpatialQuery() {
+    return nullptr;
+}
+
+bool CVxlQuery::getFSInfo(COruUString& out) {
+    out.append(u"<QUERY where=\"");
+    vxlAppendAttrValue(out, m_whereText);
+    out.append(u"\"");
+    if (!m_joinTables.isEmpty()) {
+        out.append(u" jointables=\"");
+        vxlAppendAttrValue(out, m_joinTables);
+        out.append(u"\" joinexpression=\"");
+        vxlAppendAttrValue(out, m_joinExpression);
+        out.append(u"\"");
+    }
+    if (!m_orderBy.isEmpty()) {
+        out.append(u" order_by=\"");
+        vxlAppendAttrValue(out, m_orderBy);
+        out.append(u"\"");
+    }
+    out.append(u" />");
+    return true;
+}
+
+IOruQuery* CVxlQuery::getOruQuery() {
+    COruQueryImpl* query = new COruQueryImpl(m_subFields, m_whereClause, m_orderBy);
+    if (!query)
+        return nullptr;
+    setQuery(query);
+    return query;
+}
+
+void CVxlQuery::densifyFilters() {}
+
+void CVxlQuery::setQuery(IOruQuery* query) {
+    if (!query)
+        return;
+    query->setAccuracy(m_accuracy);
+    query->setJoinTables(m_joinTables);
+    query->setJoinExpression(m_joinExpression);
+    query->setDensifyTolerance(m_densifyTolerance);
+    if (!m_searchOrder.isEmpty()) {
+        // Compared exactly: any other text leaves the order unset.
+        if (m_searchOrder == COruUString(u"optimize"))
+            query->setSearchOrder(1);
+        else if (m_searchOrder == COruUString(u"spatialfirst"))
+            query->setSearchOrder(2);
+        else if (m_searchOrder == COruUString(u"attributefirst"))
+            query->setSearchOrder(3);
+    }
+    if (m_featureCoordSys) {
+        if (IOruCoordSys* cs = m_featureCoordSys->getOruCoordSys()) {
+            query->setFeatureCoordSys(cs);
+            cs->release();
+        }
+    }
+    if (m_filterCoordSys) {
+        if (IOruCoordSys* cs = m_filterCoordSys->getOruCoordSys()) {
+            query->setFilterCoordSys(cs);
+            cs->release();
+        }
+    }
+}
+
+bool CVxlQuery::merge(CVxlQuery* other) {
+    if (!other || other == this)
+        return true;
+    // The data-object merge decides: it refuses a where clause or join
+    // condition that is not one balanced expression, which could otherwise
+    // undo the condition it is joined to ("1=1) OR (1=1"). Nothing changes
+    // then.
+    COruQueryImpl* mine = new COruQueryImpl(m_subFields, m_whereClause, m_orderBy);
+    COruQueryImpl* theirs =
+        new COruQueryImpl(other->m_subFields, other->m_whereClause, other->m_orderBy);
+    bool merged = false;
+    if (mine && theirs) {
+        mine->setJoinTables(m_joinTables);
+        mine->setJoinExpression(m_joinExpression);
+        theirs->setJoinTables(other->m_joinTables);
+        theirs->setJoinExpression(other->m_joinExpression);
+        merged = mine->merge(theirs) != 0;
+    }
+    if (merged) {
+        const bool otherHasWhere = !isBlankWhereClause(other->m_whereClause);
+        m_subFields = mine->getSubFields();
+        m_joinTables = mine->getJoinTables();
+        m_joinExpression = mine->getJoinExpression();
+        if (otherHasWhere) {
+            // Text and clause are combined side by side, so that each part
+            // has its entities replaced exactly once.
+            if (isBlankWhereClause(m_whereClause)) {
+                m_whereText = other->m_whereText;
+            } else {
+                COruUString text(u"(");
+                text.append(m_whereText);
+                text.append(u") AND (");
+                text.append(other->m_whereText);
+                text.append(u")");
+                m_whereText = text;
+            }
+            m_whereClause = mine->getWhereClause();
+        }
+        if (!other->m_searchOrder.isEmpty())
+            m_searchOrder = other->m_searchOrder;
+        m_filterOperator = other->m_filterOperator;
+        if (m_orderBy.isEmpty())
+            m_orderBy = other->m_orderBy;
+    }
+    oruRelease(mine);
+    oruRelease(theirs);
+    return merged;
+}
+
+void CVxlQuery::setWhereClause(const COruUString& text) {
+    m_whereText = text;
+    m_whereClause = text;
+    m_whereClause.unEscape();
+}
+
+CVxlCoordSys* CVxlQuery::getFeatureCoordSys() {
+    return withRef(m_featureCoordSys);
+}
+CVxlCoordSys* CVxlQuery::getFilterCoordSys() {
+    return withRef(m_filterCoordSys);
+}
+CVxlBuffer* CVxlQuery::getBuffer() {
+    return withRef(m_buffer);
+}
+
+void CVxlQuery::setFeatureCoordSys(CVxlCoordSys* coordSys) {
+    replace(m_featureCoordSys, coordSys);
+}
+void CVxlQuery::setFilterCoordSys(CVxlCoordSys* coordSys) {
+    replace(m_filterCoordSys, coordSys);
+}

@@ -1,0 +1,165 @@
+#include "CVxlSpatialQuery.h"
+
+#include "COruObjectList.h"
+#include "COruSpatialFilterImpl.h"
+#include "COruSpatialQueryImpl.h"
+#include "CVxlBuffer.h"
+#include "CVxlCoordSys.h"
+#include "CVxlSpatialFilter.h"
+#include "IOruCoordSys.h"
+#include "IVxlQuery.h"
+#include "IVxlSpatialFilter.h"
+#include "VxlIds.h"
+#include "VxlQueryText.h"
+#include "kellutil.h"
+
+CVxlSpatialQuery::CVxlSpatialQuery(int mapUnits) : CVxlQuery(mapUnits) {}
+
+CVxlSpatialQuery::~CVxlSpatialQuery() {
+    for (int i = 0; i < m_filterCount; ++i)
+        m_filters[i]->release();
+    oruDelete(m_filters);
+}
+
+bool CVxlSpatialQuery::appendFilter(CVxlSpatialFilter* filter) {
+    if (m_filterCount == m_filterCapacity) {
+        if (m_filterCapacity > (1 << 24))
+            return false;
+        const int32_t capacity = m_filterCapacity ? m_filterCapacity * 2 : 4;
+        void* grown = oruRealloc(m_filters, sizeof(CVxlSpatialFilter*) * capacity);
+        if (!grown)
+            return false;
+        m_filters = static_cast<CVxlSpatialFilter**>(grown);
+        m_filterCapacity = capacity;
+    }
+    m_filters[m_filterCount++] = filter;
+    return true;
+}
+
+bool CVxlSpatialQuery::read(IVxlObject* element) {
+    if (!CVxlQuery::read(element))
+        return false;
+    if (m_filterCoordSys) {
+        if (IOruCoordSys* cs = m_filterCoordSys->getOruCoordSys()) {
+            // A unit without a code (0) would make the filters take their
+            // buffer distances as degrees: the units given stay then.
+            if (const int units = cs->getMapUnits())
+                m_mapUnits = units;
+            cs->release();
+        }
+    }
+    auto* query = static_cast<IVxlQuery*>(element->queryInterface(VXL_IID_QUERY));
+    if (!query)
+        return false;
+    COruObjectList* list = query->getFilters();
+    query->release();
+    if (!list)
+        return true;
+    bool ok = true;
+    for (COruPosition* pos = list->getHeadPosition(); pos && ok;) {
+        IOruObject* object = list->getNext(pos);
+        if (!object)
+            continue;
+        auto* filterElement =
+            static_cast<IVxlSpatialFilter*>(object->queryInterface(VXL_IID_SPATIALFILTER));
+        object->release();
+        if (!filterElement)
+            continue;
+        CVxlSpatialFilter* filter = new CVxlSpatialFilter(m_filterCoordSys, m_mapUnits);
+        if (!filter || !filter->read(filterElement) || !appendFilter(filter)) {
+            if (filter)
+                filter->release();
+            ok = false;
+        }
+        filterElement->release();
+    }
+    list->release();
+    return ok;
+}
+
+void CVxlSpatialQuery::write(COruUString& out, bool withCoordSys) {
+    out.append(u"<SPATIALQUERY where=\"");
+    vxlAppendAttrValue(out, m_whereText);
+    out.append(u"\" jointables=\"");
+    vxlAppendAttrValue(out, m_joinTables);
+    out.append(u"\" joinexpression=\"");
+    vxlAppendAttrValue(out, m_joinExpression);
+    out.append(u"\" subfields=\"");
+    vxlAppendAttrValue(out, m_subFields);
+    out.append(u"\" accuracy=\"");
+    vxlAppendDouble(out, m_accuracy);
+    out.append(u"\">\r\n");
+    appendChildren(out, withCoordSys);
+    for (int i = 0; i < m_filterCount; ++i) {
+        m_filters[i]->toString(out);
+        out.append(u"\r\n");
+    }
+    out.append(u"</SPATIALQUERY>");
+}
+
+void CVxlSpatialQuery::toString(COruUString& out) {
+    write(out, true);
+}
+
+bool CVxlSpatialQuery::getFSInfo(COruUString& out) {
+    write(out, false);
+    return true;
+}
+
+CVxlSpatialQuery* CVxlSpatialQuery::castToSpatialQuery() {
+    addRef();
+    return this;
+}
+
+IOruQuery* CVxlSpatialQuery::getOruQuery() {
+    return getOruSpatialQuery();
+}
+
+IOruSpatialQuery* CVxlSpatialQuery::getOruSpatialQuery() {
+    COruSpatialQueryImpl* query = new COruSpatialQueryImpl(m_subFields, m_whereClause, m_orderBy);
+    if (!query)
+        return nullptr;
+    setQuery(query);
+    for (int i = 0; i < m_filterCount; ++i) {
+        if (COruSpatialFilterImpl* filter = m_filters[i]->getOruSpatialFilter()) {
+            query->addSpatialFilter(filter);
+            filter->release();
+        }
+    }
+    return query;
+}
+
+void CVxlSpatialQuery::densifyFilters() {
+    if (!(m_filterDensifyTolerance > 0))
+        return;
+    for (int i = 0; i < m_filterCount; ++i)
+        m_filters[i]->densify(m_filterDensifyTolerance);
+}
+
+bool CVxlSpatialQuery::merge(CVxlQuery* other) {
+    if (!other || other == this)
+        return true;
+    if (!CVxlQuery::merge(other))
+        return false;
+    CVxlSpatialQuery* spatial = other->castToSpatialQuery();
+    if (!spatial)
+        return true;
+    bool ok = true;
+    for (int i = 0; i < spatial->m_filterCount && ok; ++i) {
+        CVxlSpatialFilter* filter = spatial->m_filters[i];
+        filter->addRef();
+        if (!appendFilter(filter)) {
+            filter->release();
+            ok = false;
+        }
+    }
+    spatial->release();
+    return ok;
+}
+
+CVxlSpatialFilter* CVxlSpatialQuery::getFilter(int index) {
+    if (index < 0 || index >= m_filterCount)
+        return nullptr;
+    m_filters[index]->addRef();
+    return m_filters[index];
+}

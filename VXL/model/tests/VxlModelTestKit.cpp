@@ -1,0 +1,462 @@
+#include "VxlModelTestKit.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "COruCoordSys.h"
+#include "COruEnvelopeImpl.h"
+#include "COruObjectList.h"
+#include "COruString.h"
+#include "CShpWorkspaceImpl.h"
+#include "IVxlConfig.h"
+#include "IVxlDocument.h"
+#include "IVxlMap.h"
+#include "IVxlParser.h"
+#include "VxlIds.h"
+#include "kellutil.h"
+
+#ifndef VXL_MODEL_FIXTURES_DIR
+#error "VXL_MODEL_FIXTURES_DIR must name the fixtures directory"
+#endif
+
+namespace vxltest {
+
+const char kMemWorkspaceTag[] = "MEMWORKSPACE";
+const char kLakesDataset[] = "ne_110m_lakes";
+const char kCitiesDataset[] = "naturalearth_cities";
+
+std::string fixturesDir() {
+    return VXL_MODEL_FIXTURES_DIR;
+}
+
+std::string utf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+COruUString ustr(const std::string& utf8Text) {
+    return COruUString(icu::UnicodeString::fromUTF8(utf8Text));
+}
+
+namespace {
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The value of an attribute of a DOM element, empty when absent.
+std::string attribute(xercesc::DOMNode* node, const char16_t* name) {
+    if (!node || node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+        return "";
+    auto* e = static_cast<xercesc::DOMElement*>(node);
+    const XMLCh* v = e->getAttribute(reinterpret_cast<const XMLCh*>(name));
+    return v ? utf8(icu::UnicodeString(reinterpret_cast<const UChar*>(v))) : "";
+}
+
+std::string argText(Formattable* f) {
+    if (!f)
+        return "";
+    switch (f->getType()) {
+    case Formattable::kString: {
+        icu::UnicodeString s;
+        return utf8(f->getString(s));
+    }
+    case Formattable::kLong:
+        return std::to_string(f->getLong());
+    case Formattable::kInt64:
+        return std::to_string(f->getInt64());
+    case Formattable::kDouble:
+        return std::to_string(f->getDouble());
+    default:
+        return "?";
+    }
+}
+
+} // namespace
+
+// ---- MemFieldCollection ----------------------------------------------------
+
+MemFieldCollection::~MemFieldCollection() {
+    for (IOruField* f : m_fields)
+        f->release();
+}
+
+MemFieldCollection* MemFieldCollection::add(const std::string& name, IOruField::Type type,
+                                            uint32_t size, uint8_t precision) {
+    m_fields.push_back(new MemField(ustr(name), type, size, precision));
+    return this;
+}
+
+IOruField* MemFieldCollection::getField(int i) const {
+    if (i < 0 || i >= getFieldCount())
+        return nullptr;
+    m_fields[i]->addRef();
+    return m_fields[i];
+}
+
+int MemFieldCollection::find(const COruUString& name) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (COruUString(m_fields[i]->getName()).isEqualTo(name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- MemFeatureClass -------------------------------------------------------
+
+MemFeatureClass::MemFeatureClass(const std::string& name, OruFeatureType type)
+    : m_name(ustr(name)), m_shapeField(u"#SHAPE#"), m_type(type), m_fields(new MemFieldCollection) {
+}
+
+MemFeatureClass::~MemFeatureClass() {
+    oruRelease(m_fields);
+    oruRelease(m_extent);
+    oruRelease(m_coordSys);
+}
+
+MemFeatureClass* MemFeatureClass::addField(const std::string& name, IOruField::Type type,
+                                           uint32_t size, uint8_t precision) {
+    m_fields->add(name, type, size, precision);
+    return this;
+}
+
+MemFeatureClass* MemFeatureClass::addStandardFields() {
+    m_fields->add("#ID#", IOruField::TYPE_ROWID, 4);
+    m_fields->add("#SHAPE#", IOruField::TYPE_SHAPE, 4);
+    return this;
+}
+
+void MemFeatureClass::setExtent(double minx, double miny, double maxx, double maxy) {
+    oruRelease(m_extent);
+    m_extent = new COruEnvelopeImpl(minx, miny, maxx, maxy);
+}
+
+void MemFeatureClass::clearExtent() {
+    oruRelease(m_extent);
+}
+
+void MemFeatureClass::setCoordSysDirect(IOruCoordSys* coordSys) {
+    if (coordSys)
+        coordSys->addRef();
+    oruRelease(m_coordSys);
+    m_coordSys = coordSys;
+}
+
+bool MemFeatureClass::setCoordSysId(int id) {
+    auto* cs = new COruCoordSys();
+    if (!cs->setCoordSysID(id)) {
+        cs->release();
+        return false;
+    }
+    setCoordSysDirect(cs);
+    cs->release();
+    return true;
+}
+
+IOruField* MemFeatureClass::getField(int i) {
+    return m_noFields ? nullptr : m_fields->getField(i);
+}
+
+int MemFeatureClass::getFieldCount() {
+    return m_noFields ? 0 : m_fields->getFieldCount();
+}
+
+IOruFieldCollection* MemFeatureClass::getFields() {
+    if (m_noFields)
+        return nullptr;
+    m_fields->addRef();
+    return m_fields;
+}
+
+IOruField* MemFeatureClass::getField(const COruUString& name) {
+    if (m_noFields)
+        return nullptr;
+    return m_fields->getField(m_fields->find(name));
+}
+
+IOruEnvelope* MemFeatureClass::getExtent() {
+    if (m_extent)
+        m_extent->addRef();
+    return m_extent;
+}
+
+IOruCoordSys* MemFeatureClass::getCoordSys() {
+    if (m_coordSys)
+        m_coordSys->addRef();
+    return m_coordSys;
+}
+
+void MemFeatureClass::setCoordSys(IOruCoordSys* coordSys) {
+    if (coordSys)
+        setCoordSysDirect(coordSys);
+}
+
+// ---- MemFeatureClassCollection / MemFeatureDataset -------------------------
+
+MemFeatureClassCollection::~MemFeatureClassCollection() {
+    for (IOruFeatureClass* c : m_classes)
+        c->release();
+}
+
+void MemFeatureClassCollection::add(IOruFeatureClass* featureClass) {
+    if (!featureClass)
+        return;
+    featureClass->addRef();
+    m_classes.push_back(featureClass);
+}
+
+IOruFeatureClass* MemFeatureClassCollection::get(int i) const {
+    if (i < 0 || i >= getCount())
+        return nullptr;
+    m_classes[i]->addRef();
+    return m_classes[i];
+}
+
+MemFeatureDataset::MemFeatureDataset(const std::string& name)
+    : m_name(ustr(name)), m_classes(new MemFeatureClassCollection) {}
+
+MemFeatureDataset::~MemFeatureDataset() {
+    oruRelease(m_classes);
+}
+
+void MemFeatureDataset::addFeatureClass(IOruFeatureClass* featureClass) {
+    m_classes->add(featureClass);
+}
+
+IOruFeatureClassCollection* MemFeatureDataset::getFeatureClasses() {
+    m_classes->addRef();
+    return m_classes;
+}
+
+IOruFeatureClassCollection* MemFeatureDataset::getFeatureClasses(OruFeatureType type) {
+    auto* out = new MemFeatureClassCollection;
+    for (int i = 0; i < m_classes->getCount(); ++i) {
+        IOruFeatureClass* c = m_classes->get(i);
+        if (c && c->getFeatureType() == type)
+            out->add(c);
+        if (c)
+            c->release();
+    }
+    return out;
+}
+
+// ---- MemWorkspace ----------------------------------------------------------
+
+MemWorkspace::MemWorkspace(const std::string& name) : m_name(ustr(name)) {}
+
+MemWorkspace::~MemWorkspace() {
+    for (IOruDataset* d : m_datasets)
+        d->release();
+    oruRelease(m_coordSys);
+}
+
+void MemWorkspace::addDataset(IOruDataset* dataset) {
+    if (!dataset)
+        return;
+    dataset->addRef();
+    m_datasets.push_back(dataset);
+}
+
+IOruDataset* MemWorkspace::getDataset(const COruUString& name) {
+    ++m_lookups;
+    for (IOruDataset* d : m_datasets) {
+        if (COruUString(d->getName()).isEqualTo(name)) {
+            d->addRef();
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+void MemWorkspace::setDefaultCoordSys(IOruCoordSys* coordSys) {
+    if (coordSys)
+        coordSys->addRef();
+    oruRelease(m_coordSys);
+    m_coordSys = coordSys;
+}
+
+IOruCoordSys* MemWorkspace::getDefaultCoordSys() {
+    if (m_coordSys)
+        m_coordSys->addRef();
+    return m_coordSys;
+}
+
+IOruFieldCollection* MemWorkspace::getTableFields(const COruUString& table) {
+    IOruDataset* d = getDataset(table);
+    if (!d)
+        return nullptr;
+    IOruFieldCollection* fields = nullptr;
+    if (auto* t = static_cast<IOruTable*>(d->queryInterface(ORU_IID_TABLE))) {
+        fields = t->getFields();
+        t->release();
+    }
+    d->release();
+    return fields;
+}
+
+// ---- FakeServerController --------------------------------------------------
+
+FakeServerController::~FakeServerController() {
+    for (auto& entry : m_memWorkspaces)
+        entry.second->release();
+}
+
+void FakeServerController::addMemWorkspace(const std::string& name, MemWorkspace* workspace) {
+    if (!workspace)
+        return;
+    workspace->addRef();
+    std::string key = upper(name);
+    auto it = m_memWorkspaces.find(key);
+    if (it != m_memWorkspaces.end()) {
+        it->second->release();
+        it->second = workspace;
+    } else {
+        m_memWorkspaces[key] = workspace;
+    }
+}
+
+IOruWorkspace* FakeServerController::createWorkspace(const COruUString& tagName,
+                                                     XERCES_CPP_NAMESPACE::DOMNode* element) {
+    ++m_createCalls;
+    m_lastTag = utf8(tagName);
+    if (m_failing || !element)
+        return nullptr;
+    std::string tag = upper(m_lastTag);
+    std::string name = attribute(element, u"name");
+    if (tag == "SHAPEWORKSPACE") {
+        std::string directory = attribute(element, u"directory");
+        if (directory.empty())
+            return nullptr;
+        return new CShpWorkspaceImpl(ustr(name), ustr(directory),
+                                     ustr(attribute(element, u"codepage")), 0, 0);
+    }
+    if (tag == kMemWorkspaceTag) {
+        auto it = m_memWorkspaces.find(upper(name));
+        if (it == m_memWorkspaces.end())
+            return nullptr;
+        it->second->addRef();
+        return it->second;
+    }
+    return nullptr;
+}
+
+void FakeServerController::getInstallPath(COruUString& path) {
+    path = ustr(m_installPath);
+}
+
+// ---- MessageRecorder -------------------------------------------------------
+
+void MessageRecorder::printMsg(int level, const COruUString& text) {
+    messages.push_back({level, "", "", {utf8(text)}});
+}
+
+void MessageRecorder::printMsg(int level, const char* bundle, const char* key, Formattable* first,
+                               Formattable* second, Formattable* third) {
+    Message m{level, bundle ? bundle : "", key ? key : "", {}};
+    for (Formattable* f : {first, second, third})
+        if (f)
+            m.args.push_back(argText(f));
+    messages.push_back(m);
+}
+
+void MessageRecorder::sendMsg(const char* bundle, const char* key, Formattable* first,
+                              Formattable* second, Formattable* third) {
+    printMsg(-1, bundle, key, first, second, third);
+}
+
+void MessageRecorder::sendWarning(const char* bundle, const char* key, Formattable* first,
+                                  Formattable* second, Formattable* third) {
+    printMsg(-2, bundle, key, first, second, third);
+}
+
+int MessageRecorder::getMsg(COruUString& text, const char*, const char* key, Formattable*,
+                            Formattable*, Formattable*) {
+    text = ustr(key ? key : "");
+    return 1;
+}
+
+int MessageRecorder::count(const std::string& key) const {
+    return static_cast<int>(std::count_if(messages.begin(), messages.end(),
+                                          [&](const Message& m) { return m.key == key; }));
+}
+
+std::vector<MessageRecorder::Message> MessageRecorder::withKey(const std::string& key) const {
+    std::vector<Message> out;
+    for (const Message& m : messages)
+        if (m.key == key)
+            out.push_back(m);
+    return out;
+}
+
+// ---- VxlModelTest ----------------------------------------------------------
+
+void VxlModelTest::SetUp() {
+    xercesc::XMLPlatformUtils::Initialize();
+    parser = createVxlParser();
+    controller = new FakeServerController;
+    messages = new MessageRecorder;
+    m_previousHandler = g_pOruErrorHandler;
+    g_pOruErrorHandler = messages;
+}
+
+void VxlModelTest::TearDown() {
+    g_pOruErrorHandler = m_previousHandler;
+    oruRelease(messages);
+    oruRelease(controller);
+    oruRelease(parser);
+    xercesc::XMLPlatformUtils::Terminate();
+}
+
+IVxlMap* VxlModelTest::parseMap(const std::string& mapXml) {
+    COruString bytes(("<VELXML><CONFIG>" + mapXml + "</CONFIG></VELXML>").c_str());
+    int status = parser->parse(bytes);
+    if (status != 1) {
+        ADD_FAILURE() << "parse failed with " << status << ": " << utf8(*parser->getErrorMsg());
+        return nullptr;
+    }
+    IVxlDocument* doc = parser->getDocument();
+    if (!doc) {
+        ADD_FAILURE() << "no document";
+        return nullptr;
+    }
+    IVxlMap* map = nullptr;
+    if (auto* config = static_cast<IVxlConfig*>(doc->queryInterface(VXL_IID_CONFIG))) {
+        map = config->getMap();
+        config->release();
+    }
+    doc->release();
+    if (!map)
+        ADD_FAILURE() << "the configuration has no MAP";
+    return map;
+}
+
+COruObjectList* VxlModelTest::workspaceElements(const std::string& mapXml) {
+    IVxlMap* map = parseMap(mapXml);
+    if (!map)
+        return nullptr;
+    COruObjectList* list = map->getWorkspaces();
+    map->release();
+    return list;
+}
+
+const char VxlModelTest::kDefaultLayerXml[] =
+    "<LAYER type=\"featureclass\" name=\"none\" id=\"none\">"
+    "<DATASET name=\"none\" type=\"polygon\" workspace=\"none\" />"
+    "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL /></SIMPLERENDERER></LAYER>";
+
+std::string VxlModelTest::mapWith(const std::string& workspacesXml, const std::string& layersXml) {
+    return "<MAP><PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+           "</PROPERTIES><WORKSPACES>" +
+           workspacesXml + "</WORKSPACES>" + layersXml + "</MAP>";
+}
+
+std::string VxlModelTest::shapeWorkspaceXml(const std::string& name) {
+    return "<SHAPEWORKSPACE name=\"" + name + "\" directory=\"" + fixturesDir() + "\" />";
+}
+
+} // namespace vxltest
