@@ -229,9 +229,10 @@ const SymbolCase kCases[] = {
     {"<SYMBOL/>", u"", VXL_SYMBOL_UNKNOWN, nullptr, nullptr, nullptr},
 };
 
-std::string written(IVxlSymbol* s, int flag = 1) {
+// The plain written text, or with a flag the toString2 form.
+std::string written(IVxlSymbol* s, int flag = -1) {
     COruUString out;
-    if (flag == 1)
+    if (flag < 0)
         s->toString(out, nullptr);
     else
         s->toString2(out, flag, nullptr);

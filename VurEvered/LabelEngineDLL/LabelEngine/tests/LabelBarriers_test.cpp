@@ -197,6 +197,21 @@ TEST_F(LabelBarriersTest, FarPointSymbolsDoNotHideTheBorder) {
     EXPECT_FALSE(e.FindStripBarriers(enc, 1, false, nullptr, size, WeightHigh, 0));
 }
 
+TEST_F(LabelBarriersTest, StripsWhollyAboveTheWindowMeetTheUpperBorder) {
+    // The upper border box starts at the window's top; a strip far above it
+    // (more than the tallest barrier) would not reach it by the scan.
+    const double size[2] = {10, 60};
+    for (double y : {1005.0, 1100.0, 5000.0}) {
+        SCOPED_TRACE(y);
+        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        StripRec& s = e.strips()[0];
+        setStrip(s, 500, y, 560, y + 10, 60);
+        LE_Point enc[4];
+        boxCorners(500, y, 560, y + 10, enc);
+        EXPECT_FALSE(e.FindStripBarriers(enc, 1, false, nullptr, size, WeightHigh, 0));
+    }
+}
+
 TEST_F(LabelBarriersTest, ALabelNeverConflictsWithItsOwnSymbol) {
     LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.addNewTheme(WeightHigh, WeightHigh, 0, false, false), 0);
