@@ -53,6 +53,24 @@ protected:
     int32_t m_nRefCount = 1;
 };
 
+// `p` with a reference added for the caller (null stays null).
+template <class T>
+inline T* oruWithRef(T* p) {
+    if (p)
+        p->addRef();
+    return p;
+}
+
+// Makes `held` hold `p` (a reference added) in place of its old object.
+template <class T>
+inline void oruReplace(T*& held, T* p) {
+    if (p)
+        p->addRef();
+    if (held)
+        held->release();
+    held = p;
+}
+
 // Releases an object held by pointer and nulls the pointer.
 template <class T>
 inline void oruRelease(T*& p) {

@@ -184,3 +184,13 @@ void CVxlCoordSys::setDatumID(int id) {
     m_datumString = "";
     changed();
 }
+
+CVxlCoordSys* CVxlCoordSys::readFrom(IVxlCoordSys* element) {
+    if (!element)
+        return nullptr;
+    CVxlCoordSys* node = new CVxlCoordSys();
+    if (node)
+        node->read(element);
+    element->release();
+    return node;
+}

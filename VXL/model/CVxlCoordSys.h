@@ -11,10 +11,17 @@ class IOruCoordSys;
 // A coordinate-system element (FEATURECOORDSYS, FILTERCOORDSYS, COORDSYS ...):
 // a projection by text or id and an optional datum transformation by text or
 // id. It makes the data-object coordinate system from the values it holds.
+class IVxlCoordSys;
+
 class CVxlCoordSys : public CVxlObject {
 public:
     CVxlCoordSys() = default;
     ~CVxlCoordSys() override;
+
+    // A new node read from `element`, which is released here; null without an
+    // element. The node is kept even when its read fails (it then has no
+    // projection), as the nodes that hold coordinate systems expect.
+    static CVxlCoordSys* readFrom(IVxlCoordSys* element);
 
     // False (and an error logged) when the element gives neither a projection
     // text nor an id; the node then has no projection.

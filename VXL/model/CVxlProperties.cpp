@@ -29,16 +29,6 @@ template <class T> void keepText(T* child, COruUString& out) {
     child->release();
 }
 
-CVxlCoordSys* readCoordSys(IVxlCoordSys* element) {
-    if (!element)
-        return nullptr;
-    CVxlCoordSys* node = new CVxlCoordSys();
-    if (node)
-        node->read(element);
-    element->release();
-    return node;
-}
-
 CVxlEnvelope* readEnvelope(IVxlEnvelope* element) {
     if (!element)
         return nullptr;
@@ -47,12 +37,6 @@ CVxlEnvelope* readEnvelope(IVxlEnvelope* element) {
         node->read(element);
     element->release();
     return node;
-}
-
-template <class T> T* withRef(T* p) {
-    if (p)
-        p->addRef();
-    return p;
 }
 
 } // namespace
@@ -80,7 +64,7 @@ bool CVxlProperties::read(IVxlObject* element) {
         units->release();
     }
 
-    m_featureCoordSys = readCoordSys(p->getFeatureCoordSys());
+    m_featureCoordSys = CVxlCoordSys::readFrom(p->getFeatureCoordSys());
     if (m_featureCoordSys) {
         IOruCoordSys* cs = m_featureCoordSys->getOruCoordSys();
         // Only a system that was read decides the map units.
@@ -96,7 +80,7 @@ bool CVxlProperties::read(IVxlObject* element) {
             fragment.append(u"\" />\r\n");
         }
     }
-    m_filterCoordSys = readCoordSys(p->getFilterCoordSys());
+    m_filterCoordSys = CVxlCoordSys::readFrom(p->getFilterCoordSys());
     m_envelope = readEnvelope(p->getEnvelope());
     m_extentLimit = readEnvelope(p->getExtentLimit());
     if (IVxlDensify* densify = p->getFilterDensify()) {
@@ -145,6 +129,6 @@ void CVxlProperties::getInfo(COruUString& out, icu::NumberFormat* format) {
     out.append(u"</PROPERTIES>\r\n");
 }
 
-CVxlCoordSys* CVxlProperties::getFeatureCoordSys() { return withRef(m_featureCoordSys); }
-CVxlCoordSys* CVxlProperties::getFilterCoordSys() { return withRef(m_filterCoordSys); }
-CVxlEnvelope* CVxlProperties::getEnvelope() { return withRef(m_envelope); }
+CVxlCoordSys* CVxlProperties::getFeatureCoordSys() { return oruWithRef(m_featureCoordSys); }
+CVxlCoordSys* CVxlProperties::getFilterCoordSys() { return oruWithRef(m_filterCoordSys); }
+CVxlEnvelope* CVxlProperties::getEnvelope() { return oruWithRef(m_envelope); }

@@ -33,31 +33,6 @@ void readTolerance(IVxlDensify* densify, double& value) {
     densify->release();
 }
 
-// A new coordinate-system node read from `element` (released here), or null.
-CVxlCoordSys* readCoordSys(IVxlCoordSys* element) {
-    if (!element)
-        return nullptr;
-    CVxlCoordSys* node = new CVxlCoordSys();
-    if (node)
-        node->read(element);
-    element->release();
-    return node;
-}
-
-template <class T> T* withRef(T* object) {
-    if (object)
-        object->addRef();
-    return object;
-}
-
-template <class T> void replace(T*& held, T* object) {
-    if (object)
-        object->addRef();
-    if (held)
-        held->release();
-    held = object;
-}
-
 } // namespace
 
 CVxlQuery::CVxlQuery(int mapUnits) : m_subFields(kAllFields), m_mapUnits(mapUnits ? mapUnits : 1) {}
@@ -117,11 +92,11 @@ bool CVxlQuery::readQuery(IVxlObject* element) {
         }
         buffer->release();
     }
-    if (CVxlCoordSys* cs = readCoordSys(query->getFeatureCoordSys())) {
+    if (CVxlCoordSys* cs = CVxlCoordSys::readFrom(query->getFeatureCoordSys())) {
         oruRelease(m_featureCoordSys);
         m_featureCoordSys = cs;
     }
-    if (CVxlCoordSys* cs = readCoordSys(query->getFilterCoordSys())) {
+    if (CVxlCoordSys* cs = CVxlCoordSys::readFrom(query->getFilterCoordSys())) {
         oruRelease(m_filterCoordSys);
         m_filterCoordSys = cs;
     }
@@ -292,18 +267,18 @@ void CVxlQuery::setWhereClause(const COruUString& text) {
 }
 
 CVxlCoordSys* CVxlQuery::getFeatureCoordSys() {
-    return withRef(m_featureCoordSys);
+    return oruWithRef(m_featureCoordSys);
 }
 CVxlCoordSys* CVxlQuery::getFilterCoordSys() {
-    return withRef(m_filterCoordSys);
+    return oruWithRef(m_filterCoordSys);
 }
 CVxlBuffer* CVxlQuery::getBuffer() {
-    return withRef(m_buffer);
+    return oruWithRef(m_buffer);
 }
 
 void CVxlQuery::setFeatureCoordSys(CVxlCoordSys* coordSys) {
-    replace(m_featureCoordSys, coordSys);
+    oruReplace(m_featureCoordSys, coordSys);
 }
 void CVxlQuery::setFilterCoordSys(CVxlCoordSys* coordSys) {
-    replace(m_filterCoordSys, coordSys);
+    oruReplace(m_filterCoordSys, coordSys);
 }

@@ -54,19 +54,19 @@ int CVxlDataframe::read(xercesc::DOMElement* element) {
 }
 
 IVxlCoordSys* CVxlDataframe::getFilterCoordSys() {
-    return vxlWithRef(m_pFilterCoordSys);
+    return oruWithRef(m_pFilterCoordSys);
 }
 IVxlCoordSys* CVxlDataframe::getFeatureCoordSys() {
-    return vxlWithRef(m_pFeatureCoordSys);
+    return oruWithRef(m_pFeatureCoordSys);
 }
 IVxlEnvelope* CVxlDataframe::getEnvelope() {
-    return vxlWithRef(m_pEnvelope);
+    return oruWithRef(m_pEnvelope);
 }
 IVxlScale* CVxlDataframe::getScale() {
-    return vxlWithRef(m_pScale);
+    return oruWithRef(m_pScale);
 }
 IVxlLayerList* CVxlDataframe::getLayerList() {
-    return vxlWithRef(m_pLayerList);
+    return oruWithRef(m_pLayerList);
 }
 
 void CVxlDataframe::toString(COruUString& out, CFormatter* formatter) {

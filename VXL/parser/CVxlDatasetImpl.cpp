@@ -41,7 +41,7 @@ int CVxlDatasetImpl::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlDatasetImpl::getPartitions() {
-    return vxlWithRef(m_pPartitions);
+    return oruWithRef(m_pPartitions);
 }
 
 void CVxlDatasetImpl::toString(COruUString& out, CFormatter* formatter) {

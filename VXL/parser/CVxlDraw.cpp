@@ -35,7 +35,7 @@ int CVxlDraw::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlDraw::getSeparateLayers() {
-    return vxlWithRef(m_pSeparateLayers);
+    return oruWithRef(m_pSeparateLayers);
 }
 
 void CVxlDraw::toString(COruUString& out, CFormatter* formatter) {

@@ -83,7 +83,7 @@ int CVxlGetFeatures::read(xercesc::DOMElement* element) {
 }
 
 IVxlLayer* CVxlGetFeatures::getLayer() {
-    return vxlWithRef<IVxlLayer>(m_pLayer);
+    return oruWithRef<IVxlLayer>(m_pLayer);
 }
 
 COruObjectList* CVxlGetFeatures::getWorkspaces() {
@@ -92,11 +92,11 @@ COruObjectList* CVxlGetFeatures::getWorkspaces() {
 }
 
 IVxlQuery* CVxlGetFeatures::getQuery() {
-    return vxlWithRef<IVxlQuery>(m_pQuery);
+    return oruWithRef<IVxlQuery>(m_pQuery);
 }
 
 IVxlFeatureSize* CVxlGetFeatures::getFeatureSize() {
-    return vxlWithRef<IVxlFeatureSize>(m_pFeatureSize);
+    return oruWithRef<IVxlFeatureSize>(m_pFeatureSize);
 }
 
 void CVxlGetFeatures::toString(COruUString& out, CFormatter* formatter) {

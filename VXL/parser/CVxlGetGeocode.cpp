@@ -46,15 +46,15 @@ int CVxlGetGeocode::read(xercesc::DOMElement* element) {
 }
 
 IVxlLayer* CVxlGetGeocode::getLayer() {
-    return vxlWithRef<IVxlLayer>(m_pLayer);
+    return oruWithRef<IVxlLayer>(m_pLayer);
 }
 
 IVxlAddress* CVxlGetGeocode::getAddress() {
-    return vxlWithRef<IVxlAddress>(m_pAddress);
+    return oruWithRef<IVxlAddress>(m_pAddress);
 }
 
 IVxlCoordSys* CVxlGetGeocode::getFeatureCoordSys() {
-    return vxlWithRef<IVxlCoordSys>(m_pFeatureCoordSys);
+    return oruWithRef<IVxlCoordSys>(m_pFeatureCoordSys);
 }
 
 void CVxlGetGeocode::toString(COruUString& out, CFormatter* formatter) {

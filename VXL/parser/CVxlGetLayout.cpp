@@ -47,7 +47,7 @@ int CVxlGetLayout::read(xercesc::DOMElement* element) {
 }
 
 IVxlProperties* CVxlGetLayout::getProperties() {
-    return vxlWithRef<IVxlProperties>(m_pProperties);
+    return oruWithRef<IVxlProperties>(m_pProperties);
 }
 
 COruObjectList* CVxlGetLayout::getDataframes() {

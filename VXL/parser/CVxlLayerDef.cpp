@@ -44,11 +44,11 @@ int CVxlLayerDef::read(xercesc::DOMElement* element) {
 }
 
 IVxlQuery* CVxlLayerDef::getQuery() {
-    return vxlWithRef(m_pQuery);
+    return oruWithRef(m_pQuery);
 }
 
 IVxlRenderer* CVxlLayerDef::getRenderer() {
-    return vxlWithRef(m_pRenderer);
+    return oruWithRef(m_pRenderer);
 }
 
 void CVxlLayerDef::toString(COruUString& out, CFormatter* formatter) {

@@ -209,28 +209,28 @@ int CVxlLayerImpl::readImage(xercesc::DOMElement* element) {
 }
 
 IVxlDataset* CVxlLayerImpl::getDataset() {
-    return vxlWithRef(m_pDataset);
+    return oruWithRef(m_pDataset);
 }
 IVxlQuery* CVxlLayerImpl::getQuery() {
-    return vxlWithRef(m_pQuery);
+    return oruWithRef(m_pQuery);
 }
 IVxlCoordSys* CVxlLayerImpl::getCoordSys() {
-    return vxlWithRef(m_pCoordSys);
+    return oruWithRef(m_pCoordSys);
 }
 IVxlDensify* CVxlLayerImpl::getDensify() {
-    return vxlWithRef(m_pDensify);
+    return oruWithRef(m_pDensify);
 }
 IVxlRenderer* CVxlLayerImpl::getRenderer() {
-    return vxlWithRef(m_pRenderer);
+    return oruWithRef(m_pRenderer);
 }
 IVxlImageProperties* CVxlLayerImpl::getImageProperties() {
-    return vxlWithRef(m_pImageProperties);
+    return oruWithRef(m_pImageProperties);
 }
 COruObjectList* CVxlLayerImpl::getExtensions() {
-    return vxlWithRef(m_pExtensions);
+    return oruWithRef(m_pExtensions);
 }
 COruObjectList* CVxlLayerImpl::getObjects() {
-    return vxlWithRef(m_pObjects);
+    return oruWithRef(m_pObjects);
 }
 
 void CVxlLayerImpl::toString(COruUString& out, CFormatter* formatter) {

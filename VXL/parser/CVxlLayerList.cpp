@@ -34,7 +34,7 @@ int CVxlLayerList::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlLayerList::getLayerDefs() {
-    return vxlWithRef(m_pLayerDefs);
+    return oruWithRef(m_pLayerDefs);
 }
 
 void CVxlLayerList::toString(COruUString& out, CFormatter* formatter) {

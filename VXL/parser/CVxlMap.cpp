@@ -97,15 +97,15 @@ int CVxlMap::read(xercesc::DOMElement* element) {
 }
 
 IVxlProperties* CVxlMap::getProperties() {
-    return vxlWithRef(m_pProperties);
+    return oruWithRef(m_pProperties);
 }
 
 COruObjectList* CVxlMap::getWorkspaces() {
-    return vxlWithRef(m_pWorkspaces);
+    return oruWithRef(m_pWorkspaces);
 }
 
 COruObjectList* CVxlMap::getLayers() {
-    return vxlWithRef(m_pLayers);
+    return oruWithRef(m_pLayers);
 }
 
 void CVxlMap::toString(COruUString& out, CFormatter* formatter) {

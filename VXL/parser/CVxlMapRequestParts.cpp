@@ -48,7 +48,7 @@ void CVxlMapRequestParts::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IVxlProperties* CVxlMapRequestParts::getProperties() {
-    return vxlWithRef<IVxlProperties>(m_pProperties);
+    return oruWithRef<IVxlProperties>(m_pProperties);
 }
 
 COruObjectList* CVxlMapRequestParts::getLayers() {

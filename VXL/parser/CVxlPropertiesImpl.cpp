@@ -127,43 +127,43 @@ int CVxlPropertiesImpl::read(xercesc::DOMElement* element) {
 }
 
 IVxlCoordSys* CVxlPropertiesImpl::getFeatureCoordSys() {
-    return vxlWithRef(m_pFeatureCoordSys);
+    return oruWithRef(m_pFeatureCoordSys);
 }
 IVxlCoordSys* CVxlPropertiesImpl::getFilterCoordSys() {
-    return vxlWithRef(m_pFilterCoordSys);
+    return oruWithRef(m_pFilterCoordSys);
 }
 IVxlLegend* CVxlPropertiesImpl::getLegend() {
-    return vxlWithRef(m_pLegend);
+    return oruWithRef(m_pLegend);
 }
 IVxlBackground* CVxlPropertiesImpl::getBackground() {
-    return vxlWithRef(m_pBackground);
+    return oruWithRef(m_pBackground);
 }
 IVxlImageSize* CVxlPropertiesImpl::getImageSize() {
-    return vxlWithRef(m_pImageSize);
+    return oruWithRef(m_pImageSize);
 }
 IVxlMapUnits* CVxlPropertiesImpl::getMapUnits() {
-    return vxlWithRef(m_pMapUnits);
+    return oruWithRef(m_pMapUnits);
 }
 IVxlDensify* CVxlPropertiesImpl::getFilterDensify() {
-    return vxlWithRef(m_pFilterDensify);
+    return oruWithRef(m_pFilterDensify);
 }
 IVxlEnvelope* CVxlPropertiesImpl::getEnvelope() {
-    return vxlWithRef(m_pEnvelope);
+    return oruWithRef(m_pEnvelope);
 }
 IVxlEnvelope* CVxlPropertiesImpl::getExtentLimit() {
-    return vxlWithRef(m_pExtentLimit);
+    return oruWithRef(m_pExtentLimit);
 }
 IVxlOutput* CVxlPropertiesImpl::getOutput() {
-    return vxlWithRef(m_pOutput);
+    return oruWithRef(m_pOutput);
 }
 IVxlLayerList* CVxlPropertiesImpl::getLayerList() {
-    return vxlWithRef(m_pLayerList);
+    return oruWithRef(m_pLayerList);
 }
 IVxlDraw* CVxlPropertiesImpl::getDraw() {
-    return vxlWithRef(m_pDraw);
+    return oruWithRef(m_pDraw);
 }
 IVxlImageGeneralization* CVxlPropertiesImpl::getImageGeneralization() {
-    return vxlWithRef(m_pImageGeneralization);
+    return oruWithRef(m_pImageGeneralization);
 }
 
 void CVxlPropertiesImpl::toString(COruUString& out, CFormatter* formatter) {

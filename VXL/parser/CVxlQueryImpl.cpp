@@ -137,19 +137,19 @@ void CVxlQueryImpl::fixShapeField(COruUString& shapeField) {
 }
 
 IVxlBuffer* CVxlQueryImpl::getBuffer() {
-    return vxlWithRef(m_pBuffer);
+    return oruWithRef(m_pBuffer);
 }
 IVxlCoordSys* CVxlQueryImpl::getFeatureCoordSys() {
-    return vxlWithRef(m_pFeatureCoordSys);
+    return oruWithRef(m_pFeatureCoordSys);
 }
 IVxlDensify* CVxlQueryImpl::getDensify() {
-    return vxlWithRef(m_pDensify);
+    return oruWithRef(m_pDensify);
 }
 IVxlCoordSys* CVxlQueryImpl::getFilterCoordSys() {
-    return vxlWithRef(m_pFilterCoordSys);
+    return oruWithRef(m_pFilterCoordSys);
 }
 COruObjectList* CVxlQueryImpl::getFilters() {
-    return vxlWithRef(m_pFilters);
+    return oruWithRef(m_pFilters);
 }
 
 void CVxlQueryImpl::toString(COruUString& out, CFormatter* formatter) {

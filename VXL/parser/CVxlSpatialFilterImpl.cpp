@@ -57,7 +57,7 @@ int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
 }
 
 IVxlBuffer* CVxlSpatialFilterImpl::getBuffer() {
-    return vxlWithRef(m_pBuffer);
+    return oruWithRef(m_pBuffer);
 }
 
 IOruGeometry* CVxlSpatialFilterImpl::getGeometry() {
@@ -65,7 +65,7 @@ IOruGeometry* CVxlSpatialFilterImpl::getGeometry() {
 }
 
 IVxlCoordSys* CVxlSpatialFilterImpl::getFilterCoordSys() {
-    return vxlWithRef(m_pFilterCoordSys);
+    return oruWithRef(m_pFilterCoordSys);
 }
 
 void CVxlSpatialFilterImpl::toString(COruUString& out, CFormatter* formatter) {

@@ -31,8 +31,8 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
         oruRelease(m_pMap);
     }
 
-    IVxlEnvironment* getEnvironment() override { return vxlWithRef<IVxlEnvironment>(m_pEnvironment); }
-    IVxlMap* getMap() override { return vxlWithRef<IVxlMap>(m_pMap); }
+    IVxlEnvironment* getEnvironment() override { return oruWithRef<IVxlEnvironment>(m_pEnvironment); }
+    IVxlMap* getMap() override { return oruWithRef<IVxlMap>(m_pMap); }
     CVxlAttrImpl* getBase64EncodedContent() override { return &m_content; }
     CVxlAttrImpl* getExt() override { return &m_ext; }
     // The CONFIG element's type ("bin" for Base64 content).

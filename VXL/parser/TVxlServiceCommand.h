@@ -19,8 +19,8 @@ class TVxlServiceCommand : public TVxlConfigDocument<Interface, Id> {
         oruRelease(m_pZip);
     }
 
-    IVxlImage* getImage() override { return vxlWithRef<IVxlImage>(m_pImage); }
-    IVxlZip* getZip() override { return vxlWithRef<IVxlZip>(m_pZip); }
+    IVxlImage* getImage() override { return oruWithRef<IVxlImage>(m_pImage); }
+    IVxlZip* getZip() override { return oruWithRef<IVxlZip>(m_pZip); }
     CVxlAttrImpl* getName() override { return &m_name; }
 
     int read(xercesc::DOMElement* element) {

@@ -8,6 +8,7 @@
 
 #include "COruObjectList.h"
 #include "IVxlObject.h"
+#include "OruObjectImpl.h"
 #include "VxlStatus.h"
 
 // Reads `element` into a new T(args...) unless `slot` holds one already:
@@ -30,13 +31,6 @@ template <class T> int vxlReadInto(COruObjectList* list, T* object, xercesc::DOM
         list->add(object);
     object->release();
     return status;
-}
-
-// `object` with a reference added for the caller (null stays null).
-template <class T> T* vxlWithRef(T* object) {
-    if (object)
-        object->addRef();
-    return object;
 }
 
 // Appends the text of every element object of `list` in list order.

@@ -29,7 +29,7 @@ inline bool boxesOverlap(const double* a, const double* b) {
 }
 
 // Pieces of a curved band whose bounds are gathered into one.
-const long kPieceGroup = 16;
+const long kPieceGroup = 8;
 
 int pointsOfType(int type) {
     switch (type) {
