@@ -43,20 +43,6 @@ using namespace vxltest;
 
 namespace {
 
-template <class T> struct Ref {
-    T* p;
-    explicit Ref(T* q = nullptr) : p(q) {}
-    ~Ref() {
-        if (p)
-            p->release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
 const char kShape[] = "shp";
 
 std::string lakesLayer(const std::string& attrs, const std::string& children = "",

@@ -31,21 +31,6 @@ using namespace vxltest;
 
 namespace {
 
-// A reference held for the scope of a test.
-template <class T> struct Ref {
-    T* p;
-    explicit Ref(T* q = nullptr) : p(q) {}
-    ~Ref() {
-        if (p)
-            p->release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
 std::string str(COruUString* s) {
     return s ? utf8(*s) : std::string("<null>");
 }

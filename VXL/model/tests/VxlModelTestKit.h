@@ -41,6 +41,21 @@ class IVxlParser;
 
 namespace vxltest {
 
+// A reference held for the scope of a test.
+template <class T> struct Ref {
+    T* p;
+    explicit Ref(T* q = nullptr) : p(q) {}
+    ~Ref() {
+        if (p)
+            p->release();
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T* operator->() const { return p; }
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
 extern const char kMemWorkspaceTag[]; // "MEMWORKSPACE"
 
 // Directory of the model's test fixtures (the shapefiles), without a

@@ -20,6 +20,7 @@
 #include "IOruRendererData.h"
 #include "LabelTestShapes.h"
 #include "kellinit.h"
+#include "LabelTempDirTest.h"
 
 namespace {
 
@@ -167,20 +168,7 @@ bool reported(const FakeErrorHandler& h, const char* key) {
     return false;
 }
 
-class LEngineTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-lengXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LEngineTest : public LabelTempDirTest {};
 
 void addPoint(LEngine& le, double x, double y, int theme) {
     std::vector<unsigned char> s = labtest::pointShape(x, y);

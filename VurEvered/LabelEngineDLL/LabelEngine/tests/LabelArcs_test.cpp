@@ -1,4 +1,5 @@
 #include "LabelEngine.h"
+#include "LabelTempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,7 @@
 
 namespace {
 
-class LabelArcsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-arcsXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelArcsTest : public LabelTempDirTest {};
 
 const double kWindow[4] = {0, 0, 1000, 1000};
 const double kSize[2] = {10, 50}; // label height, width

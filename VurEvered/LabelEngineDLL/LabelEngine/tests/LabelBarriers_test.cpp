@@ -1,5 +1,6 @@
 #include "LabelEngine.h"
 #include "Between.h"
+#include "LabelTempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@
 
 namespace {
 
-class LabelBarriersTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-barXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelBarriersTest : public LabelTempDirTest {};
 
 const double kWindow[4] = {0, 0, 1000, 1000};
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LabelTestShapes.h"
+#include "LabelTempDirTest.h"
 
 namespace {
 
@@ -259,20 +260,7 @@ TEST(LabelCurvedResult, ForcedOrUnbufferedLabelsStayOutOfTheIndex) {
 // ---------------------------------------------------------------------------
 // Curved labels placed by the whole run.
 
-class LabelCurvedRunTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-curvedXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelCurvedRunTest : public LabelTempDirTest {};
 
 // Characters of the test labels: advance width, ascent, descent.
 const double kCharWidth = 10, kAscent = 8, kDescent = 2, kHeight = 10;

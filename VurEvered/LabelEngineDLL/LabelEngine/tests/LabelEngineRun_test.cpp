@@ -10,25 +10,13 @@
 
 #include "Between.h"
 #include "LabelTestShapes.h"
+#include "LabelTempDirTest.h"
 
 namespace {
 
 const double kWindow[4] = {0, 0, 1024, 768};
 
-class LabelEngineRunTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-runXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelEngineRunTest : public LabelTempDirTest {};
 
 // What the callback saw.
 struct Seen {

@@ -1,4 +1,5 @@
 #include "LabelEngine.h"
+#include "LabelTempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,7 @@ namespace {
 
 const double kWindow[4] = {0, 0, 1000, 1000};
 
-class LabelLineEndsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-endsXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelLineEndsTest : public LabelTempDirTest {};
 
 // Places a label of height 10 and width 100 with side gap 4 and end gap 6
 // at an end of the line; the placed baseline.

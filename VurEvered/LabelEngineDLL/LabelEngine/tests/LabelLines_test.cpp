@@ -8,25 +8,13 @@
 #include <vector>
 
 #include "LabelTestShapes.h"
+#include "LabelTempDirTest.h"
 
 namespace {
 
 const double kWindow[4] = {0, 0, 1000, 1000};
 
-class LabelLinesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-linesXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelLinesTest : public LabelTempDirTest {};
 
 // A line record: gaps, (height, width), then the vertices.
 std::vector<LE_Point> lineRecord(double sideGap, double endGap, double h, double w,

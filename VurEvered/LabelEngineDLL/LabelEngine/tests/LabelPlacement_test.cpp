@@ -1,4 +1,5 @@
 #include "LabelEngine.h"
+#include "LabelTempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,7 @@ namespace {
 
 const double kWindow[4] = {0, 0, 1000, 1000};
 
-class LabelPlacementTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-placeXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelPlacementTest : public LabelTempDirTest {};
 
 // A horizontal strip of length len with the given blocked intervals.
 void makeStrip(StripRec& s, double len, int mode, double L, int priority,

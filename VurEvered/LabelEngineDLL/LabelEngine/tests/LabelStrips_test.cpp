@@ -1,5 +1,6 @@
 #include "Between.h"
 #include "LabelEngine.h"
+#include "LabelTempDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const double kWindow[4] = {0, 0, 1000, 1000};
 
-class LabelStripsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/labeng-stripXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        MEM_setTempDirectory(m_dir.c_str());
-    }
-    void TearDown() override {
-        MEM_setTempDirectory(nullptr);
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
-};
+class LabelStripsTest : public LabelTempDirTest {};
 
 struct Spec {
     int side, firstPos, endPos, mode;
