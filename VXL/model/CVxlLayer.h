@@ -65,7 +65,9 @@ class CVxlLayer : public CVxlObject {
     IOruFeatureClass* getOruFeatureClass();
     IOruFeatureClassCollection* getOruFeatureClassCollection();
     IOruDataset* getOruDataset();
-    // With a reference added, or null.
+    // With a reference added, or null. The node is the layer's own and every
+    // later request sees it: a request's query is merged with it into a new
+    // query node, never into this one.
     CVxlSpatialQuery* getQuery();
     CVxlRenderer* getRenderer();
     CVxlDataset* getDataset();
