@@ -85,6 +85,7 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
             m_lineIndex = new (std::nothrow) SkipList<xLine>(xLineCmp, 100, false, false, 1);
             if (!m_lineIndex)
                 return setError(-1);
+            m_lineGrid.reset(m_localWindow[2], m_localWindow[3]);
         }
         xLine l{};
         LE_Point a{points[0].x - ox, points[0].y - oy}, b{points[1].x - ox, points[1].y - oy};
@@ -98,6 +99,8 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
         *SkipList<xLine>::Data(n) = l;
         m_lineIndex->SearchNode(SkipList<xLine>::Data(n), nullptr);
         m_lineIndex->InsertStagedNode();
+        // Without the grid the scans walk the index itself.
+        m_lineGrid.add(SkipList<xLine>::Data(n));
         m_maxLineHeight = std::max(m_maxLineHeight, std::fabs(a.y - b.y));
         return 0;
     }
@@ -450,6 +453,14 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             }
         }
         if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
+            const std::vector<const xLine*>* near =
+                m_lineGrid.query(area, 0, area[1] - m_maxLineHeight, area[3]);
+            if (near) {
+                for (const xLine* l : *near)
+                    if (!handle(l->p, BarrierLine, l->weight, area, g0, g1))
+                        return false;
+                return true;
+            }
             xLine key{};
             key.p[0].y = area[1] - m_maxLineHeight;
             SkipNode n = m_lineIndex->SearchNode(&key, nullptr);

@@ -343,14 +343,26 @@ bool LabelEngine::CurvedCharactersAreFree(int level, LabelInfoRec* label, long* 
                 }
             }
             if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
-                xLine key{};
-                key.p[0].y = ymin - m_maxLineHeight;
-                SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
-                for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
-                    const xLine* l = SkipList<xLine>::Data(n);
-                    if (!(l->p[0].y < ymax))
-                        break;
-                    test(l->p, BarrierLine, l->weight);
+                double area[4] = {box[0].x, ymin, box[0].x, ymax};
+                for (const LE_Point& c : box) {
+                    area[0] = std::min(area[0], c.x);
+                    area[2] = std::max(area[2], c.x);
+                }
+                const std::vector<const xLine*>* near =
+                    m_lineGrid.query(area, 2 * eps, ymin - m_maxLineHeight, ymax);
+                if (near) {
+                    for (const xLine* l : *near)
+                        test(l->p, BarrierLine, l->weight);
+                } else {
+                    xLine key{};
+                    key.p[0].y = ymin - m_maxLineHeight;
+                    SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
+                    for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
+                        const xLine* l = SkipList<xLine>::Data(n);
+                        if (!(l->p[0].y < ymax))
+                            break;
+                        test(l->p, BarrierLine, l->weight);
+                    }
                 }
             }
         }

@@ -358,6 +358,7 @@ void LabelEngine::process_end() {
         return;
     delete m_lineIndex;
     m_lineIndex = nullptr;
+    m_lineGrid.reset(0, 0);
     freeStripTable();
     MEM_close(m_shapeStore);
     m_shapeStore = nullptr;
