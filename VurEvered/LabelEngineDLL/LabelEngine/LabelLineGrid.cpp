@@ -58,7 +58,10 @@ bool LabelLineGrid::add(const xLine* line) {
     }
     try {
         const uint32_t id = static_cast<uint32_t>(m_entries.size());
-        m_entries.push_back(Entry{line, id});
+        m_entries.push_back(Entry{line,
+                                  {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                   std::max(a.y, b.y)},
+                                  id});
         m_stamp.push_back(0);
         const int x0 = cellX(std::min(a.x, b.x)), x1 = cellX(std::max(a.x, b.x));
         const int y0 = cellY(std::min(a.y, b.y)), y1 = cellY(std::max(a.y, b.y));
@@ -101,21 +104,22 @@ const std::vector<const xLine*>* LabelLineGrid::query(const double* area, double
                         continue;
                     m_stamp[id] = m_query;
                     const Entry& e = m_entries[id];
-                    const double low = e.line->p[0].y;
-                    if (low >= yLow && low < yHigh)
-                        m_found.push_back(e);
+                    const double low = e.bounds[1]; // the index keeps the lower end first
+                    if (low >= yLow && low < yHigh && e.bounds[2] >= xmin &&
+                        e.bounds[0] <= xmax && e.bounds[3] >= ymin && e.bounds[1] <= ymax)
+                        m_found.push_back(&e);
                 }
             }
         }
-        std::sort(m_found.begin(), m_found.end(), [](const Entry& a, const Entry& b) {
-            const double ya = a.line->p[0].y, yb = b.line->p[0].y;
+        std::sort(m_found.begin(), m_found.end(), [](const Entry* a, const Entry* b) {
+            const double ya = a->bounds[1], yb = b->bounds[1];
             if (ya != yb)
                 return ya < yb;
-            return a.seq > b.seq;
+            return a->seq > b->seq;
         });
         m_out.reserve(m_found.size());
-        for (const Entry& e : m_found)
-            m_out.push_back(e.line);
+        for (const Entry* e : m_found)
+            m_out.push_back(e->line);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -19,10 +19,11 @@ class LabelLineGrid {
     // coordinates 0..width, 0..height); segments beyond it fall into the
     // border cells.
     void reset(double width, double height);
-    // Files a segment of the index; its address must stay valid until the
+    // Files a segment of the index (lower end first, as the index keeps
+    // them); its address must stay valid until the
     // next reset. False when memory ran out: the grid is then unusable.
     bool add(const xLine* line);
-    // The segments whose lowest y lies in [yLow, yHigh) and whose bounds may
+    // The segments whose lowest y lies in [yLow, yHigh) and whose bounds
     // meet the area (xmin, ymin, xmax, ymax) widened by margin, in the
     // index's order. Null when the grid is unusable: the caller walks the
     // index instead.
@@ -33,6 +34,7 @@ class LabelLineGrid {
   private:
     struct Entry {
         const xLine* line;
+        double bounds[4]; // xmin, ymin, xmax, ymax
         uint32_t seq;
     };
     int cellX(double x) const;
@@ -47,6 +49,6 @@ class LabelLineGrid {
     std::vector<Entry> m_entries;
     std::vector<uint32_t> m_stamp;
     uint32_t m_query = 0;
-    std::vector<Entry> m_found;
+    std::vector<const Entry*> m_found;
     std::vector<const xLine*> m_out;
 };
