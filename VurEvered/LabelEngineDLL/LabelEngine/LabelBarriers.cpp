@@ -66,9 +66,13 @@ void LabelEngine::insertBox(const xBox& box) {
         setError(-1);
         return;
     }
-    *SkipList<xBox>::Data(n) = box;
-    m_boxIndex.SearchNode(SkipList<xBox>::Data(n), nullptr);
+    xBox* filed = SkipList<xBox>::Data(n);
+    *filed = box;
+    m_boxIndex.SearchNode(filed, nullptr);
     m_boxIndex.InsertStagedNode();
+    double b[4];
+    boundsOf(filed->corners, pointsOfType(filed->type), b);
+    m_boxGrid.add(filed, b, filed->corners[0].y);
 }
 
 int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
@@ -99,8 +103,10 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
         *SkipList<xLine>::Data(n) = l;
         m_lineIndex->SearchNode(SkipList<xLine>::Data(n), nullptr);
         m_lineIndex->InsertStagedNode();
-        // Without the grid the scans walk the index itself.
-        m_lineGrid.add(SkipList<xLine>::Data(n));
+        const xLine* filed = SkipList<xLine>::Data(n);
+        const double bounds[4] = {std::min(filed->p[0].x, filed->p[1].x), filed->p[0].y,
+                                  std::max(filed->p[0].x, filed->p[1].x), filed->p[1].y};
+        m_lineGrid.add(filed, bounds, filed->p[0].y);
         m_maxLineHeight = std::max(m_maxLineHeight, std::fabs(a.y - b.y));
         return 0;
     }
@@ -438,27 +444,39 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
     // one search and a forward scan in each index.
     auto scan = [&](const double* area, long g0, long g1) -> bool {
         if (m_boxIndex.NodeCount() > 0) {
-            xBox key{};
-            key.corners[0].y = area[1] - m_maxBoxHeight;
-            SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
-            for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
-                const xBox* b = SkipList<xBox>::Data(n);
-                if (!(b->corners[0].y < area[3]))
-                    break;
+            auto one = [&](const xBox* b) {
                 if (isBorder(b) || (label && b->owner == label))
-                    continue;
-                if (!handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, area,
-                            g0, g1))
-                    return false;
+                    return true;
+                return handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, area,
+                              g0, g1);
+            };
+            const double low = area[1] - m_maxBoxHeight;
+            if (const std::vector<const void*>* near = m_boxGrid.query(area, 0, low, area[3])) {
+                for (const void* r : *near)
+                    if (!one(static_cast<const xBox*>(r)))
+                        return false;
+            } else {
+                xBox key{};
+                key.corners[0].y = low;
+                SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
+                for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
+                    const xBox* b = SkipList<xBox>::Data(n);
+                    if (!(b->corners[0].y < area[3]))
+                        break;
+                    if (!one(b))
+                        return false;
+                }
             }
         }
         if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
-            const std::vector<const xLine*>* near =
+            const std::vector<const void*>* near =
                 m_lineGrid.query(area, 0, area[1] - m_maxLineHeight, area[3]);
             if (near) {
-                for (const xLine* l : *near)
+                for (const void* r : *near) {
+                    const xLine* l = static_cast<const xLine*>(r);
                     if (!handle(l->p, BarrierLine, l->weight, area, g0, g1))
                         return false;
+                }
                 return true;
             }
             xLine key{};

@@ -329,30 +329,41 @@ bool LabelEngine::CurvedCharactersAreFree(int level, LabelInfoRec* label, long* 
             for (const xBox* b : m_border)
                 if (b)
                     test(b->corners, b->type, b->weight);
+            double area[4] = {box[0].x, ymin, box[0].x, ymax};
+            for (const LE_Point& c : box) {
+                area[0] = std::min(area[0], c.x);
+                area[2] = std::max(area[2], c.x);
+            }
             if (m_boxIndex.NodeCount() > 0) {
-                xBox key{};
-                key.corners[0].y = ymin - m_maxBoxHeight;
-                SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
-                for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
-                    const xBox* b = SkipList<xBox>::Data(n);
-                    if (!(b->corners[0].y < ymax))
-                        break;
-                    if (isBorder(b) || (label && b->owner == label))
-                        continue;
-                    test(b->corners, b->type, b->weight);
+                auto one = [&](const xBox* b) {
+                    if (!isBorder(b) && !(label && b->owner == label))
+                        test(b->corners, b->type, b->weight);
+                };
+                const double low = ymin - m_maxBoxHeight;
+                if (const std::vector<const void*>* near =
+                        m_boxGrid.query(area, 2 * eps, low, ymax)) {
+                    for (const void* r : *near)
+                        one(static_cast<const xBox*>(r));
+                } else {
+                    xBox key{};
+                    key.corners[0].y = low;
+                    SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
+                    for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
+                        const xBox* b = SkipList<xBox>::Data(n);
+                        if (!(b->corners[0].y < ymax))
+                            break;
+                        one(b);
+                    }
                 }
             }
             if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
-                double area[4] = {box[0].x, ymin, box[0].x, ymax};
-                for (const LE_Point& c : box) {
-                    area[0] = std::min(area[0], c.x);
-                    area[2] = std::max(area[2], c.x);
-                }
-                const std::vector<const xLine*>* near =
+                const std::vector<const void*>* near =
                     m_lineGrid.query(area, 2 * eps, ymin - m_maxLineHeight, ymax);
                 if (near) {
-                    for (const xLine* l : *near)
+                    for (const void* r : *near) {
+                        const xLine* l = static_cast<const xLine*>(r);
                         test(l->p, BarrierLine, l->weight);
+                    }
                 } else {
                     xLine key{};
                     key.p[0].y = ymin - m_maxLineHeight;

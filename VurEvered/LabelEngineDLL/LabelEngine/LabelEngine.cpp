@@ -114,6 +114,7 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
     m_localWindow[2] = w;
     m_localWindow[3] = h;
     m_tolerance = (w + h) * 1e-5;
+    m_boxGrid.reset(w, h);
 
     // The place records first: a failed construction reports through them.
     if (!ensurePlaceRoom(1))

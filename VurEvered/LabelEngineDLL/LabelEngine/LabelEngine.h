@@ -21,7 +21,7 @@
 
 #include "Barriers.h"
 #include "LE_Point.h"
-#include "LabelLineGrid.h"
+#include "LabelBarrierGrid.h"
 #include "LE_Shape.h"
 #include "LabelPlace.h"
 #include "LabelTypes.h"
@@ -444,8 +444,10 @@ class LabelEngine {
     SkipList<UChar> m_nameList;
     SkipList<CurvedPathRec> m_curvedPaths;
     SkipList<xLine>* m_lineIndex;
-    // The segments of the line index filed by place, for the scans.
-    LabelLineGrid m_lineGrid;
+    // The barriers of the box index (but the window border) and of the line
+    // index filed by place, for the scans near a label.
+    LabelBarrierGrid m_boxGrid;
+    LabelBarrierGrid m_lineGrid;
     // The window border boxes: left, right, lower and upper. All four are
     // tested for every label: a label lying wholly above the window would
     // not reach the upper one by the scan of the index.

@@ -1,4 +1,4 @@
-#include "LabelLineGrid.h"
+#include "LabelBarrierGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,19 @@
 
 namespace {
 
+void boundsOf(const xLine& l, double* b) {
+    b[0] = std::min(l.p[0].x, l.p[1].x);
+    b[1] = std::min(l.p[0].y, l.p[1].y);
+    b[2] = std::max(l.p[0].x, l.p[1].x);
+    b[3] = std::max(l.p[0].y, l.p[1].y);
+}
+
+bool addLine(LabelBarrierGrid& grid, const xLine* l) {
+    double b[4];
+    boundsOf(*l, b);
+    return grid.add(l, b, l->p[0].y);
+}
+
 bool meets(const xLine* l, const double* area, double margin) {
     const double x0 = std::min(l->p[0].x, l->p[1].x), x1 = std::max(l->p[0].x, l->p[1].x);
     const double y0 = std::min(l->p[0].y, l->p[1].y), y1 = std::max(l->p[0].y, l->p[1].y);
@@ -22,10 +35,10 @@ bool meets(const xLine* l, const double* area, double margin) {
 // The segments near an area come back exactly as a walk of the y-ordered
 // index meets them (equal lowest y included), less only segments away from
 // the area.
-TEST(LabelLineGrid, GivesTheIndexWalkOrderNearAnArea) {
+TEST(LabelBarrierGrid, GivesTheIndexWalkOrderNearAnArea) {
     const double W = 1000, H = 700;
     SkipList<xLine> index(LabelEngine::xLineCmp, 100, false, false, 1);
-    LabelLineGrid grid;
+    LabelBarrierGrid grid;
     grid.reset(W, H);
     RandomGenerator rnd(7);
     double tallest = 0;
@@ -34,7 +47,8 @@ TEST(LabelLineGrid, GivesTheIndexWalkOrderNearAnArea) {
         // lie beyond the window.
         double x = std::floor(rnd.RandomUniform(-100, W + 100));
         double y = std::floor(rnd.RandomUniform(-50, H + 50));
-        double dx = std::floor(rnd.RandomUniform(-60, 60)), dy = std::floor(rnd.RandomUniform(0, 40));
+        double dx = std::floor(rnd.RandomUniform(-60, 60)),
+               dy = std::floor(rnd.RandomUniform(0, 40));
         xLine l{};
         l.p[0] = LE_Point{x, y};
         l.p[1] = LE_Point{x + dx, y + dy};
@@ -44,7 +58,7 @@ TEST(LabelLineGrid, GivesTheIndexWalkOrderNearAnArea) {
         *SkipList<xLine>::Data(n) = l;
         index.SearchNode(SkipList<xLine>::Data(n), nullptr);
         index.InsertStagedNode();
-        ASSERT_TRUE(grid.add(SkipList<xLine>::Data(n)));
+        ASSERT_TRUE(addLine(grid, SkipList<xLine>::Data(n)));
         tallest = std::max(tallest, dy);
     }
     for (int q = 0; q < 300; ++q) {
@@ -55,43 +69,46 @@ TEST(LabelLineGrid, GivesTheIndexWalkOrderNearAnArea) {
         std::vector<const xLine*> walked;
         xLine key{};
         key.p[0].y = yLow;
-        for (SkipNode n = index.SearchNode(&key, nullptr); n != index.Head(); n = index.Link(n, 0)) {
+        for (SkipNode n = index.SearchNode(&key, nullptr); n != index.Head();
+             n = index.Link(n, 0)) {
             const xLine* l = SkipList<xLine>::Data(n);
             if (!(l->p[0].y < yHigh))
                 break;
             if (meets(l, area, margin))
                 walked.push_back(l);
         }
-        const std::vector<const xLine*>* near = grid.query(area, margin, yLow, yHigh);
+        const std::vector<const void*>* near = grid.query(area, margin, yLow, yHigh);
         ASSERT_NE(near, nullptr);
         std::vector<const xLine*> got;
-        for (const xLine* l : *near)
-            if (meets(l, area, margin))
-                got.push_back(l);
+        for (const void* r : *near)
+            if (meets(static_cast<const xLine*>(r), area, margin))
+                got.push_back(static_cast<const xLine*>(r));
         EXPECT_EQ(got, walked) << "query " << q;
     }
 }
 
-TEST(LabelLineGrid, UnusableWithoutAWindowAndSkipsNonFiniteSegments) {
-    LabelLineGrid grid;
+TEST(LabelBarrierGrid, WithoutAWindowOrWithANonFiniteBarrierTheIndexIsWalked) {
+    LabelBarrierGrid grid;
     grid.reset(0, 100);
     xLine l{};
     l.p[1] = LE_Point{1, 1};
-    EXPECT_FALSE(grid.add(&l));
+    EXPECT_FALSE(addLine(grid, &l));
     const double area[4] = {0, 0, 10, 10};
     EXPECT_EQ(grid.query(area, 0, -1, 10), nullptr);
 
     grid.reset(100, 100);
-    xLine bad{};
-    bad.p[0] = LE_Point{NAN, 1};
-    EXPECT_TRUE(grid.add(&bad));
-    EXPECT_TRUE(grid.add(&l));
-    const std::vector<const xLine*>* near = grid.query(area, 0, -1, 10);
+    EXPECT_TRUE(addLine(grid, &l));
+    const std::vector<const void*>* near = grid.query(area, 0, -1, 10);
     ASSERT_NE(near, nullptr);
     ASSERT_EQ(near->size(), 1u);
     EXPECT_EQ((*near)[0], &l);
     const double nanArea[4] = {NAN, 0, 10, 10};
     EXPECT_EQ(grid.query(nanArea, 0, -1, 10), nullptr);
+
+    xLine bad{};
+    bad.p[0] = LE_Point{NAN, 1};
+    EXPECT_FALSE(addLine(grid, &bad));
+    EXPECT_EQ(grid.query(area, 0, -1, 10), nullptr);
 }
 
 } // namespace

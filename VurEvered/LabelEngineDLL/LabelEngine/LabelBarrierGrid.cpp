@@ -1,4 +1,4 @@
-#include "LabelLineGrid.h"
+#include "LabelBarrierGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 namespace {
 
 // Cells a side: fine enough that a label's area meets a few dozen cells of a
-// dense map, coarse enough that a long segment is filed in few of them.
+// dense map, coarse enough that a long barrier is filed in few of them.
 const int kCellsPerSide = 96;
 
 } // namespace
 
-void LabelLineGrid::reset(double width, double height) {
+void LabelBarrierGrid::reset(double width, double height) {
     m_cells.clear();
     m_entries.clear();
     m_stamp.clear();
@@ -34,41 +34,38 @@ void LabelLineGrid::reset(double width, double height) {
     }
 }
 
-int LabelLineGrid::cellX(double x) const {
+int LabelBarrierGrid::cellX(double x) const {
     double c = std::floor(x / m_cellW);
     return c < 0 ? 0 : (c >= m_nx ? m_nx - 1 : static_cast<int>(c));
 }
 
-int LabelLineGrid::cellY(double y) const {
+int LabelBarrierGrid::cellY(double y) const {
     double c = std::floor(y / m_cellH);
     return c < 0 ? 0 : (c >= m_ny ? m_ny - 1 : static_cast<int>(c));
 }
 
-bool LabelLineGrid::add(const xLine* line) {
+bool LabelBarrierGrid::add(const void* record, const double* bounds, double key) {
     if (!m_usable)
         return false;
-    const LE_Point& a = line->p[0];
-    const LE_Point& b = line->p[1];
-    // A segment without finite bounds meets no area: no test would see it.
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return true;
-    if (m_entries.size() >= UINT32_MAX) {
+    // A barrier without finite bounds has no place in the grid, and the
+    // index orders it as its comparisons happen to fall: from then on only a
+    // walk of the index sees what the index holds.
+    bool finite = std::isfinite(key);
+    for (int i = 0; i < 4; ++i)
+        finite = finite && std::isfinite(bounds[i]);
+    if (!finite || m_entries.size() >= UINT32_MAX) {
         m_usable = false;
         return false;
     }
     try {
         const uint32_t id = static_cast<uint32_t>(m_entries.size());
-        m_entries.push_back(Entry{line,
-                                  {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                   std::max(a.y, b.y)},
-                                  id});
+        m_entries.push_back(Entry{record, {bounds[0], bounds[1], bounds[2], bounds[3]}, key, id});
         m_stamp.push_back(0);
-        const int x0 = cellX(std::min(a.x, b.x)), x1 = cellX(std::max(a.x, b.x));
-        const int y0 = cellY(std::min(a.y, b.y)), y1 = cellY(std::max(a.y, b.y));
+        const int x0 = cellX(bounds[0]), x1 = cellX(bounds[2]);
+        const int y0 = cellY(bounds[1]), y1 = cellY(bounds[3]);
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
-                m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_nx) +
-                        static_cast<size_t>(x)]
+                m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_nx) + static_cast<size_t>(x)]
                     .push_back(id);
         return true;
     } catch (const std::bad_alloc&) {
@@ -77,8 +74,8 @@ bool LabelLineGrid::add(const xLine* line) {
     }
 }
 
-const std::vector<const xLine*>* LabelLineGrid::query(const double* area, double margin,
-                                                      double yLow, double yHigh) {
+const std::vector<const void*>* LabelBarrierGrid::query(const double* area, double margin,
+                                                        double keyLow, double keyHigh) {
     if (!m_usable)
         return nullptr;
     m_found.clear();
@@ -104,22 +101,20 @@ const std::vector<const xLine*>* LabelLineGrid::query(const double* area, double
                         continue;
                     m_stamp[id] = m_query;
                     const Entry& e = m_entries[id];
-                    const double low = e.bounds[1]; // the index keeps the lower end first
-                    if (low >= yLow && low < yHigh && e.bounds[2] >= xmin &&
+                    if (e.key >= keyLow && e.key < keyHigh && e.bounds[2] >= xmin &&
                         e.bounds[0] <= xmax && e.bounds[3] >= ymin && e.bounds[1] <= ymax)
                         m_found.push_back(&e);
                 }
             }
         }
         std::sort(m_found.begin(), m_found.end(), [](const Entry* a, const Entry* b) {
-            const double ya = a->bounds[1], yb = b->bounds[1];
-            if (ya != yb)
-                return ya < yb;
+            if (a->key != b->key)
+                return a->key < b->key;
             return a->seq > b->seq;
         });
         m_out.reserve(m_found.size());
         for (const Entry* e : m_found)
-            m_out.push_back(e->line);
+            m_out.push_back(e->record);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -1,0 +1,55 @@
+#pragma once
+
+// A grid over the map window that files the barriers of a conflict index
+// (the box index or the line index) by the cells their bounds meet. The
+// indexes are ordered by the lowest y of each barrier only, so a search of a
+// band of y walks every barrier of the band across the whole window; the
+// grid hands back just the barriers near an area, in the index's own order
+// (lowest y ascending, the later of equal ones first), so every test sees
+// the same barriers in the same order as a walk of the index would, less
+// those whose bounds lie away from the area.
+
+#include <cstdint>
+#include <vector>
+
+class LabelBarrierGrid {
+  public:
+    // Starts over for a window of the given size (window-relative
+    // coordinates 0..width, 0..height); barriers beyond it fall into the
+    // border cells.
+    void reset(double width, double height);
+    // Files a barrier record of an index under its bounds (xmin, ymin, xmax,
+    // ymax) and its key (the lowest y by which the index orders it). The
+    // record's address must stay valid until the next reset. False when the
+    // grid can no longer serve (memory ran out, or a barrier without finite
+    // bounds): the scans then walk the index.
+    bool add(const void* record, const double* bounds, double key);
+    // The records whose key lies in [keyLow, keyHigh) and whose bounds meet
+    // the area (xmin, ymin, xmax, ymax) widened by margin, in the index's
+    // order. Null when the grid is unusable: the caller walks the index.
+    const std::vector<const void*>* query(const double* area, double margin, double keyLow,
+                                          double keyHigh);
+    bool usable() const { return m_usable; }
+
+  private:
+    struct Entry {
+        const void* record;
+        double bounds[4];
+        double key;
+        uint32_t seq;
+    };
+    int cellX(double x) const;
+    int cellY(double y) const;
+
+    int m_nx = 0;
+    int m_ny = 0;
+    double m_cellW = 1;
+    double m_cellH = 1;
+    bool m_usable = false;
+    std::vector<std::vector<uint32_t>> m_cells;
+    std::vector<Entry> m_entries;
+    std::vector<uint32_t> m_stamp;
+    uint32_t m_query = 0;
+    std::vector<const Entry*> m_found;
+    std::vector<const void*> m_out;
+};
