@@ -38,3 +38,17 @@ struct BarrierInterval {
     double end;
     int32_t weight;
 };
+
+// The key by which the conflict indexes order their barriers: the lowest y.
+inline double barrierKey(const xBox& b) {
+    return b.corners[0].y;
+}
+inline double barrierKey(const xLine& l) {
+    return l.p[0].y;
+}
+inline void setBarrierKey(xBox& b, double y) {
+    b.corners[0].y = y;
+}
+inline void setBarrierKey(xLine& l, double y) {
+    l.p[0].y = y;
+}

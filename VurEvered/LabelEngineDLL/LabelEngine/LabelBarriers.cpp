@@ -89,7 +89,8 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
             m_lineIndex = new (std::nothrow) SkipList<xLine>(xLineCmp, 100, false, false, 1);
             if (!m_lineIndex)
                 return setError(-1);
-            m_lineGrid.reset(m_localWindow[2], m_localWindow[3]);
+            if (m_useGrids)
+                m_lineGrid.reset(m_localWindow[2], m_localWindow[3]);
         }
         xLine l{};
         LE_Point a{points[0].x - ox, points[0].y - oy}, b{points[1].x - ox, points[1].y - oy};
@@ -440,56 +441,23 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
         }
         return true;
     };
-    // The barriers of the indexes whose lowest y lies in the band of area:
-    // one search and a forward scan in each index.
+    // The barriers of the indexes whose lowest y lies in the band of area
+    // and that lie near it.
     auto scan = [&](const double* area, long g0, long g1) -> bool {
-        if (m_boxIndex.NodeCount() > 0) {
-            auto one = [&](const xBox* b) {
-                if (isBorder(b) || (label && b->owner == label))
-                    return true;
-                return handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, area,
-                              g0, g1);
-            };
-            const double low = area[1] - m_maxBoxHeight;
-            if (const std::vector<const void*>* near = m_boxGrid.query(area, 0, low, area[3])) {
-                for (const void* r : *near)
-                    if (!one(static_cast<const xBox*>(r)))
-                        return false;
-            } else {
-                xBox key{};
-                key.corners[0].y = low;
-                SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
-                for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
-                    const xBox* b = SkipList<xBox>::Data(n);
-                    if (!(b->corners[0].y < area[3]))
-                        break;
-                    if (!one(b))
-                        return false;
-                }
-            }
-        }
-        if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
-            const std::vector<const void*>* near =
-                m_lineGrid.query(area, 0, area[1] - m_maxLineHeight, area[3]);
-            if (near) {
-                for (const void* r : *near) {
-                    const xLine* l = static_cast<const xLine*>(r);
-                    if (!handle(l->p, BarrierLine, l->weight, area, g0, g1))
-                        return false;
-                }
-                return true;
-            }
-            xLine key{};
-            key.p[0].y = area[1] - m_maxLineHeight;
-            SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
-            for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
-                const xLine* l = SkipList<xLine>::Data(n);
-                if (!(l->p[0].y < area[3]))
-                    break;
-                if (!handle(l->p, BarrierLine, l->weight, area, g0, g1))
-                    return false;
-            }
-        }
+        if (m_boxIndex.NodeCount() > 0 &&
+            !forBarriersNear(m_boxIndex, m_boxGrid, area, 0, area[1] - m_maxBoxHeight, area[3],
+                             [&](const xBox* b) {
+                                 if (isBorder(b) || (label && b->owner == label))
+                                     return true;
+                                 return handle(b->corners, static_cast<BarrierTypeEnum>(b->type),
+                                               b->weight, area, g0, g1);
+                             }))
+            return false;
+        if (m_lineIndex && m_lineIndex->NodeCount() > 0 &&
+            !forBarriersNear(
+                *m_lineIndex, m_lineGrid, area, 0, area[1] - m_maxLineHeight, area[3],
+                [&](const xLine* l) { return handle(l->p, BarrierLine, l->weight, area, g0, g1); }))
+            return false;
         return true;
     };
 

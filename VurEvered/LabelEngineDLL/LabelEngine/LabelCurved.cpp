@@ -334,48 +334,19 @@ bool LabelEngine::CurvedCharactersAreFree(int level, LabelInfoRec* label, long* 
                 area[0] = std::min(area[0], c.x);
                 area[2] = std::max(area[2], c.x);
             }
-            if (m_boxIndex.NodeCount() > 0) {
-                auto one = [&](const xBox* b) {
-                    if (!isBorder(b) && !(label && b->owner == label))
-                        test(b->corners, b->type, b->weight);
-                };
-                const double low = ymin - m_maxBoxHeight;
-                if (const std::vector<const void*>* near =
-                        m_boxGrid.query(area, 2 * eps, low, ymax)) {
-                    for (const void* r : *near)
-                        one(static_cast<const xBox*>(r));
-                } else {
-                    xBox key{};
-                    key.corners[0].y = low;
-                    SkipNode n = m_boxIndex.SearchNode(&key, nullptr);
-                    for (; n != m_boxIndex.Head(); n = m_boxIndex.Link(n, 0)) {
-                        const xBox* b = SkipList<xBox>::Data(n);
-                        if (!(b->corners[0].y < ymax))
-                            break;
-                        one(b);
-                    }
-                }
-            }
-            if (m_lineIndex && m_lineIndex->NodeCount() > 0) {
-                const std::vector<const void*>* near =
-                    m_lineGrid.query(area, 2 * eps, ymin - m_maxLineHeight, ymax);
-                if (near) {
-                    for (const void* r : *near) {
-                        const xLine* l = static_cast<const xLine*>(r);
-                        test(l->p, BarrierLine, l->weight);
-                    }
-                } else {
-                    xLine key{};
-                    key.p[0].y = ymin - m_maxLineHeight;
-                    SkipNode n = m_lineIndex->SearchNode(&key, nullptr);
-                    for (; n != m_lineIndex->Head(); n = m_lineIndex->Link(n, 0)) {
-                        const xLine* l = SkipList<xLine>::Data(n);
-                        if (!(l->p[0].y < ymax))
-                            break;
-                        test(l->p, BarrierLine, l->weight);
-                    }
-                }
-            }
+            if (m_boxIndex.NodeCount() > 0)
+                forBarriersNear(m_boxIndex, m_boxGrid, area, 2 * eps, ymin - m_maxBoxHeight, ymax,
+                                [&](const xBox* b) {
+                                    if (!isBorder(b) && !(label && b->owner == label))
+                                        test(b->corners, b->type, b->weight);
+                                    return true;
+                                });
+            if (m_lineIndex && m_lineIndex->NodeCount() > 0)
+                forBarriersNear(*m_lineIndex, m_lineGrid, area, 2 * eps, ymin - m_maxLineHeight,
+                                ymax, [&](const xLine* l) {
+                                    test(l->p, BarrierLine, l->weight);
+                                    return true;
+                                });
         }
         if (hit > 0) {
             if (first < 0)

@@ -404,6 +404,16 @@ class LabelEngine {
     const double* localWindow() const { return m_localWindow; }
     double maxBoxHeight() const { return m_maxBoxHeight; }
     double maxLineHeight() const { return m_maxLineHeight; }
+    // With false the scans walk the indexes themselves instead of asking the
+    // barrier grids (the grids only make the scans faster; the placement is
+    // the same either way). Given before any barrier is added.
+    void useBarrierGrids(bool on) {
+        m_useGrids = on;
+        if (!on) {
+            m_boxGrid.reset(0, 0);
+            m_lineGrid.reset(0, 0);
+        }
+    }
     double conflictEps() const { return m_conflictEps; }
     RandomGenerator& random() { return m_random; }
 
@@ -425,6 +435,30 @@ class LabelEngine {
     int placeAreas(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it, PlaceCallback callback,
                    void* user, int* stop);
     void insertBox(const xBox& box);
+    // Calls fn on the barriers of an index whose key lies in [low, high) and
+    // whose bounds may meet area widened by margin, in the index's order,
+    // until fn returns false (false then). The grid serves when it can; the
+    // index is walked otherwise.
+    template <class T, class Fn>
+    static bool forBarriersNear(SkipList<T>& index, LabelBarrierGrid& grid, const double* area,
+                                double margin, double low, double high, Fn fn) {
+        if (const std::vector<const void*>* near = grid.query(area, margin, low, high)) {
+            for (const void* r : *near)
+                if (!fn(static_cast<const T*>(r)))
+                    return false;
+            return true;
+        }
+        T key{};
+        setBarrierKey(key, low);
+        for (SkipNode n = index.SearchNode(&key, nullptr); n != index.Head(); n = index.Link(n, 0)) {
+            const T* r = SkipList<T>::Data(n);
+            if (!(barrierKey(*r) < high))
+                break;
+            if (!fn(r))
+                return false;
+        }
+        return true;
+    }
     bool addInterval(StripRec* strip, const BarrierInterval& iv);
     void freeStripTable();
     void freeThemes();
@@ -448,6 +482,7 @@ class LabelEngine {
     // index filed by place, for the scans near a label.
     LabelBarrierGrid m_boxGrid;
     LabelBarrierGrid m_lineGrid;
+    bool m_useGrids = true;
     // The window border boxes: left, right, lower and upper. All four are
     // tested for every label: a label lying wholly above the window would
     // not reach the upper one by the scan of the index.

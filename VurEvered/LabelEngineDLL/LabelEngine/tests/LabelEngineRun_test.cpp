@@ -302,4 +302,60 @@ TEST_F(LabelEngineRunTest, RandomMapHasNoOverlappingLabels) {
         }
 }
 
+// The barrier grids only speed up the scans: a dense map with line and
+// point barriers places exactly the same labels with them as without.
+TEST_F(LabelEngineRunTest, BarrierGridsPlaceTheSameLabels) {
+    auto run = [](bool grids, Seen& s) {
+        LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+        e.useBarrierGrids(grids);
+        const int pr[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(e.LABENG_newPointTheme(WeightMedium, WeightMedium, 0.1, false, pr, 0, nullptr),
+                  0);
+        ASSERT_EQ(e.LABENG_newLineTheme(WeightMedium, WeightMedium, 0, false, LabelsPerShape,
+                                        PlaceAboveBelow, false, nullptr),
+                  1);
+        RandomGenerator rnd(5);
+        const char16_t* names[4] = {u"ab", u"cdef", u"ghijkl", u"mnopqrst"};
+        for (int i = 0; i < 2000; ++i) {
+            const char16_t* t = names[i % 4];
+            const double w = 7.0 * (2 + 2 * (i % 4));
+            if (i % 2) {
+                std::vector<LE_Point> line = {
+                    LE_Point{rnd.RandomUniform(-50, 1074), rnd.RandomUniform(-50, 818)}};
+                for (int k = 0; k < 5; ++k)
+                    line.push_back(LE_Point{line.back().x + rnd.RandomUniform(-50, 70),
+                                            line.back().y + rnd.RandomUniform(-40, 40)});
+                ASSERT_EQ(add(e, labtest::polyShape(3, {line}), t, 8, w, 1), 0);
+            } else {
+                const double d[2] = {3, 3};
+                ASSERT_EQ(add(e,
+                              labtest::pointShape(rnd.RandomUniform(0, 1024),
+                                                  rnd.RandomUniform(0, 768)),
+                              t, 8, w, 0, d),
+                          0);
+            }
+        }
+        ASSERT_EQ(e.LABENG_process(collect, &s), 0);
+    };
+    Seen with, without;
+    run(true, with);
+    run(false, without);
+    ASSERT_GT(with.places.size(), 100u);
+    ASSERT_EQ(with.places.size(), without.places.size());
+    for (size_t i = 0; i < with.places.size(); ++i) {
+        const LabelPlace& a = with.places[i];
+        const LabelPlace& b = without.places[i];
+        EXPECT_EQ(with.texts[i], without.texts[i]);
+        EXPECT_EQ(a.theme, b.theme);
+        EXPECT_EQ(a.status, b.status);
+        ASSERT_EQ(a.segmentCount, b.segmentCount);
+        if (a.segmentCount > 0) {
+            EXPECT_EQ(a.segment0.start.x, b.segment0.start.x) << i;
+            EXPECT_EQ(a.segment0.start.y, b.segment0.start.y) << i;
+            EXPECT_EQ(a.segment0.end.x, b.segment0.end.x) << i;
+            EXPECT_EQ(a.segment0.end.y, b.segment0.end.y) << i;
+        }
+    }
+}
+
 } // namespace
