@@ -58,6 +58,10 @@ IOruFeatureClass* privateCopy(IOruFeatureClass* shared) {
             fc->release();
         }
     }
+    // The layer's system can then only be reported, not applied to the
+    // searches: say so, rather than let the layer look projected.
+    Formattable name(shared->getName());
+    printMsg(ORU_LEVEL_WARNING, kBundle, "msgCSNOTAPPLIED", &name);
     return new CVxlFeatureClassView(shared, nullptr);
 }
 

@@ -412,6 +412,8 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
     EXPECT_LT(std::fabs(copyBox[2]), 0.01);
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(sharedAgain[i], sharedBox[i]);
+    // Shapefile classes copy themselves: the layers' systems are applied.
+    EXPECT_EQ(messages->count("msgCSNOTAPPLIED"), 0);
 }
 
 TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
@@ -440,6 +442,9 @@ TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
     EXPECT_EQ(coordSysId(csB.get()), "4326");
     EXPECT_EQ(coordSysId(csC.get()), "3857");
     EXPECT_EQ(coordSysId(shared.get()), "4326");
+    // The view can report the layer's system but not apply it to searches:
+    // each such layer says so.
+    EXPECT_EQ(messages->count("msgCSNOTAPPLIED"), 2);
     // The fromlayer source keeps its own system too.
     Ref<IOruCoordSys> again(a->getOruCoordSys());
     EXPECT_EQ(coordSysId(again.get()), "4269");
