@@ -117,6 +117,7 @@ void CShpCursorImpl::prepare() {
         COruPointCoordSysApplicator* toData =
             (filterCs && dataCs) ? new COruPointCoordSysApplicator(*filterCs, *dataCs) : nullptr;
         int k = 0;
+        bool lost = false;
         for (IOruSpatialFilter* f = filters->next(); f; f = filters->next()) {
             IOruGeometry* g = f->getGeometry();
             IOruGeometry* t = nullptr;
@@ -126,6 +127,10 @@ void CShpCursorImpl::prepare() {
                 t = g;
                 t->addRef();
             }
+            // A filter that does not survive the projection into the data's
+            // system is not silently dropped: the search would then return
+            // records the caller excluded.
+            lost = lost || (g && !t);
             oruRelease(g);
             if (t) {
                 IOruEnvelope* e = t->getEnvelope();
@@ -145,12 +150,21 @@ void CShpCursorImpl::prepare() {
             f->release();
         }
         delete toData;
-        buildClipArea();
+        if (lost) {
+            Formattable name(m_pFeatureClass->getName());
+            printMsg(ORU_LEVEL_ERROR, "kellshp", "msgFILTERNOTPROJECTED", &name);
+            m_error = -1;
+            m_atEnd = 1;
+        } else {
+            buildClipArea();
+        }
     }
     oruRelease(filters);
     oruRelease(outCs);
     oruRelease(dataCs);
     oruRelease(filterCs);
+    if (m_error != 0)
+        return;
 
     // Shapes come through the cursor's own readers.
     if (m_reader.open(m_pFeatureClass->shpPath().c_str(), m_pFeatureClass->shxPath().c_str(),

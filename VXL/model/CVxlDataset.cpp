@@ -38,7 +38,8 @@ void logError(const char* key, const COruUString* a = nullptr, const COruUString
 // itself gives a copy reading the same data; a copy may open its data only on
 // its first search, so it is searched once here to answer like the shared
 // class from the start. A class that cannot copy itself (or whose copy does
-// not answer like it) is wrapped in a view of its own.
+// not answer like it) is wrapped in a view of its own, which applies the
+// layer's system to its searches.
 IOruFeatureClass* privateCopy(IOruFeatureClass* shared) {
     IOruObject* copy = shared->clone();
     if (copy) {
@@ -58,10 +59,6 @@ IOruFeatureClass* privateCopy(IOruFeatureClass* shared) {
             fc->release();
         }
     }
-    // The layer's system can then only be reported, not applied to the
-    // searches: say so, rather than let the layer look projected.
-    Formattable name(shared->getName());
-    printMsg(ORU_LEVEL_WARNING, kBundle, "msgCSNOTAPPLIED", &name);
     return new CVxlFeatureClassView(shared, nullptr);
 }
 
@@ -98,10 +95,15 @@ OruFeatureType CVxlDataset::typeCodeOf(const COruUString& typeText) {
 }
 
 bool CVxlDataset::readFromLayer(const COruUString& fromLayer) {
+    // A layer keeps its id and name with their XML entities, the attribute
+    // naming it comes as plain text: compared in the layer's form, so that an
+    // id such as "R&D" can be named too.
+    COruUString wanted(fromLayer);
+    wanted.Escape();
     CVxlLayer* source = nullptr;
     for (int i = 0; i < m_layers->getCount(); ++i) {
         CVxlLayer* layer = m_layers->get(i);
-        if (layer && layer->getUniqueID().isEqualTo(fromLayer)) {
+        if (layer && layer->getUniqueID().isEqualTo(wanted)) {
             source = layer;
             break;
         }

@@ -72,8 +72,12 @@ void CVxlEnvelope::getInfo(COruUString& out, icu::NumberFormat* format) {
     appendNumber(out, miny + m_envelope->getHeight(), format);
     out.append(u"\" ");
     if (!m_name.isEmpty()) {
+        // The name is kept as the request gave it (entities resolved):
+        // escaped here so that the fragment stays well-formed.
+        COruUString name(m_name);
+        name.Escape();
         out.append(u"name=\"");
-        out.append(m_name);
+        out.append(name);
         out.append(u"\" ");
     }
     out.append(u"/>\r\n");

@@ -1,6 +1,67 @@
 #include "CVxlFeatureClassView.h"
 
+#include <cmath>
+
+#include "COruPointCoordSysApplicator.h"
+#include "COruPt.h"
+#include "COruQueryImpl.h"
+#include "COruSpatialFilterImpl.h"
+#include "COruSpatialQueryImpl.h"
+#include "CVxlProjectingCursor.h"
 #include "IOruCoordSys.h"
+#include "IOruGeometry.h"
+#include "IOruSpatialFilter.h"
+#include "IOruSpatialFilterEnum.h"
+#include "IOruSpatialQuery.h"
+#include "OruApplicators.h"
+#include "kellutil.h"
+
+namespace {
+
+// The generalization tolerance in output units, as a data source converts
+// it: measured at the query's accuracy point, from the filter system into
+// the output system.
+double outputAccuracy(IOruQuery* query, IOruCoordSys* filterCs, IOruCoordSys* outCs) {
+    double accuracy = query->getAccuracy();
+    COruPt p;
+    if (accuracy > 0 && query->getAccuracyPoint(p) && filterCs && outCs) {
+        COruPointCoordSysApplicator toOut(*filterCs, *outCs);
+        COruPt a = p, b(p.x + accuracy, p.y);
+        if (toOut.apply(a) == 1 && toOut.apply(b) == 1)
+            accuracy = std::hypot(b.x - a.x, b.y - a.y) / 2;
+    }
+    return accuracy;
+}
+
+// A copy of `filter` with its geometry projected by `toView` (none: taken as
+// it is), or null when nothing of the geometry remains. A filter without a
+// geometry, which a data source drops, is left out (null, `skipped` set).
+IOruSpatialFilter* viewFilter(IOruSpatialFilter* filter, IOruPointApplicator* toView,
+                              bool& skipped) {
+    skipped = false;
+    IOruGeometry* g = filter->getGeometry();
+    if (!g) {
+        skipped = true;
+        return nullptr;
+    }
+    IOruGeometry* t = g;
+    if (toView)
+        t = FilterGeometryApplicator(g, *toView);
+    else
+        t->addRef();
+    g->release();
+    if (!t)
+        return nullptr;
+    COruSpatialFilterImpl* mine = new COruSpatialFilterImpl(*t, filter->getRelation());
+    t->release();
+    if (!mine)
+        return nullptr;
+    mine->setExtentFlag(filter->getExtentFlag());
+    mine->setClip(filter->getClip());
+    return mine;
+}
+
+} // namespace
 
 CVxlFeatureClassView::CVxlFeatureClassView(IOruFeatureClass* shared, IOruCoordSys* coordSys)
     : m_shared(shared), m_coordSys(coordSys) {
@@ -31,8 +92,96 @@ const COruUString& CVxlFeatureClassView::getName() const {
     return m_shared->getName();
 }
 
+bool CVxlFeatureClassView::appliesOwnSystem() {
+    if (!m_coordSys)
+        return false;
+    IOruCoordSys* sharedCs = m_shared->getCoordSys();
+    const bool same = sharedCs ? sharedCs->isEqual(m_coordSys) != 0 : m_coordSys->isNull() != 0;
+    oruRelease(sharedCs);
+    return !same;
+}
+
+IOruQuery* CVxlFeatureClassView::dataQuery(IOruQuery* query, IOruCoordSys* filterCs,
+                                           COruUString& error) {
+    auto* spatial = static_cast<IOruSpatialQuery*>(query->queryInterface(ORU_IID_SPATIALQUERY));
+    IOruQuery* result = nullptr;
+    if (spatial) {
+        auto* mine = new COruSpatialQueryImpl(query->getSubFields(), query->getWhereClause(),
+                                              query->getOrderBy());
+        IOruSpatialFilterEnum* filters = mine ? spatial->getSpatialFilters() : nullptr;
+        COruPointCoordSysApplicator* toView =
+            (mine && filters && filterCs) ? new COruPointCoordSysApplicator(*filterCs, *m_coordSys)
+                                          : nullptr;
+        bool ok = mine && (!filters || !filterCs || toView);
+        while (ok && filters) {
+            IOruSpatialFilter* f = filters->next();
+            if (!f)
+                break;
+            bool skipped = false;
+            IOruSpatialFilter* projected = viewFilter(f, toView, skipped);
+            f->release();
+            if (projected) {
+                mine->addSpatialFilter(projected);
+                projected->release();
+            } else if (!skipped) {
+                ok = false;
+            }
+        }
+        oruRelease(toView);
+        oruRelease(filters);
+        if (mine)
+            mine->setClip(spatial->getClip());
+        spatial->release();
+        if (mine && !ok) {
+            oruRelease(mine);
+            error = COruUString("A spatial filter of the search cannot be projected into the "
+                                "coordinate system of dataset ");
+            error += getName();
+            error += COruUString(".");
+            return nullptr;
+        }
+        result = mine;
+    } else {
+        result =
+            new COruQueryImpl(query->getSubFields(), query->getWhereClause(), query->getOrderBy());
+    }
+    if (!result) {
+        error = COruUString("The search of dataset ");
+        error += getName();
+        error += COruUString(" cannot be made: out of memory.");
+        return nullptr;
+    }
+    // The data are read and filtered in their own coordinates: no systems,
+    // and no accuracy, which applies to the projected features.
+    result->setJoinTables(query->getJoinTables());
+    result->setJoinExpression(query->getJoinExpression());
+    result->setDensifyTolerance(query->getDensifyTolerance());
+    result->setSearchOrder(query->getSearchOrder());
+    return result;
+}
+
 IOruCursor* CVxlFeatureClassView::search(IOruQuery* query) {
-    return m_shared->search(query);
+    if (!query || !appliesOwnSystem())
+        return m_shared->search(query);
+    IOruCoordSys* outCs = query->getFeatureCoordSys();
+    IOruCoordSys* filterCs = query->getFilterCoordSys();
+    COruUString error;
+    IOruCursor* result = nullptr;
+    IOruQuery* mine = dataQuery(query, filterCs, error);
+    if (!mine) {
+        result = new CVxlProjectingCursor(error);
+    } else {
+        IOruCursor* inner = m_shared->search(mine);
+        if (inner) {
+            result = new CVxlProjectingCursor(inner, mine, m_coordSys, outCs,
+                                              outputAccuracy(query, filterCs, outCs));
+            inner->release();
+        }
+        mine->release();
+    }
+    oruRelease(outCs);
+    oruRelease(filterCs);
+    return result;
 }
 
 IOruField* CVxlFeatureClassView::getField(int i) {
@@ -56,7 +205,19 @@ IOruRow* CVxlFeatureClassView::getRecord(unsigned long recordNumber, const COruU
 }
 
 int CVxlFeatureClassView::getRecCount(IOruQuery* query) {
-    return m_shared->getRecCount(query);
+    if (!query || !appliesOwnSystem())
+        return m_shared->getRecCount(query);
+    IOruCoordSys* filterCs = query->getFilterCoordSys();
+    COruUString error;
+    IOruQuery* mine = dataQuery(query, filterCs, error);
+    oruRelease(filterCs);
+    if (!mine) {
+        printMsg(ORU_LEVEL_WARNING, error);
+        return -1;
+    }
+    const int count = m_shared->getRecCount(mine);
+    mine->release();
+    return count;
 }
 
 IOruEnvelope* CVxlFeatureClassView::getExtent() {

@@ -131,6 +131,26 @@ void CVxlLayer::setScales() {
 
 bool CVxlLayer::read(IVxlObject* element) {
     m_error = 0;
+    // A node read again starts afresh: what the first read built is released.
+    oruRelease(m_dataset);
+    oruRelease(m_renderer);
+    oruRelease(m_query);
+    for (int i = 0; i < m_extensions.getCount(); ++i) {
+        CVxlLayerExtension* e = m_extensions.get(i);
+        oruRelease(e);
+    }
+    m_extensions.clear();
+    if (m_joinTables)
+        m_joinTables->removeAll();
+    m_type.remove();
+    m_name.remove();
+    m_id.remove();
+    m_uniqueId.remove();
+    m_visible = COruUString("true");
+    m_minScale.remove();
+    m_maxScale.remove();
+    m_ignoreScaleForQuery = false;
+    m_densifyTolerance = -1.0;
     if (!m_workspaces) {
         printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOWSLIST");
         return fail(CVxlDataset::kWorkspaceNotFound);
@@ -221,8 +241,13 @@ bool CVxlLayer::read(IVxlObject* element) {
                 IOruCoordSys* coordSys = node->getOruCoordSys();
                 // The layer's own copy of the class gets the system; the class
                 // that the workspace shares with other layers stays as it is.
-                if (coordSys)
+                // A system the projection engine cannot resolve is not given
+                // to the data: it would make every projection of it fail.
+                if (coordSys && coordSys->getCoordSysError() != 0) {
+                    log(ORU_LEVEL_ERROR, "msgBADLYRCOORDSYS", &m_uniqueId);
+                } else if (coordSys) {
                     m_dataset->setLayerCoordSys(coordSys);
+                }
                 oruRelease(coordSys);
             }
             node->release();

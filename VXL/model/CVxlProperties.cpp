@@ -54,6 +54,17 @@ bool CVxlProperties::read(IVxlObject* element) {
     auto* p = static_cast<IVxlProperties*>(element->queryInterface(VXL_IID_PROPERTIES));
     if (!p)
         return false;
+    // A node read again starts afresh (nothing of the first read is kept or
+    // leaked).
+    m_text.remove();
+    for (COruUString& fragment : m_fragments)
+        fragment.remove();
+    m_mapUnits = 0;
+    m_densify = -1.0;
+    oruRelease(m_featureCoordSys);
+    oruRelease(m_filterCoordSys);
+    oruRelease(m_envelope);
+    oruRelease(m_extentLimit);
     p->toString(m_text, nullptr);
 
     if (IVxlMapUnits* units = p->getMapUnits()) {
@@ -67,7 +78,11 @@ bool CVxlProperties::read(IVxlObject* element) {
     m_featureCoordSys = CVxlCoordSys::readFrom(p->getFeatureCoordSys());
     if (m_featureCoordSys) {
         IOruCoordSys* cs = m_featureCoordSys->getOruCoordSys();
-        // Only a system that was read decides the map units.
+        // Only a system that was read and that the projection engine knows
+        // decides the map units: an unknown id or an unreadable text has no
+        // units, and must not turn the configured ones into "none".
+        if (cs && cs->getCoordSysError() != 0)
+            oruRelease(cs);
         if (cs) {
             m_mapUnits = cs->getMapUnits();
             cs->release();

@@ -212,6 +212,8 @@ void CVxlQuery::setQuery(IOruQuery* query) {
 }
 
 bool CVxlQuery::merge(CVxlQuery* other) {
+    // A query merged with itself restricts nothing more: it stays as it is
+    // (rather than doubling its join tables and conditions).
     if (!other || other == this)
         return true;
     // The data-object merge decides: it refuses a where clause or join

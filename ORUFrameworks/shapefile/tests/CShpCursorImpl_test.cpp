@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "COruCoordSys.h"
+#include "COruPathImpl.h"
 #include "COruQueryImpl.h"
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"
@@ -245,4 +247,42 @@ TEST(CShpCursorImpl, AChangedShapefileBreaksTheSearchOnce) {
     EXPECT_EQ(ids(again).size(), 67u);
     again->release();
     q->release();
+}
+
+// A filter that cannot be brought into the data's coordinate system fails
+// the search: dropping it would return records the caller excluded.
+TEST(CShpCursorImpl, AFilterThatCannotBeProjectedFailsTheSearch) {
+    Layer l("natural-earth-geopandas/110m/ne_110m_admin_0_countries");
+    ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
+    IOruCoordSys* data = l.fc->getCoordSys();
+    ASSERT_NE(data, nullptr);
+    data->release();
+    COruCoordSys* mercator = new COruCoordSys();
+    ASSERT_NE(mercator->setCoordSysID(3857), 0);
+    COruSpatialQueryImpl* q =
+        new COruSpatialQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
+    q->setFilterCoordSys(mercator);
+    // A bare path is no feature geometry: it has no projected form.
+    COruPt line[2] = {COruPt(0, 0), COruPt(1e6, 1e6)};
+    COruPathImpl* g = new COruPathImpl(line, 2, 0);
+    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
+    q->addSpatialFilter(f);
+    f->release();
+    g->release();
+    IOruCursor* c = l.fc->search(q);
+    if (c) {
+        EXPECT_EQ(c->isValid(), 0);
+        EXPECT_EQ(c->hasMore(), 0);
+        IOruRow* row = c->next();
+        EXPECT_EQ(row, nullptr);
+        if (row)
+            row->release();
+        c->release();
+    }
+    // The same filter in the data's own system is used as it stands.
+    COruSpatialQueryImpl* plain = static_cast<COruSpatialQueryImpl*>(
+        spatialQuery("#ID#", "", ERectangle(0, 0, 10, 10), 0));
+    EXPECT_FALSE(search(l.fc, plain).empty());
+    q->release();
+    mercator->release();
 }

@@ -51,6 +51,10 @@ TEST(CVxlEnvelope, InfoLineWithAndWithoutName) {
          "<ENVELOPE minx=\"-10\" miny=\"2.5\" maxx=\"30\" maxy=\"12\" />\r\n"},
         {"<ENVELOPE minx='0' miny='0' maxx='1' maxy='2' name='Initial_Extent'/>",
          "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"2\" name=\"Initial_Extent\" />\r\n"},
+        // A name is written escaped, whatever the request put in it.
+        {"<ENVELOPE minx='0' miny='0' maxx='1' maxy='2' name='A&amp;B &quot;x&quot; &lt;y&gt;'/>",
+         "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"2\" "
+         "name=\"A&amp;B &quot;x&quot; &lt;y&gt;\" />\r\n"},
     };
     for (const auto& row : rows) {
         CVxlEnvelope* node = readEnvelope(row.xml);

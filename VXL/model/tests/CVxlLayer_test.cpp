@@ -412,8 +412,6 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
     EXPECT_LT(std::fabs(copyBox[2]), 0.01);
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(sharedAgain[i], sharedBox[i]);
-    // Shapefile classes copy themselves: the layers' systems are applied.
-    EXPECT_EQ(messages->count("msgCSNOTAPPLIED"), 0);
 }
 
 TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
@@ -442,9 +440,6 @@ TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
     EXPECT_EQ(coordSysId(csB.get()), "4326");
     EXPECT_EQ(coordSysId(csC.get()), "3857");
     EXPECT_EQ(coordSysId(shared.get()), "4326");
-    // The view can report the layer's system but not apply it to searches:
-    // each such layer says so.
-    EXPECT_EQ(messages->count("msgCSNOTAPPLIED"), 2);
     // The fromlayer source keeps its own system too.
     Ref<IOruCoordSys> again(a->getOruCoordSys());
     EXPECT_EQ(coordSysId(again.get()), "4269");
@@ -826,6 +821,81 @@ TEST_F(LayerTest, JoinedTablesAddTheirFields) {
     EXPECT_NE(own, std::string::npos) << text;
     EXPECT_NE(joined, std::string::npos) << text;
     EXPECT_LT(own, joined);
+}
+
+// A node read a second time holds only what the second element gives; the
+// first read's dataset, query, renderer and extensions are released (the leak
+// checker confirms it).
+TEST_F(LayerTest, ReadingAgainStartsAfresh) {
+    load(shapeWorkspaceXml(kShape),
+         lakesLayer("name=\"First\" id=\"f\" minscale=\"1:1000\" visible=\"false\"",
+                    "<QUERY where=\"AREA &gt; 1\" /><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL />"
+                    "</SIMPLERENDERER><DENSIFY tolerance=\"2\" /><EXTENSION type=\"other\" />") +
+             lakesLayer("name=\"Second\""));
+    Ref<CVxlLayer> layer(build(0, false));
+    ASSERT_TRUE(lastRead);
+    EXPECT_EQ(layer->getExtensionCount(), 1);
+    ASSERT_TRUE(layer->read(layerElements()[1]));
+    EXPECT_EQ(utf8(layer->getUniqueID()), "Second");
+    EXPECT_EQ(utf8(layer->getID()), "");
+    EXPECT_EQ(utf8(layer->getMinScale()), "");
+    EXPECT_EQ(layer->getVisibility(), 1);
+    EXPECT_EQ(layer->getQuery(), nullptr);
+    EXPECT_EQ(layer->getRenderer(), nullptr);
+    EXPECT_EQ(layer->getExtensionCount(), 0);
+    EXPECT_EQ(layer->getDensifyTolerance(), -1.0);
+    Ref<CVxlDataset> ds(layer->getDataset());
+    EXPECT_TRUE(ds);
+}
+
+// A fromlayer names the source layer by its id (or name) as written in the
+// configuration, also when that holds characters that XML escapes.
+TEST_F(LayerTest, FromLayerFindsIdsWithEscapedCharacters) {
+    const struct {
+        const char* sourceAttrs;
+        const char* fromLayer;
+    } rows[] = {
+        {"id=\"R&amp;D\"", "r&amp;d"},
+        {"id=\"a&lt;b&gt;\"", "A&lt;B&gt;"},
+        {"name=\"Joe&apos;s &quot;lakes&quot;\"", "Joe&apos;s &quot;lakes&quot;"},
+        {"id=\"plain\"", "PLAIN"},
+    };
+    // Each source layer is followed by the layer that names it.
+    std::string layersXml;
+    int copies = 0;
+    for (const auto& row : rows)
+        layersXml += lakesLayer(row.sourceAttrs) + "<LAYER type=\"featureclass\" id=\"copy" +
+                     std::to_string(copies++) + "\"><DATASET fromlayer=\"" + row.fromLayer +
+                     "\" /></LAYER>";
+    load(shapeWorkspaceXml(kShape), layersXml);
+    ASSERT_NE(map, nullptr);
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sourceAttrs);
+        Ref<CVxlLayer> source(build(index++));
+        ASSERT_TRUE(lastRead);
+        Ref<CVxlLayer> copy(build(index++));
+        EXPECT_TRUE(lastRead);
+        EXPECT_EQ(copy->getErrorCode(), 0);
+        Ref<CVxlDataset> ds(copy->getDataset());
+        ASSERT_TRUE(ds);
+        Ref<CVxlLayer> from(ds->getFromLayerLayer());
+        EXPECT_EQ(from.get(), source.get());
+    }
+}
+
+// A layer system the projection engine cannot resolve is reported and not
+// given to the data, which keep their own.
+TEST_F(LayerTest, AnUnresolvableLayerSystemLeavesTheDataTheirOwn) {
+    load(shapeWorkspaceXml(kShape), lakesLayer("id=\"a\"", "<COORDSYS id=\"999999\" />"));
+    Ref<IOruFeatureClass> shared(sharedLakes());
+    ASSERT_TRUE(shared);
+    Ref<IOruCoordSys> own(shared->getCoordSys());
+    Ref<CVxlLayer> a(build(0));
+    ASSERT_TRUE(lastRead);
+    EXPECT_EQ(messages->count("msgBADLYRCOORDSYS"), 1);
+    Ref<IOruCoordSys> cs(a->getOruCoordSys());
+    EXPECT_EQ(coordSysId(cs.get()), coordSysId(own.get()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "CVxlEnvelope.h"
 #include "CVxlProperties.h"
 #include "CVxlPropertiesImpl.h"
+#include "IOruEnvelope.h"
 #include "VelMapUnits.h"
 #include "VxlElementTest.h"
 #include "VxlStatus.h"
@@ -71,15 +72,24 @@ TEST(CVxlProperties, MapUnitsWithoutCoordSys) {
 }
 
 TEST(CVxlProperties, UnreadableFeatureCoordSysLeavesTheMapUnits) {
-    // A coordinate system with no projection makes no system and so decides nothing.
-    CVxlProperties* node = readProperties(
-        "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/><MAPUNITS units='feet'/>"
-        "<FEATURECOORDSYS datumtransformid='1188'/></PROPERTIES>");
-    EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET);
-    auto f = plainFormat();
-    std::string text = info(node, f.get());
-    EXPECT_NE(text.find("<MAPUNITS units=\"feet\""), std::string::npos) << text;
-    node->release();
+    // A coordinate system with no projection makes no system, and one that
+    // the projection engine cannot resolve has no units: neither decides.
+    const char* systems[] = {
+        "<FEATURECOORDSYS datumtransformid='1188'/>",
+        "<FEATURECOORDSYS id='999999'/>",
+        "<FEATURECOORDSYS string='PROJCS[nothing]'/>",
+    };
+    for (const char* cs : systems) {
+        std::string xml = "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
+                          "<MAPUNITS units='feet'/>" +
+                          std::string(cs) + "</PROPERTIES>";
+        CVxlProperties* node = readProperties(xml.c_str());
+        EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET) << cs;
+        auto f = plainFormat();
+        std::string text = info(node, f.get());
+        EXPECT_NE(text.find("<MAPUNITS units=\"feet\""), std::string::npos) << text;
+        node->release();
+    }
 }
 
 TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
@@ -104,6 +114,41 @@ TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
     CVxlEnvelope* e = node->getEnvelope();
     ASSERT_NE(e, nullptr);
     e->release();
+    node->release();
+}
+
+// A node read a second time holds only what the second element gives (the
+// first read's nodes are released, which the leak checker confirms).
+TEST(CVxlProperties, SecondReadReplacesTheFirst) {
+    CVxlProperties* node = readProperties(
+        "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
+        "<FEATURECOORDSYS id='4326'/><FILTERCOORDSYS id='4326'/></PROPERTIES>");
+    VxlTestContext c;
+    VxlTestDom dom(
+        "<PROPERTIES><ENVELOPE minx='5' miny='5' maxx='6' maxy='6'/><MAPUNITS units='meters'/>"
+        "</PROPERTIES>");
+    CVxlPropertiesImpl* element = new CVxlPropertiesImpl(c.ctx);
+    ASSERT_EQ(element->read(dom.root()), VXL_SUCCESS);
+    EXPECT_TRUE(node->read(element));
+    element->release();
+    EXPECT_EQ(node->getMapUnits(), ORU_UNIT_METERS);
+    EXPECT_EQ(node->getFeatureCoordSys(), nullptr);
+    EXPECT_EQ(node->getFilterCoordSys(), nullptr);
+    CVxlEnvelope* envelope = node->getEnvelope();
+    ASSERT_NE(envelope, nullptr);
+    IOruEnvelope* e = envelope->getOruEnvelope();
+    envelope->release();
+    ASSERT_NE(e, nullptr);
+    EXPECT_DOUBLE_EQ(e->getMinX(), 5.0);
+    e->release();
+    COruUString text;
+    node->toString(text);
+    const std::string t = vxlUtf8(text);
+    EXPECT_EQ(t.find("<ENVELOPE"), t.rfind("<ENVELOPE")) << t;
+    auto f = plainFormat();
+    std::string written = info(node, f.get());
+    EXPECT_EQ(written.find("COORDSYS"), std::string::npos) << written;
+    EXPECT_NE(written.find("meters"), std::string::npos) << written;
     node->release();
 }
 
