@@ -99,6 +99,14 @@ CVxlLayer::CVxlLayer(CVxlWorkspaces* workspaces, CVxlProperties* properties,
 }
 
 CVxlLayer::~CVxlLayer() {
+    releaseParts();
+    oruRelease(m_workspaces);
+    oruRelease(m_scaleHandler);
+    oruRelease(m_properties);
+    oruRelease(m_joinTables);
+}
+
+void CVxlLayer::releaseParts() {
     oruRelease(m_dataset);
     oruRelease(m_renderer);
     oruRelease(m_query);
@@ -106,10 +114,7 @@ CVxlLayer::~CVxlLayer() {
         CVxlLayerExtension* e = m_extensions.get(i);
         oruRelease(e);
     }
-    oruRelease(m_workspaces);
-    oruRelease(m_scaleHandler);
-    oruRelease(m_properties);
-    oruRelease(m_joinTables);
+    m_extensions.clear();
 }
 
 bool CVxlLayer::fail(int code) {
@@ -132,14 +137,7 @@ void CVxlLayer::setScales() {
 bool CVxlLayer::read(IVxlObject* element) {
     m_error = 0;
     // A node read again starts afresh: what the first read built is released.
-    oruRelease(m_dataset);
-    oruRelease(m_renderer);
-    oruRelease(m_query);
-    for (int i = 0; i < m_extensions.getCount(); ++i) {
-        CVxlLayerExtension* e = m_extensions.get(i);
-        oruRelease(e);
-    }
-    m_extensions.clear();
+    releaseParts();
     if (m_joinTables)
         m_joinTables->removeAll();
     m_type.remove();

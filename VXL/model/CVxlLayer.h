@@ -95,6 +95,8 @@ class CVxlLayer : public CVxlObject {
 
   private:
     bool fail(int code);
+    // Releases what a read built: dataset, renderer, query and extensions.
+    void releaseParts();
     void setScales();
     void readJoinTables();
     bool inheritFromLayer();

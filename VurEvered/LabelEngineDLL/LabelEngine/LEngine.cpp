@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/syscall.h>
 #include <unicode/fmtable.h>
-#include <unistd.h>
 
 #include "COruUString.h"
 #include "IOruFeature.h"
@@ -18,6 +16,7 @@
 #include "LabelShapeBuffer.h"
 #include "OruGeometryIds.h"
 #include "bidi.h"
+#include "kellthread.h"
 #include "kellutil.h"
 
 namespace {
@@ -288,10 +287,9 @@ int callBackTempFileName(const char* prefix, const char* extension, char* out, i
     char dir[4096];
     int n = -1;
     if (out && size > 0 && MEM_getTempDirectory(dir, sizeof dir) == 0) {
-        const long tid = static_cast<long>(::syscall(SYS_gettid));
         // The X's are replaced when the file is created exclusively.
-        n = std::snprintf(out, static_cast<size_t>(size), "%s/%s%ld-XXXXXX.%s", dir,
-                          prefix ? prefix : "", tid, extension ? extension : "");
+        n = std::snprintf(out, static_cast<size_t>(size), "%s/%s%lu-XXXXXX.%s", dir,
+                          prefix ? prefix : "", getThreadID(), extension ? extension : "");
     }
     if (n < 0 || n >= size) {
         if (out && size > 0)

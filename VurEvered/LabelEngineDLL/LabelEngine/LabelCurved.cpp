@@ -423,8 +423,10 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
     for (int pi = 0; pi < pathCount && !done && !m_errorCode; ++pi) {
         CurvedPathRec& rec = paths[pi];
         const bool reversed = rec.reversed;
-        const int pathMode =
-            rec.middleOffset < 0 ? 0 : (rec.middleOffset > rec.chordLength ? 1 : 2);
+        // The stretch of the path nearest the middle of the line is preferred.
+        // The mode is the path's: a side whose base path is lengthened sets
+        // it anew, and the sides after it keep what it set.
+        strip.mode = rec.middleOffset < 0 ? 0 : (rec.middleOffset > rec.chordLength ? 1 : 2);
         int sides = theme->position;
         if (sides & PlaceLeft)
             sides |= reversed ? PlaceBelow : PlaceAbove;
@@ -471,7 +473,6 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
             if (k < 2)
                 continue;
             Between::AngleSmootherCoarse(k, m_vertices1, r1, r2, reversed);
-            strip.mode = pathMode;
             ExtendBasePath(k, m_vertices1, pathSize, &rec);
             k = dropRepeatedPoints(m_vertices1, k, eps);
             if (k < 2)
@@ -588,6 +589,9 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
                         break;
                     continue;
                 }
+                // Every candidate laid free of barriers counts as a fitting
+                // curve (measure 0): candidates are judged by their level,
+                // and a later interval by its length against the best's.
                 m_curCandidate.curveMeasure = 0;
                 const bool better = !(m_curCandidate.curveMeasure > 0 &&
                                       m_curCandidate.curveMeasure > m_bestCandidate.curveMeasure) &&

@@ -453,7 +453,7 @@ int LabelEngine::writeResult(LabelCodeEnum which, const LabelPlace* place) {
     if (f.fd < 0 || !place || place->segmentCount < 0 || place->segmentCount > m_placeRoom)
         return -4;
     int32_t n = place->segmentCount < 1 ? 1 : place->segmentCount;
-    int32_t size = sizeofLabelPlace(place->segmentCount);
+    int32_t size = sizeofLabelPlace(place);
     unsigned char stack[LabelPlaceFileBase];
     unsigned char* buf = size <= LabelPlaceFileBase
                              ? stack

@@ -111,6 +111,10 @@ class LabelEngine {
     LabelPlace* getNextLabel(LabelCodeEnum which);
     // Bytes of a record of segmentCount segments in a result file.
     static int32_t sizeofLabelPlace(int32_t segmentCount);
+    // Bytes of the record in a result file (that of no segment for null).
+    static int32_t sizeofLabelPlace(const LabelPlace* place) {
+        return sizeofLabelPlace(place ? place->segmentCount : 0);
+    }
 
     // The placement run: 0 when it completed, a negative code, or the first
     // non-zero value returned by the callback. Without a callback the placed
@@ -280,8 +284,9 @@ class LabelEngine {
     bool FindOneCurvedLabel(bool force, LabelInfoRec* label, WeightEnum weight, double descent);
     // Lengthens a curved base path of n points (size: height, label length)
     // at the line's ends when its usable text length is below 1.2 times the
-    // label length, and sets the curved strip's mode. The missing length
-    // (negative when none is missing).
+    // label length, and then sets the curved strip's mode (also for an inner
+    // path, which is never moved). The missing length (halved for a path that
+    // is the whole line), or 0 and nothing changed when none is missing.
     double ExtendBasePath(long n, LE_Point* path, double* size, CurvedPathRec* rec);
     // Segment and fraction of the distances from and to along a path whose
     // cumulative distances are given; reversed exchanges the two so that

@@ -101,6 +101,18 @@ TEST(BetweenCurvedPaths, FullListReplacesLastOnlyForLongerChord) {
     EXPECT_EQ(b.recs[0].firstIndex, 1);
 }
 
+TEST(BetweenCurvedPaths, EqualKeysPutTheLaterPathFirst) {
+    // There and straight back: the first run ends and the second starts at
+    // the line's middle, so both have key 0. The run found later leads.
+    Line line{{0, 0}, {100, 0}, {50, 0}, {0, 0}};
+    Paths p(line, 1, 10);
+    ASSERT_EQ(p.count, 2);
+    EXPECT_EQ(p.recs[0].firstIndex, 1);
+    EXPECT_TRUE(p.recs[0].reversed);
+    EXPECT_EQ(p.recs[1].firstIndex, 0);
+    EXPECT_FALSE(p.recs[1].reversed);
+}
+
 TEST(BetweenCurvedPaths, CompareKeys) {
     struct Case {
         double middleOffset, chordLength, key;

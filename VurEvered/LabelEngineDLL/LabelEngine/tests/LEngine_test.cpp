@@ -20,6 +20,7 @@
 #include "IOruRendererData.h"
 #include "LabelTestShapes.h"
 #include "kellinit.h"
+#include "kellthread.h"
 #include "LabelTempDirTest.h"
 
 namespace {
@@ -261,8 +262,8 @@ TEST_F(LEngineTest, TemporaryNamesAreTemplatesInTheTemporaryDirectory) {
     char out[256];
     ASSERT_EQ(callBackTempFileName("good", "lab", out, sizeof out), 0);
     std::string name(out);
-    EXPECT_EQ(name.rfind(m_dir + "/good", 0), 0u) << name;
-    EXPECT_NE(name.find("-XXXXXX.lab"), std::string::npos) << name;
+    // The calling thread's id keeps the files of engines on other threads apart.
+    EXPECT_EQ(name, m_dir + "/good" + std::to_string(getThreadID()) + "-XXXXXX.lab");
     char tiny[8];
     EXPECT_EQ(callBackTempFileName("good", "lab", tiny, sizeof tiny), 1);
 }

@@ -399,6 +399,34 @@ TEST_F(LabelCurvedRunTest, LabelFollowsABentLine) {
     }
 }
 
+TEST_F(LabelCurvedRunTest, LengthenedSideSetsTheStretchPreferredByTheNextSide) {
+    // A valley, then a short step back. The valley is the only path: it
+    // starts at the line's start and covers more than half the line, so on
+    // its own it prefers its middle. Above the line (inside the valley) its
+    // base path is too short for the label and is lengthened at the start:
+    // from then on the path prefers its end, the part nearest the line's
+    // middle. The inside is blocked, so the label goes below and keeps that
+    // preference: it ends at the path's end instead of being centred.
+    const Line valley{{300, 500}, {400, 420}, {500, 500}, {450, 540}};
+    std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceBelow | PlaceAlong));
+    const LE_Point inside[4] = {{250, 545}, {400, 427}, {550, 545}, {400, 800}};
+    ASSERT_EQ(e->LABENG_addBarrier(BarrierPolygon, WeightHigh, inside), 0);
+    const std::u16string text = u"ABCDEFGHIJKLMNOPQRSTU"; // 210 long
+    ASSERT_EQ(addCurved(*e, valley, text, 0), 0);
+    std::vector<Placed> placed;
+    ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+    ASSERT_EQ(placed.size(), 1u);
+    const std::vector<LabelSegment>& seg = placed[0].segments;
+    ASSERT_EQ(seg.size(), text.size());
+    // Below the valley: every character lies under the line.
+    for (const LabelSegment& s : seg)
+        for (const LE_Point& p : {s.start, s.end})
+            EXPECT_LT(p.y, p.x < 400 ? 500 - 0.8 * (p.x - 300) : 420 + 0.8 * (p.x - 400));
+    const double startGap = std::hypot(seg.front().start.x - 300, seg.front().start.y - 500);
+    const double endGap = std::hypot(seg.back().end.x - 500, seg.back().end.y - 500);
+    EXPECT_GT(startGap, endGap + 30) << startGap << " " << endGap;
+}
+
 TEST_F(LabelCurvedRunTest, RecordHasOneSegmentPerCharacterAndIsReadBack) {
     std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
     const std::u16string text = u"Old Canal Way";
@@ -410,6 +438,7 @@ TEST_F(LabelCurvedRunTest, RecordHasOneSegmentPerCharacterAndIsReadBack) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->status, 0);
     ASSERT_EQ(p->segmentCount, n);
+    EXPECT_EQ(LabelEngine::sizeofLabelPlace(p), LabelPlaceFileHeader + 32 * n);
     EXPECT_EQ(std::u16string(p->text), text);
     for (int32_t i = 1; i < n; ++i) {
         const LabelSegment& a = p->segments()[i - 1];
