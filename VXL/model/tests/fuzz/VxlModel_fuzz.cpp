@@ -10,13 +10,18 @@
 #include "COruUString.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
+#include "CVxlQuery.h"
+#include "CVxlSpatialQuery.h"
 #include "CVxlWorkspaces.h"
 #include "GenPtrArray.h"
 #include "IVxlConfig.h"
 #include "IVxlDocument.h"
+#include "IVxlGetFeatures.h"
 #include "IVxlMap.h"
 #include "IVxlParser.h"
 #include "IVxlProperties.h"
+#include "IVxlQuery.h"
+#include "IOruQuery.h"
 #include "VxlIds.h"
 #include "VxlModelTestKit.h"
 
@@ -72,7 +77,8 @@ State* start() {
 
 // Map configurations through the parser and into the service model: the
 // workspace list, the map properties and every layer are built and their
-// service information written, as a component does for a service.
+// service information written, as a component does for a service. Feature
+// requests have their query read, written, converted and merged.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static State* s = start();
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -84,6 +90,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IVxlDocument* document = s->parser->getDocument();
     if (!document)
         return 0;
+    // A request's query, as the feature service takes it: read, written in
+    // both forms, made a data-object query and merged with a layer's own.
+    if (auto* request =
+            static_cast<IVxlGetFeatures*>(document->queryInterface(VXL_IID_GETFEATURES))) {
+        if (IVxlQuery* element = request->getQuery()) {
+            auto* query = new CVxlSpatialQuery(1);
+            if (query->read(element)) {
+                COruUString text;
+                query->toString(text);
+                query->getFSInfo(text);
+                query->densifyFilters();
+                if (IOruQuery* oru = query->getOruQuery())
+                    oru->release();
+                auto* layerQuery = new CVxlSpatialQuery(1);
+                if (layerQuery->read(element)) {
+                    layerQuery->merge(query);
+                    layerQuery->toString(text);
+                }
+                layerQuery->release();
+            }
+            query->release();
+            element->release();
+        }
+        request->release();
+    }
     IVxlMap* map = nullptr;
     if (auto* config = static_cast<IVxlConfig*>(document->queryInterface(VXL_IID_CONFIG))) {
         map = config->getMap();
