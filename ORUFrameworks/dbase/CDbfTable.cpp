@@ -560,9 +560,16 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         const xb::XbField& field = table->fields()[static_cast<size_t>(out.field)];
         const char* data = table->fieldData(out.field);
         switch (out.type) {
-        case IOruField::TYPE_INTEGER:
-            *v = static_cast<long>(table->fieldNumber(out.field));
+        case IOruField::TYPE_INTEGER: {
+            // Nine digits at most fit the field; text that reads as more
+            // ("1e99", "inf", "nan") is no value of it.
+            const double number = table->fieldNumber(out.field);
+            if (number >= -2147483648.0 && number <= 2147483647.0)
+                *v = static_cast<long>(number);
+            else
+                *v = COruVariant();
             break;
+        }
         case IOruField::TYPE_DOUBLE:
             *v = table->fieldNumber(out.field);
             v->setPrecision(out.decimals);

@@ -83,13 +83,46 @@ int CShpSpatialIndex::open(const std::string& path, int extentAsDoubles, int che
         m_binFirst[size_t(b)] = shpGetI32BE(table + 8 * b);
         m_binCount[size_t(b)] = shpGetI32BE(table + 8 * b + 4);
     }
+    markSharedBins();
     m_open = true;
     return 0;
+}
+
+void CShpSpatialIndex::markSharedBins() {
+    // Each bin owns the records that hold its entries. A bin whose count
+    // reaches into records that the bin table or an earlier bin owns would
+    // have a search read those records once per such bin: it is marked
+    // broken and fails the searches that reach it. Counts that run past the
+    // records or into unreadable ones are left for the search to report.
+    const int records = m_file.getRecordCount();
+    if (records <= 0)
+        return;
+    std::vector<bool> owned(size_t(records), false);
+    owned[0] = true;  // the bin table
+    for (int b = 0; b < m_numBins; ++b) {
+        const int32_t first = m_binFirst[size_t(b)];
+        int64_t remaining = m_binCount[size_t(b)];
+        if (first <= 0 || remaining <= 0)
+            continue;
+        for (int64_t a = int64_t(first) - 1; remaining > 0 && a < records; ++a) {
+            if (owned[size_t(a)]) {
+                m_binFirst[size_t(b)] = kBrokenBin;
+                break;
+            }
+            const int64_t size = m_file.getRecordSize(static_cast<int>(a));
+            if (size < 8)
+                break;
+            owned[size_t(a)] = true;
+            remaining -= size / 8;
+        }
+    }
 }
 
 int CShpSpatialIndex::readBin(int bin, CShpIdList* out) {
     int32_t first = m_binFirst[size_t(bin - 1)];
     int64_t remaining = m_binCount[size_t(bin - 1)];
+    if (first == kBrokenBin)
+        return ERR_FORMAT;
     if (first <= 0 || remaining <= 0)
         return 0;
     int added = 0;

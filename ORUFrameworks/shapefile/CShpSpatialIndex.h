@@ -49,6 +49,10 @@ private:
     double m_sx = 255.0;
     double m_sy = 255.0;
     int m_numBins = 0;
+    // First record of a bin whose records are not its own.
+    static constexpr int32_t kBrokenBin = INT32_MIN;
+    void markSharedBins();
+
     std::vector<int32_t> m_binFirst;  // per bin from index 0 (bin 1)
     std::vector<int32_t> m_binCount;
     unsigned char m_query[4] = {};

@@ -651,6 +651,9 @@ namespace {
 
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+// Days from 0001-01-01 to 9999-12-31: no step between two dates is longer.
+constexpr double kMaxDays = 3652059.0;
+
 // Days since 0001-01-01 for a CCYYMMDD text; -1 when it is not a date.
 long dateToDays(const std::string& s) {
     if (s.size() < 8)
@@ -843,7 +846,8 @@ private:
             setNum(out, t->fieldNumber(n.field));
             return;
         case XB_LOG: {
-            char c = *t->fieldData(n.field);
+            // A field of no bytes (a hostile header may declare one) is blank.
+            const char c = f.length > 0 ? *t->fieldData(n.field) : ' ';
             setLog(out, c == 'T' || c == 't' || c == 'Y' || c == 'y');
             return;
         }
@@ -866,9 +870,13 @@ private:
             return;
         }
         if (n.type == XB_DATE) {
-            long d = dateToDays(l.str);
-            setStr(out, d < 0 ? std::string(8, ' ')
-                              : daysToDate(d + static_cast<long>(n.op == OP_ADD ? r.num : -r.num)),
+            // Days beyond any CCYYMMDD date (or no number at all) give the
+            // blank date, as a date outside 0001..9999 does.
+            const long d = dateToDays(l.str);
+            const double step = n.op == OP_ADD ? r.num : -r.num;
+            const bool fits = step >= -kMaxDays && step <= kMaxDays;
+            setStr(out,
+                   d < 0 || !fits ? std::string(8, ' ') : daysToDate(d + static_cast<long>(step)),
                    XB_DATE);
             return;
         }
@@ -995,9 +1003,10 @@ private:
                 start = 1;
             if (!(count >= 0))
                 count = 0;
-            size_t s = static_cast<size_t>(start) - 1;
+            // A start past the text (however far) gives the empty text.
             std::string r;
-            if (s < a.str.size()) {
+            if (start <= static_cast<double>(a.str.size())) {
+                const size_t s = static_cast<size_t>(start) - 1;
                 size_t k = count > static_cast<double>(a.str.size()) ? a.str.size()
                                                                    : static_cast<size_t>(count);
                 r = a.str.substr(s, k);
@@ -1040,6 +1049,10 @@ private:
             }
             char buf[128];
             int len = std::snprintf(buf, sizeof buf, "%*.*f", width, dec, a.num);
+            // snprintf reports the full length even when it had to cut the
+            // text; anything wider than the field becomes stars anyway.
+            if (len >= static_cast<int>(sizeof buf))
+                len = static_cast<int>(sizeof buf) - 1;
             std::string r(buf, static_cast<size_t>(len > 0 ? len : 0));
             if (static_cast<int>(r.size()) > width)
                 r.assign(static_cast<size_t>(width), '*');

@@ -41,7 +41,7 @@ std::string XbRelation::fieldKey(const XbTable& t, int field) const {
     if (f.type == 'N' || f.type == 'F')
         return numberKey(t.fieldNumber(field));
     if (f.type == 'L') {
-        char c = *t.fieldData(field);
+        const char c = f.length > 0 ? *t.fieldData(field) : ' ';
         return (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? "T" : "F";
     }
     return t.fieldString(field);

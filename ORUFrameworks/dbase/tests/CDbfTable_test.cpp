@@ -235,6 +235,31 @@ TEST_F(CDbfTableTest, ReadValuesByType) {
     EXPECT_EQ(t.go(0), xb::XB_ERR_RANGE);
 }
 
+// Integer fields whose text reads as no integer of the field (found by
+// fuzzing: "inf" and exponents overflowed the conversion) are null.
+TEST_F(CDbfTableTest, IntegerFieldsOutOfRangeAreNull) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"42", "l42"},     {"-99999999", "l-99999999"},
+                 {"inf", "null"},   {"-inf", "null"},
+                 {"nan", "null"},   {"1e99", "null"},
+                 {"-1e99", "null"}, {"1e10", "null"},
+                 {"1e9999999", "null"}};
+    Rows rows;
+    for (const auto& c : cases)
+        rows.push_back({c.text});
+    ASSERT_TRUE(writeTable(file("odd.dbf"), {xbField("CNT", 'N', 9)}, rows));
+    CDbfTable t;
+    ASSERT_EQ(open(t, "odd"), 0);
+    int rc = t.top();
+    for (const auto& c : cases) {
+        ASSERT_EQ(rc, 0) << c.text;
+        EXPECT_EQ(readRow(t, 1), c.expected) << c.text;
+        rc = t.skip();
+    }
+}
+
 TEST_F(CDbfTableTest, WhereClauses) {
     const struct {
         const char* where;

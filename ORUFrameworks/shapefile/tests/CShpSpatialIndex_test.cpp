@@ -304,3 +304,44 @@ TEST(CShpSpatialIndex, HostileIndexFilesAreRefused) {
     }
     EXPECT_EQ(g_ShpFilePool.sharedFileCount(), 0);
 }
+
+// Bins that claim each other's records: every bin names the first entry
+// record and the count of all entries. A search reaching such a bin fails
+// instead of reading the same records once per bin (a file of n bytes
+// could otherwise cost n * n / 64 reads per search).
+TEST(CShpSpatialIndex, BinsSharingRecordsFailTheSearch) {
+    TempDir dir;
+    Layer l;
+    l.extent = ERectangle(0, 0, 100, 100);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 98);
+    for (int i = 0; i < 400; ++i) {
+        double x = u(rng), y = u(rng);
+        l.boxes.emplace_back(x, y, x + 1, y + 1);
+        l.hasShape.push_back(true);
+    }
+    buildIndex(l, dir.file("s.sbn"));
+    auto sbn = shptest::readFile(dir.file("s.sbn"));
+    int bins = 0;
+    {
+        CShpSpatialIndex index;
+        ASSERT_EQ(index.open(dir.file("s.sbn"), 1, 0, 400), 0);
+        bins = index.getBinCount();
+        // The file as built: every search succeeds.
+        CShpIdList list;
+        EXPECT_GT(index.search(ERectangle(10, 10, 60, 60), &list), 0);
+    }
+    ASSERT_GT(bins, 4);
+    for (int b = 0; b < bins; ++b) {
+        shptest::putBE32(sbn, 108 + 8 * size_t(b), 2);
+        shptest::putBE32(sbn, 112 + 8 * size_t(b), 400);
+    }
+    shptest::writeFile(dir.file("s.sbn"), sbn);
+    CShpSpatialIndex index;
+    ASSERT_EQ(index.open(dir.file("s.sbn"), 1, 0, 400), 0);
+    CShpIdList list;
+    EXPECT_EQ(index.search(ERectangle(10, 10, 60, 60), &list), CShpSpatialIndex::ERR_FORMAT);
+    // The whole extent needs no bin.
+    CShpIdList all;
+    EXPECT_EQ(index.search(ERectangle(-1, -1, 101, 101), &all), 400);
+}

@@ -111,6 +111,66 @@ TEST_F(XbExprTest, DeepNestingIsRefusedNotOverflowed) {
     EXPECT_EQ(XbExpr::parse(nots, m_tables, &err), nullptr);
 }
 
+// Numbers far outside what a function can use give the function's empty or
+// blank result: a cut STR text was once read past its buffer, and huge
+// starts and day counts overflowed their conversions.
+TEST(XbExprValues, HugeNumbersStayInRange) {
+    const std::string big = "999999999999999999999999";
+    const std::string huge = big + "*" + big + "*" + big + "*" + big + "*" + big + "*" + big +
+                             "*" + big + "*" + big + "*" + big + "*" + big + "*" + big + "*" + big +
+                             "*" + big + "*" + big;  // about 1e336: infinite
+    const struct {
+        std::string expr;
+        std::string text;
+    } cases[] = {
+        {"STR(1e300, 64, 30)", std::string(64, '*')},
+        {"STR(" + big + "*" + big + ", 64, 30)", std::string(64, '*')},
+        {"STR(" + huge + ", 5)", "  inf"},
+        {"STR(12.5, 6, 1)", "  12.5"},
+        {"SUBSTR(\"abc\", " + big + ")", ""},
+        {"SUBSTR(\"abc\", 2, " + big + ")", "bc"},
+        {"SUBSTR(\"abc\", 4)", ""},
+        {"RIGHT(\"abc\", -" + big + ")", ""},
+        {"RIGHT(\"abc\", " + big + ")", "abc"},
+        {"LEFT(\"abc\", " + big + ")", "abc"},
+        {"DTOS(STOD(\"20240101\") + " + big + ")", "        "},
+        {"DTOS(STOD(\"20240101\") - " + big + ")", "        "},
+        {"DTOS(STOD(\"20240101\") + (" + huge + "))", "        "},
+        {"DTOS(STOD(\"20240101\") + 3652059)", "        "},
+        {"DTOS(STOD(\"00010101\") + 3652058)", "99991231"},
+        {"DTOS(STOD(\"20240101\") - 31)", "20231201"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        std::string err;
+        auto e = XbExpr::parse(c.expr, {}, &err);
+        ASSERT_NE(e, nullptr) << err;
+        XbValue v;
+        e->evaluate(v);
+        EXPECT_EQ(v.str, c.text);
+    }
+}
+
+// A header may declare a field of no bytes at the very end of the record:
+// it reads as blank, never as the byte after the record.
+TEST(XbExprValues, ZeroLengthFieldAtRecordEnd) {
+    XbTempDir dir;
+    ASSERT_TRUE(xbWriteZeroLengthFieldTable(dir.file("z.dbf")));
+    XbTable table;
+    ASSERT_EQ(table.open(dir.file("z.dbf")), XB_OK);
+    ASSERT_EQ(table.top(), XB_OK);
+    std::vector<XbTable*> tables = {&table};
+    for (const char* expr : {"OK", "OK = .T.", "Z->OK"}) {
+        SCOPED_TRACE(expr);
+        auto e = XbExpr::parse(expr, tables);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->isTrue());
+    }
+    auto e = XbExpr::parse("A = \"T\" .AND. .NOT. OK", tables);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isTrue());
+}
+
 TEST(XbLike, Patterns) {
     struct Case {
         const char* text;

@@ -85,6 +85,20 @@ TEST_F(XbRelationTest, QueryOverJoinedFields) {
     EXPECT_EQ(r.setQuery("NOPE->X = 1", &err), XB_ERR_ARGS);
 }
 
+// A key field of no bytes at the end of the slave's record reads as blank
+// (false), never as the byte after the record.
+TEST_F(XbRelationTest, ZeroLengthKeyFieldReadsAsBlank) {
+    XbTable z;
+    ASSERT_TRUE(xbWriteZeroLengthFieldTable(m_dir.file("z.dbf")));
+    ASSERT_EQ(z.open(m_dir.file("z.dbf")), XB_OK);
+    XbRelation r(&m_cities);
+    ASSERT_EQ(r.addSlave(&m_cities, &z, "STATE <> \"NY\"", "OK", XB_RELATE_EXACT), XB_OK);
+    std::string out;
+    for (int rc = r.top(); rc == XB_OK; rc = r.skip())
+        out += m_cities.fieldString(0) + "/" + z.fieldString(0) + ";";
+    EXPECT_EQ(out, "Albany/T;Nowhere/;Boston/;Buffalo/T;");
+}
+
 TEST_F(XbRelationTest, BadRelationsAreRefused) {
     XbRelation r(&m_cities);
     std::string err;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,4 +53,26 @@ inline bool xbWriteTable(const std::string& path, const std::vector<xb::XbField>
 inline std::string sharedData(const std::string& rel) {
     const char* d = std::getenv("ORU_SHARED_DATA");
     return std::string(d ? d : "../../../../shared/data") + "/" + rel;
+}
+
+// A one-record table whose header declares a logical field OK of no bytes
+// at the very end of the record, after a text field A holding "T". Such a
+// field is legal in the header and must read as blank.
+inline bool xbWriteZeroLengthFieldTable(const std::string& path) {
+    std::string bytes(32, '\0');
+    bytes[0] = 3;
+    bytes[4] = 1;   // one record
+    bytes[8] = 97;  // header: 32 + 2 * 32 + 1
+    bytes[10] = 2;  // record: deletion flag + A
+    auto field = [](const char* name, char type, int length) {
+        std::string d(32, '\0');
+        d.replace(0, std::strlen(name), name);
+        d[11] = type;
+        d[16] = static_cast<char>(length);
+        return d;
+    };
+    bytes += field("A", 'C', 1) + field("OK", 'L', 0) + "\x0d" + " T" + "\x1a";
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out.flush());
 }

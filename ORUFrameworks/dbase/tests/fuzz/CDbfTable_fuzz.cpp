@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "CDbfTable.h"
 #include "COruVariant.h"
+#include "IOruField.h"
+#include "IOruFieldCollection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string dir = [] {
@@ -23,17 +26,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    CDbfTable table;
-    table.setCodePage(COruUString("latin1"));
-    if (table.open(COruUString(dir.c_str()), COruUString("t"), COruUString(""),
-                   COruUString("#ALL#"), COruUString(""), COruUString(""), false, false) == 0) {
+    // The whole table, then filtered on each of its first fields by a
+    // clause fitting the field's type.
+    std::vector<std::string> wheres(1);
+    for (size_t w = 0; w < wheres.size() && w < 5; ++w) {
+        CDbfTable table;
+        table.setCodePage(COruUString("latin1"));
+        if (table.open(COruUString(dir.c_str()), COruUString("t"), COruUString(""),
+                       COruUString("#ALL#"), COruUString(wheres[w].c_str()), COruUString(""),
+                       false, false) != 0)
+            continue;
+        if (w == 0) {
+            if (IOruFieldCollection* fields = table.getFields()) {
+                for (int i = 0; i < fields->getFieldCount() && wheres.size() < 5; ++i) {
+                    IOruField* f = fields->getField(i);
+                    std::string name;
+                    f->getName().toUTF8String(name);
+                    switch (f->getType()) {
+                    case IOruField::TYPE_TEXT:
+                        wheres.push_back(name + " LIKE 'A%'");
+                        break;
+                    case IOruField::TYPE_INTEGER:
+                    case IOruField::TYPE_DOUBLE:
+                        wheres.push_back(name + " > 0");
+                        break;
+                    case IOruField::TYPE_DATE:
+                        wheres.push_back(name + " > '20000101'");
+                        break;
+                    case IOruField::TYPE_LOGICAL:
+                        wheres.push_back(name + " = TRUE");
+                        break;
+                    default:
+                        break;
+                    }
+                    f->release();
+                }
+                fields->release();
+            }
+        }
         COruVariantCollection* values = new COruVariantCollection(300);
         int n = 0;
         for (int rc = table.top(); rc == 0 && n < 10000; rc = table.skip(), ++n)
             table.readValues(values);
         values->release();
+        table.close();
     }
-    table.close();
     unlink(path.c_str());
     return 0;
 }

@@ -59,8 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         put(base + ".sbn", data, first);
         put(base + ".sbx", data + first, size - first);
+        // Callers pass the shapefile's record count, which its index file
+        // bounds; the pair's own count stands in for it here, within reason
+        // (a search over the whole extent lists every record).
+        int32_t shapes = -1;
+        if (first >= 32)
+            shapes = int32_t(uint32_t(data[28]) << 24 | uint32_t(data[29]) << 16 |
+                             uint32_t(data[30]) << 8 | uint32_t(data[31]));
+        if (shapes < 0 || shapes > 100000)
+            return 0;
         CShpSpatialIndex idx;
-        if (idx.open(base + ".sbn", 1, 0, -1) == 0) {
+        if (idx.open(base + ".sbn", 1, 0, shapes) == 0) {
             const ERectangle& e = idx.getExtent();
             double w = e.maxX - e.minX, h = e.maxY - e.minY;
             for (int k = 0; k < 4; ++k) {
