@@ -572,3 +572,34 @@ int checkSpatialRelation(long relation, IOruFeatureGeometry* filterGeometry,
         *error = static_cast<int>(code);
     return result;
 }
+
+IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* shape, double accuracy) {
+    if (!shape)
+        return nullptr;
+    auto* pg = static_cast<IOruPolygon*>(shape->queryInterface(ORU_IID_POLYGON));
+    auto* pl = pg ? nullptr : static_cast<IOruPolyline*>(shape->queryInterface(ORU_IID_POLYLINE));
+    if (!pg && !pl)
+        return shape;
+    if (accuracy > 0) {
+        if (pg)
+            pg->generalize(accuracy);
+        else
+            pl->generalize(accuracy);
+        shape->updateEnvelope();
+    }
+    if (pg)
+        pg->release();
+    if (pl)
+        pl->release();
+    // A line or area generalized to a point is passed over, never handed
+    // out empty.
+    IOruEnvelope* e = shape->getEnvelope();
+    const bool degenerate = !e || (e->getWidth() == 0 && e->getHeight() == 0 && accuracy > 0);
+    if (e)
+        e->release();
+    if (degenerate) {
+        shape->release();
+        return nullptr;
+    }
+    return shape;
+}

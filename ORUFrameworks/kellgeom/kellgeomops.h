@@ -68,3 +68,8 @@ IOruFeatureGeometry* clipFeatureGeometry(IOruFeatureGeometry* self, IOruEnvelope
 long weedRingPoints(const COruPt* points, long n, double t, SG_POINT* out);
 // The xy units of a shape's own coordinate reference; the library's code.
 int getShapeXYUnits(SG_SHAPE shape, double& units);
+// Generalizes a polyline or polygon with the accuracy (a tolerance above 0)
+// for output, as the data sources hand features out. Takes over the caller's
+// reference: answers the shape, or null (the shape released) when a line or
+// area has shrunk to a point; other geometries come back as they are.
+IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* shape, double accuracy);

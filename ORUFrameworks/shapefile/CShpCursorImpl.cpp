@@ -318,26 +318,9 @@ IOruFeatureGeometry* CShpCursorImpl::finishShape(IOruFeatureGeometry* shape) {
         if (!shape)
             return nullptr;
     }
-    IOruPolygon* pg = static_cast<IOruPolygon*>(shape->queryInterface(ORU_IID_POLYGON));
-    IOruPolyline* pl = pg ? nullptr : static_cast<IOruPolyline*>(shape->queryInterface(ORU_IID_POLYLINE));
-    if (pg || pl) {
-        if (m_accuracy > 0) {
-            if (pg)
-                pg->generalize(m_accuracy);
-            else
-                pl->generalize(m_accuracy);
-            shape->updateEnvelope();
-        }
-        oruRelease(pg);
-        oruRelease(pl);
-        IOruEnvelope* e = shape->getEnvelope();
-        bool degenerate = !e || (e->getWidth() == 0 && e->getHeight() == 0 && m_accuracy > 0);
-        oruRelease(e);
-        if (degenerate) {
-            shape->release();
-            return nullptr;
-        }
-    }
+    shape = generalizeForOutput(shape, m_accuracy);
+    if (!shape)
+        return nullptr;
     return shape;
 }
 

@@ -13,6 +13,7 @@
 #include "IOruQuery.h"
 #include "OruApplicators.h"
 #include "OruGeometryIds.h"
+#include "kellgeomops.h"
 
 CVxlProjectingCursor::CVxlProjectingCursor(IOruCursor* inner, IOruQuery* innerQuery,
                                            IOruCoordSys* from, IOruCoordSys* to, double accuracy)
@@ -169,27 +170,5 @@ IOruFeatureGeometry* CVxlProjectingCursor::finishShape(IOruFeatureGeometry* shap
         if (!shape)
             return nullptr; // projected out of reach
     }
-    auto* pg = static_cast<IOruPolygon*>(shape->queryInterface(ORU_IID_POLYGON));
-    auto* pl = pg ? nullptr : static_cast<IOruPolyline*>(shape->queryInterface(ORU_IID_POLYLINE));
-    if (!pg && !pl)
-        return shape;
-    if (m_accuracy > 0) {
-        if (pg)
-            pg->generalize(m_accuracy);
-        else
-            pl->generalize(m_accuracy);
-        shape->updateEnvelope();
-    }
-    oruRelease(pg);
-    oruRelease(pl);
-    // A line or area generalized to a point is passed over, never handed
-    // out empty.
-    IOruEnvelope* e = shape->getEnvelope();
-    const bool degenerate = !e || (e->getWidth() == 0 && e->getHeight() == 0 && m_accuracy > 0);
-    oruRelease(e);
-    if (degenerate) {
-        shape->release();
-        return nullptr;
-    }
-    return shape;
+    return generalizeForOutput(shape, m_accuracy);
 }

@@ -121,10 +121,12 @@ void CVxlQuery::appendChildren(COruUString& out, bool withCoordSys) {
     }
 }
 
-void CVxlQuery::toString(COruUString& out) {
+void CVxlQuery::appendHead(COruUString& out, const char16_t* tag) {
     // The attribute names are those the request parser reads, and values are
     // escaped, so that the text reads back as the same query.
-    out.append(u"<QUERY where=\"");
+    out.append(u"<");
+    out.append(tag);
+    out.append(u" where=\"");
     vxlAppendAttrValue(out, m_whereText);
     out.append(u"\" jointables=\"");
     vxlAppendAttrValue(out, m_joinTables);
@@ -132,7 +134,12 @@ void CVxlQuery::toString(COruUString& out) {
     vxlAppendAttrValue(out, m_joinExpression);
     out.append(u"\" subfields=\"");
     vxlAppendAttrValue(out, m_subFields);
-    out.append(u"\" order_by=\"");
+    out.append(u"\"");
+}
+
+void CVxlQuery::toString(COruUString& out) {
+    appendHead(out, u"QUERY");
+    out.append(u" order_by=\"");
     vxlAppendAttrValue(out, m_orderBy);
     out.append(u"\" ");
     if (m_featureLimit > 0) {

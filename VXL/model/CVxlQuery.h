@@ -86,6 +86,8 @@ class CVxlQuery : public CVxlObject {
     // The query part of the reading, shared with the spatial query.
     bool readQuery(IVxlObject* element);
     // The coordinate-system and buffer lines of the written forms.
+    // Opens the element `tag` with its where, join and subfield attributes.
+    void appendHead(COruUString& out, const char16_t* tag);
     void appendChildren(COruUString& out, bool withCoordSys);
 
     COruUString m_joinTables;

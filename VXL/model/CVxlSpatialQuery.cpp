@@ -78,15 +78,8 @@ bool CVxlSpatialQuery::read(IVxlObject* element) {
 }
 
 void CVxlSpatialQuery::write(COruUString& out, bool withCoordSys) {
-    out.append(u"<SPATIALQUERY where=\"");
-    vxlAppendAttrValue(out, m_whereText);
-    out.append(u"\" jointables=\"");
-    vxlAppendAttrValue(out, m_joinTables);
-    out.append(u"\" joinexpression=\"");
-    vxlAppendAttrValue(out, m_joinExpression);
-    out.append(u"\" subfields=\"");
-    vxlAppendAttrValue(out, m_subFields);
-    out.append(u"\" accuracy=\"");
+    appendHead(out, u"SPATIALQUERY");
+    out.append(u" accuracy=\"");
     vxlAppendDouble(out, m_accuracy);
     out.append(u"\">\r\n");
     appendChildren(out, withCoordSys);
