@@ -25,29 +25,9 @@
 #include "OruProjectGeometry.h"
 #include "kellgeomops.h"
 #include "kellutil.h"
+#include "OruObjectImpl.h"
 
 namespace {
-
-// Holds one reference for the life of a scope.
-template <class T> struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    explicit Ref(T* q) : p(q) {}
-    ~Ref() { oruRelease(p); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    void reset(T* q) {
-        oruRelease(p);
-        p = q;
-    }
-    T* take() {
-        T* q = p;
-        p = nullptr;
-        return q;
-    }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 IOruFeatureGeometry* asFeature(IOruGeometry* g) {
     return g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_FEATUREGEOMETRY))
@@ -169,14 +149,14 @@ void stepCode(const char* format, int code) {
 
 // Common start: the two systems, or the geometry itself (reference added)
 // when no projection is needed. Returns true when the caller is done.
-bool commonStart(IOruGeometry* geometry, IOruPointApplicator& applicator, Ref<IOruCoordSys>& source,
-                 Ref<IOruCoordSys>& target, IOruGeometry*& done) {
+bool commonStart(IOruGeometry* geometry, IOruPointApplicator& applicator, TOruRef<IOruCoordSys>& source,
+                 TOruRef<IOruCoordSys>& target, IOruGeometry*& done) {
     done = nullptr;
     if (!geometry)
         return true;
     source.reset(applicator.getSourceCoordSys());
     target.reset(applicator.getTargetCoordSys());
-    if (!source || !target || source->isNull() || target->isNull() || source->isEqual(target.p)) {
+    if (!source || !target || source->isNull() || target->isNull() || source->isEqual(target.get())) {
         geometry->addRef();
         done = geometry;
         return true;
@@ -203,57 +183,57 @@ IOruFeatureGeometry* clipOrQuickClip(IOruCoordSys* cs, IOruFeatureGeometry* g) {
 } // namespace
 
 IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
-    Ref<IOruCoordSys> source, target;
+    TOruRef<IOruCoordSys> source, target;
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    Ref<IOruFeatureGeometry> original(asFeature(geometry));
+    TOruRef<IOruFeatureGeometry> original(asFeature(geometry));
     if (!original)
         return nullptr;
-    Ref<IOruFeatureGeometry> work(workingCopy(original.p));
+    TOruRef<IOruFeatureGeometry> work(workingCopy(original.get()));
     if (!work)
         return nullptr;
 
     const bool countThem = g_oruCsysTrace.feature != 0;
     long before = 0;
     if (countThem || g_oruCsysTrace.featurePts)
-        before = countPoints(work.p, g_oruCsysTrace.featurePts != 0);
+        before = countPoints(work.get(), g_oruCsysTrace.featurePts != 0);
 
-    Ref<IOruFeatureGeometry> result;
+    TOruRef<IOruFeatureGeometry> result;
     if (source->isWgs84()) {
-        Ref<IOruFeatureGeometry> c1(clipToGCSHorizon(target.p, work.p));
-        Ref<IOruFeatureGeometry> c2(c1 ? target->clipToGCSShape(c1.p) : nullptr);
+        TOruRef<IOruFeatureGeometry> c1(clipToGCSHorizon(target.get(), work.get()));
+        TOruRef<IOruFeatureGeometry> c2(c1 ? target->clipToGCSShape(c1.get()) : nullptr);
         if (c2) {
-            projectFromTo(source.p, target.p, c2.p);
-            result.reset(clipToPCSHorizonRings(target.p, c2.p));
+            projectFromTo(source.get(), target.get(), c2.get());
+            result.reset(clipToPCSHorizonRings(target.get(), c2.get()));
         }
     } else if (target->isWgs84()) {
-        Ref<IOruFeatureGeometry> c1(clipToPCSHorizonRings(source.p, work.p));
+        TOruRef<IOruFeatureGeometry> c1(clipToPCSHorizonRings(source.get(), work.get()));
         if (c1) {
-            projectFromTo(source.p, target.p, c1.p);
-            GeoNormalize(c1.p, source.p);
-            Ref<IOruFeatureGeometry> c2(clipToGCSHorizon(target.p, c1.p));
+            projectFromTo(source.get(), target.get(), c1.get());
+            GeoNormalize(c1.get(), source.get());
+            TOruRef<IOruFeatureGeometry> c2(clipToGCSHorizon(target.get(), c1.get()));
             if (c2) {
-                wgs84Fix(c2.p);
-                result.reset(source->clipToGCSShape(c2.p));
+                wgs84Fix(c2.get());
+                result.reset(source->clipToGCSShape(c2.get()));
             }
         }
     } else {
-        Ref<IOruCoordSys> wgs(newWgs84());
+        TOruRef<IOruCoordSys> wgs(newWgs84());
         if (wgs) {
-            projectFromTo(source.p, wgs.p, work.p);
-            GeoNormalize(work.p, source.p);
-            Ref<IOruFeatureGeometry> c1(clipToGCSHorizon(target.p, work.p));
-            Ref<IOruFeatureGeometry> c2(c1 ? target->clipToGCSShape(c1.p) : nullptr);
+            projectFromTo(source.get(), wgs.get(), work.get());
+            GeoNormalize(work.get(), source.get());
+            TOruRef<IOruFeatureGeometry> c1(clipToGCSHorizon(target.get(), work.get()));
+            TOruRef<IOruFeatureGeometry> c2(c1 ? target->clipToGCSShape(c1.get()) : nullptr);
             if (c2) {
-                projectFromTo(wgs.p, target.p, c2.p);
-                result.reset(clipToPCSHorizonRings(target.p, c2.p));
+                projectFromTo(wgs.get(), target.get(), c2.get());
+                result.reset(clipToPCSHorizonRings(target.get(), c2.get()));
             }
         }
     }
 
     if (countThem) {
-        long after = countPoints(result.p, false);
+        long after = countPoints(result.get(), false);
         int type = original->getType();
         if ((type == ORU_GEOMETRY_POLYLINE || type == ORU_GEOMETRY_POLYGON) &&
             (g_oruCsysTrace.featureAll || after != before))
@@ -265,66 +245,66 @@ IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplica
 }
 
 IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
-    Ref<IOruCoordSys> source, target;
+    TOruRef<IOruCoordSys> source, target;
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    Ref<IOruFeatureGeometry> original(asFeature(geometry));
+    TOruRef<IOruFeatureGeometry> original(asFeature(geometry));
     if (!original)
         return nullptr;
     if (g_oruCsysTrace.projection || g_oruCsysTrace.applicator)
-        traceCoordSystems(source.p, target.p, "FilterGeometryApplicator");
-    Ref<IOruFeatureGeometry> work(workingCopy(original.p));
+        traceCoordSystems(source.get(), target.get(), "FilterGeometryApplicator");
+    TOruRef<IOruFeatureGeometry> work(workingCopy(original.get()));
     if (!work) {
         step("--return NULL--");
         return nullptr;
     }
-    densifyFilter(work.p);
+    densifyFilter(work.get());
 
-    Ref<IOruFeatureGeometry> result;
+    TOruRef<IOruFeatureGeometry> result;
     bool projectedToTarget = false;
     if (source->isWgs84()) {
         step("--wgs84 source--");
-        result.reset(clipOrQuickClip(target.p, work.p));
-        step("--clipped to GCS horizon--", result.p);
-        projectFromTo(source.p, target.p, result.p);
+        result.reset(clipOrQuickClip(target.get(), work.get()));
+        step("--clipped to GCS horizon--", result.get());
+        projectFromTo(source.get(), target.get(), result.get());
         projectedToTarget = true;
     } else if (target->isWgs84()) {
         stepCode("--%d source--", source->getID());
-        Ref<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source.p, target.p, work.p));
-        step("--projected to wgs84 with horizon--", r.p);
-        if (GeoNormalize(r.p, source.p))
-            step("--GeoNormalized--", r.p);
-        double w = envelopeWidth(r.p);
-        Ref<IOruFeatureGeometry> c(clipToGCSHorizon(source.p, r.p));
+        TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source.get(), target.get(), work.get()));
+        step("--projected to wgs84 with horizon--", r.get());
+        if (GeoNormalize(r.get(), source.get()))
+            step("--GeoNormalized--", r.get());
+        double w = envelopeWidth(r.get());
+        TOruRef<IOruFeatureGeometry> c(clipToGCSHorizon(source.get(), r.get()));
         if (!c) {
             step("--clipToGCSHorizon failed: using quick clip--");
-            quickClipToGCSHorizon(source.p, r.p);
+            quickClipToGCSHorizon(source.get(), r.get());
             r->addRef();
-            c.reset(r.p);
-        } else if (w >= 180.0 && envelopeWidth(c.p) < 180.0) {
+            c.reset(r.get());
+        } else if (w >= 180.0 && envelopeWidth(c.get()) < 180.0) {
             step("--clipToGCSHorizon width < 180: using quick clip--");
-            quickClipToGCSHorizon(source.p, r.p);
+            quickClipToGCSHorizon(source.get(), r.get());
             r->addRef();
-            c.reset(r.p);
+            c.reset(r.get());
         }
-        step("--clipped from GCS horizon--", c.p);
-        quickClipToGCSHorizon(target.p, c.p);
-        step("--clipped to GCS horizon--", c.p);
-        wgs84Fix(c.p);
-        step("--Wgs84 fix--", c.p);
+        step("--clipped from GCS horizon--", c.get());
+        quickClipToGCSHorizon(target.get(), c.get());
+        step("--clipped to GCS horizon--", c.get());
+        wgs84Fix(c.get());
+        step("--Wgs84 fix--", c.get());
         result.reset(c.take());
     } else {
         stepCode("--%d source--", source->getID());
-        Ref<IOruCoordSys> wgs(newWgs84());
+        TOruRef<IOruCoordSys> wgs(newWgs84());
         if (wgs) {
-            Ref<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source.p, wgs.p, work.p));
-            step("--projected to wgs84 with horizon--", r.p);
-            if (GeoNormalize(r.p, source.p))
-                step("--GeoNormalized--", r.p);
-            result.reset(clipOrQuickClip(target.p, r.p));
-            step("--clipped to GCS horizon--", result.p);
-            projectFromTo(wgs.p, target.p, result.p);
+            TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source.get(), wgs.get(), work.get()));
+            step("--projected to wgs84 with horizon--", r.get());
+            if (GeoNormalize(r.get(), source.get()))
+                step("--GeoNormalized--", r.get());
+            result.reset(clipOrQuickClip(target.get(), r.get()));
+            step("--clipped to GCS horizon--", result.get());
+            projectFromTo(wgs.get(), target.get(), result.get());
             projectedToTarget = true;
         }
     }
@@ -338,7 +318,7 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
             pg->release();
         if (rebuilt) {
             result.reset(rebuilt);
-            step("--polygon from parts--", result.p);
+            step("--polygon from parts--", result.get());
         } else {
             step("--buildPolygonFromParts failed: using previous--");
         }
@@ -352,48 +332,48 @@ namespace {
 
 IOruFeatureGeometry* projectFilterPolygon(IOruPolygon* polygon, IOruCoordSys* source,
                                           IOruCoordSys* target) {
-    Ref<IOruFeatureGeometry> original(asFeature(polygon));
+    TOruRef<IOruFeatureGeometry> original(asFeature(polygon));
     if (!original)
         return nullptr;
     if (g_oruCsysTrace.projection || g_oruCsysTrace.applicator)
         traceCoordSystems(source, target, "FilterEnvelopeApplicator");
-    Ref<IOruFeatureGeometry> work(workingCopy(original.p));
+    TOruRef<IOruFeatureGeometry> work(workingCopy(original.get()));
     if (!work)
         return nullptr;
-    densifyByWidth(work.p);
+    densifyByWidth(work.get());
     if (source->isWgs84()) {
         step("--wgs84 source--");
-        quickClipToGCSHorizon(target, work.p);
-        step("--clipped to GCS horizon--", work.p);
-        projectFromTo(source, target, work.p);
+        quickClipToGCSHorizon(target, work.get());
+        step("--clipped to GCS horizon--", work.get());
+        projectFromTo(source, target, work.get());
         stepCode("--projected to %d--", target->getID());
         return work.take();
     }
     if (target->isWgs84()) {
         stepCode("--%d source--", source->getID());
-        Ref<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source, target, work.p));
-        step("--projected to wgs84 with horizon--", r.p);
-        if (GeoNormalize(r.p, source))
-            step("--GeoNormalized--", r.p);
-        quickClipToGCSHorizon(source, r.p);
-        step("--clipped from GCS horizon--", r.p);
-        quickClipToGCSHorizon(target, r.p);
-        step("--clipped to GCS horizon--", r.p);
-        wgs84Fix(r.p);
-        step("--Wgs84 fix--", r.p);
+        TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source, target, work.get()));
+        step("--projected to wgs84 with horizon--", r.get());
+        if (GeoNormalize(r.get(), source))
+            step("--GeoNormalized--", r.get());
+        quickClipToGCSHorizon(source, r.get());
+        step("--clipped from GCS horizon--", r.get());
+        quickClipToGCSHorizon(target, r.get());
+        step("--clipped to GCS horizon--", r.get());
+        wgs84Fix(r.get());
+        step("--Wgs84 fix--", r.get());
         return r.take();
     }
     stepCode("--%d source--", source->getID());
-    Ref<IOruCoordSys> wgs(newWgs84());
+    TOruRef<IOruCoordSys> wgs(newWgs84());
     if (!wgs)
         return nullptr;
-    Ref<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source, wgs.p, work.p));
-    step("--projected to wgs84 with horizon--", r.p);
-    if (GeoNormalize(r.p, source))
-        step("--GeoNormalized--", r.p);
-    quickClipToGCSHorizon(target, r.p);
-    step("--clipped to GCS horizon--", r.p);
-    projectFromTo(wgs.p, target, r.p);
+    TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source, wgs.get(), work.get()));
+    step("--projected to wgs84 with horizon--", r.get());
+    if (GeoNormalize(r.get(), source))
+        step("--GeoNormalized--", r.get());
+    quickClipToGCSHorizon(target, r.get());
+    step("--clipped to GCS horizon--", r.get());
+    projectFromTo(wgs.get(), target, r.get());
     stepCode("--projected to %d--", target->getID());
     return r.take();
 }
@@ -401,27 +381,27 @@ IOruFeatureGeometry* projectFilterPolygon(IOruPolygon* polygon, IOruCoordSys* so
 } // namespace
 
 IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
-    Ref<IOruCoordSys> source, target;
+    TOruRef<IOruCoordSys> source, target;
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    Ref<IOruPolygon> polygon(static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON)));
+    TOruRef<IOruPolygon> polygon(static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON)));
     if (!polygon)
         return nullptr;
-    Ref<IOruFeatureGeometry> projected(projectFilterPolygon(polygon.p, source.p, target.p));
+    TOruRef<IOruFeatureGeometry> projected(projectFilterPolygon(polygon.get(), source.get(), target.get()));
     IOruPolygon* pg =
         projected ? static_cast<IOruPolygon*>(projected->queryInterface(ORU_IID_POLYGON)) : nullptr;
     if (!pg) {
         step("--return NULL--");
         return nullptr;
     }
-    Ref<IOruPolygon> projectedPolygon(pg);
-    Ref<IOruRingCollection> rings(pg->getRings());
+    TOruRef<IOruPolygon> projectedPolygon(pg);
+    TOruRef<IOruRingCollection> rings(pg->getRings());
     const long n = rings ? rings->getCount() : 0;
     std::vector<COruPt> points;
     std::vector<unsigned long> starts;
     for (long i = 0; i < n; ++i) {
-        Ref<IOruRing> ring(rings->getRing(i));
+        TOruRef<IOruRing> ring(rings->getRing(i));
         if (!ring)
             continue;
         IOruEnvelope* e = ring->getEnvelope();

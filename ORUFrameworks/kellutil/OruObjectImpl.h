@@ -71,6 +71,38 @@ inline void oruReplace(T*& held, T* p) {
     held = p;
 }
 
+// One reference held for the life of a scope, released on every way out.
+template <class T>
+class TOruRef {
+public:
+    TOruRef() = default;
+    explicit TOruRef(T* p) : m_p(p) {}
+    ~TOruRef() {
+        if (m_p)
+            m_p->release();
+    }
+    TOruRef(const TOruRef&) = delete;
+    TOruRef& operator=(const TOruRef&) = delete;
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Holds `p` in place of the object held so far, which is released.
+    void reset(T* p = nullptr) {
+        if (m_p)
+            m_p->release();
+        m_p = p;
+    }
+    // The reference passes to the caller.
+    T* take() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+private:
+    T* m_p = nullptr;
+};
+
 // Releases an object held by pointer and nulls the pointer.
 template <class T>
 inline void oruRelease(T*& p) {

@@ -42,19 +42,7 @@ class IVxlParser;
 namespace vxltest {
 
 // A reference held for the scope of a test.
-template <class T> struct Ref {
-    T* p;
-    explicit Ref(T* q = nullptr) : p(q) {}
-    ~Ref() {
-        if (p)
-            p->release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+template <class T> using Ref = TOruRef<T>;
 
 extern const char kMemWorkspaceTag[]; // "MEMWORKSPACE"
 

@@ -15,35 +15,12 @@
 #include "IOruRendererData.h"
 #include "LabelShapeBuffer.h"
 #include "OruGeometryIds.h"
+#include "OruObjectImpl.h"
 #include "bidi.h"
 #include "kellthread.h"
 #include "kellutil.h"
 
 namespace {
-
-// Releases a reference when it goes out of scope unless taken over.
-template <class T> class Held {
-  public:
-    explicit Held(T* p) : m_p(p) {}
-    ~Held() {
-        if (m_p)
-            m_p->release();
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* get() const { return m_p; }
-    T* operator->() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    // The reference passes to the caller.
-    T* take() {
-        T* p = m_p;
-        m_p = nullptr;
-        return p;
-    }
-
-  private:
-    T* m_p;
-};
 
 // Shape codes written for each geometry kind.
 int shapeCodeOf(int kind) {
@@ -67,17 +44,17 @@ bool getShapeData(IOruRendererData* data, int kind, LabelShapeData& out) {
     out.size[0] = out.size[1] = 0;
     if (!data)
         return false;
-    Held<IOruFeature> feature(data->getFeature());
+    TOruRef<IOruFeature> feature(data->getFeature());
     if (!feature)
         return false;
     {
-        Held<IOruFeatureGeometry> geometry(feature->getGeometry());
+        TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
         if (!geometry || makeShapeBuffer(geometry.get(), out.shape) != 0)
             return false;
     }
     int32_t code = 0;
     std::memcpy(&code, out.shape.data(), sizeof code);
-    Held<IOruMapLabel> label(data->getLabel());
+    TOruRef<IOruMapLabel> label(data->getLabel());
     if (code != shapeCodeOf(kind) || !label) {
         out.shape.clear();
         return false;
@@ -163,12 +140,12 @@ void LEngine::addData(IOruRendererData* data) {
 }
 
 void LEngine::addFeature(IOruRendererData* data) {
-    Held<IOruFeature> feature(data->getFeature());
+    TOruRef<IOruFeature> feature(data->getFeature());
     if (!feature)
         return;
     int kind = 0;
     {
-        Held<IOruFeatureGeometry> geometry(feature->getGeometry());
+        TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
         if (geometry)
             kind = geometry->getType();
     }
@@ -190,7 +167,7 @@ void LEngine::addFeature(IOruRendererData* data) {
     if (!made)
         return; // no geometry, or the symbol gives the feature no label
 
-    Held<IOruMapLabel> label(data->getLabel());
+    TOruRef<IOruMapLabel> label(data->getLabel());
     if (!label)
         return;
     const int theme = label->getTheme();
