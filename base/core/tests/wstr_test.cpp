@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+std::u16string WS(const char16_t* s) {
+    return std::u16string(s);
+}
+} // namespace
+
+TEST(ZelWstr, DecimalParsing) {
+    struct Case {
+        const char16_t* text;
+        int32_t value;
+    } cases[] = {{u"12abc", 12},
+                 {u"+7", 7},
+                 {u" 12", 0},
+                 {u"-", 0},
+                 {u"--1", 0},
+                 {u"4294967297", 1},
+                 {u"-2147483648", INT32_MIN},
+                 {u"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZES_wtoi(c.text), c.value);
+    EXPECT_EQ(ZES_wtol(u"-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(ZES_wtol(u"9223372036854775807"), INT64_MAX);
+}
+
+TEST(ZelWstr, DigitTest) {
+    int v = 0;
+    EXPECT_EQ(ZES_WCharIsDigit(u'f', 16, &v), 1);
+    EXPECT_EQ(v, 15);
+    EXPECT_EQ(ZES_WCharIsDigit(u'g', 36, &v), 0);
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(ZES_WCharIsDigit(u'9', 8, &v), 0);
+    EXPECT_EQ(v, 9);
+}
+
+TEST(ZelWstr, CaseMappingWithOption) {
+    WCHAR s[32] = u"istanbul";
+    int len = 0;
+    ZES_set_caseoption(1);
+    EXPECT_EQ(ZES_wtoupper(s, 32, &len), 0);
+    EXPECT_EQ(WS(s), u"ISTANBUL");
+    EXPECT_EQ(len, 8);
+    EXPECT_EQ(ZES_wtolower(s, 32, &len), 0);
+    EXPECT_EQ(WS(s), u"istanbul");
+    ZES_set_caseoption(0);
+    // German sharp s grows when upper-cased: a buffer that is too small.
+    WCHAR t[4] = u"\u00dfab";
+    EXPECT_EQ(ZES_wtoupper(t, 3, &len), ZE_STRING_TOO_SMALL);
+    EXPECT_EQ(len, 4);
+}
+
+TEST(ZelWstr, CopyCompareSearch) {
+    WCHAR buf[32];
+    ZES_wstrcpy(buf, u"abc");
+    ZES_wstrcat(buf, u"def");
+    EXPECT_EQ(WS(buf), u"abcdef");
+    EXPECT_EQ(ZES_wstrlen(buf), 6u);
+    ZES_wstrncat(buf, u"xyz", 2);
+    EXPECT_EQ(WS(buf), u"abcdefxy");
+    EXPECT_EQ(ZES_wstrcmp(u"a", u"b") < 0, true);
+    EXPECT_EQ(ZES_wstrcasecmp(u"ABC", u"abc"), 0);
+    EXPECT_EQ(ZES_wstrncasecmp(u"ABCx", u"abcy", 3), 0);
+    const WCHAR* s = u"a.b.c";
+    EXPECT_EQ(ZES_wstrrchr(s, u'.'), s + 3);
+    EXPECT_EQ(ZES_wstrrchr(s, 0), s + 5);
+    EXPECT_EQ(ZES_wstrrchr(nullptr, u'.'), nullptr);
+    EXPECT_EQ(ZES_wstrchr(s, 0x10000 + u'.'), s + 1); // low 16 bits
+    EXPECT_EQ(ZES_wstrcount(u"a\U0001F600b", -1), 3);
+    WCHAR* dup = ZES_wstrdup(u"copy");
+    ASSERT_NE(dup, nullptr);
+    EXPECT_EQ(WS(dup), u"copy");
+    std::free(dup);
+    EXPECT_EQ(ZES_wstrdup(nullptr), nullptr);
+}
+
+TEST(ZelWstr, Trimming) {
+    WCHAR a[] = u"ab  ";
+    EXPECT_EQ(WS(ZES_wstr_remove_trailing_blank(a)), u"ab");
+    WCHAR b[] = u"   ";
+    EXPECT_EQ(WS(ZES_wstr_remove_trailing_blank(b)), u" ");
+    WCHAR c[] = u"a\t ";
+    EXPECT_EQ(WS(ZES_wstr_remove_trailing_blank(c)), u"a\t");
+    WCHAR d[] = u" \ta b\n";
+    EXPECT_EQ(WS(ZES_RemoveSpaces(d)), u"a b");
+    WCHAR e[] = u"\t\n ";
+    EXPECT_EQ(WS(ZES_RemoveSpaces(e)), u"");
+    EXPECT_EQ(ZES_RemoveSpaces(nullptr), nullptr);
+    char f[] = "  x y \n";
+    EXPECT_STREQ(ZES_RemoveSpacesA(f), "x y");
+}
+
+TEST(ZelWstr, QuoteAwareSearch) {
+    const WCHAR* name = u"\"my.db\".owner";
+    EXPECT_EQ(ZES_dstrchr(name, u'.', u'"', u'"'), name + 7);
+    EXPECT_EQ(ZES_dstrrchr(name, u'.', u'"', u'"'), name + 7);
+    const WCHAR* plain = u"a.b.c";
+    EXPECT_EQ(ZES_dstrchr(plain, u'.', u'"', u'"'), plain + 1);
+    EXPECT_EQ(ZES_dstrrchr(plain, u'.', u'"', u'"'), plain + 3);
+    const WCHAR* quoted = u"\"a.b\"";
+    EXPECT_EQ(ZES_dstrchr(quoted, u'.', u'"', u'"'), nullptr);
+    // c equal to the opening marker finds the marker itself.
+    EXPECT_EQ(ZES_dstrchr(quoted, u'"', u'"', u'"'), quoted);
+}
+
+TEST(ZelWstr, NameCheckAndCase) {
+    EXPECT_EQ(ZES_name_check("abcdefghijklmno", 0), -1); // 15 characters
+    EXPECT_EQ(ZES_name_check("abcdefghijklmno", 1), 0);
+    EXPECT_EQ(ZES_name_check("a b", 1), -1);
+    EXPECT_EQ(ZES_name_check("caf\xe9", 1), 0);
+    EXPECT_EQ(ZES_name_check("caf\xe9", 0), -1);
+    EXPECT_EQ(ZES_name_check("", 1), -1);
+    EXPECT_EQ(ZES_name_check(nullptr, 1), -1);
+    char up[] = "Mixed_1";
+    EXPECT_STREQ(ZES_UpperCase(up), "MIXED_1");
+    EXPECT_STREQ(ZES_LowerCase(up), "mixed_1");
+}
+
+TEST(ZelWstr, Paths) {
+    char dir[64] = "/tmp";
+    EXPECT_STREQ(ZES_pathcat(dir, "x"), "/tmp/x");
+    char dir2[64] = "/tmp/";
+    EXPECT_STREQ(ZES_pathcat(dir2, "x"), "/tmp/x");
+    char empty[64] = "";
+    EXPECT_STREQ(ZES_pathcat(empty, "x"), "/x");
+    char small[8] = "/tmp";
+    EXPECT_EQ(ZES_pathcat_n(small, sizeof small, "long"), nullptr);
+    EXPECT_STREQ(small, "/tmp");
+    EXPECT_STREQ(ZES_pathcat_n(small, sizeof small, "ab"), "/tmp/ab");
+    WCHAR wdir[32] = u"/opt";
+    EXPECT_EQ(WS(ZES_wpathcat(wdir, "bin")), u"/opt/bin");
+    struct Case {
+        const char* path;
+        const char* dir;
+    } cases[] = {{"/usr/local/etc/file", "/usr/local/etc"},
+                 {"file", "file"},
+                 {"/file", "/"},
+                 {"", ""},
+                 {"c:/x", "c:/"},
+                 {"a/b", "a"}};
+    for (const Case& c : cases) {
+        char out[64];
+        EXPECT_STREQ(ZES_pathdir(c.path, out), c.dir) << c.path;
+    }
+    char out[8] = "junk";
+    EXPECT_STREQ(ZES_pathdir(nullptr, out), "");
+}
+
+TEST(ZelWstr, FormattedPrintAndScan) {
+    WCHAR out[64];
+    EXPECT_EQ(ZES_wsprintf(out, "%U.%U", u"owner", u"table"), 11);
+    EXPECT_EQ(WS(out), u"owner.table");
+    EXPECT_EQ(ZES_wsprintf(out, "%U:%U.%U", u"db", u"o", u"t"), 6);
+    EXPECT_EQ(WS(out), u"db:o.t");
+    EXPECT_GT(ZES_wsprintf(out, "%s=%d %K %.2f %%U", "n", 42, static_cast<int>(u'x'), 2.5), 0);
+    EXPECT_EQ(WS(out), u"n=42 x 2.50 %U");
+    // The capacity is honoured: the text is cut and the call says so.
+    WCHAR small[6];
+    EXPECT_EQ(ZES_wsprintf(small, "%U", u"much too long"), ZE_STRING_TOO_SMALL);
+    EXPECT_EQ(WS(small), u"much ");
+    WCHAR* heap = static_cast<WCHAR*>(std::malloc(4 * sizeof(WCHAR)));
+    EXPECT_EQ(ZES_wsprintf(heap, 4, "%d", 123456), ZE_STRING_TOO_SMALL);
+    EXPECT_EQ(WS(heap), u"123");
+    std::free(heap);
+    int a = 0;
+    double d = 0;
+    EXPECT_EQ(ZES_wsscanf(u"17 2.25", "%d %lf", &a, &d), 2);
+    EXPECT_EQ(a, 17);
+    EXPECT_DOUBLE_EQ(d, 2.25);
+}
+
+TEST(ZelWstr, InvariantAndUtf8) {
+    WCHAR w[16];
+    EXPECT_EQ(ZES_WCharsFromAChars(w, "abc", -1), 0);
+    EXPECT_EQ(WS(w), u"abc");
+    char a[16];
+    EXPECT_EQ(ZES_ACharsFromWChars(a, u"xyz", -1), 0);
+    EXPECT_STREQ(a, "xyz");
+    char utf8[16];
+    int n = 0;
+    EXPECT_EQ(ZES_wstrtoUTF8(utf8, sizeof utf8, u"\u00e9t\u00e9", -1, &n), 0);
+    EXPECT_EQ(n, 5);
+    EXPECT_STREQ(utf8, "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(ZES_wstrfromUTF8(w, 16, utf8, -1, &n), 0);
+    EXPECT_EQ(WS(w), u"\u00e9t\u00e9");
+    EXPECT_EQ(ZES_wstrtoUTF8(utf8, 3, u"\u00e9t\u00e9", -1, &n), ZE_STRING_TOO_SMALL);
+    EXPECT_EQ(ZES_wstrfromUTF8(w, 16, "\xff\xfe", -1, &n), ZE_CODEPAGE_CONVERSION);
+}

@@ -1,0 +1,291 @@
+// Wide-string functions over ICU's UTF-16 string layer.
+#include <unicode/uchar.h>
+#include <unicode/ustdio.h>
+#include <unicode/ustring.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+std::atomic<int> g_zesCaseOption{0};
+
+const char* zesCaseLocale() {
+    return g_zesCaseOption.load() == 1 ? "en_US" : "";
+}
+
+// Formats are widened on the stack; longer formats are refused.
+const int kZesFormatRoom = 4096;
+
+// Widens a char format and maps the engine's wide-text directives onto ICU's
+// current ones: "%U" (wide string) becomes "%S" and "%K" (wide unit) "%C".
+bool zesWidenFormat(const char* format, UChar* out) {
+    size_t n = std::strlen(format);
+    if (n >= static_cast<size_t>(kZesFormatRoom))
+        return false;
+    bool in_directive = false;
+    for (size_t i = 0; i <= n; ++i) {
+        unsigned char c = static_cast<unsigned char>(format[i]);
+        if (c > 0x7f)
+            return false;
+        UChar u = c;
+        if (in_directive) {
+            if (c == '%' && i > 0 && format[i - 1] == '%') {
+                in_directive = false;
+            } else if (std::strchr("0123456789.-+ #*lhLqjzt'", c) == nullptr || c == 0) {
+                if (c == 'U')
+                    u = 'S';
+                if (c == 'K')
+                    u = 'C';
+                in_directive = false;
+            }
+        } else if (c == '%') {
+            in_directive = true;
+        }
+        out[i] = u;
+    }
+    return true;
+}
+
+} // namespace
+
+size_t ZES_wstrlen(const WCHAR* s) {
+    return static_cast<size_t>(u_strlen(s));
+}
+WCHAR* ZES_wstrcpy(WCHAR* dst, const WCHAR* src) {
+    return u_strcpy(dst, src);
+}
+WCHAR* ZES_wstrncpy(WCHAR* dst, const WCHAR* src, int n) {
+    return u_strncpy(dst, src, n);
+}
+WCHAR* ZES_wstrcat(WCHAR* dst, const WCHAR* src) {
+    return u_strcat(dst, src);
+}
+WCHAR* ZES_wstrncat(WCHAR* dst, const WCHAR* src, int n) {
+    return u_strncat(dst, src, n);
+}
+WCHAR* ZES_wstrstr(const WCHAR* s, const WCHAR* sub) {
+    return u_strstr(s, sub);
+}
+WCHAR* ZES_wstrchr(const WCHAR* s, int c) {
+    return u_strchr(s, static_cast<UChar>(c & 0xffff));
+}
+
+WCHAR* ZES_wstrrchr(const WCHAR* s, int c) {
+    if (s == nullptr)
+        return nullptr;
+    UChar u = static_cast<UChar>(c & 0xffff);
+    const WCHAR* last = nullptr;
+    for (const WCHAR* p = s;; ++p) {
+        if (*p == u)
+            last = p;
+        if (*p == 0)
+            break;
+    }
+    return const_cast<WCHAR*>(last);
+}
+
+int ZES_wstrcmp(const WCHAR* a, const WCHAR* b) {
+    return u_strcmp(a, b);
+}
+int ZES_wstrncmp(const WCHAR* a, const WCHAR* b, int n) {
+    return u_strncmp(a, b, n);
+}
+int ZES_wstrcasecmp(const WCHAR* a, const WCHAR* b) {
+    return u_strcasecmp(a, b, U_FOLD_CASE_DEFAULT);
+}
+int ZES_wstrncasecmp(const WCHAR* a, const WCHAR* b, int n) {
+    return u_strncasecmp(a, b, n, U_FOLD_CASE_DEFAULT);
+}
+int ZES_wstrcspn(const WCHAR* s, const WCHAR* set) {
+    return u_strcspn(s, set);
+}
+int ZES_wstrcount(const WCHAR* s, int n) {
+    return u_countChar32(s, n);
+}
+WCHAR* ZES_wstrtok(WCHAR* s, const WCHAR* delimiters, WCHAR** save) {
+    return u_strtok_r(s, delimiters, save);
+}
+
+WCHAR* ZES_wstrdup(const WCHAR* s) {
+    if (s == nullptr)
+        return nullptr;
+    size_t n = ZES_wstrlen(s);
+    WCHAR* copy = static_cast<WCHAR*>(std::malloc(2 * n + 2));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, s, 2 * n + 2);
+    return copy;
+}
+
+WCHAR* ZES_wmemset(WCHAR* s, WCHAR c, int n) {
+    return u_memset(s, c, n);
+}
+WCHAR* ZES_wmemcpy(WCHAR* dst, const WCHAR* src, int n) {
+    return u_memcpy(dst, src, n);
+}
+
+int ZES_WCharIsDigit(WCHAR c, int radix, int* value) {
+    int v = -1;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    if (value != nullptr)
+        *value = v;
+    return (v >= 0 && v < radix) ? 1 : 0;
+}
+
+int32_t ZES_wtoi(const WCHAR* s) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ZES_wtol(s)));
+}
+
+int64_t ZES_wtol(const WCHAR* s) {
+    if (s == nullptr)
+        return 0;
+    bool negative = false;
+    if (*s == '-') {
+        negative = true;
+        ++s;
+    } else if (*s == '+') {
+        ++s;
+    }
+    uint64_t value = 0; // unsigned arithmetic wraps without undefined behaviour
+    int digit = 0;
+    while (ZES_WCharIsDigit(*s, 10, &digit)) {
+        value = value * 10u + static_cast<uint64_t>(digit);
+        ++s;
+    }
+    if (negative)
+        value = 0u - value;
+    return static_cast<int64_t>(value);
+}
+
+int ZES_set_caseoption(int option) {
+    g_zesCaseOption.store(option == 1 ? 1 : 0);
+    return 0;
+}
+
+int ZES_get_caseoption() {
+    return g_zesCaseOption.load();
+}
+
+namespace {
+int zesMapCase(WCHAR* s, int capacity, int* length, bool upper) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = upper ? u_strToUpper(s, capacity, s, -1, zesCaseLocale(), &err)
+                      : u_strToLower(s, capacity, s, -1, zesCaseLocale(), &err);
+    if (length != nullptr)
+        *length = n;
+    if (U_SUCCESS(err))
+        return 0;
+    if (capacity < n)
+        return ZE_STRING_TOO_SMALL;
+    std::fprintf(stderr,
+                 upper ? "ZES_wtoupper conversion error %s\n"
+                       : "ZES_wstrTolower conversion error %s\n",
+                 u_errorName(err));
+    return ZE_CODEPAGE_CONVERSION;
+}
+} // namespace
+
+int ZES_wtoupper(WCHAR* s, int capacity, int* length) {
+    return zesMapCase(s, capacity, length, true);
+}
+int ZES_wtolower(WCHAR* s, int capacity, int* length) {
+    return zesMapCase(s, capacity, length, false);
+}
+
+int ZES_vwsprintf(WCHAR* dst, size_t capacity, const char* format, va_list ap) {
+    if (dst == nullptr || format == nullptr || capacity == 0)
+        return ZE_INVALID_POINTER;
+    UChar wide_format[kZesFormatRoom];
+    if (!zesWidenFormat(format, wide_format)) {
+        dst[0] = 0;
+        return ZE_INVALID_PARAM_VALUE;
+    }
+    int32_t room = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(capacity);
+    int32_t n = u_vsnprintf_u(dst, room, wide_format, ap);
+    if (n < 0 || n >= room) {
+        dst[room - 1] = 0;
+        return ZE_STRING_TOO_SMALL;
+    }
+    dst[n] = 0;
+    return n;
+}
+
+int ZES_wsprintf(WCHAR* dst, size_t capacity, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = ZES_vwsprintf(dst, capacity, format, ap);
+    va_end(ap);
+    return n;
+}
+
+int ZES_wsscanf(const WCHAR* s, const char* format, ...) {
+    if (s == nullptr || format == nullptr)
+        return -1;
+    UChar wide_format[kZesFormatRoom];
+    if (!zesWidenFormat(format, wide_format))
+        return -1;
+    va_list ap;
+    va_start(ap, format);
+    int n = u_vsscanf_u(s, wide_format, ap);
+    va_end(ap);
+    return n;
+}
+
+int ZES_WCharsFromAChars(WCHAR* dst, const char* src, int n) {
+    if (n < 0)
+        n = static_cast<int>(std::strlen(src)) + 1;
+    for (int i = 0; i < n; ++i)
+        dst[i] = static_cast<WCHAR>(static_cast<unsigned char>(src[i]));
+    return 0;
+}
+
+int ZES_ACharsFromWChars(char* dst, const WCHAR* src, int n) {
+    if (n < 0)
+        n = static_cast<int>(ZES_wstrlen(src)) + 1;
+    for (int i = 0; i < n; ++i)
+        dst[i] = static_cast<char>(src[i] & 0xff);
+    return 0;
+}
+
+namespace {
+int zesMapUtfError(UErrorCode err) {
+    if (err == U_BUFFER_OVERFLOW_ERROR)
+        return ZE_STRING_TOO_SMALL;
+    if (U_FAILURE(err))
+        return ZE_CODEPAGE_CONVERSION;
+    return 0;
+}
+} // namespace
+
+int ZES_wstrtoUTF8(char* dst, int capacity_bytes, const WCHAR* src, int src_length,
+                   int* out_length) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strToUTF8(dst, capacity_bytes, &n, src, src_length, &err);
+    if (out_length != nullptr)
+        *out_length = n;
+    return zesMapUtfError(err);
+}
+
+int ZES_wstrfromUTF8(WCHAR* dst, int capacity, const char* src, int src_length, int* out_length) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8(dst, capacity, &n, src, src_length, &err);
+    if (out_length != nullptr)
+        *out_length = n;
+    return zesMapUtfError(err);
+}
+
+void ZES_wstr_to_storage(WCHAR*, int) {}
+void ZES_wstr_from_storage(WCHAR*, int) {}
