@@ -36,3 +36,26 @@ struct ZE_ERRORW {
     WCHAR err_msg1[ZE_ERR_MSG1_LEN];
     WCHAR err_msg2[ZE_ERR_MSG2_LEN];
 };
+
+// A peer's release: major, minor and fix numbers, description and release
+// number (92011 ...), UTF-16 form. 212 bytes on the wire.
+enum { ZE_RELEASE_DESC_LEN = 96 };
+struct ZE_RELEASEW {
+    LONG major;
+    LONG minor;
+    LONG bug;
+    WCHAR desc[ZE_RELEASE_DESC_LEN];
+    LONG release;
+    LONG reserved;
+};
+struct ZE_RELEASE {
+    LONG major;
+    LONG minor;
+    LONG bug;
+    CHAR desc[ZE_RELEASE_DESC_LEN];
+    LONG release;
+    LONG reserved;
+};
+
+// The release this client announces, and the one of the 3.0 protocol.
+enum { ZE_CLIENT_RELEASE = 89106, ZE_CLIENT_RELEASE_30 = 3020 };

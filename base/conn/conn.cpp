@@ -1,0 +1,371 @@
+// The connection record, the registry of open connections and the
+// concurrency policies.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "zelconn.h"
+#include "zelwstr.h"
+
+void (*ZES_free_connection_streams)(ZE_CONNECTION connection) = nullptr;
+
+namespace {
+
+struct ZesConnNode {
+    ZE_CONNECTION record;
+    ZesConnNode* next;
+};
+
+std::atomic<ZesConnNode*> g_zesConnectionsHead{nullptr};
+ZES_MUTEX g_zesConnectionsMutex = nullptr;
+ZES_MUTEX g_zesSetConcurrencyMutex = nullptr;
+ZES_MUTEX g_zesTrcDataMutex = nullptr;
+std::once_flag g_zesConnectionsOnce;
+
+bool zesTagValid(ZE_CONNECTION r) {
+    return std::memcmp(r->tag, "Yow", 4) == 0;
+}
+
+void zesDestroyPolicyLock(ZE_CONNECTION r) {
+    if (r->concurrency_policy == ZE_ONE_THREAD_POLICY) {
+        ZES_ThreadLock_Destroy(r->thread_lock);
+        r->thread_lock = nullptr;
+    } else if (r->concurrency_policy == ZE_TRYLOCK_POLICY ||
+               r->concurrency_policy == ZE_LOCK_POLICY) {
+        if (r->policy_mutex != nullptr)
+            ZES_Mutex_Destroy(r->policy_mutex);
+        r->policy_mutex = nullptr;
+    }
+}
+
+// Drops the connection back to the unprotected policy (its owner is gone or
+// its lock is no longer usable).
+void zesFallBackToUnprotected(ZE_CONNECTION r) {
+    int rc = ZES_Mutex_Lock(g_zesSetConcurrencyMutex);
+    zesDestroyPolicyLock(r);
+    r->concurrency_policy = ZE_UNPROTECTED_POLICY;
+    if (rc == 0)
+        ZES_Mutex_UnLock(g_zesSetConcurrencyMutex);
+}
+
+} // namespace
+
+ZES_MUTEX ZES_Set_concurrency_mutex() {
+    return g_zesSetConcurrencyMutex;
+}
+ZES_MUTEX ZES_Trc_data_mutex() {
+    return g_zesTrcDataMutex;
+}
+
+int S_InitHandle(ZE_CONNECTION r) {
+    std::memcpy(r->tag, "Yow", 4);
+    r->instance_param_count = 0;
+    for (char*& p : r->instance_params)
+        p = nullptr;
+    r->server_library = nullptr;
+    r->admin_database[0] = r->current_database[0] = r->default_database[0] = 0;
+    r->schema_name[0] = r->admin_name[0] = 0;
+    r->direct = 0;
+    r->unicode_only = 0;
+    r->administrator = -1;
+    ZES_cpgcnv_initialize(&r->converter);
+    return ZES_cpgcnv_open(&r->converter);
+}
+
+void S_FreeHandle(ZE_CONNECTION r) {
+    if (r == nullptr)
+        return;
+    if (zesTagValid(r)) {
+        std::memcpy(r->tag, "!!!", 4);
+        if (r->streams != nullptr && ZES_free_connection_streams != nullptr)
+            ZES_free_connection_streams(r);
+        CH_destroy(r->channel);
+        r->channel = nullptr;
+        if (r->socket > 0) {
+            shutdown(r->socket, SHUT_RDWR);
+            close(r->socket);
+            r->socket = 0;
+        }
+        zesDestroyPolicyLock(r);
+    }
+    std::free(r->layer_cache);
+    std::free(r->sql_functions);
+    std::free(r->keywords);
+    for (int i = 0; i < r->instance_param_count && i < ZE_MAX_INSTANCE_PARAMS; ++i)
+        std::free(r->instance_params[i]);
+    ZES_cpgcnv_close(&r->converter);
+    std::free(r);
+}
+
+void S_BeforeFork() {
+    ZES_Mutex_Lock(g_zesConnectionsMutex);
+    ZES_Mutex_Lock(g_zesSetConcurrencyMutex);
+    ZES_Mutex_Lock(g_zesTrcDataMutex);
+}
+
+void S_AfterFork() {
+    ZES_Mutex_UnLock(g_zesConnectionsMutex);
+    ZES_Mutex_UnLock(g_zesSetConcurrencyMutex);
+    ZES_Mutex_UnLock(g_zesTrcDataMutex);
+}
+
+void S_InitConnections() {
+    std::call_once(g_zesConnectionsOnce, [] {
+        int rc = ZES_Mutex_Create(2, 0, &g_zesConnectionsMutex);
+        if (rc != 0) {
+            std::fprintf(stderr, "Unable to create connection mutex, error = %d\n", rc);
+            std::exit(1);
+        }
+        rc = ZES_Mutex_Create(0, 0, &g_zesSetConcurrencyMutex);
+        if (rc != 0) {
+            std::fprintf(stderr, "Unable to create set concurrency mutex, error = %d\n", rc);
+            ZES_Mutex_Destroy(g_zesConnectionsMutex);
+            std::exit(1);
+        }
+        rc = ZES_Mutex_Create(0, 0, &g_zesTrcDataMutex);
+        if (rc != 0) {
+            std::fprintf(stderr, "Unable to create Trace data mutex, error = %d\n", rc);
+            ZES_Mutex_Destroy(g_zesConnectionsMutex);
+            ZES_Mutex_Destroy(g_zesSetConcurrencyMutex);
+            std::exit(1);
+        }
+        pthread_atfork(S_BeforeFork, S_AfterFork, S_AfterFork);
+    });
+}
+
+int S_AddConnection(ZE_CONNECTION r) {
+    S_InitConnections();
+    ZesConnNode* node = static_cast<ZesConnNode*>(std::malloc(sizeof(ZesConnNode)));
+    if (node == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    int rc = ZES_Mutex_Lock(g_zesConnectionsMutex);
+    if (rc != 0) {
+        std::free(node);
+        return rc;
+    }
+    node->record = r;
+    node->next = g_zesConnectionsHead.load();
+    g_zesConnectionsHead.store(node);
+    return ZES_Mutex_UnLock(g_zesConnectionsMutex);
+}
+
+int S_RemoveConnection(ZE_CONNECTION r) {
+    if (g_zesConnectionsMutex == nullptr)
+        return 0;
+    int rc = ZES_Mutex_Lock(g_zesConnectionsMutex);
+    if (rc != 0)
+        return rc;
+    ZesConnNode* prev = nullptr;
+    for (ZesConnNode* n = g_zesConnectionsHead.load(); n != nullptr; prev = n, n = n->next) {
+        if (n->record != r)
+            continue;
+        if (prev == nullptr)
+            g_zesConnectionsHead.store(n->next);
+        else
+            prev->next = n->next;
+        std::free(n);
+        break;
+    }
+    bool empty = g_zesConnectionsHead.load() == nullptr;
+    rc = ZES_Mutex_UnLock(g_zesConnectionsMutex);
+    if (empty)
+        ZES_FreeCpgMutex();
+    return rc;
+}
+
+int ZES_any_connections() {
+    if (g_zesConnectionsHead.load() != nullptr)
+        return 0;
+    if (g_zesConnectionsMutex == nullptr)
+        return ZE_NOT_STARTED;
+    int rc = ZES_Mutex_Lock(g_zesConnectionsMutex);
+    if (rc != 0)
+        return rc;
+    bool any = g_zesConnectionsHead.load() != nullptr;
+    rc = ZES_Mutex_UnLock(g_zesConnectionsMutex);
+    if (rc != 0)
+        return rc;
+    return any ? 0 : ZE_NOT_STARTED;
+}
+
+int ZES_connection_okA(ZE_CONNECTION r) {
+    if (r == nullptr)
+        return ZE_INVALID_CONNECTION;
+    int rc = ZES_any_connections();
+    if (rc != 0)
+        return rc;
+    if (!zesTagValid(r))
+        return ZE_INVALID_CONNECTION;
+    return 0;
+}
+
+int ZES_connection_ok(ZE_CONNECTION r) {
+    int rc = ZES_connection_okA(r);
+    if (rc != 0)
+        return rc;
+    return ZES_concurrency_lock(r);
+}
+
+ZE_CONNECTION ZES_get_connection_by_chanl(ZES_CHANNEL* channel) {
+    for (ZesConnNode* n = g_zesConnectionsHead.load(); n != nullptr; n = n->next)
+        if (n->record->channel == channel)
+            return n->record;
+    return nullptr;
+}
+
+void ZES_connections_free_all() {
+    ZesConnNode* n = g_zesConnectionsHead.exchange(nullptr);
+    while (n != nullptr) {
+        ZesConnNode* next = n->next;
+        S_FreeHandle(n->record);
+        std::free(n);
+        n = next;
+    }
+}
+
+int ZES_connection_get_chanlsys(ZE_CONNECTION r, ZES_CHANNEL** channel) {
+    if (r == nullptr || channel == nullptr)
+        return -1;
+    *channel = r->channel;
+    return 0;
+}
+
+int ZES_ThreadLock_Create(ZES_THREADLOCK** lock) {
+    if (lock == nullptr)
+        return ZE_INVALID_POINTER;
+    *lock = static_cast<ZES_THREADLOCK*>(std::malloc(sizeof(ZES_THREADLOCK)));
+    if (*lock == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    (*lock)->active = 1;
+    (*lock)->owner_tid = static_cast<long>(syscall(SYS_gettid));
+    return 0;
+}
+
+int ZES_ThreadLock_Destroy(ZES_THREADLOCK* lock) {
+    if (lock == nullptr)
+        return ZE_INVALID_POINTER;
+    std::free(lock);
+    return 0;
+}
+
+int ZES_ThreadLock_Test(ZES_THREADLOCK* lock) {
+    if (lock == nullptr)
+        return -2;
+    if (!lock->active || lock->owner_tid == static_cast<long>(syscall(SYS_gettid)))
+        return 0;
+    // Signal 0 tells whether the owning thread still exists.
+    return syscall(SYS_tgkill, getpid(), lock->owner_tid, 0) == 0 ? 1 : -1;
+}
+
+int ZES_concurrency_lock(ZE_CONNECTION r) {
+    switch (r->concurrency_policy) {
+    case ZE_ONE_THREAD_POLICY: {
+        int t = ZES_ThreadLock_Test(r->thread_lock);
+        if (t == 1)
+            return ZE_LOCKED_TO_OTHER_THREAD;
+        if (t < 0)
+            zesFallBackToUnprotected(r);
+        return 0;
+    }
+    case ZE_TRYLOCK_POLICY: {
+        int rc = ZES_Mutex_TryLock(r->policy_mutex);
+        if (rc == 0)
+            return 0;
+        if (rc == ZES_MUTEX_BUSY)
+            return ZE_CONNECTION_IN_USE;
+        if (rc == ZES_MUTEX_UNUSABLE) {
+            zesFallBackToUnprotected(r);
+            return 0;
+        }
+        return rc;
+    }
+    case ZE_LOCK_POLICY: {
+        int rc = ZES_Mutex_Lock(r->policy_mutex);
+        if (rc == ZES_MUTEX_UNUSABLE) {
+            zesFallBackToUnprotected(r);
+            return 0;
+        }
+        return rc;
+    }
+    default:
+        return 0;
+    }
+}
+
+int ZES_concurrency_unlock(ZE_CONNECTION r) {
+    if (r->concurrency_policy == ZE_TRYLOCK_POLICY || r->concurrency_policy == ZE_LOCK_POLICY)
+        return ZES_Mutex_UnLock(r->policy_mutex);
+    return r->concurrency_policy;
+}
+
+int ZE_connection_set_concurrency_API(ZE_CONNECTION r, LONG policy) {
+    int rc = ZES_connection_ok(r);
+    if (rc != 0)
+        return rc;
+    if (policy < 0 || policy > 3)
+        return ZES_connection_return(r, ZE_INVALID_PARAM_VALUE, 0);
+    if (policy == r->concurrency_policy)
+        return ZES_connection_return(r, 0, 0);
+    if (ZES_Mutex_Lock(g_zesSetConcurrencyMutex) != 0)
+        return ZES_connection_return(r, -1, 0);
+    ZES_concurrency_unlock(r);
+    zesDestroyPolicyLock(r);
+    r->concurrency_policy = ZE_UNPROTECTED_POLICY;
+    int created = 0;
+    if (policy == ZE_ONE_THREAD_POLICY)
+        created = ZES_ThreadLock_Create(&r->thread_lock);
+    else
+        created = ZES_Mutex_Create(policy == ZE_TRYLOCK_POLICY ? 1 : 0, 0, &r->policy_mutex);
+    ZES_Mutex_UnLock(g_zesSetConcurrencyMutex);
+    if (created == 0)
+        r->concurrency_policy = policy;
+    return created;
+}
+
+int ZE_connection_set_concurrency(ZE_CONNECTION r, LONG policy) {
+    return ZE_connection_set_concurrency_API(r, policy);
+}
+
+int ZES_srvr_command(ZES_CHANNEL* channel, LONG opcode) {
+    int rc = CH_write_command(channel, opcode);
+    if (rc == -1)
+        return ZE_NET_FAILURE;
+    if (rc != 0)
+        return rc;
+    ZE_CONNECTION owner = ZES_get_connection_by_chanl(channel);
+    if (owner != nullptr)
+        owner->last_command_time = static_cast<LONG>(std::time(nullptr));
+    return 0;
+}
+
+int ZES_connection_return(ZE_CONNECTION r, int code, int account) {
+    if (r == nullptr)
+        return code;
+    if (code < 0) {
+        r->last_error.zel_error = code;
+        ZE_error_get_stringW(code, r->last_error.err_msg1);
+    }
+    if (account) {
+        if (code == ZE_DBMS_CONNECTION_LOST)
+            r->dbms_connection_lost = 1;
+        else if (code == ZE_NET_FAILURE)
+            r->network_failure = 1;
+        else if (code != 0 && code != ZE_FINISHED && code >= ZE_WARNING_FIRST)
+            r->last_command_time = 0;
+    }
+    ZES_concurrency_unlock(r);
+    return code;
+}
+
+void ZES_clear_connection_error(ZE_CONNECTION r) {
+    if (r != nullptr)
+        std::memset(&r->last_error, 0, sizeof r->last_error);
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "zelclnt.h"
+#include "zelconn.h"
+#include "zelcreate.h"
+
+namespace {
+// A registered record without a server, for the registry and policy tests.
+ZE_CONNECTION makeRecord() {
+    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+    EXPECT_EQ(S_InitHandle(r), 0);
+    EXPECT_EQ(S_AddConnection(r), 0);
+    return r;
+}
+void dropRecord(ZE_CONNECTION r) {
+    S_RemoveConnection(r);
+    S_FreeHandle(r);
+}
+} // namespace
+
+TEST(ZelConn, EntryChecks) {
+    EXPECT_EQ(ZES_connection_ok(nullptr), ZE_INVALID_CONNECTION);
+    ZE_CONNECTION r = makeRecord();
+    EXPECT_EQ(ZES_any_connections(), 0);
+    EXPECT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 1);
+    _ZE_ClientRecord fake;
+    std::memset(&fake, 0, sizeof fake);
+    std::memcpy(fake.tag, "Bad", 4);
+    EXPECT_EQ(ZES_connection_ok(&fake), ZE_INVALID_CONNECTION);
+    EXPECT_EQ(ZES_connection_okA(&fake), ZE_INVALID_CONNECTION);
+    dropRecord(r);
+}
+
+TEST(ZelConn, ReturnAccounting) {
+    ZE_CONNECTION r = makeRecord();
+    r->last_command_time = 1234;
+    EXPECT_EQ(ZES_connection_return(r, -1001, 1), -1001);
+    EXPECT_EQ(r->last_command_time, 1234);
+    EXPECT_EQ(ZES_connection_return(r, -66, 1), -66);
+    EXPECT_EQ(r->last_command_time, 0);
+    EXPECT_EQ(r->last_error.zel_error, -66);
+    EXPECT_EQ(std::u16string(r->last_error.err_msg1),
+              u"Invalid parameter value passed to function");
+    ZES_connection_return(r, ZE_NET_FAILURE, 1);
+    EXPECT_EQ(r->network_failure, 1);
+    ZES_connection_return(r, ZE_DBMS_CONNECTION_LOST, 1);
+    EXPECT_EQ(r->dbms_connection_lost, 1);
+    ZES_clear_connection_error(r);
+    EXPECT_EQ(r->last_error.zel_error, 0);
+    dropRecord(r);
+}
+
+TEST(ZelConn, ConcurrencyPolicies) {
+    ZE_CONNECTION r = makeRecord();
+    EXPECT_EQ(ZE_connection_set_concurrency(r, 7), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZE_connection_set_concurrency(r, 0), 0);
+    // Policy 1: bound to the thread that set it; free again once it has ended.
+    int from_thread = 1;
+    std::thread owner(
+        [&] { from_thread = ZE_connection_set_concurrency(r, ZE_ONE_THREAD_POLICY); });
+    owner.join();
+    EXPECT_EQ(from_thread, 0);
+    EXPECT_EQ(r->concurrency_policy, ZE_ONE_THREAD_POLICY);
+    EXPECT_EQ(ZES_connection_ok(r), 0); // the owner has ended: falls back
+    EXPECT_EQ(r->concurrency_policy, ZE_UNPROTECTED_POLICY);
+    ZES_connection_return(r, 0, 0);
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_ONE_THREAD_POLICY), 0);
+    int other = 0;
+    std::thread t([&] { other = ZES_connection_ok(r); });
+    t.join();
+    EXPECT_EQ(other, ZE_LOCKED_TO_OTHER_THREAD);
+    // Policy 2: a second thread is refused while a call is inside.
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_TRYLOCK_POLICY), 0);
+    EXPECT_EQ(ZES_connection_ok(r), 0);
+    std::thread t2([&] { other = ZES_connection_ok(r); });
+    t2.join();
+    EXPECT_EQ(other, ZE_CONNECTION_IN_USE);
+    ZES_connection_return(r, 0, 0);
+    std::thread t3([&] {
+        other = ZES_connection_ok(r);
+        if (other == 0)
+            ZES_connection_return(r, 0, 0);
+    });
+    t3.join();
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(ZE_connection_set_concurrency(r, ZE_TRYLOCK_POLICY), 0); // unchanged
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_LOCK_POLICY), 0);
+    EXPECT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 0);
+    dropRecord(r);
+}
+
+TEST(ZelConn, ObfuscationRoundTrip) {
+    for (LONG release : {0, 83001, 89106, 92011}) {
+        char packed[64], back[64];
+        int n = ZES_string_repack("s3cret p\xc3\xa4ss", release, packed, sizeof packed);
+        EXPECT_EQ(n, static_cast<int>(std::strlen("s3cret p\xc3\xa4ss") + 8));
+        EXPECT_EQ(std::strstr(packed, "s3cret"), nullptr);
+        int len = 0;
+        // The server unscrambles by the client's release.
+        EXPECT_EQ(ZES_string_unpack(packed, release >= 89106 ? ZE_CLIENT_RELEASE : release, back,
+                                    sizeof back, &len),
+                  0);
+        EXPECT_STREQ(back, "s3cret p\xc3\xa4ss");
+    }
+    char out[8];
+    EXPECT_EQ(ZES_string_repack("too long for it", 92011, out, sizeof out), ZE_INTERNAL_NOMEM);
+    EXPECT_EQ(ZES_string_repack("", 92011, out, sizeof out), 0);
+}
+
+TEST(ZelConn, InstanceStrings) {
+    ZES_INSTANCE_PARTS p;
+    EXPECT_EQ(ZES_parse_instance_string("zel:oracle10g", &p), 0);
+    EXPECT_TRUE(p.direct);
+    EXPECT_STREQ(ZES_tarnex_library_name(p.product), "libtarnexora10g92.so");
+    EXPECT_EQ(ZES_parse_instance_string("ZEL://Oracle10g:orcl:gis;ZELHOME=/x;A=b", &p), 0);
+    EXPECT_TRUE(p.direct);
+    EXPECT_EQ(p.database, "orcl");
+    EXPECT_EQ(p.schema, "gis");
+    ASSERT_EQ(p.params.size(), 2u);
+    EXPECT_EQ(p.params[0], "ZELHOME=/x");
+    EXPECT_EQ(ZES_parse_instance_string("zel:postgresql:db", &p), 0);
+    EXPECT_TRUE(p.direct);
+    EXPECT_EQ(ZES_parse_instance_string("zel:sqlserver:sales", &p), 0);
+    EXPECT_EQ(p.database, "sales");
+    EXPECT_EQ(ZES_parse_instance_string("zel:host1:inst/db1/", &p), 0);
+    EXPECT_FALSE(p.direct);
+    EXPECT_EQ(p.server, "host1");
+    EXPECT_EQ(p.instance, "inst");
+    EXPECT_EQ(p.database, "db1");
+    EXPECT_EQ(ZES_parse_instance_string("zel:host1:inst", &p), 0);
+    EXPECT_EQ(p.instance, "");
+    EXPECT_EQ(ZES_parse_instance_string("svc:schema", &p), 0);
+    EXPECT_EQ(p.schema, "schema");
+    EXPECT_EQ(ZES_parse_instance_string("svc:schema:more", &p), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZES_parse_instance_string("port:5151:sch", &p), 0);
+    EXPECT_TRUE(p.port_form);
+    EXPECT_EQ(p.schema, "sch");
+    EXPECT_EQ(ZES_parse_instance_string("", &p), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZES_parse_instance_string("zel:", &p), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZES_parse_instance_string("zel:oracle:" + std::string(600, 'x'), &p), ZE_FILE_PATH);
+    EXPECT_EQ(ZES_is_direct_connect_url("zel:db2:sample"), 1);
+    EXPECT_EQ(ZES_is_direct_connect_url("5151"), 0);
+    char svc[64];
+    for (auto c : {std::pair<const char*, const char*>{"port:6000", "6000"},
+                   {"6000/tcp", "6000"},
+                   {"name:schema", "name"},
+                   {"plain", "plain"}}) {
+        ZES_instance_service(c.first, svc, sizeof svc);
+        EXPECT_STREQ(svc, c.second);
+    }
+}
+
+TEST(ZelConn, CreateArgumentChecks) {
+    ZE_ERRORW err;
+    ZE_CONNECTION c = nullptr;
+    EXPECT_EQ(ZE_connection_createW(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &c),
+              ZE_INVALID_POINTER);
+    EXPECT_EQ(ZE_connection_createW(nullptr, u"x", nullptr, nullptr, nullptr, &err, nullptr),
+              ZE_INVALID_POINTER);
+    EXPECT_EQ(err.zel_error, ZE_INVALID_POINTER);
+    EXPECT_EQ(ZE_connection_createW(nullptr, u"x", nullptr, u"a b", nullptr, &err, &c),
+              ZE_LOGIN_NOT_ALLOWED);
+    EXPECT_EQ(
+        ZE_connection_createW(nullptr, u"zel:oracle10g", nullptr, u"\"a b\"", nullptr, &err, &c),
+        ZE_INVALID_PATH);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(ZE_connection_createW(nullptr, u"svc:a:b", nullptr, nullptr, nullptr, &err, &c),
+              ZE_INVALID_PARAM_VALUE);
+}

@@ -1,0 +1,55 @@
+// The listener client: request and answer frames, finding and connecting to
+// the listener of an instance, administration commands, starting the
+// listener, passive TCP sockets; and the reversible obfuscation of secrets on
+// their way to the listener and the server.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+
+#include "zelchanl.h"
+#include "zeltypes.h"
+
+// Obfuscation (not encryption: anyone with this code can reverse it) of a
+// secret by the scheme of the peer's release. out holds strlen(text) + 9
+// bytes; the result is the length written (text + 8), or -999 / -65.
+int ZES_string_repack(const char* text, LONG release, char* out, size_t capacity);
+// The reverse: 0 and the text with its length, or a negative code.
+int ZES_string_unpack(const char* bytes, LONG release, char* out, size_t capacity, int* out_length);
+int ZES_string_mem2net(const char* text, char* out, size_t capacity);
+int ZES_string_net2mem(const char* bytes, char* out, size_t capacity, int* out_length);
+int OVIN_string_repack(const char* text, int scheme, char* out, size_t capacity);
+int OVIN_string_unpack(const char* bytes, int scheme, char* out, size_t capacity,
+                       unsigned long* stamp);
+// The fixed key of the engine's Java client (8 characters); a setting
+// ZELJCLIENTKEY overrides the built-in default.
+int OVIN_get_jclient_key(char* key);
+
+enum { ZE_LISTENER_BODY_ROOM = 1024, ZE_LISTENER_ANSWER_MAX = 1068, ZE_DEFAULT_PORT = 5151 };
+
+int ZES_send_xdr_request(int socket, ZES_REQ4IO* request);
+int ZES_retrieve_xdr_result(int socket, ZES_OPEN_RES* answer);
+int ZES_make_unix_socket_addr(const char* path, struct sockaddr_storage* address,
+                              socklen_t* length);
+int ZES_make_inet_socket_addr(int port, const char* host, struct sockaddr_storage* address,
+                              socklen_t* length);
+int ZES_make_socket_inheritable(int socket);
+// The service part of an instance string ("port:N", "name:schema", "N/tcp").
+void ZES_instance_service(const char* instance, char* service, size_t capacity);
+int S_connect_to_tovren(const char* host, const char* instance, int local_allowed, int* socket);
+int ZES_connect_to_tovren(const WCHAR* host, const WCHAR* instance, int* socket);
+int ZES_tovren_command(int socket, const char* schema, LONG command);
+int ZES_get_admin_command(int socket, LONG* command);
+int ZES_ping_tovren(const char* host, const char* instance);
+// Starts "pelmox" of the home's bin directory with the home and the service as
+// its arguments (no shell) and hands it the obfuscated password on its input.
+int ZES_start_tovrenA(const char* home, const char* password, const char* service);
+int ZES_start_tovren(const WCHAR* home, const WCHAR* password, const WCHAR* service);
+
+struct ZES_LISTEN_SOCKET {
+    int fd;
+    socklen_t address_length;
+};
+int ZES_TCP_listen(const char* service, ZES_LISTEN_SOCKET** sockets, int* count);
+void ZES_free_socket_list(ZES_LISTEN_SOCKET* sockets);

@@ -1,0 +1,114 @@
+// The connection record behind ZE_CONNECTION, the process-wide registry of
+// open connections, the four concurrency policies, and the helpers with which
+// every connection call starts and ends.
+#pragma once
+
+#include <pthread.h>
+
+#include "cpgcnv.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelmutex.h"
+#include "zeltypes.h"
+
+enum {
+    ZE_UNPROTECTED_POLICY = 0,
+    ZE_ONE_THREAD_POLICY = 1,
+    ZE_TRYLOCK_POLICY = 2,
+    ZE_LOCK_POLICY = 3,
+};
+
+enum {
+    ZE_NAME_LEN = 32,     // names: 31 characters and a terminator
+    ZE_PASSWORD_LEN = 33, // 32 characters and a terminator
+    ZE_INSTANCE_LEN = 1024,
+    ZE_MAX_INSTANCE_PARAMS = 10,
+};
+
+// Owner record of the one-thread policy.
+struct ZES_THREADLOCK {
+    int active;
+    long owner_tid; // kernel thread id of the owner
+};
+
+struct _ZE_StreamRecord;
+
+struct _ZE_ClientRecord {
+    char tag[4]; // "Yow" while valid, "!!!" once freed
+    int socket;
+    int server_pid;
+    int channel_kind;
+    ZES_CHANNEL* channel;
+    _ZE_StreamRecord* streams;
+    char server_name[ZE_NAME_LEN + 1];
+    char instance_name[ZE_INSTANCE_LEN + 1];
+    WCHAR user_name[ZE_NAME_LEN];
+    WCHAR password[ZE_PASSWORD_LEN];
+    ZE_RELEASEW server_release;
+    WCHAR* login_user;
+    WCHAR* login_password;
+    int concurrency_policy;
+    ZES_THREADLOCK* thread_lock;
+    ZES_MUTEX policy_mutex;
+    LONG max_blob_size;
+    int layer_cache_count;
+    void* layer_cache;
+    ZE_ERRORW last_error;
+    LONG stream_pool_size;
+    int sql_function_count;
+    WCHAR (*sql_functions)[ZE_NAME_LEN];
+    LONG name_rules_flags;
+    WCHAR database_separator;
+    WCHAR owner_separator;
+    int instance_param_count;
+    char* instance_params[ZE_MAX_INSTANCE_PARAMS];
+    void* server_library;
+    int keyword_count;
+    WCHAR (*keywords)[ZE_NAME_LEN];
+    pthread_t server_thread;
+    int server_thread_started;
+    WCHAR admin_database[ZE_NAME_LEN];
+    WCHAR current_database[ZE_NAME_LEN];
+    WCHAR default_database[ZE_NAME_LEN];
+    LONG last_command_time;
+    int network_failure;
+    int dbms_connection_lost;
+    WCHAR schema_name[ZE_NAME_LEN];
+    WCHAR admin_name[ZE_NAME_LEN];
+    ZES_CPGCNV converter;
+    int direct;
+    int unicode_only;
+    int administrator; // -1 unknown, 0 no, 1 yes
+    int libraries_beside_client;
+};
+typedef _ZE_ClientRecord* ZE_CONNECTION;
+
+// Frees the streams still open on a connection; set by the stream code.
+extern void (*ZES_free_connection_streams)(ZE_CONNECTION connection);
+
+int S_InitHandle(ZE_CONNECTION record);
+void S_FreeHandle(ZE_CONNECTION record);
+void S_InitConnections();
+void S_BeforeFork();
+void S_AfterFork();
+int S_AddConnection(ZE_CONNECTION record);
+int S_RemoveConnection(ZE_CONNECTION record);
+int ZES_any_connections();
+int ZES_connection_ok(ZE_CONNECTION record);
+int ZES_connection_okA(ZE_CONNECTION record);
+ZE_CONNECTION ZES_get_connection_by_chanl(ZES_CHANNEL* channel);
+void ZES_connections_free_all();
+int ZES_connection_get_chanlsys(ZE_CONNECTION record, ZES_CHANNEL** channel);
+int ZE_connection_set_concurrency(ZE_CONNECTION record, LONG policy);
+int ZE_connection_set_concurrency_API(ZE_CONNECTION record, LONG policy);
+int ZES_concurrency_lock(ZE_CONNECTION record);
+int ZES_concurrency_unlock(ZE_CONNECTION record);
+int ZES_ThreadLock_Create(ZES_THREADLOCK** lock);
+int ZES_ThreadLock_Destroy(ZES_THREADLOCK* lock);
+int ZES_ThreadLock_Test(ZES_THREADLOCK* lock);
+int ZES_srvr_command(ZES_CHANNEL* channel, LONG opcode);
+int ZES_connection_return(ZE_CONNECTION record, int code, int account);
+void ZES_clear_connection_error(ZE_CONNECTION record);
+// The process-wide mutexes (serialise policy changes; guard the call trace).
+ZES_MUTEX ZES_Set_concurrency_mutex();
+ZES_MUTEX ZES_Trc_data_mutex();

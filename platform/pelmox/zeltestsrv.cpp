@@ -1,0 +1,136 @@
+// A stand-in per-connection server: reads its start-up values from its
+// parent, sets up the connection socket, answers the parent, and speaks the
+// channel's opening exchange (release record, largest blob size, stream pool
+// size) and a few commands (218 client release, 43 server time, 23 shutdown).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "zelchanl.h"
+#include "zelclnt.h"
+#include "zelwstr.h"
+
+namespace {
+
+int srvListen(int type, LONG* port) {
+    int fd = -1;
+    if (type == 2) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/tmp/s.%u.comm", static_cast<unsigned>(getpid()));
+        unlink(path);
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un un = {};
+        un.sun_family = AF_UNIX;
+        std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path);
+        mode_t old = umask(0111);
+        int rc = fd < 0 ? -1 : bind(fd, reinterpret_cast<struct sockaddr*>(&un), sizeof un);
+        umask(old);
+        if (rc != 0)
+            return -1;
+        *port = 0;
+    } else {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in in = {};
+        in.sin_family = AF_INET;
+        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<struct sockaddr*>(&in), sizeof in) != 0)
+            return -1;
+        socklen_t len = sizeof in;
+        getsockname(fd, reinterpret_cast<struct sockaddr*>(&in), &len);
+        *port = ntohs(in.sin_port);
+    }
+    if (listen(fd, 2) != 0)
+        return -1;
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 9)
+        return 2;
+    int to_parent = open(argv[7], O_WRONLY);
+    int from_parent = open(argv[8], O_RDONLY);
+    if (to_parent < 0 || from_parent < 0)
+        return 2;
+    char text[4096];
+    LONG type = 0, chan = 0, client_pid = 0, inherited = 0, reserved = 0, when = 0;
+    WCHAR wide[512];
+    if (LO_read_string(from_parent, text, sizeof text) || LO_read_long(from_parent, &type) ||
+        LO_read_long(from_parent, &chan) || LO_read_string(from_parent, text, sizeof text) ||
+        LO_read_long(from_parent, &client_pid) || LO_read_long(from_parent, &inherited) ||
+        LO_read_nstring(from_parent, wide, 512) || LO_read_long(from_parent, &reserved) ||
+        LO_read_long(from_parent, &when) || LO_read_string(from_parent, text, sizeof text) ||
+        LO_read_string(from_parent, text, sizeof text) || LO_read_nstring(from_parent, wide, 512)) {
+        std::fprintf(stderr, "ERROR READING PARAM\n");
+        return 2;
+    }
+    LONG port = 0;
+    int lfd = srvListen(type, &port);
+    if (lfd < 0) {
+        LO_write_long(to_parent, -10);
+        return 2;
+    }
+    WCHAR user[64];
+    ZES_WCharsFromAChars(user, argv[4], -1);
+    if (LO_write_long(to_parent, 0) || LO_write_long(to_parent, port) ||
+        LO_write_long(to_parent, 0) || LO_write_long(to_parent, getpid()) ||
+        LO_write_nstring(to_parent, user))
+        return 2;
+    close(to_parent);
+    close(from_parent);
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(lfd, &set);
+    struct timeval tv = {10, 0};
+    if (select(lfd + 1, &set, nullptr, nullptr, &tv) <= 0)
+        return 11;
+    int fd = accept(lfd, nullptr, nullptr);
+    close(lfd);
+    if (fd < 0)
+        return 2;
+    ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &fd, nullptr);
+    ZE_RELEASEW rel = {};
+    rel.major = 9;
+    rel.minor = 2;
+    rel.bug = 0;
+    ZES_WCharsFromAChars(rel.desc, "9.2 test server", -1);
+    rel.release = 92011;
+    if (CH_write_release_83(ch, &rel) || CH_write_long(ch, 1000000) || CH_write_long(ch, 6) ||
+        CH_flush(ch))
+        return 2;
+    for (;;) {
+        LONG op = 0;
+        if (CH_read_long(ch, &op) != 0)
+            return 2;
+        if (op == 23)
+            break;
+        if (op == 218) {
+            LONG client = 0;
+            if (CH_read_long(ch, &client) != 0)
+                return 2;
+        } else if (op == 43) {
+            CH_write_long(ch, static_cast<LONG>(std::time(nullptr)));
+            CH_flush(ch);
+        } else if (op > 288) {
+            return 9;
+        } else {
+            CH_write_long(ch, -88);
+            CH_flush(ch);
+        }
+    }
+    CH_destroy(ch);
+    close(fd);
+    return 0;
+}
