@@ -1,6 +1,7 @@
 # Helpers shared by every deliverable's CMakeLists.txt.
 
 find_program(ORU_GENRB genrb)
+set(ORU_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # oru_add_resource_bundle(<target> <bundle> <source root.txt>)
 # Compiles an ICU resource bundle with genrb into <build>/res/<bundle>/root.res
@@ -23,9 +24,40 @@ function(oru_add_resource_bundle target bundle source)
   install(FILES ${out} DESTINATION res/${bundle})
 endfunction()
 
-# oru_add_gtest(<name> SOURCES ... LIBS ...)
-# One test program per call; CTest runs each program as one test. With the
-# tests switched off the target still exists (so that a folder may set its
+# oru_add_library(<target> SHARED|STATIC|INTERFACE [OUTPUT_NAME <name>]
+#                 SOURCES ... [UNITY_BATCH <n>])
+# Declares a deliverable. Its sources are compiled in unity batches (several
+# .cpp files per compiler run) when ORU_UNITY_BUILD is on, so file-local names
+# must not clash between the files of one library: keep them in anonymous or
+# detail namespaces with distinct names.
+function(oru_add_library target kind)
+  cmake_parse_arguments(L "" "OUTPUT_NAME;UNITY_BATCH" "SOURCES" ${ARGN})
+  if(kind STREQUAL "INTERFACE")
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    return()
+  endif()
+  add_library(${target} ${kind} ${L_SOURCES})
+  if(L_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${L_OUTPUT_NAME})
+  endif()
+  if(NOT L_UNITY_BATCH)
+    set(L_UNITY_BATCH ${ORU_UNITY_BATCH})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${ORU_UNITY_BUILD}
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${L_UNITY_BATCH})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(kind STREQUAL "SHARED")
+    install(TARGETS ${target} LIBRARY DESTINATION lib)
+  endif()
+endfunction()
+
+# oru_add_gtest(<name> SOURCES ... LIBS ... [ENV ...] [WORKING_DIRECTORY dir])
+# One test program per library: every test file of the library goes into one
+# program, which CTest runs as ORU_TEST_SHARDS shards in parallel. With the tests
+# switched off the target still exists (so that a folder may set its
 # properties) but is not built by default.
 function(oru_add_gtest name)
   cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
@@ -33,15 +65,43 @@ function(oru_add_gtest name)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
+  # The environment the tests expect is compiled into their main, so that
+  # the program runs the same by hand as under CTest.
+  set(_env "ORU_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+           "ORU_SHARED_DATA=${CMAKE_SOURCE_DIR}/../shared/data" ${T_ENV})
+  set(_envh "static const char* const kOruTestEnv[] = {\n")
+  foreach(_e IN LISTS _env)
+    string(REPLACE "\\" "\\\\" _e "${_e}")
+    string(REPLACE "\"" "\\\"" _e "${_e}")
+    string(APPEND _envh "    \"${_e}\",\n")
+  endforeach()
+  string(APPEND _envh "    nullptr};\n")
+  set(_envdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_env)
+  file(GENERATE OUTPUT ${_envdir}/OruTestEnv.h CONTENT "${_envh}")
+
+  add_executable(${name} ${T_SOURCES} ${ORU_CMAKE_DIR}/oru_gtest_main.cpp)
+  set_source_files_properties(${ORU_CMAKE_DIR}/oru_gtest_main.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ${ORU_UNITY_BUILD}
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${ORU_UNITY_BATCH})
+  target_include_directories(${name} PRIVATE ${_envdir})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock pthread)
+  # The text helpers every test shares (OruTestText.h).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/ORUFrameworks/kellutil/tests)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ORU_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};ORU_SHARED_DATA=${CMAKE_SOURCE_DIR}/../shared/data;${T_ENV}"
-    TIMEOUT 600)
+  # The cases run in a few shards per program (gtest's own sharding), so
+  # that CTest runs them in parallel without starting one process per case.
+  math(EXPR _last "${ORU_TEST_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${name}.${_i} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set_tests_properties(${name}.${_i} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORU_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # oru_add_bench(<name> SOURCES ... LIBS ...): a benchmark program, run on demand.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   libicu-dev icu-devtools
   libxerces-c-dev
   zlib1g-dev libminizip-dev

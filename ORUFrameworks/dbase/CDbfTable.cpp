@@ -30,12 +30,6 @@ namespace {
 
 const char* const kBundle = "kelldbf";
 
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
 bool equalsIgnoreCase(const icu::UnicodeString& a, const icu::UnicodeString& b) {
     return a.caseCompare(b, U_FOLD_CASE_DEFAULT) == 0;
 }
@@ -214,10 +208,10 @@ void CDbfTable::settleCodePage(xb::XbTable& master, const COruUString& path) {
     const COruUString fromLdid = codePageFromLdid(master.languageDriver());
     if (!fromLdid.isEmpty())
         name = fromLdid;
-    std::string text = utf8(name);
+    std::string text = COruUString(name).toUTF8();
     setDbfConverter(text.empty() ? nullptr : text.c_str());
     if (!convertsTemp()) {
-        text = utf8(normalizeCodePage(name));
+        text = COruUString(normalizeCodePage(name)).toUTF8();
         setDbfConverter(text.empty() ? nullptr : text.c_str());
         if (!convertsTemp() && !text.empty()) {
             // The converter layer knows most pages by "cp" and their number.

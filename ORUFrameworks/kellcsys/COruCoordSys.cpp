@@ -27,7 +27,6 @@ OruCsysTraceFlags g_oruCsysTrace;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The list mutex: created by the library's static initialisation and never
 // destroyed, so that objects released during exit still find it.
@@ -710,7 +709,7 @@ int COruCoordSys::getUnits(COruString& name, double& factor, int& kind) {
         pe_object* unit = pe_geogcs_unit(h);
         kind = 1;
         name = pe_unit_name(unit, buf);
-        factor = pe_unit_factor(unit) / (kPi / 180.0);
+        factor = pe_unit_factor(unit) / (M_PI / 180.0);
     } else {
         pe_object* unit = pe_projcs_unit(h);
         kind = 11;
@@ -808,8 +807,8 @@ int COruCoordSys::projToGeog(COruPt* p, int count) {
 
     double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(getPECoordSys())));
     if (!(f > 0))
-        f = kPi / 180.0;
-    double half = kPi / f;
+        f = M_PI / 180.0;
+    double half = M_PI / f;
     double tol = 2e-7 / f;
     double cm = m_dCentralMeridian;
     if (std::fabs(cm) > tol) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-const char kDashes[] = "------------------------------------------------------------------";
 
 void dumpEnvelope(IOruEnvelope* e, const char* indent) {
     if (!e)
@@ -165,7 +164,7 @@ static void traceHorizons(IOruCoordSys* cs, const char* pcsTitle, const char* gc
 }
 
 void traceCoordSystems(IOruCoordSys* source, IOruCoordSys* target, const char* title) {
-    printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
+    printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kOruCsysRule);
     printFmt(ORU_CSYS_TRACE_LEVEL, "%s:", title);
     if (source)
         source->dumpName("from");
@@ -181,5 +180,7 @@ void traceCoordSystems(IOruCoordSys* source, IOruCoordSys* target, const char* t
         traceHorizons(source, "--from PCS horizon--", "--from GCS horizon--");
         traceHorizons(target, "--to PCS horizon--", "--to GCS horizon--");
     }
-    printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
+    printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kOruCsysRule);
 }
+
+const char kOruCsysRule[] = "------------------------------------------------------------------";

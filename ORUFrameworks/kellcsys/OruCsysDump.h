@@ -19,3 +19,6 @@ void dumpBadPoints(IOruPolygon* polygon);
 void traceStep(const char* title, IOruGeometry* geometry);
 // The coordinate-system summary at the start of a filter applicator.
 void traceCoordSystems(IOruCoordSys* source, IOruCoordSys* target, const char* title);
+
+// The rule line between sections of the coordinate-system trace.
+extern const char kOruCsysRule[];

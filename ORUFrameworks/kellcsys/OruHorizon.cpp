@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-const char kDashes[] = "------------------------------------------------------------------";
 
 const char* replicateName(int r) {
     switch (r) {
@@ -123,7 +121,7 @@ void traceHorizonInfo(const pe_horizon* records, int n, int kind, int inclusive,
 
 double unitDegrees(pe_object* handle) {
     double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(handle)));
-    return f > 0 ? f * 180.0 / kPi : 1.0;
+    return f > 0 ? f * 180.0 / M_PI : 1.0;
 }
 
 } // namespace
@@ -249,7 +247,7 @@ IOruFeatureGeometry* createGCSHorizon(pe_object* handle, int projectionCode, int
     if (!records)
         return nullptr;
     if (g_oruCsysTrace.peHorizon) {
-        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
+        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kOruCsysRule);
         printFmt(ORU_CSYS_TRACE_LEVEL, "Create GCS horizon polygon for %d",
                  pe_factory_code(handle));
     }
@@ -257,7 +255,7 @@ IOruFeatureGeometry* createGCSHorizon(pe_object* handle, int projectionCode, int
         buildHorizonPolygon(records, true, kind, inclusive, shrink, scale, 0.0001, 0.0001);
     pe_horizon_del(records);
     if (g_oruCsysTrace.peHorizon)
-        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
+        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kOruCsysRule);
     return polygon;
 }
 
@@ -268,7 +266,7 @@ IOruFeatureGeometry* createPCSHorizon(pe_object* handle, int& kind) {
     if (!records)
         return nullptr;
     if (g_oruCsysTrace.peHorizon) {
-        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
+        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kOruCsysRule);
         printFmt(ORU_CSYS_TRACE_LEVEL, "Create PCS horizon polygon for %d",
                  pe_factory_code(handle));
     }
@@ -277,7 +275,7 @@ IOruFeatureGeometry* createPCSHorizon(pe_object* handle, int& kind) {
         buildHorizonPolygon(records, false, kind, inclusive, true, 1.0, 0.0, 0.0);
     pe_horizon_del(records);
     if (g_oruCsysTrace.peHorizon)
-        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kDashes);
+        printFmt(ORU_CSYS_TRACE_LEVEL, "%s", kOruCsysRule);
     return polygon;
 }
 

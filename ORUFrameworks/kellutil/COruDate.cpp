@@ -78,17 +78,6 @@ std::unique_ptr<icu::GregorianCalendar> makeGmtCalendar(UErrorCode& status) {
     return cal;
 }
 
-void setAscii(COruUString& out, const char* text, int length) {
-    UChar buf[400];
-    if (length < 0)
-        length = 0;
-    if (length > 400)
-        length = 400;
-    for (int i = 0; i < length; ++i)
-        buf[i] = static_cast<UChar>(static_cast<unsigned char>(text[i]));
-    out.setTo(buf, length);
-}
-
 } // namespace
 
 COruDate::COruDate() : m_time(0.0) {}
@@ -209,7 +198,7 @@ double COruDate::getPackedTime() const {
 COruUString& COruDate::toString() {
     char buf[400];
     int n = std::snprintf(buf, sizeof buf, "%.0f", m_time);
-    setAscii(m_text, buf, n);
+    m_text.setLatin1(buf, n);
     return m_text;
 }
 

@@ -17,7 +17,7 @@ icu::UnicodeString US(const char16_t* text) {
     return icu::UnicodeString(text);
 }
 
-bool isDigit(UChar c) {
+bool isFormatDigit(UChar c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -117,7 +117,7 @@ void COruLogFormat::fill(COruUString& line, COruUString& lineTemplate, const COr
             negative = true;
             ++j;
         }
-        while (j < n && isDigit(t.charAt(j))) {
+        while (j < n && isFormatDigit(t.charAt(j))) {
             width = width * 10 + (t.charAt(j) - u'0');
             if (width > kMaxWidth)
                 width = kMaxWidth;

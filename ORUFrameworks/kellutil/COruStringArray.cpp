@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 namespace {
-constexpr int kGrowBy = 32;
+constexpr int kStringGrowBy = 32;
 }
 
 void* COruStringArray::operator new(std::size_t size) noexcept {
@@ -84,14 +84,14 @@ void COruStringArray::setString(COruString& text, int index) {
 
 void COruStringArray::add(const COruString& text) {
     if (m_nCount == m_nCapacity) {
-        COruString* items = new COruString[m_nCapacity + kGrowBy];
+        COruString* items = new COruString[m_nCapacity + kStringGrowBy];
         if (!items)
             return;
         for (int i = 0; i < m_nCount; ++i)
             items[i] = m_pItems[i];
         // `text` may be one of ours: copy it before the old storage goes.
         items[m_nCount] = text;
-        const int count = m_nCount + 1, capacity = m_nCapacity + kGrowBy;
+        const int count = m_nCount + 1, capacity = m_nCapacity + kStringGrowBy;
         adopt(items, count, capacity);
         return;
     }

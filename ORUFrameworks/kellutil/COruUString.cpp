@@ -322,6 +322,24 @@ void COruUString::releaseCharBuffer() {
     m_pCharBuffer = nullptr;
 }
 
+std::string COruUString::toUTF8() const {
+    std::string out;
+    toUTF8String(out);
+    return out;
+}
+
+void COruUString::setLatin1(const char* text, int length) {
+    remove();
+    if (!text || length <= 0)
+        return;
+    UChar* dst = getBuffer(length);
+    if (!dst)
+        return;
+    for (int i = 0; i < length; ++i)
+        dst[i] = static_cast<UChar>(static_cast<unsigned char>(text[i]));
+    releaseBuffer(length);
+}
+
 void COruUString::setUTF8String(const char* utf8, int length) {
     if (!utf8 || !*utf8) {
         remove();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <unicode/unistr.h>
 
@@ -80,6 +81,11 @@ class COruUString : public icu::UnicodeString, public COruAllocated {
     char* getCharBuffer_internal(const char* codepage = nullptr, int start = 0) const;
     void releaseCharBuffer();
     void setUTF8String(const char* utf8, int length = -1);
+    // The whole text as UTF-8 (unpaired surrogates become U+FFFD).
+    std::string toUTF8() const;
+    // Sets the text from bytes taken as code points 0-255 (ASCII and Latin-1);
+    // a negative length counts 0.
+    void setLatin1(const char* text, int length);
 
     // Paths ('/' separated).
     void addFile(const COruUString& name);

@@ -6,9 +6,9 @@
 namespace {
 // Growth: 16 strings at first, then by the current capacity, so that long
 // lists (the coordinates of a large polygon) are not copied over and over.
-constexpr int kGrowBy = 16;
+constexpr int kUStringGrowBy = 16;
 int grownCapacity(int capacity) {
-    int step = capacity < kGrowBy ? kGrowBy : capacity;
+    int step = capacity < kUStringGrowBy ? kUStringGrowBy : capacity;
     return capacity > INT32_MAX - step ? INT32_MAX : capacity + step;
 }
 } // namespace

@@ -14,17 +14,6 @@
 
 namespace {
 
-void setAscii(COruUString& out, const char* text, int length) {
-    UChar buf[400];
-    if (length < 0)
-        length = 0;
-    if (length > 400)
-        length = 400;
-    for (int i = 0; i < length; ++i)
-        buf[i] = static_cast<UChar>(static_cast<unsigned char>(text[i]));
-    out.setTo(buf, length);
-}
-
 const int kDefaultRealPrecision = 25;
 
 int clampFractionDigits(int digits) {
@@ -452,7 +441,7 @@ COruUString COruVariant::toString() const {
     }
     if (n >= static_cast<int>(sizeof buf))
         n = static_cast<int>(sizeof buf) - 1;
-    setAscii(text, buf, n);
+    text.setLatin1(buf, n);
     return text;
 }
 

@@ -60,17 +60,6 @@ int splitFields(const icu::UnicodeString& s, int32_t start, int32_t end, UChar s
     return count;
 }
 
-void setAscii(COruUString& out, const char* text, int length) {
-    UChar buf[96];
-    if (length < 0)
-        length = 0;
-    if (length > 96)
-        length = 96;
-    for (int i = 0; i < length; ++i)
-        buf[i] = static_cast<UChar>(static_cast<unsigned char>(text[i]));
-    out.setTo(buf, length);
-}
-
 } // namespace
 
 OruDateConverter::OruDateConverter()
@@ -166,7 +155,7 @@ void OruDateConverter::makeDate(COruUString& out, int kind) const {
     // A cut text never carries its terminator into the literal.
     if (n >= static_cast<int>(sizeof buf))
         n = static_cast<int>(sizeof buf) - 1;
-    setAscii(out, buf, n);
+    out.setLatin1(buf, n);
 }
 
 void OruDateConverter::makeDBaseDate(COruUString& out) const {

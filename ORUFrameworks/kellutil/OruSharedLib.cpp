@@ -31,12 +31,6 @@ OruMutex& libMutex() {
     return *mutex;
 }
 
-std::string toUtf8(const COruUString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 // The key of a library name: its resolved path when the name is a path to an
 // existing file, else the name itself (a bare name is found by the loader).
 COruUString libKey(const std::string& utf8) {
@@ -84,7 +78,7 @@ bool usesMainWin(const char* path) {
 }
 
 void* loadSharedLibrary(const COruUString& name, int flags, COruString& error) {
-    std::string utf8 = toUtf8(name);
+    std::string utf8 = name.toUTF8();
     COruUString key = libKey(utf8);
     OruMutexLock lock(libMutex());
     if (OruLibNode* node = findByKeyLocked(key)) {
@@ -124,13 +118,13 @@ void* getLibraryProcAddress(void* handle, const char* symbol) {
 }
 
 OruLibNode* addLibToList(const COruUString& name, void* handle) {
-    COruUString key = libKey(toUtf8(name));
+    COruUString key = libKey(name.toUTF8());
     OruMutexLock lock(libMutex());
     return addLocked(name, key, handle);
 }
 
 OruLibNode* findLibInListByName(const COruUString& name) {
-    COruUString key = libKey(toUtf8(name));
+    COruUString key = libKey(name.toUTF8());
     OruMutexLock lock(libMutex());
     return findByKeyLocked(key);
 }
@@ -167,7 +161,7 @@ bool OruSharedLib::loadLib(const COruUString& name, int flags) {
     COruString error;
     void* handle = loadSharedLibrary(name, flags, error);
     if (!handle) {
-        std::string utf8 = toUtf8(name);
+        std::string utf8 = name.toUTF8();
         printFmt(ORU_LEVEL_ERROR, "Error loading library \"%s\": %s", utf8.c_str(),
                  static_cast<const char*>(error));
         return false;

@@ -20,14 +20,7 @@ list(APPEND KELLUTIL_TESTS
 )
 
 # The zip test reads the archives back with minizip's reader.
-if(ORU_BUILD_TESTS)
-  function(_kellutil_zip_test_link)
-    if(TARGET kellutil_ZipCompressor_test)
-      target_link_libraries(kellutil_ZipCompressor_test PRIVATE PkgConfig::MINIZIP)
-    endif()
-  endfunction()
-  cmake_language(DEFER CALL _kellutil_zip_test_link)
-endif()
+list(APPEND KELLUTIL_TEST_LIBS PkgConfig::MINIZIP)
 
 # The parser stands alone: its source is compiled into the harness (so the
 # fuzzer sees its coverage) and the library is not linked, which would give

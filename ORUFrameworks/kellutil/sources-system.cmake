@@ -28,14 +28,8 @@ if(ORU_BUILD_TESTS)
   add_library(kellutil_testlib MODULE tests/oru_testlib.cpp)
   set_target_properties(kellutil_testlib PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/testlib)
-  set_property(SOURCE tests/OruSharedLib_test.cpp APPEND PROPERTY
-    COMPILE_DEFINITIONS ORU_TESTLIB_PATH="$<TARGET_FILE:kellutil_testlib>")
-  function(_kellutil_testlib_deps)
-    if(TARGET kellutil_OruSharedLib_test)
-      add_dependencies(kellutil_OruSharedLib_test kellutil_testlib)
-    endif()
-  endfunction()
-  cmake_language(DEFER CALL _kellutil_testlib_deps)
+  list(APPEND KELLUTIL_TEST_DEFS ORU_TESTLIB_PATH="$<TARGET_FILE:kellutil_testlib>")
+  list(APPEND KELLUTIL_TEST_DEPS kellutil_testlib)
 endif()
 
 oru_add_bench(kellutil_system_bench SOURCES bench/kelllog_bench.cpp LIBS libkellutil)

@@ -29,14 +29,6 @@
 
 namespace {
 
-std::string utf8(const COruUString& s) {
-    COruUString copy(s);
-    const char* p = copy.getUTF8EncodedBuffer();
-    std::string out = p ? p : "";
-    copy.releaseCharBuffer();
-    return out;
-}
-
 // The side file of a base path as the directory spells it, else the
 // lower-case name.
 std::string sideFile(const std::string& base, const char* lower, const char*) {
@@ -105,7 +97,7 @@ IOruObject* CShpShapeFileImpl::clone() const { return new CShpShapeFileImpl(*thi
 std::string CShpShapeFileImpl::basePath() const {
     COruUString p(m_directory);
     p.addFile(m_name);
-    return utf8(p);
+    return p.toUTF8();
 }
 
 void CShpShapeFileImpl::close() {
@@ -178,7 +170,7 @@ int CShpShapeFileImpl::open() {
     // in the index directory, else the shared in-memory R-tree.
     m_pSpatialIndex = new (std::nothrow) CShpSpatialIndex();
     int found = m_pSpatialIndex
-                    ? openSpatialIndex(m_reader, shp, utf8(m_indexDirectory), m_checkChanges, *m_pSpatialIndex)
+                    ? openSpatialIndex(m_reader, shp, m_indexDirectory.toUTF8(), m_checkChanges, *m_pSpatialIndex)
                     : 0;
     if (found != 1) {
         delete m_pSpatialIndex;

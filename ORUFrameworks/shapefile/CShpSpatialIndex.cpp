@@ -3,32 +3,8 @@
 #include <cmath>
 
 #include "CShpIdList.h"
+#include "shpbins.h"
 #include "shpbytes.h"
-
-namespace {
-
-int lowByte(double v) {
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<int>(v);
-}
-
-int highByte(double v) {
-    if (!(v > 0.0))
-        return 1;
-    if (v >= 254.0)
-        return 255;
-    return static_cast<int>(v) + 1;
-}
-
-double scaleOf(double low, double high) {
-    double w = high - low;
-    return (w > 0.0 && std::isfinite(w)) ? 255.0 / w : 255.0;
-}
-
-} // namespace
 
 void CShpSpatialIndex::close() {
     m_file.close();
@@ -66,8 +42,8 @@ int CShpSpatialIndex::open(const std::string& path, int extentAsDoubles, int che
         return ERR_FORMAT;
     }
     m_numShapes = shapes;
-    m_sx = scaleOf(m_extent.minX, m_extent.maxX);
-    m_sy = scaleOf(m_extent.minY, m_extent.maxY);
+    m_sx = shpBinScale(m_extent.minX, m_extent.maxX);
+    m_sy = shpBinScale(m_extent.minY, m_extent.maxY);
 
     int64_t length = 0;
     int error = 0;
@@ -199,9 +175,9 @@ int CShpSpatialIndex::search(const ERectangle& rect, CShpIdList* out) {
     if (rect.maxX < m_extent.minX || rect.minX > m_extent.maxX || rect.maxY < m_extent.minY ||
         rect.minY > m_extent.maxY)
         return 0;
-    m_query[0] = static_cast<unsigned char>(lowByte((rect.minX - m_extent.minX) * m_sx));
-    m_query[1] = static_cast<unsigned char>(lowByte((rect.minY - m_extent.minY) * m_sy));
-    m_query[2] = static_cast<unsigned char>(highByte((rect.maxX - m_extent.minX) * m_sx));
-    m_query[3] = static_cast<unsigned char>(highByte((rect.maxY - m_extent.minY) * m_sy));
+    m_query[0] = static_cast<unsigned char>(shpBinLow((rect.minX - m_extent.minX) * m_sx));
+    m_query[1] = static_cast<unsigned char>(shpBinLow((rect.minY - m_extent.minY) * m_sy));
+    m_query[2] = static_cast<unsigned char>(shpBinHigh((rect.maxX - m_extent.minX) * m_sx));
+    m_query[3] = static_cast<unsigned char>(shpBinHigh((rect.maxY - m_extent.minY) * m_sy));
     return walk(1, 0, 0, 0, 255, 255, out);
 }

@@ -5,38 +5,14 @@
 #include <unistd.h>
 
 #include "CShpRecordFile.h"
+#include "shpbins.h"
 #include "shpbytes.h"
-
-namespace {
-
-int lowByte(double v) {
-    if (!(v > 0.0))
-        return 0;  // also NaN
-    if (v >= 255.0)
-        return 255;
-    return static_cast<int>(v);
-}
-
-int highByte(double v) {
-    if (!(v > 0.0))
-        return 1;
-    if (v >= 254.0)
-        return 255;
-    return static_cast<int>(v) + 1;
-}
-
-double scaleOf(double low, double high) {
-    double w = high - low;
-    return (w > 0.0 && std::isfinite(w)) ? 255.0 / w : 255.0;
-}
-
-} // namespace
 
 CShpSpatialIndexBuilder::CShpSpatialIndexBuilder(int numberOfShapes, const ERectangle& extent)
     : m_numberOfShapes(numberOfShapes < 0 ? 0 : numberOfShapes),
       m_extent(extent),
-      m_sx(scaleOf(extent.minX, extent.maxX)),
-      m_sy(scaleOf(extent.minY, extent.maxY)),
+      m_sx(shpBinScale(extent.minX, extent.maxX)),
+      m_sy(shpBinScale(extent.minY, extent.maxY)),
       m_levels(levelsFor(numberOfShapes)) {
     size_t bins = (size_t(1) << m_levels);  // bins 1 .. 2^L - 1
     m_first.assign(bins, -1);
@@ -51,10 +27,10 @@ int CShpSpatialIndexBuilder::levelsFor(int n) {
 }
 
 void CShpSpatialIndexBuilder::scale(const ERectangle& box, unsigned char out[4]) const {
-    out[0] = static_cast<unsigned char>(lowByte((box.minX - m_extent.minX) * m_sx));
-    out[1] = static_cast<unsigned char>(lowByte((box.minY - m_extent.minY) * m_sy));
-    out[2] = static_cast<unsigned char>(highByte((box.maxX - m_extent.minX) * m_sx));
-    out[3] = static_cast<unsigned char>(highByte((box.maxY - m_extent.minY) * m_sy));
+    out[0] = static_cast<unsigned char>(shpBinLow((box.minX - m_extent.minX) * m_sx));
+    out[1] = static_cast<unsigned char>(shpBinLow((box.minY - m_extent.minY) * m_sy));
+    out[2] = static_cast<unsigned char>(shpBinHigh((box.maxX - m_extent.minX) * m_sx));
+    out[3] = static_cast<unsigned char>(shpBinHigh((box.maxY - m_extent.minY) * m_sy));
 }
 
 int CShpSpatialIndexBuilder::binOfBytes(const unsigned char b[4]) const {

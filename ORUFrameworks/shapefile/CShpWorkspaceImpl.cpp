@@ -21,14 +21,6 @@
 
 namespace {
 
-std::string utf8(const COruUString& s) {
-    COruUString copy(s);
-    const char* p = copy.getUTF8EncodedBuffer();
-    std::string out = p ? p : "";
-    copy.releaseCharBuffer();
-    return out;
-}
-
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
@@ -107,7 +99,7 @@ IOruCoordSys* CShpWorkspaceImpl::getDefaultCoordSys() {
 CShpShapeFileImpl* CShpWorkspaceImpl::openDataset(const COruUString& name) {
     if (!CDbfTable::isSafeTableName(name))
         return nullptr;
-    const std::string base = utf8(m_directory) + "/" + utf8(name);
+    const std::string base = m_directory.toUTF8() + "/" + name.toUTF8();
     for (const char* ext : {".dbf", ".shp", ".shx"}) {
         if (shpFindSideFile(base, ext).empty()) {
             COruUString n(name);
@@ -167,7 +159,7 @@ CShpShapeFileImpl* CShpWorkspaceImpl::openShapeFile(const COruUString& name) {
 }
 
 void CShpWorkspaceImpl::scanDirectory() {
-    const std::string dir = utf8(m_directory);
+    const std::string dir = m_directory.toUTF8();
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;

@@ -22,16 +22,16 @@
 
 namespace {
 
-const char kBundle[] = "kellvxl";
+const char kDatasetBundle[] = "kellvxl";
 
-COruUString textOf(CVxlAttrImpl* attr) {
+COruUString datasetAttrText(CVxlAttrImpl* attr) {
     return attr ? COruUString(attr->getString()) : COruUString();
 }
 
 void logError(const char* key, const COruUString* a = nullptr, const COruUString* b = nullptr) {
     Formattable fa(a ? *a : COruUString());
     Formattable fb(b ? *b : COruUString());
-    printMsg(ORU_LEVEL_ERROR, kBundle, key, a ? &fa : nullptr, b ? &fb : nullptr);
+    printMsg(ORU_LEVEL_ERROR, kDatasetBundle, key, a ? &fa : nullptr, b ? &fb : nullptr);
 }
 
 // A copy of `shared` that belongs to one layer alone. A class that can copy
@@ -141,7 +141,7 @@ bool CVxlDataset::readFromLayer(const COruUString& fromLayer) {
 bool CVxlDataset::read(IVxlObject* element) {
     m_error = kSuccess;
     if (!m_workspaces) {
-        printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOWSLIST");
+        printMsg(ORU_LEVEL_ERROR, kDatasetBundle, "msgNOWSLIST");
         return fail(kWorkspaceNotFound);
     }
     auto* ds =
@@ -160,12 +160,12 @@ bool CVxlDataset::read(IVxlObject* element) {
 
     m_text.remove();
     ds->toString(m_text, nullptr);
-    m_name = textOf(ds->getName());
-    m_typeText = textOf(ds->getType());
+    m_name = datasetAttrText(ds->getName());
+    m_typeText = datasetAttrText(ds->getType());
     m_typeCode = typeCodeOf(m_typeText);
 
     // The workspace is looked up by name in the service's list only.
-    COruUString workspaceName = textOf(ds->getWorkspace());
+    COruUString workspaceName = datasetAttrText(ds->getWorkspace());
     CVxlWorkspace* workspace = m_workspaces->getWorkspace(workspaceName);
     if (!workspace) {
         logError("msgWSNOTFND", &workspaceName, &m_name);
@@ -207,7 +207,7 @@ bool CVxlDataset::read(IVxlObject* element) {
         auto* partition =
             o ? static_cast<IVxlPartition*>(o->queryInterface(VXL_IID_PARTITION)) : nullptr;
         oruRelease(o);
-        COruUString partitionName = partition ? textOf(partition->getName()) : COruUString();
+        COruUString partitionName = partition ? datasetAttrText(partition->getName()) : COruUString();
         IOruDataset* dataset = partition ? m_workspace->getOruDataset(partitionName) : nullptr;
         IVxlEnvelope* envelope = dataset ? partition->getEnvelope() : nullptr;
         COruEnvelopeImpl* extent = envelope ? envelope->getOruEnvelope() : nullptr;

@@ -11,11 +11,11 @@
 
 namespace {
 
-COruUString textOf(CVxlAttrImpl* attr) {
+COruUString geoStyleText(CVxlAttrImpl* attr) {
     return attr ? COruUString(attr->getString()) : COruUString();
 }
 
-bool isSet(CVxlAttrImpl* attr) {
+bool geoStyleIsSet(CVxlAttrImpl* attr) {
     return attr && attr->isSet();
 }
 
@@ -34,16 +34,16 @@ bool CVxlGeoStyle::read(IVxlObject* element) {
         static_cast<IVxlLayerGCExtension*>(element->queryInterface(VXL_IID_LAYERGCEXTENSION));
     if (!gc)
         return false;
-    m_name = textOf(gc->getStyleName());
-    if (isSet(gc->getSpellingSensitivity()))
+    m_name = geoStyleText(gc->getStyleName());
+    if (geoStyleIsSet(gc->getSpellingSensitivity()))
         m_spellingSensitivity = gc->getSpellingSensitivity()->getInt();
-    if (isSet(gc->getSideOffset()))
+    if (geoStyleIsSet(gc->getSideOffset()))
         m_sideOffset = gc->getSideOffset()->getDouble();
-    if (isSet(gc->getSideOffsetUnits())) {
+    if (geoStyleIsSet(gc->getSideOffsetUnits())) {
         COruUString units(gc->getSideOffsetUnits()->getString());
         m_sideOffsetUnits = veloru_getUnitFromName(units);
     }
-    if (isSet(gc->getEndOffset()))
+    if (geoStyleIsSet(gc->getEndOffset()))
         m_endOffset = gc->getEndOffset()->getDouble();
     COruObjectList* fields = gc->getGCFields();
     if (fields) {
@@ -55,8 +55,8 @@ bool CVxlGeoStyle::read(IVxlObject* element) {
             o->release();
             if (!field)
                 continue;
-            m_fieldNames.add(textOf(field->getName()));
-            m_fieldIds.add(textOf(field->getID()));
+            m_fieldNames.add(geoStyleText(field->getName()));
+            m_fieldIds.add(geoStyleText(field->getID()));
             field->release();
         }
         fields->release();

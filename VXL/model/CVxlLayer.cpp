@@ -36,11 +36,11 @@
 
 namespace {
 
-const char kBundle[] = "kellvxl";
+const char kLayerBundle[] = "kellvxl";
 // The image width in pixels with which scale limits are converted.
 const int kScaleWidth = 400;
 
-COruUString textOf(CVxlAttrImpl* attr) {
+COruUString layerAttrText(CVxlAttrImpl* attr) {
     return attr && attr->isSet() ? COruUString(attr->getString()) : COruUString();
 }
 
@@ -48,7 +48,7 @@ void log(int level, const char* key, const COruUString* a = nullptr,
          const COruUString* b = nullptr) {
     Formattable fa(a ? *a : COruUString());
     Formattable fb(b ? *b : COruUString());
-    printMsg(level, kBundle, key, a ? &fa : nullptr, b ? &fb : nullptr);
+    printMsg(level, kLayerBundle, key, a ? &fa : nullptr, b ? &fb : nullptr);
 }
 
 void appendAttr(COruUString& out, const char16_t* name, const COruUString& value, bool escape) {
@@ -150,25 +150,25 @@ bool CVxlLayer::read(IVxlObject* element) {
     m_ignoreScaleForQuery = false;
     m_densifyTolerance = -1.0;
     if (!m_workspaces) {
-        printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOWSLIST");
+        printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgNOWSLIST");
         return fail(CVxlDataset::kWorkspaceNotFound);
     }
     if (!m_properties || !m_scaleHandler || !m_joinTables) {
-        printMsg(ORU_LEVEL_ERROR, kBundle, "msgNOPROPERTIES");
+        printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgNOPROPERTIES");
         return fail(kNoProperties);
     }
     auto* layer =
         element ? static_cast<IVxlLayer*>(element->queryInterface(VXL_IID_LAYER)) : nullptr;
     if (!layer) {
-        printMsg(ORU_LEVEL_ERROR, kBundle, "msgBADFCLASS");
+        printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgBADFCLASS");
         return fail(kNotFeatureClass);
     }
-    m_type = textOf(layer->getType());
-    m_id = textOf(layer->getID());
-    m_name = textOf(layer->getName());
+    m_type = layerAttrText(layer->getType());
+    m_id = layerAttrText(layer->getID());
+    m_name = layerAttrText(layer->getName());
     m_uniqueId = m_id.length() > 0 ? m_id : m_name;
     if (!m_type.isEqualTo(COruUString("featureclass"))) {
-        printMsg(ORU_LEVEL_ERROR, kBundle, "msgBADFCLASS");
+        printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgBADFCLASS");
         layer->release();
         return fail(kNotFeatureClass);
     }
@@ -177,8 +177,8 @@ bool CVxlLayer::read(IVxlObject* element) {
     CVxlAttrImpl* visible = layer->getVisible();
     if (visible && visible->isSet())
         m_visible = COruUString(visible->getBool() ? "true" : "false");
-    m_minScale = textOf(layer->getMinScale());
-    m_maxScale = textOf(layer->getMaxScale());
+    m_minScale = layerAttrText(layer->getMinScale());
+    m_maxScale = layerAttrText(layer->getMaxScale());
     setScales();
     CVxlAttrImpl* ignore = layer->getIgnoreScaleForQuery();
     if (ignore && ignore->isSet())

@@ -17,16 +17,11 @@
 #include "IOruFieldCollection.h"
 #include "XbTable.h"
 #include "XbTestUtil.h"
+#include "OruTestText.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 bool writeTable(const std::string& path, const std::vector<xb::XbField>& fields, const Rows& rows,
                 uint8_t ldid = 0) {

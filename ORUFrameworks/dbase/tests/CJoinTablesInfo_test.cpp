@@ -3,14 +3,9 @@
 #include <string>
 
 #include "CJoinTablesInfo.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 std::string describe(const CJoinTablesInfo& info) {
     std::string out;

@@ -7,14 +7,9 @@
 
 #include "XbExpr.h"
 #include "dbfcodepage.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 // Sets the default locale for one test and restores it.
 class ScopedLocale {

@@ -6,14 +6,9 @@
 #include "FakeCoordSys.h"
 #include "coordsysfactory.h"
 #include "querymerge.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const COruUString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 COruQueryImpl* query(const char* subFields, const char* where, const char* orderBy = "") {
     return new COruQueryImpl(COruUString(subFields), COruUString(where), COruUString(orderBy));

@@ -4,14 +4,9 @@
 
 #include "COruUString.h"
 #include "querymerge.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const COruUString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 struct SubfieldCase {
     const char* first;

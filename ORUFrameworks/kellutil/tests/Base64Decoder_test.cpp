@@ -23,7 +23,7 @@ std::string decode(const std::string& text, bool* ok = nullptr) {
     return out.str();
 }
 
-std::string encode(const std::string& bytes, int lineBreaks) {
+std::string encodeBase64Decoder(const std::string& bytes, int lineBreaks) {
     std::ostringstream out;
     {
         Base64Encoder enc(&out, lineBreaks);
@@ -145,7 +145,7 @@ TEST(Base64Decoder, RoundTripsOfEveryShortLength) {
                 std::string bytes;
                 for (size_t i = 0; i < len; ++i)
                     bytes += static_cast<char>((seed + i * 97) & 0xFF);
-                const std::string text = encode(bytes, breaks);
+                const std::string text = encodeBase64Decoder(bytes, breaks);
                 EXPECT_EQ((len + 2) / 3 * 4 + (breaks && len ? 2 : 0), text.size());
                 bool ok = false;
                 EXPECT_EQ(bytes, decode(text, &ok)) << len << " " << seed;

@@ -8,14 +8,9 @@
 
 #include "CFormatter.h"
 #include "COruUString.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string S(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 // Holds a formatter for a locale and releases it.
 class Fmt {

@@ -8,18 +8,9 @@
 #include <gtest/gtest.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-COruUString u(const char* text) {
-    return COruUString(icu::UnicodeString::fromUTF8(text));
-}
 
 // ICU's own lenient GMT calendar, the reference for every computation here.
 std::unique_ptr<icu::GregorianCalendar> gmtCalendar() {

@@ -6,14 +6,9 @@
 #include <unicode/locid.h>
 
 #include "COruUString.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string S(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 class ErrorHandlerTest : public ::testing::Test {
   protected:

@@ -12,12 +12,12 @@
 
 namespace {
 
-int g_destroyed = 0;
+int g_destroyedObjectDictionary = 0;
 
 class Item : public TOruObject<IOruObject> {
   public:
     explicit Item(int id = 0) : m_id(id) {}
-    ~Item() override { ++g_destroyed; }
+    ~Item() override { ++g_destroyedObjectDictionary; }
     int m_id;
 };
 
@@ -120,7 +120,7 @@ TEST(COruObjectDictionary, TableSizes) {
 }
 
 TEST(COruObjectDictionary, DuplicateKeysKeepTheFirstObject) {
-    g_destroyed = 0;
+    g_destroyedObjectDictionary = 0;
     Item* first = new Item(1);
     Item* second = new Item(2);
     COruObjectDictionary* d = new COruObjectDictionary(16);
@@ -133,10 +133,10 @@ TEST(COruObjectDictionary, DuplicateKeysKeepTheFirstObject) {
     o->release();
     EXPECT_EQ(d->insert(COruUString("null"), nullptr), 0);
     d->release();
-    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(g_destroyedObjectDictionary, 0);
     first->release();
     second->release();
-    EXPECT_EQ(g_destroyed, 2);
+    EXPECT_EQ(g_destroyedObjectDictionary, 2);
 }
 
 TEST(COruObjectDictionary, StringAndLongKeysAreDistinct) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class Item : public TOruObject<IOruObject> {};
+class ObjectListItem : public TOruObject<IOruObject> {};
 
 std::vector<IOruObject*> walk(COruObjectList* list) {
     std::vector<IOruObject*> out;
@@ -22,22 +22,22 @@ class ListTest : public ::testing::Test {
   protected:
     void SetUp() override {
         for (auto*& p : items)
-            p = new Item;
+            p = new ObjectListItem;
         list = new COruObjectList;
     }
     void TearDown() override {
         if (list)
             list->release();
-        for (Item* p : items) {
+        for (ObjectListItem* p : items) {
             EXPECT_EQ(p->getRefCount(), 1);
             p->release();
         }
     }
-    Item* items[4];
-    Item*& a = items[0];
-    Item*& b = items[1];
-    Item*& c = items[2];
-    Item*& d = items[3];
+    ObjectListItem* items[4];
+    ObjectListItem*& a = items[0];
+    ObjectListItem*& b = items[1];
+    ObjectListItem*& c = items[2];
+    ObjectListItem*& d = items[3];
     COruObjectList* list = nullptr;
 };
 

@@ -5,15 +5,11 @@
 
 #include "CFormatter.h"
 #include "COruUStringArray.h"
+#include "OruTestText.h"
 
 namespace {
 
-std::string S(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-std::vector<std::string> items(const COruUStringArray& a) {
+std::vector<std::string> itemsUStringArray(const COruUStringArray& a) {
     std::vector<std::string> v;
     for (int i = 0; i < a.getCount(); ++i)
         v.push_back(S(a.get(i)));
@@ -30,7 +26,7 @@ TEST(COruUStringArray, AddTrimsAndFindIgnoresCase) {
     COruUStringArray a;
     a.add(COruUString("  x  "));
     a.add(u"\tyes\n", 5);
-    EXPECT_EQ(items(a), (std::vector<std::string>{"x", "yes"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"x", "yes"}));
     EXPECT_EQ(a.find(COruUString("X")), 0);
     EXPECT_EQ(a.find(COruUString("YES")), 1);
     EXPECT_EQ(a.find(COruUString("no")), -1);
@@ -65,14 +61,14 @@ TEST(COruUStringArray, OutOfRangeAnswersAnEmptyString) {
     COruUString t("z");
     EXPECT_FALSE(a.set(t, 3));
     EXPECT_TRUE(a.set(t, 2));
-    EXPECT_EQ(items(a), (std::vector<std::string>{"a", "b", "z"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"a", "b", "z"}));
 }
 
 TEST(COruUStringArray, AddArray) {
     COruUStringArray a = make({"a", "B"});
     COruUStringArray b = make({"b", "c", "A", "d"});
     a.add(&b, 1);
-    EXPECT_EQ(items(a), (std::vector<std::string>{"a", "B", "c", "d"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"a", "B", "c", "d"}));
     a.add(&b, 0);
     EXPECT_EQ(a.getCount(), 8);
     a.add(static_cast<COruUStringArray*>(nullptr), 0);
@@ -88,26 +84,26 @@ TEST(COruUStringArray, RemoveByIndex) {
     EXPECT_FALSE(a.remove(3));
     EXPECT_FALSE(a.remove(-1));
     EXPECT_TRUE(a.remove(1));
-    EXPECT_EQ(items(a), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"a", "c"}));
     EXPECT_TRUE(a.remove(1));
     EXPECT_TRUE(a.remove(0));
     EXPECT_EQ(a.getCount(), 0);
     a.add(COruUString("again"));
-    EXPECT_EQ(items(a), (std::vector<std::string>{"again"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"again"}));
 }
 
 TEST(COruUStringArray, RemoveByText) {
     COruUStringArray a = make({"x", "y", "X", "z", "x"});
     COruUString x("X");
     EXPECT_TRUE(a.remove(x, 0));
-    EXPECT_EQ(items(a), (std::vector<std::string>{"y", "X", "z", "x"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"y", "X", "z", "x"}));
     EXPECT_TRUE(a.remove(x, 1));
-    EXPECT_EQ(items(a), (std::vector<std::string>{"y", "z"}));
+    EXPECT_EQ(itemsUStringArray(a), (std::vector<std::string>{"y", "z"}));
     EXPECT_FALSE(a.remove(x, 1));
     // The text may be one of the array's own strings.
     COruUStringArray b = make({"q", "Q", "r"});
     EXPECT_TRUE(b.remove(b[0], 1));
-    EXPECT_EQ(items(b), (std::vector<std::string>{"r"}));
+    EXPECT_EQ(itemsUStringArray(b), (std::vector<std::string>{"r"}));
 }
 
 TEST(COruUStringArray, CopiesShareFormattersAndClearEmpties) {
@@ -121,7 +117,7 @@ TEST(COruUStringArray, CopiesShareFormattersAndClearEmpties) {
     EXPECT_EQ(copy[0].getFormatter(), f);
     COruUStringArray assigned;
     assigned = a;
-    EXPECT_EQ(items(assigned), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(itemsUStringArray(assigned), (std::vector<std::string>{"1"}));
     a.remove(0);
     copy.clear();
     assigned.clear();

@@ -10,18 +10,11 @@
 #include "COruUString.h"
 #include "COruUStringArray.h"
 #include "FakeErrorHandler.h"
+#include "OruTestText.h"
 
 namespace {
 
 // UTF-8 in, UTF-8 out: readable test tables and failure messages.
-COruUString U(const char* utf8) {
-    return COruUString(utf8, "UTF-8");
-}
-std::string S(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 std::vector<std::string> items(const COruUStringArray& a) {
     std::vector<std::string> v;
     for (int i = 0; i < a.getCount(); ++i)

@@ -10,6 +10,7 @@
 #include "COruDate.h"
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
+#include "OruTestText.h"
 
 // The geometry interface belongs to the geometry library; the variant only
 // needs it to derive from IOruObject.
@@ -19,12 +20,6 @@ namespace {
 
 class FakeGeometry : public TOruObject<IOruFeatureGeometry> {};
 class FakeObject : public TOruObject<IOruObject> {};
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 std::string pad15(const std::string& s) {
     return s.size() >= 15 ? s : std::string(15 - s.size(), ' ') + s;

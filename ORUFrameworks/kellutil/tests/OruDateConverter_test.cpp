@@ -3,18 +3,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-COruUString u(const char* utf8Text) {
-    return COruUString(icu::UnicodeString::fromUTF8(utf8Text));
-}
 
 struct ConvertCase {
     const char* clause;

@@ -10,22 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "COruUStringArray.h"
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    static_cast<icu::UnicodeString&>(out) = icu::UnicodeString::fromUTF8(s);
-    return out;
-}
-
-std::string S(const COruUString& s) {
-    std::string out;
-    static_cast<const icu::UnicodeString&>(s).toUTF8String(out);
-    return out;
-}
 
 std::vector<std::string> list(const COruUStringArray& a) {
     std::vector<std::string> out;

@@ -14,18 +14,13 @@
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
 #include "kellutil.h"
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 typedef int (*AnswerFn)();
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    out.setUTF8String(s.c_str(), static_cast<int>(s.size()));
-    return out;
-}
 
 class OruSharedLibTest : public ::testing::Test {
   protected:

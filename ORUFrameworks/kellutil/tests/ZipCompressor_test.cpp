@@ -16,16 +16,11 @@
 
 #include "COruUString.h"
 #include "COruUStringArray.h"
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    static_cast<icu::UnicodeString&>(out) = icu::UnicodeString::fromUTF8(s);
-    return out;
-}
 
 struct Entry {
     std::string name;

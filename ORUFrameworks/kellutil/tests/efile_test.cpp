@@ -8,16 +8,11 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    static_cast<icu::UnicodeString&>(out) = icu::UnicodeString::fromUTF8(s);
-    return out;
-}
 
 std::string bytes(size_t n) {
     std::string s(n, 0);

@@ -13,22 +13,11 @@
 
 #include "COruUString.h"
 #include "kellstreamio.h"
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    out.setUTF8String(s.c_str(), static_cast<int>(s.size()));
-    return out;
-}
-
-std::string S(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 class TempDir : public ::testing::Test {
   protected:

@@ -12,22 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "COruUString.h"
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    static_cast<icu::UnicodeString&>(out) = icu::UnicodeString::fromUTF8(s);
-    return out;
-}
-
-std::string S(const COruUString& s) {
-    std::string out;
-    static_cast<const icu::UnicodeString&>(s).toUTF8String(out);
-    return out;
-}
 
 class FileRtnsTest : public ::testing::Test {
   protected:

@@ -21,14 +21,9 @@
 #include "bidi.h"
 #include "kelllog.h"
 #include "kellutil.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string S(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 // Every test leaves the library shut down.
 class FrameworkTest : public ::testing::Test {

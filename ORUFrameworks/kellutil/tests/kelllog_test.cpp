@@ -14,22 +14,11 @@
 #include "COruLogFormat.h"
 #include "COruUString.h"
 #include "kellthread.h"
+#include "OruTestText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-COruUString U(const std::string& s) {
-    COruUString out;
-    out.setUTF8String(s.c_str(), static_cast<int>(s.size()));
-    return out;
-}
-
-std::string S(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))

@@ -61,7 +61,8 @@ bool runSelf(const std::string& filter, const std::vector<std::string>& extraEnv
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
         if (s.rfind("ORU_USE_", 0) == 0 || s.rfind("ORU_TEST_STREAM", 0) == 0 ||
-            s.rfind("GTEST_OUTPUT", 0) == 0)
+            s.rfind("GTEST_OUTPUT", 0) == 0 || s.rfind("GTEST_TOTAL_SHARDS", 0) == 0 ||
+            s.rfind("GTEST_SHARD_INDEX", 0) == 0)
             continue;
         env.push_back(s);
     }

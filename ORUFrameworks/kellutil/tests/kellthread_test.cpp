@@ -124,6 +124,9 @@ int runProbe(const char* value, const char* expectMb) {
         else
             unsetenv("OVINKELLTHREADSTACKSIZE");
         setenv("ORU_STACK_EXPECT", expectMb, 1);
+        // The child runs the one probe, not a shard of the program.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         execl("/proc/self/exe", "probe", "--gtest_filter=KellThreadStackProbe.Probe",
               static_cast<char*>(nullptr));
         _exit(127);

@@ -27,12 +27,12 @@ using shptest::TempDir;
 
 namespace {
 
-struct Layer {
+struct CursorImplLayer {
     TempDir dir;
     CShpShapeFileImpl* fc = nullptr;
     std::vector<ERectangle> boxes;
 
-    explicit Layer(const char* rel, const std::string& indexDir = "") {
+    explicit CursorImplLayer(const char* rel, const std::string& indexDir = "") {
         std::string src = shptest::sharedData(std::string(rel) + ".shp");
         if (src.empty())
             return;
@@ -52,7 +52,7 @@ struct Layer {
             boxes.push_back(e);
         }
     }
-    ~Layer() {
+    ~CursorImplLayer() {
         if (fc)
             fc->release();
     }
@@ -110,7 +110,7 @@ const ERectangle kWindow(-122.45, 37.74, -122.40, 37.78);
 } // namespace
 
 TEST(CShpCursorImpl, EnvelopeFilterOnTheForeignIndexAgreesWithBruteForce) {
-    Layer l("pyshp-tests/blockgroups");
+    CursorImplLayer l("pyshp-tests/blockgroups");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     EXPECT_TRUE(l.fc->usesSpatialIndex());
     std::vector<long> expected;
@@ -130,7 +130,7 @@ TEST(CShpCursorImpl, EnvelopeFilterOnTheForeignIndexAgreesWithBruteForce) {
 }
 
 TEST(CShpCursorImpl, WhereClauseAndFilterTogether) {
-    Layer l("pyshp-tests/blockgroups");
+    CursorImplLayer l("pyshp-tests/blockgroups");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     COruQueryImpl* attr = new COruQueryImpl(COruUString("#ID#"), COruUString("POP1990 > 1000"), COruUString());
     std::vector<long> where = search(l.fc, attr);
@@ -143,7 +143,7 @@ TEST(CShpCursorImpl, WhereClauseAndFilterTogether) {
 }
 
 TEST(CShpCursorImpl, RTreeRoadClipAndReset) {
-    Layer l("tiger-pelias/tl_2024_30059_addrfeat");
+    CursorImplLayer l("tiger-pelias/tl_2024_30059_addrfeat");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     EXPECT_FALSE(l.fc->usesSpatialIndex());
     const ERectangle window(-110.9, 46.4, -110.6, 46.7);
@@ -184,7 +184,7 @@ TEST(CShpCursorImpl, RTreeRoadClipAndReset) {
 }
 
 TEST(CShpCursorImpl, ReopeningTheFeatureClassLeavesALiveCursorWhole) {
-    Layer l("fiona-tests/coutwildrnp");
+    CursorImplLayer l("fiona-tests/coutwildrnp");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     COruQueryImpl* q = new COruQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
     IOruCursor* c = l.fc->search(q);
@@ -205,7 +205,7 @@ TEST(CShpCursorImpl, ReopeningTheFeatureClassLeavesALiveCursorWhole) {
 }
 
 TEST(CShpCursorImpl, NoNullWhileHasMoreEvenWhenShapesShrinkToPoints) {
-    Layer l("pyshp-tests/blockgroups");
+    CursorImplLayer l("pyshp-tests/blockgroups");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     COruQueryImpl* q = new COruQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
     q->setAccuracy(0.05);  // coarser than most block groups
@@ -222,7 +222,7 @@ TEST(CShpCursorImpl, NoNullWhileHasMoreEvenWhenShapesShrinkToPoints) {
 }
 
 TEST(CShpCursorImpl, AChangedShapefileBreaksTheSearchOnce) {
-    Layer l("fiona-tests/coutwildrnp");
+    CursorImplLayer l("fiona-tests/coutwildrnp");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     COruQueryImpl* q = new COruQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
     IOruCursor* c = l.fc->search(q);
@@ -252,7 +252,7 @@ TEST(CShpCursorImpl, AChangedShapefileBreaksTheSearchOnce) {
 // A filter that cannot be brought into the data's coordinate system fails
 // the search: dropping it would return records the caller excluded.
 TEST(CShpCursorImpl, AFilterThatCannotBeProjectedFailsTheSearch) {
-    Layer l("natural-earth-geopandas/110m/ne_110m_admin_0_countries");
+    CursorImplLayer l("natural-earth-geopandas/110m/ne_110m_admin_0_countries");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     IOruCoordSys* data = l.fc->getCoordSys();
     ASSERT_NE(data, nullptr);

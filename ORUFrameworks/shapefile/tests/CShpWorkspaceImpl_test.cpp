@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "OruTestText.h"
+
 #include <set>
 #include <unistd.h>
 
@@ -44,7 +46,6 @@ void writeDuplicateFieldTable(const std::string& path) {
     shptest::writeFile(path, out);
 }
 
-COruUString U(const char* s) { return COruUString(s); }
 
 } // namespace
 

@@ -52,7 +52,7 @@ std::string lakesLayer(const std::string& attrs, const std::string& children = "
            children + "</LAYER>";
 }
 
-std::string coordSysId(IOruCoordSys* cs) {
+std::string layerCoordSysId(IOruCoordSys* cs) {
     if (!cs)
         return "<none>";
     int id = -1;
@@ -362,7 +362,7 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
     ASSERT_TRUE(shared);
     Ref<IOruCoordSys> before(shared->getCoordSys());
     ASSERT_TRUE(before);
-    const std::string original = coordSysId(before.get());
+    const std::string original = layerCoordSysId(before.get());
 
     Ref<CVxlLayer> a(build(0));
     ASSERT_TRUE(lastRead);
@@ -374,13 +374,13 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
     Ref<IOruCoordSys> csA(a->getOruCoordSys());
     Ref<IOruCoordSys> csB(b->getOruCoordSys());
     Ref<IOruCoordSys> csC(c->getOruCoordSys());
-    EXPECT_EQ(coordSysId(csA.get()), "4269");
-    EXPECT_EQ(coordSysId(csB.get()), "3857");
-    EXPECT_EQ(coordSysId(csC.get()), original);
+    EXPECT_EQ(layerCoordSysId(csA.get()), "4269");
+    EXPECT_EQ(layerCoordSysId(csB.get()), "3857");
+    EXPECT_EQ(layerCoordSysId(csC.get()), original);
 
     Ref<IOruCoordSys> after(shared->getCoordSys());
     EXPECT_EQ(after.get(), before.get());
-    EXPECT_EQ(coordSysId(after.get()), original);
+    EXPECT_EQ(layerCoordSysId(after.get()), original);
 
     // Each layer's class still reads the shapefile: same records, fields and extent.
     Ref<IOruFeatureClass> fcA(a->getOruFeatureClass());
@@ -436,13 +436,13 @@ TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
     ASSERT_TRUE(lastRead);
     Ref<IOruCoordSys> csA(a->getOruCoordSys()), csB(b->getOruCoordSys()), csC(c->getOruCoordSys());
     Ref<IOruCoordSys> shared(roads->getCoordSys());
-    EXPECT_EQ(coordSysId(csA.get()), "4269");
-    EXPECT_EQ(coordSysId(csB.get()), "4326");
-    EXPECT_EQ(coordSysId(csC.get()), "3857");
-    EXPECT_EQ(coordSysId(shared.get()), "4326");
+    EXPECT_EQ(layerCoordSysId(csA.get()), "4269");
+    EXPECT_EQ(layerCoordSysId(csB.get()), "4326");
+    EXPECT_EQ(layerCoordSysId(csC.get()), "3857");
+    EXPECT_EQ(layerCoordSysId(shared.get()), "4326");
     // The fromlayer source keeps its own system too.
     Ref<IOruCoordSys> again(a->getOruCoordSys());
-    EXPECT_EQ(coordSysId(again.get()), "4269");
+    EXPECT_EQ(layerCoordSysId(again.get()), "4269");
     // The view answers as the shared class for everything but the system.
     Ref<IOruFeatureClass> fcA(a->getOruFeatureClass());
     ASSERT_TRUE(fcA);
@@ -459,9 +459,9 @@ TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
     }
     fcA->setCoordSys(nullptr);
     Ref<IOruCoordSys> kept(fcA->getCoordSys());
-    EXPECT_EQ(coordSysId(kept.get()), "4269");
+    EXPECT_EQ(layerCoordSysId(kept.get()), "4269");
     Ref<IOruCoordSys> stillShared(roads->getCoordSys());
-    EXPECT_EQ(coordSysId(stillShared.get()), "4326");
+    EXPECT_EQ(layerCoordSysId(stillShared.get()), "4326");
 }
 
 TEST_F(LayerTest, PartitionedDatasets) {
@@ -490,7 +490,7 @@ TEST_F(LayerTest, PartitionedDatasets) {
     EXPECT_EQ(fc->getFeatureType(), ORU_FEATURE_AREA);
     EXPECT_EQ(static_cast<COruPartitionedFeatureClass*>(fc.get())->getPartitionCount(), 2);
     Ref<IOruCoordSys> cs(ok->getOruCoordSys());
-    EXPECT_EQ(coordSysId(cs.get()), "4269");
+    EXPECT_EQ(layerCoordSysId(cs.get()), "4269");
     Ref<IOruCoordSys> westCs(west->getCoordSys());
     EXPECT_FALSE(westCs);
 
@@ -895,7 +895,7 @@ TEST_F(LayerTest, AnUnresolvableLayerSystemLeavesTheDataTheirOwn) {
     ASSERT_TRUE(lastRead);
     EXPECT_EQ(messages->count("msgBADLYRCOORDSYS"), 1);
     Ref<IOruCoordSys> cs(a->getOruCoordSys());
-    EXPECT_EQ(coordSysId(cs.get()), coordSysId(own.get()));
+    EXPECT_EQ(layerCoordSysId(cs.get()), layerCoordSysId(own.get()));
 }
 
 } // namespace

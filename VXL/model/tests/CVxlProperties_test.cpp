@@ -28,7 +28,7 @@ CVxlProperties* readProperties(const char* xml) {
     return node;
 }
 
-std::unique_ptr<icu::NumberFormat> plainFormat() {
+std::unique_ptr<icu::NumberFormat> plainFormatProperties() {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> f(
         icu::NumberFormat::createInstance(icu::Locale::getUS(), status));
@@ -49,7 +49,7 @@ TEST(CVxlProperties, FeatureCoordSysDecidesTheMapUnits) {
     EXPECT_EQ(node->getMapUnits(), ORU_UNIT_DECIMAL_DEGREES);
     COruUString name;
     veloru_getNameFromUnit(ORU_UNIT_DECIMAL_DEGREES, name);
-    auto f = plainFormat();
+    auto f = plainFormatProperties();
     std::string text = info(node, f.get());
     std::string line = "<MAPUNITS units=\"" + vxlUtf8(name) + "\" />\r\n";
     EXPECT_NE(text.find(line), std::string::npos) << text;
@@ -85,7 +85,7 @@ TEST(CVxlProperties, UnreadableFeatureCoordSysLeavesTheMapUnits) {
                           std::string(cs) + "</PROPERTIES>";
         CVxlProperties* node = readProperties(xml.c_str());
         EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET) << cs;
-        auto f = plainFormat();
+        auto f = plainFormatProperties();
         std::string text = info(node, f.get());
         EXPECT_NE(text.find("<MAPUNITS units=\"feet\""), std::string::npos) << text;
         node->release();
@@ -101,7 +101,7 @@ TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
     COruUString asRead;
     node->toString(asRead);
     EXPECT_EQ(info(node, nullptr), vxlUtf8(asRead));
-    auto f = plainFormat();
+    auto f = plainFormatProperties();
     std::string text = info(node, f.get());
     EXPECT_EQ(text.rfind("<PROPERTIES>\r\n<FILTERCOORDSYS", 0), 0u) << text;
     size_t env = text.find("<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"20\" "
@@ -145,7 +145,7 @@ TEST(CVxlProperties, SecondReadReplacesTheFirst) {
     node->toString(text);
     const std::string t = vxlUtf8(text);
     EXPECT_EQ(t.find("<ENVELOPE"), t.rfind("<ENVELOPE")) << t;
-    auto f = plainFormat();
+    auto f = plainFormatProperties();
     std::string written = info(node, f.get());
     EXPECT_EQ(written.find("COORDSYS"), std::string::npos) << written;
     EXPECT_NE(written.find("meters"), std::string::npos) << written;

@@ -17,6 +17,7 @@
 #include "IVxlParser.h"
 #include "VxlIds.h"
 #include "kellutil.h"
+#include "OruTestText.h"
 
 #ifndef VXL_MODEL_FIXTURES_DIR
 #error "VXL_MODEL_FIXTURES_DIR must name the fixtures directory"
@@ -30,16 +31,6 @@ const char kCitiesDataset[] = "naturalearth_cities";
 
 std::string fixturesDir() {
     return VXL_MODEL_FIXTURES_DIR;
-}
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-COruUString ustr(const std::string& utf8Text) {
-    return COruUString(icu::UnicodeString::fromUTF8(utf8Text));
 }
 
 namespace {

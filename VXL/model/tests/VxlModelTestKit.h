@@ -32,6 +32,7 @@
 #include "IOruServerController.h"
 #include "IOruWorkspace.h"
 #include "OruObjectImpl.h"
+#include "OruTestText.h"
 
 class COruObjectList;
 class IVxlConfig;
@@ -55,8 +56,6 @@ std::string fixturesDir();
 extern const char kLakesDataset[];  // "ne_110m_lakes"
 extern const char kCitiesDataset[]; // "naturalearth_cities"
 
-std::string utf8(const icu::UnicodeString& s);
-COruUString ustr(const std::string& utf8Text);
 
 // One attribute column.
 class MemField : public TOruObject<IOruField, ORU_IID_FIELD>, public COruAllocated {

@@ -32,18 +32,9 @@
 #include "IVxlQuery.h"
 #include "OruObjectImpl.h"
 #include "VxlIds.h"
+#include "OruTestText.h"
 
 namespace vxlq {
-
-inline std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-inline COruUString ustr(const std::string& text) {
-    return COruUString(icu::UnicodeString::fromUTF8(text));
-}
 
 // Keys of the catalogue messages reported while installed.
 class KeyRecorder : public TOruObject<IOruErrorHandler>, public COruAllocated {

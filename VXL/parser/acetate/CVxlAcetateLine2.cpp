@@ -11,11 +11,11 @@
 
 namespace {
 
-const char16_t* const kSymbols[] = {u"HASHLINESYMBOL",       u"RASTERMARKERSYMBOL",
+const char16_t* const kAcetateLine2Symbols[] = {u"HASHLINESYMBOL",       u"RASTERMARKERSYMBOL",
                                     u"SIMPLELINESYMBOL",     u"SIMPLEMARKERSYMBOL",
                                     u"TRUETYPEMARKERSYMBOL", nullptr};
 
-IVxlGeometry* makeGeometry(xercesc::DOMElement* element, CContext* context) {
+IVxlGeometry* makeAcetateLine2Geometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"POLYLINE"))
         return new CVxlPolyline(context);
     return nullptr;
@@ -32,7 +32,7 @@ CVxlAcetateLine2::~CVxlAcetateLine2() {
 
 int CVxlAcetateLine2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetateLine");
-    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols,
+    return vxlReadAcetateGeometryForm(object, context(), makeAcetateLine2Geometry, kAcetateLine2Symbols,
                                       VXL_ACETATE_LINE_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
 }
 

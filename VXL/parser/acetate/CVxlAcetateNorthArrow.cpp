@@ -11,7 +11,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kAcetateNorthArrowAttrs[] = {
     {u"type", CVxlAttr::INT},
     {u"shadow", CVxlAttr::COLOR},
     {u"size", CVxlAttr::INT},
@@ -21,10 +21,10 @@ const VxlSymbolAttr kAttrs[] = {
     {u"outline", CVxlAttr::COLOR},
     {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAttrs) == CVxlAcetateNorthArrow::A_COUNT, "one row per attribute");
+static_assert(std::size(kAcetateNorthArrowAttrs) == CVxlAcetateNorthArrow::A_COUNT, "one row per attribute");
 
 // After type and coords.
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kAcetateNorthArrowWritten[] = {
     {CVxlAcetateNorthArrow::A_SHADOW, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateNorthArrow::A_SIZE, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateNorthArrow::A_ANGLE, VXL_WRITE_NUMBER, nullptr},
@@ -47,10 +47,10 @@ CVxlAcetateNorthArrow::~CVxlAcetateNorthArrow() {
 
 int CVxlAcetateNorthArrow::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_TYPE, A_TYPE + 1);
+    vxlReadSymbolAttrs(element, kAcetateNorthArrowAttrs, m_attrs, A_TYPE, A_TYPE + 1);
     if (!m_attrs[A_TYPE].isSet())
         return VXL_ACETATE_NORTHARROW_TYPENOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_SHADOW, A_COUNT);
+    vxlReadSymbolAttrs(element, kAcetateNorthArrowAttrs, m_attrs, A_SHADOW, A_COUNT);
     oruRelease(m_pPoint);
     m_pPoint = vxlReadAcetatePoint(element, context());
     return m_pPoint ? VXL_SUCCESS : VXL_ACETATE_NORTHARROW_COORDNOTFOUND;
@@ -58,9 +58,9 @@ int CVxlAcetateNorthArrow::read(xercesc::DOMElement* element) {
 
 void CVxlAcetateNorthArrow::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<NORTHARROW");
-    vxlWriteSymbolAttrs(out, kAttrs, kType, 1, m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kType, 1, m_attrs, formatter, 1);
     vxlAppendAcetatePoint(out, context(), m_pPoint);
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, static_cast<int>(std::size(kWritten)), m_attrs,
+    vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kAcetateNorthArrowWritten, static_cast<int>(std::size(kAcetateNorthArrowWritten)), m_attrs,
                         formatter, 1);
     out.append(u" />\r\n");
 }

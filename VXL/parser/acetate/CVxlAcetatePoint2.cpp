@@ -11,10 +11,10 @@
 
 namespace {
 
-const char16_t* const kSymbols[] = {u"RASTERMARKERSYMBOL", u"SIMPLEMARKERSYMBOL",
+const char16_t* const kAcetatePoint2Symbols[] = {u"RASTERMARKERSYMBOL", u"SIMPLEMARKERSYMBOL",
                                     u"TRUETYPEMARKERSYMBOL", nullptr};
 
-IVxlGeometry* makeGeometry(xercesc::DOMElement* element, CContext* context) {
+IVxlGeometry* makeAcetatePoint2Geometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"MULTIPOINT"))
         return new CVxlMultipoint(context);
     return nullptr;
@@ -31,7 +31,7 @@ CVxlAcetatePoint2::~CVxlAcetatePoint2() {
 
 int CVxlAcetatePoint2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetatePoint");
-    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols,
+    return vxlReadAcetateGeometryForm(object, context(), makeAcetatePoint2Geometry, kAcetatePoint2Symbols,
                                       VXL_ACETATE_POINT_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
 }
 

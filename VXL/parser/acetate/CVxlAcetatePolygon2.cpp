@@ -12,12 +12,12 @@
 
 namespace {
 
-const char16_t* const kSymbols[] = {
+const char16_t* const kAcetatePolygon2Symbols[] = {
     u"GRADIENTFILLSYMBOL",  u"HASHLINESYMBOL",       u"RASTERFILLSYMBOL",
     u"RASTERMARKERSYMBOL",  u"SIMPLELINESYMBOL",     u"SIMPLEMARKERSYMBOL",
     u"SIMPLEPOLYGONSYMBOL", u"TRUETYPEMARKERSYMBOL", nullptr};
 
-IVxlGeometry* makeGeometry(xercesc::DOMElement* element, CContext* context) {
+IVxlGeometry* makeAcetatePolygon2Geometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"POLYGON"))
         return new CVxlPolygon(context);
     if (vxlIsNamed(element, u"ENVELOPE"))
@@ -36,7 +36,7 @@ CVxlAcetatePolygon2::~CVxlAcetatePolygon2() {
 
 int CVxlAcetatePolygon2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetatePolygon");
-    return vxlReadAcetateGeometryForm(object, context(), makeGeometry, kSymbols,
+    return vxlReadAcetateGeometryForm(object, context(), makeAcetatePolygon2Geometry, kAcetatePolygon2Symbols,
                                       VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
 }
 

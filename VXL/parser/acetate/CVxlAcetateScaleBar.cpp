@@ -11,7 +11,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kAcetateScaleBarAttrs[] = {
     {u"barwidth", CVxlAttr::INT},
     {u"fontsize", CVxlAttr::INT},
     {u"bartransparency", CVxlAttr::DOUBLE},
@@ -31,11 +31,11 @@ const VxlSymbolAttr kAttrs[] = {
     {u"overlap", CVxlAttr::BOOL},
     {u"mode", CVxlAttr::STRING},
 };
-static_assert(std::size(kAttrs) == CVxlAcetateScaleBar::A_COUNT, "one row per attribute");
+static_assert(std::size(kAcetateScaleBarAttrs) == CVxlAcetateScaleBar::A_COUNT, "one row per attribute");
 
 // Table order; doubles printed again by the writer's formatter.
 VxlSymbolOut written(int i) {
-    return {i, kAttrs[i].type == CVxlAttr::DOUBLE ? VXL_WRITE_NUMBER : VXL_WRITE_TEXT, nullptr};
+    return {i, kAcetateScaleBarAttrs[i].type == CVxlAttr::DOUBLE ? VXL_WRITE_NUMBER : VXL_WRITE_TEXT, nullptr};
 }
 
 } // namespace
@@ -54,7 +54,7 @@ int CVxlAcetateScaleBar::read(xercesc::DOMElement* element) {
     m_pPoint = vxlReadAcetatePoint(element, context());
     if (!m_pPoint)
         return VXL_ACETATE_SCALEBAR_COORDNOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kAcetateScaleBarAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -63,7 +63,7 @@ void CVxlAcetateScaleBar::toString(COruUString& out, CFormatter* formatter) {
     vxlAppendAcetatePoint(out, context(), m_pPoint);
     for (int i = 0; i < A_COUNT; ++i) {
         const VxlSymbolOut o = written(i);
-        vxlWriteSymbolAttrs(out, kAttrs, &o, 1, m_attrs, formatter, 1);
+        vxlWriteSymbolAttrs(out, kAcetateScaleBarAttrs, &o, 1, m_attrs, formatter, 1);
     }
     out.append(u" />\r\n");
 }

@@ -1,17 +1,17 @@
 # Acetate objects: points, lines, polygons, texts, scale bars, north arrows
 # and the OBJECT element that holds one of them.
 list(APPEND KELLVXLPRSR_SOURCES
-  VxlAcetateIO.cpp
-  CVxlAcetatePoint.cpp
-  CVxlAcetatePoint2.cpp
-  CVxlAcetateLine.cpp
-  CVxlAcetateLine2.cpp
-  CVxlAcetatePolygon.cpp
-  CVxlAcetatePolygon2.cpp
-  CVxlAcetateText.cpp
-  CVxlAcetateScaleBar.cpp
-  CVxlAcetateNorthArrow.cpp
-  CVxlAcetateObject.cpp
+  acetate/VxlAcetateIO.cpp
+  acetate/CVxlAcetatePoint.cpp
+  acetate/CVxlAcetatePoint2.cpp
+  acetate/CVxlAcetateLine.cpp
+  acetate/CVxlAcetateLine2.cpp
+  acetate/CVxlAcetatePolygon.cpp
+  acetate/CVxlAcetatePolygon2.cpp
+  acetate/CVxlAcetateText.cpp
+  acetate/CVxlAcetateScaleBar.cpp
+  acetate/CVxlAcetateNorthArrow.cpp
+  acetate/CVxlAcetateObject.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CVxlAcetateGeometry_test.cpp

@@ -1,10 +1,10 @@
 # Parse context, typed attribute values, DOM helpers and XML writers.
 list(APPEND KELLVXLPRSR_SOURCES
-  CContext.cpp
-  CMapUnits.cpp
-  CVxlAttrImpl.cpp
-  VxlDom.cpp
-  VxlPrint.cpp
+  base/CContext.cpp
+  base/CMapUnits.cpp
+  base/CVxlAttrImpl.cpp
+  base/VxlDom.cpp
+  base/VxlPrint.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CContext_test.cpp
@@ -12,3 +12,6 @@ list(APPEND KELLVXLPRSR_TESTS
   VxlDom_test.cpp
   VxlPrint_test.cpp
 )
+# Status codes and their messages.
+list(APPEND KELLVXLPRSR_SOURCES base/VxlStatus.cpp)
+list(APPEND KELLVXLPRSR_TESTS VxlStatus_test.cpp)

@@ -19,7 +19,7 @@ struct LegendAttr {
 };
 
 // In reading order, matching the index enumeration of the class.
-const LegendAttr kAttrs[] = {
+const LegendAttr kLegendAttrs[] = {
     {u"title", CVxlAttr::STRING},
     {u"font", CVxlAttr::STRING},
     {u"width", CVxlAttr::INT},
@@ -46,7 +46,7 @@ const LegendAttr kAttrs[] = {
     {u"valuefontstyle", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL},
 };
-static_assert(sizeof(kAttrs) / sizeof(kAttrs[0]) == 25, "one entry per legend attribute");
+static_assert(sizeof(kLegendAttrs) / sizeof(kLegendAttrs[0]) == 25, "one entry per legend attribute");
 } // namespace
 
 CVxlLegend::CVxlLegend(CContext* parent) : TVxlObject(parent) {
@@ -76,7 +76,7 @@ int CVxlLegend::read(DOMElement* element) {
     }
     vxlTagName(element, m_tagName);
     for (int i = 0; i < ATTR_COUNT; ++i)
-        m_attrs[i].set(vxlAttribute(element, kAttrs[i].name), kAttrs[i].type, false);
+        m_attrs[i].set(vxlAttribute(element, kLegendAttrs[i].name), kLegendAttrs[i].type, false);
 
     COruUString text(u" ");
     toStringEscaped(text, element, nullptr);

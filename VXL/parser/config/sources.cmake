@@ -1,25 +1,25 @@
 # Configuration elements: workspace, output, legend, partition, UI font,
 # field, geocoding, stored-query and extract extensions.
 list(APPEND KELLVXLPRSR_SOURCES
-  CVxlWorkspaceImpl.cpp
-  CVxlOutput.cpp
-  CVxlOutputField.cpp
-  CVxlOutputFile.cpp
-  CVxlZip.cpp
-  CVxlLegendLayer.cpp
-  CVxlLegend.cpp
-  CVxlPartition.cpp
-  CVxlUIFont.cpp
-  CVxlField.cpp
-  CVxlGCTag.cpp
-  CVxlGCField.cpp
-  CVxlAddress.cpp
-  CVxlLayerGCExtension.cpp
-  CVxlSQVar.cpp
-  CVxlStoredQuery.cpp
-  CVxlLayerSQExtension.cpp
-  CVxlLayerUnknownExtension.cpp
-  CVxlLayerExtractExtension.cpp
+  config/CVxlWorkspaceImpl.cpp
+  config/CVxlOutput.cpp
+  config/CVxlOutputField.cpp
+  config/CVxlOutputFile.cpp
+  config/CVxlZip.cpp
+  config/CVxlLegendLayer.cpp
+  config/CVxlLegend.cpp
+  config/CVxlPartition.cpp
+  config/CVxlUIFont.cpp
+  config/CVxlField.cpp
+  config/CVxlGCTag.cpp
+  config/CVxlGCField.cpp
+  config/CVxlAddress.cpp
+  config/CVxlLayerGCExtension.cpp
+  config/CVxlSQVar.cpp
+  config/CVxlStoredQuery.cpp
+  config/CVxlLayerSQExtension.cpp
+  config/CVxlLayerUnknownExtension.cpp
+  config/CVxlLayerExtractExtension.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CVxlWorkspaceImpl_test.cpp
@@ -33,5 +33,5 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlConfigHostile_test.cpp
 )
 oru_add_fuzzer(kellvxlprsr_config_elements_fuzz
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/config_elements_fuzz.cpp
+  SOURCES tests/fuzz/config_elements_fuzz.cpp
   LIBS libkellvxlprsr)

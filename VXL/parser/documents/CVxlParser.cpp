@@ -123,8 +123,6 @@ bool hasExternalEntity(DOMDocument* document) {
 }  // namespace
 
 extern "C" IVxlParser* createVxlParser() {
-    // A BUFFER's TARGETLAYER is read as a layer from now on.
-    CVxlLayerImpl::registerTargetLayerReader();
     return new CVxlParser();
 }
 

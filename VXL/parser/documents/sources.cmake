@@ -1,12 +1,12 @@
 # Request documents without a map, the remove-service command and the parser.
 list(APPEND KELLVXLPRSR_SOURCES
-  VxlDocumentFrame.cpp
-  CVxlRemoveService.cpp
-  CVxlGetServiceInfo.cpp
-  CVxlGetProject.cpp
-  CVxlGetRasterInfo.cpp
-  ParseErrorHandler.cpp
-  CVxlParser.cpp
+  documents/VxlDocumentFrame.cpp
+  documents/CVxlRemoveService.cpp
+  documents/CVxlGetServiceInfo.cpp
+  documents/CVxlGetProject.cpp
+  documents/CVxlGetRasterInfo.cpp
+  documents/ParseErrorHandler.cpp
+  documents/CVxlParser.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CVxlParser_test.cpp

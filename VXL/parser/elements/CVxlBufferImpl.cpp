@@ -1,6 +1,7 @@
 #include "CVxlBufferImpl.h"
 
 #include "CFormatter.h"
+#include "CVxlLayerImpl.h"
 #include "CVxlQueryImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
@@ -8,6 +9,8 @@
 #include "VxlStatus.h"
 
 namespace {
+// Tests put a stand-in here; a BUFFER's TARGETLAYER is otherwise always read
+// as a layer, whatever was created before.
 VxlTargetLayerReader g_targetLayerReader = nullptr;
 } // namespace
 
@@ -26,15 +29,9 @@ CVxlBufferImpl::~CVxlBufferImpl() {
 
 int CVxlBufferImpl::readTargetLayer(xercesc::DOMElement* element) {
     m_hasTargetLayer = true;
-    if (g_targetLayerReader)
-        return g_targetLayerReader(context(), element, &m_pTargetLayer);
-    // Text nodes escaped too, so that no markup of the request is carried
-    // into the text written back.
-    icu::UnicodeString text;
-    toStringEscaped(text, element, nullptr);
-    m_targetLayerText.setTo(text);
-    m_targetLayerText.append(u"\r\n");
-    return VXL_SUCCESS;
+    VxlTargetLayerReader reader =
+        g_targetLayerReader ? g_targetLayerReader : &CVxlLayerImpl::readTargetLayer;
+    return reader(context(), element, &m_pTargetLayer);
 }
 
 int CVxlBufferImpl::read(xercesc::DOMElement* element) {
@@ -90,8 +87,6 @@ void CVxlBufferImpl::toString(COruUString& out, CFormatter* formatter) {
     out.append(u">\r\n");
     if (m_pTargetLayer)
         m_pTargetLayer->toString(out, formatter);
-    else
-        out.append(m_targetLayerText);
     if (m_pQuery)
         m_pQuery->toString(out, formatter);
     out.append(u"</BUFFER>\r\n");

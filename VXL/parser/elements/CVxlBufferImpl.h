@@ -31,8 +31,8 @@ class CVxlBufferImpl : public TVxlObject<IVxlBuffer, VXL_IID_BUFFER> {
     CVxlAttrImpl* getBufferUnits() override { return &m_bufferUnits; }
     CVxlAttrImpl* getProject() override { return &m_project; }
 
-    // The layer element registers how a TARGETLAYER is read. Until then a
-    // TARGETLAYER is kept as the text it was received in and written back.
+    // A TARGETLAYER is read as a layer; tests may put a stand-in reader here
+    // (null restores the layer reader).
     static void setTargetLayerReader(VxlTargetLayerReader reader);
 
   private:
@@ -45,5 +45,4 @@ class CVxlBufferImpl : public TVxlObject<IVxlBuffer, VXL_IID_BUFFER> {
     CVxlAttrImpl m_bufferUnits;
     CVxlAttrImpl m_project;
     bool m_hasTargetLayer = false;
-    COruUString m_targetLayerText;
 };

@@ -7,7 +7,7 @@
 using namespace xercesc;
 
 namespace {
-const UChar* uchars(const XMLCh* s) {
+const UChar* ioUChars(const XMLCh* s) {
     return reinterpret_cast<const UChar*>(s);
 }
 } // namespace
@@ -15,14 +15,14 @@ const UChar* uchars(const XMLCh* s) {
 bool vxlIsNamed(DOMNode* node, const char16_t* name) {
     if (!node || !name || node->getNodeType() != DOMNode::ELEMENT_NODE)
         return false;
-    icu::UnicodeString actual(uchars(node->getNodeName()));
+    icu::UnicodeString actual(ioUChars(node->getNodeName()));
     return actual.caseCompare(icu::UnicodeString(name), U_FOLD_CASE_DEFAULT) == 0;
 }
 
 bool vxlIsNamedExactly(DOMNode* node, const char16_t* name) {
     if (!node || !name || node->getNodeType() != DOMNode::ELEMENT_NODE)
         return false;
-    return icu::UnicodeString(uchars(node->getNodeName())) == icu::UnicodeString(name);
+    return icu::UnicodeString(ioUChars(node->getNodeName())) == icu::UnicodeString(name);
 }
 
 DOMElement* vxlNextElement(DOMNode* node) {

@@ -66,10 +66,6 @@ int CVxlLayerImpl::readTargetLayer(CContext* parent, xercesc::DOMElement* elemen
     return layer->read(element);
 }
 
-void CVxlLayerImpl::registerTargetLayerReader() {
-    CVxlBufferImpl::setTargetLayerReader(&CVxlLayerImpl::readTargetLayer);
-}
-
 int CVxlLayerImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, true);

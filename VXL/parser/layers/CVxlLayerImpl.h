@@ -61,10 +61,7 @@ class CVxlLayerImpl : public TVxlObject<IVxlLayer, VXL_IID_LAYER> {
     // Reads a buffer's TARGETLAYER as a query layer; the layer is stored in
     // *out also when reading fails.
     static int readTargetLayer(CContext* parent, xercesc::DOMElement* element, IVxlObject** out);
-    // Lets every BUFFER read its TARGETLAYER as a layer object (until then a
-    // buffer carries the element through as text). Called once by whoever
-    // sets up the parser; calling it again changes nothing.
-    static void registerTargetLayerReader();
+
 
   private:
     int readExtension(xercesc::DOMElement* element, COruUString& prefix);

@@ -1,16 +1,16 @@
 # Layers and datasets, layer lists and definitions, draw, separate layers
 # and dataframes, the map and its properties.
 list(APPEND KELLVXLPRSR_SOURCES
-  CVxlDatasetImpl.cpp
-  CVxlLayerImpl.cpp
-  CVxlLayerDef.cpp
-  CVxlLayerList.cpp
-  CVxlDrawSeparateLayer.cpp
-  CVxlDraw.cpp
-  CVxlDataframe.cpp
-  CVxlMapUnits.cpp
-  CVxlPropertiesImpl.cpp
-  CVxlMap.cpp
+  layers/CVxlDatasetImpl.cpp
+  layers/CVxlLayerImpl.cpp
+  layers/CVxlLayerDef.cpp
+  layers/CVxlLayerList.cpp
+  layers/CVxlDrawSeparateLayer.cpp
+  layers/CVxlDraw.cpp
+  layers/CVxlDataframe.cpp
+  layers/CVxlMapUnits.cpp
+  layers/CVxlPropertiesImpl.cpp
+  layers/CVxlMap.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CVxlLayerImpl_test.cpp

@@ -8,15 +8,15 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kRasterExactAttrs[] = {
     {u"value", CVxlAttr::DOUBLE},
     {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE},
     {u"label", CVxlAttr::STRING},
 };
-static_assert(std::size(kAttrs) == CVxlRasterExact::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterExactAttrs) == CVxlRasterExact::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kRasterExactWritten[] = {
     {CVxlRasterExact::A_VALUE, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterExact::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlRasterExact::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -31,15 +31,15 @@ CVxlRasterExact::CVxlRasterExact(CContext* parent) : TVxlObject(parent) {
 
 int CVxlRasterExact::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_VALUE, A_VALUE + 1);
+    vxlReadSymbolAttrs(element, kRasterExactAttrs, m_attrs, A_VALUE, A_VALUE + 1);
     if (!m_attrs[A_VALUE].isSet())
         return VXL_RASTEREXACT_VALUENOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_VALUE + 1, A_COUNT);
+    vxlReadSymbolAttrs(element, kRasterExactAttrs, m_attrs, A_VALUE + 1, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlRasterExact::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_EXACT");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kRasterExactAttrs, kRasterExactWritten, std::size(kRasterExactWritten), m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

@@ -8,14 +8,14 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kRasterRangeAttrs[] = {
     {u"lower", CVxlAttr::STRING}, {u"upper", CVxlAttr::STRING},
     {u"color", CVxlAttr::COLOR},  {u"transparency", CVxlAttr::DOUBLE},
     {u"label", CVxlAttr::STRING}, {u"equality", CVxlAttr::STRING},
 };
-static_assert(std::size(kAttrs) == CVxlRasterRange::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterRangeAttrs) == CVxlRasterRange::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kRasterRangeWritten[] = {
     {CVxlRasterRange::A_LOWER, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterRange::A_UPPER, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterRange::A_COLOR, VXL_WRITE_TEXT, nullptr},
@@ -32,18 +32,18 @@ CVxlRasterRange::CVxlRasterRange(CContext* parent) : TVxlObject(parent) {
 
 int CVxlRasterRange::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_LOWER, A_LOWER + 1);
+    vxlReadSymbolAttrs(element, kRasterRangeAttrs, m_attrs, A_LOWER, A_LOWER + 1);
     if (!m_attrs[A_LOWER].isSet())
         return VXL_RASTERRANGE_LOWERNOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_UPPER, A_UPPER + 1);
+    vxlReadSymbolAttrs(element, kRasterRangeAttrs, m_attrs, A_UPPER, A_UPPER + 1);
     if (!m_attrs[A_UPPER].isSet())
         return VXL_RASTERRANGE_UPPERNOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_UPPER + 1, A_COUNT);
+    vxlReadSymbolAttrs(element, kRasterRangeAttrs, m_attrs, A_UPPER + 1, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlRasterRange::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_RANGE");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kRasterRangeAttrs, kRasterRangeWritten, std::size(kRasterRangeWritten), m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

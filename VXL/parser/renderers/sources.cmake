@@ -1,20 +1,20 @@
 # Renderers, their classification entries and the renderer factory.
 list(APPEND KELLVXLPRSR_SOURCES
-  CVxlSimpleRenderer.cpp
-  VxlValueMapEntries.cpp
-  CVxlExact.cpp
-  CVxlRange.cpp
-  CVxlOther.cpp
-  CVxlValueMapRenderer.cpp
-  CVxlSimpleLabelRenderer.cpp
-  CVxlValueMapLabelRenderer.cpp
-  CVxlGroupRenderer.cpp
-  CVxlScaleDependentRenderer.cpp
-  CVxlRasterExact.cpp
-  CVxlRasterRange.cpp
-  CVxlRasterOther.cpp
-  CVxlRasterRenderer.cpp
-  VxlRendererFactory.cpp
+  renderers/CVxlSimpleRenderer.cpp
+  renderers/VxlValueMapEntries.cpp
+  renderers/CVxlExact.cpp
+  renderers/CVxlRange.cpp
+  renderers/CVxlOther.cpp
+  renderers/CVxlValueMapRenderer.cpp
+  renderers/CVxlSimpleLabelRenderer.cpp
+  renderers/CVxlValueMapLabelRenderer.cpp
+  renderers/CVxlGroupRenderer.cpp
+  renderers/CVxlScaleDependentRenderer.cpp
+  renderers/CVxlRasterExact.cpp
+  renderers/CVxlRasterRange.cpp
+  renderers/CVxlRasterOther.cpp
+  renderers/CVxlRasterRenderer.cpp
+  renderers/VxlRendererFactory.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   CVxlSimpleRenderer_test.cpp

@@ -13,13 +13,13 @@
 
 namespace {
 
-struct AttrDef {
+struct GetFeaturesAttrDef {
     const char16_t* name;
     CVxlAttr::AttrType type;
 };
 
 // The attributes in their reading and writing order.
-constexpr AttrDef kAttrs[] = {
+constexpr GetFeaturesAttrDef kGetFeaturesAttrs[] = {
     {u"featurelimit", CVxlAttr::INT},     {u"beginrecord", CVxlAttr::INT},
     {u"outputmode", CVxlAttr::STRING},    {u"geometry", CVxlAttr::BOOL},
     {u"attributes", CVxlAttr::BOOL},      {u"envelope", CVxlAttr::BOOL},
@@ -49,8 +49,8 @@ int CVxlGetFeatures::read(xercesc::DOMElement* element) {
     CVxlAttrImpl* attrs[] = {&m_featureLimit, &m_beginRecord, &m_outputMode, &m_geometry,
                              &m_attributes,   &m_envelope,    &m_globalEnvelope, &m_compact,
                              &m_checkEsc,     &m_skipFeatures, &m_dataframe, &m_useServiceDatum};
-    for (size_t i = 0; i < sizeof(kAttrs) / sizeof(kAttrs[0]); ++i)
-        attrs[i]->set(vxlAttribute(element, kAttrs[i].name), kAttrs[i].type, false);
+    for (size_t i = 0; i < sizeof(kGetFeaturesAttrs) / sizeof(kGetFeaturesAttrs[0]); ++i)
+        attrs[i]->set(vxlAttribute(element, kGetFeaturesAttrs[i].name), kGetFeaturesAttrs[i].type, false);
 
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
@@ -104,9 +104,9 @@ void CVxlGetFeatures::toString(COruUString& out, CFormatter* formatter) {
     CVxlAttrImpl* attrs[] = {&m_featureLimit, &m_beginRecord, &m_outputMode, &m_geometry,
                              &m_attributes,   &m_envelope,    &m_globalEnvelope, &m_compact,
                              &m_checkEsc,     &m_skipFeatures, &m_dataframe, &m_useServiceDatum};
-    for (size_t i = 0; i < sizeof(kAttrs) / sizeof(kAttrs[0]); ++i)
+    for (size_t i = 0; i < sizeof(kGetFeaturesAttrs) / sizeof(kGetFeaturesAttrs[0]); ++i)
         if (attrs[i]->isSet())
-            vxlAppendAttr(out, kAttrs[i].name, *attrs[i], formatter, true);
+            vxlAppendAttr(out, kGetFeaturesAttrs[i].name, *attrs[i], formatter, true);
     out.append(u">\r\n");
     if (m_pFeatureSize)
         m_pFeatureSize->toString(out, formatter);

@@ -2,14 +2,14 @@
 # GET_LAYOUT, the service configuration CONFIG and the commands ADDSERVICE and
 # CHANGESERVICE, with their creator functions.
 list(APPEND KELLVXLPRSR_SOURCES
-  VxlRequestCreators.cpp
-  CVxlMapRequestParts.cpp
-  CVxlGetImage.cpp
-  CVxlGetFeatures.cpp
-  CVxlConfig.cpp
-  CVxlGetExtract.cpp
-  CVxlGetGeocode.cpp
-  CVxlGetLayout.cpp
+  requests/VxlRequestCreators.cpp
+  requests/CVxlMapRequestParts.cpp
+  requests/CVxlGetImage.cpp
+  requests/CVxlGetFeatures.cpp
+  requests/CVxlConfig.cpp
+  requests/CVxlGetExtract.cpp
+  requests/CVxlGetGeocode.cpp
+  requests/CVxlGetLayout.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   VxlRequestDocuments_test.cpp

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kAcetateTextMarkerSymbolAttrs[] = {
     {u"fontcolor", CVxlAttr::COLOR},     {u"blockout", CVxlAttr::COLOR},
     {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
@@ -17,9 +17,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"printmode", CVxlAttr::STRING},    {u"halignment", CVxlAttr::STRING},
     {u"valignment", CVxlAttr::STRING},   {u"angle", CVxlAttr::DOUBLE},
 };
-static_assert(std::size(kAttrs) == CVxlAcetateTextMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kAcetateTextMarkerSymbolAttrs) == CVxlAcetateTextMarkerSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kAcetateTextMarkerSymbolWritten[] = {
     {CVxlAcetateTextMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateTextMarkerSymbol::A_BLOCKOUT, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateTextMarkerSymbol::A_OUTLINE, VXL_WRITE_TEXT, nullptr},
@@ -46,12 +46,12 @@ CVxlAcetateTextMarkerSymbol::CVxlAcetateTextMarkerSymbol(CContext* parent) : TVx
 
 int CVxlAcetateTextMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kAcetateTextMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlAcetateTextMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TEXTMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kAcetateTextMarkerSymbolAttrs, kAcetateTextMarkerSymbolWritten, std::size(kAcetateTextMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kCalloutMarkerSymbolAttrs[] = {
     {u"fontcolor", CVxlAttr::COLOR},     {u"backcolor", CVxlAttr::COLOR},
     {u"boundarycolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
     {u"shadow", CVxlAttr::COLOR},        {u"font", CVxlAttr::STRING},
@@ -15,9 +15,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"fontsize", CVxlAttr::INT},        {u"antialiasing", CVxlAttr::BOOL},
     {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
 };
-static_assert(std::size(kAttrs) == CVxlCalloutMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kCalloutMarkerSymbolAttrs) == CVxlCalloutMarkerSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kCalloutMarkerSymbolWritten[] = {
     {CVxlCalloutMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlCalloutMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlCalloutMarkerSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -40,12 +40,12 @@ CVxlCalloutMarkerSymbol::CVxlCalloutMarkerSymbol(CContext* parent) : TVxlSymbol(
 
 int CVxlCalloutMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kCalloutMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlCalloutMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CALLOUTMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kCalloutMarkerSymbolAttrs, kCalloutMarkerSymbolWritten, std::size(kCalloutMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -8,13 +8,13 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kChartValueAttrs[] = {
     {u"lower", CVxlAttr::INT},          {u"upper", CVxlAttr::INT},    {u"value", CVxlAttr::INT},
     {u"lookupfield", CVxlAttr::STRING}, {u"label", CVxlAttr::STRING}, {u"color", CVxlAttr::COLOR},
 };
-static_assert(std::size(kAttrs) == CVxlChartValue::A_COUNT, "one row per attribute");
+static_assert(std::size(kChartValueAttrs) == CVxlChartValue::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kChartValueWritten[] = {
     {CVxlChartValue::A_VALUE, VXL_WRITE_TEXT, nullptr},
     {CVxlChartValue::A_UPPER, VXL_WRITE_TEXT, nullptr},
     {CVxlChartValue::A_LOWER, VXL_WRITE_TEXT, nullptr},
@@ -31,12 +31,12 @@ CVxlChartValue::CVxlChartValue(COruUString& prefix, CContext* parent)
 
 int CVxlChartValue::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_LOWER, A_LABEL);
+    vxlReadSymbolAttrs(element, kChartValueAttrs, m_attrs, A_LOWER, A_LABEL);
     if (!m_attrs[A_VALUE].isSet() && !m_attrs[A_LOOKUPFIELD].isSet())
         return VXL_CHARTVALUE_LOOKUPFIELDNOTFOUND;
     if (!m_prefix.isEmpty())
         m_attrs[A_LOOKUPFIELD].addPrefix(m_prefix);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_LABEL, A_COUNT);
+    vxlReadSymbolAttrs(element, kChartValueAttrs, m_attrs, A_LABEL, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -46,6 +46,6 @@ void CVxlChartValue::removePrefix() {
 
 void CVxlChartValue::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTVALUE");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kChartValueAttrs, kChartValueWritten, std::size(kChartValueWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

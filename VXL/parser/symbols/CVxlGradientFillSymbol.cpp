@@ -7,14 +7,14 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kGradientFillSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},       {u"startcolor", CVxlAttr::COLOR},
     {u"finishcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
     {u"antialiasing", CVxlAttr::BOOL}, {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAttrs) == CVxlGradientFillSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kGradientFillSymbolAttrs) == CVxlGradientFillSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kGradientFillSymbolWritten[] = {
     {CVxlGradientFillSymbol::A_STARTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlGradientFillSymbol::A_FINISHCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlGradientFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -31,12 +31,12 @@ CVxlGradientFillSymbol::CVxlGradientFillSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlGradientFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kGradientFillSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlGradientFillSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GRADIENTFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kGradientFillSymbolAttrs, kGradientFillSymbolWritten, std::size(kGradientFillSymbolWritten), m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

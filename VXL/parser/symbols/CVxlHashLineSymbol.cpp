@@ -7,16 +7,16 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kHashLineSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
     {u"interval", CVxlAttr::INT},        {u"linethickness", CVxlAttr::INT},
     {u"tickthickness", CVxlAttr::INT},
 };
-static_assert(std::size(kAttrs) == CVxlHashLineSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kHashLineSymbolAttrs) == CVxlHashLineSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kHashLineSymbolWritten[] = {
     {CVxlHashLineSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlHashLineSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlHashLineSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -36,12 +36,12 @@ CVxlHashLineSymbol::CVxlHashLineSymbol(CContext* parent) : TVxlSymbol(parent) {
 
 int CVxlHashLineSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kHashLineSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlHashLineSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<HASHLINESYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kHashLineSymbolAttrs, kHashLineSymbolWritten, std::size(kHashLineSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,14 +7,14 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kRasterFillSymbolAttrs[] = {
     {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
     {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAttrs) == CVxlRasterFillSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterFillSymbolAttrs) == CVxlRasterFillSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kRasterFillSymbolWritten[] = {
     {CVxlRasterFillSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterFillSymbol::A_IMAGE, VXL_WRITE_FILE, nullptr},
     {CVxlRasterFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -29,7 +29,7 @@ CVxlRasterFillSymbol::CVxlRasterFillSymbol(CContext* parent) : TVxlSymbol(parent
 
 int CVxlRasterFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kRasterFillSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -39,6 +39,6 @@ void CVxlRasterFillSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterFillSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, flag);
+    vxlWriteSymbolAttrs(out, kRasterFillSymbolAttrs, kRasterFillSymbolWritten, std::size(kRasterFillSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

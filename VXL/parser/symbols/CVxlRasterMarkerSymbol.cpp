@@ -7,16 +7,16 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kRasterMarkerSymbolAttrs[] = {
     {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
     {u"overlap", CVxlAttr::BOOL},      {u"size", CVxlAttr::XY},
     {u"hotspot", CVxlAttr::XY},        {u"shadow", CVxlAttr::COLOR},
     {u"usecentroid", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAttrs) == CVxlRasterMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterMarkerSymbolAttrs) == CVxlRasterMarkerSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kRasterMarkerSymbolWritten[] = {
     {CVxlRasterMarkerSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterMarkerSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -35,7 +35,7 @@ CVxlRasterMarkerSymbol::CVxlRasterMarkerSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlRasterMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kRasterMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -45,6 +45,6 @@ void CVxlRasterMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterMarkerSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, flag);
+    vxlWriteSymbolAttrs(out, kRasterMarkerSymbolAttrs, kRasterMarkerSymbolWritten, std::size(kRasterMarkerSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

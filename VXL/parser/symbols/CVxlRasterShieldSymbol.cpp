@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kRasterShieldSymbolAttrs[] = {
     {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
     {u"shadow", CVxlAttr::COLOR},      {u"font", CVxlAttr::STRING},
     {u"fontsize", CVxlAttr::INT},      {u"fontstyle", CVxlAttr::STRING},
@@ -15,9 +15,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"antialiasing", CVxlAttr::BOOL}, {u"textposition", CVxlAttr::XY},
     {u"labelmode", CVxlAttr::STRING},  {u"printmode", CVxlAttr::STRING},
 };
-static_assert(std::size(kAttrs) == CVxlRasterShieldSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterShieldSymbolAttrs) == CVxlRasterShieldSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kRasterShieldSymbolWritten[] = {
     {CVxlRasterShieldSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterShieldSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterShieldSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -39,7 +39,7 @@ CVxlRasterShieldSymbol::CVxlRasterShieldSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlRasterShieldSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kRasterShieldSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -49,6 +49,6 @@ void CVxlRasterShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterShieldSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERSHIELDSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, flag);
+    vxlWriteSymbolAttrs(out, kRasterShieldSymbolAttrs, kRasterShieldSymbolWritten, std::size(kRasterShieldSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kShieldSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},       {u"shadow", CVxlAttr::COLOR},
     {u"font", CVxlAttr::STRING},       {u"fontsize", CVxlAttr::INT},
     {u"fontstyle", CVxlAttr::STRING},  {u"fontcolor", CVxlAttr::COLOR},
@@ -16,9 +16,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"topcolor", CVxlAttr::COLOR},    {u"middlecolor", CVxlAttr::COLOR},
     {u"bottomcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
 };
-static_assert(std::size(kAttrs) == CVxlShieldSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kShieldSymbolAttrs) == CVxlShieldSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kShieldSymbolWritten[] = {
     {CVxlShieldSymbol::A_TYPE, VXL_WRITE_ALWAYS, nullptr},
     {CVxlShieldSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlShieldSymbol::A_SHADOW, VXL_WRITE_TEXT, nullptr},
@@ -42,15 +42,15 @@ CVxlShieldSymbol::CVxlShieldSymbol(CContext* parent) : TVxlSymbol(parent) {
 
 int CVxlShieldSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_TYPE, A_TYPE + 1);
+    vxlReadSymbolAttrs(element, kShieldSymbolAttrs, m_attrs, A_TYPE, A_TYPE + 1);
     if (!m_attrs[A_TYPE].isSet())
         return VXL_SHIELDSYMBOL_TYPENOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_TYPE + 1, A_COUNT);
+    vxlReadSymbolAttrs(element, kShieldSymbolAttrs, m_attrs, A_TYPE + 1, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SHIELDSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kShieldSymbolAttrs, kShieldSymbolWritten, std::size(kShieldSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,14 +7,14 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kSimpleFillSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"overlap", CVxlAttr::BOOL},        {u"interval", CVxlAttr::INT},
 };
-static_assert(std::size(kAttrs) == CVxlSimpleFillSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimpleFillSymbolAttrs) == CVxlSimpleFillSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kSimpleFillSymbolWritten[] = {
     {CVxlSimpleFillSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimpleFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlSimpleFillSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -31,12 +31,12 @@ CVxlSimpleFillSymbol::CVxlSimpleFillSymbol(CContext* parent) : TVxlSymbol(parent
 
 int CVxlSimpleFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kSimpleFillSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimpleFillSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimpleFillSymbolAttrs, kSimpleFillSymbolWritten, std::size(kSimpleFillSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,15 +7,15 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kSimpleLineSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
     {u"captype", CVxlAttr::STRING},      {u"jointype", CVxlAttr::STRING},
 };
-static_assert(std::size(kAttrs) == CVxlSimpleLineSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimpleLineSymbolAttrs) == CVxlSimpleLineSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kSimpleLineSymbolWritten[] = {
     {CVxlSimpleLineSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimpleLineSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlSimpleLineSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -34,12 +34,12 @@ CVxlSimpleLineSymbol::CVxlSimpleLineSymbol(CContext* parent) : TVxlSymbol(parent
 
 int CVxlSimpleLineSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kSimpleLineSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimpleLineSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLELINESYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimpleLineSymbolAttrs, kSimpleLineSymbolWritten, std::size(kSimpleLineSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kSimpleMarkerSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"width", CVxlAttr::INT},           {u"shadow", CVxlAttr::COLOR},
@@ -15,9 +15,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
     {u"usecentroid", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAttrs) == CVxlSimpleMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimpleMarkerSymbolAttrs) == CVxlSimpleMarkerSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kSimpleMarkerSymbolWritten[] = {
     {CVxlSimpleMarkerSymbol::A_TYPE, VXL_WRITE_ALWAYS, nullptr},
     {CVxlSimpleMarkerSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimpleMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -39,12 +39,12 @@ CVxlSimpleMarkerSymbol::CVxlSimpleMarkerSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlSimpleMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kSimpleMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimpleMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimpleMarkerSymbolAttrs, kSimpleMarkerSymbolWritten, std::size(kSimpleMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kSimplePolygonSymbolAttrs[] = {
     {u"filltype", CVxlAttr::STRING},        {u"fillcolor", CVxlAttr::COLOR},
     {u"fillinterval", CVxlAttr::INT},       {u"filltransparency", CVxlAttr::DOUBLE},
     {u"boundarywidth", CVxlAttr::INT},      {u"boundarytype", CVxlAttr::STRING},
@@ -16,9 +16,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"boundary", CVxlAttr::BOOL},          {u"transparency", CVxlAttr::DOUBLE},
     {u"antialiasing", CVxlAttr::BOOL},      {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAttrs) == CVxlSimplePolygonSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimplePolygonSymbolAttrs) == CVxlSimplePolygonSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kSimplePolygonSymbolWritten[] = {
     {CVxlSimplePolygonSymbol::A_FILLCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimplePolygonSymbol::A_FILLTRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlSimplePolygonSymbol::A_FILLTYPE, VXL_WRITE_TEXT, nullptr},
@@ -43,12 +43,12 @@ CVxlSimplePolygonSymbol::CVxlSimplePolygonSymbol(CContext* parent) : TVxlSymbol(
 
 int CVxlSimplePolygonSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, 0, A_COUNT);
+    vxlReadSymbolAttrs(element, kSimplePolygonSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimplePolygonSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEPOLYGONSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimplePolygonSymbolAttrs, kSimplePolygonSymbolWritten, std::size(kSimplePolygonSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAttrs[] = {
+const VxlSymbolAttr kTrueTypeMarkerSymbolAttrs[] = {
     {u"character", CVxlAttr::INT},       {u"characterfield", CVxlAttr::STRING},
     {u"font", CVxlAttr::STRING},         {u"fontcolor", CVxlAttr::COLOR},
     {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
@@ -18,9 +18,9 @@ const VxlSymbolAttr kAttrs[] = {
     {u"overlap", CVxlAttr::BOOL},        {u"usecentroid", CVxlAttr::BOOL},
     {u"rotatemethod", CVxlAttr::STRING}, {u"hotspot", CVxlAttr::XY},
 };
-static_assert(std::size(kAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1, "one row per attribute");
+static_assert(std::size(kTrueTypeMarkerSymbolAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1, "one row per attribute");
 
-const VxlSymbolOut kWritten[] = {
+const VxlSymbolOut kTrueTypeMarkerSymbolWritten[] = {
     {CVxlTrueTypeMarkerSymbol::A_CHARACTER, VXL_WRITE_TEXT, nullptr},
     {CVxlTrueTypeMarkerSymbol::A_CHARACTERFIELD, VXL_WRITE_TEXT, nullptr},
     {CVxlTrueTypeMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -49,10 +49,10 @@ CVxlTrueTypeMarkerSymbol::CVxlTrueTypeMarkerSymbol(COruUString& prefix, CContext
 
 int CVxlTrueTypeMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_CHARACTER, A_FONT);
+    vxlReadSymbolAttrs(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_CHARACTER, A_FONT);
     if (!m_attrs[A_CHARACTER].isSet() && !m_attrs[A_CHARACTERFIELD].isSet())
         return VXL_TRUETYPEMARKERSYMBOL_CHARACTERNOTFOUND;
-    vxlReadSymbolAttrs(element, kAttrs, m_attrs, A_FONT, A_FONT_ESCAPED);
+    vxlReadSymbolAttrs(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_FONT, A_FONT_ESCAPED);
     m_attrs[A_FONT_ESCAPED].set(vxlAttribute(element, u"font"), CVxlAttr::STRING, true);
     if (!m_prefix.isEmpty()) {
         m_attrs[A_CHARACTERFIELD].addPrefix(m_prefix);
@@ -68,6 +68,6 @@ void CVxlTrueTypeMarkerSymbol::removePrefix() {
 
 void CVxlTrueTypeMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TRUETYPEMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAttrs, kWritten, std::size(kWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kTrueTypeMarkerSymbolAttrs, kTrueTypeMarkerSymbolWritten, std::size(kTrueTypeMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

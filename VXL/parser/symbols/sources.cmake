@@ -1,23 +1,23 @@
 # Symbols and the symbol factory.
 list(APPEND KELLVXLPRSR_SOURCES
-  VxlSymbolIO.cpp
-  CVxlSimpleMarkerSymbol.cpp
-  CVxlSimpleLineSymbol.cpp
-  CVxlSimplePolygonSymbol.cpp
-  CVxlSimpleFillSymbol.cpp
-  CVxlTextSymbol.cpp
-  CVxlTrueTypeMarkerSymbol.cpp
-  CVxlShieldSymbol.cpp
-  CVxlHashLineSymbol.cpp
-  CVxlGradientFillSymbol.cpp
-  CVxlRasterMarkerSymbol.cpp
-  CVxlRasterFillSymbol.cpp
-  CVxlRasterShieldSymbol.cpp
-  CVxlCalloutMarkerSymbol.cpp
-  CVxlChartValue.cpp
-  CVxlChartSymbol.cpp
-  CVxlAcetateTextMarkerSymbol.cpp
-  VxlSymbolFactory.cpp
+  symbols/VxlSymbolIO.cpp
+  symbols/CVxlSimpleMarkerSymbol.cpp
+  symbols/CVxlSimpleLineSymbol.cpp
+  symbols/CVxlSimplePolygonSymbol.cpp
+  symbols/CVxlSimpleFillSymbol.cpp
+  symbols/CVxlTextSymbol.cpp
+  symbols/CVxlTrueTypeMarkerSymbol.cpp
+  symbols/CVxlShieldSymbol.cpp
+  symbols/CVxlHashLineSymbol.cpp
+  symbols/CVxlGradientFillSymbol.cpp
+  symbols/CVxlRasterMarkerSymbol.cpp
+  symbols/CVxlRasterFillSymbol.cpp
+  symbols/CVxlRasterShieldSymbol.cpp
+  symbols/CVxlCalloutMarkerSymbol.cpp
+  symbols/CVxlChartValue.cpp
+  symbols/CVxlChartSymbol.cpp
+  symbols/CVxlAcetateTextMarkerSymbol.cpp
+  symbols/VxlSymbolFactory.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS
   VxlSymbolFactory_test.cpp

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct ObjectCase {
+struct AcetateObjectCase {
     const char16_t* version;
     const char* xml;
     int status;
@@ -20,7 +20,7 @@ struct ObjectCase {
 
 const char kPoint[] = "<POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/></POINT>";
 
-const ObjectCase kCases[] = {
+const AcetateObjectCase kAcetateObjectCases[] = {
     {u"1.0",
      "<OBJECT units='database'><POINT coords='1,2'><SIMPLEMARKERSYMBOL type='circle'/>"
      "</POINT></OBJECT>",
@@ -145,7 +145,7 @@ const ObjectCase kCases[] = {
 };
 
 TEST(CVxlAcetateObject, RoundTripsAndStatuses) {
-    for (const ObjectCase& k : kCases) {
+    for (const AcetateObjectCase& k : kAcetateObjectCases) {
         SCOPED_TRACE(k.xml);
         VxlTestContext c(k.version);
         std::string text;

@@ -319,7 +319,6 @@ TEST(CVxlDatasetImpl, FailedPartitionLeavesTheEarlierOnes) {
 }
 
 TEST(CVxlLayerImpl, BufferReadsItsTargetLayerAsALayer) {
-    CVxlLayerImpl::registerTargetLayerReader();
     VxlTestContext c;
     {
         VxlTestDom dom("<BUFFER distance='1'><TARGETLAYER id='9'/></BUFFER>");

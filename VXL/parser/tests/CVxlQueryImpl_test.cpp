@@ -28,7 +28,7 @@ template <class T> void runCases(const std::vector<Case>& cases) {
     }
 }
 
-const std::string kEnvelope = "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>";
+const std::string kQueryImplEnvelope = "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>";
 const std::string kEnvelopeWritten = "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />\r\n";
 const std::string kPolygon = "<POLYGON><RING><COORDS>0 0;0 1;1 1;0 0</COORDS></RING></POLYGON>";
 const std::string kPolygonWritten =
@@ -37,18 +37,18 @@ const std::string kPolygonWritten =
 
 TEST(CVxlSpatialFilterImpl, Cases) {
     runCases<CVxlSpatialFilterImpl>({
-        {"<SPATIALFILTER relation='area_intersection'>" + kPolygon + kEnvelope + "</SPATIALFILTER>",
+        {"<SPATIALFILTER relation='area_intersection'>" + kPolygon + kQueryImplEnvelope + "</SPATIALFILTER>",
          VXL_SUCCESS,
          "<SPATIALFILTER relation=\"area_intersection\" >\r\n" + kPolygonWritten +
              "</SPATIALFILTER>\r\n"},
         // Written in a fixed order: coordinate system, buffer, geometry.
-        {"<spatialfilter relation='touches'>" + kEnvelope +
+        {"<spatialfilter relation='touches'>" + kQueryImplEnvelope +
              "<BUFFER distance='5'/><FILTERCOORDSYS id='4326'/></spatialfilter>",
          VXL_SUCCESS,
          "<SPATIALFILTER relation=\"touches\" >\r\n<FILTERCOORDSYS id=\"4326\" />\r\n"
          "<BUFFER distance=\"5\">\r\n</BUFFER>\r\n" +
              kEnvelopeWritten + "</SPATIALFILTER>\r\n"},
-        {"<SPATIALFILTER relation='a&amp;b&lt;'>" + kEnvelope + "</SPATIALFILTER>", VXL_SUCCESS,
+        {"<SPATIALFILTER relation='a&amp;b&lt;'>" + kQueryImplEnvelope + "</SPATIALFILTER>", VXL_SUCCESS,
          "<SPATIALFILTER relation=\"a&amp;b&lt;\" >\r\n" + kEnvelopeWritten +
              "</SPATIALFILTER>\r\n"},
         {"<SPATIALFILTER><POLYGON/></SPATIALFILTER>", VXL_SPATIALFILTER_RELATIONNOTFOUND, ""},
@@ -59,16 +59,16 @@ TEST(CVxlSpatialFilterImpl, Cases) {
          VXL_ENVELOPE_MINYNOTFOUND, ""},
         {"<SPATIALFILTER relation='x'><MULTIPOINT/></SPATIALFILTER>", VXL_MULTIPOINT_INCORRECT, ""},
         {"<SPATIALFILTER relation='x'><POLYLINE/></SPATIALFILTER>", VXL_POLYLINE_INCORRECT, ""},
-        {"<SPATIALFILTER relation='x'><FILTERCOORDSYS/>" + kEnvelope + "</SPATIALFILTER>",
+        {"<SPATIALFILTER relation='x'><FILTERCOORDSYS/>" + kQueryImplEnvelope + "</SPATIALFILTER>",
          VXL_COORDSYS_INCORRECT, ""},
-        {"<SPATIALFILTER relation='x'><BUFFER/>" + kEnvelope + "</SPATIALFILTER>",
+        {"<SPATIALFILTER relation='x'><BUFFER/>" + kQueryImplEnvelope + "</SPATIALFILTER>",
          VXL_BUFFER_DISTANCENOTFOUND, ""},
     });
 }
 
 TEST(CVxlSpatialFilterImpl, EnvelopeGivesANewGeometryEachTime) {
     VxlTestContext c;
-    VxlTestDom dom("<SPATIALFILTER relation='x'>" + kEnvelope + "</SPATIALFILTER>");
+    VxlTestDom dom("<SPATIALFILTER relation='x'>" + kQueryImplEnvelope + "</SPATIALFILTER>");
     CVxlSpatialFilterImpl* f = new CVxlSpatialFilterImpl(c.ctx);
     ASSERT_EQ(f->read(dom.root()), VXL_SUCCESS);
     IOruGeometry* a = f->getGeometry();
@@ -98,14 +98,15 @@ TEST(CVxlBufferImpl, Cases) {
          "</BUFFER>\r\n"},
         {"<BUFFER distance='1'><QUERY><DENSIFY/></QUERY></BUFFER>", VXL_DENSIFY_TOLERANCENOTFOUND,
          ""},
-        // Without a layer reader a target layer is carried through as received.
+        // A target layer is read as a layer (the first one counts), whether
+        // or not a parser was created before.
         {"<BUFFER distance='1'><targetlayer id='7'/><TARGETLAYER id='8'/></BUFFER>", VXL_SUCCESS,
-         "<BUFFER distance=\"1\">\r\n<targetlayer id=\"7\"/>\r\n</BUFFER>\r\n"},
+         "<BUFFER distance=\"1\">\r\n<TARGETLAYER id=\"7\">\r\n</TARGETLAYER>\r\n</BUFFER>\r\n"},
         {"<BUFFER distance='1'><TARGETLAYER name='a&quot;b'>&lt;x/&gt;<A>1 &amp; 2</A>"
          "</TARGETLAYER></BUFFER>",
          VXL_SUCCESS,
-         "<BUFFER distance=\"1\">\r\n<TARGETLAYER name=\"a&quot;b\">&lt;x/&gt;<A>1 &amp; "
-         "2</A></TARGETLAYER>\r\n</BUFFER>\r\n"},
+         "<BUFFER distance=\"1\">\r\n<TARGETLAYER name=\"a&quot;b\">\r\n</TARGETLAYER>\r\n"
+         "</BUFFER>\r\n"},
     });
 }
 
@@ -159,10 +160,10 @@ TEST(CVxlQueryImpl, Cases) {
          "joinexpression=\"x=&quot;y&quot;\" where=\"A &lt; 3\" order_by=\"B\" "
          "featurelimit=\"0010\" searchorder=\"s\" filteroperator=\"and\" >\r\n</QUERY>\r\n"},
         // Children in a fixed order; filters only in a spatial query.
-        {"<spatialquery><SPATIALFILTER relation='r'>" + kEnvelope +
+        {"<spatialquery><SPATIALFILTER relation='r'>" + kQueryImplEnvelope +
              "</SPATIALFILTER><DENSIFY tolerance='2'/><FILTERCOORDSYS id='2'/>"
              "<FEATURECOORDSYS id='1'/><BUFFER distance='3'/><SPATIALFILTER relation='s'>" +
-             kEnvelope + "</SPATIALFILTER></spatialquery>",
+             kQueryImplEnvelope + "</SPATIALFILTER></spatialquery>",
          VXL_SUCCESS,
          "<SPATIALQUERY subfields=\"\" >\r\n<BUFFER distance=\"3\">\r\n</BUFFER>\r\n"
          "<FEATURECOORDSYS id=\"1\" />\r\n<FILTERCOORDSYS id=\"2\" />\r\n"
@@ -216,7 +217,7 @@ TEST(CVxlQueryImpl, WhereIsKeptAsReadAndFeatureLimitAsNumber) {
 
 TEST(CVxlQueryImpl, FailingSecondFilterKeepsTheFirst) {
     VxlTestContext c;
-    VxlTestDom dom("<SPATIALQUERY><SPATIALFILTER relation='r'>" + kEnvelope +
+    VxlTestDom dom("<SPATIALQUERY><SPATIALFILTER relation='r'>" + kQueryImplEnvelope +
                    "</SPATIALFILTER><SPATIALFILTER/></SPATIALQUERY>");
     CVxlQueryImpl* q = new CVxlQueryImpl(c.ctx);
     EXPECT_EQ(q->read(dom.root()), VXL_SPATIALFILTER_RELATIONNOTFOUND);

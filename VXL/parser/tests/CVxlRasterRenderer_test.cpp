@@ -23,7 +23,7 @@ int readRaster(xercesc::DOMElement* e, COruUString&, CContext* ctx, IVxlRenderer
 }
 
 // The prefix is ignored throughout; toString2 and removePrefix change nothing.
-const RendererCase kCases[] = {
+const RendererCase kRasterRendererCases[] = {
     {"<RASTER_RENDERER/>", u"T", VXL_SUCCESS, "<RASTER_RENDERER>\r\n</RASTER_RENDERER>\r\n",
      nullptr, nullptr},
     // Written EXACT, RANGE, OTHER whatever the order read; lower-case names
@@ -74,7 +74,7 @@ const RendererCase kCases[] = {
 };
 
 TEST(CVxlRasterRenderer, RoundTrips) {
-    for (const RendererCase& k : kCases)
+    for (const RendererCase& k : kRasterRendererCases)
         vxlCheckRendererCase(k, readRaster);
 }
 

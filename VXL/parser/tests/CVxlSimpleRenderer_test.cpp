@@ -8,7 +8,7 @@
 
 namespace {
 
-const RendererCase kCases[] = {
+const RendererCase kSimpleRendererCases[] = {
     {"<SIMPLERENDERER><SIMPLELINESYMBOL width='2' color='1,2,3'/></SIMPLERENDERER>", u"",
      VXL_SUCCESS,
      "<SIMPLERENDERER>\r\n<SIMPLELINESYMBOL color=\"1,2,3\" width=\"2\" />\r\n"
@@ -49,7 +49,7 @@ const RendererCase kCases[] = {
 };
 
 TEST(CVxlSimpleRenderer, RoundTrips) {
-    for (const RendererCase& k : kCases)
+    for (const RendererCase& k : kSimpleRendererCases)
         vxlCheckRendererCase(k, vxlReadAs<CVxlSimpleRenderer>);
 }
 

@@ -19,7 +19,7 @@ namespace {
 #define RASTER_OUT "<RASTERMARKERSYMBOL url=\"u\" image=\"/srv/m.png\" />\r\n"
 #define RASTER_NOPATH "<RASTERMARKERSYMBOL url=\"u\" />\r\n"
 
-const RendererCase kCases[] = {
+const RendererCase kValueMapRendererCases[] = {
     // lookupfield is required and tested before any child is looked at.
     {"<VALUEMAPRENDERER><EXACT/></VALUEMAPRENDERER>", u"", VXL_VALUEMAPRENDERER_LOOKUPFIELDNOTFOUND,
      nullptr, nullptr, nullptr},
@@ -104,7 +104,7 @@ const RendererCase kCases[] = {
 };
 
 TEST(CVxlValueMapRenderer, RoundTrips) {
-    for (const RendererCase& k : kCases)
+    for (const RendererCase& k : kValueMapRendererCases)
         vxlCheckRendererCase(k, vxlReadAs<CVxlValueMapRenderer>);
 }
 

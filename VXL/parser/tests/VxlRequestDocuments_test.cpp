@@ -29,7 +29,7 @@ struct Row {
 
 const std::string kEnv = "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>";
 const std::string kEnvOut = "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />\r\n";
-const std::string kProps = "<PROPERTIES>" + kEnv + "</PROPERTIES>";
+const std::string kVxlRequestDocumentsProps = "<PROPERTIES>" + kEnv + "</PROPERTIES>";
 const std::string kPropsOut = "<PROPERTIES>\r\n" + kEnvOut + "</PROPERTIES>\r\n";
 const std::string kShp = "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/></WORKSPACES>";
 const std::string kShpOut =
@@ -51,7 +51,7 @@ class VxlRequestDocumentsTest : public VxlDocumentTest {};
 TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
     const std::vector<Row> rows = {
         {"<GET_IMAGE show='layers strict' autoresize='TRUE' dataframe='d' useservicedatum='false' "
-         "returnscale='true'>" + kProps + kShp + layer("1") + layer("2") + "</GET_IMAGE>",
+         "returnscale='true'>" + kVxlRequestDocumentsProps + kShp + layer("1") + layer("2") + "</GET_IMAGE>",
          VXL_SUCCESS,
          "<GET_IMAGE show=\"layers strict\" autoresize=\"TRUE\" dataframe=\"d\" "
          "useservicedatum=\"false\" returnscale=\"true\">\r\n" + kPropsOut + kShpOut +
@@ -60,23 +60,23 @@ TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
         {"<get_image autoresize='yes'><Properties>" + kEnv + "</Properties></get_image>",
          VXL_SUCCESS, "<GET_IMAGE>\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
         // An empty WORKSPACES is not written back.
-        {"<GET_IMAGE>" + kProps + "<WORKSPACES/></GET_IMAGE>", VXL_SUCCESS,
+        {"<GET_IMAGE>" + kVxlRequestDocumentsProps + "<WORKSPACES/></GET_IMAGE>", VXL_SUCCESS,
          "<GET_IMAGE>\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
         // PROPERTIES is required, even with layers.
         {"<GET_IMAGE>" + kShp + layer("1") + "</GET_IMAGE>", VXL_GETIMAGE_PROPERTIESNOTFOUND,
          "<GET_IMAGE>\r\n</GET_IMAGE>\r\n"},
         // The second workspace fails; the first stays.
-        {"<GET_IMAGE>" + kProps +
+        {"<GET_IMAGE>" + kVxlRequestDocumentsProps +
              "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/><SHAPEWORKSPACE/></WORKSPACES>"
              "</GET_IMAGE>",
          VXL_WORKSPACE_NAMENOTFOUND,
          "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + "</GET_IMAGE>\r\n"},
         // A failing layer ends the read; the layer before it stays.
-        {"<GET_IMAGE>" + kProps + kShp + layer("1") + "<LAYER id='2'/></GET_IMAGE>",
+        {"<GET_IMAGE>" + kVxlRequestDocumentsProps + kShp + layer("1") + "<LAYER id='2'/></GET_IMAGE>",
          VXL_LAYER_TYPENOTFOUND,
          "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + layerOut("1") + "</GET_IMAGE>\r\n"},
         // Markup in a value does not come back as markup.
-        {"<GET_IMAGE dataframe='a&quot;/&gt;&lt;X'>" + kProps + "</GET_IMAGE>", VXL_SUCCESS,
+        {"<GET_IMAGE dataframe='a&quot;/&gt;&lt;X'>" + kVxlRequestDocumentsProps + "</GET_IMAGE>", VXL_SUCCESS,
          "<GET_IMAGE dataframe=\"a&quot;/&gt;&lt;X\">\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
     };
     for (const Row& row : rows) {
@@ -106,7 +106,7 @@ TEST_F(VxlRequestDocumentsTest, GetImageInterfacesAndTagName) {
     IVxlDocument* document = nullptr;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlGetImage, context.ctx,
-                                "<get_Image>" + kProps + "</get_Image>", written, &document));
+                                "<get_Image>" + kVxlRequestDocumentsProps + "</get_Image>", written, &document));
     EXPECT_EQ(VXL_IID_GETIMAGE, document->getType());
     EXPECT_EQ("get_Image", vxlUtf8(*document->getTagName()));
     for (long id : {24L, 9000L, 9002L, 9010L}) {
@@ -144,7 +144,7 @@ TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
         IVxlDocument* document = nullptr;
         ASSERT_EQ(VXL_SUCCESS,
                   vxlCreateDocument(createVxlGetImage, context.ctx,
-                                    "<GET_IMAGE>" + kProps + c.environment + "</GET_IMAGE>",
+                                    "<GET_IMAGE>" + kVxlRequestDocumentsProps + c.environment + "</GET_IMAGE>",
                                     written, &document));
         EXPECT_EQ(c.csType, document->getCSeparator()->getType()) << c.environment;
         EXPECT_EQ(c.cs, document->getCSeparator()->getUChar()) << c.environment;
@@ -286,7 +286,7 @@ struct CreatorRow {
     std::string written;
 };
 
-const std::string kAddress = "<ADDRESS><GCTAG id='Street' value='1 Main St'/></ADDRESS>";
+const std::string kVxlRequestDocumentsAddress = "<ADDRESS><GCTAG id='Street' value='1 Main St'/></ADDRESS>";
 const std::string kAddressOut =
     "<ADDRESS>\r\n<GCTAG id=\"Street\" value=\"1 Main St\"/>\r\n</ADDRESS>\r\n";
 
@@ -297,12 +297,12 @@ TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
         "<PROPERTIES><IMAGESIZE height='200'/></PROPERTIES>";
     const std::vector<CreatorRow> rows = {
         {createVxlGetGeocode,
-         "<GET_GEOCODE maxcandidates='5' minscore='60' spellingsensitivity='80'>" + kAddress +
+         "<GET_GEOCODE maxcandidates='5' minscore='60' spellingsensitivity='80'>" + kVxlRequestDocumentsAddress +
              "<FEATURECOORDSYS id='4326'/>" + kLayerQ + "<LAYER/><ADDRESS/></GET_GEOCODE>",
          VXL_SUCCESS,
          "<GET_GEOCODE maxcandidates=\"5\" minscore=\"60\" spellingsensitivity=\"80\">\r\n"
          "<FEATURECOORDSYS id=\"4326\" />\r\n" + kLayerQOut + kAddressOut + "</GET_GEOCODE>\r\n"},
-        {createVxlGetGeocode, "<get_geocode>" + kAddress + "</get_geocode>",
+        {createVxlGetGeocode, "<get_geocode>" + kVxlRequestDocumentsAddress + "</get_geocode>",
          VXL_GETGEOCODE_LAYERNOTFOUND, "<GET_GEOCODE>\r\n" + kAddressOut + "</GET_GEOCODE>\r\n"},
         {createVxlGetGeocode, "<GET_GEOCODE>" + kLayerQ + "</GET_GEOCODE>",
          VXL_GETGEOCODE_ADDRESSNOTFOUND, "<GET_GEOCODE>\r\n" + kLayerQOut + "</GET_GEOCODE>\r\n"},
@@ -312,7 +312,7 @@ TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
          "<GET_GEOCODE>\r\n" + kLayerQOut + "<ADDRESS>\r\n</ADDRESS>\r\n</GET_GEOCODE>\r\n"},
         {createVxlGetExtract, "<GET_EXTRACT/>", VXL_SUCCESS, "<GET_EXTRACT>\r\n</GET_EXTRACT>\r\n"},
         {createVxlGetExtract,
-         "<GET_EXTRACT clip='true'>" + layer("1") + kShp + kProps + "</GET_EXTRACT>", VXL_SUCCESS,
+         "<GET_EXTRACT clip='true'>" + layer("1") + kShp + kVxlRequestDocumentsProps + "</GET_EXTRACT>", VXL_SUCCESS,
          "<GET_EXTRACT clip=\"true\">\r\n" + kPropsOut + kShpOut + layerOut("1") +
              "</GET_EXTRACT>\r\n"},
         {createVxlGetExtract, "<GET_EXTRACT><LAYER id='1'/></GET_EXTRACT>", VXL_LAYER_TYPENOTFOUND,

@@ -21,7 +21,7 @@ namespace {
 
 using Creator = VxlDocumentCreator;
 
-struct Row {
+struct VxlServiceDocumentsRow {
     Creator creator;
     std::string xml;
     int status;
@@ -37,7 +37,7 @@ const std::string kMapOut =
     "</PROPERTIES>\r\n<WORKSPACES>\r\n <SHAPEWORKSPACE directory=\"/d\" name=\"w\"/>\r\n"
     "</WORKSPACES>\r\n<LAYER type=\"featureclass\" id=\"1\">\r\n"
     "<DATASET name=\"ROADS\" type=\"\" workspace=\"w\" >\r\n</DATASET>\r\n</LAYER>\r\n</MAP>\r\n";
-const std::string kEnvOut =
+const std::string kVxlServiceDocumentsEnvOut =
     "<ENVIRONMENT>\r\n<SEPARATORS cs=\",\" ts=\",\"/>\r\n</ENVIRONMENT>\r\n";
 const std::string kImage = "<IMAGE url='http://h/o' path='/srv/o'/>";
 const std::string kImageOut = "<IMAGE url=\"http://h/o\" path=\"/srv/o\" />\r\n";
@@ -48,16 +48,16 @@ class VxlServiceDocumentsTest : public VxlDocumentTest {};
 }  // namespace
 
 TEST_F(VxlServiceDocumentsTest, RoundTripsAndStatuses) {
-    const std::vector<Row> rows = {
+    const std::vector<VxlServiceDocumentsRow> rows = {
         {createVxlConfig, "<CONFIG><ENVIRONMENT/>" + kMap + "</CONFIG>", VXL_SUCCESS,
-         "<CONFIG>\r\n" + kEnvOut + kMapOut + "</CONFIG>\r\n"},
+         "<CONFIG>\r\n" + kVxlServiceDocumentsEnvOut + kMapOut + "</CONFIG>\r\n"},
         // Base64 content: nothing else is read, the content is not written.
         {createVxlConfig, "<CONFIG type='bin' ext='cfg'>QUJD<ENVIRONMENT/>" + kMap + "</CONFIG>",
          VXL_SUCCESS, "<CONFIG type=\"bin\" ext=\"cfg\">\r\n</CONFIG>\r\n"},
         {createVxlConfig, "<config type='Bin'>QUJD</config>", VXL_SUCCESS,
          "<CONFIG type=\"Bin\">\r\n</CONFIG>\r\n"},
         {createVxlConfig, "<CONFIG type='map'><ENVIRONMENT/></CONFIG>", VXL_MAP_TAGNOTFOUND,
-         "<CONFIG type=\"map\">\r\n" + kEnvOut + "</CONFIG>\r\n"},
+         "<CONFIG type=\"map\">\r\n" + kVxlServiceDocumentsEnvOut + "</CONFIG>\r\n"},
         // A failing ENVIRONMENT of CONFIG is not kept.
         {createVxlConfig, "<CONFIG><ENVIRONMENT><SCREEN/></ENVIRONMENT>" + kMap + "</CONFIG>",
          VXL_SCREEN_DPINOTFOUND, "<CONFIG>\r\n</CONFIG>\r\n"},
@@ -101,7 +101,7 @@ TEST_F(VxlServiceDocumentsTest, RoundTripsAndStatuses) {
          "<ADDSERVICE name=\"a&quot;&gt;&lt;X\">\r\n<CONFIG type=\"bin\" ext=\"&lt;x\">\r\n"
          "</CONFIG>\r\n</ADDSERVICE>\r\n"},
     };
-    for (const Row& row : rows) {
+    for (const VxlServiceDocumentsRow& row : rows) {
         std::string written;
         EXPECT_EQ(row.status, vxlCreateDocument(row.creator, context.ctx, row.xml, written))
             << row.xml;

@@ -11,14 +11,9 @@
 #include "VxlStatus.h"
 #include "kellinit.h"
 #include "kellutil.h"
+#include "OruTestText.h"
 
 namespace {
-
-std::string utf8(const COruUString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 // Formats catalogue messages from the compiled bundles, as a host does.
 class CatalogHandler : public TOruObject<IOruErrorHandler, ORU_IID_ERRORHANDLER> {

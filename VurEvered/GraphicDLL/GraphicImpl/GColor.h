@@ -45,6 +45,10 @@ struct GColor16 {
         k.blue = uint16_t(c.blue * 257);
         return k;
     }
+    // The high byte of each channel (the 8-bit colour it stands for).
+    GColor to8() const {
+        return GColor(uint8_t(alpha >> 8), uint8_t(red >> 8), uint8_t(green >> 8), uint8_t(blue >> 8));
+    }
     // The low byte of each channel.
     GColor toColor() const {
         return GColor(uint8_t(alpha & 0xFF), uint8_t(red & 0xFF), uint8_t(green & 0xFF),

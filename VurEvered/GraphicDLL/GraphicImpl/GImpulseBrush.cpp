@@ -13,11 +13,6 @@
 
 namespace {
 
-inline GColor to8(const GColor16& c) {
-    return GColor(uint8_t(c.alpha >> 8), uint8_t(c.red >> 8), uint8_t(c.green >> 8),
-                  uint8_t(c.blue >> 8));
-}
-
 // The next position of a hatch walk: trunc(pos + step), always moving on.
 inline long stepOn(long pos, double step) {
     double next = std::trunc(double(pos) + step);
@@ -180,7 +175,7 @@ void GImpulseBrush::fillSolid(GImpulseBuffer* buffer, const GView& view, const G
     path.replay(cr);
     cairo_fill(cr);
     buffer->addCoverageBox(GBox::around(x0, y0, x1, y1, 2));
-    buffer->blendCoverage(to8(m_solid), view);
+    buffer->blendCoverage(m_solid.to8(), view);
 }
 
 void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox& box) {
@@ -257,7 +252,7 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_stroke(cr);
     buffer->addCoverageBox(GBox::around(bx0, by0, bx1, by1, lw + 1));
-    buffer->blendCoverage(to8(m_hatchColor), view, true);
+    buffer->blendCoverage(m_hatchColor.to8(), view, true);
 }
 
 void GImpulseBrush::dither(GImpulseBuffer* buffer, const GView& view, const GBox& box) {
@@ -268,7 +263,7 @@ void GImpulseBrush::dither(GImpulseBuffer* buffer, const GView& view, const GBox
     cairo_surface_flush(s);
     uint32_t* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
     const int stride = cairo_image_surface_get_stride(s) / 4;
-    const GColor c = to8(m_hatchColor);
+    const GColor c = m_hatchColor.to8();
     const unsigned a = c.alpha;
     const uint32_t px = (a << 24) | (((c.red * a + 127) / 255) << 16) |
                         (((c.green * a + 127) / 255) << 8) | ((c.blue * a + 127) / 255);
@@ -365,7 +360,7 @@ void GImpulseBrush::gradient(GImpulseBuffer* buffer, const GView& view, const GB
     if (!cr)
         return;
     cairo_pattern_t* p = cairo_pattern_create_linear(x1, y1, x2, y2);
-    const GColor c1 = to8(m_color1), c2 = to8(m_color2);
+    const GColor c1 = m_color1.to8(), c2 = m_color2.to8();
     cairo_pattern_add_color_stop_rgba(p, 0, c1.red / 255.0, c1.green / 255.0, c1.blue / 255.0,
                                       c1.alpha / 255.0);
     cairo_pattern_add_color_stop_rgba(p, 1, c2.red / 255.0, c2.green / 255.0, c2.blue / 255.0,

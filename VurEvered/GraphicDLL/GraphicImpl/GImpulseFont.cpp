@@ -21,17 +21,7 @@ namespace {
 const float kSyntheticBold = 1.333f;   // 0x3FAA9FBE
 const float kSyntheticSkew = -0.25f;   // 0xBE800000
 
-inline GColor to8(const GColor16& c) {
-    return GColor(uint8_t(c.alpha >> 8), uint8_t(c.red >> 8), uint8_t(c.green >> 8),
-                  uint8_t(c.blue >> 8));
-}
-
-std::string toUtf8(const UChar* text) {
-    std::string s;
-    if (text)
-        COruUString(text).toUTF8String(s);
-    return s;
-}
+std::string toUtf8(const UChar* text) { return text ? COruUString(text).toUTF8() : std::string(); }
 
 void reportName(const char* key, const UChar* name) {
     if (name) {
@@ -444,7 +434,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
             paint(cr, 0);
             const double blur = m_shadowSizeRelative ? m_shadowBlur * size : m_shadowBlur;
             buffer->blurCoverage(int(std::lround(blur)));
-            buffer->blendCoverage(to8(m_shadowColor), view);
+            buffer->blendCoverage(m_shadowColor.to8(), view);
         } else {
             buffer->clearCoverage();
         }
@@ -456,7 +446,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         if (cr && place(cr, 0, 0, true)) {
             paint(cr, std::min(2 * (solid + soft / 2), 1e4));
             buffer->blurCoverage(int(std::lround(std::min(soft / 6, 64.0))));
-            buffer->blendCoverage(to8(m_glowColor), view);
+            buffer->blendCoverage(m_glowColor.to8(), view);
         } else {
             buffer->clearCoverage();
         }
@@ -464,7 +454,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
     cairo_t* cr = buffer->coverage(aa);
     if (cr && place(cr, 0, 0, aa)) {
         paint(cr, 0);
-        buffer->blendCoverage(to8(m_color), view);
+        buffer->blendCoverage(m_color.to8(), view);
     } else {
         buffer->clearCoverage();
     }
@@ -474,7 +464,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
             cairo_set_line_width(cr, m_glowFrameWidth);
             buffer->addCoverageBox(deviceBox(cr, true, 2));
             cairo_stroke(cr);
-            buffer->blendCoverage(to8(m_glowFrameColor), view);
+            buffer->blendCoverage(m_glowFrameColor.to8(), view);
         }
     }
 }

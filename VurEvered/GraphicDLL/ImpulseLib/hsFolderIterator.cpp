@@ -27,9 +27,7 @@ bool hsFolderIterator::NextFile() {
     if (m_badPath || m_path.empty())
         return false;
     if (!m_dir) {
-        COruUString p(m_path.c_str(), int(m_path.size()));
-        std::string native;
-        p.toUTF8String(native);
+        std::string native = COruUString(m_path.c_str(), int(m_path.size())).toUTF8();
         m_dir = opendir(native.c_str());
         if (!m_dir)
             return false;

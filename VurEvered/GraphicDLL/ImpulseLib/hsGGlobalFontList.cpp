@@ -54,11 +54,7 @@ void appendEnvDirs(std::vector<std::u16string>& out) {
         splitDirs(COruUString(env, "UTF-8"), out);
 }
 
-std::string utf8(const std::u16string& s) {
-    std::string r;
-    COruUString(s.c_str(), int(s.size())).toUTF8String(r);
-    return r;
-}
+std::string utf8(const std::u16string& s) { return COruUString(s.c_str(), int(s.size())).toUTF8(); }
 
 bool dumping() { return std::getenv("OVIN_DUMP_FONTS") != nullptr; }
 

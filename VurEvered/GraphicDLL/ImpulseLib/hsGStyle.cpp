@@ -182,7 +182,7 @@ float hsGStyle::MeasureText(int length, const UChar* text, float* ascent, float*
     cairo_font_options_destroy(opt);
     std::string utf8;
     if (text && length > 0)
-        COruUString(text, length).toUTF8String(utf8);
+        utf8 = COruUString(text, length).toUTF8();
     cairo_text_extents_t te;
     cairo_text_extents(cr, utf8.c_str(), &te);
     cairo_font_extents_t fe;

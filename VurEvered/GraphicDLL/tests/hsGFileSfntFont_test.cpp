@@ -18,12 +18,12 @@ using namespace gltest;
 
 namespace {
 
-std::u16string u16(const std::string& s) {
+std::u16string u16FileSfntFont(const std::string& s) {
     COruUString u(s.c_str(), "UTF-8");
     return std::u16string(u.getBuffer(), size_t(u.length()));
 }
 
-std::u16string nameOf(hsGFont& f, int kind) {
+std::u16string nameOfFileSfntFont(hsGFont& f, int kind) {
     UChar buf[hsGFontList::kNameUnits];
     f.GetName(kind, buf);
     return buf;
@@ -86,13 +86,13 @@ TEST(hsGFileSfntFont, ReadsTheSameFaceAsTheBufferedReader) {
         if (!fileExists(path))
             GTEST_SKIP() << "DejaVu fonts are not installed";
         SCOPED_TRACE(name);
-        hsGBufferSfntFont buffered(u16(path));
+        hsGBufferSfntFont buffered(u16FileSfntFont(path));
         std::unique_ptr<hsGFileSfntFont> file(openFace(path));
         ASSERT_TRUE(file);
         EXPECT_EQ(file->GetType(), buffered.GetType());
         EXPECT_EQ(file->GetDataLength(), buffered.GetDataLength());
         for (int kind = 0; kind < 4; ++kind)
-            EXPECT_EQ(nameOf(*file, kind), nameOf(buffered, kind)) << kind;
+            EXPECT_EQ(nameOfFileSfntFont(*file, kind), nameOfFileSfntFont(buffered, kind)) << kind;
         EXPECT_EQ(file->GetStyle(), buffered.GetStyle());
         EXPECT_TRUE(file->MatchName(hsGFontList::kFullName, buffered.FullName().c_str(), -1));
         for (const char* tag : tags) {
@@ -150,7 +150,7 @@ TEST(hsGChunkStorageSfntFont, PoolSharesBlocksAndIsEmptiedByReleaseSelf) {
     EXPECT_EQ(f->PoolBlockCount(), 1u);
 
     // A name lookup ends with the use count at zero, which empties it.
-    EXPECT_EQ(nameOf(*f, hsGFontList::kFullName), u"Small Bold Italic");
+    EXPECT_EQ(nameOfFileSfntFont(*f, hsGFontList::kFullName), u"Small Bold Italic");
     EXPECT_EQ(f->PoolBytesInUse(), 0u);
 }
 
@@ -190,7 +190,7 @@ TEST(hsGChunkStorageSfntFont, BufferedFacesHaveThePoolToo) {
     TempDir dir;
     const std::vector<uint8_t> bytes = smallFace();
     writeFile(dir.file("s.ttf"), bytes);
-    hsGBufferSfntFont f(u16(dir.file("s.ttf")));
+    hsGBufferSfntFont f(u16FileSfntFont(dir.file("s.ttf")));
     ASSERT_TRUE(f.IsOpen());
     EXPECT_EQ(f.FullName(), u"Small Bold Italic");
     EXPECT_EQ(f.GetStyle(), hsGFontList::kBoldItalic);
@@ -217,7 +217,7 @@ TEST(hsGFileSfntFont, TruncatedFilesGiveErrorsNotCrashes) {
         std::vector<uint8_t> t;
         EXPECT_FALSE(f->FindTable(hsGSfntFont::Tag("zbig"), t));
         EXPECT_TRUE(t.empty() || cut == good.size());
-        nameOf(*f, hsGFontList::kFullName);  // whatever is left, never out of bounds
+        nameOfFileSfntFont(*f, hsGFontList::kFullName);  // whatever is left, never out of bounds
         f->GetStyle();
     }
 
@@ -225,7 +225,7 @@ TEST(hsGFileSfntFont, TruncatedFilesGiveErrorsNotCrashes) {
     writeFile(dir.file("t.ttf"), good);
     std::unique_ptr<hsGFileSfntFont> f(openFace(dir.file("t.ttf")));
     ASSERT_TRUE(f);
-    EXPECT_EQ(nameOf(*f, hsGFontList::kFullName), u"Small Bold Italic");
+    EXPECT_EQ(nameOfFileSfntFont(*f, hsGFontList::kFullName), u"Small Bold Italic");
     ASSERT_EQ(truncate(dir.file("t.ttf").c_str(), 200), 0);
     std::vector<uint8_t> t;
     EXPECT_FALSE(f->FindTable(hsGSfntFont::Tag("zbig"), t));
@@ -250,7 +250,7 @@ TEST(hsGFileSfntFont, FailedReadsAreOperatingSystemErrors) {
             OwnStreams seam(n, eof);
             std::unique_ptr<hsGFileSfntFont> f(openFace(dir.file("s.ttf")));
             ASSERT_TRUE(f);
-            const std::u16string full = nameOf(*f, hsGFontList::kFullName);
+            const std::u16string full = nameOfFileSfntFont(*f, hsGFontList::kFullName);
             std::vector<uint8_t> big;
             const bool gotBig = f->FindTable(hsGSfntFont::Tag("zbig"), big);
             if (gReadsLeft >= 0) {  // the failure was never reached
@@ -286,7 +286,7 @@ TEST(hsGFileSfntFont, FailedSeekAndTellAreOperatingSystemErrors) {
     uint8_t buf[4];
     EXPECT_FALSE(f.GetChunk(0, 4, buf));
     EXPECT_FALSE(f.ReadChunk(0, 4));
-    EXPECT_EQ(nameOf(f, hsGFontList::kFullName), u"");
+    EXPECT_EQ(nameOfFileSfntFont(f, hsGFontList::kFullName), u"");
     EXPECT_FALSE(f.GetData());
 
     // No file at all.
@@ -305,7 +305,7 @@ TEST(hsGFileSfntFont, DestructorClosesTheFile) {
     {
         hsGFileSfntFont f(veloru_fdopen(fd, "rb"), 0x4F54544Fu /* 'OTTO' */);
         EXPECT_EQ(f.GetType(), 0x4F54544Fu);
-        EXPECT_EQ(nameOf(f, hsGFontList::kFamilyName), u"Small");
+        EXPECT_EQ(nameOfFileSfntFont(f, hsGFontList::kFamilyName), u"Small");
         EXPECT_NE(fcntl(fd, F_GETFD), -1);
     }
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);

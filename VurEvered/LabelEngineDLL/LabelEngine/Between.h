@@ -208,3 +208,7 @@ class Between {
     // and outer corners.
     static double CornerTextGap(LE_Point& a, LE_Point& p, LE_Point& c, bool reversed);
 };
+
+// Whether a turn of sign c lies on the inner side of a path (the sides swap
+// when the path runs reversed).
+inline bool leIsInner(double c, bool reversed) { return reversed ? c > 0 : c <= 0; }

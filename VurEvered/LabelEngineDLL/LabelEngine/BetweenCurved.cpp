@@ -17,10 +17,6 @@ inline LE_Point sub(const LE_Point& a, const LE_Point& b) {
     return LE_Point{a.x - b.x, a.y - b.y};
 }
 
-inline bool isInner(double c, bool reversed) {
-    return reversed ? c > 0 : c <= 0;
-}
-
 // Crossing of two infinite lines; false when they are parallel.
 bool crossLines(const LE_Point& p1, const LE_Point& p2, const LE_Point& q1, const LE_Point& q2,
                 LE_Point* out, double* tP, double* tQ) {
@@ -92,7 +88,7 @@ long Between::CurveObstacleRects(long n, LE_Point* path, bool reversed, double w
             double dot = N.x * nextN.x + N.y * nextN.y;
             LE_Point X;
             double t = 0;
-            if (!isInner(c, reversed)) {
+            if (!leIsInner(c, reversed)) {
                 if (dot >= 0) {
                     if (crossLines(S, E, nextS, nextE, &X, nullptr, nullptr))
                         E = nextS = X;

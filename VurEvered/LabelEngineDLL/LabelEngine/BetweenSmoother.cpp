@@ -9,14 +9,9 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const int kMaxCoarseSweeps = 10;
 const int kMaxDistanceSweeps = 9;
 const int kMaxArcPoints = 12; // a fold straight back, 180 degrees in 15-degree steps
-
-inline bool isInner(double c, bool reversed) {
-    return reversed ? c > 0 : c <= 0;
-}
 
 // One pass of the coarse smoother with radius R; sigma selects the side.
 void coarsePass(long n, LE_Point* P, double R, bool sigma) {
@@ -82,7 +77,7 @@ double Between::AngleSmootherMaxCornerDistance(LE_Point* vertex, double r1, doub
     double vx = B.x - P.x, vy = B.y - P.y;
     double c = ux * vy - uy * vx;
     double theta = std::atan2(c, ux * vx + uy * vy);
-    double R = isInner(c, reversed) ? r1 : r2;
+    double R = leIsInner(c, reversed) ? r1 : r2;
     double t = std::tan(std::fabs(theta) * 0.5);
     if (tanHalf)
         *tanHalf = t;
@@ -141,10 +136,10 @@ long Between::AngleSmootherFine(long n, LE_Point* path, double r1, double r2, bo
 
         double c = ax * by - ay * bx;
         double theta = std::atan2(c, ax * bx + ay * by);
-        double delta = kPi - std::fabs(theta);
+        double delta = M_PI - std::fabs(theta);
         int k = 0;
         if (delta > 0) { // NaN (a zero-length leg) gets no arc points
-            double steps = delta / (kPi / 12);
+            double steps = delta / (M_PI / 12);
             k = steps >= kMaxArcPoints ? kMaxArcPoints : static_cast<int>(steps);
         }
         if (k > 0) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const double kEndOfAngles = 99.0;
 const int kMaxSpecs = 19;
 
@@ -130,11 +129,11 @@ int LabelEngine::PreProcessPointStrips(ThemeRec* theme, const int* priorities, i
         if (!list)
             return setError(-1);
         for (int i = 0; i < angleCount; ++i) {
-            double a = angles[i] * kPi / 180.0;
+            double a = angles[i] * M_PI / 180.0;
             if (a < 0)
-                a += 2 * kPi;
-            else if (a >= 2 * kPi)
-                a -= 2 * kPi;
+                a += 2 * M_PI;
+            else if (a >= 2 * M_PI)
+                a -= 2 * M_PI;
             list[i] = a;
         }
         list[angleCount] = kEndOfAngles;
@@ -206,19 +205,19 @@ void LabelEngine::FindCornersForAngleStrip(double angle, const double* record,
         a = LE_Point{x + r * c, y + r * s};
     } else {
         double hw = record[1] / 2, hh = record[0] / 2;
-        if (angle <= eps || angle > 2 * kPi - eps)
+        if (angle <= eps || angle > 2 * M_PI - eps)
             a = LE_Point{x + hw, y};
-        else if (angle < kPi / 2 - eps)
+        else if (angle < M_PI / 2 - eps)
             a = LE_Point{x + hw, y + hh};
-        else if (angle < kPi / 2 + eps)
+        else if (angle < M_PI / 2 + eps)
             a = LE_Point{x, y + hh};
-        else if (angle < kPi - eps)
+        else if (angle < M_PI - eps)
             a = LE_Point{x - hw, y + hh};
-        else if (angle < kPi + eps)
+        else if (angle < M_PI + eps)
             a = LE_Point{x - hw, y};
-        else if (angle < 3 * kPi / 2 - eps)
+        else if (angle < 3 * M_PI / 2 - eps)
             a = LE_Point{x - hw, y - hh};
-        else if (angle < 3 * kPi / 2 + eps)
+        else if (angle < 3 * M_PI / 2 + eps)
             a = LE_Point{x, y - hh};
         else
             a = LE_Point{x + hw, y - hh};

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct CsDel {
+struct ConvertCsDel {
     void operator()(pe_object* p) const { pe_coordsys_del(p); }
 };
-using Cs = std::unique_ptr<pe_object, CsDel>;
+using CsConvert = std::unique_ptr<pe_object, ConvertCsDel>;
 
-Cs projcs(int code) {
-    return Cs(pe_factory_projcs(code));
+CsConvert projcs(int code) {
+    return CsConvert(pe_factory_projcs(code));
 }
 
 struct ProjCase {
@@ -49,7 +49,7 @@ class KnownProjection : public ::testing::TestWithParam<ProjCase> {};
 
 TEST_P(KnownProjection, ForwardAndBack) {
     const ProjCase& c = GetParam();
-    Cs cs = projcs(c.code);
+    CsConvert cs = projcs(c.code);
     ASSERT_TRUE(cs) << c.what;
     double pt[1][2] = {{c.lon, c.lat}};
     ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, pt), 1) << c.what;
@@ -79,7 +79,7 @@ TEST(Convert, RoundTripsOverGrids) {
         {3035, -20, 40, 30, 70},     // LAEA Europe
     };
     for (const RoundTrip& t : trips) {
-        Cs cs = projcs(t.code);
+        CsConvert cs = projcs(t.code);
         ASSERT_TRUE(cs) << t.code;
         std::vector<double> pts, orig;
         for (int i = 0; i <= 10; ++i)
@@ -104,7 +104,7 @@ TEST(Convert, RoundTripsOverGrids) {
 }
 
 TEST(Convert, FailedPointsBecomeNanAndAreNotCounted) {
-    Cs ortho(pe_coordsys_from_string("PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_"
+    CsConvert ortho(pe_coordsys_from_string("PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_"
                                      "1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
                                      "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]"
                                      "],PROJECTION[\"Orthographic\"],"
@@ -128,14 +128,14 @@ TEST(Convert, FailedPointsBecomeNanAndAreNotCounted) {
 }
 
 TEST(Convert, CountsAndBadArguments) {
-    Cs utm = projcs(32633);
+    CsConvert utm = projcs(32633);
     double pt[1][2] = {{15, 45}};
     EXPECT_EQ(pe_geog_to_proj(utm.get(), 0, pt), 0);
     EXPECT_EQ(pe_geog_to_proj(utm.get(), -3, pt), 0);
     EXPECT_EQ(pt[0][0], 15); // untouched
     EXPECT_EQ(pe_geog_to_proj(utm.get(), 1, nullptr), -1);
     EXPECT_EQ(pe_geog_to_proj(nullptr, 1, pt), -1);
-    Cs geo(pe_factory_geogcs(4326));
+    CsConvert geo(pe_factory_geogcs(4326));
     EXPECT_EQ(pe_geog_to_proj(geo.get(), 1, pt), -1); // not a projected system
     EXPECT_EQ(pe_proj_to_geog(geo.get(), 1, pt), -1);
 }
@@ -143,7 +143,7 @@ TEST(Convert, CountsAndBadArguments) {
 TEST(Convert, GeographicSystemInGradsAndParisMeridian) {
     // NTF (Paris) / Lambert zone II: its geographic system counts grads from
     // the Paris meridian.
-    Cs cs = projcs(27572);
+    CsConvert cs = projcs(27572);
     ASSERT_TRUE(cs);
     double pt[1][2] = {{0.0, 52.0}}; // origin of the zone, in grads
     ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, pt), 1);
@@ -152,7 +152,7 @@ TEST(Convert, GeographicSystemInGradsAndParisMeridian) {
 }
 
 TEST(Convert, LargeArraysInPlace) {
-    Cs cs = projcs(32633);
+    CsConvert cs = projcs(32633);
     std::vector<double> pts;
     for (int i = 0; i < 5000; ++i) {
         pts.push_back(10 + (i % 100) * 0.1);

@@ -1,4 +1,4 @@
-// Geographic transformations: creation, parts, text round trips, equality,
+// Geographic transformations: creation, parts, textGeogtran round trips, equality,
 // conversions, and the datum transformation table.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct GtDel {
 };
 using Gt = std::unique_ptr<pe_object, GtDel>;
 
-std::string text(PE_GEOGTRAN gt) {
+std::string textGeogtran(PE_GEOGTRAN gt) {
     char buf[PE_TEXT_LEN];
     return pe_geogtran_to_string(gt, buf) < 0 ? std::string() : std::string(buf);
 }
@@ -76,7 +76,7 @@ TEST(Geogtran, TextRoundTrip) {
         Gt gt(pe_factory_geogtran(code));
         if (!gt)
             continue;
-        std::string t = text(gt.get());
+        std::string t = textGeogtran(gt.get());
         ASSERT_FALSE(t.empty()) << code;
         EXPECT_EQ(t.compare(0, 9, "GEOGTRAN["), 0) << t;
         Gt back(pe_geogtran_from_string(t.c_str()));
@@ -147,13 +147,13 @@ TEST(Geogtran, Wkt2Text) {
     ASSERT_TRUE(gt);
     EXPECT_EQ(pe_factory_code(pe_geogtran_geogcs1(gt.get())), 4267);
     EXPECT_EQ(pe_factory_code(pe_geogtran_geogcs2(gt.get())), 4326);
-    // Longitude first whatever the axis order the text gives.
+    // Longitude first whatever the axis order the textGeogtran gives.
     double pt[1][2] = {{-100.0, 40.0}};
     ASSERT_EQ(pe_geog1_to_geog2(gt.get(), 1, pt, nullptr), 1);
     EXPECT_NEAR(pt[0][0], -100.0004176222188, 1e-9);
     EXPECT_NEAR(pt[0][1], 40.00000948276804, 1e-9);
-    // Its GEOGTRAN text reads back.
-    Gt back(pe_geogtran_from_string(text(gt.get()).c_str()));
+    // Its GEOGTRAN textGeogtran reads back.
+    Gt back(pe_geogtran_from_string(textGeogtran(gt.get()).c_str()));
     ASSERT_TRUE(back);
     EXPECT_TRUE(pe_geogtran_eq(gt.get(), back.get()));
 }
@@ -161,10 +161,10 @@ TEST(Geogtran, Wkt2Text) {
 TEST(Geogtran, BadTextGivesNoHandle) {
     const std::string good = [] {
         Gt gt(pe_factory_geogtran(1173));
-        return text(gt.get());
+        return textGeogtran(gt.get());
     }();
     ASSERT_FALSE(good.empty());
-    // Every prefix of a good text is refused.
+    // Every prefix of a good textGeogtran is refused.
     for (size_t n = 0; n < good.size(); n += 7) {
         std::string cut = good.substr(0, n);
         EXPECT_EQ(pe_geogtran_from_string(cut.c_str()), nullptr) << cut;

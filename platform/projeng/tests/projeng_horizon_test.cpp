@@ -8,10 +8,10 @@
 
 namespace {
 
-struct CsDel {
+struct HorizonCsDel {
     void operator()(pe_object* p) const { pe_coordsys_del(p); }
 };
-using Cs = std::unique_ptr<pe_object, CsDel>;
+using CsHorizon = std::unique_ptr<pe_object, HorizonCsDel>;
 struct HzDel {
     void operator()(PE_HORIZON* h) const { pe_horizon_del(h); }
 };
@@ -43,7 +43,7 @@ double signedArea(const PE_HORIZON& h) {
     return a / 2;
 }
 
-Cs fromText(const char* projection, const char* params) {
+CsHorizon fromText(const char* projection, const char* params) {
     std::string t =
         std::string(
             "PROJCS[\"test\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
@@ -52,7 +52,7 @@ Cs fromText(const char* projection, const char* params) {
             "PROJECTION[\"") +
         projection + "\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0]," +
         params + ",UNIT[\"Meter\",1.0]]";
-    return Cs(pe_coordsys_from_string(t.c_str()));
+    return CsHorizon(pe_coordsys_from_string(t.c_str()));
 }
 
 // Geographic horizons: kind, inclusive, replicate and extent, by system.
@@ -82,7 +82,7 @@ TEST(Horizon, GeographicHorizonsBySystem) {
         {27572, PE_HORIZON_RECT, 1, 0, -200, -60 / 0.9, 200, 100}, // conic, in grads
     };
     for (const GcsCase& c : cases) {
-        Cs cs(c.code < 5000 && c.code != 3413 && c.code != 3031 && c.code != 3857 &&
+        CsHorizon cs(c.code < 5000 && c.code != 3413 && c.code != 3031 && c.code != 3857 &&
                       c.code != 3832 && c.code != 2154 && c.code != 2056
                   ? pe_factory_geogcs(c.code)
                   : pe_factory_projcs(c.code));
@@ -102,7 +102,7 @@ TEST(Horizon, GeographicHorizonsBySystem) {
 }
 
 TEST(Horizon, HemisphereOfAnObliqueOrthographic) {
-    Cs cs =
+    CsHorizon cs =
         fromText("Orthographic",
                  "PARAMETER[\"Longitude_Of_Center\",20.0],PARAMETER[\"Latitude_Of_Center\",45.0]");
     ASSERT_TRUE(cs);
@@ -136,7 +136,7 @@ TEST(Horizon, HemisphereOfAnObliqueOrthographic) {
 }
 
 TEST(Horizon, EquatorialOrthographicIsAHalfWorldRectangle) {
-    Cs cs =
+    CsHorizon cs =
         fromText("Orthographic",
                  "PARAMETER[\"Longitude_Of_Center\",-30.0],PARAMETER[\"Latitude_Of_Center\",0.0]");
     Hz h(pe_generate_horizon(cs.get()));
@@ -150,7 +150,7 @@ TEST(Horizon, EquatorialOrthographicIsAHalfWorldRectangle) {
 }
 
 TEST(Horizon, AzimuthalEqualAreaExcludesTheAntipode) {
-    Cs cs(pe_factory_projcs(3035)); // centre (10, 52)
+    CsHorizon cs(pe_factory_projcs(3035)); // centre (10, 52)
     Hz h(pe_generate_horizon(cs.get()));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->kind, PE_HORIZON_POLY);
@@ -167,7 +167,7 @@ TEST(Horizon, AzimuthalEqualAreaExcludesTheAntipode) {
 
 TEST(Horizon, ProjectedHorizons) {
     {
-        Cs merc(pe_factory_projcs(3857));
+        CsHorizon merc(pe_factory_projcs(3857));
         Hz h(pe_horizon_pcs_generate(merc.get()));
         ASSERT_TRUE(h);
         EXPECT_EQ(h->kind, PE_HORIZON_RECT);
@@ -179,7 +179,7 @@ TEST(Horizon, ProjectedHorizons) {
         EXPECT_NEAR(h->coord[1][1], half, 1e-3);
     }
     {
-        Cs utm(pe_factory_projcs(32633));
+        CsHorizon utm(pe_factory_projcs(32633));
         Hz h(pe_horizon_pcs_generate(utm.get()));
         ASSERT_TRUE(h);
         EXPECT_EQ(h->count, 1);
@@ -199,7 +199,7 @@ TEST(Horizon, ProjectedHorizons) {
         EXPECT_LT(pt[0][0], b.xmax);
     }
     {
-        Cs rob(pe_factory_projcs(54030));
+        CsHorizon rob(pe_factory_projcs(54030));
         Hz h(pe_horizon_pcs_generate(rob.get()));
         ASSERT_TRUE(h);
         EXPECT_EQ(h->kind, PE_HORIZON_POLY);
@@ -208,9 +208,9 @@ TEST(Horizon, ProjectedHorizons) {
         EXPECT_GT(b.xmax, 1.7e7);
     }
     // A geographic system and a method without rule have no projected horizon.
-    Cs geo(pe_factory_geogcs(4326));
+    CsHorizon geo(pe_factory_geogcs(4326));
     EXPECT_EQ(pe_horizon_pcs_generate(geo.get()), nullptr);
-    Cs hotine(pe_factory_projcs(2056));
+    CsHorizon hotine(pe_factory_projcs(2056));
     EXPECT_EQ(pe_horizon_pcs_generate(hotine.get()), nullptr);
     EXPECT_EQ(pe_generate_horizon(nullptr), nullptr);
     EXPECT_EQ(pe_horizon_pcs_generate(nullptr), nullptr);
@@ -241,7 +241,7 @@ TEST(Horizon, ProjectedSystemInformation) {
         {27572, 0, PE_POLE_RIM, PE_POLE_TYPE_POINT, PE_POLE_OUTSIDE, PE_POLE_TYPE_NONE, 0},
     };
     for (const InfoCase& c : cases) {
-        Cs cs(c.code == 4326 ? pe_factory_geogcs(c.code) : pe_factory_projcs(c.code));
+        CsHorizon cs(c.code == 4326 ? pe_factory_geogcs(c.code) : pe_factory_projcs(c.code));
         ASSERT_TRUE(cs) << c.code;
         Info info(pe_pcsinfo_generate(cs.get()));
         ASSERT_TRUE(info) << c.code;
@@ -261,13 +261,13 @@ TEST(Horizon, ProjectedSystemInformation) {
 }
 
 TEST(Horizon, CentralMeridianInTheGeographicUnit) {
-    Cs cs = fromText("Transverse_Mercator",
+    CsHorizon cs = fromText("Transverse_Mercator",
                      "PARAMETER[\"Central_Meridian\",-75.0],PARAMETER[\"Scale_Factor\",1.0],"
                      "PARAMETER[\"Latitude_Of_Origin\",0.0]");
     ASSERT_TRUE(cs);
     Info info(pe_pcsinfo_generate(cs.get()));
     EXPECT_NEAR(info->central_meridian, -75, 1e-12);
-    Cs grads(pe_factory_projcs(27573)); // NTF (Paris) / Lambert zone III, cm 0 grads from Paris
+    CsHorizon grads(pe_factory_projcs(27573)); // NTF (Paris) / Lambert zone III, cm 0 grads from Paris
     Hz h(pe_generate_horizon(grads.get()));
     ASSERT_TRUE(h);
     EXPECT_NEAR(h->coord[1][0] - h->coord[0][0], 400, 1e-9); // 360 degrees in grads

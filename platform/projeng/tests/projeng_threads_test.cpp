@@ -14,10 +14,10 @@
 
 namespace {
 
-struct CsDel {
+struct ThreadsCsDel {
     void operator()(pe_object* p) const { pe_coordsys_del(p); }
 };
-using Cs = std::unique_ptr<pe_object, CsDel>;
+using CsThreads = std::unique_ptr<pe_object, ThreadsCsDel>;
 
 std::vector<double> grid() {
     std::vector<double> pts;
@@ -30,8 +30,8 @@ std::vector<double> grid() {
 }
 
 TEST(Threads, SharedHandlesGiveTheSameResultsEverywhere) {
-    Cs utm(pe_factory_projcs(32633));
-    Cs merc(pe_factory_projcs(3857));
+    CsThreads utm(pe_factory_projcs(32633));
+    CsThreads merc(pe_factory_projcs(3857));
     PE_GEOGTRAN gt = pe_factory_geogtran(1173);
     ASSERT_TRUE(utm && merc && gt);
     // Reference results in this thread.
@@ -61,11 +61,11 @@ TEST(Threads, SharedHandlesGiveTheSameResultsEverywhere) {
                     c != refGt)
                     ++failures;
                 // Handles made and dropped in this thread, compared with shared ones.
-                Cs own(t % 2 ? pe_coordsys_from_string(text.c_str()) : pe_factory_projcs(32633));
+                CsThreads own(t % 2 ? pe_coordsys_from_string(text.c_str()) : pe_factory_projcs(32633));
                 if (!own || !pe_coordsys_eq(own.get(), utm.get()) ||
                     pe_coordsys_eq(own.get(), merc.get()))
                     ++failures;
-                Cs copy(pe_coordsys_clone(merc.get()));
+                CsThreads copy(pe_coordsys_clone(merc.get()));
                 if (!copy || !pe_coordsys_eq(copy.get(), merc.get()))
                     ++failures;
                 PE_HORIZON* h = pe_horizon_pcs_generate(utm.get());
@@ -90,7 +90,7 @@ const char* emptyHome() {
 }
 
 TEST(Threads, DataHomeCallbacks) {
-    Cs utm(pe_factory_projcs(32633));
+    CsThreads utm(pe_factory_projcs(32633));
     double ref[1][2] = {{15, 45}};
     ASSERT_EQ(pe_geog_to_proj(utm.get(), 1, ref), 1);
 
@@ -100,7 +100,7 @@ TEST(Threads, DataHomeCallbacks) {
     gDataHome = dir;
     pe_datahome_setfunc(dataHome);
     pe_objedithome_setfunc(dataHome);
-    Cs again(pe_factory_projcs(32633));
+    CsThreads again(pe_factory_projcs(32633));
     ASSERT_TRUE(again);
     double pt[1][2] = {{15, 45}};
     EXPECT_EQ(pe_geog_to_proj(again.get(), 1, pt), 1);
@@ -110,7 +110,7 @@ TEST(Threads, DataHomeCallbacks) {
         double q[1][2] = {{15, 45}};
         EXPECT_EQ(pe_geog_to_proj(utm.get(), 1, q), 1);
         EXPECT_EQ(q[0][1], ref[0][1]);
-        Cs mine(pe_factory_geogcs(4326));
+        CsThreads mine(pe_factory_geogcs(4326));
         EXPECT_TRUE(mine);
     });
     th.join();
@@ -118,17 +118,17 @@ TEST(Threads, DataHomeCallbacks) {
     // A directory that does not exist, an empty answer, no answer.
     gDataHome = "/nonexistent/projeng/data";
     pe_datahome_setfunc(dataHome);
-    Cs g1(pe_factory_geogcs(4326));
+    CsThreads g1(pe_factory_geogcs(4326));
     EXPECT_TRUE(g1);
     gDataHome = nullptr;
     pe_datahome_setfunc(dataHome);
     pe_objedithome_setfunc(emptyHome);
-    Cs g2(pe_factory_geogcs(4326));
+    CsThreads g2(pe_factory_geogcs(4326));
     EXPECT_TRUE(g2);
 
     pe_datahome_setfunc(nullptr);
     pe_objedithome_setfunc(nullptr);
-    Cs g3(pe_factory_geogcs(4326));
+    CsThreads g3(pe_factory_geogcs(4326));
     EXPECT_TRUE(g3);
     rmdir(dir);
 }

@@ -9,8 +9,8 @@ using namespace sgtest;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+const double kBuildNaN = std::numeric_limits<double>::quiet_NaN();
+const double kBuildInf = std::numeric_limits<double>::infinity();
 
 Pts square(double x0, double y0, double size, bool clockwise = true) {
     Pts p = {{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}, {x0, y0}};
@@ -143,8 +143,8 @@ TEST(SgShapeGenerate, MalformedInput) {
     const int32_t late[] = {1, 3};
     const int32_t beyond[] = {0, 5};
     const int32_t negative[] = {0, -1};
-    Pts nan = {{0, 0}, {kNaN, 1}, {1, 1}, {0, 0}};
-    Pts inf = {{0, 0}, {0, kInf}, {1, 1}, {0, 0}};
+    Pts nan = {{0, 0}, {kBuildNaN, 1}, {1, 1}, {0, 0}};
+    Pts inf = {{0, 0}, {0, kBuildInf}, {1, 1}, {0, 0}};
     Pts far = {{0, 0}, {0, 1e300}, {1, 1}, {0, 0}};
     Pts outside = {{0, 0}, {0, 1e9}, {1, 1}, {0, 0}}; // beyond the fitted grid
     struct Case {
@@ -177,7 +177,7 @@ TEST(SgShapeGenerate, MalformedInput) {
         EXPECT_EQ(SgShapeGenerateLine(c.n, c.parts, c.offs, c.pts, nullptr, nullptr, s), c.code);
         EXPECT_TRUE(SgShapeIsNil(s));
     }
-    double zbad[] = {0, kNaN, 0, 0, 0};
+    double zbad[] = {0, kBuildNaN, 0, 0, 0};
     EXPECT_EQ(SgShapeGenerateLine(5, 1, zero, p, zbad, nullptr, s), SG_INVALID_PARAM_VALUE);
     EXPECT_EQ(SgShapeGeneratePoint(-3, p, nullptr, nullptr, s), SG_INVALID_PARAM_VALUE);
     EXPECT_EQ(SgShapeGeneratePoint(2, nullptr, nullptr, nullptr, s), SG_INVALID_POINTER);

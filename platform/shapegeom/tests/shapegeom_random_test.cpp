@@ -12,9 +12,9 @@ using namespace sgtest;
 
 namespace {
 
-struct Geos {
+struct RandomGeos {
     GEOSContextHandle_t h = GEOS_init_r();
-    ~Geos() { GEOS_finish_r(h); }
+    ~RandomGeos() { GEOS_finish_r(h); }
     bool valid(const std::string& wkt) {
         GEOSWKTReader* r = GEOSWKTReader_create_r(h);
         GEOSGeometry* g = GEOSWKTReader_read_r(h, r, wkt.c_str());
@@ -41,7 +41,7 @@ TEST_P(SgRandomShapes, BuildAndOverlayStayValid) {
     const double tolerance = units >= 1000 ? 0.01 : 1e9;
     const std::set<int> buildCodes = {SG_POLY_SHELLS_OVERLAP, SG_SELF_INTERSECTING,
                                       SG_SHAPE_INTEGRITY_ERROR, SG_ZERO_AREA_POLYGON};
-    Geos g;
+    RandomGeos g;
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> coord(0, 8), count(3, 7), rings(1, 3);
     CoordRef r;

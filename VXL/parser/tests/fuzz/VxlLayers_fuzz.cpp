@@ -18,7 +18,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = [] {
         vxlFuzzStartXerces();
-        CVxlLayerImpl::registerTargetLayerReader();
         return true;
     }();
     (void)registered;

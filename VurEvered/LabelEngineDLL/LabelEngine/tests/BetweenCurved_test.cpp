@@ -6,8 +6,6 @@
 #include <vector>
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 typedef std::vector<LE_Point> Line;
 
 double dist(const LE_Point& a, const LE_Point& b) {
@@ -81,7 +79,7 @@ TEST(BetweenCurvedCharacters, FractionOneStartsAtNextVertex) {
 
 TEST(BetweenCurvedCharacters, LeftBendMeetsPreviousCorner) {
     // Left turn of 60 degrees at (10, 0); the second character starts past it.
-    double a = kPi / 3;
+    double a = M_PI / 3;
     Line path{{0, 0}, {10, 0}, {10 + 20 * std::cos(a), 20 * std::sin(a)}};
     struct Case {
         double a1, a2, want; // ascents and the expected corner offset
@@ -108,7 +106,7 @@ TEST(BetweenCurvedCharacters, LeftBendMeetsPreviousCorner) {
 }
 
 TEST(BetweenCurvedCharacters, RightBendWithoutDescentIsNotAdjusted) {
-    double a = -kPi / 3;
+    double a = -M_PI / 3;
     Line path{{0, 0}, {10, 0}, {10 + 20 * std::cos(a), 20 * std::sin(a)}};
     Placed p = place(path, false, 0, 0.6, {4, 2, 0, 5, 2, 1});
     EXPECT_NEAR(dist(p.chords[1], p.chords[2]), 0, 1e-12);
@@ -120,7 +118,7 @@ TEST(BetweenCurvedCharacters, BoxesFollowABentLine) {
     // A quarter circle of radius 50 sampled every 3 degrees, turning left.
     Line path;
     for (int d = 0; d <= 90; d += 3)
-        path.push_back(LE_Point{50 * std::sin(d * kPi / 180), 50 - 50 * std::cos(d * kPi / 180)});
+        path.push_back(LE_Point{50 * std::sin(d * M_PI / 180), 50 - 50 * std::cos(d * M_PI / 180)});
     std::vector<double> sizes;
     for (int k = 0; k < 12; ++k) {
         sizes.push_back(4 + (k % 3)); // width
@@ -191,18 +189,18 @@ TEST(BetweenCurvedRects, StraightPathPlainRectangles) {
 
 TEST(BetweenCurvedRects, OuterCornerMitre) {
     // Turning right by 30 degrees: the text side (left) is the outer side.
-    double a = -kPi / 6;
+    double a = -M_PI / 6;
     Line r = rects(Line{{-10, 0}, {0, 0}, {10 * std::cos(a), 10 * std::sin(a)}}, false, 1);
     // Both far edges end in the mitre point on the bisector at 1 / cos(15 deg).
-    double m = 1 / std::cos(kPi / 12);
-    LE_Point M{-m * std::sin(-kPi / 12), m * std::cos(-kPi / 12)};
+    double m = 1 / std::cos(M_PI / 12);
+    LE_Point M{-m * std::sin(-M_PI / 12), m * std::cos(-M_PI / 12)};
     expectPoint(r[2], M.x, M.y, "far end of first");
     expectPoint(r[7], M.x, M.y, "far start of second");
 }
 
 TEST(BetweenCurvedRects, SharpOuterTurnMovesFarCorners) {
     // Right turn of 120 degrees.
-    double a = -2 * kPi / 3;
+    double a = -2 * M_PI / 3;
     LE_Point B{10 * std::cos(a), 10 * std::sin(a)};
     Line r = rects(Line{{-10, 0}, {0, 0}, B}, false, 1);
     // The first far corner is where the second far line crosses the first
@@ -218,11 +216,11 @@ TEST(BetweenCurvedRects, SharpOuterTurnMovesFarCorners) {
 
 TEST(BetweenCurvedRects, InnerCorners) {
     // Left turn of 30 degrees: inner, rectangles unchanged.
-    double a = kPi / 6;
+    double a = M_PI / 6;
     Line r = rects(Line{{-10, 0}, {0, 0}, {10 * std::cos(a), 10 * std::sin(a)}}, false, 1);
     expectPoint(r[2], 0, 1, "unchanged far end");
     // Left turn of 150 degrees: the far edge of the first is cut at the second's base line.
-    double b = 5 * kPi / 6;
+    double b = 5 * M_PI / 6;
     LE_Point B{10 * std::cos(b), 10 * std::sin(b)};
     Line q = rects(Line{{-10, 0}, {0, 0}, B}, false, 1);
     EXPECT_NEAR(q[2].y, 1, 1e-9);

@@ -13,7 +13,7 @@ namespace {
 
 class LabelArcsTest : public LabelTempDirTest {};
 
-const double kWindow[4] = {0, 0, 1000, 1000};
+const double kLabelArcsWindow[4] = {0, 0, 1000, 1000};
 const double kSize[2] = {10, 50}; // label height, width
 
 typedef std::vector<LE_Point> Piece;
@@ -21,7 +21,7 @@ typedef std::vector<LE_Point> Piece;
 // A line theme with its pieces as candidates in the shape store.
 struct Scene {
     explicit Scene(int position = PlaceAbove | PlaceAlong, int howMany = LabelsPerName,
-                   const double* window = kWindow)
+                   const double* window = kLabelArcsWindow)
         : engine(window, 1, 1, nullptr, nullptr) {
         theme = &engine.themes()[0];
         theme->type = ThemeLine;
@@ -242,7 +242,7 @@ int stopAtOnce(int) {
 }
 
 TEST_F(LabelArcsTest, StoppingThroughProgressIsReported) {
-    const double* w = kWindow;
+    const double* w = kLabelArcsWindow;
     LabelEngine e(w, 1, 1, stopAtOnce, nullptr);
     ThemeRec* t = &e.themes()[0];
     t->type = ThemeLine;

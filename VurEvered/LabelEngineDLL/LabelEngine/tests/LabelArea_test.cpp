@@ -15,7 +15,7 @@ namespace {
 
 class LabelAreaTest : public LabelTempDirTest {};
 
-const double kWindow[4] = {0, 0, 100, 100};
+const double kLabelAreaWindow[4] = {0, 0, 100, 100};
 
 std::vector<Centroid> centroids(LabelEngine& e, const std::vector<LE_Point>& ring, int orientation) {
     double w[4] = {e.window()[0], e.window()[1], e.window()[2], e.window()[3]};
@@ -30,7 +30,7 @@ std::vector<Centroid> centroids(LabelEngine& e, const std::vector<LE_Point>& rin
 }
 
 TEST_F(LabelAreaTest, ClockwiseSquareGivesItsCentre) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelAreaWindow, 1, 1, nullptr, nullptr);
     std::vector<LE_Point> cw = {{20, 20}, {20, 60}, {60, 60}, {60, 20}, {20, 20}};
     std::vector<Centroid> c = centroids(e, cw, 1);
     ASSERT_EQ(c.size(), 1u);
@@ -47,18 +47,18 @@ TEST_F(LabelAreaTest, ClockwiseSquareGivesItsCentre) {
 }
 
 TEST_F(LabelAreaTest, RingAroundTheWindowGivesTheWindowCentre) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelAreaWindow, 1, 1, nullptr, nullptr);
     std::vector<LE_Point> ring = {{-50, -50}, {-50, 150}, {150, 150}, {150, -50}, {-50, -50}};
     std::vector<Centroid> c = centroids(e, ring, 1);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_NEAR(c[0].point.x, 50, 1e-9);
     EXPECT_NEAR(c[0].point.y, 50, 1e-9);
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(c[0].box[i], kWindow[i], 1e-9);
+        EXPECT_NEAR(c[0].box[i], kLabelAreaWindow[i], 1e-9);
 }
 
 TEST_F(LabelAreaTest, HorseshoeSplitsTheWindowIntoItsTwoBars) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelAreaWindow, 1, 1, nullptr, nullptr);
     // Opening to the right; its closed side lies left of the window.
     std::vector<LE_Point> ring = {{-50, 10}, {-50, 90}, {150, 90}, {150, 70}, {-20, 70},
                                   {-20, 30}, {150, 30}, {150, 10}, {-50, 10}};
@@ -71,7 +71,7 @@ TEST_F(LabelAreaTest, HorseshoeSplitsTheWindowIntoItsTwoBars) {
 }
 
 TEST_F(LabelAreaTest, ManyPiecesNeverGiveMoreThanFive) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelAreaWindow, 1, 1, nullptr, nullptr);
     // A comb of 8 teeth hanging from a bar above the window.
     std::vector<LE_Point> ring = {{0, 200}, {100, 200}};
     for (int k = 7; k >= 0; --k) {
@@ -181,7 +181,7 @@ std::vector<std::u16string> listOrder(LabelEngine& e) {
 }
 
 TEST_F(LabelAreaTest, LabelListOrder) {
-    LabelEngine e(kWindow, 3, 1, nullptr, nullptr);
+    LabelEngine e(kLabelAreaWindow, 3, 1, nullptr, nullptr);
     ThemeRec* t = e.themes();
     t[0].type = ThemePoint;
     t[1].type = ThemeLine;
@@ -213,7 +213,7 @@ TEST_F(LabelAreaTest, LabelListOrder) {
 }
 
 TEST_F(LabelAreaTest, RatiosGroupTheThemeAndGrowPastTheirRoom) {
-    LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+    LabelEngine e(kLabelAreaWindow, 2, 1, nullptr, nullptr);
     ThemeRec* t = e.themes();
     t[0].type = ThemeLine;
     t[0].howMany = LabelsPerName;

@@ -15,7 +15,7 @@ namespace {
 
 class LabelBarriersTest : public LabelTempDirTest {};
 
-const double kWindow[4] = {0, 0, 1000, 1000};
+const double kLabelBarriersWindow[4] = {0, 0, 1000, 1000};
 
 // Axis-aligned rectangle in the corner order of a strip along x.
 void boxCorners(double x0, double y0, double x1, double y1, LE_Point* c) {
@@ -37,7 +37,7 @@ std::vector<BarrierInterval> blocked(const StripRec& s) {
 }
 
 TEST_F(LabelBarriersTest, AddBarrierCodes) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
     LE_Point pts[2] = {{1, 1}, {2, 2}};
     EXPECT_EQ(e.LABENG_addBarrier(BarrierBox, WeightNone, pts), 0);
     EXPECT_EQ(e.boxIndex().NodeCount(), 4);
@@ -137,7 +137,7 @@ TEST_F(LabelBarriersTest, WholeStripCoverDropsOnlyForLighterUnforcedLabels) {
         {2, 2, false, false, 0}, // equal weight drops it too
     };
     for (const Case& c : cases) {
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
         LE_Point cover[2] = {{400, 400}, {600, 600}};
         ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, static_cast<WeightEnum>(c.barrierWeight), cover), 0);
         StripRec& s = e.strips()[0];
@@ -157,7 +157,7 @@ TEST_F(LabelBarriersTest, WholeStripCoverDropsOnlyForLighterUnforcedLabels) {
 }
 
 TEST_F(LabelBarriersTest, TheWindowBorderBlocksStripsOutside) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
     StripRec& s = e.strips()[0];
     setStrip(s, -50, 500, 50, 510, 20);
     LE_Point enc[4];
@@ -174,7 +174,7 @@ TEST_F(LabelBarriersTest, TheWindowBorderBlocksStripsOutside) {
 TEST_F(LabelBarriersTest, FarPointSymbolsDoNotHideTheBorder) {
     // A symbol box far below the window sorts before the border boxes; the
     // border must still be checked.
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
     LE_Point low[2] = {{0, -5.0e6}, {10, -4.9e6}};
     ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightLow, low), 0);
     StripRec& s = e.strips()[0];
@@ -191,7 +191,7 @@ TEST_F(LabelBarriersTest, StripsWhollyAboveTheWindowMeetTheUpperBorder) {
     const double size[2] = {10, 60};
     for (double y : {1005.0, 1100.0, 5000.0}) {
         SCOPED_TRACE(y);
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
         StripRec& s = e.strips()[0];
         setStrip(s, 500, y, 560, y + 10, 60);
         LE_Point enc[4];
@@ -201,7 +201,7 @@ TEST_F(LabelBarriersTest, StripsWhollyAboveTheWindowMeetTheUpperBorder) {
 }
 
 TEST_F(LabelBarriersTest, ALabelNeverConflictsWithItsOwnSymbol) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.addNewTheme(WeightHigh, WeightHigh, 0, false, false), 0);
     e.themes()[0].type = ThemePoint;
     LabelInfoRec self{}, other{};
@@ -222,7 +222,7 @@ TEST_F(LabelBarriersTest, ALabelNeverConflictsWithItsOwnSymbol) {
 }
 
 TEST_F(LabelBarriersTest, LineAndAreaShapesBecomeSegmentBarriers) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.addNewTheme(WeightMedium, WeightHigh, 0, false, false), 0);
     e.themes()[0].type = ThemeLine;
     // Two parts; the step between them is no segment, and a segment wholly
@@ -287,7 +287,7 @@ TEST(CombineBarrierIntervals, Cases) {
 }
 
 TEST_F(LabelBarriersTest, ManyIntervalsGrowTheListInsteadOfOverrunningIt) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
     // 40 small boxes of alternating weights along one strip, far apart.
     for (int i = 0; i < 40; ++i) {
         LE_Point b[2] = {{10.0 + 24 * i, 502}, {12.0 + 24 * i, 508}};
@@ -319,7 +319,7 @@ TEST(AddBufferToRectangle, GrowsEverySide) {
 }
 
 TEST_F(LabelBarriersTest, PlacedLabelBarrierFollowsTheBufferRatio) {
-    LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+    LabelEngine e(kLabelBarriersWindow, 2, 1, nullptr, nullptr);
     ThemeRec buffered{}, open{};
     buffered.bufferRatio = 0.1;
     open.bufferRatio = -1;
@@ -447,7 +447,7 @@ TEST_F(LabelBarriersTest, CurvedPiecesProjectBlockedStretchesOntoTheBasePath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
         CurvedBand band;
         band.build(e, c.reversed);
         ASSERT_EQ(band.pieces, 2);
@@ -476,7 +476,7 @@ TEST_F(LabelBarriersTest, CurvedBandWhollyBlockedOrInconsistentIsRefused) {
     {
         // A heavy box over the whole band: each piece is blocked on its own
         // segment, and together they leave no free stretch.
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
         CurvedBand band;
         band.build(e, false);
         const LE_Point box[2] = {{50, 95}, {350, 120}};
@@ -495,7 +495,7 @@ TEST_F(LabelBarriersTest, CurvedBandWhollyBlockedOrInconsistentIsRefused) {
     }
     {
         // More pieces than the base path has segments: nothing is read.
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
         CurvedBand band;
         band.build(e, false);
         EXPECT_FALSE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightMedium, 3));

@@ -14,7 +14,7 @@
 
 namespace {
 
-const double kWindow[4] = {0, 0, 1000, 1000};
+const double kLabelCurvedWindow[4] = {0, 0, 1000, 1000};
 typedef std::vector<LE_Point> Line;
 
 TEST(LabelCurvedLocations, IntervalToSegmentsAndFractions) {
@@ -68,7 +68,7 @@ TEST(LabelCurvedExtend, LengthensAtLineEndsOnly) {
     };
     for (const ExtendCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
         Line path{{0, 0}, {10, 0}, {20, 0}};
         double size[2] = {2, 25};
         CurvedPathRec rec{};
@@ -83,7 +83,7 @@ TEST(LabelCurvedExtend, LengthensAtLineEndsOnly) {
 }
 
 TEST(LabelCurvedExtend, LongEnoughPathUnchangedAndInnerCornerCounted) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
     // A right-angle inner corner costs 2 h: 40 - 2 * 5 = 30 = 1.2 * 25 exactly.
     Line path{{-20, 0}, {0, 0}, {0, 20}};
     double size[2] = {5, 25};
@@ -100,7 +100,7 @@ TEST(LabelCurvedExtend, LongEnoughPathUnchangedAndInnerCornerCounted) {
 }
 
 TEST(LabelCurvedMemory, GrowsWithMarginAndIsReleasedWithTheRun) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
     EXPECT_EQ(e.curveCapacity(), 0);
     ASSERT_TRUE(e.UpdateCurvePlacementMemory(5));
     EXPECT_EQ(e.curveCapacity(), 15);
@@ -150,7 +150,7 @@ TEST(LabelCurvedSearch, WorthTestAgainstBest) {
         {2, 0, 30, 2, 33, false},  // same level, not long enough
     };
     for (const Case& c : cases) {
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
         e.bestCandidate() = LabelEngine::CurveCandidate{c.bestLength, c.bestMeasure, c.bestLevel};
         EXPECT_EQ(e.ProceedWithCurveLabeling(interval(c.level, c.length)), c.want)
             << c.level << " " << c.length;
@@ -158,7 +158,7 @@ TEST(LabelCurvedSearch, WorthTestAgainstBest) {
 }
 
 TEST(LabelCurvedSearch, AcceptanceCopiesChordsOfBetterCandidate) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
     ASSERT_TRUE(e.UpdateCurvePlacementMemory(3));
     e.setCharacterCount(3);
     for (int i = 0; i < 6; ++i) {
@@ -242,14 +242,14 @@ TEST(LabelCurvedResult, SegmentsAlongTextBottomAndCharactersAsBarriers) {
 
 TEST(LabelCurvedResult, ForcedOrUnbufferedLabelsStayOutOfTheIndex) {
     {
-        CurvedResult r(kWindow, -0.5);
+        CurvedResult r(kLabelCurvedWindow, -0.5);
         r.engine.bestCandidate() = LabelEngine::CurveCandidate{10, 0, 0};
         r.engine.FindOneCurvedLabel(false, &r.label, WeightMedium, 1);
         EXPECT_EQ(r.engine.boxIndex().NodeCount(), r.boxesBefore);
         EXPECT_EQ(r.engine.placeRecord()->segmentCount, 2);
     }
     {
-        CurvedResult r(kWindow, 0);
+        CurvedResult r(kLabelCurvedWindow, 0);
         r.engine.bestCandidate() = LabelEngine::CurveCandidate{10, 0, 2};
         EXPECT_TRUE(r.engine.FindOneCurvedLabel(true, &r.label, WeightMedium, 1));
         EXPECT_EQ(r.engine.boxIndex().NodeCount(), r.boxesBefore);
@@ -266,19 +266,19 @@ class LabelCurvedRunTest : public LabelTempDirTest {};
 const double kCharWidth = 10, kAscent = 8, kDescent = 2, kHeight = 10;
 
 // A placed label with all of its baseline segments.
-struct Placed {
+struct LabelCurvedPlaced {
     int theme;
     std::u16string text;
     std::vector<LabelSegment> segments; // one for a straight label
 };
 
 int collectAll(void* user, LabelPlace* place) {
-    Placed p;
+    LabelCurvedPlaced p;
     p.theme = place->theme;
     p.text = place->text ? std::u16string(place->text) : std::u16string();
     int n = place->segmentCount < 1 ? 1 : place->segmentCount;
     p.segments.assign(place->segments(), place->segments() + n);
-    static_cast<std::vector<Placed>*>(user)->push_back(p);
+    static_cast<std::vector<LabelCurvedPlaced>*>(user)->push_back(p);
     return 0;
 }
 
@@ -300,7 +300,7 @@ int addCurved(LabelEngine& e, const Line& line, const std::u16string& text, int 
 
 // Boxes a placed label covers: the straight label's band, or one box per
 // character standing on its segment (the bottom of the text band).
-std::vector<labtest::Box> boxesOf(const Placed& p, double height) {
+std::vector<labtest::Box> boxesOf(const LabelCurvedPlaced& p, double height) {
     std::vector<labtest::Box> out;
     if (p.segments.size() == 1) {
         LabelPlace one{};
@@ -331,7 +331,7 @@ Line arc(double cx, double cy, double r, double a0, double a1, double step) {
     return out;
 }
 
-LabelEngine* curvedEngine(int position, const double* window = kWindow) {
+LabelEngine* curvedEngine(int position, const double* window = kLabelCurvedWindow) {
     LabelEngine* e = new LabelEngine(window, 1, 1, nullptr, nullptr);
     EXPECT_EQ(e->LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape,
                                      static_cast<LabelPositionEnum>(position), true, nullptr),
@@ -360,7 +360,7 @@ TEST_F(LabelCurvedRunTest, LabelFollowsABentLine) {
         Line line = c.drawnBackwards ? arc(cx, cy, R, 20, 160, 5) : arc(cx, cy, R, 160, 20, 5);
         std::unique_ptr<LabelEngine> e(curvedEngine(c.position));
         ASSERT_EQ(addCurved(*e, line, text, 0), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
         ASSERT_EQ(placed.size(), 1u);
         const std::vector<LabelSegment>& seg = placed[0].segments;
@@ -413,7 +413,7 @@ TEST_F(LabelCurvedRunTest, LengthenedSideSetsTheStretchPreferredByTheNextSide) {
     ASSERT_EQ(e->LABENG_addBarrier(BarrierPolygon, WeightHigh, inside), 0);
     const std::u16string text = u"ABCDEFGHIJKLMNOPQRSTU"; // 210 long
     ASSERT_EQ(addCurved(*e, valley, text, 0), 0);
-    std::vector<Placed> placed;
+    std::vector<LabelCurvedPlaced> placed;
     ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
     ASSERT_EQ(placed.size(), 1u);
     const std::vector<LabelSegment>& seg = placed[0].segments;
@@ -458,13 +458,13 @@ TEST_F(LabelCurvedRunTest, LabelNeverCrossesABarrier) {
     // A barrier as heavy as the label or heavier is never covered.
     for (WeightEnum w : {WeightHigh, WeightMedium}) {
         SCOPED_TRACE(w);
-        std::unique_ptr<LabelEngine> e(new LabelEngine(kWindow, 1, 1, nullptr, nullptr));
+        std::unique_ptr<LabelEngine> e(new LabelEngine(kLabelCurvedWindow, 1, 1, nullptr, nullptr));
         ASSERT_EQ(e->LABENG_newLineTheme(WeightNone, WeightMedium, 0, false, LabelsPerShape,
                                          PlaceAbove, true, nullptr),
                   0);
         ASSERT_EQ(e->LABENG_addBarrier(BarrierBox, w, box), 0);
         ASSERT_EQ(addCurved(*e, line, u"Long Winding Road", 0), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
         ASSERT_EQ(placed.size(), 1u);
         ASSERT_EQ(placed[0].segments.size(), 17u);
@@ -476,7 +476,7 @@ TEST_F(LabelCurvedRunTest, LabelNeverCrossesABarrier) {
     const LE_Point cover[2] = {{150, 180}, {850, 560}};
     ASSERT_EQ(e->LABENG_addBarrier(BarrierBox, WeightHigh, cover), 0);
     ASSERT_EQ(addCurved(*e, line, u"Long Winding Road", 0), 0);
-    std::vector<Placed> placed;
+    std::vector<LabelCurvedPlaced> placed;
     ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
     EXPECT_TRUE(placed.empty());
 }
@@ -486,22 +486,22 @@ TEST_F(LabelCurvedRunTest, SingleCharactersAndEndOnlyThemesStayStraight) {
     {
         std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
         ASSERT_EQ(addCurved(*e, line, u"A", 0, 40), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
-        for (const Placed& p : placed)
+        for (const LabelCurvedPlaced& p : placed)
             EXPECT_EQ(p.segments.size(), 1u);
     }
     {
         // Labels at the line's ends only: the curved search never starts.
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
         const int ends[15] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
         ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape,
                                         PlaceAtStartAbove, true, ends),
                   0);
         ASSERT_EQ(addCurved(e, line, u"Curved River", 0), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e.LABENG_process(collectAll, &placed), 0);
-        for (const Placed& p : placed)
+        for (const LabelCurvedPlaced& p : placed)
             EXPECT_EQ(p.segments.size(), 1u);
     }
 }
@@ -536,7 +536,7 @@ TEST_F(LabelCurvedRunTest, RandomBentLinesNeverOverlap) {
         Line line = randomBentLine(rnd, i % 2 == 0);
         ASSERT_EQ(addCurved(*e, line, kNames[i % 5], 0, rnd.RandomUniform(6, 9)), 0) << i;
     }
-    std::vector<Placed> placed;
+    std::vector<LabelCurvedPlaced> placed;
     ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
     int curved = 0;
     std::vector<labtest::Box> boxes;
@@ -632,8 +632,8 @@ TEST_F(LabelCurvedRunTest, IntakeStoresTheCharactersAndGrowsTheCurveMemory) {
 TEST_F(LabelCurvedRunTest, RepeatedBrokenOrDenseVerticesAreSafe) {
     const Line arch = arc(500, 300, 200, 160, 20, 5);
     const std::u16string text = u"Curved River";
-    auto finiteSegments = [](const std::vector<Placed>& placed) {
-        for (const Placed& p : placed)
+    auto finiteSegments = [](const std::vector<LabelCurvedPlaced>& placed) {
+        for (const LabelCurvedPlaced& p : placed)
             for (const LabelSegment& s : p.segments)
                 if (!std::isfinite(s.start.x) || !std::isfinite(s.start.y) ||
                     !std::isfinite(s.end.x) || !std::isfinite(s.end.y))
@@ -649,7 +649,7 @@ TEST_F(LabelCurvedRunTest, RepeatedBrokenOrDenseVerticesAreSafe) {
         }
         std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceOnTop | PlaceBelow));
         ASSERT_EQ(addCurved(*e, doubled, text, 0), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
         ASSERT_EQ(placed.size(), 1u);
         EXPECT_EQ(placed[0].segments.size(), text.size());
@@ -661,7 +661,7 @@ TEST_F(LabelCurvedRunTest, RepeatedBrokenOrDenseVerticesAreSafe) {
         broken[10].y = std::nan("");
         std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove));
         ASSERT_EQ(addCurved(*e, broken, text, 0), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
         EXPECT_TRUE(finiteSegments(placed));
     }
@@ -678,14 +678,14 @@ TEST_F(LabelCurvedRunTest, RepeatedBrokenOrDenseVerticesAreSafe) {
         std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceOnTop | PlaceBelow));
         ASSERT_EQ(addCurved(*e, zig, u"A very long label along a zigzag", 0), 0);
         ASSERT_EQ(addCurved(*e, saw, u"Sawtooth", 0), 0);
-        std::vector<Placed> placed;
+        std::vector<LabelCurvedPlaced> placed;
         ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
         EXPECT_TRUE(finiteSegments(placed));
     }
 }
 
 TEST_F(LabelCurvedRunTest, ForcedSearchWritesOnlyARealCandidate) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelCurvedWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightMedium, 0, true, LabelsPerShape, PlaceAbove,
                                     true, nullptr),
               0);
@@ -741,10 +741,10 @@ TEST_F(LabelCurvedRunTest, RandomBentLabelsKeepClearOfHeavyLines) {
         lines.push_back(randomBentLine(rnd, i % 2 == 0));
         ASSERT_EQ(addCurved(e, lines.back(), kNames[i % 5], 0, rnd.RandomUniform(6, 9)), 0) << i;
     }
-    std::vector<Placed> placed;
+    std::vector<LabelCurvedPlaced> placed;
     ASSERT_EQ(e.LABENG_process(collectAll, &placed), 0);
     int curved = 0, crossing = 0;
-    for (const Placed& p : placed) {
+    for (const LabelCurvedPlaced& p : placed) {
         curved += p.segments.size() > 1 ? 1 : 0;
         for (const labtest::Box& b : boxesOf(p, kHeight))
             for (const Line& l : lines)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const double kWindow[4] = {0, 0, 1024, 768};
+const double kLabelEngineRunWindow[4] = {0, 0, 1024, 768};
 
 class LabelEngineRunTest : public LabelTempDirTest {};
 
@@ -41,7 +41,7 @@ int add(LabelEngine& e, const std::vector<unsigned char>& shape, const char16_t*
 }
 
 TEST_F(LabelEngineRunTest, EmptyMapDeliversNothing) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     Seen s;
     EXPECT_EQ(e.LABENG_process(collect, &s), 0);
@@ -49,7 +49,7 @@ TEST_F(LabelEngineRunTest, EmptyMapDeliversNothing) {
 }
 
 TEST_F(LabelEngineRunTest, OverlappingPointLabelsNeverOverlap) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     ASSERT_EQ(add(e, labtest::pointShape(500, 400), u"Alpha", 10, 60, 0), 0);
     ASSERT_EQ(add(e, labtest::pointShape(505, 402), u"Betas", 10, 60, 0), 0);
@@ -64,7 +64,7 @@ TEST_F(LabelEngineRunTest, OverlappingPointLabelsNeverOverlap) {
 }
 
 TEST_F(LabelEngineRunTest, ShorterTextsAndLaterArrivalsGoFirst) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     ASSERT_EQ(add(e, labtest::pointShape(100, 100), u"Eightchr", 10, 80, 0), 0);
     ASSERT_EQ(add(e, labtest::pointShape(300, 300), u"Four", 10, 40, 0), 0);
@@ -77,7 +77,7 @@ TEST_F(LabelEngineRunTest, ShorterTextsAndLaterArrivalsGoFirst) {
 }
 
 TEST_F(LabelEngineRunTest, LabelNeverCrossesABarrier) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     // A box over the label's natural place (centred on its point).
     const LE_Point box[2] = {{470, 390}, {530, 410}};
@@ -91,7 +91,7 @@ TEST_F(LabelEngineRunTest, LabelNeverCrossesABarrier) {
 }
 
 TEST_F(LabelEngineRunTest, LineLabelLiesAlongItsLine) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                     false, nullptr),
               0);
@@ -107,7 +107,7 @@ TEST_F(LabelEngineRunTest, LineLabelLiesAlongItsLine) {
 }
 
 TEST_F(LabelEngineRunTest, AreaLabelInsideItsPolygon) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newAreaTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape), 0);
     // Clockwise L-shaped ring.
     std::vector<LE_Point> ring = {{100, 100}, {100, 500}, {200, 500}, {200, 200},
@@ -123,7 +123,7 @@ TEST_F(LabelEngineRunTest, AreaLabelInsideItsPolygon) {
 }
 
 TEST_F(LabelEngineRunTest, ContradictoryLineFlagsRefuseTheRun) {
-    LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 2, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     ASSERT_EQ(add(e, labtest::pointShape(100, 100), u"P", 10, 10, 0), 0);
     EXPECT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerName,
@@ -136,7 +136,7 @@ TEST_F(LabelEngineRunTest, ContradictoryLineFlagsRefuseTheRun) {
 }
 
 TEST_F(LabelEngineRunTest, IntakeRules) {
-    LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 2, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightHigh, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     ASSERT_EQ(e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                     false, nullptr),
@@ -175,7 +175,7 @@ TEST_F(LabelEngineRunTest, IntakeRules) {
 }
 
 TEST_F(LabelEngineRunTest, CrosswiseLinesStoreTheExchangedSizeForEveryPart) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerPart, PlaceCrosswise,
                                     false, nullptr),
               0);
@@ -196,7 +196,7 @@ TEST_F(LabelEngineRunTest, CrosswiseLinesStoreTheExchangedSizeForEveryPart) {
 }
 
 TEST_F(LabelEngineRunTest, CallbackValueEndsTheRun) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(add(e, labtest::pointShape(100 + 150 * i, 300), u"abc", 10, 30, 0), 0);
@@ -207,7 +207,7 @@ TEST_F(LabelEngineRunTest, CallbackValueEndsTheRun) {
 }
 
 TEST_F(LabelEngineRunTest, ForcedLabelsAreRecordedAsUnplaced) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightMedium, 0, true, nullptr, 0, nullptr), 0);
     const LE_Point box[2] = {{0, 0}, {1024, 768}};
     ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightHigh, box), 0);
@@ -223,7 +223,7 @@ TEST_F(LabelEngineRunTest, ForcedLabelsAreRecordedAsUnplaced) {
 }
 
 TEST_F(LabelEngineRunTest, WithoutACallbackPlacedLabelsAreReadBack) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     ASSERT_EQ(add(e, labtest::pointShape(100, 100), u"One", 10, 30, 0), 0);
     ASSERT_EQ(add(e, labtest::pointShape(600, 600), u"Two", 10, 30, 0), 0);
@@ -242,7 +242,7 @@ TEST_F(LabelEngineRunTest, WithoutACallbackPlacedLabelsAreReadBack) {
 // Many labels of every kind in one window: no two placed boxes overlap
 // beyond the engine's conflict tolerance.
 TEST_F(LabelEngineRunTest, RandomMapHasNoOverlappingLabels) {
-    LabelEngine e(kWindow, 3, 1, nullptr, nullptr);
+    LabelEngine e(kLabelEngineRunWindow, 3, 1, nullptr, nullptr);
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightHigh, 0, false, nullptr, 0, nullptr), 0);
     const int pr[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_EQ(e.LABENG_newPointTheme(WeightNone, WeightMedium, 0, false, pr, 0, nullptr), 1);
@@ -306,7 +306,7 @@ TEST_F(LabelEngineRunTest, RandomMapHasNoOverlappingLabels) {
 // point barriers places exactly the same labels with them as without.
 TEST_F(LabelEngineRunTest, BarrierGridsPlaceTheSameLabels) {
     auto run = [](bool grids, Seen& s) {
-        LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+        LabelEngine e(kLabelEngineRunWindow, 2, 1, nullptr, nullptr);
         e.useBarrierGrids(grids);
         const int pr[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         ASSERT_EQ(e.LABENG_newPointTheme(WeightMedium, WeightMedium, 0.1, false, pr, 0, nullptr),

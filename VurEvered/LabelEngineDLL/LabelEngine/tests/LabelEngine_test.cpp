@@ -97,7 +97,7 @@ TEST_F(LabelEngineTest, StoreAndResultFilesArePrivateAndRemoved) {
     EXPECT_TRUE(files().empty());
 }
 
-int failingName(const char*, const char*, char*, int) {
+int failingNameLabelEngine(const char*, const char*, char*, int) {
     return 1;
 }
 
@@ -108,7 +108,7 @@ int storeOnlyName(const char* prefix, const char* ext, char* out, int size) {
 }
 
 TEST_F(LabelEngineTest, FailedNamingIsReportedNotIgnored) {
-    LabelEngine e(kWindow, 1, 1, nullptr, failingName);
+    LabelEngine e(kWindow, 1, 1, nullptr, failingNameLabelEngine);
     EXPECT_EQ(e.errorCode(), -4); // no shape store
     EXPECT_EQ(e.addNewTheme(WeightHigh, WeightHigh, 0, false, false), -4);
     EXPECT_EQ(e.LABENG_getNextPlaced(), nullptr);

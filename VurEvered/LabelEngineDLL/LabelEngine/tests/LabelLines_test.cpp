@@ -12,7 +12,7 @@
 
 namespace {
 
-const double kWindow[4] = {0, 0, 1000, 1000};
+const double kLabelLinesWindow[4] = {0, 0, 1000, 1000};
 
 class LabelLinesTest : public LabelTempDirTest {};
 
@@ -42,7 +42,7 @@ TEST_F(LabelLinesTest, StraightLineAboveIsCentredAtHalfTheSideGap) {
         {"right to left (still above on the map)", {400, 100}, {0, 100}},
     };
     for (const Case& k : cases) {
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
         int t = e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                       false, nullptr);
         ASSERT_EQ(t, 0);
@@ -59,7 +59,7 @@ TEST_F(LabelLinesTest, StraightLineAboveIsCentredAtHalfTheSideGap) {
 }
 
 TEST_F(LabelLinesTest, ASecondLabelOnTheSameLineKeepsClear) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     int t = e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                   false, nullptr);
     LabelInfoRec c1 = candidate(e, t), c2 = candidate(e, t);
@@ -72,7 +72,7 @@ TEST_F(LabelLinesTest, ASecondLabelOnTheSameLineKeepsClear) {
 }
 
 TEST_F(LabelLinesTest, LineShorterThanItsLabelGetsAStripOfExactlyItsLength) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     int t = e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceOnTop,
                                   false, nullptr);
     LabelInfoRec c = candidate(e, t);
@@ -86,7 +86,7 @@ TEST_F(LabelLinesTest, LineShorterThanItsLabelGetsAStripOfExactlyItsLength) {
 }
 
 TEST_F(LabelLinesTest, ShortRangeIsWidenedAlongItsNeighbours) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     int t = e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                   false, nullptr);
     std::vector<LE_Point> pts = {{0, 0}, {100, 0}, {140, 0}, {240, 0}};
@@ -101,7 +101,7 @@ TEST_F(LabelLinesTest, ShortRangeIsWidenedAlongItsNeighbours) {
 }
 
 TEST_F(LabelLinesTest, ZigZagLabelsLieAlongTheirLine) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     int t = e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                   false, nullptr);
     std::vector<LE_Point> line = {{50, 500}, {300, 520}, {320, 300}, {600, 320}, {620, 600}};
@@ -121,7 +121,7 @@ TEST_F(LabelLinesTest, ZigZagLabelsLieAlongTheirLine) {
 }
 
 TEST_F(LabelLinesTest, CurvedThemesAreMadeLikeOtherLineThemes) {
-    LabelEngine e(kWindow, 2, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 2, 1, nullptr, nullptr);
     EXPECT_EQ(e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName, PlaceAbove,
                                     true, nullptr),
               0);
@@ -135,7 +135,7 @@ TEST_F(LabelLinesTest, CurvedThemesAreMadeLikeOtherLineThemes) {
 }
 
 TEST_F(LabelLinesTest, HorizontalOnTheLineRanksTheMiddleSegmentFirst) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     int t = e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerName,
                                   PlaceOnTopHorizontal, false, nullptr);
     std::vector<LE_Point> line = {{100, 100}, {300, 100}, {300, 300}, {500, 300}};
@@ -162,7 +162,7 @@ TEST(LabelSizeFromCharSize, ZeroWidthsBecomeThreeQuartersOfTheSmallest) {
 }
 
 TEST_F(LabelLinesTest, QuickClipCutsToTheWindow) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     LE_Point* changed[2];
     LE_Point sf{}, sl{};
     std::vector<LE_Point> outside = {{-50, -50}, {-10, -60}, {-20, 2000}};
@@ -183,7 +183,7 @@ TEST_F(LabelLinesTest, QuickClipCutsToTheWindow) {
 }
 
 TEST_F(LabelLinesTest, WorkArraysGrowWithRoomToSpare) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelLinesWindow, 1, 1, nullptr, nullptr);
     ASSERT_TRUE(e.UpdateVertices0Memory(10));
     ASSERT_NE(e.vertices0(), nullptr);
     e.vertices0()[109] = LE_Point{1, 2}; // count + 100 entries

@@ -9,7 +9,7 @@
 
 namespace {
 
-const double kWindow[4] = {0, 0, 1000, 1000};
+const double kLabelPlacementWindow[4] = {0, 0, 1000, 1000};
 
 class LabelPlacementTest : public LabelTempDirTest {};
 
@@ -33,7 +33,7 @@ void makeStrip(StripRec& s, double len, int mode, double L, int priority,
 }
 
 TEST_F(LabelPlacementTest, JudgingStretchesByMode) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelPlacementWindow, 1, 1, nullptr, nullptr);
     // Collecting for a label 10 high sets the tolerance to 1e-5.
     makeStrip(e.strips()[0], 100, 0, 20, 1, {});
     LE_Point enc[4] = {{0, 0}, {100, 0}, {100, 10}, {0, 10}};
@@ -101,7 +101,7 @@ TEST_F(LabelPlacementTest, AStretchExactlyOneLabelLongIsUsable) {
         bool found;
     } cases[] = {{20, true}, {20.5, false}};
     for (const Case& c : cases) {
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelPlacementWindow, 1, 1, nullptr, nullptr);
         StripRec& s = e.strips()[0];
         makeStrip(s, 100, 0, c.L, 1, {{0, 30, 3}, {50, 100, 3}});
         BestInterval best{};
@@ -115,7 +115,7 @@ TEST_F(LabelPlacementTest, AStretchExactlyOneLabelLongIsUsable) {
 }
 
 TEST_F(LabelPlacementTest, StripsOfEqualPriorityCompeteAndBetterGroupsWin) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelPlacementWindow, 1, 1, nullptr, nullptr);
     // Mode 2, preferred [40, 60]; the first strip's free stretch [70, 100]
     // misses it by 30, the second's [65, 100] by 25.
     makeStrip(e.strips()[0], 100, 2, 20, 3, {{0, 70, 3}});
@@ -133,7 +133,7 @@ TEST_F(LabelPlacementTest, StripsOfEqualPriorityCompeteAndBetterGroupsWin) {
 
 // A point theme labelling centred on points.
 struct TopScene {
-    explicit TopScene(double bufferRatio = 0) : engine(kWindow, 1, 1, nullptr, nullptr) {
+    explicit TopScene(double bufferRatio = 0) : engine(kLabelPlacementWindow, 1, 1, nullptr, nullptr) {
         engine.addNewTheme(WeightNone, WeightHigh, bufferRatio, false, false);
         theme = &engine.themes()[0];
         theme->type = ThemePoint;

@@ -13,9 +13,7 @@
 #include <vector>
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
-const double kWindow[4] = {0, 0, 1000, 1000};
+const double kLabelStripsWindow[4] = {0, 0, 1000, 1000};
 
 class LabelStripsTest : public LabelTempDirTest {};
 
@@ -45,7 +43,7 @@ TEST_F(LabelStripsTest, SpecsFromPriorities) {
         {"none", {0, 0, 0, 0, 0, 0, 0, 0}, {}},
     };
     for (const Case& c : cases) {
-        LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+        LabelEngine e(kLabelStripsWindow, 1, 1, nullptr, nullptr);
         ThemeRec t{};
         int n = e.PreProcessPointStrips(&t, c.p, 0, nullptr);
         ASSERT_EQ(n, static_cast<int>(c.want.size())) << c.what;
@@ -75,28 +73,28 @@ TEST(FindStripsFromPriorities, RunsShareTheTurningPosition) {
 }
 
 TEST_F(LabelStripsTest, PreparationCodesAndAngles) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelStripsWindow, 1, 1, nullptr, nullptr);
     ThemeRec t{};
     const double angles[3] = {-90, 720, 45};
     EXPECT_EQ(e.PreProcessPointStrips(&t, nullptr, 3, angles), 0);
     ASSERT_NE(t.angles, nullptr);
-    EXPECT_DOUBLE_EQ(t.angles[0], 3 * kPi / 2);
-    EXPECT_DOUBLE_EQ(t.angles[1], 2 * kPi); // subtracted once only
-    EXPECT_DOUBLE_EQ(t.angles[2], kPi / 4);
+    EXPECT_DOUBLE_EQ(t.angles[0], 3 * M_PI / 2);
+    EXPECT_DOUBLE_EQ(t.angles[1], 2 * M_PI); // subtracted once only
+    EXPECT_DOUBLE_EQ(t.angles[2], M_PI / 4);
     EXPECT_EQ(t.angles[3], 99.0);
     std::free(t.angles);
     t.angles = nullptr;
 
     std::vector<double> many(256, 10.0);
     EXPECT_EQ(e.PreProcessPointStrips(&t, nullptr, 256, many.data()), -10);
-    LabelEngine f(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine f(kLabelStripsWindow, 1, 1, nullptr, nullptr);
     const int big[8] = {1, 256, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(f.PreProcessPointStrips(&t, big, 0, nullptr), -11);
     EXPECT_EQ(f.errorCode(), -11);
 }
 
 TEST_F(LabelStripsTest, RotatedCandidateAtAngleZeroStartsAtTheSymbolsRightSide) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelStripsWindow, 1, 1, nullptr, nullptr);
     const double record[6] = {10, 20, 4, 30, 100, 100}; // symbol 10 high, 20 wide
     const double size[2] = {4, 30};
     StripRec s{};
@@ -107,7 +105,7 @@ TEST_F(LabelStripsTest, RotatedCandidateAtAngleZeroStartsAtTheSymbolsRightSide) 
     EXPECT_NEAR(s.corners[3].y, 102, 1e-12);
     // A circular symbol: the anchor lies on the circle.
     const double circle[6] = {10, -1, 4, 30, 100, 100};
-    e.FindCornersForAngleStrip(kPi / 2, circle, size, s);
+    e.FindCornersForAngleStrip(M_PI / 2, circle, size, s);
     EXPECT_NEAR((s.corners[0].x + s.corners[3].x) / 2, 100, 1e-12);
     EXPECT_NEAR((s.corners[0].y + s.corners[3].y) / 2, 105, 1e-12);
 }
@@ -116,7 +114,7 @@ TEST_F(LabelStripsTest, RotatedCandidateAtAngleZeroStartsAtTheSymbolsRightSide) 
 struct PointScene {
     PointScene(const int* priorities, int angleCount = 0, const double* angles = nullptr,
                WeightEnum weight = WeightHigh)
-        : engine(kWindow, 1, 1, nullptr, nullptr) {
+        : engine(kLabelStripsWindow, 1, 1, nullptr, nullptr) {
         engine.addNewTheme(WeightNone, weight, 0, false, false);
         theme = &engine.themes()[0];
         theme->type = ThemePoint;
@@ -200,7 +198,7 @@ TEST_F(LabelStripsTest, ManyAnglesGrowTheStripTable) {
 }
 
 TEST_F(LabelStripsTest, AreaLabelsStayInsideTheWindow) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelStripsWindow, 1, 1, nullptr, nullptr);
     e.addNewTheme(WeightNone, WeightHigh, 0, false, false);
     ThemeRec* t = &e.themes()[0];
     t->type = ThemeArea;
@@ -275,7 +273,7 @@ TEST_F(LabelStripsTest, LabelsNeverCrossABarrierInARandomScene) {
 namespace {
 
 TEST_F(LabelStripsTest, AreaLabelLiesInsideItsPolygon) {
-    LabelEngine e(kWindow, 1, 1, nullptr, nullptr);
+    LabelEngine e(kLabelStripsWindow, 1, 1, nullptr, nullptr);
     e.addNewTheme(WeightNone, WeightHigh, 0, false, false);
     ThemeRec* t = &e.themes()[0];
     t->type = ThemeArea;
