@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache lld
+  build-essential cmake ninja-build pkg-config ccache lld clang-format
   libicu-dev icu-devtools
   libxerces-c-dev
   zlib1g-dev libminizip-dev

@@ -5,6 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash scripts/install-deps.sh
+# The declared style holds everywhere.
+bash scripts/check-format.sh
 
 jobs="$(nproc)"
 # One compiler cache for every checkout of the project on this machine.

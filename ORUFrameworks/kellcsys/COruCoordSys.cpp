@@ -27,7 +27,6 @@ OruCsysTraceFlags g_oruCsysTrace;
 
 namespace {
 
-
 // The list mutex: created by the library's static initialisation and never
 // destroyed, so that objects released during exit still find it.
 OruMutex& listMutex() {

@@ -22,10 +22,10 @@
 #include "OruCsysDump.h"
 #include "OruCsysTrace.h"
 #include "OruHorizonClip.h"
+#include "OruObjectImpl.h"
 #include "OruProjectGeometry.h"
 #include "kellgeomops.h"
 #include "kellutil.h"
-#include "OruObjectImpl.h"
 
 namespace {
 
@@ -149,14 +149,16 @@ void stepCode(const char* format, int code) {
 
 // Common start: the two systems, or the geometry itself (reference added)
 // when no projection is needed. Returns true when the caller is done.
-bool commonStart(IOruGeometry* geometry, IOruPointApplicator& applicator, TOruRef<IOruCoordSys>& source,
-                 TOruRef<IOruCoordSys>& target, IOruGeometry*& done) {
+bool commonStart(IOruGeometry* geometry, IOruPointApplicator& applicator,
+                 TOruRef<IOruCoordSys>& source, TOruRef<IOruCoordSys>& target,
+                 IOruGeometry*& done) {
     done = nullptr;
     if (!geometry)
         return true;
     source.reset(applicator.getSourceCoordSys());
     target.reset(applicator.getTargetCoordSys());
-    if (!source || !target || source->isNull() || target->isNull() || source->isEqual(target.get())) {
+    if (!source || !target || source->isNull() || target->isNull() ||
+        source->isEqual(target.get())) {
         geometry->addRef();
         done = geometry;
         return true;
@@ -271,7 +273,8 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
         projectedToTarget = true;
     } else if (target->isWgs84()) {
         stepCode("--%d source--", source->getID());
-        TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source.get(), target.get(), work.get()));
+        TOruRef<IOruFeatureGeometry> r(
+            projectToWgs84WithHorizon(source.get(), target.get(), work.get()));
         step("--projected to wgs84 with horizon--", r.get());
         if (GeoNormalize(r.get(), source.get()))
             step("--GeoNormalized--", r.get());
@@ -298,7 +301,8 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
         stepCode("--%d source--", source->getID());
         TOruRef<IOruCoordSys> wgs(newWgs84());
         if (wgs) {
-            TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source.get(), wgs.get(), work.get()));
+            TOruRef<IOruFeatureGeometry> r(
+                projectToWgs84WithHorizon(source.get(), wgs.get(), work.get()));
             step("--projected to wgs84 with horizon--", r.get());
             if (GeoNormalize(r.get(), source.get()))
                 step("--GeoNormalized--", r.get());
@@ -385,10 +389,12 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    TOruRef<IOruPolygon> polygon(static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON)));
+    TOruRef<IOruPolygon> polygon(
+        static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON)));
     if (!polygon)
         return nullptr;
-    TOruRef<IOruFeatureGeometry> projected(projectFilterPolygon(polygon.get(), source.get(), target.get()));
+    TOruRef<IOruFeatureGeometry> projected(
+        projectFilterPolygon(polygon.get(), source.get(), target.get()));
     IOruPolygon* pg =
         projected ? static_cast<IOruPolygon*>(projected->queryInterface(ORU_IID_POLYGON)) : nullptr;
     if (!pg) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 void dumpEnvelope(IOruEnvelope* e, const char* indent) {
     if (!e)
         return;

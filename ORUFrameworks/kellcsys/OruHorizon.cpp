@@ -16,7 +16,6 @@
 
 namespace {
 
-
 const char* replicateName(int r) {
     switch (r) {
     case PE_HORIZON_REPLICATE_NONE:

@@ -6,10 +6,12 @@
 
 namespace {
 // An empty system of the coordinate-system library.
-IOruCoordSys* createEmptyCoordSys() { return new COruCoordSys(); }
+IOruCoordSys* createEmptyCoordSys() {
+    return new COruCoordSys();
+}
 
 std::atomic<OruCoordSysFactory> g_factory{&createEmptyCoordSys};
-}
+} // namespace
 
 void setOruCoordSysFactory(OruCoordSysFactory factory) {
     g_factory.store(factory);

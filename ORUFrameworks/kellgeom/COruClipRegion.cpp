@@ -123,7 +123,8 @@ IOruPolygon* COruClipRegion::clip(IOruPolygon* polygon) const {
     const long ringCount = rings->getCount();
     // The pieces of every ring, in order; the list grows as needed.
     long capacity = 8, used = 0;
-    COruRingImpl** pieces = static_cast<COruRingImpl**>(oruMalloc(static_cast<size_t>(capacity) * sizeof(COruRingImpl*)));
+    COruRingImpl** pieces = static_cast<COruRingImpl**>(
+        oruMalloc(static_cast<size_t>(capacity) * sizeof(COruRingImpl*)));
     bool ok = pieces != nullptr;
     for (long i = 0; ok && i < ringCount; ++i) {
         IOruRing* ring = rings->getRing(i);

@@ -9,7 +9,7 @@ class IOruPolygon;
 // library. Points on the boundary count as inside. Rings are expected
 // clockwise; the boundary is walked clockwise between crossings.
 class COruClipRegion {
-public:
+  public:
     // Outcode bits and edge numbers.
     enum { OUT_LEFT = 1, OUT_RIGHT = 2, OUT_BELOW = 4, OUT_ABOVE = 8 };
     enum { EDGE_LEFT = 0, EDGE_TOP = 1, EDGE_RIGHT = 2, EDGE_BOTTOM = 3 };
@@ -48,6 +48,6 @@ public:
     double xmax() const { return m_dXMax; }
     double ymax() const { return m_dYMax; }
 
-private:
+  private:
     double m_dXMin, m_dYMin, m_dXMax, m_dYMax;
 };

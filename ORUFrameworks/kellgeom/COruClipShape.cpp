@@ -11,20 +11,20 @@
 
 namespace {
 
-template <class T>
-T* growArray(T* old, int count, int capacity) {
+template <class T> T* growArray(T* old, int count, int capacity) {
     T* grown = static_cast<T*>(oruMalloc(static_cast<size_t>(capacity) * sizeof(T)));
     if (grown && old && count > 0)
         std::memcpy(static_cast<void*>(grown), old, static_cast<size_t>(count) * sizeof(T));
     return grown;
 }
 
-}  // namespace
+} // namespace
 
 COruClipShape::COruClipShape(const COruClipRegion* region, const COruPt* points, int pointCount)
     : m_pRegion(region), m_nPoints(pointCount), m_pPoints(points) {
     m_nCapacity = pointCount < 8 ? 8 : pointCount;
-    m_pCrossPoints = static_cast<COruPt*>(oruMalloc(static_cast<size_t>(m_nCapacity) * sizeof(COruPt)));
+    m_pCrossPoints =
+        static_cast<COruPt*>(oruMalloc(static_cast<size_t>(m_nCapacity) * sizeof(COruPt)));
     m_pEdges = static_cast<int*>(oruMalloc(static_cast<size_t>(m_nCapacity) * sizeof(int)));
     m_pEntering = static_cast<int*>(oruMalloc(static_cast<size_t>(m_nCapacity) * sizeof(int)));
     m_pLinks = static_cast<int*>(oruMalloc(static_cast<size_t>(m_nCapacity) * sizeof(int)));
@@ -107,7 +107,7 @@ bool crossingAfter(int edgeA, const COruPt& a, int edgeB, const COruPt& b) {
     }
 }
 
-}  // namespace
+} // namespace
 
 COruRingCollectionImpl* COruClipShape::buildRings() {
     if (!m_bOk || !m_pRegion || m_nPoints < 2)
@@ -134,7 +134,7 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
     int* position = static_cast<int*>(oruMalloc(static_cast<size_t>(n) * sizeof(int)));
     char* visited = static_cast<char*>(oruCalloc(static_cast<size_t>(n), 1));
     COruPtArray out(static_cast<long>(n) + m_nVertices + 5, 0);
-    COruPtArray starts(8, 0);  // part starts, x holds the index
+    COruPtArray starts(8, 0); // part starts, x holds the index
     long* offsets = nullptr;
     COruRingCollectionImpl* result = nullptr;
     bool ok = sorted && position && visited && out.getPoints() && starts.getPoints();
@@ -216,7 +216,7 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
             long kept = 0;
             for (long k = 0; k < parts; ++k) {
                 const long s = static_cast<long>(starts.getPoints()[k].x);
-                if (s < out.getCount())  // a start after the last point has no piece
+                if (s < out.getCount()) // a start after the last point has no piece
                     offsets[kept++] = s;
             }
             if (kept > 0)

@@ -8,7 +8,7 @@ class COruRingCollectionImpl;
 // The working record of one ring being clipped: the inside vertices and the
 // crossings with the region's edges, from which the pieces are rebuilt.
 class COruClipShape {
-public:
+  public:
     COruClipShape(const COruClipRegion* region, const COruPt* points, int pointCount);
     virtual ~COruClipShape();
     COruClipShape(const COruClipShape&) = delete;
@@ -24,7 +24,7 @@ public:
     int getCrossingCount() const { return m_nCrossings; }
     int getVertexCount() const { return m_nVertices; }
 
-protected:
+  protected:
     bool growCrossings();
     bool pointInRing(double x0, double y0) const;
 

@@ -4,7 +4,7 @@
 
 // The clip record of a ring: what the walk over its segments records.
 class COruClipShapeRing : public COruClipShape {
-public:
+  public:
     COruClipShapeRing(const COruClipRegion* region, const COruPt* points, int pointCount)
         : COruClipShape(region, points, pointCount) {}
     ~COruClipShapeRing() override {}

@@ -8,13 +8,12 @@
 // minX = minY = 1e40, maxX = maxY = -1e40; it overlaps nothing and adding
 // it changes nothing.
 class COruEnvelopeImpl : public TOruObject<IOruEnvelope, ORU_IID_ENVELOPE>, public COruAllocated {
-public:
+  public:
     static constexpr double EMPTY_MIN = 1e40;
     static constexpr double EMPTY_MAX = -1e40;
 
     COruEnvelopeImpl() = default;
-    COruEnvelopeImpl(const double& xmin, const double& ymin, const double& xmax,
-                     const double& ymax)
+    COruEnvelopeImpl(const double& xmin, const double& ymin, const double& xmax, const double& ymax)
         : m_dMinX(xmin), m_dMinY(ymin), m_dMaxX(xmax), m_dMaxY(ymax) {}
     // Copies the four values; the count of the copy starts at 1.
     COruEnvelopeImpl(const COruEnvelopeImpl& other) = default;
@@ -51,7 +50,7 @@ public:
     double getMaxX() const { return m_dMaxX; }
     double getMaxY() const { return m_dMaxY; }
 
-private:
+  private:
     double m_dMinX = EMPTY_MIN;
     double m_dMinY = EMPTY_MIN;
     double m_dMaxX = EMPTY_MAX;

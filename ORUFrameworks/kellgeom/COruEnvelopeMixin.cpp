@@ -7,7 +7,9 @@ COruEnvelopeMixin::COruEnvelopeMixin(const COruEnvelopeMixin& other) {
         m_pEnvelope = static_cast<COruEnvelopeImpl*>(other.m_pEnvelope->clone());
 }
 
-COruEnvelopeMixin::~COruEnvelopeMixin() { oruRelease(m_pEnvelope); }
+COruEnvelopeMixin::~COruEnvelopeMixin() {
+    oruRelease(m_pEnvelope);
+}
 
 void COruEnvelopeMixin::updateEnvelope() {
     if (m_pEnvelope)

@@ -7,7 +7,7 @@ class IOruEnvelope;
 // The envelope a geometry calculates on first use and keeps (one reference
 // held; null until first needed).
 class COruEnvelopeMixin {
-public:
+  public:
     COruEnvelopeMixin() = default;
     // The copy gets a clone of the cached envelope when there is one.
     COruEnvelopeMixin(const COruEnvelopeMixin& other);
@@ -26,7 +26,7 @@ public:
     // null when there is still none.
     IOruEnvelope* getEnvelope();
 
-protected:
+  protected:
     bool ensureEnvelope();
     COruEnvelopeImpl* m_pEnvelope = nullptr;
 };

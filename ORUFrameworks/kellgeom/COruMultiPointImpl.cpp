@@ -1,11 +1,11 @@
 #include "COruMultiPointImpl.h"
 
 #include "COruPointCollectionImpl.h"
+#include "IOruEnvelope.h"
 #include "IOruPolygon.h"
 #include "kellgeomops.h"
-#include "shapegeom.h"
-#include "IOruEnvelope.h"
 #include "kellutil.h"
+#include "shapegeom.h"
 
 COruMultiPointImpl::COruMultiPointImpl() : m_pPoints(new COruPointCollectionImpl(0UL)) {}
 
@@ -25,11 +25,17 @@ COruMultiPointImpl::COruMultiPointImpl(const COruMultiPointImpl& other)
                                 : new COruPointCollectionImpl(0UL);
 }
 
-COruMultiPointImpl::~COruMultiPointImpl() { oruRelease(m_pPoints); }
+COruMultiPointImpl::~COruMultiPointImpl() {
+    oruRelease(m_pPoints);
+}
 
-int COruMultiPointImpl::isEmpty() { return getCount() == 0 ? 1 : 0; }
+int COruMultiPointImpl::isEmpty() {
+    return getCount() == 0 ? 1 : 0;
+}
 
-long COruMultiPointImpl::getCount() { return m_pPoints ? m_pPoints->count() : 0; }
+long COruMultiPointImpl::getCount() {
+    return m_pPoints ? m_pPoints->count() : 0;
+}
 
 IOruFeatureGeometry* COruMultiPointImpl::intersect(IOruPolygon* other) {
     return intersectFeatureGeometry(this, other, nullptr);
@@ -67,7 +73,9 @@ int COruMultiPointImpl::ConvertToSgShape(SG_SHAPE shape) {
     return rc;
 }
 
-IOruObject* COruMultiPointImpl::clone() const { return new COruMultiPointImpl(*this); }
+IOruObject* COruMultiPointImpl::clone() const {
+    return new COruMultiPointImpl(*this);
+}
 
 void COruMultiPointImpl::calcEnvelope() {
     COruPt lowerLeft, upperRight;

@@ -8,12 +8,11 @@
 class COruPointCollectionImpl;
 
 // A feature geometry of loose points; its point collection is never null.
-class COruMultiPointImpl
-    : public TOruObject<IOruMultiPoint, ORU_IID_FEATUREGEOMETRY, ORU_IID_GEOMETRY,
-                        ORU_IID_MULTIPOINT>,
-      public COruEnvelopeMixin,
-      public COruAllocated {
-public:
+class COruMultiPointImpl : public TOruObject<IOruMultiPoint, ORU_IID_FEATUREGEOMETRY,
+                                             ORU_IID_GEOMETRY, ORU_IID_MULTIPOINT>,
+                           public COruEnvelopeMixin,
+                           public COruAllocated {
+  public:
     COruMultiPointImpl();
     // Shares the collection, adding a reference (null gives an empty one).
     explicit COruMultiPointImpl(COruPointCollectionImpl* points);
@@ -45,6 +44,6 @@ public:
     int addPoints(IOruFeatureGeometry* other);
     COruPointCollectionImpl* getPointCollection() const { return m_pPoints; }
 
-private:
+  private:
     COruPointCollectionImpl* m_pPoints = nullptr;
 };

@@ -10,7 +10,7 @@ class COruPathImpl;
 // The paths of a polyline: each entry holds one reference (may be null).
 class COruPathCollectionImpl : public TOruObject<IOruPathCollection, ORU_IID_PATHCOLLECTION>,
                                public COruAllocated {
-public:
+  public:
     // n new empty paths.
     explicit COruPathCollectionImpl(unsigned long n = 0);
     // Path i copies the points from partOffsets[i] up to the next offset (the
@@ -41,7 +41,7 @@ public:
     COruPathImpl* at(long i) const { return m_items.at(i); }
     long count() const { return m_items.count(); }
 
-private:
+  private:
     template <class Off>
     void buildFromParts(const COruPt* points, long pointCount, long partCount, const Off* offsets);
 

@@ -35,11 +35,17 @@ COruPathImpl& COruPathImpl::operator=(const COruPathImpl& other) {
     return *this;
 }
 
-COruPathImpl::~COruPathImpl() { oruRelease(m_pPoints); }
+COruPathImpl::~COruPathImpl() {
+    oruRelease(m_pPoints);
+}
 
-int COruPathImpl::isEmpty() { return getPointCount() == 0 ? 1 : 0; }
+int COruPathImpl::isEmpty() {
+    return getPointCount() == 0 ? 1 : 0;
+}
 
-long COruPathImpl::getPointCount() const { return m_pPoints ? m_pPoints->count() : 0; }
+long COruPathImpl::getPointCount() const {
+    return m_pPoints ? m_pPoints->count() : 0;
+}
 
 IOruPointCollection* COruPathImpl::getPoints() {
     if (!m_pPoints)
@@ -80,4 +86,6 @@ long COruPathImpl::generalize(double tolerance) {
     return m_pPoints ? m_pPoints->generalize(tolerance) : 0;
 }
 
-int COruPathImpl::densify(double step) { return m_pPoints ? m_pPoints->densify(step) : 0; }
+int COruPathImpl::densify(double step) {
+    return m_pPoints ? m_pPoints->densify(step) : 0;
+}

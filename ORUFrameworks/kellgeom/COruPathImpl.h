@@ -11,7 +11,7 @@ class COruPointCollectionImpl;
 class COruPathImpl : public TOruObject<IOruPath, ORU_IID_CURVE, ORU_IID_GEOMETRY, ORU_IID_PATH>,
                      public COruEnvelopeMixin,
                      public COruAllocated {
-public:
+  public:
     // An empty collection.
     COruPathImpl();
     // A new collection over the points (taken over or copied).
@@ -50,6 +50,6 @@ public:
     COruPointCollectionImpl* getPointCollection() const { return m_pPoints; }
     long getPointCount() const;
 
-private:
+  private:
     COruPointCollectionImpl* m_pPoints = nullptr;
 };

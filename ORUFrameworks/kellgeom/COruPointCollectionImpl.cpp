@@ -9,7 +9,9 @@
 
 namespace {
 
-bool countFits(unsigned long n) { return n <= std::numeric_limits<uint32_t>::max(); }
+bool countFits(unsigned long n) {
+    return n <= std::numeric_limits<uint32_t>::max();
+}
 
 COruPt* copyPoints(const COruPt* points, unsigned long n) {
     COruPt* copy = new COruPt[n];
@@ -18,7 +20,7 @@ COruPt* copyPoints(const COruPt* points, unsigned long n) {
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 COruPointCollectionImpl::COruPointCollectionImpl(unsigned long n) {
     if (n > 0 && countFits(n)) {
@@ -68,7 +70,9 @@ COruPointCollectionImpl::COruPointCollectionImpl(const COruPointCollectionImpl& 
     }
 }
 
-COruPointCollectionImpl::~COruPointCollectionImpl() { freePoints(); }
+COruPointCollectionImpl::~COruPointCollectionImpl() {
+    freePoints();
+}
 
 void COruPointCollectionImpl::freePoints() {
     delete[] m_pPoints;
@@ -98,7 +102,9 @@ int COruPointCollectionImpl::apply(IOruPointApplicator* applicator) {
     return applicator->apply(m_pPoints, static_cast<int>(m_nCount));
 }
 
-IOruObject* COruPointCollectionImpl::clone() const { return new COruPointCollectionImpl(*this); }
+IOruObject* COruPointCollectionImpl::clone() const {
+    return new COruPointCollectionImpl(*this);
+}
 
 int COruPointCollectionImpl::set(long i, const COruPt& p) {
     if (i < 0 || i >= static_cast<long>(m_nCount))
@@ -143,7 +149,8 @@ int COruPointCollectionImpl::appendPoints(IOruPointCollection* other) {
     const long add = other->getCount();
     if (add <= 0)
         return 0;
-    const unsigned long total = static_cast<unsigned long>(m_nCount) + static_cast<unsigned long>(add);
+    const unsigned long total =
+        static_cast<unsigned long>(m_nCount) + static_cast<unsigned long>(add);
     if (!countFits(total))
         return 0;
     COruPt* grown = new COruPt[total];
@@ -164,7 +171,8 @@ void COruPointCollectionImpl::getBounds(COruPt& lowerLeft, COruPt& upperRight) c
 }
 
 long COruPointCollectionImpl::generalize(double tolerance) {
-    m_nCount = static_cast<uint32_t>(snapAndWeed(m_pPoints, static_cast<long>(m_nCount), tolerance));
+    m_nCount =
+        static_cast<uint32_t>(snapAndWeed(m_pPoints, static_cast<long>(m_nCount), tolerance));
     return static_cast<long>(m_nCount);
 }
 

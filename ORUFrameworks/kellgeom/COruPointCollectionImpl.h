@@ -11,7 +11,7 @@
 // held or allocated leaves the collection empty.
 class COruPointCollectionImpl : public TOruObject<IOruPointCollection, ORU_IID_POINTCOLLECTION>,
                                 public COruAllocated {
-public:
+  public:
     // n points at (0, 0).
     explicit COruPointCollectionImpl(unsigned long n = 0);
     // takeOver nonzero: keeps the array as its own (freed with delete[]);
@@ -51,7 +51,7 @@ public:
     // points are unchanged.
     int densify(double step);
 
-private:
+  private:
     void freePoints();
 
     COruPt* m_pPoints = nullptr;

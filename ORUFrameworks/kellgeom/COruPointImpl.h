@@ -6,7 +6,7 @@
 
 // A point object; answers 28 and 24 only (a point is not a geometry).
 class COruPointImpl : public TOruObject<IOruPoint, ORU_IID_POINT>, public COruAllocated {
-public:
+  public:
     COruPointImpl() = default;
     explicit COruPointImpl(const COruPt& p) : m_dX(p.x), m_dY(p.y) {}
     COruPointImpl(double x, double y) : m_dX(x), m_dY(y) {}
@@ -42,7 +42,7 @@ public:
     // A component is divided only when the divisor's has |value| > 1e-15.
     COruPointImpl& operator/=(const COruPointImpl& o);
 
-private:
+  private:
     double m_dX = 0.0;
     double m_dY = 0.0;
 };

@@ -3,11 +3,11 @@
 #include "COruPtArray.h"
 #include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
+#include "IOruEnvelope.h"
 #include "geomparts.h"
 #include "kellgeomops.h"
-#include "pointalgo.h"
-#include "IOruEnvelope.h"
 #include "kellutil.h"
+#include "pointalgo.h"
 
 COruPolygonImpl::COruPolygonImpl() : m_pRings(new COruRingCollectionImpl(0UL)) {}
 
@@ -63,16 +63,22 @@ COruPolygonImpl::COruPolygonImpl(const COruPolygonImpl& other)
     }
 }
 
-COruPolygonImpl::~COruPolygonImpl() { oruRelease(m_pRings); }
+COruPolygonImpl::~COruPolygonImpl() {
+    oruRelease(m_pRings);
+}
 
 void COruPolygonImpl::updateEnvelope() {
     forEachPart(m_pRings, [](COruRingImpl& ring) { ring.updateEnvelope(); });
     COruEnvelopeMixin::updateEnvelope();
 }
 
-int COruPolygonImpl::isEmpty() { return getCount() == 0 ? 1 : 0; }
+int COruPolygonImpl::isEmpty() {
+    return getCount() == 0 ? 1 : 0;
+}
 
-long COruPolygonImpl::getCount() { return m_pRings ? m_pRings->count() : 0; }
+long COruPolygonImpl::getCount() {
+    return m_pRings ? m_pRings->count() : 0;
+}
 
 IOruFeatureGeometry* COruPolygonImpl::intersect(IOruPolygon* other) {
     return intersectFeatureGeometry(this, other, "COruPolygonImpl::intersect()");
@@ -82,7 +88,9 @@ IOruFeatureGeometry* COruPolygonImpl::clip(IOruEnvelope* rect) {
     return clipFeatureGeometry(this, rect, "COruPolygonImpl::clip()");
 }
 
-IOruRing* COruPolygonImpl::getRing(long i) { return m_pRings ? m_pRings->getRing(i) : nullptr; }
+IOruRing* COruPolygonImpl::getRing(long i) {
+    return m_pRings ? m_pRings->getRing(i) : nullptr;
+}
 
 IOruRingCollection* COruPolygonImpl::getRings() {
     if (!m_pRings)
@@ -149,8 +157,9 @@ int COruPolygonImpl::densify(double step) {
 }
 
 IOruObject* COruPolygonImpl::clone() const {
-    COruRingCollectionImpl* rings =
-        m_pRings ? static_cast<COruRingCollectionImpl*>(m_pRings->clone()) : new COruRingCollectionImpl(0UL);
+    COruRingCollectionImpl* rings = m_pRings
+                                        ? static_cast<COruRingCollectionImpl*>(m_pRings->clone())
+                                        : new COruRingCollectionImpl(0UL);
     if (!rings)
         return nullptr;
     COruPolygonImpl* copy = new COruPolygonImpl(rings);
@@ -158,7 +167,9 @@ IOruObject* COruPolygonImpl::clone() const {
     return copy;
 }
 
-void COruPolygonImpl::calcEnvelope() { addPartEnvelopes(m_pRings, *this); }
+void COruPolygonImpl::calcEnvelope() {
+    addPartEnvelopes(m_pRings, *this);
+}
 
 int COruPolygonImpl::addRings(IOruFeatureGeometry* other) {
     if (!appendPartsOf(other, ORU_IID_POLYGON, &IOruPolygon::getRings, m_pRings))
@@ -183,8 +194,10 @@ int COruPolygonImpl::ConvertToSgShape(SG_SHAPE shape) {
         if (total > INT32_MAX)
             return SG_TOO_MANY_POINTS;
     }
-    SG_POINT* pts = static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(total + 1) * sizeof(SG_POINT)));
-    int32_t* offsets = static_cast<int32_t*>(oruMalloc(static_cast<size_t>(rings + 1) * sizeof(int32_t)));
+    SG_POINT* pts =
+        static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(total + 1) * sizeof(SG_POINT)));
+    int32_t* offsets =
+        static_cast<int32_t*>(oruMalloc(static_cast<size_t>(rings + 1) * sizeof(int32_t)));
     if (!pts || !offsets) {
         oruDelete(pts);
         oruDelete(offsets);
@@ -196,13 +209,15 @@ int COruPolygonImpl::ConvertToSgShape(SG_SHAPE shape) {
         COruRingImpl* ring = m_pRings->at(i);
         if (!ring)
             continue;
-        const long written = weedRingPoints(ring->getPointArray(), ring->getPointCount(), t, pts + w);
+        const long written =
+            weedRingPoints(ring->getPointArray(), ring->getPointCount(), t, pts + w);
         if (written <= 3)
-            continue;  // too few points for a ring: left out with its part
+            continue; // too few points for a ring: left out with its part
         offsets[parts++] = static_cast<int32_t>(w);
         w += written;
     }
-    int rc = SgShapeGeneratePolygon(static_cast<int32_t>(w), parts, offsets, pts, nullptr, nullptr, shape);
+    int rc = SgShapeGeneratePolygon(static_cast<int32_t>(w), parts, offsets, pts, nullptr, nullptr,
+                                    shape);
     oruDelete(pts);
     oruDelete(offsets);
     if (rc == SG_SUCCESS)

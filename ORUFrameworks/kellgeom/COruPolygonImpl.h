@@ -15,7 +15,7 @@ class COruPolygonImpl
     : public TOruObject<IOruPolygon, ORU_IID_FEATUREGEOMETRY, ORU_IID_GEOMETRY, ORU_IID_POLYGON>,
       public COruEnvelopeMixin,
       public COruAllocated {
-public:
+  public:
     // An empty ring collection.
     COruPolygonImpl();
     // Shares the collection, adding a reference.
@@ -26,8 +26,8 @@ public:
     // closed and marked by its orientation; generalized when tolerance >
     // 1e-20. Offsets that do not fit the points give a polygon without rings.
     COruPolygonImpl(COruPt* points, unsigned long pointCount, unsigned long partCount,
-                    unsigned long* partOffsets, unsigned long ringCount,
-                    unsigned long* ringOffsets, double tolerance);
+                    unsigned long* partOffsets, unsigned long ringCount, unsigned long* ringOffsets,
+                    double tolerance);
     COruPolygonImpl(COruPtArray& points, unsigned long partCount, unsigned long* partOffsets,
                     unsigned long ringCount, unsigned long* ringOffsets, double tolerance);
     // A new ring collection sharing the rings; the centroid cache is copied.
@@ -62,7 +62,7 @@ public:
     int addRings(IOruFeatureGeometry* other);
     COruRingCollectionImpl* getRingCollection() const { return m_pRings; }
 
-private:
+  private:
     void assemble(COruPt* points, unsigned long pointCount, unsigned long partCount,
                   unsigned long* partOffsets, unsigned long ringCount, unsigned long* ringOffsets,
                   double tolerance);

@@ -3,12 +3,12 @@
 #include "COruPathCollectionImpl.h"
 #include "COruPathImpl.h"
 #include "COruPointCollectionImpl.h"
+#include "IOruEnvelope.h"
 #include "geomparts.h"
 #include "kellgeomops.h"
+#include "kellutil.h"
 #include "pointalgo.h"
 #include "shapegeom.h"
-#include "IOruEnvelope.h"
-#include "kellutil.h"
 
 COruPolylineImpl::COruPolylineImpl() = default;
 
@@ -37,16 +37,22 @@ COruPolylineImpl::COruPolylineImpl(const COruPolylineImpl& other)
         m_pPaths = new COruPathCollectionImpl(*other.m_pPaths);
 }
 
-COruPolylineImpl::~COruPolylineImpl() { oruRelease(m_pPaths); }
+COruPolylineImpl::~COruPolylineImpl() {
+    oruRelease(m_pPaths);
+}
 
 void COruPolylineImpl::updateEnvelope() {
     forEachPart(m_pPaths, [](COruPathImpl& path) { path.updateEnvelope(); });
     COruEnvelopeMixin::updateEnvelope();
 }
 
-int COruPolylineImpl::isEmpty() { return getCount() == 0 ? 1 : 0; }
+int COruPolylineImpl::isEmpty() {
+    return getCount() == 0 ? 1 : 0;
+}
 
-long COruPolylineImpl::getCount() { return m_pPaths ? m_pPaths->count() : 0; }
+long COruPolylineImpl::getCount() {
+    return m_pPaths ? m_pPaths->count() : 0;
+}
 
 IOruFeatureGeometry* COruPolylineImpl::intersect(IOruPolygon* other) {
     return intersectFeatureGeometry(this, other, nullptr);
@@ -56,7 +62,9 @@ IOruFeatureGeometry* COruPolylineImpl::clip(IOruEnvelope* rect) {
     return clipFeatureGeometry(this, rect, nullptr);
 }
 
-IOruPath* COruPolylineImpl::getPath(long i) { return m_pPaths ? m_pPaths->getPath(i) : nullptr; }
+IOruPath* COruPolylineImpl::getPath(long i) {
+    return m_pPaths ? m_pPaths->getPath(i) : nullptr;
+}
 
 IOruPathCollection* COruPolylineImpl::getPaths() {
     if (!m_pPaths)
@@ -106,12 +114,12 @@ int COruPolylineImpl::ConvertToSgShape(SG_SHAPE shape) {
     }
     if (paths > INT32_MAX)
         return SG_TOO_MANY_PARTS;
-    SG_POINT* pts = total > 0
-                        ? static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(total) * sizeof(SG_POINT)))
-                        : nullptr;
-    int32_t* offsets = paths > 0
-                           ? static_cast<int32_t*>(oruMalloc(static_cast<size_t>(paths) * sizeof(int32_t)))
-                           : nullptr;
+    SG_POINT* pts =
+        total > 0 ? static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(total) * sizeof(SG_POINT)))
+                  : nullptr;
+    int32_t* offsets =
+        paths > 0 ? static_cast<int32_t*>(oruMalloc(static_cast<size_t>(paths) * sizeof(int32_t)))
+                  : nullptr;
     if ((total > 0 && !pts) || (paths > 0 && !offsets)) {
         oruDelete(pts);
         oruDelete(offsets);
@@ -129,8 +137,8 @@ int COruPolylineImpl::ConvertToSgShape(SG_SHAPE shape) {
             ++w;
         }
     }
-    const int rc = SgShapeGenerateLine(static_cast<int32_t>(w), static_cast<int32_t>(paths), offsets,
-                                       pts, nullptr, nullptr, shape);
+    const int rc = SgShapeGenerateLine(static_cast<int32_t>(w), static_cast<int32_t>(paths),
+                                       offsets, pts, nullptr, nullptr, shape);
     oruDelete(pts);
     oruDelete(offsets);
     return rc;
@@ -147,7 +155,9 @@ IOruObject* COruPolylineImpl::clone() const {
     return copy;
 }
 
-void COruPolylineImpl::calcEnvelope() { addPartEnvelopes(m_pPaths, *this); }
+void COruPolylineImpl::calcEnvelope() {
+    addPartEnvelopes(m_pPaths, *this);
+}
 
 int COruPolylineImpl::addPaths(IOruFeatureGeometry* other) {
     if (!appendPartsOf(other, ORU_IID_POLYLINE, &IOruPolyline::getPaths, m_pPaths))

@@ -12,7 +12,7 @@ class COruPolylineImpl
     : public TOruObject<IOruPolyline, ORU_IID_FEATUREGEOMETRY, ORU_IID_GEOMETRY, ORU_IID_POLYLINE>,
       public COruEnvelopeMixin,
       public COruAllocated {
-public:
+  public:
     // No path collection.
     COruPolylineImpl();
     // Shares the collection, adding a reference.
@@ -53,6 +53,6 @@ public:
     int addPaths(IOruFeatureGeometry* other);
     COruPathCollectionImpl* getPathCollection() const { return m_pPaths; }
 
-private:
+  private:
     COruPathCollectionImpl* m_pPaths = nullptr;
 };

@@ -6,7 +6,7 @@
 // Single points and arrays go through oruMalloc / oruDelete; a failed array
 // allocation gives null.
 class COruPt : public COruAllocated {
-public:
+  public:
     COruPt() = default;
     COruPt(const double& px, const double& py) : x(px), y(py) {}
     COruPt(const COruPt&) = default;
@@ -27,5 +27,9 @@ public:
     double y = 0.0;
 };
 
-inline bool operator==(const COruPt& a, const COruPt& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(const COruPt& a, const COruPt& b) { return !(a == b); }
+inline bool operator==(const COruPt& a, const COruPt& b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator!=(const COruPt& a, const COruPt& b) {
+    return !(a == b);
+}

@@ -12,7 +12,9 @@ COruPtArray::COruPtArray(long n, int filled) {
     m_nCount = filled ? n : 0;
 }
 
-COruPtArray::~COruPtArray() { delete[] m_pPoints; }
+COruPtArray::~COruPtArray() {
+    delete[] m_pPoints;
+}
 
 int COruPtArray::append(const COruPt& p) {
     // The allocation holds capacity + 1 points; grow before the store would

@@ -6,7 +6,7 @@
 // polygon is made from it. It grows before it is full, from any capacity
 // (0 included); an append that cannot grow is refused.
 class COruPtArray : public COruAllocated {
-public:
+  public:
     // Room for n points (n + 1 allocated), n of them used at (0, 0) when
     // filled is nonzero, none otherwise. A negative n counts as 0.
     COruPtArray(long n, int filled);
@@ -22,7 +22,7 @@ public:
     long getCount() const { return m_nCount; }
     long getCapacity() const { return m_nCapacity; }
 
-private:
+  private:
     COruPt* m_pPoints = nullptr;
     long m_nCount = 0;
     long m_nCapacity = 0;

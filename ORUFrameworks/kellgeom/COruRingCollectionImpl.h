@@ -10,7 +10,7 @@ class COruRingImpl;
 // The rings of a polygon: each entry holds one reference (may be null).
 class COruRingCollectionImpl : public TOruObject<IOruRingCollection, ORU_IID_RINGCOLLECTION>,
                                public COruAllocated {
-public:
+  public:
     // n new empty rings.
     explicit COruRingCollectionImpl(unsigned long n = 0);
     // Ring i copies the points from ringOffsets[i] to the next offset (the
@@ -43,9 +43,10 @@ public:
     COruRingImpl* at(long i) const { return m_items.at(i); }
     long count() const { return m_items.count(); }
 
-private:
+  private:
     template <class Off>
-    void buildFromOffsets(const COruPt* points, long pointCount, long ringCount, const Off* offsets);
+    void buildFromOffsets(const COruPt* points, long pointCount, long ringCount,
+                          const Off* offsets);
 
     TOruRefArray<COruRingImpl> m_items;
 };

@@ -5,8 +5,8 @@
 #include "COruPathImpl.h"
 #include "COruPointCollectionImpl.h"
 #include "DoubleCompare.h"
-#include "kellgeomops.h"
 #include "IOruEnvelope.h"
+#include "kellgeomops.h"
 #include "kellutil.h"
 
 bool closeRingPoints(COruPt* points, unsigned long n, int takeOver, COruPt*& out,
@@ -102,9 +102,13 @@ void COruRingImpl::updateEnvelope() {
     COruEnvelopeMixin::updateEnvelope();
 }
 
-int COruRingImpl::isEmpty() { return m_pPath ? m_pPath->isEmpty() : 1; }
+int COruRingImpl::isEmpty() {
+    return m_pPath ? m_pPath->isEmpty() : 1;
+}
 
-IOruPointCollection* COruRingImpl::getPoints() { return m_pPath ? m_pPath->getPoints() : nullptr; }
+IOruPointCollection* COruRingImpl::getPoints() {
+    return m_pPath ? m_pPath->getPoints() : nullptr;
+}
 
 IOruRing* COruRingImpl::getExteriorRing() {
     if (!m_pExterior)
@@ -113,7 +117,9 @@ IOruRing* COruRingImpl::getExteriorRing() {
     return m_pExterior;
 }
 
-long COruRingImpl::getPointCount() const { return m_pPath ? m_pPath->getPointCount() : 0; }
+long COruRingImpl::getPointCount() const {
+    return m_pPath ? m_pPath->getPointCount() : 0;
+}
 
 const COruPt* COruRingImpl::getPointArray() const {
     COruPointCollectionImpl* pc = m_pPath ? m_pPath->getPointCollection() : nullptr;
@@ -160,7 +166,8 @@ int COruRingImpl::getCentroid(double& x, double& y, double& area) {
 }
 
 IOruObject* COruRingImpl::clone() const {
-    COruPathImpl* path = m_pPath ? static_cast<COruPathImpl*>(m_pPath->clone()) : new COruPathImpl();
+    COruPathImpl* path =
+        m_pPath ? static_cast<COruPathImpl*>(m_pPath->clone()) : new COruPathImpl();
     if (!path)
         return nullptr;
     COruRingImpl* ring = new COruRingImpl(path);
@@ -241,11 +248,13 @@ int COruRingImpl::toShape(SG_SHAPE shape, double t) {
     const long n = getPointCount();
     if (n > INT32_MAX - 1)
         return SG_TOO_MANY_POINTS;
-    SG_POINT* pts = static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(n + 1) * sizeof(SG_POINT)));
+    SG_POINT* pts =
+        static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(n + 1) * sizeof(SG_POINT)));
     if (!pts)
         return SG_OUT_OF_MEMORY;
     const long w = weedRingPoints(getPointArray(), n, t, pts);
-    const int rc = SgShapeGeneratePolygon(static_cast<int32_t>(w), 1, nullptr, pts, nullptr, nullptr, shape);
+    const int rc =
+        SgShapeGeneratePolygon(static_cast<int32_t>(w), 1, nullptr, pts, nullptr, nullptr, shape);
     oruDelete(pts);
     return rc;
 }

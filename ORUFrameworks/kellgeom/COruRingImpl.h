@@ -19,7 +19,7 @@ class COruRingImpl
     : public TOruObject<IOruRing, ORU_IID_CURVE, ORU_IID_GEOMETRY, ORU_IID_PATH, ORU_IID_RING>,
       public COruEnvelopeMixin,
       public COruAllocated {
-public:
+  public:
     // An empty path, no exterior ring, not a hole.
     COruRingImpl();
     // Closes the points into a new path (taking the array over or copying);
@@ -70,7 +70,7 @@ public:
     // are dropped; closed); the library's code.
     int toShape(SG_SHAPE shape, double t);
 
-private:
+  private:
     void clearCentroid() { m_nCentroidValid = 0; }
     void markByArea();
 

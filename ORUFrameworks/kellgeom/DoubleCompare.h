@@ -5,7 +5,7 @@
 // Relative comparison of doubles: a and b are equal when
 // |a - b| <= eps * ((|a| + |b|) / 2 + 1).
 class DoubleCompare {
-public:
+  public:
     static constexpr double DefaultEpsilon = 1e-12;
 
     static bool equal(double a, double b, double eps = DefaultEpsilon) {

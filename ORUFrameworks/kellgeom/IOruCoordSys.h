@@ -15,7 +15,7 @@ struct pe_pcsinfo;
 // A coordinate system (interface id 49). The coordinate-system library
 // implements it; the slot order below is fixed for separately built code.
 class IOruCoordSys : public IOruObject {
-public:
+  public:
     // Setters: 1 on success, 0 on failure (the error code is kept).
     virtual int setCoordSysID(int id) = 0;
     virtual int setCoordSysString(const COruString& text) = 0;

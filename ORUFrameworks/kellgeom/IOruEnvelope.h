@@ -8,7 +8,7 @@ class IOruFeatureGeometry;
 // Axis-aligned rectangle (interface id 6). The maxima are read as
 // getMinX() + getWidth() and getMinY() + getHeight().
 class IOruEnvelope : public IOruObject {
-public:
+  public:
     virtual double getHeight() const = 0;
     virtual double getWidth() const = 0;
     virtual void setHeight(const double& h) = 0;

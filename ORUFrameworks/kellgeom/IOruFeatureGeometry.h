@@ -6,7 +6,7 @@ class IOruPolygon;
 
 // Geometry held by a feature: multipoint, polyline or polygon.
 class IOruFeatureGeometry : public IOruGeometry {
-public:
+  public:
     // Number of points (multipoint), paths (polyline) or rings (polygon).
     virtual long getCount() = 0;
     // A new geometry (one reference for the caller) holding the part of this

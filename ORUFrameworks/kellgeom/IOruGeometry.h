@@ -7,7 +7,7 @@ class IOruEnvelope;
 
 // Base of every geometry: multipoints, polylines, polygons, paths and rings.
 class IOruGeometry : public IOruObject {
-public:
+  public:
     // Every geometry class answers 0.
     virtual long reservedOperation() = 0;
     // The cached envelope with a reference added, calculated on first use;

@@ -7,7 +7,7 @@ class IOruPointCollection;
 
 // Loose points (interface id 23, type 1).
 class IOruMultiPoint : public IOruFeatureGeometry {
-public:
+  public:
     int getType() override { return ORU_GEOMETRY_MULTIPOINT; }
     // A new point object for point i, or null.
     virtual IOruPoint* getPoint(long i) = 0;

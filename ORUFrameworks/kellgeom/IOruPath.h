@@ -4,5 +4,4 @@
 
 // One connected sequence of points (interface id 26); getPoints comes from
 // IOruCurve.
-class IOruPath : public IOruCurve {
-};
+class IOruPath : public IOruCurve {};

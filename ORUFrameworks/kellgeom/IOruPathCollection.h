@@ -9,7 +9,7 @@ class COruPathImpl;
 
 // The paths of a polyline (interface id 27).
 class IOruPathCollection : public IOruObject {
-public:
+  public:
     // Same as getPath.
     virtual IOruCurve* getObject(long i) = 0;
     virtual long getCount() = 0;

@@ -5,7 +5,7 @@
 
 // A point object (interface id 28); not a geometry.
 class IOruPoint : public IOruObject {
-public:
+  public:
     virtual double getX() const = 0;
     virtual double getY() const = 0;
     virtual void setX(const double& x) = 0;

@@ -8,7 +8,7 @@ class IOruPointApplicator;
 
 // The vertices of a multipoint or path (interface id 29).
 class IOruPointCollection : public IOruObject {
-public:
+  public:
     // A new point (one reference for the caller), null when i is out of range.
     virtual IOruPoint* getPoint(long i) = 0;
     // 1 and the coordinates; 0 when i is out of range (outputs untouched).

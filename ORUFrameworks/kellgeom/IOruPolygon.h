@@ -9,7 +9,7 @@ class IOruRingCollection;
 
 // A feature geometry of rings (interface id 30, type 3).
 class IOruPolygon : public IOruFeatureGeometry {
-public:
+  public:
     int getType() override { return ORU_GEOMETRY_POLYGON; }
     // A polygon answers null to both.
     virtual IOruPath* getPath(long i) = 0;

@@ -7,7 +7,7 @@ class IOruPathCollection;
 
 // A feature geometry of paths (interface id 31, type 2).
 class IOruPolyline : public IOruFeatureGeometry {
-public:
+  public:
     int getType() override { return ORU_GEOMETRY_POLYLINE; }
     // The path with a reference added, or null.
     virtual IOruPath* getPath(long i) = 0;

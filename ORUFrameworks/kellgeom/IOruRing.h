@@ -4,7 +4,7 @@
 
 // A closed path that knows its orientation (interface id 33).
 class IOruRing : public IOruPath {
-public:
+  public:
     // The linked exterior ring with a reference added, or null.
     virtual IOruRing* getExteriorRing() = 0;
     // The hole mark.

@@ -10,7 +10,7 @@ class COruPt;
 
 // The rings of a polygon (interface id 34).
 class IOruRingCollection : public IOruObject {
-public:
+  public:
     // Same as getRing.
     virtual IOruCurve* getObject(long i) = 0;
     virtual long getCount() = 0;

@@ -22,7 +22,7 @@ enum {
 
 // Geometry type codes answered by IOruGeometry::getType.
 enum {
-    ORU_GEOMETRY_CURVE = 0,  // path or ring
+    ORU_GEOMETRY_CURVE = 0, // path or ring
     ORU_GEOMETRY_MULTIPOINT = 1,
     ORU_GEOMETRY_POLYLINE = 2,
     ORU_GEOMETRY_POLYGON = 3,

@@ -91,8 +91,7 @@ template <class T> class TOruRefArray {
     // Stores `item` at i: the item itself when it is a T already, else a T
     // made from it by make(*item). 0 when i is out of range or no copy was
     // made.
-    template <class Item, class Make>
-    int setOwnOrCopy(long i, Item* item, Make make) {
+    template <class Item, class Make> int setOwnOrCopy(long i, Item* item, Make make) {
         if (!inRange(i))
             return 0;
         if (!item)

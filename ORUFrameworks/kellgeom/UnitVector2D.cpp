@@ -13,4 +13,6 @@ void UnitVector2D::normalize() {
     y /= length;
 }
 
-double UnitVector2D::angle() const { return Vector2D(x, y).angle(); }
+double UnitVector2D::angle() const {
+    return Vector2D(x, y).angle();
+}

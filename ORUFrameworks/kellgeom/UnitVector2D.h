@@ -5,7 +5,7 @@
 // A vector of length 1, or (0, 0) when made from a vector too short to
 // normalise (length below 1e-32).
 class UnitVector2D {
-public:
+  public:
     UnitVector2D() = default;
     explicit UnitVector2D(const Vector2D& v) : x(v.x), y(v.y) { normalize(); }
     UnitVector2D(const COruPt& from, const COruPt& to) : x(to.x - from.x), y(to.y - from.y) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-double Vector2D::magnitude() const { return std::sqrt(x * x + y * y); }
+double Vector2D::magnitude() const {
+    return std::sqrt(x * x + y * y);
+}
 
 double Vector2D::angle() const {
     if (x == 0.0 && y == 0.0)

@@ -4,7 +4,7 @@
 
 // A plane vector.
 class Vector2D {
-public:
+  public:
     Vector2D() = default;
     Vector2D(const COruPt& from, const COruPt& to) : x(to.x - from.x), y(to.y - from.y) {}
     Vector2D(double px, double py) : x(px), y(py) {}

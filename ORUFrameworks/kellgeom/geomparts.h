@@ -8,8 +8,7 @@
 #include "IOruFeatureGeometry.h"
 
 // Calls f(part) for every part of `parts` (may be null) that is there.
-template <class Parts, class F>
-void forEachPart(Parts* parts, F f) {
+template <class Parts, class F> void forEachPart(Parts* parts, F f) {
     if (!parts)
         return;
     for (long i = 0; i < parts->count(); ++i)
@@ -18,8 +17,7 @@ void forEachPart(Parts* parts, F f) {
 }
 
 // Adds the envelope of every part of `parts` (may be null) to `target`.
-template <class Parts>
-void addPartEnvelopes(Parts* parts, COruEnvelopeMixin& target) {
+template <class Parts> void addPartEnvelopes(Parts* parts, COruEnvelopeMixin& target) {
     forEachPart(parts, [&target](auto& part) {
         if (IOruEnvelope* e = part.getEnvelope()) {
             target.addEnvelope(*e);

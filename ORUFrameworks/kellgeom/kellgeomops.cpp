@@ -1,18 +1,18 @@
 #include "kellgeomops.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "COruEnvelopeImpl.h"
 #include "COruMultiPointImpl.h"
 #include "COruObjectList.h"
+#include "COruPointCollectionImpl.h"
 #include "COruPolygonImpl.h"
 #include "COruPolylineImpl.h"
 #include "COruPt.h"
 #include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
-#include "COruPointCollectionImpl.h"
 #include "IOruMultiPoint.h"
 #include "IOruPointCollection.h"
 #include "IOruPolygon.h"
@@ -37,7 +37,7 @@ int fitCoordRef(SG_COORDREF ref, SG_ENVELOPE rect) {
 // A coordinate reference fitted to a rectangle and the shapes made on it,
 // all freed when the frame goes.
 class SgFrame {
-public:
+  public:
     explicit SgFrame(const SG_ENVELOPE& rect) {
         if (SgCoordRefCreate(&m_ref) != SG_SUCCESS) {
             m_ref = nullptr;
@@ -67,7 +67,7 @@ public:
         return s;
     }
 
-private:
+  private:
     static constexpr int kMax = 8;
     SG_COORDREF m_ref = nullptr;
     int m_rc = SG_FAILURE;
@@ -84,7 +84,9 @@ struct HeldEnvelope {
     IOruEnvelope* e;
 };
 
-void logCode(const char* format, int code) { printFmt(ORU_LEVEL_INFO3, format, getSgErrorName(code)); }
+void logCode(const char* format, int code) {
+    printFmt(ORU_LEVEL_INFO3, format, getSgErrorName(code));
+}
 
 // Logs the code a shape call returned, naming the caller; quiet without one.
 void logCallError(const char* call, const char* context, int code) {
@@ -110,7 +112,7 @@ int shapeDimension(SG_SHAPE s) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 const char* getSgErrorName(long code) {
     if (code < INT32_MIN || code > INT32_MAX)
@@ -189,16 +191,21 @@ IOruFeatureGeometry* ConvertFromSgShape(SG_SHAPE shape) {
     if (!isPoint && !isLine && !isPolygon)
         return nullptr;
 
-    int32_t* partOff = static_cast<int32_t*>(oruMalloc((static_cast<size_t>(parts) + 1) * sizeof(int32_t)));
-    int32_t* subOff = static_cast<int32_t*>(oruMalloc((static_cast<size_t>(subparts) + 1) * sizeof(int32_t)));
-    SG_POINT* sgPts = static_cast<SG_POINT*>(oruMalloc((static_cast<size_t>(count) + 1) * sizeof(SG_POINT)));
-    unsigned long* uPart = static_cast<unsigned long*>(oruMalloc((static_cast<size_t>(parts) + 1) * sizeof(unsigned long)));
-    unsigned long* uSub = static_cast<unsigned long*>(oruMalloc((static_cast<size_t>(subparts) + 1) * sizeof(unsigned long)));
+    int32_t* partOff =
+        static_cast<int32_t*>(oruMalloc((static_cast<size_t>(parts) + 1) * sizeof(int32_t)));
+    int32_t* subOff =
+        static_cast<int32_t*>(oruMalloc((static_cast<size_t>(subparts) + 1) * sizeof(int32_t)));
+    SG_POINT* sgPts =
+        static_cast<SG_POINT*>(oruMalloc((static_cast<size_t>(count) + 1) * sizeof(SG_POINT)));
+    unsigned long* uPart = static_cast<unsigned long*>(
+        oruMalloc((static_cast<size_t>(parts) + 1) * sizeof(unsigned long)));
+    unsigned long* uSub = static_cast<unsigned long*>(
+        oruMalloc((static_cast<size_t>(subparts) + 1) * sizeof(unsigned long)));
     COruPt* pts = new COruPt[static_cast<size_t>(count) + 1];
     IOruFeatureGeometry* result = nullptr;
     if (partOff && subOff && sgPts && uPart && uSub && pts &&
-        SgShapeGetAllPoints(shape, SG_ROTATION_RIGHT_HAND, partOff, subOff, sgPts, nullptr, nullptr) ==
-            SG_SUCCESS) {
+        SgShapeGetAllPoints(shape, SG_ROTATION_RIGHT_HAND, partOff, subOff, sgPts, nullptr,
+                            nullptr) == SG_SUCCESS) {
         for (int32_t i = 0; i < count; ++i)
             pts[i] = COruPt(sgPts[i].x, sgPts[i].y);
         for (int32_t i = 0; i < parts; ++i)
@@ -207,7 +214,7 @@ IOruFeatureGeometry* ConvertFromSgShape(SG_SHAPE shape) {
             uSub[i] = static_cast<unsigned long>(subOff[i] < 0 ? 0 : subOff[i]);
         if (isPoint) {
             result = new COruMultiPointImpl(pts, static_cast<unsigned long>(count), 1);
-            pts = nullptr;  // taken over
+            pts = nullptr; // taken over
         } else if (isLine) {
             // Each path is one subpart; its offset is a point index.
             result = new COruPolylineImpl(pts, static_cast<unsigned long>(count),
@@ -340,7 +347,7 @@ IOruFeatureGeometry* overlay(IOruFeatureGeometry* a, IOruFeatureGeometry* b, boo
     return ConvertFromSgShape(result);
 }
 
-}  // namespace
+} // namespace
 
 IOruFeatureGeometry* unionGeometry(IOruFeatureGeometry* a, IOruFeatureGeometry* b) {
     return overlay(a, b, true);
@@ -387,13 +394,15 @@ int ConvertRingToShape(SG_SHAPE shape, IOruRing* ring) {
         rc = getShapeXYUnits(shape, units);
         if (rc == SG_SUCCESS) {
             const double t = units > 0.0 ? 1.0 / units : 0.0;
-            SG_POINT* pts = static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(n + 1) * sizeof(SG_POINT)));
+            SG_POINT* pts =
+                static_cast<SG_POINT*>(oruMalloc(static_cast<size_t>(n + 1) * sizeof(SG_POINT)));
             if (!pts) {
                 rc = SG_OUT_OF_MEMORY;
             } else {
                 const long w = weedRingPoints(own->getPointArray(), n, t, pts);
                 const int32_t offsets[1] = {0};
-                rc = SgShapeGeneratePolygon(static_cast<int32_t>(w), 1, offsets, pts, nullptr, nullptr, shape);
+                rc = SgShapeGeneratePolygon(static_cast<int32_t>(w), 1, offsets, pts, nullptr,
+                                            nullptr, shape);
                 oruDelete(pts);
             }
         }
@@ -455,7 +464,8 @@ IOruFeatureGeometry* bufferGeometry(COruObjectList* geometries, double distance)
     bool any = false;
     for (COruPosition* pos = geometries->getHeadPosition(); pos;) {
         IOruObject* obj = geometries->getNext(pos);
-        IOruGeometry* g = obj ? static_cast<IOruGeometry*>(obj->queryInterface(ORU_IID_GEOMETRY)) : nullptr;
+        IOruGeometry* g =
+            obj ? static_cast<IOruGeometry*>(obj->queryInterface(ORU_IID_GEOMETRY)) : nullptr;
         oruRelease(obj);
         if (!g)
             continue;
@@ -567,7 +577,8 @@ int checkSpatialRelation(long relation, IOruFeatureGeometry* filterGeometry,
 int checkSpatialRelation(long relation, IOruFeatureGeometry* filterGeometry,
                          IOruFeatureGeometry* featureGeometry, long reserved, int* error) {
     long code = 0;
-    const int result = checkSpatialRelation(relation, filterGeometry, featureGeometry, reserved, &code);
+    const int result =
+        checkSpatialRelation(relation, filterGeometry, featureGeometry, reserved, &code);
     if (error)
         *error = static_cast<int>(code);
     return result;

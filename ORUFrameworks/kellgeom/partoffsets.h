@@ -36,7 +36,6 @@ bool partsValid(const COruPt* points, long pointCount, long partCount, const Off
 }
 
 // Offset i of an array that may be null (one part starting at 0).
-template <class Off>
-long partOffset(const Off* offsets, long i) {
+template <class Off> long partOffset(const Off* offsets, long i) {
     return offsets ? static_cast<long>(offsets[i]) : 0;
 }

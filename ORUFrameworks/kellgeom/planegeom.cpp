@@ -4,7 +4,9 @@
 
 #include "DoubleCompare.h"
 
-double distance(const COruPt& a, const COruPt& b) { return Vector2D(a, b).magnitude(); }
+double distance(const COruPt& a, const COruPt& b) {
+    return Vector2D(a, b).magnitude();
+}
 
 int intersectLines(const COruPt& p1, const Vector2D& d1, const COruPt& p2, const Vector2D& d2,
                    COruPt& out) {
@@ -16,14 +18,14 @@ int intersectLines(const COruPt& p1, const Vector2D& d1, const COruPt& p2, const
     return 1;
 }
 
-int intersectUnitLines(const COruPt& p1, const Vector2D& d1, const COruPt& p2,
-                       const Vector2D& d2, COruPt& out) {
+int intersectUnitLines(const COruPt& p1, const Vector2D& d1, const COruPt& p2, const Vector2D& d2,
+                       COruPt& out) {
     const UnitVector2D u1(d1), u2(d2);
     return intersectLines(p1, Vector2D(u1.x, u1.y), p2, Vector2D(u2.x, u2.y), out);
 }
 
-int intersectSegmentLine(const COruPt& p1, const Vector2D& d1, const COruPt& p2,
-                         const Vector2D& d2, COruPt& out, double& t) {
+int intersectSegmentLine(const COruPt& p1, const Vector2D& d1, const COruPt& p2, const Vector2D& d2,
+                         COruPt& out, double& t) {
     if (std::fabs(d1.y * d2.x - d1.x * d2.y) < 1e-10)
         return 0;
     const double tt = Vector2D(p1, p2).cross(d2) / d1.cross(d2);
@@ -34,8 +36,8 @@ int intersectSegmentLine(const COruPt& p1, const Vector2D& d1, const COruPt& p2,
     return 1;
 }
 
-int intersectSegmentLine(const COruPt& p1, const Vector2D& d1, const COruPt& p2,
-                         const Vector2D& d2, COruPt& out) {
+int intersectSegmentLine(const COruPt& p1, const Vector2D& d1, const COruPt& p2, const Vector2D& d2,
+                         COruPt& out) {
     double t = 0.0;
     return intersectSegmentLine(p1, d1, p2, d2, out, t);
 }
@@ -56,13 +58,13 @@ int projectPointOnLine(const COruPt& p, const UnitVector2D& d, const COruPt& x, 
                        double& t, double& s) {
     t = d.dot(Vector2D(p, x));
     foot = COruPt(p.x + t * d.x, p.y + t * d.y);
-    const Vector2D px(x, p);  // P - X
+    const Vector2D px(x, p); // P - X
     s = px.y * d.x - px.x * d.y;
     return 1;
 }
 
-int intersectLineCircle(const COruPt& m, double r, const COruPt& p, const UnitVector2D& d,
-                        double o, COruPt& out1, COruPt& out2) {
+int intersectLineCircle(const COruPt& m, double r, const COruPt& p, const UnitVector2D& d, double o,
+                        COruPt& out1, COruPt& out2) {
     r = std::fabs(r);
     COruPt foot;
     double t = 0.0, s = 0.0;

@@ -42,7 +42,7 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     }
     if (n <= 2)
         return n;
-    long out = 2;  // points[out - 2] is a, points[out - 1] is b
+    long out = 2; // points[out - 2] is a, points[out - 1] is b
     for (long i = 2; i < n; ++i) {
         const COruPt r = points[i];
         const COruPt& a = points[out - 2];

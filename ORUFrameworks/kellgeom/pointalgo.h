@@ -10,15 +10,15 @@ class COruPt;
 // Limits of densification: a request's tolerance decides how many points
 // are inserted, so the counts are bounded and an oversized request refused.
 enum : long {
-    ORU_DENSIFY_MAX_SEGMENT_POINTS = 100000,  // points inserted into one segment
-    ORU_DENSIFY_MAX_POINTS = 4000000,         // points of one densified sequence
+    ORU_DENSIFY_MAX_SEGMENT_POINTS = 100000, // points inserted into one segment
+    ORU_DENSIFY_MAX_POINTS = 4000000,        // points of one densified sequence
 };
 
 // Results of densifyPoints.
 enum {
-    ORU_DENSIFY_REFUSED = -1,    // over the limits, bad input or no memory; nothing changed
-    ORU_DENSIFY_UNCHANGED = 0,   // no segment as long as the step
-    ORU_DENSIFY_DONE = 1,        // a new array was made
+    ORU_DENSIFY_REFUSED = -1,  // over the limits, bad input or no memory; nothing changed
+    ORU_DENSIFY_UNCHANGED = 0, // no segment as long as the step
+    ORU_DENSIFY_DONE = 1,      // a new array was made
 };
 
 // Lower-left and upper-right corners; (0, 0) for both when n is 0.

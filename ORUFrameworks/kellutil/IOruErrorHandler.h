@@ -8,7 +8,7 @@ class COruUString;
 // Receives every message of the process: ready texts and catalogue messages
 // (bundle, key and up to three ICU arguments, any of them null).
 class IOruErrorHandler : public IOruObject {
-public:
+  public:
     virtual void printMsg(int level, const COruUString& text) = 0;
     virtual void printMsg(int level, const char* bundle, const char* key, Formattable* first,
                           Formattable* second, Formattable* third) = 0;

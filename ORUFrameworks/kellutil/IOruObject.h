@@ -14,7 +14,7 @@ enum {
 
 // A reference-counted object found by numeric interface id.
 class IOruObject : public IOruRefCnt {
-public:
+  public:
     // The object with one reference added when it answers to `id`, else null.
     virtual IOruObject* queryInterface(long id) = 0;
     // A new object holding one reference, or null when the class cannot copy.

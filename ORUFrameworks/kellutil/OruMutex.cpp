@@ -25,6 +25,10 @@ OruMutex::~OruMutex() {
     oruDelete(m_pAttr);
 }
 
-int OruMutex::lock() { return pthread_mutex_lock(m_pMutex); }
+int OruMutex::lock() {
+    return pthread_mutex_lock(m_pMutex);
+}
 
-int OruMutex::unlock() { return pthread_mutex_unlock(m_pMutex); }
+int OruMutex::unlock() {
+    return pthread_mutex_unlock(m_pMutex);
+}

@@ -22,14 +22,13 @@ struct COruAllocated {
 // Base is an interface derived from IOruObject; Ids are the interface ids the
 // class answers besides 24. The count is a plain integer: objects shared by
 // several threads are protected by their owner.
-template <class Base, long... Ids>
-class TOruObject : public Base {
-public:
+template <class Base, long... Ids> class TOruObject : public Base {
+  public:
     TOruObject() = default;
     TOruObject(const TOruObject& other) : Base(other), m_nRefCount(1) {}
     TOruObject& operator=(const TOruObject& other) {
         Base::operator=(other);
-        return *this;  // the count belongs to the object, not its value
+        return *this; // the count belongs to the object, not its value
     }
 
     void addRef() override { ++m_nRefCount; }
@@ -49,21 +48,19 @@ public:
     // The current count (for tests and diagnostics).
     int32_t getRefCount() const { return m_nRefCount; }
 
-protected:
+  protected:
     int32_t m_nRefCount = 1;
 };
 
 // `p` with a reference added for the caller (null stays null).
-template <class T>
-inline T* oruWithRef(T* p) {
+template <class T> inline T* oruWithRef(T* p) {
     if (p)
         p->addRef();
     return p;
 }
 
 // Makes `held` hold `p` (a reference added) in place of its old object.
-template <class T>
-inline void oruReplace(T*& held, T* p) {
+template <class T> inline void oruReplace(T*& held, T* p) {
     if (p)
         p->addRef();
     if (held)
@@ -72,9 +69,8 @@ inline void oruReplace(T*& held, T* p) {
 }
 
 // One reference held for the life of a scope, released on every way out.
-template <class T>
-class TOruRef {
-public:
+template <class T> class TOruRef {
+  public:
     TOruRef() = default;
     explicit TOruRef(T* p) : m_p(p) {}
     ~TOruRef() {
@@ -99,13 +95,12 @@ public:
         return p;
     }
 
-private:
+  private:
     T* m_p = nullptr;
 };
 
 // Releases an object held by pointer and nulls the pointer.
-template <class T>
-inline void oruRelease(T*& p) {
+template <class T> inline void oruRelease(T*& p) {
     if (p) {
         p->release();
         p = nullptr;

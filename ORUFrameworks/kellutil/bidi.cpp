@@ -214,7 +214,7 @@ void reverseRuns(char* text, const unsigned char* cls, int length, InRun inRun, 
     }
 }
 
-}  // namespace
+} // namespace
 
 void reverse(char* text, int start, int end) {
     if (_HIsReposition || end - start < 2)
@@ -236,15 +236,32 @@ void HSymmetricSwap(char* c) {
     if (_HIsReposition)
         return;
     switch (*c) {
-    case '(': *c = ')'; break;
-    case ')': *c = '('; break;
-    case '<': *c = '>'; break;
-    case '>': *c = '<'; break;
-    case '[': *c = ']'; break;
-    case ']': *c = '['; break;
-    case '{': *c = '}'; break;
-    case '}': *c = '{'; break;
-    default: break;
+    case '(':
+        *c = ')';
+        break;
+    case ')':
+        *c = '(';
+        break;
+    case '<':
+        *c = '>';
+        break;
+    case '>':
+        *c = '<';
+        break;
+    case '[':
+        *c = ']';
+        break;
+    case ']':
+        *c = '[';
+        break;
+    case '{':
+        *c = '}';
+        break;
+    case '}':
+        *c = '{';
+        break;
+    default:
+        break;
     }
 }
 
@@ -276,8 +293,12 @@ int HMicrosoftAlgorithm(char* text, int length, bool rightToLeft, int* positions
     // Digits in a right-to-left context.
     for (int i = 0; i < length; ++i) {
         switch (cls[i]) {
-        case BIDI_L: context = false; break;
-        case BIDI_R: context = true; break;
+        case BIDI_L:
+            context = false;
+            break;
+        case BIDI_R:
+            context = true;
+            break;
         case BIDI_EN:
             if (context)
                 cls[i] = BIDI_AN;
@@ -286,7 +307,8 @@ int HMicrosoftAlgorithm(char* text, int length, bool rightToLeft, int* positions
             cls[i] = para;
             context = contextStart;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     // A separator between two digits of one kind joins them.
@@ -355,17 +377,19 @@ int HMicrosoftAlgorithm(char* text, int length, bool rightToLeft, int* positions
         std::memcpy(classes, cls, static_cast<size_t>(length));
 
     if (!rightToLeft) {
-        reverseRuns(text, cls, length, [](unsigned char c) { return c == BIDI_AN; }, false,
-                    positions, positionCount, false);
-        reverseRuns(text, cls, length,
-                    [](unsigned char c) { return c == BIDI_R || c == BIDI_AN; }, true, positions,
-                    positionCount, false);
+        reverseRuns(
+            text, cls, length, [](unsigned char c) { return c == BIDI_AN; }, false, positions,
+            positionCount, false);
+        reverseRuns(
+            text, cls, length, [](unsigned char c) { return c == BIDI_R || c == BIDI_AN; }, true,
+            positions, positionCount, false);
     } else {
-        reverseRuns(text, cls, length,
-                    [](unsigned char c) { return c == BIDI_L || c == BIDI_EN; }, false, positions,
-                    positionCount, true);
-        reverseRuns(text, cls, length, [](unsigned char c) { return c == BIDI_AN; }, false,
-                    positions, positionCount, true);
+        reverseRuns(
+            text, cls, length, [](unsigned char c) { return c == BIDI_L || c == BIDI_EN; }, false,
+            positions, positionCount, true);
+        reverseRuns(
+            text, cls, length, [](unsigned char c) { return c == BIDI_AN; }, false, positions,
+            positionCount, true);
         for (int i = 0; i < length; ++i)
             if (cls[i] == BIDI_R)
                 HSymmetricSwap(text + i);
@@ -373,30 +397,32 @@ int HMicrosoftAlgorithm(char* text, int length, bool rightToLeft, int* positions
     return 1;
 }
 
-char* HImplicitToVisual(char* text, int length, bool rightToLeft, int* positions, int positionCount) {
-    HMicrosoftAlgorithm(text, length, rightToLeft, positions, positionCount, true, 0, nullptr, false,
-                        false);
+char* HImplicitToVisual(char* text, int length, bool rightToLeft, int* positions,
+                        int positionCount) {
+    HMicrosoftAlgorithm(text, length, rightToLeft, positions, positionCount, true, 0, nullptr,
+                        false, false);
     return text;
 }
 
-char* HVisualToImplicit(char* text, int length, bool rightToLeft, int* positions, int positionCount) {
-    HMicrosoftAlgorithm(text, length, rightToLeft, positions, positionCount, false, 0, nullptr, false,
-                        false);
+char* HVisualToImplicit(char* text, int length, bool rightToLeft, int* positions,
+                        int positionCount) {
+    HMicrosoftAlgorithm(text, length, rightToLeft, positions, positionCount, false, 0, nullptr,
+                        false, false);
     return text;
 }
 
 namespace {
 // Sets a layout switch for the life of a scope and restores it after.
 class SwitchScope {
-public:
+  public:
     SwitchScope(unsigned char& sw, unsigned char value) : m_sw(sw), m_old(sw) { sw = value; }
     ~SwitchScope() { m_sw = m_old; }
 
-private:
+  private:
     unsigned char& m_sw;
     unsigned char m_old;
 };
-}  // namespace
+} // namespace
 
 char* HImplicitToVisualSimple(char* text, bool rightToLeft) {
     if (!text)
@@ -491,7 +517,7 @@ int expandLine(const char* s, int length, char* out, int width, int tabSize) {
     }
     return n;
 }
-}  // namespace
+} // namespace
 
 int HExpandString(const char* source, int length, char* destination, int width, int tabSize) {
     if (!source || !destination || length < 0)
@@ -573,6 +599,10 @@ void HConvertText(HTextLayout* from, HTextLayout* to, int width, int tabSize, bo
     }
 }
 
-int HIsMicrosoftAlgorithm() { return 1; }
+int HIsMicrosoftAlgorithm() {
+    return 1;
+}
 void HSetMicrosoftAlgorithm() {}
-int HIsHebm() { return 0; }
+int HIsHebm() {
+    return 0;
+}

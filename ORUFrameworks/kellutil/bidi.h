@@ -44,8 +44,10 @@ struct HTextLayout {
 int HMicrosoftAlgorithm(char* text, int length, bool rightToLeft, int* positions, int positionCount,
                         bool implicitToVisual, int reserved, unsigned char* classes,
                         bool digitsTakeBase, bool neutralsTakeBase);
-char* HImplicitToVisual(char* text, int length, bool rightToLeft, int* positions, int positionCount);
-char* HVisualToImplicit(char* text, int length, bool rightToLeft, int* positions, int positionCount);
+char* HImplicitToVisual(char* text, int length, bool rightToLeft, int* positions,
+                        int positionCount);
+char* HVisualToImplicit(char* text, int length, bool rightToLeft, int* positions,
+                        int positionCount);
 char* HImplicitToVisualSimple(char* text, bool rightToLeft);
 char* HVisualToImplicitSimple(char* text, bool rightToLeft);
 int BiDiLayout(const char* source, int length, char* destination, int reserved,

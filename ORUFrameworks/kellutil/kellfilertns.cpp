@@ -27,7 +27,9 @@ const icu::UnicodeString& base(const COruUString& s) {
 }
 
 // Converts a UTF-8 path; false (errno EILSEQ) when it is not valid UTF-8.
-bool fromUtf8(const char* utf8, COruUString& out) { return veloru_pathFromUTF8(out, utf8) == 0; }
+bool fromUtf8(const char* utf8, COruUString& out) {
+    return veloru_pathFromUTF8(out, utf8) == 0;
+}
 
 // Builds the file-system form into a local buffer; `ok` is false (errno set)
 // when it cannot be built.

@@ -942,9 +942,13 @@ int veloru_ungetc(int c, OruFile* stream) {
     return f->pushedBack;
 }
 
-int veloru_feof(OruFile* stream) { return hasState(stream, std::feof, STATE_EOF); }
+int veloru_feof(OruFile* stream) {
+    return hasState(stream, std::feof, STATE_EOF);
+}
 
-int veloru_ferror(OruFile* stream) { return hasState(stream, std::ferror, STATE_ERROR); }
+int veloru_ferror(OruFile* stream) {
+    return hasState(stream, std::ferror, STATE_ERROR);
+}
 
 void veloru_clearerr(OruFile* stream) {
     if (noStream(stream))

@@ -20,7 +20,7 @@ void reportNoMemory(std::size_t size) {
                                  nullptr, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 void* oruMalloc(std::size_t size) {
     void* p = std::malloc(size);
@@ -43,12 +43,22 @@ void* oruRealloc(void* p, std::size_t size) {
     return q;
 }
 
-void oruDelete(void* p) { std::free(p); }
+void oruDelete(void* p) {
+    std::free(p);
+}
 
-void* COruAllocated::operator new(std::size_t size) noexcept { return oruMalloc(size); }
-void COruAllocated::operator delete(void* p) noexcept { oruDelete(p); }
-void* COruAllocated::operator new[](std::size_t size) noexcept { return oruMalloc(size); }
-void COruAllocated::operator delete[](void* p) noexcept { oruDelete(p); }
+void* COruAllocated::operator new(std::size_t size) noexcept {
+    return oruMalloc(size);
+}
+void COruAllocated::operator delete(void* p) noexcept {
+    oruDelete(p);
+}
+void* COruAllocated::operator new[](std::size_t size) noexcept {
+    return oruMalloc(size);
+}
+void COruAllocated::operator delete[](void* p) noexcept {
+    oruDelete(p);
+}
 
 void printMsg(int level, const COruUString& text) {
     if (g_pOruErrorHandler)
@@ -83,7 +93,7 @@ int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* 
 void printFmt(int level, const char* format, ...) {
     if (!g_pOruErrorHandler)
         return;
-    char buf[1024];  // at most 1023 bytes of text; longer output is cut
+    char buf[1024]; // at most 1023 bytes of text; longer output is cut
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);

@@ -3,7 +3,9 @@
 #include "COruPolygonImpl.h"
 #include "COruPt.h"
 
-IOruObject* CShpBoundingBoxImpl::clone() const { return new CShpBoundingBoxImpl(*this); }
+IOruObject* CShpBoundingBoxImpl::clone() const {
+    return new CShpBoundingBoxImpl(*this);
+}
 
 IOruFeatureGeometry* CShpBoundingBoxImpl::toGeometry() {
     COruPt pts[5] = {COruPt(m_minX, m_minY), COruPt(m_minX, m_maxY), COruPt(m_maxX, m_maxY),

@@ -5,8 +5,9 @@
 
 // The shapefile library's envelope: header extents and search boxes. All
 // four values are 0 at construction.
-class CShpBoundingBoxImpl : public TOruObject<IOruEnvelope, ORU_IID_ENVELOPE>, public COruAllocated {
-public:
+class CShpBoundingBoxImpl : public TOruObject<IOruEnvelope, ORU_IID_ENVELOPE>,
+                            public COruAllocated {
+  public:
     CShpBoundingBoxImpl() = default;
     CShpBoundingBoxImpl(double minX, double minY, double maxX, double maxY)
         : m_minX(minX), m_minY(minY), m_maxX(maxX), m_maxY(maxY) {}
@@ -38,7 +39,7 @@ public:
     double getMaxX() const { return m_maxX; }
     double getMaxY() const { return m_maxY; }
 
-private:
+  private:
     double m_minX = 0.0;
     double m_minY = 0.0;
     double m_maxX = 0.0;

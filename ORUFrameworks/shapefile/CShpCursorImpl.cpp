@@ -34,7 +34,8 @@
 namespace {
 
 IOruFeatureGeometry* asFeatureGeometry(IOruGeometry* g) {
-    return g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_FEATUREGEOMETRY)) : nullptr;
+    return g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_FEATUREGEOMETRY))
+             : nullptr;
 }
 
 void reportRecord(const char* key, long n) {
@@ -77,7 +78,9 @@ void CShpCursorImpl::releaseAll() {
     m_reader.close();
 }
 
-IOruObject* CShpCursorImpl::clone() const { return new CShpCursorImpl(m_pQuery, m_pFeatureClass); }
+IOruObject* CShpCursorImpl::clone() const {
+    return new CShpCursorImpl(m_pQuery, m_pFeatureClass);
+}
 
 void CShpCursorImpl::prepare() {
     releaseAll();
@@ -109,8 +112,10 @@ void CShpCursorImpl::prepare() {
         extent->release();
     }
 
-    m_pSpatialQuery = static_cast<IOruSpatialQuery*>(m_pQuery->queryInterface(ORU_IID_SPATIALQUERY));
-    IOruSpatialFilterEnum* filters = m_pSpatialQuery ? m_pSpatialQuery->getSpatialFilters() : nullptr;
+    m_pSpatialQuery =
+        static_cast<IOruSpatialQuery*>(m_pQuery->queryInterface(ORU_IID_SPATIALQUERY));
+    IOruSpatialFilterEnum* filters =
+        m_pSpatialQuery ? m_pSpatialQuery->getSpatialFilters() : nullptr;
     int n = filters ? count(*filters) : 0;
     if (n > 0) {
         m_pFilters = new COruSpatialFilterArrayImpl(0);
@@ -232,7 +237,8 @@ void CShpCursorImpl::buildClipArea() {
         IOruFeatureGeometry* piece = nullptr;
         if (e) {
             if (f->getRelation() != 0)
-                piece = g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_POLYGON)) : nullptr;
+                piece = g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_POLYGON))
+                          : nullptr;
             else
                 piece = e->toGeometry();
         }
@@ -240,12 +246,14 @@ void CShpCursorImpl::buildClipArea() {
             if (!m_pClipArea) {
                 m_pClipArea = static_cast<IOruFeatureGeometry*>(piece->clone());
             } else {
-                IOruPolygon* poly = static_cast<IOruPolygon*>(piece->queryInterface(ORU_IID_POLYGON));
+                IOruPolygon* poly =
+                    static_cast<IOruPolygon*>(piece->queryInterface(ORU_IID_POLYGON));
                 IOruFeatureGeometry* cut = poly ? m_pClipArea->intersect(poly) : nullptr;
                 oruRelease(poly);
                 oruRelease(m_pClipArea);
                 if (cut) {
-                    m_pClipArea = static_cast<IOruFeatureGeometry*>(cut->queryInterface(ORU_IID_POLYGON));
+                    m_pClipArea =
+                        static_cast<IOruFeatureGeometry*>(cut->queryInterface(ORU_IID_POLYGON));
                     cut->release();
                 }
             }
@@ -352,7 +360,8 @@ void CShpCursorImpl::fetch() {
                     IOruGeometry* g = f ? f->getGeometry() : nullptr;
                     IOruFeatureGeometry* fg = asFeatureGeometry(g);
                     int failure = 0;
-                    pass = fg && checkSpatialRelation(f->getRelation(), fg, shape, 0, &failure) != 0;
+                    pass =
+                        fg && checkSpatialRelation(f->getRelation(), fg, shape, 0, &failure) != 0;
                     if (failure) {
                         reportRecord("msgSGVALIDATIONFAILED", n);
                         pass = false;
@@ -440,7 +449,9 @@ IOruRow* CShpCursorImpl::next() {
     return result;
 }
 
-int CShpCursorImpl::hasMore() { return m_pCurrent != nullptr ? 1 : 0; }
+int CShpCursorImpl::hasMore() {
+    return m_pCurrent != nullptr ? 1 : 0;
+}
 
 void CShpCursorImpl::reset() {
     if (!m_pTable || m_error)

@@ -26,7 +26,7 @@ class IOruSpatialQuery;
 // says there is more. Shapes are read through the cursor's own readers of
 // the shared file pool, so the feature class may be reopened under it.
 class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
-public:
+  public:
     CShpCursorImpl(IOruQuery* query, CShpShapeFileImpl* featureClass);
     ~CShpCursorImpl() override;
     CShpCursorImpl(const CShpCursorImpl&) = delete;
@@ -43,7 +43,7 @@ public:
 
     int getErrorCode() const { return m_error; }
 
-private:
+  private:
     void prepare();
     void position();
     void fetch();

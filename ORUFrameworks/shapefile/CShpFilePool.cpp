@@ -14,7 +14,9 @@ CShpFilePool g_ShpFilePool;
 
 namespace {
 
-bool statPath(const char* path, struct stat& st) { return ::stat(path, &st) == 0; }
+bool statPath(const char* path, struct stat& st) {
+    return ::stat(path, &st) == 0;
+}
 
 int64_t mtimeNs(const struct stat& st) {
     return int64_t(st.st_mtim.tv_sec) * 1000000000LL + int64_t(st.st_mtim.tv_nsec);
@@ -22,7 +24,9 @@ int64_t mtimeNs(const struct stat& st) {
 
 } // namespace
 
-CShpFilePool::~CShpFilePool() { clear(); }
+CShpFilePool::~CShpFilePool() {
+    clear();
+}
 
 CShpFileReader* CShpFilePool::open(const COruUString& path, const char* mode, int checkChanges) {
     COruUString copy(path);

@@ -12,7 +12,7 @@ class CShpSharedFile;
 // (links resolved, exact case) and by identity, so two different files never
 // share an entry and a file replaced on disk gets a fresh one.
 class CShpFilePool {
-public:
+  public:
     CShpFilePool() = default;
     ~CShpFilePool();
     CShpFilePool(const CShpFilePool&) = delete;
@@ -32,7 +32,7 @@ public:
     // Number of shared files open (for tests and diagnostics).
     int sharedFileCount();
 
-private:
+  private:
     friend class CShpFileReader;
     CShpSharedFile* m_head = nullptr;
     OruMutex m_mutex;

@@ -104,4 +104,6 @@ bool CShpFileReader::getLastWriteTime(CShpFileReader* reader, uint32_t& low, uin
     return true;
 }
 
-const char* CShpFileReader::path() const { return m_shared ? m_shared->m_path.c_str() : ""; }
+const char* CShpFileReader::path() const {
+    return m_shared ? m_shared->m_path.c_str() : "";
+}

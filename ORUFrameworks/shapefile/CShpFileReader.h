@@ -13,7 +13,7 @@ class CShpSharedFile;
 // Reads use positional I/O, so readers of one shared file never disturb each
 // other and no seek is ever needed. One reader is used by one thread at a time.
 class CShpFileReader {
-public:
+  public:
     enum { ERR_CHANGED = -2 };
 
     // Whole items read (0 for a null reader, a change or a failed read); the
@@ -40,7 +40,7 @@ public:
     int error() const { return m_error; }
     const char* path() const;
 
-private:
+  private:
     friend class CShpFilePool;
     CShpFileReader() = default;
     ~CShpFileReader() = default;
@@ -48,7 +48,7 @@ private:
 
     int64_t m_position = 0;
     CShpSharedFile* m_shared = nullptr;
-    int64_t m_stampTime = 0;  // change stamp taken at open (nanoseconds)
+    int64_t m_stampTime = 0; // change stamp taken at open (nanoseconds)
     uint64_t m_stampIno = 0;
     uint64_t m_stampDev = 0;
     int m_error = 0;

@@ -5,7 +5,9 @@
 
 CShpHeader::CShpHeader() : boundingBox(new CShpBoundingBoxImpl()) {}
 
-CShpHeader::~CShpHeader() { oruRelease(boundingBox); }
+CShpHeader::~CShpHeader() {
+    oruRelease(boundingBox);
+}
 
 void CShpHeader::decode(const unsigned char* b) {
     fileCode = shpGetI32BE(b);

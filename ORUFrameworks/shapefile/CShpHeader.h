@@ -8,7 +8,7 @@ class CShpFileReader;
 
 // The 100-byte header shared by the main (.shp) and index (.shx) files.
 class CShpHeader {
-public:
+  public:
     enum { SIZE = 100 };
 
     CShpHeader();
@@ -24,7 +24,7 @@ public:
 
     int32_t fileCode = 0;
     int32_t reserved[5] = {0, 0, 0, 0, 0};
-    int32_t fileLength = 0;  // in 16-bit words, header included
+    int32_t fileLength = 0; // in 16-bit words, header included
     int32_t version = 0;
     int32_t shapeType = 0;
     double zMin = 0.0, zMax = 0.0, mMin = 0.0, mMax = 0.0;

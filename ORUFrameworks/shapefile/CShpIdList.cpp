@@ -11,7 +11,9 @@ int compare(void const* a, void const* b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-CShpIdList::~CShpIdList() { std::free(m_ids); }
+CShpIdList::~CShpIdList() {
+    std::free(m_ids);
+}
 
 bool CShpIdList::add(int id) {
     if (m_count == m_capacity) {

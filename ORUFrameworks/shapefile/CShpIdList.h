@@ -5,7 +5,7 @@
 // Sorted list of record numbers: the result of a spatial search, walked with
 // next() and probed with contains() (binary search).
 class CShpIdList {
-public:
+  public:
     CShpIdList() = default;
     ~CShpIdList();
     CShpIdList(const CShpIdList&) = delete;
@@ -22,11 +22,14 @@ public:
     void rewind() { m_position = -1; }
     int getCount() const { return m_count; }
     int get(int i) const { return (i >= 0 && i < m_count) ? m_ids[i] : -1; }
-    void clear() { m_count = 0; m_position = -1; }
+    void clear() {
+        m_count = 0;
+        m_position = -1;
+    }
 
     enum { GROW = 1000 };
 
-private:
+  private:
     int32_t* m_ids = nullptr;
     int m_capacity = 0;
     int m_count = 0;

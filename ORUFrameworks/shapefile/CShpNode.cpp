@@ -16,7 +16,8 @@ CShpNode* CShpNode::insert(CShpNode* entry, bool& failed) {
         int best = 0;
         double bestGrowth = 0.0;
         for (int i = 0; i < childCount; ++i) {
-            double growth = shpArea(shpUnion(children[i]->rect, entry->rect)) - shpArea(children[i]->rect);
+            double growth =
+                shpArea(shpUnion(children[i]->rect, entry->rect)) - shpArea(children[i]->rect);
             if (i == 0 || growth < bestGrowth) {
                 best = i;
                 bestGrowth = growth;
@@ -62,8 +63,8 @@ CShpNode* CShpNode::split(CShpNode* extra, bool& failed) {
     double worst = 0.0;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
-            double waste = shpArea(shpUnion(cand[i]->rect, cand[j]->rect)) - shpArea(cand[i]->rect) -
-                           shpArea(cand[j]->rect);
+            double waste = shpArea(shpUnion(cand[i]->rect, cand[j]->rect)) -
+                           shpArea(cand[i]->rect) - shpArea(cand[j]->rect);
             if (waste > worst) {
                 worst = waste;
                 s1 = i;

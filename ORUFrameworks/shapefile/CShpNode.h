@@ -6,12 +6,12 @@
 // nodes), a leaf node (leaf flag 1, children are entries) or an entry (leaf
 // flag 1, a record number and its rectangle, no children).
 class CShpNode {
-public:
+  public:
     static const int MAX_ENTRIES = 32;
-    static int MAX_ENTRIES_P1;  // MAX_ENTRIES + 1, set at start-up
+    static int MAX_ENTRIES_P1; // MAX_ENTRIES + 1, set at start-up
 
     CShpNode() = default;
-    ~CShpNode();  // frees the whole subtree
+    ~CShpNode(); // frees the whole subtree
     CShpNode(const CShpNode&) = delete;
     CShpNode& operator=(const CShpNode&) = delete;
 
@@ -27,12 +27,14 @@ public:
     int childCount = 0;
     CShpNode** children = nullptr;
 
-private:
+  private:
     CShpNode* split(CShpNode* extra, bool& failed);
 };
 
 // Area of a rectangle: (maxX - minX) x (maxY - minY).
-inline double shpArea(const ERectangle& r) { return (r.maxX - r.minX) * (r.maxY - r.minY); }
+inline double shpArea(const ERectangle& r) {
+    return (r.maxX - r.minX) * (r.maxY - r.minY);
+}
 // The union of two rectangles in x and y.
 inline ERectangle shpUnion(const ERectangle& a, const ERectangle& b) {
     return ERectangle(a.minX < b.minX ? a.minX : b.minX, a.minY < b.minY ? a.minY : b.minY,

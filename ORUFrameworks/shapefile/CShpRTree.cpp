@@ -11,15 +11,18 @@
 
 CShpRTree::CShpRTree() : m_root(new (std::nothrow) CShpNode()) {}
 
-CShpRTree::~CShpRTree() { delete m_root; }
+CShpRTree::~CShpRTree() {
+    delete m_root;
+}
 
 bool CShpRTree::insert(IOruEnvelope* envelope, int recordNumber) {
     if (!envelope)
         return false;
     double x0 = envelope->getMinX(), y0 = envelope->getMinY();
     double x1 = x0 + envelope->getWidth(), y1 = y0 + envelope->getHeight();
-    return insert(ERectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)),
-                  recordNumber);
+    return insert(
+        ERectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)),
+        recordNumber);
 }
 
 bool CShpRTree::insert(const ERectangle& box, int recordNumber) {
@@ -37,7 +40,7 @@ bool CShpRTree::insert(const ERectangle& box, int recordNumber) {
     if (splitOff) {
         CShpNode* root = new (std::nothrow) CShpNode();
         if (!root) {
-            delete splitOff;  // its entries are lost; report the failure
+            delete splitOff; // its entries are lost; report the failure
             return false;
         }
         root->leaf = 0;

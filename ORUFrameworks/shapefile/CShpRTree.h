@@ -10,7 +10,7 @@ class IOruEnvelope;
 // In-memory R-tree of record envelopes (quadratic split, 32 children a
 // node). Built once, then read-only: searches take no lock.
 class CShpRTree {
-public:
+  public:
     CShpRTree();
     ~CShpRTree();
     CShpRTree(const CShpRTree&) = delete;
@@ -28,6 +28,6 @@ public:
 
     const CShpNode* root() const { return m_root; }
 
-private:
+  private:
     CShpNode* m_root;
 };

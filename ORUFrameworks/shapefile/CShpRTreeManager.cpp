@@ -7,7 +7,9 @@
 
 CShpRTreeManager RTreeManager;
 
-CShpRTreeManager::~CShpRTreeManager() { clear(); }
+CShpRTreeManager::~CShpRTreeManager() {
+    clear();
+}
 
 CShpRTree* CShpRTreeManager::find(const char* path) {
     if (!path)

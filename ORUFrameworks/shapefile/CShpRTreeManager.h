@@ -8,7 +8,7 @@ class CShpRTree;
 // The process-wide list of in-memory R-trees, one per .shp path, shared by
 // every feature class of that path. Called with kellshp::g_Mutex held.
 class CShpRTreeManager {
-public:
+  public:
     enum { MAX_PATH_LENGTH = 1023 };
 
     CShpRTreeManager() = default;
@@ -28,7 +28,7 @@ public:
     void clear();
     int getCount() const { return static_cast<int>(m_entries.size()); }
 
-private:
+  private:
     struct Entry {
         std::string path;
         CShpRTree* tree;

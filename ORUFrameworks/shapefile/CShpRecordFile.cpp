@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isFileCode(int32_t code) { return code >= 9991 && code <= 9994; }
+bool isFileCode(int32_t code) {
+    return code >= 9991 && code <= 9994;
+}
 
 int32_t hostInt(const unsigned char* p) {
     int32_t v;
@@ -26,7 +28,9 @@ bool writeAt(std::FILE* f, int64_t offset, const void* data, size_t bytes) {
 
 } // namespace
 
-CShpRecordFile::~CShpRecordFile() { close(); }
+CShpRecordFile::~CShpRecordFile() {
+    close();
+}
 
 std::string CShpRecordFile::indexPath(const std::string& mainPath) {
     std::string p = mainPath;
@@ -75,7 +79,8 @@ int CShpRecordFile::create(const std::string& path, int32_t version, int indexed
     m_lengths.clear();
     m_writeEnd = HEADER_SIZE;
     // Headers now; rewritten with their lengths at close.
-    if (!writeAt(m_mainOut, 0, m_header, HEADER_SIZE) || !writeAt(m_indexOut, 0, m_header, HEADER_SIZE))
+    if (!writeAt(m_mainOut, 0, m_header, HEADER_SIZE) ||
+        !writeAt(m_indexOut, 0, m_header, HEADER_SIZE))
         m_writeFailed = true;
     return 1;
 }
@@ -83,7 +88,8 @@ int CShpRecordFile::create(const std::string& path, int32_t version, int indexed
 void CShpRecordFile::setUserArea(const unsigned char* bytes, int length) {
     std::memset(m_header + USER_AREA_OFFSET, 0, USER_AREA_SIZE);
     if (bytes && length > 0)
-        std::memcpy(m_header + USER_AREA_OFFSET, bytes, size_t(std::min<int>(length, USER_AREA_SIZE)));
+        std::memcpy(m_header + USER_AREA_OFFSET, bytes,
+                    size_t(std::min<int>(length, USER_AREA_SIZE)));
 }
 
 int CShpRecordFile::appendRecord(const void* data, int length) {
@@ -133,8 +139,10 @@ int CShpRecordFile::close() {
         std::vector<unsigned char> index(static_cast<size_t>(indexEnd), 0);
         std::memcpy(index.data(), header, HEADER_SIZE);
         for (int a = 0; a < m_recordCount; ++a) {
-            shpPutI32BE(&index[HEADER_SIZE + 8 * size_t(a)], static_cast<int32_t>(m_offsets[size_t(a)] / 2));
-            shpPutI32BE(&index[HEADER_SIZE + 8 * size_t(a) + 4], static_cast<int32_t>(m_lengths[size_t(a)] / 2));
+            shpPutI32BE(&index[HEADER_SIZE + 8 * size_t(a)],
+                        static_cast<int32_t>(m_offsets[size_t(a)] / 2));
+            shpPutI32BE(&index[HEADER_SIZE + 8 * size_t(a) + 4],
+                        static_cast<int32_t>(m_lengths[size_t(a)] / 2));
         }
         if (!writeAt(m_indexOut, 0, index.data(), index.size()))
             m_writeFailed = true;
@@ -290,7 +298,7 @@ const unsigned char* CShpRecordFile::readRecordInPlace(int a, int64_t& length, i
     }
     int64_t len = int64_t(getInt(m_buffer.data() + 4)) * 2;
     if (len <= 0)
-        return m_buffer.data() + 8;  // an empty record
+        return m_buffer.data() + 8; // an empty record
     if (expect >= 0) {
         if (len != expect) {
             error = ERR_FORMAT;

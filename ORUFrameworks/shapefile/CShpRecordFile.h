@@ -12,7 +12,7 @@ class CShpFileReader;
 // Written with plain files (a new pair only), read through the shared file
 // pool. Every offset and length read is checked against the file sizes.
 class CShpRecordFile {
-public:
+  public:
     enum { HEADER_SIZE = 100, USER_AREA_OFFSET = 28, USER_AREA_SIZE = 72 };
     enum { ERR_OPEN = -1, ERR_CHANGED = -2, ERR_FORMAT = -3, ERR_RANGE = -4 };
 
@@ -61,14 +61,14 @@ public:
     const unsigned char* userArea() const { return m_header + USER_AREA_OFFSET; }
     int headerOffset() const { return m_headerOffset; }
 
-private:
+  private:
     int32_t getInt(const unsigned char* p) const;
     int readFail(CShpFileReader* reader) const;
 
     std::string m_path;
     int m_writing = 0;
     bool m_writeFailed = false;
-    int m_headerOffset = 0;  // 0, or 256 for the native layout
+    int m_headerOffset = 0; // 0, or 256 for the native layout
     bool m_bigEndian = true;
     unsigned char m_header[HEADER_SIZE] = {};
     int32_t m_fileCode = 0;
@@ -77,9 +77,9 @@ private:
     int64_t m_mainSize = 0;
     std::FILE* m_mainOut = nullptr;
     std::FILE* m_indexOut = nullptr;
-    int64_t m_writeEnd = 0;  // bytes written to the main file
+    int64_t m_writeEnd = 0; // bytes written to the main file
     CShpFileReader* m_main = nullptr;
-    std::vector<int64_t> m_offsets;  // byte offset of each record header
-    std::vector<int64_t> m_lengths;  // content bytes of each record
-    std::vector<unsigned char> m_buffer;  // reused by the reads
+    std::vector<int64_t> m_offsets;      // byte offset of each record header
+    std::vector<int64_t> m_lengths;      // content bytes of each record
+    std::vector<unsigned char> m_buffer; // reused by the reads
 };

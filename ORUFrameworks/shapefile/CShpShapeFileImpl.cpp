@@ -61,27 +61,19 @@ void report(const char* key, const COruUString& arg) {
 
 CShpShapeFileImpl::CShpShapeFileImpl(const COruUString& directory, const COruUString& name,
                                      IOruWorkspace* workspace, const COruUString& indexDirectory,
-                                     const COruUString& codePage, int checkChanges, int useAttributeIndex)
-    : m_directory(directory),
-      m_indexDirectory(indexDirectory),
-      m_name(name),
-      m_shapeFieldName("#SHAPE#"),
-      m_codePage(codePage),
-      m_checkChanges(checkChanges),
+                                     const COruUString& codePage, int checkChanges,
+                                     int useAttributeIndex)
+    : m_directory(directory), m_indexDirectory(indexDirectory), m_name(name),
+      m_shapeFieldName("#SHAPE#"), m_codePage(codePage), m_checkChanges(checkChanges),
       m_useAttributeIndex(useAttributeIndex) {
     if (workspace)
         m_pCoordSys = workspace->getDefaultCoordSys();
 }
 
 CShpShapeFileImpl::CShpShapeFileImpl(const CShpShapeFileImpl& o, int)
-    : TOruObject(),
-      m_directory(o.m_directory),
-      m_indexDirectory(o.m_indexDirectory),
-      m_name(o.m_name),
-      m_shapeFieldName("#SHAPE#"),
-      m_codePage(o.m_codePage),
-      m_checkChanges(o.m_checkChanges),
-      m_useAttributeIndex(o.m_useAttributeIndex) {
+    : TOruObject(), m_directory(o.m_directory), m_indexDirectory(o.m_indexDirectory),
+      m_name(o.m_name), m_shapeFieldName("#SHAPE#"), m_codePage(o.m_codePage),
+      m_checkChanges(o.m_checkChanges), m_useAttributeIndex(o.m_useAttributeIndex) {
     m_pCoordSys = o.m_pCoordSys;
     if (m_pCoordSys)
         m_pCoordSys->addRef();
@@ -92,7 +84,9 @@ CShpShapeFileImpl::~CShpShapeFileImpl() {
     oruRelease(m_pCoordSys);
 }
 
-IOruObject* CShpShapeFileImpl::clone() const { return new CShpShapeFileImpl(*this, 0); }
+IOruObject* CShpShapeFileImpl::clone() const {
+    return new CShpShapeFileImpl(*this, 0);
+}
 
 std::string CShpShapeFileImpl::basePath() const {
     COruUString p(m_directory);
@@ -169,9 +163,9 @@ int CShpShapeFileImpl::open() {
     // Candidates: a spatial index pair when one is usable or can be built
     // in the index directory, else the shared in-memory R-tree.
     m_pSpatialIndex = new (std::nothrow) CShpSpatialIndex();
-    int found = m_pSpatialIndex
-                    ? openSpatialIndex(m_reader, shp, m_indexDirectory.toUTF8(), m_checkChanges, *m_pSpatialIndex)
-                    : 0;
+    int found = m_pSpatialIndex ? openSpatialIndex(m_reader, shp, m_indexDirectory.toUTF8(),
+                                                   m_checkChanges, *m_pSpatialIndex)
+                                : 0;
     if (found != 1) {
         delete m_pSpatialIndex;
         m_pSpatialIndex = nullptr;
@@ -226,7 +220,9 @@ CShpIdList* CShpShapeFileImpl::findCandidates(CShpBoundingBoxImpl* box) {
     return list;
 }
 
-IOruFieldCollection* CShpShapeFileImpl::getFields() { return m_pTable ? m_pTable->getFields() : nullptr; }
+IOruFieldCollection* CShpShapeFileImpl::getFields() {
+    return m_pTable ? m_pTable->getFields() : nullptr;
+}
 
 IOruField* CShpShapeFileImpl::getField(int i) {
     IOruFieldCollection* fields = getFields();
@@ -277,8 +273,9 @@ IOruRow* CShpShapeFileImpl::getRecord(unsigned long recordNumber, const COruUStr
     subfields.parse(UChar(' '), wanted);
     const bool all = wanted.getCount() == 1 && wanted[0].isEqualTo(COruUString("#ALL#"));
     IOruFeatureGeometry* shape = readShape(int(recordNumber));
-    if (shape && (all || wanted.find(m_shapeFieldName) >= 0) && m_pTable->getShapeFieldIndex() >= 0) {
-        COruVariant* v = new COruVariant(shape);  // adds its own reference
+    if (shape && (all || wanted.find(m_shapeFieldName) >= 0) &&
+        m_pTable->getShapeFieldIndex() >= 0) {
+        COruVariant* v = new COruVariant(shape); // adds its own reference
         values->set(m_pTable->getShapeFieldIndex(), v);
         v->release();
     }
@@ -392,13 +389,18 @@ void CShpShapeFileImpl::setCoordSys(IOruCoordSys* coordSys) {
 }
 
 OruFeatureType CShpShapeFileImpl::getFeatureType() {
-    return static_cast<OruFeatureType>(CShpShapeReader::featureType(m_reader.shpHeader().shapeType));
+    return static_cast<OruFeatureType>(
+        CShpShapeReader::featureType(m_reader.shpHeader().shapeType));
 }
 
-IOruGCIndexService* CShpShapeFileImpl::getGCIndexService(const char*, int) { return nullptr; }
+IOruGCIndexService* CShpShapeFileImpl::getGCIndexService(const char*, int) {
+    return nullptr;
+}
 
 IOruGCIndexService* CShpShapeFileImpl::getGCIndexService2(const COruUString&, const char*, int) {
     return nullptr;
 }
 
-int CShpShapeFileImpl::getShapeCount() { return m_reader.isOpen() ? m_reader.getShapeCount() : 0; }
+int CShpShapeFileImpl::getShapeCount() {
+    return m_reader.isOpen() ? m_reader.getShapeCount() : 0;
+}

@@ -21,15 +21,14 @@ class IOruWorkspace;
 // CShpCursorImpl objects, which read through their own readers of the shared
 // pool, so reopening the feature class never pulls files from under a live
 // cursor.
-class CShpShapeFileImpl
-    : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_IID_FEATURECLASS, IOruShapeFile::IID,
-                        ORU_IID_TABLE>,
-      public COruAllocated {
-public:
+class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_IID_FEATURECLASS,
+                                            IOruShapeFile::IID, ORU_IID_TABLE>,
+                          public COruAllocated {
+  public:
     // Nothing is opened; the workspace's default coordinate system is taken.
-    CShpShapeFileImpl(const COruUString& directory, const COruUString& name, IOruWorkspace* workspace,
-                      const COruUString& indexDirectory, const COruUString& codePage, int checkChanges,
-                      int useAttributeIndex);
+    CShpShapeFileImpl(const COruUString& directory, const COruUString& name,
+                      IOruWorkspace* workspace, const COruUString& indexDirectory,
+                      const COruUString& codePage, int checkChanges, int useAttributeIndex);
     ~CShpShapeFileImpl() override;
     CShpShapeFileImpl(const CShpShapeFileImpl&) = delete;
     CShpShapeFileImpl& operator=(const CShpShapeFileImpl&) = delete;
@@ -83,7 +82,7 @@ public:
     const std::string& shpPath() const { return m_shpPath; }
     const std::string& shxPath() const { return m_shxPath; }
 
-private:
+  private:
     CShpShapeFileImpl(const CShpShapeFileImpl& other, int);
     void readSideFiles();
 

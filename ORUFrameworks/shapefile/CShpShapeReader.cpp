@@ -19,13 +19,21 @@ enum { KIND_POINT = 1, KIND_MULTIPOINT = 8, KIND_LINE = 3, KIND_POLYGON = 5 };
 // The kind of a shape type, or 0 for null shapes, multipatches and unknowns.
 int kindOf(int32_t type) {
     switch (type) {
-    case 1: case 11: case 21:
+    case 1:
+    case 11:
+    case 21:
         return KIND_POINT;
-    case 8: case 18: case 28:
+    case 8:
+    case 18:
+    case 28:
         return KIND_MULTIPOINT;
-    case 3: case 13: case 23:
+    case 3:
+    case 13:
+    case 23:
         return KIND_LINE;
-    case 5: case 15: case 25:
+    case 5:
+    case 15:
+    case 25:
         return KIND_POLYGON;
     default:
         return 0;
@@ -58,7 +66,8 @@ struct Spares {
         std::lock_guard<std::mutex> lock(mutex);
         size_t best = buffers.size();
         for (size_t i = 0; i < buffers.size(); ++i)
-            if (buffers[i].second > size && (best == buffers.size() || buffers[i].second > buffers[best].second))
+            if (buffers[i].second > size &&
+                (best == buffers.size() || buffers[i].second > buffers[best].second))
                 best = i;
         if (best < buffers.size()) {
             buffer = std::move(buffers[best].first);
@@ -80,7 +89,9 @@ Spares g_spares;
 
 } // namespace
 
-CShpShapeReader::~CShpShapeReader() { close(); }
+CShpShapeReader::~CShpShapeReader() {
+    close();
+}
 
 int CShpShapeReader::featureType(int shapeType) {
     switch (kindOf(shapeType)) {

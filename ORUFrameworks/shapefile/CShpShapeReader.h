@@ -20,20 +20,20 @@ class IOruFeatureGeometry;
 // reused from record to record; only the geometry objects handed out are
 // allocated. One reader is used by one thread at a time.
 class CShpShapeReader {
-public:
+  public:
     // Results of open and of the record reads.
     enum {
         OK = 0,
-        ERR_OPEN = -1,     // a file cannot be opened, or a header is unreadable
-        ERR_CHANGED = -2,  // a file changed since it was opened
-        ERR_HEADER = -3,   // a header does not agree with its file (truncated, bad length)
+        ERR_OPEN = -1,    // a file cannot be opened, or a header is unreadable
+        ERR_CHANGED = -2, // a file changed since it was opened
+        ERR_HEADER = -3,  // a header does not agree with its file (truncated, bad length)
     };
     // Outcome of reading one record.
     enum RecordStatus {
-        REC_SHAPE = 1,     // a shape with at least one point
-        REC_EMPTY = 0,     // a null shape, a shape without points or of a type not read
-        REC_CORRUPT = -1,  // the record does not fit its file or its own length
-        REC_CHANGED = -2,  // the file changed under a checking reader
+        REC_SHAPE = 1,    // a shape with at least one point
+        REC_EMPTY = 0,    // a null shape, a shape without points or of a type not read
+        REC_CORRUPT = -1, // the record does not fit its file or its own length
+        REC_CHANGED = -2, // the file changed under a checking reader
     };
 
     CShpShapeReader() = default;
@@ -76,7 +76,7 @@ public:
     const std::vector<COruPt>& points() const { return m_points; }
     const std::vector<unsigned long>& parts() const { return m_parts; }
 
-private:
+  private:
     // Decodes the content into m_points / m_parts. The record's type,
     // or a RecordStatus below 1 when there is nothing to make.
     int decode(const unsigned char* content, int32_t length, int& shapeKind);
@@ -90,7 +90,7 @@ private:
     int64_t m_shpSize = 0;
     int m_lastError = 0;
     int m_checkChanges = 0;
-    std::vector<unsigned char> m_index;  // the .shx entries, 8 bytes each
+    std::vector<unsigned char> m_index; // the .shx entries, 8 bytes each
     // Record bytes: grown geometrically, never zero-filled.
     std::unique_ptr<unsigned char[]> m_buffer;
     size_t m_bufferSize = 0;

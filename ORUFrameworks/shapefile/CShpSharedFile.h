@@ -8,7 +8,7 @@
 // it. Owned and linked by CShpFilePool; all members are changed under the
 // pool's mutex only.
 class CShpSharedFile {
-public:
+  public:
     CShpSharedFile() = default;
     ~CShpSharedFile();
     CShpSharedFile(const CShpSharedFile&) = delete;
@@ -24,11 +24,11 @@ public:
 
     int m_fd = -1;
     int m_refCount = 1;
-    int64_t m_length = -1;  // cached on first request
+    int64_t m_length = -1; // cached on first request
     dev_t m_dev = 0;
     ino_t m_ino = 0;
     CShpSharedFile* m_next = nullptr;
     CShpSharedFile* m_prev = nullptr;
-    bool m_linked = false;  // in the pool's list (false once cleared)
-    std::string m_path;  // the real path (symbolic links and dots resolved)
+    bool m_linked = false; // in the pool's list (false once cleared)
+    std::string m_path;    // the real path (symbolic links and dots resolved)
 };

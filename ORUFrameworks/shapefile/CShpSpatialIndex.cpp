@@ -74,7 +74,7 @@ void CShpSpatialIndex::markSharedBins() {
     if (records <= 0)
         return;
     std::vector<bool> owned(size_t(records), false);
-    owned[0] = true;  // the bin table
+    owned[0] = true; // the bin table
     for (int b = 0; b < m_numBins; ++b) {
         const int32_t first = m_binFirst[size_t(b)];
         int64_t remaining = m_binCount[size_t(b)];
@@ -116,7 +116,8 @@ int CShpSpatialIndex::readBin(int bin, CShpIdList* out) {
         if (entries > remaining)
             entries = remaining;
         for (int64_t k = 0; k < entries; ++k, p += 8) {
-            if (p[0] <= m_query[2] && m_query[0] <= p[2] && p[1] <= m_query[3] && m_query[1] <= p[3]) {
+            if (p[0] <= m_query[2] && m_query[0] <= p[2] && p[1] <= m_query[3] &&
+                m_query[1] <= p[3]) {
                 int32_t id = shpGetI32BE(p + 4);
                 if (id < 1 || id > m_numShapes)
                     continue;

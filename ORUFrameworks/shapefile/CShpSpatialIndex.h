@@ -15,7 +15,7 @@ class CShpIdList;
 // every bin and record it names is checked against the files before use.
 // One object serves one thread at a time (its read buffer is reused).
 class CShpSpatialIndex {
-public:
+  public:
     enum { ERR_OPEN = -1, ERR_CHANGED = -2, ERR_FORMAT = -3, ERR_RANGE = -4, ERR_MEMORY = -5 };
 
     CShpSpatialIndex() = default;
@@ -26,7 +26,8 @@ public:
     // 0 or an error. `expectedShapes` (the shapefile's record count, or -1
     // to skip the check) must equal the pair's shape count. With
     // extentAsDoubles 0 the extent is read as four 32-bit floats.
-    int open(const std::string& path, int extentAsDoubles, int checkChanges, int expectedShapes = -1);
+    int open(const std::string& path, int extentAsDoubles, int checkChanges,
+             int expectedShapes = -1);
     void close();
 
     // Adds the record numbers whose boxes meet the rectangle (edges
@@ -38,7 +39,7 @@ public:
     int getBinCount() const { return m_numBins; }
     const ERectangle& getExtent() const { return m_extent; }
 
-private:
+  private:
     int walk(int bin, int depth, int x0, int y0, int x1, int y1, CShpIdList* out);
     int readBin(int bin, CShpIdList* out);
 
@@ -53,7 +54,7 @@ private:
     static constexpr int32_t kBrokenBin = INT32_MIN;
     void markSharedBins();
 
-    std::vector<int32_t> m_binFirst;  // per bin from index 0 (bin 1)
+    std::vector<int32_t> m_binFirst; // per bin from index 0 (bin 1)
     std::vector<int32_t> m_binCount;
     unsigned char m_query[4] = {};
 };

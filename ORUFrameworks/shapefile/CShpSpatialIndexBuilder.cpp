@@ -9,12 +9,10 @@
 #include "shpbytes.h"
 
 CShpSpatialIndexBuilder::CShpSpatialIndexBuilder(int numberOfShapes, const ERectangle& extent)
-    : m_numberOfShapes(numberOfShapes < 0 ? 0 : numberOfShapes),
-      m_extent(extent),
-      m_sx(shpBinScale(extent.minX, extent.maxX)),
-      m_sy(shpBinScale(extent.minY, extent.maxY)),
+    : m_numberOfShapes(numberOfShapes < 0 ? 0 : numberOfShapes), m_extent(extent),
+      m_sx(shpBinScale(extent.minX, extent.maxX)), m_sy(shpBinScale(extent.minY, extent.maxY)),
       m_levels(levelsFor(numberOfShapes)) {
-    size_t bins = (size_t(1) << m_levels);  // bins 1 .. 2^L - 1
+    size_t bins = (size_t(1) << m_levels); // bins 1 .. 2^L - 1
     m_first.assign(bins, -1);
     m_count.assign(bins, 0);
 }

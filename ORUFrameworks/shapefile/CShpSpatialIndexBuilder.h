@@ -10,7 +10,7 @@
 // index extent scaled to 0..255 on each axis, levels splitting x and y in
 // turn.
 class CShpSpatialIndexBuilder {
-public:
+  public:
     CShpSpatialIndexBuilder(int numberOfShapes, const ERectangle& extent);
 
     // Files the record's box in its bin; a box with min above max is ignored.
@@ -35,11 +35,11 @@ public:
     // Scales a box to bytes: xmin, ymin, xmax, ymax.
     void scale(const ERectangle& box, unsigned char out[4]) const;
 
-private:
+  private:
     struct Entry {
         unsigned char box[4];
         int32_t recordNumber;
-        int32_t next;  // index of the next entry of the bin, -1 at the end
+        int32_t next; // index of the next entry of the bin, -1 at the end
     };
     int binOfBytes(const unsigned char b[4]) const;
     void moveEntries(int from, int to);
@@ -49,7 +49,7 @@ private:
     double m_sx;
     double m_sy;
     int m_levels;
-    std::vector<int32_t> m_first;  // per bin (index 0 unused): first entry or -1
+    std::vector<int32_t> m_first; // per bin (index 0 unused): first entry or -1
     std::vector<int32_t> m_count;
     std::vector<Entry> m_entries;
     int m_highestBin = 0;

@@ -33,23 +33,15 @@ std::string lower(std::string s) {
 CShpWorkspaceImpl::CShpWorkspaceImpl(const COruUString& name, const COruUString& directory,
                                      const COruUString& indexDirectory, const COruUString& codePage,
                                      int checkChanges, int useAttributeIndex)
-    : m_pDatasets(new COruDatasetCollectionImpl(0)),
-      m_directory(directory),
-      m_indexDirectory(indexDirectory),
-      m_name(name),
-      m_pCoordSys(new COruCoordSys()),
-      m_codePage(codePage),
-      m_checkChanges(checkChanges),
-      m_useAttributeIndex(useAttributeIndex) {}
+    : m_pDatasets(new COruDatasetCollectionImpl(0)), m_directory(directory),
+      m_indexDirectory(indexDirectory), m_name(name), m_pCoordSys(new COruCoordSys()),
+      m_codePage(codePage), m_checkChanges(checkChanges), m_useAttributeIndex(useAttributeIndex) {}
 
 CShpWorkspaceImpl::CShpWorkspaceImpl(const COruUString& name, const COruUString& directory,
-                                     const COruUString& codePage, int checkChanges, int useAttributeIndex)
-    : m_pDatasets(new COruDatasetCollectionImpl(0)),
-      m_directory(directory),
-      m_name(name),
-      m_codePage(codePage),
-      m_checkChanges(checkChanges),
-      m_useAttributeIndex(useAttributeIndex) {
+                                     const COruUString& codePage, int checkChanges,
+                                     int useAttributeIndex)
+    : m_pDatasets(new COruDatasetCollectionImpl(0)), m_directory(directory), m_name(name),
+      m_codePage(codePage), m_checkChanges(checkChanges), m_useAttributeIndex(useAttributeIndex) {
     COruCoordSys* cs = new COruCoordSys();
     if (cs)
         cs->setCoordSysID(4326);
@@ -80,7 +72,7 @@ IOruDataset* CShpWorkspaceImpl::getDataset(const COruUString& name) {
     if (!fc)
         return nullptr;
     add(fc);
-    return fc;  // the caller's reference; the collection holds its own
+    return fc; // the caller's reference; the collection holds its own
 }
 
 void CShpWorkspaceImpl::setDefaultCoordSys(IOruCoordSys* coordSys) {
@@ -112,8 +104,8 @@ CShpShapeFileImpl* CShpWorkspaceImpl::openDataset(const COruUString& name) {
 }
 
 CShpShapeFileImpl* CShpWorkspaceImpl::openShapeFile(const COruUString& name) {
-    CShpShapeFileImpl* fc = new CShpShapeFileImpl(m_directory, name, this, m_indexDirectory, m_codePage,
-                                                  m_checkChanges, m_useAttributeIndex);
+    CShpShapeFileImpl* fc = new CShpShapeFileImpl(m_directory, name, this, m_indexDirectory,
+                                                  m_codePage, m_checkChanges, m_useAttributeIndex);
     if (!fc)
         return nullptr;
     COruUString path(m_directory);
@@ -164,7 +156,7 @@ void CShpWorkspaceImpl::scanDirectory() {
     if (!d)
         return;
     // Base names by extension, as the directory spells them.
-    std::map<std::string, std::string> shp, shx, dbf;  // lower-case base -> base
+    std::map<std::string, std::string> shp, shx, dbf; // lower-case base -> base
     while (dirent* e = ::readdir(d)) {
         std::string entry = e->d_name;
         size_t dot = entry.find_last_of('.');
@@ -210,8 +202,8 @@ IOruFieldCollection* CShpWorkspaceImpl::getTableFields(const COruUString& tableN
                 COruUString qualified(tableName);
                 qualified += COruUString(".");
                 qualified += f->getName();
-                COruFieldImpl* q = new COruFieldImpl(qualified, long(f->getSize()), short(f->getPrecision()),
-                                                     f->getType());
+                COruFieldImpl* q = new COruFieldImpl(qualified, long(f->getSize()),
+                                                     short(f->getPrecision()), f->getType());
                 out->set(k++, q);
                 q->release();
             }
@@ -226,8 +218,8 @@ IOruFieldCollection* CShpWorkspaceImpl::getTableFields(const COruUString& tableN
     CDbfTable table(true);
     table.setCodePage(m_codePage);
     COruUString empty;
-    if (table.open(m_directory, tableName, empty, COruUString("#ALL#"), empty, empty, m_checkChanges != 0,
-                   m_useAttributeIndex != 0) != 0)
+    if (table.open(m_directory, tableName, empty, COruUString("#ALL#"), empty, empty,
+                   m_checkChanges != 0, m_useAttributeIndex != 0) != 0)
         return nullptr;
     return table.getFields();
 }

@@ -12,14 +12,14 @@ class CShpShapeFileImpl;
 // in any letter case), opened lazily and kept until the workspace goes.
 // getDatasets() returns the collection without adding a reference.
 class CShpWorkspaceImpl : public TOruObject<IOruWorkspace, 43, 44>, public COruAllocated {
-public:
+  public:
     // The index builder's form: the coordinate system starts empty.
     CShpWorkspaceImpl(const COruUString& name, const COruUString& directory,
-                      const COruUString& indexDirectory, const COruUString& codePage, int checkChanges,
-                      int useAttributeIndex);
-    // No index directory; the default coordinate system is WGS 84 (4326).
-    CShpWorkspaceImpl(const COruUString& name, const COruUString& directory, const COruUString& codePage,
+                      const COruUString& indexDirectory, const COruUString& codePage,
                       int checkChanges, int useAttributeIndex);
+    // No index directory; the default coordinate system is WGS 84 (4326).
+    CShpWorkspaceImpl(const COruUString& name, const COruUString& directory,
+                      const COruUString& codePage, int checkChanges, int useAttributeIndex);
     ~CShpWorkspaceImpl() override;
     CShpWorkspaceImpl(const CShpWorkspaceImpl&) = delete;
     CShpWorkspaceImpl& operator=(const CShpWorkspaceImpl&) = delete;
@@ -35,7 +35,7 @@ public:
 
     int getLastOpenResult() const { return m_lastOpenResult; }
 
-private:
+  private:
     void scanDirectory();
     CShpShapeFileImpl* openDataset(const COruUString& name);
     CShpShapeFileImpl* openShapeFile(const COruUString& name);

@@ -4,7 +4,7 @@
 
 // A shapefile seen as a feature class (interface id 37).
 class IOruShapeFile : public IOruFeatureClass {
-public:
+  public:
     enum { IID = 37 };
     // Releases the files; the object may be opened again.
     virtual void close() = 0;

@@ -14,11 +14,15 @@ void swapBytes(void* data, int itemSize, int count);
 inline uint32_t shpGetU32BE(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-inline int32_t shpGetI32BE(const unsigned char* p) { return static_cast<int32_t>(shpGetU32BE(p)); }
+inline int32_t shpGetI32BE(const unsigned char* p) {
+    return static_cast<int32_t>(shpGetU32BE(p));
+}
 inline uint32_t shpGetU32LE(const unsigned char* p) {
     return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
 }
-inline int32_t shpGetI32LE(const unsigned char* p) { return static_cast<int32_t>(shpGetU32LE(p)); }
+inline int32_t shpGetI32LE(const unsigned char* p) {
+    return static_cast<int32_t>(shpGetU32LE(p));
+}
 inline uint64_t shpGetU64LE(const unsigned char* p) {
     return uint64_t(shpGetU32LE(p)) | (uint64_t(shpGetU32LE(p + 4)) << 32);
 }
@@ -50,7 +54,9 @@ inline void shpPutU32BE(unsigned char* p, uint32_t v) {
     p[2] = static_cast<unsigned char>(v >> 8);
     p[3] = static_cast<unsigned char>(v);
 }
-inline void shpPutI32BE(unsigned char* p, int32_t v) { shpPutU32BE(p, static_cast<uint32_t>(v)); }
+inline void shpPutI32BE(unsigned char* p, int32_t v) {
+    shpPutU32BE(p, static_cast<uint32_t>(v));
+}
 inline void shpPutF64BE(unsigned char* p, double d) {
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);

@@ -20,9 +20,11 @@ std::string shpFindSideFile(const std::string& base, const char* ext) {
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
-            if (name.size() == stem.size() + std::string(ext).size() && name.compare(0, stem.size(), stem) == 0 &&
+            if (name.size() == stem.size() + std::string(ext).size() &&
+                name.compare(0, stem.size(), stem) == 0 &&
                 ::strcasecmp(name.c_str() + stem.size(), ext) == 0) {
-                found = (slash == std::string::npos ? std::string() : base.substr(0, slash + 1)) + name;
+                found =
+                    (slash == std::string::npos ? std::string() : base.substr(0, slash + 1)) + name;
                 break;
             }
         }

@@ -17,4 +17,6 @@ bool spatialIndexExists(const std::string& sbnPath, int64_t* timeOut) {
     return true;
 }
 
-void removeSpatialIndex(const std::string& sbnPath) { CShpRecordFile::remove(sbnPath); }
+void removeSpatialIndex(const std::string& sbnPath) {
+    CShpRecordFile::remove(sbnPath);
+}

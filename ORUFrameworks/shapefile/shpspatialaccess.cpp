@@ -46,7 +46,7 @@ bool tryOpen(const std::string& sbn, int64_t shpTime, int shapes, int checkChang
 } // namespace
 
 std::string ownSpatialIndexPath(const std::string& indexDirectory, const std::string& shpRealPath) {
-    uint64_t h = 1469598103934665603ULL;  // FNV-1a
+    uint64_t h = 1469598103934665603ULL; // FNV-1a
     for (unsigned char c : shpRealPath) {
         h ^= c;
         h *= 1099511628211ULL;
@@ -117,7 +117,8 @@ CShpRTree* acquireRTree(CShpShapeReader& reader, const std::string& shpPath, int
     for (int n = 1; n <= reader.getShapeCount(); ++n) {
         ERectangle e;
         int st = reader.readEnvelope(n, e);
-        if (st == CShpShapeReader::REC_CHANGED || (st == CShpShapeReader::REC_SHAPE && !tree->insert(e, n))) {
+        if (st == CShpShapeReader::REC_CHANGED ||
+            (st == CShpShapeReader::REC_SHAPE && !tree->insert(e, n))) {
             error = st == CShpShapeReader::REC_CHANGED ? -2 : -1;
             RTreeManager.release(tree);
             return nullptr;

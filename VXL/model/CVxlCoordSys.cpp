@@ -37,7 +37,9 @@ void appendTextAttr(COruUString& out, const char16_t* name, const COruString& va
 
 } // namespace
 
-CVxlCoordSys::~CVxlCoordSys() { oruRelease(m_coordSys); }
+CVxlCoordSys::~CVxlCoordSys() {
+    oruRelease(m_coordSys);
+}
 
 void CVxlCoordSys::changed() {
     m_written.remove();

@@ -14,7 +14,7 @@ class IOruCoordSys;
 class IVxlCoordSys;
 
 class CVxlCoordSys : public CVxlObject {
-public:
+  public:
     CVxlCoordSys() = default;
     ~CVxlCoordSys() override;
 
@@ -47,7 +47,7 @@ public:
     void setDatumString(COruUString text);
     void setDatumID(int id);
 
-private:
+  private:
     bool hasProjection() const { return m_prjString.length() > 0 || m_prjId != -1; }
     // Forgets the written text and the data-object system made from old values.
     void changed();

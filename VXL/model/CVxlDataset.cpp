@@ -207,7 +207,8 @@ bool CVxlDataset::read(IVxlObject* element) {
         auto* partition =
             o ? static_cast<IVxlPartition*>(o->queryInterface(VXL_IID_PARTITION)) : nullptr;
         oruRelease(o);
-        COruUString partitionName = partition ? datasetAttrText(partition->getName()) : COruUString();
+        COruUString partitionName =
+            partition ? datasetAttrText(partition->getName()) : COruUString();
         IOruDataset* dataset = partition ? m_workspace->getOruDataset(partitionName) : nullptr;
         IVxlEnvelope* envelope = dataset ? partition->getEnvelope() : nullptr;
         COruEnvelopeImpl* extent = envelope ? envelope->getOruEnvelope() : nullptr;

@@ -19,7 +19,9 @@ void appendNumber(COruUString& out, double value, icu::NumberFormat* format) {
 
 } // namespace
 
-CVxlEnvelope::~CVxlEnvelope() { oruRelease(m_envelope); }
+CVxlEnvelope::~CVxlEnvelope() {
+    oruRelease(m_envelope);
+}
 
 bool CVxlEnvelope::read(IVxlObject* element) {
     if (!element)
@@ -39,7 +41,9 @@ bool CVxlEnvelope::read(IVxlObject* element) {
     return true;
 }
 
-void CVxlEnvelope::toString(COruUString& out) { out.append(m_text); }
+void CVxlEnvelope::toString(COruUString& out) {
+    out.append(m_text);
+}
 
 IOruGeometry* CVxlEnvelope::getOruGeometry() {
     if (!m_envelope)
@@ -47,7 +51,9 @@ IOruGeometry* CVxlEnvelope::getOruGeometry() {
     return m_envelope->toGeometry();
 }
 
-bool CVxlEnvelope::setOruGeometry(IOruGeometry*) { return false; }
+bool CVxlEnvelope::setOruGeometry(IOruGeometry*) {
+    return false;
+}
 
 IOruEnvelope* CVxlEnvelope::getOruEnvelope() {
     if (m_envelope)

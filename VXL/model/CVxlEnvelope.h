@@ -10,7 +10,7 @@ class IOruGeometry;
 // An envelope element (the initial extent, the extent limit ...) with its
 // data-object envelope.
 class CVxlEnvelope : public CVxlObject {
-public:
+  public:
     CVxlEnvelope() = default;
     ~CVxlEnvelope() override;
 
@@ -29,7 +29,7 @@ public:
     // The data-object envelope with a reference added, or null.
     IOruEnvelope* getOruEnvelope();
 
-private:
+  private:
     COruUString m_text;
     COruUString m_name;
     IOruEnvelope* m_envelope = nullptr;

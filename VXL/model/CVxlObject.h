@@ -9,7 +9,7 @@ class IVxlObject;
 // from a parsed request element and writes itself back as text. Nodes are
 // created with new (storage through oruMalloc) and end through release.
 class CVxlObject : public TOruObject<IOruObject>, public COruAllocated {
-public:
+  public:
     CVxlObject() = default;
     CVxlObject(const CVxlObject&) = delete;
     CVxlObject& operator=(const CVxlObject&) = delete;

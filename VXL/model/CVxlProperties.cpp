@@ -4,16 +4,16 @@
 #include "CVxlCoordSys.h"
 #include "CVxlEnvelope.h"
 #include "IOruCoordSys.h"
+#include "IVxlBackground.h"
 #include "IVxlCoordSys.h"
 #include "IVxlDensify.h"
-#include "IVxlEnvelope.h"
-#include "IVxlMapUnits.h"
-#include "IVxlBackground.h"
 #include "IVxlDraw.h"
+#include "IVxlEnvelope.h"
 #include "IVxlImageGeneralization.h"
 #include "IVxlImageSize.h"
 #include "IVxlLayerList.h"
 #include "IVxlLegend.h"
+#include "IVxlMapUnits.h"
 #include "IVxlOutput.h"
 #include "IVxlProperties.h"
 #include "VelMapUnits.h"
@@ -115,7 +115,9 @@ bool CVxlProperties::read(IVxlObject* element) {
     return true;
 }
 
-void CVxlProperties::toString(COruUString& out) { out.append(m_text); }
+void CVxlProperties::toString(COruUString& out) {
+    out.append(m_text);
+}
 
 void CVxlProperties::getInfo(COruUString& out, icu::NumberFormat* format) {
     if (!format) {
@@ -144,6 +146,12 @@ void CVxlProperties::getInfo(COruUString& out, icu::NumberFormat* format) {
     out.append(u"</PROPERTIES>\r\n");
 }
 
-CVxlCoordSys* CVxlProperties::getFeatureCoordSys() { return oruWithRef(m_featureCoordSys); }
-CVxlCoordSys* CVxlProperties::getFilterCoordSys() { return oruWithRef(m_filterCoordSys); }
-CVxlEnvelope* CVxlProperties::getEnvelope() { return oruWithRef(m_envelope); }
+CVxlCoordSys* CVxlProperties::getFeatureCoordSys() {
+    return oruWithRef(m_featureCoordSys);
+}
+CVxlCoordSys* CVxlProperties::getFilterCoordSys() {
+    return oruWithRef(m_filterCoordSys);
+}
+CVxlEnvelope* CVxlProperties::getEnvelope() {
+    return oruWithRef(m_envelope);
+}

@@ -14,7 +14,7 @@ class CVxlEnvelope;
 // systems, initial extent and extent limit, and the children written back in
 // the service information.
 class CVxlProperties : public CVxlObject {
-public:
+  public:
     CVxlProperties() = default;
     ~CVxlProperties() override;
 
@@ -34,9 +34,18 @@ public:
     CVxlEnvelope* getEnvelope();
     double getFilterDensifyTolerance() const { return m_densify; }
 
-private:
-    enum { kMapUnits, kLegend, kBackground, kImageSize, kOutput, kLayerList, kDraw,
-           kImageGeneralization, kFragments };
+  private:
+    enum {
+        kMapUnits,
+        kLegend,
+        kBackground,
+        kImageSize,
+        kOutput,
+        kLayerList,
+        kDraw,
+        kImageGeneralization,
+        kFragments
+    };
 
     COruUString m_text;
     int32_t m_mapUnits = 0;

@@ -18,7 +18,9 @@ const double kDpi = 96.0;
 
 CVxlRenderer::CVxlRenderer(int mapUnits) : m_mapUnits(mapUnits == 0 ? 1 : mapUnits) {}
 
-CVxlRenderer::~CVxlRenderer() { oruRelease(m_renderer); }
+CVxlRenderer::~CVxlRenderer() {
+    oruRelease(m_renderer);
+}
 
 bool CVxlRenderer::read(IVxlObject* element) {
     if (!element)
@@ -60,7 +62,9 @@ bool CVxlRenderer::toString2(COruUString& out, double dpi, bool flag, CFormatter
     return true;
 }
 
-void CVxlRenderer::findAndSetupSDRenderer(IVxlRenderer* renderer) { setup(renderer, 0); }
+void CVxlRenderer::findAndSetupSDRenderer(IVxlRenderer* renderer) {
+    setup(renderer, 0);
+}
 
 void CVxlRenderer::switchScaleMode(IVxlRenderer* renderer, bool relative) {
     switchMode(renderer, relative, 0);

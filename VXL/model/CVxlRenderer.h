@@ -12,7 +12,7 @@ class IVxlRenderer;
 // renderer inside it into extents per pixel in the layer's map units, so that
 // drawing compares them with the map scale in one form.
 class CVxlRenderer : public CVxlObject {
-public:
+  public:
     // `mapUnits` 0 counts as 1 (decimal degrees).
     explicit CVxlRenderer(int mapUnits);
     ~CVxlRenderer() override;
@@ -39,7 +39,7 @@ public:
     const COruUString& getLowerText() const { return m_lower; }
     const COruUString& getUpperText() const { return m_upper; }
 
-private:
+  private:
     // Renderer trees deeper than this are not walked further; the parser
     // refuses deeper ones already, this only keeps the walk bounded.
     static const int kMaxDepth = 64;

@@ -265,4 +265,4 @@ const char* secondAuthority() {
     return name.c_str();
 }
 
-}  // namespace projeng
+} // namespace projeng

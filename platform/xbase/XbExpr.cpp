@@ -32,7 +32,9 @@ int builtinCompare2(const char* a, size_t an, const char* b, size_t bn) {
     return an < bn ? -1 : (an > bn ? 1 : 0);
 }
 
-int builtinCompare(const char* a, const char* b, size_t n) { return builtinCompare2(a, n, b, n); }
+int builtinCompare(const char* a, const char* b, size_t n) {
+    return builtinCompare2(a, n, b, n);
+}
 
 int builtinLike(const char* t, size_t tn, const char* p, size_t pn) {
     return xbLikeMatch(t, trimmedLength(t, tn), p, trimmedLength(p, pn)) ? 1 : 0;
@@ -47,7 +49,7 @@ void builtinUpper(char* s) {
 const XbTextHooks kBuiltinHooks = {builtinCompare, builtinCompare2, builtinLike, builtinUpper};
 XbTextHooks g_hooks = kBuiltinHooks;
 
-}  // namespace
+} // namespace
 
 void xbSetTextHooks(const XbTextHooks* hooks) {
     g_hooks = kBuiltinHooks;
@@ -63,7 +65,9 @@ void xbSetTextHooks(const XbTextHooks* hooks) {
         g_hooks.upper = hooks->upper;
 }
 
-const XbTextHooks& xbTextHooks() { return g_hooks; }
+const XbTextHooks& xbTextHooks() {
+    return g_hooks;
+}
 
 // ---------------------------------------------------------------------------
 // Expression tree
@@ -75,13 +79,13 @@ enum Op {
     OP_AND,
     OP_NOT,
     OP_EQ,
-    OP_EXACT,  // ==
+    OP_EXACT, // ==
     OP_NE,
     OP_LT,
     OP_GT,
     OP_LE,
     OP_GE,
-    OP_CONTAINS,  // $
+    OP_CONTAINS, // $
     OP_LIKE,
     OP_ADD,
     OP_SUB,
@@ -125,7 +129,7 @@ struct FuncDef {
     const char* name;
     Func id;
     int minArgs, maxArgs;
-    XbValueType result;  // XB_LOG for IIF is replaced by its branches' type
+    XbValueType result; // XB_LOG for IIF is replaced by its branches' type
 };
 
 const FuncDef kFuncs[] = {
@@ -149,20 +153,22 @@ struct XbExpr::Node {
     Op op = OP_CONST;
     XbValueType type = XB_LOG;
     Func func = F_RECNO;
-    int a = -1, b = -1, c = -1;  // operand nodes
-    int table = 0, field = 0;    // OP_FIELD
-    XbValue value;               // OP_CONST
+    int a = -1, b = -1, c = -1; // operand nodes
+    int table = 0, field = 0;   // OP_FIELD
+    XbValue value;              // OP_CONST
 };
 
 XbExpr::~XbExpr() = default;
 
-XbValueType XbExpr::type() const { return m_nodes[m_root].type; }
+XbValueType XbExpr::type() const {
+    return m_nodes[m_root].type;
+}
 
 // ---------------------------------------------------------------------------
 // Parser
 
 class XbExprParser {
-public:
+  public:
     XbExprParser(XbExpr& e, const std::string& text) : m_e(e), m_s(text) {}
 
     bool run(std::string* error) {
@@ -182,7 +188,7 @@ public:
         return true;
     }
 
-private:
+  private:
     using Node = XbExpr::Node;
 
     int fail(const char* msg) {
@@ -649,7 +655,9 @@ std::unique_ptr<XbExpr> XbExpr::parse(const std::string& text, const std::vector
 
 namespace {
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // Days from 0001-01-01 to 9999-12-31: no step between two dates is longer.
 constexpr double kMaxDays = 3652059.0;
@@ -721,10 +729,10 @@ int compareValues(const XbValue& l, const XbValue& r) {
     return h.compare2(l.str.data(), l.str.size(), r.str.data(), r.str.size());
 }
 
-}  // namespace
+} // namespace
 
 class XbExprEval {
-public:
+  public:
     explicit XbExprEval(const XbExpr& e) : m_e(e) {}
 
     void eval(int i, XbValue& out) const {
@@ -801,7 +809,8 @@ public:
             XbValue l, r;
             eval(n.a, l);
             eval(n.b, r);
-            setLog(out, xbTextHooks().like(l.str.data(), l.str.size(), r.str.data(), r.str.size()) != 0);
+            setLog(out,
+                   xbTextHooks().like(l.str.data(), l.str.size(), r.str.data(), r.str.size()) != 0);
             return;
         }
         case OP_ADD:
@@ -824,7 +833,7 @@ public:
         }
     }
 
-private:
+  private:
     static void setLog(XbValue& out, bool v) {
         out.type = XB_LOG;
         out.log = v;
@@ -880,7 +889,7 @@ private:
                    XB_DATE);
             return;
         }
-        if (l.type == XB_DATE) {  // date - date
+        if (l.type == XB_DATE) { // date - date
             long a = dateToDays(l.str), b = dateToDays(r.str);
             setNum(out, (a < 0 || b < 0) ? 0.0 : static_cast<double>(a - b));
             return;
@@ -1008,7 +1017,7 @@ private:
             if (start <= static_cast<double>(a.str.size())) {
                 const size_t s = static_cast<size_t>(start) - 1;
                 size_t k = count > static_cast<double>(a.str.size()) ? a.str.size()
-                                                                   : static_cast<size_t>(count);
+                                                                     : static_cast<size_t>(count);
                 r = a.str.substr(s, k);
             }
             setStr(out, std::move(r));
@@ -1105,7 +1114,9 @@ private:
     const XbExpr& m_e;
 };
 
-void XbExpr::evaluate(XbValue& out) const { XbExprEval(*this).eval(m_root, out); }
+void XbExpr::evaluate(XbValue& out) const {
+    XbExprEval(*this).eval(m_root, out);
+}
 
 bool XbExpr::isTrue() const {
     if (type() != XB_LOG)
@@ -1115,4 +1126,4 @@ bool XbExpr::isTrue() const {
     return v.log;
 }
 
-}  // namespace xb
+} // namespace xb

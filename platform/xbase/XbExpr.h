@@ -39,8 +39,7 @@ const XbTextHooks& xbTextHooks();
 // The built-in LIKE: '%' and '*' match any run, '?' any one character, '#'
 // one decimal digit; every other character matches itself. Linear in the
 // text for each wildcard (no exponential backtracking).
-template <class T>
-bool xbLikeMatch(const T* text, size_t tn, const T* pat, size_t pn) {
+template <class T> bool xbLikeMatch(const T* text, size_t tn, const T* pat, size_t pn) {
     size_t t = 0, p = 0;
     size_t starP = static_cast<size_t>(-1), starT = 0;
     while (t < tn) {
@@ -78,13 +77,13 @@ enum XbValueType { XB_STR = 0, XB_NUM = 1, XB_LOG = 2, XB_DATE = 3 };
 
 struct XbValue {
     XbValueType type = XB_LOG;
-    std::string str;  // XB_STR and XB_DATE (CCYYMMDD)
+    std::string str; // XB_STR and XB_DATE (CCYYMMDD)
     double num = 0.0;
     bool log = false;
 };
 
 class XbExpr {
-public:
+  public:
     ~XbExpr();
 
     // Parses `text` against `tables` (the first is the default table of bare
@@ -101,7 +100,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     XbExpr() = default;
     std::string m_source;
     std::vector<XbTable*> m_tables;
@@ -111,4 +110,4 @@ private:
     friend class XbExprEval;
 };
 
-}  // namespace xb
+} // namespace xb

@@ -10,14 +10,16 @@ const std::vector<uint32_t> kNoMatches;
 
 std::string numberKey(double v) {
     if (v == 0.0)
-        v = 0.0;  // one key for -0 and +0
+        v = 0.0; // one key for -0 and +0
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", v);
     return buf;
 }
-}  // namespace
+} // namespace
 
-XbRelation::XbRelation(XbTable* master) { m_tables.push_back(master); }
+XbRelation::XbRelation(XbTable* master) {
+    m_tables.push_back(master);
+}
 
 XbRelation::~XbRelation() = default;
 
@@ -180,7 +182,9 @@ bool XbRelation::nextCombination() {
     }
 }
 
-bool XbRelation::passes() const { return !m_query || m_query->isTrue(); }
+bool XbRelation::passes() const {
+    return !m_query || m_query->isTrue();
+}
 
 int XbRelation::settle(bool fresh) {
     XbTable* master = m_tables[0];
@@ -201,7 +205,7 @@ int XbRelation::settle(bool fresh) {
             return XB_OK;
         }
         if (row) {
-            fresh = false;  // try the next combination of this master record
+            fresh = false; // try the next combination of this master record
             continue;
         }
         int rc = master->skip();
@@ -254,4 +258,4 @@ int XbRelation::go(uint32_t recno) {
     return m_error;
 }
 
-}  // namespace xb
+} // namespace xb

@@ -20,7 +20,7 @@ namespace xb {
 enum XbRelationType { XB_RELATE_EXACT = 0, XB_RELATE_SCAN = 1 };
 
 class XbRelation {
-public:
+  public:
     explicit XbRelation(XbTable* master);
     ~XbRelation();
     XbRelation(const XbRelation&) = delete;
@@ -56,10 +56,10 @@ public:
     bool eof() const { return m_eof; }
     int error() const { return m_error; }
 
-private:
+  private:
     struct Slave {
         XbTable* table;
-        int parent;  // index into m_tables
+        int parent; // index into m_tables
         std::unique_ptr<XbExpr> key;
         int field;
         XbRelationType type;
@@ -78,11 +78,11 @@ private:
     std::string fieldKey(const XbTable& t, int field) const;
 
     std::vector<XbTable*> m_tables;
-    std::vector<std::unique_ptr<Slave>> m_slaves;  // m_slaves[i] is m_tables[i + 1]
+    std::vector<std::unique_ptr<Slave>> m_slaves; // m_slaves[i] is m_tables[i + 1]
     std::unique_ptr<XbExpr> m_query;
     bool m_skipUnmatched = false;
     bool m_eof = true;
     int m_error = XB_OK;
 };
 
-}  // namespace xb
+} // namespace xb

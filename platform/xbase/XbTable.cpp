@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
 
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -81,11 +83,13 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 XbTable::XbTable() = default;
 
-XbTable::~XbTable() { close(); }
+XbTable::~XbTable() {
+    close();
+}
 
 int XbTable::open(const std::string& path, const std::string& alias) {
     close();
@@ -222,7 +226,8 @@ int XbTable::go(uint32_t recno) {
         if (rc != XB_OK)
             return rc;
     }
-    std::memcpy(m_record.data(), m_block.data() + static_cast<size_t>(recno - m_blockFirst) * m_recLength,
+    std::memcpy(m_record.data(),
+                m_block.data() + static_cast<size_t>(recno - m_blockFirst) * m_recLength,
                 m_recLength);
     m_recno = recno;
     return XB_OK;
@@ -279,7 +284,8 @@ XbTableWriter::~XbTableWriter() {
         close();
 }
 
-int XbTableWriter::create(const std::string& path, const std::vector<XbField>& fields, uint8_t ldid) {
+int XbTableWriter::create(const std::string& path, const std::vector<XbField>& fields,
+                          uint8_t ldid) {
     if (m_fd >= 0 || fields.empty() || fields.size() > 255)
         return XB_ERR_ARGS;
     uint32_t len = 1;
@@ -314,7 +320,7 @@ int XbTableWriter::writeHeader() {
     time_t now = time(nullptr);
     struct tm tmv;
     gmtime_r(&now, &tmv);
-    h[1] = static_cast<unsigned char>(tmv.tm_year);  // years since 1900
+    h[1] = static_cast<unsigned char>(tmv.tm_year); // years since 1900
     h[2] = static_cast<unsigned char>(tmv.tm_mon + 1);
     h[3] = static_cast<unsigned char>(tmv.tm_mday);
     put32(h.data() + 4, m_count);
@@ -377,4 +383,4 @@ int XbTableWriter::close() {
     return rc;
 }
 
-}  // namespace xb
+} // namespace xb

@@ -12,11 +12,11 @@
 namespace xb {
 
 struct XbField {
-    std::string name;   // as stored, at most 10 bytes
-    char type = 'C';    // C, D, L, N, F and others (read as text)
+    std::string name; // as stored, at most 10 bytes
+    char type = 'C';  // C, D, L, N, F and others (read as text)
     uint8_t length = 0;
     uint8_t decimals = 0;
-    uint32_t offset = 0;  // within the record, after the deletion flag
+    uint32_t offset = 0; // within the record, after the deletion flag
 };
 
 // Result codes of the table functions.
@@ -32,7 +32,7 @@ enum XbStatus {
 };
 
 class XbTable {
-public:
+  public:
     XbTable();
     ~XbTable();
     XbTable(const XbTable&) = delete;
@@ -83,7 +83,7 @@ public:
     // The change time of the file when opened (seconds and nanoseconds).
     int64_t openedChangeTime() const { return m_mtime; }
 
-private:
+  private:
     int readHeader();
     int loadBlock(uint32_t recno);
 
@@ -105,7 +105,7 @@ private:
 // Writes a new dBASE III table. Values are given as text and written padded
 // (character fields left-aligned, numbers right-aligned).
 class XbTableWriter {
-public:
+  public:
     XbTableWriter();
     ~XbTableWriter();
     XbTableWriter(const XbTableWriter&) = delete;
@@ -119,7 +119,7 @@ public:
     // Writes the final header; reports a failed write.
     int close();
 
-private:
+  private:
     int writeHeader();
     int m_fd = -1;
     std::string m_path;
@@ -131,4 +131,4 @@ private:
     std::vector<char> m_buf;
 };
 
-}  // namespace xb
+} // namespace xb

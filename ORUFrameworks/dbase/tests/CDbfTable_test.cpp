@@ -15,9 +15,9 @@
 #include "FakeErrorHandler.h"
 #include "IOruField.h"
 #include "IOruFieldCollection.h"
+#include "OruTestText.h"
 #include "XbTable.h"
 #include "XbTestUtil.h"
-#include "OruTestText.h"
 
 namespace {
 
@@ -236,10 +236,10 @@ TEST_F(CDbfTableTest, IntegerFieldsOutOfRangeAreNull) {
     const struct {
         const char* text;
         const char* expected;
-    } cases[] = {{"42", "l42"},     {"-99999999", "l-99999999"},
-                 {"inf", "null"},   {"-inf", "null"},
-                 {"nan", "null"},   {"1e99", "null"},
-                 {"-1e99", "null"}, {"1e10", "null"},
+    } cases[] = {{"42", "l42"},        {"-99999999", "l-99999999"},
+                 {"inf", "null"},      {"-inf", "null"},
+                 {"nan", "null"},      {"1e99", "null"},
+                 {"-1e99", "null"},    {"1e10", "null"},
                  {"1e9999999", "null"}};
     Rows rows;
     for (const auto& c : cases)

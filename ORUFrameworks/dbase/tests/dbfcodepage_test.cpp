@@ -5,9 +5,9 @@
 
 #include <unicode/locid.h>
 
+#include "OruTestText.h"
 #include "XbExpr.h"
 #include "dbfcodepage.h"
-#include "OruTestText.h"
 
 namespace {
 

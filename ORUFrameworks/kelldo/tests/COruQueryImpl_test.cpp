@@ -4,9 +4,9 @@
 
 #include "COruQueryImpl.h"
 #include "FakeCoordSys.h"
+#include "OruTestText.h"
 #include "coordsysfactory.h"
 #include "querymerge.h"
-#include "OruTestText.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "COruUString.h"
-#include "querymerge.h"
 #include "OruTestText.h"
+#include "querymerge.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ COruPolygonImpl* makeStar(int n) {
     pts.reserve(n + 1);
     const double pi = std::acos(-1.0);
     for (int i = 0; i < n; ++i) {
-        const double a = -2.0 * pi * i / n;  // clockwise
+        const double a = -2.0 * pi * i / n; // clockwise
         const double r = 100.0 + 20.0 * std::sin(37.0 * a);
         pts.push_back(COruPt(r * std::cos(a), r * std::sin(a)));
     }
@@ -64,6 +64,6 @@ void BM_Densify10k(benchmark::State& state) {
 }
 BENCHMARK(BM_Densify10k);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

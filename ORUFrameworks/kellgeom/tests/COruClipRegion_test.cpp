@@ -13,13 +13,14 @@
 namespace {
 
 std::vector<COruPt> ringPoints(COruRingImpl* ring) {
-    return std::vector<COruPt>(ring->getPointArray(), ring->getPointArray() + ring->getPointCount());
+    return std::vector<COruPt>(ring->getPointArray(),
+                               ring->getPointArray() + ring->getPointCount());
 }
 
 TEST(COruClipRegion, OutcodesAndArgumentOrder) {
-    const COruClipRegion r(0, 10, 20, 30);  // x 0..10, y 20..30
+    const COruClipRegion r(0, 10, 20, 30); // x 0..10, y 20..30
     EXPECT_EQ(r.outcode(COruPt(5, 25)), 0);
-    EXPECT_EQ(r.outcode(COruPt(0, 20)), 0);  // on the boundary: inside
+    EXPECT_EQ(r.outcode(COruPt(0, 20)), 0); // on the boundary: inside
     EXPECT_EQ(r.outcode(COruPt(-1, 25)), 1);
     EXPECT_EQ(r.outcode(COruPt(11, 25)), 2);
     EXPECT_EQ(r.outcode(COruPt(5, 19)), 4);
@@ -43,7 +44,7 @@ TEST(COruClipRegion, SquareCutByTheRegion) {
 struct WholeCase {
     const char* name;
     Ring ring;
-    int rings;        // 0: no result
+    int rings; // 0: no result
     double area;
 };
 
@@ -164,7 +165,7 @@ TEST(COruClipRegion, SegmentAlongAnEdgeDoesNotCross) {
     rings->release();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -181,7 +182,8 @@ TEST(COruClipRegion, AgreesWithTheShapeLibraryOnAStar) {
     }
     star.push_back(star.front());
     COruPolygonImpl* pg = makePolygon({star});
-    const double rects[][4] = {{-50, 150, -30, 150}, {-200, 200, -200, 200}, {90, 130, -20, 20}, {-10, 10, -10, 10}};
+    const double rects[][4] = {
+        {-50, 150, -30, 150}, {-200, 200, -200, 200}, {90, 130, -20, 20}, {-10, 10, -10, 10}};
     for (const auto& q : rects) {
         const COruClipRegion region(q[0], q[1], q[2], q[3]);
         IOruPolygon* a = region.clip(pg);
@@ -197,7 +199,7 @@ TEST(COruClipRegion, AgreesWithTheShapeLibraryOnAStar) {
     pg->release();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -213,4 +215,4 @@ TEST(COruClipRegion, InsideRingWithATinySegmentIsKeptWhole) {
     rings->release();
 }
 
-}  // namespace
+} // namespace

@@ -38,13 +38,13 @@ struct OverlapCase {
 TEST(COruEnvelopeImpl, IntersectsTable) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const OverlapCase cases[] = {
-        {{0, 0, 10, 10}, {5, 5, 15, 15}, 1},     // overlap
-        {{0, 0, 10, 10}, {10, 0, 20, 10}, 1},    // shared edge
-        {{0, 0, 10, 10}, {10, 10, 20, 20}, 1},   // shared corner
-        {{0, 0, 10, 10}, {2, 2, 3, 3}, 1},       // inside
-        {{0, 0, 10, 10}, {10.001, 0, 20, 10}, 0},  // disjoint in x
-        {{0, 0, 10, 10}, {0, -5, 10, -0.5}, 0},  // disjoint in y
-        {{0, 0, 10, 10}, {nan, 0, 5, 5}, 0},     // NaN gives no overlap
+        {{0, 0, 10, 10}, {5, 5, 15, 15}, 1},      // overlap
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, 1},     // shared edge
+        {{0, 0, 10, 10}, {10, 10, 20, 20}, 1},    // shared corner
+        {{0, 0, 10, 10}, {2, 2, 3, 3}, 1},        // inside
+        {{0, 0, 10, 10}, {10.001, 0, 20, 10}, 0}, // disjoint in x
+        {{0, 0, 10, 10}, {0, -5, 10, -0.5}, 0},   // disjoint in y
+        {{0, 0, 10, 10}, {nan, 0, 5, 5}, 0},      // NaN gives no overlap
     };
     for (const OverlapCase& c : cases) {
         COruEnvelopeImpl a(c.a[0], c.a[1], c.a[2], c.a[3]);
@@ -127,4 +127,4 @@ TEST(COruEnvelopeImpl, ToGeometryIsTheFivePointRing) {
     g->release();
 }
 
-}  // namespace
+} // namespace

@@ -29,12 +29,18 @@ struct WeedCase {
 
 TEST(snapAndWeed, Table) {
     const WeedCase cases[] = {
-        {"snap halves away from zero", {{0.4, 0.6}, {-0.4, -0.6}, {-2.5, 2.5}}, 1, {{0, 1}, {0, -1}, {-3, 3}}},
+        {"snap halves away from zero",
+         {{0.4, 0.6}, {-0.4, -0.6}, {-2.5, 2.5}},
+         1,
+         {{0, 1}, {0, -1}, {-3, 3}}},
         {"collinear run", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}}, 1, {{0, 0}, {3, 0}, {3, 1}}},
         {"spike", {{0, 0}, {5, 5}, {0, 0}, {1, 0}}, 1, {{0, 0}, {1, 0}}},
         {"tiny tolerance does nothing", {{0.4, 0.6}, {1, 1}}, 1e-21, {{0.4, 0.6}, {1, 1}}},
         {"two points only snapped", {{0.4, 0.6}, {1.6, 1}}, 1, {{0, 1}, {2, 1}}},
-        {"turning path kept", {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 1, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
+        {"turning path kept",
+         {{0, 0}, {2, 0}, {2, 2}, {0, 2}},
+         1,
+         {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
     };
     for (const WeedCase& c : cases) {
         const std::vector<COruPt> got = run(c.in, c.tolerance);
@@ -58,7 +64,7 @@ TEST(densifyPoints, InsertsAtStepsAndLeavesShortSegments) {
         EXPECT_NEAR(got[i].x, expected[i].x, 1e-12);
         EXPECT_NEAR(got[i].y, expected[i].y, 1e-12);
     }
-    EXPECT_EQ(pc.densify(1e-21), 0);  // below 1e-20: nothing
+    EXPECT_EQ(pc.densify(1e-21), 0); // below 1e-20: nothing
 }
 
 TEST(densifyPoints, NoSegmentLongerThanStep) {
@@ -78,7 +84,9 @@ TEST(densifyPoints, OversizedRequestIsRefusedAndChangesNothing) {
         std::vector<COruPt> pts;
         double step;
     } cases[] = {
-        {"one segment over the per-segment limit", {{0, 0}, {1, 0}}, 1.0 / (ORU_DENSIFY_MAX_SEGMENT_POINTS + 10)},
+        {"one segment over the per-segment limit",
+         {{0, 0}, {1, 0}},
+         1.0 / (ORU_DENSIFY_MAX_SEGMENT_POINTS + 10)},
         {"many segments over the total", std::vector<COruPt>(), 0.0},
         {"huge length", {{-1e300, 0}, {1e300, 0}}, 1e-6},
         {"not finite", {{0, 0}, {std::numeric_limits<double>::infinity(), 0}}, 1},
@@ -158,7 +166,7 @@ TEST(COruPointCollectionImpl, BoundsOfPoints) {
 }
 
 class ShiftApplicator : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR> {
-public:
+  public:
     int apply(COruPt& p) override { return apply(&p, 1); }
     int apply(COruPt* p, int n) override {
         for (int i = 0; i < n; ++i)
@@ -216,4 +224,4 @@ TEST(COruPtArray, GrowsFromAnyCapacity) {
     EXPECT_EQ(negative.append(COruPt(1, 1)), 1);
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,8 @@ TEST(COruPolygonImpl, AssembledFromPartsAndRings) {
     // One part of five points, no ring offsets: one ring of five points.
     const COruPt pts[] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
     unsigned long part = 0;
-    COruPolygonImpl* one = new COruPolygonImpl(const_cast<COruPt*>(pts), 5, 1, &part, 0, nullptr, 0);
+    COruPolygonImpl* one =
+        new COruPolygonImpl(const_cast<COruPt*>(pts), 5, 1, &part, 0, nullptr, 0);
     ASSERT_EQ(one->getCount(), 1);
     IOruRing* r = one->getRing(0);
     IOruPointCollection* pc = r->getPoints();
@@ -91,8 +92,9 @@ TEST(COruPolygonImpl, OffsetsBeyondThePointsGiveNoRings) {
         unsigned long ringCount;
     } cases[] = {{{0, 5}, 2}, {{3, 1}, 2}, {{0, 0}, 3000000000UL}};
     for (const Case& c : cases) {
-        COruPolygonImpl* pg = new COruPolygonImpl(const_cast<COruPt*>(pts), 4, 1, &part, c.ringCount,
-                                                  const_cast<unsigned long*>(c.rings), 0);
+        COruPolygonImpl* pg =
+            new COruPolygonImpl(const_cast<COruPt*>(pts), 4, 1, &part, c.ringCount,
+                                const_cast<unsigned long*>(c.rings), 0);
         EXPECT_EQ(pg->getCount(), 0);
         pg->release();
     }
@@ -149,10 +151,10 @@ TEST(COruPolygonImpl, AddRingsAppendsCopies) {
 // Shape conversion: points within the grid resolution are weeded and rings
 // of too few points are left out.
 class ShapeFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(SgCoordRefCreate(&ref), SG_SUCCESS);
-        ASSERT_EQ(SgCoordRefSetXY(ref, -100, -100, 1000), SG_SUCCESS);  // resolution 0.001
+        ASSERT_EQ(SgCoordRefSetXY(ref, -100, -100, 1000), SG_SUCCESS); // resolution 0.001
         ASSERT_EQ(SgShapeCreate(ref, &shape), SG_SUCCESS);
     }
     void TearDown() override {
@@ -165,9 +167,9 @@ protected:
 
 TEST_F(ShapeFixture, PolygonConversionWeedsAndDropsThinRings) {
     COruPolygonImpl* pg = makePolygon({
-        {{0, 0}, {0, 0.0004}, {0, 10}, {10, 10}, {10, 0}},  // (0, 0.0004) is within 0.001
-        {{20, 20}, {20, 21}, {20, 20}},                      // two points: left out
-        {{30, 30}, {30, 31}, {31, 30}},                      // a triangle is kept
+        {{0, 0}, {0, 0.0004}, {0, 10}, {10, 10}, {10, 0}}, // (0, 0.0004) is within 0.001
+        {{20, 20}, {20, 21}, {20, 20}},                    // two points: left out
+        {{30, 30}, {30, 31}, {31, 30}},                    // a triangle is kept
     });
     ASSERT_EQ(pg->ConvertToSgShape(shape), 0);
     int32_t parts = 0, subparts = 0, points = 0;
@@ -199,4 +201,4 @@ TEST_F(ShapeFixture, RoundTripKeepsRingsAndHoles) {
     pg->release();
 }
 
-}  // namespace
+} // namespace

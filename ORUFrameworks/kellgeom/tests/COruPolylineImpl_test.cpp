@@ -65,7 +65,7 @@ TEST(COruMultiPointImpl, EnvelopeOfNoPointsIsOriginAndAddPointsWidens) {
     EXPECT_EQ(mp->getCount(), 2);
     expectEnvelope(mp, 5, -2, 7, 3);
     EXPECT_EQ(mp->addPoints(nullptr), 0);
-    EXPECT_EQ(mp->addPoints(mp), 1);  // appending itself doubles the points
+    EXPECT_EQ(mp->addPoints(mp), 1); // appending itself doubles the points
     EXPECT_EQ(mp->getCount(), 4);
     COruPolylineImpl* pl = new COruPolylineImpl();
     EXPECT_EQ(mp->addPoints(pl), 0);
@@ -115,8 +115,8 @@ TEST(COruPolylineImpl, BadOffsetsGiveNoPaths) {
         unsigned long count;
     } cases[] = {{{0, 4}, 2}, {{2, 1}, 2}, {{0, 99999999}, 2}};
     for (const Case& c : cases) {
-        COruPolylineImpl* pl =
-            new COruPolylineImpl(const_cast<COruPt*>(pts), 3, c.count, const_cast<unsigned long*>(c.parts), 0);
+        COruPolylineImpl* pl = new COruPolylineImpl(const_cast<COruPt*>(pts), 3, c.count,
+                                                    const_cast<unsigned long*>(c.parts), 0);
         EXPECT_EQ(pl->getCount(), 0);
         EXPECT_EQ(pl->getEnvelope(), nullptr);
         pl->release();
@@ -134,7 +134,7 @@ TEST(COruPolylineImpl, ToleranceAboveOneE16Generalizes) {
     IOruPointCollection* pb = b->getPoints();
     EXPECT_EQ(pointsOf(pa)[0], COruPt(0.2, 0.3));
     const std::vector<COruPt> s = pointsOf(pb);
-    ASSERT_EQ(s.size(), 2u);  // (0,0) (1,0) (3,0): the middle one is weeded
+    ASSERT_EQ(s.size(), 2u); // (0,0) (1,0) (3,0): the middle one is weeded
     EXPECT_EQ(s[0], COruPt(0, 0));
     EXPECT_EQ(s[1], COruPt(3, 0));
     pa->release();
@@ -206,7 +206,8 @@ TEST(COruPolylineImpl, CloneIsIndependentOfTheSource) {
     pc->release();
     p->release();
     // The collection's own clone is deep too.
-    COruPathCollectionImpl* pcl = static_cast<COruPathCollectionImpl*>(pl->getPathCollection()->clone());
+    COruPathCollectionImpl* pcl =
+        static_cast<COruPathCollectionImpl*>(pl->getPathCollection()->clone());
     EXPECT_NE(pcl->at(0), pl->getPathCollection()->at(0));
     pcl->release();
     c->release();
@@ -215,10 +216,10 @@ TEST(COruPolylineImpl, CloneIsIndependentOfTheSource) {
 
 TEST(COruPolylineImpl, DensifyIsBoundedAndAtomic) {
     COruPolylineImpl* pl = makePolyline({{{0, 0}, {10, 0}}, {{0, 1}, {1e7, 1}}});
-    EXPECT_EQ(pl->densify(1.0), 0);  // the second path would need 1e7 points
+    EXPECT_EQ(pl->densify(1.0), 0); // the second path would need 1e7 points
     IOruPath* p = pl->getPath(0);
     IOruPointCollection* pc = p->getPoints();
-    EXPECT_EQ(pc->getCount(), 2);  // the first path was not densified either
+    EXPECT_EQ(pc->getCount(), 2); // the first path was not densified either
     pc->release();
     p->release();
     EXPECT_EQ(pl->densify(1e6), 1);
@@ -226,7 +227,7 @@ TEST(COruPolylineImpl, DensifyIsBoundedAndAtomic) {
     pl->release();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -251,4 +252,4 @@ TEST(COruPathImpl, CopyClonesTheCachedEnvelope) {
     path->release();
 }
 
-}  // namespace
+} // namespace

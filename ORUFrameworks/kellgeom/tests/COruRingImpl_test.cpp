@@ -48,7 +48,7 @@ TEST(COruRingImpl, TakeOverKeepsOrFreesTheArray) {
     COruRingImpl* a = new COruRingImpl(closed, 4, 1);
     EXPECT_EQ(a->getPointArray(), closed);
     COruPt* open = new COruPt[3]{{0, 0}, {0, 1}, {1, 0}};
-    COruRingImpl* b = new COruRingImpl(open, 3, 1);  // freed after copying (checked by ASan)
+    COruRingImpl* b = new COruRingImpl(open, 3, 1); // freed after copying (checked by ASan)
     EXPECT_EQ(b->getPointCount(), 4);
     a->release();
     b->release();
@@ -56,7 +56,7 @@ TEST(COruRingImpl, TakeOverKeepsOrFreesTheArray) {
 
 TEST(COruRingImpl, CentroidResultCodes) {
     double x = 7, y = 7, a = 7;
-    COruRingImpl* two = ringOf({{0, 0}, {1, 1}, {0, 0}});  // closed: three points, no area
+    COruRingImpl* two = ringOf({{0, 0}, {1, 1}, {0, 0}}); // closed: three points, no area
     COruRingImpl* one = ringOf({{2, 2}});
     EXPECT_EQ(one->getCentroid(x, y, a), 1);
     one->release();
@@ -88,13 +88,13 @@ TEST(COruRingImpl, SetRecomputesTheHoleMark) {
     ring->setExteriorRing(outer);
     EXPECT_EQ(ring->isHole(), 1);
     ring->set(cw.data(), cw.size());
-    EXPECT_EQ(ring->isHole(), 1);  // still the hole of outer
+    EXPECT_EQ(ring->isHole(), 1); // still the hole of outer
     IOruRing* ext = ring->getExteriorRing();
     EXPECT_EQ(ext, outer);
     ext->release();
 
     COruRingImpl* marked = ringOf(cw);
-    marked->setExteriorRing(nullptr);  // a hole without an exterior ring
+    marked->setExteriorRing(nullptr); // a hole without an exterior ring
     marked->set(cw.data(), cw.size());
     EXPECT_EQ(marked->isHole(), 1);
     marked->release();
@@ -148,4 +148,4 @@ TEST(COruRingCollectionImpl, SetRingPointsAndHolesOfAll) {
     rings->release();
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ namespace {
 
 struct Shape {
     const char* name;
-    int kind;  // 1 points, 2 lines, 3 polygon
+    int kind; // 1 points, 2 lines, 3 polygon
     std::vector<Ring> parts;
 };
 
@@ -38,7 +38,8 @@ std::string wkt(const Shape& s) {
         out = "MULTIPOINT (";
         for (size_t i = 0; i < s.parts[0].size(); ++i) {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%s(%.17g %.17g)", i ? ", " : "", s.parts[0][i].x, s.parts[0][i].y);
+            std::snprintf(buf, sizeof buf, "%s(%.17g %.17g)", i ? ", " : "", s.parts[0][i].x,
+                          s.parts[0][i].y);
             out += buf;
         }
         return out + ")";
@@ -113,4 +114,4 @@ TEST(checkSpatialRelation, AreaIntersectionAgreesWithTheEngine) {
     GEOS_finish_r(ctx);
 }
 
-}  // namespace
+} // namespace

@@ -18,14 +18,18 @@ COruPolygonImpl* makePolygon(const std::vector<Ring>& rings) {
         offsets.push_back(pts.size());
         pts.insert(pts.end(), r.begin(), r.end());
     }
-    return new COruPolygonImpl(pts.data(), pts.size(), offsets.size(), offsets.data(), 0, nullptr, 0.0);
+    return new COruPolygonImpl(pts.data(), pts.size(), offsets.size(), offsets.data(), 0, nullptr,
+                               0.0);
 }
 
 Ring square(double x, double y, double side) {
-    return {COruPt(x, y), COruPt(x, y + side), COruPt(x + side, y + side), COruPt(x + side, y), COruPt(x, y)};
+    return {COruPt(x, y), COruPt(x, y + side), COruPt(x + side, y + side), COruPt(x + side, y),
+            COruPt(x, y)};
 }
 
-Ring reversed(Ring r) { return Ring(r.rbegin(), r.rend()); }
+Ring reversed(Ring r) {
+    return Ring(r.rbegin(), r.rend());
+}
 
 COruPolylineImpl* makePolyline(const std::vector<Ring>& paths) {
     std::vector<COruPt> pts;
@@ -96,9 +100,13 @@ std::vector<COruPt> pointsOf(IOruPointCollection* pc) {
     return out;
 }
 
-MessageCatcher::MessageCatcher() : m_pPrevious(g_pOruErrorHandler) { g_pOruErrorHandler = this; }
+MessageCatcher::MessageCatcher() : m_pPrevious(g_pOruErrorHandler) {
+    g_pOruErrorHandler = this;
+}
 
-MessageCatcher::~MessageCatcher() { g_pOruErrorHandler = m_pPrevious; }
+MessageCatcher::~MessageCatcher() {
+    g_pOruErrorHandler = m_pPrevious;
+}
 
 void MessageCatcher::printMsg(int level, const COruUString& text) {
     std::string s;

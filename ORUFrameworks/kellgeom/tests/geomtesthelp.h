@@ -46,21 +46,23 @@ std::vector<COruPt> pointsOf(class IOruPointCollection* pc);
 
 // Catches the messages logged while it lives.
 class MessageCatcher : public TOruObject<IOruErrorHandler> {
-public:
+  public:
     MessageCatcher();
     ~MessageCatcher() override;
     void printMsg(int level, const COruUString& text) override;
-    void printMsg(int, const char*, const char* key, Formattable*, Formattable*, Formattable*) override;
+    void printMsg(int, const char*, const char* key, Formattable*, Formattable*,
+                  Formattable*) override;
     void sendMsg(const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
     void sendWarning(const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
-    int getMsg(COruUString&, const char*, const char*, Formattable*, Formattable*, Formattable*) override {
+    int getMsg(COruUString&, const char*, const char*, Formattable*, Formattable*,
+               Formattable*) override {
         return 0;
     }
-    void release() override {}  // lives on the stack
+    void release() override {} // lives on the stack
 
     std::vector<std::string> messages;
     std::vector<int> levels;
 
-private:
+  private:
     IOruErrorHandler* m_pPrevious;
 };

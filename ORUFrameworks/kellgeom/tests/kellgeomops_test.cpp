@@ -20,7 +20,9 @@
 namespace {
 
 // A U shape opening upwards: two arms joined at the bottom (area 7 x 5 - 3 x 4).
-Ring uShape() { return {{0, 0}, {0, 5}, {2, 5}, {2, 1}, {5, 1}, {5, 5}, {7, 5}, {7, 0}, {0, 0}}; }
+Ring uShape() {
+    return {{0, 0}, {0, 5}, {2, 5}, {2, 1}, {5, 1}, {5, 5}, {7, 5}, {7, 0}, {0, 0}};
+}
 
 struct IntersectCase {
     const char* name;
@@ -31,12 +33,24 @@ struct IntersectCase {
     double measure; // area, length or -1 to skip
 };
 
-IOruFeatureGeometry* sq10() { return makePolygon({square(0, 0, 10)}); }
-IOruFeatureGeometry* withHole() { return makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))}); }
-IOruFeatureGeometry* uPolygon() { return makePolygon({uShape()}); }
-IOruFeatureGeometry* crossingLine() { return makePolyline({{{-5, 5}, {15, 5}}}); }
-IOruFeatureGeometry* twoLines() { return makePolyline({{{-5, 5}, {15, 5}}, {{2, -3}, {2, 3}}}); }
-IOruFeatureGeometry* points() { return makeMultiPoint({{1, 1}, {20, 20}, {9, 9}, {-1, 3}}); }
+IOruFeatureGeometry* sq10() {
+    return makePolygon({square(0, 0, 10)});
+}
+IOruFeatureGeometry* withHole() {
+    return makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))});
+}
+IOruFeatureGeometry* uPolygon() {
+    return makePolygon({uShape()});
+}
+IOruFeatureGeometry* crossingLine() {
+    return makePolyline({{{-5, 5}, {15, 5}}});
+}
+IOruFeatureGeometry* twoLines() {
+    return makePolyline({{{-5, 5}, {15, 5}}, {{2, -3}, {2, 3}}});
+}
+IOruFeatureGeometry* points() {
+    return makeMultiPoint({{1, 1}, {20, 20}, {9, 9}, {-1, 3}});
+}
 
 TEST(intersect, Table) {
     const IntersectCase cases[] = {
@@ -44,7 +58,12 @@ TEST(intersect, Table) {
         {"square inside", sq10, {square(2, 2, 3)}, 3, 1, 9},
         {"disjoint squares", sq10, {square(20, 20, 5)}, 0, 0, -1},
         {"square with hole", withHole, {square(3, 3, 4)}, 3, 2, 12},
-        {"U cut by a strip: both arms kept", uPolygon, {{{-1, 3}, {-1, 4}, {8, 4}, {8, 3}, {-1, 3}}}, 3, 2, 4},
+        {"U cut by a strip: both arms kept",
+         uPolygon,
+         {{{-1, 3}, {-1, 4}, {8, 4}, {8, 3}, {-1, 3}}},
+         3,
+         2,
+         4},
         {"line through a square", crossingLine, {square(0, 0, 10)}, 2, 1, 10},
         {"two lines, both cut", twoLines, {square(0, 0, 10)}, 2, 2, 13},
         {"points inside", points, {square(0, 0, 10)}, 1, 2, -1},
@@ -124,7 +143,7 @@ TEST(clip, Table) {
         IOruFeatureGeometry* r = g->clip(&rect);
         if (c.type == 0) {
             EXPECT_EQ(r, nullptr) << c.name;
-            EXPECT_TRUE(catcher.messages.empty()) << c.name;  // an empty result is no failure
+            EXPECT_TRUE(catcher.messages.empty()) << c.name; // an empty result is no failure
         } else {
             ASSERT_NE(r, nullptr) << c.name;
             EXPECT_EQ(r->getType(), c.type) << c.name;
@@ -183,14 +202,28 @@ TEST(bufferGeometry, PointsLinesAndPolygonsByAreaAndContainment) {
         const char* name;
         IOruFeatureGeometry* (*make)();
         double distance;
-        double area;       // expected area
-        double tolerance;  // arcs are drawn with chords
+        double area;      // expected area
+        double tolerance; // arcs are drawn with chords
         double inside[2], outside[2];
     } cases[] = {
-        {"point", [] { return static_cast<IOruFeatureGeometry*>(makeMultiPoint({{3, 4}})); }, 1, pi, 0.01,
-         {3.9, 4}, {4.1, 4}},
-        {"line", [] { return static_cast<IOruFeatureGeometry*>(makePolyline({{{0, 0}, {10, 0}}})); }, 1,
-         20 + pi, 0.01, {5, 0.9}, {5, 1.1}},
+        {"point",
+         [] {
+             return static_cast<IOruFeatureGeometry*>(makeMultiPoint({{3, 4}}));
+         },
+         1,
+         pi,
+         0.01,
+         {3.9, 4},
+         {4.1, 4}},
+        {"line",
+         [] {
+             return static_cast<IOruFeatureGeometry*>(makePolyline({{{0, 0}, {10, 0}}}));
+         },
+         1,
+         20 + pi,
+         0.01,
+         {5, 0.9},
+         {5, 1.1}},
         {"square grown", sq10, 1, 100 + 40 + pi, 0.01, {-0.9, 5}, {-1.1, 5}},
         {"square shrunk", sq10, -1, 64, 1e-6, {1.1, 5}, {0.9, 5}},
     };
@@ -251,15 +284,33 @@ struct RelationCase {
     int expected;
 };
 
-IOruFeatureGeometry* touching() { return makePolygon({square(10, 0, 10)}); }
-IOruFeatureGeometry* overlapping() { return makePolygon({square(5, 5, 10)}); }
-IOruFeatureGeometry* far() { return makePolygon({square(30, 30, 1)}); }
-IOruFeatureGeometry* cornerTouch() { return makePolygon({square(10, 10, 5)}); }
-IOruFeatureGeometry* inHole() { return makeMultiPoint({{5, 5}}); }
-IOruFeatureGeometry* onBoundary() { return makeMultiPoint({{10, 5}}); }
-IOruFeatureGeometry* inside() { return makeMultiPoint({{1, 1}}); }
-IOruFeatureGeometry* edgeLine() { return makePolyline({{{10, -5}, {10, 15}}}); }
-IOruFeatureGeometry* throughLine() { return makePolyline({{{-5, 1}, {15, 1}}}); }
+IOruFeatureGeometry* touching() {
+    return makePolygon({square(10, 0, 10)});
+}
+IOruFeatureGeometry* overlapping() {
+    return makePolygon({square(5, 5, 10)});
+}
+IOruFeatureGeometry* far() {
+    return makePolygon({square(30, 30, 1)});
+}
+IOruFeatureGeometry* cornerTouch() {
+    return makePolygon({square(10, 10, 5)});
+}
+IOruFeatureGeometry* inHole() {
+    return makeMultiPoint({{5, 5}});
+}
+IOruFeatureGeometry* onBoundary() {
+    return makeMultiPoint({{10, 5}});
+}
+IOruFeatureGeometry* inside() {
+    return makeMultiPoint({{1, 1}});
+}
+IOruFeatureGeometry* edgeLine() {
+    return makePolyline({{{10, -5}, {10, 15}}});
+}
+IOruFeatureGeometry* throughLine() {
+    return makePolyline({{{-5, 1}, {15, 1}}});
+}
 
 TEST(checkSpatialRelation, Table) {
     const RelationCase cases[] = {
@@ -282,10 +333,12 @@ TEST(checkSpatialRelation, Table) {
         IOruFeatureGeometry* f = c.filter();
         IOruFeatureGeometry* g = c.feature();
         long error = 99;
-        EXPECT_EQ(checkSpatialRelation(c.relation, f, g, 0, &error) != 0, c.expected != 0) << c.name;
+        EXPECT_EQ(checkSpatialRelation(c.relation, f, g, 0, &error) != 0, c.expected != 0)
+            << c.name;
         EXPECT_EQ(error, 0) << c.name;
         int ierror = 99;
-        EXPECT_EQ(checkSpatialRelation(c.relation, g, f, 0, &ierror) != 0, c.expected != 0) << c.name;
+        EXPECT_EQ(checkSpatialRelation(c.relation, g, f, 0, &ierror) != 0, c.expected != 0)
+            << c.name;
         EXPECT_EQ(ierror, 0) << c.name;
         f->release();
         g->release();
@@ -295,7 +348,8 @@ TEST(checkSpatialRelation, Table) {
 TEST(checkSpatialRelation, LibraryFailureSetsTheError) {
     MessageCatcher catcher;
     // A self-crossing ring (a bow tie) is refused by the library.
-    COruRingImpl* bow = new COruRingImpl(const_cast<COruPt*>(Ring{{0, 0}, {10, 10}, {10, 0}, {0, 10}}.data()), 4, 0);
+    COruRingImpl* bow = new COruRingImpl(
+        const_cast<COruPt*>(Ring{{0, 0}, {10, 10}, {10, 0}, {0, 10}}.data()), 4, 0);
     COruRingImpl* rings[] = {bow};
     COruRingCollectionImpl* rc = new COruRingCollectionImpl(rings, 1);
     COruPolygonImpl* bad = new COruPolygonImpl(rc);
@@ -368,7 +422,7 @@ TEST(getSgErrorName, Table) {
         EXPECT_STREQ(getSgErrorName(c.code), c.name) << c.code;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -387,13 +441,15 @@ TEST(intersect, PolygonFailuresAreLogged) {
     ASSERT_EQ(catcher.messages.size(), 1u);
     const std::string& m = catcher.messages[0];
     EXPECT_EQ(m.rfind("Error ", 0), 0u) << m;
-    EXPECT_NE(m.find(" from ConvertToSgShape() in COruPolygonImpl::intersect()"), std::string::npos) << m;
+    EXPECT_NE(m.find(" from ConvertToSgShape() in COruPolygonImpl::intersect()"), std::string::npos)
+        << m;
     EXPECT_EQ(m.find("UNKNOWN"), std::string::npos) << m;
     EXPECT_EQ(catcher.levels[0], 64);
     COruEnvelopeImpl rect(0, 0, 5, 5);
     EXPECT_EQ(bad->clip(&rect), nullptr);
     ASSERT_EQ(catcher.messages.size(), 2u);
-    EXPECT_NE(catcher.messages[1].find(" from ConvertToSgShape() in COruPolygonImpl::clip()"), std::string::npos);
+    EXPECT_NE(catcher.messages[1].find(" from ConvertToSgShape() in COruPolygonImpl::clip()"),
+              std::string::npos);
     // A polyline through the bow tie fails silently.
     IOruFeatureGeometry* line = crossingLine();
     EXPECT_EQ(line->intersect(bad), nullptr);
@@ -403,14 +459,14 @@ TEST(intersect, PolygonFailuresAreLogged) {
     bad->release();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Found by fuzzing: a geometry far smaller than any grid the library can
 // hold must give an answer, not hang the fit of the coordinate reference.
 TEST(frame, TinyExtentsStillGiveAnAnswer) {
-    const double tiny = 4e-310;  // a denormal side
+    const double tiny = 4e-310; // a denormal side
     COruEnvelopeImpl e(0, 0, tiny, tiny);
     EXPECT_GT(getXYUnits(&e), 0);
     COruPolygonImpl* pg = makePolygon({square(0, 0, tiny)});
@@ -423,7 +479,7 @@ TEST(frame, TinyExtentsStillGiveAnAnswer) {
     pg->release();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -435,10 +491,8 @@ TEST(conversions, RoundTripOfEveryKind) {
         int type;
         long count;
     } cases[] = {
-        {"points", points, 1, 4},
-        {"two lines", twoLines, 2, 2},
-        {"one line", crossingLine, 2, 1},
-        {"polygon with hole", withHole, 3, 2},
+        {"points", points, 1, 4},         {"two lines", twoLines, 2, 2},
+        {"one line", crossingLine, 2, 1}, {"polygon with hole", withHole, 3, 2},
         {"U polygon", uPolygon, 3, 1},
     };
     for (const Case& c : cases) {
@@ -468,4 +522,4 @@ TEST(conversions, RoundTripOfEveryKind) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ const double kPi = std::acos(-1.0);
 TEST(Vector2D, AngleDotCrossMagnitude) {
     const struct {
         double x, y, angle;
-    } cases[] = {{1, 0, 0}, {0, 1, kPi / 2}, {-1, 0, kPi}, {0, -1, 3 * kPi / 2}, {0, 0, 0}, {1, -1, 7 * kPi / 4}};
+    } cases[] = {{1, 0, 0}, {0, 1, kPi / 2},     {-1, 0, kPi}, {0, -1, 3 * kPi / 2},
+                 {0, 0, 0}, {1, -1, 7 * kPi / 4}};
     for (const auto& c : cases) {
         EXPECT_NEAR(Vector2D(c.x, c.y).angle(), c.angle, 1e-12) << c.x << "," << c.y;
         EXPECT_NEAR(UnitVector2D(Vector2D(c.x, c.y)).angle(), c.angle, 1e-12);
@@ -49,13 +50,17 @@ TEST(planegeom, LineIntersections) {
     EXPECT_DOUBLE_EQ(out.x, 1);
     EXPECT_DOUBLE_EQ(out.y, 1);
     EXPECT_EQ(intersectLines(COruPt(0, 0), Vector2D(1, 1), COruPt(0, 2), Vector2D(2, 2), out), 0);
-    EXPECT_EQ(intersectUnitLines(COruPt(0, 0), Vector2D(5, 0), COruPt(3, -1), Vector2D(0, 7), out), 1);
+    EXPECT_EQ(intersectUnitLines(COruPt(0, 0), Vector2D(5, 0), COruPt(3, -1), Vector2D(0, 7), out),
+              1);
     EXPECT_DOUBLE_EQ(out.x, 3);
     double t = -1;
     // The segment from (0,0) to (2,0) meets x = 1 at its middle, x = 3 beyond its end.
-    EXPECT_EQ(intersectSegmentLine(COruPt(0, 0), Vector2D(2, 0), COruPt(1, -1), Vector2D(0, 1), out, t), 1);
+    EXPECT_EQ(
+        intersectSegmentLine(COruPt(0, 0), Vector2D(2, 0), COruPt(1, -1), Vector2D(0, 1), out, t),
+        1);
     EXPECT_DOUBLE_EQ(t, 0.5);
-    EXPECT_EQ(intersectSegmentLine(COruPt(0, 0), Vector2D(2, 0), COruPt(3, -1), Vector2D(0, 1), out), 0);
+    EXPECT_EQ(
+        intersectSegmentLine(COruPt(0, 0), Vector2D(2, 0), COruPt(3, -1), Vector2D(0, 1), out), 0);
 }
 
 TEST(planegeom, OffsetLinesAndProjection) {
@@ -67,14 +72,16 @@ TEST(planegeom, OffsetLinesAndProjection) {
               1);
     EXPECT_DOUBLE_EQ(out.x, 1);
     EXPECT_DOUBLE_EQ(out.y, -1);
-    EXPECT_EQ(intersectOffsetSegments(COruPt(0, 0), COruPt(4, 0), 1, COruPt(0, 0), COruPt(0, 4), 1, out), 1);
+    EXPECT_EQ(
+        intersectOffsetSegments(COruPt(0, 0), COruPt(4, 0), 1, COruPt(0, 0), COruPt(0, 4), 1, out),
+        1);
     EXPECT_DOUBLE_EQ(out.x, 1);
     COruPt foot;
     double t, s;
     projectPointOnLine(COruPt(0, 0), UnitVector2D(Vector2D(1, 0)), COruPt(3, 2), foot, t, s);
     EXPECT_DOUBLE_EQ(t, 3);
     EXPECT_EQ(foot, COruPt(3, 0));
-    EXPECT_DOUBLE_EQ(s, -2);  // left of the line: negative
+    EXPECT_DOUBLE_EQ(s, -2); // left of the line: negative
 }
 
 TEST(planegeom, CirclesAndLines) {
@@ -83,17 +90,17 @@ TEST(planegeom, CirclesAndLines) {
     EXPECT_EQ(intersectLineCircle(COruPt(0, 0), 1, COruPt(-5, 0), xAxis, 0, a, b), 2);
     EXPECT_NEAR(std::fabs(a.x), 1, 1e-12);
     EXPECT_NEAR(a.x, -b.x, 1e-12);
-    EXPECT_EQ(intersectLineCircle(COruPt(0, 1), -1, COruPt(-5, 0), xAxis, 0, a, b), 1);  // tangent
+    EXPECT_EQ(intersectLineCircle(COruPt(0, 1), -1, COruPt(-5, 0), xAxis, 0, a, b), 1); // tangent
     EXPECT_NEAR(a.x, 0, 1e-12);
     EXPECT_EQ(intersectLineCircle(COruPt(0, 3), 1, COruPt(-5, 0), xAxis, 0, a, b), 0);
     EXPECT_EQ(intersectSegmentCircle(COruPt(0, 0), 2, COruPt(-5, 0), COruPt(5, 0), 0, a, b), 2);
 
-    EXPECT_EQ(intersectCircles(COruPt(0, 0), 1, COruPt(2, 0), 1, a, b), 1);  // touching
+    EXPECT_EQ(intersectCircles(COruPt(0, 0), 1, COruPt(2, 0), 1, a, b), 1); // touching
     EXPECT_NEAR(a.x, 1, 1e-9);
     EXPECT_NEAR(a.y, 0, 1e-6);
-    EXPECT_EQ(intersectCircles(COruPt(0, 0), 1, COruPt(0, 0), 2, a, b), 0);  // concentric
-    EXPECT_EQ(intersectCircles(COruPt(0, 0), 1, COruPt(5, 0), 1, a, b), 0);  // apart
-    EXPECT_EQ(intersectCircles(COruPt(0, 0), 5, COruPt(1, 0), 1, a, b), 0);  // one inside the other
+    EXPECT_EQ(intersectCircles(COruPt(0, 0), 1, COruPt(0, 0), 2, a, b), 0); // concentric
+    EXPECT_EQ(intersectCircles(COruPt(0, 0), 1, COruPt(5, 0), 1, a, b), 0); // apart
+    EXPECT_EQ(intersectCircles(COruPt(0, 0), 5, COruPt(1, 0), 1, a, b), 0); // one inside the other
     EXPECT_EQ(intersectCircles(COruPt(0, 0), 2, COruPt(2, 0), 2, a, b), 2);
     EXPECT_NEAR(a.x, 1, 1e-12);
     EXPECT_NEAR(b.x, 1, 1e-12);
@@ -101,4 +108,4 @@ TEST(planegeom, CirclesAndLines) {
     EXPECT_NEAR(std::fabs(a.y), std::sqrt(3.0), 1e-12);
 }
 
-}  // namespace
+} // namespace

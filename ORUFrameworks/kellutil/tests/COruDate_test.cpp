@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "OruTestText.h"
 #include <gtest/gtest.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
-#include "OruTestText.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include <gtest/gtest.h>
 #include "OruTestText.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "COruString.h"
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
-#include "kellutil.h"
 #include "OruTestText.h"
+#include "kellutil.h"
 
 namespace fs = std::filesystem;
 

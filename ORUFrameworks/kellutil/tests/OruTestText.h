@@ -12,9 +12,13 @@ inline COruUString U(const std::string& s) {
     return out;
 }
 
-inline COruUString ustr(const std::string& s) { return U(s); }
+inline COruUString ustr(const std::string& s) {
+    return U(s);
+}
 
-inline COruUString u(const char* utf8Text) { return U(utf8Text ? utf8Text : ""); }
+inline COruUString u(const char* utf8Text) {
+    return U(utf8Text ? utf8Text : "");
+}
 
 inline std::string S(const icu::UnicodeString& s) {
     std::string out;
@@ -22,4 +26,6 @@ inline std::string S(const icu::UnicodeString& s) {
     return out;
 }
 
-inline std::string utf8(const icu::UnicodeString& s) { return S(s); }
+inline std::string utf8(const icu::UnicodeString& s) {
+    return S(s);
+}

@@ -64,7 +64,7 @@ TEST(BidiLayout, PositionsFollowTheCharacters) {
     std::string t = "x" + A + B + G + "y";
     int p2[] = {2};
     HImplicitToVisual(&t[0], 5, false, p2, 1);
-    EXPECT_EQ(p2[0], 3);  // the run is [1, 4): 2 maps to 1 + 4 - 2
+    EXPECT_EQ(p2[0], 3); // the run is [1, 4): 2 maps to 1 + 4 - 2
 }
 
 TEST(BidiLayout, ClassesOnlyLeaveTheSource) {
@@ -88,7 +88,7 @@ TEST(BidiLayout, ReverseAndExpand) {
     char out[32] = {};
     EXPECT_EQ(HExpandString("\tx", 2, out, 8, 4), 8);
     EXPECT_EQ(std::string(out, 8), "    x   ");
-    EXPECT_EQ(HExpandString("", 0, out, 8, 4), 0);  // an empty line is not padded
+    EXPECT_EQ(HExpandString("", 0, out, 8, 4), 0); // an empty line is not padded
 
     EXPECT_EQ(HExpandedTextLen("a\n\tb", 3, 2), 3 + 1 + 3);
     char* r = HReverseAndExpand("ab\nc", 3, 4);
@@ -103,7 +103,7 @@ TEST(BidiLayout, ConvertBetweenLayouts) {
     HTextLayout to = {nullptr, 1, 1};
     HConvertText(&from, &to, 0, 0, false);
     ASSERT_NE(to.text, nullptr);
-    EXPECT_STREQ(to.text, logical);  // same layout: a plain copy
+    EXPECT_STREQ(to.text, logical); // same layout: a plain copy
     std::free(to.text);
 
     HTextLayout visual = {nullptr, 1, 0};
@@ -131,4 +131,4 @@ TEST(BidiLayout, WorkAreaGrowsForLongText) {
     EXPECT_EQ(HIsHebm(), 0);
 }
 
-}  // namespace
+} // namespace

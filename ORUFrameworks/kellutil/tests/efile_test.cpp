@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
 #include "OruTestText.h"
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 

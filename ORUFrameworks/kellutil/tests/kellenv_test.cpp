@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "COruUString.h"
-#include "kellstreamio.h"
 #include "OruTestText.h"
+#include "kellstreamio.h"
 
 namespace fs = std::filesystem;
 

@@ -244,4 +244,4 @@ TEST(FileRtnsCodepage, PathsAreNeverSilentlyChanged) {
     EXPECT_FALSE(veloru_dirExists(z));
 }
 
-}  // namespace
+} // namespace

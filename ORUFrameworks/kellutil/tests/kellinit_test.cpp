@@ -18,10 +18,10 @@
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
 #include "OruMutex.h"
+#include "OruTestText.h"
 #include "bidi.h"
 #include "kelllog.h"
 #include "kellutil.h"
-#include "OruTestText.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "COruLogFormat.h"
 #include "COruUString.h"
-#include "kellthread.h"
 #include "OruTestText.h"
+#include "kellthread.h"
 
 namespace fs = std::filesystem;
 

@@ -284,8 +284,7 @@ TEST(StreamInit, ExitFlushesOwnStreams) {
     char tmpl[] = "/tmp/oru_streamexit_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string file = std::string(tmpl) + "/out";
-    EXPECT_TRUE(runSelf("StreamInitChild.ExitClosesOpenStreams",
-                        {"ORU_TEST_STREAM_FILE=" + file}));
+    EXPECT_TRUE(runSelf("StreamInitChild.ExitClosesOpenStreams", {"ORU_TEST_STREAM_FILE=" + file}));
     EXPECT_EQ(readAll(file), "written at exit");
     fs::remove_all(tmpl);
 }

@@ -8,16 +8,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "CShpIdList.h"
-#include "CShpRTree.h"
-#include "CShpShapeReader.h"
-#include "CShpSpatialIndex.h"
-#include "CShpSpatialIndexBuilder.h"
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"
 #include "COruUString.h"
 #include "CShpBoundingBoxImpl.h"
+#include "CShpIdList.h"
+#include "CShpRTree.h"
 #include "CShpShapeFileImpl.h"
+#include "CShpShapeReader.h"
+#include "CShpSpatialIndex.h"
+#include "CShpSpatialIndexBuilder.h"
 #include "IOruCursor.h"
 #include "IOruFeatureGeometry.h"
 #include "IOruRow.h"
@@ -32,8 +32,8 @@ std::string largestShapefile() {
     std::string best;
     std::uintmax_t bestSize = 0;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".shp")
             continue;
         fs::path shx = it->path();
@@ -103,8 +103,8 @@ void BM_ReadAllFeatures_RTree(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(points);
     state.SetItemsProcessed(features);
-    state.SetLabel(l.shp.substr(l.shp.find_last_of('/') + 1) + " " + std::to_string(l.reader.getShapeCount()) +
-                   " features");
+    state.SetLabel(l.shp.substr(l.shp.find_last_of('/') + 1) + " " +
+                   std::to_string(l.reader.getShapeCount()) + " features");
 }
 BENCHMARK(BM_ReadAllFeatures_RTree)->Unit(benchmark::kMillisecond);
 
@@ -176,14 +176,16 @@ void BM_CursorEnvelopeSearch(benchmark::State& state) {
     }
     std::string dir = l.shp.substr(0, l.shp.find_last_of('/'));
     std::string name = l.shp.substr(dir.size() + 1, l.shp.size() - dir.size() - 5);
-    CShpShapeFileImpl* fc = new CShpShapeFileImpl(COruUString(dir.c_str(), "UTF-8"), COruUString(name.c_str(), "UTF-8"),
-                                                  nullptr, COruUString(), COruUString(), 0, 0);
+    CShpShapeFileImpl* fc =
+        new CShpShapeFileImpl(COruUString(dir.c_str(), "UTF-8"), COruUString(name.c_str(), "UTF-8"),
+                              nullptr, COruUString(), COruUString(), 0, 0);
     if (fc->open() != 0) {
         fc->release();
         state.SkipWithError("the feature class does not open");
         return;
     }
-    COruSpatialQueryImpl* q = new COruSpatialQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
+    COruSpatialQueryImpl* q =
+        new COruSpatialQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
     CShpBoundingBoxImpl box(l.extent.minX, l.extent.minY, l.extent.maxX, l.extent.maxY);
     IOruFeatureGeometry* g = box.toGeometry();
     COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, state.range(0));

@@ -58,9 +58,10 @@ struct CursorImplLayer {
     }
 };
 
-IOruQuery* spatialQuery(const char* subfields, const char* where, const ERectangle& box, int relation,
-                        int clip = 0) {
-    COruSpatialQueryImpl* q = new COruSpatialQueryImpl(COruUString(subfields), COruUString(where), COruUString());
+IOruQuery* spatialQuery(const char* subfields, const char* where, const ERectangle& box,
+                        int relation, int clip = 0) {
+    COruSpatialQueryImpl* q =
+        new COruSpatialQueryImpl(COruUString(subfields), COruUString(where), COruUString());
     CShpBoundingBoxImpl env(box.minX, box.minY, box.maxX, box.maxY);
     IOruFeatureGeometry* g = env.toGeometry();
     COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, relation);
@@ -132,7 +133,8 @@ TEST(CShpCursorImpl, EnvelopeFilterOnTheForeignIndexAgreesWithBruteForce) {
 TEST(CShpCursorImpl, WhereClauseAndFilterTogether) {
     CursorImplLayer l("pyshp-tests/blockgroups");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
-    COruQueryImpl* attr = new COruQueryImpl(COruUString("#ID#"), COruUString("POP1990 > 1000"), COruUString());
+    COruQueryImpl* attr =
+        new COruQueryImpl(COruUString("#ID#"), COruUString("POP1990 > 1000"), COruUString());
     std::vector<long> where = search(l.fc, attr);
     EXPECT_EQ(where.size(), 410u);
     std::vector<long> expected;
@@ -196,7 +198,7 @@ TEST(CShpCursorImpl, ReopeningTheFeatureClassLeavesALiveCursorWhole) {
         row->release();
         got.push_back(k);
     }
-    ASSERT_EQ(l.fc->open(), 0);  // torn down and opened again
+    ASSERT_EQ(l.fc->open(), 0); // torn down and opened again
     std::vector<long> rest = ids(c);
     EXPECT_EQ(got.size() + rest.size(), 67u);
     EXPECT_TRUE(c->isValid());
@@ -208,7 +210,7 @@ TEST(CShpCursorImpl, NoNullWhileHasMoreEvenWhenShapesShrinkToPoints) {
     CursorImplLayer l("pyshp-tests/blockgroups");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
     COruQueryImpl* q = new COruQueryImpl(COruUString("#ID# #SHAPE#"), COruUString(), COruUString());
-    q->setAccuracy(0.05);  // coarser than most block groups
+    q->setAccuracy(0.05); // coarser than most block groups
     IOruCursor* c = l.fc->search(q);
     ASSERT_NE(c, nullptr);
     int nulls = 0;
@@ -280,8 +282,8 @@ TEST(CShpCursorImpl, AFilterThatCannotBeProjectedFailsTheSearch) {
         c->release();
     }
     // The same filter in the data's own system is used as it stands.
-    COruSpatialQueryImpl* plain = static_cast<COruSpatialQueryImpl*>(
-        spatialQuery("#ID#", "", ERectangle(0, 0, 10, 10), 0));
+    COruSpatialQueryImpl* plain =
+        static_cast<COruSpatialQueryImpl*>(spatialQuery("#ID#", "", ERectangle(0, 0, 10, 10), 0));
     EXPECT_FALSE(search(l.fc, plain).empty());
     q->release();
     mercator->release();

@@ -16,7 +16,9 @@ using shptest::TempDir;
 
 namespace {
 
-std::vector<unsigned char> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<unsigned char> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 struct PoolFixture : ::testing::Test {
     TempDir dir;
@@ -81,7 +83,7 @@ TEST_F(PoolFixture, FilesAreMatchedByTheirRealPathNotByCase) {
 TEST_F(PoolFixture, MissingFilesAndNullReaders) {
     EXPECT_EQ(g_ShpFilePool.open(dir.file("none.shp").c_str(), "r", 0), nullptr);
     EXPECT_EQ(g_ShpFilePool.open("", "r", 0), nullptr);
-    EXPECT_EQ(g_ShpFilePool.open(dir.path().c_str(), "r", 0), nullptr);  // a directory
+    EXPECT_EQ(g_ShpFilePool.open(dir.path().c_str(), "r", 0), nullptr); // a directory
     char buf[4];
     EXPECT_EQ(CShpFileReader::read(buf, 1, 4, nullptr), 0);
     EXPECT_EQ(CShpFileReader::seek(nullptr, 0, 0), -1);

@@ -74,12 +74,12 @@ TEST(CShpRTree, The33rdEntrySplitsTheRoot) {
 TEST(CShpRTree, EdgesTouchAndEnvelopesAreMadeOrderly) {
     CShpRTree tree;
     CShpBoundingBoxImpl* env = new CShpBoundingBoxImpl(10, 10, 20, 20);
-    env->setWidth(-5);  // max x below min x: orderly 5 .. 10
+    env->setWidth(-5); // max x below min x: orderly 5 .. 10
     ASSERT_TRUE(tree.insert(env, 1));
     env->release();
     ASSERT_TRUE(tree.insert(ERectangle(30, 30, 40, 40), 2));
 
-    CShpBoundingBoxImpl q(10, 20, 30, 25);  // touches 1 on its right edge, 2 not at all
+    CShpBoundingBoxImpl q(10, 20, 30, 25); // touches 1 on its right edge, 2 not at all
     CShpIdList* found = tree.search(&q);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(toVector(found), (std::vector<int>{1}));
@@ -131,7 +131,8 @@ TEST(CShpRTree, RealLayerAgreesWithBruteForceAndSkipsNullShapes) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0, 1);
     for (int k = 0; k < 1000; ++k) {
-        double x = ext.minX + u(rng) * (ext.maxX - ext.minX), y = ext.minY + u(rng) * (ext.maxY - ext.minY);
+        double x = ext.minX + u(rng) * (ext.maxX - ext.minX),
+               y = ext.minY + u(rng) * (ext.maxY - ext.minY);
         ERectangle q(x, y, x + u(rng) * 0.1, y + u(rng) * 0.1);
         CShpIdList* found = tree.search(q);
         ASSERT_EQ(toVector(found), bruteForce(boxes, q));
@@ -158,7 +159,7 @@ TEST(CShpRTreeManager, OneTreePerExactPathWithCounts) {
     CShpRTreeManager manager;
     CShpRTree* a = manager.add("/data/roads.shp");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(manager.find("/data/roads.shp"), a);  // count 2
+    EXPECT_EQ(manager.find("/data/roads.shp"), a); // count 2
     EXPECT_EQ(manager.find("/data/ROADS.shp"), nullptr);
     CShpRTree* b = manager.add("/data/rivers.shp");
     EXPECT_EQ(manager.getCount(), 2);
@@ -181,7 +182,7 @@ TEST(CShpBoundingBoxImpl, EnvelopeOperations) {
     box.set(1, 2, 5, 10);
     EXPECT_DOUBLE_EQ(box.getWidth(), 4);
     EXPECT_DOUBLE_EQ(box.getHeight(), 8);
-    box.setMinX(0);  // the maximum stays
+    box.setMinX(0); // the maximum stays
     EXPECT_DOUBLE_EQ(box.getWidth(), 5);
     box.setHeight(1);
     EXPECT_DOUBLE_EQ(box.getMaxY(), 3);

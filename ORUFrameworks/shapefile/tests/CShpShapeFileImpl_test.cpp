@@ -38,7 +38,8 @@ std::string shared(const std::string& rel) {
     return p.empty() ? p : p.substr(0, p.size() - 4);
 }
 
-CShpShapeFileImpl* make(const std::string& dir, const char* name, const std::string& indexDir = "") {
+CShpShapeFileImpl* make(const std::string& dir, const char* name,
+                        const std::string& indexDir = "") {
     return new CShpShapeFileImpl(COruUString(dir.c_str()), COruUString(name), nullptr,
                                  COruUString(indexDir.c_str()), COruUString(), 1, 0);
 }
@@ -76,17 +77,17 @@ TEST(CShpShapeFileImpl, OpensARealPolygonLayer) {
     EXPECT_EQ(fc->getShapeCount(), 67);
     EXPECT_EQ(fc->getFeatureType(), ORU_FEATURE_AREA);
     EXPECT_EQ(fc->getShapeFieldName(), COruUString("#SHAPE#"));
-    EXPECT_FALSE(fc->usesSpatialIndex());  // no pair, no index directory
+    EXPECT_FALSE(fc->usesSpatialIndex()); // no pair, no index directory
     IOruEnvelope* ext = fc->getExtent();
     ASSERT_NE(ext, nullptr);
     EXPECT_DOUBLE_EQ(ext->getMinX(), -113.56424713134766);
     EXPECT_DOUBLE_EQ(ext->getMinY() + ext->getHeight(), 41.99627685546875);
     ext->release();
     EXPECT_GT(fc->getFieldCount(), 0);
-    EXPECT_NE(fc->getCoordSys(), nullptr);  // from the .prj
+    EXPECT_NE(fc->getCoordSys(), nullptr); // from the .prj
     fc->getCoordSys()->release();
     fc->getCoordSys()->release();
-    EXPECT_EQ(fc->getCodePage(), COruUString("ISO-8859-1"));  // the .cpg, trimmed
+    EXPECT_EQ(fc->getCodePage(), COruUString("ISO-8859-1")); // the .cpg, trimmed
 
     IOruRow* all = fc->getRecord(1, COruUString("#ALL#"));
     ASSERT_NE(all, nullptr);
@@ -108,7 +109,7 @@ TEST(CShpShapeFileImpl, OpensARealPolygonLayer) {
     EXPECT_EQ(one->getFieldCount(), 1);
     EXPECT_LT(one->getFieldCount(), allFields);
     IOruFeature* withShape = static_cast<IOruFeature*>(one->queryInterface(ORU_IID_FEATURE));
-    ASSERT_NE(withShape, nullptr);  // the shape comes along
+    ASSERT_NE(withShape, nullptr); // the shape comes along
     withShape->release();
     one->release();
     first->release();
@@ -138,7 +139,7 @@ TEST(CShpShapeFileImpl, HeaderOnlyAndNullShapeFiles) {
     EXPECT_EQ(nulls->getFeatureType(), ORU_FEATURE_UNKNOWN);
     IOruRow* row = nulls->getRecord(1, COruUString("#ALL#"));
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->queryInterface(ORU_IID_FEATURE), nullptr);  // a row, no shape
+    EXPECT_EQ(row->queryInterface(ORU_IID_FEATURE), nullptr); // a row, no shape
     row->release();
     nulls->release();
 }
@@ -188,7 +189,7 @@ TEST(CShpShapeFileImpl, IndexDirectoryAndCloneCarryTheSettings) {
     CShpShapeFileImpl* fc = make(d.dir.path(), "roads", indexes.path());
     ASSERT_EQ(fc->open(), 0);
     EXPECT_TRUE(fc->usesSpatialIndex());
-    EXPECT_EQ(::access(d.dir.file("roads.sbn").c_str(), F_OK), -1);  // nothing beside the data
+    EXPECT_EQ(::access(d.dir.file("roads.sbn").c_str(), F_OK), -1); // nothing beside the data
     CShpShapeFileImpl* copy = static_cast<CShpShapeFileImpl*>(fc->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getOpenCount(), 0);

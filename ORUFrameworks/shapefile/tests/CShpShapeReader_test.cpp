@@ -16,7 +16,9 @@ using shptest::TempDir;
 
 namespace {
 
-std::string base(const std::string& name) { return shptest::fixture(name); }
+std::string base(const std::string& name) {
+    return shptest::fixture(name);
+}
 
 int openBase(CShpShapeReader& r, const std::string& b, int check = 0) {
     return r.open((b + ".shp").c_str(), (b + ".shx").c_str(), check);
@@ -28,14 +30,14 @@ struct FirstRecord {
     const char* name;
     int shapeType;
     int count;
-    double minX, minY, maxX, maxY;  // header extent
+    double minX, minY, maxX, maxY; // header extent
     int featureType;
-    int status;        // of record 1
-    int geometryType;  // 0 none, 1 multipoint, 2 polyline, 3 polygon
+    int status;       // of record 1
+    int geometryType; // 0 none, 1 multipoint, 2 polyline, 3 polygon
     long geometryCount;
     std::vector<unsigned long> parts;
     size_t points;
-    double x0, y0;  // first point
+    double x0, y0; // first point
 };
 
 const FirstRecord kFiles[] = {
@@ -48,8 +50,21 @@ const FirstRecord kFiles[] = {
     {"MyPolyZ", 15, 1, -91, 30, -89, 33, 3, 1, 3, 1, {0}, 4, -89, 33},
     {"multipatch", 31, 1, 0, 0, 5, 5, 0, 0, 0, 0, {}, 0, 0, 0},
     {"dtype", 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    {"NullTest", 1, 3, -80.04592151079525, 39.13808822492941, -79.61036302057036,
-     39.663594892733435, 1, 1, 1, 1, {}, 1, -79.61036302057036, 39.13808822492941},
+    {"NullTest",
+     1,
+     3,
+     -80.04592151079525,
+     39.13808822492941,
+     -79.61036302057036,
+     39.663594892733435,
+     1,
+     1,
+     1,
+     1,
+     {},
+     1,
+     -79.61036302057036,
+     39.13808822492941},
     {"corrupt_too_long", 3, 10, 1, 1, 2, 2, 2, 1, 2, 1, {0}, 3, 1, 1},
 };
 
@@ -210,8 +225,10 @@ TEST(CShpShapeReader, TruncatedFilesAreRefusedAtOpen) {
         {"empty files", 0, 0, CShpShapeReader::ERR_OPEN},
     };
     for (const Case& c : cases) {
-        shptest::writeFile(dir.file("t.shp"), std::vector<unsigned char>(shp.begin(), shp.begin() + long(c.shpBytes)));
-        shptest::writeFile(dir.file("t.shx"), std::vector<unsigned char>(shx.begin(), shx.begin() + long(c.shxBytes)));
+        shptest::writeFile(dir.file("t.shp"),
+                           std::vector<unsigned char>(shp.begin(), shp.begin() + long(c.shpBytes)));
+        shptest::writeFile(dir.file("t.shx"),
+                           std::vector<unsigned char>(shx.begin(), shx.begin() + long(c.shxBytes)));
         CShpShapeReader r;
         EXPECT_EQ(openBase(r, dir.file("t")), c.expected) << c.what;
     }
@@ -222,11 +239,12 @@ TEST(CShpShapeReader, HostileRecordsAreCorruptNotCrashes) {
     TempDir dir;
     const std::string b = dir.file("h");
     // Two good polylines to start from.
-    std::vector<shptest::Record> recs = {{3, {0}, {0, 0, 1, 1, 2, 0}}, {3, {0, 2}, {5, 5, 6, 6, 7, 7, 8, 8}}};
+    std::vector<shptest::Record> recs = {{3, {0}, {0, 0, 1, 1, 2, 0}},
+                                         {3, {0, 2}, {5, 5, 6, 6, 7, 7, 8, 8}}};
     shptest::writeShapefile(b, 3, recs);
     const auto shp0 = shptest::readFile(b + ".shp");
     const auto shx0 = shptest::readFile(b + ".shx");
-    const size_t rec2 = 100 + 8 + 44 + 4 + 48;  // record header of record 2
+    const size_t rec2 = 100 + 8 + 44 + 4 + 48; // record header of record 2
     struct Case {
         const char* what;
         std::function<void(std::vector<unsigned char>&, std::vector<unsigned char>&)> edit;
@@ -238,14 +256,16 @@ TEST(CShpShapeReader, HostileRecordsAreCorruptNotCrashes) {
         {"offset inside the header", [](auto&, auto& shx) { shptest::putBE32(shx, 100 + 8, 10); }},
         {"huge part count",
          [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 36, 0x7ffffff0); }},
-        {"negative part count", [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 36, -3); }},
+        {"negative part count",
+         [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 36, -3); }},
         {"huge point count",
          [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 40, 0x10000000); }},
         {"part start past the points",
          [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 48, 400); }},
         {"part starts going back",
          [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 44, 3); }},
-        {"points without parts", [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 36, 0); }},
+        {"points without parts",
+         [&](auto& shp, auto&) { shptest::putLE32(shp, rec2 + 8 + 36, 0); }},
         {"content too short for its type",
          [&](auto&, auto& shx) { shptest::putBE32(shx, 100 + 8 + 4, 10); }},
     };

@@ -31,7 +31,7 @@ std::vector<int> ids(CShpIdList& list) {
 }
 
 struct Layer {
-    std::vector<ERectangle> boxes;  // per record (an empty box for no shape)
+    std::vector<ERectangle> boxes; // per record (an empty box for no shape)
     std::vector<bool> hasShape;
     ERectangle extent;
 };
@@ -63,7 +63,8 @@ void checkAgainstBruteForce(CShpSpatialIndex& index, const Layer& l, unsigned se
     for (int k = 0; k < 1000; ++k) {
         double x = e.minX + (u(rng) * 1.2 - 0.1) * (e.maxX - e.minX);
         double y = e.minY + (u(rng) * 1.2 - 0.1) * (e.maxY - e.minY);
-        double w = u(rng) * u(rng) * (e.maxX - e.minX) * 0.3, h = u(rng) * u(rng) * (e.maxY - e.minY) * 0.3;
+        double w = u(rng) * u(rng) * (e.maxX - e.minX) * 0.3,
+               h = u(rng) * u(rng) * (e.maxY - e.minY) * 0.3;
         ERectangle q(x, y, x + w, y + h);
         ERectangle wide(q.minX - cellX, q.minY - cellY, q.maxX + cellX, q.maxY + cellY);
         CShpIdList list;
@@ -77,7 +78,8 @@ void checkAgainstBruteForce(CShpSpatialIndex& index, const Layer& l, unsigned se
             if (shpIntersects(l.boxes[i], q)) {
                 ASSERT_TRUE(in) << "query " << k << " misses record " << i + 1;
             } else if (in) {
-                ASSERT_TRUE(shpIntersects(l.boxes[i], wide)) << "query " << k << " record " << i + 1;
+                ASSERT_TRUE(shpIntersects(l.boxes[i], wide))
+                    << "query " << k << " record " << i + 1;
             }
         }
     }
@@ -96,8 +98,8 @@ std::string buildIndex(const Layer& l, const std::string& path) {
 } // namespace
 
 TEST(CShpSpatialIndexBuilder, LevelsFollowTheShapeCount) {
-    const std::pair<int, int> cases[] = {{0, 2}, {24, 2}, {25, 3}, {56, 3}, {57, 4}, {1000, 7},
-                                         {1016, 7}, {1017, 8}, {100000000, 19}};
+    const std::pair<int, int> cases[] = {{0, 2},    {24, 2},   {25, 3},   {56, 3},        {57, 4},
+                                         {1000, 7}, {1016, 7}, {1017, 8}, {100000000, 19}};
     for (auto [n, levels] : cases)
         EXPECT_EQ(CShpSpatialIndexBuilder::levelsFor(n), levels) << n;
 }
@@ -121,7 +123,7 @@ TEST(CShpSpatialIndexBuilder, BinsSplitXThenY) {
     unsigned char bytes[4];
     flat.scale(ERectangle(5, 50, 5.5, 60), bytes);
     EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[2], 128);  // 0.5 x 255 = 127.5 -> 127 + 1
+    EXPECT_EQ(bytes[2], 128); // 0.5 x 255 = 127.5 -> 127 + 1
     EXPECT_EQ(bytes[1], 127);
     EXPECT_EQ(bytes[3], 154);
 }
@@ -140,15 +142,15 @@ TEST(CShpSpatialIndexBuilder, ABinOf250EntriesTakesThreeRecords) {
     EXPECT_EQ(file.fileCode(), 9994);
     EXPECT_EQ(file.version(), -400);
     ASSERT_EQ(file.getRecordCount(), 4);
-    EXPECT_EQ(file.getRecordSize(0), 8);  // one bin
+    EXPECT_EQ(file.getRecordSize(0), 8); // one bin
     EXPECT_EQ(file.getRecordSize(1), 800);
     EXPECT_EQ(file.getRecordSize(2), 800);
     EXPECT_EQ(file.getRecordSize(3), 400);
     std::vector<unsigned char> table;
     ASSERT_EQ(file.readRecord(0, table), 0);
     ASSERT_EQ(table.size(), 8u);
-    EXPECT_EQ(table[3], 2);    // first record number 2
-    EXPECT_EQ(table[6], 0);    // 250 = 0x00fa
+    EXPECT_EQ(table[3], 2); // first record number 2
+    EXPECT_EQ(table[6], 0); // 250 = 0x00fa
     EXPECT_EQ(table[7], 0xfa);
     // Newest first.
     std::vector<unsigned char> first;
@@ -156,7 +158,8 @@ TEST(CShpSpatialIndexBuilder, ABinOf250EntriesTakesThreeRecords) {
     EXPECT_EQ(first[7], 250);
     file.close();
     // No temporary file is left behind.
-    EXPECT_NE(::access((dir.file("b.sbn") + "." + std::to_string(::getpid()) + ".tmp").c_str(), F_OK), 0);
+    EXPECT_NE(
+        ::access((dir.file("b.sbn") + "." + std::to_string(::getpid()) + ".tmp").c_str(), F_OK), 0);
     EXPECT_TRUE(spatialIndexExists(dir.file("b.sbn"), nullptr));
     removeSpatialIndex(dir.file("b.sbn"));
     EXPECT_FALSE(spatialIndexExists(dir.file("b.sbn"), nullptr));
@@ -259,7 +262,8 @@ TEST(CShpSpatialIndex, HostileIndexFilesAreRefused) {
         {"unknown file code", [](Bytes& m, Bytes&) { shptest::putBE32(m, 0, 1234); }, true},
         {"unknown version", [](Bytes& m, Bytes&) { shptest::putBE32(m, 4, -300); }, true},
         {"not indexed", [](Bytes& m, Bytes&) { shptest::putBE32(m, 0, 9992); }, true},
-        {"shape count not the shapefile's", [](Bytes& m, Bytes&) { shptest::putBE32(m, 28, 301); }, true},
+        {"shape count not the shapefile's", [](Bytes& m, Bytes&) { shptest::putBE32(m, 28, 301); },
+         true},
         {"negative shape count", [](Bytes& m, Bytes&) { shptest::putBE32(m, 28, -1); }, true},
         {"main file truncated", [](Bytes& m, Bytes&) { m.resize(m.size() - 16); }, true},
         {"index file truncated", [](Bytes&, Bytes& x) { x.resize(x.size() - 8); }, true},
@@ -267,16 +271,28 @@ TEST(CShpSpatialIndex, HostileIndexFilesAreRefused) {
         {"bin table length past the end",
          [](Bytes&, Bytes& x) { shptest::putBE32(x, 104, 0x7ffffff0); }, true},
         {"bin pointing past the records",
-         [](Bytes& m, Bytes&) { shptest::putBE32(m, 108, 0x7ffffff0); shptest::putBE32(m, 112, 5); },
+         [](Bytes& m, Bytes&) {
+             shptest::putBE32(m, 108, 0x7ffffff0);
+             shptest::putBE32(m, 112, 5);
+         },
          false},
         {"bin claiming huge counts",
-         [](Bytes& m, Bytes&) { for (int b = 0; b < 4; ++b) shptest::putBE32(m, 112 + 8 * size_t(b), 0x7fffffff); },
+         [](Bytes& m, Bytes&) {
+             for (int b = 0; b < 4; ++b)
+                 shptest::putBE32(m, 112 + 8 * size_t(b), 0x7fffffff);
+         },
          false},
         {"record offsets past the end",
-         [](Bytes&, Bytes& x) { for (size_t a = 1; 100 + 8 * a < x.size(); ++a) shptest::putBE32(x, 100 + 8 * a, 0x7ffffff0); },
+         [](Bytes&, Bytes& x) {
+             for (size_t a = 1; 100 + 8 * a < x.size(); ++a)
+                 shptest::putBE32(x, 100 + 8 * a, 0x7ffffff0);
+         },
          false},
         {"record numbers out of range",
-         [](Bytes& m, Bytes&) { for (size_t i = 108 + 8 * 127 + 8; i + 8 <= m.size(); i += 8) shptest::putBE32(m, i + 4, 999999); },
+         [](Bytes& m, Bytes&) {
+             for (size_t i = 108 + 8 * 127 + 8; i + 8 <= m.size(); i += 8)
+                 shptest::putBE32(m, i + 4, 999999);
+         },
          false},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,7 @@ void copySet(const std::string& fixture, const TempDir& dir, const std::string& 
 void writeDuplicateFieldTable(const std::string& path) {
     auto in = shptest::readFile(shptest::fixture("polygon.dbf"));
     std::vector<unsigned char> out(in.begin(), in.begin() + 32);
-    out[8] = 97;  // header length: 32 + 2 x 32 + 1
+    out[8] = 97; // header length: 32 + 2 x 32 + 1
     out[9] = 0;
     for (int k = 0; k < 2; ++k) {
         std::vector<unsigned char> field(in.begin() + 32, in.begin() + 64);
@@ -46,7 +46,6 @@ void writeDuplicateFieldTable(const std::string& path) {
     shptest::writeFile(path, out);
 }
 
-
 } // namespace
 
 TEST(CShpWorkspaceImpl, ListsCompleteShapefilesWhateverTheExtensionCase) {
@@ -54,7 +53,8 @@ TEST(CShpWorkspaceImpl, ListsCompleteShapefilesWhateverTheExtensionCase) {
     copySet("polygon", dir, "roads", ".SHP", ".shx", ".DBF");
     copySet("point", dir, "towns");
     copySet("line", dir, "nodbf", ".shp", ".shx", nullptr);
-    CShpWorkspaceImpl* ws = new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    CShpWorkspaceImpl* ws =
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
     EXPECT_EQ(ws->connect(U(""), U("")), 1);
     EXPECT_EQ(ws->getName(), U("ws"));
     IOruDatasetCollection* all = ws->getDatasets();
@@ -83,7 +83,7 @@ TEST(CShpWorkspaceImpl, ListsCompleteShapefilesWhateverTheExtensionCase) {
 
     EXPECT_EQ(ws->getDataset(U("nodbf")), nullptr);
     EXPECT_EQ(ws->getDataset(U("../roads")), nullptr);
-    EXPECT_EQ(all->getDatasetCount(), 2);  // a failed open leaves no entry
+    EXPECT_EQ(all->getDatasetCount(), 2); // a failed open leaves no entry
     ws->release();
 }
 
@@ -91,7 +91,8 @@ TEST(CShpWorkspaceImpl, RefusesDuplicateFieldNames) {
     TempDir dir;
     copySet("polygon", dir, "dup", ".shp", ".shx", nullptr);
     writeDuplicateFieldTable(dir.file("dup.dbf"));
-    CShpWorkspaceImpl* ws = new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), U(""), 0, 0);
+    CShpWorkspaceImpl* ws =
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), U(""), 0, 0);
     EXPECT_EQ(ws->getDataset(U("dup")), nullptr);
     ws->release();
 }
@@ -99,7 +100,8 @@ TEST(CShpWorkspaceImpl, RefusesDuplicateFieldNames) {
 TEST(CShpWorkspaceImpl, TableFieldsAreQualifiedAndStayInTheDirectory) {
     TempDir dir;
     copySet("polygon", dir, "parcels");
-    CShpWorkspaceImpl* ws = new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    CShpWorkspaceImpl* ws =
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
     // Not opened yet: read from the table itself.
     IOruFieldCollection* direct = ws->getTableFields(U("parcels"));
     ASSERT_NE(direct, nullptr);
@@ -129,7 +131,8 @@ TEST(CShpWorkspaceImpl, TableFieldsAreQualifiedAndStayInTheDirectory) {
 
 TEST(CShpWorkspaceImpl, DefaultCoordinateSystems) {
     TempDir dir;
-    CShpWorkspaceImpl* plain = new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    CShpWorkspaceImpl* plain =
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
     IOruCoordSys* cs = plain->getDefaultCoordSys();
     ASSERT_NE(cs, nullptr);
     cs->release();

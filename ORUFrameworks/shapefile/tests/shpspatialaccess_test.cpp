@@ -65,14 +65,14 @@ TEST_F(Blockgroups, AFreshForeignPairInAReadOnlyDirectoryIsUsed) {
 }
 
 TEST_F(Blockgroups, AStaleForeignPairIsIgnoredNeverDeleted) {
-    setTime(shp, 1800000000);  // the .shp rewritten after its index
+    setTime(shp, 1800000000); // the .shp rewritten after its index
     readOnly();
     const auto before = listing(data.path());
     CShpShapeReader r;
     ASSERT_EQ(open(r), 0);
     {
         CShpSpatialIndex index;
-        EXPECT_EQ(openSpatialIndex(r, shp, "", 0, index), 0);  // the R-tree then
+        EXPECT_EQ(openSpatialIndex(r, shp, "", 0, index), 0); // the R-tree then
     }
     {
         // With an index directory the library builds its own pair there.
@@ -97,7 +97,7 @@ TEST_F(Blockgroups, AStaleForeignPairIsIgnoredNeverDeleted) {
 
 TEST_F(Blockgroups, AForeignPairWithABadHeaderIsIgnoredNeverDeleted) {
     auto sbn = shptest::readFile(data.file("bg.sbn"));
-    shptest::putBE32(sbn, 4, -300);  // a version this library does not read
+    shptest::putBE32(sbn, 4, -300); // a version this library does not read
     shptest::writeFile(data.file("bg.sbn"), sbn);
     setTime(data.file("bg.sbn"), 1700000000);
     CShpShapeReader r;

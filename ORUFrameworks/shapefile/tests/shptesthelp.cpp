@@ -48,7 +48,9 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void copyFile(const std::string& from, const std::string& to) { writeFile(to, readFile(from)); }
+void copyFile(const std::string& from, const std::string& to) {
+    writeFile(to, readFile(from));
+}
 
 void putBE32(std::vector<unsigned char>& b, size_t at, int32_t v) {
     uint32_t u = uint32_t(v);
@@ -73,7 +75,8 @@ void putLE64f(std::vector<unsigned char>& b, size_t at, double v) {
         b[at + size_t(i)] = static_cast<unsigned char>(u >> (8 * i));
 }
 
-void writeShapefile(const std::string& base, int32_t shapeType, const std::vector<Record>& records) {
+void writeShapefile(const std::string& base, int32_t shapeType,
+                    const std::vector<Record>& records) {
     std::vector<unsigned char> shp(100, 0), shx(100, 0);
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool first = true;

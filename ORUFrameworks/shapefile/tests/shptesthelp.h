@@ -13,13 +13,13 @@ std::string fixture(const std::string& name);
 std::string sharedData(const std::string& relative);
 // A fresh empty directory, removed (with its files) by the destructor.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -37,7 +37,7 @@ void putLE64f(std::vector<unsigned char>& b, size_t at, double v);
 struct Record {
     int32_t type;
     std::vector<int32_t> parts;
-    std::vector<double> xy;  // x0, y0, x1, y1 ...
+    std::vector<double> xy; // x0, y0, x1, y1 ...
 };
 void writeShapefile(const std::string& base, int32_t shapeType, const std::vector<Record>& records);
 

@@ -41,10 +41,10 @@ int oruId(CVxlCoordSys* node) {
 
 TEST(CVxlCoordSys, StringWinsOverIdAndOneDatumFormIsKept) {
     bool ok = false;
-    CVxlCoordSys* node = readCoordSys(
-        "<FEATURECOORDSYS string='GEOGCS[x]' id='4326' datumtransformid='1188' "
-        "datumtransformstring='GEOGTRAN[y]'/>",
-        ok);
+    CVxlCoordSys* node =
+        readCoordSys("<FEATURECOORDSYS string='GEOGCS[x]' id='4326' datumtransformid='1188' "
+                     "datumtransformstring='GEOGTRAN[y]'/>",
+                     ok);
     EXPECT_TRUE(ok);
     COruUString text;
     int id = 0;

@@ -62,8 +62,9 @@ TEST(CVxlProperties, FeatureCoordSysDecidesTheMapUnits) {
 }
 
 TEST(CVxlProperties, MapUnitsWithoutCoordSys) {
-    CVxlProperties* node = readProperties("<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
-                                          "<MAPUNITS units='feet'/></PROPERTIES>");
+    CVxlProperties* node =
+        readProperties("<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
+                       "<MAPUNITS units='feet'/></PROPERTIES>");
     EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET);
     EXPECT_DOUBLE_EQ(node->getFilterDensifyTolerance(), -1.0);
     node->setMapUnits(ORU_UNIT_METERS);
@@ -93,10 +94,10 @@ TEST(CVxlProperties, UnreadableFeatureCoordSysLeavesTheMapUnits) {
 }
 
 TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
-    CVxlProperties* node = readProperties(
-        "<PROPERTIES><MAPUNITS units='meters'/>"
-        "<ENVELOPE minx='0' miny='0' maxx='10' maxy='20' name='Initial_Extent'/>"
-        "<FILTERCOORDSYS id='4326'/></PROPERTIES>");
+    CVxlProperties* node =
+        readProperties("<PROPERTIES><MAPUNITS units='meters'/>"
+                       "<ENVELOPE minx='0' miny='0' maxx='10' maxy='20' name='Initial_Extent'/>"
+                       "<FILTERCOORDSYS id='4326'/></PROPERTIES>");
     // Without a format: the element as received.
     COruUString asRead;
     node->toString(asRead);
@@ -120,9 +121,9 @@ TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
 // A node read a second time holds only what the second element gives (the
 // first read's nodes are released, which the leak checker confirms).
 TEST(CVxlProperties, SecondReadReplacesTheFirst) {
-    CVxlProperties* node = readProperties(
-        "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
-        "<FEATURECOORDSYS id='4326'/><FILTERCOORDSYS id='4326'/></PROPERTIES>");
+    CVxlProperties* node =
+        readProperties("<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
+                       "<FEATURECOORDSYS id='4326'/><FILTERCOORDSYS id='4326'/></PROPERTIES>");
     VxlTestContext c;
     VxlTestDom dom(
         "<PROPERTIES><ENVELOPE minx='5' miny='5' maxx='6' maxy='6'/><MAPUNITS units='meters'/>"

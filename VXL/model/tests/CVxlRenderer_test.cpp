@@ -76,12 +76,12 @@ TEST(CVxlRenderer, RelativeBoundsBecomeEPPForTheLayerUnits) {
     } rows[] = {
         {"1:24000", "1:100000", ORU_UNIT_METERS},
         {"1:24000", "1:100000", ORU_UNIT_FEET},
-        {"1:5000", "1:2000000", 0},  // 0 counts as decimal degrees
+        {"1:5000", "1:2000000", 0}, // 0 counts as decimal degrees
         {"0.5", "12", ORU_UNIT_METERS},
     };
     for (const auto& row : rows) {
-        std::string xml = std::string("<SCALEDEPENDENTRENDERER lower='") + row.lower +
-                          "' upper='" + row.upper + "'>" SIMPLE "</SCALEDEPENDENTRENDERER>";
+        std::string xml = std::string("<SCALEDEPENDENTRENDERER lower='") + row.lower + "' upper='" +
+                          row.upper + "'>" SIMPLE "</SCALEDEPENDENTRENDERER>";
         SCOPED_TRACE(xml);
         ParsedRenderer p(xml.c_str());
         ASSERT_EQ(p.status, VXL_SUCCESS);

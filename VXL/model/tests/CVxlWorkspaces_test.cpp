@@ -334,7 +334,7 @@ TEST_F(WorkspacesTest, ConnectAsksTheHostUntilItSucceeds) {
 TEST_F(WorkspacesTest, HoldsOneReferenceOnTheConnection) {
     Ref<MemWorkspace> mem(new MemWorkspace("mem"));
     controller->addMemWorkspace("mem", mem.get());
-    EXPECT_EQ(mem->getRefCount(), 2);  // ours and the host's
+    EXPECT_EQ(mem->getRefCount(), 2); // ours and the host's
     {
         Ref<CVxlWorkspaces> list(listOf("<MEMWORKSPACE name=\"mem\" />"));
         Ref<CVxlWorkspace> ws(list->getWorkspace(ustr("MEM")));

@@ -15,9 +15,9 @@
 #include "IVxlDocument.h"
 #include "IVxlMap.h"
 #include "IVxlParser.h"
+#include "OruTestText.h"
 #include "VxlIds.h"
 #include "kellutil.h"
-#include "OruTestText.h"
 
 #ifndef VXL_MODEL_FIXTURES_DIR
 #error "VXL_MODEL_FIXTURES_DIR must name the fixtures directory"

@@ -56,7 +56,6 @@ std::string fixturesDir();
 extern const char kLakesDataset[];  // "ne_110m_lakes"
 extern const char kCitiesDataset[]; // "naturalearth_cities"
 
-
 // One attribute column.
 class MemField : public TOruObject<IOruField, ORU_IID_FIELD>, public COruAllocated {
   public:

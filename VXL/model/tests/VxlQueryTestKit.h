@@ -31,8 +31,8 @@
 #include "IVxlParser.h"
 #include "IVxlQuery.h"
 #include "OruObjectImpl.h"
-#include "VxlIds.h"
 #include "OruTestText.h"
+#include "VxlIds.h"
 
 namespace vxlq {
 

@@ -12,8 +12,8 @@
 namespace {
 
 const char16_t* const kAcetateLine2Symbols[] = {u"HASHLINESYMBOL",       u"RASTERMARKERSYMBOL",
-                                    u"SIMPLELINESYMBOL",     u"SIMPLEMARKERSYMBOL",
-                                    u"TRUETYPEMARKERSYMBOL", nullptr};
+                                                u"SIMPLELINESYMBOL",     u"SIMPLEMARKERSYMBOL",
+                                                u"TRUETYPEMARKERSYMBOL", nullptr};
 
 IVxlGeometry* makeAcetateLine2Geometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"POLYLINE"))
@@ -32,8 +32,9 @@ CVxlAcetateLine2::~CVxlAcetateLine2() {
 
 int CVxlAcetateLine2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetateLine");
-    return vxlReadAcetateGeometryForm(object, context(), makeAcetateLine2Geometry, kAcetateLine2Symbols,
-                                      VXL_ACETATE_LINE_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
+    return vxlReadAcetateGeometryForm(object, context(), makeAcetateLine2Geometry,
+                                      kAcetateLine2Symbols, VXL_ACETATE_LINE_SYMBOLNOTFOUND,
+                                      m_pGeometry, m_pSymbol);
 }
 
 void CVxlAcetateLine2::toString(COruUString& out, CFormatter* formatter) {

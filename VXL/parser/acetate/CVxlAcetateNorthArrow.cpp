@@ -21,7 +21,8 @@ const VxlSymbolAttr kAcetateNorthArrowAttrs[] = {
     {u"outline", CVxlAttr::COLOR},
     {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kAcetateNorthArrowAttrs) == CVxlAcetateNorthArrow::A_COUNT, "one row per attribute");
+static_assert(std::size(kAcetateNorthArrowAttrs) == CVxlAcetateNorthArrow::A_COUNT,
+              "one row per attribute");
 
 // After type and coords.
 const VxlSymbolOut kAcetateNorthArrowWritten[] = {
@@ -60,8 +61,9 @@ void CVxlAcetateNorthArrow::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<NORTHARROW");
     vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kType, 1, m_attrs, formatter, 1);
     vxlAppendAcetatePoint(out, context(), m_pPoint);
-    vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kAcetateNorthArrowWritten, static_cast<int>(std::size(kAcetateNorthArrowWritten)), m_attrs,
-                        formatter, 1);
+    vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kAcetateNorthArrowWritten,
+                        static_cast<int>(std::size(kAcetateNorthArrowWritten)), m_attrs, formatter,
+                        1);
     out.append(u" />\r\n");
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 const char16_t* const kAcetatePoint2Symbols[] = {u"RASTERMARKERSYMBOL", u"SIMPLEMARKERSYMBOL",
-                                    u"TRUETYPEMARKERSYMBOL", nullptr};
+                                                 u"TRUETYPEMARKERSYMBOL", nullptr};
 
 IVxlGeometry* makeAcetatePoint2Geometry(xercesc::DOMElement* element, CContext* context) {
     if (vxlIsNamed(element, u"MULTIPOINT"))
@@ -31,8 +31,9 @@ CVxlAcetatePoint2::~CVxlAcetatePoint2() {
 
 int CVxlAcetatePoint2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetatePoint");
-    return vxlReadAcetateGeometryForm(object, context(), makeAcetatePoint2Geometry, kAcetatePoint2Symbols,
-                                      VXL_ACETATE_POINT_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
+    return vxlReadAcetateGeometryForm(object, context(), makeAcetatePoint2Geometry,
+                                      kAcetatePoint2Symbols, VXL_ACETATE_POINT_SYMBOLNOTFOUND,
+                                      m_pGeometry, m_pSymbol);
 }
 
 void CVxlAcetatePoint2::toString(COruUString& out, CFormatter* formatter) {

@@ -36,8 +36,9 @@ CVxlAcetatePolygon2::~CVxlAcetatePolygon2() {
 
 int CVxlAcetatePolygon2::read(xercesc::DOMElement* object) {
     m_tagName.setTo(u"virtualAcetatePolygon");
-    return vxlReadAcetateGeometryForm(object, context(), makeAcetatePolygon2Geometry, kAcetatePolygon2Symbols,
-                                      VXL_ACETATE_POLYGON_SYMBOLNOTFOUND, m_pGeometry, m_pSymbol);
+    return vxlReadAcetateGeometryForm(object, context(), makeAcetatePolygon2Geometry,
+                                      kAcetatePolygon2Symbols, VXL_ACETATE_POLYGON_SYMBOLNOTFOUND,
+                                      m_pGeometry, m_pSymbol);
 }
 
 void CVxlAcetatePolygon2::toString(COruUString& out, CFormatter* formatter) {

@@ -31,11 +31,14 @@ const VxlSymbolAttr kAcetateScaleBarAttrs[] = {
     {u"overlap", CVxlAttr::BOOL},
     {u"mode", CVxlAttr::STRING},
 };
-static_assert(std::size(kAcetateScaleBarAttrs) == CVxlAcetateScaleBar::A_COUNT, "one row per attribute");
+static_assert(std::size(kAcetateScaleBarAttrs) == CVxlAcetateScaleBar::A_COUNT,
+              "one row per attribute");
 
 // Table order; doubles printed again by the writer's formatter.
 VxlSymbolOut written(int i) {
-    return {i, kAcetateScaleBarAttrs[i].type == CVxlAttr::DOUBLE ? VXL_WRITE_NUMBER : VXL_WRITE_TEXT, nullptr};
+    return {i,
+            kAcetateScaleBarAttrs[i].type == CVxlAttr::DOUBLE ? VXL_WRITE_NUMBER : VXL_WRITE_TEXT,
+            nullptr};
 }
 
 } // namespace

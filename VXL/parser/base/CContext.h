@@ -12,7 +12,7 @@ class CMapUnits;
 // tuple separators and the resolution. Every element copies the context of
 // the element that created it.
 class CContext {
-public:
+  public:
     CContext();
     explicit CContext(CFormatter* formatter);
     // A copy sharing the parent's formatter and map units (null: an empty context).
@@ -38,7 +38,7 @@ public:
     void setDPI(double dpi) { m_dpi = dpi; }
     double getDPI() const { return m_dpi; }
 
-private:
+  private:
     CFormatter* m_pFormatter = nullptr;
     CMapUnits* m_pMapUnits = nullptr;
     COruUString m_version;

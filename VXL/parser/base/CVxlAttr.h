@@ -7,8 +7,17 @@ class CFormatter;
 
 // The typed value of an XML attribute of the request protocol.
 class CVxlAttr {
-public:
-    enum AttrType { NONE = 0, BOOL = 1, STRING = 2, INT = 3, UCHAR = 4, DOUBLE = 5, COLOR = 6, XY = 7 };
+  public:
+    enum AttrType {
+        NONE = 0,
+        BOOL = 1,
+        STRING = 2,
+        INT = 3,
+        UCHAR = 4,
+        DOUBLE = 5,
+        COLOR = 6,
+        XY = 7
+    };
 
     virtual AttrType getType() = 0;
     virtual int isSet() = 0;
@@ -22,6 +31,6 @@ public:
     virtual void set(double d) = 0;
     virtual COruUString& toString(CFormatter* formatter) = 0;
 
-protected:
+  protected:
     ~CVxlAttr() = default;
 };

@@ -10,11 +10,17 @@
 #include "COruString.h"
 #include "COruUStringArray.h"
 
-CVxlAttrImpl::CVxlAttrImpl() { m_value.d = 0.0; }
+CVxlAttrImpl::CVxlAttrImpl() {
+    m_value.d = 0.0;
+}
 
-CVxlAttrImpl::CVxlAttrImpl(CFormatter* formatter) : CVxlAttrImpl() { setFormatter(formatter); }
+CVxlAttrImpl::CVxlAttrImpl(CFormatter* formatter) : CVxlAttrImpl() {
+    setFormatter(formatter);
+}
 
-CVxlAttrImpl::~CVxlAttrImpl() { oruRelease(m_pFormatter); }
+CVxlAttrImpl::~CVxlAttrImpl() {
+    oruRelease(m_pFormatter);
+}
 
 void CVxlAttrImpl::setFormatter(CFormatter* formatter) {
     if (formatter)
@@ -54,7 +60,7 @@ int32_t truncToInt(double d) {
         return -2147483647 - 1;
     return static_cast<int32_t>(d);
 }
-}  // namespace
+} // namespace
 
 void CVxlAttrImpl::set(const UChar* text, AttrType type, bool escape) {
     if (!text || !m_pFormatter)
@@ -325,8 +331,8 @@ int CVxlAttrImpl::isEqualTo(CVxlAttrImpl* other) {
     case DOUBLE:
         return m_value.d == other->m_value.d ? 1 : 0;
     case COLOR:
-        return (m_value.rgb[0] == other->m_value.rgb[0] && m_value.rgb[1] == other->m_value.rgb[1] &&
-                m_value.rgb[2] == other->m_value.rgb[2])
+        return (m_value.rgb[0] == other->m_value.rgb[0] &&
+                m_value.rgb[1] == other->m_value.rgb[1] && m_value.rgb[2] == other->m_value.rgb[2])
                    ? 1
                    : 0;
     case XY:

@@ -11,7 +11,7 @@ class COruString;
 // it by a declared type, and the number formatter used for numbers. Held by
 // value in the element classes (not reference counted).
 class CVxlAttrImpl : public CVxlAttr {
-public:
+  public:
     CVxlAttrImpl();
     explicit CVxlAttrImpl(CFormatter* formatter);
     CVxlAttrImpl(const CVxlAttrImpl&) = delete;
@@ -48,12 +48,12 @@ public:
     CVxlAttrImpl& operator=(const CVxlAttr* other);
     int isEqualTo(CVxlAttrImpl* other);
 
-private:
+  private:
     union Value {
         int32_t i;
         UChar c;
         unsigned char rgb[4];
-        double d;  // also x of a pair
+        double d; // also x of a pair
     };
     bool readNumber(COruUString& text, double& value);
     bool parsePieces(int need, double* out);

@@ -8,7 +8,7 @@ class CFormatter;
 
 // Base of every parse-tree object of the request protocol.
 class IVxlObject : public IOruObject {
-public:
+  public:
     // The element name as it stood in the document read (empty when not read).
     virtual const COruUString* getTagName() = 0;
     // Writes toString of the object (no formatter) to standard output.

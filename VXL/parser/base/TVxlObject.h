@@ -15,9 +15,8 @@ class CVxlAttrImpl;
 //
 // Ids lists every interface id between IVxlObject and the class's own.
 // Element classes use the ordinary global allocation.
-template <class Interface, long... Ids>
-class TVxlObject : public Interface, protected CContext {
-public:
+template <class Interface, long... Ids> class TVxlObject : public Interface, protected CContext {
+  public:
     explicit TVxlObject(CContext* parent) : CContext(parent) {}
     TVxlObject(const TVxlObject&) = delete;
     TVxlObject& operator=(const TVxlObject&) = delete;
@@ -46,11 +45,10 @@ public:
     // The context the element's children are created with.
     CContext* context() { return this; }
 
-protected:
+  protected:
     // Gives each attribute the context's formatter (the attribute keeps its
     // own reference).
-    template <class... Attrs>
-    void initAttributes(Attrs&... attrs) {
+    template <class... Attrs> void initAttributes(Attrs&... attrs) {
         CFormatter* f = getFormatter();
         (attrs.setFormatter(f), ...);
         oruRelease(f);

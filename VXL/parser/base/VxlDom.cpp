@@ -33,8 +33,8 @@ struct WriteOptions {
 bool isHidden(const WriteOptions* opts, const XMLCh* name) {
     if (!opts || !opts->hidden)
         return false;
-    return icu::UnicodeString(uchars(name)).caseCompare(icu::UnicodeString(opts->hidden),
-                                                        U_FOLD_CASE_DEFAULT) == 0;
+    return icu::UnicodeString(uchars(name))
+               .caseCompare(icu::UnicodeString(opts->hidden), U_FOLD_CASE_DEFAULT) == 0;
 }
 
 void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions* opts = nullptr);
@@ -58,7 +58,11 @@ void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions
             if (!isHidden(opts, a->getNodeName()))
                 value = uchars(a->getNodeValue());
             value.Escape();
-            out.append(u' ').append(uchars(a->getNodeName())).append(u"=\"").append(value).append(u'"');
+            out.append(u' ')
+                .append(uchars(a->getNodeName()))
+                .append(u"=\"")
+                .append(value)
+                .append(u'"');
         }
         if (node->hasChildNodes()) {
             out.append(u'>');
@@ -100,7 +104,7 @@ void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int findChild(DOMElement* parent, const char* name, DOMElement** out) {
     if (!parent || !name || !out)
@@ -145,7 +149,9 @@ int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter) {
     return 1;
 }
 
-void toString(icu::UnicodeString& out, DOMNode* node) { write(out, node, 0); }
+void toString(icu::UnicodeString& out, DOMNode* node) {
+    write(out, node, 0);
+}
 
 void toStringEscaped(icu::UnicodeString& out, DOMNode* node, const char16_t* hiddenAttribute) {
     WriteOptions opts;
@@ -199,4 +205,6 @@ const UChar* vxlAttribute(DOMElement* element, const char16_t* name) {
     return uchars(element->getAttribute(reinterpret_cast<const XMLCh*>(name)));
 }
 
-void vxlPrintText(const COruUString& text) { veloru_printUStr(text); }
+void vxlPrintText(const COruUString& text) {
+    veloru_printUStr(text);
+}

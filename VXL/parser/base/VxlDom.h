@@ -21,7 +21,7 @@ int findChild(DOMElement* parent, const char* name, DOMElement** out);
 // The first direct child that is an element: stored in *out and 1; else 0.
 int getFirstChild(DOMElement* parent, DOMElement** out);
 
-}  // extern "C"
+} // extern "C"
 
 // Reads the attributes "x" and "y" as numbers into `point`: 1, or 0 with the
 // point unchanged when either is missing or not a number.

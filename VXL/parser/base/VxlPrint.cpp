@@ -35,7 +35,7 @@ void printCurve(IOruCurve* curve) {
     oruRelease(points);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" void printPolygon(IOruObject* geometry) {
     if (!geometry)

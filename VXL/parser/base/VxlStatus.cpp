@@ -186,7 +186,7 @@ const char* const kStatusKeys[VXL_STATUS_LAST + 1] = {
 const char* const kOutputAttributes[] = {"url",       "name",       "baseurl",       "path",
                                          "legendurl", "legendname", "legendbaseurl", "legendpath"};
 
-}  // namespace
+} // namespace
 
 const char* getVXLStatusKey(unsigned int status) {
     if (status > VXL_STATUS_LAST)
@@ -198,7 +198,8 @@ void getVXLErrorMsg(unsigned int status, COruUString& message) {
     message.remove();
     const char* key = getVXLStatusKey(status);
     if (status >= VXL_OUTPUT_ATTR_REQUIRED_URL && status <= VXL_OUTPUT_ATTR_REQUIRED_LEGENDPATH) {
-        icu::Formattable arg(icu::UnicodeString(kOutputAttributes[status - VXL_OUTPUT_ATTR_REQUIRED_URL], -1, US_INV));
+        icu::Formattable arg(icu::UnicodeString(
+            kOutputAttributes[status - VXL_OUTPUT_ATTR_REQUIRED_URL], -1, US_INV));
         getMsg(message, "kellvxlprsr", key, &arg, nullptr, nullptr);
         return;
     }

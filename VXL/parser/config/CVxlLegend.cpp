@@ -46,7 +46,8 @@ const LegendAttr kLegendAttrs[] = {
     {u"valuefontstyle", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL},
 };
-static_assert(sizeof(kLegendAttrs) / sizeof(kLegendAttrs[0]) == 25, "one entry per legend attribute");
+static_assert(sizeof(kLegendAttrs) / sizeof(kLegendAttrs[0]) == 25,
+              "one entry per legend attribute");
 } // namespace
 
 CVxlLegend::CVxlLegend(CContext* parent) : TVxlObject(parent) {

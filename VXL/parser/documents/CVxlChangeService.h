@@ -5,7 +5,7 @@
 
 // CHANGESERVICE: like ADDSERVICE, but the DPI stays as the parser gave it.
 class CVxlChangeService : public TVxlServiceCommand<IVxlChangeService, VXL_IID_CHANGESERVICE,
-                                                     VXL_CHANGESERVICE_NAMENOTFOUND, false> {
+                                                    VXL_CHANGESERVICE_NAMENOTFOUND, false> {
   public:
     explicit CVxlChangeService(CContext* parent) : TVxlServiceCommand(parent) {}
     void toString(COruUString& out, CFormatter* formatter) override {

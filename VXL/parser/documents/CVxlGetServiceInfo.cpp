@@ -32,11 +32,16 @@ void CVxlGetServiceInfo::toString(COruUString& out, CFormatter* formatter) {
         const char16_t* name;
         CVxlAttrImpl* attr;
     };
-    const Item items[] = {{u"renderer", &m_renderer},     {u"extensions", &m_extensions},
-                          {u"fields", &m_fields},         {u"envelope", &m_envelope},
-                          {u"acetateinfo", &m_acetateinfo}, {u"dpi", &m_dpi},
-                          {u"toc", &m_toc},               {u"toctype", &m_toctype},
-                          {u"dataframe", &m_dataframe},   {u"relativescale", &m_relativescale}};
+    const Item items[] = {{u"renderer", &m_renderer},
+                          {u"extensions", &m_extensions},
+                          {u"fields", &m_fields},
+                          {u"envelope", &m_envelope},
+                          {u"acetateinfo", &m_acetateinfo},
+                          {u"dpi", &m_dpi},
+                          {u"toc", &m_toc},
+                          {u"toctype", &m_toctype},
+                          {u"dataframe", &m_dataframe},
+                          {u"relativescale", &m_relativescale}};
     for (const Item& item : items)
         if (item.attr->isSet())
             vxlAppendAttr(out, item.name, *item.attr, formatter, true);

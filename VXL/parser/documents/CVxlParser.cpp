@@ -120,7 +120,7 @@ bool hasExternalEntity(DOMDocument* document) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" IVxlParser* createVxlParser() {
     return new CVxlParser();

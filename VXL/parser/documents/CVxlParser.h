@@ -5,14 +5,13 @@
 
 #include "COruUString.h"
 #include "IVxlParser.h"
-#include "VxlIds.h"
 #include "OruObjectImpl.h"
 #include "ParseErrorHandler.h"
+#include "VxlIds.h"
 
 class CContext;
 class IVxlDocument;
 class VxlEntityRefusal;
-
 
 // The request parser. The XML parser it runs loads no external DTD, fetches
 // no external entity (a document that refers to one is refused) and bounds

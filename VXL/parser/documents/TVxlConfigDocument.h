@@ -31,7 +31,9 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
         oruRelease(m_pMap);
     }
 
-    IVxlEnvironment* getEnvironment() override { return oruWithRef<IVxlEnvironment>(m_pEnvironment); }
+    IVxlEnvironment* getEnvironment() override {
+        return oruWithRef<IVxlEnvironment>(m_pEnvironment);
+    }
     IVxlMap* getMap() override { return oruWithRef<IVxlMap>(m_pMap); }
     CVxlAttrImpl* getBase64EncodedContent() override { return &m_content; }
     CVxlAttrImpl* getExt() override { return &m_ext; }
@@ -46,9 +48,8 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
     // which the map is read.
     int readConfigBody(xercesc::DOMElement* config, bool keepFailedEnvironment, bool takeDpi) {
         m_configType.set(vxlAttribute(config, u"type"), CVxlAttr::STRING, false);
-        if (m_configType.isSet() &&
-            m_configType.getString().caseCompare(icu::UnicodeString(u"bin"),
-                                                 U_FOLD_CASE_DEFAULT) == 0) {
+        if (m_configType.isSet() && m_configType.getString().caseCompare(
+                                        icu::UnicodeString(u"bin"), U_FOLD_CASE_DEFAULT) == 0) {
             xercesc::DOMNode* first = config->getFirstChild();
             const XMLCh* value = first ? first->getNodeValue() : nullptr;
             if (value)

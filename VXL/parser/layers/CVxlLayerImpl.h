@@ -62,7 +62,6 @@ class CVxlLayerImpl : public TVxlObject<IVxlLayer, VXL_IID_LAYER> {
     // *out also when reading fails.
     static int readTargetLayer(CContext* parent, xercesc::DOMElement* element, IVxlObject** out);
 
-
   private:
     int readExtension(xercesc::DOMElement* element, COruUString& prefix);
 

@@ -40,6 +40,7 @@ int CVxlRasterExact::read(xercesc::DOMElement* element) {
 
 void CVxlRasterExact::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_EXACT");
-    vxlWriteSymbolAttrs(out, kRasterExactAttrs, kRasterExactWritten, std::size(kRasterExactWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kRasterExactAttrs, kRasterExactWritten, std::size(kRasterExactWritten),
+                        m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

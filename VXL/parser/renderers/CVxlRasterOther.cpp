@@ -35,6 +35,7 @@ int CVxlRasterOther::read(xercesc::DOMElement* element) {
 
 void CVxlRasterOther::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_OTHER");
-    vxlWriteSymbolAttrs(out, kRasterOtherAttrs, kRasterOtherWritten, std::size(kRasterOtherWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kRasterOtherAttrs, kRasterOtherWritten, std::size(kRasterOtherWritten),
+                        m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

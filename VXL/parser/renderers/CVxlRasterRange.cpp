@@ -44,6 +44,7 @@ int CVxlRasterRange::read(xercesc::DOMElement* element) {
 
 void CVxlRasterRange::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_RANGE");
-    vxlWriteSymbolAttrs(out, kRasterRangeAttrs, kRasterRangeWritten, std::size(kRasterRangeWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kRasterRangeAttrs, kRasterRangeWritten, std::size(kRasterRangeWritten),
+                        m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

@@ -20,21 +20,21 @@ struct GetFeaturesAttrDef {
 
 // The attributes in their reading and writing order.
 constexpr GetFeaturesAttrDef kGetFeaturesAttrs[] = {
-    {u"featurelimit", CVxlAttr::INT},     {u"beginrecord", CVxlAttr::INT},
-    {u"outputmode", CVxlAttr::STRING},    {u"geometry", CVxlAttr::BOOL},
-    {u"attributes", CVxlAttr::BOOL},      {u"envelope", CVxlAttr::BOOL},
-    {u"globalenvelope", CVxlAttr::BOOL},  {u"compact", CVxlAttr::BOOL},
-    {u"checkesc", CVxlAttr::BOOL},        {u"skipfeatures", CVxlAttr::BOOL},
-    {u"dataframe", CVxlAttr::STRING},     {u"useservicedatum", CVxlAttr::BOOL},
+    {u"featurelimit", CVxlAttr::INT},    {u"beginrecord", CVxlAttr::INT},
+    {u"outputmode", CVxlAttr::STRING},   {u"geometry", CVxlAttr::BOOL},
+    {u"attributes", CVxlAttr::BOOL},     {u"envelope", CVxlAttr::BOOL},
+    {u"globalenvelope", CVxlAttr::BOOL}, {u"compact", CVxlAttr::BOOL},
+    {u"checkesc", CVxlAttr::BOOL},       {u"skipfeatures", CVxlAttr::BOOL},
+    {u"dataframe", CVxlAttr::STRING},    {u"useservicedatum", CVxlAttr::BOOL},
 };
 
-}  // namespace
+} // namespace
 
 CVxlGetFeatures::CVxlGetFeatures(CContext* parent)
     : TVxlDocument(parent), m_pWorkspaces(new COruObjectList()) {
     initAttributes(m_featureLimit, m_beginRecord, m_outputMode, m_geometry, m_attributes,
-                   m_envelope, m_globalEnvelope, m_compact, m_checkEsc, m_skipFeatures,
-                   m_dataframe, m_useServiceDatum);
+                   m_envelope, m_globalEnvelope, m_compact, m_checkEsc, m_skipFeatures, m_dataframe,
+                   m_useServiceDatum);
 }
 
 CVxlGetFeatures::~CVxlGetFeatures() {
@@ -46,11 +46,13 @@ CVxlGetFeatures::~CVxlGetFeatures() {
 
 int CVxlGetFeatures::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    CVxlAttrImpl* attrs[] = {&m_featureLimit, &m_beginRecord, &m_outputMode, &m_geometry,
-                             &m_attributes,   &m_envelope,    &m_globalEnvelope, &m_compact,
-                             &m_checkEsc,     &m_skipFeatures, &m_dataframe, &m_useServiceDatum};
+    CVxlAttrImpl* attrs[] = {&m_featureLimit,   &m_beginRecord, &m_outputMode,
+                             &m_geometry,       &m_attributes,  &m_envelope,
+                             &m_globalEnvelope, &m_compact,     &m_checkEsc,
+                             &m_skipFeatures,   &m_dataframe,   &m_useServiceDatum};
     for (size_t i = 0; i < sizeof(kGetFeaturesAttrs) / sizeof(kGetFeaturesAttrs[0]); ++i)
-        attrs[i]->set(vxlAttribute(element, kGetFeaturesAttrs[i].name), kGetFeaturesAttrs[i].type, false);
+        attrs[i]->set(vxlAttribute(element, kGetFeaturesAttrs[i].name), kGetFeaturesAttrs[i].type,
+                      false);
 
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
@@ -101,9 +103,10 @@ IVxlFeatureSize* CVxlGetFeatures::getFeatureSize() {
 
 void CVxlGetFeatures::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_FEATURES");
-    CVxlAttrImpl* attrs[] = {&m_featureLimit, &m_beginRecord, &m_outputMode, &m_geometry,
-                             &m_attributes,   &m_envelope,    &m_globalEnvelope, &m_compact,
-                             &m_checkEsc,     &m_skipFeatures, &m_dataframe, &m_useServiceDatum};
+    CVxlAttrImpl* attrs[] = {&m_featureLimit,   &m_beginRecord, &m_outputMode,
+                             &m_geometry,       &m_attributes,  &m_envelope,
+                             &m_globalEnvelope, &m_compact,     &m_checkEsc,
+                             &m_skipFeatures,   &m_dataframe,   &m_useServiceDatum};
     for (size_t i = 0; i < sizeof(kGetFeaturesAttrs) / sizeof(kGetFeaturesAttrs[0]); ++i)
         if (attrs[i]->isSet())
             vxlAppendAttr(out, kGetFeaturesAttrs[i].name, *attrs[i], formatter, true);

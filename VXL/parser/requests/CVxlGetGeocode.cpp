@@ -23,8 +23,7 @@ int CVxlGetGeocode::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     m_maxCandidates.set(vxlAttribute(element, u"maxcandidates"), CVxlAttr::INT, false);
     m_minScore.set(vxlAttribute(element, u"minscore"), CVxlAttr::INT, false);
-    m_spellingSensitivity.set(vxlAttribute(element, u"spellingsensitivity"), CVxlAttr::INT,
-                              false);
+    m_spellingSensitivity.set(vxlAttribute(element, u"spellingsensitivity"), CVxlAttr::INT, false);
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
         return status;

@@ -22,8 +22,7 @@ int createVxlGetImage(CContext* context, int allowOutput, xercesc::DOMElement* e
     return document->read(element);
 }
 
-int createVxlGetFeatures(CContext* context, int, xercesc::DOMElement* element,
-                         IVxlDocument** out) {
+int createVxlGetFeatures(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
     CVxlGetFeatures* document = new CVxlGetFeatures(context);
     *out = document;
     return document->read(element);
@@ -38,14 +37,13 @@ int createAndRead(CContext* context, xercesc::DOMElement* element, IVxlDocument*
     return document->read(element);
 }
 
-}  // namespace
+} // namespace
 
 int createVxlConfig(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
     return createAndRead<CVxlConfig>(context, element, out);
 }
 
-int createVxlAddService(CContext* context, int, xercesc::DOMElement* element,
-                        IVxlDocument** out) {
+int createVxlAddService(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
     return createAndRead<CVxlAddService>(context, element, out);
 }
 
@@ -61,8 +59,7 @@ int createVxlGetExtract(CContext* context, int allowOutput, xercesc::DOMElement*
     return document->read(element);
 }
 
-int createVxlGetGeocode(CContext* context, int, xercesc::DOMElement* element,
-                        IVxlDocument** out) {
+int createVxlGetGeocode(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
     return createAndRead<CVxlGetGeocode>(context, element, out);
 }
 

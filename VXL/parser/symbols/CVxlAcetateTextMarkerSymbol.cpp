@@ -17,7 +17,8 @@ const VxlSymbolAttr kAcetateTextMarkerSymbolAttrs[] = {
     {u"printmode", CVxlAttr::STRING},    {u"halignment", CVxlAttr::STRING},
     {u"valignment", CVxlAttr::STRING},   {u"angle", CVxlAttr::DOUBLE},
 };
-static_assert(std::size(kAcetateTextMarkerSymbolAttrs) == CVxlAcetateTextMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kAcetateTextMarkerSymbolAttrs) == CVxlAcetateTextMarkerSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kAcetateTextMarkerSymbolWritten[] = {
     {CVxlAcetateTextMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -52,6 +53,7 @@ int CVxlAcetateTextMarkerSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlAcetateTextMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TEXTMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAcetateTextMarkerSymbolAttrs, kAcetateTextMarkerSymbolWritten, std::size(kAcetateTextMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kAcetateTextMarkerSymbolAttrs, kAcetateTextMarkerSymbolWritten,
+                        std::size(kAcetateTextMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -15,7 +15,8 @@ const VxlSymbolAttr kCalloutMarkerSymbolAttrs[] = {
     {u"fontsize", CVxlAttr::INT},        {u"antialiasing", CVxlAttr::BOOL},
     {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
 };
-static_assert(std::size(kCalloutMarkerSymbolAttrs) == CVxlCalloutMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kCalloutMarkerSymbolAttrs) == CVxlCalloutMarkerSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kCalloutMarkerSymbolWritten[] = {
     {CVxlCalloutMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -46,6 +47,7 @@ int CVxlCalloutMarkerSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlCalloutMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CALLOUTMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kCalloutMarkerSymbolAttrs, kCalloutMarkerSymbolWritten, std::size(kCalloutMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kCalloutMarkerSymbolAttrs, kCalloutMarkerSymbolWritten,
+                        std::size(kCalloutMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -81,7 +81,8 @@ COruObjectList* CVxlChartSymbol::getChartValues() {
 
 void CVxlChartSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTSYMBOL");
-    vxlWriteSymbolAttrs(out, kChartSymbolAttrs, kChartSymbolWritten, std::size(kChartSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kChartSymbolAttrs, kChartSymbolWritten, std::size(kChartSymbolWritten),
+                        m_attrs, formatter, 1);
     out.append(u">\r\n");
     vxlWriteObjects(m_pValues, out, formatter);
     out.append(u"</CHARTSYMBOL>\r\n");

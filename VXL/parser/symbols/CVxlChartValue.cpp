@@ -46,6 +46,7 @@ void CVxlChartValue::removePrefix() {
 
 void CVxlChartValue::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTVALUE");
-    vxlWriteSymbolAttrs(out, kChartValueAttrs, kChartValueWritten, std::size(kChartValueWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kChartValueAttrs, kChartValueWritten, std::size(kChartValueWritten),
+                        m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

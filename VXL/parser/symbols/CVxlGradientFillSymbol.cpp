@@ -12,7 +12,8 @@ const VxlSymbolAttr kGradientFillSymbolAttrs[] = {
     {u"finishcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
     {u"antialiasing", CVxlAttr::BOOL}, {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kGradientFillSymbolAttrs) == CVxlGradientFillSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kGradientFillSymbolAttrs) == CVxlGradientFillSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kGradientFillSymbolWritten[] = {
     {CVxlGradientFillSymbol::A_STARTCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -37,6 +38,7 @@ int CVxlGradientFillSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlGradientFillSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GRADIENTFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kGradientFillSymbolAttrs, kGradientFillSymbolWritten, std::size(kGradientFillSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kGradientFillSymbolAttrs, kGradientFillSymbolWritten,
+                        std::size(kGradientFillSymbolWritten), m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

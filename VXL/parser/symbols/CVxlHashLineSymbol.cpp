@@ -14,7 +14,8 @@ const VxlSymbolAttr kHashLineSymbolAttrs[] = {
     {u"interval", CVxlAttr::INT},        {u"linethickness", CVxlAttr::INT},
     {u"tickthickness", CVxlAttr::INT},
 };
-static_assert(std::size(kHashLineSymbolAttrs) == CVxlHashLineSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kHashLineSymbolAttrs) == CVxlHashLineSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kHashLineSymbolWritten[] = {
     {CVxlHashLineSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
@@ -42,6 +43,7 @@ int CVxlHashLineSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlHashLineSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<HASHLINESYMBOL");
-    vxlWriteSymbolAttrs(out, kHashLineSymbolAttrs, kHashLineSymbolWritten, std::size(kHashLineSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kHashLineSymbolAttrs, kHashLineSymbolWritten,
+                        std::size(kHashLineSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

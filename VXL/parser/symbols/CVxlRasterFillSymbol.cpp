@@ -12,7 +12,8 @@ const VxlSymbolAttr kRasterFillSymbolAttrs[] = {
     {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
     {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kRasterFillSymbolAttrs) == CVxlRasterFillSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterFillSymbolAttrs) == CVxlRasterFillSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kRasterFillSymbolWritten[] = {
     {CVxlRasterFillSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
@@ -39,6 +40,7 @@ void CVxlRasterFillSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterFillSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kRasterFillSymbolAttrs, kRasterFillSymbolWritten, std::size(kRasterFillSymbolWritten), m_attrs, formatter, flag);
+    vxlWriteSymbolAttrs(out, kRasterFillSymbolAttrs, kRasterFillSymbolWritten,
+                        std::size(kRasterFillSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

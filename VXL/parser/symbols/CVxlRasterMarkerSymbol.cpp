@@ -14,7 +14,8 @@ const VxlSymbolAttr kRasterMarkerSymbolAttrs[] = {
     {u"hotspot", CVxlAttr::XY},        {u"shadow", CVxlAttr::COLOR},
     {u"usecentroid", CVxlAttr::BOOL},
 };
-static_assert(std::size(kRasterMarkerSymbolAttrs) == CVxlRasterMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterMarkerSymbolAttrs) == CVxlRasterMarkerSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kRasterMarkerSymbolWritten[] = {
     {CVxlRasterMarkerSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
@@ -45,6 +46,7 @@ void CVxlRasterMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterMarkerSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kRasterMarkerSymbolAttrs, kRasterMarkerSymbolWritten, std::size(kRasterMarkerSymbolWritten), m_attrs, formatter, flag);
+    vxlWriteSymbolAttrs(out, kRasterMarkerSymbolAttrs, kRasterMarkerSymbolWritten,
+                        std::size(kRasterMarkerSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

@@ -15,7 +15,8 @@ const VxlSymbolAttr kRasterShieldSymbolAttrs[] = {
     {u"antialiasing", CVxlAttr::BOOL}, {u"textposition", CVxlAttr::XY},
     {u"labelmode", CVxlAttr::STRING},  {u"printmode", CVxlAttr::STRING},
 };
-static_assert(std::size(kRasterShieldSymbolAttrs) == CVxlRasterShieldSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kRasterShieldSymbolAttrs) == CVxlRasterShieldSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kRasterShieldSymbolWritten[] = {
     {CVxlRasterShieldSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
@@ -49,6 +50,7 @@ void CVxlRasterShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterShieldSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERSHIELDSYMBOL");
-    vxlWriteSymbolAttrs(out, kRasterShieldSymbolAttrs, kRasterShieldSymbolWritten, std::size(kRasterShieldSymbolWritten), m_attrs, formatter, flag);
+    vxlWriteSymbolAttrs(out, kRasterShieldSymbolAttrs, kRasterShieldSymbolWritten,
+                        std::size(kRasterShieldSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

@@ -51,6 +51,7 @@ int CVxlShieldSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SHIELDSYMBOL");
-    vxlWriteSymbolAttrs(out, kShieldSymbolAttrs, kShieldSymbolWritten, std::size(kShieldSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kShieldSymbolAttrs, kShieldSymbolWritten,
+                        std::size(kShieldSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

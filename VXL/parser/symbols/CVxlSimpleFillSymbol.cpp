@@ -12,7 +12,8 @@ const VxlSymbolAttr kSimpleFillSymbolAttrs[] = {
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"overlap", CVxlAttr::BOOL},        {u"interval", CVxlAttr::INT},
 };
-static_assert(std::size(kSimpleFillSymbolAttrs) == CVxlSimpleFillSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimpleFillSymbolAttrs) == CVxlSimpleFillSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kSimpleFillSymbolWritten[] = {
     {CVxlSimpleFillSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
@@ -37,6 +38,7 @@ int CVxlSimpleFillSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlSimpleFillSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kSimpleFillSymbolAttrs, kSimpleFillSymbolWritten, std::size(kSimpleFillSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimpleFillSymbolAttrs, kSimpleFillSymbolWritten,
+                        std::size(kSimpleFillSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

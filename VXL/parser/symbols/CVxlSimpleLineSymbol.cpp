@@ -13,7 +13,8 @@ const VxlSymbolAttr kSimpleLineSymbolAttrs[] = {
     {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
     {u"captype", CVxlAttr::STRING},      {u"jointype", CVxlAttr::STRING},
 };
-static_assert(std::size(kSimpleLineSymbolAttrs) == CVxlSimpleLineSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimpleLineSymbolAttrs) == CVxlSimpleLineSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kSimpleLineSymbolWritten[] = {
     {CVxlSimpleLineSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
@@ -40,6 +41,7 @@ int CVxlSimpleLineSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlSimpleLineSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLELINESYMBOL");
-    vxlWriteSymbolAttrs(out, kSimpleLineSymbolAttrs, kSimpleLineSymbolWritten, std::size(kSimpleLineSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimpleLineSymbolAttrs, kSimpleLineSymbolWritten,
+                        std::size(kSimpleLineSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -15,7 +15,8 @@ const VxlSymbolAttr kSimpleMarkerSymbolAttrs[] = {
     {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
     {u"usecentroid", CVxlAttr::BOOL},
 };
-static_assert(std::size(kSimpleMarkerSymbolAttrs) == CVxlSimpleMarkerSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimpleMarkerSymbolAttrs) == CVxlSimpleMarkerSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kSimpleMarkerSymbolWritten[] = {
     {CVxlSimpleMarkerSymbol::A_TYPE, VXL_WRITE_ALWAYS, nullptr},
@@ -45,6 +46,7 @@ int CVxlSimpleMarkerSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlSimpleMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kSimpleMarkerSymbolAttrs, kSimpleMarkerSymbolWritten, std::size(kSimpleMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimpleMarkerSymbolAttrs, kSimpleMarkerSymbolWritten,
+                        std::size(kSimpleMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -16,7 +16,8 @@ const VxlSymbolAttr kSimplePolygonSymbolAttrs[] = {
     {u"boundary", CVxlAttr::BOOL},          {u"transparency", CVxlAttr::DOUBLE},
     {u"antialiasing", CVxlAttr::BOOL},      {u"overlap", CVxlAttr::BOOL},
 };
-static_assert(std::size(kSimplePolygonSymbolAttrs) == CVxlSimplePolygonSymbol::A_COUNT, "one row per attribute");
+static_assert(std::size(kSimplePolygonSymbolAttrs) == CVxlSimplePolygonSymbol::A_COUNT,
+              "one row per attribute");
 
 const VxlSymbolOut kSimplePolygonSymbolWritten[] = {
     {CVxlSimplePolygonSymbol::A_FILLCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -49,6 +50,7 @@ int CVxlSimplePolygonSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlSimplePolygonSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEPOLYGONSYMBOL");
-    vxlWriteSymbolAttrs(out, kSimplePolygonSymbolAttrs, kSimplePolygonSymbolWritten, std::size(kSimplePolygonSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kSimplePolygonSymbolAttrs, kSimplePolygonSymbolWritten,
+                        std::size(kSimplePolygonSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

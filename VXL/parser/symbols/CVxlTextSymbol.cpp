@@ -47,6 +47,7 @@ int CVxlTextSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlTextSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TEXTSYMBOL");
-    vxlWriteSymbolAttrs(out, kTextSymbolAttrs, kTextSymbolWritten, std::size(kTextSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kTextSymbolAttrs, kTextSymbolWritten, std::size(kTextSymbolWritten),
+                        m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -18,7 +18,8 @@ const VxlSymbolAttr kTrueTypeMarkerSymbolAttrs[] = {
     {u"overlap", CVxlAttr::BOOL},        {u"usecentroid", CVxlAttr::BOOL},
     {u"rotatemethod", CVxlAttr::STRING}, {u"hotspot", CVxlAttr::XY},
 };
-static_assert(std::size(kTrueTypeMarkerSymbolAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1, "one row per attribute");
+static_assert(std::size(kTrueTypeMarkerSymbolAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1,
+              "one row per attribute");
 
 const VxlSymbolOut kTrueTypeMarkerSymbolWritten[] = {
     {CVxlTrueTypeMarkerSymbol::A_CHARACTER, VXL_WRITE_TEXT, nullptr},
@@ -68,6 +69,7 @@ void CVxlTrueTypeMarkerSymbol::removePrefix() {
 
 void CVxlTrueTypeMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TRUETYPEMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kTrueTypeMarkerSymbolAttrs, kTrueTypeMarkerSymbolWritten, std::size(kTrueTypeMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteSymbolAttrs(out, kTrueTypeMarkerSymbolAttrs, kTrueTypeMarkerSymbolWritten,
+                        std::size(kTrueTypeMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -27,13 +27,14 @@ TEST(CContext, VersionChoosesSeparators) {
         UChar cs, ts;
     };
     const Case cases[] = {
-        {u"", u',', u','},      {u"1.0", u',', u','},  {u"0.9", u',', u','},
-        {u"1.05", u',', u','},  {u"1.1", u' ', u';'},  {u"1.10", u' ', u';'},
-        {u"1.2", u' ', u';'},   {u"2", u' ', u';'},    {u"10", u' ', u';'},
+        {u"", u',', u','},     {u"1.0", u',', u','}, {u"0.9", u',', u','},
+        {u"1.05", u',', u','}, {u"1.1", u' ', u';'}, {u"1.10", u' ', u';'},
+        {u"1.2", u' ', u';'},  {u"2", u' ', u';'},   {u"10", u' ', u';'},
     };
     for (const Case& c : cases) {
         CContext ctx;
-        ctx.setVxlVersion(c.version, static_cast<int>(std::char_traits<char16_t>::length(c.version)));
+        ctx.setVxlVersion(c.version,
+                          static_cast<int>(std::char_traits<char16_t>::length(c.version)));
         EXPECT_EQ(ctx.getCSeparator(), c.cs);
         EXPECT_EQ(ctx.getTSeparator(), c.ts);
     }
@@ -93,7 +94,7 @@ TEST(CContext, RenewedMapUnitsAreNotShared) {
 // A minimal element of the protocol: the shared contract.
 class IVxlTestThing : public IVxlObject {};
 class CVxlTestThing : public TVxlObject<IVxlTestThing, VXL_IID_SYMBOL, VXL_IID_SIMPLEMARKERSYMBOL> {
-public:
+  public:
     explicit CVxlTestThing(CContext* parent) : TVxlObject(parent) { initAttributes(m_size); }
     void toString(COruUString& out, CFormatter* f) override {
         out.append(u"<THING");
@@ -126,4 +127,4 @@ TEST(TVxlObject, Contract) {
     f->release();
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 class AttrTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { m_f = new CFormatter(); }
     void TearDown() override { m_f->release(); }
     CFormatter* m_f = nullptr;
@@ -18,7 +18,7 @@ TEST_F(AttrTest, ParsesByType) {
         const char16_t* text;
         CVxlAttr::AttrType type;
         bool set;
-        const char16_t* stored;  // text afterwards
+        const char16_t* stored; // text afterwards
     };
     const Case cases[] = {
         {u"", CVxlAttr::BOOL, false, u""},
@@ -47,7 +47,7 @@ TEST_F(AttrTest, Values) {
     CVxlAttrImpl b(m_f), i(m_f), neg(m_f), lead(m_f), c(m_f), c2(m_f), xy(m_f), u(m_f), d(m_f);
     b.set(u"TRUE", CVxlAttr::BOOL, false);
     EXPECT_EQ(b.getBool(), 1);
-    EXPECT_EQ(b.getInt(), 0);  // a boolean has no integer
+    EXPECT_EQ(b.getInt(), 0); // a boolean has no integer
     i.set(u"12.7", CVxlAttr::INT, false);
     EXPECT_EQ(i.getInt(), 12);
     EXPECT_EQ(i.toString(nullptr), COruUString(u"12.7"));
@@ -59,7 +59,7 @@ TEST_F(AttrTest, Values) {
     c.set(u"300,-1,256", CVxlAttr::COLOR, false);
     unsigned char r, g, bl;
     c.getColor(r, g, bl);
-    EXPECT_EQ(r, 255);  // out-of-range colour values are held, never wrapped
+    EXPECT_EQ(r, 255); // out-of-range colour values are held, never wrapped
     EXPECT_EQ(g, 0);
     EXPECT_EQ(bl, 255);
     c2.set(u"255,,0,128", CVxlAttr::COLOR, false);
@@ -88,7 +88,7 @@ TEST_F(AttrTest, EscapeAndNoFormatter) {
     CVxlAttrImpl a(m_f);
     a.set(u"a<b & 'c'", CVxlAttr::STRING, true);
     EXPECT_EQ(a.getString(), COruUString(u"a&lt;b &amp; &apos;c&apos;"));
-    CVxlAttrImpl none;  // without a formatter nothing is set
+    CVxlAttrImpl none; // without a formatter nothing is set
     none.set(u"abc", CVxlAttr::STRING, false);
     EXPECT_EQ(none.isSet(), 0);
     EXPECT_TRUE(none.getString().isEmpty());
@@ -100,7 +100,7 @@ TEST_F(AttrTest, DirectSettersAndGetters) {
     CVxlAttrImpl s(m_f);
     COruUString empty;
     s.set(empty);
-    EXPECT_EQ(s.isSet(), 1);  // unlike a parsed empty text
+    EXPECT_EQ(s.isSet(), 1); // unlike a parsed empty text
     COruUString t(u"42abc");
     s.set(t);
     EXPECT_EQ(s.getInt(), 42);
@@ -150,4 +150,4 @@ TEST_F(AttrTest, EqualityAndCopy) {
     EXPECT_EQ(copy.getString(), COruUString(u"1,2,3"));
 }
 
-}  // namespace
+} // namespace

@@ -88,7 +88,7 @@ TEST(CVxlBackground, ColourValues) {
     ASSERT_EQ(b->read(dom.root()), VXL_SUCCESS);
     unsigned char r, g, bl;
     b->getColor()->getColor(r, g, bl);
-    EXPECT_EQ(r, 255);  // held to 0..255, never wrapped
+    EXPECT_EQ(r, 255); // held to 0..255, never wrapped
     EXPECT_EQ(g, 0);
     EXPECT_EQ(bl, 0);
     EXPECT_FALSE(b->getTransColor()->isSet());

@@ -71,7 +71,7 @@ TEST(CVxlLegend, AttributeTypes) {
     EXPECT_EQ(b, 128);
     EXPECT_FALSE(l->getTransColor()->isSet());
     l->getTitleFontColor()->getColor(r, g, b);
-    EXPECT_EQ(r, 255);  // held to 0..255, never wrapped
+    EXPECT_EQ(r, 255); // held to 0..255, never wrapped
     EXPECT_EQ(g, 0);
     EXPECT_EQ(l->getColumns()->getInt(), 0);
     EXPECT_TRUE(l->getColumns()->isSet());

@@ -42,7 +42,7 @@ class TempFile {
 
 const char* kServiceInfo = "<GET_SERVICE_INFO fields=\"true\"/>";
 
-}  // namespace
+} // namespace
 
 TEST_F(VxlParserTest, FrameStatuses) {
     struct Row {
@@ -186,8 +186,8 @@ TEST_F(VxlParserTest, EntityBombIsRefused) {
     EXPECT_EQ(parser->getDocument(), nullptr);
     EXPECT_NE(error().find("1000"), std::string::npos) << error();
     // A few internal entities stay usable.
-    EXPECT_EQ(parse(std::string("<!DOCTYPE VELXML [") + kDeclarations +
-                    "<!ENTITY t \"page\">]>" + request("<GET_SERVICE_INFO toctype=\"&t;\"/>")),
+    EXPECT_EQ(parse(std::string("<!DOCTYPE VELXML [") + kDeclarations + "<!ENTITY t \"page\">]>" +
+                    request("<GET_SERVICE_INFO toctype=\"&t;\"/>")),
               VXL_SUCCESS)
         << error();
     EXPECT_EQ(written(), "<GET_SERVICE_INFO toctype=\"page\"/>\r\n");

@@ -100,7 +100,7 @@ TEST(CVxlUIFont, GettersGiveValuesAsRead) {
     EXPECT_EQ(f->getSize()->getInt(), 12);
     unsigned char r, g, b;
     f->getColor()->getColor(r, g, b);
-    EXPECT_EQ(r, 255);  // held to 0..255, never wrapped
+    EXPECT_EQ(r, 255); // held to 0..255, never wrapped
     EXPECT_FALSE(f->getStyle()->isSet());
     f->release();
 

@@ -37,7 +37,8 @@ const std::string kPolygonWritten =
 
 TEST(CVxlSpatialFilterImpl, Cases) {
     runCases<CVxlSpatialFilterImpl>({
-        {"<SPATIALFILTER relation='area_intersection'>" + kPolygon + kQueryImplEnvelope + "</SPATIALFILTER>",
+        {"<SPATIALFILTER relation='area_intersection'>" + kPolygon + kQueryImplEnvelope +
+             "</SPATIALFILTER>",
          VXL_SUCCESS,
          "<SPATIALFILTER relation=\"area_intersection\" >\r\n" + kPolygonWritten +
              "</SPATIALFILTER>\r\n"},
@@ -48,7 +49,8 @@ TEST(CVxlSpatialFilterImpl, Cases) {
          "<SPATIALFILTER relation=\"touches\" >\r\n<FILTERCOORDSYS id=\"4326\" />\r\n"
          "<BUFFER distance=\"5\">\r\n</BUFFER>\r\n" +
              kEnvelopeWritten + "</SPATIALFILTER>\r\n"},
-        {"<SPATIALFILTER relation='a&amp;b&lt;'>" + kQueryImplEnvelope + "</SPATIALFILTER>", VXL_SUCCESS,
+        {"<SPATIALFILTER relation='a&amp;b&lt;'>" + kQueryImplEnvelope + "</SPATIALFILTER>",
+         VXL_SUCCESS,
          "<SPATIALFILTER relation=\"a&amp;b&lt;\" >\r\n" + kEnvelopeWritten +
              "</SPATIALFILTER>\r\n"},
         {"<SPATIALFILTER><POLYGON/></SPATIALFILTER>", VXL_SPATIALFILTER_RELATIONNOTFOUND, ""},

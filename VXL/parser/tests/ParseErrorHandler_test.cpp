@@ -24,7 +24,7 @@ class ParseErrorHandlerTest : public ::testing::Test {
     ParseErrorHandler handler;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ParseErrorHandlerTest, FirstErrorWins) {
     handler.error(report(u"first", 2, 7));

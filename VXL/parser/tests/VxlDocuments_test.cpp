@@ -21,13 +21,13 @@ std::string pt(const char* x, const char* y) {
 }
 
 struct RoundTrip {
-    std::string xml;      // the whole request document
+    std::string xml; // the whole request document
     int status;
     int type;
-    std::string written;  // the document's text after reading
+    std::string written; // the document's text after reading
 };
 
-}  // namespace
+} // namespace
 
 class VxlDocumentsTest : public VxlParserTest {};
 
@@ -55,8 +55,8 @@ TEST_F(VxlDocumentsTest, RoundTrips) {
                  "</GET_PROJECT>"),
          VXL_SUCCESS, VXL_IID_GETPROJECT,
          "<GET_PROJECT accuracy=\"0.5\" compact=\"true\">\r\n<FROMCOORDSYS id=\"4326\" />\r\n"
-         "<TOCOORDSYS id=\"3857\" />\r\n<MULTIPOINT>\r\n" + pt("1", "2") + pt("3", "4") +
-             "</MULTIPOINT>\r\n" + env + "</GET_PROJECT>\r\n"},
+         "<TOCOORDSYS id=\"3857\" />\r\n<MULTIPOINT>\r\n" +
+             pt("1", "2") + pt("3", "4") + "</MULTIPOINT>\r\n" + env + "</GET_PROJECT>\r\n"},
         {request("<GET_PROJECT><TOCOORDSYS id='3857'/><POINT x='1' y='1'/></GET_PROJECT>"),
          VXL_GETPROJECT_GEOMETRYNOTFOUND, VXL_IID_GETPROJECT,
          "<GET_PROJECT>\r\n<TOCOORDSYS id=\"3857\" />\r\n</GET_PROJECT>\r\n"},

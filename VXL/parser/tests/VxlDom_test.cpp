@@ -12,14 +12,15 @@ TEST(VxlDom, FindChild) {
     VxlTestDom dom("<A><!-- c --><layer id='1'/><Layer id='2'/><B><LAYER id='3'/></B></A>");
     DOMElement* out = nullptr;
     ASSERT_EQ(findChild(dom.root(), "LAYER", &out), 1);
-    EXPECT_EQ(COruUString(reinterpret_cast<const UChar*>(out->getAttribute(u"id"))), COruUString(u"1"));
+    EXPECT_EQ(COruUString(reinterpret_cast<const UChar*>(out->getAttribute(u"id"))),
+              COruUString(u"1"));
     DOMElement* b = nullptr;
     ASSERT_EQ(findChild(dom.root(), "b", &b), 1);
     DOMElement* keep = b;
     EXPECT_EQ(findChild(dom.root(), "MISSING", &keep), 0);
-    EXPECT_EQ(keep, b);  // unchanged
+    EXPECT_EQ(keep, b); // unchanged
     DOMElement* grand = nullptr;
-    EXPECT_EQ(findChild(b, "LAYER", &grand), 1);  // only direct children of B
+    EXPECT_EQ(findChild(b, "LAYER", &grand), 1); // only direct children of B
 }
 
 TEST(VxlDom, GetFirstChild) {
@@ -88,4 +89,4 @@ TEST(VxlDom, DeepTreesAreCut) {
     EXPECT_LT(out.length(), 2000 * 7);
 }
 
-}  // namespace
+} // namespace

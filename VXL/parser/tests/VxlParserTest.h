@@ -45,7 +45,8 @@ class VxlParserTest : public ::testing::Test {
         return out;
     }
     static std::string request(const std::string& command, const char* version = nullptr) {
-        std::string root = version ? std::string("<VELXML version=\"") + version + "\">" : "<VELXML>";
+        std::string root =
+            version ? std::string("<VELXML version=\"") + version + "\">" : "<VELXML>";
         return root + "<REQUEST>" + command + "</REQUEST></VELXML>";
     }
 

@@ -70,4 +70,4 @@ TEST(VxlPrint, PolylineAndMultiPoint) {
     printPolygon(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -46,16 +46,17 @@ std::string layerOut(const char* id) {
 
 class VxlRequestDocumentsTest : public VxlDocumentTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
     const std::vector<Row> rows = {
         {"<GET_IMAGE show='layers strict' autoresize='TRUE' dataframe='d' useservicedatum='false' "
-         "returnscale='true'>" + kVxlRequestDocumentsProps + kShp + layer("1") + layer("2") + "</GET_IMAGE>",
+         "returnscale='true'>" +
+             kVxlRequestDocumentsProps + kShp + layer("1") + layer("2") + "</GET_IMAGE>",
          VXL_SUCCESS,
          "<GET_IMAGE show=\"layers strict\" autoresize=\"TRUE\" dataframe=\"d\" "
-         "useservicedatum=\"false\" returnscale=\"true\">\r\n" + kPropsOut + kShpOut +
-             layerOut("1") + layerOut("2") + "</GET_IMAGE>\r\n"},
+         "useservicedatum=\"false\" returnscale=\"true\">\r\n" +
+             kPropsOut + kShpOut + layerOut("1") + layerOut("2") + "</GET_IMAGE>\r\n"},
         // Any letter case; a value that does not parse is left out.
         {"<get_image autoresize='yes'><Properties>" + kEnv + "</Properties></get_image>",
          VXL_SUCCESS, "<GET_IMAGE>\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
@@ -69,14 +70,15 @@ TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
         {"<GET_IMAGE>" + kVxlRequestDocumentsProps +
              "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/><SHAPEWORKSPACE/></WORKSPACES>"
              "</GET_IMAGE>",
-         VXL_WORKSPACE_NAMENOTFOUND,
-         "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + "</GET_IMAGE>\r\n"},
+         VXL_WORKSPACE_NAMENOTFOUND, "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + "</GET_IMAGE>\r\n"},
         // A failing layer ends the read; the layer before it stays.
-        {"<GET_IMAGE>" + kVxlRequestDocumentsProps + kShp + layer("1") + "<LAYER id='2'/></GET_IMAGE>",
+        {"<GET_IMAGE>" + kVxlRequestDocumentsProps + kShp + layer("1") +
+             "<LAYER id='2'/></GET_IMAGE>",
          VXL_LAYER_TYPENOTFOUND,
          "<GET_IMAGE>\r\n" + kPropsOut + kShpOut + layerOut("1") + "</GET_IMAGE>\r\n"},
         // Markup in a value does not come back as markup.
-        {"<GET_IMAGE dataframe='a&quot;/&gt;&lt;X'>" + kVxlRequestDocumentsProps + "</GET_IMAGE>", VXL_SUCCESS,
+        {"<GET_IMAGE dataframe='a&quot;/&gt;&lt;X'>" + kVxlRequestDocumentsProps + "</GET_IMAGE>",
+         VXL_SUCCESS,
          "<GET_IMAGE dataframe=\"a&quot;/&gt;&lt;X\">\r\n" + kPropsOut + "</GET_IMAGE>\r\n"},
     };
     for (const Row& row : rows) {
@@ -106,7 +108,8 @@ TEST_F(VxlRequestDocumentsTest, GetImageInterfacesAndTagName) {
     IVxlDocument* document = nullptr;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlGetImage, context.ctx,
-                                "<get_Image>" + kVxlRequestDocumentsProps + "</get_Image>", written, &document));
+                                "<get_Image>" + kVxlRequestDocumentsProps + "</get_Image>", written,
+                                &document));
     EXPECT_EQ(VXL_IID_GETIMAGE, document->getType());
     EXPECT_EQ("get_Image", vxlUtf8(*document->getTagName()));
     for (long id : {24L, 9000L, 9002L, 9010L}) {
@@ -142,10 +145,10 @@ TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
     for (const Case& c : cases) {
         std::string written;
         IVxlDocument* document = nullptr;
-        ASSERT_EQ(VXL_SUCCESS,
-                  vxlCreateDocument(createVxlGetImage, context.ctx,
-                                    "<GET_IMAGE>" + kVxlRequestDocumentsProps + c.environment + "</GET_IMAGE>",
-                                    written, &document));
+        ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlGetImage, context.ctx,
+                                                 "<GET_IMAGE>" + kVxlRequestDocumentsProps +
+                                                     c.environment + "</GET_IMAGE>",
+                                                 written, &document));
         EXPECT_EQ(c.csType, document->getCSeparator()->getType()) << c.environment;
         EXPECT_EQ(c.cs, document->getCSeparator()->getUChar()) << c.environment;
         EXPECT_EQ(c.tsType, document->getTSeparator()->getType()) << c.environment;
@@ -163,20 +166,20 @@ const std::string kQueryOut = "<QUERY subfields=\"\" where=\"a=1\" >\r\n</QUERY>
 const std::string kLayerQ = "<LAYER id='3'/>";
 const std::string kLayerQOut = "<LAYER id=\"3\">\r\n</LAYER>\r\n";
 
-}  // namespace
+} // namespace
 
 TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
     const std::vector<Row> rows = {
         {"<GET_FEATURES featurelimit='25.9' beginrecord='2' outputmode='newxml' geometry='false' "
          "attributes='true' envelope='true' globalenvelope='false' compact='true' checkesc='true' "
-         "skipfeatures='false' dataframe='d' useservicedatum='true'>" + kQuery + kLayerQ +
-             "<FEATURESIZE width='3' height='2'/></GET_FEATURES>",
+         "skipfeatures='false' dataframe='d' useservicedatum='true'>" +
+             kQuery + kLayerQ + "<FEATURESIZE width='3' height='2'/></GET_FEATURES>",
          VXL_SUCCESS,
          "<GET_FEATURES featurelimit=\"25.9\" beginrecord=\"2\" outputmode=\"newxml\" "
          "geometry=\"false\" attributes=\"true\" envelope=\"true\" globalenvelope=\"false\" "
          "compact=\"true\" checkesc=\"true\" skipfeatures=\"false\" dataframe=\"d\" "
-         "useservicedatum=\"true\">\r\n<FEATURESIZE width=\"3\" height=\"2\"/>\r\n" + kLayerQOut +
-             kQueryOut + "</GET_FEATURES>\r\n"},
+         "useservicedatum=\"true\">\r\n<FEATURESIZE width=\"3\" height=\"2\"/>\r\n" +
+             kLayerQOut + kQueryOut + "</GET_FEATURES>\r\n"},
         // Unparsable values are left out; WORKSPACES is never written back.
         {"<get_features featurelimit='many' geometry='yes'>" + kShp + kLayerQ + kQuery +
              "</get_features>",
@@ -187,7 +190,8 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
              "<FEATURESIZE width='1' height='1'/><FEATURESIZE/></GET_FEATURES>",
          VXL_SUCCESS,
          "<GET_FEATURES>\r\n<FEATURESIZE width=\"1\" height=\"1\"/>\r\n" + kLayerQOut +
-             "<SPATIALQUERY subfields=\"\" where=\"b=2\" >\r\n</SPATIALQUERY>\r\n</GET_FEATURES>\r\n"},
+             "<SPATIALQUERY subfields=\"\" where=\"b=2\" "
+             ">\r\n</SPATIALQUERY>\r\n</GET_FEATURES>\r\n"},
         {"<GET_FEATURES>" + kQuery + "</GET_FEATURES>", VXL_GETFEATURES_LAYERNOTFOUND,
          "<GET_FEATURES>\r\n" + kQueryOut + "</GET_FEATURES>\r\n"},
         {"<GET_FEATURES>" + kLayerQ + "</GET_FEATURES>", VXL_GETFEATURES_QUERYNOTFOUND,
@@ -197,7 +201,8 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
         {"<GET_FEATURES><WORKSPACES><SHAPEWORKSPACE/></WORKSPACES>" + kLayerQ + kQuery +
              "</GET_FEATURES>",
          VXL_WORKSPACE_NAMENOTFOUND, "<GET_FEATURES>\r\n</GET_FEATURES>\r\n"},
-        {"<GET_FEATURES>" + kLayerQ + kQuery + "<ENVIRONMENT><SCREEN/></ENVIRONMENT></GET_FEATURES>",
+        {"<GET_FEATURES>" + kLayerQ + kQuery +
+             "<ENVIRONMENT><SCREEN/></ENVIRONMENT></GET_FEATURES>",
          VXL_SCREEN_DPINOTFOUND, "<GET_FEATURES>\r\n</GET_FEATURES>\r\n"},
     };
     for (const Row& row : rows) {
@@ -286,22 +291,24 @@ struct CreatorRow {
     std::string written;
 };
 
-const std::string kVxlRequestDocumentsAddress = "<ADDRESS><GCTAG id='Street' value='1 Main St'/></ADDRESS>";
+const std::string kVxlRequestDocumentsAddress =
+    "<ADDRESS><GCTAG id='Street' value='1 Main St'/></ADDRESS>";
 const std::string kAddressOut =
     "<ADDRESS>\r\n<GCTAG id=\"Street\" value=\"1 Main St\"/>\r\n</ADDRESS>\r\n";
 
-}  // namespace
+} // namespace
 
 TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
-    const std::string heightOnly =
-        "<PROPERTIES><IMAGESIZE height='200'/></PROPERTIES>";
+    const std::string heightOnly = "<PROPERTIES><IMAGESIZE height='200'/></PROPERTIES>";
     const std::vector<CreatorRow> rows = {
         {createVxlGetGeocode,
-         "<GET_GEOCODE maxcandidates='5' minscore='60' spellingsensitivity='80'>" + kVxlRequestDocumentsAddress +
-             "<FEATURECOORDSYS id='4326'/>" + kLayerQ + "<LAYER/><ADDRESS/></GET_GEOCODE>",
+         "<GET_GEOCODE maxcandidates='5' minscore='60' spellingsensitivity='80'>" +
+             kVxlRequestDocumentsAddress + "<FEATURECOORDSYS id='4326'/>" + kLayerQ +
+             "<LAYER/><ADDRESS/></GET_GEOCODE>",
          VXL_SUCCESS,
          "<GET_GEOCODE maxcandidates=\"5\" minscore=\"60\" spellingsensitivity=\"80\">\r\n"
-         "<FEATURECOORDSYS id=\"4326\" />\r\n" + kLayerQOut + kAddressOut + "</GET_GEOCODE>\r\n"},
+         "<FEATURECOORDSYS id=\"4326\" />\r\n" +
+             kLayerQOut + kAddressOut + "</GET_GEOCODE>\r\n"},
         {createVxlGetGeocode, "<get_geocode>" + kVxlRequestDocumentsAddress + "</get_geocode>",
          VXL_GETGEOCODE_LAYERNOTFOUND, "<GET_GEOCODE>\r\n" + kAddressOut + "</GET_GEOCODE>\r\n"},
         {createVxlGetGeocode, "<GET_GEOCODE>" + kLayerQ + "</GET_GEOCODE>",
@@ -312,7 +319,9 @@ TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
          "<GET_GEOCODE>\r\n" + kLayerQOut + "<ADDRESS>\r\n</ADDRESS>\r\n</GET_GEOCODE>\r\n"},
         {createVxlGetExtract, "<GET_EXTRACT/>", VXL_SUCCESS, "<GET_EXTRACT>\r\n</GET_EXTRACT>\r\n"},
         {createVxlGetExtract,
-         "<GET_EXTRACT clip='true'>" + layer("1") + kShp + kVxlRequestDocumentsProps + "</GET_EXTRACT>", VXL_SUCCESS,
+         "<GET_EXTRACT clip='true'>" + layer("1") + kShp + kVxlRequestDocumentsProps +
+             "</GET_EXTRACT>",
+         VXL_SUCCESS,
          "<GET_EXTRACT clip=\"true\">\r\n" + kPropsOut + kShpOut + layerOut("1") +
              "</GET_EXTRACT>\r\n"},
         {createVxlGetExtract, "<GET_EXTRACT><LAYER id='1'/></GET_EXTRACT>", VXL_LAYER_TYPENOTFOUND,

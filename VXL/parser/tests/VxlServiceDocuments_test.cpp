@@ -45,7 +45,7 @@ const std::string kZip = "<ZIP url='http://h/z' path='/srv/z'/>";
 
 class VxlServiceDocumentsTest : public VxlDocumentTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(VxlServiceDocumentsTest, RoundTripsAndStatuses) {
     const std::vector<VxlServiceDocumentsRow> rows = {
@@ -67,26 +67,30 @@ TEST_F(VxlServiceDocumentsTest, RoundTripsAndStatuses) {
              "</CONFIG>\r\n</ADDSERVICE>\r\n"},
         // The image is written before the zip whatever their order.
         {createVxlChangeService,
-         "<changeservice name='world'>" + kZip + kImage + "<CONFIG type='bin'>QUJD</CONFIG>"
-         "</changeservice>",
+         "<changeservice name='world'>" + kZip + kImage +
+             "<CONFIG type='bin'>QUJD</CONFIG>"
+             "</changeservice>",
          VXL_SUCCESS,
          "<CHANGESERVICE name=\"world\">\r\n" + kImageOut +
              "<ZIP url=\"http://h/z\" path=\"/srv/z\" />\r\n<CONFIG type=\"bin\">\r\n"
              "</CONFIG>\r\n</CHANGESERVICE>\r\n"},
         {createVxlAddService, "<ADDSERVICE><CONFIG>" + kMap + "</CONFIG></ADDSERVICE>",
-         VXL_ADDSERVICE_NAMENOTFOUND, "<ADDSERVICE name=\"\">\r\n<CONFIG>\r\n</CONFIG>\r\n"
+         VXL_ADDSERVICE_NAMENOTFOUND,
+         "<ADDSERVICE name=\"\">\r\n<CONFIG>\r\n</CONFIG>\r\n"
          "</ADDSERVICE>\r\n"},
         {createVxlChangeService, "<CHANGESERVICE><CONFIG>" + kMap + "</CONFIG></CHANGESERVICE>",
          VXL_CHANGESERVICE_NAMENOTFOUND,
          "<CHANGESERVICE name=\"\">\r\n<CONFIG>\r\n</CONFIG>\r\n</CHANGESERVICE>\r\n"},
         // Without CONFIG: 0, not 16.
         {createVxlAddService, "<ADDSERVICE name='world'>" + kImage + "</ADDSERVICE>", VXL_FAILURE,
-         "<ADDSERVICE name=\"world\">\r\n" + kImageOut + "<CONFIG>\r\n</CONFIG>\r\n"
-         "</ADDSERVICE>\r\n"},
+         "<ADDSERVICE name=\"world\">\r\n" + kImageOut +
+             "<CONFIG>\r\n</CONFIG>\r\n"
+             "</ADDSERVICE>\r\n"},
         // A failing IMAGE ends the read before CONFIG is looked for.
-        {createVxlAddService, "<ADDSERVICE name='world'><IMAGE/><CONFIG>" + kMap +
-             "</CONFIG></ADDSERVICE>",
-         VXL_IMAGE_URLNOTFOUND, "<ADDSERVICE name=\"world\">\r\n<IMAGE />\r\n<CONFIG>\r\n</CONFIG>\r\n"
+        {createVxlAddService,
+         "<ADDSERVICE name='world'><IMAGE/><CONFIG>" + kMap + "</CONFIG></ADDSERVICE>",
+         VXL_IMAGE_URLNOTFOUND,
+         "<ADDSERVICE name=\"world\">\r\n<IMAGE />\r\n<CONFIG>\r\n</CONFIG>\r\n"
          "</ADDSERVICE>\r\n"},
         // A failing ENVIRONMENT of a command is kept.
         {createVxlChangeService,
@@ -125,9 +129,8 @@ TEST_F(VxlServiceDocumentsTest, PathLikeServiceNamesRefused) {
                                            written, &document);
             EXPECT_EQ(add ? VXL_ADDSERVICE_NAMENOTFOUND : VXL_CHANGESERVICE_NAMENOTFOUND, status)
                 << name;
-            CVxlAttrImpl* serviceName =
-                add ? static_cast<IVxlAddService*>(document)->getName()
-                    : static_cast<IVxlChangeService*>(document)->getName();
+            CVxlAttrImpl* serviceName = add ? static_cast<IVxlAddService*>(document)->getName()
+                                            : static_cast<IVxlChangeService*>(document)->getName();
             EXPECT_FALSE(serviceName->isSet()) << name;
             IVxlMap* map = static_cast<IVxlConfig*>(document)->getMap();
             EXPECT_EQ(map, nullptr);

@@ -8,18 +8,19 @@
 #include "COruUString.h"
 #include "IOruErrorHandler.h"
 #include "OruObjectImpl.h"
+#include "OruTestText.h"
 #include "VxlStatus.h"
 #include "kellinit.h"
 #include "kellutil.h"
-#include "OruTestText.h"
 
 namespace {
 
 // Formats catalogue messages from the compiled bundles, as a host does.
 class CatalogHandler : public TOruObject<IOruErrorHandler, ORU_IID_ERRORHANDLER> {
-public:
+  public:
     void printMsg(int, const COruUString&) override {}
-    void printMsg(int, const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
+    void printMsg(int, const char*, const char*, Formattable*, Formattable*,
+                  Formattable*) override {}
     void sendMsg(const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
     void sendWarning(const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
     int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* a,
@@ -52,10 +53,8 @@ public:
 };
 
 class VxlStatusTest : public ::testing::Test {
-protected:
-    void install(IOruErrorHandler* h) {
-        g_pOruErrorHandler = h;
-    }
+  protected:
+    void install(IOruErrorHandler* h) { g_pOruErrorHandler = h; }
     void TearDown() override { g_pOruErrorHandler = nullptr; }
 };
 
@@ -95,7 +94,7 @@ TEST_F(VxlStatusTest, EveryKeyHasACatalogueText) {
 
 TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     COruUString msg("old text", nullptr);
-    getVXLErrorMsg(138, msg);  // no handler: empty
+    getVXLErrorMsg(138, msg); // no handler: empty
     EXPECT_TRUE(msg.isEmpty());
 
     CatalogHandler* h = new CatalogHandler();
@@ -106,7 +105,7 @@ TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     EXPECT_NE(utf8(msg).find("legendpath"), std::string::npos) << utf8(msg);
     getVXLErrorMsg(13, msg);
     EXPECT_FALSE(msg.isEmpty());
-    EXPECT_EQ(utf8(msg).find("legendpath"), std::string::npos);  // replaced, not appended
+    EXPECT_EQ(utf8(msg).find("legendpath"), std::string::npos); // replaced, not appended
     h->release();
 }
 
@@ -119,4 +118,4 @@ TEST_F(VxlStatusTest, DefaultHandlerGivesKeyAndArgument) {
     h->release();
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ struct VxlXercesScope {
 };
 
 class VxlTestDom {
-public:
+  public:
     explicit VxlTestDom(const std::string& xml) {
         xercesc::XMLPlatformUtils::Initialize();
         m_parser.reset(new xercesc::XercesDOMParser());
@@ -38,6 +38,6 @@ public:
     xercesc::DOMDocument* doc() { return m_parser->getDocument(); }
     xercesc::DOMElement* root() { return doc()->getDocumentElement(); }
 
-private:
+  private:
     std::unique_ptr<xercesc::XercesDOMParser> m_parser;
 };

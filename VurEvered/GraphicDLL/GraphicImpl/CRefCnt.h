@@ -8,7 +8,7 @@
 // order. The count starts at 1 and is a plain integer; the last release
 // deletes the object.
 class CRefCnt : public COruAllocated {
-public:
+  public:
     CRefCnt() = default;
     CRefCnt(const CRefCnt&) : m_refCount(1) {}
     CRefCnt& operator=(const CRefCnt&) { return *this; }
@@ -21,13 +21,12 @@ public:
     }
     int getRefCount() const { return m_refCount; }
 
-private:
+  private:
     int m_refCount = 1;
 };
 
 // Releases an object of the library held by pointer and nulls the pointer.
-template <class T>
-inline void gRelease(T*& p) {
+template <class T> inline void gRelease(T*& p) {
     if (p) {
         p->release();
         p = nullptr;

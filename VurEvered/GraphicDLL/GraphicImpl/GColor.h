@@ -4,7 +4,7 @@
 
 // A colour: alpha, red, green, blue bytes in this order; 255 alpha is opaque.
 class GColor {
-public:
+  public:
     GColor() = default;
     GColor(uint8_t r, uint8_t g, uint8_t b) : alpha(255), red(r), green(g), blue(b) {}
     GColor(uint8_t a, uint8_t r, uint8_t g, uint8_t b) : alpha(a), red(r), green(g), blue(b) {}
@@ -47,7 +47,8 @@ struct GColor16 {
     }
     // The high byte of each channel (the 8-bit colour it stands for).
     GColor to8() const {
-        return GColor(uint8_t(alpha >> 8), uint8_t(red >> 8), uint8_t(green >> 8), uint8_t(blue >> 8));
+        return GColor(uint8_t(alpha >> 8), uint8_t(red >> 8), uint8_t(green >> 8),
+                      uint8_t(blue >> 8));
     }
     // The low byte of each channel.
     GColor toColor() const {

@@ -4,7 +4,7 @@
 
 // Up to 256 colours; a value, copied freely.
 class GColorTable {
-public:
+  public:
     enum { MAX_COLORS = 256 };
 
     GColorTable() = default;
@@ -21,7 +21,7 @@ public:
     // Sets red, green, blue of slot i (0 <= i < count); alpha stays.
     void setColorAt(int i, uint8_t red, uint8_t green, uint8_t blue);
 
-private:
+  private:
     int m_count = 0;
     GColor m_colors[MAX_COLORS];
 };

@@ -3,7 +3,7 @@
 // The map window: e1, e2 the map coordinates of the lower-left corner of the
 // buffer, e3, e4 its map width and height.
 class GExtent {
-public:
+  public:
     void Set(double a, double b, double c, double d) {
         e1 = a;
         e2 = b;

@@ -8,7 +8,7 @@ class GImage;
 
 // Fills. Slot order is fixed.
 class GIBrush : public CRefCnt {
-public:
+  public:
     virtual void setSolid(GColor& color, bool antialias) = 0;
     virtual void setHatched(EBrushHType type, GColor& color, int interval) = 0;
     virtual void setImage(GImage* image, bool antialias, bool filter) = 0;

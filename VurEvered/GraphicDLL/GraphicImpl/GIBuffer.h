@@ -8,7 +8,7 @@ class GImage;
 
 // A raster buffer of depth 4, 8 or 32. Slot order is fixed.
 class GIBuffer : public CRefCnt {
-public:
+  public:
     virtual int getWidth() = 0;
     virtual int getHeight() = 0;
     virtual int getSize() = 0;

@@ -6,7 +6,7 @@
 // The colour table of an 8-bit buffer; changes through it change the buffer.
 // Slot order is fixed: separately built plug-ins call through it.
 class GIColorTable : public CRefCnt {
-public:
+  public:
     virtual int getCount() = 0;
     // 1 to 256 entries; other counts are refused (false).
     virtual bool setCount(unsigned int count) = 0;

@@ -6,18 +6,26 @@ GIColorTableImpl::GIColorTableImpl(GKitColorTable* table) : m_table(table) {
     m_table->addRef();
 }
 
-GIColorTableImpl::~GIColorTableImpl() { m_table->release(); }
+GIColorTableImpl::~GIColorTableImpl() {
+    m_table->release();
+}
 
-int GIColorTableImpl::getCount() { return m_table->getCount(); }
+int GIColorTableImpl::getCount() {
+    return m_table->getCount();
+}
 
-bool GIColorTableImpl::setCount(unsigned int count) { return m_table->setCount(count); }
+bool GIColorTableImpl::setCount(unsigned int count) {
+    return m_table->setCount(count);
+}
 
 void GIColorTableImpl::setColor(unsigned int index, GColor* color) {
     if (color)
         m_table->setColor(index, color->red, color->green, color->blue);
 }
 
-void GIColorTableImpl::setDefault() { m_table->setDefault(); }
+void GIColorTableImpl::setDefault() {
+    m_table->setDefault();
+}
 
 bool GIColorTableImpl::IndexToColor(unsigned int index, GColor* color) {
     if (color) {

@@ -6,7 +6,7 @@ class GKitColorTable;
 
 // A view of a buffer's colour table (holds one reference to it).
 class GIColorTableImpl : public GIColorTable {
-public:
+  public:
     explicit GIColorTableImpl(GKitColorTable* table);
     ~GIColorTableImpl() override;
 
@@ -17,6 +17,6 @@ public:
     bool IndexToColor(unsigned int index, GColor* color) override;
     unsigned int ColorToIndex(GColor* color) override;
 
-private:
+  private:
     GKitColorTable* m_table;
 };

@@ -9,7 +9,7 @@
 // Text. Names are zero-terminated UTF-16; a buffer that receives a name must
 // hold GIFont::NAME_UNITS units. Slot order is fixed.
 class GIFont : public CRefCnt {
-public:
+  public:
     enum { NAME_UNITS = 64 };
 
     virtual bool setFont(const UChar* name, int size, int style, EEffectStyle effect) = 0;

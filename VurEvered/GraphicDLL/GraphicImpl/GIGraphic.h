@@ -18,7 +18,7 @@ struct GPolygon;
 // The drawing interface. Slot order is fixed: renderers and plug-ins built
 // apart from this library call through it.
 class GIGraphic : public CRefCnt {
-public:
+  public:
     virtual void setExtent(double e1, double e2, double e3, double e4) = 0;
     virtual void getExtent(double* e1, double* e2, double* e3, double* e4) = 0;
     virtual void setMappingMode(EMappingMode mode) = 0;
@@ -62,8 +62,7 @@ public:
     virtual void drawPolygon(GPoint* points, int n) = 0;
     virtual void drawPolygon(GPolygon* polygon) = 0;
     virtual void drawTriangle(GPoint& p1, GPoint& p2, GPoint& p3) = 0;
-    virtual void drawTriangle(double x1, double y1, double x2, double y2, double x3,
-                              double y3) = 0;
+    virtual void drawTriangle(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
     virtual void drawEllipse(GRect& rect) = 0;
     virtual void drawEllipse(GPoint& p1, GPoint& p2) = 0;
     virtual void drawEllipse(double x1, double y1, double x2, double y2) = 0;

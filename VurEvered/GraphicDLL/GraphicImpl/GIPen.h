@@ -6,7 +6,7 @@
 
 // Outlines. Slot order is fixed.
 class GIPen : public CRefCnt {
-public:
+  public:
     virtual void setType(EPenType type, GColor& color, int width, bool antialias, int dashSize) = 0;
     virtual void setType(EPenType type) = 0;
     virtual void setCapType(ECapType cap) = 0;

@@ -8,7 +8,7 @@
 // bytes 0 to 2 the colour channels as the producer wrote them (buffers of
 // every depth write red, green, blue).
 class GImage : public CRefCnt {
-public:
+  public:
     GImage() = default;
     // Owns width x height pixels; their content is undefined. A size that is
     // negative or too large gives an image without pixels (all sizes 0).
@@ -40,7 +40,7 @@ public:
 
     bool ownsPixels() const { return m_owns; }
 
-private:
+  private:
     int m_width = 0;
     int m_height = 0;
     int m_bytesPerRow = 0;

@@ -22,11 +22,11 @@ inline long stepOn(long pos, double step) {
     return long(next) < pos ? long(next) : pos - 1;
 }
 
-}  // namespace
+} // namespace
 
 GImpulseBrush::GImpulseBrush() {
     m_solid.alpha = 0xFFFF;
-    m_solid.blue = 0xFFFF;  // opaque blue
+    m_solid.blue = 0xFFFF; // opaque blue
     m_solidStyle.SetFlags(hsGStyle::kClosed | hsGStyle::kWinding);
     m_hatchColor.alpha = 0xFFFF;
     m_gradientStyle.SetFlags(hsGStyle::kClosed | hsGStyle::kWinding);
@@ -92,15 +92,23 @@ void GImpulseBrush::setAntialiasing(bool on) {
 
 bool GImpulseBrush::getAntialiasing() {
     switch (m_kind) {
-    case 0: return (m_solidFlags & 1) != 0;
-    case 2: return (m_imageFlags & 1) != 0;
-    case 3: return (m_gradientFlags & 1) != 0;
-    default: return false;
+    case 0:
+        return (m_solidFlags & 1) != 0;
+    case 2:
+        return (m_imageFlags & 1) != 0;
+    case 3:
+        return (m_gradientFlags & 1) != 0;
+    default:
+        return false;
     }
 }
 
-void GImpulseBrush::setInterval(int interval) { m_interval = interval; }
-int GImpulseBrush::getInterval() { return m_interval; }
+void GImpulseBrush::setInterval(int interval) {
+    m_interval = interval;
+}
+int GImpulseBrush::getInterval() {
+    return m_interval;
+}
 
 GImage* GImpulseBrush::getImage() {
     if (m_image)
@@ -113,7 +121,9 @@ void GImpulseBrush::setScale(double scale) {
     m_hatchStyle.SetWidth(float(scale));
 }
 
-double GImpulseBrush::getScale() { return m_scale; }
+double GImpulseBrush::getScale() {
+    return m_scale;
+}
 
 void GImpulseBrush::flushCache() {
     if (m_imageSurface) {
@@ -147,7 +157,8 @@ void GImpulseBrush::Fill(GImpulseBuffer* buffer, const GView& view, const GPath&
     vis.x1 = vis.y1 = -(1 << 30);
     for (int y = rb.y0; y < rb.y1; ++y)
         for (int x = rb.x0; x < rb.x1; ++x)
-            if (reg[size_t(y) * stride + x] && (!view.mask || view.mask[size_t(y) * view.stride + x])) {
+            if (reg[size_t(y) * stride + x] &&
+                (!view.mask || view.mask[size_t(y) * view.stride + x])) {
                 vis.x0 = std::min(vis.x0, x);
                 vis.x1 = std::max(vis.x1, x + 1);
                 vis.y0 = std::min(vis.y0, y);
@@ -187,9 +198,9 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
         return;
     double step = double(m_interval) * m_scale;
     if (!(step > 0) || !std::isfinite(step))
-        return;  // no spacing: there is no line pattern to draw
+        return; // no spacing: there is no line pattern to draw
     if (step < 1)
-        step = 1;  // at most one line a pixel
+        step = 1; // at most one line a pixel
     const long left = box.x0, top = box.y0, right = box.x1, bottom = box.y1;
     const long w = right - left, h = bottom - top;
     cairo_t* cr = buffer->coverage(false);
@@ -204,7 +215,7 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
     const double margin = lw + 2;
     const double bx0 = box.x0 - margin, by0 = box.y0 - margin, bx1 = box.x1 + margin,
                  by1 = box.y1 + margin;
-    const double o = 0.5;  // integer positions are pixel indexes
+    const double o = 0.5; // integer positions are pixel indexes
     auto line = [&](double ax, double ay, double bx, double by) {
         ax += o;
         ay += o;
@@ -212,7 +223,7 @@ void GImpulseBrush::hatch(GImpulseBuffer* buffer, const GView& view, const GBox&
         by += o;
         // Liang-Barsky against the grown box.
         const double dx = bx - ax, dy = by - ay;
-        double t0 = -1, t1 = 2;  // lines may run a little past their ends
+        double t0 = -1, t1 = 2; // lines may run a little past their ends
         const double p[4] = {-dx, dx, -dy, dy};
         const double q[4] = {ax - bx0, bx1 - ax, ay - by0, by1 - ay};
         for (int i = 0; i < 4; ++i) {
@@ -350,11 +361,20 @@ void GImpulseBrush::gradient(GImpulseBuffer* buffer, const GView& view, const GB
     const double l = box.x0, t = box.y0, r = box.x1, b = box.y1;
     double x1 = l, y1 = t, x2 = r, y2 = b;
     switch (m_gradientType) {
-    case GR_DIAGONAL_DOWN: break;
-    case GR_DIAGONAL_UP: y1 = b; y2 = t; break;
-    case GR_HORIZONTAL: y2 = t; break;
-    case GR_VERTICAL: x2 = l; break;
-    default: return;
+    case GR_DIAGONAL_DOWN:
+        break;
+    case GR_DIAGONAL_UP:
+        y1 = b;
+        y2 = t;
+        break;
+    case GR_HORIZONTAL:
+        y2 = t;
+        break;
+    case GR_VERTICAL:
+        x2 = l;
+        break;
+    default:
+        return;
     }
     cairo_t* cr = buffer->layer((m_gradientFlags & 1) != 0);
     if (!cr)

@@ -12,7 +12,7 @@ struct GBox;
 // A brush: solid fills through cairo; hatches, image tiles and gradients
 // drawn over the visible part of the shape with that part as their mask.
 class GImpulseBrush : public GIBrush {
-public:
+  public:
     GImpulseBrush();
     ~GImpulseBrush() override;
 
@@ -36,7 +36,7 @@ public:
 
     int kind() const { return m_kind; }
 
-private:
+  private:
     void fillSolid(GImpulseBuffer* buffer, const GView& view, const GPath& path);
     void hatch(GImpulseBuffer* buffer, const GView& view, const GBox& box);
     void dither(GImpulseBuffer* buffer, const GView& view, const GBox& box);

@@ -21,16 +21,18 @@ inline unsigned greyIndex(unsigned r, unsigned g, unsigned b) {
     return (lum + 8) / 17;
 }
 
-inline unsigned div255(unsigned v) { return (v + 1 + (v >> 8)) >> 8; }
+inline unsigned div255(unsigned v) {
+    return (v + 1 + (v >> 8)) >> 8;
+}
 
-}  // namespace
+} // namespace
 
 GBox GBox::around(double bx0, double by0, double bx1, double by1, double margin) {
     GBox b;
     const double lim = 1e9;
     auto clampd = [lim](double v) { return v < -lim ? -lim : (v > lim ? lim : v); };
     if (!(bx0 <= bx1) || !(by0 <= by1))
-        return b;  // NaN or reversed
+        return b; // NaN or reversed
     b.x0 = int(std::floor(clampd(bx0 - margin)));
     b.y0 = int(std::floor(clampd(by0 - margin)));
     b.x1 = int(std::ceil(clampd(bx1 + margin))) + 1;
@@ -44,8 +46,7 @@ GImpulseBuffer::GImpulseBuffer(int width, int height, int depth) {
         return;
     }
     // cairo's surfaces stop at 32767 pixels a side.
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
-        (depth == 4 && (width & 1)))
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || (depth == 4 && (width & 1)))
         return;
     const long bpr = long(width) * depth / 8;
     if (bpr * height > INT_MAX)
@@ -67,12 +68,18 @@ GImpulseBuffer::GImpulseBuffer(int width, int height, int depth) {
 }
 
 GImpulseBuffer::~GImpulseBuffer() {
-    if (m_coverCr) cairo_destroy(m_coverCr);
-    if (m_coverSurface) cairo_surface_destroy(m_coverSurface);
-    if (m_regionCr) cairo_destroy(m_regionCr);
-    if (m_regionSurface) cairo_surface_destroy(m_regionSurface);
-    if (m_layerCr) cairo_destroy(m_layerCr);
-    if (m_layerSurface) cairo_surface_destroy(m_layerSurface);
+    if (m_coverCr)
+        cairo_destroy(m_coverCr);
+    if (m_coverSurface)
+        cairo_surface_destroy(m_coverSurface);
+    if (m_regionCr)
+        cairo_destroy(m_regionCr);
+    if (m_regionSurface)
+        cairo_surface_destroy(m_regionSurface);
+    if (m_layerCr)
+        cairo_destroy(m_layerCr);
+    if (m_layerSurface)
+        cairo_surface_destroy(m_layerSurface);
     gRelease(m_kitTable);
     oruDelete(m_pixels);
 }
@@ -324,8 +331,12 @@ static void clearBox(cairo_surface_t* s, GBox& box, int bytesPerPixel) {
     box = GBox();
 }
 
-void GImpulseBuffer::clearCoverage() { clearBox(m_coverSurface, m_coverBox, 1); }
-void GImpulseBuffer::clearRegion() { clearBox(m_regionSurface, m_regionBox, 1); }
+void GImpulseBuffer::clearCoverage() {
+    clearBox(m_coverSurface, m_coverBox, 1);
+}
+void GImpulseBuffer::clearRegion() {
+    clearBox(m_regionSurface, m_regionBox, 1);
+}
 
 inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b,
                                     unsigned a) {
@@ -473,7 +484,7 @@ void GImpulseBuffer::blurCoverage(int radius) {
     std::vector<unsigned> line(size_t(std::max(w, h)));
     const int win = 2 * radius + 1;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = box.y0; y < box.y1; ++y) {  // horizontal
+        for (int y = box.y0; y < box.y1; ++y) { // horizontal
             uint8_t* row = d + size_t(y) * stride + box.x0;
             for (int i = 0; i < w; ++i)
                 line[size_t(i)] = row[i];
@@ -483,11 +494,13 @@ void GImpulseBuffer::blurCoverage(int radius) {
             for (int i = 0; i < w; ++i) {
                 row[i] = uint8_t(sum / unsigned(win));
                 const int out = i - radius, in = i + radius + 1;
-                if (out >= 0) sum -= line[size_t(out)];
-                if (in < w) sum += line[size_t(in)];
+                if (out >= 0)
+                    sum -= line[size_t(out)];
+                if (in < w)
+                    sum += line[size_t(in)];
             }
         }
-        for (int x = box.x0; x < box.x1; ++x) {  // vertical
+        for (int x = box.x0; x < box.x1; ++x) { // vertical
             for (int i = 0; i < h; ++i)
                 line[size_t(i)] = d[size_t(box.y0 + i) * stride + x];
             unsigned sum = 0;
@@ -496,8 +509,10 @@ void GImpulseBuffer::blurCoverage(int radius) {
             for (int i = 0; i < h; ++i) {
                 d[size_t(box.y0 + i) * stride + x] = uint8_t(sum / unsigned(win));
                 const int out = i - radius, in = i + radius + 1;
-                if (out >= 0) sum -= line[size_t(out)];
-                if (in < h) sum += line[size_t(in)];
+                if (out >= 0)
+                    sum -= line[size_t(out)];
+                if (in < h)
+                    sum += line[size_t(in)];
             }
         }
     }

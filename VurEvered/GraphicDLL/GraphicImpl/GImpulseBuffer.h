@@ -19,7 +19,7 @@ class GKitColorTable;
 // alpha, and 8- and 4-bit pixels stay indexes. Masks are kept cleared outside
 // the box of the operation in progress, so an operation costs its own size.
 class GImpulseBuffer : public GIBuffer {
-public:
+  public:
     // Depth 4 (even widths), 8 or 32. A depth, size or allocation the buffer
     // cannot honour leaves it without pixels (isValid() false).
     GImpulseBuffer(int width, int height, int depth);
@@ -90,7 +90,7 @@ public:
 
     GKitColorTable* kitTable() const { return m_kitTable; }
 
-private:
+  private:
     cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
     void blendBox(const GBox& box, const uint8_t* cov, int covStride, const uint32_t* layerData,
                   int layerStride, const GColor& color, const GView& view, bool withRegion);

@@ -18,10 +18,12 @@
 
 namespace {
 
-const float kSyntheticBold = 1.333f;   // 0x3FAA9FBE
-const float kSyntheticSkew = -0.25f;   // 0xBE800000
+const float kSyntheticBold = 1.333f; // 0x3FAA9FBE
+const float kSyntheticSkew = -0.25f; // 0xBE800000
 
-std::string toUtf8(const UChar* text) { return text ? COruUString(text).toUTF8() : std::string(); }
+std::string toUtf8(const UChar* text) {
+    return text ? COruUString(text).toUTF8() : std::string();
+}
 
 void reportName(const char* key, const UChar* name) {
     if (name) {
@@ -65,7 +67,7 @@ GBox deviceBox(cairo_t* cr, bool stroke, double margin) {
                         *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), margin);
 }
 
-}  // namespace
+} // namespace
 
 GImpulseFont::GImpulseFont() {
     hsGFontList::AddUser();
@@ -88,7 +90,9 @@ GImpulseFont::GImpulseFont() {
     }
 }
 
-GImpulseFont::~GImpulseFont() { hsGFontList::RemoveUser(); }
+GImpulseFont::~GImpulseFont() {
+    hsGFontList::RemoveUser();
+}
 
 hsGTextFace GImpulseFont::face() const {
     hsGTextFace f;
@@ -141,7 +145,7 @@ void GImpulseFont::setFontSize(double size) {
 void GImpulseFont::setFontStyle(int s) {
     if (!m_fontId)
         return;
-    hsGTextFace f;  // reset
+    hsGTextFace f; // reset
     const bool bold = (s & FS_BOLD) != 0, italic = (s & FS_ITALIC) != 0;
     if (hs_stricmp(m_requestedName.c_str(), m_familyName.c_str()) == 0) {
         OruMutexLock lock(g_Mutex);
@@ -216,9 +220,15 @@ void GImpulseFont::setFontEffect(EEffectStyle effect) {
     m_fontEffect = effect;
 }
 
-double GImpulseFont::getFontSize() { return m_fontId ? m_style.GetTextSize() : 0; }
-int GImpulseFont::getFontStyle() { return m_fontStyle; }
-EEffectStyle GImpulseFont::getFontEffect() { return m_fontEffect; }
+double GImpulseFont::getFontSize() {
+    return m_fontId ? m_style.GetTextSize() : 0;
+}
+int GImpulseFont::getFontStyle() {
+    return m_fontStyle;
+}
+EEffectStyle GImpulseFont::getFontEffect() {
+    return m_fontEffect;
+}
 
 void GImpulseFont::setBoldness(float v) {
     if (m_fontId && (m_fontStyle & FS_BOLD)) {
@@ -282,7 +292,9 @@ void GImpulseFont::setFontColor(GColor& c) {
     if (m_fontId)
         m_color = GColor16::from(c);
 }
-GColor GImpulseFont::getFontColor() { return m_fontId ? m_color.toColor() : GColor(255, 0, 0, 0); }
+GColor GImpulseFont::getFontColor() {
+    return m_fontId ? m_color.toColor() : GColor(255, 0, 0, 0);
+}
 void GImpulseFont::setGlowColor(GColor& c) {
     if (m_fontId)
         m_glowColor = GColor16::from(c);
@@ -301,13 +313,17 @@ void GImpulseFont::setGlowRadius(float radius, float width) {
     m_glowRadius = std::max(radius, 0.0f);
     m_glowWidth = std::max(width, m_glowRadius);
 }
-float GImpulseFont::getGlowWidth() { return m_fontId ? m_glowWidth : 0; }
+float GImpulseFont::getGlowWidth() {
+    return m_fontId ? m_glowWidth : 0;
+}
 void GImpulseFont::setShadowColor(GColor& c) {
     if (m_fontId)
         m_shadowColor = GColor16::from(c);
 }
 
-int GImpulseFont::getFontCount() { return hsGFontList::Count(); }
+int GImpulseFont::getFontCount() {
+    return hsGFontList::Count();
+}
 
 bool GImpulseFont::getFontName(int index, UChar* name) {
     if (!name)
@@ -381,10 +397,14 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
     cairo_new_path(cr);
     const double left = std::floor(x0), top = std::floor(y0), right = std::ceil(x1),
                  bottom = std::ceil(y1);
-    if (width) *width = std::fabs(left - right);
-    if (height) *height = std::fabs(top - bottom);
-    if (x) *x = left;
-    if (y) *y = top;
+    if (width)
+        *width = std::fabs(left - right);
+    if (height)
+        *height = std::fabs(top - bottom);
+    if (x)
+        *x = left;
+    if (y)
+        *y = top;
 }
 
 void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x, double y,

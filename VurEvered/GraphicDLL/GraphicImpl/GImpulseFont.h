@@ -12,7 +12,7 @@ struct GView;
 // A font: a face of the library's font list with size, style, colour and an
 // effect (glow or drop shadow), drawn through cairo and FreeType.
 class GImpulseFont : public GIFont {
-public:
+  public:
     GImpulseFont();
     ~GImpulseFont() override;
 
@@ -46,8 +46,8 @@ public:
 
     // Draws from the baseline origin (x, y), device coordinates, rotated by
     // `angle` degrees as cairo rotates (y down).
-    void DrawText(GImpulseBuffer* buffer, const GView& view, double x, double y,
-                  const UChar* text, double angle);
+    void DrawText(GImpulseBuffer* buffer, const GView& view, double x, double y, const UChar* text,
+                  double angle);
     void flushCache() {}
 
     unsigned long fontId() const { return m_fontId; }
@@ -55,7 +55,7 @@ public:
     const std::u16string& familyName() const { return m_familyName; }
     const std::u16string& fullName() const { return m_fullName; }
 
-private:
+  private:
     hsGTextFace face() const;
     void setFace(const hsGTextFace& f) { m_style.SetTextFace(&f); }
     // Sets the face, size and matrix on `cr` and appends the text (and its
@@ -67,7 +67,7 @@ private:
     std::u16string m_familyName, m_fullName, m_requestedName;
     GColor16 m_color;
     unsigned m_attrFlags = 0;
-    int m_effect = 0;  // the attribute's effect: 0 none, 1 glow, 2 shadow
+    int m_effect = 0; // the attribute's effect: 0 none, 1 glow, 2 shadow
     hsGStyle m_style;
     int m_fontStyle = 0;
     EEffectStyle m_fontEffect = ES_NONE;

@@ -20,7 +20,9 @@ namespace {
 const double kPi = 3.141592653589793;
 }
 
-GImpulseGraphic::GImpulseGraphic() { hsGFontList::AddUser(); }
+GImpulseGraphic::GImpulseGraphic() {
+    hsGFontList::AddUser();
+}
 
 GImpulseGraphic::~GImpulseGraphic() {
     gRelease(m_pen);
@@ -52,7 +54,9 @@ void GImpulseGraphic::setMappingMode(EMappingMode mode) {
         m_mappingMode = mode;
 }
 
-EMappingMode GImpulseGraphic::getMappingMode() { return m_mappingMode; }
+EMappingMode GImpulseGraphic::getMappingMode() {
+    return m_mappingMode;
+}
 
 void GImpulseGraphic::Map2Buffer(GPoint* p, int n) {
     for (int i = 0; p && i < n; ++i)
@@ -74,11 +78,21 @@ void GImpulseGraphic::Buffer2Map(double& x, double& y) {
     y = y / m_sy + m_extent.e2;
 }
 
-void GImpulseGraphic::Width_Buffer2Map(double& w) { w /= m_sx; }
-void GImpulseGraphic::Height_Buffer2Map(double& h) { h /= m_sy; }
-void GImpulseGraphic::Width_Map2Buffer(double& w) { w *= m_sx; }
-void GImpulseGraphic::Height_Map2Buffer(double& h) { h *= m_sy; }
-void GImpulseGraphic::setThickLinesMode(EThickLinesMode mode) { m_thickLinesMode = mode; }
+void GImpulseGraphic::Width_Buffer2Map(double& w) {
+    w /= m_sx;
+}
+void GImpulseGraphic::Height_Buffer2Map(double& h) {
+    h /= m_sy;
+}
+void GImpulseGraphic::Width_Map2Buffer(double& w) {
+    w *= m_sx;
+}
+void GImpulseGraphic::Height_Map2Buffer(double& h) {
+    h *= m_sy;
+}
+void GImpulseGraphic::setThickLinesMode(EThickLinesMode mode) {
+    m_thickLinesMode = mode;
+}
 
 bool GImpulseGraphic::toDevice(double x, double y, double& dx, double& dy) const {
     const double H = m_buffer ? m_buffer->getHeight() : 0;
@@ -113,27 +127,39 @@ GIBuffer* GImpulseGraphic::createBuffer(int width, int height, int depth) {
     return b;
 }
 
-GIPen* GImpulseGraphic::createPen() { return new GImpulsePen(m_thickLinesMode); }
-GIBrush* GImpulseGraphic::createBrush() { return new GImpulseBrush(); }
-GIFont* GImpulseGraphic::createFont() { return new GImpulseFont(); }
+GIPen* GImpulseGraphic::createPen() {
+    return new GImpulsePen(m_thickLinesMode);
+}
+GIBrush* GImpulseGraphic::createBrush() {
+    return new GImpulseBrush();
+}
+GIFont* GImpulseGraphic::createFont() {
+    return new GImpulseFont();
+}
 
-template <class T>
-static T* withRef(T* p) {
+template <class T> static T* withRef(T* p) {
     if (p)
         p->addRef();
     return p;
 }
 
-GIBuffer* GImpulseGraphic::getBuffer() { return withRef(m_buffer); }
-GIPen* GImpulseGraphic::getPen() { return withRef(m_pen); }
-GIBrush* GImpulseGraphic::getBrush() { return withRef(m_brush); }
-GIFont* GImpulseGraphic::getFont() { return withRef(m_font); }
+GIBuffer* GImpulseGraphic::getBuffer() {
+    return withRef(m_buffer);
+}
+GIPen* GImpulseGraphic::getPen() {
+    return withRef(m_pen);
+}
+GIBrush* GImpulseGraphic::getBrush() {
+    return withRef(m_brush);
+}
+GIFont* GImpulseGraphic::getFont() {
+    return withRef(m_font);
+}
 
 bool GImpulseGraphic::setBuffer(GIBuffer* buffer) {
     GImpulseBuffer* b = dynamic_cast<GImpulseBuffer*>(buffer);
     if (!b) {
-        printFmt(ORU_LEVEL_ERROR, "graphic: %s buffer refused",
-                 buffer ? "a foreign" : "a null");
+        printFmt(ORU_LEVEL_ERROR, "graphic: %s buffer refused", buffer ? "a foreign" : "a null");
         return false;
     }
     b->addRef();
@@ -143,15 +169,17 @@ bool GImpulseGraphic::setBuffer(GIBuffer* buffer) {
         m_sx = m_buffer->getWidth() / m_extent.e3;
         m_sy = m_buffer->getHeight() / m_extent.e4;
     }
-    if (m_pen) m_pen->flushCache();
-    if (m_brush) m_brush->flushCache();
-    if (m_font) m_font->flushCache();
+    if (m_pen)
+        m_pen->flushCache();
+    if (m_brush)
+        m_brush->flushCache();
+    if (m_font)
+        m_font->flushCache();
     m_clipDirty = true;
     return true;
 }
 
-template <class T, class I>
-static void hold(T*& slot, I* obj) {
+template <class T, class I> static void hold(T*& slot, I* obj) {
     T* t = obj ? dynamic_cast<T*>(obj) : nullptr;
     if (obj && !t)
         printFmt(ORU_LEVEL_ERROR, "graphic: a foreign drawing object refused");
@@ -163,13 +191,21 @@ static void hold(T*& slot, I* obj) {
     slot = t;
 }
 
-void GImpulseGraphic::setPen(GIPen* pen) { hold(m_pen, pen); }
-void GImpulseGraphic::setBrush(GIBrush* brush) { hold(m_brush, brush); }
-void GImpulseGraphic::setFont(GIFont* font) { hold(m_font, font); }
+void GImpulseGraphic::setPen(GIPen* pen) {
+    hold(m_pen, pen);
+}
+void GImpulseGraphic::setBrush(GIBrush* brush) {
+    hold(m_brush, brush);
+}
+void GImpulseGraphic::setFont(GIFont* font) {
+    hold(m_font, font);
+}
 
 // --- clipping ----------------------------------------------------------------
 
-void GImpulseGraphic::clipChanged() { m_clipDirty = true; }
+void GImpulseGraphic::clipChanged() {
+    m_clipDirty = true;
+}
 
 void GImpulseGraphic::setClipFull() {
     m_clipKind = CLIP_FULL;
@@ -282,7 +318,7 @@ GView GImpulseGraphic::view() {
         v.x1 = b.x1;
         v.y1 = b.y1;
     } else {
-        v.x1 = v.y1 = 0;  // an empty region
+        v.x1 = v.y1 = 0; // an empty region
     }
     return v;
 }
@@ -302,7 +338,9 @@ void GImpulseGraphic::fillAndStroke(const GPath& path) {
         m_pen->DrawPath(m_buffer, v, path);
 }
 
-void GImpulseGraphic::drawPoint(GPoint& p) { drawPoint(p.x, p.y); }
+void GImpulseGraphic::drawPoint(GPoint& p) {
+    drawPoint(p.x, p.y);
+}
 
 void GImpulseGraphic::drawPoint(double x, double y) {
     double dx, dy;
@@ -313,7 +351,9 @@ void GImpulseGraphic::drawPoint(double x, double y) {
     m_pen->DrawPoint(m_buffer, view(), int(dx), int(dy));
 }
 
-void GImpulseGraphic::drawLineSeg(GPoint& p1, GPoint& p2) { drawLineSeg(p1.x, p1.y, p2.x, p2.y); }
+void GImpulseGraphic::drawLineSeg(GPoint& p1, GPoint& p2) {
+    drawLineSeg(p1.x, p1.y, p2.x, p2.y);
+}
 
 void GImpulseGraphic::drawLineSeg(double x1, double y1, double x2, double y2) {
     double a, b, c, d;
@@ -328,8 +368,12 @@ void GImpulseGraphic::drawLine(GPoint* points, int n) {
     m_pen->DrawLine(m_buffer, view(), m_xy.data(), n);
 }
 
-void GImpulseGraphic::drawRect(GRect& r) { drawRect(r.x1, r.y1, r.x2, r.y2); }
-void GImpulseGraphic::drawRect(GPoint& p1, GPoint& p2) { drawRect(p1.x, p1.y, p2.x, p2.y); }
+void GImpulseGraphic::drawRect(GRect& r) {
+    drawRect(r.x1, r.y1, r.x2, r.y2);
+}
+void GImpulseGraphic::drawRect(GPoint& p1, GPoint& p2) {
+    drawRect(p1.x, p1.y, p2.x, p2.y);
+}
 
 void GImpulseGraphic::drawRect(double x1, double y1, double x2, double y2) {
     double l, t, r, b;
@@ -433,8 +477,8 @@ void GImpulseGraphic::drawTriangle(double x1, double y1, double x2, double y2, d
         m_pen->DrawPolygon(m_buffer, v, m_xy.data(), &n, 1);
 }
 
-bool GImpulseGraphic::arcPath(GPath& path, double x1, double y1, double x2, double y2,
-                              double start, double sweep, bool moveFirst) {
+bool GImpulseGraphic::arcPath(GPath& path, double x1, double y1, double x2, double y2, double start,
+                              double sweep, bool moveFirst) {
     if (!std::isfinite(start) || !std::isfinite(sweep))
         return false;
     const int n = int(std::trunc((sweep + 44.9999) / 45));
@@ -471,8 +515,12 @@ bool GImpulseGraphic::arcPath(GPath& path, double x1, double y1, double x2, doub
     return true;
 }
 
-void GImpulseGraphic::drawEllipse(GRect& r) { drawEllipse(r.x1, r.y1, r.x2, r.y2); }
-void GImpulseGraphic::drawEllipse(GPoint& p1, GPoint& p2) { drawEllipse(p1.x, p1.y, p2.x, p2.y); }
+void GImpulseGraphic::drawEllipse(GRect& r) {
+    drawEllipse(r.x1, r.y1, r.x2, r.y2);
+}
+void GImpulseGraphic::drawEllipse(GPoint& p1, GPoint& p2) {
+    drawEllipse(p1.x, p1.y, p2.x, p2.y);
+}
 
 void GImpulseGraphic::drawEllipse(double x1, double y1, double x2, double y2) {
     double a, b, c, d;
@@ -484,7 +532,9 @@ void GImpulseGraphic::drawEllipse(double x1, double y1, double x2, double y2) {
     fillAndStroke(m_path);
 }
 
-void GImpulseGraphic::drawCircle(GPoint& c, double r) { drawCircle(c.x, c.y, r); }
+void GImpulseGraphic::drawCircle(GPoint& c, double r) {
+    drawCircle(c.x, c.y, r);
+}
 
 void GImpulseGraphic::drawCircle(double x, double y, double r) {
     drawEllipse(x - r, y - r, x + r, y + r);
@@ -592,8 +642,8 @@ void GImpulseGraphic::drawSplineArea(GPoint* points, int n) {
     fillAndStroke(m_path);
 }
 
-void GImpulseGraphic::drawImage(GRect& rect, GImage* image, EImgAlignment alignment,
-                                bool antialias, bool filter, bool opaque) {
+void GImpulseGraphic::drawImage(GRect& rect, GImage* image, EImgAlignment alignment, bool antialias,
+                                bool filter, bool opaque) {
     if (!m_buffer || !image || !image->getImage() || image->getWidth() <= 0 ||
         image->getHeight() <= 0)
         return;
@@ -682,11 +732,21 @@ void GImpulseGraphic::drawImage(GRect& rect, GImage* image, EImgAlignment alignm
         else
             drawn = false;
         break;
-    case IA_TOPLEFT: put(double(x1), double(y1), 1, 1); break;
-    case IA_TOPRIGHT: put(double(x2 - w), double(y1), 1, 1); break;
-    case IA_BOTTOMLEFT: put(double(x1), double(y2 - h), 1, 1); break;
-    case IA_BOTTOMRIGHT: put(double(x2 - w), double(y2 - h), 1, 1); break;
-    default: drawn = false; break;
+    case IA_TOPLEFT:
+        put(double(x1), double(y1), 1, 1);
+        break;
+    case IA_TOPRIGHT:
+        put(double(x2 - w), double(y1), 1, 1);
+        break;
+    case IA_BOTTOMLEFT:
+        put(double(x1), double(y2 - h), 1, 1);
+        break;
+    case IA_BOTTOMRIGHT:
+        put(double(x2 - w), double(y2 - h), 1, 1);
+        break;
+    default:
+        drawn = false;
+        break;
     }
     cairo_reset_clip(cr);
     cairo_surface_destroy(src);

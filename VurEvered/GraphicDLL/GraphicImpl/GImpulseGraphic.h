@@ -16,7 +16,7 @@ class GImpulseFont;
 // The drawing interface over cairo: converts coordinates to device space and
 // hands shapes to the brush (fill), then the pen (outline), or the font.
 class GImpulseGraphic : public GIGraphic {
-public:
+  public:
     GImpulseGraphic();
     ~GImpulseGraphic() override;
 
@@ -78,13 +78,13 @@ public:
     void drawText(double x, double y, const UChar* text, double angle) override;
     void drawSpline(GPoint* points, int n) override;
     void drawSplineArea(GPoint* points, int n) override;
-    void drawImage(GRect& rect, GImage* image, EImgAlignment alignment, bool antialias,
-                   bool filter, bool opaque) override;
+    void drawImage(GRect& rect, GImage* image, EImgAlignment alignment, bool antialias, bool filter,
+                   bool opaque) override;
 
     double scaleX() const { return m_sx; }
     double scaleY() const { return m_sy; }
 
-private:
+  private:
     // Caller's coordinates to device; false when the result is not finite.
     bool toDevice(double x, double y, double& dx, double& dy) const;
     bool devicePoints(const GPoint* points, int n);
@@ -113,6 +113,6 @@ private:
     cairo_surface_t* m_clipMask = nullptr;
     bool m_clipDirty = true;
 
-    GPath m_path;                // scratch shape
-    std::vector<double> m_xy;    // scratch device points
+    GPath m_path;             // scratch shape
+    std::vector<double> m_xy; // scratch device points
 };

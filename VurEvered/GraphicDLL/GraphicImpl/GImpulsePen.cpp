@@ -9,16 +9,17 @@
 #include "GPath.h"
 #include "GView.h"
 
-GImpulsePen::GImpulsePen(EThickLinesMode mode)
-    : m_thickLinesMode(mode), m_scratch(new GPath()) {
-    m_color.alpha = 0xFFFF;  // opaque black
+GImpulsePen::GImpulsePen(EThickLinesMode mode) : m_thickLinesMode(mode), m_scratch(new GPath()) {
+    m_color.alpha = 0xFFFF; // opaque black
     m_style.SetFlags(hsGStyle::kStroke);
     m_style.SetWidth(0);
     m_style.SetCapType(hsGStyle::kButtCap);
     m_style.SetJoinType(hsGStyle::kRoundJoin);
 }
 
-GImpulsePen::~GImpulsePen() { delete m_scratch; }
+GImpulsePen::~GImpulsePen() {
+    delete m_scratch;
+}
 
 void GImpulsePen::setType(EPenType type, GColor& color, int width, bool antialias, int dashSize) {
     m_type = type;
@@ -35,34 +36,66 @@ void GImpulsePen::setType(EPenType type, GColor& color, int width, bool antialia
         m_style.SetFlags(m_style.GetFlags() | hsGStyle::kFrameLines);
 }
 
-void GImpulsePen::setType(EPenType type) { m_type = type; }
+void GImpulsePen::setType(EPenType type) {
+    m_type = type;
+}
 
 void GImpulsePen::setCapType(ECapType cap) {
     switch (cap) {
-    case CT_BUTT: m_style.SetCapType(hsGStyle::kButtCap); break;
-    case CT_ROUND: m_style.SetCapType(hsGStyle::kRoundCap); break;
-    case CT_SQUARE: m_style.SetCapType(hsGStyle::kSquareCap); break;
-    default: break;
+    case CT_BUTT:
+        m_style.SetCapType(hsGStyle::kButtCap);
+        break;
+    case CT_ROUND:
+        m_style.SetCapType(hsGStyle::kRoundCap);
+        break;
+    case CT_SQUARE:
+        m_style.SetCapType(hsGStyle::kSquareCap);
+        break;
+    default:
+        break;
     }
 }
 
 void GImpulsePen::setJoinType(EJoinType join) {
     switch (join) {
-    case JT_ROUND: m_style.SetJoinType(hsGStyle::kRoundJoin); break;
-    case JT_MITER: m_style.SetJoinType(hsGStyle::kMiterJoin); break;
-    case JT_BEVEL: m_style.SetJoinType(hsGStyle::kBevelJoin); break;
-    default: break;
+    case JT_ROUND:
+        m_style.SetJoinType(hsGStyle::kRoundJoin);
+        break;
+    case JT_MITER:
+        m_style.SetJoinType(hsGStyle::kMiterJoin);
+        break;
+    case JT_BEVEL:
+        m_style.SetJoinType(hsGStyle::kBevelJoin);
+        break;
+    default:
+        break;
     }
 }
 
-GColor GImpulsePen::getColor() { return m_color.toColor(); }
-void GImpulsePen::setColor(GColor& color) { m_color = GColor16::from(color); }
-int GImpulsePen::getWidth() { return int(m_style.GetWidth()); }
-void GImpulsePen::setWidth(int width) { m_style.SetWidth(float(width)); }
-void GImpulsePen::setAntialiasing(bool on) { m_attrFlags = on ? 1 : 0; }
-bool GImpulsePen::getAntialiasing() { return (m_attrFlags & 1) != 0; }
-int GImpulsePen::getDashSize() { return m_dashSize; }
-void GImpulsePen::setDashSize(int size) { m_dashSize = size; }
+GColor GImpulsePen::getColor() {
+    return m_color.toColor();
+}
+void GImpulsePen::setColor(GColor& color) {
+    m_color = GColor16::from(color);
+}
+int GImpulsePen::getWidth() {
+    return int(m_style.GetWidth());
+}
+void GImpulsePen::setWidth(int width) {
+    m_style.SetWidth(float(width));
+}
+void GImpulsePen::setAntialiasing(bool on) {
+    m_attrFlags = on ? 1 : 0;
+}
+bool GImpulsePen::getAntialiasing() {
+    return (m_attrFlags & 1) != 0;
+}
+int GImpulsePen::getDashSize() {
+    return m_dashSize;
+}
+void GImpulsePen::setDashSize(int size) {
+    m_dashSize = size;
+}
 
 double GImpulsePen::strokeWidth() const {
     double w = m_style.GetWidth();
@@ -259,8 +292,10 @@ void GImpulsePen::pattern(GImpulseBuffer* buffer, double x1, double y1, double x
     }
     const double s = m_dashSize / len;
     double t = st.gapLeft / len;
-    const int dots = m_type == PT_DASHDOT ? 1 : m_type == PT_DASHDOTDOT ? 2
-                   : m_type == PT_DASHDOTDOTDOT ? 3 : 0;
+    const int dots = m_type == PT_DASHDOT         ? 1
+                     : m_type == PT_DASHDOTDOT    ? 2
+                     : m_type == PT_DASHDOTDOTDOT ? 3
+                                                  : 0;
     const bool skip = m_type == PT_DOT ? t > 1 : t >= 1;
     if (!skip) {
         if (m_type == PT_DOT) {
@@ -346,8 +381,8 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
     flushPattern(buffer, view);
 }
 
-void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, double l, double t,
-                           double r, double b) {
+void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, double l, double t, double r,
+                           double b) {
     if (m_type == PT_SOLID) {
         GPath& path = *m_scratch;
         path.clear();

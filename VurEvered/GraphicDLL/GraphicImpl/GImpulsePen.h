@@ -14,7 +14,7 @@ struct GView;
 // with the phase carried from segment to segment. Width 0 is the thinnest
 // line: one pixel, drawn here when antialiasing is off.
 class GImpulsePen : public GIPen {
-public:
+  public:
     explicit GImpulsePen(EThickLinesMode mode);
     ~GImpulsePen() override;
 
@@ -36,11 +36,11 @@ public:
     void DrawLineSeg(GImpulseBuffer* buffer, const GView& view, double x1, double y1, double x2,
                      double y2);
     void DrawLine(GImpulseBuffer* buffer, const GView& view, const double* xy, int n);
-    void DrawRect(GImpulseBuffer* buffer, const GView& view, double left, double top,
-                  double right, double bottom);
+    void DrawRect(GImpulseBuffer* buffer, const GView& view, double left, double top, double right,
+                  double bottom);
     // Rings: counts[i] points each, one after the other in xy.
-    void DrawPolygon(GImpulseBuffer* buffer, const GView& view, const double* xy,
-                     const int* counts, int rings);
+    void DrawPolygon(GImpulseBuffer* buffer, const GView& view, const double* xy, const int* counts,
+                     int rings);
     // Splines and ellipses: solid whatever the type.
     void DrawPath(GImpulseBuffer* buffer, const GView& view, const GPath& path);
     void flushCache() {}
@@ -48,7 +48,7 @@ public:
     EPenType type() const { return m_type; }
     const hsGStyle& style() const { return m_style; }
 
-private:
+  private:
     struct DashState {
         double dashLeft = 0, gapLeft = 0;
         int phase = 0;
@@ -57,15 +57,13 @@ private:
     double strokeWidth() const;
     // Strokes the path into the coverage (no blending).
     void strokeInto(GImpulseBuffer* buffer, const GPath& path);
-    void hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, double y1, double x2,
-                  double y2);
-    void pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2,
-                 DashState& st);
+    void hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, double y1, double x2, double y2);
+    void pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2, DashState& st);
     void flushPattern(GImpulseBuffer* buffer, const GView& view);
     // A segment clipped to the buffer; false when nothing of it is inside.
     bool clip(GImpulseBuffer* buffer, double& x1, double& y1, double& x2, double& y2) const;
 
-    GColor16 m_color;  // attribute colour, 16 bits a channel
+    GColor16 m_color; // attribute colour, 16 bits a channel
     unsigned m_attrFlags = 0;
     hsGStyle m_style;
     EPenType m_type = PT_SOLID;
@@ -74,6 +72,6 @@ private:
 
     // Dashes and dots gathered by one drawing call.
     std::vector<double> m_dashes;
-    GPath* m_scratch = nullptr;  // reused between calls
+    GPath* m_scratch = nullptr; // reused between calls
     std::vector<int> m_dots;
 };

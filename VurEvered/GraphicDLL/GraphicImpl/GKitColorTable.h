@@ -8,7 +8,7 @@
 // The colour table behind an 8-bit buffer, shared with the GIColorTable
 // views handed out for it.
 class GKitColorTable : public CRefCnt {
-public:
+  public:
     enum { MAX_COLORS = 256 };
 
     GKitColorTable() { setDefault(); }
@@ -22,7 +22,7 @@ public:
     // An exact entry when there is one, else the nearest by squared distance.
     unsigned int colorToIndex(uint8_t r, uint8_t g, uint8_t b);
 
-private:
+  private:
     int m_count = 0;
     uint8_t m_rgb[MAX_COLORS][3] = {};
     std::unordered_map<uint32_t, uint8_t> m_cache;

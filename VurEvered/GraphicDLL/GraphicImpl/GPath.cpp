@@ -13,7 +13,7 @@ inline double safe(double v) {
         return 0;
     return v < -lim ? -lim : (v > lim ? lim : v);
 }
-}  // namespace
+} // namespace
 
 void GPath::moveTo(double x, double y) {
     m_ops.push_back(MOVE);
@@ -32,7 +32,9 @@ void GPath::curveTo(double x1, double y1, double x2, double y2, double x3, doubl
     m_pts.insert(m_pts.end(), {safe(x1), safe(y1), safe(x2), safe(y2), safe(x3), safe(y3)});
 }
 
-void GPath::close() { m_ops.push_back(CLOSE); }
+void GPath::close() {
+    m_ops.push_back(CLOSE);
+}
 
 void GPath::replay(cairo_t* cr) const {
     const double* p = m_pts.data();

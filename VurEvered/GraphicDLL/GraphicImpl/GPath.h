@@ -8,7 +8,7 @@ typedef struct _cairo cairo_t;
 // A shape in device coordinates, built by the graphic and handed to the
 // brush and the pen. Reused between calls (clear keeps the storage).
 class GPath {
-public:
+  public:
     enum Op : uint8_t { MOVE, LINE, CURVE, CLOSE };
 
     void clear() {
@@ -29,7 +29,7 @@ public:
     const std::vector<uint8_t>& ops() const { return m_ops; }
     const std::vector<double>& points() const { return m_pts; }
 
-private:
+  private:
     std::vector<uint8_t> m_ops;
     std::vector<double> m_pts;
 };

@@ -2,7 +2,7 @@
 
 // A point of two doubles; the default constructor leaves them undefined.
 class GPoint {
-public:
+  public:
     GPoint() {}
     GPoint(double px, double py) : x(px), y(py) {}
     GPoint(const GPoint&) = default;

@@ -5,7 +5,7 @@
 // (left, top, right, bottom) in y-up coordinates: y1 is the upper edge. Never
 // normalised; the default constructor leaves the values undefined.
 class GRect {
-public:
+  public:
     GRect() {}
     GRect(double a, double b, double c, double d) : x1(a), y1(b), x2(c), y2(d) {}
     GRect(const GRect&) = default;

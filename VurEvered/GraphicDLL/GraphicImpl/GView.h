@@ -25,16 +25,24 @@ struct GBox {
             *this = o;
             return;
         }
-        if (o.x0 < x0) x0 = o.x0;
-        if (o.y0 < y0) y0 = o.y0;
-        if (o.x1 > x1) x1 = o.x1;
-        if (o.y1 > y1) y1 = o.y1;
+        if (o.x0 < x0)
+            x0 = o.x0;
+        if (o.y0 < y0)
+            y0 = o.y0;
+        if (o.x1 > x1)
+            x1 = o.x1;
+        if (o.y1 > y1)
+            y1 = o.y1;
     }
     void intersect(int ax0, int ay0, int ax1, int ay1) {
-        if (ax0 > x0) x0 = ax0;
-        if (ay0 > y0) y0 = ay0;
-        if (ax1 < x1) x1 = ax1;
-        if (ay1 < y1) y1 = ay1;
+        if (ax0 > x0)
+            x0 = ax0;
+        if (ay0 > y0)
+            y0 = ay0;
+        if (ax1 < x1)
+            x1 = ax1;
+        if (ay1 < y1)
+            y1 = ay1;
     }
     // The box of device bounds grown by `margin` pixels.
     static GBox around(double bx0, double by0, double bx1, double by1, double margin);

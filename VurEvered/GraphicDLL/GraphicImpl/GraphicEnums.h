@@ -31,7 +31,12 @@ enum EBrushHType : int {
     BH_DOTS75 = 8
 };
 
-enum EGradientType : int { GR_DIAGONAL_DOWN = 0, GR_DIAGONAL_UP = 1, GR_HORIZONTAL = 2, GR_VERTICAL = 3 };
+enum EGradientType : int {
+    GR_DIAGONAL_DOWN = 0,
+    GR_DIAGONAL_UP = 1,
+    GR_HORIZONTAL = 2,
+    GR_VERTICAL = 3
+};
 
 enum EEffectStyle : int { ES_NONE = 0, ES_GLOW = 1, ES_SHADOW = 2 };
 

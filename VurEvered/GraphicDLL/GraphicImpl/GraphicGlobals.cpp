@@ -6,4 +6,6 @@
 // Lives until exit: graphics may be released during static destruction.
 OruMutex& g_Mutex = *new OruMutex();
 
-extern "C" GIGraphic* CreateGraphic() { return new GImpulseGraphic(); }
+extern "C" GIGraphic* CreateGraphic() {
+    return new GImpulseGraphic();
+}

@@ -5,9 +5,13 @@
 #include "hsUStr.h"
 #include "kellstreamio.h"
 
-hsFolderIterator::hsFolderIterator(const std::u16string& path) { SetPath(path); }
+hsFolderIterator::hsFolderIterator(const std::u16string& path) {
+    SetPath(path);
+}
 
-hsFolderIterator::~hsFolderIterator() { Reset(); }
+hsFolderIterator::~hsFolderIterator() {
+    Reset();
+}
 
 void hsFolderIterator::SetPath(const std::u16string& path) {
     Reset();
@@ -54,7 +58,7 @@ bool hsFolderIterator::NextFileSuffix(const UChar* suffix) {
 
 bool hsFolderIterator::GetFileName(std::u16string& out) const {
     if (!m_dir || !m_valid)
-        return false;  // "end of folder"
+        return false; // "end of folder"
     out = m_name;
     return true;
 }

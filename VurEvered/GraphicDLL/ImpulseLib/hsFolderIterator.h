@@ -11,7 +11,7 @@ struct OruFile;
 
 // Walks the entries of one directory in the order the directory yields them.
 class hsFolderIterator : public COruAllocated {
-public:
+  public:
     enum { kMaxPath = 4096 };
 
     hsFolderIterator() = default;
@@ -37,10 +37,10 @@ public:
     static OruFile* OpenFILE(const std::u16string& path, const char* mode);
     OruFile* OpenFILE(int mode) const;
 
-private:
+  private:
     std::u16string m_path;
     std::u16string m_name;
-    void* m_dir = nullptr;  // DIR*
+    void* m_dir = nullptr; // DIR*
     bool m_valid = false;
     bool m_badPath = false;
 };

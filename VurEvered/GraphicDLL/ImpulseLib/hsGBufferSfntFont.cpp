@@ -20,7 +20,9 @@ hsGBufferSfntFont::hsGBufferSfntFont(const std::u16string& path) : m_path(path) 
     CloseFile();
 }
 
-hsGBufferSfntFont::~hsGBufferSfntFont() { CloseFile(); }
+hsGBufferSfntFont::~hsGBufferSfntFont() {
+    CloseFile();
+}
 
 bool hsGBufferSfntFont::OpenFile() {
     if (m_file)
@@ -65,7 +67,7 @@ int hsGBufferSfntFont::GetName(int kind, UChar* out) {
         return 0;
     if (kind == hsGFontList::kFullName || kind == hsGFontList::kFamilyName) {
         const std::u16string& s = kind == hsGFontList::kFullName ? m_fullName : m_familyName;
-        const size_t n = s.size();  // held names are already cut to a buffer
+        const size_t n = s.size(); // held names are already cut to a buffer
         std::memcpy(out, s.data(), n * sizeof(UChar));
         out[n] = 0;
         return int(n);

@@ -9,7 +9,7 @@ struct OruFile;
 // The face of one ".ttf" file: names and style kept in memory, the file read
 // whole on the first data request.
 class hsGBufferSfntFont : public hsGChunkStorageSfntFont {
-public:
+  public:
     // Font files larger than this are not read.
     static const long kMaxFileSize = 256L << 20;
 
@@ -27,7 +27,7 @@ public:
     Data GetData() override;
     int GetStyle() override { return m_style; }
 
-private:
+  private:
     bool OpenFile();
     void CloseFile();
 

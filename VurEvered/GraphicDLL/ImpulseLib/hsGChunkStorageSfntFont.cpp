@@ -15,7 +15,7 @@ size_t hsGChunkStorageSfntFont::PoolBytesInUse() const {
 
 uint8_t* hsGChunkStorageSfntFont::PoolAlloc(size_t n) {
     if (n == 0)
-        n = 1;  // a distinct, valid pointer for an empty chunk
+        n = 1; // a distinct, valid pointer for an empty chunk
     if (n <= kBlockSize) {
         // Small chunks share blocks: the last block that has room.
         for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
@@ -27,7 +27,7 @@ uint8_t* hsGChunkStorageSfntFont::PoolAlloc(size_t n) {
         }
     }
     Block b;
-    b.size = n < kBlockSize ? kBlockSize : n;  // larger chunks get a block of their own
+    b.size = n < kBlockSize ? kBlockSize : n; // larger chunks get a block of their own
     b.mem.reset(new (std::nothrow) uint8_t[b.size]);
     if (!b.mem)
         return nullptr;
@@ -39,7 +39,7 @@ uint8_t* hsGChunkStorageSfntFont::PoolAlloc(size_t n) {
 const uint8_t* hsGChunkStorageSfntFont::ReadChunk(uint32_t offset, uint32_t length) {
     const long total = GetDataLength();
     if (total < 0)
-        return nullptr;  // the error is recorded by GetDataLength
+        return nullptr; // the error is recorded by GetDataLength
     if (uint64_t(offset) + length > uint64_t(total)) {
         SetError(kBadOffsetLength);
         return nullptr;

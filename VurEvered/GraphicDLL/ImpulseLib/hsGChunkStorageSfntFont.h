@@ -12,14 +12,14 @@
 // by ReleaseSelf (when no name-table access is under way). Failures are kept
 // in an error record (LastError / LastOSError) as well as returned.
 class hsGChunkStorageSfntFont : public hsGSfntFont {
-public:
+  public:
     static const size_t kBlockSize = 4096;
 
     // Error codes of the record.
     enum Error {
         kNoError = 0,
-        kBadOffsetLength = 1,  // the chunk lies outside the data
-        kOSError = 5,          // seeking, telling or reading the file failed
+        kBadOffsetLength = 1, // the chunk lies outside the data
+        kOSError = 5,         // seeking, telling or reading the file failed
     };
 
     hsGChunkStorageSfntFont();
@@ -47,13 +47,13 @@ public:
         m_osError = 0;
     }
 
-protected:
+  protected:
     void SetError(int code, int osError = 0) {
         m_error = code;
         m_osError = osError;
     }
 
-private:
+  private:
     struct Block {
         std::unique_ptr<uint8_t[]> mem;
         size_t size = 0;

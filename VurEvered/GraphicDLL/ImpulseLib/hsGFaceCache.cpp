@@ -13,7 +13,7 @@
 
 namespace {
 
-FT_Library gLibrary = nullptr;  // kept for the life of the process
+FT_Library gLibrary = nullptr; // kept for the life of the process
 std::unordered_map<unsigned long, cairo_font_face_t*> gFaces;
 const cairo_user_data_key_t kFaceKey = {};
 
@@ -30,7 +30,7 @@ void destroyHolder(void* p) {
     delete h;
 }
 
-}  // namespace
+} // namespace
 
 cairo_font_face_t* hsGFaceCache::Get(unsigned long fontId) {
     OruMutexLock lock(g_Mutex);

@@ -6,10 +6,14 @@
 #include "kellstreamio.h"
 
 namespace {
-inline int osError() { return errno != 0 ? errno : -1; }
-}  // namespace
+inline int osError() {
+    return errno != 0 ? errno : -1;
+}
+} // namespace
 
-hsGFileSfntFont::hsGFileSfntFont(OruFile* file, uint32_t type) : m_file(file) { m_type = type; }
+hsGFileSfntFont::hsGFileSfntFont(OruFile* file, uint32_t type) : m_file(file) {
+    m_type = type;
+}
 
 hsGFileSfntFont::~hsGFileSfntFont() {
     if (m_file)

@@ -9,8 +9,8 @@ struct OruFile;
 // cached: the length is taken from the file each time, so every chunk is
 // checked against what is really there.
 class hsGFileSfntFont : public hsGChunkStorageSfntFont {
-public:
-    static const uint32_t kTrueType = 0x74727565;  // 'true'
+  public:
+    static const uint32_t kTrueType = 0x74727565; // 'true'
 
     explicit hsGFileSfntFont(OruFile* file, uint32_t type = kTrueType);
     ~hsGFileSfntFont() override;
@@ -26,7 +26,7 @@ public:
     Data GetData() override;
     int GetStyle() override { return SfntGetStyle(); }
 
-private:
+  private:
     OruFile* m_file;
     Data m_data;
 };

@@ -11,7 +11,7 @@
 
 // Base of the font objects of the list: one face each.
 class hsGFont : public COruAllocated {
-public:
+  public:
     using Data = std::shared_ptr<const std::vector<uint8_t>>;
 
     hsGFont();
@@ -43,11 +43,11 @@ public:
             ReleaseSelf();
     }
 
-protected:
+  protected:
     uint32_t m_type;
     int m_useCount = 0;
 
-private:
+  private:
     unsigned long m_id;
 };
 

@@ -9,7 +9,7 @@ namespace {
 inline uint32_t be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-}  // namespace
+} // namespace
 
 hsGFontCollection::hsGFontCollection(const std::u16string& path) : m_path(path) {
     if (!Open())
@@ -43,7 +43,9 @@ hsGFontCollection::hsGFontCollection(const std::u16string& path) : m_path(path) 
     Close();
 }
 
-hsGFontCollection::~hsGFontCollection() { Close(); }
+hsGFontCollection::~hsGFontCollection() {
+    Close();
+}
 
 bool hsGFontCollection::Open() {
     if (m_file || m_data)

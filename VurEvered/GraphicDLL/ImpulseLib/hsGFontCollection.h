@@ -9,7 +9,7 @@ struct OruFile;
 
 // A ".ttc" file shared by its faces (reference counted, starts at 1).
 class hsGFontCollection : public COruAllocated {
-public:
+  public:
     static const long kMaxFileSize = 256L << 20;
 
     explicit hsGFontCollection(const std::u16string& path);
@@ -36,7 +36,7 @@ public:
     bool GetChunk(uint32_t offset, uint32_t length, void* dst);
     hsGFont::Data GetData();
 
-private:
+  private:
     std::u16string m_path;
     int m_refCount = 1;
     std::vector<uint32_t> m_offsets;

@@ -30,7 +30,7 @@ hsGFontNameCache* nameCache() {
     return gFontNameCache;
 }
 
-}  // namespace
+} // namespace
 
 int hsGFontList::Count() {
     OruMutexLock lock(g_Mutex);
@@ -58,7 +58,7 @@ unsigned long hsGFontList::Find(int kind, const UChar* name, int style, int retr
     hsGFont* f = list->FindByName(kind, name, style, retry);
     if (!f)
         return 0;
-    if (hsGFontNameCache* cache = nameCache()) {  // a refresh may have emptied it
+    if (hsGFontNameCache* cache = nameCache()) { // a refresh may have emptied it
         // Cached as the face spells it, so that GetName answers the face's
         // own name and not the caller's spelling.
         UChar own[kNameUnits];

@@ -6,7 +6,7 @@
 // Every operation takes the library lock (g_Mutex) itself; the lock is
 // recursive, so callers that already hold it may call in.
 class hsGFontList {
-public:
+  public:
     enum NameID { kFamilyName = 0, kSubfamilyName = 1, kFullName = 2, kPostScriptName = 3 };
     enum FontStyle { kAnyStyle = -1, kRegular = 0, kBold = 1, kItalic = 2, kBoldItalic = 3 };
     // Units of a name buffer, terminator included; longer names are cut.

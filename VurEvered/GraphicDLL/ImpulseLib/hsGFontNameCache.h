@@ -10,7 +10,7 @@
 // Names found before, per name kind: (font id, name, style); style -1 means
 // any style. Callers hold the library lock.
 class hsGFontNameCache : public COruAllocated {
-public:
+  public:
     // The id cached for (kind, name ignoring case, style), or 0.
     unsigned long Find(int kind, const UChar* name, int style) const;
     // The name cached for (id, kind) under style -1, or null.
@@ -18,7 +18,7 @@ public:
     void Add(unsigned long id, int kind, const UChar* name, int style);
     size_t Size() const;
 
-private:
+  private:
     struct Entry {
         unsigned long id;
         std::u16string name;

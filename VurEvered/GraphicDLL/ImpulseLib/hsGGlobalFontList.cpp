@@ -21,7 +21,7 @@ OruMutex& g_fontListMutex = *new OruMutex();
 namespace {
 
 hsGGlobalFontList* gFontList = nullptr;
-std::vector<std::u16string> gDirList;  // m_ustrFontDirList
+std::vector<std::u16string> gDirList; // m_ustrFontDirList
 bool gDirsSet = false;
 bool gDoRefreshFonts = false;
 std::atomic<unsigned> gGeneration{0};
@@ -54,11 +54,15 @@ void appendEnvDirs(std::vector<std::u16string>& out) {
         splitDirs(COruUString(env, "UTF-8"), out);
 }
 
-std::string utf8(const std::u16string& s) { return COruUString(s.c_str(), int(s.size())).toUTF8(); }
+std::string utf8(const std::u16string& s) {
+    return COruUString(s.c_str(), int(s.size())).toUTF8();
+}
 
-bool dumping() { return std::getenv("OVIN_DUMP_FONTS") != nullptr; }
+bool dumping() {
+    return std::getenv("OVIN_DUMP_FONTS") != nullptr;
+}
 
-}  // namespace
+} // namespace
 
 hsGGlobalFontList::~hsGGlobalFontList() {
     for (hsGFont* f : m_fonts)
@@ -135,9 +139,13 @@ void hsGGlobalFontList::RefreshAllFonts() {
     ++gGeneration;
 }
 
-void hsGGlobalFontList::LoadFonts(const std::u16string& dir) { Scan(dir, false); }
+void hsGGlobalFontList::LoadFonts(const std::u16string& dir) {
+    Scan(dir, false);
+}
 
-void hsGGlobalFontList::RefreshFonts(const std::u16string& dir) { Scan(dir, true); }
+void hsGGlobalFontList::RefreshFonts(const std::u16string& dir) {
+    Scan(dir, true);
+}
 
 void hsGGlobalFontList::Append(hsGFont* font, const std::u16string& path, const char* verb) {
     m_fonts.push_back(font);
@@ -172,9 +180,8 @@ void hsGGlobalFontList::Scan(const std::u16string& dir, bool refresh) {
             delete font;
             continue;
         }
-        if (refresh &&
-            FindByNameInternal(hsGFontList::kFullName, font->FullName().c_str(),
-                               hsGFontList::kAnyStyle)) {
+        if (refresh && FindByNameInternal(hsGFontList::kFullName, font->FullName().c_str(),
+                                          hsGFontList::kAnyStyle)) {
             if (dumping())
                 printFmt(ORU_LEVEL_INFO3, "FONT: found \"%s\" (file %s)",
                          utf8(font->FullName()).c_str(), utf8(path).c_str());
@@ -200,8 +207,7 @@ void hsGGlobalFontList::Scan(const std::u16string& dir, bool refresh) {
                 if (!font)
                     continue;
                 if (font->FullName().empty() ||
-                    (refresh && FindByNameInternal(hsGFontList::kFullName,
-                                                   font->FullName().c_str(),
+                    (refresh && FindByNameInternal(hsGFontList::kFullName, font->FullName().c_str(),
                                                    hsGFontList::kAnyStyle))) {
                     if (font->FullName().empty())
                         printFmt(ORU_LEVEL_ERROR, "Cannot read font file %s", utf8(path).c_str());
@@ -215,9 +221,13 @@ void hsGGlobalFontList::Scan(const std::u16string& dir, bool refresh) {
     }
 }
 
-void hsGGlobalFontList::SetRefresh(bool on) { gDoRefreshFonts = on; }
+void hsGGlobalFontList::SetRefresh(bool on) {
+    gDoRefreshFonts = on;
+}
 
-bool hsGGlobalFontList::GetRefresh() { return gDoRefreshFonts; }
+bool hsGGlobalFontList::GetRefresh() {
+    return gDoRefreshFonts;
+}
 
 void hsGGlobalFontList::SetDirectories(const COruUString& dirs) {
     // g_Mutex first: lookups walk the list holding it, so the list must not
@@ -263,7 +273,9 @@ std::vector<std::u16string> hsGGlobalFontList::ScanOrder() {
     return order;
 }
 
-unsigned hsGGlobalFontList::Generation() { return gGeneration; }
+unsigned hsGGlobalFontList::Generation() {
+    return gGeneration;
+}
 
 extern "C" int setFontRefresh(int flag) {
     hsGGlobalFontList::SetRefresh(flag != 0);

@@ -18,7 +18,7 @@ extern OruMutex& g_fontListMutex;
 // The process-wide list of font faces, in the order they were found: the
 // system directories first, then the configured ones.
 class hsGGlobalFontList : public COruAllocated {
-public:
+  public:
     // The list, built and loaded on first use.
     static hsGGlobalFontList* GetGlobalList();
     static void KillGlobalList();
@@ -52,7 +52,7 @@ public:
 
     ~hsGGlobalFontList();
 
-private:
+  private:
     hsGGlobalFontList() = default;
     void Scan(const std::u16string& dir, bool refresh);
     void Append(hsGFont* font, const std::u16string& path, const char* verb);

@@ -25,7 +25,7 @@ hsGRAMSfntFont* hsGRAMSfntFont::FileToRAM(const std::u16string& path) {
 
 const uint8_t* hsGRAMSfntFont::ChunkPointer(uint32_t offset, uint32_t length) const {
     if (!m_data || uint64_t(offset) + length > m_data->size())
-        return nullptr;  // "bad offset+length"
+        return nullptr; // "bad offset+length"
     return m_data->data() + offset;
 }
 

@@ -6,7 +6,7 @@
 
 // A face whose whole font data is in memory.
 class hsGRAMSfntFont : public hsGSfntFont {
-public:
+  public:
     // Copies `length` bytes of `data` when `owns` is false; takes the block
     // (allocated with oruMalloc) when true.
     hsGRAMSfntFont(long length, const void* data, bool owns);
@@ -24,6 +24,6 @@ public:
     Data GetData() override { return m_data; }
     int GetStyle() override { return SfntGetStyle(); }
 
-private:
+  private:
     Data m_data;
 };

@@ -7,7 +7,9 @@
 
 namespace {
 
-inline uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+inline uint16_t be16(const uint8_t* p) {
+    return uint16_t((p[0] << 8) | p[1]);
+}
 inline uint32_t be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
@@ -28,7 +30,7 @@ int decodeName(const std::vector<uint8_t>& rec, int platform, UChar* out) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 bool hsGSfntFont::LoadDirectory() {
     if (m_dirLoaded)
@@ -93,7 +95,7 @@ bool hsGSfntFont::FindNameRecord(const std::vector<uint8_t>& t, int nameId, int 
             continue;
         const size_t len = be16(r + 8), off = strings + be16(r + 10);
         if (off + len > t.size())
-            return false;  // the first match is the one asked for; it is broken
+            return false; // the first match is the one asked for; it is broken
         out.assign(t.begin() + long(off), t.begin() + long(off + len));
         return true;
     }
@@ -194,10 +196,14 @@ bool hsGSfntFont::CachedMatch(int kind, const UChar* name, int style, bool& answ
     return false;
 }
 
-int hsGSfntFont::GetName(int kind, UChar* out) { return SfntGetName(kind, out); }
+int hsGSfntFont::GetName(int kind, UChar* out) {
+    return SfntGetName(kind, out);
+}
 
 bool hsGSfntFont::MatchName(int kind, const UChar* name, int style) {
     return SfntMatchName(kind, name);
 }
 
-int hsGSfntFont::GetStyle() { return SfntGetStyle(); }
+int hsGSfntFont::GetStyle() {
+    return SfntGetStyle();
+}

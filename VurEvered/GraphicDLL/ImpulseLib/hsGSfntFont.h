@@ -8,7 +8,7 @@
 // A TrueType (sfnt) face: table directory and name table access. Every
 // count and offset read from the data is checked against its length.
 class hsGSfntFont : public hsGFont {
-public:
+  public:
     int GetName(int kind, UChar* out) override;
     bool MatchName(int kind, const UChar* name, int style) override;
     int GetStyle() override;
@@ -26,7 +26,7 @@ public:
                (uint32_t(uint8_t(t[2])) << 8) | uint8_t(t[3]);
     }
 
-protected:
+  protected:
     // Where the face's offset table starts in the data.
     virtual uint32_t DirectoryOffset() const { return 0; }
     // The name-table lookups without the in-memory names.
@@ -42,15 +42,15 @@ protected:
     std::u16string m_familyName;
     int m_style = 0;
 
-private:
+  private:
     struct TableRecord {
         uint32_t tag, offset, length;
     };
     bool LoadDirectory();
     // The first record of the name table for nameId under (platform,
     // encoding, language; -1 any language): its bytes into `out`.
-    bool FindNameRecord(const std::vector<uint8_t>& table, int nameId, int platform,
-                        int encoding, int language, std::vector<uint8_t>& out) const;
+    bool FindNameRecord(const std::vector<uint8_t>& table, int nameId, int platform, int encoding,
+                        int language, std::vector<uint8_t>& out) const;
     // Walks the lookup order; `step` receives the platform of the record found.
     bool LookupName(int nameId, bool usEnglishFirst, std::vector<uint8_t>& out, int& platform);
 

@@ -16,7 +16,7 @@ namespace {
 
 // The style module's own lock around the style count and the scaler registry.
 OruMutex& styleMutex() {
-    static OruMutex* m = new OruMutex();  // lives until exit: styles may die late
+    static OruMutex* m = new OruMutex(); // lives until exit: styles may die late
     return *m;
 }
 
@@ -87,7 +87,7 @@ bool getByte(const uint8_t* d, size_t len, size_t& pos, uint8_t& b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 hsGStyle::hsGStyle() {
     OruMutexLock lock(styleMutex());
@@ -95,7 +95,9 @@ hsGStyle::hsGStyle() {
     m_descriptor = hsGStyle_NewT2KDescriptor();
 }
 
-hsGStyle::hsGStyle(const hsGStyle& other) : hsGStyle() { other.CopyInto(*this); }
+hsGStyle::hsGStyle(const hsGStyle& other) : hsGStyle() {
+    other.CopyInto(*this);
+}
 
 hsGStyle& hsGStyle::operator=(const hsGStyle& other) {
     if (this != &other)
@@ -243,9 +245,9 @@ void hsGStyle::Write(std::vector<uint8_t>& out) const {
     if (m_face) {
         out.push_back(1);
         putBE32(out, m_face->flags);
-        for (float f : {m_face->boldness, m_face->skew, m_face->xScale, m_face->xOffset,
-                        m_face->outlineWidth, m_face->underlineThickness,
-                        m_face->underlineOffset, m_face->blurA, m_face->blurB})
+        for (float f :
+             {m_face->boldness, m_face->skew, m_face->xScale, m_face->xOffset, m_face->outlineWidth,
+              m_face->underlineThickness, m_face->underlineOffset, m_face->blurA, m_face->blurB})
             putFloat(out, f);
     } else {
         out.push_back(0);
@@ -257,8 +259,8 @@ bool hsGStyle::Read(const uint8_t* d, size_t len, size_t& posInOut) {
     float width, miter, size;
     uint8_t flags, cap, join, n, hasFace;
     if (!d || !getFloat(d, len, pos, width) || !getFloat(d, len, pos, miter) ||
-        !getByte(d, len, pos, flags) || !getByte(d, len, pos, cap) ||
-        !getByte(d, len, pos, join) || !getByte(d, len, pos, n))
+        !getByte(d, len, pos, flags) || !getByte(d, len, pos, cap) || !getByte(d, len, pos, join) ||
+        !getByte(d, len, pos, n))
         return false;
     // Names longer than a name buffer are refused rather than cut: a cut
     // name would find another face.
@@ -275,9 +277,9 @@ bool hsGStyle::Read(const uint8_t* d, size_t len, size_t& posInOut) {
     if (hasFace == 1) {
         if (!getBE32(d, len, pos, face.flags))
             return false;
-        for (float* f : {&face.boldness, &face.skew, &face.xScale, &face.xOffset,
-                         &face.outlineWidth, &face.underlineThickness, &face.underlineOffset,
-                         &face.blurA, &face.blurB})
+        for (float* f :
+             {&face.boldness, &face.skew, &face.xScale, &face.xOffset, &face.outlineWidth,
+              &face.underlineThickness, &face.underlineOffset, &face.blurA, &face.blurB})
             if (!getFloat(d, len, pos, *f))
                 return false;
     } else if (hasFace != 0) {
@@ -288,8 +290,7 @@ bool hsGStyle::Read(const uint8_t* d, size_t len, size_t& posInOut) {
     m_flags = flags;
     m_capType = cap;
     m_joinType = join;
-    SetFontID(n ? hsGFontList::Find(hsGFontList::kFullName, name, hsGFontList::kAnyStyle, 1)
-                : 0);
+    SetFontID(n ? hsGFontList::Find(hsGFontList::kFullName, name, hsGFontList::kAnyStyle, 1) : 0);
     SetTextSize(size);
     SetTextFace(hasFace == 1 ? &face : nullptr);
     posInOut = pos;
@@ -303,9 +304,8 @@ int hsGStyle::LiveCount() {
 
 bool hsGStyle::ScalerRegistered(const char tag[4]) {
     OruMutexLock lock(styleMutex());
-    return gScalersRegistered &&
-           (!std::memcmp(tag, "T2K ", 4) || !std::memcmp(tag, "Algo", 4) ||
-            !std::memcmp(tag, "Blur", 4));
+    return gScalersRegistered && (!std::memcmp(tag, "T2K ", 4) || !std::memcmp(tag, "Algo", 4) ||
+                                  !std::memcmp(tag, "Blur", 4));
 }
 
 int hsGStyle::Registrations() {

@@ -16,7 +16,7 @@
 // while any style lives the three glyph scalers ("T2K ", "Algo", "Blur") are
 // registered.
 class hsGStyle : public COruAllocated {
-public:
+  public:
     enum {
         kStroke = 1,
         kWinding = 2,
@@ -82,7 +82,7 @@ public:
     static bool ScalerRegistered(const char tag[4]);
     static int Registrations();
 
-private:
+  private:
     unsigned long m_flags = 0;
     float m_width = 0.0f;
     float m_miterLimit = 2.0f;

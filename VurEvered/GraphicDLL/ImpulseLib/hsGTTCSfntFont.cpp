@@ -14,17 +14,25 @@ hsGTTCSfntFont::hsGTTCSfntFont(int index, hsGFontCollection* collection)
     }
 }
 
-hsGTTCSfntFont::~hsGTTCSfntFont() { m_collection->release(); }
+hsGTTCSfntFont::~hsGTTCSfntFont() {
+    m_collection->release();
+}
 
-uint32_t hsGTTCSfntFont::DirectoryOffset() const { return m_collection->Offset(m_index); }
+uint32_t hsGTTCSfntFont::DirectoryOffset() const {
+    return m_collection->Offset(m_index);
+}
 
 bool hsGTTCSfntFont::GetChunk(uint32_t offset, uint32_t length, void* dst) {
     return m_collection->GetChunk(offset, length, dst);
 }
 
-long hsGTTCSfntFont::GetDataLength() { return m_collection->Length(); }
+long hsGTTCSfntFont::GetDataLength() {
+    return m_collection->Length();
+}
 
-hsGFont::Data hsGTTCSfntFont::GetData() { return m_collection->GetData(); }
+hsGFont::Data hsGTTCSfntFont::GetData() {
+    return m_collection->GetData();
+}
 
 int hsGTTCSfntFont::GetName(int kind, UChar* out) {
     if (!out)

@@ -6,7 +6,7 @@ class hsGFontCollection;
 
 // One face of a collection (holds a reference to it).
 class hsGTTCSfntFont : public hsGSfntFont {
-public:
+  public:
     hsGTTCSfntFont(int index, hsGFontCollection* collection);
     ~hsGTTCSfntFont() override;
 
@@ -19,10 +19,10 @@ public:
     int GetLogicalFontNumber() const override { return m_index; }
     hsGFontCollection* Collection() const { return m_collection; }
 
-protected:
+  protected:
     uint32_t DirectoryOffset() const override;
 
-private:
+  private:
     int m_index;
     hsGFontCollection* m_collection;
 };

@@ -18,10 +18,10 @@ struct hsGTextFace {
 
     void reset() { *this = hsGTextFace(); }
     bool operator==(const hsGTextFace& o) const {
-        return flags == o.flags && boldness == o.boldness && skew == o.skew &&
-               xScale == o.xScale && xOffset == o.xOffset && outlineWidth == o.outlineWidth &&
-               underlineThickness == o.underlineThickness &&
-               underlineOffset == o.underlineOffset && blurA == o.blurA && blurB == o.blurB;
+        return flags == o.flags && boldness == o.boldness && skew == o.skew && xScale == o.xScale &&
+               xOffset == o.xOffset && outlineWidth == o.outlineWidth &&
+               underlineThickness == o.underlineThickness && underlineOffset == o.underlineOffset &&
+               blurA == o.blurA && blurB == o.blurB;
     }
     bool operator!=(const hsGTextFace& o) const { return !(*this == o); }
 };

@@ -70,9 +70,9 @@ void BM_Polylines(benchmark::State& state) {
             scene.g->drawLine(&pts[size_t(i) * 5], 5);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    state.counters["time_per_polyline"] = benchmark::Counter(
-        double(count) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_polyline"] =
+        benchmark::Counter(double(count) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Polylines)->Args({0, 0})->Args({0, 2})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
@@ -86,12 +86,12 @@ void BM_FilledPolygons(benchmark::State& state) {
             scene.g->drawPolygon(&pts[size_t(i) * 5], 5);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    state.counters["time_per_polygon"] = benchmark::Counter(
-        double(count) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_polygon"] =
+        benchmark::Counter(double(count) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FilledPolygons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

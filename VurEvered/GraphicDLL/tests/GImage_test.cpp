@@ -12,7 +12,7 @@ void fill(GImage& img, const std::vector<uint8_t>& pixels) {
 std::vector<uint8_t> bytes(const GImage& img) {
     return std::vector<uint8_t>(img.getImage(), img.getImage() + img.getSize());
 }
-}  // namespace
+} // namespace
 
 TEST(GImage, Sizes) {
     GImage* img = new GImage(3, 2);
@@ -60,7 +60,7 @@ TEST(GImage, AdoptedPixelsStayTheCallers) {
         EXPECT_EQ(img->getBytesPerRow(), 8);
         EXPECT_FALSE(img->ownsPixels());
         img->setTransparency(0);
-        img->release();  // must not free the vector's storage
+        img->release(); // must not free the vector's storage
     }
     EXPECT_EQ(mine[3], 0);
     EXPECT_EQ(mine[0], 42);
@@ -69,7 +69,7 @@ TEST(GImage, AdoptedPixelsStayTheCallers) {
 TEST(GImage, AdoptingOnAnOwningImageFreesTheOldPixelsOnce) {
     std::vector<uint8_t> mine(4, 1);
     GImage* img = new GImage(10, 10);
-    img->setImage(mine.data(), 1, 1);  // the sanitiser sees a leak or double free otherwise
+    img->setImage(mine.data(), 1, 1); // the sanitiser sees a leak or double free otherwise
     img->release();
 }
 

@@ -18,8 +18,10 @@ GIBrush* hatch(Scene& s, EBrushHType type, int interval) {
     return s.brush;
 }
 // Fills device box (x0, y0)-(x1, y1) of a buffer of height h.
-void box(Scene& s, int h, int x0, int y0, int x1, int y1) { s.g->drawRect(x0, h - y0, x1, h - y1); }
-}  // namespace
+void box(Scene& s, int h, int x0, int y0, int x1, int y1) {
+    s.g->drawRect(x0, h - y0, x1, h - y1);
+}
+} // namespace
 
 TEST(GImpulseBrush, FreshBrushFillsOpaqueBlue) {
     Scene s(10, 10);
@@ -39,7 +41,7 @@ TEST(GImpulseBrush, ColoursAndFlags) {
     b.setSolid(c1, true);
     EXPECT_TRUE(b.getAntialiasing());
     b.setSolid(c2, false);
-    EXPECT_TRUE(b.getAntialiasing());  // false leaves the flag
+    EXPECT_TRUE(b.getAntialiasing()); // false leaves the flag
     b.setAntialiasing(false);
     EXPECT_FALSE(b.getAntialiasing());
     b.setHatched(BH_CROSS, c1, 5);
@@ -55,10 +57,9 @@ TEST(GImpulseBrush, HorizontalHatchPeriod) {
     const int H = 60;
     Scene s(60, H);
     hatch(s, BH_HORIZONTAL, 10);
-    box(s, H, 10, 10, 40, 45);  // 35 pixels high
-    EXPECT_EQ(s.column(25, 0, 60),
-              std::string(20, '.') + "#" + std::string(9, '.') + "#" + std::string(9, '.') + "#" +
-                  std::string(19, '.'));
+    box(s, H, 10, 10, 40, 45); // 35 pixels high
+    EXPECT_EQ(s.column(25, 0, 60), std::string(20, '.') + "#" + std::string(9, '.') + "#" +
+                                       std::string(9, '.') + "#" + std::string(19, '.'));
     EXPECT_EQ(s.row(20, 0, 60), std::string(10, '.') + std::string(30, '#') + std::string(20, '.'));
 }
 
@@ -67,8 +68,7 @@ TEST(GImpulseBrush, VerticalAndCrossPeriods) {
     Scene s(40, H);
     hatch(s, BH_VERTICAL, 7);
     box(s, H, 0, 0, 40, 40);
-    EXPECT_EQ(s.row(3, 0, 40),
-              ".......#......#......#......#......#....");
+    EXPECT_EQ(s.row(3, 0, 40), ".......#......#......#......#......#....");
     Scene c(40, H);
     hatch(c, BH_CROSS, 7);
     box(c, H, 0, 0, 40, 40);
@@ -80,7 +80,7 @@ TEST(GImpulseBrush, DiagonalHatchStartsAlongTheTopEdge) {
     const int H = 40;
     Scene s(40, H);
     hatch(s, BH_FDIAGONAL, 10);
-    box(s, H, 10, 10, 30, 20);  // 20 x 10
+    box(s, H, 10, 10, 30, 20); // 20 x 10
     EXPECT_EQ(s.row(10, 10, 30), "#.........#.........");
     EXPECT_EQ(s.row(15, 10, 30), ".....#.........#....");
     Scene b(40, H);
@@ -151,8 +151,8 @@ TEST(GImpulseBrush, WalksWithoutStepStillEnd) {
         EXPECT_EQ(s.countNonWhite(), 0);
     }
     Scene tiny(20, 20);
-    hatch(tiny, BH_FDIAGONAL, 1)->setScale(0.01);  // below a pixel: one line a pixel
-    box(tiny, 20, 0, 0, 20, 20);                    // must return
+    hatch(tiny, BH_FDIAGONAL, 1)->setScale(0.01); // below a pixel: one line a pixel
+    box(tiny, 20, 0, 0, 20, 20);                  // must return
 
     GImage* img = new GImage(2, 2);
     for (double scale : {0.0, -1.0, 1e-9}) {
@@ -161,7 +161,7 @@ TEST(GImpulseBrush, WalksWithoutStepStillEnd) {
         s.brush->setImage(img, false, false);
         s.brush->setScale(scale);
         s.g->setBrush(s.brush);
-        box(s, 20, 0, 0, 20, 20);  // must return
+        box(s, 20, 0, 0, 20, 20); // must return
     }
     GImage empty;
     Scene e(20, 20);
@@ -205,7 +205,7 @@ TEST(GImpulseBrush, GradientRunsBetweenItsColours) {
     EXPECT_LT(s.px(0, 5)[0], 5);
     EXPECT_GT(s.px(100, 5)[0], 250);
     EXPECT_NEAR(s.px(50, 5)[0], 128, 6);
-    EXPECT_EQ(s.px(30, 0)[0], s.px(30, 9)[0]);  // horizontal ramp
+    EXPECT_EQ(s.px(30, 0)[0], s.px(30, 9)[0]); // horizontal ramp
     // Vertical: top to bottom.
     Scene v(10, 101);
     v.brush = v.g->createBrush();

@@ -26,7 +26,7 @@ TEST(GImpulseBuffer, UnsupportedDepthsAndSizesGiveNoBuffer) {
         EXPECT_EQ(g->createBuffer(10, 10, depth), nullptr) << depth;
     EXPECT_EQ(g->createBuffer(0, 10, 32), nullptr);
     EXPECT_EQ(g->createBuffer(-5, 10, 32), nullptr);
-    EXPECT_EQ(g->createBuffer(7, 10, 4), nullptr);  // odd width at 4 bits
+    EXPECT_EQ(g->createBuffer(7, 10, 4), nullptr); // odd width at 4 bits
     EXPECT_EQ(g->createBuffer(100000, 100000, 32), nullptr);
     g->release();
 }
@@ -47,8 +47,8 @@ TEST(GImpulseBuffer, SubImageRowsCountFromTheBottom) {
     GImpulseBuffer b(4, 4, 32);
     unsigned char* p = b.getPixels();
     for (int i = 0; i < b.getSize(); ++i)
-        p[i] = uint8_t(i / 16);  // each row holds its row number
-    GImage* img = b.getImage(1, 3, 3, 1);  // buffer rows y 3 .. 1 up = device rows 1 .. 2
+        p[i] = uint8_t(i / 16);           // each row holds its row number
+    GImage* img = b.getImage(1, 3, 3, 1); // buffer rows y 3 .. 1 up = device rows 1 .. 2
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->getWidth(), 2);
     EXPECT_EQ(img->getHeight(), 2);
@@ -59,7 +59,7 @@ TEST(GImpulseBuffer, SubImageRowsCountFromTheBottom) {
 
 TEST(GImpulseBuffer, EightBitImageHasTheSameChannelOrderAsThirtyTwo) {
     Scene s8(4, 2, 8), s32(4, 2, 32);
-    GColor red(204, 51, 0);  // a colour of the default table
+    GColor red(204, 51, 0); // a colour of the default table
     s8.g->Erase(red);
     s32.g->Erase(red);
     GImage* a = s8.buffer->getImage(0, 2, 4, 0);
@@ -113,7 +113,7 @@ TEST(GImpulseBuffer, ColourTableViewChangesTheBuffer) {
     EXPECT_EQ(view->ColorToIndex(&near), 215u);
     GColor out(0, 0, 0, 0);
     EXPECT_TRUE(view->IndexToColor(256 + 5, &out));
-    EXPECT_EQ(out, GColor(0, 1, 2, 3));  // alpha untouched
+    EXPECT_EQ(out, GColor(0, 1, 2, 3)); // alpha untouched
     EXPECT_FALSE(view->setCount(0));
     EXPECT_FALSE(view->setCount(300));
     EXPECT_EQ(view->getCount(), 256);
@@ -121,7 +121,7 @@ TEST(GImpulseBuffer, ColourTableViewChangesTheBuffer) {
     EXPECT_EQ(b.getColorTable()->getCount(), 16);
     view->setDefault();
     EXPECT_EQ(view->getCount(), 256);
-    view->release();  // the buffer keeps its table
+    view->release(); // the buffer keeps its table
     EXPECT_EQ(b.getColorTable()->getCount(), 256);
 }
 
@@ -134,16 +134,14 @@ struct ClipCase {
 TEST(GImpulseBuffer, SegmentClipping) {
     GImpulseBuffer b(100, 50, 32);
     const ClipCase cases[] = {
-        {-10, 5, 10, 5, true, 0, 5, 10, 5},
-        {-10, -5, -1, 60, false, 0, 0, 0, 0},
-        {10, 10, 20, 20, true, 10, 10, 20, 20},
-        {50, 25, 150, 25, true, 50, 25, 100, 25},
-        {90, 40, 110, 60, true, 90, 40, 100, 50},   // leaves right and bottom at the corner
-        {90, 30, 130, 70, true, 90, 30, 100, 40},   // the nearer exit (right edge) is kept
-        {200, 10, 200, 10, false, 0, 0, 0, 0},      // one point outside
-        {20, 10, 20, 10, true, 20, 10, 20, 10},     // one point inside
-        {0, 0, 100, 50, true, 0, 0, 100, 50},       // edges count as inside
-        {-5, 60, 105, -10, true, -1, -1, -1, -1},   // crosses: only acceptance checked
+        {-10, 5, 10, 5, true, 0, 5, 10, 5},       {-10, -5, -1, 60, false, 0, 0, 0, 0},
+        {10, 10, 20, 20, true, 10, 10, 20, 20},   {50, 25, 150, 25, true, 50, 25, 100, 25},
+        {90, 40, 110, 60, true, 90, 40, 100, 50}, // leaves right and bottom at the corner
+        {90, 30, 130, 70, true, 90, 30, 100, 40}, // the nearer exit (right edge) is kept
+        {200, 10, 200, 10, false, 0, 0, 0, 0},    // one point outside
+        {20, 10, 20, 10, true, 20, 10, 20, 10},   // one point inside
+        {0, 0, 100, 50, true, 0, 0, 100, 50},     // edges count as inside
+        {-5, 60, 105, -10, true, -1, -1, -1, -1}, // crosses: only acceptance checked
     };
     for (const ClipCase& c : cases) {
         double a, bb, cc, d;

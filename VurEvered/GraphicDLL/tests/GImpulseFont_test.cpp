@@ -20,7 +20,7 @@ namespace {
 // A font directory of copies of the system's DejaVu faces (Sans, Sans Bold,
 // Serif), so that the test sees these faces and no others.
 class Fonts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"}) {
             if (!fileExists(dejavu(f)))
@@ -57,7 +57,7 @@ bool reported(const FakeErrorHandler& h, const char* key) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Fonts, ConstructionFallsBackToTheDefaultFace) {
     ScopedFakeHandler h;
@@ -185,7 +185,7 @@ TEST_F(Fonts, DrawnTextLiesInItsMeasuredBox) {
     s.g->setFont(f);
     double w, h, x, y;
     f->getTextSize(u"Hello", &w, &h, &x, &y);
-    s.g->drawText(10, 20, u"Hello", 0);  // buffer (10, 20): device (10, 40)
+    s.g->drawText(10, 20, u"Hello", 0); // buffer (10, 20): device (10, 40)
     int x0, y0, x1, y1;
     ASSERT_TRUE(s.inkBox(x0, y0, x1, y1));
     EXPECT_GE(x0, 10 + int(x) - 1);
@@ -205,10 +205,10 @@ TEST_F(Fonts, RotatedTextRunsUpwardsInBothModes) {
         ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
         s.g->setFont(f);
         if (mode == 0) {
-            s.g->setExtent(0, 0, 60, 120);  // one map unit a pixel
+            s.g->setExtent(0, 0, 60, 120); // one map unit a pixel
             s.g->setMappingMode(MM_MAP);
         }
-        s.g->drawText(40, 10, u"Hello", 90);  // device anchor (40, 110)
+        s.g->drawText(40, 10, u"Hello", 90); // device anchor (40, 110)
         int x0, y0, x1, y1;
         ASSERT_TRUE(s.inkBox(x0, y0, x1, y1)) << mode;
         // Upwards from the anchor, glyph tops to the left of it.
@@ -263,7 +263,7 @@ TEST_F(Fonts, GlowAndShadowDrawAroundTheText) {
     t.g->setFont(f);
     t.g->drawText(10, 20, u"Shade", 0);
     const int blue = t.count([](const unsigned char* p) { return p[2] == 255 && p[0] == 0; });
-    EXPECT_GT(blue, 20);  // the shadow shows to the right of and below the glyphs
+    EXPECT_GT(blue, 20); // the shadow shows to the right of and below the glyphs
     f->release();
 }
 
@@ -272,7 +272,7 @@ TEST_F(Fonts, UnderlineAndAntialiasing) {
     GImpulseFont* f = font();
     f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE | FS_ANTIALIAS, ES_NONE);
     s.g->setFont(f);
-    s.g->drawText(10, 20, u"under", 0);  // baseline at device row 40
+    s.g->drawText(10, 20, u"under", 0); // baseline at device row 40
     EXPECT_GT(s.count([](const unsigned char* p) { return p[0] > 0 && p[0] < 255; }), 10);
     // The underline: a dark run below the baseline across the word.
     int longest = 0;
@@ -292,7 +292,7 @@ TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
     ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE, ES_NONE));
     float ascent = 0, descent = 0;
     const float advance = f->style().MeasureText(5, u"Hello", &ascent, &descent);
-    EXPECT_NEAR(advance, 5191.0 * 20 / 2048, 0.1);  // about 5191 of 2048 units
+    EXPECT_NEAR(advance, 5191.0 * 20 / 2048, 0.1); // about 5191 of 2048 units
     EXPECT_GT(ascent, 15);
     EXPECT_GT(descent, 3);
     float r[4];

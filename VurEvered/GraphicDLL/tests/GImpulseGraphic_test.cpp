@@ -16,7 +16,7 @@ using gltest::Scene;
 TEST(GImpulseGraphic, InitialState) {
     GIGraphic* g = CreateGraphic();
     EXPECT_EQ(g->getMappingMode(), MM_BUFFER);
-    g->setMappingMode(MM_MAP);  // no extent yet
+    g->setMappingMode(MM_MAP); // no extent yet
     EXPECT_EQ(g->getMappingMode(), MM_BUFFER);
     EXPECT_EQ(g->getBuffer(), nullptr);
     EXPECT_EQ(g->getPen(), nullptr);
@@ -90,7 +90,7 @@ TEST(GImpulseGraphic, NullBufferAndPolygonAreRefused) {
 TEST(GImpulseGraphic, GettersAddAReference) {
     Scene s(10, 10);
     GIPen* pen = s.usePen(PT_SOLID, GColor(0, 0, 0), 1);
-    EXPECT_EQ(pen->getRefCount(), 2);  // ours and the graphic's
+    EXPECT_EQ(pen->getRefCount(), 2); // ours and the graphic's
     GIPen* again = s.g->getPen();
     EXPECT_EQ(pen->getRefCount(), 3);
     again->release();
@@ -101,7 +101,7 @@ TEST(GImpulseGraphic, GettersAddAReference) {
 TEST(GImpulseGraphic, FilledSquarePixelCount) {
     Scene s(100, 100);
     s.useSolid(GColor(0, 0, 0));
-    s.g->drawRect(10, 90, 30, 70);  // buffer coordinates, y up: device (10,10)-(30,30)
+    s.g->drawRect(10, 90, 30, 70); // buffer coordinates, y up: device (10,10)-(30,30)
     EXPECT_EQ(s.countNonWhite(), 400);
     int x0, y0, x1, y1;
     ASSERT_TRUE(s.inkBox(x0, y0, x1, y1));
@@ -140,11 +140,11 @@ TEST(GImpulseGraphic, RingsFillByNonZeroWinding) {
     GRing rings[2] = {{4, outer}, {4, otherWay}};
     GPolygon poly = {2, rings};
     s.g->drawPolygon(&poly);
-    EXPECT_TRUE(s.isWhite(30, 30));  // a hole
+    EXPECT_TRUE(s.isWhite(30, 30)); // a hole
     EXPECT_FALSE(s.isWhite(15, 30));
     rings[1].points = sameWay;
     s.g->drawPolygon(&poly);
-    EXPECT_FALSE(s.isWhite(30, 30));  // no hole
+    EXPECT_FALSE(s.isWhite(30, 30)); // no hole
 }
 
 TEST(GImpulseGraphic, Transparency) {
@@ -181,7 +181,7 @@ TEST(GImpulseGraphic, ClipRectPolygonEllipseAndFull) {
 
     Scene t(40, 40);
     t.useSolid(GColor(0, 0, 0));
-    GPoint tri[3] = {GPoint(0, 0), GPoint(40, 0), GPoint(0, 40)};  // lower-left half
+    GPoint tri[3] = {GPoint(0, 0), GPoint(40, 0), GPoint(0, 40)}; // lower-left half
     t.g->setClipPolygon(tri, 3);
     t.g->drawRect(0, 40, 40, 0);
     EXPECT_FALSE(t.isWhite(5, 35));
@@ -199,7 +199,7 @@ TEST(GImpulseGraphic, ClipRectPolygonEllipseAndFull) {
     e.g->drawRect(0, 40, 40, 0);
     EXPECT_TRUE(e.isWhite(1, 1));
     EXPECT_FALSE(e.isWhite(20, 20));
-    EXPECT_NEAR(e.countNonWhite(), 1257, 40);  // pi * 20^2
+    EXPECT_NEAR(e.countNonWhite(), 1257, 40); // pi * 20^2
 }
 
 TEST(GImpulseGraphic, ClipAppliesToPensToo) {
@@ -207,7 +207,7 @@ TEST(GImpulseGraphic, ClipAppliesToPensToo) {
     s.usePen(PT_SOLID, GColor(0, 0, 0), 0);
     GRect top(0, 40, 40, 20);
     s.g->setClipRect(top);
-    s.g->drawLineSeg(5, 0, 5, 41);  // vertical, through the whole height
+    s.g->drawLineSeg(5, 0, 5, 41); // vertical, through the whole height
     EXPECT_EQ(s.column(5, 0, 40), std::string(20, '#') + std::string(20, '.'));
 }
 
@@ -235,7 +235,7 @@ TEST(GImpulseGraphic, ArcsAndPies) {
 
     Scene pie(60, 60);
     pie.useSolid(GColor(0, 0, 0));
-    pie.g->drawPie(10, 50, 50, 10, 90, 180);  // upper-left quarter
+    pie.g->drawPie(10, 50, 50, 10, 90, 180); // upper-left quarter
     EXPECT_FALSE(pie.isWhite(22, 22));
     EXPECT_TRUE(pie.isWhite(38, 22));
     EXPECT_TRUE(pie.isWhite(22, 38));
@@ -250,7 +250,7 @@ TEST(GImpulseGraphic, SplineAreaIsClosedByAStraightPiece) {
     GPoint chain[7] = {GPoint(10, 40), GPoint(20, 40), GPoint(30, 40), GPoint(40, 40),
                        GPoint(40, 30), GPoint(40, 20), GPoint(40, 10)};
     s.g->drawSplineArea(chain, 7);
-    EXPECT_FALSE(s.isWhite(35, 15));  // inside the triangle (device y down)
+    EXPECT_FALSE(s.isWhite(35, 15)); // inside the triangle (device y down)
     EXPECT_TRUE(s.isWhite(15, 35));
     EXPECT_NEAR(s.countNonWhite(), 450, 40);
 }
@@ -265,7 +265,7 @@ TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
     }
     {
         Scene s(20, 20);
-        GRect r(2, 18, 12, 8);  // device (2,2)-(12,12)
+        GRect r(2, 18, 12, 8); // device (2,2)-(12,12)
         s.g->drawImage(r, img, IA_TOPLEFT, false, false, false);
         int x0, y0, x1, y1;
         ASSERT_TRUE(s.inkBox(x0, y0, x1, y1));
@@ -278,7 +278,7 @@ TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
         Scene s(20, 20);
         GRect r(2, 18, 12, 8);
         s.g->drawImage(r, img, IA_TILE, false, false, false);
-        EXPECT_EQ(s.countNonWhite(), 100);  // 10 x 10, cut at the rectangle
+        EXPECT_EQ(s.countNonWhite(), 100); // 10 x 10, cut at the rectangle
     }
     {
         Scene s(20, 20);
@@ -303,9 +303,9 @@ TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
         img->setTransparency(0);
         Scene t(20, 20);
         t.g->drawImage(r, img, IA_CENTER, false, false, false);
-        EXPECT_EQ(t.countNonWhite(), 0);  // alpha honoured
+        EXPECT_EQ(t.countNonWhite(), 0); // alpha honoured
         t.g->drawImage(r, img, IA_CENTER, false, false, true);
-        EXPECT_EQ(t.countNonWhite(), 16);  // opaque: alpha ignored
+        EXPECT_EQ(t.countNonWhite(), 16); // opaque: alpha ignored
         EXPECT_FALSE(t.isWhite(8, 8));
     }
     img->release();

@@ -5,13 +5,15 @@
 #include "GRect.h"
 #include "GlTestUtil.h"
 
-using gltest::Scene;
 using gltest::runs;
+using gltest::Scene;
 
 namespace {
 // Device (x, y) for a buffer of height h in buffer mode.
-GPoint dev(double x, double y, int h) { return GPoint(x, h - y); }
-}  // namespace
+GPoint dev(double x, double y, int h) {
+    return GPoint(x, h - y);
+}
+} // namespace
 
 TEST(GImpulsePen, InitialStateAndSetters) {
     GImpulsePen pen(TL_PLAIN);
@@ -30,7 +32,7 @@ TEST(GImpulsePen, InitialStateAndSetters) {
     pen.setAntialiasing(true);
     GColor red(255, 0, 0);
     pen.setType(PT_DASH, red, 3, false, 7);
-    EXPECT_TRUE(pen.getAntialiasing());  // false does not clear it
+    EXPECT_TRUE(pen.getAntialiasing()); // false does not clear it
     EXPECT_EQ(pen.style().GetCapType(), hsGStyle::kButtCap);
     EXPECT_EQ(pen.getDashSize(), 7);
     EXPECT_EQ(pen.getWidth(), 3);
@@ -54,7 +56,7 @@ TEST(GImpulsePen, DashRunsAndCarryIntoTheNextSegment) {
     const int H = 60;
     Scene s(60, H);
     s.usePen(PT_DASH, GColor(0, 0, 0), 0, 10);
-    s.g->drawLineSeg(0, H - 10, 25, H - 10);  // device row 10
+    s.g->drawLineSeg(0, H - 10, 25, H - 10); // device row 10
     EXPECT_EQ(s.row(10, 0, 30), "##########..........#####.....");
 
     // A corner: the last 5 pixels of dash run on down the next segment.
@@ -82,8 +84,8 @@ TEST(GImpulsePen, ZeroLengthSegmentsKeepThePhase) {
 TEST(GImpulsePen, OutsideSegmentKeepsPolylinePhaseButRestartsPolygon) {
     const int H = 50;
     // Row 5 at the end: the pattern after a stretch wholly above the buffer.
-    GPoint pts[8] = {GPoint(0, 5),  GPoint(20, 5),  GPoint(20, -5), GPoint(60, -5),
-                     GPoint(60, 5), GPoint(80, 5),  GPoint(80, 40), GPoint(0, 40)};
+    GPoint pts[8] = {GPoint(0, 5),  GPoint(20, 5), GPoint(20, -5), GPoint(60, -5),
+                     GPoint(60, 5), GPoint(80, 5), GPoint(80, 40), GPoint(0, 40)};
     // Device points given in buffer mode: y' = H - y.
     for (GPoint& p : pts)
         p.y = H - p.y;
@@ -126,7 +128,7 @@ TEST(GImpulsePen, PatternWithoutLengthStillEnds) {
 TEST(GImpulsePen, HugeDashedRectangleStaysBounded) {
     Scene s(50, 50);
     s.usePen(PT_DASH, GColor(0, 0, 0), 0, 1);
-    s.g->drawRect(-1e8, 1e8, 1e8, 25);  // sides far beyond the buffer
+    s.g->drawRect(-1e8, 1e8, 1e8, 25); // sides far beyond the buffer
     EXPECT_GT(s.countNonWhite(), 0);
 }
 

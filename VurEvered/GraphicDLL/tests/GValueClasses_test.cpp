@@ -30,7 +30,7 @@ TEST(GColorTable, CopyKeepsCountAndWhiteRest) {
     GColorTable t;
     ASSERT_TRUE(t.setCount(3));
     t.setColorAt(2, 1, 2, 3);
-    t.setColorAt(3, 9, 9, 9);  // outside the count: ignored
+    t.setColorAt(3, 9, 9, 9); // outside the count: ignored
     GColorTable copy(t);
     EXPECT_EQ(copy.getCount(), 3);
     EXPECT_EQ(*copy.getColorAt(2), GColor(255, 1, 2, 3));
@@ -60,7 +60,7 @@ TEST(GColorTable, IndexBounds) {
     GColor* c = t.getColorAt(1);
     c->alpha = 7;
     t.setColorAt(1, 4, 5, 6);
-    EXPECT_EQ(*t.getColorAt(1), GColor(7, 4, 5, 6));  // alpha kept
+    EXPECT_EQ(*t.getColorAt(1), GColor(7, 4, 5, 6)); // alpha kept
 }
 
 TEST(GExtent, GetOnUnsetLeavesVariables) {

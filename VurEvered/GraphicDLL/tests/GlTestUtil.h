@@ -34,7 +34,9 @@ inline bool fileExists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
-inline std::string dejavu(const char* name) { return std::string(kDejaVuDir) + "/" + name; }
+inline std::string dejavu(const char* name) {
+    return std::string(kDejaVuDir) + "/" + name;
+}
 
 // A graphic drawing into a w x h 32-bit buffer erased to opaque white.
 struct Scene {
@@ -53,9 +55,12 @@ struct Scene {
             opaque();
     }
     ~Scene() {
-        if (pen) pen->release();
-        if (brush) brush->release();
-        if (buffer) buffer->release();
+        if (pen)
+            pen->release();
+        if (brush)
+            brush->release();
+        if (buffer)
+            buffer->release();
         g->release();
     }
     // Every pixel's alpha to 255 (Erase leaves alpha 0).
@@ -95,7 +100,8 @@ struct Scene {
         return n;
     }
     int countNonWhite() const {
-        return count([](const unsigned char* p) { return p[0] != 255 || p[1] != 255 || p[2] != 255; });
+        return count(
+            [](const unsigned char* p) { return p[0] != 255 || p[1] != 255 || p[2] != 255; });
     }
     // Bounding box of non-white pixels: x0, y0, x1, y1 (inclusive); false when none.
     bool inkBox(int& x0, int& y0, int& x1, int& y1) const {
@@ -201,7 +207,7 @@ inline uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
 // One record of a hand-made name table.
 struct NameRec {
     int platform, encoding, language, nameId;
-    std::u16string text;  // Microsoft: as UTF-16; Macintosh: low bytes
+    std::u16string text; // Microsoft: as UTF-16; Macintosh: low bytes
 };
 
 inline std::vector<uint8_t> nameTable(const std::vector<NameRec>& recs) {
@@ -288,4 +294,4 @@ inline std::vector<uint8_t> ttc(const std::vector<std::vector<uint8_t>>& fonts,
     return c;
 }
 
-}  // namespace gltest
+} // namespace gltest

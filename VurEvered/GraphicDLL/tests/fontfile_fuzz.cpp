@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "COruUString.h"
 #include "hsGFileSfntFont.h"

@@ -74,7 +74,7 @@ struct OwnStreams {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(hsGFileSfntFont, ReadsTheSameFaceAsTheBufferedReader) {
     const char* files[] = {"DejaVuSans.ttf", "DejaVuSerif-BoldItalic.ttf",
@@ -164,9 +164,15 @@ TEST(hsGChunkStorageSfntFont, ChunksOutsideTheFileAllocateNothing) {
     struct Case {
         uint32_t offset, length;
         bool ok;
-    } cases[] = {{0, n, true},           {n, 0, true},          {n - 1, 1, true},
-                 {n - 1, 2, false},      {n + 1, 0, false},     {0, n + 1, false},
-                 {0, 0xFFFFFFFFu, false}, {0xFFFFFFFFu, 1, false}, {0xFFFFFFF0u, 0x20, false}};
+    } cases[] = {{0, n, true},
+                 {n, 0, true},
+                 {n - 1, 1, true},
+                 {n - 1, 2, false},
+                 {n + 1, 0, false},
+                 {0, n + 1, false},
+                 {0, 0xFFFFFFFFu, false},
+                 {0xFFFFFFFFu, 1, false},
+                 {0xFFFFFFF0u, 0x20, false}};
     for (const Case& c : cases) {
         f->ReleaseSelf();
         const size_t blocks = f->PoolBlockCount();
@@ -217,7 +223,7 @@ TEST(hsGFileSfntFont, TruncatedFilesGiveErrorsNotCrashes) {
         std::vector<uint8_t> t;
         EXPECT_FALSE(f->FindTable(hsGSfntFont::Tag("zbig"), t));
         EXPECT_TRUE(t.empty() || cut == good.size());
-        nameOfFileSfntFont(*f, hsGFontList::kFullName);  // whatever is left, never out of bounds
+        nameOfFileSfntFont(*f, hsGFontList::kFullName); // whatever is left, never out of bounds
         f->GetStyle();
     }
 
@@ -253,7 +259,7 @@ TEST(hsGFileSfntFont, FailedReadsAreOperatingSystemErrors) {
             const std::u16string full = nameOfFileSfntFont(*f, hsGFontList::kFullName);
             std::vector<uint8_t> big;
             const bool gotBig = f->FindTable(hsGSfntFont::Tag("zbig"), big);
-            if (gReadsLeft >= 0) {  // the failure was never reached
+            if (gReadsLeft >= 0) { // the failure was never reached
                 reachedEnd = true;
                 EXPECT_EQ(full, u"Small Bold Italic");
                 EXPECT_TRUE(gotBig);

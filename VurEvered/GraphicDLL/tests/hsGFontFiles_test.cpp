@@ -47,7 +47,7 @@ std::vector<uint8_t> namedFont(const std::u16string& family, const std::u16strin
     return sfnt({{"name", nameTable(recs)}});
 }
 
-}  // namespace
+} // namespace
 
 TEST(hsGBufferSfntFont, ReadsNamesAndStyleOfARealFace) {
     const std::string path = dejavu("DejaVuSans-Bold.ttf");
@@ -117,26 +117,26 @@ TEST(hsGBufferSfntFont, LongNamesAreCutToTheBuffer) {
         c = 0xBEEF;
     f.GetName(hsGFontList::kPostScriptName, buf);
     EXPECT_EQ(buf[hsGFontList::kNameUnits - 1], 0);
-    EXPECT_EQ(buf[hsGFontList::kNameUnits], 0xBEEF);  // nothing past the buffer
+    EXPECT_EQ(buf[hsGFontList::kNameUnits], 0xBEEF); // nothing past the buffer
 }
 
 TEST(hsGBufferSfntFont, BrokenFilesGiveNoNames) {
     TempDir dir;
     std::vector<std::vector<uint8_t>> broken;
-    broken.push_back({});                                          // empty
-    broken.push_back({0, 1, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});  // 65535 tables, no records
+    broken.push_back({});                                         // empty
+    broken.push_back({0, 1, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}); // 65535 tables, no records
     std::vector<uint8_t> good = namedFont(u"Good", u"Regular", true, false);
-    broken.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 40));  // truncated
+    broken.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 40)); // truncated
     std::vector<uint8_t> badTable = good;
-    badTable[12 + 12] = 0x7F;  // table length far past the end
+    badTable[12 + 12] = 0x7F; // table length far past the end
     broken.push_back(badTable);
     std::vector<uint8_t> badCount = good;
     const uint32_t nameAt = get32(good, 12 + 8);
-    badCount[nameAt + 2] = 0xFF;  // 65535 name records in a short table
+    badCount[nameAt + 2] = 0xFF; // 65535 name records in a short table
     badCount[nameAt + 3] = 0xFF;
     broken.push_back(badCount);
     std::vector<uint8_t> badString = good;
-    badString[nameAt + 6 + 10] = 0xFF;  // the first record's offset points outside
+    badString[nameAt + 6 + 10] = 0xFF; // the first record's offset points outside
     broken.push_back(badString);
     for (size_t i = 0; i < broken.size(); ++i) {
         const std::string p = dir.file("b.ttf");
@@ -162,7 +162,7 @@ TEST(hsGFontCollection, CollectionOfTwoFacesSharesOneObject) {
     hsGTTCSfntFont* a = new hsGTTCSfntFont(0, c);
     hsGTTCSfntFont* b = new hsGTTCSfntFont(1, c);
     hsGTTCSfntFont* t = new hsGTTCSfntFont(2, c);
-    c->release();  // the faces hold it now
+    c->release(); // the faces hold it now
     EXPECT_EQ(a->FullName(), u"DejaVu Sans");
     EXPECT_EQ(b->FullName(), u"DejaVu Sans Mono");
     EXPECT_EQ(t->FullName(), u"Third Italic");
@@ -174,7 +174,7 @@ TEST(hsGFontCollection, CollectionOfTwoFacesSharesOneObject) {
     delete a;
     delete t;
     EXPECT_EQ(b->Collection()->getRefCount(), 1);
-    delete b;  // the collection goes with the last face
+    delete b; // the collection goes with the last face
 }
 
 TEST(hsGFontCollection, HeadersAreChecked) {
@@ -185,12 +185,12 @@ TEST(hsGFontCollection, HeadersAreChecked) {
         int count;
     };
     std::vector<Case> cases;
-    cases.push_back({ttc({face}, "ttcx"), 0});  // wrong tag
+    cases.push_back({ttc({face}, "ttcx"), 0}); // wrong tag
     std::vector<uint8_t> huge = ttc({face});
-    huge[8] = 0x7F;  // two thousand million fonts claimed
+    huge[8] = 0x7F; // two thousand million fonts claimed
     cases.push_back({huge, 0});
     std::vector<uint8_t> farOffset = ttc({face});
-    farOffset[12] = 0x70;  // first font far past the end
+    farOffset[12] = 0x70; // first font far past the end
     cases.push_back({farOffset, 0});
     const std::vector<uint8_t> whole = ttc({face});
     cases.push_back({std::vector<uint8_t>(whole.begin(), whole.begin() + 10), 0});
@@ -218,7 +218,7 @@ TEST(hsFolderIterator, SuffixMatching) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::u16string>{u"B.TTF", u"a.ttf"}));
     std::u16string n;
-    EXPECT_FALSE(it.GetFileName(n));  // at the end
+    EXPECT_FALSE(it.GetFileName(n)); // at the end
     it.Reset();
     ASSERT_TRUE(it.NextFileSuffix(u".ttc"));
     std::u16string full;
@@ -236,7 +236,7 @@ TEST(hsFolderIterator, SuffixMatching) {
 }
 
 TEST(hsUStr, Helpers) {
-    EXPECT_EQ(hs_strrchr(u".ttf", u'.'), nullptr);  // the first unit is never returned
+    EXPECT_EQ(hs_strrchr(u".ttf", u'.'), nullptr); // the first unit is never returned
     const UChar* s = u"a.b.c";
     EXPECT_EQ(hs_strrchr(s, u'.'), s + 3);
     EXPECT_EQ(hs_stricmp(u"ABC", u"abc"), 0);
@@ -247,15 +247,15 @@ TEST(hsUStr, Helpers) {
 }
 
 TEST(hsGRAMSfntFont, FaceInMemory) {
-    const std::vector<uint8_t> bytes = sfnt({{"name", nameTable({{3, 1, 1033, 4, u"Ram Face"},
-                                                                 {3, 1, 1033, 2, u"Italic"}})}});
+    const std::vector<uint8_t> bytes =
+        sfnt({{"name", nameTable({{3, 1, 1033, 4, u"Ram Face"}, {3, 1, 1033, 2, u"Italic"}})}});
     hsGRAMSfntFont f(long(bytes.size()), bytes.data(), false);
     EXPECT_EQ(nameOf(f, hsGFontList::kFullName), u"Ram Face");
     EXPECT_EQ(f.GetStyle(), 2);
     EXPECT_TRUE(f.MatchName(hsGFontList::kFullName, u"Ram Face", -1));
     EXPECT_NE(f.ChunkPointer(0, 4), nullptr);
-    EXPECT_EQ(f.ChunkPointer(uint32_t(bytes.size()) - 3, 4), nullptr);  // bad offset+length
-    EXPECT_EQ(f.ChunkPointer(0xFFFFFFF0u, 0x20), nullptr);              // no wrap-around
+    EXPECT_EQ(f.ChunkPointer(uint32_t(bytes.size()) - 3, 4), nullptr); // bad offset+length
+    EXPECT_EQ(f.ChunkPointer(0xFFFFFFF0u, 0x20), nullptr);             // no wrap-around
     uint8_t b[4];
     EXPECT_FALSE(f.GetChunk(uint32_t(bytes.size()), 1, b));
 

@@ -42,7 +42,7 @@ std::vector<std::u16string> listed() {
 
 // Each test starts with only its own directories.
 class FontList : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("OVIN_FONT_DIR");
         unsetenv("OVIN_DUMP_FONTS");
@@ -62,7 +62,7 @@ protected:
     TempDir system;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FontList, ScanOrder) {
     hsGGlobalFontList::SetSystemDirectories(COruUString("/s1:/s2"));
@@ -93,7 +93,7 @@ TEST_F(FontList, NoFontsAnywhere) {
     EXPECT_TRUE(sawDefault);
     double w = -1;
     f->getTextSize(u"abc", &w, nullptr, nullptr, nullptr);
-    EXPECT_EQ(w, -1);  // nothing without a face
+    EXPECT_EQ(w, -1); // nothing without a face
     f->release();
     g->release();
 }
@@ -112,15 +112,15 @@ TEST_F(FontList, WhichFilesAreRead) {
     use(d);
     std::vector<std::u16string> names = listed();
     ASSERT_EQ(names.size(), 4u);
-    std::sort(names.begin(), names.begin() + 2);  // .ttf files come in directory order
+    std::sort(names.begin(), names.begin() + 2); // .ttf files come in directory order
     EXPECT_EQ(names[0], u"Mac Italic");
     EXPECT_EQ(names[1], u"Upper Regular");
-    EXPECT_EQ(names[2], u"Coll Regular");  // collections after single files, in order
+    EXPECT_EQ(names[2], u"Coll Regular"); // collections after single files, in order
     EXPECT_EQ(names[3], u"Coll Bold");
     int cannotRead = 0;
     for (const auto& m : h.handler.messages)
         cannotRead += m.text.rfind("Cannot read font file", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(cannotRead, 2);  // broken.ttf and notcoll.ttc
+    EXPECT_EQ(cannotRead, 2); // broken.ttf and notcoll.ttc
 
     // Family and style lookups.
     const unsigned long bold =
@@ -152,11 +152,11 @@ TEST_F(FontList, DirectoriesFromTheEnvironmentComeLast) {
     writeFile(system.file("s.ttf"), face(u"Sys", u"Regular"));
     setenv("OVIN_FONT_DIR", b.path.c_str(), 1);
     use(a);
-    EXPECT_EQ(listed(), (std::vector<std::u16string>{u"Sys Regular", u"Alpha Regular",
-                                                      u"Beta Regular"}));
+    EXPECT_EQ(listed(),
+              (std::vector<std::u16string>{u"Sys Regular", u"Alpha Regular", u"Beta Regular"}));
     // No default name is listed: the first face stands in.
     EXPECT_EQ(fullName(hsGFontList::DefaultFont()), u"Sys Regular");
-    EXPECT_EQ(fullName(987654), u"Sys Regular");  // an unknown id answers with the default
+    EXPECT_EQ(fullName(987654), u"Sys Regular"); // an unknown id answers with the default
 }
 
 TEST_F(FontList, RefreshFindsNewFilesOnlyWhenOn) {
@@ -165,12 +165,12 @@ TEST_F(FontList, RefreshFindsNewFilesOnlyWhenOn) {
     use(d);
     EXPECT_EQ(hsGFontList::Count(), 1);
     writeFile(d.file("b.ttf"), face(u"Second", u"Regular"));
-    writeFile(d.file("c.ttf"), face(u"First", u"Regular"));  // same face, other file
-    EXPECT_EQ(findFull(u"Second Regular"), 0u);               // refresh off
+    writeFile(d.file("c.ttf"), face(u"First", u"Regular")); // same face, other file
+    EXPECT_EQ(findFull(u"Second Regular"), 0u);             // refresh off
     setFontRefresh(1);
     const unsigned long id = findFull(u"Second Regular");
     EXPECT_NE(id, 0u);
-    EXPECT_EQ(hsGFontList::Count(), 2);  // "First" is not added twice
+    EXPECT_EQ(hsGFontList::Count(), 2); // "First" is not added twice
     EXPECT_EQ(fullName(id), u"Second Regular");
 }
 
@@ -181,8 +181,8 @@ TEST_F(FontList, RebuildingTheListDoesNotLeaveStaleNames) {
     use(d);
     const unsigned long before = findFull(u"Kept Regular");
     ASSERT_NE(before, 0u);
-    EXPECT_EQ(findFull(u"Kept Regular"), before);  // from the cache
-    use(d);                                         // the list is rebuilt with new ids
+    EXPECT_EQ(findFull(u"Kept Regular"), before); // from the cache
+    use(d);                                       // the list is rebuilt with new ids
     const unsigned long after = findFull(u"Kept Regular");
     EXPECT_NE(after, before);
     EXPECT_EQ(fullName(after), u"Kept Regular");
@@ -202,11 +202,11 @@ TEST_F(FontList, OneGraphicsEndDoesNotPullTheListFromOthers) {
     EXPECT_GE(users, 2);
     const unsigned long id = hsGFontList::Get(0);
     g1->release();
-    EXPECT_EQ(hsGFontList::Get(0), id);  // the same list
+    EXPECT_EQ(hsGFontList::Get(0), id); // the same list
     g2->release();
     EXPECT_EQ(hsGFontList::Users(), users - 2);
     if (hsGFontList::Users() == 0) {
-        EXPECT_NE(hsGFontList::Get(0), id);  // dropped with its last user, then reloaded
+        EXPECT_NE(hsGFontList::Get(0), id); // dropped with its last user, then reloaded
     }
 }
 

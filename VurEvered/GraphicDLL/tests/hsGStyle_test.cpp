@@ -14,7 +14,7 @@ TEST(hsGStyle, ScalersAreRegisteredWhileAnyStyleLives) {
         EXPECT_TRUE(hsGStyle::ScalerRegistered("T2K "));
         EXPECT_TRUE(hsGStyle::ScalerRegistered("Blur"));
         EXPECT_EQ(hsGStyle::Registrations(), before + 1);
-        hsGStyle c(a);  // a copy counts as a live style
+        hsGStyle c(a); // a copy counts as a live style
         EXPECT_EQ(hsGStyle::LiveCount(), 3);
     }
     EXPECT_EQ(hsGStyle::LiveCount(), 0);
@@ -27,7 +27,7 @@ TEST(hsGStyle, ScalersAreRegisteredWhileAnyStyleLives) {
 
 TEST(hsGStyle, StrokerFlags) {
     hsGStyle s;
-    EXPECT_EQ(s.GetScanStrokerFlags(), 0u);  // butt caps, miter joins
+    EXPECT_EQ(s.GetScanStrokerFlags(), 0u); // butt caps, miter joins
     s.SetFlags(hsGStyle::kClosed);
     s.SetCapType(hsGStyle::kRoundCap);
     s.SetJoinType(hsGStyle::kBevelJoin);
@@ -60,7 +60,7 @@ TEST(hsGStyle, DefaultsAndStrikeMarks) {
 TEST(hsGStyle, StreamRoundTripWithoutAFont) {
     hsGStyle s;
     s.SetWidth(2.5f);
-    s.SetFlags(0x106);  // only the low byte travels
+    s.SetFlags(0x106); // only the low byte travels
     s.SetCapType(1);
     s.SetJoinType(2);
     s.SetTextSize(17.0f);
@@ -73,7 +73,7 @@ TEST(hsGStyle, StreamRoundTripWithoutAFont) {
     s.Write(bytes);
     // width, miter, flags, cap, join, name length 0, size, face marker, face.
     ASSERT_EQ(bytes.size(), 4u + 4 + 3 + 1 + 4 + 1 + 40);
-    EXPECT_EQ(bytes[0], 0x40);  // 2.5f big-endian
+    EXPECT_EQ(bytes[0], 0x40); // 2.5f big-endian
     EXPECT_EQ(bytes[8], 0x06);
 
     hsGStyle r;

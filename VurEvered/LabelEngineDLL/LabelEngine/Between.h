@@ -199,8 +199,7 @@ class Between {
     // height, label length); cumulative takes n distances. Returns the number
     // of paths in the list, or -1 when memory for the list could not be had.
     static long CurvedLabelPaths(long n, LE_Point* points, double* size,
-                                 SkipList<CurvedPathRec>& list, long maxCount,
-                                 double* cumulative);
+                                 SkipList<CurvedPathRec>& list, long maxCount, double* cumulative);
     // Length of the path usable by text of the given height: inner corners
     // cost CornerTextGap times the height.
     static double PathTextLength(long n, LE_Point* path, double height, bool reversed);
@@ -211,4 +210,6 @@ class Between {
 
 // Whether a turn of sign c lies on the inner side of a path (the sides swap
 // when the path runs reversed).
-inline bool leIsInner(double c, bool reversed) { return reversed ? c > 0 : c <= 0; }
+inline bool leIsInner(double c, bool reversed) {
+    return reversed ? c > 0 : c <= 0;
+}

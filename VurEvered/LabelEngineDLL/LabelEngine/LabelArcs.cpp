@@ -173,7 +173,8 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
                     setError(-1);
                     break;
                 }
-                const LE_Point* rec = static_cast<const LE_Point*>(MEM_get(m_shapeStore, cur->recordId));
+                const LE_Point* rec =
+                    static_cast<const LE_Point*>(MEM_get(m_shapeStore, cur->recordId));
                 if (!rec || cur->pointCount < 1) {
                     setError(-1);
                     break;
@@ -268,7 +269,8 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
                     int64_t written = 0;
                     for (;;) {
                         reached[p] = true;
-                        int w = MoveArcPoints(&pieces[p], notFirst, in, m_shapeStore, dest + written);
+                        int w =
+                            MoveArcPoints(&pieces[p], notFirst, in, m_shapeStore, dest + written);
                         if (w < 0) {
                             setError(-4);
                             break;
@@ -292,7 +294,8 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
             if (m_errorCode)
                 break;
             // 6. The group's first piece measures the whole chain.
-            const LE_Point* rec = static_cast<const LE_Point*>(MEM_get(m_joinStore, pieces[1].record->recordId));
+            const LE_Point* rec =
+                static_cast<const LE_Point*>(MEM_get(m_joinStore, pieces[1].record->recordId));
             if (!rec) {
                 setError(-4);
                 break;

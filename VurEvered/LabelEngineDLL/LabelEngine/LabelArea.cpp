@@ -239,8 +239,8 @@ int LabelEngine::QSlabRatioCmp(const void* a, const void* b) {
     return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-LabelEngine::LabelRatio* LabelEngine::findLabelRatios(SkipListIterator<LabelInfoRec>& it,
-                                                      int room, ThemeRec* theme, int* count) {
+LabelEngine::LabelRatio* LabelEngine::findLabelRatios(SkipListIterator<LabelInfoRec>& it, int room,
+                                                      ThemeRec* theme, int* count) {
     *count = 0;
     int cap = room > 0 ? room : 1;
     LabelRatio* out = static_cast<LabelRatio*>(std::malloc(sizeof(LabelRatio) * (cap + 1)));

@@ -75,28 +75,27 @@ int readAll(int fd, unsigned char* data, size_t size, int64_t offset) {
 
 } // namespace
 
-LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
-                         ProgressFunc progress, MemTempNameFunc tempName)
-    : m_windowPtr(m_window), m_localWindowPtr(m_localWindow), m_tolerance(0),
-      m_maxBoxHeight(0), m_maxLineHeight(0), m_conflictEps(0), m_symbolCenter{0, 0}, m_symbolRadius(0),
+LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed, ProgressFunc progress,
+                         MemTempNameFunc tempName)
+    : m_windowPtr(m_window), m_localWindowPtr(m_localWindow), m_tolerance(0), m_maxBoxHeight(0),
+      m_maxLineHeight(0), m_conflictEps(0), m_symbolCenter{0, 0}, m_symbolRadius(0),
       m_boxIndex(xBoxCmp, 100, false, false, 1),
       m_labelList(labelStringLengthCmp, 100, false, false, 1),
       m_nameList(nameCmp, 100, true, false, 1),
-      m_curvedPaths(Between::SkpCurvedPathsCmpFun, 20, false, false, 1), m_lineIndex(nullptr),
-      m_border{},
-      m_shapeStore(nullptr), m_joinStore(nullptr), m_strips(nullptr), m_stripCount(0),
-      m_nameBlocks(nullptr), m_nameBlockCount(0), m_nameBlockRoom(0), m_nameBlock(nullptr),
-      m_nameFree(nullptr), m_nameEnd(nullptr),
+      m_curvedPaths(Between::SkpCurvedPathsCmpFun, 20, false, false, 1),
+      m_lineIndex(nullptr), m_border{}, m_shapeStore(nullptr), m_joinStore(nullptr),
+      m_strips(nullptr), m_stripCount(0), m_nameBlocks(nullptr), m_nameBlockCount(0),
+      m_nameBlockRoom(0), m_nameBlock(nullptr), m_nameFree(nullptr), m_nameEnd(nullptr),
       m_tempName(tempName ? tempName : MEM_callBackStandardTempFileName), m_progressTotal(0),
-      m_progressDone(0), m_progressLast(0), m_random(seed), m_distinctNames(1),
-      m_currentTheme(-1), m_themeCount(0), m_announcedThemes(themeCount > 0 ? themeCount : 0),
-      m_shapeSequence(0), m_state(StateNew), m_themes(nullptr), m_placements(0),
-      m_extraPlacements(0), m_placedTotal(0), m_unplacedTotal(0), m_errorCode(0),
-      m_progress(progress), m_place(nullptr), m_setAside(nullptr), m_placeRoom(0),
-      m_stripTheme(nullptr), m_vertices0(nullptr), m_vertices1(nullptr), m_flags(nullptr),
-      m_doubles0(nullptr), m_doubles1(nullptr), m_cumulative(nullptr), m_vertices0Room(0),
-      m_vertices1Room(0), m_flagsRoom(0), m_doublesRoom(0), m_cumulativeRoom(0),
-      m_curveCapacity(0), m_characterCount(0), m_charSizes(nullptr), m_curChords(nullptr),
+      m_progressDone(0), m_progressLast(0), m_random(seed), m_distinctNames(1), m_currentTheme(-1),
+      m_themeCount(0), m_announcedThemes(themeCount > 0 ? themeCount : 0), m_shapeSequence(0),
+      m_state(StateNew), m_themes(nullptr), m_placements(0), m_extraPlacements(0), m_placedTotal(0),
+      m_unplacedTotal(0), m_errorCode(0), m_progress(progress), m_place(nullptr),
+      m_setAside(nullptr), m_placeRoom(0), m_stripTheme(nullptr), m_vertices0(nullptr),
+      m_vertices1(nullptr), m_flags(nullptr), m_doubles0(nullptr), m_doubles1(nullptr),
+      m_cumulative(nullptr), m_vertices0Room(0), m_vertices1Room(0), m_flagsRoom(0),
+      m_doublesRoom(0), m_cumulativeRoom(0), m_curveCapacity(0), m_characterCount(0),
+      m_charSizes(nullptr), m_curChords(nullptr),
       m_bestChords(nullptr), m_curCandidate{0, 0, 4}, m_bestCandidate{0, 0, 4},
       m_pieceBounds(nullptr), m_pieceBoundsRoom(0), m_basePathCount(0), m_curveReversed(false) {
     for (ResultFile& f : m_results) {
@@ -144,10 +143,10 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed,
     struct {
         double x0, y0, x1, y1;
     } border[4] = {
-        {-big * w, -big * h, 0, big * h},       // left
-        {w, -big * h, big * w, big * h},        // right
-        {-big * w, -big * h, big * w, 0},       // below
-        {-big * w, h, big * w, big * h},        // above
+        {-big * w, -big * h, 0, big * h}, // left
+        {w, -big * h, big * w, big * h},  // right
+        {-big * w, -big * h, big * w, 0}, // below
+        {-big * w, h, big * w, big * h},  // above
     };
     for (int i = 0; i < 4; ++i) {
         xBox b{};
@@ -381,7 +380,8 @@ bool LabelEngine::ensureStripTable(int n) {
     for (int i = m_stripCount; i < n; ++i) {
         StripRec& s = m_strips[i];
         std::memset(&s, 0, sizeof s);
-        s.intervals = static_cast<BarrierInterval*>(std::calloc(IntervalRoom, sizeof(BarrierInterval)));
+        s.intervals =
+            static_cast<BarrierInterval*>(std::calloc(IntervalRoom, sizeof(BarrierInterval)));
         if (!s.intervals) {
             m_stripCount = i;
             setError(-1);

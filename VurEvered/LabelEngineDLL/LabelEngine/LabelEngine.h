@@ -21,8 +21,8 @@
 
 #include "Barriers.h"
 #include "LE_Point.h"
-#include "LabelBarrierGrid.h"
 #include "LE_Shape.h"
+#include "LabelBarrierGrid.h"
 #include "LabelPlace.h"
 #include "LabelTypes.h"
 #include "MemList.h"
@@ -36,9 +36,9 @@ struct Centroid;
 // One piece of a group of line pieces being joined.
 struct ArcRec {
     LabelInfoRec* record; // the piece's label candidate
-    int32_t link[2];      // piece joined at the first / last point: +k first point of k, -k last point
-    int32_t parent;       // union-find parent, 0 for a root
-    int32_t rank;         // union-find rank
+    int32_t link[2]; // piece joined at the first / last point: +k first point of k, -k last point
+    int32_t parent;  // union-find parent, 0 for a root
+    int32_t rank;    // union-find rank
 };
 
 // Union-find over the pieces of a group (pieces numbered from 1).
@@ -48,7 +48,7 @@ int DisjFormUnion(ArcRec* pieces, int a, int b);
 
 class LabelEngine {
   public:
-    typedef int (*ProgressFunc)(int percent);                  // non-zero stops the run
+    typedef int (*ProgressFunc)(int percent);                    // non-zero stops the run
     typedef int (*PlaceCallback)(void* user, LabelPlace* place); // non-zero ends the run
 
     enum StateEnum {
@@ -311,8 +311,8 @@ class LabelEngine {
     // Builds the theme's end-of-line specs from 15 priorities (3 rows of 5).
     // The number of specs, or -11 / -1.
     int PreProcessEndOfLineStrips(ThemeRec* theme, const int* priorities);
-    bool FindLineSegmentAtEnd(const LE_Point* end, int pointCount, bool atStart,
-                              double* labelSize, LE_Point& endPoint, LE_Point& direction);
+    bool FindLineSegmentAtEnd(const LE_Point* end, int pointCount, bool atStart, double* labelSize,
+                              LE_Point& endPoint, LE_Point& direction);
     // Strips of the current line theme at one end; the entry after the last
     // strip written.
     StripRec* FindLineStripsAtEnd(StripRec* strip, double* gaps, double* labelSize, bool atStart,
@@ -402,8 +402,8 @@ class LabelEngine {
     // of the text; the label length is the sum of the widths. Its labels
     // need the character sizes: without them the shape is refused with -16.
     int LABENG_addShape(const void* shape, int64_t shapeBytes, const double* distance,
-                        const UChar* text, const double* size, const double* charSizes,
-                        void* user, int themeIndex);
+                        const UChar* text, const double* size, const double* charSizes, void* user,
+                        int themeIndex);
 
     const double* window() const { return m_window; }
     const double* localWindow() const { return m_localWindow; }
@@ -455,7 +455,8 @@ class LabelEngine {
         }
         T key{};
         setBarrierKey(key, low);
-        for (SkipNode n = index.SearchNode(&key, nullptr); n != index.Head(); n = index.Link(n, 0)) {
+        for (SkipNode n = index.SearchNode(&key, nullptr); n != index.Head();
+             n = index.Link(n, 0)) {
             const T* r = SkipList<T>::Data(n);
             if (!(barrierKey(*r) < high))
                 break;
@@ -531,7 +532,7 @@ class LabelEngine {
     ProgressFunc m_progress;
     LabelPlace* m_place;
     LabelPlace* m_setAside;
-    int32_t m_placeRoom; // segments the place records hold
+    int32_t m_placeRoom;    // segments the place records hold
     ThemeRec* m_stripTheme; // theme of the line label being stripped
     LE_Point* m_vertices0;
     LE_Point* m_vertices1;

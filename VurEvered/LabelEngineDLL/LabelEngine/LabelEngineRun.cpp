@@ -295,8 +295,8 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                     const int64_t bytes = (count + header) * 16;
                     if (bytes > INT32_MAX)
                         return setError(-4);
-                    LE_Point* r = static_cast<LE_Point*>(
-                        MEM_put(m_shapeStore, static_cast<int>(bytes), &id));
+                    LE_Point* r =
+                        static_cast<LE_Point*>(MEM_put(m_shapeStore, static_cast<int>(bytes), &id));
                     if (!r)
                         return setError(-4);
                     r[0] = LE_Point{gap[0], gap[1]};
@@ -312,8 +312,8 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                     }
                     std::memcpy(r + header, first, sizeof(LE_Point) * static_cast<size_t>(count));
                     const double curvedPair[2] = {H, W};
-                    rec.key = lineObjectSize(first, count, curved ? curvedPair : pair,
-                                             theme->position);
+                    rec.key =
+                        lineObjectSize(first, count, curved ? curvedPair : pair, theme->position);
                     rec.pointCount = count;
                     rec.recordId = id;
                     lastLabel = insertLabel(rec);

@@ -370,13 +370,15 @@ int LabelEngine::CreatePointTopLabelStrips(double* record, bool force, LabelInfo
     const double lh = record[2], lw = record[3];
     m_symbolCenter = LE_Point{x, y};
     StripRec& v = m_strips[0];
-    setCorners(v, {x + lw / 2, y - lh}, {x + lw / 2, y + lh}, {x - lw / 2, y + lh}, {x - lw / 2, y - lh});
+    setCorners(v, {x + lw / 2, y - lh}, {x + lw / 2, y + lh}, {x - lw / 2, y + lh},
+               {x - lw / 2, y - lh});
     v.labelLength = lh;
     v.prefStart = lh / 2;
     v.prefEnd = 3 * lh / 2;
     v.horizontalAxis = false;
     StripRec& h = m_strips[1];
-    setCorners(h, {x - lw, y - lh / 2}, {x + lw, y - lh / 2}, {x + lw, y + lh / 2}, {x - lw, y + lh / 2});
+    setCorners(h, {x - lw, y - lh / 2}, {x + lw, y - lh / 2}, {x + lw, y + lh / 2},
+               {x - lw, y + lh / 2});
     h.labelLength = lw;
     h.prefStart = lw / 2;
     h.prefEnd = 3 * lw / 2;
@@ -406,7 +408,8 @@ int LabelEngine::CreateAreaLabelStrips(double* record, bool force, LabelInfoRec*
             record[7] = from;
             record[9] = to;
             StripRec& s = m_strips[n++];
-            setCorners(s, {x + lw / 2, from}, {x + lw / 2, to}, {x - lw / 2, to}, {x - lw / 2, from});
+            setCorners(s, {x + lw / 2, from}, {x + lw / 2, to}, {x - lw / 2, to},
+                       {x - lw / 2, from});
             s.priority = 2;
             s.kind = 4;
             s.mode = 2;
@@ -421,7 +424,8 @@ int LabelEngine::CreateAreaLabelStrips(double* record, bool force, LabelInfoRec*
         double to = std::min(record[8] + 0.6 * lw, w);
         if (to - from >= lw) {
             StripRec& s = m_strips[n++];
-            setCorners(s, {from, y - lh / 2}, {to, y - lh / 2}, {to, y + lh / 2}, {from, y + lh / 2});
+            setCorners(s, {from, y - lh / 2}, {to, y - lh / 2}, {to, y + lh / 2},
+                       {from, y + lh / 2});
             s.priority = 1;
             s.kind = 4;
             s.mode = 2;

@@ -81,9 +81,9 @@ struct ThemeRec {
 
 // One label candidate: an element of the label list.
 struct LabelInfoRec {
-    double key;         // ordering measure, larger first
-    const UChar* text;  // in the name pool: equal texts share one pointer
-    void* user;         // the caller's pointer given with the shape
+    double key;        // ordering measure, larger first
+    const UChar* text; // in the name pool: equal texts share one pointer
+    void* user;        // the caller's pointer given with the shape
     ThemeRec* theme;
     int32_t recordId;   // shape record id, -1 when merged into another candidate
     int32_t pointCount; // points of a line piece; 1 for points and areas

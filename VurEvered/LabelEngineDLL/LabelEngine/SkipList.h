@@ -124,7 +124,7 @@ template <class T> class SkipList {
     MemoryBlock* m_firstBlock;
     MemoryBlock* m_lastBlock;
     long m_blockSize;
-    SkipListIterator<T> m_ownIterator;  // handed to the comparison callback
+    SkipListIterator<T> m_ownIterator; // handed to the comparison callback
     int m_backLinks;
     int m_linkBase;
     CompareFunc m_compare;

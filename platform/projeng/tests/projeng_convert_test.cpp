@@ -104,13 +104,14 @@ TEST(Convert, RoundTripsOverGrids) {
 }
 
 TEST(Convert, FailedPointsBecomeNanAndAreNotCounted) {
-    CsConvert ortho(pe_coordsys_from_string("PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_"
-                                     "1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
-                                     "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]"
-                                     "],PROJECTION[\"Orthographic\"],"
-                                     "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_"
-                                     "Northing\",0.0],PARAMETER[\"Longitude_Of_Center\",0.0],"
-                                     "PARAMETER[\"Latitude_Of_Center\",0.0],UNIT[\"Meter\",1.0]]"));
+    CsConvert ortho(
+        pe_coordsys_from_string("PROJCS[\"ortho\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_"
+                                "1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                                "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]"
+                                "],PROJECTION[\"Orthographic\"],"
+                                "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_"
+                                "Northing\",0.0],PARAMETER[\"Longitude_Of_Center\",0.0],"
+                                "PARAMETER[\"Latitude_Of_Center\",0.0],UNIT[\"Meter\",1.0]]"));
     ASSERT_TRUE(ortho);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double pts[4][2] = {{10, 10}, {170, 0}, {nan, 5}, {-20, -30}};

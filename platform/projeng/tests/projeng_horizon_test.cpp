@@ -83,9 +83,9 @@ TEST(Horizon, GeographicHorizonsBySystem) {
     };
     for (const GcsCase& c : cases) {
         CsHorizon cs(c.code < 5000 && c.code != 3413 && c.code != 3031 && c.code != 3857 &&
-                      c.code != 3832 && c.code != 2154 && c.code != 2056
-                  ? pe_factory_geogcs(c.code)
-                  : pe_factory_projcs(c.code));
+                             c.code != 3832 && c.code != 2154 && c.code != 2056
+                         ? pe_factory_geogcs(c.code)
+                         : pe_factory_projcs(c.code));
         ASSERT_TRUE(cs) << c.code;
         Hz h(pe_generate_horizon(cs.get()));
         ASSERT_TRUE(h) << c.code;
@@ -262,12 +262,13 @@ TEST(Horizon, ProjectedSystemInformation) {
 
 TEST(Horizon, CentralMeridianInTheGeographicUnit) {
     CsHorizon cs = fromText("Transverse_Mercator",
-                     "PARAMETER[\"Central_Meridian\",-75.0],PARAMETER[\"Scale_Factor\",1.0],"
-                     "PARAMETER[\"Latitude_Of_Origin\",0.0]");
+                            "PARAMETER[\"Central_Meridian\",-75.0],PARAMETER[\"Scale_Factor\",1.0],"
+                            "PARAMETER[\"Latitude_Of_Origin\",0.0]");
     ASSERT_TRUE(cs);
     Info info(pe_pcsinfo_generate(cs.get()));
     EXPECT_NEAR(info->central_meridian, -75, 1e-12);
-    CsHorizon grads(pe_factory_projcs(27573)); // NTF (Paris) / Lambert zone III, cm 0 grads from Paris
+    CsHorizon grads(
+        pe_factory_projcs(27573)); // NTF (Paris) / Lambert zone III, cm 0 grads from Paris
     Hz h(pe_generate_horizon(grads.get()));
     ASSERT_TRUE(h);
     EXPECT_NEAR(h->coord[1][0] - h->coord[0][0], 400, 1e-9); // 360 degrees in grads

@@ -61,7 +61,8 @@ TEST(Threads, SharedHandlesGiveTheSameResultsEverywhere) {
                     c != refGt)
                     ++failures;
                 // Handles made and dropped in this thread, compared with shared ones.
-                CsThreads own(t % 2 ? pe_coordsys_from_string(text.c_str()) : pe_factory_projcs(32633));
+                CsThreads own(t % 2 ? pe_coordsys_from_string(text.c_str())
+                                    : pe_factory_projcs(32633));
                 if (!own || !pe_coordsys_eq(own.get(), utm.get()) ||
                     pe_coordsys_eq(own.get(), merc.get()))
                     ++failures;

@@ -27,7 +27,8 @@ void BM_ReadAll(benchmark::State& state) {
             ++records;
         }
     }
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadAll);
 
@@ -45,10 +46,11 @@ void BM_Filter(benchmark::State& state) {
             ++records;
         }
     }
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Filter);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -9,7 +9,7 @@ using namespace xb;
 namespace {
 
 class XbExprTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(xbWriteTable(m_dir.file("cities.dbf"),
                                  {xbField("NAME", 'C', 20), xbField("STATE", 'C', 2),
@@ -58,7 +58,7 @@ TEST_F(XbExprTest, FiltersRecords) {
         {"AREA > .5", "123"},
         {".NOT. CAPITAL", "24"},
         {"CAPITAL = .T.", "13"},
-        {"FOUNDED < STOD(\"17000101\")", "134"},  // a blank date sorts first
+        {"FOUNDED < STOD(\"17000101\")", "134"}, // a blank date sorts first
         {"DTOS(FOUNDED) = \"19010615\"", "2"},
         {"YEAR(FOUNDED) = 1630", "3"},
         {"UPPER(NAME) = \"BOSTON\"", "3"},
@@ -116,9 +116,9 @@ TEST_F(XbExprTest, DeepNestingIsRefusedNotOverflowed) {
 // starts and day counts overflowed their conversions.
 TEST(XbExprValues, HugeNumbersStayInRange) {
     const std::string big = "999999999999999999999999";
-    const std::string huge = big + "*" + big + "*" + big + "*" + big + "*" + big + "*" + big +
-                             "*" + big + "*" + big + "*" + big + "*" + big + "*" + big + "*" + big +
-                             "*" + big + "*" + big;  // about 1e336: infinite
+    const std::string huge = big + "*" + big + "*" + big + "*" + big + "*" + big + "*" + big + "*" +
+                             big + "*" + big + "*" + big + "*" + big + "*" + big + "*" + big + "*" +
+                             big + "*" + big; // about 1e336: infinite
     const struct {
         std::string expr;
         std::string text;
@@ -178,10 +178,12 @@ TEST(XbLike, Patterns) {
         bool match;
     };
     const Case cases[] = {
-        {"ABC", "A%", true},   {"1X", "#?", true},   {"XX", "#?", false}, {"ABC", "%C", true},
-        {"ABC", "A*", true},   {"A", "A%", true},    {"ABC", "ABC", true}, {"ABC", "abc", false},
-        {"", "%", true},       {"", "", true},       {"A", "", false},     {"AB", "A?C", false},
-        {"ABCBC", "%BC", true}, {"ABXC", "A%B%C", true}, {"ABX", "A%B%C", false}, {"AXBXC", "A%B%C", true},
+        {"ABC", "A%", true},      {"1X", "#?", true},      {"XX", "#?", false},
+        {"ABC", "%C", true},      {"ABC", "A*", true},     {"A", "A%", true},
+        {"ABC", "ABC", true},     {"ABC", "abc", false},   {"", "%", true},
+        {"", "", true},           {"A", "", false},        {"AB", "A?C", false},
+        {"ABCBC", "%BC", true},   {"ABXC", "A%B%C", true}, {"ABX", "A%B%C", false},
+        {"AXBXC", "A%B%C", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
@@ -201,9 +203,10 @@ TEST_F(XbExprTest, TextHooksArePluggable) {
             --an;
         while (bn > 0 && b[bn - 1] == ' ')
             --bn;
-        return strncasecmp(a, b, an < bn ? an : bn) != 0
-                   ? strncasecmp(a, b, an < bn ? an : bn)
-                   : (an < bn ? -1 : an > bn ? 1 : 0);
+        return strncasecmp(a, b, an < bn ? an : bn) != 0 ? strncasecmp(a, b, an < bn ? an : bn)
+                                                         : (an < bn   ? -1
+                                                            : an > bn ? 1
+                                                                      : 0);
     };
     xbSetTextHooks(&hooks);
     EXPECT_EQ(matches("NAME = \"BOSTON\""), "3");
@@ -211,4 +214,4 @@ TEST_F(XbExprTest, TextHooksArePluggable) {
     EXPECT_EQ(matches("NAME = \"BOSTON\""), "");
 }
 
-}  // namespace
+} // namespace

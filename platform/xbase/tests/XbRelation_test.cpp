@@ -8,20 +8,18 @@ using namespace xb;
 namespace {
 
 class XbRelationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(xbWriteTable(m_dir.file("cities.dbf"),
-                                 {xbField("NAME", 'C', 10), xbField("STATE", 'C', 2)},
-                                 {{"Albany", "NY"}, {"Nowhere", "XX"}, {"Boston", "MA"},
-                                  {"Buffalo", "NY"}}));
-        ASSERT_TRUE(xbWriteTable(m_dir.file("states.dbf"),
-                                 {xbField("STATE_ID", 'C', 2), xbField("SNAME", 'C', 16),
-                                  xbField("REGION", 'N', 3)},
-                                 {{"MA", "Massachusetts", "1"}, {"NY", "New York", "2"}}));
-        ASSERT_TRUE(xbWriteTable(m_dir.file("regions.dbf"),
-                                 {xbField("REG_ID", 'N', 5), xbField("RNAME", 'C', 12)},
-                                 {{"1", "New England"}, {"2", "Mid-Atlantic"},
-                                  {"2", "Northeast"}}));
+        ASSERT_TRUE(xbWriteTable(
+            m_dir.file("cities.dbf"), {xbField("NAME", 'C', 10), xbField("STATE", 'C', 2)},
+            {{"Albany", "NY"}, {"Nowhere", "XX"}, {"Boston", "MA"}, {"Buffalo", "NY"}}));
+        ASSERT_TRUE(xbWriteTable(
+            m_dir.file("states.dbf"),
+            {xbField("STATE_ID", 'C', 2), xbField("SNAME", 'C', 16), xbField("REGION", 'N', 3)},
+            {{"MA", "Massachusetts", "1"}, {"NY", "New York", "2"}}));
+        ASSERT_TRUE(xbWriteTable(
+            m_dir.file("regions.dbf"), {xbField("REG_ID", 'N', 5), xbField("RNAME", 'C', 12)},
+            {{"1", "New England"}, {"2", "Mid-Atlantic"}, {"2", "Northeast"}}));
         ASSERT_EQ(m_cities.open(m_dir.file("cities.dbf")), XB_OK);
         ASSERT_EQ(m_states.open(m_dir.file("states.dbf")), XB_OK);
         ASSERT_EQ(m_regions.open(m_dir.file("regions.dbf")), XB_OK);
@@ -81,7 +79,7 @@ TEST_F(XbRelationTest, QueryOverJoinedFields) {
     ASSERT_EQ(r.setQuery("REGIONS->RNAME = \"Northeast\" .AND. NAME LIKE \"B%\""), XB_OK);
     EXPECT_EQ(rows(r, m_cities, nullptr, nullptr), "Buffalo;");
     std::string err;
-    EXPECT_EQ(r.setQuery("NAME", &err), XB_ERR_ARGS);  // not logical
+    EXPECT_EQ(r.setQuery("NAME", &err), XB_ERR_ARGS); // not logical
     EXPECT_EQ(r.setQuery("NOPE->X = 1", &err), XB_ERR_ARGS);
 }
 
@@ -105,7 +103,7 @@ TEST_F(XbRelationTest, BadRelationsAreRefused) {
     EXPECT_EQ(r.addSlave(&m_cities, &m_states, "STATE", "NOFIELD", XB_RELATE_EXACT, &err),
               XB_ERR_ARGS);
     EXPECT_EQ(r.addSlave(&m_regions, &m_states, "STATE", "STATE_ID", XB_RELATE_EXACT, &err),
-              XB_ERR_ARGS);  // parent not in the relation
+              XB_ERR_ARGS); // parent not in the relation
     EXPECT_EQ(r.addSlave(&m_cities, &m_states, "NOFIELD", "STATE_ID", XB_RELATE_EXACT, &err),
               XB_ERR_ARGS);
     EXPECT_EQ(r.addSlave(&m_cities, &m_cities, "STATE", "STATE", XB_RELATE_EXACT, &err),
@@ -118,11 +116,11 @@ TEST_F(XbRelationTest, GoPositionsTheSlavesOfOneRecord) {
     ASSERT_EQ(r.addSlave(&m_cities, &m_states, "STATE", "STATE_ID", XB_RELATE_EXACT), XB_OK);
     ASSERT_EQ(r.addSlave(&m_states, &m_regions, "REGION", "REG_ID", XB_RELATE_SCAN), XB_OK);
     ASSERT_EQ(r.setQuery("NAME = \"Boston\""), XB_OK);
-    ASSERT_EQ(r.go(4), XB_OK);  // Buffalo: no query, first match
+    ASSERT_EQ(r.go(4), XB_OK); // Buffalo: no query, first match
     EXPECT_EQ(m_cities.fieldString(0), "Buffalo");
     EXPECT_EQ(m_states.fieldString(1), "New York");
     EXPECT_EQ(m_regions.fieldString(1), "Mid-Atlantic");
-    ASSERT_EQ(r.go(2), XB_OK);  // Nowhere: unmatched, kept blank
+    ASSERT_EQ(r.go(2), XB_OK); // Nowhere: unmatched, kept blank
     EXPECT_EQ(m_cities.fieldString(0), "Nowhere");
     EXPECT_TRUE(m_states.isBlank());
     EXPECT_TRUE(m_regions.isBlank());
@@ -133,4 +131,4 @@ TEST_F(XbRelationTest, GoPositionsTheSlavesOfOneRecord) {
     EXPECT_EQ(r.go(0), XB_ERR_RANGE);
 }
 
-}  // namespace
+} // namespace

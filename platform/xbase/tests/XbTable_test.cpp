@@ -19,7 +19,7 @@ void writeAll(const std::string& p, const std::string& s) {
     f << s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(XbTable, ReadsRealTables) {
     XbTable t;
@@ -61,9 +61,9 @@ TEST(XbTable, WriterRoundTrip) {
     std::vector<XbField> fields = {xbField("NAME", 'C', 12), xbField("POP", 'N', 9),
                                    xbField("AREA", 'N', 12, 3), xbField("OK", 'L', 1),
                                    xbField("SINCE", 'D', 8)};
-    ASSERT_TRUE(xbWriteTable(dir.file("t.dbf"), fields,
-                             {{"Alpha", "100", "1.500", "T", "20010203"},
-                              {"A much too long name", "-5", "", "F", ""}}));
+    ASSERT_TRUE(xbWriteTable(
+        dir.file("t.dbf"), fields,
+        {{"Alpha", "100", "1.500", "T", "20010203"}, {"A much too long name", "-5", "", "F", ""}}));
     XbTable t;
     ASSERT_EQ(t.open(dir.file("t.dbf")), XB_OK);
     ASSERT_EQ(t.recordCount(), 2u);
@@ -74,9 +74,9 @@ TEST(XbTable, WriterRoundTrip) {
     EXPECT_EQ(*t.fieldData(3), 'T');
     EXPECT_EQ(t.fieldString(4), "20010203");
     ASSERT_EQ(t.skip(), XB_OK);
-    EXPECT_EQ(t.fieldString(0), "A much too l");  // cut to the field length
+    EXPECT_EQ(t.fieldString(0), "A much too l"); // cut to the field length
     EXPECT_EQ(t.fieldNumber(1), -5.0);
-    EXPECT_EQ(t.fieldNumber(2), 0.0);  // blank number
+    EXPECT_EQ(t.fieldNumber(2), 0.0); // blank number
     EXPECT_EQ(t.skip(), XB_EOF);
 
     XbTableWriter w;

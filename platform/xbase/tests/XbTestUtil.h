@@ -12,7 +12,7 @@
 
 // A temporary directory removed with its files at the end of a test.
 class XbTempDir {
-public:
+  public:
     XbTempDir() {
         char tmpl[] = "/tmp/xbtestXXXXXX";
         const char* d = mkdtemp(tmpl);
@@ -26,7 +26,7 @@ public:
     std::string file(const std::string& name) const { return m_path + "/" + name; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -61,9 +61,9 @@ inline std::string sharedData(const std::string& rel) {
 inline bool xbWriteZeroLengthFieldTable(const std::string& path) {
     std::string bytes(32, '\0');
     bytes[0] = 3;
-    bytes[4] = 1;   // one record
-    bytes[8] = 97;  // header: 32 + 2 * 32 + 1
-    bytes[10] = 2;  // record: deletion flag + A
+    bytes[4] = 1;  // one record
+    bytes[8] = 97; // header: 32 + 2 * 32 + 1
+    bytes[10] = 2; // record: deletion flag + A
     auto field = [](const char* name, char type, int length) {
         std::string d(32, '\0');
         d.replace(0, std::strlen(name), name);

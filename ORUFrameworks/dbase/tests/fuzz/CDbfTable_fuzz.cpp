@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CDbfTable table;
         table.setCodePage(COruUString("latin1"));
         if (table.open(COruUString(dir.c_str()), COruUString("t"), COruUString(""),
-                       COruUString("#ALL#"), COruUString(wheres[w].c_str()), COruUString(""),
-                       false, false) != 0)
+                       COruUString("#ALL#"), COruUString(wheres[w].c_str()), COruUString(""), false,
+                       false) != 0)
             continue;
         if (w == 0) {
             if (IOruFieldCollection* fields = table.getFields()) {

@@ -1,9 +1,9 @@
 // Geometries built from point arrays and part and ring offsets as a data
 // source reads them from stored shapes, then measured, densified, clipped
 // and handed to the shape-geometry library.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +16,7 @@
 namespace {
 
 class Reader {
-public:
+  public:
     Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool more() const { return m_pos < m_size; }
     uint32_t u16() {
@@ -38,14 +38,14 @@ public:
         return d;
     }
 
-private:
+  private:
     uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     const uint8_t* m_data;
     size_t m_size;
     size_t m_pos = 0;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double step = in.real();
     const double rect[4] = {in.real(), in.real(), in.real(), in.real()};
 
-    COruPolygonImpl* pg = new COruPolygonImpl(pts.data(), pointCount, partCount, parts.data(), ringCount,
-                                              rings.data(), 0.0);
-    COruPolylineImpl* pl = new COruPolylineImpl(pts.data(), pointCount, partCount, parts.data(), 0.0);
+    COruPolygonImpl* pg = new COruPolygonImpl(pts.data(), pointCount, partCount, parts.data(),
+                                              ringCount, rings.data(), 0.0);
+    COruPolylineImpl* pl =
+        new COruPolylineImpl(pts.data(), pointCount, partCount, parts.data(), 0.0);
     double x, y, a;
     pg->getCentroid(x, y, a);
     pg->densify(step);

@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             double w = e.maxX - e.minX, h = e.maxY - e.minY;
             for (int k = 0; k < 4; ++k) {
                 CShpIdList list;
-                idx.search(ERectangle(e.minX + w * k / 5, e.minY + h * k / 5, e.minX + w * (k + 1) / 4,
-                                      e.minY + h * (k + 1) / 4),
+                idx.search(ERectangle(e.minX + w * k / 5, e.minY + h * k / 5,
+                                      e.minX + w * (k + 1) / 4, e.minY + h * (k + 1) / 4),
                            &list);
             }
         }

@@ -14,6 +14,7 @@
 #include "CVxlSpatialQuery.h"
 #include "CVxlWorkspaces.h"
 #include "GenPtrArray.h"
+#include "IOruQuery.h"
 #include "IVxlConfig.h"
 #include "IVxlDocument.h"
 #include "IVxlGetFeatures.h"
@@ -21,7 +22,6 @@
 #include "IVxlParser.h"
 #include "IVxlProperties.h"
 #include "IVxlQuery.h"
-#include "IOruQuery.h"
 #include "VxlIds.h"
 #include "VxlModelTestKit.h"
 
@@ -56,8 +56,8 @@ State* start() {
     const struct {
         const char* name;
         OruFeatureType type;
-    } classes[] = {{"roads", ORU_FEATURE_LINE}, {"lakes", ORU_FEATURE_AREA},
-                   {"cities", ORU_FEATURE_POINT}};
+    } classes[] = {
+        {"roads", ORU_FEATURE_LINE}, {"lakes", ORU_FEATURE_AREA}, {"cities", ORU_FEATURE_POINT}};
     for (const auto& c : classes) {
         auto* fc = new MemFeatureClass(c.name, c.type);
         fc->addStandardFields()->addField("NAME", IOruField::TYPE_TEXT, 40);

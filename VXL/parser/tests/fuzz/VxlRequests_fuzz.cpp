@@ -12,10 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     using Creator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
-    static const Creator creators[] = {createVxlGetImage,   createVxlGetFeatures,
-                                       createVxlGetGeocode, createVxlGetExtract,
-                                       createVxlGetLayout,  createVxlConfig,
-                                       createVxlAddService, createVxlChangeService};
+    static const Creator creators[] = {
+        createVxlGetImage,  createVxlGetFeatures, createVxlGetGeocode, createVxlGetExtract,
+        createVxlGetLayout, createVxlConfig,      createVxlAddService, createVxlChangeService};
     const Creator creator = creators[data[0] % (sizeof(creators) / sizeof(creators[0]))];
     VxlFuzzDom dom(data + 1, size - 1);
     xercesc::DOMElement* root = dom.root();

@@ -18,10 +18,10 @@
 #include "FakeErrorHandler.h"
 #include "IOruMapLabel.h"
 #include "IOruRendererData.h"
+#include "LabelTempDirTest.h"
 #include "LabelTestShapes.h"
 #include "kellinit.h"
 #include "kellthread.h"
-#include "LabelTempDirTest.h"
 
 namespace {
 

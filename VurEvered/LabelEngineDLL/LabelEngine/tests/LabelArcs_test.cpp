@@ -39,7 +39,11 @@ struct Scene {
         std::copy(pts.begin(), pts.end(), rec + 2);
         LabelInfoRec r{LabelEngine::lineObjectSize(pts.data(), static_cast<int>(pts.size()), kSize,
                                                    theme->position),
-                       engine.addName(text), nullptr, theme, id, static_cast<int32_t>(pts.size()),
+                       engine.addName(text),
+                       nullptr,
+                       theme,
+                       id,
+                       static_cast<int32_t>(pts.size()),
                        sequence};
         return engine.insertLabel(r);
     }

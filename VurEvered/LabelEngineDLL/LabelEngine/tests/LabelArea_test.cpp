@@ -17,12 +17,13 @@ class LabelAreaTest : public LabelTempDirTest {};
 
 const double kLabelAreaWindow[4] = {0, 0, 100, 100};
 
-std::vector<Centroid> centroids(LabelEngine& e, const std::vector<LE_Point>& ring, int orientation) {
+std::vector<Centroid> centroids(LabelEngine& e, const std::vector<LE_Point>& ring,
+                                int orientation) {
     double w[4] = {e.window()[0], e.window()[1], e.window()[2], e.window()[3]};
     Centroid out[5];
     int count = -1;
-    e.CentroidOfRingInWindow(ring.data(), static_cast<int>(ring.size()), w, orientation, count,
-                             out, 9);
+    e.CentroidOfRingInWindow(ring.data(), static_cast<int>(ring.size()), w, orientation, count, out,
+                             9);
     // The window comes back unchanged.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(w[i], e.window()[i]);
@@ -130,8 +131,8 @@ TEST(InnerPoint, MovesTheCandidateIntoTheRing) {
 TEST(InnerPoint, OnTheBoundaryMovesIntoTheAdjacentInterior) {
     // Two bars side by side sharing the edge x = 40: [10, 40] and [40, 90]
     // as one ring with a slit; a point on x = 40 moves into the wider one.
-    const LE_Point ring[9] = {{10, 0}, {10, 50}, {40, 50}, {40, 10}, {40, 50},
-                              {90, 50}, {90, 0}, {10, 0}, {10, 0}};
+    const LE_Point ring[9] = {{10, 0},  {10, 50}, {40, 50}, {40, 10}, {40, 50},
+                              {90, 50}, {90, 0},  {10, 0},  {10, 0}};
     Centroid c{};
     c.point = LE_Point{40, 30};
     const double win[4] = {0, 0, 100, 100};
@@ -151,14 +152,14 @@ TEST_F(LabelAreaTest, WindowTests) {
         LabelEngine::ShapeBox box;
         int outside;
     } cases[] = {
-        {{20, 30, 40, 50}, 0},     // inside
-        {{0, 0, 10, 300}, 1},      // touches the left border only
-        {{110, 30, 200, 50}, 1},   // touches the right border only
-        {{20, 220, 40, 300}, 1},   // touches the top
-        {{50, 50, 50, 50}, 1},     // a single point's box
-        {{0, 0, 500, 500}, 0},     // around the window
-        {{50, 60, 50, 90}, 0},     // a vertical line inside
-        {{-5, 0, 10.5, 21}, 0},    // overlaps a corner
+        {{20, 30, 40, 50}, 0},   // inside
+        {{0, 0, 10, 300}, 1},    // touches the left border only
+        {{110, 30, 200, 50}, 1}, // touches the right border only
+        {{20, 220, 40, 300}, 1}, // touches the top
+        {{50, 50, 50, 50}, 1},   // a single point's box
+        {{0, 0, 500, 500}, 0},   // around the window
+        {{50, 60, 50, 90}, 0},   // a vertical line inside
+        {{-5, 0, 10.5, 21}, 0},  // overlaps a corner
     };
     for (const Case& c : cases)
         EXPECT_EQ(e.isShapeOutsideWindow(c.box), c.outside)

@@ -1,5 +1,5 @@
-#include "LabelEngine.h"
 #include "Between.h"
+#include "LabelEngine.h"
 #include "LabelTempDirTest.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ TEST_F(LabelBarriersTest, PolygonStartsAtItsLowestCornerKeepingItsOrder) {
     LE_Point pts[4] = {{110, 220}, {120, 210}, {110, 200}, {100, 210}};
     ASSERT_EQ(e.LABENG_addBarrier(BarrierPolygon, WeightMedium, pts), 0);
     const xBox* found = nullptr;
-    for (SkipNode n = e.boxIndex().FirstNode(); n != e.boxIndex().Head(); n = e.boxIndex().Link(n, 0))
+    for (SkipNode n = e.boxIndex().FirstNode(); n != e.boxIndex().Head();
+         n = e.boxIndex().Link(n, 0))
         if (SkipList<xBox>::Data(n)->type == BarrierPolygon)
             found = SkipList<xBox>::Data(n);
     ASSERT_NE(found, nullptr);
@@ -86,7 +87,13 @@ TEST(OneRectIntersect, CasesAlongAHorizontalStrip) {
         {"box inside", BarrierBox, {{20, 2}, {30, 8}}, 0, true, 20, 30},
         {"point inside", BarrierPoint, {{50, 5}}, 0, true, 50, 50},
         {"starting 0.8 labels in blocks from 0", BarrierBox, {{16, 2}, {30, 8}}, 20, true, 0, 30},
-        {"ending 0.5 labels before the end blocks to it", BarrierBox, {{60, 2}, {90, 8}}, 20, true, 60, 100},
+        {"ending 0.5 labels before the end blocks to it",
+         BarrierBox,
+         {{60, 2}, {90, 8}},
+         20,
+         true,
+         60,
+         100},
         {"line across the band", BarrierLine, {{40, -5}, {60, 15}}, 0, true, 45, 55},
         {"box over the whole band", BarrierBox, {{30, -50}, {40, 50}}, 0, true, 30, 40},
         {"box before the start", BarrierBox, {{-30, -50}, {0.5, 50}}, 0, true, 0, 0.5},
@@ -113,7 +120,8 @@ TEST(OneRectIntersect, VerticalAndRotatedStrips) {
     EXPECT_NEAR(iv.end, 40, 1e-9);
     // A strip at 45 degrees; a point on its axis at distance 50.
     double c = std::sqrt(0.5);
-    LE_Point r[4] = {{0, 0}, {100 * c, 100 * c}, {100 * c - 10 * c, 100 * c + 10 * c}, {-10 * c, 10 * c}};
+    LE_Point r[4] = {
+        {0, 0}, {100 * c, 100 * c}, {100 * c - 10 * c, 100 * c + 10 * c}, {-10 * c, 10 * c}};
     LE_Point p[1] = {{50 * c - 2 * c, 50 * c + 2 * c}};
     ASSERT_TRUE(LabelEngine::OneRectIntersect(r, p, BarrierPoint, 0, &iv));
     EXPECT_NEAR(iv.start, 50, 1e-9);
@@ -139,7 +147,8 @@ TEST_F(LabelBarriersTest, WholeStripCoverDropsOnlyForLighterUnforcedLabels) {
     for (const Case& c : cases) {
         LabelEngine e(kLabelBarriersWindow, 1, 1, nullptr, nullptr);
         LE_Point cover[2] = {{400, 400}, {600, 600}};
-        ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, static_cast<WeightEnum>(c.barrierWeight), cover), 0);
+        ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, static_cast<WeightEnum>(c.barrierWeight), cover),
+                  0);
         StripRec& s = e.strips()[0];
         setStrip(s, 450, 450, 550, 460, 30);
         LE_Point enc[4];
@@ -253,8 +262,14 @@ TEST(CombineBarrierIntervals, Cases) {
          {{30, 40, 3}, {45, 60, 1}},
          {{30, 40, 3}, {30, 60, 1}},
          0xB},
-        {"a start too near the strip's start moves to 0", {{5, 20, 2}, {70, 75, 1}}, {{0, 20, 2}, {70, 75, 1}}, 0x7},
-        {"an end too near the strip's end moves to it", {{30, 40, 2}, {85, 95, 1}}, {{30, 40, 2}, {85, 100, 1}}, 0x7},
+        {"a start too near the strip's start moves to 0",
+         {{5, 20, 2}, {70, 75, 1}},
+         {{0, 20, 2}, {70, 75, 1}},
+         0x7},
+        {"an end too near the strip's end moves to it",
+         {{30, 40, 2}, {85, 95, 1}},
+         {{30, 40, 2}, {85, 100, 1}},
+         0x7},
         {"far apart stay apart", {{60, 70, 1}, {20, 30, 1}}, {{20, 30, 1}, {60, 70, 1}}, 0x3},
     };
     for (const Case& c : cases) {
@@ -330,7 +345,8 @@ TEST_F(LabelBarriersTest, PlacedLabelBarrierFollowsTheBufferRatio) {
     ASSERT_EQ(e.addLabelBarrier(r, true, &buffered, nullptr, WeightMedium), 0);
     ASSERT_EQ(e.boxIndex().NodeCount(), 5);
     const xBox* b = nullptr;
-    for (SkipNode n = e.boxIndex().FirstNode(); n != e.boxIndex().Head(); n = e.boxIndex().Link(n, 0))
+    for (SkipNode n = e.boxIndex().FirstNode(); n != e.boxIndex().Head();
+         n = e.boxIndex().Link(n, 0))
         if (SkipList<xBox>::Data(n)->weight == WeightMedium)
             b = SkipList<xBox>::Data(n);
     ASSERT_NE(b, nullptr);
@@ -361,8 +377,10 @@ TEST_F(LabelBarriersTest, RandomBoxesAcceptedByTheIndexNeverOverlap) {
         std::vector<IBox> fixed;
         // A few protected boxes first.
         for (int i = 0; i < 20; ++i) {
-            double x = std::floor(rnd.RandomUniform(0, 950)), y = std::floor(rnd.RandomUniform(0, 950));
-            double w = std::floor(rnd.RandomUniform(5, 50)), h = std::floor(rnd.RandomUniform(5, 50));
+            double x = std::floor(rnd.RandomUniform(0, 950)),
+                   y = std::floor(rnd.RandomUniform(0, 950));
+            double w = std::floor(rnd.RandomUniform(5, 50)),
+                   h = std::floor(rnd.RandomUniform(5, 50));
             LE_Point c[2] = {{x + win[0], y + win[1]}, {x + w + win[0], y + h + win[1]}};
             ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightHigh, c), 0);
             fixed.push_back(IBox{x, y, x + w, y + h});
@@ -371,8 +389,10 @@ TEST_F(LabelBarriersTest, RandomBoxesAcceptedByTheIndexNeverOverlap) {
         int agreed = 0;
         for (int i = 0; i < 3000; ++i) {
             // Integer corners: touching boxes are frequent and must pass.
-            double x = std::floor(rnd.RandomUniform(-20, 1000)), y = std::floor(rnd.RandomUniform(-20, 1000));
-            double w = std::floor(rnd.RandomUniform(4, 80)), h = std::floor(rnd.RandomUniform(4, 40));
+            double x = std::floor(rnd.RandomUniform(-20, 1000)),
+                   y = std::floor(rnd.RandomUniform(-20, 1000));
+            double w = std::floor(rnd.RandomUniform(4, 80)),
+                   h = std::floor(rnd.RandomUniform(4, 40));
             IBox cand{x, y, x + w, y + h};
             bool expect = cand.x0 >= 0 && cand.y0 >= 0 && cand.x1 <= 1000 && cand.y1 <= 1000;
             for (const IBox& f : fixed)
@@ -433,7 +453,7 @@ TEST_F(LabelBarriersTest, CurvedPiecesProjectBlockedStretchesOntoTheBasePath) {
     const double size[2] = {10, 50};
     struct Case {
         const char* what;
-        bool reversed;  // the text stands below the path when set
+        bool reversed; // the text stands below the path when set
         LE_Point box[2];
         bool blocked;
         double start, end;
@@ -441,7 +461,11 @@ TEST_F(LabelBarriersTest, CurvedPiecesProjectBlockedStretchesOntoTheBasePath) {
         {"above, inside one piece", false, {{140, 105}, {160, 110}}, true, 40, 60},
         {"above, across the corner", false, {{190, 102}, {230, 104}}, true, 90, 130},
         {"below is not the text side", false, {{140, 90}, {160, 95}}, false, 0, 0},
-        {"reversed: below, still from the first vertex", true, {{140, 90}, {160, 95}}, true, 40,
+        {"reversed: below, still from the first vertex",
+         true,
+         {{140, 90}, {160, 95}},
+         true,
+         40,
          60},
         {"reversed: above is free", true, {{140, 105}, {160, 110}}, false, 0, 0},
     };
@@ -452,7 +476,8 @@ TEST_F(LabelBarriersTest, CurvedPiecesProjectBlockedStretchesOntoTheBasePath) {
         band.build(e, c.reversed);
         ASSERT_EQ(band.pieces, 2);
         ASSERT_EQ(e.LABENG_addBarrier(BarrierBox, WeightMedium, c.box), 0);
-        ASSERT_TRUE(e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightHigh, band.pieces));
+        ASSERT_TRUE(
+            e.FindStripBarriers(band.enc, 1, false, nullptr, size, WeightHigh, band.pieces));
         std::vector<BarrierInterval> b = blocked(e.strips()[0]);
         if (!c.blocked) {
             EXPECT_TRUE(b.empty());

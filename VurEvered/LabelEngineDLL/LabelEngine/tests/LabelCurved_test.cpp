@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "LabelTestShapes.h"
 #include "LabelTempDirTest.h"
+#include "LabelTestShapes.h"
 
 namespace {
 

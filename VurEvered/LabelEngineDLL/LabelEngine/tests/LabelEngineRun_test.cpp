@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Between.h"
-#include "LabelTestShapes.h"
 #include "LabelTempDirTest.h"
+#include "LabelTestShapes.h"
 
 namespace {
 
@@ -328,11 +328,11 @@ TEST_F(LabelEngineRunTest, BarrierGridsPlaceTheSameLabels) {
                 ASSERT_EQ(add(e, labtest::polyShape(3, {line}), t, 8, w, 1), 0);
             } else {
                 const double d[2] = {3, 3};
-                ASSERT_EQ(add(e,
-                              labtest::pointShape(rnd.RandomUniform(0, 1024),
-                                                  rnd.RandomUniform(0, 768)),
-                              t, 8, w, 0, d),
-                          0);
+                ASSERT_EQ(
+                    add(e,
+                        labtest::pointShape(rnd.RandomUniform(0, 1024), rnd.RandomUniform(0, 768)),
+                        t, 8, w, 0, d),
+                    0);
             }
         }
         ASSERT_EQ(e.LABENG_process(collect, &s), 0);

@@ -133,7 +133,8 @@ TEST_F(LabelPlacementTest, StripsOfEqualPriorityCompeteAndBetterGroupsWin) {
 
 // A point theme labelling centred on points.
 struct TopScene {
-    explicit TopScene(double bufferRatio = 0) : engine(kLabelPlacementWindow, 1, 1, nullptr, nullptr) {
+    explicit TopScene(double bufferRatio = 0)
+        : engine(kLabelPlacementWindow, 1, 1, nullptr, nullptr) {
         engine.addNewTheme(WeightNone, WeightHigh, bufferRatio, false, false);
         theme = &engine.themes()[0];
         theme->type = ThemePoint;
@@ -171,7 +172,8 @@ TEST_F(LabelPlacementTest, WeightsDecideWhatALabelMayCover) {
         s.label.theme = s.theme;
         if (c.barrier) {
             LE_Point box[2] = {{300, 300}, {700, 700}};
-            ASSERT_EQ(s.engine.LABENG_addBarrier(BarrierBox, static_cast<WeightEnum>(c.barrier), box), 0);
+            ASSERT_EQ(
+                s.engine.LABENG_addBarrier(BarrierBox, static_cast<WeightEnum>(c.barrier), box), 0);
         }
         int before = s.boxes();
         EXPECT_EQ(s.place(500, 500, 60, 10, c.weight, c.force), c.result) << c.what;

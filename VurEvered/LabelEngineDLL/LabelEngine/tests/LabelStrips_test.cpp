@@ -39,7 +39,9 @@ TEST_F(LabelStripsTest, SpecsFromPriorities) {
         {"all equal: one per side, by side",
          {1, 1, 1, 1, 1, 1, 1, 1},
          {{0, 0, 3, 0}, {1, 0, 3, 1}, {2, 0, 3, 1}, {3, 0, 3, 0}}},
-        {"upper-right alone is offered on the right side", {0, 0, 1, 0, 0, 0, 0, 0}, {{1, 2, 3, 4}}},
+        {"upper-right alone is offered on the right side",
+         {0, 0, 1, 0, 0, 0, 0, 0},
+         {{1, 2, 3, 4}}},
         {"none", {0, 0, 0, 0, 0, 0, 0, 0}, {}},
     };
     for (const Case& c : cases) {
@@ -262,7 +264,9 @@ TEST_F(LabelStripsTest, LabelsNeverCrossABarrierInARandomScene) {
         for (const Box& f : fixed)
             ASSERT_FALSE(overlaps(b, f)) << i;
         for (const Box& p : placed)
-            ASSERT_FALSE(overlaps(b, p)) << i << " new " << b.x0 << "," << b.y0 << "," << b.x1 << "," << b.y1 << " old " << p.x0 << "," << p.y0 << "," << p.x1 << "," << p.y1;
+            ASSERT_FALSE(overlaps(b, p))
+                << i << " new " << b.x0 << "," << b.y0 << "," << b.x1 << "," << b.y1 << " old "
+                << p.x0 << "," << p.y0 << "," << p.x1 << "," << p.y1;
         placed.push_back(b);
     }
     EXPECT_GT(count, 100);
@@ -286,17 +290,20 @@ TEST_F(LabelStripsTest, AreaLabelLiesInsideItsPolygon) {
     e.CentroidOfRingInWindow(ring, 7, w, 1, count, c, 9);
     ASSERT_GE(count, 1);
     int placed = 0;
-    std::vector<LabelInfoRec> labels(static_cast<size_t>(count), LabelInfoRec{0, nullptr, nullptr, t, 0, 1, 1});
+    std::vector<LabelInfoRec> labels(static_cast<size_t>(count),
+                                     LabelInfoRec{0, nullptr, nullptr, t, 0, 1, 1});
     for (int i = 0; i < count; ++i) {
         if (!LabelEngine::InnerPoint(&c[i], ring, 7))
             continue;
-        double record[10] = {0, 0, 12, 60, c[i].point.x, c[i].point.y,
-                             c[i].box[0], c[i].box[1], c[i].box[2], c[i].box[3]};
+        double record[10] = {
+            0,           0,           12,          60,         c[i].point.x, c[i].point.y,
+            c[i].box[0], c[i].box[1], c[i].box[2], c[i].box[3]};
         if (e.CreateAreaLabelStrips(record, false, &labels[i], WeightHigh) != 0)
             continue;
         ++placed;
         const LabelSegment& s = e.placeRecord()->segments()[0];
-        const LE_Point corners[4] = {s.start, s.end, {s.end.x, s.end.y + 12}, {s.start.x, s.start.y + 12}};
+        const LE_Point corners[4] = {
+            s.start, s.end, {s.end.x, s.end.y + 12}, {s.start.x, s.start.y + 12}};
         for (const LE_Point& p : corners)
             EXPECT_TRUE(Between::PointInPolygon(p, 7, ring)) << p.x << "," << p.y;
     }
