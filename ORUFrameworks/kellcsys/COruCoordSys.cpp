@@ -169,16 +169,6 @@ bool copyHome(char (&buffer)[1024], const char* path) {
     return true;
 }
 
-// A feature geometry from a cloned object (the clone's reference is passed on).
-IOruFeatureGeometry* asFeatureGeometry(IOruObject* object) {
-    if (!object)
-        return nullptr;
-    IOruFeatureGeometry* g =
-        static_cast<IOruFeatureGeometry*>(object->queryInterface(ORU_IID_FEATUREGEOMETRY));
-    object->release();
-    return g;
-}
-
 } // namespace
 
 bool oruIsWgs84Equivalent(int code) {
@@ -485,8 +475,14 @@ int COruCoordSys::setPECoordSysLocked(pe_object* handle, int id) {
 }
 
 void COruCoordSys::takeHorizonsFrom(COruCoordSys* match) {
-    m_pGCSHorizon = asFeatureGeometry(match->m_pGCSHorizon->clone());
-    m_pPCSHorizon = asFeatureGeometry(match->m_pPCSHorizon->clone());
+    m_pGCSHorizon =
+        oruQuery<IOruFeatureGeometry>(TOruRef<IOruObject>(match->m_pGCSHorizon->clone()).get(),
+                                      ORU_IID_FEATUREGEOMETRY)
+            .take();
+    m_pPCSHorizon =
+        oruQuery<IOruFeatureGeometry>(TOruRef<IOruObject>(match->m_pPCSHorizon->clone()).get(),
+                                      ORU_IID_FEATUREGEOMETRY)
+            .take();
     m_pGCSShape = match->m_pGCSShape;
     if (m_pGCSShape)
         m_pGCSShape->addRef();

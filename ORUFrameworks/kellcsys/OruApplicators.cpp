@@ -29,11 +29,6 @@
 
 namespace {
 
-IOruFeatureGeometry* asFeature(IOruGeometry* g) {
-    return g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_FEATUREGEOMETRY))
-             : nullptr;
-}
-
 // A deep copy of the caller's geometry, so that no step changes it.
 IOruFeatureGeometry* workingCopy(IOruFeatureGeometry* g) {
     IOruObject* copy = g ? g->clone() : nullptr;
@@ -189,7 +184,8 @@ IOruGeometry* FeatureGeometryApplicator(IOruGeometry* geometry, IOruPointApplica
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    TOruRef<IOruFeatureGeometry> original(asFeature(geometry));
+    TOruRef<IOruFeatureGeometry> original =
+        oruQuery<IOruFeatureGeometry>(geometry, ORU_IID_FEATUREGEOMETRY);
     if (!original)
         return nullptr;
     TOruRef<IOruFeatureGeometry> work(workingCopy(original.get()));
@@ -251,7 +247,8 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    TOruRef<IOruFeatureGeometry> original(asFeature(geometry));
+    TOruRef<IOruFeatureGeometry> original =
+        oruQuery<IOruFeatureGeometry>(geometry, ORU_IID_FEATUREGEOMETRY);
     if (!original)
         return nullptr;
     if (g_oruCsysTrace.projection || g_oruCsysTrace.applicator)
@@ -336,7 +333,8 @@ namespace {
 
 IOruFeatureGeometry* projectFilterPolygon(IOruPolygon* polygon, IOruCoordSys* source,
                                           IOruCoordSys* target) {
-    TOruRef<IOruFeatureGeometry> original(asFeature(polygon));
+    TOruRef<IOruFeatureGeometry> original =
+        oruQuery<IOruFeatureGeometry>(polygon, ORU_IID_FEATUREGEOMETRY);
     if (!original)
         return nullptr;
     if (g_oruCsysTrace.projection || g_oruCsysTrace.applicator)

@@ -79,6 +79,12 @@ template <class T> class TOruRef {
     }
     TOruRef(const TOruRef&) = delete;
     TOruRef& operator=(const TOruRef&) = delete;
+    TOruRef(TOruRef&& other) noexcept : m_p(other.take()) {}
+    TOruRef& operator=(TOruRef&& other) noexcept {
+        if (this != &other)
+            reset(other.take());
+        return *this;
+    }
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
     explicit operator bool() const { return m_p != nullptr; }
@@ -98,6 +104,19 @@ template <class T> class TOruRef {
   private:
     T* m_p = nullptr;
 };
+
+// The interface `id` of `object`, held by scope (empty when the object is
+// null or does not answer it):
+//
+//   TOruRef<IOruFeatureGeometry> fg = oruQuery<IOruFeatureGeometry>(g, ORU_IID_FEATUREGEOMETRY);
+template <class T> inline TOruRef<T> oruQuery(IOruObject* object, long id) {
+    return TOruRef<T>(object ? static_cast<T*>(object->queryInterface(id)) : nullptr);
+}
+
+// Whether `object` answers the interface `id` (no reference is kept).
+inline bool oruAnswers(IOruObject* object, long id) {
+    return static_cast<bool>(oruQuery<IOruObject>(object, id));
+}
 
 // Releases an object held by pointer and nulls the pointer.
 template <class T> inline void oruRelease(T*& p) {

@@ -33,11 +33,6 @@
 
 namespace {
 
-IOruFeatureGeometry* asFeatureGeometry(IOruGeometry* g) {
-    return g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_FEATUREGEOMETRY))
-             : nullptr;
-}
-
 void reportRecord(const char* key, long n) {
     Formattable a(static_cast<int32_t>(n));
     printMsg(1, "kellshp", key, &a);
@@ -318,11 +313,9 @@ IOruFeatureGeometry* CShpCursorImpl::finishShape(IOruFeatureGeometry* shape) {
         }
     }
     if (m_pProjector) {
-        IOruGeometry* projected = FeatureGeometryApplicator(shape, *m_pProjector);
-        IOruFeatureGeometry* fg = asFeatureGeometry(projected);
-        oruRelease(projected);
+        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape, *m_pProjector));
         shape->release();
-        shape = fg;
+        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY).take();
         if (!shape)
             return nullptr;
     }
@@ -356,19 +349,17 @@ void CShpCursorImpl::fetch() {
             } else {
                 pass = true;
                 for (int i = 0; pass && m_pFilters && i < m_pFilters->getCount(); ++i) {
-                    IOruSpatialFilter* f = m_pFilters->getFilter(i);
-                    IOruGeometry* g = f ? f->getGeometry() : nullptr;
-                    IOruFeatureGeometry* fg = asFeatureGeometry(g);
+                    TOruRef<IOruSpatialFilter> f(m_pFilters->getFilter(i));
+                    TOruRef<IOruGeometry> g(f ? f->getGeometry() : nullptr);
+                    TOruRef<IOruFeatureGeometry> fg =
+                        oruQuery<IOruFeatureGeometry>(g.get(), ORU_IID_FEATUREGEOMETRY);
                     int failure = 0;
-                    pass =
-                        fg && checkSpatialRelation(f->getRelation(), fg, shape, 0, &failure) != 0;
+                    pass = fg && checkSpatialRelation(f->getRelation(), fg.get(), shape, 0,
+                                                      &failure) != 0;
                     if (failure) {
                         reportRecord("msgSGVALIDATIONFAILED", n);
                         pass = false;
                     }
-                    oruRelease(fg);
-                    oruRelease(g);
-                    oruRelease(f);
                 }
             }
             if (!pass) {

@@ -78,14 +78,6 @@ IOruWorkspace* connectionOf(CVxlDataset* dataset) {
     return connection;
 }
 
-bool answers(IOruObject* object, long id) {
-    IOruObject* i = object ? object->queryInterface(id) : nullptr;
-    if (!i)
-        return false;
-    i->release();
-    return true;
-}
-
 } // namespace
 
 CVxlLayer::CVxlLayer(CVxlWorkspaces* workspaces, CVxlProperties* properties,
@@ -217,7 +209,7 @@ bool CVxlLayer::read(IVxlObject* element) {
         if (m_renderer)
             m_renderer->read(renderer);
         IOruWorkspace* connection = connectionOf(m_dataset);
-        if (answers(connection, ORU_IID_ZELCOVERAGEWORKSPACE))
+        if (oruAnswers(connection, ORU_IID_ZELCOVERAGEWORKSPACE))
             renderer->removePrefix();
         oruRelease(connection);
         renderer->release();
@@ -319,7 +311,7 @@ void CVxlLayer::readExtensions(COruObjectList* extensions) {
         return;
     COruUString shapeField;
     IOruWorkspace* connection = connectionOf(m_dataset);
-    if (answers(connection, ORU_IID_ZELWORKSPACE)) {
+    if (oruAnswers(connection, ORU_IID_ZELWORKSPACE)) {
         IOruFeatureClass* fc = m_dataset->getOruFeatureClass();
         if (fc)
             shapeField = fc->getShapeFieldName();

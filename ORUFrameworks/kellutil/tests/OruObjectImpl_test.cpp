@@ -82,4 +82,23 @@ TEST(OruObject, LibraryClassesAnswerTheirIdsAndDoNotClone) {
     target->release();
 }
 
+TEST(OruObject, QueryHoldsTheAnsweredInterfaceByScope) {
+    Probe* p = new Probe;
+    {
+        TOruRef<IOruObject> held = oruQuery<IOruObject>(p, ORU_IID_OBJECT);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(p->getRefCount(), 2);
+        TOruRef<IOruObject> moved(std::move(held));
+        EXPECT_FALSE(held);
+        EXPECT_EQ(moved.get(), static_cast<IOruObject*>(p));
+        EXPECT_EQ(p->getRefCount(), 2);
+        EXPECT_FALSE(oruQuery<IOruObject>(p, ORU_IID_KEY)) << "an id it does not answer";
+        EXPECT_FALSE(oruQuery<IOruObject>(nullptr, ORU_IID_OBJECT));
+        EXPECT_TRUE(oruAnswers(p, ORU_IID_OBJECT));
+        EXPECT_FALSE(oruAnswers(p, ORU_IID_KEY));
+    }
+    EXPECT_EQ(p->getRefCount(), 1) << "every reference released on leaving the scope";
+    p->release();
+}
+
 } // namespace

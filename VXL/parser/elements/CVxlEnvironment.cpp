@@ -14,12 +14,6 @@
 #include "VxlStatus.h"
 
 namespace {
-template <class T> T* withRef(T* object) {
-    if (object)
-        object->addRef();
-    return object;
-}
-
 // Makes the child of kind T unless one is held already (the first wins).
 template <class T> int readOnce(T*& slot, CContext* context, xercesc::DOMElement* element) {
     if (slot)
@@ -81,19 +75,19 @@ void CVxlEnvironment::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IVxlLocale* CVxlEnvironment::getLocale() {
-    return withRef(m_pLocale);
+    return oruWithRef(m_pLocale);
 }
 IVxlUIFont* CVxlEnvironment::getUIFont() {
-    return withRef(m_pUIFont);
+    return oruWithRef(m_pUIFont);
 }
 IVxlSeparators* CVxlEnvironment::getSeparators() {
-    return withRef(m_pSeparators);
+    return oruWithRef(m_pSeparators);
 }
 IVxlCapabilities* CVxlEnvironment::getCapabilities() {
-    return withRef(m_pCapabilities);
+    return oruWithRef(m_pCapabilities);
 }
 IVxlScreen* CVxlEnvironment::getScreen() {
-    return withRef(m_pScreen);
+    return oruWithRef(m_pScreen);
 }
 
 void CVxlEnvironment::addCapabilities(const COruUString& forbidden,

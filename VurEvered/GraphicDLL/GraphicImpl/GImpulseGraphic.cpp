@@ -137,23 +137,17 @@ GIFont* GImpulseGraphic::createFont() {
     return new GImpulseFont();
 }
 
-template <class T> static T* withRef(T* p) {
-    if (p)
-        p->addRef();
-    return p;
-}
-
 GIBuffer* GImpulseGraphic::getBuffer() {
-    return withRef(m_buffer);
+    return oruWithRef(m_buffer);
 }
 GIPen* GImpulseGraphic::getPen() {
-    return withRef(m_pen);
+    return oruWithRef(m_pen);
 }
 GIBrush* GImpulseGraphic::getBrush() {
-    return withRef(m_brush);
+    return oruWithRef(m_brush);
 }
 GIFont* GImpulseGraphic::getFont() {
-    return withRef(m_font);
+    return oruWithRef(m_font);
 }
 
 bool GImpulseGraphic::setBuffer(GIBuffer* buffer) {
