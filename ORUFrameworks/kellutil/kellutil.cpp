@@ -1,11 +1,13 @@
 #include "kellutil.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "COruUString.h"
 #include "IOruErrorHandler.h"
+#include "OruAllocHook.h"
 #include "OruObjectImpl.h"
 
 IOruErrorHandler* g_pOruErrorHandler = nullptr;
@@ -20,24 +22,63 @@ void reportNoMemory(std::size_t size) {
                                  nullptr, nullptr);
 }
 
+// The failure seam (OruAllocHook.h): off unless a test arms it, and then one
+// relaxed load on the allocator's path.
+std::atomic<bool> g_allocSeamArmed{false};
+std::atomic<long> g_allocSeamNth{0};
+std::atomic<bool> g_allocSeamAndLater{false};
+std::atomic<long> g_allocSeamCalls{0};
+std::atomic<long> g_allocSeamFailures{0};
+
+// Whether the seam makes this allocator call fail.
+bool allocSeamFails() {
+    if (!g_allocSeamArmed.load(std::memory_order_relaxed))
+        return false;
+    long call = g_allocSeamCalls.fetch_add(1) + 1;
+    long nth = g_allocSeamNth.load();
+    if (call == nth || (call > nth && g_allocSeamAndLater.load())) {
+        g_allocSeamFailures.fetch_add(1);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
+void oruSetAllocFailure(long nth, bool andLater) {
+    g_allocSeamArmed.store(false);
+    g_allocSeamCalls.store(0);
+    g_allocSeamFailures.store(0);
+    g_allocSeamNth.store(nth > 0 ? nth : 0);
+    g_allocSeamAndLater.store(andLater);
+    g_allocSeamArmed.store(nth > 0);
+}
+
+long oruAllocCalls() {
+    return g_allocSeamCalls.load();
+}
+
+long oruAllocFailures() {
+    return g_allocSeamFailures.load();
+}
+
 void* oruMalloc(std::size_t size) {
-    void* p = std::malloc(size);
+    void* p = allocSeamFails() ? nullptr : std::malloc(size);
     if (!p)
         reportNoMemory(size);
     return p;
 }
 
 void* oruCalloc(std::size_t count, std::size_t size) {
-    void* p = std::calloc(count, size);
+    void* p = allocSeamFails() ? nullptr : std::calloc(count, size);
     if (!p)
         reportNoMemory(size);
     return p;
 }
 
 void* oruRealloc(void* p, std::size_t size) {
-    void* q = std::realloc(p, size);
+    // A shrink to nothing frees the block: there is no allocation to fail.
+    void* q = (size != 0 && allocSeamFails()) ? nullptr : std::realloc(p, size);
     if (!q && size != 0)
         reportNoMemory(size);
     return q;

@@ -8,6 +8,8 @@
 
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
+#include "GenPtrArray.h"
+#include "OruAllocHook.h"
 #include "kellutil.h"
 
 // A failed allocation must come back as null, also under AddressSanitizer.
@@ -119,6 +121,82 @@ TEST(Messages, PrintFmtFormatsAndCutsAt1023Bytes) {
     EXPECT_EQ(scope.handler.messages[0].level, ORU_LEVEL_STAT1);
     EXPECT_EQ(scope.handler.messages[0].text, "count=42");
     EXPECT_EQ(scope.handler.messages[1].text, std::string(1023, 'a'));
+}
+
+// The failure seam makes exactly the nth allocator call fail, reported as an
+// exhausted heap, and leaves the others alone.
+TEST(AllocatorSeam, FailsTheNthCallOnly) {
+    ScopedFakeHandler scope;
+    COruAllocFailure fail(2);
+    void* a = oruMalloc(10);
+    void* b = oruCalloc(3, 4);
+    void* c = oruMalloc(12);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_NE(c, nullptr);
+    EXPECT_TRUE(fail.fired());
+    EXPECT_EQ(fail.calls(), 3);
+    ASSERT_EQ(scope.handler.messages.size(), 1u);
+    EXPECT_EQ(scope.handler.messages[0].key, "msg_UTIL_E_NOTENOUGHMEMORY");
+    EXPECT_EQ(scope.handler.messages[0].first, 4); // calloc reports the element size
+    oruDelete(a);
+    oruDelete(c);
+}
+
+TEST(AllocatorSeam, AndLaterFailsEveryFollowingCallUntilDisarmed) {
+    {
+        COruAllocFailure fail(1, true);
+        EXPECT_EQ(oruMalloc(8), nullptr);
+        EXPECT_EQ(oruMalloc(8), nullptr);
+        EXPECT_EQ(oruAllocFailures(), 2);
+    }
+    void* p = oruMalloc(8); // the scope disarmed the seam
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(oruAllocCalls(), 0);
+    oruDelete(p);
+}
+
+TEST(AllocatorSeam, FailedReallocKeepsTheBlockAndShrinkToZeroIsNotCounted) {
+    char* p = static_cast<char*>(oruMalloc(4));
+    ASSERT_NE(p, nullptr);
+    p[0] = 'k';
+    {
+        COruAllocFailure fail(1);
+        EXPECT_EQ(oruRealloc(p, 64), nullptr);
+        EXPECT_EQ(p[0], 'k');
+    }
+    {
+        COruAllocFailure fail(1);
+        void* q = oruRealloc(p, 0); // frees: nothing to fail
+        oruDelete(q);
+        EXPECT_FALSE(fail.fired());
+    }
+}
+
+// The walk the seam is made for: every allocation of a routine fails once and
+// the routine fails cleanly, until it runs with every allocation served.
+TEST(AllocatorSeam, WalksEveryOutOfMemoryBranchOfARoutine) {
+    auto fill = []() {
+        GenPtrArray<int*> array(2);
+        if (array.getRoom() == 0)
+            return -1;
+        for (int i = 0; i < 40; ++i)
+            if (!array.add(nullptr))
+                return i; // the elements stored before the failure stay
+        return 40;
+    };
+    int failures = 0;
+    for (long n = 1; n < 100; ++n) {
+        COruAllocFailure fail(n);
+        int stored = fill();
+        if (!fail.fired()) {
+            EXPECT_EQ(stored, 40);
+            break;
+        }
+        EXPECT_LT(stored, 40);
+        ++failures;
+    }
+    EXPECT_EQ(failures, 6); // the first block and five growths (2 -> 4 -> ... -> 64)
 }
 
 } // namespace
