@@ -2,6 +2,7 @@
 list(APPEND KELLUTIL_SOURCES
   kellutil.cpp
   OruMutex.cpp
+  CRefCnt.cpp
   COruUString.cpp
   COruString.cpp
   COruStringArray.cpp

@@ -33,7 +33,7 @@ GImpulseBrush::GImpulseBrush() {
 }
 
 GImpulseBrush::~GImpulseBrush() {
-    gRelease(m_image);
+    oruRelease(m_image);
     if (m_imageSurface)
         cairo_surface_destroy(m_imageSurface);
 }
@@ -59,7 +59,7 @@ void GImpulseBrush::setImage(GImage* image, bool antialias, bool filter) {
     m_kind = 2;
     if (image)
         image->addRef();
-    gRelease(m_image);
+    oruRelease(m_image);
     m_image = image;
     m_imageFlags = 2 | (filter ? 4 : 0) | (antialias ? 1 : 0);
     flushCache();

@@ -80,7 +80,7 @@ GImpulseBuffer::~GImpulseBuffer() {
         cairo_destroy(m_layerCr);
     if (m_layerSurface)
         cairo_surface_destroy(m_layerSurface);
-    gRelease(m_kitTable);
+    oruRelease(m_kitTable);
     oruDelete(m_pixels);
 }
 

@@ -25,10 +25,10 @@ GImpulseGraphic::GImpulseGraphic() {
 }
 
 GImpulseGraphic::~GImpulseGraphic() {
-    gRelease(m_pen);
-    gRelease(m_brush);
-    gRelease(m_font);
-    gRelease(m_buffer);
+    oruRelease(m_pen);
+    oruRelease(m_brush);
+    oruRelease(m_font);
+    oruRelease(m_buffer);
     if (m_clipMask)
         cairo_surface_destroy(m_clipMask);
     // The font list goes when its last user goes.
@@ -157,7 +157,7 @@ bool GImpulseGraphic::setBuffer(GIBuffer* buffer) {
         return false;
     }
     b->addRef();
-    gRelease(m_buffer);
+    oruRelease(m_buffer);
     m_buffer = b;
     if (m_extent.IsSet()) {
         m_sx = m_buffer->getWidth() / m_extent.e3;
@@ -181,7 +181,7 @@ template <class T, class I> static void hold(T*& slot, I* obj) {
         t->addRef();
         t->flushCache();
     }
-    gRelease(slot);
+    oruRelease(slot);
     slot = t;
 }
 

@@ -3,26 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "CRefCnt.h"
 #include "hsGFont.h"
 
 struct OruFile;
 
 // A ".ttc" file shared by its faces (reference counted, starts at 1).
-class hsGFontCollection : public COruAllocated {
+class hsGFontCollection : public CRefCnt {
   public:
     static const long kMaxFileSize = 256L << 20;
 
     explicit hsGFontCollection(const std::u16string& path);
-    ~hsGFontCollection();
+    ~hsGFontCollection() override;
     hsGFontCollection(const hsGFontCollection&) = delete;
     hsGFontCollection& operator=(const hsGFontCollection&) = delete;
-
-    void addRef() { ++m_refCount; }
-    void release() {
-        if (--m_refCount == 0)
-            delete this;
-    }
-    int getRefCount() const { return m_refCount; }
 
     // Fonts of the collection: 0 when the file lacks the "ttcf" tag or its
     // directory does not fit the file.
@@ -38,7 +32,6 @@ class hsGFontCollection : public COruAllocated {
 
   private:
     std::u16string m_path;
-    int m_refCount = 1;
     std::vector<uint32_t> m_offsets;
     long m_length = -1;
     OruFile* m_file = nullptr;
