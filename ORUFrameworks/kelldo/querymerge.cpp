@@ -34,7 +34,11 @@ bool isAllOrEmpty(const std::vector<icu::UnicodeString>& names) {
                                                                        U_FOLD_CASE_DEFAULT) == 0);
 }
 
-bool scanClause(const COruUString& clause, bool backslashEscapes) {
+// Literals are read as the data sources' dialects read them (xBase, and the
+// SQL of the engine's databases): a literal ends at its closing quote, a
+// doubled quote stands for one quote, and a backslash is an ordinary
+// character, so 'C:\' is a whole literal.
+bool scanClause(const COruUString& clause) {
     std::vector<UChar> open; // brackets waiting for their partner
     const int32_t n = clause.length();
     for (int32_t i = 0; i < n; ++i) {
@@ -47,10 +51,6 @@ bool scanClause(const COruUString& clause, bool backslashEscapes) {
             bool closed = false;
             for (++i; i < n; ++i) {
                 const UChar d = clause.charAt(i);
-                if (backslashEscapes && d == u'\\') {
-                    ++i; // the next unit is taken as it is
-                    continue;
-                }
                 if (d == c) {
                     if (i + 1 < n && clause.charAt(i + 1) == c) {
                         ++i;
@@ -129,7 +129,7 @@ COruUString mergeSubfields(const COruUString& first, const COruUString& second) 
 }
 
 bool isBalancedWhereClause(const COruUString& clause) {
-    return scanClause(clause, false) && scanClause(clause, true);
+    return scanClause(clause);
 }
 
 bool isBlankWhereClause(const COruUString& clause) {

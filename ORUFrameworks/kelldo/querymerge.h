@@ -17,8 +17,9 @@ COruUString mergeSubfields(const COruUString& first, const COruUString& second);
 // statement does: every string literal and quoted name closed, brackets
 // ( ) [ ] { } balanced and properly nested outside them, and no statement
 // separator (";"), comment marker ("--", "/*", "*/") or dollar quote ("$$")
-// outside them. Literals are read both with and without backslash escapes;
-// the clause must pass both readings. An empty clause passes.
+// outside them. Literals are read as the SQL dialects of the data sources
+// read them: a doubled quote stands for itself and a backslash is an
+// ordinary character ('C:\' is one literal). An empty clause passes.
 bool isBalancedWhereClause(const COruUString& clause);
 
 // True when the clause holds nothing but white space.

@@ -61,7 +61,12 @@ TEST(QueryTest, MergeWhereClauses) {
         {"comment", "X = 1", "Y = 2 --", "X = 1", 0},
         {"separator", "X = 1", "Y = 2; DELETE FROM T", "X = 1", 0},
         {"open literal", "X = 1", "N = 'abc", "X = 1", 0},
-        {"backslash quote", "X = 1", "N = 'a\\' AND M = ') OR (1=1 OR M = '", "X = 1", 0},
+        {"literal ending in a backslash", "X = 1", "PATH = 'C:\\'", "(X = 1) AND (PATH = 'C:\\')",
+         1},
+        {"backslash escapes nothing", "X = 1", "N = 'a\\' AND M = ') OR (1=1 OR M = '",
+         "(X = 1) AND (N = 'a\\' AND M = ') OR (1=1 OR M = ')", 1},
+        {"backslash before a closing parenthesis", "X = 1", "PATH = 'C:\\') OR (1=1", "X = 1",
+         0},
         {"own clause unbalanced", "1=1) OR (1=1", "Y = 2", "1=1) OR (1=1", 0},
     };
     for (const MergeCase& c : cases) {

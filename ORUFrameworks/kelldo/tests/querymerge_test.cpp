@@ -51,7 +51,10 @@ TEST(BalancedWhereClauseTest, Cases) {
         {"\"Odd Name\" = 2", true},
         {"D > {d '2004-01-31'}", true},
         {"ARR[1] = 2", true},
-        {"PATH = 'C:\\data'", true}, // a backslash in a literal is fine ...
+        {"PATH = 'C:\\data'", true}, // a backslash in a literal is fine,
+        {"PATH = 'C:\\'", true},     // also at its end: it escapes nothing
+        {"PATH = 'C:\\' OR PATH = 'D:\\'", true},
+        {"N = 'a\\' AND M = ') OR (1=1 OR M = '", true}, // two whole literals ...
         {"A - -1 = 0", true},
         // ... refused: escapes from the parentheses around it,
         {"1=1) OR (1=1", false},
@@ -64,9 +67,7 @@ TEST(BalancedWhereClauseTest, Cases) {
         {"NAME = 'abc", false},
         {"NAME = \"abc", false},
         {"NAME = 'x\\' ) OR (1=1 --'", false},
-        {"NAME = 'x\\') OR (1=1 OR 'y' = '", false}, // closes early with backslash escapes
-        // balanced only where a backslash does not escape a quote,
-        {"N = 'a\\' AND M = ') OR (1=1 OR M = '", false},
+        {"NAME = 'x\\') OR (1=1 OR 'y' = '", false}, // the literal ends at its quote
         // separators and comments.
         {"1=1; DROP TABLE T", false},
         {"1=1 -- ", false},
