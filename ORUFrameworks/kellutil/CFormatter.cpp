@@ -106,34 +106,41 @@ int CFormatter::str2double(COruUString& text, double& value) {
     text.trim();
     if (text.isEmpty())
         return 0;
+    double d = 0.0;
     if (!m_pFormat) {
         std::string s = narrow(text);
         char* end = nullptr;
-        double d = std::strtod(s.c_str(), &end);
+        d = std::strtod(s.c_str(), &end);
         if (end == s.c_str())
             return 0;
-        value = d;
-        return 1;
+    } else {
+        icu::Formattable result;
+        UErrorCode status = U_ZERO_ERROR;
+        m_pFormat->parse(text, result, status);
+        if (U_FAILURE(status))
+            return 0;
+        switch (result.getType()) {
+        case icu::Formattable::kDouble:
+            d = result.getDouble();
+            break;
+        case icu::Formattable::kLong:
+            d = static_cast<double>(result.getLong());
+            break;
+        case icu::Formattable::kInt64:
+            // Integers beyond 32 bits come out as 64-bit values; they read as doubles.
+            d = static_cast<double>(result.getInt64());
+            break;
+        default:
+            return 0;
+        }
     }
-    icu::Formattable result;
-    UErrorCode status = U_ZERO_ERROR;
-    m_pFormat->parse(text, result, status);
-    if (U_FAILURE(status))
+    // ICU reads "NaN" and the infinity sign, strtod "nan" and "inf", and a
+    // number beyond the double range comes out infinite: none of them is a
+    // number a caller can use.
+    if (!std::isfinite(d))
         return 0;
-    switch (result.getType()) {
-    case icu::Formattable::kDouble:
-        value = result.getDouble();
-        return 1;
-    case icu::Formattable::kLong:
-        value = static_cast<double>(result.getLong());
-        return 1;
-    case icu::Formattable::kInt64:
-        // Integers beyond 32 bits come out as 64-bit values; they read as doubles.
-        value = static_cast<double>(result.getInt64());
-        return 1;
-    default:
-        return 0;
-    }
+    value = d;
+    return 1;
 }
 
 int CFormatter::str2int(COruUString& text, int& value) {

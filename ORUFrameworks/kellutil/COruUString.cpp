@@ -1,6 +1,7 @@
 #include "COruUString.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,12 +176,28 @@ COruUString::COruUString(int isTerminated, UChar* text, int length)
     : icu::UnicodeString(static_cast<UBool>(isTerminated != 0), text, text ? length : 0) {}
 
 COruUString::COruUString(const char* text, const char* codepage)
-    : icu::UnicodeString(text, codepage) {}
+    : icu::UnicodeString(text, codepage) {
+    checkConverted(codepage);
+}
 
 COruUString::COruUString(const char* text, int length, const char* codepage)
     : icu::UnicodeString(text,
                          text ? (length < 0 ? static_cast<int32_t>(std::strlen(text)) : length) : 0,
-                         codepage) {}
+                         codepage) {
+    checkConverted(codepage);
+}
+
+void COruUString::checkConverted(const char* codepage) {
+    // ICU leaves the string bogus when it has no converter for the code page,
+    // and a bogus string ignores every later change: report the lost text and
+    // go on with an empty, usable string.
+    if (!isBogus())
+        return;
+    remove(); // also makes a bogus string a valid one
+    printFmt(ORU_LEVEL_ERROR,
+             "COruUString - no converter for the code page \"%s\"; the text is dropped",
+             codepage ? codepage : "(default)");
+}
 
 COruUString::COruUString(const COruUString& other)
     : icu::UnicodeString(other), m_pFormatter(other.m_pFormatter) {
@@ -536,7 +553,10 @@ double COruUString::toDouble() const {
         return v;
     }
     NarrowCopy c(*this);
-    return std::strtod(c.c_str(), nullptr);
+    // "nan", "inf" and numbers beyond the double range are no numbers: 0, as
+    // for text without leading digits.
+    double v = std::strtod(c.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
 }
 
 int COruUString::toInt() const {

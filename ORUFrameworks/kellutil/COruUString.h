@@ -113,6 +113,10 @@ class COruUString : public icu::UnicodeString, public COruAllocated {
     int64_t toLongLong() const;
 
   private:
+    // After a conversion from narrow text: a text lost for want of a converter
+    // is reported and the string left empty (and usable).
+    void checkConverted(const char* codepage);
+
     char* m_pCharBuffer = nullptr;
     CFormatter* m_pFormatter = nullptr;
     // Handed out as the empty UTF-16 text and (as two zero bytes) as the empty

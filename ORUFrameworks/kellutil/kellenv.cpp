@@ -31,6 +31,10 @@ struct EnvNode {
     char* block;
 };
 EnvNode* g_envList = nullptr;
+// Blocks whose list links shut-down freed. They are never freed themselves: a
+// pointer that getenv handed out before a later value replaced the variable
+// still points into its old block. The chain keeps them reachable.
+EnvNode* g_envKept = nullptr;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -256,11 +260,15 @@ void veloru_clearEnvList() {
     while (g_envList) {
         EnvNode* node = g_envList;
         g_envList = node->next;
-        // A block that a later value of its variable replaced is referred to
-        // by nobody any more: free it. A block still in the environment stays.
-        if (!inEnvironment(node->block))
-            oruDelete(node->block);
-        oruDelete(node);
+        // The environment still refers to the current blocks. A block that a
+        // later value of its variable replaced may still be referred to by a
+        // caller of getenv: it stays allocated too, kept on its link.
+        if (inEnvironment(node->block)) {
+            oruDelete(node);
+        } else {
+            node->next = g_envKept;
+            g_envKept = node;
+        }
     }
     if (lock)
         lock->unlock();

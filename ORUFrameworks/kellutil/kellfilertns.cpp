@@ -61,12 +61,14 @@ template <typename R, typename Op> R onUtf8Path(const char* utf8Path, R fail, Op
 }
 
 // Removing something that is not there counts as done; errno is left as it
-// was. `isRightKind` tells whether what is there may be removed.
+// was. `isRightKind` tells whether what is there may be removed. With
+// `ownEntry` a symbolic link is looked at itself, not followed, so that a link
+// whose target is gone is still an entry to remove.
 template <typename Kind, typename Remove>
-int removeIfPresent(const char* fsPath, Kind isRightKind, Remove remove) {
+int removeIfPresent(const char* fsPath, bool ownEntry, Kind isRightKind, Remove remove) {
     struct stat st;
     int saved = errno;
-    if (stat(fsPath, &st) != 0 || !isRightKind(st)) {
+    if ((ownEntry ? lstat(fsPath, &st) : stat(fsPath, &st)) != 0 || !isRightKind(st)) {
         errno = saved;
         return 0;
     }
@@ -173,18 +175,21 @@ void veloru_setFileSystemPath(COruUString& path, const char* native) {
         target.remove();
         return;
     }
-    if (codepageIsUtf8())
+    if (codepageIsUtf8()) {
         target = icu::UnicodeString::fromUTF8(native);
-    else
+    } else {
         // Read back in the same code page the names were written in, so a
         // name found on disk opens again.
         target = icu::UnicodeString(native, g_fsCodepage);
+        if (target.isBogus())
+            target.remove(); // no converter: no name (and a usable string)
+    }
 }
 
 int veloru_deleteFile(const COruUString& path) {
     return onFsPath(path, [](const char* fsPath) {
         return removeIfPresent(
-            fsPath, [](const struct stat&) { return true; },
+            fsPath, true, [](const struct stat&) { return true; },
             [](const char* p) { return std::remove(p); });
     });
 }
@@ -282,7 +287,7 @@ int veloru_makeDir(const char* utf8Path) {
 int veloru_deleteDir(const COruUString& path) {
     return onFsPath(path, [](const char* fsPath) {
         return removeIfPresent(
-            fsPath, [](const struct stat& st) { return S_ISDIR(st.st_mode); },
+            fsPath, false, [](const struct stat& st) { return S_ISDIR(st.st_mode); },
             [](const char* p) { return rmdir(p); });
     });
 }
@@ -314,7 +319,10 @@ void veloru_getCWD(COruUString& path) {
         target.remove();
         return;
     }
-    target = icu::UnicodeString::fromUTF8(buf);
+    // A name from the file system, read in the file-system code page like
+    // every other (so that joining it with a name found on disk gives a path
+    // that opens again).
+    veloru_setFileSystemPath(path, buf);
 }
 
 namespace {

@@ -53,6 +53,29 @@ TEST(CFormatter, ReadsDoubles) {
     }
 }
 
+// Not-a-number and infinities are no numbers: ICU reads "NaN" and the
+// infinity sign, and an exponent beyond the double range comes out infinite;
+// each is refused and leaves the output alone, in every reader.
+TEST(CFormatter, RefusesNonFiniteNumbers) {
+    const char* texts[] = {"nan", "NaN", "NAN", "\u221E", "-\u221E", "1E999", "-1e999"};
+    for (const char* lang : {"en", "de"}) {
+        Fmt f(lang, lang[0] == 'e' ? "US" : "DE");
+        for (const char* t : texts) {
+            COruUString d = U(t), i = U(t), l = U(t), ll = U(t);
+            double dv = -99.0;
+            int iv = 17;
+            long lv = 17;
+            long long llv = 17;
+            EXPECT_EQ(f->str2double(d, dv), 0) << lang << " " << t;
+            EXPECT_EQ(dv, -99.0) << lang << " " << t;
+            EXPECT_EQ(f->str2int(i, iv), 0) << lang << " " << t;
+            EXPECT_EQ(f->str2long(l, lv), 0) << lang << " " << t;
+            EXPECT_EQ(f->str2longlong(ll, llv), 0) << lang << " " << t;
+            EXPECT_EQ(iv + lv + llv, 51) << lang << " " << t;
+        }
+    }
+}
+
 TEST(CFormatter, TrimsTheCallersTextEvenWhenParsingFails) {
     Fmt f("en", "US");
     COruUString text("  12.5 ");

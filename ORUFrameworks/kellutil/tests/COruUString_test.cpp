@@ -456,6 +456,44 @@ TEST(COruUString, NumbersWithoutFormatter) {
     EXPECT_EQ(COruUString(longText.c_str()).toInt(), 42);
 }
 
+// Narrow text in a code page that has no converter is reported; the string
+// stays usable (ICU alone would leave it bogus and drop every later append).
+TEST(COruUString, UnknownCodePageIsReportedAndTheStringStaysUsable) {
+    ScopedFakeHandler scope;
+    COruUString s("abc", "no-such-codepage-42");
+    EXPECT_FALSE(s.isBogus());
+    EXPECT_TRUE(s.isEmpty());
+    s += COruUString("later");
+    s.append(u'!');
+    EXPECT_EQ(S(s), "later!");
+    COruUString t("abcdef", 3, "no-such-codepage-42");
+    t += COruUString("x");
+    EXPECT_EQ(S(t), "x");
+    ASSERT_EQ(scope.handler.messages.size(), 2u);
+    EXPECT_EQ(scope.handler.messages[0].level, 1);
+    EXPECT_NE(scope.handler.messages[0].text.find("no-such-codepage-42"), std::string::npos);
+    // A known code page is silent.
+    COruUString ok("caf\xE9", "ISO-8859-1");
+    EXPECT_EQ(S(ok), "caf\xC3\xA9");
+    EXPECT_EQ(scope.handler.messages.size(), 2u);
+}
+
+// Not-a-number, infinities and numbers beyond the double range read as 0,
+// with or without a formatter: they are no numbers.
+TEST(COruUString, NonFiniteNumbersReadAsZero) {
+    CFormatter* f = makeFormatter("en", "US");
+    for (const char* t : {"nan", "NaN", "inf", "-Infinity", "1e999", "\u221E"}) {
+        COruUString plain = U(t);
+        EXPECT_EQ(plain.toDouble(), 0.0) << t;
+        COruUString formatted = U(t);
+        formatted.setFormatter(f);
+        EXPECT_EQ(formatted.toDouble(), 0.0) << t;
+        EXPECT_EQ(formatted.toInt(), 0) << t;
+        EXPECT_EQ(formatted.toLongLong(), 0) << t;
+    }
+    f->release();
+}
+
 TEST(COruUString, NumbersThroughTheFormatter) {
     CFormatter* f = makeFormatter("de", "DE");
     COruUString s(" 1,5 ");

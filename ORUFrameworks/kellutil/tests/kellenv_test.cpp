@@ -192,4 +192,18 @@ TEST(Environment, Putenv) {
     EXPECT_STREQ(std::getenv(kVar), ""); // the strings stay in the environment
 }
 
+// Shut-down frees the list, never a string: a pointer that getenv handed out
+// stays readable after a later value replaced the variable and the list was
+// cleared (AddressSanitizer would see a read of freed memory here).
+TEST(Environment, GetenvPointersOutliveTheListAndLaterValues) {
+    const char* kVar = "ORU_TEST_PUTENV_KEPT";
+    veloru_putenv("first", kVar);
+    const char* first = std::getenv(kVar);
+    ASSERT_NE(first, nullptr);
+    veloru_putenv("second", kVar);
+    veloru_clearEnvList();
+    EXPECT_STREQ(first, "first");
+    EXPECT_STREQ(std::getenv(kVar), "second");
+}
+
 } // namespace

@@ -49,6 +49,33 @@ TEST_F(FileRtnsTest, DeleteFileOfMissingOrEmptyPath) {
     EXPECT_FALSE(fs::exists(p));
 }
 
+// A symbolic link is an entry of its own: deleting it removes the link, also
+// when its target is gone, and never the target.
+TEST_F(FileRtnsTest, DeleteFileRemovesTheLinkNotItsTarget) {
+    std::string dangling = dir + "/dangling";
+    ASSERT_EQ(symlink((dir + "/gone").c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(veloru_deleteFile(dangling.c_str()), 0);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dangling)));
+
+    std::string target = file("target.txt");
+    std::string link = dir + "/link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(veloru_deleteFile(U(link)), 0);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::exists(target));
+
+    // A dangling link in a directory the process may not change is a real
+    // failure, not a missing file.
+    if (geteuid() != 0) {
+        std::string locked = dir + "/locked";
+        ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+        ASSERT_EQ(symlink((dir + "/gone").c_str(), (locked + "/l").c_str()), 0);
+        ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+        EXPECT_EQ(veloru_deleteFile((locked + "/l").c_str()), -1);
+        chmod(locked.c_str(), 0755);
+    }
+}
+
 TEST_F(FileRtnsTest, StatWrappers) {
     std::string p = file("a.bin", "12345");
     EXPECT_EQ(veloru_fileSize(p.c_str()), 5);
@@ -105,6 +132,24 @@ TEST_F(FileRtnsTest, CurrentDirectory) {
     EXPECT_EQ(veloru_setCWD(before), 0);
     EXPECT_EQ(veloru_setCWD(""), -1);
     EXPECT_EQ(veloru_setCWD((dir + "/none").c_str()), -1);
+}
+
+// The current directory is a name from the file system like any other: read
+// in the file-system code page, it gives back the path that was set.
+TEST_F(FileRtnsTest, CurrentDirectoryFollowsTheCodepage) {
+    COruUString before;
+    veloru_getCWD(before);
+    veloru_setFileSystemCodepage("ISO-8859-1");
+    COruUString named = U(dir + "/caf\xC3\xA9");
+    ASSERT_EQ(veloru_makeDir(named), 0);
+    ASSERT_TRUE(fs::exists(dir + "/caf\xE9")); // one byte on disk
+    ASSERT_EQ(veloru_setCWD(named), 0);
+    COruUString now;
+    veloru_getCWD(now);
+    EXPECT_EQ(S(now), fs::canonical(dir).string() + "/caf\xC3\xA9");
+    EXPECT_TRUE(veloru_dirExists(now)); // and it opens again
+    veloru_setFileSystemCodepage(nullptr);
+    EXPECT_EQ(veloru_setCWD(before), 0);
 }
 
 TEST(FileRtnsNames, IsPathAbsolute) {
