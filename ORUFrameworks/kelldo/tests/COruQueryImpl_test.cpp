@@ -65,8 +65,7 @@ TEST(QueryTest, MergeWhereClauses) {
          1},
         {"backslash escapes nothing", "X = 1", "N = 'a\\' AND M = ') OR (1=1 OR M = '",
          "(X = 1) AND (N = 'a\\' AND M = ') OR (1=1 OR M = ')", 1},
-        {"backslash before a closing parenthesis", "X = 1", "PATH = 'C:\\') OR (1=1", "X = 1",
-         0},
+        {"backslash before a closing parenthesis", "X = 1", "PATH = 'C:\\') OR (1=1", "X = 1", 0},
         {"own clause unbalanced", "1=1) OR (1=1", "Y = 2", "1=1) OR (1=1", 0},
     };
     for (const MergeCase& c : cases) {
