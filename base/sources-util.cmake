@@ -1,0 +1,17 @@
+# The error log, buffers, bit sets, large files, merge sort, random numbers,
+# UUIDs, string arrays and calendars.
+list(APPEND ZEL_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/util)
+list(APPEND ZEL_SOURCES
+  util/zelmisc.cpp
+  util/buffer_alloc.cpp
+  util/bitmap.cpp
+  util/largefile_io.cpp
+  util/merge.cpp
+  util/mt19937int.cpp
+  util/uuidsys.cpp
+  util/strarray.cpp
+)
+list(APPEND ZEL_TESTS
+  util/tests/zelerrlog_test.cpp
+  util/tests/zelutil_test.cpp
+)

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ZelTestDir.h"
+#include "zelconfig.h"
+#include "zelerrlog.h"
+
+namespace {
+
+struct ZelLogFixture {
+    ZelTestDir home;
+    ZE_ERRLOG log = {};
+    ZelLogFixture() {
+        std::filesystem::create_directories(home.path() + "/etc");
+        ZES_errlog_open_io(&log, home.path().c_str(), "test.log", "a+");
+    }
+    ~ZelLogFixture() { ZES_errlog_close(&log); }
+    std::string text() { return ZelTestDir::read(home.file("etc/test.log")); }
+};
+
+} // namespace
+
+TEST(ZelErrlog, NewFileBeginsWithMarkAndPrefixesFollowFlags) {
+    ZelLogFixture f;
+    ASSERT_NE(f.log.file, nullptr);
+    std::snprintf(f.log.name, sizeof f.log.name, "srv");
+    f.log.process_id = 4242;
+    f.log.prefix_flags = ZE_ERRLOG_PREFIX_TIME | ZE_ERRLOG_PREFIX_PID | ZE_ERRLOG_PREFIX_NAME;
+    ZES_print_zelerr(&f.log, 0, "hello %d\n", 7);
+    std::string t = f.text();
+    ASSERT_GE(t.size(), 4u);
+    EXPECT_EQ(t.substr(0, 4), "\xEF\xBB\xBF\n");
+    std::string line = t.substr(4);
+    ASSERT_EQ(line[0], '[');
+    size_t close = line.find("] ");
+    ASSERT_NE(close, std::string::npos);
+    EXPECT_EQ(line.substr(close), "] [4242] [srv] hello 7\n");
+
+    ZES_disable_zelerr_timestamp(&f.log);
+    ZES_print_zelerr(&f.log, 0, "plain\n");
+    EXPECT_NE(f.text().find("hello 7\nplain\n"), std::string::npos);
+}
+
+TEST(ZelErrlog, ExistingFileGetsNoMark) {
+    ZelTestDir home;
+    home.write("etc/old.log", "before\n");
+    ZE_ERRLOG log = {};
+    ZES_errlog_open_io(&log, home.path().c_str(), "old.log", "a+");
+    ZES_print_zelerr(&log, 0, "after\n");
+    ZES_errlog_close(&log);
+    EXPECT_EQ(ZelTestDir::read(home.file("etc/old.log")), "before\nafter\n");
+}
+
+TEST(ZelErrlog, FallsBackToTempDirectory) {
+    ZelTestDir home, temp;
+    ZES_setenv("TEMP", temp.path().c_str());
+    ZE_ERRLOG log = {};
+    ZES_errlog_open_io(&log, (home.path() + "/missing").c_str(), "fb.log", "w");
+    ZES_print_zelerr(&log, 0, "x\n");
+    ZES_errlog_close(&log);
+    ZES_unsetenv("TEMP");
+    EXPECT_EQ(ZelTestDir::read(temp.file("fb.log")), "\xEF\xBB\xBF\nx\n");
+}
+
+TEST(ZelErrlog, VerboseOnlyMessages) {
+    ZES_unsetenv("ZELVERBOSE");
+    {
+        ZelStderrCapture err;
+        ZES_print_zelerr(nullptr, 1, "hidden");
+        ZES_print_zelerr(nullptr, 0, "shown %s", "now");
+        EXPECT_EQ(err.text(), "shown now\n");
+    }
+    ZelLogFixture f;
+    ZES_print_zelerr(&f.log, 1, "quiet\n");
+    f.log.verbose = 1;
+    ZES_print_zelerr(&f.log, 1, "loud\n");
+    EXPECT_EQ(f.text(), "\xEF\xBB\xBF\nloud\n");
+    ZES_setenv("ZELVERBOSE", "1");
+    {
+        ZelStderrCapture err;
+        ZES_print_zelerr(nullptr, 1, "verbose");
+        EXPECT_EQ(err.text(), "verbose\n");
+    }
+    ZES_unsetenv("ZELVERBOSE");
+}
+
+TEST(ZelErrlog, FormatterConversions) {
+    ZelLogFixture f;
+    const WCHAR name[] = u"Gr\u00fc\u00dfe";
+    ZES_print_zelerr(&f.log, 0, "%s|%5d|%-3c|%x|%.2f|%lld|%I64d|%U|%K|%%|%*d|%s|%U|%q|\\%d\n",
+                     "abc", 42, 'z', 255u, 3.14159, 1234567890123LL, -5LL, name, name, 4, 9,
+                     static_cast<const char*>(nullptr), static_cast<const WCHAR*>(nullptr), 11);
+    EXPECT_EQ(f.text(), "\xEF\xBB\xBF\nabc|   42|z  |ff|3.14|1234567890123|-5|Gr\xC3\xBC\xC3\x9F"
+                        "e|G|%|   9|||%q|\\%d\n");
+}
+
+TEST(ZelErrlog, UnicodeOnStandardErrorUsesTheCodePage) {
+    ZelStderrCapture err;
+    const WCHAR name[] = u"\u00e9";
+    ZES_print_zelerr(nullptr, 0, "[%U]", name);
+    // The process code page of the test run is ISO8859-1 unless LANG names
+    // another; either way the text is not UTF-8 unless the code page is.
+    std::string t = err.text();
+    if (std::strcmp(ZES_process_codepage(), "UTF-8") == 0)
+        EXPECT_EQ(t, "[\xC3\xA9]\n");
+    else
+        EXPECT_EQ(t, "[\xE9]\n");
+}
+
+TEST(ZelErrlog, Banner) {
+    ZelTestDir d;
+    std::string p = d.file("banner");
+    FILE* f = std::fopen(p.c_str(), "w");
+    ZES_print_banner(f, "release", "zeladmin");
+    ZES_print_banner(f, nullptr, "zeladmin");
+    std::fclose(f);
+    std::string rule(53, '-');
+    EXPECT_EQ(ZelTestDir::read(p),
+              "\nVelZEL 9.2 release\nzeladmin \t Administration Utility\n" + rule +
+                  "\n\nVelZEL 9.2 \nzeladmin \t Administration Utility\n" + rule + "\n");
+}
+
+TEST(ZelErrlogDeathTest, AssertAborts) {
+    EXPECT_DEATH(_ZE_Assert("x > 0", 17), "Assertion failed: x > 0 line: 17");
+}
+
+TEST(ZelBuffer, HeapAndMappedBlocks) {
+    EXPECT_EQ(ZES_buffer_alloc(0), nullptr);
+    for (size_t size : {size_t(1), size_t(4095), size_t(4096), size_t(100000)}) {
+        unsigned char* p = static_cast<unsigned char*>(ZES_buffer_alloc(size));
+        ASSERT_NE(p, nullptr) << size;
+        for (size_t i = 0; i < size; ++i)
+            ASSERT_EQ(p[i], 0) << size;
+        p[size - 1] = 1;
+        EXPECT_EQ(ZES_buffer_free(p, size), 0) << size;
+    }
+    EXPECT_EQ(ZES_buffer_free(nullptr, 10), -65);
+    int x;
+    EXPECT_EQ(ZES_buffer_free(&x, 0), -66);
+}
