@@ -8,7 +8,7 @@ PACKAGES=(
   libicu-dev icu-devtools
   libxerces-c-dev
   zlib1g-dev libminizip-dev
-  libjpeg-dev
+  libjpeg-dev libpng-dev libgif-dev libimagequant-dev
   libtirpc-dev
   libgeos-dev
   libproj-dev proj-data

@@ -1,0 +1,138 @@
+#include "RdImageSource.h"
+
+#include <cstring>
+
+#include "IColorTable.h"
+
+namespace {
+
+inline uint8_t rdOver(unsigned src, unsigned dst, unsigned a) {
+    return uint8_t((src * a + dst * (255 - a) + 127) / 255);
+}
+
+} // namespace
+
+RdImageSource::RdImageSource(const unsigned char* pixels, int width, int height, int colorDepth,
+                             int hasTransparency, int transColor, IColorTable* colors)
+    : m_pixels(pixels), m_width(width), m_height(height), m_depth(colorDepth) {
+    if (!pixels || width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+        return;
+    if (colorDepth == 32)
+        m_bytesPerRow = long(width) * 4;
+    else if (colorDepth == 8)
+        m_bytesPerRow = width;
+    else if (colorDepth == 4)
+        m_bytesPerRow = (long(width) + 1) / 2;
+    else
+        return;
+    m_hasTrans = hasTransparency != 0;
+    m_trans[0] = uint8_t((transColor >> 16) & 0xFF);
+    m_trans[1] = uint8_t((transColor >> 8) & 0xFF);
+    m_trans[2] = uint8_t(transColor & 0xFF);
+    if (colorDepth != 32) {
+        const int n = paletteSize();
+        if (colors && colors->getCount() > 0) {
+            for (int i = 0; i < n; ++i) {
+                unsigned char a = 0, r = 0, g = 0, b = 0;
+                if (colors->getColor(i, a, r, g, b)) {
+                    m_palette[3 * i] = r;
+                    m_palette[3 * i + 1] = g;
+                    m_palette[3 * i + 2] = b;
+                }
+            }
+        } else if (colorDepth == 4) {
+            // The grey levels the graphics library writes into 4-bit buffers.
+            for (int i = 0; i < 16; ++i)
+                m_palette[3 * i] = m_palette[3 * i + 1] = m_palette[3 * i + 2] = uint8_t(i * 17);
+        } else {
+            return; // indexes without colours
+        }
+    } else {
+        findBackground();
+        m_keepCoverage = m_hasTrans && std::memcmp(m_trans, m_background, 3) == 0;
+    }
+    m_valid = true;
+}
+
+const uint8_t* RdImageSource::rowStart(int row) const {
+    return m_pixels + size_t(row) * size_t(m_bytesPerRow);
+}
+
+void RdImageSource::findBackground() {
+    for (int y = 0; y < m_height; ++y) {
+        const uint8_t* p = rowStart(y);
+        for (int x = 0; x < m_width; ++x, p += 4) {
+            if (p[3] == 0) {
+                std::memcpy(m_background, p, 3);
+                return;
+            }
+        }
+    }
+}
+
+bool RdImageSource::isTransparentEntry(int i) const {
+    return m_hasTrans && i >= 0 && i < paletteSize() &&
+           std::memcmp(m_palette + 3 * i, m_trans, 3) == 0;
+}
+
+void RdImageSource::rowIndexes(int row, uint8_t* out) const {
+    const uint8_t* p = rowStart(row);
+    if (m_depth == 8) {
+        std::memcpy(out, p, size_t(m_width));
+    } else if (m_depth == 4) {
+        for (int x = 0; x < m_width; ++x)
+            out[x] = (x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4);
+    }
+}
+
+void RdImageSource::rowRGB(int row, uint8_t* out) const {
+    const uint8_t* p = rowStart(row);
+    if (m_depth == 32) {
+        const uint8_t* bg = m_background;
+        for (int x = 0; x < m_width; ++x, p += 4, out += 3) {
+            const unsigned a = p[3];
+            if (a == 255 || a == 0) {
+                // Opaque, or the background itself (its colour is kept).
+                out[0] = p[0];
+                out[1] = p[1];
+                out[2] = p[2];
+            } else {
+                out[0] = rdOver(p[0], bg[0], a);
+                out[1] = rdOver(p[1], bg[1], a);
+                out[2] = rdOver(p[2], bg[2], a);
+            }
+        }
+        return;
+    }
+    for (int x = 0; x < m_width; ++x, out += 3) {
+        const unsigned idx =
+            m_depth == 8 ? p[x] : ((x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4));
+        std::memcpy(out, m_palette + 3 * idx, 3);
+    }
+}
+
+void RdImageSource::rowRGBA(int row, uint8_t* out) const {
+    if (m_depth == 32 && m_keepCoverage) {
+        const uint8_t* p = rowStart(row);
+        for (int x = 0; x < m_width; ++x, p += 4, out += 4) {
+            std::memcpy(out, p, 4);
+            if (out[3] == 255 && std::memcmp(out, m_trans, 3) == 0)
+                out[3] = 0;
+            else if (out[3] == 0)
+                std::memcpy(out, m_trans, 3); // one colour for every hole
+        }
+        return;
+    }
+    // Opaque colours first, then the transparent colour cut out.
+    uint8_t* rgb = out + m_width; // the last 3 * width bytes of out
+    rowRGB(row, rgb);
+    for (int x = 0; x < m_width; ++x) {
+        const uint8_t* c = rgb + 3 * x;
+        uint8_t* o = out + 4 * x;
+        const uint8_t r = c[0], g = c[1], b = c[2];
+        o[0] = r;
+        o[1] = g;
+        o[2] = b;
+        o[3] = (m_hasTrans && r == m_trans[0] && g == m_trans[1] && b == m_trans[2]) ? 0 : 255;
+    }
+}

@@ -1,0 +1,314 @@
+// The image writers, checked through what a reader gets: every file is
+// decoded with the outside codec and its pixels are probed.
+
+#include <array>
+#include <cstdlib>
+#include <sstream>
+#include <streambuf>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IColorTable.h"
+#include "OruImageWriters.h"
+#include "RdDecode.h"
+
+namespace {
+
+// A 32-bit buffer as the graphics library leaves it: erased to a colour with
+// alpha 0, drawn pixels opaque or partly covering.
+struct Canvas {
+    int w, h;
+    std::vector<uint8_t> px;
+    Canvas(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+        : w(width), h(height), px(size_t(width) * height * 4) {
+        for (int i = 0; i < w * h; ++i) {
+            px[size_t(i) * 4] = r;
+            px[size_t(i) * 4 + 1] = g;
+            px[size_t(i) * 4 + 2] = b;
+            px[size_t(i) * 4 + 3] = 0;
+        }
+    }
+    void set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+        uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = a;
+    }
+    void fill(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                set(x, y, r, g, b);
+    }
+};
+
+int packed(int r, int g, int b) {
+    return r * 65536 + g * 256 + b;
+}
+
+// A colour table as the output plug-in manager hands it.
+class TestTable : public IColorTable {
+  public:
+    std::vector<std::array<uint8_t, 3>> colors;
+    void addRef() override {}
+    void release() override {}
+    int getCount() override { return int(colors.size()); }
+    int getColor(int i, unsigned char& a, unsigned char& r, unsigned char& g,
+                 unsigned char& b) override {
+        if (i < 0 || i >= getCount()) {
+            a = r = g = b = 0;
+            return 0;
+        }
+        a = 255;
+        r = colors[size_t(i)][0];
+        g = colors[size_t(i)][1];
+        b = colors[size_t(i)][2];
+        return 1;
+    }
+};
+
+template <class W> std::string writeAll(W& writer) {
+    std::ostringstream out;
+    EXPECT_EQ(writer.hasError(), 0);
+    out << writer;
+    EXPECT_EQ(writer.hasError(), 0);
+    return out.str();
+}
+
+void expectColor(const RdDecoded& d, int x, int y, int r, int g, int b, int a, int tol = 0) {
+    const uint8_t* p = d.at(x, y);
+    EXPECT_NEAR(p[0], r, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(p[1], g, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(p[2], b, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(p[3], a, tol) << "at " << x << "," << y;
+}
+
+Canvas mapLike() {
+    Canvas c(40, 30, 255, 255, 255);
+    c.fill(10, 5, 20, 15, 200, 0, 0); // red block
+    c.set(30, 20, 0, 0, 255, 128);    // half-covered blue edge pixel
+    c.fill(0, 29, 40, 30, 0, 128, 0); // green bottom row
+    return c;
+}
+
+} // namespace
+
+TEST(PngRendererTest, TrueColourLaysPartlyCoveredPixelsOverTheBackground) {
+    Canvas c = mapLike();
+    PngRenderer w(c.px.data(), c.w, c.h, 32, 0, 0, nullptr, 24);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 40);
+    EXPECT_EQ(d.height, 30);
+    EXPECT_EQ(d.kind, PNG_COLOR_TYPE_RGB);
+    expectColor(d, 0, 0, 255, 255, 255, 255);
+    expectColor(d, 15, 10, 200, 0, 0, 255);
+    expectColor(d, 30, 20, 127, 127, 255, 255, 1);
+    expectColor(d, 5, 29, 0, 128, 0, 255); // bottom row stays at the bottom
+}
+
+TEST(PngRendererTest, TransparentBackgroundKeepsSoftEdges) {
+    Canvas c = mapLike();
+    PngRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(255, 255, 255), nullptr, 24);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.kind, PNG_COLOR_TYPE_RGB_ALPHA);
+    EXPECT_EQ(d.at(0, 0)[3], 0);
+    expectColor(d, 15, 10, 200, 0, 0, 255);
+    expectColor(d, 30, 20, 0, 0, 255, 128);
+}
+
+TEST(PngRendererTest, TransparentColourOtherThanTheBackgroundIsCutOut) {
+    Canvas c = mapLike();
+    PngRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(200, 0, 0), nullptr, 24);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    expectColor(d, 0, 0, 255, 255, 255, 255);
+    EXPECT_EQ(d.at(15, 10)[3], 0);
+    expectColor(d, 5, 29, 0, 128, 0, 255);
+}
+
+TEST(PngRendererTest, PaletteImageOfFewColoursIsExact) {
+    Canvas c = mapLike();
+    PngRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(255, 255, 255), nullptr, 8);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.kind, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_LE(d.paletteSize, 256);
+    EXPECT_EQ(d.at(0, 0)[3], 0);
+    expectColor(d, 15, 10, 200, 0, 0, 255);
+    expectColor(d, 30, 20, 0, 0, 255, 128);
+    expectColor(d, 39, 29, 0, 128, 0, 255);
+}
+
+TEST(PngRendererTest, PaletteImageOfManyColoursIsQuantised) {
+    Canvas c(64, 64, 0, 0, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            c.set(x, y, uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2));
+    PngRenderer w(c.px.data(), c.w, c.h, 32, 0, 0, nullptr, 8);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.kind, PNG_COLOR_TYPE_PALETTE);
+    long total = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = d.at(x, y);
+            total += std::abs(p[0] - x * 4) + std::abs(p[1] - y * 4) + std::abs(p[2] - (x + y) * 2);
+        }
+    EXPECT_LT(double(total) / (64 * 64 * 3), 6.0); // close on average
+}
+
+TEST(PngRendererTest, IndexedBuffersKeepTheirTable) {
+    TestTable table;
+    table.colors = {{0, 0, 0}, {255, 255, 0}, {0, 0, 255}};
+    std::vector<uint8_t> px = {0, 1, 2, 1, 2, 0, 2, 0, 1, 1, 1, 1};
+    PngRenderer w(px.data(), 4, 3, 8, 1, packed(0, 0, 255), &table, 8);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    expectColor(d, 1, 0, 255, 255, 0, 255);
+    EXPECT_EQ(d.at(2, 0)[3], 0); // blue is the transparent colour
+    expectColor(d, 3, 2, 255, 255, 0, 255);
+
+    // 4 bits a pixel without a table: grey levels, the left pixel high.
+    std::vector<uint8_t> grey = {0xF0, 0x5A};
+    PngRenderer g(grey.data(), 4, 1, 4, 0, 0, nullptr, 24);
+    RdDecoded gd = rdDecodePng(writeAll(g));
+    ASSERT_TRUE(gd.ok);
+    expectColor(gd, 0, 0, 255, 255, 255, 255);
+    expectColor(gd, 1, 0, 0, 0, 0, 255);
+    expectColor(gd, 2, 0, 85, 85, 85, 255);
+    expectColor(gd, 3, 0, 170, 170, 170, 255);
+}
+
+TEST(PngRendererTest, CompressionLevelChangesTheSizeOnly) {
+    Canvas c(200, 200, 255, 255, 255);
+    for (int y = 0; y < 200; y += 3)
+        c.fill(0, y, 200, y + 1, 10, 20, 30);
+    PngRenderer fast(c.px.data(), c.w, c.h, 32, 0, 0, nullptr, 24);
+    fast.setCompression(0);
+    PngRenderer best(c.px.data(), c.w, c.h, 32, 0, 0, nullptr, 24);
+    best.setCompression(9);
+    const std::string a = writeAll(fast), b = writeAll(best);
+    EXPECT_GT(a.size(), b.size() * 4);
+    EXPECT_EQ(rdDecodePng(a).rgba, rdDecodePng(b).rgba);
+}
+
+TEST(JpegRendererTest, WritesJfifCloseToTheMap) {
+    Canvas c(64, 48, 255, 255, 255);
+    c.fill(0, 0, 32, 48, 30, 60, 200);
+    JpegRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(255, 255, 255), nullptr);
+    w.setQuality(95);
+    const std::string bytes = writeAll(w);
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+    EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
+    RdDecoded d = rdDecodeJpeg(bytes);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.kind, 1); // JFIF
+    EXPECT_EQ(d.width, 64);
+    expectColor(d, 10, 10, 30, 60, 200, 255, 6);
+    expectColor(d, 50, 40, 255, 255, 255, 255, 6);
+
+    JpegRenderer low(c.px.data(), c.w, c.h, 32, 0, 0, nullptr);
+    low.setQuality(5);
+    EXPECT_LT(writeAll(low).size(), bytes.size());
+}
+
+TEST(GifRendererTest, InterlacedOrNotTheRowsComeBackInPlace) {
+    Canvas c(20, 19, 255, 255, 255);
+    for (int y = 0; y < 19; ++y)
+        c.set(y, y, uint8_t(y * 10), 0, 0); // one mark per row
+    for (int interlaced = 0; interlaced < 2; ++interlaced) {
+        GifRenderer w(c.px.data(), c.w, c.h, 32, 0, 0, nullptr);
+        w.setInterlaced(interlaced);
+        RdDecoded d = rdDecodeGif(writeAll(w));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.interlaced, interlaced != 0);
+        EXPECT_EQ(d.kind, NO_TRANSPARENT_COLOR);
+        for (int y = 0; y < 19; ++y) {
+            expectColor(d, y, y, y * 10, 0, 0, 255);
+            expectColor(d, (y + 1) % 20, y, 255, 255, 255, 255);
+        }
+    }
+}
+
+TEST(GifRendererTest, TransparentColourGetsTheTransparentIndex) {
+    Canvas c = mapLike();
+    GifRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(255, 255, 255), nullptr);
+    RdDecoded d = rdDecodeGif(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    EXPECT_GE(d.kind, 0);
+    EXPECT_EQ(d.at(0, 0)[3], 0);
+    expectColor(d, 15, 10, 200, 0, 0, 255);
+    expectColor(d, 30, 20, 0, 0, 255, 255); // half covered: opaque in GIF
+}
+
+TEST(GifRendererTest, ManyColoursWithTransparencyKeepOneHole) {
+    Canvas c(64, 64, 255, 255, 255);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 60; ++x)
+            c.set(x, y, uint8_t(x * 4), uint8_t(y * 4), 77);
+    GifRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(255, 255, 255), nullptr);
+    RdDecoded d = rdDecodeGif(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    ASSERT_GE(d.kind, 0);
+    for (int y = 0; y < 64; ++y) {
+        EXPECT_EQ(d.at(62, y)[3], 0);
+        EXPECT_EQ(d.at(5, y)[3], 255);
+    }
+    EXPECT_NEAR(d.at(40, 40)[0], 160, 24);
+    EXPECT_NEAR(d.at(40, 40)[1], 160, 24);
+}
+
+namespace {
+
+struct Refusing : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+} // namespace
+
+TEST(ImageWritersTest, BuffersThatCannotBeEncodedAreRefusedAtOnce) {
+    std::vector<uint8_t> px(64, 0);
+    struct Case {
+        const uint8_t* pixels;
+        int w, h, depth;
+    } cases[] = {
+        {nullptr, 4, 4, 32},       {px.data(), 0, 4, 32}, {px.data(), 4, -1, 32},
+        {px.data(), 4, 4, 16},     {px.data(), 4, 4, 8}, // 8 bits without colours
+        {px.data(), 70000, 1, 32},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        JpegRenderer j(c.pixels, c.w, c.h, c.depth, 0, 0, nullptr);
+        GifRenderer g(c.pixels, c.w, c.h, c.depth, 0, 0, nullptr);
+        PngRenderer p(c.pixels, c.w, c.h, c.depth, 0, 0, nullptr, 24);
+        EXPECT_NE(j.hasError(), 0);
+        EXPECT_NE(g.hasError(), 0);
+        EXPECT_NE(p.hasError(), 0);
+        out << j << g << p;
+        EXPECT_TRUE(out.str().empty());
+    }
+    PngRenderer badBits(px.data(), 4, 4, 32, 0, 0, nullptr, 16);
+    EXPECT_NE(badBits.hasError(), 0);
+}
+
+TEST(ImageWritersTest, AStreamThatRefusesBytesIsAFailure) {
+    Canvas c = mapLike();
+    Refusing sink;
+    std::ostream out(&sink);
+    JpegRenderer j(c.px.data(), c.w, c.h, 32, 0, 0, nullptr);
+    GifRenderer g(c.px.data(), c.w, c.h, 32, 0, 0, nullptr);
+    PngRenderer p(c.px.data(), c.w, c.h, 32, 0, 0, nullptr, 8);
+    out << j;
+    out.clear();
+    out << g;
+    out.clear();
+    out << p;
+    EXPECT_NE(j.hasError(), 0);
+    EXPECT_NE(g.hasError(), 0);
+    EXPECT_NE(p.hasError(), 0);
+}
