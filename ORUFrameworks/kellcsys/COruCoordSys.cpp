@@ -20,6 +20,7 @@
 #include "OruMutex.h"
 #include "OruPointCast.h"
 #include "VelMapUnits.h"
+#include "coordsysfactory.h"
 #include "kellutil.h"
 #include "projeng.h"
 
@@ -36,6 +37,19 @@ OruMutex& listMutex() {
 struct ListMutexInit {
     ListMutexInit() { listMutex(); }
 } s_listMutexInit;
+
+// The default coordinate system of the data objects' queries: an empty
+// system of this library, installed when the library is loaded unless a
+// program installed its own first.
+IOruCoordSys* createEmptyCoordSys() {
+    return new COruCoordSys();
+}
+struct DefaultCoordSysInit {
+    DefaultCoordSysInit() {
+        if (!getOruCoordSysFactory())
+            setOruCoordSysFactory(&createEmptyCoordSys);
+    }
+} s_defaultCoordSysInit;
 
 struct ListNode {
     ListNode* prev;

@@ -36,7 +36,7 @@ class IOruQuery : public IOruObject {
     // new system is held with a reference added and the old one released.
     virtual void setFilterCoordSys(IOruCoordSys* coordSys) = 0;
     // With a reference added; null only while no coordinate-system library
-    // provides default systems (see OruCoordSysFactory.h).
+    // provides default systems (see coordsysfactory.h).
     virtual IOruCoordSys* getFilterCoordSys() const = 0;
     // The system in which features are wanted; as the filter system.
     virtual void setFeatureCoordSys(IOruCoordSys* coordSys) = 0;

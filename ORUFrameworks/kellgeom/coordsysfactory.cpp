@@ -2,26 +2,21 @@
 
 #include <atomic>
 
-#include "COruCoordSys.h"
-
 namespace {
-// An empty system of the coordinate-system library.
-IOruCoordSys* createEmptyCoordSys() {
-    return new COruCoordSys();
-}
-
-std::atomic<OruCoordSysFactory> g_factory{&createEmptyCoordSys};
+// Constant-initialised, so a library that installs its factory while it is
+// being loaded finds it ready.
+std::atomic<OruCoordSysFactory> g_coordSysFactory{nullptr};
 } // namespace
 
 void setOruCoordSysFactory(OruCoordSysFactory factory) {
-    g_factory.store(factory);
+    g_coordSysFactory.store(factory);
 }
 
 OruCoordSysFactory getOruCoordSysFactory() {
-    return g_factory.load();
+    return g_coordSysFactory.load();
 }
 
 IOruCoordSys* createDefaultCoordSys() {
-    OruCoordSysFactory factory = g_factory.load();
+    OruCoordSysFactory factory = g_coordSysFactory.load();
     return factory ? factory() : nullptr;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// Default coordinate systems of the data objects. A query holds a filter and
-// a feature coordinate system from its construction; the objects come from
-// this factory, by default an empty COruCoordSys of the coordinate-system
-// library. With the factory removed (null), queries hold null there and
-// their getters answer null.
+// Default coordinate systems. A query of the data objects holds a filter and a
+// feature coordinate system from its construction; the objects come from this
+// factory. The coordinate-system library installs its empty COruCoordSys as
+// the factory when it is loaded, so that the data objects need not link it.
+// Without a factory (none loaded, or removed with null) queries hold null
+// there and their getters answer null.
 
 class IOruCoordSys;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CsysTestSupport.h"
+#include "coordsysfactory.h"
 #include "projeng.h"
 
 using namespace csystest;
@@ -42,6 +43,17 @@ TEST(COruCoordSysTest, NewObjectIsNullAndNullsAreEqual) {
     a->release();
     b->release();
     w->release();
+}
+
+// Loading the library makes its empty system the default of the data
+// objects' queries, which do not link it.
+TEST(COruCoordSysTest, LoadingTheLibraryInstallsTheDefaultSystem) {
+    ASSERT_NE(getOruCoordSysFactory(), nullptr);
+    IOruCoordSys* cs = createDefaultCoordSys();
+    ASSERT_NE(cs, nullptr);
+    EXPECT_NE(dynamic_cast<COruCoordSys*>(cs), nullptr);
+    EXPECT_TRUE(cs->isNull());
+    cs->release();
 }
 
 TEST(COruCoordSysTest, QueryInterfaceAnswersCoordSysAndObject) {
