@@ -1,9 +1,14 @@
 #include "OruProjectGeometry.h"
 
 #include <cmath>
+#include <vector>
 
+#include "COruPathCollectionImpl.h"
+#include "COruPathImpl.h"
 #include "COruPointCollectionImpl.h"
 #include "COruPointCoordSysApplicator.h"
+#include "COruPolygonImpl.h"
+#include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
 #include "IOruCoordSys.h"
 #include "IOruMultiPoint.h"
@@ -13,6 +18,7 @@
 #include "IOruPolyline.h"
 #include "IOruRing.h"
 #include "IOruRingCollection.h"
+#include "OruObjectImpl.h"
 
 int projectPoints(IOruPointCollection* points, IOruRing* ring, IOruPointApplicator& applicator) {
     if (!points)
@@ -58,64 +64,86 @@ int projectPoints(IOruPointCollection* points, IOruRing* ring, IOruPointApplicat
     return 0;
 }
 
+namespace {
+
+// Points a path or ring needs to still be one after projection dropped some
+// of its points: a line needs two, a closed ring four.
+const long kMinPathPoints = 2;
+const long kMinRingPoints = 4;
+
+long pointCount(IOruCurve* curve) {
+    TOruRef<IOruPointCollection> points(curve ? curve->getPoints() : nullptr);
+    return points ? points->getCount() : 0;
+}
+
+} // namespace
+
 int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
     if (!geometry)
         return 0;
     int ok = 1;
     switch (geometry->getType()) {
     case ORU_GEOMETRY_MULTIPOINT: {
-        IOruMultiPoint* mp =
-            static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT));
+        TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT);
         if (!mp)
             return 0;
-        IOruPointCollection* pts = mp->getPoints();
-        ok = projectPoints(pts, nullptr, applicator);
-        if (pts)
-            pts->release();
-        mp->release();
+        TOruRef<IOruPointCollection> pts(mp->getPoints());
+        ok = projectPoints(pts.get(), nullptr, applicator);
         break;
     }
     case ORU_GEOMETRY_POLYLINE: {
-        IOruPolyline* pl = static_cast<IOruPolyline*>(geometry->queryInterface(ORU_IID_POLYLINE));
+        TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE);
         if (!pl)
             return 0;
-        IOruPathCollection* paths = pl->getPaths();
+        TOruRef<IOruPathCollection> paths(pl->getPaths());
         const long n = paths ? paths->getCount() : 0;
+        std::vector<char> lost(static_cast<size_t>(n), 0);
         for (long i = 0; i < n; ++i) {
-            IOruPath* path = paths->getPath(i);
+            TOruRef<IOruPath> path(paths->getPath(i));
             if (!path)
                 continue;
-            IOruPointCollection* pts = path->getPoints();
-            ok &= projectPoints(pts, nullptr, applicator);
-            if (pts)
-                pts->release();
+            TOruRef<IOruPointCollection> pts(path->getPoints());
+            if (!projectPoints(pts.get(), nullptr, applicator)) {
+                ok = 0;
+                lost[static_cast<size_t>(i)] = pointCount(path.get()) < kMinPathPoints;
+            }
             path->updateEnvelope();
-            path->release();
         }
-        if (paths)
-            paths->release();
-        pl->release();
+        // A path that projection emptied (or left a single point) is no line
+        // any more: it goes, so that it neither draws nor pulls the envelope
+        // to the origin.
+        if (COruPathCollectionImpl* impl = dynamic_cast<COruPathCollectionImpl*>(paths.get()))
+            impl->removeIf(
+                [&](long i, COruPathImpl*) { return lost[static_cast<size_t>(i)] != 0; });
         break;
     }
     case ORU_GEOMETRY_POLYGON: {
-        IOruPolygon* pg = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);
         if (!pg)
             return 0;
-        IOruRingCollection* rings = pg->getRings();
+        TOruRef<IOruRingCollection> rings(pg->getRings());
         const long n = rings ? rings->getCount() : 0;
+        std::vector<char> lost(static_cast<size_t>(n), 0);
         for (long i = 0; i < n; ++i) {
-            IOruRing* ring = rings->getRing(i);
+            TOruRef<IOruRing> ring(rings->getRing(i));
             if (!ring)
                 continue;
-            IOruPointCollection* pts = ring->getPoints();
-            ok &= projectPoints(pts, ring, applicator);
-            if (pts)
-                pts->release();
-            ring->release();
+            TOruRef<IOruPointCollection> pts(ring->getPoints());
+            if (!projectPoints(pts.get(), ring.get(), applicator)) {
+                ok = 0;
+                lost[static_cast<size_t>(i)] = pointCount(ring.get()) < kMinRingPoints;
+            }
+            // The points moved in place: the cached centroid and area are stale.
+            if (COruRingImpl* impl = dynamic_cast<COruRingImpl*>(ring.get()))
+                impl->clearCentroid();
+            ring->updateEnvelope();
         }
-        if (rings)
-            rings->release();
-        pg->release();
+        // A ring left with fewer than four points encloses nothing.
+        if (COruRingCollectionImpl* impl = dynamic_cast<COruRingCollectionImpl*>(rings.get()))
+            impl->removeIf(
+                [&](long i, COruRingImpl*) { return lost[static_cast<size_t>(i)] != 0; });
+        if (COruPolygonImpl* impl = dynamic_cast<COruPolygonImpl*>(pg.get()))
+            impl->clearCentroid();
         break;
     }
     default:
@@ -126,12 +154,10 @@ int applyToGeometry(IOruGeometry* geometry, IOruPointApplicator& applicator) {
 }
 
 int projectGeometry(IOruCoordSys& source, IOruGeometry& geometry, IOruCoordSys& target) {
-    COruPointCoordSysApplicator* a = new COruPointCoordSysApplicator(source, target);
+    TOruRef<COruPointCoordSysApplicator> a(new COruPointCoordSysApplicator(source, target));
     if (!a)
         return 0;
-    int rc = applyToGeometry(&geometry, *a);
-    a->release();
-    return rc;
+    return applyToGeometry(&geometry, *a.get());
 }
 
 int projectFromTo(IOruCoordSys* from, IOruCoordSys* to, IOruGeometry* geometry) {

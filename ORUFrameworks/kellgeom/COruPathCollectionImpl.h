@@ -40,6 +40,9 @@ class COruPathCollectionImpl : public TOruObject<IOruPathCollection, ORU_IID_PAT
     // The entry itself, no reference added (null out of range).
     COruPathImpl* at(long i) const { return m_items.at(i); }
     long count() const { return m_items.count(); }
+    // Removes the paths for which drop(i, entry) is true (entry may be null),
+    // releasing them; the others keep their order. Returns the number removed.
+    template <class Drop> long removeIf(Drop drop) { return m_items.removeIf(drop); }
 
   private:
     template <class Off>

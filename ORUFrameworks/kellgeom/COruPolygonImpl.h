@@ -61,6 +61,9 @@ class COruPolygonImpl
     // Appends copies of another polygon's rings; 0 when it gives none.
     int addRings(IOruFeatureGeometry* other);
     COruRingCollectionImpl* getRingCollection() const { return m_pRings; }
+    // Forgets the cached centroid and area (after the rings' points changed
+    // in place).
+    void clearCentroid() { m_nCentroidValid = 0; }
 
   private:
     void assemble(COruPt* points, unsigned long pointCount, unsigned long partCount,

@@ -42,6 +42,9 @@ class COruRingCollectionImpl : public TOruObject<IOruRingCollection, ORU_IID_RIN
     void setExteriorRingOfAll(COruRingImpl* exterior);
     COruRingImpl* at(long i) const { return m_items.at(i); }
     long count() const { return m_items.count(); }
+    // Removes the rings for which drop(i, entry) is true (entry may be null),
+    // releasing them; the others keep their order. Returns the number removed.
+    template <class Drop> long removeIf(Drop drop) { return m_items.removeIf(drop); }
 
   private:
     template <class Off>

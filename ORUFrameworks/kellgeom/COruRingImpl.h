@@ -69,9 +69,11 @@ class COruRingImpl
     // Writes the ring into a shape (points within t of the last written one
     // are dropped; closed); the library's code.
     int toShape(SG_SHAPE shape, double t);
+    // Forgets the cached centroid and area (after the points changed in
+    // place).
+    void clearCentroid() { m_nCentroidValid = 0; }
 
   private:
-    void clearCentroid() { m_nCentroidValid = 0; }
     void markByArea();
 
     COruPathImpl* m_pPath = nullptr;

@@ -73,6 +73,24 @@ template <class T> class TOruRefArray {
         return true;
     }
 
+    // Removes the entries for which drop(i, item) is true, releasing them;
+    // the others keep their order. Returns the number removed.
+    template <class Drop> long removeIf(Drop drop) {
+        long kept = 0;
+        for (long i = 0; i < m_nCount; ++i) {
+            T* item = m_ppItems[i];
+            if (drop(i, item))
+                oruRelease(item);
+            else
+                m_ppItems[kept++] = item;
+        }
+        const long removed = m_nCount - kept;
+        for (long i = kept; i < m_nCount; ++i)
+            m_ppItems[i] = nullptr;
+        m_nCount = kept;
+        return removed;
+    }
+
     // Stores a new entry into an empty slot, keeping the caller's reference.
     void adopt(long i, T* item) { m_ppItems[i] = item; }
 

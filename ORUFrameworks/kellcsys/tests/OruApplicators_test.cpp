@@ -37,8 +37,6 @@ class ApplicatorTest : public ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(ApplicatorTest, NoProjectionGivesTheSameObject) {
     for (const Applicators& ap : kAll) {
         SCOPED_TRACE(ap.name);
@@ -229,3 +227,5 @@ TEST_F(ApplicatorTest, ProjectionTraceShowsTheSteps) {
     pg->release();
     a->release();
 }
+
+} // namespace

@@ -37,8 +37,6 @@ class ProjectGeometryTest : public ::testing::Test {
     COruCoordSys* merc = nullptr;
 };
 
-} // namespace
-
 TEST_F(ProjectGeometryTest, ApplicatorHoldsBothSystems) {
     int before = wgs->getRefCount();
     COruPointCoordSysApplicator* a = new COruPointCoordSysApplicator(*wgs, *merc);
@@ -142,3 +140,71 @@ TEST_F(ProjectGeometryTest, ProjectFromToAndBack) {
     EXPECT_NEAR(p[1].y, 46.0, 1e-9);
     pl->release();
 }
+
+// A path or ring that projection emptied (or left too short to be one) goes:
+// it would otherwise stay in the geometry and pull its envelope to the origin.
+TEST_F(ProjectGeometryTest, EmptiedPathsAndRingsLeaveTheGeometry) {
+    COruPolylineImpl* pl = makePolyline({{{150, 10}, {160, 20}}, {{10, 40}, {20, 50}}});
+    EXPECT_EQ(projectGeometry(*wgs, *pl, *ortho), 0);
+    std::vector<Pts> paths = partsOf(pl);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].size(), 2u);
+    Env e = envelopeOf(pl);
+    ASSERT_TRUE(e.valid);
+    EXPECT_GT(e.minX, 800000.0); // not pulled to 0
+    EXPECT_GT(e.minY, 4000000.0);
+
+    COruPolygonImpl* pg = makePolygon(
+        {{{10, 10}, {10, 20}, {20, 20}, {20, 10}},
+         {{150, 10}, {150, 20}, {160, 20}, {160, 10}},
+         {{30, 30}, {30, 40}, {150, 40}, {160, 30}}}); // the last keeps two of its corners
+    EXPECT_EQ(projectGeometry(*wgs, *pg, *ortho), 0);
+    std::vector<Pts> rings = partsOf(pg);
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(rings[0].size(), 5u);
+    Env pe = envelopeOf(pg);
+    ASSERT_TRUE(pe.valid);
+    EXPECT_GT(pe.minX, 1000000.0);
+    double cx = 0, cy = 0, area = 0;
+    ASSERT_EQ(pg->getCentroid(cx, cy, area), 0);
+    EXPECT_GT(cx, 1000000.0);
+    pl->release();
+    pg->release();
+}
+
+// A geometry none of whose points projects is left without parts and without
+// an envelope, never with one at the origin.
+TEST_F(ProjectGeometryTest, NothingProjectedLeavesNoEnvelope) {
+    COruPolylineImpl* pl = makePolyline({{{150, 10}, {160, 20}}});
+    COruPolygonImpl* pg = makePolygon({{{150, 10}, {150, 20}, {160, 20}, {160, 10}}});
+    for (IOruFeatureGeometry* g : std::initializer_list<IOruFeatureGeometry*>{pl, pg}) {
+        EXPECT_EQ(projectGeometry(*wgs, *g, *ortho), 0);
+        EXPECT_EQ(g->getCount(), 0);
+        IOruEnvelope* e = g->getEnvelope();
+        EXPECT_EQ(e, nullptr);
+        if (e)
+            e->release();
+    }
+    pl->release();
+    pg->release();
+}
+
+// Projection moves the points in place: a centroid and area computed before
+// are not answered afterwards.
+TEST_F(ProjectGeometryTest, CentroidIsComputedAgainAfterProjection) {
+    COruPolygonImpl* pg = makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
+    double x = 0, y = 0, area = 0;
+    ASSERT_EQ(pg->getCentroid(x, y, area), 0);
+    EXPECT_NEAR(area, 100.0, 1e-9);
+    EXPECT_NE(projectGeometry(*wgs, *pg, *merc), 0);
+    ASSERT_EQ(pg->getCentroid(x, y, area), 0);
+    EXPECT_NEAR(x, 556597.45, 1.0);
+    EXPECT_GT(area, 1e12);
+    IOruRing* ring = pg->getRing(0);
+    ASSERT_EQ(ring->getCentroid(x, y, area), 0);
+    EXPECT_GT(area, 1e12);
+    ring->release();
+    pg->release();
+}
+
+} // namespace
