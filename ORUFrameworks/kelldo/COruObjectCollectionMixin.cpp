@@ -35,12 +35,9 @@ COruObjectCollectionMixin::COruObjectCollectionMixin(const COruObjectCollectionM
         IOruObject* source = other.m_ppElements[i];
         if (!source)
             continue;
-        IOruObject* copy = source->clone();
-        if (!copy) {
-            source->addRef();
-            copy = source;
-        }
-        m_ppElements[i] = copy;
+        // The copy holds clones of its own; an object that cannot clone
+        // leaves its entry empty rather than being shared with the source.
+        m_ppElements[i] = source->clone();
     }
 }
 

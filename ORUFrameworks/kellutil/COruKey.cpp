@@ -6,7 +6,8 @@ COruKey::COruKey() : m_nKind(STRING_KEY), m_nValue(0) {}
 
 COruKey::COruKey(const COruUString& text) : m_nKind(STRING_KEY), m_text(text), m_nValue(0) {}
 
-COruKey::COruKey(long value) : m_nKind(LONG_KEY), m_nValue(value) {}
+COruKey::COruKey(long value)
+    : m_nKind(LONG_KEY), m_nValue(static_cast<int32_t>(static_cast<uint32_t>(value))) {}
 
 int COruKey::compare(IOruKey* other) {
     if (!other)
@@ -25,6 +26,6 @@ int COruKey::compare(IOruKey* other) {
 
 unsigned long COruKey::hash() {
     if (m_nKind == LONG_KEY)
-        return static_cast<unsigned long>(m_nValue);
+        return static_cast<unsigned long>(static_cast<uint32_t>(m_nValue));
     return static_cast<unsigned long>(static_cast<uint32_t>(m_text.hashCode()));
 }

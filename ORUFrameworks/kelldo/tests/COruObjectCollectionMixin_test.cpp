@@ -108,9 +108,9 @@ TEST(ObjectCollectionTest, CountConstructorMakesEmptySlotsNotCapacity) {
 }
 
 // A copy holds clones: changing an object of the copy in place leaves the
-// original's object untouched. An object that cannot clone is shared rather
-// than lost.
-TEST(ObjectCollectionTest, CloneCopiesClonableObjectsAndSharesOthers) {
+// original's object untouched. An object that cannot clone leaves its entry
+// empty: the copy never shares an object with its source.
+TEST(ObjectCollectionTest, CloneCopiesClonableObjectsAndEmptiesTheOthers) {
     COruObjectCollectionImpl* c = new COruObjectCollectionImpl();
     Cloneable* a = new Cloneable(7);
     Plain* p = new Plain;
@@ -130,10 +130,8 @@ TEST(ObjectCollectionTest, CloneCopiesClonableObjectsAndSharesOthers) {
     EXPECT_EQ(a->value, 7);
     EXPECT_EQ(copy->getObject(1), nullptr);
 
-    IOruObject* shared = copy->getObject(2);
-    EXPECT_EQ(shared, p);
-    shared->release();
-    EXPECT_EQ(p->getRefCount(), 3);
+    EXPECT_EQ(copy->getObject(2), nullptr);
+    EXPECT_EQ(p->getRefCount(), 2); // only the source holds it
 
     copy->release();
     c->release();

@@ -157,6 +157,35 @@ TEST(COruObjectDictionary, StringAndLongKeysAreDistinct) {
     byLong->release();
 }
 
+// A long key is 32 bits: a wider value names the key of its low 32 bits, so
+// the dictionary holds one entry for 5 and 5 + 2^32, and -1 hashes as
+// 0xFFFFFFFF.
+TEST(COruObjectDictionary, LongKeysAre32Bits) {
+    COruKey* wide = new COruKey(static_cast<long>(5 + (int64_t(1) << 32)));
+    COruKey* five = new COruKey(5L);
+    COruKey* minus = new COruKey(-1L);
+    EXPECT_EQ(wide->compare(five), 0);
+    EXPECT_EQ(wide->getValue(), 5);
+    EXPECT_EQ(wide->hash(), 5u);
+    EXPECT_EQ(minus->hash(), 0xFFFFFFFFu);
+    EXPECT_EQ(minus->getValue(), -1);
+    for (COruKey* k : {wide, five, minus})
+        k->release();
+
+    Item* first = new Item(1);
+    Item* second = new Item(2);
+    COruObjectDictionary* d = new COruObjectDictionary(8);
+    EXPECT_EQ(d->insert(5L, first), 1);
+    EXPECT_EQ(d->insert(static_cast<long>(5 + (int64_t(1) << 32)), second), 0); // the same key
+    IOruObject* found = d->search(static_cast<long>(5 - (int64_t(1) << 32)));
+    EXPECT_EQ(found, first);
+    if (found)
+        found->release();
+    d->release();
+    first->release();
+    second->release();
+}
+
 TEST(COruObjectDictionary, ReferenceCountsAcrossOperations) {
     Item* a = new Item;
     COruObjectDictionary* d = new COruObjectDictionary(8);
