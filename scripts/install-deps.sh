@@ -15,6 +15,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core
   libgdal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev
 )
 
 missing=()

@@ -1,0 +1,214 @@
+#include "HostConfig.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <strings.h>
+
+#include "HostXml.h"
+
+using xercesc::DOMElement;
+
+namespace {
+
+bool hostConfigNumber(const std::string& text, long low, long high, long& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+bool hostConfigPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+bool hostConfigTrue(const std::string& text) {
+    return strcasecmp(text.c_str(), "true") == 0 || text == "1";
+}
+
+// Reads a numeric attribute when present; false with `error` set when it is
+// present and out of range.
+bool hostConfigReadNumber(const DOMElement* element, const char* name, long low, long high,
+                          long& out, std::string& error) {
+    std::string value;
+    if (!hostxml::attribute(element, name, value))
+        return true;
+    if (!hostConfigNumber(value, low, high, out)) {
+        error = std::string("attribute ") + name + " must be a number from " + std::to_string(low) +
+                " to " + std::to_string(high);
+        return false;
+    }
+    return true;
+}
+
+bool hostConfigNameValue(const DOMElement* element, std::pair<std::string, std::string>& out,
+                         std::string& error) {
+    if (!hostxml::attribute(element, "name", out.first) || out.first.empty()) {
+        error = "a PARAMETER or SETTING needs a name";
+        return false;
+    }
+    hostxml::attribute(element, "value", out.second);
+    return true;
+}
+
+} // namespace
+
+std::string HostConfig::resolve(const std::string& path) const {
+    if (path.empty() || path[0] == '/' || configDir.empty())
+        return path;
+    return configDir + "/" + path;
+}
+
+const HostComponentConfig* HostConfig::findComponent(const std::string& name) const {
+    for (const HostComponentConfig& c : components)
+        if (strcasecmp(c.name.c_str(), name.c_str()) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool HostConfig::load(const std::string& path, std::string& error) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) {
+        error = "cannot find the configuration file " + path;
+        return false;
+    }
+    std::string full(resolved);
+    configDir = full.substr(0, full.find_last_of('/'));
+    if (configDir.empty())
+        configDir = "/";
+
+    hostxml::Document doc;
+    std::string parseError;
+    if (!doc.parseFile(full, parseError)) {
+        error = full + ": " + parseError;
+        return false;
+    }
+    DOMElement* root = doc.root();
+    if (!hostxml::isNamed(root, "KELLHOST")) {
+        error = full + ": the root element must be KELLHOST";
+        return false;
+    }
+    bool havePaths = false;
+    for (DOMElement* e = hostxml::firstElement(root); e; e = hostxml::nextElement(e)) {
+        std::string value;
+        long n = 0;
+        if (hostxml::isNamed(e, "HTTP")) {
+            if (hostxml::attribute(e, "address", value) && !value.empty())
+                httpAddress = value;
+            n = httpPort;
+            if (!hostConfigReadNumber(e, "port", 0, 65535, n, error))
+                return false;
+            httpPort = static_cast<int>(n);
+            n = static_cast<long>(maxRequestBytes);
+            if (!hostConfigReadNumber(e, "maxrequestbytes", 1024, 1L << 30, n, error))
+                return false;
+            maxRequestBytes = static_cast<unsigned long>(n);
+            n = requestTimeoutSeconds;
+            if (!hostConfigReadNumber(e, "requesttimeout", 0, 86400, n, error))
+                return false;
+            requestTimeoutSeconds = static_cast<int>(n);
+            n = httpThreads;
+            if (!hostConfigReadNumber(e, "threads", 1, 256, n, error))
+                return false;
+            httpThreads = static_cast<int>(n);
+            if (hostxml::attribute(e, "allowremote", value))
+                allowRemote = hostConfigTrue(value);
+        } else if (hostxml::isNamed(e, "ADMIN")) {
+            n = adminPort;
+            if (!hostConfigReadNumber(e, "port", 0, 65535, n, error))
+                return false;
+            adminPort = static_cast<int>(n);
+            if (hostxml::attribute(e, "tokenfile", value) && !value.empty())
+                adminTokenFile = resolve(value);
+        } else if (hostxml::isNamed(e, "PATHS")) {
+            havePaths = true;
+            if (hostxml::attribute(e, "install", value))
+                installPath = resolve(value);
+            if (hostxml::attribute(e, "output", value))
+                outputDir = resolve(value);
+            if (hostxml::attribute(e, "services", value))
+                servicesDir = resolve(value);
+        } else if (hostxml::isNamed(e, "LOG")) {
+            if (hostxml::attribute(e, "file", value) && !value.empty())
+                logFile = resolve(value);
+            n = logLevels;
+            if (!hostConfigReadNumber(e, "levels", 0, 255, n, error))
+                return false;
+            logLevels = static_cast<int>(n);
+        } else if (hostxml::isNamed(e, "DATA")) {
+            if (!hostxml::attribute(e, "root", value) || value.empty()) {
+                error = "a DATA element needs a root";
+                return false;
+            }
+            dataRoots.push_back(resolve(value));
+        } else if (hostxml::isNamed(e, "CAPABILITIES")) {
+            capabilities = hostxml::text(e);
+        } else if (hostxml::isNamed(e, "COMPONENT")) {
+            HostComponentConfig c;
+            if (!hostxml::attribute(e, "name", c.name) || !hostConfigPlainName(c.name)) {
+                error = "a COMPONENT needs a name of letters, digits, '_' and '-'";
+                return false;
+            }
+            if (findComponent(c.name)) {
+                error = "the component " + c.name + " is configured twice";
+                return false;
+            }
+            if (!hostxml::attribute(e, "library", c.library) || c.library.empty()) {
+                error = "the component " + c.name + " needs a library";
+                return false;
+            }
+            if (c.library.find('/') != std::string::npos)
+                c.library = resolve(c.library);
+            n = c.workers;
+            if (!hostConfigReadNumber(e, "workers", 1, 64, n, error))
+                return false;
+            c.workers = static_cast<int>(n);
+            for (DOMElement* p = hostxml::firstElement(e); p; p = hostxml::nextElement(p)) {
+                std::pair<std::string, std::string> nv;
+                if (hostxml::isNamed(p, "PARAMETER")) {
+                    if (!hostConfigNameValue(p, nv, error))
+                        return false;
+                    c.parameters.push_back(nv);
+                } else if (hostxml::isNamed(p, "SETTING")) {
+                    if (!hostConfigNameValue(p, nv, error))
+                        return false;
+                    c.settings.push_back(nv);
+                } else {
+                    error = "unknown element " + hostxml::utf8(p->getNodeName()) + " in COMPONENT";
+                    return false;
+                }
+            }
+            bool haveRequestOutput = false;
+            for (const auto& s : c.settings)
+                if (strcasecmp(s.first.c_str(), "AllowRequestOutput") == 0)
+                    haveRequestOutput = true;
+            // Requests name no output files unless the configuration allows it.
+            if (!haveRequestOutput)
+                c.settings.emplace_back("AllowRequestOutput", "false");
+            components.push_back(c);
+        } else {
+            error = "unknown element " + hostxml::utf8(e->getNodeName()) + " in KELLHOST";
+            return false;
+        }
+    }
+    if (!havePaths || installPath.empty() || outputDir.empty() || servicesDir.empty()) {
+        error = "PATHS must give install, output and services";
+        return false;
+    }
+    if (components.empty()) {
+        error = "no COMPONENT is configured";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The host's configuration, read from one XML file:
+//
+//   <KELLHOST>
+//     <HTTP address="127.0.0.1" port="8399" maxrequestbytes="1048576"
+//           requesttimeout="120" threads="8" />
+//     <ADMIN port="8398" tokenfile="admin.token" />
+//     <PATHS install="bin" output="output" services="services" />
+//     <LOG file="kellhost.log" levels="3" />
+//     <DATA root="/srv/maps" />                 (any number; optional)
+//     <CAPABILITIES>...</CAPABILITIES>           (optional)
+//     <COMPONENT name="ImageServer" library="libkellmapsvc.so" workers="2">
+//       <PARAMETER name="jpegquality" value="85" />
+//       <SETTING name="AllowResponsePath" value="true" />
+//     </COMPONENT>
+//   </KELLHOST>
+//
+// Relative paths are taken from the configuration file's directory. Element
+// and attribute names are compared ignoring case.
+struct HostComponentConfig {
+    std::string name;    // letters, digits, '_' and '-'
+    std::string library; // as configured
+    int workers = 1;     // 1 to 64
+    // Parameters in file order (the component reads them by name).
+    std::vector<std::pair<std::string, std::string>> parameters;
+    // Request settings handed to the component with every request; the host
+    // adds "AllowRequestOutput" = "false" unless configured.
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+struct HostConfig {
+    std::string configDir; // directory of the configuration file
+
+    std::string httpAddress = "127.0.0.1";
+    int httpPort = 8399;                         // 0: any free port
+    unsigned long maxRequestBytes = 1024 * 1024; // request bodies over this are refused
+    int requestTimeoutSeconds = 120;             // 0: no limit
+    int httpThreads = 8;
+    // Listening on an address other than loopback must be asked for.
+    bool allowRemote = false;
+
+    int adminPort = -1; // -1: no administration port; 0: any free port
+    std::string adminTokenFile;
+
+    std::string installPath; // one level below the installation root
+    std::string outputDir;   // served under /output/
+    std::string servicesDir; // the services defined by administration requests
+
+    std::string logFile; // empty: standard error
+    int logLevels = 3;   // bits of the levels written (1 errors, 2 warnings ...)
+
+    std::vector<std::string> dataRoots; // empty: workspaces anywhere
+    std::string capabilities;
+
+    std::vector<HostComponentConfig> components;
+
+    // Reads `path`; false with `error` set when the file cannot be read or is
+    // not a valid configuration. Xerces must be initialised.
+    bool load(const std::string& path, std::string& error);
+    // The component of that name (case ignored), or null.
+    const HostComponentConfig* findComponent(const std::string& name) const;
+    // `path` made absolute against the configuration directory.
+    std::string resolve(const std::string& path) const;
+};

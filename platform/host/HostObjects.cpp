@@ -1,0 +1,208 @@
+#include "HostObjects.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "COruString.h"
+#include "CShpWorkspaceImpl.h"
+#include "HostConfig.h"
+#include "HostJob.h"
+#include "HostLog.h"
+#include "HostXml.h"
+
+// ---- HostController --------------------------------------------------------
+
+HostController::HostController(const HostConfig& config, HostLog& log)
+    : m_config(config), m_log(log) {
+    for (const std::string& root : config.dataRoots) {
+        char resolved[PATH_MAX];
+        if (realpath(root.c_str(), resolved))
+            m_roots.push_back(resolved);
+        else
+            m_log.line(2, "the data root " + root + " does not exist; nothing is read from it");
+    }
+}
+
+bool HostController::isAllowedDirectory(const std::string& directory) const {
+    if (m_config.dataRoots.empty())
+        return true;
+    for (const std::string& root : m_roots) {
+        if (directory == root)
+            return true;
+        std::string prefix = root == "/" ? root : root + "/";
+        if (directory.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
+IOruWorkspace* HostController::createWorkspace(const COruUString& tagName,
+                                               XERCES_CPP_NAMESPACE::DOMNode* node) {
+    if (!node || node->getNodeType() != XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE)
+        return nullptr;
+    auto* element = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
+    icu::UnicodeString tag(tagName);
+    if (tag.caseCompare(icu::UnicodeString(u"SHAPEWORKSPACE"), U_FOLD_CASE_DEFAULT) != 0) {
+        m_log.line(2, "workspaces of the kind " + tagName.toUTF8() +
+                          " are not available in this host");
+        return nullptr;
+    }
+    std::string name, directory, codePage;
+    hostxml::attribute(element, "name", name);
+    hostxml::attribute(element, "directory", directory);
+    hostxml::attribute(element, "codepage", codePage);
+    if (directory.empty())
+        return nullptr;
+    std::string full = m_config.resolve(directory);
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (!realpath(full.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        m_log.line(1, "the workspace " + name +
+                          " names a directory that does not exist: " + directory);
+        return nullptr;
+    }
+    if (!isAllowedDirectory(resolved)) {
+        m_log.line(1, "the workspace " + name +
+                          " names a directory outside the data roots: " + directory);
+        return nullptr;
+    }
+    COruUString uname, udirectory, ucodePage;
+    uname.setUTF8String(name.c_str());
+    udirectory.setUTF8String(resolved);
+    ucodePage.setUTF8String(codePage.c_str());
+    return new CShpWorkspaceImpl(uname, udirectory, ucodePage, 0, 0);
+}
+
+void HostController::getInstallPath(COruUString& path) {
+    path.setUTF8String(m_config.installPath.c_str());
+}
+
+// ---- HostParameters --------------------------------------------------------
+
+HostParameters::HostParameters(const HostComponentConfig& config) : m_config(config) {}
+
+int HostParameters::getValue(const char* key, COruUString& value) {
+    if (!key)
+        return 0;
+    for (const auto& p : m_config.parameters) {
+        if (strcasecmp(p.first.c_str(), key) == 0) {
+            value.setUTF8String(p.second.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+COruString HostParameters::getName() {
+    return COruString(m_config.name.c_str());
+}
+
+// ---- streams -----------------------------------------------------------------
+
+const char* HostRequestStream::getText() {
+    return m_job->body.c_str();
+}
+
+int HostOutputStream::write(const COruString& text) {
+    const char* bytes = text;
+    if (!bytes)
+        return 1;
+    return m_job->write(bytes, std::strlen(bytes)) ? 1 : 0;
+}
+
+int HostOutputStream::write(const char* text) {
+    if (!text)
+        return 1;
+    return m_job->write(text, std::strlen(text)) ? 1 : 0;
+}
+
+int HostOutputStream::write(const void* bytes, unsigned long length) {
+    if (!bytes || length == 0)
+        return 1;
+    return m_job->write(static_cast<const char*>(bytes), length) ? 1 : 0;
+}
+
+int HostOutputStream::finish() {
+    return m_job->finish() ? 1 : 0;
+}
+
+// ---- HostProxy ---------------------------------------------------------------
+
+HostProxy::HostProxy(std::shared_ptr<HostJob> job, const HostComponentConfig& component,
+                     const std::string& capabilities)
+    : m_job(std::move(job)), m_component(component), m_capabilities(capabilities),
+      m_input(new HostRequestStream(m_job)), m_output(new HostOutputStream(m_job)) {}
+
+HostProxy::~HostProxy() {
+    if (m_input)
+        m_input->release();
+    if (m_output)
+        m_output->release();
+}
+
+IOruServerRequestStream* HostProxy::getInputStream() {
+    if (m_input)
+        m_input->addRef();
+    return m_input;
+}
+
+IOruServerOutputStream* HostProxy::getOutputStream() {
+    if (m_output)
+        m_output->addRef();
+    return m_output;
+}
+
+void HostProxy::getCapabilities(COruUString& capabilities) {
+    capabilities.setUTF8String(m_capabilities.c_str());
+}
+
+int HostProxy::getSetting(const char* key, COruUString& value) {
+    if (!key)
+        return 0;
+    for (const auto& s : m_component.settings) {
+        if (strcasecmp(s.first.c_str(), key) == 0) {
+            value.setUTF8String(s.second.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int HostProxy::getServiceName(COruUString& name) {
+    name.setUTF8String(m_job->serviceName.c_str());
+    return m_job->serviceName.empty() ? 0 : 1;
+}
+
+// ---- HostStatus --------------------------------------------------------------
+
+int HostStatus::isInterrupted() {
+    std::shared_ptr<HostJob> job;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        job = m_job;
+    }
+    return job && job->isInterrupted() ? 1 : 0;
+}
+
+void HostStatus::setInterruptCallBack(IOruComponentInterruptCallBack* callBack) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callBack = callBack;
+}
+
+void HostStatus::setJob(std::shared_ptr<HostJob> job) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_job = std::move(job);
+}
+
+void HostStatus::interrupt(const std::shared_ptr<HostJob>& job) {
+    job->interrupted.store(true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_job == job && m_callBack)
+        m_callBack->Interrupt();
+}

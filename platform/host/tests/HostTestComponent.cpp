@@ -1,0 +1,163 @@
+// A small service component for the host's tests. It answers by the words
+// its request text holds:
+//   <ADMIN> ... ADDSERVICE/CHANGESERVICE/REMOVESERVICE name="N"   keeps N (a
+//       name starting with "refuse" is refused)
+//   ECHO        the service name, the settings, the install path and the
+//               services this object holds
+//   SLEEP       waits until the host interrupts the request (at most 20 s)
+//   WORKSPACE   asks the controller for the shapefile workspace of the
+//               directory between the first pair of '|'
+//   BIG         a response of 3 MB
+//   PAUSE       waits 200 ms, then answers as ECHO
+//   SILENT      writes nothing
+// The parameter "refuse" = "true" makes initialize fail.
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <xercesc/dom/DOM.hpp>
+
+#include "COruString.h"
+#include "COruUString.h"
+#include "IOruComponentStatus.h"
+#include "IOruCoreProxy.h"
+#include "IOruServerComponent.h"
+#include "IOruServerComponentParameters.h"
+#include "IOruServerController.h"
+#include "IOruServerOutputStream.h"
+#include "IOruServerRequestStream.h"
+#include "IOruWorkspace.h"
+#include "OruObjectImpl.h"
+#include "kellthread.h"
+
+namespace {
+
+std::string attrAfter(const std::string& text, const std::string& key) {
+    auto at = text.find(key + "=\"");
+    if (at == std::string::npos)
+        return std::string();
+    at += key.size() + 2;
+    auto end = text.find('"', at);
+    return end == std::string::npos ? std::string() : text.substr(at, end - at);
+}
+
+class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
+  public:
+    ~TestComponent() override {
+        if (m_controller)
+            m_controller->release();
+        if (m_status)
+            m_status->release();
+    }
+    int initialize(IOruServerController* controller,
+                   IOruServerComponentParameters* parameters) override {
+        COruUString value;
+        if (parameters->getValue("refuse", value) && value == COruUString("true"))
+            return 0;
+        m_controller = controller;
+        m_controller->addRef();
+        m_name = static_cast<const char*>(parameters->getName());
+        return 1;
+    }
+    void start(IOruComponentStatus* status) override {
+        m_status = status;
+        m_status->addRef();
+    }
+    void stop() override {}
+    int process(IOruCoreProxy* proxy) override {
+        IOruServerRequestStream* in = proxy->getInputStream();
+        IOruServerOutputStream* out = proxy->getOutputStream();
+        std::string text = in->getText() ? in->getText() : "";
+        std::string answer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">"
+                             "<RESPONSE>";
+        COruUString service;
+        proxy->getServiceName(service);
+        if (text.find("<ADMIN>") != std::string::npos) {
+            std::string name = attrAfter(text, "name");
+            if (name.rfind("refuse", 0) == 0) {
+                answer += "<ERROR>refused</ERROR>";
+            } else {
+                if (text.find("REMOVESERVICE") != std::string::npos)
+                    m_services.erase(name);
+                else
+                    m_services.insert(name);
+                answer += "<OK />";
+            }
+        } else if (text.find("SILENT") != std::string::npos) {
+            in->release();
+            out->release();
+            return 1;
+        } else if (text.find("SLEEP") != std::string::npos) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            bool interrupted = false;
+            while (std::chrono::steady_clock::now() < until) {
+                if (m_status->isInterrupted()) {
+                    interrupted = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (interrupted)
+                ++m_interrupts;
+            answer += interrupted ? "<INTERRUPTED />" : "<SLEPT />";
+        } else if (text.find("WORKSPACE") != std::string::npos) {
+            auto a = text.find('|'), b = text.find('|', a + 1);
+            std::string dir = text.substr(a + 1, b - a - 1);
+            using namespace xercesc;
+            DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"Core");
+            DOMDocument* doc = impl->createDocument();
+            DOMElement* e = doc->createElement(u"SHAPEWORKSPACE");
+            COruUString udir;
+            udir.setUTF8String(dir.c_str());
+            e->setAttribute(u"name", u"ws");
+            e->setAttribute(u"directory", reinterpret_cast<const XMLCh*>(udir.getBuffer()));
+            IOruWorkspace* ws = m_controller->createWorkspace(COruUString(u"SHAPEWORKSPACE"), e);
+            answer += ws ? "<WORKSPACE made=\"true\" />" : "<WORKSPACE made=\"false\" />";
+            if (ws)
+                ws->release();
+            doc->release();
+        } else if (text.find("BIG") != std::string::npos) {
+            answer += std::string(3 * 1024 * 1024, 'x');
+        } else {
+            if (text.find("PAUSE") != std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            COruUString install, setting, capabilities;
+            m_controller->getInstallPath(install);
+            proxy->getCapabilities(capabilities);
+            answer += "<ECHO component=\"" + m_name + "\" service=\"" + service.toUTF8() +
+                      "\" install=\"" + install.toUTF8() + "\" capabilities=\"" +
+                      capabilities.toUTF8() + "\"";
+            for (const char* key : {"AllowRequestOutput", "AllowResponsePath", "Custom"}) {
+                setting.remove();
+                if (proxy->getSetting(key, setting))
+                    answer += std::string(" ") + key + "=\"" + setting.toUTF8() + "\"";
+            }
+            answer += " thread=\"" + std::to_string(getThreadID()) + "\" interrupts=\"" +
+                      std::to_string(m_interrupts) + "\" services=\"";
+            for (const std::string& s : m_services)
+                answer += s + ";";
+            answer += "\" />";
+        }
+        answer += "</RESPONSE></VELXML>";
+        out->write(COruString(answer.c_str()));
+        out->finish();
+        in->release();
+        out->release();
+        return 1;
+    }
+
+  private:
+    IOruServerController* m_controller = nullptr;
+    IOruComponentStatus* m_status = nullptr;
+    std::string m_name;
+    std::set<std::string> m_services;
+    int m_interrupts = 0;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent() {
+    return new TestComponent();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// Test kit of the host: a temporary directory, the real kellhost started in
+// it on loopback ports the system picks, HTTP requests to it, and the
+// command line run as a child process.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace hosttest {
+
+// The environment value, or "" (the test fails when required and missing).
+std::string env(const char* name);
+
+// A fresh directory below /tmp, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    void write(const std::string& name, const std::string& text) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+  private:
+    std::string m_path;
+};
+
+// The text of a configuration in `dir` over one component, with the extra
+// XML put inside KELLHOST (ADMIN, HTTP ... elements) and inside COMPONENT.
+std::string configText(const std::string& library, int workers, const std::string& hostExtra,
+                       const std::string& componentExtra);
+
+struct Answer {
+    int status = -1; // HTTP status; -1 when no answer came
+    std::string body;
+};
+
+// kellhost running as a server.
+class HostProcess {
+  public:
+    HostProcess() = default;
+    ~HostProcess();
+    // Starts kellhost --config `config` and waits until it listens; false
+    // when it exited or did not listen in time (its standard error is kept).
+    bool start(const std::string& config, const std::string& dir);
+    // SIGTERM, then waits; the exit status (-1 when killed).
+    int stop();
+    int port() const { return m_port; }
+    int adminPort() const { return m_adminPort; }
+    const std::string& errors() const { return m_errors; }
+
+    Answer post(const std::string& path, const std::string& body,
+                const std::vector<std::pair<std::string, std::string>>& headers = {},
+                int port = -1);
+    Answer get(const std::string& path);
+
+  private:
+    pid_t m_pid = -1;
+    int m_port = -1;
+    int m_adminPort = -1;
+    std::string m_errors;
+    std::string m_errFile;
+};
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs kellhost with `args`, `input` on its standard input.
+CliResult runCli(const std::vector<std::string>& args, const std::string& input = "");
+
+// Request texts.
+std::string velxml(const std::string& inner);
+std::string addService(const std::string& name, const std::string& body);
+
+} // namespace hosttest

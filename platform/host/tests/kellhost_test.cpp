@@ -1,0 +1,302 @@
+// The host run for real: kellhost started on loopback in a temporary
+// directory with the tests' own component, driven over HTTP and from the
+// command line.
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "HostTestKit.h"
+
+using namespace hosttest;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const std::string kEcho = velxml("<REQUEST><ECHO/></REQUEST>");
+
+class KellHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        library = env("KELLHOST_TESTCOMPONENT");
+        ASSERT_FALSE(env("KELLHOST").empty());
+        ASSERT_FALSE(library.empty());
+        mkdir(dir.file("install").c_str(), 0750);
+        mkdir(dir.file("install/bin").c_str(), 0750);
+    }
+    // Writes the configuration and starts the host.
+    bool startHost(int workers = 1, const std::string& hostExtra = "",
+                   const std::string& componentExtra = "") {
+        dir.write("host.xml", configText(library, workers,
+                                         "  <HTTP port=\"0\" maxrequestbytes=\"4096\" />\n"
+                                         "  <ADMIN port=\"0\" />\n" +
+                                             hostExtra,
+                                         componentExtra));
+        return host.start(dir.file("host.xml"), dir.path());
+    }
+    Answer admin(const std::string& body, const std::string& query = "") {
+        return host.post("/admin" + query, body, {}, host.adminPort());
+    }
+
+    TempDir dir;
+    std::string library;
+    HostProcess host;
+};
+
+TEST_F(KellHost, AnswersOverHttpWithTheHostContract) {
+    ASSERT_TRUE(startHost(1, "  <CAPABILITIES>forbidden=none</CAPABILITIES>\n",
+                          "    <SETTING name=\"Custom\" value=\"a&amp;b\" />\n"))
+        << host.errors();
+    Answer a = host.post("/velxml?ServiceName=world", kEcho);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(contains(a.body, "component=\"TestServer\"")) << a.body;
+    EXPECT_TRUE(contains(a.body, "service=\"world\"")) << a.body;
+    EXPECT_TRUE(contains(a.body, "install=\"" + dir.file("install/bin") + "\"")) << a.body;
+    EXPECT_TRUE(contains(a.body, "capabilities=\"forbidden=none\"")) << a.body;
+    // Requests may not name output files unless the configuration says so.
+    EXPECT_TRUE(contains(a.body, "AllowRequestOutput=\"false\"")) << a.body;
+    EXPECT_FALSE(contains(a.body, "AllowResponsePath=")) << a.body;
+    EXPECT_TRUE(contains(a.body, "Custom=\"a&b\"")) << a.body;
+    EXPECT_EQ(host.stop(), 0);
+}
+
+TEST_F(KellHost, AdministrationOnlyOnTheAdministrationPath) {
+    ASSERT_TRUE(startHost()) << host.errors();
+    std::string add = addService("world", "<CONFIG/>");
+    Answer refused = host.post("/velxml?ServiceName=world", add);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_TRUE(contains(refused.body, "<ERROR machine=")) << refused.body;
+    EXPECT_FALSE(dir.exists("services/TestServer/world.xml"));
+    // The main port has no administration path without a token.
+    EXPECT_EQ(host.post("/admin", add).status, 404);
+    // And the administration path takes nothing else.
+    EXPECT_EQ(admin(kEcho).status, 400);
+
+    Answer ok = admin(add);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_TRUE(contains(ok.body, "<OK />")) << ok.body;
+    EXPECT_TRUE(dir.exists("services/TestServer/world.xml"));
+    EXPECT_TRUE(
+        contains(host.post("/velxml?ServiceName=world", kEcho).body, "services=\"world;\""));
+}
+
+TEST_F(KellHost, ServicesSurviveARestartOnEveryWorker) {
+    ASSERT_TRUE(startHost(2)) << host.errors();
+    ASSERT_TRUE(contains(admin(addService("world", "<CONFIG/>")).body, "<OK />"));
+    ASSERT_TRUE(contains(admin(addService("lakes", "<CONFIG/>")).body, "<OK />"));
+    std::string change =
+        velxml("<ADMIN><CHANGESERVICE name=\"lakes\"><CONFIG/></CHANGESERVICE></ADMIN>");
+    ASSERT_TRUE(contains(admin(change).body, "<OK />"));
+    // A change is kept as the definition it now is.
+    std::string kept = dir.read("services/TestServer/lakes.xml");
+    EXPECT_TRUE(contains(kept, "ADDSERVICE")) << kept;
+    EXPECT_FALSE(contains(kept, "CHANGESERVICE")) << kept;
+    ASSERT_EQ(host.stop(), 0);
+
+    ASSERT_TRUE(startHost(2)) << host.errors();
+    // Both workers hold both services: ask until both threads answered.
+    std::set<std::string> threads;
+    for (int i = 0; i < 40 && threads.size() < 2; ++i) {
+        std::vector<std::thread> clients;
+        std::vector<Answer> answers(4);
+        for (int k = 0; k < 4; ++k)
+            clients.emplace_back([&, k] {
+                answers[static_cast<std::size_t>(k)] =
+                    host.post("/velxml?ServiceName=world", velxml("<REQUEST><PAUSE/><ECHO/>"
+                                                                  "</REQUEST>"));
+            });
+        for (auto& t : clients)
+            t.join();
+        for (const Answer& a : answers) {
+            ASSERT_TRUE(contains(a.body, "services=\"lakes;world;\"")) << a.body;
+            auto at = a.body.find("thread=\"");
+            threads.insert(a.body.substr(at, a.body.find('"', at + 8) - at));
+        }
+    }
+    EXPECT_EQ(threads.size(), 2u);
+
+    Answer removed = admin(velxml("<ADMIN><REMOVESERVICE name=\"world\"/></ADMIN>"));
+    EXPECT_TRUE(contains(removed.body, "<OK />")) << removed.body;
+    EXPECT_FALSE(dir.exists("services/TestServer/world.xml"));
+    EXPECT_TRUE(dir.exists("services/TestServer/lakes.xml"));
+}
+
+TEST_F(KellHost, RefusedAndUnsafeServicesAreNotKept) {
+    ASSERT_TRUE(startHost()) << host.errors();
+    Answer refused = admin(addService("refused1", "<CONFIG/>"));
+    EXPECT_TRUE(contains(refused.body, "<ERROR>refused</ERROR>")) << refused.body;
+    EXPECT_FALSE(dir.exists("services/TestServer/refused1.xml"));
+    for (const char* name : {"../escape", "a/b", ".hidden", ""}) {
+        Answer a = admin(addService(name, "<CONFIG/>"));
+        EXPECT_EQ(a.status, 400) << name;
+        EXPECT_TRUE(contains(a.body, "<ERROR machine=")) << a.body;
+    }
+    EXPECT_FALSE(dir.exists("escape.xml"));
+    EXPECT_FALSE(dir.exists("services/escape.xml"));
+    // A service of a component that is not configured.
+    EXPECT_EQ(admin(addService("x", "<CONFIG/>"), "?Component=Nothing").status, 404);
+}
+
+TEST_F(KellHost, TokenOpensTheAdministrationPathOnTheMainPort) {
+    dir.write("token", "0123456789abcdef0123\n");
+    chmod(dir.file("token").c_str(), 0644);
+    std::string extra = "  <ADMIN tokenfile=\"token\" />\n";
+    dir.write("host.xml", configText(library, 1, "  <HTTP port=\"0\" />\n" + extra, ""));
+    // A token others can read is refused.
+    EXPECT_FALSE(host.start(dir.file("host.xml"), dir.path()));
+    EXPECT_TRUE(contains(host.errors(), "0600")) << host.errors();
+
+    chmod(dir.file("token").c_str(), 0600);
+    ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
+    std::string add = addService("world", "<CONFIG/>");
+    EXPECT_EQ(host.post("/admin", add).status, 403);
+    EXPECT_EQ(host.post("/admin", add, {{"X-Kell-Admin-Token", "0123456789abcdef0124"}}).status,
+              403);
+    Answer ok = host.post("/admin", add, {{"X-Kell-Admin-Token", "0123456789abcdef0123"}});
+    EXPECT_TRUE(contains(ok.body, "<OK />")) << ok.body;
+    EXPECT_TRUE(dir.exists("services/TestServer/world.xml"));
+}
+
+TEST_F(KellHost, BadRequestsGetVelXmlErrors) {
+    ASSERT_TRUE(startHost()) << host.errors();
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"not XML", "this is not XML", 400},
+        {"truncated", "<VELXML><REQUEST><ECHO", 400},
+        {"an internal entity", "<!DOCTYPE VELXML [<!ENTITY a \"<ADMIN/>\">]><VELXML>&a;</VELXML>",
+         400},
+        {"an external entity",
+         "<!DOCTYPE VELXML [<!ENTITY a SYSTEM \"file:///etc/passwd\">]><VELXML>&a;</VELXML>", 400},
+        {"too large", velxml("<REQUEST>" + std::string(5000, ' ') + "</REQUEST>"), 413},
+        {"no answer", velxml("<REQUEST><SILENT/></REQUEST>"), 500},
+    };
+    for (const Case& c : cases) {
+        Answer a = host.post("/velxml", c.body);
+        EXPECT_EQ(a.status, c.status) << c.what;
+        EXPECT_TRUE(contains(a.body, "<VELXML version=\"1.1\">")) << c.what << ": " << a.body;
+        EXPECT_TRUE(contains(a.body, "<ERROR machine=")) << c.what << ": " << a.body;
+        EXPECT_FALSE(contains(a.body, "root:")) << c.what;
+    }
+    // The host still serves.
+    EXPECT_EQ(host.post("/velxml", kEcho).status, 200);
+}
+
+TEST_F(KellHost, RequestsRunningPastTheirTimeAreInterrupted) {
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" requesttimeout=\"1\" />\n")) << host.errors();
+    Answer a = host.post("/velxml", velxml("<REQUEST><SLEEP/></REQUEST>"));
+    EXPECT_TRUE(contains(a.body, "<INTERRUPTED />")) << a.body;
+}
+
+TEST_F(KellHost, AClientThatGoesAwayInterruptsItsRequest) {
+    ASSERT_TRUE(startHost()) << host.errors();
+    {
+        httplib::Client client("127.0.0.1", host.port());
+        client.set_read_timeout(1, 0);
+        auto res = client.Post("/velxml", velxml("<REQUEST><SLEEP/></REQUEST>"), "text/xml");
+        EXPECT_FALSE(res);
+    }
+    // The one worker is free again once the host noticed, and the component
+    // saw the interruption.
+    Answer a = host.post("/velxml", kEcho);
+    EXPECT_TRUE(contains(a.body, "interrupts=\"1\"")) << a.body;
+}
+
+TEST_F(KellHost, OutputFilesAreServedFromTheOutputDirectoryOnly) {
+    ASSERT_TRUE(startHost()) << host.errors();
+    dir.write("output/map_1.png", "PNGDATA");
+    dir.write("secret.txt", "secret");
+    symlink(dir.file("secret.txt").c_str(), dir.file("output/link.png").c_str());
+    dir.write("output/.hidden", "hidden");
+    Answer a = host.get("/output/map_1.png");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "PNGDATA");
+    for (const char* path :
+         {"/output/../secret.txt", "/output/%2e%2e%2fsecret.txt", "/output/link.png",
+          "/output/.hidden", "/output/missing.png", "/output/", "/secret.txt"}) {
+        Answer b = host.get(path);
+        EXPECT_EQ(b.status, 404) << path;
+        EXPECT_FALSE(contains(b.body, "secret")) << path;
+    }
+}
+
+TEST_F(KellHost, WorkspacesComeFromTheControllerWithinTheDataRoots) {
+    mkdir(dir.file("data").c_str(), 0750);
+    mkdir(dir.file("other").c_str(), 0750);
+    ASSERT_TRUE(startHost(1, "  <DATA root=\"data\" />\n")) << host.errors();
+    auto ask = [&](const std::string& directory) {
+        return host
+            .post("/velxml",
+                  velxml("<REQUEST><WORKSPACE>|" + directory + "|</WORKSPACE></REQUEST>"))
+            .body;
+    };
+    EXPECT_TRUE(contains(ask(dir.file("data")), "made=\"true\""));
+    EXPECT_TRUE(contains(ask("data"), "made=\"true\""));
+    EXPECT_TRUE(contains(ask(dir.file("other")), "made=\"false\""));
+    EXPECT_TRUE(contains(ask(dir.file("data/../other")), "made=\"false\""));
+    EXPECT_TRUE(contains(ask(dir.file("missing")), "made=\"false\""));
+}
+
+TEST_F(KellHost, ConfigurationErrorsStopTheHost) {
+    struct Case {
+        const char* what;
+        std::string config;
+        const char* message;
+    } cases[] = {
+        {"not XML", "<KELLHOST>", "host.xml"},
+        {"no component", "<KELLHOST><PATHS install=\"i\" output=\"o\" services=\"s\"/></KELLHOST>",
+         "no COMPONENT"},
+        {"missing library", configText("/nonexistent/libnothing.so", 1, "", ""), "cannot load"},
+        {"refusing component",
+         configText(library, 1, "", "<PARAMETER name=\"refuse\" value=\"true\"/>"), "refused"},
+        {"remote address", configText(library, 1, "<HTTP address=\"0.0.0.0\" port=\"0\"/>", ""),
+         "not loopback"},
+        {"bad port", configText(library, 1, "<HTTP port=\"70000\"/>", ""), "port"},
+    };
+    for (const Case& c : cases) {
+        dir.write("host.xml", c.config);
+        EXPECT_FALSE(host.start(dir.file("host.xml"), dir.path())) << c.what;
+        EXPECT_TRUE(contains(host.errors(), c.message)) << c.what << ": " << host.errors();
+    }
+}
+
+TEST_F(KellHost, CommandLineAnswersAndKeepsServices) {
+    dir.write("host.xml", configText(library, 1, "", ""));
+    dir.write("add.xml", addService("world", "<CONFIG/>"));
+    dir.write("echo.xml", kEcho);
+    std::string config = dir.file("host.xml");
+
+    CliResult refused = runCli({"--config", config, dir.file("add.xml")});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(contains(refused.out, "administration path")) << refused.out;
+    EXPECT_FALSE(dir.exists("services/TestServer/world.xml"));
+
+    CliResult added = runCli({"--config", config, "--admin", dir.file("add.xml")});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_TRUE(contains(added.out, "<OK />")) << added.out;
+
+    CliResult echo = runCli({"--config", config, "--service", "world", "-"}, kEcho);
+    EXPECT_EQ(echo.exitCode, 0) << echo.err;
+    EXPECT_TRUE(contains(echo.out, "service=\"world\"")) << echo.out;
+    EXPECT_TRUE(contains(echo.out, "services=\"world;\"")) << echo.out;
+
+    CliResult bad = runCli({"--config", config, "-"}, "<VELXML");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(contains(bad.out, "<ERROR machine=")) << bad.out;
+
+    CliResult usage = runCli({"--config"});
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+} // namespace
