@@ -1,0 +1,108 @@
+#include "LabelSymbolText.h"
+
+#include <unicode/locid.h>
+
+#include "COruUString.h"
+#include "COruVariant.h"
+#include "IOruFeature.h"
+#include "IOruRow.h"
+#include "OruDataIds.h"
+
+namespace {
+
+// The feature's value of `name` formatted by `format`; false when absent.
+template <class Format>
+bool labelReadValue(IOruRow* row, const COruUString& name, Format format, COruUString& out) {
+    const int index = row->find(name);
+    if (index < 0)
+        return false;
+    COruVariant* value = row->getValue(index);
+    if (!value)
+        return false;
+    out = format(*value);
+    value->release();
+    return true;
+}
+
+} // namespace
+
+int labelTextFromFields(IOruFeature* feature, const COruUString& fixedText,
+                        const COruUString& fields, const icu::Locale& locale, COruUString& out) {
+    out.remove();
+    if (fixedText.length() > 0) {
+        out = fixedText;
+        return 1;
+    }
+    TOruRef<IOruRow> row = oruQuery<IOruRow>(feature, ORU_IID_ROW);
+    if (!row)
+        return 0;
+    COruUString list(fields);
+    list.append(UChar(' '));
+    COruUString name;
+    for (int32_t i = 0; i < list.length(); ++i) {
+        const UChar c = list.charAt(i);
+        if (c != 32 && c != 44) {
+            name.append(c);
+            continue;
+        }
+        name.trim();
+        COruUString value;
+        if (name.length() > 0 &&
+            labelReadValue(
+                row.get(), name, [&](const COruVariant& v) { return v.toString(locale); }, value)) {
+            value.trim();
+            out.append(value);
+            out.append(UChar(' '));
+        }
+        name.remove();
+    }
+    if (out.length() == 0)
+        return 0;
+    out.trim();
+    return 1;
+}
+
+bool labelFieldValue(IOruFeature* feature, const COruUString& field, COruUString& out) {
+    out.remove();
+    TOruRef<IOruRow> row = oruQuery<IOruRow>(feature, ORU_IID_ROW);
+    if (!row || field.length() == 0)
+        return false;
+    if (!labelReadValue(
+            row.get(), field, [](const COruVariant& v) { return v.toString(); }, out))
+        return false;
+    out.trim(); // numbers come padded to their field width
+    return true;
+}
+
+void labelToPrintMode(COruUString& text, int mode) {
+    if (mode == 1) {
+        text.toUpper();
+    } else if (mode == 2) {
+        text.toLower();
+    } else if (mode == 3) {
+        bool wordStart = true;
+        COruUString result;
+        for (int32_t i = 0; i < text.length(); ++i) {
+            const UChar c = text.charAt(i);
+            if (c == ' ' || c == '\'' || c == '.') {
+                wordStart = true;
+                result.append(c);
+                continue;
+            }
+            COruUString one(c);
+            if (wordStart)
+                one.toUpper();
+            else
+                one.toLower();
+            result.append(one);
+            wordStart = false;
+        }
+        text = result;
+    }
+}
+
+int labelTransparencyAlpha(double t) {
+    if (!(t >= 0.0 && t <= 1.0))
+        return -1;
+    return static_cast<int>(t * 255.0);
+}
