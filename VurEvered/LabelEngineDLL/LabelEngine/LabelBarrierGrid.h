@@ -7,7 +7,9 @@
 // grid hands back just the barriers near an area, in the index's own order
 // (lowest y ascending, the later of equal ones first), so every test sees
 // the same barriers in the same order as a walk of the index would, less
-// those whose bounds lie away from the area.
+// those whose bounds lie away from the area. Each cell keeps its barriers in
+// that order, so a query merges the key ranges of the cells it meets instead
+// of sorting what it found.
 
 #include <cstdint>
 #include <vector>
@@ -35,8 +37,15 @@ class LabelBarrierGrid {
     struct Entry {
         const void* record;
         double bounds[4];
+    };
+    // A barrier filed in a cell: its key, its number (later barriers have
+    // higher numbers) and the first column and row of the cells it is filed
+    // in. A cell is ordered by ascending key, the higher number first among
+    // equal keys: the index's own order.
+    struct Item {
         double key;
-        uint32_t seq;
+        uint32_t id;
+        uint16_t cx, cy;
     };
     int cellX(double x) const;
     int cellY(double y) const;
@@ -46,10 +55,9 @@ class LabelBarrierGrid {
     double m_cellW = 1;
     double m_cellH = 1;
     bool m_usable = false;
-    std::vector<std::vector<uint32_t>> m_cells;
+    std::vector<std::vector<Item>> m_cells;
     std::vector<Entry> m_entries;
-    std::vector<uint32_t> m_stamp;
-    uint32_t m_query = 0;
-    std::vector<const Entry*> m_found;
+    std::vector<Item> m_hits, m_merged;       // a query's hits, cell by cell
+    std::vector<size_t> m_runs, m_mergedRuns; // where each cell's hits start
     std::vector<const void*> m_out;
 };

@@ -290,7 +290,13 @@ void BM_MapPlacementRun(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * (points + lines));
 }
-BENCHMARK(BM_MapPlacementRun)->Args({10000, 5000})->Unit(benchmark::kMillisecond);
+// The pairs 2,000/1,000 and 11,000/5,500 show how the time grows with the
+// density of a map (5.5 times the features in the same window).
+BENCHMARK(BM_MapPlacementRun)
+    ->Args({2000, 1000})
+    ->Args({10000, 5000})
+    ->Args({11000, 5500})
+    ->Unit(benchmark::kMillisecond);
 
 // Curved lines: bent lines of a curved theme, where no straight stretch takes
 // the label and the text follows the line character by character. Reports
