@@ -41,117 +41,102 @@ void reportRecord(const char* key, long n) {
 } // namespace
 
 CShpCursorImpl::CShpCursorImpl(IOruQuery* query, CShpShapeFileImpl* featureClass)
-    : m_pFeatureClass(featureClass), m_pQuery(query) {
-    if (m_pFeatureClass)
-        m_pFeatureClass->addRef();
-    if (m_pQuery)
-        m_pQuery->addRef();
+    : m_featureClass(oruWithRef(featureClass)), m_query(oruWithRef(query)) {
     prepare();
-    if (m_pTable)
-        m_pFields = m_pTable->getFields();
+    if (m_table)
+        m_fields.reset(m_table->getFields());
     fetch();
 }
 
 CShpCursorImpl::~CShpCursorImpl() {
     releaseAll();
-    oruRelease(m_pFields);
-    oruRelease(m_pQuery);
-    oruRelease(m_pFeatureClass);
 }
 
 void CShpCursorImpl::releaseAll() {
-    oruRelease(m_pCurrent);
-    delete m_pProjector;
-    m_pProjector = nullptr;
-    oruRelease(m_pSpatialQuery);
-    delete m_pTable;
-    m_pTable = nullptr;
-    delete m_pCandidates;
-    m_pCandidates = nullptr;
-    oruRelease(m_pFilters);
-    oruRelease(m_pClipArea);
+    m_current.reset();
+    m_projector.reset();
+    m_spatialQuery.reset();
+    m_table.reset();
+    m_candidates.reset();
+    m_filters.reset();
+    m_tests.clear();
+    m_clipArea.reset();
     m_reader.close();
 }
 
 IOruObject* CShpCursorImpl::clone() const {
-    return new CShpCursorImpl(m_pQuery, m_pFeatureClass);
+    return new CShpCursorImpl(m_query.get(), m_featureClass.get());
 }
 
 void CShpCursorImpl::prepare() {
     releaseAll();
-    if (!m_pQuery || !m_pFeatureClass) {
+    if (!m_query || !m_featureClass) {
         m_error = -1;
         return;
     }
-    IOruCoordSys* outCs = m_pQuery->getFeatureCoordSys();
-    IOruCoordSys* dataCs = m_pFeatureClass->getCoordSys();
-    IOruCoordSys* filterCs = m_pQuery->getFilterCoordSys();
+    TOruRef<IOruCoordSys> outCs(m_query->getFeatureCoordSys());
+    TOruRef<IOruCoordSys> dataCs(m_featureClass->getCoordSys());
+    TOruRef<IOruCoordSys> filterCs(m_query->getFilterCoordSys());
     if (dataCs && outCs)
-        m_pProjector = new COruPointCoordSysApplicator(*dataCs, *outCs);
+        m_projector.reset(new COruPointCoordSysApplicator(*dataCs.get(), *outCs.get()));
 
-    m_accuracy = m_pQuery->getAccuracy();
+    m_accuracy = m_query->getAccuracy();
     COruPt p;
-    if (m_accuracy > 0 && m_pQuery->getAccuracyPoint(p) && filterCs && outCs) {
-        COruPointCoordSysApplicator toOut(*filterCs, *outCs);
+    if (m_accuracy > 0 && m_query->getAccuracyPoint(p) && filterCs && outCs) {
+        COruPointCoordSysApplicator toOut(*filterCs.get(), *outCs.get());
         COruPt a = p, b(p.x + m_accuracy, p.y);
         if (toOut.apply(a) == 1 && toOut.apply(b) == 1)
             m_accuracy = std::hypot(b.x - a.x, b.y - a.y) / 2;
     }
 
-    IOruEnvelope* extent = m_pFeatureClass->getExtent();
-    if (extent) {
+    if (TOruRef<IOruEnvelope> extent{m_featureClass->getExtent()}) {
         m_box[0] = extent->getMinX();
         m_box[1] = extent->getMinY();
         m_box[2] = extent->getMinX() + extent->getWidth();
         m_box[3] = extent->getMinY() + extent->getHeight();
-        extent->release();
     }
 
-    m_pSpatialQuery =
-        static_cast<IOruSpatialQuery*>(m_pQuery->queryInterface(ORU_IID_SPATIALQUERY));
-    IOruSpatialFilterEnum* filters =
-        m_pSpatialQuery ? m_pSpatialQuery->getSpatialFilters() : nullptr;
-    int n = filters ? count(*filters) : 0;
+    m_spatialQuery = oruQuery<IOruSpatialQuery>(m_query.get(), ORU_IID_SPATIALQUERY);
+    TOruRef<IOruSpatialFilterEnum> filters(m_spatialQuery ? m_spatialQuery->getSpatialFilters()
+                                                          : nullptr);
+    const int n = filters ? count(*filters.get()) : 0;
     if (n > 0) {
-        m_pFilters = new COruSpatialFilterArrayImpl(0);
-        COruPointCoordSysApplicator* toData =
-            (filterCs && dataCs) ? new COruPointCoordSysApplicator(*filterCs, *dataCs) : nullptr;
+        m_filters.reset(new COruSpatialFilterArrayImpl(0));
+        std::unique_ptr<COruPointCoordSysApplicator> toData;
+        if (filterCs && dataCs)
+            toData.reset(new COruPointCoordSysApplicator(*filterCs.get(), *dataCs.get()));
         int k = 0;
         bool lost = false;
-        for (IOruSpatialFilter* f = filters->next(); f; f = filters->next()) {
-            IOruGeometry* g = f->getGeometry();
-            IOruGeometry* t = nullptr;
+        for (TOruRef<IOruSpatialFilter> f(filters->next()); f; f.reset(filters->next())) {
+            TOruRef<IOruGeometry> g(f->getGeometry());
+            TOruRef<IOruGeometry> t;
             if (g && toData)
-                t = FilterGeometryApplicator(g, *toData);
-            else if (g) {
-                t = g;
-                t->addRef();
-            }
+                t.reset(FilterGeometryApplicator(g.get(), *toData));
+            else if (g)
+                t.reset(oruWithRef(g.get()));
             // A filter that does not survive the projection into the data's
             // system is not silently dropped: the search would then return
             // records the caller excluded.
             lost = lost || (g && !t);
-            oruRelease(g);
-            if (t) {
-                IOruEnvelope* e = t->getEnvelope();
-                if (e) {
-                    m_box[0] = std::max(m_box[0], e->getMinX());
-                    m_box[1] = std::max(m_box[1], e->getMinY());
-                    m_box[2] = std::min(m_box[2], e->getMinX() + e->getWidth());
-                    m_box[3] = std::min(m_box[3], e->getMinY() + e->getHeight());
-                    e->release();
-                }
-                COruSpatialFilterImpl* mine = new COruSpatialFilterImpl(*t, 1);
-                mine->setRelation(f->getRelation());
-                m_pFilters->set(k++, mine);
-                mine->release();
-                t->release();
+            if (!t)
+                continue;
+            if (TOruRef<IOruEnvelope> e{t->getEnvelope()}) {
+                m_box[0] = std::max(m_box[0], e->getMinX());
+                m_box[1] = std::max(m_box[1], e->getMinY());
+                m_box[2] = std::min(m_box[2], e->getMinX() + e->getWidth());
+                m_box[3] = std::min(m_box[3], e->getMinY() + e->getHeight());
             }
-            f->release();
+            TOruRef<COruSpatialFilterImpl> mine(new COruSpatialFilterImpl(*t.get(), 1));
+            mine->setRelation(f->getRelation());
+            m_filters->set(k++, mine.get());
+            // Made ready once for the whole search.
+            m_tests.emplace_back();
+            TOruRef<IOruFeatureGeometry> fg =
+                oruQuery<IOruFeatureGeometry>(t.get(), ORU_IID_FEATUREGEOMETRY);
+            m_tests.back().prepare(f->getRelation(), fg.get());
         }
-        delete toData;
         if (lost) {
-            Formattable name(m_pFeatureClass->getName());
+            Formattable name(m_featureClass->getName());
             printMsg(ORU_LEVEL_ERROR, "kellshp", "msgFILTERNOTPROJECTED", &name);
             m_error = -1;
             m_atEnd = 1;
@@ -159,42 +144,38 @@ void CShpCursorImpl::prepare() {
             buildClipArea();
         }
     }
-    oruRelease(filters);
-    oruRelease(outCs);
-    oruRelease(dataCs);
-    oruRelease(filterCs);
     if (m_error != 0)
         return;
 
     // Shapes come through the cursor's own readers.
-    if (m_reader.open(m_pFeatureClass->shpPath().c_str(), m_pFeatureClass->shxPath().c_str(),
-                      m_pFeatureClass->getCheckChanges()) != 0) {
+    if (m_reader.open(m_featureClass->shpPath().c_str(), m_featureClass->shxPath().c_str(),
+                      m_featureClass->getCheckChanges()) != 0) {
         m_error = -1;
         m_atEnd = 1;
         return;
     }
 
-    m_pTable = new CDbfTable();
-    if (!m_pTable) {
+    m_table.reset(new CDbfTable());
+    if (!m_table) {
         m_error = -1;
         return;
     }
-    m_pTable->setCodePage(m_pFeatureClass->getCodePage());
+    m_table->setCodePage(m_featureClass->getCodePage());
     COruUString where;
-    OruDateConverter().convert(where, m_pQuery->getWhereClause(), ORU_DATEFMT_DBASE);
-    int rc = m_pTable->open(m_pFeatureClass->getDirectory(), m_pFeatureClass->getName(),
-                            m_pQuery->getJoinTables(), m_pQuery->getSubFields(), where,
-                            m_pQuery->getJoinExpression(), m_pFeatureClass->getCheckChanges() != 0,
-                            m_pFeatureClass->getUseAttributeIndex() != 0);
-    if (rc != 0 && m_pTable->getError() == 0) {
+    OruDateConverter().convert(where, m_query->getWhereClause(), ORU_DATEFMT_DBASE);
+    int rc = m_table->open(m_featureClass->getDirectory(), m_featureClass->getName(),
+                           m_query->getJoinTables(), m_query->getSubFields(), where,
+                           m_query->getJoinExpression(), m_featureClass->getCheckChanges() != 0,
+                           m_featureClass->getUseAttributeIndex() != 0);
+    if (rc != 0 && m_table->getError() == 0) {
         m_error = rc;
         m_errorText = COruUString("The attribute table could not be opened.");
     }
-    m_plain = m_pTable->isPlainTable();
-    m_wantShape = m_pTable->getShapeFieldIndex() >= 0;
+    m_plain = m_table->isPlainTable();
+    m_wantShape = m_table->getShapeFieldIndex() >= 0;
     if (check(false))
         return;
-    m_atEnd = m_pTable->top() != 0;
+    m_atEnd = m_table->top() != 0;
     if (check(false))
         return;
     position();
@@ -203,72 +184,59 @@ void CShpCursorImpl::prepare() {
 // Prepare's last step, also run by reset: the candidates and the first
 // record that is one.
 void CShpCursorImpl::position() {
-    if (!m_pFilters)
+    if (!m_filters)
         return;
-    delete m_pCandidates;
     CShpBoundingBoxImpl box(m_box[0], m_box[1], m_box[2], m_box[3]);
-    m_pCandidates = m_pFeatureClass->findCandidates(&box);
+    m_candidates.reset(m_featureClass->findCandidates(&box));
     if (check(false))
         return;
     if (m_plain) {
         advance();
         return;
     }
-    while (!m_atEnd && !(m_pCandidates && m_pCandidates->contains(int(m_pTable->getRecNo())))) {
-        m_atEnd = m_pTable->skip() != 0;
+    while (!m_atEnd && !(m_candidates && m_candidates->contains(int(m_table->getRecNo())))) {
+        m_atEnd = m_table->skip() != 0;
         if (check(false))
             return;
     }
 }
 
 void CShpCursorImpl::buildClipArea() {
-    oruRelease(m_pClipArea);
-    for (int i = 0; i < m_pFilters->getCount(); ++i) {
-        IOruSpatialFilter* f = m_pFilters->getFilter(i);
+    m_clipArea.reset();
+    for (int i = 0; i < m_filters->getCount(); ++i) {
+        TOruRef<IOruSpatialFilter> f(m_filters->getFilter(i));
         if (!f)
             continue;
-        IOruGeometry* g = f->getGeometry();
-        IOruEnvelope* e = g ? g->getEnvelope() : nullptr;
-        IOruFeatureGeometry* piece = nullptr;
-        if (e) {
-            if (f->getRelation() != 0)
-                piece = g ? static_cast<IOruFeatureGeometry*>(g->queryInterface(ORU_IID_POLYGON))
-                          : nullptr;
-            else
-                piece = e->toGeometry();
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
+        if (!e)
+            continue;
+        TOruRef<IOruFeatureGeometry> piece;
+        if (f->getRelation() != 0)
+            piece.reset(oruQuery<IOruPolygon>(g.get(), ORU_IID_POLYGON).take());
+        else
+            piece.reset(e->toGeometry());
+        if (!piece)
+            continue;
+        if (!m_clipArea) {
+            m_clipArea.reset(static_cast<IOruFeatureGeometry*>(piece->clone()));
+            continue;
         }
-        if (piece) {
-            if (!m_pClipArea) {
-                m_pClipArea = static_cast<IOruFeatureGeometry*>(piece->clone());
-            } else {
-                IOruPolygon* poly =
-                    static_cast<IOruPolygon*>(piece->queryInterface(ORU_IID_POLYGON));
-                IOruFeatureGeometry* cut = poly ? m_pClipArea->intersect(poly) : nullptr;
-                oruRelease(poly);
-                oruRelease(m_pClipArea);
-                if (cut) {
-                    m_pClipArea =
-                        static_cast<IOruFeatureGeometry*>(cut->queryInterface(ORU_IID_POLYGON));
-                    cut->release();
-                }
-            }
-            piece->release();
-        }
-        oruRelease(e);
-        oruRelease(g);
-        f->release();
+        TOruRef<IOruPolygon> poly = oruQuery<IOruPolygon>(piece.get(), ORU_IID_POLYGON);
+        TOruRef<IOruFeatureGeometry> cut(poly ? m_clipArea->intersect(poly.get()) : nullptr);
+        m_clipArea.reset(oruQuery<IOruPolygon>(cut.get(), ORU_IID_POLYGON).take());
     }
 }
 
 int CShpCursorImpl::check(bool reporting) {
     if (m_error == 0) {
-        int e = m_pFeatureClass ? m_pFeatureClass->getLastError() : -1;
+        int e = m_featureClass ? m_featureClass->getLastError() : -1;
         if (!e)
             e = m_reader.getLastError();
-        if (!e && m_pTable) {
-            e = m_pTable->getError();
+        if (!e && m_table) {
+            e = m_table->getError();
             if (e)
-                m_pTable->getErrorText(m_errorText);
+                m_table->getErrorText(m_errorText);
         }
         m_error = e;
     }
@@ -276,8 +244,8 @@ int CShpCursorImpl::check(bool reporting) {
         m_atEnd = 1;
         if (reporting && m_error == -2 && !m_reported) {
             m_reported = true;
-            COruUString path(m_pFeatureClass->getDirectory());
-            path.addFile(m_pFeatureClass->getName());
+            COruUString path(m_featureClass->getDirectory());
+            path.addFile(m_featureClass->getName());
             Formattable a(path);
             sendMsg("kellshp", "msgQUERYBROKEN", &a);
             if (!getMsg(m_errorText, "kellshp", "msgQUERYBROKEN", &a) || m_errorText.isEmpty()) {
@@ -292,86 +260,102 @@ int CShpCursorImpl::check(bool reporting) {
     return m_error;
 }
 
-IOruFeatureGeometry* CShpCursorImpl::finishShape(IOruFeatureGeometry* shape) {
-    if (m_pClipArea && m_pSpatialQuery && m_pSpatialQuery->getClip()) {
-        IOruPolygon* clip = static_cast<IOruPolygon*>(m_pClipArea->queryInterface(ORU_IID_POLYGON));
-        IOruFeatureGeometry* cut = clip ? shape->intersect(clip) : nullptr;
-        oruRelease(clip);
-        shape->release();
-        shape = cut;
+IOruFeatureGeometry* CShpCursorImpl::finishShape(IOruFeatureGeometry* raw) {
+    TOruRef<IOruFeatureGeometry> shape(raw);
+    if (m_clipArea && m_spatialQuery && m_spatialQuery->getClip()) {
+        TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(m_clipArea.get(), ORU_IID_POLYGON);
+        shape.reset(clip ? shape->intersect(clip.get()) : nullptr);
         if (!shape)
             return nullptr;
     }
-    const double densify = m_pQuery->getDensifyTolerance();
+    const double densify = m_query->getDensifyTolerance();
     if (densify > 0) {
-        if (auto* pg = static_cast<IOruPolygon*>(shape->queryInterface(ORU_IID_POLYGON))) {
+        if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape.get(), ORU_IID_POLYGON))
             pg->densify(densify);
-            pg->release();
-        } else if (auto* pl = static_cast<IOruPolyline*>(shape->queryInterface(ORU_IID_POLYLINE))) {
+        else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE))
             pl->densify(densify);
-            pl->release();
-        }
     }
-    if (m_pProjector) {
-        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape, *m_pProjector));
-        shape->release();
-        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY).take();
+    if (m_projector) {
+        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(shape.get(), *m_projector));
+        shape = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY);
         if (!shape)
             return nullptr;
     }
-    shape = generalizeForOutput(shape, m_accuracy);
-    if (!shape)
-        return nullptr;
-    return shape;
+    return generalizeForOutput(shape.take(), m_accuracy);
+}
+
+bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry>& shape) {
+    const COruPt* points = m_reader.points().data();
+    const size_t count = m_reader.points().size();
+    const unsigned long* parts = m_reader.parts().data();
+    const size_t partCount = m_reader.parts().size();
+    for (int i = 0; i < m_filters->getCount(); ++i) {
+        const CShpFilterTest::Verdict verdict =
+            size_t(i) < m_tests.size()
+                ? m_tests[size_t(i)].test(kind, points, count, parts, partCount)
+                : CShpFilterTest::UNDECIDED;
+        if (verdict == CShpFilterTest::FAILS)
+            return false;
+        if (verdict == CShpFilterTest::PASSES)
+            continue;
+        // Touching or crossing near the filter's edges: the geometry
+        // library's full relation test on the record's shape.
+        if (!shape)
+            shape.reset(m_reader.buildShape(kind));
+        if (!shape)
+            return false;
+        TOruRef<IOruSpatialFilter> f(m_filters->getFilter(i));
+        TOruRef<IOruGeometry> g(f ? f->getGeometry() : nullptr);
+        TOruRef<IOruFeatureGeometry> fg =
+            oruQuery<IOruFeatureGeometry>(g.get(), ORU_IID_FEATUREGEOMETRY);
+        int failure = 0;
+        const bool pass =
+            fg && checkSpatialRelation(f->getRelation(), fg.get(), shape.get(), 0, &failure) != 0;
+        if (failure) {
+            reportRecord("msgSGVALIDATIONFAILED", n);
+            return false;
+        }
+        if (!pass)
+            return false;
+    }
+    return true;
 }
 
 void CShpCursorImpl::fetch() {
-    oruRelease(m_pCurrent);
-    if (!m_pQuery || !m_pFields || !m_pTable)
+    m_current.reset();
+    if (!m_query || !m_fields || !m_table)
         return;
     while (!m_atEnd) {
-        IOruFeatureGeometry* shape = nullptr;
-        const long n = m_pTable->getRecNo();
-        if (m_wantShape || m_pFilters) {
+        TOruRef<IOruFeatureGeometry> shape;
+        const long n = m_table->getRecNo();
+        if (m_wantShape || m_filters) {
             if (check(true))
                 return;
-            int status = 0;
-            shape = m_reader.readShape(int(n), &status);
-            if (check(true)) {
-                oruRelease(shape);
+            int kind = 0;
+            const int status = m_reader.decodeRecord(int(n), kind);
+            if (check(true))
                 return;
-            }
             bool pass;
-            if (!shape) {
+            if (status != CShpShapeReader::REC_SHAPE) {
                 reportRecord("msgNOGEOMETRYREAD", n);
                 // A record without a shape cannot meet a spatial filter.
-                pass = !m_pFilters;
+                pass = !m_filters;
             } else {
-                pass = true;
-                for (int i = 0; pass && m_pFilters && i < m_pFilters->getCount(); ++i) {
-                    TOruRef<IOruSpatialFilter> f(m_pFilters->getFilter(i));
-                    TOruRef<IOruGeometry> g(f ? f->getGeometry() : nullptr);
-                    TOruRef<IOruFeatureGeometry> fg =
-                        oruQuery<IOruFeatureGeometry>(g.get(), ORU_IID_FEATUREGEOMETRY);
-                    int failure = 0;
-                    pass = fg && checkSpatialRelation(f->getRelation(), fg.get(), shape, 0,
-                                                      &failure) != 0;
-                    if (failure) {
-                        reportRecord("msgSGVALIDATIONFAILED", n);
-                        pass = false;
-                    }
-                }
+                pass = !m_filters || passesFilters(n, kind, shape);
+                // The record's own shape is made only for a record that is
+                // handed out with it.
+                if (pass && m_wantShape && !shape)
+                    shape.reset(m_reader.buildShape(kind));
             }
             if (!pass) {
-                oruRelease(shape);
                 advance();
                 continue;
             }
         }
         if (!m_wantShape)
-            oruRelease(shape);
+            shape.reset();
         if (shape) {
-            shape = finishShape(shape);
+            shape.reset(finishShape(shape.take()));
             if (!shape) {
                 // Cut away, projected out of reach or generalized to a
                 // point: the record is passed over, never handed out empty.
@@ -379,29 +363,24 @@ void CShpCursorImpl::fetch() {
                 continue;
             }
         }
-        IOruRow* row = nullptr;
-        if (m_pFields->getFieldCount() > 0) {
-            COruVariantCollection* values = new COruVariantCollection(m_pFields->getFieldCount());
-            if (!m_pTable->readValues(values) || check(true)) {
+        TOruRef<IOruRow> row;
+        if (m_fields->getFieldCount() > 0) {
+            TOruRef<COruVariantCollection> values(
+                new COruVariantCollection(m_fields->getFieldCount()));
+            if (!m_table->readValues(values.get()) || check(true)) {
                 if (m_error == 0) {
-                    m_error = m_pTable->getError() ? m_pTable->getError() : -1;
+                    m_error = m_table->getError() ? m_table->getError() : -1;
                     m_atEnd = 1;
                 }
-                values->release();
-                oruRelease(shape);
                 return;
             }
-            if (shape && m_pTable->getShapeFieldIndex() >= 0) {
-                COruVariant* v = new COruVariant(shape);
-                values->set(m_pTable->getShapeFieldIndex(), v);
-                v->release();
+            if (shape && m_table->getShapeFieldIndex() >= 0) {
+                TOruRef<COruVariant> v(new COruVariant(shape.get()));
+                values->set(m_table->getShapeFieldIndex(), v.get());
             }
-            row = new COruRowImpl(*m_pFields, *values);
-            values->release();
+            row.reset(new COruRowImpl(*m_fields.get(), *values.get()));
         }
-        m_pCurrent = new COruFeatureImpl(row, shape);
-        oruRelease(row);
-        oruRelease(shape);
+        m_current.reset(new COruFeatureImpl(row.get(), shape.get()));
         return;
     }
 }
@@ -409,21 +388,21 @@ void CShpCursorImpl::fetch() {
 void CShpCursorImpl::advance() {
     if (m_atEnd)
         return;
-    if (m_plain && m_pFilters) {
-        int n = m_pCandidates ? m_pCandidates->next() : -1;
+    if (m_plain && m_filters) {
+        int n = m_candidates ? m_candidates->next() : -1;
         m_atEnd = 1;
         if (n <= 0)
             return;
-        if (m_pTable->go(n) == 0 && check(false) == 0)
+        if (m_table->go(n) == 0 && check(false) == 0)
             m_atEnd = 0;
         return;
     }
-    m_atEnd = m_pTable->skip() != 0;
+    m_atEnd = m_table->skip() != 0;
     if (check(false))
         return;
-    if (m_pFilters) {
-        while (!m_atEnd && !(m_pCandidates && m_pCandidates->contains(int(m_pTable->getRecNo())))) {
-            m_atEnd = m_pTable->skip() != 0;
+    if (m_filters) {
+        while (!m_atEnd && !(m_candidates && m_candidates->contains(int(m_table->getRecNo())))) {
+            m_atEnd = m_table->skip() != 0;
             if (check(false))
                 return;
         }
@@ -431,25 +410,24 @@ void CShpCursorImpl::advance() {
 }
 
 IOruRow* CShpCursorImpl::next() {
-    IOruFeature* result = m_pCurrent;
-    m_pCurrent = nullptr;
+    TOruRef<IOruFeature> result(m_current.take());
     if (result) {
         advance();
         fetch();
     }
-    return result;
+    return result.take();
 }
 
 int CShpCursorImpl::hasMore() {
-    return m_pCurrent != nullptr ? 1 : 0;
+    return m_current ? 1 : 0;
 }
 
 void CShpCursorImpl::reset() {
-    if (!m_pTable || m_error)
+    if (!m_table || m_error)
         return;
-    if (m_pCandidates)
-        m_pCandidates->rewind();
-    m_atEnd = m_pTable->top() != 0;
+    if (m_candidates)
+        m_candidates->rewind();
+    m_atEnd = m_table->top() != 0;
     if (check(true))
         return;
     position();
@@ -457,8 +435,8 @@ void CShpCursorImpl::reset() {
 }
 
 void CShpCursorImpl::getCodePage(COruUString& out) {
-    if (m_pFeatureClass)
-        out = m_pFeatureClass->getCodePage();
+    if (m_featureClass)
+        out = m_featureClass->getCodePage();
     else
         out = COruUString();
 }

@@ -1,20 +1,23 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "CDbfTable.h"
+#include "COruPointCoordSysApplicator.h"
+#include "COruSpatialFilterArrayImpl.h"
 #include "COruUString.h"
+#include "CShpFilterTest.h"
+#include "CShpIdList.h"
+#include "CShpShapeFileImpl.h"
 #include "CShpShapeReader.h"
 #include "IOruCursor.h"
+#include "IOruFeature.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruFieldCollection.h"
+#include "IOruQuery.h"
+#include "IOruSpatialQuery.h"
 #include "OruObjectImpl.h"
-
-class CDbfTable;
-class COruPointCoordSysApplicator;
-class COruSpatialFilterArrayImpl;
-class CShpIdList;
-class CShpShapeFileImpl;
-class IOruFeature;
-class IOruFeatureGeometry;
-class IOruFieldCollection;
-class IOruQuery;
-class IOruSpatialQuery;
 
 // The answer to a search on a shapefile: the attribute side (its own table
 // with the query's where clause, joins and subfields) joined with the
@@ -52,22 +55,27 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     void buildClipArea();
     void releaseAll();
     IOruFeatureGeometry* finishShape(IOruFeatureGeometry* shape);
+    // Whether the decoded record (or its shape, made on demand) meets every
+    // filter; false with a report when the geometry library fails.
+    bool passesFilters(long recordNumber, int kind, TOruRef<IOruFeatureGeometry>& shape);
 
     int m_atEnd = 1;
-    CShpShapeFileImpl* m_pFeatureClass = nullptr;
-    IOruQuery* m_pQuery = nullptr;
-    IOruSpatialQuery* m_pSpatialQuery = nullptr;
-    IOruFeature* m_pCurrent = nullptr;
-    IOruFieldCollection* m_pFields = nullptr;
-    COruPointCoordSysApplicator* m_pProjector = nullptr;
+    TOruRef<CShpShapeFileImpl> m_featureClass;
+    TOruRef<IOruQuery> m_query;
+    TOruRef<IOruSpatialQuery> m_spatialQuery;
+    TOruRef<IOruFeature> m_current;
+    TOruRef<IOruFieldCollection> m_fields;
+    std::unique_ptr<COruPointCoordSysApplicator> m_projector;
     double m_accuracy = 0.0;
-    CDbfTable* m_pTable = nullptr;
-    CShpIdList* m_pCandidates = nullptr;
-    COruSpatialFilterArrayImpl* m_pFilters = nullptr;
+    std::unique_ptr<CDbfTable> m_table;
+    std::unique_ptr<CShpIdList> m_candidates;
+    TOruRef<COruSpatialFilterArrayImpl> m_filters;
+    // One prepared test per filter, in filter order.
+    std::vector<CShpFilterTest> m_tests;
     int m_error = 0;
     bool m_reported = false;
     COruUString m_errorText;
-    IOruFeatureGeometry* m_pClipArea = nullptr;
+    TOruRef<IOruFeatureGeometry> m_clipArea;
     CShpShapeReader m_reader;
     bool m_wantShape = false;
     bool m_plain = true;

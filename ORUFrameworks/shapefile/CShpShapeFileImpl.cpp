@@ -85,6 +85,7 @@ CShpShapeFileImpl::~CShpShapeFileImpl() {
 }
 
 IOruObject* CShpShapeFileImpl::clone() const {
+    resolveCoordSys();
     return new CShpShapeFileImpl(*this, 0);
 }
 
@@ -102,19 +103,17 @@ void CShpShapeFileImpl::close() {
     m_pRTree = nullptr;
     delete m_pSpatialIndex;
     m_pSpatialIndex = nullptr;
+    m_spatialAccessReady = false;
 }
 
 void CShpShapeFileImpl::readSideFiles() {
     const std::string base = basePath();
     std::string line;
-    if (firstLine(sideFile(base, ".prj", ".PRJ"), line) && !line.empty()) {
-        COruCoordSys* cs = new COruCoordSys();
-        if (cs) {
-            cs->setCoordSysString(COruString(line.c_str()));
-            setCoordSys(cs);
-            cs->release();
-        }
-    }
+    // The coordinate system is made from the text when it is first asked
+    // for: making one is costly and many opens never need it.
+    m_prjText.clear();
+    if (firstLine(sideFile(base, ".prj", ".PRJ"), line) && !line.empty())
+        m_prjText = line;
     if (firstLine(sideFile(base, ".cpg", ".CPG"), line)) {
         COruUString cp(line.c_str(), static_cast<const char*>(nullptr));
         cp.trim();
@@ -160,10 +159,22 @@ int CShpShapeFileImpl::open() {
         return m_lastError;
     }
 
-    // Candidates: a spatial index pair when one is usable or can be built
-    // in the index directory, else the shared in-memory R-tree.
+    // Candidates (a spatial index pair, else the shared R-tree) are found
+    // on the first spatial search: opening reads only the headers.
+    m_spatialAccessReady = false;
+    ++m_openCount;
+    return 0;
+}
+
+int CShpShapeFileImpl::ensureSpatialAccess() {
+    if (m_spatialAccessReady)
+        return 0;
+    if (!m_reader.isOpen())
+        return m_lastError ? m_lastError : -1;
+    // A spatial index pair when one is usable or can be built in the index
+    // directory, else the shared in-memory R-tree.
     m_pSpatialIndex = new (std::nothrow) CShpSpatialIndex();
-    int found = m_pSpatialIndex ? openSpatialIndex(m_reader, shp, m_indexDirectory.toUTF8(),
+    int found = m_pSpatialIndex ? openSpatialIndex(m_reader, m_shpPath, m_indexDirectory.toUTF8(),
                                                    m_checkChanges, *m_pSpatialIndex)
                                 : 0;
     if (found != 1) {
@@ -172,19 +183,17 @@ int CShpShapeFileImpl::open() {
     }
     if (found < 0) {
         m_lastError = found;
-        close();
         return m_lastError;
     }
     if (!m_pSpatialIndex) {
         int error = 0;
-        m_pRTree = acquireRTree(m_reader, shp, error);
+        m_pRTree = acquireRTree(m_reader, m_shpPath, error);
         if (!m_pRTree) {
             m_lastError = error ? error : -1;
-            close();
             return m_lastError;
         }
     }
-    ++m_openCount;
+    m_spatialAccessReady = true;
     return 0;
 }
 
@@ -201,6 +210,8 @@ CShpIdList* CShpShapeFileImpl::findCandidates(CShpBoundingBoxImpl* box) {
         return nullptr;
     ERectangle rect(box->getMinX(), box->getMinY(), box->getMinX() + box->getWidth(),
                     box->getMinY() + box->getHeight());
+    if (ensureSpatialAccess() != 0)
+        return nullptr;
     CShpIdList* list = nullptr;
     if (m_pSpatialIndex) {
         list = new (std::nothrow) CShpIdList();
@@ -374,7 +385,19 @@ IOruEnvelope* CShpShapeFileImpl::getExtent() {
     return box;
 }
 
+void CShpShapeFileImpl::resolveCoordSys() const {
+    if (m_prjText.empty())
+        return;
+    TOruRef<COruCoordSys> cs(new COruCoordSys());
+    cs->setCoordSysString(COruString(m_prjText.c_str()));
+    m_prjText.clear();
+    cs->addRef();
+    oruRelease(m_pCoordSys);
+    m_pCoordSys = cs.get();
+}
+
 IOruCoordSys* CShpShapeFileImpl::getCoordSys() {
+    resolveCoordSys();
     if (m_pCoordSys)
         m_pCoordSys->addRef();
     return m_pCoordSys;
@@ -383,6 +406,7 @@ IOruCoordSys* CShpShapeFileImpl::getCoordSys() {
 void CShpShapeFileImpl::setCoordSys(IOruCoordSys* coordSys) {
     if (!coordSys)
         return;
+    m_prjText.clear();
     coordSys->addRef();
     oruRelease(m_pCoordSys);
     m_pCoordSys = coordSys;

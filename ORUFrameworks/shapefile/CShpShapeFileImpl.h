@@ -75,7 +75,12 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     const COruUString& getCodePage() const { return m_codePage; }
     // directory/name (no extension), UTF-8.
     std::string basePath() const;
-    // Whether the search road uses a spatial index pair (else the R-tree).
+    // Finds the candidate road of the open shapefile (a spatial index pair,
+    // else the shared R-tree), once per open: 0, or an error code (also
+    // kept as the last error).
+    int ensureSpatialAccess();
+    // Whether the search road uses a spatial index pair (else the R-tree);
+    // known once a spatial search ran (or ensureSpatialAccess).
     bool usesSpatialIndex() const { return m_pSpatialIndex != nullptr; }
     CDbfTable* getTable() { return m_pTable; }
     // The main and index file paths found by the last open.
@@ -85,12 +90,16 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
   private:
     CShpShapeFileImpl(const CShpShapeFileImpl& other, int);
     void readSideFiles();
+    // Makes the coordinate system from the .prj text read at open, once.
+    void resolveCoordSys() const;
 
     CShpRTree* m_pRTree = nullptr;
     CShpSpatialIndex* m_pSpatialIndex = nullptr;
     CShpShapeReader m_reader;
     CDbfTable* m_pTable = nullptr;
-    IOruCoordSys* m_pCoordSys = nullptr;
+    mutable IOruCoordSys* m_pCoordSys = nullptr;
+    // The .prj text not yet made into the coordinate system.
+    mutable std::string m_prjText;
     COruUString m_directory;
     COruUString m_indexDirectory;
     COruUString m_name;
@@ -102,4 +111,5 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     int m_openCount = 0;
     int m_checkChanges = 0;
     int m_useAttributeIndex = 0;
+    bool m_spatialAccessReady = false;
 };

@@ -295,34 +295,60 @@ void CShpShapeReader::reservePoints(int64_t count) {
         m_points.reserve(std::max<size_t>({size_t(count), m_points.capacity() * 2, 4096}));
 }
 
-IOruFeatureGeometry* CShpShapeReader::readShape(int n, int* status) {
+int CShpShapeReader::decodeRecord(int n, int& kind) {
     int32_t length = 0;
     int st = REC_EMPTY;
+    kind = 0;
     const unsigned char* content = readContent(n, length, st);
-    int kind = 0;
+    int shapeKind = 0;
     if (content)
-        st = decode(content, length, kind);
-    if (status)
-        *status = st;
+        st = decode(content, length, shapeKind);
     if (st != REC_SHAPE)
-        return nullptr;
-    COruPt* pts = m_points.data();
-    unsigned long count = static_cast<unsigned long>(m_points.size());
-    switch (kind) {
+        return st;
+    switch (shapeKind) {
     case KIND_POINT:
     case KIND_MULTIPOINT:
-        return new COruMultiPointImpl(pts, count, 0);
+        kind = 1;
+        return REC_SHAPE;
     case KIND_LINE:
+        kind = 2;
+        return REC_SHAPE;
+    case KIND_POLYGON:
+        kind = 3;
+        return REC_SHAPE;
+    default:
+        return REC_EMPTY;
+    }
+}
+
+IOruFeatureGeometry* CShpShapeReader::buildShape(int kind) {
+    COruPt* pts = m_points.data();
+    unsigned long count = static_cast<unsigned long>(m_points.size());
+    if (count == 0)
+        return nullptr;
+    switch (kind) {
+    case 1:
+        return new COruMultiPointImpl(pts, count, 0);
+    case 2:
         return new COruPolylineImpl(pts, count, static_cast<unsigned long>(m_parts.size()),
                                     m_parts.data(), 0.0);
-    case KIND_POLYGON:
+    case 3:
         return new COruPolygonImpl(pts, count, static_cast<unsigned long>(m_parts.size()),
                                    m_parts.data(), 0, nullptr, 0.0);
     default:
-        if (status)
-            *status = REC_EMPTY;
         return nullptr;
     }
+}
+
+IOruFeatureGeometry* CShpShapeReader::readShape(int n, int* status) {
+    int kind = 0;
+    int st = decodeRecord(n, kind);
+    IOruFeatureGeometry* g = st == REC_SHAPE ? buildShape(kind) : nullptr;
+    if (st == REC_SHAPE && !g)
+        st = REC_EMPTY;
+    if (status)
+        *status = st;
+    return g;
 }
 
 int CShpShapeReader::readEnvelope(int n, ERectangle& box) {

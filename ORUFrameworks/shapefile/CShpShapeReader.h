@@ -59,6 +59,13 @@ class CShpShapeReader {
     // caller), or null: `status` tells why (REC_EMPTY, REC_CORRUPT,
     // REC_CHANGED).
     IOruFeatureGeometry* readShape(int recordNumber, int* status = nullptr);
+    // Decodes record n into points() and parts() without making a geometry:
+    // REC_SHAPE (with `kind` 1 points, 2 lines, 3 polygons), else the reason
+    // there is no shape. buildShape() then makes the geometry of it.
+    int decodeRecord(int recordNumber, int& kind);
+    // A new geometry of the last decoded record (kind as decodeRecord gave
+    // it), or null.
+    IOruFeatureGeometry* buildShape(int kind);
     // The envelope of record n computed from its points, without making a
     // geometry. REC_SHAPE with `box` filled, else the reason there is none.
     int readEnvelope(int recordNumber, ERectangle& box);

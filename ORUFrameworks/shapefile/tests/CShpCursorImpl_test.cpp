@@ -113,6 +113,7 @@ const ERectangle kWindow(-122.45, 37.74, -122.40, 37.78);
 TEST(CShpCursorImpl, EnvelopeFilterOnTheForeignIndexAgreesWithBruteForce) {
     CursorImplLayer l("pyshp-tests/blockgroups");
     ASSERT_TRUE(l.fc && l.fc->getOpenCount() == 1);
+    ASSERT_EQ(l.fc->ensureSpatialAccess(), 0);
     EXPECT_TRUE(l.fc->usesSpatialIndex());
     std::vector<long> expected;
     for (size_t i = 0; i < l.boxes.size(); ++i)

@@ -173,6 +173,10 @@ TEST(CShpShapeFileImpl, TwoFeatureClassesShareOneRTree) {
     CShpShapeFileImpl* b = make(d.dir.path(), "poly");
     ASSERT_EQ(a->open(), 0);
     ASSERT_EQ(b->open(), 0);
+    // Opening reads the headers only: the tree is built by the first search.
+    EXPECT_EQ(RTreeManager.getCount(), before);
+    ASSERT_EQ(a->ensureSpatialAccess(), 0);
+    ASSERT_EQ(b->ensureSpatialAccess(), 0);
     EXPECT_EQ(RTreeManager.getCount(), before + 1);
     a->release();
     EXPECT_EQ(RTreeManager.getCount(), before + 1);
@@ -188,6 +192,7 @@ TEST(CShpShapeFileImpl, IndexDirectoryAndCloneCarryTheSettings) {
     d.copy(src, "roads");
     CShpShapeFileImpl* fc = make(d.dir.path(), "roads", indexes.path());
     ASSERT_EQ(fc->open(), 0);
+    ASSERT_EQ(fc->ensureSpatialAccess(), 0);
     EXPECT_TRUE(fc->usesSpatialIndex());
     EXPECT_EQ(::access(d.dir.file("roads.sbn").c_str(), F_OK), -1); // nothing beside the data
     CShpShapeFileImpl* copy = static_cast<CShpShapeFileImpl*>(fc->clone());
