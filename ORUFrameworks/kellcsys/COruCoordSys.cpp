@@ -586,28 +586,48 @@ int COruCoordSys::setPEGeogtran(pe_object* handle, const char* /*text*/, int id)
     if (!handle)
         return 1;
 
+    // A transformation whose grid files are not installed would turn every
+    // point into NaN (and every geometry into nothing): it is refused, and
+    // the system goes on without a datum step, as the engine itself does when
+    // no usable transformation exists.
+    if (!pe_geogtran_usable(handle)) {
+        char name[PE_NAME_LEN];
+        const int code = id > 0 ? id : pe_factory_code(handle);
+        printFmt(ORU_LEVEL_ERROR,
+                 "Datum transformation %d (%s) needs grid files that are not installed; it is "
+                 "not applied",
+                 code, pe_geogtran_name(handle, name));
+        m_nDatumError = ORU_CSYS_ERR_NO_GRID;
+        pe_geogtran_del(handle);
+        return 0;
+    }
+
     int target = pe_factory_code(pe_geogtran_geogcs2(handle));
     if (target != 4326) {
-        const PeGeogtranRow* row = nullptr;
-        for (int i = 0; i < GeogtranTblCount; ++i) {
-            if (GeogtranTbl[i].geogcs1 == target && GeogtranTbl[i].geogcs2 == 4326) {
-                row = &GeogtranTbl[i];
-                break;
-            }
-        }
-        bool needStep = true;
-        if (!row && oruIsWgs84Equivalent(target))
-            needStep = false;
-        if (!row && needStep) {
-            for (int i = 0; i < GeogtranTblCount; ++i) {
-                if (GeogtranTbl[i].geogcs1 == target &&
-                    oruIsWgs84Equivalent(GeogtranTbl[i].geogcs2)) {
-                    row = &GeogtranTbl[i];
-                    break;
+        // The second step: the first row from the target to WGS 84 whose
+        // transformation is usable here, else (unless the target counts as
+        // WGS 84) the first usable one to a WGS 84 equivalent.
+        pe_object* second = nullptr;
+        int secondCode = 0;
+        auto findStep = [&](bool toWgs84Itself) {
+            for (int i = 0; !second && i < GeogtranTblCount; ++i) {
+                const PeGeogtranRow& row = GeogtranTbl[i];
+                if (row.geogcs1 != target ||
+                    (toWgs84Itself ? row.geogcs2 != 4326 : !oruIsWgs84Equivalent(row.geogcs2)))
+                    continue;
+                pe_object* h = pe_factory_geogtran(row.geogtran);
+                if (h && pe_geogtran_usable(h)) {
+                    second = h;
+                    secondCode = row.geogtran;
+                } else if (h) {
+                    pe_geogtran_del(h);
                 }
             }
-        }
-        pe_object* second = row ? pe_factory_geogtran(row->geogtran) : nullptr;
+        };
+        findStep(true);
+        const bool needStep = !second && !oruIsWgs84Equivalent(target);
+        if (needStep)
+            findStep(false);
         if (needStep && !second) {
             m_nDatumError = ORU_CSYS_ERR_BAD_KIND;
             pe_geogtran_del(handle);
@@ -620,7 +640,7 @@ int COruCoordSys::setPEGeogtran(pe_object* handle, const char* /*text*/, int id)
                 m_sGeogtran2Text = buf;
             char name[PE_NAME_LEN];
             m_sGeogtran2Name = pe_geogtran_name(second, name);
-            m_nGeogtran2Code = row->geogtran;
+            m_nGeogtran2Code = secondCode;
         }
     }
 

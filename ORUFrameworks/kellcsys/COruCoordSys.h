@@ -20,6 +20,7 @@ enum {
     ORU_CSYS_ERR_EMPTY_TEXT = 3,
     ORU_CSYS_ERR_BAD_TEXT = 4,
     ORU_CSYS_ERR_BAD_KIND = 5, // datum: no path to WGS 84
+    ORU_CSYS_ERR_NO_GRID = 6,  // datum: its grid files are not installed
 };
 
 // The coordinate system of the map server: an engine coordinate system, an

@@ -111,6 +111,20 @@ int pe_geog2_to_geog1(PE_GEOGTRAN gt, int count, double (*points)[2], double* he
     return transformed(gt, PJ_INV, count, points, heights);
 }
 
+int pe_geogtran_usable(PE_GEOGTRAN gt) {
+    if (!isGeogTran(gt))
+        return 0;
+    try {
+        PJ_CONTEXT* ctx = threadContext();
+        ThreadObjects t = threadObjects(gt);
+        if (!ctx || !t.object)
+            return 0;
+        return proj_coordoperation_is_instantiable(ctx, t.object) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int pe_coordsys_eq(PE_COORDSYS a, PE_COORDSYS b) {
     if (!isCoordSys(a) || !isCoordSys(b))
         return 0;

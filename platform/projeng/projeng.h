@@ -186,6 +186,12 @@ int pe_proj_to_geog(PE_PROJCS pcs, int count, double (*points)[2]);
 int pe_geog1_to_geog2(PE_GEOGTRAN gt, int count, double (*points)[2], double* heights);
 int pe_geog2_to_geog1(PE_GEOGTRAN gt, int count, double (*points)[2], double* heights);
 
+// Nonzero when the transformation can convert points here: every grid file
+// it needs is installed (in the data or object-edit directory or the engine's
+// own data). A transformation whose grid is missing turns every point into
+// NaN. 0 for a bad handle.
+int pe_geogtran_usable(PE_GEOGTRAN gt);
+
 // ---- equality: nonzero when equal --------------------------------------------
 // Systems are equal when they describe the same datum, projection,
 // parameters and units, whatever their names and axis order.

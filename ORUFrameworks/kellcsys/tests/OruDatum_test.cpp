@@ -9,6 +9,7 @@
 #include "COruCoordSys.h"
 #include "CsysTestSupport.h"
 #include "GeogtranTbl.h"
+#include "OruProjectGeometry.h"
 #include "projeng.h"
 
 using namespace csystest;
@@ -46,22 +47,28 @@ bool tableHasSource(int code) {
 } // namespace
 
 TEST(OruDatumTest, SecondStepComesFromTheTable) {
+    // NAD27 to NAD83 by EPSG code needs grid files (refused where they are
+    // missing, see below): a parameter-based NAD27 to NAD83 stands in.
+    const std::string nad27ToNad83 = translationText(4267, 4269, -8, 160, 176);
     struct Case {
         const char* name;
         int geogcs;
-        int geogtran;
+        int geogtran;     // by code, or
+        const char* text; // by text
         int secondStep;
     } const cases[] = {
-        {"NAD27 to NAD83 gets NAD83 to WGS 84", 4267, 1241, 1188},
-        {"NAD27 to WGS 84 needs no second step", 4267, 1173, 0},
+        {"NAD27 to NAD83 gets NAD83 to WGS 84", 4267, 0, nad27ToNad83.c_str(), 1188},
+        {"NAD27 to WGS 84 needs no second step", 4267, 1173, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COruCoordSys* cs = makeCs(c.geogcs);
-        ASSERT_EQ(cs->setDatumID(c.geogtran), 1);
+        const int set =
+            c.text ? cs->setDatumString(COruString(c.text)) : cs->setDatumID(c.geogtran);
+        ASSERT_EQ(set, 1);
         int id = 0;
         cs->getDatumID(id);
-        EXPECT_EQ(id, c.geogtran);
+        EXPECT_EQ(id, c.text ? 0 : c.geogtran); // a text without a code of its own
         EXPECT_EQ(cs->getSecondDatumID(), c.secondStep);
         COruString text, name;
         cs->getDatumString(text);
@@ -153,24 +160,62 @@ TEST(OruDatumTest, ParameterShiftMatchesReference) {
         c->release();
 }
 
-TEST(OruDatumTest, FailedDatumPointsAreReportedNotCountedAsDone) {
-    // A grid-based transformation whose grid may be missing: whatever the
-    // installation holds, the count returned is the number of points that
-    // really came through.
+// A transformation whose grid files are not installed would turn every point
+// into NaN and every projected geometry into nothing: setting it is refused
+// and reported, and the system goes on without a datum step.
+TEST(OruDatumTest, TransformationWithoutItsGridIsRefusedAndReported) {
+    const std::string missingGrid =
+        "COORDINATEOPERATION[\"grid shift\",SOURCECRS[GEOGCRS[\"NAD27\",DATUM[\"North American "
+        "Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]],CS[ellipsoidal,2],"
+        "AXIS[\"longitude\",east,ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS[\"latitude\","
+        "north,ANGLEUNIT[\"degree\",0.0174532925199433]]]],TARGETCRS[GEOGCRS[\"WGS 84\",DATUM["
+        "\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],CS["
+        "ellipsoidal,2],AXIS[\"latitude\",north,ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS["
+        "\"longitude\",east,ANGLEUNIT[\"degree\",0.0174532925199433]]]],METHOD[\"NTv2\",ID["
+        "\"EPSG\",9615]],PARAMETERFILE[\"Latitude and longitude difference file\","
+        "\"oru_no_such_grid.gsb\"]]";
+    CaptureHandler capture;
     COruCoordSys* cs = makeCs(4267);
-    ASSERT_EQ(cs->setDatumID(1241), 1);
-    COruPt pts[2] = {{-100, 40}, {-90, 35}};
-    int rc = cs->toWgs84(pts, 2);
-    int good = 0;
-    for (const COruPt& p : pts)
-        good += std::isnan(p.x) ? 0 : 1;
-    EXPECT_EQ(rc, good);
-    COruPt back[2] = {{-100, 40}, {-90, 35}};
-    rc = cs->fromWgs84(back, 2);
-    good = 0;
-    for (const COruPt& p : back)
-        good += std::isnan(p.x) ? 0 : 1;
-    EXPECT_EQ(rc, good);
+    EXPECT_EQ(cs->setDatumString(COruString(missingGrid.c_str())), 0);
+    EXPECT_EQ(cs->getDatumError(), ORU_CSYS_ERR_NO_GRID);
+    EXPECT_TRUE(capture.contains("needs grid files that are not installed"));
+    EXPECT_EQ(cs->getPEGeogtran(), nullptr);
+    int id = -5;
+    cs->getDatumID(id);
+    EXPECT_EQ(id, 0);
+
+    // The system still projects: without a datum step, not into NaN.
+    COruCoordSys* merc = makeCs(3857);
+    COruPolylineImpl* pl = makePolyline({{{-100, 40}, {-90, 35}}});
+    EXPECT_NE(projectFromTo(cs, merc, pl), 0);
+    std::vector<Pts> paths = partsOf(pl);
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0].size(), 2u);
+    EXPECT_FALSE(std::isnan(paths[0][0].x));
+    pl->release();
+    merc->release();
+    cs->release();
+}
+
+// NAD27 to NAD83 (1241) needs the NADCON grids: where they are installed the
+// transformation converts every point; where they are not it is refused. It
+// is never accepted only to leave nothing of the points.
+TEST(OruDatumTest, GridTransformationByCodeConvertsOrIsRefused) {
+    pe_object* h = pe_factory_geogtran(1241);
+    ASSERT_NE(h, nullptr);
+    const bool installed = pe_geogtran_usable(h) != 0;
+    pe_geogtran_del(h);
+    COruCoordSys* cs = makeCs(4267);
+    if (!installed) {
+        EXPECT_EQ(cs->setDatumID(1241), 0);
+        EXPECT_EQ(cs->getDatumError(), ORU_CSYS_ERR_NO_GRID);
+    } else {
+        ASSERT_EQ(cs->setDatumID(1241), 1);
+        COruPt pts[2] = {{-100, 40}, {-90, 35}};
+        EXPECT_EQ(cs->toWgs84(pts, 2), 2);
+        for (const COruPt& p : pts)
+            EXPECT_FALSE(std::isnan(p.x));
+    }
     cs->release();
 }
 

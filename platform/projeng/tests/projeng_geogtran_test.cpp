@@ -70,6 +70,35 @@ TEST(Geogtran, GridTransformationWithInstalledGrid) {
     EXPECT_TRUE(std::isnan(pt[1][0]) && std::isnan(pt[1][1]));
 }
 
+// A transformation is usable when every grid file it needs is installed; one
+// whose grid is missing would turn every point into NaN.
+TEST(Geogtran, UsableOnlyWithItsGridFiles) {
+    Gt shift(pe_factory_geogtran(1173));   // no grid
+    Gt shipped(pe_factory_geogtran(1670)); // its grid ships with the engine data
+    ASSERT_TRUE(shift);
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(pe_geogtran_usable(shift.get()), 1);
+    EXPECT_EQ(pe_geogtran_usable(shipped.get()), 1);
+    EXPECT_EQ(pe_geogtran_usable(nullptr), 0);
+
+    const char* t =
+        "COORDINATEOPERATION[\"grid shift\",SOURCECRS[GEOGCRS[\"NAD27\",DATUM[\"North American "
+        "Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]],CS[ellipsoidal,2],"
+        "AXIS[\"longitude\",east,ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS[\"latitude\","
+        "north,ANGLEUNIT[\"degree\",0.0174532925199433]]]],TARGETCRS[GEOGCRS[\"WGS 84\",DATUM["
+        "\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],CS["
+        "ellipsoidal,2],AXIS[\"latitude\",north,ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS["
+        "\"longitude\",east,ANGLEUNIT[\"degree\",0.0174532925199433]]]],METHOD[\"NTv2\",ID["
+        "\"EPSG\",9615]],PARAMETERFILE[\"Latitude and longitude difference file\","
+        "\"oru_no_such_grid.gsb\"]]";
+    Gt missing(pe_geogtran_from_string(t));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(pe_geogtran_usable(missing.get()), 0);
+    double pt[1][2] = {{-100.0, 40.0}};
+    EXPECT_EQ(pe_geog1_to_geog2(missing.get(), 1, pt, nullptr), 0);
+    EXPECT_TRUE(std::isnan(pt[0][0]));
+}
+
 TEST(Geogtran, TextRoundTrip) {
     const int codes[] = {1173, 1188, 1241 /* grid, may be missing */, 1670, 15949, 1612, 1311};
     for (int code : codes) {
