@@ -1,0 +1,35 @@
+#include "KeyValueCollection.h"
+
+KeyValue* KeyValueCollection::get(int i) const {
+    TOruRef<IOruObject> entry(getObject(i));
+    // Every element was added as a KeyValue.
+    return entry ? static_cast<KeyValue*>(entry.take()) : nullptr;
+}
+
+IOruObject* KeyValueCollection::clone() const {
+    KeyValueCollection* copy = new KeyValueCollection();
+    if (!copy)
+        return nullptr;
+    for (int i = 0; i < getCount(); ++i) {
+        TOruRef<IOruObject> entry(getObject(i));
+        if (entry)
+            copy->set(i, entry.get());
+    }
+    return static_cast<TOruObject<IOruObject, ORU_IID_KEYVALUECOLLECTION>*>(copy);
+}
+
+void KeyValueCollection::add(const KeyValue& entry) {
+    set(getCount(), const_cast<KeyValue*>(&entry));
+}
+
+KeyValue* KeyValueCollection::FindNoCase(const COruUString& key) const {
+    for (int i = 0; i < getCount(); ++i) {
+        KeyValue* kv = get(i);
+        if (!kv)
+            continue;
+        if (kv->getKey().isEqualTo(key))
+            return kv;
+        kv->release();
+    }
+    return nullptr;
+}
