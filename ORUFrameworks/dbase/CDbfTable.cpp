@@ -79,6 +79,12 @@ COruVariant* slot(COruVariantCollection* values, long index) {
     return v; // the reference of new, released by the caller
 }
 
+int daysInMonth(int year, int month) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 int twoDigits(const char* p, int n) {
     int v = 0;
     for (int i = 0; i < n; ++i) {
@@ -214,14 +220,25 @@ void CDbfTable::settleCodePage(xb::XbTable& master, const COruUString& path) {
         text = COruUString(normalizeCodePage(name)).toUTF8();
         setDbfConverter(text.empty() ? nullptr : text.c_str());
         if (!convertsTemp() && !text.empty()) {
-            // The converter layer knows most pages by "cp" and their number.
-            const std::string cp = "cp" + text;
+            // The converter layer knows most pages by "cp" and their number,
+            // the ISO 8859 parts by their full names ("885910" is part 10).
+            const std::string cp = text.size() > 4 && text.compare(0, 4, "8859") == 0
+                                       ? "ISO-8859-" + text.substr(4)
+                                       : "cp" + text;
             setDbfConverter(cp.c_str());
             if (convertsTemp())
                 text = cp;
         }
     }
-    if (!convertsTemp()) {
+    if (convertsTemp() && !dbfConverterFitsTables()) {
+        // UTF-16, UTF-32, BOCU-1, EBCDIC and other pages in which the
+        // table's own bytes (field names, blanks, digits) are no ASCII:
+        // the header would be read as garbage.
+        Formattable a(COruUString(text.c_str())), b(path);
+        printMsg(ORU_LEVEL_WARNING, kBundle, "msgCODEPAGENOTFORTABLES", &a, &b);
+        text.clear();
+        setDbfConverter(nullptr);
+    } else if (!convertsTemp()) {
         Formattable a(COruUString(text.c_str())), b(path);
         printMsg(ORU_LEVEL_ERROR, kBundle, "msgINVALIDCODEPAGE", &a, &b);
         // Text is read in the default code page rather than not at all.
@@ -557,17 +574,26 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         case IOruField::TYPE_INTEGER: {
             // Nine digits at most fit the field; text that reads as more
             // ("1e99", "inf", "nan") is no value of it.
-            const double number = table->fieldNumber(out.field);
-            if (number >= -2147483648.0 && number <= 2147483647.0)
+            // Blanks and asterisks (a value too wide when written) are no
+            // value; so is text that reads as more than the field holds.
+            double number = 0.0;
+            if (table->fieldNumberValue(out.field, number) && number >= -2147483648.0 &&
+                number <= 2147483647.0)
                 *v = static_cast<long>(number);
             else
                 *v = COruVariant();
             break;
         }
-        case IOruField::TYPE_DOUBLE:
-            *v = table->fieldNumber(out.field);
-            v->setPrecision(out.decimals);
+        case IOruField::TYPE_DOUBLE: {
+            double number = 0.0;
+            if (table->fieldNumberValue(out.field, number)) {
+                *v = number;
+                v->setPrecision(out.decimals);
+            } else {
+                *v = COruVariant();
+            }
             break;
+        }
         case IOruField::TYPE_TEXT: {
             size_t n = field.length;
             while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
@@ -580,7 +606,8 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
             const int year = field.length >= 8 ? twoDigits(data, 4) : -1;
             const int month = field.length >= 8 ? twoDigits(data + 4, 2) : -1;
             const int day = field.length >= 8 ? twoDigits(data + 6, 2) : -1;
-            if (year < 1 || month < 1 || day < 1) {
+            // A date the calendar does not have ("20201345") is no date.
+            if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
                 *v = COruVariant();
             } else {
                 COruDate date;

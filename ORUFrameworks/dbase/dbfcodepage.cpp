@@ -270,6 +270,41 @@ bool dbfConverterValid() {
     return s.valid;
 }
 
+bool dbfConverterFitsTables() {
+    ConverterState& s = converter();
+    if (!s.conv && s.name.empty())
+        openConverter(s);
+    if (!s.conv)
+        return false;
+    switch (ucnv_getType(s.conv)) {
+    case UCNV_SBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_UTF8:
+    case UCNV_US_ASCII:
+        break;
+    default:
+        return false;
+    }
+    if (ucnv_getMinCharSize(s.conv) != 1)
+        return false;
+    // Printable ASCII must read as itself.
+    char ascii[95];
+    for (int i = 0; i < 95; ++i)
+        ascii[i] = static_cast<char>(0x20 + i);
+    UChar out[128];
+    UErrorCode st = U_ZERO_ERROR;
+    ucnv_resetToUnicode(s.conv);
+    const int32_t n = ucnv_toUChars(s.conv, out, 128, ascii, 95, &st);
+    ucnv_resetToUnicode(s.conv);
+    if (U_FAILURE(st) || n != 95)
+        return false;
+    for (int i = 0; i < 95; ++i)
+        if (out[i] != UChar(0x20 + i))
+            return false;
+    return true;
+}
+
 bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out) {
     out.remove();
     ConverterState& s = converter();

@@ -54,6 +54,11 @@ void setDbfConverter(const char* name);
 const std::string& getDbfConverter();
 // True when a converter for the current name could be opened.
 bool dbfConverterValid();
+// Whether the current converter can hold a table's text: single-byte pages
+// and multi-byte ones whose bytes below 0x80 are ASCII (UTF-8, the CJK
+// pages). UTF-16, UTF-32, BOCU-1, SCSU, UTF-7, the ISO-2022 family and
+// EBCDIC pages cannot. Without a converter: false.
+bool dbfConverterFitsTables();
 // Narrow text of the current code page to UTF-16. False (out empty) without
 // a converter.
 bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out);

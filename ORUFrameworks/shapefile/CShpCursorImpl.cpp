@@ -154,6 +154,13 @@ void CShpCursorImpl::prepare() {
         m_atEnd = 1;
         return;
     }
+    // Files replaced or rewritten since the feature class opened them: its
+    // index and headers describe other files, so the search opens it anew.
+    if (!m_reader.sameFilesAs(m_featureClass->reader())) {
+        m_error = -2;
+        m_atEnd = 1;
+        return;
+    }
 
     m_table.reset(new CDbfTable());
     if (!m_table) {

@@ -54,6 +54,11 @@ CShpFileReader* CShpFilePool::open(const char* utf8Path, const char* mode, int c
         shared = shared->m_next;
     if (shared) {
         ++shared->m_refCount;
+        // A file rewritten in place keeps its identity but not its length:
+        // each open takes the length anew, so new readers see the file as
+        // it is now while older ones go on.
+        if (shared->m_length >= 0)
+            shared->m_length = int64_t(st.st_size);
     } else {
         shared = new (std::nothrow) CShpSharedFile();
         if (!shared)

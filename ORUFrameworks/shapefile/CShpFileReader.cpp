@@ -107,3 +107,7 @@ bool CShpFileReader::getLastWriteTime(CShpFileReader* reader, uint32_t& low, uin
 const char* CShpFileReader::path() const {
     return m_shared ? m_shared->m_path.c_str() : "";
 }
+
+bool CShpFileReader::fileStat(struct stat& st) const {
+    return m_shared && m_shared->m_fd >= 0 && ::fstat(m_shared->m_fd, &st) == 0;
+}

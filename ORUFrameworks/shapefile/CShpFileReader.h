@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 class CShpSharedFile;
@@ -39,6 +41,9 @@ class CShpFileReader {
     int64_t position() const { return m_shared ? m_position : -1; }
     int error() const { return m_error; }
     const char* path() const;
+    // The status of the open file itself (not of whatever the path now
+    // names); false without a file.
+    bool fileStat(struct stat& st) const;
 
   private:
     friend class CShpFilePool;

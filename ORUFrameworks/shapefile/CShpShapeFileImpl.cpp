@@ -210,6 +210,12 @@ CShpIdList* CShpShapeFileImpl::findCandidates(CShpBoundingBoxImpl* box) {
         return nullptr;
     ERectangle rect(box->getMinX(), box->getMinY(), box->getMinX() + box->getWidth(),
                     box->getMinY() + box->getHeight());
+    // The index answers for the files read at open: a checking feature
+    // class whose files changed since gives none.
+    if (m_reader.hasChanged()) {
+        m_lastError = -2;
+        return nullptr;
+    }
     if (ensureSpatialAccess() != 0)
         return nullptr;
     CShpIdList* list = nullptr;

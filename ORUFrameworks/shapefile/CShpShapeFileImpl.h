@@ -83,6 +83,8 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     // known once a spatial search ran (or ensureSpatialAccess).
     bool usesSpatialIndex() const { return m_pSpatialIndex != nullptr; }
     CDbfTable* getTable() { return m_pTable; }
+    // The reader of the open .shp and .shx.
+    const CShpShapeReader& reader() const { return m_reader; }
     // The main and index file paths found by the last open.
     const std::string& shpPath() const { return m_shpPath; }
     const std::string& shxPath() const { return m_shxPath; }

@@ -1,5 +1,7 @@
 #include "CShpShapeReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -419,4 +421,32 @@ int CShpShapeReader::readEnvelope(int n, ERectangle& box) {
     box.maxX = maxX;
     box.maxY = maxY;
     return REC_SHAPE;
+}
+
+namespace {
+
+bool shpSameFile(const CShpFileReader* a, const CShpFileReader* b) {
+    struct stat sa, sb;
+    if (!a || !b || !a->fileStat(sa) || !b->fileStat(sb))
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_size == sb.st_size &&
+           sa.st_mtim.tv_sec == sb.st_mtim.tv_sec && sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+bool CShpShapeReader::sameFilesAs(const CShpShapeReader& other) const {
+    return shpSameFile(m_shp, other.m_shp) && shpSameFile(m_shx, other.m_shx);
+}
+
+bool CShpShapeReader::hasChanged() {
+    if (!m_checkChanges || !m_shp || !m_shx)
+        return false;
+    if (m_lastError == ERR_CHANGED)
+        return true;
+    if (!m_shx->readAt(0, nullptr, 0) || !m_shp->readAt(0, nullptr, 0)) {
+        m_lastError = ERR_CHANGED;
+        return true;
+    }
+    return false;
 }

@@ -73,6 +73,13 @@ class CShpShapeReader {
     // null with `status` set when the record cannot be read.
     const unsigned char* readContent(int recordNumber, int32_t& length, int& status);
 
+    // Whether both readers read the same files (device, inode, length and
+    // change time) as `other`'s: false when a file was replaced or
+    // rewritten between the two opens.
+    bool sameFilesAs(const CShpShapeReader& other) const;
+    // For a checking reader: whether a file changed since the open (also
+    // kept as the last error); false for a reader that does not check.
+    bool hasChanged();
     // -2 once a file was seen changing, else 0.
     int getLastError() const { return m_lastError; }
     CShpFileReader* shpReader() { return m_shp; }

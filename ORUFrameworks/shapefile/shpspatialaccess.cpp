@@ -33,9 +33,12 @@ int64_t modTime(const std::string& path) {
 // A pair that opens, fits the shapefile and is not older than it. Times are
 // compared in whole seconds: files copied or unpacked together get stamps a
 // fraction of a second apart in any order.
+// Our own pairs are written after their shapefile was read, so for them the
+// stamps are compared exactly: a shapefile replaced within the second after
+// its pair was built is not searched through the old pair.
 bool tryOpen(const std::string& sbn, int64_t shpTime, int shapes, int checkChanges,
-             CShpSpatialIndex& index) {
-    const int64_t second = 1000000000LL;
+             CShpSpatialIndex& index, bool own = false) {
+    const int64_t second = own ? 1 : 1000000000LL;
     int64_t t = modTime(sbn);
     int64_t tx = modTime(sbn.substr(0, sbn.size() - 1) + "x");
     if (t < 0 || tx < 0 || t / second < shpTime / second || tx / second < shpTime / second)
@@ -82,7 +85,7 @@ int openSpatialIndex(CShpShapeReader& reader, const std::string& shpPath,
         return 0;
     const std::string own = ownSpatialIndexPath(indexDirectory, realPathOf(shpPath));
     OruMutexLock lock(kellshp::g_Mutex);
-    if (tryOpen(own, shpTime, shapes, checkChanges, index))
+    if (tryOpen(own, shpTime, shapes, checkChanges, index, true))
         return 1;
     // Missing, stale or unreadable: our own pair is rebuilt.
     removeSpatialIndex(own);
@@ -103,9 +106,27 @@ int openSpatialIndex(CShpShapeReader& reader, const std::string& shpPath,
     return index.open(own, 1, checkChanges, shapes) == 0 ? 1 : 0;
 }
 
+std::string rtreeKey(CShpShapeReader& reader, const std::string& shpPath) {
+    // The real path and the identity of the file the reader really reads
+    // (device, inode, length, change time): a shapefile replaced or
+    // rewritten on disk gets a tree of its own, while readers of the old
+    // file keep theirs.
+    std::string key = realPathOf(shpPath);
+    struct stat st;
+    CShpFileReader* f = reader.shpReader();
+    if (f && f->fileStat(st)) {
+        char id[96];
+        std::snprintf(id, sizeof id, "|%llx:%llx:%lld:%lld", (unsigned long long)st.st_dev,
+                      (unsigned long long)st.st_ino, (long long)st.st_size,
+                      (long long)(int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec));
+        key += id;
+    }
+    return key;
+}
+
 CShpRTree* acquireRTree(CShpShapeReader& reader, const std::string& shpPath, int& error) {
     error = 0;
-    const std::string key = realPathOf(shpPath);
+    const std::string key = rtreeKey(reader, shpPath);
     OruMutexLock lock(kellshp::g_Mutex);
     if (CShpRTree* found = RTreeManager.find(key.c_str()))
         return found;

@@ -1,6 +1,7 @@
 #include "XbTable.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -273,6 +274,30 @@ double XbTable::fieldNumber(int index) const {
     if (end == buf)
         return 0.0;
     return v;
+}
+
+bool XbTable::fieldNumberValue(int index, double& value) const {
+    value = 0.0;
+    const XbField& f = m_fields[index];
+    char buf[256];
+    size_t n = f.length < sizeof buf - 1 ? f.length : sizeof buf - 1;
+    std::memcpy(buf, fieldData(index), n);
+    buf[n] = 0;
+    const char* p = buf;
+    while (*p == ' ')
+        ++p;
+    if (!*p || *p == '*')
+        return false;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v))
+        return false;
+    // Only blanks may follow the number.
+    for (const char* q = end; *q; ++q)
+        if (*q != ' ')
+            return false;
+    value = v;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,11 @@ class XbTable {
     std::string fieldString(int index) const;
     // The field as a number (blank or unreadable: 0).
     double fieldNumber(int index) const;
+    // The numeric field's value when it holds one: false for a blank field,
+    // one of asterisks (a value that did not fit when written), text that is
+    // no number, or a value that is not finite. Expressions read such fields
+    // as 0 (fieldNumber); values handed out read them as no value.
+    bool fieldNumberValue(int index, double& value) const;
 
     // The change time of the file when opened (seconds and nanoseconds).
     int64_t openedChangeTime() const { return m_mtime; }

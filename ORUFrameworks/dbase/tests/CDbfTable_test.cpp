@@ -220,8 +220,8 @@ TEST_F(CDbfTableTest, ReadValuesByType) {
     // Zero date and "?" logical are null.
     EXPECT_EQ(readRow(t, 9), "sBoston l7 d8/0 d1.5/3 d2/2 null null null l2");
     ASSERT_EQ(t.skip(), 0);
-    // Blank date is null, "n" false.
-    EXPECT_EQ(readRow(t, 9), "sBuffalo l12 d0/0 d0/3 d0/2 null false null l3");
+    // Blank numbers and a blank date are null, "n" false.
+    EXPECT_EQ(readRow(t, 9), "sBuffalo l12 null null null null false null l3");
     ASSERT_EQ(t.go(4), 0);
     EXPECT_EQ(t.getRecNo(), 4);
     EXPECT_EQ(readRow(t, 9), "sO'Brien l3 d4/0 d5/3 d6/2 D1999-12-31 true null l4");
@@ -253,6 +253,46 @@ TEST_F(CDbfTableTest, IntegerFieldsOutOfRangeAreNull) {
         EXPECT_EQ(readRow(t, 1), c.expected) << c.text;
         rc = t.skip();
     }
+}
+
+// Numbers that are no value of their field read as null: blanks, the
+// asterisks a writer leaves for a value too wide, text and non-finite values.
+// Dates the calendar does not have are null as well.
+TEST_F(CDbfTableTest, BlankOrImpossibleValuesAreNull) {
+    const struct {
+        const char* count;
+        const char* area;
+        const char* born;
+        const char* expected;
+    } cases[] = {
+        {"        7", "      1.500", "20200229", "l7 d1.5/3 D2020-2-29"},
+        {"         ", "           ", "        ", "null null null"},
+        {"*********", "************", "20201345", "null null null"},
+        {"    12abc", "   nan      ", "20210229", "null null null"},
+        {"       -3", "  -inf      ", "20200431", "l-3 null null"},
+        {"        0", "      0.000", "19991231", "l0 d0/3 D1999-12-31"},
+    };
+    Rows rows;
+    for (const auto& c : cases)
+        rows.push_back({c.count, c.area, c.born});
+    ASSERT_TRUE(writeTable(
+        file("blanks.dbf"),
+        {xbField("CNT", 'N', 9), xbField("AREA", 'N', 12, 3), xbField("BORN", 'D', 8)}, rows));
+    CDbfTable t;
+    ASSERT_EQ(open(t, "blanks"), 0);
+    int rc = t.top();
+    for (const auto& c : cases) {
+        ASSERT_EQ(rc, 0) << c.expected;
+        EXPECT_EQ(readRow(t, 3), c.expected);
+        rc = t.skip();
+    }
+    // Where clauses still read a blank number as 0.
+    CDbfTable zero;
+    ASSERT_EQ(open(zero, "blanks", "CNT", "CNT = 0"), 0);
+    int found = 0;
+    for (rc = zero.top(); rc == 0; rc = zero.skip())
+        ++found;
+    EXPECT_GE(found, 1);
 }
 
 TEST_F(CDbfTableTest, WhereClauses) {
@@ -505,6 +545,7 @@ TEST_F(CDbfTableTest, CodePageOfATable) {
         const char* page;
         const char* value;
         bool warned;
+        bool refused = false; // a page that cannot hold a table's text
     } cases[] = {
         {"ld87", "latin1", "latin1", "scaf\xc3\xa9", false},
         {"ld3", "UTF-8", "cp1252", "scaf\xc3\xa9", false},
@@ -513,6 +554,19 @@ TEST_F(CDbfTableTest, CodePageOfATable) {
         {"ld87", "page 88591", "88591", "scaf\xc3\xa9", false},
         {"ld87", "no such page", "", "scaf\xef\xbf\xbd", false},
         {"ld87", "ALARABI", "", "scaf\xef\xbf\xbd", true},
+        // The ISO 8859 parts of two digits, as .cpg files name them.
+        {"ld87", "885910", "ISO-8859-10", "scaf\xc3\xa9", false},
+        {"ld87", "885911", "ISO-8859-11", "scaf\xe0\xb9\x89", false},
+        {"ld87", "885914", "ISO-8859-14", "scaf\xc3\xa9", false},
+        // The converter layer has no table of part 16: reported as unknown.
+        {"ld87", "885916", "", "scaf\xef\xbf\xbd", true},
+        {"ld87", "UTF-8", "UTF-8", "scaf\xef\xbf\xbd", false},
+        // Pages in which the table's own ASCII bytes are no ASCII: refused
+        // with a warning, the default page is used.
+        {"ld87", "UTF-16", "", "scaf\xef\xbf\xbd", false, true},
+        {"ld87", "UTF-32", "", "scaf\xef\xbf\xbd", false, true},
+        {"ld87", "BOCU-1", "", "scaf\xef\xbf\xbd", false, true},
+        {"ld87", "cp037", "", "scaf\xef\xbf\xbd", false, true},
     };
     for (const auto& c : cases) {
         CDbfTable t;
@@ -523,6 +577,9 @@ TEST_F(CDbfTableTest, CodePageOfATable) {
         ASSERT_EQ(t.top(), 0);
         EXPECT_EQ(readRow(t, 1), c.value) << c.setting;
         EXPECT_EQ(hasMessage(m_handler, "msgINVALIDCODEPAGE"), c.warned) << c.setting;
+        EXPECT_EQ(hasMessage(m_handler, "msgCODEPAGENOTFORTABLES"), c.refused) << c.setting;
+        // The field names read as written whatever the setting.
+        EXPECT_EQ(describeFields(t), "NAME:12:10:0") << c.setting;
     }
 }
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include "COruQueryImpl.h"
+#include "COruSpatialFilterImpl.h"
+#include "COruSpatialQueryImpl.h"
 #include "COruVariant.h"
+#include "CShpBoundingBoxImpl.h"
 #include "CShpFilePool.h"
 #include "CShpRTreeManager.h"
 #include "CShpShapeFileImpl.h"
@@ -203,4 +206,106 @@ TEST(CShpShapeFileImpl, IndexDirectoryAndCloneCarryTheSettings) {
     EXPECT_EQ(countAll(copy, "#ID#"), 666);
     copy->release();
     fc->release();
+}
+
+namespace {
+
+// The records a whole-world box search finds (the exact area relation).
+int countInWorld(CShpShapeFileImpl* fc) {
+    COruSpatialQueryImpl* q =
+        new COruSpatialQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
+    CShpBoundingBoxImpl box(-180, -90, 180, 90);
+    IOruFeatureGeometry* g = box.toGeometry();
+    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
+    q->addSpatialFilter(f);
+    f->release();
+    g->release();
+    IOruCursor* c = fc->search(q);
+    int n = -1;
+    if (c) {
+        n = 0;
+        while (c->hasMore()) {
+            IOruRow* row = c->next();
+            if (!row)
+                break;
+            row->release();
+            ++n;
+        }
+        c->release();
+    }
+    q->release();
+    return n;
+}
+
+// Puts the files of `source` in place of the layer `name` of the directory
+// the way tools do: written beside and renamed over.
+void replaceByRename(const std::string& dir, const std::string& source, const std::string& name) {
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        std::string tmp = dir + "/new" + ext;
+        shptest::copyFile(source + ext, tmp);
+        ASSERT_EQ(::rename(tmp.c_str(), (dir + "/" + name + ext).c_str()), 0);
+    }
+}
+
+} // namespace
+
+// A shapefile replaced on disk while its feature class is open is searched
+// as it now is, with or without the change check: the candidates never come
+// from an index of the old file.
+TEST(CShpShapeFileImpl, AShapefileReplacedOnDiskIsSearchedAsItNowIs) {
+    std::string wild = shared("fiona-tests/coutwildrnp");
+    std::string world = shared("natural-earth-geopandas/110m/ne_110m_admin_0_countries");
+    ASSERT_FALSE(wild.empty() || world.empty());
+    for (int check : {1, 0}) {
+        SCOPED_TRACE(check);
+        Data d;
+        d.copy(wild, "l");
+        CShpShapeFileImpl* fc =
+            new CShpShapeFileImpl(COruUString(d.dir.path().c_str()), COruUString("l"), nullptr,
+                                  COruUString(), COruUString(), check, 0);
+        ASSERT_EQ(fc->open(), 0);
+        EXPECT_EQ(countInWorld(fc), 67);
+        // Another feature class keeps the old files and their tree alive.
+        CShpShapeFileImpl* old = make(d.dir.path(), "l");
+        ASSERT_EQ(old->open(), 0);
+        EXPECT_EQ(countInWorld(old), 67);
+        replaceByRename(d.dir.path(), world, "l");
+        EXPECT_EQ(countInWorld(fc), 177);
+        CShpShapeFileImpl* fresh = make(d.dir.path(), "l");
+        ASSERT_EQ(fresh->open(), 0);
+        EXPECT_EQ(countInWorld(fresh), 177);
+        fresh->release();
+        old->release();
+        fc->release();
+    }
+}
+
+// A shapefile rewritten in place (same file, new length) opens while a
+// reader of the old content still lives.
+TEST(CShpShapeFileImpl, AFileRewrittenInPlaceOpensWithItsNewLength) {
+    std::string wild = shared("fiona-tests/coutwildrnp");
+    std::string world = shared("natural-earth-geopandas/110m/ne_110m_admin_0_countries");
+    ASSERT_FALSE(wild.empty() || world.empty());
+    Data d;
+    d.copy(world, "l");
+    CShpShapeFileImpl* a = make(d.dir.path(), "l");
+    ASSERT_EQ(a->open(), 0);
+    ASSERT_EQ(a->getShapeCount(), 177);
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        shptest::writeFile(d.dir.file(std::string("l") + ext),
+                           shptest::readFile(wild + ext)); // shorter
+    CShpShapeFileImpl* b = make(d.dir.path(), "l");
+    ASSERT_EQ(b->open(), 0);
+    EXPECT_EQ(b->getShapeCount(), 67);
+    EXPECT_EQ(countInWorld(b), 67);
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        shptest::writeFile(d.dir.file(std::string("l") + ext),
+                           shptest::readFile(world + ext)); // longer again
+    CShpShapeFileImpl* c = make(d.dir.path(), "l");
+    ASSERT_EQ(c->open(), 0);
+    EXPECT_EQ(c->getShapeCount(), 177);
+    EXPECT_EQ(countInWorld(c), 177);
+    c->release();
+    b->release();
+    a->release();
 }
