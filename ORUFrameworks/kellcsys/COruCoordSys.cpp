@@ -456,8 +456,15 @@ int COruCoordSys::setPECoordSysLocked(pe_object* handle, int id) {
 
     m_nCoordSysCode = id > 0 ? id : pe_factory_code(handle);
     char text[PE_TEXT_LEN];
-    if (pe_coordsys_to_string(handle, text) >= 0)
+    if (pe_coordsys_to_string(handle, text) >= 0) {
         m_sCoordSysText = text;
+    } else {
+        // Written out (service information, requests to other services) the
+        // system then has only its code: say so instead of an empty text.
+        printFmt(ORU_LEVEL_WARNING,
+                 "Coordinate system %d (%s) has no text form; it is known by its code only",
+                 m_nCoordSysCode, static_cast<const char*>(m_sCoordSysName));
+    }
     if (!wgsSet)
         m_bWgs84 = (m_nCoordSysCode == 4326);
 

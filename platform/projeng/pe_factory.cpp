@@ -236,23 +236,29 @@ bool readsBack(PJ_CONTEXT* ctx, const std::string& t, PJ* crs) {
 
 // The text form: single-line WKT1 ending with the authority of the engine
 // code; "" when it does not fit. A system that did not come from the
-// database must read back from its text as itself.
+// database must read back from its text as itself. Methods the GDAL dialect
+// of WKT1 has no name for (Equal Earth ...) are written in the ESRI dialect,
+// which must always read back as the same system.
 std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName, bool verify) {
     const char* oneLine[] = {"MULTILINE=NO", nullptr};
-    const char* w = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, oneLine);
-    if (!w || !*w)
-        return std::string();
-    std::string t(w);
-    if (code > 0 && authName && *authName && t.size() > 1 && t.back() == ']') {
-        // Replace a closing identifier of the whole system, else append one.
-        std::string body = t.substr(0, t.size() - 1);
-        size_t at = body.rfind(",AUTHORITY[");
-        if (at != std::string::npos && body.find(']', at) == body.size() - 1)
-            body.erase(at);
-        t = body + ",AUTHORITY[\"" + authName + "\",\"" + std::to_string(code) + "\"]]";
+    const PJ_WKT_TYPE dialects[] = {PJ_WKT1_GDAL, PJ_WKT1_ESRI};
+    for (PJ_WKT_TYPE dialect : dialects) {
+        const char* w = proj_as_wkt(ctx, crs, dialect, oneLine);
+        if (!w || !*w)
+            continue;
+        std::string t(w);
+        if (code > 0 && authName && *authName && t.size() > 1 && t.back() == ']') {
+            // Replace a closing identifier of the whole system, else append one.
+            std::string body = t.substr(0, t.size() - 1);
+            size_t at = body.rfind(",AUTHORITY[");
+            if (at != std::string::npos && body.find(']', at) == body.size() - 1)
+                body.erase(at);
+            t = body + ",AUTHORITY[\"" + authName + "\",\"" + std::to_string(code) + "\"]]";
+        }
+        const bool check = verify || dialect != PJ_WKT1_GDAL;
+        if (t.size() < PE_TEXT_LEN && (!check || readsBack(ctx, t, crs)))
+            return t;
     }
-    if (t.size() < PE_TEXT_LEN && (!verify || readsBack(ctx, t, crs)))
-        return t;
     return std::string();
 }
 

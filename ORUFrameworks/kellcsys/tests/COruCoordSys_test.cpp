@@ -56,6 +56,48 @@ TEST(COruCoordSysTest, LoadingTheLibraryInstallsTheDefaultSystem) {
     cs->release();
 }
 
+// Equal Earth has no name in the usual dialect of WKT1: its systems get the
+// text form of the other dialect, which reads back as the same system.
+TEST(COruCoordSysTest, EqualEarthSystemsHaveATextForm) {
+    for (int code : {8857, 8859, 54035}) {
+        SCOPED_TRACE(code);
+        CaptureHandler capture;
+        COruCoordSys* cs = makeCs(code);
+        ASSERT_NE(cs, nullptr);
+        COruString text;
+        cs->getCoordSysString(text);
+        ASSERT_GT(text.length(), 0);
+        EXPECT_NE(std::string(static_cast<const char*>(text)).find("Equal_Earth"),
+                  std::string::npos);
+        EXPECT_TRUE(capture.lines.empty());
+        COruCoordSys* back = new COruCoordSys;
+        ASSERT_EQ(back->setCoordSysString(text), 1);
+        EXPECT_EQ(back->getID(), code);
+        COruPt a(10, 45), b(10, 45);
+        EXPECT_EQ(cs->geogToProj(a), 1);
+        EXPECT_EQ(back->geogToProj(b), 1);
+        EXPECT_NEAR(a.x, b.x, 1e-6);
+        EXPECT_NEAR(a.y, b.y, 1e-6);
+        back->release();
+        cs->release();
+    }
+}
+
+// A system whose text form does not fit is known by its code only, and
+// says so.
+TEST(COruCoordSysTest, SystemWithoutTextFormIsReported) {
+    std::string name(1100, 'x');
+    std::string wkt = mercatorIn("Meter", "1.0");
+    wkt.replace(wkt.find("Web_Mercator_Km"), 15, name);
+    CaptureHandler capture;
+    COruCoordSys* cs = makeCsText(wkt.c_str());
+    ASSERT_NE(cs, nullptr);
+    EXPECT_FALSE(cs->isNull());
+    EXPECT_EQ(cs->coordSysString().length(), 0);
+    EXPECT_TRUE(capture.contains("has no text form"));
+    cs->release();
+}
+
 TEST(COruCoordSysTest, QueryInterfaceAnswersCoordSysAndObject) {
     COruCoordSys* cs = new COruCoordSys;
     IOruObject* o = cs->queryInterface(ORU_IID_COORDSYS);

@@ -171,6 +171,26 @@ TEST(Factory, TextRoundTrip) {
     }
 }
 
+// Methods the usual dialect cannot name (Equal Earth) still get a text form
+// that reads back as the same system with its code.
+TEST(Factory, EqualEarthHasATextForm) {
+    for (int code : {8857, 8859, 54035}) {
+        Cs cs(pe_factory_projcs(code));
+        ASSERT_TRUE(cs) << code;
+        std::string t = text(cs.get());
+        ASSERT_FALSE(t.empty()) << code;
+        Cs back(pe_coordsys_from_string(t.c_str()));
+        ASSERT_TRUE(back) << t;
+        EXPECT_EQ(pe_factory_code(back.get()), code) << t;
+        EXPECT_TRUE(pe_coordsys_eq(cs.get(), back.get())) << t;
+        double a[1][2] = {{100, -30}}, b[1][2] = {{100, -30}};
+        ASSERT_EQ(pe_geog_to_proj(cs.get(), 1, a), 1);
+        ASSERT_EQ(pe_geog_to_proj(back.get(), 1, b), 1);
+        EXPECT_NEAR(a[0][0], b[0][0], 1e-6);
+        EXPECT_NEAR(a[0][1], b[0][1], 1e-6);
+    }
+}
+
 TEST(Factory, TextWithoutCodeIsIdentified) {
     // The classic WKT1 of UTM 33N without any AUTHORITY element.
     const char* wkt =
