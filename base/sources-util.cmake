@@ -1,5 +1,6 @@
 # The error log, buffers, bit sets, large files, merge sort, random numbers,
-# UUIDs, string arrays and calendars.
+# UUIDs, string arrays, calendars, system lookups, parameter parsers and
+# password input.
 list(APPEND ZEL_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/util)
 list(APPEND ZEL_SOURCES
   util/zelmisc.cpp
@@ -10,8 +11,13 @@ list(APPEND ZEL_SOURCES
   util/mt19937int.cpp
   util/uuidsys.cpp
   util/strarray.cpp
+  util/syslookup.cpp
+  util/zelparse.cpp
+  util/getpassword.cpp
 )
 list(APPEND ZEL_TESTS
   util/tests/zelerrlog_test.cpp
   util/tests/zelutil_test.cpp
+  util/tests/zelsys_test.cpp
 )
+list(APPEND ZEL_LINK_LIBS util)
