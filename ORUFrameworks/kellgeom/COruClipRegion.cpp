@@ -1,5 +1,6 @@
 #include "COruClipRegion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "COruClipShapeRing.h"
@@ -11,6 +12,42 @@
 #include "IOruRing.h"
 #include "IOruRingCollection.h"
 #include "kellutil.h"
+
+namespace {
+
+// True when the closed points run counter-clockwise (y growing upwards): the
+// orientation of a hole.
+bool clipRunsCounterClockwise(const COruPt* p, long n) {
+    double twiceArea = 0.0;
+    for (long i = 0; i + 1 < n; ++i)
+        twiceArea += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    return twiceArea > 0.0;
+}
+
+// Turns every ring of the collection the other way round (each is closed and
+// marked by its new orientation again).
+bool clipReverseRings(COruRingCollectionImpl* rings) {
+    for (long k = 0; k < rings->count(); ++k) {
+        COruRingImpl* ring = rings->at(k);
+        if (!ring)
+            continue;
+        const long n = ring->getPointCount();
+        const COruPt* src = ring->getPointArray();
+        if (!src || n < 2)
+            continue;
+        COruPt* turned = new COruPt[n];
+        if (!turned)
+            return false;
+        std::reverse_copy(src, src + n, turned);
+        const int rc = ring->set(turned, static_cast<unsigned long>(n));
+        delete[] turned;
+        if (!rc)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool COruClipRegion::findCrossing(const COruPt& p, const COruPt& q, int f, COruPt& out,
                                   int& edge) const {
@@ -141,8 +178,17 @@ IOruPolygon* COruClipRegion::clip(IOruPolygon* polygon) const {
                 long m = n;
                 if (pts[0] != pts[n - 1])
                     pts[m++] = pts[0];
+                // The walk around the region's boundary between crossings
+                // assumes a clockwise ring: a counter-clockwise one (a hole)
+                // is clipped turned round and its pieces turned back, so
+                // that they stay the hole's own area, not the region less it.
+                const bool counterClockwise = clipRunsCounterClockwise(pts, m);
+                if (counterClockwise)
+                    std::reverse(pts, pts + m);
                 result = clipRing(pts, m);
                 delete[] pts;
+                if (result && counterClockwise && !clipReverseRings(result))
+                    ok = false;
             } else {
                 ok = false;
             }

@@ -94,8 +94,63 @@ TEST(COruClipRegion, PolygonWithHole) {
     EXPECT_EQ(piece->isHole(), 1);
     IOruRing* ext = piece->getExteriorRing();
     EXPECT_EQ(ext, nullptr);
+    // The geometry itself: the hole's piece is the hole's own part inside the
+    // region (x 5..6, y 4..6), not the region less the hole.
+    double x = 0, y = 0, a = 0;
+    ASSERT_EQ(piece->getCentroid(x, y, a), 0);
+    EXPECT_NEAR(a, -2.0, 1e-9);
+    EXPECT_NEAR(x, 5.5, 1e-9);
+    EXPECT_NEAR(y, 5.0, 1e-9);
+    IOruRing* outer = cut->getRing(0);
+    ASSERT_EQ(outer->getCentroid(x, y, a), 0);
+    EXPECT_NEAR(a, 50.0, 1e-9);
+    EXPECT_EQ(outer->isHole(), 0);
+    outer->release();
+    EXPECT_NEAR(areaOf(cut), 50 - 2, 1e-9);
     piece->release();
     cut->release();
+    pg->release();
+}
+
+// A lake crossing the region's edge: the clipped lake keeps its own area,
+// whichever edge cuts it; a lake that encloses the region takes all of it.
+TEST(COruClipRegion, CutHolesKeepTheirOwnArea) {
+    struct Case {
+        const char* name;
+        double xmin, xmax, ymin, ymax;
+        double area; // of the clipped polygon
+        double holeArea;
+    } const cases[] = {
+        {"left edge", 45, 200, -50, 200, 5500 - 225, -225},
+        {"right edge", -50, 55, -50, 200, 5500 - 225, -225},
+        {"bottom edge", -50, 200, 45, 200, 5500 - 200, -200},
+        {"top edge", -50, 200, -50, 50, 5000 - 200, -200},
+        {"corner", 45, 200, 45, 200, 3025 - 150, -150},
+        {"inside the lake", 42, 48, 42, 48, 36 - 36, -36},
+    };
+    // Land 0..100 square with a lake x 40..60, y 40..55.
+    COruPolygonImpl* pg = makePolygon({square(0, 0, 100), reversed(Ring{
+                                                              {40, 40},
+                                                              {40, 55},
+                                                              {60, 55},
+                                                              {60, 40},
+                                                              {40, 40},
+                                                          })});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const COruClipRegion r(c.xmin, c.xmax, c.ymin, c.ymax);
+        IOruPolygon* cut = r.clip(pg);
+        ASSERT_NE(cut, nullptr);
+        ASSERT_EQ(cut->getCount(), 2);
+        IOruRing* lake = cut->getRing(1);
+        double x = 0, y = 0, a = 0;
+        lake->getCentroid(x, y, a);
+        EXPECT_EQ(lake->isHole(), 1);
+        EXPECT_NEAR(a, c.holeArea, 1e-6);
+        lake->release();
+        EXPECT_NEAR(areaOf(cut), c.area, 1e-6);
+        cut->release();
+    }
     pg->release();
 }
 
