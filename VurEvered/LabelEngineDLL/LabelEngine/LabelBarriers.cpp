@@ -334,12 +334,12 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
     if (stripCount <= 0 || stripCount > m_stripCount || !enclosure || !labelSize)
         return false;
     // A curved label's pieces and base path must lie in the work arrays.
-    const LE_Point* pieces = m_vertices0;
+    const LE_Point* pieces = m_vertices0.data();
     if (pieceCount < 0 ||
         (pieceCount > 0 &&
-         (!m_vertices0 || !m_vertices1 || !m_cumulative || pieceCount > m_vertices0Room / 4 ||
-          pieceCount > m_basePathCount - 1 || m_basePathCount > m_vertices1Room ||
-          m_basePathCount > m_cumulativeRoom)))
+         (!m_vertices0.data() || !m_vertices1.data() || !m_cumulative.data() ||
+          pieceCount > m_vertices0.room() / 4 || pieceCount > m_basePathCount - 1 ||
+          m_basePathCount > m_vertices1.room() || m_basePathCount > m_cumulative.room())))
         return false;
     for (int i = 0; i < stripCount; ++i)
         resetStripIntervals(&m_strips[i]);
@@ -355,25 +355,19 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
     const long groups = (pieceCount + kPieceGroup - 1) / kPieceGroup;
     if (pieceCount > 0) {
         const long need = 4 * (pieceCount + groups);
-        if (need > m_pieceBoundsRoom) {
-            double* grown = static_cast<double*>(
-                std::realloc(m_pieceBounds, sizeof(double) * static_cast<size_t>(need + 400)));
-            if (!grown) {
-                setError(-1);
-                return false;
-            }
-            m_pieceBounds = grown;
-            m_pieceBoundsRoom = need + 400;
+        if (!m_pieceBounds.reserve(need, 400)) {
+            setError(-1);
+            return false;
         }
         for (long k = 0; k < pieceCount; ++k)
-            boundsOf(pieces + 4 * k, 4, m_pieceBounds + 4 * k);
+            boundsOf(pieces + 4 * k, 4, m_pieceBounds.data() + 4 * k);
         for (long g = 0; g < groups; ++g) {
-            double* gb = m_pieceBounds + 4 * (pieceCount + g);
+            double* gb = m_pieceBounds.data() + 4 * (pieceCount + g);
             const long end = std::min(pieceCount, (g + 1) * kPieceGroup);
             for (int c = 0; c < 4; ++c)
                 gb[c] = m_pieceBounds[4 * g * kPieceGroup + c];
             for (long k = g * kPieceGroup + 1; k < end; ++k) {
-                const double* pb = m_pieceBounds + 4 * k;
+                const double* pb = m_pieceBounds.data() + 4 * k;
                 gb[0] = std::min(gb[0], pb[0]);
                 gb[1] = std::min(gb[1], pb[1]);
                 gb[2] = std::max(gb[2], pb[2]);
@@ -419,19 +413,19 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             // blocked stretch is carried back onto the base path. Groups of
             // pieces, then pieces, whose bounds miss the barrier's are passed.
             for (long g = g0; g < g1 && st.priority != 0; ++g) {
-                if (!boxesOverlap(m_pieceBounds + 4 * (pieceCount + g), bb))
+                if (!boxesOverlap(m_pieceBounds.data() + 4 * (pieceCount + g), bb))
                     continue;
                 const long end = std::min(pieceCount, (g + 1) * kPieceGroup);
                 for (long k = g * kPieceGroup; k < end && st.priority != 0; ++k) {
-                    if (!boxesOverlap(m_pieceBounds + 4 * k, bb))
+                    if (!boxesOverlap(m_pieceBounds.data() + 4 * k, bb))
                         continue;
                     LE_Point* rect = const_cast<LE_Point*>(pieces + 4 * k);
                     BarrierInterval iv{0, 0, weight};
                     if (!OneRectIntersect(rect, pts, type, 0, &iv))
                         continue;
                     double range[2] = {iv.start, iv.end}, out[2] = {0, 0};
-                    Between::ProjectRectIntervalToBaseLine(m_vertices1, m_curveReversed, k, rect,
-                                                           m_cumulative, range, out);
+                    Between::ProjectRectIntervalToBaseLine(m_vertices1.data(), m_curveReversed, k,
+                                                           rect, m_cumulative.data(), range, out);
                     iv.start = out[0];
                     iv.end = out[1];
                     if (!keep(st, iv))
@@ -479,7 +473,7 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
         // A long curved band is scanned group by group: each group's own
         // band of y is far narrower than the whole enclosure's.
         for (long g = 0; g < groups; ++g)
-            if (!scan(m_pieceBounds + 4 * (pieceCount + g), g, g + 1))
+            if (!scan(m_pieceBounds.data() + 4 * (pieceCount + g), g, g + 1))
                 return false;
     }
     return live > 0;

@@ -178,23 +178,13 @@ void LabelEngine::ConvertIntervalToPathLocations(long n, LE_Point*, double* cumu
 bool LabelEngine::UpdateCurvePlacementMemory(long count) {
     if (count < 0 || count > INT32_MAX / 64)
         return false;
-    if (count <= m_curveCapacity)
+    // Arrays that hold the count already do; an empty text needs no room,
+    // but the arrays are made all the same so that the search finds them.
+    if (count <= m_curveCapacity && m_curveCapacity > 0)
         return m_charSizes && m_curChords && m_bestChords;
     const long cap = count + 10;
-    const size_t chords = sizeof(LE_Point) * 2 * static_cast<size_t>(cap);
-    if (void* p = std::realloc(m_bestChords, chords))
-        m_bestChords = static_cast<LE_Point*>(p);
-    else
-        return false;
-    if (void* p = std::realloc(m_curChords, chords))
-        m_curChords = static_cast<LE_Point*>(p);
-    else
-        return false;
-    if (void* p = std::realloc(m_charSizes, sizeof(double) * 3 * static_cast<size_t>(cap)))
-        m_charSizes = static_cast<double*>(p);
-    else
-        return false;
-    if (!ensurePlaceRoom(static_cast<int32_t>(cap)))
+    if (!m_bestChords.reserve(2 * cap) || !m_curChords.reserve(2 * cap) ||
+        !m_charSizes.reserve(3 * cap) || !ensurePlaceRoom(static_cast<int32_t>(cap)))
         return false;
     // The capacity grows only once every array holds it.
     m_curveCapacity = static_cast<int32_t>(cap);
@@ -202,13 +192,22 @@ bool LabelEngine::UpdateCurvePlacementMemory(long count) {
 }
 
 void LabelEngine::freeCurveMemory() {
-    std::free(m_bestChords);
-    std::free(m_curChords);
-    std::free(m_charSizes);
-    m_bestChords = m_curChords = nullptr;
-    m_charSizes = nullptr;
+    m_bestChords.release();
+    m_curChords.release();
+    m_charSizes.release();
     m_curveCapacity = 0;
     m_characterCount = 0;
+}
+
+void LabelEngine::freeWorkMemory() {
+    m_vertices0.release();
+    m_vertices1.release();
+    m_flags.release();
+    m_doubles0.release();
+    m_doubles1.release();
+    m_cumulative.release();
+    m_pieceBounds.release();
+    freeCurveMemory();
 }
 
 void LabelEngine::setCharacterCount(long count) {
@@ -236,8 +235,8 @@ bool LabelEngine::CompareCurveFitMeasures(double*) {
     if (c.level > b.level)
         return false;
     b = c;
-    if (m_characterCount > 0 && m_curChords && m_bestChords)
-        std::memcpy(m_bestChords, m_curChords,
+    if (m_characterCount > 0 && m_curChords.data() && m_bestChords.data())
+        std::memcpy(m_bestChords.data(), m_curChords.data(),
                     sizeof(LE_Point) * 2 * static_cast<size_t>(m_characterCount));
     return b.level == 0 && b.curveMeasure <= 0;
 }
@@ -245,7 +244,7 @@ bool LabelEngine::CompareCurveFitMeasures(double*) {
 bool LabelEngine::FindOneCurvedLabel(bool, LabelInfoRec* label, WeightEnum weight, double descent) {
     const bool placed = m_bestCandidate.level < weight;
     long count = m_characterCount;
-    if (!m_place || !m_bestChords || count > m_placeRoom)
+    if (!m_place || !m_bestChords.data() || count > m_placeRoom)
         return !placed;
     m_place->segmentCount = static_cast<int32_t>(count);
     LabelSegment* seg = m_place->segments();
@@ -292,7 +291,7 @@ void LabelEngine::clearCurvedPaths() {
 bool LabelEngine::CurvedCharactersAreFree(int level, LabelInfoRec* label, long* firstHit,
                                           long* lastHit, int* hitWeight) {
     const long count = m_characterCount;
-    if (count <= 0 || !m_curChords || !m_charSizes)
+    if (count <= 0 || !m_curChords.data() || !m_charSizes.data())
         return false;
     const double eps = m_conflictEps;
     long first = -1, last = -1;
@@ -392,8 +391,8 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
     enum { MaxPaths = 20 };
     CurvedPathRec paths[MaxPaths];
     int pathCount = 0;
-    long listed =
-        Between::CurvedLabelPaths(pointCount, pts, pathSize, m_curvedPaths, MaxPaths, m_cumulative);
+    long listed = Between::CurvedLabelPaths(pointCount, pts, pathSize, m_curvedPaths, MaxPaths,
+                                            m_cumulative.data());
     for (SkipNode n = m_curvedPaths.FirstNode(); n != m_curvedPaths.Head() && pathCount < MaxPaths;
          n = m_curvedPaths.Link(n, 0))
         paths[pathCount++] = *SkipList<CurvedPathRec>::Data(n);
@@ -461,33 +460,34 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
                 offset = gap + h - descent;
                 right = !reversed;
             }
-            long m = Between::AlphaPoints(v, rec.first, r1, alphaSide, m_vertices0, m_flags);
-            m = dropRepeatedPoints(m_vertices0, m, eps);
+            long m = Between::AlphaPoints(v, rec.first, r1, alphaSide, m_vertices0.data(),
+                                          m_flags.data());
+            m = dropRepeatedPoints(m_vertices0.data(), m, eps);
             if (m < 2)
                 continue;
             // The offset line may add two points at every vertex.
             if (!grown(UpdateVertices1Memory(static_cast<int>(3 * m))))
                 break;
-            long k = Between::OffsetLines(m, m_vertices0, offset, right, m_vertices1);
-            k = dropRepeatedPoints(m_vertices1, k, eps);
+            long k = Between::OffsetLines(m, m_vertices0.data(), offset, right, m_vertices1.data());
+            k = dropRepeatedPoints(m_vertices1.data(), k, eps);
             if (k < 2)
                 continue;
-            Between::AngleSmootherCoarse(k, m_vertices1, r1, r2, reversed);
-            ExtendBasePath(k, m_vertices1, pathSize, &rec);
-            k = dropRepeatedPoints(m_vertices1, k, eps);
+            Between::AngleSmootherCoarse(k, m_vertices1.data(), r1, r2, reversed);
+            ExtendBasePath(k, m_vertices1.data(), pathSize, &rec);
+            k = dropRepeatedPoints(m_vertices1.data(), k, eps);
             if (k < 2)
                 continue;
 
             // The band on the text side, piece by piece, and its enclosure.
             if (!grown(UpdateVertices0Memory(static_cast<int>(4 * k))))
                 break;
-            const long pieces =
-                Between::CurveObstacleRects(k, m_vertices1, reversed, 1.2 * h, m_vertices0);
+            const long pieces = Between::CurveObstacleRects(k, m_vertices1.data(), reversed,
+                                                            1.2 * h, m_vertices0.data());
             LE_Point enc[4];
             StartEnclosure(enc);
             bool finite = pieces > 0;
             for (long i = 0; i < pieces && finite; ++i) {
-                const LE_Point* r = m_vertices0 + 4 * i;
+                const LE_Point* r = m_vertices0.data() + 4 * i;
                 for (int c = 0; c < 4; ++c)
                     finite = finite && std::isfinite(r[c].x) && std::isfinite(r[c].y);
                 UpdateEnclosure(enc, r);
@@ -497,7 +497,8 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
             CompleteEnclosure(enc);
             if (!grown(UpdateCumulativeDistancesMemory(static_cast<int>(k))))
                 break;
-            const double T = Between::CumulativeDistances(k, m_vertices1, m_cumulative);
+            const double T =
+                Between::CumulativeDistances(k, m_vertices1.data(), m_cumulative.data());
             if (!(T > 0) || !std::isfinite(T))
                 continue;
             strip.corners[0] = LE_Point{0, 0};
@@ -546,14 +547,15 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
                             static_cast<int>(Between::AngleSmootherFineRoom(k)))) ||
                         !grown(UpdateDoublesMemory(static_cast<int>(k))))
                         break;
-                    fineCount = Between::AngleSmootherFine(k, m_vertices1, r1, r2, reversed,
-                                                           m_vertices0, m_doubles0, m_doubles1);
+                    fineCount = Between::AngleSmootherFine(k, m_vertices1.data(), r1, r2, reversed,
+                                                           m_vertices0.data(), m_doubles0.data(),
+                                                           m_doubles1.data());
                     if (fineCount < 2 ||
                         !grown(UpdateCumulativeDistancesMemory(static_cast<int>(fineCount))))
                         break;
                 }
-                const double T2 =
-                    Between::CumulativeDistances(fineCount, m_vertices0, m_cumulative);
+                const double T2 = Between::CumulativeDistances(fineCount, m_vertices0.data(),
+                                                               m_cumulative.data());
                 if (!(T2 > 0) || !std::isfinite(T2))
                     break;
                 const double s = T2 / T;
@@ -561,12 +563,13 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
                 const double to = std::min(std::max(s * best.end, from), T2);
                 long segment = 0;
                 double fraction = 0;
-                ConvertIntervalToPathLocations(fineCount, m_vertices0, m_cumulative, from, to,
-                                               reversed, &segment, &fraction, nullptr, nullptr);
+                ConvertIntervalToPathLocations(fineCount, m_vertices0.data(), m_cumulative.data(),
+                                               from, to, reversed, &segment, &fraction, nullptr,
+                                               nullptr);
                 fraction = std::min(std::max(fraction, 0.0), 1.0);
                 const double laid = Between::PlaceCurvedCharacters(
-                    fineCount, m_vertices0, reversed, segment, fraction, m_characterCount,
-                    m_charSizes, 0, m_curChords, nullptr);
+                    fineCount, m_vertices0.data(), reversed, segment, fraction, m_characterCount,
+                    m_charSizes.data(), 0, m_curChords.data(), nullptr);
                 // A character that cannot be laid makes no candidate here.
                 if (std::isnan(laid))
                     break;

@@ -91,13 +91,9 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed, Pr
       m_themeCount(0), m_announcedThemes(themeCount > 0 ? themeCount : 0), m_shapeSequence(0),
       m_state(StateNew), m_themes(nullptr), m_placements(0), m_extraPlacements(0), m_placedTotal(0),
       m_unplacedTotal(0), m_errorCode(0), m_progress(progress), m_place(nullptr),
-      m_setAside(nullptr), m_placeRoom(0), m_stripTheme(nullptr), m_vertices0(nullptr),
-      m_vertices1(nullptr), m_flags(nullptr), m_doubles0(nullptr), m_doubles1(nullptr),
-      m_cumulative(nullptr), m_vertices0Room(0), m_vertices1Room(0), m_flagsRoom(0),
-      m_doublesRoom(0), m_cumulativeRoom(0), m_curveCapacity(0), m_characterCount(0),
-      m_charSizes(nullptr), m_curChords(nullptr),
-      m_bestChords(nullptr), m_curCandidate{0, 0, 4}, m_bestCandidate{0, 0, 4},
-      m_pieceBounds(nullptr), m_pieceBoundsRoom(0), m_basePathCount(0), m_curveReversed(false) {
+      m_setAside(nullptr), m_placeRoom(0), m_stripTheme(nullptr), m_curveCapacity(0),
+      m_characterCount(0), m_curCandidate{0, 0, 4}, m_bestCandidate{0, 0, 4}, m_basePathCount(0),
+      m_curveReversed(false) {
     for (ResultFile& f : m_results) {
         f.fd = -1;
         f.writePos = 0;
@@ -179,14 +175,7 @@ LabelEngine::~LabelEngine() {
     }
     std::free(m_place);
     std::free(m_setAside);
-    std::free(m_vertices0);
-    std::free(m_vertices1);
-    std::free(m_flags);
-    std::free(m_doubles0);
-    std::free(m_doubles1);
-    std::free(m_cumulative);
-    std::free(m_pieceBounds);
-    freeCurveMemory();
+    freeWorkMemory();
     // The skip lists go with the members; the strip table may outlive a
     // run that never happened.
     freeStripTable();
@@ -322,6 +311,16 @@ int LabelEngine::progressFun(int step) {
     return 0;
 }
 
+int LabelEngine::progressTo(int64_t steps) {
+    const int64_t left = steps * 100 - m_progressDone;
+    if (left <= 0)
+        return 0;
+    // progressFun counts whole steps of 100 units.
+    if (left / 100 > INT32_MAX)
+        return 0;
+    return progressFun(static_cast<int>((left + 99) / 100));
+}
+
 // ---------------------------------------------------------------------------
 // Run state
 
@@ -364,7 +363,7 @@ void LabelEngine::process_end() {
     m_shapeStore = nullptr;
     closeJoinStore();
     freeThemes();
-    freeCurveMemory();
+    freeWorkMemory();
     m_state = StateFinished;
 }
 

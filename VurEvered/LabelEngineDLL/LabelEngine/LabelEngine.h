@@ -25,6 +25,7 @@
 #include "LabelBarrierGrid.h"
 #include "LabelPlace.h"
 #include "LabelTypes.h"
+#include "LabelVector.h"
 #include "MemList.h"
 #include "RandomGenerator.h"
 #include "SkipList.h"
@@ -99,6 +100,9 @@ class LabelEngine {
     // --- Progress --------------------------------------------------------
     void startProgress(int64_t total);
     int progressFun(int step);
+    // Steps the progress up to steps done in all (nothing when it is there
+    // already); the callback's answer, as progressFun.
+    int progressTo(int64_t steps);
 
     // --- Run state and results --------------------------------------------
     // Frees the working state of a run; a second call does nothing.
@@ -235,6 +239,9 @@ class LabelEngine {
     bool UpdateCurvePlacementMemory(long count);
     // Releases the curved work arrays; the capacity returns to 0.
     void freeCurveMemory();
+    // Releases every work array of the line strips and the curved search
+    // (the curved ones included).
+    void freeWorkMemory();
     // The curved search over a line of pointCount vertices (window-relative,
     // may be moved by the simplification): the paths of the line, their
     // sides, the conflict test, the best candidate and its record. gap is the
@@ -262,9 +269,9 @@ class LabelEngine {
     // Empties the curved path list.
     void clearCurvedPaths();
     int32_t curveCapacity() const { return m_curveCapacity; }
-    double* characterSizes() { return m_charSizes; }
-    LE_Point* currentChords() { return m_curChords; }
-    LE_Point* bestChords() { return m_bestChords; }
+    double* characterSizes() { return m_charSizes.data(); }
+    LE_Point* currentChords() { return m_curChords.data(); }
+    LE_Point* bestChords() { return m_bestChords.data(); }
     CurveCandidate& currentCandidate() { return m_curCandidate; }
     CurveCandidate& bestCandidate() { return m_bestCandidate; }
     // Characters of the label under work; no more than the capacity is kept.
@@ -303,9 +310,10 @@ class LabelEngine {
     bool UpdateFlagsMemory(int count);
     bool UpdateDoublesMemory(int count);
     bool UpdateCumulativeDistancesMemory(int count);
-    LE_Point* vertices0() { return m_vertices0; }
-    LE_Point* vertices1() { return m_vertices1; }
-    double* cumulativeDistances() { return m_cumulative; }
+    LE_Point* vertices0() { return m_vertices0.data(); }
+    LE_Point* vertices1() { return m_vertices1.data(); }
+    double* cumulativeDistances() { return m_cumulative.data(); }
+    long vertices0Room() const { return m_vertices0.room(); }
 
     // --- Strips at the ends of a line ------------------------------------
     // Builds the theme's end-of-line specs from 15 priorities (3 rows of 5).
@@ -534,22 +542,22 @@ class LabelEngine {
     LabelPlace* m_setAside;
     int32_t m_placeRoom;    // segments the place records hold
     ThemeRec* m_stripTheme; // theme of the line label being stripped
-    LE_Point* m_vertices0;
-    LE_Point* m_vertices1;
-    char* m_flags;
-    double* m_doubles0;
-    double* m_doubles1;
-    double* m_cumulative;
-    int m_vertices0Room, m_vertices1Room, m_flagsRoom, m_doublesRoom, m_cumulativeRoom;
+    // Work arrays of the line strips and the curved search, kept from label
+    // to label and freed when the run ends.
+    LabelVector<LE_Point> m_vertices0;
+    LabelVector<LE_Point> m_vertices1;
+    LabelVector<char> m_flags;
+    LabelVector<double> m_doubles0; // grows together with m_doubles1
+    LabelVector<double> m_doubles1;
+    LabelVector<double> m_cumulative;
     int32_t m_curveCapacity;
     long m_characterCount;
-    double* m_charSizes;    // (width, ascent, descent) per character
-    LE_Point* m_curChords;  // two points per character
-    LE_Point* m_bestChords; // two points per character
+    LabelVector<double> m_charSizes;    // (width, ascent, descent) per character
+    LabelVector<LE_Point> m_curChords;  // two points per character
+    LabelVector<LE_Point> m_bestChords; // two points per character
     CurveCandidate m_curCandidate;
     CurveCandidate m_bestCandidate;
-    double* m_pieceBounds; // bounds of the curved band's pieces and groups of pieces
-    long m_pieceBoundsRoom;
-    long m_basePathCount; // points of the curved base path under work
-    bool m_curveReversed; // the base path under work reads against its vertices
+    LabelVector<double> m_pieceBounds; // bounds of the curved band's pieces and groups of pieces
+    long m_basePathCount;              // points of the curved base path under work
+    bool m_curveReversed;              // the base path under work reads against its vertices
 };

@@ -713,10 +713,24 @@ int LabelEngine::LABENG_process(PlaceCallback callback, void* user) {
     SkipListIterator<LabelInfoRec> it(&m_labelList);
     it.Reset(RESET_BEFORE_FIRST);
     LabelInfoRec* cur = it.Next();
+    int64_t themesDone = 0; // progress steps of the themes placed so far
     while (cur && m_errorCode == 0 && stop == 0) {
         ThemeRec* theme = cur->theme;
+        // Each candidate accounts for two steps. The line and area branches
+        // step only for the candidates they try, so a theme's remaining
+        // steps are given when it ends and the run reaches 100 percent.
+        {
+            SkipListIterator<LabelInfoRec> count(&m_labelList);
+            count.current = it.current;
+            for (LabelInfoRec* c = count.Element(); c && c->theme == theme; c = count.Next())
+                themesDone += 2;
+        }
         if (placeTheme(theme, it, callback, user, &stop) != 0)
             break;
+        if (stop == 0 && progressTo(themesDone) != 0) {
+            setError(-5);
+            break;
+        }
         // Skip what is left of the theme's block (after a stop or a group
         // walk that ended early).
         cur = it.Element();

@@ -19,41 +19,26 @@ double dist(const LE_Point& a, const LE_Point& b) {
     return Between::pointDist(a, b);
 }
 
-// Grows a work array to count + 100 entries.
-template <class T> bool growWork(T*& array, int& room, int count) {
-    if (count < 0 || count > (1 << 28))
-        return false;
-    if (count <= room)
-        return true;
-    int wanted = count + 100;
-    T* grown = static_cast<T*>(std::realloc(array, sizeof(T) * static_cast<size_t>(wanted)));
-    if (!grown)
-        return false;
-    array = grown;
-    room = wanted;
-    return true;
-}
+// Work arrays grow to the needed count plus this margin.
+const long kWorkMargin = 100;
 
 } // namespace
 
 bool LabelEngine::UpdateVertices0Memory(int count) {
-    return growWork(m_vertices0, m_vertices0Room, count);
+    return m_vertices0.reserve(count, kWorkMargin);
 }
 bool LabelEngine::UpdateVertices1Memory(int count) {
-    return growWork(m_vertices1, m_vertices1Room, count);
+    return m_vertices1.reserve(count, kWorkMargin);
 }
 bool LabelEngine::UpdateFlagsMemory(int count) {
-    return growWork(m_flags, m_flagsRoom, count);
+    return m_flags.reserve(count, kWorkMargin);
 }
 bool LabelEngine::UpdateDoublesMemory(int count) {
     // The two arrays grow together.
-    int room1 = m_doublesRoom;
-    if (!growWork(m_doubles0, m_doublesRoom, count))
-        return false;
-    return growWork(m_doubles1, room1, count);
+    return m_doubles0.reserve(count, kWorkMargin) && m_doubles1.reserve(count, kWorkMargin);
 }
 bool LabelEngine::UpdateCumulativeDistancesMemory(int count) {
-    return growWork(m_cumulative, m_cumulativeRoom, count);
+    return m_cumulative.reserve(count, kWorkMargin);
 }
 
 int LabelEngine::SkpStripCmpFun(StripRec** a, StripRec** b, SkipListIterator<StripRec*>*) {

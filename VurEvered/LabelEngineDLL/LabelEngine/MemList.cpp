@@ -303,8 +303,10 @@ void* MEM_get(_MemHandleRec* h, int id) {
 int MEM_close(_MemHandleRec* h) {
     if (!h)
         return 0;
-    int64_t bytes = static_cast<int64_t>(sizeof(MemBlockEntry)) * h->capacity +
-                    static_cast<int64_t>(sizeof(_MemHandleRec));
+    // The store's figure counts its records as the record format gives them
+    // (a 20-byte block entry, a 296-byte handle), whatever this build's
+    // structures take, so that the figure is the same on every platform.
+    int64_t bytes = int64_t(kMemEntryFigure) * h->capacity + kMemHandleFigure;
     for (int32_t i = 0; i < h->count; ++i) {
         if (h->blocks[i].buffer) {
             bytes += h->blocks[i].bufferSize;

@@ -73,8 +73,15 @@ char* MEM_writeDisk(_MemHandleRec* h, int* size);
 // Moves the entry to the front of the entry array.
 void MEM_moveTop(_MemHandleRec* h, MemBlockEntry* entry);
 
+// Bytes MEM_close counts for each block entry and for the handle: the sizes
+// of the store's records in the record format (pointers and streams of 32
+// bits), not those of this build's structures.
+enum { kMemEntryFigure = 20, kMemHandleFigure = 296 };
+
 // Closes and deletes the spill file and frees the store. Returns the bytes
-// the store held (handle, entries and buffers); 0 for a null handle.
+// the store held: kMemEntryFigure per entry allocated, kMemHandleFigure for
+// the handle, and the size of every block buffer still in memory; 0 for a
+// null handle.
 int MEM_close(_MemHandleRec* h);
 
 // Sets the seam of a store; null restores the plain file functions.

@@ -294,8 +294,9 @@ int addCurved(LabelEngine& e, const Line& line, const std::u16string& text, int 
     const std::vector<unsigned char> shape = labtest::polyShape(3, {line});
     const double size[2] = {kHeight, kDescent};
     const double gaps[2] = {0, 0};
+    const double none[3] = {0, 0, 0}; // sizes given, for no character
     return e.LABENG_addShape(shape.data(), static_cast<int64_t>(shape.size()), gaps, text.c_str(),
-                             size, chars.data(), nullptr, theme);
+                             size, chars.empty() ? none : chars.data(), nullptr, theme);
 }
 
 // Boxes a placed label covers: the straight label's band, or one box per
@@ -425,6 +426,21 @@ TEST_F(LabelCurvedRunTest, LengthenedSideSetsTheStretchPreferredByTheNextSide) {
     const double startGap = std::hypot(seg.front().start.x - 300, seg.front().start.y - 500);
     const double endGap = std::hypot(seg.back().end.x - 500, seg.back().end.y - 500);
     EXPECT_GT(startGap, endGap + 30) << startGap << " " << endGap;
+}
+
+// A shape of a curved theme whose text is empty gets no label but leaves the
+// engine working: the shapes after it are taken and labelled.
+TEST_F(LabelCurvedRunTest, AnEmptyTextDoesNotStopTheTheme) {
+    std::unique_ptr<LabelEngine> e(curvedEngine(PlaceAbove | PlaceAlong));
+    EXPECT_EQ(addCurved(*e, arc(500, 300, 200, 160, 20, 5), u"", 0), 0);
+    EXPECT_EQ(e->errorCode(), 0);
+    EXPECT_EQ(addCurved(*e, arc(500, 300, 200, 160, 20, 5), u"Curved Avenue", 0), 0);
+    EXPECT_EQ(addCurved(*e, Line{LE_Point{100, 650}, LE_Point{700, 650}}, u"Straight", 0), 0);
+    std::vector<LabelCurvedPlaced> placed;
+    ASSERT_EQ(e->LABENG_process(collectAll, &placed), 0);
+    ASSERT_EQ(placed.size(), 2u);
+    for (const LabelCurvedPlaced& p : placed)
+        EXPECT_FALSE(p.text.empty());
 }
 
 TEST_F(LabelCurvedRunTest, RecordHasOneSegmentPerCharacterAndIsReadBack) {

@@ -302,6 +302,81 @@ TEST_F(LabelEngineRunTest, RandomMapHasNoOverlappingLabels) {
         }
 }
 
+// Percents reported by a run.
+std::vector<int> g_runPercents;
+int recordRunPercent(int percent) {
+    g_runPercents.push_back(percent);
+    return 0;
+}
+
+// A line theme tries only some of its candidates (one placed per name, the
+// pieces joined into others are passed over), an area theme passes over the
+// rest of a group once its label is placed: the run still ends at 100
+// percent, each percent reported once and rising.
+TEST_F(LabelEngineRunTest, ProgressOfLineAndAreaThemesReachesTheEnd) {
+    for (int kind = 0; kind < 2; ++kind) {
+        g_runPercents.clear();
+        LabelEngine e(kLabelEngineRunWindow, 1, 1, recordRunPercent, nullptr);
+        if (kind == 0) {
+            ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerName,
+                                            PlaceAbove, false, nullptr),
+                      0);
+            // One name on many touching pieces: they are joined, and one
+            // label is placed for the name.
+            for (int i = 0; i < 40; ++i) {
+                const double x = 20 + 20.0 * i;
+                ASSERT_EQ(add(e, labtest::polyShape(3, {{LE_Point{x, 300}, LE_Point{x + 20, 300}}}),
+                              u"Main Street", 10, 60, 0),
+                          0);
+            }
+        } else {
+            ASSERT_EQ(e.LABENG_newAreaTheme(WeightNone, WeightHigh, 0, false, LabelsPerName), 0);
+            for (int i = 0; i < 30; ++i) {
+                const double x = 30 + 30.0 * (i % 10), y = 100 + 200.0 * (i / 10);
+                ASSERT_EQ(add(e,
+                              labtest::polyShape(5, {{LE_Point{x, y}, LE_Point{x, y + 25},
+                                                      LE_Point{x + 25, y + 25}, LE_Point{x + 25, y},
+                                                      LE_Point{x, y}}}),
+                              u"Lake", 5, 10, 0),
+                          0);
+            }
+        }
+        Seen s;
+        ASSERT_EQ(e.LABENG_process(collect, &s), 0) << kind;
+        ASSERT_FALSE(s.places.empty()) << kind;
+        ASSERT_FALSE(g_runPercents.empty()) << kind;
+        EXPECT_EQ(g_runPercents.back(), 100) << kind;
+        for (size_t i = 1; i < g_runPercents.size(); ++i)
+            EXPECT_GT(g_runPercents[i], g_runPercents[i - 1]) << kind;
+    }
+}
+
+// The end of a run frees the work arrays of the line strips and the curved
+// search, not only the curved ones.
+TEST_F(LabelEngineRunTest, EndOfRunFreesTheLineWorkArrays) {
+    LabelEngine e(kLabelEngineRunWindow, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(e.UpdateVertices0Memory(50));
+    ASSERT_TRUE(e.UpdateVertices1Memory(50));
+    ASSERT_TRUE(e.UpdateFlagsMemory(50));
+    ASSERT_TRUE(e.UpdateDoublesMemory(50));
+    ASSERT_TRUE(e.UpdateCumulativeDistancesMemory(50));
+    EXPECT_GE(e.vertices0Room(), 150);
+    ASSERT_EQ(e.LABENG_newLineTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape, PlaceAbove,
+                                    false, nullptr),
+              0);
+    ASSERT_EQ(add(e, labtest::polyShape(3, {{LE_Point{100, 100}, LE_Point{400, 100}}}), u"Road", 10,
+                  40, 0),
+              0);
+    Seen s;
+    ASSERT_EQ(e.LABENG_process(collect, &s), 0);
+    EXPECT_EQ(s.places.size(), 1u);
+    EXPECT_EQ(e.vertices0(), nullptr);
+    EXPECT_EQ(e.vertices1(), nullptr);
+    EXPECT_EQ(e.cumulativeDistances(), nullptr);
+    EXPECT_EQ(e.vertices0Room(), 0);
+    EXPECT_EQ(e.curveCapacity(), 0);
+}
+
 // The barrier grids only speed up the scans: a dense map with line and
 // point barriers places exactly the same labels with them as without.
 TEST_F(LabelEngineRunTest, BarrierGridsPlaceTheSameLabels) {

@@ -390,4 +390,27 @@ TEST(MemList, CloseOfNullIsZero) {
     EXPECT_EQ(MEM_close(nullptr), 0);
 }
 
+// The figure of a closed store: 20 bytes per entry allocated, 296 for the
+// handle, and the buffers still in memory (a spilled block's buffer is
+// counted once, by the block that holds it now).
+TEST_F(MemListTest, CloseCountsEntriesHandleAndBuffersInMemory) {
+    _MemHandleRec* empty = MEM_open(1024, 2, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(MEM_close(empty), 20 * 2 + 296);
+
+    _MemHandleRec* h = MEM_open(1024, 2, nullptr);
+    ASSERT_NE(h, nullptr);
+    int id;
+    ASSERT_NE(MEM_put(h, 10, &id), nullptr);
+    ASSERT_NE(MEM_put(h, 3000, &id), nullptr); // a block of its own, as large as the record
+    EXPECT_EQ(MEM_close(h), 20 * 2 + 296 + 1024 + 3000);
+
+    _MemHandleRec* s = MEM_open(1024, 2, nullptr);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(MEM_put(s, 1024, &id), nullptr); // five blocks, two buffers
+    EXPECT_EQ(s->capacity, 8);
+    EXPECT_EQ(MEM_close(s), 20 * 8 + 296 + 2 * 1024);
+}
+
 } // namespace
