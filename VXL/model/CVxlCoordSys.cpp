@@ -6,6 +6,7 @@
 #include "CVxlAttrImpl.h"
 #include "IOruCoordSys.h"
 #include "IVxlCoordSys.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 
@@ -27,7 +28,7 @@ void appendNumberAttr(COruUString& out, const char16_t* name, int value) {
 
 void appendTextAttr(COruUString& out, const char16_t* name, const COruString& value) {
     COruUString text = toUString(value);
-    text.Escape();
+    vxlEscape(text);
     out.append(u" ");
     out.append(name);
     out.append(u"=\"");
@@ -53,6 +54,10 @@ bool CVxlCoordSys::read(IVxlObject* element) {
     auto* cs = static_cast<IVxlCoordSys*>(element->queryInterface(VXL_IID_COORDSYS));
     if (!cs)
         return false;
+    // Read again, the node holds only what the new element gives: no datum
+    // transformation of before stays.
+    m_datumString = "";
+    m_datumId = -1;
     const COruUString* tag = element->getTagName();
     if (tag)
         m_tagName = *tag;

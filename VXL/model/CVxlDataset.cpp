@@ -17,6 +17,7 @@
 #include "IVxlDataset.h"
 #include "IVxlEnvelope.h"
 #include "IVxlPartition.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 
@@ -99,7 +100,7 @@ bool CVxlDataset::readFromLayer(const COruUString& fromLayer) {
     // naming it comes as plain text: compared in the layer's form, so that an
     // id such as "R&D" can be named too.
     COruUString wanted(fromLayer);
-    wanted.Escape();
+    vxlEscape(wanted);
     CVxlLayer* source = nullptr;
     for (int i = 0; i < m_layers->getCount(); ++i) {
         CVxlLayer* layer = m_layers->get(i);

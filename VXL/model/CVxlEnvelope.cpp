@@ -7,6 +7,7 @@
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
 #include "IVxlEnvelope.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 
 namespace {
@@ -81,7 +82,7 @@ void CVxlEnvelope::getInfo(COruUString& out, icu::NumberFormat* format) {
         // The name is kept as the request gave it (entities resolved):
         // escaped here so that the fragment stays well-formed.
         COruUString name(m_name);
-        name.Escape();
+        vxlEscape(name);
         out.append(u"name=\"");
         out.append(name);
         out.append(u"\" ");

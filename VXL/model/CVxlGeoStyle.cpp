@@ -7,6 +7,7 @@
 #include "IVxlGCField.h"
 #include "IVxlLayerGCExtension.h"
 #include "VelMapUnits.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 
 namespace {
@@ -28,12 +29,16 @@ void appendPrinted(COruUString& out, const char* format, double value) {
 } // namespace
 
 bool CVxlGeoStyle::read(IVxlObject* element) {
-    if (!element)
-        return false;
-    auto* gc =
-        static_cast<IVxlLayerGCExtension*>(element->queryInterface(VXL_IID_LAYERGCEXTENSION));
+    auto gc = oruQuery<IVxlLayerGCExtension>(element, VXL_IID_LAYERGCEXTENSION);
     if (!gc)
         return false;
+    // A style read again holds what the new element gives, nothing of before.
+    m_fieldNames.clear();
+    m_fieldIds.clear();
+    m_spellingSensitivity = -1;
+    m_sideOffset = 0.0;
+    m_sideOffsetUnits = 0;
+    m_endOffset = 0.0;
     m_name = geoStyleText(gc->getStyleName());
     if (geoStyleIsSet(gc->getSpellingSensitivity()))
         m_spellingSensitivity = gc->getSpellingSensitivity()->getInt();
@@ -45,23 +50,15 @@ bool CVxlGeoStyle::read(IVxlObject* element) {
     }
     if (geoStyleIsSet(gc->getEndOffset()))
         m_endOffset = gc->getEndOffset()->getDouble();
-    COruObjectList* fields = gc->getGCFields();
-    if (fields) {
-        for (COruPosition* pos = fields->getHeadPosition(); pos;) {
-            IOruObject* o = fields->getNext(pos);
-            if (!o)
-                continue;
-            auto* field = static_cast<IVxlGCField*>(o->queryInterface(VXL_IID_GCFIELD));
-            o->release();
-            if (!field)
-                continue;
-            m_fieldNames.add(geoStyleText(field->getName()));
-            m_fieldIds.add(geoStyleText(field->getID()));
-            field->release();
-        }
-        fields->release();
+    TOruRef<COruObjectList> fields(gc->getGCFields());
+    for (COruPosition* pos = fields ? fields->getHeadPosition() : nullptr; pos;) {
+        TOruRef<IOruObject> o(fields->getNext(pos));
+        auto field = oruQuery<IVxlGCField>(o.get(), VXL_IID_GCFIELD);
+        if (!field)
+            continue;
+        m_fieldNames.add(geoStyleText(field->getName()));
+        m_fieldIds.add(geoStyleText(field->getID()));
     }
-    gc->release();
     return true;
 }
 
@@ -77,7 +74,7 @@ void CVxlGeoStyle::toString(COruUString& out) {
     // The name comes from the configuration as plain text: escaped here so
     // that the fragment stays well-formed XML whatever it holds.
     COruUString name(m_name);
-    name.Escape();
+    vxlEscape(name);
     out.append(u"<GCSTYLE name=\"").append(name);
     if (m_spellingSensitivity >= 0) {
         char buf[16];

@@ -31,6 +31,7 @@
 #include "IVxlQuery.h"
 #include "IVxlRenderer.h"
 #include "ScaleHandler.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 
@@ -54,7 +55,7 @@ void log(int level, const char* key, const COruUString* a = nullptr,
 void appendAttr(COruUString& out, const char16_t* name, const COruUString& value, bool escape) {
     COruUString text(value);
     if (escape)
-        text.Escape();
+        vxlEscape(text);
     out.append(u" ").append(name).append(u"=\"").append(text).append(u"\"");
 }
 
@@ -351,7 +352,7 @@ void CVxlLayer::readExtensions(COruObjectList* extensions) {
 void CVxlLayer::toString(COruUString& out) {
     out.append(u"<LAYER type=\"");
     COruUString type(m_type);
-    type.Escape();
+    vxlEscape(type);
     out.append(type).append(u"\" visible=\"").append(m_visible).append(u"\"");
     // Name and id are kept escaped as read; the scale texts are not.
     if (m_name.length() > 0)
@@ -398,7 +399,7 @@ bool CVxlLayer::getLayerInfo(COruUString& out, icu::NumberFormat* format, double
         return false;
 
     COruUString type(m_type);
-    type.Escape();
+    vxlEscape(type);
     out.append(u"<LAYERINFO type=\"")
         .append(type)
         .append(u"\" visible=\"")

@@ -3,6 +3,7 @@
 #include "CVxlAttrImpl.h"
 #include "CVxlGeoStyle.h"
 #include "IVxlLayerGCExtension.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 
 CVxlLayerExtensionGC::~CVxlLayerExtensionGC() {
@@ -30,7 +31,7 @@ bool CVxlLayerExtensionGC::read(IVxlObject* element) {
 
 void CVxlLayerExtensionGC::toString(COruUString& out) {
     COruUString type(m_type);
-    type.Escape();
+    vxlEscape(type);
     out.append(u"<EXTENSION type=\"").append(type).append(u"\" >\r\n");
     if (m_style) {
         m_style->toString(out);

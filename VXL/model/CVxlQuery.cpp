@@ -35,7 +35,8 @@ void readTolerance(IVxlDensify* densify, double& value) {
 
 } // namespace
 
-CVxlQuery::CVxlQuery(int mapUnits) : m_subFields(kAllFields), m_mapUnits(mapUnits ? mapUnits : 1) {}
+CVxlQuery::CVxlQuery(int mapUnits)
+    : m_subFields(kAllFields), m_mapUnits(mapUnits ? mapUnits : 1), m_givenMapUnits(m_mapUnits) {}
 
 CVxlQuery::~CVxlQuery() {
     oruRelease(m_featureCoordSys);
@@ -47,12 +48,33 @@ bool CVxlQuery::read(IVxlObject* element) {
     return readQuery(element);
 }
 
+void CVxlQuery::clearRead() {
+    m_joinTables.remove();
+    m_joinExpression.remove();
+    m_whereText.remove();
+    m_whereClause.remove();
+    m_subFields = kAllFields;
+    m_searchOrder.remove();
+    m_filterOperator.remove();
+    m_orderBy.remove();
+    m_accuracy = 0.0;
+    m_featureLimit = -1;
+    oruRelease(m_featureCoordSys);
+    oruRelease(m_filterCoordSys);
+    oruRelease(m_buffer);
+    m_filterDensifyTolerance = -1.0;
+    m_densifyTolerance = -1.0;
+    m_mapUnits = m_givenMapUnits;
+}
+
 bool CVxlQuery::readQuery(IVxlObject* element) {
     if (!element)
         return false;
     auto* query = static_cast<IVxlQuery*>(element->queryInterface(VXL_IID_QUERY));
     if (!query)
         return false;
+    // Read again, the node holds only what the new element gives.
+    clearRead();
     CVxlAttrImpl* attr = query->getJoinTables();
     if (isSet(attr))
         m_joinTables = attr->getString();

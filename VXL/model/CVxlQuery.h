@@ -85,6 +85,8 @@ class CVxlQuery : public CVxlObject {
   protected:
     // The query part of the reading, shared with the spatial query.
     bool readQuery(IVxlObject* element);
+    // Everything read back to the empty query's values.
+    void clearRead();
     // The coordinate-system and buffer lines of the written forms.
     // Opens the element `tag` with its where, join and subfield attributes.
     void appendHead(COruUString& out, const char16_t* tag);
@@ -106,4 +108,7 @@ class CVxlQuery : public CVxlObject {
     double m_filterDensifyTolerance = -1.0;
     double m_densifyTolerance = -1.0;
     int32_t m_mapUnits = 1;
+    // The map units given to the constructor (a filter coordinate system
+    // read may replace the current ones).
+    int32_t m_givenMapUnits = 1;
 };

@@ -1,5 +1,8 @@
 #include "CVxlRenderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
 #include "IVxlGroupRenderer.h"
@@ -63,102 +66,65 @@ bool CVxlRenderer::toString2(COruUString& out, double dpi, bool flag, CFormatter
 }
 
 void CVxlRenderer::findAndSetupSDRenderer(IVxlRenderer* renderer) {
-    setup(renderer, 0);
+    forEachScaleDependent(renderer, [this](IVxlScaleDependentRenderer* sd) { setup(sd); });
 }
 
 void CVxlRenderer::switchScaleMode(IVxlRenderer* renderer, bool relative) {
-    switchMode(renderer, relative, 0);
+    forEachScaleDependent(
+        renderer, [relative](IVxlScaleDependentRenderer* sd) { sd->useRFinOutput(relative); });
 }
 
-void CVxlRenderer::setup(IVxlRenderer* renderer, int depth) {
-    if (!renderer || depth > kMaxDepth)
-        return;
-    int type = renderer->getRendererType();
-    if (type == VXL_IID_SCALEDEPENDENTRENDERER) {
-        auto* sd = static_cast<IVxlScaleDependentRenderer*>(
-            renderer->queryInterface(VXL_IID_SCALEDEPENDENTRENDERER));
-        if (!sd)
-            return;
-        CVxlAttrImpl* lower = sd->getLower();
-        CVxlAttrImpl* upper = sd->getUpper();
-        if (lower && upper && lower->isSet() && upper->isSet()) {
-            m_lower = lower->toString(nullptr);
-            m_upper = upper->toString(nullptr);
-            ScaleHandler* handler = new ScaleHandler();
-            if (handler) {
-                double lo = 0.0;
-                double hi = 0.0;
-                COruUString lowerText(m_lower);
-                COruUString upperText(m_upper);
-                handler->setScales(lowerText, upperText, kImageWidth, m_mapUnits, kDpi);
-                handler->getAsEPP(lo, hi);
-                handler->release();
-                lower->set(lo);
-                upper->set(hi);
+void CVxlRenderer::forEachScaleDependent(
+    IVxlRenderer* renderer, const std::function<void(IVxlScaleDependentRenderer*)>& visit) {
+    // Depth first, each renderer before the ones inside it and a group's
+    // renderers in list order, without recursion: a tree as deep as the
+    // parser accepts is walked to its end.
+    std::vector<TOruRef<IVxlRenderer>> pending;
+    pending.emplace_back(oruWithRef(renderer));
+    while (!pending.empty()) {
+        TOruRef<IVxlRenderer> current = std::move(pending.back());
+        pending.pop_back();
+        if (!current)
+            continue;
+        const int type = current->getRendererType();
+        if (type == VXL_IID_SCALEDEPENDENTRENDERER) {
+            auto sd =
+                oruQuery<IVxlScaleDependentRenderer>(current.get(), VXL_IID_SCALEDEPENDENTRENDERER);
+            if (!sd)
+                continue;
+            visit(sd.get());
+            pending.emplace_back(sd->getRenderer());
+        } else if (type == VXL_IID_GROUPRENDERER) {
+            auto group = oruQuery<IVxlGroupRenderer>(current.get(), VXL_IID_GROUPRENDERER);
+            TOruRef<COruObjectList> list(group ? group->getRenderers() : nullptr);
+            if (!list)
+                continue;
+            const size_t first = pending.size();
+            for (COruPosition* pos = list->getHeadPosition(); pos;) {
+                TOruRef<IOruObject> o(list->getNext(pos));
+                pending.push_back(oruQuery<IVxlRenderer>(o.get(), VXL_IID_RENDERER));
             }
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
         }
-        IVxlRenderer* inner = sd->getRenderer();
-        setup(inner, depth + 1);
-        oruRelease(inner);
-        sd->release();
-    } else if (type == VXL_IID_GROUPRENDERER) {
-        auto* group =
-            static_cast<IVxlGroupRenderer*>(renderer->queryInterface(VXL_IID_GROUPRENDERER));
-        if (!group)
-            return;
-        COruObjectList* list = group->getRenderers();
-        if (list) {
-            for (int i = 0; i < list->getCount(); ++i) {
-                IOruObject* o = list->getAt(i);
-                if (!o)
-                    continue;
-                IOruObject* child = o->queryInterface(VXL_IID_RENDERER);
-                o->release();
-                if (!child)
-                    continue;
-                setup(static_cast<IVxlRenderer*>(child), depth + 1);
-                child->release();
-            }
-            list->release();
-        }
-        group->release();
     }
 }
 
-void CVxlRenderer::switchMode(IVxlRenderer* renderer, bool relative, int depth) {
-    if (!renderer || depth > kMaxDepth)
+void CVxlRenderer::setup(IVxlScaleDependentRenderer* sd) {
+    CVxlAttrImpl* lower = sd->getLower();
+    CVxlAttrImpl* upper = sd->getUpper();
+    if (!lower || !upper || !lower->isSet() || !upper->isSet())
         return;
-    int type = renderer->getRendererType();
-    if (type == VXL_IID_SCALEDEPENDENTRENDERER) {
-        auto* sd = static_cast<IVxlScaleDependentRenderer*>(
-            renderer->queryInterface(VXL_IID_SCALEDEPENDENTRENDERER));
-        if (!sd)
-            return;
-        sd->useRFinOutput(relative);
-        IVxlRenderer* inner = sd->getRenderer();
-        switchMode(inner, relative, depth + 1);
-        oruRelease(inner);
-        sd->release();
-    } else if (type == VXL_IID_GROUPRENDERER) {
-        auto* group =
-            static_cast<IVxlGroupRenderer*>(renderer->queryInterface(VXL_IID_GROUPRENDERER));
-        if (!group)
-            return;
-        COruObjectList* list = group->getRenderers();
-        if (list) {
-            for (int i = 0; i < list->getCount(); ++i) {
-                IOruObject* o = list->getAt(i);
-                if (!o)
-                    continue;
-                IOruObject* child = o->queryInterface(VXL_IID_RENDERER);
-                o->release();
-                if (!child)
-                    continue;
-                switchMode(static_cast<IVxlRenderer*>(child), relative, depth + 1);
-                child->release();
-            }
-            list->release();
-        }
-        group->release();
-    }
+    m_lower = lower->toString(nullptr);
+    m_upper = upper->toString(nullptr);
+    TOruRef<ScaleHandler> handler(new ScaleHandler());
+    if (!handler)
+        return;
+    double lo = 0.0;
+    double hi = 0.0;
+    COruUString lowerText(m_lower);
+    COruUString upperText(m_upper);
+    handler->setScales(lowerText, upperText, kImageWidth, m_mapUnits, kDpi);
+    handler->getAsEPP(lo, hi);
+    lower->set(lo);
+    upper->set(hi);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "COruUString.h"
 #include "CVxlObject.h"
 
 class CFormatter;
 class IVxlRenderer;
+class IVxlScaleDependentRenderer;
 
 // A layer's renderer. Reading it turns the bounds of every scale-dependent
 // renderer inside it into extents per pixel in the layer's map units, so that
@@ -40,11 +42,12 @@ class CVxlRenderer : public CVxlObject {
     const COruUString& getUpperText() const { return m_upper; }
 
   private:
-    // Renderer trees deeper than this are not walked further; the parser
-    // refuses deeper ones already, this only keeps the walk bounded.
-    static const int kMaxDepth = 64;
-    void setup(IVxlRenderer* renderer, int depth);
-    void switchMode(IVxlRenderer* renderer, bool relative, int depth);
+    // Calls `visit` for every scale-dependent renderer of the tree below
+    // `renderer` (itself included), depth first.
+    void forEachScaleDependent(IVxlRenderer* renderer,
+                               const std::function<void(IVxlScaleDependentRenderer*)>& visit);
+    // Turns the bounds of `sd` into extents per pixel when both are set.
+    void setup(IVxlScaleDependentRenderer* sd);
 
     IVxlRenderer* m_renderer = nullptr;
     int32_t m_mapUnits;

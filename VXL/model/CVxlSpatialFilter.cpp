@@ -19,6 +19,7 @@
 #include "IVxlCoordSys.h"
 #include "IVxlSpatialFilter.h"
 #include "OruApplicators.h"
+#include "OruObjectImpl.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 
@@ -162,6 +163,25 @@ CVxlBuffer* CVxlSpatialFilter::getBuffer() {
     if (m_buffer)
         m_buffer->addRef();
     return m_buffer;
+}
+
+CVxlSpatialFilter* CVxlSpatialFilter::copy() {
+    TOruRef<CVxlSpatialFilter> twin(new CVxlSpatialFilter(m_targetCoordSys, m_mapUnits));
+    if (!twin || !twin->m_filter || !m_filter)
+        return nullptr;
+    TOruRef<IOruGeometry> geometry(m_filter->getGeometry());
+    TOruRef<IOruObject> copied(geometry ? geometry->clone() : nullptr);
+    auto own = oruQuery<IOruGeometry>(copied.get(), ORU_IID_GEOMETRY);
+    if (geometry && !own)
+        return nullptr;
+    if (own)
+        twin->m_filter->setGeometry(own.get());
+    twin->m_filter->setRelation(m_filter->getRelation());
+    twin->m_filter->setExtentFlag(m_filter->getExtentFlag());
+    twin->m_filter->setClip(m_filter->getClip());
+    oruReplace(twin->m_buffer, m_buffer);
+    oruReplace(twin->m_element, m_element);
+    return twin.take();
 }
 
 void CVxlSpatialFilter::densify(double tolerance) {

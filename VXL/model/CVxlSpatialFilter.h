@@ -36,6 +36,13 @@ class CVxlSpatialFilter : public CVxlObject {
     // The buffer node with a reference added, or null.
     CVxlBuffer* getBuffer();
 
+    // A new node (one reference for the caller) with a data-object filter
+    // of its own over a copy of the geometry: densifying or changing one of
+    // the two leaves the other as it was. The parsed element, the buffer and
+    // the target coordinate system, which nothing changes, are shared. Null
+    // when memory runs out.
+    CVxlSpatialFilter* copy();
+
   private:
     COruSpatialFilterImpl* m_filter = nullptr;
     CVxlBuffer* m_buffer = nullptr;

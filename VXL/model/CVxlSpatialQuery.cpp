@@ -39,6 +39,10 @@ bool CVxlSpatialQuery::appendFilter(CVxlSpatialFilter* filter) {
 bool CVxlSpatialQuery::read(IVxlObject* element) {
     if (!CVxlQuery::read(element))
         return false;
+    // Read again, the filters of before go.
+    for (int i = 0; i < m_filterCount; ++i)
+        m_filters[i]->release();
+    m_filterCount = 0;
     if (m_filterCoordSys) {
         if (IOruCoordSys* cs = m_filterCoordSys->getOruCoordSys()) {
             // A unit without a code (0) would make the filters take their
@@ -137,12 +141,14 @@ bool CVxlSpatialQuery::merge(CVxlQuery* other) {
     CVxlSpatialQuery* spatial = other->castToSpatialQuery();
     if (!spatial)
         return true;
+    // Each filter is copied: the query merged in is often a layer's, part of
+    // the service's configuration, which a request must never change (by
+    // densifying its filters, for one).
     bool ok = true;
     for (int i = 0; i < spatial->m_filterCount && ok; ++i) {
-        CVxlSpatialFilter* filter = spatial->m_filters[i];
-        filter->addRef();
-        if (!appendFilter(filter)) {
-            filter->release();
+        CVxlSpatialFilter* filter = spatial->m_filters[i]->copy();
+        if (!filter || !appendFilter(filter)) {
+            oruRelease(filter);
             ok = false;
         }
     }

@@ -24,6 +24,7 @@
 #include "IVxlWorkspace.h"
 #include "OruApplicators.h"
 #include "VxlDom.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 
@@ -346,7 +347,7 @@ void CVxlWorkspace::fillFieldInfo(COruUString& out, const COruUString& name, int
     // Names come from the data source: escape what would break the XML (a
     // plain name is written unchanged).
     COruUString escaped(name);
-    escaped.Escape();
+    vxlEscape(escaped);
     out.append(u"<FIELD name=\"");
     out.append(escaped);
     out.append(u"\" type=\"");

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "COruUString.h"
+#include "VxlEscape.h"
 
 void vxlAppendAttrValue(COruUString& out, const COruUString& value) {
-    if (value.indexOf(u'&') < 0 && value.indexOf(u'<') < 0 && value.indexOf(u'>') < 0 &&
-        value.indexOf(u'"') < 0 && value.indexOf(u'\'') < 0) {
+    if (!vxlNeedsEscape(value)) {
         out.append(value);
         return;
     }
     COruUString escaped(value);
-    escaped.Escape();
+    vxlEscape(escaped);
     out.append(escaped);
 }
 

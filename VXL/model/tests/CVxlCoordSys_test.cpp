@@ -73,6 +73,34 @@ TEST(CVxlCoordSys, StringWinsOverIdAndOneDatumFormIsKept) {
     node->release();
 }
 
+// A node read a second time holds only what the second element gives: no
+// datum transformation that element never asked for.
+TEST(CVxlCoordSys, ReadingAgainKeepsNothingOfBefore) {
+    VxlTestContext c;
+    VxlTestDom first("<FEATURECOORDSYS id='4267' datumtransformid='1241'/>");
+    VxlTestDom second("<FILTERCOORDSYS id='4326'/>");
+    CVxlCoordSysImpl* a = new CVxlCoordSysImpl(c.ctx);
+    CVxlCoordSysImpl* b = new CVxlCoordSysImpl(c.ctx);
+    ASSERT_EQ(a->read(first.root()), VXL_SUCCESS);
+    ASSERT_EQ(b->read(second.root()), VXL_SUCCESS);
+    CVxlCoordSys* node = new CVxlCoordSys();
+    ASSERT_TRUE(node->read(a));
+    ASSERT_TRUE(node->read(b));
+    int id = 0;
+    COruUString text;
+    EXPECT_FALSE(node->getDatumID(id));
+    EXPECT_FALSE(node->getDatumString(text));
+    EXPECT_TRUE(node->getPrjID(id));
+    EXPECT_EQ(id, 4326);
+    const std::string out = written(node);
+    EXPECT_EQ(out.rfind("<FILTERCOORDSYS ", 0), 0u) << out;
+    EXPECT_NE(out.find("id=\"4326\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("datumtransform"), std::string::npos) << out;
+    node->release();
+    a->release();
+    b->release();
+}
+
 TEST(CVxlCoordSys, WritesWhatTheSystemReports) {
     bool ok = false;
     CVxlCoordSys* node = readCoordSys("<FEATURECOORDSYS id='4326'/>", ok);

@@ -104,6 +104,32 @@ TEST(CVxlGeoStyle, KeepsValuesAndFieldsInOrder) {
     style->release();
 }
 
+// A style read twice holds the fields of the last element once, not doubled,
+// and nothing that only the first element gave.
+TEST(CVxlGeoStyle, ReadingAgainReplacesWhatWasRead) {
+    Parsed<CVxlLayerGCExtension> first(gcExtension("spellingsensitivity='80' sideoffset='5'"));
+    Parsed<CVxlLayerGCExtension> second(
+        "<EXTENSION type='geocode'><GCSTYLE name='Zones'><GCFIELD id='ZONE' name='ZIP'/>"
+        "</GCSTYLE></EXTENSION>");
+    ASSERT_EQ(first.status, VXL_SUCCESS);
+    ASSERT_EQ(second.status, VXL_SUCCESS);
+    CVxlGeoStyle* style = new CVxlGeoStyle();
+    EXPECT_TRUE(style->read(first.element));
+    EXPECT_TRUE(style->read(first.element));
+    EXPECT_EQ(style->getFieldCount(), 2);
+    EXPECT_TRUE(style->read(second.element));
+    EXPECT_EQ(style->getFieldCount(), 1);
+    COruUString id, name;
+    EXPECT_TRUE(style->getField(id, name, 0));
+    EXPECT_EQ(vxlUtf8(id), "ZONE");
+    EXPECT_EQ(style->getSpellingSensitivity(), -1);
+    EXPECT_EQ(style->getSideOffset(), 0.0);
+    COruUString out;
+    style->toString(out);
+    EXPECT_EQ(vxlUtf8(out), "<GCSTYLE name=\"Zones\" />");
+    style->release();
+}
+
 TEST(CVxlGeoStyle, FieldOutsideTheListChangesNothing) {
     CVxlGeoStyle* empty = new CVxlGeoStyle();
     EXPECT_EQ(empty->getSpellingSensitivity(), -1);

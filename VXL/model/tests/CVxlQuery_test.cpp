@@ -167,6 +167,12 @@ TEST_F(CVxlQueryTest, WrittenFormsAndParserRoundTrip) {
          "<QUERY where=\"NAME = &quot;Erie&quot; OR NAME = &apos;x&apos;\" jointables=\"\" "
          "joinexpression=\"\" subfields=\"#ALL#\" order_by=\"\" accuracy=\"0\">\r\n</QUERY>",
          "<QUERY where=\"NAME = &quot;Erie&quot; OR NAME = &apos;x&apos;\" />"},
+        // A line break or tab in a literal is written as a character
+        // reference: written raw, a reader would turn it into a blank.
+        {"<QUERY where='A = &apos;x&#10;y&#9;z&#13;&apos;'/>",
+         "<QUERY where=\"A = &apos;x&#10;y&#9;z&#13;&apos;\" jointables=\"\" joinexpression=\"\" "
+         "subfields=\"#ALL#\" order_by=\"\" accuracy=\"0\">\r\n</QUERY>",
+         "<QUERY where=\"A = &apos;x&#10;y&#9;z&#13;&apos;\" />"},
         {"<QUERY accuracy='1e-7' featurelimit='-1'><FEATURECOORDSYS id='4326'/></QUERY>",
          "<QUERY where=\"\" jointables=\"\" joinexpression=\"\" subfields=\"#ALL#\" order_by=\"\" "
          "accuracy=\"1e-07\">\r\n@FEATURE\r\n</QUERY>",
@@ -468,7 +474,7 @@ TEST_F(CVxlQueryTest, SpatialMergeAppendsFilters) {
     EXPECT_TRUE(layer->merge(layer));
     EXPECT_EQ(layer->getFilterCount(), 3);
     EXPECT_EQ(utf8(layer->getWhereClause()), "((A=1) AND (B=2)) AND (C=3)");
-    // The filters are shared: the request's node ends without disturbing them.
+    // The filters are copies: the request's node ends without disturbing them.
     request->release();
     IOruSpatialQuery* dq = layer->getOruSpatialQuery();
     EXPECT_EQ(filterCount(dq), 3);
@@ -480,6 +486,74 @@ TEST_F(CVxlQueryTest, SpatialMergeAppendsFilters) {
     plain->release();
     attributes->release();
     layer->release();
+}
+
+// A layer's query merged into a request's query lends it copies of its
+// filters: densifying the request's filters leaves the service's as they are.
+TEST_F(CVxlQueryTest, DensifyingAMergedRequestLeavesTheServiceFilter) {
+    const std::string line = "<SPATIALFILTER relation='area_intersection'>"
+                             "<POLYLINE><PATH><COORDS>0 0;10000 0</COORDS></PATH></POLYLINE>"
+                             "</SPATIALFILTER>";
+    CVxlSpatialQuery* service =
+        readNode<CVxlSpatialQuery>("<SPATIALQUERY>" + line + "</SPATIALQUERY>");
+    CVxlSpatialQuery* request = readNode<CVxlSpatialQuery>("<SPATIALQUERY where='A=1'/>");
+    ASSERT_TRUE(request->merge(service));
+    ASSERT_EQ(request->getFilterCount(), 1);
+    auto points = [](CVxlSpatialQuery* q) {
+        CVxlSpatialFilter* f = q->getFilter(0);
+        COruSpatialFilterImpl* of = f->getOruSpatialFilter();
+        IOruGeometry* g = of->getGeometry();
+        const int n = pointCount(g);
+        g->release();
+        of->release();
+        f->release();
+        return n;
+    };
+    request->setFilterDensifyTolerance(1000);
+    request->densifyFilters();
+    EXPECT_GE(points(request), 11);
+    EXPECT_EQ(points(service), 2);
+    // The data-object queries agree: the service's still searches the line.
+    IOruSpatialQuery* dq = service->getOruSpatialQuery();
+    EXPECT_EQ(filterCount(dq), 1);
+    dq->release();
+    // Releasing the service first leaves the request's copy usable.
+    service->release();
+    EXPECT_GE(points(request), 11);
+    request->release();
+}
+
+// A query node read a second time holds only what the second element gives:
+// no where clause, filter or buffer of before.
+TEST_F(CVxlQueryTest, ReadingAgainKeepsNothingOfBefore) {
+    CVxlSpatialQuery* q = readNode<CVxlSpatialQuery>(
+        "<SPATIALQUERY where='A=1' jointables='T2' order_by='NAME' featurelimit='5'>"
+        "<FILTERCOORDSYS id='3857'/><BUFFER distance='1'/>" +
+        kBoxFilter + "</SPATIALQUERY>");
+    ASSERT_EQ(q->getFilterCount(), 1);
+    IVxlQuery* again =
+        parseQuery("<SPATIALQUERY subfields='NAME'>" + kBoxFilter + "</SPATIALQUERY>");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(q->read(again));
+    again->release();
+    EXPECT_EQ(q->getFilterCount(), 1);
+    EXPECT_EQ(utf8(q->getWhereClause()), "");
+    EXPECT_EQ(utf8(q->getJoinTables()), "");
+    EXPECT_EQ(utf8(q->getOrderBy()), "");
+    EXPECT_EQ(utf8(q->getSubFields()), "NAME");
+    EXPECT_EQ(q->getFeatureLimit(), -1);
+    EXPECT_EQ(q->getFilterCoordSys(), nullptr);
+    EXPECT_EQ(q->getBuffer(), nullptr);
+    q->release();
+
+    CVxlQuery* plain = readNode<CVxlQuery>("<QUERY where='B=2'><DENSIFY tolerance='3'/></QUERY>");
+    IVxlQuery* other = parseQuery("<QUERY/>");
+    EXPECT_TRUE(plain->read(other));
+    other->release();
+    EXPECT_EQ(utf8(plain->getWhereClause()), "");
+    EXPECT_EQ(plain->getDensifyTolerance(), -1.0);
+    EXPECT_EQ(utf8(plain->getSubFields()), "#ALL#");
+    plain->release();
 }
 
 TEST_F(CVxlQueryTest, FilterCoordSysGivesMapUnitsAndDensifyNeedsTolerance) {

@@ -185,6 +185,39 @@ TEST(CVxlRenderer, NestedScaleDependentRenderersArePreparedAndSwitched) {
     node->release();
 }
 
+// Every scale-dependent renderer the parser accepts is prepared, however
+// deep it stands: the walk is not cut short of the parser's own limit.
+TEST(CVxlRenderer, RenderersAsDeepAsTheParserReadsArePrepared) {
+    const int depth = 120;
+    std::string xml;
+    for (int i = 0; i < depth; ++i)
+        xml += "<GROUPRENDERER>";
+    xml +=
+        "<SCALEDEPENDENTRENDERER lower='1:1000' upper='1:5000'>" SIMPLE "</SCALEDEPENDENTRENDERER>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</GROUPRENDERER>";
+    ParsedRenderer p(xml.c_str());
+    ASSERT_EQ(p.status, VXL_SUCCESS);
+    CVxlRenderer* node = new CVxlRenderer(ORU_UNIT_METERS);
+    ASSERT_TRUE(node->read(p.renderer));
+    std::vector<IVxlScaleDependentRenderer*> all;
+    collectScaleDependent(p.renderer, all);
+    ASSERT_EQ(all.size(), 1u);
+    double lo = 0.0;
+    double hi = 0.0;
+    expectedEPP("1:1000", "1:5000", ORU_UNIT_METERS, lo, hi);
+    EXPECT_EQ(all[0]->getLower()->getType(), CVxlAttr::DOUBLE);
+    EXPECT_DOUBLE_EQ(all[0]->getLower()->getDouble(), lo);
+    EXPECT_DOUBLE_EQ(all[0]->getUpper()->getDouble(), hi);
+    node->switchScaleMode(p.renderer, true);
+    COruUString out;
+    ASSERT_TRUE(node->toString2(out, 96.0, true, nullptr));
+    EXPECT_NE(vxlUtf8(out).find("lower=\"1:"), std::string::npos);
+    for (auto* sd : all)
+        sd->release();
+    node->release();
+}
+
 TEST(CVxlRenderer, ElementThatIsNoRendererIsRefused) {
     VxlTestContext c;
     VxlTestDom dom("<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>");

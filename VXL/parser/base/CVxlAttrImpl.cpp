@@ -9,6 +9,7 @@
 #include "CFormatter.h"
 #include "COruString.h"
 #include "COruUStringArray.h"
+#include "VxlEscape.h"
 
 CVxlAttrImpl::CVxlAttrImpl() {
     m_value.d = 0.0;
@@ -68,7 +69,7 @@ void CVxlAttrImpl::set(const UChar* text, AttrType type, bool escape) {
     m_text = text;
     m_text.setFormatter(m_pFormatter);
     if (escape)
-        m_text.Escape();
+        vxlEscape(m_text);
     m_type = type;
     if (static_cast<int>(type) > 7)
         return;

@@ -8,99 +8,114 @@
 #include "COruUString.h"
 #include "CVxlAttrImpl.h"
 #include "TVxlObject.h"
+#include "VxlEscape.h"
 #include "kellstreamio.h"
 
 using namespace xercesc;
 
 namespace {
 
-const UChar* uchars(const XMLCh* s) {
+const UChar* domUChars(const XMLCh* s) {
     static_assert(sizeof(XMLCh) == sizeof(UChar), "XMLCh is UTF-16");
     return reinterpret_cast<const UChar*>(s);
 }
 
-// Deep enough for any real request; deeper trees are cut rather than
-// exhausting the stack.
-const int kMaxDepth = 256;
-
 // How a subtree is written: text nodes as they are or escaped, and the name
 // of an attribute (any case) whose value is never written.
-struct WriteOptions {
+struct DomWriteOptions {
     bool escapeText = false;
     const char16_t* hidden = nullptr;
 };
 
-bool isHidden(const WriteOptions* opts, const XMLCh* name) {
+bool domIsHidden(const DomWriteOptions* opts, const XMLCh* name) {
     if (!opts || !opts->hidden)
         return false;
-    return icu::UnicodeString(uchars(name))
+    return icu::UnicodeString(domUChars(name))
                .caseCompare(icu::UnicodeString(opts->hidden), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions* opts = nullptr);
-
-void writeChildren(icu::UnicodeString& out, DOMNode* node, int depth,
-                   const WriteOptions* opts = nullptr) {
-    for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-        write(out, c, depth + 1, opts);
-}
-
-void write(icu::UnicodeString& out, DOMNode* node, int depth, const WriteOptions* opts) {
-    if (!node || depth > kMaxDepth)
-        return;
+// Writes what stands before the children of `node` (all of it for a node
+// without children); true when its children are to be written next.
+bool domWriteOpening(icu::UnicodeString& out, DOMNode* node, const DomWriteOptions* opts) {
     switch (node->getNodeType()) {
     case DOMNode::ELEMENT_NODE: {
-        out.append(u'<').append(uchars(node->getNodeName()));
+        out.append(u'<').append(domUChars(node->getNodeName()));
         DOMNamedNodeMap* attrs = node->getAttributes();
         for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
             DOMNode* a = attrs->item(i);
             COruUString value;
-            if (!isHidden(opts, a->getNodeName()))
-                value = uchars(a->getNodeValue());
-            value.Escape();
+            if (!domIsHidden(opts, a->getNodeName()))
+                value = domUChars(a->getNodeValue());
+            vxlEscape(value);
             out.append(u' ')
-                .append(uchars(a->getNodeName()))
+                .append(domUChars(a->getNodeName()))
                 .append(u"=\"")
                 .append(value)
                 .append(u'"');
         }
         if (node->hasChildNodes()) {
             out.append(u'>');
-            writeChildren(out, node, depth, opts);
-            out.append(u"</").append(uchars(node->getNodeName())).append(u'>');
-        } else {
-            out.append(u"/>");
+            return true;
         }
-        return;
+        out.append(u"/>");
+        return false;
     }
     case DOMNode::TEXT_NODE:
         if (opts && opts->escapeText) {
-            COruUString text(uchars(node->getNodeValue()));
-            text.Escape();
+            COruUString text(domUChars(node->getNodeValue()));
+            vxlEscape(text);
             out.append(text);
         } else {
-            out.append(uchars(node->getNodeValue()));
+            out.append(domUChars(node->getNodeValue()));
         }
-        return;
+        return false;
     case DOMNode::CDATA_SECTION_NODE:
-        out.append(u"<![CDATA[").append(uchars(node->getNodeValue())).append(u"]]>");
-        return;
+        out.append(u"<![CDATA[").append(domUChars(node->getNodeValue())).append(u"]]>");
+        return false;
     case DOMNode::ENTITY_REFERENCE_NODE:
-        writeChildren(out, node, depth, opts);
-        return;
+        return node->hasChildNodes();
     case DOMNode::PROCESSING_INSTRUCTION_NODE:
-        out.append(u"<?").append(uchars(node->getNodeName())).append(u' ');
-        out.append(uchars(node->getNodeValue())).append(u"?>");
-        return;
+        out.append(u"<?").append(domUChars(node->getNodeName())).append(u' ');
+        out.append(domUChars(node->getNodeValue())).append(u"?>");
+        return false;
     case DOMNode::COMMENT_NODE:
-        out.append(u"<!--").append(uchars(node->getNodeValue())).append(u"-->");
-        return;
+        out.append(u"<!--").append(domUChars(node->getNodeValue())).append(u"-->");
+        return false;
     case DOMNode::DOCUMENT_NODE:
         out.append(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-        writeChildren(out, node, depth, opts);
-        return;
+        return node->hasChildNodes();
     default:
+        return false;
+    }
+}
+
+// Writes what stands after the children of `node`.
+void domWriteClosing(icu::UnicodeString& out, DOMNode* node) {
+    if (node->getNodeType() == DOMNode::ELEMENT_NODE)
+        out.append(u"</").append(domUChars(node->getNodeName())).append(u'>');
+}
+
+// Writes `root` and its whole subtree, however deep, without recursion: the
+// walk follows the tree's own parent and sibling links.
+void domWrite(icu::UnicodeString& out, DOMNode* root, const DomWriteOptions* opts = nullptr) {
+    if (!root)
         return;
+    DOMNode* node = root;
+    for (;;) {
+        if (domWriteOpening(out, node, opts) && node->getFirstChild()) {
+            node = node->getFirstChild();
+            continue;
+        }
+        for (;;) {
+            if (node == root)
+                return;
+            if (DOMNode* next = node->getNextSibling()) {
+                node = next;
+                break;
+            }
+            node = node->getParentNode();
+            domWriteClosing(out, node);
+        }
     }
 }
 
@@ -113,7 +128,7 @@ extern "C" int findChild(DOMElement* parent, const char* name, DOMElement** out)
     for (DOMNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) {
         if (c->getNodeType() != DOMNode::ELEMENT_NODE)
             continue;
-        icu::UnicodeString childName(uchars(c->getNodeName()));
+        icu::UnicodeString childName(domUChars(c->getNodeName()));
         if (childName.caseCompare(wanted, U_FOLD_CASE_DEFAULT) == 0) {
             *out = static_cast<DOMElement*>(c);
             return 1;
@@ -134,7 +149,7 @@ extern "C" int getFirstChild(DOMElement* parent, DOMElement** out) {
     return 0;
 }
 
-int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter) {
+extern "C" int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter) {
     if (!point || !element)
         return 0;
     CVxlAttrImpl x(formatter), y(formatter);
@@ -149,15 +164,15 @@ int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter) {
     return 1;
 }
 
-void toString(icu::UnicodeString& out, DOMNode* node) {
-    write(out, node, 0);
+extern "C" void toString(icu::UnicodeString& out, DOMNode* node) {
+    domWrite(out, node);
 }
 
 void toStringEscaped(icu::UnicodeString& out, DOMNode* node, const char16_t* hiddenAttribute) {
-    WriteOptions opts;
+    DomWriteOptions opts;
     opts.escapeText = true;
     opts.hidden = hiddenAttribute;
-    write(out, node, 0, &opts);
+    domWrite(out, node, &opts);
 }
 
 int vxlSubtreeDepth(DOMNode* node, int limit) {
@@ -189,20 +204,20 @@ int vxlSubtreeDepth(DOMNode* node, int limit) {
     return deepest;
 }
 
-void appendEscaped(icu::UnicodeString& out, const COruUString& text) {
+extern "C" void appendEscaped(icu::UnicodeString& out, const COruUString& text) {
     COruUString copy(text);
-    copy.Escape();
+    vxlEscape(copy);
     out.append(copy);
 }
 
 void vxlTagName(DOMElement* element, COruUString& out) {
-    out = element ? uchars(element->getTagName()) : u"";
+    out = element ? domUChars(element->getTagName()) : u"";
 }
 
 const UChar* vxlAttribute(DOMElement* element, const char16_t* name) {
     if (!element)
         return u"";
-    return uchars(element->getAttribute(reinterpret_cast<const XMLCh*>(name)));
+    return domUChars(element->getAttribute(reinterpret_cast<const XMLCh*>(name)));
 }
 
 void vxlPrintText(const COruUString& text) {

@@ -1,5 +1,7 @@
 #include "VxlStatus.h"
 
+#include <string>
+
 #include <unicode/fmtable.h>
 
 #include "COruUString.h"
@@ -186,7 +188,18 @@ const char* const kStatusKeys[VXL_STATUS_LAST + 1] = {
 const char* const kOutputAttributes[] = {"url",       "name",       "baseurl",       "path",
                                          "legendurl", "legendname", "legendbaseurl", "legendpath"};
 
+// Reading runs in the thread of its parser: the name stays with it.
+thread_local std::u16string t_vxlUnknownRenderer;
+
 } // namespace
+
+void vxlNoteUnknownRenderer(const char16_t* name) {
+    t_vxlUnknownRenderer = name ? name : u"";
+}
+
+const char16_t* vxlLastUnknownRenderer() {
+    return t_vxlUnknownRenderer.c_str();
+}
 
 const char* getVXLStatusKey(unsigned int status) {
     if (status > VXL_STATUS_LAST)
@@ -200,6 +213,11 @@ void getVXLErrorMsg(unsigned int status, COruUString& message) {
     if (status >= VXL_OUTPUT_ATTR_REQUIRED_URL && status <= VXL_OUTPUT_ATTR_REQUIRED_LEGENDPATH) {
         icu::Formattable arg(icu::UnicodeString(
             kOutputAttributes[status - VXL_OUTPUT_ATTR_REQUIRED_URL], -1, US_INV));
+        getMsg(message, "kellvxlprsr", key, &arg, nullptr, nullptr);
+        return;
+    }
+    if (status == VXL_RENDERER_UNKNOWN) {
+        icu::Formattable arg{icu::UnicodeString(vxlLastUnknownRenderer())};
         getMsg(message, "kellvxlprsr", key, &arg, nullptr, nullptr);
         return;
     }

@@ -190,3 +190,8 @@ void getVXLErrorMsg(unsigned int status, COruUString& message);
 
 // The message key of a status ("VXL_UNKNOWN" for one without a name).
 const char* getVXLStatusKey(unsigned int status);
+
+// The name of the last renderer element this thread found unknown (83),
+// which the message of that status names; empty when none was.
+void vxlNoteUnknownRenderer(const char16_t* name);
+const char16_t* vxlLastUnknownRenderer();

@@ -4,6 +4,7 @@ list(APPEND KELLVXLPRSR_SOURCES
   base/CMapUnits.cpp
   base/CVxlAttrImpl.cpp
   base/VxlDom.cpp
+  base/VxlEscape.cpp
   base/VxlPrint.cpp
 )
 list(APPEND KELLVXLPRSR_TESTS

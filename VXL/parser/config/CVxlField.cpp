@@ -19,12 +19,11 @@ int CVxlField::read(xercesc::DOMElement* element) {
     m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
     if (!m_name.isSet())
         return VXL_FIELD_NAMENOTFOUND;
-    // A name that is already qualified (or a system name such as #SHAPE#)
-    // keeps its form: prefixing it would name a column that does not exist.
-    const COruUString& name = m_name.getString();
-    if (!m_prefix.isEmpty() && name.indexOf(u'.') < 0 && !name.startsWith(u"#")) {
+    // The table name of an engine layer qualifies every name, also one that
+    // holds a "." already (OWNERS.AREA becomes PARCELS.OWNERS.AREA).
+    if (!m_prefix.isEmpty()) {
         COruUString qualified(m_prefix);
-        qualified.append(u'.').append(name);
+        qualified.append(u'.').append(m_name.getString());
         m_name.set(qualified);
     }
     m_type.set(vxlAttribute(element, u"type"), CVxlAttr::INT, false);

@@ -16,7 +16,7 @@ int CVxlLayerUnknownExtension::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     // Kept as text and written back whole: refuse a subtree deeper than any
     // real extension instead of cutting it.
-    if (vxlSubtreeDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlSubtreeTooDeep(element))
         return VXL_FAILURE;
     // Text nodes are escaped like attribute values, so that what the
     // element carried stays text when it is written into a configuration.

@@ -69,7 +69,7 @@ int CVxlLegend::read(DOMElement* element) {
         return VXL_FAILURE;
     // Copying and writing walk the whole subtree: refuse one deeper than any
     // real legend before it can exhaust the stack.
-    if (vxlSubtreeDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlSubtreeTooDeep(element))
         return VXL_FAILURE;
     if (!m_pDocument) {
         m_pDocument = element->getOwnerDocument()->getImplementation()->createDocument();

@@ -25,7 +25,7 @@ int CVxlWorkspaceImpl::read(DOMElement* element) {
         return VXL_WORKSPACE_NAMENOTFOUND;
     // Copying and writing walk the whole subtree: refuse one deeper than any
     // real workspace before it can exhaust the stack.
-    if (vxlSubtreeDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlSubtreeTooDeep(element))
         return VXL_FAILURE;
     // A private deep copy in a document of our own: it outlives the request
     // document, which the parser discards at its next parse.

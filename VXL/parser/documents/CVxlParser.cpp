@@ -21,6 +21,7 @@
 #include "VxlElementIO.h"
 #include "VxlRequestCreators.h"
 #include "VxlStatus.h"
+#include "kellutil.h"
 
 using namespace xercesc;
 
@@ -96,25 +97,24 @@ int dispatch(const Command (&table)[N], DOMElement* command, int unknown, CConte
     return unknown;
 }
 
+bool hasExternalId(const XMLCh* systemId, const XMLCh* publicId) {
+    return (systemId && *systemId) || (publicId && *publicId);
+}
+
+// Whether the DOCTYPE names an outside DTD or declares an outside entity, as
+// the XML parser understood it (the words SYSTEM or PUBLIC in a comment or
+// an entity's value name nothing). An outside parameter entity that is
+// referred to reaches the entity resolver, which notes it.
 bool hasExternalEntity(DOMDocument* document) {
     DOMDocumentType* type = document ? document->getDoctype() : nullptr;
     if (!type)
         return false;
-    // Any external identifier in the internal subset: an outside entity
-    // declared (general or parameter) or a DTD pulled in through one.
-    const XMLCh* subset = type->getInternalSubset();
-    if (subset) {
-        icu::UnicodeString text(reinterpret_cast<const UChar*>(subset));
-        if (text.indexOf(icu::UnicodeString(u"SYSTEM")) >= 0 ||
-            text.indexOf(icu::UnicodeString(u"PUBLIC")) >= 0)
-            return true;
-    }
+    if (hasExternalId(type->getSystemId(), type->getPublicId()))
+        return true;
     DOMNamedNodeMap* entities = type->getEntities();
     for (XMLSize_t i = 0; entities && i < entities->getLength(); ++i) {
-        DOMEntity* entity = static_cast<DOMEntity*>(entities->item(i));
-        const XMLCh* system = entity->getSystemId();
-        const XMLCh* pub = entity->getPublicId();
-        if ((system && *system) || (pub && *pub))
+        auto* entity = static_cast<DOMEntity*>(entities->item(i));
+        if (hasExternalId(entity->getSystemId(), entity->getPublicId()))
             return true;
     }
     return false;
@@ -225,15 +225,31 @@ int CVxlParser::parseInput(InputKind kind, const void* data, size_t length) {
         return VXL_FAILURE;
     }
     if (m_pResolver->m_refused || hasExternalEntity(m_pDomParser->getDocument())) {
-        getVXLErrorMsg(VXL_FAILURE, m_errorMsg);
-        if (m_errorMsg.isEmpty())
-            m_errorMsg = u"The document declares an external entity; it is refused.";
+        setMessage("VXL_EXTERNAL_ENTITY", nullptr,
+                   u"The document declares or uses an external entity or DTD; it is refused.");
         return VXL_FAILURE;
     }
+    vxlTakeNestingRefusal();
     int status = buildDocument();
-    if (status != VXL_SUCCESS)
-        getVXLErrorMsg(static_cast<unsigned int>(status), m_errorMsg);
+    if (status == VXL_SUCCESS)
+        return status;
+    if (vxlTakeNestingRefusal()) {
+        // Refused before it could exhaust the stack: say so, not only that
+        // the request could not be read.
+        icu::Formattable limit(static_cast<int32_t>(VXL_MAX_ELEMENT_DEPTH));
+        setMessage("VXL_NESTING_TOODEEP", &limit,
+                   u"The request nests its elements too deep; it is refused.");
+        return status;
+    }
+    getVXLErrorMsg(static_cast<unsigned int>(status), m_errorMsg);
     return status;
+}
+
+void CVxlParser::setMessage(const char* key, icu::Formattable* argument, const char16_t* fallback) {
+    m_errorMsg.remove();
+    getMsg(m_errorMsg, "kellvxlprsr", key, argument, nullptr, nullptr);
+    if (m_errorMsg.isEmpty())
+        m_errorMsg = fallback;
 }
 
 int CVxlParser::buildDocument() {

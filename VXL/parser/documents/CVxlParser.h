@@ -3,6 +3,8 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "IVxlParser.h"
 #include "OruObjectImpl.h"
@@ -43,6 +45,9 @@ class CVxlParser : public TOruObject<IVxlParser, VXL_IID_PARSER> {
     int parseInput(InputKind kind, const void* data, size_t length);
     int buildDocument();
     void newDomParser();
+    // The error text: the catalogue message `key` with `argument`, or
+    // `fallback` when the error handler gives none.
+    void setMessage(const char* key, icu::Formattable* argument, const char16_t* fallback);
 
     COruUString m_errorMsg;
     ParseErrorHandler m_handler;

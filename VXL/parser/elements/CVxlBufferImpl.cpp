@@ -38,7 +38,7 @@ int CVxlBufferImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     // Buffers and queries hold each other: refuse nesting deeper than any
     // real request before it can exhaust the stack.
-    if (vxlElementDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
     m_distance.set(vxlAttribute(element, u"distance"), CVxlAttr::DOUBLE, false);
     if (!m_distance.isSet())

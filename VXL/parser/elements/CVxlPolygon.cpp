@@ -1,5 +1,6 @@
 #include "CVxlPolygon.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "CFormatter.h"
@@ -98,6 +99,10 @@ IOruGeometry* CVxlPolygon::readPolygon(DOMElement* element) {
     if (ringElements.empty())
         return nullptr;
     RingList list;
+    // A HOLE belongs to one ring only: the first that claims it (a hole
+    // inside a ring that follows a ring nested in it would otherwise be
+    // attached to both, one of which does not enclose it).
+    std::unordered_set<DOMElement*> claimed;
     for (DOMElement* ringElement : ringElements) {
         COruRingImpl* ring = readRing(ringElement);
         if (!ring)
@@ -114,6 +119,8 @@ IOruGeometry* CVxlPolygon::readPolygon(DOMElement* element) {
              s = vxlNextElement(s))
             holes.push_back(s);
         for (DOMElement* holeElement : holes) {
+            if (!claimed.insert(holeElement).second)
+                continue;
             COruRingImpl* hole = readRing(holeElement);
             if (!hole)
                 return nullptr;

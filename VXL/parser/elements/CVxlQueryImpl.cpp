@@ -72,7 +72,7 @@ int CVxlQueryImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     // Queries and buffers hold each other: refuse nesting deeper than any
     // real request before it can exhaust the stack.
-    if (vxlElementDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
     m_subFields.set(vxlAttribute(element, u"subfields"), CVxlAttr::STRING, false);
     if (m_subFields.isSet() && !m_prefix.isEmpty())

@@ -27,7 +27,7 @@ int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
     m_relation.set(vxlAttribute(element, u"relation"), CVxlAttr::STRING, false);
     if (!m_relation.isSet())
         return VXL_SPATIALFILTER_RELATIONNOTFOUND;
-    if (vxlElementDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {

@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 
 #include "CVxlAttrImpl.h"
+#include "VxlDom.h"
+#include "VxlEscape.h"
 
 using namespace xercesc;
 
@@ -50,12 +52,37 @@ int vxlElementDepth(DOMNode* node, int limit) {
     return depth;
 }
 
+namespace {
+// Reading runs in the thread of its parser: the note stays with it.
+thread_local bool t_vxlNestingRefused = false;
+
+bool vxlNoteNesting(bool tooDeep) {
+    if (tooDeep)
+        t_vxlNestingRefused = true;
+    return tooDeep;
+}
+} // namespace
+
+bool vxlNestedTooDeep(DOMNode* element) {
+    return vxlNoteNesting(vxlElementDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH);
+}
+
+bool vxlSubtreeTooDeep(DOMNode* element) {
+    return vxlNoteNesting(vxlSubtreeDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH);
+}
+
+bool vxlTakeNestingRefusal() {
+    const bool refused = t_vxlNestingRefused;
+    t_vxlNestingRefused = false;
+    return refused;
+}
+
 void vxlAppendAttr(COruUString& out, const char16_t* name, const icu::UnicodeString& text,
                    bool escape) {
     out.append(u' ').append(name).append(u"=\"");
     if (escape) {
         COruUString copy(text);
-        copy.Escape();
+        vxlEscape(copy);
         out.append(copy);
     } else {
         out.append(text);

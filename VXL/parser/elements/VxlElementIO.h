@@ -25,6 +25,15 @@ xercesc::DOMElement* vxlFirstElement(xercesc::DOMNode* parent);
 xercesc::DOMElement* vxlNextElement(xercesc::DOMNode* node);
 // Number of element ancestors of `node`, counting stops after `limit`.
 int vxlElementDepth(xercesc::DOMNode* node, int limit);
+// True when `element` has more than VXL_MAX_ELEMENT_DEPTH element
+// ancestors, or (vxlSubtreeTooDeep) when elements are nested more than
+// VXL_MAX_ELEMENT_DEPTH levels below it. A refusal is noted for the
+// parser, which then says why the request was refused.
+bool vxlNestedTooDeep(xercesc::DOMNode* element);
+bool vxlSubtreeTooDeep(xercesc::DOMNode* element);
+// Whether a nesting refusal was noted on this thread since the last call;
+// the note is cleared.
+bool vxlTakeNestingRefusal();
 
 // Appends ` name="text"` (a leading blank); with `escape` the text is
 // escaped for XML first.

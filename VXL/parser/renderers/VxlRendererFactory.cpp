@@ -53,7 +53,7 @@ extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, 
         return VXL_RENDERER_UNKNOWN;
     // Group and scale-dependent renderers create their children through
     // here: bound the nesting before it can exhaust the stack.
-    if (vxlElementDepth(element, VXL_MAX_ELEMENT_DEPTH) > VXL_MAX_ELEMENT_DEPTH)
+    if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
     for (const auto& row : kRenderers) {
         if (!vxlIsNamed(element, row.name))
@@ -75,7 +75,9 @@ extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, 
             return makeRenderer<CVxlRasterRenderer>(element, out, context);
         }
     }
-    icu::Formattable tag(icu::UnicodeString(reinterpret_cast<const UChar*>(element->getTagName())));
+    const char16_t* name = reinterpret_cast<const char16_t*>(element->getTagName());
+    vxlNoteUnknownRenderer(name);
+    icu::Formattable tag{icu::UnicodeString(name)};
     printMsg(ORU_LEVEL_WARNING, "kellvxlprsr", "VXL_RENDERER_UNKNOWN", &tag);
     return VXL_RENDERER_UNKNOWN;
 }

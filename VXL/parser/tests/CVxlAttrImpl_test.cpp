@@ -3,6 +3,7 @@
 #include "CFormatter.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
+#include "VxlEscape.h"
 
 namespace {
 
@@ -94,6 +95,28 @@ TEST_F(AttrTest, EscapeAndNoFormatter) {
     EXPECT_TRUE(none.getString().isEmpty());
     none.set(static_cast<const UChar*>(nullptr), CVxlAttr::STRING, false);
     EXPECT_EQ(none.isSet(), 0);
+}
+
+// TAB, LF and CR are kept as character references in escaped texts, so that
+// the text written back reads as the same value; unescaping gives it again.
+TEST_F(AttrTest, EscapedLineBreaksAreCharacterReferences) {
+    const struct {
+        const char16_t* text;
+        const char16_t* stored;
+    } rows[] = {
+        {u"A = 'x\ty'", u"A = &apos;x&#9;y&apos;"},
+        {u"a\r\nb\n", u"a&#13;&#10;b&#10;"},
+        {u"&#9; stays text", u"&amp;#9; stays text"},
+        {u"plain", u"plain"},
+    };
+    for (const auto& row : rows) {
+        CVxlAttrImpl a(m_f);
+        a.set(row.text, CVxlAttr::STRING, true);
+        EXPECT_EQ(a.getString(), COruUString(row.stored));
+        COruUString back(a.getString());
+        vxlUnescape(back);
+        EXPECT_EQ(back, COruUString(row.text));
+    }
 }
 
 TEST_F(AttrTest, DirectSettersAndGetters) {

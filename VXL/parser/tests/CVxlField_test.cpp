@@ -11,11 +11,11 @@ const VxlPrefixedCase kFields[] = {
      "<FIELD name=\"NAME\" type=\"12\" size=\"40\" />\r\n"},
     {"<field size='4' precision='2' type='8' name='AREA'/>", u"PARCELS", VXL_SUCCESS,
      "<FIELD name=\"PARCELS.AREA\" type=\"8\" precision=\"2\" size=\"4\" />\r\n"},
-    // Qualified and system names keep their form.
+    // The prefix qualifies every name, one that holds a "." already too.
     {"<FIELD name='OWNERS.AREA' type='8'/>", u"PARCELS", VXL_SUCCESS,
-     "<FIELD name=\"OWNERS.AREA\" type=\"8\" />\r\n"},
+     "<FIELD name=\"PARCELS.OWNERS.AREA\" type=\"8\" />\r\n"},
     {"<FIELD name='#SHAPE#' type='8'/>", u"PARCELS", VXL_SUCCESS,
-     "<FIELD name=\"#SHAPE#\" type=\"8\" />\r\n"},
+     "<FIELD name=\"PARCELS.#SHAPE#\" type=\"8\" />\r\n"},
     // The type keeps its text as read.
     {"<FIELD name='N' type='12.9'/>", u"", VXL_SUCCESS, "<FIELD name=\"N\" type=\"12.9\" />\r\n"},
     {"<FIELD type='12'/>", u"", VXL_FIELD_NAMENOTFOUND, nullptr},
@@ -41,7 +41,8 @@ TEST(CVxlField, FixShapeField) {
         {"<FIELD name='shape' type='8'/>", u"", u"SHAPE", "#SHAPE#"},
         {"<FIELD name='SHAPE_AREA' type='8'/>", u"", u"SHAPE", "SHAPE_AREA"},
         {"<FIELD name='SHAPE' type='8'/>", u"T", u"t.shape", "#SHAPE#"},
-        {"<FIELD name='T.SHAPE' type='8'/>", u"T", u"T.SHAPE", "#SHAPE#"},
+        {"<FIELD name='T.SHAPE' type='8'/>", u"T", u"T.T.SHAPE", "#SHAPE#"},
+        {"<FIELD name='T.SHAPE' type='8'/>", u"T", u"T.SHAPE", "T.T.SHAPE"},
     };
     for (const auto& row : rows) {
         VxlTestDom dom(row.xml);

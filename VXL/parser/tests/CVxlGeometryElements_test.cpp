@@ -168,6 +168,32 @@ TEST(CVxlPolygon, RoundTripKeepsHoles) {
     again->release();
 }
 
+// A HOLE inside a ring that also directly follows a ring nested in that
+// ring belongs to the enclosing ring only: attached to both, the polygon
+// would get a hole outside its exterior.
+TEST(CVxlPolygon, AHoleBelongsToOneRing) {
+    VxlTestContext c(u"1.1");
+    VxlTestDom dom("<POLYGON><RING><COORDS>" + std::string(kSquareCW) + "</COORDS>" +
+                   ring("20 20;20 30;30 30;30 20;20 20") + hole(kHoleCCW) + "</RING></POLYGON>");
+    CVxlPolygon* polygon = new CVxlPolygon(c.ctx);
+    ASSERT_EQ(polygon->read(dom.root()), VXL_SUCCESS);
+    IOruGeometry* g = polygon->getGeometry();
+    COruRingCollectionImpl* rings = dynamic_cast<COruPolygonImpl*>(g)->getRingCollection();
+    ASSERT_EQ(rings->count(), 3);
+    int holes = 0;
+    for (long i = 0; i < rings->count(); ++i) {
+        if (!rings->at(i)->isHole())
+            continue;
+        ++holes;
+        IOruRing* exterior = rings->at(i)->getExteriorRing();
+        EXPECT_EQ(exterior, static_cast<IOruRing*>(rings->at(0)));
+        oruRelease(exterior);
+    }
+    EXPECT_EQ(holes, 1);
+    g->release();
+    polygon->release();
+}
+
 TEST(CVxlGeometry, FormatterUse) {
     VxlTestContext c(u"1.1");
     CFormatter* de = vxlTestFormatter("de", "DE");

@@ -8,6 +8,7 @@
 #include "CVxlAttrImpl.h"
 #include "IOruServerInputStream.h"
 #include "IVxlGetServiceInfo.h"
+#include "VxlCatalogHandler.h"
 #include "VxlIds.h"
 #include "VxlParserTest.h"
 #include "VxlStatus.h"
@@ -157,6 +158,61 @@ TEST_F(VxlParserTest, ExternalEntityIsRefusedAndNeverFetched) {
 
 // Declarations that make a request valid against its internal subset (a
 // document with a DOCTYPE is validated).
+extern const char* kDeclarations;
+
+// The words SYSTEM and PUBLIC in a comment or in an internal entity's value
+// name nothing outside: such a document is read.
+TEST_F(VxlParserTest, WordsInTheDoctypeAreNotExternalEntities) {
+    const std::vector<std::string> docs = {
+        std::string("<!DOCTYPE VELXML [<!-- no SYSTEM or PUBLIC entity here -->") + kDeclarations +
+            "]>" + request("<GET_SERVICE_INFO/>"),
+        std::string("<!DOCTYPE VELXML [") + kDeclarations + "<!ENTITY t \"PUBLIC SYSTEM\">]>" +
+            request("<GET_SERVICE_INFO toctype=\"&t;\"/>"),
+    };
+    for (const std::string& doc : docs) {
+        EXPECT_EQ(parse(doc), VXL_SUCCESS) << doc << "\n" << error();
+        EXPECT_NE(parser->getDocument(), nullptr);
+        if (IVxlDocument* d = parser->getDocument()) {
+            d->release();
+            d->release();
+        }
+    }
+    EXPECT_EQ(written(), "<GET_SERVICE_INFO toctype=\"PUBLIC SYSTEM\"/>\r\n");
+    // A public identifier alone is refused as well as a system one.
+    EXPECT_EQ(
+        parse("<!DOCTYPE VELXML PUBLIC \"-//X//DTD Y//EN\" \"y.dtd\">" + request(kServiceInfo)),
+        VXL_FAILURE);
+    EXPECT_FALSE(error().empty());
+}
+
+// A request nested deeper than the parser reads is refused with status 0 and
+// a text that says why.
+TEST_F(VxlParserTest, TooDeepNestingIsRefusedWithAMessage) {
+    std::string query;
+    for (int i = 0; i < 80; ++i)
+        query += "<QUERY><BUFFER distance=\"1\">";
+    for (int i = 0; i < 80; ++i)
+        query += "</BUFFER></QUERY>";
+    const std::string doc = request("<GET_FEATURES><LAYER id=\"1\"/>" + query + "</GET_FEATURES>");
+    for (bool catalogue : {false, true}) {
+        IOruErrorHandler* previous = g_pOruErrorHandler;
+        VxlCatalogHandler* handler = catalogue ? new VxlCatalogHandler() : nullptr;
+        if (handler)
+            g_pOruErrorHandler = handler;
+        EXPECT_EQ(parse(doc), VXL_FAILURE);
+        const std::string text = error();
+        g_pOruErrorHandler = previous;
+        oruRelease(handler);
+        EXPECT_NE(text.find("deep"), std::string::npos) << text;
+        if (catalogue) {
+            EXPECT_NE(text.find("128"), std::string::npos) << text;
+        }
+    }
+    // The next failure of another kind gets its own text again.
+    EXPECT_EQ(parse(request("<GET_FEATURES/>")), VXL_GETFEATURES_LAYERNOTFOUND);
+    EXPECT_EQ(error().find("deep"), std::string::npos) << error();
+}
+
 const char* kDeclarations =
     "<!ELEMENT VELXML ANY><!ELEMENT REQUEST ANY><!ELEMENT GET_SERVICE_INFO EMPTY>"
     "<!ATTLIST GET_SERVICE_INFO toctype CDATA #IMPLIED>";

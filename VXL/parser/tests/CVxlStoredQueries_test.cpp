@@ -74,7 +74,7 @@ TEST(CVxlLayerSQExtension, Cases) {
 TEST(CVxlLayerSQExtension, FixShapeField) {
     VxlTestContext c;
     VxlTestDom dom("<EXTENSION type='storedquery'><STOREDQUERIES><STOREDQUERY>"
-                   "<QUERY subfields='T.SHAPE NAME'/><SQVAR><FIELD name='t.shape' type='8'/>"
+                   "<QUERY subfields='T.SHAPE NAME'/><SQVAR><FIELD name='shape' type='8'/>"
                    "</SQVAR><SQVAR><FIELD name='AREA' type='8'/></SQVAR></STOREDQUERY>"
                    "</STOREDQUERIES></EXTENSION>");
     COruUString prefix(u"T");

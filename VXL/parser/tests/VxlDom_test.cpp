@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "CFormatter.h"
@@ -77,16 +79,51 @@ TEST(VxlDom, WritesNodes) {
     EXPECT_EQ(esc, icu::UnicodeString(u"x&lt;&amp;&gt;"));
 }
 
-TEST(VxlDom, DeepTreesAreCut) {
+TEST(VxlDom, DeepTreesAreWrittenWhole) {
+    // Far deeper than a request may nest: nothing of it is dropped.
+    const int depth = 2000;
     std::string xml;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < depth; ++i)
         xml += "<a>";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < depth; ++i)
         xml += "</a>";
     VxlTestDom dom(xml);
     icu::UnicodeString out;
     toString(out, dom.root());
-    EXPECT_LT(out.length(), 2000 * 7);
+    std::string expected;
+    for (int i = 1; i < depth; ++i)
+        expected += "<a>";
+    expected += "<a/>";
+    for (int i = 1; i < depth; ++i)
+        expected += "</a>";
+    EXPECT_EQ(out, icu::UnicodeString::fromUTF8(expected));
+}
+
+// TAB, LF and CR in attribute values are written as character references:
+// written raw, a reader turns them into blanks.
+TEST(VxlDom, AttributeLineBreaksSurviveARoundTrip) {
+    const char* xml = "<A where='X = &apos;a&#9;b&#10;c&#13;d&apos;'>t\tu</A>";
+    VxlTestDom dom(xml);
+    icu::UnicodeString out;
+    toString(out, dom.root());
+    EXPECT_EQ(out, icu::UnicodeString(u"<A where=\"X = &apos;a&#9;b&#10;c&#13;d&apos;\">t\tu</A>"));
+    std::string again;
+    out.toUTF8String(again);
+    VxlTestDom reread(again);
+    EXPECT_EQ(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(reread.root()->getAttribute(u"where"))),
+        icu::UnicodeString(u"X = 'a\tb\nc\rd'"));
+    icu::UnicodeString esc;
+    appendEscaped(esc, COruUString(u"1\t2\r\n3"));
+    EXPECT_EQ(esc, icu::UnicodeString(u"1&#9;2&#13;&#10;3"));
+}
+
+// The helpers are exported under their plain names, as other libraries and
+// tools look them up.
+TEST(VxlDom, FreeFunctionsHavePlainNames) {
+    for (const char* name : {"findChild", "getFirstChild", "readPoint", "toString", "appendEscaped",
+                             "printPolygon", "printPolyline", "printMultiPoint"})
+        EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
 
 } // namespace

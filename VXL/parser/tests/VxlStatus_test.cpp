@@ -1,7 +1,7 @@
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unicode/msgfmt.h>
 #include <unicode/ures.h>
 
 #include "COruErrorHandlerImpl.h"
@@ -9,48 +9,12 @@
 #include "IOruErrorHandler.h"
 #include "OruObjectImpl.h"
 #include "OruTestText.h"
+#include "VxlCatalogHandler.h"
 #include "VxlStatus.h"
 #include "kellinit.h"
 #include "kellutil.h"
 
 namespace {
-
-// Formats catalogue messages from the compiled bundles, as a host does.
-class CatalogHandler : public TOruObject<IOruErrorHandler, ORU_IID_ERRORHANDLER> {
-  public:
-    void printMsg(int, const COruUString&) override {}
-    void printMsg(int, const char*, const char*, Formattable*, Formattable*,
-                  Formattable*) override {}
-    void sendMsg(const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
-    void sendWarning(const char*, const char*, Formattable*, Formattable*, Formattable*) override {}
-    int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* a,
-               Formattable* b, Formattable* c) override {
-        UErrorCode st = U_ZERO_ERROR;
-        UResourceBundle* rb = oruOpenResourceBundle(bundle, st);
-        if (U_FAILURE(st))
-            return 0;
-        int32_t len = 0;
-        const UChar* pattern = ures_getStringByKey(rb, key, &len, &st);
-        int ok = 0;
-        if (U_SUCCESS(st)) {
-            icu::MessageFormat fmt(icu::UnicodeString(pattern, len), st);
-            Formattable args[3];
-            int n = 0;
-            for (Formattable* f : {a, b, c})
-                if (f)
-                    args[n++] = *f;
-            icu::UnicodeString out;
-            icu::FieldPosition pos;
-            fmt.format(args, n, out, pos, st);
-            if (U_SUCCESS(st)) {
-                text = out;
-                ok = 1;
-            }
-        }
-        ures_close(rb);
-        return ok;
-    }
-};
 
 class VxlStatusTest : public ::testing::Test {
   protected:
@@ -97,7 +61,7 @@ TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     getVXLErrorMsg(138, msg); // no handler: empty
     EXPECT_TRUE(msg.isEmpty());
 
-    CatalogHandler* h = new CatalogHandler();
+    VxlCatalogHandler* h = new VxlCatalogHandler();
     install(h);
     getVXLErrorMsg(138, msg);
     EXPECT_NE(utf8(msg).find("name"), std::string::npos) << utf8(msg);
@@ -106,6 +70,44 @@ TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     getVXLErrorMsg(13, msg);
     EXPECT_FALSE(msg.isEmpty());
     EXPECT_EQ(utf8(msg).find("legendpath"), std::string::npos); // replaced, not appended
+    h->release();
+}
+
+// Only the messages given an argument have a placeholder, and each gets it:
+// the unknown renderer's warning names the element.
+TEST_F(VxlStatusTest, PlaceholdersGetTheirArguments) {
+    UErrorCode st = U_ZERO_ERROR;
+    UResourceBundle* rb = oruOpenResourceBundle("kellvxlprsr", st);
+    ASSERT_TRUE(U_SUCCESS(st)) << u_errorName(st);
+    const std::set<std::string> withArguments = {"VXL_OUTPUT_ATTR_REQUIRED",
+                                                 "VXL_RENDERER_UNKNOWN",
+                                                 "VXL_NESTING_TOODEEP",
+                                                 "XML_WARNING",
+                                                 "XML_ERROR",
+                                                 "XML_FATALERROR"};
+    ures_resetIterator(rb);
+    while (ures_hasNext(rb)) {
+        UErrorCode e = U_ZERO_ERROR;
+        const char* key = nullptr;
+        int32_t len = 0;
+        const UChar* text = ures_getNextString(rb, &len, &key, &e);
+        ASSERT_TRUE(U_SUCCESS(e));
+        const bool placeholder = icu::UnicodeString(text, len).indexOf(u"{0}") >= 0;
+        EXPECT_EQ(placeholder, withArguments.count(key) == 1) << key;
+    }
+    ures_close(rb);
+
+    VxlCatalogHandler* h = new VxlCatalogHandler();
+    install(h);
+    COruUString msg;
+    Formattable name(icu::UnicodeString(u"FANCYRENDERER"));
+    getMsg(msg, "kellvxlprsr", "VXL_RENDERER_UNKNOWN", &name);
+    EXPECT_NE(utf8(msg).find("FANCYRENDERER"), std::string::npos) << utf8(msg);
+    // The status message names the renderer this thread last found unknown.
+    vxlNoteUnknownRenderer(u"ODDRENDERER");
+    getVXLErrorMsg(VXL_RENDERER_UNKNOWN, msg);
+    EXPECT_NE(utf8(msg).find("ODDRENDERER"), std::string::npos) << utf8(msg);
+    vxlNoteUnknownRenderer(nullptr);
     h->release();
 }
 
