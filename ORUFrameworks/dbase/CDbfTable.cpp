@@ -512,6 +512,15 @@ bool CDbfTable::hasChanged() {
     return true;
 }
 
+long CDbfTable::getRecordCount() const {
+    return m_relation && m_relation->master() ? long(m_relation->master()->recordCount()) : 0;
+}
+
+void CDbfTable::limitRecords(long count) {
+    if (m_relation && m_relation->master() && count >= 0)
+        m_relation->master()->limitRecords(static_cast<uint32_t>(count));
+}
+
 int CDbfTable::top() {
     if (!m_relation || m_nError != DBF_OK || m_bBrokenFilter || hasChanged())
         return DBF_END;

@@ -77,6 +77,11 @@ class CDbfTable : public COruAllocated {
     int go(long recordNumber);
 
     long getRecNo() const { return m_nRecNo; }
+    // The master table's record count (0 before open).
+    long getRecordCount() const;
+    // Walks and reads stop after `count` records of the master table (a
+    // header claiming more records than the shapefile has).
+    void limitRecords(long count);
     // The output fields with a reference added; null before open.
     IOruFieldCollection* getFields();
     int getShapeFieldIndex() const { return m_nShapeIndex; }

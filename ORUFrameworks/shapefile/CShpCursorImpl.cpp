@@ -178,6 +178,9 @@ void CShpCursorImpl::prepare() {
         m_error = rc;
         m_errorText = COruUString("The attribute table could not be opened.");
     }
+    // No record past the shapes (the feature class reported a table that
+    // claims more).
+    m_table->limitRecords(m_reader.getShapeCount());
     m_plain = m_table->isPlainTable();
     m_wantShape = m_table->getShapeFieldIndex() >= 0;
     if (check(false))
@@ -396,7 +399,10 @@ void CShpCursorImpl::advance() {
     if (m_atEnd)
         return;
     if (m_plain && m_filters) {
+        // Shapes past the end of a shorter table have no record: passed over.
         int n = m_candidates ? m_candidates->next() : -1;
+        while (n > 0 && n > m_table->getRecordCount())
+            n = m_candidates->next();
         m_atEnd = 1;
         if (n <= 0)
             return;

@@ -159,6 +159,19 @@ int CShpShapeFileImpl::open() {
         return m_lastError;
     }
 
+    // The attribute table and the index file must describe the same
+    // records: a table claiming more is read no further than the shapes go
+    // (a sparse file claiming 2^31 records would otherwise be walked for
+    // hours), and the disagreement is reported.
+    const long dbfCount = m_pTable->getRecordCount();
+    if (dbfCount != m_reader.getShapeCount()) {
+        Formattable a(COruUString(shp.c_str(), "UTF-8"));
+        Formattable b(static_cast<int32_t>(dbfCount));
+        Formattable c(static_cast<int32_t>(m_reader.getShapeCount()));
+        printMsg(ORU_LEVEL_WARNING, "kellshp", "msgRECORDCOUNTMISMATCH", &a, &b, &c);
+        m_pTable->limitRecords(m_reader.getShapeCount());
+    }
+
     // Candidates (a spatial index pair, else the shared R-tree) are found
     // on the first spatial search: opening reads only the headers.
     m_spatialAccessReady = false;
@@ -272,8 +285,11 @@ IOruField* CShpShapeFileImpl::getField(const COruUString& name) {
 IOruRow* CShpShapeFileImpl::getRecord(unsigned long recordNumber, const COruUString& subfields) {
     if (!m_pTable)
         return nullptr;
+    // A record that cannot be read leaves the table's own error (0 for a
+    // number past the end): the last error is read by every search of this
+    // feature class, which an invented code would stop.
     if (m_pTable->go(long(recordNumber)) != 0) {
-        m_lastError = m_pTable->getError() ? m_pTable->getError() : -1;
+        m_lastError = m_pTable->getError();
         return nullptr;
     }
     IOruFieldCollection* fields = m_pTable->getFields();
@@ -281,7 +297,7 @@ IOruRow* CShpShapeFileImpl::getRecord(unsigned long recordNumber, const COruUStr
         return nullptr;
     COruVariantCollection* values = new COruVariantCollection(fields->getFieldCount());
     if (!m_pTable->readValues(values)) {
-        m_lastError = m_pTable->getError() ? m_pTable->getError() : -1;
+        m_lastError = m_pTable->getError();
         values->release();
         fields->release();
         return nullptr;

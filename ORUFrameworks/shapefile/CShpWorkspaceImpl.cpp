@@ -155,8 +155,11 @@ void CShpWorkspaceImpl::scanDirectory() {
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
-    // Base names by extension, as the directory spells them.
-    std::map<std::string, std::string> shp, shx, dbf; // lower-case base -> base
+    // Base names by extension, as the directory spells them. Extensions
+    // are compared ignoring case; base names exactly, so that "Roads" and
+    // "roads" of a case-sensitive file system are two datasets (the feature
+    // class finds its side files by the exact base name too).
+    std::map<std::string, std::string> shp, shx, dbf; // base -> base
     while (dirent* e = ::readdir(d)) {
         std::string entry = e->d_name;
         size_t dot = entry.find_last_of('.');
@@ -164,11 +167,11 @@ void CShpWorkspaceImpl::scanDirectory() {
             continue;
         std::string base = entry.substr(0, dot), ext = lower(entry.substr(dot));
         if (ext == ".shp")
-            shp[lower(base)] = base;
+            shp[base] = base;
         else if (ext == ".shx")
-            shx[lower(base)] = base;
+            shx[base] = base;
         else if (ext == ".dbf")
-            dbf[lower(base)] = base;
+            dbf[base] = base;
     }
     ::closedir(d);
     for (const auto& [key, base] : shp) {

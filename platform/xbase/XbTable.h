@@ -54,6 +54,12 @@ class XbTable {
     bool hasProductionIndexFlag() const { return (m_flags & 1) != 0; }
 
     uint32_t recordCount() const { return m_recCount; }
+    // Reads no record past `count` (a header that claims more records than
+    // its companion files have): the count can only shrink.
+    void limitRecords(uint32_t count) {
+        if (count < m_recCount)
+            m_recCount = count;
+    }
     uint16_t recordLength() const { return m_recLength; }
     const std::vector<XbField>& fields() const { return m_fields; }
     int fieldCount() const { return static_cast<int>(m_fields.size()); }

@@ -11,6 +11,7 @@
 #include "CShpFilePool.h"
 #include "CShpRTreeManager.h"
 #include "CShpShapeFileImpl.h"
+#include "FakeErrorHandler.h"
 #include "IOruCoordSys.h"
 #include "IOruCursor.h"
 #include "IOruEnvelope.h"
@@ -308,4 +309,86 @@ TEST(CShpShapeFileImpl, AFileRewrittenInPlaceOpensWithItsNewLength) {
     c->release();
     b->release();
     a->release();
+}
+
+// A record that cannot be read gives null and leaves the searches of the
+// feature class alone.
+TEST(CShpShapeFileImpl, AFailedRecordReadStopsNoSearch) {
+    std::string src = shared("fiona-tests/coutwildrnp");
+    ASSERT_FALSE(src.empty());
+    Data d;
+    d.copy(src, "wild");
+    CShpShapeFileImpl* fc = make(d.dir.path(), "wild");
+    ASSERT_EQ(fc->open(), 0);
+    COruQueryImpl* q = new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
+    IOruCursor* c = fc->search(q);
+    ASSERT_NE(c, nullptr);
+    int n = 0;
+    for (unsigned long bad : {0ul, 68ul, 100000ul}) {
+        EXPECT_EQ(fc->getRecord(bad, COruUString("#ALL#")), nullptr) << bad;
+        EXPECT_EQ(fc->getLastError(), 0) << bad;
+        IOruRow* row = c->next();
+        ASSERT_NE(row, nullptr);
+        row->release();
+        ++n;
+    }
+    while (c->hasMore()) {
+        IOruRow* row = c->next();
+        if (!row)
+            break;
+        row->release();
+        ++n;
+    }
+    EXPECT_EQ(n, 67);
+    EXPECT_NE(c->isValid(), 0);
+    c->release();
+    q->release();
+    fc->release();
+}
+
+// An attribute table and an index file that disagree on the number of
+// records: reported at open, and no search reads past the shorter.
+TEST(CShpShapeFileImpl, RecordCountsThatDisagreeAreReportedAndBounded) {
+    std::string src = shared("fiona-tests/coutwildrnp");
+    ASSERT_FALSE(src.empty());
+    ScopedFakeHandler scoped;
+    FakeErrorHandler& handler = scoped.handler;
+    auto reported = [&handler]() {
+        for (const auto& m : handler.messages)
+            if (m.key == "msgRECORDCOUNTMISMATCH")
+                return true;
+        return false;
+    };
+    {
+        // The index file keeps 10 of the 67 shapes.
+        Data d;
+        d.copy(src, "l");
+        auto shx = shptest::readFile(d.dir.file("l.shx"));
+        shx.resize(100 + 10 * 8);
+        shptest::putBE32(shx, 24, int32_t(shx.size() / 2));
+        shptest::writeFile(d.dir.file("l.shx"), shx);
+        CShpShapeFileImpl* fc = make(d.dir.path(), "l");
+        ASSERT_EQ(fc->open(), 0);
+        EXPECT_TRUE(reported());
+        EXPECT_EQ(fc->getShapeCount(), 10);
+        EXPECT_EQ(countAll(fc, "#ID#"), 10);
+        EXPECT_EQ(countInWorld(fc), 10);
+        fc->release();
+    }
+    handler.messages.clear();
+    {
+        // The table claims 5 records: the candidates past them are passed
+        // over, the search goes on to its end.
+        Data d;
+        d.copy(src, "l");
+        auto dbf = shptest::readFile(d.dir.file("l.dbf"));
+        shptest::putLE32(dbf, 4, 5);
+        shptest::writeFile(d.dir.file("l.dbf"), dbf);
+        CShpShapeFileImpl* fc = make(d.dir.path(), "l");
+        ASSERT_EQ(fc->open(), 0);
+        EXPECT_TRUE(reported());
+        EXPECT_EQ(countAll(fc, "#ID#"), 5);
+        EXPECT_EQ(countInWorld(fc), 5);
+        fc->release();
+    }
 }

@@ -87,6 +87,29 @@ TEST(CShpWorkspaceImpl, ListsCompleteShapefilesWhateverTheExtensionCase) {
     ws->release();
 }
 
+// Two shapefiles whose names differ only in case (a case-sensitive file
+// system) are two datasets, each read from its own files.
+TEST(CShpWorkspaceImpl, NamesDifferingInCaseAreTwoDatasets) {
+    TempDir dir;
+    copySet("polygon", dir, "Roads");
+    copySet("point", dir, "roads", ".SHP", ".SHX", ".DBF");
+    CShpWorkspaceImpl* ws =
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    IOruDatasetCollection* all = ws->getDatasets();
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->getDatasetCount(), 2);
+    IOruDataset* upper = ws->getDataset(U("Roads"));
+    IOruDataset* lower = ws->getDataset(U("roads"));
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(static_cast<CShpShapeFileImpl*>(upper)->getFeatureType(), ORU_FEATURE_AREA);
+    EXPECT_EQ(static_cast<CShpShapeFileImpl*>(lower)->getFeatureType(), ORU_FEATURE_POINT);
+    upper->release();
+    lower->release();
+    ws->release();
+}
+
 TEST(CShpWorkspaceImpl, RefusesDuplicateFieldNames) {
     TempDir dir;
     copySet("polygon", dir, "dup", ".shp", ".shx", nullptr);
