@@ -15,7 +15,7 @@
 #include "zelconn.h"
 #include "zelwstr.h"
 
-void (*ZES_free_connection_streams)(ZE_CONNECTION connection) = nullptr;
+ZES_STREAM_ACCESS ZES_stream_access = {};
 
 namespace {
 
@@ -29,6 +29,20 @@ ZES_MUTEX g_zesConnectionsMutex = nullptr;
 ZES_MUTEX g_zesSetConcurrencyMutex = nullptr;
 ZES_MUTEX g_zesTrcDataMutex = nullptr;
 std::once_flag g_zesConnectionsOnce;
+
+// The fixed relation of ZES_connection_make: the address of the caller's
+// output handle, folded with this constant.
+const uint64_t kZesMakeKey = 0x5a454c2d4d414b45ull; // "ZEL-MAKE"
+
+// The marks a call's result leaves on its connection.
+void zesAccountResult(ZE_CONNECTION r, int code) {
+    if (code == ZE_DBMS_CONNECTION_LOST)
+        r->dbms_connection_lost = 1;
+    else if (code == ZE_NET_FAILURE)
+        r->network_failure = 1;
+    else if (code != 0 && code != ZE_FINISHED && code >= ZE_WARNING_FIRST)
+        r->last_command_time = 0;
+}
 
 bool zesTagValid(ZE_CONNECTION r) {
     return std::memcmp(r->tag, "Yow", 4) == 0;
@@ -85,8 +99,8 @@ void S_FreeHandle(ZE_CONNECTION r) {
         return;
     if (zesTagValid(r)) {
         std::memcpy(r->tag, "!!!", 4);
-        if (r->streams != nullptr && ZES_free_connection_streams != nullptr)
-            ZES_free_connection_streams(r);
+        if (r->streams != nullptr && ZES_stream_access.destroy_streams != nullptr)
+            ZES_stream_access.destroy_streams(r);
         CH_destroy(r->channel);
         r->channel = nullptr;
         if (r->socket > 0) {
@@ -342,7 +356,7 @@ int ZES_srvr_command(ZES_CHANNEL* channel, LONG opcode) {
         return rc;
     ZE_CONNECTION owner = ZES_get_connection_by_chanl(channel);
     if (owner != nullptr)
-        owner->last_command_time = static_cast<LONG>(std::time(nullptr));
+        owner->last_command_time = static_cast<int64_t>(std::time(nullptr));
     return 0;
 }
 
@@ -353,16 +367,88 @@ int ZES_connection_return(ZE_CONNECTION r, int code, int account) {
         r->last_error.zel_error = code;
         ZE_error_get_stringW(code, r->last_error.err_msg1);
     }
-    if (account) {
-        if (code == ZE_DBMS_CONNECTION_LOST)
-            r->dbms_connection_lost = 1;
-        else if (code == ZE_NET_FAILURE)
-            r->network_failure = 1;
-        else if (code != 0 && code != ZE_FINISHED && code >= ZE_WARNING_FIRST)
-            r->last_command_time = 0;
-    }
+    if (account)
+        zesAccountResult(r, code);
     ZES_concurrency_unlock(r);
     return code;
+}
+
+void ZES_account_result(ZE_CONNECTION r, int code) {
+    if (r != nullptr)
+        zesAccountResult(r, code);
+}
+
+int ZES_stream_return(ZE_STREAM stream, int code, int account) {
+    if (stream == nullptr)
+        return code;
+    if (ZES_stream_access.error != nullptr) {
+        ZE_ERRORW* e = ZES_stream_access.error(stream);
+        if (e != nullptr) {
+            e->zel_error = code;
+            if (code != 0)
+                ZE_error_get_stringW(code, e->err_msg1);
+        }
+    }
+    ZE_CONNECTION r =
+        ZES_stream_access.connection != nullptr ? ZES_stream_access.connection(stream) : nullptr;
+    if (r != nullptr) {
+        if (account)
+            zesAccountResult(r, code);
+        ZES_concurrency_unlock(r);
+    }
+    return code;
+}
+
+void ZES_clear_stream_error(ZE_STREAM stream) {
+    if (stream == nullptr || ZES_stream_access.error == nullptr)
+        return;
+    ZE_ERRORW* e = ZES_stream_access.error(stream);
+    if (e != nullptr)
+        std::memset(e, 0, sizeof *e);
+}
+
+void ZES_set_stream_error(ZE_STREAM stream, const ZE_ERRORW* error) {
+    if (stream == nullptr || error == nullptr || ZES_stream_access.error == nullptr)
+        return;
+    ZE_ERRORW* e = ZES_stream_access.error(stream);
+    if (e == nullptr)
+        return;
+    std::memmove(e, error, sizeof *e);
+    if (e->err_msg2[0] != 0) {
+        char text[4 * ZE_ERR_MSG2_LEN + 4];
+        if (ZES_fromWChars(text, e->err_msg2, nullptr, sizeof text, nullptr) == 0)
+            std::fprintf(stderr, "%s\n", text);
+    }
+}
+
+void ZES_connection_make_checks(const ZE_CONNECTION* out, LONG* check1, LONG* check2) {
+    uint64_t v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(out)) ^ kZesMakeKey;
+    if (check1 != nullptr)
+        *check1 = static_cast<LONG>(static_cast<uint32_t>(v));
+    if (check2 != nullptr)
+        *check2 = static_cast<LONG>(static_cast<uint32_t>(v >> 32));
+}
+
+int ZES_connection_make(LONG check1, LONG check2, ZE_CONNECTION* out) {
+    if (out == nullptr)
+        return -1;
+    LONG c1 = 0, c2 = 0;
+    ZES_connection_make_checks(out, &c1, &c2);
+    if (check1 != c1 || check2 != c2)
+        return -1;
+    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+    if (r == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    int rc = S_InitHandle(r);
+    if (rc == 0)
+        rc = S_AddConnection(r);
+    if (rc != 0) {
+        S_FreeHandle(r);
+        return rc;
+    }
+    r->server_pid = static_cast<int>(getpid());
+    *out = r;
+    return 0;
 }
 
 void ZES_clear_connection_error(ZE_CONNECTION r) {

@@ -504,15 +504,8 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
                               const WCHAR* user, const WCHAR* password, ZE_ERRORW* error,
                               ZE_CONNECTION* connection) {
     if (server == nullptr && instance == nullptr && database == nullptr && user == nullptr &&
-        password == nullptr) {
-        // No unconnected records are handed out through this entry.
-        if (error == nullptr)
-            return ZE_INVALID_POINTER;
-        if (connection == nullptr) {
-            error->zel_error = ZE_INVALID_POINTER;
-            return ZE_INVALID_POINTER;
-        }
-    }
+        password == nullptr && error != nullptr && connection != nullptr)
+        return ZES_connection_make(error->zel_error, error->ext_error, connection);
     if (error == nullptr)
         return ZE_INVALID_POINTER;
     if (connection == nullptr) {
@@ -761,10 +754,16 @@ int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* d
         return rc;
     ZE_ERRORW* werr =
         error != nullptr ? static_cast<ZE_ERRORW*>(std::calloc(1, sizeof(ZE_ERRORW))) : nullptr;
-    if (error != nullptr)
-        std::memset(error, 0, sizeof *error);
     if (error != nullptr && werr == nullptr)
         return ZE_OUT_OF_CLMEM;
+    if (werr != nullptr && server == nullptr && instance == nullptr && database == nullptr &&
+        user == nullptr && password == nullptr) {
+        // An unconnected record: the check values travel in the error record.
+        werr->zel_error = error->zel_error;
+        werr->ext_error = error->ext_error;
+    }
+    if (error != nullptr)
+        std::memset(error, 0, sizeof *error);
     rc = ZE_connection_createW(widen(server, &s), widen(instance, &i), database ? d : nullptr,
                                user ? u : nullptr, widen(password, &p), werr, connection);
     std::fill(p.begin(), p.end(), u'\0');

@@ -9,6 +9,7 @@
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelmutex.h"
+#include "zelstream.h"
 #include "zeltypes.h"
 
 enum {
@@ -70,7 +71,7 @@ struct _ZE_ClientRecord {
     WCHAR admin_database[ZE_NAME_LEN];
     WCHAR current_database[ZE_NAME_LEN];
     WCHAR default_database[ZE_NAME_LEN];
-    LONG last_command_time;
+    int64_t last_command_time; // seconds since 1970, 0 after a failed call
     int network_failure;
     int dbms_connection_lost;
     WCHAR schema_name[ZE_NAME_LEN];
@@ -82,9 +83,6 @@ struct _ZE_ClientRecord {
     int libraries_beside_client;
 };
 typedef _ZE_ClientRecord* ZE_CONNECTION;
-
-// Frees the streams still open on a connection; set by the stream code.
-extern void (*ZES_free_connection_streams)(ZE_CONNECTION connection);
 
 int S_InitHandle(ZE_CONNECTION record);
 void S_FreeHandle(ZE_CONNECTION record);
@@ -99,6 +97,11 @@ int ZES_connection_okA(ZE_CONNECTION record);
 ZE_CONNECTION ZES_get_connection_by_chanl(ZES_CHANNEL* channel);
 void ZES_connections_free_all();
 int ZES_connection_get_chanlsys(ZE_CONNECTION record, ZES_CHANNEL** channel);
+// An unconnected record (initialised and registered, no channel) for code
+// that knows the two check values belonging to the address of out (see
+// ZES_connection_make_checks); -1 for other values.
+int ZES_connection_make(LONG check1, LONG check2, ZE_CONNECTION* out);
+void ZES_connection_make_checks(const ZE_CONNECTION* out, LONG* check1, LONG* check2);
 int ZE_connection_set_concurrency(ZE_CONNECTION record, LONG policy);
 int ZE_connection_set_concurrency_API(ZE_CONNECTION record, LONG policy);
 int ZES_concurrency_lock(ZE_CONNECTION record);
@@ -108,6 +111,9 @@ int ZES_ThreadLock_Destroy(ZES_THREADLOCK* lock);
 int ZES_ThreadLock_Test(ZES_THREADLOCK* lock);
 int ZES_srvr_command(ZES_CHANNEL* channel, LONG opcode);
 int ZES_connection_return(ZE_CONNECTION record, int code, int account);
+// The marks a result leaves on a connection (as the return helpers make
+// them), without releasing any lock.
+void ZES_account_result(ZE_CONNECTION record, int code);
 void ZES_clear_connection_error(ZE_CONNECTION record);
 // The process-wide mutexes (serialise policy changes; guard the call trace).
 ZES_MUTEX ZES_Set_concurrency_mutex();

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "ZelTestDir.h"
 #include "zelclnt.h"
 #include "zelconn.h"
 #include "zelcreate.h"
@@ -173,4 +174,92 @@ TEST(ZelConn, CreateArgumentChecks) {
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(ZE_connection_createW(nullptr, u"svc:a:b", nullptr, nullptr, nullptr, &err, &c),
               ZE_INVALID_PARAM_VALUE);
+}
+
+namespace {
+// A stand-in stream for the stream exits: its error record and connection.
+struct ZelTestStream {
+    ZE_ERRORW error;
+    ZE_CONNECTION connection;
+};
+ZE_ERRORW* zelTestStreamError(ZE_STREAM s) {
+    return &reinterpret_cast<ZelTestStream*>(s)->error;
+}
+_ZE_ClientRecord* zelTestStreamConnection(ZE_STREAM s) {
+    return reinterpret_cast<ZelTestStream*>(s)->connection;
+}
+struct ZelStreamAccessScope {
+    ZES_STREAM_ACCESS saved = ZES_stream_access;
+    ZelStreamAccessScope() {
+        ZES_stream_access.error = zelTestStreamError;
+        ZES_stream_access.connection = zelTestStreamConnection;
+    }
+    ~ZelStreamAccessScope() { ZES_stream_access = saved; }
+};
+} // namespace
+
+TEST(ZelConn, StreamReturnStoresTheErrorAndReleasesTheLock) {
+    ZelStreamAccessScope scope;
+    ZE_CONNECTION r = makeRecord();
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_TRYLOCK_POLICY), 0);
+    ZelTestStream s = {};
+    s.connection = r;
+    ZE_STREAM stream = reinterpret_cast<ZE_STREAM>(&s);
+    r->last_command_time = 99;
+    ASSERT_EQ(ZES_connection_ok(r), 0); // the stream call takes the lock
+    EXPECT_EQ(ZES_stream_return(stream, -22, 1), -22);
+    EXPECT_EQ(s.error.zel_error, -22);
+    EXPECT_EQ(std::u16string(s.error.err_msg1), u"Shape or row not found");
+    EXPECT_EQ(r->last_command_time, 0);
+    // The lock is free again: another thread gets in.
+    int other = 1;
+    std::thread([&] {
+        other = ZES_connection_ok(r);
+        if (other == 0)
+            ZES_connection_return(r, 0, 0);
+    }).join();
+    EXPECT_EQ(other, 0);
+    ZES_connection_ok(r);
+    EXPECT_EQ(ZES_stream_return(stream, ZE_NET_FAILURE, 1), ZE_NET_FAILURE);
+    EXPECT_EQ(r->network_failure, 1);
+    ZES_connection_ok(r);
+    EXPECT_EQ(ZES_stream_return(stream, ZE_DBMS_CONNECTION_LOST, 0), ZE_DBMS_CONNECTION_LOST);
+    EXPECT_EQ(r->dbms_connection_lost, 0); // not accounted
+    ZES_clear_stream_error(stream);
+    EXPECT_EQ(s.error.zel_error, 0);
+    ZE_ERRORW full = {};
+    full.zel_error = -51;
+    full.ext_error = 942;
+    std::u16string m2 = u"ORA-00942: table or view does not exist";
+    std::copy(m2.begin(), m2.end(), full.err_msg2);
+    {
+        ZelStderrCapture err;
+        ZES_set_stream_error(stream, &full);
+        EXPECT_EQ(err.text(), "ORA-00942: table or view does not exist\n");
+    }
+    EXPECT_EQ(s.error.ext_error, 942);
+    dropRecord(r);
+}
+
+TEST(ZelConn, UnconnectedRecordOnlyForTheRightCheckValues) {
+    ZE_CONNECTION c = nullptr;
+    ZE_ERRORW err = {};
+    err.zel_error = 1;
+    err.ext_error = 2;
+    EXPECT_EQ(ZE_connection_createW(nullptr, nullptr, nullptr, nullptr, nullptr, &err, &c), -1);
+    EXPECT_EQ(c, nullptr);
+    ZES_connection_make_checks(&c, &err.zel_error, &err.ext_error);
+    ASSERT_EQ(ZE_connection_createW(nullptr, nullptr, nullptr, nullptr, nullptr, &err, &c), 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->channel, nullptr);
+    EXPECT_EQ(ZES_connection_ok(c), 0);
+    ZES_connection_return(c, 0, 0);
+    // Without a channel a command fails as a broken channel would.
+    EXPECT_EQ(ZES_srvr_command(c->channel, 43), ZE_NET_FAILURE);
+    EXPECT_EQ(ZE_connection_free(c), 0);
+    // The narrow entry passes the check values on.
+    ZE_ERROR narrow = {};
+    ZES_connection_make_checks(&c, &narrow.zel_error, &narrow.ext_error);
+    ASSERT_EQ(ZE_connection_create(nullptr, nullptr, nullptr, nullptr, nullptr, &narrow, &c), 0);
+    EXPECT_EQ(ZE_connection_free(c), 0);
 }
