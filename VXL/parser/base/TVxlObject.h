@@ -7,33 +7,22 @@
 
 class CVxlAttrImpl;
 
-// The contract every element class of the request protocol follows: a
-// reference count, the interface ids of its chain (24 and 9000 always), a
-// copy of its creator's context and the tag name it was read from.
+// The contract every element class of the request protocol follows: the
+// project's one reference count (TOruObject), the interface ids of its chain
+// (24 and 9000 always), a copy of its creator's context and the tag name it
+// was read from.
 //
 //   class CVxlScreen : public TVxlObject<IVxlScreen, VXL_IID_SCREEN> { ... };
 //
 // Ids lists every interface id between IVxlObject and the class's own.
 // Element classes use the ordinary global allocation.
-template <class Interface, long... Ids> class TVxlObject : public Interface, protected CContext {
+template <class Interface, long... Ids>
+class TVxlObject : public TOruObject<Interface, VXL_IID_OBJECT, Ids...>, protected CContext {
   public:
     explicit TVxlObject(CContext* parent) : CContext(parent) {}
     TVxlObject(const TVxlObject&) = delete;
     TVxlObject& operator=(const TVxlObject&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
-    IOruObject* queryInterface(long id) override {
-        if (id == ORU_IID_OBJECT || id == VXL_IID_OBJECT || ((id == Ids) || ...)) {
-            addRef();
-            return this;
-        }
-        return nullptr;
-    }
-    IOruObject* clone() const override { return nullptr; }
     const COruUString* getTagName() override { return &m_tagName; }
     void println() override {
         COruUString text;
@@ -41,7 +30,6 @@ template <class Interface, long... Ids> class TVxlObject : public Interface, pro
         vxlPrint(text);
     }
 
-    int32_t getRefCount() const { return m_nRefCount; }
     // The context the element's children are created with.
     CContext* context() { return this; }
 
@@ -55,7 +43,6 @@ template <class Interface, long... Ids> class TVxlObject : public Interface, pro
     }
     static void vxlPrint(const COruUString& text);
 
-    int32_t m_nRefCount = 1;
     COruUString m_tagName;
 };
 
