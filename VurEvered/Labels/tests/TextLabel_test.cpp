@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "CalloutLabel.h"
+#include "ChartLabel.h"
 #include "GIBrush.h"
 #include "GIFont.h"
 #include "ILabelEngine.h"
 #include "IOruRendererData.h"
 #include "LabelTestKit.h"
+#include "OruAllocHook.h"
 #include "OruTestText.h"
+#include "ShieldLabel.h"
 #include "TextLabel.h"
 
 using namespace labeltest;
@@ -179,4 +183,47 @@ TEST_F(TextLabelTest, PlacedByTheLabelEngine) {
     EXPECT_GT(inked(130, 65, W, H), 20);
     EXPECT_EQ(inked(0, 80, 90, H), 0);
     engine->release();
+}
+
+TEST_F(TextLabelTest, EverySymbolSurvivesExhaustedMemory) {
+    // Symbols made while the heap is exhausted lose their font, pens or
+    // brushes; they must then draw nothing rather than fail.
+    IOruFeature* f = feature(point(50, 50), {{"NAME", text("Name")}, {"R", text("7")}});
+    for (long n = 1; n < 12; ++n) {
+        COruAllocFailure fail(n, true);
+        TextLabel* t = new TextLabel();
+        CalloutLabel* c = new CalloutLabel();
+        ShieldLabel* s = new ShieldLabel();
+        ChartLabel* ch = new ChartLabel();
+        IOruMapLabel* all[] = {t, c, s, ch};
+        for (IOruMapLabel* l : all) {
+            if (!l)
+                continue;
+            l->init(g);
+            l->setScale(1.5, 0);
+            double w = 0, h = 0;
+            l->getSize(f, &w, &h);
+            IOruObject* data = l->createLabelCallbackData(f, 10, 10);
+            COruPlace p = at(60, 60);
+            l->setPlace(&p);
+            COruUString txt = U("7");
+            l->draw(txt, data);
+            if (data)
+                data->release();
+        }
+        if (t) {
+            t->setTransparency(0.5);
+            t->setBlockoutColor(GColor(255, 1, 2, 3));
+            t->setAntialiasing(true);
+        }
+        if (s) {
+            s->setType(SH_USROAD);
+            s->setTransparency(0.3);
+            s->drawLegendMark(5, 5, nullptr);
+        }
+        for (IOruMapLabel* l : all)
+            if (l)
+                l->release();
+    }
+    f->release();
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "OruAllocHook.h"
 #include "OruImageWriters.h"
 #include "kellispng.h"
 #include "kellstreamio.h"
@@ -139,4 +140,26 @@ TEST(KellisPngTest, BrokenAndHostileFilesAreRefused) {
               0);
     EXPECT_EQ(retrievePNGinfo(nullptr, &w, &h, nullptr, nullptr), 0);
     EXPECT_EQ(retrievePNGdata(nullptr, &px, 0, 0, 1, 1), 0);
+}
+
+TEST(KellisPngTest, ExhaustedMemoryIsACleanFailure) {
+    const std::string whole = pngOf(24, true);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(whole.data());
+    for (long n = 1;; ++n) {
+        unsigned char* px = nullptr;
+        int ok = 0;
+        bool fired = false;
+        {
+            COruAllocFailure fail(n);
+            ok = retrievePNGdataFromMemory(bytes, whole.size(), &px, 0, 0, 6, 4);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(ok, 1);
+            oruDelete(px);
+            break;
+        }
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(px, nullptr);
+    }
 }
