@@ -13,7 +13,7 @@
 class GIGraphic;
 class IOruFeature;
 
-enum { ORU_IID_FEATURESYMBOL = 9100 };
+enum { ORU_IID_FEATURESYMBOL = 5010 };
 
 class IOruFeatureSymbol : public IOruObject {
   public:
