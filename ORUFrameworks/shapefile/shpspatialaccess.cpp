@@ -1,6 +1,8 @@
 #include "shpspatialaccess.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -36,14 +38,39 @@ int64_t modTime(const std::string& path) {
 // Our own pairs are written after their shapefile was read, so for them the
 // stamps are compared exactly: a shapefile replaced within the second after
 // its pair was built is not searched through the old pair.
+//
+// The pair's extent must cover the shapefile's: records outside it would
+// fall into the wrong bins (or none) and a search would miss them without
+// a word. The margin allows for the pair's own rounding.
 bool tryOpen(const std::string& sbn, int64_t shpTime, int shapes, int checkChanges,
-             CShpSpatialIndex& index, bool own = false) {
+             CShpSpatialIndex& index, const ERectangle& shpExtent, bool own = false) {
     const int64_t second = own ? 1 : 1000000000LL;
     int64_t t = modTime(sbn);
     int64_t tx = modTime(sbn.substr(0, sbn.size() - 1) + "x");
     if (t < 0 || tx < 0 || t / second < shpTime / second || tx / second < shpTime / second)
         return false;
-    return index.open(sbn, 1, checkChanges, shapes) == 0;
+    if (index.open(sbn, 1, checkChanges, shapes) != 0)
+        return false;
+    const ERectangle& e = index.getExtent();
+    const double mx =
+        1e-9 * std::max(1.0, std::fabs(shpExtent.maxX - shpExtent.minX) +
+                                 std::fabs(shpExtent.minX) + std::fabs(shpExtent.maxX));
+    const double my =
+        1e-9 * std::max(1.0, std::fabs(shpExtent.maxY - shpExtent.minY) +
+                                 std::fabs(shpExtent.minY) + std::fabs(shpExtent.maxY));
+    if (shapes > 0 && (e.minX > shpExtent.minX + mx || e.minY > shpExtent.minY + my ||
+                       e.maxX < shpExtent.maxX - mx || e.maxY < shpExtent.maxY - my)) {
+        index.close();
+        return false;
+    }
+    return true;
+}
+
+// The .shp header's extent made orderly.
+ERectangle shpOrderlyExtent(CShpShapeReader& reader) {
+    CShpBoundingBoxImpl* b = reader.shpHeader().boundingBox;
+    double x0 = b->getMinX(), y0 = b->getMinY(), x1 = b->getMaxX(), y1 = b->getMaxY();
+    return ERectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
 }
 
 } // namespace
@@ -76,23 +103,21 @@ int openSpatialIndex(CShpShapeReader& reader, const std::string& shpPath,
                             base.compare(base.size() - 4, 4, ".SHP") == 0))
         base.resize(base.size() - 4);
 
+    const ERectangle extent = shpOrderlyExtent(reader);
     // A pair beside the data, in either case of extension.
     for (const char* ext : {".sbn", ".SBN"})
-        if (tryOpen(base + ext, shpTime, shapes, checkChanges, index))
+        if (tryOpen(base + ext, shpTime, shapes, checkChanges, index, extent))
             return 1;
 
     if (indexDirectory.empty())
         return 0;
     const std::string own = ownSpatialIndexPath(indexDirectory, realPathOf(shpPath));
     OruMutexLock lock(kellshp::g_Mutex);
-    if (tryOpen(own, shpTime, shapes, checkChanges, index, true))
+    if (tryOpen(own, shpTime, shapes, checkChanges, index, extent, true))
         return 1;
     // Missing, stale or unreadable: our own pair is rebuilt.
     removeSpatialIndex(own);
-    CShpBoundingBoxImpl* b = reader.shpHeader().boundingBox;
-    double x0 = b->getMinX(), y0 = b->getMinY(), x1 = b->getMaxX(), y1 = b->getMaxY();
-    CShpSpatialIndexBuilder builder(shapes, ERectangle(x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1,
-                                                       x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0));
+    CShpSpatialIndexBuilder builder(shapes, extent);
     for (int n = 1; n <= shapes; ++n) {
         ERectangle e;
         int st = reader.readEnvelope(n, e);

@@ -106,6 +106,42 @@ int overlay(Op op, const SgShapeRec& a, const SgShapeRec& b, Pieces& out) {
     return collectPieces(h, r.get(), limit, out);
 }
 
+// A shape far smaller than the buffer distance (a line of a few points
+// 1e-13 apart buffered by 1.5) is buffered as the point at its centre: the
+// result differs by less than the shape's own size, and the engine is
+// spared offset curves of near-zero segments, whose work grows without
+// bound on such input. `out` stays empty for any other shape.
+int degenerateForBuffer(const SgShapeRec& s, double width, GeomPtr& out) {
+    out.reset();
+    if (s.pts.empty() || !(width > 0))
+        return SG_SUCCESS;
+    int64_t minx = s.pts[0].x, maxx = minx, miny = s.pts[0].y, maxy = miny;
+    for (const SysPoint& p : s.pts) {
+        minx = std::min(minx, p.x);
+        maxx = std::max(maxx, p.x);
+        miny = std::min(miny, p.y);
+        maxy = std::max(maxy, p.y);
+    }
+    const double size = std::max(double(maxx) - double(minx), double(maxy) - double(miny));
+    if (size == 0 || size * 1e6 > width)
+        return SG_SUCCESS;
+    GEOSContextHandle_t h = geosContext();
+    if (!h)
+        return SG_FAILURE;
+    const SysPoint centre{minx + (maxx - minx) / 2, miny + (maxy - miny) / 2};
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 1, 2);
+    if (!seq)
+        return SG_FAILURE;
+    GEOSCoordSeq_setXY_r(h, seq, 0, double(centre.x), double(centre.y));
+    GEOSGeometry* point = GEOSGeom_createPoint_r(h, seq);
+    if (!point) {
+        GEOSCoordSeq_destroy_r(h, seq);
+        return SG_FAILURE;
+    }
+    out.reset(point);
+    return SG_SUCCESS;
+}
+
 int baseKind(const SgShapeRec& s) {
     return s.kind() == SG_SHAPE_SIMPLE_LINE ? SG_SHAPE_LINE : s.kind();
 }
@@ -270,8 +306,11 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
             if (!h)
                 return SG_FAILURE;
             GeomPtr g;
-            if (int rc = shapeToGeos(*shape, g))
+            if (int rc = degenerateForBuffer(*shape, width, g))
                 return rc;
+            if (!g)
+                if (int rc = shapeToGeos(*shape, g))
+                    return rc;
             GEOSBufferParams* params = GEOSBufferParams_create_r(h);
             if (!params)
                 return SG_FAILURE;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
 
 #include "CShpIdList.h"
@@ -136,4 +137,46 @@ TEST(shpspatialaccess, OwnPairNamesDifferByDirectory) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.rfind("/idx/roads_", 0), 0u);
     EXPECT_EQ(a.substr(a.size() - 4), ".sbn");
+}
+
+// A pair whose header extent does not cover the shapefile's (one flipped
+// bit in a foreign pair) would put records in the wrong bins: it is ignored
+// like any other damaged pair, never deleted.
+TEST_F(Blockgroups, AForeignPairWhoseExtentMissesTheShapefileIsIgnored) {
+    CShpShapeReader r;
+    ASSERT_EQ(open(r), 0);
+    double maxX = 0;
+    {
+        CShpSpatialIndex index;
+        ASSERT_EQ(openSpatialIndex(r, shp, "", 0, index), 1);
+        maxX = index.getExtent().maxX;
+        const double minX = index.getExtent().minX;
+        // The header's maxX, found by its big-endian bytes and moved in.
+        auto sbn = shptest::readFile(data.file("bg.sbn"));
+        unsigned char want[8], repl[8];
+        uint64_t bits, newBits;
+        const double moved = minX + (maxX - minX) * 0.8;
+        std::memcpy(&bits, &maxX, 8);
+        std::memcpy(&newBits, &moved, 8);
+        for (int i = 0; i < 8; ++i) {
+            want[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+            repl[i] = static_cast<unsigned char>(newBits >> (56 - 8 * i));
+        }
+        bool patched = false;
+        for (size_t at = 0; at + 8 <= 100 && !patched; ++at)
+            if (std::memcmp(&sbn[at], want, 8) == 0) {
+                std::memcpy(&sbn[at], repl, 8);
+                patched = true;
+            }
+        ASSERT_TRUE(patched);
+        index.close();
+        shptest::writeFile(data.file("bg.sbn"), sbn);
+        setTime(data.file("bg.sbn"), 1700000000);
+    }
+    CShpSpatialIndex index;
+    EXPECT_EQ(openSpatialIndex(r, shp, "", 0, index), 0); // the R-tree then
+    EXPECT_EQ(::access(data.file("bg.sbn").c_str(), F_OK), 0);
+    // The pair itself still reads: only its extent is wrong.
+    EXPECT_EQ(index.open(data.file("bg.sbn"), 1, 0, 663), 0);
+    EXPECT_LT(index.getExtent().maxX, maxX);
 }

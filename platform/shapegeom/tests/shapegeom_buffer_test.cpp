@@ -107,3 +107,35 @@ TEST(SgShapeGenerateBuffer, EdgeCases) {
     EXPECT_EQ(SgShapeGenerateBuffer(s, 1, 1000, s), SG_SUCCESS);
     EXPECT_NEAR(area(s), 143.14, 0.05);
 }
+
+// A line of a few points 1e-13 apart buffered by 1.5 is buffered as the
+// point it stands for: a disc, made in constant work and memory however
+// often it is asked (the test programs run under the leak checker).
+TEST(SgShapeGenerateBuffer, TinyDegenerateLinesBufferAsTheirPoint) {
+    const double tiny = 1e-13;
+    const std::vector<std::vector<SG_POINT>> lines = {
+        {{0, 0}, {tiny, 0}, {0, 0}, {tiny, 0}, {0, 0}},
+        {{0, 0}, {tiny, 0.3 * tiny}, {0.2 * tiny, tiny}, {tiny, 0.9 * tiny}, {0.5 * tiny, 0}},
+        {{0, 0}, {4 * tiny, 0}, {tiny, 0}, {3 * tiny, 0}, {2 * tiny, 0}},
+    };
+    CoordRef r(-3, -3, 3 + 4 * tiny, 3 + 4 * tiny);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        SCOPED_TRACE(k);
+        Shape s(r), b(r);
+        ASSERT_EQ(SgShapeGenerateLine(static_cast<int32_t>(lines[k].size()), 1, nullptr,
+                                      lines[k].data(), nullptr, nullptr, s),
+                  SG_SUCCESS);
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ(SgShapeGenerateBuffer(s, 1.5, 100000, b), SG_SUCCESS);
+        EXPECT_TRUE(SgShapeIsPolygon(b));
+        const double disc = M_PI * 1.5 * 1.5;
+        EXPECT_LE(area(b), disc + 1e-9);
+        EXPECT_GE(area(b), disc * (1 - kArcLoss));
+        EXPECT_TRUE(containsPoint(b, 0, 0));
+        EXPECT_TRUE(containsPoint(b, 1.49, 0));
+        EXPECT_FALSE(containsPoint(b, 1.51, 0));
+        int32_t points = 0;
+        ASSERT_EQ(SgShapeGetNumPoints(b, 0, 0, &points), SG_SUCCESS);
+        EXPECT_LE(points, 70);
+    }
+}
