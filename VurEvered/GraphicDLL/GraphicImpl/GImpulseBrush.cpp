@@ -132,6 +132,25 @@ void GImpulseBrush::flushCache() {
     }
 }
 
+void GImpulseBrush::FillRectangle(GImpulseBuffer* buffer, const GView& view, const GPath& rect) {
+    Fill(buffer, view, rect);
+}
+void GImpulseBrush::FillTriangle(GImpulseBuffer* buffer, const GView& view, const GPath& triangle) {
+    Fill(buffer, view, triangle);
+}
+void GImpulseBrush::FillPolygon(GImpulseBuffer* buffer, const GView& view, const GPath& rings) {
+    Fill(buffer, view, rings);
+}
+void GImpulseBrush::FillSpline(GImpulseBuffer* buffer, const GView& view, const GPath& cubic) {
+    Fill(buffer, view, cubic);
+}
+void GImpulseBrush::FillEllipse(GImpulseBuffer* buffer, const GView& view, const GPath& ellipse) {
+    Fill(buffer, view, ellipse);
+}
+void GImpulseBrush::FillPie(GImpulseBuffer* buffer, const GView& view, const GPath& wedge) {
+    Fill(buffer, view, wedge);
+}
+
 void GImpulseBrush::Fill(GImpulseBuffer* buffer, const GView& view, const GPath& path) {
     if (!buffer || path.empty() || view.empty())
         return;

@@ -30,13 +30,22 @@ class GImpulseBrush : public GIBrush {
     void setScale(double scale) override;
     double getScale() override;
 
-    // Fills the shape (device coordinates, non-zero winding rule).
-    void Fill(GImpulseBuffer* buffer, const GView& view, const GPath& path);
+    // Fills of the shapes the graphic draws, each given as the one path the
+    // graphic built for it (device coordinates, non-zero winding rule).
+    void FillRectangle(GImpulseBuffer* buffer, const GView& view, const GPath& rect);
+    void FillTriangle(GImpulseBuffer* buffer, const GView& view, const GPath& triangle);
+    void FillPolygon(GImpulseBuffer* buffer, const GView& view, const GPath& rings);
+    void FillSpline(GImpulseBuffer* buffer, const GView& view, const GPath& cubic);
+    void FillEllipse(GImpulseBuffer* buffer, const GView& view, const GPath& ellipse);
+    // The arc's wedge (the arc, a line to the centre, closed).
+    void FillPie(GImpulseBuffer* buffer, const GView& view, const GPath& wedge);
     void flushCache();
 
     int kind() const { return m_kind; }
 
   private:
+    // Fills any closed shape: what every fill above does.
+    void Fill(GImpulseBuffer* buffer, const GView& view, const GPath& path);
     void fillSolid(GImpulseBuffer* buffer, const GView& view, const GPath& path);
     void hatch(GImpulseBuffer* buffer, const GView& view, const GBox& box);
     void dither(GImpulseBuffer* buffer, const GView& view, const GBox& box);

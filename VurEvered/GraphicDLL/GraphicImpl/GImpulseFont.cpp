@@ -94,6 +94,17 @@ GImpulseFont::~GImpulseFont() {
     hsGFontList::RemoveUser();
 }
 
+hsGAttribute GImpulseFont::attribute() const {
+    hsGAttribute a;
+    a.alpha = m_color.alpha;
+    a.red = m_color.red;
+    a.green = m_color.green;
+    a.blue = m_color.blue;
+    a.flags = m_attrFlags;
+    a.effect = m_effect;
+    return a;
+}
+
 hsGTextFace GImpulseFont::face() const {
     hsGTextFace f;
     m_style.GetTextFace(&f);
@@ -101,10 +112,9 @@ hsGTextFace GImpulseFont::face() const {
 }
 
 bool GImpulseFont::setFont(const UChar* name, int size, int style, EEffectStyle effect) {
-    if (!setFontName(name)) {
-        reportName("msgMS_E_INVALIDFONT", name);
+    // A name no face has is reported once, by setFontName.
+    if (!setFontName(name))
         return false;
-    }
     setFontSize(size);
     setFontStyle(style);
     setFontEffect(effect);
@@ -343,24 +353,13 @@ double GImpulseFont::boldStroke() const {
 }
 
 bool GImpulseFont::textPath(cairo_t* cr, const std::string& utf8, bool antialias) {
-    cairo_font_face_t* ff = hsGFaceCache::Get(m_fontId);
-    if (!ff)
+    hsGAttribute a = attribute();
+    a.flags = antialias ? hsGAttribute::kAntialias : 0;
+    a.effect = hsGAttribute::kNoEffect;
+    if (!m_style.GetTextContext(nullptr, &a, cr))
         return false;
     const hsGTextFace f = face();
     const double size = m_style.GetTextSize();
-    if (!(size > 0) || !std::isfinite(size) || size > 1e5 || !std::isfinite(f.xScale) ||
-        f.xScale == 0 || !std::isfinite(f.skew))
-        return false;
-    cairo_set_font_face(cr, ff);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, size * f.xScale, 0, f.skew * size, size, 0, 0);
-    cairo_set_font_matrix(cr, &m);
-    cairo_font_options_t* opt = cairo_font_options_create();
-    cairo_font_options_set_antialias(opt, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, opt);
-    cairo_font_options_destroy(opt);
     if (utf8.empty())
         return true;
     cairo_move_to(cr, f.xOffset * size * f.xScale, 0);

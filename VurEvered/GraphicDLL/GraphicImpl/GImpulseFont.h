@@ -54,6 +54,8 @@ class GImpulseFont : public GIFont {
     const hsGStyle& style() const { return m_style; }
     const std::u16string& familyName() const { return m_familyName; }
     const std::u16string& fullName() const { return m_fullName; }
+    // The paint attribute the text is drawn with: colour, flags and effect.
+    hsGAttribute attribute() const;
 
   private:
     hsGTextFace face() const;

@@ -324,12 +324,18 @@ void GImpulseGraphic::Erase(GColor& color) {
         m_buffer->erase(color);
 }
 
-void GImpulseGraphic::fillAndStroke(const GPath& path) {
-    const GView v = view();
-    if (m_brush)
-        m_brush->Fill(m_buffer, v, path);
-    if (m_pen)
-        m_pen->DrawPath(m_buffer, v, path);
+bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) const {
+    for (int i = 0; i < n; ++i) {
+        double dx, dy;
+        if (!toDevice(points[i].x, points[i].y, dx, dy))
+            return false;
+        if (i == 0)
+            path.moveTo(dx, dy);
+        else
+            path.lineTo(dx, dy);
+    }
+    path.close();
+    return true;
 }
 
 void GImpulseGraphic::drawPoint(GPoint& p) {
@@ -371,40 +377,37 @@ void GImpulseGraphic::drawRect(GPoint& p1, GPoint& p2) {
 
 void GImpulseGraphic::drawRect(double x1, double y1, double x2, double y2) {
     double l, t, r, b;
-    if (!m_buffer || !toDevice(x1, y1, l, t) || !toDevice(x2, y2, r, b))
+    if (!m_buffer || (!m_brush && !m_pen) || !toDevice(x1, y1, l, t) || !toDevice(x2, y2, r, b))
         return;
+    // One path for the fill and the outline.
+    m_path.clear();
+    m_path.moveTo(l, t);
+    m_path.lineTo(r, t);
+    m_path.lineTo(r, b);
+    m_path.lineTo(l, b);
+    m_path.close();
     const GView v = view();
-    if (m_brush) {
-        m_path.clear();
-        m_path.moveTo(l, t);
-        m_path.lineTo(r, t);
-        m_path.lineTo(r, b);
-        m_path.lineTo(l, b);
-        m_path.close();
-        m_brush->Fill(m_buffer, v, m_path);
-    }
+    if (m_brush)
+        m_brush->FillRectangle(m_buffer, v, m_path);
     if (m_pen)
-        m_pen->DrawRect(m_buffer, v, l, t, r, b);
+        m_pen->DrawRect(m_buffer, v, m_path);
 }
 
 void GImpulseGraphic::drawPolygon(GPoint* points, int n) {
-    if (!m_buffer || !points || n <= 0)
+    if (!m_buffer || !points || n <= 0 || (!m_brush && !m_pen))
         return;
     if (n > 1 && points[n - 1] == points[0])
         --n;
-    if (n < 3 || !devicePoints(points, n))
+    if (n < 3)
+        return;
+    m_path.clear();
+    if (!ringToPath(m_path, points, n))
         return;
     const GView v = view();
-    if (m_brush) {
-        m_path.clear();
-        m_path.moveTo(m_xy[0], m_xy[1]);
-        for (int i = 1; i < n; ++i)
-            m_path.lineTo(m_xy[2 * i], m_xy[2 * i + 1]);
-        m_path.close();
-        m_brush->Fill(m_buffer, v, m_path);
-    }
+    if (m_brush)
+        m_brush->FillPolygon(m_buffer, v, m_path);
     if (m_pen)
-        m_pen->DrawPolygon(m_buffer, v, m_xy.data(), &n, 1);
+        m_pen->DrawPolygon(m_buffer, v, m_path);
 }
 
 void GImpulseGraphic::drawPolygon(GPolygon* polygon) {
@@ -412,40 +415,23 @@ void GImpulseGraphic::drawPolygon(GPolygon* polygon) {
         printFmt(ORU_LEVEL_ERROR, "graphic: drawPolygon without a polygon");
         return;
     }
-    if (!m_buffer || polygon->count <= 0 || !polygon->rings)
+    if (!m_buffer || polygon->count <= 0 || !polygon->rings || (!m_brush && !m_pen))
         return;
-    std::vector<double> xy;
-    std::vector<int> counts;
+    m_path.clear();
     for (int r = 0; r < polygon->count; ++r) {
         const GRing& ring = polygon->rings[r];
         if (ring.count <= 0 || !ring.points)
             continue;
-        for (int i = 0; i < ring.count; ++i) {
-            double dx, dy;
-            if (!toDevice(ring.points[i].x, ring.points[i].y, dx, dy))
-                return;
-            xy.push_back(dx);
-            xy.push_back(dy);
-        }
-        counts.push_back(ring.count);
+        if (!ringToPath(m_path, ring.points, ring.count))
+            return;
     }
-    if (counts.empty())
+    if (m_path.empty())
         return;
     const GView v = view();
-    if (m_brush) {
-        m_path.clear();
-        size_t k = 0;
-        for (int c : counts) {
-            m_path.moveTo(xy[k], xy[k + 1]);
-            for (int i = 1; i < c; ++i)
-                m_path.lineTo(xy[k + 2 * size_t(i)], xy[k + 2 * size_t(i) + 1]);
-            m_path.close();
-            k += 2 * size_t(c);
-        }
-        m_brush->Fill(m_buffer, v, m_path);
-    }
+    if (m_brush)
+        m_brush->FillPolygon(m_buffer, v, m_path);
     if (m_pen)
-        m_pen->DrawPolygon(m_buffer, v, xy.data(), counts.data(), int(counts.size()));
+        m_pen->DrawPolygon(m_buffer, v, m_path);
 }
 
 void GImpulseGraphic::drawTriangle(GPoint& p1, GPoint& p2, GPoint& p3) {
@@ -454,21 +440,17 @@ void GImpulseGraphic::drawTriangle(GPoint& p1, GPoint& p2, GPoint& p3) {
 
 void GImpulseGraphic::drawTriangle(double x1, double y1, double x2, double y2, double x3,
                                    double y3) {
-    GPoint pts[3] = {GPoint(x1, y1), GPoint(x2, y2), GPoint(x3, y3)};
-    if (!m_buffer || !devicePoints(pts, 3))
+    const GPoint pts[3] = {GPoint(x1, y1), GPoint(x2, y2), GPoint(x3, y3)};
+    if (!m_buffer || (!m_brush && !m_pen))
+        return;
+    m_path.clear();
+    if (!ringToPath(m_path, pts, 3))
         return;
     const GView v = view();
-    int n = 3;
-    if (m_brush) {
-        m_path.clear();
-        m_path.moveTo(m_xy[0], m_xy[1]);
-        m_path.lineTo(m_xy[2], m_xy[3]);
-        m_path.lineTo(m_xy[4], m_xy[5]);
-        m_path.close();
-        m_brush->Fill(m_buffer, v, m_path);
-    }
+    if (m_brush)
+        m_brush->FillTriangle(m_buffer, v, m_path);
     if (m_pen)
-        m_pen->DrawPolygon(m_buffer, v, m_xy.data(), &n, 1);
+        m_pen->DrawTriangle(m_buffer, v, m_path);
 }
 
 bool GImpulseGraphic::arcPath(GPath& path, double x1, double y1, double x2, double y2, double start,
@@ -518,12 +500,16 @@ void GImpulseGraphic::drawEllipse(GPoint& p1, GPoint& p2) {
 
 void GImpulseGraphic::drawEllipse(double x1, double y1, double x2, double y2) {
     double a, b, c, d;
-    if (!m_buffer || !toDevice(x1, y1, a, b) || !toDevice(x2, y2, c, d))
+    if (!m_buffer || (!m_brush && !m_pen) || !toDevice(x1, y1, a, b) || !toDevice(x2, y2, c, d))
         return;
     m_path.clear();
     arcPath(m_path, a, b, c, d, 0, 360, true);
     m_path.close();
-    fillAndStroke(m_path);
+    const GView v = view();
+    if (m_brush)
+        m_brush->FillEllipse(m_buffer, v, m_path);
+    if (m_pen)
+        m_pen->DrawEllipse(m_buffer, v, m_path);
 }
 
 void GImpulseGraphic::drawCircle(GPoint& c, double r) {
@@ -539,6 +525,8 @@ void GImpulseGraphic::arcOrPie(double x1, double y1, double x2, double y2, doubl
     double a, b, c, d;
     if (!m_buffer || !toDevice(x1, y1, a, b) || !toDevice(x2, y2, c, d))
         return;
+    if (pie ? (!m_brush && !m_pen) : !m_pen)
+        return;
     double s = 90 - a1, w = a1 - a2;
     if (w < 0) {
         s += w;
@@ -546,18 +534,22 @@ void GImpulseGraphic::arcOrPie(double x1, double y1, double x2, double y2, doubl
     }
     if (w > 360)
         w = 360;
+    // The arc is always built as its wedge: the arc strokes all but the way
+    // to the centre, the pie fills and strokes the whole.
     m_path.clear();
     if (!arcPath(m_path, a, b, c, d, s, w, true))
         return;
-    const GView v = view();
-    if (!pie) {
-        if (m_pen)
-            m_pen->DrawPath(m_buffer, v, m_path);
-        return;
-    }
     m_path.lineTo((a + c) / 2, (b + d) / 2);
     m_path.close();
-    fillAndStroke(m_path);
+    const GView v = view();
+    if (!pie) {
+        m_pen->DrawArc(m_buffer, v, m_path);
+        return;
+    }
+    if (m_brush)
+        m_brush->FillPie(m_buffer, v, m_path);
+    if (m_pen)
+        m_pen->DrawPie(m_buffer, v, m_path);
 }
 
 void GImpulseGraphic::drawArc(GRect& r, double a1, double a2) {
@@ -615,11 +607,11 @@ void GImpulseGraphic::drawSpline(GPoint* points, int n) {
         return;
     m_path.clear();
     bezierChain(m_path, m_xy.data(), n);
-    m_pen->DrawPath(m_buffer, view(), m_path);
+    m_pen->DrawSpline(m_buffer, view(), m_path);
 }
 
 void GImpulseGraphic::drawSplineArea(GPoint* points, int n) {
-    if (!m_buffer || !points || n < 4)
+    if (!m_buffer || !points || n < 4 || (!m_brush && !m_pen))
         return;
     std::vector<GPoint> pts(points, points + n);
     const GPoint first = pts.front(), last = pts.back();
@@ -633,7 +625,11 @@ void GImpulseGraphic::drawSplineArea(GPoint* points, int n) {
     m_path.clear();
     bezierChain(m_path, m_xy.data(), int(pts.size()));
     m_path.close();
-    fillAndStroke(m_path);
+    const GView v = view();
+    if (m_brush)
+        m_brush->FillSpline(m_buffer, v, m_path);
+    if (m_pen)
+        m_pen->DrawSpline(m_buffer, v, m_path);
 }
 
 void GImpulseGraphic::drawImage(GRect& rect, GImage* image, EImgAlignment alignment, bool antialias,

@@ -93,7 +93,9 @@ class GImpulseGraphic : public GIGraphic {
                         double sweep, bool moveFirst);
     void arcOrPie(double x1, double y1, double x2, double y2, double a1, double a2, bool pie);
     void bezierChain(GPath& path, const double* xy, int n) const;
-    void fillAndStroke(const GPath& path);
+    // Appends the ring of n points as a closed contour of device points;
+    // false when a point has no device position.
+    bool ringToPath(GPath& path, const GPoint* points, int n) const;
     GView view();
     void clipChanged();
 

@@ -145,18 +145,20 @@ void GImpulsePen::hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, doub
     buffer->addCoverageBox(box);
 }
 
-void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
+void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t ops) {
     const double w = strokeWidth();
     const bool aa = (m_attrFlags & 1) != 0;
+    const size_t nOps = std::min(ops, path.opCount());
     bool curved = false;
-    for (uint8_t op : path.ops())
-        curved |= op == GPath::CURVE;
+    for (size_t i = 0; i < nOps; ++i)
+        curved |= path.ops()[i] == GPath::CURVE;
     if (w == 0 && !aa && !curved) {
         // Walk the straight path pixel by pixel.
         uint8_t* cov = buffer->coverageData();
         const double* p = path.points().data();
         double sx = 0, sy = 0, cx = 0, cy = 0;
-        for (uint8_t op : path.ops()) {
+        for (size_t i = 0; i < nOps; ++i) {
+            const uint8_t op = path.ops()[i];
             if (op == GPath::MOVE) {
                 sx = cx = p[0];
                 sy = cy = p[1];
@@ -178,8 +180,8 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
     cairo_t* cr = buffer->coverage(aa);
     if (!cr)
         return;
-    path.replay(cr);
     if (w == 0 && !aa) {
+        path.replay(cr, nOps);
         cairo_path_t* flat = cairo_copy_path_flat(cr);
         cairo_new_path(cr);
         uint8_t* cov = buffer->coverageData();
@@ -211,6 +213,9 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
         return;
     }
     const double lw = w == 0 ? 1.0 : w;
+    double x0, y0, x1, y1;
+    if (!path.bounds(x0, y0, x1, y1))
+        return;
     cairo_set_line_width(cr, lw);
     const int cap = m_style.GetCapType(), join = m_style.GetJoinType();
     cairo_set_line_cap(cr, cap == hsGStyle::kRoundCap    ? CAIRO_LINE_CAP_ROUND
@@ -221,20 +226,15 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path) {
                                                            : CAIRO_LINE_JOIN_MITER);
     const double miter = std::max(1.0, double(m_style.GetMiterLimit()));
     cairo_set_miter_limit(cr, miter);
-    double x0, y0, x1, y1;
-    if (!path.bounds(x0, y0, x1, y1))
-        return;
     const GBox box = GBox::around(x0, y0, x1, y1, lw * miter + 2);
     // The box holds the whole stroke: half the width, times the miter limit
     // at joins, and square caps (half the width along the diagonal).
     buffer->addCoverageBox(box);
     // Integer coordinates are pixel indexes: a line of odd width is centred
-    // on its pixels.
-    if (std::fmod(std::round(lw), 2.0) == 1.0) {
-        cairo_new_path(cr);
+    // on its pixels. The path goes to cairo once, already shifted.
+    if (std::fmod(std::round(lw), 2.0) == 1.0)
         cairo_translate(cr, 0.5, 0.5);
-        path.replay(cr);
-    }
+    path.replay(cr, nOps);
     cairo_stroke(cr);
 }
 
@@ -381,29 +381,25 @@ void GImpulsePen::DrawLine(GImpulseBuffer* buffer, const GView& view, const doub
     flushPattern(buffer, view);
 }
 
-void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, double l, double t, double r,
-                           double b) {
+void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, const GPath& rect) {
     if (m_type == PT_SOLID) {
-        GPath& path = *m_scratch;
-        path.clear();
-        path.moveTo(l, t);
-        path.lineTo(r, t);
-        path.lineTo(r, b);
-        path.lineTo(l, b);
-        path.close();
-        strokeInto(buffer, path);
+        strokeInto(buffer, rect);
         flushPattern(buffer, view);
         return;
     }
     if (!dashed())
         return;
+    rect.firstContour(m_contour);
+    if (m_contour.size() != 8)
+        return;
     DashState st;
-    const double sides[4][4] = {{l, t, r, t}, {r, t, r, b}, {r, b, l, b}, {l, b, l, t}};
     // The sides are walked unclipped so the pattern keeps its phase; a side
     // far longer than the buffer is clipped first so the walk stays bounded.
     const double limit = 4.0 * (buffer->getWidth() + buffer->getHeight()) + 1024;
-    for (const auto& sd : sides) {
-        double x1 = sd[0], y1 = sd[1], x2 = sd[2], y2 = sd[3];
+    for (int k = 0; k < 4; ++k) {
+        const int j = (k + 1) % 4;
+        double x1 = m_contour[size_t(2 * k)], y1 = m_contour[size_t(2 * k + 1)];
+        double x2 = m_contour[size_t(2 * j)], y2 = m_contour[size_t(2 * j + 1)];
         if (std::hypot(x2 - x1, y2 - y1) > limit && !clip(buffer, x1, y1, x2, y2))
             continue;
         pattern(buffer, x1, y1, x2, y2, st);
@@ -411,32 +407,21 @@ void GImpulsePen::DrawRect(GImpulseBuffer* buffer, const GView& view, double l, 
     flushPattern(buffer, view);
 }
 
-void GImpulsePen::DrawPolygon(GImpulseBuffer* buffer, const GView& view, const double* xy,
-                              const int* counts, int rings) {
-    if (!xy || !counts || rings <= 0)
+void GImpulsePen::DrawPolygon(GImpulseBuffer* buffer, const GView& view, const GPath& rings) {
+    if (rings.empty())
         return;
     m_style.SetFlags(m_style.GetFlags() | hsGStyle::kClosed);
     if (m_type == PT_SOLID) {
-        GPath& path = *m_scratch;
-        path.clear();
-        const double* p = xy;
-        for (int r = 0; r < rings; ++r) {
-            if (counts[r] <= 0)
-                continue;
-            path.moveTo(p[0], p[1]);
-            for (int i = 1; i < counts[r]; ++i)
-                path.lineTo(p[2 * i], p[2 * i + 1]);
-            path.close();
-            p += 2 * counts[r];
-        }
-        strokeInto(buffer, path);
+        strokeInto(buffer, rings);
         flushPattern(buffer, view);
     } else if (dashed()) {
+        rings.firstContour(m_contour);
         DashState st;
-        const int n = counts[0];
-        for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            double x1 = xy[2 * i], y1 = xy[2 * i + 1], x2 = xy[2 * j], y2 = xy[2 * j + 1];
+        const size_t n = m_contour.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            double x1 = m_contour[2 * i], y1 = m_contour[2 * i + 1];
+            double x2 = m_contour[2 * j], y2 = m_contour[2 * j + 1];
             if (clip(buffer, x1, y1, x2, y2))
                 pattern(buffer, x1, y1, x2, y2, st);
             else
@@ -447,7 +432,39 @@ void GImpulsePen::DrawPolygon(GImpulseBuffer* buffer, const GView& view, const d
     m_style.SetFlags(m_style.GetFlags() & ~static_cast<unsigned long>(hsGStyle::kClosed));
 }
 
-void GImpulsePen::DrawPath(GImpulseBuffer* buffer, const GView& view, const GPath& path) {
-    strokeInto(buffer, path);
+void GImpulsePen::DrawTriangle(GImpulseBuffer* buffer, const GView& view, const GPath& triangle) {
+    DrawPolygon(buffer, view, triangle);
+}
+
+void GImpulsePen::strokeClosed(GImpulseBuffer* buffer, const GView& view, const GPath& path,
+                               size_t ops) {
+    // Solid whatever the pen's type: only straight outlines are patterned
+    // (or left out, for a type that has no pattern).
+    const unsigned long flags = m_style.GetFlags();
+    m_style.SetFlags(flags | hsGStyle::kClosed);
+    strokeInto(buffer, path, ops);
     flushPattern(buffer, view);
+    m_style.SetFlags(flags);
+}
+
+void GImpulsePen::DrawSpline(GImpulseBuffer* buffer, const GView& view, const GPath& cubic) {
+    strokeClosed(buffer, view, cubic, SIZE_MAX);
+}
+
+void GImpulsePen::DrawEllipse(GImpulseBuffer* buffer, const GView& view, const GPath& ellipse) {
+    strokeClosed(buffer, view, ellipse, SIZE_MAX);
+}
+
+void GImpulsePen::DrawArc(GImpulseBuffer* buffer, const GView& view, const GPath& wedge) {
+    // The wedge ends with the line to the centre and the close: the arc is
+    // everything before them.
+    const size_t n = wedge.opCount();
+    if (n < 3)
+        return;
+    strokeInto(buffer, wedge, n - 2);
+    flushPattern(buffer, view);
+}
+
+void GImpulsePen::DrawPie(GImpulseBuffer* buffer, const GView& view, const GPath& wedge) {
+    strokeClosed(buffer, view, wedge, SIZE_MAX);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,18 +32,30 @@ class GImpulsePen : public GIPen {
     int getDashSize() override;
     void setDashSize(int size) override;
 
-    // Drawing, in device coordinates (points as x, y pairs).
+    // Drawing, in device coordinates. The graphic builds each shape once
+    // and hands the same path to the brush and then to the pen.
     void DrawPoint(GImpulseBuffer* buffer, const GView& view, int x, int y);
     void DrawLineSeg(GImpulseBuffer* buffer, const GView& view, double x1, double y1, double x2,
                      double y2);
+    // An open polyline of n points (x, y pairs).
     void DrawLine(GImpulseBuffer* buffer, const GView& view, const double* xy, int n);
-    void DrawRect(GImpulseBuffer* buffer, const GView& view, double left, double top, double right,
-                  double bottom);
-    // Rings: counts[i] points each, one after the other in xy.
-    void DrawPolygon(GImpulseBuffer* buffer, const GView& view, const double* xy, const int* counts,
-                     int rings);
-    // Splines and ellipses: solid whatever the type.
-    void DrawPath(GImpulseBuffer* buffer, const GView& view, const GPath& path);
+    // The rectangle's path: (left, top), (right, top), (right, bottom),
+    // (left, bottom), closed. The dashed types walk these sides in this
+    // order, unclipped.
+    void DrawRect(GImpulseBuffer* buffer, const GView& view, const GPath& rect);
+    // Closed rings, each a contour of the path. The dashed types walk the
+    // first ring, clipping each side to the buffer.
+    void DrawPolygon(GImpulseBuffer* buffer, const GView& view, const GPath& rings);
+    // A three-point polygon.
+    void DrawTriangle(GImpulseBuffer* buffer, const GView& view, const GPath& triangle);
+    // Cubic paths, stroked solid whatever the type, closed for the call: a
+    // Bezier chain (its area's outline too) and an ellipse.
+    void DrawSpline(GImpulseBuffer* buffer, const GView& view, const GPath& cubic);
+    void DrawEllipse(GImpulseBuffer* buffer, const GView& view, const GPath& ellipse);
+    // An arc given as its wedge (the arc, then a line to the centre, closed):
+    // DrawArc strokes the arc alone, DrawPie the closed wedge.
+    void DrawArc(GImpulseBuffer* buffer, const GView& view, const GPath& wedge);
+    void DrawPie(GImpulseBuffer* buffer, const GView& view, const GPath& wedge);
     void flushCache() {}
 
     EPenType type() const { return m_type; }
@@ -55,8 +68,11 @@ class GImpulsePen : public GIPen {
     };
     bool dashed() const { return m_type >= PT_DASH && m_type <= PT_DASHDOTDOTDOT; }
     double strokeWidth() const;
-    // Strokes the path into the coverage (no blending).
-    void strokeInto(GImpulseBuffer* buffer, const GPath& path);
+    // Strokes the path (its first `ops` operations) into the coverage (no
+    // blending).
+    void strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t ops = SIZE_MAX);
+    // Solid stroke of a cubic path, closed for the call.
+    void strokeClosed(GImpulseBuffer* buffer, const GView& view, const GPath& path, size_t ops);
     void hairline(GImpulseBuffer* buffer, uint8_t* cov, double x1, double y1, double x2, double y2);
     void pattern(GImpulseBuffer* buffer, double x1, double y1, double x2, double y2, DashState& st);
     void flushPattern(GImpulseBuffer* buffer, const GView& view);
@@ -74,4 +90,5 @@ class GImpulsePen : public GIPen {
     std::vector<double> m_dashes;
     GPath* m_scratch = nullptr; // reused between calls
     std::vector<int> m_dots;
+    std::vector<double> m_contour; // a dashed ring's vertices
 };

@@ -15,31 +15,48 @@ inline double safe(double v) {
 }
 } // namespace
 
+void GPath::addPoint(double x, double y) {
+    x = safe(x);
+    y = safe(y);
+    if (m_pts.empty()) {
+        m_x0 = m_x1 = x;
+        m_y0 = m_y1 = y;
+    } else {
+        m_x0 = std::min(m_x0, x);
+        m_x1 = std::max(m_x1, x);
+        m_y0 = std::min(m_y0, y);
+        m_y1 = std::max(m_y1, y);
+    }
+    m_pts.push_back(x);
+    m_pts.push_back(y);
+}
+
 void GPath::moveTo(double x, double y) {
     m_ops.push_back(MOVE);
-    m_pts.push_back(safe(x));
-    m_pts.push_back(safe(y));
+    addPoint(x, y);
 }
 
 void GPath::lineTo(double x, double y) {
     m_ops.push_back(LINE);
-    m_pts.push_back(safe(x));
-    m_pts.push_back(safe(y));
+    addPoint(x, y);
 }
 
 void GPath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     m_ops.push_back(CURVE);
-    m_pts.insert(m_pts.end(), {safe(x1), safe(y1), safe(x2), safe(y2), safe(x3), safe(y3)});
+    addPoint(x1, y1);
+    addPoint(x2, y2);
+    addPoint(x3, y3);
 }
 
 void GPath::close() {
     m_ops.push_back(CLOSE);
 }
 
-void GPath::replay(cairo_t* cr) const {
+void GPath::replay(cairo_t* cr, size_t ops) const {
     const double* p = m_pts.data();
-    for (uint8_t op : m_ops) {
-        switch (op) {
+    const size_t n = std::min(ops, m_ops.size());
+    for (size_t i = 0; i < n; ++i) {
+        switch (m_ops[i]) {
         case MOVE:
             cairo_move_to(cr, p[0], p[1]);
             p += 2;
@@ -62,13 +79,26 @@ void GPath::replay(cairo_t* cr) const {
 bool GPath::bounds(double& x0, double& y0, double& x1, double& y1) const {
     if (m_pts.empty())
         return false;
-    x0 = x1 = m_pts[0];
-    y0 = y1 = m_pts[1];
-    for (size_t i = 2; i + 1 < m_pts.size(); i += 2) {
-        x0 = std::min(x0, m_pts[i]);
-        x1 = std::max(x1, m_pts[i]);
-        y0 = std::min(y0, m_pts[i + 1]);
-        y1 = std::max(y1, m_pts[i + 1]);
-    }
+    x0 = m_x0;
+    y0 = m_y0;
+    x1 = m_x1;
+    y1 = m_y1;
     return true;
+}
+
+void GPath::firstContour(std::vector<double>& xy) const {
+    xy.clear();
+    const double* p = m_pts.data();
+    for (size_t i = 0; i < m_ops.size(); ++i) {
+        const uint8_t op = m_ops[i];
+        if (op == MOVE && i > 0)
+            break;
+        if (op == MOVE || op == LINE) {
+            xy.push_back(p[0]);
+            xy.push_back(p[1]);
+            p += 2;
+        } else if (op == CURVE) {
+            p += 6;
+        }
+    }
 }

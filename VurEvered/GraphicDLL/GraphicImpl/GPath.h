@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 typedef struct _cairo cairo_t;
 
-// A shape in device coordinates, built by the graphic and handed to the
-// brush and the pen. Reused between calls (clear keeps the storage).
+// A shape in device coordinates, built once by the graphic and handed to the
+// brush and then the pen. Reused between calls (clear keeps the storage).
+// Its bounds are kept as points are added.
 class GPath {
   public:
     enum Op : uint8_t { MOVE, LINE, CURVE, CLOSE };
@@ -15,21 +17,29 @@ class GPath {
         m_ops.clear();
         m_pts.clear();
     }
+    size_t opCount() const { return m_ops.size(); }
     bool empty() const { return m_ops.empty(); }
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void close();
 
-    // Appends the path to the context's current path.
-    void replay(cairo_t* cr) const;
+    // Appends the path (its first `ops` operations) to the context's
+    // current path.
+    void replay(cairo_t* cr, size_t ops = SIZE_MAX) const;
     // Bounds of the points (control points included); false when empty.
     bool bounds(double& x0, double& y0, double& x1, double& y1) const;
+    // The vertices of the first contour (its move and line points), x, y
+    // pairs: what the dashed pens walk.
+    void firstContour(std::vector<double>& xy) const;
 
     const std::vector<uint8_t>& ops() const { return m_ops; }
     const std::vector<double>& points() const { return m_pts; }
 
   private:
+    void addPoint(double x, double y);
+
     std::vector<uint8_t> m_ops;
     std::vector<double> m_pts;
+    double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
 };

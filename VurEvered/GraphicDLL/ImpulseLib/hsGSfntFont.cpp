@@ -138,19 +138,29 @@ bool hsGSfntFont::SfntMatchName(int kind, const UChar* name) {
     if (!name || kind < 0 || kind > 3)
         return false;
     IncUse();
-    std::vector<uint8_t> rec;
-    int platform = 0;
+    std::vector<uint8_t> table;
     bool match = false;
-    if (LookupName(kNameIds[kind], false, rec, platform)) {
+    if (FindTable(Tag("name"), table)) {
         const int n = hs_strlen(name);
-        if (platform == 3) {
-            match = rec.size() == size_t(n) * 2;
-            for (int i = 0; match && i < n; ++i)
-                match = be16(&rec[size_t(i) * 2]) == name[i];
-        } else {
-            match = rec.size() == size_t(n);
-            for (int i = 0; match && i < n; ++i)
-                match = rec[size_t(i)] == name[i];
+        const int nameId = kNameIds[kind];
+        std::vector<uint8_t> rec;
+        // Every step of the lookup compares its own first record: a name
+        // that the Microsoft record spells otherwise may still be the
+        // Macintosh record's. (User language, system language, any: all
+        // "any" here.)
+        for (int step = 0; step < 4 && !match; ++step) {
+            const bool mac = step == 3;
+            if (!FindNameRecord(table, nameId, mac ? 1 : 3, mac ? 0 : 1, mac ? 0 : -1, rec))
+                continue;
+            if (!mac) {
+                match = rec.size() == size_t(n) * 2;
+                for (int i = 0; match && i < n; ++i)
+                    match = be16(&rec[size_t(i) * 2]) == name[i];
+            } else {
+                match = rec.size() == size_t(n);
+                for (int i = 0; match && i < n; ++i)
+                    match = rec[size_t(i)] == name[i];
+            }
         }
     }
     DecUse();

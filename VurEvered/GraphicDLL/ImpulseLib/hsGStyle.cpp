@@ -1,7 +1,9 @@
 #include "hsGStyle.h"
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include <cairo.h>
 
@@ -160,7 +162,42 @@ bool hsGStyle::SetTextFace(const hsGTextFace* face) {
     return true;
 }
 
-float hsGStyle::MeasureText(int length, const UChar* text, float* ascent, float* descent) const {
+bool hsGStyle::GetTextContext(const double* matrix, const hsGAttribute* attribute,
+                              cairo_t* cr) const {
+    if (!cr || !m_fontId || !(m_textSize > 0) || m_textSize > 1e5f)
+        return false;
+    const float xScale = m_face ? m_face->xScale : 1.0f;
+    const float skew = m_face ? m_face->skew : 0.0f;
+    if (!std::isfinite(xScale) || xScale == 0 || !std::isfinite(skew))
+        return false;
+    cairo_font_face_t* face = hsGFaceCache::Get(m_fontId);
+    if (!face)
+        return false;
+    cairo_set_font_face(cr, face);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, double(m_textSize) * xScale, 0, double(skew) * m_textSize, m_textSize, 0,
+                      0);
+    if (matrix) {
+        cairo_matrix_t d;
+        cairo_matrix_init(&d, matrix[0], matrix[1], matrix[2], matrix[3], 0, 0);
+        for (int i = 0; i < 4; ++i)
+            if (!std::isfinite(matrix[i]))
+                return false;
+        cairo_matrix_multiply(&m, &m, &d);
+    }
+    cairo_set_font_matrix(cr, &m);
+    cairo_font_options_t* opt = cairo_font_options_create();
+    cairo_font_options_set_antialias(
+        opt, attribute && attribute->antialias() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, opt);
+    cairo_font_options_destroy(opt);
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+float hsGStyle::MeasureText(int length, const UChar* text, const hsGAttribute* attribute,
+                            float* ascent, float* descent) const {
     if (ascent)
         *ascent = 0;
     if (descent)
@@ -168,42 +205,36 @@ float hsGStyle::MeasureText(int length, const UChar* text, float* ascent, float*
     if (!m_fontId || !(m_textSize > 0) || m_textSize > 1e5f)
         return 0;
     OruMutexLock lock(g_Mutex);
-    cairo_font_face_t* face = hsGFaceCache::Get(m_fontId);
-    if (!face)
-        return 0;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(s);
-    cairo_set_font_face(cr, face);
-    const float xScale = m_face && m_face->xScale != 0 ? m_face->xScale : 1.0f;
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, double(m_textSize) * xScale, 0, 0, m_textSize, 0, 0);
-    cairo_set_font_matrix(cr, &m);
-    cairo_font_options_t* opt = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, opt);
-    cairo_font_options_destroy(opt);
-    std::string utf8;
-    if (text && length > 0)
-        utf8 = COruUString(text, length).toUTF8();
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, utf8.c_str(), &te);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
+    float advance = 0;
+    // The advance runs along the baseline: the skew does not change it.
+    if (GetTextContext(nullptr, attribute, cr)) {
+        std::string utf8;
+        if (text && length > 0)
+            utf8 = COruUString(text, length).toUTF8();
+        cairo_text_extents_t te;
+        cairo_text_extents(cr, utf8.c_str(), &te);
+        cairo_font_extents_t fe;
+        cairo_font_extents(cr, &fe);
+        if (ascent)
+            *ascent = float(fe.ascent);
+        if (descent)
+            *descent = float(fe.descent);
+        advance = float(te.x_advance);
+    }
     cairo_destroy(cr);
     cairo_surface_destroy(s);
-    if (ascent)
-        *ascent = float(fe.ascent);
-    if (descent)
-        *descent = float(fe.descent);
-    return float(te.x_advance);
+    return advance;
 }
 
-bool hsGStyle::GetUnderline(int length, const UChar* text, float rect[4]) const {
+bool hsGStyle::GetUnderline(int length, const UChar* text, const hsGAttribute* attribute,
+                            const hsGDrawTextParam*, float rect[4]) const {
     if (!m_face || !(m_face->underlineThickness > 0) || !rect)
         return false;
     rect[0] = 0;
     rect[1] = m_face->underlineOffset * m_textSize;
-    rect[2] = MeasureText(length, text, nullptr, nullptr);
+    rect[2] = MeasureText(length, text, attribute, nullptr, nullptr);
     rect[3] = (m_face->underlineOffset + m_face->underlineThickness) * m_textSize;
     return true;
 }

@@ -7,7 +7,11 @@
 #include <unicode/umachine.h>
 
 #include "OruObjectImpl.h"
+#include "hsGAttribute.h"
+#include "hsGDrawTextParam.h"
 #include "hsGTextFace.h"
+
+typedef struct _cairo cairo_t;
 
 // The style record of pens, brushes and fonts: stroke width, caps, joins and
 // fill rule for shapes; font, text size and text face for text.
@@ -62,11 +66,23 @@ class hsGStyle : public COruAllocated {
     bool SetTextFace(const hsGTextFace* face);
 
     // The advance of `length` units of UTF-16 text in pixels (the sum of the
-    // glyph advances) with the line's ascent and descent; 0 without a face.
-    float MeasureText(int length, const UChar* text, float* ascent, float* descent) const;
+    // glyph advances) drawn with the attribute (null: the plain attribute),
+    // with the line's ascent and descent; 0 without a face.
+    float MeasureText(int length, const UChar* text, const hsGAttribute* attribute, float* ascent,
+                      float* descent) const;
     // The underline box (left, top, right, bottom) relative to the baseline,
-    // y downwards: false without a face or with no underline thickness.
-    bool GetUnderline(int length, const UChar* text, float rect[4]) const;
+    // y downwards, of the run drawn with the attribute: false without a face
+    // or with no underline thickness. param may be null.
+    bool GetUnderline(int length, const UChar* text, const hsGAttribute* attribute,
+                      const hsGDrawTextParam* param, float rect[4]) const;
+    // Makes cr ready to draw text of this style with the attribute: the
+    // face, the text matrix (text size times the horizontal scale across,
+    // the text size down, skewed by the face's skew) combined with the
+    // drawing matrix (xx, yx, xy, yy, x0, y0; its translation is not used;
+    // null: identity), and antialiasing when the attribute asks for it.
+    // False without a face or with a size or face that cannot be drawn. The
+    // caller holds the library's font lock.
+    bool GetTextContext(const double* matrix, const hsGAttribute* attribute, cairo_t* cr) const;
 
     void CopyInto(hsGStyle& other) const;
     hsGStyle* Copy() const;

@@ -5,11 +5,15 @@
 #include <thread>
 #include <vector>
 
+#include <cairo.h>
+
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
 #include "GImpulseFont.h"
 #include "GPoint.h"
 #include "GlTestUtil.h"
+#include "GraphicGlobals.h"
+#include "OruMutex.h"
 #include "hsGFontList.h"
 #include "hsGGlobalFontList.h"
 
@@ -50,14 +54,16 @@ class Fonts : public ::testing::Test {
     GIGraphic* g = nullptr;
 };
 
-bool reported(const FakeErrorHandler& h, const char* key) {
+int timesReported(const FakeErrorHandler& h, const char* key) {
+    int n = 0;
     for (const auto& m : h.messages)
         if (m.key == key)
-            return true;
-    return false;
+            ++n;
+    return n;
 }
-
-} // namespace
+bool reported(const FakeErrorHandler& h, const char* key) {
+    return timesReported(h, key) > 0;
+}
 
 TEST_F(Fonts, ConstructionFallsBackToTheDefaultFace) {
     ScopedFakeHandler h;
@@ -74,7 +80,7 @@ TEST_F(Fonts, UnknownNameKeepsTheDefaultAndDoesNotApplyTheSize) {
     GImpulseFont* f = font();
     ScopedFakeHandler h;
     EXPECT_FALSE(f->setFont(u"No Such Face", 10, 0, ES_NONE));
-    EXPECT_TRUE(reported(h.handler, "msgMS_E_INVALIDFONT"));
+    EXPECT_EQ(timesReported(h.handler, "msgMS_E_INVALIDFONT"), 1); // once, not twice
     EXPECT_EQ(f->fullName(), u"DejaVu Sans");
     EXPECT_EQ(f->getFontSize(), 12);
     EXPECT_TRUE(f->setFont(u"dejavu serif", 20, FS_ANTIALIAS, ES_GLOW));
@@ -291,20 +297,42 @@ TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
     GImpulseFont* f = font();
     ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE, ES_NONE));
     float ascent = 0, descent = 0;
-    const float advance = f->style().MeasureText(5, u"Hello", &ascent, &descent);
+    const hsGAttribute a = f->attribute();
+    const float advance = f->style().MeasureText(5, u"Hello", &a, &ascent, &descent);
     EXPECT_NEAR(advance, 5191.0 * 20 / 2048, 0.1); // about 5191 of 2048 units
     EXPECT_GT(ascent, 15);
     EXPECT_GT(descent, 3);
     float r[4];
-    ASSERT_TRUE(f->style().GetUnderline(5, u"Hello", r));
+    hsGDrawTextParam param;
+    ASSERT_TRUE(f->style().GetUnderline(5, u"Hello", &a, &param, r));
     EXPECT_EQ(r[0], 0);
     EXPECT_NEAR(r[1], 0.04 * 20, 1e-5);
     EXPECT_NEAR(r[2], advance, 1e-5);
     EXPECT_NEAR(r[3], (0.04 + 0.0625) * 20, 1e-5);
     f->setFontStyle(0);
-    EXPECT_FALSE(f->style().GetUnderline(5, u"Hello", r));
+    EXPECT_FALSE(f->style().GetUnderline(5, u"Hello", &a, nullptr, r));
+    // Antialiasing and effects do not change the advance.
+    hsGAttribute smooth = a;
+    smooth.flags = hsGAttribute::kAntialias;
+    smooth.effect = hsGAttribute::kGlow;
+    EXPECT_EQ(f->style().MeasureText(5, u"Hello", &smooth, nullptr, nullptr), advance);
+    EXPECT_EQ(f->style().MeasureText(5, u"Hello", nullptr, nullptr, nullptr), advance);
     hsGStyle none;
-    EXPECT_EQ(none.MeasureText(5, u"Hello", nullptr, nullptr), 0);
+    EXPECT_EQ(none.MeasureText(5, u"Hello", &a, nullptr, nullptr), 0);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    EXPECT_FALSE(none.GetTextContext(nullptr, &a, cr));
+    {
+        OruMutexLock lock(g_Mutex);
+        // A text context of a doubled drawing matrix measures twice as wide.
+        const double twice[6] = {2, 0, 0, 2, 7, 9};
+        ASSERT_TRUE(f->style().GetTextContext(twice, &a, cr));
+        cairo_text_extents_t te;
+        cairo_text_extents(cr, "Hello", &te);
+        EXPECT_NEAR(te.x_advance, 2 * advance, 0.01);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
     f->release();
 }
 
@@ -331,3 +359,5 @@ TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     for (int n : inked)
         EXPECT_GT(n, 100);
 }
+
+} // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "GImpulseBrush.h"
+#include "GImpulseBuffer.h"
 #include "GImpulsePen.h"
+#include "GPath.h"
 #include "GPoint.h"
 #include "GRect.h"
+#include "GView.h"
 #include "GlTestUtil.h"
 
 using gltest::runs;
@@ -159,4 +163,156 @@ TEST(GImpulsePen, AntialiasedLinesBlendAtTheirEdges) {
     s.g->drawLineSeg(0, 0, 40, 33);
     const int grey = s.count([](const unsigned char* p) { return p[0] > 0 && p[0] < 255; });
     EXPECT_GT(grey, 20);
+}
+
+namespace {
+
+// A pen and a brush of the scene's graphic, used directly on its buffer with
+// paths built as the graphic builds them.
+struct DirectShapes {
+    Scene s{60, 60};
+    GImpulseBuffer* buffer = nullptr;
+    GImpulsePen* pen = nullptr;
+    GImpulseBrush* brush = nullptr;
+    GView view;
+
+    DirectShapes() {
+        buffer = static_cast<GImpulseBuffer*>(s.buffer);
+        pen = static_cast<GImpulsePen*>(s.g->createPen());
+        brush = static_cast<GImpulseBrush*>(s.g->createBrush());
+        GColor black(0, 0, 0);
+        pen->setType(PT_SOLID, black, 1, false, 4);
+        brush->setSolid(black, false);
+        view.x1 = view.y1 = 60;
+    }
+    ~DirectShapes() {
+        pen->release();
+        brush->release();
+    }
+    // The wedge of a quarter arc of radius 20 about (30, 30): from the top
+    // (30, 10) clockwise to the right (50, 30), then to the centre.
+    GPath wedge() const {
+        GPath p;
+        const double k = 0.5522847498 * 20;
+        p.moveTo(30, 10);
+        p.curveTo(30 + k, 10, 50, 30 - k, 50, 30);
+        p.lineTo(30, 30);
+        p.close();
+        return p;
+    }
+};
+
+} // namespace
+
+// The arc is stroked without the lines to the centre; the pie strokes the
+// closed wedge and the brush fills it.
+TEST(GImpulsePenShapes, ArcStrokesTheArcAloneAndPieTheWedge) {
+    {
+        DirectShapes d;
+        d.pen->DrawArc(d.buffer, d.view, d.wedge());
+        EXPECT_FALSE(d.s.isWhite(30, 10));
+        EXPECT_NE(d.s.row(28, 45, 55).find('#'), std::string::npos); // the arc's end
+        EXPECT_EQ(d.s.column(30, 12, 31), std::string(19, '.'));     // no radius up to the top
+        EXPECT_EQ(d.s.row(30, 30, 48), std::string(18, '.'));        // no radius to the right
+    }
+    {
+        DirectShapes d;
+        d.pen->DrawPie(d.buffer, d.view, d.wedge());
+        EXPECT_EQ(d.s.column(30, 12, 30), std::string(18, '#'));
+        EXPECT_EQ(d.s.row(30, 31, 48), std::string(17, '#'));
+        EXPECT_TRUE(d.s.isWhite(36, 24)); // inside the wedge: outline only
+    }
+    {
+        DirectShapes d;
+        d.brush->FillPie(d.buffer, d.view, d.wedge());
+        EXPECT_FALSE(d.s.isWhite(36, 24));
+        EXPECT_TRUE(d.s.isWhite(24, 36)); // the opposite quarter
+    }
+}
+
+// Splines and ellipses are stroked solid even by a dashed pen or a pen of a
+// type without a pattern; triangles and polygons follow the pen's type.
+TEST(GImpulsePenShapes, CubicShapesAreSolidWhateverTheType) {
+    for (EPenType type : {PT_DASH, EPenType(9)}) {
+        DirectShapes d;
+        GColor black(0, 0, 0);
+        d.pen->setType(type, black, 1, false, 4);
+        GPath ellipse;
+        const double k = 0.5522847498 * 20;
+        ellipse.moveTo(50, 30);
+        ellipse.curveTo(50, 30 + k, 30 + k, 50, 30, 50);
+        ellipse.curveTo(30 - k, 50, 10, 30 + k, 10, 30);
+        ellipse.curveTo(10, 30 - k, 30 - k, 10, 30, 10);
+        ellipse.curveTo(30 + k, 10, 50, 30 - k, 50, 30);
+        ellipse.close();
+        d.pen->DrawEllipse(d.buffer, d.view, ellipse);
+        // A solid ring: its leftmost column is inked without gaps near the middle.
+        EXPECT_EQ(d.s.column(10, 26, 34), std::string(8, '#')) << type;
+        GPath tri;
+        tri.moveTo(5, 55);
+        tri.lineTo(55, 55);
+        tri.lineTo(30, 52);
+        tri.close();
+        const int before = d.s.countNonWhite();
+        d.pen->DrawTriangle(d.buffer, d.view, tri);
+        const std::string bottom = d.s.row(55, 5, 55);
+        if (type == PT_DASH) {
+            EXPECT_GT(d.s.countNonWhite(), before);
+            EXPECT_NE(bottom.find(".."), std::string::npos); // dashed
+        } else {
+            EXPECT_EQ(d.s.countNonWhite(), before); // no pattern: nothing
+        }
+    }
+}
+
+// The brush fills a triangle, an ellipse, a spline area and a rectangle
+// given as the graphic's paths.
+TEST(GImpulsePenShapes, BrushFillsEveryShape) {
+    DirectShapes d;
+    GPath tri;
+    tri.moveTo(2, 2);
+    tri.lineTo(20, 2);
+    tri.lineTo(2, 20);
+    tri.close();
+    d.brush->FillTriangle(d.buffer, d.view, tri);
+    EXPECT_FALSE(d.s.isWhite(5, 5));
+    EXPECT_TRUE(d.s.isWhite(18, 18));
+    GPath rect;
+    rect.moveTo(40, 40);
+    rect.lineTo(50, 40);
+    rect.lineTo(50, 50);
+    rect.lineTo(40, 50);
+    rect.close();
+    d.brush->FillRectangle(d.buffer, d.view, rect);
+    EXPECT_FALSE(d.s.isWhite(45, 45));
+    GPath spline;
+    spline.moveTo(30, 40);
+    spline.curveTo(30, 50, 40, 58, 30, 58);
+    spline.curveTo(20, 58, 30, 50, 30, 40);
+    spline.close();
+    d.brush->FillSpline(d.buffer, d.view, spline);
+    EXPECT_FALSE(d.s.isWhite(30, 54));
+    GPath ellipse;
+    ellipse.moveTo(58, 10);
+    ellipse.curveTo(58, 14, 54, 14, 50, 14);
+    ellipse.curveTo(46, 14, 42, 14, 42, 10);
+    ellipse.curveTo(42, 6, 46, 6, 50, 6);
+    ellipse.curveTo(54, 6, 58, 6, 58, 10);
+    ellipse.close();
+    d.brush->FillEllipse(d.buffer, d.view, ellipse);
+    EXPECT_FALSE(d.s.isWhite(50, 10));
+    GPath rings; // a square with a hole running the other way
+    rings.moveTo(2, 30);
+    rings.lineTo(22, 30);
+    rings.lineTo(22, 50);
+    rings.lineTo(2, 50);
+    rings.close();
+    rings.moveTo(8, 36);
+    rings.lineTo(8, 44);
+    rings.lineTo(16, 44);
+    rings.lineTo(16, 36);
+    rings.close();
+    d.brush->FillPolygon(d.buffer, d.view, rings);
+    EXPECT_FALSE(d.s.isWhite(4, 32));
+    EXPECT_TRUE(d.s.isWhite(12, 40));
 }

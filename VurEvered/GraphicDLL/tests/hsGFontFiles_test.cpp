@@ -105,6 +105,25 @@ TEST(hsGBufferSfntFont, MacintoshOnlyNamesAreFound) {
     EXPECT_EQ(nameOf(g, hsGFontList::kPostScriptName), u"PS-Both");
 }
 
+// Each step of the lookup compares its own record: a subfamily that the
+// Microsoft record spells "Bold" and the Macintosh record "Fett" matches
+// both spellings, but no other.
+TEST(hsGBufferSfntFont, MatchingTriesEveryStepOfTheLookup) {
+    TempDir dir;
+    const std::string p = dir.file("two.ttf");
+    writeFile(p, sfnt({{"name", nameTable({{3, 1, 1033, 1, u"Twin"},
+                                           {3, 1, 1033, 2, u"Bold"},
+                                           {3, 1, 1033, 4, u"Twin Bold"},
+                                           {1, 0, 0, 2, u"Fett"}})}}));
+    hsGBufferSfntFont f(u16(p));
+    ASSERT_EQ(f.FullName(), u"Twin Bold");
+    EXPECT_EQ(nameOf(f, hsGFontList::kSubfamilyName), u"Bold"); // Microsoft first
+    EXPECT_TRUE(f.MatchName(hsGFontList::kSubfamilyName, u"Bold", -1));
+    EXPECT_TRUE(f.MatchName(hsGFontList::kSubfamilyName, u"Fett", -1));
+    EXPECT_FALSE(f.MatchName(hsGFontList::kSubfamilyName, u"Fet", -1));
+    EXPECT_FALSE(f.MatchName(hsGFontList::kSubfamilyName, u"bold", -1)); // exact bytes
+}
+
 TEST(hsGBufferSfntFont, LongNamesAreCutToTheBuffer) {
     TempDir dir;
     const std::string p = dir.file("long.ttf");

@@ -62,8 +62,6 @@ class FontList : public ::testing::Test {
     TempDir system;
 };
 
-} // namespace
-
 TEST_F(FontList, ScanOrder) {
     hsGGlobalFontList::SetSystemDirectories(COruUString("/s1:/s2"));
     setenv("OVIN_FONT_DIR", "/e1:/e2", 1);
@@ -228,3 +226,5 @@ TEST_F(FontList, FontNamesListNewDirectoriesAfterTheSystemOnes) {
     f->release();
     g->release();
 }
+
+} // namespace
