@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -360,4 +361,92 @@ TEST(CShpSpatialIndex, BinsSharingRecordsFailTheSearch) {
     // The whole extent needs no bin.
     CShpIdList all;
     EXPECT_EQ(index.search(ERectangle(-1, -1, 101, 101), &all), 400);
+}
+
+namespace {
+
+// The native layout of a record file pair written by hand from a pair of
+// the portable layout: a 256-byte preamble whose first 16-bit value is 1024,
+// then the same header and records with every integer in host order.
+std::vector<unsigned char> toNativeLayout(const std::vector<unsigned char>& portable, bool index) {
+    auto hostInt = [](std::vector<unsigned char>& b, size_t at) {
+        int32_t v = int32_t(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 |
+                            uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]));
+        std::memcpy(&b[at], &v, 4);
+    };
+    std::vector<unsigned char> out(256, 0);
+    const uint16_t mark = 1024;
+    std::memcpy(out.data(), &mark, 2);
+    std::vector<unsigned char> body = portable;
+    for (size_t at : {0, 4, 8, 24})
+        hostInt(body, at);
+    if (index) {
+        for (size_t at = 100; at + 8 <= body.size(); at += 8) {
+            hostInt(body, at);
+            hostInt(body, at + 4);
+        }
+    } else {
+        for (size_t at = 100; at + 8 <= body.size();) {
+            const size_t length = 2 * (size_t(body[at + 4]) << 24 | size_t(body[at + 5]) << 16 |
+                                       size_t(body[at + 6]) << 8 | size_t(body[at + 7]));
+            hostInt(body, at);
+            hostInt(body, at + 4);
+            at += 8 + length;
+        }
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+} // namespace
+
+// The native layout (a 256-byte preamble, integers in host order) reads as
+// the portable one; a native pair cut short is refused.
+TEST(CShpRecordFile, NativeLayoutWithItsPreambleReadsLikeThePortableOne) {
+    TempDir dir;
+    const std::string portable = dir.file("p.sbn"), native = dir.file("n.sbn");
+    const std::vector<std::string> contents = {"first record", "", "third, a longer one!", "4444"};
+    {
+        CShpRecordFile w;
+        ASSERT_EQ(w.create(portable, -400, 1, 0), 1);
+        unsigned char user[72] = {1, 2, 3, 4, 5};
+        w.setUserArea(user, sizeof user);
+        for (const std::string& c : contents)
+            ASSERT_GE(w.appendRecord(c.data(), int(c.size())), 0);
+        ASSERT_EQ(w.close(), 0);
+    }
+    shptest::writeFile(native, toNativeLayout(shptest::readFile(portable), false));
+    shptest::writeFile(
+        CShpRecordFile::indexPath(native),
+        toNativeLayout(shptest::readFile(CShpRecordFile::indexPath(portable)), true));
+    for (const std::string& path : {portable, native}) {
+        SCOPED_TRACE(path);
+        CShpRecordFile r;
+        ASSERT_EQ(r.openRead(path, 0, 1, 0), 0);
+        EXPECT_EQ(r.headerOffset(), path == native ? 256 : 0);
+        EXPECT_EQ(r.fileCode(), 9994);
+        EXPECT_EQ(r.version(), -400);
+        EXPECT_EQ(r.userArea()[4], 5);
+        ASSERT_EQ(r.getRecordCount(), int(contents.size()));
+        for (size_t a = 0; a < contents.size(); ++a) {
+            std::vector<unsigned char> got;
+            ASSERT_EQ(r.readRecord(int(a), got), 0) << a;
+            EXPECT_EQ(std::string(got.begin(), got.end()), contents[a]) << a;
+            EXPECT_EQ(r.getRecordSize(int(a)), int64_t(contents[a].size()));
+        }
+        std::vector<unsigned char> none;
+        EXPECT_EQ(r.readRecord(int(contents.size()), none), CShpRecordFile::ERR_RANGE);
+        r.close();
+    }
+    // Cut inside the header after the preamble: refused.
+    auto bytes = shptest::readFile(native);
+    bytes.resize(256 + 60);
+    shptest::writeFile(native, bytes);
+    CShpRecordFile r;
+    EXPECT_NE(r.openRead(native, 0, 1, 0), 0);
+    // A preamble without its mark is not the native layout.
+    bytes = toNativeLayout(shptest::readFile(portable), false);
+    bytes[0] = bytes[1] = 0;
+    shptest::writeFile(native, bytes);
+    EXPECT_EQ(r.openRead(native, 0, 1, 0), CShpRecordFile::ERR_FORMAT);
 }
