@@ -1,6 +1,7 @@
 #include "OruHorizonClip.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "COruClipRegion.h"
@@ -9,6 +10,7 @@
 #include "COruPointCollectionImpl.h"
 #include "COruPolygonImpl.h"
 #include "COruPolylineImpl.h"
+#include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
 #include "IOruCoordSys.h"
 #include "IOruEnvelope.h"
@@ -21,6 +23,7 @@
 #include "IOruRingCollection.h"
 #include "OruCsysDump.h"
 #include "OruCsysTrace.h"
+#include "OruObjectImpl.h"
 #include "OruProjectGeometry.h"
 #include "kellutil.h"
 #include "projeng.h"
@@ -263,24 +266,128 @@ int closeRingAtJumps(IOruRing* ring, int ringIndex, const long* positions, int c
     return impl->set(out.data(), static_cast<unsigned long>(out.size()));
 }
 
+namespace {
+
+// A ring that crosses the 180th meridian as often eastwards as westwards
+// (an even number of jumps, its longitudes closing again once the jumps are
+// undone) encloses no pole: it is split at the meridian into one ring per
+// piece, each on its own side, instead of being rebuilt as one ring that
+// runs across the whole world. The pieces come from clipping the unwrapped
+// ring by each 360-degree window; they keep the ring's orientation (a
+// counter-clockwise ring gives holes). Null when the ring is no such ring
+// (its jumps wind round a pole) or memory is short.
+TOruRef<COruRingCollectionImpl> splitRingAtAntimeridian(COruRingImpl* ring) {
+    TOruRef<COruRingCollectionImpl> none;
+    const COruPt* pts = ring->getPointArray();
+    const long n = ring->getPointCount();
+    if (!pts || n < 4)
+        return none;
+    std::vector<COruPt> unwrapped;
+    try {
+        unwrapped.resize(static_cast<size_t>(n));
+    } catch (...) {
+        return none;
+    }
+    double shift = 0.0;
+    double minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+    unwrapped[0] = pts[0];
+    for (long k = 1; k < n; ++k) {
+        const double dx = pts[k].x - pts[k - 1].x;
+        if (dx > 270.0)
+            shift -= 360.0;
+        else if (dx < -270.0)
+            shift += 360.0;
+        unwrapped[static_cast<size_t>(k)] = COruPt(pts[k].x + shift, pts[k].y);
+        minX = std::fmin(minX, pts[k].x + shift);
+        maxX = std::fmax(maxX, pts[k].x + shift);
+        minY = std::fmin(minY, pts[k].y);
+        maxY = std::fmax(maxY, pts[k].y);
+    }
+    if (shift != 0.0 || !std::isfinite(minX) || !std::isfinite(maxX))
+        return none; // winds round a pole
+    // A point within rounding of a window's meridian lies on it: the clip
+    // then never sees a sliver between the meridian and the point.
+    for (COruPt& p : unwrapped) {
+        const double meridian = -180.0 + 360.0 * std::round((p.x + 180.0) / 360.0);
+        if (std::fabs(p.x - meridian) < 1e-9)
+            p.x = meridian;
+    }
+    TOruRef<COruRingImpl> whole(
+        new COruRingImpl(unwrapped.data(), static_cast<unsigned long>(n), 0));
+    if (!whole)
+        return none;
+    // The hole mark comes from the unwrapped ring's own orientation: the
+    // mark of a ring whose points jump across the world says nothing.
+    COruRingImpl* one = whole.get();
+    TOruRef<COruRingCollectionImpl> wholeRings(new COruRingCollectionImpl(&one, 1));
+    TOruRef<COruPolygonImpl> wholePolygon(wholeRings ? new COruPolygonImpl(wholeRings.get())
+                                                     : nullptr);
+    TOruRef<COruRingCollectionImpl> pieces(new COruRingCollectionImpl(0ul));
+    if (!wholePolygon || !pieces)
+        return none;
+    const long first = static_cast<long>(std::floor((minX + 180.0) / 360.0));
+    const long last = static_cast<long>(std::floor((maxX + 180.0) / 360.0));
+    for (long w = first; w <= last; ++w) {
+        const double west = -180.0 + 360.0 * static_cast<double>(w);
+        const COruClipRegion window(west, west + 360.0, minY - 1.0, maxY + 1.0);
+        TOruRef<IOruPolygon> part(window.clip(wholePolygon.get()));
+        COruPolygonImpl* partImpl = dynamic_cast<COruPolygonImpl*>(part.get());
+        COruRingCollectionImpl* partRings = partImpl ? partImpl->getRingCollection() : nullptr;
+        for (long r = 0; partRings && r < partRings->count(); ++r) {
+            COruRingImpl* piece = partRings->at(r);
+            if (!piece || !piece->getPointArray())
+                continue;
+            double cx = 0, cy = 0, area = 0;
+            if (piece->getCentroid(cx, cy, area) != 0) {
+                partRings->setRing(r, nullptr); // no area: a touch, not a piece
+                continue;
+            }
+            // Back into [-180, 180]: the window's own meridians become +-180.
+            std::vector<COruPt> shifted(piece->getPointArray(),
+                                        piece->getPointArray() + piece->getPointCount());
+            for (COruPt& p : shifted)
+                p.x -= 360.0 * static_cast<double>(w);
+            if (!piece->set(shifted.data(), static_cast<unsigned long>(shifted.size())))
+                return none;
+        }
+        if (partRings && partRings->count() > 0 && !pieces->appendCopies(partRings))
+            return none;
+    }
+    long kept = 0;
+    for (long r = 0; r < pieces->count(); ++r)
+        kept += pieces->at(r) ? 1 : 0;
+    if (kept == 0)
+        return none;
+    return pieces;
+}
+
+} // namespace
+
 int GeoNormalize(IOruFeatureGeometry* geometry, IOruCoordSys* cs) {
     if (!geometry || geometry->getType() != ORU_GEOMETRY_POLYGON)
         return 0;
-    IOruPolygon* pg = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
+    TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);
     if (!pg)
         return 0;
+    COruPolygonImpl* pgImpl = dynamic_cast<COruPolygonImpl*>(pg.get());
+    COruRingCollectionImpl* ringImpls = pgImpl ? pgImpl->getRingCollection() : nullptr;
+    const bool twoPoles = cs && cs->numPoles() == 2;
     int changed = 0;
-    IOruRingCollection* rings = pg->getRings();
+    TOruRef<IOruRingCollection> rings(pg->getRings());
     const long nr = rings ? rings->getCount() : 0;
+    // Rings split at the meridian, replaced after the walk (last first, so
+    // that the indexes stay right).
+    std::vector<std::pair<long, TOruRef<COruRingCollectionImpl>>> splits;
     for (long i = 0; i < nr; ++i) {
-        IOruRing* ring = rings->getRing(i);
+        TOruRef<IOruRing> ring(rings->getRing(i));
         if (!ring)
             continue;
-        IOruPointCollection* pc = ring->getPoints();
+        TOruRef<IOruPointCollection> pc(ring->getPoints());
         const long n = pc ? pc->getCount() : 0;
         int jumps = 0;
         long positions[2] = {0, 0};
-        double px = 0, py = 0;
+        double px = 0;
+        bool beyond = false; // longitudes past +-180 (a central meridian's side)
         for (long k = 0; k < n; ++k) {
             double x = 0, y = 0;
             pc->getPoint(k, x, y);
@@ -289,26 +396,47 @@ int GeoNormalize(IOruFeatureGeometry* geometry, IOruCoordSys* cs) {
                     positions[jumps] = k;
                 ++jumps;
             }
+            if (x > 180.0 || x < -180.0)
+                beyond = true;
             px = x;
-            py = y;
         }
-        (void)py;
-        if (pc)
-            pc->release();
+        if (jumps == 0 && !beyond)
+            continue;
+        COruRingImpl* impl = dynamic_cast<COruRingImpl*>(ring.get());
+        // Split at the meridian: a ring that jumps across it an even number
+        // of times, or one that runs on past it without a jump (the inverse
+        // of a projection keeps longitudes on its central meridian's side).
+        if ((jumps == 0 || (jumps % 2 == 0 && !twoPoles)) && impl && ringImpls) {
+            TOruRef<COruRingCollectionImpl> pieces = splitRingAtAntimeridian(impl);
+            if (pieces) {
+                splits.emplace_back(i, std::move(pieces));
+                continue;
+            }
+        }
+        if (jumps == 0)
+            continue;
         if (jumps == 1 || jumps == 2) {
-            bool closePole = jumps == 1 || (cs && cs->numPoles() == 2);
-            if (closeRingAtJumps(ring, static_cast<int>(i), positions, jumps, closePole))
+            bool closePole = jumps == 1 || twoPoles;
+            if (closeRingAtJumps(ring.get(), static_cast<int>(i), positions, jumps, closePole))
                 changed = 1;
-        } else if (jumps > 2 && g_oruCsysTrace.geoNormalize) {
+        } else if (g_oruCsysTrace.geoNormalize) {
             printFmt(ORU_CSYS_TRACE_LEVEL, "GeoNormalize: too many jump points (%d)", jumps);
         }
-        ring->release();
     }
-    if (rings)
-        rings->release();
-    if (changed)
+    for (size_t k = splits.size(); k-- > 0;) {
+        COruRingCollectionImpl* pieces = splits[k].second.get();
+        std::vector<COruRingImpl*> list;
+        for (long r = 0; r < pieces->count(); ++r)
+            if (pieces->at(r))
+                list.push_back(pieces->at(r));
+        if (ringImpls->replaceRing(splits[k].first, list.data(), static_cast<long>(list.size())))
+            changed = 1;
+    }
+    if (changed) {
+        if (pgImpl)
+            pgImpl->clearCentroid();
         pg->updateEnvelope();
-    pg->release();
+    }
     return changed;
 }
 
@@ -333,13 +461,28 @@ struct XRange {
     }
 };
 
-// Wraps the longitudes of one collection; true when a point moved.
-bool wrapLongitudes(IOruPointCollection* points, XRange& r) {
+// Wraps the longitudes of one collection; true when a point moved. With
+// `keepOnMeridian` a path or ring lying within [-180, 180] stays as it is:
+// a piece that ends on the 180th meridian (one half of a ring split there)
+// would otherwise be torn across the world.
+bool wrapLongitudes(IOruPointCollection* points, XRange& r, bool keepOnMeridian) {
     COruPointCollectionImpl* impl = dynamic_cast<COruPointCollectionImpl*>(points);
     if (!impl)
         return false;
     COruPt* p = impl->getPointArray();
     const long n = impl->getCount();
+    bool within = keepOnMeridian;
+    for (long i = 0; within && p && i < n; ++i)
+        within = std::isnan(p[i].x) || (p[i].x >= -180.0 && p[i].x <= 180.0);
+    if (within) {
+        for (long i = 0; p && i < n; ++i) {
+            if (std::isnan(p[i].x))
+                continue;
+            r.minB = r.minA = std::fmin(r.minB, p[i].x);
+            r.maxB = r.maxA = std::fmax(r.maxB, p[i].x);
+        }
+        return false;
+    }
     bool moved = false;
     for (long i = 0; p && i < n; ++i) {
         double x = p[i].x;
@@ -373,7 +516,7 @@ int wgs84Fix(IOruFeatureGeometry* geometry) {
     const int type = geometry->getType();
     forEachCollection(geometry, [&](IOruPointCollection* pts, IOruGeometry* child) {
         XRange r;
-        bool moved = wrapLongitudes(pts, r);
+        bool moved = wrapLongitudes(pts, r, child != nullptr);
         total.add(r);
         anyMoved = anyMoved || moved;
         if (type == ORU_GEOMETRY_MULTIPOINT || !child)
@@ -526,24 +669,20 @@ IOruFeatureGeometry* clipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geo
 }
 
 void quickClipToHorizon(IOruFeatureGeometry* horizon, IOruFeatureGeometry* geometry) {
-    Box hb, gb;
-    if (!horizon || !geometry || !envelopeBox(horizon, hb) || !envelopeBox(geometry, gb))
+    Box gb;
+    if (!horizon || !geometry || !envelopeBox(geometry, gb))
         return;
-    if (!intersects(hb, gb)) {
-        // Wholly outside the valid region: nothing of it can be projected.
-        forEachCollection(geometry, [](IOruPointCollection* pts, IOruGeometry* child) {
-            COruPointCollectionImpl* impl = dynamic_cast<COruPointCollectionImpl*>(pts);
-            if (impl)
-                impl->adoptPoints(nullptr, 0);
-            if (child)
-                child->updateEnvelope();
-        });
+    // Nothing happens when every ring envelope of the horizon either holds
+    // the geometry or misses it (a geometry wholly outside keeps its points:
+    // the quick clip never empties one). Otherwise the points stay too (a box
+    // of the geometry's own envelope keeps every one of them) and only the
+    // envelope is computed again.
+    bool straddles = false;
+    for (const Box& R : ringBoxes(horizon))
+        if (!contains(R, gb) && intersects(R, gb))
+            straddles = true;
+    if (straddles)
         geometry->updateEnvelope();
-        return;
-    }
-    // Partly inside: the points stay (a box of the geometry's own envelope
-    // keeps every one of them).
-    geometry->updateEnvelope();
 }
 
 void quickClipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {

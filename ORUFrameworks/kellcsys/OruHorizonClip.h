@@ -34,8 +34,9 @@ IOruFeatureGeometry* clipToHorizonRings(IOruFeatureGeometry* horizon,
 // Keeps, in order, the points inside the box (edges included); their number.
 long keepPointsInBox(IOruPointCollection* points, double minX, double minY, double maxX,
                      double maxY);
-// The cheap fallback, in place: a geometry wholly outside the horizon is
-// emptied; otherwise its points stay.
+// The cheap fallback, in place: the points stay, also those of a geometry
+// wholly outside the horizon; its envelope is computed again when it
+// straddles a ring envelope of the horizon.
 void quickClipToHorizon(IOruFeatureGeometry* horizon, IOruFeatureGeometry* geometry);
 void quickClipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry);
 // Clipping to the PCS horizon for feature geometries; always returns a

@@ -45,6 +45,11 @@ class COruRingCollectionImpl : public TOruObject<IOruRingCollection, ORU_IID_RIN
     // Removes the rings for which drop(i, entry) is true (entry may be null),
     // releasing them; the others keep their order. Returns the number removed.
     template <class Drop> long removeIf(Drop drop) { return m_items.removeIf(drop); }
+    // Replaces ring i by the n rings given (each shared, a reference added);
+    // 0, nothing changed, when i is out of range or memory is short.
+    int replaceRing(long i, COruRingImpl* const* rings, long n) {
+        return m_items.splice(i, rings, n) ? 1 : 0;
+    }
 
   private:
     template <class Off>

@@ -91,6 +91,36 @@ template <class T> class TOruRefArray {
         return removed;
     }
 
+    // Replaces entry i by the n entries of `items` (a reference added to each,
+    // null kept), releasing the old entry; false, nothing changed, when i is
+    // out of range or the memory cannot be had.
+    bool splice(long i, T* const* items, long n) {
+        if (i < 0 || i >= m_nCount || n < 0)
+            return false;
+        const long total = m_nCount - 1 + n;
+        T** grown = total > 0
+                        ? static_cast<T**>(oruCalloc(static_cast<std::size_t>(total), sizeof(T*)))
+                        : nullptr;
+        if (total > 0 && !grown)
+            return false;
+        long k = 0;
+        for (long j = 0; j < i; ++j)
+            grown[k++] = m_ppItems[j];
+        for (long j = 0; j < n; ++j) {
+            grown[k] = items[j];
+            if (grown[k])
+                grown[k]->addRef();
+            ++k;
+        }
+        for (long j = i + 1; j < m_nCount; ++j)
+            grown[k++] = m_ppItems[j];
+        oruRelease(m_ppItems[i]);
+        oruDelete(m_ppItems);
+        m_ppItems = grown;
+        m_nCount = total;
+        return true;
+    }
+
     // Stores a new entry into an empty slot, keeping the caller's reference.
     void adopt(long i, T* item) { m_ppItems[i] = item; }
 

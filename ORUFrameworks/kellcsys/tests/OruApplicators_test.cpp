@@ -8,6 +8,7 @@
 #include "COruPointCoordSysApplicator.h"
 #include "CsysTestSupport.h"
 #include "OruApplicators.h"
+#include "kellgeomops.h"
 
 using namespace csystest;
 
@@ -226,6 +227,84 @@ TEST_F(ApplicatorTest, ProjectionTraceShowsTheSteps) {
     r->release();
     pg->release();
     a->release();
+}
+
+// A square of 20 by 20 degrees across the 180th meridian (lon 170 to -170,
+// lat 0 to 20), written in the Pacific-centred Mercator.
+COruPolygonImpl* pacificSquare(COruCoordSys* wgs, COruCoordSys* pacific) {
+    Pts ring = {{170, 0}, {170, 20}, {-170, 20}, {-170, 0}};
+    for (COruPt& p : ring)
+        wgs->project(p, pacific);
+    return makePolygon({ring});
+}
+
+double areaOfGeometry(IOruGeometry* g) {
+    IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
+    if (!pg)
+        return 0;
+    double x = 0, y = 0, a = 0;
+    pg->getCentroid(x, y, a);
+    pg->release();
+    return a;
+}
+
+// A feature crossing the meridian keeps both sides in WGS 84: its two halves
+// make the whole area, not one half.
+TEST_F(ApplicatorTest, FeatureAcrossTheMeridianKeepsBothSides) {
+    COruCoordSys* wgs = makeCs(4326);
+    COruCoordSys* pacific = makeCs(3832);
+    COruPolygonImpl* pg = pacificSquare(wgs, pacific);
+    COruPointCoordSysApplicator* a = new COruPointCoordSysApplicator(*pacific, *wgs);
+    IOruGeometry* r = FeatureGeometryApplicator(pg, *a);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NEAR(areaOfGeometry(r), 400, 0.5);
+    Env e = envelopeOf(r); // the target's horizon lies 0.0001 inside the meridian
+    EXPECT_NEAR(e.minX, -180, 1e-3);
+    EXPECT_NEAR(e.maxX, 180, 1e-3);
+    r->release();
+    a->release();
+    pg->release();
+    pacific->release();
+    wgs->release();
+}
+
+// A filter from the Pacific-centred system is a valid area in WGS 84 that
+// finds the features on both sides of the meridian, and only those.
+TEST_F(ApplicatorTest, FilterAcrossTheMeridianFindsBothSides) {
+    COruCoordSys* wgs = makeCs(4326);
+    COruCoordSys* pacific = makeCs(3832);
+    COruPolygonImpl* pg = pacificSquare(wgs, pacific);
+    COruPointCoordSysApplicator* a = new COruPointCoordSysApplicator(*pacific, *wgs);
+    IOruGeometry* r = FilterGeometryApplicator(pg, *a);
+    ASSERT_NE(r, nullptr);
+    IOruFeatureGeometry* filter =
+        static_cast<IOruFeatureGeometry*>(r->queryInterface(ORU_IID_FEATUREGEOMETRY));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NEAR(areaOfGeometry(filter), 400, 0.5);
+    struct Case {
+        const char* name;
+        Pts ring;
+        bool found;
+    } const cases[] = {
+        {"east side", {{175, 5}, {175, 10}, {178, 10}, {178, 5}}, true},
+        {"west side", {{-178, 5}, {-178, 10}, {-175, 10}, {-175, 5}}, true},
+        {"far away", {{0, 5}, {0, 10}, {3, 10}, {3, 5}}, false},
+        {"north of it", {{175, 30}, {175, 35}, {178, 35}, {178, 30}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COruPolygonImpl* feature = makePolygon({c.ring});
+        long error = 0;
+        EXPECT_EQ(checkSpatialRelation(1, filter, feature, 0, &error) != 0, c.found);
+        EXPECT_EQ(error, 0);
+        feature->release();
+    }
+    filter->release();
+    r->release();
+    a->release();
+    pg->release();
+    pacific->release();
+    wgs->release();
 }
 
 } // namespace

@@ -72,6 +72,28 @@ TEST(Wgs84FixTest, EdgeValues) {
     edge->release();
 }
 
+// The halves of a ring split at the meridian end on it: the fix leaves a
+// ring that lies within [-180, 180] alone instead of tearing its points on
+// +180 across the world.
+TEST(Wgs84FixTest, RingsEndingOnTheMeridianStayWhole) {
+    COruPolygonImpl* pg = makePolygon({{{170, 0}, {170, 10}, {180, 10}, {180, 0}},
+                                       {{-180, 0}, {-180, 10}, {-170, 10}, {-170, 0}},
+                                       {{185, 20}, {185, 30}, {195, 30}, {195, 20}}});
+    EXPECT_EQ(wgs84Fix(pg), 1); // the third ring moves
+    std::vector<Pts> rings = partsOf(pg);
+    ASSERT_EQ(rings.size(), 3u);
+    EXPECT_DOUBLE_EQ(rings[0][2].x, 180);
+    EXPECT_DOUBLE_EQ(rings[0][3].x, 180);
+    EXPECT_DOUBLE_EQ(rings[1][0].x, -180);
+    EXPECT_DOUBLE_EQ(rings[2][0].x, -175);
+    IOruRing* first = pg->getRing(0);
+    Env e = envelopeOf(first);
+    EXPECT_DOUBLE_EQ(e.minX, 170);
+    EXPECT_DOUBLE_EQ(e.maxX, 180);
+    first->release();
+    pg->release();
+}
+
 TEST(Wgs84FixTest, PolygonRingsAfterAMovedOneAreFixedToo) {
     COruPolygonImpl* pg = makePolygon(
         {{{185, 0}, {185, 10}, {195, 10}, {195, 0}}, {{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
@@ -85,21 +107,58 @@ TEST(Wgs84FixTest, PolygonRingsAfterAMovedOneAreFixedToo) {
     pg->release();
 }
 
-TEST(GeoNormalizeTest, TwoJumpsGetCrossingPoints) {
+namespace {
+
+// Signed area and hole mark of ring i of a polygon.
+struct RingFacts {
+    double area = 0;
+    int hole = 0;
+    Env env;
+};
+RingFacts ringFacts(IOruPolygon* pg, long i) {
+    RingFacts f;
+    IOruRing* r = pg->getRing(i);
+    if (!r)
+        return f;
+    double x = 0, y = 0;
+    r->getCentroid(x, y, f.area);
+    f.hole = r->isHole();
+    f.env = envelopeOf(r);
+    r->release();
+    return f;
+}
+
+double polygonArea(IOruPolygon* pg) {
+    double x = 0, y = 0, a = 0;
+    pg->getCentroid(x, y, a);
+    return a;
+}
+
+} // namespace
+
+// A ring crossing the 180th meridian twice is split into one ring on each
+// side, each closed along the meridian: never one ring running across the
+// whole world.
+TEST(GeoNormalizeTest, TwoJumpsSplitIntoOneRingPerSide) {
     COruCoordSys* wgs = makeCs(4326);
+    // Clockwise: north along 170, east across the meridian, back west.
     COruPolygonImpl* pg = makePolygon(
-        {{{170, 0}, {179, 0}, {-179, 0}, {-170, 0}, {-170, 10}, {-179, 10}, {179, 10}, {170, 10}}});
+        {{{170, 0}, {170, 10}, {179, 10}, {-179, 10}, {-170, 10}, {-170, 0}, {-179, 0}, {179, 0}}});
     EXPECT_EQ(GeoNormalize(pg, wgs), 1);
-    Pts r = partsOf(pg)[0];
-    const Pts expected = {{170, 0},  {179, 0},   {180, 0},   {-180, 0},  {-179, 0},
-                          {-170, 0}, {-170, 10}, {-179, 10}, {-180, 10}, {180, 10},
-                          {179, 10}, {170, 10},  {170, 0}};
-    ASSERT_EQ(r.size(), expected.size());
-    for (size_t i = 0; i < r.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(r[i].x, expected[i].x, 1e-12);
-        EXPECT_NEAR(r[i].y, expected[i].y, 1e-12);
-    }
+    ASSERT_EQ(pg->getCount(), 2);
+    const RingFacts east = ringFacts(pg, 0), west = ringFacts(pg, 1);
+    EXPECT_NEAR(east.area, 100, 1e-9);
+    EXPECT_NEAR(west.area, 100, 1e-9);
+    EXPECT_EQ(east.hole, 0);
+    EXPECT_EQ(west.hole, 0);
+    EXPECT_DOUBLE_EQ(east.env.minX, 170);
+    EXPECT_DOUBLE_EQ(east.env.maxX, 180);
+    EXPECT_DOUBLE_EQ(west.env.minX, -180);
+    EXPECT_DOUBLE_EQ(west.env.maxX, -170);
+    EXPECT_NEAR(polygonArea(pg), 200, 1e-9);
+    Env e = envelopeOf(pg);
+    EXPECT_DOUBLE_EQ(e.minX, -180);
+    EXPECT_DOUBLE_EQ(e.maxX, 180);
     pg->release();
     wgs->release();
 }
@@ -108,14 +167,42 @@ TEST(GeoNormalizeTest, InterpolatesLatitudeAtTheCrossing) {
     COruCoordSys* wgs = makeCs(4326);
     // From (178, 0) to (-176, 6): 2 degrees to the meridian, 4 beyond it.
     COruPolygonImpl* pg = makePolygon(
-        {{{170, 0}, {178, 0}, {-176, 6}, {-176, 20}, {-179, 20}, {179, 20}, {170, 20}}});
+        {{{170, 0}, {170, 20}, {179, 20}, {-179, 20}, {-176, 20}, {-176, 6}, {178, 0}}});
     EXPECT_EQ(GeoNormalize(pg, wgs), 1);
-    Pts r = partsOf(pg)[0];
-    ASSERT_GE(r.size(), 4u);
-    EXPECT_DOUBLE_EQ(r[2].x, 180);
-    EXPECT_NEAR(r[2].y, 2.0, 1e-12);
-    EXPECT_DOUBLE_EQ(r[3].x, -180);
-    EXPECT_NEAR(r[3].y, 2.0, 1e-12);
+    bool east = false, west = false;
+    for (const Pts& ring : partsOf(pg)) {
+        for (const COruPt& p : ring) {
+            if (p.x == 180 && std::fabs(p.y - 2.0) < 1e-9)
+                east = true;
+            if (p.x == -180 && std::fabs(p.y - 2.0) < 1e-9)
+                west = true;
+        }
+    }
+    EXPECT_TRUE(east);
+    EXPECT_TRUE(west);
+    pg->release();
+    wgs->release();
+}
+
+// A lake across the meridian stays a lake on both sides.
+TEST(GeoNormalizeTest, HolesAreSplitIntoHoles) {
+    COruCoordSys* wgs = makeCs(4326);
+    COruPolygonImpl* pg =
+        makePolygon({{{160, -20}, {160, 20}, {-160, 20}, {-160, -20}},
+                     {{175, -5}, {-175, -5}, {-175, 5}, {175, 5}}}); // counter-clockwise
+    EXPECT_EQ(GeoNormalize(pg, wgs), 1);
+    ASSERT_EQ(pg->getCount(), 4);
+    int holes = 0;
+    double holeArea = 0;
+    for (long i = 0; i < 4; ++i) {
+        RingFacts f = ringFacts(pg, i);
+        holes += f.hole;
+        if (f.hole)
+            holeArea += f.area;
+    }
+    EXPECT_EQ(holes, 2);
+    EXPECT_NEAR(holeArea, -100, 1e-9);
+    EXPECT_NEAR(polygonArea(pg), 1600 - 100, 1e-9);
     pg->release();
     wgs->release();
 }
@@ -135,12 +222,13 @@ TEST(GeoNormalizeTest, SingleJumpClosesOverThePole) {
     wgs->release();
 }
 
+// Jumps that wind round a pole more than once leave the ring alone.
 TEST(GeoNormalizeTest, ManyJumpsLeaveTheRing) {
     COruCoordSys* wgs = makeCs(4326);
     CaptureHandler capture;
     setApplicatorTrace(COruUString("geonormalize"));
     COruPolygonImpl* pg =
-        makePolygon({{{179, 0}, {-179, 1}, {179, 2}, {-179, 3}, {179, 4}, {-179, 5}, {179, 6}}});
+        makePolygon({{{179, 0}, {-179, 1}, {179, 2}, {-179, 3}, {-90, 4}, {0, 5}, {90, 6}}});
     Pts before = partsOf(pg)[0];
     EXPECT_EQ(GeoNormalize(pg, wgs), 0);
     EXPECT_EQ(partsOf(pg)[0], before);
@@ -222,16 +310,24 @@ TEST(HorizonClipTest, ReplicatedHorizonNearTheAntimeridian) {
     lambert->release();
 }
 
-TEST(HorizonClipTest, QuickClipEmptiesOnlyWhatLiesOutside) {
+// The quick clip keeps every point: also those of a geometry wholly outside
+// the horizon, which it never empties.
+TEST(HorizonClipTest, QuickClipKeepsEveryPoint) {
     COruCoordSys* utm = makeCs(32633);
     COruPolygonImpl* outside = makePolygon({{{100, 0}, {100, 10}, {110, 10}, {110, 0}}});
     quickClipToGCSHorizon(utm, outside);
-    EXPECT_EQ(partsOf(outside)[0].size(), 0u);
+    ASSERT_EQ(partsOf(outside).size(), 1u);
+    EXPECT_GE(partsOf(outside)[0].size(), 5u);
+    EXPECT_NEAR(envelopeOf(outside).minX, 100, 1e-9);
+    COruPolylineImpl* line = makePolyline({{{100, 0}, {110, 10}}});
+    quickClipToGCSHorizon(utm, line);
+    EXPECT_EQ(partsOf(line)[0].size(), 2u);
     COruPolygonImpl* partly = makePolygon({{{40, 0}, {40, 10}, {60, 10}, {60, 0}}});
     quickClipToGCSHorizon(utm, partly);
     EXPECT_GE(partsOf(partly)[0].size(), 5u);
     EXPECT_NEAR(envelopeOf(partly).maxX, 60, 1e-9);
     outside->release();
+    line->release();
     partly->release();
     utm->release();
 }
