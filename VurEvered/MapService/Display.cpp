@@ -1,0 +1,167 @@
+#include "Display.h"
+
+#include "BufferManager.h"
+#include "GIGraphic.h"
+#include "ILabelEngine.h"
+#include "IMapBuffer.h"
+#include "IOruRenderer.h"
+#include "Output.h"
+#include "RendererLibrary.h"
+
+Display::Display(Output* output) : m_output(output) {
+    if (m_output)
+        m_output->addRef();
+    m_renderer = mapsvcCreateRenderer();
+    m_labelEngine = CreateLabelEngine();
+    m_graphic = CreateGraphic();
+    m_buffers = new BufferManager(m_graphic);
+    if (m_graphic) {
+        IMapBuffer* first = m_buffers->createBufferAt(0, 400, 300, 8);
+        if (first) {
+            GIBuffer* inner = first->getInternalBuffer();
+            m_graphic->setBuffer(inner);
+            inner->release();
+            first->release();
+        }
+        m_graphic->setThickLinesMode(static_cast<EThickLinesMode>(2));
+    }
+}
+
+Display::~Display() {
+    if (m_renderer)
+        m_renderer->release();
+    if (m_labelEngine)
+        m_labelEngine->release();
+    delete m_buffers;
+    if (m_graphic)
+        m_graphic->release();
+    if (m_output)
+        m_output->release();
+}
+
+Display::Display(const Display& other)
+    : TOruObject(other), m_renderer(oruWithRef(other.m_renderer)),
+      m_labelEngine(other.m_labelEngine), m_graphic(other.m_graphic),
+      m_buffers(new BufferManager(*other.m_buffers)), m_output(oruWithRef(other.m_output)) {
+    if (m_labelEngine)
+        m_labelEngine->addRef();
+    if (m_graphic)
+        m_graphic->addRef();
+}
+
+Display& Display::operator=(const Display& other) {
+    if (this == &other)
+        return *this;
+    oruReplace(m_renderer, other.m_renderer);
+    if (other.m_labelEngine)
+        other.m_labelEngine->addRef();
+    if (m_labelEngine)
+        m_labelEngine->release();
+    m_labelEngine = other.m_labelEngine;
+    if (other.m_graphic)
+        other.m_graphic->addRef();
+    if (m_graphic)
+        m_graphic->release();
+    m_graphic = other.m_graphic;
+    *m_buffers = *other.m_buffers;
+    oruReplace(m_output, other.m_output);
+    return *this;
+}
+
+GIGraphic* Display::getGraphic() {
+    if (m_graphic)
+        m_graphic->addRef();
+    return m_graphic;
+}
+
+IOruRenderer* Display::getRenderer() {
+    return oruWithRef(m_renderer);
+}
+
+ILabelEngine* Display::getLabelEngine() {
+    if (m_labelEngine)
+        m_labelEngine->addRef();
+    return m_labelEngine;
+}
+
+Output* Display::getOutput() {
+    return oruWithRef(m_output);
+}
+
+int Display::setBufferForIndex(int index, int width, int height) {
+    if (!m_graphic)
+        return 0;
+    int depth = m_output ? m_output->getDepth() : 32;
+    IMapBuffer* buffer = m_buffers->createBufferAt(index, width, height, depth);
+    if (!buffer)
+        return 0;
+    GIBuffer* inner = buffer->getInternalBuffer();
+    m_graphic->setBuffer(inner);
+    inner->release();
+    buffer->release();
+    return 1;
+}
+
+IMapBuffer* Display::getBufferForIndex(int index) {
+    return m_buffers->getBufferAt(index);
+}
+
+int Display::outputBuffer() {
+    IMapBuffer* buffer = m_buffers->getBufferAt(0);
+    if (!buffer || !m_output) {
+        if (buffer)
+            buffer->release();
+        return 0;
+    }
+    int ok = m_output->writeMapBuffer(buffer);
+    buffer->release();
+    return ok;
+}
+
+int Display::outputLegendBuffer() {
+    IMapBuffer* buffer = m_buffers->getBufferAt(1);
+    if (!buffer || !m_output) {
+        if (buffer)
+            buffer->release();
+        return 0;
+    }
+    int ok = m_output->writeLegendBuffer(buffer);
+    buffer->release();
+    return ok;
+}
+
+int Display::outputBufferForIndex(int index, int nameIndex) {
+    IMapBuffer* buffer = m_buffers->getBufferAt(index);
+    if (!buffer || !m_output) {
+        if (buffer)
+            buffer->release();
+        return 0;
+    }
+    int ok = m_output->writeBufferForIndex(nameIndex, buffer);
+    buffer->release();
+    return ok;
+}
+
+void Display::resetBuffers(int from) {
+    m_buffers->clear(from);
+}
+
+void Display::setMapTransColor(GColor& color) {
+    IMapBuffer* buffer = m_buffers->getBufferAt(0);
+    if (buffer) {
+        buffer->setTransColor(color);
+        buffer->release();
+    }
+}
+
+void Display::clearMapTransparency() {
+    IMapBuffer* buffer = m_buffers->getBufferAt(0);
+    if (buffer) {
+        buffer->clearTransparency();
+        buffer->release();
+    }
+}
+
+int Display::getBufferCount() const {
+    return m_buffers->getCount();
+}

@@ -1,0 +1,254 @@
+#include "Output.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <streambuf>
+#include <unistd.h>
+
+#include "IMapBuffer.h"
+#include "IOruServerOutputStream.h"
+#include "ImageOutputStream.h"
+#include "OutputPlugins.h"
+#include "kellthread.h"
+#include "kellutil.h"
+
+namespace {
+
+// A write-only stream over a file descriptor that it closes.
+class OutputFileBuffer : public std::streambuf {
+  public:
+    explicit OutputFileBuffer(int fd) : m_fd(fd) { setp(m_area, m_area + sizeof m_area); }
+    ~OutputFileBuffer() override { close(); }
+    // Flushes and closes; false when any write failed.
+    bool close() {
+        if (m_fd < 0)
+            return m_good;
+        sync();
+        if (::close(m_fd) != 0)
+            m_good = false;
+        m_fd = -1;
+        return m_good;
+    }
+
+  protected:
+    int sync() override {
+        const char* p = pbase();
+        std::ptrdiff_t left = pptr() - pbase();
+        while (left > 0 && m_good) {
+            ssize_t n = ::write(m_fd, p, static_cast<size_t>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_good = false;
+                break;
+            }
+            p += n;
+            left -= n;
+        }
+        setp(m_area, m_area + sizeof m_area);
+        return m_good ? 0 : -1;
+    }
+    int_type overflow(int_type c) override {
+        if (sync() != 0)
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+  private:
+    int m_fd;
+    bool m_good = true;
+    char m_area[8192];
+};
+
+bool outputTypeIs(const COruUString& type, const char16_t* name) {
+    return type.isEqualTo(COruUString(name));
+}
+
+} // namespace
+
+COruUString Output::baseName(const COruUString& path) {
+    COruUString corrected(path);
+    corrected.correctPath();
+    int32_t slash = corrected.lastIndexOf(u'/');
+    COruUString base;
+    corrected.extract(slash + 1, corrected.length() - slash - 1, base);
+    return base;
+}
+
+Output::Output() {
+    getCompName(m_machine);
+}
+
+Output::~Output() {
+    oruRelease(m_stream);
+}
+
+void Output::setDir(const COruUString& dir) {
+    m_names.setDir(m_mapEntry, dir, true);
+    m_mapDir = dir;
+}
+
+void Output::setUrl(const COruUString& url) {
+    m_names.setUrl(m_mapEntry, url);
+    m_mapUrl = url;
+}
+
+void Output::setBaseUrl(const COruUString& url) {
+    m_names.setBaseUrl(m_mapEntry, url, true);
+    m_mapBaseUrl = url;
+}
+
+int Output::checkPathForIndex(int index) const {
+    bool ok = false;
+    if (!m_names.checkPath(index, ok))
+        return 0;
+    return ok ? 1 : 0;
+}
+
+void Output::setService(const COruUString& name) {
+    m_service = name;
+    m_names.setNameComponents(m_service, m_machine);
+}
+
+void Output::setType(const COruUString& type) {
+    std::string narrow = type.toUTF8();
+    if (m_plugins && m_plugins->supportedType(narrow.c_str())) {
+        m_type = type;
+        m_ext = COruUString(u".");
+        m_ext.append(m_plugins->getDefaultExt(narrow.c_str()));
+    }
+    m_names.setExt(m_ext);
+}
+
+void Output::setType(const char* type) {
+    COruUString t;
+    t.setUTF8String(type ? type : "");
+    setType(t);
+}
+
+void Output::setStream(IOruServerOutputStream* stream) {
+    oruReplace(m_stream, stream);
+}
+
+int Output::addOutputName() {
+    int index = m_names.addNameInfo();
+    m_names.setDir(index, m_mapDir, false);
+    if (!m_mapBaseUrl.isEmpty())
+        m_names.setBaseUrl(index, m_mapBaseUrl, false);
+    return index;
+}
+
+int Output::writeBufferForIndex(int index, IMapBuffer* buffer) {
+    if (!buffer || index < 0 || index >= m_names.getCount())
+        return 0;
+    bool named = m_names.isSet(index) != 0;
+    // A name given explicitly is a bare file name in the entry's directory.
+    if (named) {
+        COruUString path, dir;
+        m_names.getName(index, path);
+        m_names.getDir(index, dir);
+        int32_t slash = path.lastIndexOf(u'/');
+        COruUString base;
+        path.extract(slash + 1, path.length() - slash - 1, base);
+        COruUString full(dir);
+        if (!full.isEmpty() && !full.endsWith(COruUString(u"/")))
+            full.append(u"/");
+        full.append(base);
+        m_names.setName(index, full);
+    }
+    m_names.generateNextName(index, false);
+    COruUString path;
+    if (!m_names.getName(index, path))
+        return 0;
+    int result = writeBufferToOutput(buffer, path, named);
+    m_names.reset(index);
+    return result;
+}
+
+int Output::writeBufferToOutput(IMapBuffer* buffer, const COruUString& path, bool named) {
+    if (!m_plugins)
+        return 0;
+    std::string type = m_type.toUTF8();
+    if (outputTypeIs(m_type, u"JPG"))
+        m_plugins->setJpegQuality(m_jpegQuality);
+    else if (outputTypeIs(m_type, u"PNG") || outputTypeIs(m_type, u"PNG8") ||
+             outputTypeIs(m_type, u"PNG24"))
+        m_plugins->setPngCompression(m_pngCompression);
+    else if (outputTypeIs(m_type, u"GIF"))
+        m_plugins->setInterlacedGIF(m_interlacedGif);
+
+    int result = 0;
+    if (m_stream && m_method == 1) {
+        bool delivered;
+        {
+            ImageOutputStream image(m_stream);
+            {
+                base64OutputStream encoded(&image);
+                result = m_plugins->process(type.c_str(), buffer, encoded) ? 1 : 0;
+            }
+            image.flush();
+            delivered = image.delivered();
+        }
+        if (!delivered)
+            result = 0;
+    } else {
+        std::string file = path.toUTF8();
+        // Created exclusively: an existing file is never replaced. A
+        // generated name that exists already (a counter that came round)
+        // is not retried here; the write fails and says so.
+        int fd =
+            file.empty() ? -1 : open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            printMsg(1, "kellms", "msgMS_E_IMGDIRNOTFOUND");
+            oruRelease(m_stream);
+            return 0;
+        }
+        OutputFileBuffer fileBuffer(fd);
+        std::ostream out(&fileBuffer);
+        result = m_plugins->process(type.c_str(), buffer, out) ? 1 : 0;
+        out.flush();
+        if (!fileBuffer.close())
+            result = 0;
+        // No half-written image stays behind.
+        if (!result)
+            unlink(file.c_str());
+    }
+    (void)named;
+    oruRelease(m_stream);
+    return result;
+}
+
+Output::State Output::blankState() {
+    State s;
+    s.entries.assign(2, OutputNameManager::Entry());
+    return s;
+}
+
+Output::State Output::saveState() const {
+    State s;
+    s.entries = m_names.entries();
+    s.type = m_type;
+    s.ext = m_ext;
+    s.mapDir = m_mapDir;
+    s.mapUrl = m_mapUrl;
+    s.mapBaseUrl = m_mapBaseUrl;
+    s.method = m_method;
+    return s;
+}
+
+void Output::restoreState(const State& state) {
+    m_names.setEntries(state.entries);
+    m_type = state.type;
+    m_ext = state.ext;
+    m_names.setExt(m_ext);
+    m_mapDir = state.mapDir;
+    m_mapUrl = state.mapUrl;
+    m_mapBaseUrl = state.mapBaseUrl;
+    m_method = state.method;
+}

@@ -1,0 +1,265 @@
+#include "VurEvered.h"
+
+#include <cstdio>
+#include <sys/time.h>
+
+#include "COruObjectDictionary.h"
+#include "COruString.h"
+#include "Display.h"
+#include "GIGraphic.h"
+#include "ILegendRenderer.h"
+#include "IOruComponentStatus.h"
+#include "IOruCoreProxy.h"
+#include "IOruServerComponentParameters.h"
+#include "IOruServerController.h"
+#include "IOruServerOutputStream.h"
+#include "IOruServerRequestStream.h"
+#include "IVxlDocument.h"
+#include "IVxlParser.h"
+#include "Output.h"
+#include "OutputPlugins.h"
+#include "Properties.h"
+#include "Request.h"
+#include "ResourceDispenser.h"
+#include "hsGGlobalFontList.h"
+#include "kellthread.h"
+#include "kellutil.h"
+
+namespace {
+
+double vurNow() {
+    struct timeval t;
+    gettimeofday(&t, nullptr);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+} // namespace
+
+IOruServerComponent* createORUServerComponent() {
+    return new VurEvered();
+}
+
+VurEvered::VurEvered() {
+    m_services = new COruObjectDictionary(2048);
+    m_plugins = createOutputPlugins();
+    m_output = new Output();
+    m_display = new Display(m_output);
+    m_parser = createVxlParser();
+}
+
+VurEvered::~VurEvered() {
+    oruRelease(m_status);
+    oruRelease(m_controller);
+    oruRelease(m_resources);
+    oruRelease(m_display);
+    oruRelease(m_output);
+    oruRelease(m_services);
+    oruRelease(m_parser);
+    delete m_plugins;
+    m_legendLibrary.freeLib();
+}
+
+bool VurEvered::loadLegend(const COruUString& path) {
+    if (!m_legendLibrary.loadLib(path, 0))
+        return false;
+    m_legendFactory = reinterpret_cast<CreateLegendRendererFn>(
+        m_legendLibrary.getProcAddr(ORU_CREATE_LEGEND_RENDERER_ENTRY));
+    if (!m_legendFactory) {
+        m_legendLibrary.freeLib();
+        return false;
+    }
+    return true;
+}
+
+int VurEvered::initialize(IOruServerController* controller,
+                          IOruServerComponentParameters* parameters) {
+    if (!controller || !parameters)
+        return 0;
+    oruReplace(m_controller, controller);
+    oruRelease(m_resources);
+    m_resources = new ResourceDispenser(controller);
+
+    COruUString value;
+    auto read = [&](const char* key) {
+        value.remove();
+        parameters->getValue(key, value);
+        return !value.isEmpty();
+    };
+    if (read("jpegquality")) {
+        int q = value.toInt();
+        if (q >= 1 && q <= 100)
+            m_output->setJpegQuality(q);
+    }
+    if (read("pngcompression")) {
+        int c = value.toInt();
+        if (c >= 0 && c <= 9 && !(c == 0 && value.trim() != COruUString(u"0")))
+            m_output->setPngCompression(c);
+    }
+    if (read("interlacedgif"))
+        m_output->setInterlacedGIF(value.isEqualTo(COruUString(u"false")) ? 0 : 1);
+    if (read("imagefeaturelimit")) {
+        int limit = value.toInt();
+        m_imageFeatureLimit = limit < 1 ? -1 : limit;
+    }
+    read("fontdirectory");
+    initFontFileLocations(value);
+    if (!value.isEmpty()) {
+        Formattable dir(value);
+        printMsg(16, "kellms", "msgMS_I2_FONTLOCATIONINIT", &dir);
+    }
+    if (read("fontrefresh") && value.isEqualTo(COruUString(u"true")))
+        setFontRefresh(1);
+    if (read("legend")) {
+        if (!loadLegend(value))
+            printMsg(2, "kellms", "msgMS_W_CANNOTLOADLEGEND");
+    }
+    COruUString install;
+    controller->getInstallPath(install);
+    COruUString root(install);
+    root.subtractFile();
+    if (!m_legendLibrary.isLoaded()) {
+        COruUString path(root);
+        path.addFile(COruUString(u"bin"));
+        path.addFile(COruUString(u"kelllgnd.dll"));
+        loadLegend(path);
+    }
+    if (!m_legendLibrary.isLoaded() || !m_legendFactory) {
+        printMsg(1, "kellms", "msgMS_E_NODEFAULTLEGEND");
+        m_legendLibrary.freeLib();
+        return 0;
+    }
+    COruUString plugins(root);
+    plugins.addFile(COruUString(u"ext"));
+    plugins.addFile(COruUString(u"VurEvered"));
+    plugins.addFile(COruUString(u"Plugins"));
+    m_plugins->init(plugins);
+    m_output->setOutputPlugins(m_plugins);
+    COruString name = parameters->getName();
+    COruUString uname;
+    uname.setUTF8String(static_cast<const char*>(name));
+    Formattable n(uname);
+    printMsg(16, "kellms", "msgMS_I1_INITCOMPLETED", &n);
+    return 1;
+}
+
+void VurEvered::start(IOruComponentStatus* status) {
+    oruReplace(m_status, status);
+    printMsg(16, "kellms", "msgMS_I1_THREADSTART");
+}
+
+void VurEvered::stop() {
+    printMsg(16, "kellms", "msgMS_I1_THREADSTOP");
+}
+
+void VurEvered::errorResponse(COruString& out, const COruUString& message) {
+    COruUString machine;
+    getCompName(machine);
+    machine.Escape();
+    COruUString escaped(message);
+    escaped.Escape();
+    char head[192];
+    std::snprintf(head, sizeof head, "\" processid=\"%d\" threadid=\"%lu\">", getProcessID(),
+                  getThreadID());
+    std::string text = "<?xml version=\"1.0\"  encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
+                       "<RESPONSE>\r\n<ERROR machine=\"" +
+                       machine.toUTF8() + head + escaped.toUTF8() +
+                       "</ERROR>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+    out = text.c_str();
+}
+
+void VurEvered::sendError(IOruServerOutputStream* out, const COruUString& message) {
+    COruString text;
+    errorResponse(text, message);
+    if (out) {
+        out->write(text);
+        out->finish();
+    }
+    COruUString logged;
+    logged.setUTF8String(static_cast<const char*>(text));
+    Formattable arg(logged);
+    printMsg(1, "kellms", "msgMS_I3_RESPONSEINFO", &arg);
+}
+
+int VurEvered::process(IOruCoreProxy* proxy) {
+    if (!proxy)
+        return 1;
+    IOruServerRequestStream* in = proxy->getInputStream();
+    IOruServerOutputStream* out = proxy->getOutputStream();
+    COruUString capabilities;
+    proxy->getCapabilities(capabilities);
+
+    COruUString setting;
+    int allowResponsePath = 1;
+    if (proxy->getSetting("AllowResponsePath", setting) && setting.isEqualTo(COruUString(u"false")))
+        allowResponsePath = 0;
+    setting.remove();
+    int allowRequestOutput = 1;
+    if (proxy->getSetting("AllowRequestOutput", setting) &&
+        setting.isEqualTo(COruUString(u"false")))
+        allowRequestOutput = 0;
+    m_parser->allowOutput(allowRequestOutput);
+
+    printMsg(16, "kellms", "msgMS_I1_BEGINREQUEST");
+    m_timer.start();
+    double begin = vurNow();
+
+    COruUString language, country, variant;
+    if (proxy->getLocale(language, country, variant))
+        m_parser->setLocale(language, country, variant);
+    else
+        m_parser->setLocale();
+    COruUString serviceName;
+    proxy->getServiceName(serviceName);
+    {
+        TOruRef<Request> service(static_cast<Request*>(m_services->search(serviceName)));
+        if (service)
+            m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
+    }
+    if (m_parser->parse(in) != 1) {
+        COruUString* message = m_parser->getErrorMsg();
+        sendError(out, message ? *message : COruUString());
+    } else {
+        TOruRef<IVxlDocument> document(m_parser->getDocument());
+        if (document) {
+            COruUString text;
+            document->toString(text, nullptr);
+            COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                               u"version=\"1.1\">\r\n<REQUEST>\r\n");
+            logged.append(text);
+            logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
+            Formattable arg(logged);
+            printMsg(64, "kellms", "msgMS_I3_REQUESTINFO", &arg);
+        }
+        Request* request = new Request(m_display, m_resources);
+        {
+            TOruRef<Properties> properties(request->getProperties());
+            properties->setLegendFactory(m_legendFactory);
+            properties->setComponentStatus(m_status);
+        }
+        request->setLocale(language, country, variant);
+        request->setCapabilities(capabilities);
+        request->setAllowResponsePath(allowResponsePath);
+        request->setImageFeatureLimit(m_imageFeatureLimit);
+        setting.remove();
+        if (proxy->getSetting("ForbiddenImageTypes", setting))
+            request->setForbiddenImageTypes(setting);
+        if (document && request->parse(document.get(), serviceName, m_services) == 1) {
+            char text[96];
+            std::snprintf(text, sizeof text, "VXL Parse Time: %fs", vurNow() - begin);
+            printMsg(8, COruUString(text));
+            request->process(out, serviceName, m_services);
+            m_timer.stop();
+            Formattable elapsed(COruUString(m_timer.getElapsedTime()));
+            printMsg(4, "kellms", "msgMS_I1_TOTALTIME", &elapsed);
+        } else {
+            sendError(out, request->getErrorText());
+        }
+        request->release();
+    }
+    printMsg(16, "kellms", "msgMS_I1_ENDREQUEST");
+    if (in)
+        in->release();
+    if (out)
+        out->release();
+    return 1;
+}
