@@ -44,3 +44,12 @@ int xdr_open_res(XDR* xdrs, ZES_OPEN_RES* r) {
            xdr_int(xdrs, &r->ext_error) && xdrText(xdrs, r->msg1, ZE_REQ_TEXT_LEN) &&
            xdrText(xdrs, r->msg2, ZE_REQ_TEXT_LEN);
 }
+
+int xdr_reqasvio(XDR* xdrs, ZES_REQASVIO* r) {
+    return xdr_int(xdrs, &r->flavour) && xdrText(xdrs, r->text1, ZE_ASV_NAME_LEN) &&
+           xdrText(xdrs, r->text2, ZE_ASV_NAME_LEN) && xdrText(xdrs, r->text3, ZE_ASV_NAME_LEN) &&
+           xdrText(xdrs, r->text4, ZE_ASV_NAME_LEN) && xdrText(xdrs, r->tag, ZE_ASV_TAG_LEN) &&
+           xdrLong32(xdrs, &r->value1) && xdrLong32(xdrs, &r->value2) && xdr_int(xdrs, &r->flag) &&
+           xdrText(xdrs, r->text5, ZE_REQ_TEXT_LEN) && xdrText(xdrs, r->text6, ZE_REQ_TEXT_LEN) &&
+           xdrLong32(xdrs, &r->release);
+}

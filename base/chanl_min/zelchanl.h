@@ -108,6 +108,24 @@ struct ZES_OPEN_RES {
     char msg2[ZE_REQ_TEXT_LEN + 1];
 };
 
+// The second request record offered to the listener's tools.
+enum { ZE_ASV_NAME_LEN = 256, ZE_ASV_TAG_LEN = 64 };
+struct ZES_REQASVIO {
+    int flavour;
+    char text1[ZE_ASV_NAME_LEN + 1];
+    char text2[ZE_ASV_NAME_LEN + 1];
+    char text3[ZE_ASV_NAME_LEN + 1];
+    char text4[ZE_ASV_NAME_LEN + 1];
+    char tag[ZE_ASV_TAG_LEN + 1];
+    LONG value1;
+    LONG value2;
+    int flag;
+    char text5[ZE_REQ_TEXT_LEN + 1];
+    char text6[ZE_REQ_TEXT_LEN + 1];
+    LONG release;
+};
+
 int xdr_req4io(XDR* xdrs, ZES_REQ4IO* req);
+int xdr_reqasvio(XDR* xdrs, ZES_REQASVIO* req);
 int xdr_open_res(XDR* xdrs, ZES_OPEN_RES* res);
 int xdr_open_res_old(XDR* xdrs, ZES_OPEN_RES* res);

@@ -5,11 +5,13 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,37 @@ int ZES_send_xdr_request(int socket, ZES_REQ4IO* request) {
         return ZE_INVALID_PARAM_VALUE;
     zcWriteFrame(socket, body, length);
     return 0;
+}
+
+int ZES_send_asvxdr_request(int socket, ZES_REQASVIO* record) {
+    if (record == nullptr)
+        return ZE_INVALID_POINTER;
+    char body[ZE_LISTENER_BODY_ROOM * 3];
+    XDR x;
+    xdrmem_create(&x, body, sizeof body, XDR_ENCODE);
+    bool ok = xdr_reqasvio(&x, record) != 0;
+    u_int length = xdr_getpos(&x);
+    xdr_destroy(&x);
+    if (!ok)
+        return ZE_INVALID_PARAM_VALUE;
+    return zcWriteFrame(socket, body, length) == 0 ? 0 : ZE_NET_FAILURE;
+}
+
+int ZES_send_asv_command(int socket, const char* text) {
+    if (text == nullptr)
+        return ZE_INVALID_POINTER;
+    if (std::strlen(text) > ZE_LISTENER_BODY_ROOM)
+        return ZE_INVALID_PARAM_VALUE;
+    char body[ZE_LISTENER_BODY_ROOM + 8];
+    XDR x;
+    xdrmem_create(&x, body, sizeof body, XDR_ENCODE);
+    char* p = const_cast<char*>(text);
+    bool ok = xdr_string(&x, &p, ZE_LISTENER_BODY_ROOM) != 0;
+    u_int length = xdr_getpos(&x);
+    xdr_destroy(&x);
+    if (!ok)
+        return ZE_INVALID_PARAM_VALUE;
+    return zcWriteFrame(socket, body, length) == 0 ? 0 : ZE_NET_FAILURE;
 }
 
 int ZES_retrieve_xdr_result(int socket, ZES_OPEN_RES* answer) {
@@ -505,4 +538,235 @@ int ZES_TCP_listen(const char* service, ZES_LISTEN_SOCKET** sockets, int* count)
 
 void ZES_free_socket_list(ZES_LISTEN_SOCKET* sockets) {
     std::free(sockets);
+}
+
+struct ZES_XDRREC {
+    int fd;
+    XDR xdr;
+};
+
+namespace {
+
+int zcXdrRecRead(void* handle, void* buf, int n) {
+    ZES_XDRREC* s = static_cast<ZES_XDRREC*>(handle);
+    for (;;) {
+        ssize_t r = read(s->fd, buf, static_cast<size_t>(n));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0 ? static_cast<int>(r) : -1;
+    }
+}
+
+int zcXdrRecWrite(void* handle, void* buf, int n) {
+    ZES_XDRREC* s = static_cast<ZES_XDRREC*>(handle);
+    long w = CH_writen(s->fd, buf, static_cast<size_t>(n));
+    return w == n ? n : -1;
+}
+
+} // namespace
+
+ZES_XDRREC* ZES_xdrrec_open(int socket, unsigned send_size, unsigned receive_size) {
+    ZES_XDRREC* s = static_cast<ZES_XDRREC*>(std::calloc(1, sizeof(ZES_XDRREC)));
+    if (s == nullptr)
+        return nullptr;
+    s->fd = socket;
+    xdrrec_create(&s->xdr, send_size, receive_size, reinterpret_cast<char*>(s), zcXdrRecRead,
+                  zcXdrRecWrite);
+    return s;
+}
+
+void ZES_xdrrec_close(ZES_XDRREC* s) {
+    if (s == nullptr)
+        return;
+    xdr_destroy(&s->xdr);
+    std::free(s);
+}
+
+int ZES_xdrrec_write_astring(ZES_XDRREC* s, const char* text) {
+    if (s == nullptr || text == nullptr)
+        return -1;
+    s->xdr.x_op = XDR_ENCODE;
+    char* p = const_cast<char*>(text);
+    if (!xdr_string(&s->xdr, &p, ZE_LISTENER_BODY_ROOM))
+        return -1;
+    return xdrrec_endofrecord(&s->xdr, 1) ? 0 : -1;
+}
+
+int ZES_xdrrec_write_long(ZES_XDRREC* s, LONG value) {
+    if (s == nullptr)
+        return -1;
+    s->xdr.x_op = XDR_ENCODE;
+    int32_t v = value;
+    if (!xdr_int32_t(&s->xdr, &v))
+        return -1;
+    return xdrrec_endofrecord(&s->xdr, 1) ? 0 : -1;
+}
+
+int ZES_xdrrec_read_astring(ZES_XDRREC* s, char* text, size_t capacity) {
+    if (s == nullptr || text == nullptr || capacity == 0)
+        return -1;
+    s->xdr.x_op = XDR_DECODE;
+    if (!xdrrec_skiprecord(&s->xdr))
+        return -1;
+    char* p = text;
+    const size_t most = ZE_LISTENER_BODY_ROOM;
+    u_int room = static_cast<u_int>(capacity - 1 < most ? capacity - 1 : most);
+    if (!xdr_string(&s->xdr, &p, room)) {
+        text[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
+int ZES_xdrrec_read_long(ZES_XDRREC* s, LONG* value) {
+    if (s == nullptr || value == nullptr)
+        return -1;
+    s->xdr.x_op = XDR_DECODE;
+    if (!xdrrec_skiprecord(&s->xdr))
+        return -1;
+    int32_t v = 0;
+    if (!xdr_int32_t(&s->xdr, &v))
+        return -1;
+    *value = v;
+    return 0;
+}
+
+int ZES_start_remote_tovren(const char* host, const char* instance, const char* password) {
+    std::string inst;
+    if (instance != nullptr && instance[0] != '\0')
+        inst = instance;
+    else if (const char* env = ZES_getenv("ZELINSTANCE"); env != nullptr && env[0] != '\0')
+        inst = env;
+    else
+        inst = "ovin_zel";
+    char service[256];
+    ZES_instance_service(inst.c_str(), service, sizeof service);
+    char this_host[256] = "";
+    gethostname(this_host, sizeof this_host - 1);
+    std::string target = (host != nullptr && host[0] != '\0') ? host : this_host;
+
+    struct addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    struct addrinfo* res = nullptr;
+    int gai = getaddrinfo(target.c_str(), service, &hints, &res);
+    if (gai != 0) {
+        if (gai == EAI_SERVICE)
+            return ZE_SVC_NOT_FOUND;
+        if (gai == EAI_NONAME || gai == EAI_NODATA || gai == EAI_ADDRFAMILY)
+            return ZE_SERVICE_NOT_FOUND;
+        if (gai == EAI_SYSTEM)
+            std::perror("getaddrinfo");
+        return -1;
+    }
+    int udp = -1;
+    for (struct addrinfo* a = res; a != nullptr && udp < 0; a = a->ai_next) {
+        int fd;
+        do {
+            fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            continue;
+        int rc;
+        do {
+            rc = connect(fd, a->ai_addr, a->ai_addrlen);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0)
+            udp = fd;
+        else
+            close(fd);
+    }
+    freeaddrinfo(res);
+    if (udp < 0)
+        return ZE_NET_FAILURE;
+
+    int listener = -1;
+    int round = 1;
+    int result = ZE_ZEL_NOT_RUNNING;
+    while (round <= 8) {
+        int rc = S_connect_to_tovren(target.c_str(), inst.c_str(), 0, &listener);
+        if (rc == 0)
+            break;
+        if (rc == -1) {
+            close(udp);
+            return -1;
+        }
+        static const char kGo[4] = {'G', 'o', '!', '\0'};
+        if (send(udp, kGo, sizeof kGo, 0) < 0) {
+            int e = errno;
+            if (e == EINTR)
+                continue;
+            close(udp);
+            if (e == ENETUNREACH || e == EHOSTUNREACH || e == ECONNREFUSED || e == ECONNRESET ||
+                e == EADDRNOTAVAIL)
+                return ZE_ZEL_NOT_RUNNING;
+            std::perror("SEND");
+            return ZE_NET_FAILURE;
+        }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(udp, &set);
+        struct timeval tv = {round, 0};
+        int s = select(udp + 1, &set, nullptr, nullptr, &tv);
+        if (s < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("SELECT");
+            close(udp);
+            return ZE_NET_FAILURE;
+        }
+        if (s > 0) {
+            char reply[64];
+            if (recv(udp, reply, sizeof reply, 0) < 0) {
+                int e = errno;
+                if (e != EINTR && e != ECONNREFUSED && e != ECONNRESET && e != EHOSTUNREACH &&
+                    e != ENETUNREACH) {
+                    std::perror("RECV");
+                    close(udp);
+                    return ZE_NET_FAILURE;
+                }
+                if (e != EINTR) {
+                    close(udp);
+                    return ZE_ZEL_NOT_RUNNING;
+                }
+                continue;
+            }
+        }
+        ++round;
+    }
+    close(udp);
+    if (listener < 0)
+        return result;
+
+    ZES_XDRREC* x = ZES_xdrrec_open(listener, 256, 256);
+    if (x == nullptr) {
+        close(listener);
+        return ZE_OUT_OF_CLMEM;
+    }
+    auto finish = [&](int code) {
+        ZES_xdrrec_close(x);
+        close(listener);
+        return code;
+    };
+    int rc = ZES_tovren_command(listener, "zel", ZE_ADMIN_REMOTE_START);
+    if (rc != 0)
+        return finish(rc == ZE_OUT_OF_SVMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE);
+    std::string pw = password != nullptr ? password : "";
+    std::string scrambled(pw.size() + 9, '\0');
+    int n = ZES_string_repack(pw.c_str(), 83001, &scrambled[0], scrambled.size());
+    std::fill(pw.begin(), pw.end(), '\0');
+    if (n < 0)
+        return finish(ZE_OUT_OF_CLMEM);
+    rc = ZES_xdrrec_write_astring(x, scrambled.c_str());
+    std::fill(scrambled.begin(), scrambled.end(), '\0');
+    if (rc != 0)
+        return finish(ZE_IOMGR_NOT_AVAILABLE);
+    LONG answer = 0;
+    if (ZES_xdrrec_read_long(x, &answer) == 0)
+        return finish(answer);
+    // No answer: a ping tells a lost listener from one that does not know
+    // the command.
+    finish(0);
+    return ZES_ping_tovren(target.c_str(), inst.c_str()) != 0 ? ZE_NET_FAILURE
+                                                              : ZE_IOMGR_NOT_AVAILABLE;
 }

@@ -29,6 +29,10 @@ int OVIN_get_jclient_key(char* key);
 enum { ZE_LISTENER_BODY_ROOM = 1024, ZE_LISTENER_ANSWER_MAX = 1068, ZE_DEFAULT_PORT = 5151 };
 
 int ZES_send_xdr_request(int socket, ZES_REQ4IO* request);
+// The second request record and the text command (at most 1024 bytes), framed
+// like the request.
+int ZES_send_asvxdr_request(int socket, ZES_REQASVIO* record);
+int ZES_send_asv_command(int socket, const char* text);
 int ZES_retrieve_xdr_result(int socket, ZES_OPEN_RES* answer);
 int ZES_make_unix_socket_addr(const char* path, struct sockaddr_storage* address,
                               socklen_t* length);
@@ -46,6 +50,26 @@ int ZES_ping_tovren(const char* host, const char* instance);
 // its arguments (no shell) and hands it the obfuscated password on its input.
 int ZES_start_tovrenA(const char* home, const char* password, const char* service);
 int ZES_start_tovren(const WCHAR* home, const WCHAR* password, const WCHAR* service);
+
+// Asks the host to start the listener of the instance (datagram "Go!" to the
+// instance's port), then hands the running listener the obfuscated password
+// with administration command 606; the listener's answer, or a failure code.
+int ZES_start_remote_tovren(const char* host, const char* instance, const char* password);
+
+// An XDR record stream over a socket (record marking, buffers of the given
+// sizes), for the administration exchanges that follow a command frame.
+struct ZES_XDRREC;
+ZES_XDRREC* ZES_xdrrec_open(int socket, unsigned send_size, unsigned receive_size);
+void ZES_xdrrec_close(ZES_XDRREC* stream);
+// One text as its own record: 0 or -1.
+int ZES_xdrrec_write_astring(ZES_XDRREC* stream, const char* text);
+int ZES_xdrrec_write_long(ZES_XDRREC* stream, LONG value);
+// The next record's text into a buffer of capacity bytes: 0 or -1.
+int ZES_xdrrec_read_astring(ZES_XDRREC* stream, char* text, size_t capacity);
+int ZES_xdrrec_read_long(ZES_XDRREC* stream, LONG* value);
+
+// Administration commands of the listener.
+enum { ZE_ADMIN_PING = 0, ZE_ADMIN_STOP = 1, ZE_ADMIN_REMOTE_START = 606 };
 
 struct ZES_LISTEN_SOCKET {
     int fd;

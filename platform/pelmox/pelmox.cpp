@@ -1,13 +1,22 @@
-// pelmox: the engine's listener. Usage: pelmox [-f] <home> <service>
+// pelmox: the engine's listener.
 //
-// Listens on the TCP port of the service and on the local socket
-// "/tmp/s.<service>.tovren". For each client it answers the probe, reads the
-// connect request, starts the per-connection server "<home>/bin/tarnex" with
-// an argument vector (never through a shell), hands it its start-up values on
-// a pipe, reads its answer and tells the client where to connect. Without -f
-// it detaches and its first process exits 0 once it listens. When its input
-// is a pipe it first reads an obfuscated password frame from it.
-#include <fcntl.h>
+//   pelmox [-f] [-3] <home> <service>   the listener
+//   pelmox -g [-f] <home> <service>     the starter: starts the listener when
+//                                       a "Go!" datagram reaches the
+//                                       service's UDP port
+//
+// The listener listens on the TCP port of the service and on the local
+// socket "/tmp/s.<service>.tovren". For each client it answers the probe,
+// reads the connect request, starts the per-connection server
+// "<home>/bin/tarnex" with an argument vector (never through a shell), hands
+// it its start-up values on a pipe, reads its answer and tells the client
+// where to connect. Administration frames: 0 ping, 1 stop (only over the
+// local socket from the listener's own user), 606 check of the
+// administrator's password. With -3 it speaks only the 3.0 protocol. Without
+// -f it detaches and its first process exits 0 once it listens. When its
+// input is a pipe it first reads the administrator's obfuscated password
+// from it (a 4-byte length in host order, then the bytes).
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,27 +37,24 @@
 
 #include "zelchanl.h"
 #include "zelclnt.h"
+#include "zelerror.h"
 #include "zelwstr.h"
 
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
 std::string g_localPath;
+std::string g_adminPassword; // the administrator's password, in clear, never written out
+std::string g_passwordFrame; // the same as it arrived (obfuscated), handed on by the starter
+bool g_only30 = false;
 
 void onStop(int) {
     g_stop = 1;
 }
 
-int writeAnswer(int fd, ZES_OPEN_RES* ans) {
-    char body[ZE_LISTENER_ANSWER_MAX];
-    XDR x;
-    xdrmem_create(&x, body, sizeof body, XDR_ENCODE);
-    bool ok = xdr_open_res(&x, ans) != 0;
-    u_int len = xdr_getpos(&x);
-    xdr_destroy(&x);
-    if (!ok)
-        return -1;
+int writeFrame(int fd, const char* body, u_int len) {
     char head[4];
+    XDR x;
     xdrmem_create(&x, head, 4, XDR_ENCODE);
     int32_t n = static_cast<int32_t>(len);
     xdr_int32_t(&x, &n);
@@ -57,7 +64,18 @@ int writeAnswer(int fd, ZES_OPEN_RES* ans) {
     return 0;
 }
 
-int readRequest(int fd, ZES_REQ4IO* req) {
+int writeAnswer(int fd, ZES_OPEN_RES* ans) {
+    char body[ZE_LISTENER_ANSWER_MAX];
+    XDR x;
+    xdrmem_create(&x, body, sizeof body, XDR_ENCODE);
+    bool ok = xdr_open_res(&x, ans) != 0;
+    u_int len = xdr_getpos(&x);
+    xdr_destroy(&x);
+    return ok ? writeFrame(fd, body, len) : -1;
+}
+
+// One frame's body into buf (at most room bytes): its length, or -1.
+int readFrame(int fd, char* buf, int room) {
     char head[4];
     if (CH_readn(fd, head, 4) != 4)
         return -1;
@@ -66,12 +84,18 @@ int readRequest(int fd, ZES_REQ4IO* req) {
     int32_t n = 0;
     xdr_int32_t(&x, &n);
     xdr_destroy(&x);
-    if (n <= 0 || n > ZE_LISTENER_BODY_ROOM)
+    if (n <= 0 || n > room)
         return -1;
+    return CH_readn(fd, buf, static_cast<size_t>(n)) == n ? n : -1;
+}
+
+int readRequest(int fd, ZES_REQ4IO* req) {
     char body[ZE_LISTENER_BODY_ROOM];
-    if (CH_readn(fd, body, static_cast<size_t>(n)) != n)
+    int n = readFrame(fd, body, sizeof body);
+    if (n < 0)
         return -1;
     std::memset(req, 0, sizeof *req);
+    XDR x;
     xdrmem_create(&x, body, static_cast<u_int>(n), XDR_DECODE);
     bool ok = xdr_req4io(&x, req) != 0;
     xdr_destroy(&x);
@@ -86,14 +110,78 @@ void answerStatus(int fd, int status) {
     writeAnswer(fd, &ans);
 }
 
+// The administrator's password as a frame on standard input, when that is a
+// pipe.
+void readPasswordFrame() {
+    struct stat st;
+    if (fstat(0, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return;
+    int32_t n = 0;
+    if (CH_readn(0, &n, 4) != 4 || n <= 0 || n > 4096)
+        return;
+    std::string frame(static_cast<size_t>(n), '\0');
+    if (CH_readn(0, &frame[0], frame.size()) != n)
+        return;
+    std::vector<char> clear(frame.size() + 1, '\0');
+    int len = 0;
+    if (ZES_string_unpack(frame.c_str(), 92011, clear.data(), clear.size(), &len) == 0)
+        g_adminPassword.assign(clear.data(), static_cast<size_t>(len));
+    std::fill(clear.begin(), clear.end(), '\0');
+    g_passwordFrame = frame;
+}
+
+bool peerIsSelf(int fd) {
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+void serveAdmin(int fd, bool local) {
+    char body[16];
+    int n = readFrame(fd, body, sizeof body);
+    if (n != 4)
+        return;
+    XDR x;
+    xdrmem_create(&x, body, 4, XDR_DECODE);
+    int32_t command = -1;
+    xdr_int32_t(&x, &command);
+    xdr_destroy(&x);
+    if (command == ZE_ADMIN_STOP) {
+        if (local && peerIsSelf(fd))
+            kill(getppid(), SIGTERM);
+    } else if (command == ZE_ADMIN_REMOTE_START) {
+        ZES_XDRREC* rec = ZES_xdrrec_open(fd, 256, 256);
+        if (rec == nullptr)
+            return;
+        char scrambled[ZE_LISTENER_BODY_ROOM + 1];
+        LONG answer = ZE_NET_FAILURE;
+        if (ZES_xdrrec_read_astring(rec, scrambled, sizeof scrambled) == 0) {
+            char clear[ZE_LISTENER_BODY_ROOM + 1];
+            int len = 0;
+            answer = ZE_LOGIN_NOT_ALLOWED;
+            if (ZES_string_unpack(scrambled, 83001, clear, sizeof clear, &len) == 0 &&
+                (g_passwordFrame.empty() ||
+                 std::string(clear, static_cast<size_t>(len)) == g_adminPassword))
+                answer = 0;
+            std::memset(clear, 0, sizeof clear);
+            std::memset(scrambled, 0, sizeof scrambled);
+        }
+        ZES_xdrrec_write_long(rec, answer);
+        ZES_xdrrec_close(rec);
+    }
+}
+
 // Serves one client: probe, connect request, server start, answer.
 void serveClient(int fd, bool local, const std::string& home, const std::string& service) {
     ZES_REQ4IO req;
     if (readRequest(fd, &req) != 0)
         return;
-    if (req.flavour == -1) { // an administration frame: ping
-        char cmd[4];
-        CH_readn(fd, cmd, 4);
+    if (req.flavour == -1)
+        return serveAdmin(fd, local);
+    if (g_only30 && req.release != ZE_CLIENT_RELEASE_30) {
+        // A frame length of 1: this client is not supported.
+        char none = 0;
+        writeFrame(fd, &none, 1);
         return;
     }
     if (req.phase != 1)
@@ -143,10 +231,11 @@ void serveClient(int fd, bool local, const std::string& home, const std::string&
     struct utsname u;
     uname(&u);
     WCHAR db[] = u"zel";
+    // Value 8 carries the client's release to the server.
     bool ok = LO_write_string(w, conn.password) == 0 && LO_write_long(w, type) == 0 &&
               LO_write_long(w, 0) == 0 && LO_write_string(w, home.c_str()) == 0 &&
               LO_write_long(w, 0) == 0 && LO_write_long(w, 0) == 0 &&
-              LO_write_nstring(w, db) == 0 && LO_write_long(w, 0) == 0 &&
+              LO_write_nstring(w, db) == 0 && LO_write_long(w, conn.release) == 0 &&
               LO_write_long(w, static_cast<LONG>(std::time(nullptr))) == 0 &&
               LO_write_string(w, u.sysname) == 0 && LO_write_string(w, u.nodename) == 0 &&
               LO_write_nstring(w, db) == 0;
@@ -184,30 +273,18 @@ int listenLocal(const std::string& path) {
     return fd;
 }
 
-} // namespace
+void installStopHandlers() {
+    struct sigaction sa = {};
+    sa.sa_handler = onStop;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    struct sigaction chld = {};
+    chld.sa_handler = SIG_DFL;
+    chld.sa_flags = SA_NOCLDWAIT;
+    sigaction(SIGCHLD, &chld, nullptr);
+}
 
-int main(int argc, char** argv) {
-    bool foreground = false;
-    int arg = 1;
-    if (arg < argc && std::strcmp(argv[arg], "-f") == 0) {
-        foreground = true;
-        ++arg;
-    }
-    if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: pelmox [-f] <home> <service>\n");
-        return 2;
-    }
-    std::string home = argv[arg], service = argv[arg + 1];
-    struct stat st;
-    if (fstat(0, &st) == 0 && S_ISFIFO(st.st_mode)) {
-        // The administrator's password frame; kept only to check that it reads.
-        int32_t n = 0;
-        if (CH_readn(0, &n, 4) == 4 && n > 0 && n < 4096) {
-            std::vector<char> buf(static_cast<size_t>(n) + 1, '\0');
-            CH_readn(0, buf.data(), static_cast<size_t>(n));
-            std::fill(buf.begin(), buf.end(), '\0');
-        }
-    }
+int runListener(const std::string& home, const std::string& service, bool foreground) {
     ZES_LISTEN_SOCKET* tcp = nullptr;
     int count = 0;
     if (ZES_TCP_listen(service.c_str(), &tcp, &count) != 0) {
@@ -220,6 +297,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmox: cannot listen on %s\n", g_localPath.c_str());
         return 1;
     }
+    std::vector<struct pollfd> fds;
+    for (int i = 0; i < count; ++i)
+        fds.push_back({tcp[i].fd, POLLIN, 0});
+    ZES_free_socket_list(tcp);
+    fds.push_back({local, POLLIN, 0});
     if (!foreground) {
         pid_t p = fork();
         if (p < 0)
@@ -228,20 +310,7 @@ int main(int argc, char** argv) {
             return 0;
         setsid();
     }
-    struct sigaction sa = {};
-    sa.sa_handler = onStop;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    struct sigaction chld = {};
-    chld.sa_handler = SIG_DFL;
-    chld.sa_flags = SA_NOCLDWAIT;
-    sigaction(SIGCHLD, &chld, nullptr);
-
-    std::vector<struct pollfd> fds;
-    for (int i = 0; i < count; ++i)
-        fds.push_back({tcp[i].fd, POLLIN, 0});
-    ZES_free_socket_list(tcp);
-    fds.push_back({local, POLLIN, 0});
+    installStopHandlers();
     while (!g_stop) {
         int r = poll(fds.data(), fds.size(), 500);
         if (r <= 0)
@@ -262,5 +331,144 @@ int main(int argc, char** argv) {
         }
     }
     unlink(g_localPath.c_str());
+    std::fill(g_adminPassword.begin(), g_adminPassword.end(), '\0');
     return 0;
+}
+
+bool listenerRuns(const std::string& service) {
+    std::string path = "/tmp/s." + service + ".tovren";
+    struct sockaddr_storage addr;
+    socklen_t len = 0;
+    if (ZES_make_unix_socket_addr(path.c_str(), &addr, &len) != 0)
+        return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool up = connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len) == 0;
+    close(fd);
+    return up;
+}
+
+// Starts the listener (which detaches once it listens) with the password
+// frame on its input, and waits for its first process.
+void startListener(const char* self, const std::string& home, const std::string& service) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        execl(self, self, home.c_str(), service.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    if (pid > 0 && !g_passwordFrame.empty()) {
+        int32_t n = static_cast<int32_t>(g_passwordFrame.size());
+        if (CH_writen(fds[1], &n, 4) == 4)
+            CH_writen(fds[1], g_passwordFrame.data(), g_passwordFrame.size());
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+int runStarter(const char* self, const std::string& home, const std::string& service,
+               bool foreground) {
+    struct addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_PASSIVE;
+    struct addrinfo* res = nullptr;
+    if (getaddrinfo(nullptr, service.c_str(), &hints, &res) != 0) {
+        std::fprintf(stderr, "pelmox: unknown service %s\n", service.c_str());
+        return 1;
+    }
+    std::vector<struct pollfd> fds;
+    for (struct addrinfo* a = res; a != nullptr; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int one = 1;
+        if (a->ai_family == AF_INET6)
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            close(fd);
+            continue;
+        }
+        fds.push_back({fd, POLLIN, 0});
+    }
+    freeaddrinfo(res);
+    if (fds.empty()) {
+        std::fprintf(stderr, "pelmox: cannot listen for datagrams on %s\n", service.c_str());
+        return 1;
+    }
+    if (!foreground) {
+        pid_t p = fork();
+        if (p < 0)
+            return 1;
+        if (p > 0)
+            return 0;
+        setsid();
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = onStop;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    while (!g_stop) {
+        int r = poll(fds.data(), fds.size(), 500);
+        if (r <= 0)
+            continue;
+        for (struct pollfd& p : fds) {
+            if (!(p.revents & POLLIN))
+                continue;
+            char buf[64];
+            struct sockaddr_storage from;
+            socklen_t from_len = sizeof from;
+            ssize_t n =
+                recvfrom(p.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+            if (n != 4 || std::memcmp(buf, "Go!", 4) != 0)
+                continue;
+            if (!listenerRuns(service))
+                startListener(self, home, service);
+            sendto(p.fd, "Go!", 4, 0, reinterpret_cast<sockaddr*>(&from), from_len);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool foreground = false, starter = false;
+    int arg = 1;
+    for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+        if (std::strcmp(argv[arg], "-f") == 0)
+            foreground = true;
+        else if (std::strcmp(argv[arg], "-3") == 0)
+            g_only30 = true;
+        else if (std::strcmp(argv[arg], "-g") == 0)
+            starter = true;
+        else
+            break;
+    }
+    if (argc - arg != 2) {
+        std::fprintf(stderr, "usage: pelmox [-f] [-3] [-g] <home> <service>\n");
+        return 2;
+    }
+    std::string home = argv[arg], service = argv[arg + 1];
+    readPasswordFrame();
+    if (starter) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0)
+            return 1;
+        self[n] = '\0';
+        return runStarter(self, home, service, foreground);
+    }
+    return runListener(home, service, foreground);
 }

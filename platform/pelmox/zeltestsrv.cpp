@@ -1,7 +1,8 @@
 // A stand-in per-connection server: reads its start-up values from its
 // parent, sets up the connection socket, answers the parent, and speaks the
 // channel's opening exchange (release record, largest blob size, stream pool
-// size) and a few commands (218 client release, 43 server time, 23 shutdown).
+// size, unless the client speaks the 3.0 protocol) and a few commands (218 client release, 43
+// server time, 23 shutdown).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -107,8 +108,9 @@ int main(int argc, char** argv) {
     rel.bug = 0;
     ZES_WCharsFromAChars(rel.desc, "9.2 test server", -1);
     rel.release = 92011;
-    if (CH_write_release_83(ch, &rel) || CH_write_long(ch, 1000000) || CH_write_long(ch, 6) ||
-        CH_flush(ch))
+    // A client of the 3.0 protocol (its release in value 8) gets no pool size.
+    if (CH_write_release_83(ch, &rel) || CH_write_long(ch, 1000000) ||
+        (reserved != ZE_CLIENT_RELEASE_30 && CH_write_long(ch, 6)) || CH_flush(ch))
         return 2;
     for (;;) {
         LONG op = 0;

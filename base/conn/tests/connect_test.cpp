@@ -13,7 +13,9 @@
 
 #include "ZelTestDir.h"
 #include "zelclnt.h"
+#include "zelconfig.h"
 #include "zelcreate.h"
+#include "zelerror.h"
 
 namespace {
 
@@ -36,15 +38,15 @@ int freePort() {
 // directory holds the test server, and stops it at the end.
 class Listener {
   public:
-    Listener() {
+    explicit Listener(const char* option = "-f") {
         std::filesystem::create_directories(home_.path() + "/bin");
         std::filesystem::create_symlink(binDir() + "/zeltestsrv", home_.path() + "/bin/tarnex");
         port_ = std::to_string(freePort());
         pid_ = fork();
         if (pid_ == 0) {
             std::string program = binDir() + "/pelmox";
-            execl(program.c_str(), program.c_str(), "-f", home_.path().c_str(), port_.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "-f", option, home_.path().c_str(),
+                  port_.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         std::string sock = "/tmp/s." + port_ + ".tovren";
@@ -128,4 +130,265 @@ TEST(ZelConnect, NoListener) {
     unsetenv("ZELATTEMPTS");
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(err.zel_error, ZE_ZEL_NOT_RUNNING);
+}
+
+TEST(ZelConnect, RetryWithTheThreeOhProtocol) {
+    // This listener answers every request of another release with a frame of
+    // length 1; the client then repeats both rounds with release 3020.
+    Listener listener("-3");
+    ZE_ERRORW err;
+    ZE_CONNECTION c = nullptr;
+    std::u16string inst = wide("port:" + listener.port());
+    ASSERT_EQ(
+        ZE_connection_createW(u"localhost", inst.c_str(), nullptr, u"scott", u"tiger", &err, &c), 0)
+        << err.zel_error;
+    EXPECT_EQ(c->server_release.release, 92011);
+    EXPECT_EQ(c->max_blob_size, 1000000);
+    EXPECT_EQ(c->stream_pool_size, 0); // not sent on the 3.0 protocol
+    EXPECT_EQ(ZE_connection_free(c), 0);
+}
+
+namespace {
+
+// Writes a frame of the given length field and body to one end of a socket
+// pair and lets the client code read it from the other.
+int zelAnswerFrom(int32_t length, const std::string& body, ZES_OPEN_RES* ans) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+        return 99;
+    unsigned char head[4] = {
+        static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+        static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    if (write(sv[1], head, 4) != 4 || (!body.empty() && write(sv[1], body.data(), body.size()) < 0))
+        return 98;
+    shutdown(sv[1], SHUT_WR);
+    int rc = ZES_retrieve_xdr_result(sv[0], ans);
+    close(sv[0]);
+    close(sv[1]);
+    return rc;
+}
+
+std::string zelXdrInts(std::initializer_list<int32_t> values) {
+    std::string out;
+    for (int32_t v : values) {
+        uint32_t u = static_cast<uint32_t>(v);
+        out += static_cast<char>(u >> 24);
+        out += static_cast<char>(u >> 16);
+        out += static_cast<char>(u >> 8);
+        out += static_cast<char>(u);
+    }
+    return out;
+}
+
+std::string zelXdrString(const std::string& s) {
+    std::string out = zelXdrInts({static_cast<int32_t>(s.size())}) + s;
+    while (out.size() % 4 != 0)
+        out += '\0';
+    return out;
+}
+
+} // namespace
+
+TEST(ZelListenerFrames, AnswerFramesAsTheyArrive) {
+    ZES_OPEN_RES ans;
+    EXPECT_EQ(zelAnswerFrom(1, "x", &ans), ZE_IOMGR_NOT_AVAILABLE);
+    EXPECT_EQ(zelAnswerFrom(1069, std::string(1069, '\0'), &ans), -1);
+    EXPECT_EQ(zelAnswerFrom(-4, "", &ans), -1);
+    EXPECT_EQ(zelAnswerFrom(40, "short", &ans), ZE_NET_FAILURE);
+    // The current form: thirteen fields.
+    std::string body = zelXdrInts({0, 4711, 0, 92011, 5678, 0, 0, 3, 0, -51, 942}) +
+                       zelXdrString("ORA-942") + zelXdrString("table missing");
+    ASSERT_EQ(zelAnswerFrom(static_cast<int32_t>(body.size()), body, &ans), 0);
+    EXPECT_EQ(ans.server_pid, 4711);
+    EXPECT_EQ(ans.server_release, 92011);
+    EXPECT_EQ(ans.port, 5678);
+    EXPECT_EQ(ans.connection_kind, 3);
+    EXPECT_EQ(ans.zel_error, -51);
+    EXPECT_EQ(ans.ext_error, 942);
+    EXPECT_STREQ(ans.msg1, "ORA-942");
+    EXPECT_STREQ(ans.msg2, "table missing");
+    // An older listener sends nine fields: the status is the engine code.
+    body = zelXdrInts({-51, 1, 0, 83001, 0, 0, 0, 1, 0});
+    ASSERT_EQ(zelAnswerFrom(static_cast<int32_t>(body.size()), body, &ans), 0);
+    EXPECT_EQ(ans.zel_error, -51);
+    EXPECT_EQ(ans.server_release, 83001);
+    body = zelXdrInts({-9, 1, 0, 83001, 0, 0, 0, 1, 0});
+    ASSERT_EQ(zelAnswerFrom(static_cast<int32_t>(body.size()), body, &ans), 0);
+    EXPECT_EQ(ans.zel_error, -9);
+    EXPECT_EQ(ans.ext_error, 0);
+    EXPECT_STREQ(ans.msg1, "");
+    // A message longer than its field does not decode in the current form:
+    // the answer is read in the older form, without its texts.
+    body = zelXdrInts({-7, 1, 0, 92011, 0, 0, 0, 1, 0, -7, 0}) +
+           zelXdrString(std::string(600, 'm')) + zelXdrString("");
+    ASSERT_EQ(zelAnswerFrom(static_cast<int32_t>(body.size()), body, &ans), 0);
+    EXPECT_EQ(ans.zel_error, -7);
+    EXPECT_STREQ(ans.msg1, "");
+    // Nine fields cut short are no answer at all.
+    body = zelXdrInts({0, 1, 0, 92011});
+    EXPECT_EQ(zelAnswerFrom(static_cast<int32_t>(body.size()), body, &ans), -1);
+}
+
+TEST(ZelListenerFrames, SecondRecordAndTextCommand) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ZES_REQASVIO rec = {};
+    rec.flavour = 7;
+    std::snprintf(rec.text1, sizeof rec.text1, "one");
+    std::snprintf(rec.tag, sizeof rec.tag, "tag");
+    rec.value1 = -3;
+    rec.value2 = 4;
+    rec.flag = 1;
+    std::snprintf(rec.text6, sizeof rec.text6, "%s", std::string(512, 'z').c_str());
+    rec.release = 92011;
+    ASSERT_EQ(ZES_send_asvxdr_request(sv[0], &rec), 0);
+    ASSERT_EQ(ZES_send_asv_command(sv[0], "status"), 0);
+    EXPECT_EQ(ZES_send_asv_command(sv[0], std::string(1025, 'c').c_str()), ZE_INVALID_PARAM_VALUE);
+    char head[4];
+    ASSERT_EQ(read(sv[1], head, 4), 4);
+    uint32_t n = (static_cast<uint32_t>(static_cast<unsigned char>(head[0])) << 24) |
+                 (static_cast<unsigned char>(head[1]) << 16) |
+                 (static_cast<unsigned char>(head[2]) << 8) | static_cast<unsigned char>(head[3]);
+    std::string body(n, '\0');
+    ASSERT_EQ(CH_readn(sv[1], &body[0], n), static_cast<long>(n));
+    ZES_REQASVIO back = {};
+    XDR x;
+    xdrmem_create(&x, &body[0], n, XDR_DECODE);
+    ASSERT_TRUE(xdr_reqasvio(&x, &back));
+    xdr_destroy(&x);
+    EXPECT_EQ(back.flavour, 7);
+    EXPECT_STREQ(back.text1, "one");
+    EXPECT_STREQ(back.tag, "tag");
+    EXPECT_EQ(back.value1, -3);
+    EXPECT_EQ(back.flag, 1);
+    EXPECT_EQ(std::string(back.text6), std::string(512, 'z'));
+    EXPECT_EQ(back.release, 92011);
+    ASSERT_EQ(read(sv[1], head, 4), 4);
+    char cmd[12];
+    ASSERT_EQ(read(sv[1], cmd, 12), 12);
+    EXPECT_EQ(std::string(cmd + 4, 6), "status");
+    close(sv[0]);
+    close(sv[1]);
+}
+
+namespace {
+
+// A copy of the listener program in a temporary engine home, started by the
+// client library itself, and stopped at the end through its local socket.
+class StartedHome {
+  public:
+    StartedHome() {
+        std::filesystem::create_directories(home_.path() + "/bin");
+        std::filesystem::copy_file(binDir() + "/pelmox", home_.path() + "/bin/pelmox");
+        std::filesystem::create_symlink(binDir() + "/zeltestsrv", home_.path() + "/bin/tarnex");
+        port_ = std::to_string(freePort());
+    }
+    ~StartedHome() { stop(); }
+    void stop() {
+        int fd = -1;
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        if (S_connect_to_tovren(host, port_.c_str(), 1, &fd) == 0) {
+            ZES_tovren_command(fd, "zel", ZE_ADMIN_STOP);
+            close(fd);
+        }
+        std::string sock = "/tmp/s." + port_ + ".tovren";
+        for (int i = 0; i < 100 && std::filesystem::exists(sock); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string& home() const { return home_.path(); }
+    const std::string& port() const { return port_; }
+
+  private:
+    ZelTestDir home_;
+    std::string port_;
+};
+
+} // namespace
+
+TEST(ZelStartListener, StartsTheHomesListenerWithoutAShell) {
+    StartedHome h;
+    ASSERT_EQ(ZES_start_tovrenA(h.home().c_str(), "adminpw", h.port().c_str()), 0);
+    std::string inst = "port:" + h.port();
+    EXPECT_EQ(ZES_ping_tovren("localhost", inst.c_str()), 0);
+    // The listener holds the administrator's password it was started with.
+    EXPECT_EQ(ZES_start_remote_tovren("localhost", inst.c_str(), "adminpw"), 0);
+    EXPECT_EQ(ZES_start_remote_tovren("localhost", inst.c_str(), "wrong"), ZE_LOGIN_NOT_ALLOWED);
+    ZE_ERROR err;
+    ZE_CONNECTION c = nullptr;
+    ASSERT_EQ(ZE_connection_create("localhost", inst.c_str(), nullptr, "scott", "tiger", &err, &c),
+              0);
+    EXPECT_EQ(ZE_connection_free(c), 0);
+    h.stop();
+    EXPECT_FALSE(std::filesystem::exists("/tmp/s." + h.port() + ".tovren"));
+}
+
+TEST(ZelStartListener, WideEntryAndRefusals) {
+    StartedHome h;
+    std::u16string home = wide(h.home()), port = wide(h.port());
+    ASSERT_EQ(ZES_start_tovren(home.c_str(), u"pw", port.c_str()), 0);
+    EXPECT_EQ(ZES_ping_tovren("localhost", ("port:" + h.port()).c_str()), 0);
+    h.stop();
+
+    ZES_unsetenv("ZELHOME");
+    EXPECT_EQ(ZES_start_tovrenA(nullptr, "pw", "1"), ZE_NO_ZELHOME);
+    EXPECT_EQ(ZES_start_tovrenA((h.home() + "/bin/pelmox").c_str(), "pw", "1"), ZE_INVALID_PATH);
+    ZelTestDir empty;
+    EXPECT_EQ(ZES_start_tovrenA(empty.path().c_str(), "pw", "1"), ZE_NO_PELMOX);
+    if (getuid() == 0) {
+        // A home the caller does not own: refused before anything starts.
+        ASSERT_EQ(chown(h.home().c_str(), 65534, 65534), 0);
+        EXPECT_EQ(ZES_start_tovrenA(h.home().c_str(), "pw", h.port().c_str()),
+                  ZE_LOGIN_NOT_ALLOWED);
+        EXPECT_FALSE(std::filesystem::exists("/tmp/s." + h.port() + ".tovren"));
+        ASSERT_EQ(chown(h.home().c_str(), 0, 0), 0);
+    }
+}
+
+TEST(ZelStartListener, RemoteStartThroughTheStarter) {
+    StartedHome h;
+    // The starter, with the administrator's password on its input.
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    pid_t starter = fork();
+    if (starter == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+        std::string program = h.home() + "/bin/pelmox";
+        execl(program.c_str(), program.c_str(), "-g", "-f", h.home().c_str(), h.port().c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    char scrambled[64];
+    int n = ZES_string_repack("adminpw", 92011, scrambled, sizeof scrambled);
+    ASSERT_GT(n, 0);
+    int32_t len = n;
+    ASSERT_EQ(write(in[1], &len, 4), 4);
+    ASSERT_EQ(write(in[1], scrambled, static_cast<size_t>(n)), n);
+    close(in[1]);
+    // Wait until the starter holds its datagram port.
+    for (int i = 0; i < 200; ++i) {
+        int probe = socket(AF_INET, SOCK_DGRAM, 0);
+        struct sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(std::stoi(h.port())));
+        bool taken = bind(probe, reinterpret_cast<struct sockaddr*>(&a), sizeof a) != 0;
+        close(probe);
+        if (taken)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string inst = "port:" + h.port();
+    setenv("ZELATTEMPTS", "1", 1);
+    int rc = ZES_start_remote_tovren("localhost", inst.c_str(), "adminpw");
+    unsetenv("ZELATTEMPTS");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ZES_ping_tovren("localhost", inst.c_str()), 0);
+    EXPECT_EQ(ZES_start_remote_tovren("localhost", inst.c_str(), "nope"), ZE_LOGIN_NOT_ALLOWED);
+    h.stop();
+    kill(starter, SIGTERM);
+    int status = 0;
+    waitpid(starter, &status, 0);
 }
