@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "OruTestText.h"
 #include <gtest/gtest.h>
@@ -127,6 +129,30 @@ TEST_F(EFileTest, ViewSlidesAcrossLargeFile) {
     ASSERT_TRUE(f.Seek(10, EFile::current));
     ASSERT_EQ(f.Read(&c, 1), 1u);
     EXPECT_EQ(c, content[150011]);
+}
+
+// A closed file holds no descriptor (-1), so a file that opens as
+// descriptor 0 (standard input closed, as in a daemon) is open like any
+// other, and closing it closes it.
+TEST_F(EFileTest, DescriptorZeroIsAnOpenFile) {
+    std::string content = bytes(10);
+    std::string p = file("zero", content);
+    const int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    close(0);
+    {
+        EFile f(U(p));
+        ASSERT_TRUE(f.Open(1, 0, 1, 0, 0)); // unmapped: reads go to the descriptor
+        EXPECT_TRUE(f.IsOpen());
+        char buf[10];
+        EXPECT_EQ(f.Read(buf, 10), 10u);
+        EXPECT_EQ(std::string(buf, 10), content);
+        f.Close();
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_EQ(fcntl(0, F_GETFD), -1); // descriptor 0 was closed again
+    }
+    ASSERT_EQ(dup2(savedStdin, 0), 0);
+    close(savedStdin);
 }
 
 TEST_F(EFileTest, MappingOffMeansDescriptorReads) {
