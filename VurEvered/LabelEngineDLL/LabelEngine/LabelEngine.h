@@ -196,6 +196,22 @@ class LabelEngine {
     int CreateAreaLabelStrips(double* record, bool force, LabelInfoRec* label, WeightEnum weight);
     void FindCornersForAngleStrip(double angle, const double* record, const double* labelSize,
                                   StripRec& strip);
+    // Moves an axis-aligned label box (four corners) beside the current
+    // circular symbol (symbolCenter, symbolRadius) across its axis until it
+    // touches the circle, keeping its size: a box with the text along a
+    // horizontal axis moves up or down, one along a vertical axis left or
+    // right, towards the circle. The strips put such labels at the circle's
+    // 45 degree points; this closes the gap at the sides. Nothing without a
+    // circular symbol. labelSize (height, width) may be null. The placement
+    // does not apply it: a moved box would stand where no conflict was
+    // looked for.
+    void AdjustOrthoPointLabelsWithCircularSymbols(LE_Point* box, double* labelSize,
+                                                   bool horizontalAxis);
+    // The symbol of the point label under work (set by the point strips).
+    void setSymbol(LE_Point center, double radius) {
+        m_symbolCenter = center;
+        m_symbolRadius = radius;
+    }
     void FindOrthoEnclosure(int stripCount, LE_Point* enclosure);
     static void UpdateEnclosure(LE_Point* enclosure, const LE_Point* corners);
     static void StartEnclosure(LE_Point* enclosure);

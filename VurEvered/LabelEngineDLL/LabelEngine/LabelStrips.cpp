@@ -438,3 +438,42 @@ int LabelEngine::CreateAreaLabelStrips(double* record, bool force, LabelInfoRec*
     const double size[2] = {lh, lw};
     return placeInStrips(n, force, label, size, weight);
 }
+
+void LabelEngine::AdjustOrthoPointLabelsWithCircularSymbols(LE_Point* box, double*,
+                                                            bool horizontalAxis) {
+    const double r = m_symbolRadius;
+    if (!box || !(r > 0) || !std::isfinite(r))
+        return;
+    const double cx = m_symbolCenter.x, cy = m_symbolCenter.y;
+    double xmin = box[0].x, xmax = box[0].x, ymin = box[0].y, ymax = box[0].y;
+    for (int i = 1; i < 4; ++i) {
+        xmin = std::min(xmin, box[i].x);
+        xmax = std::max(xmax, box[i].x);
+        ymin = std::min(ymin, box[i].y);
+        ymax = std::max(ymax, box[i].y);
+    }
+    // The gap between the centre's axis and the circle's edge over the
+    // label's extent along its axis: the radius when the extent covers the
+    // centre, else the circle's height at the extent's nearer end (0 when
+    // that end lies beyond the circle).
+    auto gapOver = [r](double lo, double hi, double c) {
+        if (lo <= c && c <= hi)
+            return r;
+        const double d = c < lo ? lo - c : c - hi;
+        return d < r ? std::sqrt(r * r - d * d) : 0.0;
+    };
+    double dx = 0, dy = 0;
+    if (horizontalAxis) {
+        const double gap = gapOver(xmin, xmax, cx);
+        dy = (ymin + ymax) / 2 >= cy ? (cy + gap) - ymin : (cy - gap) - ymax;
+    } else {
+        const double gap = gapOver(ymin, ymax, cy);
+        dx = (xmin + xmax) / 2 >= cx ? (cx + gap) - xmin : (cx - gap) - xmax;
+    }
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    for (int i = 0; i < 4; ++i) {
+        box[i].x += dx;
+        box[i].y += dy;
+    }
+}

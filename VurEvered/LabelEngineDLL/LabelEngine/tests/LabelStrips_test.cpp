@@ -310,4 +310,53 @@ TEST_F(LabelStripsTest, AreaLabelLiesInsideItsPolygon) {
     EXPECT_GE(placed, 1);
 }
 
+// A label box beside a circular symbol moves across its axis until it
+// touches the circle: by the radius when it spans the centre's axis, by the
+// circle's height at its nearer end otherwise, and not past the centre's
+// axis when it lies beyond the circle.
+TEST_F(LabelStripsTest, LabelsBesideACircleAreMovedToTouchIt) {
+    LabelEngine e(kLabelStripsWindow, 1, 1, nullptr, nullptr);
+    const double r = 10, d = r / std::sqrt(2.0);
+    e.setSymbol(LE_Point{100, 100}, r);
+    double size[2] = {8, 30};
+    auto box = [](double x0, double y0, double x1, double y1) {
+        return std::vector<LE_Point>{LE_Point{x0, y0}, LE_Point{x1, y0}, LE_Point{x1, y1},
+                                     LE_Point{x0, y1}};
+    };
+    struct Case {
+        std::vector<LE_Point> in;
+        bool horizontal;
+        double x0, y0; // expected lower-left corner after the move
+    } cases[] = {
+        // Above, spanning the centre: its bottom at y + r.
+        {box(85, 100 + d, 115, 108 + d), true, 85, 110},
+        // Below, spanning the centre: its top at y - r.
+        {box(85, 92 - d, 115, 100 - d), true, 85, 82},
+        // Above and to the right, starting at x + 6: the circle's height
+        // there is 8.
+        {box(106, 100 + d, 136, 108 + d), true, 106, 108},
+        // Above, wholly beyond the circle: down to the centre's axis.
+        {box(120, 130, 150, 138), true, 120, 100},
+        // Right of the symbol on a vertical axis, spanning the centre's y.
+        {box(100 + d, 85, 130 + d, 115), false, 110, 85},
+        // Left of it, starting 6 below the centre: the circle's half width
+        // there is 8.
+        {box(70 - d, 106, 100 - d, 136), false, 62, 106},
+    };
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        std::vector<LE_Point> b = cases[k].in;
+        const double w = b[2].x - b[0].x, h = b[2].y - b[0].y;
+        e.AdjustOrthoPointLabelsWithCircularSymbols(b.data(), size, cases[k].horizontal);
+        EXPECT_NEAR(b[0].x, cases[k].x0, 1e-9) << k;
+        EXPECT_NEAR(b[0].y, cases[k].y0, 1e-9) << k;
+        EXPECT_NEAR(b[2].x - b[0].x, w, 1e-9) << k; // the size stays
+        EXPECT_NEAR(b[2].y - b[0].y, h, 1e-9) << k;
+    }
+    // Without a circular symbol nothing moves.
+    e.setSymbol(LE_Point{100, 100}, 0);
+    std::vector<LE_Point> b = box(85, 120, 115, 128);
+    e.AdjustOrthoPointLabelsWithCircularSymbols(b.data(), size, true);
+    EXPECT_EQ(b[0].y, 120);
+}
+
 } // namespace
