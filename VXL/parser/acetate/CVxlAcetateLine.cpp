@@ -71,13 +71,9 @@ void CVxlAcetateLine::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IOruPolyline* CVxlAcetateLine::getLine() {
-    if (m_pLine)
-        m_pLine->addRef();
-    return m_pLine;
+    return oruWithRef(m_pLine);
 }
 
 IVxlSymbol* CVxlAcetateLine::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

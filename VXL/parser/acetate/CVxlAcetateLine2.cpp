@@ -49,7 +49,5 @@ IOruPolyline* CVxlAcetateLine2::getLine() {
 }
 
 IVxlSymbol* CVxlAcetateLine2::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

@@ -68,7 +68,5 @@ void CVxlAcetateNorthArrow::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IOruMultiPoint* CVxlAcetateNorthArrow::getPoint() {
-    if (m_pPoint)
-        m_pPoint->addRef();
-    return m_pPoint;
+    return oruWithRef(m_pPoint);
 }

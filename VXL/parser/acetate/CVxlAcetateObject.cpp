@@ -13,21 +13,10 @@
 #include "CVxlCoordSysImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 using xercesc::DOMElement;
-
-namespace {
-
-// Creates a drawable child of class T, hands it to `out` and reads it from
-// `source`.
-template <class T> int makeAndRead(CContext* context, DOMElement* source, IVxlObject*& out) {
-    T* object = new T(context);
-    out = object;
-    return object->read(source);
-}
-
-} // namespace
 
 CVxlAcetateObject::CVxlAcetateObject(CContext* parent) : TVxlObject(parent) {
     initAttributes(m_units, m_lower, m_upper, m_alignment);
@@ -42,36 +31,45 @@ bool CVxlAcetateObject::readDrawable(DOMElement* object, DOMElement* child, int&
     CContext* ctx = context();
     if (vxlIsNamed(child, u"POINT")) {
         m_nObjectType = VXL_IID_ACETATEPOINT;
-        status = makeAndRead<CVxlAcetatePoint>(ctx, child, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetatePoint>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                    child, ctx);
     } else if (vxlIsNamed(child, u"MULTIPOINT")) {
         m_nObjectType = VXL_IID_ACETATEPOINT;
-        status = makeAndRead<CVxlAcetatePoint2>(ctx, object, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetatePoint2>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                     object, ctx);
     } else if (vxlIsNamed(child, u"LINE")) {
         m_nObjectType = VXL_IID_ACETATELINE;
-        status = makeAndRead<CVxlAcetateLine>(ctx, child, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetateLine>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                   child, ctx);
     } else if (vxlIsNamed(child, u"POLYLINE")) {
         m_nObjectType = VXL_IID_ACETATELINE;
-        status = makeAndRead<CVxlAcetateLine2>(ctx, object, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetateLine2>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                    object, ctx);
     } else if (vxlIsNamed(child, u"POLYGON")) {
         m_nObjectType = VXL_IID_ACETATEPOLYGON;
-        status = makeAndRead<CVxlAcetatePolygon>(ctx, child, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetatePolygon>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                      child, ctx);
         if (status == VXL_ACETATE_POLYGON_COORDSNOTFOUND) {
             // No coords: the POLYGON is the geometry element of the other form.
-            oruRelease(m_pObject);
-            status = makeAndRead<CVxlAcetatePolygon2>(ctx, object, m_pObject);
+            status = vxlCreateAndRead<CVxlAcetatePolygon2>(m_pObject, VxlPlace::LAST,
+                                                           VxlFailed::KEEP, object, ctx);
         }
     } else if (vxlIsNamed(child, u"ENVELOPE")) {
         m_nObjectType = VXL_IID_ACETATEPOLYGON;
-        status = makeAndRead<CVxlAcetatePolygon2>(ctx, object, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetatePolygon2>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                       object, ctx);
     } else if (vxlIsNamed(child, u"TEXT")) {
         m_nObjectType = VXL_IID_ACETATETEXT;
-        status = makeAndRead<CVxlAcetateText>(ctx, child, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetateText>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                   child, ctx);
     } else if (vxlIsNamed(child, u"SCALEBAR")) {
         m_nObjectType = VXL_IID_ACETATESCALEBAR;
-        status = makeAndRead<CVxlAcetateScaleBar>(ctx, child, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetateScaleBar>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                       child, ctx);
     } else if (vxlIsNamed(child, u"NORTHARROW")) {
         m_nObjectType = VXL_IID_ACETATENORTHARROW;
-        status = makeAndRead<CVxlAcetateNorthArrow>(ctx, child, m_pObject);
+        status = vxlCreateAndRead<CVxlAcetateNorthArrow>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
+                                                         child, ctx);
     } else {
         return false;
     }
@@ -91,9 +89,8 @@ int CVxlAcetateObject::read(DOMElement* element) {
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"COORDSYS")) {
-            oruRelease(m_pCoordSys);
-            m_pCoordSys = new CVxlCoordSysImpl(context());
-            status = m_pCoordSys->read(child);
+            status =
+                vxlCreateAndRead(m_pCoordSys, VxlPlace::LAST, VxlFailed::KEEP, child, context());
         } else if (m_nObjectType == -1) {
             readDrawable(element, child, status);
         }
@@ -121,13 +118,9 @@ void CVxlAcetateObject::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IVxlObject* CVxlAcetateObject::getObject() {
-    if (m_pObject)
-        m_pObject->addRef();
-    return m_pObject;
+    return oruWithRef(m_pObject);
 }
 
 IVxlCoordSys* CVxlAcetateObject::getCoordSys() {
-    if (m_pCoordSys)
-        m_pCoordSys->addRef();
-    return m_pCoordSys;
+    return oruWithRef(m_pCoordSys);
 }

@@ -42,13 +42,9 @@ void CVxlAcetatePoint::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IOruMultiPoint* CVxlAcetatePoint::getPoint() {
-    if (m_pPoint)
-        m_pPoint->addRef();
-    return m_pPoint;
+    return oruWithRef(m_pPoint);
 }
 
 IVxlSymbol* CVxlAcetatePoint::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

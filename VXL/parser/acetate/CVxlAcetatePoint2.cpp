@@ -48,7 +48,5 @@ IOruMultiPoint* CVxlAcetatePoint2::getPoint() {
 }
 
 IVxlSymbol* CVxlAcetatePoint2::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

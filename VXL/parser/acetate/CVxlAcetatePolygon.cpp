@@ -69,13 +69,9 @@ void CVxlAcetatePolygon::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IOruPolygon* CVxlAcetatePolygon::getPolygon() {
-    if (m_pPolygon)
-        m_pPolygon->addRef();
-    return m_pPolygon;
+    return oruWithRef(m_pPolygon);
 }
 
 IVxlSymbol* CVxlAcetatePolygon::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

@@ -53,7 +53,5 @@ IOruPolygon* CVxlAcetatePolygon2::getPolygon() {
 }
 
 IVxlSymbol* CVxlAcetatePolygon2::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

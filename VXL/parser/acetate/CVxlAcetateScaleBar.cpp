@@ -72,7 +72,5 @@ void CVxlAcetateScaleBar::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IOruMultiPoint* CVxlAcetateScaleBar::getPoint() {
-    if (m_pPoint)
-        m_pPoint->addRef();
-    return m_pPoint;
+    return oruWithRef(m_pPoint);
 }

@@ -6,6 +6,7 @@
 #include "VxlAcetateIO.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlAcetateText::CVxlAcetateText(CContext* parent) : TVxlObject(parent) {
@@ -29,9 +30,8 @@ int CVxlAcetateText::read(xercesc::DOMElement* element) {
     xercesc::DOMElement* child = nullptr;
     if (!findChild(element, "TEXTMARKERSYMBOL", &child))
         return VXL_ACETATE_TEXT_TEXTMARKERSYMBOLNOTFOUND;
-    oruRelease(m_pSymbol);
-    m_pSymbol = new CVxlAcetateTextMarkerSymbol(context());
-    return m_pSymbol->read(child);
+    return vxlCreateAndRead<CVxlAcetateTextMarkerSymbol>(m_pSymbol, VxlPlace::LAST, VxlFailed::KEEP,
+                                                         child, context());
 }
 
 void CVxlAcetateText::toString(COruUString& out, CFormatter* formatter) {
@@ -46,13 +46,9 @@ void CVxlAcetateText::toString(COruUString& out, CFormatter* formatter) {
 }
 
 IOruMultiPoint* CVxlAcetateText::getPoint() {
-    if (m_pPoint)
-        m_pPoint->addRef();
-    return m_pPoint;
+    return oruWithRef(m_pPoint);
 }
 
 IVxlAcetateTextMarkerSymbol* CVxlAcetateText::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

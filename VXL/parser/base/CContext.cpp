@@ -33,15 +33,11 @@ CContext::~CContext() {
 }
 
 CFormatter* CContext::getFormatter() {
-    if (m_pFormatter)
-        m_pFormatter->addRef();
-    return m_pFormatter;
+    return oruWithRef(m_pFormatter);
 }
 
 CMapUnits* CContext::getMapUnits() {
-    if (m_pMapUnits)
-        m_pMapUnits->addRef();
-    return m_pMapUnits;
+    return oruWithRef(m_pMapUnits);
 }
 
 void CContext::renewMapUnits() {

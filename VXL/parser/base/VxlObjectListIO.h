@@ -1,8 +1,11 @@
 #pragma once
 
-// Small helpers of the container elements: reading the first child of a
-// kind or a child into a list, handing out a child with a reference and
-// writing a list of element objects.
+// Small helpers of the container elements: creating and reading a child
+// object and writing a list of element objects.
+
+#include <cassert>
+#include <type_traits>
+#include <utility>
 
 #include <xercesc/dom/DOMElement.hpp>
 
@@ -11,25 +14,54 @@
 #include "OruObjectImpl.h"
 #include "VxlStatus.h"
 
-// Reads `element` into a new T(args...) unless `slot` holds one already:
-// only the first child of a kind counts, later ones are passed over with 1.
-// Answers the read's status; the object stays in `slot` either way.
-template <class T, class... Args>
-int vxlReadFirst(T*& slot, xercesc::DOMElement* element, Args&&... args) {
-    if (slot)
+// Where the object read from a child element goes.
+enum class VxlPlace {
+    FIRST,  // into a slot that keeps the first child of a kind: with one held
+            // already, the element is left unread (status 1)
+    LAST,   // into a slot whose object a later child replaces (and releases)
+    APPEND, // appended to a list, which takes a reference of its own
+};
+
+// What becomes of an object whose read fails.
+enum class VxlFailed {
+    KEEP, // it stays where it was put; its owner releases it with the rest
+    DROP, // it is released: the slot is emptied, a list does not get it
+};
+
+// The one way a parent creates a child object and reads it: a new
+// T(args...) reads `element`; `place` and `failed` say where the object goes
+// and whether it stays there when its read fails. Answers the read's status.
+//
+//   status = vxlCreateAndRead<CVxlBufferImpl>(m_pBuffer, VxlPlace::FIRST, VxlFailed::KEEP,
+//                                             child, context());
+//
+// T may be left out when it is the slot's own class.
+template <class T = void, class Slot, class... Args>
+int vxlCreateAndRead(Slot*& slot, VxlPlace place, VxlFailed failed, xercesc::DOMElement* element,
+                     Args&&... args) {
+    using Made = std::conditional_t<std::is_void_v<T>, Slot, T>;
+    if (place == VxlPlace::FIRST && slot)
         return VXL_SUCCESS;
-    slot = new T(args...);
-    return slot->read(element);
+    Made* object = new Made(std::forward<Args>(args)...);
+    oruRelease(slot);
+    slot = object;
+    const int status = object->read(element);
+    if (status != VXL_SUCCESS && failed == VxlFailed::DROP)
+        oruRelease(slot);
+    return status;
 }
 
-// Reads `element` into `object` and appends it to `list` (which takes a
-// reference of its own) when the read succeeds; the caller's reference is
-// given up either way. Answers the read's status.
-template <class T> int vxlReadInto(COruObjectList* list, T* object, xercesc::DOMElement* element) {
-    int status = object->read(element);
-    if (status == VXL_SUCCESS)
-        list->add(object);
-    object->release();
+// The same into a list (`place` is VxlPlace::APPEND): with VxlFailed::DROP
+// only an object that reads is appended.
+template <class T, class... Args>
+int vxlCreateAndRead(COruObjectList* list, VxlPlace place, VxlFailed failed,
+                     xercesc::DOMElement* element, Args&&... args) {
+    assert(place == VxlPlace::APPEND);
+    (void)place;
+    TOruRef<T> object(new T(std::forward<Args>(args)...));
+    const int status = object->read(element);
+    if (status == VXL_SUCCESS || failed == VxlFailed::KEEP)
+        list->add(static_cast<IVxlObject*>(object.get()));
     return status;
 }
 

@@ -11,6 +11,7 @@ list(APPEND KELLVXLPRSR_TESTS
   CContext_test.cpp
   CVxlAttrImpl_test.cpp
   VxlDom_test.cpp
+  VxlObjectListIO_test.cpp
   VxlPrint_test.cpp
 )
 # Status codes and their messages.

@@ -19,7 +19,8 @@ int CVxlAddress::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"GCTAG"))
             continue;
-        int status = vxlReadInto(m_pTags, new CVxlGCTag(context()), child);
+        int status = vxlCreateAndRead<CVxlGCTag>(m_pTags, VxlPlace::APPEND, VxlFailed::DROP, child,
+                                                 context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -4,6 +4,7 @@
 #include "CVxlOutputFile.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlLayerExtractExtension::CVxlLayerExtractExtension(CContext* parent) : TVxlObject(parent) {
@@ -31,15 +32,12 @@ int CVxlLayerExtractExtension::read(xercesc::DOMElement* element) {
     if (!findChild(params, "OUTPUTFILE", &file))
         return VXL_SUCCESS;
     // Kept even when it fails.
-    oruRelease(m_pOutputFile);
-    m_pOutputFile = new CVxlOutputFile(m_prefix, context());
-    return m_pOutputFile->read(file);
+    return vxlCreateAndRead<CVxlOutputFile>(m_pOutputFile, VxlPlace::LAST, VxlFailed::KEEP, file,
+                                            m_prefix, context());
 }
 
 IVxlOutputFile* CVxlLayerExtractExtension::getOutputFile() {
-    if (m_pOutputFile)
-        m_pOutputFile->addRef();
-    return m_pOutputFile;
+    return oruWithRef(m_pOutputFile);
 }
 
 void CVxlLayerExtractExtension::toString(COruUString& out, CFormatter* formatter) {

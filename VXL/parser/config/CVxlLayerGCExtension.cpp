@@ -35,7 +35,8 @@ int CVxlLayerGCExtension::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"GCFIELD"))
             continue;
-        int status = vxlReadInto(m_pFields, new CVxlGCField(context()), child);
+        int status = vxlCreateAndRead<CVxlGCField>(m_pFields, VxlPlace::APPEND, VxlFailed::DROP,
+                                                   child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

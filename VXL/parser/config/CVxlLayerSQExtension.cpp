@@ -40,7 +40,8 @@ int CVxlLayerSQExtension::read(xercesc::DOMElement* element) {
         return VXL_SQUERYEXT_NOONESTOREDQUERYFOUND;
     for (XMLSize_t i = 0; i < count; ++i) {
         auto* child = static_cast<xercesc::DOMElement*>(found->item(i));
-        int status = vxlReadInto(m_pQueries, new CVxlStoredQuery(m_prefix, context()), child);
+        int status = vxlCreateAndRead<CVxlStoredQuery>(m_pQueries, VxlPlace::APPEND,
+                                                       VxlFailed::DROP, child, m_prefix, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -91,7 +91,8 @@ int CVxlLegend::read(DOMElement* element) {
     for (DOMElement* child = vxlFirstElement(layers); child; child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"LAYER"))
             continue;
-        int status = vxlReadInto(m_pLayers, new CVxlLegendLayer(context()), child);
+        int status = vxlCreateAndRead<CVxlLegendLayer>(m_pLayers, VxlPlace::APPEND, VxlFailed::DROP,
+                                                       child, context());
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -99,9 +100,7 @@ int CVxlLegend::read(DOMElement* element) {
 }
 
 COruObjectList* CVxlLegend::getLegendLayers() {
-    if (m_pLayers)
-        m_pLayers->addRef();
-    return m_pLayers;
+    return oruWithRef(m_pLayers);
 }
 
 void CVxlLegend::toString(COruUString& out, CFormatter*) {

@@ -35,7 +35,8 @@ int CVxlOutputFile::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"OUTPUTFIELD"))
             continue;
-        int status = vxlReadInto(m_pFields, new CVxlOutputField(m_prefix, context()), child);
+        int status = vxlCreateAndRead<CVxlOutputField>(m_pFields, VxlPlace::APPEND, VxlFailed::DROP,
+                                                       child, m_prefix, context());
         if (status != VXL_SUCCESS)
             return status;
     }

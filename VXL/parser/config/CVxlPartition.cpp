@@ -4,6 +4,7 @@
 #include "CVxlEnvelopeImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlPartition::CVxlPartition(CContext* parent) : TVxlObject(parent) {
@@ -23,15 +24,12 @@ int CVxlPartition::read(xercesc::DOMElement* element) {
     if (!findChild(element, "ENVELOPE", &child))
         return VXL_PARTITION_ENVELOPENOTFOUND;
     // Kept even when it fails: the caller drops the whole partition then.
-    oruRelease(m_pEnvelope);
-    m_pEnvelope = new CVxlEnvelopeImpl(context());
-    return m_pEnvelope->read(child);
+    return vxlCreateAndRead<CVxlEnvelopeImpl>(m_pEnvelope, VxlPlace::LAST, VxlFailed::KEEP, child,
+                                              context());
 }
 
 IVxlEnvelope* CVxlPartition::getEnvelope() {
-    if (m_pEnvelope)
-        m_pEnvelope->addRef();
-    return m_pEnvelope;
+    return oruWithRef(m_pEnvelope);
 }
 
 void CVxlPartition::toString(COruUString& out, CFormatter* formatter) {

@@ -4,6 +4,7 @@
 #include "CVxlField.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlSQVar::CVxlSQVar(CContext* parent) : TVxlObject(parent) {
@@ -25,9 +26,8 @@ int CVxlSQVar::read(xercesc::DOMElement* element) {
     xercesc::DOMElement* child = nullptr;
     if (!findChild(element, "FIELD", &child))
         return VXL_SQVAR_FIELDNOTFOUND;
-    oruRelease(m_pField);
-    m_pField = new CVxlField(m_prefix, context());
-    return m_pField->read(child);
+    return vxlCreateAndRead<CVxlField>(m_pField, VxlPlace::LAST, VxlFailed::KEEP, child, m_prefix,
+                                       context());
 }
 
 void CVxlSQVar::fixShapeField(COruUString& shapeField) {
@@ -36,9 +36,7 @@ void CVxlSQVar::fixShapeField(COruUString& shapeField) {
 }
 
 IVxlField* CVxlSQVar::getField() {
-    if (m_pField)
-        m_pField->addRef();
-    return m_pField;
+    return oruWithRef(m_pField);
 }
 
 void CVxlSQVar::toString(COruUString& out, CFormatter* formatter) {

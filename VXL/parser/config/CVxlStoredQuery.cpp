@@ -30,9 +30,11 @@ int CVxlStoredQuery::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"QUERY")) {
-            status = vxlReadFirst(m_pQuery, child, m_prefix, context());
+            status = vxlCreateAndRead(m_pQuery, VxlPlace::FIRST, VxlFailed::KEEP, child, m_prefix,
+                                      context());
         } else if (vxlIsNamed(child, u"SQVAR")) {
-            status = vxlReadInto(m_pVars, new CVxlSQVar(m_prefix, context()), child);
+            status = vxlCreateAndRead<CVxlSQVar>(m_pVars, VxlPlace::APPEND, VxlFailed::DROP, child,
+                                                 m_prefix, context());
         }
         if (status != VXL_SUCCESS)
             return status;
@@ -51,9 +53,7 @@ void CVxlStoredQuery::fixShapeField(COruUString& shapeField) {
 }
 
 IVxlQuery* CVxlStoredQuery::getQuery() {
-    if (m_pQuery)
-        m_pQuery->addRef();
-    return m_pQuery;
+    return oruWithRef(m_pQuery);
 }
 
 COruObjectList* CVxlStoredQuery::getSQVars() {

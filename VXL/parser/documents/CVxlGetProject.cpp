@@ -10,6 +10,8 @@
 #include "CVxlPolyline.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlGeometryElements.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlGetProject::CVxlGetProject(CContext* parent)
@@ -21,12 +23,6 @@ CVxlGetProject::~CVxlGetProject() {
     oruRelease(m_pFromCoordSys);
     oruRelease(m_pToCoordSys);
     oruRelease(m_pGeometries);
-}
-
-int CVxlGetProject::readCoordSys(xercesc::DOMElement* element, CVxlCoordSysImpl*& slot) {
-    // A failed coordinate system stays attached.
-    slot = new CVxlCoordSysImpl(context());
-    return slot->read(element);
 }
 
 int CVxlGetProject::read(xercesc::DOMElement* element) {
@@ -42,46 +38,34 @@ int CVxlGetProject::read(xercesc::DOMElement* element) {
 
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
         if (vxlIsNamed(child, u"FROMCOORDSYS")) {
-            if (!m_pFromCoordSys && (status = readCoordSys(child, m_pFromCoordSys)) != VXL_SUCCESS)
+            // The first counts; a failed one stays attached.
+            status = vxlCreateAndRead(m_pFromCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
+            if (status != VXL_SUCCESS)
                 return status;
             continue;
         }
         if (vxlIsNamed(child, u"TOCOORDSYS")) {
-            if (!m_pToCoordSys && (status = readCoordSys(child, m_pToCoordSys)) != VXL_SUCCESS)
+            status =
+                vxlCreateAndRead(m_pToCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
+            if (status != VXL_SUCCESS)
                 return status;
             continue;
         }
-        IVxlGeometry* geometry = nullptr;
-        if (vxlIsNamed(child, u"POLYGON"))
-            geometry = new CVxlPolygon(context());
-        else if (vxlIsNamed(child, u"POLYLINE"))
-            geometry = new CVxlPolyline(context());
-        else if (vxlIsNamed(child, u"MULTIPOINT"))
-            geometry = new CVxlMultipoint(context());
-        else if (vxlIsNamed(child, u"ENVELOPE"))
-            geometry = new CVxlEnvelopeImpl(context());
-        if (!geometry)
-            continue;
-        status = geometry->read(child);
-        if (status == VXL_SUCCESS)
-            m_pGeometries->add(geometry);
-        geometry->release();
-        if (status != VXL_SUCCESS)
+        if (vxlCreateAndReadGeometry(m_pGeometries, VxlPlace::APPEND, VxlFailed::DROP, child,
+                                     context(), status) &&
+            status != VXL_SUCCESS)
             return status;
     }
     return m_pGeometries->isEmpty() ? VXL_GETPROJECT_GEOMETRYNOTFOUND : VXL_SUCCESS;
 }
 
 IVxlCoordSys* CVxlGetProject::getFromCoordSys() {
-    if (m_pFromCoordSys)
-        m_pFromCoordSys->addRef();
-    return m_pFromCoordSys;
+    return oruWithRef(m_pFromCoordSys);
 }
 
 IVxlCoordSys* CVxlGetProject::getToCoordSys() {
-    if (m_pToCoordSys)
-        m_pToCoordSys->addRef();
-    return m_pToCoordSys;
+    return oruWithRef(m_pToCoordSys);
 }
 
 COruObjectList* CVxlGetProject::getGeometryList() {

@@ -27,8 +27,6 @@ class CVxlGetProject : public TVxlDocument<IVxlGetProject, VXL_IID_GETPROJECT> {
     CVxlAttrImpl* getEnvelope() override { return &m_envelope; }
 
   private:
-    int readCoordSys(xercesc::DOMElement* element, CVxlCoordSysImpl*& slot);
-
     CVxlCoordSysImpl* m_pFromCoordSys = nullptr;
     CVxlCoordSysImpl* m_pToCoordSys = nullptr;
     COruObjectList* m_pGeometries;

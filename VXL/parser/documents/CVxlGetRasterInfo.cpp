@@ -5,6 +5,7 @@
 #include "CVxlCoordSysImpl.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 CVxlGetRasterInfo::CVxlGetRasterInfo(CContext* parent) : TVxlDocument(parent) {
@@ -29,8 +30,8 @@ int CVxlGetRasterInfo::read(xercesc::DOMElement* element) {
     m_dataframe.set(vxlAttribute(element, u"dataframe"), CVxlAttr::STRING, false);
     DOMElement* found = nullptr;
     if (findChild(element, "COORDSYS", &found)) {
-        m_pCoordSys = new CVxlCoordSysImpl(context());
-        int status = m_pCoordSys->read(found);
+        int status =
+            vxlCreateAndRead(m_pCoordSys, VxlPlace::LAST, VxlFailed::KEEP, found, context());
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -38,9 +39,7 @@ int CVxlGetRasterInfo::read(xercesc::DOMElement* element) {
 }
 
 IVxlCoordSys* CVxlGetRasterInfo::getCoordSys() {
-    if (m_pCoordSys)
-        m_pCoordSys->addRef();
-    return m_pCoordSys;
+    return oruWithRef(m_pCoordSys);
 }
 
 void CVxlGetRasterInfo::toString(COruUString& out, CFormatter* formatter) {

@@ -19,6 +19,7 @@
 #include "IOruServerInputStream.h"
 #include "IVxlDocument.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlRequestCreators.h"
 #include "VxlStatus.h"
 #include "kellutil.h"
@@ -54,11 +55,11 @@ class InitLock {
 using Creator = int (*)(CContext* context, int allowOutput, DOMElement* element,
                         IVxlDocument** out);
 
+// The document becomes the parser's document before it reads, and stays so
+// when its read fails.
 template <class T>
 int createDocument(CContext* context, int, DOMElement* element, IVxlDocument** out) {
-    T* document = new T(context);
-    *out = document;
-    return document->read(element);
+    return vxlCreateAndRead<T>(*out, VxlPlace::LAST, VxlFailed::KEEP, element, context);
 }
 
 struct Command {
@@ -309,9 +310,7 @@ void CVxlParser::allowOutput(int allow) {
 }
 
 IVxlDocument* CVxlParser::getDocument() {
-    if (m_pDocument)
-        m_pDocument->addRef();
-    return m_pDocument;
+    return oruWithRef(m_pDocument);
 }
 
 COruUString* CVxlParser::getErrorMsg() {

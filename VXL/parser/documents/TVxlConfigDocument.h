@@ -59,19 +59,17 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
         }
         DOMElement* found = nullptr;
         if (findChild(config, "ENVIRONMENT", &found)) {
-            m_pEnvironment = new CVxlEnvironment(this->context());
-            int status = m_pEnvironment->read(found);
-            if (status != VXL_SUCCESS) {
-                if (!keepFailedEnvironment)
-                    oruRelease(m_pEnvironment);
+            int status = vxlCreateAndRead<CVxlEnvironment>(
+                m_pEnvironment, VxlPlace::LAST,
+                keepFailedEnvironment ? VxlFailed::KEEP : VxlFailed::DROP, found, this->context());
+            if (status != VXL_SUCCESS)
                 return status;
-            }
             applySeparators(takeDpi);
         }
         if (!findChild(config, "MAP", &found))
             return VXL_MAP_TAGNOTFOUND;
-        m_pMap = new CVxlMap(this->context());
-        return m_pMap->read(found);
+        return vxlCreateAndRead<CVxlMap>(m_pMap, VxlPlace::LAST, VxlFailed::KEEP, found,
+                                         this->context());
     }
 
     // "<CONFIG" type ext ">" environment map "</CONFIG>".

@@ -35,14 +35,14 @@ class TVxlServiceCommand : public TVxlConfigDocument<Interface, Id> {
         vxlTagName(element, this->m_tagName);
         DOMElement* found = nullptr;
         if (findChild(element, "IMAGE", &found)) {
-            m_pImage = new CVxlImage(this->context());
-            int status = m_pImage->read(found);
+            int status = vxlCreateAndRead<CVxlImage>(m_pImage, VxlPlace::LAST, VxlFailed::KEEP,
+                                                     found, this->context());
             if (status != VXL_SUCCESS)
                 return status;
         }
         if (findChild(element, "ZIP", &found)) {
-            m_pZip = new CVxlZip(this->context());
-            int status = m_pZip->read(found);
+            int status = vxlCreateAndRead<CVxlZip>(m_pZip, VxlPlace::LAST, VxlFailed::KEEP, found,
+                                                   this->context());
             if (status != VXL_SUCCESS)
                 return status;
         }

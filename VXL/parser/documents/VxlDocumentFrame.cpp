@@ -4,6 +4,7 @@
 #include "IVxlSeparators.h"
 #include "TVxlDocument.h"
 #include "VxlDom.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 int vxlApplyEnvironment(xercesc::DOMElement* element, CContext* context, CVxlAttrImpl& cs,
@@ -11,13 +12,12 @@ int vxlApplyEnvironment(xercesc::DOMElement* element, CContext* context, CVxlAtt
     DOMElement* found = nullptr;
     if (!findChild(element, "ENVIRONMENT", &found))
         return VXL_SUCCESS;
-    CVxlEnvironment* environment = new CVxlEnvironment(context);
-    int status = environment->read(found);
-    if (status != VXL_SUCCESS) {
-        environment->release();
+    CVxlEnvironment* read = nullptr;
+    int status = vxlCreateAndRead(read, VxlPlace::LAST, VxlFailed::DROP, found, context);
+    TOruRef<CVxlEnvironment> environment(read);
+    if (status != VXL_SUCCESS)
         return status;
-    }
-    if (IVxlSeparators* separators = environment->getSeparators()) {
+    if (TOruRef<IVxlSeparators> separators{environment->getSeparators()}) {
         UChar c = context->getCSeparator();
         UChar t = context->getTSeparator();
         if (separators->getCS()->isSet()) {
@@ -29,14 +29,10 @@ int vxlApplyEnvironment(xercesc::DOMElement* element, CContext* context, CVxlAtt
             t = ts.getUChar();
         }
         context->setSeparators(c, t);
-        separators->release();
     }
     if (takeDpi) {
-        if (IVxlScreen* screen = environment->getScreen()) {
+        if (TOruRef<IVxlScreen> screen{environment->getScreen()})
             context->setDPI(screen->getDPI()->getDouble());
-            screen->release();
-        }
     }
-    environment->release();
     return VXL_SUCCESS;
 }

@@ -54,7 +54,7 @@ int CVxlBufferImpl::read(xercesc::DOMElement* element) {
                 continue;
             status = readTargetLayer(child);
         } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            status = vxlReadFirst(m_pQuery, child, context());
+            status = vxlCreateAndRead(m_pQuery, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         }
         if (status != VXL_SUCCESS)
             return status;
@@ -63,15 +63,11 @@ int CVxlBufferImpl::read(xercesc::DOMElement* element) {
 }
 
 IVxlObject* CVxlBufferImpl::getTargetLayer() {
-    if (m_pTargetLayer)
-        m_pTargetLayer->addRef();
-    return m_pTargetLayer;
+    return oruWithRef(m_pTargetLayer);
 }
 
 IVxlQuery* CVxlBufferImpl::getQuery() {
-    if (m_pQuery)
-        m_pQuery->addRef();
-    return m_pQuery;
+    return oruWithRef(m_pQuery);
 }
 
 void CVxlBufferImpl::toString(COruUString& out, CFormatter* formatter) {

@@ -45,9 +45,7 @@ IOruGeometry* CVxlEnvelopeImpl::getGeometry() {
 }
 
 COruEnvelopeImpl* CVxlEnvelopeImpl::getOruEnvelope() {
-    if (m_pEnvelope)
-        m_pEnvelope->addRef();
-    return m_pEnvelope;
+    return oruWithRef(m_pEnvelope);
 }
 
 void CVxlEnvelopeImpl::toString(COruUString& out, CFormatter* formatter) {

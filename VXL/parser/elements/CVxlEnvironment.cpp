@@ -11,17 +11,8 @@
 #include "CVxlUIFont.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
-
-namespace {
-// Makes the child of kind T unless one is held already (the first wins).
-template <class T> int readOnce(T*& slot, CContext* context, xercesc::DOMElement* element) {
-    if (slot)
-        return VXL_SUCCESS;
-    slot = new T(context);
-    return slot->read(element);
-}
-} // namespace
 
 CVxlEnvironment::CVxlEnvironment(CContext* parent) : TVxlObject(parent) {}
 
@@ -39,15 +30,20 @@ int CVxlEnvironment::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"LOCALE"))
-            status = readOnce(m_pLocale, context(), child);
+            status =
+                vxlCreateAndRead(m_pLocale, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"UIFONT"))
-            status = readOnce(m_pUIFont, context(), child);
+            status =
+                vxlCreateAndRead(m_pUIFont, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"SEPARATORS"))
-            status = readOnce(m_pSeparators, context(), child);
+            status =
+                vxlCreateAndRead(m_pSeparators, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"CAPABILITIES"))
-            status = readOnce(m_pCapabilities, context(), child);
+            status = vxlCreateAndRead(m_pCapabilities, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
         else if (vxlIsNamed(child, u"SCREEN"))
-            status = readOnce(m_pScreen, context(), child);
+            status =
+                vxlCreateAndRead(m_pScreen, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

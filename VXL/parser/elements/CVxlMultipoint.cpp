@@ -26,9 +26,7 @@ int CVxlMultipoint::read(DOMElement* element) {
 }
 
 IOruGeometry* CVxlMultipoint::getGeometry() {
-    if (m_pGeometry)
-        m_pGeometry->addRef();
-    return m_pGeometry;
+    return oruWithRef(m_pGeometry);
 }
 
 IOruGeometry* CVxlMultipoint::readMultiPoint(DOMElement* element) {

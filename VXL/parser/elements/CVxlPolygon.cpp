@@ -48,9 +48,7 @@ int CVxlPolygon::read(DOMElement* element) {
 }
 
 IOruGeometry* CVxlPolygon::getGeometry() {
-    if (m_pGeometry)
-        m_pGeometry->addRef();
-    return m_pGeometry;
+    return oruWithRef(m_pGeometry);
 }
 
 // The points of a RING or HOLE: the first COORDS below it (not inside a

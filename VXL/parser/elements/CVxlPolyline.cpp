@@ -30,9 +30,7 @@ int CVxlPolyline::read(DOMElement* element) {
 }
 
 IOruGeometry* CVxlPolyline::getGeometry() {
-    if (m_pGeometry)
-        m_pGeometry->addRef();
-    return m_pGeometry;
+    return oruWithRef(m_pGeometry);
 }
 
 // The points of a PATH: its first COORDS child (any case), else every POINT

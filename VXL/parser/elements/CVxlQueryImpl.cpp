@@ -92,11 +92,14 @@ int CVxlQueryImpl::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"BUFFER"))
-            status = vxlReadFirst(m_pBuffer, child, context());
+            status =
+                vxlCreateAndRead(m_pBuffer, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"FEATURECOORDSYS"))
-            status = vxlReadFirst(m_pFeatureCoordSys, child, context());
+            status = vxlCreateAndRead(m_pFeatureCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
         else if (vxlIsNamed(child, u"DENSIFY"))
-            status = vxlReadFirst(m_pDensify, child, context());
+            status =
+                vxlCreateAndRead(m_pDensify, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -111,11 +114,13 @@ int CVxlQueryImpl::readSpatialQuery(xercesc::DOMElement* element) {
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         if (vxlIsNamed(child, u"FILTERCOORDSYS")) {
-            int status = vxlReadFirst(m_pFilterCoordSys, child, context());
+            int status = vxlCreateAndRead(m_pFilterCoordSys, VxlPlace::FIRST, VxlFailed::KEEP,
+                                          child, context());
             if (status != VXL_SUCCESS)
                 return status;
         } else if (vxlIsNamed(child, u"SPATIALFILTER")) {
-            int status = vxlReadInto(m_pFilters, new CVxlSpatialFilterImpl(context()), child);
+            int status = vxlCreateAndRead<CVxlSpatialFilterImpl>(m_pFilters, VxlPlace::APPEND,
+                                                                 VxlFailed::DROP, child, context());
             if (status != VXL_SUCCESS)
                 return status;
         }

@@ -9,6 +9,7 @@
 #include "CVxlPolyline.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlGeometryElements.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
@@ -33,22 +34,14 @@ int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"BUFFER")) {
-            status = vxlReadFirst(m_pBuffer, child, context());
+            status =
+                vxlCreateAndRead(m_pBuffer, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsNamed(child, u"FILTERCOORDSYS")) {
-            status = vxlReadFirst(m_pFilterCoordSys, child, context());
-        } else if (vxlIsNamed(child, u"POLYGON") || vxlIsNamed(child, u"POLYLINE") ||
-                   vxlIsNamed(child, u"MULTIPOINT") || vxlIsNamed(child, u"ENVELOPE")) {
-            if (m_pGeometry)
-                continue;
-            if (vxlIsNamed(child, u"POLYGON"))
-                m_pGeometry = new CVxlPolygon(context());
-            else if (vxlIsNamed(child, u"POLYLINE"))
-                m_pGeometry = new CVxlPolyline(context());
-            else if (vxlIsNamed(child, u"MULTIPOINT"))
-                m_pGeometry = new CVxlMultipoint(context());
-            else
-                m_pGeometry = new CVxlEnvelopeImpl(context());
-            status = m_pGeometry->read(child);
+            status = vxlCreateAndRead(m_pFilterCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
+        } else {
+            vxlCreateAndReadGeometry(m_pGeometry, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                     context(), status);
         }
         if (status != VXL_SUCCESS)
             return status;

@@ -20,6 +20,7 @@ list(APPEND KELLVXLPRSR_SOURCES
   elements/CVxlPolygon.cpp
   elements/CVxlPolyline.cpp
   elements/CVxlMultipoint.cpp
+  elements/VxlGeometryElements.cpp
   elements/CVxlBufferImpl.cpp
   elements/CVxlSpatialFilterImpl.cpp
   elements/CVxlQueryImpl.cpp

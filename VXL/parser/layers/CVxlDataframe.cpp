@@ -10,15 +10,6 @@
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
-namespace {
-// The last element of a name wins: a new object replaces the earlier one.
-template <class T> int replaceAndRead(T*& slot, CContext* context, xercesc::DOMElement* element) {
-    oruRelease(slot);
-    slot = new T(context);
-    return slot->read(element);
-}
-} // namespace
-
 CVxlDataframe::CVxlDataframe(CContext* parent) : TVxlObject(parent) {
     initAttributes(m_id);
 }
@@ -34,19 +25,24 @@ CVxlDataframe::~CVxlDataframe() {
 int CVxlDataframe::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     m_id.set(vxlAttribute(element, u"id"), CVxlAttr::STRING, false);
+    // The last element of a name wins: a new object replaces the earlier one.
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"FEATURECOORDSYS"))
-            status = replaceAndRead(m_pFeatureCoordSys, context(), child);
+            status = vxlCreateAndRead(m_pFeatureCoordSys, VxlPlace::LAST, VxlFailed::KEEP, child,
+                                      context());
         else if (vxlIsNamed(child, u"FILTERCOORDSYS"))
-            status = replaceAndRead(m_pFilterCoordSys, context(), child);
+            status = vxlCreateAndRead(m_pFilterCoordSys, VxlPlace::LAST, VxlFailed::KEEP, child,
+                                      context());
         else if (vxlIsNamed(child, u"ENVELOPE"))
-            status = replaceAndRead(m_pEnvelope, context(), child);
+            status =
+                vxlCreateAndRead(m_pEnvelope, VxlPlace::LAST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"SCALE"))
-            status = replaceAndRead(m_pScale, context(), child);
+            status = vxlCreateAndRead(m_pScale, VxlPlace::LAST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"LAYERLIST"))
-            status = replaceAndRead(m_pLayerList, context(), child);
+            status =
+                vxlCreateAndRead(m_pLayerList, VxlPlace::LAST, VxlFailed::KEEP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -33,7 +33,8 @@ int CVxlDatasetImpl::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"PARTITION"))
             continue;
-        int status = vxlReadInto(m_pPartitions, new CVxlPartition(context()), child);
+        int status = vxlCreateAndRead<CVxlPartition>(m_pPartitions, VxlPlace::APPEND,
+                                                     VxlFailed::DROP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -26,7 +26,8 @@ int CVxlDraw::read(xercesc::DOMElement* element) {
             continue;
         if (!m_pSeparateLayers)
             m_pSeparateLayers = new COruObjectList();
-        int status = vxlReadInto(m_pSeparateLayers, new CVxlDrawSeparateLayer(context()), child);
+        int status = vxlCreateAndRead<CVxlDrawSeparateLayer>(m_pSeparateLayers, VxlPlace::APPEND,
+                                                             VxlFailed::DROP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

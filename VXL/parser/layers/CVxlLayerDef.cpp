@@ -30,7 +30,7 @@ int CVxlLayerDef::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            status = vxlReadFirst(m_pQuery, child, context());
+            status = vxlCreateAndRead(m_pQuery, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsFeatureRenderer(child)) {
             if (!m_pRenderer) {
                 COruUString noPrefix;

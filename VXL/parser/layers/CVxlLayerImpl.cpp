@@ -53,17 +53,13 @@ CVxlLayerImpl::~CVxlLayerImpl() {
 }
 
 void CVxlLayerImpl::setWorkspaces(COruObjectList* workspaces) {
-    if (workspaces)
-        workspaces->addRef();
-    oruRelease(m_pWorkspaces);
-    m_pWorkspaces = workspaces;
+    oruReplace(m_pWorkspaces, workspaces);
 }
 
 int CVxlLayerImpl::readTargetLayer(CContext* parent, xercesc::DOMElement* element,
                                    IVxlObject** out) {
-    CVxlLayerImpl* layer = new CVxlLayerImpl(1, parent, 1);
-    *out = layer;
-    return layer->read(element);
+    return vxlCreateAndRead<CVxlLayerImpl>(*out, VxlPlace::LAST, VxlFailed::KEEP, element, 1,
+                                           parent, 1);
 }
 
 int CVxlLayerImpl::read(xercesc::DOMElement* element) {
@@ -126,21 +122,24 @@ bool CVxlLayerImpl::isDatasetPartitioned(CVxlDatasetImpl* dataset) {
 int CVxlLayerImpl::readExtension(xercesc::DOMElement* element, COruUString& prefix) {
     const UChar* type = vxlAttribute(element, u"type");
     if (textIs(type, u"geocode"))
-        return vxlReadInto(m_pExtensions, new CVxlLayerGCExtension(context()), element);
+        return vxlCreateAndRead<CVxlLayerGCExtension>(m_pExtensions, VxlPlace::APPEND,
+                                                      VxlFailed::DROP, element, context());
     if (textIs(type, u"extract"))
-        return vxlReadInto(m_pExtensions, new CVxlLayerExtractExtension(prefix, context()),
-                           element);
+        return vxlCreateAndRead<CVxlLayerExtractExtension>(
+            m_pExtensions, VxlPlace::APPEND, VxlFailed::DROP, element, prefix, context());
     if (textIs(type, u"storedquery"))
-        return vxlReadInto(m_pExtensions, new CVxlLayerSQExtension(prefix, context()), element);
-    return vxlReadInto(m_pExtensions, new CVxlLayerUnknownExtension(context()), element);
+        return vxlCreateAndRead<CVxlLayerSQExtension>(m_pExtensions, VxlPlace::APPEND,
+                                                      VxlFailed::DROP, element, prefix, context());
+    return vxlCreateAndRead<CVxlLayerUnknownExtension>(m_pExtensions, VxlPlace::APPEND,
+                                                       VxlFailed::DROP, element, context());
 }
 
 int CVxlLayerImpl::readFeatureClass(xercesc::DOMElement* element) {
     xercesc::DOMElement* datasetElement = nullptr;
     if (!findChild(element, "DATASET", &datasetElement))
         return m_queryLayer ? VXL_SUCCESS : VXL_LAYER_DATASETSNOTFOUND;
-    m_pDataset = new CVxlDatasetImpl(context());
-    int status = m_pDataset->read(datasetElement);
+    int status =
+        vxlCreateAndRead(m_pDataset, VxlPlace::LAST, VxlFailed::KEEP, datasetElement, context());
     if (status != VXL_SUCCESS)
         return status;
     COruUString prefix;
@@ -150,11 +149,13 @@ int CVxlLayerImpl::readFeatureClass(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            status = vxlReadFirst(m_pQuery, child, context());
+            status = vxlCreateAndRead(m_pQuery, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsNamed(child, u"DENSIFY")) {
-            status = vxlReadFirst(m_pDensify, child, context());
+            status =
+                vxlCreateAndRead(m_pDensify, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsNamed(child, u"COORDSYS")) {
-            status = vxlReadFirst(m_pCoordSys, child, context());
+            status =
+                vxlCreateAndRead(m_pCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsFeatureRenderer(child)) {
             if (!m_pRenderer)
                 status = createRenderer(child, m_pRenderer, prefix, context());
@@ -172,8 +173,8 @@ int CVxlLayerImpl::readAcetate(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"OBJECT"))
             continue;
-        CVxlAcetateObject* object = new CVxlAcetateObject(context());
-        int status = vxlReadInto(m_pObjects, object, child);
+        int status = vxlCreateAndRead<CVxlAcetateObject>(m_pObjects, VxlPlace::APPEND,
+                                                         VxlFailed::DROP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -185,13 +186,16 @@ int CVxlLayerImpl::readImage(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"DATASET")) {
-            status = vxlReadFirst(m_pDataset, child, context());
+            status =
+                vxlCreateAndRead(m_pDataset, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY")) {
-            status = vxlReadFirst(m_pQuery, child, context());
+            status = vxlCreateAndRead(m_pQuery, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsNamed(child, u"IMAGEPROPERTIES")) {
-            status = vxlReadFirst(m_pImageProperties, child, context());
+            status = vxlCreateAndRead(m_pImageProperties, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
         } else if (vxlIsNamed(child, u"COORDSYS")) {
-            status = vxlReadFirst(m_pCoordSys, child, context());
+            status =
+                vxlCreateAndRead(m_pCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         } else if (vxlIsNamed(child, u"RASTER_RENDERER")) {
             if (!m_pRenderer) {
                 COruUString noPrefix;

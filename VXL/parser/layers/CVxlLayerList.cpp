@@ -26,7 +26,8 @@ int CVxlLayerList::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"LAYERDEF"))
             continue;
-        int status = vxlReadInto(m_pLayerDefs, new CVxlLayerDef(context()), child);
+        int status = vxlCreateAndRead<CVxlLayerDef>(m_pLayerDefs, VxlPlace::APPEND, VxlFailed::DROP,
+                                                    child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

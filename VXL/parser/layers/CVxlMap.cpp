@@ -26,15 +26,10 @@ CVxlMap::~CVxlMap() {
 int CVxlMap::readWorkspaces(xercesc::DOMElement* workspaces, bool& mapDocument) {
     for (xercesc::DOMElement* child = vxlFirstElement(workspaces); child;
          child = vxlNextElement(child)) {
-        CVxlWorkspaceImpl* workspace = new CVxlWorkspaceImpl(context());
-        int status = workspace->read(child);
-        if (status == VXL_SUCCESS) {
-            m_pWorkspaces->add(workspace);
-            if (workspace->getTagName()->caseCompare(icu::UnicodeString(u"VELMAPWORKSPACE"),
-                                                     U_FOLD_CASE_DEFAULT) == 0)
-                mapDocument = true;
-        }
-        workspace->release();
+        if (vxlIsNamed(child, u"VELMAPWORKSPACE"))
+            mapDocument = true;
+        int status = vxlCreateAndRead<CVxlWorkspaceImpl>(m_pWorkspaces, VxlPlace::APPEND,
+                                                         VxlFailed::DROP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -47,9 +42,9 @@ bool CVxlMap::hasLayerWithId(CVxlAttrImpl* id) {
         return false;
     bool found = false;
     for (COruPosition* pos = m_pLayers->getHeadPosition(); pos && !found;) {
-        IOruObject* o = m_pLayers->getNext(pos);
-        found = static_cast<CVxlLayerImpl*>(static_cast<IVxlLayer*>(o))->getID()->isEqualTo(id);
-        o->release();
+        TOruRef<IOruObject> o(m_pLayers->getNext(pos));
+        found =
+            static_cast<CVxlLayerImpl*>(static_cast<IVxlLayer*>(o.get()))->getID()->isEqualTo(id);
     }
     return found;
 }
@@ -62,9 +57,7 @@ int CVxlMap::read(xercesc::DOMElement* element) {
     xercesc::DOMElement* child = nullptr;
     if (!findChild(element, "PROPERTIES", &child))
         return VXL_MAP_PROPERTIESNOTFOUND;
-    oruRelease(m_pProperties);
-    m_pProperties = new CVxlPropertiesImpl(context());
-    int status = m_pProperties->read(child);
+    int status = vxlCreateAndRead(m_pProperties, VxlPlace::LAST, VxlFailed::KEEP, child, context());
     if (status != VXL_SUCCESS)
         return status;
 
@@ -80,18 +73,14 @@ int CVxlMap::read(xercesc::DOMElement* element) {
         if (!vxlIsNamed(child, u"LAYER"))
             continue;
         layerMet = true;
-        CVxlLayerImpl* layer = new CVxlLayerImpl(context());
+        TOruRef<CVxlLayerImpl> layer(new CVxlLayerImpl(context()));
         layer->setWorkspaces(m_pWorkspaces);
         status = layer->read(child);
-        if (status == VXL_SUCCESS) {
-            if (hasLayerWithId(layer->getID()))
-                status = VXL_MAP_LAYERNONUNIQUEID;
-            else
-                m_pLayers->add(layer);
-        }
-        layer->release();
+        if (status == VXL_SUCCESS && hasLayerWithId(layer->getID()))
+            status = VXL_MAP_LAYERNONUNIQUEID;
         if (status != VXL_SUCCESS)
             return status;
+        m_pLayers->add(static_cast<IVxlLayer*>(layer.get()));
     }
     return layerMet || mapDocument ? VXL_SUCCESS : VXL_MAP_LAYERNOTFOUND;
 }

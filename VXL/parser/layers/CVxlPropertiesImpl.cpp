@@ -21,13 +21,6 @@
 
 namespace {
 
-// A repeated child replaces the earlier one of its kind.
-template <class T> int replaceWith(T*& slot, T* object, xercesc::DOMElement* element) {
-    oruRelease(slot);
-    slot = object;
-    return object->read(element);
-}
-
 bool nameIs(xercesc::DOMElement* e, const char16_t* word) {
     const UChar* text = vxlAttribute(e, u"name");
     return text &&
@@ -67,42 +60,54 @@ CVxlPropertiesImpl::~CVxlPropertiesImpl() {
     oruRelease(m_pImageGeneralization);
 }
 
+// A repeated child replaces the earlier one of its kind.
 int CVxlPropertiesImpl::readChild(xercesc::DOMElement* child, bool& initialExtent) {
     CContext* ctx = context();
     if (vxlIsNamed(child, u"FEATURECOORDSYS"))
-        return replaceWith(m_pFeatureCoordSys, new CVxlCoordSysImpl(ctx), child);
+        return vxlCreateAndRead<CVxlCoordSysImpl>(m_pFeatureCoordSys, VxlPlace::LAST,
+                                                  VxlFailed::KEEP, child, ctx);
     if (vxlIsNamed(child, u"FILTERCOORDSYS"))
-        return replaceWith(m_pFilterCoordSys, new CVxlCoordSysImpl(ctx), child);
+        return vxlCreateAndRead<CVxlCoordSysImpl>(m_pFilterCoordSys, VxlPlace::LAST,
+                                                  VxlFailed::KEEP, child, ctx);
     if (vxlIsNamed(child, u"ENVELOPE")) {
         if (nameIs(child, u"Initial_Extent")) {
             initialExtent = true;
-            return replaceWith(m_pEnvelope, new CVxlEnvelopeImpl(ctx), child);
+            return vxlCreateAndRead<CVxlEnvelopeImpl>(m_pEnvelope, VxlPlace::LAST, VxlFailed::KEEP,
+                                                      child, ctx);
         }
         if (nameIs(child, u"Extent_Limit"))
-            return replaceWith(m_pExtentLimit, new CVxlEnvelopeImpl(ctx), child);
+            return vxlCreateAndRead<CVxlEnvelopeImpl>(m_pExtentLimit, VxlPlace::LAST,
+                                                      VxlFailed::KEEP, child, ctx);
         if (initialExtent)
             return VXL_SUCCESS;
-        return replaceWith(m_pEnvelope, new CVxlEnvelopeImpl(ctx), child);
+        return vxlCreateAndRead<CVxlEnvelopeImpl>(m_pEnvelope, VxlPlace::LAST, VxlFailed::KEEP,
+                                                  child, ctx);
     }
     if (vxlIsNamed(child, u"BACKGROUND"))
-        return replaceWith(m_pBackground, new CVxlBackground(ctx), child);
+        return vxlCreateAndRead<CVxlBackground>(m_pBackground, VxlPlace::LAST, VxlFailed::KEEP,
+                                                child, ctx);
     if (vxlIsNamed(child, u"IMAGESIZE"))
-        return replaceWith(m_pImageSize, new CVxlImageSize(m_layoutForm, ctx), child);
+        return vxlCreateAndRead<CVxlImageSize>(m_pImageSize, VxlPlace::LAST, VxlFailed::KEEP, child,
+                                               m_layoutForm, ctx);
     if (vxlIsNamed(child, u"MAPUNITS")) {
         if (m_requestForm)
             return VXL_SUCCESS;
-        return replaceWith(m_pMapUnits, new CVxlMapUnits(ctx), child);
+        return vxlCreateAndRead<CVxlMapUnits>(m_pMapUnits, VxlPlace::LAST, VxlFailed::KEEP, child,
+                                              ctx);
     }
     if (vxlIsNamed(child, u"LEGEND"))
-        return replaceWith(m_pLegend, new CVxlLegend(ctx), child);
+        return vxlCreateAndRead<CVxlLegend>(m_pLegend, VxlPlace::LAST, VxlFailed::KEEP, child, ctx);
     if (vxlIsNamed(child, u"OUTPUT"))
-        return replaceWith(m_pOutput, new CVxlOutput(ctx, m_allowOutput), child);
+        return vxlCreateAndRead<CVxlOutput>(m_pOutput, VxlPlace::LAST, VxlFailed::KEEP, child, ctx,
+                                            m_allowOutput);
     if (vxlIsNamed(child, u"LAYERLIST"))
-        return replaceWith(m_pLayerList, new CVxlLayerList(ctx), child);
+        return vxlCreateAndRead<CVxlLayerList>(m_pLayerList, VxlPlace::LAST, VxlFailed::KEEP, child,
+                                               ctx);
     if (vxlIsNamed(child, u"DRAW"))
-        return replaceWith(m_pDraw, new CVxlDraw(ctx), child);
+        return vxlCreateAndRead<CVxlDraw>(m_pDraw, VxlPlace::LAST, VxlFailed::KEEP, child, ctx);
     if (vxlIsNamed(child, u"IMAGEGENERALIZATION"))
-        return replaceWith(m_pImageGeneralization, new CVxlImageGeneralization(ctx), child);
+        return vxlCreateAndRead<CVxlImageGeneralization>(m_pImageGeneralization, VxlPlace::LAST,
+                                                         VxlFailed::KEEP, child, ctx);
     return VXL_SUCCESS;
 }
 

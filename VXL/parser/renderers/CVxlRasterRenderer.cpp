@@ -24,13 +24,14 @@ int CVxlRasterRenderer::read(xercesc::DOMElement* element) {
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"RASTER_EXACT")) {
-            status = vxlReadInto(m_pExacts, new CVxlRasterExact(context()), child);
+            status = vxlCreateAndRead<CVxlRasterExact>(m_pExacts, VxlPlace::APPEND, VxlFailed::DROP,
+                                                       child, context());
         } else if (vxlIsNamed(child, u"RASTER_RANGE")) {
-            status = vxlReadInto(m_pRanges, new CVxlRasterRange(context()), child);
-        } else if (vxlIsNamed(child, u"RASTER_OTHER") && !m_pOther) {
-            CVxlRasterOther* other = new CVxlRasterOther(context());
-            m_pOther = other;
-            status = other->read(child);
+            status = vxlCreateAndRead<CVxlRasterRange>(m_pRanges, VxlPlace::APPEND, VxlFailed::DROP,
+                                                       child, context());
+        } else if (vxlIsNamed(child, u"RASTER_OTHER")) {
+            status = vxlCreateAndRead<CVxlRasterOther>(m_pOther, VxlPlace::FIRST, VxlFailed::KEEP,
+                                                       child, context());
         }
         if (status != VXL_SUCCESS)
             return status;
@@ -62,7 +63,5 @@ COruObjectList* CVxlRasterRenderer::getRanges() {
 }
 
 IVxlRasterOther* CVxlRasterRenderer::getOther() {
-    if (m_pOther)
-        m_pOther->addRef();
-    return m_pOther;
+    return oruWithRef(m_pOther);
 }

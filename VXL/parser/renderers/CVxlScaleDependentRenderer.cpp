@@ -122,7 +122,5 @@ void CVxlScaleDependentRenderer::writeBound(COruUString& out, const char16_t* na
 }
 
 IVxlRenderer* CVxlScaleDependentRenderer::getRenderer() {
-    if (m_pRenderer)
-        m_pRenderer->addRef();
-    return m_pRenderer;
+    return oruWithRef(m_pRenderer);
 }

@@ -44,7 +44,5 @@ void CVxlSimpleLabelRenderer::toString2(COruUString& out, double, int flag, CFor
 }
 
 IVxlSymbol* CVxlSimpleLabelRenderer::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

@@ -34,7 +34,5 @@ void CVxlSimpleRenderer::toString2(COruUString& out, double, int flag, CFormatte
 }
 
 IVxlSymbol* CVxlSimpleRenderer::getSymbol() {
-    if (m_pSymbol)
-        m_pSymbol->addRef();
-    return m_pSymbol;
+    return oruWithRef(m_pSymbol);
 }

@@ -62,7 +62,5 @@ COruObjectList* CVxlValueMapLabelRenderer::getRanges() {
 }
 
 IVxlOther* CVxlValueMapLabelRenderer::getOther() {
-    if (m_pOther)
-        m_pOther->addRef();
-    return m_pOther;
+    return oruWithRef(m_pOther);
 }

@@ -53,7 +53,5 @@ COruObjectList* CVxlValueMapRenderer::getRanges() {
 }
 
 IVxlOther* CVxlValueMapRenderer::getOther() {
-    if (m_pOther)
-        m_pOther->addRef();
-    return m_pOther;
+    return oruWithRef(m_pOther);
 }

@@ -29,11 +29,7 @@ class TVxlValueMapEntry : public TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, O
         if (m_pSymbol)
             m_pSymbol->removePrefix();
     }
-    IVxlSymbol* getSymbol() override {
-        if (m_pSymbol)
-            m_pSymbol->addRef();
-        return m_pSymbol;
-    }
+    IVxlSymbol* getSymbol() override { return oruWithRef(m_pSymbol); }
     CVxlAttrImpl* getLabel() override { return &m_label; }
 
   protected:

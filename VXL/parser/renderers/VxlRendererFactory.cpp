@@ -11,24 +11,11 @@
 #include "CVxlValueMapLabelRenderer.h"
 #include "CVxlValueMapRenderer.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 #include "kellutil.h"
 
 namespace {
-
-// Creates the renderer, stores it in `out` before reading, reads it, and
-// drops it again when the read fails.
-template <class T, class... Args>
-int makeRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, Args&&... args) {
-    T* renderer = new T(args...);
-    out = renderer;
-    int status = renderer->read(element);
-    if (status != VXL_SUCCESS) {
-        renderer->release();
-        out = nullptr;
-    }
-    return status;
-}
 
 enum Kind { SIMPLE, GROUP, SCALEDEPENDENT, VALUEMAP, SIMPLELABEL, VALUEMAPLABEL, RASTER };
 
@@ -58,21 +45,31 @@ extern "C" int createRenderer(xercesc::DOMElement* element, IVxlRenderer*& out, 
     for (const auto& row : kRenderers) {
         if (!vxlIsNamed(element, row.name))
             continue;
+        // `out` holds the renderer while it reads (nothing of the caller's is
+        // released), and nothing when the read fails.
+        out = nullptr;
         switch (row.kind) {
         case SIMPLE:
-            return makeRenderer<CVxlSimpleRenderer>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlSimpleRenderer>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                        element, prefix, context);
         case GROUP:
-            return makeRenderer<CVxlGroupRenderer>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlGroupRenderer>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                       element, prefix, context);
         case SCALEDEPENDENT:
-            return makeRenderer<CVxlScaleDependentRenderer>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlScaleDependentRenderer>(
+                out, VxlPlace::LAST, VxlFailed::DROP, element, prefix, context);
         case VALUEMAP:
-            return makeRenderer<CVxlValueMapRenderer>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlValueMapRenderer>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                          element, prefix, context);
         case SIMPLELABEL:
-            return makeRenderer<CVxlSimpleLabelRenderer>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlSimpleLabelRenderer>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                             element, prefix, context);
         case VALUEMAPLABEL:
-            return makeRenderer<CVxlValueMapLabelRenderer>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlValueMapLabelRenderer>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                               element, prefix, context);
         case RASTER:
-            return makeRenderer<CVxlRasterRenderer>(element, out, context);
+            return vxlCreateAndRead<CVxlRasterRenderer>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                        element, context);
         }
     }
     const char16_t* name = reinterpret_cast<const char16_t*>(element->getTagName());

@@ -6,21 +6,11 @@
 #include "CVxlRange.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 #include "VxlSymbolFactory.h"
 
 namespace {
-
-template <class T>
-int readInto(xercesc::DOMElement* child, COruUString& prefix, CContext* context,
-             COruObjectList* list) {
-    T* entry = new T(prefix, context);
-    int status = entry->read(child);
-    if (status == VXL_SUCCESS)
-        list->add(static_cast<IVxlValueMapObject*>(entry));
-    entry->release();
-    return status;
-}
 
 void writeList(COruUString& out, int flag, CFormatter* formatter, COruObjectList* list) {
     if (!list)
@@ -40,14 +30,15 @@ int vxlReadValueMapEntries(xercesc::DOMElement* element, COruUString& prefix, CC
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
         if (vxlIsNamed(child, u"EXACT")) {
-            status = readInto<CVxlExact>(child, prefix, context, exacts);
+            status = vxlCreateAndRead<CVxlExact>(exacts, VxlPlace::APPEND, VxlFailed::DROP, child,
+                                                 prefix, context);
         } else if (vxlIsNamed(child, u"RANGE")) {
-            status = readInto<CVxlRange>(child, prefix, context, ranges);
+            status = vxlCreateAndRead<CVxlRange>(ranges, VxlPlace::APPEND, VxlFailed::DROP, child,
+                                                 prefix, context);
         } else if (vxlIsNamed(child, u"OTHER") && !other) {
             // Held before it is read: a failing OTHER goes with its renderer.
-            CVxlOther* entry = new CVxlOther(prefix, context);
-            other = entry;
-            status = entry->read(child);
+            status = vxlCreateAndRead<CVxlOther>(other, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                                 prefix, context);
         }
         if (status != VXL_SUCCESS)
             return status;

@@ -69,11 +69,13 @@ int CVxlGetFeatures::read(xercesc::DOMElement* element) {
 
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
         if (vxlIsNamed(child, u"LAYER"))
-            status = vxlReadFirst(m_pLayer, child, 1, context(), 0);
+            status = vxlCreateAndRead(m_pLayer, VxlPlace::FIRST, VxlFailed::KEEP, child, 1,
+                                      context(), 0);
         else if (vxlIsNamed(child, u"QUERY") || vxlIsNamed(child, u"SPATIALQUERY"))
-            status = vxlReadFirst(m_pQuery, child, context());
+            status = vxlCreateAndRead(m_pQuery, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         else if (vxlIsNamed(child, u"FEATURESIZE"))
-            status = vxlReadFirst(m_pFeatureSize, child, context());
+            status = vxlCreateAndRead(m_pFeatureSize, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -29,11 +29,14 @@ int CVxlGetGeocode::read(xercesc::DOMElement* element) {
         return status;
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
         if (vxlIsNamed(child, u"FEATURECOORDSYS"))
-            status = vxlReadFirst(m_pFeatureCoordSys, child, context());
+            status = vxlCreateAndRead(m_pFeatureCoordSys, VxlPlace::FIRST, VxlFailed::KEEP, child,
+                                      context());
         else if (vxlIsNamed(child, u"LAYER"))
-            status = vxlReadFirst(m_pLayer, child, 1, context(), 0);
+            status = vxlCreateAndRead(m_pLayer, VxlPlace::FIRST, VxlFailed::KEEP, child, 1,
+                                      context(), 0);
         else if (vxlIsNamed(child, u"ADDRESS"))
-            status = vxlReadFirst(m_pAddress, child, context());
+            status =
+                vxlCreateAndRead(m_pAddress, VxlPlace::FIRST, VxlFailed::KEEP, child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -27,19 +27,16 @@ int CVxlGetLayout::read(xercesc::DOMElement* element) {
         return status;
     DOMElement* found = nullptr;
     if (findChild(element, "PROPERTIES", &found)) {
-        m_pProperties = new CVxlPropertiesImpl(1, 1, context(), m_allowOutput);
-        status = m_pProperties->read(found);
+        status = vxlCreateAndRead(m_pProperties, VxlPlace::LAST, VxlFailed::KEEP, found, 1, 1,
+                                  context(), m_allowOutput);
         if (status != VXL_SUCCESS)
             return status;
     }
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"DATAFRAME"))
             continue;
-        CVxlDataframe* dataframe = new CVxlDataframe(context());
-        status = dataframe->read(child);
-        if (status == VXL_SUCCESS)
-            m_pDataframes->add(static_cast<IVxlDataframe*>(dataframe));
-        dataframe->release();
+        status = vxlCreateAndRead<CVxlDataframe>(m_pDataframes, VxlPlace::APPEND, VxlFailed::DROP,
+                                                 child, context());
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -21,8 +21,8 @@ int CVxlMapRequestParts::read(xercesc::DOMElement* element, CContext* context, i
                               int missingProperties) {
     DOMElement* found = nullptr;
     if (findChild(element, "PROPERTIES", &found)) {
-        m_pProperties = new CVxlPropertiesImpl(1, context, allowOutput);
-        int status = m_pProperties->read(found);
+        int status = vxlCreateAndRead(m_pProperties, VxlPlace::LAST, VxlFailed::KEEP, found, 1,
+                                      context, allowOutput);
         if (status != VXL_SUCCESS)
             return status;
     } else if (missingProperties != VXL_SUCCESS) {

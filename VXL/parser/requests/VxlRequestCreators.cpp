@@ -17,57 +17,45 @@
 
 int createVxlGetImage(CContext* context, int allowOutput, xercesc::DOMElement* element,
                       IVxlDocument** out) {
-    CVxlGetImage* document = new CVxlGetImage(context, allowOutput);
-    *out = document;
-    return document->read(element);
+    return vxlCreateAndRead<CVxlGetImage>(*out, VxlPlace::LAST, VxlFailed::KEEP, element, context,
+                                          allowOutput);
 }
 
 int createVxlGetFeatures(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
-    CVxlGetFeatures* document = new CVxlGetFeatures(context);
-    *out = document;
-    return document->read(element);
+    return vxlCreateAndRead<CVxlGetFeatures>(*out, VxlPlace::LAST, VxlFailed::KEEP, element,
+                                             context);
 }
-
-namespace {
-
-template <class T>
-int createAndRead(CContext* context, xercesc::DOMElement* element, IVxlDocument** out) {
-    T* document = new T(context);
-    *out = document;
-    return document->read(element);
-}
-
-} // namespace
 
 int createVxlConfig(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
-    return createAndRead<CVxlConfig>(context, element, out);
+    return vxlCreateAndRead<CVxlConfig>(*out, VxlPlace::LAST, VxlFailed::KEEP, element, context);
 }
 
 int createVxlAddService(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
-    return createAndRead<CVxlAddService>(context, element, out);
+    return vxlCreateAndRead<CVxlAddService>(*out, VxlPlace::LAST, VxlFailed::KEEP, element,
+                                            context);
 }
 
 int createVxlChangeService(CContext* context, int, xercesc::DOMElement* element,
                            IVxlDocument** out) {
-    return createAndRead<CVxlChangeService>(context, element, out);
+    return vxlCreateAndRead<CVxlChangeService>(*out, VxlPlace::LAST, VxlFailed::KEEP, element,
+                                               context);
 }
 
 int createVxlGetExtract(CContext* context, int allowOutput, xercesc::DOMElement* element,
                         IVxlDocument** out) {
-    CVxlGetExtract* document = new CVxlGetExtract(context, allowOutput);
-    *out = document;
-    return document->read(element);
+    return vxlCreateAndRead<CVxlGetExtract>(*out, VxlPlace::LAST, VxlFailed::KEEP, element, context,
+                                            allowOutput);
 }
 
 int createVxlGetGeocode(CContext* context, int, xercesc::DOMElement* element, IVxlDocument** out) {
-    return createAndRead<CVxlGetGeocode>(context, element, out);
+    return vxlCreateAndRead<CVxlGetGeocode>(*out, VxlPlace::LAST, VxlFailed::KEEP, element,
+                                            context);
 }
 
 int createVxlGetLayout(CContext* context, int allowOutput, xercesc::DOMElement* element,
                        IVxlDocument** out) {
-    CVxlGetLayout* document = new CVxlGetLayout(context, allowOutput);
-    *out = document;
-    return document->read(element);
+    return vxlCreateAndRead<CVxlGetLayout>(*out, VxlPlace::LAST, VxlFailed::KEEP, element, context,
+                                           allowOutput);
 }
 
 int vxlReadRequestLayers(xercesc::DOMElement* element, CContext* context, COruObjectList* list) {
@@ -75,11 +63,8 @@ int vxlReadRequestLayers(xercesc::DOMElement* element, CContext* context, COruOb
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"LAYER"))
             continue;
-        CVxlLayerImpl* layer = new CVxlLayerImpl(context);
-        int status = layer->read(child);
-        if (status == VXL_SUCCESS)
-            list->add(static_cast<IVxlLayer*>(layer));
-        layer->release();
+        int status = vxlCreateAndRead<CVxlLayerImpl>(list, VxlPlace::APPEND, VxlFailed::DROP, child,
+                                                     context);
         if (status != VXL_SUCCESS)
             return status;
     }
@@ -90,7 +75,8 @@ int vxlReadRequestWorkspaces(xercesc::DOMElement* workspaces, CContext* context,
                              COruObjectList* list) {
     for (xercesc::DOMElement* child = vxlFirstElement(workspaces); child;
          child = vxlNextElement(child)) {
-        int status = vxlReadInto(list, new CVxlWorkspaceImpl(context), child);
+        int status = vxlCreateAndRead<CVxlWorkspaceImpl>(list, VxlPlace::APPEND, VxlFailed::DROP,
+                                                         child, context);
         if (status != VXL_SUCCESS)
             return status;
     }

@@ -58,8 +58,9 @@ int CVxlChartSymbol::read(xercesc::DOMElement* element) {
     if (count == 0)
         return VXL_CHARTSYMBOL_CHARTVALUENOTFOUND;
     for (XMLSize_t i = 0; i < count; ++i) {
-        int status = vxlReadInto(m_pValues, new CVxlChartValue(m_prefix, context()),
-                                 static_cast<xercesc::DOMElement*>(found->item(i)));
+        int status = vxlCreateAndRead<CVxlChartValue>(
+            m_pValues, VxlPlace::APPEND, VxlFailed::DROP,
+            static_cast<xercesc::DOMElement*>(found->item(i)), m_prefix, context());
         if (status != VXL_SUCCESS)
             return status;
     }

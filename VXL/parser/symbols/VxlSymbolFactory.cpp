@@ -17,23 +17,10 @@
 #include "CVxlSimplePolygonSymbol.h"
 #include "CVxlTextSymbol.h"
 #include "CVxlTrueTypeMarkerSymbol.h"
+#include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 namespace {
-
-// Creates the symbol, stores it in `out` before reading, reads it, and drops
-// it again when the read fails.
-template <class T, class... Args>
-int makeSymbol(xercesc::DOMElement* element, IVxlSymbol*& out, Args&&... args) {
-    T* symbol = new T(args...);
-    out = symbol;
-    int status = symbol->read(element);
-    if (status != VXL_SUCCESS) {
-        symbol->release();
-        out = nullptr;
-    }
-    return status;
-}
 
 enum Kind {
     SIMPLEMARKER,
@@ -83,35 +70,52 @@ int createSymbol(xercesc::DOMElement* element, IVxlSymbol*& out, COruUString& pr
     for (const auto& row : kSymbols) {
         if (tag.caseCompare(icu::UnicodeString(row.name), U_FOLD_CASE_DEFAULT) != 0)
             continue;
+        // `out` holds the symbol while it reads (nothing of the caller's is
+        // released), and nothing when the read fails.
+        out = nullptr;
         switch (row.kind) {
         case SIMPLEMARKER:
-            return makeSymbol<CVxlSimpleMarkerSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlSimpleMarkerSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                            element, context);
         case TRUETYPEMARKER:
-            return makeSymbol<CVxlTrueTypeMarkerSymbol>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlTrueTypeMarkerSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                              element, prefix, context);
         case RASTERMARKER:
-            return makeSymbol<CVxlRasterMarkerSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlRasterMarkerSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                            element, context);
         case CALLOUTMARKER:
-            return makeSymbol<CVxlCalloutMarkerSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlCalloutMarkerSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                             element, context);
         case SIMPLELINE:
-            return makeSymbol<CVxlSimpleLineSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlSimpleLineSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                          element, context);
         case HASHLINE:
-            return makeSymbol<CVxlHashLineSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlHashLineSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                        element, context);
         case RASTERSHIELD:
-            return makeSymbol<CVxlRasterShieldSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlRasterShieldSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                            element, context);
         case SIMPLEFILL:
-            return makeSymbol<CVxlSimpleFillSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlSimpleFillSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                          element, context);
         case SIMPLEPOLYGON:
-            return makeSymbol<CVxlSimplePolygonSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlSimplePolygonSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                             element, context);
         case RASTERFILL:
-            return makeSymbol<CVxlRasterFillSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlRasterFillSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                          element, context);
         case GRADIENTFILL:
-            return makeSymbol<CVxlGradientFillSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlGradientFillSymbol>(out, VxlPlace::LAST, VxlFailed::DROP,
+                                                            element, context);
         case TEXT:
-            return makeSymbol<CVxlTextSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlTextSymbol>(out, VxlPlace::LAST, VxlFailed::DROP, element,
+                                                    context);
         case SHIELD:
-            return makeSymbol<CVxlShieldSymbol>(element, out, context);
+            return vxlCreateAndRead<CVxlShieldSymbol>(out, VxlPlace::LAST, VxlFailed::DROP, element,
+                                                      context);
         case CHART:
-            return makeSymbol<CVxlChartSymbol>(element, out, prefix, context);
+            return vxlCreateAndRead<CVxlChartSymbol>(out, VxlPlace::LAST, VxlFailed::DROP, element,
+                                                     prefix, context);
         }
     }
     return VXL_SYMBOL_UNKNOWN;
