@@ -88,16 +88,12 @@ void COruMultiPointImpl::calcEnvelope() {
 int COruMultiPointImpl::addPoints(IOruFeatureGeometry* other) {
     if (!other || !m_pPoints)
         return 0;
-    IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(other->queryInterface(ORU_IID_MULTIPOINT));
-    if (!mp)
-        return 0;
-    IOruPointCollection* pts = mp->getPoints();
-    mp->release();
+    TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(other, ORU_IID_MULTIPOINT);
+    TOruRef<IOruPointCollection> pts(mp ? mp->getPoints() : nullptr);
     if (!pts)
         return 0;
     // The other may be this multipoint itself: copy through a snapshot.
-    COruPointCollectionImpl snapshot(pts);
-    pts->release();
+    COruPointCollectionImpl snapshot(pts.get());
     if (snapshot.count() == 0)
         return 0;
     if (!m_pPoints->appendPoints(&snapshot))

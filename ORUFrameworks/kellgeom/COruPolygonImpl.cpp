@@ -157,14 +157,12 @@ int COruPolygonImpl::densify(double step) {
 }
 
 IOruObject* COruPolygonImpl::clone() const {
-    COruRingCollectionImpl* rings = m_pRings
-                                        ? static_cast<COruRingCollectionImpl*>(m_pRings->clone())
-                                        : new COruRingCollectionImpl(0UL);
+    TOruRef<COruRingCollectionImpl> rings(
+        m_pRings ? static_cast<COruRingCollectionImpl*>(m_pRings->clone())
+                 : new COruRingCollectionImpl(0UL));
     if (!rings)
         return nullptr;
-    COruPolygonImpl* copy = new COruPolygonImpl(rings);
-    rings->release();
-    return copy;
+    return new COruPolygonImpl(rings.get());
 }
 
 void COruPolygonImpl::calcEnvelope() {

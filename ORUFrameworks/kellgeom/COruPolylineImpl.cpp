@@ -147,12 +147,10 @@ int COruPolylineImpl::ConvertToSgShape(SG_SHAPE shape) {
 IOruObject* COruPolylineImpl::clone() const {
     if (!m_pPaths)
         return new COruPolylineImpl();
-    COruPathCollectionImpl* paths = m_pPaths->deepCopy();
+    TOruRef<COruPathCollectionImpl> paths(m_pPaths->deepCopy());
     if (!paths)
         return nullptr;
-    COruPolylineImpl* copy = new COruPolylineImpl(paths);
-    paths->release();
-    return copy;
+    return new COruPolylineImpl(paths.get());
 }
 
 void COruPolylineImpl::calcEnvelope() {

@@ -56,12 +56,11 @@ int COruRingCollectionImpl::setRing(long i, COruRingImpl* ring) {
 int COruRingCollectionImpl::setRingPoints(long i, COruPt* points, long n) {
     if (!m_items.inRange(i))
         return 0;
-    COruRingImpl* ring = new COruRingImpl(points, n > 0 ? static_cast<unsigned long>(n) : 0UL, 0);
+    TOruRef<COruRingImpl> ring(
+        new COruRingImpl(points, n > 0 ? static_cast<unsigned long>(n) : 0UL, 0));
     if (!ring)
         return 0;
-    const int rc = setRing(i, ring);
-    ring->release();
-    return rc;
+    return setRing(i, ring.get());
 }
 
 IOruRing* COruRingCollectionImpl::getRing(long i) {

@@ -61,10 +61,8 @@ COruRingImpl::COruRingImpl(COruPathImpl* path) : m_pPath(path) {
 }
 
 COruRingImpl::COruRingImpl(IOruRing& other) {
-    if (IOruRing* exterior = other.getExteriorRing()) {
-        m_pExterior = new COruRingImpl(*exterior);
-        exterior->release();
-    }
+    if (TOruRef<IOruRing> exterior{other.getExteriorRing()})
+        m_pExterior = new COruRingImpl(*exterior.get());
     m_nHole = other.isHole() ? 1 : 0;
     m_pPath = new COruPathImpl(static_cast<IOruCurve&>(other));
     if (COruRingImpl* own = dynamic_cast<COruRingImpl*>(&other)) {
@@ -166,18 +164,16 @@ int COruRingImpl::getCentroid(double& x, double& y, double& area) {
 }
 
 IOruObject* COruRingImpl::clone() const {
-    COruPathImpl* path =
-        m_pPath ? static_cast<COruPathImpl*>(m_pPath->clone()) : new COruPathImpl();
+    TOruRef<COruPathImpl> path(m_pPath ? static_cast<COruPathImpl*>(m_pPath->clone())
+                                       : new COruPathImpl());
     if (!path)
         return nullptr;
-    COruRingImpl* ring = new COruRingImpl(path);
-    path->release();
+    COruRingImpl* ring = new COruRingImpl(path.get());
     if (!ring)
         return nullptr;
     if (m_pExterior) {
-        COruRingImpl* exterior = static_cast<COruRingImpl*>(m_pExterior->clone());
-        ring->setExteriorRing(exterior);
-        oruRelease(exterior);
+        TOruRef<COruRingImpl> exterior(static_cast<COruRingImpl*>(m_pExterior->clone()));
+        ring->setExteriorRing(exterior.get());
     }
     ring->m_nHole = m_nHole;
     ring->m_nLinkedHole = m_nLinkedHole;
@@ -187,11 +183,8 @@ IOruObject* COruRingImpl::clone() const {
 void COruRingImpl::calcEnvelope() {
     if (!m_pPath)
         return;
-    IOruEnvelope* e = m_pPath->getEnvelope();
-    if (e) {
-        addEnvelope(*e);
-        e->release();
-    }
+    if (TOruRef<IOruEnvelope> e{m_pPath->getEnvelope()})
+        addEnvelope(*e.get());
 }
 
 int COruRingImpl::set(const COruPt* points, unsigned long n) {

@@ -19,6 +19,7 @@
 #include "IOruPolyline.h"
 #include "IOruRing.h"
 #include "IOruRingCollection.h"
+#include "OruObjectImpl.h"
 #include "kellutil.h"
 
 namespace {
@@ -75,14 +76,11 @@ class SgFrame {
     int m_count = 0;
 };
 
-// An envelope held for the length of a call.
-struct HeldEnvelope {
-    explicit HeldEnvelope(IOruGeometry* g) : e(g ? g->getEnvelope() : nullptr) {}
-    ~HeldEnvelope() { oruRelease(e); }
-    HeldEnvelope(const HeldEnvelope&) = delete;
-    HeldEnvelope& operator=(const HeldEnvelope&) = delete;
-    IOruEnvelope* e;
-};
+// The envelope of a geometry held for the length of a call (empty for a null
+// geometry or one without an envelope).
+TOruRef<IOruEnvelope> heldEnvelope(IOruGeometry* g) {
+    return TOruRef<IOruEnvelope>(g ? g->getEnvelope() : nullptr);
+}
 
 void logCode(const char* format, int code) {
     printFmt(ORU_LEVEL_INFO3, format, getSgErrorName(code));
@@ -160,21 +158,12 @@ int getShapeXYUnits(SG_SHAPE shape, double& units) {
 int ConvertToSgShape(IOruFeatureGeometry* g, SG_SHAPE shape) {
     if (!g)
         return 0;
-    if (IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON))) {
-        const int rc = pg->ConvertToSgShape(shape);
-        pg->release();
-        return rc;
-    }
-    if (IOruPolyline* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE))) {
-        const int rc = pl->ConvertToSgShape(shape);
-        pl->release();
-        return rc;
-    }
-    if (IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(g->queryInterface(ORU_IID_MULTIPOINT))) {
-        const int rc = mp->ConvertToSgShape(shape);
-        mp->release();
-        return rc;
-    }
+    if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON))
+        return pg->ConvertToSgShape(shape);
+    if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE))
+        return pl->ConvertToSgShape(shape);
+    if (TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT))
+        return mp->ConvertToSgShape(shape);
     return -1;
 }
 
@@ -255,10 +244,10 @@ IOruFeatureGeometry* intersectFeatureGeometry(IOruFeatureGeometry* self, IOruPol
                                               const char* context) {
     if (!self || !other)
         return nullptr;
-    HeldEnvelope selfEnv(self), otherEnv(other);
-    if (!selfEnv.e || !otherEnv.e)
+    TOruRef<IOruEnvelope> selfEnv = heldEnvelope(self), otherEnv = heldEnvelope(other);
+    if (!selfEnv || !otherEnv)
         return nullptr;
-    SgFrame frame(combineEnvelopes(otherEnv.e, selfEnv.e));
+    SgFrame frame(combineEnvelopes(otherEnv.get(), selfEnv.get()));
     SG_SHAPE first = frame.shape();
     SG_SHAPE second = frame.shape();
     SG_SHAPE united = frame.shape();
@@ -301,15 +290,15 @@ IOruFeatureGeometry* clipFeatureGeometry(IOruFeatureGeometry* self, IOruEnvelope
                                          const char* context) {
     if (!self || !rect)
         return nullptr;
-    HeldEnvelope selfEnv(self);
-    if (!selfEnv.e)
+    TOruRef<IOruEnvelope> selfEnv = heldEnvelope(self);
+    if (!selfEnv)
         return nullptr;
     SG_ENVELOPE clipRect;
     clipRect.minx = rect->getMinX();
     clipRect.miny = rect->getMinY();
     clipRect.maxx = rect->getMinX() + rect->getWidth();
     clipRect.maxy = rect->getMinY() + rect->getHeight();
-    SgFrame frame(combineEnvelopes(rect, selfEnv.e));
+    SgFrame frame(combineEnvelopes(rect, selfEnv.get()));
     SG_SHAPE first = frame.shape();
     SG_SHAPE second = frame.shape();
     if (!first || !second)
@@ -332,10 +321,10 @@ namespace {
 IOruFeatureGeometry* overlay(IOruFeatureGeometry* a, IOruFeatureGeometry* b, bool unite) {
     if (!a || !b)
         return nullptr;
-    HeldEnvelope ea(a), eb(b);
-    if (!ea.e || !eb.e)
+    TOruRef<IOruEnvelope> ea = heldEnvelope(a), eb = heldEnvelope(b);
+    if (!ea || !eb)
         return nullptr;
-    SgFrame frame(combineEnvelopes(ea.e, eb.e));
+    SgFrame frame(combineEnvelopes(ea.get(), eb.get()));
     SG_SHAPE sa = frame.shape(), sb = frame.shape(), result = frame.shape();
     if (!sa || !sb || !result)
         return nullptr;
@@ -379,12 +368,10 @@ double getXYUnits(IOruEnvelope* e) {
 int ConvertRingToShape(SG_SHAPE shape, IOruRing* ring) {
     if (!ring)
         return -1;
-    COruPointCollectionImpl* own = nullptr;
-    IOruPointCollection* pc = ring->getPoints();
+    TOruRef<IOruPointCollection> pc(ring->getPoints());
     if (!pc)
         return -1;
-    own = new COruPointCollectionImpl(pc);
-    pc->release();
+    TOruRef<COruPointCollectionImpl> own(new COruPointCollectionImpl(pc.get()));
     if (!own)
         return SG_OUT_OF_MEMORY;
     const long n = own->count();
@@ -407,35 +394,34 @@ int ConvertRingToShape(SG_SHAPE shape, IOruRing* ring) {
             }
         }
     }
-    own->release();
     return rc;
 }
 
 IOruFeatureGeometry* buildPolygonFromParts(IOruPolygon* polygon) {
     if (!polygon)
         return nullptr;
-    HeldEnvelope env(polygon);
-    if (!env.e)
+    TOruRef<IOruEnvelope> env = heldEnvelope(polygon);
+    if (!env)
         return nullptr;
-    SgFrame frame(combineEnvelopes(env.e, env.e));
+    SgFrame frame(combineEnvelopes(env.get(), env.get()));
     SG_SHAPE accumulated = frame.shape(), result = frame.shape(), ringShape = frame.shape();
     if (!accumulated || !result || !ringShape)
         return nullptr;
-    IOruRingCollection* rings = polygon->getRings();
+    TOruRef<IOruRingCollection> rings(polygon->getRings());
     if (!rings)
         return nullptr;
     bool failed = false, haveFirst = false;
     for (long i = 0; i < rings->getCount(); ++i) {
-        IOruRing* ring = rings->getRing(i);
+        TOruRef<IOruRing> ring(rings->getRing(i));
         if (!ring)
             continue;
         int rc;
         if (!haveFirst) {
-            rc = ConvertRingToShape(accumulated, ring);
+            rc = ConvertRingToShape(accumulated, ring.get());
             if (rc == SG_SUCCESS)
                 haveFirst = true;
         } else {
-            rc = ConvertRingToShape(ringShape, ring);
+            rc = ConvertRingToShape(ringShape, ring.get());
             if (rc == SG_SUCCESS) {
                 const int op = ring->isHole() ? SgShapeDifference(accumulated, ringShape, result)
                                               : SgShapeUnion(ringShape, accumulated, result);
@@ -449,9 +435,7 @@ IOruFeatureGeometry* buildPolygonFromParts(IOruPolygon* polygon) {
             logCode("Error %s from ConvertRingToShape() in buildPolygonFromParts()", rc);
             failed = true;
         }
-        ring->release();
     }
-    rings->release();
     if (failed || !hasParts(accumulated))
         return nullptr;
     return ConvertFromSgShape(accumulated);
@@ -463,18 +447,13 @@ IOruFeatureGeometry* bufferGeometry(COruObjectList* geometries, double distance)
     COruEnvelopeImpl all;
     bool any = false;
     for (COruPosition* pos = geometries->getHeadPosition(); pos;) {
-        IOruObject* obj = geometries->getNext(pos);
-        IOruGeometry* g =
-            obj ? static_cast<IOruGeometry*>(obj->queryInterface(ORU_IID_GEOMETRY)) : nullptr;
-        oruRelease(obj);
+        TOruRef<IOruObject> obj(geometries->getNext(pos));
+        TOruRef<IOruGeometry> g = oruQuery<IOruGeometry>(obj.get(), ORU_IID_GEOMETRY);
         if (!g)
             continue;
         any = true;
-        if (IOruEnvelope* e = g->getEnvelope()) {
-            all.add(*e);
-            e->release();
-        }
-        g->release();
+        if (TOruRef<IOruEnvelope> e = heldEnvelope(g.get()))
+            all.add(*e.get());
     }
     if (!any || !(all.getWidth() >= 0.0) || !(all.getHeight() >= 0.0))
         return nullptr;
@@ -488,24 +467,22 @@ IOruFeatureGeometry* bufferGeometry(COruObjectList* geometries, double distance)
         rc = SG_OUT_OF_MEMORY;
     bool haveFirst = false;
     for (COruPosition* pos = geometries->getHeadPosition(); rc == SG_SUCCESS && pos;) {
-        IOruObject* obj = geometries->getNext(pos);
+        TOruRef<IOruObject> obj(geometries->getNext(pos));
         if (!obj)
             continue;
-        IOruFeatureGeometry* fg = nullptr;
-        if (IOruObject* q = obj->queryInterface(ORU_IID_POLYGON))
-            fg = static_cast<IOruPolygon*>(q);
-        else if (IOruObject* q = obj->queryInterface(ORU_IID_POLYLINE))
-            fg = static_cast<IOruPolyline*>(q);
-        else if (IOruObject* q = obj->queryInterface(ORU_IID_MULTIPOINT))
-            fg = static_cast<IOruMultiPoint*>(q);
-        obj->release();
+        // Only polygons, polylines and multipoints have a shape.
+        const bool shaped = oruAnswers(obj.get(), ORU_IID_POLYGON) ||
+                            oruAnswers(obj.get(), ORU_IID_POLYLINE) ||
+                            oruAnswers(obj.get(), ORU_IID_MULTIPOINT);
+        TOruRef<IOruFeatureGeometry> fg =
+            shaped ? oruQuery<IOruFeatureGeometry>(obj.get(), ORU_IID_FEATUREGEOMETRY)
+                   : TOruRef<IOruFeatureGeometry>();
         if (!fg) {
             rc = -1;
             break;
         }
         SgShapeMakeNil(shape);
-        rc = ConvertToSgShape(fg, shape);
-        fg->release();
+        rc = ConvertToSgShape(fg.get(), shape);
         if (rc != SG_SUCCESS)
             break;
         int32_t n = 0;
@@ -540,14 +517,14 @@ int checkSpatialRelation(long relation, IOruFeatureGeometry* filterGeometry,
     (void)reserved;
     if (error)
         *error = 0;
-    HeldEnvelope fe(filterGeometry), ge(featureGeometry);
-    if (!fe.e || !ge.e)
+    TOruRef<IOruEnvelope> fe = heldEnvelope(filterGeometry), ge = heldEnvelope(featureGeometry);
+    if (!fe || !ge)
         return 0;
     if (relation == ORU_RELATION_ENVELOPE_INTERSECTION)
-        return fe.e->intersects(*ge.e);
+        return fe->intersects(*ge.get());
     if (relation != ORU_RELATION_AREA_INTERSECTION)
         return 0;
-    SgFrame frame(combineEnvelopes(fe.e, ge.e));
+    SgFrame frame(combineEnvelopes(fe.get(), ge.get()));
     SG_SHAPE a = frame.shape(), b = frame.shape();
     int rc = frame.ok() ? SG_SUCCESS : frame.code();
     if (rc == SG_SUCCESS && (!a || !b))
@@ -587,27 +564,24 @@ int checkSpatialRelation(long relation, IOruFeatureGeometry* filterGeometry,
 IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* shape, double accuracy) {
     if (!shape)
         return nullptr;
-    auto* pg = static_cast<IOruPolygon*>(shape->queryInterface(ORU_IID_POLYGON));
-    auto* pl = pg ? nullptr : static_cast<IOruPolyline*>(shape->queryInterface(ORU_IID_POLYLINE));
-    if (!pg && !pl)
-        return shape;
-    if (accuracy > 0) {
-        if (pg)
-            pg->generalize(accuracy);
-        else
-            pl->generalize(accuracy);
-        shape->updateEnvelope();
+    {
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape, ORU_IID_POLYGON);
+        TOruRef<IOruPolyline> pl =
+            pg ? TOruRef<IOruPolyline>() : oruQuery<IOruPolyline>(shape, ORU_IID_POLYLINE);
+        if (!pg && !pl)
+            return shape;
+        if (accuracy > 0) {
+            if (pg)
+                pg->generalize(accuracy);
+            else
+                pl->generalize(accuracy);
+            shape->updateEnvelope();
+        }
     }
-    if (pg)
-        pg->release();
-    if (pl)
-        pl->release();
     // A line or area generalized to a point is passed over, never handed
     // out empty.
-    IOruEnvelope* e = shape->getEnvelope();
+    TOruRef<IOruEnvelope> e = heldEnvelope(shape);
     const bool degenerate = !e || (e->getWidth() == 0 && e->getHeight() == 0 && accuracy > 0);
-    if (e)
-        e->release();
     if (degenerate) {
         shape->release();
         return nullptr;
