@@ -223,6 +223,8 @@ struct ConverterState {
     std::string name;
     UConverter* conv = nullptr;
     bool valid = false;
+    // Bytes below 0x80 read as ASCII (known once per converter).
+    bool asciiBytes = false;
     ~ConverterState() {
         if (conv)
             ucnv_close(conv);
@@ -246,6 +248,7 @@ void openConverter(ConverterState& s) {
         s.conv = nullptr;
     }
     s.valid = s.conv != nullptr;
+    s.asciiBytes = s.valid && dbfConverterFitsTables();
 }
 
 } // namespace
@@ -317,6 +320,23 @@ bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out) {
     if (length > static_cast<size_t>(INT32_MAX / 2))
         return false;
     const int32_t n = static_cast<int32_t>(length);
+    if (s.asciiBytes) {
+        // Most text of most tables is ASCII: widened directly, without the
+        // converter.
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+        int32_t i = 0;
+        while (i < n && b[i] < 0x80 && b[i] != 0)
+            ++i;
+        if (i == n) {
+            UChar* buf = out.getBuffer(n);
+            if (!buf)
+                return false;
+            for (int32_t k = 0; k < n; ++k)
+                buf[k] = b[k];
+            out.releaseBuffer(n);
+            return true;
+        }
+    }
     UErrorCode st = U_ZERO_ERROR;
     // A single-byte page never gives more units than bytes; others may give
     // at most as many units as bytes too (a byte is never more than one unit

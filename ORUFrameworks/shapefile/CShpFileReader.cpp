@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "CShpFilePool.h"
 #include "CShpSharedFile.h"
 
@@ -26,7 +30,40 @@ bool CShpFileReader::readAt(int64_t offset, void* buffer, int64_t bytes) {
         return false;
     if (bytes == 0)
         return true;
-    return m_shared->readAt(offset, buffer, bytes) == bytes;
+    return readThroughWindow(offset, buffer, bytes);
+}
+
+namespace {
+constexpr int64_t kShpWindowMax = 64 * 1024;
+constexpr int64_t kShpWindowMin = 4 * 1024;
+} // namespace
+
+bool CShpFileReader::readThroughWindow(int64_t offset, void* buffer, int64_t bytes) {
+    if (m_shared->m_fd < 0)
+        return false; // closed by the pool's clear
+    if (bytes > kShpWindowMax / 2)
+        return m_shared->readAt(offset, buffer, bytes) == bytes;
+    const int64_t end = m_windowStart + m_windowLength;
+    if (m_window && offset >= m_windowStart && offset + bytes <= end) {
+        std::memcpy(buffer, m_window.get() + (offset - m_windowStart), size_t(bytes));
+        return true;
+    }
+    if (!m_window) {
+        m_window.reset(new (std::nothrow) char[kShpWindowMax]);
+        if (!m_window)
+            return m_shared->readAt(offset, buffer, bytes) == bytes;
+    }
+    // Forward from (or just past) the window: a full window; else a small
+    // one, so that scattered reads do not pay for bytes they skip.
+    const bool forward =
+        m_windowLength > 0 && offset >= m_windowStart && offset <= end + kShpWindowMax;
+    const int64_t want = std::max(bytes, forward ? kShpWindowMax : kShpWindowMin);
+    m_windowStart = offset;
+    m_windowLength = m_shared->readAt(offset, m_window.get(), want);
+    if (m_windowLength < bytes)
+        return false;
+    std::memcpy(buffer, m_window.get(), size_t(bytes));
+    return true;
 }
 
 int CShpFileReader::read(void* buffer, int itemSize, int count, CShpFileReader* reader) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 
 class CShpSharedFile;
 
@@ -50,6 +51,15 @@ class CShpFileReader {
     CShpFileReader() = default;
     ~CShpFileReader() = default;
     bool changed();
+
+    // Small reads are served from a window read ahead of them: records
+    // read in order cost one system call per window instead of one each.
+    // The window grows while reads go forward through it and is kept small
+    // for scattered reads.
+    bool readThroughWindow(int64_t offset, void* buffer, int64_t bytes);
+    std::unique_ptr<char[]> m_window;
+    int64_t m_windowStart = 0;
+    int64_t m_windowLength = 0;
 
     int64_t m_position = 0;
     CShpSharedFile* m_shared = nullptr;

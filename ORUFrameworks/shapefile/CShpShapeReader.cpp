@@ -251,10 +251,7 @@ int CShpShapeReader::decode(const unsigned char* c, int32_t length, int& kind) {
             return REC_CORRUPT;
         if (numPoints == 0)
             return REC_EMPTY;
-        reservePoints(numPoints);
-        const unsigned char* p = c + 40;
-        for (int64_t i = 0; i < numPoints; ++i, p += 16)
-            m_points.emplace_back(shpGetF64LE(p), shpGetF64LE(p + 8));
+        readPoints(c + 40, numPoints);
         return REC_SHAPE;
     }
     case KIND_LINE:
@@ -280,13 +277,21 @@ int CShpShapeReader::decode(const unsigned char* c, int32_t length, int& kind) {
             m_parts[size_t(i)] = static_cast<unsigned long>(start);
             previous = start;
         }
-        reservePoints(numPoints);
-        for (int64_t i = 0; i < numPoints; ++i, p += 16)
-            m_points.emplace_back(shpGetF64LE(p), shpGetF64LE(p + 8));
+        readPoints(p, numPoints);
         return REC_SHAPE;
     }
     default:
         return REC_EMPTY;
+    }
+}
+
+void CShpShapeReader::readPoints(const unsigned char* p, int64_t count) {
+    reservePoints(count);
+    m_points.resize(size_t(count));
+    COruPt* out = m_points.data();
+    for (int64_t i = 0; i < count; ++i, p += 16) {
+        out[i].x = shpGetF64LE(p);
+        out[i].y = shpGetF64LE(p + 8);
     }
 }
 

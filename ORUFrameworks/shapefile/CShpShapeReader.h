@@ -95,6 +95,8 @@ class CShpShapeReader {
     // or a RecordStatus below 1 when there is nothing to make.
     int decode(const unsigned char* content, int32_t length, int& shapeKind);
     void reservePoints(int64_t count);
+    // Decodes `count` points (x, y little-endian doubles) into m_points.
+    void readPoints(const unsigned char* p, int64_t count);
 
     CShpFileReader* m_shp = nullptr;
     CShpFileReader* m_shx = nullptr;

@@ -208,8 +208,14 @@ void compare(const fs::path& original) {
 
 int main(int argc, char** argv) {
     GDALAllRegister();
-    size_t count = argc > 1 ? size_t(std::atoi(argv[1])) : 3;
-    std::vector<fs::path> files = largestShapefiles(count ? count : 3);
+    // An argument: the number of largest shapefiles to compare (3), or the
+    // path of one shapefile.
+    std::vector<fs::path> files;
+    if (argc > 1 && fs::path(argv[1]).extension() == ".shp")
+        files.push_back(argv[1]);
+    else
+        files =
+            largestShapefiles(argc > 1 && std::atoi(argv[1]) > 0 ? size_t(std::atoi(argv[1])) : 3);
     if (files.empty()) {
         std::printf("no shapefile in the shared data\n");
         return 1;

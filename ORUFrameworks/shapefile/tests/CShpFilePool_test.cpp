@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -20,12 +21,12 @@ std::vector<unsigned char> bytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
+} // namespace
+
 struct PoolFixture : ::testing::Test {
     TempDir dir;
     void TearDown() override { EXPECT_EQ(g_ShpFilePool.sharedFileCount(), 0); }
 };
-
-} // namespace
 
 TEST_F(PoolFixture, ReadersOfOneFileShareItAndKeepTheirOwnPositions) {
     shptest::writeFile(dir.file("a.bin"), bytes("0123456789"));
@@ -190,4 +191,43 @@ TEST_F(PoolFixture, ReadersOnSeveralThreads) {
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+// Small reads come through a window read ahead: in order, backwards and
+// scattered, every read gives exactly the file's bytes, and reads past the
+// end fail.
+TEST_F(PoolFixture, ReadsThroughTheWindowGiveTheFilesBytes) {
+    std::vector<unsigned char> content(300 * 1024);
+    uint32_t v = 12345;
+    for (unsigned char& c : content) {
+        v = v * 1103515245u + 12345u;
+        c = static_cast<unsigned char>(v >> 24);
+    }
+    shptest::writeFile(dir.file("w.bin"), content);
+    CShpFileReader* r = g_ShpFilePool.open(dir.file("w.bin").c_str(), "r", 0);
+    ASSERT_NE(r, nullptr);
+    auto check = [&](int64_t offset, int64_t length) {
+        std::vector<unsigned char> got(size_t(length) + 1, 0xEE);
+        ASSERT_TRUE(r->readAt(offset, got.data(), length)) << offset << "+" << length;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + length, content.begin() + offset))
+            << offset << "+" << length;
+        EXPECT_EQ(got[size_t(length)], 0xEE);
+    };
+    for (int64_t at = 0; at + 1000 <= int64_t(content.size()); at += 997)
+        check(at, 1000);
+    for (int64_t at = int64_t(content.size()) - 700; at >= 0; at -= 5003)
+        check(at, 700);
+    uint32_t seed = 7;
+    for (int i = 0; i < 500; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int64_t length = 1 + int64_t(seed % 40000);
+        seed = seed * 1103515245u + 12345u;
+        const int64_t at = int64_t(seed % (content.size() - size_t(length)));
+        check(at, length);
+    }
+    check(int64_t(content.size()) - 10, 10);
+    unsigned char past[20];
+    EXPECT_FALSE(r->readAt(int64_t(content.size()) - 10, past, 20));
+    EXPECT_FALSE(r->readAt(int64_t(content.size()) + 5, past, 1));
+    g_ShpFilePool.close(r);
 }

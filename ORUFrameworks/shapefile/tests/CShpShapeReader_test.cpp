@@ -24,6 +24,8 @@ int openBase(CShpShapeReader& r, const std::string& b, int check = 0) {
     return r.open((b + ".shp").c_str(), (b + ".shx").c_str(), check);
 }
 
+} // namespace
+
 // One record of a small file, as the file holds it (computed once from the
 // bytes with Python's struct module).
 struct FirstRecord {
@@ -69,8 +71,6 @@ const FirstRecord kFiles[] = {
 };
 
 class SmallFiles : public ::testing::TestWithParam<FirstRecord> {};
-
-} // namespace
 
 TEST_P(SmallFiles, HeaderAndFirstRecordAgreeWithTheFile) {
     const FirstRecord& f = GetParam();

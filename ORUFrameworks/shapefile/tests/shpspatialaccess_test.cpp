@@ -35,6 +35,8 @@ void setTime(const std::string& path, time_t seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+} // namespace
+
 struct Blockgroups : ::testing::Test {
     TempDir data, indexes;
     std::string shp;
@@ -51,8 +53,6 @@ struct Blockgroups : ::testing::Test {
     void readOnly() { ASSERT_EQ(::chmod(data.path().c_str(), 0555), 0); }
     int open(CShpShapeReader& r) { return r.open(shp.c_str(), data.file("bg.shx").c_str(), 0); }
 };
-
-} // namespace
 
 TEST_F(Blockgroups, AFreshForeignPairInAReadOnlyDirectoryIsUsed) {
     readOnly();
