@@ -6,8 +6,10 @@ list(APPEND ZEL_SOURCES
   conn/zelcrypt.cpp
   conn/clnt.cpp
   conn/connect.cpp
+  conn/direct.cpp
 )
 list(APPEND ZEL_TESTS
   conn/tests/conn_test.cpp
   conn/tests/connect_test.cpp
+  conn/tests/direct_test.cpp
 )

@@ -9,6 +9,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,33 @@ void zcMessage(ZE_CONNECTION r, WCHAR* out, int capacity, const char* text) {
     else
         ZES_cpgcnv_toWChars(&r->converter, out, capacity, text, -1, &n);
     out[capacity - 1] = 0;
+}
+
+// A UTF-8 message from a direct server into a wide message field.
+void zcMessageUtf8(WCHAR* out, int capacity, const char* text) {
+    if (text == nullptr || text[0] == '\0')
+        return;
+    int n = 0;
+    ZES_wstrfromUTF8(out, capacity, text, -1, &n);
+    out[capacity - 1] = 0;
+}
+
+// A wide text in UTF-8, cut to at most limit bytes at a character boundary.
+std::string zcUtf8(const std::u16string& text, size_t limit) {
+    if (text.empty())
+        return std::string();
+    std::string out(3 * text.size() + 4, '\0');
+    int n = 0;
+    if (ZES_wstrtoUTF8(&out[0], static_cast<int>(out.size()), text.c_str(), -1, &n) != 0)
+        return std::string();
+    out.resize(std::strlen(out.c_str()));
+    if (out.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.resize(cut);
+    }
+    return out;
 }
 
 // Wide -> UTF-8 or the connection's code page by the server's release.
@@ -662,32 +690,72 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     std::snprintf(connection_id, sizeof connection_id, "%d_%ld_%lld", static_cast<int>(getpid()),
                   zcThreadId(), static_cast<long long>(std::time(nullptr)));
 
-    if (parts.direct) {
-        // Direct connect needs a server library of the product in the install
-        // tree; none is installed with this client.
-        const char* lib = ZES_tarnex_library_name(parts.product);
-        return fail(lib == nullptr ? ZE_INVALID_DBMS : ZE_INVALID_PATH);
-    }
-
-    ZES_OPEN_RES ans;
-    std::memset(&ans, 0, sizeof ans);
     bool three_oh = false;
-    int sock = zcOpenRemote(r, srv, inst, db, schema, connection_id, parts, &ans, &three_oh);
-    if (sock < 0) {
+    if (parts.direct) {
+        if (ZES_tarnex_library_name(parts.product) == nullptr)
+            return fail(ZE_INVALID_DBMS);
+        r->direct = 1;
+        r->socket = 0;
+        r->server_pid = static_cast<int>(getpid());
+        r->channel_kind = CH_KIND_MEMORY;
+        r->channel = CH_create(CH_KIND_MEMORY, 0, &r->socket, nullptr);
+        if (r->channel == nullptr)
+            return fail(ZE_OUT_OF_CLMEM);
+        ZES_DIRECT_START start;
+        start.product = parts.product;
+        start.instance = inst;
+        start.zel_form = parts.zel_form;
+        start.database = db;
+        start.host = this_host;
+        start.connection_id = connection_id;
+        std::u16string wdb, wschema;
+        if (!db.empty()) {
+            WCHAR tmp[ZE_INSTANCE_LEN + 1];
+            if (ZES_cpgcnv_toWChars(&r->converter, tmp, ZE_INSTANCE_LEN + 1, db.c_str(), -1, &n) !=
+                0)
+                return fail(ZE_INVALID_PARAM_VALUE);
+            start.database_w = tmp;
+        }
+        start.schema_w = r->schema_name;
+        start.database_utf8 = zcUtf8(start.database_w, 96);
+        start.user_utf8 = zcUtf8(r->user_name, 96);
+        std::u16string secret = r->password;
+        // An Oracle password without a network alias takes the instance
+        // string's database as its alias.
+        if (parts.product.compare(0, 6, "oracle") == 0 && parts.has_database &&
+            secret.find(u'@') == std::u16string::npos)
+            secret += u"@" + start.database_w;
+        start.password_utf8 = zcUtf8(secret, 128);
+        std::fill(secret.begin(), secret.end(), u'\0');
+        ZES_OPEN_RES ans;
+        std::memset(&ans, 0, sizeof ans);
+        rc = S_open_io_server_local(r, start, &ans);
+        if (rc != 0) {
+            error->ext_error = ans.ext_error;
+            zcMessageUtf8(error->err_msg1, ZE_ERR_MSG1_LEN, ans.msg1);
+            zcMessageUtf8(error->err_msg2, ZE_ERR_MSG2_LEN, ans.msg2);
+            return fail(rc);
+        }
+    } else {
+        ZES_OPEN_RES ans;
+        std::memset(&ans, 0, sizeof ans);
+        int sock = zcOpenRemote(r, srv, inst, db, schema, connection_id, parts, &ans, &three_oh);
+        if (sock < 0) {
+            error->ext_error = ans.ext_error;
+            zcMessage(r, error->err_msg1, ZE_ERR_MSG1_LEN, ans.msg1);
+            zcMessage(r, error->err_msg2, ZE_ERR_MSG2_LEN, ans.msg2);
+            return fail(sock);
+        }
+        error->zel_error = ans.zel_error;
         error->ext_error = ans.ext_error;
         zcMessage(r, error->err_msg1, ZE_ERR_MSG1_LEN, ans.msg1);
         zcMessage(r, error->err_msg2, ZE_ERR_MSG2_LEN, ans.msg2);
-        return fail(sock);
+        r->socket = sock;
+        int kind = r->channel_kind;
+        r->channel = CH_create(kind, three_oh ? 1 : 0, &r->socket, nullptr);
+        if (r->channel == nullptr)
+            return fail(ZE_OUT_OF_CLMEM);
     }
-    error->zel_error = ans.zel_error;
-    error->ext_error = ans.ext_error;
-    zcMessage(r, error->err_msg1, ZE_ERR_MSG1_LEN, ans.msg1);
-    zcMessage(r, error->err_msg2, ZE_ERR_MSG2_LEN, ans.msg2);
-    r->socket = sock;
-    int kind = r->channel_kind;
-    r->channel = CH_create(kind, three_oh ? 1 : 0, &r->socket, nullptr);
-    if (r->channel == nullptr)
-        return fail(ZE_OUT_OF_CLMEM);
 
     if (CH_read_release_83(r->channel, &r->server_release) != 0) {
         std::fprintf(stderr, "Error Reading Release Info %d\n", ZE_NET_FAILURE);

@@ -40,3 +40,52 @@ int ZES_is_direct_connect_url(const char* text);
 int ZES_is_direct_connect_urlW(const WCHAR* text);
 // The server library of a product ("libtarnexora10g92.so" ...), or null.
 const char* ZES_tarnex_library_name(const std::string& product);
+
+// ---- Direct connect: the server library runs S_tarnex_main in a thread of
+// the client and reads its start-up values from a pipe.
+
+// The thread argument: the count 9, nine texts (library path, instance
+// string, this host, database in UTF-8, user in UTF-8, connection id, the
+// marker "This_is_a_threaded_tarnex", the paths of the server-to-client and
+// the client-to-server pipe) and the client's channel.
+struct ZES_TARNEX_ARGS {
+    int argc;
+    char** argv;
+    ZES_CHANNEL* channel;
+};
+typedef void* (*ZES_TARNEX_MAIN)(void* args);
+enum { ZES_TARNEX_ARGC = 9 };
+
+// What a direct start hands the server.
+struct ZES_DIRECT_START {
+    std::string product;       // lower-cased product name
+    std::string instance;      // the instance string
+    bool zel_form = true;      // the instance string is a "zel:" form
+    std::string database;      // database in the code page (for ZEL_DATABASE)
+    std::u16string database_w; // database, empty for none
+    std::u16string schema_w;   // owner of the system tables
+    std::string database_utf8; // empty for none
+    std::string user_utf8;     // empty for none
+    std::string password_utf8; // empty for none
+    std::string connection_id;
+    std::string host;
+};
+
+// The engine home the server libraries belong to: the install tree of this
+// client library (its "lib" directory's parent, or its own directory when
+// it does not lie in a "lib" directory; then the record's flag for libraries
+// beside the client is set). 0, or -95.
+int ZES_get_tarnex_path(ZE_CONNECTION record, std::string* directory);
+// Replaces the install tree's directory (for tests of the start-up
+// exchange); null restores the location of this library.
+void ZES_set_tarnex_directory(const char* directory);
+int ZES_executable_exist(const char* path);
+int ZES_load_tarnex_dll(void** handle, const char* path, const char* entry, ZES_TARNEX_MAIN* main);
+int ProgramAlive(int pid);
+int killProcess(int pid);
+// The direct road: the server's answer goes into answer (status, process id,
+// DBMS code and texts in UTF-8); the user name the server answers replaces
+// the record's. 0 or a negative code.
+int S_open_io_server_local(ZE_CONNECTION record, ZES_DIRECT_START& start, ZES_OPEN_RES* answer);
+int S_start_tarnexd(ZE_CONNECTION record, const std::string& directory, ZES_DIRECT_START& start,
+                    ZES_OPEN_RES* answer);

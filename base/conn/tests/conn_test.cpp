@@ -169,8 +169,8 @@ TEST(ZelConn, CreateArgumentChecks) {
     EXPECT_EQ(ZE_connection_createW(nullptr, u"x", nullptr, u"a b", nullptr, &err, &c),
               ZE_LOGIN_NOT_ALLOWED);
     EXPECT_EQ(
-        ZE_connection_createW(nullptr, u"zel:oracle10g", nullptr, u"\"a b\"", nullptr, &err, &c),
-        ZE_INVALID_PATH);
+        ZE_connection_createW(nullptr, u"zel:sqlserver:db", nullptr, u"\"a b\"", nullptr, &err, &c),
+        ZE_INVALID_DBMS);
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(ZE_connection_createW(nullptr, u"svc:a:b", nullptr, nullptr, nullptr, &err, &c),
               ZE_INVALID_PARAM_VALUE);
