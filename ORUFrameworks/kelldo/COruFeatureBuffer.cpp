@@ -22,38 +22,21 @@ void COruFeatureBuffer::addFeature(IOruFeatureGeometry* geometry) {
 IOruPolygon* COruFeatureBuffer::buildBuffer() {
     if (!m_pGeometries || m_pGeometries->isEmpty() || !std::isfinite(m_dDistance))
         return nullptr;
-    IOruFeatureGeometry* result = bufferGeometry(m_pGeometries, m_dDistance);
-    if (!result)
+    TOruRef<IOruFeatureGeometry> result(bufferGeometry(m_pGeometries, m_dDistance));
+    TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(result.get(), ORU_IID_POLYGON);
+    if (!polygon || polygon->isEmpty())
         return nullptr;
-    IOruObject* asPolygon = result->queryInterface(ORU_IID_POLYGON);
-    result->release();
-    IOruPolygon* polygon = asPolygon ? dynamic_cast<IOruPolygon*>(asPolygon) : nullptr;
-    if (!polygon) {
-        if (asPolygon)
-            asPolygon->release();
-        return nullptr;
-    }
-    if (polygon->isEmpty()) {
-        polygon->release();
-        return nullptr;
-    }
     if (m_dSmoothEdges > 0.0 && std::isfinite(m_dSmoothEdges)) {
         // Smooth a copy so that a step too coarse for the outline leaves the
         // buffer as it was instead of nothing.
-        IOruObject* copy = polygon->clone();
-        IOruPolygon* smoothed = copy ? dynamic_cast<IOruPolygon*>(copy) : nullptr;
+        TOruRef<IOruObject> copy(polygon->clone());
+        TOruRef<IOruPolygon> smoothed = oruQuery<IOruPolygon>(copy.get(), ORU_IID_POLYGON);
         if (smoothed) {
             smoothed->generalize(m_dSmoothEdges);
             double x = 0, y = 0, area = 0;
-            if (!smoothed->isEmpty() && smoothed->getCentroid(x, y, area) == 0 && area > 0.0) {
-                polygon->release();
-                polygon = smoothed;
-            } else {
-                smoothed->release();
-            }
-        } else if (copy) {
-            copy->release();
+            if (!smoothed->isEmpty() && smoothed->getCentroid(x, y, area) == 0 && area > 0.0)
+                polygon = std::move(smoothed);
         }
     }
-    return polygon;
+    return polygon.take();
 }

@@ -6,20 +6,9 @@ COruFeatureClassCollectionImpl::COruFeatureClassCollectionImpl(int n)
     : COruObjectCollectionMixin(n > 0 ? static_cast<unsigned long>(n) : 0ul) {}
 
 IOruFeatureClass* COruFeatureClassCollectionImpl::get(int i) const {
-    IOruObject* obj = getObject(i);
-    if (!obj)
-        return nullptr;
-    IOruFeatureClass* fc = dynamic_cast<IOruFeatureClass*>(obj);
-    if (!fc)
-        obj->release();
-    return fc;
+    return getObjectAs<IOruFeatureClass>(i);
 }
 
 IOruObject* COruFeatureClassCollectionImpl::clone() const {
-    COruFeatureClassCollectionImpl* copy = new COruFeatureClassCollectionImpl(*this);
-    if (copy && copy->getObjectCount() != getObjectCount()) {
-        copy->release(); // no memory for the entries: no partial copy
-        return nullptr;
-    }
-    return static_cast<IOruFeatureClassCollection*>(copy);
+    return static_cast<IOruFeatureClassCollection*>(completeCopy(*this));
 }

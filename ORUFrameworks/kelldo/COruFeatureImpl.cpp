@@ -6,17 +6,15 @@ namespace {
 
 // A clone of `source` as a T, or `source` itself with a reference added when
 // the class cannot copy itself. Null for a null source.
-template <class T> T* cloneOrShare(T* source) {
+template <class T> TOruRef<T> cloneOrShare(T* source) {
     if (!source)
-        return nullptr;
-    IOruObject* copy = source->clone();
-    T* typed = copy ? dynamic_cast<T*>(copy) : nullptr;
-    if (typed)
-        return typed;
-    if (copy)
-        copy->release();
-    source->addRef();
-    return source;
+        return TOruRef<T>();
+    TOruRef<IOruObject> copy(source->clone());
+    if (T* typed = dynamic_cast<T*>(copy.get())) {
+        copy.take();
+        return TOruRef<T>(typed);
+    }
+    return TOruRef<T>(oruWithRef(source));
 }
 
 } // namespace
@@ -38,13 +36,8 @@ COruFeatureImpl::~COruFeatureImpl() {
 }
 
 void COruFeatureImpl::set(IOruFeatureGeometry* geometry) {
-    if (!geometry)
-        return;
-    geometry->addRef();
-    IOruFeatureGeometry* old = m_pGeometry;
-    m_pGeometry = geometry;
-    if (old)
-        old->release();
+    if (geometry)
+        oruReplace(m_pGeometry, geometry);
 }
 
 IOruField* COruFeatureImpl::getField(int i) const {
@@ -74,11 +67,7 @@ IOruFeatureGeometry* COruFeatureImpl::getGeometry() const {
 }
 
 IOruObject* COruFeatureImpl::clone() const {
-    IOruRow* row = cloneOrShare(m_pRow);
-    IOruFeatureGeometry* geometry = cloneOrShare(m_pGeometry);
-    // A row that exists but could not be had at all (no memory) fails the copy.
-    COruFeatureImpl* copy = new COruFeatureImpl(row, geometry);
-    oruRelease(row);
-    oruRelease(geometry);
-    return static_cast<IOruFeature*>(copy);
+    TOruRef<IOruRow> row = cloneOrShare(m_pRow);
+    TOruRef<IOruFeatureGeometry> geometry = cloneOrShare(m_pGeometry);
+    return static_cast<IOruFeature*>(new COruFeatureImpl(row.get(), geometry.get()));
 }

@@ -10,24 +10,14 @@ COruFieldCollectionImpl::COruFieldCollectionImpl(IOruObject** fields, unsigned l
     : COruObjectCollectionMixin(fields, n) {}
 
 IOruField* COruFieldCollectionImpl::getField(int i) const {
-    IOruObject* obj = getObject(i);
-    if (!obj)
-        return nullptr;
-    IOruField* field = dynamic_cast<IOruField*>(obj);
-    if (!field)
-        obj->release();
-    return field;
+    return getObjectAs<IOruField>(i);
 }
 
 int COruFieldCollectionImpl::find(const COruUString& name) const {
     const int n = getFieldCount();
     for (int i = 0; i < n; ++i) {
-        IOruField* field = getField(i);
-        if (!field)
-            continue;
-        const bool match = field->getName().isEqualTo(name);
-        field->release();
-        if (match)
+        TOruRef<IOruField> field(getField(i));
+        if (field && field->getName().isEqualTo(name))
             return i;
     }
     return -1;
@@ -39,10 +29,5 @@ IOruField* COruFieldCollectionImpl::get(const COruUString& name) const {
 }
 
 IOruObject* COruFieldCollectionImpl::clone() const {
-    COruFieldCollectionImpl* copy = new COruFieldCollectionImpl(*this);
-    if (copy && copy->getObjectCount() != getObjectCount()) {
-        copy->release(); // no memory for the entries: no partial copy
-        return nullptr;
-    }
-    return static_cast<IOruFieldCollection*>(copy);
+    return static_cast<IOruFieldCollection*>(completeCopy(*this));
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class IOruObject;
+#include "OruObjectImpl.h"
 
 // The reference-holding object array under the dataset, field and
 // spatial-filter collections. Every non-null entry holds one reference on its
@@ -19,8 +19,8 @@ class COruObjectCollectionMixin {
     COruObjectCollectionMixin(IOruObject** objects, unsigned long n);
     // As many entries as `other`. Each object is cloned, so that changing an
     // object of the copy leaves the original untouched; an object that
-    // cannot clone itself is shared instead (a reference added), never
-    // dropped.
+    // cannot clone itself (clone() answers null) leaves its entry empty:
+    // the copy never shares an object with its source.
     COruObjectCollectionMixin(const COruObjectCollectionMixin& other);
     COruObjectCollectionMixin& operator=(const COruObjectCollectionMixin&) = delete;
     // Releases every object.
@@ -31,6 +31,23 @@ class COruObjectCollectionMixin {
     // Entry i with a reference added; null for an empty entry or an index
     // outside 0 .. count - 1.
     IOruObject* getObject(int i) const;
+    // Entry i as a T with a reference added; null for an empty entry, an
+    // index outside the entries or an object of another kind.
+    template <class T> T* getObjectAs(int i) const {
+        TOruRef<IOruObject> obj(getObject(i));
+        T* typed = dynamic_cast<T*>(obj.get());
+        if (typed)
+            obj.take(); // the reference goes to the caller with `typed`
+        return typed;
+    }
+    // A copy of a collection by its copy constructor (count 1), or null when
+    // the memory for its entries could not be had: never a partial copy.
+    template <class C> static C* completeCopy(const C& source) {
+        TOruRef<C> copy(new C(source));
+        if (!copy || copy->getObjectCount() != source.getObjectCount())
+            return nullptr;
+        return copy.take();
+    }
     // Stores obj at index i (a reference added, the previous object
     // released) and answers 1. An index at or past the end grows the
     // collection to i + 1 entries, the gap empty. Answers 0 and changes

@@ -9,6 +9,7 @@
 #include "IOruSpatialFilter.h"
 #include "IOruSpatialFilterEnum.h"
 #include "IOruSpatialQuery.h"
+#include "OruObjectImpl.h"
 
 COruPartitionedFeatureClass::COruPartitionedFeatureClass(const COruUString& name,
                                                          OruFeatureType type)
@@ -25,31 +26,26 @@ COruPartitionedFeatureClass::~COruPartitionedFeatureClass() {
 int COruPartitionedFeatureClass::addPartition(IOruDataset* partition, IOruEnvelope* envelope) {
     if (!partition || !envelope)
         return 0;
-    IOruObject* asClass = partition->queryInterface(ORU_IID_FEATURECLASS);
-    IOruFeatureClass* featureClass = asClass ? dynamic_cast<IOruFeatureClass*>(asClass) : nullptr;
-    if (!featureClass) {
-        if (asClass)
-            asClass->release();
+    TOruRef<IOruObject> asClass = oruQuery<IOruObject>(partition, ORU_IID_FEATURECLASS);
+    IOruFeatureClass* featureClass =
+        asClass ? dynamic_cast<IOruFeatureClass*>(asClass.get()) : nullptr;
+    if (!featureClass)
         return 0;
-    }
-    envelope->addRef();
-    m_partitions.push_back(Partition{featureClass, envelope});
+    asClass.take(); // the partition keeps the reference
+    m_partitions.push_back(Partition{featureClass, oruWithRef(envelope)});
     if (m_partitions.size() == 1 && !featureClass->getShapeFieldName().isEmpty())
         m_shapeFieldName = featureClass->getShapeFieldName();
     return 1;
 }
 
 IOruFeatureClassCollection* COruPartitionedFeatureClass::getPartitions() const {
-    COruFeatureClassCollectionImpl* c = new COruFeatureClassCollectionImpl();
+    TOruRef<COruFeatureClassCollectionImpl> c(new COruFeatureClassCollectionImpl());
     if (!c)
         return nullptr;
-    for (const Partition& p : m_partitions) {
-        if (!c->add(p.featureClass)) {
-            c->release();
+    for (const Partition& p : m_partitions)
+        if (!c->add(p.featureClass))
             return nullptr;
-        }
-    }
-    return c;
+    return c.take();
 }
 
 std::vector<int> COruPartitionedFeatureClass::selectPartitions(IOruQuery* query) {
@@ -58,46 +54,37 @@ std::vector<int> COruPartitionedFeatureClass::selectPartitions(IOruQuery* query)
         all.push_back(static_cast<int>(i));
     if (!query || m_partitions.empty())
         return all;
-    IOruObject* asSpatial = query->queryInterface(ORU_IID_SPATIALQUERY);
-    IOruSpatialQuery* spatial = asSpatial ? dynamic_cast<IOruSpatialQuery*>(asSpatial) : nullptr;
-    if (!spatial) {
-        if (asSpatial)
-            asSpatial->release();
+    TOruRef<IOruObject> asSpatial = oruQuery<IOruObject>(query, ORU_IID_SPATIALQUERY);
+    IOruSpatialQuery* spatial =
+        asSpatial ? dynamic_cast<IOruSpatialQuery*>(asSpatial.get()) : nullptr;
+    if (!spatial)
         return all;
-    }
 
     // Envelopes compare only within one coordinate system; an unknown or a
     // different one searches everything.
-    IOruCoordSys* filterSystem = spatial->getFilterCoordSys();
-    IOruCoordSys* dataSystem = getCoordSys();
-    const bool sameSystem = filterSystem && dataSystem && filterSystem->isEqual(dataSystem);
-    oruRelease(filterSystem);
-    oruRelease(dataSystem);
+    TOruRef<IOruCoordSys> filterSystem(spatial->getFilterCoordSys());
+    TOruRef<IOruCoordSys> dataSystem(getCoordSys());
+    const bool sameSystem = filterSystem && dataSystem && filterSystem->isEqual(dataSystem.get());
 
-    std::vector<IOruEnvelope*> filters;
-    IOruSpatialFilterEnum* e = sameSystem ? spatial->getSpatialFilters() : nullptr;
-    if (e) {
-        while (IOruSpatialFilter* f = e->next()) {
-            IOruGeometry* g = f->getGeometry();
-            if (IOruEnvelope* env = g ? g->getEnvelope() : nullptr)
-                filters.push_back(env);
-            oruRelease(g);
-            f->release();
-        }
-        e->release();
+    std::vector<TOruRef<IOruEnvelope>> filters;
+    TOruRef<IOruSpatialFilterEnum> e(sameSystem ? spatial->getSpatialFilters() : nullptr);
+    while (e) {
+        TOruRef<IOruSpatialFilter> f(e->next());
+        if (!f)
+            break;
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        if (TOruRef<IOruEnvelope> env{g ? g->getEnvelope() : nullptr})
+            filters.push_back(std::move(env));
     }
-    spatial->release();
 
     std::vector<int> selected;
     for (size_t i = 0; i < m_partitions.size(); ++i) {
         bool reached = true;
-        for (IOruEnvelope* env : filters)
+        for (const TOruRef<IOruEnvelope>& env : filters)
             reached = reached && env->intersects(*m_partitions[i].envelope);
         if (reached)
             selected.push_back(static_cast<int>(i));
     }
-    for (IOruEnvelope* env : filters)
-        env->release();
     return selected;
 }
 
@@ -161,11 +148,6 @@ IOruCoordSys* COruPartitionedFeatureClass::getCoordSys() {
 }
 
 void COruPartitionedFeatureClass::setCoordSys(IOruCoordSys* coordSys) {
-    if (!coordSys)
-        return;
-    coordSys->addRef();
-    IOruCoordSys* old = m_pCoordSys;
-    m_pCoordSys = coordSys;
-    if (old)
-        old->release();
+    if (coordSys)
+        oruReplace(m_pCoordSys, coordSys);
 }

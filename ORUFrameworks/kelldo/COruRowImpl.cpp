@@ -18,21 +18,17 @@ const COruUString& emptyText() {
 COruVariant* deepCopy(const COruVariant& v) {
     const long type = v.type();
     if (type == ORU_VT_GEOMETRY || type == ORU_VT_OBJECT) {
-        IOruObject* held = v.getObject();
-        IOruObject* copy = held ? held->clone() : nullptr;
-        if (held)
-            held->release();
-        IOruFeatureGeometry* geometry =
-            copy && type == ORU_VT_GEOMETRY ? dynamic_cast<IOruFeatureGeometry*>(copy) : nullptr;
+        TOruRef<IOruObject> held(v.getObject());
+        TOruRef<IOruObject> copy(held ? held->clone() : nullptr);
+        IOruFeatureGeometry* geometry = copy && type == ORU_VT_GEOMETRY
+                                            ? dynamic_cast<IOruFeatureGeometry*>(copy.get())
+                                            : nullptr;
         if (copy && (type == ORU_VT_OBJECT || geometry)) {
-            COruVariant* out = geometry ? new COruVariant(geometry) : new COruVariant(copy);
-            copy->release();
+            COruVariant* out = geometry ? new COruVariant(geometry) : new COruVariant(copy.get());
             if (out)
                 out->setPrecision(v.getPrecision());
             return out; // null: no memory
         }
-        if (copy)
-            copy->release();
     }
     return new COruVariant(v);
 }
@@ -89,51 +85,44 @@ const COruUString& COruRowImpl::getValueDescription(int i) const {
 }
 
 IOruObject* COruRowImpl::clone() const {
-    IOruFieldCollection* fields = nullptr;
+    TOruRef<IOruFieldCollection> fields;
     if (m_pFields) {
-        IOruObject* copy = m_pFields->clone();
-        fields = copy ? dynamic_cast<IOruFieldCollection*>(copy) : nullptr;
-        if (!fields) {
-            if (copy)
-                copy->release();
-            fields = m_pFields; // a collection that cannot copy itself is shared
-            fields->addRef();
+        TOruRef<IOruObject> copy(m_pFields->clone());
+        if (IOruFieldCollection* typed = dynamic_cast<IOruFieldCollection*>(copy.get())) {
+            copy.take();
+            fields.reset(typed);
+        } else {
+            // A collection that cannot copy itself is shared.
+            fields.reset(oruWithRef(m_pFields));
         }
     }
-    COruVariantCollection* values = nullptr;
-    bool ok = true;
+    TOruRef<COruVariantCollection> values;
     if (m_pValues) {
         const long n = m_pValues->getCount();
-        values = new COruVariantCollection(n);
+        values.reset(new COruVariantCollection(n));
         if (!values || values->getCount() != n)
-            ok = false;
-        for (long i = 0; ok && i < n; ++i) {
-            COruVariant* v = m_pValues->get(i);
+            return nullptr;
+        for (long i = 0; i < n; ++i) {
+            TOruRef<COruVariant> v(m_pValues->get(i));
             if (!v)
                 continue;
-            COruVariant* copy = deepCopy(*v);
-            v->release();
-            if (!copy) {
-                ok = false;
-                break;
-            }
-            values->set(i, copy);
-            copy->release();
+            TOruRef<COruVariant> copy(deepCopy(*v.get()));
+            if (!copy)
+                return nullptr; // no memory: no partial copy
+            values->set(i, copy.get());
         }
     }
     COruUStringArray* descriptions =
         m_pDescriptions ? new COruUStringArray(*m_pDescriptions) : new COruUStringArray();
-    if (!ok || !descriptions) {
-        oruRelease(fields);
-        oruRelease(values);
+    if (!descriptions)
+        return nullptr;
+    // The new row takes the three over.
+    COruRowImpl* row = new COruRowImpl(fields.get(), values.get(), descriptions, 1);
+    if (!row) {
         delete descriptions;
         return nullptr;
     }
-    COruRowImpl* row = new COruRowImpl(fields, values, descriptions, 1);
-    if (!row) {
-        oruRelease(fields);
-        oruRelease(values);
-        delete descriptions;
-    }
+    fields.take();
+    values.take();
     return static_cast<IOruRow*>(row);
 }

@@ -34,10 +34,8 @@ IOruObject* COruSpatialFilterEnumImpl::clone() const {
 
 int count(IOruSpatialFilterEnum& filters) {
     int n = 0;
-    while (IOruSpatialFilter* filter = filters.next()) {
-        filter->release();
+    while (TOruRef<IOruSpatialFilter>(filters.next()))
         ++n;
-    }
     filters.reset();
     return n;
 }

@@ -17,12 +17,8 @@ IOruGeometry* COruSpatialFilterImpl::getGeometry() const {
 }
 
 void COruSpatialFilterImpl::setGeometry(IOruGeometry* geometry) {
-    if (!geometry)
-        return;
-    geometry->addRef();
-    IOruGeometry* old = m_pGeometry;
-    m_pGeometry = geometry;
-    old->release();
+    if (geometry)
+        oruReplace(m_pGeometry, geometry);
 }
 
 IOruObject* COruSpatialFilterImpl::clone() const {

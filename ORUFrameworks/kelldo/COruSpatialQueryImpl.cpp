@@ -19,21 +19,20 @@ int COruSpatialQueryImpl::merge(IOruQuery* other) {
         return 1;
     if (!TOruQueryImpl::merge(other))
         return 0;
-    IOruObject* spatial = other->queryInterface(ORU_IID_SPATIALQUERY);
-    IOruSpatialQuery* otherSpatial = spatial ? dynamic_cast<IOruSpatialQuery*>(spatial) : nullptr;
+    TOruRef<IOruObject> spatial = oruQuery<IOruObject>(other, ORU_IID_SPATIALQUERY);
+    IOruSpatialQuery* otherSpatial =
+        spatial ? dynamic_cast<IOruSpatialQuery*>(spatial.get()) : nullptr;
     if (otherSpatial) {
-        if (IOruSpatialFilterEnum* filters = otherSpatial->getSpatialFilters()) {
-            while (IOruSpatialFilter* filter = filters->next()) {
-                addSpatialFilter(filter);
-                filter->release();
-            }
-            filters->release();
+        TOruRef<IOruSpatialFilterEnum> filters(otherSpatial->getSpatialFilters());
+        while (filters) {
+            TOruRef<IOruSpatialFilter> filter(filters->next());
+            if (!filter)
+                break;
+            addSpatialFilter(filter.get());
         }
         if (otherSpatial->getClip())
             m_nClip = 1;
     }
-    if (spatial)
-        spatial->release();
     return 1;
 }
 
@@ -47,19 +46,18 @@ IOruSpatialFilterEnum* COruSpatialQueryImpl::getSpatialFilters() {
 }
 
 IOruObject* COruSpatialQueryImpl::clone() const {
-    COruSpatialQueryImpl* copy = new COruSpatialQueryImpl(m_subFields, m_whereClause, m_orderBy);
+    TOruRef<COruSpatialQueryImpl> copy(
+        new COruSpatialQueryImpl(m_subFields, m_whereClause, m_orderBy));
     if (!copy)
         return nullptr;
     copy->setSearchOrder(m_nSearchOrder);
     copy->m_nClip = m_nClip;
     if (m_pFilters) {
         IOruObject* filters = m_pFilters->clone();
-        if (!filters) {
-            copy->release();
+        if (!filters)
             return nullptr;
-        }
         oruRelease(copy->m_pFilters);
         copy->m_pFilters = static_cast<COruSpatialFilterArrayImpl*>(filters);
     }
-    return static_cast<IOruSpatialQuery*>(copy);
+    return static_cast<IOruSpatialQuery*>(copy.take());
 }

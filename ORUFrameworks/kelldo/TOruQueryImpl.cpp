@@ -67,13 +67,8 @@ int TOruQueryImpl<Base, Ids...>::getAccuracyPoint(COruPt& point) const {
 
 template <class Base, long... Ids>
 void TOruQueryImpl<Base, Ids...>::replaceCoordSys(IOruCoordSys*& held, IOruCoordSys* coordSys) {
-    if (!coordSys)
-        return;
-    coordSys->addRef();
-    IOruCoordSys* old = held;
-    held = coordSys;
-    if (old)
-        old->release();
+    if (coordSys)
+        oruReplace(held, coordSys);
 }
 
 template <class Base, long... Ids>

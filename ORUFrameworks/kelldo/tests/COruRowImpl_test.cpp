@@ -5,6 +5,7 @@
 #include "COruRowImpl.h"
 #include "COruUStringArray.h"
 #include "COruVariant.h"
+#include "OruAllocHook.h"
 #include "kelldotesthelp.h"
 
 namespace {
@@ -131,6 +132,42 @@ TEST_F(RowTest, AnswersRowDataAndObjectIds) {
         o->release();
     }
     EXPECT_EQ(row->queryInterface(8), nullptr);
+    row->release();
+}
+
+// Every allocation of a row's copy may fail: the copy is then null, never a
+// partial row, and nothing leaks or changes in the source (the sanitizer
+// run checks the leaks).
+TEST_F(RowTest, CloneFailsCleanlyAtEveryAllocation) {
+    COruRowImpl* row = new COruRowImpl(*fields, *values);
+    int failures = 0;
+    for (long n = 1; n < 200; ++n) {
+        IOruObject* copy = nullptr;
+        bool fired = false;
+        {
+            COruAllocFailure fail(n);
+            copy = row->clone();
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_NE(copy, nullptr);
+            IOruRow* r = dynamic_cast<IOruRow*>(copy);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->getFieldCount(), 3);
+            copy->release();
+            break;
+        }
+        ++failures;
+        if (copy) { // an allocation that was not needed for the copy failed
+            IOruRow* r = dynamic_cast<IOruRow*>(copy);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->getFieldCount(), 3);
+            copy->release();
+        }
+    }
+    EXPECT_GT(failures, 3);
+    EXPECT_EQ(fields->getRefCount(), 2);
+    EXPECT_EQ(values->getRefCount(), 2);
     row->release();
 }
 
