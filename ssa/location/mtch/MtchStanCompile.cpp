@@ -450,8 +450,12 @@ bool stanStandardize(StanCompile& c) {
     p.clsPath = stanPath(s->h, p.name, ".CLS");
     p.patPath = stanPath(s->h, p.name, ".PAT");
     p.dictPath = stanPath(s->h, p.name, ".DCT");
-    if (!p.clsPath || !p.patPath || !p.dictPath)
+    if (!p.clsPath || !p.patPath || !p.dictPath) {
+        stanSetPath(s->h, &p.clsPath, nullptr);
+        stanSetPath(s->h, &p.patPath, nullptr);
+        stanSetPath(s->h, &p.dictPath, nullptr);
         return processError(s, 156), false;
+    }
     p.firstFormat = first;
     if (s->formatCounter == 1) {
         p.inputField = 0;
