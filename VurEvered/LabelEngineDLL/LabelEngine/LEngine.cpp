@@ -94,7 +94,7 @@ void LEngine::Init(double xmin, double ymin, double xmax, double ymax) {
 int LEngine::createPointTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
                               const int* priorities, int angleCount, const double* angles) {
     if (!m_engine)
-        return -1;
+        return LE_NOENGINE;
     return m_engine->LABENG_newPointTheme(featureWeight, labelWeight, bufferRatio, false,
                                           priorities, angleCount, angles);
 }
@@ -103,7 +103,7 @@ int LEngine::createLineTheme(WeightEnum featureWeight, WeightEnum labelWeight, d
                              HowManyLabelsEnum howMany, LabelPositionEnum position,
                              const int* endPriorities) {
     if (!m_engine)
-        return -1;
+        return LE_NOENGINE;
     return m_engine->LABENG_newLineTheme(featureWeight, labelWeight, bufferRatio, false, howMany,
                                          position, false, endPriorities);
 }
@@ -111,7 +111,7 @@ int LEngine::createLineTheme(WeightEnum featureWeight, WeightEnum labelWeight, d
 int LEngine::createAreaTheme(WeightEnum featureWeight, WeightEnum labelWeight, double bufferRatio,
                              HowManyLabelsEnum howMany) {
     if (!m_engine)
-        return -1;
+        return LE_NOENGINE;
     return m_engine->LABENG_newAreaTheme(featureWeight, labelWeight, bufferRatio, false, howMany);
 }
 

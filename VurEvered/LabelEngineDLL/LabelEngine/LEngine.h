@@ -20,6 +20,9 @@ struct LabelShapeData {
 
 class LEngine : public ILabelEngine {
   public:
+    // What a theme creation answers before setThemes made an engine.
+    enum { LE_NOENGINE = -1 };
+
     LEngine();
     ~LEngine() override;
     LEngine(const LEngine&) = delete;

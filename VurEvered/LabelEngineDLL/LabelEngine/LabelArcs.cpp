@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 
 #include "LabelEngine.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ template <class T> bool growArray(T*& array, int& capacity, int wanted) {
             return false;
         cap *= 2;
     }
-    T* grown = static_cast<T*>(std::realloc(array, sizeof(T) * static_cast<size_t>(cap)));
+    T* grown = static_cast<T*>(oruRealloc(array, sizeof(T) * static_cast<size_t>(cap)));
     if (!grown)
         return false;
     array = grown;
@@ -111,7 +112,7 @@ int LabelEngine::MoveArcPoints(const ArcRec* piece, bool notFirst, int reversed,
     int k = notFirst ? pc - 1 : pc;
     const LE_Point* src = static_cast<const LE_Point*>(MEM_get(store, rec->recordId));
     if (!src || pc < 1)
-        return -4;
+        return LE_ERR_STORE;
     int header = lineHeaderUnits(rec->theme, rec->text);
     // A unit of 16 bytes is one LE_Point.
     int written = 0;
@@ -140,20 +141,20 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
         closeJoinStore();
         m_joinStore = MEM_open(32768, 32, m_tempName);
         if (!m_joinStore)
-            return setError(-1);
+            return setError(LE_ERR_MEMORY);
     }
     const double side = std::max(m_localWindow[2], m_localWindow[3]);
     const double scale = side > 0 ? 32768.0 / side : 0.0;
 
     int pieceCap = 40, nodeCap = 80;
-    ArcRec* pieces = static_cast<ArcRec*>(std::malloc(sizeof(ArcRec) * pieceCap));
-    ArcNode* nodes = static_cast<ArcNode*>(std::malloc(sizeof(ArcNode) * nodeCap));
+    ArcRec* pieces = static_cast<ArcRec*>(oruMalloc(sizeof(ArcRec) * pieceCap));
+    ArcNode* nodes = static_cast<ArcNode*>(oruMalloc(sizeof(ArcNode) * nodeCap));
     bool* reached = nullptr;
     int reachedCap = 0;
     if (!pieces || !nodes) {
-        std::free(pieces);
-        std::free(nodes);
-        return setError(-1);
+        oruDelete(pieces);
+        oruDelete(nodes);
+        return setError(LE_ERR_MEMORY);
     }
 
     LabelInfoRec* cur = first;
@@ -165,18 +166,18 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
         while (cur && cur->theme == theme &&
                (theme->howMany == LabelsPerShape ? cur->sequence == seq : cur->text == text)) {
             if (progressFun(1) != 0) {
-                setError(-5);
+                setError(LE_ERR_STOPPED);
                 break;
             }
             if (cur->recordId >= 0) {
                 if (!growArray(pieces, pieceCap, np + 2) || !growArray(nodes, nodeCap, nn + 2)) {
-                    setError(-1);
+                    setError(LE_ERR_MEMORY);
                     break;
                 }
                 const LE_Point* rec =
                     static_cast<const LE_Point*>(MEM_get(m_shapeStore, cur->recordId));
                 if (!rec || cur->pointCount < 1) {
-                    setError(-1);
+                    setError(LE_ERR_MEMORY);
                     break;
                 }
                 const LE_Point* pts = rec + lineHeaderUnits(theme, cur->text);
@@ -214,7 +215,7 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
 
         if (!symbolLike) {
             if (!growArray(reached, reachedCap, np + 1)) {
-                setError(-1);
+                setError(LE_ERR_MEMORY);
                 break;
             }
             std::memset(reached, 0, sizeof(bool) * static_cast<size_t>(np + 1));
@@ -261,7 +262,7 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
                         dest = static_cast<LE_Point*>(
                             MEM_put(m_joinStore, static_cast<int>(units * 16), &id));
                     if (!dest) {
-                        setError(-1);
+                        setError(LE_ERR_MEMORY);
                         break;
                     }
                     int p = s, in = inEnd, guard = 0;
@@ -272,7 +273,7 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
                         int w =
                             MoveArcPoints(&pieces[p], notFirst, in, m_shapeStore, dest + written);
                         if (w < 0) {
-                            setError(-4);
+                            setError(LE_ERR_STORE);
                             break;
                         }
                         written += w;
@@ -297,7 +298,7 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
             const LE_Point* rec =
                 static_cast<const LE_Point*>(MEM_get(m_joinStore, pieces[1].record->recordId));
             if (!rec) {
-                setError(-4);
+                setError(LE_ERR_STORE);
                 break;
             }
             const double* size = reinterpret_cast<const double*>(rec) + 2;
@@ -309,8 +310,8 @@ int LabelEngine::combineArcs(SkipListIterator<LabelInfoRec> it) {
             if (pieces[k].parent > 0)
                 pieces[k].record->recordId = -1;
     }
-    std::free(pieces);
-    std::free(nodes);
-    std::free(reached);
+    oruDelete(pieces);
+    oruDelete(nodes);
+    oruDelete(reached);
     return m_errorCode;
 }

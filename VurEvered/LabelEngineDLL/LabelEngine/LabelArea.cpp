@@ -10,6 +10,7 @@
 
 #include "Between.h"
 #include "LabelEngine.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ LabelEngine::LabelRatio* LabelEngine::findLabelRatios(SkipListIterator<LabelInfo
                                                       ThemeRec* theme, int* count) {
     *count = 0;
     int cap = room > 0 ? room : 1;
-    LabelRatio* out = static_cast<LabelRatio*>(std::malloc(sizeof(LabelRatio) * (cap + 1)));
+    LabelRatio* out = static_cast<LabelRatio*>(oruMalloc(sizeof(LabelRatio) * (cap + 1)));
     if (!out)
         return nullptr;
     const int mode = theme->type == ThemeLine ? LabelsPerName : theme->howMany;
@@ -253,9 +254,9 @@ LabelEngine::LabelRatio* LabelEngine::findLabelRatios(SkipListIterator<LabelInfo
             // The room is an estimate; more groups than announced still get in.
             int grown = cap * 2;
             LabelRatio* more =
-                static_cast<LabelRatio*>(std::realloc(out, sizeof(LabelRatio) * (grown + 1)));
+                static_cast<LabelRatio*>(oruRealloc(out, sizeof(LabelRatio) * (grown + 1)));
             if (!more) {
-                std::free(out);
+                oruDelete(out);
                 return nullptr;
             }
             out = more;

@@ -9,6 +9,7 @@
 
 #include "Between.h"
 #include "LabelEngine.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int LabelEngine::QScmpIntval(const void* a, const void* b) {
 void LabelEngine::insertBox(const xBox& box) {
     SkipNode n = m_boxIndex.GetStagedNode();
     if (!n) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return;
     }
     xBox* filed = SkipList<xBox>::Data(n);
@@ -80,15 +81,15 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
     if (weight == WeightNone)
         return 0;
     if (type < BarrierPoint || type > BarrierPolygon)
-        return -15;
+        return LE_ERR_BARRIERTYPE;
     if (!points || weight < WeightNone || weight > WeightHigh)
-        return -15;
+        return LE_ERR_BARRIERTYPE;
     const double ox = m_window[0], oy = m_window[1];
     if (type == BarrierLine) {
         if (!m_lineIndex) {
             m_lineIndex = new (std::nothrow) SkipList<xLine>(xLineCmp, 100, false, false, 1);
             if (!m_lineIndex)
-                return setError(-1);
+                return setError(LE_ERR_MEMORY);
             if (m_useGrids)
                 m_lineGrid.reset(m_localWindow[2], m_localWindow[3]);
         }
@@ -100,7 +101,7 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
         l.weight = static_cast<uint8_t>(weight);
         SkipNode n = m_lineIndex->GetStagedNode();
         if (!n)
-            return setError(-1);
+            return setError(LE_ERR_MEMORY);
         *SkipList<xLine>::Data(n) = l;
         m_lineIndex->SearchNode(SkipList<xLine>::Data(n), nullptr);
         m_lineIndex->InsertStagedNode();
@@ -128,7 +129,7 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
     box.weight = static_cast<uint8_t>(weight);
     insertBox(box);
     m_maxBoxHeight = std::max(m_maxBoxHeight, ymax - ymin);
-    return m_errorCode == -1 ? -1 : 0;
+    return m_errorCode == LE_ERR_MEMORY ? LE_ERR_MEMORY : 0;
 }
 
 int LabelEngine::addToBarrierList(const LE_Shape* shape, WeightEnum weight, LabelInfoRec* label,
@@ -137,7 +138,7 @@ int LabelEngine::addToBarrierList(const LE_Shape* shape, WeightEnum weight, Labe
     if (weight == WeightNone || !shape || shape->pointCount <= 0 || !shape->points)
         return 0;
     if (m_currentTheme < 0 || !m_themes) {
-        setError(-2);
+        setError(LE_ERR_SHAPETYPE);
         return 0;
     }
     const double ox = m_window[0], oy = m_window[1];
@@ -158,7 +159,7 @@ int LabelEngine::addToBarrierList(const LE_Shape* shape, WeightEnum weight, Labe
         box.weight = static_cast<uint8_t>(weight);
         insertBox(box);
         m_maxBoxHeight = std::max(m_maxBoxHeight, box.corners[1].y - box.corners[0].y);
-        return m_errorCode == -1 ? -1 : 0;
+        return m_errorCode == LE_ERR_MEMORY ? LE_ERR_MEMORY : 0;
     }
     case ThemeLine:
     case ThemeArea: {
@@ -182,7 +183,7 @@ int LabelEngine::addToBarrierList(const LE_Shape* shape, WeightEnum weight, Labe
         return 0;
     }
     default:
-        setError(-2);
+        setError(LE_ERR_SHAPETYPE);
         return 0;
     }
 }
@@ -317,9 +318,9 @@ bool LabelEngine::addInterval(StripRec* strip, const BarrierInterval& iv) {
     int cap = strip->capacity * 2;
     ptrdiff_t used = strip->intervalEnd - strip->intervals;
     BarrierInterval* grown = static_cast<BarrierInterval*>(
-        std::realloc(strip->intervals, sizeof(BarrierInterval) * static_cast<size_t>(cap)));
+        oruRealloc(strip->intervals, sizeof(BarrierInterval) * static_cast<size_t>(cap)));
     if (!grown) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return false;
     }
     strip->intervals = grown;
@@ -356,7 +357,7 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
     if (pieceCount > 0) {
         const long need = 4 * (pieceCount + groups);
         if (!m_pieceBounds.reserve(need, 400)) {
-            setError(-1);
+            setError(LE_ERR_MEMORY);
             return false;
         }
         for (long k = 0; k < pieceCount; ++k)
@@ -591,5 +592,5 @@ int LabelEngine::addLabelBarrier(const LE_Point* rect, bool axisAligned, ThemeRe
     }
     insertBox(box);
     m_maxBoxHeight = std::max(m_maxBoxHeight, ymax - ymin);
-    return m_errorCode == -1 ? -1 : 0;
+    return m_errorCode == LE_ERR_MEMORY ? LE_ERR_MEMORY : 0;
 }

@@ -382,7 +382,7 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
         if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y))
             return 2;
     if (!UpdateCumulativeDistancesMemory(pointCount)) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return 2;
     }
     double pathSize[2] = {h, L};
@@ -398,7 +398,7 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
         paths[pathCount++] = *SkipList<CurvedPathRec>::Data(n);
     clearCurvedPaths();
     if (listed < 0) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return 2;
     }
 
@@ -415,7 +415,7 @@ int LabelEngine::CurvedLineLabel(LE_Point* pts, int pointCount, bool force, Labe
     // A grower that fails leaves the engine out of memory.
     auto grown = [&](bool ok) {
         if (!ok)
-            setError(-1);
+            setError(LE_ERR_MEMORY);
         return ok;
     };
 

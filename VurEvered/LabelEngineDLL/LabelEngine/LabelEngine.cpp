@@ -1,6 +1,7 @@
 #include "LabelEngine.h"
 #include "Between.h"
 
+#include "kellutil.h"
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -117,14 +118,14 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed, Pr
     // 5. The shape store.
     m_shapeStore = MEM_open(32768, 32, m_tempName);
     if (!m_shapeStore) {
-        setError(-4);
+        setError(LE_ERR_STORE);
         return;
     }
     // 6. Themes and the strip table.
     if (m_announcedThemes > 0) {
-        m_themes = static_cast<ThemeRec*>(std::calloc(m_announcedThemes, sizeof(ThemeRec)));
+        m_themes = static_cast<ThemeRec*>(oruCalloc(m_announcedThemes, sizeof(ThemeRec)));
         if (!m_themes) {
-            setError(-1);
+            setError(LE_ERR_MEMORY);
             return;
         }
     }
@@ -152,7 +153,7 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed, Pr
         b.weight = WeightHigh;
         SkipNode n = m_boxIndex.GetStagedNode();
         if (!n) {
-            setError(-1);
+            setError(LE_ERR_MEMORY);
             return;
         }
         *SkipList<xBox>::Data(n) = b;
@@ -165,16 +166,16 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed, Pr
 LabelEngine::~LabelEngine() {
     process_end();
     for (int i = 0; i < m_nameBlockCount; ++i)
-        std::free(m_nameBlocks[i].units);
-    std::free(m_nameBlocks);
+        oruDelete(m_nameBlocks[i].units);
+    oruDelete(m_nameBlocks);
     for (ResultFile& f : m_results) {
         if (f.fd >= 0)
             ::close(f.fd);
         if (f.name[0])
             ::unlink(f.name);
     }
-    std::free(m_place);
-    std::free(m_setAside);
+    oruDelete(m_place);
+    oruDelete(m_setAside);
     freeWorkMemory();
     // The skip lists go with the members; the strip table may outlive a
     // run that never happened.
@@ -195,7 +196,7 @@ bool LabelEngine::addNameBlock(UChar* units, int64_t count) {
     if (m_nameBlockCount == m_nameBlockRoom) {
         int room = m_nameBlockRoom ? m_nameBlockRoom * 2 : 8;
         NameBlock* grown =
-            static_cast<NameBlock*>(std::realloc(m_nameBlocks, sizeof(NameBlock) * room));
+            static_cast<NameBlock*>(oruRealloc(m_nameBlocks, sizeof(NameBlock) * room));
         if (!grown)
             return false;
         m_nameBlocks = grown;
@@ -207,7 +208,7 @@ bool LabelEngine::addNameBlock(UChar* units, int64_t count) {
 
 UChar* LabelEngine::getNameBlock(int64_t units) {
     if (units <= 0 || units > (int64_t(1) << 40)) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return nullptr;
     }
     if (m_nameFree && units <= m_nameEnd - m_nameFree) {
@@ -220,10 +221,10 @@ UChar* LabelEngine::getNameBlock(int64_t units) {
         // A text longer than a block gets a block of its own, chained behind
         // the newest block so that the newest keeps taking short texts.
         int64_t count = units + NameBlockReserved;
-        UChar* block = static_cast<UChar*>(std::calloc(static_cast<size_t>(count), sizeof(UChar)));
+        UChar* block = static_cast<UChar*>(oruCalloc(static_cast<size_t>(count), sizeof(UChar)));
         if (!block || !addNameBlock(block, count)) {
-            std::free(block);
-            setError(-1);
+            oruDelete(block);
+            setError(LE_ERR_MEMORY);
             return nullptr;
         }
         UChar* prev = nullptr;
@@ -238,10 +239,10 @@ UChar* LabelEngine::getNameBlock(int64_t units) {
         }
         return block + NameBlockReserved;
     }
-    UChar* block = static_cast<UChar*>(std::calloc(NameBlockUnits, sizeof(UChar)));
+    UChar* block = static_cast<UChar*>(oruCalloc(NameBlockUnits, sizeof(UChar)));
     if (!block || !addNameBlock(block, NameBlockUnits)) {
-        std::free(block);
-        setError(-1);
+        oruDelete(block);
+        setError(LE_ERR_MEMORY);
         return nullptr;
     }
     std::memcpy(block, &m_nameBlock, sizeof m_nameBlock);
@@ -268,7 +269,7 @@ const UChar* LabelEngine::addName(const UChar* text) {
     std::memcpy(copy, text, static_cast<size_t>(len + 1) * sizeof(UChar));
     SkipNode staged = m_nameList.GetStagedNode();
     if (!staged) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return nullptr;
     }
     SkipList<UChar>::SetData(staged, copy);
@@ -328,8 +329,8 @@ void LabelEngine::freeStripTable() {
     if (!m_strips)
         return;
     for (int i = 0; i < m_stripCount; ++i)
-        std::free(m_strips[i].intervals);
-    std::free(m_strips);
+        oruDelete(m_strips[i].intervals);
+    oruDelete(m_strips);
     m_strips = nullptr;
     m_stripCount = 0;
 }
@@ -338,12 +339,12 @@ void LabelEngine::freeThemes() {
     if (!m_themes)
         return;
     for (int i = 0; i < m_announcedThemes; ++i) {
-        std::free(m_themes[i].strips);
-        std::free(m_themes[i].angles);
+        oruDelete(m_themes[i].strips);
+        oruDelete(m_themes[i].angles);
         m_themes[i].strips = nullptr;
         m_themes[i].angles = nullptr;
     }
-    std::free(m_themes);
+    oruDelete(m_themes);
     m_themes = nullptr;
 }
 
@@ -370,9 +371,9 @@ void LabelEngine::process_end() {
 bool LabelEngine::ensureStripTable(int n) {
     if (n <= m_stripCount)
         return true;
-    StripRec* grown = static_cast<StripRec*>(std::realloc(m_strips, sizeof(StripRec) * n));
+    StripRec* grown = static_cast<StripRec*>(oruRealloc(m_strips, sizeof(StripRec) * n));
     if (!grown) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return false;
     }
     m_strips = grown;
@@ -380,10 +381,10 @@ bool LabelEngine::ensureStripTable(int n) {
         StripRec& s = m_strips[i];
         std::memset(&s, 0, sizeof s);
         s.intervals =
-            static_cast<BarrierInterval*>(std::calloc(IntervalRoom, sizeof(BarrierInterval)));
+            static_cast<BarrierInterval*>(oruCalloc(IntervalRoom, sizeof(BarrierInterval)));
         if (!s.intervals) {
             m_stripCount = i;
-            setError(-1);
+            setError(LE_ERR_MEMORY);
             return false;
         }
         s.intervalEnd = s.intervals;
@@ -399,15 +400,15 @@ bool LabelEngine::ensurePlaceRoom(int32_t n) {
     if (n <= m_placeRoom)
         return true;
     if (n > MaxResultSegments) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return false;
     }
     size_t size = LabelPlace::memorySize(n);
     for (LabelPlace** p : {&m_place, &m_setAside}) {
         bool fresh = *p == nullptr;
-        LabelPlace* grown = static_cast<LabelPlace*>(std::realloc(*p, size));
+        LabelPlace* grown = static_cast<LabelPlace*>(oruRealloc(*p, size));
         if (!grown) {
-            setError(-1);
+            setError(LE_ERR_MEMORY);
             return false;
         }
         if (fresh)
@@ -435,12 +436,12 @@ int LabelEngine::openResultFile(LabelCodeEnum which) {
     name[0] = '\0';
     if (m_tempName(which == LabelPlaced ? "good" : "bad", "lab", name, sizeof name) != 0 ||
         !std::memchr(name, '\0', sizeof name))
-        return -4;
+        return LE_ERR_STORE;
     std::memcpy(f.name, name, std::strlen(name) + 1);
     f.fd = MEM_createTempFile(f.name);
     if (f.fd < 0) {
         f.name[0] = '\0';
-        return -4;
+        return LE_ERR_STORE;
     }
     f.writePos = 0;
     f.readPos = 0;
@@ -450,15 +451,15 @@ int LabelEngine::openResultFile(LabelCodeEnum which) {
 int LabelEngine::writeResult(LabelCodeEnum which, const LabelPlace* place) {
     ResultFile& f = m_results[which];
     if (f.fd < 0 || !place || place->segmentCount < 0 || place->segmentCount > m_placeRoom)
-        return -4;
+        return LE_ERR_STORE;
     int32_t n = place->segmentCount < 1 ? 1 : place->segmentCount;
     int32_t size = sizeofLabelPlace(place);
     unsigned char stack[LabelPlaceFileBase];
     unsigned char* buf = size <= LabelPlaceFileBase
                              ? stack
-                             : static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+                             : static_cast<unsigned char*>(oruMalloc(static_cast<size_t>(size)));
     if (!buf)
-        return -4;
+        return LE_ERR_STORE;
     unsigned char* p = buf;
     for (double d : place->offsets) {
         putDouble(p, d);
@@ -484,9 +485,9 @@ int LabelEngine::writeResult(LabelCodeEnum which, const LabelPlace* place) {
     }
     int rc = writeAll(f.fd, buf, static_cast<size_t>(size), f.writePos);
     if (buf != stack)
-        std::free(buf);
+        oruDelete(buf);
     if (rc != 0)
-        return -4;
+        return LE_ERR_STORE;
     f.writePos += size;
     return 0;
 }
@@ -500,15 +501,15 @@ int LabelEngine::readResult(LabelCodeEnum which) {
     unsigned char head[LabelPlaceFileBase];
     int rc = readAll(f.fd, head, sizeof head, f.readPos);
     if (rc != 0)
-        return rc > 0 ? 1 : -4;
+        return rc > 0 ? 1 : LE_ERR_STORE;
     int32_t count = static_cast<int32_t>(getU32(head + 64));
     if (count < 0 || count > MaxResultSegments)
-        return -4;
+        return LE_ERR_STORE;
     const UChar* text = reinterpret_cast<const UChar*>(static_cast<uintptr_t>(getU64(head + 48)));
     if (text && !isPooledText(text))
-        return -4;
+        return LE_ERR_STORE;
     if (!ensurePlaceRoom(count))
-        return -4;
+        return LE_ERR_STORE;
     LabelPlace* pl = m_place;
     const unsigned char* p = head;
     for (double& d : pl->offsets) {
@@ -536,16 +537,16 @@ int LabelEngine::readResult(LabelCodeEnum which) {
     int64_t pos = f.readPos + LabelPlaceFileBase;
     if (count > 1) {
         size_t rest = static_cast<size_t>(count - 1) * LabelPlaceFileSegment;
-        unsigned char* more = static_cast<unsigned char*>(std::malloc(rest));
+        unsigned char* more = static_cast<unsigned char*>(oruMalloc(rest));
         if (!more)
-            return -4;
+            return LE_ERR_STORE;
         if (readAll(f.fd, more, rest, pos) != 0) {
-            std::free(more);
-            return -4;
+            oruDelete(more);
+            return LE_ERR_STORE;
         }
         for (int32_t i = 1; i < count; ++i)
             readSegment(more + (i - 1) * LabelPlaceFileSegment, s[i]);
-        std::free(more);
+        oruDelete(more);
         pos += static_cast<int64_t>(rest);
     }
     f.readPos = pos;
@@ -555,7 +556,7 @@ int LabelEngine::readResult(LabelCodeEnum which) {
 int LabelEngine::deliverPlace(PlaceCallback callback, void* user, LabelPlace* place) {
     if (callback)
         return callback(user, place);
-    return writeResult(LabelPlaced, place) == 0 ? 0 : -4;
+    return writeResult(LabelPlaced, place) == 0 ? 0 : LE_ERR_STORE;
 }
 
 LabelPlace* LabelEngine::getNextLabel(LabelCodeEnum which) {
@@ -581,7 +582,7 @@ LabelPlace* LabelEngine::getNextLabel(LabelCodeEnum which) {
             return nullptr;
         if (rc < 0) {
             // A result file we cannot read back is a failure, not the end.
-            setError(-4);
+            setError(LE_ERR_STORE);
             m_place->status = m_errorCode;
             return nullptr;
         }
@@ -618,7 +619,7 @@ LabelPlace* LabelEngine::LABENG_getNextUnused() {
 LabelInfoRec* LabelEngine::insertLabel(const LabelInfoRec& rec) {
     SkipNode n = m_labelList.StagedNode() ? m_labelList.StagedNode() : m_labelList.GetStagedNode();
     if (!n) {
-        setError(-1);
+        setError(LE_ERR_MEMORY);
         return nullptr;
     }
     LabelInfoRec* data = SkipList<LabelInfoRec>::Data(n);
@@ -635,10 +636,10 @@ int LabelEngine::addNewTheme(WeightEnum featureWeight, WeightEnum labelWeight, d
         return m_errorCode;
     }
     if (m_state != StateNew && m_state != StateThemes && m_state != StateShapes)
-        return setError(-3);
+        return setError(LE_ERR_ORDER);
     m_state = StateThemes;
     if (m_themeCount >= m_announcedThemes)
-        return setError(-13);
+        return setError(LE_ERR_THEMECOUNT);
     ++m_themeCount;
     m_currentTheme = m_themeCount - 1;
     ThemeRec& t = m_themes[m_currentTheme];

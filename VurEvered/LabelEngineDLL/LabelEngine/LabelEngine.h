@@ -4,17 +4,9 @@
 // fixed number of themes, it takes themes and shapes, runs once and then
 // hands out its results.
 //
-// Codes: every failure is a negative int; the first one kept becomes the
-// engine's error code, which every later operation returns.
-//   -1 memory exhausted        -2 unsupported shape kind or step
-//   -3 call out of order       -4 store or file failure
-//   -5 stopped by the progress callback
-//   -7 theme index too large   -8 shape kind does not fit its theme
-//   -9 contradictory position flags
-//   -10 256 or more rotation angles   -11 a priority of 256 or more
-//   -12 the priorities give no strip  -13 more themes than announced
-//   -15 unknown barrier type   -16 malformed or truncated shape buffer
-//       (or a curved theme's shape without character sizes)
+// Codes: every failure is a negative int (LabelEngine::LE_ERR_...); the
+// first one kept becomes the engine's error code, which every later
+// operation returns.
 
 #include <cstdint>
 #include <unicode/umachine.h>
@@ -30,6 +22,7 @@
 #include "RandomGenerator.h"
 #include "SkipList.h"
 #include "StripRec.h"
+#include "kellutil.h"
 
 // Label point candidate of an area ring (see Between.h for Centroid).
 struct Centroid;
@@ -60,6 +53,26 @@ class LabelEngine {
         StateFinished = 4,
     };
     enum LabelCodeEnum { LabelPlaced = 0, LabelUnplaced = 1 };
+    // Results of the engine's operations: 0, or one of these failures.
+    enum ErrorCode {
+        LE_OK = 0,
+        LE_ERR_MEMORY = -1,       // memory exhausted
+        LE_ERR_SHAPETYPE = -2,    // a theme of an unsupported shape kind
+        LE_ERR_ORDER = -3,        // call out of order
+        LE_ERR_STORE = -4,        // record store or result file failure
+        LE_ERR_STOPPED = -5,      // stopped by the progress callback
+        LE_ERR_THEMEINDEX = -7,   // theme index too large (returned, not kept)
+        LE_ERR_THEMEKIND = -8,    // shape kind does not fit its theme (returned, not kept)
+        LE_ERR_POSITION = -9,     // contradictory position flags
+        LE_ERR_ANGLES = -10,      // 256 or more rotation angles
+        LE_ERR_PRIORITY = -11,    // a priority of 256 or more
+        LE_ERR_NOSTRIPS = -12,    // the priorities give no strip
+        LE_ERR_THEMECOUNT = -13,  // more themes than announced
+        LE_ERR_BARRIERTYPE = -15, // unknown barrier type
+        // A malformed or truncated shape buffer, or a curved theme's shape
+        // without character sizes (returned, not kept).
+        LE_ERR_SHAPEBUFFER = -16,
+    };
     enum {
         NameBlockUnits = 5000, // UTF-16 units of a name-pool block
         NameBlockReserved = 4, // units holding the link to the previous block
@@ -368,7 +381,7 @@ class LabelEngine {
     static int nameCmp(UChar* a, UChar* b, SkipListIterator<UChar>* it);
     // Groups of the theme's candidates from the iterator's candidate on,
     // sorted by ascending ratio (room is a hint; the array grows past it).
-    // Null when memory runs out. The caller frees the array with free().
+    // Null when memory runs out. The caller frees the array with oruDelete.
     LabelRatio* findLabelRatios(SkipListIterator<LabelInfoRec>& it, int room, ThemeRec* theme,
                                 int* count);
     static int QSlabRatioCmp(const void* a, const void* b);

@@ -13,6 +13,7 @@
 
 #include "Between.h"
 #include "LabelEngine.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -36,17 +37,18 @@ struct ParsedShape {
     std::vector<LE_Point> points;
 };
 
-// 0, or -16 for a malformed or truncated buffer, -8 for an unknown code.
+// 0, or LE_ERR_SHAPEBUFFER for a malformed or truncated buffer,
+// LE_ERR_THEMEKIND for an unknown code.
 int parseShape(const unsigned char* b, int64_t size, ParsedShape& out) {
     if (!b || size < 4)
-        return -16;
+        return LabelEngine::LE_ERR_SHAPEBUFFER;
     const int32_t code = readI32(b);
     switch (code) {
     case 1:
     case 11:
     case 21:
         if (size < 20)
-            return -16;
+            return LabelEngine::LE_ERR_SHAPEBUFFER;
         out.kind = ThemePoint;
         out.points.push_back(LE_Point{readF64(b + 4), readF64(b + 12)});
         out.parts.push_back(0);
@@ -55,10 +57,10 @@ int parseShape(const unsigned char* b, int64_t size, ParsedShape& out) {
     case 18:
     case 28: {
         if (size < 40)
-            return -16;
+            return LabelEngine::LE_ERR_SHAPEBUFFER;
         const int32_t n = readI32(b + 36);
         if (n < 1 || n > (size - 40) / 16)
-            return -16;
+            return LabelEngine::LE_ERR_SHAPEBUFFER;
         out.kind = ThemePoint;
         // A multipoint is labelled at its first point.
         out.points.push_back(LE_Point{readF64(b + 40), readF64(b + 48)});
@@ -74,22 +76,22 @@ int parseShape(const unsigned char* b, int64_t size, ParsedShape& out) {
     case 25:
     case 51: {
         if (size < 44)
-            return -16;
+            return LabelEngine::LE_ERR_SHAPEBUFFER;
         out.kind = (code == 3 || code == 13 || code == 23 || code == 50) ? ThemeLine : ThemeArea;
         out.box = LabelEngine::ShapeBox{readF64(b + 4), readF64(b + 12), readF64(b + 20),
                                         readF64(b + 28)};
         const int32_t np = readI32(b + 36), n = readI32(b + 40);
         if (np < 1 || n < 1 || np > (size - 44) / 4)
-            return -16;
+            return LabelEngine::LE_ERR_SHAPEBUFFER;
         const int64_t pointsAt = 44 + 4 * static_cast<int64_t>(np);
         if (n > (size - pointsAt) / 16)
-            return -16;
+            return LabelEngine::LE_ERR_SHAPEBUFFER;
         out.parts.resize(static_cast<size_t>(np));
         int32_t prev = 0;
         for (int32_t i = 0; i < np; ++i) {
             int32_t s = readI32(b + 44 + 4 * i);
             if (s < prev || s >= n || (i == 0 && s != 0))
-                return -16;
+                return LabelEngine::LE_ERR_SHAPEBUFFER;
             out.parts[static_cast<size_t>(i)] = prev = s;
         }
         out.points.resize(static_cast<size_t>(n));
@@ -100,7 +102,7 @@ int parseShape(const unsigned char* b, int64_t size, ParsedShape& out) {
         return 0;
     }
     default:
-        return -8;
+        return LabelEngine::LE_ERR_THEMEKIND;
     }
 }
 
@@ -122,7 +124,7 @@ int LabelEngine::LABENG_newPointTheme(WeightEnum featureWeight, WeightEnum label
         if (m_errorCode)
             return m_errorCode;
         if (n <= 0 && !t.angles)
-            return setError(-12);
+            return setError(LE_ERR_NOSTRIPS);
     } else {
         t.position = PlaceOnTop;
     }
@@ -145,7 +147,7 @@ int LabelEngine::LABENG_newLineTheme(WeightEnum featureWeight, WeightEnum labelW
     const int32_t orient = p & (PlaceParallel | PlaceCrosswise | PlaceHorizontal);
     const bool twoOrient = orient != 0 && (orient & (orient - 1)) != 0;
     if (((p & PlaceLeftRight) && (p & PlaceAboveBelow)) || twoOrient)
-        return setError(-9);
+        return setError(LE_ERR_POSITION);
     if (!(p & (PlaceAboveBelow | PlaceOnTop | PlaceLeftRight)))
         p |= PlaceAbove;
     if (!orient)
@@ -162,7 +164,7 @@ int LabelEngine::LABENG_newLineTheme(WeightEnum featureWeight, WeightEnum labelW
         if (m_errorCode)
             return m_errorCode;
         if (n <= 0)
-            return setError(-12);
+            return setError(LE_ERR_NOSTRIPS);
     }
     return idx;
 }
@@ -190,14 +192,14 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
     if (m_errorCode)
         return m_errorCode;
     if (m_state != StateThemes && m_state != StateShapes)
-        return setError(-3);
+        return setError(LE_ERR_ORDER);
     m_state = StateShapes;
     if (themeIndex >= m_themeCount)
-        return -7;
+        return LabelEngine::LE_ERR_THEMEINDEX;
     if (themeIndex >= 0)
         m_currentTheme = themeIndex;
     if (m_currentTheme < 0)
-        return -7;
+        return LabelEngine::LE_ERR_THEMEINDEX;
     ThemeRec* theme = &m_themes[m_currentTheme];
     try {
         ParsedShape ps;
@@ -205,12 +207,12 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
         if (rc < 0)
             return rc;
         if (ps.kind != theme->type)
-            return -8;
+            return LabelEngine::LE_ERR_THEMEKIND;
         if (ps.kind != ThemePoint && isShapeOutsideWindow(ps.box))
             return 0;
         const UChar* pooled = addName(text ? text : u"");
         if (!pooled)
-            return m_errorCode ? m_errorCode : setError(-1);
+            return m_errorCode ? m_errorCode : setError(LE_ERR_MEMORY);
         const double dist[2] = {distance ? distance[0] : 0.0, distance ? distance[1] : 0.0};
         double H = size ? size[0] : 0.0, W = size ? size[1] : 0.0;
         LabelInfoRec* lastLabel = nullptr;
@@ -223,7 +225,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
         int32_t charCount = 0;
         if (curved && theme->labelWeight != WeightNone && H > 0) {
             if (!charSizes)
-                return -16;
+                return LabelEngine::LE_ERR_SHAPEBUFFER;
             charCount = u_strlen(pooled);
             chars.resize(3 * static_cast<size_t>(charCount));
             for (size_t i = 0; i < chars.size(); ++i)
@@ -232,7 +234,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
             // The band below the baseline lies within the text height.
             descent = std::isfinite(size[1]) ? std::min(std::max(size[1], 0.0), H) : 0.0;
             if (!UpdateCurvePlacementMemory(charCount))
-                return setError(-1);
+                return setError(LE_ERR_MEMORY);
         }
         const double ox = m_window[0], oy = m_window[1];
 
@@ -250,7 +252,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                 int id = -1;
                 double* r = static_cast<double*>(MEM_put(m_shapeStore, 48, &id));
                 if (!r)
-                    return setError(-4);
+                    return setError(LE_ERR_STORE);
                 r[0] = dist[0];
                 r[1] = dist[1];
                 r[2] = H;
@@ -294,11 +296,11 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                     const int64_t header = curved ? 3 + 2 * static_cast<int64_t>(charCount) : 2;
                     const int64_t bytes = (count + header) * 16;
                     if (bytes > INT32_MAX)
-                        return setError(-4);
+                        return setError(LE_ERR_STORE);
                     LE_Point* r =
                         static_cast<LE_Point*>(MEM_put(m_shapeStore, static_cast<int>(bytes), &id));
                     if (!r)
-                        return setError(-4);
+                        return setError(LE_ERR_STORE);
                     r[0] = LE_Point{gap[0], gap[1]};
                     r[1] = LE_Point{pair[0], pair[1]};
                     if (curved) {
@@ -360,7 +362,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                         int id = -1;
                         double* r = static_cast<double*>(MEM_put(m_shapeStore, 80, &id));
                         if (!r)
-                            return setError(-4);
+                            return setError(LE_ERR_STORE);
                         r[0] = dist[0];
                         r[1] = dist[1];
                         r[2] = H;
@@ -391,7 +393,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        return setError(-1);
+        return setError(LE_ERR_MEMORY);
     }
 }
 
@@ -418,7 +420,7 @@ int LabelEngine::placePoints(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it
     for (LabelInfoRec* c = it.Element(); c && c->theme == theme; c = it.Next()) {
         const double* r = static_cast<const double*>(MEM_get(m_shapeStore, c->recordId));
         if (!r)
-            return setError(-4);
+            return setError(LE_ERR_STORE);
         double rec[6];
         std::memcpy(rec, r, sizeof rec);
         setPlaceFrom(m_place, rec, c);
@@ -437,10 +439,10 @@ int LabelEngine::placePoints(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it
         } else if (res == 1) {
             ++m_unplacedTotal;
             if (theme->keepUnplaced && writeResult(LabelUnplaced, m_place) != 0)
-                return setError(-4);
+                return setError(LE_ERR_STORE);
         }
         if (progressFun(2) != 0)
-            return setError(-5);
+            return setError(LE_ERR_STOPPED);
     }
     return 0;
 }
@@ -464,7 +466,7 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
     int groups = 0;
     LabelRatio* ratios = findLabelRatios(it, room, theme, &groups);
     if (!ratios)
-        return setError(-1);
+        return setError(LE_ERR_MEMORY);
     std::vector<LabelInfoRec*> extras;
     std::vector<LE_Point> rec;
     std::vector<int32_t> takenSeq;
@@ -480,7 +482,7 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
     auto attempt = [&](LabelInfoRec* c, bool force) -> int {
         LE_Point* r = fetch(c);
         if (!r) {
-            setError(-4);
+            setError(LE_ERR_STORE);
             return 2;
         }
         m_place->offsets[0] = r[0].x;
@@ -519,7 +521,7 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
                 setAside = true;
             }
             if (progressFun(step) != 0) {
-                rc = setError(-5);
+                rc = setError(LE_ERR_STOPPED);
                 break;
             }
             if (last == 0) {
@@ -532,7 +534,7 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
         if (!placed) {
             ++m_unplacedTotal;
             if (last == 1 && setAside && writeResult(LabelUnplaced, m_setAside) != 0)
-                rc = setError(-4);
+                rc = setError(LE_ERR_STORE);
             continue;
         }
         ++m_placements;
@@ -567,7 +569,7 @@ int LabelEngine::placeLines(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
                 extras.push_back(e);
         }
     }
-    std::free(ratios);
+    oruDelete(ratios);
     if (rc == 0 && *stop == 0 && !extras.empty()) {
         m_random.Randomize(extras.data(), static_cast<unsigned>(extras.size()),
                            sizeof(LabelInfoRec*));
@@ -604,7 +606,7 @@ int LabelEngine::placeAreas(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
     int groups = 0;
     LabelRatio* ratios = findLabelRatios(it, room, theme, &groups);
     if (!ratios)
-        return setError(-1);
+        return setError(LE_ERR_MEMORY);
     int rc = 0;
     for (int g = groups - 1; g >= 0 && rc == 0 && *stop == 0; --g) {
         SkipListIterator<LabelInfoRec> gi(&m_labelList);
@@ -625,7 +627,7 @@ int LabelEngine::placeAreas(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
             }
             const double* r = static_cast<const double*>(MEM_get(m_shapeStore, c->recordId));
             if (!r) {
-                rc = setError(-4);
+                rc = setError(LE_ERR_STORE);
                 break;
             }
             double rec[10];
@@ -643,7 +645,7 @@ int LabelEngine::placeAreas(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
                 setAside = true;
             }
             if (progressFun(2) != 0) {
-                rc = setError(-5);
+                rc = setError(LE_ERR_STOPPED);
                 break;
             }
             if (last == 0) {
@@ -661,10 +663,10 @@ int LabelEngine::placeAreas(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
         } else if (last == 1) {
             ++m_unplacedTotal;
             if (theme->keepUnplaced && setAside && writeResult(LabelUnplaced, m_setAside) != 0)
-                rc = setError(-4);
+                rc = setError(LE_ERR_STORE);
         }
     }
-    std::free(ratios);
+    oruDelete(ratios);
     return rc;
 }
 
@@ -673,7 +675,7 @@ int LabelEngine::placeTheme(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
     m_place->theme = static_cast<int32_t>(theme - m_themes);
     m_place->status = 0;
     if (theme->keepUnplaced && openResultFile(LabelUnplaced) != 0)
-        return setError(-4);
+        return setError(LE_ERR_STORE);
     switch (theme->type) {
     case ThemePoint:
         return placePoints(theme, it, callback, user, stop);
@@ -682,7 +684,7 @@ int LabelEngine::placeTheme(ThemeRec* theme, SkipListIterator<LabelInfoRec>& it,
     case ThemeArea:
         return placeAreas(theme, it, callback, user, stop);
     default:
-        return setError(-2);
+        return setError(LE_ERR_SHAPETYPE);
     }
 }
 
@@ -692,7 +694,7 @@ int LabelEngine::LABENG_process(PlaceCallback callback, void* user) {
     if (m_state == StateProcessed || m_state == StateFinished) {
         if (m_labelList.NodeCount() == 0 && m_errorCode == 0)
             return 0;
-        return m_errorCode ? m_errorCode : setError(-3);
+        return m_errorCode ? m_errorCode : setError(LE_ERR_ORDER);
     }
     // 1. Nothing to place.
     if (m_labelList.NodeCount() == 0) {
@@ -703,7 +705,7 @@ int LabelEngine::LABENG_process(PlaceCallback callback, void* user) {
     startProgress(2 * static_cast<int64_t>(m_labelList.NodeCount()));
     // 3. Without a callback the placed labels go to a file.
     if (!callback && m_errorCode == 0 && openResultFile(LabelPlaced) != 0)
-        setError(-4);
+        setError(LE_ERR_STORE);
     // 4. A kept error refuses the run.
     if (m_errorCode) {
         process_end();
@@ -728,7 +730,7 @@ int LabelEngine::LABENG_process(PlaceCallback callback, void* user) {
         if (placeTheme(theme, it, callback, user, &stop) != 0)
             break;
         if (stop == 0 && progressTo(themesDone) != 0) {
-            setError(-5);
+            setError(LE_ERR_STOPPED);
             break;
         }
         // Skip what is left of the theme's block (after a stop or a group

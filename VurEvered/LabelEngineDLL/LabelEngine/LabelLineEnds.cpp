@@ -6,6 +6,7 @@
 
 #include "Between.h"
 #include "LabelEngine.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const double s_position[7] = {-3, -1, -0.5, 0, 0.5, 1, 3};
 } // namespace
 
 int LabelEngine::PreProcessEndOfLineStrips(ThemeRec* theme, const int* priorities) {
-    std::free(theme->strips);
+    oruDelete(theme->strips);
     theme->strips = nullptr;
     if (!priorities)
         return 0;
@@ -26,7 +27,7 @@ int LabelEngine::PreProcessEndOfLineStrips(ThemeRec* theme, const int* prioritie
     if (maxP == 0)
         return 0;
     if (maxP >= 256)
-        return setError(-11);
+        return setError(LE_ERR_PRIORITY);
     int r[15];
     for (int i = 0; i < 15; ++i)
         r[i] = priorities[i] > 0 ? maxP + 2 - priorities[i] : 0;
@@ -68,9 +69,9 @@ int LabelEngine::PreProcessEndOfLineStrips(ThemeRec* theme, const int* prioritie
     int kept = 0;
     while (kept < count && kept < limit && specs[kept].priority > 0)
         ++kept;
-    StripSpecRec* list = static_cast<StripSpecRec*>(std::calloc(kept + 1, sizeof(StripSpecRec)));
+    StripSpecRec* list = static_cast<StripSpecRec*>(oruCalloc(kept + 1, sizeof(StripSpecRec)));
     if (!list)
-        return setError(-1);
+        return setError(LE_ERR_MEMORY);
     std::copy(specs, specs + kept, list);
     theme->strips = list;
     return kept;

@@ -10,7 +10,11 @@
 
 class IOruFeatureGeometry;
 
-// 0, or -1 when the geometry is missing, empty or too large for a buffer,
-// -2 when it is neither multipoint, polyline nor polygon. Every reference
-// taken from the geometry is released.
+enum ShapeBufferResult {
+    SHAPEBUFFER_OK = 0,
+    SHAPEBUFFER_EMPTY = -1, // the geometry is missing, empty or too large for a buffer
+    SHAPEBUFFER_KIND = -2,  // neither multipoint, polyline nor polygon
+};
+
+// A ShapeBufferResult. Every reference taken from the geometry is released.
 int makeShapeBuffer(IOruFeatureGeometry* geometry, std::vector<unsigned char>& out);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "LabelEngine.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -117,17 +118,17 @@ int LabelEngine::FindStripsFromPriorities(int n, const int* ranks, char shift, i
 
 int LabelEngine::PreProcessPointStrips(ThemeRec* theme, const int* priorities, int angleCount,
                                        const double* angles) {
-    std::free(theme->angles);
+    oruDelete(theme->angles);
     theme->angles = nullptr;
-    std::free(theme->strips);
+    oruDelete(theme->strips);
     theme->strips = nullptr;
     // 1. Angles in radians within [0, 2pi], ended by 99.
     if (angles && angleCount >= 1) {
         if (angleCount >= 256)
-            return setError(-10);
-        double* list = static_cast<double*>(std::malloc(sizeof(double) * (angleCount + 1)));
+            return setError(LE_ERR_ANGLES);
+        double* list = static_cast<double*>(oruMalloc(sizeof(double) * (angleCount + 1)));
         if (!list)
-            return setError(-1);
+            return setError(LE_ERR_MEMORY);
         for (int i = 0; i < angleCount; ++i) {
             double a = angles[i] * M_PI / 180.0;
             if (a < 0)
@@ -149,7 +150,7 @@ int LabelEngine::PreProcessPointStrips(ThemeRec* theme, const int* priorities, i
     if (maxP == 0)
         return 0;
     if (maxP >= 256)
-        return setError(-11);
+        return setError(LE_ERR_PRIORITY);
     int r[9];
     for (int i = 0; i < 8; ++i)
         r[i] = priorities[i] > 0 ? maxP + 1 - priorities[i] : 0;
@@ -173,9 +174,9 @@ int LabelEngine::PreProcessPointStrips(ThemeRec* theme, const int* priorities, i
     int kept = 0;
     while (kept < count && kept < kMaxSpecs && specs[kept].priority > 0)
         ++kept;
-    StripSpecRec* list = static_cast<StripSpecRec*>(std::calloc(kept + 1, sizeof(StripSpecRec)));
+    StripSpecRec* list = static_cast<StripSpecRec*>(oruCalloc(kept + 1, sizeof(StripSpecRec)));
     if (!list)
-        return setError(-1);
+        return setError(LE_ERR_MEMORY);
     for (int i = 0; i < kept; ++i) {
         StripSpecRec s = specs[i];
         // 6. Right and bottom run left to right or bottom to top.

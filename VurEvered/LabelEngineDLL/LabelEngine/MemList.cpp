@@ -1,5 +1,6 @@
 #include "MemList.h"
 
+#include "kellutil.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -114,13 +115,13 @@ _MemHandleRec* MEM_open(int blockSize, int memLimit, MemTempNameFunc tempName) {
         return nullptr;
     if (!tempName)
         tempName = MEM_callBackStandardTempFileName;
-    _MemHandleRec* h = static_cast<_MemHandleRec*>(std::calloc(1, sizeof(_MemHandleRec)));
+    _MemHandleRec* h = static_cast<_MemHandleRec*>(oruCalloc(1, sizeof(_MemHandleRec)));
     if (!h)
         return nullptr;
     h->fd = -1;
-    h->blocks = static_cast<MemBlockEntry*>(std::calloc(memLimit, sizeof(MemBlockEntry)));
+    h->blocks = static_cast<MemBlockEntry*>(oruCalloc(memLimit, sizeof(MemBlockEntry)));
     if (!h->blocks) {
-        std::free(h);
+        oruDelete(h);
         return nullptr;
     }
     h->capacity = memLimit;
@@ -183,11 +184,11 @@ char* MEM_writeDisk(_MemHandleRec* h, int* size) {
     }
     char* buffer = e->buffer;
     if (e->bufferSize < *size) {
-        std::free(buffer);
+        oruDelete(buffer);
         e->buffer = nullptr;
         e->bufferSize = 0;
         --h->inMemory;
-        buffer = static_cast<char*>(std::calloc(1, static_cast<size_t>(*size)));
+        buffer = static_cast<char*>(oruCalloc(1, static_cast<size_t>(*size)));
         if (!buffer)
             return nullptr;
         ++h->inMemory;
@@ -227,7 +228,7 @@ void* MEM_put(_MemHandleRec* h, int size, int* id) {
             }
             int32_t cap = h->capacity * 2;
             MemBlockEntry* grown = static_cast<MemBlockEntry*>(
-                std::realloc(h->blocks, static_cast<size_t>(cap) * sizeof(MemBlockEntry)));
+                oruRealloc(h->blocks, static_cast<size_t>(cap) * sizeof(MemBlockEntry)));
             if (!grown) {
                 h->failed = true;
                 return nullptr;
@@ -238,7 +239,7 @@ void* MEM_put(_MemHandleRec* h, int size, int* id) {
         int bufSize = size > h->blockSize ? size : h->blockSize;
         char* buffer;
         if (h->inMemory < h->memLimit) {
-            buffer = static_cast<char*>(std::calloc(1, static_cast<size_t>(bufSize)));
+            buffer = static_cast<char*>(oruCalloc(1, static_cast<size_t>(bufSize)));
             if (buffer)
                 ++h->inMemory;
         } else {
@@ -310,14 +311,14 @@ int MEM_close(_MemHandleRec* h) {
     for (int32_t i = 0; i < h->count; ++i) {
         if (h->blocks[i].buffer) {
             bytes += h->blocks[i].bufferSize;
-            std::free(h->blocks[i].buffer);
+            oruDelete(h->blocks[i].buffer);
         }
     }
     if (h->fd >= 0)
         ::close(h->fd);
     if (h->fileName[0])
         ::unlink(h->fileName);
-    std::free(h->blocks);
-    std::free(h);
+    oruDelete(h->blocks);
+    oruDelete(h);
     return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
 }

@@ -17,6 +17,7 @@
 
 #include "RandomGenerator.h"
 #include "SkipListIterator.h"
+#include "kellutil.h"
 
 template <class T> class SkipList {
   public:
@@ -182,9 +183,9 @@ SkipList<T>::SkipList(CompareFunc compare, long blockSize, bool externalData, bo
 template <class T> SkipList<T>::~SkipList() {
     for (MemoryBlock* b = m_firstBlock; b;) {
         MemoryBlock* next = b->next;
-        std::free(b->nodes);
-        std::free(b->elements);
-        std::free(b);
+        oruDelete(b->nodes);
+        oruDelete(b->elements);
+        oruDelete(b);
         b = next;
     }
 }
@@ -195,15 +196,15 @@ template <class T> bool SkipList<T>::MakeBlock() {
     size_t words = 0;
     for (long i = 0; i < m_blockSize; ++i)
         words += static_cast<size_t>(DrawLevel(m_random)) + extra;
-    MemoryBlock* block = static_cast<MemoryBlock*>(std::calloc(1, sizeof(MemoryBlock)));
-    SkipNodeWord* nodes = static_cast<SkipNodeWord*>(std::calloc(words, sizeof(SkipNodeWord)));
+    MemoryBlock* block = static_cast<MemoryBlock*>(oruCalloc(1, sizeof(MemoryBlock)));
+    SkipNodeWord* nodes = static_cast<SkipNodeWord*>(oruCalloc(words, sizeof(SkipNodeWord)));
     T* elements = m_externalData
                       ? nullptr
-                      : static_cast<T*>(std::calloc(static_cast<size_t>(m_blockSize), sizeof(T)));
+                      : static_cast<T*>(oruCalloc(static_cast<size_t>(m_blockSize), sizeof(T)));
     if (!block || !nodes || (!m_externalData && !elements)) {
-        std::free(block);
-        std::free(nodes);
-        std::free(elements);
+        oruDelete(block);
+        oruDelete(nodes);
+        oruDelete(elements);
         m_random = replay; // the next attempt draws the same levels
         return false;
     }

@@ -1,6 +1,7 @@
 #include "Between.h"
 #include "LabelEngine.h"
 #include "LabelTempDirTest.h"
+#include "kellutil.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST_F(LabelAreaTest, RatiosGroupTheThemeAndGrowPastTheirRoom) {
     // The iterator stands on the next theme's first candidate.
     ASSERT_NE(it.Element(), nullptr);
     EXPECT_EQ(it.Element()->theme, &t[1]);
-    std::free(r);
+    oruDelete(r);
 }
 
 TEST(PieceSizes, SpreadAndLength) {

@@ -11,6 +11,8 @@
 #include "Between.h"
 #include "LabelTempDirTest.h"
 #include "LabelTestShapes.h"
+#include "OruAllocHook.h"
+#include "RandomGenerator.h"
 
 namespace {
 
@@ -375,6 +377,73 @@ TEST_F(LabelEngineRunTest, EndOfRunFreesTheLineWorkArrays) {
     EXPECT_EQ(e.cumulativeDistances(), nullptr);
     EXPECT_EQ(e.vertices0Room(), 0);
     EXPECT_EQ(e.curveCapacity(), 0);
+}
+
+// A map of points, lines (joined by name) and areas, placed by one engine;
+// the run's result, the engine's error code and what the callback saw.
+struct SmallMapRun {
+    int result = 0;
+    int error = 0;
+    Seen seen;
+};
+
+SmallMapRun placeSmallMap() {
+    SmallMapRun out;
+    LabelEngine e(kLabelEngineRunWindow, 3, 1, nullptr, nullptr);
+    const int pr[8] = {1, 2, 1, 2, 1, 2, 1, 2};
+    e.LABENG_newPointTheme(WeightMedium, WeightHigh, 0.1, false, pr, 0, nullptr);
+    e.LABENG_newLineTheme(WeightMedium, WeightHigh, 0, false, LabelsPerName, PlaceAboveBelow, false,
+                          nullptr);
+    e.LABENG_newAreaTheme(WeightNone, WeightHigh, 0, false, LabelsPerShape);
+    RandomGenerator rnd(9);
+    const char16_t* names[3] = {u"Elm", u"Harbour Road", u"Mill"};
+    for (int i = 0; i < 40; ++i) {
+        const double x = rnd.RandomUniform(50, 950), y = rnd.RandomUniform(50, 700);
+        const double d[2] = {3, 3};
+        add(e, labtest::pointShape(x, y), names[i % 3], 8, 30 + 10 * (i % 3), 0, d);
+        add(e,
+            labtest::polyShape(
+                3, {{LE_Point{x, y + 20}, LE_Point{x + 60, y + 25}, LE_Point{x + 120, y + 20}}}),
+            names[i % 3], 8, 50, 1);
+        if (i % 4 == 0)
+            add(e,
+                labtest::polyShape(5,
+                                   {{LE_Point{x, y}, LE_Point{x, y + 60}, LE_Point{x + 80, y + 60},
+                                     LE_Point{x + 80, y}, LE_Point{x, y}}}),
+                u"Park", 8, 30, 2);
+    }
+    out.result = e.LABENG_process(collect, &out.seen);
+    out.error = e.errorCode();
+    return out;
+}
+
+// Every allocation of a run through the utility allocator is made to fail in
+// turn: each failure ends in the engine's memory or store error, never in a
+// crash, a leak or a run reported complete; with no failure the run places
+// exactly the labels of an undisturbed run.
+TEST_F(LabelEngineRunTest, EveryFailedAllocationIsReported) {
+    const SmallMapRun reference = placeSmallMap();
+    ASSERT_EQ(reference.result, 0);
+    ASSERT_GT(reference.seen.places.size(), 20u);
+    for (long n = 1;; ++n) {
+        SmallMapRun r;
+        bool fired = false;
+        {
+            COruAllocFailure fail(n);
+            r = placeSmallMap();
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.seen.texts, reference.seen.texts);
+            EXPECT_GT(n, 10); // the run does allocate through the utility allocator
+            break;
+        }
+        EXPECT_TRUE(r.result == LabelEngine::LE_ERR_MEMORY || r.result == LabelEngine::LE_ERR_STORE)
+            << "allocation " << n << " gave " << r.result;
+        EXPECT_EQ(r.error, r.result) << n;
+        ASSERT_LT(n, 100000);
+    }
 }
 
 // The barrier grids only speed up the scans: a dense map with line and

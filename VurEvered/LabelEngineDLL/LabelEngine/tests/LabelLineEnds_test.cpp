@@ -1,5 +1,6 @@
 #include "LabelEngine.h"
 #include "LabelTempDirTest.h"
+#include "kellutil.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(LabelLineEndsTest, SpecsFromPriorities) {
     EXPECT_EQ(theme.strips[0].side, 3);
     EXPECT_EQ(theme.strips[0].firstPos, 1);
     EXPECT_EQ(theme.strips[0].endPos, 3);
-    std::free(theme.strips);
+    oruDelete(theme.strips);
     // No priorities: no specs, and the theme is refused.
     int none[15] = {};
     EXPECT_EQ(e.LABENG_newLineTheme(WeightHigh, WeightHigh, 0, false, LabelsPerName,

@@ -1,6 +1,7 @@
 #include "Between.h"
 #include "LabelEngine.h"
 #include "LabelTempDirTest.h"
+#include "kellutil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST_F(LabelStripsTest, SpecsFromPriorities) {
             EXPECT_EQ(got[i].endPos, c.want[i].endPos) << c.what << " " << i;
             EXPECT_EQ(got[i].mode, c.want[i].mode) << c.what << " " << i;
         }
-        std::free(t.strips);
+        oruDelete(t.strips);
     }
 }
 
@@ -84,7 +85,7 @@ TEST_F(LabelStripsTest, PreparationCodesAndAngles) {
     EXPECT_DOUBLE_EQ(t.angles[1], 2 * M_PI); // subtracted once only
     EXPECT_DOUBLE_EQ(t.angles[2], M_PI / 4);
     EXPECT_EQ(t.angles[3], 99.0);
-    std::free(t.angles);
+    oruDelete(t.angles);
     t.angles = nullptr;
 
     std::vector<double> many(256, 10.0);
