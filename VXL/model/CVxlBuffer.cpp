@@ -20,12 +20,16 @@ CVxlBuffer::~CVxlBuffer() {
 }
 
 bool CVxlBuffer::read(IVxlObject* element) {
-    if (!element)
-        return false;
-    auto* buffer = static_cast<IVxlBuffer*>(element->queryInterface(VXL_IID_BUFFER));
+    auto buffer = oruQuery<IVxlBuffer>(element, VXL_IID_BUFFER);
     if (!buffer)
         return false;
+    // Read again, the node holds only what the new element gives.
     m_text.remove();
+    m_targetLayerName.remove();
+    m_targetLayerId.remove();
+    m_targetLayerUniqueId.remove();
+    oruRelease(m_targetLayer);
+    oruRelease(m_query);
     buffer->toString(m_text, nullptr);
 
     CVxlAttrImpl* attr = buffer->getDistance();
@@ -35,38 +39,29 @@ bool CVxlBuffer::read(IVxlObject* element) {
     attr = buffer->getBufferUnits();
     m_bufferUnits = attr && attr->isSet() ? veloru_getUnitFromName(attr->getString()) : 0;
 
-    if (IVxlObject* target = buffer->getTargetLayer()) {
-        auto* layer = static_cast<IVxlLayer*>(target->queryInterface(VXL_IID_LAYER));
-        target->release();
-        if (layer) {
-            CVxlAttrImpl* id = layer->getID();
-            if (id && id->isSet()) {
-                m_targetLayerId = id->getString();
-                m_targetLayerUniqueId = m_targetLayerId;
-            } else {
-                CVxlAttrImpl* name = layer->getName();
-                if (name && name->isSet())
-                    m_targetLayerName = name->getString();
-                m_targetLayerUniqueId = m_targetLayerName;
-            }
-            // A query child counts only with a target layer.
-            if (IVxlQuery* query = buffer->getQuery()) {
-                CVxlSpatialQuery* node = new CVxlSpatialQuery(m_mapUnits);
-                if (node) {
-                    node->read(query);
-                    oruRelease(m_query);
-                    m_query = node;
-                }
-                query->release();
-            }
-            oruRelease(m_targetLayer);
-            m_targetLayer = layer;
+    TOruRef<IVxlObject> target(buffer->getTargetLayer());
+    if (auto layer = oruQuery<IVxlLayer>(target.get(), VXL_IID_LAYER)) {
+        CVxlAttrImpl* id = layer->getID();
+        if (id && id->isSet()) {
+            m_targetLayerId = id->getString();
+            m_targetLayerUniqueId = m_targetLayerId;
+        } else {
+            CVxlAttrImpl* name = layer->getName();
+            if (name && name->isSet())
+                m_targetLayerName = name->getString();
+            m_targetLayerUniqueId = m_targetLayerName;
         }
+        // A query child counts only with a target layer.
+        if (TOruRef<IVxlQuery> query{buffer->getQuery()}) {
+            m_query = new CVxlSpatialQuery(m_mapUnits);
+            if (m_query)
+                m_query->read(query.get());
+        }
+        m_targetLayer = layer.take();
     }
 
     attr = buffer->getProject();
     m_project = attr && attr->isSet() ? attr->getBool() != 0 : true;
-    buffer->release();
     return true;
 }
 
@@ -88,31 +83,24 @@ double CVxlBuffer::getSmoothEdges() {
 }
 
 IVxlLayer* CVxlBuffer::getVxlTargetLayer() {
-    if (m_targetLayer)
-        m_targetLayer->addRef();
-    return m_targetLayer;
+    return oruWithRef(m_targetLayer);
 }
 
 CVxlSpatialQuery* CVxlBuffer::getQuery() {
-    if (m_query)
-        m_query->addRef();
-    return m_query;
+    return oruWithRef(m_query);
 }
 
 IOruSpatialQuery* CVxlBuffer::getOruSpatialQuery(IOruPolygon* polygon) {
     if (!polygon)
         return nullptr;
-    COruSpatialFilterImpl* filter = new COruSpatialFilterImpl(*polygon, 1);
+    TOruRef<COruSpatialFilterImpl> filter(new COruSpatialFilterImpl(*polygon, 1));
     if (!filter)
         return nullptr;
     filter->setAreaIntersection(1);
-    IOruSpatialQuery* query = nullptr;
-    if (m_query)
-        query = m_query->getOruSpatialQuery();
-    else
-        query = new COruSpatialQueryImpl(COruUString(u"#ALL#"), COruUString(), COruUString());
+    TOruRef<IOruSpatialQuery> query(
+        m_query ? m_query->getOruSpatialQuery()
+                : new COruSpatialQueryImpl(COruUString(u"#ALL#"), COruUString(), COruUString()));
     if (query)
-        query->addSpatialFilter(filter);
-    filter->release();
-    return query;
+        query->addSpatialFilter(filter.get());
+    return query.take();
 }

@@ -49,9 +49,7 @@ void CVxlCoordSys::changed() {
 
 bool CVxlCoordSys::read(IVxlObject* element) {
     changed();
-    if (!element)
-        return false;
-    auto* cs = static_cast<IVxlCoordSys*>(element->queryInterface(VXL_IID_COORDSYS));
+    auto cs = oruQuery<IVxlCoordSys>(element, VXL_IID_COORDSYS);
     if (!cs)
         return false;
     // Read again, the node holds only what the new element gives: no datum
@@ -74,7 +72,6 @@ bool CVxlCoordSys::read(IVxlObject* element) {
         m_prjId = -1;
         Formattable name(m_tagName);
         printMsg(ORU_LEVEL_ERROR, "kellvxl", "msgBADTAGFRMT", &name);
-        cs->release();
         return false;
     }
     CVxlAttrImpl* datumId = cs->getDatumID();
@@ -86,7 +83,6 @@ bool CVxlCoordSys::read(IVxlObject* element) {
         m_datumString = COruString(datumText->getString());
         m_datumId = -1;
     }
-    cs->release();
     return true;
 }
 
@@ -107,8 +103,7 @@ IOruCoordSys* CVxlCoordSys::getOruCoordSys() {
             cs->setDatumID(m_datumId);
         m_coordSys = cs;
     }
-    m_coordSys->addRef();
-    return m_coordSys;
+    return oruWithRef(m_coordSys);
 }
 
 void CVxlCoordSys::toString(COruUString& out) {
@@ -117,13 +112,11 @@ void CVxlCoordSys::toString(COruUString& out) {
         COruString datum;
         int prjId = -1;
         int datumId = -1;
-        IOruCoordSys* cs = getOruCoordSys();
-        if (cs) {
+        if (TOruRef<IOruCoordSys> cs{getOruCoordSys()}) {
             cs->getCoordSysID(prjId);
             cs->getCoordSysString(prj);
             cs->getDatumID(datumId);
             cs->getDatumString(datum);
-            cs->release();
         }
         m_written.append(u"<");
         m_written.append(m_tagName);
@@ -192,12 +185,12 @@ void CVxlCoordSys::setDatumID(int id) {
     changed();
 }
 
-CVxlCoordSys* CVxlCoordSys::readFrom(IVxlCoordSys* element) {
+CVxlCoordSys* CVxlCoordSys::readFrom(IVxlCoordSys* given) {
+    TOruRef<IVxlCoordSys> element(given);
     if (!element)
         return nullptr;
     CVxlCoordSys* node = new CVxlCoordSys();
     if (node)
-        node->read(element);
-    element->release();
+        node->read(element.get());
     return node;
 }

@@ -42,23 +42,17 @@ void logError(const char* key, const COruUString* a = nullptr, const COruUString
 // not answer like it) is wrapped in a view of its own, which applies the
 // layer's system to its searches.
 IOruFeatureClass* privateCopy(IOruFeatureClass* shared) {
-    IOruObject* copy = shared->clone();
-    if (copy) {
-        auto* fc = static_cast<IOruFeatureClass*>(copy->queryInterface(ORU_IID_FEATURECLASS));
-        copy->release();
-        if (fc) {
-            COruQueryImpl* query =
-                new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
-            if (query) {
-                IOruCursor* cursor = fc->search(query);
-                oruRelease(cursor);
-                query->release();
-            }
-            if (fc->getFeatureType() == shared->getFeatureType() &&
-                fc->getFieldCount() == shared->getFieldCount())
-                return fc;
-            fc->release();
+    TOruRef<IOruObject> copy(shared->clone());
+    if (auto fc = oruQuery<IOruFeatureClass>(copy.get(), ORU_IID_FEATURECLASS)) {
+        TOruRef<COruQueryImpl> query(
+            new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString()));
+        if (query) {
+            // Searched only so that the copy opens its data now.
+            TOruRef<IOruCursor> opened(fc->search(query.get()));
         }
+        if (fc->getFeatureType() == shared->getFeatureType() &&
+            fc->getFieldCount() == shared->getFieldCount())
+            return fc.take();
     }
     return new CVxlFeatureClassView(shared, nullptr);
 }
@@ -68,10 +62,7 @@ IOruFeatureClass* privateCopy(IOruFeatureClass* shared) {
 CVxlDataset::CVxlDataset(CVxlWorkspaces* workspaces) : CVxlDataset(workspaces, nullptr) {}
 
 CVxlDataset::CVxlDataset(CVxlWorkspaces* workspaces, GenPtrArray<CVxlLayer*>* layers)
-    : m_workspaces(workspaces), m_layers(layers) {
-    if (m_workspaces)
-        m_workspaces->addRef();
-}
+    : m_workspaces(oruWithRef(workspaces)), m_layers(layers) {}
 
 CVxlDataset::~CVxlDataset() {
     oruRelease(m_featureClass);
@@ -109,33 +100,21 @@ bool CVxlDataset::readFromLayer(const COruUString& fromLayer) {
             break;
         }
     }
-    CVxlDataset* dataset = source ? source->getDataset() : nullptr;
+    TOruRef<CVxlDataset> dataset(source ? source->getDataset() : nullptr);
     if (!dataset) {
         // A layer that failed to bind its own dataset gives nothing to share.
         logError("msgNOFRMLYER", &fromLayer);
         return fail(kNoFromLayer);
     }
-    source->addRef();
-    oruRelease(m_fromLayer);
-    m_fromLayer = source;
+    oruReplace(m_fromLayer, source);
     m_name = dataset->m_name;
     m_typeText = dataset->m_typeText;
     m_typeCode = dataset->m_typeCode;
-    if (dataset->m_workspaces)
-        dataset->m_workspaces->addRef();
-    oruRelease(m_workspaces);
-    m_workspaces = dataset->m_workspaces;
-    if (dataset->m_workspace)
-        dataset->m_workspace->addRef();
-    oruRelease(m_workspace);
-    m_workspace = dataset->m_workspace;
-    if (dataset->m_featureClass)
-        dataset->m_featureClass->addRef();
-    oruRelease(m_featureClass);
-    m_featureClass = dataset->m_featureClass;
+    oruReplace(m_workspaces, dataset->m_workspaces);
+    oruReplace(m_workspace, dataset->m_workspace);
+    oruReplace(m_featureClass, dataset->m_featureClass);
     m_ownsFeatureClass = false; // the source layer's class, shared
     m_text = dataset->m_text;
-    dataset->release();
     return true;
 }
 
@@ -145,8 +124,7 @@ bool CVxlDataset::read(IVxlObject* element) {
         printMsg(ORU_LEVEL_ERROR, kDatasetBundle, "msgNOWSLIST");
         return fail(kWorkspaceNotFound);
     }
-    auto* ds =
-        element ? static_cast<IVxlDataset*>(element->queryInterface(VXL_IID_DATASET)) : nullptr;
+    auto ds = oruQuery<IVxlDataset>(element, VXL_IID_DATASET);
     if (!ds) {
         logError("msgCNTCRTDTST", &m_name);
         return fail(kDatasetNotFound);
@@ -154,9 +132,7 @@ bool CVxlDataset::read(IVxlObject* element) {
 
     CVxlAttrImpl* fromLayer = ds->getFromLayer();
     if (fromLayer && fromLayer->isSet() && m_layers) {
-        COruUString text(fromLayer->getString());
-        ds->release();
-        return readFromLayer(text);
+        return readFromLayer(COruUString(fromLayer->getString()));
     }
 
     m_text.remove();
@@ -167,70 +143,51 @@ bool CVxlDataset::read(IVxlObject* element) {
 
     // The workspace is looked up by name in the service's list only.
     COruUString workspaceName = datasetAttrText(ds->getWorkspace());
-    CVxlWorkspace* workspace = m_workspaces->getWorkspace(workspaceName);
+    TOruRef<CVxlWorkspace> workspace(m_workspaces->getWorkspace(workspaceName));
     if (!workspace) {
         logError("msgWSNOTFND", &workspaceName, &m_name);
-        ds->release();
         return fail(kWorkspaceNotFound);
     }
-    oruRelease(m_workspace);
-    m_workspace = workspace;
-    if (!m_workspace->connect()) {
-        ds->release();
+    oruReplace(m_workspace, workspace.get());
+    if (!m_workspace->connect())
         return fail(kConnectFailed);
-    }
 
-    COruObjectList* partitions = ds->getPartitions();
-    ds->release();
+    TOruRef<COruObjectList> partitions(ds->getPartitions());
     if (!partitions || partitions->isEmpty()) {
-        oruRelease(partitions);
-        IOruDataset* dataset = m_workspace->getOruDataset(m_name);
-        IOruFeatureClass* fc = dataset ? getOruFeatureClass() : nullptr;
-        bool ok = fc && fc->getFeatureType() == m_typeCode;
-        oruRelease(fc);
-        oruRelease(dataset);
-        if (!ok) {
+        TOruRef<IOruDataset> dataset(m_workspace->getOruDataset(m_name));
+        TOruRef<IOruFeatureClass> fc(dataset ? getOruFeatureClass() : nullptr);
+        if (!fc || fc->getFeatureType() != m_typeCode) {
             logError("msgCNTCRTDTST", &m_name);
             return fail(kDatasetNotFound);
         }
         return true;
     }
 
-    COruPartitionedFeatureClass* partitioned = new COruPartitionedFeatureClass(m_name, m_typeCode);
+    TOruRef<COruPartitionedFeatureClass> partitioned(
+        new COruPartitionedFeatureClass(m_name, m_typeCode));
     if (!partitioned) {
-        partitions->release();
         logError("msgCNTCRTDTST", &m_name);
         return fail(kDatasetNotFound);
     }
-    bool ok = true;
-    for (COruPosition* pos = partitions->getHeadPosition(); pos && ok;) {
-        IOruObject* o = partitions->getNext(pos);
-        auto* partition =
-            o ? static_cast<IVxlPartition*>(o->queryInterface(VXL_IID_PARTITION)) : nullptr;
-        oruRelease(o);
+    for (COruPosition* pos = partitions->getHeadPosition(); pos;) {
+        TOruRef<IOruObject> o(partitions->getNext(pos));
+        auto partition = oruQuery<IVxlPartition>(o.get(), VXL_IID_PARTITION);
         COruUString partitionName =
             partition ? datasetAttrText(partition->getName()) : COruUString();
-        IOruDataset* dataset = partition ? m_workspace->getOruDataset(partitionName) : nullptr;
-        IVxlEnvelope* envelope = dataset ? partition->getEnvelope() : nullptr;
-        COruEnvelopeImpl* extent = envelope ? envelope->getOruEnvelope() : nullptr;
+        TOruRef<IOruDataset> dataset(partition ? m_workspace->getOruDataset(partitionName)
+                                               : nullptr);
+        TOruRef<IVxlEnvelope> envelope(dataset ? partition->getEnvelope() : nullptr);
+        TOruRef<COruEnvelopeImpl> extent(envelope ? envelope->getOruEnvelope() : nullptr);
         // A partition that cannot be added (no data, not a feature class, no
         // envelope) would leave the class silently incomplete: it fails the
         // dataset as a missing one does.
-        ok = dataset && extent && partitioned->addPartition(dataset, extent) == 1;
-        if (!ok)
+        if (!dataset || !extent || partitioned->addPartition(dataset.get(), extent.get()) != 1) {
             logError("msgNOPRTDTST", &partitionName);
-        oruRelease(extent);
-        oruRelease(envelope);
-        oruRelease(dataset);
-        oruRelease(partition);
-    }
-    partitions->release();
-    if (!ok) {
-        partitioned->release();
-        return fail(kDatasetNotFound);
+            return fail(kDatasetNotFound);
+        }
     }
     oruRelease(m_featureClass);
-    m_featureClass = partitioned;
+    m_featureClass = partitioned.take();
     m_ownsFeatureClass = true;
     return true;
 }
@@ -240,21 +197,15 @@ void CVxlDataset::toString(COruUString& out) {
 }
 
 CVxlWorkspace* CVxlDataset::getVxlWorkspace() {
-    if (m_workspace)
-        m_workspace->addRef();
-    return m_workspace;
+    return oruWithRef(m_workspace);
 }
 
 CVxlWorkspaces* CVxlDataset::getVxlWorkspaces() {
-    if (m_workspaces)
-        m_workspaces->addRef();
-    return m_workspaces;
+    return oruWithRef(m_workspaces);
 }
 
 CVxlLayer* CVxlDataset::getFromLayerLayer() {
-    if (m_fromLayer)
-        m_fromLayer->addRef();
-    return m_fromLayer;
+    return oruWithRef(m_fromLayer);
 }
 
 IOruDataset* CVxlDataset::getOruDataset() {
@@ -264,38 +215,20 @@ IOruDataset* CVxlDataset::getOruDataset() {
 }
 
 IOruFeatureClass* CVxlDataset::getOruFeatureClass() {
-    IOruDataset* dataset = getOruDataset();
+    TOruRef<IOruDataset> dataset(getOruDataset());
     if (!dataset)
         return nullptr;
-    IOruFeatureClass* result = nullptr;
-    auto* fd = static_cast<IOruFeatureDataset*>(dataset->queryInterface(ORU_IID_FEATUREDATASET));
-    if (fd) {
-        IOruFeatureClassCollection* classes = fd->getFeatureClasses(m_typeCode);
-        if (classes) {
-            if (classes->getCount() > 0)
-                result = classes->get(0);
-            classes->release();
-        }
-        fd->release();
-    } else {
-        result = static_cast<IOruFeatureClass*>(dataset->queryInterface(ORU_IID_FEATURECLASS));
+    if (auto fd = oruQuery<IOruFeatureDataset>(dataset.get(), ORU_IID_FEATUREDATASET)) {
+        TOruRef<IOruFeatureClassCollection> classes(fd->getFeatureClasses(m_typeCode));
+        return classes && classes->getCount() > 0 ? classes->get(0) : nullptr;
     }
-    dataset->release();
-    return result;
+    return oruQuery<IOruFeatureClass>(dataset.get(), ORU_IID_FEATURECLASS).take();
 }
 
 IOruFeatureClassCollection* CVxlDataset::getOruFeatureClassCollection() {
-    IOruDataset* dataset = getOruDataset();
-    if (!dataset)
-        return nullptr;
-    IOruFeatureClassCollection* result = nullptr;
-    auto* fd = static_cast<IOruFeatureDataset*>(dataset->queryInterface(ORU_IID_FEATUREDATASET));
-    if (fd) {
-        result = fd->getFeatureClasses(m_typeCode);
-        fd->release();
-    }
-    dataset->release();
-    return result;
+    TOruRef<IOruDataset> dataset(getOruDataset());
+    auto fd = oruQuery<IOruFeatureDataset>(dataset.get(), ORU_IID_FEATUREDATASET);
+    return fd ? fd->getFeatureClasses(m_typeCode) : nullptr;
 }
 
 bool CVxlDataset::getInfo(COruUString& out, IOruCoordSys* coordSys, COruObjectList* joinTables,
@@ -319,11 +252,10 @@ bool CVxlDataset::setLayerCoordSys(IOruCoordSys* coordSys) {
         m_featureClass->setCoordSys(coordSys);
         return true;
     }
-    IOruFeatureClass* shared = getOruFeatureClass();
+    TOruRef<IOruFeatureClass> shared(getOruFeatureClass());
     if (!shared)
         return false;
-    IOruFeatureClass* own = privateCopy(shared);
-    shared->release();
+    IOruFeatureClass* own = privateCopy(shared.get());
     if (!own)
         return false;
     own->setCoordSys(coordSys);

@@ -25,9 +25,7 @@ CVxlEnvelope::~CVxlEnvelope() {
 }
 
 bool CVxlEnvelope::read(IVxlObject* element) {
-    if (!element)
-        return false;
-    auto* e = static_cast<IVxlEnvelope*>(element->queryInterface(VXL_IID_ENVELOPE));
+    auto e = oruQuery<IVxlEnvelope>(element, VXL_IID_ENVELOPE);
     if (!e)
         return false;
     oruRelease(m_envelope);
@@ -38,7 +36,6 @@ bool CVxlEnvelope::read(IVxlObject* element) {
     CVxlAttrImpl* name = e->getName();
     if (name && name->isSet())
         m_name = name->getString();
-    e->release();
     return true;
 }
 
@@ -57,9 +54,7 @@ bool CVxlEnvelope::setOruGeometry(IOruGeometry*) {
 }
 
 IOruEnvelope* CVxlEnvelope::getOruEnvelope() {
-    if (m_envelope)
-        m_envelope->addRef();
-    return m_envelope;
+    return oruWithRef(m_envelope);
 }
 
 void CVxlEnvelope::getInfo(COruUString& out, icu::NumberFormat* format) {

@@ -38,22 +38,14 @@ double outputAccuracy(IOruQuery* query, IOruCoordSys* filterCs, IOruCoordSys* ou
 // geometry, which a data source drops, is left out (null, `skipped` set).
 IOruSpatialFilter* viewFilter(IOruSpatialFilter* filter, IOruPointApplicator* toView,
                               bool& skipped) {
-    skipped = false;
-    IOruGeometry* g = filter->getGeometry();
-    if (!g) {
-        skipped = true;
+    TOruRef<IOruGeometry> g(filter->getGeometry());
+    skipped = !g;
+    if (!g)
         return nullptr;
-    }
-    IOruGeometry* t = g;
-    if (toView)
-        t = FilterGeometryApplicator(g, *toView);
-    else
-        t->addRef();
-    g->release();
+    TOruRef<IOruGeometry> t(toView ? FilterGeometryApplicator(g.get(), *toView) : g.take());
     if (!t)
         return nullptr;
-    COruSpatialFilterImpl* mine = new COruSpatialFilterImpl(*t, filter->getRelation());
-    t->release();
+    COruSpatialFilterImpl* mine = new COruSpatialFilterImpl(*t.get(), filter->getRelation());
     if (!mine)
         return nullptr;
     mine->setExtentFlag(filter->getExtentFlag());
@@ -64,11 +56,7 @@ IOruSpatialFilter* viewFilter(IOruSpatialFilter* filter, IOruPointApplicator* to
 } // namespace
 
 CVxlFeatureClassView::CVxlFeatureClassView(IOruFeatureClass* shared, IOruCoordSys* coordSys)
-    : m_shared(shared), m_coordSys(coordSys) {
-    m_shared->addRef();
-    if (m_coordSys)
-        m_coordSys->addRef();
-}
+    : m_shared(oruWithRef(shared)), m_coordSys(oruWithRef(coordSys)) {}
 
 CVxlFeatureClassView::~CVxlFeatureClassView() {
     oruRelease(m_coordSys);
@@ -76,8 +64,7 @@ CVxlFeatureClassView::~CVxlFeatureClassView() {
 }
 
 IOruFeatureClass* CVxlFeatureClassView::getShared() {
-    m_shared->addRef();
-    return m_shared;
+    return oruWithRef(m_shared);
 }
 
 void CVxlFeatureClassView::addDataListener(IOruDataListener* listener) {
@@ -95,55 +82,47 @@ const COruUString& CVxlFeatureClassView::getName() const {
 bool CVxlFeatureClassView::appliesOwnSystem() {
     if (!m_coordSys)
         return false;
-    IOruCoordSys* sharedCs = m_shared->getCoordSys();
+    TOruRef<IOruCoordSys> sharedCs(m_shared->getCoordSys());
     const bool same = sharedCs ? sharedCs->isEqual(m_coordSys) != 0 : m_coordSys->isNull() != 0;
-    oruRelease(sharedCs);
     return !same;
 }
 
 IOruQuery* CVxlFeatureClassView::dataQuery(IOruQuery* query, IOruCoordSys* filterCs,
                                            COruUString& error) {
-    auto* spatial = static_cast<IOruSpatialQuery*>(query->queryInterface(ORU_IID_SPATIALQUERY));
-    IOruQuery* result = nullptr;
+    auto spatial = oruQuery<IOruSpatialQuery>(query, ORU_IID_SPATIALQUERY);
+    TOruRef<IOruQuery> result;
     if (spatial) {
-        auto* mine = new COruSpatialQueryImpl(query->getSubFields(), query->getWhereClause(),
-                                              query->getOrderBy());
-        IOruSpatialFilterEnum* filters = mine ? spatial->getSpatialFilters() : nullptr;
-        COruPointCoordSysApplicator* toView =
+        TOruRef<COruSpatialQueryImpl> mine(new COruSpatialQueryImpl(
+            query->getSubFields(), query->getWhereClause(), query->getOrderBy()));
+        TOruRef<IOruSpatialFilterEnum> filters(mine ? spatial->getSpatialFilters() : nullptr);
+        TOruRef<COruPointCoordSysApplicator> toView(
             (mine && filters && filterCs) ? new COruPointCoordSysApplicator(*filterCs, *m_coordSys)
-                                          : nullptr;
+                                          : nullptr);
         bool ok = mine && (!filters || !filterCs || toView);
         while (ok && filters) {
-            IOruSpatialFilter* f = filters->next();
+            TOruRef<IOruSpatialFilter> f(filters->next());
             if (!f)
                 break;
             bool skipped = false;
-            IOruSpatialFilter* projected = viewFilter(f, toView, skipped);
-            f->release();
-            if (projected) {
-                mine->addSpatialFilter(projected);
-                projected->release();
-            } else if (!skipped) {
+            TOruRef<IOruSpatialFilter> projected(viewFilter(f.get(), toView.get(), skipped));
+            if (projected)
+                mine->addSpatialFilter(projected.get());
+            else if (!skipped)
                 ok = false;
-            }
         }
-        oruRelease(toView);
-        oruRelease(filters);
         if (mine)
             mine->setClip(spatial->getClip());
-        spatial->release();
         if (mine && !ok) {
-            oruRelease(mine);
             error = COruUString("A spatial filter of the search cannot be projected into the "
                                 "coordinate system of dataset ");
             error += getName();
             error += COruUString(".");
             return nullptr;
         }
-        result = mine;
+        result.reset(mine.take());
     } else {
-        result =
-            new COruQueryImpl(query->getSubFields(), query->getWhereClause(), query->getOrderBy());
+        result.reset(
+            new COruQueryImpl(query->getSubFields(), query->getWhereClause(), query->getOrderBy()));
     }
     if (!result) {
         error = COruUString("The search of dataset ");
@@ -157,31 +136,23 @@ IOruQuery* CVxlFeatureClassView::dataQuery(IOruQuery* query, IOruCoordSys* filte
     result->setJoinExpression(query->getJoinExpression());
     result->setDensifyTolerance(query->getDensifyTolerance());
     result->setSearchOrder(query->getSearchOrder());
-    return result;
+    return result.take();
 }
 
 IOruCursor* CVxlFeatureClassView::search(IOruQuery* query) {
     if (!query || !appliesOwnSystem())
         return m_shared->search(query);
-    IOruCoordSys* outCs = query->getFeatureCoordSys();
-    IOruCoordSys* filterCs = query->getFilterCoordSys();
+    TOruRef<IOruCoordSys> outCs(query->getFeatureCoordSys());
+    TOruRef<IOruCoordSys> filterCs(query->getFilterCoordSys());
     COruUString error;
-    IOruCursor* result = nullptr;
-    IOruQuery* mine = dataQuery(query, filterCs, error);
-    if (!mine) {
-        result = new CVxlProjectingCursor(error);
-    } else {
-        IOruCursor* inner = m_shared->search(mine);
-        if (inner) {
-            result = new CVxlProjectingCursor(inner, mine, m_coordSys, outCs,
-                                              outputAccuracy(query, filterCs, outCs));
-            inner->release();
-        }
-        mine->release();
-    }
-    oruRelease(outCs);
-    oruRelease(filterCs);
-    return result;
+    TOruRef<IOruQuery> mine(dataQuery(query, filterCs.get(), error));
+    if (!mine)
+        return new CVxlProjectingCursor(error);
+    TOruRef<IOruCursor> inner(m_shared->search(mine.get()));
+    if (!inner)
+        return nullptr;
+    return new CVxlProjectingCursor(inner.get(), mine.get(), m_coordSys, outCs.get(),
+                                    outputAccuracy(query, filterCs.get(), outCs.get()));
 }
 
 IOruField* CVxlFeatureClassView::getField(int i) {
@@ -207,17 +178,14 @@ IOruRow* CVxlFeatureClassView::getRecord(unsigned long recordNumber, const COruU
 int CVxlFeatureClassView::getRecCount(IOruQuery* query) {
     if (!query || !appliesOwnSystem())
         return m_shared->getRecCount(query);
-    IOruCoordSys* filterCs = query->getFilterCoordSys();
+    TOruRef<IOruCoordSys> filterCs(query->getFilterCoordSys());
     COruUString error;
-    IOruQuery* mine = dataQuery(query, filterCs, error);
-    oruRelease(filterCs);
+    TOruRef<IOruQuery> mine(dataQuery(query, filterCs.get(), error));
     if (!mine) {
         printMsg(ORU_LEVEL_WARNING, error);
         return -1;
     }
-    const int count = m_shared->getRecCount(mine);
-    mine->release();
-    return count;
+    return m_shared->getRecCount(mine.get());
 }
 
 IOruEnvelope* CVxlFeatureClassView::getExtent() {
@@ -225,17 +193,12 @@ IOruEnvelope* CVxlFeatureClassView::getExtent() {
 }
 
 IOruCoordSys* CVxlFeatureClassView::getCoordSys() {
-    if (m_coordSys)
-        m_coordSys->addRef();
-    return m_coordSys;
+    return oruWithRef(m_coordSys);
 }
 
 void CVxlFeatureClassView::setCoordSys(IOruCoordSys* coordSys) {
-    if (!coordSys)
-        return;
-    coordSys->addRef();
-    oruRelease(m_coordSys);
-    m_coordSys = coordSys;
+    if (coordSys)
+        oruReplace(m_coordSys, coordSys);
 }
 
 OruFeatureType CVxlFeatureClassView::getFeatureType() {

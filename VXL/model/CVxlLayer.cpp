@@ -72,24 +72,18 @@ void appendNumber(COruUString& out, double value, icu::NumberFormat* format) {
 }
 
 // The workspace connection of a dataset node (a new reference), or null.
-IOruWorkspace* connectionOf(CVxlDataset* dataset) {
-    CVxlWorkspace* workspace = dataset ? dataset->getVxlWorkspace() : nullptr;
-    IOruWorkspace* connection = workspace ? workspace->getOruWorkspace() : nullptr;
-    oruRelease(workspace);
-    return connection;
+TOruRef<IOruWorkspace> connectionOf(CVxlDataset* dataset) {
+    TOruRef<CVxlWorkspace> workspace(dataset ? dataset->getVxlWorkspace() : nullptr);
+    return TOruRef<IOruWorkspace>(workspace ? workspace->getOruWorkspace() : nullptr);
 }
 
 } // namespace
 
 CVxlLayer::CVxlLayer(CVxlWorkspaces* workspaces, CVxlProperties* properties,
                      GenPtrArray<CVxlLayer*>* layers, double dotsPerInch)
-    : m_dpi(dotsPerInch), m_workspaces(workspaces), m_properties(properties), m_layers(layers),
-      m_scaleHandler(new ScaleHandler()), m_joinTables(new COruObjectList()) {
-    if (m_workspaces)
-        m_workspaces->addRef();
-    if (m_properties)
-        m_properties->addRef();
-}
+    : m_dpi(dotsPerInch), m_workspaces(oruWithRef(workspaces)),
+      m_properties(oruWithRef(properties)), m_layers(layers), m_scaleHandler(new ScaleHandler()),
+      m_joinTables(new COruObjectList()) {}
 
 CVxlLayer::~CVxlLayer() {
     releaseParts();
@@ -150,8 +144,7 @@ bool CVxlLayer::read(IVxlObject* element) {
         printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgNOPROPERTIES");
         return fail(kNoProperties);
     }
-    auto* layer =
-        element ? static_cast<IVxlLayer*>(element->queryInterface(VXL_IID_LAYER)) : nullptr;
+    auto layer = oruQuery<IVxlLayer>(element, VXL_IID_LAYER);
     if (!layer) {
         printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgBADFCLASS");
         return fail(kNotFeatureClass);
@@ -162,7 +155,6 @@ bool CVxlLayer::read(IVxlObject* element) {
     m_uniqueId = m_id.length() > 0 ? m_id : m_name;
     if (!m_type.isEqualTo(COruUString("featureclass"))) {
         printMsg(ORU_LEVEL_ERROR, kLayerBundle, "msgBADFCLASS");
-        layer->release();
         return fail(kNotFeatureClass);
     }
     log(ORU_LEVEL_INFO3, "msgBEGINCREATINGLAYER", &m_uniqueId);
@@ -178,103 +170,80 @@ bool CVxlLayer::read(IVxlObject* element) {
         m_ignoreScaleForQuery = ignore->getBool() != 0;
 
     m_dataset = m_layers ? new CVxlDataset(m_workspaces, m_layers) : new CVxlDataset(m_workspaces);
-    IVxlDataset* datasetElement = layer->getDataset();
-    if (!m_dataset || !m_dataset->read(datasetElement)) {
+    TOruRef<IVxlDataset> datasetElement(layer->getDataset());
+    if (!m_dataset || !m_dataset->read(datasetElement.get())) {
         int code = m_dataset ? m_dataset->getErrorCode() : CVxlDataset::kDatasetNotFound;
         oruRelease(m_dataset);
-        oruRelease(datasetElement);
-        layer->release();
         return fail(code);
     }
-    oruRelease(datasetElement);
 
-    IVxlQuery* query = layer->getQuery();
-    if (query) {
+    if (TOruRef<IVxlQuery> query{layer->getQuery()}) {
         m_query = new CVxlSpatialQuery(getMapUnits());
         if (m_query) {
-            m_query->read(query);
+            m_query->read(query.get());
             if (!m_dataset->isFromLayer())
                 readJoinTables();
         }
-        query->release();
     }
 
-    if (m_dataset->isFromLayer() && !inheritFromLayer()) {
-        layer->release();
+    if (m_dataset->isFromLayer() && !inheritFromLayer())
         return fail(kFromLayerQuery);
-    }
 
-    IVxlRenderer* renderer = layer->getRenderer();
-    if (renderer) {
+    if (TOruRef<IVxlRenderer> renderer{layer->getRenderer()}) {
         m_renderer = new CVxlRenderer(getMapUnits());
         if (m_renderer)
-            m_renderer->read(renderer);
-        IOruWorkspace* connection = connectionOf(m_dataset);
-        if (oruAnswers(connection, ORU_IID_ZELCOVERAGEWORKSPACE))
+            m_renderer->read(renderer.get());
+        if (oruAnswers(connectionOf(m_dataset).get(), ORU_IID_ZELCOVERAGEWORKSPACE))
             renderer->removePrefix();
-        oruRelease(connection);
-        renderer->release();
     }
 
-    IVxlDensify* densify = layer->getDensify();
-    if (densify) {
+    if (TOruRef<IVxlDensify> densify{layer->getDensify()}) {
         CVxlAttrImpl* tolerance = densify->getTolerance();
         if (tolerance && tolerance->isSet())
             m_densifyTolerance = tolerance->getDouble();
-        densify->release();
     }
 
-    IVxlCoordSys* coordSysElement = layer->getCoordSys();
-    if (coordSysElement) {
-        CVxlCoordSys* node = new CVxlCoordSys();
-        if (node) {
-            if (node->read(coordSysElement)) {
-                IOruCoordSys* coordSys = node->getOruCoordSys();
-                // The layer's own copy of the class gets the system; the class
-                // that the workspace shares with other layers stays as it is.
-                // A system the projection engine cannot resolve is not given
-                // to the data: it would make every projection of it fail.
-                if (coordSys && coordSys->getCoordSysError() != 0) {
-                    log(ORU_LEVEL_ERROR, "msgBADLYRCOORDSYS", &m_uniqueId);
-                } else if (coordSys) {
-                    m_dataset->setLayerCoordSys(coordSys);
-                }
-                oruRelease(coordSys);
-            }
-            node->release();
-        }
-        coordSysElement->release();
-    }
+    if (TOruRef<IVxlCoordSys> coordSysElement{layer->getCoordSys()})
+        applyCoordSys(coordSysElement.get());
 
-    COruObjectList* extensions = layer->getExtensions();
-    readExtensions(extensions);
-    oruRelease(extensions);
-    layer->release();
+    TOruRef<COruObjectList> extensions(layer->getExtensions());
+    readExtensions(extensions.get());
     log(ORU_LEVEL_INFO3, "msgENDCREATINGLAYER", &m_uniqueId);
     return true;
+}
+
+void CVxlLayer::applyCoordSys(IVxlCoordSys* element) {
+    TOruRef<CVxlCoordSys> node(new CVxlCoordSys());
+    if (!node || !node->read(element))
+        return;
+    TOruRef<IOruCoordSys> coordSys(node->getOruCoordSys());
+    // The layer's own copy of the class gets the system; the class that the
+    // workspace shares with other layers stays as it is. A system the
+    // projection engine cannot resolve is not given to the data: it would
+    // make every projection of it fail.
+    if (coordSys && coordSys->getCoordSysError() != 0)
+        log(ORU_LEVEL_ERROR, "msgBADLYRCOORDSYS", &m_uniqueId);
+    else if (coordSys)
+        m_dataset->setLayerCoordSys(coordSys.get());
 }
 
 void CVxlLayer::readJoinTables() {
     const COruUString& tables = m_query->getJoinTables();
     if (tables.length() == 0)
         return;
-    IOruWorkspace* connection = connectionOf(m_dataset);
+    TOruRef<IOruWorkspace> connection = connectionOf(m_dataset);
     if (!connection)
         return;
     COruUStringArray names;
     tables.parse(u' ', names);
     for (int i = 0; i < names.getCount(); ++i) {
-        IOruFieldCollection* fields = connection->getTableFields(names[i]);
-        if (fields) {
-            m_joinTables->add(fields);
-            fields->release();
-        }
+        if (TOruRef<IOruFieldCollection> fields{connection->getTableFields(names[i])})
+            m_joinTables->add(fields.get());
     }
-    connection->release();
 }
 
 bool CVxlLayer::inheritFromLayer() {
-    CVxlLayer* source = m_dataset->getFromLayerLayer();
+    TOruRef<CVxlLayer> source(m_dataset->getFromLayerLayer());
     if (!source)
         return true;
     bool ok = true;
@@ -303,7 +272,6 @@ bool CVxlLayer::inheritFromLayer() {
         if (changed)
             setScales();
     }
-    source->release();
     return ok;
 }
 
@@ -311,41 +279,28 @@ void CVxlLayer::readExtensions(COruObjectList* extensions) {
     if (!extensions || extensions->isEmpty())
         return;
     COruUString shapeField;
-    IOruWorkspace* connection = connectionOf(m_dataset);
-    if (oruAnswers(connection, ORU_IID_ZELWORKSPACE)) {
-        IOruFeatureClass* fc = m_dataset->getOruFeatureClass();
-        if (fc)
+    if (oruAnswers(connectionOf(m_dataset).get(), ORU_IID_ZELWORKSPACE)) {
+        if (TOruRef<IOruFeatureClass> fc{m_dataset->getOruFeatureClass()})
             shapeField = fc->getShapeFieldName();
-        oruRelease(fc);
     }
-    oruRelease(connection);
     for (COruPosition* pos = extensions->getHeadPosition(); pos;) {
-        IOruObject* o = extensions->getNext(pos);
-        auto* ext = o ? static_cast<IVxlLayerExtension*>(o->queryInterface(VXL_IID_LAYEREXTENSION))
-                      : nullptr;
-        oruRelease(o);
+        TOruRef<IOruObject> o(extensions->getNext(pos));
+        auto ext = oruQuery<IVxlLayerExtension>(o.get(), VXL_IID_LAYEREXTENSION);
         if (!ext)
             continue;
         if (shapeField.length() > 0) {
-            auto* sq =
-                static_cast<IVxlLayerSQExtension*>(ext->queryInterface(VXL_IID_LAYERSQEXTENSION));
-            if (sq) {
+            if (auto sq = oruQuery<IVxlLayerSQExtension>(ext.get(), VXL_IID_LAYERSQEXTENSION))
                 sq->fixShapeField(shapeField);
-                sq->release();
-            }
         }
         CVxlAttrImpl* typeAttr = ext->getType();
         COruUString type = typeAttr ? COruUString(typeAttr->getString()) : COruUString();
-        CVxlLayerExtension* node = type.isEqualTo(COruUString("geocode"))
-                                       ? new CVxlLayerExtensionGC()
-                                       : new CVxlLayerExtension();
-        if (node) {
-            if (m_extensions.add(node))
-                node->read(ext);
-            else
-                node->release();
+        TOruRef<CVxlLayerExtension> node(type.isEqualTo(COruUString("geocode"))
+                                             ? new CVxlLayerExtensionGC()
+                                             : new CVxlLayerExtension());
+        if (node && m_extensions.add(node.get())) {
+            node->read(ext.get());
+            node.take(); // the array holds it now
         }
-        ext->release();
     }
 }
 
@@ -384,18 +339,13 @@ bool CVxlLayer::getLayerInfo(COruUString& out, icu::NumberFormat* format, double
                              bool withFields, bool rendererFlag, bool relativeScale) {
     if (!m_dataset)
         return false;
-    IOruCoordSys* coordSys = nullptr;
-    CVxlCoordSys* featureCoordSys = m_properties ? m_properties->getFeatureCoordSys() : nullptr;
-    if (featureCoordSys) {
-        coordSys = featureCoordSys->getOruCoordSys();
-        featureCoordSys->release();
-    }
+    TOruRef<CVxlCoordSys> featureCoordSys(m_properties ? m_properties->getFeatureCoordSys()
+                                                       : nullptr);
+    TOruRef<IOruCoordSys> coordSys(featureCoordSys ? featureCoordSys->getOruCoordSys() : nullptr);
     const COruUString* subfields = withFields && m_query ? &m_query->getSubFields() : nullptr;
     COruUString datasetText;
-    bool ok = m_dataset->getInfo(datasetText, coordSys, m_joinTables, format, withEnvelope,
-                                 withFields, subfields);
-    oruRelease(coordSys);
-    if (!ok)
+    if (!m_dataset->getInfo(datasetText, coordSys.get(), m_joinTables, format, withEnvelope,
+                            withFields, subfields))
         return false;
 
     COruUString type(m_type);
@@ -432,14 +382,10 @@ bool CVxlLayer::getLayerInfo(COruUString& out, icu::NumberFormat* format, double
     }
     out.append(u">\r\n").append(datasetText);
     if (m_renderer && withRenderer) {
-        IVxlRenderer* renderer = m_renderer->getRendererNode();
-        if (renderer) {
-            m_renderer->switchScaleMode(renderer, relativeScale);
-            renderer->release();
-        }
-        CFormatter* formatter = new CFormatter(format);
-        m_renderer->toString2(out, dotsPerInch, rendererFlag, formatter);
-        oruRelease(formatter);
+        if (TOruRef<IVxlRenderer> renderer{m_renderer->getRendererNode()})
+            m_renderer->switchScaleMode(renderer.get(), relativeScale);
+        TOruRef<CFormatter> formatter(new CFormatter(format));
+        m_renderer->toString2(out, dotsPerInch, rendererFlag, formatter.get());
     }
     if (withExtensions) {
         for (int i = 0; i < m_extensions.getCount(); ++i) {
@@ -452,10 +398,7 @@ bool CVxlLayer::getLayerInfo(COruUString& out, icu::NumberFormat* format, double
 }
 
 CVxlLayerExtension* CVxlLayer::getExtension(int index) {
-    CVxlLayerExtension* e = m_extensions.get(index);
-    if (e)
-        e->addRef();
-    return e;
+    return oruWithRef(m_extensions.get(index));
 }
 
 IOruFeatureClass* CVxlLayer::getOruFeatureClass() {
@@ -471,21 +414,15 @@ IOruDataset* CVxlLayer::getOruDataset() {
 }
 
 CVxlSpatialQuery* CVxlLayer::getQuery() {
-    if (m_query)
-        m_query->addRef();
-    return m_query;
+    return oruWithRef(m_query);
 }
 
 CVxlRenderer* CVxlLayer::getRenderer() {
-    if (m_renderer)
-        m_renderer->addRef();
-    return m_renderer;
+    return oruWithRef(m_renderer);
 }
 
 CVxlDataset* CVxlLayer::getDataset() {
-    if (m_dataset)
-        m_dataset->addRef();
-    return m_dataset;
+    return oruWithRef(m_dataset);
 }
 
 int CVxlLayer::getVisibility() const {
@@ -493,16 +430,10 @@ int CVxlLayer::getVisibility() const {
 }
 
 ScaleHandler* CVxlLayer::getScaleHandler() {
-    if (m_scaleHandler)
-        m_scaleHandler->addRef();
-    return m_scaleHandler;
+    return oruWithRef(m_scaleHandler);
 }
 
 IOruCoordSys* CVxlLayer::getOruCoordSys() {
-    IOruFeatureClass* fc = getOruFeatureClass();
-    if (!fc)
-        return nullptr;
-    IOruCoordSys* cs = fc->getCoordSys();
-    fc->release();
-    return cs;
+    TOruRef<IOruFeatureClass> fc(getOruFeatureClass());
+    return fc ? fc->getCoordSys() : nullptr;
 }

@@ -15,6 +15,7 @@ class CVxlProperties;
 class CVxlRenderer;
 class CVxlSpatialQuery;
 class CVxlWorkspaces;
+class IVxlCoordSys;
 class IOruCoordSys;
 class IOruDataset;
 class IOruFeatureClass;
@@ -100,6 +101,9 @@ class CVxlLayer : public CVxlObject {
     void setScales();
     void readJoinTables();
     bool inheritFromLayer();
+    // Gives the layer's own copy of its feature class the system `element`
+    // names (an unresolvable one is reported and not given).
+    void applyCoordSys(IVxlCoordSys* element);
     void readExtensions(COruObjectList* extensions);
 
     COruUString m_type;

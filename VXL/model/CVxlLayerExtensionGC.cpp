@@ -11,10 +11,7 @@ CVxlLayerExtensionGC::~CVxlLayerExtensionGC() {
 }
 
 bool CVxlLayerExtensionGC::read(IVxlObject* element) {
-    if (!element)
-        return false;
-    auto* gc =
-        static_cast<IVxlLayerGCExtension*>(element->queryInterface(VXL_IID_LAYERGCEXTENSION));
+    auto gc = oruQuery<IVxlLayerGCExtension>(element, VXL_IID_LAYERGCEXTENSION);
     if (!gc)
         return false;
     CVxlAttrImpl* type = gc->getType();
@@ -25,7 +22,6 @@ bool CVxlLayerExtensionGC::read(IVxlObject* element) {
         oruRelease(m_style);
         m_style = style;
     }
-    gc->release();
     return true;
 }
 
@@ -41,7 +37,5 @@ void CVxlLayerExtensionGC::toString(COruUString& out) {
 }
 
 CVxlGeoStyle* CVxlLayerExtensionGC::getGeoStyle() {
-    if (m_style)
-        m_style->addRef();
-    return m_style;
+    return oruWithRef(m_style);
 }

@@ -5,9 +5,7 @@
 #include "OruGeometryIds.h"
 
 CVxlProjectedRow::CVxlProjectedRow(IOruRow* row, IOruFeatureGeometry* geometry, int shapeIndex)
-    : m_pRow(row), m_pGeometry(geometry), m_nShapeIndex(shapeIndex) {
-    m_pRow->addRef();
-    m_pGeometry->addRef();
+    : m_pRow(oruWithRef(row)), m_pGeometry(oruWithRef(geometry)), m_nShapeIndex(shapeIndex) {
     m_pShapeValue = new COruVariant(m_pGeometry);
 }
 
@@ -26,11 +24,8 @@ int CVxlProjectedRow::getFieldCount() const {
 }
 
 COruVariant* CVxlProjectedRow::getValue(int i) const {
-    if (i == m_nShapeIndex) {
-        if (m_pShapeValue)
-            m_pShapeValue->addRef();
-        return m_pShapeValue;
-    }
+    if (i == m_nShapeIndex)
+        return oruWithRef(m_pShapeValue);
     return m_pRow->getValue(i);
 }
 
@@ -43,18 +38,11 @@ const COruUString& CVxlProjectedRow::getValueDescription(int i) const {
 }
 
 IOruObject* CVxlProjectedRow::clone() const {
-    IOruObject* rowCopy = m_pRow->clone();
-    IOruRow* row = rowCopy ? static_cast<IOruRow*>(rowCopy->queryInterface(ORU_IID_ROW)) : nullptr;
-    oruRelease(rowCopy);
-    IOruObject* geometryCopy = m_pGeometry->clone();
-    auto* geometry = geometryCopy ? static_cast<IOruFeatureGeometry*>(
-                                        geometryCopy->queryInterface(ORU_IID_FEATUREGEOMETRY))
-                                  : nullptr;
-    oruRelease(geometryCopy);
-    CVxlProjectedRow* copy = nullptr;
-    if (row && geometry)
-        copy = new CVxlProjectedRow(row, geometry, m_nShapeIndex);
-    oruRelease(row);
-    oruRelease(geometry);
-    return copy;
+    TOruRef<IOruObject> rowCopy(m_pRow->clone());
+    auto row = oruQuery<IOruRow>(rowCopy.get(), ORU_IID_ROW);
+    TOruRef<IOruObject> geometryCopy(m_pGeometry->clone());
+    auto geometry = oruQuery<IOruFeatureGeometry>(geometryCopy.get(), ORU_IID_FEATUREGEOMETRY);
+    if (!row || !geometry)
+        return nullptr;
+    return new CVxlProjectedRow(row.get(), geometry.get(), m_nShapeIndex);
 }

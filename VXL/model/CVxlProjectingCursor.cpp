@@ -14,13 +14,9 @@
 
 CVxlProjectingCursor::CVxlProjectingCursor(IOruCursor* inner, IOruQuery* innerQuery,
                                            IOruCoordSys* from, IOruCoordSys* to, double accuracy)
-    : m_pInner(inner), m_pInnerQuery(innerQuery), m_pFrom(from), m_pTo(to), m_accuracy(accuracy) {
-    m_pInner->addRef();
-    if (m_pInnerQuery)
-        m_pInnerQuery->addRef();
-    m_pFrom->addRef();
+    : m_pInner(oruWithRef(inner)), m_pInnerQuery(oruWithRef(innerQuery)), m_pFrom(oruWithRef(from)),
+      m_pTo(oruWithRef(to)), m_accuracy(accuracy) {
     if (m_pTo) {
-        m_pTo->addRef();
         m_pProjector = new COruPointCoordSysApplicator(*m_pFrom, *m_pTo);
         if (!m_pProjector) {
             m_failed = true;
@@ -46,14 +42,11 @@ CVxlProjectingCursor::~CVxlProjectingCursor() {
 IOruObject* CVxlProjectingCursor::clone() const {
     if (!m_pInner)
         return new CVxlProjectingCursor(m_error);
-    IOruObject* copy = m_pInner->clone();
-    auto* inner = copy ? static_cast<IOruCursor*>(copy->queryInterface(ORU_IID_CURSOR)) : nullptr;
-    oruRelease(copy);
+    TOruRef<IOruObject> copy(m_pInner->clone());
+    auto inner = oruQuery<IOruCursor>(copy.get(), ORU_IID_CURSOR);
     if (!inner)
         return nullptr;
-    auto* result = new CVxlProjectingCursor(inner, m_pInnerQuery, m_pFrom, m_pTo, m_accuracy);
-    inner->release();
-    return result;
+    return new CVxlProjectingCursor(inner.get(), m_pInnerQuery, m_pFrom, m_pTo, m_accuracy);
 }
 
 IOruRow* CVxlProjectingCursor::next() {
@@ -99,11 +92,10 @@ void CVxlProjectingCursor::fetch() {
     if (m_failed || !m_pInner)
         return;
     while (m_pInner->hasMore()) {
-        IOruRow* row = m_pInner->next();
+        TOruRef<IOruRow> row(m_pInner->next());
         if (!row)
             return;
-        IOruRow* out = project(row);
-        row->release();
+        IOruRow* out = project(row.get());
         if (out) {
             m_pCurrent = out;
             return;
@@ -119,36 +111,29 @@ int CVxlProjectingCursor::shapeIndex(IOruRow* row) {
     m_nShapeIndex = -1;
     const int n = row->getFieldCount();
     for (int i = 0; i < n && m_nShapeIndex < 0; ++i) {
-        IOruField* field = row->getField(i);
+        TOruRef<IOruField> field(row->getField(i));
         if (field && field->getType() == IOruField::TYPE_SHAPE)
             m_nShapeIndex = i;
-        oruRelease(field);
     }
     return m_nShapeIndex;
 }
 
 IOruRow* CVxlProjectingCursor::project(IOruRow* row) {
-    auto* feature = static_cast<IOruFeature*>(row->queryInterface(ORU_IID_FEATURE));
-    IOruFeatureGeometry* shape = feature ? feature->getGeometry() : nullptr;
-    oruRelease(feature);
-    if (!shape) {
-        // A plain row, or a feature without a shape: nothing to project.
-        row->addRef();
-        return row;
-    }
-    shape = finishShape(shape);
+    auto feature = oruQuery<IOruFeature>(row, ORU_IID_FEATURE);
+    TOruRef<IOruFeatureGeometry> shape(feature ? feature->getGeometry() : nullptr);
+    if (!shape) // a plain row, or a feature without a shape: nothing to project
+        return oruWithRef(row);
+    shape.reset(finishShape(shape.take()));
     if (!shape)
         return nullptr;
     IOruRow* values = row;
-    CVxlProjectedRow* projectedRow = nullptr;
+    TOruRef<CVxlProjectedRow> projectedRow;
     const int index = shapeIndex(row);
     if (index >= 0) {
-        projectedRow = new CVxlProjectedRow(row, shape, index);
-        values = projectedRow;
+        projectedRow.reset(new CVxlProjectedRow(row, shape.get(), index));
+        values = projectedRow.get();
     }
-    COruFeatureImpl* result = values ? new COruFeatureImpl(values, shape) : nullptr;
-    oruRelease(projectedRow);
-    shape->release();
+    COruFeatureImpl* result = values ? new COruFeatureImpl(values, shape.get()) : nullptr;
     if (!result) {
         m_failed = true;
         m_error = COruUString("The features could not be projected: out of memory.");
@@ -157,15 +142,12 @@ IOruRow* CVxlProjectingCursor::project(IOruRow* row) {
 }
 
 IOruFeatureGeometry* CVxlProjectingCursor::finishShape(IOruFeatureGeometry* shape) {
+    TOruRef<IOruFeatureGeometry> held(shape);
     if (m_pProjector) {
-        IOruGeometry* projected = FeatureGeometryApplicator(shape, *m_pProjector);
-        shape->release();
-        shape = projected ? static_cast<IOruFeatureGeometry*>(
-                                projected->queryInterface(ORU_IID_FEATUREGEOMETRY))
-                          : nullptr;
-        oruRelease(projected);
-        if (!shape)
+        TOruRef<IOruGeometry> projected(FeatureGeometryApplicator(held.get(), *m_pProjector));
+        held = oruQuery<IOruFeatureGeometry>(projected.get(), ORU_IID_FEATUREGEOMETRY);
+        if (!held)
             return nullptr; // projected out of reach
     }
-    return generalizeForOutput(shape, m_accuracy);
+    return generalizeForOutput(held.take(), m_accuracy);
 }

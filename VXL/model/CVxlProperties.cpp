@@ -21,21 +21,21 @@
 
 namespace {
 
-// The child's own text (no formatter); the reference taken is released.
-template <class T> void keepText(T* child, COruUString& out) {
-    if (!child)
-        return;
-    child->toString(out, nullptr);
-    child->release();
+// The child's own text (no formatter); the reference given is released.
+template <class T> void keepText(T* given, COruUString& out) {
+    TOruRef<T> child(given);
+    if (child)
+        child->toString(out, nullptr);
 }
 
-CVxlEnvelope* readEnvelope(IVxlEnvelope* element) {
+// A node of the envelope element whose reference is given, or null.
+CVxlEnvelope* readEnvelope(IVxlEnvelope* given) {
+    TOruRef<IVxlEnvelope> element(given);
     if (!element)
         return nullptr;
     CVxlEnvelope* node = new CVxlEnvelope();
     if (node)
-        node->read(element);
-    element->release();
+        node->read(element.get());
     return node;
 }
 
@@ -49,9 +49,7 @@ CVxlProperties::~CVxlProperties() {
 }
 
 bool CVxlProperties::read(IVxlObject* element) {
-    if (!element)
-        return false;
-    auto* p = static_cast<IVxlProperties*>(element->queryInterface(VXL_IID_PROPERTIES));
+    auto p = oruQuery<IVxlProperties>(element, VXL_IID_PROPERTIES);
     if (!p)
         return false;
     // A node read again starts afresh (nothing of the first read is kept or
@@ -67,25 +65,21 @@ bool CVxlProperties::read(IVxlObject* element) {
     oruRelease(m_extentLimit);
     p->toString(m_text, nullptr);
 
-    if (IVxlMapUnits* units = p->getMapUnits()) {
+    if (TOruRef<IVxlMapUnits> units{p->getMapUnits()}) {
         units->toString(m_fragments[kMapUnits], nullptr);
         CVxlAttrImpl* name = units->getUnits();
         if (name && name->isSet())
             m_mapUnits = veloru_getUnitFromName(name->getString());
-        units->release();
     }
 
     m_featureCoordSys = CVxlCoordSys::readFrom(p->getFeatureCoordSys());
     if (m_featureCoordSys) {
-        IOruCoordSys* cs = m_featureCoordSys->getOruCoordSys();
+        TOruRef<IOruCoordSys> cs(m_featureCoordSys->getOruCoordSys());
         // Only a system that was read and that the projection engine knows
         // decides the map units: an unknown id or an unreadable text has no
         // units, and must not turn the configured ones into "none".
-        if (cs && cs->getCoordSysError() != 0)
-            oruRelease(cs);
-        if (cs) {
+        if (cs && cs->getCoordSysError() == 0) {
             m_mapUnits = cs->getMapUnits();
-            cs->release();
             COruUString name;
             veloru_getNameFromUnit(m_mapUnits, name);
             COruUString& fragment = m_fragments[kMapUnits];
@@ -98,11 +92,10 @@ bool CVxlProperties::read(IVxlObject* element) {
     m_filterCoordSys = CVxlCoordSys::readFrom(p->getFilterCoordSys());
     m_envelope = readEnvelope(p->getEnvelope());
     m_extentLimit = readEnvelope(p->getExtentLimit());
-    if (IVxlDensify* densify = p->getFilterDensify()) {
+    if (TOruRef<IVxlDensify> densify{p->getFilterDensify()}) {
         CVxlAttrImpl* tolerance = densify->getTolerance();
         if (tolerance && tolerance->isSet())
             m_densify = tolerance->getDouble();
-        densify->release();
     }
     keepText(p->getLegend(), m_fragments[kLegend]);
     keepText(p->getBackground(), m_fragments[kBackground]);
@@ -111,7 +104,6 @@ bool CVxlProperties::read(IVxlObject* element) {
     keepText(p->getLayerList(), m_fragments[kLayerList]);
     keepText(p->getDraw(), m_fragments[kDraw]);
     keepText(p->getImageGeneralization(), m_fragments[kImageGeneralization]);
-    p->release();
     return true;
 }
 

@@ -22,15 +22,13 @@ bool isSet(CVxlAttrImpl* attr) {
     return attr && attr->isSet();
 }
 
-// The tolerance of a DENSIFY or FILTERDENSIFY child; `value` unchanged
-// without one.
-void readTolerance(IVxlDensify* densify, double& value) {
-    if (!densify)
-        return;
-    CVxlAttrImpl* tolerance = densify->getTolerance();
+// The tolerance of a DENSIFY or FILTERDENSIFY child (whose reference is
+// given up); `value` unchanged without one.
+void readTolerance(IVxlDensify* given, double& value) {
+    TOruRef<IVxlDensify> densify(given);
+    CVxlAttrImpl* tolerance = densify ? densify->getTolerance() : nullptr;
     if (isSet(tolerance))
         value = tolerance->getDouble();
-    densify->release();
 }
 
 } // namespace
@@ -68,9 +66,7 @@ void CVxlQuery::clearRead() {
 }
 
 bool CVxlQuery::readQuery(IVxlObject* element) {
-    if (!element)
-        return false;
-    auto* query = static_cast<IVxlQuery*>(element->queryInterface(VXL_IID_QUERY));
+    auto query = oruQuery<IVxlQuery>(element, VXL_IID_QUERY);
     if (!query)
         return false;
     // Read again, the node holds only what the new element gives.
@@ -105,26 +101,15 @@ bool CVxlQuery::readQuery(IVxlObject* element) {
     m_whereClause = m_whereText;
     m_whereClause.unEscape();
 
-    if (IVxlBuffer* buffer = query->getBuffer()) {
-        CVxlBuffer* node = new CVxlBuffer(m_mapUnits);
-        if (node) {
-            node->read(buffer);
-            oruRelease(m_buffer);
-            m_buffer = node;
-        }
-        buffer->release();
+    if (TOruRef<IVxlBuffer> buffer{query->getBuffer()}) {
+        m_buffer = new CVxlBuffer(m_mapUnits);
+        if (m_buffer)
+            m_buffer->read(buffer.get());
     }
-    if (CVxlCoordSys* cs = CVxlCoordSys::readFrom(query->getFeatureCoordSys())) {
-        oruRelease(m_featureCoordSys);
-        m_featureCoordSys = cs;
-    }
-    if (CVxlCoordSys* cs = CVxlCoordSys::readFrom(query->getFilterCoordSys())) {
-        oruRelease(m_filterCoordSys);
-        m_filterCoordSys = cs;
-    }
+    m_featureCoordSys = CVxlCoordSys::readFrom(query->getFeatureCoordSys());
+    m_filterCoordSys = CVxlCoordSys::readFrom(query->getFilterCoordSys());
     readTolerance(query->getFilterDensify(), m_filterDensifyTolerance);
     readTolerance(query->getDensify(), m_densifyTolerance);
-    query->release();
     return true;
 }
 
@@ -201,11 +186,11 @@ bool CVxlQuery::getFSInfo(COruUString& out) {
 }
 
 IOruQuery* CVxlQuery::getOruQuery() {
-    COruQueryImpl* query = new COruQueryImpl(m_subFields, m_whereClause, m_orderBy);
+    TOruRef<COruQueryImpl> query(new COruQueryImpl(m_subFields, m_whereClause, m_orderBy));
     if (!query)
         return nullptr;
-    setQuery(query);
-    return query;
+    setQuery(query.get());
+    return query.take();
 }
 
 void CVxlQuery::densifyFilters() {}
@@ -227,16 +212,12 @@ void CVxlQuery::setQuery(IOruQuery* query) {
             query->setSearchOrder(3);
     }
     if (m_featureCoordSys) {
-        if (IOruCoordSys* cs = m_featureCoordSys->getOruCoordSys()) {
-            query->setFeatureCoordSys(cs);
-            cs->release();
-        }
+        if (TOruRef<IOruCoordSys> cs{m_featureCoordSys->getOruCoordSys()})
+            query->setFeatureCoordSys(cs.get());
     }
     if (m_filterCoordSys) {
-        if (IOruCoordSys* cs = m_filterCoordSys->getOruCoordSys()) {
-            query->setFilterCoordSys(cs);
-            cs->release();
-        }
+        if (TOruRef<IOruCoordSys> cs{m_filterCoordSys->getOruCoordSys()})
+            query->setFilterCoordSys(cs.get());
     }
 }
 
@@ -249,16 +230,16 @@ bool CVxlQuery::merge(CVxlQuery* other) {
     // condition that is not one balanced expression, which could otherwise
     // undo the condition it is joined to ("1=1) OR (1=1"). Nothing changes
     // then.
-    COruQueryImpl* mine = new COruQueryImpl(m_subFields, m_whereClause, m_orderBy);
-    COruQueryImpl* theirs =
-        new COruQueryImpl(other->m_subFields, other->m_whereClause, other->m_orderBy);
+    TOruRef<COruQueryImpl> mine(new COruQueryImpl(m_subFields, m_whereClause, m_orderBy));
+    TOruRef<COruQueryImpl> theirs(
+        new COruQueryImpl(other->m_subFields, other->m_whereClause, other->m_orderBy));
     bool merged = false;
     if (mine && theirs) {
         mine->setJoinTables(m_joinTables);
         mine->setJoinExpression(m_joinExpression);
         theirs->setJoinTables(other->m_joinTables);
         theirs->setJoinExpression(other->m_joinExpression);
-        merged = mine->merge(theirs) != 0;
+        merged = mine->merge(theirs.get()) != 0;
     }
     if (merged) {
         const bool otherHasWhere = !isBlankWhereClause(other->m_whereClause);
@@ -286,8 +267,6 @@ bool CVxlQuery::merge(CVxlQuery* other) {
         if (m_orderBy.isEmpty())
             m_orderBy = other->m_orderBy;
     }
-    oruRelease(mine);
-    oruRelease(theirs);
     return merged;
 }
 

@@ -26,31 +26,20 @@ CVxlRenderer::~CVxlRenderer() {
 }
 
 bool CVxlRenderer::read(IVxlObject* element) {
-    if (!element)
-        return false;
-    IVxlRenderer* r = static_cast<IVxlRenderer*>(element->queryInterface(VXL_IID_RENDERER));
+    auto r = oruQuery<IVxlRenderer>(element, VXL_IID_RENDERER);
     if (!r)
         return false;
-    oruRelease(m_renderer);
-    m_renderer = r;
+    oruReplace(m_renderer, r.get());
     findAndSetupSDRenderer(m_renderer);
     return true;
 }
 
 bool CVxlRenderer::isRenderer(IVxlObject* element) {
-    if (!element)
-        return false;
-    IOruObject* r = element->queryInterface(VXL_IID_RENDERER);
-    if (!r)
-        return false;
-    r->release();
-    return true;
+    return oruAnswers(element, VXL_IID_RENDERER);
 }
 
 IVxlRenderer* CVxlRenderer::getRendererNode() {
-    if (m_renderer)
-        m_renderer->addRef();
-    return m_renderer;
+    return oruWithRef(m_renderer);
 }
 
 void CVxlRenderer::toString(COruUString& out) {

@@ -33,41 +33,31 @@ bool equalsIgnoringCase(const COruUString& text, const char16_t* expected) {
     return text.caseCompare(icu::UnicodeString(expected), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-// `geometry` projected from the system of `element` into `target`; the
-// reference to `geometry` is consumed. Null when a system cannot be made (an
-// unknown id or an unreadable text: the coordinates would otherwise be used
-// unprojected) or nothing remains after the projection.
-IOruGeometry* project(IOruGeometry* geometry, IVxlCoordSys* element, CVxlCoordSys* target) {
-    IOruGeometry* projected = nullptr;
-    CVxlCoordSys* source = new CVxlCoordSys();
-    IOruCoordSys* from = nullptr;
-    IOruCoordSys* to = target->getOruCoordSys();
+// `geometry` projected from the system of `element` into `target`. Empty
+// when a system cannot be made (an unknown id or an unreadable text: the
+// coordinates would otherwise be used unprojected) or nothing remains after
+// the projection.
+TOruRef<IOruGeometry> project(IOruGeometry* geometry, IVxlCoordSys* element, CVxlCoordSys* target) {
+    TOruRef<CVxlCoordSys> source(new CVxlCoordSys());
+    TOruRef<IOruCoordSys> from;
+    TOruRef<IOruCoordSys> to(target->getOruCoordSys());
     if (source && source->read(element))
-        from = source->getOruCoordSys();
-    if (from && to && from->getCoordSysError() == 0 && to->getCoordSysError() == 0) {
-        COruPointCoordSysApplicator* applicator = new COruPointCoordSysApplicator(*from, *to);
-        if (applicator) {
-            projected = FilterGeometryApplicator(geometry, *applicator);
-            applicator->release();
-        }
-    }
-    oruRelease(from);
-    oruRelease(to);
-    oruRelease(source);
-    geometry->release();
-    return projected;
+        from.reset(source->getOruCoordSys());
+    if (!from || !to || from->getCoordSysError() != 0 || to->getCoordSysError() != 0)
+        return TOruRef<IOruGeometry>();
+    TOruRef<COruPointCoordSysApplicator> applicator(
+        new COruPointCoordSysApplicator(*from.get(), *to.get()));
+    if (!applicator)
+        return TOruRef<IOruGeometry>();
+    return TOruRef<IOruGeometry>(FilterGeometryApplicator(geometry, *applicator.get()));
 }
 
 } // namespace
 
 CVxlSpatialFilter::CVxlSpatialFilter(CVxlCoordSys* targetCoordSys, int mapUnits)
-    : m_mapUnits(mapUnits ? mapUnits : 1), m_targetCoordSys(targetCoordSys) {
-    if (m_targetCoordSys)
-        m_targetCoordSys->addRef();
-    if (COruPolygonImpl* empty = new COruPolygonImpl()) {
-        m_filter = new COruSpatialFilterImpl(*empty, 1);
-        empty->release();
-    }
+    : m_mapUnits(mapUnits ? mapUnits : 1), m_targetCoordSys(oruWithRef(targetCoordSys)) {
+    if (TOruRef<COruPolygonImpl> empty{new COruPolygonImpl()})
+        m_filter = new COruSpatialFilterImpl(*empty.get(), 1);
 }
 
 CVxlSpatialFilter::~CVxlSpatialFilter() {
@@ -78,13 +68,12 @@ CVxlSpatialFilter::~CVxlSpatialFilter() {
 }
 
 bool CVxlSpatialFilter::read(IVxlObject* element) {
-    if (!element || !m_filter)
+    if (!m_filter)
         return false;
-    auto* filter = static_cast<IVxlSpatialFilter*>(element->queryInterface(VXL_IID_SPATIALFILTER));
+    auto filter = oruQuery<IVxlSpatialFilter>(element, VXL_IID_SPATIALFILTER);
     if (!filter)
         return false;
-    oruRelease(m_element);
-    m_element = filter;
+    oruReplace(m_element, filter.get());
 
     CVxlAttrImpl* relation = filter->getRelation();
     if (relation && relation->isSet() &&
@@ -98,53 +87,45 @@ bool CVxlSpatialFilter::read(IVxlObject* element) {
         return false;
     }
 
-    IOruGeometry* geometry = filter->getGeometry();
+    TOruRef<IOruGeometry> geometry(filter->getGeometry());
     if (geometry && m_targetCoordSys) {
-        if (IVxlCoordSys* own = filter->getFilterCoordSys()) {
-            geometry = project(geometry, own, m_targetCoordSys);
-            own->release();
-        }
+        if (TOruRef<IVxlCoordSys> own{filter->getFilterCoordSys()})
+            geometry = project(geometry.get(), own.get(), m_targetCoordSys);
     }
     if (!geometry) {
         reportError("msgBADPROJFILTERGEOM");
         return false;
     }
 
-    IVxlBuffer* bufferElement = filter->getBuffer();
+    TOruRef<IVxlBuffer> bufferElement(filter->getBuffer());
     if (!bufferElement) {
-        m_filter->setGeometry(geometry);
-        geometry->release();
+        m_filter->setGeometry(geometry.get());
         return true;
     }
     oruRelease(m_buffer);
     m_buffer = new CVxlBuffer(m_mapUnits);
     if (m_buffer)
-        m_buffer->read(bufferElement);
-    bufferElement->release();
+        m_buffer->read(bufferElement.get());
 
     // The buffer is built around a feature geometry (multipoint, polyline or
     // polygon); anything else the request may bring gets a clean refusal.
-    IOruPolygon* polygon = nullptr;
-    auto* feature =
-        static_cast<IOruFeatureGeometry*>(geometry->queryInterface(ORU_IID_FEATUREGEOMETRY));
+    TOruRef<IOruPolygon> polygon;
+    auto feature = oruQuery<IOruFeatureGeometry>(geometry.get(), ORU_IID_FEATUREGEOMETRY);
     const int type = geometry->getType();
     if (m_buffer && feature && type >= ORU_FEATURE_POINT && type <= ORU_FEATURE_AREA) {
-        COruFeatureBuffer* builder = new COruFeatureBuffer(
-            static_cast<OruFeatureType>(type), m_buffer->getDistance(), m_buffer->getSmoothEdges());
+        TOruRef<COruFeatureBuffer> builder(new COruFeatureBuffer(static_cast<OruFeatureType>(type),
+                                                                 m_buffer->getDistance(),
+                                                                 m_buffer->getSmoothEdges()));
         if (builder) {
-            builder->addFeature(feature);
-            polygon = builder->buildBuffer();
-            builder->release();
+            builder->addFeature(feature.get());
+            polygon.reset(builder->buildBuffer());
         }
     }
-    oruRelease(feature);
-    geometry->release();
     if (!polygon) {
         reportError("msgBADBUF");
         return false;
     }
-    m_filter->setGeometry(polygon);
-    polygon->release();
+    m_filter->setGeometry(polygon.get());
     return true;
 }
 
@@ -154,15 +135,11 @@ void CVxlSpatialFilter::toString(COruUString& out) {
 }
 
 COruSpatialFilterImpl* CVxlSpatialFilter::getOruSpatialFilter() {
-    if (m_filter)
-        m_filter->addRef();
-    return m_filter;
+    return oruWithRef(m_filter);
 }
 
 CVxlBuffer* CVxlSpatialFilter::getBuffer() {
-    if (m_buffer)
-        m_buffer->addRef();
-    return m_buffer;
+    return oruWithRef(m_buffer);
 }
 
 CVxlSpatialFilter* CVxlSpatialFilter::copy() {
@@ -187,33 +164,26 @@ CVxlSpatialFilter* CVxlSpatialFilter::copy() {
 void CVxlSpatialFilter::densify(double tolerance) {
     if (!(tolerance > 0) || !m_filter)
         return;
-    IOruGeometry* geometry = m_filter->getGeometry();
+    TOruRef<IOruGeometry> geometry(m_filter->getGeometry());
     if (!geometry)
         return;
     const int type = geometry->getType();
-    if (type == ORU_GEOMETRY_POLYLINE || type == ORU_GEOMETRY_POLYGON) {
-        // The filter geometry may be shared with the parsed request element:
-        // densify a copy and let the filter hold that.
-        IOruObject* copy = geometry->clone();
-        IOruObject* shape =
-            copy ? copy->queryInterface(type == ORU_GEOMETRY_POLYLINE ? ORU_IID_POLYLINE
-                                                                      : ORU_IID_POLYGON)
-                 : nullptr;
-        if (shape) {
-            int done = type == ORU_GEOMETRY_POLYLINE
-                           ? static_cast<IOruPolyline*>(shape)->densify(tolerance)
-                           : static_cast<IOruPolygon*>(shape)->densify(tolerance);
-            if (done) {
-                auto* g = static_cast<IOruGeometry*>(copy->queryInterface(ORU_IID_GEOMETRY));
-                if (g) {
-                    g->updateEnvelope();
-                    m_filter->setGeometry(g);
-                    g->release();
-                }
-            }
-            shape->release();
-        }
-        oruRelease(copy);
+    if (type != ORU_GEOMETRY_POLYLINE && type != ORU_GEOMETRY_POLYGON)
+        return;
+    // The filter geometry may be shared with the parsed request element:
+    // densify a copy and let the filter hold that.
+    TOruRef<IOruObject> copy(geometry->clone());
+    bool done = false;
+    if (type == ORU_GEOMETRY_POLYLINE) {
+        if (auto line = oruQuery<IOruPolyline>(copy.get(), ORU_IID_POLYLINE))
+            done = line->densify(tolerance) != 0;
+    } else if (auto area = oruQuery<IOruPolygon>(copy.get(), ORU_IID_POLYGON)) {
+        done = area->densify(tolerance) != 0;
     }
-    geometry->release();
+    if (!done)
+        return;
+    if (auto densified = oruQuery<IOruGeometry>(copy.get(), ORU_IID_GEOMETRY)) {
+        densified->updateEnvelope();
+        m_filter->setGeometry(densified.get());
+    }
 }

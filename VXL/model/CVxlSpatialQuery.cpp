@@ -32,7 +32,7 @@ bool CVxlSpatialQuery::appendFilter(CVxlSpatialFilter* filter) {
         m_filters = static_cast<CVxlSpatialFilter**>(grown);
         m_filterCapacity = capacity;
     }
-    m_filters[m_filterCount++] = filter;
+    m_filters[m_filterCount++] = oruWithRef(filter);
     return true;
 }
 
@@ -44,41 +44,28 @@ bool CVxlSpatialQuery::read(IVxlObject* element) {
         m_filters[i]->release();
     m_filterCount = 0;
     if (m_filterCoordSys) {
-        if (IOruCoordSys* cs = m_filterCoordSys->getOruCoordSys()) {
-            // A unit without a code (0) would make the filters take their
-            // buffer distances as degrees: the units given stay then.
-            if (const int units = cs->getMapUnits())
-                m_mapUnits = units;
-            cs->release();
-        }
+        // A unit without a code (0) would make the filters take their buffer
+        // distances as degrees: the units given stay then.
+        TOruRef<IOruCoordSys> cs(m_filterCoordSys->getOruCoordSys());
+        if (const int units = cs ? cs->getMapUnits() : 0)
+            m_mapUnits = units;
     }
-    auto* query = static_cast<IVxlQuery*>(element->queryInterface(VXL_IID_QUERY));
+    auto query = oruQuery<IVxlQuery>(element, VXL_IID_QUERY);
     if (!query)
         return false;
-    COruObjectList* list = query->getFilters();
-    query->release();
+    TOruRef<COruObjectList> list(query->getFilters());
     if (!list)
         return true;
-    bool ok = true;
-    for (COruPosition* pos = list->getHeadPosition(); pos && ok;) {
-        IOruObject* object = list->getNext(pos);
-        if (!object)
-            continue;
-        auto* filterElement =
-            static_cast<IVxlSpatialFilter*>(object->queryInterface(VXL_IID_SPATIALFILTER));
-        object->release();
+    for (COruPosition* pos = list->getHeadPosition(); pos;) {
+        TOruRef<IOruObject> object(list->getNext(pos));
+        auto filterElement = oruQuery<IVxlSpatialFilter>(object.get(), VXL_IID_SPATIALFILTER);
         if (!filterElement)
             continue;
-        CVxlSpatialFilter* filter = new CVxlSpatialFilter(m_filterCoordSys, m_mapUnits);
-        if (!filter || !filter->read(filterElement) || !appendFilter(filter)) {
-            if (filter)
-                filter->release();
-            ok = false;
-        }
-        filterElement->release();
+        TOruRef<CVxlSpatialFilter> filter(new CVxlSpatialFilter(m_filterCoordSys, m_mapUnits));
+        if (!filter || !filter->read(filterElement.get()) || !appendFilter(filter.get()))
+            return false;
     }
-    list->release();
-    return ok;
+    return true;
 }
 
 void CVxlSpatialQuery::write(COruUString& out, bool withCoordSys) {
@@ -113,17 +100,16 @@ IOruQuery* CVxlSpatialQuery::getOruQuery() {
 }
 
 IOruSpatialQuery* CVxlSpatialQuery::getOruSpatialQuery() {
-    COruSpatialQueryImpl* query = new COruSpatialQueryImpl(m_subFields, m_whereClause, m_orderBy);
+    TOruRef<COruSpatialQueryImpl> query(
+        new COruSpatialQueryImpl(m_subFields, m_whereClause, m_orderBy));
     if (!query)
         return nullptr;
-    setQuery(query);
+    setQuery(query.get());
     for (int i = 0; i < m_filterCount; ++i) {
-        if (COruSpatialFilterImpl* filter = m_filters[i]->getOruSpatialFilter()) {
-            query->addSpatialFilter(filter);
-            filter->release();
-        }
+        if (TOruRef<COruSpatialFilterImpl> filter{m_filters[i]->getOruSpatialFilter()})
+            query->addSpatialFilter(filter.get());
     }
-    return query;
+    return query.take();
 }
 
 void CVxlSpatialQuery::densifyFilters() {
@@ -138,27 +124,22 @@ bool CVxlSpatialQuery::merge(CVxlQuery* other) {
         return true;
     if (!CVxlQuery::merge(other))
         return false;
-    CVxlSpatialQuery* spatial = other->castToSpatialQuery();
+    TOruRef<CVxlSpatialQuery> spatial(other->castToSpatialQuery());
     if (!spatial)
         return true;
     // Each filter is copied: the query merged in is often a layer's, part of
     // the service's configuration, which a request must never change (by
     // densifying its filters, for one).
-    bool ok = true;
-    for (int i = 0; i < spatial->m_filterCount && ok; ++i) {
-        CVxlSpatialFilter* filter = spatial->m_filters[i]->copy();
-        if (!filter || !appendFilter(filter)) {
-            oruRelease(filter);
-            ok = false;
-        }
+    for (int i = 0; i < spatial->m_filterCount; ++i) {
+        TOruRef<CVxlSpatialFilter> filter(spatial->m_filters[i]->copy());
+        if (!filter || !appendFilter(filter.get()))
+            return false;
     }
-    spatial->release();
-    return ok;
+    return true;
 }
 
 CVxlSpatialFilter* CVxlSpatialQuery::getFilter(int index) {
     if (index < 0 || index >= m_filterCount)
         return nullptr;
-    m_filters[index]->addRef();
-    return m_filters[index];
+    return oruWithRef(m_filters[index]);
 }

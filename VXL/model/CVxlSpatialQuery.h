@@ -45,8 +45,8 @@ class CVxlSpatialQuery : public CVxlQuery {
     CVxlSpatialFilter* getFilter(int index);
 
   private:
-    // Appends `filter` (the list takes over the caller's reference); false
-    // when no memory is left for it.
+    // Appends `filter` (the list takes a reference of its own); false when
+    // no memory is left for it.
     bool appendFilter(CVxlSpatialFilter* filter);
     // The written form; the coordinate-system lines only with `withCoordSys`.
     void write(COruUString& out, bool withCoordSys);

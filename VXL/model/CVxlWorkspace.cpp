@@ -117,7 +117,7 @@ void appendInt(COruUString& out, int value) {
 void writeFields(COruUString& out, IOruFieldCollection* fields, const COruUStringArray* names) {
     int count = fields->getFieldCount();
     for (int i = 0; i < count; ++i) {
-        IOruField* field = fields->getField(i);
+        TOruRef<IOruField> field(fields->getField(i));
         if (!field)
             continue;
         IOruField::Type type = field->getType();
@@ -127,17 +127,15 @@ void writeFields(COruUString& out, IOruFieldCollection* fields, const COruUStrin
                                          static_cast<int>(field->getWidth()),
                                          field->getPrecision());
         }
-        field->release();
     }
 }
 
 } // namespace
 
-CVxlWorkspace::CVxlWorkspace(IOruServerController* controller) : m_controller(controller) {
+CVxlWorkspace::CVxlWorkspace(IOruServerController* controller)
+    : m_controller(oruWithRef(controller)) {
     // A missing controller is a caller's mistake; the node then refuses to
     // read or connect instead of stopping the server.
-    if (m_controller)
-        m_controller->addRef();
 }
 
 CVxlWorkspace::~CVxlWorkspace() {
@@ -151,9 +149,7 @@ bool CVxlWorkspace::read(IVxlObject* element) {
         printMsg(ORU_LEVEL_ERROR, "kellvxl", "msgNOSCONTROLLER");
         return false;
     }
-    if (!element)
-        return false;
-    auto* ws = static_cast<IVxlWorkspace*>(element->queryInterface(VXL_IID_WORKSPACE));
+    auto ws = oruQuery<IVxlWorkspace>(element, VXL_IID_WORKSPACE);
     if (!ws)
         return false;
 
@@ -185,8 +181,7 @@ bool CVxlWorkspace::read(IVxlObject* element) {
 
     // The DOM copy belongs to the element: keep the element while the node
     // may hand the copy to the host.
-    oruRelease(m_element);
-    m_element = ws;
+    oruReplace<IVxlObject>(m_element, ws.get());
     return true;
 }
 
@@ -212,9 +207,7 @@ bool CVxlWorkspace::connect() {
 }
 
 IOruWorkspace* CVxlWorkspace::getOruWorkspace() {
-    if (m_connection)
-        m_connection->addRef();
-    return m_connection;
+    return oruWithRef(m_connection);
 }
 
 IOruDataset* CVxlWorkspace::getOruDataset(const COruUString& name) {
@@ -228,32 +221,22 @@ bool CVxlWorkspace::getDatasetInfo(const COruUString& datasetName, COruUString& 
                                    const COruUString* subfields) {
     if (!m_connection)
         return false;
-    IOruDataset* dataset = m_connection->getDataset(datasetName);
+    TOruRef<IOruDataset> dataset(m_connection->getDataset(datasetName));
     if (!dataset)
         return false;
-    if (auto* fd =
-            static_cast<IOruFeatureDataset*>(dataset->queryInterface(ORU_IID_FEATUREDATASET))) {
-        if (IOruFeatureClassCollection* classes = fd->getFeatureClasses()) {
-            int count = classes->getCount();
-            for (int i = 0; i < count; ++i) {
-                IOruFeatureClass* fc = classes->get(i);
-                if (!fc)
-                    continue;
-                if (fc->getFeatureType() == type)
-                    getFeatureClassInfo(out, fc, type, joinTables, format, coordSys, withEnvelope,
-                                        withFields, subfields);
-                fc->release();
-            }
-            classes->release();
+    if (auto fd = oruQuery<IOruFeatureDataset>(dataset.get(), ORU_IID_FEATUREDATASET)) {
+        TOruRef<IOruFeatureClassCollection> classes(fd->getFeatureClasses());
+        const int count = classes ? classes->getCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            TOruRef<IOruFeatureClass> fc(classes->get(i));
+            if (fc && fc->getFeatureType() == type)
+                getFeatureClassInfo(out, fc.get(), type, joinTables, format, coordSys, withEnvelope,
+                                    withFields, subfields);
         }
-        fd->release();
-    } else if (auto* fc =
-                   static_cast<IOruFeatureClass*>(dataset->queryInterface(ORU_IID_FEATURECLASS))) {
-        getFeatureClassInfo(out, fc, type, joinTables, format, coordSys, withEnvelope, withFields,
-                            subfields);
-        fc->release();
+    } else if (auto fc = oruQuery<IOruFeatureClass>(dataset.get(), ORU_IID_FEATURECLASS)) {
+        getFeatureClassInfo(out, fc.get(), type, joinTables, format, coordSys, withEnvelope,
+                            withFields, subfields);
     }
-    dataset->release();
     return true;
 }
 
@@ -280,7 +263,7 @@ bool CVxlWorkspace::getFeatureClassInfo(COruUString& out, IOruFeatureClass* feat
     out.append(u"\">\r\n");
 
     if (withEnvelope && featureClass) {
-        if (IOruEnvelope* env = reprojectEnvelope(featureClass, coordSys)) {
+        if (TOruRef<IOruEnvelope> env{reprojectEnvelope(featureClass, coordSys)}) {
             double minx = env->getMinX();
             double miny = env->getMinY();
             double maxx = minx + env->getWidth();
@@ -302,7 +285,6 @@ bool CVxlWorkspace::getFeatureClassInfo(COruUString& out, IOruFeatureClass* feat
                     "/>\r\n",
                     minx, miny, maxx, maxy);
             }
-            env->release();
         }
     }
     if (withFields)
@@ -321,24 +303,17 @@ void CVxlWorkspace::getFieldsInfo(COruUString& out, IOruFeatureClass* featureCla
         subfields->parse(static_cast<UChar>(32), names);
     const COruUStringArray* list = filter ? &names : nullptr;
 
-    IOruFieldCollection* fields = featureClass->getFields();
+    TOruRef<IOruFieldCollection> fields(featureClass->getFields());
     if (!fields)
         return;
-    writeFields(out, fields, list);
-    fields->release();
+    writeFields(out, fields.get(), list);
 
     if (!joinTables || joinTables->isEmpty())
         return;
     for (COruPosition* pos = joinTables->getHeadPosition(); pos;) {
-        IOruObject* o = joinTables->getNext(pos);
-        if (!o)
-            continue;
-        if (auto* jf =
-                static_cast<IOruFieldCollection*>(o->queryInterface(ORU_IID_FIELDCOLLECTION))) {
-            writeFields(out, jf, list);
-            jf->release();
-        }
-        o->release();
+        TOruRef<IOruObject> o(joinTables->getNext(pos));
+        if (auto jf = oruQuery<IOruFieldCollection>(o.get(), ORU_IID_FIELDCOLLECTION))
+            writeFields(out, jf.get(), list);
     }
 }
 
@@ -363,32 +338,17 @@ IOruEnvelope* CVxlWorkspace::reprojectEnvelope(IOruFeatureClass* featureClass,
                                                IOruCoordSys* coordSys) {
     if (!featureClass)
         return nullptr;
-    IOruEnvelope* extent = featureClass->getExtent();
-    if (!extent)
+    TOruRef<IOruEnvelope> extent(featureClass->getExtent());
+    TOruRef<IOruCoordSys> own(extent ? featureClass->getCoordSys() : nullptr);
+    if (!own)
         return nullptr;
-    IOruCoordSys* own = featureClass->getCoordSys();
-    if (!own) {
-        extent->release();
+    if (!coordSys || own->isEqual(coordSys))
+        return extent.take();
+    TOruRef<IOruFeatureGeometry> polygon(extent->toGeometry());
+    TOruRef<COruPointCoordSysApplicator> applicator(
+        polygon ? new COruPointCoordSysApplicator(*own.get(), *coordSys) : nullptr);
+    if (!applicator)
         return nullptr;
-    }
-    if (!coordSys || own->isEqual(coordSys)) {
-        own->release();
-        return extent;
-    }
-
-    IOruEnvelope* result = nullptr;
-    if (IOruFeatureGeometry* polygon = extent->toGeometry()) {
-        auto* applicator = new COruPointCoordSysApplicator(*own, *coordSys);
-        if (applicator) {
-            if (IOruGeometry* projected = FilterGeometryApplicator(polygon, *applicator)) {
-                result = projected->getEnvelope();
-                projected->release();
-            }
-            applicator->release();
-        }
-        polygon->release();
-    }
-    own->release();
-    extent->release();
-    return result;
+    TOruRef<IOruGeometry> projected(FilterGeometryApplicator(polygon.get(), *applicator.get()));
+    return projected ? projected->getEnvelope() : nullptr;
 }

@@ -63,11 +63,10 @@ bool sameSettings(xercesc::DOMNode* a, xercesc::DOMNode* b) {
 
 } // namespace
 
-CVxlWorkspaces::CVxlWorkspaces(IOruServerController* controller) : m_controller(controller) {
+CVxlWorkspaces::CVxlWorkspaces(IOruServerController* controller)
+    : m_controller(oruWithRef(controller)) {
     // A missing controller is a caller's mistake; the list then refuses to
     // read instead of stopping the server.
-    if (m_controller)
-        m_controller->addRef();
 }
 
 CVxlWorkspaces::~CVxlWorkspaces() {
@@ -80,12 +79,10 @@ CVxlWorkspaces::~CVxlWorkspaces() {
 bool CVxlWorkspaces::append(CVxlWorkspace* workspace) {
     auto* grown = static_cast<CVxlWorkspace**>(
         oruRealloc(m_workspaces, sizeof(CVxlWorkspace*) * (m_count + 1)));
-    if (!grown) {
-        workspace->release();
+    if (!grown)
         return false;
-    }
     m_workspaces = grown;
-    m_workspaces[m_count++] = workspace;
+    m_workspaces[m_count++] = oruWithRef(workspace);
     return true;
 }
 
@@ -96,17 +93,11 @@ bool CVxlWorkspaces::read(IVxlObject* map) {
         printMsg(ORU_LEVEL_ERROR, "kellvxl", "msgNOSCONTROLLER");
         return false;
     }
-    if (!map)
-        return false;
-    auto* vmap = static_cast<IVxlMap*>(map->queryInterface(VXL_IID_MAP));
+    auto vmap = oruQuery<IVxlMap>(map, VXL_IID_MAP);
     if (!vmap)
         return false;
-    COruObjectList* list = vmap->getWorkspaces();
-    bool ok = list ? read(list) : true;
-    if (list)
-        list->release();
-    vmap->release();
-    return ok;
+    TOruRef<COruObjectList> list(vmap->getWorkspaces());
+    return list ? read(list.get()) : true;
 }
 
 bool CVxlWorkspaces::read(COruObjectList* workspaceElements) {
@@ -119,19 +110,15 @@ bool CVxlWorkspaces::read(COruObjectList* workspaceElements) {
     if (!workspaceElements)
         return true;
     for (COruPosition* pos = workspaceElements->getHeadPosition(); pos;) {
-        IOruObject* o = workspaceElements->getNext(pos);
-        if (!o)
-            continue;
-        auto* element = static_cast<IVxlObject*>(o->queryInterface(VXL_IID_OBJECT));
-        o->release();
+        TOruRef<IOruObject> o(workspaceElements->getNext(pos));
+        auto element = oruQuery<IVxlObject>(o.get(), VXL_IID_OBJECT);
         if (!element)
             continue;
-        auto* ws = new CVxlWorkspace(m_controller);
+        TOruRef<CVxlWorkspace> ws(new CVxlWorkspace(m_controller));
         if (ws) {
-            ws->read(element);
-            append(ws);
+            ws->read(element.get());
+            append(ws.get());
         }
-        element->release();
     }
     return true;
 }
@@ -147,10 +134,8 @@ void CVxlWorkspaces::add(CVxlWorkspaces* other) {
         return;
     for (int32_t i = 0; i < ownCount; ++i)
         merged[i] = m_workspaces[i];
-    for (int32_t i = 0; i < otherCount; ++i) {
-        merged[ownCount + i] = other->m_workspaces[i];
-        merged[ownCount + i]->addRef();
-    }
+    for (int32_t i = 0; i < otherCount; ++i)
+        merged[ownCount + i] = oruWithRef(other->m_workspaces[i]);
     oruDelete(m_workspaces);
     m_workspaces = merged;
     m_count = ownCount + otherCount;
@@ -159,16 +144,13 @@ void CVxlWorkspaces::add(CVxlWorkspaces* other) {
 CVxlWorkspace* CVxlWorkspaces::getWorkspace(int index) {
     if (index < 0 || index >= m_count)
         return nullptr;
-    m_workspaces[index]->addRef();
-    return m_workspaces[index];
+    return oruWithRef(m_workspaces[index]);
 }
 
 CVxlWorkspace* CVxlWorkspaces::getWorkspace(const COruUString& name) {
     for (int32_t i = 0; i < m_count; ++i) {
-        if (m_workspaces[i]->getName()->isEqualTo(name)) {
-            m_workspaces[i]->addRef();
-            return m_workspaces[i];
-        }
+        if (m_workspaces[i]->getName()->isEqualTo(name))
+            return oruWithRef(m_workspaces[i]);
     }
     Formattable arg(name);
     printMsg(ORU_LEVEL_ERROR, "kellvxl", "msgWSNOTINLIST", &arg);
@@ -185,9 +167,7 @@ void CVxlWorkspaces::toString(COruUString& out) {
 }
 
 IOruServerController* CVxlWorkspaces::getServerController() {
-    if (m_controller)
-        m_controller->addRef();
-    return m_controller;
+    return oruWithRef(m_controller);
 }
 
 bool CVxlWorkspaces::allowsRequestWorkspace(CVxlWorkspace* requested, bool dynamic) {

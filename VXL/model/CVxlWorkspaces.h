@@ -59,7 +59,7 @@ class CVxlWorkspaces : public CVxlObject {
     bool allowsRequestWorkspaces(CVxlWorkspaces* requested, bool dynamic);
 
   private:
-    bool append(CVxlWorkspace* workspace); // takes over one reference
+    bool append(CVxlWorkspace* workspace); // adds a reference of its own
 
     IOruServerController* m_controller = nullptr;
     CVxlWorkspace** m_workspaces = nullptr;
