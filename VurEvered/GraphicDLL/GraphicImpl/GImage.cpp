@@ -69,16 +69,12 @@ void GImage::setColorForVisible(uint8_t alpha, uint8_t c0, uint8_t c1, uint8_t c
 }
 
 GImage* GImage::Copy() const {
-    GImage* img = new GImage(m_width, m_height);
-    if (!img)
+    TOruRef<GImage> img(new GImage(m_width, m_height));
+    if (!img || (m_width > 0 && !img->m_pixels))
         return nullptr;
-    if (m_width > 0 && !img->m_pixels) {
-        img->release();
-        return nullptr;
-    }
     if (getSize() > 0)
         std::memcpy(img->m_pixels, m_pixels, size_t(getSize()));
-    return img;
+    return img.take();
 }
 
 void GImage::FlipVertical() {

@@ -110,13 +110,9 @@ GImage* GImpulseBuffer::getImage(int x1, int y1, int x2, int y2) {
     const long r0 = long(m_height) - y1;
     if (x1 < 0 || r0 < 0 || x1 + w > m_width || r0 + h > m_height)
         return nullptr;
-    GImage* img = new GImage(int(w), int(h));
-    if (!img)
+    TOruRef<GImage> img(new GImage(int(w), int(h)));
+    if (!img || (w > 0 && h > 0 && !img->getImage()))
         return nullptr;
-    if (w > 0 && h > 0 && !img->getImage()) {
-        img->release();
-        return nullptr;
-    }
     unsigned char* out = img->getImage();
     GColorTable* table = m_depth == 8 ? getColorTable() : nullptr;
     for (long r = 0; r < h; ++r) {
@@ -142,7 +138,7 @@ GImage* GImpulseBuffer::getImage(int x1, int y1, int x2, int y2) {
             }
         }
     }
-    return img;
+    return img.take();
 }
 
 bool GImpulseBuffer::isIntersect(double x1, double y1, double x2, double y2) const {

@@ -119,12 +119,10 @@ bool GImpulseGraphic::devicePoints(const GPoint* points, int n) {
 // --- objects -----------------------------------------------------------------
 
 GIBuffer* GImpulseGraphic::createBuffer(int width, int height, int depth) {
-    GImpulseBuffer* b = new GImpulseBuffer(width, height, depth);
-    if (b && !b->isValid()) {
-        b->release();
+    TOruRef<GImpulseBuffer> b(new GImpulseBuffer(width, height, depth));
+    if (!b || !b->isValid())
         return nullptr;
-    }
-    return b;
+    return b.take();
 }
 
 GIPen* GImpulseGraphic::createPen() {

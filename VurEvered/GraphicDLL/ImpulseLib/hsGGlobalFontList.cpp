@@ -194,7 +194,8 @@ void hsGGlobalFontList::Scan(const std::u16string& dir, bool refresh) {
     while (it.NextFileSuffix(u".ttc")) {
         if (!it.GetFullName(path))
             continue;
-        hsGFontCollection* coll = new hsGFontCollection(path);
+        // The scan's own reference; every face made holds one more.
+        TOruRef<hsGFontCollection> coll(new hsGFontCollection(path));
         if (!coll)
             continue;
         if (coll->Length() < 0) {
@@ -203,7 +204,7 @@ void hsGGlobalFontList::Scan(const std::u16string& dir, bool refresh) {
             printFmt(ORU_LEVEL_ERROR, "Cannot read font file %s", utf8(path).c_str());
         } else {
             for (int i = 0; i < coll->Count(); ++i) {
-                hsGTTCSfntFont* font = new hsGTTCSfntFont(i, coll);
+                hsGTTCSfntFont* font = new hsGTTCSfntFont(i, coll.get());
                 if (!font)
                     continue;
                 if (font->FullName().empty() ||
@@ -217,7 +218,6 @@ void hsGGlobalFontList::Scan(const std::u16string& dir, bool refresh) {
                 Append(font, path, refresh ? "added" : "loaded");
             }
         }
-        coll->release();
     }
 }
 

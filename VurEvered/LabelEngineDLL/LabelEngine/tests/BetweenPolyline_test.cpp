@@ -8,6 +8,7 @@
 
 namespace {
 
+#undef EXPECT_POINT_NEAR // one of these tests' files may define it before
 #define EXPECT_POINT_NEAR(p, ex, ey, tol)                                                          \
     do {                                                                                           \
         EXPECT_NEAR((p).x, (ex), (tol)) << "x";                                                    \
@@ -323,3 +324,5 @@ TEST(BetweenPolyline, AverageAscent) {
 }
 
 } // namespace
+
+#undef EXPECT_POINT_NEAR

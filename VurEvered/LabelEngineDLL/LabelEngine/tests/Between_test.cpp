@@ -13,6 +13,7 @@ bool isNaN(double v) {
     return v != v;
 }
 
+#undef EXPECT_POINT_NEAR // one of these tests' files may define it before
 #define EXPECT_POINT_NEAR(p, ex, ey, tol)                                                          \
     do {                                                                                           \
         EXPECT_NEAR((p).x, (ex), (tol));                                                           \
@@ -462,3 +463,5 @@ TEST(Between, IntersectWindowNeverWritesMoreThanTwoPoints) {
 }
 
 } // namespace
+
+#undef EXPECT_POINT_NEAR
