@@ -1,6 +1,7 @@
 #include "LabelEngine.h"
 #include "Between.h"
 
+#include "kellfilertns.h"
 #include "kellutil.h"
 #include <cerrno>
 #include <cmath>
@@ -172,7 +173,7 @@ LabelEngine::~LabelEngine() {
         if (f.fd >= 0)
             ::close(f.fd);
         if (f.name[0])
-            ::unlink(f.name);
+            veloru_deleteFile(f.name);
     }
     oruDelete(m_place);
     oruDelete(m_setAside);

@@ -1,5 +1,6 @@
 #include "MemList.h"
 
+#include "kellfilertns.h"
 #include "kellutil.h"
 #include <cerrno>
 #include <climits>
@@ -317,7 +318,7 @@ int MEM_close(_MemHandleRec* h) {
     if (h->fd >= 0)
         ::close(h->fd);
     if (h->fileName[0])
-        ::unlink(h->fileName);
+        veloru_deleteFile(h->fileName);
     oruDelete(h->blocks);
     oruDelete(h);
     return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
