@@ -468,24 +468,21 @@ int COruCoordSys::setPECoordSysLocked(pe_object* handle, int id) {
     if (!wgsSet)
         m_bWgs84 = (m_nCoordSysCode == 4326);
 
-    COruCoordSys* match = g_oruCsysTrace.noPolyRefs ? nullptr : findMatchingCoordSys();
+    TOruRef<COruCoordSys> match(g_oruCsysTrace.noPolyRefs ? nullptr : findMatchingCoordSys());
     if (match) {
         bool usable = match->m_pGCSHorizon && match->m_pPCSHorizon &&
                       (match->m_nGCSHorizonKind != 1 || match->m_pGCSShape);
         if (g_oruCsysTrace.peCoordSys)
             printFmt(ORU_CSYS_TRACE_LEVEL, "==>Coordsys %08d Matched %d (PCS horiz %s)",
                      m_nObjectNumber, match->m_nObjectNumber, match->m_pPCSHorizon ? "yes" : "no");
-        if (!usable) {
-            match->release();
-            match = nullptr;
-        }
+        if (!usable)
+            match.reset();
     }
     if (match) {
         if (g_oruCsysTrace.peCoordSys)
             printFmt(ORU_CSYS_TRACE_LEVEL, "==>Coordsys %08d Copied %d", m_nObjectNumber,
                      match->m_nObjectNumber);
-        takeHorizonsFrom(match);
-        match->release();
+        takeHorizonsFrom(match.get());
     } else {
         buildHorizons(handle);
     }
@@ -949,13 +946,8 @@ IOruFeatureGeometry* COruCoordSys::clipToPCSHorizon(IOruFeatureGeometry* geometr
         return nullptr;
     if (!m_pPCSHorizon)
         return nullptr;
-    IOruPolygon* horizon =
-        static_cast<IOruPolygon*>(m_pPCSHorizon->queryInterface(ORU_IID_POLYGON));
-    if (!horizon)
-        return nullptr;
-    IOruFeatureGeometry* result = geometry->intersect(horizon);
-    horizon->release();
-    return result;
+    TOruRef<IOruPolygon> horizon = oruQuery<IOruPolygon>(m_pPCSHorizon, ORU_IID_POLYGON);
+    return horizon ? geometry->intersect(horizon.get()) : nullptr;
 }
 
 // ---- traces ----------------------------------------------------------------------

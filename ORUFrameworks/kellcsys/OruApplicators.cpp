@@ -31,37 +31,26 @@ namespace {
 
 // A deep copy of the caller's geometry, so that no step changes it.
 IOruFeatureGeometry* workingCopy(IOruFeatureGeometry* g) {
-    IOruObject* copy = g ? g->clone() : nullptr;
-    if (!copy)
-        return nullptr;
-    IOruFeatureGeometry* f =
-        static_cast<IOruFeatureGeometry*>(copy->queryInterface(ORU_IID_FEATUREGEOMETRY));
-    copy->release();
-    return f;
+    TOruRef<IOruObject> copy(g ? g->clone() : nullptr);
+    return oruQuery<IOruFeatureGeometry>(copy.get(), ORU_IID_FEATUREGEOMETRY).take();
 }
 
 // A temporary WGS 84 system (released by the caller).
 IOruCoordSys* newWgs84() {
-    COruCoordSys* cs = new COruCoordSys;
-    if (cs && !cs->setCoordSysID(4326)) {
-        cs->release();
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
+    if (!cs || !cs->setCoordSysID(4326))
         return nullptr;
-    }
-    return cs;
+    return cs.take();
 }
 
 double envelopeWidth(IOruGeometry* g) {
-    IOruEnvelope* e = g ? g->getEnvelope() : nullptr;
-    if (!e)
-        return 0.0;
-    double w = e->getWidth();
-    e->release();
-    return w;
+    TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
+    return e ? e->getWidth() : 0.0;
 }
 
 long countPoints(IOruFeatureGeometry* g, bool print) {
     long total = 0;
-    auto walk = [&](IOruPointCollection* pts) {
+    auto walk = [&](TOruRef<IOruPointCollection> pts) {
         if (!pts)
             return;
         long n = pts->getCount();
@@ -73,49 +62,29 @@ long countPoints(IOruFeatureGeometry* g, bool print) {
             }
         }
         total += n;
-        pts->release();
     };
     if (!g)
         return 0;
     switch (g->getType()) {
     case ORU_GEOMETRY_MULTIPOINT: {
-        IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(g->queryInterface(ORU_IID_MULTIPOINT));
-        if (mp) {
-            walk(mp->getPoints());
-            mp->release();
-        }
+        if (TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT))
+            walk(TOruRef<IOruPointCollection>(mp->getPoints()));
         break;
     }
     case ORU_GEOMETRY_POLYLINE: {
-        IOruPolyline* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE));
-        IOruPathCollection* paths = pl ? pl->getPaths() : nullptr;
-        for (long i = 0; paths && i < paths->getCount(); ++i) {
-            IOruPath* p = paths->getPath(i);
-            if (p) {
-                walk(p->getPoints());
-                p->release();
-            }
-        }
-        if (paths)
-            paths->release();
-        if (pl)
-            pl->release();
+        TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE);
+        TOruRef<IOruPathCollection> paths(pl ? pl->getPaths() : nullptr);
+        for (long i = 0; paths && i < paths->getCount(); ++i)
+            if (TOruRef<IOruPath> p{paths->getPath(i)})
+                walk(TOruRef<IOruPointCollection>(p->getPoints()));
         break;
     }
     case ORU_GEOMETRY_POLYGON: {
-        IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
-        IOruRingCollection* rings = pg ? pg->getRings() : nullptr;
-        for (long i = 0; rings && i < rings->getCount(); ++i) {
-            IOruRing* r = rings->getRing(i);
-            if (r) {
-                walk(r->getPoints());
-                r->release();
-            }
-        }
-        if (rings)
-            rings->release();
-        if (pg)
-            pg->release();
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON);
+        TOruRef<IOruRingCollection> rings(pg ? pg->getRings() : nullptr);
+        for (long i = 0; rings && i < rings->getCount(); ++i)
+            if (TOruRef<IOruRing> r{rings->getRing(i)})
+                walk(TOruRef<IOruPointCollection>(r->getPoints()));
         break;
     }
     default:
@@ -154,8 +123,7 @@ bool commonStart(IOruGeometry* geometry, IOruPointApplicator& applicator,
     target.reset(applicator.getTargetCoordSys());
     if (!source || !target || source->isNull() || target->isNull() ||
         source->isEqual(target.get())) {
-        geometry->addRef();
-        done = geometry;
+        done = oruWithRef(geometry);
         return true;
     }
     return false;
@@ -173,8 +141,7 @@ IOruFeatureGeometry* clipOrQuickClip(IOruCoordSys* cs, IOruFeatureGeometry* g) {
         return c;
     step("--clipToGCSHorizon failed: using quick clip--");
     quickClipToGCSHorizon(cs, g);
-    g->addRef();
-    return g;
+    return oruWithRef(g);
 }
 
 } // namespace
@@ -280,13 +247,11 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
         if (!c) {
             step("--clipToGCSHorizon failed: using quick clip--");
             quickClipToGCSHorizon(source.get(), r.get());
-            r->addRef();
-            c.reset(r.get());
+            c.reset(oruWithRef(r.get()));
         } else if (w >= 180.0 && envelopeWidth(c.get()) < 180.0) {
             step("--clipToGCSHorizon width < 180: using quick clip--");
             quickClipToGCSHorizon(source.get(), r.get());
-            r->addRef();
-            c.reset(r.get());
+            c.reset(oruWithRef(r.get()));
         }
         step("--clipped from GCS horizon--", c.get());
         quickClipToGCSHorizon(target.get(), c.get());
@@ -313,11 +278,9 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
     if (result && result->getType() == ORU_GEOMETRY_POLYGON) {
         if (projectedToTarget)
             stepCode("--projected to %d--", target->getID());
-        IOruPolygon* pg = static_cast<IOruPolygon*>(result->queryInterface(ORU_IID_POLYGON));
-        IOruFeatureGeometry* rebuilt = pg ? buildPolygonFromParts(pg) : nullptr;
-        if (pg)
-            pg->release();
-        if (rebuilt) {
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(result.get(), ORU_IID_POLYGON);
+        if (IOruFeatureGeometry* rebuilt = pg ? buildPolygonFromParts(pg.get()) : nullptr) {
+            pg.reset();
             result.reset(rebuilt);
             step("--polygon from parts--", result.get());
         } else {
@@ -387,19 +350,16 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
     IOruGeometry* done = nullptr;
     if (commonStart(geometry, applicator, source, target, done))
         return done;
-    TOruRef<IOruPolygon> polygon(
-        static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON)));
+    TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);
     if (!polygon)
         return nullptr;
     TOruRef<IOruFeatureGeometry> projected(
         projectFilterPolygon(polygon.get(), source.get(), target.get()));
-    IOruPolygon* pg =
-        projected ? static_cast<IOruPolygon*>(projected->queryInterface(ORU_IID_POLYGON)) : nullptr;
+    TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(projected.get(), ORU_IID_POLYGON);
     if (!pg) {
         step("--return NULL--");
         return nullptr;
     }
-    TOruRef<IOruPolygon> projectedPolygon(pg);
     TOruRef<IOruRingCollection> rings(pg->getRings());
     const long n = rings ? rings->getCount() : 0;
     std::vector<COruPt> points;
@@ -408,12 +368,11 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
         TOruRef<IOruRing> ring(rings->getRing(i));
         if (!ring)
             continue;
-        IOruEnvelope* e = ring->getEnvelope();
+        TOruRef<IOruEnvelope> e(ring->getEnvelope());
         if (!e)
             continue;
         double minX = e->getMinX(), minY = e->getMinY();
         double maxX = minX + e->getWidth(), maxY = minY + e->getHeight();
-        e->release();
         if (std::isnan(minX) || std::isnan(minY) || std::isnan(maxX) || std::isnan(maxY))
             continue;
         starts.push_back(static_cast<unsigned long>(points.size()));

@@ -9,6 +9,7 @@
 #include "IOruRing.h"
 #include "IOruRingCollection.h"
 #include "OruCsysTrace.h"
+#include "OruObjectImpl.h"
 #include "kellutil.h"
 
 namespace {
@@ -25,11 +26,8 @@ void dumpEnvelope(IOruEnvelope* e, const char* indent) {
 }
 
 long ringPointCount(IOruRing* ring) {
-    IOruPointCollection* pts = ring ? ring->getPoints() : nullptr;
-    long n = pts ? pts->getCount() : 0;
-    if (pts)
-        pts->release();
-    return n;
+    TOruRef<IOruPointCollection> pts(ring ? ring->getPoints() : nullptr);
+    return pts ? pts->getCount() : 0;
 }
 
 } // namespace
@@ -37,36 +35,24 @@ long ringPointCount(IOruRing* ring) {
 void dumpPolygon(IOruPolygon* polygon, bool withRings, bool withPoints) {
     if (!polygon)
         return;
-    IOruRingCollection* rings = polygon->getRings();
+    TOruRef<IOruRingCollection> rings(polygon->getRings());
     long count = rings ? rings->getCount() : 0;
     long total = 0;
-    for (long i = 0; i < count; ++i) {
-        IOruRing* r = rings->getRing(i);
-        total += ringPointCount(r);
-        if (r)
-            r->release();
-    }
+    for (long i = 0; i < count; ++i)
+        total += ringPointCount(TOruRef<IOruRing>(rings->getRing(i)).get());
     printFmt(ORU_CSYS_TRACE_LEVEL, "<POLYGON rings=\"%ld\" points=\"%ld\">", count, total);
-    if (count > 0) {
-        IOruEnvelope* e = polygon->getEnvelope();
-        dumpEnvelope(e, "  ");
-        if (e)
-            e->release();
-    }
+    if (count > 0)
+        dumpEnvelope(TOruRef<IOruEnvelope>(polygon->getEnvelope()).get(), "  ");
     if (withRings || withPoints) {
         for (long i = 0; i < count; ++i) {
-            IOruRing* r = rings->getRing(i);
+            TOruRef<IOruRing> r(rings->getRing(i));
             if (!r)
                 continue;
-            IOruPointCollection* pts = r->getPoints();
+            TOruRef<IOruPointCollection> pts(r->getPoints());
             long n = pts ? pts->getCount() : 0;
             printFmt(ORU_CSYS_TRACE_LEVEL, "  <RING index=\"%ld\" count=\"%ld\">", i, n);
-            if (count > 1) {
-                IOruEnvelope* e = r->getEnvelope();
-                dumpEnvelope(e, "    ");
-                if (e)
-                    e->release();
-            }
+            if (count > 1)
+                dumpEnvelope(TOruRef<IOruEnvelope>(r->getEnvelope()).get(), "    ");
             if (withPoints && pts) {
                 for (long k = 0; k < n; ++k) {
                     double x = 0, y = 0;
@@ -75,24 +61,19 @@ void dumpPolygon(IOruPolygon* polygon, bool withRings, bool withPoints) {
                 }
             }
             printFmt(ORU_CSYS_TRACE_LEVEL, "  </RING>");
-            if (pts)
-                pts->release();
-            r->release();
         }
     }
     printFmt(ORU_CSYS_TRACE_LEVEL, "</POLYGON>");
-    if (rings)
-        rings->release();
 }
 
 void dumpBadPoints(IOruPolygon* polygon) {
     if (!polygon)
         return;
-    IOruRingCollection* rings = polygon->getRings();
+    TOruRef<IOruRingCollection> rings(polygon->getRings());
     long count = rings ? rings->getCount() : 0;
     for (long i = 0; i < count; ++i) {
-        IOruRing* r = rings->getRing(i);
-        IOruPointCollection* pts = r ? r->getPoints() : nullptr;
+        TOruRef<IOruRing> r(rings->getRing(i));
+        TOruRef<IOruPointCollection> pts(r ? r->getPoints() : nullptr);
         long n = pts ? pts->getCount() : 0;
         for (long k = 0; k < n; ++k) {
             double x = 0, y = 0;
@@ -100,23 +81,12 @@ void dumpBadPoints(IOruPolygon* polygon) {
             if (std::isnan(x) || std::fabs(x) > 1e50)
                 printFmt(ORU_CSYS_TRACE_LEVEL, "NAN: %4ld %10.4lf %10.4lf", k, x, y);
         }
-        if (pts)
-            pts->release();
-        if (r)
-            r->release();
     }
-    if (rings)
-        rings->release();
 }
 
 void dumpGeometry(IOruGeometry* geometry, bool withRings, bool withPoints) {
-    if (!geometry)
-        return;
-    IOruPolygon* polygon = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
-    if (!polygon)
-        return;
-    dumpPolygon(polygon, withRings, withPoints);
-    polygon->release();
+    if (TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON))
+        dumpPolygon(polygon.get(), withRings, withPoints);
 }
 
 void traceStep(const char* title, IOruGeometry* geometry) {
@@ -143,17 +113,13 @@ static void traceHorizons(IOruCoordSys* cs, const char* pcsTitle, const char* gc
     if (!cs)
         return;
     if (!cs->isGeographic()) {
-        IOruFeatureGeometry* pcs = cs->getPCSHorizon();
+        TOruRef<IOruFeatureGeometry> pcs(cs->getPCSHorizon());
         printFmt(ORU_CSYS_TRACE_LEVEL, "%s", pcsTitle);
-        dumpGeometry(pcs, g_oruCsysTrace.horizonRings, g_oruCsysTrace.horizonPts);
-        if (pcs)
-            pcs->release();
+        dumpGeometry(pcs.get(), g_oruCsysTrace.horizonRings, g_oruCsysTrace.horizonPts);
     }
-    IOruFeatureGeometry* gcs = cs->getGCSHorizon();
+    TOruRef<IOruFeatureGeometry> gcs(cs->getGCSHorizon());
     printFmt(ORU_CSYS_TRACE_LEVEL, "%s", gcsTitle);
-    dumpGeometry(gcs, g_oruCsysTrace.horizonRings, g_oruCsysTrace.horizonPts);
-    if (gcs)
-        gcs->release();
+    dumpGeometry(gcs.get(), g_oruCsysTrace.horizonRings, g_oruCsysTrace.horizonPts);
     int incl = cs->getHorizonInclusive();
     printFmt(ORU_CSYS_TRACE_LEVEL, "horizon type (%6d) = %s:%s", cs->getID(),
              horizonKindName(cs->getHorizonKind()),

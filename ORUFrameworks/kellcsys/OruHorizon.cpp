@@ -9,6 +9,7 @@
 #include "IOruFeatureGeometry.h"
 #include "OruCsysDump.h"
 #include "OruCsysTrace.h"
+#include "OruObjectImpl.h"
 #include "kellgeomops.h"
 #include "kellutil.h"
 #include "projeng.h"
@@ -146,14 +147,12 @@ IOruFeatureGeometry* buildHorizonPart(const pe_horizon& record, double s, double
         addCopy(360.0);
     }
     (void)n;
-    COruPolygonImpl* polygon = new COruPolygonImpl(
+    TOruRef<COruPolygonImpl> polygon(new COruPolygonImpl(
         all.data(), static_cast<unsigned long>(all.size()),
-        static_cast<unsigned long>(starts.size()), starts.data(), 0, nullptr, 0.0);
-    if (polygon && polygon->getCount() == 0) {
-        polygon->release();
+        static_cast<unsigned long>(starts.size()), starts.data(), 0, nullptr, 0.0));
+    if (!polygon || polygon->getCount() == 0)
         return nullptr;
-    }
-    return polygon;
+    return polygon.take();
 }
 
 IOruFeatureGeometry* buildHorizonPolygon(const pe_horizon* records, bool isGCS, int& kind,
@@ -170,21 +169,21 @@ IOruFeatureGeometry* buildHorizonPolygon(const pe_horizon* records, bool isGCS, 
     if (g_oruCsysTrace.peHorizonInfo)
         traceHorizonInfo(records, n, kind, inclusive, scale);
 
-    IOruFeatureGeometry* result = nullptr;
+    // Each step replaces the result only when it gives one (a failed union,
+    // difference or buffer keeps the result so far).
+    TOruRef<IOruFeatureGeometry> result;
+    auto replaceBy = [&result](IOruFeatureGeometry* next) {
+        if (next)
+            result.reset(next);
+    };
     for (int i = 0; i < n; ++i) {
-        IOruFeatureGeometry* part = buildHorizonPart(records[i], scale, dx, dy);
+        TOruRef<IOruFeatureGeometry> part(buildHorizonPart(records[i], scale, dx, dy));
         if (!part)
             continue;
-        if (!result) {
-            result = part;
-            continue;
-        }
-        IOruFeatureGeometry* united = unionGeometry(result, part);
-        part->release();
-        if (united) {
-            result->release();
-            result = united;
-        }
+        if (!result)
+            result = std::move(part);
+        else
+            replaceBy(unionGeometry(result.get(), part.get()));
     }
     if (!result)
         return nullptr;
@@ -192,48 +191,35 @@ IOruFeatureGeometry* buildHorizonPolygon(const pe_horizon* records, bool isGCS, 
     if (isGCS && !inclusive) {
         COruPt world[5] = {{-360, -90}, {-360, 90}, {360, 90}, {360, -90}, {-360, -90}};
         unsigned long start = 0;
-        COruPolygonImpl* w = new COruPolygonImpl(world, 5, 1, &start, 0, nullptr, 0.0);
-        if (w) {
-            IOruFeatureGeometry* diff = differenceGeometry(w, result);
-            w->release();
-            if (diff) {
-                result->release();
-                result = diff;
-            }
-        }
+        TOruRef<COruPolygonImpl> w(new COruPolygonImpl(world, 5, 1, &start, 0, nullptr, 0.0));
+        if (w)
+            replaceBy(differenceGeometry(w.get(), result.get()));
     }
 
     if (g_oruCsysTrace.peHorizonPts) {
         printFmt(ORU_CSYS_TRACE_LEVEL, "--horizon before shrinking--");
-        dumpGeometry(result, true, true);
+        dumpGeometry(result.get(), true, true);
     }
     if (shrink) {
         double distance = -0.002;
         if (!isGCS) {
-            IOruEnvelope* env = result->getEnvelope();
-            double units = env ? getXYUnits(env) : 0.0;
-            if (env)
-                env->release();
+            TOruRef<IOruEnvelope> env(result->getEnvelope());
+            double units = env ? getXYUnits(env.get()) : 0.0;
             distance = units > 0 ? -2.0 / units : 0.0;
         }
         if (distance != 0.0) {
-            COruObjectList* list = new COruObjectList;
+            TOruRef<COruObjectList> list(new COruObjectList);
             if (list) {
-                list->add(result);
-                IOruFeatureGeometry* shrunk = bufferGeometry(list, distance);
-                list->release();
-                if (shrunk) {
-                    result->release();
-                    result = shrunk;
-                }
+                list->add(result.get());
+                replaceBy(bufferGeometry(list.get(), distance));
             }
         }
         if (g_oruCsysTrace.peHorizonPts) {
             printFmt(ORU_CSYS_TRACE_LEVEL, "--horizon after shrinking--");
-            dumpGeometry(result, true, true);
+            dumpGeometry(result.get(), true, true);
         }
     }
-    return result;
+    return result.take();
 }
 
 IOruFeatureGeometry* createGCSHorizon(pe_object* handle, int projectionCode, int& kind,
@@ -298,14 +284,12 @@ static SG_SHAPE* newCell() {
 SG_SHAPE* geometryToShape(IOruFeatureGeometry* geometry, pe_object* handle) {
     if (!geometry)
         return nullptr;
-    IOruEnvelope* env = geometry->getEnvelope();
+    TOruRef<IOruEnvelope> env(geometry->getEnvelope());
     if (!env)
         return nullptr;
     SG_ENVELOPE rect{env->getMinX(), env->getMinY(), env->getMinX() + env->getWidth(),
                      env->getMinY() + env->getHeight()};
-    bool sized = env->getWidth() > 0 && env->getHeight() > 0;
-    env->release();
-    if (!sized)
+    if (!(env->getWidth() > 0 && env->getHeight() > 0))
         return nullptr;
     SG_COORDREF ref = nullptr;
     if (SgCoordRefCreate(&ref) != SG_SUCCESS)

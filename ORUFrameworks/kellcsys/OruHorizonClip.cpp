@@ -35,16 +35,13 @@ struct Box {
 };
 
 bool envelopeBox(IOruGeometry* g, Box& b) {
-    if (!g)
-        return false;
-    IOruEnvelope* e = g->getEnvelope();
+    TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
     if (!e)
         return false;
     b.minX = e->getMinX();
     b.minY = e->getMinY();
     b.maxX = b.minX + e->getWidth();
     b.maxY = b.minY + e->getHeight();
-    e->release();
     return !(std::isnan(b.minX) || std::isnan(b.maxX) || b.maxX < b.minX || b.maxY < b.minY);
 }
 
@@ -58,34 +55,25 @@ bool intersects(const Box& a, const Box& b) {
 }
 
 void setEnvelopeX(IOruGeometry* g, double minX, double maxX) {
-    IOruEnvelope* e = g ? g->getEnvelope() : nullptr;
+    TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
     if (!e)
         return;
     e->setMinX(minX);
     e->setWidth(maxX - minX);
-    e->release();
 }
 
 // The ring envelopes of a horizon polygon, in ring order.
 std::vector<Box> ringBoxes(IOruFeatureGeometry* horizon) {
     std::vector<Box> boxes;
-    IOruPolygon* pg =
-        horizon ? static_cast<IOruPolygon*>(horizon->queryInterface(ORU_IID_POLYGON)) : nullptr;
-    if (!pg)
-        return boxes;
-    IOruRingCollection* rings = pg->getRings();
+    TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(horizon, ORU_IID_POLYGON);
+    TOruRef<IOruRingCollection> rings(pg ? pg->getRings() : nullptr);
     const long n = rings ? rings->getCount() : 0;
     for (long i = 0; i < n; ++i) {
-        IOruRing* r = rings->getRing(i);
+        TOruRef<IOruRing> r(rings->getRing(i));
         Box b;
-        if (r && envelopeBox(r, b))
+        if (r && envelopeBox(r.get(), b))
             boxes.push_back(b);
-        if (r)
-            r->release();
     }
-    if (rings)
-        rings->release();
-    pg->release();
     return boxes;
 }
 
@@ -96,59 +84,34 @@ template <class Fn> void forEachCollection(IOruFeatureGeometry* g, Fn fn) {
         return;
     switch (g->getType()) {
     case ORU_GEOMETRY_MULTIPOINT: {
-        IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(g->queryInterface(ORU_IID_MULTIPOINT));
-        if (!mp)
-            return;
-        IOruPointCollection* pts = mp->getPoints();
-        if (pts) {
-            fn(pts, static_cast<IOruGeometry*>(nullptr));
-            pts->release();
-        }
-        mp->release();
+        TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT);
+        TOruRef<IOruPointCollection> pts(mp ? mp->getPoints() : nullptr);
+        if (pts)
+            fn(pts.get(), static_cast<IOruGeometry*>(nullptr));
         break;
     }
     case ORU_GEOMETRY_POLYLINE: {
-        IOruPolyline* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE));
-        if (!pl)
-            return;
-        IOruPathCollection* paths = pl->getPaths();
+        TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE);
+        TOruRef<IOruPathCollection> paths(pl ? pl->getPaths() : nullptr);
         const long n = paths ? paths->getCount() : 0;
         for (long i = 0; i < n; ++i) {
-            IOruPath* p = paths->getPath(i);
-            if (!p)
-                continue;
-            IOruPointCollection* pts = p->getPoints();
-            if (pts) {
-                fn(pts, static_cast<IOruGeometry*>(p));
-                pts->release();
-            }
-            p->release();
+            TOruRef<IOruPath> p(paths->getPath(i));
+            TOruRef<IOruPointCollection> pts(p ? p->getPoints() : nullptr);
+            if (pts)
+                fn(pts.get(), static_cast<IOruGeometry*>(p.get()));
         }
-        if (paths)
-            paths->release();
-        pl->release();
         break;
     }
     case ORU_GEOMETRY_POLYGON: {
-        IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
-        if (!pg)
-            return;
-        IOruRingCollection* rings = pg->getRings();
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON);
+        TOruRef<IOruRingCollection> rings(pg ? pg->getRings() : nullptr);
         const long n = rings ? rings->getCount() : 0;
         for (long i = 0; i < n; ++i) {
-            IOruRing* r = rings->getRing(i);
-            if (!r)
-                continue;
-            IOruPointCollection* pts = r->getPoints();
-            if (pts) {
-                fn(pts, static_cast<IOruGeometry*>(r));
-                pts->release();
-            }
-            r->release();
+            TOruRef<IOruRing> r(rings->getRing(i));
+            TOruRef<IOruPointCollection> pts(r ? r->getPoints() : nullptr);
+            if (pts)
+                fn(pts.get(), static_cast<IOruGeometry*>(r.get()));
         }
-        if (rings)
-            rings->release();
-        pg->release();
         break;
     }
     default:
@@ -157,28 +120,18 @@ template <class Fn> void forEachCollection(IOruFeatureGeometry* g, Fn fn) {
 }
 
 bool hasEnvelope(IOruGeometry* g) {
-    IOruEnvelope* e = g ? g->getEnvelope() : nullptr;
-    if (!e)
-        return false;
-    e->release();
-    return true;
+    return static_cast<bool>(TOruRef<IOruEnvelope>(g ? g->getEnvelope() : nullptr));
 }
 
 void densifyStep(IOruFeatureGeometry* g, double step) {
     if (!g)
         return;
     if (g->getType() == ORU_GEOMETRY_POLYGON) {
-        IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
-        if (pg) {
+        if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON))
             pg->densify(step);
-            pg->release();
-        }
     } else if (g->getType() == ORU_GEOMETRY_POLYLINE) {
-        IOruPolyline* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE));
-        if (pl) {
+        if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE))
             pl->densify(step);
-            pl->release();
-        }
     }
 }
 
@@ -538,12 +491,7 @@ int wgs84Fix(IOruFeatureGeometry* geometry) {
             setEnvelopeX(geometry, lo, hi);
         } else {
             // The whole geometry's envelope spans its children's fixed ones.
-            IOruEnvelope* e = geometry->getEnvelope();
-            if (e) {
-                e->setMinX(lo);
-                e->setWidth(hi - lo);
-                e->release();
-            }
+            setEnvelopeX(geometry, lo, hi);
         }
     }
     return anyMoved ? 1 : 0;
@@ -590,79 +538,62 @@ IOruFeatureGeometry* clipToHorizonRings(IOruFeatureGeometry* horizon,
         return nullptr;
     std::vector<Box> boxes = ringBoxes(horizon);
     const int type = geometry->getType();
-    IOruFeatureGeometry* result = nullptr;
+    TOruRef<IOruFeatureGeometry> result;
+    // Appends a piece to the result so far (or makes it the result); `addTo`
+    // appends to an accumulated result of the geometry's own class.
+    auto gather = [&](TOruRef<IOruFeatureGeometry> part, auto addTo) {
+        if (!part)
+            return;
+        if (!result)
+            result = std::move(part);
+        else if (result.get() != geometry)
+            addTo(result.get(), part.get());
+    };
     for (size_t k = boxes.size(); k-- > 0;) {
         const Box& R = boxes[k];
         if (contains(R, gb)) {
-            oruRelease(result);
-            geometry->addRef();
-            result = geometry;
+            result.reset(oruWithRef(geometry));
             break;
         }
         if (!intersects(R, gb))
             continue;
         if (type == ORU_GEOMETRY_MULTIPOINT) {
-            IOruMultiPoint* mp =
-                static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT));
-            IOruPointCollection* pts = mp ? mp->getPoints() : nullptr;
-            long kept = keepPointsInBox(pts, R.minX, R.minY, R.maxX, R.maxY);
-            if (pts)
-                pts->release();
-            if (mp)
-                mp->release();
-            if (kept > 0 && !result) {
-                geometry->addRef();
-                result = geometry;
-            }
+            TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT);
+            TOruRef<IOruPointCollection> pts(mp ? mp->getPoints() : nullptr);
+            long kept = keepPointsInBox(pts.get(), R.minX, R.minY, R.maxX, R.maxY);
+            if (kept > 0 && !result)
+                result.reset(oruWithRef(geometry));
         } else if (type == ORU_GEOMETRY_POLYLINE) {
-            COruEnvelopeImpl* rect = new COruEnvelopeImpl(R.minX, R.minY, R.maxX, R.maxY);
+            TOruRef<COruEnvelopeImpl> rect(new COruEnvelopeImpl(R.minX, R.minY, R.maxX, R.maxY));
             if (!rect)
                 continue;
-            IOruFeatureGeometry* part = geometry->clip(rect);
-            rect->release();
-            if (!part)
-                continue;
-            COruPolylineImpl* acc = dynamic_cast<COruPolylineImpl*>(result);
-            if (acc && result != geometry) {
-                acc->addPaths(part);
-                part->release();
-            } else if (!result) {
-                result = part;
-            } else {
-                part->release();
-            }
+            gather(TOruRef<IOruFeatureGeometry>(geometry->clip(rect.get())),
+                   [](IOruFeatureGeometry* acc, IOruFeatureGeometry* part) {
+                       if (COruPolylineImpl* lines = dynamic_cast<COruPolylineImpl*>(acc))
+                           lines->addPaths(part);
+                   });
         } else if (type == ORU_GEOMETRY_POLYGON) {
-            IOruPolygon* pg = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
+            TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);
             if (!pg)
                 continue;
             COruClipRegion region(R.minX, R.maxX, R.minY, R.maxY);
-            IOruPolygon* part = region.clip(pg);
-            pg->release();
-            if (!part)
-                continue;
-            COruPolygonImpl* acc = dynamic_cast<COruPolygonImpl*>(result);
-            if (acc && result != geometry) {
-                acc->addRings(part);
-                part->release();
-            } else if (!result) {
-                result = part;
-            } else {
-                part->release();
-            }
+            gather(TOruRef<IOruFeatureGeometry>(region.clip(pg.get())),
+                   [](IOruFeatureGeometry* acc, IOruFeatureGeometry* part) {
+                       if (COruPolygonImpl* areas = dynamic_cast<COruPolygonImpl*>(acc))
+                           areas->addRings(part);
+                   });
         }
     }
     if (result)
         result->updateEnvelope();
-    return result;
+    return result.take();
 }
 
 IOruFeatureGeometry* clipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
     if (!cs || !geometry)
         return nullptr;
-    IOruFeatureGeometry* horizon = cs->getGCSHorizon();
-    IOruFeatureGeometry* result = clipToHorizonRings(horizon, geometry);
-    if (horizon)
-        horizon->release();
+    TOruRef<IOruFeatureGeometry> horizon(cs->getGCSHorizon());
+    IOruFeatureGeometry* result = clipToHorizonRings(horizon.get(), geometry);
     if (result && result->getType() != ORU_GEOMETRY_MULTIPOINT && hasEnvelope(result))
         densifyStep(result, 10.0);
     return result;
@@ -688,10 +619,7 @@ void quickClipToHorizon(IOruFeatureGeometry* horizon, IOruFeatureGeometry* geome
 void quickClipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
     if (!cs || !geometry)
         return;
-    IOruFeatureGeometry* horizon = cs->getGCSHorizon();
-    quickClipToHorizon(horizon, geometry);
-    if (horizon)
-        horizon->release();
+    quickClipToHorizon(TOruRef<IOruFeatureGeometry>(cs->getGCSHorizon()).get(), geometry);
     if (geometry->getType() == ORU_GEOMETRY_POLYGON && hasEnvelope(geometry))
         densifyStep(geometry, 10.0);
 }
@@ -699,20 +627,16 @@ void quickClipToGCSHorizon(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
 IOruFeatureGeometry* clipToPCSHorizonRings(IOruCoordSys* cs, IOruFeatureGeometry* geometry) {
     if (!geometry)
         return nullptr;
-    IOruFeatureGeometry* horizon = cs ? cs->getPCSHorizon() : nullptr;
-    if (!horizon) {
-        geometry->addRef();
-        return geometry;
-    }
+    TOruRef<IOruFeatureGeometry> horizon(cs ? cs->getPCSHorizon() : nullptr);
+    if (!horizon)
+        return oruWithRef(geometry);
     IOruFeatureGeometry* result = nullptr;
     if (geometry->getType() != ORU_GEOMETRY_MULTIPOINT)
-        result = clipToHorizonRings(horizon, geometry);
+        result = clipToHorizonRings(horizon.get(), geometry);
     if (!result) {
-        quickClipToHorizon(horizon, geometry);
-        geometry->addRef();
-        result = geometry;
+        quickClipToHorizon(horizon.get(), geometry);
+        result = oruWithRef(geometry);
     }
-    horizon->release();
     return result;
 }
 
@@ -731,14 +655,9 @@ IOruFeatureGeometry* projectToWgs84WithHorizon(IOruCoordSys* source, IOruCoordSy
                                                IOruFeatureGeometry* geometry) {
     if (!source || !target || !geometry)
         return nullptr;
-    IOruFeatureGeometry* horizon = source->getPCSHorizon();
-    IOruPolygon* hp =
-        horizon ? static_cast<IOruPolygon*>(horizon->queryInterface(ORU_IID_POLYGON)) : nullptr;
-    IOruFeatureGeometry* result = hp ? geometry->intersect(hp) : nullptr;
-    if (hp)
-        hp->release();
-    if (horizon)
-        horizon->release();
+    TOruRef<IOruFeatureGeometry> horizon(source->getPCSHorizon());
+    TOruRef<IOruPolygon> hp = oruQuery<IOruPolygon>(horizon.get(), ORU_IID_POLYGON);
+    IOruFeatureGeometry* result = hp ? geometry->intersect(hp.get()) : nullptr;
     const bool trace = g_oruCsysTrace.projection != 0;
     if (result) {
         if (trace)
@@ -753,8 +672,7 @@ IOruFeatureGeometry* projectToWgs84WithHorizon(IOruCoordSys* source, IOruCoordSy
         if (trace)
             printFmt(ORU_CSYS_TRACE_LEVEL,
                      "--projectToWgs84WithHorizon: failed intersect, using original--");
-        geometry->addRef();
-        result = geometry;
+        result = oruWithRef(geometry);
     }
     projectFromTo(source, target, result);
     return result;
@@ -765,33 +683,26 @@ IOruFeatureGeometry* projectFromWgs84WithHorizon(IOruCoordSys* target, IOruCoord
     if (!target || !source || !geometry)
         return nullptr;
     Box gb;
-    IOruFeatureGeometry* horizon = target->getGCSHorizon();
+    TOruRef<IOruFeatureGeometry> horizon(target->getGCSHorizon());
     bool inside = false;
     if (horizon && envelopeBox(geometry, gb))
-        for (const Box& R : ringBoxes(horizon))
+        for (const Box& R : ringBoxes(horizon.get()))
             if (contains(R, gb))
                 inside = true;
     IOruFeatureGeometry* result = nullptr;
     if (inside || !horizon) {
-        geometry->addRef();
-        result = geometry;
+        result = oruWithRef(geometry);
     } else {
-        IOruPolygon* hp = static_cast<IOruPolygon*>(horizon->queryInterface(ORU_IID_POLYGON));
-        result = hp ? geometry->intersect(hp) : nullptr;
-        if (hp)
-            hp->release();
-        if (!result) {
-            horizon->release();
+        TOruRef<IOruPolygon> hp = oruQuery<IOruPolygon>(horizon.get(), ORU_IID_POLYGON);
+        result = hp ? geometry->intersect(hp.get()) : nullptr;
+        if (!result)
             return nullptr;
-        }
         if (g_oruCsysTrace.projection)
             traceStep("--intersected with GCS horizon--", result);
         densifyByWidth(result);
         if (g_oruCsysTrace.projection)
             traceStep("--densified--", result);
     }
-    if (horizon)
-        horizon->release();
     projectFromTo(source, target, result);
     return result;
 }
@@ -808,16 +719,10 @@ IOruFeatureGeometry* clipPoles(IOruFeatureGeometry* geometry, IOruCoordSys* cs) 
     if (st != 2 && st != 3)
         south *= 1000.0;
     Box gb;
-    if (!envelopeBox(geometry, gb) || (gb.minY >= south && gb.maxY <= north)) {
-        geometry->addRef();
-        return geometry;
-    }
+    if (!envelopeBox(geometry, gb) || (gb.minY >= south && gb.maxY <= north))
+        return oruWithRef(geometry);
     COruPt rect[5] = {{-1800, south}, {-1800, north}, {1800, north}, {1800, south}, {-1800, south}};
     unsigned long start = 0;
-    COruPolygonImpl* box = new COruPolygonImpl(rect, 5, 1, &start, 0, nullptr, 0.0);
-    if (!box)
-        return nullptr;
-    IOruFeatureGeometry* result = geometry->intersect(box);
-    box->release();
-    return result;
+    TOruRef<COruPolygonImpl> box(new COruPolygonImpl(rect, 5, 1, &start, 0, nullptr, 0.0));
+    return box ? geometry->intersect(box.get()) : nullptr;
 }
