@@ -448,6 +448,26 @@ TEST_F(CVxlSpatialFilterTest, BufferFollowsMapUnits) {
     b->release();
 }
 
+// A buffer read a second time keeps no target layer or query of before.
+TEST_F(CVxlSpatialFilterTest, BufferReadAgainKeepsNothingOfBefore) {
+    CVxlBuffer* b = readBuffer("<BUFFER distance='2'><TARGETLAYER id='7'/><QUERY where='A=1'/>"
+                               "</BUFFER>",
+                               ORU_UNIT_METERS);
+    EXPECT_EQ(utf8(*b->getTargetLayerUniqueID()), "7");
+    IVxlQuery* query = parseQuery("<QUERY><BUFFER distance='3'/></QUERY>");
+    ASSERT_NE(query, nullptr);
+    IVxlBuffer* again = query->getBuffer();
+    EXPECT_TRUE(b->read(again));
+    again->release();
+    query->release();
+    EXPECT_DOUBLE_EQ(b->getDistance(), 3.0);
+    EXPECT_EQ(utf8(*b->getTargetLayerID()), "");
+    EXPECT_EQ(utf8(*b->getTargetLayerUniqueID()), "");
+    EXPECT_EQ(b->getVxlTargetLayer(), nullptr);
+    EXPECT_EQ(b->getQuery(), nullptr);
+    b->release();
+}
+
 int countFilters(IOruSpatialQuery* query, IOruGeometry* expect, int& matching) {
     int n = 0;
     matching = 0;
