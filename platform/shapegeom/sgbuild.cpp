@@ -280,6 +280,11 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             return SG_FAILURE;
         if (!valid)
             return SG_SHAPE_INTEGRITY_ERROR;
+        keepEngineGeometry(s, std::move(whole));
+    } else {
+        // The ring's own polygon is the shape's engine form (its point
+        // order does not matter to the engine).
+        keepEngineGeometry(s, std::move(rings[0].poly));
     }
     return SG_SUCCESS;
 }

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace sg {
 
 namespace {
 
+// This thread's context: 0 not made yet, 1 alive, 2 finished (a plain
+// value: readable while the thread's other objects are being destroyed).
+thread_local int t_contextState = 0;
+
 struct ThreadContext {
     GEOSContextHandle_t handle = nullptr;
     std::string lastError;
     ThreadContext() {
+        t_contextState = 1;
         handle = GEOS_init_r();
         if (handle) {
             GEOSContext_setErrorMessageHandler_r(
@@ -25,6 +31,7 @@ struct ThreadContext {
         }
     }
     ~ThreadContext() {
+        t_contextState = 2;
         if (handle)
             GEOS_finish_r(handle);
     }
@@ -32,8 +39,17 @@ struct ThreadContext {
     ThreadContext& operator=(const ThreadContext&) = delete;
 };
 
+// Coordinates on their way to and from the engine pass through one buffer
+// per thread: no allocation per conversion once it has grown.
+std::vector<double>& sgScratch(size_t doubles) {
+    thread_local std::vector<double> buf;
+    if (buf.size() < doubles)
+        buf.resize(doubles);
+    return buf;
+}
+
 GEOSCoordSequence* makeSeq(GEOSContextHandle_t h, const SysPoint* pts, size_t n) {
-    std::vector<double> buf(2 * n);
+    std::vector<double>& buf = sgScratch(2 * n);
     for (size_t i = 0; i < n; ++i) {
         buf[2 * i] = static_cast<double>(pts[i].x);
         buf[2 * i + 1] = static_cast<double>(pts[i].y);
@@ -41,12 +57,22 @@ GEOSCoordSequence* makeSeq(GEOSContextHandle_t h, const SysPoint* pts, size_t n)
     return GEOSCoordSeq_copyFromBuffer_r(h, buf.data(), static_cast<unsigned>(n), 0, 0);
 }
 
+GeomPtr makeRingOf(GEOSContextHandle_t h, const SysPoint* pts, size_t n) {
+    GEOSCoordSequence* seq = makeSeq(h, pts, n);
+    if (!seq)
+        return nullptr;
+    GEOSGeometry* g = GEOSGeom_createLinearRing_r(h, seq);
+    if (!g)
+        GEOSCoordSeq_destroy_r(h, seq);
+    return GeomPtr(g);
+}
+
 int readSeq(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Ring& out) {
     const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, g);
     unsigned n = 0;
     if (!seq || !GEOSCoordSeq_getSize_r(h, seq, &n))
         return SG_FAILURE;
-    std::vector<double> buf(2 * static_cast<size_t>(n));
+    std::vector<double>& buf = sgScratch(2 * static_cast<size_t>(n));
     if (n && !GEOSCoordSeq_copyToBuffer_r(h, seq, buf.data(), 0, 0))
         return SG_FAILURE;
     out.resize(n);
@@ -138,15 +164,30 @@ int shapeToGeos(const SgShapeRec& s, GeomPtr& out) {
     for (int32_t p = 0; p < s.numParts(); ++p) {
         const int32_t s0 = s.parts[p], s1 = s.partEnd(p);
         if (kind == SG_SHAPE_AREA) {
-            Ring shell(s.pts.begin() + s.subparts[s0], s.pts.begin() + s.subpartEnd(s0));
-            std::vector<Ring> holeRings;
-            for (int32_t k = s0 + 1; k < s1; ++k)
-                holeRings.emplace_back(s.pts.begin() + s.subparts[k],
-                                       s.pts.begin() + s.subpartEnd(k));
-            std::vector<const Ring*> holes;
-            for (const Ring& r : holeRings)
-                holes.push_back(&r);
-            members.push_back(makePolygon(shell, holes));
+            // Rings straight from the record's points, without copies.
+            auto ring = [&](int32_t k) {
+                return makeRingOf(h, s.pts.data() + s.subparts[k],
+                                  static_cast<size_t>(s.subpartEnd(k) - s.subparts[k]));
+            };
+            GeomPtr shell = ring(s0);
+            if (!shell)
+                return SG_FAILURE;
+            std::vector<GeomPtr> holes;
+            std::vector<GEOSGeometry*> raw;
+            for (int32_t k = s0 + 1; k < s1; ++k) {
+                holes.push_back(ring(k));
+                if (!holes.back())
+                    return SG_FAILURE;
+                raw.push_back(holes.back().get());
+            }
+            GEOSGeometry* p = GEOSGeom_createPolygon_r(h, shell.get(), raw.data(),
+                                                       static_cast<unsigned>(raw.size()));
+            if (p) {
+                shell.release();
+                for (auto& r : holes)
+                    r.release();
+            }
+            members.push_back(adopt(p));
         } else {
             const int32_t a = s.subparts[s0], b = s.subpartEnd(s1 - 1);
             GEOSCoordSequence* seq = makeSeq(h, s.pts.data() + a, static_cast<size_t>(b - a));
@@ -170,6 +211,46 @@ int shapeToGeos(const SgShapeRec& s, GeomPtr& out) {
                                         : GEOS_MULTILINESTRING;
     out = makeCollection(h, type, members);
     return out ? SG_SUCCESS : SG_FAILURE;
+}
+
+int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out) {
+    out = static_cast<const GEOSGeometry*>(s.engine.geometry.get());
+    if (out)
+        return SG_SUCCESS;
+    GeomPtr g;
+    if (int rc = shapeToGeos(s, g))
+        return rc;
+    out = g.get();
+    keepEngineGeometry(s, std::move(g));
+    return SG_SUCCESS;
+}
+
+namespace {
+
+// Frees a kept engine geometry: with this thread's context, or, when the
+// shape outlives it (freed while the thread or the process ends), with a
+// context of its own kept for that.
+void destroyKept(void* p) {
+    if (!p)
+        return;
+    if (t_contextState != 2) {
+        if (GEOSContextHandle_t h = geosContext()) {
+            GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(p));
+            return;
+        }
+    }
+    static std::mutex lateMutex;
+    std::lock_guard<std::mutex> lock(lateMutex);
+    static GEOSContextHandle_t late = GEOS_init_r();
+    if (late)
+        GEOSGeom_destroy_r(late, static_cast<GEOSGeometry*>(p));
+}
+
+} // namespace
+
+void keepEngineGeometry(const SgShapeRec& s, GeomPtr g) {
+    SgEngineCache& cache = const_cast<SgEngineCache&>(s.engine);
+    cache.geometry = std::shared_ptr<void>(g.release(), destroyKept);
 }
 
 int collectPieces(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Pieces& out) {

@@ -33,6 +33,11 @@ GeomPtr makePolygon(const Ring& shell, const std::vector<const Ring*>& holes);
 
 // The shape as an engine geometry (an empty collection for nil).
 int shapeToGeos(const SgShapeRec& s, GeomPtr& out);
+// The shape's engine geometry, made once and kept with the record until
+// its geometry changes (read only; owned by the record).
+int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out);
+// Keeps `g` (the engine form of the record's present geometry) with it.
+void keepEngineGeometry(const SgShapeRec& s, GeomPtr g);
 
 // The pieces of an engine result sorted by dimension, snapped to the grid.
 struct Pieces {

@@ -81,13 +81,14 @@ int overlay(Op op, const SgShapeRec& a, const SgShapeRec& b, Pieces& out) {
     GEOSContextHandle_t h = geosContext();
     if (!h)
         return SG_FAILURE;
-    GeomPtr ga, gb;
-    if (int rc = shapeToGeos(a, ga))
+    const GEOSGeometry* ga = nullptr;
+    const GEOSGeometry* gb = nullptr;
+    if (int rc = shapeEngineGeometry(a, ga))
         return rc;
-    if (int rc = shapeToGeos(b, gb))
+    if (int rc = shapeEngineGeometry(b, gb))
         return rc;
     const int64_t limit = maxStored(a.cref.precision);
-    GeomPtr r(runOp(h, op, ga.get(), gb.get(), false));
+    GeomPtr r(runOp(h, op, ga, gb, false));
     if (r) {
         Pieces p;
         bool valid = false;
@@ -100,7 +101,7 @@ int overlay(Op op, const SgShapeRec& a, const SgShapeRec& b, Pieces& out) {
             }
         }
     }
-    r.reset(runOp(h, op, ga.get(), gb.get(), true));
+    r.reset(runOp(h, op, ga, gb, true));
     if (!r)
         return SG_FAILURE;
     return collectPieces(h, r.get(), limit, out);

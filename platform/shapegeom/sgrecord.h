@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -58,6 +59,22 @@ bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b);
 
 } // namespace sg
 
+// The engine geometry of a record, made on first use and kept until the
+// record's geometry changes. A copy of a record does not share it (engine
+// geometries are not shared between handles, which may live on different
+// threads); a moved record takes it along.
+struct SgEngineCache {
+    std::shared_ptr<void> geometry;
+    SgEngineCache() = default;
+    SgEngineCache(const SgEngineCache&) {}
+    SgEngineCache& operator=(const SgEngineCache&) {
+        geometry.reset();
+        return *this;
+    }
+    SgEngineCache(SgEngineCache&&) noexcept = default;
+    SgEngineCache& operator=(SgEngineCache&&) noexcept = default;
+};
+
 struct SgShapeRec {
     uint32_t tag = 0;
     int32_t entity = SG_SHAPE_NIL;
@@ -68,6 +85,7 @@ struct SgShapeRec {
     std::vector<sg::SysPoint> pts;
     std::vector<int64_t> z; // empty unless kHasZ
     std::vector<int64_t> m; // empty unless kHasM
+    SgEngineCache engine;   // see sggeos.h: shapeEngineGeometry
 
     int32_t numParts() const { return static_cast<int32_t>(parts.size()); }
     int32_t numSubparts() const { return static_cast<int32_t>(subparts.size()); }
@@ -88,6 +106,7 @@ struct SgShapeRec {
         pts.clear();
         z.clear();
         m.clear();
+        engine.geometry.reset();
     }
 };
 

@@ -95,12 +95,13 @@ extern "C" int SgShapeFindRelation(SG_SHAPE a, SG_SHAPE b, int32_t* matrix, int3
         GEOSContextHandle_t h = geosContext();
         if (!h)
             return SG_FAILURE;
-        GeomPtr ga, gb;
-        if (int rc = shapeToGeos(*a, ga))
+        const GEOSGeometry* ga = nullptr;
+        const GEOSGeometry* gb = nullptr;
+        if (int rc = shapeEngineGeometry(*a, ga))
             return rc;
-        if (int rc = shapeToGeos(*b, gb))
+        if (int rc = shapeEngineGeometry(*b, gb))
             return rc;
-        char* text = GEOSRelate_r(h, ga.get(), gb.get());
+        char* text = GEOSRelate_r(h, ga, gb);
         if (!text)
             return SG_FAILURE;
         Matrix m;

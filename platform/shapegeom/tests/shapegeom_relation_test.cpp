@@ -114,3 +114,34 @@ TEST(SgShapeFindRelation, NilAndBadArguments) {
     EXPECT_EQ(SgShapeFindRelation(a, a, m, nullptr), SG_INVALID_POINTER);
     EXPECT_EQ(SgShapeFindRelation(nullptr, a, m, &rel), SG_INVALID_SHAPE_OBJECT);
 }
+
+// Operations keep the engine form of their operands between calls; every
+// change of a shape (made anew, copied over, emptied, an overlay written
+// into it) is seen by the next relation and overlay.
+TEST(SgShapeFindRelation, ChangedShapesAreSeenByTheNextOperation) {
+    CoordRef r(-10, -10, 20, 20);
+    Shape a(r), b(r), c(r);
+    ASSERT_EQ(fromWkt("POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))", a), SG_SUCCESS);
+    ASSERT_EQ(fromWkt("POLYGON ((10 10, 10 12, 12 12, 12 10, 10 10))", b), SG_SUCCESS);
+    int32_t m[9], rel = 0;
+    auto relation = [&](SG_SHAPE x, SG_SHAPE y) {
+        EXPECT_EQ(SgShapeFindRelation(x, y, m, &rel), SG_SUCCESS);
+        return rel;
+    };
+    EXPECT_TRUE(relation(a, b) & SG_REL_DISJOINT);
+    ASSERT_EQ(fromWkt("POLYGON ((2 2, 2 11, 11 11, 11 2, 2 2))", a), SG_SUCCESS);
+    EXPECT_TRUE(relation(a, b) & SG_REL_INTERIOR_INTERSECT);
+    ASSERT_EQ(SgShapeDuplicate(b, a), SG_SUCCESS);
+    EXPECT_TRUE(relation(a, b) & SG_REL_EQUAL);
+    ASSERT_EQ(fromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))", c), SG_SUCCESS);
+    ASSERT_EQ(SgShapeUnion(c, b, a), SG_SUCCESS); // a becomes c united with b
+    EXPECT_NEAR(area(a), 5, 1e-9);
+    EXPECT_TRUE(relation(a, c) & SG_REL_CONTAINS);
+    ASSERT_EQ(SgShapeDifference(a, c, a), SG_SUCCESS); // written into an operand
+    EXPECT_NEAR(area(a), 4, 1e-9);
+    EXPECT_TRUE(relation(a, c) & SG_REL_DISJOINT);
+    ASSERT_EQ(SgShapeMakeNil(a), SG_SUCCESS);
+    EXPECT_TRUE(relation(a, b) & SG_REL_DISJOINT);
+    ASSERT_EQ(SgShapeGenerateBuffer(c, 20, 100000, a), SG_SUCCESS);
+    EXPECT_TRUE(relation(a, b) & SG_REL_CONTAINS);
+}
