@@ -59,16 +59,13 @@ COruChainedHashTableImpl::~COruChainedHashTableImpl() {
 int COruChainedHashTableImpl::insert(IOruHashedObject* object) {
     if (!object || !m_pBuckets)
         return 0;
-    IOruKey* key = object->key();
+    TOruRef<IOruKey> key(object->key());
     if (!key)
         return 0;
     const unsigned long hash = key->hash();
     for (CHashChain* c = m_pBuckets[hash & m_nMask]; c; c = c->m_pNext)
-        if (c->m_pObject->compare(key) == 0) {
-            key->release();
+        if (c->m_pObject->compare(key.get()) == 0)
             return 0;
-        }
-    key->release();
     return insertNew(object, hash) ? 1 : 0;
 }
 
@@ -85,21 +82,19 @@ bool COruChainedHashTableImpl::insertNew(IOruHashedObject* object, unsigned long
 int COruChainedHashTableImpl::remove(IOruHashedObject* object) {
     if (!object || !m_pBuckets)
         return 0;
-    IOruKey* key = object->key();
+    TOruRef<IOruKey> key(object->key());
     if (!key)
         return 0;
     CHashChain** link = &m_pBuckets[key->hash() & m_nMask];
     for (CHashChain* c = *link; c; link = &c->m_pNext, c = c->m_pNext) {
-        if (c->m_pObject->compare(key) == 0) {
+        if (c->m_pObject->compare(key.get()) == 0) {
             *link = c->m_pNext;
             c->m_pNext = nullptr;
             delete c;
             --m_nCount;
-            key->release();
             return 1;
         }
     }
-    key->release();
     return 0;
 }
 
@@ -115,28 +110,23 @@ IOruHashedObject* COruChainedHashTableImpl::search(IOruKey* key) {
 }
 
 void COruChainedHashTableImpl::resize(unsigned long size) {
-    COruChainedHashTableImpl* temp = new COruChainedHashTableImpl(size);
-    if (!temp || !temp->m_pBuckets) {
-        if (temp)
-            temp->release();
+    // Released on every way out: on success it holds the old chains.
+    TOruRef<COruChainedHashTableImpl> temp(new COruChainedHashTableImpl(size));
+    if (!temp || !temp->m_pBuckets)
         return; // the heap is exhausted: keep the table as it is
-    }
     for (uint32_t i = 0; i < m_nTableSize; ++i)
         for (CHashChain* c = m_pBuckets[i]; c; c = c->m_pNext) {
             // The keys are unique already: no duplicate test.
-            IOruKey* key = c->m_pObject->key();
+            TOruRef<IOruKey> key(c->m_pObject->key());
             unsigned long hash = key ? key->hash() : 0;
-            if (key)
-                key->release();
-            if (!temp->insertNew(c->m_pObject, hash)) {
-                temp->release(); // out of memory: keep the table as it is
-                return;
-            }
+            if (!temp->insertNew(c->m_pObject, hash))
+                return; // out of memory: keep the table as it is
         }
     std::swap(m_pBuckets, temp->m_pBuckets);
     std::swap(m_nTableSize, temp->m_nTableSize);
     std::swap(m_nMask, temp->m_nMask);
     std::swap(m_nBits, temp->m_nBits);
     std::swap(m_nCount, temp->m_nCount);
-    temp->release(); // drops the old chains and their references
+    // temp goes at the end of the scope, dropping the old chains and their
+    // references.
 }

@@ -10,36 +10,24 @@ template <class K>
 int insertEntry(COruChainedHashTableImpl* table, const K& key, IOruObject* object) {
     if (!table || !object)
         return 0; // nothing to hold: a null object is not stored
-    COruObjectDictionaryEntry* entry = new COruObjectDictionaryEntry(key, object);
-    if (!entry)
-        return 0;
-    int r = table->insert(entry);
-    entry->release();
-    return r;
+    TOruRef<COruObjectDictionaryEntry> entry(new COruObjectDictionaryEntry(key, object));
+    return entry ? table->insert(entry.get()) : 0;
 }
 
 template <class K> IOruObject* searchEntry(COruChainedHashTableImpl* table, const K& key) {
     if (!table)
         return nullptr;
     COruKey k(key);
-    IOruHashedObject* found = table->search(&k);
-    if (!found)
-        return nullptr;
-    IOruObject* object = static_cast<COruObjectDictionaryEntry*>(found)->object();
-    found->release();
-    return object;
+    TOruRef<IOruHashedObject> found(table->search(&k));
+    return found ? static_cast<COruObjectDictionaryEntry*>(found.get())->object() : nullptr;
 }
 
 template <class K> int removeEntry(COruChainedHashTableImpl* table, const K& key) {
     if (!table)
         return 0;
     COruKey k(key);
-    IOruHashedObject* found = table->search(&k);
-    if (!found)
-        return 0;
-    int r = table->remove(found);
-    found->release();
-    return r;
+    TOruRef<IOruHashedObject> found(table->search(&k));
+    return found ? table->remove(found.get()) : 0;
 }
 
 } // namespace
@@ -68,11 +56,7 @@ IOruObject* COruObjectDictionary::search(const COruUString& key) {
 }
 
 int COruObjectDictionary::doesExist(const COruUString& key) {
-    IOruObject* o = search(key);
-    if (!o)
-        return 0;
-    o->release();
-    return 1;
+    return TOruRef<IOruObject>(search(key)) ? 1 : 0;
 }
 
 int COruObjectDictionary::insert(long key, IOruObject* object) {
@@ -88,11 +72,7 @@ IOruObject* COruObjectDictionary::search(long key) {
 }
 
 int COruObjectDictionary::doesExist(long key) {
-    IOruObject* o = search(key);
-    if (!o)
-        return 0;
-    o->release();
-    return 1;
+    return TOruRef<IOruObject>(search(key)) ? 1 : 0;
 }
 
 void COruObjectDictionary::removeAll() {

@@ -9,6 +9,7 @@
 #include "COruObjectDictionary.h"
 #include "COruObjectDictionaryEntry.h"
 #include "COruObjectDictionaryMT.h"
+#include "OruAllocHook.h"
 
 namespace {
 
@@ -84,6 +85,31 @@ TEST(COruChainedHashTableImpl, InsertRemoveSearchAndNulls) {
     EXPECT_EQ(eb->getRefCount(), 1);
     for (IOruObject* o : std::initializer_list<IOruObject*>{ea, ea2, eb, a, b})
         o->release();
+}
+
+// A dictionary whose allocations fail keeps what it held: an insert that
+// cannot make its entry answers 0, a resize that cannot make its table keeps
+// the old one, and no reference is lost or leaked.
+TEST(COruObjectDictionary, FailingAllocationsKeepTheDictionary) {
+    COruObjectDictionary* d = new COruObjectDictionary(8);
+    Item* a = new Item(1);
+    Item* b = new Item(2);
+    ASSERT_EQ(d->insert(COruUString("a"), a), 1);
+    {
+        COruAllocFailure fail(1, true);
+        EXPECT_EQ(d->insert(COruUString("b"), b), 0);
+        d->resize(64);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(d->tableSize(), 8u);
+    EXPECT_EQ(b->getRefCount(), 1);
+    EXPECT_EQ(a->getRefCount(), 2);
+    EXPECT_EQ(d->doesExist(COruUString("a")), 1);
+    d->release();
+    EXPECT_EQ(a->getRefCount(), 1);
+    a->release();
+    b->release();
 }
 
 TEST(COruChainedHashTableImpl, ResizeKeepsEveryEntry) {
