@@ -6,7 +6,8 @@
 #include "hsGFontList.h"
 #include "kellstreamio.h"
 
-hsGBufferSfntFont::hsGBufferSfntFont(const std::u16string& path) : m_path(path) {
+hsGBufferSfntFont::hsGBufferSfntFont(const std::u16string& path, uint32_t type) : m_path(path) {
+    m_type = type;
     if (!OpenFile())
         return;
     m_opened = true;

@@ -13,7 +13,7 @@ class hsGBufferSfntFont : public hsGChunkStorageSfntFont {
     // Font files larger than this are not read.
     static const long kMaxFileSize = 256L << 20;
 
-    explicit hsGBufferSfntFont(const std::u16string& path);
+    explicit hsGBufferSfntFont(const std::u16string& path, uint32_t type = kTrueType);
     ~hsGBufferSfntFont() override;
 
     // False when the file could not be opened at construction.

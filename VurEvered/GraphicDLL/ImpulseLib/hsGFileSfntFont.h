@@ -10,8 +10,6 @@ struct OruFile;
 // checked against what is really there.
 class hsGFileSfntFont : public hsGChunkStorageSfntFont {
   public:
-    static const uint32_t kTrueType = 0x74727565; // 'true'
-
     explicit hsGFileSfntFont(OruFile* file, uint32_t type = kTrueType);
     ~hsGFileSfntFont() override;
 

@@ -13,6 +13,8 @@
 class hsGFont : public COruAllocated {
   public:
     using Data = std::shared_ptr<const std::vector<uint8_t>>;
+    // The four-character type tag of the product's TrueType objects: 'true'.
+    static constexpr uint32_t kTrueType = 0x74727565;
 
     hsGFont();
     virtual ~hsGFont();

@@ -5,7 +5,8 @@
 #include "hsGBufferSfntFont.h"
 #include "kellutil.h"
 
-hsGRAMSfntFont::hsGRAMSfntFont(long length, const void* data, bool owns) {
+hsGRAMSfntFont::hsGRAMSfntFont(long length, const void* data, bool owns, uint32_t type) {
+    m_type = type;
     if (length >= 0 && (data || length == 0)) {
         const uint8_t* p = static_cast<const uint8_t*>(data);
         m_data = std::make_shared<const std::vector<uint8_t>>(p, p + length);
@@ -16,11 +17,11 @@ hsGRAMSfntFont::hsGRAMSfntFont(long length, const void* data, bool owns) {
 
 hsGRAMSfntFont::~hsGRAMSfntFont() = default;
 
-hsGRAMSfntFont* hsGRAMSfntFont::FileToRAM(const std::u16string& path) {
+hsGRAMSfntFont* hsGRAMSfntFont::FileToRAM(const std::u16string& path, uint32_t type) {
     std::vector<uint8_t> bytes;
     if (!hsReadWholeFile(path, hsGBufferSfntFont::kMaxFileSize, bytes))
         return nullptr;
-    return new hsGRAMSfntFont(long(bytes.size()), bytes.data(), false);
+    return new hsGRAMSfntFont(long(bytes.size()), bytes.data(), false, type);
 }
 
 const uint8_t* hsGRAMSfntFont::ChunkPointer(uint32_t offset, uint32_t length) const {

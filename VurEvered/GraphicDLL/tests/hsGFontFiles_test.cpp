@@ -283,6 +283,16 @@ TEST(hsGRAMSfntFont, FaceInMemory) {
     hsGRAMSfntFont* r = hsGRAMSfntFont::FileToRAM(u16(dir.file("r.ttf")));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->GetDataLength(), long(bytes.size()));
+    EXPECT_EQ(r->GetType(), hsGFont::kTrueType);
     delete r;
+    // The type tag given is the face's.
+    const uint32_t other = 0x4F54544F; // 'OTTO'
+    r = hsGRAMSfntFont::FileToRAM(u16(dir.file("r.ttf")), other);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetType(), other);
+    delete r;
+    hsGBufferSfntFont buffered(u16(dir.file("r.ttf")), other);
+    EXPECT_EQ(buffered.GetType(), other);
+    EXPECT_EQ(hsGRAMSfntFont(4, "abcd", false, other).GetType(), other);
     EXPECT_EQ(hsGRAMSfntFont::FileToRAM(u"/nonexistent.ttf"), nullptr);
 }
