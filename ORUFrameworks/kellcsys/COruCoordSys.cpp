@@ -501,9 +501,7 @@ void COruCoordSys::takeHorizonsFrom(COruCoordSys* match) {
         oruQuery<IOruFeatureGeometry>(TOruRef<IOruObject>(match->m_pPCSHorizon->clone()).get(),
                                       ORU_IID_FEATUREGEOMETRY)
             .take();
-    m_pGCSShape = match->m_pGCSShape;
-    if (m_pGCSShape)
-        m_pGCSShape->addRef();
+    m_pGCSShape = oruWithRef(match->m_pGCSShape);
     m_nGCSHorizonKind = match->m_nGCSHorizonKind;
     m_nGCSHorizonInclusive = match->m_nGCSHorizonInclusive;
     m_nPCSHorizonKind = match->m_nPCSHorizonKind;
@@ -513,9 +511,7 @@ void COruCoordSys::buildHorizons(pe_object* handle) {
     m_pGCSHorizon =
         createGCSHorizon(handle, m_nProjectionCode, m_nGCSHorizonKind, m_nGCSHorizonInclusive);
     if (m_bGeographic) {
-        m_pPCSHorizon = m_pGCSHorizon;
-        if (m_pPCSHorizon)
-            m_pPCSHorizon->addRef();
+        m_pPCSHorizon = oruWithRef(m_pGCSHorizon);
         m_nPCSHorizonKind = m_nGCSHorizonKind;
     } else {
         m_pPCSHorizon = createPCSHorizon(handle, m_nPCSHorizonKind);

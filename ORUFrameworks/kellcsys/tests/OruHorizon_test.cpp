@@ -172,8 +172,10 @@ TEST(OruHorizonTest, ShapeOfAPolygonClipsLikeIt) {
     r->release();
     COruPolygonImpl* away = makePolygon({{{50, 50}, {50, 60}, {60, 60}, {60, 50}}});
     EXPECT_EQ(clipByShape(away, shape->getShape()), nullptr);
-    EXPECT_EQ(shape->addRef(), shape);
+    shape->addRef();
+    EXPECT_EQ(shape->getRefCount(), 2);
     shape->release();
+    EXPECT_EQ(shape->getRefCount(), 1);
     shape->release();
     area->release();
     pg->release();
