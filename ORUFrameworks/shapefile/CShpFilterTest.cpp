@@ -60,6 +60,61 @@ bool shpCountRing(double x, double y, const COruPt* r, size_t m, bool& inside) {
     return true;
 }
 
+// The sign of the turn a -> b -> c: 1 left, -1 right, 0 too close to tell.
+int shpTurn(const COruPt& a, const COruPt& b, const COruPt& c) {
+    const double d1 = (b.x - a.x) * (c.y - a.y);
+    const double d2 = (b.y - a.y) * (c.x - a.x);
+    const double orient = d1 - d2;
+    if (std::fabs(orient) <= kOrientMargin * (std::fabs(d1) + std::fabs(d2)))
+        return 0;
+    return orient > 0 ? 1 : -1;
+}
+
+// False only when the closed segments ab and cd certainly do not meet.
+bool shpSegmentsMayMeet(const COruPt& a, const COruPt& b, const COruPt& c, const COruPt& d) {
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        return false;
+    const int t1 = shpTurn(a, b, c), t2 = shpTurn(a, b, d);
+    if (t1 != 0 && t1 == t2)
+        return false;
+    const int t3 = shpTurn(c, d, a), t4 = shpTurn(c, d, b);
+    if (t3 != 0 && t3 == t4)
+        return false;
+    return true;
+}
+
+// Whether every ring has an area and every line a length (well clear of
+// rounding).
+bool shpPartsHaveExtent(int kind, const COruPt* p, size_t n, const unsigned long* parts,
+                        size_t partCount) {
+    for (size_t k = 0; k < partCount; ++k) {
+        const size_t s0 = parts[k];
+        const size_t s1 = k + 1 < partCount ? size_t(parts[k + 1]) : n;
+        if (s0 >= s1 || s1 > n)
+            return false;
+        if (kind == 2) {
+            bool moves = false;
+            for (size_t i = s0 + 1; i < s1 && !moves; ++i)
+                moves = p[i].x != p[s0].x || p[i].y != p[s0].y;
+            if (!moves)
+                return false;
+            continue;
+        }
+        double twice = 0, scale = 0;
+        for (size_t i = s0; i < s1; ++i) {
+            const COruPt& a = p[i];
+            const COruPt& b = p[i + 1 < s1 ? i + 1 : s0];
+            const double t = (a.x - p[s0].x) * (b.y - p[s0].y) - (b.x - p[s0].x) * (a.y - p[s0].y);
+            twice += t;
+            scale += std::fabs(t);
+        }
+        if (!(std::fabs(twice) > 1e-9 * scale) || scale == 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int shpPlacePoint(double x, double y, const COruPt* points, size_t count,
@@ -244,6 +299,10 @@ CShpFilterTest::Verdict CShpFilterTest::test(int kind, const COruPt* p, size_t n
     if (kind == 1) {
         parts = &kOnePart;
         partCount = 1;
+    } else if (!shpPartsHaveExtent(kind, p, n, parts, partCount)) {
+        // Rings without area and lines without length are not shapes the
+        // geometry library takes as they stand: its own test decides.
+        return UNDECIDED;
     }
     if (m_box)
         return testBox(kind, p, n, parts, partCount);
@@ -271,5 +330,47 @@ CShpFilterTest::Verdict CShpFilterTest::test(int kind, const COruPt* p, size_t n
                 return PASSES;
         }
     }
-    return UNDECIDED;
+    if (!allOutside || n * m_points.size() > 4 * kProbeBudget)
+        return UNDECIDED;
+    // Every vertex of the record lies outside the filter's area. When no
+    // edge of the record comes near an edge of the filter, each ring of
+    // either side lies wholly inside or wholly outside the other: the
+    // record's rings are all outside, so the interiors meet exactly when a
+    // ring of the filter lies inside the record's area.
+    for (size_t k = 0; k < partCount; ++k) {
+        const size_t s0 = parts[k];
+        const size_t s1 = k + 1 < partCount ? size_t(parts[k + 1]) : n;
+        if (s0 >= s1 || s1 > n)
+            return UNDECIDED;
+        const size_t last = kind == 3 ? s1 : s1 - 1;
+        for (size_t i = s0; i < last; ++i) {
+            const COruPt& a = p[i];
+            const COruPt& b = p[i + 1 < s1 ? i + 1 : s0];
+            if (std::max(a.x, b.x) < m_minX || std::min(a.x, b.x) > m_maxX ||
+                std::max(a.y, b.y) < m_minY || std::min(a.y, b.y) > m_maxY)
+                continue;
+            for (size_t r = 0; r < m_ringStarts.size(); ++r) {
+                const size_t f0 = m_ringStarts[r];
+                const size_t f1 =
+                    r + 1 < m_ringStarts.size() ? m_ringStarts[r + 1] : m_points.size();
+                for (size_t j = f0; j + 1 < f1; ++j)
+                    if (shpSegmentsMayMeet(a, b, m_points[j], m_points[j + 1]))
+                        return UNDECIDED;
+            }
+        }
+    }
+    if (kind == 2)
+        return FAILS;
+    for (size_t r = 0; r < m_ringStarts.size(); ++r) {
+        const COruPt& q = m_points[m_ringStarts[r]];
+        switch (shpPlacePoint(q.x, q.y, p, n, parts, partCount)) {
+        case 1:
+            return PASSES;
+        case 0:
+            break;
+        default:
+            return UNDECIDED;
+        }
+    }
+    return FAILS;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
 #include "CShpBoundingBoxImpl.h"
 #include "CShpFilterTest.h"
 #include "CShpShapeReader.h"
@@ -107,8 +108,8 @@ TEST(CShpFilterTest, EnvelopeRelationAndUnpreparedFilters) {
 }
 
 // Real polygons against a box, a polygon filter and a filter with a hole:
-// whatever the prepared test decides agrees with the full test, and at least
-// half the records are decided without it.
+// whatever the prepared test decides agrees with the full test, and nine in
+// ten records are decided without it.
 TEST(CShpFilterTest, RealRecordsAgreeWithTheFullRelation) {
     std::string base = shptest::sharedData("fiona-tests/coutwildrnp.shp");
     if (base.empty())
@@ -154,7 +155,7 @@ TEST(CShpFilterTest, RealRecordsAgreeWithTheFullRelation) {
             passed += full;
         }
         EXPECT_GT(passed, 0);
-        EXPECT_GE(decided * 2, reader.getShapeCount());
+        EXPECT_GE(decided * 10, reader.getShapeCount() * 9);
     }
 }
 
@@ -171,4 +172,56 @@ TEST(CShpFilterTest, PlacesPointsAgainstRingsByEvenOdd) {
         EXPECT_EQ(shpPlacePoint(p.x, p.y, pts.data(), pts.size(), parts.data(), parts.size()),
                   p.expected)
             << p.x << "," << p.y;
+}
+
+// Shapes on a coarse grid against filters on the same grid: shared edges,
+// shared vertices and collinear runs are frequent, and no verdict may differ
+// from the full test.
+TEST(CShpFilterTest, GridShapesTouchingTheFilterAgreeWithTheFullRelation) {
+    std::vector<TOruRef<IOruFeatureGeometry>> filters;
+    filters.push_back(boxGeometry(4, 4, 12, 12));
+    filters.push_back(polygonOf({{4, 4}, {4, 14}, {10, 16}, {14, 10}, {10, 8}, {4, 4}}, {0}));
+    filters.push_back(polygonOf(
+        {{2, 2}, {2, 16}, {16, 16}, {16, 2}, {2, 2}, {6, 6}, {12, 6}, {12, 12}, {6, 12}, {6, 6}},
+        {0, 5}));
+    uint32_t seed = 42;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(range));
+    };
+    for (size_t fi = 0; fi < filters.size(); ++fi) {
+        SCOPED_TRACE(fi);
+        CShpFilterTest test;
+        ASSERT_TRUE(test.prepare(ORU_RELATION_AREA_INTERSECTION, filters[fi].get()));
+        int decided = 0, total = 0;
+        for (int i = 0; i < 600; ++i) {
+            const int kind = 2 + i % 2;
+            std::vector<COruPt> pts;
+            const int corners = kind == 3 ? 3 + next(3) : 2 + next(3);
+            for (int k = 0; k < corners; ++k)
+                pts.emplace_back(next(19), next(19));
+            if (kind == 3)
+                pts.push_back(pts.front());
+            std::vector<unsigned long> parts{0};
+            TOruRef<IOruFeatureGeometry> g;
+            if (kind == 3)
+                g = polygonOf(pts, parts);
+            else
+                g.reset(new COruPolylineImpl(pts.data(), static_cast<unsigned long>(pts.size()), 1,
+                                             parts.data(), 0.0));
+            int failure = 0;
+            const bool full = checkSpatialRelation(ORU_RELATION_AREA_INTERSECTION,
+                                                   filters[fi].get(), g.get(), 0, &failure) != 0;
+            if (failure)
+                continue; // not a shape the library takes (a crossing ring)
+            ++total;
+            CShpFilterTest::Verdict v =
+                test.test(kind, pts.data(), pts.size(), parts.data(), parts.size());
+            if (v == CShpFilterTest::UNDECIDED)
+                continue;
+            ++decided;
+            EXPECT_EQ(v == CShpFilterTest::PASSES, full) << "case " << i;
+        }
+        EXPECT_GT(decided * 2, total);
+    }
 }
