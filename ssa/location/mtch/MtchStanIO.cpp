@@ -340,6 +340,12 @@ int getInput(_asStanHandle* s, char* record, char* rawInput, size_t rawSize) {
             cursor += std::strcspn(cursor, "\n\r");
             if (j == 1 && !line[0])
                 return 6;
+            // A line break after the line stays with it, as a line read
+            // from a file keeps its own.
+            if (*cursor && n < IO_LINE) {
+                line[n] = '\n';
+                line[n + 1] = 0;
+            }
         } else {
             LineResult lr = readLine(s->h, s->inFile, line, IO_LINE + 1);
             if (lr == LINE_EOF)
