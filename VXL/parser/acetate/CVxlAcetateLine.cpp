@@ -23,16 +23,13 @@ namespace {
 // A polyline of one path over the points (taken over).
 COruPolylineImpl* makeLine(VxlPoints& points) {
     unsigned long n = points.count;
-    COruPathImpl* path = new COruPathImpl(points.release(), n, 1);
+    TOruRef<COruPathImpl> path(new COruPathImpl(points.release(), n, 1));
     if (!path)
         return nullptr;
-    COruPathCollectionImpl* paths = new COruPathCollectionImpl(1);
-    COruPolylineImpl* line = nullptr;
-    if (paths && paths->count() == 1 && paths->setPath(0, path))
-        line = new COruPolylineImpl(paths);
-    oruRelease(paths);
-    oruRelease(path);
-    return line;
+    TOruRef<COruPathCollectionImpl> paths(new COruPathCollectionImpl(1));
+    if (paths && paths->count() == 1 && paths->setPath(0, path.get()))
+        return new COruPolylineImpl(paths.get());
+    return nullptr;
 }
 
 } // namespace

@@ -22,16 +22,13 @@ namespace {
 // A polygon of one ring over the points (taken over; closed by the ring).
 COruPolygonImpl* makePolygon(VxlPoints& points) {
     unsigned long n = points.count;
-    COruRingImpl* ring = new COruRingImpl(points.release(), n, 1);
+    TOruRef<COruRingImpl> ring(new COruRingImpl(points.release(), n, 1));
     if (!ring)
         return nullptr;
-    COruRingCollectionImpl* rings = new COruRingCollectionImpl(1);
-    COruPolygonImpl* polygon = nullptr;
-    if (ring->getPointCount() > 0 && rings && rings->count() == 1 && rings->setRing(0, ring))
-        polygon = new COruPolygonImpl(rings);
-    oruRelease(rings);
-    oruRelease(ring);
-    return polygon;
+    TOruRef<COruRingCollectionImpl> rings(new COruRingCollectionImpl(1));
+    if (ring->getPointCount() > 0 && rings && rings->count() == 1 && rings->setRing(0, ring.get()))
+        return new COruPolygonImpl(rings.get());
+    return nullptr;
 }
 
 } // namespace

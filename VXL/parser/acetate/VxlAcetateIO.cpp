@@ -75,13 +75,12 @@ COruMultiPointImpl* vxlReadAcetatePoint(DOMElement* element, CContext* context) 
         });
     if (found < 2)
         return nullptr;
-    CFormatter* formatter = context->getFormatter();
+    CFormatter* formatter = context->borrowFormatter();
     COruPt* point = new COruPt[1];
     if (point) {
         point[0].x = toNumber(formatter, pieces[0], lengths[0]);
         point[0].y = toNumber(formatter, pieces[1], lengths[1]);
     }
-    oruRelease(formatter);
     if (!point)
         return nullptr;
     COruMultiPointImpl* multipoint = new COruMultiPointImpl(point, 1, 1);
@@ -116,7 +115,7 @@ VxlAcetateCoords vxlReadAcetateCoords(DOMElement* element, CContext* context, Vx
     COruPt* points = new COruPt[n];
     if (!points)
         return VXL_ACOORDS_NO_MEMORY;
-    CFormatter* formatter = context->getFormatter();
+    CFormatter* formatter = context->borrowFormatter();
     unsigned long i = 0;
     forEachPiece(text, isSep, [&](const UChar* start, int32_t length) {
         if (i >= pieces)
@@ -129,7 +128,6 @@ VxlAcetateCoords vxlReadAcetateCoords(DOMElement* element, CContext* context, Vx
         ++i;
         return true;
     });
-    oruRelease(formatter);
     delete[] out.points;
     out.points = points;
     out.count = n;
@@ -137,7 +135,7 @@ VxlAcetateCoords vxlReadAcetateCoords(DOMElement* element, CContext* context, Vx
 }
 
 void vxlAppendAcetateCoords(COruUString& out, CContext* context, const COruPt* points, long count) {
-    CFormatter* formatter = context->getFormatter();
+    CFormatter* formatter = context->borrowFormatter();
     const UChar cs = context->getCSeparator();
     const UChar ts = context->getTSeparator();
     COruUString text;
@@ -148,7 +146,6 @@ void vxlAppendAcetateCoords(COruUString& out, CContext* context, const COruPt* p
         text.append(cs);
         appendNumber(text, formatter, points[i].y);
     }
-    oruRelease(formatter);
     vxlAppendAttr(out, u"coords", text, true);
 }
 
@@ -192,14 +189,8 @@ int vxlReadAcetateGeometryForm(DOMElement* object, CContext* context, VxlAcetate
 }
 
 IOruObject* vxlAcetateGeometryAs(IVxlGeometry* element, long id) {
-    if (!element)
-        return nullptr;
-    IOruGeometry* geometry = element->getGeometry();
-    if (!geometry)
-        return nullptr;
-    IOruObject* answer = geometry->queryInterface(id);
-    geometry->release();
-    return answer;
+    TOruRef<IOruGeometry> geometry(element ? element->getGeometry() : nullptr);
+    return geometry ? geometry->queryInterface(id) : nullptr;
 }
 
 int vxlAcetateCoordsStatus(VxlAcetateCoords result, const VxlAcetateCoordCodes& codes) {

@@ -6,20 +6,14 @@
 CContext::CContext() : m_pMapUnits(new CMapUnits()), m_version(u"1.0") {}
 
 CContext::CContext(CFormatter* formatter) : CContext() {
-    m_pFormatter = formatter;
-    if (m_pFormatter)
-        m_pFormatter->addRef();
+    m_pFormatter = oruWithRef(formatter);
 }
 
 CContext::CContext(CContext* parent) {
     if (!parent)
         return;
-    m_pFormatter = parent->m_pFormatter;
-    if (m_pFormatter)
-        m_pFormatter->addRef();
-    m_pMapUnits = parent->m_pMapUnits;
-    if (m_pMapUnits)
-        m_pMapUnits->addRef();
+    m_pFormatter = oruWithRef(parent->m_pFormatter);
+    m_pMapUnits = oruWithRef(parent->m_pMapUnits);
     m_version = parent->m_version;
     m_cSeparator = parent->m_cSeparator;
     m_tSeparator = parent->m_tSeparator;

@@ -23,6 +23,9 @@ class CContext {
 
     // With one reference added for the caller, or null.
     CFormatter* getFormatter();
+    // The formatter without a reference added (valid while the context
+    // lives), or null: for use within one call.
+    CFormatter* borrowFormatter() const { return m_pFormatter; }
     CMapUnits* getMapUnits();
     // Gives the context a new map-units holder: contexts copied from it from
     // now on share the new one, earlier copies keep theirs.

@@ -24,10 +24,7 @@ CVxlAttrImpl::~CVxlAttrImpl() {
 }
 
 void CVxlAttrImpl::setFormatter(CFormatter* formatter) {
-    if (formatter)
-        formatter->addRef();
-    oruRelease(m_pFormatter);
-    m_pFormatter = formatter;
+    oruReplace(m_pFormatter, formatter);
 }
 
 bool CVxlAttrImpl::readNumber(COruUString& text, double& value) {

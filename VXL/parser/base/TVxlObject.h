@@ -37,9 +37,8 @@ class TVxlObject : public TOruObject<Interface, VXL_IID_OBJECT, Ids...>, protect
     // Gives each attribute the context's formatter (the attribute keeps its
     // own reference).
     template <class... Attrs> void initAttributes(Attrs&... attrs) {
-        CFormatter* f = getFormatter();
+        CFormatter* f = borrowFormatter();
         (attrs.setFormatter(f), ...);
-        oruRelease(f);
     }
     static void vxlPrint(const COruUString& text);
 

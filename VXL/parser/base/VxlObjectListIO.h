@@ -65,13 +65,17 @@ int vxlCreateAndRead(COruObjectList* list, VxlPlace place, VxlFailed failed,
     return status;
 }
 
+// Calls `visit(T*)` for every object of `list` (null: none) in list order,
+// each held while it is visited. The list holds element objects of T.
+template <class T, class Visit> void vxlForEach(COruObjectList* list, Visit visit) {
+    for (COruPosition* pos = list ? list->getHeadPosition() : nullptr; pos;) {
+        TOruRef<IOruObject> object(list->getNext(pos));
+        if (object)
+            visit(static_cast<T*>(object.get()));
+    }
+}
+
 // Appends the text of every element object of `list` in list order.
 inline void vxlWriteObjects(COruObjectList* list, COruUString& out, CFormatter* formatter) {
-    if (!list)
-        return;
-    for (COruPosition* pos = list->getHeadPosition(); pos;) {
-        IOruObject* o = list->getNext(pos);
-        static_cast<IVxlObject*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlForEach<IVxlObject>(list, [&](IVxlObject* o) { o->toString(out, formatter); });
 }

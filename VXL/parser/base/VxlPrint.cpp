@@ -30,70 +30,55 @@ void printPoints(IOruPointCollection* points) {
 void printCurve(IOruCurve* curve) {
     if (!curve)
         return;
-    IOruPointCollection* points = curve->getPoints();
-    printPoints(points);
-    oruRelease(points);
+    TOruRef<IOruPointCollection> points(curve->getPoints());
+    printPoints(points.get());
 }
 
 } // namespace
 
 extern "C" void printPolygon(IOruObject* geometry) {
-    if (!geometry)
-        return;
-    IOruPolygon* polygon = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON));
+    auto polygon = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);
     if (!polygon)
         return;
     std::cout << "<POLYGON>" << std::endl;
-    IOruRingCollection* rings = polygon->getRings();
+    TOruRef<IOruRingCollection> rings(polygon->getRings());
     const long n = rings ? rings->getCount() : 0;
     for (long i = 0; i < n; ++i) {
-        IOruRing* ring = rings->getRing(i);
+        TOruRef<IOruRing> ring(rings->getRing(i));
         if (!ring)
             continue;
         const char* tag = ring->isHole() ? "HOLE" : "RING";
         std::cout << "<" << tag << ">" << std::endl;
-        printCurve(ring);
+        printCurve(ring.get());
         std::cout << "</" << tag << ">" << std::endl;
-        ring->release();
     }
-    oruRelease(rings);
     std::cout << "</POLYGON>" << std::endl;
-    polygon->release();
 }
 
 extern "C" void printPolyline(IOruObject* geometry) {
-    if (!geometry)
-        return;
-    IOruPolyline* polyline = static_cast<IOruPolyline*>(geometry->queryInterface(ORU_IID_POLYLINE));
+    auto polyline = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE);
     if (!polyline)
         return;
     std::cout << "<POLYLINE>" << std::endl;
-    IOruPathCollection* paths = polyline->getPaths();
+    TOruRef<IOruPathCollection> paths(polyline->getPaths());
     const long n = paths ? paths->getCount() : 0;
     for (long i = 0; i < n; ++i) {
-        IOruPath* path = paths->getPath(i);
+        TOruRef<IOruPath> path(paths->getPath(i));
         if (!path)
             continue;
         std::cout << "<PATH>" << std::endl;
-        printCurve(path);
+        printCurve(path.get());
         std::cout << "</PATH>" << std::endl;
-        path->release();
     }
-    oruRelease(paths);
     std::cout << "</POLYLINE>" << std::endl;
-    polyline->release();
 }
 
 extern "C" void printMultiPoint(IOruObject* geometry) {
-    if (!geometry)
-        return;
-    IOruMultiPoint* mp = static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT));
+    auto mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT);
     if (!mp)
         return;
     std::cout << "<MULTIPOINT>" << std::endl;
-    IOruPointCollection* points = mp->getPoints();
-    printPoints(points);
-    oruRelease(points);
+    TOruRef<IOruPointCollection> points(mp->getPoints());
+    printPoints(points.get());
     std::cout << "</MULTIPOINT>" << std::endl;
-    mp->release();
 }

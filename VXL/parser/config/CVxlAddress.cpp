@@ -28,8 +28,7 @@ int CVxlAddress::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlAddress::getGCTags() {
-    m_pTags->addRef();
-    return m_pTags;
+    return oruWithRef(m_pTags);
 }
 
 void CVxlAddress::toString(COruUString& out, CFormatter* formatter) {

@@ -44,8 +44,7 @@ int CVxlLayerGCExtension::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlLayerGCExtension::getGCFields() {
-    m_pFields->addRef();
-    return m_pFields;
+    return oruWithRef(m_pFields);
 }
 
 void CVxlLayerGCExtension::toString(COruUString& out, CFormatter* formatter) {

@@ -49,16 +49,12 @@ int CVxlLayerSQExtension::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlLayerSQExtension::getStoredQueries() {
-    m_pQueries->addRef();
-    return m_pQueries;
+    return oruWithRef(m_pQueries);
 }
 
 void CVxlLayerSQExtension::fixShapeField(COruUString& shapeField) {
-    for (COruPosition* pos = m_pQueries->getHeadPosition(); pos;) {
-        IOruObject* o = m_pQueries->getNext(pos);
-        static_cast<CVxlStoredQuery*>(o)->fixShapeField(shapeField);
-        o->release();
-    }
+    vxlForEach<CVxlStoredQuery>(m_pQueries,
+                                [&](CVxlStoredQuery* o) { o->fixShapeField(shapeField); });
 }
 
 void CVxlLayerSQExtension::toString(COruUString& out, CFormatter* formatter) {

@@ -51,11 +51,10 @@ static_assert(sizeof(kLegendAttrs) / sizeof(kLegendAttrs[0]) == 25,
 } // namespace
 
 CVxlLegend::CVxlLegend(CContext* parent) : TVxlObject(parent) {
-    CFormatter* f = getFormatter();
+    CFormatter* f = borrowFormatter();
     for (CVxlAttrImpl& a : m_attrs)
         a.setFormatter(f);
     m_nodeString.setFormatter(f);
-    oruRelease(f);
 }
 
 CVxlLegend::~CVxlLegend() {

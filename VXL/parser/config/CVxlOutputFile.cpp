@@ -44,8 +44,7 @@ int CVxlOutputFile::read(xercesc::DOMElement* element) {
 }
 
 COruObjectList* CVxlOutputFile::getOutputFields() {
-    m_pFields->addRef();
-    return m_pFields;
+    return oruWithRef(m_pFields);
 }
 
 void CVxlOutputFile::toString(COruUString& out, CFormatter* formatter) {

@@ -45,11 +45,7 @@ int CVxlStoredQuery::read(xercesc::DOMElement* element) {
 void CVxlStoredQuery::fixShapeField(COruUString& shapeField) {
     if (m_pQuery)
         m_pQuery->fixShapeField(shapeField);
-    for (COruPosition* pos = m_pVars->getHeadPosition(); pos;) {
-        IOruObject* o = m_pVars->getNext(pos);
-        static_cast<CVxlSQVar*>(o)->fixShapeField(shapeField);
-        o->release();
-    }
+    vxlForEach<CVxlSQVar>(m_pVars, [&](CVxlSQVar* o) { o->fixShapeField(shapeField); });
 }
 
 IVxlQuery* CVxlStoredQuery::getQuery() {
@@ -57,8 +53,7 @@ IVxlQuery* CVxlStoredQuery::getQuery() {
 }
 
 COruObjectList* CVxlStoredQuery::getSQVars() {
-    m_pVars->addRef();
-    return m_pVars;
+    return oruWithRef(m_pVars);
 }
 
 void CVxlStoredQuery::toString(COruUString& out, CFormatter* formatter) {

@@ -69,8 +69,7 @@ IVxlCoordSys* CVxlGetProject::getToCoordSys() {
 }
 
 COruObjectList* CVxlGetProject::getGeometryList() {
-    m_pGeometries->addRef();
-    return m_pGeometries;
+    return oruWithRef(m_pGeometries);
 }
 
 void CVxlGetProject::toString(COruUString& out, CFormatter* formatter) {
@@ -88,11 +87,6 @@ void CVxlGetProject::toString(COruUString& out, CFormatter* formatter) {
         m_pFromCoordSys->toString(out, formatter);
     if (m_pToCoordSys)
         m_pToCoordSys->toString(out, formatter);
-    for (COruPosition* pos = m_pGeometries->getHeadPosition(); pos;) {
-        IOruObject* object = m_pGeometries->getNext(pos);
-        if (IVxlObject* element = dynamic_cast<IVxlObject*>(object))
-            element->toString(out, formatter);
-        oruRelease(object);
-    }
+    vxlWriteObjects(m_pGeometries, out, formatter);
     out.append(u"</GET_PROJECT>\r\n");
 }

@@ -129,9 +129,8 @@ extern "C" IVxlParser* createVxlParser() {
 
 CVxlParser::CVxlParser() : m_pResolver(new VxlEntityRefusal()) {
     m_security.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
-    CFormatter* formatter = new CFormatter();
-    m_pContext = new CContext(formatter);
-    oruRelease(formatter);
+    TOruRef<CFormatter> formatter(new CFormatter());
+    m_pContext = new CContext(formatter.get());
     newDomParser();
 }
 
@@ -289,16 +288,14 @@ int CVxlParser::buildDocument() {
 
 void CVxlParser::setLocale() {
     delete m_pContext;
-    CFormatter* formatter = new CFormatter();
-    m_pContext = new CContext(formatter);
-    oruRelease(formatter);
+    TOruRef<CFormatter> formatter(new CFormatter());
+    m_pContext = new CContext(formatter.get());
 }
 
 void CVxlParser::setLocale(COruUString& language, COruUString& country, COruUString& variant) {
     delete m_pContext;
-    CFormatter* formatter = new CFormatter(language, country, variant);
-    m_pContext = new CContext(formatter);
-    oruRelease(formatter);
+    TOruRef<CFormatter> formatter(new CFormatter(language, country, variant));
+    m_pContext = new CContext(formatter.get());
 }
 
 void CVxlParser::setDefaultSeparators(UChar cs, UChar ts) {

@@ -24,9 +24,8 @@ bool CVxlRemoveService::isSafeServiceName(const COruUString& name) {
 }
 
 int CVxlRemoveService::read(xercesc::DOMElement* element) {
-    CFormatter* formatter = getFormatter();
+    CFormatter* formatter = borrowFormatter();
     CVxlAttrImpl candidate(formatter);
-    oruRelease(formatter);
     candidate.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
     // A refused name is not kept: the command names no service.
     if (!candidate.isSet() || !isSafeServiceName(candidate.getString()))

@@ -91,27 +91,8 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
 
   private:
     void applySeparators(bool takeDpi) {
-        CContext* context = this->context();
-        if (IVxlSeparators* separators = m_pEnvironment->getSeparators()) {
-            UChar c = context->getCSeparator();
-            UChar t = context->getTSeparator();
-            if (separators->getCS()->isSet()) {
-                this->m_cSeparator = separators->getCS();
-                c = this->m_cSeparator.getUChar();
-            }
-            if (separators->getTS()->isSet()) {
-                this->m_tSeparator = separators->getTS();
-                t = this->m_tSeparator.getUChar();
-            }
-            context->setSeparators(c, t);
-            separators->release();
-        }
-        if (takeDpi) {
-            if (IVxlScreen* screen = m_pEnvironment->getScreen()) {
-                context->setDPI(screen->getDPI()->getDouble());
-                screen->release();
-            }
-        }
+        vxlApplySeparators(m_pEnvironment, this->context(), this->m_cSeparator, this->m_tSeparator,
+                           takeDpi);
     }
 
     CVxlEnvironment* m_pEnvironment = nullptr;

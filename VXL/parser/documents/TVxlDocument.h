@@ -5,6 +5,14 @@
 #include "CVxlAttrImpl.h"
 #include "TVxlObject.h"
 
+class CVxlEnvironment;
+
+// The separators (and with `takeDpi` the resolution) an environment read
+// declares become the document's: its separator attributes `cs` and `ts`
+// and the characters and DPI of `context`.
+void vxlApplySeparators(CVxlEnvironment* environment, CContext* context, CVxlAttrImpl& cs,
+                        CVxlAttrImpl& ts, bool takeDpi);
+
 // Applies a request's ENVIRONMENT to the document being read: the first
 // ENVIRONMENT child (any letter case) is read with `context`; its declared
 // separators replace `cs` / `ts` and the context's separator characters; with

@@ -24,9 +24,8 @@ class TVxlServiceCommand : public TVxlConfigDocument<Interface, Id> {
     CVxlAttrImpl* getName() override { return &m_name; }
 
     int read(xercesc::DOMElement* element) {
-        CFormatter* formatter = this->getFormatter();
+        CFormatter* formatter = this->borrowFormatter();
         CVxlAttrImpl candidate(formatter);
-        oruRelease(formatter);
         candidate.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
         // A refused name is not kept: the command names no service.
         if (!candidate.isSet() || !CVxlRemoveService::isSafeServiceName(candidate.getString()))

@@ -7,16 +7,8 @@
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
-int vxlApplyEnvironment(xercesc::DOMElement* element, CContext* context, CVxlAttrImpl& cs,
+void vxlApplySeparators(CVxlEnvironment* environment, CContext* context, CVxlAttrImpl& cs,
                         CVxlAttrImpl& ts, bool takeDpi) {
-    DOMElement* found = nullptr;
-    if (!findChild(element, "ENVIRONMENT", &found))
-        return VXL_SUCCESS;
-    CVxlEnvironment* read = nullptr;
-    int status = vxlCreateAndRead(read, VxlPlace::LAST, VxlFailed::DROP, found, context);
-    TOruRef<CVxlEnvironment> environment(read);
-    if (status != VXL_SUCCESS)
-        return status;
     if (TOruRef<IVxlSeparators> separators{environment->getSeparators()}) {
         UChar c = context->getCSeparator();
         UChar t = context->getTSeparator();
@@ -34,5 +26,18 @@ int vxlApplyEnvironment(xercesc::DOMElement* element, CContext* context, CVxlAtt
         if (TOruRef<IVxlScreen> screen{environment->getScreen()})
             context->setDPI(screen->getDPI()->getDouble());
     }
+}
+
+int vxlApplyEnvironment(xercesc::DOMElement* element, CContext* context, CVxlAttrImpl& cs,
+                        CVxlAttrImpl& ts, bool takeDpi) {
+    DOMElement* found = nullptr;
+    if (!findChild(element, "ENVIRONMENT", &found))
+        return VXL_SUCCESS;
+    CVxlEnvironment* read = nullptr;
+    int status = vxlCreateAndRead(read, VxlPlace::LAST, VxlFailed::DROP, found, context);
+    TOruRef<CVxlEnvironment> environment(read);
+    if (status != VXL_SUCCESS)
+        return status;
+    vxlApplySeparators(environment.get(), context, cs, ts, takeDpi);
     return VXL_SUCCESS;
 }

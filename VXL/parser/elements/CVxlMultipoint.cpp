@@ -34,12 +34,8 @@ IOruGeometry* CVxlMultipoint::readMultiPoint(DOMElement* element) {
     if (!vxlReadPartPoints(element, context(), points))
         return nullptr;
     unsigned long n = points.count;
-    COruMultiPointImpl* multipoint = new COruMultiPointImpl(points.release(), n, 1);
-    if (multipoint && multipoint->getCount() < 1) {
-        multipoint->release();
-        return nullptr;
-    }
-    return multipoint;
+    TOruRef<COruMultiPointImpl> multipoint(new COruMultiPointImpl(points.release(), n, 1));
+    return multipoint && multipoint->getCount() > 0 ? multipoint.take() : nullptr;
 }
 
 void CVxlMultipoint::MultiPoint2String(IOruGeometry* geometry, COruUString& out) {
@@ -47,11 +43,10 @@ void CVxlMultipoint::MultiPoint2String(IOruGeometry* geometry, COruUString& out)
     COruPointCollectionImpl* pc = multipoint ? multipoint->getPointCollection() : nullptr;
     if (!pc)
         return;
-    CFormatter* formatter = getFormatter();
+    CFormatter* formatter = borrowFormatter();
     out.append(u"<MULTIPOINT>\r\n");
     vxlWritePoints(out, pc->getPointArray(), pc->getCount(), formatter);
     out.append(u"</MULTIPOINT>\r\n");
-    oruRelease(formatter);
 }
 
 void CVxlMultipoint::toString(COruUString& out, CFormatter*) {

@@ -56,7 +56,7 @@ IOruGeometry* CVxlPolygon::getGeometry() {
 COruRingImpl* CVxlPolygon::readRing(DOMElement* element) {
     std::vector<DOMElement*> coords;
     vxlDescendants(element, u"COORDS", coords, u"HOLE", u"RING");
-    CFormatter* formatter = getFormatter();
+    CFormatter* formatter = borrowFormatter();
     VxlPoints points;
     bool ok;
     if (!coords.empty()) {
@@ -66,16 +66,11 @@ COruRingImpl* CVxlPolygon::readRing(DOMElement* element) {
         vxlChildren(element, u"POINT", pointElements);
         ok = vxlReadPointElements(pointElements, formatter, points);
     }
-    oruRelease(formatter);
     if (!ok)
         return nullptr;
     unsigned long n = points.count;
-    COruRingImpl* ring = new COruRingImpl(points.release(), n, 1);
-    if (ring && ring->getPointCount() < 1) {
-        ring->release();
-        return nullptr;
-    }
-    return ring;
+    TOruRef<COruRingImpl> ring(new COruRingImpl(points.release(), n, 1));
+    return ring && ring->getPointCount() > 0 ? ring.take() : nullptr;
 }
 
 void CVxlPolygon::invertRing(COruRingImpl* ring) {
@@ -128,17 +123,11 @@ IOruGeometry* CVxlPolygon::readPolygon(DOMElement* element) {
             hole->setExteriorRing(ring);
         }
     }
-    COruRingCollectionImpl* rings =
-        new COruRingCollectionImpl(list.rings.data(), static_cast<long>(list.rings.size()));
-    if (!rings)
+    TOruRef<COruRingCollectionImpl> rings(
+        new COruRingCollectionImpl(list.rings.data(), static_cast<long>(list.rings.size())));
+    if (!rings || rings->count() != static_cast<long>(list.rings.size()))
         return nullptr;
-    if (rings->count() != static_cast<long>(list.rings.size())) {
-        rings->release();
-        return nullptr;
-    }
-    COruPolygonImpl* polygon = new COruPolygonImpl(rings);
-    rings->release();
-    return polygon;
+    return new COruPolygonImpl(rings.get());
 }
 
 void CVxlPolygon::Polygon2String(IOruGeometry* geometry, COruUString& out, CFormatter* formatter) {
@@ -174,8 +163,5 @@ void CVxlPolygon::Polygon2String(IOruGeometry* geometry, COruUString& out, CForm
 void CVxlPolygon::toString(COruUString& out, CFormatter* formatter) {
     if (!m_pGeometry)
         return;
-    CFormatter* f = formatter ? formatter : getFormatter();
-    Polygon2String(m_pGeometry, out, f);
-    if (!formatter)
-        oruRelease(f);
+    Polygon2String(m_pGeometry, out, formatter ? formatter : borrowFormatter());
 }

@@ -40,12 +40,8 @@ COruPathImpl* CVxlPolyline::readPath(DOMElement* element) {
     if (!vxlReadPartPoints(element, context(), points, u"PATH"))
         return nullptr;
     unsigned long n = points.count;
-    COruPathImpl* path = new COruPathImpl(points.release(), n, 1);
-    if (path && path->getPointCount() < 1) {
-        path->release();
-        return nullptr;
-    }
-    return path;
+    TOruRef<COruPathImpl> path(new COruPathImpl(points.release(), n, 1));
+    return path && path->getPointCount() > 0 ? path.take() : nullptr;
 }
 
 IOruGeometry* CVxlPolyline::readPolyline(DOMElement* element) {
@@ -53,25 +49,16 @@ IOruGeometry* CVxlPolyline::readPolyline(DOMElement* element) {
     vxlDescendants(element, u"PATH", pathElements);
     if (pathElements.empty())
         return nullptr;
-    COruPathCollectionImpl* paths = new COruPathCollectionImpl(pathElements.size());
-    if (!paths)
+    TOruRef<COruPathCollectionImpl> paths(new COruPathCollectionImpl(pathElements.size()));
+    if (!paths || paths->count() != static_cast<long>(pathElements.size()))
         return nullptr;
-    if (paths->count() != static_cast<long>(pathElements.size())) {
-        paths->release();
-        return nullptr;
-    }
     for (size_t i = 0; i < pathElements.size(); ++i) {
-        COruPathImpl* path = readPath(pathElements[i]);
-        if (!path) {
-            paths->release();
+        TOruRef<COruPathImpl> path(readPath(pathElements[i]));
+        if (!path)
             return nullptr;
-        }
-        paths->setPath(static_cast<long>(i), path);
-        path->release();
+        paths->setPath(static_cast<long>(i), path.get());
     }
-    COruPolylineImpl* polyline = new COruPolylineImpl(paths);
-    paths->release();
-    return polyline;
+    return new COruPolylineImpl(paths.get());
 }
 
 void CVxlPolyline::Polyline2String(IOruGeometry* geometry, COruUString& out) {
@@ -79,7 +66,7 @@ void CVxlPolyline::Polyline2String(IOruGeometry* geometry, COruUString& out) {
     COruPathCollectionImpl* paths = polyline ? polyline->getPathCollection() : nullptr;
     if (!paths)
         return;
-    CFormatter* formatter = getFormatter();
+    CFormatter* formatter = borrowFormatter();
     out.append(u"<POLYLINE>\r\n");
     for (long i = 0; i < paths->count(); ++i) {
         COruPathImpl* path = paths->at(i);
@@ -90,7 +77,6 @@ void CVxlPolyline::Polyline2String(IOruGeometry* geometry, COruUString& out) {
         out.append(u"</PATH>\r\n");
     }
     out.append(u"</POLYLINE>\r\n");
-    oruRelease(formatter);
 }
 
 void CVxlPolyline::toString(COruUString& out, CFormatter*) {

@@ -187,11 +187,6 @@ void CVxlQueryImpl::toString(COruUString& out, CFormatter* formatter) {
         m_pDensify->toString(out, formatter);
     if (m_pFilterDensify)
         m_pFilterDensify->toString(out, formatter);
-    for (COruPosition* pos = m_pFilters ? m_pFilters->getHeadPosition() : nullptr; pos;) {
-        IOruObject* o = m_pFilters->getNext(pos);
-        if (IVxlObject* filter = dynamic_cast<IVxlObject*>(o))
-            filter->toString(out, formatter);
-        oruRelease(o);
-    }
+    vxlWriteObjects(m_pFilters, out, formatter);
     out.append(u"</").append(name).append(u">\r\n");
 }

@@ -112,7 +112,7 @@ bool vxlReadPointElements(const std::vector<DOMElement*>& elements, CFormatter* 
 bool vxlReadPartPoints(DOMElement* element, CContext* context, VxlPoints& out,
                        const char16_t* skipName) {
     DOMElement* coords = nullptr;
-    CFormatter* formatter = context->getFormatter();
+    CFormatter* formatter = context->borrowFormatter();
     bool ok;
     if (findChild(element, "COORDS", &coords)) {
         ok = vxlReadCoords(coords, context->getCSeparator(), context->getTSeparator(), formatter,
@@ -122,7 +122,6 @@ bool vxlReadPartPoints(DOMElement* element, CContext* context, VxlPoints& out,
         vxlDescendants(element, u"POINT", pointElements, skipName);
         ok = vxlReadPointElements(pointElements, formatter, out);
     }
-    oruRelease(formatter);
     return ok;
 }
 

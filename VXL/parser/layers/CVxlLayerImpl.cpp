@@ -93,30 +93,20 @@ bool CVxlLayerImpl::isDatasetZEL(CVxlDatasetImpl* dataset) {
     if (!dataset || !m_pWorkspaces || !dataset->getWorkspace()->isSet())
         return false;
     const COruUString& wanted = dataset->getWorkspace()->getString();
-    for (COruPosition* pos = m_pWorkspaces->getHeadPosition(); pos;) {
-        IOruObject* o = m_pWorkspaces->getNext(pos);
-        IOruObject* w = o ? o->queryInterface(VXL_IID_WORKSPACE) : nullptr;
-        bool found = false;
-        if (w) {
-            // Every object answering the workspace interface is a workspace element.
-            CVxlWorkspaceImpl* workspace = static_cast<CVxlWorkspaceImpl*>(w);
-            found = workspace->getName()->getString() == wanted && workspace->isZEL();
-            w->release();
-        }
-        oruRelease(o);
-        if (found)
-            return true;
-    }
-    return false;
+    bool found = false;
+    vxlForEach<IOruObject>(m_pWorkspaces, [&](IOruObject* o) {
+        // Every object answering the workspace interface is a workspace element.
+        if (auto workspace = oruQuery<CVxlWorkspaceImpl>(o, VXL_IID_WORKSPACE))
+            found = found || (workspace->getName()->getString() == wanted && workspace->isZEL());
+    });
+    return found;
 }
 
 bool CVxlLayerImpl::isDatasetPartitioned(CVxlDatasetImpl* dataset) {
     if (!dataset)
         return false;
-    COruObjectList* partitions = dataset->getPartitions();
-    bool partitioned = partitions && !partitions->isEmpty();
-    oruRelease(partitions);
-    return partitioned;
+    TOruRef<COruObjectList> partitions(dataset->getPartitions());
+    return partitions && !partitions->isEmpty();
 }
 
 int CVxlLayerImpl::readExtension(xercesc::DOMElement* element, COruUString& prefix) {

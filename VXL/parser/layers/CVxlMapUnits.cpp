@@ -15,11 +15,8 @@ int CVxlMapUnits::read(xercesc::DOMElement* element) {
     if (!m_units.isSet())
         return VXL_MAPUNITS_UNITSNOTFOUND;
     // An unknown name sets code 0 and is no error.
-    CMapUnits* units = CContext::getMapUnits();
-    if (units) {
+    if (TOruRef<CMapUnits> units{CContext::getMapUnits()})
         units->setMapUnits(m_units.getString());
-        units->release();
-    }
     vxlTagName(element, m_tagName);
     return VXL_SUCCESS;
 }

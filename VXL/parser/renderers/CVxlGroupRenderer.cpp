@@ -3,6 +3,7 @@
 #include "COruObjectList.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
+#include "VxlObjectListIO.h"
 #include "VxlRendererFactory.h"
 #include "VxlStatus.h"
 
@@ -17,47 +18,35 @@ int CVxlGroupRenderer::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
-        IVxlRenderer* renderer = nullptr;
-        int status = createRenderer(child, renderer, m_prefix, context());
+        IVxlRenderer* made = nullptr;
+        int status = createRenderer(child, made, m_prefix, context());
+        TOruRef<IVxlRenderer> renderer(made);
         if (status == VXL_RENDERER_UNKNOWN)
             continue;
         if (status != VXL_SUCCESS)
             return status;
-        m_pRenderers->add(renderer);
-        renderer->release();
+        m_pRenderers->add(renderer.get());
     }
     return m_pRenderers->getCount() == 0 ? VXL_GROUPRENDERER_RENDERERNOTFOUND : VXL_SUCCESS;
 }
 
 void CVxlGroupRenderer::removePrefix() {
-    for (COruPosition* pos = m_pRenderers->getHeadPosition(); pos;) {
-        IOruObject* o = m_pRenderers->getNext(pos);
-        static_cast<IVxlRenderer*>(o)->removePrefix();
-        o->release();
-    }
+    vxlForEach<IVxlRenderer>(m_pRenderers, [&](IVxlRenderer* o) { o->removePrefix(); });
 }
 
 void CVxlGroupRenderer::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GROUPRENDERER>\r\n");
-    for (COruPosition* pos = m_pRenderers->getHeadPosition(); pos;) {
-        IOruObject* o = m_pRenderers->getNext(pos);
-        static_cast<IVxlRenderer*>(o)->toString(out, formatter);
-        o->release();
-    }
+    vxlForEach<IVxlRenderer>(m_pRenderers, [&](IVxlRenderer* o) { o->toString(out, formatter); });
     out.append(u"</GROUPRENDERER>\r\n");
 }
 
 void CVxlGroupRenderer::toString2(COruUString& out, double dpi, int flag, CFormatter* formatter) {
     out.append(u"<GROUPRENDERER>\r\n");
-    for (COruPosition* pos = m_pRenderers->getHeadPosition(); pos;) {
-        IOruObject* o = m_pRenderers->getNext(pos);
-        static_cast<IVxlRenderer*>(o)->toString2(out, dpi, flag, formatter);
-        o->release();
-    }
+    vxlForEach<IVxlRenderer>(m_pRenderers,
+                             [&](IVxlRenderer* o) { o->toString2(out, dpi, flag, formatter); });
     out.append(u"</GROUPRENDERER>\r\n");
 }
 
 COruObjectList* CVxlGroupRenderer::getRenderers() {
-    m_pRenderers->addRef();
-    return m_pRenderers;
+    return oruWithRef(m_pRenderers);
 }

@@ -53,13 +53,11 @@ void CVxlRasterRenderer::toString2(COruUString& out, double, int, CFormatter* fo
 }
 
 COruObjectList* CVxlRasterRenderer::getExacts() {
-    m_pExacts->addRef();
-    return m_pExacts;
+    return oruWithRef(m_pExacts);
 }
 
 COruObjectList* CVxlRasterRenderer::getRanges() {
-    m_pRanges->addRef();
-    return m_pRanges;
+    return oruWithRef(m_pRanges);
 }
 
 IVxlRasterOther* CVxlRasterRenderer::getOther() {

@@ -33,9 +33,8 @@ int CVxlScaleDependentRenderer::read(xercesc::DOMElement* element) {
     m_lower.set(vxlAttribute(element, u"lower"), CVxlAttr::STRING, false);
     m_upper.set(vxlAttribute(element, u"upper"), CVxlAttr::STRING, false);
 
-    CMapUnits* units = getMapUnits();
-    int unitCode = units ? units->getMapUnits() : 0;
-    oruRelease(units);
+    TOruRef<CMapUnits> units(getMapUnits());
+    const int unitCode = units ? units->getMapUnits() : 0;
     COruUString lowerText(m_lower.getString());
     COruUString upperText(m_upper.getString());
     oruRelease(m_pHandler);
@@ -108,15 +107,10 @@ void CVxlScaleDependentRenderer::writeBound(COruUString& out, const char16_t* na
             value = std::strtod(buf, nullptr);
         }
     }
-    CFormatter* f = formatter;
-    if (f)
-        f->addRef();
-    else
-        f = getFormatter();
+    CFormatter* f = formatter ? formatter : borrowFormatter();
     COruUString number;
     if (f)
         f->double2str(value, number);
-    oruRelease(f);
     text.append(number);
     vxlAppendAttr(out, name, text, true);
 }

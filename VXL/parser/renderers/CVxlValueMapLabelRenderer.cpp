@@ -52,13 +52,11 @@ void CVxlValueMapLabelRenderer::toString2(COruUString& out, double, int flag,
 }
 
 COruObjectList* CVxlValueMapLabelRenderer::getExacts() {
-    m_pExacts->addRef();
-    return m_pExacts;
+    return oruWithRef(m_pExacts);
 }
 
 COruObjectList* CVxlValueMapLabelRenderer::getRanges() {
-    m_pRanges->addRef();
-    return m_pRanges;
+    return oruWithRef(m_pRanges);
 }
 
 IVxlOther* CVxlValueMapLabelRenderer::getOther() {

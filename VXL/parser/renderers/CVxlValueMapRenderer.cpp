@@ -43,13 +43,11 @@ void CVxlValueMapRenderer::toString2(COruUString& out, double, int flag, CFormat
 }
 
 COruObjectList* CVxlValueMapRenderer::getExacts() {
-    m_pExacts->addRef();
-    return m_pExacts;
+    return oruWithRef(m_pExacts);
 }
 
 COruObjectList* CVxlValueMapRenderer::getRanges() {
-    m_pRanges->addRef();
-    return m_pRanges;
+    return oruWithRef(m_pRanges);
 }
 
 IVxlOther* CVxlValueMapRenderer::getOther() {

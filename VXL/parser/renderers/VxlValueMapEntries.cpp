@@ -15,11 +15,8 @@ namespace {
 void writeList(COruUString& out, int flag, CFormatter* formatter, COruObjectList* list) {
     if (!list)
         return;
-    for (COruPosition* pos = list->getHeadPosition(); pos;) {
-        IOruObject* o = list->getNext(pos);
-        static_cast<IVxlValueMapObject*>(o)->toString2(out, flag, formatter);
-        o->release();
-    }
+    vxlForEach<IVxlValueMapObject>(
+        list, [&](IVxlValueMapObject* o) { o->toString2(out, flag, formatter); });
 }
 
 } // namespace
@@ -59,9 +56,6 @@ int vxlReadEntrySymbol(xercesc::DOMElement* element, int missing, IVxlSymbol*& s
     xercesc::DOMElement* child = nullptr;
     if (!element || !getFirstChild(element, &child) || !child)
         return missing;
-    if (symbol) {
-        symbol->release();
-        symbol = nullptr;
-    }
+    oruRelease(symbol);
     return createSymbol(child, symbol, prefix, context);
 }

@@ -60,7 +60,7 @@ int CVxlGetFeatures::read(xercesc::DOMElement* element) {
 
     DOMElement* found = nullptr;
     if (findChild(element, "WORKSPACES", &found)) {
-        m_pWorkspaces->release();
+        oruRelease(m_pWorkspaces);
         m_pWorkspaces = new COruObjectList();
         status = vxlReadRequestWorkspaces(found, context(), m_pWorkspaces);
         if (status != VXL_SUCCESS)
@@ -91,8 +91,7 @@ IVxlLayer* CVxlGetFeatures::getLayer() {
 }
 
 COruObjectList* CVxlGetFeatures::getWorkspaces() {
-    m_pWorkspaces->addRef();
-    return m_pWorkspaces;
+    return oruWithRef(m_pWorkspaces);
 }
 
 IVxlQuery* CVxlGetFeatures::getQuery() {

@@ -48,8 +48,7 @@ IVxlProperties* CVxlGetLayout::getProperties() {
 }
 
 COruObjectList* CVxlGetLayout::getDataframes() {
-    m_pDataframes->addRef();
-    return m_pDataframes;
+    return oruWithRef(m_pDataframes);
 }
 
 void CVxlGetLayout::toString(COruUString& out, CFormatter* formatter) {

@@ -52,11 +52,9 @@ IVxlProperties* CVxlMapRequestParts::getProperties() {
 }
 
 COruObjectList* CVxlMapRequestParts::getLayers() {
-    m_pLayers->addRef();
-    return m_pLayers;
+    return oruWithRef(m_pLayers);
 }
 
 COruObjectList* CVxlMapRequestParts::getWorkspaces() {
-    m_pWorkspaces->addRef();
-    return m_pWorkspaces;
+    return oruWithRef(m_pWorkspaces);
 }

@@ -68,16 +68,11 @@ int CVxlChartSymbol::read(xercesc::DOMElement* element) {
 }
 
 void CVxlChartSymbol::removePrefix() {
-    for (COruPosition* pos = m_pValues->getHeadPosition(); pos;) {
-        IOruObject* o = m_pValues->getNext(pos);
-        static_cast<CVxlChartValue*>(o)->removePrefix();
-        o->release();
-    }
+    vxlForEach<CVxlChartValue>(m_pValues, [&](CVxlChartValue* o) { o->removePrefix(); });
 }
 
 COruObjectList* CVxlChartSymbol::getChartValues() {
-    m_pValues->addRef();
-    return m_pValues;
+    return oruWithRef(m_pValues);
 }
 
 void CVxlChartSymbol::toString(COruUString& out, CFormatter* formatter) {

@@ -5,10 +5,9 @@
 #include "VxlElementIO.h"
 
 void vxlInitSymbolAttrs(CContext* context, CVxlAttrImpl* attrs, int count) {
-    CFormatter* f = context ? context->getFormatter() : nullptr;
+    CFormatter* f = context ? context->borrowFormatter() : nullptr;
     for (int i = 0; i < count; ++i)
         attrs[i].setFormatter(f);
-    oruRelease(f);
 }
 
 void vxlReadSymbolAttrs(xercesc::DOMElement* element, const VxlSymbolAttr* table,
