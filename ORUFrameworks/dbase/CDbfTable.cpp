@@ -64,19 +64,16 @@ COruUString wide(const std::string& s) {
     return COruUString(u);
 }
 
-// Sets a slot to an empty value, creating the value object when missing.
-COruVariant* slot(COruVariantCollection* values, long index) {
-    COruVariant* v = values->get(index);
+// The value object of a slot, created when missing; empty when it cannot be
+// made or set.
+TOruRef<COruVariant> slot(COruVariantCollection* values, long index) {
+    TOruRef<COruVariant> v(values->get(index));
     if (v)
         return v;
-    v = new COruVariant();
-    if (!v)
-        return nullptr;
-    if (!values->set(index, v)) {
-        v->release();
-        return nullptr;
-    }
-    return v; // the reference of new, released by the caller
+    v.reset(new COruVariant());
+    if (v && !values->set(index, v.get()))
+        v.reset();
+    return v;
 }
 
 int daysInMonth(int year, int month) {
@@ -307,16 +304,11 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
     m_nTotalFields = table->fieldCount() + 2;
 
     if (!joinExpression.isEmpty()) {
-        CJoinTablesInfo* joins = new CJoinTablesInfo();
-        if (!joins) {
+        TOruRef<CJoinTablesInfo> joins(new CJoinTablesInfo());
+        if (!joins || !joins->parse(joinExpression))
             fail(DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR", joinExpression);
-        } else {
-            if (!joins->parse(joinExpression))
-                fail(DBF_INCORRECTJOINEXPR, "msgINCORRECTJOINEXPR", joinExpression);
-            else
-                setupJoins(alias, table, *joins);
-            joins->release();
-        }
+        else
+            setupJoins(alias, table, *joins.get());
     }
 
     buildFieldList(subfields);
@@ -348,10 +340,7 @@ void CDbfTable::close() {
 }
 
 IOruFieldCollection* CDbfTable::getFields() {
-    if (!m_pFields)
-        return nullptr;
-    m_pFields->addRef();
-    return m_pFields;
+    return oruWithRef(m_pFields);
 }
 
 int CDbfTable::setupJoins(const COruUString& masterName, xb::XbTable* master,
@@ -437,12 +426,12 @@ void CDbfTable::buildFieldList(const COruUString& subfields) {
             name.toUpper(icu::Locale::getRoot());
             const IOruField::Type type =
                 dbfFieldType(fields[f].type, fields[f].length, fields[f].decimals);
-            COruFieldImpl* field = new COruFieldImpl(name, static_cast<long>(fields[f].length),
-                                                     static_cast<short>(fields[f].decimals), type);
+            TOruRef<COruFieldImpl> field(
+                new COruFieldImpl(name, static_cast<long>(fields[f].length),
+                                  static_cast<short>(fields[f].decimals), type));
             if (!field)
                 continue;
-            m_pFields->add(field);
-            field->release();
+            m_pFields->add(field.get());
             m_outFields.push_back(
                 {static_cast<int>(t), static_cast<int>(f), type, fields[f].decimals, position});
         }
@@ -450,20 +439,18 @@ void CDbfTable::buildFieldList(const COruUString& subfields) {
     if (!m_bQualifiedNames) {
         const COruUString shape("#SHAPE#"), id("#ID#");
         if (all || items.find(shape) >= 0) {
-            COruFieldImpl* field =
-                new COruFieldImpl(shape, 0L, static_cast<short>(0), IOruField::TYPE_SHAPE);
+            TOruRef<COruFieldImpl> field(
+                new COruFieldImpl(shape, 0L, static_cast<short>(0), IOruField::TYPE_SHAPE));
             if (field) {
-                m_pFields->add(field);
-                field->release();
+                m_pFields->add(field.get());
                 m_nShapeIndex = m_pFields->getFieldCount() - 1;
             }
         }
         if (all || items.find(id) >= 0) {
-            COruFieldImpl* field =
-                new COruFieldImpl(id, 16L, static_cast<short>(0), IOruField::TYPE_ROWID);
+            TOruRef<COruFieldImpl> field(
+                new COruFieldImpl(id, 16L, static_cast<short>(0), IOruField::TYPE_ROWID));
             if (field) {
-                m_pFields->add(field);
-                field->release();
+                m_pFields->add(field.get());
                 m_nIdIndex = m_pFields->getFieldCount() - 1;
             }
         }
@@ -563,17 +550,16 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
     if (m_relation->master()->eof())
         return false;
     if (m_nIdIndex >= 0) {
-        if (COruVariant* v = slot(values, m_nIdIndex)) {
-            *v = static_cast<long>(m_nRecNo);
-            v->release();
-        }
+        if (TOruRef<COruVariant> v = slot(values, m_nIdIndex))
+            *v.get() = static_cast<long>(m_nRecNo);
     }
     OruMutexLock lock(g_DbfMutex);
     useCodePage();
     const std::vector<xb::XbTable*>& tables = m_relation->tables();
     for (size_t i = 0; i < m_outFields.size(); ++i) {
         const OutField& out = m_outFields[i];
-        COruVariant* v = slot(values, static_cast<long>(i));
+        TOruRef<COruVariant> held = slot(values, static_cast<long>(i));
+        COruVariant* v = held.get();
         if (!v)
             continue;
         const xb::XbTable* table = tables[static_cast<size_t>(out.table)];
@@ -639,7 +625,6 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
             *v = COruVariant();
             break;
         }
-        v->release();
     }
     return true;
 }

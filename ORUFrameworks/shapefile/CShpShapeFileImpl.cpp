@@ -2,6 +2,7 @@
 
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 #include "CDbfTable.h"
 #include "COruCoordSys.h"
@@ -74,9 +75,7 @@ CShpShapeFileImpl::CShpShapeFileImpl(const CShpShapeFileImpl& o, int)
     : TOruObject(), m_directory(o.m_directory), m_indexDirectory(o.m_indexDirectory),
       m_name(o.m_name), m_shapeFieldName("#SHAPE#"), m_codePage(o.m_codePage),
       m_checkChanges(o.m_checkChanges), m_useAttributeIndex(o.m_useAttributeIndex) {
-    m_pCoordSys = o.m_pCoordSys;
-    if (m_pCoordSys)
-        m_pCoordSys->addRef();
+    m_pCoordSys = oruWithRef(o.m_pCoordSys);
 }
 
 CShpShapeFileImpl::~CShpShapeFileImpl() {
@@ -255,31 +254,21 @@ IOruFieldCollection* CShpShapeFileImpl::getFields() {
 }
 
 IOruField* CShpShapeFileImpl::getField(int i) {
-    IOruFieldCollection* fields = getFields();
-    if (!fields)
-        return nullptr;
-    IOruField* f = fields->getField(i);
-    fields->release();
-    return f;
+    TOruRef<IOruFieldCollection> fields(getFields());
+    return fields ? fields->getField(i) : nullptr;
 }
 
 int CShpShapeFileImpl::getFieldCount() {
-    IOruFieldCollection* fields = getFields();
-    if (!fields)
-        return 0;
-    int n = fields->getFieldCount();
-    fields->release();
-    return n;
+    TOruRef<IOruFieldCollection> fields(getFields());
+    return fields ? fields->getFieldCount() : 0;
 }
 
 IOruField* CShpShapeFileImpl::getField(const COruUString& name) {
-    IOruFieldCollection* fields = getFields();
+    TOruRef<IOruFieldCollection> fields(getFields());
     if (!fields)
         return nullptr;
-    int i = fields->find(name);
-    IOruField* f = i >= 0 ? fields->getField(i) : nullptr;
-    fields->release();
-    return f;
+    const int i = fields->find(name);
+    return i >= 0 ? fields->getField(i) : nullptr;
 }
 
 IOruRow* CShpShapeFileImpl::getRecord(unsigned long recordNumber, const COruUString& subfields) {
@@ -292,67 +281,46 @@ IOruRow* CShpShapeFileImpl::getRecord(unsigned long recordNumber, const COruUStr
         m_lastError = m_pTable->getError();
         return nullptr;
     }
-    IOruFieldCollection* fields = m_pTable->getFields();
+    TOruRef<IOruFieldCollection> fields(m_pTable->getFields());
     if (!fields)
         return nullptr;
-    COruVariantCollection* values = new COruVariantCollection(fields->getFieldCount());
-    if (!m_pTable->readValues(values)) {
+    TOruRef<COruVariantCollection> values(new COruVariantCollection(fields->getFieldCount()));
+    if (!m_pTable->readValues(values.get())) {
         m_lastError = m_pTable->getError();
-        values->release();
-        fields->release();
         return nullptr;
     }
     COruUStringArray wanted;
     subfields.parse(UChar(' '), wanted);
     const bool all = wanted.getCount() == 1 && wanted[0].isEqualTo(COruUString("#ALL#"));
-    IOruFeatureGeometry* shape = readShape(int(recordNumber));
+    TOruRef<IOruFeatureGeometry> shape(readShape(int(recordNumber)));
     if (shape && (all || wanted.find(m_shapeFieldName) >= 0) &&
         m_pTable->getShapeFieldIndex() >= 0) {
-        COruVariant* v = new COruVariant(shape); // adds its own reference
-        values->set(m_pTable->getShapeFieldIndex(), v);
-        v->release();
+        TOruRef<COruVariant> v(new COruVariant(shape.get())); // adds its own reference
+        values->set(m_pTable->getShapeFieldIndex(), v.get());
     }
 
-    IOruRow* row = nullptr;
+    TOruRef<IOruRow> row;
     if (all) {
-        row = new COruRowImpl(*fields, *values);
+        row.reset(new COruRowImpl(*fields.get(), *values.get()));
     } else {
-        COruFieldCollectionImpl* chosen = new COruFieldCollectionImpl(0);
-        COruVariantCollection* chosenValues = new COruVariantCollection(fields->getFieldCount());
-        int k = 0;
+        TOruRef<COruFieldCollectionImpl> chosen(new COruFieldCollectionImpl(0));
+        std::vector<TOruRef<COruVariant>> chosenValues;
         for (int i = 0; i < fields->getFieldCount(); ++i) {
-            IOruField* f = fields->getField(i);
+            TOruRef<IOruField> f(fields->getField(i));
             if (f && wanted.find(f->getName()) >= 0) {
-                chosen->set(k, f);
-                COruVariant* v = values->get(i);
-                chosenValues->set(k, v);
-                if (v)
-                    v->release();
-                ++k;
+                chosen->set(int(chosenValues.size()), f.get());
+                chosenValues.emplace_back(values->get(i));
             }
-            if (f)
-                f->release();
         }
-        COruVariantCollection* exact = new COruVariantCollection(k);
-        for (int i = 0; i < k; ++i) {
-            COruVariant* v = chosenValues->get(i);
-            exact->set(i, v);
-            if (v)
-                v->release();
-        }
-        row = new COruRowImpl(*chosen, *exact);
-        exact->release();
-        chosenValues->release();
-        chosen->release();
+        TOruRef<COruVariantCollection> exact(
+            new COruVariantCollection(static_cast<long>(chosenValues.size())));
+        for (size_t i = 0; i < chosenValues.size(); ++i)
+            exact->set(long(i), chosenValues[i].get());
+        row.reset(new COruRowImpl(*chosen.get(), *exact.get()));
     }
-    values->release();
-    fields->release();
     if (!shape)
-        return row;
-    COruFeatureImpl* feature = new COruFeatureImpl(row, shape);
-    row->release();
-    shape->release();
-    return feature;
+        return row.take();
+    return new COruFeatureImpl(row.get(), shape.get());
 }
 
 int CShpShapeFileImpl::getRecCount(IOruQuery* query) {
@@ -361,16 +329,13 @@ int CShpShapeFileImpl::getRecCount(IOruQuery* query) {
     COruUString saved(query->getSubFields());
     query->setSubFields(COruUString("#ID#"));
     int count = 0;
-    IOruCursor* cursor = search(query);
-    if (cursor) {
+    if (TOruRef<IOruCursor> cursor{search(query)}) {
         while (cursor->hasMore()) {
-            IOruRow* row = cursor->next();
+            TOruRef<IOruRow> row(cursor->next());
             if (!row)
                 break;
-            row->release();
             ++count;
         }
-        cursor->release();
     }
     query->setSubFields(saved);
     return count;
@@ -379,11 +344,10 @@ int CShpShapeFileImpl::getRecCount(IOruQuery* query) {
 IOruCursor* CShpShapeFileImpl::search(IOruQuery* query) {
     if (!query)
         return nullptr;
-    CShpCursorImpl* cursor = new CShpCursorImpl(query, this);
+    TOruRef<CShpCursorImpl> cursor(new CShpCursorImpl(query, this));
     if (cursor && cursor->isValid())
-        return cursor;
-    if (cursor)
-        cursor->release();
+        return cursor.take();
+    cursor.reset();
     // Open anew: live cursors read through their own readers and are not
     // disturbed.
     int rc = open();
@@ -401,10 +365,7 @@ IOruCursor* CShpShapeFileImpl::search(IOruQuery* query) {
 }
 
 IOruEnvelope* CShpShapeFileImpl::getExtent() {
-    CShpBoundingBoxImpl* box = m_reader.shpHeader().boundingBox;
-    if (box)
-        box->addRef();
-    return box;
+    return oruWithRef(m_reader.shpHeader().boundingBox);
 }
 
 void CShpShapeFileImpl::resolveCoordSys() const {
@@ -413,25 +374,19 @@ void CShpShapeFileImpl::resolveCoordSys() const {
     TOruRef<COruCoordSys> cs(new COruCoordSys());
     cs->setCoordSysString(COruString(m_prjText.c_str()));
     m_prjText.clear();
-    cs->addRef();
-    oruRelease(m_pCoordSys);
-    m_pCoordSys = cs.get();
+    oruReplace(m_pCoordSys, static_cast<IOruCoordSys*>(cs.get()));
 }
 
 IOruCoordSys* CShpShapeFileImpl::getCoordSys() {
     resolveCoordSys();
-    if (m_pCoordSys)
-        m_pCoordSys->addRef();
-    return m_pCoordSys;
+    return oruWithRef(m_pCoordSys);
 }
 
 void CShpShapeFileImpl::setCoordSys(IOruCoordSys* coordSys) {
     if (!coordSys)
         return;
     m_prjText.clear();
-    coordSys->addRef();
-    oruRelease(m_pCoordSys);
-    m_pCoordSys = coordSys;
+    oruReplace(m_pCoordSys, coordSys);
 }
 
 OruFeatureType CShpShapeFileImpl::getFeatureType() {

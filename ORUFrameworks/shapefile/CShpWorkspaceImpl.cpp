@@ -76,16 +76,11 @@ IOruDataset* CShpWorkspaceImpl::getDataset(const COruUString& name) {
 }
 
 void CShpWorkspaceImpl::setDefaultCoordSys(IOruCoordSys* coordSys) {
-    if (coordSys)
-        coordSys->addRef();
-    oruRelease(m_pCoordSys);
-    m_pCoordSys = coordSys;
+    oruReplace(m_pCoordSys, coordSys);
 }
 
 IOruCoordSys* CShpWorkspaceImpl::getDefaultCoordSys() {
-    if (m_pCoordSys)
-        m_pCoordSys->addRef();
-    return m_pCoordSys;
+    return oruWithRef(m_pCoordSys);
 }
 
 CShpShapeFileImpl* CShpWorkspaceImpl::openDataset(const COruUString& name) {
@@ -104,15 +99,15 @@ CShpShapeFileImpl* CShpWorkspaceImpl::openDataset(const COruUString& name) {
 }
 
 CShpShapeFileImpl* CShpWorkspaceImpl::openShapeFile(const COruUString& name) {
-    CShpShapeFileImpl* fc = new CShpShapeFileImpl(m_directory, name, this, m_indexDirectory,
-                                                  m_codePage, m_checkChanges, m_useAttributeIndex);
+    TOruRef<CShpShapeFileImpl> fc(new CShpShapeFileImpl(m_directory, name, this, m_indexDirectory,
+                                                        m_codePage, m_checkChanges,
+                                                        m_useAttributeIndex));
     if (!fc)
         return nullptr;
     COruUString path(m_directory);
     path.addFile(name);
     m_lastOpenResult = fc->open();
     if (m_lastOpenResult != 0) {
-        fc->release();
         if (m_lastOpenResult == -2) {
             Formattable a(path);
             printMsg(1, "kellshp", "msgFILELOCKED", &a);
@@ -120,34 +115,25 @@ CShpShapeFileImpl* CShpWorkspaceImpl::openShapeFile(const COruUString& name) {
         }
         return nullptr;
     }
-    IOruFieldCollection* fields = fc->getFields();
+    TOruRef<IOruFieldCollection> fields(fc->getFields());
     const int count = fields ? fields->getFieldCount() : 0;
     if (count < 1) {
-        oruRelease(fields);
-        fc->release();
         Formattable a(path);
         printMsg(1, "kellshp", "msgINVALIDDBFFILE", &a);
         return nullptr;
     }
     for (int i = 1; i < count; ++i) {
-        IOruField* fi = fields->getField(i);
+        TOruRef<IOruField> fi(fields->getField(i));
         for (int j = 0; fi && j < i; ++j) {
-            IOruField* fj = fields->getField(j);
-            bool same = fj && fj->getName() == fi->getName();
-            oruRelease(fj);
-            if (same) {
+            TOruRef<IOruField> fj(fields->getField(j));
+            if (fj && fj->getName() == fi->getName()) {
                 Formattable a(fi->getName()), b(path);
                 printMsg(1, "kellshp", "msgDUPLICATEDFIELD", &a, &b);
-                fi->release();
-                fields->release();
-                fc->release();
                 return nullptr;
             }
         }
-        oruRelease(fi);
     }
-    fields->release();
-    return fc;
+    return fc.take();
 }
 
 void CShpWorkspaceImpl::scanDirectory() {
@@ -178,42 +164,33 @@ void CShpWorkspaceImpl::scanDirectory() {
         if (!shx.count(key) || !dbf.count(key))
             continue;
         COruUString name(base.c_str(), "UTF-8");
-        if (IOruDataset* known = m_pDatasets->get(name)) {
-            known->release();
+        if (TOruRef<IOruDataset>(m_pDatasets->get(name)))
             continue;
-        }
-        if (CShpShapeFileImpl* fc = openShapeFile(name)) {
-            add(fc);
-            fc->release();
-        }
+        TOruRef<CShpShapeFileImpl> fc(openShapeFile(name));
+        add(fc.get());
     }
 }
 
 IOruFieldCollection* CShpWorkspaceImpl::getTableFields(const COruUString& tableName) {
-    if (IOruDataset* ds = m_pDatasets ? m_pDatasets->get(tableName) : nullptr) {
-        IOruFeatureClass* fcl = static_cast<IOruFeatureClass*>(ds->queryInterface(ORU_IID_TABLE));
-        ds->release();
-        IOruFieldCollection* fields = fcl ? fcl->getFields() : nullptr;
-        oruRelease(fcl);
+    if (TOruRef<IOruDataset> ds{m_pDatasets ? m_pDatasets->get(tableName) : nullptr}) {
+        TOruRef<IOruFeatureClass> fcl = oruQuery<IOruFeatureClass>(ds.get(), ORU_IID_TABLE);
+        TOruRef<IOruFieldCollection> fields(fcl ? fcl->getFields() : nullptr);
         if (!fields)
             return nullptr;
-        COruFieldCollectionImpl* out = new COruFieldCollectionImpl(0);
+        TOruRef<COruFieldCollectionImpl> out(new COruFieldCollectionImpl(0));
         int k = 0;
         for (int i = 0; i < fields->getFieldCount(); ++i) {
-            IOruField* f = fields->getField(i);
+            TOruRef<IOruField> f(fields->getField(i));
             if (f && f->getType() != -99 && f->getType() != -98) {
                 COruUString qualified(tableName);
                 qualified += COruUString(".");
                 qualified += f->getName();
-                COruFieldImpl* q = new COruFieldImpl(qualified, long(f->getSize()),
-                                                     short(f->getPrecision()), f->getType());
-                out->set(k++, q);
-                q->release();
+                TOruRef<COruFieldImpl> q(new COruFieldImpl(qualified, long(f->getSize()),
+                                                           short(f->getPrecision()), f->getType()));
+                out->set(k++, q.get());
             }
-            oruRelease(f);
         }
-        fields->release();
-        return out;
+        return out.take();
     }
     // Table names stay inside the workspace directory.
     if (!CDbfTable::isSafeTableName(tableName))
