@@ -45,15 +45,18 @@ void destroyMutex(OruMutex*& mutex) {
 }
 
 // A broken pipe must not end the process, and nothing may be formatted or
-// written inside a signal handler: the signal is ignored, and the write that
-// met the closed pipe or socket fails with EPIPE where its caller sees it.
-void ignoreSigpipe() {
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
+// written inside a signal handler: the handler only counts the signal (the
+// report follows with the next message, veloru_reportBrokenPipes), and the
+// write that met the closed pipe or socket fails with EPIPE where its caller
+// sees it.
+void installSigpipeHandler() {
+    struct sigaction handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.sa_handler = veloru_SIGPIPE_handler;
+    handler.sa_flags = SA_RESTART; // stays installed; interrupted calls resume
+    sigemptyset(&handler.sa_mask);
     struct sigaction old;
-    if (sigaction(SIGPIPE, &ignore, &old) == 0 && !g_pipeActionSaved) {
+    if (sigaction(SIGPIPE, &handler, &old) == 0 && !g_pipeActionSaved) {
         g_oldPipeAction = old;
         g_pipeActionSaved = true;
     }
@@ -93,6 +96,10 @@ bool isPlainName(const char* name) {
 
 } // namespace
 
+void veloru_SIGPIPE_handler(int) {
+    oruCountBrokenPipe();
+}
+
 int OruFrameworksInit(IOruErrorHandler* handler) {
     createMutex(g_InitMutex);
     createMutex(g_envMutex);
@@ -118,7 +125,7 @@ int OruFrameworksInit(IOruErrorHandler* handler) {
                                                                icu::Locale::getDefault());
     initBidiSupport(1);
     int result = veloru_streamioInit();
-    ignoreSigpipe();
+    installSigpipeHandler();
     g_InitMutex->unlock();
     return result;
 }
@@ -127,6 +134,7 @@ void OruFrameworksFree() {
     if (!g_InitMutex)
         return; // never started, or already shut down
     g_InitMutex->lock();
+    veloru_reportBrokenPipes(); // the last ones, while a handler can say so
     if (g_pOruErrorHandler) {
         IOruErrorHandler* handler = g_pOruErrorHandler;
         g_pOruErrorHandler = nullptr;

@@ -20,8 +20,9 @@ extern OruMutex* g_envMutex;
 // log formats, switches bidirectional text on for a Hebrew default locale
 // (initBidiSupport, bidi.h) and starts the stream layer. Returns the stream
 // layer's result (the open-file limit on the first start-up, -1 on later
-// ones). SIGPIPE is ignored from then on: a write to a closed pipe or socket
-// fails with EPIPE where it is made.
+// ones). veloru_SIGPIPE_handler is installed for SIGPIPE: a write to a closed
+// pipe or socket fails with EPIPE where it is made, and the broken pipe is
+// reported with the next message.
 int OruFrameworksInit(IOruErrorHandler* handler);
 // Releases the handler, the log formats, the loaded shared libraries and the
 // stream layer; restores the SIGPIPE action found at start-up. The last call
@@ -29,6 +30,10 @@ int OruFrameworksInit(IOruErrorHandler* handler);
 void OruFrameworksFree();
 // Trims both patterns; each non-empty one replaces the log date or time format.
 void OruFrameworksSetDateTimeFmt(COruUString& datePattern, COruUString& timePattern);
+
+// The SIGPIPE handler: counts the signal for a report outside the handler
+// (veloru_reportBrokenPipes, kellutil.h); the process goes on.
+void veloru_SIGPIPE_handler(int signal);
 
 // The link-mode flag set by the hosting program (no lock).
 void veloru_setLinkMode(bool linkMode);

@@ -101,25 +101,57 @@ void COruAllocated::operator delete[](void* p) noexcept {
     oruDelete(p);
 }
 
+namespace {
+// Broken pipes counted by the signal handler and not reported yet.
+std::atomic<int> g_brokenPipes{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the count must be signal-safe");
+
+void reportPending() {
+    if (g_brokenPipes.load(std::memory_order_relaxed) != 0)
+        veloru_reportBrokenPipes();
+}
+} // namespace
+
+void oruCountBrokenPipe() {
+    g_brokenPipes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void veloru_reportBrokenPipes() {
+    if (!g_pOruErrorHandler)
+        return; // kept until a handler can report them
+    int pending = g_brokenPipes.exchange(0);
+    if (pending <= 0)
+        return;
+    const COruUString text(
+        "Broken pipe encountered. Check your network and/or datasource connections.",
+        static_cast<const char*>(nullptr));
+    while (pending-- > 0)
+        g_pOruErrorHandler->printMsg(ORU_LEVEL_ERROR, text);
+}
+
 void printMsg(int level, const COruUString& text) {
+    reportPending();
     if (g_pOruErrorHandler)
         g_pOruErrorHandler->printMsg(level, text);
 }
 
 void printMsg(int level, const char* bundle, const char* key, Formattable* first,
               Formattable* second, Formattable* third) {
+    reportPending();
     if (g_pOruErrorHandler)
         g_pOruErrorHandler->printMsg(level, bundle, key, first, second, third);
 }
 
 void sendMsg(const char* bundle, const char* key, Formattable* first, Formattable* second,
              Formattable* third) {
+    reportPending();
     if (g_pOruErrorHandler)
         g_pOruErrorHandler->sendMsg(bundle, key, first, second, third);
 }
 
 void sendWarning(const char* bundle, const char* key, Formattable* first, Formattable* second,
                  Formattable* third) {
+    reportPending();
     if (g_pOruErrorHandler)
         g_pOruErrorHandler->sendWarning(bundle, key, first, second, third);
 }
@@ -132,6 +164,7 @@ int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* 
 }
 
 void printFmt(int level, const char* format, ...) {
+    reportPending();
     if (!g_pOruErrorHandler)
         return;
     char buf[1024]; // at most 1023 bytes of text; longer output is cut

@@ -44,3 +44,13 @@ void sendWarning(const char* bundle, const char* key, Formattable* first = nullp
 int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* first = nullptr,
            Formattable* second = nullptr, Formattable* third = nullptr);
 void printFmt(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Reports, through the installed handler, every broken pipe that
+// veloru_SIGPIPE_handler (kellinit.h) counted since the last report: the
+// ready text "Broken pipe encountered. Check your network and/or datasource
+// connections." at level 1, once per signal. The message functions above call
+// it first, so a broken pipe is reported with the next message at the latest;
+// nothing is formatted in the signal handler itself.
+void veloru_reportBrokenPipes();
+// The count behind it, for the signal handler (lock-free, signal-safe).
+void oruCountBrokenPipe();

@@ -2,12 +2,22 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Digits, a point, six digits and "s".
+bool isElapsedText(const std::string& t) {
+    const size_t dot = t.find('.');
+    if (dot == std::string::npos || dot == 0 || t.size() != dot + 8 || t.back() != 's')
+        return false;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (i != dot && (t[i] < '0' || t[i] > '9'))
+            return false;
+    return true;
+}
 
 TEST(OruTimer, NewTimerText) {
     OruTimer timer;
@@ -23,7 +33,7 @@ TEST(OruTimer, ElapsedTimeIsPrintedWithSixDecimalsAndS) {
     double seconds = timer.getElapsedSeconds();
     EXPECT_GE(seconds, 0.0);
     std::string text = timer.getElapsedTime();
-    EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\\.[0-9]{6}s"))) << text;
+    EXPECT_TRUE(isElapsedText(text)) << text;
     char expected[64];
     std::snprintf(expected, sizeof expected, "%fs", seconds);
     EXPECT_EQ(text, expected);

@@ -129,13 +129,16 @@ TEST_F(FrameworkTest, LinesAreFormattedWhileTheFormatsAreReplaced) {
     EXPECT_GE(lines, 100);
 }
 
-TEST_F(FrameworkTest, BrokenPipeDoesNotEndTheProcess) {
+TEST_F(FrameworkTest, BrokenPipeIsReportedAndDoesNotEndTheProcess) {
     struct sigaction before;
     sigaction(SIGPIPE, nullptr, &before);
     ASSERT_EQ(before.sa_handler, SIG_DFL);
 
     FakeErrorHandler* fake = new FakeErrorHandler;
     OruFrameworksInit(fake);
+    struct sigaction during;
+    sigaction(SIGPIPE, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, veloru_SIGPIPE_handler);
     raise(SIGPIPE);
     raise(SIGPIPE);
     // The write meets the closed pipe and says so itself.
@@ -148,7 +151,25 @@ TEST_F(FrameworkTest, BrokenPipeDoesNotEndTheProcess) {
     close(fds[1]);
     EXPECT_TRUE(fake->messages.empty()); // nothing is formatted in a signal handler
 
+    // Reported once per signal (the write's own signal included) with the
+    // next message, before it.
+    printMsg(ORU_LEVEL_INFO1, "kellutil", "msgTRUE");
+    const std::string text =
+        "Broken pipe encountered. Check your network and/or datasource connections.";
+    ASSERT_EQ(fake->messages.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fake->messages[i].level, ORU_LEVEL_ERROR);
+        EXPECT_EQ(fake->messages[i].text, text);
+    }
+    EXPECT_EQ(fake->messages[3].key, "msgTRUE");
+    printMsg(ORU_LEVEL_INFO1, "kellutil", "msgTRUE");
+    EXPECT_EQ(fake->messages.size(), 5u); // reported once only
+
+    // One more before shut-down is reported by the shut-down.
+    raise(SIGPIPE);
     OruFrameworksFree();
+    ASSERT_EQ(fake->messages.size(), 6u);
+    EXPECT_EQ(fake->messages[5].text, text);
     struct sigaction after;
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_DFL);
