@@ -11,8 +11,8 @@
 
 namespace {
 
-const VxlSymbolAttr kAcetateNorthArrowAttrs[] = {
-    {u"type", CVxlAttr::INT},
+const VxlAttrSpec kAcetateNorthArrowAttrs[] = {
+    {u"type", CVxlAttr::INT, VXL_ACETATE_NORTHARROW_TYPENOTFOUND},
     {u"shadow", CVxlAttr::COLOR},
     {u"size", CVxlAttr::INT},
     {u"angle", CVxlAttr::DOUBLE},
@@ -25,7 +25,7 @@ static_assert(std::size(kAcetateNorthArrowAttrs) == CVxlAcetateNorthArrow::A_COU
               "one row per attribute");
 
 // After type and coords.
-const VxlSymbolOut kAcetateNorthArrowWritten[] = {
+const VxlAttrOut kAcetateNorthArrowWritten[] = {
     {CVxlAcetateNorthArrow::A_SHADOW, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateNorthArrow::A_SIZE, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateNorthArrow::A_ANGLE, VXL_WRITE_NUMBER, nullptr},
@@ -34,12 +34,12 @@ const VxlSymbolOut kAcetateNorthArrowWritten[] = {
     {CVxlAcetateNorthArrow::A_OUTLINE, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateNorthArrow::A_OVERLAP, VXL_WRITE_TEXT, nullptr},
 };
-const VxlSymbolOut kType[] = {{CVxlAcetateNorthArrow::A_TYPE, VXL_WRITE_TEXT, nullptr}};
+const VxlAttrOut kType[] = {{CVxlAcetateNorthArrow::A_TYPE, VXL_WRITE_TEXT, nullptr}};
 
 } // namespace
 
 CVxlAcetateNorthArrow::CVxlAcetateNorthArrow(CContext* parent) : TVxlObject(parent) {
-    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlAcetateNorthArrow::~CVxlAcetateNorthArrow() {
@@ -48,10 +48,9 @@ CVxlAcetateNorthArrow::~CVxlAcetateNorthArrow() {
 
 int CVxlAcetateNorthArrow::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAcetateNorthArrowAttrs, m_attrs, A_TYPE, A_TYPE + 1);
-    if (!m_attrs[A_TYPE].isSet())
-        return VXL_ACETATE_NORTHARROW_TYPENOTFOUND;
-    vxlReadSymbolAttrs(element, kAcetateNorthArrowAttrs, m_attrs, A_SHADOW, A_COUNT);
+    const int status = vxlReadAttrTable(element, kAcetateNorthArrowAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     oruRelease(m_pPoint);
     m_pPoint = vxlReadAcetatePoint(element, context());
     return m_pPoint ? VXL_SUCCESS : VXL_ACETATE_NORTHARROW_COORDNOTFOUND;
@@ -59,11 +58,11 @@ int CVxlAcetateNorthArrow::read(xercesc::DOMElement* element) {
 
 void CVxlAcetateNorthArrow::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<NORTHARROW");
-    vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kType, 1, m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kAcetateNorthArrowAttrs, kType, 1, m_attrs, formatter, 1);
     vxlAppendAcetatePoint(out, context(), m_pPoint);
-    vxlWriteSymbolAttrs(out, kAcetateNorthArrowAttrs, kAcetateNorthArrowWritten,
-                        static_cast<int>(std::size(kAcetateNorthArrowWritten)), m_attrs, formatter,
-                        1);
+    vxlWriteAttrTable(out, kAcetateNorthArrowAttrs, kAcetateNorthArrowWritten,
+                      static_cast<int>(std::size(kAcetateNorthArrowWritten)), m_attrs, formatter,
+                      1);
     out.append(u" />\r\n");
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAcetateScaleBarAttrs[] = {
+const VxlAttrSpec kAcetateScaleBarAttrs[] = {
     {u"barwidth", CVxlAttr::INT},
     {u"fontsize", CVxlAttr::INT},
     {u"bartransparency", CVxlAttr::DOUBLE},
@@ -35,7 +35,7 @@ static_assert(std::size(kAcetateScaleBarAttrs) == CVxlAcetateScaleBar::A_COUNT,
               "one row per attribute");
 
 // Table order; doubles printed again by the writer's formatter.
-VxlSymbolOut written(int i) {
+VxlAttrOut written(int i) {
     return {i,
             kAcetateScaleBarAttrs[i].type == CVxlAttr::DOUBLE ? VXL_WRITE_NUMBER : VXL_WRITE_TEXT,
             nullptr};
@@ -44,7 +44,7 @@ VxlSymbolOut written(int i) {
 } // namespace
 
 CVxlAcetateScaleBar::CVxlAcetateScaleBar(CContext* parent) : TVxlObject(parent) {
-    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlAcetateScaleBar::~CVxlAcetateScaleBar() {
@@ -57,7 +57,7 @@ int CVxlAcetateScaleBar::read(xercesc::DOMElement* element) {
     m_pPoint = vxlReadAcetatePoint(element, context());
     if (!m_pPoint)
         return VXL_ACETATE_SCALEBAR_COORDNOTFOUND;
-    vxlReadSymbolAttrs(element, kAcetateScaleBarAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kAcetateScaleBarAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -65,8 +65,8 @@ void CVxlAcetateScaleBar::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SCALEBAR");
     vxlAppendAcetatePoint(out, context(), m_pPoint);
     for (int i = 0; i < A_COUNT; ++i) {
-        const VxlSymbolOut o = written(i);
-        vxlWriteSymbolAttrs(out, kAcetateScaleBarAttrs, &o, 1, m_attrs, formatter, 1);
+        const VxlAttrOut o = written(i);
+        vxlWriteAttrTable(out, kAcetateScaleBarAttrs, &o, 1, m_attrs, formatter, 1);
     }
     out.append(u" />\r\n");
 }

@@ -3,6 +3,7 @@ list(APPEND KELLVXLPRSR_SOURCES
   base/CContext.cpp
   base/CMapUnits.cpp
   base/CVxlAttrImpl.cpp
+  base/VxlAttrTable.cpp
   base/VxlDom.cpp
   base/VxlEscape.cpp
   base/VxlPrint.cpp

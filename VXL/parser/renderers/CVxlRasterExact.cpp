@@ -8,15 +8,15 @@
 
 namespace {
 
-const VxlSymbolAttr kRasterExactAttrs[] = {
-    {u"value", CVxlAttr::DOUBLE},
+const VxlAttrSpec kRasterExactAttrs[] = {
+    {u"value", CVxlAttr::DOUBLE, VXL_RASTEREXACT_VALUENOTFOUND},
     {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE},
     {u"label", CVxlAttr::STRING},
 };
 static_assert(std::size(kRasterExactAttrs) == CVxlRasterExact::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kRasterExactWritten[] = {
+const VxlAttrOut kRasterExactWritten[] = {
     {CVxlRasterExact::A_VALUE, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterExact::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlRasterExact::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -26,21 +26,17 @@ const VxlSymbolOut kRasterExactWritten[] = {
 } // namespace
 
 CVxlRasterExact::CVxlRasterExact(CContext* parent) : TVxlObject(parent) {
-    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlRasterExact::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kRasterExactAttrs, m_attrs, A_VALUE, A_VALUE + 1);
-    if (!m_attrs[A_VALUE].isSet())
-        return VXL_RASTEREXACT_VALUENOTFOUND;
-    vxlReadSymbolAttrs(element, kRasterExactAttrs, m_attrs, A_VALUE + 1, A_COUNT);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kRasterExactAttrs, m_attrs, 0, A_COUNT);
 }
 
 void CVxlRasterExact::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_EXACT");
-    vxlWriteSymbolAttrs(out, kRasterExactAttrs, kRasterExactWritten, std::size(kRasterExactWritten),
-                        m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kRasterExactAttrs, kRasterExactWritten, std::size(kRasterExactWritten),
+                      m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

@@ -8,14 +8,14 @@
 
 namespace {
 
-const VxlSymbolAttr kRasterOtherAttrs[] = {
+const VxlAttrSpec kRasterOtherAttrs[] = {
     {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE},
     {u"label", CVxlAttr::STRING},
 };
 static_assert(std::size(kRasterOtherAttrs) == CVxlRasterOther::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kRasterOtherWritten[] = {
+const VxlAttrOut kRasterOtherWritten[] = {
     {CVxlRasterOther::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlRasterOther::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterOther::A_LABEL, VXL_WRITE_TEXT, nullptr},
@@ -24,18 +24,18 @@ const VxlSymbolOut kRasterOtherWritten[] = {
 } // namespace
 
 CVxlRasterOther::CVxlRasterOther(CContext* parent) : TVxlObject(parent) {
-    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlRasterOther::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kRasterOtherAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kRasterOtherAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlRasterOther::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_OTHER");
-    vxlWriteSymbolAttrs(out, kRasterOtherAttrs, kRasterOtherWritten, std::size(kRasterOtherWritten),
-                        m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kRasterOtherAttrs, kRasterOtherWritten, std::size(kRasterOtherWritten),
+                      m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -8,14 +8,17 @@
 
 namespace {
 
-const VxlSymbolAttr kRasterRangeAttrs[] = {
-    {u"lower", CVxlAttr::STRING}, {u"upper", CVxlAttr::STRING},
-    {u"color", CVxlAttr::COLOR},  {u"transparency", CVxlAttr::DOUBLE},
-    {u"label", CVxlAttr::STRING}, {u"equality", CVxlAttr::STRING},
+const VxlAttrSpec kRasterRangeAttrs[] = {
+    {u"lower", CVxlAttr::STRING, VXL_RASTERRANGE_LOWERNOTFOUND},
+    {u"upper", CVxlAttr::STRING, VXL_RASTERRANGE_UPPERNOTFOUND},
+    {u"color", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
+    {u"label", CVxlAttr::STRING},
+    {u"equality", CVxlAttr::STRING},
 };
 static_assert(std::size(kRasterRangeAttrs) == CVxlRasterRange::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kRasterRangeWritten[] = {
+const VxlAttrOut kRasterRangeWritten[] = {
     {CVxlRasterRange::A_LOWER, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterRange::A_UPPER, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterRange::A_COLOR, VXL_WRITE_TEXT, nullptr},
@@ -27,24 +30,17 @@ const VxlSymbolOut kRasterRangeWritten[] = {
 } // namespace
 
 CVxlRasterRange::CVxlRasterRange(CContext* parent) : TVxlObject(parent) {
-    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlRasterRange::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kRasterRangeAttrs, m_attrs, A_LOWER, A_LOWER + 1);
-    if (!m_attrs[A_LOWER].isSet())
-        return VXL_RASTERRANGE_LOWERNOTFOUND;
-    vxlReadSymbolAttrs(element, kRasterRangeAttrs, m_attrs, A_UPPER, A_UPPER + 1);
-    if (!m_attrs[A_UPPER].isSet())
-        return VXL_RASTERRANGE_UPPERNOTFOUND;
-    vxlReadSymbolAttrs(element, kRasterRangeAttrs, m_attrs, A_UPPER + 1, A_COUNT);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kRasterRangeAttrs, m_attrs, 0, A_COUNT);
 }
 
 void CVxlRasterRange::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<RASTER_RANGE");
-    vxlWriteSymbolAttrs(out, kRasterRangeAttrs, kRasterRangeWritten, std::size(kRasterRangeWritten),
-                        m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kRasterRangeAttrs, kRasterRangeWritten, std::size(kRasterRangeWritten),
+                      m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

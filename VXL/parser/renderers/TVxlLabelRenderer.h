@@ -19,14 +19,14 @@ enum VxlLabelPlacement {
     VXL_LP_COUNT
 };
 
-inline const VxlSymbolAttr kVxlLabelPlacementAttrs[VXL_LP_COUNT] = {
+inline const VxlAttrSpec kVxlLabelPlacementAttrs[VXL_LP_COUNT] = {
     {u"featureweight", CVxlAttr::STRING},     {u"labelweight", CVxlAttr::STRING},
     {u"labelbufferratio", CVxlAttr::DOUBLE},  {u"labelpriorities", CVxlAttr::STRING},
     {u"rotationalangles", CVxlAttr::STRING},  {u"howmanylabels", CVxlAttr::STRING},
     {u"linelabelposition", CVxlAttr::STRING},
 };
 
-inline const VxlSymbolOut kVxlLabelPlacementOut[VXL_LP_COUNT] = {
+inline const VxlAttrOut kVxlLabelPlacementOut[VXL_LP_COUNT] = {
     {VXL_LP_FEATUREWEIGHT, VXL_WRITE_TEXT, nullptr},
     {VXL_LP_LABELWEIGHT, VXL_WRITE_TEXT, nullptr},
     {VXL_LP_LABELBUFFERRATIO, VXL_WRITE_NUMBER, nullptr},
@@ -43,7 +43,7 @@ class TVxlLabelRenderer : public TVxlRenderer<Interface, OwnId, VXL_IID_LABELREN
   public:
     TVxlLabelRenderer(COruUString& prefix, CContext* parent)
         : TVxlRenderer<Interface, OwnId, VXL_IID_LABELRENDERER>(prefix, parent) {
-        vxlInitSymbolAttrs(this->context(), m_place, VXL_LP_COUNT);
+        vxlInitAttrTable(this->context(), m_place, VXL_LP_COUNT);
     }
 
     CVxlAttrImpl* getFeatureWeight() override { return &m_place[VXL_LP_FEATUREWEIGHT]; }
@@ -56,13 +56,13 @@ class TVxlLabelRenderer : public TVxlRenderer<Interface, OwnId, VXL_IID_LABELREN
 
   protected:
     void readPlacement(xercesc::DOMElement* element) {
-        vxlReadSymbolAttrs(element, kVxlLabelPlacementAttrs, m_place, 0, VXL_LP_COUNT);
+        vxlReadAttrTable(element, kVxlLabelPlacementAttrs, m_place, 0, VXL_LP_COUNT);
     }
     // Each placement attribute that is set, escaped; the ratio printed by
     // `formatter` (the context's when null).
     void writePlacement(COruUString& out, CFormatter* formatter) {
-        vxlWriteSymbolAttrs(out, kVxlLabelPlacementAttrs, kVxlLabelPlacementOut, VXL_LP_COUNT,
-                            m_place, formatter, 1);
+        vxlWriteAttrTable(out, kVxlLabelPlacementAttrs, kVxlLabelPlacementOut, VXL_LP_COUNT,
+                          m_place, formatter, 1);
     }
 
     CVxlAttrImpl m_place[VXL_LP_COUNT];

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kAcetateTextMarkerSymbolAttrs[] = {
+const VxlAttrSpec kAcetateTextMarkerSymbolAttrs[] = {
     {u"fontcolor", CVxlAttr::COLOR},     {u"blockout", CVxlAttr::COLOR},
     {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
@@ -20,7 +20,7 @@ const VxlSymbolAttr kAcetateTextMarkerSymbolAttrs[] = {
 static_assert(std::size(kAcetateTextMarkerSymbolAttrs) == CVxlAcetateTextMarkerSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kAcetateTextMarkerSymbolWritten[] = {
+const VxlAttrOut kAcetateTextMarkerSymbolWritten[] = {
     {CVxlAcetateTextMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateTextMarkerSymbol::A_BLOCKOUT, VXL_WRITE_TEXT, nullptr},
     {CVxlAcetateTextMarkerSymbol::A_OUTLINE, VXL_WRITE_TEXT, nullptr},
@@ -47,13 +47,13 @@ CVxlAcetateTextMarkerSymbol::CVxlAcetateTextMarkerSymbol(CContext* parent) : TVx
 
 int CVxlAcetateTextMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kAcetateTextMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kAcetateTextMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlAcetateTextMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TEXTMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kAcetateTextMarkerSymbolAttrs, kAcetateTextMarkerSymbolWritten,
-                        std::size(kAcetateTextMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kAcetateTextMarkerSymbolAttrs, kAcetateTextMarkerSymbolWritten,
+                      std::size(kAcetateTextMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kCalloutMarkerSymbolAttrs[] = {
+const VxlAttrSpec kCalloutMarkerSymbolAttrs[] = {
     {u"fontcolor", CVxlAttr::COLOR},     {u"backcolor", CVxlAttr::COLOR},
     {u"boundarycolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
     {u"shadow", CVxlAttr::COLOR},        {u"font", CVxlAttr::STRING},
@@ -18,7 +18,7 @@ const VxlSymbolAttr kCalloutMarkerSymbolAttrs[] = {
 static_assert(std::size(kCalloutMarkerSymbolAttrs) == CVxlCalloutMarkerSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kCalloutMarkerSymbolWritten[] = {
+const VxlAttrOut kCalloutMarkerSymbolWritten[] = {
     {CVxlCalloutMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlCalloutMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlCalloutMarkerSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -41,13 +41,13 @@ CVxlCalloutMarkerSymbol::CVxlCalloutMarkerSymbol(CContext* parent) : TVxlSymbol(
 
 int CVxlCalloutMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kCalloutMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kCalloutMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlCalloutMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CALLOUTMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kCalloutMarkerSymbolAttrs, kCalloutMarkerSymbolWritten,
-                        std::size(kCalloutMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kCalloutMarkerSymbolAttrs, kCalloutMarkerSymbolWritten,
+                      std::size(kCalloutMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

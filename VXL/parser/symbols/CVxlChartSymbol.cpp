@@ -10,7 +10,7 @@
 
 namespace {
 
-const VxlSymbolAttr kChartSymbolAttrs[] = {
+const VxlAttrSpec kChartSymbolAttrs[] = {
     {u"outline", CVxlAttr::COLOR},     {u"transparency", CVxlAttr::DOUBLE},
     {u"antialiasing", CVxlAttr::BOOL}, {u"shadow", CVxlAttr::COLOR},
     {u"mode", CVxlAttr::STRING},       {u"minsize", CVxlAttr::DOUBLE},
@@ -20,7 +20,7 @@ const VxlSymbolAttr kChartSymbolAttrs[] = {
 };
 static_assert(std::size(kChartSymbolAttrs) == CVxlChartSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kChartSymbolWritten[] = {
+const VxlAttrOut kChartSymbolWritten[] = {
     {CVxlChartSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlChartSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
     {CVxlChartSymbol::A_SHADOW, VXL_WRITE_TEXT, nullptr},
@@ -47,7 +47,7 @@ CVxlChartSymbol::~CVxlChartSymbol() {
 
 int CVxlChartSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kChartSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kChartSymbolAttrs, m_attrs, 0, A_COUNT);
     if (!element)
         return VXL_CHARTSYMBOL_CHARTVALUENOTFOUND;
     // Every CHARTVALUE below the symbol, at any depth, in document order
@@ -77,8 +77,8 @@ COruObjectList* CVxlChartSymbol::getChartValues() {
 
 void CVxlChartSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTSYMBOL");
-    vxlWriteSymbolAttrs(out, kChartSymbolAttrs, kChartSymbolWritten, std::size(kChartSymbolWritten),
-                        m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kChartSymbolAttrs, kChartSymbolWritten, std::size(kChartSymbolWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     vxlWriteObjects(m_pValues, out, formatter);
     out.append(u"</CHARTSYMBOL>\r\n");

@@ -8,13 +8,13 @@
 
 namespace {
 
-const VxlSymbolAttr kChartValueAttrs[] = {
+const VxlAttrSpec kChartValueAttrs[] = {
     {u"lower", CVxlAttr::INT},          {u"upper", CVxlAttr::INT},    {u"value", CVxlAttr::INT},
     {u"lookupfield", CVxlAttr::STRING}, {u"label", CVxlAttr::STRING}, {u"color", CVxlAttr::COLOR},
 };
 static_assert(std::size(kChartValueAttrs) == CVxlChartValue::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kChartValueWritten[] = {
+const VxlAttrOut kChartValueWritten[] = {
     {CVxlChartValue::A_VALUE, VXL_WRITE_TEXT, nullptr},
     {CVxlChartValue::A_UPPER, VXL_WRITE_TEXT, nullptr},
     {CVxlChartValue::A_LOWER, VXL_WRITE_TEXT, nullptr},
@@ -26,17 +26,17 @@ const VxlSymbolOut kChartValueWritten[] = {
 } // namespace
 CVxlChartValue::CVxlChartValue(COruUString& prefix, CContext* parent)
     : TVxlObject(parent), m_prefix(prefix) {
-    vxlInitSymbolAttrs(context(), m_attrs, A_COUNT);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlChartValue::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kChartValueAttrs, m_attrs, A_LOWER, A_LABEL);
+    vxlReadAttrTable(element, kChartValueAttrs, m_attrs, A_LOWER, A_LABEL);
     if (!m_attrs[A_VALUE].isSet() && !m_attrs[A_LOOKUPFIELD].isSet())
         return VXL_CHARTVALUE_LOOKUPFIELDNOTFOUND;
     if (!m_prefix.isEmpty())
         m_attrs[A_LOOKUPFIELD].addPrefix(m_prefix);
-    vxlReadSymbolAttrs(element, kChartValueAttrs, m_attrs, A_LABEL, A_COUNT);
+    vxlReadAttrTable(element, kChartValueAttrs, m_attrs, A_LABEL, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -46,7 +46,7 @@ void CVxlChartValue::removePrefix() {
 
 void CVxlChartValue::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<CHARTVALUE");
-    vxlWriteSymbolAttrs(out, kChartValueAttrs, kChartValueWritten, std::size(kChartValueWritten),
-                        m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kChartValueAttrs, kChartValueWritten, std::size(kChartValueWritten),
+                      m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kGradientFillSymbolAttrs[] = {
+const VxlAttrSpec kGradientFillSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},       {u"startcolor", CVxlAttr::COLOR},
     {u"finishcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
     {u"antialiasing", CVxlAttr::BOOL}, {u"overlap", CVxlAttr::BOOL},
@@ -15,7 +15,7 @@ const VxlSymbolAttr kGradientFillSymbolAttrs[] = {
 static_assert(std::size(kGradientFillSymbolAttrs) == CVxlGradientFillSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kGradientFillSymbolWritten[] = {
+const VxlAttrOut kGradientFillSymbolWritten[] = {
     {CVxlGradientFillSymbol::A_STARTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlGradientFillSymbol::A_FINISHCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlGradientFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -32,13 +32,13 @@ CVxlGradientFillSymbol::CVxlGradientFillSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlGradientFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kGradientFillSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kGradientFillSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlGradientFillSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GRADIENTFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kGradientFillSymbolAttrs, kGradientFillSymbolWritten,
-                        std::size(kGradientFillSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kGradientFillSymbolAttrs, kGradientFillSymbolWritten,
+                      std::size(kGradientFillSymbolWritten), m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

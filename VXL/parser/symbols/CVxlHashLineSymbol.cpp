@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kHashLineSymbolAttrs[] = {
+const VxlAttrSpec kHashLineSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
@@ -17,7 +17,7 @@ const VxlSymbolAttr kHashLineSymbolAttrs[] = {
 static_assert(std::size(kHashLineSymbolAttrs) == CVxlHashLineSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kHashLineSymbolWritten[] = {
+const VxlAttrOut kHashLineSymbolWritten[] = {
     {CVxlHashLineSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlHashLineSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlHashLineSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -37,13 +37,13 @@ CVxlHashLineSymbol::CVxlHashLineSymbol(CContext* parent) : TVxlSymbol(parent) {
 
 int CVxlHashLineSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kHashLineSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kHashLineSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlHashLineSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<HASHLINESYMBOL");
-    vxlWriteSymbolAttrs(out, kHashLineSymbolAttrs, kHashLineSymbolWritten,
-                        std::size(kHashLineSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kHashLineSymbolAttrs, kHashLineSymbolWritten,
+                      std::size(kHashLineSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

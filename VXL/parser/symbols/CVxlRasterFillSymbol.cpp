@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kRasterFillSymbolAttrs[] = {
+const VxlAttrSpec kRasterFillSymbolAttrs[] = {
     {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
     {u"overlap", CVxlAttr::BOOL},
@@ -15,7 +15,7 @@ const VxlSymbolAttr kRasterFillSymbolAttrs[] = {
 static_assert(std::size(kRasterFillSymbolAttrs) == CVxlRasterFillSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kRasterFillSymbolWritten[] = {
+const VxlAttrOut kRasterFillSymbolWritten[] = {
     {CVxlRasterFillSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterFillSymbol::A_IMAGE, VXL_WRITE_FILE, nullptr},
     {CVxlRasterFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -30,7 +30,7 @@ CVxlRasterFillSymbol::CVxlRasterFillSymbol(CContext* parent) : TVxlSymbol(parent
 
 int CVxlRasterFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kRasterFillSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kRasterFillSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -40,7 +40,7 @@ void CVxlRasterFillSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterFillSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kRasterFillSymbolAttrs, kRasterFillSymbolWritten,
-                        std::size(kRasterFillSymbolWritten), m_attrs, formatter, flag);
+    vxlWriteAttrTable(out, kRasterFillSymbolAttrs, kRasterFillSymbolWritten,
+                      std::size(kRasterFillSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

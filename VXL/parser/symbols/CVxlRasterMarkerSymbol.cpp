@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kRasterMarkerSymbolAttrs[] = {
+const VxlAttrSpec kRasterMarkerSymbolAttrs[] = {
     {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL}, {u"transparency", CVxlAttr::DOUBLE},
     {u"overlap", CVxlAttr::BOOL},      {u"size", CVxlAttr::XY},
@@ -17,7 +17,7 @@ const VxlSymbolAttr kRasterMarkerSymbolAttrs[] = {
 static_assert(std::size(kRasterMarkerSymbolAttrs) == CVxlRasterMarkerSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kRasterMarkerSymbolWritten[] = {
+const VxlAttrOut kRasterMarkerSymbolWritten[] = {
     {CVxlRasterMarkerSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterMarkerSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -36,7 +36,7 @@ CVxlRasterMarkerSymbol::CVxlRasterMarkerSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlRasterMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kRasterMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kRasterMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -46,7 +46,7 @@ void CVxlRasterMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterMarkerSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kRasterMarkerSymbolAttrs, kRasterMarkerSymbolWritten,
-                        std::size(kRasterMarkerSymbolWritten), m_attrs, formatter, flag);
+    vxlWriteAttrTable(out, kRasterMarkerSymbolAttrs, kRasterMarkerSymbolWritten,
+                      std::size(kRasterMarkerSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kRasterShieldSymbolAttrs[] = {
+const VxlAttrSpec kRasterShieldSymbolAttrs[] = {
     {u"url", CVxlAttr::STRING},        {u"image", CVxlAttr::STRING},
     {u"shadow", CVxlAttr::COLOR},      {u"font", CVxlAttr::STRING},
     {u"fontsize", CVxlAttr::INT},      {u"fontstyle", CVxlAttr::STRING},
@@ -18,7 +18,7 @@ const VxlSymbolAttr kRasterShieldSymbolAttrs[] = {
 static_assert(std::size(kRasterShieldSymbolAttrs) == CVxlRasterShieldSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kRasterShieldSymbolWritten[] = {
+const VxlAttrOut kRasterShieldSymbolWritten[] = {
     {CVxlRasterShieldSymbol::A_URL, VXL_WRITE_ALWAYS, nullptr},
     {CVxlRasterShieldSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlRasterShieldSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -40,7 +40,7 @@ CVxlRasterShieldSymbol::CVxlRasterShieldSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlRasterShieldSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kRasterShieldSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kRasterShieldSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
@@ -50,7 +50,7 @@ void CVxlRasterShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRasterShieldSymbol::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RASTERSHIELDSYMBOL");
-    vxlWriteSymbolAttrs(out, kRasterShieldSymbolAttrs, kRasterShieldSymbolWritten,
-                        std::size(kRasterShieldSymbolWritten), m_attrs, formatter, flag);
+    vxlWriteAttrTable(out, kRasterShieldSymbolAttrs, kRasterShieldSymbolWritten,
+                      std::size(kRasterShieldSymbolWritten), m_attrs, formatter, flag);
     out.append(u" />\r\n");
 }

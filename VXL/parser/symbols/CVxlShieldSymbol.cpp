@@ -7,18 +7,25 @@
 
 namespace {
 
-const VxlSymbolAttr kShieldSymbolAttrs[] = {
-    {u"type", CVxlAttr::STRING},       {u"shadow", CVxlAttr::COLOR},
-    {u"font", CVxlAttr::STRING},       {u"fontsize", CVxlAttr::INT},
-    {u"fontstyle", CVxlAttr::STRING},  {u"fontcolor", CVxlAttr::COLOR},
-    {u"labelmode", CVxlAttr::STRING},  {u"minsize", CVxlAttr::INT},
-    {u"antialiasing", CVxlAttr::BOOL}, {u"bordercolor", CVxlAttr::COLOR},
-    {u"topcolor", CVxlAttr::COLOR},    {u"middlecolor", CVxlAttr::COLOR},
-    {u"bottomcolor", CVxlAttr::COLOR}, {u"transparency", CVxlAttr::DOUBLE},
+const VxlAttrSpec kShieldSymbolAttrs[] = {
+    {u"type", CVxlAttr::STRING, VXL_SHIELDSYMBOL_TYPENOTFOUND},
+    {u"shadow", CVxlAttr::COLOR},
+    {u"font", CVxlAttr::STRING},
+    {u"fontsize", CVxlAttr::INT},
+    {u"fontstyle", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},
+    {u"labelmode", CVxlAttr::STRING},
+    {u"minsize", CVxlAttr::INT},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"bordercolor", CVxlAttr::COLOR},
+    {u"topcolor", CVxlAttr::COLOR},
+    {u"middlecolor", CVxlAttr::COLOR},
+    {u"bottomcolor", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
 };
 static_assert(std::size(kShieldSymbolAttrs) == CVxlShieldSymbol::A_COUNT, "one row per attribute");
 
-const VxlSymbolOut kShieldSymbolWritten[] = {
+const VxlAttrOut kShieldSymbolWritten[] = {
     {CVxlShieldSymbol::A_TYPE, VXL_WRITE_ALWAYS, nullptr},
     {CVxlShieldSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlShieldSymbol::A_SHADOW, VXL_WRITE_TEXT, nullptr},
@@ -42,16 +49,12 @@ CVxlShieldSymbol::CVxlShieldSymbol(CContext* parent) : TVxlSymbol(parent) {
 
 int CVxlShieldSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kShieldSymbolAttrs, m_attrs, A_TYPE, A_TYPE + 1);
-    if (!m_attrs[A_TYPE].isSet())
-        return VXL_SHIELDSYMBOL_TYPENOTFOUND;
-    vxlReadSymbolAttrs(element, kShieldSymbolAttrs, m_attrs, A_TYPE + 1, A_COUNT);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kShieldSymbolAttrs, m_attrs, 0, A_COUNT);
 }
 
 void CVxlShieldSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SHIELDSYMBOL");
-    vxlWriteSymbolAttrs(out, kShieldSymbolAttrs, kShieldSymbolWritten,
-                        std::size(kShieldSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kShieldSymbolAttrs, kShieldSymbolWritten,
+                      std::size(kShieldSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kSimpleFillSymbolAttrs[] = {
+const VxlAttrSpec kSimpleFillSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"overlap", CVxlAttr::BOOL},        {u"interval", CVxlAttr::INT},
@@ -15,7 +15,7 @@ const VxlSymbolAttr kSimpleFillSymbolAttrs[] = {
 static_assert(std::size(kSimpleFillSymbolAttrs) == CVxlSimpleFillSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kSimpleFillSymbolWritten[] = {
+const VxlAttrOut kSimpleFillSymbolWritten[] = {
     {CVxlSimpleFillSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimpleFillSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlSimpleFillSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -32,13 +32,13 @@ CVxlSimpleFillSymbol::CVxlSimpleFillSymbol(CContext* parent) : TVxlSymbol(parent
 
 int CVxlSimpleFillSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kSimpleFillSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kSimpleFillSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimpleFillSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEFILLSYMBOL");
-    vxlWriteSymbolAttrs(out, kSimpleFillSymbolAttrs, kSimpleFillSymbolWritten,
-                        std::size(kSimpleFillSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kSimpleFillSymbolAttrs, kSimpleFillSymbolWritten,
+                      std::size(kSimpleFillSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

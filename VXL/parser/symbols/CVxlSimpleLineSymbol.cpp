@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kSimpleLineSymbolAttrs[] = {
+const VxlAttrSpec kSimpleLineSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"width", CVxlAttr::INT},           {u"overlap", CVxlAttr::BOOL},
@@ -16,7 +16,7 @@ const VxlSymbolAttr kSimpleLineSymbolAttrs[] = {
 static_assert(std::size(kSimpleLineSymbolAttrs) == CVxlSimpleLineSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kSimpleLineSymbolWritten[] = {
+const VxlAttrOut kSimpleLineSymbolWritten[] = {
     {CVxlSimpleLineSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimpleLineSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlSimpleLineSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -35,13 +35,13 @@ CVxlSimpleLineSymbol::CVxlSimpleLineSymbol(CContext* parent) : TVxlSymbol(parent
 
 int CVxlSimpleLineSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kSimpleLineSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kSimpleLineSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimpleLineSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLELINESYMBOL");
-    vxlWriteSymbolAttrs(out, kSimpleLineSymbolAttrs, kSimpleLineSymbolWritten,
-                        std::size(kSimpleLineSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kSimpleLineSymbolAttrs, kSimpleLineSymbolWritten,
+                      std::size(kSimpleLineSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kSimpleMarkerSymbolAttrs[] = {
+const VxlAttrSpec kSimpleMarkerSymbolAttrs[] = {
     {u"type", CVxlAttr::STRING},         {u"color", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
     {u"width", CVxlAttr::INT},           {u"shadow", CVxlAttr::COLOR},
@@ -18,7 +18,7 @@ const VxlSymbolAttr kSimpleMarkerSymbolAttrs[] = {
 static_assert(std::size(kSimpleMarkerSymbolAttrs) == CVxlSimpleMarkerSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kSimpleMarkerSymbolWritten[] = {
+const VxlAttrOut kSimpleMarkerSymbolWritten[] = {
     {CVxlSimpleMarkerSymbol::A_TYPE, VXL_WRITE_ALWAYS, nullptr},
     {CVxlSimpleMarkerSymbol::A_COLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimpleMarkerSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
@@ -40,13 +40,13 @@ CVxlSimpleMarkerSymbol::CVxlSimpleMarkerSymbol(CContext* parent) : TVxlSymbol(pa
 
 int CVxlSimpleMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kSimpleMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kSimpleMarkerSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimpleMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kSimpleMarkerSymbolAttrs, kSimpleMarkerSymbolWritten,
-                        std::size(kSimpleMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kSimpleMarkerSymbolAttrs, kSimpleMarkerSymbolWritten,
+                      std::size(kSimpleMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

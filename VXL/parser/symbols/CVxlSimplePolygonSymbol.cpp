@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kSimplePolygonSymbolAttrs[] = {
+const VxlAttrSpec kSimplePolygonSymbolAttrs[] = {
     {u"filltype", CVxlAttr::STRING},        {u"fillcolor", CVxlAttr::COLOR},
     {u"fillinterval", CVxlAttr::INT},       {u"filltransparency", CVxlAttr::DOUBLE},
     {u"boundarywidth", CVxlAttr::INT},      {u"boundarytype", CVxlAttr::STRING},
@@ -19,7 +19,7 @@ const VxlSymbolAttr kSimplePolygonSymbolAttrs[] = {
 static_assert(std::size(kSimplePolygonSymbolAttrs) == CVxlSimplePolygonSymbol::A_COUNT,
               "one row per attribute");
 
-const VxlSymbolOut kSimplePolygonSymbolWritten[] = {
+const VxlAttrOut kSimplePolygonSymbolWritten[] = {
     {CVxlSimplePolygonSymbol::A_FILLCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlSimplePolygonSymbol::A_FILLTRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlSimplePolygonSymbol::A_FILLTYPE, VXL_WRITE_TEXT, nullptr},
@@ -44,13 +44,13 @@ CVxlSimplePolygonSymbol::CVxlSimplePolygonSymbol(CContext* parent) : TVxlSymbol(
 
 int CVxlSimplePolygonSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kSimplePolygonSymbolAttrs, m_attrs, 0, A_COUNT);
+    vxlReadAttrTable(element, kSimplePolygonSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 
 void CVxlSimplePolygonSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SIMPLEPOLYGONSYMBOL");
-    vxlWriteSymbolAttrs(out, kSimplePolygonSymbolAttrs, kSimplePolygonSymbolWritten,
-                        std::size(kSimplePolygonSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kSimplePolygonSymbolAttrs, kSimplePolygonSymbolWritten,
+                      std::size(kSimplePolygonSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kTextSymbolAttrs[] = {
+const VxlAttrSpec kTextSymbolAttrs[] = {
     {u"fontcolor", CVxlAttr::COLOR},     {u"blockout", CVxlAttr::COLOR},
     {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
     {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
@@ -17,7 +17,7 @@ const VxlSymbolAttr kTextSymbolAttrs[] = {
 };
 static_assert(std::size(kTextSymbolAttrs) == CVxlTextSymbol::A_COUNT - 1, "one row per attribute");
 
-const VxlSymbolOut kTextSymbolWritten[] = {
+const VxlAttrOut kTextSymbolWritten[] = {
     {CVxlTextSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
     {CVxlTextSymbol::A_TRANSPARENCY, VXL_WRITE_NUMBER, nullptr},
     {CVxlTextSymbol::A_ANTIALIASING, VXL_WRITE_TEXT, nullptr},
@@ -39,7 +39,7 @@ CVxlTextSymbol::CVxlTextSymbol(CContext* parent) : TVxlSymbol(parent) {
 
 int CVxlTextSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kTextSymbolAttrs, m_attrs, 0, A_FONT_ESCAPED);
+    vxlReadAttrTable(element, kTextSymbolAttrs, m_attrs, 0, A_FONT_ESCAPED);
     // The font once more, escaped, for writing.
     m_attrs[A_FONT_ESCAPED].set(vxlAttribute(element, u"font"), CVxlAttr::STRING, true);
     return VXL_SUCCESS;
@@ -47,7 +47,7 @@ int CVxlTextSymbol::read(xercesc::DOMElement* element) {
 
 void CVxlTextSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TEXTSYMBOL");
-    vxlWriteSymbolAttrs(out, kTextSymbolAttrs, kTextSymbolWritten, std::size(kTextSymbolWritten),
-                        m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kTextSymbolAttrs, kTextSymbolWritten, std::size(kTextSymbolWritten),
+                      m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxlSymbolAttr kTrueTypeMarkerSymbolAttrs[] = {
+const VxlAttrSpec kTrueTypeMarkerSymbolAttrs[] = {
     {u"character", CVxlAttr::INT},       {u"characterfield", CVxlAttr::STRING},
     {u"font", CVxlAttr::STRING},         {u"fontcolor", CVxlAttr::COLOR},
     {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
@@ -21,7 +21,7 @@ const VxlSymbolAttr kTrueTypeMarkerSymbolAttrs[] = {
 static_assert(std::size(kTrueTypeMarkerSymbolAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1,
               "one row per attribute");
 
-const VxlSymbolOut kTrueTypeMarkerSymbolWritten[] = {
+const VxlAttrOut kTrueTypeMarkerSymbolWritten[] = {
     {CVxlTrueTypeMarkerSymbol::A_CHARACTER, VXL_WRITE_TEXT, nullptr},
     {CVxlTrueTypeMarkerSymbol::A_CHARACTERFIELD, VXL_WRITE_TEXT, nullptr},
     {CVxlTrueTypeMarkerSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -50,10 +50,10 @@ CVxlTrueTypeMarkerSymbol::CVxlTrueTypeMarkerSymbol(COruUString& prefix, CContext
 
 int CVxlTrueTypeMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadSymbolAttrs(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_CHARACTER, A_FONT);
+    vxlReadAttrTable(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_CHARACTER, A_FONT);
     if (!m_attrs[A_CHARACTER].isSet() && !m_attrs[A_CHARACTERFIELD].isSet())
         return VXL_TRUETYPEMARKERSYMBOL_CHARACTERNOTFOUND;
-    vxlReadSymbolAttrs(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_FONT, A_FONT_ESCAPED);
+    vxlReadAttrTable(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_FONT, A_FONT_ESCAPED);
     m_attrs[A_FONT_ESCAPED].set(vxlAttribute(element, u"font"), CVxlAttr::STRING, true);
     if (!m_prefix.isEmpty()) {
         m_attrs[A_CHARACTERFIELD].addPrefix(m_prefix);
@@ -69,7 +69,7 @@ void CVxlTrueTypeMarkerSymbol::removePrefix() {
 
 void CVxlTrueTypeMarkerSymbol::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TRUETYPEMARKERSYMBOL");
-    vxlWriteSymbolAttrs(out, kTrueTypeMarkerSymbolAttrs, kTrueTypeMarkerSymbolWritten,
-                        std::size(kTrueTypeMarkerSymbolWritten), m_attrs, formatter, 1);
+    vxlWriteAttrTable(out, kTrueTypeMarkerSymbolAttrs, kTrueTypeMarkerSymbolWritten,
+                      std::size(kTrueTypeMarkerSymbolWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

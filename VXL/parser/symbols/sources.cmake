@@ -1,6 +1,5 @@
 # Symbols and the symbol factory.
 list(APPEND KELLVXLPRSR_SOURCES
-  symbols/VxlSymbolIO.cpp
   symbols/CVxlSimpleMarkerSymbol.cpp
   symbols/CVxlSimpleLineSymbol.cpp
   symbols/CVxlSimplePolygonSymbol.cpp
