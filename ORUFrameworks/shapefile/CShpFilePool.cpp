@@ -53,14 +53,14 @@ CShpFileReader* CShpFilePool::open(const char* utf8Path, const char* mode, int c
                        shared->m_ino == st.st_ino && shared->m_fd >= 0))
         shared = shared->m_next;
     if (shared) {
-        ++shared->m_refCount;
+        shared->addRef();
         // A file rewritten in place keeps its identity but not its length:
         // each open takes the length anew, so new readers see the file as
         // it is now while older ones go on.
         if (shared->m_length >= 0)
             shared->m_length = int64_t(st.st_size);
     } else {
-        shared = new (std::nothrow) CShpSharedFile();
+        shared = new CShpSharedFile();
         if (!shared)
             return nullptr;
         if (!shared->open(resolved)) {
@@ -76,16 +76,7 @@ CShpFileReader* CShpFilePool::open(const char* utf8Path, const char* mode, int c
 
     CShpFileReader* reader = new (std::nothrow) CShpFileReader();
     if (!reader) {
-        if (--shared->m_refCount == 0) {
-            // undo the fresh entry
-            if (shared->m_prev)
-                shared->m_prev->m_next = shared->m_next;
-            else
-                m_head = shared->m_next;
-            if (shared->m_next)
-                shared->m_next->m_prev = shared->m_prev;
-            delete shared;
-        }
+        release(shared);
         return nullptr;
     }
     reader->m_shared = shared;
@@ -108,18 +99,23 @@ int CShpFilePool::close(CShpFileReader* reader) {
     OruMutexLock lock(m_mutex);
     CShpSharedFile* shared = reader->m_shared;
     delete reader;
-    if (shared && --shared->m_refCount <= 0) {
-        if (shared->m_linked) {
-            if (shared->m_prev)
-                shared->m_prev->m_next = shared->m_next;
-            else
-                m_head = shared->m_next;
-            if (shared->m_next)
-                shared->m_next->m_prev = shared->m_prev;
-        }
-        delete shared;
-    }
+    if (shared)
+        release(shared);
     return 0;
+}
+
+void CShpFilePool::release(CShpSharedFile* shared) {
+    // The last holder takes the file out of the list before it goes.
+    if (shared->getRefCount() == 1 && shared->m_linked) {
+        if (shared->m_prev)
+            shared->m_prev->m_next = shared->m_next;
+        else
+            m_head = shared->m_next;
+        if (shared->m_next)
+            shared->m_next->m_prev = shared->m_prev;
+        shared->m_linked = false;
+    }
+    shared->release();
 }
 
 void CShpFilePool::clear() {
@@ -132,9 +128,7 @@ void CShpFilePool::clear() {
         // its file is closed now and reads give nothing.
         f->m_linked = false;
         f->m_next = f->m_prev = nullptr;
-        if (f->m_refCount <= 0) {
-            delete f;
-        } else if (f->m_fd >= 0) {
+        if (f->m_fd >= 0) {
             ::close(f->m_fd);
             f->m_fd = -1;
         }

@@ -34,6 +34,9 @@ class CShpFilePool {
 
   private:
     friend class CShpFileReader;
+    // Gives back one reference of a shared file (under the mutex); the last
+    // one unlinks it and closes its file.
+    void release(CShpSharedFile* shared);
     CShpSharedFile* m_head = nullptr;
     OruMutex m_mutex;
     int m_lastOpenError = 0;

@@ -4,13 +4,16 @@
 #include <string>
 #include <sys/types.h>
 
+#include "CRefCnt.h"
+
 // One open file of the shared pool: every reader of the same real file shares
-// it. Owned and linked by CShpFilePool; all members are changed under the
+// it, each holding one reference (the count starts at 1 for the first). Owned
+// and linked by CShpFilePool; the count and all members are changed under the
 // pool's mutex only.
-class CShpSharedFile {
+class CShpSharedFile : public CRefCnt {
   public:
     CShpSharedFile() = default;
-    ~CShpSharedFile();
+    ~CShpSharedFile() override;
     CShpSharedFile(const CShpSharedFile&) = delete;
     CShpSharedFile& operator=(const CShpSharedFile&) = delete;
 
@@ -23,7 +26,6 @@ class CShpSharedFile {
     int64_t readAt(int64_t offset, void* buffer, int64_t bytes) const;
 
     int m_fd = -1;
-    int m_refCount = 1;
     int64_t m_length = -1; // cached on first request
     dev_t m_dev = 0;
     ino_t m_ino = 0;
