@@ -8,10 +8,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "COruPolygonImpl.h"
+#include "CShpBoundingBoxImpl.h"
+#include "CShpFilterTest.h"
 #include "CShpIdList.h"
 #include "CShpShapeReader.h"
 #include "CShpSpatialIndex.h"
 #include "IOruFeatureGeometry.h"
+#include "OruObjectImpl.h"
 
 namespace {
 
@@ -49,11 +53,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         put(base + ".shx", data + first, size - first);
         CShpShapeReader r;
         if (r.open((base + ".shp").c_str(), (base + ".shx").c_str(), 0) == 0) {
+            // Decoded records also go through the prepared filter tests of
+            // the search (a box and a polygon with a hole).
+            static CShpFilterTest* tests = [] {
+                static CShpFilterTest t[2];
+                CShpBoundingBoxImpl box(-10, -10, 10, 10);
+                TOruRef<IOruFeatureGeometry> g(box.toGeometry());
+                t[0].prepare(1, g.get());
+                COruPt pts[10] = {{-20, -20}, {-20, 20}, {20, 20}, {20, -20}, {-20, -20},
+                                  {-5, -5},   {5, -5},   {5, 5},   {-5, 5},   {-5, -5}};
+                unsigned long parts[2] = {0, 5};
+                TOruRef<IOruFeatureGeometry> p(
+                    new COruPolygonImpl(pts, 10, 2, parts, 0, nullptr, 0.0));
+                t[1].prepare(1, p.get());
+                return t;
+            }();
             for (int n = 1; n <= r.getShapeCount() && n <= 1000; ++n) {
                 if (IOruFeatureGeometry* g = r.readShape(n))
                     g->release();
                 ERectangle e;
                 r.readEnvelope(n, e);
+                int kind = 0;
+                if (r.decodeRecord(n, kind) == CShpShapeReader::REC_SHAPE)
+                    for (int t = 0; t < 2; ++t)
+                        tests[t].test(kind, r.points().data(), r.points().size(), r.parts().data(),
+                                      r.parts().size());
             }
         }
     } else {
