@@ -7,9 +7,13 @@ list(APPEND ZEL_SOURCES
   conn/clnt.cpp
   conn/connect.cpp
   conn/direct.cpp
+  conn/clerror.cpp
+  conn/cltrans.cpp
+  conn/clcopy.cpp
 )
 list(APPEND ZEL_TESTS
   conn/tests/conn_test.cpp
   conn/tests/connect_test.cpp
   conn/tests/direct_test.cpp
+  conn/tests/conninfo_test.cpp
 )

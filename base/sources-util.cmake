@@ -1,6 +1,6 @@
 # The error log, buffers, bit sets, large files, merge sort, random numbers,
 # UUIDs, string arrays, calendars, system lookups, parameter parsers and
-# password input.
+# password input, storage keyword files.
 list(APPEND ZEL_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/util)
 list(APPEND ZEL_SOURCES
   util/zelmisc.cpp
@@ -14,10 +14,12 @@ list(APPEND ZEL_SOURCES
   util/syslookup.cpp
   util/zelparse.cpp
   util/getpassword.cpp
+  util/dbtune_io.cpp
 )
 list(APPEND ZEL_TESTS
   util/tests/zelerrlog_test.cpp
   util/tests/zelutil_test.cpp
   util/tests/zelsys_test.cpp
+  util/tests/dbtune_test.cpp
 )
 list(APPEND ZEL_LINK_LIBS util)

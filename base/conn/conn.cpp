@@ -16,6 +16,7 @@
 #include "zelwstr.h"
 
 ZES_STREAM_ACCESS ZES_stream_access = {};
+void (*ZES_layer_cache_free)(ZE_CONNECTION record) = nullptr;
 
 namespace {
 
@@ -110,6 +111,8 @@ void S_FreeHandle(ZE_CONNECTION r) {
         }
         zesDestroyPolicyLock(r);
     }
+    if (ZES_layer_cache_free != nullptr)
+        ZES_layer_cache_free(r);
     std::free(r->layer_cache);
     std::free(r->sql_functions);
     std::free(r->keywords);

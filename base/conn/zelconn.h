@@ -96,6 +96,9 @@ int ZES_connection_ok(ZE_CONNECTION record);
 int ZES_connection_okA(ZE_CONNECTION record);
 ZE_CONNECTION ZES_get_connection_by_chanl(ZES_CHANNEL* channel);
 void ZES_connections_free_all();
+// Empties a connection's layer cache; set by the schema code (null: the
+// cache holds nothing that needs more than free()).
+extern void (*ZES_layer_cache_free)(ZE_CONNECTION record);
 int ZES_connection_get_chanlsys(ZE_CONNECTION record, ZES_CHANNEL** channel);
 // An unconnected record (initialised and registered, no channel) for code
 // that knows the two check values belonging to the address of out (see

@@ -12,63 +12,17 @@
 #include <thread>
 
 #include "ZelTestDir.h"
+#include "ZelTestListener.h"
 #include "zelclnt.h"
 #include "zelconfig.h"
 #include "zelcreate.h"
 #include "zelerror.h"
 
+using zeltest::binDir;
+using zeltest::freePort;
+using zeltest::Listener;
+
 namespace {
-
-std::string binDir() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in in = {};
-    in.sin_family = AF_INET;
-    bind(fd, reinterpret_cast<struct sockaddr*>(&in), sizeof in);
-    socklen_t len = sizeof in;
-    getsockname(fd, reinterpret_cast<struct sockaddr*>(&in), &len);
-    close(fd);
-    return ntohs(in.sin_port);
-}
-
-// Runs the listener in the foreground in a temporary engine home whose bin
-// directory holds the test server, and stops it at the end.
-class Listener {
-  public:
-    explicit Listener(const char* option = "-f") {
-        std::filesystem::create_directories(home_.path() + "/bin");
-        std::filesystem::create_symlink(binDir() + "/zeltestsrv", home_.path() + "/bin/tarnex");
-        port_ = std::to_string(freePort());
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::string program = binDir() + "/pelmox";
-            execl(program.c_str(), program.c_str(), "-f", option, home_.path().c_str(),
-                  port_.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::string sock = "/tmp/s." + port_ + ".tovren";
-        for (int i = 0; i < 100; ++i) {
-            struct stat st;
-            if (stat(sock.c_str(), &st) == 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~Listener() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    const std::string& port() const { return port_; }
-
-  private:
-    ZelTestDir home_;
-    std::string port_;
-    pid_t pid_ = -1;
-};
 
 std::u16string wide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
