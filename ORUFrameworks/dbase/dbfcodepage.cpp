@@ -219,10 +219,34 @@ COruUString normalizeCodePage(const COruUString& text) {
 
 namespace {
 
+// ISO 8859-16 (South-Eastern European), which the converter layer has no
+// table for: bytes 0xA0 to 0xFF as characters. Below 0xA0 it is Latin-1.
+const UChar kIso885916High[96] = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
+bool namesIso885916(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        if (c != '-' && c != '_' && c != ' ')
+            n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return n == "ISO885916" || n == "LATIN10";
+}
+
 struct ConverterState {
     std::string name;
     UConverter* conv = nullptr;
     bool valid = false;
+    // Bytes 0xA0 to 0xFF remapped after (and before) a Latin-1 converter;
+    // null for pages the converter layer knows.
+    const UChar* high = nullptr;
     // Bytes below 0x80 read as ASCII (known once per converter).
     bool asciiBytes = false;
     ~ConverterState() {
@@ -241,11 +265,22 @@ void openConverter(ConverterState& s) {
         ucnv_close(s.conv);
     s.conv = nullptr;
     UErrorCode st = U_ZERO_ERROR;
+    s.high = nullptr;
     s.conv = ucnv_open(s.name.empty() ? nullptr : s.name.c_str(), &st);
     if (U_FAILURE(st)) {
         if (s.conv)
             ucnv_close(s.conv);
         s.conv = nullptr;
+        if (namesIso885916(s.name)) {
+            st = U_ZERO_ERROR;
+            s.conv = ucnv_open("ISO-8859-1", &st);
+            if (U_FAILURE(st) && s.conv) {
+                ucnv_close(s.conv);
+                s.conv = nullptr;
+            }
+            if (s.conv)
+                s.high = kIso885916High;
+        }
     }
     s.valid = s.conv != nullptr;
     s.asciiBytes = s.valid && dbfConverterFitsTables();
@@ -355,6 +390,13 @@ bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out) {
             continue;
         }
         out.releaseBuffer(U_SUCCESS(st) ? (got < cap ? got : cap) : 0);
+        if (U_SUCCESS(st) && s.high) {
+            for (int32_t i = 0; i < out.length(); ++i) {
+                const UChar c = out.charAt(i);
+                if (c >= 0xA0 && c <= 0xFF)
+                    out.setCharAt(i, s.high[c - 0xA0]);
+            }
+        }
         return U_SUCCESS(st);
     }
     out.remove();
@@ -370,11 +412,35 @@ bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out) {
         return false;
     if (text.isEmpty())
         return true;
-    int32_t cap = UCNV_GET_MAX_BYTES_FOR_STRING(text.length(), ucnv_getMaxCharSize(s.conv));
+    const icu::UnicodeString* source = &text;
+    icu::UnicodeString mapped;
+    if (s.high) {
+        // Characters of the page's upper half to the Latin-1 code of their
+        // byte; Latin-1 characters the page does not have to one the
+        // converter substitutes.
+        mapped = text;
+        for (int32_t i = 0; i < mapped.length(); ++i) {
+            const UChar c = mapped.charAt(i);
+            UChar to = c;
+            if (c >= 0xA0) {
+                to = 0xFFFD;
+                for (int k = 0; k < 96; ++k)
+                    if (s.high[k] == c) {
+                        to = static_cast<UChar>(0xA0 + k);
+                        break;
+                    }
+            }
+            if (to != c)
+                mapped.setCharAt(i, to);
+        }
+        source = &mapped;
+    }
+    int32_t cap = UCNV_GET_MAX_BYTES_FOR_STRING(source->length(), ucnv_getMaxCharSize(s.conv));
     out.resize(static_cast<size_t>(cap));
     UErrorCode st = U_ZERO_ERROR;
     ucnv_resetFromUnicode(s.conv);
-    const int32_t got = ucnv_fromUChars(s.conv, &out[0], cap, text.getBuffer(), text.length(), &st);
+    const int32_t got =
+        ucnv_fromUChars(s.conv, &out[0], cap, source->getBuffer(), source->length(), &st);
     if (U_FAILURE(st) && st != U_STRING_NOT_TERMINATED_WARNING) {
         out.clear();
         return false;

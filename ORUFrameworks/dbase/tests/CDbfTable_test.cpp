@@ -558,8 +558,7 @@ TEST_F(CDbfTableTest, CodePageOfATable) {
         {"ld87", "885910", "ISO-8859-10", "scaf\xc3\xa9", false},
         {"ld87", "885911", "ISO-8859-11", "scaf\xe0\xb9\x89", false},
         {"ld87", "885914", "ISO-8859-14", "scaf\xc3\xa9", false},
-        // The converter layer has no table of part 16: reported as unknown.
-        {"ld87", "885916", "", "scaf\xef\xbf\xbd", true},
+        {"ld87", "885916", "ISO-8859-16", "scaf\xc3\xa9", false},
         {"ld87", "UTF-8", "UTF-8", "scaf\xef\xbf\xbd", false},
         // Pages in which the table's own ASCII bytes are no ASCII: refused
         // with a warning, the default page is used.

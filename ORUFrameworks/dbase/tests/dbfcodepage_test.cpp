@@ -133,6 +133,29 @@ TEST(CodePage, ConverterAndConversions) {
     EXPECT_EQ(utf8(u), "temp");
 }
 
+// The converter layer has no table of ISO 8859-16: the library's own
+// upper half over Latin-1, both ways; characters the page lacks are
+// substituted.
+TEST(CodePage, Iso885916BothWays) {
+    OruMutexLock lock(g_DbfMutex);
+    for (const char* name : {"ISO-8859-16", "iso8859_16", "latin10"}) {
+        SCOPED_TRACE(name);
+        setDbfConverter(name);
+        ASSERT_TRUE(dbfConverterValid());
+        EXPECT_TRUE(dbfConverterFitsTables());
+        icu::UnicodeString u;
+        ASSERT_TRUE(dbfToUnicode("A\xa4\xa6\xe9\xaa\xfe", 6, u));
+        EXPECT_EQ(utf8(u), "A\xe2\x82\xac\xc5\xa0\xc3\xa9\xc8\x98\xc8\x9b"); // A€Šé Șț
+        std::string back;
+        ASSERT_TRUE(dbfFromUnicode(u, back));
+        EXPECT_EQ(back, "A\xa4\xa6\xe9\xaa\xfe");
+        ASSERT_TRUE(dbfFromUnicode(U("\xc2\xa4"), back)); // ¤ is not in the page
+        EXPECT_EQ(back.size(), 1u);
+        EXPECT_NE(back, "\xa4");
+    }
+    setDbfConverter(nullptr);
+}
+
 TEST(TextHooks, LikeCases) {
     OruMutexLock lock(g_DbfMutex);
     setDbfConverter("latin1");
