@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "zelcheck.h"
+#include "zelconninfo.h"
+#include "zelerror.h"
+
+namespace {
+
+// A coordinate reference with the given system units per coordinate unit.
+struct ZckRef {
+    SG_COORDREF ref = nullptr;
+    explicit ZckRef(double units, int32_t precision = 64) {
+        SgCoordRefCreate(&ref);
+        SgCoordRefSetXY(ref, 0, 0, units);
+        SgCoordRefSetPrecision(ref, precision);
+    }
+    ~ZckRef() { SgCoordRefFree(ref); }
+};
+
+} // namespace
+
+TEST(ZelCheck, SpatialIndexStoredForm) {
+    LFLOAT a, b, c;
+    ASSERT_EQ(ZES_spatial_index_params_to_array(-4, 10, 20, 0, &a, &b, &c), 0);
+    EXPECT_EQ(a, -4);
+    EXPECT_EQ(b, 10);
+    EXPECT_EQ(c, 20);
+    LONG type;
+    LFLOAT v1, v2, v3;
+    ASSERT_EQ(ZES_spatial_index_array_to_params(a, b, c, &type, &v1, &v2, &v3), 0);
+    EXPECT_EQ(type, -4);
+    EXPECT_EQ(v1, 10);
+    EXPECT_EQ(v2, 20);
+    ASSERT_EQ(ZES_spatial_index_array_to_params(-0.5, 0, 0, &type, &v1, &v2, &v3), 0);
+    EXPECT_EQ(type, 0);
+    ASSERT_EQ(ZES_spatial_index_params_to_array(-3, 7, 99, 99, &a, &b, &c), 0);
+    EXPECT_EQ(a, -3);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(c, 0);
+    ASSERT_EQ(ZES_spatial_index_params_to_array(1, 100, 300, 900, &a, &b, &c), 0);
+    ASSERT_EQ(ZES_spatial_index_array_to_params(a, b, c, &type, &v1, &v2, &v3), 0);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(v3, 900);
+    ASSERT_EQ(ZES_spatial_index_params_to_array(-2, 5, 5, 5, &a, &b, &c), 0);
+    EXPECT_EQ(a, -2);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(ZES_spatial_index_params_to_array(2, 0, 0, 0, &a, &b, &c), ZE_INDEX_TYPE);
+    EXPECT_EQ(ZES_spatial_index_params_to_array(-5, 0, 0, 0, &a, &b, &c), ZE_INDEX_TYPE);
+    EXPECT_EQ(ZES_spatial_index_params_to_array(1, 0, 0, 0, nullptr, &b, &c), ZE_INVALID_POINTER);
+    EXPECT_EQ(ZES_spatial_index_array_to_params(-7, 0, 0, &type, &v1, &v2, &v3), ZE_INDEX_TYPE);
+    EXPECT_EQ(type, -5);
+    EXPECT_EQ(ZES_spatial_index_array_to_params(NAN, 0, 0, &type, &v1, &v2, &v3), ZE_INDEX_TYPE);
+    EXPECT_EQ(ZES_spatial_index_array_get_type(&type, -1, 0, 0), 0);
+    EXPECT_EQ(type, -1);
+}
+
+TEST(ZelCheck, SpatialIndexParametersAndGridSizes) {
+    ZckRef r(1000);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(0, 0, 1, 0, r.ref), ZE_INDEX_PARAM_VALUE);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(0, 0, 0, 0, r.ref), 0);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(-3, 5, 0, 0, r.ref), ZE_INDEX_TYPE);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(-2, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(1, 100, 300, 0, r.ref), 0);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(1, 100, 250, 0, r.ref), ZE_INVALID_GRID_SIZE);
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(1, 0.1, 0, 0, r.ref), ZE_INVALID_GRID_SIZE);
+    // A default reference (1e6 units per coordinate unit) when none is given.
+    EXPECT_EQ(ZES_verify_spatial_index_parameters(1, 1, 0, 0, nullptr), 0);
+    EXPECT_EQ(ZES_verify_grid_sizes(r.ref, 0, 300, 0), ZE_INVALID_GRID_SIZE);
+    EXPECT_EQ(ZES_verify_grid_sizes(r.ref, 100, 0, 900), ZE_INVALID_GRID_SIZE);
+    EXPECT_EQ(ZES_verify_grid_sizes(r.ref, 100, 300, 899), ZE_INVALID_GRID_SIZE);
+    EXPECT_EQ(ZES_verify_grid_sizes(r.ref, 100, 300, 900), 0);
+    // 3000000000 system units: too many for 32-bit precision only.
+    EXPECT_EQ(ZES_verify_grid_sizes_using_precision(r.ref, 3000000, 0, 0, 32),
+              ZE_INVALID_GRID_SIZE);
+    EXPECT_EQ(ZES_verify_grid_sizes_using_precision(r.ref, 3000000, 0, 0, 64), 0);
+    EXPECT_EQ(ZES_verify_grid_sizes(r.ref, 1e300, 0, 0), ZE_INVALID_GRID_SIZE);
+    EXPECT_EQ(ZES_verify_grid_sizes(r.ref, NAN, 0, 0), ZE_INVALID_GRID_SIZE);
+    // A size within three times the one before in coordinate units but not
+    // in system units (rounding) still passes.
+    ZckRef coarse(1);
+    EXPECT_EQ(ZES_verify_grid_sizes(coarse.ref, 256.4, 768.6, 0), 0);
+}
+
+TEST(ZelCheck, ShapeErrorMapping) {
+    EXPECT_EQ(ZES_map_shape_error_to_zel(0), 0);
+    EXPECT_EQ(ZES_map_shape_error_to_zel(-2999), -83);
+    EXPECT_EQ(ZES_map_shape_error_to_zel(-1999), -1);
+    EXPECT_EQ(ZES_map_shape_error_to_zel(-2000), -1);
+    EXPECT_EQ(ZES_map_shape_error_to_zel(-2018), -999);
+    EXPECT_EQ(ZES_map_shape_error_to_zel(-2051), -1017);
+    EXPECT_EQ(ZES_map_shape_error_to_zel(-2023), ZE_INVALID_COORDREF);
+}
+
+TEST(ZelCheck, TolerantComparisons) {
+    EXPECT_EQ(ZES_lfloat_compare(1.0, 1.0 + 1e-15), 0);
+    EXPECT_EQ(ZES_lfloat_compare(1.0, 1.0001), -1);
+    EXPECT_EQ(ZES_lfloat_compare(2.0, 1.0), 1);
+    EXPECT_EQ(ZES_lfloat_compare(0.5, 0.5 + 1e-15), 0);
+    EXPECT_EQ(ZES_lfloat_compare(0.5, 0.5 + 1e-13), -1);
+    EXPECT_EQ(ZES_lfloat_compare(1e6, 1e6 + 1e-8), 0);
+    EXPECT_EQ(ZES_lfloat_compare(1e6, 1e6 + 1e-6), -1);
+    EXPECT_EQ(ZES_cell_size_equal(0, 0, 1), 0);
+    EXPECT_EQ(ZES_cell_size_equal(0.25, 0.25, 1), 1);
+    EXPECT_EQ(ZES_cell_size_equal(0.25, 0.25 + 1e-15, 0.5), 1);
+    EXPECT_EQ(ZES_cell_size_equal(0.25, 0.25 + 1e-12, 100), 1);
+    EXPECT_EQ(ZES_cell_size_equal(0.25, 0.25 + 1e-10, 100), 0);
+    EXPECT_EQ(ZES_cell_size_equal(30, 30 + 1e-13, 10), 1);
+    EXPECT_EQ(ZES_cell_size_equal(30, 30.001, 10), 0);
+}
+
+TEST(ZelCheck, RasterBlocks) {
+    struct Case {
+        double x;
+        ZE_INT64 pixel, block;
+    } cases[] = {{-0.6, -1, -1}, {127.4, 127, 0}, {127.5, 128, 1}, {0, 0, 0}, {-128.5, -129, -2}};
+    for (const Case& c : cases) {
+        ZE_INT64 px, py, bc, br;
+        ZES_get_block_offset_xy(c.x, c.x, 128, 128, 1, 1, &px, &py, &bc, &br);
+        EXPECT_EQ(px, c.pixel) << c.x;
+        EXPECT_EQ(bc, c.block) << c.x;
+        EXPECT_EQ(br, c.block) << c.x;
+    }
+    ZE_INT64 bc, br;
+    ZES_get_block_offset_xy(1e300, 0, 128, 128, 1e-300, 1, nullptr, nullptr, &bc, &br);
+    ZE_ENVELOPE e = {10, 20, 300, 400};
+    ZE_INT64 fc, fr, lc, lr;
+    ASSERT_EQ(ZES_get_block_extent(&e, 0, 500, 1, 1, 128, 128, &fc, &fr, &lc, &lr), 0);
+    EXPECT_EQ(fc, 0); // 10
+    EXPECT_EQ(fr, 0); // 500 - 400 = 100
+    EXPECT_EQ(lc, 2); // 300
+    EXPECT_EQ(lr, 3); // 500 - 20 = 480
+}
+
+TEST(ZelCheck, ColumnDefinitions) {
+    ZE_COLUMN_DEFW d[2] = {};
+    std::u16string name = u"NAME";
+    std::copy(name.begin(), name.end(), d[0].column_name);
+    d[0].zel_type = ZE_STRING_TYPE;
+    d[0].size = 20;
+    std::copy(name.begin(), name.end(), d[1].column_name);
+    d[1].zel_type = ZE_NCLOB_TYPE;
+    EXPECT_EQ(ZES_verify_column_def(2, d), 0);
+    EXPECT_EQ(ZES_verify_column_def(0, d), ZE_INVALID_PARAM_VALUE);
+    d[1].zel_type = ZE_RASTER_TYPE;
+    EXPECT_EQ(ZES_verify_column_def(2, d), ZE_INVALID_COLUMN_TYPE);
+    d[1].zel_type = ZE_INT32_TYPE;
+    d[1].size = -1;
+    EXPECT_EQ(ZES_verify_column_def(2, d), ZE_INVALID_COLUMN_DEF);
+    d[1].size = 0;
+    d[1].column_name[0] = 0;
+    EXPECT_EQ(ZES_verify_column_def(2, d), ZE_INVALID_COLUMN_DEF);
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* copy = nullptr;
+    ASSERT_EQ(ZES_column_def_duplicate(1, d, &n, &copy), 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(std::u16string(copy[0].column_name), u"NAME");
+    free(copy);
+}
+
+TEST(ZelCheck, AllowableShapes) {
+    struct Case {
+        LONG entity;
+        int z, m, anno;
+        LONG cad, mask;
+        int rc;
+    } cases[] = {
+        {1, 0, 0, 0, 0, 0x2, 0},
+        {4, 0, 0, 0, 0, 0x4, 0},   // a simple line is a line
+        {2, 0, 0, 0, 0, 0x8, -35}, // a line is not a simple line
+        {260, 0, 0, 0, 0, 0x40004, 0},
+        {257, 0, 0, 0, 0, 0x2, -35},
+        {8, 1, 0, 0, 0, 0x10, -35},
+        {8, 1, 1, 1, 3, 0x10 | 0x10000 | 0x80000 | 0x200000 | 0x400000, 0},
+        {8, 0, 0, 0, 3, 0x10, -35},
+        {3, 0, 0, 0, 0, 0xffffff, -29},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZES_verify_allowable_entity(c.entity, c.z, c.m, c.anno, c.cad, c.mask), c.rc)
+            << c.entity << " " << c.mask;
+    // Through the shape library.
+    ZckRef r(1000);
+    SG_SHAPE s = nullptr;
+    ASSERT_EQ(SgShapeCreate(r.ref, &s), 0);
+    SG_POINT p[1] = {{1, 2}};
+    ASSERT_EQ(SgShapeGeneratePoint(1, p, nullptr, nullptr, s), 0);
+    ZE_SHAPE shape = reinterpret_cast<ZE_SHAPE>(s);
+    EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x2), 0);
+    EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x10), -35);
+    SgShapeFree(s);
+}
