@@ -780,7 +780,8 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
         std::fprintf(stderr, "Error Reading pool_size %d\n", ZE_NET_FAILURE);
         return fail(ZE_NET_FAILURE);
     }
-    if (r->server_release.release > 81199) {
+    // The 3.0 protocol has no opcode for announcing the client's release.
+    if (!three_oh && r->server_release.release > 81199) {
         if (CH_write_command(r->channel, ZE_OP_TELL_SERVER_CLIENT_RELEASE) != 0 ||
             CH_write_long(r->channel, ZE_CLIENT_RELEASE) != 0 || CH_flush(r->channel) != 0)
             return fail(ZE_NET_FAILURE);

@@ -251,9 +251,26 @@ int main(int argc, char** argv) {
     else if (database.compare(0, 3, "old") == 0)
         rel.release = 80000;
     ZES_WCharsFromAChars(rel.desc, desc, -1);
-    // A client of the 3.0 protocol (its release in value 8) gets no pool size.
-    if (CH_write_release_83(ch, &rel) || CH_write_long(ch, 1000000) ||
-        (reserved != ZE_CLIENT_RELEASE_30 && CH_write_long(ch, 6)) || CH_flush(ch))
+    // A client of the 3.0 protocol (its release in value 8) gets the release
+    // record of that protocol (80 bytes: three longs, a 64-byte description,
+    // the release number) and no pool size.
+    bool three_oh = reserved == ZE_CLIENT_RELEASE_30;
+    int rc = 0;
+    if (three_oh) {
+        unsigned char r30[80] = {};
+        const LONG head[3] = {rel.major, rel.minor, rel.bug};
+        for (int i = 0; i < 3; ++i)
+            for (int b = 0; b < 4; ++b)
+                r30[4 * i + b] =
+                    static_cast<unsigned char>(static_cast<uint32_t>(head[i]) >> (8 * b));
+        std::snprintf(reinterpret_cast<char*>(r30 + 12), 64, "%s", desc);
+        for (int b = 0; b < 4; ++b)
+            r30[76 + b] = static_cast<unsigned char>(static_cast<uint32_t>(rel.release) >> (8 * b));
+        rc = CH_write_block(ch, r30, sizeof r30);
+    } else {
+        rc = CH_write_release_83(ch, &rel);
+    }
+    if (rc || CH_write_long(ch, 1000000) || (!three_oh && CH_write_long(ch, 6)) || CH_flush(ch))
         return 2;
     if (serve(ch) != 0)
         return 2;

@@ -1,0 +1,552 @@
+// The channel object: creation, release and side, the string converter, the
+// dispatch of typed operations to the transport, and the command frame.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cpgcnv.h"
+#include "zelchanl.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelintercept.h"
+#include "zelsock.h"
+#include "zelwstr.h"
+
+struct ZES_CHANNEL {
+    unsigned chanl_type;
+    SO_SOCKET* so_io;
+    FILE* intercept_file;
+    unsigned short intercept_flags;
+    int zel30_protocol;
+    LONG peer_release;
+    ZE_ERRLOG* errlog;
+    int isclient;
+    char clnt_charset[128];
+    ZES_CPGCNV* cpg_converter;
+    UConverter* ucnv_handle; // owned
+};
+
+namespace {
+
+SO_SOCKET* chSo(ZES_CHANNEL* ch) {
+    return (ch != nullptr && ch->chanl_type == CH_KIND_SOCKET) ? ch->so_io : nullptr;
+}
+
+bool chLogs(const ZES_CHANNEL* ch, unsigned bit) {
+    return ch->intercept_file != nullptr && (ch->intercept_flags & bit) != 0;
+}
+
+const char* const kChTypeNames[] = {"SOCKET", "XDR", "COORDINATED MEMORY", "SHARED MEMORY"};
+
+} // namespace
+
+ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
+    // Only the socket transport exists in this build.
+    if (kind != CH_KIND_SOCKET || socket == nullptr)
+        return nullptr;
+    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(std::calloc(1, sizeof(ZES_CHANNEL)));
+    if (ch == nullptr)
+        return nullptr;
+    ch->chanl_type = static_cast<unsigned>(kind);
+    ch->zel30_protocol = three_oh ? 1 : 0;
+    ch->errlog = log;
+    ch->isclient = 1;
+    ch->so_io = SO_create(socket, 4096, 8192, log);
+    if (ch->so_io == nullptr) {
+        std::free(ch);
+        return nullptr;
+    }
+    char path[1024];
+    FILE* file = nullptr;
+    unsigned short flags = 0;
+    int rc = INTERCEPT_open_io(&file, &flags, path, sizeof path, log);
+    if (rc != 0) {
+        ZES_print_zelerr(log, 0, "ERROR OPENING INTERCEPT FILE %s. ABORT INTERCEPTION !\n", path);
+    } else if (file != nullptr) {
+        ch->intercept_file = file;
+        ch->intercept_flags = flags;
+        INTERCEPT_putstr(file, "Additional Information:", nullptr);
+        char line[64];
+        std::snprintf(line, sizeof line, "\tCommunication type %s", kChTypeNames[kind]);
+        INTERCEPT_putstr(file, line, nullptr);
+        INTERCEPT_putstr(file,
+                         "------------------------------------------------------------------"
+                         "--------",
+                         nullptr);
+        INTERCEPT_putstr(file, " ", nullptr);
+    }
+    return ch;
+}
+
+void CH_destroy(ZES_CHANNEL* ch) {
+    if (ch == nullptr)
+        return;
+    SO_destroy(ch->so_io);
+    INTERCEPT_close_io(&ch->intercept_file);
+    ZES_ucnv_close(ch->ucnv_handle);
+    std::free(ch);
+}
+
+int CH_flush(ZES_CHANNEL* ch) {
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr ? -1 : SO_flush(so);
+}
+
+int CH_data_waiting(ZES_CHANNEL* ch) {
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr ? -1 : SO_data_waiting(&so->fd);
+}
+
+void CH_set_release(ZES_CHANNEL* ch, LONG release) {
+    if (ch == nullptr)
+        return;
+    ch->peer_release = release;
+    if (SO_SOCKET* so = chSo(ch))
+        SO_set_release(so, release);
+}
+
+LONG CH_get_release(ZES_CHANNEL* ch) {
+    return ch == nullptr ? 0 : ch->peer_release;
+}
+
+void CH_set_client_or_server(ZES_CHANNEL* ch, int client) {
+    if (ch == nullptr)
+        return;
+    ch->isclient = client ? 1 : 0;
+    if (SO_SOCKET* so = chSo(ch))
+        SO_set_isclient(so, ch->isclient);
+}
+
+int CH_get_client_or_server(ZES_CHANNEL* ch) {
+    return ch == nullptr ? 0 : ch->isclient;
+}
+
+void CH_set_clntcharset(ZES_CHANNEL* ch, const char* charset) {
+    if (ch == nullptr)
+        return;
+    std::snprintf(ch->clnt_charset, sizeof ch->clnt_charset, "%s",
+                  charset == nullptr ? "" : charset);
+    if (SO_SOCKET* so = chSo(ch))
+        SO_set_fallback_charset(so, ch->clnt_charset);
+}
+
+int CH_set_converter(ZES_CHANNEL* ch, const CH_CONVERTER* converter) {
+    if (ch == nullptr)
+        return ZE_INVALID_POINTER;
+    ZES_CPGCNV* cpg = converter != nullptr ? converter->cnv : nullptr;
+    UConverter* opened = nullptr;
+    int code = 0;
+    if (cpg != nullptr) {
+        if (ch->peer_release <= 92006) {
+            ch->cpg_converter = cpg;
+        } else {
+            opened = ZES_ucnv_open("SCSU", &code);
+        }
+    } else if (ch->peer_release > 89102) {
+        opened = ZES_ucnv_open("SCSU", &code);
+    } else {
+        opened = ZES_ucnv_open(ch->clnt_charset[0] != '\0' ? ch->clnt_charset : nullptr, &code);
+    }
+    if (code != 0)
+        return code;
+    if (opened != nullptr) {
+        ZES_ucnv_close(ch->ucnv_handle);
+        ch->ucnv_handle = opened;
+    }
+    SO_SOCKET* so = chSo(ch);
+    if (so == nullptr)
+        return -1;
+    return SO_set_converter(so, ch->isclient, ch->cpg_converter, ch->ucnv_handle);
+}
+
+int CH_check_zel30_protocol(ZES_CHANNEL* ch) {
+    return ch == nullptr ? 0 : ch->zel30_protocol;
+}
+
+int CH_is_socket_type(ZES_CHANNEL* ch) {
+    return ch != nullptr && ch->chanl_type == CH_KIND_SOCKET ? 1 : 0;
+}
+
+int CH_is_xdr_type(ZES_CHANNEL* ch) {
+    return ch != nullptr && ch->chanl_type == CH_KIND_XDR ? 1 : 0;
+}
+
+void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes) {
+    if (SO_SOCKET* so = chSo(ch))
+        so->wire_limit = bytes;
+}
+
+int CH_is_broken(ZES_CHANNEL* ch) {
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr || so->broken ? 1 : 0;
+}
+
+SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch) {
+    return chSo(ch);
+}
+
+FILE* CH_intercept_file(ZES_CHANNEL* ch, unsigned bit) {
+    return ch != nullptr && chLogs(ch, bit) ? ch->intercept_file : nullptr;
+}
+
+int CH_use_older_form(ZES_CHANNEL* ch) {
+    if (ch->zel30_protocol)
+        return 1;
+    if (ch->isclient)
+        return ch->peer_release <= 92006 ? 1 : 0;
+    return ch->peer_release <= 89102 ? 1 : 0;
+}
+
+// ---- Command frame ----------------------------------------------------------
+
+const char* const ZEL_Command_names[ZEL_COMMAND_NAME_COUNT] = {
+    "GetConnectionError",
+    "GetConnectionErrorString",
+    "GetstreamError",
+    "LayerCreate",
+    "LayerDelete",
+    "LayerAlter",
+    "GetFeatureType",
+    "GetFeatureTypeByName",
+    "GetAllFeatureTypes",
+    "LockFeatureType",
+    "LockFeatureTypeArea",
+    "ModifyAreaLock",
+    "FreeLock",
+    "FreeAllLocks",
+    "AttributeStats",
+    "OpenLog",
+    "CloseLog",
+    "DeleteLog",
+    "LogId",
+    "LogIdList",
+    "BeginTransaction",
+    "CommitTransaction",
+    "RollbackTransaction",
+    "Shutdown",
+    "TableCreate",
+    "TableDelete",
+    "TableDescribe",
+    "TableList",
+    "DatabaseList",
+    "DatabaseUse",
+    "TableGetPermissions",
+    "TableCreateIndex",
+    "TableDeleteIndex",
+    "SortLog",
+    "LogCount",
+    "LayerGetEnvelope",
+    "GetEnvelopeByLog",
+    "SetAutoCommit",
+    "SetLogType",
+    "CombineLogs",
+    "CopyLog",
+    "MakeLogName",
+    "GetRlsVersion",
+    "GetServerTime",
+    "CreateStream",
+    "DeleteStream",
+    "CloseStream",
+    "SetStreamSpec",
+    "GetStreamSpec",
+    "PrepareSql",
+    "ExecuteSql",
+    "SendBlob",
+    "NextBuffer",
+    "QueryLayer",
+    "ExecuteSpatialQuery",
+    "SetSpatialConstraints",
+    "QueryLogfile",
+    "FetchRow",
+    "SetLogFile",
+    "InsertTable",
+    "ExecuteInsertTable",
+    "UpdateTable",
+    "ExecuteUpdateTable",
+    "ExecuteUpdateRow",
+    "SetRow",
+    "UpdateRow",
+    "DeleteRow",
+    "SetWriteMode",
+    "FlushBufferedWrites",
+    "LayerGrantAccess",
+    "LayerRevokeAccess",
+    "LayerStatistics",
+    "LayerSiStatistics",
+    "GetLayerLocks",
+    "LayerShapeAttributeName",
+    "LayersTableLastModified",
+    "RegistrationAlter",
+    "RegistrationCreate",
+    "RegistrationDelete",
+    "RegistrationGetById",
+    "RegistrationGetByName",
+    "RegistrationGetDiffList",
+    "RegistrationGetList",
+    "RowIdsGetRange",
+    "RowIdsReturnRange",
+    "TableGrantAccess",
+    "TableRevokeAccess",
+    "TableRename",
+    "TableAddColumn",
+    "TableDropColumn",
+    "TableCreateIndexes",
+    "TableDescribeIndexes",
+    "TableCreateView",
+    "TableLock",
+    "TableFreeLock",
+    "TableGetLocks",
+    "TableAddLocator",
+    "TableDeleteLocator",
+    "TableGetLocator",
+    "VersionAlter",
+    "VersionChangeState",
+    "VersionCreate",
+    "VersionDelete",
+    "VersionRename",
+    "VersionGet",
+    "VersionGetList",
+    "StateClose",
+    "StateCompressTree",
+    "StateCreate",
+    "StateDelete",
+    "StateDeleteLayer",
+    "StateLock",
+    "StateMerge",
+    "StateOpen",
+    "StateTrimTree",
+    "StateUnlock",
+    "StateGet",
+    "StateGetList",
+    "StreamCopyStateRows",
+    "StreamSetState",
+    "StreamRestoreRows",
+    "StreamDeleteByIds",
+    "StreamDeleteWhere",
+    "StreamEquivalenceRows",
+    "StreamUnequivalenceRows",
+    "GetDbmsInfo",
+    "StreamInvokeSsa",
+    "StreamSetSsaFilter",
+    "SsaExecute",
+    "RasterColumnAlter",
+    "RasterColumnCreate",
+    "RasterColumnDelete",
+    "RasterColumnGetById",
+    "RasterColumnGetByName",
+    "RasterColumnGetList",
+    "RasterColumnGrantAccess",
+    "RasterColumnRevokeAccess",
+    "RasterBandAlter",
+    "RasterBandCreate",
+    "RasterBandDelete",
+    "RasterBandGetById",
+    "RasterBandGetList",
+    "RasterCreate",
+    "RasterDelete",
+    "RasterGetById",
+    "RasterAddBand",
+    "RasterDropBand",
+    "StreamNextRasterBuffer",
+    "StreamSetRasterConstraints",
+    "StreamQueryRasterTile",
+    "LogOpenByLoginfo",
+    "LogGetByName",
+    "LogGetByOwner",
+    "LogGetByTable",
+    "LogGetOpenLoginfo",
+    "LogCreate",
+    "LogAlter",
+    "LogCountIds",
+    "LogGetIdList",
+    "LogDeleteIdList",
+    "RowLockAdd",
+    "RowLockRemove",
+    "RowLockGet",
+    "RowLockGetByUser",
+    "RowLockSetStream",
+    "LayerShapeAttrNameResolve",
+    "UpdateSdoDimTable",
+    "GetDbmsFunction",
+    "SpatialRefAlter",
+    "SpatialRefCreate",
+    "SpatialRefDelete",
+    "SpatialRefGetInfo",
+    "SpatialRefGetInfoList",
+    "TableMetadataAlter",
+    "TableMetadataAdd",
+    "TableMetadataDelete",
+    "TableMetadataDeleteWhere",
+    "TableMetadataGetList",
+    "MetadataGetById",
+    "MetadataGetList",
+    "DbmsQualifyRules",
+    "TableCreateIMVView",
+    "TableDeleteIMVView",
+    "LocatorAlter",
+    "LocatorCreate",
+    "LocatorDelete",
+    "LocatorGetInfo",
+    "LocatorGetInfoById",
+    "LocatorGetInfoList",
+    "StreamCalcAttributeStats",
+    "StreamCalcLayerEnvelope",
+    "StreamCalcLayerStats",
+    "LogGrantAccess",
+    "LogRevokeAccess",
+    "ApplicationIdsSet",
+    "TableUpdateDbmsStats",
+    "ObjectLockLock",
+    "ObjectLockUnlock",
+    "ObjectLockGetList",
+    "VersionLock",
+    "VersionUnlock",
+    "VersionGetLocks",
+    "VersionGetById",
+    "GetDbmsResKeyword",
+    "UpdateOrdered",
+    "RowIdsGetRangeByName",
+    "RowIdsReturnRangeByName",
+    "ConvertBinaryLayer",
+    "ConvertBinaryTable",
+    "RasterBandGetStats",
+    "RasterBandGetColorMap",
+    "RegistrationGetDependentTab",
+    "GetDbUserName",
+    "GetZeldbaName",
+    "QueryWithInfo",
+    "DBTuneImport",
+    "DBTuneExport",
+    "TableCreateLongIndex",
+    "TellServerClientRelease",
+    "XmlIndexAlter",
+    "XmlIndexCreate",
+    "XmlIndexDelete",
+    "XmlIndexGetByName",
+    "XmlIndexGetList",
+    "GenerateXmlIndexFromDoc",
+    "XmlColumnAlter",
+    "XmlColumnCreate",
+    "XmlColumnDelete",
+    "XmlColumnGetInfo",
+    "TableAlterColumn",
+    "TableGetColumnList",
+    "RegistrationMakeSingleVersion",
+    "TableSvrConfigGetInfo",
+    "TableSvrConfigAlter",
+    "StreamDeleteTable",
+    "ExecuteDeleteTable",
+    "GetAllLayerLocks",
+    "GetAllObjectLocks",
+    "GetAllStateLocks",
+    "GetAllTableLocks",
+    "GetAllUserStatistics",
+    "GetAllUsersList",
+    "GetAllVersionLocks",
+    "GetInstanceStatus",
+    "InstanceControl",
+    "SetInvalidShapeMode",
+    "TablePopulateUUIDColumn",
+    "TableRebuildIndex",
+    "GetAutoCommit",
+    "RasterBandGetObject",
+    "VLBTableGetTimestamp",
+    "VLBTableGetTimestampList",
+    "DisableTLMCheck",
+    "EnableTLMCheck",
+    "StateNewEdit",
+    "StreamRestoreRowsFromLineageByRowid",
+    "QueryRowidByUuid",
+    "XmlIndexUpdTextIndex",
+    "XmlGetTagConflicts",
+    "ServerTest",
+    "StateSaveToBase",
+    "TableDBTuneGetInfo",
+    "TableDBTuneAlter",
+    "TableDBTuneGetKeywords",
+    "TableDBTuneGetParams",
+    "TableDBTuneDeleteData",
+    "ArchiveCreate",
+    "ArchiveDelete",
+    "InstanceGetList",
+    "VersionChangeStateInTrans",
+    "QueryUsingPredefined",
+    "StateArchiveTables",
+    "KeysettableCreate",
+    "KeysettableRemove",
+    "KeysettableDeleteKeyset",
+    "KeysettableGetKeysetID",
+    "SetConnectionProperty",
+    "StateTreeGetCompressInfo",
+    "TableGetUserPermissions",
+    "Unused279",
+    "GetDatabaseTime",
+    "ArchiveGetByArchivingTable",
+    "ArchiveGetByHistoryTable",
+    "UpdateTableStats",
+    "ConnectionInstanceMetadataAdd",
+    "ConnectionInstanceMetadataAlter",
+    "ConnectionInstanceMetadataDelete",
+    "IsConnectionAdmin",
+    "VersionCreateInTrans",
+    "EndOfCommands_",
+};
+
+LONG ZES_zel30_command_code(LONG op) {
+    if (op < 0 || op > 288)
+        return -1;
+    if (op == 0)
+        return 0;
+    if (op == 1)
+        return -1;
+    if (op <= 20)
+        return op - 1;
+    if (op <= 32)
+        return op;
+    if (op <= 47)
+        return op + 1;
+    if (op == 48)
+        return -1;
+    if (op <= 62)
+        return op;
+    if (op == 63 || op == 65)
+        return -1;
+    if (op == 64)
+        return 63;
+    if (op <= 76)
+        return op - 2;
+    return -1;
+}
+
+int CH_write_command(ZES_CHANNEL* ch, LONG opcode) {
+    if (ch == nullptr)
+        return -1;
+    if (ch->intercept_file != nullptr && (ch->intercept_flags & (2 | 4)) != 0)
+        INTERCEPT_command(ch->intercept_file, opcode, "W");
+    LONG wire = opcode;
+    if (ch->zel30_protocol) {
+        if (static_cast<ULONG>(opcode) > 288u) {
+            ZES_print_zelerr(ch->errlog, 0, "CH_write_command: unrecognized command code %d!\n",
+                             static_cast<int>(opcode));
+            return -1;
+        }
+        wire = ZES_zel30_command_code(opcode);
+        if (wire == -1)
+            return ZE_IOMGR_NOT_AVAILABLE;
+    }
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr ? -1 : SO_write_long(so, wire);
+}
+
+int CH_read_command(ZES_CHANNEL* ch, LONG* opcode) {
+    SO_SOCKET* so = chSo(ch);
+    if (so == nullptr || opcode == nullptr)
+        return -1;
+    int rc = SO_read_long(so, opcode);
+    if (rc != 0)
+        return rc;
+    if (ch->intercept_file != nullptr && (ch->intercept_flags & (1 | 4)) != 0)
+        INTERCEPT_command(ch->intercept_file, *opcode, "R");
+    return 0;
+}

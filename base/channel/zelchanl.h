@@ -1,0 +1,264 @@
+// The message channel between an engine client and its per-connection
+// server.
+//
+// A channel is one end of the typed pipe: every value that crosses it goes
+// through one typed operation (CH_write_long, CH_read_string, ...), which
+// picks the wire form the peer's release understands, writes the value to
+// the wire intercept log when one is open, and hands it to the transport of
+// the channel's kind. This build carries the socket binary transport (kind
+// 0); a channel of another kind cannot be created yet (CH_create answers
+// null), so nothing is ever dispatched to a transport that does not exist.
+//
+// Results: 0; -1 a failed or short transfer, or a peer that broke the
+// protocol (the channel is then closed: every later operation fails with -1
+// too); -999 an exhausted heap; -393 / -394 a text that does not fit or
+// cannot be converted. The socket channel carries numbers little-endian.
+//
+// Every count and length read from the peer is checked against what the
+// destination holds and against the channel's wire limit (CH_set_wire_limit)
+// before anything is allocated.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+#include <rpc/xdr.h>
+
+#include "cpgcnv.h"
+#include "zeltypes.h"
+#include "zelwire.h"
+
+struct ZE_ERRLOG;
+struct ZES_CHANNEL;
+struct SO_SOCKET;
+
+enum {
+    CH_KIND_SOCKET = 0,
+    CH_KIND_XDR = 1,
+    CH_KIND_MEMORY = 2,
+    CH_KIND_SHARED_MEMORY = 3,
+};
+
+// Release numbers of this build and the thresholds of the wire forms.
+enum {
+    ZE_SERVER_RELEASE = 92011,
+};
+
+// The default largest single allocation a peer's count may ask for.
+enum { CH_DEFAULT_WIRE_LIMIT = 64 * 1024 * 1024 };
+
+// A code-page converter record with its functions, given to the channel.
+// Only cnv is used: the channel opens and closes its own ICU converters, and
+// converts through the code-page record when texts travel in the
+// connection's code page.
+struct CH_CONVERTER {
+    ZES_CPGCNV* cnv;
+    int (*open)(ZES_CPGCNV*);
+    void (*close)(ZES_CPGCNV*);
+    int (*to_wide)(ZES_CPGCNV*, WCHAR*, int, const char*, int, int*);
+    int (*from_wide)(ZES_CPGCNV*, char*, int, const WCHAR*, int, int*);
+};
+
+// ---- Channel object -------------------------------------------------------
+
+// A new channel over *socket, or null when it cannot be made (also for the
+// transports this build lacks).
+ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log);
+// Sends what is still buffered, closes the intercept log and the channel's
+// converter, frees the channel; the descriptor stays open.
+void CH_destroy(ZES_CHANNEL* ch);
+int CH_flush(ZES_CHANNEL* ch);
+// 1 when the peer has sent something not read yet (socket poll), 0 when not,
+// -1 on error.
+int CH_data_waiting(ZES_CHANNEL* ch);
+void CH_set_release(ZES_CHANNEL* ch, LONG release);
+LONG CH_get_release(ZES_CHANNEL* ch);
+void CH_set_client_or_server(ZES_CHANNEL* ch, int client);
+int CH_get_client_or_server(ZES_CHANNEL* ch);
+// The client's character set (server side); used until the converter is
+// chosen, and then for clients up to release 89102.
+void CH_set_clntcharset(ZES_CHANNEL* ch, const char* charset);
+// Chooses the string converter from the side and the peer's release (call
+// after CH_set_release and CH_set_client_or_server). converter may be null
+// (the server side). 0, or the converter's failure code.
+int CH_set_converter(ZES_CHANNEL* ch, const CH_CONVERTER* converter);
+int CH_check_zel30_protocol(ZES_CHANNEL* ch);
+int CH_is_socket_type(ZES_CHANNEL* ch);
+int CH_is_xdr_type(ZES_CHANNEL* ch);
+// The largest allocation a single count read from the peer may cause.
+void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes);
+// 1 when the channel was closed by a failed transfer or a broken record.
+int CH_is_broken(ZES_CHANNEL* ch);
+// The socket transport of a socket channel (null for other kinds).
+SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch);
+
+// The release rules: 1 when the common rule selects the older forms.
+int CH_use_older_form(ZES_CHANNEL* ch);
+
+// ---- Command frame ----------------------------------------------------------
+
+enum { ZEL_COMMAND_COUNT = 289, ZEL_COMMAND_NAME_COUNT = 290 };
+extern const char* const ZEL_Command_names[ZEL_COMMAND_NAME_COUNT];
+// The 3.0 opcode of an opcode 0 to 288, or -1 where the 3.0 protocol has none.
+LONG ZES_zel30_command_code(LONG opcode);
+
+// 0; -1 when the channel is broken (or, on the 3.0 protocol, the opcode is
+// above 288); -88 when the 3.0 protocol has no such operation.
+int CH_write_command(ZES_CHANNEL* ch, LONG opcode);
+int CH_read_command(ZES_CHANNEL* ch, LONG* opcode);
+
+// ---- Values -----------------------------------------------------------------
+
+int CH_read_long(ZES_CHANNEL* ch, LONG* value);
+int CH_write_long(ZES_CHANNEL* ch, LONG value);
+int CH_read_ulong(ZES_CHANNEL* ch, ULONG* value);
+int CH_write_ulong(ZES_CHANNEL* ch, ULONG value);
+int CH_read_short(ZES_CHANNEL* ch, SHORT* value);
+int CH_write_short(ZES_CHANNEL* ch, SHORT value);
+int CH_read_int64(ZES_CHANNEL* ch, ZE_INT64* value);
+int CH_write_int64(ZES_CHANNEL* ch, ZE_INT64 value);
+int CH_read_float(ZES_CHANNEL* ch, FLOAT* value);
+int CH_write_float(ZES_CHANNEL* ch, FLOAT value);
+int CH_read_lfloat(ZES_CHANNEL* ch, LFLOAT* value);
+int CH_write_lfloat(ZES_CHANNEL* ch, LFLOAT value);
+int CH_read_envp(ZES_CHANNEL* ch, ZE_ENVELOPE* envelope);
+int CH_write_envp(ZES_CHANNEL* ch, const ZE_ENVELOPE* envelope);
+// count values; no count travels.
+int CH_read_fid_array(ZES_CHANNEL* ch, LONG* ids, LONG count);
+int CH_write_fid_array(ZES_CHANNEL* ch, const LONG* ids, LONG count);
+int CH_read_lfloat_array(ZES_CHANNEL* ch, LFLOAT* values, LONG count);
+int CH_write_lfloat_array(ZES_CHANNEL* ch, const LFLOAT* values, LONG count);
+// A 16-bit count and the values; the reader fills values of capacity
+// entries (a larger count fails) and stores the count.
+int CH_read_short_array(ZES_CHANNEL* ch, SHORT* count, SHORT* values, int capacity);
+int CH_write_short_array(ZES_CHANNEL* ch, SHORT count, const SHORT* values);
+int CH_read_block(ZES_CHANNEL* ch, void* bytes, LONG length);
+int CH_write_block(ZES_CHANNEL* ch, const void* bytes, LONG length);
+int CH_read_date(ZES_CHANNEL* ch, struct tm* date);
+int CH_write_date(ZES_CHANNEL* ch, const struct tm* date);
+// The 38-character UUID text; the reader's buffer holds 39 units.
+int CH_read_uuid(ZES_CHANNEL* ch, WCHAR* uuid);
+int CH_write_uuid(ZES_CHANNEL* ch, const WCHAR* uuid);
+// One segment of a large object: the reader fills data (capacity bytes),
+// its length and the last-segment flag.
+int CH_read_blob_seg(ZES_CHANNEL* ch, void* data, LONG capacity, LONG* length, LONG* last);
+int CH_write_blob_seg(ZES_CHANNEL* ch, const void* data, LONG length, LONG last);
+// The end of a segmented large object: nothing travels on the socket.
+int CH_read_blob_end(ZES_CHANNEL* ch, LONG* total, LONG* flush);
+int CH_write_blob_end(ZES_CHANNEL* ch, LONG total, LONG flush);
+
+// Texts. A UTF-16 text into a buffer of capacity units (-393 when the text
+// does not fit; the channel stays in step).
+int CH_read_string(ZES_CHANNEL* ch, WCHAR* text, size_t capacity);
+int CH_write_string(ZES_CHANNEL* ch, const WCHAR* text);
+// A national-character text: the current string form, or to older peers an
+// array of 16-bit units with the terminator.
+int CH_read_nstring(ZES_CHANNEL* ch, WCHAR* text, size_t capacity);
+int CH_write_nstring(ZES_CHANNEL* ch, const WCHAR* text);
+// A text the reader allocates (malloc; null for a null or empty text).
+int CH_read_dynamic_string(ZES_CHANNEL* ch, WCHAR** text);
+int CH_write_dynamic_string(ZES_CHANNEL* ch, const WCHAR* text);
+// A narrow text into a buffer of capacity bytes.
+int CH_read_astring(ZES_CHANNEL* ch, char* text, size_t capacity);
+int CH_write_astring(ZES_CHANNEL* ch, const char* text);
+int CH_read_dynamic_astring(ZES_CHANNEL* ch, char** text);
+int CH_write_dynamic_astring(ZES_CHANNEL* ch, const char* text);
+
+// Release records: the current form (116 bytes), the form every connection
+// starts with (112 bytes) and the 3.0 one (80 bytes, read only).
+int CH_read_release(ZES_CHANNEL* ch, ZE_RELEASEW* release);
+int CH_write_release(ZES_CHANNEL* ch, const ZE_RELEASEW* release);
+int CH_read_release_83(ZES_CHANNEL* ch, ZE_RELEASEW* release);
+int CH_write_release_83(ZES_CHANNEL* ch, const ZE_RELEASEW* release);
+int CH_read_release_30(ZES_CHANNEL* ch, ZE_RELEASEW* release);
+
+// The SQL construct; the reader allocates the table array (one block) and
+// the where clause. CH_free_construct releases what a read allocated.
+int CH_read_construct(ZES_CHANNEL* ch, ZE_SQL_CONSTRUCTW* construct);
+int CH_write_construct(ZES_CHANNEL* ch, const ZE_SQL_CONSTRUCTW* construct);
+void CH_free_construct(ZE_SQL_CONSTRUCTW* construct);
+// Column definitions: a 16-bit count and the records; the reader allocates
+// (malloc; null for a count of 0 or less).
+int CH_read_column_def(ZES_CHANNEL* ch, SHORT* count, ZE_COLUMN_DEFW** defs);
+int CH_write_column_def(ZES_CHANNEL* ch, SHORT count, const ZE_COLUMN_DEFW* defs);
+int CH_read_input_desc(ZES_CHANNEL* ch, SHORT* count, ZE_INPUT_DESC** descs);
+int CH_write_input_desc(ZES_CHANNEL* ch, SHORT count, const ZE_INPUT_DESC* descs);
+// Keyset parameters; the reader allocates (null for a keyset id of 0).
+int CH_read_keyset_params(ZES_CHANNEL* ch, ZE_KEYSET_PARAMS** keyset);
+int CH_write_keyset_params(ZES_CHANNEL* ch, const ZE_KEYSET_PARAMS* keyset);
+
+// Exactly n bytes on a descriptor (interrupted calls resumed); the number of
+// bytes transferred, or -1 on an error.
+long CH_readn(int fd, void* buf, size_t n);
+long CH_writen(int fd, const void* buf, size_t n);
+
+// ---- The start-up link of direct connect --------------------------------------
+// Longs are 4 raw bytes in host order; strings a 4-byte byte count
+// (terminator included; 0 and no bytes for an empty text) and the bytes;
+// nstrings a 4-byte count of UTF-16 units (terminator included, 0 for an
+// empty text) and the units.
+int LO_write_long(int fd, LONG value);
+int LO_read_long(int fd, LONG* value);
+int LO_write_string(int fd, const char* text);
+// Reads into text of capacity bytes; a longer text fails (-1).
+int LO_read_string(int fd, char* text, size_t capacity);
+int LO_write_nstring(int fd, const WCHAR* text);
+int LO_read_nstring(int fd, WCHAR* text, size_t capacity);
+// Opens the read FIFO first, then the write FIFO: 0, or -1 with nothing open.
+int LO_open_client(const char* write_path, const char* read_path, int* write_fd, int* read_fd);
+// 1 when fd is readable within seconds, else 0; an interrupted wait resumes
+// while process pid lives.
+int LO_wait_for_client(int fd, int seconds, int pid);
+// Reads whatever is waiting, then closes.
+void LO_disconnect(int fd);
+void LO_close(int fd);
+
+// ---- Listener request and answer records (XDR) ----------------------------------
+enum { ZE_REQ_NAME_LEN = 256, ZE_REQ_TEXT_LEN = 512 };
+struct ZES_REQ4IO {
+    int flavour;
+    char sysname[ZE_REQ_NAME_LEN + 1];
+    char nodename[ZE_REQ_NAME_LEN + 1];
+    char database[ZE_REQ_TEXT_LEN + 1];
+    int phase;
+    char user[ZE_REQ_TEXT_LEN + 1];
+    char password[ZE_REQ_TEXT_LEN + 1];
+    LONG release;
+};
+struct ZES_OPEN_RES {
+    int status;
+    int server_pid;
+    int listener_value;
+    LONG server_release;
+    int port;
+    int listener_value2;
+    int listener_value3;
+    int connection_kind;
+    int channel_kind;
+    int zel_error;
+    int ext_error;
+    char msg1[ZE_REQ_TEXT_LEN + 1];
+    char msg2[ZE_REQ_TEXT_LEN + 1];
+};
+
+// The second request record offered to the listener's tools.
+enum { ZE_ASV_NAME_LEN = 256, ZE_ASV_TAG_LEN = 64 };
+struct ZES_REQASVIO {
+    int flavour;
+    char text1[ZE_ASV_NAME_LEN + 1];
+    char text2[ZE_ASV_NAME_LEN + 1];
+    char text3[ZE_ASV_NAME_LEN + 1];
+    char text4[ZE_ASV_NAME_LEN + 1];
+    char tag[ZE_ASV_TAG_LEN + 1];
+    LONG value1;
+    LONG value2;
+    int flag;
+    char text5[ZE_REQ_TEXT_LEN + 1];
+    char text6[ZE_REQ_TEXT_LEN + 1];
+    LONG release;
+};
+
+int xdr_req4io(XDR* xdrs, ZES_REQ4IO* req);
+int xdr_reqasvio(XDR* xdrs, ZES_REQASVIO* req);
+int xdr_open_res(XDR* xdrs, ZES_OPEN_RES* res);
+int xdr_open_res_old(XDR* xdrs, ZES_OPEN_RES* res);
