@@ -46,6 +46,9 @@ void vxlWriteAttrTable(COruUString& out, const VxlAttrSpec* table, const VxlAttr
             if (a.isSet())
                 append(name, a.toString(formatter), true);
             break;
+        case VXL_WRITE_ESCAPED_ALWAYS:
+            append(name, a.getString(), false);
+            break;
         case VXL_WRITE_ESCAPED:
             if (a.isSet())
                 append(name, a.getString(), false);

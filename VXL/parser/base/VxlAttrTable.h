@@ -29,12 +29,13 @@ struct VxlAttrSpec {
 
 // How an attribute is written back.
 enum VxlWriteForm {
-    VXL_WRITE_TEXT = 0,          // the stored text, when set
-    VXL_WRITE_NUMBER = 1,        // printed by the writer's formatter, when set
-    VXL_WRITE_ALWAYS = 2,        // the stored text, empty when unset
-    VXL_WRITE_ESCAPED = 3,       // a text stored escaped already, when set
-    VXL_WRITE_FILE = 4,          // a server file path: only with a nonzero flag
-    VXL_WRITE_NUMBER_ALWAYS = 5, // printed by the writer's formatter, set or not
+    VXL_WRITE_TEXT = 0,           // the stored text, when set
+    VXL_WRITE_NUMBER = 1,         // printed by the writer's formatter, when set
+    VXL_WRITE_ALWAYS = 2,         // the stored text, empty when unset
+    VXL_WRITE_ESCAPED = 3,        // a text stored escaped already, when set
+    VXL_WRITE_FILE = 4,           // a server file path: only with a nonzero flag
+    VXL_WRITE_NUMBER_ALWAYS = 5,  // printed by the writer's formatter, set or not
+    VXL_WRITE_ESCAPED_ALWAYS = 6, // a text stored escaped already, empty when unset
 };
 
 // One written attribute: index into the attribute array, form, and the name

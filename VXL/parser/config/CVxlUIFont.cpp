@@ -1,36 +1,43 @@
 #include "CVxlUIFont.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kUIFontAttrs[] = {
+    {u"name", CVxlAttr::STRING},  {u"name", CVxlAttr::STRING, VXL_UIFONT_NAMENOTFOUND, true},
+    {u"color", CVxlAttr::COLOR},  {u"size", CVxlAttr::INT},
+    {u"style", CVxlAttr::STRING},
+};
+static_assert(std::size(kUIFontAttrs) == CVxlUIFont::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kUIFontWritten[] = {
+    {CVxlUIFont::A_ESCAPEDNAME, VXL_WRITE_ESCAPED_ALWAYS},
+    {CVxlUIFont::A_COLOR, VXL_WRITE_NUMBER},
+    {CVxlUIFont::A_SIZE, VXL_WRITE_NUMBER},
+    {CVxlUIFont::A_STYLE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlUIFont::CVxlUIFont(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name, m_escapedName, m_color, m_size, m_style);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlUIFont::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    const UChar* name = vxlAttribute(element, u"name");
-    m_name.set(name, CVxlAttr::STRING, false);
-    m_escapedName.set(name, CVxlAttr::STRING, true);
-    if (!m_name.isSet())
-        return VXL_UIFONT_NAMENOTFOUND;
-    m_color.set(vxlAttribute(element, u"color"), CVxlAttr::COLOR, false);
-    m_size.set(vxlAttribute(element, u"size"), CVxlAttr::INT, false);
-    m_style.set(vxlAttribute(element, u"style"), CVxlAttr::STRING, false);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kUIFontAttrs, m_attrs, 0, A_COUNT);
 }
 
 void CVxlUIFont::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<UIFONT ");
-    vxlAppendAttrThenBlank(out, u"name", m_escapedName.getString(), false);
-    const struct {
-        const char16_t* name;
-        CVxlAttrImpl* attr;
-    } attrs[] = {{u"color", &m_color}, {u"size", &m_size}, {u"style", &m_style}};
-    for (const auto& a : attrs)
-        if (a.attr->isSet())
-            vxlAppendAttrThenBlank(out, a.name, a.attr->toString(formatter), true);
+    vxlWriteAttrTable(out, kUIFontAttrs, kUIFontWritten, std::size(kUIFontWritten), m_attrs,
+                      formatter, 1, true);
     out.append(u"/>\r\n");
 }

@@ -1,15 +1,38 @@
 #include "CVxlGetRasterInfo.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 
 #include "CVxlCoordSysImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kGetRasterInfoAttrs[] = {
+    {u"x", CVxlAttr::DOUBLE, VXL_GETRASTERINFO_XNOTFOUND},
+    {u"y", CVxlAttr::DOUBLE, VXL_GETRASTERINFO_YNOTFOUND},
+    {u"layerid", CVxlAttr::STRING, VXL_GETRASTERINFO_LAYERIDNOTFOUND},
+    {u"dataframe", CVxlAttr::STRING},
+};
+static_assert(std::size(kGetRasterInfoAttrs) == CVxlGetRasterInfo::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kGetRasterInfoWritten[] = {
+    {CVxlGetRasterInfo::A_X, VXL_WRITE_NUMBER},
+    {CVxlGetRasterInfo::A_Y, VXL_WRITE_NUMBER},
+    {CVxlGetRasterInfo::A_LAYERID, VXL_WRITE_NUMBER},
+    {CVxlGetRasterInfo::A_DATAFRAME, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlGetRasterInfo::CVxlGetRasterInfo(CContext* parent) : TVxlDocument(parent) {
-    initAttributes(m_x, m_y, m_layerid, m_dataframe);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlGetRasterInfo::~CVxlGetRasterInfo() {
@@ -18,16 +41,10 @@ CVxlGetRasterInfo::~CVxlGetRasterInfo() {
 
 int CVxlGetRasterInfo::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_x.set(vxlAttribute(element, u"x"), CVxlAttr::DOUBLE, false);
-    if (!m_x.isSet())
-        return VXL_GETRASTERINFO_XNOTFOUND;
-    m_y.set(vxlAttribute(element, u"y"), CVxlAttr::DOUBLE, false);
-    if (!m_y.isSet())
-        return VXL_GETRASTERINFO_YNOTFOUND;
-    m_layerid.set(vxlAttribute(element, u"layerid"), CVxlAttr::STRING, false);
-    if (!m_layerid.isSet())
-        return VXL_GETRASTERINFO_LAYERIDNOTFOUND;
-    m_dataframe.set(vxlAttribute(element, u"dataframe"), CVxlAttr::STRING, false);
+    // No ENVIRONMENT is read: the parser's separators stay.
+    const int status = vxlReadAttrTable(element, kGetRasterInfoAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     DOMElement* found = nullptr;
     if (findChild(element, "COORDSYS", &found)) {
         int status =
@@ -44,14 +61,8 @@ IVxlCoordSys* CVxlGetRasterInfo::getCoordSys() {
 
 void CVxlGetRasterInfo::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_RASTER_INFO");
-    if (m_x.isSet())
-        vxlAppendAttr(out, u"x", m_x, formatter, true);
-    if (m_y.isSet())
-        vxlAppendAttr(out, u"y", m_y, formatter, true);
-    if (m_layerid.isSet())
-        vxlAppendAttr(out, u"layerid", m_layerid, formatter, true);
-    if (m_dataframe.isSet())
-        vxlAppendAttr(out, u"dataframe", m_dataframe, formatter, true);
+    vxlWriteAttrTable(out, kGetRasterInfoAttrs, kGetRasterInfoWritten,
+                      std::size(kGetRasterInfoWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pCoordSys)
         m_pCoordSys->toString(out, formatter);

@@ -11,6 +11,9 @@ class CVxlCoordSysImpl;
 // optional. Its ENVIRONMENT is not read.
 class CVxlGetRasterInfo : public TVxlDocument<IVxlGetRasterInfo, VXL_IID_GETRASTERINFO> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_X, A_Y, A_LAYERID, A_DATAFRAME, A_COUNT };
+
     explicit CVxlGetRasterInfo(CContext* parent);
     ~CVxlGetRasterInfo() override;
 
@@ -18,15 +21,12 @@ class CVxlGetRasterInfo : public TVxlDocument<IVxlGetRasterInfo, VXL_IID_GETRAST
     void toString(COruUString& out, CFormatter* formatter) override;
 
     IVxlCoordSys* getCoordSys() override;
-    CVxlAttrImpl* getX() override { return &m_x; }
-    CVxlAttrImpl* getY() override { return &m_y; }
-    CVxlAttrImpl* getLayerID() override { return &m_layerid; }
-    CVxlAttrImpl* getDataframe() override { return &m_dataframe; }
+    CVxlAttrImpl* getX() override { return &m_attrs[A_X]; }
+    CVxlAttrImpl* getY() override { return &m_attrs[A_Y]; }
+    CVxlAttrImpl* getLayerID() override { return &m_attrs[A_LAYERID]; }
+    CVxlAttrImpl* getDataframe() override { return &m_attrs[A_DATAFRAME]; }
 
   private:
     CVxlCoordSysImpl* m_pCoordSys = nullptr;
-    CVxlAttrImpl m_x;
-    CVxlAttrImpl m_y;
-    CVxlAttrImpl m_layerid;
-    CVxlAttrImpl m_dataframe;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,49 +1,54 @@
 #include "CVxlGetServiceInfo.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kGetServiceInfoAttrs[] = {
+    {u"renderer", CVxlAttr::BOOL},    {u"extensions", CVxlAttr::BOOL},
+    {u"fields", CVxlAttr::BOOL},      {u"acetateinfo", CVxlAttr::BOOL},
+    {u"envelope", CVxlAttr::BOOL},    {u"dpi", CVxlAttr::INT},
+    {u"toc", CVxlAttr::BOOL},         {u"toctype", CVxlAttr::STRING},
+    {u"dataframe", CVxlAttr::STRING}, {u"relativescale", CVxlAttr::BOOL},
+};
+static_assert(std::size(kGetServiceInfoAttrs) == CVxlGetServiceInfo::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kGetServiceInfoWritten[] = {
+    {CVxlGetServiceInfo::A_RENDERER, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_EXTENSIONS, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_FIELDS, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_ENVELOPE, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_ACETATEINFO, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_DPI, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_TOC, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_TOCTYPE, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_DATAFRAME, VXL_WRITE_NUMBER},
+    {CVxlGetServiceInfo::A_RELATIVESCALE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlGetServiceInfo::CVxlGetServiceInfo(CContext* parent) : TVxlDocument(parent) {
-    initAttributes(m_renderer, m_extensions, m_fields, m_acetateinfo, m_envelope, m_dpi, m_toc,
-                   m_toctype, m_dataframe, m_relativescale);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlGetServiceInfo::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_renderer.set(vxlAttribute(element, u"renderer"), CVxlAttr::BOOL, false);
-    m_extensions.set(vxlAttribute(element, u"extensions"), CVxlAttr::BOOL, false);
-    m_fields.set(vxlAttribute(element, u"fields"), CVxlAttr::BOOL, false);
-    m_acetateinfo.set(vxlAttribute(element, u"acetateinfo"), CVxlAttr::BOOL, false);
-    m_envelope.set(vxlAttribute(element, u"envelope"), CVxlAttr::BOOL, false);
-    m_dpi.set(vxlAttribute(element, u"dpi"), CVxlAttr::INT, false);
-    m_toc.set(vxlAttribute(element, u"toc"), CVxlAttr::BOOL, false);
-    m_toctype.set(vxlAttribute(element, u"toctype"), CVxlAttr::STRING, false);
-    m_dataframe.set(vxlAttribute(element, u"dataframe"), CVxlAttr::STRING, false);
-    m_relativescale.set(vxlAttribute(element, u"relativescale"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kGetServiceInfoAttrs, m_attrs, 0, A_COUNT); // none is required
     return readEnvironment(element, true);
 }
 
 void CVxlGetServiceInfo::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_SERVICE_INFO");
-    struct Item {
-        const char16_t* name;
-        CVxlAttrImpl* attr;
-    };
-    const Item items[] = {{u"renderer", &m_renderer},
-                          {u"extensions", &m_extensions},
-                          {u"fields", &m_fields},
-                          {u"envelope", &m_envelope},
-                          {u"acetateinfo", &m_acetateinfo},
-                          {u"dpi", &m_dpi},
-                          {u"toc", &m_toc},
-                          {u"toctype", &m_toctype},
-                          {u"dataframe", &m_dataframe},
-                          {u"relativescale", &m_relativescale}};
-    for (const Item& item : items)
-        if (item.attr->isSet())
-            vxlAppendAttr(out, item.name, *item.attr, formatter, true);
+    vxlWriteAttrTable(out, kGetServiceInfoAttrs, kGetServiceInfoWritten,
+                      std::size(kGetServiceInfoWritten), m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

@@ -1,27 +1,40 @@
 #include "CVxlBackground.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kBackgroundAttrs[] = {
+    {u"color", CVxlAttr::COLOR, VXL_BACKGROUND_COLORNOTFOUND},
+    {u"transcolor", CVxlAttr::COLOR},
+};
+static_assert(std::size(kBackgroundAttrs) == CVxlBackground::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kBackgroundWritten[] = {
+    {CVxlBackground::A_COLOR, VXL_WRITE_ALWAYS},
+    {CVxlBackground::A_TRANSCOLOR, VXL_WRITE_TEXT},
+};
+
+} // namespace
+
 CVxlBackground::CVxlBackground(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_color, m_transColor);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlBackground::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_color.set(vxlAttribute(element, u"color"), CVxlAttr::COLOR, false);
-    if (!m_color.isSet())
-        return VXL_BACKGROUND_COLORNOTFOUND;
-    m_transColor.set(vxlAttribute(element, u"transcolor"), CVxlAttr::COLOR, false);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kBackgroundAttrs, m_attrs, 0, A_COUNT);
 }
 
-void CVxlBackground::toString(COruUString& out, CFormatter*) {
+void CVxlBackground::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<BACKGROUND ");
-    vxlAppendAttrThenBlank(out, u"color", m_color.getString(), true);
-    if (m_transColor.isSet())
-        vxlAppendAttrThenBlank(out, u"transcolor", m_transColor.getString(), true);
+    vxlWriteAttrTable(out, kBackgroundAttrs, kBackgroundWritten, std::size(kBackgroundWritten),
+                      m_attrs, formatter, 1, true);
     out.append(u"/>\r\n");
 }

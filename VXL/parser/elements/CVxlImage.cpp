@@ -1,37 +1,44 @@
 #include "CVxlImage.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kImageAttrs[] = {
+    {u"url", CVxlAttr::STRING, VXL_IMAGE_URLNOTFOUND},
+    {u"path", CVxlAttr::STRING, VXL_IMAGE_PATHNOTFOUND},
+    {u"type", CVxlAttr::STRING},
+    {u"pixelcount", CVxlAttr::DOUBLE},
+};
+static_assert(std::size(kImageAttrs) == CVxlImage::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kImageWritten[] = {
+    {CVxlImage::A_URL, VXL_WRITE_TEXT},
+    {CVxlImage::A_PATH, VXL_WRITE_TEXT},
+    {CVxlImage::A_TYPE, VXL_WRITE_TEXT},
+    {CVxlImage::A_PIXELCOUNT, VXL_WRITE_TEXT},
+};
+
+} // namespace
+
 CVxlImage::CVxlImage(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_url, m_path, m_type, m_pixelCount);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlImage::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_url.set(vxlAttribute(element, u"url"), CVxlAttr::STRING, false);
-    if (!m_url.isSet())
-        return VXL_IMAGE_URLNOTFOUND;
-    m_path.set(vxlAttribute(element, u"path"), CVxlAttr::STRING, false);
-    if (!m_path.isSet())
-        return VXL_IMAGE_PATHNOTFOUND;
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-    m_pixelCount.set(vxlAttribute(element, u"pixelcount"), CVxlAttr::DOUBLE, false);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kImageAttrs, m_attrs, 0, A_COUNT);
 }
 
-void CVxlImage::toString(COruUString& out, CFormatter*) {
+void CVxlImage::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<IMAGE ");
-    if (m_url.isSet())
-        vxlAppendAttrThenBlank(out, u"url", m_url.getString(), true);
-    if (m_path.isSet())
-        vxlAppendAttrThenBlank(out, u"path", m_path.getString(), true);
-    if (m_type.isSet())
-        vxlAppendAttrThenBlank(out, u"type", m_type.getString(), true);
-    // The pixel count as read, not re-formatted.
-    if (m_pixelCount.isSet())
-        vxlAppendAttrThenBlank(out, u"pixelcount", m_pixelCount.getString(), true);
+    vxlWriteAttrTable(out, kImageAttrs, kImageWritten, std::size(kImageWritten), m_attrs, formatter,
+                      1, true);
     out.append(u"/>\r\n");
 }

@@ -1,43 +1,52 @@
 #include "CVxlImageSize.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kImageSizeAttrs[] = {
+    {u"height", CVxlAttr::INT},
+    {u"width", CVxlAttr::INT},
+    {u"printwidth", CVxlAttr::INT},
+    {u"printheight", CVxlAttr::INT},
+    {u"dpi", CVxlAttr::INT},
+    {u"scalesymbols", CVxlAttr::BOOL},
+    {u"adjustaccuracy", CVxlAttr::BOOL},
+};
+static_assert(std::size(kImageSizeAttrs) == CVxlImageSize::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kImageSizeWritten[] = {
+    {CVxlImageSize::A_WIDTH, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlImageSize::A_HEIGHT, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlImageSize::A_PRINTWIDTH, VXL_WRITE_NUMBER},
+    {CVxlImageSize::A_PRINTHEIGHT, VXL_WRITE_NUMBER},
+    {CVxlImageSize::A_DPI, VXL_WRITE_NUMBER},
+    {CVxlImageSize::A_SCALESYMBOLS, VXL_WRITE_NUMBER},
+    {CVxlImageSize::A_ADJUSTACCURACY, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlImageSize::CVxlImageSize(CContext* parent) : CVxlImageSize(0, parent) {}
 
 CVxlImageSize::CVxlImageSize(int flag, CContext* parent) : TVxlObject(parent), m_nFlag(flag) {
-    initAttributes(m_height, m_width, m_printHeight, m_printWidth, m_dpi, m_scaleSymbols,
-                   m_adjustAccuracy);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlImageSize::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_height.set(vxlAttribute(element, u"height"), CVxlAttr::INT, false);
-    m_width.set(vxlAttribute(element, u"width"), CVxlAttr::INT, false);
-    m_printWidth.set(vxlAttribute(element, u"printwidth"), CVxlAttr::INT, false);
-    m_printHeight.set(vxlAttribute(element, u"printheight"), CVxlAttr::INT, false);
-    m_dpi.set(vxlAttribute(element, u"dpi"), CVxlAttr::INT, false);
-    m_scaleSymbols.set(vxlAttribute(element, u"scalesymbols"), CVxlAttr::BOOL, false);
-    m_adjustAccuracy.set(vxlAttribute(element, u"adjustaccuracy"), CVxlAttr::BOOL, false);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kImageSizeAttrs, m_attrs, 0, A_COUNT);
 }
 
 void CVxlImageSize::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<IMAGESIZE");
-    vxlAppendAttr(out, u"width", m_width, formatter, true);
-    vxlAppendAttr(out, u"height", m_height, formatter, true);
-    const struct {
-        const char16_t* name;
-        CVxlAttrImpl* attr;
-    } optional[] = {{u"printwidth", &m_printWidth},
-                    {u"printheight", &m_printHeight},
-                    {u"dpi", &m_dpi},
-                    {u"scalesymbols", &m_scaleSymbols},
-                    {u"adjustaccuracy", &m_adjustAccuracy}};
-    for (const auto& o : optional)
-        if (o.attr->isSet())
-            vxlAppendAttr(out, o.name, *o.attr, formatter, true);
+    vxlWriteAttrTable(out, kImageSizeAttrs, kImageSizeWritten, std::size(kImageSizeWritten),
+                      m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

@@ -1,30 +1,42 @@
 #include "CVxlLocale.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kLocaleAttrs[] = {
+    {u"language", CVxlAttr::STRING, VXL_LOCALE_LANGUAGENOTFOUND},
+    {u"country", CVxlAttr::STRING},
+    {u"variant", CVxlAttr::STRING},
+};
+static_assert(std::size(kLocaleAttrs) == CVxlLocale::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kLocaleWritten[] = {
+    {CVxlLocale::A_LANGUAGE, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlLocale::A_COUNTRY, VXL_WRITE_NUMBER},
+    {CVxlLocale::A_VARIANT, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlLocale::CVxlLocale(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_language, m_country, m_variant);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlLocale::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_language.set(vxlAttribute(element, u"language"), CVxlAttr::STRING, false);
-    if (!m_language.isSet())
-        return VXL_LOCALE_LANGUAGENOTFOUND;
-    m_country.set(vxlAttribute(element, u"country"), CVxlAttr::STRING, false);
-    m_variant.set(vxlAttribute(element, u"variant"), CVxlAttr::STRING, false);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kLocaleAttrs, m_attrs, 0, A_COUNT);
 }
 
 void CVxlLocale::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<LOCALE");
-    vxlAppendAttr(out, u"language", m_language, formatter, true);
-    if (m_country.isSet())
-        vxlAppendAttr(out, u"country", m_country, formatter, true);
-    if (m_variant.isSet())
-        vxlAppendAttr(out, u"variant", m_variant, formatter, true);
+    vxlWriteAttrTable(out, kLocaleAttrs, kLocaleWritten, std::size(kLocaleWritten), m_attrs,
+                      formatter, 1);
     out.append(u" />\r\n");
 }

@@ -1,33 +1,42 @@
 #include "CVxlScale.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kScaleAttrs[] = {
+    {u"rf", CVxlAttr::DOUBLE, VXL_SCALE_RFNOTFOUND},
+    {u"x", CVxlAttr::DOUBLE, VXL_SCALE_XNOTFOUND},
+    {u"y", CVxlAttr::DOUBLE, VXL_SCALE_YNOTFOUND},
+};
+static_assert(std::size(kScaleAttrs) == CVxlScale::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kScaleWritten[] = {
+    {CVxlScale::A_RF, VXL_WRITE_ALWAYS},
+    {CVxlScale::A_X, VXL_WRITE_ALWAYS},
+    {CVxlScale::A_Y, VXL_WRITE_ALWAYS},
+};
+
+} // namespace
+
 CVxlScale::CVxlScale(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_rf, m_x, m_y);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlScale::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_rf.set(vxlAttribute(element, u"rf"), CVxlAttr::DOUBLE, false);
-    if (!m_rf.isSet())
-        return VXL_SCALE_RFNOTFOUND;
-    m_x.set(vxlAttribute(element, u"x"), CVxlAttr::DOUBLE, false);
-    if (!m_x.isSet())
-        return VXL_SCALE_XNOTFOUND;
-    m_y.set(vxlAttribute(element, u"y"), CVxlAttr::DOUBLE, false);
-    if (!m_y.isSet())
-        return VXL_SCALE_YNOTFOUND;
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kScaleAttrs, m_attrs, 0, A_COUNT);
 }
 
-void CVxlScale::toString(COruUString& out, CFormatter*) {
-    // The texts as read (not re-formatted).
+void CVxlScale::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SCALE");
-    vxlAppendAttr(out, u"rf", m_rf.getString(), true);
-    vxlAppendAttr(out, u"x", m_x.getString(), true);
-    vxlAppendAttr(out, u"y", m_y.getString(), true);
+    vxlWriteAttrTable(out, kScaleAttrs, kScaleWritten, std::size(kScaleWritten), m_attrs, formatter,
+                      1);
     out.append(u" />\r\n");
 }

@@ -1,10 +1,13 @@
 #include "CVxlGetFeatures.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlFeatureSize.h"
 #include "CVxlLayerImpl.h"
 #include "CVxlQueryImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
@@ -13,13 +16,7 @@
 
 namespace {
 
-struct GetFeaturesAttrDef {
-    const char16_t* name;
-    CVxlAttr::AttrType type;
-};
-
-// The attributes in their reading and writing order.
-constexpr GetFeaturesAttrDef kGetFeaturesAttrs[] = {
+const VxlAttrSpec kGetFeaturesAttrs[] = {
     {u"featurelimit", CVxlAttr::INT},    {u"beginrecord", CVxlAttr::INT},
     {u"outputmode", CVxlAttr::STRING},   {u"geometry", CVxlAttr::BOOL},
     {u"attributes", CVxlAttr::BOOL},     {u"envelope", CVxlAttr::BOOL},
@@ -27,14 +24,30 @@ constexpr GetFeaturesAttrDef kGetFeaturesAttrs[] = {
     {u"checkesc", CVxlAttr::BOOL},       {u"skipfeatures", CVxlAttr::BOOL},
     {u"dataframe", CVxlAttr::STRING},    {u"useservicedatum", CVxlAttr::BOOL},
 };
+static_assert(std::size(kGetFeaturesAttrs) == CVxlGetFeatures::A_COUNT, "one row per attribute");
+
+// Written in the reading order; outputmode as stored, the others as the
+// formatter prints them.
+const VxlAttrOut kGetFeaturesWritten[] = {
+    {CVxlGetFeatures::A_FEATURELIMIT, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_BEGINRECORD, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_OUTPUTMODE, VXL_WRITE_TEXT},
+    {CVxlGetFeatures::A_GEOMETRY, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_ATTRIBUTES, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_ENVELOPE, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_GLOBALENVELOPE, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_COMPACT, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_CHECKESC, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_SKIPFEATURES, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_DATAFRAME, VXL_WRITE_NUMBER},
+    {CVxlGetFeatures::A_USESERVICEDATUM, VXL_WRITE_NUMBER},
+};
 
 } // namespace
 
 CVxlGetFeatures::CVxlGetFeatures(CContext* parent)
     : TVxlDocument(parent), m_pWorkspaces(new COruObjectList()) {
-    initAttributes(m_featureLimit, m_beginRecord, m_outputMode, m_geometry, m_attributes,
-                   m_envelope, m_globalEnvelope, m_compact, m_checkEsc, m_skipFeatures, m_dataframe,
-                   m_useServiceDatum);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlGetFeatures::~CVxlGetFeatures() {
@@ -46,13 +59,7 @@ CVxlGetFeatures::~CVxlGetFeatures() {
 
 int CVxlGetFeatures::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    CVxlAttrImpl* attrs[] = {&m_featureLimit,   &m_beginRecord, &m_outputMode,
-                             &m_geometry,       &m_attributes,  &m_envelope,
-                             &m_globalEnvelope, &m_compact,     &m_checkEsc,
-                             &m_skipFeatures,   &m_dataframe,   &m_useServiceDatum};
-    for (size_t i = 0; i < sizeof(kGetFeaturesAttrs) / sizeof(kGetFeaturesAttrs[0]); ++i)
-        attrs[i]->set(vxlAttribute(element, kGetFeaturesAttrs[i].name), kGetFeaturesAttrs[i].type,
-                      false);
+    vxlReadAttrTable(element, kGetFeaturesAttrs, m_attrs, 0, A_COUNT); // none is required
 
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
@@ -104,13 +111,8 @@ IVxlFeatureSize* CVxlGetFeatures::getFeatureSize() {
 
 void CVxlGetFeatures::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_FEATURES");
-    CVxlAttrImpl* attrs[] = {&m_featureLimit,   &m_beginRecord, &m_outputMode,
-                             &m_geometry,       &m_attributes,  &m_envelope,
-                             &m_globalEnvelope, &m_compact,     &m_checkEsc,
-                             &m_skipFeatures,   &m_dataframe,   &m_useServiceDatum};
-    for (size_t i = 0; i < sizeof(kGetFeaturesAttrs) / sizeof(kGetFeaturesAttrs[0]); ++i)
-        if (attrs[i]->isSet())
-            vxlAppendAttr(out, kGetFeaturesAttrs[i].name, *attrs[i], formatter, true);
+    vxlWriteAttrTable(out, kGetFeaturesAttrs, kGetFeaturesWritten, std::size(kGetFeaturesWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pFeatureSize)
         m_pFeatureSize->toString(out, formatter);

@@ -13,6 +13,23 @@ class CVxlQueryImpl;
 // SPATIALQUERY are required, FEATURESIZE and WORKSPACES optional.
 class CVxlGetFeatures : public TVxlDocument<IVxlGetFeatures, VXL_IID_GETFEATURES> {
   public:
+    // The attributes in their reading and writing order.
+    enum Attr {
+        A_FEATURELIMIT,
+        A_BEGINRECORD,
+        A_OUTPUTMODE,
+        A_GEOMETRY,
+        A_ATTRIBUTES,
+        A_ENVELOPE,
+        A_GLOBALENVELOPE,
+        A_COMPACT,
+        A_CHECKESC,
+        A_SKIPFEATURES,
+        A_DATAFRAME,
+        A_USESERVICEDATUM,
+        A_COUNT
+    };
+
     explicit CVxlGetFeatures(CContext* parent);
     ~CVxlGetFeatures() override;
 
@@ -23,34 +40,23 @@ class CVxlGetFeatures : public TVxlDocument<IVxlGetFeatures, VXL_IID_GETFEATURES
     COruObjectList* getWorkspaces() override;
     IVxlQuery* getQuery() override;
     IVxlFeatureSize* getFeatureSize() override;
-    CVxlAttrImpl* getFeatureLimit() override { return &m_featureLimit; }
-    CVxlAttrImpl* getBeginRecord() override { return &m_beginRecord; }
-    CVxlAttrImpl* getOutputMode() override { return &m_outputMode; }
-    CVxlAttrImpl* getGeometry() override { return &m_geometry; }
-    CVxlAttrImpl* getAttributes() override { return &m_attributes; }
-    CVxlAttrImpl* getEnvelope() override { return &m_envelope; }
-    CVxlAttrImpl* getGlobalEnvelope() override { return &m_globalEnvelope; }
-    CVxlAttrImpl* getCompact() override { return &m_compact; }
-    CVxlAttrImpl* getCheckESC() override { return &m_checkEsc; }
-    CVxlAttrImpl* getSkipFeatures() override { return &m_skipFeatures; }
-    CVxlAttrImpl* getDataframe() override { return &m_dataframe; }
-    CVxlAttrImpl* getUseServiceDatum() override { return &m_useServiceDatum; }
+    CVxlAttrImpl* getFeatureLimit() override { return &m_attrs[A_FEATURELIMIT]; }
+    CVxlAttrImpl* getBeginRecord() override { return &m_attrs[A_BEGINRECORD]; }
+    CVxlAttrImpl* getOutputMode() override { return &m_attrs[A_OUTPUTMODE]; }
+    CVxlAttrImpl* getGeometry() override { return &m_attrs[A_GEOMETRY]; }
+    CVxlAttrImpl* getAttributes() override { return &m_attrs[A_ATTRIBUTES]; }
+    CVxlAttrImpl* getEnvelope() override { return &m_attrs[A_ENVELOPE]; }
+    CVxlAttrImpl* getGlobalEnvelope() override { return &m_attrs[A_GLOBALENVELOPE]; }
+    CVxlAttrImpl* getCompact() override { return &m_attrs[A_COMPACT]; }
+    CVxlAttrImpl* getCheckESC() override { return &m_attrs[A_CHECKESC]; }
+    CVxlAttrImpl* getSkipFeatures() override { return &m_attrs[A_SKIPFEATURES]; }
+    CVxlAttrImpl* getDataframe() override { return &m_attrs[A_DATAFRAME]; }
+    CVxlAttrImpl* getUseServiceDatum() override { return &m_attrs[A_USESERVICEDATUM]; }
 
   private:
     CVxlLayerImpl* m_pLayer = nullptr;
     CVxlQueryImpl* m_pQuery = nullptr;
     COruObjectList* m_pWorkspaces;
+    CVxlAttrImpl m_attrs[A_COUNT];
     CVxlFeatureSize* m_pFeatureSize = nullptr;
-    CVxlAttrImpl m_featureLimit;
-    CVxlAttrImpl m_beginRecord;
-    CVxlAttrImpl m_outputMode;
-    CVxlAttrImpl m_geometry;
-    CVxlAttrImpl m_attributes;
-    CVxlAttrImpl m_envelope;
-    CVxlAttrImpl m_globalEnvelope;
-    CVxlAttrImpl m_compact;
-    CVxlAttrImpl m_checkEsc;
-    CVxlAttrImpl m_skipFeatures;
-    CVxlAttrImpl m_dataframe;
-    CVxlAttrImpl m_useServiceDatum;
 };
