@@ -7,6 +7,8 @@
 #include "COruClipRegion.h"
 #include "COruEnvelopeImpl.h"
 #include "COruMultiPointImpl.h"
+#include "COruPathCollectionImpl.h"
+#include "COruPathImpl.h"
 #include "COruPointCollectionImpl.h"
 #include "COruPolygonImpl.h"
 #include "COruPolylineImpl.h"
@@ -316,7 +318,111 @@ TOruRef<COruRingCollectionImpl> splitRingAtAntimeridian(COruRingImpl* ring) {
 
 } // namespace
 
+namespace {
+
+// A path that crosses the 180th meridian (a jump of more than 270 degrees
+// between two points, or points past +-180) cut there into pieces, each
+// within [-180, 180], with the crossing point interpolated at both ends.
+// Empty when the path does not cross.
+std::vector<std::vector<COruPt>> splitPathAtAntimeridian(const COruPt* pts, long n) {
+    std::vector<std::vector<COruPt>> pieces;
+    if (!pts || n < 2)
+        return pieces;
+    // Continuous longitudes first.
+    std::vector<COruPt> line(pts, pts + n);
+    double shift = 0.0;
+    bool crosses = false;
+    for (long k = 1; k < n; ++k) {
+        const double dx = pts[k].x - pts[k - 1].x;
+        if (dx > 270.0)
+            shift -= 360.0;
+        else if (dx < -270.0)
+            shift += 360.0;
+        line[static_cast<size_t>(k)].x = pts[k].x + shift;
+    }
+    for (const COruPt& p : line)
+        if (!std::isfinite(p.x) || p.x > 180.0 || p.x < -180.0)
+            crosses = true;
+    if (!crosses)
+        return pieces;
+    // The 360-degree window of a longitude (window w covers
+    // [-180 + 360w, 180 + 360w]); a point on a window's edge belongs to the
+    // window the line is in.
+    auto windowOf = [](double x) { return std::floor((x + 180.0) / 360.0); };
+    std::vector<COruPt> current;
+    double window = windowOf(line[0].x);
+    auto flush = [&]() {
+        if (current.size() >= 2) {
+            for (COruPt& p : current)
+                p.x -= 360.0 * window;
+            pieces.push_back(current);
+        }
+        current.clear();
+    };
+    current.push_back(line[0]);
+    for (size_t k = 1; k < line.size(); ++k) {
+        const COruPt a = line[k - 1], b = line[k];
+        double w = windowOf(b.x);
+        // A point on an edge of the current window stays in it.
+        if (b.x == -180.0 + 360.0 * window || b.x == 180.0 + 360.0 * window)
+            w = window;
+        // Every window edge between a and b cuts the line.
+        while (w != window) {
+            const double edge = -180.0 + 360.0 * (w > window ? window + 1 : window);
+            const double t = (edge - a.x) / (b.x - a.x);
+            const COruPt cut(edge, a.y + t * (b.y - a.y));
+            current.push_back(cut);
+            flush();
+            window += w > window ? 1 : -1;
+            current.push_back(cut);
+        }
+        current.push_back(b);
+    }
+    flush();
+    return pieces;
+}
+
+// Splits every path of a polyline that crosses the 180th meridian; 1 when
+// one was split.
+int splitPathsAtAntimeridian(IOruFeatureGeometry* geometry) {
+    TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE);
+    COruPolylineImpl* impl = dynamic_cast<COruPolylineImpl*>(pl.get());
+    COruPathCollectionImpl* paths = impl ? impl->getPathCollection() : nullptr;
+    if (!paths)
+        return 0;
+    int changed = 0;
+    for (long i = paths->count(); i-- > 0;) {
+        COruPathImpl* path = paths->at(i);
+        TOruRef<IOruPointCollection> pc(path ? path->getPoints() : nullptr);
+        COruPointCollectionImpl* pts = dynamic_cast<COruPointCollectionImpl*>(pc.get());
+        if (!pts)
+            continue;
+        std::vector<std::vector<COruPt>> pieces =
+            splitPathAtAntimeridian(pts->getPointArray(), pts->getCount());
+        if (pieces.empty())
+            continue;
+        std::vector<TOruRef<COruPathImpl>> held;
+        std::vector<COruPathImpl*> list;
+        for (std::vector<COruPt>& piece : pieces) {
+            held.emplace_back(
+                new COruPathImpl(piece.data(), static_cast<unsigned long>(piece.size()), 0));
+            if (!held.back())
+                return changed; // no memory: the rest stays as it is
+            list.push_back(held.back().get());
+        }
+        if (paths->replacePath(i, list.data(), static_cast<long>(list.size())))
+            changed = 1;
+    }
+    if (changed)
+        geometry->updateEnvelope();
+    return changed;
+}
+
+} // namespace
+
 int GeoNormalize(IOruFeatureGeometry* geometry, IOruCoordSys* cs) {
+    if (geometry && geometry->getType() == ORU_GEOMETRY_POLYLINE)
+        return splitPathsAtAntimeridian(geometry);
     if (!geometry || geometry->getType() != ORU_GEOMETRY_POLYGON)
         return 0;
     TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);

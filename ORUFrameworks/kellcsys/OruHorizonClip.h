@@ -11,8 +11,10 @@ class IOruPointCollection;
 class IOruPolygon;
 class IOruRing;
 
-// Rebuilds the rings of a polygon that jump across the 180th meridian; 1
-// when a ring changed.
+// Rebuilds the rings of a polygon that cross the 180th meridian (split there
+// into one ring per side, or closed over a pole when they wind round one) and
+// cuts the paths of a polyline that cross it into one path per side; 1 when
+// a ring or path changed.
 int GeoNormalize(IOruFeatureGeometry* geometry, IOruCoordSys* cs);
 // Rebuilds one ring at its jumps (positions: index of the point after each
 // jump). 1 when the ring was rebuilt.

@@ -43,6 +43,11 @@ class COruPathCollectionImpl : public TOruObject<IOruPathCollection, ORU_IID_PAT
     // Removes the paths for which drop(i, entry) is true (entry may be null),
     // releasing them; the others keep their order. Returns the number removed.
     template <class Drop> long removeIf(Drop drop) { return m_items.removeIf(drop); }
+    // Replaces path i by the n paths given (each shared, a reference added);
+    // 0, nothing changed, when i is out of range or memory is short.
+    int replacePath(long i, COruPathImpl* const* paths, long n) {
+        return m_items.splice(i, paths, n) ? 1 : 0;
+    }
 
   private:
     template <class Off>

@@ -268,6 +268,31 @@ TEST_F(ApplicatorTest, FeatureAcrossTheMeridianKeepsBothSides) {
     wgs->release();
 }
 
+// A line across the meridian keeps both sides too.
+TEST_F(ApplicatorTest, LineAcrossTheMeridianKeepsBothSides) {
+    COruCoordSys* wgs = makeCs(4326);
+    COruCoordSys* pacific = makeCs(3832);
+    Pts line = {{170, 0}, {-170, 20}};
+    for (COruPt& p : line)
+        wgs->project(p, pacific);
+    COruPolylineImpl* pl = makePolyline({line});
+    COruPointCoordSysApplicator* a = new COruPointCoordSysApplicator(*pacific, *wgs);
+    IOruGeometry* r = FeatureGeometryApplicator(pl, *a);
+    ASSERT_NE(r, nullptr);
+    std::vector<Pts> paths = partsOf(r);
+    ASSERT_EQ(paths.size(), 2u);
+    Env e = envelopeOf(r);
+    EXPECT_NEAR(e.minX, -180, 1e-3);
+    EXPECT_NEAR(e.maxX, 180, 1e-3);
+    EXPECT_NEAR(e.minY, 0, 1e-6);
+    EXPECT_NEAR(e.maxY, 20, 1e-6);
+    r->release();
+    a->release();
+    pl->release();
+    pacific->release();
+    wgs->release();
+}
+
 // A filter from the Pacific-centred system is a valid area in WGS 84 that
 // finds the features on both sides of the meridian, and only those.
 TEST_F(ApplicatorTest, FilterAcrossTheMeridianFindsBothSides) {

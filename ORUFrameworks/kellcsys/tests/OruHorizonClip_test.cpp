@@ -207,6 +207,52 @@ TEST(GeoNormalizeTest, HolesAreSplitIntoHoles) {
     wgs->release();
 }
 
+// A line crossing the meridian is cut there into one path per side, with the
+// crossing point at both ends: jumping across it, or running on past it.
+TEST(GeoNormalizeTest, LinesAreCutAtTheMeridian) {
+    COruCoordSys* wgs = makeCs(4326);
+    struct Case {
+        const char* name;
+        Pts line;
+    } const cases[] = {
+        {"jump", {{170, 0}, {179, 9}, {-179, 11}, {-170, 20}}},
+        {"past 180", {{170, 0}, {179, 9}, {181, 11}, {190, 20}}},
+        {"past -180", {{-190, 20}, {-181, 11}, {-179, 9}, {-170, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COruPolylineImpl* pl = makePolyline({c.line, {{0, 0}, {10, 10}}});
+        EXPECT_EQ(GeoNormalize(pl, wgs), 1);
+        std::vector<Pts> paths = partsOf(pl);
+        ASSERT_EQ(paths.size(), 3u);
+        double crossing = 0;
+        int ends = 0;
+        for (size_t i = 0; i < 2; ++i) {
+            for (const COruPt& p : paths[i]) {
+                EXPECT_GE(p.x, -180);
+                EXPECT_LE(p.x, 180);
+                if (std::fabs(p.x) == 180) {
+                    crossing = p.y;
+                    ++ends;
+                }
+            }
+        }
+        EXPECT_EQ(ends, 2);
+        EXPECT_NEAR(crossing, 10, 1e-9);
+        EXPECT_EQ(paths[2], (Pts{{0, 0}, {10, 10}})); // the other path stays
+        Env e = envelopeOf(pl);
+        EXPECT_DOUBLE_EQ(e.minX, -180);
+        EXPECT_DOUBLE_EQ(e.maxX, 180);
+        pl->release();
+    }
+    // A line that only touches the meridian stays whole.
+    COruPolylineImpl* touch = makePolyline({{{170, 0}, {180, 5}, {170, 10}}});
+    EXPECT_EQ(GeoNormalize(touch, wgs), 0);
+    EXPECT_EQ(partsOf(touch).size(), 1u);
+    touch->release();
+    wgs->release();
+}
+
 TEST(GeoNormalizeTest, SingleJumpClosesOverThePole) {
     COruCoordSys* wgs = makeCs(4326);
     COruPolygonImpl* pg = makePolygon({{{0, 80}, {90, 80}, {179, 80}, {-179, 80}, {-90, 80}}});
