@@ -1,37 +1,52 @@
 #pragma once
 
-#include "COruUString.h"
-#include "IMapLayer.h"
-#include "OruObjectImpl.h"
+// A layer over a feature class of a workspace (LAYER type "featureclass"),
+// bound through the service model, drawn through its renderer (or the
+// request's layer definition's).
+
+#include "BaseMapLayer.h"
+#include "RendererParser.h"
 
 class CVxlLayer;
+class IOruFeatureClass;
+class IOruSymbolRenderer;
 
-// A layer over a feature class of a workspace (LAYER type "featureclass"),
-// bound through the service model.
-class FeatureClassLayer
-    : public TOruObject<IMapLayer, ORU_IID_MAPLAYER, ORU_IID_FEATURECLASSLAYER, ORU_IID_INFOLAYER>,
-      public COruAllocated {
+class FeatureClassLayer : public BaseMapLayer {
   public:
     FeatureClassLayer() = default;
     ~FeatureClassLayer() override;
 
     void setCSeparator(UChar c) { m_cSeparator = c; }
     void setTSeparator(UChar c) { m_tSeparator = c; }
-    // The service-model layer with a reference added, or null.
+    // With a reference added, or null.
     CVxlLayer* getVxlLayer();
+    IOruFeatureClass* getFeatureClass();
+    IOruSymbolRenderer* getSymbolRenderer();
 
     int getType() override { return 1; }
     void getName(COruUString& out) override;
     void getId(COruUString& out) override;
-    IOruObject* getRenderer() override { return nullptr; }
-    int parse(Display& display, COruObjectDictionary* imageWorkspaces, ResourceDispenser& resources,
-              Properties* properties, LayerCollection& layers, IVxlLayer* element) override;
-    int Draw(Display& display, Properties* properties, LayerCollection& layers,
-             LayerDefProperties* definition, int& status) override;
-    void printBasicLayerInfo(icu::NumberFormat* format, COruUString& out,
-                             bool relativeScale) override;
+    IOruObject* getRenderer() override;
+    void initLabelThemes(Display& display, Properties* properties,
+                         LayerDefProperties* definition) override;
+    void resetDrawnCount() override;
+
+  protected:
+    bool answers(long id) const override { return id == ORU_IID_FEATURECLASSLAYER; }
+    int subparse(Display& display, COruObjectDictionary* imageWorkspaces,
+                 ResourceDispenser& resources, Properties* properties, LayerCollection& layers,
+                 IVxlLayer* element) override;
+    int subDraw(Display& display, Properties* properties, LayerCollection& layers,
+                LayerDefProperties* definition, int& status) override;
 
   private:
+    // The definition's renderer when it has one, else the layer's own.
+    IOruSymbolRenderer* rendererFor(LayerDefProperties* definition);
+
+    RendererParser m_rendererParser;
+    Properties* m_properties = nullptr;
+    IOruFeatureClass* m_featureClass = nullptr;
+    IOruSymbolRenderer* m_renderer = nullptr;
     CVxlLayer* m_layer = nullptr;
     UChar m_cSeparator = 0, m_tSeparator = 0;
 };

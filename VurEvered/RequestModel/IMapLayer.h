@@ -53,4 +53,10 @@ class IMapLayer : public IOruObject {
     // Appends the layer's basic LAYERINFO attributes.
     virtual void printBasicLayerInfo(icu::NumberFormat* format, COruUString& out,
                                      bool relativeScale) = 0;
+    // Creates the label themes of the layer's renderer (or the
+    // definition's); nothing by default.
+    virtual void initLabelThemes(Display& display, Properties* properties,
+                                 LayerDefProperties* definition) {}
+    // The renderer's count of drawn items goes back to "none".
+    virtual void resetDrawnCount() {}
 };

@@ -10,6 +10,8 @@
 class CVxlLayer;
 class Display;
 class Properties;
+class LayerDefProperties;
+class LayerDefPropertiesCollection;
 
 // The layers of one request in drawing order. Slot 0 is reserved and stays
 // empty; layers are appended after it. It also keeps the service-model
@@ -28,8 +30,11 @@ class LayerCollection : public TOruObject<IOruObject, ORU_IID_LAYERCOLLECTION>,
     IMapLayer* get(int index);
     // Appends the layer (its own reference).
     void add(IMapLayer& layer);
-    // The first layer whose id is `id` (exact), with a reference added.
-    IMapLayer* Find(const COruUString& id);
+    // The first layer whose non-empty id or name is `text` (exact), with a
+    // reference added, or null.
+    IMapLayer* Find(const COruUString& text);
+    // Every layer whose non-empty name is `name`, in service order.
+    LayerCollection* FindAllByName(const COruUString& name);
 
     // The service-model layers (no references of the array's own; the
     // collection holds one on each).
@@ -39,11 +44,23 @@ class LayerCollection : public TOruObject<IOruObject, ORU_IID_LAYERCOLLECTION>,
 
     // The number of label themes the layers' renderers ask for.
     int getLabelThemeCount(Properties* properties);
-    // Draws every layer; 1 when the layers were drawn.
+    // Draws the layers in service order, or in the order of ordered layer
+    // definitions; 0 when every layer drawn failed.
     int DrawLayers(Display& display, Properties* properties);
+    int Draw(Display& display, Properties* properties, LayerDefPropertiesCollection* defs);
+    int DrawOrdered(Display& display, Properties* properties, LayerDefPropertiesCollection* defs);
+    // The layers' label themes, last layer first, before any layer draws.
+    void initLabelThemes(Display& display, Properties* properties,
+                         LayerDefPropertiesCollection* defs);
+    void setReverseLabeling(int on) { m_reverseLabeling = on; }
 
   private:
+    // Draws one layer as the unordered loop does; counts into the two.
+    void drawOne(Display& display, Properties* properties, IMapLayer* layer,
+                 LayerDefProperties* def, int& remaining, int& drawn);
+
     std::vector<IMapLayer*> m_layers;
+    int m_reverseLabeling = 1;
     std::vector<CVxlLayer*> m_vxlLayers;
     GenPtrArray<CVxlLayer*> m_vxlArray;
 };

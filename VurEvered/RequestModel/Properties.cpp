@@ -7,14 +7,22 @@
 #include "COruCoordSys.h"
 #include "COruObjectList.h"
 #include "COruPointCoordSysApplicator.h"
+#include "COruPolygonImpl.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlCoordSys.h"
 #include "CVxlProperties.h"
+#include "CVxlQuery.h"
+#include "CVxlSpatialQuery.h"
 #include "Display.h"
 #include "Extent.h"
+#include "FeatureClassLayer.h"
 #include "ILegendRenderer.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoordSys.h"
+#include "IOruEnvelope.h"
+#include "IOruFeatureClass.h"
+#include "IOruGeometry.h"
+#include "IOruSymbolRenderer.h"
 #include "IVxlBackground.h"
 #include "IVxlCoordSys.h"
 #include "IVxlDensify.h"
@@ -23,11 +31,19 @@
 #include "IVxlEnvelope.h"
 #include "IVxlImageGeneralization.h"
 #include "IVxlImageSize.h"
+#include "IVxlLayerDef.h"
+#include "IVxlLayerList.h"
 #include "IVxlLegend.h"
 #include "IVxlOutput.h"
 #include "IVxlProperties.h"
+#include "IVxlQuery.h"
+#include "IVxlRenderer.h"
+#include "LayerCollection.h"
 #include "LayerDefProperties.h"
+#include "OruApplicators.h"
 #include "Output.h"
+#include "RendererParser.h"
+#include "VxlIds.h"
 #include "kellutil.h"
 
 Properties::Properties() = default;
@@ -37,6 +53,9 @@ Properties::~Properties() {
     oruRelease(m_vxlProperties);
     oruRelease(m_extent);
     oruRelease(m_projectedExtent);
+    oruRelease(m_envelopePolygon);
+    oruRelease(m_projectedPolygon);
+    oruRelease(m_projectedEnvelopePolygon);
     oruRelease(m_layerDefs);
     oruRelease(m_featureCoordSys);
     oruRelease(m_filterCoordSys);
@@ -161,46 +180,105 @@ double Properties::getAccuracy() {
     return (e->maxx - e->minx) / width / m_imageGeneralization;
 }
 
+IOruGeometry* Properties::calcEnvelopePolygon(const Extent* e) {
+    if (!e)
+        return nullptr;
+    COruPt pts[5] = {{e->minx, e->miny},
+                     {e->minx, e->maxy},
+                     {e->maxx, e->maxy},
+                     {e->maxx, e->miny},
+                     {e->minx, e->miny}};
+    unsigned long parts[1] = {0}, rings[1] = {0};
+    return new COruPolygonImpl(pts, 5, 1, parts, 1, rings, 0.0);
+}
+
+IOruGeometry* Properties::getEnvelopePolygon() {
+    return oruWithRef(m_envelopePolygon);
+}
+
+IOruGeometry* Properties::getProjectedPolygon() {
+    return oruWithRef(m_projectedPolygon);
+}
+
+IOruGeometry* Properties::getProjectedEnvelopePolygon() {
+    return oruWithRef(m_projectedEnvelopePolygon);
+}
+
+IOruGeometry* Properties::getEnvelopePolygon(double grow) {
+    if (!m_extent)
+        return nullptr;
+    TOruRef<Extent> copy(m_extent->cloneExtent());
+    copy->grow(grow);
+    return calcEnvelopePolygon(copy.get());
+}
+
+IOruGeometry* Properties::getProjectedEnvelopePolygon(double grow) {
+    if (!m_projectedExtent)
+        return nullptr;
+    TOruRef<Extent> copy(m_projectedExtent->cloneExtent());
+    copy->grow(grow);
+    return calcEnvelopePolygon(copy.get());
+}
+
+namespace {
+
+// A new extent of the geometry's envelope, or null.
+Extent* propsExtentOf(IOruGeometry* g) {
+    if (!g)
+        return nullptr;
+    TOruRef<IOruEnvelope> env(g->getEnvelope());
+    if (!env || !(env->getWidth() >= 0) || !(env->getHeight() >= 0))
+        return nullptr;
+    return new Extent(env->getMinX(), env->getMinY(), env->getMinX() + env->getWidth(),
+                      env->getMinY() + env->getHeight());
+}
+
+} // namespace
+
+Extent* Properties::getProjectedExtent(IOruCoordSys* target) {
+    if (!m_projectedEnvelopePolygon || !target)
+        return nullptr;
+    TOruRef<IOruCoordSys> from(m_featureCoordSys ? oruWithRef(m_featureCoordSys)
+                                                 : new COruCoordSys());
+    COruPointCoordSysApplicator applicator(*from.get(), *target);
+    TOruRef<IOruGeometry> projected(
+        FilterGeometryApplicator(m_projectedEnvelopePolygon, applicator));
+    return propsExtentOf(projected.get());
+}
+
 void Properties::reCalc() {
     if (!m_extent)
         return;
     if (m_reaspect)
         m_extent->reAspect(m_printWidth, m_printHeight);
+    oruRelease(m_envelopePolygon);
+    m_envelopePolygon = calcEnvelopePolygon(m_extent);
     if (!hasCoordSys())
         return;
     if (m_featureCoordSys && m_filterCoordSys && m_filterCoordSys->isEqual(m_featureCoordSys)) {
+        oruReplace(m_projectedPolygon, m_envelopePolygon);
+        oruReplace(m_projectedEnvelopePolygon, m_envelopePolygon);
         oruReplace(m_projectedExtent, m_extent);
         return;
     }
-    // The extent projected from the filter system into the feature system
-    // through a grid of sample points; a missing side is an empty system.
-    IOruCoordSys* from = m_filterCoordSys ? oruWithRef(m_filterCoordSys) : new COruCoordSys();
-    IOruCoordSys* to = m_featureCoordSys ? oruWithRef(m_featureCoordSys) : new COruCoordSys();
-    COruPointCoordSysApplicator* applicator = new COruPointCoordSysApplicator(*from, *to);
-    double minx = DBL_MAX, miny = DBL_MAX, maxx = -DBL_MAX, maxy = -DBL_MAX;
-    const int steps = 10;
-    for (int j = 0; j < steps; ++j) {
-        for (int k = 0; k < steps; ++k) {
-            COruPt p;
-            p.x = m_extent->minx + k * (m_extent->maxx - m_extent->minx) / (steps - 1);
-            p.y = m_extent->miny + j * (m_extent->maxy - m_extent->miny) / (steps - 1);
-            if (!applicator->apply(p) || !std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            minx = std::min(minx, p.x);
-            miny = std::min(miny, p.y);
-            maxx = std::max(maxx, p.x);
-            maxy = std::max(maxy, p.y);
-        }
-    }
-    applicator->release();
-    from->release();
-    to->release();
-    if (minx > maxx || miny > maxy)
-        return; // nothing projected: the projected extent stays as it was
-    Extent* projected = new Extent(minx, miny, maxx, maxy);
-    projected->reAspect(m_printWidth, m_printHeight);
-    oruRelease(m_projectedExtent);
-    m_projectedExtent = projected;
+    // The envelope carried from the filter system into the feature system
+    // through the polygon applicator; a missing side is an empty system.
+    TOruRef<IOruCoordSys> from(m_filterCoordSys ? oruWithRef(m_filterCoordSys)
+                                                : new COruCoordSys());
+    TOruRef<IOruCoordSys> to(m_featureCoordSys ? oruWithRef(m_featureCoordSys)
+                                               : new COruCoordSys());
+    COruPointCoordSysApplicator applicator(*from.get(), *to.get());
+    TOruRef<IOruGeometry> projected(FilterGeometryApplicator(m_envelopePolygon, applicator));
+    if (!projected)
+        return;
+    oruReplace(m_projectedPolygon, projected.get());
+    TOruRef<Extent> extent(propsExtentOf(projected.get()));
+    if (!extent)
+        return;
+    extent->reAspect(m_printWidth, m_printHeight);
+    oruReplace(m_projectedExtent, extent.get());
+    oruRelease(m_projectedEnvelopePolygon);
+    m_projectedEnvelopePolygon = calcEnvelopePolygon(extent.get());
 }
 
 int Properties::parseImageSize(IVxlProperties* element) {
@@ -427,10 +505,106 @@ int Properties::parse(Display& display, IVxlProperties* element, int reaspect, b
     return 1;
 }
 
-int Properties::parseLayerDefs(Display&, IVxlProperties*, LayerCollection*, int) {
-    // Layer definitions of a LAYERLIST are read by the layer model; until
-    // it reads them a request's LAYERLIST changes nothing of the layers.
-    if (!m_layerDefs)
-        m_layerDefs = new LayerDefPropertiesCollection();
+int Properties::parseLayerDefs(Display& display, IVxlProperties* element, LayerCollection* layers,
+                               int strict) {
+    if (!element)
+        return 1;
+    TOruRef<IVxlLayerList> list(element->getLayerList());
+    if (!list)
+        return 1;
+    return parseLayerList(display, list.get(), layers, strict);
+}
+
+int Properties::parseLayerList(Display& display, IVxlLayerList* list, LayerCollection* layers,
+                               int strict) {
+    oruRelease(m_layerDefs);
+    m_layerDefs = new LayerDefPropertiesCollection();
+    if (list->getOrder()->isSet())
+        m_layerDefs->setOrdered(list->getOrder()->getBool() ? 1 : 0);
+    if (list->getNoDefault()->isSet())
+        m_layerDefs->setNoDefault(list->getNoDefault()->getBool() ? 1 : 0);
+    bool failed = false;
+    TOruRef<COruObjectList> defs(list->getLayerDefs());
+    for (COruPosition* pos = defs ? defs->getHeadPosition() : nullptr; pos;) {
+        TOruRef<IOruObject> object(defs->getNext(pos));
+        TOruRef<IVxlLayerDef> def = oruQuery<IVxlLayerDef>(object.get(), VXL_IID_LAYERDEF);
+        if (!def)
+            continue;
+        if (!parseLayerDefProperties(display, def.get(), layers)) {
+            failed = true;
+            if (strict)
+                break;
+        }
+    }
+    if (strict && failed) {
+        oruRelease(m_layerDefs);
+        return 0;
+    }
+    if (m_layerDefs->getCount() == 0)
+        oruRelease(m_layerDefs);
+    return 1;
+}
+
+int Properties::parseLayerDefProperties(Display& display, IVxlLayerDef* element,
+                                        LayerCollection* layers) {
+    TOruRef<LayerDefProperties> def(new LayerDefProperties());
+    if (element->getName()->isSet())
+        def->setName(element->getName()->getString());
+    if (element->getID()->isSet())
+        def->setId(element->getID()->getString());
+    if (element->getVisible()->isSet())
+        def->setVisible(element->getVisible()->getBool() ? 1 : 0);
+    if (element->getType()->isSet()) {
+        const COruUString& type = element->getType()->getString();
+        if (type.isEqualTo(COruUString(u"point")))
+            def->setFeatureType(1);
+        else if (type.isEqualTo(COruUString(u"line")))
+            def->setFeatureType(2);
+        else if (type.isEqualTo(COruUString(u"polygon")))
+            def->setFeatureType(3);
+        else {
+            Formattable t(type);
+            printMsg(2, "kellms", "msgMS_W_LAYERDEFTYPEUNKNOWN", &t);
+            getMsg(m_error, "kellms", "msgMS_W_LAYERDEFTYPEUNKNOWN", &t);
+            return 0;
+        }
+    } else {
+        TOruRef<IMapLayer> layer;
+        if (layers) {
+            if (!def->getId().isEmpty())
+                layer.reset(layers->Find(def->getId()));
+            if (!layer && !def->getName().isEmpty())
+                layer.reset(layers->Find(def->getName()));
+        }
+        if (!layer) {
+            Formattable which(def->getId().isEmpty() ? def->getName() : def->getId());
+            printMsg(1, "kellms", "msgMS_E_UNKNOWNLAYER", &which);
+            getMsg(m_error, "kellms", "msgMS_E_UNKNOWNLAYER", &which);
+            return 0;
+        }
+        TOruRef<FeatureClassLayer> fc =
+            oruQuery<FeatureClassLayer>(layer.get(), ORU_IID_FEATURECLASSLAYER);
+        TOruRef<IOruFeatureClass> featureClass(fc ? fc->getFeatureClass() : nullptr);
+        if (featureClass)
+            def->setFeatureType(int(featureClass->getFeatureType()));
+    }
+    TOruRef<IVxlQuery> query(element->getQuery());
+    if (query) {
+        TOruRef<CVxlQuery> node(query->isSpatialQuery() ? new CVxlSpatialQuery(1)
+                                                        : new CVxlQuery(1));
+        if (node && node->read(query.get()))
+            def->setQuery(node.get());
+    }
+    TOruRef<IVxlRenderer> renderer(element->getRenderer());
+    if (renderer) {
+        RendererParser parser;
+        parser.setCSeparator(m_cSeparator);
+        parser.setTSeparator(m_tSeparator);
+        TOruRef<IOruSymbolRenderer> made(
+            parser.parse(this, display, renderer.get(), def->getFeatureClass()));
+        if (made)
+            def->setRenderer(made.get());
+    }
+    m_layerDefs->add(def.get());
     return 1;
 }

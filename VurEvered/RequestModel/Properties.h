@@ -14,6 +14,9 @@ class IInterfaceFactory;
 class IOruComponentStatus;
 class IOruCoordSys;
 class IVxlProperties;
+class IVxlLayerList;
+class IVxlLayerDef;
+class IOruGeometry;
 class LayerCollection;
 
 typedef ILegendRenderer* (*LegendFactoryFn)(IInterfaceFactory* factory);
@@ -102,8 +105,22 @@ class Properties : public TOruObject<IProperties, ORU_IID_PROPERTIES>, public CO
     void setFilterCoordSys(IOruCoordSys* coordSys);
     double getFilterDensify() const { return m_filterDensify; }
     void setFilterDensify(double value) { m_filterDensify = value; }
-    // Recomputes the projected extent.
+    // Recomputes the envelope polygon, the projected polygon and the
+    // projected extent.
     void reCalc();
+    // A closed rectangle of one ring (a new polygon) of the extent.
+    static IOruGeometry* calcEnvelopePolygon(const Extent* extent);
+    // With a reference added, or null.
+    IOruGeometry* getEnvelopePolygon();
+    IOruGeometry* getProjectedPolygon();
+    IOruGeometry* getProjectedEnvelopePolygon();
+    // New polygons of a copy of the extent (or of the projected extent)
+    // grown by `grow`.
+    IOruGeometry* getEnvelopePolygon(double grow);
+    IOruGeometry* getProjectedEnvelopePolygon(double grow);
+    // The map extent carried from the feature system into `target` (a new
+    // extent, not aspect-adjusted), or null.
+    Extent* getProjectedExtent(IOruCoordSys* target);
     // With a reference added, or null.
     ILegendRenderer* getLegend();
     void setLegend(ILegendRenderer* legend);
@@ -126,6 +143,8 @@ class Properties : public TOruObject<IProperties, ORU_IID_PROPERTIES>, public CO
 
   private:
     int parseImageSize(IVxlProperties* element);
+    int parseLayerList(Display& display, IVxlLayerList* list, LayerCollection* layers, int strict);
+    int parseLayerDefProperties(Display& display, IVxlLayerDef* def, LayerCollection* layers);
     void parseOutput(Display& display, IVxlProperties* element, bool fromService);
 
     IOruComponentStatus* m_status = nullptr;
@@ -137,6 +156,9 @@ class Properties : public TOruObject<IProperties, ORU_IID_PROPERTIES>, public CO
     CVxlProperties* m_vxlProperties = nullptr;
     Extent* m_extent = nullptr;
     Extent* m_projectedExtent = nullptr;
+    IOruGeometry* m_envelopePolygon = nullptr;
+    IOruGeometry* m_projectedPolygon = nullptr;
+    IOruGeometry* m_projectedEnvelopePolygon = nullptr;
     LayerDefPropertiesCollection* m_layerDefs = nullptr;
     int m_reaspect = 1;
     IOruCoordSys* m_featureCoordSys = nullptr;

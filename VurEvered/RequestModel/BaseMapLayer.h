@@ -1,0 +1,56 @@
+#pragma once
+
+// What every layer of an image request shares: name, id, visibility, scale
+// limits, the template of parsing and drawing, and the attributes of its
+// LAYERINFO element.
+
+#include "COruUString.h"
+#include "IMapLayer.h"
+#include "OruObjectImpl.h"
+
+class IProperties;
+class ScaleHandler;
+
+class BaseMapLayer : public IMapLayer, public COruAllocated {
+  public:
+    BaseMapLayer();
+    ~BaseMapLayer() override;
+    BaseMapLayer(const BaseMapLayer&) = delete;
+    BaseMapLayer& operator=(const BaseMapLayer&) = delete;
+
+    void addRef() override { ++m_refCount; }
+    void release() override {
+        if (--m_refCount == 0)
+            delete this;
+    }
+    IOruObject* queryInterface(long id) override;
+    IOruObject* clone() const override { return nullptr; }
+
+    void getName(COruUString& out) override { out = m_name; }
+    void getId(COruUString& out) override { out = m_id; }
+    int getVisible() const { return m_visible; }
+    int isInScale(IProperties* properties) const;
+    int parse(Display& display, COruObjectDictionary* imageWorkspaces, ResourceDispenser& resources,
+              Properties* properties, LayerCollection& layers, IVxlLayer* element) override;
+    int Draw(Display& display, Properties* properties, LayerCollection& layers,
+             LayerDefProperties* definition, int& status) override;
+    void printBasicLayerInfo(icu::NumberFormat* format, COruUString& out,
+                             bool relativeScale) override;
+    ScaleHandler* getScaleHandler() const { return m_scales; }
+
+  protected:
+    virtual bool answers(long id) const = 0;
+    virtual int subparse(Display& display, COruObjectDictionary* imageWorkspaces,
+                         ResourceDispenser& resources, Properties* properties,
+                         LayerCollection& layers, IVxlLayer* element) = 0;
+    virtual int subDraw(Display& display, Properties* properties, LayerCollection& layers,
+                        LayerDefProperties* definition, int& status) = 0;
+
+    COruUString m_name;
+    COruUString m_id;
+    int m_visible = 1;
+    ScaleHandler* m_scales = nullptr;
+
+  private:
+    int m_refCount = 1;
+};

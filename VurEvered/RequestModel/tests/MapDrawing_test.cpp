@@ -1,0 +1,240 @@
+// Maps drawn the way the system draws them: the image service loaded by the
+// real kellhost, a service over Natural Earth shapefiles with value-map,
+// simple, group, label and scale-dependent renderers, GET_IMAGE over
+// loopback HTTP, and the written image decoded by the outside codecs and
+// probed where known places lie.
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "HostTestKit.h"
+#include "RdDecode.h"
+
+using namespace hosttest;
+
+namespace {
+
+std::string mapFixtures() {
+    return env("ORU_TEST_SOURCE_DIR") + "/RequestModel/tests/fixtures";
+}
+
+std::string mapService(const std::string& name, const std::string& outputDir) {
+    return velxml(
+        "<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" + outputDir +
+        "\" url=\"http://127.0.0.1/output\" />"
+        "<CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" /></ENVIRONMENT><MAP>"
+        "<PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+        "<IMAGESIZE width=\"720\" height=\"360\" />"
+        "<BACKGROUND color=\"200,220,255\" /></PROPERTIES>"
+        "<WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+        mapFixtures() +
+        "\" /></WORKSPACES>"
+        "<LAYER type=\"featureclass\" name=\"Countries\" id=\"countries\">"
+        "<DATASET name=\"naturalearth_lowres\" type=\"polygon\" workspace=\"ne\" />"
+        "<VALUEMAPRENDERER lookupfield=\"continent\">"
+        "<EXACT value=\"Africa\"><SIMPLEPOLYGONSYMBOL fillcolor=\"0,160,0\" "
+        "boundarycolor=\"0,160,0\" /></EXACT>"
+        "<EXACT value=\"Europe\"><SIMPLEPOLYGONSYMBOL fillcolor=\"0,0,200\" "
+        "boundarycolor=\"0,0,200\" /></EXACT>"
+        "<OTHER><SIMPLEPOLYGONSYMBOL fillcolor=\"180,180,180\" boundarycolor=\"180,180,180\" "
+        "/></OTHER>"
+        "</VALUEMAPRENDERER></LAYER>"
+        "<LAYER type=\"featureclass\" name=\"Rivers\" id=\"rivers\">"
+        "<DATASET name=\"ne_110m_rivers_lake_centerlines\" type=\"line\" workspace=\"ne\" />"
+        "<SCALEDEPENDENTRENDERER upper=\"1:100000000\"><SIMPLERENDERER>"
+        "<SIMPLELINESYMBOL color=\"0,0,255\" width=\"2\" /></SIMPLERENDERER>"
+        "</SCALEDEPENDENTRENDERER></LAYER>"
+        "<LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\">"
+        "<DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
+        "<GROUPRENDERER><SIMPLERENDERER><SIMPLEMARKERSYMBOL color=\"255,0,0\" width=\"5\" />"
+        "</SIMPLERENDERER><SIMPLELABELRENDERER field=\"name\">"
+        "<TEXTSYMBOL fontcolor=\"255,0,255\" fontsize=\"10\" antialiasing=\"false\" />"
+        "</SIMPLELABELRENDERER></GROUPRENDERER></LAYER>"
+        "</MAP></CONFIG></ADDSERVICE></ADMIN>");
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string outputFile(const std::string& body) {
+    auto at = body.find("/output/");
+    if (at == std::string::npos)
+        return std::string();
+    at += 8;
+    return body.substr(at, body.find('"', at) - at);
+}
+
+double attr(const std::string& body, const std::string& name) {
+    auto at = body.find(name + "=\"");
+    if (at == std::string::npos)
+        return NAN;
+    return std::strtod(body.c_str() + at + name.size() + 2, nullptr);
+}
+
+struct Pixel {
+    int r = -1, g = -1, b = -1;
+};
+
+Pixel pixelAt(const RdDecoded& img, int col, int row) {
+    Pixel p;
+    if (col < 0 || row < 0 || col >= img.width || row >= img.height)
+        return p;
+    const size_t i = (size_t(row) * img.width + col) * 4;
+    p.r = img.rgba[i];
+    p.g = img.rgba[i + 1];
+    p.b = img.rgba[i + 2];
+    return p;
+}
+
+bool near(const Pixel& p, int r, int g, int b, int tolerance) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
+           std::abs(p.b - b) <= tolerance;
+}
+
+class MapDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(env("KELLHOST").empty());
+        mkdir(dir.file("install").c_str(), 0750);
+        mkdir(dir.file("install/bin").c_str(), 0750);
+        mkdir(dir.file("images").c_str(), 0750);
+        dir.write("host.xml",
+                  configText(env("MAPSVC_LIBRARY"), 1,
+                             "  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n",
+                             "    <PARAMETER name=\"legend\" value=\"" + env("MAPSVC_TESTLEGEND") +
+                                 "\" />\n"
+                                 "    <SETTING name=\"AllowResponsePath\" value=\"false\" />\n"));
+        ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
+        Answer added =
+            host.post("/admin", mapService("world", dir.file("images")), {}, host.adminPort());
+        ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+    }
+    void TearDown() override { host.stop(); }
+
+    // Draws the request's map and decodes the file written.
+    RdDecoded draw(const std::string& properties, const std::string& type, std::string& body) {
+        Answer a = host.post("/velxml?ServiceName=world",
+                             velxml("<REQUEST><GET_IMAGE><PROPERTIES>" + properties +
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>"));
+        body = a.body;
+        const std::string file = outputFile(a.body);
+        EXPECT_FALSE(file.empty()) << a.body;
+        const std::string bytes = readAll(dir.file("images/" + file));
+        if (const char* keep = getenv("MAPDRAWING_KEEP"))
+            std::ofstream(std::string(keep) + "." + type, std::ios::binary) << bytes;
+        if (type == "jpg")
+            return rdDecodeJpeg(bytes);
+        if (type == "gif")
+            return rdDecodeGif(bytes);
+        return rdDecodePng(bytes);
+    }
+
+    TempDir dir;
+    HostProcess host;
+};
+
+const std::string kWorld = "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+                           "<IMAGESIZE width=\"720\" height=\"360\" />";
+
+// Pixel of a longitude and latitude on the 720 x 360 world map.
+int worldCol(double lon) {
+    return int((lon + 180.0) * 2.0);
+}
+int worldRow(double lat) {
+    return int((90.0 - lat) * 2.0);
+}
+
+TEST_F(MapDrawing, CountriesByContinentCitiesAndTheirLabels) {
+    std::string body;
+    RdDecoded img = draw(kWorld, "png", body);
+    ASSERT_EQ(img.width, 720) << body;
+    ASSERT_EQ(img.height, 360);
+    // Chad is African (value-map entry), France European, Brazil other.
+    EXPECT_TRUE(near(pixelAt(img, worldCol(18.7), worldRow(15.5)), 0, 160, 0, 4));
+    EXPECT_TRUE(near(pixelAt(img, worldCol(2.5), worldRow(46.5)), 0, 0, 200, 4));
+    EXPECT_TRUE(near(pixelAt(img, worldCol(-52), worldRow(-10)), 180, 180, 180, 4));
+    // The South Atlantic keeps the background.
+    EXPECT_TRUE(near(pixelAt(img, worldCol(-30), worldRow(-30)), 200, 220, 255, 4));
+    // A city marker on Nairobi.
+    EXPECT_TRUE(near(pixelAt(img, worldCol(36.81), worldRow(-1.28)), 255, 0, 0, 40));
+    // Sydney's label: label-coloured pixels beside the city.
+    int labelPixels = 0;
+    for (int row = worldRow(-33.87) - 25; row <= worldRow(-33.87) + 25; ++row)
+        for (int col = worldCol(151.2) - 80; col <= worldCol(151.2) + 80; ++col)
+            if (near(pixelAt(img, col, row), 255, 0, 255, 30))
+                ++labelPixels;
+    EXPECT_GT(labelPixels, 10);
+    // Rivers are drawn only below 1:100,000,000: none at world scale.
+    int riverPixels = 0;
+    for (int row = 0; row < img.height; ++row)
+        for (int col = 0; col < img.width; ++col)
+            if (near(pixelAt(img, col, row), 0, 0, 255, 10))
+                ++riverPixels;
+    EXPECT_EQ(riverPixels, 0);
+}
+
+TEST_F(MapDrawing, ZoomedInRiversAppear) {
+    std::string body;
+    RdDecoded img = draw("<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
+                         "<IMAGESIZE width=\"800\" height=\"800\" />",
+                         "png", body);
+    ASSERT_EQ(img.width, 800) << body;
+    int riverPixels = 0;
+    for (int row = 0; row < img.height; ++row)
+        for (int col = 0; col < img.width; ++col)
+            if (near(pixelAt(img, col, row), 0, 0, 255, 30))
+                ++riverPixels;
+    EXPECT_GT(riverPixels, 50) << "the Nile";
+}
+
+TEST_F(MapDrawing, ReprojectedIntoWebMercator) {
+    std::string body;
+    RdDecoded img = draw("<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+                         "<IMAGESIZE width=\"600\" height=\"600\" />"
+                         "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />",
+                         "png", body);
+    ASSERT_EQ(img.width, 600) << body;
+    const double minx = attr(body, "minx"), maxx = attr(body, "maxx");
+    const double miny = attr(body, "miny"), maxy = attr(body, "maxy");
+    ASSERT_TRUE(std::isfinite(minx) && maxx > minx && maxy > miny) << body;
+    // The response's envelope is in metres of web Mercator.
+    EXPECT_GT(maxx - minx, 1e6);
+    auto project = [&](double lon, double lat, int& col, int& row) {
+        const double R = 6378137.0;
+        const double x = R * lon * M_PI / 180.0;
+        const double y = R * std::log(std::tan(M_PI / 4 + lat * M_PI / 360.0));
+        col = int((x - minx) / (maxx - minx) * img.width);
+        row = int((maxy - y) / (maxy - miny) * img.height);
+    };
+    int col = 0, row = 0;
+    project(18.7, 15.5, col, row); // Chad
+    EXPECT_TRUE(near(pixelAt(img, col, row), 0, 160, 0, 4)) << col << "," << row;
+    project(-10, -20, col, row); // the South Atlantic
+    EXPECT_TRUE(near(pixelAt(img, col, row), 200, 220, 255, 4));
+    project(36.81, -1.28, col, row); // Nairobi's marker, where the projection puts it
+    EXPECT_TRUE(near(pixelAt(img, col, row), 255, 0, 0, 40)) << col << "," << row;
+}
+
+TEST_F(MapDrawing, JpegAndGifOfTheSameMap) {
+    for (const char* type : {"jpg", "gif"}) {
+        std::string body;
+        RdDecoded img = draw(kWorld + "<OUTPUT type=\"" + type + "\" />", type, body);
+        ASSERT_EQ(img.width, 720) << type << ": " << body;
+        // Siberia, clear of labels, is European (Russia).
+        const Pixel siberia = pixelAt(img, worldCol(100), worldRow(62));
+        EXPECT_TRUE(near(siberia, 0, 0, 200, 24))
+            << type << ": " << siberia.r << "," << siberia.g << "," << siberia.b;
+        EXPECT_TRUE(near(pixelAt(img, worldCol(-30), worldRow(-30)), 200, 220, 255, 24)) << type;
+    }
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "SmblSymbol.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "GIBuffer.h"
+#include "GIGraphic.h"
+#include "GPolygon.h"
+#include "IOruCurve.h"
+#include "IOruFeature.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPointCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruRing.h"
+#include "OruGeometryIds.h"
+
+namespace {
+
+bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
+    out.clear();
+    if (!curve)
+        return false;
+    TOruRef<IOruPointCollection> points(curve->getPoints());
+    if (!points)
+        return false;
+    const long n = points->getCount();
+    out.reserve(size_t(n > 0 ? n : 0));
+    for (long i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        if (points->getPoint(i, x, y))
+            out.emplace_back(x, y);
+    }
+    return !out.empty();
+}
+
+} // namespace
+
+bool SmblParts::centre(GPoint& out) const {
+    double minx = DBL_MAX, miny = DBL_MAX, maxx = -DBL_MAX, maxy = -DBL_MAX;
+    auto take = [&](const GPoint& p) {
+        minx = std::min(minx, p.x);
+        miny = std::min(miny, p.y);
+        maxx = std::max(maxx, p.x);
+        maxy = std::max(maxy, p.y);
+    };
+    for (const GPoint& p : points)
+        take(p);
+    for (const auto& path : paths)
+        for (const GPoint& p : path)
+            take(p);
+    for (const auto& ring : rings)
+        for (const GPoint& p : ring)
+            take(p);
+    if (minx > maxx)
+        return false;
+    out = GPoint((minx + maxx) * 0.5, (miny + maxy) * 0.5);
+    return true;
+}
+
+bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
+    out = SmblParts();
+    if (!geometry)
+        return false;
+    try {
+        if (TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT)) {
+            TOruRef<IOruPointCollection> points(mp->getPoints());
+            for (long i = 0; points && i < points->getCount(); ++i) {
+                double x = 0, y = 0;
+                if (points->getPoint(i, x, y))
+                    out.points.emplace_back(x, y);
+            }
+        } else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE)) {
+            std::vector<GPoint> pts;
+            for (long i = 0; i < pl->getCount(); ++i) {
+                TOruRef<IOruPath> path(pl->getPath(i));
+                if (smblCurvePoints(path.get(), pts) && pts.size() > 1)
+                    out.paths.push_back(pts);
+            }
+        } else if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON)) {
+            std::vector<GPoint> pts;
+            for (long i = 0; i < pg->getCount(); ++i) {
+                TOruRef<IOruRing> ring(pg->getRing(i));
+                if (smblCurvePoints(ring.get(), pts) && pts.size() > 2)
+                    out.rings.push_back(pts);
+            }
+        }
+    } catch (...) {
+        out = SmblParts(); // memory ran out: nothing of this geometry
+    }
+    return !out.empty();
+}
+
+SmblSymbol::~SmblSymbol() {
+    oruRelease(m_graphic);
+}
+
+IOruObject* SmblSymbol::queryInterface(long id) {
+    IOruObject* face = nullptr;
+    if (id == ORU_IID_FEATURESYMBOL)
+        face = static_cast<IOruFeatureSymbol*>(this);
+    else if (id == ORU_IID_OBJECT || id == 500 || id == 9002 || id == SMBL_IID_SYMBOL)
+        face = static_cast<IOruMapperSymbol*>(this);
+    if (face)
+        addRef();
+    return face;
+}
+
+void SmblSymbol::init(GIGraphic* graphic) {
+    oruReplace(m_graphic, graphic);
+    graphicChanged();
+}
+
+void SmblSymbol::setTransparency(double t) {
+    if (!(t >= 0.0))
+        t = 0.0;
+    m_transparency = t > 1.0 ? 1.0 : t;
+}
+
+GColor SmblSymbol::withOpacity(const GColor& c) const {
+    GColor out = c;
+    out.alpha = uint8_t(c.alpha * m_transparency + 0.5);
+    return out;
+}
+
+void SmblSymbol::toBuffer(double& x, double& y) const {
+    if (m_graphic && m_graphic->getMappingMode() == MM_MAP)
+        m_graphic->Map2Buffer(x, y);
+}
+
+std::vector<GPoint> SmblSymbol::markerPoints(const SmblParts& parts) const {
+    std::vector<GPoint> out;
+    if (!parts.points.empty()) {
+        if (m_ignoreMultiPoint)
+            out.push_back(parts.points.front());
+        else
+            out = parts.points;
+        return out;
+    }
+    GPoint c;
+    if (parts.centre(c))
+        out.push_back(c);
+    return out;
+}
+
+int SmblSymbol::drawFeature(IOruFeature* feature, int type) {
+    if (!feature || !m_graphic)
+        return 0;
+    TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
+    SmblParts parts;
+    if (!smblReadParts(geometry.get(), parts))
+        return 0;
+    try {
+        return drawParts(parts, type);
+    } catch (...) {
+        return 0; // memory ran out while drawing
+    }
+}
+
+void SmblSymbol::drawLegendMark(double x, double y, GIBuffer* buffer) {
+    if (!m_graphic || !buffer)
+        return;
+    TOruRef<GIBuffer> saved(m_graphic->getBuffer());
+    const EMappingMode mode = m_graphic->getMappingMode();
+    if (!m_graphic->setBuffer(buffer))
+        return;
+    m_graphic->setMappingMode(MM_BUFFER);
+    const double w = m_legendWidth, h = m_legendHeight;
+    SmblParts sample;
+    try {
+        switch (legendKind()) {
+        case 2:
+            sample.paths.push_back({GPoint(x + 1, y + h * 0.5), GPoint(x + w - 1, y + h * 0.5)});
+            break;
+        case 3:
+            sample.rings.push_back({GPoint(x + 1, y + 1), GPoint(x + 1, y + h - 1),
+                                    GPoint(x + w - 1, y + h - 1), GPoint(x + w - 1, y + 1),
+                                    GPoint(x + 1, y + 1)});
+            break;
+        default:
+            sample.points.push_back(GPoint(x + w * 0.5, y + h * 0.5));
+            break;
+        }
+        drawParts(sample, legendKind());
+    } catch (...) {
+    }
+    if (saved)
+        m_graphic->setBuffer(saved.get());
+    m_graphic->setMappingMode(mode);
+}
+
+void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) {
+    if (!g || rings.empty())
+        return;
+    std::vector<std::vector<GPoint>> copies(rings);
+    std::vector<GRing> parts;
+    parts.reserve(copies.size());
+    for (auto& r : copies)
+        parts.push_back(GRing{int(r.size()), r.data()});
+    GPolygon shape{int(parts.size()), parts.data()};
+    g->drawPolygon(&shape);
+}
+
+void smblDrawPaths(GIGraphic* g, const std::vector<std::vector<GPoint>>& paths) {
+    if (!g)
+        return;
+    for (const auto& path : paths) {
+        std::vector<GPoint> copy(path);
+        if (copy.size() > 1)
+            g->drawLine(copy.data(), int(copy.size()));
+    }
+}
+
+EPenType smblPenType(int type) {
+    return type >= PT_SOLID && type <= PT_DASHDOTDOTDOT ? EPenType(type) : PT_SOLID;
+}
+
+EBrushHType smblHatch(int fillType) {
+    static const EBrushHType table[] = {BH_FDIAGONAL, BH_BDIAGONAL,  BH_CROSS,    BH_DIAGCROSS,
+                                        BH_FDIAGONAL, BH_HORIZONTAL, BH_VERTICAL, BH_DOTS25,
+                                        BH_DOTS50,    BH_DOTS75};
+    return fillType >= 0 && fillType <= 9 ? table[fillType] : BH_FDIAGONAL;
+}

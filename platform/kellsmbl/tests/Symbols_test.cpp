@@ -1,0 +1,150 @@
+// The map symbols drawn into a real buffer through the graphics library:
+// each symbol's colour where its feature lies and nothing around it.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "COruFeatureImpl.h"
+#include "COruMultiPointImpl.h"
+#include "COruPolygonImpl.h"
+#include "GIBuffer.h"
+#include "GIGraphic.h"
+#include "GradientFillSymbol.h"
+#include "HashLineSymbol.h"
+#include "NorthArrowSymbol.h"
+#include "ScaleBarSymbol.h"
+#include "SimpleFillSymbol.h"
+#include "SimpleLineSymbol.h"
+#include "SimpleMarkerSymbol.h"
+#include "SimplePolygonSymbol.h"
+#include "TextMarkerSymbol.h"
+#include "TrueTypeMarkerSymbol.h"
+
+namespace {
+
+class SymbolCanvas : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g = CreateGraphic();
+        ASSERT_TRUE(g);
+        GIBuffer* b = g->createBuffer(100, 100, 32);
+        ASSERT_TRUE(b);
+        g->setBuffer(b);
+        b->release();
+        // Map units 0..10 in both directions.
+        g->setExtent(0, 0, 10, 10);
+        GColor white(255, 255, 255);
+        g->Erase(white);
+        g->setMappingMode(MM_MAP);
+    }
+    void TearDown() override { g->release(); }
+
+    // The pixel at map point (x, y).
+    GColor at(double x, double y) {
+        g->Map2Buffer(x, y);
+        TOruRef<GIBuffer> b(g->getBuffer());
+        const int col = int(x), row = b->getHeight() - 1 - int(y);
+        const unsigned char* p = b->getPixels() + row * b->getBytesPerRow() + col * 4;
+        return GColor(p[3], p[0], p[1], p[2]);
+    }
+    static IOruFeature* feature(IOruFeatureGeometry* geometry) {
+        COruFeatureImpl* f = new COruFeatureImpl(nullptr, geometry);
+        geometry->release();
+        return f;
+    }
+    static IOruFeature* square(double x0, double y0, double x1, double y1) {
+        COruPt pts[5] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+        unsigned long parts[1] = {0}, rings[1] = {0};
+        return feature(new COruPolygonImpl(pts, 5, 1, parts, 1, rings, 0.0));
+    }
+    static IOruFeature* point(double x, double y) {
+        COruPt p{x, y};
+        return feature(new COruMultiPointImpl(&p, 1, 0));
+    }
+    GIGraphic* g = nullptr;
+};
+
+bool isColour(const GColor& c, int r, int gr, int b) {
+    return std::abs(c.red - r) < 8 && std::abs(c.green - gr) < 8 && std::abs(c.blue - b) < 8;
+}
+
+TEST_F(SymbolCanvas, FillsOutlinesAndMarkersLandWhereTheirFeaturesAre) {
+    SimplePolygonSymbol* poly = new SimplePolygonSymbol();
+    poly->init(g);
+    poly->setFillColor(GColor(0, 128, 0));
+    poly->setBoundaryColor(GColor(0, 0, 0));
+    TOruRef<IOruFeature> sq(square(1, 1, 5, 5));
+    TOruRef<IOruFeatureSymbol> drawer =
+        oruQuery<IOruFeatureSymbol>(static_cast<IOruMapperSymbol*>(poly), ORU_IID_FEATURESYMBOL);
+    ASSERT_TRUE(drawer);
+    EXPECT_EQ(drawer->drawFeature(sq.get(), 3), 1);
+    EXPECT_TRUE(isColour(at(3, 3), 0, 128, 0));
+    EXPECT_TRUE(isColour(at(8, 8), 255, 255, 255));
+
+    SimpleMarkerSymbol* marker = new SimpleMarkerSymbol();
+    marker->init(g);
+    marker->setColor(GColor(255, 0, 0));
+    marker->setType(SimpleMarkerSymbol::SQUARE);
+    marker->setSize(10);
+    TOruRef<IOruFeature> pt(point(8, 8));
+    EXPECT_EQ(marker->drawFeature(pt.get(), 1), 1);
+    EXPECT_TRUE(isColour(at(8, 8), 255, 0, 0));
+    EXPECT_TRUE(isColour(at(9.5, 9.5), 255, 255, 255));
+
+    // A fill symbol draws nothing for a point; a line symbol nothing either.
+    SimpleFillSymbol* fill = new SimpleFillSymbol();
+    fill->init(g);
+    EXPECT_EQ(fill->drawFeature(pt.get(), 1), 0);
+    SimpleLineSymbol* line = new SimpleLineSymbol();
+    line->init(g);
+    EXPECT_EQ(line->drawFeature(pt.get(), 1), 0);
+    // Half opacity: the fill's alpha goes to the graphic halved.
+    fill->setColor(GColor(0, 0, 255));
+    fill->setTransparency(0.5);
+    TOruRef<IOruFeature> sq2(square(6, 1, 9, 4));
+    EXPECT_EQ(fill->drawFeature(sq2.get(), 3), 1);
+    GColor blend = at(7.5, 2.5);
+    EXPECT_GT(blend.blue, 200);
+    EXPECT_NE(blend.alpha, 0);
+    poly->release();
+    marker->release();
+    fill->release();
+    line->release();
+}
+
+TEST_F(SymbolCanvas, NullFeaturesAndGeometriesDrawNothing) {
+    SmblSymbol* symbols[] = {new SimpleMarkerSymbol(),   new SimpleLineSymbol(),
+                             new HashLineSymbol(),       new SimpleFillSymbol(),
+                             new SimplePolygonSymbol(),  new GradientFillSymbol(),
+                             new TrueTypeMarkerSymbol(), new TextMarkerSymbol(),
+                             new NorthArrowSymbol(),     new ScaleBarSymbol()};
+    TOruRef<IOruFeature> empty(new COruFeatureImpl(nullptr, nullptr));
+    for (SmblSymbol* s : symbols) {
+        EXPECT_EQ(s->drawFeature(nullptr, 1), 0);
+        EXPECT_EQ(s->drawFeature(empty.get(), 1), 0); // no graphic yet
+        s->init(g);
+        EXPECT_EQ(s->drawFeature(empty.get(), 1), 0);
+        s->release();
+    }
+}
+
+TEST_F(SymbolCanvas, TextMarkerReportsItsSizeAndAlignment) {
+    TextMarkerSymbol* t = new TextMarkerSymbol();
+    t->init(g);
+    t->setText(COruUString(u"North"));
+    t->setSize(12);
+    double w, h, dx, dy;
+    ASSERT_EQ(t->getSize(w, h, dx, dy), 1);
+    EXPECT_GT(w, 10);
+    EXPECT_GT(h, 5);
+    t->setHAlignment(2);
+    t->getSize(w, h, dx, dy);
+    EXPECT_DOUBLE_EQ(dx, -w);
+    t->setFontColor(GColor(200, 0, 0));
+    TOruRef<IOruFeature> pt(point(5, 5));
+    EXPECT_EQ(t->drawFeature(pt.get(), 1), 1);
+    t->release();
+}
+
+} // namespace
