@@ -16,6 +16,7 @@ PACKAGES=(
   libgdal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  curl
 )
 
 missing=()

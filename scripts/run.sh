@@ -1,23 +1,79 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine and builds an optimised tree of every
-# deliverable. The map-drawing service does not exist yet, so for now this is
-# the system's main job: it builds everything and says what was built.
+# The system's main job: sets up a fresh Debian machine, builds the
+# optimised tree, starts kellhost on 127.0.0.1 with the image service and a
+# sample service over the bundled Natural Earth data, asks it for a map
+# (GET_IMAGE, reprojected into web Mercator) and says where the image is.
+# It keeps serving until interrupted; --once draws the map and stops.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
+once=0
+for arg in "$@"; do
+  [ "$arg" = "--once" ] && once=1
+done
 bash scripts/install-deps.sh
 
 build="${ORU_RUN_BUILD_DIR:-build/release}"
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+if [ -z "${ORU_RUN_NO_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+fi
+build="$(cd "$build" && pwd)"
 
+# The host's own directory: its configuration, services, log and images.
+run="$build/run"
+rm -rf "$run"
+mkdir -p "$run/install/bin" "$run/images"
+data="$here/VurEvered/RequestModel/tests/fixtures"
+legend=""
+[ -f "$build/bin/kelllgnd.dll" ] && legend="    <PARAMETER name=\"legend\" value=\"$build/bin/kelllgnd.dll\" />"
+cat > "$run/host.xml" <<XML
+<KELLHOST>
+  <PATHS install="install/bin" output="output" services="services" />
+  <LOG file="kellhost.log" levels="7" />
+  <HTTP port="${ORU_RUN_PORT:-0}" />
+  <ADMIN port="0" />
+  <COMPONENT name="MapServer" library="$build/lib/libkellmapsvc.so" workers="2">
+$legend
+    <SETTING name="AllowResponsePath" value="false" />
+  </COMPONENT>
+</KELLHOST>
+XML
+sed -e "s|@DATA@|$data|" -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
+  scripts/sample/world-service.xml > "$run/world-service.xml"
+
+cd "$run"
+# The sample service, added through the host's command line (kept as a
+# file that the host replays when it starts).
+"$build/bin/kellhost" --config host.xml --admin world-service.xml > add-service.txt 2>&1 || {
+  cat add-service.txt; exit 1; }
+"$build/bin/kellhost" --config host.xml --port-file ports > kellhost.out 2>&1 &
+hostpid=$!
+trap 'kill $hostpid 2>/dev/null || true' EXIT
+for _ in $(seq 1 300); do
+  [ -s ports ] && break
+  kill -0 $hostpid 2>/dev/null || { cat kellhost.out; exit 1; }
+  sleep 0.1
+done
+port="$(awk '{print $1; exit}' ports)"
+url="http://127.0.0.1:$port"
+response="$(curl -s --data-binary @"$here/scripts/sample/get-image.xml" \
+  "$url/velxml?ServiceName=world")"
+echo "$response"
+image="$(echo "$response" | sed -n 's|.*/output/\([^"]*\)".*|\1|p' | head -n1)"
+if [ -z "$image" ] || [ ! -f "$run/images/$image" ]; then
+  echo "No map was drawn (see $run/kellhost.log)." >&2
+  exit 1
+fi
 echo
-echo "Built into $build:"
-ls -1 "$build/lib" | grep -E '\.so$' | sed 's/^/  lib\//'
-[ -d "$build/res" ] && (cd "$build" && find res -name '*.res' | sed 's/^/  /')
-echo
-echo "The image service is not built yet: there is no map to draw. This command"
-echo "will draw a map of the bundled data once it is."
+echo "The map: $run/images/$image"
+echo "The host serves it at $url/output/$image"
+echo "Requests: $url/velxml?ServiceName=world"
+if [ "$once" = 1 ]; then
+  exit 0
+fi
+echo "Serving until interrupted (Ctrl-C)."
+wait $hostpid
