@@ -360,6 +360,8 @@ void piecesToShape(Pieces& p, int dim, SgShapeRec& s) {
         kind = SG_SHAPE_POINT;
     }
     setEntity(s, s.pts.empty() ? SG_SHAPE_NIL : kind);
+    if (dim == 2 && p.areaEngine && !s.pts.empty())
+        keepEngineGeometry(s, std::move(p.areaEngine));
 }
 
 } // namespace sg

@@ -44,6 +44,9 @@ struct Pieces {
     std::vector<std::vector<Ring>> polygons; // shell first, then holes
     std::vector<Ring> lines;
     std::vector<SysPoint> points;
+    // The engine form of the area pieces once checked (empty otherwise);
+    // handed to the shape they are written into.
+    GeomPtr areaEngine;
     int maxDim() const {
         return !polygons.empty() ? 2 : !lines.empty() ? 1 : !points.empty() ? 0 : -1;
     }

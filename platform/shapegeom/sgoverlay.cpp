@@ -71,6 +71,8 @@ int areasValid(const SgShapeRec& like, Pieces& p, bool& valid) {
     if (v == 2)
         return SG_FAILURE;
     valid = v == 1;
+    if (valid)
+        p.areaEngine = std::move(g); // the result's engine form, kept with it
     return SG_SUCCESS;
 }
 
@@ -343,6 +345,8 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
                 char valid = GEOSisValid_r(h, check.get());
                 if (valid == 2)
                     return SG_FAILURE;
+                if (valid)
+                    keepEngineGeometry(out, std::move(check));
                 if (!valid) {
                     GeomPtr snapped(GEOSGeom_setPrecision_r(h, buf.get(), 1.0, 0));
                     if (!snapped)
