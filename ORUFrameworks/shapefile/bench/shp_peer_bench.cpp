@@ -7,8 +7,8 @@
 //                 exact area relation; OGR with a .qix spatial index
 //   box search 0  the same box with the envelope relation
 //
-// Each case runs until about half a second has passed (at least three
-// rounds); the best round counts. The shapefile is copied into a temporary
+// The two sides run in alternate rounds for about a second in all (at least
+// three rounds each); the best round of each counts. The shapefile is copied into a temporary
 // directory so that OGR's .qix can be written beside it.
 #include <algorithm>
 #include <chrono>
@@ -57,24 +57,26 @@ std::vector<fs::path> largestShapefiles(size_t count) {
     return out;
 }
 
-double bestSeconds(const std::function<long()>& run, long& items) {
-    using clock = std::chrono::steady_clock;
-    double best = 1e300, total = 0;
-    for (int round = 0; round < 3 || total < 0.5; ++round) {
-        auto t0 = clock::now();
-        items = run();
-        double s = std::chrono::duration<double>(clock::now() - t0).count();
-        best = std::min(best, s);
-        total += s;
-        if (round > 2000)
-            break;
-    }
-    return best;
-}
+using Run = std::function<long()>;
 
-void row(const char* what, double ours, double peer, long ourItems, long peerItems) {
+// Rounds of the two sides alternate, so that load on a shared machine falls
+// on both alike; the best round of each counts (at least three rounds each,
+// about a second in all). Prints the times, the ratio and the features each
+// side found.
+void row(const char* what, const Run& ours, const Run& peer) {
+    using clock = std::chrono::steady_clock;
+    double best[2] = {1e300, 1e300}, total = 0;
+    long items[2] = {0, 0};
+    const Run* run[2] = {&ours, &peer};
+    for (int round = 0; (round < 6 || total < 1.0) && round < 4000; ++round) {
+        auto t0 = clock::now();
+        items[round % 2] = (*run[round % 2])();
+        const double sec = std::chrono::duration<double>(clock::now() - t0).count();
+        best[round % 2] = std::min(best[round % 2], sec);
+        total += sec;
+    }
     std::printf("  %-14s ours %10.3f ms  OGR %10.3f ms  ratio %6.2f   (%ld / %ld features)\n", what,
-                ours * 1e3, peer * 1e3, ours / peer, ourItems, peerItems);
+                best[0] * 1e3, best[1] * 1e3, best[0] / best[1], items[0], items[1]);
 }
 
 long drainCursor(IOruCursor* c) {
@@ -134,10 +136,10 @@ void compare(const fs::path& original) {
     GDALDatasetReleaseResultSet(ds, GDALDatasetExecuteSQL(ds, sql.c_str(), nullptr, nullptr));
     GDALClose(ds);
 
-    long ourItems = 0, peerItems = 0;
     const COruUString udir(dir.string().c_str(), "UTF-8"), uname(name.c_str(), "UTF-8");
 
-    double ourOpen = bestSeconds(
+    row(
+        "open",
         [&]() -> long {
             CShpShapeFileImpl* fc =
                 new CShpShapeFileImpl(udir, uname, nullptr, COruUString(), COruUString(), 0, 0);
@@ -145,17 +147,13 @@ void compare(const fs::path& original) {
             fc->release();
             return rc == 0 ? 1 : 0;
         },
-        ourItems);
-    double peerOpen = bestSeconds(
         [&]() -> long {
             GDALDatasetH d = GDALOpenEx(shp.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
             long n = d && GDALDatasetGetLayer(d, 0) ? 1 : 0;
             if (d)
                 GDALClose(d);
             return n;
-        },
-        peerItems);
-    row("open", ourOpen, peerOpen, ourItems, peerItems);
+        });
 
     CShpShapeFileImpl* fc =
         new CShpShapeFileImpl(udir, uname, nullptr, COruUString(), COruUString(), 0, 0);
@@ -172,10 +170,10 @@ void compare(const fs::path& original) {
 
     COruSpatialQueryImpl* all =
         new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(), COruUString());
-    double ourFull = bestSeconds([&]() { return drainCursor(fc->search(all)); }, ourItems);
     OGR_L_SetSpatialFilter(layer, nullptr);
-    double peerFull = bestSeconds([&]() { return drainLayer(layer); }, peerItems);
-    row("full read", ourFull, peerFull, ourItems, peerItems);
+    row(
+        "full read", [&]() { return drainCursor(fc->search(all)); },
+        [&]() { return drainLayer(layer); });
     all->release();
 
     OGREnvelope env;
@@ -192,11 +190,11 @@ void compare(const fs::path& original) {
         q->addSpatialFilter(f);
         f->release();
         g->release();
-        double ours = bestSeconds([&]() { return drainCursor(fc->search(q)); }, ourItems);
         OGR_L_SetSpatialFilterRect(layer, bx0, by0, bx1, by1);
-        double peer = bestSeconds([&]() { return drainLayer(layer); }, peerItems);
+        row(
+            relation ? "box search" : "box search 0", [&]() { return drainCursor(fc->search(q)); },
+            [&]() { return drainLayer(layer); });
         OGR_L_SetSpatialFilter(layer, nullptr);
-        row(relation ? "box search" : "box search 0", ours, peer, ourItems, peerItems);
         q->release();
     }
     fc->release();

@@ -8,8 +8,8 @@
 //   intersect, union, difference, buffer: overlays of ready operands,
 //                   results read back as coordinates
 //
-// Each case runs until about a quarter of a second has passed (at least
-// three rounds); the best round counts.
+// The two sides run in alternate rounds for about half a second in all (at
+// least three rounds each); the best round of each counts.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,24 +35,24 @@ std::vector<SG_POINT> wavyRing(double cx, double cy, double r, int n) {
     return p;
 }
 
-double bestSeconds(const std::function<void()>& run) {
-    using clock = std::chrono::steady_clock;
-    double best = 1e300, total = 0;
-    for (int round = 0; round < 3 || total < 0.25; ++round) {
-        auto t0 = clock::now();
-        run();
-        double s = std::chrono::duration<double>(clock::now() - t0).count();
-        best = std::min(best, s);
-        total += s;
-        if (round > 100000)
-            break;
-    }
-    return best;
-}
+using Run = std::function<void()>;
 
-void row(const char* what, int n, double ours, double peer) {
-    std::printf("  %-14s n=%-6d ours %10.1f us  GEOS %10.1f us  ratio %6.2f\n", what, n, ours * 1e6,
-                peer * 1e6, ours / peer);
+// Rounds of the two sides alternate, so that load on a shared machine falls
+// on both alike; the best round of each counts (at least three rounds each,
+// half a second in all).
+void row(const char* what, int n, const Run& ours, const Run& peer) {
+    using clock = std::chrono::steady_clock;
+    double best[2] = {1e300, 1e300}, total = 0;
+    const Run* run[2] = {&ours, &peer};
+    for (int round = 0; (round < 6 || total < 0.5) && round < 200000; ++round) {
+        auto t0 = clock::now();
+        (*run[round % 2])();
+        const double sec = std::chrono::duration<double>(clock::now() - t0).count();
+        best[round % 2] = std::min(best[round % 2], sec);
+        total += sec;
+    }
+    std::printf("  %-14s n=%-6d ours %10.1f us  GEOS %10.1f us  ratio %6.2f\n", what, n,
+                best[0] * 1e6, best[1] * 1e6, best[0] / best[1]);
 }
 
 GEOSGeometry* geosPolygon(GEOSContextHandle_t h, const std::vector<SG_POINT>& ring) {
@@ -115,12 +115,12 @@ void compare(int n) {
     int32_t matrix[9], rel = 0;
     volatile size_t sink = 0;
 
-    row("make + relate", n, bestSeconds([&] {
+    row("make + relate", n, Run([&] {
             SgShapeGeneratePolygon(na, 1, nullptr, ra.data(), nullptr, nullptr, out);
             SgShapeGeneratePolygon(nb, 1, nullptr, rb.data(), nullptr, nullptr, a);
             SgShapeFindRelation(out, a, matrix, &rel);
         }),
-        bestSeconds([&] {
+        Run([&] {
             GEOSGeometry* x = geosPolygon(h, ra);
             GEOSGeometry* y = geosPolygon(h, rb);
             char* m = GEOSRelate_r(h, x, y);
@@ -129,12 +129,11 @@ void compare(int n) {
             GEOSGeom_destroy_r(h, y);
         }));
     SgShapeGeneratePolygon(na, 1, nullptr, ra.data(), nullptr, nullptr, a);
-    row("relate", n, bestSeconds([&] { SgShapeFindRelation(a, b, matrix, &rel); }),
-        bestSeconds([&] {
+    row("relate", n, Run([&] { SgShapeFindRelation(a, b, matrix, &rel); }), Run([&] {
             char* m = GEOSRelate_r(h, ga, gb);
             GEOSFree_r(h, m);
         }));
-    row("intersect", n, bestSeconds([&] {
+    row("intersect", n, Run([&] {
             int32_t count = 0;
             SG_SHAPE* shapes = nullptr;
             SgShapeIntersect(a, b, &count, &shapes);
@@ -142,34 +141,34 @@ void compare(int n) {
                 sink = sink + drainShape(shapes[0]);
             SgShapeFreeArray(count, shapes);
         }),
-        bestSeconds([&] {
+        Run([&] {
             GEOSGeometry* r = GEOSIntersection_r(h, ga, gb);
             sink = sink + drainGeos(h, r);
             GEOSGeom_destroy_r(h, r);
         }));
-    row("union", n, bestSeconds([&] {
+    row("union", n, Run([&] {
             SgShapeUnion(a, b, out);
             sink = sink + drainShape(out);
         }),
-        bestSeconds([&] {
+        Run([&] {
             GEOSGeometry* r = GEOSUnion_r(h, ga, gb);
             sink = sink + drainGeos(h, r);
             GEOSGeom_destroy_r(h, r);
         }));
-    row("difference", n, bestSeconds([&] {
+    row("difference", n, Run([&] {
             SgShapeDifference(a, b, out);
             sink = sink + drainShape(out);
         }),
-        bestSeconds([&] {
+        Run([&] {
             GEOSGeometry* r = GEOSDifference_r(h, ga, gb);
             sink = sink + drainGeos(h, r);
             GEOSGeom_destroy_r(h, r);
         }));
-    row("buffer 5", n, bestSeconds([&] {
+    row("buffer 5", n, Run([&] {
             SgShapeGenerateBuffer(a, 5, 100 * n + 1000, out);
             sink = sink + drainShape(out);
         }),
-        bestSeconds([&] {
+        Run([&] {
             GEOSGeometry* r = GEOSBuffer_r(h, ga, 5, 16);
             sink = sink + drainGeos(h, r);
             GEOSGeom_destroy_r(h, r);
