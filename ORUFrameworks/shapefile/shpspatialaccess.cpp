@@ -131,27 +131,34 @@ int openSpatialIndex(CShpShapeReader& reader, const std::string& shpPath,
     return index.open(own, 1, checkChanges, shapes) == 0 ? 1 : 0;
 }
 
-std::string rtreeKey(CShpShapeReader& reader, const std::string& shpPath) {
+namespace {
+
+std::string shpRTreeKey(CShpShapeReader& reader, const std::string& shpPath) {
     // The real path and the identity of the file the reader really reads
     // (device, inode, length, change time): a shapefile replaced or
     // rewritten on disk gets a tree of its own, while readers of the old
     // file keep theirs.
+    // The index file's identity too: the tree is built through its entries.
     std::string key = realPathOf(shpPath);
-    struct stat st;
-    CShpFileReader* f = reader.shpReader();
-    if (f && f->fileStat(st)) {
-        char id[96];
-        std::snprintf(id, sizeof id, "|%llx:%llx:%lld:%lld", (unsigned long long)st.st_dev,
-                      (unsigned long long)st.st_ino, (long long)st.st_size,
-                      (long long)(int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec));
-        key += id;
+    for (CShpFileReader* f : {reader.shpReader(), reader.shxReader()}) {
+        struct stat st;
+        if (f && f->fileStat(st)) {
+            char id[96];
+            std::snprintf(
+                id, sizeof id, "|%llx:%llx:%lld:%lld", (unsigned long long)st.st_dev,
+                (unsigned long long)st.st_ino, (long long)st.st_size,
+                (long long)(int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec));
+            key += id;
+        }
     }
     return key;
 }
 
+} // namespace
+
 CShpRTree* acquireRTree(CShpShapeReader& reader, const std::string& shpPath, int& error) {
     error = 0;
-    const std::string key = rtreeKey(reader, shpPath);
+    const std::string key = shpRTreeKey(reader, shpPath);
     OruMutexLock lock(kellshp::g_Mutex);
     if (CShpRTree* found = RTreeManager.find(key.c_str()))
         return found;
