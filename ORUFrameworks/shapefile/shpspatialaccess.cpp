@@ -134,11 +134,11 @@ int openSpatialIndex(CShpShapeReader& reader, const std::string& shpPath,
 namespace {
 
 std::string shpRTreeKey(CShpShapeReader& reader, const std::string& shpPath) {
-    // The real path and the identity of the file the reader really reads
-    // (device, inode, length, change time): a shapefile replaced or
+    // The real path and the identity of the files the reader really reads
+    // (device, inode, length, change time of the main and the index file,
+    // through whose entries the tree is built): a shapefile replaced or
     // rewritten on disk gets a tree of its own, while readers of the old
-    // file keep theirs.
-    // The index file's identity too: the tree is built through its entries.
+    // files keep theirs.
     std::string key = realPathOf(shpPath);
     for (CShpFileReader* f : {reader.shpReader(), reader.shxReader()}) {
         struct stat st;
