@@ -520,3 +520,81 @@ TEST_F(StanRun, ProcessInput) {
     EXPECT_EQ(st.run("MAIN ST"), 0);
     EXPECT_EQ(st.fields(), "A1=MAIN A2=MAINST");
 }
+
+// ------------------------------------------------------ bounded buffers
+
+// Address texts and rule values longer than the run time's buffers are cut
+// to them: token texts to 39 characters, operand texts to 199, standard
+// forms to 25, user variables to 39.
+TEST_F(StanRun, LongTextsAreBounded) {
+    std::string dict = "\\FORMAT\\ SORT=N\nA1 C 199 S\nA2 C 100 S\nA3 C 100 S\nN1 N 6 S\n";
+    std::string word(300, 'Q');
+    ASSERT_EQ(compile("**\nCOPY_S [1] {A1}\n", kSpec, dict, table()), 0) << printed();
+    EXPECT_EQ(run(word), "A1=" + std::string(39, 'Q'));
+    // Twenty-five tokens of 39 characters: the operand text stops at 199.
+    std::string many;
+    for (int i = 0; i < 25; ++i)
+        many += std::string(39, static_cast<char>('A' + i % 26)) + " ";
+    ASSERT_EQ(
+        compile("**\nCOPY [1] {A1}\nCOPY [1] v\nCONCAT [1] v\nCOPY v {A2}\n", kSpec, dict, table()),
+        0)
+        << printed();
+    ASSERT_EQ(s().run(many), 0);
+    EXPECT_EQ(s().field("A1").size(), 199u);
+    EXPECT_EQ(s().field("A2").size(), 39u);
+    // A standard form taken from a variable stops at 25.
+    ASSERT_EQ(compile("?\nCOPY [1] v\nRETYPE [1] T v v\nT\nCOPY_A [1] {A1}\nCOPY [1] {A2}\n", kSpec,
+                      dict, table()),
+              0)
+        << printed();
+    std::string w39(39, 'K');
+    EXPECT_EQ(run(w39), "A1=" + std::string(25, 'K') + " A2=" + w39);
+    // A split token whose replacement is as long as a token may be.
+    std::string repl(39, 'R');
+    write("conv.tbl", "ST " + repl + "\n");
+    ASSERT_EQ(compile("?\nCONVERT_S [1] @conv.tbl TKN T\n? | T\nCOPY [1] {A1}\nCOPY [2] {A2}\n",
+                      kSpec, dict, table()),
+              0)
+        << printed();
+    EXPECT_EQ(run(std::string(37, 'M') + "ST"), "A1=" + std::string(37, 'M') + " A2=" + repl);
+    // Literals: a 127-character literal is kept, a longer one refused.
+    std::string lit(127, 'L');
+    ASSERT_EQ(compile("W\nCOPY \"" + lit + "\" {A1}\n", kSpec, dict, table()), 0) << printed();
+    EXPECT_EQ(run("MAIN"), "A1=" + lit);
+    EXPECT_EQ(compile("W\nCOPY \"" + lit + "L\" {A1}\n", kSpec, dict, table()), 1);
+    EXPECT_TRUE(said("string too long"));
+}
+
+TEST_F(StanRun, LongFilePathsAreRefused) {
+    std::string name = std::string(60, 'v') + ".txt";
+    write(name, "MAIN\n");
+    EXPECT_EQ(compile("W = @" + name + "\nCOPY [1] {A1}\n", kSpec, defaultDict(), table()), 1);
+    EXPECT_TRUE(said("string too long"));
+    EXPECT_EQ(compile("?\nCONVERT [1] @" + name + " TKN\n", kSpec, defaultDict(), table()), 1);
+    // Specification words past 61 characters.
+    EXPECT_EQ(compile("**\nCOPY_S [1] {A1}\n", "STANDARDIZE T\nRECORD 200\nINFILE " + name + "\n",
+                      defaultDict(), table()),
+              1);
+    EXPECT_TRUE(said("Operand too large"));
+}
+
+TEST_F(StanRun, ManyTokensAndLongRecords) {
+    ASSERT_TRUE(rules("**\nCOPY_S [1] {A1}\n", "STANDARDIZE T\nRECORD 1024\nINTERACTIVE\n"));
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "AB ";
+    EXPECT_EQ(run(text), "A1=AB AB AB AB AB AB AB");
+    EXPECT_EQ(count(printed(), "MAX_TOKENS"), 1u);
+    // More than 200 tokens: the tokenizer refuses the field.
+    EXPECT_EQ(run(std::string(900, '-')), "<12>");
+    EXPECT_TRUE(said("Too many tokens were encountered in input string"));
+    // A line past 1023 characters is refused.
+    s().lib.printed.clear();
+    EXPECT_EQ(run(std::string(1100, 'A')), "<11>");
+    EXPECT_TRUE(said("too many chars in input record set"));
+    // Bytes of every value.
+    std::string bytes;
+    for (int c = 1; c < 256; ++c)
+        bytes += static_cast<char>(c);
+    run(bytes);
+}
