@@ -25,9 +25,14 @@ void zesEnvBeforeFork() {
     ZES_Mutex_Lock(g_zesChDirMutex);
 }
 
-void zesEnvAfterFork() {
+void zesEnvAfterForkParent() {
     ZES_Mutex_UnLock(g_zesEnvMutex);
     ZES_Mutex_UnLock(g_zesChDirMutex);
+}
+
+void zesEnvAfterForkChild() {
+    ZES_Mutex_ReinitAfterFork(g_zesEnvMutex);
+    ZES_Mutex_ReinitAfterFork(g_zesChDirMutex);
 }
 
 int zesCopyValue(char* out, size_t capacity, const char* value) {
@@ -55,7 +60,7 @@ void S_InitEnvMutex() {
             std::fprintf(stderr, "Unable to create getcwd/chdir mutex, error = %d\n", rc);
             std::exit(1);
         }
-        pthread_atfork(zesEnvBeforeFork, zesEnvAfterFork, zesEnvAfterFork);
+        pthread_atfork(zesEnvBeforeFork, zesEnvAfterForkParent, zesEnvAfterForkChild);
     });
 }
 

@@ -134,6 +134,12 @@ void S_AfterFork() {
     ZES_Mutex_UnLock(g_zesTrcDataMutex);
 }
 
+void S_AfterForkChild() {
+    ZES_Mutex_ReinitAfterFork(g_zesConnectionsMutex);
+    ZES_Mutex_ReinitAfterFork(g_zesSetConcurrencyMutex);
+    ZES_Mutex_ReinitAfterFork(g_zesTrcDataMutex);
+}
+
 void S_InitConnections() {
     std::call_once(g_zesConnectionsOnce, [] {
         int rc = ZES_Mutex_Create(2, 0, &g_zesConnectionsMutex);
@@ -154,7 +160,7 @@ void S_InitConnections() {
             ZES_Mutex_Destroy(g_zesSetConcurrencyMutex);
             std::exit(1);
         }
-        pthread_atfork(S_BeforeFork, S_AfterFork, S_AfterFork);
+        pthread_atfork(S_BeforeFork, S_AfterFork, S_AfterForkChild);
     });
 }
 

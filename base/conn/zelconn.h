@@ -89,6 +89,8 @@ void S_FreeHandle(ZE_CONNECTION record);
 void S_InitConnections();
 void S_BeforeFork();
 void S_AfterFork();
+// The child's side: the three mutexes afresh (the parent held them).
+void S_AfterForkChild();
 int S_AddConnection(ZE_CONNECTION record);
 int S_RemoveConnection(ZE_CONNECTION record);
 int ZES_any_connections();

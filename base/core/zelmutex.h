@@ -18,6 +18,9 @@ int ZES_Mutex_Lock(ZES_MUTEX handle);
 int ZES_Mutex_TryLock(ZES_MUTEX handle);
 int ZES_Mutex_UnLock(ZES_MUTEX handle);
 int ZES_Mutex_Destroy(ZES_MUTEX handle);
+// In the child of a fork: the mutex afresh and unlocked (a mutex the parent
+// held across the fork cannot be unlocked by the child's thread).
+int ZES_Mutex_ReinitAfterFork(ZES_MUTEX handle);
 
 // Holds a mutex for a scope; ok() tells whether the lock was taken.
 class ZesMutexGuard {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -262,4 +265,27 @@ TEST(ZelConn, UnconnectedRecordOnlyForTheRightCheckValues) {
     ZES_connection_make_checks(&c, &narrow.zel_error, &narrow.ext_error);
     ASSERT_EQ(ZE_connection_create(nullptr, nullptr, nullptr, nullptr, nullptr, &narrow, &c), 0);
     EXPECT_EQ(ZE_connection_free(c), 0);
+}
+
+TEST(ZelConn, ForkedChildUsesTheClientAtOnce) {
+    ZE_CONNECTION r = makeRecord();
+    ZES_getenv("HOME"); // the environment mutexes exist too
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10); // a lock the child cannot take would hang it
+        ZE_CONNECTION child = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+        bool ok = ZES_getenv("HOME") != nullptr && ZES_setenv("ZELTEST_CHILD", "1") == 0 &&
+                  ZES_any_connections() == 0 && S_InitHandle(child) == 0 &&
+                  S_AddConnection(child) == 0 && S_RemoveConnection(child) == 0 &&
+                  ZE_connection_set_concurrency(r, ZE_LOCK_POLICY) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // The parent goes on as before.
+    EXPECT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 0);
+    dropRecord(r);
 }
