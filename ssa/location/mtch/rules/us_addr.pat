@@ -83,6 +83,13 @@ RETYPE [2] ?
 COPY [1] {HN}
 RETYPE [1] 0
 
+; --- ST before a name and a type stands for SAINT: ST MARYS RD ---
+T =A= "ST" | ? | T
+RETYPE [1] ? "SAINT" "SAINT"
+
+D | T =A= "ST" | ? | T
+RETYPE [2] ? "SAINT" "SAINT"
+
 ; --- Words that stand for others: FIRST -> 1ST, CRK -> CREEK ---
 *O
 COPY_A [1] word
@@ -103,6 +110,23 @@ RETYPE [1] ? word word
 *W
 COPY_A [1] word
 RETYPE [1] ? word word
+
+; --- A type written before the name: AVENUE B, [N] ROAD 12 ---
+T | ? | $
+COPY_A [1] {PT}
+RETYPE [1] 0
+
+T | ? | D | $
+COPY_A [1] {PT}
+RETYPE [1] 0
+
+T | ? | \&
+COPY_A [1] {PT}
+RETYPE [1] 0
+
+D | T | ? | $
+COPY_A [2] {PT}
+RETYPE [2] 0
 
 ; --- Directions, ordinals and numbers that name a street (SOUTH ST, 1ST AVE,
 ; 1 RD, 71 RANCH RD) become name words ---

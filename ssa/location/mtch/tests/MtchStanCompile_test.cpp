@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "MtchTable.h"
 #include "QmStanFiles.h"
+
+using qm::processError;
 
 namespace {
 const char* kCopyAll = "**\nCOPY_S [1] {A1}\n";
@@ -474,4 +477,29 @@ TEST_F(StanCompile, ActionArguments) {
     EXPECT_EQ(compile(many), 1);
     EXPECT_TRUE(said("too many user files"));
     ASSERT_EQ(compile("N\nCOPY [1] fresh\nMOVE fresh {A1}\n"), 0) << printed();
+}
+
+TEST_F(StanCompile, MessageForms) {
+    ASSERT_EQ(compile(kCopyAll), 0);
+    _asStanHandle* s = h();
+    s->lineNo = 12;
+    std::strcpy(s->lineBuf, "RECORD 12A\n");
+    s->h = this->s().lib.h;
+    this->s().lib.printed.clear();
+    processError(s, 36);
+    EXPECT_EQ(printed(), "unrecognized command\n");
+    this->s().lib.printed.clear();
+    processError(s, 40);
+    EXPECT_EQ(printed(), "*** ERROR *** *** LINE 12 *** **** Compilation terminated due to errors "
+                         "****\n    RECORD 12A\n\n");
+    this->s().lib.printed.clear();
+    processError(s, 195);
+    EXPECT_EQ(printed(), "Error: matchKey field len > 199\n");
+    this->s().lib.printed.clear();
+    processError(s, 199);
+    processError(s, -1);
+    processError(s, 32767);
+    EXPECT_EQ(printed(), "");
+    processError(s, 190);
+    EXPECT_EQ(printed(), " ");
 }

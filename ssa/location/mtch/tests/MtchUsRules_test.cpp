@@ -53,6 +53,15 @@ TEST_F(UsRules, Addresses) {
         {"Main St & 1st Ave", "SN=MAIN ST=ST S2=1ST T2=AVE"},
         {"N Central Ave and W Main St", "PD=N SN=CENTRAL ST=AVE P2=W S2=MAIN T2=ST"},
         {"123 Mian Stret", "HN=123 SN=MIAN ST=ST"},
+        {"123 N. Main St., Apt. 4B", "HN=123 PD=N SN=MAIN ST=ST UT=APT UN=4B"},
+        {"123 main street unit b", "HN=123 SN=MAIN ST=ST UT=UNIT UN=B"},
+        {"456 W Hwy 12 E", "HN=456 PD=W PT=HWY SN=12 SD=E"},
+        {"123 St Marys Rd", "HN=123 SN=SAINT MARYS ST=RD"},
+        {"123 Saint Marys Rd", "HN=123 SN=SAINT MARYS ST=RD"},
+        {"123 Avenue B", "HN=123 PT=AVE SN=B"},
+        {"12 N Avenue C", "HN=12 PD=N PT=AVE SN=C"},
+        {"Avenue B & Main St", "PT=AVE SN=B S2=MAIN T2=ST"},
+        {"Main & Oak", "SN=MAIN S2=OAK"},
     };
     for (const auto& c : cases) {
         std_->lib.printed.clear();
