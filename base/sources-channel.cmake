@@ -10,7 +10,18 @@ list(APPEND ZEL_SOURCES
   channel/local_io.cpp
   channel/listener_xdr.cpp
   channel/intercept_io.cpp
+  channel/comp_ftr.cpp
+  channel/comp_ftr_codec.cpp
+  channel/sock_shape.cpp
 )
 list(APPEND ZEL_TESTS
   channel/tests/channel_test.cpp
+  channel/tests/comp_ftr_test.cpp
 )
+
+# A hostile peer against every reader of the wire (built with clang and
+# ORU_BUILD_FUZZ).
+oru_add_fuzzer(zel_channel_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_channel_fuzz.cpp
+  LIBS libzel)
+oru_add_fuzzer(zel_compftr_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_compftr_fuzz.cpp
+  LIBS libzel)

@@ -1,0 +1,515 @@
+// Shape records, annotation and CAD records, variable-length integers and the
+// compressed feature format.
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "zelcheck.h"
+#include "zelerror.h"
+#include "zelshape.h"
+
+namespace {
+
+const char kCfAnnoTag[4] = {'A', 'n', 'O', '\0'};
+const char kCfAnnoFreed[4] = {'a', 'N', 'o', '\0'};
+const char kCfCadTag[4] = {'C', 'a', 'D', '\0'};
+const char kCfCadFreed[4] = {'d', 'A', 'c', '\0'};
+
+// The largest body a compressed feature header can announce (4 bytes of
+// varLONG).
+const LONG kCfMaxBody = 134217727;
+
+} // namespace
+
+// ---- Records --------------------------------------------------------------------
+
+int ZES_shape_create(SG_COORDREF coordref, ZE_SHAPE* shape) {
+    if (shape == nullptr)
+        return ZE_INVALID_POINTER;
+    *shape = nullptr;
+    ZE_SHAPE s = static_cast<ZE_SHAPE>(std::calloc(1, sizeof(_ZE_ShapeRecord)));
+    if (s == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    int rc = SgCoordRefCreate(&s->coordref);
+    if (rc == 0 && coordref != nullptr)
+        rc = SgCoordRefDuplicate(coordref, s->coordref);
+    if (rc != 0) {
+        SgCoordRefFree(s->coordref);
+        std::free(s);
+        return ZES_map_shape_error_to_zel(rc);
+    }
+    s->active = 1;
+    *shape = s;
+    return 0;
+}
+
+void ZES_shape_free(ZE_SHAPE s) {
+    if (s == nullptr)
+        return;
+    ZES_comp_feature_free(s);
+    std::free(s->pts);
+    std::free(s->z);
+    std::free(s->m);
+    if (s->coordref != nullptr)
+        SgCoordRefFree(s->coordref);
+    ZES_anno_free(s->anno);
+    ZES_cad_free(s->cad);
+    std::free(s);
+}
+
+int ZES_shape_allocate(ZE_SHAPE s, LONG count, int with_z, int with_m) {
+    if (s == nullptr || count < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    size_t n = static_cast<size_t>(count > 0 ? count : 1);
+    ZE_INT64* pts = static_cast<ZE_INT64*>(std::calloc(2 * n, sizeof(ZE_INT64)));
+    ZE_INT64* z = with_z ? static_cast<ZE_INT64*>(std::calloc(n, sizeof(ZE_INT64))) : nullptr;
+    ZE_INT64* m = with_m ? static_cast<ZE_INT64*>(std::calloc(n, sizeof(ZE_INT64))) : nullptr;
+    if (pts == nullptr || (with_z && z == nullptr) || (with_m && m == nullptr)) {
+        std::free(pts);
+        std::free(z);
+        std::free(m);
+        return ZE_INTERNAL_NOMEM;
+    }
+    std::free(s->pts);
+    std::free(s->z);
+    std::free(s->m);
+    s->pts = pts;
+    s->z = z;
+    s->m = m;
+    s->pts_capacity = static_cast<LONG>(n);
+    s->numofpts = count;
+    return 0;
+}
+
+int ZES_anno_create(ZE_ANNO* anno) {
+    if (anno == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_ANNO a = static_cast<ZE_ANNO>(std::calloc(1, sizeof(_ZE_AnnoRecord)));
+    if (a == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    ZES_initialize_anno(a);
+    *anno = a;
+    return 0;
+}
+
+int ZES_initialize_anno(ZE_ANNO a) {
+    std::memset(a, 0, sizeof *a);
+    std::memcpy(a->tag, kCfAnnoTag, 4);
+    a->justification = 7;
+    return 0;
+}
+
+void ZES_anno_free(ZE_ANNO a) {
+    if (a == nullptr)
+        return;
+    ZES_shape_free(a->leader_line);
+    ZES_shape_free(a->placement);
+    std::free(a->alignment);
+    std::memcpy(a->tag, kCfAnnoFreed, 4);
+    std::free(a);
+}
+
+int ZES_anno_info_ok(const _ZE_AnnoRecord* a) {
+    return (a != nullptr && std::memcmp(a->tag, kCfAnnoTag, 4) == 0) ? 0 : ZE_ANNO_NOT_INIT;
+}
+
+namespace {
+int cfCopyPart(const _ZE_ShapeRecord* src, ZE_SHAPE* tgt) {
+    if (src == nullptr) {
+        ZES_shape_free(*tgt);
+        *tgt = nullptr;
+        return 0;
+    }
+    if (*tgt == nullptr) {
+        int rc = ZES_shape_create(nullptr, tgt);
+        if (rc != 0)
+            return rc;
+    }
+    return ZES_shape_copy(src, *tgt);
+}
+} // namespace
+
+int ZES_anno_copy(const _ZE_AnnoRecord* src, ZE_ANNO tgt) {
+    if (ZES_anno_info_ok(src) != 0 || tgt == nullptr)
+        return ZE_ANNO_NOT_INIT;
+    std::memcpy(tgt->tag, kCfAnnoTag, 4);
+    tgt->level = src->level;
+    tgt->symbol = src->symbol;
+    tgt->justification = src->justification;
+    tgt->height = src->height;
+    tgt->gap_ratio = src->gap_ratio;
+    tgt->x_offset = src->x_offset;
+    tgt->y_offset = src->y_offset;
+    std::memcpy(tgt->text, src->text, sizeof tgt->text);
+    if (src->alignment != nullptr) {
+        if (tgt->alignment == nullptr) {
+            tgt->alignment =
+                static_cast<ZE_ANNO_ALIGNMENT*>(std::calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
+            if (tgt->alignment == nullptr)
+                return ZE_INTERNAL_NOMEM;
+        }
+        *tgt->alignment = *src->alignment;
+    } else {
+        std::free(tgt->alignment);
+        tgt->alignment = nullptr;
+    }
+    int rc = cfCopyPart(src->leader_line, &tgt->leader_line);
+    if (rc == 0)
+        rc = cfCopyPart(src->placement, &tgt->placement);
+    return rc;
+}
+
+int ZES_cad_create(ZE_CAD* cad) {
+    if (cad == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_CAD c = static_cast<ZE_CAD>(std::calloc(1, sizeof(_ZE_CadRecord)));
+    if (c == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    std::memcpy(c->tag, kCfCadTag, 4);
+    *cad = c;
+    return 0;
+}
+
+void ZES_cad_free(ZE_CAD c) {
+    if (c == nullptr)
+        return;
+    std::free(c->data);
+    std::memcpy(c->tag, kCfCadFreed, 4);
+    std::free(c);
+}
+
+int ZES_cad_info_ok(const _ZE_CadRecord* c) {
+    return (c != nullptr && std::memcmp(c->tag, kCfCadTag, 4) == 0) ? 0 : ZE_CAD_NOT_INIT;
+}
+
+int ZES_cad_allocate_buffer(ZE_CAD c, LONG size) {
+    if (ZES_cad_info_ok(c) != 0)
+        return ZE_CAD_NOT_INIT;
+    if (size < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (c->capacity >= size)
+        return 0;
+    unsigned char* d =
+        c->capacity == 0
+            ? static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size), 1))
+            : static_cast<unsigned char*>(std::realloc(c->data, static_cast<size_t>(size)));
+    if (d == nullptr) {
+        std::free(c->data);
+        c->data = nullptr;
+        c->capacity = 0;
+        return ZE_OUT_OF_CLMEM;
+    }
+    c->data = d;
+    c->capacity = size;
+    return 0;
+}
+
+int ZES_shape_copy(const _ZE_ShapeRecord* src, ZE_SHAPE tgt) {
+    if (src == nullptr || tgt == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    int rc = ZES_shape_allocate(tgt, src->numofpts, src->z != nullptr, src->m != nullptr);
+    if (rc != 0)
+        return rc;
+    size_t n = static_cast<size_t>(src->numofpts);
+    if (n > 0) {
+        std::memcpy(tgt->pts, src->pts, 2 * n * sizeof(ZE_INT64));
+        if (src->z != nullptr)
+            std::memcpy(tgt->z, src->z, n * sizeof(ZE_INT64));
+        if (src->m != nullptr)
+            std::memcpy(tgt->m, src->m, n * sizeof(ZE_INT64));
+    }
+    tgt->fid = src->fid;
+    tgt->entity = src->entity;
+    tgt->flag_word = src->flag_word;
+    std::memcpy(tgt->envelope, src->envelope, sizeof tgt->envelope);
+    std::memcpy(tgt->zrange, src->zrange, sizeof tgt->zrange);
+    std::memcpy(tgt->mrange, src->mrange, sizeof tgt->mrange);
+    tgt->area = src->area;
+    tgt->length = src->length;
+    if (src->coordref != nullptr && tgt->coordref != nullptr) {
+        rc = SgCoordRefDuplicate(src->coordref, tgt->coordref);
+        if (rc != 0)
+            return ZES_map_shape_error_to_zel(rc);
+    }
+    if (src->anno != nullptr) {
+        if (tgt->anno == nullptr && (rc = ZES_anno_create(&tgt->anno)) != 0)
+            return rc;
+        if ((rc = ZES_anno_copy(src->anno, tgt->anno)) != 0)
+            return rc;
+    } else {
+        ZES_anno_free(tgt->anno);
+        tgt->anno = nullptr;
+    }
+    if (src->cad != nullptr && src->cad->length > 0) {
+        if (tgt->cad == nullptr && (rc = ZES_cad_create(&tgt->cad)) != 0)
+            return rc;
+        if ((rc = ZES_cad_allocate_buffer(tgt->cad, src->cad->length)) != 0)
+            return rc;
+        std::memcpy(tgt->cad->data, src->cad->data, static_cast<size_t>(src->cad->length));
+        tgt->cad->length = src->cad->length;
+    } else {
+        ZES_cad_free(tgt->cad);
+        tgt->cad = nullptr;
+    }
+    return 0;
+}
+
+// ---- Conversion to and from the shape-geometry library ---------------------------------
+
+int ZES_shape_from_sg(SG_SHAPE src, ZE_SHAPE tgt) {
+    if (src == nullptr || tgt == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    int32_t type = 0, parts = 0, subparts = 0, total = 0;
+    int rc = SgShapeGetType(src, &type);
+    if (rc == 0)
+        rc = SgShapeGetNumParts(src, &parts, &subparts);
+    if (rc == 0)
+        rc = SgShapeGetNumPoints(src, 0, 0, &total);
+    if (rc == 0)
+        rc = SgShapeGetCoordRef(src, tgt->coordref);
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    double fx = 0, fy = 0, xyu = 1, fz = 0, zu = 1, fm = 0, mu = 1;
+    SgCoordRefGetXY(tgt->coordref, &fx, &fy, &xyu);
+    SgCoordRefGetZ(tgt->coordref, &fz, &zu);
+    SgCoordRefGetM(tgt->coordref, &fm, &mu);
+    bool hasZ = SgShapeIs3D(src) != 0, hasM = SgShapeIsMeasured(src) != 0;
+    std::vector<int32_t> sub(static_cast<size_t>(subparts > 0 ? subparts : 1));
+    std::vector<SG_POINT> pts(static_cast<size_t>(total > 0 ? total : 1));
+    std::vector<double> z(hasZ ? pts.size() : 0), m(hasM ? pts.size() : 0);
+    if (total > 0) {
+        rc = SgShapeGetAllPoints(src, SG_ROTATION_DEFAULT, nullptr, sub.data(), pts.data(),
+                                 hasZ ? z.data() : nullptr, hasM ? m.data() : nullptr);
+        if (rc != 0)
+            return ZES_map_shape_error_to_zel(rc);
+    }
+    // Points and multipoints need no separators; lines separate their paths
+    // and areas every ring.
+    bool separate = (type & 0xff) != SG_SHAPE_POINT;
+    LONG count = total + (separate && subparts > 1 ? subparts - 1 : 0);
+    rc = ZES_shape_allocate(tgt, count, hasZ, hasM);
+    if (rc != 0)
+        return rc;
+    LONG at = 0;
+    int32_t next_sub = 1;
+    for (int32_t i = 0; i < total; ++i) {
+        if (separate && next_sub < subparts && i == sub[static_cast<size_t>(next_sub)]) {
+            tgt->pts[2 * at] = tgt->pts[2 * at + 1] = ZES_PART_SEPARATOR;
+            if (hasZ)
+                tgt->z[at] = 0;
+            if (hasM)
+                tgt->m[at] = 0;
+            ++at;
+            ++next_sub;
+        }
+        tgt->pts[2 * at] = std::llround((pts[static_cast<size_t>(i)].x - fx) * xyu);
+        tgt->pts[2 * at + 1] = std::llround((pts[static_cast<size_t>(i)].y - fy) * xyu);
+        if (hasZ)
+            tgt->z[at] = std::llround((z[static_cast<size_t>(i)] - fz) * zu);
+        if (hasM)
+            tgt->m[at] = std::llround((m[static_cast<size_t>(i)] - fm) * mu);
+        ++at;
+    }
+    tgt->numofpts = at;
+    tgt->entity = static_cast<SHORT>(type);
+    return ZES_calc_notransmit_fields(tgt);
+}
+
+int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
+    if (src == nullptr || tgt == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    double fx = 0, fy = 0, xyu = 1, fz = 0, zu = 1, fm = 0, mu = 1;
+    SgCoordRefGetXY(src->coordref, &fx, &fy, &xyu);
+    SgCoordRefGetZ(src->coordref, &fz, &zu);
+    SgCoordRefGetM(src->coordref, &fm, &mu);
+    std::vector<SG_POINT> pts;
+    std::vector<double> z, m;
+    std::vector<int32_t> offsets;
+    bool start = true;
+    for (LONG i = 0; i < src->numofpts; ++i) {
+        ZE_INT64 x = src->pts[2 * i], y = src->pts[2 * i + 1];
+        if (x == ZES_PART_SEPARATOR && y == ZES_PART_SEPARATOR) {
+            start = true;
+            continue;
+        }
+        if (start) {
+            offsets.push_back(static_cast<int32_t>(pts.size()));
+            start = false;
+        }
+        pts.push_back({fx + static_cast<double>(x) / xyu, fy + static_cast<double>(y) / xyu});
+        if (src->z != nullptr)
+            z.push_back(fz + static_cast<double>(src->z[i]) / zu);
+        if (src->m != nullptr)
+            m.push_back(fm + static_cast<double>(src->m[i]) / mu);
+    }
+    int rc = 0;
+    if (src->coordref != nullptr) {
+        SG_SHAPE fresh = nullptr;
+        rc = SgShapeCreate(src->coordref, &fresh);
+        if (rc == 0) {
+            rc = SgShapeDuplicate(fresh, tgt);
+            SgShapeFree(fresh);
+        }
+        if (rc != 0)
+            return ZES_map_shape_error_to_zel(rc);
+    }
+    int32_t n = static_cast<int32_t>(pts.size());
+    const double* zp = z.empty() ? nullptr : z.data();
+    const double* mp = m.empty() ? nullptr : m.data();
+    switch (src->entity & 0xff) {
+    case ZE_NIL_SHAPE:
+        rc = SgShapeMakeNil(tgt);
+        break;
+    case ZE_POINT_SHAPE:
+        rc = SgShapeGeneratePoint(n, pts.data(), zp, mp, tgt);
+        break;
+    case ZE_LINE_SHAPE:
+    case ZE_SIMPLE_LINE_SHAPE:
+        rc = SgShapeGenerateLine(n, static_cast<int32_t>(offsets.size()), offsets.data(),
+                                 pts.data(), zp, mp, tgt);
+        break;
+    case ZE_AREA_SHAPE:
+        rc = SgShapeGeneratePolygon(n, static_cast<int32_t>(offsets.size()), offsets.data(),
+                                    pts.data(), zp, mp, tgt);
+        break;
+    default:
+        return ZE_INVALID_SHAPE;
+    }
+    return ZES_map_shape_error_to_zel(rc);
+}
+
+// ---- Variable-length integers -------------------------------------------------------
+
+// The magnitude is taken as an unsigned value, so the most negative value of
+// each width has an encoding too (its magnitude needs the last byte).
+unsigned char* ZES_encode_varLONG(LONG value, unsigned char* out) {
+    uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    unsigned char first = value < 0 ? 0x40 : 0;
+    if (mag > 63)
+        first |= 0x80;
+    *out++ = static_cast<unsigned char>(first | (mag & 0x3f));
+    mag >>= 6;
+    while (mag != 0) {
+        *out++ = static_cast<unsigned char>((mag & 0x7f) | (mag > 127 ? 0x80 : 0));
+        mag >>= 7;
+    }
+    return out;
+}
+
+unsigned char* ZES_encode_varINT64(ZE_INT64 value, unsigned char* out) {
+    uint64_t mag = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    unsigned char first = value < 0 ? 0x40 : 0;
+    if (mag > 63)
+        first |= 0x80;
+    *out++ = static_cast<unsigned char>(first | (mag & 0x3f));
+    mag >>= 6;
+    while (mag != 0) {
+        *out++ = static_cast<unsigned char>((mag & 0x7f) | (mag > 127 ? 0x80 : 0));
+        mag >>= 7;
+    }
+    return out;
+}
+
+namespace {
+// Decodes a magnitude of at most max_bytes bytes below end; null when it runs
+// past end or is longer.
+const unsigned char* cfDecodeMagnitude(const unsigned char* in, const unsigned char* end,
+                                       int max_bytes, uint64_t* mag, bool* negative) {
+    if (end != nullptr && in >= end)
+        return nullptr;
+    unsigned char b = *in++;
+    *negative = (b & 0x40) != 0;
+    uint64_t v = b & 0x3f;
+    int shift = 6;
+    int used = 1;
+    while (b & 0x80) {
+        if (used == max_bytes || (end != nullptr && in >= end))
+            return nullptr;
+        b = *in++;
+        ++used;
+        uint64_t part = b & 0x7f;
+        if (shift < 64)
+            v |= part << shift;
+        shift += 7;
+    }
+    *mag = v;
+    return in;
+}
+} // namespace
+
+const unsigned char* ZES_decode_varLONG_bounded(const unsigned char* in, const unsigned char* end,
+                                                LONG* value) {
+    uint64_t mag = 0;
+    bool neg = false;
+    const unsigned char* p = cfDecodeMagnitude(in, end, 5, &mag, &neg);
+    if (p == nullptr || mag > (neg ? 0x80000000ull : 0x7fffffffull))
+        return nullptr;
+    *value = neg ? static_cast<LONG>(0u - static_cast<uint32_t>(mag)) : static_cast<LONG>(mag);
+    return p;
+}
+
+const unsigned char* ZES_decode_varINT64_bounded(const unsigned char* in, const unsigned char* end,
+                                                 ZE_INT64* value) {
+    uint64_t mag = 0;
+    bool neg = false;
+    const unsigned char* p = cfDecodeMagnitude(in, end, 10, &mag, &neg);
+    if (p == nullptr || (!neg && mag > static_cast<uint64_t>(INT64_MAX)))
+        return nullptr;
+    *value = neg ? static_cast<ZE_INT64>(0u - mag) : static_cast<ZE_INT64>(mag);
+    return p;
+}
+
+const unsigned char* ZES_decode_varLONG(const unsigned char* in, LONG* value) {
+    const unsigned char* p = ZES_decode_varLONG_bounded(in, nullptr, value);
+    if (p == nullptr) {
+        // An over-long or out-of-range value: skip what the caller handed.
+        *value = 0;
+        p = in + 1;
+        while ((p[-1] & 0x80) && p - in < 5)
+            ++p;
+    }
+    return p;
+}
+
+const unsigned char* ZES_decode_varINT64(const unsigned char* in, ZE_INT64* value) {
+    const unsigned char* p = ZES_decode_varINT64_bounded(in, nullptr, value);
+    if (p == nullptr) {
+        *value = 0;
+        p = in + 1;
+        while ((p[-1] & 0x80) && p - in < 10)
+            ++p;
+    }
+    return p;
+}
+
+namespace {
+int cfSizeOf(uint64_t mag) {
+    int n = 1;
+    mag >>= 6;
+    while (mag != 0) {
+        ++n;
+        mag >>= 7;
+    }
+    return n;
+}
+} // namespace
+
+LONG ZES_size_varLONG_array(const LONG* values, LONG count) {
+    LONG total = 0;
+    for (LONG i = 0; i < count; ++i) {
+        LONG v = values[i];
+        total += cfSizeOf(v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
+    }
+    return total;
+}
+
+LONG ZES_size_varINT64_array(const ZE_INT64* values, LONG count) {
+    LONG total = 0;
+    for (LONG i = 0; i < count; ++i) {
+        ZE_INT64 v = values[i];
+        total += cfSizeOf(v < 0 ? 0u - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    }
+    return total;
+}

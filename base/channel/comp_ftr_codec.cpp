@@ -1,0 +1,572 @@
+// Compression and uncompression of the compressed feature buffer, its sizing
+// and the small queries on it. Every read of a buffer is bounded by the
+// length its header announces and by what the shape holds.
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "zelcheck.h"
+#include "zelerror.h"
+#include "zelshape.h"
+
+namespace {
+
+const LONG kCcMaxBody = 134217727;
+
+// Grows the shape's buffer to at least size bytes (contents kept).
+int ccReserve(ZE_SHAPE s, size_t size) {
+    if (size > static_cast<size_t>(kCcMaxBody) + 8)
+        return ZE_INVALID_SHAPE;
+    if (s->comp != nullptr && static_cast<size_t>(s->comp_size) >= size)
+        return 0;
+    unsigned char* b = static_cast<unsigned char*>(std::realloc(s->comp, size));
+    if (b == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    if (size > static_cast<size_t>(s->comp_size))
+        std::memset(b + s->comp_size, 0, size - static_cast<size_t>(s->comp_size));
+    s->comp = b;
+    s->comp_size = static_cast<LONG>(size);
+    return 0;
+}
+
+// Differences in place, from the last value down to the second (wrapping
+// modulo 2^64, so every difference is exact).
+void ccDiff(ZE_INT64* v, LONG n, int stride) {
+    for (LONG i = n - 1; i >= 1; --i)
+        for (int k = 0; k < stride; ++k)
+            v[stride * i + k] =
+                static_cast<ZE_INT64>(static_cast<uint64_t>(v[stride * i + k]) -
+                                      static_cast<uint64_t>(v[stride * (i - 1) + k]));
+}
+void ccUndiff(ZE_INT64* v, LONG n, int stride) {
+    for (LONG i = 1; i < n; ++i)
+        for (int k = 0; k < stride; ++k)
+            v[stride * i + k] =
+                static_cast<ZE_INT64>(static_cast<uint64_t>(v[stride * i + k]) +
+                                      static_cast<uint64_t>(v[stride * (i - 1) + k]));
+}
+
+unsigned char* ccPutValues(unsigned char* p, const ZE_INT64* v, LONG n) {
+    for (LONG i = 0; i < n; ++i)
+        p = ZES_encode_varINT64(v[i], p);
+    return p;
+}
+
+void ccPutLE(unsigned char*& p, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        *p++ = static_cast<unsigned char>(v >> (8 * i));
+}
+void ccPutDouble(unsigned char*& p, double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    ccPutLE(p, v, 8);
+}
+
+size_t ccPartRoom(const _ZE_ShapeRecord* s) {
+    if (s == nullptr)
+        return 0;
+    size_t n = static_cast<size_t>(s->numofpts < 0 ? 0 : s->numofpts);
+    return 10 + 20 * n + (s->z ? 10 * n : 0) + (s->m ? 10 * n : 0);
+}
+
+// An annotation shape (leader line or placement): entity, count, points and
+// the Z and measure blocks its flags ask for.
+unsigned char* ccPutPart(unsigned char* p, ZE_SHAPE part, bool z, bool m) {
+    p = ZES_encode_varLONG(part->entity, p);
+    p = ZES_encode_varLONG(part->numofpts, p);
+    ccDiff(part->pts, part->numofpts, 2);
+    p = ccPutValues(p, part->pts, 2 * part->numofpts);
+    if (z) {
+        ccDiff(part->z, part->numofpts, 1);
+        p = ccPutValues(p, part->z, part->numofpts);
+    }
+    if (m) {
+        ccDiff(part->m, part->numofpts, 1);
+        p = ccPutValues(p, part->m, part->numofpts);
+    }
+    return p;
+}
+
+// A bounded reader over the buffer.
+struct CcReader {
+    const unsigned char* p;
+    const unsigned char* end;
+    bool ok = true;
+    LONG readLong() {
+        LONG v = 0;
+        const unsigned char* q = ok ? ZES_decode_varLONG_bounded(p, end, &v) : nullptr;
+        if (q == nullptr) {
+            ok = false;
+            return 0;
+        }
+        p = q;
+        return v;
+    }
+    void readValues(ZE_INT64* out, LONG n) {
+        for (LONG i = 0; i < n && ok; ++i) {
+            ZE_INT64 v = 0;
+            const unsigned char* q = ZES_decode_varINT64_bounded(p, end, &v);
+            if (q == nullptr) {
+                ok = false;
+                return;
+            }
+            p = q;
+            if (out != nullptr)
+                out[i] = v;
+        }
+    }
+    void bytes(void* out, size_t n) {
+        if (!ok || static_cast<size_t>(end - p) < n) {
+            ok = false;
+            return;
+        }
+        if (out != nullptr)
+            std::memcpy(out, p, n);
+        p += n;
+    }
+    uint64_t le(int n) {
+        unsigned char b[8] = {};
+        bytes(b, static_cast<size_t>(n));
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | b[i];
+        return v;
+    }
+    double dbl() {
+        uint64_t v = le(8);
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
+    }
+    // A point count that the remaining bytes can hold (values_per_point at
+    // one byte each at least).
+    bool countFits(LONG n, int values_per_point) {
+        return ok && n >= 0 &&
+               static_cast<uint64_t>(n) * static_cast<uint64_t>(values_per_point) <=
+                   static_cast<uint64_t>(end - p);
+    }
+};
+
+// Reads one annotation shape into *part (created when missing), or over it
+// when part is null.
+int ccReadPart(CcReader& r, ZE_SHAPE* part, bool z, bool m) {
+    LONG entity = r.readLong();
+    LONG n = r.readLong();
+    int per = 2 + (z ? 1 : 0) + (m ? 1 : 0);
+    if (!r.countFits(n, per))
+        return ZE_BAD_COMPRESSED_FEATURE;
+    if (part == nullptr) {
+        r.readValues(nullptr, n * per);
+        return r.ok ? 0 : ZE_BAD_COMPRESSED_FEATURE;
+    }
+    if (*part == nullptr) {
+        int rc = ZES_shape_create(nullptr, part);
+        if (rc != 0)
+            return rc;
+    }
+    ZE_SHAPE s = *part;
+    int rc = ZES_shape_allocate(s, n, 1, 1);
+    if (rc != 0)
+        return rc;
+    s->entity = static_cast<SHORT>(entity);
+    r.readValues(s->pts, 2 * n);
+    ccUndiff(s->pts, n, 2);
+    if (z) {
+        r.readValues(s->z, n);
+        ccUndiff(s->z, n, 1);
+    }
+    if (m) {
+        r.readValues(s->m, n);
+        ccUndiff(s->m, n, 1);
+    } else {
+        for (LONG i = 0; i < n; ++i)
+            s->m[i] = -1;
+    }
+    if (!r.ok)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    return ZES_calc_notransmit_fields(s);
+}
+
+int ccReadAnno(CcReader& r, int anno_flags, ZE_ANNO a) {
+    LONG level = r.readLong(), symbol = r.readLong(), just = r.readLong(), has_align = r.readLong();
+    ZE_ANNO_ALIGNMENT al = {};
+    if (has_align == 1) {
+        al.value = static_cast<int32_t>(r.le(4));
+        al.alignment = static_cast<int32_t>(r.le(4));
+        for (int16_t& v : al.first)
+            v = static_cast<int16_t>(r.le(2));
+        for (int16_t& v : al.second)
+            v = static_cast<int16_t>(r.le(2));
+        al.doubles[0] = r.dbl();
+        al.doubles[1] = r.dbl();
+    }
+    double h = r.dbl(), gap = r.dbl(), xo = r.dbl(), yo = r.dbl();
+    if (!r.ok)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    if (a != nullptr) {
+        a->level = level;
+        a->symbol = symbol;
+        a->justification = just;
+        if (has_align == 1) {
+            if (a->alignment == nullptr) {
+                a->alignment =
+                    static_cast<ZE_ANNO_ALIGNMENT*>(std::calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
+                if (a->alignment == nullptr)
+                    return ZE_INTERNAL_NOMEM;
+            }
+            *a->alignment = al;
+        } else {
+            std::free(a->alignment);
+            a->alignment = nullptr;
+        }
+        a->height = h;
+        a->gap_ratio = gap;
+        a->x_offset = xo;
+        a->y_offset = yo;
+    }
+    int rc = 0;
+    if (anno_flags & 1) {
+        rc = ccReadPart(r, a != nullptr ? &a->leader_line : nullptr, (anno_flags & 2) != 0,
+                        (anno_flags & 4) != 0);
+    } else if (a != nullptr) {
+        ZES_shape_free(a->leader_line);
+        a->leader_line = nullptr;
+    }
+    if (rc != 0)
+        return rc;
+    if (anno_flags & 8) {
+        rc = ccReadPart(r, a != nullptr ? &a->placement : nullptr, (anno_flags & 16) != 0,
+                        (anno_flags & 32) != 0);
+    } else if (a != nullptr) {
+        ZES_shape_free(a->placement);
+        a->placement = nullptr;
+    }
+    return rc;
+}
+
+// The header of the shape's buffer: its body end, or false when the buffer
+// does not hold what it announces.
+bool ccHeader(const _ZE_ShapeRecord* s, LONG* total) {
+    if (s == nullptr || s->comp == nullptr || s->comp_size < 8)
+        return false;
+    LONG body = 0;
+    const unsigned char* q = ZES_decode_varLONG_bounded(s->comp, s->comp + 4, &body);
+    if (q == nullptr || body < 0 || body > kCcMaxBody || body + 8 > s->comp_size)
+        return false;
+    *total = body + 8;
+    return true;
+}
+
+// Positions a reader past the point, Z and measure blocks.
+bool ccSkipGeometry(const _ZE_ShapeRecord* s, CcReader& r) {
+    LONG total = 0;
+    if (!ccHeader(s, &total))
+        return false;
+    r.p = s->comp + 8;
+    r.end = s->comp + total;
+    unsigned char parts = s->comp[5];
+    int per = 2 + ((parts & 1) ? 1 : 0) + ((parts & 2) ? 1 : 0);
+    if (!r.countFits(s->numofpts, per))
+        return false;
+    r.readValues(nullptr, static_cast<LONG>(per) * s->numofpts);
+    return r.ok;
+}
+
+} // namespace
+
+int ZES_comp_feature_alloc(ZE_SHAPE s, LONG points, LONG eflags, int allocate_arrays) {
+    if (s == nullptr || points < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (allocate_arrays) {
+        int rc = ZES_shape_allocate(s, points, (eflags & ZE_EFLAG_3D) != 0,
+                                    (eflags & ZE_EFLAG_MEASURES) != 0);
+        if (rc != 0)
+            return rc;
+    }
+    uint64_t p = static_cast<uint64_t>(points);
+    uint64_t need = (eflags & ZE_EFLAG_3D) ? 30 * p + 1500 : 20 * p + 1000;
+    if (eflags & ZE_EFLAG_MEASURES)
+        need += 10 * p + 500;
+    if (eflags & ZE_EFLAG_ANNOTATION)
+        need += 112;
+    if (need > static_cast<uint64_t>(kCcMaxBody) + 8)
+        return ZE_INVALID_SHAPE;
+    return ccReserve(s, static_cast<size_t>(need));
+}
+
+int ZES_comp_feature_alloc_by_size(ZE_SHAPE s, LONG eflags, LONG size) {
+    if (s == nullptr || size < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (s->comp != nullptr && s->comp_size >= size)
+        return 0;
+    uint64_t want = static_cast<uint64_t>(size) + ((eflags & ZE_EFLAG_3D) ? 1500 : 1000) +
+                    ((eflags & ZE_EFLAG_MEASURES) ? 500 : 0);
+    if (want > static_cast<uint64_t>(kCcMaxBody) + 8 + 2000)
+        return ZE_INVALID_SHAPE;
+    return ccReserve(s, static_cast<size_t>(want));
+}
+
+void ZES_comp_feature_free(ZE_SHAPE s) {
+    if (s == nullptr)
+        return;
+    std::free(s->comp);
+    s->comp = nullptr;
+    s->comp_size = 0;
+}
+
+int ZES_feature_compress(ZE_SHAPE s, LONG eflags) {
+    if (s == nullptr || s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
+        return ZE_INVALID_SHAPE_OBJECT;
+    LONG n = s->numofpts;
+    bool z = s->z != nullptr && (eflags & ZE_EFLAG_3D);
+    bool m = s->m != nullptr && (eflags & ZE_EFLAG_MEASURES);
+    ZE_ANNO a = (s->anno != nullptr && (eflags & ZE_EFLAG_ANNOTATION)) ? s->anno : nullptr;
+    ZE_CAD cad =
+        (s->cad != nullptr && s->cad->length > 0 && (eflags & ZE_EFLAG_CAD)) ? s->cad : nullptr;
+    // Room for the worst case: ten bytes a value.
+    size_t room = 8 + 20 * static_cast<size_t>(n) + (z ? 10 * static_cast<size_t>(n) : 0) +
+                  (m ? 10 * static_cast<size_t>(n) : 0);
+    if (a != nullptr)
+        room += 112 + 104 + ccPartRoom(a->leader_line) + ccPartRoom(a->placement);
+    if (cad != nullptr)
+        room += 5 + static_cast<size_t>(cad->length);
+    int rc = ccReserve(s, room);
+    if (rc != 0)
+        return rc;
+    ccDiff(s->pts, n, 2);
+    unsigned char* p = ccPutValues(s->comp + 8, s->pts, 2 * n);
+    unsigned char parts = 0, anno_flags = 0, high = 0;
+    if (z) {
+        ccDiff(s->z, n, 1);
+        p = ccPutValues(p, s->z, n);
+        parts |= 1;
+    }
+    if (m) {
+        ccDiff(s->m, n, 1);
+        p = ccPutValues(p, s->m, n);
+        parts |= 2;
+    }
+    if (a != nullptr) {
+        p = ZES_encode_varLONG(a->level, p);
+        p = ZES_encode_varLONG(a->symbol, p);
+        p = ZES_encode_varLONG(a->justification, p);
+        p = ZES_encode_varLONG(a->alignment != nullptr ? 1 : 0, p);
+        if (a->alignment != nullptr) {
+            const ZE_ANNO_ALIGNMENT& al = *a->alignment;
+            ccPutLE(p, static_cast<uint32_t>(al.value), 4);
+            ccPutLE(p, static_cast<uint32_t>(al.alignment), 4);
+            for (int16_t v : al.first)
+                ccPutLE(p, static_cast<uint16_t>(v), 2);
+            for (int16_t v : al.second)
+                ccPutLE(p, static_cast<uint16_t>(v), 2);
+            ccPutDouble(p, al.doubles[0]);
+            ccPutDouble(p, al.doubles[1]);
+        }
+        ccPutDouble(p, a->height);
+        ccPutDouble(p, a->gap_ratio);
+        ccPutDouble(p, a->x_offset);
+        ccPutDouble(p, a->y_offset);
+        if (ZE_SHAPE l = a->leader_line) {
+            bool lz = l->z != nullptr, lm = l->m != nullptr;
+            anno_flags |= 1 | (lz ? 2 : 0) | (lm ? 4 : 0);
+            p = ccPutPart(p, l, lz, lm);
+        }
+        if (ZE_SHAPE pl = a->placement) {
+            bool pz = pl->z != nullptr, pm = pl->m != nullptr;
+            anno_flags |= 8 | (pz ? 16 : 0) | (pm ? 32 : 0);
+            p = ccPutPart(p, pl, pz, pm);
+        }
+        parts |= 4;
+    }
+    if (cad != nullptr) {
+        p = ZES_encode_varLONG(cad->length, p);
+        std::memcpy(p, cad->data, static_cast<size_t>(cad->length));
+        p += cad->length;
+        parts |= 8;
+    }
+    if (s->flag_word >= 256) {
+        parts |= 16;
+        high = static_cast<unsigned char>(s->flag_word >> 8);
+    }
+    LONG body = static_cast<LONG>(p - s->comp) - 8;
+    if (body > kCcMaxBody)
+        return ZE_INVALID_SHAPE;
+    std::memset(s->comp, 0, 4);
+    ZES_encode_varLONG(body, s->comp);
+    s->comp[4] = (eflags & ZE_EFLAG_HIGH_PRECISION) ? 1 : 0;
+    s->comp[5] = parts;
+    s->comp[6] = anno_flags;
+    s->comp[7] = high;
+    return 0;
+}
+
+int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* /*layer*/) {
+    if (s == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    LONG total = 0;
+    if (!ccHeader(s, &total) || s->numofpts < 0)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    unsigned char parts = s->comp[5], anno_flags = s->comp[6], high = s->comp[7];
+    if (parts > 31 || anno_flags > 63)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    bool z = parts & 1, m = parts & 2;
+    CcReader r{s->comp + 8, s->comp + total};
+    LONG n = s->numofpts;
+    // Every point takes two bytes at least: the count is checked against the
+    // bytes before any array is made.
+    if (!r.countFits(n, 2 + (z ? 1 : 0) + (m ? 1 : 0)))
+        return ZE_BAD_COMPRESSED_FEATURE;
+    int rc = ZES_shape_allocate(s, n, z, m);
+    if (rc != 0)
+        return rc;
+    r.readValues(s->pts, 2 * n);
+    if (z)
+        r.readValues(s->z, n);
+    if (m)
+        r.readValues(s->m, n);
+    if (!r.ok)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    ccUndiff(s->pts, n, 2);
+    if (z)
+        ccUndiff(s->z, n, 1);
+    if (m)
+        ccUndiff(s->m, n, 1);
+    bool want_anno = (parts & 4) && !geometry_only;
+    bool want_cad = (parts & 8) && !geometry_only;
+    if (want_anno && (s->anno != nullptr || want_cad)) {
+        rc = ccReadAnno(r, anno_flags, s->anno);
+        if (rc != 0)
+            return rc;
+    }
+    if (want_cad) {
+        LONG len = r.readLong();
+        if (!r.ok || len < 0 || len > r.end - r.p)
+            return ZE_BAD_COMPRESSED_FEATURE;
+        if (s->cad != nullptr) {
+            rc = ZES_cad_allocate_buffer(s->cad, len);
+            if (rc != 0)
+                return rc == ZE_OUT_OF_CLMEM ? ZE_INTERNAL_NOMEM : rc;
+            r.bytes(s->cad->data, static_cast<size_t>(len));
+            s->cad->length = len;
+        } else {
+            r.bytes(nullptr, static_cast<size_t>(len));
+        }
+    }
+    if (parts & 16)
+        s->flag_word = static_cast<uint16_t>(s->flag_word | (high << 8));
+    return ZES_calc_notransmit_fields(s);
+}
+
+int ZES_calc_notransmit_fields(ZE_SHAPE s) {
+    if (s == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    ZE_INT64 env[4] = {0, 0, 0, 0};
+    bool any = false;
+    ZE_INT64 zr[2] = {0, 0}, mr[2] = {0, 0};
+    long double len = 0, area2 = 0, ring2 = 0;
+    LONG start = -1;
+    LONG count = s->pts != nullptr ? s->numofpts : 0;
+    for (LONG i = 0; i <= count; ++i) {
+        bool sep = i == count ||
+                   (s->pts[2 * i] == ZES_PART_SEPARATOR && s->pts[2 * i + 1] == ZES_PART_SEPARATOR);
+        if (sep) {
+            area2 += ring2;
+            ring2 = 0;
+            start = -1;
+            continue;
+        }
+        ZE_INT64 x = s->pts[2 * i], y = s->pts[2 * i + 1];
+        if (!any) {
+            env[0] = env[2] = x;
+            env[1] = env[3] = y;
+            if (s->z)
+                zr[0] = zr[1] = s->z[i];
+            if (s->m)
+                mr[0] = mr[1] = s->m[i];
+            any = true;
+        }
+        env[0] = x < env[0] ? x : env[0];
+        env[1] = y < env[1] ? y : env[1];
+        env[2] = x > env[2] ? x : env[2];
+        env[3] = y > env[3] ? y : env[3];
+        if (s->z) {
+            zr[0] = s->z[i] < zr[0] ? s->z[i] : zr[0];
+            zr[1] = s->z[i] > zr[1] ? s->z[i] : zr[1];
+        }
+        if (s->m) {
+            mr[0] = s->m[i] < mr[0] ? s->m[i] : mr[0];
+            mr[1] = s->m[i] > mr[1] ? s->m[i] : mr[1];
+        }
+        if (start >= 0) {
+            long double dx = static_cast<long double>(x) - s->pts[2 * (i - 1)];
+            long double dy = static_cast<long double>(y) - s->pts[2 * (i - 1) + 1];
+            len += std::sqrt(dx * dx + dy * dy);
+            ring2 += static_cast<long double>(s->pts[2 * (i - 1)]) * y -
+                     static_cast<long double>(x) * s->pts[2 * (i - 1) + 1];
+        } else {
+            start = i;
+        }
+    }
+    std::memcpy(s->envelope, env, sizeof env);
+    std::memcpy(s->zrange, zr, sizeof zr);
+    std::memcpy(s->mrange, mr, sizeof mr);
+    double fx = 0, fy = 0, units = 1;
+    if (s->coordref != nullptr)
+        SgCoordRefGetXY(s->coordref, &fx, &fy, &units);
+    int kind = s->entity & 0xff;
+    s->length =
+        (kind == ZE_POINT_SHAPE || kind == ZE_NIL_SHAPE) ? 0.0 : static_cast<double>(len / units);
+    s->area = kind == ZE_AREA_SHAPE
+                  ? static_cast<double>(std::fabs(static_cast<double>(area2 / 2)) / units / units)
+                  : 0.0;
+    return 0;
+}
+
+LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* s) {
+    LONG total = 0;
+    return ccHeader(s, &total) ? total : 0;
+}
+
+int ZES_get_compressed_anno_cad(const _ZE_ShapeRecord* s, const unsigned char** at, LONG* length) {
+    *at = nullptr;
+    *length = 0;
+    CcReader r{nullptr, nullptr};
+    if (s == nullptr || s->comp == nullptr || (s->comp[5] & (4 | 8)) == 0 || !ccSkipGeometry(s, r))
+        return 0;
+    *at = r.p;
+    *length = static_cast<LONG>(r.end - r.p);
+    return 0;
+}
+
+int ZES_get_cad_buffer(const _ZE_ShapeRecord* s, const unsigned char** at, LONG* length) {
+    *at = nullptr;
+    *length = 0;
+    CcReader r{nullptr, nullptr};
+    if (s == nullptr || s->comp == nullptr || (s->comp[5] & 8) == 0 || !ccSkipGeometry(s, r))
+        return 0;
+    if ((s->comp[5] & 4) && ccReadAnno(r, s->comp[6], nullptr) != 0)
+        return 0;
+    *at = r.p;
+    *length = static_cast<LONG>(r.end - r.p);
+    return 0;
+}
+
+int ZES_comp_feature_has_anno(const _ZE_ShapeRecord* s) {
+    return s != nullptr && s->anno != nullptr && s->comp != nullptr && (s->comp[5] & 4) ? 1 : 0;
+}
+int ZES_comp_feature_has_cad(const _ZE_ShapeRecord* s) {
+    return s != nullptr && s->cad != nullptr && s->cad->length > 0 && s->comp != nullptr &&
+                   (s->comp[5] & 8)
+               ? 1
+               : 0;
+}
+int ZES_comp_feature_entity_has_cad(const _ZE_ShapeRecord* s) {
+    return s != nullptr && s->comp != nullptr && (s->comp[5] & 8) ? 1 : 0;
+}
+int ZES_comp_feature_has_3D(const _ZE_ShapeRecord* s) {
+    return s != nullptr && s->z != nullptr && s->comp != nullptr && (s->comp[5] & 1) ? 1 : 0;
+}
+int ZES_comp_feature_has_measure(const _ZE_ShapeRecord* s) {
+    return s != nullptr && s->m != nullptr && s->comp != nullptr && (s->comp[5] & 2) ? 1 : 0;
+}

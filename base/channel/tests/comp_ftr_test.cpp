@@ -1,0 +1,573 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "ChanlTestPair.h"
+#include "ShapeFixtures.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelshape.h"
+#include "zelshapewire.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct ShapeHolder {
+    ZE_SHAPE s = nullptr;
+    explicit ShapeHolder(SG_COORDREF ref = nullptr) { ZES_shape_create(ref, &s); }
+    ~ShapeHolder() { ZES_shape_free(s); }
+    ShapeHolder(const ShapeHolder&) = delete;
+    ShapeHolder& operator=(const ShapeHolder&) = delete;
+};
+
+Bytes encLong(LONG v) {
+    unsigned char b[8];
+    unsigned char* e = ZES_encode_varLONG(v, b);
+    return Bytes(b, e);
+}
+Bytes encInt64(ZE_INT64 v) {
+    unsigned char b[16];
+    unsigned char* e = ZES_encode_varINT64(v, b);
+    return Bytes(b, e);
+}
+
+TEST(ZelVarInt, EncodingsByHand) {
+    struct Case {
+        LONG value;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0, {0x00}},
+        {63, {0x3f}},
+        {64, {0x80, 0x01}},
+        {-1, {0x41}},
+        {-64, {0xc0, 0x01}},
+        {8191, {0xbf, 0x7f}},
+        {8192, {0x80, 0x80, 0x01}},
+        {INT32_MAX, {0xbf, 0xff, 0xff, 0xff, 0x0f}},
+        // The most negative value has an encoding (its magnitude fills the
+        // fifth byte) and decodes back.
+        {INT32_MIN, {0xc0, 0x80, 0x80, 0x80, 0x10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(encLong(c.value), c.bytes);
+        LONG back = 7;
+        const unsigned char* end = ZES_decode_varLONG(c.bytes.data(), &back);
+        EXPECT_EQ(back, c.value);
+        EXPECT_EQ(end, c.bytes.data() + c.bytes.size());
+        EXPECT_EQ(ZES_size_varLONG_array(&c.value, 1), static_cast<LONG>(c.bytes.size()));
+    }
+}
+
+TEST(ZelVarInt, SixtyFourBitSizesAndExtremes) {
+    const int sizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) {
+        ZE_INT64 below = (i == 9) ? INT64_MAX : (INT64_C(1) << (6 + 7 * i)) - 1;
+        EXPECT_EQ(static_cast<int>(encInt64(below).size()), sizes[i]) << i;
+        EXPECT_EQ(ZES_size_varINT64_array(&below, 1), sizes[i]);
+    }
+    for (ZE_INT64 v : {INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_C(-123456789012345)}) {
+        Bytes b = encInt64(v);
+        ZE_INT64 back = 0;
+        ASSERT_NE(ZES_decode_varINT64_bounded(b.data(), b.data() + b.size(), &back), nullptr);
+        EXPECT_EQ(back, v);
+    }
+}
+
+TEST(ZelVarInt, BoundedDecodersRefuseRunsAndOverlongValues) {
+    Bytes cut = {0x80, 0x80};
+    LONG v = 0;
+    EXPECT_EQ(ZES_decode_varLONG_bounded(cut.data(), cut.data() + cut.size(), &v), nullptr);
+    Bytes six = {0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
+    EXPECT_EQ(ZES_decode_varLONG_bounded(six.data(), six.data() + six.size(), &v), nullptr);
+    // A magnitude above the 32-bit range.
+    Bytes big = {0xbf, 0xff, 0xff, 0xff, 0x1f};
+    EXPECT_EQ(ZES_decode_varLONG_bounded(big.data(), big.data() + big.size(), &v), nullptr);
+    Bytes eleven(11, 0x80);
+    ZE_INT64 w = 0;
+    EXPECT_EQ(ZES_decode_varINT64_bounded(eleven.data(), eleven.data() + eleven.size(), &w),
+              nullptr);
+}
+
+// A three-point line with Z values, compressed by hand from the layout.
+TEST(ZelCompressedFeature, BufferLayoutByHand) {
+    ShapeHolder h;
+    ZE_SHAPE s = h.s;
+    ASSERT_EQ(ZES_comp_feature_alloc(s, 3, ZE_EFLAG_3D, 1), 0);
+    const ZE_INT64 pts[] = {0, 0, 100, -5, 100, 60};
+    const ZE_INT64 z[] = {10, 10, 20};
+    std::memcpy(s->pts, pts, sizeof pts);
+    std::memcpy(s->z, z, sizeof z);
+    s->entity = ZE_LINE_SHAPE;
+    s->flag_word = 0x1234;
+    ASSERT_EQ(ZES_feature_compress(s, ZE_EFLAG_3D | ZE_EFLAG_LINE), 0);
+    const Bytes want = {0x0b, 0,    0,    0,    0,    0x11, 0,    0x12, 0x00, 0x00,
+                        0xa4, 0x01, 0x45, 0x00, 0x81, 0x01, 0x0a, 0x00, 0x0a};
+    ASSERT_EQ(ZES_get_compressed_buffer_size(s), 19);
+    EXPECT_EQ(Bytes(s->comp, s->comp + 19), want);
+    // The working shape now holds differences.
+    EXPECT_EQ(s->pts[4], 0);
+    EXPECT_EQ(s->pts[5], 65);
+    EXPECT_EQ(ZES_comp_feature_has_3D(s), 1);
+
+    ShapeHolder back;
+    ASSERT_EQ(ZES_comp_feature_alloc_by_size(back.s, 0, 19), 0);
+    std::memcpy(back.s->comp, want.data(), want.size());
+    back.s->numofpts = 3;
+    back.s->entity = ZE_LINE_SHAPE;
+    back.s->flag_word = 0x34;
+    ASSERT_EQ(ZES_feature_uncompress(0, back.s, nullptr), 0);
+    EXPECT_EQ(std::vector<ZE_INT64>(back.s->pts, back.s->pts + 6),
+              std::vector<ZE_INT64>(pts, pts + 6));
+    EXPECT_EQ(std::vector<ZE_INT64>(back.s->z, back.s->z + 3), std::vector<ZE_INT64>(z, z + 3));
+    EXPECT_EQ(back.s->m, nullptr);
+    EXPECT_EQ(back.s->flag_word, 0x1234);
+    EXPECT_EQ(back.s->envelope[0], 0);
+    EXPECT_EQ(back.s->envelope[1], -5);
+    EXPECT_EQ(back.s->envelope[2], 100);
+    EXPECT_EQ(back.s->envelope[3], 60);
+    EXPECT_EQ(back.s->zrange[1], 20);
+}
+
+TEST(ZelCompressedFeature, ColumnFlagsDecideWhatTravels) {
+    ShapeHolder h;
+    ZE_SHAPE s = h.s;
+    ASSERT_EQ(ZES_comp_feature_alloc(s, 2, ZE_EFLAG_3D | ZE_EFLAG_MEASURES, 1), 0);
+    const ZE_INT64 pts[] = {5, 5, 6, 7};
+    std::memcpy(s->pts, pts, sizeof pts);
+    s->z[0] = 1;
+    s->m[1] = 9;
+    s->entity = ZE_LINE_SHAPE;
+    // The column holds neither Z nor measures: only the points travel.
+    ASSERT_EQ(ZES_feature_compress(s, ZE_EFLAG_LINE), 0);
+    EXPECT_EQ(s->comp[5], 0);
+    ShapeHolder back;
+    ZES_comp_feature_alloc_by_size(back.s, 0, ZES_get_compressed_buffer_size(s));
+    std::memcpy(back.s->comp, s->comp, static_cast<size_t>(ZES_get_compressed_buffer_size(s)));
+    back.s->numofpts = 2;
+    back.s->entity = ZE_LINE_SHAPE;
+    ASSERT_EQ(ZES_feature_uncompress(0, back.s, nullptr), 0);
+    EXPECT_EQ(back.s->z, nullptr);
+    EXPECT_EQ(back.s->m, nullptr);
+    EXPECT_EQ(back.s->pts[3], 7);
+}
+
+void fillPart(ZE_SHAPE part, std::initializer_list<ZE_INT64> xy, bool z) {
+    LONG n = static_cast<LONG>(xy.size() / 2);
+    ZES_shape_allocate(part, n, z, 0);
+    std::copy(xy.begin(), xy.end(), part->pts);
+    for (LONG i = 0; z && i < n; ++i)
+        part->z[i] = 100 + i;
+    part->entity = n == 1 ? ZE_POINT_SHAPE : ZE_LINE_SHAPE;
+}
+
+TEST(ZelCompressedFeature, AnnotationAndCadTravelWithTheShape) {
+    ShapeHolder h;
+    ZE_SHAPE s = h.s;
+    ASSERT_EQ(ZES_comp_feature_alloc(s, 1, 0, 1), 0);
+    s->pts[0] = 1000;
+    s->pts[1] = -2000;
+    s->entity = ZE_POINT_SHAPE;
+    ASSERT_EQ(ZES_anno_create(&s->anno), 0);
+    s->anno->level = 3;
+    s->anno->symbol = -4;
+    s->anno->justification = 5;
+    s->anno->height = 2.5;
+    s->anno->gap_ratio = 0.25;
+    s->anno->x_offset = -1.5;
+    s->anno->y_offset = 8;
+    std::u16string text = u"Lake \u00d6r\u00e9";
+    std::copy(text.begin(), text.end(), s->anno->text);
+    s->anno->alignment = static_cast<ZE_ANNO_ALIGNMENT*>(std::calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
+    s->anno->alignment->alignment = 3;
+    s->anno->alignment->first[19] = -7;
+    s->anno->alignment->doubles[1] = 6.5;
+    ZES_shape_create(nullptr, &s->anno->leader_line);
+    fillPart(s->anno->leader_line, {0, 0, 10, 10, 20, 5}, true);
+    ZES_shape_create(nullptr, &s->anno->placement);
+    fillPart(s->anno->placement, {7, 8}, false);
+    ASSERT_EQ(ZES_cad_create(&s->cad), 0);
+    ASSERT_EQ(ZES_cad_allocate_buffer(s->cad, 5), 0);
+    std::memcpy(s->cad->data, "\x01\x02\x00\xff\x7f", 5);
+    s->cad->length = 5;
+    LONG flags = ZE_EFLAG_POINT | ZE_EFLAG_ANNOTATION | ZE_EFLAG_CAD;
+
+    ChanlTestPair p;
+    std::thread peer([&] {
+        ShapeHolder r;
+        ZES_anno_create(&r.s->anno);
+        ZES_cad_create(&r.s->cad);
+        int rc = CH_read_compressed_feature(p.server, r.s);
+        if (rc == 0)
+            rc = ZES_feature_uncompress(0, r.s, nullptr);
+        // Send it back as received, recompressed.
+        if (rc == 0)
+            rc = ZES_feature_compress(r.s, flags);
+        CH_write_long(p.server, rc);
+        if (rc == 0)
+            CH_write_compressed_feature(p.server, r.s);
+        CH_flush(p.server);
+    });
+    ShapeHolder work;
+    ASSERT_EQ(ZES_shape_copy(s, work.s), 0);
+    work.s->fid = 77;
+    ASSERT_EQ(ZES_feature_compress(work.s, flags), 0);
+    EXPECT_EQ(ZES_comp_feature_has_anno(work.s), 1);
+    EXPECT_EQ(ZES_comp_feature_has_cad(work.s), 1);
+    const unsigned char* cad = nullptr;
+    LONG cadlen = 0;
+    ZES_get_cad_buffer(work.s, &cad, &cadlen);
+    ASSERT_EQ(cadlen, 6);
+    EXPECT_EQ(cad[0], 5);
+    EXPECT_EQ(cad[4], 0xff);
+    ASSERT_EQ(CH_write_compressed_feature(p.client, work.s), 0);
+    LONG rc = -1;
+    ASSERT_EQ(CH_read_long(p.client, &rc), 0);
+    ASSERT_EQ(rc, 0);
+    ShapeHolder back;
+    ZES_anno_create(&back.s->anno);
+    ZES_cad_create(&back.s->cad);
+    ASSERT_EQ(CH_read_compressed_feature(p.client, back.s), 0);
+    peer.join();
+    ASSERT_EQ(ZES_feature_uncompress(0, back.s, nullptr), 0);
+    EXPECT_EQ(back.s->fid, 77u);
+    EXPECT_EQ(back.s->pts[1], -2000);
+    ZE_ANNO a = back.s->anno;
+    EXPECT_EQ(a->level, 3);
+    EXPECT_EQ(a->symbol, -4);
+    EXPECT_EQ(a->justification, 5);
+    EXPECT_EQ(a->height, 2.5);
+    EXPECT_EQ(a->y_offset, 8);
+    EXPECT_EQ(std::u16string(a->text), text);
+    ASSERT_NE(a->alignment, nullptr);
+    EXPECT_EQ(a->alignment->alignment, 3);
+    EXPECT_EQ(a->alignment->first[19], -7);
+    EXPECT_EQ(a->alignment->doubles[1], 6.5);
+    ASSERT_NE(a->leader_line, nullptr);
+    ASSERT_EQ(a->leader_line->numofpts, 3);
+    EXPECT_EQ(a->leader_line->pts[4], 20);
+    EXPECT_EQ(a->leader_line->z[2], 102);
+    ASSERT_NE(a->placement, nullptr);
+    EXPECT_EQ(a->placement->pts[1], 8);
+    ASSERT_EQ(back.s->cad->length, 5);
+    EXPECT_EQ(std::memcmp(back.s->cad->data, "\x01\x02\x00\xff\x7f", 5), 0);
+
+    // Geometry only: annotation and CAD stay as they were.
+    back.s->cad->length = 0;
+    ShapeHolder geo;
+    ZES_anno_create(&geo.s->anno);
+    ZES_comp_feature_alloc_by_size(geo.s, 0, ZES_get_compressed_buffer_size(work.s));
+    std::memcpy(geo.s->comp, work.s->comp,
+                static_cast<size_t>(ZES_get_compressed_buffer_size(work.s)));
+    geo.s->numofpts = 1;
+    geo.s->entity = ZE_POINT_SHAPE;
+    ASSERT_EQ(ZES_feature_uncompress(1, geo.s, nullptr), 0);
+    EXPECT_EQ(geo.s->anno->level, 0);
+    EXPECT_EQ(geo.s->anno->leader_line, nullptr);
+}
+
+// Broken buffers from a peer are refused without reading past them.
+TEST(ZelCompressedFeature, MalformedBuffersAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes buffer;
+        LONG points;
+    };
+    Bytes good = {0x04, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0x03, 0x04};
+    Bytes cad = {0x06, 0, 0, 0, 0, 0x08, 0, 0, 0x00, 0x00, 0xbf, 0x7f, 0, 0};
+    const Case cases[] = {
+        {"header longer than the buffer", {0x7f, 0, 0, 0, 0, 0, 0, 0, 1, 2}, 1},
+        {"more points than bytes", good, 3},
+        {"negative point count", good, -1},
+        {"points cut short", {0x02, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80}, 1},
+        {"CAD length past the end", cad, 1},
+        {"unknown part flags", {0x02, 0, 0, 0, 0, 0x40, 0, 0, 0, 0}, 1},
+        {"over-long header", {0x80, 0x80, 0x80, 0x80, 0x01, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeHolder h;
+        ZES_cad_create(&h.s->cad);
+        ASSERT_EQ(ZES_comp_feature_alloc_by_size(h.s, 0, static_cast<LONG>(c.buffer.size())), 0);
+        h.s->comp_size = static_cast<LONG>(c.buffer.size());
+        std::memcpy(h.s->comp, c.buffer.data(), c.buffer.size());
+        h.s->numofpts = c.points;
+        h.s->entity = ZE_LINE_SHAPE;
+        EXPECT_EQ(ZES_feature_uncompress(0, h.s, nullptr), ZE_BAD_COMPRESSED_FEATURE);
+    }
+}
+
+// Natural Earth polygons with holes and multipart lines: library shape,
+// engine record, compressed, across a socket, uncompressed and back into
+// the library; every stored coordinate comes back exactly.
+void roundTripFixture(const char* name, size_t min_records, bool multipart) {
+    SG_COORDREF ref = shpFixtureCoordref();
+    std::vector<ShpFixtureRecord> recs = shpFixtureRead(name);
+    ASSERT_GE(recs.size(), min_records) << name;
+    ChanlTestPair p;
+    size_t done = 0, holes = 0, parts = 0;
+    for (const ShpFixtureRecord& r : recs) {
+        SG_SHAPE sg = shpFixtureShape(r, ref);
+        if (sg == nullptr)
+            continue;
+        ShapeHolder rec(ref);
+        ASSERT_EQ(ZES_shape_from_sg(sg, rec.s), 0);
+        int32_t np = 0, nsub = 0;
+        SgShapeGetNumParts(sg, &np, &nsub);
+        holes += static_cast<size_t>(nsub - np);
+        parts += static_cast<size_t>(np);
+        std::vector<ZE_INT64> original(rec.s->pts, rec.s->pts + 2 * rec.s->numofpts);
+        ShapeHolder work(ref);
+        ASSERT_EQ(ZES_shape_copy(rec.s, work.s), 0);
+        ASSERT_EQ(ZES_feature_compress(work.s, ZE_EFLAG_AREA | ZE_EFLAG_LINE), 0);
+        ASSERT_EQ(CH_write_compressed_feature(p.client, work.s), 0);
+        ASSERT_EQ(CH_flush(p.client), 0);
+        ShapeHolder back(ref);
+        ASSERT_EQ(CH_read_compressed_feature(p.server, back.s), 0);
+        ASSERT_EQ(ZES_feature_uncompress(0, back.s, nullptr), 0);
+        ASSERT_EQ(back.s->numofpts, rec.s->numofpts);
+        EXPECT_EQ(std::vector<ZE_INT64>(back.s->pts, back.s->pts + 2 * back.s->numofpts), original);
+        EXPECT_EQ(std::memcmp(back.s->envelope, rec.s->envelope, sizeof rec.s->envelope), 0);
+        EXPECT_NEAR(back.s->area, rec.s->area, 1e-9 * (1 + rec.s->area));
+        // Into the library again: the same coordinates on the grid.
+        SG_SHAPE again = nullptr;
+        SgShapeCreate(ref, &again);
+        ASSERT_EQ(ZES_shape_to_sg(back.s, again), 0);
+        int32_t n1 = 0, n2 = 0;
+        SgShapeGetNumPoints(sg, 0, 0, &n1);
+        SgShapeGetNumPoints(again, 0, 0, &n2);
+        ASSERT_EQ(n1, n2);
+        std::vector<SG_POINT> a(static_cast<size_t>(n1)), b(static_cast<size_t>(n2));
+        SgShapeGetAllPoints(sg, 0, nullptr, nullptr, a.data(), nullptr, nullptr);
+        SgShapeGetAllPoints(again, 0, nullptr, nullptr, b.data(), nullptr, nullptr);
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].x, b[i].x) << i;
+            ASSERT_EQ(a[i].y, b[i].y) << i;
+        }
+        double area1 = 0, area2 = 0;
+        SgShapeGetArea(sg, 0, &area1);
+        SgShapeGetArea(again, 0, &area2);
+        EXPECT_EQ(area1, area2);
+        SgShapeFree(again);
+        SgShapeFree(sg);
+        ++done;
+    }
+    EXPECT_GE(done, min_records);
+    if (multipart)
+        EXPECT_GT(parts, done);
+    else
+        EXPECT_GT(holes, 100u);
+    SgCoordRefFree(ref);
+}
+
+TEST(ZelCompressedFeature, NaturalEarthPolygonsWithHolesRoundTripExactly) {
+    roundTripFixture("ne_110m_ocean.shp", 20, false);
+}
+
+TEST(ZelCompressedFeature, NaturalEarthStatePolygonsRoundTripExactly) {
+    SG_COORDREF ref = shpFixtureCoordref();
+    size_t n = shpFixtureRead("ne_110m_admin_1_states_provinces.shp").size();
+    SgCoordRefFree(ref);
+    EXPECT_EQ(n, 51u);
+    roundTripFixture("ne_110m_admin_1_states_provinces.shp", 45, true);
+}
+
+TEST(ZelCompressedFeature, NaturalEarthMultipartLinesRoundTripExactly) {
+    roundTripFixture("ne_50m_rivers_multipart.shp", 24, true);
+}
+
+// ---- Shape records and coordinate references on the socket ------------------------
+
+TEST(ZelShapeWire, ShapeHeaderAndPointsByHand) {
+    ChanlTestPair p;
+    ShapeHolder h;
+    ZE_SHAPE s = h.s;
+    ZES_shape_allocate(s, 2, 0, 1);
+    const ZE_INT64 pts[] = {1, 2, 3, 4};
+    std::memcpy(s->pts, pts, sizeof pts);
+    s->m[0] = 5;
+    s->m[1] = 6;
+    s->fid = 9;
+    s->entity = ZE_LINE_SHAPE;
+    s->flag_word = 0x0102;
+    ZES_calc_notransmit_fields(s);
+    ASSERT_EQ(CH_writef(p.client, s), 0);
+    Bytes want;
+    chtBytes(want, std::string("ShP\0", 4));
+    chtLong(want, 0);
+    chtLong(want, 9);
+    chtLong(want, 2);
+    chtShort(want, ZE_LINE_SHAPE);
+    chtZeros(want, 2);
+    for (ZE_INT64 v : {1, 2, 3, 4, 0, 0, 5, 6})
+        chtInt64(want, v);
+    chtDouble(want, 0.0);
+    chtDouble(want, s->length);
+    chtLong(want, 1);
+    chtLong(want, 0);
+    chtLong(want, 1);
+    chtLong(want, 0);
+    chtShort(want, 0x0102);
+    chtZeros(want, 2);
+    chtLong(want, 1);
+    ASSERT_EQ(want.size(), 124u);
+    for (ZE_INT64 v : {1, 2, 3, 4, 5, 6})
+        chtInt64(want, v);
+    Bytes got = p.rawFromClient(want.size());
+    EXPECT_EQ(got, want);
+
+    // A receiver with a Z array gets zeros; measures arrive.
+    p.rawToClient(got);
+    ShapeHolder r;
+    ZES_shape_allocate(r.s, 4, 1, 1);
+    r.s->z[0] = 99;
+    ASSERT_EQ(CH_readf(p.client, r.s, 0), 0);
+    EXPECT_EQ(r.s->numofpts, 2);
+    EXPECT_EQ(r.s->z[0], 0);
+    EXPECT_EQ(r.s->m[1], 6);
+    EXPECT_EQ(r.s->flag_word, 0x0102);
+}
+
+TEST(ZelShapeWire, ShapeLargerThanTheReadersArraysClosesTheChannel) {
+    ChanlTestPair p;
+    ShapeHolder h;
+    ZES_shape_allocate(h.s, 10, 0, 0);
+    h.s->entity = ZE_LINE_SHAPE;
+    CH_writef(p.client, h.s);
+    CH_flush(p.client);
+    ShapeHolder r;
+    ZES_shape_allocate(r.s, 2, 0, 0);
+    EXPECT_EQ(CH_readf(p.server, r.s, 0), -1);
+    EXPECT_EQ(CH_is_broken(p.server), 1);
+}
+
+TEST(ZelShapeWire, CoordinateReferenceFormsBySideAndRelease) {
+    struct Case {
+        LONG release;
+        int client;
+        int length; // bytes of the image
+    };
+    const Case cases[] = {
+        {92011, 1, 156}, {92010, 1, 152}, {92007, 1, 152}, {92006, 1, 128},
+        {89500, 1, 152}, {90000, 1, 128}, {89102, 1, 128}, {89000, 1, 120},
+        {89106, 0, 156}, {89105, 0, 152}, {89102, 0, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        SCOPED_TRACE(c.client);
+        ChanlTestPair p(c.client ? c.release : 92011, c.client ? 89106 : c.release);
+        ZES_CHANNEL* w = c.client ? p.client : p.server;
+        SG_COORDREF ref = nullptr;
+        SgCoordRefCreate(&ref);
+        SgCoordRefSetXY(ref, -180, -90, 1e7);
+        SgCoordRefSetZ(ref, -1000, 100);
+        SgCoordRefSetCoordSys(ref, 4326);
+        ASSERT_EQ(CH_write_coordref(w, ref), 0);
+        ASSERT_EQ(CH_flush(w), 0);
+        int peer = c.client ? p.fds[1] : p.fds[0];
+        std::vector<unsigned char> b(static_cast<size_t>(c.length) + 4);
+        ASSERT_EQ(CH_readn(peer, b.data(), b.size()), static_cast<long>(b.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data()), 3), "CrS");
+        double falsex;
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = (bits << 8) | b[4 + i];
+        std::memcpy(&falsex, &bits, 8);
+        EXPECT_EQ(falsex, -180);
+        // Then an empty description.
+        EXPECT_EQ(b[static_cast<size_t>(c.length)], 0);
+        EXPECT_EQ(CH_data_waiting(c.client ? p.server : p.client), 0);
+        SgCoordRefFree(ref);
+    }
+}
+
+TEST(ZelShapeWire, CoordinateReferenceRoundTripsBetweenProcesses) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ZES_CHANNEL* srv = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        CH_set_release(srv, 89106);
+        CH_set_client_or_server(srv, 0);
+        CH_set_converter(srv, nullptr);
+        SG_COORDREF ref = nullptr;
+        SgCoordRefCreate(&ref);
+        int rc = CH_read_coordref(srv, ref);
+        ShapeHolder s(ref);
+        if (rc == 0)
+            rc = CH_read_compressed_feature(srv, s.s);
+        if (rc == 0)
+            rc = ZES_feature_uncompress(0, s.s, nullptr);
+        CH_write_long(srv, rc);
+        if (rc == 0) {
+            CH_write_coordref(srv, ref);
+            ZES_feature_compress(s.s, ZE_EFLAG_AREA);
+            CH_write_compressed_feature(srv, s.s);
+        }
+        CH_flush(srv);
+        _exit(0);
+    }
+    CH_destroy(srv);
+    close(fds[1]);
+    ZES_CHANNEL* cl = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
+    CH_set_release(cl, 92011);
+    CH_set_client_or_server(cl, 1);
+    CH_CONVERTER conv = {};
+    CH_set_converter(cl, &conv);
+    SG_COORDREF ref = shpFixtureCoordref();
+    SgCoordRefSetPrecision(ref, 64);
+    std::vector<ShpFixtureRecord> recs = shpFixtureRead("ne_110m_ocean.shp");
+    SG_SHAPE sg = shpFixtureShape(recs[0], ref);
+    ASSERT_NE(sg, nullptr);
+    ShapeHolder rec(ref);
+    ASSERT_EQ(ZES_shape_from_sg(sg, rec.s), 0);
+    ShapeHolder work(ref);
+    ZES_shape_copy(rec.s, work.s);
+    ZES_feature_compress(work.s, ZE_EFLAG_AREA);
+    ASSERT_EQ(CH_write_coordref(cl, ref), 0);
+    ASSERT_EQ(CH_write_compressed_feature(cl, work.s), 0);
+    LONG rc = -1;
+    ASSERT_EQ(CH_read_long(cl, &rc), 0);
+    ASSERT_EQ(rc, 0);
+    SG_COORDREF ref2 = nullptr;
+    SgCoordRefCreate(&ref2);
+    ASSERT_EQ(CH_read_coordref(cl, ref2), 0);
+    EXPECT_EQ(SgCoordRefIsEqual(ref, ref2), 1);
+    ShapeHolder back(ref2);
+    ASSERT_EQ(CH_read_compressed_feature(cl, back.s), 0);
+    ASSERT_EQ(ZES_feature_uncompress(0, back.s, nullptr), 0);
+    ASSERT_EQ(back.s->numofpts, rec.s->numofpts);
+    EXPECT_EQ(std::memcmp(back.s->pts, rec.s->pts, 16 * static_cast<size_t>(rec.s->numofpts)), 0);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    SgShapeFree(sg);
+    SgCoordRefFree(ref);
+    SgCoordRefFree(ref2);
+    CH_destroy(cl);
+    close(fds[0]);
+}
+
+TEST(ZelShapeWire, CompressedFeatureWhoseHeaderDisagreesClosesTheChannel) {
+    ChanlTestPair p;
+    Bytes b;
+    chtLong(b, 1);                                        // feature id
+    chtLong(b, 1);                                        // points
+    chtLong(b, 1);                                        // entity
+    chtLong(b, 10);                                       // buffer size
+    b.insert(b.end(), {0x20, 0, 0, 0, 0, 0, 0, 0, 1, 2}); // announces 40 bytes
+    p.rawToClient(b);
+    ShapeHolder h;
+    EXPECT_EQ(CH_read_compressed_feature(p.client, h.s), -1);
+    EXPECT_EQ(CH_is_broken(p.client), 1);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The engine's shape record as it travels: the feature's points in the
+// integer system units of its coordinate reference, its annotation and CAD
+// data, and its compressed feature buffer.
+//
+// A shape of several parts keeps them in one point array, separated by the
+// separator point (both coordinates ZES_PART_SEPARATOR); every ring of an
+// area is its own part (the shape-geometry library nests holes in shells when
+// a shape is built from the record). Geometry is computed by the
+// shape-geometry library: ZES_shape_from_sg and ZES_shape_to_sg convert.
+//
+// Compressed feature buffer: offset 0 the buffer's length less 8 as a
+// varLONG (1 to 4 bytes), 4 the precision byte, 5 the part flags (1 Z, 2
+// measures, 4 annotation, 8 CAD, 16 high flag byte valid), 6 the annotation
+// flags, 7 the high byte of the shape's flag word, then from 8 the points as
+// varINT64 differences (the first against 0), the Z and measure blocks, the
+// annotation block and the CAD block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shapegeom.h"
+#include "zeltypes.h"
+
+// Entity types.
+enum {
+    ZE_NIL_SHAPE = 0,
+    ZE_POINT_SHAPE = 1,
+    ZE_LINE_SHAPE = 2,
+    ZE_SIMPLE_LINE_SHAPE = 4,
+    ZE_AREA_SHAPE = 8,
+    ZE_MULTI_POINT_SHAPE = 257,
+    ZE_MULTI_LINE_SHAPE = 258,
+    ZE_MULTI_SIMPLE_LINE_SHAPE = 260,
+    ZE_MULTI_AREA_SHAPE = 264,
+};
+
+// Entity flags of a layer (what its features may hold).
+enum {
+    ZE_EFLAG_NIL = 0x1,
+    ZE_EFLAG_POINT = 0x2,
+    ZE_EFLAG_SIMPLE_LINE = 0x4,
+    ZE_EFLAG_LINE = 0x8,
+    ZE_EFLAG_AREA = 0x10,
+    ZE_EFLAG_HIGH_PRECISION = 0x80,
+    ZE_EFLAG_3D = 0x10000,
+    ZE_EFLAG_MULTIPART = 0x40000,
+    ZE_EFLAG_MEASURES = 0x80000,
+    ZE_EFLAG_ANNOTATION = 0x200000,
+    ZE_EFLAG_CAD = 0x400000,
+};
+
+// Result codes of this layer.
+enum {
+    ZE_INVALID_SHAPE = -27,
+    ZE_ANNO_NOT_INIT = -71,
+    ZE_CAD_NOT_INIT = -125,
+    ZE_INVALID_SHAPE_OBJECT = -134,
+    // A compressed feature whose bytes do not describe the shape.
+    ZE_BAD_COMPRESSED_FEATURE = -278,
+};
+
+// Both coordinates of the point that separates two parts.
+const ZE_INT64 ZES_PART_SEPARATOR = INT64_MIN;
+
+// The annotation's alignment record: 104 bytes on the wire.
+struct ZE_ANNO_ALIGNMENT {
+    int32_t value;
+    int32_t alignment;
+    int16_t first[20];
+    int16_t second[20];
+    double doubles[2];
+};
+
+struct _ZE_ShapeRecord;
+typedef _ZE_ShapeRecord* ZE_SHAPE;
+
+enum { ZE_ANNO_TEXT_LEN = 255 };
+struct _ZE_AnnoRecord {
+    char tag[4]; // "AnO" while valid, "aNo" once freed
+    LONG level;
+    LONG symbol;
+    LONG justification;
+    LFLOAT height;
+    LFLOAT gap_ratio;
+    LFLOAT x_offset;
+    LFLOAT y_offset;
+    WCHAR text[ZE_ANNO_TEXT_LEN];
+    ZE_SHAPE leader_line; // owned, or null
+    ZE_SHAPE placement;   // owned, or null
+    ZE_ANNO_ALIGNMENT* alignment;
+};
+typedef _ZE_AnnoRecord* ZE_ANNO;
+
+struct _ZE_CadRecord {
+    char tag[4]; // "CaD" while valid, "dAc" once freed
+    LONG length;
+    LONG capacity;
+    unsigned char* data;
+};
+typedef _ZE_CadRecord* ZE_CAD;
+
+struct _ZE_ShapeRecord {
+    // The geometry part.
+    ULONG fid;
+    LONG numofpts;
+    SHORT entity;
+    uint16_t flag_word;
+    ZE_INT64 envelope[4]; // minx, miny, maxx, maxy in system units
+    ZE_INT64 zrange[2];   // minimum and maximum Z
+    ZE_INT64 mrange[2];   // minimum and maximum measure
+    LFLOAT area;
+    LFLOAT length;
+    ZE_INT64* pts; // x, y per point
+    ZE_INT64* z;
+    ZE_INT64* m;
+    LONG pts_capacity; // points the arrays hold
+    SG_COORDREF coordref;
+    int active;
+    // The engine's extension.
+    LONG comp_size;      // bytes allocated for comp
+    unsigned char* comp; // the compressed feature buffer
+    ZE_ANNO anno;
+    ZE_CAD cad;
+};
+
+// ---- Records ------------------------------------------------------------------
+
+// A new active, empty shape; coordref (null: none) is copied. 0, -999.
+int ZES_shape_create(SG_COORDREF coordref, ZE_SHAPE* shape);
+// Frees everything the shape owns and the record.
+void ZES_shape_free(ZE_SHAPE shape);
+// Point arrays for count points (Z and measures on request); 0 or -999.
+int ZES_shape_allocate(ZE_SHAPE shape, LONG count, int with_z, int with_m);
+// target becomes a copy of source (points, annotation, CAD; not the buffer).
+int ZES_shape_copy(const _ZE_ShapeRecord* source, ZE_SHAPE target);
+
+int ZES_anno_create(ZE_ANNO* anno);
+void ZES_anno_free(ZE_ANNO anno);
+int ZES_initialize_anno(ZE_ANNO anno);
+int ZES_anno_info_ok(const _ZE_AnnoRecord* anno);
+int ZES_anno_copy(const _ZE_AnnoRecord* source, ZE_ANNO target);
+int ZES_cad_create(ZE_CAD* cad);
+void ZES_cad_free(ZE_CAD cad);
+int ZES_cad_info_ok(const _ZE_CadRecord* cad);
+int ZES_cad_allocate_buffer(ZE_CAD cad, LONG size);
+
+// The shape-geometry library's shape as an engine record (system units) and
+// back. 0, or the library's code mapped to an engine code.
+int ZES_shape_from_sg(SG_SHAPE source, ZE_SHAPE target);
+int ZES_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
+
+// ---- Variable-length integers ------------------------------------------------
+
+unsigned char* ZES_encode_varLONG(LONG value, unsigned char* out);
+// Reads at most 5 bytes.
+const unsigned char* ZES_decode_varLONG(const unsigned char* in, LONG* value);
+unsigned char* ZES_encode_varINT64(ZE_INT64 value, unsigned char* out);
+// Reads at most 10 bytes.
+const unsigned char* ZES_decode_varINT64(const unsigned char* in, ZE_INT64* value);
+// The same decoders bounded by end: null when the value runs past end or its
+// magnitude does not fit.
+const unsigned char* ZES_decode_varLONG_bounded(const unsigned char* in, const unsigned char* end,
+                                                LONG* value);
+const unsigned char* ZES_decode_varINT64_bounded(const unsigned char* in, const unsigned char* end,
+                                                 ZE_INT64* value);
+LONG ZES_size_varLONG_array(const LONG* values, LONG count);
+LONG ZES_size_varINT64_array(const ZE_INT64* values, LONG count);
+
+// ---- Compressed features -------------------------------------------------------
+
+int ZES_comp_feature_alloc(ZE_SHAPE shape, LONG points, LONG eflags, int allocate_arrays);
+int ZES_comp_feature_alloc_by_size(ZE_SHAPE shape, LONG eflags, LONG size);
+void ZES_comp_feature_free(ZE_SHAPE shape);
+// Turns the shape's own arrays into differences and writes the buffer.
+int ZES_feature_compress(ZE_SHAPE shape, LONG eflags);
+// Rebuilds points, Z, measures (and unless geometry_only annotation and CAD)
+// from the buffer; a buffer that does not hold what it announces is refused
+// (-278) without reading past it. layer: reserved, null.
+int ZES_feature_uncompress(int geometry_only, ZE_SHAPE shape, const void* layer);
+// Envelope, Z and measure ranges, area and length from the points.
+int ZES_calc_notransmit_fields(ZE_SHAPE shape);
+LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);
+int ZES_get_compressed_anno_cad(const _ZE_ShapeRecord* shape, const unsigned char** at,
+                                LONG* length);
+int ZES_get_cad_buffer(const _ZE_ShapeRecord* shape, const unsigned char** at, LONG* length);
+int ZES_comp_feature_has_anno(const _ZE_ShapeRecord* shape);
+int ZES_comp_feature_has_cad(const _ZE_ShapeRecord* shape);
+int ZES_comp_feature_entity_has_cad(const _ZE_ShapeRecord* shape);
+int ZES_comp_feature_has_3D(const _ZE_ShapeRecord* shape);
+int ZES_comp_feature_has_measure(const _ZE_ShapeRecord* shape);
