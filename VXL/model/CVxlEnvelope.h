@@ -5,7 +5,7 @@
 
 class IOruEnvelope;
 class IOruGeometry;
-#include <unicode/numfmt.h>
+#include "VxlForward.h"
 
 // An envelope element (the initial extent, the extent limit ...) with its
 // data-object envelope.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <unicode/numfmt.h>
+#include "VxlForward.h"
 
 #include "COruUString.h"
 #include "CVxlObject.h"

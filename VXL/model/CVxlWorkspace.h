@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unicode/numfmt.h>
+#include "VxlForward.h"
 #include <xercesc/util/XercesDefs.hpp>
 
 #include "COruUString.h"

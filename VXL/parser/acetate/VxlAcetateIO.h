@@ -3,7 +3,7 @@
 // Coordinate attributes of the acetate elements: reading a point or a list
 // of x/y pairs from a coords text, and writing them back.
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 #include "COruUString.h"
 #include "VxlPointList.h"

@@ -8,7 +8,7 @@
 //   const VxlAttrSpec kScaleAttrs[] = {{u"rf", CVxlAttr::DOUBLE, VXL_SCALE_RFNOTFOUND}, ...};
 //   static_assert(std::size(kScaleAttrs) == CVxlScale::A_COUNT, "one row per attribute");
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 #include "CVxlAttr.h"
 

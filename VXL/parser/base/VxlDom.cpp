@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include <unicode/uchar.h>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 
 #include "COruPt.h"
 #include "COruUString.h"

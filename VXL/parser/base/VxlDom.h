@@ -2,8 +2,7 @@
 
 // Walking the DOM of a request and writing nodes back as XML text.
 
-#include <unicode/unistr.h>
-#include <xercesc/dom/DOM.hpp>
+#include "VxlForward.h"
 
 class COruUString;
 class CFormatter;

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 #include "COruObjectList.h"
 #include "IVxlObject.h"

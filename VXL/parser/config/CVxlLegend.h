@@ -1,7 +1,7 @@
 #pragma once
 
+#include "VxlForward.h"
 #include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
 
 #include "CVxlAttrImpl.h"
 #include "IVxlLegend.h"

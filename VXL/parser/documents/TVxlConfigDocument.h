@@ -1,7 +1,7 @@
 #pragma once
 
+#include "VxlForward.h"
 #include <unicode/uchar.h>
-#include <xercesc/dom/DOMElement.hpp>
 
 #include "CFormatter.h"
 #include "COruUString.h"

@@ -3,9 +3,9 @@
 // Small helpers the element classes share for reading child elements and
 // writing attributes back.
 
-#include <xercesc/dom/DOM.hpp>
+#include "VxlForward.h"
 
-#include "COruUString.h"
+class COruUString;
 
 class CFormatter;
 class CVxlAttrImpl;

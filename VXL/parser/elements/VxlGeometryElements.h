@@ -3,7 +3,7 @@
 // The geometry elements read by name: POLYGON, POLYLINE, MULTIPOINT and
 // ENVELOPE, wherever a parent takes any one of them.
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 #include "VxlObjectListIO.h"
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
+#include "VxlForward.h"
 
 #include "COruPt.h"
-#include "COruUString.h"
+class COruUString;
 
 class CContext;
 class CFormatter;

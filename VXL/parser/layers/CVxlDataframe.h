@@ -1,6 +1,6 @@
 #pragma once
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 #include "CVxlAttrImpl.h"
 #include "IVxlDataframe.h"

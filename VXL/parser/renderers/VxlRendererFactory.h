@@ -2,7 +2,7 @@
 
 // Creating the renderer object that a renderer element names.
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 class CContext;
 class COruUString;

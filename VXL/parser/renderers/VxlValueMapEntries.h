@@ -3,7 +3,7 @@
 // Reading and writing the classification entries (EXACT, RANGE, OTHER) that
 // the value-map renderer and the value-map label renderer hold.
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 class CContext;
 class CFormatter;

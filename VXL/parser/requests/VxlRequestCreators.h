@@ -4,7 +4,7 @@
 // its document, hands it to the caller in `*out` (the caller's reference)
 // before reading, and answers the status of the read.
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 class CContext;
 class COruObjectList;

@@ -1,5 +1,7 @@
 #include "CVxlChartSymbol.h"
 
+#include <xercesc/dom/DOMNodeList.hpp>
+
 #include <iterator>
 
 #include "COruObjectList.h"

@@ -2,7 +2,7 @@
 
 // Creating the symbol object that a symbol element names.
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "VxlForward.h"
 
 class CContext;
 class COruUString;
