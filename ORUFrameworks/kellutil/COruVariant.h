@@ -123,6 +123,25 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     // dates in the locale's medium styles.
     COruUString toString(const icu::Locale& locale) const;
 
+  protected:
+    // For a subclass that owns a buffer the variant only shows (the pixel
+    // holders of the raster sources): the variant's value is freed and it
+    // becomes a blob over `data` (`length` bytes), neither copied nor ever
+    // freed by the variant. The subclass calls forgetShownBlob before the
+    // variant is destroyed or assigned.
+    void showBlob(unsigned char* data, int32_t length) {
+        freeValue();
+        m_value.blob = data;
+        m_nBlobLength = data ? length : 0;
+        m_nType = ORU_VT_BLOB;
+    }
+    // Makes the variant empty without freeing a shown blob.
+    void forgetShownBlob() {
+        m_value.ll = 0;
+        m_nBlobLength = 0;
+        m_nType = ORU_VT_EMPTY;
+    }
+
   private:
     COruVariant(IOruObject* object, int type);
     void freeValue();
