@@ -509,6 +509,83 @@ int ZES_parse_instance_string(const std::string& text, ZES_INSTANCE_PARTS* parts
     return zcSplitDatabase(after, false, parts);
 }
 
+int ZES_parse_url_string(const char* text, char* product, char* server, char* instance,
+                         char* database_part, int* count, char** params, int* direct, int) {
+    if (text == nullptr || product == nullptr || server == nullptr || instance == nullptr ||
+        database_part == nullptr || count == nullptr || params == nullptr || direct == nullptr)
+        return ZE_INVALID_POINTER;
+    ZES_INSTANCE_PARTS parts;
+    int rc = ZES_parse_instance_string(text, &parts);
+    if (rc != 0)
+        return rc;
+    std::string db;
+    if (!parts.zel_form) {
+        std::string t(text);
+        size_t semi = t.find(';');
+        std::string head = t.substr(0, semi);
+        size_t colon = parts.port_form ? head.find(':', 5) : head.find(':');
+        std::snprintf(instance, ZE_INSTANCE_LEN + 1, "%s", head.substr(0, colon).c_str());
+        db = colon == std::string::npos ? "" : head.substr(colon);
+    } else {
+        std::snprintf(instance, ZE_INSTANCE_LEN + 1, "%s", parts.instance.c_str());
+        db = parts.database + (parts.schema.empty() ? "" : ":" + parts.schema);
+    }
+    std::snprintf(product, ZE_NAME_LEN, "%s", parts.product.c_str());
+    std::snprintf(server, ZE_NAME_LEN + 1, "%s", parts.server.c_str());
+    std::snprintf(database_part, ZE_INSTANCE_LEN + 1, "%s", db.c_str());
+    *direct = parts.direct ? 1 : 0;
+    *count = 0;
+    for (const std::string& item : parts.params) {
+        char* copy = strdup(item.c_str());
+        if (copy == nullptr) {
+            for (int i = 0; i < *count; ++i)
+                std::free(params[i]);
+            *count = 0;
+            return ZE_OUT_OF_CLMEM;
+        }
+        params[(*count)++] = copy;
+    }
+    return 0;
+}
+
+int ZES_parse_url_string_u(const WCHAR* text, WCHAR* product, WCHAR* server, WCHAR* instance,
+                           WCHAR* database_part, int* count, char** params, int* direct,
+                           int put_into_environment) {
+    if (text == nullptr || product == nullptr || server == nullptr || instance == nullptr ||
+        database_part == nullptr)
+        return ZE_INVALID_POINTER;
+    std::string narrow;
+    ZES_CPGCNV cnv;
+    if (ZES_cpgcnv_open(ZES_cpgcnv_initialize(&cnv)) != 0)
+        return ZE_OPEN_CODEPAGE;
+    int rc = zcToNarrow(&cnv, text, &narrow);
+    std::string p(ZE_NAME_LEN, '\0'), s(ZE_NAME_LEN + 1, '\0'), i(ZE_INSTANCE_LEN + 1, '\0'),
+        d(ZE_INSTANCE_LEN + 1, '\0');
+    if (rc == 0)
+        rc = ZES_parse_url_string(narrow.c_str(), &p[0], &s[0], &i[0], &d[0], count, params, direct,
+                                  put_into_environment);
+    int n = 0;
+    if (rc == 0) {
+        struct {
+            const char* from;
+            WCHAR* to;
+            int room;
+        } outs[] = {{p.c_str(), product, ZE_NAME_LEN},
+                    {s.c_str(), server, ZE_NAME_LEN + 1},
+                    {i.c_str(), instance, ZE_INSTANCE_LEN + 1},
+                    {d.c_str(), database_part, ZE_INSTANCE_LEN + 1}};
+        for (auto& o : outs) {
+            o.to[0] = 0;
+            if (rc == 0 && o.from[0] != '\0')
+                rc = ZES_cpgcnv_toWChars(&cnv, o.to, o.room, o.from, -1, &n);
+        }
+        if (rc == ZE_INTERNAL_NOMEM)
+            rc = ZE_OUT_OF_CLMEM;
+    }
+    ZES_cpgcnv_close(&cnv);
+    return rc;
+}
+
 int ZES_is_direct_connect_url(const char* text) {
     if (text == nullptr)
         return 0;

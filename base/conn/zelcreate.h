@@ -36,6 +36,18 @@ struct ZES_INSTANCE_PARTS {
 };
 // 0, -66 (malformed), -269 (too long).
 int ZES_parse_instance_string(const std::string& text, ZES_INSTANCE_PARTS* parts);
+// The parts of an instance string into the caller's buffers: product
+// (ZE_NAME_LEN units), server (ZE_NAME_LEN + 1), instance and database part
+// (ZE_INSTANCE_LEN + 1 each); the NAME=value items as allocated copies into
+// params (room for ZE_MAX_INSTANCE_PARAMS, freed by the caller). The items are
+// never put into the environment, whatever put_into_environment says.
+// 0, -66, -269 or -13.
+int ZES_parse_url_string_u(const WCHAR* text, WCHAR* product, WCHAR* server, WCHAR* instance,
+                           WCHAR* database_part, int* count, char** params, int* direct,
+                           int put_into_environment);
+int ZES_parse_url_string(const char* text, char* product, char* server, char* instance,
+                         char* database_part, int* count, char** params, int* direct,
+                         int put_into_environment);
 int ZES_is_direct_connect_url(const char* text);
 int ZES_is_direct_connect_urlW(const WCHAR* text);
 // The server library of a product ("libtarnexora10g92.so" ...), or null.

@@ -641,3 +641,39 @@ int ZE_list_feature(FILE* f, ZE_SHAPE shape, int check_empty, const char* prefix
     std::fputc('\n', f);
     return 0;
 }
+
+void ZE_list_raster_band_flags(FILE* f, LONG flags, int hex, const char* prefix) {
+    if (f == nullptr)
+        return;
+    const int w = 22;
+    const uint32_t u = static_cast<uint32_t>(flags);
+    if (hex)
+        zlLine(f, prefix, w, "Band Flags (Hex)", zlFormat("%8.8Xx", u));
+    else
+        std::fprintf(f, "%sBand Flags:\n", zlPrefix(prefix));
+    zlLine(f, prefix, w, " Max Level", zlFormat("%u", u >> 16));
+    zlLine(f, prefix, w, " Skip Level One", (u & 0x4000) ? "Yes" : "No");
+    zlLine(f, prefix, w, " Interpolation",
+           ZES_get_interpolation_type_str(static_cast<LONG>(u & 7)));
+    if (u & 0x2000)
+        zlLine(f, prefix, w, " Colormap", "Yes");
+    zlLine(f, prefix, w, " Origin Flag Set", (u & 0x800) ? "Yes" : "No");
+}
+
+void ZE_list_raster_band_types(FILE* f, LONG types, int hex, const char* prefix) {
+    if (f == nullptr)
+        return;
+    const int w = 22;
+    const uint32_t u = static_cast<uint32_t>(types);
+    if (hex)
+        zlLine(f, prefix, w, "Band Types (Hex)", zlFormat("%8.8Xx", u));
+    else
+        std::fprintf(f, "%sBand Types:\n", zlPrefix(prefix));
+    zlLine(f, prefix, w, " Pixel Type",
+           std::string(ZES_get_pixel_type_str(static_cast<LONG>(u >> 16))) + " ");
+    unsigned compression = (u >> 10) & 0x3f;
+    zlLine(f, prefix, w, " Compression Type",
+           compression == 0
+               ? "None"
+               : (compression == 1 ? "LZ77" : (compression == 2 ? "JPEG" : "Unknown")));
+}

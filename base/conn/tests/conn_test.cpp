@@ -289,3 +289,46 @@ TEST(ZelConn, ForkedChildUsesTheClientAtOnce) {
     ZES_connection_return(r, 0, 0);
     dropRecord(r);
 }
+
+TEST(ZelConn, InstanceStringParts) {
+    struct Case {
+        const char* text;
+        const char *product, *server, *instance, *database;
+        int direct, count;
+    } cases[] = {
+        {"zel:oracle10g:orcl:owner;A=1;B=2", "oracle10g", "", "", "orcl:owner", 1, 2},
+        {"zel://db2", "db2", "", "", "", 1, 0},
+        {"zel:myhost:inst/sales:zel2", "", "myhost", "inst", "sales:zel2", 0, 0},
+        {"port:5151:owner", "", "", "port:5151", ":owner", 0, 0},
+        {"ovin_zel", "", "", "ovin_zel", "", 0, 0},
+        {"svc:owner;X=y", "", "", "svc", ":owner", 0, 1},
+    };
+    for (const Case& c : cases) {
+        char product[ZE_NAME_LEN], server[ZE_NAME_LEN + 1], instance[ZE_INSTANCE_LEN + 1],
+            database[ZE_INSTANCE_LEN + 1];
+        char* params[ZE_MAX_INSTANCE_PARAMS];
+        int count = -1, direct = -1;
+        ASSERT_EQ(ZES_parse_url_string(c.text, product, server, instance, database, &count, params,
+                                       &direct, 1),
+                  0)
+            << c.text;
+        EXPECT_STREQ(product, c.product) << c.text;
+        EXPECT_STREQ(server, c.server) << c.text;
+        EXPECT_STREQ(instance, c.instance) << c.text;
+        EXPECT_STREQ(database, c.database) << c.text;
+        EXPECT_EQ(direct, c.direct) << c.text;
+        EXPECT_EQ(count, c.count) << c.text;
+        for (int i = 0; i < count; ++i)
+            free(params[i]);
+    }
+    EXPECT_EQ(getenv("A"), nullptr); // asked to, but nothing went into the environment
+    WCHAR p[ZE_NAME_LEN], s[ZE_NAME_LEN + 1], i[ZE_INSTANCE_LEN + 1], d[ZE_INSTANCE_LEN + 1];
+    char* params[ZE_MAX_INSTANCE_PARAMS];
+    int count = 0, direct = 0;
+    ASSERT_EQ(
+        ZES_parse_url_string_u(u"zel:postgresql:pgdb", p, s, i, d, &count, params, &direct, 0), 0);
+    EXPECT_EQ(std::u16string(p), u"postgresql");
+    EXPECT_EQ(direct, 1);
+    EXPECT_EQ(ZES_parse_url_string_u(u"svc:a:b", p, s, i, d, &count, params, &direct, 0),
+              ZE_INVALID_PARAM_VALUE);
+}

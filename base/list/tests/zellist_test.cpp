@@ -234,3 +234,15 @@ TEST(ZelList, CoordinateReferenceAndShape) {
     SgShapeFree(s);
     SgCoordRefFree(ref);
 }
+
+TEST(ZelList, RasterBandWords) {
+    EXPECT_EQ(zltText([](FILE* f) {
+                  ZE_list_raster_band_flags(f, (5 << 16) | 0x4000 | 0x2000 | 2, 1, "");
+              }),
+              "Band Flags (Hex):     00056002x\n Max Level:           5\n"
+              " Skip Level One:      Yes\n Interpolation:       BILINEAR\n"
+              " Colormap:            Yes\n Origin Flag Set:     No\n");
+    EXPECT_EQ(
+        zltText([](FILE* f) { ZE_list_raster_band_types(f, (257 << 16) | (2 << 10), 0, ""); }),
+        "Band Types:\n Pixel Type:          32BIT_S \n Compression Type:    JPEG\n");
+}
