@@ -67,15 +67,7 @@ bool walkSecrets(xercesc::DOMNode* root, bool blank) {
                 }
             }
         }
-        if (node->getFirstChild()) {
-            node = node->getFirstChild();
-            continue;
-        }
-        while (node && node != root && !node->getNextSibling())
-            node = node->getParentNode();
-        if (!node || node == root)
-            break;
-        node = node->getNextSibling();
+        node = vxlNextInSubtree(node, root);
     }
     return false;
 }

@@ -27,53 +27,50 @@ CVxlAcetateObject::~CVxlAcetateObject() {
     oruRelease(m_pCoordSys);
 }
 
+namespace {
+
+// Reads a drawable of class T into `slot`, from the graphic child itself or
+// (the forms that read their geometry element through the generic readers)
+// from the OBJECT element.
+using DrawableReader = int (*)(IVxlObject*& slot, DOMElement* source, CContext* context);
+template <class T> int readDrawableOf(IVxlObject*& slot, DOMElement* source, CContext* context) {
+    return vxlCreateAndRead<T>(slot, VxlPlace::LAST, VxlFailed::KEEP, source, context);
+}
+
+// The graphic children an OBJECT may hold, the kind each makes and where
+// it is read from.
+const struct {
+    const char16_t* name;
+    long type;
+    DrawableReader read;
+    bool fromObject;
+} kAcetateDrawables[] = {
+    {u"POINT", VXL_IID_ACETATEPOINT, readDrawableOf<CVxlAcetatePoint>, false},
+    {u"MULTIPOINT", VXL_IID_ACETATEPOINT, readDrawableOf<CVxlAcetatePoint2>, true},
+    {u"LINE", VXL_IID_ACETATELINE, readDrawableOf<CVxlAcetateLine>, false},
+    {u"POLYLINE", VXL_IID_ACETATELINE, readDrawableOf<CVxlAcetateLine2>, true},
+    {u"POLYGON", VXL_IID_ACETATEPOLYGON, readDrawableOf<CVxlAcetatePolygon>, false},
+    {u"ENVELOPE", VXL_IID_ACETATEPOLYGON, readDrawableOf<CVxlAcetatePolygon2>, true},
+    {u"TEXT", VXL_IID_ACETATETEXT, readDrawableOf<CVxlAcetateText>, false},
+    {u"SCALEBAR", VXL_IID_ACETATESCALEBAR, readDrawableOf<CVxlAcetateScaleBar>, false},
+    {u"NORTHARROW", VXL_IID_ACETATENORTHARROW, readDrawableOf<CVxlAcetateNorthArrow>, false},
+};
+
+} // namespace
+
 bool CVxlAcetateObject::readDrawable(DOMElement* object, DOMElement* child, int& status) {
-    CContext* ctx = context();
-    if (vxlIsNamed(child, u"POINT")) {
-        m_nObjectType = VXL_IID_ACETATEPOINT;
-        status = vxlCreateAndRead<CVxlAcetatePoint>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                    child, ctx);
-    } else if (vxlIsNamed(child, u"MULTIPOINT")) {
-        m_nObjectType = VXL_IID_ACETATEPOINT;
-        status = vxlCreateAndRead<CVxlAcetatePoint2>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                     object, ctx);
-    } else if (vxlIsNamed(child, u"LINE")) {
-        m_nObjectType = VXL_IID_ACETATELINE;
-        status = vxlCreateAndRead<CVxlAcetateLine>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                   child, ctx);
-    } else if (vxlIsNamed(child, u"POLYLINE")) {
-        m_nObjectType = VXL_IID_ACETATELINE;
-        status = vxlCreateAndRead<CVxlAcetateLine2>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                    object, ctx);
-    } else if (vxlIsNamed(child, u"POLYGON")) {
-        m_nObjectType = VXL_IID_ACETATEPOLYGON;
-        status = vxlCreateAndRead<CVxlAcetatePolygon>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                      child, ctx);
-        if (status == VXL_ACETATE_POLYGON_COORDSNOTFOUND) {
-            // No coords: the POLYGON is the geometry element of the other form.
-            status = vxlCreateAndRead<CVxlAcetatePolygon2>(m_pObject, VxlPlace::LAST,
-                                                           VxlFailed::KEEP, object, ctx);
-        }
-    } else if (vxlIsNamed(child, u"ENVELOPE")) {
-        m_nObjectType = VXL_IID_ACETATEPOLYGON;
-        status = vxlCreateAndRead<CVxlAcetatePolygon2>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                       object, ctx);
-    } else if (vxlIsNamed(child, u"TEXT")) {
-        m_nObjectType = VXL_IID_ACETATETEXT;
-        status = vxlCreateAndRead<CVxlAcetateText>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                   child, ctx);
-    } else if (vxlIsNamed(child, u"SCALEBAR")) {
-        m_nObjectType = VXL_IID_ACETATESCALEBAR;
-        status = vxlCreateAndRead<CVxlAcetateScaleBar>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                       child, ctx);
-    } else if (vxlIsNamed(child, u"NORTHARROW")) {
-        m_nObjectType = VXL_IID_ACETATENORTHARROW;
-        status = vxlCreateAndRead<CVxlAcetateNorthArrow>(m_pObject, VxlPlace::LAST, VxlFailed::KEEP,
-                                                         child, ctx);
-    } else {
-        return false;
+    for (const auto& row : kAcetateDrawables) {
+        if (!vxlIsNamed(child, row.name))
+            continue;
+        m_nObjectType = static_cast<int>(row.type);
+        status = row.read(m_pObject, row.fromObject ? object : child, context());
+        // A POLYGON without coords is the geometry element of the other form.
+        if (row.type == VXL_IID_ACETATEPOLYGON && !row.fromObject &&
+            status == VXL_ACETATE_POLYGON_COORDSNOTFOUND)
+            status = readDrawableOf<CVxlAcetatePolygon2>(m_pObject, object, context());
+        return true;
     }
-    return true;
+    return false;
 }
 
 int CVxlAcetateObject::read(DOMElement* element) {

@@ -176,6 +176,16 @@ void toStringEscaped(icu::UnicodeString& out, DOMNode* node, const char16_t* hid
     domWrite(out, node, &opts);
 }
 
+DOMNode* vxlNextInSubtree(DOMNode* node, DOMNode* root, bool enter) {
+    if (!node)
+        return nullptr;
+    if (enter && node->getFirstChild())
+        return node->getFirstChild();
+    while (node != root && !node->getNextSibling())
+        node = node->getParentNode();
+    return node == root ? nullptr : node->getNextSibling();
+}
+
 int vxlSubtreeDepth(DOMNode* node, int limit) {
     if (!node)
         return 0;

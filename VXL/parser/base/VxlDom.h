@@ -39,6 +39,12 @@ void appendEscaped(icu::UnicodeString& out, const COruUString& text);
 // `hiddenAttribute` ignoring case (null: none) written empty.
 void toStringEscaped(icu::UnicodeString& out, DOMNode* node, const char16_t* hiddenAttribute);
 
+// The node after `node` in document order within the subtree of `root`
+// (`root` itself is never answered again); with `enter` false the children
+// of `node` are passed over. Null at the end of the subtree. Lets a walk
+// over a tree of any depth go without recursion.
+DOMNode* vxlNextInSubtree(DOMNode* node, DOMNode* root, bool enter = true);
+
 // The deepest element nesting below `node` (its element children count 1),
 // walked without recursion; counting stops once it passes `limit`.
 int vxlSubtreeDepth(DOMNode* node, int limit);

@@ -19,16 +19,7 @@ void vxlDescendants(DOMElement* root, const char16_t* name, std::vector<DOMEleme
         if (enter && ((skipName && vxlIsNamed(node, skipName)) ||
                       (skipName2 && vxlIsNamed(node, skipName2))))
             enter = false;
-        if (enter && node->getFirstChild()) {
-            node = node->getFirstChild();
-            continue;
-        }
-        // Next in document order without leaving `root`.
-        while (node && node != root && !node->getNextSibling())
-            node = node->getParentNode();
-        if (!node || node == root)
-            break;
-        node = node->getNextSibling();
+        node = vxlNextInSubtree(node, root, enter);
     }
 }
 
