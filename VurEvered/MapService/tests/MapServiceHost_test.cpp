@@ -59,12 +59,22 @@ class MapServiceHost : public ::testing::Test {
                                  "\" />\n"
                                  "    <SETTING name=\"AllowResponsePath\" value=\"false\" />\n"));
     }
-    bool start() { return host.start(dir.file("host.xml"), dir.path()); }
+    bool start() { return up = host.start(dir.file("host.xml"), dir.path()); }
+    // The host ends cleanly: exit status 0, no sanitizer report.
+    void stopHost() {
+        up = false;
+        EXPECT_EQ(host.stop(), 0) << host.errors();
+    }
+    void TearDown() override {
+        if (up)
+            stopHost();
+    }
     Answer admin(const std::string& body) {
         return host.post("/admin", body, {}, host.adminPort());
     }
     TempDir dir;
     HostProcess host;
+    bool up = false;
 };
 
 TEST_F(MapServiceHost, AServiceSurvivesARestartAndDescribesItsLayers) {
@@ -79,19 +89,20 @@ TEST_F(MapServiceHost, AServiceSurvivesARestartAndDescribesItsLayers) {
     EXPECT_TRUE(has(info.body, "name=\"Lakes\"")) << info.body;
     EXPECT_TRUE(has(info.body, "name=\"Cities\"")) << info.body;
     EXPECT_TRUE(has(info.body, "<IMAGELIMIT pixelcount=\"2250000\"")) << info.body;
-    host.stop();
+    stopHost();
 
     ASSERT_TRUE(start()) << host.errors();
     Answer again = host.post("/velxml?ServiceName=world", kServiceInfo);
     EXPECT_TRUE(has(again.body, "name=\"Lakes\"")) << again.body;
     EXPECT_TRUE(has(again.body, "name=\"Cities\"")) << again.body;
-    host.stop();
+    stopHost();
 
     // The command line sees the same service.
     dir.write("info.xml", kServiceInfo);
     CliResult cli =
         runCli({"--config", dir.file("host.xml"), "--service", "world", dir.file("info.xml")});
     EXPECT_TRUE(has(cli.out, "name=\"Cities\"")) << cli.out << cli.err;
+    EXPECT_EQ(cli.exitCode, 0) << cli.err;
 }
 
 TEST_F(MapServiceHost, ErrorsAreVelXmlAnswersOfTheComponent) {

@@ -118,7 +118,8 @@ class MapDrawing : public ::testing::Test {
             host.post("/admin", mapService("world", dir.file("images")), {}, host.adminPort());
         ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
     }
-    void TearDown() override { host.stop(); }
+    // The host ends cleanly: exit status 0, no sanitizer report.
+    void TearDown() override { EXPECT_EQ(host.stop(), 0) << host.errors(); }
 
     // Draws the request's map and decodes the file written.
     RdDecoded draw(const std::string& properties, const std::string& type, std::string& body) {
