@@ -133,3 +133,7 @@ TEST(CVxlDataframe, GettersAndFailedChildStays) {
 }
 
 } // namespace
+
+// The texts above belong to this file alone (test files are compiled in batches).
+#undef ENV
+#undef ENV_OUT

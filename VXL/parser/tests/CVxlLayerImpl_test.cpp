@@ -366,3 +366,7 @@ TEST(CVxlLayerImpl, BufferReadsItsTargetLayerAsALayer) {
 }
 
 } // namespace
+
+// The texts above belong to this file alone (test files are compiled in batches).
+#undef DS
+#undef DS_OUT

@@ -277,3 +277,9 @@ TEST(CVxlMapUnits, SetsTheSharedUnits) {
 }
 
 } // namespace
+
+// The texts above belong to this file alone (test files are compiled in batches).
+#undef ENV
+#undef ENV_OUT
+#undef DS
+#undef DS_OUT

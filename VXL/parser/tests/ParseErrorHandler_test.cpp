@@ -24,8 +24,6 @@ class ParseErrorHandlerTest : public ::testing::Test {
     ParseErrorHandler handler;
 };
 
-} // namespace
-
 TEST_F(ParseErrorHandlerTest, FirstErrorWins) {
     handler.error(report(u"first", 2, 7));
     handler.fatalError(report(u"second", 3, 1));
@@ -50,3 +48,5 @@ TEST_F(ParseErrorHandlerTest, ResetClearsEverything) {
     EXPECT_FALSE(handler.isWarning() || handler.isError() || handler.isFatalError());
     EXPECT_TRUE(handler.getErrorMsg().isEmpty());
 }
+
+} // namespace

@@ -48,8 +48,9 @@ TEST(VxlCreateAndRead, SlotPolicies) {
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(vxlCreateAndRead(slot, row.place, row.failed, t.bad, t.c.ctx), row.second);
         EXPECT_EQ(rf(slot), row.kept);
-        if (slot)
+        if (slot) {
             EXPECT_EQ(slot->getRefCount(), 1);
+        }
         oruRelease(slot);
     }
 }

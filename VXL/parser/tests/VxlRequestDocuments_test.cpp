@@ -46,8 +46,6 @@ std::string layerOut(const char* id) {
 
 class VxlRequestDocumentsTest : public VxlDocumentTest {};
 
-} // namespace
-
 TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
     const std::vector<Row> rows = {
         {"<GET_IMAGE show='layers strict' autoresize='TRUE' dataframe='d' useservicedatum='false' "
@@ -159,14 +157,10 @@ TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
     EXPECT_EQ(u',', context.ctx->getCSeparator());
 }
 
-namespace {
-
 const std::string kQuery = "<QUERY where='a=1'/>";
 const std::string kQueryOut = "<QUERY subfields=\"\" where=\"a=1\" >\r\n</QUERY>\r\n";
 const std::string kLayerQ = "<LAYER id='3'/>";
 const std::string kLayerQOut = "<LAYER id=\"3\">\r\n</LAYER>\r\n";
-
-} // namespace
 
 TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
     const std::vector<Row> rows = {
@@ -282,8 +276,6 @@ TEST(VxlRequestDocumentsVersion, Version11SeparatorsReachChildren) {
     document->release();
 }
 
-namespace {
-
 struct CreatorRow {
     Creator creator;
     std::string xml;
@@ -295,8 +287,6 @@ const std::string kVxlRequestDocumentsAddress =
     "<ADDRESS><GCTAG id='Street' value='1 Main St'/></ADDRESS>";
 const std::string kAddressOut =
     "<ADDRESS>\r\n<GCTAG id=\"Street\" value=\"1 Main St\"/>\r\n</ADDRESS>\r\n";
-
-} // namespace
 
 TEST_F(VxlRequestDocumentsTest, GeocodeExtractLayoutRoundTrips) {
     const std::string heightOnly = "<PROPERTIES><IMAGESIZE height='200'/></PROPERTIES>";
@@ -363,3 +353,5 @@ TEST_F(VxlRequestDocumentsTest, CreatorsAnswerTheirTypes) {
         document->release();
     }
 }
+
+} // namespace

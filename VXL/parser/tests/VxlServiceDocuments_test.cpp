@@ -45,8 +45,6 @@ const std::string kZip = "<ZIP url='http://h/z' path='/srv/z'/>";
 
 class VxlServiceDocumentsTest : public VxlDocumentTest {};
 
-} // namespace
-
 TEST_F(VxlServiceDocumentsTest, RoundTripsAndStatuses) {
     const std::vector<VxlServiceDocumentsRow> rows = {
         {createVxlConfig, "<CONFIG><ENVIRONMENT/>" + kMap + "</CONFIG>", VXL_SUCCESS,
@@ -212,3 +210,5 @@ TEST_F(VxlServiceDocumentsTest, EnvironmentSeparatorsReachTheMap) {
     document->release();
     EXPECT_EQ(u',', context.ctx->getCSeparator());
 }
+
+} // namespace
