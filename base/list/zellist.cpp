@@ -677,3 +677,66 @@ void ZE_list_raster_band_types(FILE* f, LONG types, int hex, const char* prefix)
                ? "None"
                : (compression == 1 ? "LZ77" : (compression == 2 ? "JPEG" : "Unknown")));
 }
+
+LONG ZE_list_layer_info_list(FILE* f, LONG count, const ZE_LAYERINFO* list, int check_empty,
+                             const char* prefix) {
+    if (f == nullptr || list == nullptr)
+        return count;
+    const int w = 23;
+    std::string deeper = zlDeeper(prefix);
+    for (LONG i = 0; i < count; ++i) {
+        const _ZE_LayerRecord* l = list[i];
+        if (l == nullptr)
+            continue;
+        auto wide = [](const WCHAR* field, size_t units) {
+            std::u16string t(field, field + units);
+            return std::string(SSTR(t.c_str()));
+        };
+        zlLine(f, prefix, w, "Layer ID", zlFormat("%d", l->layer_id));
+        zlLine(f, prefix, w, "Description", wide(l->description, ZES_wstrlen(l->description)));
+        zlLine(f, prefix, w, "DB name", wide(l->database, ZES_wstrlen(l->database)));
+        zlLine(f, prefix, w, "Table Owner", wide(l->owner, ZES_wstrlen(l->owner)));
+        zlLine(f, prefix, w, "Table Name", wide(l->table, ZES_wstrlen(l->table)));
+        zlLine(f, prefix, w, "Spatial Column Name",
+               wide(l->spatial_column, ZES_wstrlen(l->spatial_column)));
+        zlLine(f, prefix, w, "Minimum Shape ID", zlFormat("%u", l->minimum_id));
+        zlLine(f, prefix, w, "Optimal Array Size", zlFormat("%d", l->optimal_array_size));
+        LONG type = 0;
+        LFLOAT v1 = 0, v2 = 0, v3 = 0;
+        ZES_layerinfo_get_spatial_index(l, &type, &v1, &v2, &v3, 0);
+        char text[160];
+        zlLine(f, prefix, w, "Spatial Index",
+               ZES_decode_spatial_index_parameters(type, v1, v2, v3,
+                                                   static_cast<LONG>(l->layer_flags), 1, text));
+        char letters[16];
+        ZES_decode_eflags(static_cast<LONG>(l->eflags), letters);
+        zlLine(f, prefix, w, "Entity Type", letters);
+        zlLine(f, prefix, w, "Storage Type",
+               ZES_decode_storage_type(static_cast<LONG>(l->eflags), text));
+        char when[128] = "";
+        ZES_timestr(static_cast<time_t>(l->creation_date), when, sizeof when, "%c");
+        zlLine(f, prefix, w, "Creation Date", when);
+        zlLine(f, prefix, w, "I/O Mode", (l->eflags & ZE_LAYER_LOAD_MODE) ? "LOAD-ONLY" : "NORMAL");
+        zlLine(f, prefix, w, "Layer Config. Keyword",
+               wide(l->config_keyword, ZES_wstrlen(l->config_keyword)));
+        zlLine(f, prefix, w, "Autolocking",
+               (l->eflags & ZE_LAYER_AUTOLOCK_OFF) ? "Disabled" : "Enabled");
+        const char* precision = (l->layer_flags & ZE_LAYER_PRECISION_DEFAULT) ? "Default"
+                                : (l->layer_flags & ZE_LAYER_PRECISION_MIXED) ? "Mixed"
+                                : (l->eflags & ZE_LAYER_HIGH_PRECISION)       ? "High"
+                                                                              : "Basic";
+        zlLine(f, prefix, w, "Precision", precision);
+        zlLine(f, prefix, w, "User Privileges", ZES_decode_privileges(l->privileges, text));
+        std::fprintf(f, "%sLayer Envelope:\n", zlPrefix(prefix));
+        ZE_list_envelope(f, &l->envelope, check_empty, deeper.c_str());
+        std::fprintf(f, "%sCoordRef:\n", zlPrefix(prefix));
+        ZE_list_coord_ref(f, l->coordref, deeper.c_str());
+        if (l->secondary_coordref != nullptr) {
+            std::fprintf(f, "%sSecondary CoordRef:\n", zlPrefix(prefix));
+            ZE_list_coord_ref(f, l->secondary_coordref, deeper.c_str());
+        } else {
+            std::fprintf(f, "%sSecondary CoordRef:    <None>\n", zlPrefix(prefix));
+        }
+    }
+    return count;
+}

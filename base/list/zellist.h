@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "zelcheck.h"
+#include "zellayer.h"
 #include "zelrecords.h"
 
 // ---- Rendering.
@@ -89,3 +90,6 @@ int ZE_list_feature(FILE* file, ZE_SHAPE shape, int check_empty, const char* pre
 // hexadecimal when hex is set.
 void ZE_list_raster_band_flags(FILE* file, LONG flags, int hex, const char* prefix);
 void ZE_list_raster_band_types(FILE* file, LONG types, int hex, const char* prefix);
+// count layer descriptions one after the other; returns count.
+LONG ZE_list_layer_info_list(FILE* file, LONG count, const ZE_LAYERINFO* list, int check_empty,
+                             const char* prefix);

@@ -6,6 +6,7 @@
 #include "zelcheck.h"
 #include "zelconninfo.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 ZES_SHAPE_EXTENSION_ACCESS ZES_shape_extension_access = {};
@@ -311,5 +312,48 @@ int ZES_get_block_extent(const ZE_ENVELOPE* e, LFLOAT origin_x, LFLOAT origin_y,
                             cell_width, cell_height, nullptr, nullptr, first_column, first_row);
     ZES_get_block_offset_xy(e->maxx - origin_x, origin_y - e->miny, block_width, block_height,
                             cell_width, cell_height, nullptr, nullptr, last_column, last_row);
+    return 0;
+}
+
+int ZES_layer_info_ok(const _ZE_LayerRecord* layer) {
+    return layer != nullptr && std::memcmp(layer->tag, "LaY", 4) == 0 ? 0 : -2;
+}
+
+int ZES_layerinfo_get_spatial_index(const _ZE_LayerRecord* layer, LONG* type, LFLOAT* v1,
+                                    LFLOAT* v2, LFLOAT* v3, int verify) {
+    if (layer == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = ZES_spatial_index_array_to_params(layer->grid[0], layer->grid[1], layer->grid[2], type,
+                                               v1, v2, v3);
+    if (rc != 0 || !verify)
+        return rc;
+    if (*type == ZE_SPATIALINDEX_AUTOMATIC)
+        return (layer->grid[1] != 0 || layer->grid[2] != 0) ? ZE_INDEX_PARAM_VALUE : 0;
+    return ZES_verify_spatial_index_parameters(*type, *v1, *v2, *v3, layer->coordref);
+}
+
+int ZES_layerinfo_get_spatial_index_type(const _ZE_LayerRecord* layer, LONG* type) {
+    if (layer == nullptr)
+        return ZE_INVALID_POINTER;
+    return ZES_spatial_index_array_get_type(type, layer->grid[0], layer->grid[1], layer->grid[2]);
+}
+
+int ZES_layerinfo_calculate_grid_sizes(_ZE_LayerRecord* layer, LFLOAT minimum, LONG cells) {
+    if (layer == nullptr)
+        return ZE_INVALID_POINTER;
+    if (minimum < 256 || cells < 2)
+        return ZE_INVALID_PARAM_VALUE;
+    double width = std::fabs(layer->envelope.maxx - layer->envelope.minx);
+    double height = std::fabs(layer->envelope.maxy - layer->envelope.miny);
+    double grid = std::ceil(std::fmax(width, height) / static_cast<double>(cells));
+    double fx = 0, fy = 0, units = 1;
+    if (layer->coordref == nullptr || SgCoordRefGetXY(layer->coordref, &fx, &fy, &units) != 0 ||
+        !(units > 0))
+        units = 1;
+    if (grid * units < minimum)
+        grid = std::ceil(256.0 / units);
+    layer->grid[0] = grid;
+    layer->grid[1] = 0;
+    layer->grid[2] = 0;
     return 0;
 }

@@ -246,3 +246,32 @@ TEST(ZelList, RasterBandWords) {
         zltText([](FILE* f) { ZE_list_raster_band_types(f, (257 << 16) | (2 << 10), 0, ""); }),
         "Band Types:\n Pixel Type:          32BIT_S \n Compression Type:    JPEG\n");
 }
+
+TEST(ZelList, LayerDescriptions) {
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    _ZE_LayerRecord l = {};
+    std::memcpy(l.tag, "LaY", 4);
+    l.layer_id = 7;
+    std::u16string t = u"ROADS", c = u"SHAPE";
+    std::copy(t.begin(), t.end(), l.table);
+    std::copy(c.begin(), c.end(), l.spatial_column);
+    l.grid[0] = 1000;
+    l.layer_flags = ZE_LAYER_SPARSE_GRID;
+    l.eflags = 0x8 | 0x40000 | 0x80 | 0x1000000;
+    l.envelope = {1, 2, 0, 3};
+    l.minimum_id = 1;
+    l.privileges = 2;
+    l.coordref = ref;
+    ZE_LAYERINFO list[1] = {&l};
+    std::string text = zltText([&](FILE* f) { ZE_list_layer_info_list(f, 1, list, 1, ""); });
+    for (const char* line :
+         {"Layer ID:              7\n", "Table Name:            ROADS\n",
+          "Spatial Column Name:   SHAPE\n", "Spatial Index:         SPIDX_GRID,GRID0=1000,SPARSE\n",
+          "Entity Type:           l+\n", "Storage Type:          ZEL_Binary\n",
+          "I/O Mode:              NORMAL\n", "Precision:             High\n",
+          "User Privileges:       SELECT\n", "Layer Envelope:\n  <EMPTY>\nCoordRef:\n",
+          "Secondary CoordRef:    <None>\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    SgCoordRefFree(ref);
+}

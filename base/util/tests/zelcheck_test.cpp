@@ -7,6 +7,7 @@
 #include "zelcheck.h"
 #include "zelconninfo.h"
 #include "zelerror.h"
+#include "zellayer.h"
 
 namespace {
 
@@ -191,4 +192,37 @@ TEST(ZelCheck, AllowableShapes) {
     EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x2), 0);
     EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x10), -35);
     SgShapeFree(s);
+}
+
+TEST(ZelCheck, LayerSpatialIndexAndDefaultGrid) {
+    ZckRef r(1000);
+    _ZE_LayerRecord layer = {};
+    std::memcpy(layer.tag, "LaY", 4);
+    layer.coordref = r.ref;
+    EXPECT_EQ(ZES_layer_info_ok(&layer), 0);
+    EXPECT_EQ(ZES_layer_info_ok(nullptr), -2);
+    layer.envelope = {0, 0, 6400, 3200};
+    ASSERT_EQ(ZES_layerinfo_calculate_grid_sizes(&layer, 256, 64), 0);
+    EXPECT_EQ(layer.grid[0], 100);
+    EXPECT_EQ(layer.grid[1], 0);
+    LONG type = 0;
+    LFLOAT v1, v2, v3;
+    ASSERT_EQ(ZES_layerinfo_get_spatial_index(&layer, &type, &v1, &v2, &v3, 1), 0);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(v1, 100);
+    ZckRef one(1);
+    layer.coordref = one.ref;
+    ASSERT_EQ(ZES_layerinfo_calculate_grid_sizes(&layer, 256, 64), 0);
+    EXPECT_EQ(layer.grid[0], 256);
+    EXPECT_EQ(ZES_layerinfo_calculate_grid_sizes(&layer, 255, 64), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZES_layerinfo_calculate_grid_sizes(&layer, 256, 1), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZES_layerinfo_calculate_grid_sizes(nullptr, 256, 64), ZE_INVALID_POINTER);
+    // An automatic index with parameters left in its slots fails the check.
+    layer.grid[0] = 0;
+    layer.grid[1] = 5;
+    EXPECT_EQ(ZES_layerinfo_get_spatial_index(&layer, &type, &v1, &v2, &v3, 0), 0);
+    EXPECT_EQ(ZES_layerinfo_get_spatial_index(&layer, &type, &v1, &v2, &v3, 1),
+              ZE_INDEX_PARAM_VALUE);
+    layer.grid[0] = -7;
+    EXPECT_EQ(ZES_layerinfo_get_spatial_index_type(&layer, &type), ZE_INDEX_TYPE);
 }
