@@ -1,15 +1,41 @@
 #include "CVxlEnvelopeImpl.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruEnvelopeImpl.h"
 #include "IOruFeatureGeometry.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kEnvelopeImplAttrs[] = {
+    {u"minx", CVxlAttr::DOUBLE, VXL_ENVELOPE_MINXNOTFOUND},
+    {u"miny", CVxlAttr::DOUBLE, VXL_ENVELOPE_MINYNOTFOUND},
+    {u"maxx", CVxlAttr::DOUBLE, VXL_ENVELOPE_MAXXNOTFOUND},
+    {u"maxy", CVxlAttr::DOUBLE, VXL_ENVELOPE_MAXYNOTFOUND},
+    {u"name", CVxlAttr::STRING},
+    {u"reaspect", CVxlAttr::BOOL},
+};
+static_assert(std::size(kEnvelopeImplAttrs) == CVxlEnvelopeImpl::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kEnvelopeImplWritten[] = {
+    {CVxlEnvelopeImpl::A_MINX, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlEnvelopeImpl::A_MINY, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlEnvelopeImpl::A_MAXX, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlEnvelopeImpl::A_MAXY, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlEnvelopeImpl::A_NAME, VXL_WRITE_NUMBER},
+    {CVxlEnvelopeImpl::A_REASPECT, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlEnvelopeImpl::CVxlEnvelopeImpl(CContext* parent)
     : TVxlObject(parent), m_pEnvelope(new COruEnvelopeImpl()) {
-    initAttributes(m_minX, m_minY, m_maxX, m_maxY, m_name, m_reaspect);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlEnvelopeImpl::~CVxlEnvelopeImpl() {
@@ -18,26 +44,14 @@ CVxlEnvelopeImpl::~CVxlEnvelopeImpl() {
 
 int CVxlEnvelopeImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    const struct {
-        CVxlAttrImpl* attr;
-        const char16_t* name;
-        int missing;
-    } corners[] = {{&m_minX, u"minx", VXL_ENVELOPE_MINXNOTFOUND},
-                   {&m_minY, u"miny", VXL_ENVELOPE_MINYNOTFOUND},
-                   {&m_maxX, u"maxx", VXL_ENVELOPE_MAXXNOTFOUND},
-                   {&m_maxY, u"maxy", VXL_ENVELOPE_MAXYNOTFOUND}};
-    for (const auto& c : corners) {
-        c.attr->set(vxlAttribute(element, c.name), CVxlAttr::DOUBLE, false);
-        if (!c.attr->isSet())
-            return c.missing;
-    }
+    const int status = vxlReadAttrTable(element, kEnvelopeImplAttrs, m_attrs, A_MINX, A_NAME);
+    if (status != VXL_SUCCESS)
+        return status;
     // As given: a minimum above its maximum is kept in place.
     if (m_pEnvelope)
-        m_pEnvelope->set(m_minX.getDouble(), m_minY.getDouble(), m_maxX.getDouble(),
-                         m_maxY.getDouble());
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    m_reaspect.set(vxlAttribute(element, u"reaspect"), CVxlAttr::BOOL, false);
-    return VXL_SUCCESS;
+        m_pEnvelope->set(m_attrs[A_MINX].getDouble(), m_attrs[A_MINY].getDouble(),
+                         m_attrs[A_MAXX].getDouble(), m_attrs[A_MAXY].getDouble());
+    return vxlReadAttrTable(element, kEnvelopeImplAttrs, m_attrs, A_NAME, A_COUNT);
 }
 
 IOruGeometry* CVxlEnvelopeImpl::getGeometry() {
@@ -50,13 +64,7 @@ COruEnvelopeImpl* CVxlEnvelopeImpl::getOruEnvelope() {
 
 void CVxlEnvelopeImpl::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<ENVELOPE");
-    vxlAppendAttr(out, u"minx", m_minX, formatter, true);
-    vxlAppendAttr(out, u"miny", m_minY, formatter, true);
-    vxlAppendAttr(out, u"maxx", m_maxX, formatter, true);
-    vxlAppendAttr(out, u"maxy", m_maxY, formatter, true);
-    if (m_name.isSet())
-        vxlAppendAttr(out, u"name", m_name, formatter, true);
-    if (m_reaspect.isSet())
-        vxlAppendAttr(out, u"reaspect", m_reaspect, formatter, true);
+    vxlWriteAttrTable(out, kEnvelopeImplAttrs, kEnvelopeImplWritten,
+                      std::size(kEnvelopeImplWritten), m_attrs, formatter, 1);
     out.append(u" />\r\n");
 }

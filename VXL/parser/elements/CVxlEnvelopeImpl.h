@@ -10,6 +10,9 @@ class COruEnvelopeImpl;
 // reaspect; also a data-object envelope and a rectangle geometry.
 class CVxlEnvelopeImpl : public TVxlObject<IVxlEnvelope, VXL_IID_GEOMETRY, VXL_IID_ENVELOPE> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_MINX, A_MINY, A_MAXX, A_MAXY, A_NAME, A_REASPECT, A_COUNT };
+
     explicit CVxlEnvelopeImpl(CContext* parent);
     ~CVxlEnvelopeImpl() override;
 
@@ -18,19 +21,14 @@ class CVxlEnvelopeImpl : public TVxlObject<IVxlEnvelope, VXL_IID_GEOMETRY, VXL_I
     // A new closed five-point rectangle, owned by the caller.
     IOruGeometry* getGeometry() override;
     COruEnvelopeImpl* getOruEnvelope() override;
-    CVxlAttrImpl* getMinX() override { return &m_minX; }
-    CVxlAttrImpl* getMinY() override { return &m_minY; }
-    CVxlAttrImpl* getMaxX() override { return &m_maxX; }
-    CVxlAttrImpl* getMaxY() override { return &m_maxY; }
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getReaspect() override { return &m_reaspect; }
+    CVxlAttrImpl* getMinX() override { return &m_attrs[A_MINX]; }
+    CVxlAttrImpl* getMinY() override { return &m_attrs[A_MINY]; }
+    CVxlAttrImpl* getMaxX() override { return &m_attrs[A_MAXX]; }
+    CVxlAttrImpl* getMaxY() override { return &m_attrs[A_MAXY]; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getReaspect() override { return &m_attrs[A_REASPECT]; }
 
   private:
     COruEnvelopeImpl* m_pEnvelope;
-    CVxlAttrImpl m_minX;
-    CVxlAttrImpl m_minY;
-    CVxlAttrImpl m_maxX;
-    CVxlAttrImpl m_maxY;
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_reaspect;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,16 +1,36 @@
 #include "CVxlGetGeocode.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlAddress.h"
 #include "CVxlCoordSysImpl.h"
 #include "CVxlLayerImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kGetGeocodeAttrs[] = {
+    {u"maxcandidates", CVxlAttr::INT},
+    {u"minscore", CVxlAttr::INT},
+    {u"spellingsensitivity", CVxlAttr::INT},
+};
+static_assert(std::size(kGetGeocodeAttrs) == CVxlGetGeocode::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kGetGeocodeWritten[] = {
+    {CVxlGetGeocode::A_MAXCANDIDATES, VXL_WRITE_NUMBER},
+    {CVxlGetGeocode::A_MINSCORE, VXL_WRITE_NUMBER},
+    {CVxlGetGeocode::A_SPELLINGSENSITIVITY, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlGetGeocode::CVxlGetGeocode(CContext* parent) : TVxlDocument(parent) {
-    initAttributes(m_maxCandidates, m_minScore, m_spellingSensitivity);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlGetGeocode::~CVxlGetGeocode() {
@@ -21,9 +41,7 @@ CVxlGetGeocode::~CVxlGetGeocode() {
 
 int CVxlGetGeocode::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_maxCandidates.set(vxlAttribute(element, u"maxcandidates"), CVxlAttr::INT, false);
-    m_minScore.set(vxlAttribute(element, u"minscore"), CVxlAttr::INT, false);
-    m_spellingSensitivity.set(vxlAttribute(element, u"spellingsensitivity"), CVxlAttr::INT, false);
+    vxlReadAttrTable(element, kGetGeocodeAttrs, m_attrs, 0, A_COUNT); // none is required
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
         return status;
@@ -61,12 +79,8 @@ IVxlCoordSys* CVxlGetGeocode::getFeatureCoordSys() {
 
 void CVxlGetGeocode::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_GEOCODE");
-    if (m_maxCandidates.isSet())
-        vxlAppendAttr(out, u"maxcandidates", m_maxCandidates, formatter, true);
-    if (m_minScore.isSet())
-        vxlAppendAttr(out, u"minscore", m_minScore, formatter, true);
-    if (m_spellingSensitivity.isSet())
-        vxlAppendAttr(out, u"spellingsensitivity", m_spellingSensitivity, formatter, true);
+    vxlWriteAttrTable(out, kGetGeocodeAttrs, kGetGeocodeWritten, std::size(kGetGeocodeWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pFeatureCoordSys)
         m_pFeatureCoordSys->toString(out, formatter);

@@ -13,6 +13,9 @@ class CVxlLayerImpl;
 // required, the first FEATURECOORDSYS optional.
 class CVxlGetGeocode : public TVxlDocument<IVxlGetGeocode, VXL_IID_GETGEOCODE> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_MAXCANDIDATES, A_MINSCORE, A_SPELLINGSENSITIVITY, A_COUNT };
+
     explicit CVxlGetGeocode(CContext* parent);
     ~CVxlGetGeocode() override;
 
@@ -22,15 +25,13 @@ class CVxlGetGeocode : public TVxlDocument<IVxlGetGeocode, VXL_IID_GETGEOCODE> {
     IVxlLayer* getLayer() override;
     IVxlAddress* getAddress() override;
     IVxlCoordSys* getFeatureCoordSys() override;
-    CVxlAttrImpl* getMaxCandidates() override { return &m_maxCandidates; }
-    CVxlAttrImpl* getMinScore() override { return &m_minScore; }
-    CVxlAttrImpl* getSpellingSensitivity() override { return &m_spellingSensitivity; }
+    CVxlAttrImpl* getMaxCandidates() override { return &m_attrs[A_MAXCANDIDATES]; }
+    CVxlAttrImpl* getMinScore() override { return &m_attrs[A_MINSCORE]; }
+    CVxlAttrImpl* getSpellingSensitivity() override { return &m_attrs[A_SPELLINGSENSITIVITY]; }
 
   private:
     CVxlLayerImpl* m_pLayer = nullptr;
     CVxlAddress* m_pAddress = nullptr;
     CVxlCoordSysImpl* m_pFeatureCoordSys = nullptr;
-    CVxlAttrImpl m_maxCandidates;
-    CVxlAttrImpl m_minScore;
-    CVxlAttrImpl m_spellingSensitivity;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };
