@@ -48,9 +48,13 @@ bool zesActsBySet(const std::string& name) {
 int Etc_dbinit_set(const char* home, const char* instance, int echo) {
     if (echo == 0 && ZES_getenv("ZELDBECHO") != nullptr)
         echo = 1;
+    // An instance name that would lead out of the etc directory names no
+    // file of its own.
+    bool plain = instance != nullptr && std::strchr(instance, '/') == nullptr &&
+                 std::strstr(instance, "..") == nullptr;
     std::string path =
-        zesEtcPath(home, (std::string("dbinit_") + (instance ? instance : "") + ".zel").c_str());
-    FILE* f = std::fopen(path.c_str(), "r");
+        zesEtcPath(home, (std::string("dbinit_") + (plain ? instance : "") + ".zel").c_str());
+    FILE* f = plain ? std::fopen(path.c_str(), "r") : nullptr;
     if (f == nullptr) {
         path = zesEtcPath(home, "dbinit.zel");
         f = std::fopen(path.c_str(), "r");

@@ -80,6 +80,10 @@ TEST(ZelConfig, DbinitAndServices) {
     home.write("etc/dbinit_inst.zel", "set ZELTEST_A=own\n");
     EXPECT_EQ(Etc_dbinit_set(home.path().c_str(), "inst", 0), 1);
     EXPECT_STREQ(ZES_getenv("ZELTEST_A"), "own");
+    // An instance name cannot lead to a file outside the etc directory.
+    home.write("outside_x.zel", "set ZELTEST_A=outside\n");
+    EXPECT_EQ(Etc_dbinit_set(home.path().c_str(), "../outside_x", 0), 3);
+    EXPECT_STREQ(ZES_getenv("ZELTEST_A"), "alpha"); // the common file was read instead
     ZelTestDir empty;
     EXPECT_EQ(Etc_dbinit_set(empty.path().c_str(), "inst", 0), -1);
 
