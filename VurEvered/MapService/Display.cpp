@@ -78,6 +78,18 @@ IOruRenderer* Display::getRenderer() {
     return oruWithRef(m_renderer);
 }
 
+void Display::setRenderer(IOruRenderer* renderer) {
+    oruReplace(m_renderer, renderer);
+}
+
+void Display::setLabelEngine(ILabelEngine* engine) {
+    if (engine)
+        engine->addRef();
+    if (m_labelEngine)
+        m_labelEngine->release();
+    m_labelEngine = engine;
+}
+
 ILabelEngine* Display::getLabelEngine() {
     if (m_labelEngine)
         m_labelEngine->addRef();

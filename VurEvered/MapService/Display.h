@@ -35,6 +35,10 @@ class Display : public TOruObject<IDisplay, ORU_IID_DISPLAY>, public COruAllocat
     IOruRenderer* getRenderer();
     ILabelEngine* getLabelEngine();
     Output* getOutput();
+    // Replace the renderer or the label engine (reference held; null drops
+    // it): tests draw through renderers and engines of their own.
+    void setRenderer(IOruRenderer* renderer);
+    void setLabelEngine(ILabelEngine* engine);
 
     // Makes (or reuses) buffer `index` at the output's depth and makes it
     // the graphic's current buffer; 0 when it cannot be made.

@@ -1,6 +1,11 @@
 #include "Extent.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+
+#include "IOruCoordSys.h"
 
 void Extent::reAspect(int width, int height) {
     if (width < 1 || height < 1)
@@ -33,6 +38,44 @@ int Extent::overlaps(const Extent* other) const {
     return other->maxx >= minx && maxx >= other->minx && other->maxy >= miny && maxy >= other->miny
                ? 1
                : 0;
+}
+
+Extent* Extent::unionExtents(const Extent* other) const {
+    if (!other)
+        return cloneExtent();
+    return new Extent(std::min(minx, other->minx), std::min(miny, other->miny),
+                      std::max(maxx, other->maxx), std::max(maxy, other->maxy));
+}
+
+COruPt Extent::getProjectedMidPt(IOruCoordSys* from, IOruCoordSys* to) const {
+    COruPt mid((minx + maxx) / 2.0, (miny + maxy) / 2.0);
+    if (from && to)
+        from->project(mid, to);
+    return mid;
+}
+
+void Extent::changeCoordSys(IOruCoordSys* from, IOruCoordSys* to) {
+    if (!from || !to)
+        return;
+    const double cx = (minx + maxx) / 2.0, cy = (miny + maxy) / 2.0;
+    // Corners and edge midpoints, clockwise from the lower-left corner.
+    COruPt samples[8] = {{minx, miny}, {minx, cy}, {minx, maxy}, {cx, maxy},
+                         {maxx, maxy}, {maxx, cy}, {maxx, miny}, {cx, miny}};
+    double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+    for (COruPt& p : samples) {
+        if (from->project(p, to) != 1 || !std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    if (x0 > x1 || y0 > y1)
+        return;
+    minx = x0;
+    miny = y0;
+    maxx = x1;
+    maxy = y1;
 }
 
 void Extent::print(Extent* extent, icu::NumberFormat* format, COruUString& out) {

@@ -2,8 +2,11 @@
 
 #include <unicode/numfmt.h>
 
+#include "COruPt.h"
 #include "COruUString.h"
 #include "OruObjectImpl.h"
+
+class IOruCoordSys;
 
 enum { ORU_IID_EXTENT = 2000 };
 
@@ -23,6 +26,15 @@ class Extent : public TOruObject<IOruObject, ORU_IID_EXTENT>, public COruAllocat
     void grow(double f);
     // Touching edges overlap.
     int overlaps(const Extent* other) const;
+    // A new extent covering both rectangles (count 1); a copy of this one
+    // when `other` is null.
+    Extent* unionExtents(const Extent* other) const;
+    // The centre carried from `from` into `to`.
+    COruPt getProjectedMidPt(IOruCoordSys* from, IOruCoordSys* to) const;
+    // The extent becomes the bounding rectangle of its corners and edge
+    // midpoints carried from `from` into `to`; unchanged when either is
+    // missing or no sample could be carried.
+    void changeCoordSys(IOruCoordSys* from, IOruCoordSys* to);
     // Appends nothing for null; else `out` becomes the ENVELOPE element.
     static void print(Extent* extent, icu::NumberFormat* format, COruUString& out);
 

@@ -9,10 +9,10 @@
 #include "COruPointCoordSysApplicator.h"
 #include "COruPolygonImpl.h"
 #include "CVxlAttrImpl.h"
-#include "CVxlCoordSys.h"
 #include "CVxlProperties.h"
 #include "CVxlQuery.h"
 #include "CVxlSpatialQuery.h"
+#include "CoordSysParser.h"
 #include "Display.h"
 #include "Extent.h"
 #include "FeatureClassLayer.h"
@@ -71,6 +71,53 @@ GColor propsColor(CVxlAttrImpl* attr) {
 }
 
 } // namespace
+
+IOruObject* Properties::clone() const {
+    Properties* copy = new Properties();
+    if (!copy)
+        return nullptr;
+    copy->m_status = oruWithRef(m_status);
+    copy->m_dpi = m_dpi;
+    copy->m_printSizesSet = m_printSizesSet;
+    copy->m_printSizesChanged = m_printSizesChanged;
+    copy->m_mapForPrinting = m_mapForPrinting;
+    copy->m_adjustAccuracy = m_adjustAccuracy;
+    copy->m_vxlProperties = oruWithRef(m_vxlProperties);
+    copy->m_extent = oruWithRef(m_extent);
+    copy->m_projectedExtent = oruWithRef(m_projectedExtent);
+    copy->m_envelopePolygon = oruWithRef(m_envelopePolygon);
+    copy->m_projectedPolygon = oruWithRef(m_projectedPolygon);
+    copy->m_projectedEnvelopePolygon = oruWithRef(m_projectedEnvelopePolygon);
+    copy->m_layerDefs = oruWithRef(m_layerDefs);
+    copy->m_reaspect = m_reaspect;
+    copy->m_featureCoordSys = oruWithRef(m_featureCoordSys);
+    copy->m_filterCoordSys = oruWithRef(m_filterCoordSys);
+    copy->m_filterDensify = m_filterDensify;
+    copy->m_legend = oruWithRef(m_legend);
+    copy->m_hasTransparency = m_hasTransparency;
+    copy->m_transColor = m_transColor;
+    copy->m_hasBackground = m_hasBackground;
+    copy->m_background = m_background;
+    copy->m_separate = m_separate;
+    copy->m_drawMap = m_drawMap;
+    copy->m_imageGeneralization = m_imageGeneralization;
+    copy->m_mapUnits = m_mapUnits;
+    copy->m_serviceUnits = m_serviceUnits;
+    copy->m_screenWidth = m_screenWidth;
+    copy->m_screenHeight = m_screenHeight;
+    copy->m_printWidth = m_printWidth;
+    copy->m_printHeight = m_printHeight;
+    copy->m_imageFeatureLimit = m_imageFeatureLimit;
+    copy->m_legendFactory = m_legendFactory;
+    copy->m_cSeparator = m_cSeparator;
+    copy->m_tSeparator = m_tSeparator;
+    copy->m_outputMethod = m_outputMethod;
+    copy->m_error = m_error;
+    copy->m_showLayers = m_showLayers;
+    copy->m_layerImageWidth = m_layerImageWidth;
+    copy->m_layerImageHeight = m_layerImageHeight;
+    return copy;
+}
 
 void Properties::setComponentStatus(IOruComponentStatus* status) {
     oruReplace(m_status, status);
@@ -428,24 +475,23 @@ int Properties::parse(Display& display, IVxlProperties* element, int reaspect, b
     }
     parseOutput(display, element, fromService);
     {
-        TOruRef<IVxlCoordSys> feature(element->getFeatureCoordSys());
-        if (feature) {
-            TOruRef<CVxlCoordSys> node(CVxlCoordSys::readFrom(oruWithRef(feature.get())));
-            if (node) {
-                TOruRef<IOruCoordSys> cs(node->getOruCoordSys());
-                if (cs)
-                    oruReplace(m_featureCoordSys, cs.get());
-            }
-        }
-        TOruRef<IVxlCoordSys> filter(element->getFilterCoordSys());
-        if (filter) {
-            TOruRef<CVxlCoordSys> node(CVxlCoordSys::readFrom(oruWithRef(filter.get())));
-            if (node) {
-                TOruRef<IOruCoordSys> cs(node->getOruCoordSys());
-                if (cs)
-                    oruReplace(m_filterCoordSys, cs.get());
-            }
-        }
+        // A system that names nothing usable is not kept: the map is then
+        // drawn as if none had been given.
+        auto readSystem = [](IVxlCoordSys* given) -> IOruCoordSys* {
+            TOruRef<IVxlCoordSys> e(given);
+            if (!e)
+                return nullptr;
+            TOruRef<COruCoordSys> cs(new COruCoordSys());
+            if (!cs || !parseCoordSys(e.get(), cs.get()) || cs->isNull())
+                return nullptr;
+            return cs.take();
+        };
+        TOruRef<IOruCoordSys> feature(readSystem(element->getFeatureCoordSys()));
+        if (feature)
+            oruReplace(m_featureCoordSys, feature.get());
+        TOruRef<IOruCoordSys> filter(readSystem(element->getFilterCoordSys()));
+        if (filter)
+            oruReplace(m_filterCoordSys, filter.get());
     }
     if (m_vxlProperties->getFilterDensifyTolerance() > 0.0)
         m_filterDensify = m_vxlProperties->getFilterDensifyTolerance();
@@ -459,7 +505,9 @@ int Properties::parse(Display& display, IVxlProperties* element, int reaspect, b
                 m_separate.clear();
                 for (COruPosition* pos = layers->getHeadPosition(); pos;) {
                     TOruRef<IOruObject> object(layers->getNext(pos));
-                    auto* entry = static_cast<IVxlDrawSeparateLayer*>(object.get());
+                    TOruRef<IVxlDrawSeparateLayer> held =
+                        oruQuery<IVxlDrawSeparateLayer>(object.get(), VXL_IID_DRAWSEPARATELAYER);
+                    IVxlDrawSeparateLayer* entry = held.get();
                     if (!entry)
                         continue;
                     SeparateLayer s;

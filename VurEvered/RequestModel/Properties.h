@@ -37,6 +37,10 @@ class Properties : public TOruObject<IProperties, ORU_IID_PROPERTIES>, public CO
     ~Properties() override;
     Properties(const Properties&) = delete;
     Properties& operator=(const Properties&) = delete;
+    // A new object with every setting copied; extents, polygons, coordinate
+    // systems, legend, layer definitions, the service-model properties and
+    // the status are shared (references added).
+    IOruObject* clone() const override;
 
     // Reads a parsed PROPERTIES element; 0 with the error text set when the
     // image size is not valid. `fromService`: the element belongs to a
