@@ -552,14 +552,26 @@ int ZE_list_coord_ref(FILE* f, ZE_COORDREF ref, const char* prefix) {
 int ZE_list_feature(FILE* f, ZE_SHAPE shape, int check_empty, const char* prefix) {
     if (f == nullptr || shape == nullptr)
         return 0;
-    SG_SHAPE s = ZES_shape_geometry(shape);
+    // The shape's geometry as the shape-geometry library's shape.
+    SG_SHAPE s = nullptr;
+    int rc = SgShapeCreate(shape->coordref, &s);
+    if (rc == 0)
+        rc = ZES_shape_to_sg(shape, s);
+    if (rc != 0) {
+        SgShapeFree(s);
+        return rc <= -2000 ? ZES_map_shape_error_to_zel(rc) : rc;
+    }
+    struct ZlShapeHolder {
+        SG_SHAPE s;
+        ~ZlShapeHolder() { SgShapeFree(s); }
+    } holder{s};
     const int w = 23;
     const char* p = zlPrefix(prefix);
     int32_t type = 0, points = 0, parts = 0, subparts = 0;
-    int rc = SgShapeGetType(s, &type);
+    rc = SgShapeGetType(s, &type);
     if (rc != 0)
         return ZES_map_shape_error_to_zel(rc);
-    zlLine(f, prefix, w, "Feature Number", "0");
+    zlLine(f, prefix, w, "Feature Number", zlFormat("%u", shape->fid));
     zlLine(f, prefix, w, "Feature Entity Type", ZES_decode_entity(type));
     if (SgShapeGetNumPoints(s, 0, 0, &points) != 0) {
         std::fprintf(f, "%sCannot get the number of points for the feature\n", p);
@@ -739,4 +751,36 @@ LONG ZE_list_layer_info_list(FILE* f, LONG count, const ZE_LAYERINFO* list, int 
         }
     }
     return count;
+}
+
+void ZE_list_compressed_feature(FILE* f, const _ZE_ShapeRecord* shape, const char* prefix) {
+    if (f == nullptr || shape == nullptr)
+        return;
+    std::string pre = zlPrefix(prefix), comment;
+    size_t comma = pre.find(',');
+    if (comma != std::string::npos) {
+        comment = pre.substr(comma + 1);
+        pre.resize(comma);
+    }
+    if (!comment.empty())
+        std::fprintf(f, "%sZES_list_compressed_feature(): %s\n", pre.c_str(), comment.c_str());
+    const int w = 16;
+    zlLine(f, pre.c_str(), w, "Feature ID", zlFormat("%u", shape->fid));
+    zlLine(f, pre.c_str(), w, "NumOfPts", zlFormat("%d", shape->numofpts));
+    std::string entity = ZES_decode_entity(shape->entity);
+    while (!entity.empty() && entity.back() == ' ')
+        entity.pop_back();
+    zlLine(f, pre.c_str(), w, "Entity", entity);
+    std::fprintf(f, "%sBuffer:\n", pre.c_str());
+    LONG size = shape->comp != nullptr ? ZES_get_compressed_buffer_size(shape) : 0;
+    if (size > shape->comp_size)
+        size = shape->comp_size; // never past what is allocated
+    std::string deeper = zlDeeper(pre.c_str());
+    ZE_list_hex_buffer(f, shape->comp, size, 25, deeper.c_str());
+    if (shape->anno != nullptr && ZES_comp_feature_has_anno(shape)) {
+        WCHAR text[ZE_ANNO_TEXT_LEN + 1];
+        std::memcpy(text, shape->anno->text, sizeof shape->anno->text);
+        text[ZE_ANNO_TEXT_LEN] = 0;
+        zlLine(f, pre.c_str(), w, "Anno Text", ZES_sstr(text));
+    }
 }

@@ -86,6 +86,9 @@ LONG ZE_list_index_defs(FILE* file, SHORT count, const ZE_INDEX_DEFW* definition
 // 0, or the shape-geometry library's code mapped to an engine code.
 int ZE_list_coord_ref(FILE* file, ZE_COORDREF coordref, const char* prefix);
 int ZE_list_feature(FILE* file, ZE_SHAPE shape, int check_empty, const char* prefix);
+// A shape's compressed feature; the prefix may carry a comment after a comma,
+// printed first.
+void ZE_list_compressed_feature(FILE* file, const _ZE_ShapeRecord* shape, const char* prefix);
 // A raster band's flag word and type word, with the word itself in
 // hexadecimal when hex is set.
 void ZE_list_raster_band_flags(FILE* file, LONG flags, int hex, const char* prefix);

@@ -9,8 +9,6 @@
 #include "zellayer.h"
 #include "zelwstr.h"
 
-ZES_SHAPE_EXTENSION_ACCESS ZES_shape_extension_access = {};
-
 namespace {
 
 struct ZesShapeErrorRow {
@@ -226,16 +224,9 @@ int ZES_column_def_duplicate(SHORT count, const ZE_COLUMN_DEFW* defs, SHORT* out
 int ZES_verify_allowable_features(_ZE_ClientRecord*, ZE_SHAPE shape, LONG mask) {
     if (shape == nullptr)
         return ZE_INVALID_POINTER;
-    SG_SHAPE s = ZES_shape_geometry(shape);
-    int32_t entity = 0;
-    int rc = SgShapeGetType(s, &entity);
-    if (rc != 0)
-        return ZES_map_shape_error_to_zel(rc);
-    const ZES_SHAPE_EXTENSION_ACCESS& x = ZES_shape_extension_access;
-    int anno = x.has_annotation != nullptr ? x.has_annotation(shape) : 0;
-    LONG cad = x.cad_length != nullptr ? x.cad_length(shape) : 0;
-    return ZES_verify_allowable_entity(entity, SgShapeIs3D(s), SgShapeIsMeasured(s), anno, cad,
-                                       mask);
+    LONG cad = shape->cad != nullptr ? shape->cad->length : 0;
+    return ZES_verify_allowable_entity(shape->entity, shape->z != nullptr, shape->m != nullptr,
+                                       shape->anno != nullptr, cad, mask);
 }
 
 int ZES_lfloat_compare(LFLOAT a, LFLOAT b) {

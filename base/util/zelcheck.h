@@ -6,24 +6,12 @@
 
 #include "shapegeom.h"
 #include "zelrecords.h"
+#include "zelshape.h"
 
 struct _ZE_ClientRecord;
 
-// A coordinate reference of the shape-geometry library; a shape is a record
-// that begins with the library's shape.
+// A coordinate reference of the shape-geometry library.
 typedef SG_COORDREF ZE_COORDREF;
-struct _ZE_ShapeRecord;
-typedef _ZE_ShapeRecord* ZE_SHAPE;
-inline SG_SHAPE ZES_shape_geometry(ZE_SHAPE shape) {
-    return reinterpret_cast<SG_SHAPE>(shape);
-}
-// What the engine keeps beside the library's shape (annotation and CAD
-// data); the shape code fills this in, until then shapes carry neither.
-struct ZES_SHAPE_EXTENSION_ACCESS {
-    int (*has_annotation)(ZE_SHAPE shape);
-    LONG (*cad_length)(ZE_SHAPE shape);
-};
-extern ZES_SHAPE_EXTENSION_ACCESS ZES_shape_extension_access;
 
 // Spatial-index types.
 enum {

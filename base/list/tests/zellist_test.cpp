@@ -218,7 +218,13 @@ TEST(ZelList, CoordinateReferenceAndShape) {
     ASSERT_EQ(SgShapeCreate(ref, &s), 0);
     SG_POINT pts[3] = {{0, 0}, {3, 4}, {3, 0}};
     ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, pts, nullptr, nullptr, s), 0);
-    t = zltText([&](FILE* f) { ZE_list_feature(f, reinterpret_cast<ZE_SHAPE>(s), 1, ""); });
+    ZE_SHAPE shape = nullptr;
+    ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+    ASSERT_EQ(ZES_shape_from_sg(s, shape), 0);
+    shape->fid = 42;
+    t = zltText([&](FILE* f) { ZE_list_feature(f, shape, 1, ""); });
+    ZES_shape_free(shape);
+    EXPECT_NE(t.find("Feature Number:        42\n"), std::string::npos) << t;
     EXPECT_NE(t.find("Feature Entity Type:   Line        \n"), std::string::npos) << t;
     EXPECT_NE(t.find("Number of Points:      3\nFeature Envelope:\n"), std::string::npos) << t;
     EXPECT_NE(t.find("  MinX:         0.00000, MaxX:         3.00000\n"), std::string::npos) << t;
@@ -273,5 +279,30 @@ TEST(ZelList, LayerDescriptions) {
           "User Privileges:       SELECT\n", "Layer Envelope:\n  <EMPTY>\nCoordRef:\n",
           "Secondary CoordRef:    <None>\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    SgCoordRefFree(ref);
+}
+
+TEST(ZelList, CompressedFeature) {
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    SG_SHAPE s = nullptr;
+    ASSERT_EQ(SgShapeCreate(ref, &s), 0);
+    SG_POINT pts[2] = {{0, 0}, {3, 4}};
+    ASSERT_EQ(SgShapeGenerateLine(2, 1, nullptr, pts, nullptr, nullptr, s), 0);
+    ZE_SHAPE shape = nullptr;
+    ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+    ASSERT_EQ(ZES_shape_from_sg(s, shape), 0);
+    shape->fid = 9;
+    ASSERT_EQ(ZES_feature_compress(shape, 0x8), 0);
+    std::string t =
+        zltText([&](FILE* f) { ZE_list_compressed_feature(f, shape, "\t,after read"); });
+    EXPECT_NE(t.find("\tZES_list_compressed_feature(): after read\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\tFeature ID:     9\n\tNumOfPts:       2\n\tEntity:         Line\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("\tBuffer:\n          BufferInfo:\t["), std::string::npos) << t;
+    EXPECT_EQ(t.find("Anno Text"), std::string::npos);
+    ZES_shape_free(shape);
+    SgShapeFree(s);
     SgCoordRefFree(ref);
 }

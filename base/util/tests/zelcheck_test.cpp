@@ -182,16 +182,25 @@ TEST(ZelCheck, AllowableShapes) {
     for (const Case& c : cases)
         EXPECT_EQ(ZES_verify_allowable_entity(c.entity, c.z, c.m, c.anno, c.cad, c.mask), c.rc)
             << c.entity << " " << c.mask;
-    // Through the shape library.
+    // An engine shape: its entity type and the parts it carries.
     ZckRef r(1000);
+    ZE_SHAPE shape = nullptr;
+    ASSERT_EQ(ZES_shape_create(r.ref, &shape), 0);
     SG_SHAPE s = nullptr;
     ASSERT_EQ(SgShapeCreate(r.ref, &s), 0);
     SG_POINT p[1] = {{1, 2}};
     ASSERT_EQ(SgShapeGeneratePoint(1, p, nullptr, nullptr, s), 0);
-    ZE_SHAPE shape = reinterpret_cast<ZE_SHAPE>(s);
+    ASSERT_EQ(ZES_shape_from_sg(s, shape), 0);
     EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x2), 0);
     EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x10), -35);
+    ASSERT_EQ(ZES_cad_create(&shape->cad), 0);
+    EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x2), 0); // an empty CAD part
+    ASSERT_EQ(ZES_cad_allocate_buffer(shape->cad, 4), 0);
+    shape->cad->length = 4;
+    EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x2), -35);
+    EXPECT_EQ(ZES_verify_allowable_features(nullptr, shape, 0x2 | 0x400000), 0);
     SgShapeFree(s);
+    ZES_shape_free(shape);
 }
 
 TEST(ZelCheck, LayerSpatialIndexAndDefaultGrid) {
