@@ -13,10 +13,13 @@ list(APPEND ZEL_SOURCES
   channel/comp_ftr.cpp
   channel/comp_ftr_codec.cpp
   channel/sock_shape.cpp
+  channel/strm_buf.cpp
+  channel/rowtrans.cpp
 )
 list(APPEND ZEL_TESTS
   channel/tests/channel_test.cpp
   channel/tests/comp_ftr_test.cpp
+  channel/tests/strm_buf_test.cpp
 )
 
 # A hostile peer against every reader of the wire (built with clang and
@@ -24,4 +27,6 @@ list(APPEND ZEL_TESTS
 oru_add_fuzzer(zel_channel_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_channel_fuzz.cpp
   LIBS libzel)
 oru_add_fuzzer(zel_compftr_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_compftr_fuzz.cpp
+  LIBS libzel)
+oru_add_fuzzer(zel_rowbuf_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_rowbuf_fuzz.cpp
   LIBS libzel)

@@ -177,6 +177,21 @@ void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes) {
         so->wire_limit = bytes;
 }
 
+size_t CH_get_wire_limit(ZES_CHANNEL* ch) {
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr ? 0 : so->wire_limit;
+}
+
+int CH_encode_text(ZES_CHANNEL* ch, char* out, int capacity, const WCHAR* src, int* length) {
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr ? -1 : SO_encode(so, out, capacity, src, length);
+}
+
+int CH_decode_text(ZES_CHANNEL* ch, WCHAR* out, int capacity, const char* src, int* length) {
+    SO_SOCKET* so = chSo(ch);
+    return so == nullptr ? -1 : SO_decode(so, out, capacity, src, length);
+}
+
 int CH_is_broken(ZES_CHANNEL* ch) {
     SO_SOCKET* so = chSo(ch);
     return so == nullptr || so->broken ? 1 : 0;

@@ -25,7 +25,9 @@ int shGet(SO_SOCKET* so, void* b, size_t n) {
 
 // ---- Coordinate references --------------------------------------------------
 
-void shPackCoordref(unsigned char* b, SG_COORDREF ref) {
+} // namespace
+
+void ZES_pack_coordref(unsigned char* b, SG_COORDREF ref) {
     std::memset(b, 0, ZES_COORDREF_IMAGE_MAX);
     double fx = 0, fy = 0, xyu = 1, fz = 0, zu = 1, fm = 0, mu = 1;
     int32_t precision = 64, sys = 0;
@@ -45,7 +47,7 @@ void shPackCoordref(unsigned char* b, SG_COORDREF ref) {
     zwPutU32(b + 124, 8);
 }
 
-int shUnpackCoordref(const unsigned char* b, int length, SG_COORDREF ref) {
+int ZES_unpack_coordref(const unsigned char* b, int length, SG_COORDREF ref) {
     double v[13];
     for (int i = 0; i < 13; ++i)
         v[i] = zwGetF64(b + 4 + 8 * i);
@@ -63,11 +65,13 @@ int shUnpackCoordref(const unsigned char* b, int length, SG_COORDREF ref) {
     return rc == 0 ? 0 : ZES_map_shape_error_to_zel(rc);
 }
 
+namespace {
+
 int shWriteCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
     if (ref == nullptr)
         return -1;
     unsigned char b[ZES_COORDREF_IMAGE_MAX];
-    shPackCoordref(b, ref);
+    ZES_pack_coordref(b, ref);
     if (shPut(so, b, static_cast<size_t>(length)) != 0)
         return -1;
     // The library keeps no text description: an empty one travels.
@@ -85,7 +89,7 @@ int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
         return -1;
     if (ref == nullptr)
         return ZE_INVALID_COORDREF;
-    return shUnpackCoordref(b, length, ref);
+    return ZES_unpack_coordref(b, length, ref);
 }
 
 // ---- Shapes ----------------------------------------------------------------------

@@ -92,6 +92,14 @@ int CH_is_broken(ZES_CHANNEL* ch);
 // The socket transport of a socket channel (null for other kinds).
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch);
 
+size_t CH_get_wire_limit(ZES_CHANNEL* ch);
+// A text converted as the channel converts texts: the bytes with their
+// terminator (out of capacity bytes; length: their count, or the count needed
+// on -393), and back (capacity in units; length in: the received bytes with
+// their terminator).
+int CH_encode_text(ZES_CHANNEL* ch, char* out, int capacity, const WCHAR* src, int* length);
+int CH_decode_text(ZES_CHANNEL* ch, WCHAR* out, int capacity, const char* src, int* length);
+
 // The release rules: 1 when the common rule selects the older forms.
 int CH_use_older_form(ZES_CHANNEL* ch);
 

@@ -26,6 +26,10 @@ struct ZES_CHANNEL;
 
 enum { ZES_COORDREF_IMAGE_MAX = 156, ZES_SHAPE_HEADER_SIZE = 124 };
 
+// The 156-byte image of a reference, and a reference from the first length
+// bytes of one (116, 120, 128, 152 or 156).
+void ZES_pack_coordref(unsigned char* image, SG_COORDREF ref);
+int ZES_unpack_coordref(const unsigned char* image, int length, SG_COORDREF ref);
 // 156 or 152: the current image length for the channel's side and peer.
 int CH_coordref_image_length(ZES_CHANNEL* ch);
 // 1 when the coordinate reference travels in an older form.
