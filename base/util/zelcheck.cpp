@@ -121,6 +121,16 @@ int ZES_coordref_is_active(ZE_COORDREF ref) {
     return ref != nullptr && SgCoordRefGetXY(ref, &fx, &fy, &units) == 0 && units > 0 ? 1 : 0;
 }
 
+int ZES_prepare_coordsys_for_transmission(ZE_COORDREF ref) {
+    if (ref == nullptr)
+        return ZE_INVALID_POINTER;
+    return ZES_coordref_is_active(ref) ? 0 : ZE_INVALID_COORDREF;
+}
+
+int ZES_rebuild_transmitted_coordsys(ZE_COORDREF ref) {
+    return ZES_prepare_coordsys_for_transmission(ref);
+}
+
 int ZES_value_to_system(ZE_COORDREF ref, LFLOAT value, ZE_INT64* system) {
     double fx = 0, fy = 0, units = 0;
     if (system == nullptr || ref == nullptr || SgCoordRefGetXY(ref, &fx, &fy, &units) != 0)

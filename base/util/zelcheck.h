@@ -37,6 +37,12 @@ int ZES_verify_grid_sizes_using_precision(ZE_COORDREF coordref, LFLOAT size1, LF
 // A distance in coordinate units as a count of the reference's system
 // units: 0, or nonzero when it cannot be expressed.
 int ZES_value_to_system(ZE_COORDREF coordref, LFLOAT value, ZE_INT64* system);
+// A coordinate reference made ready for the wire and rebuilt after it. The
+// shape-geometry library keeps no text description (the reference travels
+// as its image), so nothing is attached or rebuilt: 0, -65 for null, -141
+// for a reference that is not usable.
+int ZES_prepare_coordsys_for_transmission(ZE_COORDREF coordref);
+int ZES_rebuild_transmitted_coordsys(ZE_COORDREF coordref);
 // 1 when the reference is usable.
 int ZES_coordref_is_active(ZE_COORDREF coordref);
 

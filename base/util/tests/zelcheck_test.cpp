@@ -235,3 +235,15 @@ TEST(ZelCheck, LayerSpatialIndexAndDefaultGrid) {
     layer.grid[0] = -7;
     EXPECT_EQ(ZES_layerinfo_get_spatial_index_type(&layer, &type), ZE_INDEX_TYPE);
 }
+
+TEST(ZelCheck, CoordinateReferencesForTheWire) {
+    ZckRef r(1000);
+    EXPECT_EQ(ZES_prepare_coordsys_for_transmission(r.ref), 0);
+    EXPECT_EQ(ZES_rebuild_transmitted_coordsys(r.ref), 0);
+    EXPECT_EQ(ZES_prepare_coordsys_for_transmission(nullptr), ZE_INVALID_POINTER);
+    ZE_INT64 sys = 0;
+    ASSERT_EQ(ZES_value_to_system(r.ref, 2.5, &sys), 0);
+    EXPECT_EQ(sys, 2500);
+    EXPECT_NE(ZES_value_to_system(r.ref, 1e300, &sys), 0);
+    EXPECT_EQ(ZES_coordref_is_active(nullptr), 0);
+}
