@@ -1,0 +1,347 @@
+#include "FSComponent.h"
+
+#include <cstdio>
+#include <string>
+
+#include <unicode/uchar.h>
+
+#include "COruObjectDictionary.h"
+#include "COruString.h"
+#include "CVxlAttrImpl.h"
+#include "FSService.h"
+#include "IOruComponentStatus.h"
+#include "IOruCoreProxy.h"
+#include "IOruServerComponentParameters.h"
+#include "IOruServerController.h"
+#include "IOruServerOutputStream.h"
+#include "IOruServerRequestStream.h"
+#include "IVxlDocument.h"
+#include "IVxlParser.h"
+#include "VxlEscape.h"
+#include "VxlIds.h"
+#include "kellthread.h"
+#include "kellutil.h"
+
+IOruServerComponent* createORUServerComponent() {
+    return new FSComponent();
+}
+
+FSComponent::FSComponent() {
+    m_pServices = new COruObjectDictionary(2048);
+    m_pVxlParser = createVxlParser();
+}
+
+FSComponent::~FSComponent() {
+    oruRelease(m_pServices);
+    oruRelease(m_status);
+    oruRelease(m_controller);
+    oruRelease(m_pVxlParser);
+}
+
+FSService* FSComponent::findService(const COruUString& name) {
+    if (!m_pServices)
+        return nullptr;
+    return static_cast<FSService*>(m_pServices->search(name));
+}
+
+// ---- life cycle ----------------------------------------------------------------
+
+int FSComponent::initialize(IOruServerController* controller,
+                            IOruServerComponentParameters* parameters) {
+    if (!controller)
+        return 0;
+    // A component whose dictionary or parser could not be made cannot serve.
+    if (!m_pServices || !m_pVxlParser)
+        return 0;
+    oruReplace(m_controller, controller);
+    COruUString value;
+    auto read = [&](const char* key) {
+        value.remove();
+        return parameters && parameters->getValue(key, value) != 0;
+    };
+    if (read("REMOVE_WHITE_SPACE") && value.isEqualTo(COruUString(u"false")))
+        m_removeWhiteSpace = 0;
+    COruUString name;
+    if (parameters) {
+        COruString configured = parameters->getName();
+        name.setUTF8String(static_cast<const char*>(configured));
+    }
+    if (name.isEqualTo(COruUString(u"QueryServer"))) {
+        m_queryServer = 1;
+        m_featureLimit = 2000;
+    } else {
+        m_queryServer = 0;
+        m_featureLimit = -1;
+    }
+    if (read("featurelimit")) {
+        const int limit = value.toInt();
+        m_featureLimit = limit < 0 ? -1 : limit;
+    }
+    if (m_queryServer) {
+        if (read("returngeometry")) {
+            if (value.isEqualTo(COruUString(u"none")))
+                m_returnGeometry = 2;
+            else if (value.isEqualTo(COruUString(u"all")))
+                m_returnGeometry = 0;
+            else
+                m_returnGeometry = 1;
+        }
+    } else {
+        m_returnGeometry = 0;
+    }
+    Formattable n(name);
+    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgINIT", &n);
+    return 1;
+}
+
+void FSComponent::start(IOruComponentStatus* status) {
+    oruReplace(m_status, status);
+    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgSTART");
+}
+
+void FSComponent::stop() {
+    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgSTOP");
+    oruRelease(m_status);
+}
+
+// ---- the request road ------------------------------------------------------------
+
+void fsHidePasswords(COruUString& text) {
+    // Attribute names compare ignoring case; the value runs to the matching
+    // quote.
+    const icu::UnicodeString key(u"password");
+    const int32_t length = text.length();
+    icu::UnicodeString folded(text);
+    folded.foldCase();
+    if (folded.length() != length)
+        return; // folding changed the length: positions would not match
+    int32_t from = 0;
+    for (;;) {
+        const int32_t at = folded.indexOf(key, from);
+        if (at < 0)
+            break;
+        from = at + key.length();
+        // A whole attribute name: preceded by white space.
+        if (at == 0 || !u_isWhitespace(text.charAt(at - 1)))
+            continue;
+        int32_t p = from;
+        while (p < length && u_isWhitespace(text.charAt(p)))
+            ++p;
+        if (p >= length || text.charAt(p) != u'=')
+            continue;
+        ++p;
+        while (p < length && u_isWhitespace(text.charAt(p)))
+            ++p;
+        if (p >= length || (text.charAt(p) != u'"' && text.charAt(p) != u'\''))
+            continue;
+        const UChar quote = text.charAt(p);
+        const int32_t valueStart = p + 1;
+        int32_t valueEnd = valueStart;
+        while (valueEnd < length && text.charAt(valueEnd) != quote)
+            ++valueEnd;
+        if (valueEnd > valueStart) {
+            text.remove(valueStart, valueEnd - valueStart);
+            folded.remove(valueStart, valueEnd - valueStart);
+            return fsHidePasswords(text);
+        }
+    }
+}
+
+int FSComponent::process(IOruCoreProxy* proxy) {
+    if (!proxy || !m_pVxlParser || !m_pServices)
+        return 0;
+    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
+    IOruServerRequestStream* in = proxy->getInputStream();
+    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgBEGIN");
+
+    m_capabilities.remove();
+    proxy->getCapabilities(m_capabilities);
+    COruUString setting;
+    m_allowResponsePath = 1;
+    if (proxy->getSetting("AllowResponsePath", setting) && setting.isEqualTo(COruUString(u"false")))
+        m_allowResponsePath = 0;
+    setting.remove();
+    if (proxy->getSetting("ForbiddenImageTypes", setting))
+        m_forbiddenImageTypes = setting;
+    m_language.remove();
+    m_country.remove();
+    m_variant.remove();
+    if (proxy->getLocale(m_language, m_country, m_variant))
+        m_pVxlParser->setLocale(m_language, m_country, m_variant);
+    else
+        m_pVxlParser->setLocale();
+
+    COruUString serviceName;
+    proxy->getServiceName(serviceName);
+    if (TOruRef<FSService> service{findService(serviceName)})
+        m_pVxlParser->setDefaultSeparators(service->getDefaultCSeparator(),
+                                           service->getDefaultTSeparator());
+
+    const int parsed = m_pVxlParser->parse(in);
+    if (in)
+        in->release();
+    if (parsed != 1) {
+        COruUString* message = m_pVxlParser->getErrorMsg();
+        COruUString text = message ? *message : COruUString();
+        printMsg(ORU_LEVEL_ERROR, text);
+        return sendError(text.toUTF8().c_str(), out.get());
+    }
+    IVxlDocument* document = m_pVxlParser->getDocument();
+    if (!document) {
+        COruUString text;
+        getMsg(text, "kellfs", "msgUNCREQST");
+        return sendError(text.toUTF8().c_str(), out.get());
+    }
+    m_cSeparator = document->getCSeparator() ? COruUString(document->getCSeparator()->getUChar())
+                                             : COruUString();
+    m_tSeparator = document->getTSeparator() ? COruUString(document->getTSeparator()->getUChar())
+                                             : COruUString();
+    {
+        COruUString text;
+        document->toString(text, nullptr);
+        fsHidePasswords(text);
+        COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                           u"version=\"1.1\">\r\n<REQUEST>\r\n");
+        logged.append(text);
+        logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
+        Formattable arg(logged);
+        printMsg(ORU_LEVEL_INFO3, "kellfs", "msgREQUEST", &arg);
+    }
+    const int type = document->getType();
+    const char* key = nullptr;
+    switch (type) {
+    case VXL_IID_ADDSERVICE:
+        key = "msgADDSERV";
+        break;
+    case VXL_IID_REMOVESERVICE:
+        key = "msgREMOVESERV";
+        break;
+    case VXL_IID_CHANGESERVICE:
+        key = "msgCHANGESERV";
+        break;
+    case VXL_IID_GETSERVICEINFO:
+        key = "msgGETSERVINFO";
+        break;
+    case VXL_IID_GETFEATURES:
+        key = "msgGETFEATURES";
+        break;
+    case VXL_IID_GETPROJECT:
+        key = "msgGETPROJECT";
+        break;
+    default:
+        break;
+    }
+    if (key) {
+        Formattable name(serviceName);
+        printMsg(ORU_LEVEL_INFO1, "kellfs", key, &name);
+    }
+
+    m_timer.start();
+    int result = 0;
+    switch (type) {
+    case VXL_IID_ADDSERVICE:
+        result = processAddService_Cmd(document, out.get());
+        break;
+    case VXL_IID_REMOVESERVICE:
+        result = processRemoveService_Cmd(document, out.get());
+        break;
+    case VXL_IID_CHANGESERVICE:
+        result = processChangeService_Cmd(document, out.get());
+        break;
+    case VXL_IID_GETSERVICEINFO:
+    case VXL_IID_GETFEATURES: {
+        COruUString name;
+        if (!proxy->getServiceName(name)) {
+            document->release();
+            printMsg(ORU_LEVEL_WARNING, "kellfs", "msgNOSNAME");
+            COruUString text;
+            getMsg(text, "kellfs", "msgUNCNOSNAM");
+            result = sendError(text.toUTF8().c_str(), out.get());
+        } else if (type == VXL_IID_GETSERVICEINFO) {
+            result = processGetServiceInfo_Cmd(document, name, out.get());
+        } else {
+            result = processGetFeatures_Cmd(document, name, out.get());
+        }
+        break;
+    }
+    case VXL_IID_GETPROJECT:
+        result = processGetProject_Cmd(document, out.get());
+        break;
+    default: {
+        document->release();
+        printMsg(ORU_LEVEL_ERROR, "kellfs", "msgUNCREQST");
+        COruUString text;
+        getMsg(text, "kellfs", "msgUNCREQST");
+        result = sendError(text.toUTF8().c_str(), out.get());
+        break;
+    }
+    }
+    m_timer.stop();
+    Formattable elapsed(COruUString(m_timer.getElapsedTime()));
+    printMsg(ORU_LEVEL_STAT1, "kellfs", "msgCOMPLETE", &elapsed);
+    printMsg(ORU_LEVEL_INFO1, "kellfs", "msgEND");
+    return result;
+}
+
+// ---- the writers -----------------------------------------------------------------
+
+namespace {
+
+std::string fsEscaped(const char* utf8) {
+    COruUString text;
+    text.setUTF8String(utf8 ? utf8 : "");
+    vxlEscape(text);
+    return text.toUTF8();
+}
+
+std::string fsMachine() {
+    COruUString host;
+    getCompName(host);
+    vxlEscape(host);
+    return host.toUTF8();
+}
+
+} // namespace
+
+int FSComponent::sendResponse(const char* body, IOruServerOutputStream* out) {
+    if (!out)
+        return 0;
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
+                       "<RESPONSE>\r\n";
+    text += body ? body : "";
+    text += "\r\n</RESPONSE>\r\n</VELXML>\r\n";
+    const int written = out->write(text.data(), static_cast<unsigned long>(text.size()));
+    const int finished = out->finish();
+    return written == 1 && finished == 1 ? 1 : 0;
+}
+
+int FSComponent::sendError(const char* message, IOruServerOutputStream* out) {
+    char ids[96];
+    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\">", getProcessID(),
+                  static_cast<int>(getThreadID()));
+    std::string element = "<ERROR machine=\"" + fsMachine() + ids + fsEscaped(message) + "</ERROR>";
+    COruUString logged;
+    logged.setUTF8String(element.c_str());
+    Formattable arg(logged);
+    printMsg(ORU_LEVEL_ERROR, "kellfs", "msgRESPONSEINFO", &arg);
+    return sendResponse(element.c_str(), out);
+}
+
+int FSComponent::sendAdminError(const char* message, IOruServerOutputStream* out, int level) {
+    char ids[96];
+    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\" ", getProcessID(),
+                  static_cast<int>(getThreadID()));
+    std::string element = "<ERROR code=\"1\" machine=\"" + fsMachine() + ids + "message=\"" +
+                          fsEscaped(message) + "\" />";
+    int result = 0;
+    if (out) {
+        const int written = out->write(element.data(), static_cast<unsigned long>(element.size()));
+        const int finished = out->finish();
+        result = written == 1 && finished == 1 ? 1 : 0;
+    }
+    COruUString logged;
+    logged.setUTF8String(element.c_str());
+    Formattable arg(logged);
+    printMsg(level, "kellfs", "msgRESPONSEINFO", &arg);
+    return result;
+}

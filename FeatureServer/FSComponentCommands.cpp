@@ -1,0 +1,223 @@
+// The handlers of the feature service component: administration of its
+// services, service information, feature requests and projection requests.
+
+#include "FSComponent.h"
+
+#include <memory>
+
+#include "COruObjectDictionary.h"
+#include "CVxlAttrImpl.h"
+#include "CVxlEnvironment.h"
+#include "FSRequest.h"
+#include "FSService.h"
+#include "IVxlAddService.h"
+#include "IVxlCapabilities.h"
+#include "IVxlChangeService.h"
+#include "IVxlEnvironment.h"
+#include "IVxlGetFeatures.h"
+#include "IVxlGetProject.h"
+#include "IVxlGetServiceInfo.h"
+#include "IVxlMap.h"
+#include "IVxlRemoveService.h"
+#include "PRJRequest.h"
+#include "VxlIds.h"
+#include "kellutil.h"
+
+namespace {
+
+std::string fsMessage(const char* key, const COruUString* first = nullptr,
+                      const COruUString* second = nullptr) {
+    Formattable a(first ? *first : COruUString());
+    Formattable b(second ? *second : COruUString());
+    COruUString text;
+    getMsg(text, "kellfs", key, first ? &a : nullptr, second ? &b : nullptr);
+    return text.toUTF8();
+}
+
+void fsLog(int level, const char* key, const COruUString& argument) {
+    Formattable a(argument);
+    printMsg(level, "kellfs", key, &a);
+}
+
+// The name attribute of an administration command.
+COruUString fsCommandName(CVxlAttrImpl* name) {
+    return name && name->isSet() ? COruUString(name->getString()) : COruUString();
+}
+
+bool fsFlag(CVxlAttrImpl* attr) {
+    return !(attr && attr->isSet()) || attr->getBool() != 0;
+}
+
+} // namespace
+
+int FSComponent::defineService(const COruUString& name, IVxlConfig* config,
+                               IOruServerOutputStream* out, const char* doneKey) {
+    TOruRef<FSService> service(new FSService(m_controller));
+    if (!service)
+        return 0;
+    bool built = false;
+    {
+        TOruRef<IVxlMap> map(config ? config->getMap() : nullptr);
+        built = service->read(map.get());
+    }
+    if (!built) {
+        const int level =
+            m_queryServer && service->getNoFeatureLayer() ? ORU_LEVEL_INFO2 : ORU_LEVEL_ERROR;
+        COruUString error(service->getError());
+        const std::string text = fsMessage("msgSRVCNTCR", &name, &error);
+        Formattable a(name), b(error);
+        printMsg(level, "kellfs", "msgSRVCNTCR", &a, &b);
+        // The service of the name, if any, stays as it was.
+        return sendAdminError(text.c_str(), out, level);
+    }
+    TOruRef<IVxlEnvironment> environment(config->getEnvironment());
+    if (!environment) {
+        // Service information always carries the environment (capabilities
+        // and screen), also for a configuration that gave none.
+        environment.reset(new CVxlEnvironment(nullptr));
+    }
+    service->setEnvironment(environment.get());
+    service->setReturnGeometryMode(m_returnGeometry);
+    service->setDefaultSeparators(m_cSeparator.length() > 0 ? m_cSeparator.charAt(0) : 0xFFFF,
+                                  m_tSeparator.length() > 0 ? m_tSeparator.charAt(0) : 0xFFFF);
+    // Only a service that was built replaces the old one.
+    m_pServices->remove(name);
+    m_pServices->insert(name, service.get());
+    fsLog(ORU_LEVEL_INFO2, doneKey, name);
+    return sendResponse("<OK />", out);
+}
+
+int FSComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlAddService> command = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
+    if (document)
+        document->release();
+    if (!command)
+        return 0;
+    const COruUString name = fsCommandName(command->getName());
+    return defineService(name, command.get(), out, "msgADDSRVOK");
+}
+
+int FSComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlRemoveService> command =
+        oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
+    if (document)
+        document->release();
+    if (!command)
+        return 0;
+    const COruUString name = fsCommandName(command->getName());
+    command.reset();
+    if (!m_pServices->doesExist(name)) {
+        fsLog(ORU_LEVEL_ERROR, "msgREMUNKNS", name);
+        return sendAdminError(fsMessage("msgREMUNKNS", &name).c_str(), out, ORU_LEVEL_ERROR);
+    }
+    m_pServices->remove(name);
+    fsLog(ORU_LEVEL_INFO2, "msgREMOK", name);
+    return sendResponse("<OK />", out);
+}
+
+int FSComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlChangeService> command =
+        oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
+    if (document)
+        document->release();
+    if (!command)
+        return 0;
+    const COruUString name = fsCommandName(command->getName());
+    if (!m_pServices->doesExist(name)) {
+        fsLog(ORU_LEVEL_ERROR, "msgCHNGUNKNS", name);
+        return sendAdminError(fsMessage("msgCHNGUNKNS", &name).c_str(), out, ORU_LEVEL_ERROR);
+    }
+    return defineService(name, command.get(), out, "msgCHNGOK");
+}
+
+int FSComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
+                                           IOruServerOutputStream* out) {
+    TOruRef<IVxlGetServiceInfo> request =
+        oruQuery<IVxlGetServiceInfo>(document, VXL_IID_GETSERVICEINFO);
+    if (document)
+        document->release();
+    TOruRef<FSService> service(findService(serviceName));
+    if (!service || !request) {
+        fsLog(ORU_LEVEL_ERROR, "msgUNCSRVC", serviceName);
+        return sendError(fsMessage("msgUNCSRVC", &serviceName).c_str(), out);
+    }
+    const bool renderer = fsFlag(request->getRenderer());
+    const bool extensions = fsFlag(request->getExtensions());
+    const bool envelope = fsFlag(request->getEnvelope());
+    const bool fields = fsFlag(request->getFields());
+    double dpi = -1.0;
+    if (CVxlAttrImpl* a = request->getDPI(); a && a->isSet())
+        dpi = a->getDouble();
+    request.reset();
+
+    const icu::Locale locale(m_language.toUTF8().c_str(), m_country.toUTF8().c_str(),
+                             m_variant.toUTF8().c_str());
+    std::unique_ptr<icu::NumberFormat> format(fsCreateNumberFormat(&locale));
+
+    if (TOruRef<IVxlEnvironment> environment{service->getEnvironment()}) {
+        environment->addCapabilities(m_capabilities, m_forbiddenImageTypes);
+        if (m_queryServer) {
+            if (TOruRef<IVxlCapabilities> capabilities{environment->getCapabilities()}) {
+                COruUString word(m_returnGeometry == 0   ? u"all"
+                                 : m_returnGeometry == 2 ? u"none"
+                                                         : u"xmlmode");
+                capabilities->setDisableGeometry(word);
+            }
+        }
+    }
+    fsLog(ORU_LEVEL_INFO2, "msgSTARTPR", COruUString(u"<GET_SERVICE_INFO>"));
+    COruUString text;
+    service->getInfo(text, format.get(), dpi, renderer, extensions, envelope, fields,
+                     m_allowResponsePath != 0);
+    return sendResponse(text.toUTF8().c_str(), out);
+}
+
+int FSComponent::processGetFeatures_Cmd(IVxlDocument* document, COruUString& serviceName,
+                                        IOruServerOutputStream* out) {
+    TOruRef<IVxlGetFeatures> request = oruQuery<IVxlGetFeatures>(document, VXL_IID_GETFEATURES);
+    if (document)
+        document->release();
+    TOruRef<FSService> service(findService(serviceName));
+    if (!service || !request) {
+        fsLog(ORU_LEVEL_ERROR, "msgUNCSRVC", serviceName);
+        return sendError(fsMessage("msgUNCSRVC", &serviceName).c_str(), out);
+    }
+    FSRequest features(service.get(), m_status, m_removeWhiteSpace);
+    features.setOutputLocale(m_language, m_country, m_variant);
+    features.setSeparators(m_cSeparator, m_tSeparator);
+    const bool read = features.read(request.get());
+    request.reset();
+    service.reset();
+    if (!read)
+        return sendError(features.getError().toUTF8().c_str(), out);
+    features.setQSFeatureLimit(m_featureLimit);
+    if (features.isFS()) {
+        fsLog(ORU_LEVEL_INFO2, "msgSTARTPR", COruUString(u"<GET_FEATURES> FS"));
+        return features.processFS(out) ? 1 : 0;
+    }
+    fsLog(ORU_LEVEL_INFO2, "msgSTARTPR", COruUString(u"<GET_FEATURES> QS"));
+    if (features.processQS(out))
+        return 1;
+    if (!features.answered())
+        return sendError(features.getError().toUTF8().c_str(), out);
+    return 0;
+}
+
+int FSComponent::processGetProject_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlGetProject> request = oruQuery<IVxlGetProject>(document, VXL_IID_GETPROJECT);
+    if (document)
+        document->release();
+    PRJRequest projection;
+    projection.setOutputLocale(m_language, m_country, m_variant);
+    projection.setSeparators(m_cSeparator, m_tSeparator);
+    const bool done = projection.process(request.get(), out);
+    request.reset();
+    if (done)
+        return 1;
+    const COruUString& error = projection.getError();
+    // A failure before anything was written is answered with its text; an
+    // answer that was written but not delivered cannot be answered again.
+    if (error.isEmpty())
+        return 0;
+    return sendError(error.toUTF8().c_str(), out);
+}

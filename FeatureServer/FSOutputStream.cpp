@@ -1,0 +1,763 @@
+#include "FSOutputStream.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "COruDate.h"
+#include "COruPointCollectionImpl.h"
+#include "COruUString.h"
+#include "COruVariant.h"
+#include "IOruComponentStatus.h"
+#include "IOruCursor.h"
+#include "IOruEnvelope.h"
+#include "IOruFeature.h"
+#include "IOruFeatureClass.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruField.h"
+#include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPointCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruQuery.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
+#include "IOruRow.h"
+#include "IOruServerOutputStream.h"
+#include "OruDataIds.h"
+#include "OruGeometryIds.h"
+#include "VelMapUnits.h"
+#include "kellutil.h"
+
+namespace {
+
+// Tags of the record sequence.
+enum : uint8_t {
+    kOfsTagMultiPoint = 1,
+    kOfsTagPolyline = 2,
+    kOfsTagPolygon = 3,
+    kOfsTagScale = 8,
+    kOfsTagNullBitmap = 9,
+    kOfsTagNoGeometry = 10,
+    kOfsTagEnvelope = 15,
+    kOfsTagEnd = 255,
+};
+const uint8_t kOfsSignature[2] = {5, 24};
+const uint8_t kOfsStatusData = 1;
+const uint8_t kOfsStatusError = 2;
+// Deltas per group of announced widths.
+const int kOfsGroup = 16;
+// Fraction of the accuracy within which a point may lie off the written line.
+const double kOfsLineTolerance = 0.35;
+
+// The catalogue text of `key`, or `fallback` when no catalogue answers.
+COruString ofsMessage(const char* key, const char* fallback, Formattable* arg = nullptr) {
+    COruUString text;
+    if (!getMsg(text, "kellfs", key, arg) || text.isEmpty())
+        return COruString(fallback);
+    return COruString(text.toUTF8().c_str());
+}
+
+// Point v within the tolerance of the segment from the origin to w (whose
+// length is wlen): close to the origin, or beside the segment between its
+// ends.
+bool ofsNearLine(double vx, double vy, double wx, double wy, double wlen, double tolerance) {
+    if (std::hypot(vx, vy) < tolerance)
+        return true;
+    if (!(wlen > 1e-16))
+        return false;
+    const double s = (vx * wx + vy * wy) / wlen;
+    if (!(s > 0.0 && s < wlen))
+        return false;
+    return std::fabs(wy * vx - wx * vy) / wlen < tolerance;
+}
+
+// The step from the running position to a point: widths and quantised
+// differences of both coordinates.
+struct OfsStep {
+    unsigned char bx = 0, by = 0;
+    double qx = 0.0, qy = 0.0;
+};
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------
+
+COfsOutputStream::COfsOutputStream(IOruServerOutputStream* response, int logMode,
+                                   int flushThreshold, int removeWhiteSpace, bool dropGeometry,
+                                   bool returnEnvelope)
+    : m_response(oruWithRef(response)), m_flushThreshold(flushThreshold), m_logMode(logMode),
+      m_removeWhiteSpace(removeWhiteSpace), m_dropGeometry(dropGeometry),
+      m_returnEnvelope(returnEnvelope) {}
+
+COfsOutputStream::COfsOutputStream(IOruServerOutputStream* response, int logMode,
+                                   int flushThreshold)
+    : COfsOutputStream(response, logMode, flushThreshold, 0, false, false) {}
+
+COfsOutputStream::~COfsOutputStream() {
+    oruRelease(m_response);
+}
+
+void COfsOutputStream::setLimits(int featureLimit, int beginRecord) {
+    m_featureLimit = featureLimit;
+    m_beginRecord = beginRecord;
+}
+
+void COfsOutputStream::setDisableGeometry(bool withoutGeometry, bool withEnvelope) {
+    m_dropGeometry = withoutGeometry;
+    m_returnEnvelope = withEnvelope;
+}
+
+void COfsOutputStream::setError(const COruString& text) {
+    m_errorText = text;
+    m_error = 1;
+}
+
+void COfsOutputStream::beginStream() {
+    m_headerWritten = 0;
+    m_firstBlockSent = 0;
+    m_error = 0;
+    m_errorText = "";
+    m_headerTypes.clear();
+}
+
+int COfsOutputStream::writeData(const void* data, unsigned long size) {
+    return m_buffer.put(data, size);
+}
+
+// ---- search ------------------------------------------------------------------
+
+int COfsOutputStream::writeFeatures(IOruFeatureClass* featureClass, IOruQuery* query,
+                                    IOruComponentStatus* status) {
+    if (!featureClass || m_featureLimit == 0)
+        return 0;
+    TOruRef<IOruCursor> cursor(featureClass->search(query));
+    if (!cursor)
+        return 0;
+    auto failed = [&]() {
+        COruUString text;
+        cursor->getError(text);
+        setError(COruString(text.toUTF8().c_str()));
+        return -1;
+    };
+    if (!cursor->isValid())
+        return failed();
+    int seen = 0, written = 0;
+    while (cursor->hasMore() == 1) {
+        if (status && status->isInterrupted() == 1)
+            break;
+        TOruRef<IOruRow> row(cursor->next());
+        if (!row)
+            continue;
+        TOruRef<IOruFeature> feature = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+        row.reset();
+        if (!feature)
+            continue;
+        if (++seen < m_beginRecord)
+            continue;
+        writeFeature(feature.get());
+        if (m_error)
+            return -1;
+        ++written;
+        if (m_featureLimit > 0 && written >= m_featureLimit)
+            break;
+    }
+    // A search that broke off on the way (the data changed under it) has
+    // not returned everything it selected.
+    if (!cursor->isValid())
+        return failed();
+    return written;
+}
+
+// ---- rows --------------------------------------------------------------------
+
+int COfsOutputStream::isValidForHeader(IOruField* field) const {
+    return field && ofsInHeader(ofsSlotOf(field->getType())) ? 1 : 0;
+}
+
+int COfsOutputStream::isValid(IOruField* field) const {
+    return field && ofsHasValueSlot(ofsSlotOf(field->getType())) ? 1 : 0;
+}
+
+int COfsOutputStream::isValidNull(IOruField* field) const {
+    return field && ofsInNullBitmap(ofsSlotOf(field->getType())) ? 1 : 0;
+}
+
+void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields) {
+    fields.clear();
+    if (!row)
+        return;
+    const int n = row->getFieldCount();
+    for (int i = 0; i < n; ++i) {
+        IOruField* field = row->getField(i);
+        if (!field)
+            continue;
+        const OfsSlot slot = ofsSlotOf(field->getType());
+        if (!ofsInHeader(slot)) {
+            field->release();
+            continue;
+        }
+        fields.push_back({slot, field, ofsHasValueSlot(slot) ? row->getValue(i) : nullptr});
+    }
+}
+
+void COfsOutputStream::releaseRowFields(std::vector<RowField>& fields) {
+    for (RowField& f : fields) {
+        oruRelease(f.field);
+        oruRelease(f.value);
+    }
+    fields.clear();
+}
+
+bool COfsOutputStream::matchesHeader(const std::vector<RowField>& fields) const {
+    if (fields.size() != m_headerTypes.size())
+        return false;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].field->getType() != m_headerTypes[i])
+            return false;
+    return true;
+}
+
+int COfsOutputStream::writeRowHeader(IOruRow* row) {
+    std::vector<RowField> fields;
+    readRowFields(row, fields);
+    m_headerTypes.clear();
+    if (fields.size() > 255) {
+        // The count is one byte: a header that cut the list short would
+        // describe other fields than the records carry.
+        Formattable count(static_cast<int32_t>(fields.size()));
+        setError(ofsMessage("msgTOOMANYFIELDS",
+                            "The features have more than 255 fields; the binary feature stream "
+                            "cannot describe them.",
+                            &count));
+        releaseRowFields(fields);
+        return 0;
+    }
+    int ok = m_buffer.putU8(static_cast<uint8_t>(fields.size()));
+    for (const RowField& f : fields) {
+        if (!ok)
+            break;
+        m_headerTypes.push_back(f.field->getType());
+        std::string name = f.field->getName().toUTF8();
+        const std::size_t zero = name.find('\0');
+        if (zero != std::string::npos)
+            name.resize(zero);
+        ok = write(static_cast<int16_t>(f.field->getType())) &&
+             write(static_cast<uint8_t>(f.field->getPrecision() & 0xFF)) &&
+             write(static_cast<uint16_t>(f.field->getWidth() & 0xFFFF)) &&
+             m_buffer.put(name.c_str(), static_cast<unsigned long>(name.size() + 1));
+    }
+    releaseRowFields(fields);
+    return ok;
+}
+
+bool COfsOutputStream::checkNullValues(IOruRow* row, bool* flags, int& count) {
+    count = 0;
+    bool any = false;
+    if (!row || !flags)
+        return false;
+    const int n = row->getFieldCount();
+    for (int i = 0; i < n; ++i) {
+        TOruRef<IOruField> field(row->getField(i));
+        if (!field)
+            continue;
+        const OfsSlot slot = ofsSlotOf(field->getType());
+        if (!ofsInNullBitmap(slot))
+            continue;
+        TOruRef<COruVariant> value(row->getValue(i));
+        flags[count] = !ofsReadValue(value.get(), slot).present;
+        any = any || flags[count];
+        ++count;
+    }
+    return any;
+}
+
+void COfsOutputStream::sendNullArrayHeader(const bool* flags, int count) {
+    m_buffer.putU8(kOfsTagNullBitmap);
+    for (int at = 0; at < count; at += 8) {
+        uint8_t byte = 0;
+        for (int j = 0; j < 8; ++j)
+            if (at + j < count && flags[at + j])
+                byte |= static_cast<uint8_t>(0x80 >> j);
+        m_buffer.putU8(byte);
+    }
+}
+
+int COfsOutputStream::writeValues(IOruRow* row, const std::vector<RowField>& fields) {
+    (void)row;
+    for (const RowField& f : fields) {
+        if (!ofsHasValueSlot(f.slot))
+            continue;
+        IOfsOutputBuffer::write(f.value, f.field, m_removeWhiteSpace);
+    }
+    return 1;
+}
+
+int COfsOutputStream::writeRowData(IOruRow* row) {
+    std::vector<RowField> fields;
+    readRowFields(row, fields);
+    writeValues(row, fields);
+    releaseRowFields(fields);
+    return 1;
+}
+
+int COfsOutputStream::writeRow(IOruRow* row) {
+    if (m_error)
+        return 0;
+    if (!m_headerWritten) {
+        if (!writeRowHeader(row))
+            return 0;
+        m_headerWritten = 1;
+    }
+    return writeRowData(row);
+}
+
+// ---- features ----------------------------------------------------------------
+
+int COfsOutputStream::writeFeature(IOruFeature* feature) {
+    if (!feature || m_error)
+        return 0;
+    TOruRef<IOruRow> row = oruQuery<IOruRow>(feature, ORU_IID_ROW);
+    TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
+    TOruRef<IOruEnvelope> envelope;
+    if (geometry && m_returnEnvelope)
+        envelope.reset(geometry->getEnvelope());
+    if (m_dropGeometry)
+        geometry.reset();
+
+    std::vector<RowField> fields;
+    readRowFields(row.get(), fields);
+    struct Release {
+        std::vector<RowField>& f;
+        ~Release() { releaseRowFields(f); }
+    } releaseFields{fields};
+
+    if (!m_headerWritten) {
+        if (!writeRowHeader(row.get()))
+            return 0;
+        m_headerWritten = 1;
+        // The scale goes with the header whenever the stream may carry
+        // geometry, so that a later feature's coordinates can be read even
+        // when the first feature has none.
+        if (!m_dropGeometry) {
+            const double accuracy = m_compression.getAccuracy();
+            m_buffer.putU8(kOfsTagScale);
+            m_buffer.putF64(accuracy > 0.0 ? 1.0 / accuracy : 0.0);
+        }
+    } else if (!matchesHeader(fields)) {
+        setError(ofsMessage("msgFIELDLAYOUT",
+                            "The features do not all have the fields of the first feature; the "
+                            "binary feature stream cannot describe them."));
+        return 0;
+    }
+
+    const unsigned long recordStart = m_buffer.size();
+    // Null bitmap.
+    int nulls = 0;
+    bool anyNull = false;
+    for (const RowField& f : fields)
+        if (ofsInNullBitmap(f.slot))
+            ++nulls;
+    if (nulls > 0) {
+        std::unique_ptr<bool[]> flags(new bool[static_cast<std::size_t>(nulls)]);
+        int k = 0;
+        for (const RowField& f : fields) {
+            if (!ofsInNullBitmap(f.slot))
+                continue;
+            flags[k] = !ofsReadValue(f.value, f.slot).present;
+            anyNull = anyNull || flags[k];
+            ++k;
+        }
+        if (anyNull)
+            sendNullArrayHeader(flags.get(), nulls);
+    }
+    // Geometry record.
+    if (geometry) {
+        if (!writeGeometryRecord(geometry.get())) {
+            m_buffer.truncate(recordStart);
+            setError(ofsMessage("msgBADGEOMETRY",
+                                "A feature's geometry could not be read; the answer stops there."));
+            return 0;
+        }
+    } else {
+        m_buffer.putU8(kOfsTagNoGeometry);
+        if (envelope) {
+            m_buffer.putU8(kOfsTagEnvelope);
+            m_buffer.putF64(envelope->getMinX());
+            m_buffer.putF64(envelope->getMinY());
+            m_buffer.putF64(envelope->getMinX() + envelope->getWidth());
+            m_buffer.putF64(envelope->getMinY() + envelope->getHeight());
+        }
+    }
+    writeValues(row.get(), fields);
+    flushFeature();
+    return 1;
+}
+
+bool COfsOutputStream::writeGeometryRecord(IOruObject* geometryObject) {
+    TOruRef<IOruFeatureGeometry> geometry =
+        oruQuery<IOruFeatureGeometry>(geometryObject, ORU_IID_FEATUREGEOMETRY);
+    if (!geometry)
+        return false;
+    switch (geometry->getType()) {
+    case ORU_GEOMETRY_MULTIPOINT: {
+        TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry.get(), ORU_IID_MULTIPOINT);
+        TOruRef<IOruPointCollection> points(mp ? mp->getPoints() : nullptr);
+        if (!points)
+            return false;
+        m_buffer.putU8(kOfsTagMultiPoint);
+        return write(*points.get(), 0) != 0;
+    }
+    case ORU_GEOMETRY_POLYLINE: {
+        TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(geometry.get(), ORU_IID_POLYLINE);
+        TOruRef<IOruPathCollection> paths(pl ? pl->getPaths() : nullptr);
+        if (!paths)
+            return false;
+        const long n = paths->getCount();
+        if (n < 0 || n > 0x7FFFFFFFL)
+            return false;
+        m_buffer.putU8(kOfsTagPolyline);
+        m_buffer.putU32(static_cast<uint32_t>(n));
+        for (long i = 0; i < n; ++i) {
+            TOruRef<IOruPath> path(paths->getPath(i));
+            TOruRef<IOruPointCollection> points(path ? path->getPoints() : nullptr);
+            if (!points) {
+                // A member without points is an empty sequence.
+                m_buffer.putU32(0);
+                continue;
+            }
+            if (!write(*points.get(), 1))
+                return false;
+        }
+        return true;
+    }
+    case ORU_GEOMETRY_POLYGON: {
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry.get(), ORU_IID_POLYGON);
+        TOruRef<IOruRingCollection> rings(pg ? pg->getRings() : nullptr);
+        if (!rings)
+            return false;
+        const long n = rings->getCount();
+        if (n < 0 || n > 0x7FFFFFFFL)
+            return false;
+        m_buffer.putU8(kOfsTagPolygon);
+        m_buffer.putU32(static_cast<uint32_t>(n));
+        for (long i = 0; i < n; ++i) {
+            TOruRef<IOruRing> ring(rings->getRing(i));
+            TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+            if (!points) {
+                m_buffer.putU32(0);
+                continue;
+            }
+            if (!write(*points.get(), 1))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+int COfsOutputStream::write(IOruPathCollection& paths) {
+    const long n = paths.getCount();
+    if (n < 0 || n > 0x7FFFFFFFL)
+        return 0;
+    m_buffer.putU32(static_cast<uint32_t>(n));
+    for (long i = 0; i < n; ++i) {
+        TOruRef<IOruPath> path(paths.getPath(i));
+        TOruRef<IOruPointCollection> points(path ? path->getPoints() : nullptr);
+        if (!points || !write(*points.get(), 0))
+            return 0;
+    }
+    return 1;
+}
+
+int COfsOutputStream::write(IOruRingCollection& rings) {
+    const long n = rings.getCount();
+    if (n < 0 || n > 0x7FFFFFFFL)
+        return 0;
+    m_buffer.putU32(static_cast<uint32_t>(n));
+    for (long i = 0; i < n; ++i) {
+        TOruRef<IOruRing> ring(rings.getRing(i));
+        TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+        if (!points || !write(*points.get(), 0))
+            return 0;
+    }
+    return 1;
+}
+
+// ---- point sequences ---------------------------------------------------------
+
+int COfsOutputStream::write(IOruPointCollection& points, int compress) {
+    if (compress && m_compressionMode == 1)
+        return writeDxDyCompression(points);
+    const long n = points.getCount();
+    if (n < 0 || n > 0x7FFFFFFFL)
+        return 0;
+    m_buffer.putU32(static_cast<uint32_t>(n));
+    for (long i = 0; i < n; ++i) {
+        double x = 0.0, y = 0.0;
+        if (!points.getXY(i, &x, &y))
+            return 0;
+        m_buffer.putF64(x);
+        m_buffer.putF64(y);
+    }
+    return 1;
+}
+
+int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
+    long count = points.getCount();
+    if (count < 0 || count > 0x7FFFFFFFL)
+        count = 0;
+    const std::size_t n = static_cast<std::size_t>(count);
+    if (n == 0) {
+        m_buffer.putU32(0);
+        return 1;
+    }
+    // The source points, read once.
+    const COruPt* src = nullptr;
+    if (auto* impl = dynamic_cast<COruPointCollectionImpl*>(&points)) {
+        src = impl->getPointArray();
+    }
+    if (!src) {
+        m_points.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            points.getXY(static_cast<long>(i), &m_points[i].x, &m_points[i].y);
+        src = m_points.data();
+    }
+    const double a = m_compression.getAccuracy();
+    const double tolerance = kOfsLineTolerance * a;
+    const COruPt first(::round(src[0].x, a), ::round(src[0].y, a));
+
+    // Pass 1: the points kept and the widths of their steps. A point is left
+    // out when it quantises onto the running position, or when it and every
+    // point left out since the last kept one lie within the tolerance of the
+    // line from the running position to the next point.
+    m_widthX.assign(n, 0);
+    m_widthY.assign(n, 0);
+    struct Offset {
+        double x, y;
+    };
+    std::vector<Offset> skipped;
+    double px = first.x, py = first.y;
+    unsigned char maxX = 0, maxY = 0;
+    std::size_t kept = 1;
+    OfsStep look;
+    bool haveLook = false;
+    auto stepTo = [&](const COruPt& p, OfsStep& s) {
+        m_compression.BitsRequired(p.x - px, s.bx, s.qx);
+        m_compression.BitsRequired(p.y - py, s.by, s.qy);
+    };
+    for (std::size_t i = 1; i < n; ++i) {
+        OfsStep s;
+        if (haveLook) {
+            s = look;
+            haveLook = false;
+        } else {
+            stepTo(src[i], s);
+        }
+        if (s.bx > maxX)
+            maxX = s.bx;
+        if (s.by > maxY)
+            maxY = s.by;
+        if (s.bx == 0 && s.by == 0)
+            continue; // onto the running position
+        if (i + 1 < n) {
+            stepTo(src[i + 1], look);
+            const double wlen = std::hypot(look.qx, look.qy);
+            bool near = ofsNearLine(s.qx, s.qy, look.qx, look.qy, wlen, tolerance);
+            for (std::size_t k = 0; near && k < skipped.size(); ++k)
+                near = ofsNearLine(skipped[k].x, skipped[k].y, look.qx, look.qy, wlen, tolerance);
+            if (near) {
+                skipped.push_back({s.qx, s.qy});
+                haveLook = true;
+                continue;
+            }
+        }
+        m_widthX[i] = s.bx;
+        m_widthY[i] = s.by;
+        px += s.qx;
+        py += s.qy;
+        skipped.clear();
+        ++kept;
+    }
+    const unsigned char width = maxX > maxY ? maxX : maxY;
+
+    // Pass 2: the sequence.
+    if (width > 32) {
+        // Plain differences carry every source point.
+        m_buffer.putU32(static_cast<uint32_t>(n));
+        m_buffer.putU8(width);
+        m_buffer.putF64(first.x);
+        m_buffer.putF64(first.y);
+        COruPt previous = first;
+        for (std::size_t i = 1; i < n; ++i) {
+            m_buffer.putF64(src[i].x - previous.x);
+            m_buffer.putF64(src[i].y - previous.y);
+            previous = src[i];
+        }
+        return 1;
+    }
+    m_buffer.putU32(static_cast<uint32_t>(kept));
+    m_buffer.putU8(width);
+    m_buffer.putF64(first.x);
+    m_buffer.putF64(first.y);
+    px = first.x;
+    py = first.y;
+    int written = 0;
+    unsigned char gx = 0, gy = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (m_widthX[i] == 0 && m_widthY[i] == 0)
+            continue;
+        if (written % kOfsGroup == 0) {
+            // The widths of this group: the largest of its next 16 kept
+            // points, announced as their distance below the sequence's.
+            gx = 0;
+            gy = 0;
+            int seen = 0;
+            for (std::size_t j = i; j < n && seen < kOfsGroup; ++j) {
+                if (m_widthX[j] == 0 && m_widthY[j] == 0)
+                    continue;
+                if (m_widthX[j] > gx)
+                    gx = m_widthX[j];
+                if (m_widthY[j] > gy)
+                    gy = m_widthY[j];
+                ++seen;
+            }
+            unsigned cx = width - gx, cy = width - gy;
+            if (cx > 7) {
+                cx = 7;
+                gx = static_cast<unsigned char>(width - 7);
+            }
+            if (cy > 7) {
+                cy = 7;
+                gy = static_cast<unsigned char>(width - 7);
+            }
+            write(static_cast<unsigned long>(cx), 3);
+            write(static_cast<unsigned long>(cy), 3);
+        }
+        unsigned long codeX = 0, codeY = 0;
+        double qx = 0.0, qy = 0.0;
+        m_compression.BitsRequired(src[i].x - px, gx, codeX, qx);
+        m_compression.BitsRequired(src[i].y - py, gy, codeY, qy);
+        write(codeX, gx);
+        write(codeY, gy);
+        px += qx;
+        py += qy;
+        ++written;
+    }
+    flushBitBuffer();
+    return 1;
+}
+
+int COfsOutputStream::write(unsigned long value, unsigned char bits) {
+    if (bits == 0)
+        return 1;
+    const uint64_t masked = bits >= 32 ? (value & 0xFFFFFFFFul) : (value & ((1ul << bits) - 1));
+    m_bitBuffer |= masked << m_bitCount;
+    m_bitCount += bits;
+    while (m_bitCount >= 8) {
+        m_buffer.putU8(static_cast<uint8_t>(m_bitBuffer & 0xFF));
+        m_bitBuffer >>= 8;
+        m_bitCount -= 8;
+    }
+    return 1;
+}
+
+void COfsOutputStream::flushBitBuffer() {
+    if (m_bitCount > 0)
+        m_buffer.putU8(static_cast<uint8_t>(m_bitBuffer & 0xFF));
+    m_bitBuffer = 0;
+    m_bitCount = 0;
+}
+
+// ---- blocks ------------------------------------------------------------------
+
+void COfsOutputStream::sendBlock(const unsigned char* data, unsigned long size) {
+    if (!m_response || size == 0)
+        return;
+    m_response->write(data, size);
+}
+
+void COfsOutputStream::flushFeature() {
+    if (m_buffer.size() > static_cast<unsigned long>(m_flushThreshold > 0 ? m_flushThreshold : 0))
+        flush();
+}
+
+void COfsOutputStream::flush() {
+    if (!m_firstBlockSent) {
+        flushFirst();
+    } else if (m_buffer.size() > 0) {
+        if (m_logMode == 2) {
+            Formattable bytes(static_cast<int64_t>(m_buffer.size()));
+            printMsg(ORU_LEVEL_INFO1, "kellfs", "msgSENDING", &bytes);
+        }
+        sendBlock(m_buffer.data(), m_buffer.size());
+    }
+    // The room is kept for the next block.
+    m_buffer.truncate(0);
+}
+
+void COfsOutputStream::flushFirst() {
+    COfsOutputBuffer head(16);
+    head.put(kOfsSignature, 2);
+    unsigned long body = 0;
+    if (m_error) {
+        head.putU8(kOfsStatusError);
+        head.write(m_errorText);
+    } else {
+        head.putU8(kOfsStatusData);
+        head.putU32(static_cast<uint32_t>(m_buffer.size()));
+        body = m_buffer.size();
+    }
+    if (m_logMode == 2) {
+        Formattable bytes(static_cast<int64_t>(head.size() + body));
+        printMsg(ORU_LEVEL_INFO1, "kellfs", "msgSENDING", &bytes);
+    }
+    sendBlock(head.data(), head.size());
+    if (body > 0)
+        sendBlock(m_buffer.data(), body);
+    m_firstBlockSent = 1;
+}
+
+int COfsOutputStream::endStream() {
+    if (!m_error)
+        m_buffer.putU8(kOfsTagEnd);
+    flush();
+    const int finished = m_response ? m_response->finish() : 0;
+    m_headerWritten = 0;
+    m_firstBlockSent = 0;
+    return finished;
+}
+
+// ---- null values -------------------------------------------------------------
+
+COruVariant* getNullValue(IOruField* field) {
+    if (!field)
+        return nullptr;
+    switch (field->getType()) {
+    case IOruField::TYPE_ROWID:
+    case IOruField::TYPE_INTEGER:
+        return new COruVariant(static_cast<long>(kOfsNullI32));
+    case IOruField::TYPE_SMALLINT:
+        return new COruVariant(static_cast<short>(kOfsNullI16));
+    case IOruField::TYPE_FLOAT:
+        return new COruVariant(static_cast<float>(kOfsNullReal));
+    case IOruField::TYPE_DOUBLE:
+        return new COruVariant(kOfsNullReal);
+    case IOruField::TYPE_LOGICAL:
+        return new COruVariant(0);
+    case IOruField::TYPE_TEXT:
+    case IOruField::TYPE_LONGTEXT:
+        return new COruVariant("");
+    case IOruField::TYPE_LONGUNICODETEXT:
+        return new COruVariant(COruUString());
+    case IOruField::TYPE_DATE:
+        return new COruVariant(COruDate());
+    default:
+        return nullptr;
+    }
+}

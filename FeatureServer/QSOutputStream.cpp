@@ -1,0 +1,349 @@
+#include "QSOutputStream.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "CFormatter.h"
+#include "COruEnvelopeImpl.h"
+#include "COruString.h"
+#include "COruVariant.h"
+#include "IOruComponentStatus.h"
+#include "IOruCursor.h"
+#include "IOruEnvelope.h"
+#include "IOruFeature.h"
+#include "IOruFeatureClass.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruField.h"
+#include "IOruPolygon.h"
+#include "IOruQuery.h"
+#include "IOruRow.h"
+#include "IOruServerOutputStream.h"
+#include "IOruTable.h"
+#include "OruDataIds.h"
+#include "VxlEscape.h"
+
+namespace {
+
+const char kQsOpening[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
+    "<RESPONSE>\r\n<FEATURES>\r\n";
+const char kQsClosing[] = "</FEATURES>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+
+std::string qsEscaped(const COruUString& text) {
+    COruUString copy(text);
+    vxlEscape(copy);
+    return copy.toUTF8();
+}
+
+} // namespace
+
+QSOutputStream::QSOutputStream(IOruServerOutputStream* response, int removeWhiteSpace)
+    : m_response(oruWithRef(response)), m_removeWhiteSpace(removeWhiteSpace) {}
+
+QSOutputStream::QSOutputStream(IOruServerOutputStream* response) : QSOutputStream(response, 0) {}
+
+QSOutputStream::~QSOutputStream() {
+    oruRelease(m_response);
+    oruRelease(m_globalEnvelope);
+}
+
+void QSOutputStream::setFlags(bool returnGeometry, bool returnFields, bool returnEnvelope,
+                              bool compact, bool escapeStrings, bool countOnly,
+                              bool globalEnvelope) {
+    m_returnGeometry = returnGeometry;
+    m_returnFields = returnFields;
+    m_returnEnvelope = returnEnvelope;
+    m_compact = compact;
+    m_escapeStrings = escapeStrings;
+    m_countOnly = countOnly;
+    oruRelease(m_globalEnvelope);
+    m_globalEnvelopeEmpty = true;
+    if (globalEnvelope)
+        m_globalEnvelope = new COruEnvelopeImpl();
+}
+
+void QSOutputStream::setFormatter(icu::NumberFormat* formatter) {
+    m_formatter = formatter;
+    m_numbers = XmlNumberText(formatter);
+    m_geometryWriter = XmlGeometry(m_formatter, m_cs, m_ts);
+}
+
+void QSOutputStream::setFormatter(CFormatter* formatter) {
+    setFormatter(formatter ? const_cast<icu::NumberFormat*>(formatter->getNumberFormat())
+                           : nullptr);
+}
+
+void QSOutputStream::setSeparators(const COruUString& coordinateSeparator,
+                                   const COruUString& tupleSeparator) {
+    m_cs = coordinateSeparator;
+    m_ts = tupleSeparator;
+    m_geometryWriter = XmlGeometry(m_formatter, m_cs, m_ts);
+}
+
+void QSOutputStream::setLimits(int featureLimit, int beginRecord) {
+    m_featureLimit = featureLimit;
+    m_beginRecord = beginRecord;
+}
+
+bool QSOutputStream::put(const std::string& text) {
+    if (!m_response)
+        return false;
+    const bool ok = m_response->write(text.data(), static_cast<unsigned long>(text.size())) == 1;
+    m_writeFailed = m_writeFailed || !ok;
+    return ok;
+}
+
+void QSOutputStream::writeOpening() {
+    if (m_opened)
+        return;
+    m_opened = true;
+    put(kQsOpening);
+}
+
+// ---- search ------------------------------------------------------------------
+
+int QSOutputStream::writeFeatures(IOruFeatureClass* featureClass, IOruQuery* query,
+                                  IOruComponentStatus* status) {
+    if (!featureClass || !query || m_featureLimit == 0) {
+        writeOpening();
+        return 0;
+    }
+    if (m_countOnly && !m_globalEnvelope) {
+        TOruRef<IOruTable> table = oruQuery<IOruTable>(featureClass, ORU_IID_TABLE);
+        const int count = table ? table->getRecCount(query) : 0;
+        writeOpening();
+        m_hasMore = false;
+        return count;
+    }
+    TOruRef<IOruCursor> cursor(featureClass->search(query));
+    if (!cursor) {
+        writeOpening();
+        return 0;
+    }
+    if (!cursor->isValid()) {
+        m_error.remove();
+        cursor->getError(m_error);
+        return -1;
+    }
+    writeOpening();
+    int seen = 0, met = 0;
+    while (cursor->hasMore() == 1) {
+        if (status && status->isInterrupted() == 1)
+            break;
+        TOruRef<IOruRow> row(cursor->next());
+        if (!row)
+            continue;
+        TOruRef<IOruFeature> feature = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+        row.reset();
+        if (!feature)
+            continue;
+        if (++seen < m_beginRecord)
+            continue;
+        if (!m_countOnly)
+            writeFeature(feature.get());
+        if (m_globalEnvelope) {
+            TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
+            TOruRef<IOruEnvelope> envelope(geometry ? geometry->getEnvelope() : nullptr);
+            addToGlobal(envelope.get());
+        }
+        ++met;
+        if (m_featureLimit > 0 && met >= m_featureLimit)
+            break;
+    }
+    m_hasMore = cursor->hasMore() == 1;
+    // A search that broke off on the way has not returned what it selected.
+    if (!cursor->isValid()) {
+        m_error.remove();
+        cursor->getError(m_error);
+        return -1;
+    }
+    return met;
+}
+
+void QSOutputStream::addToGlobal(IOruEnvelope* envelope) {
+    if (!m_globalEnvelope || !envelope)
+        return;
+    m_globalEnvelope->add(*envelope);
+    m_globalEnvelopeEmpty = false;
+}
+
+// ---- one feature -------------------------------------------------------------
+
+int QSOutputStream::writeFeature(IOruFeature* feature) {
+    if (!feature || (!m_returnEnvelope && !m_returnFields && !m_returnGeometry))
+        return 1;
+    // One write per feature.
+    std::string text = "<FEATURE>\r\n";
+    TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
+    if (m_returnEnvelope && geometry) {
+        TOruRef<IOruEnvelope> envelope(geometry->getEnvelope());
+        if (envelope)
+            appendEnvelope(envelope.get(), text);
+    }
+    if (m_returnFields) {
+        TOruRef<IOruRow> row = oruQuery<IOruRow>(feature, ORU_IID_ROW);
+        if (m_newFieldsFormat)
+            appendRow2(row.get(), text);
+        else
+            appendRow(row.get(), text);
+    }
+    if (m_returnGeometry && geometry)
+        appendGeometry(geometry.get(), text);
+    text += "</FEATURE>\r\n";
+    put(text);
+    return 1;
+}
+
+std::string QSOutputStream::valueText(IOruRow* row, int index) {
+    TOruRef<COruVariant> value(row ? row->getValue(index) : nullptr);
+    if (!value)
+        return std::string();
+    if (value->type() == ORU_VT_DOUBLE && m_formatter) {
+        std::string text;
+        m_numbers.append(static_cast<double>(*value.get()), text);
+        return text;
+    }
+    COruUString text = value->toString();
+    if (m_removeWhiteSpace)
+        text.trim();
+    // Every value is escaped, whatever the request's escape switch says: an
+    // unescaped value could end the attribute and add markup of its own.
+    return qsEscaped(text);
+}
+
+void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
+    if (!row || row->getFieldCount() <= 0)
+        return;
+    text += "<FIELDS ";
+    const int n = row->getFieldCount();
+    for (int i = 0; i < n; ++i) {
+        TOruRef<IOruField> field(row->getField(i));
+        if (!field)
+            continue;
+        text += qsEscaped(field->getName());
+        text += "=\"";
+        text += valueText(row, i);
+        text += "\" ";
+    }
+    text += "/>\r\n";
+}
+
+void QSOutputStream::appendRow2(IOruRow* row, std::string& text) {
+    if (!row || row->getFieldCount() <= 0)
+        return;
+    text += "<FIELDS>\r\n";
+    const int n = row->getFieldCount();
+    for (int i = 0; i < n; ++i) {
+        TOruRef<IOruField> field(row->getField(i));
+        if (!field)
+            continue;
+        text += "<FIELD name=\"";
+        text += qsEscaped(field->getName());
+        text += "\" value=\"";
+        text += valueText(row, i);
+        text += "\" />\r\n";
+    }
+    text += "</FIELDS>\r\n";
+}
+
+void QSOutputStream::appendGeometry(IOruGeometry* geometry, std::string& text) {
+    if (!geometry)
+        return;
+    m_geometryWriter.writeShape(geometry, text, m_compact);
+}
+
+void QSOutputStream::writeRow(IOruRow* row) {
+    std::string text;
+    appendRow(row, text);
+    if (!text.empty())
+        put(text);
+}
+
+void QSOutputStream::writeRow2(IOruRow* row) {
+    std::string text;
+    appendRow2(row, text);
+    if (!text.empty())
+        put(text);
+}
+
+void QSOutputStream::writeGeometry(IOruGeometry* geometry) {
+    std::string text;
+    appendGeometry(geometry, text);
+    if (!text.empty())
+        put(text);
+}
+
+void QSOutputStream::appendEnvelope(IOruEnvelope* envelope, std::string& out) {
+    const double minX = envelope->getMinX(), minY = envelope->getMinY();
+    const double maxX = minX + envelope->getWidth(), maxY = minY + envelope->getHeight();
+    out += "<ENVELOPE ";
+    if (m_formatter) {
+        out += "minx=\"";
+        m_numbers.append(minX, out);
+        out += "\" miny=\"";
+        m_numbers.append(minY, out);
+        out += "\" maxx=\"";
+        m_numbers.append(maxX, out);
+        out += "\" maxy=\"";
+        m_numbers.append(maxY, out);
+        out += "\"";
+    } else {
+        const char* format = "minx=\"%.8f\" miny=\"%.8f\" maxx=\"%.8f\" maxy=\"%.8f\"";
+        const int need = std::snprintf(nullptr, 0, format, minX, minY, maxX, maxY);
+        if (need > 0) {
+            std::vector<char> buffer(static_cast<std::size_t>(need) + 1);
+            std::snprintf(buffer.data(), buffer.size(), format, minX, minY, maxX, maxY);
+            out.append(buffer.data(), static_cast<std::size_t>(need));
+        }
+    }
+    out += "/>\r\n";
+}
+
+void QSOutputStream::writeEnvelope(IOruEnvelope* envelope) {
+    if (!envelope)
+        return;
+    std::string text;
+    appendEnvelope(envelope, text);
+    put(text);
+}
+
+void QSOutputStream::writeGlobalEnvelope() {
+    if (m_globalEnvelope && !m_globalEnvelopeEmpty)
+        writeEnvelope(m_globalEnvelope);
+}
+
+int QSOutputStream::writeBufferPolygon(IOruPolygon* polygon, IOruComponentStatus* status) {
+    (void)status;
+    writeOpening();
+    put("<FEATURE>\r\n");
+    TOruRef<IOruEnvelope> envelope(polygon ? polygon->getEnvelope() : nullptr);
+    if (m_returnEnvelope && envelope)
+        writeEnvelope(envelope.get());
+    addToGlobal(envelope.get());
+    if (m_returnGeometry)
+        writeGeometry(polygon);
+    return put("</FEATURE>\r\n") ? 1 : 0;
+}
+
+// ---- the end of the answer -----------------------------------------------------
+
+int QSOutputStream::writeClosing(int count) {
+    writeOpening();
+    char line[96];
+    std::snprintf(line, sizeof line, "<FEATURECOUNT count=\"%d\" hasmore=\"%s\" />\r\n", count,
+                  m_hasMore ? "true" : "false");
+    put(line);
+    writeGlobalEnvelope();
+    put(kQsClosing);
+    const int finished = m_response ? m_response->finish() : 0;
+    return finished == 1 && !m_writeFailed ? 1 : 0;
+}
+
+int QSOutputStream::writeFailure(const COruUString& message) {
+    std::string text = "</FEATURES>\r\n<ERROR>";
+    text += qsEscaped(message);
+    text += "</ERROR>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+    put(text);
+    const int finished = m_response ? m_response->finish() : 0;
+    return finished == 1 && !m_writeFailed ? 1 : 0;
+}

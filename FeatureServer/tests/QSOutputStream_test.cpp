@@ -1,0 +1,237 @@
+// The XML FEATURES writer and the geometry text: the answer's fragments as
+// the protocol writes them, escaping, counting, envelopes; and the fast
+// number text against ICU's.
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include "COruSpatialQueryImpl.h"
+#include "COruVariant.h"
+#include "FSRequest.h"
+#include "FsTestKit.h"
+#include "IOruFeatureGeometry.h"
+#include "QSOutputStream.h"
+#include "xml_geom.h"
+
+using namespace fstest;
+
+namespace {
+
+bool qsHas(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::unique_ptr<icu::NumberFormat> qsNumberFormat(const char* locale = "en_US") {
+    icu::Locale l(locale);
+    return std::unique_ptr<icu::NumberFormat>(fsCreateNumberFormat(&l));
+}
+
+const std::vector<FieldSpec> kQsFields = {{"#ID#", IOruField::TYPE_ROWID},
+                                          {"NAME", IOruField::TYPE_TEXT},
+                                          {"POP", IOruField::TYPE_DOUBLE, 12, 2}};
+
+IOruFeature* qsFeature(long id, const char* name, double pop, IOruFeatureGeometry* g) {
+    return makeFeature(
+        kQsFields,
+        {new COruVariant(id), name ? new COruVariant(name) : nullptr, new COruVariant(pop)}, g);
+}
+
+struct QsRun {
+    std::string text;
+    int count = 0;
+    bool hasMore = false;
+};
+
+QsRun qsRun(ListFeatureClass* fc, icu::NumberFormat* format,
+            const std::function<void(QSOutputStream&)>& setup) {
+    TOruRef<MemoryOutput> out(new MemoryOutput());
+    TOruRef<COruSpatialQueryImpl> query(
+        new COruSpatialQueryImpl(COruUString(u"#ALL#"), COruUString(), COruUString()));
+    QsRun run;
+    {
+        QSOutputStream w(out.get(), 1);
+        w.setFormatter(format);
+        w.setSeparators(COruUString(u" "), COruUString(u";"));
+        setup(w);
+        run.count = w.writeFeatures(fc, query.get(), nullptr);
+        run.hasMore = w.hasMore();
+        if (run.count >= 0)
+            w.writeClosing(run.count);
+    }
+    run.text = out->bytes;
+    return run;
+}
+
+const char kOpening[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
+                        "<RESPONSE>\r\n<FEATURES>\r\n";
+const char kClosing[] = "</FEATURES>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+
+} // namespace
+
+TEST(QSOutputStream, FeaturesInBothFieldFormats) {
+    auto format = qsNumberFormat();
+    TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+    fc->add(TOruRef<IOruFeature>(
+                qsFeature(1, "A <b> & \"c\"", 1234.5, makePolyline({{{0.5, 1}, {2, 3.25}}})))
+                .get());
+    fc->add(TOruRef<IOruFeature>(qsFeature(2, nullptr, 0.1, nullptr)).get());
+    QsRun old = qsRun(fc.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(true, true, true, false, false, false, false);
+    });
+    EXPECT_EQ(old.count, 2);
+    EXPECT_EQ(old.text.rfind(kOpening, 0), 0u) << old.text;
+    EXPECT_TRUE(qsHas(
+        old.text, "<FEATURE>\r\n<ENVELOPE minx=\"0.5\" miny=\"1\" maxx=\"2\" maxy=\"3.25\"/>\r\n"))
+        << old.text;
+    // Every value is escaped, also without the request's escape switch.
+    EXPECT_TRUE(qsHas(old.text, "<FIELDS #ID#=\"1\" NAME=\"A &lt;b&gt; &amp; &quot;c&quot;\" "
+                                "POP=\"1234.5\" />\r\n"))
+        << old.text;
+    EXPECT_TRUE(qsHas(old.text, "<FIELDS #ID#=\"2\" NAME=\"\" POP=\"0.1\" />\r\n")) << old.text;
+    EXPECT_TRUE(qsHas(old.text, "<POLYLINE>\r\n<PATH>\r\n<POINT x=\"0.5\" y=\"1\"/>\r\n"
+                                "<POINT x=\"2\" y=\"3.25\"/>\r\n</PATH>\r\n</POLYLINE>\r\n"))
+        << old.text;
+    EXPECT_TRUE(qsHas(old.text, "<FEATURECOUNT count=\"2\" hasmore=\"false\" />\r\n" +
+                                    std::string(kClosing)));
+
+    QsRun fresh = qsRun(fc.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(true, true, false, true, true, false, false);
+        w.setNewFieldsFormat(true);
+    });
+    EXPECT_TRUE(qsHas(fresh.text, "<FIELDS>\r\n<FIELD name=\"#ID#\" value=\"1\" />\r\n"
+                                  "<FIELD name=\"NAME\" value=\"A &lt;b&gt; &amp; "
+                                  "&quot;c&quot;\" />\r\n"))
+        << fresh.text;
+    EXPECT_TRUE(qsHas(fresh.text, "<COORDS>0.5 1;2 3.25</COORDS>\r\n")) << fresh.text;
+}
+
+TEST(QSOutputStream, PolygonRingsAndHoles) {
+    auto format = qsNumberFormat();
+    // Outer, hole, outer: the hole inside the first ring.
+    TOruRef<IOruFeatureGeometry> g(makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}},
+                                                {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}},
+                                                {{20, 0}, {20, 5}, {25, 5}, {20, 0}}}));
+    XmlGeometry writer(format.get(), COruUString(u","), COruUString(u" "));
+    std::string text;
+    writer.writeShape(g.get(), text, true);
+    EXPECT_EQ(text, "<POLYGON>\r\n<RING>\r\n<COORDS>0,0 0,10 10,10 10,0 0,0</COORDS>\r\n"
+                    "<HOLE>\r\n<COORDS>2,2 4,2 4,4 2,4 2,2</COORDS>\r\n</HOLE>\r\n</RING>\r\n"
+                    "<RING>\r\n<COORDS>20,0 20,5 25,5 20,0</COORDS>\r\n</RING>\r\n</POLYGON>\r\n");
+    // A one-point multipoint in compact form: no tuple separator.
+    TOruRef<IOruFeatureGeometry> mp(makeMultiPoint({{1.5, -2}}));
+    text.clear();
+    writer.writeShape(mp.get(), text, true);
+    EXPECT_EQ(text, "<MULTIPOINT>\r\n<COORDS>1.5,-2</COORDS>\r\n</MULTIPOINT>\r\n");
+}
+
+TEST(QSOutputStream, CountsLimitsAndEnvelopes) {
+    auto format = qsNumberFormat();
+    TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+    for (int i = 1; i <= 6; ++i)
+        fc->add(TOruRef<IOruFeature>(qsFeature(i, "x", i, makeMultiPoint({{i * 1.0, -i * 1.0}})))
+                    .get());
+    fc->add(TOruRef<IOruFeature>(qsFeature(7, "none", 7, nullptr)).get());
+    // Limit 0: opening, count 0, closing.
+    QsRun zero = qsRun(fc.get(), format.get(), [](QSOutputStream& w) { w.setLimits(0, 0); });
+    EXPECT_EQ(zero.text, std::string(kOpening) +
+                             "<FEATURECOUNT count=\"0\" hasmore=\"false\" />\r\n" + kClosing);
+    // A limit with more left over.
+    QsRun limited = qsRun(fc.get(), format.get(), [](QSOutputStream& w) { w.setLimits(2, 3); });
+    EXPECT_EQ(limited.count, 2);
+    EXPECT_TRUE(limited.hasMore);
+    EXPECT_TRUE(qsHas(limited.text, "#ID#=\"3\"")) << limited.text;
+    EXPECT_TRUE(qsHas(limited.text, "#ID#=\"4\""));
+    EXPECT_FALSE(qsHas(limited.text, "#ID#=\"5\""));
+    EXPECT_TRUE(qsHas(limited.text, "hasmore=\"true\""));
+    // Count only without a global envelope: the table's count, no FEATURE.
+    QsRun counted = qsRun(fc.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(true, true, false, false, false, true, false);
+    });
+    EXPECT_EQ(counted.count, 7);
+    EXPECT_FALSE(qsHas(counted.text, "<FEATURE>"));
+    EXPECT_EQ(fc->searches, 1);
+    // Count only with a global envelope: the features are walked.
+    QsRun global = qsRun(fc.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(true, true, false, false, false, true, true);
+    });
+    EXPECT_EQ(global.count, 7);
+    EXPECT_FALSE(qsHas(global.text, "<FEATURE>"));
+    EXPECT_TRUE(qsHas(global.text, "hasmore=\"false\" />\r\n<ENVELOPE minx=\"1\" miny=\"-6\" "
+                                   "maxx=\"6\" maxy=\"-1\"/>\r\n</FEATURES>"))
+        << global.text;
+    // Nothing to write per feature: still counted.
+    QsRun bare = qsRun(fc.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(false, false, false, false, false, false, false);
+    });
+    EXPECT_EQ(bare.count, 7);
+    EXPECT_FALSE(qsHas(bare.text, "<FEATURE>"));
+    // A global envelope over features without geometry is not written.
+    TOruRef<ListFeatureClass> empty(new ListFeatureClass());
+    empty->add(TOruRef<IOruFeature>(qsFeature(1, "a", 1, nullptr)).get());
+    QsRun noEnvelope = qsRun(empty.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(true, true, false, false, false, false, true);
+    });
+    EXPECT_FALSE(qsHas(noEnvelope.text, "<ENVELOPE")) << noEnvelope.text;
+}
+
+TEST(QSOutputStream, ValuesWithoutAFormatterAndFailedSearches) {
+    TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+    fc->add(TOruRef<IOruFeature>(qsFeature(1, "  a  ", 2.5, nullptr)).get());
+    TOruRef<MemoryOutput> out(new MemoryOutput());
+    TOruRef<COruSpatialQueryImpl> query(
+        new COruSpatialQueryImpl(COruUString(u"#ALL#"), COruUString(), COruUString()));
+    {
+        QSOutputStream keep(out.get(), 0);
+        keep.writeFeatures(fc.get(), query.get(), nullptr);
+    }
+    // The plain text form of the value kinds, right-aligned in 15 places.
+    EXPECT_TRUE(qsHas(out->bytes, "#ID#=\"              1\" NAME=\"  a  \"")) << out->bytes;
+    // A failed search writes nothing and keeps the source's text.
+    fc->failSearch = true;
+    TOruRef<MemoryOutput> failed(new MemoryOutput());
+    QSOutputStream w(failed.get(), 1);
+    EXPECT_EQ(w.writeFeatures(fc.get(), query.get(), nullptr), -1);
+    EXPECT_TRUE(failed->bytes.empty());
+    EXPECT_EQ(w.getError().toUTF8(), "the data went away");
+    // An error after the opening closes the answer around it.
+    TOruRef<MemoryOutput> partial(new MemoryOutput());
+    QSOutputStream p(partial.get(), 1);
+    p.writeOpening();
+    p.writeFailure(COruUString(u"broken <here>"));
+    EXPECT_EQ(partial->bytes, std::string(kOpening) +
+                                  "</FEATURES>\r\n<ERROR>broken &lt;here&gt;</ERROR>\r\n"
+                                  "</RESPONSE>\r\n</VELXML>\r\n");
+}
+
+TEST(XmlNumberText, TheFastTextIsIcusText) {
+    for (const char* locale : {"en_US", "de_DE", "fr_FR", "ar_EG", "en"}) {
+        auto format = qsNumberFormat(locale);
+        ASSERT_TRUE(format) << locale;
+        XmlNumberText fast(format.get());
+        std::mt19937_64 random(11);
+        std::vector<double> values = {0.0,      -0.0,   1.0,     -1.0,    0.1,
+                                      1e-5,     1e-7,   1e-24,   1e-26,   123.456,
+                                      -179.999, 1e14,   9.99e14, 1.5e15,  1e22,
+                                      1e300,    5e-324, 2.0 / 3, 1.0 / 3, 12345678.901234567};
+        std::uniform_real_distribution<double> coordinate(-20037508.0, 20037508.0);
+        std::uniform_int_distribution<int> exponent(-30, 20);
+        for (int i = 0; i < 3000; ++i) {
+            values.push_back(coordinate(random));
+            values.push_back(std::ldexp(coordinate(random) / 2e7, exponent(random)));
+        }
+        for (double v : values) {
+            std::string mine;
+            fast.append(v, mine);
+            icu::UnicodeString icuText;
+            format->format(v, icuText);
+            std::string expected;
+            icuText.toUTF8String(expected);
+            ASSERT_EQ(mine, expected) << locale << " " << v;
+        }
+    }
+}
