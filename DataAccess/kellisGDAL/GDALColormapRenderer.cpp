@@ -1,0 +1,5 @@
+#include "GDALColormapRenderer.h"
+
+IOruObject* GDALColormapRenderer::clone() const {
+    return new GDALColormapRenderer(m_nBand);
+}
