@@ -31,9 +31,11 @@
 #include "IVxlProperties.h"
 #include "IVxlRemoveService.h"
 #include "IVxlScreen.h"
+#include "IVxlWorkspace.h"
 #include "LayerCollection.h"
 #include "Properties.h"
 #include "ResourceDispenser.h"
+#include "SymbolParser.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 
@@ -54,7 +56,8 @@ Request::Request(const Request& other)
       m_infoRelativeScale(other.m_infoRelativeScale), m_showLayers(other.m_showLayers),
       m_strict(other.m_strict), m_useServiceDatum(other.m_useServiceDatum),
       m_returnScale(other.m_returnScale), m_rasterInfo(oruWithRef(other.m_rasterInfo)),
-      m_screenDPI(other.m_screenDPI), m_baseDPI(other.m_baseDPI), m_autoResize(other.m_autoResize),
+      m_imageDirectories(other.m_imageDirectories), m_screenDPI(other.m_screenDPI),
+      m_baseDPI(other.m_baseDPI), m_autoResize(other.m_autoResize),
       m_format(other.m_format ? other.m_format->clone() : nullptr),
       m_allowResponsePath(other.m_allowResponsePath),
       m_imageFeatureLimit(other.m_imageFeatureLimit) {}
@@ -270,7 +273,22 @@ int Request::parseMap(IVxlMap* map, Request* service, COruObjectDictionary*) {
     TOruRef<IVxlProperties> properties(map->getProperties());
     TOruRef<COruObjectList> workspaces(map->getWorkspaces());
     TOruRef<COruObjectList> layers(map->getLayers());
+    if (!service)
+        readImageDirectories(workspaces.get());
+    SymbolParser::ImageDirectoryScope pictures(service ? service->m_imageDirectories
+                                                       : m_imageDirectories);
     return merge(properties.get(), workspaces.get(), layers.get(), service);
+}
+
+void Request::readImageDirectories(COruObjectList* workspaces) {
+    m_imageDirectories.clear();
+    for (COruPosition* pos = workspaces ? workspaces->getHeadPosition() : nullptr; pos;) {
+        TOruRef<IOruObject> object(workspaces->getNext(pos));
+        TOruRef<IVxlWorkspace> ws = oruQuery<IVxlWorkspace>(object.get(), VXL_IID_WORKSPACE);
+        CVxlAttrImpl* dir = ws ? ws->getDirectory() : nullptr;
+        if (dir && dir->isSet() && !dir->getString().isEmpty())
+            m_imageDirectories.push_back(dir->getString());
+    }
 }
 
 void Request::readWorkspaces(COruObjectList* workspaces) {
@@ -448,6 +466,10 @@ int Request::parseImage(IVxlDocument* document, Request* service) {
     TOruRef<IVxlProperties> properties(image->getProperties());
     TOruRef<COruObjectList> workspaces(image->getWorkspaces());
     TOruRef<COruObjectList> layers(image->getLayers());
+    // Pictures of the request's symbols come from the service's own
+    // directories, never from a workspace the request names.
+    static const std::vector<COruUString> kNone;
+    SymbolParser::ImageDirectoryScope pictures(service ? service->m_imageDirectories : kNone);
     int ok = merge(properties.get(), workspaces.get(), layers.get(), service);
 
     if (ok && service) {

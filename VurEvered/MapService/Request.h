@@ -3,6 +3,8 @@
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 
+#include <vector>
+
 #include "COruUString.h"
 #include "OruObjectImpl.h"
 #include "Output.h"
@@ -86,6 +88,9 @@ class Request : public TOruObject<IOruObject, ORU_IID_REQUEST>, public COruAlloc
     int merge(IVxlProperties* properties, COruObjectList* workspaces, COruObjectList* layers,
               Request* service);
     void readWorkspaces(COruObjectList* workspaces);
+    // The directories of the service definition's workspace elements: the
+    // only places its symbol pictures (and its requests') may come from.
+    void readImageDirectories(COruObjectList* workspaces);
     IMapLayer* createLayer(const COruUString& type);
     void setError(const char* key, const COruUString* arg = nullptr);
 
@@ -129,6 +134,7 @@ class Request : public TOruObject<IOruObject, ORU_IID_REQUEST>, public COruAlloc
     int m_useServiceDatum = 0;
     int m_returnScale = 0;
     GetRasterInfo* m_rasterInfo = nullptr;
+    std::vector<COruUString> m_imageDirectories;
     COruUString m_language, m_country, m_variant;
     COruUString m_capabilities;
     double m_screenDPI = 96.0;

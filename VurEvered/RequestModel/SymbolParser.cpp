@@ -131,15 +131,43 @@ std::vector<std::string>& imageDirs() {
 
 } // namespace
 
-void SymbolParser::addImageDirectory(const COruUString& directory) {
+namespace {
+
+// The directory's real path ending in '/', or empty when it does not exist.
+std::string symbolRealDirectory(const COruUString& directory) {
     if (directory.isEmpty())
-        return;
+        return std::string();
     char resolved[PATH_MAX];
     if (!realpath(directory.toUTF8().c_str(), resolved))
-        return;
+        return std::string();
     std::string dir(resolved);
     if (dir.empty() || dir.back() != '/')
         dir += '/';
+    return dir;
+}
+
+thread_local SymbolParser::ImageDirectoryScope* t_imageScope = nullptr;
+
+} // namespace
+
+SymbolParser::ImageDirectoryScope::ImageDirectoryScope(const std::vector<COruUString>& directories)
+    : m_previous(t_imageScope) {
+    for (const COruUString& d : directories) {
+        std::string dir = symbolRealDirectory(d);
+        if (!dir.empty())
+            m_dirs.push_back(dir);
+    }
+    t_imageScope = this;
+}
+
+SymbolParser::ImageDirectoryScope::~ImageDirectoryScope() {
+    t_imageScope = m_previous;
+}
+
+void SymbolParser::addImageDirectory(const COruUString& directory) {
+    std::string dir = symbolRealDirectory(directory);
+    if (dir.empty())
+        return;
     std::lock_guard<std::mutex> lock(imageDirsMutex());
     for (const std::string& d : imageDirs())
         if (d == dir)
@@ -153,29 +181,48 @@ void SymbolParser::clearImageDirectories() {
 }
 
 bool SymbolParser::isImagePathAllowed(const COruUString& path) {
+    std::string resolved;
+    return isImagePathAllowed(path, resolved);
+}
+
+bool SymbolParser::isImagePathAllowed(const COruUString& path, std::string& resolvedOut) {
     char resolved[PATH_MAX];
     if (path.isEmpty() || !realpath(path.toUTF8().c_str(), resolved))
         return false;
     const std::string file(resolved);
-    std::lock_guard<std::mutex> lock(imageDirsMutex());
-    for (const std::string& d : imageDirs())
-        if (file.size() > d.size() && file.compare(0, d.size(), d) == 0)
-            return true;
-    return false;
+    auto inside = [&file](const std::string& d) {
+        return file.size() > d.size() && file.compare(0, d.size(), d) == 0;
+    };
+    bool allowed = false;
+    if (t_imageScope)
+        for (const std::string& d : t_imageScope->directories())
+            allowed = allowed || inside(d);
+    if (!allowed) {
+        std::lock_guard<std::mutex> lock(imageDirsMutex());
+        for (const std::string& d : imageDirs())
+            allowed = allowed || inside(d);
+    }
+    if (allowed)
+        resolvedOut = file;
+    return allowed;
 }
 
 GImage* SymbolParser::loadImage(const COruUString& path) {
     // The path names a file of the server: only the service's directories
-    // may be read, whatever the request says.
-    if (!isImagePathAllowed(path))
+    // may be read, whatever the request says. The file read is the one
+    // the test found (its real path), the kind comes from the text given.
+    std::string realPath;
+    if (!isImagePathAllowed(path, realPath))
         return nullptr;
+    COruUString real;
+    real.setUTF8String(realPath.c_str());
     auto contains = [&path](const char16_t* text) { return path.indexOf(text) >= 0; };
     if (contains(u".jpg") || contains(u".JPG")) {
-        JPGImage reader(path);
+        JPGImage reader(real);
         return reader.GetImage();
     }
     if (contains(u".gif") || contains(u".GIF")) {
-        GIFImage reader(path);
+        GIFImage reader(real);
         GImage* image = reader.GetImage();
         if (image && reader.hasTransparency()) {
             uint8_t r = 0, g = 0, b = 0;
@@ -185,7 +232,7 @@ GImage* SymbolParser::loadImage(const COruUString& path) {
         return image;
     }
     if (contains(u".png") || contains(u".PNG")) {
-        OruFile* file = veloru_fopen(path.toUTF8().c_str(), "rb");
+        OruFile* file = veloru_fopen(realPath.c_str(), "rb");
         if (!file)
             return nullptr;
         int width = 0, height = 0;

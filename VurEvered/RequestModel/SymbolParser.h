@@ -29,12 +29,31 @@ class SymbolParser {
     // The attribute fields the parsed symbols read (true-type markers).
     COruUStringArray& getColumns() { return m_columns; }
 
-    // The directories symbol pictures may be read from (the services'
-    // configured directories). Process-wide; a path outside every one of
-    // them is refused, so is every path while the list is empty.
+    // The directories symbol pictures may be read from: those of the
+    // service being read (ImageDirectoryScope) and those added here for the
+    // whole process. A path outside every one of them is refused, so is
+    // every path while there are none.
     static void addImageDirectory(const COruUString& directory);
     static void clearImageDirectories();
     static bool isImagePathAllowed(const COruUString& path);
+    // The same test; `resolved` receives the file's real path when allowed.
+    static bool isImagePathAllowed(const COruUString& path, std::string& resolved);
+
+    // The picture directories of one service, for the time a service
+    // definition or a request addressed to it is read on this thread
+    // (scopes nest; the innermost one counts).
+    class ImageDirectoryScope {
+      public:
+        explicit ImageDirectoryScope(const std::vector<COruUString>& directories);
+        ~ImageDirectoryScope();
+        ImageDirectoryScope(const ImageDirectoryScope&) = delete;
+        ImageDirectoryScope& operator=(const ImageDirectoryScope&) = delete;
+        const std::vector<std::string>& directories() const { return m_dirs; }
+
+      private:
+        std::vector<std::string> m_dirs;
+        ImageDirectoryScope* m_previous;
+    };
 
   private:
     IOruMapperSymbol* parseSimpleMarkerSymbol(Display&, IVxlSymbol*);

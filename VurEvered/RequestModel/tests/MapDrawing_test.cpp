@@ -5,6 +5,7 @@
 // probed where known places lie.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "HostTestKit.h"
+#include "ModelTestKit.h"
 #include "RdDecode.h"
 
 using namespace hosttest;
@@ -236,6 +238,73 @@ TEST_F(MapDrawing, JpegAndGifOfTheSameMap) {
             << type << ": " << siberia.r << "," << siberia.g << "," << siberia.b;
         EXPECT_TRUE(near(pixelAt(img, worldCol(-30), worldRow(-30)), 200, 220, 255, 24)) << type;
     }
+}
+
+// Symbol pictures come from the directories of the service's own
+// workspaces: a service draws a picture beside its data, a request cannot
+// make the server read a picture anywhere else.
+TEST_F(MapDrawing, SymbolPicturesComeFromTheServiceDirectories) {
+    mkdir(dir.file("data").c_str(), 0750);
+    mkdir(dir.file("elsewhere").c_str(), 0750);
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        ASSERT_EQ(symlink((mapFixtures() + "/naturalearth_cities" + ext).c_str(),
+                          dir.file(std::string("data/naturalearth_cities") + ext).c_str()),
+                  0);
+    ASSERT_TRUE(modeltest::writePng(dir.file("data/pin.png"), 9, 9, 255, 128, 0));
+    ASSERT_TRUE(modeltest::writePng(dir.file("elsewhere/evil.png"), 9, 9, 0, 255, 0));
+    const std::string service = velxml(
+        "<ADMIN><ADDSERVICE name=\"pins\"><IMAGE type=\"PNG\" path=\"" + dir.file("images") +
+        "\" url=\"http://127.0.0.1/output\" /><CONFIG><MAP><PROPERTIES>" + kWorld +
+        "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"d\" directory=\"" + dir.file("data") +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\">"
+        "<DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"d\" />"
+        "<SIMPLERENDERER><RASTERMARKERSYMBOL image=\"" +
+        dir.file("data/pin.png") +
+        "\" /></SIMPLERENDERER></LAYER></MAP></CONFIG></ADDSERVICE></ADMIN>");
+    Answer added = host.post("/admin", service, {}, host.adminPort());
+    ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+
+    auto drawPins = [&](const std::string& properties) {
+        Answer a = host.post("/velxml?ServiceName=pins",
+                             velxml("<REQUEST><GET_IMAGE><PROPERTIES>" + properties +
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>"));
+        const std::string file = outputFile(a.body);
+        EXPECT_FALSE(file.empty()) << a.body;
+        return rdDecodePng(readAll(dir.file("images/" + file)));
+    };
+    auto count = [](const RdDecoded& img, int r, int g, int b) {
+        int n = 0;
+        for (int row = 0; row < img.height; ++row)
+            for (int col = 0; col < img.width; ++col)
+                if (near(pixelAt(img, col, row), r, g, b, 10))
+                    ++n;
+        return n;
+    };
+    RdDecoded own = drawPins(kWorld);
+    ASSERT_EQ(own.width, 720);
+    EXPECT_TRUE(near(pixelAt(own, worldCol(36.81), worldRow(-1.28)), 255, 128, 0, 10));
+
+    // The request's picture lies outside the service's directories: its
+    // renderer is refused and the layer keeps its own pictures.
+    RdDecoded request =
+        drawPins(kWorld +
+                 "<LAYERLIST><LAYERDEF id=\"cities\"><SIMPLERENDERER>"
+                 "<RASTERMARKERSYMBOL image=\"" +
+                 dir.file("elsewhere/evil.png") + "\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>");
+    ASSERT_EQ(request.width, 720);
+    EXPECT_TRUE(near(pixelAt(request, worldCol(36.81), worldRow(-1.28)), 255, 128, 0, 10));
+    EXPECT_EQ(count(request, 0, 255, 0), 0);
+    // A request of the world service cannot read the pins service's picture
+    // either: each service has its own directories.
+    Answer other = host.post(
+        "/velxml?ServiceName=world",
+        velxml("<REQUEST><GET_IMAGE><PROPERTIES>" + kWorld +
+               "<LAYERLIST><LAYERDEF id=\"cities\"><SIMPLERENDERER><RASTERMARKERSYMBOL image=\"" +
+               dir.file("data/pin.png") +
+               "\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST></PROPERTIES></GET_IMAGE></REQUEST>"));
+    RdDecoded world = rdDecodePng(readAll(dir.file("images/" + outputFile(other.body))));
+    ASSERT_EQ(world.width, 720) << other.body;
+    EXPECT_EQ(count(world, 255, 128, 0), 0);
 }
 
 } // namespace

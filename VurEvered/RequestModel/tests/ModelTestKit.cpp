@@ -1,5 +1,9 @@
 #include "ModelTestKit.h"
 
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "COruFeatureImpl.h"
@@ -295,6 +299,69 @@ IOruFeatureGeometry* makePolygon(const std::vector<std::pair<double, double>>& r
         pts.emplace_back(p.first, p.second);
     unsigned long parts[1] = {0}, rings[1] = {0};
     return new COruPolygonImpl(pts.data(), long(pts.size()), 1, parts, 1, rings, 0.0);
+}
+
+// ---- picture files ---------------------------------------------------------------
+
+bool writePng(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+              uint8_t a) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int x = 0; x < width; ++x) {
+        row[size_t(x) * 4] = r;
+        row[size_t(x) * 4 + 1] = g;
+        row[size_t(x) * 4 + 2] = b;
+        row[size_t(x) * 4 + 3] = a;
+    }
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+bool writeJpeg(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        row[size_t(x) * 3] = r;
+        row[size_t(x) * 3 + 1] = g;
+        row[size_t(x) * 3 + 2] = b;
+    }
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return std::fclose(f) == 0;
 }
 
 // ---- fixture -----------------------------------------------------------------------

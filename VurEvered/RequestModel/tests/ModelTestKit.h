@@ -145,6 +145,12 @@ IOruFeature* makeDoubleFeature(const std::string& name, double value);
 IOruFeatureGeometry* makePoint(double x, double y);
 IOruFeatureGeometry* makePolygon(const std::vector<std::pair<double, double>>& ring);
 
+// Image files for symbol pictures: every pixel of the colour (r, g, b, a);
+// false when the file cannot be written.
+bool writePng(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+              uint8_t a = 255);
+bool writeJpeg(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b);
+
 // Messages since the fixture began.
 const std::vector<Logged>& logged();
 void clearLogged();
