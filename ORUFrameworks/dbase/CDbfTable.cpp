@@ -15,6 +15,7 @@
 #include "COruDate.h"
 #include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
+#include "COruNarrowTextConverter.h"
 #include "COruUStringArray.h"
 #include "COruVariant.h"
 #include "OruMutex.h"
@@ -296,6 +297,7 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
     xb::XbTable* table = m_tables.front().get();
 
     settleCodePage(*table, m_path);
+    m_pTextConverter = makeDbfTextConverter();
     COruUString alias(name);
     alias.toUpper(icu::Locale::getRoot());
     table->setAlias(narrow(alias));
@@ -336,6 +338,7 @@ void CDbfTable::close() {
     m_bBrokenFilter = false;
     m_nRecNo = 0;
     m_codePageNarrow.clear();
+    oruRelease(m_pTextConverter);
     setDbfConverter(nullptr);
 }
 
@@ -593,8 +596,7 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
             size_t n = field.length;
             while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
                 --n;
-            dbfToUnicode(data, n, m_text);
-            *v = m_text;
+            v->setNarrowText(data, static_cast<int32_t>(n), m_pTextConverter);
             break;
         }
         case IOruField::TYPE_DATE: {

@@ -10,6 +10,7 @@
 #include "OruObjectImpl.h"
 
 class COruFieldCollectionImpl;
+class COruNarrowTextConverter;
 class COruVariantCollection;
 class IOruFieldCollection;
 class CJoinTablesInfo;
@@ -158,5 +159,7 @@ class CDbfTable : public COruAllocated {
     long m_nRecNo = 0;
     bool m_bCheckChanges = false;
     bool m_bAttributeIndex = false;
-    COruUString m_text; // reused for every text value read
+    // Text values are handed out narrow with this converter of the table's
+    // code page, and converted only when read.
+    COruNarrowTextConverter* m_pTextConverter = nullptr;
 };

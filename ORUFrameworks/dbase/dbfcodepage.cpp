@@ -3,12 +3,14 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 
+#include "COruNarrowTextConverter.h"
 #include "XbExpr.h"
 
 OruMutex g_DbfMutex;
@@ -260,6 +262,25 @@ ConverterState& converter() {
     return s;
 }
 
+// Whether every byte from 1 to 0x7F reads as the same code (some pages swap
+// control characters: IBM's 437 reads 0x1A as U+001C).
+bool lowBytesReadAsAscii(UConverter* conv) {
+    char low[127];
+    for (int i = 0; i < 127; ++i)
+        low[i] = static_cast<char>(i + 1);
+    UChar out[256];
+    UErrorCode st = U_ZERO_ERROR;
+    ucnv_resetToUnicode(conv);
+    const int32_t n = ucnv_toUChars(conv, out, 256, low, 127, &st);
+    ucnv_resetToUnicode(conv);
+    if (U_FAILURE(st) || n != 127)
+        return false;
+    for (int i = 0; i < 127; ++i)
+        if (out[i] != UChar(i + 1))
+            return false;
+    return true;
+}
+
 void openConverter(ConverterState& s) {
     if (s.conv)
         ucnv_close(s.conv);
@@ -283,7 +304,7 @@ void openConverter(ConverterState& s) {
         }
     }
     s.valid = s.conv != nullptr;
-    s.asciiBytes = s.valid && dbfConverterFitsTables();
+    s.asciiBytes = s.valid && dbfConverterFitsTables() && lowBytesReadAsAscii(s.conv);
 }
 
 } // namespace
@@ -401,6 +422,127 @@ bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out) {
     }
     out.remove();
     return false;
+}
+
+namespace {
+
+// The current converter as it stands when made, for the text of one table.
+class DbfSnapshotTextConverter : public COruNarrowTextConverter {
+  public:
+    // Takes the state of `s` (a converter open). False without memory.
+    bool take(const ConverterState& s) {
+        m_asciiBytes = s.asciiBytes;
+        m_high = s.high;
+        const UConverterType type = ucnv_getType(s.conv);
+        if ((type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII) &&
+            ucnv_getMaxCharSize(s.conv) == 1) {
+            // A single-byte page converts each byte alone: its table.
+            m_hasTable = true;
+            icu::UnicodeString u;
+            for (int b = 0; b < 256 && m_hasTable; ++b) {
+                const char c = static_cast<char>(b);
+                m_hasTable = dbfToUnicode(&c, 1, u) && u.length() == 1;
+                m_table[b] = m_hasTable ? u.charAt(0) : 0;
+            }
+            if (m_hasTable)
+                return true;
+        }
+        UErrorCode st = U_ZERO_ERROR;
+        m_conv = ucnv_safeClone(s.conv, nullptr, nullptr, &st);
+        if (U_FAILURE(st) && m_conv) {
+            ucnv_close(m_conv);
+            m_conv = nullptr;
+        }
+        return m_conv != nullptr;
+    }
+
+    bool toUnicode(const char* text, int32_t length, COruUString& out) const override {
+        out.remove();
+        if (length <= 0)
+            return true;
+        if (length > INT32_MAX / 2)
+            return false;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+        if (m_hasTable) {
+            UChar* buf = out.getBuffer(length);
+            if (!buf)
+                return false;
+            for (int32_t k = 0; k < length; ++k)
+                buf[k] = m_table[b[k]];
+            out.releaseBuffer(length);
+            return true;
+        }
+        if (m_asciiBytes) {
+            int32_t i = 0;
+            while (i < length && b[i] < 0x80 && b[i] != 0)
+                ++i;
+            if (i == length) {
+                UChar* buf = out.getBuffer(length);
+                if (!buf)
+                    return false;
+                for (int32_t k = 0; k < length; ++k)
+                    buf[k] = b[k];
+                out.releaseBuffer(length);
+                return true;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        int32_t cap = length + 8;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            UChar* buf = out.getBuffer(cap);
+            if (!buf)
+                return false;
+            UErrorCode st = U_ZERO_ERROR;
+            ucnv_resetToUnicode(m_conv);
+            const int32_t got = ucnv_toUChars(m_conv, buf, cap, text, length, &st);
+            if (st == U_BUFFER_OVERFLOW_ERROR) {
+                out.releaseBuffer(0);
+                cap = got + 1;
+                continue;
+            }
+            out.releaseBuffer(U_SUCCESS(st) ? (got < cap ? got : cap) : 0);
+            if (U_SUCCESS(st) && m_high) {
+                for (int32_t i = 0; i < out.length(); ++i) {
+                    const UChar c = out.charAt(i);
+                    if (c >= 0xA0 && c <= 0xFF)
+                        out.setCharAt(i, m_high[c - 0xA0]);
+                }
+            }
+            return U_SUCCESS(st);
+        }
+        out.remove();
+        return false;
+    }
+
+  protected:
+    ~DbfSnapshotTextConverter() override {
+        if (m_conv)
+            ucnv_close(m_conv);
+    }
+
+  private:
+    UChar m_table[256] = {};
+    bool m_hasTable = false;
+    bool m_asciiBytes = false;
+    const UChar* m_high = nullptr;
+    UConverter* m_conv = nullptr; // pages without a table, under m_lock
+    mutable std::mutex m_lock;
+};
+
+} // namespace
+
+COruNarrowTextConverter* makeDbfTextConverter() {
+    ConverterState& s = converter();
+    if (!s.conv && s.name.empty())
+        openConverter(s);
+    if (!s.conv)
+        return nullptr;
+    DbfSnapshotTextConverter* c = new DbfSnapshotTextConverter();
+    if (c && !c->take(s)) {
+        c->release();
+        c = nullptr;
+    }
+    return c;
 }
 
 bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out) {

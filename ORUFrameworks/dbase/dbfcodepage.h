@@ -16,6 +16,8 @@
 #include "COruUString.h"
 #include "OruMutex.h"
 
+class COruNarrowTextConverter;
+
 // The dBASE library's process-wide lock around every call into the xBase
 // layer (its hooks and the current converter are process-wide).
 extern OruMutex g_DbfMutex;
@@ -62,6 +64,12 @@ bool dbfConverterFitsTables();
 // Narrow text of the current code page to UTF-16. False (out empty) without
 // a converter.
 bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out);
+// A converter of the current code page for variants holding a table's text in
+// its narrow form: it converts as dbfToUnicode does now, but on any thread and
+// without the process-wide converter or its lock (single-byte pages through a
+// table of their 256 bytes). Null without a current converter. Call under
+// g_DbfMutex; the caller holds the one reference.
+COruNarrowTextConverter* makeDbfTextConverter();
 // UTF-16 to the current code page.
 bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out);
 

@@ -1,5 +1,6 @@
 #include "COruVariant.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <unicode/numfmt.h>
 
 #include "COruDate.h"
+#include "COruNarrowTextConverter.h"
 #include "COruUString.h"
 #include "kellutil.h"
 
@@ -23,6 +25,68 @@ int clampFractionDigits(int digits) {
 }
 
 } // namespace
+
+// Narrow text and its converter, in one block of the utility allocator with
+// the bytes after it; the UTF-16 form is made on first read. Readers of one
+// variant on several threads race only to install the form: the loser frees
+// its copy.
+struct COruVariant::NarrowText {
+    COruNarrowTextConverter* converter;
+    std::atomic<COruUString*> wide;
+    int32_t length;
+    int32_t room;
+
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+
+    static NarrowText* make(int32_t room) {
+        void* p = oruMalloc(sizeof(NarrowText) + static_cast<size_t>(room));
+        if (!p)
+            return nullptr;
+        NarrowText* n = new (p) NarrowText();
+        n->converter = nullptr;
+        n->wide.store(nullptr, std::memory_order_relaxed);
+        n->length = 0;
+        n->room = room;
+        return n;
+    }
+    // Holds `length` bytes (room enough) and `c` in place of what it held.
+    void hold(const char* text, int32_t count, COruNarrowTextConverter* c) {
+        delete wide.exchange(nullptr, std::memory_order_acq_rel);
+        if (c)
+            c->addRef();
+        if (converter)
+            converter->release();
+        converter = c;
+        if (count > 0)
+            std::memmove(bytes(), text, static_cast<size_t>(count));
+        length = count;
+    }
+    static void destroy(NarrowText* n) {
+        if (!n)
+            return;
+        delete n->wide.load(std::memory_order_acquire);
+        if (n->converter)
+            n->converter->release();
+        n->~NarrowText();
+        oruDelete(n);
+    }
+    // The UTF-16 form, made now when it is missing; null without memory.
+    const COruUString* text() {
+        COruUString* w = wide.load(std::memory_order_acquire);
+        if (w)
+            return w;
+        COruUString* made = new COruUString();
+        if (!made)
+            return nullptr;
+        if (converter && length > 0)
+            converter->toUnicode(bytes(), length, *made);
+        COruUString* expected = nullptr;
+        if (wide.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+            return made;
+        delete made;
+        return expected;
+    }
+};
 
 // ---------------------------------------------------------------- COruVariant
 
@@ -104,7 +168,10 @@ IOruObject* COruVariant::clone() const {
 void COruVariant::freeValue() {
     switch (m_nType) {
     case ORU_VT_STRING:
-        delete m_value.str;
+        if (m_bNarrowText)
+            NarrowText::destroy(m_value.narrow);
+        else
+            delete m_value.str;
         break;
     case ORU_VT_DATE:
         delete m_value.date;
@@ -123,16 +190,38 @@ void COruVariant::freeValue() {
     m_value.ll = 0;
     m_nBlobLength = 0;
     m_nType = ORU_VT_EMPTY;
+    m_bNarrowText = false;
+}
+
+const COruUString* COruVariant::textValue() const {
+    if (m_nType != ORU_VT_STRING)
+        return nullptr;
+    return m_bNarrowText ? (m_value.narrow ? m_value.narrow->text() : nullptr) : m_value.str;
 }
 
 void COruVariant::assign(const COruVariant& other) {
     m_nType = other.m_nType;
+    m_bNarrowText = false;
     switch (other.m_nType) {
-    case ORU_VT_STRING:
-        m_value.str = other.m_value.str ? new COruUString(*other.m_value.str) : new COruUString();
+    case ORU_VT_STRING: {
+        NarrowText* from = other.m_bNarrowText ? other.m_value.narrow : nullptr;
+        if (from && !from->wide.load(std::memory_order_acquire)) {
+            // Still unread: the copy stays narrow too.
+            m_value.narrow = NarrowText::make(from->length);
+            if (m_value.narrow) {
+                m_value.narrow->hold(from->bytes(), from->length, from->converter);
+                m_bNarrowText = true;
+            } else {
+                m_nType = ORU_VT_EMPTY;
+            }
+            break;
+        }
+        const COruUString* text = other.textValue();
+        m_value.str = text ? new COruUString(*text) : new COruUString();
         if (!m_value.str)
             m_nType = ORU_VT_EMPTY; // the allocator has reported it
         break;
+    }
     case ORU_VT_DATE:
         m_value.date = other.m_value.date ? new (std::nothrow) COruDate(*other.m_value.date)
                                           : new (std::nothrow) COruDate();
@@ -251,6 +340,29 @@ COruVariant& COruVariant::operator=(int value) {
     m_value.l = value;
     m_nType = ORU_VT_BOOLEAN;
     return *this;
+}
+
+int COruVariant::setNarrowText(const char* text, int32_t length,
+                               COruNarrowTextConverter* converter) {
+    if (length < 0 || (length > 0 && !text))
+        length = 0;
+    if (m_nType == ORU_VT_STRING && m_bNarrowText && m_value.narrow &&
+        m_value.narrow->room >= length) {
+        m_value.narrow->hold(text, length, converter);
+        return 1;
+    }
+    // A little room to spare, so that the next values of a column fit.
+    const int32_t room = length > INT32_MAX - 16 ? length : length + 16;
+    NarrowText* held = NarrowText::make(room);
+    if (held)
+        held->hold(text, length, converter); // before freeing: `text` may be ours
+    freeValue();
+    if (!held)
+        return 0;
+    m_value.narrow = held;
+    m_nType = ORU_VT_STRING;
+    m_bNarrowText = true;
+    return 1;
 }
 
 int COruVariant::setBlobValue(const void* data, long length) {
@@ -387,8 +499,8 @@ COruVariant::operator COruDate() const {
 }
 
 COruVariant::operator COruUString() const {
-    if (m_nType == ORU_VT_STRING && m_value.str)
-        return COruUString(*m_value.str);
+    if (const COruUString* text = textValue())
+        return COruUString(*text);
     return COruUString();
 }
 
@@ -400,8 +512,8 @@ COruUString COruVariant::toString() const {
     int n = -1;
     switch (m_nType) {
     case ORU_VT_STRING:
-        if (m_value.str)
-            text = *m_value.str;
+        if (const COruUString* held = textValue())
+            text = *held;
         return text;
     case ORU_VT_SHORT:
         n = std::snprintf(buf, sizeof buf, "%15hi", m_value.s);

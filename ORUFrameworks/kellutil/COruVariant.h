@@ -9,6 +9,7 @@
 
 class COruUString;
 class COruDate;
+class COruNarrowTextConverter;
 // Geometry interface of the geometry library (derived from IOruObject). The
 // variant holds a geometry as IOruObject*; the conversions between the two
 // are templates, instantiated where the geometry type is complete, so this
@@ -75,6 +76,14 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     operator COruDate() const;
     // A copy of the held text, or the empty text for another kind.
     operator COruUString() const;
+
+    // Text (type 1) held in its narrow form: a copy of `length` bytes and a
+    // reference to `converter`, which turns them into UTF-16 when the text is
+    // first read (as a COruUString, a text form or a copy); text nobody reads
+    // is never converted. A null converter reads as the empty text. A variant
+    // that already holds narrow text reuses its room. Answers 1, or 0 when
+    // the bytes could not be held (the variant is then empty).
+    int setNarrowText(const char* text, int32_t length, COruNarrowTextConverter* converter);
 
     // The blob's bytes (owned by the variant) and their count; null and 0
     // for another kind.
@@ -143,8 +152,12 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     }
 
   private:
+    struct NarrowText;
+
     COruVariant(IOruObject* object, int type);
     void freeValue();
+    // The held text (converted from the narrow form on first read), or null.
+    const COruUString* textValue() const;
     double numberAsDouble() const;
     int64_t numberAsInt64() const;
 
@@ -155,6 +168,7 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
         float f;
         double d;
         COruUString* str;
+        NarrowText* narrow; // type 1 with m_bNarrowText
         COruDate* date;
         unsigned char* blob;
         IOruObject* obj;
@@ -163,6 +177,7 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     int32_t m_nBlobLength = 0; // bytes of a blob
     int32_t m_nType = ORU_VT_EMPTY;
     int16_t m_nPrecision = 0;
+    bool m_bNarrowText = false; // type 1 held as m_value.narrow
 };
 
 // The values of one row by column index; each filled slot holds one

@@ -2,6 +2,7 @@
 list(APPEND KELLUTIL_SOURCES
   COruDate.cpp
   COruVariant.cpp
+  COruNarrowTextConverter.cpp
   COruBitSet.cpp
   OruDateConverter.cpp
 )

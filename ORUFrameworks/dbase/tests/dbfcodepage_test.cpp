@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unicode/locid.h>
 
+#include "COruNarrowTextConverter.h"
+#include "COruVariant.h"
 #include "OruTestText.h"
 #include "XbExpr.h"
 #include "dbfcodepage.h"
@@ -153,6 +156,56 @@ TEST(CodePage, Iso885916BothWays) {
         EXPECT_EQ(back.size(), 1u);
         EXPECT_NE(back, "\xa4");
     }
+    setDbfConverter(nullptr);
+}
+
+// Text handed out narrow reads as the table's converter reads it: every byte
+// of every page the language drivers name, the library's own pages, UTF-8 and
+// the CJK pages, alone and in runs, including bytes a page does not map.
+TEST(CodePage, NarrowTextReadsAsTheConverterReads) {
+    OruMutexLock lock(g_DbfMutex);
+    std::vector<std::string> pages = {"",         "latin1", "ISO-8859-16", "UTF-8",
+                                      "US-ASCII", "cp1255", "ISO-8859-7"};
+    for (const LdidCodePage* p = LDID2CODEPAGE; p->id; ++p)
+        pages.push_back(p->name);
+    std::vector<std::string> texts = {"plain ASCII", std::string("\0mid\0", 5)};
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        all += static_cast<char>(b);
+        texts.push_back(std::string(1, static_cast<char>(b)));
+        texts.push_back("x" + std::string(1, static_cast<char>(b)) + "y");
+    }
+    texts.push_back(all);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::string t;
+        for (int k = 0; k < 1 + i % 23; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            t += static_cast<char>((seed >> 16) & 0xFF);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        setDbfConverter(page.empty() ? nullptr : page.c_str());
+        if (!dbfConverterValid())
+            continue; // a page the converter layer does not know by this name
+        COruNarrowTextConverter* c = makeDbfTextConverter();
+        ASSERT_NE(c, nullptr);
+        COruVariant v;
+        for (const std::string& t : texts) {
+            icu::UnicodeString expected;
+            const bool ok = dbfToUnicode(t.data(), t.size(), expected);
+            COruUString got;
+            EXPECT_EQ(c->toUnicode(t.data(), static_cast<int32_t>(t.size()), got), ok);
+            EXPECT_TRUE(got == expected) << "bytes " << t.size();
+            ASSERT_EQ(v.setNarrowText(t.data(), static_cast<int32_t>(t.size()), c), 1);
+            EXPECT_TRUE(COruUString(v) == expected);
+        }
+        c->release();
+    }
+    setDbfConverter("no-such-page");
+    EXPECT_EQ(makeDbfTextConverter(), nullptr);
     setDbfConverter(nullptr);
 }
 

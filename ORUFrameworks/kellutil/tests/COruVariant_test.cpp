@@ -1,15 +1,20 @@
 #include "COruVariant.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "COruDate.h"
+#include "COruNarrowTextConverter.h"
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
+#include "OruAllocHook.h"
 #include "OruTestText.h"
 
 // The geometry interface belongs to the geometry library; the variant only
@@ -329,6 +334,111 @@ TEST(COruVariant, AssignmentsReplaceTheValue) {
     v = static_cast<const char*>(nullptr);
     EXPECT_EQ(v.type(), ORU_VT_STRING);
     EXPECT_EQ(utf8(v.toString()), "");
+}
+
+namespace {
+
+// Latin-1 to UTF-16, counting its conversions; "!" does not convert.
+class CountingLatin1 : public COruNarrowTextConverter {
+  public:
+    bool toUnicode(const char* text, int32_t length, COruUString& out) const override {
+        ++calls;
+        out.remove();
+        if (length == 1 && text[0] == '!')
+            return false;
+        out.setLatin1(text, length);
+        return true;
+    }
+    mutable std::atomic<int> calls{0};
+
+  protected:
+    ~CountingLatin1() override { ++*destroyed; }
+
+  public:
+    int* destroyed = nullptr;
+};
+
+} // namespace
+
+TEST(COruVariant, NarrowTextIsConvertedOnFirstReadOnly) {
+    int destroyed = 0;
+    CountingLatin1* latin1 = new CountingLatin1();
+    latin1->destroyed = &destroyed;
+    {
+        COruVariant v;
+        ASSERT_EQ(v.setNarrowText("caf\xE9 au lait", 12, latin1), 1);
+        EXPECT_EQ(v.type(), ORU_VT_STRING);
+        EXPECT_EQ(latin1->calls, 0);
+        // Copies of unread text stay unread.
+        COruVariant copy(v);
+        COruVariant assigned;
+        assigned = v;
+        EXPECT_EQ(latin1->calls, 0);
+        EXPECT_EQ(utf8(COruUString(v)), "caf\xC3\xA9 au lait");
+        EXPECT_EQ(utf8(v.toString()), "caf\xC3\xA9 au lait");
+        EXPECT_EQ(latin1->calls, 1);
+        // A copy of read text copies the UTF-16 form.
+        COruVariant later(v);
+        EXPECT_EQ(utf8(later.toString()), "caf\xC3\xA9 au lait");
+        EXPECT_EQ(latin1->calls, 1);
+        EXPECT_EQ(utf8(copy.toString(icu::Locale::getUS())), "caf\xC3\xA9 au lait");
+        EXPECT_EQ(utf8(assigned.toString()), "caf\xC3\xA9 au lait");
+        EXPECT_EQ(latin1->calls, 3);
+
+        // The room is reused for the next value, which replaces the read form.
+        ASSERT_EQ(v.setNarrowText("tea", 3, latin1), 1);
+        EXPECT_EQ(utf8(v.toString()), "tea");
+        // Text that does not convert, no converter, no bytes: the empty text.
+        for (COruNarrowTextConverter* c : {static_cast<COruNarrowTextConverter*>(latin1),
+                                           static_cast<COruNarrowTextConverter*>(nullptr)}) {
+            ASSERT_EQ(v.setNarrowText("!", 1, c), 1);
+            EXPECT_EQ(v.type(), ORU_VT_STRING);
+            EXPECT_EQ(utf8(v.toString()), "");
+        }
+        ASSERT_EQ(v.setNarrowText(nullptr, 5, latin1), 1);
+        EXPECT_EQ(utf8(v.toString()), "");
+        // A longer value than the room, and the variant's own bytes again.
+        const std::string longer(300, 'x');
+        ASSERT_EQ(v.setNarrowText(longer.data(), 300, latin1), 1);
+        EXPECT_EQ(COruUString(v).length(), 300);
+        v = 5L;
+        EXPECT_EQ(v.type(), ORU_VT_LONG);
+        EXPECT_EQ(static_cast<long>(v), 5);
+        EXPECT_EQ(destroyed, 0);
+    }
+    latin1->release();
+    EXPECT_EQ(destroyed, 1); // every variant let its reference go
+}
+
+TEST(COruVariant, NarrowTextReadOnSeveralThreadsAtOnce) {
+    CountingLatin1* latin1 = new CountingLatin1();
+    int destroyed = 0;
+    latin1->destroyed = &destroyed;
+    for (int round = 0; round < 20; ++round) {
+        COruVariant v;
+        v.setNarrowText("shared text", 11, latin1);
+        std::vector<std::thread> readers;
+        std::atomic<int> good{0};
+        for (int t = 0; t < 4; ++t)
+            readers.emplace_back([&] {
+                if (utf8(COruUString(v)) == "shared text")
+                    ++good;
+            });
+        for (std::thread& t : readers)
+            t.join();
+        EXPECT_EQ(good, 4);
+    }
+    latin1->release();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(COruVariant, NarrowTextWithoutMemoryLeavesTheVariantEmpty) {
+    COruVariant v(3L);
+    {
+        COruAllocFailure fail(1);
+        EXPECT_EQ(v.setNarrowText("abc", 3, nullptr), 0);
+    }
+    EXPECT_EQ(v.type(), ORU_VT_EMPTY);
 }
 
 TEST(COruVariant, AnswersOnlyTheObjectInterface) {

@@ -1,0 +1,3 @@
+#include "COruNarrowTextConverter.h"
+
+COruNarrowTextConverter::~COruNarrowTextConverter() = default;
