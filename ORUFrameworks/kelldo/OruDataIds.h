@@ -24,6 +24,8 @@ enum {
     ORU_IID_ZELWORKSPACE = 45,
     ORU_IID_ZELCOVERAGEWORKSPACE = 46,
     ORU_IID_RASTERWORKSPACE = 47,
+    ORU_IID_GCQUERY = 60,
+    ORU_IID_GCINDEXSERVICE = 61,
 };
 
 // Feature type of a feature class.

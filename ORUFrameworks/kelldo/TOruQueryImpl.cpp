@@ -148,3 +148,4 @@ template <class Base, long... Ids> int TOruQueryImpl<Base, Ids...>::merge(IOruQu
 
 template class TOruQueryImpl<IOruQuery, ORU_IID_QUERY>;
 template class TOruQueryImpl<IOruSpatialQuery, ORU_IID_QUERY, ORU_IID_SPATIALQUERY>;
+template class TOruQueryImpl<IOruGCQuery, ORU_IID_QUERY, ORU_IID_GCQUERY>;

@@ -2,13 +2,14 @@
 
 #include "COruPt.h"
 #include "COruUString.h"
+#include "IOruGCQuery.h"
 #include "IOruSpatialQuery.h"
 #include "OruObjectImpl.h"
 
 // The state and operations of an attribute query, shared by the attribute
 // query (COruQueryImpl) and the spatial query (COruSpatialQueryImpl). Base is
 // IOruQuery or an interface derived from it. Instantiated in
-// TOruQueryImpl.cpp for the two query classes only.
+// TOruQueryImpl.cpp for the query classes only.
 template <class Base, long... Ids>
 class TOruQueryImpl : public TOruObject<Base, Ids...>, public COruAllocated {
   public:
@@ -78,3 +79,4 @@ class TOruQueryImpl : public TOruObject<Base, Ids...>, public COruAllocated {
 
 extern template class TOruQueryImpl<IOruQuery, ORU_IID_QUERY>;
 extern template class TOruQueryImpl<IOruSpatialQuery, ORU_IID_QUERY, ORU_IID_SPATIALQUERY>;
+extern template class TOruQueryImpl<IOruGCQuery, ORU_IID_QUERY, ORU_IID_GCQUERY>;
