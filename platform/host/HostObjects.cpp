@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -15,6 +16,7 @@
 #include "HostJob.h"
 #include "HostLog.h"
 #include "HostXml.h"
+#include "OruSharedLib.h"
 
 // ---- HostController --------------------------------------------------------
 
@@ -48,7 +50,10 @@ IOruWorkspace* HostController::createWorkspace(const COruUString& tagName,
         return nullptr;
     auto* element = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
     icu::UnicodeString tag(tagName);
-    if (tag.caseCompare(icu::UnicodeString(u"SHAPEWORKSPACE"), U_FOLD_CASE_DEFAULT) != 0) {
+    const bool image =
+        tag.caseCompare(icu::UnicodeString(u"IMAGEWORKSPACE"), U_FOLD_CASE_DEFAULT) == 0;
+    if (!image &&
+        tag.caseCompare(icu::UnicodeString(u"SHAPEWORKSPACE"), U_FOLD_CASE_DEFAULT) != 0) {
         m_log.line(2, "workspaces of the kind " + tagName.toUTF8() +
                           " are not available in this host");
         return nullptr;
@@ -75,8 +80,42 @@ IOruWorkspace* HostController::createWorkspace(const COruUString& tagName,
     COruUString uname, udirectory, ucodePage;
     uname.setUTF8String(name.c_str());
     udirectory.setUTF8String(resolved);
+    if (image)
+        return createImageWorkspace(name, udirectory);
     ucodePage.setUTF8String(codePage.c_str());
     return new CShpWorkspaceImpl(uname, udirectory, ucodePage, 0, 0);
+}
+
+IOruWorkspace* HostController::createImageWorkspace(const std::string& name,
+                                                    const COruUString& directory) {
+    // The GDAL raster source, loaded by name (it stays loaded in the
+    // utility library's registry); its workspace reads files of the
+    // directory only, whatever dataset names a request gives.
+    // It lies in the library folder beside the host's program folder (the
+    // build tree and the installation alike), else where the loader finds it.
+    std::string library = "libkellgdal.so";
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string program(self, static_cast<std::size_t>(n));
+        std::string beside = program.substr(0, program.find_last_of('/')) + "/../lib/" + library;
+        struct stat st;
+        if (stat(beside.c_str(), &st) == 0)
+            library = beside;
+    }
+    OruSharedLib source;
+    COruUString ulibrary;
+    ulibrary.setUTF8String(library.c_str());
+    if (!source.loadLib(ulibrary, 0)) {
+        m_log.line(1, "the image workspace " + name + " needs libkellgdal.so, which did not load");
+        return nullptr;
+    }
+    using Factory = IOruWorkspace* (*)(const char16_t*);
+    auto factory = reinterpret_cast<Factory>(source.getProcAddr("createDirectoryWorkspace"));
+    IOruWorkspace* workspace = factory ? factory(directory.getBuffer()) : nullptr;
+    if (!workspace)
+        m_log.line(1, "the image workspace " + name + " could not be made");
+    return workspace;
 }
 
 void HostController::getInstallPath(COruUString& path) {

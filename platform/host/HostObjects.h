@@ -28,7 +28,10 @@ class HostController : public TOruObject<IOruServerController>, public COruAlloc
     // "SHAPEWORKSPACE": a shapefile workspace over the element's "directory"
     // (relative paths from the configuration's directory; inside a
     // configured DATA root when any is configured), named by "name", its
-    // dBASE texts in "codepage". Other kinds are not available in this host.
+    // dBASE texts in "codepage". "IMAGEWORKSPACE": a raster workspace of the
+    // GDAL source (libkellgdal, loaded by name) over the element's
+    // "directory", checked the same way; its datasets are files of that
+    // directory only. Other kinds are not available in this host.
     IOruWorkspace* createWorkspace(const COruUString& tagName,
                                    XERCES_CPP_NAMESPACE::DOMNode* element) override;
     void getInstallPath(COruUString& path) override;
@@ -38,6 +41,8 @@ class HostController : public TOruObject<IOruServerController>, public COruAlloc
     bool isAllowedDirectory(const std::string& directory) const;
 
   private:
+    IOruWorkspace* createImageWorkspace(const std::string& name, const COruUString& directory);
+
     const HostConfig& m_config;
     HostLog& m_log;
     std::vector<std::string> m_roots; // resolved

@@ -23,6 +23,7 @@
 #include "COruUString.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
+#include "IOruDataset.h"
 #include "IOruServerComponent.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
@@ -103,18 +104,37 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
                 ++m_interrupts;
             answer += interrupted ? "<INTERRUPTED />" : "<SLEPT />";
         } else if (text.find("WORKSPACE") != std::string::npos) {
+            // "|directory|" makes a shapefile workspace; "IMAGEWORKSPACE|directory|
+            // dataset|" an image workspace that then opens the dataset.
             auto a = text.find('|'), b = text.find('|', a + 1);
             std::string dir = text.substr(a + 1, b - a - 1);
+            const bool image = text.find("IMAGEWORKSPACE") != std::string::npos;
             using namespace xercesc;
             DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"Core");
             DOMDocument* doc = impl->createDocument();
-            DOMElement* e = doc->createElement(u"SHAPEWORKSPACE");
+            const char16_t* kind = image ? u"IMAGEWORKSPACE" : u"SHAPEWORKSPACE";
+            DOMElement* e = doc->createElement(kind);
             COruUString udir;
             udir.setUTF8String(dir.c_str());
             e->setAttribute(u"name", u"ws");
             e->setAttribute(u"directory", reinterpret_cast<const XMLCh*>(udir.getBuffer()));
-            IOruWorkspace* ws = m_controller->createWorkspace(COruUString(u"SHAPEWORKSPACE"), e);
-            answer += ws ? "<WORKSPACE made=\"true\" />" : "<WORKSPACE made=\"false\" />";
+            IOruWorkspace* ws = m_controller->createWorkspace(COruUString(kind), e);
+            answer += ws ? "<WORKSPACE made=\"true\"" : "<WORKSPACE made=\"false\"";
+            if (ws && image) {
+                auto c = text.find('|', b + 1);
+                COruUString dataset;
+                dataset.setUTF8String(text.substr(b + 1, c - b - 1).c_str());
+                IOruDataset* found = nullptr;
+                if (ws->connect(udir, dataset))
+                    found = ws->getDataset(dataset);
+                IOruObject* raster = found ? found->queryInterface(100) : nullptr;
+                answer += raster ? " dataset=\"true\"" : " dataset=\"false\"";
+                if (raster)
+                    raster->release();
+                if (found)
+                    found->release();
+            }
+            answer += " />";
             if (ws)
                 ws->release();
             doc->release();

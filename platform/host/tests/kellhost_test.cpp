@@ -248,6 +248,32 @@ TEST_F(KellHost, WorkspacesComeFromTheControllerWithinTheDataRoots) {
     EXPECT_TRUE(contains(ask(dir.file("missing")), "made=\"false\""));
 }
 
+// Image workspaces are raster workspaces of the GDAL source over a directory
+// inside the data roots; their datasets are files of that directory only.
+TEST_F(KellHost, ImageWorkspacesOpenGeoTiffsOfTheirDirectory) {
+    mkdir(dir.file("data").c_str(), 0750);
+    mkdir(dir.file("other").c_str(), 0750);
+    const char* shared = std::getenv("ORU_SHARED_DATA");
+    ASSERT_NE(shared, nullptr);
+    std::ifstream in(std::string(shared) + "/mapserver-msautotest/raster/grey.tif",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    std::ofstream(dir.file("data/grey.tif"), std::ios::binary) << in.rdbuf();
+    ASSERT_TRUE(startHost(1, "  <DATA root=\"data\" />\n")) << host.errors();
+    auto ask = [&](const std::string& directory, const std::string& dataset) {
+        return host
+            .post("/velxml", velxml("<REQUEST><IMAGEWORKSPACE>|" + directory + "|" + dataset +
+                                    "|</IMAGEWORKSPACE></REQUEST>"))
+            .body;
+    };
+    EXPECT_TRUE(contains(ask(dir.file("data"), "grey.tif"), "made=\"true\" dataset=\"true\""))
+        << dir.read("kellhost.log");
+    EXPECT_TRUE(contains(ask("data", "grey.tif"), "dataset=\"true\""));
+    EXPECT_TRUE(contains(ask(dir.file("data"), "none.tif"), "dataset=\"false\""));
+    EXPECT_TRUE(contains(ask(dir.file("data"), "../data/grey.tif"), "dataset=\"false\""));
+    EXPECT_TRUE(contains(ask(dir.file("other"), "grey.tif"), "made=\"false\""));
+}
+
 TEST_F(KellHost, ConfigurationErrorsStopTheHost) {
     struct Case {
         const char* what;
