@@ -18,6 +18,7 @@
 #include "IVxlGetFeatures.h"
 #include "IVxlLayer.h"
 #include "IVxlQuery.h"
+#include "VxlEscape.h"
 #include "kellthread.h"
 #include "kellutil.h"
 
@@ -79,8 +80,14 @@ COruUString& FSRequest::getError() {
 }
 
 bool FSRequest::fail(const char* key, const COruUString* first, const COruUString* second) {
-    Formattable a(first ? *first : COruUString());
-    Formattable b(second ? *second : COruUString());
+    // Layer names and ids are kept escaped for XML; messages carry their
+    // text (the answer escapes it once).
+    COruUString firstText(first ? *first : COruUString());
+    COruUString secondText(second ? *second : COruUString());
+    vxlUnescape(firstText);
+    vxlUnescape(secondText);
+    Formattable a(firstText);
+    Formattable b(secondText);
     m_error.remove();
     getMsg(m_error, "kellfs", key, first ? &a : nullptr, second ? &b : nullptr);
     printMsg(ORU_LEVEL_ERROR, m_error);
