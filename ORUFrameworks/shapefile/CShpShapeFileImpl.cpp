@@ -1,5 +1,9 @@
 #include "CShpShapeFileImpl.h"
 
+#ifdef KELLSHP_GCINDEX
+#include "kellins.h"
+#endif
+
 #include <new>
 #include <unistd.h>
 #include <vector>
@@ -394,12 +398,24 @@ OruFeatureType CShpShapeFileImpl::getFeatureType() {
         CShpShapeReader::featureType(m_reader.shpHeader().shapeType));
 }
 
-IOruGCIndexService* CShpShapeFileImpl::getGCIndexService(const char*, int) {
+IOruGCIndexService* CShpShapeFileImpl::getGCIndexService(const char* style, int mode) {
+#ifdef KELLSHP_GCINDEX
+    return createGCIndexService(this, m_indexDirectory.isEmpty() ? m_directory : m_indexDirectory,
+                                style, mode);
+#else
+    (void)style;
+    (void)mode;
     return nullptr;
+#endif
 }
 
-IOruGCIndexService* CShpShapeFileImpl::getGCIndexService2(const COruUString&, const char*, int) {
-    return nullptr;
+IOruGCIndexService* CShpShapeFileImpl::getGCIndexService2(const COruUString& directory,
+                                                          const char* style, int mode) {
+#ifdef KELLSHP_GCINDEX
+    if (!directory.isEmpty())
+        return createGCIndexService(this, directory, style, mode);
+#endif
+    return getGCIndexService(style, mode);
 }
 
 int CShpShapeFileImpl::getShapeCount() {

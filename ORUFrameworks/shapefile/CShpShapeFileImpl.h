@@ -49,10 +49,14 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     void setCoordSys(IOruCoordSys* coordSys) override;
     OruFeatureType getFeatureType() override;
     const COruUString& getShapeFieldName() override { return m_shapeFieldName; }
-    // No geocoding index service is available to this library: null.
-    IOruGCIndexService* getGCIndexService(const char* style, int number) override;
-    IOruGCIndexService* getGCIndexService2(const COruUString& location, const char* style,
-                                           int number) override;
+    // The geocoding index service of the style (mode 1 builds the indexes,
+    // any other opens them) in the index directory, or in the shapefile's
+    // directory when the index directory is empty; null when the library
+    // was built without the geocoding index service.
+    IOruGCIndexService* getGCIndexService(const char* style, int mode) override;
+    // The same in `directory`; an empty one behaves as getGCIndexService.
+    IOruGCIndexService* getGCIndexService2(const COruUString& directory, const char* style,
+                                           int mode) override;
     void close() override;
     int getShapeCount() override;
     void placeholder() override {}

@@ -150,19 +150,21 @@ _dbIndexHandle* MTCHWrapper::dbOpenEx(const COruString& name, char method, char 
     return h ? record(h) : nullptr;
 }
 
-void MTCHWrapper::dbClose(_dbIndexHandle** handle) {
+int MTCHWrapper::dbClose(_dbIndexHandle** handle) {
     if (!handle || !*handle)
-        return;
+        return 0;
     for (int i = 0; i <= m_nLastUsed; ++i) {
         if (m_pTable[i].handle != *handle)
             continue;
+        int code = 0;
         if (--m_pTable[i].uses <= 0) {
-            MTCH_dbClose(handle);
+            code = MTCH_dbClose(handle);
             m_pTable[i].handle = nullptr;
             m_pTable[i].uses = 0;
         }
-        return;
+        return code;
     }
+    return 0;
 }
 
 void MTCHWrapper::dbSetNumRecords(_dbIndexHandle* handle, int count) {

@@ -65,7 +65,10 @@ class MTCHWrapper : public IOruObject, public COruAllocated {
     _dbIndexHandle* dbOpenEx(const COruString& name, char method, char width, int* code,
                              short buffers, short initialPages, short growthPages,
                              const COruString& definition, const char* tag, int mode);
-    void dbClose(_dbIndexHandle** handle);
+    // Lowers the use count of `*handle`; at 0 the engine closes the index
+    // (flushing it) and `*handle` is cleared. 0, or the engine's code of a
+    // close that failed.
+    int dbClose(_dbIndexHandle** handle);
     void dbSetNumRecords(_dbIndexHandle* handle, int count);
     bool dbIsValidFile(const COruString& path, const char* tag);
     void dbInsert(_dbIndexHandle* handle, const COruString& key, int record, int mode);
