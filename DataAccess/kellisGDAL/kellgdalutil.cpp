@@ -2,39 +2,21 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include <cpl_error.h>
 
 #include "COruUString.h"
+#include "OruRasterPaths.h"
 #include "kellutil.h"
 
 bool kellgdalDatasetPath(const COruUString& directory, const COruUString& name, COruUString& path) {
-    path = directory;
-    if (name.isEmpty())
-        return !directory.isEmpty();
-    const std::string text = name.toUTF8();
-    bool bad = directory.isEmpty() || text.empty() || text[0] == '/';
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f)
-            bad = true;
-    std::size_t start = 0;
-    while (!bad && start <= text.size()) {
-        std::size_t end = text.find('/', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (text.compare(start, end - start, "..") == 0)
-            bad = true;
-        start = end + 1;
-    }
-    if (bad) {
+    if (oruRasterFileInDirectory(directory, name, path))
+        return true;
+    if (!name.isEmpty()) {
         Formattable arg(icu::UnicodeString(name.getBuffer(), name.length()));
         printMsg(ORU_LEVEL_ERROR, "kellgdal", "kellgdal_E_NAMEOUTSIDEWORKSPACE", &arg);
-        path.remove();
-        return false;
     }
-    path.addFile(name);
-    return true;
+    return false;
 }
 
 int ORUPixelTypeFromGDAL(GDALDataType type) {
