@@ -243,6 +243,16 @@ IOruGCIndexService* createGCIndexService(IOruFeatureClass* featureClass,
     std::string className = name.toUTF8();
     std::string dir = directory.toUTF8();
     std::string styleName = style ? style : "";
+    // The names become file names in the index directory.
+    std::string base = className + styleName;
+    if (base.empty() || base.find('/') != std::string::npos ||
+        base.find("..") != std::string::npos) {
+        COruUString u;
+        u.setUTF8String(base.c_str());
+        Formattable fa(u);
+        printMsg(ORU_LEVEL_ERROR, "kellins", "msgBADNAME", &fa);
+        return nullptr;
+    }
     OruMutexLock lock(COruGCIndexServiceImpl::factoryLock());
     if (COruGCIndexServiceImpl* s = COruGCIndexServiceImpl::findLocked(dir, className, styleName)) {
         s->addRef();

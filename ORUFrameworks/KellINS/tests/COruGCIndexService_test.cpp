@@ -258,6 +258,13 @@ TEST_F(GCIndexServiceTest, NamesOfEngineFeatureClassesAndMissingFiles) {
     ASSERT_EQ(log.handler.messages.size(), 1u);
     EXPECT_EQ(log.handler.messages[0].key, "msgFLCNTPRS");
     EXPECT_EQ(log.handler.messages[0].firstText, dir.file("db.infmx.owner.roadsUS.xrf"));
+    // Names that would lead out of the index directory.
+    for (const char* style : {"/../x", "../x", "a/b"}) {
+        ScopedFakeHandler refused;
+        EXPECT_EQ(createGCIndexService(fc.get(), U(dir.path()), style, 1), nullptr) << style;
+        ASSERT_EQ(refused.handler.messages.size(), 1u);
+        EXPECT_EQ(refused.handler.messages[0].key, "msgBADNAME");
+    }
     // No feature class or no directory: no service.
     EXPECT_EQ(createGCIndexService(nullptr, U(dir.path()), "US", 0), nullptr);
     EXPECT_EQ(createGCIndexService(fc.get(), COruUString(), "US", 0), nullptr);
