@@ -16,7 +16,7 @@ PACKAGES=(
   libgdal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
-  curl
+  curl unzip
 )
 
 missing=()

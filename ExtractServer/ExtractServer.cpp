@@ -1,0 +1,187 @@
+#include "ExtractServer.h"
+
+#include <sys/time.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "COruObjectDictionary.h"
+#include "COruString.h"
+#include "IOruComponentStatus.h"
+#include "IOruCoreProxy.h"
+#include "IOruServerComponentParameters.h"
+#include "IOruServerController.h"
+#include "IOruServerOutputStream.h"
+#include "IOruServerRequestStream.h"
+#include "IVxlDocument.h"
+#include "IVxlParser.h"
+#include "RequestES.h"
+#include "ZipOutput.h"
+#include "kellthread.h"
+#include "kellutil.h"
+
+namespace {
+
+double extractNow() {
+    struct timeval t;
+    gettimeofday(&t, nullptr);
+    return double(t.tv_sec) + double(t.tv_usec) * 0.000001;
+}
+
+void extractLogTime(int level, const char* key, double since) {
+    COruUString text;
+    getMsg(text, "kelles", key);
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, ": %fs", extractNow() - since);
+    text.append(COruUString(seconds));
+    printMsg(level, text);
+}
+
+} // namespace
+
+ExtractServer::ExtractServer()
+    : m_services(new COruObjectDictionary(2048)), m_output(new ZipOutput()),
+      m_parser(createVxlParser()) {}
+
+ExtractServer::~ExtractServer() {
+    oruRelease(m_status);
+    oruRelease(m_output);
+    oruRelease(m_controller);
+    oruRelease(m_services);
+    oruRelease(m_parser);
+}
+
+int ExtractServer::initialize(IOruServerController* controller,
+                              IOruServerComponentParameters* parameters) {
+    oruReplace(m_controller, controller);
+    if (parameters) {
+        COruUString value;
+        if (parameters->getValue("sizelimit", value) && !value.isEmpty()) {
+            // Kilobytes; the product is kept within what a limit can hold.
+            const long long kilobytes = value.toLongLong();
+            if (kilobytes >= 0)
+                m_sizeLimit = kilobytes > INT_MAX / 1024 ? INT_MAX : int(kilobytes * 1024);
+        }
+        value.remove();
+        if (m_output && parameters->getValue("tempdirectory", value) && !value.isEmpty())
+            m_output->setTempRoot(value);
+        value.remove();
+        if (m_output && parameters->getValue("archivelifetime", value) && !value.isEmpty()) {
+            const long long seconds = value.toLongLong();
+            if (seconds >= 0)
+                m_output->setLifetime(seconds > LONG_MAX / 2 ? LONG_MAX / 2 : long(seconds));
+        }
+    }
+    printMsg(ORU_LEVEL_INFO1, "kelles", "msgINITCOMPLETED");
+    return 1;
+}
+
+void ExtractServer::start(IOruComponentStatus* status) {
+    oruReplace(m_status, status);
+    printMsg(ORU_LEVEL_INFO1, "kelles", "msgSTARTTHREAD");
+}
+
+void ExtractServer::stop() {
+    printMsg(ORU_LEVEL_INFO1, "kelles", "msgSTOPTHREAD");
+}
+
+void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& message) {
+    COruUString text(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    RequestES::printRequestError(text, message);
+    if (out) {
+        COruString narrow;
+        narrow = text.toUTF8().c_str();
+        out->write(narrow);
+        out->finish();
+    }
+    Formattable logged(text);
+    printMsg(ORU_LEVEL_ERROR, "kelles", "msgRESPONSE", &logged);
+}
+
+int ExtractServer::process(IOruCoreProxy* proxy) {
+    if (!proxy)
+        return 1;
+    IOruServerRequestStream* in = proxy->getInputStream();
+    IOruServerOutputStream* out = proxy->getOutputStream();
+    COruUString capabilities;
+    proxy->getCapabilities(capabilities);
+
+    COruUString forbidden, setting;
+    proxy->getSetting("ForbiddenImageTypes", forbidden);
+    int allowResponsePath = 1;
+    if (proxy->getSetting("AllowResponsePath", setting) && setting.isEqualTo(COruUString(u"false")))
+        allowResponsePath = 0;
+    setting.remove();
+    int allowRequestOutput = 1;
+    if (proxy->getSetting("AllowRequestOutput", setting) &&
+        setting.isEqualTo(COruUString(u"false")))
+        allowRequestOutput = 0;
+    m_parser->allowOutput(allowRequestOutput);
+
+    COruUString language, country, variant;
+    if (proxy->getLocale(language, country, variant))
+        m_parser->setLocale(language, country, variant);
+    else
+        m_parser->setLocale();
+    COruUString serviceName;
+    proxy->getServiceName(serviceName);
+    {
+        TOruRef<RequestES> service(serviceName.isEmpty()
+                                       ? nullptr
+                                       : static_cast<RequestES*>(m_services->search(serviceName)));
+        if (service)
+            m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
+    }
+
+    printMsg(ORU_LEVEL_INFO1, "kelles", "msgBEGINREQUEST");
+    const double begin = extractNow();
+    const double parseBegin = begin;
+    if (m_parser->parse(in) != 1) {
+        COruUString* message = m_parser->getErrorMsg();
+        printError2(out, message ? *message : COruUString());
+    } else {
+        TOruRef<IVxlDocument> document(m_parser->getDocument());
+        if (document) {
+            COruUString text;
+            document->toString(text, nullptr);
+            COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                               u"version=\"1.1\">\r\n<REQUEST>\r\n");
+            logged.append(text);
+            logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
+            Formattable arg(logged);
+            printMsg(ORU_LEVEL_INFO3, "kelles", "msgREQUEST", &arg);
+        }
+        RequestES* request = new RequestES(m_controller, m_output, m_status);
+        if (request) {
+            request->setSizeLimit(m_sizeLimit);
+            request->setLocale(language, country, variant);
+            request->setCapabilities(capabilities, forbidden);
+            request->setAllowResponsePath(allowResponsePath);
+            proxy->getServiceName(serviceName);
+            Formattable name(serviceName);
+            printMsg(ORU_LEVEL_INFO1, "kelles", "msgSERVICE", &name);
+            const int parsed =
+                document ? request->parse(document.get(), serviceName, m_services) : 0;
+            extractLogTime(ORU_LEVEL_STAT2, "msgVXLPARSETIME", parseBegin);
+            if (parsed == 1) {
+                request->process(out, serviceName, m_services);
+                extractLogTime(ORU_LEVEL_STAT1, "msgTOTALREQUESTTIME", begin);
+            } else {
+                COruUString message;
+                getMsg(message, "kelles", "msgERRORPARSINGVXL");
+                if (message.isEmpty())
+                    message = COruUString(u"msgERRORPARSINGVXL");
+                printError2(out, message);
+            }
+            request->release();
+        } else {
+            printError2(out, COruUString(u"msgNOMEMORY"));
+        }
+    }
+    printMsg(ORU_LEVEL_INFO1, "kelles", "msgENDREQUEST");
+    if (in)
+        in->release();
+    if (out)
+        out->release();
+    return 1;
+}
