@@ -15,11 +15,14 @@ list(APPEND ZEL_SOURCES
   channel/sock_shape.cpp
   channel/strm_buf.cpp
   channel/rowtrans.cpp
+  channel/chanl_records.cpp
+  channel/chanl_records_io.cpp
 )
 list(APPEND ZEL_TESTS
   channel/tests/channel_test.cpp
   channel/tests/comp_ftr_test.cpp
   channel/tests/strm_buf_test.cpp
+  channel/tests/records_test.cpp
 )
 
 # A hostile peer against every reader of the wire (built with clang and

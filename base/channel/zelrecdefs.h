@@ -1,0 +1,226 @@
+// Records of the schema, administration, version and raster calls that the
+// channel carries, in their in-memory form. Their wire layouts are tables in
+// chanl_records.cpp; the channel operations are in zelrecords_io.h.
+#pragma once
+
+#include "zeltypes.h"
+#include "zelwire.h"
+
+// Texts of these records hold units UTF-16 units with the terminator.
+struct ZE_REGINFO {
+    char tag[4];
+    LONG id;
+    WCHAR database[32];
+    WCHAR owner[32];
+    WCHAR table[160];
+    WCHAR rowid_column[32];
+    WCHAR description[64];
+    LONG flags;
+    LONG registration_date;
+    LONG privileges;
+    WCHAR config_keyword[32];
+    LONG minimum_id;
+    WCHAR view_name[160];
+};
+
+struct ZE_METADATAINFO {
+    char tag[4];
+    LONG id;
+    WCHAR object_name[160];
+    WCHAR object_database[32];
+    WCHAR object_owner[32];
+    LONG object_type;
+    WCHAR class_name[32];
+    WCHAR property[32];
+    WCHAR value[255];
+    WCHAR description[64];
+    LONG date_modified;
+};
+
+struct ZE_COLUMNINFO {
+    char tag[4];
+    WCHAR database[32];
+    WCHAR owner[32];
+    WCHAR table[160];
+    WCHAR column[32];
+    LONG column_type;
+    LONG size;
+    LONG decimal_digits;
+    LONG flags;
+    LONG object_id;
+    WCHAR description[64];
+};
+
+struct ZE_VERSIONINFO {
+    char tag[4];
+    WCHAR name[64];
+    WCHAR owner[32];
+    LONG id;
+    LONG access;
+    ZE_INT64 state_id;
+    WCHAR description[64];
+    WCHAR parent_name[64];
+    WCHAR parent_owner[32];
+    LONG parent_id;
+    LONG creation_time;
+};
+
+struct ZE_STATEINFO {
+    char tag[4];
+    ZE_INT64 state_id;
+    WCHAR owner[32];
+    LONG creation_time;
+    LONG closing_time;
+    ZE_INT64 lineage_name;
+    LONG lineage_length;
+    // The lineage's ids as a leading varLONG byte count and varINT64 ids;
+    // owned (malloc), null when the state has none.
+    unsigned char* lineage;
+};
+
+struct ZE_STATECOMPRESSINFO {
+    char tag[4];
+    ZE_INT64 engine_id;
+    ZE_INT64 server_id;
+    LONG direct_connect;
+    ZE_INT64 start_time;
+    ZE_INT64 start_count;
+    ZE_INT64 end_time;
+    ZE_INT64 end_count;
+    WCHAR status[20];
+};
+
+struct ZE_LAYER_LOCKS {
+    WCHAR user[36];
+    LONG lock_type;
+    ZE_ENVELOPE envelope;
+};
+struct ZE_TABLE_LOCK {
+    WCHAR user[36];
+    LONG lock_type;
+};
+struct ZE_VERSION_LOCK {
+    WCHAR user[36];
+    LONG lock_mode;
+};
+struct ZE_OBJECTLOCKINFO {
+    char tag[4];
+    LONG pid;
+    WCHAR owner[32];
+    LONG object_id;
+    LONG object_type;
+    LONG application;
+    SHORT lock_type;
+};
+struct ZE_INSTANCE_LOCK {
+    LONG pid;
+    SHORT layer_id;
+    LONG lock_type;
+};
+struct ZE_INSTANCE_TABLE_LOCK {
+    LONG pid;
+    LONG registration_id;
+    SHORT lock_type;
+};
+struct ZE_INSTANCE_VERSION_LOCK {
+    LONG pid;
+    LONG version_id;
+    SHORT lock_mode;
+};
+struct ZE_INSTANCE_STATE_LOCK {
+    LONG pid;
+    ZE_INT64 state_id;
+    SHORT lock_type;
+};
+struct ZE_INSTANCE_USER {
+    LONG pid;
+    LONG start_time;
+    LONG xdr_needed;
+    WCHAR os_name[33];
+    WCHAR host_name[33];
+    WCHAR user_name[33];
+};
+struct ZE_INSTANCE_STATS {
+    LONG values[9]; // pid, reads, writes, operations, locks, partial shapes,
+                    // buffers, shapes buffered, kilobytes buffered
+};
+struct ZE_INSTANCEINFO {
+    char tag[4];
+    LONG id;
+    WCHAR name[33];
+    WCHAR owner[33];
+    WCHAR database[33];
+    LONG creation_date;
+    LONG status;
+};
+struct ZE_INSTANCE_STATUS {
+    ZE_RELEASEW release;
+    LONG connections;
+    LONG system_mode;
+};
+
+struct ZE_LAYER_STATS {
+    LONG counts[11]; // layer id, nil, points, multipoints, lines, multilines,
+                     // simple lines, multi simple lines, areas, multiareas, total
+    ZE_ENVELOPE envelope;
+    LONG last_modified;
+    LONG extremes[4]; // minimum and maximum feature id and points
+    LFLOAT measures[7];
+};
+struct ZE_GRID_STATS {
+    LONG values[13];
+};
+struct ZE_SI_STATS {
+    WCHAR table[226];
+    WCHAR column[32];
+    LONG grids;
+    ZE_GRID_STATS levels[3];
+};
+
+struct ZE_RASTERINFO {
+    char tag[4];
+    LONG raster_id;
+    LONG column_id;
+    WCHAR description[64];
+};
+struct ZE_RASBANDINFO {
+    char tag[4];
+    LONG values[10]; // id, sequence, created, modified, flags, types, width,
+                     // height, block width, block height
+    LFLOAT origin_x;
+    LFLOAT origin_y;
+    LONG raster_id;
+    LONG column_id;
+    ZE_ENVELOPE envelope;
+    WCHAR name[64];
+    void* stats;    // cleared by a reader
+    void* colormap; // cleared by a reader
+    LONG presence;  // carried
+    void* extra[3]; // cleared by a reader
+};
+struct ZE_RASTERATTR {
+    char tag[4];
+    unsigned char carried4[4];
+    LONG mosaic;
+    LONG raster_id;
+    LONG column_id;
+    LONG mask_mode;
+    unsigned char carried32[4];
+    LONG tile_width;
+    LONG tile_height;
+    LONG image_width;
+    LONG image_height;
+    LONG bands;
+    LONG pixel_type;
+    LONG compression;
+    LONG max_level;
+    unsigned char flags[8];
+    LONG pyramid;
+    LONG colormap_kind;
+    LONG interpolation;
+    unsigned char carried92[12];
+    ZE_ENVELOPE envelope;
+    LFLOAT origin_x;
+    LFLOAT origin_y;
+    LFLOAT carried156[2];
+};

@@ -1,0 +1,85 @@
+// Channel operations of the fixed-image records (zelrecdefs.h): a single
+// record travels as its image, a list as a count (4 bytes, 2 for registered
+// columns) and the images. The form follows the peer's release: the current
+// image, or the older record with narrow texts. List readers fill the
+// caller's array of capacity records; a peer announcing more closes the
+// channel.
+#pragma once
+
+#include <cstddef>
+
+#include "zelrecdefs.h"
+
+struct ZES_CHANNEL;
+
+enum {
+    ZR_REGISTRATION,
+    ZR_METADATA,
+    ZR_REGISTERED_COLUMN,
+    ZR_VERSION,
+    ZR_STATE,
+    ZR_STATECOMPRESSINFO,
+    ZR_LAYER_LOCK,
+    ZR_TABLE_LOCK,
+    ZR_VERSION_LOCK,
+    ZR_OBJECT_LOCK,
+    ZR_INSTANCE_LAYER_LOCK,
+    ZR_INSTANCE_TABLE_LOCK,
+    ZR_INSTANCE_VERSION_LOCK,
+    ZR_INSTANCE_STATE_LOCK,
+    ZR_INSTANCE_USER,
+    ZR_INSTANCE_STATS,
+    ZR_INSTANCE,
+    ZR_INSTANCE_STATUS,
+    ZR_LAYER_STATS,
+    ZR_SI_STATS,
+    ZR_RASTER,
+    ZR_RASTERBAND,
+    ZR_RASTERATTR,
+    ZR_KIND_COUNT
+};
+
+// The image size of a kind in a form (0 current, 1 and 2 older; 0 when the
+// kind has no such form).
+int ZES_record_image_size(int kind, int form);
+// count_width: 4 or 2 for a list, 0 for a single record.
+int ZES_write_record_list(ZES_CHANNEL* ch, int kind, int form, const void* records, LONG count,
+                          size_t stride, int count_width);
+int ZES_read_record_list(ZES_CHANNEL* ch, int kind, int form, void* records, LONG capacity,
+                         LONG* count, size_t stride, int count_width);
+// The form the channel's peer gets for a kind.
+int CH_record_form(ZES_CHANNEL* ch, int kind);
+
+#define ZE_CH_RECORD_OPS(word, type)                                                               \
+    int CH_write_##word(ZES_CHANNEL* ch, const type* record);                                      \
+    int CH_read_##word(ZES_CHANNEL* ch, type* record);                                             \
+    int CH_write_##word##_list(ZES_CHANNEL* ch, const type* records, LONG count);                  \
+    int CH_read_##word##_list(ZES_CHANNEL* ch, type* records, LONG capacity, LONG* count);
+
+ZE_CH_RECORD_OPS(registration, ZE_REGINFO)
+ZE_CH_RECORD_OPS(metadata, ZE_METADATAINFO)
+ZE_CH_RECORD_OPS(registered_column, ZE_COLUMNINFO)
+ZE_CH_RECORD_OPS(version, ZE_VERSIONINFO)
+ZE_CH_RECORD_OPS(state, ZE_STATEINFO)
+ZE_CH_RECORD_OPS(statecompressinfo, ZE_STATECOMPRESSINFO)
+ZE_CH_RECORD_OPS(ze_layer_locks, ZE_LAYER_LOCKS)
+ZE_CH_RECORD_OPS(ze_table_lock, ZE_TABLE_LOCK)
+ZE_CH_RECORD_OPS(ze_version_lock, ZE_VERSION_LOCK)
+ZE_CH_RECORD_OPS(object_lock, ZE_OBJECTLOCKINFO)
+ZE_CH_RECORD_OPS(ze_instance_layer_lock, ZE_INSTANCE_LOCK)
+ZE_CH_RECORD_OPS(ze_instance_table_lock, ZE_INSTANCE_TABLE_LOCK)
+ZE_CH_RECORD_OPS(ze_instance_version_lock, ZE_INSTANCE_VERSION_LOCK)
+ZE_CH_RECORD_OPS(ze_instance_state_lock, ZE_INSTANCE_STATE_LOCK)
+ZE_CH_RECORD_OPS(ze_instance_user, ZE_INSTANCE_USER)
+ZE_CH_RECORD_OPS(ze_instance_stats, ZE_INSTANCE_STATS)
+ZE_CH_RECORD_OPS(instance, ZE_INSTANCEINFO)
+ZE_CH_RECORD_OPS(ze_instance_status, ZE_INSTANCE_STATUS)
+ZE_CH_RECORD_OPS(ze_layer_stats, ZE_LAYER_STATS)
+ZE_CH_RECORD_OPS(ze_si_stats, ZE_SI_STATS)
+ZE_CH_RECORD_OPS(raster, ZE_RASTERINFO)
+ZE_CH_RECORD_OPS(rasterband, ZE_RASBANDINFO)
+ZE_CH_RECORD_OPS(rasterattr, ZE_RASTERATTR)
+
+// A state's lineage travels after all fixed records; a reader frees what a
+// list read allocated with this.
+void ZES_free_state_lineages(ZE_STATEINFO* states, LONG count);
