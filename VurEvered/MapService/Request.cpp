@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AcetateLayer.h"
 #include "COruObjectDictionary.h"
 #include "COruObjectList.h"
 #include "COruString.h"
@@ -312,7 +313,13 @@ IMapLayer* Request::createLayer(const COruUString& type) {
         layer->setTSeparator(m_tSeparator);
         return layer;
     }
-    // Acetate and image layers come with the layer model.
+    if (type.isEqualTo(COruUString(u"acetate"))) {
+        AcetateLayer* layer = new AcetateLayer();
+        if (layer)
+            layer->setNumberFormat(m_format);
+        return layer;
+    }
+    // Image layers come with the raster sources.
     Formattable t(type);
     printMsg(2, "kellms", "msgMS_W_LAYERTYPENOTAVAILABLE", &t);
     return nullptr;

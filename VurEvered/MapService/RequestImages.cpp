@@ -142,7 +142,12 @@ int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output,
         }
         GImage* image = main ? main->getImage(0, entry->height, entry->width, 0) : nullptr;
         if (image) {
-            GRect rect(0, 0, entry->width, entry->height);
+            // The layer's drawing left the graphic in map units: the copy is
+            // placed in buffer pixels (y up from the bottom edge), the
+            // rectangle given from its upper left corner, where the
+            // graphics library puts a stretched image's first pixel.
+            graphic->setMappingMode(static_cast<EMappingMode>(1));
+            GRect rect(0, entry->height, entry->width, 0);
             graphic->drawImage(rect, image, static_cast<EImgAlignment>(2), true, false, true);
             image->release();
         } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sys/time.h>
 
+#include "AcetateLayer.h"
 #include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "CVxlLayer.h"
@@ -13,11 +14,16 @@
 #include "FeatureClassLayer.h"
 #include "GIGraphic.h"
 #include "GetRasterInfo.h"
+#include "GraphicObject.h"
+#include "GraphicObjectCollection.h"
 #include "ILabelEngine.h"
 #include "ILegendRenderer.h"
+#include "IOruMapperSymbol.h"
 #include "IOruRenderer.h"
 #include "IOruServerOutputStream.h"
+#include "IOruSymbolRenderer.h"
 #include "IVxlEnvironment.h"
+#include "LabeledSymbolCollectionCollection.h"
 #include "LayerCollection.h"
 #include "LayerDefProperties.h"
 #include "Output.h"
@@ -318,6 +324,19 @@ void Request::passLocaleToSymbols(const icu::Locale& locale, double factor, doub
         TOruRef<IMapLayer> layer(m_layers->get(i));
         if (!layer)
             continue;
+        if (layer->getType() == 3) {
+            TOruRef<AcetateLayer> acetate =
+                oruQuery<AcetateLayer>(layer.get(), ORU_IID_ACETATELAYER);
+            TOruRef<GraphicObjectCollection> objects(acetate ? acetate->getGObjCollection()
+                                                             : nullptr);
+            for (int k = 0; objects && k < objects->getCount(); ++k) {
+                TOruRef<IOruGraphicObject> object(objects->get(k));
+                TOruRef<IOruMapperSymbol> symbol(object ? object->getSymbol() : nullptr);
+                if (symbol)
+                    symbol->setScale(factor, second);
+            }
+            continue;
+        }
         TOruRef<IOruObject> renderer(layer->getRenderer());
         passLocale(renderer.get(), locale, factor, second);
     }
@@ -329,10 +348,47 @@ void Request::passLocaleToSymbols(const icu::Locale& locale, double factor, doub
     }
 }
 
-void Request::passLocale(IOruObject* renderer, const icu::Locale&, double, double) {
-    // The symbols of a renderer are reached through its labeled-symbol
-    // collections; renderers come with the layer model.
-    (void)renderer;
+namespace {
+
+// Calls f with every symbol of every legend entry of the collections.
+template <class F> void requestEachSymbol(LabeledSymbolCollectionCollection& all, F f) {
+    for (int i = 0; i < all.getCount(); ++i) {
+        TOruRef<ILabeledSymbolCollection> entries(all.get(i));
+        for (int k = 0; entries && k < entries->getCount(); ++k) {
+            TOruRef<ILabeledSymbol> entry(entries->get(k));
+            TOruRef<IOruMapperSymbol> symbol(entry ? entry->getSymbol() : nullptr);
+            if (symbol)
+                f(symbol.get());
+        }
+    }
+}
+
+} // namespace
+
+void Request::passLocale(IOruObject* object, const icu::Locale& locale, double factor,
+                         double second) {
+    TOruRef<IOruSymbolRenderer> renderer =
+        oruQuery<IOruSymbolRenderer>(object, ORU_IID_SYMBOLRENDERER);
+    if (!renderer)
+        return;
+    // Label symbols take the request's locale (their texts' case and
+    // digits) and the size factor; map symbols the size factor.
+    {
+        TOruRef<LabeledSymbolCollectionCollection> labels(new LabeledSymbolCollectionCollection());
+        if (labels) {
+            renderer->getLabelCollection(m_properties, labels.get());
+            requestEachSymbol(*labels.get(), [&](IOruMapperSymbol* symbol) {
+                symbol->setLocale(locale);
+                symbol->setScale(factor, second);
+            });
+        }
+    }
+    TOruRef<LabeledSymbolCollectionCollection> symbols(new LabeledSymbolCollectionCollection());
+    if (symbols) {
+        renderer->getSymbolCollection(m_properties, symbols.get());
+        requestEachSymbol(*symbols.get(),
+                          [&](IOruMapperSymbol* symbol) { symbol->setScale(factor, second); });
+    }
 }
 
 int Request::processOutput(COruUString& response, IOruServerOutputStream* out, COruUString& log) {
@@ -426,7 +482,16 @@ int Request::outputLayerInfoRequest(COruUString& response, Request* service,
             COruUString basic;
             layer->printBasicLayerInfo(format, basic, m_infoRelativeScale != 0);
             response.append(basic);
-            response.append(u">\r\n</LAYERINFO>\r\n");
+            response.append(u">\r\n");
+            if (m_infoAcetates) {
+                TOruRef<AcetateLayer> acetate =
+                    oruQuery<AcetateLayer>(layer.get(), ORU_IID_ACETATELAYER);
+                COruUString objects;
+                if (acetate)
+                    acetate->getAcetateInfo(objects, format);
+                response.append(objects);
+            }
+            response.append(u"</LAYERINFO>\r\n");
         }
     }
     response.append(u"</SERVICEINFO>\r\n");
@@ -464,8 +529,53 @@ void Request::generateLayerList(COruUString& list) {
     list.remove();
     if (!m_showLayers)
         return;
-    // Layer counts come from the renderers and layers of the layer model.
     COruUString lines;
+    auto line = [&lines](const COruUString& name, const COruUString& id, int count) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%d", count);
+        lines.append(u"<LAYER name=\"");
+        lines.append(requestEscaped(name));
+        lines.append(u"\" id=\"");
+        lines.append(requestEscaped(id));
+        lines.append(u"\" featurecount=\"");
+        lines.append(COruUString(number));
+        lines.append(u"\" />\r\n");
+    };
+    for (int i = 1; i < m_layers->getCount(); ++i) {
+        TOruRef<IMapLayer> layer(m_layers->get(i));
+        if (!layer)
+            continue;
+        COruUString name, id;
+        layer->getName(name);
+        layer->getId(id);
+        if (layer->getType() == 3) {
+            TOruRef<AcetateLayer> acetate =
+                oruQuery<AcetateLayer>(layer.get(), ORU_IID_ACETATELAYER);
+            TOruRef<GraphicObjectCollection> objects(acetate ? acetate->getGObjCollection()
+                                                             : nullptr);
+            line(name, id, objects ? objects->getCount() : 0);
+            continue;
+        }
+        const int drawnCount = layer->getDrawnCount();
+        if (drawnCount > 0)
+            line(name, id, drawnCount);
+        layer->resetDrawnCount();
+    }
+    TOruRef<LayerDefPropertiesCollection> defs(m_properties->getLayersDef());
+    for (int i = 0; defs && i < defs->getCount(); ++i) {
+        TOruRef<LayerDefProperties> def(defs->get(i));
+        TOruRef<IOruSymbolRenderer> renderer(def ? def->getRenderer() : nullptr);
+        if (!renderer || renderer->getLastFeatureCount() <= 0)
+            continue;
+        COruUString name = def->getName();
+        if (name.isEmpty()) {
+            TOruRef<IMapLayer> named(m_layers->Find(def->getId()));
+            if (named)
+                named->getName(name);
+        }
+        line(name, def->getId(), renderer->getLastFeatureCount());
+        renderer->resetLastFeatureCount();
+    }
     if (lines.isEmpty())
         return;
     list.append(u"<LAYERS>\r\n");

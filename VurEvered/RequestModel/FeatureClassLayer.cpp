@@ -156,6 +156,10 @@ void FeatureClassLayer::initLabelThemes(Display&, Properties* properties,
         renderer->initLabelThemes(properties);
 }
 
+int FeatureClassLayer::getDrawnCount() {
+    return m_renderer ? m_renderer->getLastFeatureCount() : -1;
+}
+
 void FeatureClassLayer::resetDrawnCount() {
     if (m_renderer)
         m_renderer->resetLastFeatureCount();

@@ -30,6 +30,7 @@ class FeatureClassLayer : public BaseMapLayer {
     void initLabelThemes(Display& display, Properties* properties,
                          LayerDefProperties* definition) override;
     void resetDrawnCount() override;
+    int getDrawnCount() override;
 
   protected:
     bool answers(long id) const override { return id == ORU_IID_FEATURECLASSLAYER; }

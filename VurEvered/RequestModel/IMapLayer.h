@@ -59,4 +59,7 @@ class IMapLayer : public IOruObject {
                                  LayerDefProperties* definition) {}
     // The renderer's count of drawn items goes back to "none".
     virtual void resetDrawnCount() {}
+    // What the last drawing drew: features of the layer's own renderer,
+    // blocks of an image; -1 when nothing was counted.
+    virtual int getDrawnCount() { return -1; }
 };

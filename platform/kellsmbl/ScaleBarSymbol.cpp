@@ -8,6 +8,15 @@
 #include "ScaleHandler.h"
 #include "VelMapUnits.h"
 
+ScaleBarSymbol::~ScaleBarSymbol() {
+    delete m_format;
+}
+
+void ScaleBarSymbol::setNumberFormat(const icu::NumberFormat* format) {
+    delete m_format;
+    m_format = format ? format->clone() : nullptr;
+}
+
 void ScaleBarSymbol::setDistance(double distance, int precision) {
     m_distance = distance > 0 ? distance : 0.0;
     m_precision = precision;

@@ -11,7 +11,10 @@
 
 class __attribute__((visibility("default"))) ScaleBarSymbol : public SmblSymbol {
   public:
-    void setNumberFormat(icu::NumberFormat* format) { m_format = format; }
+    ~ScaleBarSymbol() override;
+    // Keeps a copy of the format the distance is written with (null: plain
+    // digits).
+    void setNumberFormat(const icu::NumberFormat* format);
     void setBarWidth(int width) { m_barWidth = width > 0 ? width : 1; }
     void setBarTransparency(double t) { m_barOpacity = t < 0 ? 0 : t > 1 ? 1 : t; }
     void setTextTransparency(double t) { m_textOpacity = t < 0 ? 0 : t > 1 ? 1 : t; }

@@ -307,4 +307,134 @@ TEST_F(MapDrawing, SymbolPicturesComeFromTheServiceDirectories) {
     EXPECT_EQ(count(world, 255, 128, 0), 0);
 }
 
+// Acetate layers of a request: a polygon in map units over the sea, a north
+// arrow and a text placed in pixels from the image's corners, the layer
+// listed with its objects.
+TEST_F(MapDrawing, AcetateObjectsDrawOverTheMap) {
+    const std::string request = velxml(
+        "<REQUEST><GET_IMAGE show=\"layers\"><PROPERTIES>" + kWorld +
+        "</PROPERTIES><LAYER type=\"acetate\" name=\"Notes\" id=\"notes\">"
+        "<OBJECT units=\"database\"><POLYGON coords=\"-40 -40;-40 -20;-20 -20;-20 -40\">"
+        "<SIMPLEPOLYGONSYMBOL fillcolor=\"255,255,0\" boundary=\"false\" /></POLYGON></OBJECT>"
+        "<OBJECT units=\"pixel\" alignment=\"top_right\"><NORTHARROW type=\"1\" size=\"40\" "
+        "coords=\"10 10\" /></OBJECT>"
+        "<OBJECT units=\"pixel\" alignment=\"bottom_left\"><TEXT coords=\"10 10\" "
+        "label=\"Made here\"><TEXTMARKERSYMBOL fontcolor=\"255,0,0\" fontsize=\"18\" "
+        "antialiasing=\"false\" /></TEXT></OBJECT>"
+        "</LAYER></GET_IMAGE></REQUEST>");
+    Answer a = host.post("/velxml?ServiceName=world", request);
+    const std::string file = outputFile(a.body);
+    ASSERT_FALSE(file.empty()) << a.body;
+    const std::string bytes = readAll(dir.file("images/" + file));
+    if (const char* keep = getenv("MAPDRAWING_KEEP"))
+        std::ofstream(std::string(keep) + ".acetate.png", std::ios::binary) << bytes;
+    RdDecoded img = rdDecodePng(bytes);
+    ASSERT_EQ(img.width, 720);
+    // The polygon covers the South Atlantic.
+    EXPECT_TRUE(near(pixelAt(img, worldCol(-30), worldRow(-30)), 255, 255, 0, 4));
+    EXPECT_TRUE(near(pixelAt(img, worldCol(-45), worldRow(-30)), 200, 220, 255, 4));
+    // Something dark in the top right corner (the arrow) and red text in
+    // the bottom left one; neither corner is drawn otherwise.
+    auto countIn = [&](int c0, int r0, int c1, int r1, auto test) {
+        int n = 0;
+        for (int row = r0; row < r1; ++row)
+            for (int col = c0; col < c1; ++col)
+                if (test(pixelAt(img, col, row)))
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(countIn(720 - 60, 0, 720, 60,
+                      [](const Pixel& p) { return p.r < 100 && p.g < 100 && p.b < 100; }),
+              20);
+    EXPECT_GT(countIn(0, 360 - 40, 140, 360, [](const Pixel& p) { return near(p, 255, 0, 0, 40); }),
+              20);
+    EXPECT_NE(a.body.find("<LAYER name=\"Notes\" id=\"notes\" featurecount=\"3\" />"),
+              std::string::npos)
+        << a.body;
+}
+
+// A service's acetate layer: described with its objects by the service
+// information, and drawn alone into a separate image.
+TEST_F(MapDrawing, AServiceAcetateLayerInInformationAndSeparateImages) {
+    const std::string service = velxml(
+        "<ADMIN><ADDSERVICE name=\"notes\"><IMAGE type=\"PNG\" path=\"" + dir.file("images") +
+        "\" url=\"http://127.0.0.1/output\" /><CONFIG><MAP><PROPERTIES>" + kWorld +
+        "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" + mapFixtures() +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Countries\" id=\"c\">"
+        "<DATASET name=\"naturalearth_lowres\" type=\"polygon\" workspace=\"ne\" />"
+        "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"0,0,0\" /></SIMPLERENDERER></LAYER>"
+        "<LAYER type=\"acetate\" name=\"Box\" id=\"box\"><OBJECT units=\"database\">"
+        "<POLYGON coords=\"-40 -40;-40 -20;-20 -20;-20 -40\"><SIMPLEPOLYGONSYMBOL "
+        "fillcolor=\"255,255,0\" boundary=\"false\" /></POLYGON></OBJECT></LAYER>"
+        "</MAP></CONFIG></ADDSERVICE></ADMIN>");
+    Answer added = host.post("/admin", service, {}, host.adminPort());
+    ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+
+    Answer info = host.post("/velxml?ServiceName=notes",
+                            velxml("<REQUEST><GET_SERVICE_INFO acetateinfo=\"true\" /></REQUEST>"));
+    const auto at = info.body.find("<LAYERINFO type=\"acetate\" name=\"Box\"");
+    ASSERT_NE(at, std::string::npos) << info.body;
+    const auto end = info.body.find("</LAYERINFO>", at);
+    const std::string layerInfo = info.body.substr(at, end - at);
+    EXPECT_NE(layerInfo.find("<OBJECT units=\"database\">"), std::string::npos) << layerInfo;
+    EXPECT_NE(layerInfo.find("<POLYGON"), std::string::npos) << layerInfo;
+    Answer plain =
+        host.post("/velxml?ServiceName=notes", velxml("<REQUEST><GET_SERVICE_INFO /></REQUEST>"));
+    EXPECT_EQ(plain.body.find("<OBJECT"), std::string::npos) << plain.body;
+
+    // The acetate layer alone, cut to 400 x 200 pixels from the map's
+    // lower left corner.
+    Answer separate = host.post(
+        "/velxml?ServiceName=notes",
+        velxml("<REQUEST><GET_IMAGE><PROPERTIES>" + kWorld +
+               "<DRAW map=\"true\"><SEPARATELAYER id=\"box\" width=\"400\" height=\"200\" />"
+               "</DRAW></PROPERTIES></GET_IMAGE></REQUEST>"));
+    const auto image = separate.body.find("<LAYERIMAGE url=\"http://127.0.0.1/output/");
+    ASSERT_NE(image, std::string::npos) << separate.body;
+    const auto name = image + std::string("<LAYERIMAGE url=\"http://127.0.0.1/output/").size();
+    const std::string file = separate.body.substr(name, separate.body.find('"', name) - name);
+    const std::string cutBytes = readAll(dir.file("images/" + file));
+    if (const char* keep = getenv("MAPDRAWING_KEEP"))
+        std::ofstream(std::string(keep) + ".separate.png", std::ios::binary) << cutBytes;
+    RdDecoded cut = rdDecodePng(cutBytes);
+    ASSERT_EQ(cut.width, 400) << separate.body;
+    ASSERT_EQ(cut.height, 200);
+    int yellow = 0, black = 0;
+    for (int row = 0; row < cut.height; ++row)
+        for (int col = 0; col < cut.width; ++col) {
+            const Pixel p = pixelAt(cut, col, row);
+            yellow += near(p, 255, 255, 0, 4) ? 1 : 0;
+            black += near(p, 0, 0, 0, 4) ? 1 : 0;
+        }
+    EXPECT_GT(yellow, 100);
+    EXPECT_EQ(black, 0) << "only the acetate layer is in its image";
+}
+
+// A map for printing scales its symbols with the resolution: at twice the
+// screen's dpi a marker covers about four times the pixels.
+TEST_F(MapDrawing, SymbolsGrowWithTheResolutionOfAPrintedMap) {
+    auto redPixels = [](const RdDecoded& img) {
+        int n = 0;
+        for (int row = 0; row < img.height; ++row)
+            for (int col = 0; col < img.width; ++col)
+                if (near(pixelAt(img, col, row), 255, 0, 0, 30))
+                    ++n;
+        return n;
+    };
+    std::string body;
+    RdDecoded screen = draw(kWorld, "png", body);
+    RdDecoded printed =
+        draw("<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+             "<IMAGESIZE width=\"720\" height=\"360\" dpi=\"192\" scalesymbols=\"true\" />",
+             "png", body);
+    RdDecoded unscaled = draw("<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+                              "<IMAGESIZE width=\"720\" height=\"360\" dpi=\"192\" />",
+                              "png", body);
+    ASSERT_EQ(printed.width, 720) << body;
+    const int a = redPixels(screen), b = redPixels(printed), c = redPixels(unscaled);
+    EXPECT_GT(a, 100);
+    EXPECT_GT(b, a * 5 / 2) << a << " " << b;
+    EXPECT_NEAR(c, a, a / 10) << "without scalesymbols the dpi leaves symbols alone";
+}
+
 } // namespace

@@ -133,6 +133,9 @@ RecordingRenderer::~RecordingRenderer() {
 
 void RecordingRenderer::setExtent(double x, double y, double width, double height) {
     extents.push_back({x, y, width, height});
+    // As the renderer library does: the graphic maps the window.
+    if (graphic)
+        graphic->setExtent(x, y, width, height);
 }
 
 void RecordingRenderer::setGraphic(GIGraphic* g) {
