@@ -33,3 +33,7 @@ oru_add_fuzzer(zel_compftr_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/
   LIBS libzel)
 oru_add_fuzzer(zel_rowbuf_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_rowbuf_fuzz.cpp
   LIBS libzel)
+
+# Rows of features per second through the row buffer over a local socket.
+oru_add_bench(zel_rowbuf_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/bench/zel_rowbuf_bench.cpp
+  LIBS libzel libshapegeom)

@@ -10,13 +10,14 @@
 
 #include "cpgcnv.h"
 #include "zelchanl.h"
+#include "zelrecords_io.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
 
 namespace {
 
 void readOne(ZES_CHANNEL* ch, int kind) {
-    switch (kind % 20) {
+    switch (kind % 22) {
     case 0: {
         WCHAR t[64];
         CH_read_string(ch, t, 64);
@@ -127,6 +128,21 @@ void readOne(ZES_CHANNEL* ch, int kind) {
         SgCoordRefCreate(&ref);
         CH_read_coordref(ch, ref);
         SgCoordRefFree(ref);
+        break;
+    }
+    case 20: {
+        // Any fixed-image record list, in any form.
+        static unsigned char records[8][1232 + 64];
+        LONG n = 0;
+        int rk = (kind >> 3) % ZR_KIND_COUNT;
+        ZES_read_record_list(ch, rk, (kind >> 1) % 3, records, 8, &n, 1232 + 64, 4);
+        break;
+    }
+    case 21: {
+        ZE_STATEINFO states[4] = {};
+        LONG n = 0;
+        if (CH_read_state_list(ch, states, 4, &n) == 0)
+            ZES_free_state_lineages(states, n);
         break;
     }
     default: {
