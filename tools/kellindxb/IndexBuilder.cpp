@@ -23,6 +23,7 @@
 #include "IndexStyle.h"
 #include "LayerWorkspace.h"
 #include "OruObjectImpl.h"
+#include "VxlEscape.h"
 #include "VxlIds.h"
 #include "gcfiles.h"
 #include "gcxml.h"
@@ -30,6 +31,14 @@
 #include "kellutil.h"
 
 namespace {
+
+// The request protocol's escaping of an attribute value.
+std::string ibEscape(const std::string& text) {
+    COruUString u;
+    u.setUTF8String(text.c_str());
+    vxlEscape(u);
+    return u.toUTF8();
+}
 
 std::string ibText(CVxlAttrImpl* a) {
     return a && a->isSet() ? a->getString().toUTF8() : std::string();
@@ -159,16 +168,15 @@ std::string IndexBuilder::baseName(const std::string& featureClassName,
 std::string IndexBuilder::definitionText(const std::string& indexFile, const IndexStyle& style,
                                          const std::string& featureClassName,
                                          const std::string& styleName) {
-    std::string t = "<FILE indexfile=\"" + gcXmlEscape(indexFile) + "\" featureclass=\"" +
-                    gcXmlEscape(featureClassName) + "\" style=\"" + gcXmlEscape(styleName) +
-                    "\">\r\n";
+    std::string t = "<FILE indexfile=\"" + ibEscape(indexFile) + "\" featureclass=\"" +
+                    ibEscape(featureClassName) + "\" style=\"" + ibEscape(styleName) + "\">\r\n";
     for (int i = 0; i < style.getIndexCount(); ++i) {
         const IndexStyle::Index* x = style.getIndex(i);
-        t += "<INDEX name=\"" + gcXmlEscape(x->name) + "\" seqnumber=\"" +
-             gcXmlEscape(x->seqNumber) + "\" hash=\"" + gcXmlEscape(x->hash) + "\" duplicate=\"" +
-             gcXmlEscape(x->duplicate) + "\">\r\n";
+        t += "<INDEX name=\"" + ibEscape(x->name) + "\" seqnumber=\"" + ibEscape(x->seqNumber) +
+             "\" hash=\"" + ibEscape(x->hash) + "\" duplicate=\"" + ibEscape(x->duplicate) +
+             "\">\r\n";
         for (const std::string& f : x->fields)
-            t += "<FIELD name=\"" + gcXmlEscape(f) + "\" />\r\n";
+            t += "<FIELD name=\"" + ibEscape(f) + "\" />\r\n";
         t += "</INDEX>\r\n";
     }
     return t + "</FILE>\r\n";

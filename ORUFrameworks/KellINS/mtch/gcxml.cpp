@@ -229,30 +229,3 @@ DOMElement* gcXmlFirst(const DOMElement* element, const char* name) {
     std::vector<DOMElement*> all = gcXmlDescendants(element, name);
     return all.empty() ? nullptr : all.front();
 }
-
-std::string gcXmlEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}

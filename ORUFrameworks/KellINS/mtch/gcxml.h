@@ -71,5 +71,3 @@ std::vector<XERCES_CPP_NAMESPACE::DOMElement*>
 gcXmlDescendants(const XERCES_CPP_NAMESPACE::DOMElement* element, const char* name);
 XERCES_CPP_NAMESPACE::DOMElement* gcXmlFirst(const XERCES_CPP_NAMESPACE::DOMElement* element,
                                              const char* name);
-// Text escaped for an XML attribute value or element content.
-std::string gcXmlEscape(const std::string& text);

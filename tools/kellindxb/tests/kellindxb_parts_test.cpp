@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <unicode/fmtable.h>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "ErrorHandlerImpl.h"
 #include "GeocodeSettings.h"
@@ -151,6 +152,7 @@ TEST(GeocodeSettingsTest, TheFirstOfRepeatedIdsWins) {
 }
 
 TEST(DefinitionWriterTest, EscapesEveryValueAndNamesItsLayer) {
+    xercesc::XMLPlatformUtils::Initialize();
     EXPECT_EQ(IndexBuilder::baseName("db:owner.roads", "US"), "db.infmx.owner.roadsUS");
     char pattern[] = "/tmp/kbdefXXXXXX";
     std::string dir = mkdtemp(pattern);
@@ -162,9 +164,9 @@ TEST(DefinitionWriterTest, EscapesEveryValueAndNamesItsLayer) {
     settings.addField("F", "NAME\"Q");
     IndexStyle style(dir);
     ASSERT_TRUE(style.read(settings));
-    std::string text = IndexBuilder::definitionText(dir + "/a&b.gci", style, "cls<1>", "s\"t");
+    std::string text = IndexBuilder::definitionText(dir + "/a&b\n.gci", style, "cls<1>", "s\"t");
     EXPECT_EQ(text, "<FILE indexfile=\"" + dir +
-                        "/a&amp;b.gci\" featureclass=\"cls&lt;1&gt;\" style=\"s&quot;t\">\r\n"
+                        "/a&amp;b&#10;.gci\" featureclass=\"cls&lt;1&gt;\" style=\"s&quot;t\">\r\n"
                         "<INDEX name=\"A&amp;B\" seqnumber=\"1&quot;\" hash=\"soundex\" "
                         "duplicate=\"&lt;x&gt;\">\r\n<FIELD name=\"NAME&quot;Q\" />\r\n"
                         "</INDEX>\r\n</FILE>\r\n");

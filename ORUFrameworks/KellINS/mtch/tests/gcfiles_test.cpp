@@ -158,7 +158,6 @@ TEST_F(GcXmlTest, ReadsElementsAttributesAndText) {
     EXPECT_EQ(gcXmlAttrs(tags[0]).size(), 2u);
     EXPECT_EQ(gcXmlFirstText(gcXmlFirst(root, "ADDTAG")), "STREET");
     EXPECT_EQ(gcXmlChildren(root).size(), 1u);
-    EXPECT_EQ(gcXmlEscape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
 }
 
 TEST_F(GcXmlTest, RefusesWhatReachesOutside) {
