@@ -123,7 +123,7 @@ bool GDALOldRasterRenderer::readLines(LineSource& lines) {
         if (length > 0) {
             label = COruUString(p, static_cast<int>(length), nullptr);
         } else {
-            char text[16];
+            char text[24];
             std::snprintf(text, sizeof text, "%ld", numbers[0]);
             label = text;
         }

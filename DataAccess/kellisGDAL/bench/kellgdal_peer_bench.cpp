@@ -66,8 +66,9 @@ void makeRaster(const std::string& path, int size, int bands, bool palette) {
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x)
                 line[x] = static_cast<unsigned char>((x * (b + 1) + y * 3 + (x ^ y)) & 0xff);
-            ds->GetRasterBand(b)->RasterIO(GF_Write, 0, y, size, 1, line.data(), size, 1, GDT_Byte,
-                                           0, 0, nullptr);
+            if (ds->GetRasterBand(b)->RasterIO(GF_Write, 0, y, size, 1, line.data(), size, 1,
+                                               GDT_Byte, 0, 0, nullptr) != CE_None)
+                std::fprintf(stderr, "cannot write the raster\n");
         }
     if (palette) {
         GDALColorTable table;
@@ -105,8 +106,9 @@ long ours(GDALRasterDatasetImpl* ds, long x, long y, long w, long h, long ow, lo
 long peerRGB(GDALDataset* ds, int x, int y, int w, int h, int ow, int oh) {
     std::vector<unsigned char> out(std::size_t(ow) * oh * 4);
     for (int b = 1; b <= 3; ++b)
-        ds->GetRasterBand(b)->RasterIO(GF_Read, x, y, w, h, out.data() + b - 1, ow, oh, GDT_Byte, 4,
-                                       0, nullptr);
+        if (ds->GetRasterBand(b)->RasterIO(GF_Read, x, y, w, h, out.data() + b - 1, ow, oh,
+                                           GDT_Byte, 4, 0, nullptr) != CE_None)
+            return 0;
     for (std::size_t i = 3; i < out.size(); i += 4)
         out[i] = 255;
     return long(out.size());
@@ -114,7 +116,9 @@ long peerRGB(GDALDataset* ds, int x, int y, int w, int h, int ow, int oh) {
 
 long peerBand(GDALDataset* ds, int x, int y, int w, int h) {
     std::vector<unsigned char> out(std::size_t(w) * h);
-    ds->GetRasterBand(1)->RasterIO(GF_Read, x, y, w, h, out.data(), w, h, GDT_Byte, 0, 0, nullptr);
+    if (ds->GetRasterBand(1)->RasterIO(GF_Read, x, y, w, h, out.data(), w, h, GDT_Byte, 0, 0,
+                                       nullptr) != CE_None)
+        return 0;
     return long(out.size());
 }
 
@@ -122,7 +126,9 @@ long peerPalette(GDALDataset* ds, int ow, int oh) {
     const int size = ds->GetRasterXSize();
     std::vector<unsigned char> values(std::size_t(ow) * oh), out(values.size() * 4);
     GDALRasterBand* band = ds->GetRasterBand(1);
-    band->RasterIO(GF_Read, 0, 0, size, size, values.data(), ow, oh, GDT_Byte, 0, 0, nullptr);
+    if (band->RasterIO(GF_Read, 0, 0, size, size, values.data(), ow, oh, GDT_Byte, 0, 0, nullptr) !=
+        CE_None)
+        return 0;
     const GDALColorTable* table = band->GetColorTable();
     for (std::size_t i = 0; i < values.size(); ++i)
         if (const GDALColorEntry* e = table->GetColorEntry(values[i])) {
