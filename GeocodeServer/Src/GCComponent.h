@@ -1,0 +1,92 @@
+#pragma once
+
+#include "COruUString.h"
+#include "IOruServerComponent.h"
+#include "OruObjectImpl.h"
+#include "OruTimer.h"
+
+class COruObjectDictionary;
+class GCService;
+class IOruComponentStatus;
+class IOruServerController;
+class IOruServerOutputStream;
+class IVxlDocument;
+class IVxlParser;
+class OruMutex;
+
+// The geocoding service component: the object through which the host uses
+// the geocoding service. It keeps the named geocoding services that
+// administration commands add, replace and remove, and answers
+// GET_SERVICE_INFO (the service's geocoding layers and their styles) and
+// GET_GEOCODE (address and intersection matching, done by a GCRequest).
+// Every request of every geocoding component of the process runs under one
+// process-wide mutex, from the moment the host hands it over until its
+// answer is finished.
+class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
+  public:
+    GCComponent();
+    ~GCComponent() override;
+    GCComponent(const GCComponent&) = delete;
+    GCComponent& operator=(const GCComponent&) = delete;
+
+    // The component hands out no interface.
+    IOruObject* queryInterface(long) override { return nullptr; }
+    // Keeps the controller; the styles directory is ext/GeocodeServer/Styles
+    // below the parent of the host's install path. 0 without a controller.
+    int initialize(IOruServerController* controller,
+                   IOruServerComponentParameters* parameters) override;
+    int process(IOruCoreProxy* proxy) override;
+    void start(IOruComponentStatus* status) override;
+    void stop() override;
+
+    // The request road under the process mutex.
+    int process2(IOruCoreProxy* proxy);
+
+    // The handlers; each answers what its answer writer answers (1 when the
+    // answer was written and finished). The document comes with the
+    // reference that the parser's getDocument added; the handler releases it.
+    int processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
+    int processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
+    int processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out);
+    int processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
+                                  IOruServerOutputStream* out);
+    int processGetGeocode_Cmd(IVxlDocument* document, COruUString& serviceName,
+                              IOruServerOutputStream* out);
+
+    // The answer frame around `body` (UTF-8, written as it is), the request
+    // error (GEOCODE holding one ERROR) and the bare administration error.
+    // Texts put into the error answers are escaped. Each finishes the
+    // stream; 1 when both the write and the finish succeeded.
+    int sendResponse(const char* body, IOruServerOutputStream* out, bool withDeclaration);
+    int sendError(const char* text, IOruServerOutputStream* out, bool withDeclaration);
+    int sendAdminError(const char* text, IOruServerOutputStream* out);
+
+    // For tests.
+    COruUString& getStylesDirectory() { return m_stylesDirectory; }
+    // The service of that name with a reference added, or null.
+    GCService* findService(const COruUString& name);
+    COruUString& getForbiddenImageTypes() { return m_forbiddenImageTypes; }
+
+    // The mutex every geocoding request of the process runs under.
+    static OruMutex& processMutex();
+
+  private:
+    // Builds a service from a command's map and environment and puts it
+    // under `name`; the answer of ADDSERVICE and CHANGESERVICE.
+    int buildService(const COruUString& name, IVxlDocument* command, bool change,
+                     IOruServerOutputStream* out);
+
+    IOruServerController* m_controller = nullptr;
+    IOruComponentStatus* m_status = nullptr;
+    COruObjectDictionary* m_services = nullptr;
+    COruUString m_stylesDirectory;
+    OruTimer m_timer;
+    IVxlParser* m_parser = nullptr;
+    COruUString m_language;
+    COruUString m_country;
+    COruUString m_variant;
+    COruUString m_capabilities;
+    COruUString m_forbiddenImageTypes;
+};
+
+extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent();
