@@ -276,6 +276,11 @@ bool ShapeExtractor::_openShape(ZipOutput& output, IOruRow* row, COruUStringArra
     const COruUString base = output.claimFileName(m_fileName);
     output.getFullTempName(base, m_base);
     const std::string path = m_base.toUTF8();
+    if (path.empty()) {
+        errno = ENOENT;
+        fail("msgCANNOTCREATEDBF", &m_base);
+        return false;
+    }
     if (dbCreate(&m_table, path.c_str()) != 0) {
         COruUString what(m_base);
         what.append(COruUString(": "));

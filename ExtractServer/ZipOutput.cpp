@@ -350,6 +350,11 @@ COruUString ZipOutput::claimFileName(const COruUString& wanted) {
 }
 
 void ZipOutput::getFullTempName(const COruUString& file, COruUString& path) {
+    // No private directory, no place to write: never a path of its own.
+    if (m_tempDir.isEmpty()) {
+        path.remove();
+        return;
+    }
     path = m_tempDir;
     path.addFile(ExtractExtension::safeFileName(file));
 }

@@ -104,6 +104,10 @@ class ZipOutput : public TOruObject<IOruObject, ORU_IID_ZIPOUTPUT>, public COruA
     // request's name by this object. The number deleted.
     int expireOld(long now);
 
+    // The counter of generated names (0 to 999999; for tests).
+    int getCounter() const { return m_counter; }
+    void setCounter(int counter) { m_counter = counter < 0 || counter > 999999 ? 0 : counter; }
+
     // A generated archive name of `service` (for tests and expiry).
     static bool isGeneratedName(const std::string& file, const std::string& service,
                                 const std::string& extension);

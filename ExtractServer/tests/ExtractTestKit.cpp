@@ -106,8 +106,11 @@ IVxlDocument* parseDocument(const std::string& text, bool allowOutput) {
     parser->setLocale();
     COruUString u;
     u.setUTF8String(text.c_str());
-    if (parser->parse(u) != 1)
+    if (parser->parse(u) != 1) {
+        COruUString* why = parser->getErrorMsg();
+        std::fprintf(stderr, "parse failed: %s\n", why ? why->toUTF8().c_str() : "");
         return nullptr;
+    }
     return parser->getDocument();
 }
 
