@@ -23,6 +23,7 @@ list(APPEND ZEL_TESTS
   channel/tests/comp_ftr_test.cpp
   channel/tests/strm_buf_test.cpp
   channel/tests/records_test.cpp
+  channel/tests/coordrec_test.cpp
 )
 
 # A hostile peer against every reader of the wire (built with clang and

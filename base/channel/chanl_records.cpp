@@ -10,6 +10,7 @@
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
 #include "zelsock.h"
@@ -23,10 +24,12 @@ enum ZrKind {
     ZR_I16,
     ZR_I64, // 8 bytes, or its low 4 bytes (sign-extended on reading) where the form has 4
     ZR_F64,
-    ZR_TEXT,  // UTF-16 field; older forms: converted text in a byte field
-    ZR_DESC,  // release description: UTF-16 field; older forms: invariant 8-bit
-    ZR_BYTES, // carried unchanged
-    ZR_ADDR,  // a pointer field: nothing travels (zero); the reader clears it
+    ZR_TEXT,    // UTF-16 field; older forms: converted text in a byte field
+    ZR_DESC,    // release description: UTF-16 field; older forms: invariant 8-bit
+    ZR_BYTES,   // carried unchanged
+    ZR_ADDR,    // a pointer field: nothing travels (zero); the reader clears it
+    ZR_PRESENT, // a pointer field: 1 travels when it is set; the reader keeps its
+                // pointer and stores what came in the LONG at offset units
 };
 
 struct ZrField {
@@ -272,6 +275,62 @@ const ZrField kZrRasterAttr[] = {
     ZR_F(ZR_BYTES, ZE_RASTERATTR, carried156, 16, 156, -1, -1, 0, 0),
 };
 
+const ZrField kZrLayer[] = {
+    ZR_F(ZR_TAG_KEEP, ZesLayerWire, rec.tag, 4, 0, 0, 0, 4, 4),
+    ZR_F(ZR_I32, ZesLayerWire, rec.layer_id, 0, 4, 4, 4, 0, 0),
+    ZR_F(ZR_F64, ZesLayerWire, rec.envelope.minx, 0, 8, 8, 8, 0, 0),
+    ZR_F(ZR_F64, ZesLayerWire, rec.envelope.miny, 0, 16, 16, 16, 0, 0),
+    ZR_F(ZR_F64, ZesLayerWire, rec.envelope.maxx, 0, 24, 24, 24, 0, 0),
+    ZR_F(ZR_F64, ZesLayerWire, rec.envelope.maxy, 0, 32, 32, 32, 0, 0),
+    ZR_F(ZR_TEXT, ZesLayerWire, rec.description, 64, 40, 40, 40, 64, 64),
+    ZR_F(ZR_F64, ZesLayerWire, rec.grid[0], 0, 168, 104, 104, 0, 0),
+    ZR_F(ZR_F64, ZesLayerWire, rec.grid[1], 0, 176, 112, 112, 0, 0),
+    ZR_F(ZR_F64, ZesLayerWire, rec.grid[2], 0, 184, 120, 120, 0, 0),
+    ZR_F(ZR_I32, ZesLayerWire, rec.eflags, 0, 192, 128, 128, 0, 0),
+    ZR_F(ZR_TEXT, ZesLayerWire, rec.database, 32, 196, 132, 132, 32, 32),
+    ZR_F(ZR_TEXT, ZesLayerWire, rec.owner, 32, 260, 164, 164, 32, 32),
+    ZR_F(ZR_TEXT, ZesLayerWire, rec.table, 160, 324, 196, 196, 160, 160),
+    ZR_F(ZR_TEXT, ZesLayerWire, rec.spatial_column, 32, 644, 356, 356, 32, 32),
+    ZR_F(ZR_I32, ZesLayerWire, rec.creation_date, 0, 708, 388, 388, 0, 0),
+    ZR_F(ZR_I32, ZesLayerWire, rec.privileges, 0, 712, 392, 392, 0, 0),
+    ZR_F(ZR_TEXT, ZesLayerWire, rec.config_keyword, 32, 716, 396, 396, 32, 32),
+    ZR_F(ZR_I32, ZesLayerWire, rec.optimal_array_size, 0, 780, 428, 428, 0, 0),
+    ZR_F(ZR_I32, ZesLayerWire, rec.last_calculated_date, 0, 784, 432, 432, 0, 0),
+    ZR_F(ZR_I32, ZesLayerWire, rec.minimum_id, 0, 788, 436, 436, 0, 0),
+    ZR_F(ZR_PRESENT, ZesLayerWire, rec.coordref, -1, 792, 440, 440, 0, 0),
+    ZR_F(ZR_I32, ZesLayerWire, rec.layer_flags, 0, 796, 444, 444, 0, 0),
+    ZR_F(ZR_I32, ZesLayerWire, rec.base_layer_id, 0, 800, 448, 448, 0, 0),
+    ZR_F(ZR_BYTES, ZesLayerWire, rec.zmextent, 32, 804, 452, -1, 0, 0),
+    ZR_F(ZR_PRESENT, ZesLayerWire, rec.secondary_coordref,
+         static_cast<int>(offsetof(ZesLayerWire, secondary_follows)), 836, -1, -1, 0, 0),
+};
+const ZrField kZrSpatialRef[] = {
+    ZR_F(ZR_TAG_KEEP, ZE_SPATIALREFINFO, tag, 4, 0, 0, -1, 4, 0),
+    ZR_F(ZR_I32, ZE_SPATIALREFINFO, srid, 0, 4, 4, -1, 0, 0),
+    ZR_F(ZR_TEXT, ZE_SPATIALREFINFO, description, 64, 8, 8, -1, 64, 0),
+    ZR_F(ZR_TEXT, ZE_SPATIALREFINFO, auth_name, 256, 136, 72, -1, 256, 0),
+    ZR_F(ZR_I32, ZE_SPATIALREFINFO, auth_srid, 0, 648, 328, -1, 0, 0),
+    ZR_F(ZR_PRESENT, ZE_SPATIALREFINFO, coordref,
+         static_cast<int>(offsetof(ZE_SPATIALREFINFO, coordref_follows)), 652, -1, -1, 0, 0),
+};
+const ZrField kZrRasterColumn[] = {
+    ZR_F(ZR_TAG_KEEP, ZE_RASCOLINFO, tag, 4, 0, 0, -1, 4, 0),
+    ZR_F(ZR_I32, ZE_RASCOLINFO, id, 0, 4, 4, -1, 0, 0),
+    ZR_F(ZR_TEXT, ZE_RASCOLINFO, description, 64, 8, 8, -1, 64, 0),
+    ZR_F(ZR_TEXT, ZE_RASCOLINFO, database, 32, 136, 72, -1, 32, 0),
+    ZR_F(ZR_TEXT, ZE_RASCOLINFO, owner, 32, 200, 104, -1, 32, 0),
+    ZR_F(ZR_TEXT, ZE_RASCOLINFO, table, 160, 264, 136, -1, 160, 0),
+    ZR_F(ZR_TEXT, ZE_RASCOLINFO, column, 32, 584, 296, -1, 32, 0),
+    ZR_F(ZR_I32, ZE_RASCOLINFO, creation_date, 0, 648, 328, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASCOLINFO, privileges, 0, 652, 332, -1, 0, 0),
+    ZR_F(ZR_TEXT, ZE_RASCOLINFO, config_keyword, 32, 656, 336, -1, 32, 0),
+    ZR_F(ZR_I32, ZE_RASCOLINFO, minimum_id, 0, 720, 368, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASCOLINFO, base_id, 0, 724, 372, -1, 0, 0),
+    ZR_F(ZR_I32, ZE_RASCOLINFO, mask, 0, 728, 376, -1, 0, 0),
+    ZR_F(ZR_PRESENT, ZE_RASCOLINFO, coordref,
+         static_cast<int>(offsetof(ZE_RASCOLINFO, coordref_follows)), 732, 380, -1, 0, 0),
+};
+
 #define ZR_RECORD(name, table, s0, s1, s2)                                                         \
     ZrRecord {                                                                                     \
         name, {s0, s1, s2}, table, static_cast<int>(sizeof table / sizeof table[0])                \
@@ -301,6 +360,9 @@ const ZrRecord kZrRecords[] = {
     ZR_RECORD("Raster", kZrRaster, 140, 76, 0),
     ZR_RECORD("Raster Band", kZrRasterBand, 252, 188, 180),
     ZR_RECORD("RasterAttr", kZrRasterAttr, 172, 156, 0),
+    ZR_RECORD("Layer", kZrLayer, 840, 484, 452),
+    ZR_RECORD("SpatialRef", kZrSpatialRef, 656, 336, 0),
+    ZR_RECORD("Raster Column", kZrRasterColumn, 736, 384, 0),
 };
 static_assert(sizeof kZrRecords / sizeof kZrRecords[0] == ZR_KIND_COUNT, "one table per kind");
 
@@ -370,7 +432,8 @@ int zrPack(ZES_CHANNEL* ch, const ZrRecord& r, int form, const void* rec, unsign
             }
             break;
         }
-        case ZR_ADDR: {
+        case ZR_ADDR:
+        case ZR_PRESENT: {
             void* p;
             std::memcpy(&p, m, sizeof p);
             zwPutU32(b + at, p != nullptr ? 1 : 0);
@@ -450,6 +513,12 @@ int zrUnpack(ZES_CHANNEL* ch, const ZrRecord& r, int form, const unsigned char* 
         case ZR_ADDR:
             std::memset(m, 0, sizeof(void*));
             break;
+        case ZR_PRESENT:
+            if (f.units >= 0) {
+                LONG v = zwGetU32(b + at) != 0 ? 1 : 0;
+                std::memcpy(base + f.units, &v, 4);
+            }
+            break;
         }
     }
     return 0;
@@ -490,6 +559,37 @@ int ZES_write_record_list(ZES_CHANNEL* ch, int kind, int form, const void* recor
             return -1;
     }
     return 0;
+}
+
+int ZES_write_record_prefix(ZES_CHANNEL* ch, int kind, int form, const void* record, int bytes) {
+    SO_SOCKET* so = CH_get_socket(ch);
+    if (so == nullptr || kind < 0 || kind >= ZR_KIND_COUNT || form < 0 || form > 2 ||
+        record == nullptr || bytes <= 0 || bytes > kZrRecords[kind].size[form])
+        return -1;
+    const ZrRecord& r = kZrRecords[kind];
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
+        INTERCEPT_record(f, r.name, -1, "W");
+    unsigned char b[kZrMaxImage];
+    int rc = zrPack(ch, r, form, record, b);
+    if (rc != 0)
+        return rc;
+    return SO_writen(so, b, static_cast<size_t>(bytes)) == bytes ? 0 : -1;
+}
+
+int ZES_read_record_prefix(ZES_CHANNEL* ch, int kind, int form, void* record, int bytes) {
+    SO_SOCKET* so = CH_get_socket(ch);
+    if (so == nullptr || kind < 0 || kind >= ZR_KIND_COUNT || form < 0 || form > 2 ||
+        record == nullptr || bytes <= 0 || bytes > kZrRecords[kind].size[form])
+        return -1;
+    const ZrRecord& r = kZrRecords[kind];
+    unsigned char b[kZrMaxImage] = {};
+    if (SO_readn(so, b, static_cast<size_t>(bytes)) != bytes)
+        return -1;
+    int rc = zrUnpack(ch, r, form, b, record);
+    if (rc == 0)
+        if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+            INTERCEPT_record(f, r.name, -1, "R");
+    return rc;
 }
 
 int ZES_read_record_list(ZES_CHANNEL* ch, int kind, int form, void* records, LONG capacity,

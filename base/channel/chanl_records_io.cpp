@@ -7,6 +7,7 @@
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelshape.h"
+#include "zelshapewire.h"
 #include "zelsock.h"
 
 int CH_record_form(ZES_CHANNEL* ch, int kind) {
@@ -35,6 +36,7 @@ int CH_record_form(ZES_CHANNEL* ch, int kind) {
     case ZR_STATE:
         return r >= 81200 ? 1 : 2;
     case ZR_RASTERBAND:
+    case ZR_LAYER:
         return r > 89000 ? 1 : 2;
     default:
         return 1;
@@ -171,3 +173,194 @@ int CH_read_state(ZES_CHANNEL* ch, ZE_STATEINFO* s) {
     int rc = ZES_read_record_list(ch, ZR_STATE, form, s, 1, nullptr, sizeof(ZE_STATEINFO), 0);
     return rc != 0 ? rc : criReadLineages(ch, s, 1, form);
 }
+
+namespace {
+
+// The coordinate reference's image length inside a record of that form.
+int criCoordrefLength(ZES_CHANNEL* ch, int kind, int form) {
+    LONG r = CH_get_release(ch);
+    if (CH_check_zel30_protocol(ch))
+        return 116;
+    if (form == 0)
+        return CH_use_older_coordref(ch) ? (r < 89001 ? 120 : 128) : CH_coordref_image_length(ch);
+    if (kind == ZR_LAYER)
+        return form == 1 ? 128 : 120;
+    if (kind == ZR_SPATIALREF)
+        return r < 89001 ? 120 : 128;
+    return r > 89000 ? 128 : 120; // raster columns
+}
+
+int criEnsure(SG_COORDREF* ref) {
+    if (*ref != nullptr)
+        return 0;
+    int rc = SgCoordRefCreate(ref);
+    return rc == 0 ? 0 : ZES_map_shape_error_to_zel(rc);
+}
+
+// The 3.0 protocol's layer: the first 444 bytes of the shortest older image
+// (no layer flags, following word or ranges).
+const int kCriLayer30Bytes = 444;
+
+// A secondary reference travels with the current form only, when the layer
+// keeps mixed precision and the reference does not say it stays behind
+// (flag 16 of its flag word).
+bool criSecondaryTravels(const _ZE_LayerRecord* layer, int form) {
+    if (form != 0 || layer->secondary_coordref == nullptr ||
+        (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) == 0)
+        return false;
+    unsigned char image[ZES_COORDREF_IMAGE_MAX];
+    ZES_pack_coordref(image, layer->secondary_coordref);
+    return (zwGetU32(image + 124) & 16) == 0;
+}
+
+int criWriteLayer(ZES_CHANNEL* ch, const _ZE_LayerRecord* layer, int form) {
+    if (layer->coordref == nullptr)
+        return ZE_INVALID_COORDREF;
+    ZesLayerWire copy = {*layer, 0};
+    if (!criSecondaryTravels(layer, form))
+        copy.rec.secondary_coordref = nullptr;
+    const bool thirty = form != 0 && CH_check_zel30_protocol(ch);
+    int rc = thirty ? ZES_write_record_prefix(ch, ZR_LAYER, 2, &copy, kCriLayer30Bytes)
+                    : ZES_write_record_list(ch, ZR_LAYER, form, &copy, 1, sizeof copy, 0);
+    int length = criCoordrefLength(ch, ZR_LAYER, form);
+    if (rc == 0)
+        rc = CH_write_coordref_length(ch, copy.rec.coordref, length);
+    if (rc == 0 && copy.rec.secondary_coordref != nullptr)
+        rc = CH_write_coordref_length(ch, copy.rec.secondary_coordref, length);
+    return rc;
+}
+
+int criReadLayer(ZES_CHANNEL* ch, _ZE_LayerRecord* layer, int form) {
+    ZesLayerWire wire = {*layer, 0};
+    const bool thirty = form != 0 && CH_check_zel30_protocol(ch);
+    int rc = thirty ? ZES_read_record_prefix(ch, ZR_LAYER, 2, &wire, kCriLayer30Bytes)
+                    : ZES_read_record_list(ch, ZR_LAYER, form, &wire, 1, nullptr, sizeof wire, 0);
+    if (rc != 0)
+        return rc;
+    *layer = wire.rec;
+    if (thirty) {
+        layer->zmextent = ZE_ZMEXTENT{0, 0, 0, 0};
+    } else if (form == 2) {
+        // The empty ranges of a new layer.
+        layer->zmextent.zmin = layer->zmextent.mmin = 9.999e35;
+        layer->zmextent.zmax = layer->zmextent.mmax = -9.999e35;
+    }
+    int length = criCoordrefLength(ch, ZR_LAYER, form);
+    if ((rc = criEnsure(&layer->coordref)) != 0)
+        return rc;
+    if ((rc = CH_read_coordref_length(ch, layer->coordref, length)) != 0)
+        return rc;
+    if (form != 0) {
+        // An older peer's layer has no secondary reference.
+        if (layer->secondary_coordref != nullptr)
+            SgCoordRefFree(layer->secondary_coordref);
+        layer->secondary_coordref = nullptr;
+        return 0;
+    }
+    if (wire.secondary_follows) {
+        if ((rc = criEnsure(&layer->secondary_coordref)) != 0)
+            return rc;
+        rc = CH_read_coordref_length(ch, layer->secondary_coordref, length);
+    }
+    return rc;
+}
+
+int criWriteSpatialref(ZES_CHANNEL* ch, const ZE_SPATIALREFINFO* s, int form) {
+    if (s->coordref == nullptr)
+        return ZE_INVALID_COORDREF;
+    int rc = ZES_write_record_list(ch, ZR_SPATIALREF, form, s, 1, sizeof *s, 0);
+    return rc != 0 ? rc
+                   : CH_write_coordref_length(ch, s->coordref,
+                                              criCoordrefLength(ch, ZR_SPATIALREF, form));
+}
+
+int criReadSpatialref(ZES_CHANNEL* ch, ZE_SPATIALREFINFO* s, int form) {
+    int rc = ZES_read_record_list(ch, ZR_SPATIALREF, form, s, 1, nullptr, sizeof *s, 0);
+    if (rc == 0)
+        rc = criEnsure(&s->coordref);
+    return rc != 0 ? rc
+                   : CH_read_coordref_length(ch, s->coordref,
+                                             criCoordrefLength(ch, ZR_SPATIALREF, form));
+}
+
+int criWriteRasterColumn(ZES_CHANNEL* ch, const ZE_RASCOLINFO* c, int form) {
+    int rc = ZES_write_record_list(ch, ZR_RASTERCOLUMN, form, c, 1, sizeof *c, 0);
+    if (rc == 0 && c->coordref != nullptr)
+        rc =
+            CH_write_coordref_length(ch, c->coordref, criCoordrefLength(ch, ZR_RASTERCOLUMN, form));
+    return rc;
+}
+
+int criReadRasterColumn(ZES_CHANNEL* ch, ZE_RASCOLINFO* c, int form) {
+    c->coordref_follows = 0;
+    int rc = ZES_read_record_list(ch, ZR_RASTERCOLUMN, form, c, 1, nullptr, sizeof *c, 0);
+    if (rc != 0)
+        return rc;
+    if (!c->coordref_follows) {
+        // The sender's column has none: neither does the receiver's.
+        if (c->coordref != nullptr)
+            SgCoordRefFree(c->coordref);
+        c->coordref = nullptr;
+        return 0;
+    }
+    if ((rc = criEnsure(&c->coordref)) != 0)
+        return rc;
+    return CH_read_coordref_length(ch, c->coordref, criCoordrefLength(ch, ZR_RASTERCOLUMN, form));
+}
+
+template <class T, class W>
+int criWriteList(ZES_CHANNEL* ch, int kind, const T* records, LONG count, W write_one) {
+    if (count < 0 || (count > 0 && records == nullptr))
+        return -1;
+    if (CH_write_long(ch, count) != 0)
+        return -1;
+    int form = CH_record_form(ch, kind);
+    for (LONG i = 0; i < count; ++i) {
+        int rc = write_one(ch, &records[i], form);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+template <class T, class R>
+int criReadList(ZES_CHANNEL* ch, int kind, T* records, LONG capacity, LONG* count, R read_one) {
+    LONG n = 0;
+    if (CH_read_long(ch, &n) != 0)
+        return -1;
+    if (n < 0)
+        n = 0;
+    if (n > capacity)
+        return SO_fail(CH_get_socket(ch));
+    if (count != nullptr)
+        *count = n;
+    int form = CH_record_form(ch, kind);
+    for (LONG i = 0; i < n; ++i) {
+        int rc = read_one(ch, &records[i], form);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
+#define ZE_CH_COORD_RECORD_IMPL(word, type, kind, writer, reader)                                  \
+    int CH_write_##word(ZES_CHANNEL* ch, const type* record) {                                     \
+        return record == nullptr ? -1 : writer(ch, record, CH_record_form(ch, kind));              \
+    }                                                                                              \
+    int CH_read_##word(ZES_CHANNEL* ch, type* record) {                                            \
+        return record == nullptr ? -1 : reader(ch, record, CH_record_form(ch, kind));              \
+    }                                                                                              \
+    int CH_write_##word##_list(ZES_CHANNEL* ch, const type* records, LONG count) {                 \
+        return criWriteList(ch, kind, records, count, writer);                                     \
+    }                                                                                              \
+    int CH_read_##word##_list(ZES_CHANNEL* ch, type* records, LONG capacity, LONG* count) {        \
+        return criReadList(ch, kind, records, capacity, count, reader);                            \
+    }
+
+ZE_CH_COORD_RECORD_IMPL(layer, _ZE_LayerRecord, ZR_LAYER, criWriteLayer, criReadLayer)
+ZE_CH_COORD_RECORD_IMPL(spatialref, ZE_SPATIALREFINFO, ZR_SPATIALREF, criWriteSpatialref,
+                        criReadSpatialref)
+ZE_CH_COORD_RECORD_IMPL(rastercolumn, ZE_RASCOLINFO, ZR_RASTERCOLUMN, criWriteRasterColumn,
+                        criReadRasterColumn)

@@ -327,3 +327,19 @@ int CH_read_compressed_feature(ZES_CHANNEL* ch, ZE_SHAPE shape) {
         }
     return rc;
 }
+
+int CH_write_coordref_length(ZES_CHANNEL* ch, SG_COORDREF ref, int length) {
+    SO_SOCKET* so = CH_get_socket(ch);
+    if (so == nullptr ||
+        (length != 116 && length != 120 && length != 128 && length != 152 && length != 156))
+        return -1;
+    return shWriteCoordref(so, ref, length);
+}
+
+int CH_read_coordref_length(ZES_CHANNEL* ch, SG_COORDREF ref, int length) {
+    SO_SOCKET* so = CH_get_socket(ch);
+    if (so == nullptr ||
+        (length != 116 && length != 120 && length != 128 && length != 152 && length != 156))
+        return -1;
+    return shReadCoordref(so, ref, length);
+}

@@ -3,6 +3,7 @@
 // chanl_records.cpp; the channel operations are in zelrecords_io.h.
 #pragma once
 
+#include "shapegeom.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
@@ -223,4 +224,34 @@ struct ZE_RASTERATTR {
     LFLOAT origin_x;
     LFLOAT origin_y;
     LFLOAT carried156[2];
+};
+
+// Records that carry coordinate references: the reader keeps its own
+// references (creating one where it has none) and reads into them.
+struct ZE_SPATIALREFINFO {
+    char tag[4];
+    LONG srid;
+    WCHAR description[64];
+    WCHAR auth_name[256];
+    LONG auth_srid;
+    SG_COORDREF coordref;
+    LONG coordref_follows;
+};
+
+struct ZE_RASCOLINFO {
+    char tag[4];
+    LONG id;
+    WCHAR description[64];
+    WCHAR database[32];
+    WCHAR owner[32];
+    WCHAR table[160];
+    WCHAR column[32];
+    LONG creation_date;
+    LONG privileges;
+    WCHAR config_keyword[32];
+    LONG minimum_id;
+    LONG base_id;
+    LONG mask;
+    SG_COORDREF coordref;
+    LONG coordref_follows;
 };

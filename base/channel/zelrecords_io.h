@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "zellayer.h"
 #include "zelrecdefs.h"
 
 struct ZES_CHANNEL;
@@ -36,6 +37,9 @@ enum {
     ZR_RASTER,
     ZR_RASTERBAND,
     ZR_RASTERATTR,
+    ZR_LAYER,
+    ZR_SPATIALREF,
+    ZR_RASTERCOLUMN,
     ZR_KIND_COUNT
 };
 
@@ -47,6 +51,10 @@ int ZES_write_record_list(ZES_CHANNEL* ch, int kind, int form, const void* recor
                           size_t stride, int count_width);
 int ZES_read_record_list(ZES_CHANNEL* ch, int kind, int form, void* records, LONG capacity,
                          LONG* count, size_t stride, int count_width);
+// One record whose image in that form is cut after its first bytes (the
+// reader takes the missing tail as zeros).
+int ZES_write_record_prefix(ZES_CHANNEL* ch, int kind, int form, const void* record, int bytes);
+int ZES_read_record_prefix(ZES_CHANNEL* ch, int kind, int form, void* record, int bytes);
 // The form the channel's peer gets for a kind.
 int CH_record_form(ZES_CHANNEL* ch, int kind);
 
@@ -79,6 +87,21 @@ ZE_CH_RECORD_OPS(ze_si_stats, ZE_SI_STATS)
 ZE_CH_RECORD_OPS(raster, ZE_RASTERINFO)
 ZE_CH_RECORD_OPS(rasterband, ZE_RASBANDINFO)
 ZE_CH_RECORD_OPS(rasterattr, ZE_RASTERATTR)
+
+// Records with coordinate references: each image is followed at once by its
+// reference (and a layer's secondary reference when it travels), in the form
+// the record's form asks for. A reader keeps its own reference records and
+// creates the ones it lacks.
+ZE_CH_RECORD_OPS(layer, _ZE_LayerRecord)
+ZE_CH_RECORD_OPS(spatialref, ZE_SPATIALREFINFO)
+ZE_CH_RECORD_OPS(rastercolumn, ZE_RASCOLINFO)
+
+// A layer as its table walks it: the record and, on reading, whether the
+// sender's secondary reference travelled.
+struct ZesLayerWire {
+    _ZE_LayerRecord rec;
+    LONG secondary_follows;
+};
 
 // A state's lineage travels after all fixed records; a reader frees what a
 // list read allocated with this.

@@ -38,6 +38,9 @@ int CH_write_coordref(ZES_CHANNEL* ch, SG_COORDREF ref);
 // Reads into an existing reference (a library refusal of the values is
 // returned as its engine code; the channel stays in step).
 int CH_read_coordref(ZES_CHANNEL* ch, SG_COORDREF ref);
+// A reference in an image of the given length (116, 120, 128, 152, 156).
+int CH_write_coordref_length(ZES_CHANNEL* ch, SG_COORDREF ref, int length);
+int CH_read_coordref_length(ZES_CHANNEL* ch, SG_COORDREF ref, int length);
 int CH_writef(ZES_CHANNEL* ch, const _ZE_ShapeRecord* shape);
 // With allocate, the point arrays are made for the received count; without,
 // the shape's own arrays must hold it.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZelTestDir.h"
+#include "cpgcnv.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
 

@@ -14,6 +14,7 @@
 #include "ZelTestDir.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
+#include "zelerror.h"
 #include "zelutil.h"
 
 TEST(ZelBitmap, CreateTestSetScan) {
