@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cstdio>
 
+#include <unicode/numfmt.h>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "COruUStringArray.h"

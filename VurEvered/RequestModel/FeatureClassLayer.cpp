@@ -2,22 +2,35 @@
 
 #include <chrono>
 
+#include "BaseRenderer.h"
 #include "COruCoordSys.h"
+#include "COruFeatureBuffer.h"
+#include "COruFeatureImpl.h"
+#include "COruObjectList.h"
 #include "COruPointCoordSysApplicator.h"
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"
 #include "CVxlAttrImpl.h"
+#include "CVxlBuffer.h"
 #include "CVxlDataset.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
 #include "CVxlQuery.h"
 #include "CVxlSpatialQuery.h"
 #include "CVxlWorkspaces.h"
+#include "Display.h"
 #include "IOruCoordSys.h"
 #include "IOruCursor.h"
+#include "IOruFeature.h"
 #include "IOruFeatureClass.h"
+#include "IOruFeatureGeometry.h"
 #include "IOruGeometry.h"
+#include "IOruMapLabel.h"
+#include "IOruPolygon.h"
 #include "IOruQuery.h"
+#include "IOruRenderer.h"
+#include "IOruRendererData.h"
+#include "IOruSpatialQuery.h"
 #include "IOruSymbolRenderer.h"
 #include "IVxlDataset.h"
 #include "IVxlLayer.h"
@@ -25,6 +38,8 @@
 #include "LayerCollection.h"
 #include "LayerDefProperties.h"
 #include "OruApplicators.h"
+#include "OruDataIds.h"
+#include "OruRendererLib.h"
 #include "Properties.h"
 #include "ResourceDispenser.h"
 #include "ScaleHandler.h"
@@ -165,7 +180,25 @@ void FeatureClassLayer::resetDrawnCount() {
         m_renderer->resetLastFeatureCount();
 }
 
-int FeatureClassLayer::subDraw(Display&, Properties* properties, LayerCollection&,
+namespace {
+
+// The map-area filter of a search: the (projected) extent grown by 1 %,
+// area or envelope intersection as the request shows layers, clipping the
+// shapes it returns.
+void fcAddMapFilter(COruSpatialQueryImpl* query, IOruGeometry* area, Properties* P) {
+    if (!area)
+        return;
+    TOruRef<COruSpatialFilterImpl> filter(new COruSpatialFilterImpl(*area, 1));
+    if (!filter)
+        return;
+    filter->setAreaIntersection(P->getShowLayers() == 1 ? 1 : 0);
+    filter->setClip(1);
+    query->addSpatialFilter(filter.get());
+}
+
+} // namespace
+
+int FeatureClassLayer::subDraw(Display& display, Properties* properties, LayerCollection& layers,
                                LayerDefProperties* definition, int& status) {
     Properties* P = properties ? properties : m_properties;
     if (!P || P->getInterruptFlag())
@@ -193,10 +226,10 @@ int FeatureClassLayer::subDraw(Display&, Properties* properties, LayerCollection
         new COruSpatialQueryImpl(subFields, COruUString(), COruUString()));
     if (!query)
         return 0;
+    TOruRef<IOruCoordSys> dataCs(m_featureClass->getCoordSys());
     TOruRef<IOruGeometry> area;
     if (P->hasCoordSys()) {
         area.reset(P->getProjectedEnvelopePolygon(0.01));
-        TOruRef<IOruCoordSys> dataCs(m_featureClass->getCoordSys());
         TOruRef<IOruCoordSys> featureCs(P->getFeatureCoordSys());
         if (dataCs && featureCs && area) {
             COruPointCoordSysApplicator applicator(*featureCs.get(), *dataCs.get());
@@ -212,14 +245,8 @@ int FeatureClassLayer::subDraw(Display&, Properties* properties, LayerCollection
     } else {
         area.reset(P->getEnvelopePolygon(0.01));
     }
-    if (area) {
-        TOruRef<COruSpatialFilterImpl> filter(new COruSpatialFilterImpl(*area.get(), 1));
-        if (filter) {
-            filter->setAreaIntersection(P->getShowLayers() == 1 ? 1 : 0);
-            filter->setClip(1);
-            query->addSpatialFilter(filter.get());
-        }
-    }
+    fcAddMapFilter(query.get(), area.get(), P);
+    TOruRef<CVxlBuffer> buffer;
     auto mergeNode = [&](CVxlQuery* node, IOruCoordSys* filterCs) {
         if (!node)
             return;
@@ -230,6 +257,9 @@ int FeatureClassLayer::subDraw(Display&, Properties* properties, LayerCollection
             q->setFilterCoordSys(filterCs);
         query->merge(q.get());
         query->setOrderBy(COruUString());
+        TOruRef<CVxlBuffer> own(node->getBuffer());
+        if (own)
+            buffer = std::move(own);
     };
     {
         TOruRef<CVxlSpatialQuery> node(m_layer ? m_layer->getQuery() : nullptr);
@@ -240,8 +270,22 @@ int FeatureClassLayer::subDraw(Display&, Properties* properties, LayerCollection
         TOruRef<IOruCoordSys> cs(P->getFilterCoordSys());
         mergeNode(definition->getQuery(), cs.get());
     }
-    if (P->getImageGeneralization() > 0)
+    if (!buffer && P->getImageGeneralization() > 0)
         query->setAccuracy(P->getAccuracy());
+    // A buffer drawn in the map's system is made in the data's own: its
+    // distance is measured in the data's units.
+    TOruRef<IOruCoordSys> outputCs;
+    if (buffer && buffer->getDoProject()) {
+        outputCs.reset(query->getFeatureCoordSys());
+        if (dataCs)
+            query->setFeatureCoordSys(dataCs.get());
+        int units = dataCs ? dataCs->getMapUnits() : 0;
+        if (units == 0 && outputCs)
+            units = outputCs->getMapUnits();
+        if (units == 0)
+            units = P->getMapUnits();
+        buffer->setMapUnits(units);
+    }
     COruUString fields = query->getSubFields();
     if (!(fields == COruUString(u"#ALL#"))) {
         if (fields.indexOf(u"#SHAPE#") < 0 &&
@@ -258,8 +302,161 @@ int FeatureClassLayer::subDraw(Display&, Properties* properties, LayerCollection
         status = MAPLAYER_SEARCH_FAILED;
         return 0;
     }
-    renderer->Draw(P, cursor.get(), P->getImageFeatureLimit());
+    if (!buffer) {
+        renderer->Draw(P, cursor.get(), P->getImageFeatureLimit());
+    } else {
+        TOruRef<IOruPolygon> polygon(
+            buildBuffer(properties ? properties : P, int(m_featureClass->getFeatureType()),
+                        cursor.get(), P->getImageFeatureLimit(), buffer.get()));
+        if (polygon && buffer->getDoProject() && dataCs && outputCs) {
+            COruPointCoordSysApplicator applicator(*dataCs.get(), *outputCs.get());
+            TOruRef<IOruGeometry> carried(FilterGeometryApplicator(polygon.get(), applicator));
+            polygon = oruQuery<IOruPolygon>(carried.get(), ORU_IID_POLYGON);
+            query->setFeatureCoordSys(outputCs.get());
+        }
+        // No polygon (no feature, or none left in the map's system): there
+        // is nothing to draw or to search with.
+        if (polygon) {
+            const COruUString target = *buffer->getTargetLayerUniqueID();
+            if (!target.isEmpty())
+                searchWithBuffer(P, buffer.get(), polygon.get(), renderer.get(), layers, target);
+            else
+                drawBuffer(display, properties ? properties : P, polygon.get(), renderer.get());
+        }
+    }
     fcLogTime("DATA RETRIEVAL TIME", fcNow() - t1);
     status = renderer->getLastFeatureCount() < 1 ? MAPLAYER_NOTHING_DRAWN : MAPLAYER_DRAWN;
     return 1;
+}
+
+IOruPolygon* FeatureClassLayer::buildBuffer(Properties* properties, int featureType,
+                                            IOruCursor* cursor, int limit, CVxlBuffer* buffer) {
+    if (!buffer || !properties)
+        return nullptr;
+    if (!buffer->getDoProject())
+        buffer->setMapUnits(properties->getMapUnits());
+    COruFeatureBuffer features(OruFeatureType(featureType), buffer->getDistance(),
+                               buffer->getSmoothEdges());
+    int count = 0, nullRows = 0;
+    while (cursor && cursor->hasMore() && !properties->getInterruptFlag()) {
+        ++count;
+        if (limit > 0 && count >= limit) {
+            printMsg(1, "kellms", "msgMS_E_IMAGEFEATURELIMIT_HIT");
+            break;
+        }
+        TOruRef<IOruRow> row(cursor->next());
+        if (!row) {
+            // A cursor that promises rows and gives none would hold the
+            // request: the drawing loops give it up the same way.
+            if (++nullRows >= kRendererNullRowLimit)
+                break;
+            continue;
+        }
+        nullRows = 0;
+        TOruRef<IOruFeature> feature = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+        TOruRef<IOruFeatureGeometry> geometry(feature ? feature->getGeometry() : nullptr);
+        if (geometry)
+            features.addFeature(geometry.get());
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", count);
+    Formattable arg{COruUString(text)};
+    printMsg(32, "kellms", "msgMS_I2_BUFFERFEATSCOUNT", &arg);
+    return count != 0 ? features.buildBuffer() : nullptr;
+}
+
+void FeatureClassLayer::drawBuffer(Display& display, Properties* properties, IOruPolygon* polygon,
+                                   IOruSymbolRenderer* renderer) {
+    TOruRef<IOruRenderer> drawer(display.getRenderer());
+    if (!drawer || !polygon || !renderer)
+        return;
+    drawer->setFeatureType(3);
+    TOruRef<IOruFeatureGeometry> geometry =
+        oruQuery<IOruFeatureGeometry>(polygon, ORU_IID_FEATUREGEOMETRY);
+    TOruRef<COruFeatureImpl> feature(new COruFeatureImpl(nullptr, geometry.get()));
+    TOruRef<COruObjectList> symbols(new COruObjectList());
+    if (feature && symbols) {
+        IOruMapLabel* label = nullptr;
+        renderer->getSymbol(properties, symbols.get(), &label, feature.get());
+        TOruRef<IOruMapLabel> heldLabel(label);
+        TOruRef<IOruRendererData> data(CreateRendererData(feature.get(), symbols.get(), label));
+        if (data)
+            drawer->drawFeature(data.get());
+    }
+    drawer->flushFeatures();
+}
+
+void FeatureClassLayer::searchWithBuffer(Properties* P, CVxlBuffer* buffer, IOruPolygon* polygon,
+                                         IOruSymbolRenderer* renderer, LayerCollection& layers,
+                                         const COruUString& target) {
+    if (!P || !buffer || !polygon || !renderer)
+        return;
+    Formattable targetArg(target);
+    TOruRef<IMapLayer> found(layers.Find(target));
+    if (!found) {
+        printMsg(1, "kellms", "msgMS_E_BUFTARGETNOTFOUND", &targetArg);
+        return;
+    }
+    TOruRef<FeatureClassLayer> targetLayer =
+        oruQuery<FeatureClassLayer>(found.get(), ORU_IID_FEATURECLASSLAYER);
+    if (!targetLayer) {
+        printMsg(1, "kellms", "msgMS_E_INVALIDBUFTARGET", &targetArg);
+        return;
+    }
+    TOruRef<IOruFeatureClass> targetClass(targetLayer->getFeatureClass());
+    if (!targetClass)
+        return;
+    printMsg(16, "kellms", "msgMS_I2_BUFFEATLAYERINFO", &targetArg);
+    const double t0 = fcNow();
+    TOruRef<IOruSpatialQuery> query(buffer->getOruSpatialQuery(polygon));
+    if (query) {
+        COruUString subFields;
+        renderer->getColumns(P, subFields);
+        subFields.append(u" #SHAPE#");
+        query->setSubFields(subFields);
+        TOruRef<IOruGeometry> area;
+        if (P->hasCoordSys()) {
+            area.reset(P->getProjectedEnvelopePolygon(0.01));
+            TOruRef<IOruCoordSys> featureCs(P->getFeatureCoordSys());
+            if (featureCs) {
+                query->setFeatureCoordSys(featureCs.get());
+                query->setFilterCoordSys(featureCs.get());
+            }
+        } else {
+            area.reset(P->getEnvelopePolygon(0.01));
+        }
+        if (area) {
+            TOruRef<COruSpatialFilterImpl> filter(new COruSpatialFilterImpl(*area.get(), 1));
+            if (filter) {
+                filter->setAreaIntersection(P->getShowLayers() == 1 ? 1 : 0);
+                filter->setClip(1);
+                query->addSpatialFilter(filter.get());
+            }
+        }
+    }
+    TOruRef<IOruQuery> search(oruWithRef(static_cast<IOruQuery*>(query.get())));
+    {
+        TOruRef<CVxlLayer> node(targetLayer->getVxlLayer());
+        TOruRef<CVxlSpatialQuery> nodeQuery(node ? node->getQuery() : nullptr);
+        TOruRef<IOruQuery> own(nodeQuery ? nodeQuery->getOruQuery() : nullptr);
+        if (own) {
+            TOruRef<IOruCoordSys> cs(P->getFilterCoordSys());
+            if (cs)
+                own->setFilterCoordSys(cs.get());
+            if (search)
+                search->merge(own.get());
+            else
+                search = std::move(own);
+        }
+    }
+    if (!search)
+        return;
+    search->setOrderBy(COruUString());
+    search->setAccuracy(P->getAccuracy());
+    TOruRef<IOruCursor> cursor(targetClass->search(search.get()));
+    const double t1 = fcNow();
+    fcLogTime("DATA SEARCH TIME", t1 - t0);
+    if (cursor)
+        renderer->Draw(P, cursor.get(), P->getImageFeatureLimit());
+    fcLogTime("DATA RETRIEVAL TIME", fcNow() - t1);
 }

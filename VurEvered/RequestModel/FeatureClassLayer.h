@@ -7,8 +7,11 @@
 #include "BaseMapLayer.h"
 #include "RendererParser.h"
 
+class CVxlBuffer;
 class CVxlLayer;
+class IOruCursor;
 class IOruFeatureClass;
+class IOruPolygon;
 class IOruSymbolRenderer;
 
 class FeatureClassLayer : public BaseMapLayer {
@@ -22,6 +25,20 @@ class FeatureClassLayer : public BaseMapLayer {
     CVxlLayer* getVxlLayer();
     IOruFeatureClass* getFeatureClass();
     IOruSymbolRenderer* getSymbolRenderer();
+
+    // The buffer around the geometries of the cursor's rows (a new polygon),
+    // or null when no row had one. At most `limit` - 1 rows are read when
+    // `limit` is above 0.
+    IOruPolygon* buildBuffer(Properties* properties, int featureType, IOruCursor* cursor, int limit,
+                             CVxlBuffer* buffer);
+    // Draws the buffer polygon with the renderer's symbols for it.
+    void drawBuffer(Display& display, Properties* properties, IOruPolygon* polygon,
+                    IOruSymbolRenderer* renderer);
+    // Draws, with this layer's renderer, the features of the layer `target`
+    // (an id) that lie in the buffer polygon.
+    void searchWithBuffer(Properties* properties, CVxlBuffer* buffer, IOruPolygon* polygon,
+                          IOruSymbolRenderer* renderer, LayerCollection& layers,
+                          const COruUString& target);
 
     int getType() override { return 1; }
     void getName(COruUString& out) override;
