@@ -14,13 +14,15 @@
 
 #include <cstdint>
 
+#include <unicode/uversion.h>
+
 #include "COruString.h"
 #include "COruUString.h"
 
-namespace icu {
+U_NAMESPACE_BEGIN
 class Locale;
 class NumberFormat;
-} // namespace icu
+U_NAMESPACE_END
 
 class GCCandArray;
 class GCLayer;

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include <unicode/uversion.h>
 #include <xercesc/util/XercesDefs.hpp>
 
 #include "COruString.h"
@@ -25,9 +26,9 @@ XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
 XERCES_CPP_NAMESPACE_END
 
-namespace icu {
+U_NAMESPACE_BEGIN
 class NumberFormat;
-}
+U_NAMESPACE_END
 
 class COruUString;
 class CVxlGeoStyle;
@@ -134,6 +135,7 @@ class GCStyle {
     double getMaxScore() const { return m_maxScore; }
 
     // For tests and the service information.
+    const FieldInfo_tag& getFieldInfo(int i) const { return m_fields[static_cast<size_t>(i)]; }
     int getInputTagCount() const { return static_cast<int>(m_inputs.size()); }
     const InputInfo_tag& getInputTag(int i) const { return m_inputs[static_cast<size_t>(i)]; }
     int getIndexCount() const { return static_cast<int>(m_indexes.size()); }

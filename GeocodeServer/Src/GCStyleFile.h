@@ -17,6 +17,7 @@ XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
 XERCES_CPP_NAMESPACE_END
 
+class COruUString;
 class GCXmlDocument;
 class IOruRow;
 
@@ -91,3 +92,6 @@ void gcStylePut(char* record, const GCRecordSpan& span, const COruString& value)
 COruString gcStyleUpper(const COruString& text);
 // The text without leading and trailing blanks.
 COruString gcStyleTrimBlanks(const COruString& text);
+// Appends the GCINPUT line of an input tag to the service information:
+// its id and its other attributes, every value escaped.
+void gcStyleInputLine(COruUString& out, const InputInfo_tag& tag);

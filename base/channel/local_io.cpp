@@ -2,13 +2,15 @@
 // descriptor) and the start-up link of direct connect.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "zelchanl.h"
 #include "zelwstr.h"
@@ -83,6 +85,16 @@ int LO_read_long(int fd, LONG* value) {
     if (value == nullptr)
         return -1;
     return CH_readn(fd, value, 4) == 4 ? 0 : -1;
+}
+
+int LO_write_short(int fd, SHORT value) {
+    return CH_writen(fd, &value, 2) == 2 ? 0 : -1;
+}
+
+int LO_read_short(int fd, SHORT* value) {
+    if (value == nullptr)
+        return -1;
+    return CH_readn(fd, value, 2) == 2 ? 0 : -1;
 }
 
 int LO_write_string(int fd, const char* text) {
@@ -172,15 +184,30 @@ int LO_open_client(const char* write_path, const char* read_path, int* write_fd,
     return 0;
 }
 
+int LO_open_server() {
+    // The client opens its own ends before the server starts.
+    return 0;
+}
+
 int LO_wait_for_client(int fd, int seconds, int pid) {
+    if (fd < 0)
+        return 0;
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long limit_ms = static_cast<long long>(seconds < 0 ? 0 : seconds) * 1000;
     for (;;) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(fd, &set);
-        struct timeval tv = {seconds, 0};
-        int r = select(fd + 1, &set, nullptr, nullptr, &tv);
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long spent =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        long long left = limit_ms - spent;
+        if (left < 0)
+            left = 0;
+        struct pollfd p = {fd, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left > INT32_MAX ? INT32_MAX : left));
         if (r > 0)
             return 1;
+        // Interrupted: wait again for the time left while the process lives.
         if (r < 0 && errno == EINTR && (pid <= 0 || kill(pid, 0) == 0))
             continue;
         return 0;
@@ -192,11 +219,8 @@ void LO_disconnect(int fd) {
         return;
     char scratch[256];
     for (;;) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(fd, &set);
-        struct timeval tv = {0, 0};
-        if (select(fd + 1, &set, nullptr, nullptr, &tv) <= 0)
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
             break;
         if (read(fd, scratch, sizeof scratch) <= 0)
             break;
@@ -204,7 +228,6 @@ void LO_disconnect(int fd) {
     close(fd);
 }
 
-void LO_close(int fd) {
-    if (fd >= 0)
-        close(fd);
+int LO_close(int fd) {
+    return fd >= 0 ? close(fd) : -1;
 }

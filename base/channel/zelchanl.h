@@ -207,11 +207,15 @@ long CH_writen(int fd, const void* buf, size_t n);
 // empty text) and the units.
 int LO_write_long(int fd, LONG value);
 int LO_read_long(int fd, LONG* value);
+int LO_write_short(int fd, SHORT value);
+int LO_read_short(int fd, SHORT* value);
 int LO_write_string(int fd, const char* text);
 // Reads into text of capacity bytes; a longer text fails (-1).
 int LO_read_string(int fd, char* text, size_t capacity);
 int LO_write_nstring(int fd, const WCHAR* text);
 int LO_read_nstring(int fd, WCHAR* text, size_t capacity);
+// Nothing to do on the server side: 0.
+int LO_open_server();
 // Opens the read FIFO first, then the write FIFO: 0, or -1 with nothing open.
 int LO_open_client(const char* write_path, const char* read_path, int* write_fd, int* read_fd);
 // 1 when fd is readable within seconds, else 0; an interrupted wait resumes
@@ -219,7 +223,8 @@ int LO_open_client(const char* write_path, const char* read_path, int* write_fd,
 int LO_wait_for_client(int fd, int seconds, int pid);
 // Reads whatever is waiting, then closes.
 void LO_disconnect(int fd);
-void LO_close(int fd);
+// The result of close (-1 for no descriptor).
+int LO_close(int fd);
 
 // ---- Listener request and answer records (XDR) ----------------------------------
 enum { ZE_REQ_NAME_LEN = 256, ZE_REQ_TEXT_LEN = 512 };

@@ -774,11 +774,29 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
         r->direct = 1;
         r->socket = 0;
         r->server_pid = static_cast<int>(getpid());
-        r->channel_kind = CH_KIND_MEMORY;
-        r->channel = CH_create(CH_KIND_MEMORY, 0, &r->socket, nullptr);
-        if (r->channel == nullptr)
+        // The server thread's channel: a connected socket pair inside the
+        // process, the client's end in the record, the server's handed to
+        // the thread.
+        int ends[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return fail(ZE_NET_FAILURE);
+        r->socket = ends[0];
+        r->channel_kind = CH_KIND_SOCKET;
+        r->channel = CH_create(CH_KIND_SOCKET, 0, &r->socket, nullptr);
+        if (r->channel == nullptr) {
+            close(ends[1]);
             return fail(ZE_OUT_OF_CLMEM);
+        }
         ZES_DIRECT_START start;
+        start.server_socket = ends[1];
+        // Closed here unless the server thread took it over.
+        struct ZcServerEnd {
+            int* fd;
+            ~ZcServerEnd() {
+                if (*fd >= 0)
+                    close(*fd);
+            }
+        } server_end{&start.server_socket};
         start.product = parts.product;
         start.instance = inst;
         start.zel_form = parts.zel_form;

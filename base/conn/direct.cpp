@@ -213,6 +213,7 @@ int S_start_tarnexd(ZE_CONNECTION r, const std::string& directory, ZES_DIRECT_ST
     }
     args->argc = ZES_TARNEX_ARGC;
     args->channel = r->channel;
+    args->server_socket = -1;
     const char* texts[ZES_TARNEX_ARGC] = {
         path.c_str(),
         start.instance.c_str(),
@@ -239,10 +240,12 @@ int S_start_tarnexd(ZE_CONNECTION r, const std::string& directory, ZES_DIRECT_ST
         return rc;
     }
     pthread_t thread;
+    args->server_socket = start.server_socket;
     if (pthread_create(&thread, nullptr, entry, args) != 0) {
         zdFreeArgs(args);
         return -1;
     }
+    start.server_socket = -1; // the thread's now
     pthread_detach(thread);
     r->server_thread = thread;
     r->server_thread_started = 1;

@@ -59,11 +59,14 @@ const char* ZES_tarnex_library_name(const std::string& product);
 // The thread argument: the count 9, nine texts (library path, instance
 // string, this host, database in UTF-8, user in UTF-8, connection id, the
 // marker "This_is_a_threaded_tarnex", the paths of the server-to-client and
-// the client-to-server pipe) and the client's channel.
+// the client-to-server pipe) and the client's channel. The channel runs over
+// a connected socket pair inside the process: server_socket is the server's
+// end, which the thread owns (and closes) from its start (-1: none).
 struct ZES_TARNEX_ARGS {
     int argc;
     char** argv;
     ZES_CHANNEL* channel;
+    int server_socket;
 };
 typedef void* (*ZES_TARNEX_MAIN)(void* args);
 enum { ZES_TARNEX_ARGC = 9 };
@@ -81,6 +84,7 @@ struct ZES_DIRECT_START {
     std::string password_utf8; // empty for none
     std::string connection_id;
     std::string host;
+    int server_socket = -1; // the server's end of the channel, handed to the thread
 };
 
 // The engine home the server libraries belong to: the install tree of this

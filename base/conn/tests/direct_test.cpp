@@ -11,6 +11,7 @@
 
 #include "ZelTestDir.h"
 #include "zelconfig.h"
+#include "zelconninfo.h"
 #include "zelcreate.h"
 #include "zelerror.h"
 
@@ -165,4 +166,50 @@ TEST(ZelDirect, InstanceParametersStayOutOfTheEnvironment) {
     EXPECT_EQ(ZES_is_direct_connect_urlW(u"zel:db2:sample"), 1);
     EXPECT_EQ(ZES_is_direct_connect_url("zel:myhost:inst/db"), 0);
     EXPECT_EQ(ZES_getenv("ZELTEST_PARAM"), nullptr);
+}
+
+// The whole direct road: the server library starts in a thread, takes the
+// start-up values, and then serves the connection over the channel it was
+// handed inside this process until Shutdown.
+TEST(ZelDirect, ConnectionThroughTheServerThread) {
+    ZdtDirect d;
+    ZE_ERRORW err;
+    ZE_CONNECTION c = nullptr;
+    ASSERT_EQ(ZE_connection_createW(nullptr, u"zel:oracle10g:orcl:gis", nullptr, u"scott", u"tiger",
+                                    &err, &c),
+              0)
+        << err.zel_error;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->direct, 1);
+    EXPECT_EQ(c->server_release.release, 92011);
+    EXPECT_EQ(c->max_blob_size, 1000000);
+    EXPECT_EQ(c->stream_pool_size, 6);
+    EXPECT_EQ(std::u16string(c->user_name), u"SCOTT");
+    EXPECT_EQ(std::string(c->instance_name), "zel:oracle10g");
+    // Commands travel to the server thread and back.
+    int now = ZE_connection_get_server_time(c);
+    EXPECT_NEAR(now, static_cast<long>(time(nullptr)), 60);
+    LONG id = 0, props = 0;
+    EXPECT_EQ(ZE_connection_get_dbms_info(c, &id, &props), 0);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(ZE_connection_free(c), 0);
+    // The password reached the server with the database as its alias.
+    std::map<std::string, std::string> got = zdtReceived(d.home.path());
+    EXPECT_EQ(got["password"], "tiger@orcl");
+    EXPECT_EQ(got["schema"], "gis");
+    EXPECT_EQ(got["database"], "orcl");
+
+    // A server that answers the start but never speaks on the channel.
+    c = nullptr;
+    EXPECT_EQ(
+        ZE_connection_createW(nullptr, u"zel:oracle10g:orcl", nullptr, u"mute", u"tiger", &err, &c),
+        ZE_NET_FAILURE);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(err.zel_error, ZE_NET_FAILURE);
+    // A refusal of the start reaches the caller with the server's texts.
+    EXPECT_EQ(ZE_connection_createW(nullptr, u"zel:oracle10g:orcl", nullptr, u"dbfail", u"tiger",
+                                    &err, &c),
+              ZE_DBMS_ERROR);
+    EXPECT_EQ(err.ext_error, 942);
+    EXPECT_EQ(std::u16string(err.err_msg1), u"ORA-00942: table or view does not exist");
 }

@@ -10,14 +10,16 @@
 
 #include "cpgcnv.h"
 #include "zelchanl.h"
+#include "zelcreate.h"
 #include "zelrecords_io.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
+#include "zelsock.h"
 
 namespace {
 
 void readOne(ZES_CHANNEL* ch, int kind) {
-    switch (kind % 22) {
+    switch (kind % 26) {
     case 0: {
         WCHAR t[64];
         CH_read_string(ch, t, 64);
@@ -109,7 +111,7 @@ void readOne(ZES_CHANNEL* ch, int kind) {
         ZE_SHAPE s = nullptr;
         ZES_shape_create(nullptr, &s);
         ZES_anno_create(&s->anno);
-        if (kind % 20 == 17)
+        if (kind % 26 == 17)
             ZES_cad_create(&s->cad);
         if (CH_read_compressed_feature(ch, s) == 0)
             ZES_feature_uncompress(kind & 0x20 ? 1 : 0, s, nullptr);
@@ -143,6 +145,49 @@ void readOne(ZES_CHANNEL* ch, int kind) {
         LONG n = 0;
         if (CH_read_state_list(ch, states, 4, &n) == 0)
             ZES_free_state_lineages(states, n);
+        break;
+    }
+    case 22: {
+        // Layers with their references; the reader makes the ones it lacks.
+        _ZE_LayerRecord layers[3] = {};
+        LONG n = 0;
+        CH_read_layer_list(ch, layers, 3, &n);
+        for (_ZE_LayerRecord& l : layers) {
+            if (l.coordref != nullptr)
+                SgCoordRefFree(l.coordref);
+            if (l.secondary_coordref != nullptr)
+                SgCoordRefFree(l.secondary_coordref);
+        }
+        break;
+    }
+    case 23: {
+        ZE_SPATIALREFINFO refs[3] = {};
+        LONG n = 0;
+        CH_read_spatialref_list(ch, refs, 3, &n);
+        for (ZE_SPATIALREFINFO& r : refs)
+            if (r.coordref != nullptr)
+                SgCoordRefFree(r.coordref);
+        break;
+    }
+    case 24: {
+        ZE_RASCOLINFO cols[3] = {};
+        LONG n = 0;
+        CH_read_rastercolumn_list(ch, cols, 3, &n);
+        for (ZE_RASCOLINFO& c : cols)
+            if (c.coordref != nullptr)
+                SgCoordRefFree(c.coordref);
+        break;
+    }
+    case 25: {
+        // The start-up link's values, read from the descriptor itself.
+        char t[64];
+        WCHAR w[64];
+        LONG v = 0;
+        SHORT s = 0;
+        int fd = CH_get_socket(ch) != nullptr ? CH_get_socket(ch)->fd : -1;
+        if (fd >= 0 && LO_read_long(fd, &v) == 0 && LO_read_short(fd, &s) == 0 &&
+            LO_read_string(fd, t, sizeof t) == 0)
+            LO_read_nstring(fd, w, 64);
         break;
     }
     default: {
