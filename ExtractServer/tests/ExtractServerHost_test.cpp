@@ -240,6 +240,33 @@ TEST_F(ExtractHost, WholeLayersMatchTheSource) {
     EXPECT_EQ(multi.features[0].wkt, multiSource.features[0].wkt);
     // The ".prj" is the data's coordinate system, the ".cpg" the code page.
     EXPECT_NE(countries.srsWkt.find("WGS"), std::string::npos) << countries.srsWkt;
+
+    // The ogrinfo program, as a user would look at the archive: the same
+    // counts, geometry kinds and extents as of the source files.
+    for (const auto& layer : std::vector<std::pair<std::string, std::string>>{
+             {"countries", "naturalearth_lowres"},
+             {"rivers", "ne_110m_rivers_lake_centerlines"},
+             {"nulls", "NullTest"}}) {
+        const std::string extracted =
+            extest::ogrinfoSummary("/vsizip/" + archive + "/" + layer.first + ".shp");
+        const std::string original =
+            extest::ogrinfoSummary(extest::fixtures() + "/" + layer.second + ".shp");
+        for (const char* line : {"Feature Count: ", "Geometry: ", "Extent: "}) {
+            auto take = [line](const std::string& text) {
+                const size_t at = text.find(line);
+                return at == std::string::npos ? std::string()
+                                               : text.substr(at, text.find('\n', at) - at);
+            };
+            EXPECT_FALSE(take(extracted).empty()) << layer.first << ": " << extracted;
+            // Points go out as multipoints of one point.
+            if (layer.first == "nulls" && std::string(line) == "Geometry: ")
+                EXPECT_EQ(take(extracted), "Geometry: Multi Point");
+            else
+                EXPECT_EQ(take(extracted), take(original)) << layer.first;
+        }
+    }
+    const std::string summary = extest::ogrinfoSummary("/vsizip/" + archive + "/countries.shp");
+    EXPECT_TRUE(hostHas(summary, "Feature Count: 177")) << summary;
 }
 
 TEST_F(ExtractHost, SpatialFilterWhereClauseAndFeatureLimit) {
@@ -560,6 +587,134 @@ TEST_F(ExtractHost, WorkspacesOfARequestToAFixedService) {
     EXPECT_EQ(extest::zipEntries(hostAttr(a.body, "file")),
               (std::vector<std::string>{"again.cpg", "again.dbf", "again.prj", "again.shp",
                                         "again.shx"}));
+}
+
+// Which layers go into the archive: the request's layer list (by id or
+// name, letter case ignored; nodefault), the layers' own visibility when the
+// list does not name them, and their scale.
+TEST_F(ExtractHost, LayerListVisibilityAndScale) {
+    start();
+    const std::string multi = "<DATASET name=\"multipoint\" type=\"point\" workspace=\"ne\" />";
+    Answer added = host.post(
+        "/admin",
+        velxml("<ADMIN><ADDSERVICE name=\"rules\"><ZIP path=\"" + dir.file("output") +
+               "\" url=\"http://h/o\" /><CONFIG><MAP><PROPERTIES>" + kWorldEnvelope +
+               "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+               extest::fixtures() + "\" /></WORKSPACES>" +
+               "<LAYER type=\"featureclass\" name=\"Shown\" id=\"shown\">" + multi + "</LAYER>" +
+               "<LAYER type=\"featureclass\" name=\"Hidden\" id=\"hidden\" visible=\"false\">" +
+               multi + "</LAYER>" +
+               "<LAYER type=\"featureclass\" name=\"Tiny\" id=\"tiny\" maxscale=\"1:1000\">" +
+               multi + "</LAYER></MAP></CONFIG></ADDSERVICE></ADMIN>"),
+        {}, host.adminPort());
+    ASSERT_TRUE(hostHas(added.body, "<OK")) << added.body;
+    struct Case {
+        const char* list;            // LAYERLIST of the request ("" none)
+        std::set<std::string> files; // base names in the archive; empty: none
+    } cases[] = {
+        // No list: visibility is not asked, scale is.
+        {"", {"shown", "hidden"}},
+        // Named invisible; an unnamed layer follows its own visibility.
+        {"<LAYERLIST><LAYERDEF id=\"shown\" visible=\"false\" /></LAYERLIST>", {}},
+        // A definition by name (any case) shows a layer hidden by itself.
+        {"<LAYERLIST><LAYERDEF name=\"HIDDEN\" visible=\"true\" /></LAYERLIST>",
+         {"shown", "hidden"}},
+        {"<LAYERLIST nodefault=\"true\"><LAYERDEF id=\"Hidden\" /></LAYERLIST>", {"hidden"}},
+        // nodefault without a definition is no list at all.
+        {"<LAYERLIST nodefault=\"true\" />", {"shown", "hidden"}},
+        // Out of scale whatever the list says.
+        {"<LAYERLIST nodefault=\"true\"><LAYERDEF id=\"tiny\" /></LAYERLIST>", {}},
+    };
+    for (const Case& c : cases) {
+        Answer a = extract(std::string("<PROPERTIES>") + kWorldEnvelope + c.list + "</PROPERTIES>",
+                           "", "rules");
+        if (c.files.empty()) {
+            // Nothing extracted: the short error frame, and nothing left.
+            EXPECT_TRUE(hostHas(a.body, "<ERROR>No layer of the request")) << c.list << a.body;
+            EXPECT_FALSE(hostHas(a.body, "<EXTRACT>")) << c.list;
+            continue;
+        }
+        ASSERT_TRUE(hostHas(a.body, "<EXTRACT>")) << c.list << a.body;
+        std::set<std::string> bases;
+        for (const std::string& e : extest::zipEntries(hostAttr(a.body, "file")))
+            bases.insert(e.substr(0, e.find('.')));
+        EXPECT_EQ(bases, c.files) << c.list;
+    }
+    EXPECT_TRUE(extest::listDir(dir.file("tmp")).empty());
+}
+
+// A layer definition whose spatial filters are joined by "or": one search
+// per filter, without the request's envelope, into one set of files; a
+// feature two filters find is written once.
+TEST_F(ExtractHost, FiltersJoinedByOr) {
+    start();
+    struct Box {
+        double minx, miny, maxx, maxy;
+    };
+    const Box europe{-10, 35, 30, 60}, australia{110, -45, 155, -10}, inside{0, 40, 20, 55};
+    auto filter = [](const Box& b) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "<SPATIALFILTER relation=\"area_intersection\"><ENVELOPE minx=\"%g\" "
+                      "miny=\"%g\" maxx=\"%g\" maxy=\"%g\" /></SPATIALFILTER>",
+                      b.minx, b.miny, b.maxx, b.maxy);
+        return std::string(text);
+    };
+    // The request's envelope holds no city at all.
+    Answer a =
+        extract("<PROPERTIES><ENVELOPE minx=\"-30\" miny=\"-30\" maxx=\"-29\" maxy=\"-29\" />"
+                "<LAYERLIST nodefault=\"true\"><LAYERDEF id=\"cities\">"
+                "<SPATIALQUERY filteroperator=\"or\">" +
+                filter(europe) + filter(australia) + filter(inside) +
+                "</SPATIALQUERY></LAYERDEF></LAYERLIST></PROPERTIES>");
+    ASSERT_TRUE(hostHas(a.body, "<EXTRACT>")) << a.body;
+    OgrLayer cities = archived(a.body, "cities.shp");
+    ASSERT_TRUE(cities.ok) << cities.error;
+    std::multiset<std::string> got, expected;
+    for (const auto& f : cities.features)
+        got.insert(f.text[0]);
+    for (const Box& b : {europe, australia})
+        for (const auto& f :
+             source("naturalearth_cities", "", b.minx, b.miny, b.maxx, b.maxy).features)
+            expected.insert(f.text[0]);
+    EXPECT_GT(expected.size(), 10u);
+    EXPECT_EQ(got, expected);
+    std::string out;
+    EXPECT_EQ(extest::unzipTest(hostAttr(a.body, "file"), out), 0) << out;
+}
+
+// Service information: the screen of the service's environment, at the dpi
+// the request asks for or else the service's own.
+TEST_F(ExtractHost, ServiceInformationDpi) {
+    start();
+    Answer own =
+        host.post("/velxml?ServiceName=world", velxml("<REQUEST><GET_SERVICE_INFO /></REQUEST>"));
+    EXPECT_TRUE(hostHas(own.body, "<SCREEN dpi=\"96\"")) << own.body;
+    Answer asked = host.post("/velxml?ServiceName=world",
+                             velxml("<REQUEST><GET_SERVICE_INFO dpi=\"150\" /></REQUEST>"));
+    EXPECT_TRUE(hostHas(asked.body, "<SCREEN dpi=\"150\"")) << asked.body;
+    EXPECT_TRUE(hostHas(asked.body, "<LAYERINFO")) << asked.body;
+}
+
+// What cannot be parsed, and what the service does not answer, get the
+// whole error frame with the machine, process and thread.
+TEST_F(ExtractHost, RequestsThatAreNotAnswered) {
+    start();
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                             "version=\"1.1\">\r\n<RESPONSE>\r\n<ERROR machine=\"";
+    const std::string tail = "</ERROR>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+    for (const std::string& request :
+         {std::string("<VELXML version=\"1.1\"><REQUEST><GET_EXTRACT>"),
+          velxml("<REQUEST><GET_IMAGE><PROPERTIES>" + std::string(kWorldEnvelope) +
+                 "</PROPERTIES></GET_IMAGE></REQUEST>")}) {
+        Answer a = host.post("/velxml?ServiceName=world", request);
+        EXPECT_EQ(a.body.rfind(head, 0), 0u) << a.body;
+        ASSERT_GE(a.body.size(), tail.size());
+        EXPECT_EQ(a.body.substr(a.body.size() - tail.size()), tail) << a.body;
+        EXPECT_TRUE(hostHas(a.body, "processid=\"")) << a.body;
+        EXPECT_TRUE(hostHas(a.body, "threadid=\"")) << a.body;
+    }
+    EXPECT_TRUE(extest::listDir(dir.file("output")).empty());
 }
 
 TEST_F(ExtractHost, CommandLine) {

@@ -234,7 +234,13 @@ bool ogrToWebMercator(double& x, double& y) {
     return ok;
 }
 
-int unzipTest(const std::string& archive, std::string& output) {
+int runProgram(const std::vector<std::string>& args, std::string& output) {
+    if (args.empty())
+        return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int pipes[2];
     if (pipe(pipes) != 0)
         return -1;
@@ -243,7 +249,7 @@ int unzipTest(const std::string& archive, std::string& output) {
         dup2(pipes[1], 1);
         dup2(pipes[1], 2);
         close(pipes[0]);
-        execlp("unzip", "unzip", "-t", "-q", archive.c_str(), static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(pipes[1]);
@@ -255,6 +261,17 @@ int unzipTest(const std::string& archive, std::string& output) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int unzipTest(const std::string& archive, std::string& output) {
+    return runProgram({"unzip", "-t", "-q", archive}, output);
+}
+
+std::string ogrinfoSummary(const std::string& path) {
+    std::string output;
+    if (runProgram({"ogrinfo", "-ro", "-so", "-al", path}, output) != 0)
+        return std::string();
+    return output;
 }
 
 std::string readFile(const std::string& path) {

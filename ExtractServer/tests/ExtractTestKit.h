@@ -81,8 +81,13 @@ std::vector<std::string> zipEntries(const std::string& archive);
 // Projects (lon, lat) from EPSG:4326 into EPSG:3857 with GDAL's OSR.
 bool ogrToWebMercator(double& x, double& y);
 
+// Runs a program (found on PATH) with its arguments: its exit status and
+// what it wrote on both streams.
+int runProgram(const std::vector<std::string>& args, std::string& output);
 // "unzip -t -q <archive>": its exit status and output.
 int unzipTest(const std::string& archive, std::string& output);
+// What "ogrinfo -ro -so -al <path>" prints ("" when it fails).
+std::string ogrinfoSummary(const std::string& path);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
