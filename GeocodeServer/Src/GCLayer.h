@@ -7,9 +7,11 @@
 #include "IOruObject.h"
 #include "OruObjectImpl.h"
 
-namespace icu {
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
 class NumberFormat;
-}
+U_NAMESPACE_END
 
 class CVxlLayer;
 class CVxlProperties;
