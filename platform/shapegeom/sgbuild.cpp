@@ -138,6 +138,123 @@ bool collinear(const Ring& r) {
     return true;
 }
 
+// The sign of the turn a -> b -> c, exact on the grid: 1 left, -1 right, 0
+// on one line.
+int gridTurn(const SysPoint& a, const SysPoint& b, const SysPoint& c) {
+    const __int128 d = static_cast<__int128>(b.x - a.x) * (c.y - a.y) -
+                       static_cast<__int128>(b.y - a.y) * (c.x - a.x);
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
+
+// Whether p, on the line through a and b, lies on the closed segment ab.
+bool onSegment(const SysPoint& a, const SysPoint& b, const SysPoint& p) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+// Whether the closed segments ab and cd have a point in common.
+bool segmentsMeet(const SysPoint& a, const SysPoint& b, const SysPoint& c, const SysPoint& d) {
+    const int t1 = gridTurn(a, b, c), t2 = gridTurn(a, b, d);
+    const int t3 = gridTurn(c, d, a), t4 = gridTurn(c, d, b);
+    if (t1 * t2 < 0 && t3 * t4 < 0)
+        return true;
+    return (t1 == 0 && onSegment(a, b, c)) || (t2 == 0 && onSegment(a, b, d)) ||
+           (t3 == 0 && onSegment(c, d, a)) || (t4 == 0 && onSegment(c, d, b));
+}
+
+// Whether edges i < j of a closed ring of n edges meet other than the ring
+// allows: neighbours may share only their common vertex (and must not run
+// back along each other from it), other edges nothing.
+bool edgesClash(const Ring& r, size_t n, size_t i, size_t j) {
+    const SysPoint &a = r[i], &b = r[i + 1], &c = r[j], &d = r[j + 1];
+    if (j == i + 1 || (i == 0 && j == n - 1)) {
+        const bool first = j == i + 1;
+        const SysPoint& v = first ? b : a; // the shared vertex
+        const SysPoint& p = first ? a : b; // the far end of edge i
+        const SysPoint& q = first ? d : c; // the far end of edge j
+        return gridTurn(p, v, q) == 0 && static_cast<__int128>(p.x - v.x) * (q.x - v.x) +
+                                                 static_cast<__int128>(p.y - v.y) * (q.y - v.y) >
+                                             0;
+    }
+    return segmentsMeet(a, b, c, d);
+}
+
+// Whether a closed ring of distinct consecutive points (at least four with
+// the closing one) is simple: edges that follow each other share only their
+// common vertex, others nothing (a ring touching itself at a point is not
+// simple either). The test the engine's validity check makes of a polygon of
+// one ring, exact on the grid. The edges are filed in a grid of about one
+// cell per edge over the ring's bounds; pairs are compared in the first cell
+// both are filed in.
+bool ringIsSimple(const Ring& r) {
+    const size_t n = r.size() - 1; // edges
+    if (n < 3)
+        return false;
+    int64_t minx = r[0].x, maxx = r[0].x, miny = r[0].y, maxy = r[0].y;
+    for (const SysPoint& p : r) {
+        minx = std::min(minx, p.x);
+        maxx = std::max(maxx, p.x);
+        miny = std::min(miny, p.y);
+        maxy = std::max(maxy, p.y);
+    }
+    const int side =
+        std::max(1, std::min(1024, static_cast<int>(std::sqrt(static_cast<double>(n)))));
+    const double sx = side / (static_cast<double>(maxx - minx) + 1.0);
+    const double sy = side / (static_cast<double>(maxy - miny) + 1.0);
+    auto cellX = [&](int64_t x) {
+        return std::min(side - 1, static_cast<int>(static_cast<double>(x - minx) * sx));
+    };
+    auto cellY = [&](int64_t y) {
+        return std::min(side - 1, static_cast<int>(static_cast<double>(y - miny) * sy));
+    };
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes(n);
+    std::vector<uint32_t> start(static_cast<size_t>(side) * side + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const SysPoint &a = r[i], &b = r[i + 1];
+        Box& bx = boxes[i];
+        bx = {cellX(std::min(a.x, b.x)), cellY(std::min(a.y, b.y)), cellX(std::max(a.x, b.x)),
+              cellY(std::max(a.y, b.y))};
+        for (int y = bx.y0; y <= bx.y1; ++y)
+            for (int x = bx.x0; x <= bx.x1; ++x)
+                ++start[static_cast<size_t>(y) * side + x + 1];
+    }
+    for (size_t c = 1; c < start.size(); ++c)
+        start[c] += start[c - 1];
+    std::vector<uint32_t> filed(start.back());
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const Box& bx = boxes[i];
+        for (int y = bx.y0; y <= bx.y1; ++y)
+            for (int x = bx.x0; x <= bx.x1; ++x)
+                filed[fill[static_cast<size_t>(y) * side + x]++] = static_cast<uint32_t>(i);
+    }
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const size_t c = static_cast<size_t>(y) * side + x;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k)
+                for (uint32_t m = k + 1; m < start[c + 1]; ++m) {
+                    size_t i = filed[k], j = filed[m];
+                    const Box &bi = boxes[i], &bj = boxes[j];
+                    if (std::max(bi.x0, bj.x0) != x || std::max(bi.y0, bj.y0) != y)
+                        continue; // compared in an earlier cell
+                    if (i > j)
+                        std::swap(i, j);
+                    const SysPoint &a = r[i], &b = r[i + 1], &c2 = r[j], &d = r[j + 1];
+                    if (std::max(a.x, b.x) < std::min(c2.x, d.x) ||
+                        std::max(c2.x, d.x) < std::min(a.x, b.x) ||
+                        std::max(a.y, b.y) < std::min(c2.y, d.y) ||
+                        std::max(c2.y, d.y) < std::min(a.y, b.y))
+                        continue;
+                    if (edgesClash(r, n, i, j))
+                        return false;
+                }
+        }
+    return true;
+}
+
 bool envCovers(const RingInfo& a, const RingInfo& b) {
     return a.minx <= b.minx && a.miny <= b.miny && a.maxx >= b.maxx && a.maxy >= b.maxy;
 }
@@ -175,14 +292,11 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             r.miny = std::min(r.miny, q.y);
             r.maxy = std::max(r.maxy, q.y);
         }
+        if (!ringIsSimple(r.pts))
+            return SG_SELF_INTERSECTING;
         r.poly = makePolygon(r.pts, {});
         if (!r.poly)
             return SG_FAILURE;
-        char valid = GEOSisValid_r(h, r.poly.get());
-        if (valid == 2)
-            return SG_FAILURE;
-        if (!valid)
-            return SG_SELF_INTERSECTING;
         rings.push_back(std::move(r));
     }
     if (rings.empty())
@@ -199,11 +313,15 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
     std::vector<size_t> rank(rings.size());
     for (size_t pi = 0; pi < order.size(); ++pi)
         rank[order[pi]] = pi;
-    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree(GEOSSTRtree_create_r(h, 10));
-    if (!tree)
-        return SG_FAILURE;
-    for (size_t k = 0; k < rings.size(); ++k)
-        GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
+    // One ring has nothing to nest in.
+    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree;
+    if (rings.size() > 1) {
+        tree.reset(GEOSSTRtree_create_r(h, 10));
+        if (!tree)
+            return SG_FAILURE;
+        for (size_t k = 0; k < rings.size(); ++k)
+            GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
+    }
     std::vector<size_t> candidates;
     for (size_t pi = 0; pi < order.size(); ++pi) {
         RingInfo& ri = rings[order[pi]];
@@ -213,15 +331,16 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             std::vector<size_t>* out;
             size_t below;
         } query{&candidates, pi};
-        GEOSSTRtree_query_r(
-            h, tree.get(), ri.poly.get(),
-            [](void* item, void* user) {
-                auto* q = static_cast<Query*>(user);
-                size_t r = *static_cast<size_t*>(item);
-                if (r < q->below)
-                    q->out->push_back(r);
-            },
-            &query);
+        if (tree)
+            GEOSSTRtree_query_r(
+                h, tree.get(), ri.poly.get(),
+                [](void* item, void* user) {
+                    auto* q = static_cast<Query*>(user);
+                    size_t r = *static_cast<size_t*>(item);
+                    if (r < q->below)
+                        q->out->push_back(r);
+                },
+                &query);
         std::sort(candidates.begin(), candidates.end());
         for (size_t pj : candidates) {
             RingInfo& rj = rings[order[pj]];

@@ -55,6 +55,7 @@ extern "C" {
 
 typedef struct SgCoordRefRec* SG_COORDREF;
 typedef struct SgShapeRec* SG_SHAPE;
+typedef struct SgPreparedRec* SG_PREPARED;
 
 /* A coordinate pair; an array of SG_POINT is x0, y0, x1, y1, ... */
 typedef struct SgPoint {
@@ -294,6 +295,18 @@ SG_API int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoi
                                  SG_SHAPE result);
 /* matrix: nine int32_t (see above), relations: SG_REL_... bits. */
 SG_API int SgShapeFindRelation(SG_SHAPE a, SG_SHAPE b, int32_t* matrix, int32_t* relations);
+
+/* ---- Prepared shapes ---------------------------------------------------------
+ * A shape made ready for many relation tests against shapes on its grid: the
+ * engine indexes its edges once. The prepared shape holds its own copy of the
+ * shape and of its coordinate reference; one prepared shape is used by one
+ * thread at a time. */
+SG_API int SgPreparedCreate(SG_SHAPE shape, SG_PREPARED* prepared);
+SG_API int SgPreparedFree(SG_PREPARED prepared);
+/* *meet: 1 when the interiors of the prepared shape and b have a point in
+ * common (SG_REL_INTERIOR_INTERSECT of SgShapeFindRelation(prepared, b)),
+ * else 0. b must be on an equal grid (SG_INCOMPATIBLE_COORDREFS). */
+SG_API int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t* meet);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,9 @@
 //
 //   make + relate   both polygons made from coordinates, then their relation
 //                   (what a caller holding coordinates pays)
+//   make + prep.    one polygon made ready once, the other made from
+//                   coordinates, then whether their interiors meet (GEOS:
+//                   its prepared intersects)
 //   relate          the relation of two ready operands
 //   intersect, union, difference, buffer: overlays of ready operands,
 //                   results read back as coordinates
@@ -129,6 +132,22 @@ void compare(int n) {
             GEOSGeom_destroy_r(h, y);
         }));
     SgShapeGeneratePolygon(na, 1, nullptr, ra.data(), nullptr, nullptr, a);
+    // One operand made ready once (a search's filter), the other made from
+    // coordinates for each test (a record): whether the interiors meet,
+    // against GEOS's prepared intersects (a weaker question).
+    SG_PREPARED pa = nullptr;
+    SgPreparedCreate(a, &pa);
+    const GEOSPreparedGeometry* pga = GEOSPrepare_r(h, ga);
+    int32_t meet = 0;
+    row("make + prep.", n, Run([&] {
+            SgShapeGeneratePolygon(nb, 1, nullptr, rb.data(), nullptr, nullptr, out);
+            SgPreparedInteriorsMeet(pa, out, &meet);
+        }),
+        Run([&] {
+            GEOSGeometry* y = geosPolygon(h, rb);
+            sink = sink + static_cast<size_t>(GEOSPreparedIntersects_r(h, pga, y));
+            GEOSGeom_destroy_r(h, y);
+        }));
     row("relate", n, Run([&] { SgShapeFindRelation(a, b, matrix, &rel); }), Run([&] {
             char* m = GEOSRelate_r(h, ga, gb);
             GEOSFree_r(h, m);
@@ -173,6 +192,8 @@ void compare(int n) {
             sink = sink + drainGeos(h, r);
             GEOSGeom_destroy_r(h, r);
         }));
+    SgPreparedFree(pa);
+    GEOSPreparedGeom_destroy_r(h, pga);
     GEOSGeom_destroy_r(h, ga);
     GEOSGeom_destroy_r(h, gb);
     SgShapeFree(a);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
+
+#define GEOS_USE_ONLY_R_API
+#include <geos_c.h>
 
 #include "sgtesthelp.h"
 
@@ -98,6 +103,62 @@ TEST(SgShapeGeneratePolygon, RefusesRingsThatCannotFormAPolygon) {
         EXPECT_EQ(makePolygon(s, c.rings), c.code) << SgErrorCodeName(makePolygon(s, c.rings));
         EXPECT_TRUE(SgShapeIsPoint(s)) << "a refused build leaves the shape as it was";
     }
+}
+
+// A ring of one polygon is refused as crossing itself exactly when the
+// geometry engine's validity check refuses it: random rings on a coarse grid
+// (shared vertices, touching and overlapping edges, spikes and figure
+// eights are frequent), and rings with one vertex moved onto another edge.
+TEST(SgShapeGeneratePolygon, RefusesCrossingRingsAsTheEngineDoes) {
+    GEOSContextHandle_t h = GEOS_init_r();
+    CoordRef r(0, 0, 10, 10);
+    Shape s(r);
+    uint32_t seed = 2024;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(range));
+    };
+    int simple = 0, crossing = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int corners = 3 + next(i % 3 == 0 ? 10 : 5);
+        const int side = i % 2 ? 5 : 9;
+        Pts ring;
+        for (int k = 0; k < corners; ++k)
+            ring.push_back({double(next(side)), double(next(side))});
+        // The engine's view of the same ring: repeats dropped, closed.
+        Pts distinct;
+        for (const SG_POINT& p : ring)
+            if (distinct.empty() || p.x != distinct.back().x || p.y != distinct.back().y)
+                distinct.push_back(p);
+        while (distinct.size() > 1 && distinct.front().x == distinct.back().x &&
+               distinct.front().y == distinct.back().y)
+            distinct.pop_back();
+        if (distinct.size() < 3)
+            continue;
+        double area2 = 0;
+        for (size_t k = 0; k < distinct.size(); ++k) {
+            const SG_POINT &a = distinct[k], &b = distinct[(k + 1) % distinct.size()];
+            area2 += a.x * b.y - b.x * a.y;
+        }
+        if (area2 == 0)
+            continue; // slivers and cancelling lobes have their own rules
+        distinct.push_back(distinct.front());
+        GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(
+            h, &distinct[0].x, static_cast<unsigned>(distinct.size()), 0, 0);
+        GEOSGeometry* shell = GEOSGeom_createLinearRing_r(h, seq);
+        GEOSGeometry* poly = GEOSGeom_createPolygon_r(h, shell, nullptr, 0);
+        ASSERT_NE(poly, nullptr);
+        const char valid = GEOSisValid_r(h, poly);
+        GEOSGeom_destroy_r(h, poly);
+        ASSERT_NE(valid, 2);
+        const int rc = SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr,
+                                              ring.data(), nullptr, nullptr, s);
+        EXPECT_EQ(rc, valid ? SG_SUCCESS : SG_SELF_INTERSECTING) << "case " << i;
+        (valid ? simple : crossing)++;
+    }
+    EXPECT_GT(simple, 1000);
+    EXPECT_GT(crossing, 1000);
+    GEOS_finish_r(h);
 }
 
 TEST(SgShapeGenerateLine, KeepsPartsAndDropsRepeats) {

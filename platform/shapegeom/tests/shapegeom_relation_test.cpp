@@ -115,6 +115,57 @@ TEST(SgShapeFindRelation, NilAndBadArguments) {
     EXPECT_EQ(SgShapeFindRelation(nullptr, a, m, &rel), SG_INVALID_SHAPE_OBJECT);
 }
 
+// A prepared shape answers whether the interiors meet as the full relation
+// does, for every ordered pair of the table, and keeps its own copy: the
+// shape it was made from may change or go.
+TEST(SgPreparedInteriorsMeet, AgreesWithTheFullRelation) {
+    CoordRef r(-10, -10, 40, 40);
+    for (const char* wa : kShapes) {
+        Shape a(r);
+        ASSERT_EQ(fromWkt(wa, a), SG_SUCCESS);
+        SG_PREPARED p = nullptr;
+        ASSERT_EQ(SgPreparedCreate(a, &p), SG_SUCCESS);
+        ASSERT_EQ(fromWkt("POINT (35 35)", a), SG_SUCCESS);
+        for (const char* wb : kShapes) {
+            SCOPED_TRACE(std::string(wa) + " / " + wb);
+            Shape original(r), b(r);
+            ASSERT_EQ(fromWkt(wa, original), SG_SUCCESS);
+            ASSERT_EQ(fromWkt(wb, b), SG_SUCCESS);
+            int32_t m[9] = {0}, rel = 0, meet = -1;
+            ASSERT_EQ(SgShapeFindRelation(original, b, m, &rel), SG_SUCCESS);
+            ASSERT_EQ(SgPreparedInteriorsMeet(p, b, &meet), SG_SUCCESS);
+            EXPECT_EQ(meet, (rel & SG_REL_INTERIOR_INTERSECT) ? 1 : 0);
+        }
+        EXPECT_EQ(SgPreparedFree(p), SG_SUCCESS);
+    }
+}
+
+TEST(SgPreparedInteriorsMeet, NilAndBadArguments) {
+    CoordRef r(0, 0, 10, 10), other(0, 0, 1000, 1000);
+    Shape a(r), nil(r), far(other);
+    ASSERT_EQ(fromWkt("POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))", a), SG_SUCCESS);
+    ASSERT_EQ(fromWkt("POINT (1 1)", far), SG_SUCCESS);
+    SG_PREPARED p = nullptr, empty = nullptr;
+    ASSERT_EQ(SgPreparedCreate(a, &p), SG_SUCCESS);
+    ASSERT_EQ(SgPreparedCreate(nil, &empty), SG_SUCCESS);
+    int32_t meet = -1;
+    EXPECT_EQ(SgPreparedInteriorsMeet(p, nil, &meet), SG_SUCCESS);
+    EXPECT_EQ(meet, 0);
+    EXPECT_EQ(SgPreparedInteriorsMeet(empty, a, &meet), SG_SUCCESS);
+    EXPECT_EQ(meet, 0);
+    EXPECT_EQ(SgPreparedInteriorsMeet(p, far, &meet), SG_INCOMPATIBLE_COORDREFS);
+    EXPECT_EQ(SgPreparedInteriorsMeet(p, a, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgPreparedInteriorsMeet(nullptr, a, &meet), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(SgPreparedInteriorsMeet(p, nullptr, &meet), SG_INVALID_SHAPE_OBJECT);
+    SG_PREPARED none = p;
+    EXPECT_EQ(SgPreparedCreate(nullptr, &none), SG_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(SgPreparedCreate(a, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgPreparedFree(nullptr), SG_SUCCESS);
+    EXPECT_EQ(SgPreparedFree(empty), SG_SUCCESS);
+    EXPECT_EQ(SgPreparedFree(p), SG_SUCCESS);
+}
+
 // Operations keep the engine form of their operands between calls; every
 // change of a shape (made anew, copied over, emptied, an overlay written
 // into it) is seen by the next relation and overlay.

@@ -1,0 +1,123 @@
+// Prepared shapes: one operand of many relation tests, indexed once.
+#include "sggeos.h"
+
+using namespace sg;
+
+struct SgPreparedRec {
+    uint32_t tag = 0;
+    SgShapeRec shape;
+    GeomPtr geometry;
+    const GEOSPreparedGeometry* prepared = nullptr;
+    ~SgPreparedRec() {
+        if (prepared)
+            GEOSPreparedGeom_destroy_r(geosContext(), prepared);
+        tag = 0;
+    }
+};
+
+namespace {
+
+constexpr uint32_t kPreparedTag = 0x53475052; // "SGPR"
+
+int checkPrepared(const SgPreparedRec* p) {
+    return (p && p->tag == kPreparedTag) ? SG_SUCCESS : SG_INVALID_SHAPE_OBJECT;
+}
+
+} // namespace
+
+extern "C" int SgPreparedCreate(SG_SHAPE shape, SG_PREPARED* prepared) {
+    if (!prepared)
+        return SG_INVALID_POINTER;
+    *prepared = nullptr;
+    if (int rc = checkShape(shape))
+        return rc;
+    return guarded([&]() -> int {
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE;
+        std::unique_ptr<SgPreparedRec> p(new SgPreparedRec());
+        p->shape = *shape;
+        if (int rc = shapeToGeos(p->shape, p->geometry))
+            return rc;
+        if (!p->geometry)
+            return SG_FAILURE;
+        p->prepared = GEOSPrepare_r(h, p->geometry.get());
+        if (!p->prepared)
+            return SG_FAILURE;
+        p->tag = kPreparedTag;
+        *prepared = p.release();
+        return SG_SUCCESS;
+    });
+}
+
+extern "C" int SgPreparedFree(SG_PREPARED prepared) {
+    if (!prepared)
+        return SG_SUCCESS;
+    if (int rc = checkPrepared(prepared))
+        return rc;
+    delete prepared;
+    return SG_SUCCESS;
+}
+
+extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t* meet) {
+    if (!meet)
+        return SG_INVALID_POINTER;
+    *meet = 0;
+    if (int rc = checkPrepared(prepared))
+        return rc;
+    if (int rc = checkShape(b))
+        return rc;
+    if (!sameGrid(prepared->shape.cref, b->cref))
+        return SG_INCOMPATIBLE_COORDREFS;
+    if (prepared->shape.isNil() || b->isNil())
+        return SG_SUCCESS;
+    return guarded([&]() -> int {
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE;
+        const GEOSGeometry* gb = nullptr;
+        if (int rc = shapeEngineGeometry(*b, gb))
+            return rc;
+        // Apart: no point in common. Inside the prepared area's interior:
+        // b's interior (never empty for a shape) lies in it. The rest (b
+        // meets the prepared shape's boundary) takes the full matrix entry.
+        const char apart = GEOSPreparedDisjoint_r(h, prepared->prepared, gb);
+        if (apart == 2)
+            return SG_FAILURE;
+        if (apart)
+            return SG_SUCCESS;
+        if (prepared->shape.kind() == SG_SHAPE_AREA) {
+            const char inside = GEOSPreparedContainsProperly_r(h, prepared->prepared, gb);
+            if (inside == 2)
+                return SG_FAILURE;
+            if (inside) {
+                *meet = 1;
+                return SG_SUCCESS;
+            }
+        }
+        if (prepared->shape.kind() == SG_SHAPE_AREA && b->kind() != SG_SHAPE_POINT) {
+            // A vertex of b inside the prepared area's interior: the area
+            // around it holds interior points of b too. Up to 32 vertices
+            // spread over b, each an indexed point-in-area test.
+            const size_t n = b->pts.size(), step = n > 32 ? n / 32 : 1;
+            for (size_t i = 0; i < n; i += step) {
+                GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(b->pts[i].x),
+                                                           static_cast<double>(b->pts[i].y)));
+                if (!point)
+                    return SG_FAILURE;
+                const char in = GEOSPreparedContainsProperly_r(h, prepared->prepared, point.get());
+                if (in == 2)
+                    return SG_FAILURE;
+                if (in) {
+                    *meet = 1;
+                    return SG_SUCCESS;
+                }
+            }
+        }
+        const char interiors = GEOSRelatePattern_r(h, prepared->geometry.get(), gb, "T********");
+        if (interiors == 2)
+            return SG_FAILURE;
+        *meet = interiors ? 1 : 0;
+        return SG_SUCCESS;
+    });
+}
