@@ -89,12 +89,17 @@ void CShpCursorImpl::prepare() {
             m_accuracy = std::hypot(b.x - a.x, b.y - a.y) / 2;
     }
 
+    bool haveExtent = false;
     if (TOruRef<IOruEnvelope> extent{m_featureClass->getExtent()}) {
         m_box[0] = extent->getMinX();
         m_box[1] = extent->getMinY();
         m_box[2] = extent->getMinX() + extent->getWidth();
         m_box[3] = extent->getMinY() + extent->getHeight();
+        haveExtent = true;
     }
+    // The layer's extent, which with each filter fixes the grid of its
+    // relation tests.
+    const double layerExtent[4] = {m_box[0], m_box[1], m_box[2], m_box[3]};
 
     m_spatialQuery = oruQuery<IOruSpatialQuery>(m_query.get(), ORU_IID_SPATIALQUERY);
     TOruRef<IOruSpatialFilterEnum> filters(m_spatialQuery ? m_spatialQuery->getSpatialFilters()
@@ -133,7 +138,7 @@ void CShpCursorImpl::prepare() {
             m_tests.emplace_back();
             TOruRef<IOruFeatureGeometry> fg =
                 oruQuery<IOruFeatureGeometry>(t.get(), ORU_IID_FEATUREGEOMETRY);
-            m_tests.back().prepare(f->getRelation(), fg.get());
+            m_tests.back().prepare(f->getRelation(), fg.get(), haveExtent ? layerExtent : nullptr);
         }
         if (lost) {
             Formattable name(m_featureClass->getName());
@@ -314,6 +319,14 @@ bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry
             shape.reset(m_reader.buildShape(kind));
         if (!shape)
             return false;
+        // The filter's shape made ready for the search; where it cannot
+        // answer, the geometry operations' own test.
+        const int related =
+            size_t(i) < m_tests.size() ? m_tests[size_t(i)].relate(shape.get()) : -1;
+        if (related == 0)
+            return false;
+        if (related == 1)
+            continue;
         TOruRef<IOruSpatialFilter> f(m_filters->getFilter(i));
         TOruRef<IOruGeometry> g(f ? f->getGeometry() : nullptr);
         TOruRef<IOruFeatureGeometry> fg =

@@ -117,6 +117,20 @@ bool shpPartsHaveExtent(int kind, const COruPt* p, size_t n, const unsigned long
 
 } // namespace
 
+// The filter's shape on the search's grid, made ready by the shape-geometry
+// library, and a shape reused for the records.
+struct CShpFilterTest::Prepared {
+    SG_COORDREF ref = nullptr;
+    SG_PREPARED prepared = nullptr;
+    SG_SHAPE record = nullptr;
+    ~Prepared() {
+        SgShapeFree(record);
+        SgPreparedFree(prepared);
+        if (ref)
+            SgCoordRefFree(ref);
+    }
+};
+
 int shpPlacePoint(double x, double y, const COruPt* points, size_t count,
                   const unsigned long* parts, size_t partCount) {
     bool inside = false;
@@ -131,8 +145,9 @@ int shpPlacePoint(double x, double y, const COruPt* points, size_t count,
     return inside ? 1 : 0;
 }
 
-bool CShpFilterTest::prepare(long relation, IOruFeatureGeometry* filter) {
+bool CShpFilterTest::prepare(long relation, IOruFeatureGeometry* filter, const double* extent) {
     m_ready = false;
+    m_prepared.reset();
     m_relation = relation;
     m_area = false;
     m_box = false;
@@ -187,8 +202,33 @@ bool CShpFilterTest::prepare(long relation, IOruFeatureGeometry* filter) {
         SgShapeFree(shape);
     if (ref)
         SgCoordRefFree(ref);
-    if (!ok)
-        return false;
+
+    // The filter's shape for relate(), on a grid that holds the filter and
+    // the layer (and a margin around both).
+    SG_ENVELOPE grid = rect;
+    if (extent && extent[0] <= extent[2] && extent[1] <= extent[3]) {
+        grid.minx = std::min(grid.minx, extent[0]);
+        grid.miny = std::min(grid.miny, extent[1]);
+        grid.maxx = std::max(grid.maxx, extent[2]);
+        grid.maxy = std::max(grid.maxy, extent[3]);
+    }
+    auto prepared = std::make_shared<Prepared>();
+    SG_SHAPE whole = nullptr;
+    if (SgCoordRefCreate(&prepared->ref) == SG_SUCCESS &&
+        SgCoordRefSetXYByEnvelope(prepared->ref, &grid) == 0 &&
+        SgShapeCreate(prepared->ref, &whole) == SG_SUCCESS &&
+        ConvertToSgShape(filter, whole) == 0 &&
+        SgPreparedCreate(whole, &prepared->prepared) == SG_SUCCESS &&
+        SgShapeCreate(prepared->ref, &prepared->record) == SG_SUCCESS)
+        m_prepared = std::move(prepared);
+    if (whole)
+        SgShapeFree(whole);
+
+    if (!ok) {
+        // Not a polygon the quick tests can use: relate() still serves.
+        m_ready = m_prepared != nullptr;
+        return m_ready;
+    }
     m_area = true;
 
     // A box: one ring whose corners are the envelope's (as the grid holds
@@ -373,4 +413,15 @@ CShpFilterTest::Verdict CShpFilterTest::test(int kind, const COruPt* p, size_t n
         }
     }
     return FAILS;
+}
+
+int CShpFilterTest::relate(IOruFeatureGeometry* shape) const {
+    if (!m_prepared || !shape || m_relation != ORU_RELATION_AREA_INTERSECTION)
+        return -1;
+    if (ConvertToSgShape(shape, m_prepared->record) != 0)
+        return -1;
+    int32_t meet = 0;
+    if (SgPreparedInteriorsMeet(m_prepared->prepared, m_prepared->record, &meet) != SG_SUCCESS)
+        return -1;
+    return meet ? 1 : 0;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "COruPolygonImpl.h"
@@ -215,6 +218,7 @@ TEST(CShpFilterTest, GridShapesTouchingTheFilterAgreeWithTheFullRelation) {
             if (failure)
                 continue; // not a shape the library takes (a crossing ring)
             ++total;
+            EXPECT_EQ(test.relate(g.get()), full ? 1 : 0) << "case " << i;
             CShpFilterTest::Verdict v =
                 test.test(kind, pts.data(), pts.size(), parts.data(), parts.size());
             if (v == CShpFilterTest::UNDECIDED)
@@ -224,4 +228,105 @@ TEST(CShpFilterTest, GridShapesTouchingTheFilterAgreeWithTheFullRelation) {
         }
         EXPECT_GT(decided * 2, total);
     }
+}
+
+// The filter's shape made ready once for a search (on a grid of the filter
+// and the layer) answers as the full relation test does (on a grid of the
+// filter and each record), for every record of real points, lines and areas
+// against random boxes, triangles, stars and a filter with a hole.
+TEST(CShpFilterTest, PreparedRelationAgreesWithTheFullRelation) {
+    const char* files[] = {"fiona-tests/coutwildrnp.shp",
+                           "natural-earth-magics/110m/ne_110m_rivers_lake_centerlines.shp",
+                           "natural-earth-magics/110m/ne_110m_admin_1_states_provinces.shp",
+                           "natural-earth-wagner7/110m_cultural/ne_110m_populated_places.shp"};
+    uint32_t seed = 7;
+    auto unit = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    int files_read = 0;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        std::string base = shptest::sharedData(file);
+        if (base.empty())
+            continue;
+        base.resize(base.size() - 4);
+        CShpShapeReader reader;
+        ASSERT_EQ(reader.open((base + ".shp").c_str(), (base + ".shx").c_str(), 0), 0);
+        ++files_read;
+        // The records' shapes and the layer's extent.
+        std::vector<TOruRef<IOruFeatureGeometry>> shapes;
+        double extent[4] = {1e300, 1e300, -1e300, -1e300};
+        for (int n = 1; n <= reader.getShapeCount(); ++n) {
+            int kind = 0;
+            if (reader.decodeRecord(n, kind) != CShpShapeReader::REC_SHAPE)
+                continue;
+            for (const COruPt& p : reader.points()) {
+                extent[0] = std::min(extent[0], p.x);
+                extent[1] = std::min(extent[1], p.y);
+                extent[2] = std::max(extent[2], p.x);
+                extent[3] = std::max(extent[3], p.y);
+            }
+            shapes.emplace_back(reader.buildShape(kind));
+        }
+        ASSERT_FALSE(shapes.empty());
+        const double w = extent[2] - extent[0], h = extent[3] - extent[1];
+        auto at = [&](double fx, double fy) {
+            return COruPt(extent[0] + fx * w, extent[1] + fy * h);
+        };
+        int passedAll = 0, checked = 0;
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(round);
+            const double cx = 0.2 + 0.6 * unit(), cy = 0.2 + 0.6 * unit();
+            const double r = 0.05 + 0.3 * unit();
+            TOruRef<IOruFeatureGeometry> filter;
+            switch (round % 4) {
+            case 0: {
+                const COruPt a = at(cx - r, cy - r), b = at(cx + r, cy + r);
+                filter = boxGeometry(a.x, a.y, b.x, b.y);
+                break;
+            }
+            case 1:
+                filter = polygonOf({at(cx - r, cy - r), at(cx + r * unit(), cy + r),
+                                    at(cx + r, cy - r * unit()), at(cx - r, cy - r)},
+                                   {0});
+                break;
+            case 2: {
+                std::vector<COruPt> star;
+                for (int k = 0; k < 14; ++k) {
+                    const double a = -2 * M_PI * k / 14, rr = r * (k % 2 ? 0.4 : 1.0);
+                    star.push_back(at(cx + rr * std::cos(a), cy + rr * std::sin(a)));
+                }
+                star.push_back(star.front());
+                filter = polygonOf(star, {0});
+                break;
+            }
+            default:
+                filter =
+                    polygonOf({at(cx - r, cy - r), at(cx - r, cy + r), at(cx + r, cy + r),
+                               at(cx + r, cy - r), at(cx - r, cy - r), at(cx - r / 3, cy - r / 3),
+                               at(cx + r / 3, cy - r / 3), at(cx + r / 3, cy + r / 3),
+                               at(cx - r / 3, cy + r / 3), at(cx - r / 3, cy - r / 3)},
+                              {0, 5});
+                break;
+            }
+            CShpFilterTest test;
+            ASSERT_TRUE(test.prepare(ORU_RELATION_AREA_INTERSECTION, filter.get(), extent));
+            for (size_t k = 0; k < shapes.size(); ++k) {
+                int failure = 0;
+                const bool full = checkSpatialRelation(ORU_RELATION_AREA_INTERSECTION, filter.get(),
+                                                       shapes[k].get(), 0, &failure) != 0;
+                if (failure)
+                    continue;
+                passedAll += full;
+                ++checked;
+                EXPECT_EQ(test.relate(shapes[k].get()), full ? 1 : 0) << "record " << k + 1;
+            }
+        }
+        // Filters that take some records and leave others.
+        EXPECT_GT(passedAll, 0);
+        EXPECT_LT(passedAll, checked);
+    }
+    if (files_read == 0)
+        GTEST_SKIP() << "no shared data";
 }
