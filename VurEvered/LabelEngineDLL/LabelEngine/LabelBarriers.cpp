@@ -199,7 +199,11 @@ bool LabelEngine::OneRectIntersect(const LE_Point* rect, const LE_Point* barrier
         return false;
     if (!out)
         return true;
+    return OverlapInterval(rect, barrier, type, labelLength, out);
+}
 
+bool LabelEngine::OverlapInterval(const LE_Point* rect, const LE_Point* barrier,
+                                  BarrierTypeEnum type, double labelLength, BarrierInterval* out) {
     // 3. The barrier's outline.
     LE_Point pts[4];
     int npts, nedges;
@@ -377,11 +381,30 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
         }
     }
 
-    // Tests one barrier against the live strips (straight), or against the
-    // pieces of groups g0 to g1 (curved). area bounds the pieces concerned.
-    // Returns false when the last live strip was dropped or memory ran out.
+    // Bounds of the straight strips: a barrier whose bounds miss a strip's
+    // is passed before the exact test (which begins with that comparison).
+    double* stripBounds = nullptr;
+    double stripArea = 0;
+    if (pieceCount == 0) {
+        if (!m_stripBounds.reserve(4L * stripCount, 64)) {
+            setError(LE_ERR_MEMORY);
+            return false;
+        }
+        stripBounds = m_stripBounds.data();
+        for (int i = 0; i < stripCount; ++i) {
+            double* sb = stripBounds + 4 * i;
+            boundsOf(m_strips[i].corners, 4, sb);
+            if (m_strips[i].priority != 0)
+                stripArea += (sb[2] - sb[0]) * (sb[3] - sb[1]);
+        }
+    }
+
+    // Tests one barrier against the live strips (straight; only strip `only`
+    // when it is not -1), or against the pieces of groups g0 to g1 (curved).
+    // area bounds the strips or pieces concerned. Returns false when the last
+    // live strip was dropped or memory ran out.
     auto handle = [&](const LE_Point* pts, BarrierTypeEnum type, int weight, const double* area,
-                      long g0, long g1) -> bool {
+                      long g0, long g1, int only) -> bool {
         // Most barriers of the band lie beside the enclosure: a quick
         // rejection before the exact test.
         double bb[4];
@@ -400,13 +423,17 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             }
             return addInterval(&st, iv);
         };
-        for (int i = 0; i < stripCount; ++i) {
+        const int first = only < 0 ? 0 : only, end = only < 0 ? stripCount : only + 1;
+        for (int i = first; i < end; ++i) {
             StripRec& st = m_strips[i];
             if (st.priority == 0)
                 continue;
             if (pieceCount == 0) {
+                // The bounds test of OneRectIntersect, made once per strip.
+                if (!boxesOverlap(bb, stripBounds + 4 * i))
+                    continue;
                 BarrierInterval iv{0, 0, weight};
-                if (OneRectIntersect(st.corners, pts, type, st.labelLength, &iv) && !keep(st, iv))
+                if (OverlapInterval(st.corners, pts, type, st.labelLength, &iv) && !keep(st, iv))
                     return false;
                 continue;
             }
@@ -437,45 +464,75 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
         return true;
     };
     // The barriers of the indexes whose lowest y lies in the band of area
-    // and that lie near it.
-    auto scan = [&](const double* area, long g0, long g1) -> bool {
+    // and that lie near it. With one strip named (`only`), the walk ends when
+    // that strip is dropped; `failed` tells a stop of the whole search.
+    bool failed = false;
+    auto scan = [&](const double* area, long g0, long g1, int only) -> bool {
+        auto visit = [&](const LE_Point* pts, BarrierTypeEnum type, int weight) -> bool {
+            if (!handle(pts, type, weight, area, g0, g1, only)) {
+                failed = true;
+                return false;
+            }
+            return only < 0 || m_strips[only].priority != 0;
+        };
         if (m_boxIndex.NodeCount() > 0 &&
             !forBarriersNear(m_boxIndex, m_boxGrid, area, 0, area[1] - m_maxBoxHeight, area[3],
                              [&](const xBox* b) {
                                  if (isBorder(b) || (label && b->owner == label))
                                      return true;
-                                 return handle(b->corners, static_cast<BarrierTypeEnum>(b->type),
-                                               b->weight, area, g0, g1);
+                                 return visit(b->corners, static_cast<BarrierTypeEnum>(b->type),
+                                              b->weight);
                              }))
-            return false;
+            return !failed;
         if (m_lineIndex && m_lineIndex->NodeCount() > 0 &&
-            !forBarriersNear(
-                *m_lineIndex, m_lineGrid, area, 0, area[1] - m_maxLineHeight, area[3],
-                [&](const xLine* l) { return handle(l->p, BarrierLine, l->weight, area, g0, g1); }))
-            return false;
+            !forBarriersNear(*m_lineIndex, m_lineGrid, area, 0, area[1] - m_maxLineHeight, area[3],
+                             [&](const xLine* l) { return visit(l->p, BarrierLine, l->weight); }))
+            return !failed;
         return true;
     };
 
     double encBox[4];
     boundsOf(enclosure, 4, encBox);
+    // Strips that cover a small part of their enclosure (the strips along a
+    // long line) each ask for the barriers near themselves: each strip sees
+    // the same barriers in the same order as in one scan of the enclosure,
+    // less those that miss it.
+    const double encArea = (encBox[2] - encBox[0]) * (encBox[3] - encBox[1]);
+    const bool perStrip = pieceCount == 0 && live > 1 && stripArea < 0.5 * encArea;
     // The window border boxes are checked first: three lie below everything
     // else in the index, and a strip wholly above the window would not reach
     // the upper one by the scan.
-    for (const xBox* b : m_border) {
-        if (b && (!label || b->owner != label) &&
-            !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, encBox, 0,
-                    groups))
-            return false;
-    }
-    if (pieceCount == 0) {
-        if (!scan(encBox, 0, 0))
-            return false;
-    } else {
-        // A long curved band is scanned group by group: each group's own
-        // band of y is far narrower than the whole enclosure's.
-        for (long g = 0; g < groups; ++g)
-            if (!scan(m_pieceBounds.data() + 4 * (pieceCount + g), g, g + 1))
+    auto borders = [&](const double* area, int only) -> bool {
+        for (const xBox* b : m_border) {
+            if (b && (!label || b->owner != label) &&
+                !handle(b->corners, static_cast<BarrierTypeEnum>(b->type), b->weight, area, 0,
+                        groups, only))
                 return false;
+        }
+        return true;
+    };
+    if (perStrip) {
+        for (int i = 0; i < stripCount; ++i) {
+            if (m_strips[i].priority == 0)
+                continue;
+            if (!borders(stripBounds + 4 * i, i))
+                return false;
+            if (m_strips[i].priority != 0 && !scan(stripBounds + 4 * i, 0, 0, i))
+                return false;
+        }
+    } else {
+        if (!borders(encBox, -1))
+            return false;
+        if (pieceCount == 0) {
+            if (!scan(encBox, 0, 0, -1))
+                return false;
+        } else {
+            // A long curved band is scanned group by group: each group's own
+            // band of y is far narrower than the whole enclosure's.
+            for (long g = 0; g < groups; ++g)
+                if (!scan(m_pieceBounds.data() + 4 * (pieceCount + g), g, g + 1, -1))
+                    return false;
+        }
     }
     return live > 0;
 }

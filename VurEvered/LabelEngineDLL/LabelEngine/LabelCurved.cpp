@@ -207,6 +207,7 @@ void LabelEngine::freeWorkMemory() {
     m_doubles1.release();
     m_cumulative.release();
     m_pieceBounds.release();
+    m_stripBounds.release();
     freeCurveMemory();
 }
 

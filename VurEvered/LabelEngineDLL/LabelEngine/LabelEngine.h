@@ -163,6 +163,10 @@ class LabelEngine {
                          const double* symbolSize, const double* labelSize);
     static bool OneRectIntersect(const LE_Point* rect, const LE_Point* barrier,
                                  BarrierTypeEnum type, double labelLength, BarrierInterval* out);
+    // OneRectIntersect past its bounds test: for a barrier whose bounds are
+    // known to overlap the rectangle's.
+    static bool OverlapInterval(const LE_Point* rect, const LE_Point* barrier, BarrierTypeEnum type,
+                                double labelLength, BarrierInterval* out);
     // pieceCount 0: straight strips. Otherwise the curved label under work:
     // its pieceCount obstacle rectangles (4 corners each) lie in the first
     // work point array and its base path (setCurvedBasePath) in the second;
@@ -587,6 +591,7 @@ class LabelEngine {
     CurveCandidate m_curCandidate;
     CurveCandidate m_bestCandidate;
     LabelVector<double> m_pieceBounds; // bounds of the curved band's pieces and groups of pieces
+    LabelVector<double> m_stripBounds; // bounds of the straight strips of one search
     long m_basePathCount;              // points of the curved base path under work
     bool m_curveReversed;              // the base path under work reads against its vertices
 };
