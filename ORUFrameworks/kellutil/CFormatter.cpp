@@ -9,6 +9,7 @@
 
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 
 #include "COruUString.h"
 #include "kellutil.h"

@@ -1,10 +1,14 @@
 #pragma once
 
-#include <unicode/numfmt.h>
+#include <unicode/utypes.h>
 
 #include "OruObjectImpl.h"
 
 class COruUString;
+U_NAMESPACE_BEGIN
+class Locale;
+class NumberFormat;
+U_NAMESPACE_END
 
 using icu::NumberFormat;
 

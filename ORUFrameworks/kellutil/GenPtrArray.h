@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "kellutil.h"
+#include "OruAlloc.h"
 
 // Growable array of pointers; the array adds no references of its own. The
 // room doubles when full.

@@ -7,6 +7,8 @@
 
 #include <unicode/fmtable.h>
 
+#include "OruAlloc.h"
+
 class COruUString;
 class IOruErrorHandler;
 
@@ -26,12 +28,6 @@ enum {
 
 // The installed error handler (one reference held), null until start-up.
 extern IOruErrorHandler* g_pOruErrorHandler;
-
-// Allocator: the system allocator with a report of an exhausted heap.
-void* oruMalloc(std::size_t size);
-void* oruCalloc(std::size_t count, std::size_t size);
-void* oruRealloc(void* p, std::size_t size);
-void oruDelete(void* p);
 
 // Process message functions: each does nothing while no handler is installed.
 void printMsg(int level, const COruUString& text);

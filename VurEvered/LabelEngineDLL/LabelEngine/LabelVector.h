@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "kellutil.h"
+#include "OruAlloc.h"
 
 template <class T> class LabelVector {
     static_assert(std::is_trivially_copyable<T>::value, "plain elements only");
