@@ -9,6 +9,7 @@
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
 #include "FSService.h"
+#include "FSXmlText.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
@@ -17,7 +18,6 @@
 #include "IOruServerRequestStream.h"
 #include "IVxlDocument.h"
 #include "IVxlParser.h"
-#include "VxlEscape.h"
 #include "VxlIds.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -107,24 +107,22 @@ void FSComponent::stop() {
 // ---- the request road ------------------------------------------------------------
 
 void fsHidePasswords(COruUString& text) {
-    // Attribute names compare ignoring case; the value runs to the matching
-    // quote.
-    const icu::UnicodeString key(u"password");
-    const int32_t length = text.length();
-    icu::UnicodeString folded(text);
-    folded.foldCase();
-    if (folded.length() != length)
-        return; // folding changed the length: positions would not match
-    int32_t from = 0;
-    for (;;) {
-        const int32_t at = folded.indexOf(key, from);
-        if (at < 0)
-            break;
-        from = at + key.length();
-        // A whole attribute name: preceded by white space.
-        if (at == 0 || !u_isWhitespace(text.charAt(at - 1)))
+    // An attribute name "password" in any letter case, preceded by white
+    // space; its value runs to the matching quote. Names are compared in
+    // place, so letters whose case folding changes the length of the text
+    // (elsewhere in the request) do not move the positions.
+    static const icu::UnicodeString key(u"password");
+    const int32_t keyLength = key.length();
+    int32_t at = 1;
+    while (at + keyLength <= text.length()) {
+        if (!u_isWhitespace(text.charAt(at - 1)) ||
+            text.caseCompare(at, keyLength, key, U_FOLD_CASE_DEFAULT) != 0) {
+            ++at;
             continue;
-        int32_t p = from;
+        }
+        const int32_t length = text.length();
+        int32_t p = at + keyLength;
+        at = p;
         while (p < length && u_isWhitespace(text.charAt(p)))
             ++p;
         if (p >= length || text.charAt(p) != u'=')
@@ -139,11 +137,8 @@ void fsHidePasswords(COruUString& text) {
         int32_t valueEnd = valueStart;
         while (valueEnd < length && text.charAt(valueEnd) != quote)
             ++valueEnd;
-        if (valueEnd > valueStart) {
-            text.remove(valueStart, valueEnd - valueStart);
-            folded.remove(valueStart, valueEnd - valueStart);
-            return fsHidePasswords(text);
-        }
+        text.remove(valueStart, valueEnd - valueStart);
+        at = valueStart;
     }
 }
 
@@ -287,18 +282,10 @@ int FSComponent::process(IOruCoreProxy* proxy) {
 
 namespace {
 
-std::string fsEscaped(const char* utf8) {
-    COruUString text;
-    text.setUTF8String(utf8 ? utf8 : "");
-    vxlEscape(text);
-    return text.toUTF8();
-}
-
 std::string fsMachine() {
     COruUString host;
     getCompName(host);
-    vxlEscape(host);
-    return host.toUTF8();
+    return fsXmlText(host);
 }
 
 } // namespace
@@ -319,7 +306,8 @@ int FSComponent::sendError(const char* message, IOruServerOutputStream* out) {
     char ids[96];
     std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\">", getProcessID(),
                   static_cast<int>(getThreadID()));
-    std::string element = "<ERROR machine=\"" + fsMachine() + ids + fsEscaped(message) + "</ERROR>";
+    std::string element =
+        "<ERROR machine=\"" + fsMachine() + ids + fsXmlTextUtf8(message) + "</ERROR>";
     COruUString logged;
     logged.setUTF8String(element.c_str());
     Formattable arg(logged);
@@ -332,7 +320,7 @@ int FSComponent::sendAdminError(const char* message, IOruServerOutputStream* out
     std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\" ", getProcessID(),
                   static_cast<int>(getThreadID()));
     std::string element = "<ERROR code=\"1\" machine=\"" + fsMachine() + ids + "message=\"" +
-                          fsEscaped(message) + "\" />";
+                          fsXmlTextUtf8(message) + "\" />";
     int result = 0;
     if (out) {
         const int written = out->write(element.data(), static_cast<unsigned long>(element.size()));

@@ -214,10 +214,9 @@ int FSComponent::processGetProject_Cmd(IVxlDocument* document, IOruServerOutputS
     request.reset();
     if (done)
         return 1;
-    const COruUString& error = projection.getError();
     // A failure before anything was written is answered with its text; an
     // answer that was written but not delivered cannot be answered again.
-    if (error.isEmpty())
+    if (projection.written())
         return 0;
-    return sendError(error.toUTF8().c_str(), out);
+    return sendError(projection.getError().toUTF8().c_str(), out);
 }

@@ -169,6 +169,7 @@ bool PRJRequest::process(IVxlGetProject* request, IOruServerOutputStream* out) {
     }
     if (!out)
         return false;
+    m_written = true;
     int ok = out->write(kPrjOpening, sizeof kPrjOpening - 1);
     ok = out->write(text.data(), static_cast<unsigned long>(text.size())) && ok;
     ok = out->write(kPrjClosing, sizeof kPrjClosing - 1) && ok;

@@ -41,6 +41,9 @@ class PRJRequest : public COruAllocated {
     bool processGeometry(COruObjectList* geometries, std::string& out);
     // The message of the last failure, handed out once.
     COruUString& getError();
+    // True once process began writing the answer (a failure after that
+    // cannot be answered again).
+    bool written() const { return m_written; }
 
   private:
     bool fail(const char* key, long argument = -1);
@@ -57,4 +60,5 @@ class PRJRequest : public COruAllocated {
     double m_accuracy = 0.0;
     bool m_envelope = false;
     bool m_compact = false;
+    bool m_written = false;
 };

@@ -7,6 +7,7 @@
 #include "COruEnvelopeImpl.h"
 #include "COruString.h"
 #include "COruVariant.h"
+#include "FSXmlText.h"
 #include "IOruComponentStatus.h"
 #include "IOruCursor.h"
 #include "IOruEnvelope.h"
@@ -20,7 +21,6 @@
 #include "IOruServerOutputStream.h"
 #include "IOruTable.h"
 #include "OruDataIds.h"
-#include "VxlEscape.h"
 
 namespace {
 
@@ -28,12 +28,6 @@ const char kQsOpening[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
     "<RESPONSE>\r\n<FEATURES>\r\n";
 const char kQsClosing[] = "</FEATURES>\r\n</RESPONSE>\r\n</VELXML>\r\n";
-
-std::string qsEscaped(const COruUString& text) {
-    COruUString copy(text);
-    vxlEscape(copy);
-    return copy.toUTF8();
-}
 
 } // namespace
 
@@ -208,7 +202,7 @@ std::string QSOutputStream::valueText(IOruRow* row, int index) {
         text.trim();
     // Every value is escaped, whatever the request's escape switch says: an
     // unescaped value could end the attribute and add markup of its own.
-    return qsEscaped(text);
+    return fsXmlText(text);
 }
 
 void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
@@ -220,7 +214,7 @@ void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        text += qsEscaped(field->getName());
+        text += fsXmlText(field->getName());
         text += "=\"";
         text += valueText(row, i);
         text += "\" ";
@@ -238,7 +232,7 @@ void QSOutputStream::appendRow2(IOruRow* row, std::string& text) {
         if (!field)
             continue;
         text += "<FIELD name=\"";
-        text += qsEscaped(field->getName());
+        text += fsXmlText(field->getName());
         text += "\" value=\"";
         text += valueText(row, i);
         text += "\" />\r\n";
@@ -341,7 +335,7 @@ int QSOutputStream::writeClosing(int count) {
 
 int QSOutputStream::writeFailure(const COruUString& message) {
     std::string text = "</FEATURES>\r\n<ERROR>";
-    text += qsEscaped(message);
+    text += fsXmlText(message);
     text += "</ERROR>\r\n</RESPONSE>\r\n</VELXML>\r\n";
     put(text);
     const int finished = m_response ? m_response->finish() : 0;

@@ -13,7 +13,7 @@ PACKAGES=(
   libgeos-dev
   libproj-dev proj-data
   libcairo2-dev libfreetype-dev fonts-dejavu-core
-  libgdal-dev
+  libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
   curl unzip

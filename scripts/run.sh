@@ -3,6 +3,8 @@
 # optimised tree, starts kellhost on 127.0.0.1 with the image service and a
 # sample service over the bundled Natural Earth data, asks it for a map
 # (GET_IMAGE, reprojected into web Mercator) and says where the image is.
+# The same sample map is also a service of the feature service
+# ("world-features"), which answers a GET_FEATURES request.
 # It keeps serving until interrupted; --once draws the map and stops.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,6 +42,7 @@ cat > "$run/host.xml" <<XML
 $legend
     <SETTING name="AllowResponsePath" value="false" />
   </COMPONENT>
+  <COMPONENT name="FeatureServer" library="$build/lib/libkellfssvc.so" workers="2" />
 </KELLHOST>
 XML
 sed -e "s|@DATA@|$data|" -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
@@ -50,6 +53,9 @@ cd "$run"
 # file that the host replays when it starts).
 "$build/bin/kellhost" --config host.xml --admin world-service.xml > add-service.txt 2>&1 || {
   cat add-service.txt; exit 1; }
+sed -e 's|name="world"|name="world-features"|' world-service.xml > world-features.xml
+"$build/bin/kellhost" --config host.xml --admin --component FeatureServer world-features.xml \
+  > add-features.txt 2>&1 || { cat add-features.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --port-file ports > kellhost.out 2>&1 &
 hostpid=$!
 trap 'kill $hostpid 2>/dev/null || true' EXIT
@@ -68,10 +74,20 @@ if [ -z "$image" ] || [ ! -f "$run/images/$image" ]; then
   echo "No map was drawn (see $run/kellhost.log)." >&2
   exit 1
 fi
+features="$(curl -s --data-binary @"$here/scripts/sample/get-features.xml" \
+  "$url/velxml?ServiceName=world-features")"
+count="$(echo "$features" | grep -o '<FEATURECOUNT[^>]*>' || true)"
+if [ -z "$count" ]; then
+  echo "$features"
+  echo "No features were returned (see $run/kellhost.log)." >&2
+  exit 1
+fi
 echo
 echo "The map: $run/images/$image"
 echo "The host serves it at $url/output/$image"
-echo "Requests: $url/velxml?ServiceName=world"
+echo "African countries from the feature service: $count"
+echo "Requests: $url/velxml?ServiceName=world (images)," \
+  "$url/velxml?ServiceName=world-features (features)"
 if [ "$once" = 1 ]; then
   exit 0
 fi

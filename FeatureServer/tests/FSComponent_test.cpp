@@ -607,6 +607,11 @@ TEST(FsPasswordsTest, PasswordValuesAreEmptied) {
          "<W mypassword=\"stays\" passwords=\"stays\"/>"},
         {"<W password=\"unterminated", "<W password=\""},
         {"password", "password"},
+        // Letters whose case folding is longer (ß to ss, ﬁ to fi) before
+        // the attribute.
+        {"<W name=\"Stra\xC3\x9F\x65 \xEF\xAC\x81\" password=\"s\xC3\x9F\" />",
+         "<W name=\"Stra\xC3\x9F\x65 \xEF\xAC\x81\" password=\"\" />"},
+        {"<W\tPASSWORD='x'\n password='y'/>", "<W\tPASSWORD=''\n password=''/>"},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -110,6 +110,31 @@ TEST(QSOutputStream, FeaturesInBothFieldFormats) {
     EXPECT_TRUE(qsHas(fresh.text, "<COORDS>0.5 1;2 3.25</COORDS>\r\n")) << fresh.text;
 }
 
+TEST(QSOutputStream, CharactersXmlCannotCarryAreReplaced) {
+    // A dBASE text may hold control characters and a broken UTF-16 text an
+    // unpaired surrogate: neither may reach the answer, which must stay one
+    // well-formed document; tab and line ends travel as references.
+    auto format = qsNumberFormat();
+    TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+    COruUString name(u"a\u0001b\u001Fc\tl\nm\u00E9\U0001F600x");
+    name.append(static_cast<UChar>(0xD800));
+    name.append(u"y\uFFFEz");
+    std::vector<FieldSpec> fields = {{"#ID#", IOruField::TYPE_ROWID},
+                                     {"N\x02", IOruField::TYPE_TEXT}};
+    fc->add(TOruRef<IOruFeature>(
+                makeFeature(fields, {new COruVariant(7L), new COruVariant(name)}, nullptr))
+                .get());
+    QsRun run = qsRun(fc.get(), format.get(), [](QSOutputStream& w) {
+        w.setFlags(false, true, false, false, false, false, false);
+        w.setNewFieldsFormat(true);
+    });
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    EXPECT_TRUE(qsHas(run.text, "<FIELD name=\"N" + r + "\" value=\"a" + r + "b" + r +
+                                    "c&#9;l&#10;m\xC3\xA9\xF0\x9F\x98\x80x" + r + "y" + r +
+                                    "z\" />"))
+        << run.text;
+}
+
 TEST(QSOutputStream, PolygonRingsAndHoles) {
     auto format = qsNumberFormat();
     // Outer, hole, outer: the hole inside the first ring.
