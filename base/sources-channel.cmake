@@ -24,6 +24,7 @@ list(APPEND ZEL_TESTS
   channel/tests/strm_buf_test.cpp
   channel/tests/records_test.cpp
   channel/tests/coordrec_test.cpp
+  channel/tests/record_table_test.cpp
 )
 
 # A hostile peer against every reader of the wire (built with clang and
