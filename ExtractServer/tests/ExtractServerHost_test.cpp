@@ -683,6 +683,56 @@ TEST_F(ExtractHost, FiltersJoinedByOr) {
     EXPECT_EQ(extest::unzipTest(hostAttr(a.body, "file"), out), 0) << out;
 }
 
+// A layer's own query and the request's query for it: the fields asked for
+// (the shape always comes with them), and feature limits, of which the
+// smaller holds.
+TEST_F(ExtractHost, SubfieldsAndFeatureLimits) {
+    start();
+    Answer added =
+        host.post("/admin",
+                  velxml("<ADMIN><ADDSERVICE name=\"limits\"><ZIP path=\"" + dir.file("output") +
+                         "\" url=\"http://h/o\" /><CONFIG><MAP><PROPERTIES>" + kWorldEnvelope +
+                         "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+                         extest::fixtures() + "\" /></WORKSPACES>" +
+                         "<LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\">"
+                         "<DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
+                         "<SPATIALQUERY featurelimit=\"10\" /></LAYER>"
+                         "</MAP></CONFIG></ADDSERVICE></ADMIN>"),
+                  {}, host.adminPort());
+    ASSERT_TRUE(hostHas(added.body, "<OK")) << added.body;
+    struct Case {
+        const char* query;
+        size_t count;
+    } cases[] = {
+        {"", 10}, {"<QUERY featurelimit=\"5\" />", 5}, {"<QUERY featurelimit=\"20\" />", 10}};
+    for (const Case& c : cases) {
+        Answer a = extract(std::string("<PROPERTIES>") + kWorldEnvelope +
+                               "<LAYERLIST><LAYERDEF id=\"cities\">" + c.query +
+                               "</LAYERDEF></LAYERLIST></PROPERTIES>",
+                           "", "limits");
+        ASSERT_TRUE(hostHas(a.body, "<EXTRACT>")) << a.body;
+        EXPECT_EQ(archived(a.body, "cities.shp").features.size(), c.count) << c.query;
+    }
+
+    // One field asked for: that field, and every feature with its point.
+    Answer n = extract(std::string("<PROPERTIES>") + kWorldEnvelope +
+                       "<LAYERLIST nodefault=\"true\"><LAYERDEF id=\"rivers\">"
+                       "<QUERY subfields=\"name\" /></LAYERDEF></LAYERLIST></PROPERTIES>");
+    ASSERT_TRUE(hostHas(n.body, "<EXTRACT>")) << n.body;
+    OgrLayer rivers = archived(n.body, "rivers.shp");
+    OgrLayer riversSource = source("ne_110m_rivers_lake_centerlines");
+    ASSERT_TRUE(rivers.ok) << rivers.error;
+    ASSERT_EQ(rivers.fields.size(), 1u);
+    EXPECT_EQ(hostLower(rivers.fields[0].name), "name");
+    ASSERT_EQ(rivers.features.size(), riversSource.features.size());
+    const int name = riversSource.fieldIndex("name");
+    ASSERT_GE(name, 0);
+    for (size_t i = 0; i < rivers.features.size(); ++i) {
+        EXPECT_EQ(rivers.features[i].wkt, riversSource.features[i].wkt) << i;
+        EXPECT_EQ(rivers.features[i].text[0], riversSource.features[i].text[size_t(name)]) << i;
+    }
+}
+
 // Service information: the screen of the service's environment, at the dpi
 // the request asks for or else the service's own.
 TEST_F(ExtractHost, ServiceInformationDpi) {

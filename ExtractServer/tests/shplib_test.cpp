@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <signal.h>
 #include <sys/resource.h>
@@ -294,6 +295,14 @@ TEST(ShapeLib, TableReadBack) {
     DbFile r;
     ASSERT_EQ(dbOpen(&r, dir.file("t").c_str()), 0);
     EXPECT_EQ(r.recordCount, 3);
+    // The date of the last update is the local date of the close.
+    const time_t now = time(nullptr);
+    struct tm today;
+    ASSERT_TRUE(localtime_r(&now, &today));
+    EXPECT_EQ(r.version, 3);
+    EXPECT_EQ(r.year, today.tm_year);
+    EXPECT_EQ(r.month, today.tm_mon + 1);
+    EXPECT_EQ(r.day, today.tm_mday);
     ASSERT_EQ(r.fieldCount, 3);
     EXPECT_STREQ(r.fields[1].name, "VALUE");
     EXPECT_STREQ(r.fields[1].format, "%10.3f");
