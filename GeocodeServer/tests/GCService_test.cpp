@@ -44,6 +44,8 @@ class GcIndexes {
     gctest::Dir dir;
 };
 
+} // namespace
+
 class GCServiceTest : public vxltest::VxlModelTest {
   protected:
     void SetUp() override {
@@ -79,8 +81,6 @@ class GCServiceTest : public vxltest::VxlModelTest {
         return utf8(name);
     }
 };
-
-} // namespace
 
 TEST_F(GCServiceTest, ALayerWithItsStyleIndexesAndParameters) {
     auto service = build(

@@ -79,9 +79,15 @@ bool hostResponseIsOk(const std::string& response) {
     for (DOMElement* r = hostxml::firstElement(root); r; r = hostxml::nextElement(r)) {
         if (!hostxml::isNamed(r, "RESPONSE"))
             continue;
-        for (DOMElement* c = hostxml::firstElement(r); c; c = hostxml::nextElement(c))
+        for (DOMElement* c = hostxml::firstElement(r); c; c = hostxml::nextElement(c)) {
             if (hostxml::isNamed(c, "OK"))
                 return true;
+            // The geocoding service answers inside its GEOCODE element.
+            if (hostxml::isNamed(c, "GEOCODE"))
+                for (DOMElement* g = hostxml::firstElement(c); g; g = hostxml::nextElement(g))
+                    if (hostxml::isNamed(g, "OK"))
+                        return true;
+        }
     }
     return false;
 }
