@@ -76,6 +76,17 @@ std::vector<int32_t> distinctRun(const Snapped& in, size_t p) {
 // Appends the points idx of the input as one subpart of the record.
 void appendSubpart(SgShapeRec& s, const Snapped& in, const std::vector<int32_t>& idx) {
     s.subparts.push_back(s.numPoints());
+    // Room for the subpart at once (growing by doubling over many subparts).
+    auto room = [&idx](auto& v) {
+        const size_t need = v.size() + idx.size();
+        if (v.capacity() < need)
+            v.reserve(std::max(need, 2 * v.capacity()));
+    };
+    room(s.pts);
+    if (in.hasZ)
+        room(s.z);
+    if (in.hasM)
+        room(s.m);
     for (int32_t i : idx) {
         s.pts.push_back(in.pts[i]);
         if (in.hasZ)
@@ -179,79 +190,83 @@ bool edgesClash(const Ring& r, size_t n, size_t i, size_t j) {
     return segmentsMeet(a, b, c, d);
 }
 
+// A run of edges [first, last) of a ring along which x and y each never
+// turn back, with the bounds of its end points (which hold the whole run).
+struct MonotoneRun {
+    size_t first, last;
+    int64_t minx, miny, maxx, maxy;
+};
+
+MonotoneRun monotoneRun(const Ring& r, size_t first, size_t last) {
+    const SysPoint &a = r[first], &b = r[last];
+    return {first,
+            last,
+            std::min(a.x, b.x),
+            std::min(a.y, b.y),
+            std::max(a.x, b.x),
+            std::max(a.y, b.y)};
+}
+
+bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
+    return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
+}
+
+// Whether an edge of run a clashes with an edge of run b (runs of different
+// monotone stretches): the longer run is halved until single edges meet.
+bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun& b) {
+    if (runsApart(a, b))
+        return false;
+    const size_t la = a.last - a.first, lb = b.last - b.first;
+    if (la == 1 && lb == 1)
+        return edgesClash(r, n, std::min(a.first, b.first), std::max(a.first, b.first));
+    if (la >= lb) {
+        const size_t mid = a.first + la / 2;
+        return runsClash(r, n, monotoneRun(r, a.first, mid), b) ||
+               runsClash(r, n, monotoneRun(r, mid, a.last), b);
+    }
+    const size_t mid = b.first + lb / 2;
+    return runsClash(r, n, a, monotoneRun(r, b.first, mid)) ||
+           runsClash(r, n, a, monotoneRun(r, mid, b.last));
+}
+
 // Whether a closed ring of distinct consecutive points (at least four with
 // the closing one) is simple: edges that follow each other share only their
 // common vertex, others nothing (a ring touching itself at a point is not
 // simple either). The test the engine's validity check makes of a polygon of
-// one ring, exact on the grid. The edges are filed in a grid of about one
-// cell per edge over the ring's bounds; pairs are compared in the first cell
-// both are filed in.
+// one ring, exact on the grid.
+//
+// The ring is cut into stretches along which x and y each never turn back.
+// Two edges of one stretch cannot clash: a later edge lies wholly on or
+// beyond the end of an earlier one in both coordinates, and consecutive
+// points differ. Stretches are compared in order of their lowest x while
+// their bounds meet, halving them down to single edges.
 bool ringIsSimple(const Ring& r) {
     const size_t n = r.size() - 1; // edges
     if (n < 3)
         return false;
-    int64_t minx = r[0].x, maxx = r[0].x, miny = r[0].y, maxy = r[0].y;
-    for (const SysPoint& p : r) {
-        minx = std::min(minx, p.x);
-        maxx = std::max(maxx, p.x);
-        miny = std::min(miny, p.y);
-        maxy = std::max(maxy, p.y);
-    }
-    const int side =
-        std::max(1, std::min(1024, static_cast<int>(std::sqrt(static_cast<double>(n)))));
-    const double sx = side / (static_cast<double>(maxx - minx) + 1.0);
-    const double sy = side / (static_cast<double>(maxy - miny) + 1.0);
-    auto cellX = [&](int64_t x) {
-        return std::min(side - 1, static_cast<int>(static_cast<double>(x - minx) * sx));
-    };
-    auto cellY = [&](int64_t y) {
-        return std::min(side - 1, static_cast<int>(static_cast<double>(y - miny) * sy));
-    };
-    struct Box {
-        int x0, y0, x1, y1;
-    };
-    std::vector<Box> boxes(n);
-    std::vector<uint32_t> start(static_cast<size_t>(side) * side + 1, 0);
+    auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
+    std::vector<MonotoneRun> runs;
+    size_t start = 0;
+    int sx = 0, sy = 0;
     for (size_t i = 0; i < n; ++i) {
-        const SysPoint &a = r[i], &b = r[i + 1];
-        Box& bx = boxes[i];
-        bx = {cellX(std::min(a.x, b.x)), cellY(std::min(a.y, b.y)), cellX(std::max(a.x, b.x)),
-              cellY(std::max(a.y, b.y))};
-        for (int y = bx.y0; y <= bx.y1; ++y)
-            for (int x = bx.x0; x <= bx.x1; ++x)
-                ++start[static_cast<size_t>(y) * side + x + 1];
-    }
-    for (size_t c = 1; c < start.size(); ++c)
-        start[c] += start[c - 1];
-    std::vector<uint32_t> filed(start.back());
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) {
-        const Box& bx = boxes[i];
-        for (int y = bx.y0; y <= bx.y1; ++y)
-            for (int x = bx.x0; x <= bx.x1; ++x)
-                filed[fill[static_cast<size_t>(y) * side + x]++] = static_cast<uint32_t>(i);
-    }
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const size_t c = static_cast<size_t>(y) * side + x;
-            for (uint32_t k = start[c]; k < start[c + 1]; ++k)
-                for (uint32_t m = k + 1; m < start[c + 1]; ++m) {
-                    size_t i = filed[k], j = filed[m];
-                    const Box &bi = boxes[i], &bj = boxes[j];
-                    if (std::max(bi.x0, bj.x0) != x || std::max(bi.y0, bj.y0) != y)
-                        continue; // compared in an earlier cell
-                    if (i > j)
-                        std::swap(i, j);
-                    const SysPoint &a = r[i], &b = r[i + 1], &c2 = r[j], &d = r[j + 1];
-                    if (std::max(a.x, b.x) < std::min(c2.x, d.x) ||
-                        std::max(c2.x, d.x) < std::min(a.x, b.x) ||
-                        std::max(a.y, b.y) < std::min(c2.y, d.y) ||
-                        std::max(c2.y, d.y) < std::min(a.y, b.y))
-                        continue;
-                    if (edgesClash(r, n, i, j))
-                        return false;
-                }
+        const int dx = sign(r[i + 1].x - r[i].x), dy = sign(r[i + 1].y - r[i].y);
+        if (i > start && ((dx && sx && dx != sx) || (dy && sy && dy != sy))) {
+            runs.push_back(monotoneRun(r, start, i));
+            start = i;
+            sx = sy = 0;
         }
+        if (dx)
+            sx = dx;
+        if (dy)
+            sy = dy;
+    }
+    runs.push_back(monotoneRun(r, start, n));
+    std::sort(runs.begin(), runs.end(),
+              [](const MonotoneRun& a, const MonotoneRun& b) { return a.minx < b.minx; });
+    for (size_t k = 0; k < runs.size(); ++k)
+        for (size_t l = k + 1; l < runs.size() && runs[l].minx <= runs[k].maxx; ++l)
+            if (runsClash(r, n, runs[k], runs[l]))
+                return false;
     return true;
 }
 

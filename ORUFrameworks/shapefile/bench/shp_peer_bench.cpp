@@ -6,12 +6,14 @@
 //   box search    a small box (a tenth of the extent on each side) with the
 //                 exact area relation; OGR with a .qix spatial index
 //   box search 0  the same box with the envelope relation
+//   star search   a star of 24 corners in that box, with the exact relation
 //
 // The two sides run in alternate rounds for about a second in all (at least
 // three rounds each); the best round of each counts. The shapefile is copied into a temporary
 // directory so that OGR's .qix can be written beside it.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include "COruPolygonImpl.h"
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"
 #include "COruUString.h"
@@ -195,6 +198,36 @@ void compare(const fs::path& original) {
             relation ? "box search" : "box search 0", [&]() { return drainCursor(fc->search(q)); },
             [&]() { return drainLayer(layer); });
         OGR_L_SetSpatialFilter(layer, nullptr);
+        q->release();
+    }
+
+    // A star of 24 corners in the same box: the exact relation with a
+    // polygon filter (OGR tests it through GEOS).
+    {
+        std::vector<COruPt> star;
+        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+        for (int k = 0; k <= 24; ++k) {
+            const double a = -2 * M_PI * (k % 24) / 24, r = k % 2 ? 0.45 : 1.0;
+            star.emplace_back(cx + r * w / 20 * std::cos(a), cy + r * h / 20 * std::sin(a));
+            OGR_G_AddPoint_2D(ring, star.back().x, star.back().y);
+        }
+        OGRGeometryH poly = OGR_G_CreateGeometry(wkbPolygon);
+        OGR_G_AddGeometryDirectly(poly, ring);
+        unsigned long first = 0;
+        IOruFeatureGeometry* g = new COruPolygonImpl(
+            star.data(), static_cast<unsigned long>(star.size()), 1, &first, 0, nullptr, 0.0);
+        COruSpatialQueryImpl* q =
+            new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(), COruUString());
+        COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
+        q->addSpatialFilter(f);
+        f->release();
+        g->release();
+        OGR_L_SetSpatialFilter(layer, poly);
+        row(
+            "star search", [&]() { return drainCursor(fc->search(q)); },
+            [&]() { return drainLayer(layer); });
+        OGR_L_SetSpatialFilter(layer, nullptr);
+        OGR_G_DestroyGeometry(poly);
         q->release();
     }
     fc->release();

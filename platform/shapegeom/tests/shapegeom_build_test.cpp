@@ -161,6 +161,58 @@ TEST(SgShapeGeneratePolygon, RefusesCrossingRingsAsTheEngineDoes) {
     GEOS_finish_r(h);
 }
 
+// Long rings: polar rings with random radii (simple), then the same with one
+// vertex moved onto another vertex or an edge's midpoint far along the ring,
+// or to a random place, so that the crossing lies deep inside long runs of
+// the ring that head one way.
+TEST(SgShapeGeneratePolygon, RefusesCrossingLongRingsAsTheEngineDoes) {
+    GEOSContextHandle_t h = GEOS_init_r();
+    CoordRef r(-1100, -1100, 1100, 1100);
+    Shape s(r);
+    uint32_t seed = 99;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    int simple = 0, crossing = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int n = 50 + next(2000);
+        Pts ring;
+        for (int k = 0; k < n; ++k) {
+            const double a = -2 * M_PI * k / n, rr = 200 + next(800);
+            ring.push_back({std::round(rr * std::cos(a)), std::round(rr * std::sin(a))});
+        }
+        if (i % 3 != 0) {
+            const int k = next(n), m = next(n);
+            const SG_POINT &p = ring[size_t(m)], &q = ring[size_t(m + 1) % size_t(n)];
+            if (i % 3 == 1)
+                ring[size_t(k)] = next(2) ? p : SG_POINT{(p.x + q.x) / 2, (p.y + q.y) / 2};
+            else
+                ring[size_t(k)] = {double(next(2000) - 1000), double(next(2000) - 1000)};
+        }
+        ring.push_back(ring.front());
+        Pts distinct;
+        for (const SG_POINT& p : ring)
+            if (distinct.empty() || p.x != distinct.back().x || p.y != distinct.back().y)
+                distinct.push_back(p);
+        GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(
+            h, &distinct[0].x, static_cast<unsigned>(distinct.size()), 0, 0);
+        GEOSGeometry* poly =
+            GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+        ASSERT_NE(poly, nullptr);
+        const char valid = GEOSisValid_r(h, poly);
+        GEOSGeom_destroy_r(h, poly);
+        ASSERT_NE(valid, 2);
+        const int rc = SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr,
+                                              ring.data(), nullptr, nullptr, s);
+        EXPECT_EQ(rc, valid ? SG_SUCCESS : SG_SELF_INTERSECTING) << "case " << i;
+        (valid ? simple : crossing)++;
+    }
+    EXPECT_GT(simple, 60);
+    EXPECT_GT(crossing, 100);
+    GEOS_finish_r(h);
+}
+
 TEST(SgShapeGenerateLine, KeepsPartsAndDropsRepeats) {
     CoordRef r(0, 0, 10, 10);
     Shape s(r);
