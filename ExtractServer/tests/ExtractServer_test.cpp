@@ -307,3 +307,58 @@ TEST_F(ExtractServerTest, ServicesAreKeptByName) {
     EXPECT_NE(gone.find("<ERROR machine=\""), std::string::npos) << gone;
     EXPECT_TRUE(esSays(gone, "msgUNKNOWNSERVICE", "world")) << gone;
 }
+
+TEST_F(ExtractServerTest, ValuesInTheAnswerAreEscaped) {
+    // An archive URL with the characters XML gives a meaning to.
+    const std::string added = run(hosttest::addService(
+        "marks", "<ZIP path=\"" + dir.file("output") +
+                     "\" url=\"http://h/o?k=1&amp;q=&quot;&lt;&gt;&apos;\" /><CONFIG><MAP>"
+                     "<PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" "
+                     "maxy=\"90\" /></PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" "
+                     "directory=\"" +
+                     extest::fixtures() +
+                     "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"M\" id=\"m\">"
+                     "<DATASET name=\"multipoint\" type=\"point\" workspace=\"ne\" /></LAYER>"
+                     "</MAP></CONFIG>"));
+    ASSERT_NE(added.find("<OK />"), std::string::npos) << added;
+    const std::string answer = run(hosttest::velxml("<REQUEST><GET_EXTRACT /></REQUEST>"), "marks");
+    ASSERT_NE(answer.find("<EXTRACT>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(" url=\"http://h/o?k=1&amp;q=&quot;&lt;&gt;&apos;/marks_"),
+              std::string::npos)
+        << answer;
+    // The attribute ends where its value does.
+    const size_t url = answer.find(" url=\"");
+    ASSERT_NE(url, std::string::npos);
+    EXPECT_EQ(answer.find('"', url + 7), answer.find("\" />", url + 7)) << answer;
+}
+
+TEST_F(ExtractServerTest, TimingLinesAndErrorFrames) {
+    struct Case {
+        std::string request;
+        bool parseTime, totalTime;
+        const char* answer; // a part of the answer
+    } cases[] = {
+        // Not well-formed: the parser's message, no timing.
+        {"<VELXML version=\"1.1\"><REQUEST><GET_EXTRACT>", false, false, "<ERROR machine=\""},
+        // Parsed, but not a request the service answers.
+        {hosttest::velxml("<REQUEST><GET_IMAGE><PROPERTIES><ENVELOPE minx=\"0\" miny=\"0\" "
+                          "maxx=\"1\" maxy=\"1\" /></PROPERTIES></GET_IMAGE></REQUEST>"),
+         true, false, "msgERRORPARSINGVXL</ERROR>"},
+        {hosttest::velxml("<REQUEST><GET_EXTRACT /></REQUEST>"), true, true, "<EXTRACT>"},
+    };
+    for (const Case& c : cases) {
+        extest::MessageLog log;
+        const std::string answer = run(c.request, "world");
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+        bool parseTime = false, totalTime = false;
+        for (const auto& m : log.withKey("")) {
+            const std::string& text = m.args.empty() ? std::string() : m.args[0];
+            parseTime = parseTime || text.rfind("msgVXLPARSETIME: ", 0) == 0;
+            totalTime = totalTime || text.rfind("msgTOTALREQUESTTIME: ", 0) == 0;
+        }
+        EXPECT_EQ(parseTime, c.parseTime) << c.request;
+        EXPECT_EQ(totalTime, c.totalTime) << c.request;
+        EXPECT_EQ(log.withKey("msgBEGINREQUEST").size(), 1u);
+        EXPECT_EQ(log.withKey("msgENDREQUEST").size(), 1u);
+    }
+}

@@ -27,6 +27,7 @@
 #include "ExtentES.h"
 #include "IOruCursor.h"
 #include "IOruDataset.h"
+#include "IOruErrorHandler.h"
 #include "IOruFeatureClass.h"
 #include "IOruPolygon.h"
 #include "IOruRow.h"
@@ -34,6 +35,7 @@
 #include "IVxlParser.h"
 #include "OruDataIds.h"
 #include "PropertiesES.h"
+#include "kellutil.h"
 
 namespace extest {
 
@@ -67,6 +69,72 @@ IOruWorkspace* ShapeController::createWorkspace(const COruUString& tagName,
 
 void ShapeController::getInstallPath(COruUString& path) {
     path = COruUString(u"/tmp");
+}
+
+struct MessageLog::Handler : public TOruObject<IOruErrorHandler>, public COruAllocated {
+    static std::string text(Formattable* f) {
+        if (!f)
+            return std::string();
+        switch (f->getType()) {
+        case Formattable::kString: {
+            icu::UnicodeString s;
+            f->getString(s);
+            std::string out;
+            s.toUTF8String(out);
+            return out;
+        }
+        case Formattable::kLong:
+            return std::to_string(f->getLong());
+        case Formattable::kInt64:
+            return std::to_string(f->getInt64());
+        case Formattable::kDouble:
+            return std::to_string(f->getDouble());
+        default:
+            return "?";
+        }
+    }
+    void printMsg(int level, const COruUString& text) override {
+        messages.push_back({level, std::string(), {text.toUTF8()}});
+    }
+    void printMsg(int level, const char*, const char* key, Formattable* first, Formattable* second,
+                  Formattable* third) override {
+        Message m{level, key ? key : "", {}};
+        for (Formattable* f : {first, second, third})
+            if (f)
+                m.args.push_back(text(f));
+        messages.push_back(m);
+    }
+    void sendMsg(const char* bundle, const char* key, Formattable* first, Formattable* second,
+                 Formattable* third) override {
+        printMsg(-1, bundle, key, first, second, third);
+    }
+    void sendWarning(const char* bundle, const char* key, Formattable* first, Formattable* second,
+                     Formattable* third) override {
+        printMsg(-2, bundle, key, first, second, third);
+    }
+    int getMsg(COruUString& out, const char*, const char* key, Formattable*, Formattable*,
+               Formattable*) override {
+        out.setUTF8String(key ? key : "");
+        return 1;
+    }
+    std::vector<Message> messages;
+};
+
+MessageLog::MessageLog() : m_handler(new Handler()), m_previous(g_pOruErrorHandler) {
+    g_pOruErrorHandler = m_handler;
+}
+
+MessageLog::~MessageLog() {
+    g_pOruErrorHandler = m_previous;
+    m_handler->release();
+}
+
+std::vector<MessageLog::Message> MessageLog::withKey(const std::string& key) const {
+    std::vector<Message> out;
+    for (const Message& m : m_handler->messages)
+        if (m.key == key)
+            out.push_back(m);
+    return out;
 }
 
 IOruFeatureClass* fixtureFeatureClass(const std::string& name) {

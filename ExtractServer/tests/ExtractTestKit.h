@@ -11,6 +11,7 @@
 #include "IOruServerController.h"
 #include "OruObjectImpl.h"
 
+class IOruErrorHandler;
 class IOruFeatureClass;
 class IVxlDocument;
 
@@ -36,6 +37,28 @@ class ShapeController : public TOruObject<IOruServerController>, public COruAllo
     IOruWorkspace* createWorkspace(const COruUString& tagName,
                                    XERCES_CPP_NAMESPACE::DOMNode* element) override;
     void getInstallPath(COruUString& path) override;
+};
+
+// Records the messages of the process-wide error handler while it lives
+// (the catalogue texts are not looked up: getMsg gives the key).
+class MessageLog {
+  public:
+    MessageLog();
+    ~MessageLog();
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+    struct Message {
+        int level;
+        std::string key;
+        std::vector<std::string> args;
+    };
+    // The messages of that key, in order.
+    std::vector<Message> withKey(const std::string& key) const;
+
+  private:
+    struct Handler;
+    Handler* m_handler;
+    IOruErrorHandler* m_previous;
 };
 
 // The feature class of a fixture shapefile (one reference), or null.

@@ -175,8 +175,13 @@ TEST_F(ShapeExtractorTest, FieldsValuesAndShapes) {
     ShapeExtractor extractor(ext.get(), ORU_FEATURE_POINT);
     COruUStringArray files;
     int first = 1;
+    extest::MessageLog log;
     ASSERT_EQ(extractor.Extract(output, nullptr, cursor.get(), 0, files, first, 1), 1)
         << utf8(extractor.getErrorText());
+    // The field of a kind the table cannot hold is named once for the layer.
+    const auto unknown = log.withKey("msgUNKNOWNTYPE");
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].args, std::vector<std::string>{"RAW"});
     EXPECT_EQ(first, 0);
     ASSERT_EQ(files.getCount(), 4);
     EXPECT_EQ(utf8(files[0]), file("places.shp"));
@@ -218,8 +223,11 @@ TEST_F(ShapeExtractorTest, FieldsValuesAndShapes) {
 TEST_F(ShapeExtractorTest, FeatureLimitAndSeveralCursors) {
     struct Case {
         int rows, limit, written, counted;
-    } cases[] = {{7, 5, 5, 6}, {5, 5, 5, 5}, {7, 0, 7, 7}};
+        const char* logged;
+    } cases[] = {
+        {7, 5, 5, 6, "6 - featurelimit!"}, {5, 5, 5, 5, "5 - featurelimit!"}, {7, 0, 7, 7, "7"}};
     for (const Case& c : cases) {
+        extest::MessageLog log;
         TOruRef<MemCursor> cursor(new MemCursor());
         for (int i = 0; i < c.rows; ++i)
             cursor->rows.push_back(exFeature(kPointFields, {exText("p")}, {{double(i), 0}}));
@@ -233,6 +241,9 @@ TEST_F(ShapeExtractorTest, FeatureLimitAndSeveralCursors) {
         ASSERT_EQ(extractor.Extract(output, nullptr, cursor.get(), c.limit, files, first, 1), 1);
         EXPECT_EQ(extest::ogrRead(file("layer.shp")).features.size(), size_t(c.written));
         EXPECT_EQ(extractor.getFeatureCount(), c.counted);
+        const auto said = log.withKey("msgEXTRACTED");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].args, std::vector<std::string>{c.logged});
     }
 
     // Two cursors, one set of files: the second's records follow the
