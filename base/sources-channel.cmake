@@ -17,6 +17,7 @@ list(APPEND ZEL_SOURCES
   channel/rowtrans.cpp
   channel/chanl_records.cpp
   channel/chanl_records_io.cpp
+  channel/xdr_records.cpp
 )
 list(APPEND ZEL_TESTS
   channel/tests/channel_test.cpp
@@ -25,6 +26,7 @@ list(APPEND ZEL_TESTS
   channel/tests/records_test.cpp
   channel/tests/coordrec_test.cpp
   channel/tests/record_table_test.cpp
+  channel/tests/xdr_records_test.cpp
 )
 
 # A hostile peer against every reader of the wire (built with clang and
@@ -39,3 +41,5 @@ oru_add_fuzzer(zel_rowbuf_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/f
 # Rows of features per second through the row buffer over a local socket.
 oru_add_bench(zel_rowbuf_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/bench/zel_rowbuf_bench.cpp
   LIBS libzel libshapegeom)
+oru_add_fuzzer(zel_xdrrec_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_xdrrec_fuzz.cpp
+  LIBS libzel)
