@@ -13,15 +13,20 @@
 
 #include "COruObjectDictionary.h"
 #include "COruString.h"
+#include "CVxlLayer.h"
 #include "ExtractServer.h"
 #include "ExtractTestKit.h"
+#include "GenPtrArray.h"
 #include "HostTestKit.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
+#include "IOruExtractLayer.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerOutputStream.h"
 #include "IOruServerRequestStream.h"
 #include "IVxlDocument.h"
+#include "LayerCollectionES.h"
+#include "LayerES.h"
 #include "OruTestText.h"
 #include "RequestES.h"
 #include "ZipOutput.h"
@@ -361,4 +366,40 @@ TEST_F(ExtractServerTest, TimingLinesAndErrorFrames) {
         EXPECT_EQ(log.withKey("msgBEGINREQUEST").size(), 1u);
         EXPECT_EQ(log.withKey("msgENDREQUEST").size(), 1u);
     }
+}
+
+TEST_F(ExtractServerTest, LayersOfAService) {
+    auto* server = static_cast<ExtractServer*>(component);
+    TOruRef<RequestES> world(
+        static_cast<RequestES*>(server->getServices()->search(COruUString(u"world"))));
+    ASSERT_TRUE(world);
+    TOruRef<LayerCollectionES> layers(world->getLayerCollection());
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->getCount(), 1);
+    EXPECT_FALSE(TOruRef<IOruExtractLayer>(layers->get(1)));
+    // By id, then by name; exactly as written.
+    TOruRef<IOruExtractLayer> byId(layers->Find(U("cities")));
+    TOruRef<IOruExtractLayer> byName(layers->Find(U("Cities")));
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId.get(), byName.get());
+    EXPECT_FALSE(TOruRef<IOruExtractLayer>(layers->Find(U("CITIES"))));
+    TOruRef<LayerES> layer = oruQuery<LayerES>(byId.get(), ORU_IID_LAYERES);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(utf8(layer->getName()), "Cities");
+    EXPECT_EQ(utf8(layer->getId()), "cities");
+    // The layer of a map configuration over the extracted files.
+    EXPECT_EQ(utf8(layer->getString()).rfind("<LAYER ", 0), 0u) << utf8(layer->getString());
+    EXPECT_NE(utf8(layer->getString())
+                  .find("<DATASET name=\"cities\" type=\"point\" workspace=\"shp_ws-0\"/>"),
+              std::string::npos)
+        << utf8(layer->getString());
+    // The layer nodes, made once and kept.
+    GenPtrArray<CVxlLayer*>* nodes = layers->getVxlLayerList();
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(nodes->getCount(), 1);
+    EXPECT_EQ(layers->getVxlLayerList(), nodes);
+    TOruRef<LayerCollectionES> copy(static_cast<LayerCollectionES*>(layers->clone()));
+    ASSERT_TRUE(copy);
+    TOruRef<IOruExtractLayer> shared(copy->get(0));
+    EXPECT_EQ(shared.get(), byId.get());
 }
