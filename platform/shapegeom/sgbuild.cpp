@@ -67,6 +67,7 @@ int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
 // Indexes of part p's points without consecutive repeats.
 std::vector<int32_t> distinctRun(const Snapped& in, size_t p) {
     std::vector<int32_t> idx;
+    idx.reserve(static_cast<size_t>(in.partEnd(p) - in.starts[p]) + 1);
     for (int32_t i = in.starts[p]; i < in.partEnd(p); ++i)
         if (idx.empty() || in.pts[idx.back()] != in.pts[i])
             idx.push_back(i);

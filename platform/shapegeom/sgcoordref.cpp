@@ -5,16 +5,6 @@
 
 namespace sg {
 
-bool toStored(double v, double origin, double units, int64_t limit, int64_t& out) {
-    if (!std::isfinite(v))
-        return false;
-    double s = (v - origin) * units;
-    if (!std::isfinite(s) || std::fabs(s) > static_cast<double>(limit))
-        return false;
-    out = std::llround(s);
-    return out >= -limit && out <= limit;
-}
-
 __int128 ringArea2(const SysPoint* pts, size_t n) {
     __int128 sum = 0;
     for (size_t i = 0; i + 1 < n; ++i) {

@@ -4,6 +4,7 @@
 
 #include "shapegeom.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,22 @@ inline int64_t maxStored(int32_t precision) {
 }
 
 // Snaps one value onto a grid; false when it is not finite or leaves the grid.
-bool toStored(double v, double origin, double units, int64_t limit, int64_t& out);
+// Rounds half away from zero, as llround does (exact: |s| <= 2^53 on every
+// grid).
+inline bool toStored(double v, double origin, double units, int64_t limit, int64_t& out) {
+    const double s = (v - origin) * units;
+    // Not finite, or off the grid (NaN fails the comparison too).
+    if (!(std::fabs(s) <= static_cast<double>(limit)))
+        return false;
+    int64_t i = static_cast<int64_t>(s);
+    const double frac = s - static_cast<double>(i);
+    if (frac >= 0.5)
+        ++i;
+    else if (frac <= -0.5)
+        --i;
+    out = i;
+    return out >= -limit && out <= limit;
+}
 inline double fromStored(int64_t s, double origin, double units) {
     return origin + static_cast<double>(s) / units;
 }

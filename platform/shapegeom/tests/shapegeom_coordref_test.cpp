@@ -152,3 +152,40 @@ TEST(SgCoordRef, ShapeCopiesItsReference) {
     SgCoordRefGetXY(out, &fx, &fy, &u2);
     EXPECT_EQ(u1, u2);
 }
+
+// Coordinates snap to the nearest grid point, halves away from zero, up to
+// the largest value the grid stores; beyond it they are refused.
+TEST(SgCoordRef, SnapsHalvesAwayFromZero) {
+    const double limit = 9007199254740991.0; // 2^53 - 1
+    const double values[] = {0.5,
+                             -0.5,
+                             1.5,
+                             -1.5,
+                             2.5,
+                             -2.5,
+                             0.49999999999999994,
+                             -0.49999999999999994,
+                             0.0,
+                             -0.0,
+                             1e15 + 0.5,
+                             -1e15 - 0.5,
+                             4503599627370495.5,
+                             limit,
+                             -limit};
+    CoordRef r;
+    ASSERT_EQ(SgCoordRefSetXY(r, 0, 0, 1), SG_SUCCESS);
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        Shape s(r);
+        ASSERT_EQ(makePoints(s, {{v, -v}}), SG_SUCCESS);
+        ReadBack rb = readBack(s);
+        ASSERT_EQ(rb.pts.size(), 1u);
+        EXPECT_EQ(rb.pts[0].x, static_cast<double>(std::llround(v)));
+        EXPECT_EQ(rb.pts[0].y, static_cast<double>(std::llround(-v)));
+    }
+    Shape s(r);
+    EXPECT_EQ(makePoints(s, {{limit + 2, 0}}), SG_COORD_OUT_OF_BOUNDS);
+    EXPECT_EQ(makePoints(s, {{0, -limit - 2}}), SG_COORD_OUT_OF_BOUNDS);
+    EXPECT_EQ(makePoints(s, {{kInf, 0}}), SG_INVALID_PARAM_VALUE);
+    EXPECT_EQ(makePoints(s, {{0, kNaN}}), SG_INVALID_PARAM_VALUE);
+}
