@@ -565,3 +565,64 @@ void ZE_list_raster(FILE* f, const ZE_RASTERINFO* r, const char* prefix) {
     zrLine(f, prefix, w, "Description", zrText(r->description, true));
     zrBlank(f);
 }
+
+int ZES_verify_rastercolumn(const ZE_RASCOLINFO* c) {
+    if (c == nullptr)
+        return ZE_INVALID_POINTER;
+    if (c->table[0] == 0)
+        return ZE_TABLE_NOEXIST;
+    if (c->column[0] == 0)
+        return ZE_ATTR_NOEXIST;
+    // A reference the library cannot read is not active.
+    if (c->coordref != nullptr) {
+        double x = 0, y = 0, units = 0;
+        if (SgCoordRefGetXY(c->coordref, &x, &y, &units) != 0 || !(units > 0))
+            return ZE_INVALID_COORDREF;
+    }
+    return 0;
+}
+
+LONG ZE_list_spatialref_list(FILE* f, LONG count, const ZE_SPATIALREFINFO* list,
+                             const char* prefix) {
+    if (f == nullptr || list == nullptr)
+        return count;
+    const int w = 23;
+    std::string deeper = zrDeeper(prefix);
+    for (LONG i = 0; i < count; ++i) {
+        const ZE_SPATIALREFINFO& s = list[i];
+        zrLine(f, prefix, w, "Spatial Ref ID", zrFormat("%d", s.srid));
+        zrLine(f, prefix, w, "Description", zrText(s.description, false));
+        zrLine(f, prefix, w, "Authority Name", zrText(s.auth_name, true));
+        zrLine(f, prefix, w, "Authority SRID", zrFormat("%d", s.auth_srid));
+        std::fprintf(f, "%sCoordRef:\n", zrPrefix(prefix));
+        ZE_list_coord_ref(f, s.coordref, deeper.c_str());
+    }
+    return count;
+}
+
+LONG ZE_list_rastercolumn_list(FILE* f, LONG count, const ZE_RASCOLINFO* list, const char* prefix) {
+    if (f == nullptr || list == nullptr)
+        return count;
+    const int w = 18;
+    char text[64];
+    std::string deeper = zrDeeper(prefix);
+    for (LONG i = 0; i < count; ++i) {
+        const ZE_RASCOLINFO& c = list[i];
+        zrLine(f, prefix, w, "RasterColumn ID", zrFormat("%d", c.id));
+        zrLine(f, prefix, w, "Description", zrText(c.description, false));
+        zrLine(f, prefix, w, "DataBaseName", zrText(c.database, false));
+        zrLine(f, prefix, w, "Owner", zrText(c.owner, false));
+        zrLine(f, prefix, w, "TableName", zrText(c.table, false));
+        zrLine(f, prefix, w, "RasterColumnName", zrText(c.column, true));
+        zrLine(f, prefix, w, "MinimumRasterID", zrFormat("%d", c.minimum_id));
+        zrLine(f, prefix, w, "BaseRasterColID", zrFormat("%d", c.base_id));
+        zrLine(f, prefix, w, "RasterColumnMask", zrFormat("%8.8xx", static_cast<unsigned>(c.mask)));
+        zrLine(f, prefix, w, "Creation Date", zrTime(c.creation_date));
+        zrLine(f, prefix, w, "Privileges", ZES_decode_privileges(c.privileges, text));
+        zrLine(f, prefix, w, "ConfigKeyword", zrText(c.config_keyword, true));
+        std::fprintf(f, "%sCoordRef:\n", zrPrefix(prefix));
+        ZE_list_coord_ref(f, c.coordref, deeper.c_str());
+        zrBlank(f);
+    }
+    return count;
+}

@@ -41,8 +41,14 @@ void ZE_list_si_stats(FILE* file, const ZE_SI_STATS* stats, const char* prefix);
 void ZE_report_si_stats(FILE* file, const ZE_SI_STATS* stats, const LFLOAT* grid_sizes,
                         const char* prefix);
 void ZE_list_raster(FILE* file, const ZE_RASTERINFO* raster, const char* prefix);
+LONG ZE_list_spatialref_list(FILE* file, LONG count, const ZE_SPATIALREFINFO* list,
+                             const char* prefix);
+LONG ZE_list_rastercolumn_list(FILE* file, LONG count, const ZE_RASCOLINFO* list,
+                               const char* prefix);
 
 // Record checks.
 int ZES_verify_registration(const ZE_REGINFO* registration);
 int ZES_verify_version(const ZE_VERSIONINFO* version);
 int ZES_verify_raster(const ZE_RASTERINFO* raster);
+// -37 no table name, -38 no column name, -141 a reference that cannot be read.
+int ZES_verify_rastercolumn(const ZE_RASCOLINFO* column);

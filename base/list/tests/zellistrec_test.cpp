@@ -204,3 +204,37 @@ TEST(ZelListRecords, Statistics) {
     r.raster_id = 0;
     EXPECT_EQ(ZES_verify_raster(&r), ZE_RASTER_OUT_OF_RANGE);
 }
+
+TEST(ZelListRecords, SpatialReferencesAndRasterColumns) {
+    ZE_SPATIALREFINFO s = {};
+    s.srid = 4;
+    zlrSet(s.description, u"WGS 84");
+    zlrSet(s.auth_name, u"EPSG");
+    s.auth_srid = 4326;
+    SgCoordRefCreate(&s.coordref);
+    SgCoordRefSetXY(s.coordref, -400, -400, 1e9);
+    std::string t = zlrText([&](FILE* f) { ZE_list_spatialref_list(f, 1, &s, ""); });
+    zlrExpectLines(t, {"Spatial Ref ID:        4\n", "Description:           WGS 84\n",
+                       "Authority Name:        \"EPSG\"\n", "Authority SRID:        4326\n",
+                       "CoordRef:\n", "  XY False Origin:       -400.0, -400.0\n"});
+
+    ZE_RASCOLINFO c = {};
+    c.id = 7;
+    zlrSet(c.table, u"SCANS");
+    zlrSet(c.column, u"RASTER");
+    c.mask = 0x12;
+    c.privileges = 2;
+    t = zlrText([&](FILE* f) { ZE_list_rastercolumn_list(f, 1, &c, ""); });
+    zlrExpectLines(t, {"RasterColumn ID:  7\n", "TableName:        SCANS\n",
+                       "RasterColumnName: \"RASTER\"\n", "RasterColumnMask: 00000012x\n",
+                       "Privileges:       SELECT\n", "CoordRef:\n"});
+    EXPECT_EQ(t.substr(t.size() - 2), "\n\n");
+    EXPECT_EQ(ZES_verify_rastercolumn(&c), 0);
+    c.coordref = s.coordref;
+    EXPECT_EQ(ZES_verify_rastercolumn(&c), 0);
+    c.column[0] = 0;
+    EXPECT_EQ(ZES_verify_rastercolumn(&c), ZE_ATTR_NOEXIST);
+    c.table[0] = 0;
+    EXPECT_EQ(ZES_verify_rastercolumn(&c), ZE_TABLE_NOEXIST);
+    SgCoordRefFree(s.coordref);
+}
