@@ -589,6 +589,7 @@ int ShapeExtractor::Extract(ZipOutput& output, PropertiesES* properties, IOruCur
         m_warnedValue = false;
         m_error.remove();
         m_written.clear();
+        m_rowIdIndex = -1;
         m_base.remove();
     }
     if (cursor && !m_failed) {

@@ -287,6 +287,24 @@ TEST_F(ShapeExtractorTest, RowsFoundTwiceAreWrittenOnce) {
     ASSERT_EQ(extractor.Extract(output, nullptr, two.get(), 0, files, first, 1), 1);
     EXPECT_EQ(extest::ogrRead(file("layer.shp")).features.size(), 4u);
     EXPECT_EQ(extractor.getFeatureCount(), 4);
+
+    // The next request's rows have their row id elsewhere: what the last
+    // request knew of its fields says nothing of these.
+    const std::vector<ExField> other = {{"#ID#", IOruField::TYPE_ROWID, 16, 0},
+                                        {"NUM", IOruField::TYPE_INTEGER, 9, 0}};
+    TOruRef<MemCursor> three(new MemCursor());
+    three->rows.push_back(
+        exFeature(other, {new COruVariant(long(10)), new COruVariant(long(2))}, {{0, 0}}));
+    three->rows.push_back(
+        exFeature(other, {new COruVariant(long(2)), new COruVariant(long(7))}, {{1, 1}}));
+    output.beginRequest();
+    output.setDir(ustr(dir.path()));
+    const char* key = nullptr;
+    ASSERT_TRUE(output.makeTempDir(key));
+    COruUStringArray again;
+    first = 1;
+    ASSERT_EQ(extractor.Extract(output, nullptr, three.get(), 0, again, first, 1), 1);
+    EXPECT_EQ(extest::ogrRead(file("layer.shp")).features.size(), 2u);
 }
 
 TEST_F(ShapeExtractorTest, FailuresAreReported) {
