@@ -486,10 +486,12 @@ int Request::parseImage(IVxlDocument* document, Request* service) {
         double pixels = static_cast<double>(width) * height;
         if (pixels < 1.0 || pixels > service->m_pixelLimit) {
             // An image without pixels cannot be resized: its aspect is unknown.
-            if (m_autoResize && width >= 1 && height >= 1 && service->m_pixelLimit >= 1) {
-                double a = static_cast<double>(height) / width;
-                double w = std::sqrt(service->m_pixelLimit / a);
-                double h = a * w;
+            // Nor can one so narrow that a side would shrink below a pixel.
+            double a = width >= 1 && height >= 1 ? static_cast<double>(height) / width : 0.0;
+            double w =
+                a > 0.0 && service->m_pixelLimit >= 1 ? std::sqrt(service->m_pixelLimit / a) : 0.0;
+            double h = a * w;
+            if (m_autoResize && w >= 1.0 && h >= 1.0) {
                 int newWidth = static_cast<int>(w);
                 int newHeight = static_cast<int>(h);
                 if (m_properties->isPrintSizesSet()) {

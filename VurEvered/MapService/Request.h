@@ -149,7 +149,9 @@ class Request : public TOruObject<IOruObject, ORU_IID_REQUEST>, public COruAlloc
     Output::State m_outputState;
     // Set while a response is under way on a stream (stream method): what
     // has gone out already, so that an error keeps the document whole.
+    // The element whose opening tag has gone out on the stream and whose
+    // closing tag has not (OUTPUT, LEGEND or LAYERIMAGE), or null.
     bool m_begun = false;
-    bool m_outputOpen = false;
+    const char16_t* m_openElement = nullptr;
     bool m_imageOpen = false;
 };

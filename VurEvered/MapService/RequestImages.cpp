@@ -43,12 +43,18 @@ int Request::generateLegend(IOruServerOutputStream* out, Output* output, int, CO
         response.append(u"\" >\r\n");
         log.append(response);
         writeOut(out, response);
-        m_outputOpen = false;
+        m_openElement = u"LEGEND";
         response.remove();
     }
     int result = legend->draw(m_properties, m_layers) ? 1 : 0;
     if (method == 1) {
+        // The element is closed on the stream at once, also when the legend
+        // failed: an error answer then follows a whole element.
         response.append(u"</LEGEND>\r\n");
+        writeOut(out, response);
+        m_openElement = nullptr;
+        log.append(response);
+        response.remove();
     } else {
         COruUString file, url;
         output->getLegendName(file);
@@ -79,7 +85,7 @@ int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output,
     TOruRef<LayerDefProperties> definition(new LayerDefProperties());
     int method = m_properties->getOutputMethod();
     int result = 1;
-    bool stopped = false;
+    bool stopped = false, failedWrite = false;
     for (int i = 0; i < count && !stopped; ++i) {
         const Properties::SeparateLayer* entry = m_properties->getSeparateLayer(i);
         if (!entry)
@@ -162,14 +168,21 @@ int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output,
             response.append(requestImagesEscaped(output->getType()));
             response.append(u"\">\r\n");
             writeOut(out, response);
-            m_outputOpen = true;
+            m_openElement = u"LAYERIMAGE";
             log.append(response);
             response.remove();
         }
         result = m_display->outputBufferForIndex(2 + i, nameIndex);
+        // A failed image does not stop the others, but the set is not
+        // complete: the request fails.
+        if (!result)
+            failedWrite = true;
         if (method == 1) {
             response.append(u"</LAYERIMAGE>\r\n");
-            m_outputOpen = false;
+            writeOut(out, response);
+            m_openElement = nullptr;
+            log.append(response);
+            response.remove();
         } else {
             COruUString file, url;
             output->getNameForIndex(nameIndex, file);
@@ -193,5 +206,5 @@ int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output,
     }
     m_display->resetBuffers(2);
     output->resetNames();
-    return stopped ? 0 : result;
+    return stopped || failedWrite ? 0 : result;
 }

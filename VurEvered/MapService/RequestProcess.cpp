@@ -87,7 +87,8 @@ int Request::process(IOruServerOutputStream* out, COruUString& serviceName,
                      COruObjectDictionary* services) {
     COruUString response(kDeclaration);
     COruUString log;
-    m_begun = m_outputOpen = m_imageOpen = false;
+    m_begun = m_imageOpen = false;
+    m_openElement = nullptr;
     TOruRef<Request> service;
     if (m_kind == kImage || m_kind == kServiceInfo) {
         if (!serviceName.isEmpty() && services)
@@ -249,8 +250,12 @@ int Request::processImage(COruUString& response, COruUString& log, IOruServerOut
     if (m_begun) {
         // Part of the answer is out already: the error closes what is open,
         // so that the client still reads one whole document.
-        if (m_outputOpen)
-            response.append(u"</OUTPUT>\r\n");
+        if (m_openElement) {
+            response.append(u"</");
+            response.append(m_openElement);
+            response.append(u">\r\n");
+            m_openElement = nullptr;
+        }
         COruUString error;
         printRequestError(error, message);
         // Only the ERROR element of the error answer is appended.
@@ -411,7 +416,7 @@ int Request::processOutput(COruUString& response, IOruServerOutputStream* out, C
         response.append(requestEscaped(output->getType()));
         response.append(u"\">\r\n");
         writeOut(out, response);
-        m_outputOpen = true;
+        m_openElement = u"OUTPUT";
         log.append(response);
         response.remove();
     }
@@ -423,7 +428,7 @@ int Request::processOutput(COruUString& response, IOruServerOutputStream* out, C
     if (method == 1) {
         response.append(u"</OUTPUT>\r\n");
         writeOut(out, response);
-        m_outputOpen = false;
+        m_openElement = nullptr;
         log.append(response);
         response.remove();
     } else {

@@ -1,5 +1,6 @@
 #include "LayerCollection.h"
 
+#include "BaseMapLayer.h"
 #include "CVxlLayer.h"
 #include "FeatureClassLayer.h"
 #include "IOruSymbolRenderer.h"
@@ -52,6 +53,35 @@ LayerCollection* LayerCollection::FindAllByName(const COruUString& text) {
             found->add(*layer);
     }
     return found;
+}
+
+int LayerCollection::getLegendLayer(int i, IOruObject* properties, COruUString& name,
+                                    ILabeledSymbolCollectionCollection* entries) {
+    TOruRef<IMapLayer> layer(get(i + 1));
+    TOruRef<Properties> P = oruQuery<Properties>(properties, ORU_IID_PROPERTIES);
+    if (!layer || !P || !entries)
+        return 0;
+    COruUString ownName, id;
+    layer->getName(ownName);
+    layer->getId(id);
+    TOruRef<LayerDefPropertiesCollection> defs(P->getLayersDef());
+    TOruRef<LayerDefProperties> def(defs ? defs->FindLayer(ownName, id) : nullptr);
+    if (defs && defs->isNoDefault() && !def)
+        return 0;
+    auto* base = dynamic_cast<BaseMapLayer*>(layer.get());
+    const int visible = def ? def->getVisible() : base ? base->getVisible() : 1;
+    if (!visible || (base && !base->isInScale(P.get())))
+        return 0;
+    TOruRef<IOruObject> chosen(def ? def->getRenderer() : nullptr);
+    if (!chosen)
+        chosen.reset(layer->getRenderer());
+    TOruRef<IOruSymbolRenderer> renderer =
+        oruQuery<IOruSymbolRenderer>(chosen.get(), ORU_IID_SYMBOLRENDERER);
+    if (!renderer || !renderer->shouldDraw(P.get()))
+        return 0;
+    name = def && !def->getName().isEmpty() ? def->getName() : ownName;
+    renderer->getSymbolCollection(P.get(), entries);
+    return 1;
 }
 
 void LayerCollection::addVxlLayer(CVxlLayer* layer) {

@@ -4,6 +4,7 @@
 
 #include "COruUString.h"
 #include "GenPtrArray.h"
+#include "ILegendLayerSource.h"
 #include "IMapLayer.h"
 #include "OruObjectImpl.h"
 
@@ -15,9 +16,11 @@ class LayerDefPropertiesCollection;
 
 // The layers of one request in drawing order. Slot 0 is reserved and stays
 // empty; layers are appended after it. It also keeps the service-model
-// layers built so far (the list a layer's "fromlayer" is looked up in).
-class LayerCollection : public TOruObject<IOruObject, ORU_IID_LAYERCOLLECTION>,
-                        public COruAllocated {
+// layers built so far (the list a layer's "fromlayer" is looked up in), and
+// offers its layers with their legend entries to the legend library.
+class LayerCollection
+    : public TOruObject<ILegendLayerSource, ORU_IID_LAYERCOLLECTION, ORU_IID_LEGENDLAYERSOURCE>,
+      public COruAllocated {
   public:
     LayerCollection();
     ~LayerCollection() override;
@@ -53,6 +56,14 @@ class LayerCollection : public TOruObject<IOruObject, ORU_IID_LAYERCOLLECTION>,
     void initLabelThemes(Display& display, Properties* properties,
                          LayerDefPropertiesCollection* defs);
     void setReverseLabeling(int on) { m_reverseLabeling = on; }
+
+    // The legend: every layer in service order; a layer shows when the map
+    // would draw it (visible, in scale, kept by the request's layer
+    // definitions) with the renderer it would draw with, under its
+    // definition's name or its own.
+    int getLegendLayerCount() override { return getCount() - 1; }
+    int getLegendLayer(int i, IOruObject* properties, COruUString& name,
+                       ILabeledSymbolCollectionCollection* entries) override;
 
   private:
     // Draws one layer as the unordered loop does; counts into the two.

@@ -2,11 +2,18 @@
 // its built library, with a service defined over real shapefiles, driven
 // over loopback HTTP and from the host's command line.
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "HostTestKit.h"
+#include "RdDecode.h"
 
 using namespace hosttest;
 
@@ -44,6 +51,164 @@ std::string worldService(const std::string& name, const std::string& outputDir) 
 
 const std::string kServiceInfo = velxml("<REQUEST><GET_SERVICE_INFO /></REQUEST>");
 
+// The world service with its output in `properties` (OUTPUT, BACKGROUND),
+// acetate layers "box" over the South Atlantic and "dot" near the lower
+// left corner, and `image` attributes.
+std::string mshService(const std::string& name, const std::string& outputDir,
+                       const std::string& properties, const std::string& image = "") {
+    return velxml(
+        "<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" + outputDir +
+        "\" url=\"http://127.0.0.1/output\" " + image +
+        " /><CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" /></ENVIRONMENT><MAP><PROPERTIES>"
+        "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+        "<IMAGESIZE width=\"400\" height=\"200\" /><BACKGROUND color=\"200,220,255\" />" +
+        properties + "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+        fixtures() +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Lakes\" id=\"lakes\">"
+        "<DATASET name=\"ne_110m_lakes\" type=\"polygon\" workspace=\"ne\" />"
+        "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"0,0,255\" boundary=\"false\" />"
+        "</SIMPLERENDERER></LAYER><LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\">"
+        "<DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
+        "<SIMPLERENDERER><SIMPLEMARKERSYMBOL color=\"255,0,0\" /></SIMPLERENDERER></LAYER>"
+        "<LAYER type=\"acetate\" name=\"Box\" id=\"box\"><OBJECT units=\"database\">"
+        "<POLYGON coords=\"-40 -40;-40 -20;-20 -20;-20 -40\"><SIMPLEPOLYGONSYMBOL "
+        "fillcolor=\"255,255,0\" boundary=\"false\" /></POLYGON></OBJECT></LAYER>"
+        "<LAYER type=\"acetate\" name=\"Dot\" id=\"dot\"><OBJECT units=\"database\">"
+        "<POLYGON coords=\"-170 -80;-170 -70;-160 -70;-160 -80\"><SIMPLEPOLYGONSYMBOL "
+        "fillcolor=\"255,0,255\" boundary=\"false\" /></POLYGON></OBJECT></LAYER>"
+        "</MAP></CONFIG></ADDSERVICE></ADMIN>");
+}
+
+// A map request, 400 x 200 pixels unless `properties` give a size.
+std::string mshGetImage(const std::string& properties, const std::string& attributes = "") {
+    const std::string size = properties.find("<IMAGESIZE") == std::string::npos
+                                 ? "<IMAGESIZE width=\"400\" height=\"200\" />"
+                                 : "";
+    return velxml("<REQUEST><GET_IMAGE" + attributes + "><PROPERTIES>" + size + properties +
+                  "</PROPERTIES></GET_IMAGE></REQUEST>");
+}
+
+std::string mshBase64Decode(const std::string& text) {
+    std::string out;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue; // line breaks and padding
+        value = (value << 6) | unsigned(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((value >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// The text between the end of the first tag starting with `open` and the
+// next `close`; "" when there is none.
+std::string mshContent(const std::string& body, const std::string& open, const std::string& close) {
+    auto at = body.find(open);
+    if (at == std::string::npos)
+        return std::string();
+    at = body.find('>', at);
+    auto end = body.find(close, at);
+    if (at == std::string::npos || end == std::string::npos)
+        return std::string();
+    return body.substr(at + 1, end - at - 1);
+}
+
+// Whether the answer is one document whose elements nest properly: one
+// VELXML root, every opened element closed in order, nothing after it.
+bool mshWellFormed(const std::string& body, std::string& why) {
+    std::vector<std::string> open;
+    size_t at = 0, roots = 0;
+    while ((at = body.find('<', at)) != std::string::npos) {
+        const size_t end = body.find('>', at);
+        if (end == std::string::npos) {
+            why = "unterminated tag";
+            return false;
+        }
+        const std::string tag = body.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty() || tag[0] == '?')
+            continue;
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != tag.substr(1)) {
+                why = "</" + tag.substr(1) + "> closes " + (open.empty() ? "nothing" : open.back());
+                return false;
+            }
+            open.pop_back();
+            continue;
+        }
+        const std::string name = tag.substr(0, tag.find_first_of(" \r\n/"));
+        if (open.empty() && ++roots > 1) {
+            why = "a second root " + name;
+            return false;
+        }
+        if (tag.back() != '/')
+            open.push_back(name);
+    }
+    if (!open.empty()) {
+        why = open.back() + " is not closed";
+        return false;
+    }
+    return roots == 1;
+}
+
+int mshCount(const RdDecoded& img, int r, int g, int b, int tolerance = 8) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                         std::abs(p[2] - b) <= tolerance
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+// Pixel of a longitude and latitude on the 400 x 200 world map.
+int mshCol(double lon) {
+    return int((lon + 180.0) * 400.0 / 360.0);
+}
+int mshRow(double lat) {
+    return int((90.0 - lat) * 200.0 / 180.0);
+}
+
+int mshFileCount(const std::string& path) {
+    int n = 0;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] == '.' ? 0 : 1;
+        closedir(d);
+    }
+    return n;
+}
+
+std::string mshUrlFile(const std::string& body, const std::string& element) {
+    auto at = body.find("<" + element + " ");
+    if (at == std::string::npos)
+        return std::string();
+    at = body.find("/output/", at);
+    if (at == std::string::npos)
+        return std::string();
+    at += 8;
+    return body.substr(at, body.find('"', at) - at);
+}
+
 class MapServiceHost : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -60,6 +225,27 @@ class MapServiceHost : public ::testing::Test {
                                  "    <SETTING name=\"AllowResponsePath\" value=\"false\" />\n"));
     }
     bool start() { return up = host.start(dir.file("host.xml"), dir.path()); }
+    // The configuration again, with the legend library the system builds
+    // and `settings` (SETTING elements) for the component.
+    void configure(const std::string& settings) {
+        dir.write("host.xml", configText(env("MAPSVC_LIBRARY"), 1,
+                                         "  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n",
+                                         "    <PARAMETER name=\"legend\" value=\"" +
+                                             env("MAPSVC_LEGEND") + "\" />\n" + settings));
+    }
+    // An output plug-in of the type "BROKEN" whose writes fail, installed
+    // where the component looks for plug-ins.
+    void installBrokenPlugin() {
+        const std::string plugins = dir.file("install/ext/VurEvered/Plugins");
+        for (const std::string& d : {dir.file("install/ext"), dir.file("install/ext/VurEvered"),
+                                     plugins, plugins + "/etc"})
+            mkdir(d.c_str(), 0750);
+        std::ifstream in(env("MAPSVC_FAILPLUGIN"), std::ios::binary);
+        std::ofstream(plugins + "/libbroken.so", std::ios::binary) << in.rdbuf();
+        dir.write("install/ext/VurEvered/Plugins/etc/broken.cfg",
+                  "<IMAGESERVERPLUGIN type=\"output\" exe=\"libbroken.so\" />");
+    }
+    RdDecoded imageFile(const std::string& file) { return rdDecodePng(dir.read("images/" + file)); }
     // The host ends cleanly: exit status 0, no sanitizer report.
     void stopHost() {
         up = false;
@@ -188,6 +374,227 @@ TEST_F(MapServiceHost, MapImagesGetGeneratedNamesInTheServiceDirectory) {
                                   "<IMAGESIZE width=\"1501\" height=\"1500\" /></PROPERTIES>"
                                   "</GET_IMAGE></REQUEST>"));
     EXPECT_TRUE(has(big.body, "larger than the service allows")) << big.body;
+}
+
+// Stream mode: the map, the legend and a separate layer image come inline,
+// Base64 inside their elements, in one document, and no file is written.
+TEST_F(MapServiceHost, StreamedImagesComeInsideTheirElements) {
+    configure("");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(
+        has(admin(mshService("streamed", dir.file("images"), "<OUTPUT method=\"stream\" />")).body,
+            "<OK />"));
+    Answer a = host.post("/velxml?ServiceName=streamed",
+                         mshGetImage("<LEGEND title=\"World\" /><DRAW map=\"true\">"
+                                     "<SEPARATELAYER id=\"box\" width=\"200\" height=\"100\" />"
+                                     "</DRAW>"));
+    std::string why;
+    EXPECT_TRUE(mshWellFormed(a.body, why)) << why << "\n" << a.body.substr(0, 600);
+    EXPECT_TRUE(has(a.body, "<OUTPUT type=\"PNG\">\r\n")) << a.body.substr(0, 600);
+    RdDecoded map = rdDecodePng(mshBase64Decode(mshContent(a.body, "<OUTPUT", "</OUTPUT>")));
+    ASSERT_TRUE(map.ok);
+    EXPECT_EQ(map.width, 400);
+    EXPECT_EQ(map.height, 200);
+    EXPECT_GT(mshCount(map, 255, 255, 0), 100) << "the acetate box";
+    RdDecoded legend = rdDecodePng(mshBase64Decode(mshContent(a.body, "<LEGEND", "</LEGEND>")));
+    ASSERT_TRUE(legend.ok) << a.body.substr(0, 600);
+    EXPECT_GT(mshCount(legend, 0, 0, 255), 20) << "the lakes' swatch";
+    RdDecoded layer =
+        rdDecodePng(mshBase64Decode(mshContent(a.body, "<LAYERIMAGE id=\"box\"", "</LAYERIMAGE>")));
+    ASSERT_TRUE(layer.ok) << a.body.substr(0, 600);
+    EXPECT_EQ(layer.width, 200);
+    EXPECT_EQ(layer.height, 100);
+    EXPECT_GT(mshCount(layer, 255, 255, 0), 10);
+    EXPECT_EQ(mshCount(layer, 0, 0, 255), 0) << "only the acetate layer";
+    EXPECT_EQ(mshFileCount(dir.file("images")), 0) << "nothing went to the directory";
+}
+
+// A legend of the request's layers and a separate image of the acetate
+// layer, written as files beside the map.
+TEST_F(MapServiceHost, LegendAndSeparateLayerImagesAsFiles) {
+    configure("");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(mshService("world", dir.file("images"), "")).body, "<OK />"));
+    Answer a = host.post(
+        "/velxml?ServiceName=world",
+        mshGetImage("<LEGEND title=\"World\" /><DRAW map=\"true\"><SEPARATELAYER id=\"box\" "
+                    "width=\"200\" height=\"100\" /><SEPARATELAYER id=\"dot\" width=\"50\" "
+                    "height=\"40\" /></DRAW>"));
+    const std::string legendFile = mshUrlFile(a.body, "LEGEND");
+    ASSERT_FALSE(legendFile.empty()) << a.body;
+    RdDecoded legend = imageFile(legendFile);
+    ASSERT_TRUE(legend.ok);
+    EXPECT_GT(mshCount(legend, 0, 0, 255), 20) << "the lakes' swatch";
+    EXPECT_GT(mshCount(legend, 0, 0, 0, 60), 20) << "the texts";
+    // The layer images in request order, each in its own file of its size.
+    const auto first = a.body.find("<LAYERIMAGE ");
+    const auto second = a.body.find("<LAYERIMAGE ", first + 1);
+    ASSERT_NE(second, std::string::npos) << a.body;
+    const std::string one = mshUrlFile(a.body.substr(first), "LAYERIMAGE");
+    const std::string two = mshUrlFile(a.body.substr(second), "LAYERIMAGE");
+    EXPECT_NE(one, two);
+    RdDecoded big = imageFile(one), small = imageFile(two);
+    EXPECT_EQ(big.width, 200);
+    EXPECT_EQ(big.height, 100);
+    EXPECT_GT(mshCount(big, 255, 255, 0), 100);
+    EXPECT_EQ(mshCount(big, 255, 0, 255), 0);
+    EXPECT_EQ(small.width, 50);
+    EXPECT_EQ(small.height, 40);
+    EXPECT_GT(mshCount(small, 255, 0, 255), 50);
+    EXPECT_EQ(mshCount(small, 255, 255, 0), 0);
+    // A legend that does not show a layer the definitions leave out.
+    Answer without =
+        host.post("/velxml?ServiceName=world",
+                  mshGetImage("<LEGEND title=\"World\" /><LAYERLIST><LAYERDEF id=\"lakes\" "
+                              "visible=\"false\" /></LAYERLIST>"));
+    RdDecoded noLakes = imageFile(mshUrlFile(without.body, "LEGEND"));
+    ASSERT_TRUE(noLakes.ok) << without.body;
+    EXPECT_EQ(mshCount(noLakes, 0, 0, 255), 0);
+    // A separate image of a layer that is no acetate layer fails the request.
+    Answer wrong = host.post("/velxml?ServiceName=world",
+                             mshGetImage("<DRAW map=\"true\"><SEPARATELAYER id=\"lakes\" "
+                                         "width=\"50\" height=\"40\" /></DRAW>"));
+    EXPECT_TRUE(has(wrong.body, "<ERROR")) << wrong.body;
+    EXPECT_FALSE(has(wrong.body, "<LAYERIMAGE")) << wrong.body;
+}
+
+// When a streamed answer fails after part of it went out, the error closes
+// every element that is open: the client reads one whole document.
+TEST_F(MapServiceHost, AStreamedErrorClosesItsElements) {
+    configure("");
+    installBrokenPlugin();
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(
+        has(admin(mshService("streamed", dir.file("images"), "<OUTPUT method=\"stream\" />")).body,
+            "<OK />"));
+    struct Case {
+        const char* what;
+        std::string properties;
+        const char* open;
+    } cases[] = {
+        {"a map whose write fails", "<OUTPUT type=\"BROKEN\" />", "<OUTPUT type=\"BROKEN\">"},
+        {"only a legend, whose write fails",
+         "<OUTPUT type=\"BROKEN\" /><LEGEND title=\"x\" /><DRAW map=\"false\" />",
+         "<LEGEND type=\"BROKEN\" >"},
+        {"a separate image of a layer that is no acetate layer",
+         "<DRAW map=\"true\"><SEPARATELAYER id=\"lakes\" width=\"50\" height=\"40\" /></DRAW>",
+         "</OUTPUT>"},
+    };
+    for (const Case& c : cases) {
+        Answer a = host.post("/velxml?ServiceName=streamed", mshGetImage(c.properties));
+        std::string why;
+        EXPECT_TRUE(mshWellFormed(a.body, why)) << c.what << ": " << why << "\n"
+                                                << a.body.substr(0, 800);
+        EXPECT_TRUE(has(a.body, c.open)) << c.what << ": " << a.body.substr(0, 800);
+        EXPECT_TRUE(has(a.body, "<ERROR machine=")) << c.what;
+        EXPECT_EQ(a.body.find("<?xml"), a.body.rfind("<?xml")) << c.what;
+    }
+    // The next request of the same component streams its map again.
+    Answer next = host.post("/velxml?ServiceName=streamed", mshGetImage(""));
+    EXPECT_TRUE(rdDecodePng(mshBase64Decode(mshContent(next.body, "<OUTPUT", "</OUTPUT>"))).ok)
+        << next.body.substr(0, 400);
+}
+
+// The host's "ForbiddenImageTypes": a request for one of them gets the
+// service's own type.
+TEST_F(MapServiceHost, ForbiddenImageTypesAreRefused) {
+    configure("    <SETTING name=\"ForbiddenImageTypes\" value=\" jpg , PNG8\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(mshService("world", dir.file("images"), "")).body, "<OK />"));
+    struct Case {
+        const char* type;
+        const char* magic;
+        const char* ext;
+    } cases[] = {{"jpg", "\x89PNG", ".png"},
+                 {"JPG", "\x89PNG", ".png"},
+                 {"png8", "\x89PNG", ".png"},
+                 {"gif", "GIF8", ".gif"}}; // not forbidden: written as asked
+    for (const Case& c : cases) {
+        Answer a = host.post("/velxml?ServiceName=world",
+                             mshGetImage(std::string("<OUTPUT type=\"") + c.type + "\" />"));
+        const std::string file = mshUrlFile(a.body, "OUTPUT");
+        ASSERT_FALSE(file.empty()) << c.type << ": " << a.body;
+        EXPECT_EQ(file.substr(file.size() - 4), c.ext) << c.type;
+        const std::string bytes = dir.read("images/" + file);
+        EXPECT_EQ(bytes.substr(0, 4), c.magic) << c.type;
+        if (c.magic[0] == '\x89') {
+            EXPECT_NE(rdDecodePng(bytes).kind, 3) << c.type << ": a full-colour PNG, no palette";
+        }
+    }
+}
+
+// Auto-resize: an image past the service's pixel limit shrinks to the limit
+// keeping its aspect, at a resolution that keeps the map's scale.
+TEST_F(MapServiceHost, AutoResizeShrinksToThePixelLimit) {
+    configure("");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(
+        has(admin(mshService("small", dir.file("images"), "", "pixelcount=\"120000\"")).body,
+            "<OK />"));
+    auto scale = [](const std::string& body) {
+        auto at = body.find("<SCALE rf=\"1:");
+        return at == std::string::npos ? -1.0 : std::atof(body.c_str() + at + 14);
+    };
+    const std::string attrs = " autoresize=\"true\" returnscale=\"true\"";
+    Answer resized = host.post("/velxml?ServiceName=small",
+                               mshGetImage("<IMAGESIZE width=\"800\" height=\"600\" />", attrs));
+    EXPECT_TRUE(has(resized.body, "width=\"400\" height=\"300\"/>")) << resized.body;
+    RdDecoded img = imageFile(mshUrlFile(resized.body, "OUTPUT"));
+    EXPECT_EQ(img.width, 400);
+    EXPECT_EQ(img.height, 300);
+    Answer plain = host.post("/velxml?ServiceName=small",
+                             mshGetImage("<IMAGESIZE width=\"400\" height=\"300\" />", attrs));
+    EXPECT_FALSE(has(plain.body, "width=\"400\"")) << "no resize, no size" << plain.body;
+    // Half the resolution over the same pixels: half the scale number of
+    // the image drawn at 400 x 300 and the screen's resolution.
+    ASSERT_GT(scale(plain.body), 0) << plain.body;
+    EXPECT_NEAR(scale(resized.body), scale(plain.body) / 2, scale(plain.body) * 1e-9);
+    // Print sizes given: only they shrink, the resolution stays.
+    Answer printed =
+        host.post("/velxml?ServiceName=small",
+                  mshGetImage("<IMAGESIZE width=\"800\" height=\"600\" printwidth=\"1000\" "
+                              "printheight=\"500\" />",
+                              attrs));
+    EXPECT_TRUE(has(printed.body, "width=\"489\" height=\"244\"/>")) << printed.body;
+    // Sides that would shrink below one pixel, or a limit passed without
+    // auto-resize: the image is too large.
+    for (const char* size : {"width=\"1000000\" height=\"1\"", "width=\"1\" height=\"1000000\""}) {
+        Answer a = host.post("/velxml?ServiceName=small",
+                             mshGetImage(std::string("<IMAGESIZE ") + size + " />", attrs));
+        EXPECT_TRUE(has(a.body, "larger than the service allows")) << size << ": " << a.body;
+    }
+    Answer refused = host.post("/velxml?ServiceName=small",
+                               mshGetImage("<IMAGESIZE width=\"800\" height=\"600\" />"));
+    EXPECT_TRUE(has(refused.body, "larger than the service allows")) << refused.body;
+}
+
+// A map whose file cannot be written leaves no transparent colour behind
+// for the next map of the same component.
+TEST_F(MapServiceHost, AFailedWriteLeavesNoTransparencyBehind) {
+    configure("    <SETTING name=\"AllowRequestOutput\" value=\"true\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(mshService("world", dir.file("images"), "")).body, "<OK />"));
+    auto backgroundAlpha = [&](const Answer& a) {
+        RdDecoded img = imageFile(mshUrlFile(a.body, "OUTPUT"));
+        return img.ok ? int(img.at(mshCol(-30), mshRow(-60))[3]) : -1;
+    };
+    const std::string transparent =
+        "<BACKGROUND color=\"200,220,255\" transcolor=\"200,220,255\" />";
+    // Transparent maps are written transparent, and the next map is not.
+    Answer clear = host.post("/velxml?ServiceName=world", mshGetImage(transparent));
+    EXPECT_EQ(backgroundAlpha(clear), 0) << clear.body;
+    Answer opaque = host.post("/velxml?ServiceName=world", mshGetImage(""));
+    EXPECT_EQ(backgroundAlpha(opaque), 255) << opaque.body;
+    // The file name is taken: the write fails.
+    dir.write("images/taken.png", "mine");
+    Answer failed = host.post(
+        "/velxml?ServiceName=world",
+        mshGetImage(transparent +
+                    "<OUTPUT name=\"taken.png\" url=\"http://127.0.0.1/output/taken.png\" />"));
+    EXPECT_TRUE(has(failed.body, "<ERROR")) << failed.body;
+    EXPECT_EQ(dir.read("images/taken.png"), "mine");
+    Answer after = host.post("/velxml?ServiceName=world", mshGetImage(""));
+    EXPECT_EQ(backgroundAlpha(after), 255) << after.body;
 }
 
 } // namespace

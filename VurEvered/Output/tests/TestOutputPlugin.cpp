@@ -1,6 +1,7 @@
-// A plug-in library for the output plug-in manager's tests. Built three
+// A plug-in library for the output plug-in manager's tests. Built four
 // times: a working plug-in of the types "TEST" and "PNG", one whose
-// factory makes nothing, one without a factory.
+// factory makes nothing, one without a factory, and one of the type
+// "BROKEN" that writes a few bytes and then fails.
 
 #include <cstring>
 #include <ostream>
@@ -45,14 +46,36 @@ class TestPlugin : public IOutputPlugin, public ITypeEnum {
                 int, int, int, IColorTable*) override {
         if (m_context)
             m_context->beforeWritingEvent();
+#ifdef TESTPLUGIN_FAILING
+        (void)type, (void)width, (void)height;
+        out << "half";
+        return 0;
+#else
         out << "TEST:" << type << ":" << width << "x" << height;
         return 1;
+#endif
     }
-    int getCount() override { return 2; }
-    const char* getType(int i) override { return i == 0 ? "TEST" : (i == 1 ? "PNG" : nullptr); }
+#ifdef TESTPLUGIN_FAILING
+    int getCount() override {
+        return 1;
+    }
+    const char* getType(int i) override {
+        return i == 0 ? "BROKEN" : nullptr;
+    }
+    const char* getDefaultExt(const char* type) override {
+        return (type && std::strcmp(type, "BROKEN") == 0) ? ".brk" : nullptr;
+    }
+#else
+    int getCount() override {
+        return 2;
+    }
+    const char* getType(int i) override {
+        return i == 0 ? "TEST" : (i == 1 ? "PNG" : nullptr);
+    }
     const char* getDefaultExt(const char* type) override {
         return (type && std::strcmp(type, "TEST") == 0) ? ".tst" : nullptr;
     }
+#endif
 
   private:
     int m_ref = 1;
