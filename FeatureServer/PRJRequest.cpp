@@ -223,7 +223,10 @@ bool PRJRequest::processGeometry(COruObjectList* geometries, std::string& out) {
             projected.reset(FilterGeometryApplicator(geometry.get(), applicator));
         }
         geometry.reset();
-        if (!projected)
+        // The applicator keeps only what lies within the target system's
+        // horizon: a geometry of which nothing is left could not be
+        // projected either.
+        if (!projected || projected->isEmpty())
             return fail("msgPRJFAILED");
 
         if (m_accuracy > 0) {

@@ -4,6 +4,7 @@
 // feature and projection requests' messages. The host-driven tests show the
 // same component through the real host.
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -431,6 +432,216 @@ TEST_F(FsComponentTest, ProjectionWithALocale) {
     std::string polygon = request;
     polygon.replace(polygon.find(" envelope=\"true\""), 16, "");
     EXPECT_TRUE(fcHas(send(polygon).body, "<POLYGON>")) << send(polygon).body;
+}
+
+// The limits that settle how many features a request gets, the scale test
+// of the client's picture and a service that does not generalize.
+TEST_F(FsComponentTest, FeatureLimitsScaleAndGeneralization) {
+    const std::string layers =
+        std::string(kCitiesLayer) +
+        "<LAYER type=\"featureclass\" name=\"Near\" id=\"near\" minscale=\"1:1000\" "
+        "maxscale=\"1:1000000\"><DATASET name=\"naturalearth_cities\" type=\"point\" "
+        "workspace=\"ne\" /></LAYER>"
+        "<LAYER type=\"featureclass\" name=\"Rivers\" id=\"rivers\"><DATASET "
+        "name=\"ne_110m_rivers_lake_centerlines\" type=\"line\" workspace=\"ne\" /></LAYER>";
+    auto count = [&](const std::string& attributes, const std::string& layer,
+                     const std::string& inside = "", const std::string& query = "<QUERY />") {
+        Reply r = send(fcVelxml("<REQUEST><GET_FEATURES outputmode=\"newxml\" geometry=\"false\" " +
+                                attributes + ">" + inside + "<LAYER id=\"" + layer + "\" />" +
+                                query + "</GET_FEATURES></REQUEST>"),
+                       "world");
+        xmlanswer::Answer x = xmlanswer::parse(r.body);
+        EXPECT_TRUE(x.hasCount) << r.body;
+        return std::make_pair(x.count, x.hasMore);
+    };
+    // The component's limit: smaller limits win, negative ones are none.
+    struct Case {
+        std::map<std::string, std::string> parameters;
+        const char* request;
+        int count;
+        bool hasMore;
+    } cases[] = {
+        {{}, "featurelimit=\"-1\"", 243, false},
+        {{{"featurelimit", "50"}}, "featurelimit=\"-5\"", 50, true},
+        {{{"featurelimit", "50"}}, "featurelimit=\"20\"", 20, true},
+        {{{"featurelimit", "0"}}, "", 243, false},
+        {{{"featurelimit", "50"}}, "featurelimit=\"0\"", 0, false},
+    };
+    for (const Case& c : cases) {
+        make("QueryServer", c.parameters);
+        ASSERT_TRUE(fcHas(send(fcService("ADDSERVICE", "world", layers)).body, "<OK />"));
+        auto got = count(c.request, "cities");
+        EXPECT_EQ(got.first, c.count) << c.request;
+        EXPECT_EQ(got.second, c.hasMore) << c.request;
+    }
+    // The scale test: the whole world in a picture of 400 x 200 pixels is
+    // far beyond the layer's smallest scale, Paris's surroundings are not.
+    make();
+    ASSERT_TRUE(fcHas(send(fcService("ADDSERVICE", "world", layers)).body, "<OK />"));
+    const std::string picture = "<FEATURESIZE width=\"400\" height=\"200\" />";
+    EXPECT_EQ(count("", "near", picture), std::make_pair(0, false));
+    const std::string paris = "<SPATIALQUERY><SPATIALFILTER relation=\"area_intersection\">"
+                              "<ENVELOPE minx=\"2.3\" miny=\"48.8\" maxx=\"2.4\" maxy=\"48.9\" />"
+                              "</SPATIALFILTER></SPATIALQUERY>";
+    EXPECT_EQ(count("", "near", picture, paris).first, 1);
+    EXPECT_EQ(count("", "near", "", "<QUERY />").first, 243) << "no picture: no scale test";
+    // A service that does not generalize: the stream's steps are the
+    // finest whatever the query's accuracy.
+    ASSERT_TRUE(fcHas(
+        send(fcService("ADDSERVICE", "plain", layers, "", "<IMAGEGENERALIZATION mode=\"false\" />"))
+            .body,
+        "<OK />"));
+    for (const char* service : {"world", "plain"}) {
+        Reply r = send(fcVelxml("<REQUEST><GET_FEATURES featurelimit=\"3\"><LAYER id=\"rivers\" />"
+                                "<QUERY accuracy=\"0.5\" /></GET_FEATURES></REQUEST>"),
+                       service);
+        ofsread::Stream s;
+        std::string problem;
+        ASSERT_TRUE(ofsread::decode(r.body, s, problem)) << problem;
+        ASSERT_TRUE(s.hasScale);
+        EXPECT_DOUBLE_EQ(s.scale, std::string(service) == "plain" ? 1e16 : 2.0) << service;
+    }
+}
+
+// Buffers that give no polygon, and buffers drawn in the layer's own
+// system and answered in the request's.
+TEST_F(FsComponentTest, BuffersWithoutAPolygonAndAcrossSystems) {
+    make();
+    ASSERT_TRUE(fcHas(send(fcService("ADDSERVICE", "world",
+                                     "<LAYER type=\"featureclass\" name=\"Countries\" "
+                                     "id=\"countries\"><DATASET name=\"naturalearth_lowres\" "
+                                     "type=\"polygon\" workspace=\"ne\" /></LAYER>" +
+                                         std::string(kCitiesLayer)))
+                          .body,
+                      "<OK />"));
+    auto ask = [&](const std::string& query) {
+        Reply r = send(fcVelxml("<REQUEST><GET_FEATURES outputmode=\"newxml\"><LAYER "
+                                "id=\"countries\" />" +
+                                query + "</GET_FEATURES></REQUEST>"),
+                       "world");
+        xmlanswer::Answer x = xmlanswer::parse(r.body);
+        EXPECT_TRUE(x.wellFormed) << r.body;
+        return x;
+    };
+    // Nothing selected, so nothing to buffer: no feature, count 0, and the
+    // failure in the log; with a target layer the same.
+    for (const char* target : {"", "<TARGETLAYER id=\"cities\" />"}) {
+        messages->clear();
+        xmlanswer::Answer x = ask(std::string("<SPATIALQUERY where=\"NAME = 'Nowhere'\"><BUFFER "
+                                              "distance=\"1\">") +
+                                  target + "</BUFFER></SPATIALQUERY>");
+        EXPECT_FALSE(x.isError) << x.error;
+        EXPECT_TRUE(x.hasCount);
+        EXPECT_EQ(x.count, 0);
+        EXPECT_FALSE(x.hasMore);
+        EXPECT_TRUE(x.features.empty());
+        EXPECT_EQ(levelOf("msgBADBFR"), 1) << target;
+    }
+    // Drawn one degree around Kenya in the layer's degrees, answered in
+    // Web Mercator metres: Kenya lies between 33.9 and 41.9 degrees east.
+    xmlanswer::Answer projected =
+        ask("<SPATIALQUERY where=\"NAME = 'Kenya'\"><FEATURECOORDSYS id=\"3857\" /><BUFFER "
+            "distance=\"1\" project=\"true\" /></SPATIALQUERY>");
+    ASSERT_EQ(projected.features.size(), 1u) << projected.error;
+    ASSERT_EQ(projected.features[0].geometries.size(), 1u);
+    const double metresPerDegree = 6378137.0 * 3.14159265358979323846 / 180;
+    double minx = 1e300, maxx = -1e300;
+    for (const auto& part : projected.features[0].geometries[0].parts)
+        for (const auto& p : part) {
+            minx = std::min(minx, p.x);
+            maxx = std::max(maxx, p.x);
+        }
+    EXPECT_NEAR(minx / metresPerDegree, 32.9, 0.2);
+    EXPECT_NEAR(maxx / metresPerDegree, 42.9, 0.2);
+}
+
+// The projection request's switches and failures, each against what the
+// answer must hold.
+TEST_F(FsComponentTest, ProjectionSwitchesAndFailures) {
+    make();
+    auto project = [&](const std::string& attributes, const std::string& systems,
+                       const std::string& geometries) {
+        return send(fcVelxml("<REQUEST><GET_PROJECT" + attributes + ">" + systems + geometries +
+                             "</GET_PROJECT></REQUEST>"));
+    };
+    const std::string same = "<FROMCOORDSYS id=\"4326\" /><TOCOORDSYS id=\"4326\" />";
+    const std::string line =
+        "<POLYLINE><PATH><POINT x=\"0.26\" y=\"0.74\" /><POINT x=\"10.3\" y=\"0.2\" />"
+        "</PATH></POLYLINE>";
+    const std::string point = "<MULTIPOINT><POINT x=\"0.26\" y=\"0.74\" /></MULTIPOINT>";
+    auto parts = [](const Reply& r) {
+        xmlanswer::Answer x = xmlanswer::parse(r.body);
+        EXPECT_TRUE(x.wellFormed) << r.body;
+        std::vector<std::vector<xmlanswer::Point>> out;
+        for (const auto& g : x.projected)
+            for (const auto& p : g.parts)
+                out.push_back(p);
+        return out;
+    };
+
+    // Missing systems: the FROMCOORDSYS message first, also when both are
+    // missing; nothing but the error answer.
+    for (const std::string& systems : {std::string(), std::string("<TOCOORDSYS id=\"4326\" />")}) {
+        Reply r = project("", systems, line);
+        EXPECT_TRUE(fcHas(r.body, ">msgPRJBADFROMCSYS</ERROR>")) << r.body;
+        EXPECT_FALSE(fcHas(r.body, "<PROJECT>")) << r.body;
+    }
+    Reply noTo = project("", "<FROMCOORDSYS id=\"4326\" />", line);
+    EXPECT_TRUE(fcHas(noTo.body, ">msgPRJBADTOCSYS</ERROR>")) << noTo.body;
+
+    // Densification: none for 0 or a negative tolerance; pieces no longer
+    // than the tolerance otherwise. Multipoints are only projected.
+    for (const char* tolerance : {"0", "-3"}) {
+        auto p = parts(project(std::string(" densifytolerance=\"") + tolerance + "\"", same, line));
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].size(), 2u) << tolerance;
+    }
+    {
+        auto p = parts(project(" densifytolerance=\"2.5\"", same, line));
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_GE(p[0].size(), 5u);
+        for (std::size_t i = 1; i < p[0].size(); ++i)
+            EXPECT_LE(std::hypot(p[0][i].x - p[0][i - 1].x, p[0][i].y - p[0][i - 1].y), 2.5 + 1e-9);
+        EXPECT_DOUBLE_EQ(p[0].back().x, 10.3);
+    }
+    // Snapping: every vertex on the accuracy's grid; 0 leaves them.
+    {
+        auto p = parts(project(" accuracy=\"0.5\"", same, line));
+        ASSERT_EQ(p.size(), 1u);
+        for (const auto& v : p[0]) {
+            EXPECT_DOUBLE_EQ(v.x * 2, std::round(v.x * 2)) << v.x;
+            EXPECT_DOUBLE_EQ(v.y * 2, std::round(v.y * 2)) << v.y;
+        }
+        auto unchanged = parts(project(" accuracy=\"0\"", same, line));
+        ASSERT_EQ(unchanged.size(), 1u);
+        EXPECT_DOUBLE_EQ(unchanged[0][0].x, 0.26);
+        auto multipoint = parts(project(" accuracy=\"1\" densifytolerance=\"0.01\"", same, point));
+        ASSERT_EQ(multipoint.size(), 1u);
+        ASSERT_EQ(multipoint[0].size(), 1u);
+        EXPECT_DOUBLE_EQ(multipoint[0][0].x, 0.26);
+        EXPECT_DOUBLE_EQ(multipoint[0][0].y, 0.74);
+    }
+    // Envelopes: one per geometry in order; compact changes nothing.
+    {
+        Reply r = project(" envelope=\"true\" compact=\"true\"", same, line + point);
+        xmlanswer::Answer x = xmlanswer::parse(r.body);
+        ASSERT_EQ(x.projectedEnvelopes.size(), 2u) << r.body;
+        EXPECT_TRUE(x.projected.empty());
+        EXPECT_FALSE(fcHas(r.body, "<COORDS>"));
+        EXPECT_DOUBLE_EQ(x.projectedEnvelopes[0].maxx, 10.3);
+        EXPECT_DOUBLE_EQ(x.projectedEnvelopes[1].minx, 0.26);
+    }
+    // Five geometries, the third of which cannot be projected (a point
+    // beyond the pole: nothing of it is left in Mercator): no PROJECT
+    // element at all, only the error.
+    {
+        const std::string pole = "<MULTIPOINT><POINT x=\"0\" y=\"95\" /></MULTIPOINT>";
+        Reply r = project("", "<FROMCOORDSYS id=\"4326\" /><TOCOORDSYS id=\"3857\" />",
+                          line + point + pole + line + point);
+        EXPECT_FALSE(fcHas(r.body, "<PROJECT>")) << r.body;
+        EXPECT_TRUE(fcHas(r.body, ">msgPRJFAILED</ERROR>")) << r.body;
+        EXPECT_TRUE(xmlanswer::parse(r.body).wellFormed) << r.body;
+    }
 }
 
 // ---- the service model -----------------------------------------------------------

@@ -12,10 +12,14 @@
 
 #include "COruSpatialQueryImpl.h"
 #include "COruVariant.h"
+#include "FSOutputStream.h"
 #include "FSRequest.h"
 #include "FsTestKit.h"
+#include "IOruFeatureClassCollection.h"
 #include "IOruFeatureGeometry.h"
+#include "OfsStreamReader.h"
 #include "QSOutputStream.h"
+#include "XmlAnswer.h"
 #include "xml_geom.h"
 
 using namespace fstest;
@@ -258,5 +262,88 @@ TEST(XmlNumberText, TheFastTextIsIcusText) {
             icuText.toUTF8String(expected);
             ASSERT_EQ(mine, expected) << locale << " " << v;
         }
+    }
+}
+
+namespace {
+
+// The feature classes of a partitioned layer.
+class QsPartitions : public TOruObject<IOruFeatureClassCollection>, public COruAllocated {
+  public:
+    ~QsPartitions() override {
+        for (IOruFeatureClass* c : classes)
+            oruRelease(c);
+    }
+    IOruFeatureClass* get(int i) const override {
+        return i >= 0 && i < getCount() ? oruWithRef(classes[static_cast<std::size_t>(i)])
+                                        : nullptr;
+    }
+    int getCount() const override { return static_cast<int>(classes.size()); }
+    std::vector<IOruFeatureClass*> classes; // null: an empty slot
+};
+
+TOruRef<QsPartitions> qsPartitions(bool failSecond) {
+    TOruRef<QsPartitions> parts(new QsPartitions());
+    for (int p = 0; p < 3; ++p) {
+        auto* fc = new ListFeatureClass();
+        for (int i = 0; i < p + 1; ++i)
+            fc->add(TOruRef<IOruFeature>(qsFeature(10 * p + i, "part", 1.0,
+                                                   makeMultiPoint({{double(p), double(i)}})))
+                        .get());
+        fc->failSearch = failSecond && p == 1;
+        parts->classes.push_back(fc);
+        if (p == 0)
+            parts->classes.push_back(nullptr);
+    }
+    return parts;
+}
+
+} // namespace
+
+// A partitioned layer answers with one answer: the features of every
+// partition after one opening (XML) or one row header (binary), the count
+// their sum; a partition whose search fails fails the whole request.
+TEST(QSOutputStream, PartitionsMakeOneAnswer) {
+    auto format = qsNumberFormat();
+    TOruRef<COruSpatialQueryImpl> query(
+        new COruSpatialQueryImpl(COruUString(u"#ALL#"), COruUString(), COruUString()));
+    FSRequest request(nullptr, nullptr, 1);
+    {
+        TOruRef<MemoryOutput> out(new MemoryOutput());
+        QSOutputStream w(out.get(), 1);
+        w.setFormatter(format.get());
+        w.setFlags(true, true, false, false, false, false, false);
+        w.setNewFieldsFormat(true);
+        const int count = request.writeClassCollection(qsPartitions(false).take(), query.get(), &w);
+        EXPECT_EQ(count, 6);
+        w.writeClosing(count);
+        const xmlanswer::Answer x = xmlanswer::parse(out->bytes);
+        EXPECT_TRUE(x.wellFormed) << out->bytes;
+        EXPECT_EQ(x.features.size(), 6u);
+        EXPECT_EQ(x.count, 6);
+        EXPECT_EQ(out->bytes.find("<FEATURES>"), out->bytes.rfind("<FEATURES>"));
+    }
+    {
+        TOruRef<MemoryOutput> out(new MemoryOutput());
+        TOruRef<COfsOutputStream> w(new COfsOutputStream(out.get(), 0, 300000, 1, false, false));
+        w->beginStream();
+        w->setAccuracy(1e-16);
+        const int count =
+            request.writeClassCollection(qsPartitions(false).take(), query.get(), w.get());
+        EXPECT_EQ(count, 6);
+        w->endStream();
+        ofsread::Stream s;
+        std::string problem;
+        ASSERT_TRUE(ofsread::decode(out->bytes, s, problem)) << problem;
+        EXPECT_TRUE(s.ended);
+        ASSERT_EQ(s.features.size(), 6u);
+        EXPECT_EQ(s.value(5, "#ID#")->integer, 22);
+    }
+    {
+        TOruRef<MemoryOutput> out(new MemoryOutput());
+        QSOutputStream w(out.get(), 1);
+        w.setFormatter(format.get());
+        EXPECT_EQ(request.writeClassCollection(qsPartitions(true).take(), query.get(), &w), -1);
+        EXPECT_EQ(w.getError().toUTF8(), "the data went away");
     }
 }
