@@ -170,11 +170,21 @@ int RequestES::serviceParser(IVxlDocument* document, COruObjectDictionary* servi
             services->remove(name);
         return 1;
     }
-    // ADDSERVICE and CHANGESERVICE have the same form.
-    TOruRef<IVxlAddService> add = oruQuery<IVxlAddService>(document, document->getType());
-    if (!add)
+    // ADDSERVICE and CHANGESERVICE have the same form, each through its own
+    // interface.
+    TOruRef<IVxlAddService> add;
+    TOruRef<IVxlChangeService> change;
+    IVxlConfig* config = nullptr;
+    if (document->getType() == VXL_IID_ADDSERVICE) {
+        add = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
+        config = add.get();
+    } else if (document->getType() == VXL_IID_CHANGESERVICE) {
+        change = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
+        config = change.get();
+    }
+    if (!config)
         return 0;
-    if (IVxlEnvironment* environment = add->getEnvironment()) {
+    if (IVxlEnvironment* environment = config->getEnvironment()) {
         oruRelease(m_environment);
         m_environment = environment;
         TOruRef<IVxlScreen> screen(environment->getScreen());
@@ -184,9 +194,10 @@ int RequestES::serviceParser(IVxlDocument* document, COruObjectDictionary* servi
                 m_dpi = dpi;
         }
     }
-    COruUString name = add->getName()->getString();
-    TOruRef<IVxlMap> map(add->getMap());
-    TOruRef<IVxlZip> zip(add->getZip());
+    CVxlAttrImpl* nameAttr = add ? add->getName() : change->getName();
+    COruUString name = requestAttrSet(nameAttr) ? nameAttr->getString() : COruUString();
+    TOruRef<IVxlMap> map(config->getMap());
+    TOruRef<IVxlZip> zip(add ? add->getZip() : change->getZip());
     if (zip) {
         if (requestAttrSet(zip->getURL()))
             m_baseUrl = zip->getURL()->getString();

@@ -307,6 +307,21 @@ TEST_F(ExtractServerTest, ServicesAreKeptByName) {
         run(hosttest::velxml("<ADMIN><REMOVESERVICE name=\"world\" /></ADMIN>")).find("<OK />"),
         std::string::npos);
     EXPECT_FALSE(server->getServices()->doesExist(COruUString(u"world")));
+    // CHANGESERVICE puts a whole new configuration under a name.
+    const std::string changed = run(hosttest::velxml(
+        "<ADMIN><CHANGESERVICE name=\"other\"><ZIP path=\"" + dir.file("output") +
+        "\" url=\"http://h/o\" /><CONFIG><MAP><PROPERTIES><ENVELOPE minx=\"-180\" "
+        "miny=\"-90\" maxx=\"180\" maxy=\"90\" /></PROPERTIES><WORKSPACES>"
+        "<SHAPEWORKSPACE name=\"ne\" directory=\"" +
+        extest::fixtures() +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Rivers\" id=\"rivers\">"
+        "<DATASET name=\"ne_110m_rivers_lake_centerlines\" type=\"line\" workspace=\"ne\" />"
+        "</LAYER></MAP></CONFIG></CHANGESERVICE></ADMIN>"));
+    EXPECT_NE(changed.find("<OK />"), std::string::npos) << changed;
+    const std::string info =
+        run(hosttest::velxml("<REQUEST><GET_SERVICE_INFO /></REQUEST>"), "other");
+    EXPECT_NE(info.find("id=\"rivers\""), std::string::npos) << info;
+    EXPECT_EQ(info.find("id=\"cities\""), std::string::npos) << info;
     const std::string gone =
         run(hosttest::velxml("<REQUEST><GET_SERVICE_INFO /></REQUEST>"), "world");
     EXPECT_NE(gone.find("<ERROR machine=\""), std::string::npos) << gone;
