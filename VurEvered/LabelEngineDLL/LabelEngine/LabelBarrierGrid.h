@@ -11,6 +11,7 @@
 // that order, so a query merges the key ranges of the cells it meets instead
 // of sorting what it found.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -19,10 +19,10 @@
 #include "LabelTypes.h"
 #include "LabelVector.h"
 #include "MemList.h"
+#include "OruAlloc.h"
 #include "RandomGenerator.h"
 #include "SkipList.h"
 #include "StripRec.h"
-#include "kellutil.h"
 
 // Label point candidate of an area ring (see Between.h for Centroid).
 struct Centroid;

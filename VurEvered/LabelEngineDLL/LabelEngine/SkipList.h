@@ -15,9 +15,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "OruAlloc.h"
 #include "RandomGenerator.h"
 #include "SkipListIterator.h"
-#include "kellutil.h"
 
 template <class T> class SkipList {
   public:
