@@ -5,6 +5,8 @@
 # (GET_IMAGE, reprojected into web Mercator) and says where the image is.
 # The same sample map is also a service of the feature service
 # ("world-features"), which answers a GET_FEATURES request.
+# The census streets of Meagher County are a service of the geocoding
+# service ("streets", indexed by kellindxb), which finds an address.
 # It keeps serving until interrupted; --once draws the map and stops.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,16 +45,31 @@ $legend
     <SETTING name="AllowResponsePath" value="false" />
   </COMPONENT>
   <COMPONENT name="FeatureServer" library="$build/lib/libkellfssvc.so" workers="2" />
+  <COMPONENT name="GeocodeServer" library="$build/lib/libkellgcsvc.so" workers="2" />
 </KELLHOST>
 XML
 sed -e "s|@DATA@|$data|" -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
   scripts/sample/world-service.xml > "$run/world-service.xml"
+# The geocoding styles (over the matching engine's US rules) below the
+# installation, and the indexes of the census streets made by kellindxb.
+styles="$run/install/ext/GeocodeServer/Styles"
+mkdir -p "$styles" "$run/geoindex"
+cp GeocodeServer/Styles/* ssa/location/mtch/rules/* "$styles/"
+sed -e "s|@CENSUS@|$here/ORUFrameworks/KellINS/tests/fixtures|" -e "s|@INDEX@|$run/geoindex|" \
+  scripts/sample/census-streets.xml > "$run/census-streets.xml"
+"$build/bin/kellindxb" "$run/census-streets.xml" streets > "$run/kellindxb.out" 2>&1 || {
+  cat "$run/kellindxb.out"; exit 1; }
+sed -e 's|<CONFIG>|<ADMIN><ADDSERVICE name="streets"><CONFIG>|' \
+  -e 's|</CONFIG>|</CONFIG></ADDSERVICE></ADMIN>|' "$run/census-streets.xml" \
+  > "$run/streets-service.xml"
 
 cd "$run"
 # The sample service, added through the host's command line (kept as a
 # file that the host replays when it starts).
 "$build/bin/kellhost" --config host.xml --admin world-service.xml > add-service.txt 2>&1 || {
   cat add-service.txt; exit 1; }
+"$build/bin/kellhost" --config host.xml --admin --component GeocodeServer streets-service.xml \
+  > add-streets.txt 2>&1 || { cat add-streets.txt; exit 1; }
 sed -e 's|name="world"|name="world-features"|' world-service.xml > world-features.xml
 "$build/bin/kellhost" --config host.xml --admin --component FeatureServer world-features.xml \
   > add-features.txt 2>&1 || { cat add-features.txt; exit 1; }
@@ -82,9 +99,21 @@ if [ -z "$count" ]; then
   echo "No features were returned (see $run/kellhost.log)." >&2
   exit 1
 fi
+geocode="$(curl -s --data-binary @"$here/scripts/sample/get-geocode.xml" \
+  "$url/velxml?ServiceName=streets")"
+point="$(echo "$geocode" | grep -o '<POINT [^>]*>' | head -n1 || true)"
+if [ -z "$point" ]; then
+  echo "$geocode"
+  echo "No address was found (see $run/kellhost.log)." >&2
+  exit 1
+fi
+found="$(echo "$geocode" | grep -o 'FIELDVALUE valuestring="[^"]*"' | sed -n 2p |
+  sed 's|.*valuestring="||; s|"$||')"
 echo
 echo "The map: $run/images/$image"
 echo "The host serves it at $url/output/$image"
+echo "250 Main St, 59053 from the geocoding service: $found at $point"
+echo "Geocoding requests: $url/velxml?ServiceName=streets"
 echo "African countries from the feature service: $count"
 echo "Requests: $url/velxml?ServiceName=world (images)," \
   "$url/velxml?ServiceName=world-features (features)"

@@ -13,10 +13,25 @@
 
 namespace {
 
+std::string fuzzDir;
+
+// The private directory and its three files go when the process ends.
+void fuzzCleanUp() {
+    if (fuzzDir.empty())
+        return;
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        unlink((fuzzDir + "/f" + ext).c_str());
+    rmdir(fuzzDir.c_str());
+}
+
 std::string& fuzzBase() {
     static std::string base = [] {
         char pattern[] = "/tmp/shplib_fuzz_XXXXXX";
         const char* dir = mkdtemp(pattern);
+        if (dir) {
+            fuzzDir = dir;
+            std::atexit(fuzzCleanUp);
+        }
         return std::string(dir ? dir : "/tmp") + "/f";
     }();
     return base;

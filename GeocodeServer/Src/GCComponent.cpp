@@ -1,0 +1,424 @@
+#include "GCComponent.h"
+
+#include <cstdio>
+#include <string>
+
+#include <unicode/uchar.h>
+
+#include "COruObjectDictionary.h"
+#include "COruString.h"
+#include "CVxlAttrImpl.h"
+#include "GCRequest.h"
+#include "GCService.h"
+#include "IOruComponentStatus.h"
+#include "IOruCoreProxy.h"
+#include "IOruServerComponentParameters.h"
+#include "IOruServerController.h"
+#include "IOruServerOutputStream.h"
+#include "IOruServerRequestStream.h"
+#include "IVxlAddService.h"
+#include "IVxlChangeService.h"
+#include "IVxlDocument.h"
+#include "IVxlEnvironment.h"
+#include "IVxlGetGeocode.h"
+#include "IVxlMap.h"
+#include "IVxlParser.h"
+#include "IVxlRemoveService.h"
+#include "OruMutex.h"
+#include "VxlEscape.h"
+#include "VxlIds.h"
+#include "kellthread.h"
+#include "kellutil.h"
+
+namespace {
+
+const char* const kGcDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+const char* const kGcOk = "<GEOCODE>\r\n<OK />\r\n</GEOCODE>";
+
+// The catalogue text of `key` with up to two arguments, as UTF-8; the key
+// itself when the catalogue has no text for it.
+std::string gcText(const char* key, const COruUString* first = nullptr,
+                   const COruUString* second = nullptr) {
+    Formattable a(first ? *first : COruUString()), b(second ? *second : COruUString());
+    COruUString text;
+    getMsg(text, "kellgc", key, first ? &a : nullptr, second ? &b : nullptr);
+    if (text.isEmpty())
+        return key;
+    return text.toUTF8();
+}
+
+void gcLog(int level, const char* key, const COruUString* first = nullptr,
+           const COruUString* second = nullptr) {
+    Formattable a(first ? *first : COruUString()), b(second ? *second : COruUString());
+    printMsg(level, "kellgc", key, first ? &a : nullptr, second ? &b : nullptr);
+}
+
+std::string gcEscaped(const char* utf8) {
+    COruUString text;
+    text.setUTF8String(utf8 ? utf8 : "");
+    vxlEscape(text);
+    return text.toUTF8();
+}
+
+std::string gcMachineName() {
+    COruUString host;
+    getCompName(host);
+    vxlEscape(host);
+    return host.toUTF8();
+}
+
+COruUString gcName(CVxlAttrImpl* name) {
+    return name && name->isSet() ? COruUString(name->getString()) : COruUString();
+}
+
+// The request text as it may be logged: the value of every attribute named
+// "password" (any letter case) emptied.
+void gcHidePasswords(COruUString& text) {
+    icu::UnicodeString folded(text);
+    folded.foldCase();
+    if (folded.length() != text.length())
+        return; // folding changed the length: positions would not match
+    const icu::UnicodeString key(u"password");
+    int32_t from = 0;
+    for (;;) {
+        const int32_t at = folded.indexOf(key, from);
+        if (at < 0)
+            return;
+        from = at + key.length();
+        // A whole attribute name: preceded by white space.
+        if (at == 0 || !u_isWhitespace(text.charAt(at - 1)))
+            continue;
+        int32_t p = from;
+        while (p < text.length() && u_isWhitespace(text.charAt(p)))
+            ++p;
+        if (p >= text.length() || text.charAt(p) != u'=')
+            continue;
+        ++p;
+        while (p < text.length() && u_isWhitespace(text.charAt(p)))
+            ++p;
+        if (p >= text.length() || (text.charAt(p) != u'"' && text.charAt(p) != u'\''))
+            continue;
+        const UChar quote = text.charAt(p);
+        const int32_t start = p + 1;
+        int32_t end = start;
+        while (end < text.length() && text.charAt(end) != quote)
+            ++end;
+        text.remove(start, end - start);
+        folded.remove(start, end - start);
+        from = start;
+    }
+}
+
+} // namespace
+
+OruMutex& GCComponent::processMutex() {
+    static OruMutex mutex;
+    return mutex;
+}
+
+GCComponent::GCComponent()
+    : m_services(new COruObjectDictionary(1024)), m_parser(createVxlParser()) {}
+
+GCComponent::~GCComponent() {
+    oruRelease(m_controller);
+    oruRelease(m_parser);
+    oruRelease(m_services);
+    // The status belongs to the time between start and stop; a component
+    // destroyed without stop still lets it go.
+    oruRelease(m_status);
+}
+
+GCService* GCComponent::findService(const COruUString& name) {
+    return m_services ? static_cast<GCService*>(m_services->search(name)) : nullptr;
+}
+
+// ---- life cycle ----------------------------------------------------------------
+
+int GCComponent::initialize(IOruServerController* controller,
+                            IOruServerComponentParameters* parameters) {
+    if (!controller)
+        return 0;
+    // A component without its dictionary or parser cannot serve.
+    if (!m_services || !m_parser)
+        return 0;
+    oruReplace(m_controller, controller);
+    COruUString path;
+    controller->getInstallPath(path);
+    path.subtractFile();
+    path.addFile(COruUString(u"ext/GeocodeServer/Styles"));
+    m_stylesDirectory = path;
+    COruUString name;
+    if (parameters) {
+        COruString configured = parameters->getName();
+        name.setUTF8String(static_cast<const char*>(configured));
+    }
+    gcLog(ORU_LEVEL_INFO1, "msgINIT", &name);
+    return 1;
+}
+
+void GCComponent::start(IOruComponentStatus* status) {
+    oruReplace(m_status, status);
+    gcLog(ORU_LEVEL_INFO1, "msgSTART");
+}
+
+void GCComponent::stop() {
+    gcLog(ORU_LEVEL_INFO1, "msgSTOP");
+    oruRelease(m_status);
+}
+
+// ---- the request road ------------------------------------------------------------
+
+int GCComponent::process(IOruCoreProxy* proxy) {
+    OruMutexLock lock(processMutex());
+    gcLog(ORU_LEVEL_INFO1, "msgSTARTPR");
+    const int result = process2(proxy);
+    gcLog(ORU_LEVEL_INFO1, "msgENDREQUEST");
+    return result;
+}
+
+int GCComponent::process2(IOruCoreProxy* proxy) {
+    if (!proxy || !m_parser || !m_services)
+        return 0;
+    // 1: streams and capabilities.
+    IOruServerOutputStream* out = proxy->getOutputStream();
+    IOruServerRequestStream* in = proxy->getInputStream();
+    m_capabilities.remove();
+    proxy->getCapabilities(m_capabilities);
+    // 2: the forbidden image types stay from an earlier request when this
+    // one carries none.
+    COruUString setting;
+    if (proxy->getSetting("ForbiddenImageTypes", setting))
+        m_forbiddenImageTypes = setting;
+    // 3: the locale.
+    m_language.remove();
+    m_country.remove();
+    m_variant.remove();
+    if (proxy->getLocale(m_language, m_country, m_variant))
+        m_parser->setLocale(m_language, m_country, m_variant);
+    else
+        m_parser->setLocale();
+    // 4: the request.
+    const int parsed = m_parser->parse(in);
+    if (in)
+        in->release();
+    if (parsed != 1) {
+        COruUString* message = m_parser->getErrorMsg();
+        const COruUString text = message ? *message : COruUString();
+        printMsg(ORU_LEVEL_ERROR, text);
+        return sendError(text.toUTF8().c_str(), out, true);
+    }
+    IVxlDocument* document = m_parser->getDocument();
+    if (!document) {
+        gcLog(ORU_LEVEL_ERROR, "msgUNCREQST");
+        return sendError(gcText("msgUNCREQST").c_str(), out, true);
+    }
+    // 5: the request text, logged without passwords.
+    {
+        COruUString text;
+        document->toString(text, nullptr);
+        gcHidePasswords(text);
+        COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                           u"version=\"1.1\">\r\n<REQUEST>\r\n");
+        logged.append(text);
+        logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
+        Formattable arg(logged);
+        printMsg(ORU_LEVEL_INFO3, "kellgc", "msgREQUEST", &arg);
+    }
+    // 6: dispatch; every handler releases the document.
+    switch (document->getType()) {
+    case VXL_IID_ADDSERVICE:
+        return processAddService_Cmd(document, out);
+    case VXL_IID_REMOVESERVICE:
+        return processRemoveService_Cmd(document, out);
+    case VXL_IID_CHANGESERVICE:
+        return processChangeService_Cmd(document, out);
+    case VXL_IID_GETSERVICEINFO:
+    case VXL_IID_GETGEOCODE: {
+        COruUString name;
+        if (!proxy->getServiceName(name)) {
+            document->release();
+            gcLog(ORU_LEVEL_WARNING, "msgNOSNAME");
+            return sendError(gcText("msgUNCNOSNAM").c_str(), out, true);
+        }
+        if (document->getType() == VXL_IID_GETSERVICEINFO)
+            return processGetServiceInfo_Cmd(document, name, out);
+        return processGetGeocode_Cmd(document, name, out);
+    }
+    default:
+        document->release();
+        gcLog(ORU_LEVEL_ERROR, "msgUNCREQST");
+        return sendError(gcText("msgUNCREQST").c_str(), out, true);
+    }
+}
+
+// ---- administration --------------------------------------------------------------
+
+int GCComponent::buildService(const COruUString& name, IVxlDocument* command, bool change,
+                              IOruServerOutputStream* out) {
+    IVxlConfig* config = nullptr;
+    TOruRef<IVxlAddService> add;
+    TOruRef<IVxlChangeService> changed;
+    if (change) {
+        changed = oruQuery<IVxlChangeService>(command, VXL_IID_CHANGESERVICE);
+        config = changed.get();
+    } else {
+        add = oruQuery<IVxlAddService>(command, VXL_IID_ADDSERVICE);
+        config = add.get();
+    }
+    TOruRef<GCService> service(new GCService(m_controller, m_stylesDirectory));
+    bool built = false;
+    if (service && config) {
+        TOruRef<IVxlMap> map(config->getMap());
+        built = service->read(map.get());
+    }
+    if (!built) {
+        COruUString error = service ? COruUString(service->getError()) : COruUString();
+        gcLog(ORU_LEVEL_ERROR, "msgSRVCNTCR", &name, &error);
+        return sendAdminError(gcText("msgSRVCNTCR", &name, &error).c_str(), out);
+    }
+    if (TOruRef<IVxlEnvironment> environment{config->getEnvironment()})
+        service->setEnvironment(environment.get());
+    m_services->insert(name, service.get());
+    gcLog(ORU_LEVEL_INFO2, change ? "msgCHNGOK" : "msgADDSRVOK", &name);
+    return sendResponse(kGcOk, out, true);
+}
+
+int GCComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> held(document);
+    auto command = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
+    const COruUString name = gcName(command ? command->getName() : nullptr);
+    gcLog(ORU_LEVEL_INFO1, "msgADDSERV", &name);
+    // The old service goes before the new one is built: a failed add leaves
+    // no service of the name.
+    m_services->remove(name);
+    return buildService(name, document, false, out);
+}
+
+int GCComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> held(document);
+    auto command = oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
+    const COruUString name = gcName(command ? command->getName() : nullptr);
+    if (!m_services->doesExist(name)) {
+        gcLog(ORU_LEVEL_ERROR, "msgREMUNKNS", &name);
+        return sendAdminError(gcText("msgREMUNKNS", &name).c_str(), out);
+    }
+    m_services->remove(name);
+    gcLog(ORU_LEVEL_INFO2, "msgREMOK", &name);
+    return sendResponse(kGcOk, out, true);
+}
+
+int GCComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> held(document);
+    auto command = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
+    const COruUString name = gcName(command ? command->getName() : nullptr);
+    if (!m_services->doesExist(name)) {
+        gcLog(ORU_LEVEL_ERROR, "msgCHNGUNKNS", &name);
+        return sendAdminError(gcText("msgCHNGUNKNS", &name).c_str(), out);
+    }
+    m_services->remove(name);
+    return buildService(name, document, true, out);
+}
+
+// ---- requests --------------------------------------------------------------------
+
+int GCComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
+                                           IOruServerOutputStream* out) {
+    if (document)
+        document->release();
+    TOruRef<GCService> service(findService(serviceName));
+    if (!service) {
+        gcLog(ORU_LEVEL_ERROR, "msgUNCSRVC", &serviceName);
+        return sendError(gcText("msgUNCSRVC", &serviceName).c_str(), out, true);
+    }
+    if (TOruRef<IVxlEnvironment> environment{service->getEnvironment()})
+        environment->addCapabilities(m_capabilities, m_forbiddenImageTypes);
+    m_timer.start();
+    COruUString text;
+    service->getInfo(text, m_language, m_country, m_variant);
+    m_timer.stop();
+    COruUString elapsed(m_timer.getElapsedTime());
+    gcLog(ORU_LEVEL_STAT1, "msgCOMPLETE", &elapsed);
+    return sendResponse(text.toUTF8().c_str(), out, true);
+}
+
+int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serviceName,
+                                       IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> held(document);
+    TOruRef<GCService> service(findService(serviceName));
+    if (!service) {
+        gcLog(ORU_LEVEL_ERROR, "msgUNCSRVC", &serviceName);
+        return sendError(gcText("msgUNCSRVC", &serviceName).c_str(), out, true);
+    }
+    GCRequest request(service.get(), m_status);
+    request.setOutputLocale(m_language, m_country, m_variant);
+    bool read = false;
+    {
+        auto geocode = oruQuery<IVxlGetGeocode>(document, VXL_IID_GETGEOCODE);
+        read = geocode && request.read(geocode.get());
+    }
+    held.reset();
+    service.reset();
+    if (!read) {
+        const COruUString text(request.getError());
+        printMsg(ORU_LEVEL_ERROR, text);
+        return sendError(text.toUTF8().c_str(), out, true);
+    }
+    if (out) {
+        static const char head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                                   "version=\"1.1\">\r\n<RESPONSE>\r\n<GEOCODE>\r\n";
+        out->write(head, sizeof head - 1);
+    }
+    m_timer.start();
+    if (request.process(out)) {
+        m_timer.stop();
+        COruUString elapsed(m_timer.getElapsedTime());
+        gcLog(ORU_LEVEL_STAT1, "msgCOMPLETE", &elapsed);
+    }
+    if (out) {
+        static const char tail[] = "</GEOCODE>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+        out->write(tail, sizeof tail - 1);
+        out->finish();
+        out->release();
+    }
+    return 1;
+}
+
+// ---- the writers -----------------------------------------------------------------
+
+int GCComponent::sendResponse(const char* body, IOruServerOutputStream* out, bool withDeclaration) {
+    if (!out)
+        return 0;
+    std::string text = withDeclaration ? kGcDeclaration : "";
+    text += "<VELXML version=\"1.1\">\r\n<RESPONSE>\r\n";
+    text += body ? body : "";
+    text += "\r\n</RESPONSE>\r\n</VELXML>\r\n";
+    int result = 0;
+    if (out->write(text.data(), static_cast<unsigned long>(text.size())) == 1)
+        result = out->finish() == 1 ? 1 : 0;
+    out->release();
+    return result;
+}
+
+int GCComponent::sendError(const char* text, IOruServerOutputStream* out, bool withDeclaration) {
+    char ids[96];
+    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\">", getProcessID(),
+                  static_cast<int>(getThreadID()));
+    const std::string body = "<GEOCODE>\r\n<ERROR machine=\"" + gcMachineName() + ids +
+                             gcEscaped(text) + "</ERROR>\r\n</GEOCODE>";
+    return sendResponse(body.c_str(), out, withDeclaration);
+}
+
+int GCComponent::sendAdminError(const char* text, IOruServerOutputStream* out) {
+    char ids[96];
+    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\" ", getProcessID(),
+                  static_cast<int>(getThreadID()));
+    const std::string element = "<ERROR code=\"1\" machine=\"" + gcMachineName() + ids +
+                                "message=\"" + gcEscaped(text) + "\" />";
+    if (!out)
+        return 0;
+    int result = 0;
+    if (out->write(element.data(), static_cast<unsigned long>(element.size())) == 1)
+        result = out->finish() == 1 ? 1 : 0;
+    out->release();
+    return result;
+}
