@@ -11,6 +11,8 @@
 #include "zelerror.h"
 #include "zelintercept.h"
 #include "zellayer.h"
+#include "zellist.h"
+#include "zellistrec.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
 #include "zelsock.h"
@@ -526,6 +528,152 @@ int zrUnpack(ZES_CHANNEL* ch, const ZrRecord& r, int form, const unsigned char* 
 
 } // namespace
 
+// ---- The intercept log's entries of records ---------------------------------
+
+namespace {
+
+bool zrHasReference(int kind) {
+    return kind == ZR_LAYER || kind == ZR_SPATIALREF || kind == ZR_RASTERCOLUMN;
+}
+
+struct ZrLogTitle {
+    const char* one;  // a single record
+    const char* many; // a list, a format of its count
+};
+
+// By kind, in the order of the kinds.
+const ZrLogTitle kZrLogTitles[] = {
+    {"Registration:", "Regist_List:  [%d]"},
+    {"Metadata Record:", "Metadata Record List:  [%d]"},
+    {"Registered_Column:", "Regist_List:  [%d]"},
+    {"Version:", "VersionList:  [%d]"},
+    {"State:", "StateList:  [%d]"},
+    {"StateTreeCompressInfo:", "StateTreeCompressInfo:"},
+    {"Layer Locks:  [%d]", "Layer Locks:  [%d]"},
+    {"Table Locks:  [%d]", "Table Locks:  [%d]"},
+    {"Version Locks:  [%d]", "Version Locks:  [%d]"},
+    {"Object Locks:  [%d]", "Object Locks:  [%d]"},
+    {"Instance Layer Locks:  [%d]", "Instance Layer Locks:  [%d]"},
+    {"Locks:  [%d]", "Locks:  [%d]"},
+    {"Locks:  [%d]", "Locks:  [%d]"},
+    {"Locks:  [%d]", "Locks:  [%d]"},
+    {"Locks:  [%d]", "Locks:  [%d]"},
+    {"Locks:  [%d]", "Locks:  [%d]"},
+    {"Instance List:  [%d]", "Instance List:  [%d]"},
+    {"Instance status ", "Instance status "},
+    {"Layer Stats:", "Layer Stats:"},
+    {"Spatial Index Statistics:", "Spatial Index Statistics:"},
+    {"Raster:", "Raster:"},
+    {"Raster Band:", "Raster Band List:  [%d]"},
+    {"RasterAttr:", "RasterAttr:"},
+    {"Layer:", "Layer List:   [%d]"},
+    {"SpatialRef:", "SpatialRef_List:  [%d]"},
+    {"Raster Column:", "Raster Column List:  [%d]"},
+};
+static_assert(sizeof kZrLogTitles / sizeof kZrLogTitles[0] == ZR_KIND_COUNT, "one title per kind");
+
+// One record's listing, each line after a tab.
+void zrListOne(FILE* f, int kind, const void* r) {
+    const char* t = "\t";
+    switch (kind) {
+    case ZR_REGISTRATION:
+        ZE_list_registration_list(f, 1, static_cast<const ZE_REGINFO*>(r), t);
+        break;
+    case ZR_METADATA:
+        ZE_list_metadata_list(f, 1, static_cast<const ZE_METADATAINFO*>(r), t);
+        break;
+    case ZR_REGISTERED_COLUMN:
+        ZE_list_registered_column_list(f, 1, static_cast<const ZE_COLUMNINFO*>(r), t);
+        break;
+    case ZR_VERSION:
+        ZE_list_version_list(f, 1, static_cast<const ZE_VERSIONINFO*>(r), t);
+        break;
+    case ZR_STATE:
+        ZE_list_state_list(f, 1, static_cast<const ZE_STATEINFO*>(r), t);
+        break;
+    case ZR_STATECOMPRESSINFO:
+        ZE_list_statecompressinfo(f, static_cast<const ZE_STATECOMPRESSINFO*>(r), t);
+        break;
+    case ZR_LAYER_LOCK:
+        ZE_list_layer_locks_list(f, 1, static_cast<const ZE_LAYER_LOCKS*>(r), t);
+        break;
+    case ZR_TABLE_LOCK:
+        ZE_list_table_lock_list(f, 1, static_cast<const ZE_TABLE_LOCK*>(r), t);
+        break;
+    case ZR_VERSION_LOCK:
+        ZE_list_version_lock_list(f, 1, static_cast<const ZE_VERSION_LOCK*>(r), t);
+        break;
+    case ZR_OBJECT_LOCK:
+        ZE_list_object_lock_list(f, 1, static_cast<const ZE_OBJECTLOCKINFO*>(r), t);
+        break;
+    case ZR_INSTANCE_LAYER_LOCK:
+        ZE_list_instance_layer_lock_list(f, 1, static_cast<const ZE_INSTANCE_LOCK*>(r), t);
+        break;
+    case ZR_INSTANCE_TABLE_LOCK:
+        ZE_list_instance_table_lock_list(f, 1, static_cast<const ZE_INSTANCE_TABLE_LOCK*>(r), t);
+        break;
+    case ZR_INSTANCE_VERSION_LOCK:
+        ZE_list_instance_version_lock_list(f, 1, static_cast<const ZE_INSTANCE_VERSION_LOCK*>(r),
+                                           t);
+        break;
+    case ZR_INSTANCE_STATE_LOCK:
+        ZE_list_instance_state_lock_list(f, 1, static_cast<const ZE_INSTANCE_STATE_LOCK*>(r), t);
+        break;
+    case ZR_INSTANCE_USER:
+        ZE_list_instance_user_list(f, 1, static_cast<const ZE_INSTANCE_USER*>(r), t);
+        break;
+    case ZR_INSTANCE_STATS:
+        ZE_list_instance_stats_lock_list(f, 1, static_cast<const ZE_INSTANCE_STATS*>(r), t);
+        break;
+    case ZR_INSTANCE:
+        ZE_list_instance_list(f, 1, static_cast<const ZE_INSTANCEINFO*>(r), t);
+        break;
+    case ZR_INSTANCE_STATUS:
+        ZE_list_instance_status(f, static_cast<const ZE_INSTANCE_STATUS*>(r), t);
+        break;
+    case ZR_LAYER_STATS:
+        ZE_list_layer_stats(f, static_cast<const ZE_LAYER_STATS*>(r), t);
+        break;
+    case ZR_SI_STATS:
+        ZE_list_si_stats(f, static_cast<const ZE_SI_STATS*>(r), t);
+        break;
+    case ZR_RASTER:
+        ZE_list_raster(f, static_cast<const ZE_RASTERINFO*>(r), t);
+        break;
+    case ZR_LAYER: {
+        // The layer record is the first member of the row the table walks.
+        ZE_LAYERINFO one[1] = {
+            const_cast<_ZE_LayerRecord*>(static_cast<const _ZE_LayerRecord*>(r))};
+        ZE_list_layer_info_list(f, 1, one, 1, t);
+        break;
+    }
+    case ZR_SPATIALREF:
+        ZE_list_spatialref_list(f, 1, static_cast<const ZE_SPATIALREFINFO*>(r), t);
+        break;
+    case ZR_RASTERCOLUMN:
+        ZE_list_rastercolumn_list(f, 1, static_cast<const ZE_RASCOLINFO*>(r), t);
+        break;
+    default:
+        // Raster bands and attributes: the title alone.
+        break;
+    }
+}
+
+} // namespace
+
+void ZES_intercept_records(FILE* f, const char* dir, int kind, const void* records, LONG count,
+                           size_t stride, int list) {
+    if (f == nullptr || kind < 0 || kind >= ZR_KIND_COUNT)
+        return;
+    const ZrLogTitle& title = kZrLogTitles[kind];
+    const char* line = list ? title.many : title.one;
+    INTERCEPT_title(f, dir, line, std::strstr(line, "%d") != nullptr ? count : -1);
+    const unsigned char* p = static_cast<const unsigned char*>(records);
+    for (LONG i = 0; p != nullptr && i < count; ++i)
+        zrListOne(f, kind, p + stride * static_cast<size_t>(i));
+    std::fflush(f);
+}
+
 int ZES_record_image_size(int kind, int form) {
     if (kind < 0 || kind >= ZR_KIND_COUNT || form < 0 || form > 2)
         return 0;
@@ -540,7 +688,7 @@ int ZES_write_record_list(ZES_CHANNEL* ch, int kind, int form, const void* recor
         return -1;
     const ZrRecord& r = kZrRecords[kind];
     if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
-        INTERCEPT_record(f, r.name, count_width == 0 ? -1 : count, "W");
+        ZES_intercept_records(f, "W", kind, records, count, stride, count_width != 0);
     if (count_width == 4 && SO_write_long(so, count) != 0)
         return -1;
     if (count_width == 2) {
@@ -568,7 +716,7 @@ int ZES_write_record_prefix(ZES_CHANNEL* ch, int kind, int form, const void* rec
         return -1;
     const ZrRecord& r = kZrRecords[kind];
     if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
-        INTERCEPT_record(f, r.name, -1, "W");
+        ZES_intercept_records(f, "W", kind, record, 1, 0, 0);
     unsigned char b[kZrMaxImage];
     int rc = zrPack(ch, r, form, record, b);
     if (rc != 0)
@@ -586,9 +734,10 @@ int ZES_read_record_prefix(ZES_CHANNEL* ch, int kind, int form, void* record, in
     if (SO_readn(so, b, static_cast<size_t>(bytes)) != bytes)
         return -1;
     int rc = zrUnpack(ch, r, form, b, record);
-    if (rc == 0)
+    // Records with references are logged once their references are read.
+    if (rc == 0 && !zrHasReference(kind))
         if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
-            INTERCEPT_record(f, r.name, -1, "R");
+            ZES_intercept_records(f, "R", kind, record, 1, 0, 0);
     return rc;
 }
 
@@ -624,7 +773,8 @@ int ZES_read_record_list(ZES_CHANNEL* ch, int kind, int form, void* records, LON
         if (rc != 0)
             return rc;
     }
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
-        INTERCEPT_record(f, r.name, count_width == 0 ? -1 : n, "R");
+    if (!zrHasReference(kind))
+        if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+            ZES_intercept_records(f, "R", kind, records, n, stride, count_width != 0);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zelintercept.h"
 #include "zelrecords_io.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
@@ -350,13 +351,24 @@ int criReadList(ZES_CHANNEL* ch, int kind, T* records, LONG capacity, LONG* coun
         return record == nullptr ? -1 : writer(ch, record, CH_record_form(ch, kind));              \
     }                                                                                              \
     int CH_read_##word(ZES_CHANNEL* ch, type* record) {                                            \
-        return record == nullptr ? -1 : reader(ch, record, CH_record_form(ch, kind));              \
+        int rc_ = record == nullptr ? -1 : reader(ch, record, CH_record_form(ch, kind));           \
+        if (rc_ == 0)                                                                              \
+            if (FILE* f_ = CH_intercept_file(ch, ZE_INTERCEPT_READ))                               \
+                ZES_intercept_records(f_, "R", kind, record, 1, 0, 0);                             \
+        return rc_;                                                                                \
     }                                                                                              \
     int CH_write_##word##_list(ZES_CHANNEL* ch, const type* records, LONG count) {                 \
         return criWriteList(ch, kind, records, count, writer);                                     \
     }                                                                                              \
     int CH_read_##word##_list(ZES_CHANNEL* ch, type* records, LONG capacity, LONG* count) {        \
-        return criReadList(ch, kind, records, capacity, count, reader);                            \
+        LONG n_ = 0;                                                                               \
+        int rc_ = criReadList(ch, kind, records, capacity, &n_, reader);                           \
+        if (count != nullptr)                                                                      \
+            *count = n_;                                                                           \
+        if (rc_ == 0)                                                                              \
+            if (FILE* f_ = CH_intercept_file(ch, ZE_INTERCEPT_READ))                               \
+                ZES_intercept_records(f_, "R", kind, records, n_, sizeof(type), 1);                \
+        return rc_;                                                                                \
     }
 
 ZE_CH_COORD_RECORD_IMPL(layer, _ZE_LayerRecord, ZR_LAYER, criWriteLayer, criReadLayer)

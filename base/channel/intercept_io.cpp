@@ -475,3 +475,13 @@ int INTERCEPT_record(FILE* f, const char* title, long count, const char* dir) {
     rc_ = std::fprintf(f, "\n");
     return icDone(f, rc_);
 }
+
+int INTERCEPT_title(FILE* f, const char* dir, const char* title, long count) {
+    char line[160];
+    if (count >= 0)
+        std::snprintf(line, sizeof line, title, static_cast<int>(count));
+    else
+        std::snprintf(line, sizeof line, "%s", title);
+    ZE_IC_TITLE("%s %s\n", line);
+    return icDone(f, rc_);
+}

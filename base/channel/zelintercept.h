@@ -66,6 +66,9 @@ int INTERCEPT_release(FILE* f, const ZE_RELEASEW* r, const char* dir);
 int INTERCEPT_construct(FILE* f, const ZE_SQL_CONSTRUCTW* c, const char* dir);
 int INTERCEPT_column_def(FILE* f, SHORT count, const ZE_COLUMN_DEFW* d, const char* dir);
 int INTERCEPT_input_desc(FILE* f, SHORT count, const ZE_INPUT_DESC* d, const char* dir);
+// An entry's title line: the tag, a blank and the title, a format of the
+// count when count >= 0 (for example "Regist_List:  [%d]").
+int INTERCEPT_title(FILE* f, const char* dir, const char* title, long count);
 // A record without a listing of its own: its title line with a count.
 int INTERCEPT_record(FILE* f, const char* title, long count, const char* dir);
 // Prints a hex listing of at most max bytes ("BufferInfo", "BufferInHex").

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -55,6 +56,12 @@ int ZES_read_record_list(ZES_CHANNEL* ch, int kind, int form, void* records, LON
 // reader takes the missing tail as zeros).
 int ZES_write_record_prefix(ZES_CHANNEL* ch, int kind, int form, const void* record, int bytes);
 int ZES_read_record_prefix(ZES_CHANNEL* ch, int kind, int form, void* record, int bytes);
+// The intercept log's entry of records of a kind: its title (the list title
+// when list is set) and each record's listing. Reads of records with
+// coordinate references are logged by their own operations once the
+// references arrived.
+void ZES_intercept_records(FILE* file, const char* dir, int kind, const void* records, LONG count,
+                           size_t stride, int list);
 // The form the channel's peer gets for a kind.
 int CH_record_form(ZES_CHANNEL* ch, int kind);
 

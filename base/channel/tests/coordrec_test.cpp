@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ChanlTestPair.h"
+#include "ZelTestDir.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
@@ -506,6 +509,49 @@ TEST(ZelCoordRecords, ListsBetweenProcesses) {
     CH_destroy(cl);
     ZES_cpgcnv_close(&cpg);
     close(fds[0]);
+}
+
+// The intercept log lists every record that crosses, references included.
+TEST(ZelCoordRecords, InterceptLogListsTheRecords) {
+    ZelTestDir dir;
+    std::string loc = dir.path() + "/";
+    setenv("ZELINTERCEPTLOC", loc.c_str(), 1);
+    setenv("ZELINTERCEPT", "rw", 1);
+    {
+        ChanlTestPair p; // the client's log is .001, the server's .002
+        ZE_REGINFO regs[2] = {};
+        crSet(regs[0].table, u"parcels");
+        crSet(regs[1].table, u"roads");
+        regs[1].id = 8;
+        ASSERT_EQ(CH_write_registration_list(p.client, regs, 2), 0);
+        CrSpatialRef s;
+        s.rec.srid = 3;
+        crSet(s.rec.auth_name, u"EPSG");
+        s.rec.coordref = crRef(-400, 1e9);
+        ASSERT_EQ(CH_write_spatialref(p.client, &s.rec), 0);
+        CH_flush(p.client);
+        ZE_REGINFO back[2] = {};
+        LONG n = 0;
+        ASSERT_EQ(CH_read_registration_list(p.server, back, 2, &n), 0);
+        CrSpatialRef sback;
+        ASSERT_EQ(CH_read_spatialref(p.server, &sback.rec), 0);
+    }
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    auto text = [&](const char* name) {
+        std::ifstream in(dir.path() + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string client = text("ze_intercept.001");
+    std::string server = text("ze_intercept.002");
+    for (const char* line :
+         {"[W] Regist_List:  [2]\n", "\tTableName:        \"roads\"\n", "\tRegistration ID:  8\n",
+          "[W] SpatialRef:\n", "\tAuthority Name:        \"EPSG\"\n"})
+        EXPECT_NE(client.find(line), std::string::npos) << line << client;
+    for (const char* line :
+         {"[R] Regist_List:  [2]\n", "\tTableName:        \"parcels\"\n", "[R] SpatialRef:\n",
+          "          XY False Origin:       -400.0, -90.0\n"})
+        EXPECT_NE(server.find(line), std::string::npos) << line << server;
 }
 
 } // namespace
