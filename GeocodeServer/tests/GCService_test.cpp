@@ -253,3 +253,11 @@ TEST(GCLayerFiles, IndexFileNames) {
     dir.write("linkedusaddr.xrf", "x");
     EXPECT_FALSE(GCLayer::checkXRFFile(U(dir.path()), U("linked"), U("usaddr")));
 }
+
+TEST_F(GCServiceTest, ALayerWhoseWorkspaceCannotConnect) {
+    controller->setFailing(true);
+    std::string error;
+    EXPECT_FALSE(build(streetsMap(gctest::streetsLayer("streets")), &error));
+    EXPECT_EQ(error, "msgNOGCLR");
+    EXPECT_TRUE(warned("msgBADLAYER_NOCONNECTION", {"streets", machine()}));
+}
