@@ -733,6 +733,38 @@ TEST_F(ExtractHost, SubfieldsAndFeatureLimits) {
     }
 }
 
+// A service's separators are the parser's defaults for the requests to it:
+// coordinates written with them are read.
+TEST_F(ExtractHost, SeparatorsOfTheService) {
+    start();
+    Answer added = host.post(
+        "/admin",
+        velxml("<ADMIN><ADDSERVICE name=\"seps\"><ZIP path=\"" + dir.file("output") +
+               "\" url=\"http://h/o\" /><CONFIG><ENVIRONMENT><SEPARATORS cs=\",\" ts=\"|\" />"
+               "</ENVIRONMENT><MAP><PROPERTIES>" +
+               kWorldEnvelope +
+               "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+               extest::fixtures() + "\" /></WORKSPACES>" +
+               extractLayer("point", "Cities", "cities", "naturalearth_cities", "") +
+               "</MAP></CONFIG></ADDSERVICE></ADMIN>"),
+        {}, host.adminPort());
+    ASSERT_TRUE(hostHas(added.body, "<OK")) << added.body;
+    const std::string europe =
+        std::string("<PROPERTIES>") + kWorldEnvelope +
+        "<LAYERLIST nodefault=\"true\"><LAYERDEF id=\"cities\"><SPATIALQUERY>"
+        "<SPATIALFILTER relation=\"area_intersection\"><POLYGON><RING><COORDS>"
+        "-10,35|-10,60|30,60|30,35|-10,35</COORDS></RING></POLYGON></SPATIALFILTER>"
+        "</SPATIALQUERY></LAYERDEF></LAYERLIST></PROPERTIES>";
+    Answer a = extract(europe, "", "seps");
+    ASSERT_TRUE(hostHas(a.body, "<EXTRACT>")) << a.body;
+    const size_t expected = source("naturalearth_cities", "", -10, 35, 30, 60).features.size();
+    EXPECT_GT(expected, 5u);
+    EXPECT_EQ(archived(a.body, "cities.shp").features.size(), expected);
+    // The same text to a service with the usual separators is not read.
+    Answer b = extract(europe, "", "world");
+    EXPECT_TRUE(hostHas(b.body, "<ERROR machine=\"")) << b.body;
+}
+
 // Service information: the screen of the service's environment, at the dpi
 // the request asks for or else the service's own.
 TEST_F(ExtractHost, ServiceInformationDpi) {
