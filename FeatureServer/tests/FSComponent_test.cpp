@@ -555,6 +555,36 @@ TEST_F(FsComponentTest, BuffersWithoutAPolygonAndAcrossSystems) {
     EXPECT_NEAR(maxx / metresPerDegree, 42.9, 0.2);
 }
 
+// The host's interruption stops both answers between features; each is
+// still one whole answer with what was written.
+TEST_F(FsComponentTest, InterruptedRequestsEndWhole) {
+    make();
+    ASSERT_TRUE(fcHas(send(fcService("ADDSERVICE", "world", kCitiesLayer)).body, "<OK />"));
+    TOruRef<TestStatus> status(new TestStatus(5));
+    component->start(status.get());
+    Reply xml = send(fcVelxml("<REQUEST><GET_FEATURES outputmode=\"newxml\"><LAYER id=\"cities\" "
+                              "/><QUERY /></GET_FEATURES></REQUEST>"),
+                     "world");
+    xmlanswer::Answer x = xmlanswer::parse(xml.body);
+    EXPECT_TRUE(x.wellFormed) << xml.body;
+    EXPECT_EQ(x.count, 5);
+    EXPECT_EQ(x.features.size(), 5u);
+    EXPECT_TRUE(x.hasMore);
+    component->stop();
+    TOruRef<TestStatus> again(new TestStatus(7));
+    component->start(again.get());
+    Reply binary = send(
+        fcVelxml(
+            "<REQUEST><GET_FEATURES><LAYER id=\"cities\" /><QUERY /></GET_FEATURES></REQUEST>"),
+        "world");
+    ofsread::Stream s;
+    std::string problem;
+    ASSERT_TRUE(ofsread::decode(binary.body, s, problem)) << problem;
+    EXPECT_TRUE(s.ended);
+    EXPECT_EQ(s.features.size(), 7u);
+    component->stop();
+}
+
 // The projection request's switches and failures, each against what the
 // answer must hold.
 TEST_F(FsComponentTest, ProjectionSwitchesAndFailures) {
@@ -781,6 +811,76 @@ TEST_F(FsServiceTest, FeatureRequestReading) {
     ASSERT_EQ(messages->count("msgCANNOTADDWKSPC"), 1);
     EXPECT_EQ(messages->withKey("msgCANNOTADDWKSPC")[0].level, 1);
     EXPECT_EQ(r.getWorkspaces()->getCount(), 1);
+}
+
+// The query's coordinate systems and densify tolerances as the request
+// reading settles them from the service's map and the layer.
+TEST_F(FsServiceTest, FeatureRequestCoordinateSystems) {
+    const std::string map =
+        "<MAP><PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+        "<FEATURECOORDSYS id=\"4267\" datumtransformid=\"1173\" />"
+        "<FILTERCOORDSYS id=\"4267\" datumtransformid=\"1173\" /></PROPERTIES><WORKSPACES>"
+        "<SHAPEWORKSPACE name=\"ne\" directory=\"" +
+        fcFixtures() +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\"><DATASET "
+        "name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
+        "<DENSIFY tolerance=\"0.5\" /></LAYER></MAP>";
+    TOruRef<IVxlMap> parsed(parseMap(map));
+    TOruRef<FSService> service(new FSService(controller));
+    ASSERT_TRUE(service->read(parsed.get()));
+    auto readRequest = [&](const std::string& attributes, const std::string& query,
+                           FSRequest& request) {
+        COruString text(("<VELXML><REQUEST><GET_FEATURES" + attributes +
+                         "><LAYER id=\"cities\" />" + query + "</GET_FEATURES></REQUEST></VELXML>")
+                            .c_str());
+        EXPECT_EQ(parser->parse(text), 1) << query;
+        TOruRef<IVxlDocument> doc(parser->getDocument());
+        TOruRef<IVxlGetFeatures> gf = oruQuery<IVxlGetFeatures>(doc.get(), VXL_IID_GETFEATURES);
+        return request.read(gf.get());
+    };
+    auto datumOf = [](CVxlCoordSys* node) {
+        int id = -1;
+        return node && node->getDatumID(id) ? id : -1;
+    };
+    // Same system, another datum transformation: the service's with
+    // "useservicedatum", the query's own without it.
+    const std::string sameOtherDatum =
+        "<SPATIALQUERY><FEATURECOORDSYS id=\"4267\" datumtransformid=\"1172\" />"
+        "<FILTERCOORDSYS id=\"4267\" datumtransformid=\"1172\" /></SPATIALQUERY>";
+    for (bool useService : {true, false}) {
+        FSRequest r(service.get(), nullptr, 1);
+        ASSERT_TRUE(readRequest(useService ? " useservicedatum=\"true\"" : "", sameOtherDatum, r));
+        TOruRef<CVxlCoordSys> feature(r.getQuery()->getFeatureCoordSys());
+        TOruRef<CVxlCoordSys> filter(r.getQuery()->getFilterCoordSys());
+        EXPECT_EQ(datumOf(feature.get()), useService ? 1173 : 1172);
+        EXPECT_EQ(datumOf(filter.get()), useService ? 1173 : 1172);
+    }
+    // Another system is left alone.
+    {
+        FSRequest r(service.get(), nullptr, 1);
+        ASSERT_TRUE(readRequest(" useservicedatum=\"true\"",
+                                "<SPATIALQUERY><FEATURECOORDSYS id=\"4326\" /></SPATIALQUERY>", r));
+        TOruRef<CVxlCoordSys> feature(r.getQuery()->getFeatureCoordSys());
+        EXPECT_EQ(datumOf(feature.get()), -1);
+    }
+    // A query without systems takes the map's; the layer (in degrees of
+    // WGS 84) differs from them, so the densify tolerance is the layer's; a
+    // system equal to the layer's leaves it unset.
+    {
+        FSRequest r(service.get(), nullptr, 1);
+        ASSERT_TRUE(readRequest("", "<SPATIALQUERY />", r));
+        EXPECT_EQ(datumOf(TOruRef<CVxlCoordSys>(r.getQuery()->getFeatureCoordSys()).get()), 1173);
+        EXPECT_DOUBLE_EQ(r.getQuery()->getDensifyTolerance(), 0.5);
+    }
+    {
+        FSRequest r(service.get(), nullptr, 1);
+        ASSERT_TRUE(readRequest("",
+                                "<SPATIALQUERY><FEATURECOORDSYS id=\"4326\" />"
+                                "<FILTERCOORDSYS id=\"4326\" /></SPATIALQUERY>",
+                                r));
+        EXPECT_LT(r.getQuery()->getDensifyTolerance(), 0);
+        EXPECT_LT(r.getQuery()->getFilterDensifyTolerance(), 0);
+    }
 }
 
 TEST(FsScaleTest, ReaspectAndEnvelopePolygons) {
