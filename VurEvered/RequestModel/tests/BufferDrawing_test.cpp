@@ -223,4 +223,34 @@ TEST_F(BufferDrawing, AProjectedBufferIsMadeInTheDataSystem) {
     EXPECT_TRUE(at(44.5, -2, 255, 255, 255)) << "3 degrees out";
 }
 
+// Without projecting, the buffer is made around the features as the map
+// shows them: 250 km in web Mercator's metres (about 2.2 degrees at the
+// equator).
+TEST_F(BufferDrawing, AnUnprojectedBufferIsMadeInTheMapSystem) {
+    std::string body;
+    RdDecoded img = draw(kEastAfrica +
+                             "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />"
+                             "<LAYERLIST><LAYERDEF id=\"countries\">" +
+                             kKenya +
+                             "<BUFFER distance=\"250000\" project=\"false\" /></SPATIALQUERY>"
+                             "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"255,255,0\" "
+                             "boundary=\"false\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>",
+                         body, "unprojected");
+    ASSERT_EQ(img.width, 500) << body;
+    const double minx = bdAttr(body, "minx"), maxx = bdAttr(body, "maxx");
+    const double miny = bdAttr(body, "miny"), maxy = bdAttr(body, "maxy");
+    ASSERT_TRUE(std::isfinite(minx) && maxx - minx > 1e5 && maxy > miny) << body;
+    auto at = [&](double lon, double lat, int r, int g, int b) {
+        const double R = 6378137.0;
+        const double x = R * lon * M_PI / 180.0;
+        const double y = R * std::log(std::tan(M_PI / 4 + lat * M_PI / 360.0));
+        const int col = int((x - minx) / (maxx - minx) * img.width);
+        const int row = int((maxy - y) / (maxy - miny) * img.height);
+        return bdIs(img, col, row, r, g, b);
+    };
+    EXPECT_TRUE(at(38, 1, 255, 255, 0));
+    EXPECT_TRUE(at(42.2, 0, 255, 255, 0)) << "1.2 degrees out of Kenya";
+    EXPECT_TRUE(at(44.5, -2, 255, 255, 255)) << "3 degrees out";
+}
+
 } // namespace
