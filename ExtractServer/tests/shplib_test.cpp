@@ -548,3 +548,70 @@ TEST(ShapeLib, FailedWritesAreReported) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(ShapeLib, BoxesBuffersAndNullHandles) {
+    BBox box;
+    EXPECT_EQ(BBoxInit(&box), &box);
+    EXPECT_EQ(box.xmin, 1e30);
+    EXPECT_EQ(box.ymax, -1e30);
+    Point p{2, 3};
+    BBoxPoint(&box, &p);
+    EXPECT_EQ(box.xmin, 2.0);
+    EXPECT_EQ(box.xmax, 2.0);
+    Point pts[3] = {{-1, 5}, {4, -2}, {0, 0}};
+    Multi m{3, pts};
+    BBoxMulti(&box, &m);
+    EXPECT_EQ(box.xmin, -1.0);
+    EXPECT_EQ(box.ymin, -2.0);
+    EXPECT_EQ(box.xmax, 4.0);
+    EXPECT_EQ(box.ymax, 5.0);
+    Point far[1] = {{10, 10}};
+    Line lines[2] = {{1, far}, {0, nullptr}};
+    Poly poly{2, lines};
+    BBox other;
+    BBoxInit(&other);
+    BBoxPoly(&other, &poly);
+    EXPECT_EQ(other.xmax, 10.0);
+    BBoxUnion(&box, &other);
+    EXPECT_EQ(box.xmax, 10.0);
+    EXPECT_EQ(box.ymax, 10.0);
+    EXPECT_EQ(box.xmin, -1.0);
+    // The empty box widens nothing.
+    BBox empty;
+    BBoxInit(&empty);
+    BBoxUnion(&box, &empty);
+    EXPECT_EQ(box.xmin, -1.0);
+
+    // Buffers grow to exactly what is asked and never shrink.
+    Blob blob = {0, 0, nullptr};
+    ASSERT_EQ(BlobMalloc(&blob, 16), 0);
+    unsigned char* first = blob.data;
+    ASSERT_EQ(BlobSet(&blob, 8), 0);
+    EXPECT_EQ(blob.data, first);
+    EXPECT_EQ(blob.capacity, 16u);
+    EXPECT_EQ(blob.length, 8u);
+    ASSERT_EQ(BlobSet(&blob, 40), 0);
+    EXPECT_EQ(blob.capacity, 40u);
+    EXPECT_EQ(blob.length, 40u);
+    BlobFree(&blob);
+    EXPECT_EQ(blob.data, nullptr);
+    PartArray parts = {0, 0, nullptr};
+    ASSERT_EQ(PartMalloc(&parts, 4), 0);
+    ASSERT_EQ(PartSet(&parts, 9), 0);
+    EXPECT_EQ(parts.capacity, 9);
+    PartFree(&parts);
+    ShapeFile h;
+    std::memset(&h, 0, sizeof h);
+    ASSERT_EQ(PointSet(&h, 2), 0);
+    h.points[1] = Point{7, 8};
+    ASSERT_EQ(PointSet(&h, 100), 0);
+    EXPECT_EQ(h.pointCapacity, 100);
+    EXPECT_EQ(h.points[1].y, 8.0);
+    EXPECT_EQ(ShapeClose(&h), 0);
+
+    // Null handles.
+    EXPECT_EQ(ShapeClose(nullptr), -1);
+    EXPECT_EQ(dbClose(nullptr), 0);
+    EXPECT_EQ(ShapeRead(nullptr), -1);
+    EXPECT_EQ(dbRead(nullptr), -1);
+}
