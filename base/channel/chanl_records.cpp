@@ -674,6 +674,14 @@ void ZES_intercept_records(FILE* f, const char* dir, int kind, const void* recor
     std::fflush(f);
 }
 
+void ZES_intercept_rasconstraint(FILE* f, const char* dir, const ZE_RASCONSTRAINT* c) {
+    if (f == nullptr)
+        return;
+    INTERCEPT_title(f, dir, "Raster Constraint:", -1);
+    ZE_list_rasconstraint(f, c, "\t");
+    std::fflush(f);
+}
+
 int ZES_record_image_size(int kind, int form) {
     if (kind < 0 || kind >= ZR_KIND_COUNT || form < 0 || form > 2)
         return 0;

@@ -376,3 +376,90 @@ ZE_CH_COORD_RECORD_IMPL(spatialref, ZE_SPATIALREFINFO, ZR_SPATIALREF, criWriteSp
                         criReadSpatialref)
 ZE_CH_COORD_RECORD_IMPL(rastercolumn, ZE_RASCOLINFO, ZR_RASTERCOLUMN, criWriteRasterColumn,
                         criReadRasterColumn)
+
+// ---- Raster constraints ----------------------------------------------------------
+
+namespace {
+const int kCriConstraintImage = 40;
+}
+
+void ZES_rasconstraint_free(ZE_RASCONSTRAINT* c) {
+    if (c == nullptr)
+        return;
+    std::free(c->bands);
+    std::free(c);
+}
+
+int CH_write_rasconstraint(ZES_CHANNEL* ch, const ZE_RASCONSTRAINT* c) {
+    SO_SOCKET* so = CH_get_socket(ch);
+    if (so == nullptr || c == nullptr || c->band_count < 0 ||
+        (c->band_count > 0 && c->bands == nullptr))
+        return -1;
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
+        ZES_intercept_rasconstraint(f, "W", c);
+    unsigned char b[kCriConstraintImage];
+    std::memcpy(b, c->tag, 4);
+    const LONG words[9] = {c->level,          c->band_count, c->bands != nullptr ? 1 : 0,
+                           c->envelope_given, c->min_column, c->min_row,
+                           c->max_column,     c->max_row,    c->interleave};
+    for (int i = 0; i < 9; ++i)
+        zwPutU32(b + 4 + 4 * i, static_cast<uint32_t>(words[i]));
+    if (SO_writen(so, b, sizeof b) != kCriConstraintImage)
+        return -1;
+    for (LONG i = 0; i < c->band_count; ++i) {
+        unsigned char w[4];
+        zwPutU32(w, static_cast<uint32_t>(c->bands[i]));
+        if (SO_writen(so, w, 4) != 4)
+            return -1;
+    }
+    return 0;
+}
+
+int CH_read_rasconstraint(ZES_CHANNEL* ch, ZE_RASCONSTRAINT** out) {
+    SO_SOCKET* so = CH_get_socket(ch);
+    if (so == nullptr || out == nullptr)
+        return -1;
+    *out = nullptr;
+    unsigned char b[kCriConstraintImage];
+    if (SO_readn(so, b, sizeof b) != kCriConstraintImage)
+        return -1;
+    LONG words[9];
+    for (int i = 0; i < 9; ++i)
+        words[i] = static_cast<LONG>(zwGetU32(b + 4 + 4 * i));
+    const LONG bands = words[1] > 0 ? words[1] : 0;
+    // The band numbers are checked against the wire limit before anything is
+    // allocated.
+    if (static_cast<uint64_t>(bands) * 4 > CH_get_wire_limit(ch))
+        return SO_fail(so);
+    ZE_RASCONSTRAINT* c = static_cast<ZE_RASCONSTRAINT*>(std::calloc(1, sizeof *c));
+    LONG* numbers =
+        bands > 0 ? static_cast<LONG*>(std::calloc(static_cast<size_t>(bands), 4)) : nullptr;
+    if (c == nullptr || (bands > 0 && numbers == nullptr)) {
+        std::free(c);
+        std::free(numbers);
+        SO_skip(so, static_cast<size_t>(bands) * 4);
+        return ZE_INTERNAL_NOMEM;
+    }
+    std::memcpy(c->tag, b, 4);
+    c->level = words[0];
+    c->band_count = bands;
+    c->envelope_given = words[3];
+    c->min_column = words[4];
+    c->min_row = words[5];
+    c->max_column = words[6];
+    c->max_row = words[7];
+    c->interleave = words[8];
+    c->bands = numbers;
+    for (LONG i = 0; i < bands; ++i) {
+        unsigned char w[4];
+        if (SO_readn(so, w, 4) != 4) {
+            ZES_rasconstraint_free(c);
+            return -1;
+        }
+        numbers[i] = static_cast<LONG>(zwGetU32(w));
+    }
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+        ZES_intercept_rasconstraint(f, "R", c);
+    *out = c;
+    return 0;
+}

@@ -255,3 +255,17 @@ struct ZE_RASCOLINFO {
     SG_COORDREF coordref;
     LONG coordref_follows;
 };
+
+// A raster query's constraint: pyramid level, bands and pixel window.
+struct ZE_RASCONSTRAINT {
+    char tag[4]; // "FtR"
+    LONG level;
+    LONG band_count;
+    LONG* bands; // band_count band numbers (malloc), or null
+    LONG envelope_given;
+    LONG min_column;
+    LONG min_row;
+    LONG max_column;
+    LONG max_row;
+    LONG interleave;
+};

@@ -110,6 +110,14 @@ struct ZesLayerWire {
     LONG secondary_follows;
 };
 
+// A raster constraint: its 40-byte image, then the band numbers. The reader
+// allocates the record and its bands (free with ZES_rasconstraint_free); a
+// band count past the wire limit closes the channel. 0, -1 or -999.
+int CH_write_rasconstraint(ZES_CHANNEL* ch, const ZE_RASCONSTRAINT* constraint);
+int CH_read_rasconstraint(ZES_CHANNEL* ch, ZE_RASCONSTRAINT** constraint);
+void ZES_rasconstraint_free(ZE_RASCONSTRAINT* constraint);
+void ZES_intercept_rasconstraint(FILE* file, const char* dir, const ZE_RASCONSTRAINT* constraint);
+
 // A state's lineage travels after all fixed records; a reader frees what a
 // list read allocated with this.
 void ZES_free_state_lineages(ZE_STATEINFO* states, LONG count);

@@ -17,8 +17,9 @@ const char* zrPrefix(const char* prefix) {
     return prefix != nullptr ? prefix : "";
 }
 
+// A null label: blanks as wide as the label column (a continued value).
 void zrLine(FILE* f, const char* prefix, int width, const char* label, const std::string& value) {
-    std::string head = std::string(label) + ":";
+    std::string head = label != nullptr ? std::string(label) + ":" : std::string();
     std::fputs(zrPrefix(prefix), f);
     std::fputs(head.c_str(), f);
     for (int i = static_cast<int>(head.size()); i < width; ++i)
@@ -625,4 +626,19 @@ LONG ZE_list_rastercolumn_list(FILE* f, LONG count, const ZE_RASCOLINFO* list, c
         zrBlank(f);
     }
     return count;
+}
+
+void ZE_list_rasconstraint(FILE* f, const ZE_RASCONSTRAINT* c, const char* prefix) {
+    if (f == nullptr || c == nullptr)
+        return;
+    const int w = 18;
+    zrLine(f, prefix, w, "Level of Detail", zrFormat("%d", c->level));
+    zrLine(f, prefix, w, "Number of Bands", zrFormat("%d", c->band_count));
+    for (LONG i = 0; c->bands != nullptr && i < c->band_count; ++i)
+        zrLine(f, prefix, w, i == 0 ? "Band Number" : nullptr, zrFormat("%d", c->bands[i]));
+    zrLine(f, prefix, w, "Min Column", zrFormat("%d", c->min_column));
+    zrLine(f, prefix, w, "Min Row", zrFormat("%d", c->min_row));
+    zrLine(f, prefix, w, "Max Column", zrFormat("%d", c->max_column));
+    zrLine(f, prefix, w, "Max Row", zrFormat("%d", c->max_row));
+    zrLine(f, prefix, w, "Interleave", zrFormat("%d", c->interleave));
 }

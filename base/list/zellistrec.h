@@ -41,6 +41,7 @@ void ZE_list_si_stats(FILE* file, const ZE_SI_STATS* stats, const char* prefix);
 void ZE_report_si_stats(FILE* file, const ZE_SI_STATS* stats, const LFLOAT* grid_sizes,
                         const char* prefix);
 void ZE_list_raster(FILE* file, const ZE_RASTERINFO* raster, const char* prefix);
+void ZE_list_rasconstraint(FILE* file, const ZE_RASCONSTRAINT* constraint, const char* prefix);
 LONG ZE_list_spatialref_list(FILE* file, LONG count, const ZE_SPATIALREFINFO* list,
                              const char* prefix);
 LONG ZE_list_rastercolumn_list(FILE* file, LONG count, const ZE_RASCOLINFO* list,

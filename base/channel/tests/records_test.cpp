@@ -424,4 +424,47 @@ TEST(ZelRecords, RegistrationsBetweenProcesses) {
     close(fds[0]);
 }
 
+TEST(ZelRecords, RasterConstraintsWithTheirBands) {
+    ChanlTestPair p;
+    LONG bands[3] = {1, 2, 3};
+    ZE_RASCONSTRAINT c = {{'F', 't', 'R', 0}, 2, 3, bands, 1, 10, 20, 30, 40, 1};
+    ASSERT_EQ(CH_write_rasconstraint(p.client, &c), 0);
+    Bytes want;
+    chtBytes(want, std::string("FtR\0", 4));
+    for (int32_t v : {2, 3, 1, 1, 10, 20, 30, 40, 1, 1, 2, 3})
+        chtLong(want, v);
+    Bytes got = p.rawFromClient(want.size());
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(p.serverIdle());
+    p.rawToClient(got);
+    ZE_RASCONSTRAINT* back = nullptr;
+    ASSERT_EQ(CH_read_rasconstraint(p.client, &back), 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->band_count, 3);
+    ASSERT_NE(back->bands, nullptr);
+    EXPECT_NE(back->bands, bands);
+    EXPECT_EQ(back->bands[2], 3);
+    EXPECT_EQ(back->max_row, 40);
+    ZES_rasconstraint_free(back);
+
+    // No bands: the image alone.
+    c.band_count = 0;
+    c.bands = nullptr;
+    ASSERT_EQ(CH_write_rasconstraint(p.client, &c), 0);
+    EXPECT_EQ(p.rawFromClient(40).size(), 40u);
+    EXPECT_TRUE(p.serverIdle());
+
+    // A band count past the wire limit closes the channel before anything is
+    // allocated.
+    Bytes hostile(want.begin(), want.begin() + 40);
+    hostile[8] = 0xff;
+    hostile[9] = 0xff;
+    hostile[10] = 0xff;
+    hostile[11] = 0x0f;
+    p.rawToClient(hostile);
+    EXPECT_EQ(CH_read_rasconstraint(p.client, &back), -1);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(CH_is_broken(p.client), 1);
+}
+
 } // namespace

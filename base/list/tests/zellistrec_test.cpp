@@ -238,3 +238,12 @@ TEST(ZelListRecords, SpatialReferencesAndRasterColumns) {
     EXPECT_EQ(ZES_verify_rastercolumn(&c), ZE_TABLE_NOEXIST);
     SgCoordRefFree(s.coordref);
 }
+
+TEST(ZelListRecords, RasterConstraint) {
+    LONG bands[2] = {1, 3};
+    ZE_RASCONSTRAINT c = {{'F', 't', 'R', 0}, 2, 2, bands, 1, 10, 20, 30, 40, 1};
+    std::string t = zlrText([&](FILE* f) { ZE_list_rasconstraint(f, &c, ""); });
+    EXPECT_EQ(t, "Level of Detail:  2\nNumber of Bands:  2\nBand Number:      1\n"
+                 "                  3\nMin Column:       10\nMin Row:          20\n"
+                 "Max Column:       30\nMax Row:          40\nInterleave:       1\n");
+}

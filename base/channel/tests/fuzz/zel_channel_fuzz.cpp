@@ -19,7 +19,7 @@
 namespace {
 
 void readOne(ZES_CHANNEL* ch, int kind) {
-    switch (kind % 26) {
+    switch (kind % 27) {
     case 0: {
         WCHAR t[64];
         CH_read_string(ch, t, 64);
@@ -111,7 +111,7 @@ void readOne(ZES_CHANNEL* ch, int kind) {
         ZE_SHAPE s = nullptr;
         ZES_shape_create(nullptr, &s);
         ZES_anno_create(&s->anno);
-        if (kind % 26 == 17)
+        if (kind % 27 == 17)
             ZES_cad_create(&s->cad);
         if (CH_read_compressed_feature(ch, s) == 0)
             ZES_feature_uncompress(kind & 0x20 ? 1 : 0, s, nullptr);
@@ -188,6 +188,12 @@ void readOne(ZES_CHANNEL* ch, int kind) {
         if (fd >= 0 && LO_read_long(fd, &v) == 0 && LO_read_short(fd, &s) == 0 &&
             LO_read_string(fd, t, sizeof t) == 0)
             LO_read_nstring(fd, w, 64);
+        break;
+    }
+    case 26: {
+        ZE_RASCONSTRAINT* c = nullptr;
+        if (CH_read_rasconstraint(ch, &c) == 0)
+            ZES_rasconstraint_free(c);
         break;
     }
     default: {
