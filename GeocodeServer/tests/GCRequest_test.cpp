@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,12 +173,14 @@ class GCRequestTest : public vxltest::VxlModelTest {
         oruRelease(status);
         VxlModelTest::TearDown();
     }
-    // A service over the census streets with the layers given.
-    TOruRef<GCService> service(const std::string& layers) {
+    // A service over the census streets with the layers given (styles from
+    // `styles`, by default the copies of the service's own).
+    TOruRef<GCService> service(const std::string& layers, const std::string& styles = "") {
         TOruRef<IVxlMap> map(parseMap(gctest::censusMap(GcReqIndexes::get().indexDir(), layers)));
         if (!map)
             return TOruRef<GCService>();
-        TOruRef<GCService> s(new GCService(controller, U(GcReqIndexes::get().stylesDir())));
+        TOruRef<GCService> s(new GCService(
+            controller, U(styles.empty() ? GcReqIndexes::get().stylesDir() : styles)));
         if (!s->read(map.get())) {
             ADD_FAILURE() << "no service: " << utf8(s->getError());
             return TOruRef<GCService>();
@@ -585,6 +590,100 @@ TEST_F(GCRequestTest, StreetsThatNeverMeetGiveNoIntersection) {
         EXPECT_FALSE(both) << c.address;
     }
     EXPECT_EQ(ans.count, static_cast<int>(ans.candidates.size()));
+}
+
+// A request the host abandons while the candidates are filled answers no
+// candidate; an intersection ends its search with what it found.
+TEST_F(GCRequestTest, AnAbandonedRequestStopsItsSearch) {
+    TOruRef<GCService> s = service(gctest::streetsLayer("streets"));
+    ASSERT_TRUE(s);
+    status->interrupted = 1;
+    messages->clear();
+    gctest::Answer a = geocode(s.get(), "150 Main St", "59053");
+    EXPECT_EQ(a.count, 0);
+    EXPECT_TRUE(a.candidates.empty());
+    EXPECT_EQ(messages->count("msgCNTFLCNDL"), 1);
+    gctest::Answer i = gctest::readAnswer(
+        run(s.get(), gctest::velxml("<REQUEST><GET_GEOCODE><LAYER id=\"streets\" /><ADDRESS>"
+                                    "<GCTAG id=\"STREET\" value=\"Main St\" />"
+                                    "<GCTAG id=\"CROSSSTREET\" value=\"Railroad Ave\" />"
+                                    "<GCTAG id=\"ZONE\" value=\"\" /></ADDRESS></GET_GEOCODE>"
+                                    "</REQUEST>")));
+    EXPECT_EQ(i.count, 0);
+    EXPECT_TRUE(i.candidates.empty());
+}
+
+// A road that cannot set up the matching engine writes nothing and says why.
+TEST_F(GCRequestTest, EngineFilesThatFailWriteNothing) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } rows[] = {
+        {"<STNCOMMAND file=\"us_addr.stn\" />", "<STNCOMMAND file=\"nothere.stn\" />",
+         "msgSRCOMPIL"},
+        {"<MATCHRULES file=\"us_addr.mat\">", "<MATCHRULES file=\"nothere.mat\">", "msgCNTLDMR"},
+    };
+    for (const auto& r : rows) {
+        gctest::Dir styles;
+        ASSERT_TRUE(gctest::copyStyles(styles.path()));
+        std::ifstream in(styles.file("us_streets.stl"));
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string style = text.str();
+        size_t at = style.find(r.from);
+        ASSERT_NE(at, std::string::npos) << r.from;
+        style.replace(at, std::strlen(r.from), r.to);
+        styles.write("us_streets.stl", style);
+        TOruRef<GCService> s = service(gctest::streetsLayer("streets"), styles.path());
+        ASSERT_TRUE(s);
+        TOruRef<IVxlGetGeocode> q =
+            parse(gctest::geocodeRequest("streets", "150 Main St", "59053"));
+        ASSERT_TRUE(q);
+        GCRequest req(s.get(), status);
+        ASSERT_TRUE(req.read(q.get()));
+        TOruRef<gctest::MemoryOutput> out(new gctest::MemoryOutput);
+        EXPECT_FALSE(req.process(out.get())) << r.to;
+        EXPECT_EQ(out->text, "") << r.to;
+        EXPECT_EQ(utf8(req.getError()), r.error);
+    }
+}
+
+// Intersections narrowed by a zone, and in another coordinate system.
+TEST_F(GCRequestTest, IntersectionsByZoneAndInTheOutputSystem) {
+    TOruRef<GCService> s = service(gctest::streetsLayer("streets"));
+    ASSERT_TRUE(s);
+    auto request = [](const std::string& zone, const std::string& extra) {
+        return gctest::velxml(
+            "<REQUEST><GET_GEOCODE maxcandidates=\"20\"><LAYER id=\"streets\" />" + extra +
+            "<ADDRESS><GCTAG id=\"STREET\" value=\"Main St\" />"
+            "<GCTAG id=\"CROSSSTREET\" value=\"Railroad Ave\" />"
+            "<GCTAG id=\"ZONE\" value=\"" +
+            zone + "\" /></ADDRESS></GET_GEOCODE></REQUEST>");
+    };
+    gctest::Answer all = gctest::readAnswer(run(s.get(), request("", "")));
+    ASSERT_FALSE(all.candidates.empty());
+    // The zone of the best one keeps it; a zone of no street there finds none.
+    std::set<std::string> zips;
+    for (const GcSegment& g : gcSegments())
+        if (g.name == "RAILROAD")
+            zips.insert(g.zipl);
+    ASSERT_FALSE(zips.empty());
+    gctest::Answer zoned = gctest::readAnswer(run(s.get(), request(*zips.begin(), "")));
+    EXPECT_FALSE(zoned.candidates.empty());
+    EXPECT_LE(zoned.candidates.size(), all.candidates.size());
+    gctest::Answer none = gctest::readAnswer(run(s.get(), request("99999", "")));
+    EXPECT_EQ(none.count, 0);
+
+    gctest::Answer merc =
+        gctest::readAnswer(run(s.get(), request("", "<FEATURECOORDSYS id=\"3857\" />")));
+    ASSERT_EQ(merc.candidates.size(), all.candidates.size());
+    const double r = 6378137.0, pi = 3.14159265358979323846, d2r = pi / 180.0;
+    for (size_t i = 0; i < all.candidates.size(); ++i) {
+        EXPECT_NEAR(merc.candidates[i].x, all.candidates[i].x * d2r * r, 1.0);
+        EXPECT_NEAR(merc.candidates[i].y,
+                    std::log(std::tan(pi / 4 + all.candidates[i].y * d2r / 2)) * r, 1.0);
+    }
 }
 
 } // namespace
