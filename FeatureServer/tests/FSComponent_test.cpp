@@ -344,6 +344,11 @@ TEST_F(FsComponentTest, ServiceInformationCarriesItsEnvironment) {
     EXPECT_TRUE(fcHas(bare.body, "disabledtypes=\"gif\"")) << bare.body;
     EXPECT_TRUE(xmlanswer::parse(bare.body).wellFormed) << bare.body;
     EXPECT_EQ(levelOf("msgSTARTPR"), 32);
+    // The forbidden image types outlive the request that set them; the
+    // capabilities are the current request's.
+    Reply later = send(info, "bare");
+    EXPECT_TRUE(fcHas(later.body, "disabledtypes=\"gif\"")) << later.body;
+    EXPECT_FALSE(fcHas(later.body, "caps&lt;")) << later.body;
     Reply screen = send(info, "screen");
     EXPECT_TRUE(fcHas(screen.body, "<SCREEN dpi=\"120\"")) << screen.body;
     Reply chosen = send(fcVelxml("<REQUEST><GET_SERVICE_INFO dpi=\"0\" /></REQUEST>"), "screen");
