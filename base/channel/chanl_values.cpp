@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "zelchanl.h"
 #include "zelerror.h"
@@ -564,6 +565,94 @@ int chvReadColumnDefs(SO_SOCKET* so, SHORT* count, ZE_COLUMN_DEFW** defs) {
     return 0;
 }
 
+// The older peers' column definitions: a 32-byte narrow name through the
+// socket's string pair, then the numbers; 52 bytes with the row-id type,
+// 48 without it (the 3.0 protocol, whose reader takes row-id type 3).
+int chvPackOlderColumnDef(SO_SOCKET* so, unsigned char* b, const ZE_COLUMN_DEFW& d, bool thirty) {
+    std::memset(b, 0, thirty ? 48 : 52);
+    if (d.column_name[0] != 0) {
+        WCHAR name[ZE_MAX_COLUMN_LEN + 1];
+        std::memcpy(name, d.column_name, sizeof d.column_name);
+        name[ZE_MAX_COLUMN_LEN] = 0;
+        int len = 0;
+        int rc = SO_encode(so, reinterpret_cast<char*>(b), 32, name, &len);
+        if (rc != 0)
+            return rc;
+    }
+    zwPutU32(b + 32, static_cast<uint32_t>(d.zel_type));
+    zwPutU32(b + 36, static_cast<uint32_t>(d.size));
+    zwPutU16(b + 40, static_cast<uint16_t>(d.decimal_digits));
+    zwPutU32(b + 44, static_cast<uint32_t>(d.nulls_allowed));
+    if (!thirty)
+        zwPutU16(b + 48, static_cast<uint16_t>(d.row_id_type));
+    return 0;
+}
+
+int chvUnpackOlderColumnDef(SO_SOCKET* so, const unsigned char* b, ZE_COLUMN_DEFW& d, bool thirty) {
+    char name[33];
+    std::memcpy(name, b, 32);
+    name[32] = '\0';
+    int len = static_cast<int>(std::strlen(name)) + 1;
+    if (len == 1) {
+        d.column_name[0] = 0;
+    } else {
+        int rc = SO_decode(so, d.column_name, ZE_MAX_COLUMN_LEN, name, &len);
+        if (rc != 0)
+            return rc;
+    }
+    d.zel_type = static_cast<LONG>(zwGetU32(b + 32));
+    d.size = static_cast<LONG>(zwGetU32(b + 36));
+    d.decimal_digits = static_cast<SHORT>(zwGetU16(b + 40));
+    d.nulls_allowed = static_cast<BOOL>(zwGetU32(b + 44));
+    d.row_id_type = thirty ? 3 : static_cast<SHORT>(zwGetU16(b + 48));
+    return 0;
+}
+
+int chvWriteOlderColumnDefs(SO_SOCKET* so, SHORT count, const ZE_COLUMN_DEFW* defs, bool thirty) {
+    if (SO_write_short(so, count) != 0)
+        return -1;
+    if (count <= 0)
+        return 0;
+    const size_t size = thirty ? 48 : 52;
+    // Every entry is converted before anything of the list is sent.
+    std::vector<unsigned char> block(size * static_cast<size_t>(count));
+    for (SHORT i = 0; i < count; ++i) {
+        int rc = chvPackOlderColumnDef(so, &block[size * static_cast<size_t>(i)], defs[i], thirty);
+        if (rc != 0)
+            return rc;
+    }
+    return chvPut(so, block.data(), block.size());
+}
+
+int chvReadOlderColumnDefs(SO_SOCKET* so, SHORT* count, ZE_COLUMN_DEFW** defs, bool thirty) {
+    *defs = nullptr;
+    if (SO_read_short(so, count) != 0)
+        return -1;
+    if (*count <= 0)
+        return 0;
+    const size_t size = thirty ? 48 : 52;
+    ZE_COLUMN_DEFW* out =
+        static_cast<ZE_COLUMN_DEFW*>(std::calloc(static_cast<size_t>(*count), sizeof *out));
+    if (out == nullptr) {
+        SO_skip(so, size * static_cast<size_t>(*count));
+        return ZE_INTERNAL_NOMEM;
+    }
+    unsigned char b[52];
+    for (SHORT i = 0; i < *count; ++i) {
+        if (chvGet(so, b, size) != 0) {
+            std::free(out);
+            return -1;
+        }
+        int rc = chvUnpackOlderColumnDef(so, b, out[i], thirty);
+        if (rc != 0) {
+            std::free(out);
+            return rc;
+        }
+    }
+    *defs = out;
+    return 0;
+}
+
 int chvWriteInputDescs(SO_SOCKET* so, SHORT count, const ZE_INPUT_DESC* d) {
     if (SO_write_short(so, count) != 0)
         return -1;
@@ -651,14 +740,21 @@ void CH_free_construct(ZE_SQL_CONSTRUCTW* c) {
 int CH_read_column_def(ZES_CHANNEL* ch, SHORT* count, ZE_COLUMN_DEFW** defs) {
     if (count == nullptr || defs == nullptr)
         return -1;
-    ZE_CH_READ(ch, chvReadColumnDefs(so_, count, defs),
+    const bool older = CH_use_older_form(ch) != 0;
+    const bool thirty = CH_check_zel30_protocol(ch) != 0;
+    ZE_CH_READ(ch,
+               older ? chvReadOlderColumnDefs(so_, count, defs, thirty)
+                     : chvReadColumnDefs(so_, count, defs),
                INTERCEPT_column_def(f_, *count, *defs, kChR));
 }
 int CH_write_column_def(ZES_CHANNEL* ch, SHORT count, const ZE_COLUMN_DEFW* defs) {
     if (count > 0 && defs == nullptr)
         return -1;
+    const bool older = CH_use_older_form(ch) != 0;
+    const bool thirty = CH_check_zel30_protocol(ch) != 0;
     ZE_CH_WRITE(ch, INTERCEPT_column_def(f_, count, defs, kChW),
-                chvWriteColumnDefs(so_, count, defs));
+                older ? chvWriteOlderColumnDefs(so_, count, defs, thirty)
+                      : chvWriteColumnDefs(so_, count, defs));
 }
 int CH_read_input_desc(ZES_CHANNEL* ch, SHORT* count, ZE_INPUT_DESC** descs) {
     if (count == nullptr || descs == nullptr)

@@ -467,4 +467,48 @@ TEST(ZelRecords, RasterConstraintsWithTheirBands) {
     EXPECT_EQ(CH_is_broken(p.client), 1);
 }
 
+// Column definitions: 84-byte entries between current peers, 52 bytes to
+// an older peer, 48 bytes with the 3.0 protocol (read back with row-id type 3).
+TEST(ZelRecords, ColumnDefinitionsInEachForm) {
+    struct Case {
+        LONG release;
+        int three_oh;
+        size_t entry;
+    };
+    for (const Case& c : {Case{92011, 0, 84}, Case{92006, 0, 52}, Case{92011, 1, 48}}) {
+        SCOPED_TRACE(c.entry);
+        ChanlTestPair p(c.release, 89106, c.three_oh);
+        ZE_COLUMN_DEFW d[2] = {};
+        setW(d[0].column_name, u"NAME\u00e9");
+        d[0].zel_type = 5;
+        d[0].size = 40;
+        d[0].nulls_allowed = 1;
+        d[0].row_id_type = 2;
+        setW(d[1].column_name, u"SHAPE");
+        d[1].zel_type = 8;
+        d[1].decimal_digits = -1;
+        ASSERT_EQ(CH_write_column_def(p.client, 2, d), 0);
+        Bytes got = p.rawFromClient(2 + 2 * c.entry);
+        ASSERT_EQ(got.size(), 2 + 2 * c.entry);
+        EXPECT_TRUE(p.serverIdle());
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 2), (Bytes{2, 0}));
+        if (c.entry != 84) {
+            // The narrow name in the connection's code page, then the numbers.
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(got.data()) + 2), "NAME\xe9");
+            EXPECT_EQ(Bytes(got.begin() + 2 + 32, got.begin() + 2 + 48),
+                      (Bytes{5, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+        }
+        p.rawToClient(got);
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* back = nullptr;
+        ASSERT_EQ(CH_read_column_def(p.client, &n, &back), 0);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(std::u16string(back[0].column_name), u"NAME\u00e9");
+        EXPECT_EQ(back[0].size, 40);
+        EXPECT_EQ(back[1].decimal_digits, -1);
+        EXPECT_EQ(back[0].row_id_type, c.entry == 48 ? 3 : 2);
+        std::free(back);
+    }
+}
+
 } // namespace
