@@ -13,6 +13,7 @@
 #include "Display.h"
 #include "Extent.h"
 #include "FeatureClassLayer.h"
+#include "GeoImageLayer.h"
 #include "GetRasterInfo.h"
 #include "ILegendRenderer.h"
 #include "IOruCoordSys.h"
@@ -319,7 +320,8 @@ IMapLayer* Request::createLayer(const COruUString& type) {
             layer->setNumberFormat(m_format);
         return layer;
     }
-    // Image layers come with the raster sources.
+    if (type.isEqualTo(COruUString(u"image")))
+        return new GeoImageLayer();
     Formattable t(type);
     printMsg(2, "kellms", "msgMS_W_LAYERTYPENOTAVAILABLE", &t);
     return nullptr;

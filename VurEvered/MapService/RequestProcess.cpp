@@ -13,6 +13,7 @@
 #include "Extent.h"
 #include "FeatureClassLayer.h"
 #include "GIGraphic.h"
+#include "GeoImageLayer.h"
 #include "GetRasterInfo.h"
 #include "GraphicObject.h"
 #include "GraphicObjectCollection.h"
@@ -482,6 +483,12 @@ int Request::outputLayerInfoRequest(COruUString& response, Request* service,
                 vxl->getLayerInfo(response, format, dpi, m_infoRenderer != 0, m_infoExtensions != 0,
                                   m_infoEnvelope != 0, m_infoFields != 0, m_allowResponsePath != 0,
                                   m_infoRelativeScale != 0);
+        } else if (layer->getType() == 2) {
+            TOruRef<GeoImageLayer> image = oruQuery<GeoImageLayer>(layer.get(), ORU_IID_IMAGELAYER);
+            TOruRef<IOruCoordSys> target(service->m_properties->getFeatureCoordSys());
+            if (image)
+                image->getLayerInfo(format, response, m_infoEnvelope, m_infoRenderer, target.get(),
+                                    m_infoRelativeScale != 0);
         } else if (layer->getType() == 3) {
             response.append(u"<LAYERINFO type=\"acetate\" ");
             COruUString basic;

@@ -638,9 +638,11 @@ void GImpulseGraphic::drawImage(GRect& rect, GImage* image, EImgAlignment alignm
     double fx1, fy1, fx2, fy2;
     if (!toDevice(rect.x1, rect.y1, fx1, fy1) || !toDevice(rect.x2, rect.y2, fx2, fy2))
         return;
+    // Nearest whole pixel, also left of and above the buffer (an image that
+    // starts off the buffer is not moved by a pixel toward it).
     auto rnd = [](double v) {
         v = std::max(-1e9, std::min(1e9, v));
-        return long(std::trunc(v + 0.5));
+        return long(std::floor(v + 0.5));
     };
     const long x1 = rnd(fx1), y1 = rnd(fy1), x2 = rnd(fx2), y2 = rnd(fy2);
     const long width = std::labs(x2 - x1), height = std::labs(y1 - y2);

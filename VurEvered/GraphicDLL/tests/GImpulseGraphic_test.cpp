@@ -311,6 +311,27 @@ TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
     img->release();
 }
 
+// An image that starts left of and above the buffer, magnified two times:
+// each pixel shows the image pixel under its centre (the image is not moved
+// by a pixel toward the buffer).
+TEST(GImpulseGraphic, StretchedImageStartingOffTheBuffer) {
+    GImage* img = new GImage(5, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            unsigned char* p = img->getImage() + r * img->getBytesPerRow() + c * 4;
+            p[0] = static_cast<unsigned char>(r * 10 + c);
+            p[1] = p[2] = 0;
+            p[3] = 255;
+        }
+    Scene s(8, 6);
+    GRect r(-2, 8, 8, 0); // buffer units: the image starts 2 pixels out
+    s.g->drawImage(r, img, IA_STRETCH, false, false, true);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(s.px(x, y)[0], ((y + 2) / 2) * 10 + (x + 2) / 2) << x << "," << y;
+    img->release();
+}
+
 TEST(GImpulseGraphic, NonFiniteCoordinatesDrawNothing) {
     Scene s(20, 20);
     s.useSolid(GColor(0, 0, 0));
