@@ -686,4 +686,56 @@ TEST_F(GCRequestTest, IntersectionsByZoneAndInTheOutputSystem) {
     }
 }
 
+// The address text of a candidate: match-key fields (one the key lacks),
+// data fields, literals, and left and right twins printed once when equal;
+// every value escaped in the answer.
+TEST_F(GCRequestTest, TheAddressTextOfACandidate) {
+    gctest::Dir styles;
+    ASSERT_TRUE(gctest::copyStyles(styles.path()));
+    std::ifstream in(styles.file("us_streets.stl"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string style = text.str();
+    size_t from = style.find("<OUTPUT>"), to = style.find("</OUTPUT>");
+    ASSERT_NE(from, std::string::npos);
+    style.replace(from, to - from,
+                  "<OUTPUT><PRINTMATCHKEY>HN</PRINTMATCHKEY><PRINTMATCHKEY>QQ</PRINTMATCHKEY>"
+                  "<PRINTFIELD>StreetName</PRINTFIELD><SEP>&amp;\"&lt;</SEP>"
+                  "<PRINTFIELD>LeftZip</PRINTFIELD><PRINTFIELD>RightZip</PRINTFIELD>");
+    styles.write("us_streets.stl", style);
+    TOruRef<GCService> s = service(gctest::streetsLayer("streets"), styles.path());
+    ASSERT_TRUE(s);
+
+    const struct {
+        const char* street;
+        const char* zone;
+        std::string address;
+    } rows[] = {
+        // Equal zips on both sides: the right one adds nothing.
+        {"150 Merino Ave", "59053", "150 MATCHKEYFIELDNOTFOUND MERINO &amp;&quot;&lt; 59053"},
+        // Different zips: the left one, a blank and the right one.
+        {"450 Smith Creek Rd", "59086",
+         "450 MATCHKEYFIELDNOTFOUND SMITH CREEK &amp;&quot;&lt; 99999 59086"},
+    };
+    for (const auto& r : rows) {
+        std::string body = run(s.get(), gctest::geocodeRequest("streets", r.street, r.zone));
+        gctest::Answer a = gctest::readAnswer(body);
+        ASSERT_FALSE(a.candidates.empty()) << r.street;
+        EXPECT_EQ(a.candidates[0].address, r.address);
+        // The size is that of the value itself, before escaping.
+        std::string plain = r.address;
+        for (const char* e : {"&amp;", "&quot;", "&lt;"}) {
+            size_t at;
+            while ((at = plain.find(e)) != std::string::npos)
+                plain.replace(at, std::strlen(e),
+                              std::string(1, e[1] == 'a'   ? '&'
+                                             : e[1] == 'q' ? '"'
+                                                           : '<'));
+        }
+        EXPECT_NE(body.find("name=\"ADDRESSFOUND\" size=\"" + std::to_string(plain.size()) + "\""),
+                  std::string::npos)
+            << body;
+    }
+}
+
 } // namespace
