@@ -192,6 +192,22 @@ int CH_decode_text(ZES_CHANNEL* ch, WCHAR* out, int capacity, const char* src, i
     return so == nullptr ? -1 : SO_decode(so, out, capacity, src, length);
 }
 
+int CH_get_converter(ZES_CHANNEL* ch, ZES_CPGCNV** cpg, UConverter** ucnv,
+                     SO_ENCODE_FN* from_wchars, SO_DECODE_FN* to_wchars) {
+    SO_SOCKET* so = chSo(ch);
+    if (so == nullptr)
+        return -1;
+    if (cpg != nullptr)
+        *cpg = ch->cpg_converter;
+    if (ucnv != nullptr)
+        *ucnv = ch->ucnv_handle;
+    if (from_wchars != nullptr)
+        *from_wchars = so->encode_string_fn;
+    if (to_wchars != nullptr)
+        *to_wchars = so->decode_string_fn;
+    return 0;
+}
+
 int CH_is_broken(ZES_CHANNEL* ch) {
     SO_SOCKET* so = chSo(ch);
     return so == nullptr || so->broken ? 1 : 0;

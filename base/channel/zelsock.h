@@ -13,6 +13,8 @@
 #include "cpgcnv.h"
 #include "zeltypes.h"
 
+struct ZES_CHANNEL;
+
 struct ZE_ERRLOG;
 struct UConverter;
 struct SO_SOCKET;
@@ -54,6 +56,12 @@ struct SO_SOCKET {
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
+
+// The channel's converters as a row buffer copies them: the code-page
+// converter, the ICU converter and the socket's string pair. 0, or -1 for a
+// channel without a socket.
+int CH_get_converter(ZES_CHANNEL* ch, ZES_CPGCNV** cpg, UConverter** ucnv,
+                     SO_ENCODE_FN* from_wchars, SO_DECODE_FN* to_wchars);
 void SO_destroy(SO_SOCKET* so);
 int SO_flush(SO_SOCKET* so);
 long SO_writen(SO_SOCKET* so, const void* bytes, size_t count);

@@ -715,6 +715,24 @@ TEST(ZelLocalLink, TextsAndRefusals) {
 
 // ---- Intercept log ---------------------------------------------------------------
 
+TEST(ZelChannel, ConvertersAsTheRowBufferCopiesThem) {
+    ChanlTestPair older(92006);
+    ZES_CPGCNV* cpg = nullptr;
+    UConverter* ucnv = nullptr;
+    SO_ENCODE_FN from = nullptr;
+    SO_DECODE_FN to = nullptr;
+    ASSERT_EQ(CH_get_converter(older.client, &cpg, &ucnv, &from, &to), 0);
+    // An older server: the connection's code page.
+    EXPECT_EQ(cpg, &older.cpg);
+    EXPECT_NE(from, nullptr);
+    EXPECT_NE(to, nullptr);
+    ChanlTestPair current(92011);
+    ASSERT_EQ(CH_get_converter(current.client, &cpg, &ucnv, &from, &to), 0);
+    // A current one: SCSU through the channel's own converter.
+    EXPECT_NE(ucnv, nullptr);
+    EXPECT_EQ(CH_get_converter(nullptr, &cpg, &ucnv, &from, &to), -1);
+}
+
 TEST(ZelIntercept, LocationRules) {
     struct Case {
         const char* location;
