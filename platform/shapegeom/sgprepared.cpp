@@ -78,27 +78,17 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
         const GEOSGeometry* gb = nullptr;
         if (int rc = shapeEngineGeometry(*b, gb))
             return rc;
-        // Apart: no point in common. Inside the prepared area's interior:
-        // b's interior (never empty for a shape) lies in it. The rest (b
-        // meets the prepared shape's boundary) takes the full matrix entry.
+        // Apart: no point in common.
         const char apart = GEOSPreparedDisjoint_r(h, prepared->prepared, gb);
         if (apart == 2)
             return SG_FAILURE;
         if (apart)
             return SG_SUCCESS;
-        if (prepared->shape.kind() == SG_SHAPE_AREA) {
-            const char inside = GEOSPreparedContainsProperly_r(h, prepared->prepared, gb);
-            if (inside == 2)
-                return SG_FAILURE;
-            if (inside) {
-                *meet = 1;
-                return SG_SUCCESS;
-            }
-        }
         if (prepared->shape.kind() == SG_SHAPE_AREA && b->kind() != SG_SHAPE_POINT) {
             // A vertex of b inside the prepared area's interior: the area
             // around it holds interior points of b too. Up to 32 vertices
-            // spread over b, each an indexed point-in-area test.
+            // spread over b, each an indexed point-in-area test; b inside the
+            // area's interior is found here as well (all its vertices are).
             const size_t n = b->pts.size(), step = n > 32 ? n / 32 : 1;
             for (size_t i = 0; i < n; i += step) {
                 GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(b->pts[i].x),
@@ -113,7 +103,18 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
                     return SG_SUCCESS;
                 }
             }
+        } else if (prepared->shape.kind() == SG_SHAPE_AREA) {
+            // Points all inside the area's interior.
+            const char inside = GEOSPreparedContainsProperly_r(h, prepared->prepared, gb);
+            if (inside == 2)
+                return SG_FAILURE;
+            if (inside) {
+                *meet = 1;
+                return SG_SUCCESS;
+            }
         }
+        // The rest (b meets the prepared shape's boundary, or the sampled
+        // vertices missed its interior) takes the full matrix entry.
         const char interiors = GEOSRelatePattern_r(h, prepared->geometry.get(), gb, "T********");
         if (interiors == 2)
             return SG_FAILURE;

@@ -55,13 +55,10 @@ inline bool toStored(double v, double origin, double units, int64_t limit, int64
     // Not finite, or off the grid (NaN fails the comparison too).
     if (!(std::fabs(s) <= static_cast<double>(limit)))
         return false;
-    int64_t i = static_cast<int64_t>(s);
+    const int64_t i = static_cast<int64_t>(s);
     const double frac = s - static_cast<double>(i);
-    if (frac >= 0.5)
-        ++i;
-    else if (frac <= -0.5)
-        --i;
-    out = i;
+    // Without branches: the fractions of real coordinates fall either way.
+    out = i + static_cast<int64_t>(frac >= 0.5) - static_cast<int64_t>(frac <= -0.5);
     return out >= -limit && out <= limit;
 }
 inline double fromStored(int64_t s, double origin, double units) {

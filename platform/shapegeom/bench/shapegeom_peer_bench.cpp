@@ -7,6 +7,7 @@
 //   make + prep.    one polygon made ready once, the other made from
 //                   coordinates, then whether their interiors meet (GEOS:
 //                   its prepared intersects)
+//   prepared        the same test with both operands ready
 //   relate          the relation of two ready operands
 //   intersect, union, difference, buffer: overlays of ready operands,
 //                   results read back as coordinates
@@ -148,6 +149,8 @@ void compare(int n) {
             sink = sink + static_cast<size_t>(GEOSPreparedIntersects_r(h, pga, y));
             GEOSGeom_destroy_r(h, y);
         }));
+    row("prepared", n, Run([&] { SgPreparedInteriorsMeet(pa, b, &meet); }),
+        Run([&] { sink = sink + static_cast<size_t>(GEOSPreparedIntersects_r(h, pga, gb)); }));
     row("relate", n, Run([&] { SgShapeFindRelation(a, b, matrix, &rel); }), Run([&] {
             char* m = GEOSRelate_r(h, ga, gb);
             GEOSFree_r(h, m);
