@@ -153,16 +153,17 @@ const char* const kIlBackground = "200,220,255";
 
 std::string ilService(const std::string& name, const std::string& outputDir,
                       const std::string& properties, const std::string& workspaceDir,
-                      const std::string& layers) {
-    return velxml(
-        "<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" + outputDir +
-        "\" url=\"http://127.0.0.1/output\" />"
-        "<CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" /></ENVIRONMENT><MAP>"
-        "<PROPERTIES>" +
-        properties + "<BACKGROUND color=\"" + kIlBackground +
-        "\" /></PROPERTIES>"
-        "<WORKSPACES><IMAGEWORKSPACE name=\"img\" directory=\"" +
-        workspaceDir + "\" /></WORKSPACES>" + layers + "</MAP></CONFIG></ADDSERVICE></ADMIN>");
+                      const std::string& layers, const std::string& moreWorkspaces = "") {
+    return velxml("<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" +
+                  outputDir +
+                  "\" url=\"http://127.0.0.1/output\" />"
+                  "<CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" /></ENVIRONMENT><MAP>"
+                  "<PROPERTIES>" +
+                  properties + "<BACKGROUND color=\"" + kIlBackground +
+                  "\" /></PROPERTIES>"
+                  "<WORKSPACES><IMAGEWORKSPACE name=\"img\" directory=\"" +
+                  workspaceDir + "\" />" + moreWorkspaces + "</WORKSPACES>" + layers +
+                  "</MAP></CONFIG></ADDSERVICE></ADMIN>");
 }
 
 class ImageLayer : public ::testing::Test {
@@ -181,10 +182,12 @@ class ImageLayer : public ::testing::Test {
     void TearDown() override { EXPECT_EQ(host.stop(), 0) << host.errors(); }
 
     void addService(const std::string& name, const std::string& properties,
-                    const std::string& layers, const std::string& workspaceDir = ilRasterDir()) {
+                    const std::string& layers, const std::string& workspaceDir = ilRasterDir(),
+                    const std::string& moreWorkspaces = "") {
         Answer added = host.post(
-            "/admin", ilService(name, dir.file("images"), properties, workspaceDir, layers), {},
-            host.adminPort());
+            "/admin",
+            ilService(name, dir.file("images"), properties, workspaceDir, layers, moreWorkspaces),
+            {}, host.adminPort());
         ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
     }
 
@@ -593,6 +596,55 @@ TEST_F(ImageLayer, ColourMapOfTheServiceReplacesTheFilesColours) {
         << info;
     // The inverted range is left out.
     EXPECT_EQ(info.find("lower=\"100\""), std::string::npos) << info;
+}
+
+// Two lat-lon halves of the world under Natural Earth countries: the
+// countries (a later layer) cover the rasters, the sea shows the rasters as
+// GDAL reads them.
+TEST_F(ImageLayer, RastersUnderVectorLayers) {
+    addService("world",
+               ilEnvelope(-180, -90, 180, 90) + "<IMAGESIZE width=\"360\" height=\"180\" />",
+               "<LAYER type=\"image\" name=\"West\" id=\"west\"><DATASET name=\"west.tif\" "
+               "workspace=\"img\" /></LAYER>"
+               "<LAYER type=\"image\" name=\"East\" id=\"east\"><DATASET name=\"east.tif\" "
+               "workspace=\"img\" /></LAYER>"
+               "<LAYER type=\"featureclass\" name=\"Countries\" id=\"countries\">"
+               "<DATASET name=\"naturalearth_lowres\" type=\"polygon\" workspace=\"ne\" />"
+               "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"0,160,0\" "
+               "boundarycolor=\"0,160,0\" /></SIMPLERENDERER></LAYER>",
+               ilRasterDir(),
+               "<SHAPEWORKSPACE name=\"ne\" directory=\"" + env("ORU_TEST_SOURCE_DIR") +
+                   "/RequestModel/tests/fixtures\" />");
+    std::string body;
+    RdDecoded img =
+        draw("world", ilEnvelope(-180, -90, 180, 90) + "<IMAGESIZE width=\"360\" height=\"180\" />",
+             body);
+    ASSERT_EQ(img.width, 360) << body;
+    struct Probe {
+        double lon, lat;
+        const char* file; // null: a country
+    } probes[] = {{30, 25, nullptr},     {-50, -10, nullptr},    {80, -30, "east.tif"},
+                  {-150, 0, "west.tif"}, {160, -40, "east.tif"}, {-30, 30, "west.tif"}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(std::to_string(p.lon) + " " + std::to_string(p.lat));
+        const int col = int(p.lon + 180), row = int(90 - p.lat);
+        if (!p.file) {
+            EXPECT_EQ(ilChannel(img, col, row, 0), 0);
+            EXPECT_EQ(ilChannel(img, col, row, 1), 160);
+            EXPECT_EQ(ilChannel(img, col, row, 2), 0);
+            continue;
+        }
+        // The raster's cell under the pixel's centre (0.703125 degrees a cell).
+        const double x0 = std::string(p.file) == "east.tif" ? 0 : -180;
+        const int cellCol = int((p.lon + 0.5 - x0) / 0.703125);
+        const int cellRow = int((90 - (p.lat - 0.5)) / 0.703125);
+        IlGrid cell = ilGdalReadFile(ilRasterDir() + "/" + p.file, cellCol, cellRow, 1, 1, 1, 1);
+        ASSERT_EQ(cell.bands, 4);
+        // The source draws the three colour bands (its alpha band is not one
+        // of them): the cell's colour, opaque.
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(ilChannel(img, col, row, b), int(cell.at(b, 0, 0))) << b;
+    }
 }
 
 } // namespace
