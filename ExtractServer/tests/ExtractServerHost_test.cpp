@@ -219,12 +219,11 @@ TEST_F(ExtractHost, WholeLayersMatchTheSource) {
     OgrLayer citiesSource = source("naturalearth_cities");
     ASSERT_TRUE(cities.ok && citiesSource.ok);
     EXPECT_EQ(cities.geometryType, "Multi Point");
-    // The extract holds what the data source's search of the extent gives
-    // (which is not every city of the file: see the report on record 8);
-    // each with its name and position as GDAL reads the source.
+    // The extract holds every city of the file (Funafuti lies on the layer's
+    // largest x), each with its name and position as GDAL reads the source.
     EXPECT_EQ(int(cities.features.size()),
               extest::searchCount("naturalearth_cities", -180, -90, 180, 90));
-    EXPECT_GE(cities.features.size() + 1, citiesSource.features.size());
+    EXPECT_EQ(cities.features.size(), citiesSource.features.size());
     std::map<std::string, std::pair<double, double>> where;
     for (const auto& f : citiesSource.features)
         where[f.text[0]] = {f.minx, f.miny};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CShpNode.h"
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
 #include "OruObjectImpl.h"
@@ -165,6 +166,14 @@ bool CShpFilterTest::prepare(long relation, IOruFeatureGeometry* filter, const d
     if (!(m_minX <= m_maxX) || !(m_minY <= m_maxY))
         return false;
     if (relation == ORU_RELATION_ENVELOPE_INTERSECTION) {
+        // Touching counts here, so the edges read back as minimum + size
+        // must not fall short of the filter's own.
+        const ERectangle box =
+            shpOutwardBox(env->getMinX(), env->getMinY(), env->getWidth(), env->getHeight());
+        m_minX = box.minX;
+        m_minY = box.minY;
+        m_maxX = box.maxX;
+        m_maxY = box.maxY;
         m_ready = true;
         return true;
     }

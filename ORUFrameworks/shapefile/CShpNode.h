@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "ERectangle.h"
 
 // A node of the in-memory R-tree: an inner node (leaf flag 0, children are
@@ -43,4 +47,17 @@ inline ERectangle shpUnion(const ERectangle& a, const ERectangle& b) {
 // Edges count as touching.
 inline bool shpIntersects(const ERectangle& a, const ERectangle& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// The rectangle of an envelope given as a corner and a size, grown outward by
+// a few ulps of its coordinates. A maximum read back as minimum + size can
+// land an ulp or two inside the true one (-175.2205645 + 354.4372116 falls
+// short of 179.2166471), and a record lying on that edge would be left out;
+// what the grown box lets in is tested exactly afterwards.
+inline ERectangle shpOutwardBox(double minX, double minY, double width, double height) {
+    const double maxX = minX + width, maxY = minY + height;
+    const double eps = 16 * std::numeric_limits<double>::epsilon();
+    const double px = eps * std::max(std::fabs(minX), std::fabs(maxX));
+    const double py = eps * std::max(std::fabs(minY), std::fabs(maxY));
+    return ERectangle(minX - px, minY - py, maxX + px, maxY + py);
 }

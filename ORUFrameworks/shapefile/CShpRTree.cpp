@@ -95,7 +95,5 @@ CShpIdList* CShpRTree::search(const ERectangle& query) const {
 CShpIdList* CShpRTree::search(CShpBoundingBoxImpl* box) const {
     if (!box)
         return nullptr;
-    ERectangle q(box->getMinX(), box->getMinY(), box->getMinX() + box->getWidth(),
-                 box->getMinY() + box->getHeight());
-    return search(q);
+    return search(shpOutwardBox(box->getMinX(), box->getMinY(), box->getWidth(), box->getHeight()));
 }

@@ -19,6 +19,7 @@
 #include "CShpBoundingBoxImpl.h"
 #include "CShpCursorImpl.h"
 #include "CShpIdList.h"
+#include "CShpNode.h"
 #include "CShpRTree.h"
 #include "CShpSpatialIndex.h"
 #include "IOruCoordSys.h"
@@ -224,8 +225,8 @@ IOruFeatureGeometry* CShpShapeFileImpl::readShape(int recordNumber) {
 CShpIdList* CShpShapeFileImpl::findCandidates(CShpBoundingBoxImpl* box) {
     if (!box)
         return nullptr;
-    ERectangle rect(box->getMinX(), box->getMinY(), box->getMinX() + box->getWidth(),
-                    box->getMinY() + box->getHeight());
+    const ERectangle rect =
+        shpOutwardBox(box->getMinX(), box->getMinY(), box->getWidth(), box->getHeight());
     // The index answers for the files read at open: a checking feature
     // class whose files changed since gives none.
     if (m_reader.hasChanged()) {

@@ -289,3 +289,32 @@ TEST(CShpCursorImpl, AFilterThatCannotBeProjectedFailsTheSearch) {
     q->release();
     mercator->release();
 }
+
+// A record on the layer's largest x (Funafuti, the eighth city) is found by a
+// search of the whole world, and an envelope search finds every record whose
+// point lies on the edge of its box: envelopes read their maxima back as
+// minimum + size, which can fall an ulp short of the edge. (Interiors do not
+// meet when a point lies on the edge of an area.)
+TEST(CShpCursorImpl, RecordsOnTheEdgeOfTheLayerAndTheFilterAreFound) {
+    CursorImplLayer l("natural-earth-geopandas/derived/naturalearth_cities");
+    if (!l.fc)
+        GTEST_SKIP() << "shared data not present";
+    ASSERT_EQ(l.fc->getOpenCount(), 1);
+    IOruQuery* world = spatialQuery("#ID#", "", ERectangle(-180, -90, 180, 90), 1);
+    IOruCursor* c = l.fc->search(world);
+    std::vector<long> all = ids(c);
+    EXPECT_EQ(all.size(), l.boxes.size());
+    EXPECT_NE(std::find(all.begin(), all.end(), 8L), all.end());
+    c->release();
+    world->release();
+    // Boxes whose maximum corner is a city's point.
+    for (int n : {8, 9, 42, 200}) {
+        const ERectangle& p = l.boxes[size_t(n - 1)];
+        IOruQuery* q = spatialQuery("#ID#", "", ERectangle(-175.2205645, -41.3, p.maxX, p.maxY), 0);
+        IOruCursor* edge = l.fc->search(q);
+        std::vector<long> found = ids(edge);
+        EXPECT_NE(std::find(found.begin(), found.end(), long(n)), found.end()) << "city " << n;
+        edge->release();
+        q->release();
+    }
+}
