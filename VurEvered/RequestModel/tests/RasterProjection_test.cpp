@@ -22,6 +22,7 @@
 #include "IVxlGetImage.h"
 #include "IVxlLayer.h"
 #include "IVxlRenderer.h"
+#include "LabeledSymbolCollectionCollection.h"
 #include "Matrix.h"
 #include "ModelTestKit.h"
 #include "OruTestText.h"
@@ -374,9 +375,22 @@ TEST_F(RasterRendererTest, EntriesOfTheRequestReplaceTheColourMap) {
         << xml;
     EXPECT_NE(xml.find("equality=\"upper\""), std::string::npos) << xml;
 
-    // A map without entries gives no renderer text.
+    // The legend: one coloured area per entry and one for the other colour.
+    {
+        TOruRef<LabeledSymbolCollectionCollection> legend(new LabeledSymbolCollectionCollection());
+        renderer->getSymbolCollection(nullptr, legend.get());
+        ASSERT_EQ(legend->getCount(), 1);
+        TOruRef<ILabeledSymbolCollection> entries(legend->get(0));
+        EXPECT_EQ(entries->getType(), 1);
+        EXPECT_EQ(entries->getCount(), 4);
+    }
+    // A map without entries gives no renderer text and no legend, not even
+    // the other colour.
     map->clear();
     EXPECT_TRUE(renderer->getRendererXML(nullptr).isEmpty());
+    TOruRef<LabeledSymbolCollectionCollection> none(new LabeledSymbolCollectionCollection());
+    renderer->getSymbolCollection(nullptr, none.get());
+    EXPECT_EQ(none->getCount(), 0);
 }
 
 } // namespace
