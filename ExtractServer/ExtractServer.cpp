@@ -16,6 +16,7 @@
 #include "IVxlDocument.h"
 #include "IVxlParser.h"
 #include "RequestES.h"
+#include "VxlEscape.h"
 #include "ZipOutput.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -148,6 +149,7 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
                                u"version=\"1.1\">\r\n<REQUEST>\r\n");
             logged.append(text);
             logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
+            vxlHidePasswords(logged);
             Formattable arg(logged);
             printMsg(ORU_LEVEL_INFO3, "kelles", "msgREQUEST", &arg);
         }

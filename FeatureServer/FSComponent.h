@@ -86,8 +86,4 @@ class FSComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     int32_t m_queryServer = 0;
 };
 
-// The text of a request as it may be logged: the values of every attribute
-// named "password" (any letter case) are emptied.
-void fsHidePasswords(COruUString& text);
-
 extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent();

@@ -568,6 +568,23 @@ TEST_F(ExtractHost, RequestWorkspaces) {
     EXPECT_TRUE(hostHas(b.body, "<ERROR>")) << b.body;
 }
 
+// The request is logged without the passwords of its workspaces.
+TEST_F(ExtractHost, PasswordsNeverReachTheLog) {
+    start("", "  <DATA root=\"" + extest::fixtures() + "\" />\n", true);
+    Answer a = extract(std::string("<PROPERTIES>") + kWorldEnvelope +
+                       "<LAYERLIST nodefault=\"true\"><LAYERDEF id=\"mine\" /></LAYERLIST>"
+                       "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"w2\" directory=\"" +
+                       extest::fixtures() +
+                       "\" PassWord='0therSecret' /></WORKSPACES><LAYER type=\"featureclass\" "
+                       "name=\"Mine\" id=\"mine\"><DATASET name=\"multipoint\" type=\"point\" "
+                       "workspace=\"w2\" /></LAYER>");
+    EXPECT_TRUE(hostHas(a.body, "<EXTRACT>")) << a.body;
+    host.stop();
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(hostHas(log, "GET_EXTRACT")) << "requests are logged";
+    EXPECT_FALSE(hostHas(log, "0therSecret"));
+}
+
 TEST_F(ExtractHost, WorkspacesOfARequestToAFixedService) {
     start();
     // The service is not dynamic: the request's workspace and its layer with

@@ -33,6 +33,7 @@
 #include "IVxlMap.h"
 #include "IVxlParser.h"
 #include "OfsStreamReader.h"
+#include "VxlEscape.h"
 #include "VxlModelTestKit.h"
 #include "XmlAnswer.h"
 
@@ -933,7 +934,7 @@ TEST(FsPasswordsTest, PasswordValuesAreEmptied) {
     for (const Case& c : cases) {
         COruUString text;
         text.setUTF8String(c.in);
-        fsHidePasswords(text);
+        vxlHidePasswords(text);
         EXPECT_EQ(text.toUTF8(), c.out) << c.in;
     }
 }

@@ -71,44 +71,6 @@ COruUString gcName(CVxlAttrImpl* name) {
     return name && name->isSet() ? COruUString(name->getString()) : COruUString();
 }
 
-// The request text as it may be logged: the value of every attribute named
-// "password" (any letter case) emptied.
-void gcHidePasswords(COruUString& text) {
-    icu::UnicodeString folded(text);
-    folded.foldCase();
-    if (folded.length() != text.length())
-        return; // folding changed the length: positions would not match
-    const icu::UnicodeString key(u"password");
-    int32_t from = 0;
-    for (;;) {
-        const int32_t at = folded.indexOf(key, from);
-        if (at < 0)
-            return;
-        from = at + key.length();
-        // A whole attribute name: preceded by white space.
-        if (at == 0 || !u_isWhitespace(text.charAt(at - 1)))
-            continue;
-        int32_t p = from;
-        while (p < text.length() && u_isWhitespace(text.charAt(p)))
-            ++p;
-        if (p >= text.length() || text.charAt(p) != u'=')
-            continue;
-        ++p;
-        while (p < text.length() && u_isWhitespace(text.charAt(p)))
-            ++p;
-        if (p >= text.length() || (text.charAt(p) != u'"' && text.charAt(p) != u'\''))
-            continue;
-        const UChar quote = text.charAt(p);
-        const int32_t start = p + 1;
-        int32_t end = start;
-        while (end < text.length() && text.charAt(end) != quote)
-            ++end;
-        text.remove(start, end - start);
-        folded.remove(start, end - start);
-        from = start;
-    }
-}
-
 } // namespace
 
 OruMutex& GCComponent::processMutex() {
@@ -216,7 +178,7 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
     {
         COruUString text;
         document->toString(text, nullptr);
-        gcHidePasswords(text);
+        vxlHidePasswords(text);
         COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
                            u"version=\"1.1\">\r\n<REQUEST>\r\n");
         logged.append(text);

@@ -1,4 +1,5 @@
 #include "FsFuzzTarget.h"
+#include "VxlEscape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -145,7 +146,7 @@ int fsFuzzOne(const uint8_t* data, std::size_t size) {
     {
         COruUString text;
         text.setUTF8String(request.c_str());
-        fsHidePasswords(text);
+        vxlHidePasswords(text);
     }
     // Administration commands would change the one service the inputs share.
     for (const char* command : {"ADDSERVICE", "REMOVESERVICE", "CHANGESERVICE"})

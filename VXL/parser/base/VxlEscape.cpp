@@ -1,5 +1,7 @@
 #include "VxlEscape.h"
 
+#include <unicode/uchar.h>
+
 #include "COruUString.h"
 
 namespace {
@@ -69,4 +71,40 @@ void vxlUnescape(COruUString& text) {
         }
     }
     static_cast<icu::UnicodeString&>(text) = out;
+}
+
+void vxlHidePasswords(COruUString& text) {
+    // An attribute name "password" in any letter case, preceded by white
+    // space; its value runs to the matching quote. Names are compared in
+    // place, so letters whose case folding changes the length of the text
+    // (elsewhere in the request) do not move the positions.
+    static const icu::UnicodeString key(u"password");
+    const int32_t keyLength = key.length();
+    int32_t at = 1;
+    while (at + keyLength <= text.length()) {
+        if (!u_isWhitespace(text.charAt(at - 1)) ||
+            text.caseCompare(at, keyLength, key, U_FOLD_CASE_DEFAULT) != 0) {
+            ++at;
+            continue;
+        }
+        const int32_t length = text.length();
+        int32_t p = at + keyLength;
+        at = p;
+        while (p < length && u_isWhitespace(text.charAt(p)))
+            ++p;
+        if (p >= length || text.charAt(p) != u'=')
+            continue;
+        ++p;
+        while (p < length && u_isWhitespace(text.charAt(p)))
+            ++p;
+        if (p >= length || (text.charAt(p) != u'"' && text.charAt(p) != u'\''))
+            continue;
+        const UChar quote = text.charAt(p);
+        const int32_t valueStart = p + 1;
+        int32_t valueEnd = valueStart;
+        while (valueEnd < length && text.charAt(valueEnd) != quote)
+            ++valueEnd;
+        text.remove(valueStart, valueEnd - valueStart);
+        at = valueStart;
+    }
 }

@@ -15,3 +15,6 @@ void vxlEscape(COruUString& text);
 void vxlUnescape(COruUString& text);
 // True when `text` holds a character that vxlEscape changes.
 bool vxlNeedsEscape(const COruUString& text);
+// The request text as it may be logged: the value of every attribute named
+// "password" (in any letter case, preceded by white space) emptied in place.
+void vxlHidePasswords(COruUString& text);
