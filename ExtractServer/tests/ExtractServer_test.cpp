@@ -17,6 +17,7 @@
 #include "ExtractServer.h"
 #include "ExtractTestKit.h"
 #include "GenPtrArray.h"
+#include "HostDoubles.h"
 #include "HostTestKit.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
@@ -56,27 +57,14 @@ class EsOutput : public TOruObject<IOruServerOutputStream>, public COruAllocated
     int finishes = 0;
 };
 
-class EsRequestStream : public IOruServerRequestStream {
-  public:
-    explicit EsRequestStream(std::string text) : m_text(std::move(text)) {}
-    void addRef() override { ++m_count; }
-    void release() override {
-        if (--m_count == 0)
-            delete this;
-    }
-    const char* getText() override { return m_text.c_str(); }
-
-  private:
-    std::string m_text;
-    int m_count = 1;
-};
-
 class EsProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
     EsProxy(std::string request, std::string service)
         : output(new EsOutput()), m_request(std::move(request)), m_service(std::move(service)) {}
     ~EsProxy() override { output->release(); }
-    IOruServerRequestStream* getInputStream() override { return new EsRequestStream(m_request); }
+    IOruServerRequestStream* getInputStream() override {
+        return new hosttest::RequestText(m_request);
+    }
     IOruServerOutputStream* getOutputStream() override { return oruWithRef(output); }
     void getCapabilities(COruUString& capabilities) override { capabilities.remove(); }
     int getUserName(COruUString&) override { return 0; }

@@ -23,6 +23,7 @@
 #include "FSRequest.h"
 #include "FSService.h"
 #include "FsTestKit.h"
+#include "HostDoubles.h"
 #include "IOruCoreProxy.h"
 #include "IOruEnvelope.h"
 #include "IOruPolygon.h"
@@ -50,27 +51,14 @@ std::string fcFixtures() {
     return std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/fixtures";
 }
 
-class FcRequestStream : public IOruServerRequestStream {
-  public:
-    explicit FcRequestStream(std::string text) : m_text(std::move(text)) {}
-    void addRef() override { ++m_count; }
-    void release() override {
-        if (--m_count == 0)
-            delete this;
-    }
-    const char* getText() override { return m_text.c_str(); }
-
-  private:
-    std::string m_text;
-    int m_count = 1;
-};
-
 class FcProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
     FcProxy(const std::string& request, const std::string& service)
         : output(new MemoryOutput()), m_request(request), m_service(service) {}
     ~FcProxy() override { output->release(); }
-    IOruServerRequestStream* getInputStream() override { return new FcRequestStream(m_request); }
+    IOruServerRequestStream* getInputStream() override {
+        return new hosttest::RequestText(m_request);
+    }
     IOruServerOutputStream* getOutputStream() override {
         output->addRef();
         return output;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "COruString.h"
+#include "HostDoubles.h"
 #include "IOruServerRequestStream.h"
 
 namespace gctest {
@@ -212,25 +213,6 @@ int MemoryOutput::finish() {
     return 1;
 }
 
-namespace {
-
-class GcRequestStream : public IOruServerRequestStream {
-  public:
-    explicit GcRequestStream(std::string text) : m_text(std::move(text)) {}
-    void addRef() override { ++m_count; }
-    void release() override {
-        if (--m_count == 0)
-            delete this;
-    }
-    const char* getText() override { return m_text.c_str(); }
-
-  private:
-    std::string m_text;
-    int m_count = 1;
-};
-
-} // namespace
-
 Proxy::Proxy(const std::string& request, const std::string& service)
     : output(new MemoryOutput()), m_request(request), m_service(service) {}
 
@@ -239,7 +221,7 @@ Proxy::~Proxy() {
 }
 
 IOruServerRequestStream* Proxy::getInputStream() {
-    return new GcRequestStream(m_request);
+    return new hosttest::RequestText(m_request);
 }
 
 IOruServerOutputStream* Proxy::getOutputStream() {

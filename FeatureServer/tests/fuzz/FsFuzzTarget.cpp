@@ -1,5 +1,4 @@
 #include "FsFuzzTarget.h"
-#include "VxlEscape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +12,13 @@
 #include "CShpWorkspaceImpl.h"
 #include "FSComponent.h"
 #include "FsTestKit.h"
+#include "HostDoubles.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
 #include "IOruServerRequestStream.h"
 #include "OfsStreamReader.h"
+#include "VxlEscape.h"
 #include "XmlAnswer.h"
 
 namespace {
@@ -49,28 +50,15 @@ class FuzzParameters : public TOruObject<IOruServerComponentParameters>, public 
     COruString getName() override { return COruString("FeatureServer"); }
 };
 
-class FuzzRequestStream : public IOruServerRequestStream {
-  public:
-    explicit FuzzRequestStream(std::string text) : m_text(std::move(text)) {}
-    void addRef() override { ++m_count; }
-    void release() override {
-        if (--m_count == 0)
-            delete this;
-    }
-    const char* getText() override { return m_text.c_str(); }
-
-  private:
-    std::string m_text;
-    int m_count = 1;
-};
-
 class FuzzProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
     FuzzProxy(std::string request, std::string service)
         : output(new fstest::MemoryOutput()), m_request(std::move(request)),
           m_service(std::move(service)) {}
     ~FuzzProxy() override { output->release(); }
-    IOruServerRequestStream* getInputStream() override { return new FuzzRequestStream(m_request); }
+    IOruServerRequestStream* getInputStream() override {
+        return new hosttest::RequestText(m_request);
+    }
     IOruServerOutputStream* getOutputStream() override {
         output->addRef();
         return output;
