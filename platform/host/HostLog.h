@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "HostSharedObject.h"
 #include "IOruErrorHandler.h"
-#include "OruObjectImpl.h"
 
 struct UResourceBundle;
 
@@ -15,7 +15,7 @@ struct UResourceBundle;
 // among the configured ones. Catalogue messages are formatted from their
 // resource bundle (<lib>/../res/<bundle>/); a key the bundle lacks is written
 // as the key followed by its arguments. Used by several threads at once.
-class HostLog : public TOruObject<IOruErrorHandler, ORU_IID_ERRORHANDLER> {
+class HostLog : public HostSharedObject<IOruErrorHandler, ORU_IID_ERRORHANDLER> {
   public:
     // `path` empty: standard error. `levels`: the bits of the levels written.
     HostLog(const std::string& path, int levels);

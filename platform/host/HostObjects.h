@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "COruUString.h"
+#include "HostSharedObject.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
@@ -20,8 +21,9 @@ struct HostConfig;
 struct HostJob;
 
 // The host's controller, shared by every component object of the process
-// (used by several worker threads at once; it keeps no state that changes).
-class HostController : public TOruObject<IOruServerController>, public COruAllocated {
+// (used by several worker threads at once; it keeps no state that changes
+// but its reference count, which is atomic).
+class HostController : public HostSharedObject<IOruServerController>, public COruAllocated {
   public:
     HostController(const HostConfig& config, HostLog& log);
 
@@ -48,8 +50,10 @@ class HostController : public TOruObject<IOruServerController>, public COruAlloc
     std::vector<std::string> m_roots; // resolved
 };
 
-// A component's configured parameters (read-only; shared by its workers).
-class HostParameters : public TOruObject<IOruServerComponentParameters>, public COruAllocated {
+// A component's configured parameters (read-only; shared by its workers,
+// which take references from their own threads).
+class HostParameters : public HostSharedObject<IOruServerComponentParameters>,
+                       public COruAllocated {
   public:
     explicit HostParameters(const HostComponentConfig& config);
     int getValue(const char* key, COruUString& value) override;

@@ -10,9 +10,14 @@
 //   BIG         a response of 3 MB
 //   PAUSE       waits 200 ms, then answers as ECHO
 //   SILENT      writes nothing
-// The parameter "refuse" = "true" makes initialize fail.
+// The parameter "refuse" = "true" makes initialize fail. The parameter
+// "churn" = N makes every object take and drop N references to the
+// controller and the parameters when it is initialised, for every request and
+// when it stops, as components that hand them to their own objects do (the
+// workers of a component do so from their threads at the same time).
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -47,6 +52,9 @@ std::string attrAfter(const std::string& text, const std::string& key) {
 class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
   public:
     ~TestComponent() override {
+        churn(m_churn);
+        if (m_parameters)
+            m_parameters->release();
         if (m_controller)
             m_controller->release();
         if (m_status)
@@ -59,15 +67,22 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
             return 0;
         m_controller = controller;
         m_controller->addRef();
+        m_parameters = parameters;
+        m_parameters->addRef();
         m_name = static_cast<const char*>(parameters->getName());
+        value.remove();
+        if (parameters->getValue("churn", value))
+            m_churn = std::atoi(value.toUTF8().c_str());
+        churn(m_churn);
         return 1;
     }
     void start(IOruComponentStatus* status) override {
         m_status = status;
         m_status->addRef();
     }
-    void stop() override {}
+    void stop() override { churn(m_churn); }
     int process(IOruCoreProxy* proxy) override {
+        churn(m_churn / 10);
         IOruServerRequestStream* in = proxy->getInputStream();
         IOruServerOutputStream* out = proxy->getOutputStream();
         std::string text = in->getText() ? in->getText() : "";
@@ -169,7 +184,18 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
     }
 
   private:
+    void churn(int times) {
+        for (int i = 0; i < times; ++i) {
+            m_controller->addRef();
+            m_parameters->addRef();
+            m_controller->release();
+            m_parameters->release();
+        }
+    }
+
     IOruServerController* m_controller = nullptr;
+    IOruServerComponentParameters* m_parameters = nullptr;
+    int m_churn = 0;
     IOruComponentStatus* m_status = nullptr;
     std::string m_name;
     std::set<std::string> m_services;

@@ -325,4 +325,33 @@ TEST_F(KellHost, CommandLineAnswersAndKeepsServices) {
     EXPECT_EQ(usage.exitCode, 2);
 }
 
+// The workers of a component take and drop references to the controller
+// and the parameters they share from their own threads at once: when they
+// are initialised together, for requests running side by side and when they
+// stop together. Every one of those references must come back, on every
+// run, or the sanitizer's leak check (or a use after free) fails the host.
+TEST_F(KellHost, WorkersSharingTheControllerLeaveNothingBehind) {
+    const std::string churn = "    <PARAMETER name=\"churn\" value=\"5000\" />\n";
+    dir.write("host.xml", configText(library, 8, "", churn));
+    std::string config = dir.file("host.xml");
+    for (int run = 0; run < 10; ++run) {
+        CliResult echo = runCli({"--config", config, "-"}, kEcho);
+        ASSERT_EQ(echo.exitCode, 0) << "run " << run << ": " << echo.err;
+        EXPECT_TRUE(contains(echo.out, "component=\"TestServer\"")) << echo.out;
+        ASSERT_FALSE(contains(echo.err, "Sanitizer")) << "run " << run << ": " << echo.err;
+    }
+
+    ASSERT_TRUE(startHost(8, "", churn)) << host.errors();
+    std::vector<std::thread> clients;
+    std::vector<Answer> answers(16);
+    for (std::size_t k = 0; k < answers.size(); ++k)
+        clients.emplace_back([&, k] { answers[k] = host.post("/velxml", kEcho); });
+    for (auto& t : clients)
+        t.join();
+    for (const Answer& a : answers)
+        EXPECT_TRUE(contains(a.body, "component=\"TestServer\"")) << a.body;
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+    EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
+}
+
 } // namespace
