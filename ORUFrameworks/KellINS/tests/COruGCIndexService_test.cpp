@@ -251,6 +251,27 @@ TEST_F(GCIndexServiceTest, ServicesAreSharedByFeatureClassDirectoryAndStyle) {
     EXPECT_EQ(COruGCIndexServiceImpl::liveServices(), before);
 }
 
+TEST_F(GCIndexServiceTest, NamesOutsideAsciiFindTheirCachedService) {
+    // The files are named by the UTF-8 text of the feature class's name, and
+    // the cache compares that same text: a second request finds the first
+    // service instead of making (and reading) another.
+    const std::string name = "Stra\xC3\x9F"
+                             "e:\xC3\xA9t\xC3\xA9";
+    const std::string base = "Stra\xC3\x9F"
+                             "e.infmx.\xC3\xA9t\xC3\xA9US";
+    dir.write(base + ".xrf", xrfText(dir.file(base + ".gci"), streetIndexes()));
+    TOruRef<ProxyClass> named(new ProxyClass(fc.get(), name));
+    TOruRef<IOruGCIndexService> built(createGCIndexService(named.get(), U(dir.path()), "US", 1));
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(dir.exists(base + ".gci"));
+    int before = COruGCIndexServiceImpl::liveServices();
+    TOruRef<IOruGCIndexService> again(createGCIndexService(named.get(), U(dir.path()), "US", 0));
+    EXPECT_EQ(again.get(), built.get());
+    EXPECT_EQ(COruGCIndexServiceImpl::liveServices(), before);
+    EXPECT_EQ(static_cast<COruGCIndexServiceImpl*>(again.get())->getRefCount(), 2);
+    EXPECT_FALSE(find(again.get(), "SN=\"GRANT\"").empty());
+}
+
 TEST_F(GCIndexServiceTest, NamesOfEngineFeatureClassesAndMissingFiles) {
     TOruRef<ProxyClass> engine(new ProxyClass(fc.get(), "db:owner.roads"));
     ScopedFakeHandler log;

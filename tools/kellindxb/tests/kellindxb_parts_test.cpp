@@ -12,6 +12,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "ErrorHandlerImpl.h"
+#include "FakeErrorHandler.h"
 #include "GeocodeSettings.h"
 #include "IndexBuilder.h"
 #include "IndexStyle.h"
@@ -170,6 +171,78 @@ TEST(DefinitionWriterTest, EscapesEveryValueAndNamesItsLayer) {
                         "<INDEX name=\"A&amp;B\" seqnumber=\"1&quot;\" hash=\"soundex\" "
                         "duplicate=\"&lt;x&gt;\">\r\n<FIELD name=\"NAME&quot;Q\" />\r\n"
                         "</INDEX>\r\n</FILE>\r\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST(IndexStyleTest, ReadsTheIndexesOfAStyleOrSaysWhyNot) {
+    xercesc::XMLPlatformUtils::Initialize();
+    char pattern[] = "/tmp/kbstyleXXXXXX";
+    std::string dir = mkdtemp(pattern);
+    GeocodeSettings settings;
+    settings.setStyleName("s");
+    settings.addField("NAME", "FENAME");
+    settings.addField("ZIP", "ZIPL");
+    settings.addField("ZIP2", "ZIPR");
+    struct Case {
+        const char* what;
+        const char* text; // null: no style file
+        const char* key;  // the message printed, "" for none
+        int indexes;      // records read when the style is accepted
+    } cases[] = {
+        {"no file", nullptr, "msgFLCNTPRS", -1},
+        {"not XML", "<GEOSTYLE><INDEXES>", "msgFLCNTPRS", -1},
+        {"another root", "<STYLE><INDEXES /></STYLE>", "msgNOTGSTYLE", -1},
+        {"no INDEXES", "<GEOSTYLE><QUERY SN=\"x\" /></GEOSTYLE>", "msgNOINDEXES", -1},
+        {"an INDEX without FIELD",
+         "<GEOSTYLE><INDEXES><INDEX name=\"SN\" seqnumber=\"1\" /></INDEXES></GEOSTYLE>",
+         "msgNOFIELD", -1},
+        {"a FIELD id the layer does not map",
+         "<GEOSTYLE><INDEXES><INDEX name=\"SN\" seqnumber=\"1\"><FIELD id=\"CITY\" />"
+         "</INDEX></INDEXES></GEOSTYLE>",
+         "msgNOFLDINVXL", -1},
+        // INDEXES without INDEX is no error here (the index service refuses
+        // the definition later); the root's case does not matter.
+        {"INDEXES without INDEX", "<geostyle><INDEXES /></geostyle>", "", 0},
+        {"only the first INDEXES counts",
+         "<GEOSTYLE><X><INDEXES><INDEX name=\"SN\" seqnumber=\"1\" hash=\"soundex\">"
+         "<FIELD id=\"NAME\" /></INDEX><INDEX name=\"ZN\" seqnumber=\"2\"><FIELD id=\"ZIP\" />"
+         "<FIELD id=\"ZIP2\" /></INDEX></INDEXES></X><INDEXES><INDEX name=\"Q\" "
+         "seqnumber=\"3\"><FIELD id=\"NAME\" /></INDEX></INDEXES></GEOSTYLE>",
+         "", 2},
+    };
+    for (const Case& c : cases) {
+        std::remove((dir + "/s.stl").c_str());
+        if (c.text)
+            std::ofstream(dir + "/s.stl") << c.text;
+        ScopedFakeHandler log;
+        IndexStyle style(dir);
+        bool ok = style.read(settings);
+        EXPECT_EQ(ok, c.indexes >= 0) << c.what;
+        if (*c.key) {
+            ASSERT_EQ(log.handler.messages.size(), 1u) << c.what;
+            EXPECT_EQ(log.handler.messages[0].key, c.key) << c.what;
+        } else {
+            EXPECT_TRUE(log.handler.messages.empty()) << c.what;
+        }
+        if (ok) {
+            EXPECT_EQ(style.getIndexCount(), c.indexes) << c.what;
+        }
+    }
+    // The records as read: attribute texts as written, layer field names.
+    IndexStyle style(dir);
+    ASSERT_TRUE(style.read(settings));
+    ASSERT_EQ(style.getIndexCount(), 2);
+    EXPECT_EQ(style.getIndex(0)->name, "SN");
+    EXPECT_EQ(style.getIndex(0)->hash, "soundex");
+    EXPECT_EQ(style.getIndex(0)->duplicate, "");
+    EXPECT_EQ(style.getIndex(0)->fields, std::vector<std::string>{"FENAME"});
+    EXPECT_EQ(style.getIndex(1)->fields, (std::vector<std::string>{"ZIPL", "ZIPR"}));
+    EXPECT_EQ(style.getIndex(2), nullptr);
+    EXPECT_EQ(style.getIndex(-1), nullptr);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
