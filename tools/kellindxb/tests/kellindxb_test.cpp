@@ -311,6 +311,28 @@ TEST_F(IndexBuilderProgram, LayersThatCannotBeIndexed) {
     }
 }
 
+TEST_F(IndexBuilderProgram, AShapefileWorkspaceWithoutIndexDirectoryIndexesBesideItsFiles) {
+    // A copy of the streets, so that the index files can go beside them;
+    // the dataset type is written with a capital (its case is ignored).
+    KbTempDir data;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        data.write(std::string("meagher_streets") + ext,
+                   kbRead(fixtures + "/meagher_streets" + ext));
+    std::string layer = kbStreetsLayer("streets");
+    std::string::size_type at = layer.find("type=\"line\"");
+    ASSERT_NE(at, std::string::npos);
+    layer.replace(at, 11, "type=\"Line\"");
+    KbRun r =
+        build(kbMap("<SHAPEWORKSPACE name=\"census\" directory=\"" + data.path() + "\" />", layer),
+              "streets");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(kbHas(r.out, data.file("meagher_streetsus_streets.xrf"))) << r.out;
+    EXPECT_TRUE(kbHas(r.out, data.file("meagher_streetsus_streets.gci"))) << r.out;
+    EXPECT_FALSE(kbRead(data.file("meagher_streetsus_streets.gci")).empty());
+    EXPECT_TRUE(kbHas(kbRead(data.file("meagher_streetsus_streets.xrf")),
+                      "<FILE indexfile=\"" + data.file("meagher_streetsus_streets.gci") + "\""));
+}
+
 TEST_F(IndexBuilderProgram, AFailedRebuildKeepsTheLiveIndex) {
     ASSERT_EQ(build(kbMap(census(), kbStreetsLayer("streets")), "streets").status, 0);
     std::string gci = dir.file("idx/meagher_streetsus_streets.gci");
