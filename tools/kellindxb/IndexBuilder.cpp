@@ -191,6 +191,12 @@ bool IndexBuilder::writeDefinition(LayerWorkspace& workspace, const IndexStyle& 
     m_definitionPath = std::string(static_cast<const char*>(path)) + ".xrf";
     m_indexFilePath = std::string(static_cast<const char*>(path)) + ".gci";
     std::string error;
+    // The definition of the live index, put back when the new index cannot
+    // be built: the live index goes on serving with the definition it was
+    // built from.
+    m_hadDefinition = gcReadFile(m_definitionPath, GC_MAX_XML_BYTES, m_oldDefinition, error);
+    if (!m_hadDefinition)
+        m_oldDefinition.clear();
     if (!gcWriteFileAtomically(
             m_definitionPath,
             definitionText(m_indexFilePath, style, featureClassName, settings.getStyleName()),
@@ -199,6 +205,14 @@ bool IndexBuilder::writeDefinition(LayerWorkspace& workspace, const IndexStyle& 
         return false;
     }
     return true;
+}
+
+void IndexBuilder::restoreDefinition() {
+    if (!m_hadDefinition)
+        return;
+    std::string error;
+    if (!gcWriteFileAtomically(m_definitionPath, m_oldDefinition, error))
+        ibMessage(ORU_LEVEL_ERROR, "msgCNTOPNFL", &m_definitionPath);
 }
 
 bool IndexBuilder::findLayer(IVxlLayer* layer, const COruUString& layerId,
@@ -288,6 +302,7 @@ bool IndexBuilder::run(IVxlDocument* document, const COruUString& stylesDirector
         createGCIndexService(counted.get(), indexDirectory, styleText, 1));
     line.end();
     if (!service) {
+        restoreDefinition();
         ibMessage(ORU_LEVEL_ERROR, "msgFAILURE");
         return false;
     }

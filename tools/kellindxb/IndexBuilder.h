@@ -24,7 +24,8 @@ class IndexBuilder {
     // `settings`.
     static bool findLayer(IVxlLayer* layer, const COruUString& layerId, GeocodeSettings& settings);
     // Writes <index directory>/<base name>.xrf for the style (replacing the
-    // old one whole) and keeps both file paths.
+    // old one whole) and keeps both file paths; the old definition is kept
+    // in memory until the build is done (restoreDefinition).
     bool writeDefinition(LayerWorkspace& workspace, const IndexStyle& style,
                          const GeocodeSettings& settings, const std::string& featureClassName);
 
@@ -36,10 +37,16 @@ class IndexBuilder {
     // replaced by ".infmx.", followed by the style name.
     static std::string baseName(const std::string& featureClassName, const std::string& styleName);
 
+    // After a failed build: puts the definition that served the live index
+    // back in place (nothing when there was none).
+    void restoreDefinition();
+
     const std::string& getDefinitionPath() const { return m_definitionPath; }
     const std::string& getIndexFilePath() const { return m_indexFilePath; }
 
   private:
     std::string m_definitionPath;
     std::string m_indexFilePath;
+    bool m_hadDefinition = false;
+    std::string m_oldDefinition;
 };

@@ -360,10 +360,16 @@ TEST_F(IndexBuilderProgram, AFailedRebuildKeepsTheLiveIndex) {
     std::string map = kbMap("<SHAPEWORKSPACE name=\"census\" directory=\"" + empty.path() +
                                 "\" geoindexdir=\"" + dir.file("idx") + "\" />",
                             kbStreetsLayer("streets"));
+    // The definition that serves the live index is put back as it was (a
+    // mark of its own shows that it is the old one).
+    std::string xrf = dir.file("idx/meagher_streetsus_streets.xrf");
+    std::string definition = kbRead(xrf) + "<!-- live -->\r\n";
+    dir.write("idx/meagher_streetsus_streets.xrf", definition);
     KbRun r = build(map, "streets");
     EXPECT_EQ(r.status, 255) << r.out;
     EXPECT_TRUE(kbHas(r.out, "The geocoding indexes could not be built.")) << r.out;
     EXPECT_EQ(kbRead(gci), live);
+    EXPECT_EQ(kbRead(xrf), definition);
 }
 
 TEST_F(IndexBuilderProgram, EnginePasswordFilesMustBePrivate) {
