@@ -247,3 +247,28 @@ TEST(IndexStyleTest, ReadsTheIndexesOfAStyleOrSaysWhyNot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ErrorHandlerTest, AnEmptyBundlePathIsTheProgramDirectory) {
+    // A program directory holding the catalogue "kellindxb" directly.
+    char pattern[] = "/tmp/kbbundleXXXXXX";
+    std::string home = mkdtemp(pattern);
+    mkdir((home + "/kellindxb").c_str(), 0755);
+    {
+        std::ifstream in(kbProgramDir() + "/../res/kellindxb/root.res", std::ios::binary);
+        ASSERT_TRUE(in.good());
+        std::ofstream(home + "/kellindxb/root.res", std::ios::binary) << in.rdbuf();
+    }
+    ErrorHandlerImpl* h = new ErrorHandlerImpl(U(home));
+    EXPECT_TRUE(h->addBundle(U("kellindxb"), COruUString()));
+    COruUString out;
+    Formattable id(U("7"));
+    h->getMessage(out, "kellindxb", "msgLRNOTFND", &id, nullptr, nullptr);
+    EXPECT_EQ(utf8(out),
+              "No feature-class layer with the id 7 and a geocoding extension was found.");
+    h->release();
+    std::system(("rm -rf '" + home + "'").c_str());
+}
+
+} // namespace
