@@ -201,12 +201,21 @@ int Request::parseServiceCommand(IVxlDocument* document, COruObjectDictionary* s
         }
         return 1;
     }
-    // ADDSERVICE and CHANGESERVICE read alike (the change command has the
-    // same form).
-    TOruRef<IVxlAddService> add = oruQuery<IVxlAddService>(document, document->getType());
-    if (!add)
+    // ADDSERVICE and CHANGESERVICE read alike, each through its own
+    // interface (the change command has the same form).
+    TOruRef<IVxlAddService> add;
+    TOruRef<IVxlChangeService> change;
+    IVxlConfig* config = nullptr;
+    if (document->getType() == VXL_IID_ADDSERVICE) {
+        add = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
+        config = add.get();
+    } else if (document->getType() == VXL_IID_CHANGESERVICE) {
+        change = oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
+        config = change.get();
+    }
+    if (!config)
         return 0;
-    IVxlEnvironment* environment = add->getEnvironment();
+    IVxlEnvironment* environment = config->getEnvironment();
     if (environment) {
         oruRelease(m_environment);
         m_environment = environment;
@@ -221,9 +230,9 @@ int Request::parseServiceCommand(IVxlDocument* document, COruObjectDictionary* s
             m_properties->setDPI(dpi);
         }
     }
-    COruUString name = add->getName()->getString();
-    TOruRef<IVxlMap> map(add->getMap());
-    TOruRef<IVxlImage> image(add->getImage());
+    COruUString name = add ? add->getName()->getString() : change->getName()->getString();
+    TOruRef<IVxlMap> map(config->getMap());
+    TOruRef<IVxlImage> image(add ? add->getImage() : change->getImage());
     if (image) {
         if (image->getURL()->isSet())
             m_outputUrl = image->getURL()->getString();
@@ -428,6 +437,11 @@ int Request::parseImage(IVxlDocument* document, Request* service) {
     TOruRef<IVxlGetImage> image = oruQuery<IVxlGetImage>(document, VXL_IID_GETIMAGE);
     if (!image)
         return 0;
+    // A map of a service that is not registered is not read: its layers
+    // would be read as a service definition and fail on their own, hiding
+    // the real reason. Processing answers that the service is unknown.
+    if (!service)
+        return 1;
     TOruRef<Output> output(m_display->getOutput());
     // The output starts from the service's own settings: nothing a previous
     // request set reaches this one.

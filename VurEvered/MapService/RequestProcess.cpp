@@ -43,6 +43,10 @@ double requestNow() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+int requestLabelsStop(void* properties) {
+    return static_cast<Properties*>(properties)->getInterruptFlag();
+}
+
 void requestLogTime(const char* what, double seconds) {
     char text[128];
     std::snprintf(text, sizeof text, "%s: %fs", what, seconds);
@@ -318,7 +322,11 @@ int Request::processRequest(const icu::Locale& locale, bool draw) {
     m_properties->setImageFeatureLimit(m_imageFeatureLimit);
     int result = m_layers->DrawLayers(*m_display, m_properties);
     double t3 = requestNow();
+    // Placing the labels can outlast the drawing by far: the request's time
+    // limit or a departed client stops it as it stops the layers.
+    SetLabelEngineStop(engine.get(), requestLabelsStop, m_properties);
     renderer->endDraw();
+    SetLabelEngineStop(engine.get(), nullptr, nullptr);
     double t4 = requestNow();
     requestLogTime("LABEL ENGINE TIME", t4 - t3);
     requestLogTime("TOTAL PROCESSING TIME", requestNow() - t2);
@@ -421,6 +429,7 @@ int Request::processOutput(COruUString& response, IOruServerOutputStream* out, C
         log.append(response);
         response.remove();
     }
+    layOverBackground(0, output.get());
     if (!m_display->outputBuffer()) {
         // The mark goes with the failed write: it must not reach the next map.
         m_display->clearMapTransparency();

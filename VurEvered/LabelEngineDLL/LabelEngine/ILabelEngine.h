@@ -44,3 +44,9 @@ class ILabelEngine : public CRefCnt {
 
 // The exported factory: a new engine with one reference and no map.
 extern "C" ILabelEngine* CreateLabelEngine();
+
+// Whether to give up placing: an engine made by CreateLabelEngine asks
+// stop(user) now and then while Process places labels, and a nonzero answer
+// ends the run with the labels placed so far. A null stop asks nothing.
+// The running request's time limit or departed client stops its labels so.
+extern "C" void SetLabelEngineStop(ILabelEngine* engine, int (*stop)(void* user), void* user);

@@ -76,6 +76,24 @@ extern "C" ILabelEngine* CreateLabelEngine() {
     return new LEngine(); // null when memory runs out
 }
 
+extern "C" void SetLabelEngineStop(ILabelEngine* engine, int (*stop)(void*), void* user) {
+    if (LEngine* own = dynamic_cast<LEngine*>(engine))
+        own->setStop(stop, user);
+}
+
+namespace {
+
+// The engine whose Process runs on this thread: the progress callback of
+// the placement run has no user value of its own.
+thread_local LEngine* leRunningEngine = nullptr;
+
+} // namespace
+
+int LEngine::progressStop(int) {
+    LEngine* running = leRunningEngine;
+    return running && running->stopRequested() ? 1 : 0;
+}
+
 LEngine::LEngine() : m_engine(nullptr), m_window{0, 0, 0, 0}, m_lastResult(1) {}
 
 LEngine::~LEngine() {
@@ -121,7 +139,8 @@ void LEngine::setThemes(int count) {
     clear();
     if (count <= 0)
         return;
-    m_engine = new (std::nothrow) LabelEngine(m_window, count, 1, nullptr, callBackTempFileName);
+    m_engine =
+        new (std::nothrow) LabelEngine(m_window, count, 1, progressStop, callBackTempFileName);
     if (m_engine && m_engine->errorCode() != 0) {
         icu::Formattable code(static_cast<int32_t>(m_engine->errorCode()));
         printMsg(1, "kellms", "msgLE_E_ENGINEERROR", &code);
@@ -129,7 +148,9 @@ void LEngine::setThemes(int count) {
 }
 
 void LEngine::addData(IOruRendererData* data) {
-    if (!m_engine || !data)
+    // Sizing a label takes its text's measure: a map told to stop adds no
+    // more features.
+    if (!m_engine || !data || stopRequested())
         return;
     try {
         addFeature(data);
@@ -213,7 +234,14 @@ void LEngine::Process() {
         m_lastResult = 1;
         return;
     }
-    m_lastResult = m_engine->LABENG_process(CallbackFunc, nullptr);
+    if (stopRequested()) {
+        m_lastResult = LabelEngine::LE_ERR_STOPPED;
+    } else {
+        LEngine* outer = leRunningEngine;
+        leRunningEngine = this;
+        m_lastResult = m_engine->LABENG_process(CallbackFunc, nullptr);
+        leRunningEngine = outer;
+    }
     if (m_lastResult < 0) {
         icu::Formattable code(static_cast<int32_t>(m_lastResult));
         printMsg(1, "kellms", "msgLE_E_PROCESSERROR", &code);

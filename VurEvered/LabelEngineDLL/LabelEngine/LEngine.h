@@ -42,6 +42,12 @@ class LEngine : public ILabelEngine {
     void clear() override;
     void setProtectedBox(double x, double y, double width, double height) override;
 
+    // What Process asks whether to give up (SetLabelEngineStop).
+    void setStop(int (*stop)(void*), void* user) {
+        m_stop = stop;
+        m_stopUser = user;
+    }
+
     // The placement engine of the current map, or null.
     LabelEngine* engine() { return m_engine; }
     // Result of the last Process: 0, a negative code, or 1 when there was
@@ -64,11 +70,17 @@ class LEngine : public ILabelEngine {
 
   private:
     void addFeature(IOruRendererData* data);
+    // The placement run's progress callback: nonzero when the engine
+    // running on this thread is told to stop.
+    static int progressStop(int percent);
+    bool stopRequested() { return m_stop && m_stop(m_stopUser) != 0; }
 
     LabelEngine* m_engine;
     double m_window[4];
     int m_lastResult;
     CallBackDataList m_callbacks;
+    int (*m_stop)(void*) = nullptr;
+    void* m_stopUser = nullptr;
 };
 
 // The placed-label callback of Process: positions the label's symbol at the

@@ -301,6 +301,14 @@ TEST_F(MapServiceHost, ErrorsAreVelXmlAnswersOfTheComponent) {
     } cases[] = {
         {"unknown service", "nowhere", kServiceInfo, "There is no service named"},
         {"unknown request", "", velxml("<REQUEST><NOTHING_LIKE_THIS /></REQUEST>"), "<ERROR"},
+        {"map of an unknown service", "nowhere", mshGetImage(""), "There is no service named"},
+        {"map with its own layers of an unknown service", "nowhere",
+         velxml("<REQUEST><GET_IMAGE><PROPERTIES><IMAGESIZE width=\"10\" height=\"10\" />"
+                "</PROPERTIES><LAYER type=\"acetate\" name=\"a\" id=\"a\"><OBJECT "
+                "units=\"pixel\"><POLYGON coords=\"1 1;1 5;5 5;5 1\"><SIMPLEPOLYGONSYMBOL "
+                "fillcolor=\"255,255,0\" /></POLYGON></OBJECT></LAYER>"
+                "</GET_IMAGE></REQUEST>"),
+         "There is no service named"},
         {"raster information of an unknown service", "nowhere",
          velxml("<REQUEST><GET_RASTER_INFO x=\"1\" y=\"2\" layerid=\"a\" /></REQUEST>"),
          "There is no service named"},
@@ -343,6 +351,33 @@ TEST_F(MapServiceHost, AdministrationEdgeCases) {
     ASSERT_TRUE(has(admin(worldService("world", dir.file("images"))).body, "<OK />"));
     ASSERT_TRUE(has(admin(worldService("world", dir.file("images"))).body, "<OK />"));
     EXPECT_TRUE(has(host.post("/velxml?ServiceName=world", kServiceInfo).body, "Lakes"));
+    // CHANGESERVICE puts a whole new configuration under a name, taken or
+    // not, and its images go where its IMAGE element says.
+    mkdir(dir.file("changed").c_str(), 0750);
+    auto change = [&](const std::string& name) {
+        return velxml("<ADMIN><CHANGESERVICE name=\"" + name + "\"><IMAGE type=\"PNG\" path=\"" +
+                      dir.file("changed") +
+                      "\" url=\"http://127.0.0.1/changed\" /><CONFIG><MAP><PROPERTIES>"
+                      "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+                      "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+                      fixtures() +
+                      "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Towns\" "
+                      "id=\"towns\"><DATASET name=\"naturalearth_cities\" type=\"point\" "
+                      "workspace=\"ne\" /><SIMPLERENDERER><SIMPLEMARKERSYMBOL color=\"0,128,0\" "
+                      "/></SIMPLERENDERER></LAYER></MAP></CONFIG></CHANGESERVICE></ADMIN>");
+    };
+    for (const char* name : {"world", "fresh"}) {
+        Answer changed = admin(change(name));
+        EXPECT_TRUE(has(changed.body, "<OK />")) << name << ": " << changed.body;
+        const std::string info =
+            host.post(std::string("/velxml?ServiceName=") + name, kServiceInfo).body;
+        EXPECT_TRUE(has(info, "name=\"Towns\"")) << name << ": " << info;
+        EXPECT_FALSE(has(info, "name=\"Lakes\"")) << name << ": " << info;
+        Answer map = host.post(std::string("/velxml?ServiceName=") + name,
+                               mshGetImage("<IMAGESIZE width=\"200\" height=\"100\" />"));
+        EXPECT_TRUE(has(map.body, "<OUTPUT url=\"http://127.0.0.1/changed/")) << map.body;
+    }
+    EXPECT_EQ(mshFileCount(dir.file("changed")), 2);
 }
 
 TEST_F(MapServiceHost, MapImagesGetGeneratedNamesInTheServiceDirectory) {
@@ -595,6 +630,44 @@ TEST_F(MapServiceHost, AFailedWriteLeavesNoTransparencyBehind) {
     EXPECT_EQ(dir.read("images/taken.png"), "mine");
     Answer after = host.post("/velxml?ServiceName=world", mshGetImage(""));
     EXPECT_EQ(backgroundAlpha(after), 255) << after.body;
+}
+
+// A map past the host's time limit stops where it is and answers with what
+// it drew: here the labels of many layers of cities, whose sizing and
+// placement take far longer than the limit, are given up.
+TEST_F(MapServiceHost, AMapPastTheTimeLimitGivesUpItsLabels) {
+    dir.write("host.xml",
+              configText(env("MAPSVC_LIBRARY"), 1,
+                         "  <HTTP port=\"0\" requesttimeout=\"1\" />\n  <ADMIN port=\"0\" />\n",
+                         "    <PARAMETER name=\"legend\" value=\"" + env("MAPSVC_TESTLEGEND") +
+                             "\" />\n"));
+    ASSERT_TRUE(start()) << host.errors();
+    std::string layers;
+    for (int i = 0; i < 120; ++i)
+        layers += "<LAYER type=\"featureclass\" name=\"Towns" + std::to_string(i) + "\" id=\"t" +
+                  std::to_string(i) +
+                  "\"><DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
+                  "<SIMPLELABELRENDERER field=\"name\"><TEXTSYMBOL fontsize=\"30\" />"
+                  "</SIMPLELABELRENDERER></LAYER>";
+    ASSERT_TRUE(has(admin(velxml("<ADMIN><ADDSERVICE name=\"slow\"><IMAGE type=\"PNG\" path=\"" +
+                                 dir.file("images") +
+                                 "\" url=\"http://127.0.0.1/output\" /><CONFIG><MAP><PROPERTIES>"
+                                 "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+                                 "<BACKGROUND color=\"255,255,255\" /><OUTPUT method=\"stream\" />"
+                                 "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" "
+                                 "directory=\"" +
+                                 fixtures() + "\" /></WORKSPACES>" + layers +
+                                 "</MAP></CONFIG></ADDSERVICE></ADMIN>"))
+                        .body,
+                    "<OK />"));
+    Answer a = host.post("/velxml?ServiceName=slow",
+                         mshGetImage("<IMAGESIZE width=\"1500\" height=\"1500\" />"));
+    EXPECT_EQ(a.status, 200) << a.body.substr(0, 400);
+    RdDecoded map = rdDecodePng(mshBase64Decode(mshContent(a.body, "<OUTPUT", "</OUTPUT>")));
+    ASSERT_TRUE(map.ok) << a.body.substr(0, 400);
+    EXPECT_EQ(map.width, 1500);
+    EXPECT_GT(mshCount(map, 255, 255, 255, 0), 1500 * 1500 - 10) << "no label was drawn";
+    EXPECT_TRUE(has(dir.read("kellhost.log"), "code -5")) << "the label run was stopped";
 }
 
 } // namespace
