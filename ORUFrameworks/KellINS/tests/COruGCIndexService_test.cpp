@@ -173,6 +173,10 @@ TEST_F(GCIndexServiceTest, TheCursorWalksItsCandidates) {
         EXPECT_EQ(c->hasMore(), 0) << bad;
         EXPECT_EQ(c->next(), nullptr) << bad;
     }
+    // The negation of a name the index does not hold stands for every
+    // record (the engine answers -1 on every call): the search ends, and
+    // gives no candidates rather than the whole layer.
+    EXPECT_TRUE(find(s.get(), "#SN=\"NOSUCHSTREETNAME\"").empty());
     // A plain query (no index expression) finds nothing either.
     TOruRef<COruQueryImpl> plain(new COruQueryImpl(U("FENAME"), COruUString(), COruUString()));
     TOruRef<IOruCursor> none(s->findCandidates(plain.get(), 720.0));
