@@ -236,6 +236,48 @@ TEST_F(LEngineTest, SecondRunOfOneMapIsReportedAsFailed) {
     EXPECT_EQ(le.lastProcessResult(), -3);
 }
 
+// A stop check that says stop from its `from`-th question on.
+struct LEngineStopAfter {
+    int from = 1;
+    int asked = 0;
+    static int ask(void* user) {
+        LEngineStopAfter* s = static_cast<LEngineStopAfter*>(user);
+        return ++s->asked >= s->from ? 1 : 0;
+    }
+};
+
+TEST_F(LEngineTest, AStopCheckEndsTheRunWithTheLabelsPlacedSoFar) {
+    LEngine le;
+    le.Init(0, 0, 10000, 10000);
+    le.setThemes(1);
+    ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
+    for (int i = 0; i < 400; ++i)
+        addPoint(le, 100 + (i % 20) * 480, 100 + (i / 20) * 480, 0);
+    // Asked at the start and then at every percent of the run: the third
+    // question, a percent or two into it, ends it.
+    LEngineStopAfter stop;
+    stop.from = 3;
+    SetLabelEngineStop(&le, LEngineStopAfter::ask, &stop);
+    le.Process();
+    EXPECT_EQ(le.lastProcessResult(), LabelEngine::LE_ERR_STOPPED);
+    EXPECT_EQ(stop.asked, 3);
+    EXPECT_GT(le.engine()->LABENG_NumberOfPlacedLabels(), 0);
+    EXPECT_LT(le.engine()->LABENG_NumberOfPlacedLabels(), 20);
+
+    // Without a check the same map places every label.
+    LEngine all;
+    all.Init(0, 0, 10000, 10000);
+    all.setThemes(1);
+    ASSERT_EQ(all.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
+    for (int i = 0; i < 400; ++i)
+        addPoint(all, 100 + (i % 20) * 480, 100 + (i / 20) * 480, 0);
+    SetLabelEngineStop(&all, LEngineStopAfter::ask, &stop);
+    SetLabelEngineStop(&all, nullptr, nullptr);
+    all.Process();
+    EXPECT_EQ(all.lastProcessResult(), 0);
+    EXPECT_EQ(all.engine()->LABENG_NumberOfPlacedLabels(), 400);
+}
+
 TEST(LEnginePlace, AngleOfTheFirstSegment) {
     struct Case {
         LE_Point a, b;
@@ -365,6 +407,31 @@ TEST_F(LEngineDrawTest, OneDrawingPlacesAndDrawsEveryLabelOnce) {
     EXPECT_EQ(*label->dataAlive, 0);
     for (COruFeatureImpl* g : f)
         g->release();
+}
+
+TEST_F(LEngineDrawTest, AMapToldToStopTakesNoMoreFeaturesAndPlacesNothing) {
+    LEngine le;
+    le.Init(0, 0, 1000, 1000);
+    le.setThemes(1);
+    ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
+    label->setTheme(0);
+    COruFeatureImpl* first = multiPoint({{100, 100}});
+    COruFeatureImpl* second = multiPoint({{500, 500}});
+    label->names[first] = u"First";
+    label->names[second] = u"Second";
+    LEngineStopAfter stop;
+    stop.from = 2;
+    SetLabelEngineStop(&le, LEngineStopAfter::ask, &stop);
+    feed(le, first, label);  // asked once: taken
+    feed(le, second, label); // told to stop: not sized, not kept
+    EXPECT_EQ(label->dataSizes.size(), 1u);
+    EXPECT_EQ(label->getRefCount(), 2);
+    le.Process();
+    EXPECT_EQ(le.lastProcessResult(), LabelEngine::LE_ERR_STOPPED);
+    EXPECT_TRUE(label->drawn.empty());
+    le.clear();
+    first->release();
+    second->release();
 }
 
 TEST_F(LEngineDrawTest, LinesAndAreasAreDrawnAlongTheirPlace) {
