@@ -3,6 +3,7 @@
 #include "CFormatter.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
+#include "OruTestText.h"
 #include "VxlEscape.h"
 
 namespace {
@@ -35,11 +36,24 @@ TEST_F(AttrTest, ParsesByType) {
         {u"255,0", CVxlAttr::COLOR, false, u"255,0"},
         {u"3.5", CVxlAttr::XY, false, u"3.5"},
         {u"", CVxlAttr::DOUBLE, false, u""},
+        // Not-a-number and infinity are no numbers here, however the
+        // number reader would spell them.
+        {u"nan", CVxlAttr::INT, false, u"nan"},
+        {u"NaN", CVxlAttr::INT, false, u"NaN"},
+        {u"inf", CVxlAttr::INT, false, u"inf"},
+        {u"\u221E", CVxlAttr::INT, false, u"\u221E"},
+        {u"-\u221E", CVxlAttr::INT, false, u"-\u221E"},
+        {u"nan", CVxlAttr::DOUBLE, false, u"nan"},
+        {u"NaN", CVxlAttr::DOUBLE, false, u"NaN"},
+        {u"inf", CVxlAttr::DOUBLE, false, u"inf"},
+        {u"\u221E", CVxlAttr::DOUBLE, false, u"\u221E"},
+        {u"-\u221E", CVxlAttr::DOUBLE, false, u"-\u221E"},
+        {u"1,nan", CVxlAttr::XY, false, u"1,nan"},
     };
     for (const Case& c : cases) {
         CVxlAttrImpl a(m_f);
         a.set(c.text, c.type, false);
-        EXPECT_EQ(a.isSet(), c.set ? 1 : 0) << static_cast<int>(c.type);
+        EXPECT_EQ(a.isSet(), c.set ? 1 : 0) << static_cast<int>(c.type) << " " << utf8(c.text);
         EXPECT_EQ(a.getString(), COruUString(c.stored));
     }
 }
