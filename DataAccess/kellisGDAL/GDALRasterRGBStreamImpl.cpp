@@ -44,13 +44,43 @@ bool rgbStreamRead(GDALRasterBand* band, int number, const RgbStreamJob& job, vo
     return false;
 }
 
+// The band that says how opaque the colour bands' cells are, or null: the
+// colour band's alpha mask (a mask GDAL derives from an alpha band), else a
+// band interpreted as alpha. `number` becomes its band number (0 for a mask
+// that is no band of the file, such as a rescaled 16-bit alpha band).
+GDALRasterBand* rgbStreamAlphaBand(GDALDataset* dataset, GDALRasterBand* colour, int& number) {
+    KellGdalErrorScope scope;
+    number = 0;
+    if (colour->GetMaskFlags() & GMF_ALPHA)
+        if (GDALRasterBand* mask = colour->GetMaskBand()) {
+            number = mask->GetBand();
+            return mask;
+        }
+    const int count = dataset->GetRasterCount();
+    for (int i = 1; i <= count; ++i) {
+        GDALRasterBand* band = dataset->GetRasterBand(i);
+        if (band && band->GetColorInterpretation() == GCI_AlphaBand) {
+            number = i;
+            return band;
+        }
+    }
+    return nullptr;
+}
+
 bool renderRGB(OruGDALRGBRenderer& renderer, const RgbStreamJob& job) {
     const int numbers[3] = {renderer.getRedBand(), renderer.getGreenBand(), renderer.getBlueBand()};
+    GDALRasterBand* bands[3] = {nullptr, nullptr, nullptr};
     for (int channel = 0; channel < 3; ++channel) {
-        GDALRasterBand* band = rgbStreamBand(job.dataset, numbers[channel]);
-        if (!band || !rgbStreamRead(band, numbers[channel], job, job.pixels + channel, GDT_Byte, 4))
+        bands[channel] = rgbStreamBand(job.dataset, numbers[channel]);
+        if (!bands[channel] || !rgbStreamRead(bands[channel], numbers[channel], job,
+                                              job.pixels + channel, GDT_Byte, 4))
             return false;
     }
+    // A file with an alpha band shows its cells as opaque as that band
+    // says; otherwise every cell is opaque.
+    int alphaNumber = 0;
+    if (GDALRasterBand* alpha = rgbStreamAlphaBand(job.dataset, bands[0], alphaNumber))
+        return rgbStreamRead(alpha, alphaNumber, job, job.pixels + 3, GDT_Byte, 4);
     const int64_t count = int64_t(job.width) * job.height;
     for (int64_t i = 0; i < count; ++i)
         job.pixels[i * 4 + 3] = 255;

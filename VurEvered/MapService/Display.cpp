@@ -1,5 +1,7 @@
 #include "Display.h"
 
+#include <cstddef>
+
 #include "BufferManager.h"
 #include "GIGraphic.h"
 #include "ILabelEngine.h"
@@ -172,6 +174,33 @@ void Display::clearMapTransparency() {
         buffer->clearTransparency();
         buffer->release();
     }
+}
+
+void Display::layBufferOver(int index, const GColor& background) {
+    IMapBuffer* buffer = m_buffers->getBufferAt(index);
+    if (!buffer)
+        return;
+    unsigned char* pixels = buffer->getPixels();
+    const int width = buffer->getWidth(), height = buffer->getHeight();
+    const int bytesPerRow = buffer->getBytesPerRow();
+    // Indexed buffers hold opaque colours already.
+    if (pixels && buffer->getColorDepth() == 32 && width > 0 && height > 0 &&
+        bytesPerRow >= width * 4) {
+        const unsigned under[3] = {background.red, background.green, background.blue};
+        for (int y = 0; y < height; ++y) {
+            unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
+            for (int x = 0; x < width; ++x, p += 4) {
+                const unsigned a = p[3];
+                if (a == 255)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    p[c] =
+                        static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);
+                p[3] = 255;
+            }
+        }
+    }
+    buffer->release();
 }
 
 int Display::getBufferCount() const {

@@ -55,6 +55,11 @@ class Display : public TOruObject<IDisplay, ORU_IID_DISPLAY>, public COruAllocat
     // The transparent colour of buffer 0 (nothing when it does not exist).
     void setMapTransColor(GColor& color);
     void clearMapTransparency();
+    // Lays buffer `index` over `background`: every pixel that the drawing
+    // left partly or not at all covered gets that colour beneath it and
+    // becomes opaque. For images that do not keep the buffer's coverage,
+    // whose writers would otherwise have to guess the colour beneath.
+    void layBufferOver(int index, const GColor& background);
     // The number of buffer slots in use (for tests).
     int getBufferCount() const;
 

@@ -110,6 +110,11 @@ class Request : public TOruObject<IOruObject, ORU_IID_REQUEST>, public COruAlloc
                        COruUString& response, COruUString& log);
     int generateSeparateImages(IOruServerOutputStream* out, Output* output, int outputMethod,
                                COruUString& response, COruUString& log);
+    // Before buffer `index` is written: unless the request asks for a
+    // transparent background (its transparent colour is the background)
+    // in an image type that keeps it, the buffer is laid over the
+    // background colour, so partly covered pixels show that colour beneath.
+    void layOverBackground(int index, const Output* output);
     // Writes text to the stream as UTF-8 and notes that the response began.
     void writeOut(IOruServerOutputStream* out, const COruUString& text);
     icu::Locale locale() const;

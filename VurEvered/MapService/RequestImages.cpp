@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unicode/uchar.h>
+
 #include "COruString.h"
 #include "Display.h"
 #include "GIGraphic.h"
@@ -70,6 +72,23 @@ int Request::generateLegend(IOruServerOutputStream* out, Output* output, int, CO
         response.append(u"\" />\r\n");
     }
     return result;
+}
+
+void Request::layOverBackground(int index, const Output* output) {
+    GColor background = m_properties->getBackgroundColor();
+    if (m_properties->hasTransparency()) {
+        GColor trans = m_properties->getTransColor();
+        const bool clearBackground = trans.red == background.red &&
+                                     trans.green == background.green &&
+                                     trans.blue == background.blue;
+        // JPEG has no transparency: its writer would lay the pixels over a
+        // colour of its own choosing.
+        const bool keepsAlpha = !output || output->getType().caseCompare(icu::UnicodeString(u"JPG"),
+                                                                         U_FOLD_CASE_DEFAULT) != 0;
+        if (clearBackground && keepsAlpha)
+            return;
+    }
+    m_display->layBufferOver(index, background);
 }
 
 int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output, int outputMethod,
@@ -172,6 +191,7 @@ int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output,
             log.append(response);
             response.remove();
         }
+        layOverBackground(2 + i, output);
         result = m_display->outputBufferForIndex(2 + i, nameIndex);
         // A failed image does not stop the others, but the set is not
         // complete: the request fails.

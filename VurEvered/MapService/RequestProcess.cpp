@@ -429,6 +429,7 @@ int Request::processOutput(COruUString& response, IOruServerOutputStream* out, C
         log.append(response);
         response.remove();
     }
+    layOverBackground(0, output.get());
     if (!m_display->outputBuffer()) {
         // The mark goes with the failed write: it must not reach the next map.
         m_display->clearMapTransparency();

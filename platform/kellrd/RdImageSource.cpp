@@ -48,8 +48,12 @@ RdImageSource::RdImageSource(const unsigned char* pixels, int width, int height,
             return; // indexes without colours
         }
     } else {
-        findBackground();
-        m_keepCoverage = m_hasTrans && std::memcmp(m_trans, m_background, 3) == 0;
+        // A buffer whose every pixel was drawn on shows no erase colour: its
+        // transparent colour is taken for the background then, so the
+        // drawing's cover is kept (a buffer to be shown opaque has been laid
+        // over its background before it is written).
+        const bool erased = findBackground();
+        m_keepCoverage = m_hasTrans && (!erased || std::memcmp(m_trans, m_background, 3) == 0);
     }
     m_valid = true;
 }
@@ -58,16 +62,17 @@ const uint8_t* RdImageSource::rowStart(int row) const {
     return m_pixels + size_t(row) * size_t(m_bytesPerRow);
 }
 
-void RdImageSource::findBackground() {
+bool RdImageSource::findBackground() {
     for (int y = 0; y < m_height; ++y) {
         const uint8_t* p = rowStart(y);
         for (int x = 0; x < m_width; ++x, p += 4) {
             if (p[3] == 0) {
                 std::memcpy(m_background, p, 3);
-                return;
+                return true;
             }
         }
     }
+    return false;
 }
 
 bool RdImageSource::isTransparentEntry(int i) const {

@@ -49,15 +49,18 @@ class RdImageSource {
     void rowRGB(int row, uint8_t* out) const;
     // Row `row` as red, green, blue, alpha. Without transparency every pixel
     // is opaque (as rowRGB). With it, pixels of the transparent colour get
-    // alpha 0; when the transparent colour is the background, the buffer's
-    // own coverage is kept, so soft edges stay soft. `out` holds 4 * width.
+    // alpha 0; when the transparent colour is the background (or no pixel
+    // shows the background), the buffer's own coverage is kept, so soft
+    // edges and half transparent images stay so. `out` holds 4 * width.
     void rowRGBA(int row, uint8_t* out) const;
     // Row `row` of an indexed buffer as one index a byte (width bytes).
     void rowIndexes(int row, uint8_t* out) const;
 
   private:
     const uint8_t* rowStart(int row) const;
-    void findBackground();
+    // Takes the colour of the first fully transparent pixel as the
+    // background; false when there is none.
+    bool findBackground();
 
     const uint8_t* m_pixels = nullptr;
     int m_width = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include <gdal_priv.h>
 
@@ -52,7 +53,8 @@ struct StreamFixture {
     }
 };
 
-// The RGBA pixels GDAL itself gives for bands r, g, b of a window.
+// The RGBA pixels GDAL itself gives for bands r, g, b of a window: alpha
+// from the file's alpha mask when it has one, else opaque.
 std::vector<unsigned char> streamExpectedRGB(GDALDataset* gdal, const int bands[3], int x, int y,
                                              int w, int h, int bw, int bh) {
     std::vector<unsigned char> out(std::size_t(bw) * bh * 4, 255);
@@ -61,6 +63,15 @@ std::vector<unsigned char> streamExpectedRGB(GDALDataset* gdal, const int bands[
             kellgdalTestRead(gdal, bands[c], x, y, w, h, bw, bh, GDT_Byte);
         for (std::size_t i = 0; i < v.size(); ++i)
             out[i * 4 + c] = v[i];
+    }
+    GDALRasterBand* first = gdal->GetRasterBand(1);
+    if (first->GetMaskFlags() & GMF_ALPHA) {
+        std::vector<unsigned char> a(std::size_t(bw) * bh);
+        EXPECT_EQ(first->GetMaskBand()->RasterIO(GF_Read, x, y, w, h, a.data(), bw, bh, GDT_Byte, 0,
+                                                 0, nullptr),
+                  CE_None);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            out[i * 4 + 3] = a[i];
     }
     return out;
 }
@@ -109,6 +120,53 @@ TEST(GDALRasterRGBStreamImpl, ThreeBandsAgreeWithGDALAtEveryScale) {
         EXPECT_NEAR(g[2] - g[0] / 2 + row.bw * g[0], gt[0] + W * gt[1], 1e-9);
         EXPECT_NEAR(g[5] - g[4] / 2, gt[3], 1e-9);
         EXPECT_NEAR(g[5] - g[4] / 2 + row.bh * g[4], gt[3] + H * gt[5], 1e-9);
+    }
+}
+
+// A file with an alpha band: the block carries each cell's alpha as GDAL
+// reads it, partly transparent cells included, at the file's size and
+// resampled, and whichever bands show the colours.
+TEST(GDALRasterRGBStreamImpl, AlphaBandGivesTheAlpha) {
+    StreamFixture f({"east.tif"}, "east.tif");
+    ASSERT_TRUE(f.ds);
+    ASSERT_TRUE(f.gdal->GetRasterBand(1)->GetMaskFlags() & GMF_ALPHA);
+    const struct {
+        long ow, oh;
+        int bw, bh;
+        const char* bands;
+        int r, g, b;
+    } rows[] = {{256, 256, 256, 256, "", 1, 2, 3},
+                {100, 100, 100, 100, "", 1, 2, 3},
+                {256, 256, 256, 256, "3,2,1", 3, 2, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.ow) + " " + row.bands);
+        TOruRef<IOruRasterDataBlock> block = f.rgbBlock(row.ow, row.oh, row.bands);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(block->getWidth(), row.bw);
+        ASSERT_EQ(block->getHeight(), row.bh);
+        const int bands[3] = {row.r, row.g, row.b};
+        std::vector<unsigned char> expected =
+            streamExpectedRGB(f.gdal, bands, 0, 0, 256, 256, row.bw, row.bh);
+        std::vector<unsigned char> got = kellgdalTestBytes(block.get());
+        ASSERT_EQ(got.size(), expected.size());
+        int partly = 0, clear = 0, opaque = 0, alphaDiffers = 0, colourDiffers = 0;
+        for (std::size_t i = 0; i < got.size(); i += 4) {
+            const unsigned char a = expected[i + 3];
+            partly += a > 0 && a < 255;
+            clear += a == 0;
+            opaque += a == 255;
+            alphaDiffers += got[i + 3] != a;
+            colourDiffers += std::memcmp(&got[i], &expected[i], 3) != 0;
+        }
+        EXPECT_EQ(alphaDiffers, 0);
+        EXPECT_EQ(colourDiffers, 0);
+        // The file's alpha runs from 0 to 255: at its own size the block
+        // has clear, partly clear and opaque cells.
+        EXPECT_GT(partly, row.bw * row.bh / 2);
+        if (row.bw == 256) {
+            EXPECT_GT(clear, 0);
+            EXPECT_GT(opaque, 0);
+        }
     }
 }
 

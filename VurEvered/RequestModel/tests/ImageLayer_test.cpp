@@ -299,6 +299,49 @@ TEST_F(ImageLayer, RasterCoveringPartOfTheMapKeepsTheBackgroundAround) {
     EXPECT_EQ(differing, 0);
 }
 
+// A half transparent raster over the whole map: nothing else is drawn, so
+// every pixel is the raster's cell laid over the map's background colour
+// (not over white). With a transparent background (the transparent colour
+// is the background) the PNG keeps each pixel's cover instead: the cell's
+// colour, half transparent.
+TEST_F(ImageLayer, HalfTransparentRasterOverTheBackgroundAlone) {
+    addService("veil", ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"400\" height=\"300\" />",
+               "<LAYER type=\"image\" name=\"RGB\" id=\"rgb\"><DATASET name=\"rgb.tif\" "
+               "workspace=\"img\" /><IMAGEPROPERTIES transparency=\"0.5\" /></LAYER>");
+    IlGrid gdal = ilGdalReadFile(ilRasterDir() + "/rgb.tif", 0, 0, 400, 300, 400, 300);
+    const std::string whole =
+        ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"400\" height=\"300\" />";
+    const int background[3] = {200, 220, 255};
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "transparent background" : "opaque background");
+        std::string body;
+        RdDecoded img = draw("veil",
+                             whole + (clear ? "<BACKGROUND color=\"200,220,255\" "
+                                              "transcolor=\"200,220,255\" />"
+                                            : ""),
+                             body);
+        ASSERT_EQ(img.width, 400) << body;
+        int far = 0, alphaOff = 0, checked = 0;
+        for (int row = 0; row < 300; row += 3)
+            for (int col = 0; col < 400; col += 3) {
+                const int alpha = img.rgba[(size_t(row) * 400 + col) * 4 + 3];
+                if (alpha != (clear ? 127 : 255))
+                    ++alphaOff;
+                for (int b = 0; b < 3; ++b) {
+                    const int cell = int(gdal.at(b, col, row));
+                    const int expected =
+                        clear ? cell : (cell * 127 + background[b] * 128 + 127) / 255;
+                    ++checked;
+                    if (std::abs(ilChannel(img, col, row, b) - expected) > 1)
+                        ++far;
+                }
+            }
+        EXPECT_GT(checked, 30000);
+        EXPECT_EQ(far, 0);
+        EXPECT_EQ(alphaOff, 0);
+    }
+}
+
 // Transparency 0.5 over another raster (the palette raster pct22.tif over the
 // same area) shows half of each; the transparent colour lets everything
 // below through.
@@ -640,10 +683,15 @@ TEST_F(ImageLayer, RastersUnderVectorLayers) {
         const int cellRow = int((90 - (p.lat - 0.5)) / 0.703125);
         IlGrid cell = ilGdalReadFile(ilRasterDir() + "/" + p.file, cellCol, cellRow, 1, 1, 1, 1);
         ASSERT_EQ(cell.bands, 4);
-        // The source draws the three colour bands (its alpha band is not one
-        // of them): the cell's colour, opaque.
+        // The cell's colour as opaque as its alpha band says, over the
+        // map's background (200, 220, 255), which nothing else drew there.
+        const int alpha = int(cell.at(3, 0, 0));
+        const int background[3] = {200, 220, 255};
         for (int b = 0; b < 3; ++b)
-            EXPECT_EQ(ilChannel(img, col, row, b), int(cell.at(b, 0, 0))) << b;
+            EXPECT_NEAR(ilChannel(img, col, row, b),
+                        (int(cell.at(b, 0, 0)) * alpha + background[b] * (255 - alpha) + 127) / 255,
+                        1)
+                << b << " alpha " << alpha;
     }
 }
 

@@ -119,6 +119,22 @@ TEST(PngRendererTest, TransparentBackgroundKeepsSoftEdges) {
     expectColor(d, 30, 20, 0, 0, 255, 128);
 }
 
+// A half transparent image over the whole buffer leaves no pixel showing
+// the erase colour; asked for transparency, the image keeps its cover.
+TEST(PngRendererTest, TransparentImageOverEveryPixelKeepsItsCover) {
+    Canvas c(8, 6, 255, 255, 255);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            c.set(x, y, uint8_t(30 * x), 90, uint8_t(40 * y), 127);
+    PngRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(200, 220, 255), nullptr, 24);
+    RdDecoded d = rdDecodePng(writeAll(w));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.kind, PNG_COLOR_TYPE_RGB_ALPHA);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            expectColor(d, x, y, 30 * x, 90, 40 * y, 127);
+}
+
 TEST(PngRendererTest, TransparentColourOtherThanTheBackgroundIsCutOut) {
     Canvas c = mapLike();
     PngRenderer w(c.px.data(), c.w, c.h, 32, 1, packed(200, 0, 0), nullptr, 24);
