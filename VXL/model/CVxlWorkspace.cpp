@@ -1,5 +1,7 @@
 #include "CVxlWorkspace.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 
@@ -342,5 +344,12 @@ IOruEnvelope* CVxlWorkspace::reprojectEnvelope(IOruFeatureClass* featureClass,
     if (!applicator)
         return nullptr;
     TOruRef<IOruGeometry> projected(FilterGeometryApplicator(polygon.get(), *applicator.get()));
-    return projected ? projected->getEnvelope() : nullptr;
+    TOruRef<IOruEnvelope> envelope(projected ? projected->getEnvelope() : nullptr);
+    // An extent none of whose points reaches the target system leaves an
+    // empty (inverted) box: there is no envelope in that system.
+    if (!envelope || !std::isfinite(envelope->getMinX()) || !std::isfinite(envelope->getMinY()) ||
+        !(envelope->getWidth() >= 0.0) || !(envelope->getHeight() >= 0.0) ||
+        !std::isfinite(envelope->getWidth()) || !std::isfinite(envelope->getHeight()))
+        return nullptr;
+    return envelope.take();
 }

@@ -54,9 +54,9 @@ COruPt Extent::getProjectedMidPt(IOruCoordSys* from, IOruCoordSys* to) const {
     return mid;
 }
 
-void Extent::changeCoordSys(IOruCoordSys* from, IOruCoordSys* to) {
+bool Extent::changeCoordSys(IOruCoordSys* from, IOruCoordSys* to) {
     if (!from || !to)
-        return;
+        return false;
     const double cx = (minx + maxx) / 2.0, cy = (miny + maxy) / 2.0;
     // Corners and edge midpoints, clockwise from the lower-left corner.
     COruPt samples[8] = {{minx, miny}, {minx, cy}, {minx, maxy}, {cx, maxy},
@@ -71,11 +71,12 @@ void Extent::changeCoordSys(IOruCoordSys* from, IOruCoordSys* to) {
         y1 = std::max(y1, p.y);
     }
     if (x0 > x1 || y0 > y1)
-        return;
+        return false;
     minx = x0;
     miny = y0;
     maxx = x1;
     maxy = y1;
+    return true;
 }
 
 void Extent::print(Extent* extent, icu::NumberFormat* format, COruUString& out) {

@@ -32,9 +32,9 @@ class Extent : public TOruObject<IOruObject, ORU_IID_EXTENT>, public COruAllocat
     // The centre carried from `from` into `to`.
     COruPt getProjectedMidPt(IOruCoordSys* from, IOruCoordSys* to) const;
     // The extent becomes the bounding rectangle of its corners and edge
-    // midpoints carried from `from` into `to`; unchanged when either is
-    // missing or no sample could be carried.
-    void changeCoordSys(IOruCoordSys* from, IOruCoordSys* to);
+    // midpoints carried from `from` into `to`; unchanged (and false) when
+    // either is missing or no sample could be carried.
+    bool changeCoordSys(IOruCoordSys* from, IOruCoordSys* to);
     // Appends nothing for null; else `out` becomes the ENVELOPE element.
     static void print(Extent* extent, icu::NumberFormat* format, COruUString& out);
 

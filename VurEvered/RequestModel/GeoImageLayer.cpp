@@ -599,12 +599,14 @@ void GeoImageLayer::getLayerInfo(icu::NumberFormat* format, COruUString& out, in
     if (withExtent) {
         TOruRef<Extent> extent(getExtent());
         if (extent) {
+            // An extent none of whose points reaches the map's coordinate
+            // system has no envelope there.
             TOruRef<Extent> copy(extent->cloneExtent());
-            if (m_coordSys && target)
-                copy->changeCoordSys(m_coordSys, target);
-            COruUString envelope;
-            Extent::print(copy.get(), format, envelope);
-            out.append(envelope);
+            if (!m_coordSys || !target || copy->changeCoordSys(m_coordSys, target)) {
+                COruUString envelope;
+                Extent::print(copy.get(), format, envelope);
+                out.append(envelope);
+            }
         }
     }
     if (withRenderer && m_renderer)

@@ -796,6 +796,52 @@ TEST_F(LayerTest, FeatureDatasetsGiveTheClassesOfTheDeclaredType) {
     EXPECT_EQ(points->getErrorCode(), 3);
 }
 
+// A feature class in California (lon/lat) on an orthographic map: seen
+// from above it the layer information has its envelope; seen from the
+// opposite side of the earth none of its extent can be shown there, and the
+// information has no envelope (neither zeros nor the class's own degrees).
+TEST_F(LayerTest, LayerInformationLeavesOutAnExtentTheMapCannotShow) {
+    const struct {
+        int lon, lat;
+        bool envelope;
+    } cases[] = {{-117, 34, true}, {63, -34, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lon);
+        oruRelease(workspaces);
+        oruRelease(properties);
+        oruRelease(map);
+        Ref<MemWorkspace> mem(new MemWorkspace("mem"));
+        Ref<MemFeatureClass> towns(new MemFeatureClass("towns", ORU_FEATURE_POINT));
+        towns->addStandardFields();
+        towns->setExtent(-118, 33, -116, 35);
+        ASSERT_TRUE(towns->setCoordSysId(4326));
+        mem->addDataset(towns.get());
+        controller->addMemWorkspace("mem", mem.get());
+        const std::string ortho =
+            "<FEATURECOORDSYS string=\"PROJCS[&quot;Ortho&quot;,GEOGCS[&quot;GCS_WGS_1984&quot;,"
+            "DATUM[&quot;D_WGS_1984&quot;,SPHEROID[&quot;WGS_1984&quot;,6378137.0,298.257223563]],"
+            "PRIMEM[&quot;Greenwich&quot;,0.0],UNIT[&quot;Degree&quot;,0.0174532925199433]],"
+            "PROJECTION[&quot;Orthographic&quot;],PARAMETER[&quot;False_Easting&quot;,0.0],"
+            "PARAMETER[&quot;False_Northing&quot;,0.0],PARAMETER[&quot;Longitude_Of_Center&quot;," +
+            std::to_string(c.lon) + "],PARAMETER[&quot;Latitude_Of_Center&quot;," +
+            std::to_string(c.lat) + "],UNIT[&quot;Meter&quot;,1.0]]\" />";
+        load("<MEMWORKSPACE name=\"mem\" />",
+             "<LAYER type=\"featureclass\" id=\"t\"><DATASET name=\"towns\" workspace=\"mem\" "
+             "type=\"point\" /></LAYER>",
+             ortho);
+        Ref<CVxlLayer> layer(build(0));
+        ASSERT_TRUE(lastRead);
+        COruUString info;
+        ASSERT_TRUE(
+            layer->getLayerInfo(info, nullptr, 96.0, false, false, true, false, false, false));
+        const std::string text = utf8(info);
+        EXPECT_NE(text.find("<FCLASS type=\"point\">"), std::string::npos) << text;
+        EXPECT_EQ(text.find("<ENVELOPE") != std::string::npos, c.envelope) << text;
+        EXPECT_EQ(text.find("minx=\"0.0000"), std::string::npos) << text;
+        EXPECT_EQ(text.find("minx=\"-118"), std::string::npos) << text;
+    }
+}
+
 TEST_F(LayerTest, JoinedTablesAddTheirFields) {
     Ref<MemWorkspace> mem(new MemWorkspace("mem"));
     Ref<MemFeatureClass> parcels(new MemFeatureClass("parcels", ORU_FEATURE_AREA));

@@ -588,6 +588,48 @@ TEST_F(ImageLayer, ServiceInformationGivesTheRastersExtent) {
     }
 }
 
+// The same raster (its layer naming its system) seen from the far side of
+// the earth: an orthographic map centred on the point opposite the raster
+// reaches none of its corners, so
+// the layer's information has no envelope (neither the raster's own
+// coordinates nor zeros); a map centred on the raster has one there.
+TEST_F(ImageLayer, ServiceInformationLeavesOutAnExtentTheMapCannotShow) {
+    auto ortho = [](int lon, int lat) {
+        return std::string("<FEATURECOORDSYS string=\"PROJCS[&quot;Ortho&quot;,GEOGCS[&quot;GCS_"
+                           "WGS_1984&quot;,DATUM[&quot;D_WGS_1984&quot;,SPHEROID[&quot;WGS_1984&"
+                           "quot;,6378137.0,298.257223563]],PRIMEM[&quot;Greenwich&quot;,0.0],"
+                           "UNIT[&quot;Degree&quot;,0.0174532925199433]],PROJECTION[&quot;"
+                           "Orthographic&quot;],PARAMETER[&quot;False_Easting&quot;,0.0],"
+                           "PARAMETER[&quot;False_Northing&quot;,0.0],PARAMETER[&quot;Longitude_"
+                           "Of_Center&quot;,") +
+               std::to_string(lon) + "],PARAMETER[&quot;Latitude_Of_Center&quot;," +
+               std::to_string(lat) + "],UNIT[&quot;Meter&quot;,1.0]]\" />";
+    };
+    const struct {
+        const char* service;
+        int lon, lat;
+        bool envelope;
+    } cases[] = {{"near", -117, 34, true}, {"far", 63, -34, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        addService(
+            c.service,
+            ilEnvelope(-1e6, -1e6, 1e6, 1e6) + "<IMAGESIZE width=\"100\" height=\"100\" />" +
+                ortho(c.lon, c.lat),
+            "<LAYER type=\"image\" name=\"UTM\" id=\"utm\"><DATASET "
+            "name=\"utmsmall_topleft_26711.tif\" workspace=\"img\" /><COORDSYS id=\"26711\" />"
+            "</LAYER>");
+        const std::string answer = request(c.service, "<GET_SERVICE_INFO envelope=\"true\" />");
+        const size_t at = answer.find("<LAYERINFO type=\"image\"");
+        ASSERT_NE(at, std::string::npos) << answer;
+        const size_t end = answer.find("</LAYERINFO>", at);
+        ASSERT_NE(end, std::string::npos) << answer;
+        const std::string layer = answer.substr(at, end - at);
+        EXPECT_EQ(layer.find("<ENVELOPE") != std::string::npos, c.envelope) << layer;
+        EXPECT_EQ(layer.find("minx=\"0\" miny=\"0\" maxx=\"0\""), std::string::npos) << layer;
+    }
+}
+
 // A grey raster with a colour-map file beside it (the image name and
 // ".clr"), whose colours the
 // service's RASTER_RENDERER replaces: every pixel has the colour of its
