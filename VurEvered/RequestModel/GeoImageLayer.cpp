@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "COruCombinedRDatasetImpl.h"
 #include "COruCoordSys.h"
 #include "COruObjectDictionary.h"
 #include "COruRQueryImpl.h"
@@ -117,8 +118,8 @@ bool GeoImageLayer::isCatalogueName() const {
 Extent* GeoImageLayer::getExtent() {
     TOruRef<Extent> fresh;
     if (m_combinedDataset) {
-        // Catalogues and image directories are not read by this system's
-        // sources (see parseDataset); their extent stays unknown.
+        TOruRef<IOruEnvelope> envelope(m_combinedDataset->getExtent());
+        fresh.reset(imgExtentOf(envelope.get()));
     } else if (m_rasterDataset) {
         TOruRef<IOruEnvelope> envelope(m_rasterDataset->getExtent());
         fresh.reset(imgExtentOf(envelope.get()));
@@ -208,20 +209,32 @@ int GeoImageLayer::subparse(Display& display, COruObjectDictionary* workspaces,
 
     int result = 1;
     if (isCatalogueName()) {
-        // Image catalogues and directories need a combined dataset over the
-        // workspace; this system's raster sources offer none.
-        Formattable w(m_workspaceName);
-        printMsg(1, "kellms", "msgMS_E_IMAGEDIRREADERROR", &w);
-        sendWarning("kellms", "msgMS_BADLAYER_GENERALFAILURE", &textArg, &hostArg);
-        return 0;
-    }
-    {
+        // Image catalogues and directories: every image of the workspace's
+        // directory, read together.
+        TOruRef<COruCombinedRDatasetImpl> combined(new COruCombinedRDatasetImpl());
+        if (combined) {
+            combined->setDirectory(m_workspaceDirectory);
+            combined->setWorkspace(m_workspace);
+            oruReplace(m_combinedDataset, static_cast<IOruRasterDataset*>(combined.get()));
+        }
+        TOruRef<IOruEnvelope> envelope(combined ? combined->getEnvelope() : nullptr);
+        oruRelease(m_extent);
+        m_extent = imgExtentOf(envelope.get());
+        if (!m_extent) {
+            Formattable w(m_workspaceName);
+            printMsg(1, "kellms", "msgMS_E_IMAGEDIRREADERROR", &w);
+            sendWarning("kellms", "msgMS_BADLAYER_GENERALFAILURE", &textArg, &hostArg);
+            result = 0;
+        }
+    } else {
         TOruRef<IOruDataset> found(m_workspace->getDataset(m_datasetName));
         TOruRef<IOruRasterDataset> raster =
             oruQuery<IOruRasterDataset>(found.get(), ORU_IID_RASTERDATASET);
         oruReplace(m_rasterDataset, raster.get());
     }
-    if (m_rasterDataset) {
+    if (m_combinedDataset) {
+        // Drawn with the colours of its images.
+    } else if (m_rasterDataset) {
         oruRelease(m_extent);
         TOruRef<IOruEnvelope> envelope(m_rasterDataset->getExtent());
         m_extent = imgExtentOf(envelope.get());
@@ -268,8 +281,10 @@ int GeoImageLayer::parseDataset(IVxlDataset* dataset, COruObjectDictionary* work
             TOruRef<IOruWorkspace> workspace =
                 oruQuery<IOruWorkspace>(stored.get(), ORU_IID_WORKSPACE);
             const COruUString name = isCatalogueName() ? COruUString() : m_datasetName;
-            if (workspace && workspace->connect(*element->getGeoIndexDir(), name) != 0)
+            if (workspace && workspace->connect(*element->getGeoIndexDir(), name) != 0) {
                 m_workspace = workspace.take();
+                m_workspaceDirectory = *element->getGeoIndexDir();
+            }
         }
     }
     if (!m_workspace) {

@@ -89,6 +89,8 @@ class GeoImageLayer : public BaseMapLayer {
     GImage* m_image = nullptr;
     Extent* m_extent = nullptr;
     COruUString m_datasetName, m_workspaceName;
+    // The directory the image workspace was connected with.
+    COruUString m_workspaceDirectory;
     IVxlQuery* m_query = nullptr;
     IOruCoordSys* m_coordSys = nullptr;
     int m_hasTransColor = 0;

@@ -737,4 +737,195 @@ TEST_F(ImageLayer, RastersUnderVectorLayers) {
     }
 }
 
+// A GDAL copy of a file's first three bands into `target`.
+void ilCopyColourBands(const std::string& source, const std::string& target) {
+    std::vector<std::string> args = {"-of", "GTiff", "-b", "1", "-b", "2", "-b", "3"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
+    GDALDatasetH src = GDALOpen(source.c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH out = GDALTranslate(target.c_str(), src, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    ASSERT_NE(out, nullptr);
+    GDALClose(out);
+    GDALClose(src);
+}
+
+// A directory of images drawn as one layer: the two halves of the world
+// (their colour bands, copied by GDAL) in a directory of their own, with a
+// text file beside them; each pixel is the cell GDAL reads from the image
+// under it. Maps over both, the east half alone and the middle.
+TEST_F(ImageLayer, ImageDirectoryDrawsEveryImage) {
+    const std::string images = dir.file("halves");
+    ASSERT_EQ(mkdir(images.c_str(), 0750), 0);
+    for (const char* name : {"west.tif", "east.tif"})
+        ilCopyColourBands(ilRasterDir() + "/" + name, images + "/" + name);
+    std::ofstream(images + "/readme.txt") << "not an image\n";
+    addService("dir", ilEnvelope(-180, -90, 180, 90) + "<IMAGESIZE width=\"512\" height=\"256\" />",
+               "<LAYER type=\"image\" name=\"Halves\" id=\"halves\"><DATASET "
+               "name=\"*ImageDirectory\" workspace=\"img\" /></LAYER>",
+               images);
+    const IlGrid west = ilGdalReadFile(images + "/west.tif", 0, 0, 256, 256, 256, 256);
+    const IlGrid east = ilGdalReadFile(images + "/east.tif", 0, 0, 256, 256, 256, 256);
+    ASSERT_EQ(west.bands, 3);
+    ASSERT_EQ(east.bands, 3);
+    struct Case {
+        double minx, maxx;
+        int width;
+        int firstCell; // the cell column of the map's left edge, counted over both images
+    } cases[] = {{-180, 180, 512, 0}, {0, 180, 256, 256}, {-90, 90, 256, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minx);
+        std::string body;
+        RdDecoded img = draw("dir",
+                             ilEnvelope(c.minx, -90, c.maxx, 90) + "<IMAGESIZE width=\"" +
+                                 std::to_string(c.width) + "\" height=\"256\" />",
+                             body);
+        ASSERT_EQ(img.width, c.width) << body;
+        ASSERT_EQ(img.height, 256);
+        int differing = 0;
+        for (int row = 0; row < 256; ++row)
+            for (int col = 0; col < c.width; ++col) {
+                const int cell = c.firstCell + col;
+                const IlGrid& source = cell < 256 ? west : east;
+                for (int b = 0; b < 3; ++b)
+                    if (ilChannel(img, col, row, b) != int(source.at(b, cell % 256, row)))
+                        ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    // The layer's extent is the one around both images.
+    const std::string info = request("dir", "<GET_SERVICE_INFO />");
+    const size_t at = info.find("<LAYERINFO type=\"image\"");
+    ASSERT_NE(at, std::string::npos) << info;
+    const size_t envelope = info.find("<ENVELOPE", at);
+    ASSERT_NE(envelope, std::string::npos) << info;
+    const struct {
+        const char* name;
+        double value;
+    } corners[] = {{"minx", -180}, {"miny", -90}, {"maxx", 180}, {"maxy", 90}};
+    for (const auto& corner : corners) {
+        const size_t v = info.find(std::string(corner.name) + "=\"", envelope);
+        ASSERT_NE(v, std::string::npos) << corner.name;
+        EXPECT_NEAR(std::strtod(info.c_str() + v + std::strlen(corner.name) + 2, nullptr),
+                    corner.value, 1e-6)
+            << corner.name;
+    }
+}
+
+// rgb.tif cut by GDAL into a left and a right part, each a GeoTIFF of its
+// own in one directory: the directory drawn cell for cell, and halved, is
+// the whole file as GDAL reads it.
+TEST_F(ImageLayer, ImageDirectoryPartsMakeTheWholeRaster) {
+    const std::string images = dir.file("parts");
+    ASSERT_EQ(mkdir(images.c_str(), 0750), 0);
+    const std::string whole = ilRasterDir() + "/rgb.tif";
+    struct Part {
+        const char* name;
+        int x0, width;
+    } parts[] = {{"left.tif", 0, 150}, {"right.tif", 150, 250}};
+    for (const Part& part : parts) {
+        std::vector<std::string> args = {"-of",
+                                         "GTiff",
+                                         "-srcwin",
+                                         std::to_string(part.x0),
+                                         "0",
+                                         std::to_string(part.width),
+                                         "300",
+                                         "-a_ullr",
+                                         std::to_string(part.x0),
+                                         "300",
+                                         std::to_string(part.x0 + part.width),
+                                         "0"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
+        GDALDatasetH src = GDALOpen(whole.c_str(), GA_ReadOnly);
+        ASSERT_NE(src, nullptr);
+        GDALDatasetH out = GDALTranslate((images + "/" + part.name).c_str(), src, options, nullptr);
+        GDALTranslateOptionsFree(options);
+        ASSERT_NE(out, nullptr);
+        GDALClose(out);
+        GDALClose(src);
+    }
+    addService("parts", ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"400\" height=\"300\" />",
+               "<LAYER type=\"image\" name=\"Parts\" id=\"parts\"><DATASET "
+               "name=\"*ImageDirectory\" workspace=\"img\" /></LAYER>",
+               images);
+    struct Case {
+        int width, height;
+    } cases[] = {{400, 300}, {200, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::string body;
+        RdDecoded img =
+            draw("parts",
+                 ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"" + std::to_string(c.width) +
+                     "\" height=\"" + std::to_string(c.height) + "\" />",
+                 body);
+        ASSERT_EQ(img.width, c.width) << body;
+        ASSERT_EQ(img.height, c.height);
+        IlGrid gdal = ilGdalReadFile(whole, 0, 0, 400, 300, c.width, c.height);
+        ASSERT_EQ(gdal.bands, 3);
+        int differing = 0;
+        for (int row = 0; row < img.height; ++row)
+            for (int col = 0; col < img.width; ++col)
+                for (int b = 0; b < 3; ++b)
+                    if (ilChannel(img, col, row, b) != int(gdal.at(b, col, row)))
+                        ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+    // GET_RASTER_INFO gives the values of the part under the point.
+    struct Probe {
+        double x, y;
+        int col, row;
+    } probes[] = {{10.5, 290.5, 10, 9},
+                  {149.5, 0.5, 149, 299},
+                  {150.5, 150.5, 150, 149},
+                  {399.2, 0.3, 399, 299}};
+    const IlGrid cells = ilGdalReadFile(whole, 0, 0, 400, 300, 400, 300);
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.x);
+        const std::string answer =
+            request("parts", "<GET_RASTER_INFO layerid=\"parts\" x=\"" + ilNumber(p.x) + "\" y=\"" +
+                                 ilNumber(p.y) + "\" />");
+        int bands = 0;
+        for (size_t at = 0; (at = answer.find("<BAND number=", at)) != std::string::npos; ++at) {
+            const size_t v = answer.find("value=\"", at) + 7;
+            EXPECT_DOUBLE_EQ(std::strtod(answer.c_str() + v, nullptr),
+                             cells.at(bands, p.col, p.row))
+                << answer;
+            ++bands;
+        }
+        EXPECT_EQ(bands, 3) << answer;
+    }
+}
+
+// An image directory without images makes no layer: the service is refused
+// with the layer's warning, and the log says why.
+TEST_F(ImageLayer, EmptyImageDirectoryIsRefused) {
+    const std::string images = dir.file("nothing");
+    ASSERT_EQ(mkdir(images.c_str(), 0750), 0);
+    std::ofstream(images + "/readme.txt") << "not an image\n";
+    Answer added = host.post(
+        "/admin",
+        ilService("none", dir.file("images"),
+                  ilEnvelope(-180, -90, 180, 90) + "<IMAGESIZE width=\"64\" height=\"32\" />",
+                  images,
+                  "<LAYER type=\"image\" name=\"Nothing\" id=\"nothing\"><DATASET "
+                  "name=\"*ImageDirectory\" workspace=\"img\" /></LAYER>"),
+        {}, host.adminPort());
+    EXPECT_NE(added.body.find("no usable layer"), std::string::npos) << added.body;
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_NE(log.find("The images of the workspace img cannot be read as one catalogue"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("The layer nothing cannot be made"), std::string::npos) << log;
+}
+
 } // namespace
