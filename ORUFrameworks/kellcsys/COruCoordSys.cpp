@@ -863,8 +863,12 @@ int COruCoordSys::projToGeog(COruPt* p, int count) {
 // Runs the datum steps; returns the number of points the engine converted in
 // the last step that ran (fewer than count when points failed).
 int COruCoordSys::convertDatum(COruPt* p, int count, bool toWgs) {
-    if (!m_hGeogtran1 || count <= 0 || !p)
+    if (count <= 0 || !p)
         return count;
+    if (!m_hGeogtran1) {
+        shiftPrimeMeridian(p, count, toWgs);
+        return count;
+    }
     COruPt* before = nullptr;
     if (g_oruCsysTrace.peGeogtranPts) {
         before = new COruPt[static_cast<size_t>(count)];
@@ -897,6 +901,22 @@ int COruCoordSys::convertDatum(COruPt* p, int count, bool toWgs) {
         delete[] before;
     }
     return rc;
+}
+
+// Longitudes of a system whose prime meridian is not Greenwich count from
+// that meridian. A datum transformation takes that into account; without one
+// the longitudes are moved by the meridian itself on the way to and from
+// WGS 84.
+void COruCoordSys::shiftPrimeMeridian(COruPt* p, int count, bool toWgs) {
+    if (m_dPrimem == 0.0 || isNull())
+        return;
+    pe_object* gcs = m_bGeographic ? getPECoordSys() : pe_projcs_geogcs(getPECoordSys());
+    double f = pe_unit_factor(pe_geogcs_unit(gcs));
+    if (!(f > 0))
+        f = M_PI / 180.0;
+    const double shift = (toWgs ? m_dPrimem : -m_dPrimem) * (M_PI / 180.0) / f;
+    for (int i = 0; i < count; ++i)
+        p[i].x += shift;
 }
 
 int COruCoordSys::toWgs84(COruPt* p, int count) {

@@ -178,6 +178,7 @@ class COruCoordSys : public TOruObject<IOruCoordSys, ORU_IID_COORDSYS>, public C
     void buildHorizons(pe_object* handle);
     void clearGeogtrans();
     int convertDatum(COruPt* p, int count, bool toWgs);
+    void shiftPrimeMeridian(COruPt* p, int count, bool toWgs);
 
     int m_nObjectNumber = 0;
     int m_nCoordSysError = 0;

@@ -418,11 +418,38 @@ int splitPathsAtAntimeridian(IOruFeatureGeometry* geometry) {
     return changed;
 }
 
+// Brings the points of a multipoint that lie past the 180th meridian (on
+// the far side of a central or prime meridian away from Greenwich) back
+// into -180..180; 1 when one moved.
+int wrapPointsAtAntimeridian(IOruFeatureGeometry* geometry) {
+    TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT);
+    TOruRef<IOruPointCollection> pc(mp ? mp->getPoints() : nullptr);
+    COruPointCollectionImpl* pts = dynamic_cast<COruPointCollectionImpl*>(pc.get());
+    COruPt* p = pts ? pts->getPointArray() : nullptr;
+    if (!p)
+        return 0;
+    int changed = 0;
+    for (long i = 0; i < pts->getCount(); ++i) {
+        if (p[i].x > 180.0 && p[i].x <= 540.0) {
+            p[i].x -= 360.0;
+            changed = 1;
+        } else if (p[i].x < -180.0 && p[i].x >= -540.0) {
+            p[i].x += 360.0;
+            changed = 1;
+        }
+    }
+    if (changed)
+        geometry->updateEnvelope();
+    return changed;
+}
+
 } // namespace
 
 int GeoNormalize(IOruFeatureGeometry* geometry, IOruCoordSys* cs) {
     if (geometry && geometry->getType() == ORU_GEOMETRY_POLYLINE)
         return splitPathsAtAntimeridian(geometry);
+    if (geometry && geometry->getType() == ORU_GEOMETRY_MULTIPOINT)
+        return wrapPointsAtAntimeridian(geometry);
     if (!geometry || geometry->getType() != ORU_GEOMETRY_POLYGON)
         return 0;
     TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);

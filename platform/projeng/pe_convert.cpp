@@ -1,4 +1,5 @@
 // Point conversions in place and equality.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,114 @@ int runInPlace(PJ* op, PJ_DIRECTION dir, int count, double (*points)[2], double*
     return converted;
 }
 
+// One forward conversion; false when the engine rejects the point.
+bool forwardPoint(PJ* op, double lon, double lat, double& x, double& y) {
+    PJ_COORD c = proj_coord(lon, lat, 0, 0);
+    c = proj_trans(op, PJ_FWD, c);
+    x = c.xy.x;
+    y = c.xy.y;
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) != HUGE_VAL &&
+           std::fabs(y) != HUGE_VAL;
+}
+
+// Solves forward(lon, lat) = (tx, ty) by Newton's method from (lon, lat),
+// within lon0 +- half and +- quarter; true with the solution in lon, lat.
+bool solveInverse(PJ* op, double tx, double ty, double lon0, double half, double h, double& lon,
+                  double& lat) {
+    const double quarter = half / 2;
+    const double tol = 1e-9 * std::max(1.0, std::max(std::fabs(tx), std::fabs(ty)));
+    double fx = 0, fy = 0;
+    if (!forwardPoint(op, lon, lat, fx, fy))
+        return false;
+    fx -= tx;
+    fy -= ty;
+    // Newton's steps go on while they improve the point (near the poles,
+    // where the forward conversion flattens, more than the usual few).
+    double residual = std::hypot(fx, fy);
+    const double enough = tol * 1e-4;
+    for (int iter = 0; iter < 100 && residual > enough; ++iter) {
+        // Jacobian by differences taken toward the inside of the domain.
+        const double hl = lon > lon0 ? -h : h;
+        const double hp = lat > 0 ? -h : h;
+        double xl, yl, xp, yp;
+        if (!forwardPoint(op, lon + hl, lat, xl, yl) || !forwardPoint(op, lon, lat + hp, xp, yp))
+            break;
+        const double a = (xl - tx - fx) / hl, b = (xp - tx - fx) / hp;
+        const double c = (yl - ty - fy) / hl, d = (yp - ty - fy) / hp;
+        const double det = a * d - b * c;
+        if (!(std::fabs(det) > 0) || !std::isfinite(det))
+            break;
+        const double dl = -(d * fx - b * fy) / det;
+        const double dp = -(-c * fx + a * fy) / det;
+        bool moved = false;
+        for (double step = 1.0; step > 1e-6 && !moved; step *= 0.5) {
+            const double nl = std::min(lon0 + half, std::max(lon0 - half, lon + step * dl));
+            const double np = std::min(quarter, std::max(-quarter, lat + step * dp));
+            double nx, ny;
+            if (!forwardPoint(op, nl, np, nx, ny))
+                continue;
+            nx -= tx;
+            ny -= ty;
+            const double r = std::hypot(nx, ny);
+            if (r < residual) {
+                lon = nl;
+                lat = np;
+                fx = nx;
+                fy = ny;
+                residual = r;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    return residual <= tol;
+}
+
+// The inverse of a projection the engine computes only forward (Wagner VII
+// ...): Newton's method on the forward conversion, from the previous point's
+// solution (the vertices of a feature lie close together), else from the
+// centre of the projection. A point that cannot be brought onto its target
+// (outside the projection's image) becomes (NaN, NaN).
+int inverseByIteration(PJ* op, const pe_object* pcs, int count, double (*points)[2]) {
+    double unit = pcs->geogcs && pcs->geogcs->unit ? pcs->geogcs->unit->value : M_PI / 180.0;
+    if (!(unit > 0))
+        unit = M_PI / 180.0;
+    const double half = M_PI / unit; // 180 degrees in the geographic unit
+    const double h = 1e-6 * (M_PI / 180.0) / unit;
+    const double lon0 = pcs->method.lon0 * (M_PI / 180.0) / unit;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    proj_errno_reset(op);
+    int converted = 0;
+    bool havePrevious = false;
+    double prevLon = lon0, prevLat = 0;
+    for (int i = 0; i < count; ++i) {
+        const double tx = points[i][0];
+        const double ty = points[i][1];
+        points[i][0] = nan;
+        points[i][1] = nan;
+        if (!std::isfinite(tx) || !std::isfinite(ty))
+            continue;
+        double lon = prevLon, lat = prevLat;
+        bool solved = havePrevious && solveInverse(op, tx, ty, lon0, half, h, lon, lat);
+        if (!solved) {
+            lon = lon0;
+            lat = 0;
+            solved = solveInverse(op, tx, ty, lon0, half, h, lon, lat);
+        }
+        if (!solved)
+            continue;
+        points[i][0] = lon;
+        points[i][1] = lat;
+        prevLon = lon;
+        prevLat = lat;
+        havePrevious = true;
+        ++converted;
+    }
+    proj_errno_reset(op);
+    return converted;
+}
+
 int projected(PE_PROJCS pcs, PJ_DIRECTION dir, int count, double (*points)[2]) {
     if (!pe_projcs_p(pcs) || (!points && count > 0))
         return -1;
@@ -48,6 +157,8 @@ int projected(PE_PROJCS pcs, PJ_DIRECTION dir, int count, double (*points)[2]) {
         ThreadObjects t = threadObjects(pcs);
         if (!t.conversion)
             return -1;
+        if (dir == PJ_INV && !proj_pj_info(t.conversion).has_inverse)
+            return inverseByIteration(t.conversion, pcs, count, points);
         return runInPlace(t.conversion, dir, count, points, nullptr);
     } catch (...) {
         return -1;

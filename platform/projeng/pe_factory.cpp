@@ -1,5 +1,6 @@
 // Creation of systems and transformations (by code and by text), copies,
 // deletion, kinds, names, text forms and parts.
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,65 @@ std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName, boo
 std::string withoutIdentifiers(const std::string& wkt) {
     static const std::regex ids(",AUTHORITY\\[\"[^\"]*\",\"[^\"]*\"\\]");
     return std::regex_replace(wkt, ids, "");
+}
+
+// A projected system in WKT1 without its own linear unit (as some programs
+// write their .prj files) is read with the unit WKT1 readers have always
+// assumed there, the metre. Returns the text with that unit added, or ""
+// when the text is not a PROJCS lacking its unit.
+std::string withDefaultLinearUnit(const char* text, size_t len) {
+    size_t i = 0;
+    while (i < len && isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (len - i < 7 || strncasecmp(text + i, "PROJCS", 6) != 0)
+        return std::string();
+    i += 6;
+    while (i < len && isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i >= len || (text[i] != '[' && text[i] != '('))
+        return std::string();
+    int depth = 0;
+    bool quoted = false;
+    bool hasUnit = false;
+    size_t token = std::string::npos; // start of the keyword being read at depth 1
+    for (; i < len; ++i) {
+        const char ch = text[i];
+        if (quoted) {
+            if (ch == '"')
+                quoted = false;
+            continue;
+        }
+        if (ch == '"') {
+            quoted = true;
+        } else if (ch == '[' || ch == '(') {
+            if (depth == 1 && token != std::string::npos) {
+                size_t end = i;
+                while (end > token && isspace(static_cast<unsigned char>(text[end - 1])))
+                    --end;
+                if (end - token == 4 && strncasecmp(text + token, "UNIT", 4) == 0)
+                    hasUnit = true;
+            }
+            token = std::string::npos;
+            ++depth;
+        } else if (ch == ']' || ch == ')') {
+            if (--depth == 0)
+                break;
+        } else if (ch == ',') {
+            token = depth == 1 ? i + 1 : std::string::npos;
+        } else if (depth == 1 && token != std::string::npos && token == i &&
+                   isspace(static_cast<unsigned char>(ch))) {
+            ++token;
+        }
+    }
+    if (depth != 0 || hasUnit || i >= len)
+        return std::string();
+    for (size_t rest = i + 1; rest < len; ++rest)
+        if (!isspace(static_cast<unsigned char>(text[rest])))
+            return std::string();
+    std::string out(text, i);
+    out += ",UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]]";
+    out.append(text + i, len - i);
+    return out;
 }
 
 } // namespace
@@ -621,6 +681,11 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
                 return nullptr;
             const char* options[] = {"STRICT=NO", nullptr};
             PjPtr p(proj_create_from_wkt(ctx, text, options, nullptr, nullptr));
+            if (!p) {
+                std::string withUnit = withDefaultLinearUnit(text, len);
+                if (!withUnit.empty())
+                    p.reset(proj_create_from_wkt(ctx, withUnit.c_str(), options, nullptr, nullptr));
+            }
             if (!p)
                 return nullptr;
             return release(buildCoordSys(ctx, p.get(), -1, false));

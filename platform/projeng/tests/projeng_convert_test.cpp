@@ -171,3 +171,61 @@ TEST(Convert, LargeArraysInPlace) {
 }
 
 } // namespace
+
+TEST(Convert, ForwardOnlyProjectionInvertsByIteration) {
+    // The engine computes Wagner VII only forward: the way back is solved on
+    // the forward conversion, to well below a millimetre.
+    for (double cm : {0.0, 100.0, -150.0}) {
+        char wkt[1024];
+        std::snprintf(wkt, sizeof wkt,
+                      "PROJCS[\"wagner7\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+                      "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                      "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Wagner_VII\"],"
+                      "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+                      "PARAMETER[\"Central_Meridian\",%g],UNIT[\"Meter\",1.0]]",
+                      cm);
+        CsConvert cs(pe_coordsys_from_string(wkt));
+        ASSERT_NE(cs, nullptr) << wkt;
+        std::vector<double> lons, lats;
+        for (double lat = -90; lat <= 90; lat += 7.5)
+            for (double dl = -180; dl <= 180; dl += 11.25) {
+                lons.push_back(cm + dl);
+                lats.push_back(lat);
+            }
+        const int n = static_cast<int>(lons.size());
+        std::vector<double> pts(2 * static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            pts[2 * i] = lons[i];
+            pts[2 * i + 1] = lats[i];
+        }
+        auto* p = reinterpret_cast<double(*)[2]>(pts.data());
+        ASSERT_EQ(pe_geog_to_proj(cs.get(), n, p), n);
+        std::vector<double> projected = pts;
+        ASSERT_EQ(pe_proj_to_geog(cs.get(), n, p), n) << cm;
+        std::vector<double> again = pts;
+        ASSERT_EQ(pe_geog_to_proj(cs.get(), n, reinterpret_cast<double(*)[2]>(again.data())), n);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << "cm " << cm << " at " << lons[i] << ", " << lats[i]);
+            EXPECT_NEAR(again[2 * i], projected[2 * i], 1e-4);
+            EXPECT_NEAR(again[2 * i + 1], projected[2 * i + 1], 1e-4);
+            EXPECT_LE(std::fabs(pts[2 * i] - cm), 180.0 + 1e-9);
+            // On the pole lines the forward conversion flattens out: there
+            // only the projected point is pinned down.
+            if (std::fabs(lats[i]) < 90) {
+                EXPECT_NEAR(pts[2 * i + 1], lats[i], 1e-9);
+                if (std::fabs(lons[i] - cm) < 180) {
+                    EXPECT_NEAR(pts[2 * i], lons[i], 1e-9);
+                }
+            }
+        }
+        // Points outside the projection's image, and not numbers, fail.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        double out[][2] = {{2.5e7, 1e7}, {0, 2e7}, {1e6, nan}, {1e6, 1e6}};
+        EXPECT_EQ(pe_proj_to_geog(cs.get(), 4, out), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isnan(out[i][0])) << i;
+            EXPECT_TRUE(std::isnan(out[i][1])) << i;
+        }
+        EXPECT_FALSE(std::isnan(out[3][0]));
+    }
+}

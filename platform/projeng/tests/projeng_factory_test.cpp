@@ -395,3 +395,53 @@ TEST(Factory, Equality) {
 }
 
 } // namespace
+
+TEST(Factory, ProjectedTextWithoutLinearUnitIsInMetres) {
+    // .prj files of some programs leave out the projected system's unit;
+    // WKT1 readers have always taken metres there.
+    const std::string gcs = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS84\",6378137,"
+                            "298.257223563]],PRIMEM[\"10E\",10],UNIT[\"degree\","
+                            "0.0174532925199433]]";
+    const std::string wagner = "PROJCS[\"unnamed\"," + gcs +
+                               ",PROJECTION[\"Wagner_VII\"],PARAMETER[\"false_easting\",0],"
+                               "PARAMETER[\"false_northing\",0]]";
+    const std::string cases[] = {
+        wagner,
+        "  projcs ( \"unnamed\" , " + gcs + " , PROJECTION[\"Wagner_VII\"] )\n",
+        "PROJCS[\"UNIT, in a name\"," + gcs +
+            ",PROJECTION[\"Mercator_1SP\"],PARAMETER[\"central_meridian\",0],"
+            "AUTHORITY[\"X\",\"1\"]]",
+    };
+    for (const std::string& t : cases) {
+        Cs cs(pe_coordsys_from_string(t.c_str()));
+        ASSERT_NE(cs, nullptr) << t;
+        ASSERT_TRUE(pe_projcs_p(cs.get()));
+        char name[PE_NAME_LEN];
+        PE_UNIT u = pe_projcs_unit(cs.get());
+        EXPECT_STREQ(pe_unit_name(u, name), "metre") << t;
+        EXPECT_DOUBLE_EQ(pe_unit_factor(u), 1.0) << t;
+        EXPECT_DOUBLE_EQ(pe_primem_longitude(pe_geogcs_primem(pe_projcs_geogcs(cs.get()))), 10.0);
+        // Its text form carries the unit and reads back as the same system.
+        const std::string back = text(cs.get());
+        ASSERT_FALSE(back.empty()) << t;
+        Cs again(pe_coordsys_from_string(back.c_str()));
+        ASSERT_NE(again, nullptr) << back;
+        EXPECT_EQ(pe_coordsys_eq(cs.get(), again.get()), 1) << back;
+    }
+    // A system's own unit is kept; texts broken otherwise stay unread.
+    Cs feet(pe_coordsys_from_string(
+        (wagner.substr(0, wagner.size() - 1) + ",UNIT[\"foot\",0.3048]]").c_str()));
+    ASSERT_NE(feet, nullptr);
+    EXPECT_DOUBLE_EQ(pe_unit_factor(pe_projcs_unit(feet.get())), 0.3048);
+    const std::string broken[] = {
+        wagner.substr(0, wagner.size() - 1),
+        "PROJCS[\"x\"," + gcs + "]",
+        "PROJCS[\"x\",PROJECTION[\"Wagner_VII\"]]",
+        "PROJCS[\"x\"," + gcs + ",PROJECTION[\"Wagner_VII\"]]]",
+        "PROJCS[\"x\"," + gcs + ",PROJECTION[\"Wagner_VII\"],UNIT[\"metre\",0]]",
+        "PROJCS[\"x\"," + gcs + ",PROJECTION[\"Wagner_VII\"]",
+        "PROJCS[\"x\"," + gcs + ",PROJECTION[\"Wagner_VII\"],\"",
+    };
+    for (const std::string& t : broken)
+        EXPECT_EQ(pe_coordsys_from_string(t.c_str()), nullptr) << t;
+}
