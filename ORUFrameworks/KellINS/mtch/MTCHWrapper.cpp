@@ -239,10 +239,10 @@ int MTCHWrapper::mkClose(_mkKeyHandle* key) {
 
 // ---- standardizer ----------------------------------------------------------
 
-bool MTCHWrapper::asStanComp(const COruString& specification, _asStanHandle** out,
+bool MTCHWrapper::asStanComp(const COruString& commandFile, _asStanHandle** out,
                              _mkKeyHandle* key) {
     short status = 0;
-    return static_cast<short>(MTCH_asStanComp(specification, out, key, &status)) == 0;
+    return static_cast<short>(MTCH_asStanComp(commandFile, out, key, &status)) == 0;
 }
 
 bool MTCHWrapper::asSetNewFormats(_asStanHandle* standardizer) {

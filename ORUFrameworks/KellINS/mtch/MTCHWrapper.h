@@ -88,7 +88,7 @@ class MTCHWrapper : public IOruObject, public COruAllocated {
     int mkClose(_mkKeyHandle* key);
 
     // Standardizer.
-    bool asStanComp(const COruString& specification, _asStanHandle** out, _mkKeyHandle* key);
+    bool asStanComp(const COruString& commandFile, _asStanHandle** out, _mkKeyHandle* key);
     bool asSetNewFormats(_asStanHandle* standardizer);
     bool asProcStan(_asStanHandle* standardizer, const COruString& address);
     bool asCloseStan(_asStanHandle* standardizer);

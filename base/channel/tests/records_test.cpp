@@ -178,7 +178,7 @@ TEST(ZelRecords, OlderVersionCarriesTheLowHalfOfTheStateId) {
     ChanlTestPair p(92006);
     ZE_VERSIONINFO v = {};
     std::memcpy(v.tag, "VeR", 4);
-    setW(v.name, u"SDE.DEFAULT");
+    setW(v.name, u"GIS.DEFAULT");
     v.id = 1;
     v.access = 1;
     v.state_id = INT64_C(0x80000005); // just above the largest 32-bit value
@@ -186,7 +186,7 @@ TEST(ZelRecords, OlderVersionCarriesTheLowHalfOfTheStateId) {
     ASSERT_EQ(CH_write_version(p.client, &v), 0);
     Bytes got = p.rawFromClient(280);
     ASSERT_EQ(got.size(), 280u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.data()) + 4), "SDE.DEFAULT");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got.data()) + 4), "GIS.DEFAULT");
     Bytes id(got.begin() + 108, got.begin() + 112);
     EXPECT_EQ(id, (Bytes{0x05, 0x00, 0x00, 0x80}));
     p.rawToClient(got);
@@ -194,7 +194,7 @@ TEST(ZelRecords, OlderVersionCarriesTheLowHalfOfTheStateId) {
     ASSERT_EQ(CH_read_version(p.client, &back), 0);
     // Sign-extended on reading.
     EXPECT_EQ(back.state_id, INT64_C(-2147483643));
-    EXPECT_EQ(std::u16string(back.name), u"SDE.DEFAULT");
+    EXPECT_EQ(std::u16string(back.name), u"GIS.DEFAULT");
     EXPECT_EQ(back.creation_time, 99);
 }
 
@@ -214,7 +214,7 @@ TEST(ZelRecords, StatesWithLineagesInEachForm) {
         s[0].lineage_name = 4;
         s[0].lineage_length = 3;
         s[0].lineage = lineage;
-        setW(s[0].owner, u"sde");
+        setW(s[0].owner, u"gis");
         s[1] = s[0];
         s[1].state_id = 10;
         s[1].lineage = nullptr;
@@ -232,7 +232,7 @@ TEST(ZelRecords, StatesWithLineagesInEachForm) {
         ASSERT_NE(back[0].lineage, nullptr);
         EXPECT_EQ(std::memcmp(back[0].lineage, lineage, 4), 0);
         EXPECT_EQ(back[1].lineage, nullptr);
-        EXPECT_EQ(std::u16string(back[1].owner), u"sde");
+        EXPECT_EQ(std::u16string(back[1].owner), u"gis");
         ZES_free_state_lineages(back, 2);
     }
 }

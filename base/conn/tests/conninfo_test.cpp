@@ -166,14 +166,14 @@ TEST(ZelConnInfo, SettingsAndTransactions) {
     EXPECT_EQ(ZE_connection_set_propertyW(k.c, u"OTHER", u"TRUE"), ZE_INVALID_CONNECTION_PROPERTY);
     EXPECT_EQ(ZE_connection_set_property(k.c, "OTHER", "TRUE"), ZE_INVALID_CONNECTION_PROPERTY);
     WCHAR kw[ZE_NAME_LEN], param[ZE_NAME_LEN], config[ZE_DBTUNE_CONFIG_STR_LEN];
-    EXPECT_EQ(ZE_connection_import_dbtuneW(k.c, u"/tmp/dbtune.sde", kw, param, config), -429);
+    EXPECT_EQ(ZE_connection_import_dbtuneW(k.c, u"/tmp/dbtune.zel", kw, param, config), -429);
     EXPECT_EQ(std::u16string(param), u"B_STORAGE");
     char nk[ZE_NAME_LEN], np[ZE_NAME_LEN], nc[ZE_DBTUNE_CONFIG_STR_LEN];
-    EXPECT_EQ(ZE_connection_import_dbtune(k.c, "/tmp/dbtune.sde", nk, np, nc), -429);
+    EXPECT_EQ(ZE_connection_import_dbtune(k.c, "/tmp/dbtune.zel", nk, np, nc), -429);
     EXPECT_STREQ(nc, "PCTFREE x");
     std::u16string long_name(512, u'f');
     EXPECT_EQ(ZE_connection_export_dbtuneW(k.c, long_name.c_str()), ZE_INVALID_PARAM_VALUE);
-    EXPECT_EQ(ZE_connection_export_dbtune(k.c, "/tmp/out.sde"), 0);
+    EXPECT_EQ(ZE_connection_export_dbtune(k.c, "/tmp/out.zel"), 0);
     EXPECT_EQ(ZE_connection_update_table_statsW(k.c, nullptr), 0);
     EXPECT_EQ(ZE_connection_update_table_stats(k.c, "ALL"), 0);
     EXPECT_EQ(ZE_connection_disable_tlm_check(k.c), 0);

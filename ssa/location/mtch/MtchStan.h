@@ -1,4 +1,4 @@
-// The address standardizer: a specification file names up to three
+// The address standardizer: a command file names up to three
 // processes, each tokenizing one input field, classifying its words,
 // running a pattern/action program over them and filling a match key.
 // MTCH_asStanComp compiles it; MTCH_asProcStan standardizes one record.

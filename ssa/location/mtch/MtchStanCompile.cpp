@@ -1,4 +1,4 @@
-// The standardizer specification compiler: reads the specification file
+// The standardizer command compiler: reads the command file
 // (processes, input formats, input and output settings), then loads the
 // classification tables, the dictionaries and the pattern/action files.
 #include <cstdio>

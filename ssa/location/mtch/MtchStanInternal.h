@@ -372,7 +372,7 @@ TblContext* asTables(_asStanHandle* s);
 void processError(_asStanHandle* s, short number);
 void SyntaxError(_mtchHandle* lib, _asStanHandle* s, short severity, const char* text);
 
-// Specification words.
+// Words of a command-file line.
 struct TokenArea {
     char words[AS_WORDS][AS_WORD_MAX + 1];
     int16_t count;

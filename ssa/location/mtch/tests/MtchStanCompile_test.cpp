@@ -62,7 +62,7 @@ TEST_F(StanCompile, Formats) {
     EXPECT_EQ(h()->formats[4].recPos, 1 + 6 + 3 + 2);
 }
 
-TEST_F(StanCompile, SpecificationErrors) {
+TEST_F(StanCompile, CommandFileErrors) {
     struct {
         const char* spec;
         short message;

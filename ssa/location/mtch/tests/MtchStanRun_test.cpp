@@ -571,7 +571,7 @@ TEST_F(StanRun, LongFilePathsAreRefused) {
     EXPECT_EQ(compile("W = @" + name + "\nCOPY [1] {A1}\n", kSpec, defaultDict(), table()), 1);
     EXPECT_TRUE(said("string too long"));
     EXPECT_EQ(compile("?\nCONVERT [1] @" + name + " TKN\n", kSpec, defaultDict(), table()), 1);
-    // Specification words past 61 characters.
+    // Command-file words past 61 characters.
     EXPECT_EQ(compile("**\nCOPY_S [1] {A1}\n", "STANDARDIZE T\nRECORD 200\nINFILE " + name + "\n",
                       defaultDict(), table()),
               1);

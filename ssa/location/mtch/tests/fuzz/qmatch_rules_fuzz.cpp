@@ -1,5 +1,5 @@
 // Standardizer rule files as they come: a pattern/action file, then
-// optionally a classification table, a dictionary, a specification and an
+// optionally a classification table, a dictionary, a command file and an
 // address, separated by lines of "%%". Whatever compiles also runs.
 #include <cstddef>
 #include <cstdint>
