@@ -197,6 +197,10 @@ class ImageLayer : public ::testing::Test {
             .body;
     }
 
+    // The service's whole 400 x 300 map at full and at half size is, channel
+    // for channel, GDAL's read of `file` at that size.
+    void drawnAsGdalReads(const std::string& service, const std::string& file);
+
     RdDecoded draw(const std::string& service, const std::string& properties, std::string& body) {
         body =
             request(service, "<GET_IMAGE><PROPERTIES>" + properties + "</PROPERTIES></GET_IMAGE>");
@@ -222,13 +226,9 @@ const std::string kIlRgbLayer =
     "<LAYER type=\"image\" name=\"RGB\" id=\"rgb\"><DATASET name=\"rgb.tif\" workspace=\"img\" />"
     "</LAYER>";
 
-// The whole of rgb.tif (400 x 300 cells of 1 unit, no coordinate system)
-// drawn cell for cell, and the same halved: every pixel is the cell GDAL
-// reads there.
-TEST_F(ImageLayer, PlainRasterDrawnCellForCell) {
-    addService("rgb", ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"400\" height=\"300\" />",
-               kIlRgbLayer);
-    const std::string path = ilRasterDir() + "/rgb.tif";
+// The service's whole 400 x 300 map at full and at half size is, channel
+// for channel, GDAL's read of `file` at that size.
+void ImageLayer::drawnAsGdalReads(const std::string& service, const std::string& file) {
     struct Case {
         int width, height;
     } cases[] = {{400, 300}, {200, 150}};
@@ -236,13 +236,13 @@ TEST_F(ImageLayer, PlainRasterDrawnCellForCell) {
         SCOPED_TRACE(c.width);
         std::string body;
         RdDecoded img =
-            draw("rgb",
+            draw(service,
                  ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"" + std::to_string(c.width) +
                      "\" height=\"" + std::to_string(c.height) + "\" />",
                  body);
         ASSERT_EQ(img.width, c.width) << body;
         ASSERT_EQ(img.height, c.height);
-        IlGrid gdal = ilGdalReadFile(path, 0, 0, 400, 300, c.width, c.height);
+        IlGrid gdal = ilGdalReadFile(file, 0, 0, 400, 300, c.width, c.height);
         ASSERT_EQ(gdal.bands, 3);
         int differing = 0;
         for (int row = 0; row < img.height; ++row)
@@ -252,6 +252,16 @@ TEST_F(ImageLayer, PlainRasterDrawnCellForCell) {
                         ++differing;
         EXPECT_EQ(differing, 0);
     }
+}
+
+// The whole of rgb.tif (400 x 300 cells of 1 unit, no coordinate system)
+// drawn cell for cell, and the same halved: every pixel is the cell GDAL
+// reads there.
+TEST_F(ImageLayer, PlainRasterDrawnCellForCell) {
+    addService("rgb", ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"400\" height=\"300\" />",
+               kIlRgbLayer);
+    const std::string path = ilRasterDir() + "/rgb.tif";
+    drawnAsGdalReads("rgb", path);
 }
 
 // A part of the raster magnified two times: each pixel shows the cell under
@@ -857,29 +867,7 @@ TEST_F(ImageLayer, ImageDirectoryPartsMakeTheWholeRaster) {
                "<LAYER type=\"image\" name=\"Parts\" id=\"parts\"><DATASET "
                "name=\"*ImageDirectory\" workspace=\"img\" /></LAYER>",
                images);
-    struct Case {
-        int width, height;
-    } cases[] = {{400, 300}, {200, 150}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        std::string body;
-        RdDecoded img =
-            draw("parts",
-                 ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"" + std::to_string(c.width) +
-                     "\" height=\"" + std::to_string(c.height) + "\" />",
-                 body);
-        ASSERT_EQ(img.width, c.width) << body;
-        ASSERT_EQ(img.height, c.height);
-        IlGrid gdal = ilGdalReadFile(whole, 0, 0, 400, 300, c.width, c.height);
-        ASSERT_EQ(gdal.bands, 3);
-        int differing = 0;
-        for (int row = 0; row < img.height; ++row)
-            for (int col = 0; col < img.width; ++col)
-                for (int b = 0; b < 3; ++b)
-                    if (ilChannel(img, col, row, b) != int(gdal.at(b, col, row)))
-                        ++differing;
-        EXPECT_EQ(differing, 0);
-    }
+    drawnAsGdalReads("parts", whole);
     // GET_RASTER_INFO gives the values of the part under the point.
     struct Probe {
         double x, y;
