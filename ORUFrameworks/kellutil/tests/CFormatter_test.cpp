@@ -12,20 +12,11 @@
 
 namespace {
 
-// Holds a formatter for a locale and releases it.
-class Fmt {
-  public:
-    Fmt(const char* language, const char* country) {
-        COruUString l(language), c(country), v;
-        m_f = new CFormatter(l, c, v);
-    }
-    ~Fmt() { m_f->release(); }
-    CFormatter* operator->() const { return m_f; }
-    CFormatter* get() const { return m_f; }
-
-  private:
-    CFormatter* m_f;
-};
+// A formatter for a locale, held by scope.
+TOruRef<CFormatter> formatterFor(const char* language, const char* country) {
+    COruUString l(language), c(country), v;
+    return TOruRef<CFormatter>(new CFormatter(l, c, v));
+}
 
 struct ReadCase {
     const char* language;
@@ -45,7 +36,7 @@ TEST(CFormatter, ReadsDoubles) {
         {"fr", "FR", "-3,75", 1, -3.75},
     };
     for (const ReadCase& c : cases) {
-        Fmt f(c.language, c.country);
+        TOruRef<CFormatter> f = formatterFor(c.language, c.country);
         COruUString text(c.text);
         double value = -99.0;
         EXPECT_EQ(f->str2double(text, value), c.ok) << c.language << " '" << c.text << "'";
@@ -59,7 +50,7 @@ TEST(CFormatter, ReadsDoubles) {
 TEST(CFormatter, RefusesNonFiniteNumbers) {
     const char* texts[] = {"nan", "NaN", "NAN", "\u221E", "-\u221E", "1E999", "-1e999"};
     for (const char* lang : {"en", "de"}) {
-        Fmt f(lang, lang[0] == 'e' ? "US" : "DE");
+        TOruRef<CFormatter> f = formatterFor(lang, lang[0] == 'e' ? "US" : "DE");
         for (const char* t : texts) {
             COruUString d = U(t), i = U(t), l = U(t), ll = U(t);
             double dv = -99.0;
@@ -77,7 +68,7 @@ TEST(CFormatter, RefusesNonFiniteNumbers) {
 }
 
 TEST(CFormatter, TrimsTheCallersTextEvenWhenParsingFails) {
-    Fmt f("en", "US");
+    TOruRef<CFormatter> f = formatterFor("en", "US");
     COruUString text("  12.5 ");
     double v = 0;
     ASSERT_EQ(f->str2double(text, v), 1);
@@ -88,7 +79,7 @@ TEST(CFormatter, TrimsTheCallersTextEvenWhenParsingFails) {
 }
 
 TEST(CFormatter, IntegerReadersTruncateAndPin) {
-    Fmt f("en", "US");
+    TOruRef<CFormatter> f = formatterFor("en", "US");
     struct Case {
         const char* text;
         int i;
@@ -135,7 +126,7 @@ TEST(CFormatter, WritesDoubles) {
         {"en", "US", 1.0 / 3.0, "0.333333333333333"},
     };
     for (const Case& c : cases) {
-        Fmt f(c.language, c.country);
+        TOruRef<CFormatter> f = formatterFor(c.language, c.country);
         COruUString out("earlier content");
         f->double2str(c.value, out);
         EXPECT_EQ(S(out), c.text) << c.language << " " << c.value;
@@ -143,31 +134,29 @@ TEST(CFormatter, WritesDoubles) {
 }
 
 TEST(CFormatter, DefaultLocaleFormatterWorks) {
-    CFormatter* f = new CFormatter;
+    TOruRef<CFormatter> f(new CFormatter);
     COruUString out;
     f->double2str(42.0, out);
     EXPECT_EQ(S(out), "42");
     double v = 0;
     EXPECT_EQ(f->str2double(out, v), 1);
     EXPECT_EQ(v, 42.0);
-    f->release();
 }
 
 TEST(CFormatter, GivenNumberFormatIsCopied) {
     UErrorCode st = U_ZERO_ERROR;
     icu::NumberFormat* nf = icu::NumberFormat::createInstance(icu::Locale("de", "DE"), st);
     ASSERT_TRUE(U_SUCCESS(st));
-    CFormatter* f = new CFormatter(nf);
+    TOruRef<CFormatter> f(new CFormatter(nf));
     nf->setMaximumFractionDigits(0); // later changes do not reach the copy
     delete nf;                       // and the caller still owns it
     COruUString out;
     f->double2str(1234.125, out);
     EXPECT_EQ(S(out), "1234,125");
-    f->release();
 }
 
 TEST(CFormatter, InitRetargetsTheSameObject) {
-    Fmt f("en", "US");
+    TOruRef<CFormatter> f = formatterFor("en", "US");
     f->addRef();
     COruUString l("de"), c("DE"), v;
     f->init(l, c, v);
@@ -179,11 +168,11 @@ TEST(CFormatter, InitRetargetsTheSameObject) {
 }
 
 TEST(CFormatter, QueryInterfaceAnswers24Only) {
-    Fmt f("en", "US");
-    IOruObject* q = f->queryInterface(24);
-    EXPECT_EQ(q, static_cast<IOruObject*>(f.get()));
+    TOruRef<CFormatter> f = formatterFor("en", "US");
+    TOruRef<IOruObject> q(f->queryInterface(24));
+    EXPECT_EQ(q.get(), static_cast<IOruObject*>(f.get()));
     EXPECT_EQ(f->getRefCount(), 2);
-    q->release();
+    q.reset();
     EXPECT_EQ(f->queryInterface(59), nullptr);
     EXPECT_EQ(f->getRefCount(), 1);
 }

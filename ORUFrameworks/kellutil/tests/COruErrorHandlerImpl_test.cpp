@@ -16,10 +16,10 @@ class ErrorHandlerTest : public ::testing::Test {
         saved = icu::Locale::getDefault();
         UErrorCode st = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("en", "US"), st);
-        handler = new COruErrorHandlerImpl;
+        handler.reset(new COruErrorHandlerImpl);
     }
     void TearDown() override {
-        handler->release();
+        handler.reset();
         UErrorCode st = U_ZERO_ERROR;
         icu::Locale::setDefault(saved, st);
     }
@@ -34,15 +34,15 @@ class ErrorHandlerTest : public ::testing::Test {
     }
 
     icu::Locale saved;
-    COruErrorHandlerImpl* handler = nullptr;
+    TOruRef<COruErrorHandlerImpl> handler;
 };
 
 TEST_F(ErrorHandlerTest, ObjectModel) {
     EXPECT_EQ(handler->getRefCount(), 1);
-    IOruObject* o = handler->queryInterface(ORU_IID_ERRORHANDLER);
-    EXPECT_EQ(o, handler);
+    TOruRef<IOruObject> o(handler->queryInterface(ORU_IID_ERRORHANDLER));
+    EXPECT_EQ(o.get(), handler.get());
     EXPECT_EQ(handler->getRefCount(), 2);
-    o->release();
+    o.reset();
     EXPECT_EQ(handler->queryInterface(18), nullptr);
     EXPECT_EQ(handler->clone(), nullptr);
 }

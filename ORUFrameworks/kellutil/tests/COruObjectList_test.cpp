@@ -11,9 +11,8 @@ class ObjectListItem : public TOruObject<IOruObject> {};
 std::vector<IOruObject*> walk(COruObjectList* list) {
     std::vector<IOruObject*> out;
     for (COruPosition* pos = list->getHeadPosition(); pos;) {
-        IOruObject* o = list->getNext(pos);
-        out.push_back(o);
-        o->release();
+        TOruRef<IOruObject> o(list->getNext(pos));
+        out.push_back(o.get());
     }
     return out;
 }
@@ -21,23 +20,26 @@ std::vector<IOruObject*> walk(COruObjectList* list) {
 class ListTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (auto*& p : items)
-            p = new ObjectListItem;
-        list = new COruObjectList;
+        for (TOruRef<ObjectListItem>& p : items)
+            p.reset(new ObjectListItem);
+        a = items[0].get();
+        b = items[1].get();
+        c = items[2].get();
+        d = items[3].get();
+        held.reset(new COruObjectList);
+        list = held.get();
     }
     void TearDown() override {
-        if (list)
-            list->release();
-        for (ObjectListItem* p : items) {
+        held.reset();
+        for (const TOruRef<ObjectListItem>& p : items)
             EXPECT_EQ(p->getRefCount(), 1);
-            p->release();
-        }
     }
-    ObjectListItem* items[4];
-    ObjectListItem*& a = items[0];
-    ObjectListItem*& b = items[1];
-    ObjectListItem*& c = items[2];
-    ObjectListItem*& d = items[3];
+    TOruRef<ObjectListItem> items[4];
+    ObjectListItem* a = nullptr;
+    ObjectListItem* b = nullptr;
+    ObjectListItem* c = nullptr;
+    ObjectListItem* d = nullptr;
+    TOruRef<COruObjectList> held;
     COruObjectList* list = nullptr;
 };
 
@@ -55,18 +57,18 @@ TEST_F(ListTest, AnObjectAddedTwiceIsHeldTwice) {
     EXPECT_EQ(list->getCount(), 3);
     EXPECT_EQ(walk(list), (std::vector<IOruObject*>{a, b, a}));
     EXPECT_EQ(a->getRefCount(), 3);
-    list->release(); // releases each element once per occurrence
+    held.reset(); // releases each element once per occurrence
     list = nullptr;
 }
 
 TEST_F(ListTest, GetNextOnTheLastPositionEndsTheWalk) {
     list->add(a);
     COruPosition* pos = list->getHeadPosition();
-    IOruObject* o = list->getNext(pos);
-    EXPECT_EQ(o, a);
+    TOruRef<IOruObject> o(list->getNext(pos));
+    EXPECT_EQ(o.get(), a);
     EXPECT_EQ(pos, nullptr);
     EXPECT_EQ(a->getRefCount(), 3);
-    o->release();
+    o.reset();
     EXPECT_EQ(list->getNext(pos), nullptr);
 }
 
@@ -103,9 +105,7 @@ TEST_F(ListTest, IndexAccess) {
     EXPECT_EQ(list->getAt(3), nullptr);
     EXPECT_FALSE(list->removeAt(3));
     EXPECT_FALSE(list->removeAt(-1));
-    IOruObject* o = list->getAt(2);
-    EXPECT_EQ(o, c);
-    o->release();
+    EXPECT_EQ(TOruRef<IOruObject>(list->getAt(2)).get(), c);
     EXPECT_TRUE(list->removeAt(0));
     EXPECT_EQ(walk(list), (std::vector<IOruObject*>{b, c}));
     list->removeAll();

@@ -107,14 +107,14 @@ TEST(COruUStringArray, RemoveByText) {
 }
 
 TEST(COruUStringArray, CopiesShareFormattersAndClearEmpties) {
-    CFormatter* f = new CFormatter;
+    TOruRef<CFormatter> f(new CFormatter);
     COruUString s("1");
-    s.setFormatter(f);
+    s.setFormatter(f.get());
     COruUStringArray a(4);
     a.add(s);
     COruUStringArray copy(a);
     EXPECT_EQ(copy.getCapacity(), 4);
-    EXPECT_EQ(copy[0].getFormatter(), f);
+    EXPECT_EQ(copy[0].getFormatter(), f.get());
     COruUStringArray assigned;
     assigned = a;
     EXPECT_EQ(itemsUStringArray(assigned), (std::vector<std::string>{"1"}));
@@ -125,7 +125,6 @@ TEST(COruUStringArray, CopiesShareFormattersAndClearEmpties) {
     EXPECT_EQ(copy.getCapacity(), 0);
     s.setFormatter(nullptr);
     EXPECT_EQ(f->getRefCount(), 1);
-    f->release();
 }
 
 TEST(COruUStringArray, AllocatedThroughTheLibraryAllocator) {

@@ -22,9 +22,9 @@ std::vector<std::string> items(const COruUStringArray& a) {
     return v;
 }
 
-CFormatter* makeFormatter(const char* language, const char* country) {
+TOruRef<CFormatter> makeFormatter(const char* language, const char* country) {
     COruUString l(language), c(country), v;
-    return new CFormatter(l, c, v);
+    return TOruRef<CFormatter>(new CFormatter(l, c, v));
 }
 
 // ---- construction ---------------------------------------------------------
@@ -73,28 +73,28 @@ TEST(COruUString, CharAssignment) {
 // ---- formatter sharing ------------------------------------------------------
 
 TEST(COruUString, FormatterTravelsWithCopiesAndConcatenation) {
-    CFormatter* f = new CFormatter;
+    TOruRef<CFormatter> f(new CFormatter);
     {
         COruUString s("1");
         EXPECT_EQ(s.getFormatter(), nullptr);
-        s.setFormatter(f);
+        s.setFormatter(f.get());
         EXPECT_EQ(f->getRefCount(), 2);
 
         COruUString copy(s);
-        EXPECT_EQ(copy.getFormatter(), f);
+        EXPECT_EQ(copy.getFormatter(), f.get());
         COruUString assigned;
         assigned = s;
-        EXPECT_EQ(assigned.getFormatter(), f);
+        EXPECT_EQ(assigned.getFormatter(), f.get());
         COruString narrow("n");
         for (const COruUString& r : {s + COruUString("x"), s + "x", s + u"x", s + narrow}) {
-            EXPECT_EQ(r.getFormatter(), f);
+            EXPECT_EQ(r.getFormatter(), f.get());
             EXPECT_EQ(S(r).substr(0, 1), "1");
         }
         // Built from char text: no formatter; char assignment keeps it.
         COruUString fromChars("abc");
         EXPECT_EQ(fromChars.getFormatter(), nullptr);
         s = "2";
-        EXPECT_EQ(s.getFormatter(), f);
+        EXPECT_EQ(s.getFormatter(), f.get());
         EXPECT_EQ(f->getRefCount(), 4); // creator, s, copy, assigned
 
         s = s; // self-assignment changes nothing
@@ -103,15 +103,14 @@ TEST(COruUString, FormatterTravelsWithCopiesAndConcatenation) {
         EXPECT_EQ(f->getRefCount(), 3);
     }
     EXPECT_EQ(f->getRefCount(), 1);
-    f->release();
 }
 
 TEST(COruUString, MoveTakesTextAndFormatter) {
-    CFormatter* f = new CFormatter;
+    TOruRef<CFormatter> f(new CFormatter);
     COruUString a("a long text that does not fit into the inline buffer of ICU");
-    a.setFormatter(f);
+    a.setFormatter(f.get());
     COruUString b(std::move(a));
-    EXPECT_EQ(b.getFormatter(), f);
+    EXPECT_EQ(b.getFormatter(), f.get());
     EXPECT_EQ(f->getRefCount(), 2);
     EXPECT_EQ(S(b).substr(0, 6), "a long");
     // The source stays a usable empty string.
@@ -122,11 +121,10 @@ TEST(COruUString, MoveTakesTextAndFormatter) {
     EXPECT_EQ(S(a), "again");
     COruUString c;
     c = std::move(b);
-    EXPECT_EQ(c.getFormatter(), f);
+    EXPECT_EQ(c.getFormatter(), f.get());
     EXPECT_FALSE(b.isBogus());
     EXPECT_EQ(f->getRefCount(), 2);
     c.setFormatter(nullptr);
-    f->release();
 }
 
 TEST(COruUString, ConcatenationLeavesTheLeftSide) {
@@ -368,18 +366,17 @@ TEST(COruUString, ParseAtAnyOfSeveralSeparators) {
 }
 
 TEST(COruUString, ParsedPiecesShareTheFormatter) {
-    CFormatter* f = makeFormatter("de", "DE");
+    TOruRef<CFormatter> f = makeFormatter("de", "DE");
     COruUString s("1,5;2,5");
-    s.setFormatter(f);
+    s.setFormatter(f.get());
     COruUStringArray out;
     s.parse(u';', out);
     ASSERT_EQ(out.getCount(), 2);
-    EXPECT_EQ(out[0].getFormatter(), f);
+    EXPECT_EQ(out[0].getFormatter(), f.get());
     EXPECT_DOUBLE_EQ(out[1].toDouble(), 2.5);
     out.clear();
     s.setFormatter(nullptr);
     EXPECT_EQ(f->getRefCount(), 1);
-    f->release();
 }
 
 TEST(COruUString, IsEqualToIgnoresCase) {
@@ -481,35 +478,33 @@ TEST(COruUString, UnknownCodePageIsReportedAndTheStringStaysUsable) {
 // Not-a-number, infinities and numbers beyond the double range read as 0,
 // with or without a formatter: they are no numbers.
 TEST(COruUString, NonFiniteNumbersReadAsZero) {
-    CFormatter* f = makeFormatter("en", "US");
+    TOruRef<CFormatter> f = makeFormatter("en", "US");
     for (const char* t : {"nan", "NaN", "inf", "-Infinity", "1e999", "\u221E"}) {
         COruUString plain = U(t);
         EXPECT_EQ(plain.toDouble(), 0.0) << t;
         COruUString formatted = U(t);
-        formatted.setFormatter(f);
+        formatted.setFormatter(f.get());
         EXPECT_EQ(formatted.toDouble(), 0.0) << t;
         EXPECT_EQ(formatted.toInt(), 0) << t;
         EXPECT_EQ(formatted.toLongLong(), 0) << t;
     }
-    f->release();
 }
 
 TEST(COruUString, NumbersThroughTheFormatter) {
-    CFormatter* f = makeFormatter("de", "DE");
+    TOruRef<CFormatter> f = makeFormatter("de", "DE");
     COruUString s(" 1,5 ");
-    s.setFormatter(f);
+    s.setFormatter(f.get());
     EXPECT_DOUBLE_EQ(s.toDouble(), 1.5);
     EXPECT_EQ(s.toInt(), 1);
     EXPECT_EQ(s.toLong(), 1);
     EXPECT_EQ(s.toLongLong(), 1);
     EXPECT_EQ(S(s), " 1,5 "); // the string itself is not trimmed
     COruUString big("9000000000");
-    big.setFormatter(f);
+    big.setFormatter(f.get());
     EXPECT_EQ(big.toLongLong(), 9000000000LL);
     COruUString bad("abc");
-    bad.setFormatter(f);
+    bad.setFormatter(f.get());
     EXPECT_EQ(bad.toInt(), 0);
-    f->release();
 }
 
 TEST(COruUString, AllocatedThroughTheLibraryAllocator) {

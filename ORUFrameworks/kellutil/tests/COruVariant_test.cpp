@@ -37,9 +37,9 @@ struct TextCase {
     std::string plain;
 };
 
-COruVariant* made(const std::function<void(COruVariant&)>& make) {
-    COruVariant* v = new COruVariant();
-    make(*v);
+TOruRef<COruVariant> made(const std::function<void(COruVariant&)>& make) {
+    TOruRef<COruVariant> v(new COruVariant());
+    make(*v.get());
     return v;
 }
 
@@ -89,23 +89,22 @@ const std::vector<TextCase>& textCases() {
 
 TEST(COruVariant, PlainTextOfEveryKind) {
     for (const TextCase& c : textCases()) {
-        COruVariant* v = made(c.make);
+        TOruRef<COruVariant> v = made(c.make);
         EXPECT_EQ(v->type(), c.type) << c.name;
         EXPECT_EQ(utf8(v->toString()), c.plain) << c.name;
         // A copy writes the same text.
-        COruVariant copy(*v);
+        COruVariant copy(*v.get());
         EXPECT_EQ(copy.type(), c.type) << c.name;
         EXPECT_EQ(utf8(copy.toString()), c.plain) << c.name;
-        v->release();
     }
 }
 
 TEST(COruVariant, GeometryAndObjectTexts) {
-    FakeGeometry* g = new FakeGeometry();
-    FakeObject* o = new FakeObject();
+    TOruRef<FakeGeometry> g(new FakeGeometry());
+    TOruRef<FakeObject> o(new FakeObject());
     {
-        COruVariant geometry(g);
-        COruVariant object(static_cast<IOruObject*>(o));
+        COruVariant geometry(g.get());
+        COruVariant object(static_cast<IOruObject*>(o.get()));
         EXPECT_EQ(geometry.type(), ORU_VT_GEOMETRY);
         EXPECT_EQ(object.type(), ORU_VT_OBJECT);
         EXPECT_EQ(utf8(geometry.toString()), "[Geometry]");
@@ -114,8 +113,6 @@ TEST(COruVariant, GeometryAndObjectTexts) {
     }
     EXPECT_EQ(g->getRefCount(), 1);
     EXPECT_EQ(o->getRefCount(), 1);
-    g->release();
-    o->release();
 }
 
 TEST(COruVariant, BooleanUsesTheCatalogueWhenAHandlerIsInstalled) {
@@ -164,9 +161,8 @@ TEST(COruVariant, LocaleTextOfNumbers) {
         {"false", [](COruVariant& v) { v = 0; }, icu::Locale::getUS(), "false"},
     };
     for (const LocaleCase& c : cases) {
-        COruVariant* v = made(c.make);
+        TOruRef<COruVariant> v = made(c.make);
         EXPECT_EQ(utf8(v->toString(c.locale)), c.text) << c.name;
-        v->release();
     }
 }
 
@@ -219,12 +215,11 @@ TEST(COruVariant, DateAndStringConversions) {
 
 TEST(COruVariant, LongLongCopy) {
     COruVariant v(5LL);
-    COruVariant* copy = static_cast<COruVariant*>(v.clone());
-    ASSERT_NE(copy, nullptr);
+    TOruRef<COruVariant> copy(static_cast<COruVariant*>(v.clone()));
+    ASSERT_NE(copy.get(), nullptr);
     EXPECT_EQ(copy->type(), ORU_VT_LONGLONG);
-    EXPECT_EQ(static_cast<long long>(*copy), 5);
+    EXPECT_EQ(static_cast<long long>(*copy.get()), 5);
     EXPECT_EQ(copy->getRefCount(), 1);
-    copy->release();
 }
 
 TEST(COruVariant, BlobsAreOwnedCopies) {
@@ -271,55 +266,52 @@ TEST(COruVariant, BlobsAreOwnedCopies) {
 }
 
 TEST(COruVariant, GeometryReferences) {
-    FakeGeometry* g = new FakeGeometry();
-    COruVariant* v = new COruVariant(g);
+    TOruRef<FakeGeometry> g(new FakeGeometry());
+    TOruRef<COruVariant> v(new COruVariant(g.get()));
     EXPECT_EQ(v->type(), ORU_VT_GEOMETRY);
     EXPECT_EQ(g->getRefCount(), 2);
-    COruVariant* copy = new COruVariant(*v);
+    TOruRef<COruVariant> copy(new COruVariant(*v.get()));
     EXPECT_EQ(g->getRefCount(), 3);
-    copy->release();
+    copy.reset();
     EXPECT_EQ(g->getRefCount(), 2);
 
-    IOruFeatureGeometry* back = v->getGeometry();
-    EXPECT_EQ(back, static_cast<IOruFeatureGeometry*>(g));
+    TOruRef<IOruFeatureGeometry> back(v->getGeometry());
+    EXPECT_EQ(back.get(), static_cast<IOruFeatureGeometry*>(g.get()));
     EXPECT_EQ(g->getRefCount(), 3);
-    back->release();
-    IOruObject* object = v->getObject();
-    EXPECT_EQ(object, static_cast<IOruObject*>(g));
-    object->release();
+    back.reset();
+    TOruRef<IOruObject> object(v->getObject());
+    EXPECT_EQ(object.get(), static_cast<IOruObject*>(g.get()));
+    object.reset();
 
     // Assigning another value releases the geometry.
-    *v = 3L;
+    *v.get() = 3L;
     EXPECT_EQ(g->getRefCount(), 1);
     EXPECT_EQ(v->getGeometry(), nullptr);
     EXPECT_EQ(v->getObject(), nullptr);
-    v->release();
-    g->release();
 }
 
 TEST(COruVariant, ObjectReferences) {
-    FakeObject* o = new FakeObject();
-    COruVariant* v = new COruVariant(static_cast<IOruObject*>(o));
+    TOruRef<FakeObject> o(new FakeObject());
+    TOruRef<COruVariant> v(new COruVariant(static_cast<IOruObject*>(o.get())));
     EXPECT_EQ(v->type(), ORU_VT_OBJECT);
     EXPECT_EQ(o->getRefCount(), 2);
     EXPECT_EQ(v->getGeometry(), nullptr);
     COruVariant other;
-    other = *v;
+    other = *v.get();
     EXPECT_EQ(o->getRefCount(), 3);
     COruVariant& alias = other;
     other = alias; // self-assignment keeps the reference
     EXPECT_EQ(o->getRefCount(), 3);
     {
         // Any other object type, passed as its own pointer type, is an object.
-        COruVariant plain(o);
+        COruVariant plain(o.get());
         EXPECT_EQ(plain.type(), ORU_VT_OBJECT);
         EXPECT_EQ(o->getRefCount(), 4);
     }
-    v->release();
+    v.reset();
     EXPECT_EQ(o->getRefCount(), 2);
     other = COruVariant();
     EXPECT_EQ(o->getRefCount(), 1);
-    o->release();
 }
 
 TEST(COruVariant, AssignmentsReplaceTheValue) {
@@ -362,11 +354,11 @@ class CountingLatin1 : public COruNarrowTextConverter {
 
 TEST(COruVariant, NarrowTextIsConvertedOnFirstReadOnly) {
     int destroyed = 0;
-    CountingLatin1* latin1 = new CountingLatin1();
+    TOruRef<CountingLatin1> latin1(new CountingLatin1());
     latin1->destroyed = &destroyed;
     {
         COruVariant v;
-        ASSERT_EQ(v.setNarrowText("caf\xE9 au lait", 12, latin1), 1);
+        ASSERT_EQ(v.setNarrowText("caf\xE9 au lait", 12, latin1.get()), 1);
         EXPECT_EQ(v.type(), ORU_VT_STRING);
         EXPECT_EQ(latin1->calls, 0);
         // Copies of unread text stay unread.
@@ -386,37 +378,37 @@ TEST(COruVariant, NarrowTextIsConvertedOnFirstReadOnly) {
         EXPECT_EQ(latin1->calls, 3);
 
         // The room is reused for the next value, which replaces the read form.
-        ASSERT_EQ(v.setNarrowText("tea", 3, latin1), 1);
+        ASSERT_EQ(v.setNarrowText("tea", 3, latin1.get()), 1);
         EXPECT_EQ(utf8(v.toString()), "tea");
         // Text that does not convert, no converter, no bytes: the empty text.
-        for (COruNarrowTextConverter* c : {static_cast<COruNarrowTextConverter*>(latin1),
+        for (COruNarrowTextConverter* c : {static_cast<COruNarrowTextConverter*>(latin1.get()),
                                            static_cast<COruNarrowTextConverter*>(nullptr)}) {
             ASSERT_EQ(v.setNarrowText("!", 1, c), 1);
             EXPECT_EQ(v.type(), ORU_VT_STRING);
             EXPECT_EQ(utf8(v.toString()), "");
         }
-        ASSERT_EQ(v.setNarrowText(nullptr, 5, latin1), 1);
+        ASSERT_EQ(v.setNarrowText(nullptr, 5, latin1.get()), 1);
         EXPECT_EQ(utf8(v.toString()), "");
         // A longer value than the room, and the variant's own bytes again.
         const std::string longer(300, 'x');
-        ASSERT_EQ(v.setNarrowText(longer.data(), 300, latin1), 1);
+        ASSERT_EQ(v.setNarrowText(longer.data(), 300, latin1.get()), 1);
         EXPECT_EQ(COruUString(v).length(), 300);
         v = 5L;
         EXPECT_EQ(v.type(), ORU_VT_LONG);
         EXPECT_EQ(static_cast<long>(v), 5);
         EXPECT_EQ(destroyed, 0);
     }
-    latin1->release();
+    latin1.reset();
     EXPECT_EQ(destroyed, 1); // every variant let its reference go
 }
 
 TEST(COruVariant, NarrowTextReadOnSeveralThreadsAtOnce) {
-    CountingLatin1* latin1 = new CountingLatin1();
+    TOruRef<CountingLatin1> latin1(new CountingLatin1());
     int destroyed = 0;
     latin1->destroyed = &destroyed;
     for (int round = 0; round < 20; ++round) {
         COruVariant v;
-        v.setNarrowText("shared text", 11, latin1);
+        v.setNarrowText("shared text", 11, latin1.get());
         std::vector<std::thread> readers;
         std::atomic<int> good{0};
         for (int t = 0; t < 4; ++t)
@@ -428,7 +420,7 @@ TEST(COruVariant, NarrowTextReadOnSeveralThreadsAtOnce) {
             t.join();
         EXPECT_EQ(good, 4);
     }
-    latin1->release();
+    latin1.reset();
     EXPECT_EQ(destroyed, 1);
 }
 
@@ -442,55 +434,53 @@ TEST(COruVariant, NarrowTextWithoutMemoryLeavesTheVariantEmpty) {
 }
 
 TEST(COruVariant, AnswersOnlyTheObjectInterface) {
-    COruVariant* v = new COruVariant(1L);
-    IOruObject* same = v->queryInterface(ORU_IID_OBJECT);
-    EXPECT_EQ(same, static_cast<IOruObject*>(v));
-    same->release();
+    TOruRef<COruVariant> v(new COruVariant(1L));
+    TOruRef<IOruObject> same(v->queryInterface(ORU_IID_OBJECT));
+    EXPECT_EQ(same.get(), static_cast<IOruObject*>(v.get()));
+    same.reset();
     EXPECT_EQ(v->queryInterface(25), nullptr);
-    v->release();
 }
 
 TEST(COruVariantCollection, SlotsAndReferences) {
-    COruVariantCollection* c = new COruVariantCollection(3);
+    TOruRef<COruVariantCollection> c(new COruVariantCollection(3));
     EXPECT_EQ(c->getCount(), 3);
     EXPECT_EQ(c->get(0), nullptr);
     EXPECT_EQ(c->get(3), nullptr);
     EXPECT_EQ(c->get(-1), nullptr);
 
-    COruVariant* v = new COruVariant(5L);
-    EXPECT_EQ(c->set(3, v), 0);
-    EXPECT_EQ(c->set(-1, v), 0);
+    TOruRef<COruVariant> v(new COruVariant(5L));
+    EXPECT_EQ(c->set(3, v.get()), 0);
+    EXPECT_EQ(c->set(-1, v.get()), 0);
     EXPECT_EQ(v->getRefCount(), 1);
-    EXPECT_EQ(c->set(1, v), 1);
+    EXPECT_EQ(c->set(1, v.get()), 1);
     EXPECT_EQ(v->getRefCount(), 2);
 
-    COruVariant* got = c->get(1);
-    EXPECT_EQ(got, v);
+    TOruRef<COruVariant> got(c->get(1));
+    EXPECT_EQ(got.get(), v.get());
     EXPECT_EQ(v->getRefCount(), 3);
-    got->release();
+    got.reset();
 
     // Setting the same variant again keeps one reference for the slot.
-    EXPECT_EQ(c->set(1, v), 1);
+    EXPECT_EQ(c->set(1, v.get()), 1);
     EXPECT_EQ(v->getRefCount(), 2);
 
-    COruVariantCollection* copy = static_cast<COruVariantCollection*>(c->clone());
-    ASSERT_NE(copy, nullptr);
+    TOruRef<COruVariantCollection> copy(static_cast<COruVariantCollection*>(c->clone()));
+    ASSERT_NE(copy.get(), nullptr);
     EXPECT_EQ(copy->getCount(), 3);
-    COruVariant* shared = copy->get(1);
-    EXPECT_EQ(shared, v); // the very same object
-    shared->release();
+    TOruRef<COruVariant> shared(copy->get(1));
+    EXPECT_EQ(shared.get(), v.get()); // the very same object
+    shared.reset();
     EXPECT_EQ(v->getRefCount(), 3);
-    copy->release();
+    copy.reset();
     EXPECT_EQ(v->getRefCount(), 2);
 
     EXPECT_EQ(c->set(1, nullptr), 1);
     EXPECT_EQ(v->getRefCount(), 1);
     EXPECT_EQ(c->get(1), nullptr);
 
-    c->set(2, v);
-    c->release();
+    c->set(2, v.get());
+    c.reset();
     EXPECT_EQ(v->getRefCount(), 1);
-    v->release();
 }
 
 TEST(COruVariantCollection, NoSlots) {

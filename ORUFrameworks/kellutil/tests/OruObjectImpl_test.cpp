@@ -46,10 +46,9 @@ TEST(OruObject, CopyStartsItsOwnCount) {
 template <class T> void checkIds(T* object, long ownId) {
     const int before = object->getRefCount();
     for (long id : {24L, ownId}) {
-        IOruObject* q = object->queryInterface(id);
-        EXPECT_EQ(q, static_cast<IOruObject*>(object)) << "id " << id;
+        TOruRef<IOruObject> q(object->queryInterface(id));
+        EXPECT_EQ(q.get(), static_cast<IOruObject*>(object)) << "id " << id;
         EXPECT_EQ(object->getRefCount(), before + 1) << "id " << id;
-        q->release();
     }
     for (long id : {0L, 6L, 9000L, ownId == 18 ? 19L : 18L}) {
         EXPECT_EQ(object->queryInterface(id), nullptr) << "id " << id;
@@ -59,46 +58,40 @@ template <class T> void checkIds(T* object, long ownId) {
 }
 
 TEST(OruObject, LibraryClassesAnswerTheirIdsAndDoNotClone) {
-    Probe* target = new Probe;
+    TOruRef<Probe> target(new Probe);
 
-    auto* table = new COruChainedHashTableImpl(4);
-    checkIds(table, ORU_IID_HASHTABLE);
-    auto* key = new COruKey(5L);
-    checkIds(key, ORU_IID_KEY);
-    auto* entry = new COruObjectDictionaryEntry(5L, target);
-    checkIds(entry, ORU_IID_HASHEDOBJECT);
-    auto* dict = new COruObjectDictionary(8);
-    checkIds(dict, ORU_IID_OBJECTDICTIONARY);
-    auto* dictMT = new COruObjectDictionaryMT(8);
-    checkIds(dictMT, ORU_IID_OBJECTDICTIONARY);
-    auto* list = new COruObjectList;
-    checkIds(list, ORU_IID_OBJECT);
-    auto* formatter = new CFormatter;
-    checkIds(formatter, ORU_IID_OBJECT);
-
-    for (IOruObject* o :
-         std::initializer_list<IOruObject*>{table, key, entry, dict, dictMT, list, formatter})
-        o->release();
-    target->release();
+    TOruRef<COruChainedHashTableImpl> table(new COruChainedHashTableImpl(4));
+    checkIds(table.get(), ORU_IID_HASHTABLE);
+    TOruRef<COruKey> key(new COruKey(5L));
+    checkIds(key.get(), ORU_IID_KEY);
+    TOruRef<COruObjectDictionaryEntry> entry(new COruObjectDictionaryEntry(5L, target.get()));
+    checkIds(entry.get(), ORU_IID_HASHEDOBJECT);
+    TOruRef<COruObjectDictionary> dict(new COruObjectDictionary(8));
+    checkIds(dict.get(), ORU_IID_OBJECTDICTIONARY);
+    TOruRef<COruObjectDictionaryMT> dictMT(new COruObjectDictionaryMT(8));
+    checkIds(dictMT.get(), ORU_IID_OBJECTDICTIONARY);
+    TOruRef<COruObjectList> list(new COruObjectList);
+    checkIds(list.get(), ORU_IID_OBJECT);
+    TOruRef<CFormatter> formatter(new CFormatter);
+    checkIds(formatter.get(), ORU_IID_OBJECT);
 }
 
 TEST(OruObject, QueryHoldsTheAnsweredInterfaceByScope) {
-    Probe* p = new Probe;
+    TOruRef<Probe> p(new Probe);
     {
-        TOruRef<IOruObject> held = oruQuery<IOruObject>(p, ORU_IID_OBJECT);
+        TOruRef<IOruObject> held = oruQuery<IOruObject>(p.get(), ORU_IID_OBJECT);
         ASSERT_TRUE(held);
         EXPECT_EQ(p->getRefCount(), 2);
         TOruRef<IOruObject> moved(std::move(held));
         EXPECT_FALSE(held);
-        EXPECT_EQ(moved.get(), static_cast<IOruObject*>(p));
+        EXPECT_EQ(moved.get(), static_cast<IOruObject*>(p.get()));
         EXPECT_EQ(p->getRefCount(), 2);
-        EXPECT_FALSE(oruQuery<IOruObject>(p, ORU_IID_KEY)) << "an id it does not answer";
+        EXPECT_FALSE(oruQuery<IOruObject>(p.get(), ORU_IID_KEY)) << "an id it does not answer";
         EXPECT_FALSE(oruQuery<IOruObject>(nullptr, ORU_IID_OBJECT));
-        EXPECT_TRUE(oruAnswers(p, ORU_IID_OBJECT));
-        EXPECT_FALSE(oruAnswers(p, ORU_IID_KEY));
+        EXPECT_TRUE(oruAnswers(p.get(), ORU_IID_OBJECT));
+        EXPECT_FALSE(oruAnswers(p.get(), ORU_IID_KEY));
     }
     EXPECT_EQ(p->getRefCount(), 1) << "every reference released on leaving the scope";
-    p->release();
 }
 
 } // namespace

@@ -28,18 +28,17 @@ TEST(ScaleHandler, NewHandlerHasNoLimits) {
 }
 
 TEST(ScaleHandler, ObjectModel) {
-    ScaleHandler* h = new ScaleHandler();
-    ASSERT_NE(nullptr, h);
+    TOruRef<ScaleHandler> h(new ScaleHandler());
+    ASSERT_NE(nullptr, h.get());
     EXPECT_EQ(1, h->getRefCount());
-    IOruObject* same = h->queryInterface(ORU_IID_OBJECT);
-    EXPECT_EQ(static_cast<IOruObject*>(h), same);
+    TOruRef<IOruObject> same(h->queryInterface(ORU_IID_OBJECT));
+    EXPECT_EQ(static_cast<IOruObject*>(h.get()), same.get());
     EXPECT_EQ(2, h->getRefCount());
     EXPECT_EQ(nullptr, h->queryInterface(9000));
     EXPECT_EQ(nullptr, h->clone());
-    same->release();
-    ScaleHandler copy(*h);
+    same.reset();
+    ScaleHandler copy(*h.get());
     EXPECT_EQ(1, copy.getRefCount());
-    h->release();
 }
 
 // 1:1000 to 1:50000 in feet at 96 dpi, as a layer would set it.

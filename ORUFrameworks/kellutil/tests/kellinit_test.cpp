@@ -38,9 +38,9 @@ TEST_F(FrameworkTest, DefaultHandlerIsInstalledAndReplaced) {
     EXPECT_EQ(g_InitMutex, nullptr);
     OruFrameworksInit(nullptr);
     ASSERT_NE(g_pOruErrorHandler, nullptr);
-    IOruObject* asHandler = g_pOruErrorHandler->queryInterface(ORU_IID_ERRORHANDLER);
-    EXPECT_NE(asHandler, nullptr);
-    asHandler->release();
+    TOruRef<IOruObject> asHandler(g_pOruErrorHandler->queryInterface(ORU_IID_ERRORHANDLER));
+    EXPECT_NE(asHandler.get(), nullptr);
+    asHandler.reset();
     ASSERT_NE(g_InitMutex, nullptr);
     ASSERT_NE(g_envMutex, nullptr);
     ASSERT_NE(g_pLogDateFormat, nullptr);
@@ -48,14 +48,14 @@ TEST_F(FrameworkTest, DefaultHandlerIsInstalledAndReplaced) {
     OruMutex* initMutex = g_InitMutex;
     icu::DateFormat* dateFormat = g_pLogDateFormat;
 
-    FakeErrorHandler* fake = new FakeErrorHandler;
-    OruFrameworksInit(fake); // replaces the default handler, keeps mutexes and formats
-    EXPECT_EQ(g_pOruErrorHandler, fake);
+    TOruRef<FakeErrorHandler> fake(new FakeErrorHandler);
+    OruFrameworksInit(fake.get()); // replaces the default handler, keeps mutexes and formats
+    EXPECT_EQ(g_pOruErrorHandler, fake.get());
     EXPECT_EQ(fake->getRefCount(), 2);
     EXPECT_EQ(g_InitMutex, initMutex);
     EXPECT_EQ(g_pLogDateFormat, dateFormat);
 
-    OruFrameworksInit(fake); // the installed handler again: it survives
+    OruFrameworksInit(fake.get()); // the installed handler again: it survives
     EXPECT_EQ(fake->getRefCount(), 2);
     printMsg(ORU_LEVEL_WARNING, "kellutil", "msgTRUE");
     ASSERT_EQ(fake->messages.size(), 1u);
@@ -63,13 +63,12 @@ TEST_F(FrameworkTest, DefaultHandlerIsInstalledAndReplaced) {
 
     OruFrameworksInit(nullptr);
     EXPECT_EQ(fake->getRefCount(), 1);
-    EXPECT_NE(g_pOruErrorHandler, fake);
-    fake->release();
+    EXPECT_NE(g_pOruErrorHandler, fake.get());
 }
 
 TEST_F(FrameworkTest, FreeReleasesEverything) {
-    FakeErrorHandler* fake = new FakeErrorHandler;
-    OruFrameworksInit(fake);
+    TOruRef<FakeErrorHandler> fake(new FakeErrorHandler);
+    OruFrameworksInit(fake.get());
     OruFrameworksFree();
     EXPECT_EQ(fake->getRefCount(), 1);
     EXPECT_EQ(g_pOruErrorHandler, nullptr);
@@ -80,7 +79,6 @@ TEST_F(FrameworkTest, FreeReleasesEverything) {
     printMsg(ORU_LEVEL_ERROR, "kellutil", "msgTRUE"); // no handler: nothing
     EXPECT_TRUE(fake->messages.empty());
     OruFrameworksFree(); // a second shut-down does nothing
-    fake->release();
 }
 
 TEST_F(FrameworkTest, SetDateTimeFormats) {
@@ -134,8 +132,8 @@ TEST_F(FrameworkTest, BrokenPipeIsReportedAndDoesNotEndTheProcess) {
     sigaction(SIGPIPE, nullptr, &before);
     ASSERT_EQ(before.sa_handler, SIG_DFL);
 
-    FakeErrorHandler* fake = new FakeErrorHandler;
-    OruFrameworksInit(fake);
+    TOruRef<FakeErrorHandler> fake(new FakeErrorHandler);
+    OruFrameworksInit(fake.get());
     struct sigaction during;
     sigaction(SIGPIPE, nullptr, &during);
     EXPECT_EQ(during.sa_handler, veloru_SIGPIPE_handler);
@@ -173,7 +171,6 @@ TEST_F(FrameworkTest, BrokenPipeIsReportedAndDoesNotEndTheProcess) {
     struct sigaction after;
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_DFL);
-    fake->release();
 }
 
 TEST_F(FrameworkTest, HebrewLocaleSwitchesBidiOn) {
