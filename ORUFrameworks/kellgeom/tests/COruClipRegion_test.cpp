@@ -30,15 +30,14 @@ TEST(COruClipRegion, OutcodesAndArgumentOrder) {
 TEST(COruClipRegion, SquareCutByTheRegion) {
     const COruClipRegion r(5, 20, 2, 8);
     const Ring sq = square(0, 0, 10);
-    COruRingCollectionImpl* rings = r.clipRing(sq.data(), 5);
-    ASSERT_NE(rings, nullptr);
+    TOruRef<COruRingCollectionImpl> rings(r.clipRing(sq.data(), 5));
+    ASSERT_NE(rings.get(), nullptr);
     ASSERT_EQ(rings->count(), 1);
     const std::vector<COruPt> got = ringPoints(rings->at(0));
     const COruPt expected[] = {{10, 8}, {10, 2}, {5, 2}, {5, 8}, {10, 8}};
     ASSERT_EQ(got.size(), 5u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(got[i], expected[i]) << i;
-    rings->release();
 }
 
 struct WholeCase {
@@ -57,40 +56,38 @@ TEST(COruClipRegion, WholeRingCases) {
         {"encloses the region", square(-5, -5, 30), 1, 100},
     };
     for (const WholeCase& c : cases) {
-        COruRingCollectionImpl* rings = r.clipRing(c.ring.data(), static_cast<long>(c.ring.size()));
+        TOruRef<COruRingCollectionImpl> rings(
+            r.clipRing(c.ring.data(), static_cast<long>(c.ring.size())));
         if (!c.rings) {
-            EXPECT_EQ(rings, nullptr) << c.name;
-            if (rings)
-                rings->release();
+            EXPECT_EQ(rings.get(), nullptr) << c.name;
             continue;
         }
-        ASSERT_NE(rings, nullptr) << c.name;
+        ASSERT_NE(rings.get(), nullptr) << c.name;
         ASSERT_EQ(rings->count(), c.rings) << c.name;
         double x, y, a;
         EXPECT_EQ(rings->at(0)->getCentroid(x, y, a), 0) << c.name;
         EXPECT_DOUBLE_EQ(a, c.area) << c.name;
-        rings->release();
     }
 }
 
 TEST(COruClipRegion, PolygonWithHole) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))});
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))});
     // The hole lies wholly inside: kept as a hole.
     const COruClipRegion around(3, 7, 3, 7);
-    IOruPolygon* cut = around.clip(pg);
-    ASSERT_NE(cut, nullptr);
+    TOruRef<IOruPolygon> cut(around.clip(pg.get()));
+    ASSERT_NE(cut.get(), nullptr);
     EXPECT_EQ(cut->getCount(), 2);
-    EXPECT_NEAR(areaOf(cut), 16 - 4, 1e-9);
-    IOruRing* hole = cut->getRing(1);
+    EXPECT_NEAR(areaOf(cut.get()), 16 - 4, 1e-9);
+    TOruRef<IOruRing> hole(cut->getRing(1));
     EXPECT_EQ(hole->isHole(), 1);
-    hole->release();
-    cut->release();
+    hole.reset();
+    cut.reset();
     // The hole is cut: its piece comes back as a hole without an exterior.
     const COruClipRegion half(5, 20, -1, 20);
-    cut = half.clip(pg);
-    ASSERT_NE(cut, nullptr);
+    cut.reset(half.clip(pg.get()));
+    ASSERT_NE(cut.get(), nullptr);
     ASSERT_EQ(cut->getCount(), 2);
-    IOruRing* piece = cut->getRing(1);
+    TOruRef<IOruRing> piece(cut->getRing(1));
     EXPECT_EQ(piece->isHole(), 1);
     IOruRing* ext = piece->getExteriorRing();
     EXPECT_EQ(ext, nullptr);
@@ -101,15 +98,12 @@ TEST(COruClipRegion, PolygonWithHole) {
     EXPECT_NEAR(a, -2.0, 1e-9);
     EXPECT_NEAR(x, 5.5, 1e-9);
     EXPECT_NEAR(y, 5.0, 1e-9);
-    IOruRing* outer = cut->getRing(0);
+    TOruRef<IOruRing> outer(cut->getRing(0));
     ASSERT_EQ(outer->getCentroid(x, y, a), 0);
     EXPECT_NEAR(a, 50.0, 1e-9);
     EXPECT_EQ(outer->isHole(), 0);
-    outer->release();
-    EXPECT_NEAR(areaOf(cut), 50 - 2, 1e-9);
-    piece->release();
-    cut->release();
-    pg->release();
+    outer.reset();
+    EXPECT_NEAR(areaOf(cut.get()), 50 - 2, 1e-9);
 }
 
 // A lake crossing the region's edge: the clipped lake keeps its own area,
@@ -129,40 +123,36 @@ TEST(COruClipRegion, CutHolesKeepTheirOwnArea) {
         {"inside the lake", 42, 48, 42, 48, 36 - 36, -36},
     };
     // Land 0..100 square with a lake x 40..60, y 40..55.
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 100), reversed(Ring{
-                                                              {40, 40},
-                                                              {40, 55},
-                                                              {60, 55},
-                                                              {60, 40},
-                                                              {40, 40},
-                                                          })});
+    TOruRef<COruPolygonImpl> pg(makePolygon({square(0, 0, 100), reversed(Ring{
+                                                                    {40, 40},
+                                                                    {40, 55},
+                                                                    {60, 55},
+                                                                    {60, 40},
+                                                                    {40, 40},
+                                                                })}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const COruClipRegion r(c.xmin, c.xmax, c.ymin, c.ymax);
-        IOruPolygon* cut = r.clip(pg);
-        ASSERT_NE(cut, nullptr);
+        TOruRef<IOruPolygon> cut(r.clip(pg.get()));
+        ASSERT_NE(cut.get(), nullptr);
         ASSERT_EQ(cut->getCount(), 2);
-        IOruRing* lake = cut->getRing(1);
+        TOruRef<IOruRing> lake(cut->getRing(1));
         double x = 0, y = 0, a = 0;
         lake->getCentroid(x, y, a);
         EXPECT_EQ(lake->isHole(), 1);
         EXPECT_NEAR(a, c.holeArea, 1e-6);
-        lake->release();
-        EXPECT_NEAR(areaOf(cut), c.area, 1e-6);
-        cut->release();
+        lake.reset();
+        EXPECT_NEAR(areaOf(cut.get()), c.area, 1e-6);
     }
-    pg->release();
 }
 
 TEST(COruClipRegion, NothingInsideGivesNull) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 1)});
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 1)});
     const COruClipRegion r(5, 6, 5, 6);
-    EXPECT_EQ(r.clip(pg), nullptr);
+    EXPECT_EQ(r.clip(pg.get()), nullptr);
     EXPECT_EQ(r.clip(nullptr), nullptr);
-    COruPolygonImpl* empty = new COruPolygonImpl();
-    EXPECT_EQ(r.clip(empty), nullptr);
-    empty->release();
-    pg->release();
+    TOruRef<COruPolygonImpl> empty(new COruPolygonImpl());
+    EXPECT_EQ(r.clip(empty.get()), nullptr);
 }
 
 // A comb of twelve teeth cut across the teeth: twelve pieces, more than the
@@ -179,15 +169,13 @@ TEST(COruClipRegion, ManyPiecesAreAllKept) {
     }
     comb.push_back(COruPt(23, 0));
     comb.push_back(COruPt(0, 0));
-    COruPolygonImpl* pg = makePolygon({comb});
-    EXPECT_NEAR(areaOf(pg), 131, 1e-9);
+    TOruRef<COruPolygonImpl> pg = makePolygon({comb});
+    EXPECT_NEAR(areaOf(pg.get()), 131, 1e-9);
     const COruClipRegion r(-1, 30, 5, 6);
-    IOruPolygon* cut = r.clip(pg);
-    ASSERT_NE(cut, nullptr);
+    TOruRef<IOruPolygon> cut(r.clip(pg.get()));
+    ASSERT_NE(cut.get(), nullptr);
     EXPECT_EQ(cut->getCount(), 12);
-    EXPECT_NEAR(areaOf(cut), 12, 1e-9);
-    cut->release();
-    pg->release();
+    EXPECT_NEAR(areaOf(cut.get()), 12, 1e-9);
 }
 
 // A run of vertices closer together than 1e-10 inside the region counts as
@@ -201,23 +189,21 @@ TEST(COruClipRegion, OutputGrowingPastItsFirstRoomKeepsTheRing) {
     ring.push_back(COruPt(10, 0));
     ring.push_back(COruPt(0, 0));
     const COruClipRegion r(5, 20, 2, 8);
-    COruRingCollectionImpl* rings = r.clipRing(ring.data(), static_cast<long>(ring.size()));
-    ASSERT_NE(rings, nullptr);
+    TOruRef<COruRingCollectionImpl> rings(r.clipRing(ring.data(), static_cast<long>(ring.size())));
+    ASSERT_NE(rings.get(), nullptr);
     ASSERT_EQ(rings->count(), 1);
     double x, y, a;
     EXPECT_EQ(rings->at(0)->getCentroid(x, y, a), 0);
     EXPECT_NEAR(a, 30, 1e-9);
-    rings->release();
 }
 
 TEST(COruClipRegion, SegmentAlongAnEdgeDoesNotCross) {
     // The ring runs along the region's left edge x = 0 and lies inside.
     const COruClipRegion r(0, 10, 0, 10);
     const Ring along = {{0, 2}, {0, 8}, {5, 8}, {5, 2}, {0, 2}};
-    COruRingCollectionImpl* rings = r.clipRing(along.data(), 5);
-    ASSERT_NE(rings, nullptr);
+    TOruRef<COruRingCollectionImpl> rings(r.clipRing(along.data(), 5));
+    ASSERT_NE(rings.get(), nullptr);
     EXPECT_EQ(rings->at(0)->getPointCount(), 5);
-    rings->release();
 }
 
 } // namespace
@@ -236,22 +222,20 @@ TEST(COruClipRegion, AgreesWithTheShapeLibraryOnAStar) {
         star.push_back(COruPt(r * std::cos(a), r * std::sin(a)));
     }
     star.push_back(star.front());
-    COruPolygonImpl* pg = makePolygon({star});
+    TOruRef<COruPolygonImpl> pg = makePolygon({star});
     const double rects[][4] = {
         {-50, 150, -30, 150}, {-200, 200, -200, 200}, {90, 130, -20, 20}, {-10, 10, -10, 10}};
     for (const auto& q : rects) {
         const COruClipRegion region(q[0], q[1], q[2], q[3]);
-        IOruPolygon* a = region.clip(pg);
+        TOruRef<IOruPolygon> a(region.clip(pg.get()));
         COruEnvelopeImpl rect(q[0], q[2], q[1], q[3]);
-        IOruFeatureGeometry* b = pg->clip(&rect);
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
-        EXPECT_NEAR(areaOf(a), areaOf(b), 1e-3 * areaOf(b)) << q[0] << " " << q[2];
+        TOruRef<IOruFeatureGeometry> b(pg->clip(&rect));
+        ASSERT_NE(a.get(), nullptr);
+        ASSERT_NE(b.get(), nullptr);
+        EXPECT_NEAR(areaOf(a.get()), areaOf(b.get()), 1e-3 * areaOf(b.get()))
+            << q[0] << " " << q[2];
         EXPECT_EQ(a->getCount(), b->getCount()) << q[0] << " " << q[2];
-        a->release();
-        b->release();
     }
-    pg->release();
 }
 
 } // namespace
@@ -264,10 +248,9 @@ namespace {
 TEST(COruClipRegion, InsideRingWithATinySegmentIsKeptWhole) {
     const COruClipRegion r(0, 10, 0, 10);
     const Ring ring = {{2, 2}, {2, 5}, {2, 5 + 1e-12}, {5, 5}, {5, 2}, {2, 2}};
-    COruRingCollectionImpl* rings = r.clipRing(ring.data(), static_cast<long>(ring.size()));
-    ASSERT_NE(rings, nullptr);
+    TOruRef<COruRingCollectionImpl> rings(r.clipRing(ring.data(), static_cast<long>(ring.size())));
+    ASSERT_NE(rings.get(), nullptr);
     EXPECT_EQ(rings->at(0)->getPointCount(), 6);
-    rings->release();
 }
 
 } // namespace

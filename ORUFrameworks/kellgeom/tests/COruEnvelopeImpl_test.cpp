@@ -87,44 +87,38 @@ TEST(COruEnvelopeImpl, AddEmptyChangesNothingAndAddOntoEmptyCopies) {
 }
 
 TEST(COruEnvelopeImpl, CopyCloneAndInterfaces) {
-    COruEnvelopeImpl* e = box(1, 2, 3, 4);
-    COruEnvelopeImpl* c = static_cast<COruEnvelopeImpl*>(e->clone());
-    ASSERT_NE(c, nullptr);
+    TOruRef<COruEnvelopeImpl> e(box(1, 2, 3, 4));
+    TOruRef<COruEnvelopeImpl> c(static_cast<COruEnvelopeImpl*>(e->clone()));
+    ASSERT_NE(c.get(), nullptr);
     EXPECT_EQ(c->getRefCount(), 1);
     c->setMinX(-9);
     EXPECT_DOUBLE_EQ(e->getMinX(), 1);
-    IOruObject* q = e->queryInterface(ORU_IID_ENVELOPE);
-    EXPECT_EQ(q, e);
+    TOruRef<IOruObject> q(e->queryInterface(ORU_IID_ENVELOPE));
+    EXPECT_EQ(q.get(), e.get());
     EXPECT_EQ(e->getRefCount(), 2);
-    q->release();
+    q.reset();
     EXPECT_EQ(e->queryInterface(ORU_IID_GEOMETRY), nullptr);
-    COruEnvelopeImpl copy(*e);
+    COruEnvelopeImpl copy(*e.get());
     EXPECT_EQ(copy.getRefCount(), 1);
     EXPECT_DOUBLE_EQ(copy.getMaxX(), 3);
-    c->release();
-    e->release();
 }
 
 TEST(COruEnvelopeImpl, ToGeometryIsTheFivePointRing) {
     COruEnvelopeImpl e(0, 0, 2, 1);
-    IOruFeatureGeometry* g = e.toGeometry();
-    ASSERT_NE(g, nullptr);
+    TOruRef<IOruFeatureGeometry> g(e.toGeometry());
+    ASSERT_NE(g.get(), nullptr);
     EXPECT_EQ(g->getType(), 3);
     EXPECT_EQ(g->getCount(), 1);
-    EXPECT_DOUBLE_EQ(areaOf(g), 2.0);
-    IOruPolygon* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON));
-    IOruRing* ring = pg->getRing(0);
-    IOruPointCollection* pc = ring->getPoints();
-    const std::vector<COruPt> pts = pointsOf(pc);
+    EXPECT_DOUBLE_EQ(areaOf(g.get()), 2.0);
+    TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g.get(), ORU_IID_POLYGON);
+    TOruRef<IOruRing> ring(pg->getRing(0));
+    TOruRef<IOruPointCollection> pc(ring->getPoints());
+    const std::vector<COruPt> pts = pointsOf(pc.get());
     const COruPt expected[] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}, {0, 0}};
     ASSERT_EQ(pts.size(), 5u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(pts[i], expected[i]) << i;
     EXPECT_EQ(ring->isHole(), 0);
-    pc->release();
-    ring->release();
-    pg->release();
-    g->release();
 }
 
 } // namespace

@@ -120,10 +120,9 @@ TEST(COruPointCollectionImpl, OutOfRangeAccessIsRefused) {
     EXPECT_EQ(pc.set(-1, COruPt(9, 9)), 0);
     EXPECT_EQ(pc.set(2, COruPt(9, 9)), 0);
     EXPECT_EQ(pc.set(0, COruPt(9, 9)), 1);
-    IOruPoint* p = pc.getPoint(0);
-    ASSERT_NE(p, nullptr);
+    TOruRef<IOruPoint> p(pc.getPoint(0));
+    ASSERT_NE(p.get(), nullptr);
     EXPECT_EQ(p->getX(), 9);
-    p->release();
 }
 
 TEST(COruPointCollectionImpl, ConstructionCopiesOrTakesOver) {
@@ -143,13 +142,12 @@ TEST(COruPointCollectionImpl, ConstructionCopiesOrTakesOver) {
     local[0].x = 100;
     EXPECT_EQ(copied.getPointArray()[0].x, 1);
 
-    COruPointCollectionImpl* clone = static_cast<COruPointCollectionImpl*>(copied.clone());
+    TOruRef<COruPointCollectionImpl> clone(static_cast<COruPointCollectionImpl*>(copied.clone()));
     clone->set(1, COruPt(-1, -1));
     EXPECT_EQ(copied.getPointArray()[1], COruPt(2, 2));
     clone->appendPoints(&taken);
     EXPECT_EQ(clone->getCount(), 4);
     EXPECT_EQ(clone->getPointArray()[3], COruPt(5, 6));
-    clone->release();
 }
 
 TEST(COruPointCollectionImpl, BoundsOfPoints) {
@@ -196,9 +194,9 @@ TEST(COruPointImpl, OperatorsAndInterfaces) {
     EXPECT_EQ(a.getX(), 2.5);
     EXPECT_EQ(a.getY(), 5);
     EXPECT_EQ(a.queryInterface(ORU_IID_GEOMETRY), nullptr);
-    IOruObject* q = a.queryInterface(ORU_IID_POINT);
-    EXPECT_NE(q, nullptr);
-    q->release();
+    TOruRef<IOruObject> q(a.queryInterface(ORU_IID_POINT));
+    EXPECT_NE(q.get(), nullptr);
+    q.reset();
     COruPointImpl value(2.4, 7.6), step(1, 0.5), out;
     snapPoint(value, step, out);
     EXPECT_DOUBLE_EQ(out.getX(), 2);

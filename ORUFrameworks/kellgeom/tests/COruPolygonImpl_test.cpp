@@ -13,7 +13,7 @@
 namespace {
 
 TEST(COruPolygonImpl, InterfacesAndEmptyPolygon) {
-    COruPolygonImpl* pg = new COruPolygonImpl();
+    TOruRef<COruPolygonImpl> pg(new COruPolygonImpl());
     EXPECT_EQ(pg->getType(), 3);
     EXPECT_EQ(pg->isEmpty(), 1);
     EXPECT_EQ(pg->getEnvelope(), nullptr);
@@ -22,51 +22,44 @@ TEST(COruPolygonImpl, InterfacesAndEmptyPolygon) {
     EXPECT_EQ(pg->queryInterface(ORU_IID_POLYLINE), nullptr);
     EXPECT_EQ(pg->queryInterface(ORU_IID_PATH), nullptr);
     for (long id : {12L, 17L, 24L, 30L}) {
-        IOruObject* q = pg->queryInterface(id);
-        EXPECT_NE(q, nullptr) << id;
-        if (q)
-            q->release();
+        TOruRef<IOruObject> q(pg->queryInterface(id));
+        EXPECT_NE(q.get(), nullptr) << id;
     }
-    COruRingImpl* ring = new COruRingImpl();
+    TOruRef<COruRingImpl> ring(new COruRingImpl());
     for (long id : {1L, 17L, 24L, 26L, 33L}) {
-        IOruObject* q = ring->queryInterface(id);
-        EXPECT_NE(q, nullptr) << id;
-        if (q)
-            q->release();
+        TOruRef<IOruObject> q(ring->queryInterface(id));
+        EXPECT_NE(q.get(), nullptr) << id;
     }
     EXPECT_EQ(ring->queryInterface(ORU_IID_FEATUREGEOMETRY), nullptr);
-    ring->release();
-    pg->release();
 }
 
 TEST(COruPolygonImpl, HoleSubtractsFromArea) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 2), reversed(square(0.5, 0.5, 1))});
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 2), reversed(square(0.5, 0.5, 1))});
     double x, y, a;
     pg->getCentroid(x, y, a);
     EXPECT_DOUBLE_EQ(a, 3);
     EXPECT_DOUBLE_EQ(x, 1);
     EXPECT_DOUBLE_EQ(y, 1);
-    IOruRing* hole = pg->getRing(1);
+    TOruRef<IOruRing> hole(pg->getRing(1));
     EXPECT_EQ(hole->isHole(), 1);
-    hole->release();
-    pg->release();
 }
 
 TEST(COruPolygonImpl, AssembledFromPartsAndRings) {
     // One part of five points, no ring offsets: one ring of five points.
     const COruPt pts[] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
     unsigned long part = 0;
-    COruPolygonImpl* one =
-        new COruPolygonImpl(const_cast<COruPt*>(pts), 5, 1, &part, 0, nullptr, 0);
+    TOruRef<COruPolygonImpl> one(
+        new COruPolygonImpl(const_cast<COruPt*>(pts), 5, 1, &part, 0, nullptr, 0));
     ASSERT_EQ(one->getCount(), 1);
-    IOruRing* r = one->getRing(0);
-    IOruPointCollection* pc = r->getPoints();
+    TOruRef<IOruRing> r(one->getRing(0));
+    TOruRef<IOruPointCollection> pc(r->getPoints());
     EXPECT_EQ(pc->getCount(), 5);
-    pc->release();
-    r->release();
+    pc.reset();
+    r.reset();
     // With ring offsets: two rings in one part; the second closed by the ring.
     unsigned long rings[] = {0, 5};
-    COruPolygonImpl* two = new COruPolygonImpl(const_cast<COruPt*>(pts), 9, 1, &part, 2, rings, 0);
+    TOruRef<COruPolygonImpl> two(
+        new COruPolygonImpl(const_cast<COruPt*>(pts), 9, 1, &part, 2, rings, 0));
     ASSERT_EQ(two->getCount(), 2);
     EXPECT_EQ(two->getRingCollection()->at(1)->getPointCount(), 5);
     EXPECT_EQ(two->getRingCollection()->at(1)->isHole(), 1);
@@ -77,11 +70,8 @@ TEST(COruPolygonImpl, AssembledFromPartsAndRings) {
     COruPtArray arr(0, 0);
     for (const COruPt& p : pts)
         arr.append(p);
-    COruPolygonImpl* fromArray = new COruPolygonImpl(arr, 1, &part, 2, rings, 0);
+    TOruRef<COruPolygonImpl> fromArray(new COruPolygonImpl(arr, 1, &part, 2, rings, 0));
     EXPECT_EQ(fromArray->getCount(), 2);
-    one->release();
-    two->release();
-    fromArray->release();
 }
 
 TEST(COruPolygonImpl, OffsetsBeyondThePointsGiveNoRings) {
@@ -92,28 +82,25 @@ TEST(COruPolygonImpl, OffsetsBeyondThePointsGiveNoRings) {
         unsigned long ringCount;
     } cases[] = {{{0, 5}, 2}, {{3, 1}, 2}, {{0, 0}, 3000000000UL}};
     for (const Case& c : cases) {
-        COruPolygonImpl* pg =
-            new COruPolygonImpl(const_cast<COruPt*>(pts), 4, 1, &part, c.ringCount,
-                                const_cast<unsigned long*>(c.rings), 0);
+        TOruRef<COruPolygonImpl> pg(new COruPolygonImpl(const_cast<COruPt*>(pts), 4, 1, &part,
+                                                        c.ringCount,
+                                                        const_cast<unsigned long*>(c.rings), 0));
         EXPECT_EQ(pg->getCount(), 0);
-        pg->release();
     }
 }
 
 TEST(COruPolygonImpl, CloneIsDeepCopyConstructorShares) {
-    COruPolygonImpl* pg = makePolygon({{{0.2, 0.2}, {0.2, 3.4}, {3.6, 3.3}, {3.4, 0.1}}});
-    COruPolygonImpl* c = static_cast<COruPolygonImpl*>(pg->clone());
+    TOruRef<COruPolygonImpl> pg = makePolygon({{{0.2, 0.2}, {0.2, 3.4}, {3.6, 3.3}, {3.4, 0.1}}});
+    TOruRef<COruPolygonImpl> c(static_cast<COruPolygonImpl*>(pg->clone()));
     c->generalize(1);
     EXPECT_EQ(pg->getRingCollection()->at(0)->getPointArray()[0], COruPt(0.2, 0.2));
     EXPECT_EQ(c->getRingCollection()->at(0)->getPointArray()[0], COruPt(0, 0));
-    COruPolygonImpl shared(*pg);
+    COruPolygonImpl shared(*pg.get());
     EXPECT_EQ(shared.getRingCollection()->at(0), pg->getRingCollection()->at(0));
-    c->release();
-    pg->release();
 }
 
 TEST(COruPolygonImpl, DensifyAndGeneralizeClearTheCentroid) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 4)});
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 4)});
     double x, y, a;
     pg->getCentroid(x, y, a);
     EXPECT_DOUBLE_EQ(a, 16);
@@ -128,24 +115,21 @@ TEST(COruPolygonImpl, DensifyAndGeneralizeClearTheCentroid) {
     pg->getCentroid(x, y, a);
     EXPECT_NEAR(a, 16, 1e-9);
     EXPECT_EQ(pg->getRingCollection()->at(0)->getPointCount(), 5);
-    pg->release();
 }
 
 TEST(COruPolygonImpl, AddRingsAppendsCopies) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 1)});
-    COruPolygonImpl* other = makePolygon({square(5, 5, 2)});
-    EXPECT_EQ(pg->addRings(other), 1);
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 1)});
+    TOruRef<COruPolygonImpl> other = makePolygon({square(5, 5, 2)});
+    EXPECT_EQ(pg->addRings(other.get()), 1);
     EXPECT_EQ(pg->getCount(), 2);
     double x, y, a;
     pg->getCentroid(x, y, a);
     EXPECT_DOUBLE_EQ(a, 5);
-    IOruEnvelope* e = pg->getEnvelope();
+    TOruRef<IOruEnvelope> e(pg->getEnvelope());
     EXPECT_DOUBLE_EQ(e->getMinX() + e->getWidth(), 7);
-    e->release();
+    e.reset();
     EXPECT_NE(pg->getRingCollection()->at(1), other->getRingCollection()->at(0));
     EXPECT_EQ(pg->addRings(nullptr), 0);
-    other->release();
-    pg->release();
 }
 
 // Shape conversion: points within the grid resolution are weeded and rings
@@ -166,39 +150,35 @@ class ShapeFixture : public ::testing::Test {
 };
 
 TEST_F(ShapeFixture, PolygonConversionWeedsAndDropsThinRings) {
-    COruPolygonImpl* pg = makePolygon({
+    TOruRef<COruPolygonImpl> pg(makePolygon({
         {{0, 0}, {0, 0.0004}, {0, 10}, {10, 10}, {10, 0}}, // (0, 0.0004) is within 0.001
         {{20, 20}, {20, 21}, {20, 20}},                    // two points: left out
         {{30, 30}, {30, 31}, {31, 30}},                    // a triangle is kept
-    });
+    }));
     ASSERT_EQ(pg->ConvertToSgShape(shape), 0);
     int32_t parts = 0, subparts = 0, points = 0;
     SgShapeGetNumParts(shape, &parts, &subparts);
     SgShapeGetNumPoints(shape, 0, 0, &points);
     EXPECT_EQ(parts, 2);
     EXPECT_EQ(points, 5 + 4);
-    pg->release();
 }
 
 TEST_F(ShapeFixture, OverlappingRingsFallBackToTheirUnion) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 10), square(5, 5, 10)});
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 10), square(5, 5, 10)});
     ASSERT_EQ(pg->ConvertToSgShape(shape), 0);
     double area = 0;
     SgShapeGetArea(shape, 0, &area);
     EXPECT_NEAR(area, 175, 1e-6);
-    pg->release();
 }
 
 TEST_F(ShapeFixture, RoundTripKeepsRingsAndHoles) {
-    COruPolygonImpl* pg = makePolygon({square(0, 0, 10), reversed(square(2, 2, 3))});
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, 10), reversed(square(2, 2, 3))});
     ASSERT_EQ(pg->ConvertToSgShape(shape), 0);
-    IOruFeatureGeometry* back = ConvertFromSgShape(shape);
-    ASSERT_NE(back, nullptr);
+    TOruRef<IOruFeatureGeometry> back(ConvertFromSgShape(shape));
+    ASSERT_NE(back.get(), nullptr);
     EXPECT_EQ(back->getType(), 3);
     EXPECT_EQ(back->getCount(), 2);
-    EXPECT_NEAR(areaOf(back), 91, 1e-9);
-    back->release();
-    pg->release();
+    EXPECT_NEAR(areaOf(back.get()), 91, 1e-9);
 }
 
 } // namespace

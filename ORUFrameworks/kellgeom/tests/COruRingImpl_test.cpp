@@ -9,13 +9,13 @@
 
 namespace {
 
-COruRingImpl* ringOf(const Ring& pts) {
-    return new COruRingImpl(const_cast<COruPt*>(pts.data()), pts.size(), 0);
+TOruRef<COruRingImpl> ringOf(const Ring& pts) {
+    return TOruRef<COruRingImpl>(new COruRingImpl(const_cast<COruPt*>(pts.data()), pts.size(), 0));
 }
 
 TEST(COruRingImpl, ClosedSquareAreaCentroidAndHole) {
     const Ring cw = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    COruRingImpl* ring = ringOf(cw);
+    TOruRef<COruRingImpl> ring = ringOf(cw);
     EXPECT_EQ(ring->getPointCount(), 5);
     EXPECT_EQ(ring->getPointArray()[4], COruPt(0, 0));
     double x = -1, y = -1, a = 0;
@@ -24,59 +24,51 @@ TEST(COruRingImpl, ClosedSquareAreaCentroidAndHole) {
     EXPECT_DOUBLE_EQ(x, 0.5);
     EXPECT_DOUBLE_EQ(y, 0.5);
     EXPECT_EQ(ring->isHole(), 0);
-    COruRingImpl* ccw = ringOf(reversed(cw));
+    TOruRef<COruRingImpl> ccw = ringOf(reversed(cw));
     EXPECT_EQ(ccw->getCentroid(x, y, a), 0);
     EXPECT_DOUBLE_EQ(a, -1);
     EXPECT_EQ(ccw->isHole(), 1);
-    ring->release();
-    ccw->release();
 }
 
 TEST(COruRingImpl, NearlyClosedRingIsNotExtended) {
     const Ring pts = {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1 + 1e-13, 1}};
-    COruRingImpl* ring = ringOf(pts);
+    TOruRef<COruRingImpl> ring = ringOf(pts);
     EXPECT_EQ(ring->getPointCount(), 5);
-    ring->release();
+    ring.reset();
     const Ring open = {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1 + 1e-9, 1}};
     ring = ringOf(open);
     EXPECT_EQ(ring->getPointCount(), 6);
-    ring->release();
 }
 
 TEST(COruRingImpl, TakeOverKeepsOrFreesTheArray) {
     COruPt* closed = new COruPt[4]{{0, 0}, {0, 1}, {1, 0}, {0, 0}};
-    COruRingImpl* a = new COruRingImpl(closed, 4, 1);
+    TOruRef<COruRingImpl> a(new COruRingImpl(closed, 4, 1));
     EXPECT_EQ(a->getPointArray(), closed);
     COruPt* open = new COruPt[3]{{0, 0}, {0, 1}, {1, 0}};
-    COruRingImpl* b = new COruRingImpl(open, 3, 1); // freed after copying (checked by ASan)
+    TOruRef<COruRingImpl> b(new COruRingImpl(open, 3, 1)); // freed after copying (checked by ASan)
     EXPECT_EQ(b->getPointCount(), 4);
-    a->release();
-    b->release();
 }
 
 TEST(COruRingImpl, CentroidResultCodes) {
     double x = 7, y = 7, a = 7;
-    COruRingImpl* two = ringOf({{0, 0}, {1, 1}, {0, 0}}); // closed: three points, no area
-    COruRingImpl* one = ringOf({{2, 2}});
+    TOruRef<COruRingImpl> two = ringOf({{0, 0}, {1, 1}, {0, 0}}); // closed: three points, no area
+    TOruRef<COruRingImpl> one = ringOf({{2, 2}});
     EXPECT_EQ(one->getCentroid(x, y, a), 1);
-    one->release();
+    one.reset();
     EXPECT_EQ(two->getCentroid(x, y, a), 2);
-    COruRingImpl* flat = ringOf({{0, 0}, {1, 1}, {2, 2}});
+    TOruRef<COruRingImpl> flat = ringOf({{0, 0}, {1, 1}, {2, 2}});
     EXPECT_EQ(flat->getCentroid(x, y, a), 2);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(x, 7);
-    COruRingImpl* none = new COruRingImpl(static_cast<COruPathImpl*>(nullptr));
+    TOruRef<COruRingImpl> none(new COruRingImpl(static_cast<COruPathImpl*>(nullptr)));
     EXPECT_EQ(none->getCentroid(x, y, a), 3);
-    two->release();
-    flat->release();
-    none->release();
 }
 
 // The hole mark follows the points given to set, unless the ring was made a
 // hole by linking it to an exterior ring.
 TEST(COruRingImpl, SetRecomputesTheHoleMark) {
     const Ring cw = square(0, 0, 2);
-    COruRingImpl* ring = ringOf(reversed(cw));
+    TOruRef<COruRingImpl> ring = ringOf(reversed(cw));
     EXPECT_EQ(ring->isHole(), 1);
     ASSERT_EQ(ring->set(cw.data(), cw.size()), 1);
     EXPECT_EQ(ring->isHole(), 0);
@@ -84,58 +76,50 @@ TEST(COruRingImpl, SetRecomputesTheHoleMark) {
     ring->getCentroid(x, y, a);
     EXPECT_DOUBLE_EQ(a, 4);
 
-    COruRingImpl* outer = ringOf(square(-10, -10, 30));
-    ring->setExteriorRing(outer);
+    TOruRef<COruRingImpl> outer = ringOf(square(-10, -10, 30));
+    ring->setExteriorRing(outer.get());
     EXPECT_EQ(ring->isHole(), 1);
     ring->set(cw.data(), cw.size());
     EXPECT_EQ(ring->isHole(), 1); // still the hole of outer
-    IOruRing* ext = ring->getExteriorRing();
-    EXPECT_EQ(ext, outer);
-    ext->release();
+    TOruRef<IOruRing> ext(ring->getExteriorRing());
+    EXPECT_EQ(ext.get(), outer.get());
+    ext.reset();
 
-    COruRingImpl* marked = ringOf(cw);
+    TOruRef<COruRingImpl> marked = ringOf(cw);
     marked->setExteriorRing(nullptr); // a hole without an exterior ring
     marked->set(cw.data(), cw.size());
     EXPECT_EQ(marked->isHole(), 1);
-    marked->release();
-    outer->release();
-    ring->release();
 }
 
 TEST(COruRingImpl, ExteriorLinkCannotMakeACycle) {
-    COruRingImpl* a = ringOf(square(0, 0, 1));
-    COruRingImpl* b = ringOf(square(0, 0, 1));
-    EXPECT_EQ(a->setExteriorRing(b), 1);
-    EXPECT_EQ(b->setExteriorRing(a), 0);
-    EXPECT_EQ(a->setExteriorRing(a), 0);
-    a->release();
-    b->release();
+    TOruRef<COruRingImpl> a = ringOf(square(0, 0, 1));
+    TOruRef<COruRingImpl> b = ringOf(square(0, 0, 1));
+    EXPECT_EQ(a->setExteriorRing(b.get()), 1);
+    EXPECT_EQ(b->setExteriorRing(a.get()), 0);
+    EXPECT_EQ(a->setExteriorRing(a.get()), 0);
 }
 
 TEST(COruRingImpl, CloneAndCopyAreIndependent) {
-    COruRingImpl* outer = ringOf(square(-10, -10, 30));
-    COruRingImpl* ring = ringOf(square(0, 0, 2));
-    ring->setExteriorRing(outer);
-    COruRingImpl* c = static_cast<COruRingImpl*>(ring->clone());
+    TOruRef<COruRingImpl> outer = ringOf(square(-10, -10, 30));
+    TOruRef<COruRingImpl> ring = ringOf(square(0, 0, 2));
+    ring->setExteriorRing(outer.get());
+    TOruRef<COruRingImpl> c(static_cast<COruRingImpl*>(ring->clone()));
     EXPECT_EQ(c->isHole(), 1);
-    IOruRing* cext = c->getExteriorRing();
-    ASSERT_NE(cext, nullptr);
-    EXPECT_NE(cext, outer);
-    cext->release();
+    TOruRef<IOruRing> cext(c->getExteriorRing());
+    ASSERT_NE(cext.get(), nullptr);
+    EXPECT_NE(cext.get(), outer.get());
+    cext.reset();
     c->generalize(5);
     EXPECT_EQ(ring->getPointCount(), 5);
     EXPECT_EQ(ring->getPointArray()[1], COruPt(0, 2));
 
-    COruRingImpl copy(*static_cast<IOruRing*>(ring));
+    COruRingImpl copy(*static_cast<IOruRing*>(ring.get()));
     EXPECT_EQ(copy.isHole(), 1);
     EXPECT_EQ(copy.getPointCount(), 5);
-    c->release();
-    ring->release();
-    outer->release();
 }
 
 TEST(COruRingCollectionImpl, SetRingPointsAndHolesOfAll) {
-    COruRingCollectionImpl* rings = new COruRingCollectionImpl(2UL);
+    TOruRef<COruRingCollectionImpl> rings(new COruRingCollectionImpl(2UL));
     const Ring sq = square(0, 0, 1);
     EXPECT_EQ(rings->setRingPoints(2, const_cast<COruPt*>(sq.data()), 5), 0);
     EXPECT_EQ(rings->setRingPoints(-1, const_cast<COruPt*>(sq.data()), 5), 0);
@@ -145,7 +129,6 @@ TEST(COruRingCollectionImpl, SetRingPointsAndHolesOfAll) {
     rings->setExteriorRingOfAll(nullptr);
     EXPECT_EQ(rings->at(0)->isHole(), 1);
     EXPECT_EQ(rings->getRing(1), nullptr);
-    rings->release();
 }
 
 } // namespace

@@ -50,12 +50,12 @@ std::string wkt(const Shape& s) {
     return out + ")";
 }
 
-IOruFeatureGeometry* build(const Shape& s) {
+TOruRef<IOruFeatureGeometry> build(const Shape& s) {
     if (s.kind == 1)
-        return makeMultiPoint(s.parts[0]);
+        return asGeometryRef(makeMultiPoint(s.parts[0]));
     if (s.kind == 2)
-        return makePolyline(s.parts);
-    return makePolygon(s.parts);
+        return asGeometryRef(makePolyline(s.parts));
+    return asGeometryRef(makePolygon(s.parts));
 }
 
 void geosMessage(const char*, ...) {}
@@ -91,22 +91,20 @@ TEST(checkSpatialRelation, AreaIntersectionAgreesWithTheEngine) {
         if (filter.kind != 3)
             continue;
         for (const Shape& feature : shapes) {
-            IOruFeatureGeometry* a = build(filter);
-            IOruFeatureGeometry* b = build(feature);
+            TOruRef<IOruFeatureGeometry> a = build(filter);
+            TOruRef<IOruFeatureGeometry> b = build(feature);
             GEOSGeometry* ga = GEOSWKTReader_read_r(ctx, reader, wkt(filter).c_str());
             GEOSGeometry* gb = GEOSWKTReader_read_r(ctx, reader, wkt(feature).c_str());
             ASSERT_NE(ga, nullptr) << filter.name;
             ASSERT_NE(gb, nullptr) << feature.name;
             const char expected = GEOSRelatePattern_r(ctx, ga, gb, "T********");
             long error = 0;
-            const int got = checkSpatialRelation(1, a, b, 0, &error);
+            const int got = checkSpatialRelation(1, a.get(), b.get(), 0, &error);
             EXPECT_EQ(error, 0) << filter.name << " / " << feature.name;
             EXPECT_EQ(got != 0, expected == 1) << filter.name << " / " << feature.name;
             ++compared;
             GEOSGeom_destroy_r(ctx, ga);
             GEOSGeom_destroy_r(ctx, gb);
-            a->release();
-            b->release();
         }
     }
     EXPECT_GT(compared, 100);

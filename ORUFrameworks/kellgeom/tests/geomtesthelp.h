@@ -26,13 +26,17 @@ using Ring = std::vector<COruPt>;
 
 // A polygon of the rings as given (each becomes one ring, closed and marked by
 // its orientation).
-COruPolygonImpl* makePolygon(const std::vector<Ring>& rings);
+TOruRef<COruPolygonImpl> makePolygon(const std::vector<Ring>& rings);
 // A clockwise square (lower-left x, y, side).
 Ring square(double x, double y, double side);
 // The same ring counter-clockwise.
 Ring reversed(Ring r);
-COruPolylineImpl* makePolyline(const std::vector<Ring>& paths);
-COruMultiPointImpl* makeMultiPoint(const Ring& points);
+TOruRef<COruPolylineImpl> makePolyline(const std::vector<Ring>& paths);
+TOruRef<COruMultiPointImpl> makeMultiPoint(const Ring& points);
+// The geometry held by `g`, held as a feature geometry.
+template <class T> TOruRef<IOruFeatureGeometry> asGeometryRef(TOruRef<T> g) {
+    return TOruRef<IOruFeatureGeometry>(g.take());
+}
 
 // Total signed area of a polygon (holes subtract); 0 for other geometries.
 double areaOf(IOruFeatureGeometry* g);

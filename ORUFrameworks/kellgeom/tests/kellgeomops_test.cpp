@@ -26,30 +26,30 @@ Ring uShape() {
 
 struct IntersectCase {
     const char* name;
-    IOruFeatureGeometry* (*make)();
+    TOruRef<IOruFeatureGeometry> (*make)();
     std::vector<Ring> polygon;
     int type;       // expected result type, 0 for none
     long count;     // rings, paths or points of the result
     double measure; // area, length or -1 to skip
 };
 
-IOruFeatureGeometry* sq10() {
-    return makePolygon({square(0, 0, 10)});
+TOruRef<IOruFeatureGeometry> sq10() {
+    return asGeometryRef(makePolygon({square(0, 0, 10)}));
 }
-IOruFeatureGeometry* withHole() {
-    return makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))});
+TOruRef<IOruFeatureGeometry> withHole() {
+    return asGeometryRef(makePolygon({square(0, 0, 10), reversed(square(4, 4, 2))}));
 }
-IOruFeatureGeometry* uPolygon() {
-    return makePolygon({uShape()});
+TOruRef<IOruFeatureGeometry> uPolygon() {
+    return asGeometryRef(makePolygon({uShape()}));
 }
-IOruFeatureGeometry* crossingLine() {
-    return makePolyline({{{-5, 5}, {15, 5}}});
+TOruRef<IOruFeatureGeometry> crossingLine() {
+    return asGeometryRef(makePolyline({{{-5, 5}, {15, 5}}}));
 }
-IOruFeatureGeometry* twoLines() {
-    return makePolyline({{{-5, 5}, {15, 5}}, {{2, -3}, {2, 3}}});
+TOruRef<IOruFeatureGeometry> twoLines() {
+    return asGeometryRef(makePolyline({{{-5, 5}, {15, 5}}, {{2, -3}, {2, 3}}}));
 }
-IOruFeatureGeometry* points() {
-    return makeMultiPoint({{1, 1}, {20, 20}, {9, 9}, {-1, 3}});
+TOruRef<IOruFeatureGeometry> points() {
+    return asGeometryRef(makeMultiPoint({{1, 1}, {20, 20}, {9, 9}, {-1, 3}}));
 }
 
 TEST(intersect, Table) {
@@ -69,47 +69,41 @@ TEST(intersect, Table) {
         {"points inside", points, {square(0, 0, 10)}, 1, 2, -1},
     };
     for (const IntersectCase& c : cases) {
-        IOruFeatureGeometry* g = c.make();
-        COruPolygonImpl* pg = makePolygon(c.polygon);
-        IOruFeatureGeometry* r = g->intersect(pg);
+        TOruRef<IOruFeatureGeometry> g = c.make();
+        TOruRef<COruPolygonImpl> pg = makePolygon(c.polygon);
+        TOruRef<IOruFeatureGeometry> r(g->intersect(pg.get()));
         if (c.type == 0) {
-            EXPECT_EQ(r, nullptr) << c.name;
+            EXPECT_EQ(r.get(), nullptr) << c.name;
         } else {
-            ASSERT_NE(r, nullptr) << c.name;
+            ASSERT_NE(r.get(), nullptr) << c.name;
             EXPECT_EQ(r->getType(), c.type) << c.name;
             EXPECT_EQ(r->getCount(), c.count) << c.name;
             if (c.type == 3) {
-                EXPECT_NEAR(areaOf(r), c.measure, 1e-6) << c.name;
+                EXPECT_NEAR(areaOf(r.get()), c.measure, 1e-6) << c.name;
             } else if (c.type == 2) {
-                EXPECT_NEAR(lengthOf(r), c.measure, 1e-6) << c.name;
+                EXPECT_NEAR(lengthOf(r.get()), c.measure, 1e-6) << c.name;
             }
-            r->release();
         }
-        pg->release();
-        g->release();
     }
 }
 
 TEST(intersect, TouchingSquaresMeetAlongAnEdge) {
-    COruPolygonImpl* a = makePolygon({square(0, 0, 10)});
-    COruPolygonImpl* b = makePolygon({square(10, 0, 10)});
-    IOruFeatureGeometry* r = a->intersect(b);
+    TOruRef<COruPolygonImpl> a = makePolygon({square(0, 0, 10)});
+    TOruRef<COruPolygonImpl> b = makePolygon({square(10, 0, 10)});
+    TOruRef<IOruFeatureGeometry> r(a->intersect(b.get()));
     // The squares share only an edge: what they have in common is a line.
-    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r.get(), nullptr);
     EXPECT_EQ(r->getType(), 2);
-    EXPECT_NEAR(lengthOf(r), 10, 1e-9);
-    r->release();
-    COruPolygonImpl* empty = new COruPolygonImpl();
-    EXPECT_EQ(a->intersect(empty), nullptr);
+    EXPECT_NEAR(lengthOf(r.get()), 10, 1e-9);
+    r.reset();
+    TOruRef<COruPolygonImpl> empty(new COruPolygonImpl());
+    EXPECT_EQ(a->intersect(empty.get()), nullptr);
     EXPECT_EQ(a->intersect(nullptr), nullptr);
-    empty->release();
-    a->release();
-    b->release();
 }
 
 struct ClipCase {
     const char* name;
-    IOruFeatureGeometry* (*make)();
+    TOruRef<IOruFeatureGeometry> (*make)();
     double rect[4];
     int type;
     double measure;
@@ -128,33 +122,29 @@ TEST(clip, Table) {
     };
     // The U cut across its arms gives two pieces, both kept.
     {
-        IOruFeatureGeometry* u = uPolygon();
+        TOruRef<IOruFeatureGeometry> u = uPolygon();
         COruEnvelopeImpl strip(-1, 3, 8, 4);
-        IOruFeatureGeometry* r = u->clip(&strip);
-        ASSERT_NE(r, nullptr);
+        TOruRef<IOruFeatureGeometry> r(u->clip(&strip));
+        ASSERT_NE(r.get(), nullptr);
         EXPECT_EQ(r->getCount(), 2);
-        r->release();
-        u->release();
     }
     for (const ClipCase& c : cases) {
         MessageCatcher catcher;
-        IOruFeatureGeometry* g = c.make();
+        TOruRef<IOruFeatureGeometry> g = c.make();
         COruEnvelopeImpl rect(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
-        IOruFeatureGeometry* r = g->clip(&rect);
+        TOruRef<IOruFeatureGeometry> r(g->clip(&rect));
         if (c.type == 0) {
-            EXPECT_EQ(r, nullptr) << c.name;
+            EXPECT_EQ(r.get(), nullptr) << c.name;
             EXPECT_TRUE(catcher.messages.empty()) << c.name; // an empty result is no failure
         } else {
-            ASSERT_NE(r, nullptr) << c.name;
+            ASSERT_NE(r.get(), nullptr) << c.name;
             EXPECT_EQ(r->getType(), c.type) << c.name;
             if (c.type == 3) {
-                EXPECT_NEAR(areaOf(r), c.measure, 1e-6) << c.name;
+                EXPECT_NEAR(areaOf(r.get()), c.measure, 1e-6) << c.name;
             } else if (c.type == 2) {
-                EXPECT_NEAR(lengthOf(r), c.measure, 1e-6) << c.name;
+                EXPECT_NEAR(lengthOf(r.get()), c.measure, 1e-6) << c.name;
             }
-            r->release();
         }
-        g->release();
     }
 }
 
@@ -171,36 +161,30 @@ TEST(overlay, UnionAndDifferenceByArea) {
         {"touching", square(0, 0, 10), square(10, 0, 10), 200, 100, 0},
     };
     for (const Case& c : cases) {
-        COruPolygonImpl* a = makePolygon({c.a});
-        COruPolygonImpl* b = makePolygon({c.b});
-        IOruFeatureGeometry* u = unionGeometry(a, b);
-        ASSERT_NE(u, nullptr) << c.name;
-        EXPECT_NEAR(areaOf(u), c.unionArea, 1e-6) << c.name;
-        IOruFeatureGeometry* d = differenceGeometry(a, b);
+        TOruRef<COruPolygonImpl> a = makePolygon({c.a});
+        TOruRef<COruPolygonImpl> b = makePolygon({c.b});
+        TOruRef<IOruFeatureGeometry> u(unionGeometry(a.get(), b.get()));
+        ASSERT_NE(u.get(), nullptr) << c.name;
+        EXPECT_NEAR(areaOf(u.get()), c.unionArea, 1e-6) << c.name;
+        TOruRef<IOruFeatureGeometry> d(differenceGeometry(a.get(), b.get()));
         if (c.differenceNull) {
-            EXPECT_EQ(d, nullptr) << c.name;
+            EXPECT_EQ(d.get(), nullptr) << c.name;
         } else {
-            ASSERT_NE(d, nullptr) << c.name;
-            EXPECT_NEAR(areaOf(d), c.differenceArea, 1e-6) << c.name;
-            d->release();
+            ASSERT_NE(d.get(), nullptr) << c.name;
+            EXPECT_NEAR(areaOf(d.get()), c.differenceArea, 1e-6) << c.name;
         }
-        u->release();
-        a->release();
-        b->release();
     }
-    COruPolygonImpl* empty = new COruPolygonImpl();
-    COruPolygonImpl* sq = makePolygon({square(0, 0, 1)});
-    EXPECT_EQ(unionGeometry(empty, sq), nullptr);
-    EXPECT_EQ(differenceGeometry(sq, nullptr), nullptr);
-    empty->release();
-    sq->release();
+    TOruRef<COruPolygonImpl> empty(new COruPolygonImpl());
+    TOruRef<COruPolygonImpl> sq = makePolygon({square(0, 0, 1)});
+    EXPECT_EQ(unionGeometry(empty.get(), sq.get()), nullptr);
+    EXPECT_EQ(differenceGeometry(sq.get(), nullptr), nullptr);
 }
 
 TEST(bufferGeometry, PointsLinesAndPolygonsByAreaAndContainment) {
     const double pi = std::acos(-1.0);
     struct Case {
         const char* name;
-        IOruFeatureGeometry* (*make)();
+        TOruRef<IOruFeatureGeometry> (*make)();
         double distance;
         double area;      // expected area
         double tolerance; // arcs are drawn with chords
@@ -208,7 +192,7 @@ TEST(bufferGeometry, PointsLinesAndPolygonsByAreaAndContainment) {
     } cases[] = {
         {"point",
          [] {
-             return static_cast<IOruFeatureGeometry*>(makeMultiPoint({{3, 4}}));
+             return asGeometryRef(makeMultiPoint({{3, 4}}));
          },
          1,
          pi,
@@ -217,7 +201,7 @@ TEST(bufferGeometry, PointsLinesAndPolygonsByAreaAndContainment) {
          {4.1, 4}},
         {"line",
          [] {
-             return static_cast<IOruFeatureGeometry*>(makePolyline({{{0, 0}, {10, 0}}}));
+             return asGeometryRef(makePolyline({{{0, 0}, {10, 0}}}));
          },
          1,
          20 + pi,
@@ -228,88 +212,79 @@ TEST(bufferGeometry, PointsLinesAndPolygonsByAreaAndContainment) {
         {"square shrunk", sq10, -1, 64, 1e-6, {1.1, 5}, {0.9, 5}},
     };
     for (const Case& c : cases) {
-        IOruFeatureGeometry* g = c.make();
-        COruObjectList* list = new COruObjectList();
-        list->add(g);
-        IOruFeatureGeometry* b = bufferGeometry(list, c.distance);
-        ASSERT_NE(b, nullptr) << c.name;
+        TOruRef<IOruFeatureGeometry> g = c.make();
+        TOruRef<COruObjectList> list(new COruObjectList());
+        list->add(g.get());
+        TOruRef<IOruFeatureGeometry> b(bufferGeometry(list.get(), c.distance));
+        ASSERT_NE(b.get(), nullptr) << c.name;
         EXPECT_EQ(b->getType(), 3) << c.name;
-        EXPECT_NEAR(areaOf(b), c.area, c.tolerance) << c.name;
-        EXPECT_EQ(containsPoint(b, c.inside[0], c.inside[1]), 1) << c.name;
-        EXPECT_EQ(containsPoint(b, c.outside[0], c.outside[1]), 0) << c.name;
-        b->release();
-        list->release();
-        g->release();
+        EXPECT_NEAR(areaOf(b.get()), c.area, c.tolerance) << c.name;
+        EXPECT_EQ(containsPoint(b.get(), c.inside[0], c.inside[1]), 1) << c.name;
+        EXPECT_EQ(containsPoint(b.get(), c.outside[0], c.outside[1]), 0) << c.name;
     }
 }
 
 TEST(bufferGeometry, SeveralGeometriesAreUnited) {
-    COruObjectList* list = new COruObjectList();
-    IOruFeatureGeometry* a = makeMultiPoint({{0, 0}});
-    IOruFeatureGeometry* b = makeMultiPoint({{10, 0}});
-    list->add(a);
-    list->add(b);
-    IOruFeatureGeometry* buf = bufferGeometry(list, 1);
-    ASSERT_NE(buf, nullptr);
+    TOruRef<COruObjectList> list(new COruObjectList());
+    TOruRef<IOruFeatureGeometry> a = asGeometryRef(makeMultiPoint({{0, 0}}));
+    TOruRef<IOruFeatureGeometry> b = asGeometryRef(makeMultiPoint({{10, 0}}));
+    list->add(a.get());
+    list->add(b.get());
+    TOruRef<IOruFeatureGeometry> buf(bufferGeometry(list.get(), 1));
+    ASSERT_NE(buf.get(), nullptr);
     EXPECT_EQ(buf->getCount(), 2);
-    EXPECT_NEAR(areaOf(buf), 2 * std::acos(-1.0), 0.02);
-    buf->release();
-    list->release();
-    a->release();
-    b->release();
+    EXPECT_NEAR(areaOf(buf.get()), 2 * std::acos(-1.0), 0.02);
 }
 
 TEST(bufferGeometry, NotAFeatureGeometryOrEmpty) {
     MessageCatcher catcher;
-    COruObjectList* list = new COruObjectList();
-    EXPECT_EQ(bufferGeometry(list, 1), nullptr);
+    TOruRef<COruObjectList> list(new COruObjectList());
+    EXPECT_EQ(bufferGeometry(list.get(), 1), nullptr);
     EXPECT_TRUE(catcher.messages.empty());
     EXPECT_EQ(bufferGeometry(nullptr, 1), nullptr);
     const COruPt pts[] = {{0, 0}, {1, 1}};
-    COruPathImpl* path = new COruPathImpl(const_cast<COruPt*>(pts), 2, 0);
-    list->add(path);
-    EXPECT_EQ(bufferGeometry(list, 1), nullptr);
+    TOruRef<COruPathImpl> path(new COruPathImpl(const_cast<COruPt*>(pts), 2, 0));
+    list->add(path.get());
+    EXPECT_EQ(bufferGeometry(list.get(), 1), nullptr);
     ASSERT_EQ(catcher.messages.size(), 1u);
     EXPECT_EQ(catcher.messages[0], "Error UNKNOWN in bufferGeometry()");
     EXPECT_EQ(catcher.levels[0], 64);
-    list->release();
-    path->release();
 }
 
 struct RelationCase {
     const char* name;
-    IOruFeatureGeometry* (*filter)();
-    IOruFeatureGeometry* (*feature)();
+    TOruRef<IOruFeatureGeometry> (*filter)();
+    TOruRef<IOruFeatureGeometry> (*feature)();
     int relation;
     int expected;
 };
 
-IOruFeatureGeometry* touching() {
-    return makePolygon({square(10, 0, 10)});
+TOruRef<IOruFeatureGeometry> touching() {
+    return asGeometryRef(makePolygon({square(10, 0, 10)}));
 }
-IOruFeatureGeometry* overlapping() {
-    return makePolygon({square(5, 5, 10)});
+TOruRef<IOruFeatureGeometry> overlapping() {
+    return asGeometryRef(makePolygon({square(5, 5, 10)}));
 }
-IOruFeatureGeometry* far() {
-    return makePolygon({square(30, 30, 1)});
+TOruRef<IOruFeatureGeometry> far() {
+    return asGeometryRef(makePolygon({square(30, 30, 1)}));
 }
-IOruFeatureGeometry* cornerTouch() {
-    return makePolygon({square(10, 10, 5)});
+TOruRef<IOruFeatureGeometry> cornerTouch() {
+    return asGeometryRef(makePolygon({square(10, 10, 5)}));
 }
-IOruFeatureGeometry* inHole() {
-    return makeMultiPoint({{5, 5}});
+TOruRef<IOruFeatureGeometry> inHole() {
+    return asGeometryRef(makeMultiPoint({{5, 5}}));
 }
-IOruFeatureGeometry* onBoundary() {
-    return makeMultiPoint({{10, 5}});
+TOruRef<IOruFeatureGeometry> onBoundary() {
+    return asGeometryRef(makeMultiPoint({{10, 5}}));
 }
-IOruFeatureGeometry* inside() {
-    return makeMultiPoint({{1, 1}});
+TOruRef<IOruFeatureGeometry> inside() {
+    return asGeometryRef(makeMultiPoint({{1, 1}}));
 }
-IOruFeatureGeometry* edgeLine() {
-    return makePolyline({{{10, -5}, {10, 15}}});
+TOruRef<IOruFeatureGeometry> edgeLine() {
+    return asGeometryRef(makePolyline({{{10, -5}, {10, 15}}}));
 }
-IOruFeatureGeometry* throughLine() {
-    return makePolyline({{{-5, 1}, {15, 1}}});
+TOruRef<IOruFeatureGeometry> throughLine() {
+    return asGeometryRef(makePolyline({{{-5, 1}, {15, 1}}}));
 }
 
 TEST(checkSpatialRelation, Table) {
@@ -330,62 +305,54 @@ TEST(checkSpatialRelation, Table) {
         {"unknown relation", sq10, overlapping, 2, 0},
     };
     for (const RelationCase& c : cases) {
-        IOruFeatureGeometry* f = c.filter();
-        IOruFeatureGeometry* g = c.feature();
+        TOruRef<IOruFeatureGeometry> f = c.filter();
+        TOruRef<IOruFeatureGeometry> g = c.feature();
         long error = 99;
-        EXPECT_EQ(checkSpatialRelation(c.relation, f, g, 0, &error) != 0, c.expected != 0)
+        EXPECT_EQ(checkSpatialRelation(c.relation, f.get(), g.get(), 0, &error) != 0,
+                  c.expected != 0)
             << c.name;
         EXPECT_EQ(error, 0) << c.name;
         int ierror = 99;
-        EXPECT_EQ(checkSpatialRelation(c.relation, g, f, 0, &ierror) != 0, c.expected != 0)
+        EXPECT_EQ(checkSpatialRelation(c.relation, g.get(), f.get(), 0, &ierror) != 0,
+                  c.expected != 0)
             << c.name;
         EXPECT_EQ(ierror, 0) << c.name;
-        f->release();
-        g->release();
     }
 }
 
 TEST(checkSpatialRelation, LibraryFailureSetsTheError) {
     MessageCatcher catcher;
     // A self-crossing ring (a bow tie) is refused by the library.
-    COruRingImpl* bow = new COruRingImpl(
-        const_cast<COruPt*>(Ring{{0, 0}, {10, 10}, {10, 0}, {0, 10}}.data()), 4, 0);
-    COruRingImpl* rings[] = {bow};
-    COruRingCollectionImpl* rc = new COruRingCollectionImpl(rings, 1);
-    COruPolygonImpl* bad = new COruPolygonImpl(rc);
+    TOruRef<COruRingImpl> bow(new COruRingImpl(
+        const_cast<COruPt*>(Ring{{0, 0}, {10, 10}, {10, 0}, {0, 10}}.data()), 4, 0));
+    COruRingImpl* rings[] = {bow.get()};
+    TOruRef<COruRingCollectionImpl> rc(new COruRingCollectionImpl(rings, 1));
+    TOruRef<COruPolygonImpl> bad(new COruPolygonImpl(rc.get()));
     // Make the fallback fail too: the single ring goes through toShape again.
-    IOruFeatureGeometry* sq = sq10();
+    TOruRef<IOruFeatureGeometry> sq = sq10();
     long error = 0;
-    const int r = checkSpatialRelation(1, bad, sq, 0, &error);
+    const int r = checkSpatialRelation(1, bad.get(), sq.get(), 0, &error);
     EXPECT_EQ(r, 0);
     EXPECT_NE(error, 0);
     ASSERT_FALSE(catcher.messages.empty());
     EXPECT_NE(catcher.messages[0].find("in checkSpatialRelation()"), std::string::npos);
-    sq->release();
-    bad->release();
-    rc->release();
-    bow->release();
 }
 
 TEST(buildPolygonFromParts, HolesAreSubtractedAndNullRingsSkipped) {
-    COruRingImpl* outer = new COruRingImpl(const_cast<COruPt*>(square(0, 0, 10).data()), 5, 0);
+    TOruRef<COruRingImpl> outer(
+        new COruRingImpl(const_cast<COruPt*>(square(0, 0, 10).data()), 5, 0));
     const Ring holeRing = reversed(square(2, 2, 2));
-    COruRingImpl* hole = new COruRingImpl(const_cast<COruPt*>(holeRing.data()), 5, 0);
-    COruRingImpl* second = new COruRingImpl(const_cast<COruPt*>(square(20, 0, 1).data()), 5, 0);
-    COruRingImpl* rings[] = {outer, nullptr, hole, second};
-    COruRingCollectionImpl* rc = new COruRingCollectionImpl(rings, 4);
-    COruPolygonImpl* pg = new COruPolygonImpl(rc);
-    IOruFeatureGeometry* built = buildPolygonFromParts(pg);
-    ASSERT_NE(built, nullptr);
-    EXPECT_NEAR(areaOf(built), 100 - 4 + 1, 1e-9);
-    EXPECT_EQ(containsPoint(built, 3, 3), 0);
-    EXPECT_EQ(containsPoint(built, 1, 1), 1);
-    built->release();
-    pg->release();
-    rc->release();
-    outer->release();
-    hole->release();
-    second->release();
+    TOruRef<COruRingImpl> hole(new COruRingImpl(const_cast<COruPt*>(holeRing.data()), 5, 0));
+    TOruRef<COruRingImpl> second(
+        new COruRingImpl(const_cast<COruPt*>(square(20, 0, 1).data()), 5, 0));
+    COruRingImpl* rings[] = {outer.get(), nullptr, hole.get(), second.get()};
+    TOruRef<COruRingCollectionImpl> rc(new COruRingCollectionImpl(rings, 4));
+    TOruRef<COruPolygonImpl> pg(new COruPolygonImpl(rc.get()));
+    TOruRef<IOruFeatureGeometry> built(buildPolygonFromParts(pg.get()));
+    ASSERT_NE(built.get(), nullptr);
+    EXPECT_NEAR(areaOf(built.get()), 100 - 4 + 1, 1e-9);
+    EXPECT_EQ(containsPoint(built.get(), 3, 3), 0);
+    EXPECT_EQ(containsPoint(built.get(), 1, 1), 1);
 }
 
 TEST(conversions, ToShapeOfNoneAndOthers) {
@@ -394,9 +361,9 @@ TEST(conversions, ToShapeOfNoneAndOthers) {
     EXPECT_GT(getXYUnits(&e), 0);
     EXPECT_EQ(getXYUnits(nullptr), 0);
     EXPECT_EQ(ConvertRingToShape(nullptr, nullptr), -1);
-    COruRingImpl* empty = new COruRingImpl();
-    EXPECT_EQ(ConvertRingToShape(nullptr, empty), -1);
-    empty->release();
+    TOruRef<COruRingImpl> empty(new COruRingImpl());
+    EXPECT_EQ(ConvertRingToShape(nullptr, empty.get()), -1);
+    empty.reset();
     COruEnvelopeImpl a(0, 0, 1, 1), b(-1, 0.5, 0.5, 3);
     const SG_ENVELOPE r = combineEnvelopes(&a, &b);
     EXPECT_EQ(r.minx, -1);
@@ -426,7 +393,7 @@ TEST(getSgErrorName, Table) {
 
 namespace {
 
-COruPolygonImpl* bowTie() {
+TOruRef<COruPolygonImpl> bowTie() {
     const Ring bow = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
     return makePolygon({bow});
 }
@@ -435,9 +402,9 @@ COruPolygonImpl* bowTie() {
 // library's code and the operation.
 TEST(intersect, PolygonFailuresAreLogged) {
     MessageCatcher catcher;
-    COruPolygonImpl* bad = bowTie();
-    COruPolygonImpl* sq = makePolygon({square(0, 0, 10)});
-    EXPECT_EQ(bad->intersect(sq), nullptr);
+    TOruRef<COruPolygonImpl> bad = bowTie();
+    TOruRef<COruPolygonImpl> sq = makePolygon({square(0, 0, 10)});
+    EXPECT_EQ(bad->intersect(sq.get()), nullptr);
     ASSERT_EQ(catcher.messages.size(), 1u);
     const std::string& m = catcher.messages[0];
     EXPECT_EQ(m.rfind("Error ", 0), 0u) << m;
@@ -451,12 +418,9 @@ TEST(intersect, PolygonFailuresAreLogged) {
     EXPECT_NE(catcher.messages[1].find(" from ConvertToSgShape() in COruPolygonImpl::clip()"),
               std::string::npos);
     // A polyline through the bow tie fails silently.
-    IOruFeatureGeometry* line = crossingLine();
-    EXPECT_EQ(line->intersect(bad), nullptr);
+    TOruRef<IOruFeatureGeometry> line = crossingLine();
+    EXPECT_EQ(line->intersect(bad.get()), nullptr);
     EXPECT_EQ(catcher.messages.size(), 2u);
-    line->release();
-    sq->release();
-    bad->release();
 }
 
 } // namespace
@@ -469,14 +433,10 @@ TEST(frame, TinyExtentsStillGiveAnAnswer) {
     const double tiny = 4e-310; // a denormal side
     COruEnvelopeImpl e(0, 0, tiny, tiny);
     EXPECT_GT(getXYUnits(&e), 0);
-    COruPolygonImpl* pg = makePolygon({square(0, 0, tiny)});
-    IOruFeatureGeometry* c = pg->clip(&e);
-    if (c)
-        c->release();
-    IOruFeatureGeometry* i = pg->intersect(pg);
-    if (i)
-        i->release();
-    pg->release();
+    TOruRef<COruPolygonImpl> pg = makePolygon({square(0, 0, tiny)});
+    TOruRef<IOruFeatureGeometry> c(pg->clip(&e));
+    c.reset();
+    TOruRef<IOruFeatureGeometry> i(pg->intersect(pg.get()));
 }
 
 } // namespace
@@ -487,7 +447,7 @@ namespace {
 TEST(conversions, RoundTripOfEveryKind) {
     struct Case {
         const char* name;
-        IOruFeatureGeometry* (*make)();
+        TOruRef<IOruFeatureGeometry> (*make)();
         int type;
         long count;
     } cases[] = {
@@ -496,29 +456,27 @@ TEST(conversions, RoundTripOfEveryKind) {
         {"U polygon", uPolygon, 3, 1},
     };
     for (const Case& c : cases) {
-        IOruFeatureGeometry* g = c.make();
-        IOruEnvelope* e = g->getEnvelope();
+        TOruRef<IOruFeatureGeometry> g = c.make();
+        TOruRef<IOruEnvelope> e(g->getEnvelope());
         SG_COORDREF ref = nullptr;
         SG_SHAPE shape = nullptr;
         ASSERT_EQ(SgCoordRefCreate(&ref), SG_SUCCESS);
-        const SG_ENVELOPE rect = combineEnvelopes(e, e);
+        const SG_ENVELOPE rect = combineEnvelopes(e.get(), e.get());
         ASSERT_EQ(SgCoordRefSetXYByEnvelope(ref, &rect), SG_SUCCESS);
         ASSERT_EQ(SgShapeCreate(ref, &shape), SG_SUCCESS);
-        ASSERT_EQ(ConvertToSgShape(g, shape), 0) << c.name;
-        IOruFeatureGeometry* back = ConvertFromSgShape(shape);
-        ASSERT_NE(back, nullptr) << c.name;
+        ASSERT_EQ(ConvertToSgShape(g.get(), shape), 0) << c.name;
+        TOruRef<IOruFeatureGeometry> back(ConvertFromSgShape(shape));
+        ASSERT_NE(back.get(), nullptr) << c.name;
         EXPECT_EQ(back->getType(), c.type) << c.name;
         EXPECT_EQ(back->getCount(), c.count) << c.name;
         if (c.type == 3) {
-            EXPECT_NEAR(areaOf(back), areaOf(g), 1e-9) << c.name;
+            EXPECT_NEAR(areaOf(back.get()), areaOf(g.get()), 1e-9) << c.name;
         } else if (c.type == 2) {
-            EXPECT_NEAR(lengthOf(back), lengthOf(g), 1e-9) << c.name;
+            EXPECT_NEAR(lengthOf(back.get()), lengthOf(g.get()), 1e-9) << c.name;
         }
-        back->release();
+        back.reset();
         SgShapeFree(shape);
         SgCoordRefFree(ref);
-        e->release();
-        g->release();
     }
 }
 

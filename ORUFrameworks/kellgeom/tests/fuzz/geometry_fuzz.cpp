@@ -69,27 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double step = in.real();
     const double rect[4] = {in.real(), in.real(), in.real(), in.real()};
 
-    COruPolygonImpl* pg = new COruPolygonImpl(pts.data(), pointCount, partCount, parts.data(),
-                                              ringCount, rings.data(), 0.0);
-    COruPolylineImpl* pl =
-        new COruPolylineImpl(pts.data(), pointCount, partCount, parts.data(), 0.0);
+    TOruRef<COruPolygonImpl> pg(new COruPolygonImpl(pts.data(), pointCount, partCount, parts.data(),
+                                                    ringCount, rings.data(), 0.0));
+    TOruRef<COruPolylineImpl> pl(
+        new COruPolylineImpl(pts.data(), pointCount, partCount, parts.data(), 0.0));
     double x, y, a;
     pg->getCentroid(x, y, a);
     pg->densify(step);
     pl->densify(step);
 
     const COruClipRegion region(rect[0], rect[1], rect[2], rect[3]);
-    if (IOruPolygon* cut = region.clip(pg))
-        cut->release();
+    TOruRef<IOruPolygon> cut(region.clip(pg.get()));
 
     COruEnvelopeImpl e(rect[0], rect[2], rect[1], rect[3]);
-    if (IOruFeatureGeometry* c = pg->clip(&e))
-        c->release();
-    if (IOruFeatureGeometry* c = pl->clip(&e))
-        c->release();
+    TOruRef<IOruFeatureGeometry> polygonCut(pg->clip(&e));
+    TOruRef<IOruFeatureGeometry> lineCut(pl->clip(&e));
     pg->generalize(step);
     pl->generalize(step);
-    pl->release();
-    pg->release();
     return 0;
 }
