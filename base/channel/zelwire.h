@@ -8,6 +8,18 @@
 
 #include "zeltypes.h"
 
+// A point in plane coordinates, and a vertex with its Z value and measure.
+struct ZE_POINT {
+    LFLOAT x;
+    LFLOAT y;
+};
+struct ZE_ZELPOINT {
+    LFLOAT x;
+    LFLOAT y;
+    LFLOAT z;
+    LFLOAT m;
+};
+
 // A rectangle in plane coordinates.
 struct ZE_ENVELOPE {
     LFLOAT minx;
