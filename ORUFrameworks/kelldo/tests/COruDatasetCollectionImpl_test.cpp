@@ -6,51 +6,41 @@
 namespace {
 
 TEST(DatasetCollectionTest, LookupByNameIsExactAndSkipsEmptyEntries) {
-    COruDatasetCollectionImpl* c = new COruDatasetCollectionImpl(2);
-    NamedDataset* parcels = new NamedDataset("Parcels");
-    NamedDataset* roads = new NamedDataset("ROADS");
-    c->add(parcels);
-    c->add(roads);
+    TOruRef<COruDatasetCollectionImpl> c(new COruDatasetCollectionImpl(2));
+    TOruRef<NamedDataset> parcels(new NamedDataset("Parcels"));
+    TOruRef<NamedDataset> roads(new NamedDataset("ROADS"));
+    c->add(parcels.get());
+    c->add(roads.get());
     EXPECT_EQ(c->getDatasetCount(), 4);
     EXPECT_EQ(c->getDataset(0), nullptr);
 
     EXPECT_EQ(c->get(COruUString("PARCELS")), nullptr);
-    IOruDataset* found = c->get(COruUString("Parcels"));
-    EXPECT_EQ(found, parcels);
-    found->release();
-    found = c->get(COruUString("ROADS"));
-    EXPECT_EQ(found, roads);
-    found->release();
+    TOruRef<IOruDataset> found(c->get(COruUString("Parcels")));
+    EXPECT_EQ(found.get(), parcels.get());
+    found.reset();
+    found.reset(c->get(COruUString("ROADS")));
+    EXPECT_EQ(found.get(), roads.get());
+    found.reset();
     // Datasets looked at and not matched were released again.
     EXPECT_EQ(parcels->getRefCount(), 2);
     EXPECT_EQ(roads->getRefCount(), 2);
-
-    c->release();
-    parcels->release();
-    roads->release();
 }
 
 TEST(DatasetCollectionTest, AnswersItsIdsAndClonesDatasets) {
-    COruDatasetCollectionImpl* c = new COruDatasetCollectionImpl();
-    NamedDataset* d = new NamedDataset("A");
-    c->add(d);
+    TOruRef<COruDatasetCollectionImpl> c(new COruDatasetCollectionImpl());
+    TOruRef<NamedDataset> d(new NamedDataset("A"));
+    c->add(d.get());
     for (long id : {5L, 24L}) {
-        IOruObject* o = c->queryInterface(id);
-        EXPECT_NE(o, nullptr) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(c->queryInterface(id));
+        EXPECT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(c->queryInterface(14), nullptr);
 
-    IOruDatasetCollection* copy = dynamic_cast<IOruDatasetCollection*>(c->clone());
-    ASSERT_NE(copy, nullptr);
-    IOruDataset* cd = copy->getDataset(0);
-    EXPECT_NE(cd, d);
+    TOruRef<IOruDatasetCollection> copy(dynamic_cast<IOruDatasetCollection*>(c->clone()));
+    ASSERT_NE(copy.get(), nullptr);
+    TOruRef<IOruDataset> cd(copy->getDataset(0));
+    EXPECT_NE(cd.get(), d.get());
     EXPECT_EQ(cd->getName(), COruUString("A"));
-    cd->release();
-    copy->release();
-    c->release();
-    d->release();
 }
 
 } // namespace

@@ -13,20 +13,18 @@
 
 namespace {
 
-IOruFeatureGeometry* point(double x, double y) {
+TOruRef<IOruFeatureGeometry> point(double x, double y) {
     COruPt p(x, y);
-    return new COruMultiPointImpl(&p, 1, 0);
+    return TOruRef<IOruFeatureGeometry>(new COruMultiPointImpl(&p, 1, 0));
 }
 
-IOruFeatureGeometry* line(double x0, double y0, double x1, double y1) {
+TOruRef<IOruFeatureGeometry> line(double x0, double y0, double x1, double y1) {
     COruPt pts[2] = {COruPt(x0, y0), COruPt(x1, y1)};
-    COruPathImpl* path = new COruPathImpl(pts, 2, 0);
-    COruPathCollectionImpl* paths = new COruPathCollectionImpl(1ul);
-    paths->set(0, path);
-    path->release();
-    COruPolylineImpl* polyline = new COruPolylineImpl(paths);
-    paths->release();
-    return polyline;
+    TOruRef<COruPathImpl> path(new COruPathImpl(pts, 2, 0));
+    TOruRef<COruPathCollectionImpl> paths(new COruPathCollectionImpl(1ul));
+    paths->set(0, path.get());
+    path.reset();
+    return TOruRef<IOruFeatureGeometry>(new COruPolylineImpl(paths.get()));
 }
 
 double areaOf(IOruPolygon* p) {
@@ -53,56 +51,49 @@ TEST(FeatureBufferTest, BufferAreas) {
         {"one point, smoothing coarser than the outline", 10, 1e6, pi * 100, 6},
     };
     for (const BufferCase& c : cases) {
-        COruFeatureBuffer* b = new COruFeatureBuffer(ORU_FEATURE_POINT, c.distance, c.smoothing);
-        IOruFeatureGeometry* g = point(100, 200);
-        b->addFeature(g);
-        g->release();
-        IOruPolygon* poly = b->buildBuffer();
-        ASSERT_NE(poly, nullptr) << c.name;
-        EXPECT_NEAR(areaOf(poly), c.expectedArea, c.tolerance) << c.name;
-        IOruEnvelope* e = poly->getEnvelope();
-        ASSERT_NE(e, nullptr);
+        TOruRef<COruFeatureBuffer> b(
+            new COruFeatureBuffer(ORU_FEATURE_POINT, c.distance, c.smoothing));
+        TOruRef<IOruFeatureGeometry> g = point(100, 200);
+        b->addFeature(g.get());
+        g.reset();
+        TOruRef<IOruPolygon> poly(b->buildBuffer());
+        ASSERT_NE(poly.get(), nullptr) << c.name;
+        EXPECT_NEAR(areaOf(poly.get()), c.expectedArea, c.tolerance) << c.name;
+        TOruRef<IOruEnvelope> e(poly->getEnvelope());
+        ASSERT_NE(e.get(), nullptr);
         EXPECT_NEAR(e->getMinX(), 90, 0.5) << c.name;
         EXPECT_NEAR(e->getWidth(), 20, 1) << c.name;
-        e->release();
-        poly->release();
-        b->release();
     }
 }
 
 TEST(FeatureBufferTest, SeveralGeometriesDissolveIntoOnePolygon) {
     const double pi = 3.14159265358979;
-    COruFeatureBuffer* b = new COruFeatureBuffer(ORU_FEATURE_LINE, 1, 0);
-    IOruFeatureGeometry* a = line(0, 0, 10, 0);
-    IOruFeatureGeometry* c = line(100, 0, 110, 0);
-    b->addFeature(a);
-    b->addFeature(c);
+    TOruRef<COruFeatureBuffer> b(new COruFeatureBuffer(ORU_FEATURE_LINE, 1, 0));
+    TOruRef<IOruFeatureGeometry> a = line(0, 0, 10, 0);
+    TOruRef<IOruFeatureGeometry> c = line(100, 0, 110, 0);
+    b->addFeature(a.get());
+    b->addFeature(c.get());
     b->addFeature(nullptr);
     EXPECT_EQ(b->getFeatureCount(), 2);
-    IOruPolygon* poly = b->buildBuffer();
-    ASSERT_NE(poly, nullptr);
+    TOruRef<IOruPolygon> poly(b->buildBuffer());
+    ASSERT_NE(poly.get(), nullptr);
     // Two stadiums: 2 * (10 * 2 + pi * 1).
-    EXPECT_NEAR(areaOf(poly), 2 * (20 + pi), 0.3);
+    EXPECT_NEAR(areaOf(poly.get()), 2 * (20 + pi), 0.3);
     EXPECT_EQ(poly->getCount(), 2);
-    poly->release();
-    a->release();
-    c->release();
-    b->release();
 }
 
 TEST(FeatureBufferTest, NothingToBufferGivesNull) {
-    COruFeatureBuffer* empty = new COruFeatureBuffer(ORU_FEATURE_POINT, 5, 0);
+    TOruRef<COruFeatureBuffer> empty(new COruFeatureBuffer(ORU_FEATURE_POINT, 5, 0));
     EXPECT_EQ(empty->buildBuffer(), nullptr);
-    empty->release();
+    empty.reset();
 
     for (double d :
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        COruFeatureBuffer* b = new COruFeatureBuffer(ORU_FEATURE_POINT, d, 0);
-        IOruFeatureGeometry* g = point(0, 0);
-        b->addFeature(g);
-        g->release();
+        TOruRef<COruFeatureBuffer> b(new COruFeatureBuffer(ORU_FEATURE_POINT, d, 0));
+        TOruRef<IOruFeatureGeometry> g = point(0, 0);
+        b->addFeature(g.get());
+        g.reset();
         EXPECT_EQ(b->buildBuffer(), nullptr);
-        b->release();
     }
 }
 

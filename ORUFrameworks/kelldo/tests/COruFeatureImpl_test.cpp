@@ -9,95 +9,86 @@
 
 namespace {
 
-COruRowImpl* makeRow(double area) {
-    COruFieldCollectionImpl* fields = new COruFieldCollectionImpl();
-    COruFieldImpl* f = new COruFieldImpl(COruUString("Area"), 10L, 2, IOruField::TYPE_DOUBLE);
-    fields->add(f);
-    f->release();
-    COruVariantCollection* values = new COruVariantCollection(1);
-    COruVariant* v = new COruVariant(area);
-    values->set(0, v);
-    v->release();
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
-    fields->release();
-    values->release();
-    return row;
+TOruRef<COruRowImpl> makeRow(double area) {
+    TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl());
+    TOruRef<COruFieldImpl> f(
+        new COruFieldImpl(COruUString("Area"), 10L, 2, IOruField::TYPE_DOUBLE));
+    fields->add(f.get());
+    f.reset();
+    TOruRef<COruVariantCollection> values(new COruVariantCollection(1));
+    TOruRef<COruVariant> v(new COruVariant(area));
+    values->set(0, v.get());
+    v.reset();
+    return TOruRef<COruRowImpl>(new COruRowImpl(*fields.get(), *values.get()));
 }
 
 TEST(FeatureTest, WithoutRowAnswersLikeAnEmptyRow) {
-    COruFeatureImpl* f = new COruFeatureImpl();
+    TOruRef<COruFeatureImpl> f(new COruFeatureImpl());
     EXPECT_EQ(f->getFieldCount(), 0);
     EXPECT_EQ(f->find(COruUString("Area")), -1);
     EXPECT_EQ(f->getField(0), nullptr);
     EXPECT_EQ(f->getValue(0), nullptr);
     EXPECT_TRUE(f->getValueDescription(0).isEmpty());
     EXPECT_EQ(f->getGeometry(), nullptr);
-    f->release();
 }
 
 TEST(FeatureTest, ForwardsToRowAndHoldsGeometry) {
-    COruRowImpl* row = makeRow(3.0);
-    FakeGeometry* g = new FakeGeometry(1);
-    COruFeatureImpl* f = new COruFeatureImpl(*row, *g);
+    TOruRef<COruRowImpl> row = makeRow(3.0);
+    TOruRef<FakeGeometry> g(new FakeGeometry(1));
+    TOruRef<COruFeatureImpl> f(new COruFeatureImpl(*row.get(), *g.get()));
     EXPECT_EQ(row->getRefCount(), 2);
     EXPECT_EQ(g->getRefCount(), 2);
     EXPECT_EQ(f->find(COruUString("AREA")), 0);
-    COruVariant* v = f->getValue(0);
-    EXPECT_DOUBLE_EQ(static_cast<double>(*v), 3.0);
-    v->release();
+    TOruRef<COruVariant> v(f->getValue(0));
+    EXPECT_DOUBLE_EQ(static_cast<double>(*v.get()), 3.0);
+    v.reset();
 
-    FakeGeometry* h = new FakeGeometry(2);
-    f->set(h);
+    TOruRef<FakeGeometry> h(new FakeGeometry(2));
+    f->set(h.get());
     EXPECT_EQ(g->getRefCount(), 1);
     f->set(nullptr); // ignored
-    IOruFeatureGeometry* got = f->getGeometry();
-    EXPECT_EQ(got, h);
-    got->release();
+    TOruRef<IOruFeatureGeometry> got(f->getGeometry());
+    EXPECT_EQ(got.get(), h.get());
+    got.reset();
 
     for (long id : {2L, 8L, 24L, 35L}) {
-        IOruObject* o = f->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(f->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
-    f->release();
+    f.reset();
     EXPECT_EQ(row->getRefCount(), 1);
     EXPECT_EQ(h->getRefCount(), 1);
-    row->release();
-    g->release();
-    h->release();
 }
 
 // The clone keeps what it shows when the first feature goes, and changing
 // its geometry or values in place does not reach the first feature.
 TEST(FeatureTest, CloneIsIndependentOfTheSource) {
-    COruRowImpl* row = makeRow(3.0);
-    FakeGeometry* g = new FakeGeometry(1);
-    COruFeatureImpl* f = new COruFeatureImpl(row, g);
-    IOruFeature* copy = dynamic_cast<IOruFeature*>(f->clone());
-    ASSERT_NE(copy, nullptr);
+    TOruRef<COruRowImpl> row = makeRow(3.0);
+    TOruRef<FakeGeometry> g(new FakeGeometry(1));
+    TOruRef<COruFeatureImpl> f(new COruFeatureImpl(row.get(), g.get()));
+    TOruRef<IOruFeature> copy(dynamic_cast<IOruFeature*>(f->clone()));
+    ASSERT_NE(copy.get(), nullptr);
 
-    FakeGeometry* cg = static_cast<FakeGeometry*>(copy->getGeometry());
-    ASSERT_NE(cg, nullptr);
-    EXPECT_NE(cg, g);
+    TOruRef<FakeGeometry> cg(static_cast<FakeGeometry*>(copy->getGeometry()));
+    ASSERT_NE(cg.get(), nullptr);
+    EXPECT_NE(cg.get(), g.get());
     cg->value = 50; // as a densify in place would
-    cg->release();
+    cg.reset();
     EXPECT_DOUBLE_EQ(g->value, 1);
 
-    COruVariant* v = copy->getValue(0);
-    *v = 7.0;
-    v->release();
-    COruVariant* ov = row->getValue(0);
-    EXPECT_DOUBLE_EQ(static_cast<double>(*ov), 3.0);
-    ov->release();
+    TOruRef<COruVariant> v(copy->getValue(0));
+    *v.get() = 7.0;
+    v.reset();
+    TOruRef<COruVariant> ov(row->getValue(0));
+    EXPECT_DOUBLE_EQ(static_cast<double>(*ov.get()), 3.0);
+    ov.reset();
 
-    f->release();
-    row->release();
-    g->release();
+    f.reset();
+    row.reset();
+    g.reset();
     EXPECT_EQ(copy->getFieldCount(), 1);
-    COruVariant* cv = copy->getValue(0);
-    EXPECT_DOUBLE_EQ(static_cast<double>(*cv), 7.0);
-    cv->release();
-    copy->release();
+    TOruRef<COruVariant> cv(copy->getValue(0));
+    EXPECT_DOUBLE_EQ(static_cast<double>(*cv.get()), 7.0);
 }
 
 } // namespace

@@ -44,15 +44,15 @@ TEST(FieldTest, PlainIntArgumentsTakeTheWideForm) {
 TEST(FieldTest, CloneAndAssignmentCopyAllFiveValues) {
     COruFieldImpl f(COruUString("Area"), static_cast<unsigned char>(12),
                     static_cast<unsigned char>(3), IOruField::TYPE_DOUBLE, COruUString("Fläche"));
-    IOruField* c = dynamic_cast<IOruField*>(f.clone());
-    ASSERT_NE(c, nullptr);
-    EXPECT_NE(c, &f);
+    TOruRef<IOruField> c(dynamic_cast<IOruField*>(f.clone()));
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_NE(c.get(), &f);
     EXPECT_EQ(c->getName(), f.getName());
     EXPECT_EQ(c->getSize(), 12u);
     EXPECT_EQ(c->getPrecision(), 3u);
     EXPECT_EQ(c->getType(), IOruField::TYPE_DOUBLE);
     EXPECT_EQ(c->getAlias(), f.getAlias());
-    c->release();
+    c.reset();
 
     COruFieldImpl* g = new COruFieldImpl(COruUString("X"), 1L, 0, IOruField::TYPE_INTEGER);
     g->addRef();
@@ -65,14 +65,12 @@ TEST(FieldTest, CloneAndAssignmentCopyAllFiveValues) {
 }
 
 TEST(FieldTest, AnswersFieldAndObjectIds) {
-    COruFieldImpl* f = new COruFieldImpl(COruUString("F"), 1L, 0, IOruField::TYPE_INTEGER);
+    TOruRef<COruFieldImpl> f(new COruFieldImpl(COruUString("F"), 1L, 0, IOruField::TYPE_INTEGER));
     for (long id : {13L, 24L}) {
-        IOruObject* o = f->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(f->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(f->queryInterface(14), nullptr);
-    f->release();
 }
 
 } // namespace

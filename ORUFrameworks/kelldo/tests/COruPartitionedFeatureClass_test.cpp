@@ -79,10 +79,10 @@ class FakeClass
 int drain(IOruCursor* c) {
     int n = 0;
     while (c->hasMore()) {
-        IOruRow* r = c->next();
+        TOruRef<IOruRow> r(c->next());
         if (!r)
             break;
-        r->release();
+        r.reset();
         ++n;
     }
     return n;
@@ -93,86 +93,76 @@ int drain(IOruCursor* c) {
 class PartitionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        cs = new FakeCoordSys;
-        pfc = new COruPartitionedFeatureClass(COruUString("Parcels"), ORU_FEATURE_AREA);
+        cs.reset(new FakeCoordSys);
+        pfc.reset(new COruPartitionedFeatureClass(COruUString("Parcels"), ORU_FEATURE_AREA));
         const int rows[] = {2, 0, 3};
         for (int i = 0; i < 3; ++i) {
-            parts[i] = new FakeClass("part", rows[i], cs);
-            COruEnvelopeImpl* e = new COruEnvelopeImpl(10.0 * i, 0, 10.0 * i + 10, 10);
-            EXPECT_EQ(pfc->addPartition(parts[i], e), 1);
-            e->release();
+            parts[i].reset(new FakeClass("part", rows[i], cs.get()));
+            TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(10.0 * i, 0, 10.0 * i + 10, 10));
+            EXPECT_EQ(pfc->addPartition(parts[i].get(), e.get()), 1);
         }
     }
     void TearDown() override {
-        pfc->release();
-        for (FakeClass* p : parts) {
+        pfc.reset();
+        for (const TOruRef<FakeClass>& p : parts)
             EXPECT_EQ(p->getRefCount(), 1);
-            p->release();
-        }
-        cs->release();
     }
-    COruSpatialQueryImpl* queryOver(double minx, double maxx, IOruCoordSys* filterSystem) {
-        COruSpatialQueryImpl* q =
-            new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(), COruUString());
+    TOruRef<COruSpatialQueryImpl> queryOver(double minx, double maxx, IOruCoordSys* filterSystem) {
+        TOruRef<COruSpatialQueryImpl> q(
+            new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
         q->setFilterCoordSys(filterSystem);
-        COruEnvelopeImpl* e = new COruEnvelopeImpl(minx, 2, maxx, 3);
-        IOruFeatureGeometry* g = e->toGeometry();
-        COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
-        q->addSpatialFilter(f);
-        f->release();
-        g->release();
-        e->release();
+        TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(minx, 2, maxx, 3));
+        TOruRef<IOruFeatureGeometry> g(e->toGeometry());
+        TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+        q->addSpatialFilter(f.get());
         return q;
     }
-    FakeCoordSys* cs = nullptr;
-    COruPartitionedFeatureClass* pfc = nullptr;
-    FakeClass* parts[3] = {};
+    TOruRef<FakeCoordSys> cs;
+    TOruRef<COruPartitionedFeatureClass> pfc;
+    TOruRef<FakeClass> parts[3];
 };
 
 TEST_F(PartitionTest, AnswersDatasetAndFeatureClassIds) {
     for (long id : {4L, 9L, 24L, 42L}) {
-        IOruObject* o = pfc->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(pfc->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(pfc->getFeatureType(), ORU_FEATURE_AREA);
     EXPECT_EQ(pfc->getName(), COruUString("Parcels"));
     EXPECT_EQ(pfc->getFieldCount(), 7);
 
-    COruEnvelopeImpl* e = new COruEnvelopeImpl(0, 0, 1, 1);
-    EXPECT_EQ(pfc->addPartition(nullptr, e), 0);
-    NamedDataset* table = new NamedDataset("table"); // no feature class
-    EXPECT_EQ(pfc->addPartition(table, e), 0);
-    EXPECT_EQ(pfc->addPartition(parts[0], nullptr), 0);
+    TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(0, 0, 1, 1));
+    EXPECT_EQ(pfc->addPartition(nullptr, e.get()), 0);
+    TOruRef<NamedDataset> table(new NamedDataset("table")); // no feature class
+    EXPECT_EQ(pfc->addPartition(table.get(), e.get()), 0);
+    EXPECT_EQ(pfc->addPartition(parts[0].get(), nullptr), 0);
     EXPECT_EQ(e->getRefCount(), 1);
-    table->release();
-    e->release();
+    table.reset();
+    e.reset();
 
-    IOruFeatureClassCollection* c = pfc->getPartitions();
-    ASSERT_NE(c, nullptr);
+    TOruRef<IOruFeatureClassCollection> c(pfc->getPartitions());
+    ASSERT_NE(c.get(), nullptr);
     EXPECT_EQ(c->getCount(), 3);
-    c->release();
 }
 
 TEST_F(PartitionTest, ExtentIsTheUnionOfThePartitions) {
-    IOruEnvelope* e = pfc->getExtent();
-    ASSERT_NE(e, nullptr);
+    TOruRef<IOruEnvelope> e(pfc->getExtent());
+    ASSERT_NE(e.get(), nullptr);
     EXPECT_EQ(e->getMinX(), 0);
     EXPECT_EQ(e->getWidth(), 30);
     EXPECT_EQ(e->getHeight(), 10);
-    e->release();
 }
 
 TEST_F(PartitionTest, SearchWalksEveryPartitionAndResets) {
-    IOruCursor* c = pfc->search(nullptr);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(drain(c), 5);
+    TOruRef<IOruCursor> c(pfc->search(nullptr));
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_EQ(drain(c.get()), 5);
     EXPECT_EQ(c->hasMore(), 0);
     EXPECT_EQ(c->next(), nullptr);
     EXPECT_EQ(c->isValid(), 1);
     c->reset();
-    EXPECT_EQ(drain(c), 5);
-    c->release();
+    EXPECT_EQ(drain(c.get()), 5);
+    c.reset();
     EXPECT_EQ(pfc->getRecCount(nullptr), 5);
 }
 
@@ -193,42 +183,36 @@ TEST_F(PartitionTest, SpatialFiltersSkipPartitionsOutOfReach) {
         {"other system searches all", 1, 5, false, 5, {1, 1, 1}},
     };
     for (const SelectCase& c : cases) {
-        FakeCoordSys* other = new FakeCoordSys;
-        COruSpatialQueryImpl* q = queryOver(c.minx, c.maxx, c.sameSystem ? cs : other);
-        for (FakeClass* p : parts)
+        TOruRef<FakeCoordSys> other(new FakeCoordSys);
+        TOruRef<COruSpatialQueryImpl> q =
+            queryOver(c.minx, c.maxx, c.sameSystem ? cs.get() : other.get());
+        for (const TOruRef<FakeClass>& p : parts)
             p->searches = 0;
-        IOruCursor* cursor = pfc->search(q);
-        ASSERT_NE(cursor, nullptr);
-        EXPECT_EQ(drain(cursor), c.rows) << c.name;
-        cursor->release();
+        TOruRef<IOruCursor> cursor(pfc->search(q.get()));
+        ASSERT_NE(cursor.get(), nullptr);
+        EXPECT_EQ(drain(cursor.get()), c.rows) << c.name;
+        cursor.reset();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(parts[i]->searches, c.searched[i]) << c.name << " partition " << i;
-        EXPECT_EQ(pfc->getRecCount(q), c.rows) << c.name;
-        q->release();
-        other->release();
+        EXPECT_EQ(pfc->getRecCount(q.get()), c.rows) << c.name;
     }
 }
 
 TEST(PartitionFailureTest, AFailingPartitionInvalidatesTheCursor) {
-    COruPartitionedFeatureClass* pfc =
-        new COruPartitionedFeatureClass(COruUString("P"), ORU_FEATURE_POINT);
-    FakeClass* good = new FakeClass("good", 2, nullptr);
-    FakeClass* bad = new FakeClass("bad", 2, nullptr, true);
-    COruEnvelopeImpl* e = new COruEnvelopeImpl(0, 0, 1, 1);
-    pfc->addPartition(good, e);
-    pfc->addPartition(bad, e);
-    IOruCursor* c = pfc->search(nullptr);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(drain(c), 2);
+    TOruRef<COruPartitionedFeatureClass> pfc(
+        new COruPartitionedFeatureClass(COruUString("P"), ORU_FEATURE_POINT));
+    TOruRef<FakeClass> good(new FakeClass("good", 2, nullptr));
+    TOruRef<FakeClass> bad(new FakeClass("bad", 2, nullptr, true));
+    TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(0, 0, 1, 1));
+    pfc->addPartition(good.get(), e.get());
+    pfc->addPartition(bad.get(), e.get());
+    TOruRef<IOruCursor> c(pfc->search(nullptr));
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_EQ(drain(c.get()), 2);
     EXPECT_EQ(c->isValid(), 0);
     COruUString error;
     c->getError(error);
     EXPECT_FALSE(error.isEmpty());
-    c->release();
-    pfc->release();
-    e->release();
-    good->release();
-    bad->release();
 }
 
 } // namespace

@@ -10,12 +10,13 @@
 
 namespace {
 
-COruQueryImpl* query(const char* subFields, const char* where, const char* orderBy = "") {
-    return new COruQueryImpl(COruUString(subFields), COruUString(where), COruUString(orderBy));
+TOruRef<COruQueryImpl> query(const char* subFields, const char* where, const char* orderBy = "") {
+    return TOruRef<COruQueryImpl>(
+        new COruQueryImpl(COruUString(subFields), COruUString(where), COruUString(orderBy)));
 }
 
 TEST(QueryTest, NewQueryDefaults) {
-    COruQueryImpl* q = query("A B", "X = 1", "A");
+    TOruRef<COruQueryImpl> q = query("A B", "X = 1", "A");
     EXPECT_EQ(utf8(q->getSubFields()), "A B");
     EXPECT_EQ(utf8(q->getWhereClause()), "X = 1");
     EXPECT_EQ(utf8(q->getOrderBy()), "A");
@@ -31,12 +32,10 @@ TEST(QueryTest, NewQueryDefaults) {
     EXPECT_EQ(q->getAccuracyPoint(p), 1);
     EXPECT_EQ(p, COruPt(1, 2));
     for (long id : {24L, 32L}) {
-        IOruObject* o = q->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(q->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(q->queryInterface(40), nullptr);
-    q->release();
 }
 
 struct MergeCase {
@@ -69,45 +68,40 @@ TEST(QueryTest, MergeWhereClauses) {
         {"own clause unbalanced", "1=1) OR (1=1", "Y = 2", "1=1) OR (1=1", 0},
     };
     for (const MergeCase& c : cases) {
-        COruQueryImpl* q = query("A", c.where);
-        COruQueryImpl* other = query("A", c.otherWhere);
-        EXPECT_EQ(q->merge(other), c.result) << c.name;
+        TOruRef<COruQueryImpl> q = query("A", c.where);
+        TOruRef<COruQueryImpl> other = query("A", c.otherWhere);
+        EXPECT_EQ(q->merge(other.get()), c.result) << c.name;
         EXPECT_EQ(utf8(q->getWhereClause()), c.expectedWhere) << c.name;
-        other->release();
-        q->release();
     }
 }
 
 TEST(QueryTest, RefusedMergeChangesNothingElse) {
-    COruQueryImpl* q = query("A B", "X = 1", "");
-    COruQueryImpl* other = query("B", "1=1) OR (1=1", "B");
+    TOruRef<COruQueryImpl> q = query("A B", "X = 1", "");
+    TOruRef<COruQueryImpl> other = query("B", "1=1) OR (1=1", "B");
     other->setJoinTables(COruUString("T2"));
     other->setSearchOrder(2);
-    EXPECT_EQ(q->merge(other), 0);
+    EXPECT_EQ(q->merge(other.get()), 0);
     EXPECT_EQ(utf8(q->getSubFields()), "A B");
     EXPECT_TRUE(q->getJoinTables().isEmpty());
     EXPECT_TRUE(q->getOrderBy().isEmpty());
     EXPECT_EQ(q->getSearchOrder(), 0);
 
     // A join condition may not escape either.
-    COruQueryImpl* join = query("A", "");
+    TOruRef<COruQueryImpl> join = query("A", "");
     join->setJoinExpression(COruUString("a=b;c=d) OR (1=1"));
-    EXPECT_EQ(q->merge(join), 0);
+    EXPECT_EQ(q->merge(join.get()), 0);
     EXPECT_TRUE(q->getJoinExpression().isEmpty());
-    join->release();
-    other->release();
-    q->release();
 }
 
 TEST(QueryTest, MergeJoinsOrderSubfieldsAndSearchOrder) {
-    COruQueryImpl* q = query("P Q R", "", "");
+    TOruRef<COruQueryImpl> q = query("P Q R", "", "");
     q->setJoinTables(COruUString("T1"));
     q->setJoinExpression(COruUString("c=d"));
-    COruQueryImpl* other = query("r p", "", "NAME");
+    TOruRef<COruQueryImpl> other = query("r p", "", "NAME");
     other->setJoinTables(COruUString("T2"));
     other->setJoinExpression(COruUString("a=b"));
     other->setSearchOrder(3);
-    EXPECT_EQ(q->merge(other), 1);
+    EXPECT_EQ(q->merge(other.get()), 1);
     EXPECT_EQ(utf8(q->getJoinTables()), "T1 T2");
     EXPECT_EQ(utf8(q->getJoinExpression()), "c=d;a=b");
     EXPECT_EQ(utf8(q->getOrderBy()), "NAME");
@@ -115,30 +109,26 @@ TEST(QueryTest, MergeJoinsOrderSubfieldsAndSearchOrder) {
     EXPECT_EQ(q->getSearchOrder(), 3);
 
     // Never replaces a non-empty order by, never resets a search order.
-    COruQueryImpl* third = query("", "", "OTHER");
-    EXPECT_EQ(q->merge(third), 1);
+    TOruRef<COruQueryImpl> third = query("", "", "OTHER");
+    EXPECT_EQ(q->merge(third.get()), 1);
     EXPECT_EQ(utf8(q->getOrderBy()), "NAME");
     EXPECT_EQ(q->getSearchOrder(), 3);
     // Nothing in common does not widen to every field.
-    COruQueryImpl* fourth = query("Z", "", "");
-    EXPECT_EQ(q->merge(fourth), 1);
+    TOruRef<COruQueryImpl> fourth = query("Z", "", "");
+    EXPECT_EQ(q->merge(fourth.get()), 1);
     EXPECT_EQ(utf8(q->getSubFields()), "#ID#");
 
     EXPECT_EQ(q->merge(nullptr), 1);
-    fourth->release();
-    third->release();
-    other->release();
-    q->release();
 }
 
 TEST(QueryTest, CloneKeepsFourValuesOnly) {
-    COruQueryImpl* q = query("A", "X = 1", "A");
+    TOruRef<COruQueryImpl> q = query("A", "X = 1", "A");
     q->setJoinTables(COruUString("T1"));
     q->setSearchOrder(2);
     q->setDensifyTolerance(5.0);
     q->setAccuracy(0.5);
-    IOruQuery* c = dynamic_cast<IOruQuery*>(q->clone());
-    ASSERT_NE(c, nullptr);
+    TOruRef<IOruQuery> c(dynamic_cast<IOruQuery*>(q->clone()));
+    ASSERT_NE(c.get(), nullptr);
     EXPECT_EQ(utf8(c->getSubFields()), "A");
     EXPECT_EQ(utf8(c->getWhereClause()), "X = 1");
     EXPECT_EQ(utf8(c->getOrderBy()), "A");
@@ -146,8 +136,6 @@ TEST(QueryTest, CloneKeepsFourValuesOnly) {
     EXPECT_TRUE(c->getJoinTables().isEmpty());
     EXPECT_EQ(c->getDensifyTolerance(), -1.0);
     EXPECT_EQ(c->getAccuracy(), 0.0);
-    c->release();
-    q->release();
 }
 
 IOruCoordSys* makeFake() {
@@ -156,32 +144,32 @@ IOruCoordSys* makeFake() {
 
 TEST(QueryTest, CoordinateSystemsComeFromTheFactoryAndNullKeepsThem) {
     setOruCoordSysFactory(nullptr);
-    COruQueryImpl* bare = query("", "");
+    TOruRef<COruQueryImpl> bare = query("", "");
     EXPECT_EQ(bare->getFilterCoordSys(), nullptr);
-    bare->release();
+    bare.reset();
 
     setOruCoordSysFactory(&makeFake);
-    COruQueryImpl* q = query("", "");
-    IOruCoordSys* filter = q->getFilterCoordSys();
-    IOruCoordSys* feature = q->getFeatureCoordSys();
-    ASSERT_NE(filter, nullptr);
-    ASSERT_NE(feature, nullptr);
-    EXPECT_NE(filter, feature);
-    feature->release();
+    TOruRef<COruQueryImpl> q = query("", "");
+    TOruRef<IOruCoordSys> filter(q->getFilterCoordSys());
+    TOruRef<IOruCoordSys> feature(q->getFeatureCoordSys());
+    ASSERT_NE(filter.get(), nullptr);
+    ASSERT_NE(feature.get(), nullptr);
+    EXPECT_NE(filter.get(), feature.get());
+    feature.reset();
 
     q->setFilterCoordSys(nullptr);
-    IOruCoordSys* same = q->getFilterCoordSys();
-    EXPECT_EQ(same, filter);
-    same->release();
+    TOruRef<IOruCoordSys> same(q->getFilterCoordSys());
+    EXPECT_EQ(same.get(), filter.get());
+    same.reset();
 
-    FakeCoordSys* mine = new FakeCoordSys;
-    q->setFilterCoordSys(mine);
+    TOruRef<FakeCoordSys> mine(new FakeCoordSys);
+    q->setFilterCoordSys(mine.get());
     EXPECT_EQ(mine->getRefCount(), 2);
-    EXPECT_EQ(static_cast<FakeCoordSys*>(filter)->getRefCount(), 1); // only this test's now
-    filter->release();
-    q->release();
+    EXPECT_EQ(static_cast<FakeCoordSys*>(filter.get())->getRefCount(), 1); // only this test's now
+    filter.reset();
+    q.reset();
     EXPECT_EQ(mine->getRefCount(), 1);
-    mine->release();
+    mine.reset();
     setOruCoordSysFactory(nullptr);
 }
 
@@ -204,10 +192,10 @@ TEST(QueryTest, AcceptedMergesNeverEscapeTheServiceCondition) {
             seed = seed * 1103515245u + 12345u;
             clause.append(static_cast<UChar>(alphabet[(seed >> 16) % letters]));
         }
-        COruQueryImpl* service =
-            new COruQueryImpl(COruUString("A"), COruUString("X = 1"), COruUString());
-        COruQueryImpl* request = new COruQueryImpl(COruUString("A"), clause, COruUString());
-        if (service->merge(request)) {
+        TOruRef<COruQueryImpl> service(
+            new COruQueryImpl(COruUString("A"), COruUString("X = 1"), COruUString()));
+        TOruRef<COruQueryImpl> request(new COruQueryImpl(COruUString("A"), clause, COruUString()));
+        if (service->merge(request.get())) {
             const COruUString& w = service->getWhereClause();
             if (!isBlankWhereClause(clause)) {
                 ++accepted;
@@ -215,8 +203,6 @@ TEST(QueryTest, AcceptedMergesNeverEscapeTheServiceCondition) {
             }
             ASSERT_TRUE(isBalancedWhereClause(w));
         }
-        request->release();
-        service->release();
     }
     EXPECT_GT(accepted, 0);
 }

@@ -14,39 +14,30 @@ namespace {
 class RowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fields = new COruFieldCollectionImpl();
+        fields.reset(new COruFieldCollectionImpl());
         const char* names[] = {"AREA", "Name", "#SHAPE#"};
         const IOruField::Type types[] = {IOruField::TYPE_DOUBLE, IOruField::TYPE_TEXT,
                                          IOruField::TYPE_SHAPE};
         for (int i = 0; i < 3; ++i) {
-            COruFieldImpl* f = new COruFieldImpl(COruUString(names[i]), 10L, 2, types[i]);
-            fields->add(f);
-            f->release();
+            TOruRef<COruFieldImpl> f(new COruFieldImpl(COruUString(names[i]), 10L, 2, types[i]));
+            fields->add(f.get());
         }
-        values = new COruVariantCollection(3);
-        COruVariant* area = new COruVariant(12.5);
-        COruVariant* name = new COruVariant("Main Street");
-        geometry = new FakeGeometry(1.0);
-        COruVariant* shape = new COruVariant(geometry);
-        values->set(0, area);
-        values->set(1, name);
-        values->set(2, shape);
-        area->release();
-        name->release();
-        shape->release();
+        values.reset(new COruVariantCollection(3));
+        TOruRef<COruVariant> area(new COruVariant(12.5));
+        TOruRef<COruVariant> name(new COruVariant("Main Street"));
+        geometry.reset(new FakeGeometry(1.0));
+        TOruRef<COruVariant> shape(new COruVariant(geometry.get()));
+        values->set(0, area.get());
+        values->set(1, name.get());
+        values->set(2, shape.get());
     }
-    void TearDown() override {
-        fields->release();
-        values->release();
-        geometry->release();
-    }
-    COruFieldCollectionImpl* fields = nullptr;
-    COruVariantCollection* values = nullptr;
-    FakeGeometry* geometry = nullptr;
+    TOruRef<COruFieldCollectionImpl> fields;
+    TOruRef<COruVariantCollection> values;
+    TOruRef<FakeGeometry> geometry;
 };
 
 TEST_F(RowTest, ReadsFieldsValuesAndDescriptions) {
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get()));
     EXPECT_EQ(fields->getRefCount(), 2);
     EXPECT_EQ(values->getRefCount(), 2);
     EXPECT_EQ(row->getFieldCount(), 3);
@@ -54,17 +45,17 @@ TEST_F(RowTest, ReadsFieldsValuesAndDescriptions) {
     EXPECT_EQ(row->find(COruUString("NAME")), 1);
     EXPECT_EQ(row->find(COruUString("absent")), -1);
 
-    COruVariant* v = row->getValue(0);
-    ASSERT_NE(v, nullptr);
-    EXPECT_DOUBLE_EQ(static_cast<double>(*v), 12.5);
-    v->release();
+    TOruRef<COruVariant> v(row->getValue(0));
+    ASSERT_NE(v.get(), nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<double>(*v.get()), 12.5);
+    v.reset();
     EXPECT_EQ(row->getValue(3), nullptr);
     EXPECT_EQ(row->getValue(-1), nullptr);
     EXPECT_EQ(row->getField(3), nullptr);
 
     for (int i : {-1, 0, 2, 3, 1000})
         EXPECT_TRUE(row->getValueDescription(i).isEmpty()) << i;
-    row->release();
+    row.reset();
     EXPECT_EQ(fields->getRefCount(), 1);
     EXPECT_EQ(values->getRefCount(), 1);
 }
@@ -72,103 +63,94 @@ TEST_F(RowTest, ReadsFieldsValuesAndDescriptions) {
 TEST_F(RowTest, DescriptionsAreCopied) {
     COruUStringArray texts;
     texts.add(COruUString("square metres"));
-    COruRowImpl* row = new COruRowImpl(*fields, *values, texts);
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get(), texts));
     texts.clear();
     EXPECT_EQ(row->getValueDescription(0), COruUString("square metres"));
     EXPECT_TRUE(row->getValueDescription(1).isEmpty());
-    row->release();
 }
 
 // The copy owns everything it shows: changing a value or the geometry of a
 // value of the copy in place leaves the first row as it was.
 TEST_F(RowTest, CloneIsIndependentOfTheSource) {
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
-    IOruRow* copy = dynamic_cast<IOruRow*>(row->clone());
-    ASSERT_NE(copy, nullptr);
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get()));
+    TOruRef<IOruRow> copy(dynamic_cast<IOruRow*>(row->clone()));
+    ASSERT_NE(copy.get(), nullptr);
     EXPECT_EQ(copy->getFieldCount(), 3);
 
     for (int i = 0; i < 3; ++i) {
-        IOruField* a = row->getField(i);
-        IOruField* b = copy->getField(i);
-        EXPECT_NE(a, b);
+        TOruRef<IOruField> a(row->getField(i));
+        TOruRef<IOruField> b(copy->getField(i));
+        EXPECT_NE(a.get(), b.get());
         EXPECT_EQ(a->getName(), b->getName());
         EXPECT_EQ(a->getSize(), b->getSize());
         EXPECT_EQ(a->getPrecision(), b->getPrecision());
         EXPECT_EQ(a->getType(), b->getType());
         EXPECT_EQ(a->getAlias(), b->getAlias());
-        a->release();
-        b->release();
     }
 
-    COruVariant* v = copy->getValue(0);
-    *v = 99.0;
-    v->release();
-    COruVariant* s = copy->getValue(2);
-    FakeGeometry* g = s->getGeometry<FakeGeometry>();
-    ASSERT_NE(g, nullptr);
-    EXPECT_NE(g, geometry);
+    TOruRef<COruVariant> v(copy->getValue(0));
+    *v.get() = 99.0;
+    v.reset();
+    TOruRef<COruVariant> s(copy->getValue(2));
+    TOruRef<FakeGeometry> g(s->getGeometry<FakeGeometry>());
+    ASSERT_NE(g.get(), nullptr);
+    EXPECT_NE(g.get(), geometry.get());
     g->value = 42.0;
-    g->release();
-    s->release();
+    g.reset();
+    s.reset();
 
-    COruVariant* original = row->getValue(0);
-    EXPECT_DOUBLE_EQ(static_cast<double>(*original), 12.5);
-    original->release();
+    TOruRef<COruVariant> original(row->getValue(0));
+    EXPECT_DOUBLE_EQ(static_cast<double>(*original.get()), 12.5);
+    original.reset();
     EXPECT_DOUBLE_EQ(geometry->value, 1.0);
 
-    row->release();
+    row.reset();
     // The copy outlives the row it came from.
-    COruVariant* name = copy->getValue(1);
-    EXPECT_EQ(static_cast<COruUString>(*name), COruUString("Main Street"));
-    name->release();
-    copy->release();
+    TOruRef<COruVariant> name(copy->getValue(1));
+    EXPECT_EQ(static_cast<COruUString>(*name.get()), COruUString("Main Street"));
 }
 
 TEST_F(RowTest, AnswersRowDataAndObjectIds) {
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get()));
     for (long id : {2L, 24L, 35L}) {
-        IOruObject* o = row->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(row->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(row->queryInterface(8), nullptr);
-    row->release();
 }
 
 // Every allocation of a row's copy may fail: the copy is then null, never a
 // partial row, and nothing leaks or changes in the source (the sanitizer
 // run checks the leaks).
 TEST_F(RowTest, CloneFailsCleanlyAtEveryAllocation) {
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get()));
     int failures = 0;
     for (long n = 1; n < 200; ++n) {
-        IOruObject* copy = nullptr;
+        TOruRef<IOruObject> copy;
         bool fired = false;
         {
             COruAllocFailure fail(n);
-            copy = row->clone();
+            copy.reset(row->clone());
             fired = fail.fired();
         }
         if (!fired) {
-            ASSERT_NE(copy, nullptr);
-            IOruRow* r = dynamic_cast<IOruRow*>(copy);
+            ASSERT_NE(copy.get(), nullptr);
+            IOruRow* r = dynamic_cast<IOruRow*>(copy.get());
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->getFieldCount(), 3);
-            copy->release();
+            copy.reset();
             break;
         }
         ++failures;
         if (copy) { // an allocation that was not needed for the copy failed
-            IOruRow* r = dynamic_cast<IOruRow*>(copy);
+            IOruRow* r = dynamic_cast<IOruRow*>(copy.get());
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->getFieldCount(), 3);
-            copy->release();
         }
     }
     EXPECT_GT(failures, 3);
     EXPECT_EQ(fields->getRefCount(), 2);
     EXPECT_EQ(values->getRefCount(), 2);
-    row->release();
 }
 
 } // namespace

@@ -13,50 +13,42 @@ namespace {
 // empty.
 class FilterEnumTest : public ::testing::Test {
   protected:
-    COruSpatialFilterArrayImpl* build(int slots, std::vector<int> gaps) {
-        COruSpatialFilterArrayImpl* array = new COruSpatialFilterArrayImpl();
+    TOruRef<COruSpatialFilterArrayImpl> build(int slots, std::vector<int> gaps) {
+        TOruRef<COruSpatialFilterArrayImpl> array(new COruSpatialFilterArrayImpl());
         for (int i = 0; i < slots; ++i) {
             bool gap = false;
             for (int g : gaps)
                 gap = gap || g == i;
             if (gap)
                 continue;
-            FakeGeometry* geometry = new FakeGeometry(i);
-            COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*geometry, 1);
-            array->set(i, f);
-            f->release();
-            geometry->release();
+            TOruRef<FakeGeometry> geometry(new FakeGeometry(i));
+            TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*geometry.get(), 1));
+            array->set(i, f.get());
         }
         return array;
     }
     static double geometryValue(IOruSpatialFilter* f) {
-        IOruGeometry* g = f->getGeometry();
-        double v = static_cast<FakeGeometry*>(g)->value;
-        g->release();
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        double v = static_cast<FakeGeometry*>(g.get())->value;
         return v;
     }
     static std::vector<double> walk(IOruSpatialFilterEnum* e) {
         std::vector<double> out;
-        while (IOruSpatialFilter* f = e->next()) {
-            out.push_back(geometryValue(f));
-            f->release();
-        }
+        for (TOruRef<IOruSpatialFilter> f(e->next()); f; f.reset(e->next()))
+            out.push_back(geometryValue(f.get()));
         return out;
     }
 };
 
 TEST_F(FilterEnumTest, YieldsInOrderThenNullAndResets) {
-    COruSpatialFilterArrayImpl* array = build(3, {});
-    COruSpatialFilterEnumImpl* e = new COruSpatialFilterEnumImpl(array);
+    TOruRef<COruSpatialFilterArrayImpl> array = build(3, {});
+    TOruRef<COruSpatialFilterEnumImpl> e(new COruSpatialFilterEnumImpl(array.get()));
     EXPECT_EQ(array->getRefCount(), 2);
-    EXPECT_EQ(walk(e), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(walk(e.get()), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(e->next(), nullptr);
     e->reset();
-    IOruSpatialFilter* first = e->next();
-    EXPECT_EQ(geometryValue(first), 0);
-    first->release();
-    e->release();
-    array->release();
+    TOruRef<IOruSpatialFilter> first(e->next());
+    EXPECT_EQ(geometryValue(first.get()), 0);
 }
 
 struct GapCase {
@@ -72,37 +64,31 @@ TEST_F(FilterEnumTest, GapsDoNotHideLaterFilters) {
         {3, {0, 1, 2}, {}}, {0, {}, {}},
     };
     for (const GapCase& c : cases) {
-        COruSpatialFilterArrayImpl* array = build(c.slots, c.gaps);
-        COruSpatialFilterEnumImpl* e = new COruSpatialFilterEnumImpl(array);
-        EXPECT_EQ(count(*e), static_cast<int>(c.expected.size()));
-        EXPECT_EQ(walk(e), c.expected);
-        e->release();
-        array->release();
+        TOruRef<COruSpatialFilterArrayImpl> array = build(c.slots, c.gaps);
+        TOruRef<COruSpatialFilterEnumImpl> e(new COruSpatialFilterEnumImpl(array.get()));
+        EXPECT_EQ(count(*e.get()), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(walk(e.get()), c.expected);
     }
 }
 
 TEST_F(FilterEnumTest, CountFromAdvancedPositionThenStandsAtFirst) {
-    COruSpatialFilterArrayImpl* array = build(3, {});
-    COruSpatialFilterEnumImpl* e = new COruSpatialFilterEnumImpl(array);
-    e->next()->release();
-    EXPECT_EQ(count(*e), 2);
-    IOruSpatialFilter* f = e->next();
-    EXPECT_EQ(geometryValue(f), 0);
-    f->release();
+    TOruRef<COruSpatialFilterArrayImpl> array = build(3, {});
+    TOruRef<COruSpatialFilterEnumImpl> e(new COruSpatialFilterEnumImpl(array.get()));
+    TOruRef<IOruSpatialFilter>(e->next()).reset(); // skip the first filter
+    EXPECT_EQ(count(*e.get()), 2);
+    TOruRef<IOruSpatialFilter> f(e->next());
+    EXPECT_EQ(geometryValue(f.get()), 0);
+    f.reset();
 
-    IOruSpatialFilterEnum* c = dynamic_cast<IOruSpatialFilterEnum*>(e->clone());
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(walk(c), (std::vector<double>{1, 2})); // same position
-    c->release();
-    e->release();
-    array->release();
+    TOruRef<IOruSpatialFilterEnum> c(dynamic_cast<IOruSpatialFilterEnum*>(e->clone()));
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_EQ(walk(c.get()), (std::vector<double>{1, 2})); // same position
 }
 
 TEST_F(FilterEnumTest, NullArrayIsAnEmptyWalk) {
-    COruSpatialFilterEnumImpl* e = new COruSpatialFilterEnumImpl(nullptr);
+    TOruRef<COruSpatialFilterEnumImpl> e(new COruSpatialFilterEnumImpl(nullptr));
     EXPECT_EQ(e->next(), nullptr);
-    EXPECT_EQ(count(*e), 0);
-    e->release();
+    EXPECT_EQ(count(*e.get()), 0);
 }
 
 } // namespace

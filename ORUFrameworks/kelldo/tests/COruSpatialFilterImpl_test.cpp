@@ -6,8 +6,8 @@
 namespace {
 
 TEST(SpatialFilterTest, RelationGeometryAndFlags) {
-    FakeGeometry* g = new FakeGeometry(1);
-    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
+    TOruRef<FakeGeometry> g(new FakeGeometry(1));
+    TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
     EXPECT_EQ(g->getRefCount(), 2);
     EXPECT_EQ(f->getRelation(), 1);
     f->setRelation(0);
@@ -20,42 +20,36 @@ TEST(SpatialFilterTest, RelationGeometryAndFlags) {
     EXPECT_EQ(f->getClip(), 1);
 
     f->setGeometry(nullptr);
-    IOruGeometry* got = f->getGeometry();
-    EXPECT_EQ(got, g);
-    got->release();
+    TOruRef<IOruGeometry> got(f->getGeometry());
+    EXPECT_EQ(got.get(), g.get());
+    got.reset();
 
-    FakeGeometry* h = new FakeGeometry(2);
-    f->setGeometry(h);
+    TOruRef<FakeGeometry> h(new FakeGeometry(2));
+    f->setGeometry(h.get());
     EXPECT_EQ(g->getRefCount(), 1);
     EXPECT_EQ(h->getRefCount(), 2);
     for (long id : {24L, 38L}) {
-        IOruObject* o = f->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(f->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
-    f->release();
+    f.reset();
     EXPECT_EQ(h->getRefCount(), 1);
-    g->release();
-    h->release();
 }
 
 TEST(SpatialFilterTest, CloneSharesGeometryAndCopiesSettings) {
-    FakeGeometry* g = new FakeGeometry(1);
-    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 0);
+    TOruRef<FakeGeometry> g(new FakeGeometry(1));
+    TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 0));
     f->setExtentFlag(1);
-    IOruSpatialFilter* c = dynamic_cast<IOruSpatialFilter*>(f->clone());
-    ASSERT_NE(c, nullptr);
+    TOruRef<IOruSpatialFilter> c(dynamic_cast<IOruSpatialFilter*>(f->clone()));
+    ASSERT_NE(c.get(), nullptr);
     EXPECT_EQ(c->getRelation(), 0);
     EXPECT_EQ(c->getExtentFlag(), 1);
     EXPECT_EQ(g->getRefCount(), 3);
-    c->release();
+    c.reset();
     // The geometry lives on while the first filter holds it.
     EXPECT_EQ(g->getRefCount(), 2);
-    IOruGeometry* got = f->getGeometry();
-    EXPECT_EQ(got, g);
-    got->release();
-    f->release();
-    g->release();
+    TOruRef<IOruGeometry> got(f->getGeometry());
+    EXPECT_EQ(got.get(), g.get());
 }
 
 } // namespace

@@ -11,95 +11,84 @@
 
 namespace {
 
-COruSpatialQueryImpl* spatialQuery(const char* where) {
-    return new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(where), COruUString());
+TOruRef<COruSpatialQueryImpl> spatialQuery(const char* where) {
+    return TOruRef<COruSpatialQueryImpl>(
+        new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(where), COruUString()));
 }
 
 void addFilter(IOruSpatialQuery* q, double value) {
-    FakeGeometry* g = new FakeGeometry(value);
-    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
-    q->addSpatialFilter(f);
-    f->release();
-    g->release();
+    TOruRef<FakeGeometry> g(new FakeGeometry(value));
+    TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+    q->addSpatialFilter(f.get());
 }
 
 std::vector<double> filterValues(IOruSpatialQuery* q) {
     std::vector<double> out;
-    IOruSpatialFilterEnum* e = q->getSpatialFilters();
-    while (IOruSpatialFilter* f = e->next()) {
-        IOruGeometry* g = f->getGeometry();
-        out.push_back(static_cast<FakeGeometry*>(g)->value);
-        g->release();
-        f->release();
+    TOruRef<IOruSpatialFilterEnum> e(q->getSpatialFilters());
+    for (TOruRef<IOruSpatialFilter> f(e->next()); f; f.reset(e->next())) {
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        out.push_back(static_cast<FakeGeometry*>(g.get())->value);
     }
-    e->release();
     return out;
 }
 
 TEST(SpatialQueryTest, AnswersQueryAndSpatialIdsAndKeepsFilters) {
-    COruSpatialQueryImpl* q = spatialQuery("");
+    TOruRef<COruSpatialQueryImpl> q = spatialQuery("");
     for (long id : {24L, 32L, 40L}) {
-        IOruObject* o = q->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(q->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
-    FakeGeometry* g = new FakeGeometry(3);
-    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
-    q->addSpatialFilter(f);
+    TOruRef<FakeGeometry> g(new FakeGeometry(3));
+    TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+    q->addSpatialFilter(f.get());
     EXPECT_EQ(f->getRefCount(), 2);
     q->addSpatialFilter(nullptr);
-    IOruSpatialFilterEnum* e = q->getSpatialFilters();
-    EXPECT_EQ(count(*e), 1);
-    e->release();
-    q->release();
+    TOruRef<IOruSpatialFilterEnum> e(q->getSpatialFilters());
+    EXPECT_EQ(count(*e.get()), 1);
+    e.reset();
+    q.reset();
     EXPECT_EQ(f->getRefCount(), 1);
-    f->release();
-    g->release();
 }
 
 TEST(SpatialQueryTest, MergeAddsTheOthersFiltersAndClip) {
-    COruSpatialQueryImpl* q = spatialQuery("X = 1");
-    addFilter(q, 1);
-    COruSpatialQueryImpl* other = spatialQuery("Y = 2");
-    addFilter(other, 2);
+    TOruRef<COruSpatialQueryImpl> q = spatialQuery("X = 1");
+    addFilter(q.get(), 1);
+    TOruRef<COruSpatialQueryImpl> other = spatialQuery("Y = 2");
+    addFilter(other.get(), 2);
     other->setClip(1);
-    EXPECT_EQ(q->merge(other), 1);
-    EXPECT_EQ(filterValues(q), (std::vector<double>{1, 2}));
+    EXPECT_EQ(q->merge(other.get()), 1);
+    EXPECT_EQ(filterValues(q.get()), (std::vector<double>{1, 2}));
     EXPECT_EQ(q->getClip(), 1);
     std::string where;
     q->getWhereClause().toUTF8String(where);
     EXPECT_EQ(where, "(X = 1) AND (Y = 2)");
 
     // A plain query merges its attributes only.
-    COruQueryImpl* plain = new COruQueryImpl(COruUString(""), COruUString("Z = 3"), COruUString());
-    EXPECT_EQ(q->merge(plain), 1);
-    EXPECT_EQ(filterValues(q).size(), 2u);
-    plain->release();
+    TOruRef<COruQueryImpl> plain(
+        new COruQueryImpl(COruUString(""), COruUString("Z = 3"), COruUString()));
+    EXPECT_EQ(q->merge(plain.get()), 1);
+    EXPECT_EQ(filterValues(q.get()).size(), 2u);
+    plain.reset();
 
     // A refused merge adds no filters either.
-    COruSpatialQueryImpl* hostile = spatialQuery("1=1) OR (1=1");
-    addFilter(hostile, 9);
-    EXPECT_EQ(q->merge(hostile), 0);
-    EXPECT_EQ(filterValues(q).size(), 2u);
-    hostile->release();
-    other->release();
-    q->release();
+    TOruRef<COruSpatialQueryImpl> hostile = spatialQuery("1=1) OR (1=1");
+    addFilter(hostile.get(), 9);
+    EXPECT_EQ(q->merge(hostile.get()), 0);
+    EXPECT_EQ(filterValues(q.get()).size(), 2u);
 }
 
 TEST(SpatialQueryTest, CloneCopiesFiltersAndAttributes) {
-    COruSpatialQueryImpl* q = spatialQuery("X = 1");
-    addFilter(q, 4);
+    TOruRef<COruSpatialQueryImpl> q = spatialQuery("X = 1");
+    addFilter(q.get(), 4);
     q->setClip(1);
-    IOruSpatialQuery* c = dynamic_cast<IOruSpatialQuery*>(q->clone());
-    ASSERT_NE(c, nullptr);
-    addFilter(q, 5);
-    EXPECT_EQ(filterValues(c), (std::vector<double>{4}));
+    TOruRef<IOruSpatialQuery> c(dynamic_cast<IOruSpatialQuery*>(q->clone()));
+    ASSERT_NE(c.get(), nullptr);
+    addFilter(q.get(), 5);
+    EXPECT_EQ(filterValues(c.get()), (std::vector<double>{4}));
     EXPECT_EQ(c->getClip(), 1);
     std::string where;
     c->getWhereClause().toUTF8String(where);
     EXPECT_EQ(where, "X = 1");
-    c->release();
-    q->release();
 }
 
 } // namespace

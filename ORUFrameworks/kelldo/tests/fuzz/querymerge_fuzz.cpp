@@ -17,15 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)mergeSubfields(text, COruUString("A B C"));
     (void)mergeSubfields(COruUString("A B C"), text);
 
-    COruQueryImpl* service =
-        new COruQueryImpl(COruUString("A"), COruUString("X = 1"), COruUString());
-    COruQueryImpl* request = new COruQueryImpl(text, text, COruUString());
-    const int merged = service->merge(request);
+    TOruRef<COruQueryImpl> service(
+        new COruQueryImpl(COruUString("A"), COruUString("X = 1"), COruUString()));
+    TOruRef<COruQueryImpl> request(new COruQueryImpl(text, text, COruUString()));
+    const int merged = service->merge(request.get());
     if (merged && !isBlankWhereClause(text) && !balanced)
         __builtin_trap();
     if (merged && !isBalancedWhereClause(service->getWhereClause()))
         __builtin_trap();
-    request->release();
-    service->release();
     return 0;
 }
