@@ -32,6 +32,7 @@ enum ZrKind {
     ZR_ADDR,    // a pointer field: nothing travels (zero); the reader clears it
     ZR_PRESENT, // a pointer field: 1 travels when it is set; the reader keeps its
                 // pointer and stores what came in the LONG at offset units
+    ZR_CLEAR32, // a 32-bit field that travels; the reader clears it
 };
 
 struct ZrField {
@@ -243,9 +244,9 @@ const ZrField kZrRasterBand[] = {
     ZR_F(ZR_ADDR, ZE_RASBANDINFO, stats, 0, 228, -1, -1, 0, 0),
     ZR_F(ZR_ADDR, ZE_RASBANDINFO, colormap, 0, 232, -1, -1, 0, 0),
     ZR_F(ZR_I32, ZE_RASBANDINFO, presence, 0, 236, -1, -1, 0, 0),
-    ZR_F(ZR_ADDR, ZE_RASBANDINFO, extra[0], 0, 240, -1, -1, 0, 0),
-    ZR_F(ZR_ADDR, ZE_RASBANDINFO, extra[1], 0, 244, -1, -1, 0, 0),
-    ZR_F(ZR_ADDR, ZE_RASBANDINFO, extra[2], 0, 248, -1, -1, 0, 0),
+    ZR_F(ZR_CLEAR32, ZE_RASBANDINFO, update_mask, 0, 240, -1, -1, 0, 0),
+    ZR_F(ZR_ADDR, ZE_RASBANDINFO, transforms, 0, 244, -1, -1, 0, 0),
+    ZR_F(ZR_ADDR, ZE_RASBANDINFO, metadata, 0, 248, -1, -1, 0, 0),
 };
 const ZrField kZrRasterAttr[] = {
     ZR_F(ZR_BYTES, ZE_RASTERATTR, tag, 4, 0, 0, -1, 0, 0),
@@ -386,7 +387,8 @@ int zrPack(ZES_CHANNEL* ch, const ZrRecord& r, int form, const void* rec, unsign
         case ZR_BYTES:
             std::memcpy(b + at, m, static_cast<size_t>(f.units));
             break;
-        case ZR_I32: {
+        case ZR_I32:
+        case ZR_CLEAR32: {
             LONG v;
             std::memcpy(&v, m, 4);
             zwPutU32(b + at, static_cast<uint32_t>(v));
@@ -514,6 +516,9 @@ int zrUnpack(ZES_CHANNEL* ch, const ZrRecord& r, int form, const unsigned char* 
         }
         case ZR_ADDR:
             std::memset(m, 0, sizeof(void*));
+            break;
+        case ZR_CLEAR32:
+            std::memset(m, 0, 4);
             break;
         case ZR_PRESENT:
             if (f.units >= 0) {

@@ -856,14 +856,17 @@ bool_t xdr_RASTERBAND(XDR* xdrs, ZE_RASBANDINFO* b) {
         if (!zxLong(xdrs, &v))
             return false;
     static const ZxField f[] = {
-        ZX(ZX_DOUBLE, ZE_RASBANDINFO, origin_x),      ZX(ZX_DOUBLE, ZE_RASBANDINFO, origin_y),
-        ZX(ZX_LONG, ZE_RASBANDINFO, raster_id),       ZX(ZX_LONG, ZE_RASBANDINFO, column_id),
-        ZX(ZX_ZE_ENVELOPE, ZE_RASBANDINFO, envelope), ZXT(ZE_RASBANDINFO, name, 64),
-        ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, stats),     ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, colormap),
-        ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, extra[0]),  ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, extra[1]),
-        ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, extra[2]),
+        ZX(ZX_DOUBLE, ZE_RASBANDINFO, origin_x),       ZX(ZX_DOUBLE, ZE_RASBANDINFO, origin_y),
+        ZX(ZX_LONG, ZE_RASBANDINFO, raster_id),        ZX(ZX_LONG, ZE_RASBANDINFO, column_id),
+        ZX(ZX_ZE_ENVELOPE, ZE_RASBANDINFO, envelope),  ZXT(ZE_RASBANDINFO, name, 64),
+        ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, stats),      ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, colormap),
+        ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, transforms), ZX(ZX_CLEAR_ADDR, ZE_RASBANDINFO, metadata),
     };
-    return zxCodec(xdrs, b, f);
+    if (!zxCodec(xdrs, b, f))
+        return false;
+    if (xdrs->x_op == XDR_DECODE)
+        b->update_mask = 0;
+    return true;
 }
 
 bool_t xdr_RASTER(XDR* xdrs, ZE_RASTERINFO* r) {

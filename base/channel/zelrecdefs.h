@@ -194,10 +194,12 @@ struct ZE_RASBANDINFO {
     LONG column_id;
     ZE_ENVELOPE envelope;
     WCHAR name[64];
-    void* stats;    // cleared by a reader
-    void* colormap; // cleared by a reader
-    LONG presence;  // carried
-    void* extra[3]; // cleared by a reader
+    void* stats;       // cleared by a reader
+    void* colormap;    // cleared by a reader
+    LONG presence;     // carried (the sender's connection word)
+    ULONG update_mask; // which band objects were changed; cleared by a reader
+    void* transforms;  // cleared by a reader
+    void* metadata;    // cleared by a reader
 };
 struct ZE_RASTERATTR {
     char tag[4];

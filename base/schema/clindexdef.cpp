@@ -1,0 +1,54 @@
+// Index definitions the describe call hands out, and the name block of one
+// definition.
+#include <cstdlib>
+#include <cstring>
+
+#include "zelerror.h"
+#include "zelschema.h"
+#include "zelutil.h"
+
+int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count) {
+    if (def == nullptr)
+        return ZE_INVALID_POINTER;
+    def->column_name = nullptr;
+    def->ascending = nullptr;
+    def->num_columns = 0;
+    if (count <= 0)
+        return 0;
+    WCHAR** names = nullptr;
+    if (ZES_allocate_wstring_array(&names, count, ZE_INDEX_DEF_COLUMN_UNITS) != 0)
+        return ZE_OUT_OF_CLMEM;
+    auto* ascending = static_cast<BOOL*>(std::calloc(static_cast<size_t>(count), sizeof(BOOL)));
+    if (ascending == nullptr) {
+        std::free(names);
+        return ZE_OUT_OF_CLMEM;
+    }
+    def->column_name = names;
+    def->ascending = ascending;
+    def->num_columns = count;
+    return 0;
+}
+
+void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
+    if (defs == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        if (defs[i].num_columns == 0)
+            continue;
+        std::free(defs[i].column_name);
+        std::free(defs[i].ascending);
+    }
+    std::free(defs);
+}
+
+void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs) {
+    if (defs == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        if (defs[i].num_columns == 0)
+            continue;
+        std::free(defs[i].column_name);
+        std::free(defs[i].ascending);
+    }
+    std::free(defs);
+}
