@@ -29,31 +29,27 @@ std::string mercatorIn(const char* unit, const char* factor) {
 } // namespace
 
 TEST(COruCoordSysTest, NewObjectIsNullAndNullsAreEqual) {
-    COruCoordSys* a = new COruCoordSys;
-    COruCoordSys* b = new COruCoordSys;
+    TOruRef<COruCoordSys> a(new COruCoordSys);
+    TOruRef<COruCoordSys> b(new COruCoordSys);
     EXPECT_TRUE(a->isNull());
     EXPECT_EQ(a->getID(), -1);
     EXPECT_EQ(a->setCoordSysID(0), 1);
     EXPECT_TRUE(a->isNull());
-    EXPECT_EQ(a->isEqual(b), 1);
-    COruCoordSys* w = makeCs(4326);
-    EXPECT_EQ(a->isEqual(w), 0);
-    EXPECT_EQ(w->isEqual(a), 0);
+    EXPECT_EQ(a->isEqual(b.get()), 1);
+    TOruRef<COruCoordSys> w(makeCs(4326));
+    EXPECT_EQ(a->isEqual(w.get()), 0);
+    EXPECT_EQ(w->isEqual(a.get()), 0);
     EXPECT_EQ(a->getMapUnits(), 0);
-    a->release();
-    b->release();
-    w->release();
 }
 
 // Loading the library makes its empty system the default of the data
 // objects' queries, which do not link it.
 TEST(COruCoordSysTest, LoadingTheLibraryInstallsTheDefaultSystem) {
     ASSERT_NE(getOruCoordSysFactory(), nullptr);
-    IOruCoordSys* cs = createDefaultCoordSys();
-    ASSERT_NE(cs, nullptr);
-    EXPECT_NE(dynamic_cast<COruCoordSys*>(cs), nullptr);
+    TOruRef<IOruCoordSys> cs(createDefaultCoordSys());
+    ASSERT_NE(cs.get(), nullptr);
+    EXPECT_NE(dynamic_cast<COruCoordSys*>(cs.get()), nullptr);
     EXPECT_TRUE(cs->isNull());
-    cs->release();
 }
 
 // Equal Earth has no name in the usual dialect of WKT1: its systems get the
@@ -62,15 +58,15 @@ TEST(COruCoordSysTest, EqualEarthSystemsHaveATextForm) {
     for (int code : {8857, 8859, 54035}) {
         SCOPED_TRACE(code);
         CaptureHandler capture;
-        COruCoordSys* cs = makeCs(code);
-        ASSERT_NE(cs, nullptr);
+        TOruRef<COruCoordSys> cs(makeCs(code));
+        ASSERT_NE(cs.get(), nullptr);
         COruString text;
         cs->getCoordSysString(text);
         ASSERT_GT(text.length(), 0);
         EXPECT_NE(std::string(static_cast<const char*>(text)).find("Equal_Earth"),
                   std::string::npos);
         EXPECT_TRUE(capture.lines.empty());
-        COruCoordSys* back = new COruCoordSys;
+        TOruRef<COruCoordSys> back(new COruCoordSys);
         ASSERT_EQ(back->setCoordSysString(text), 1);
         EXPECT_EQ(back->getID(), code);
         COruPt a(10, 45), b(10, 45);
@@ -78,8 +74,6 @@ TEST(COruCoordSysTest, EqualEarthSystemsHaveATextForm) {
         EXPECT_EQ(back->geogToProj(b), 1);
         EXPECT_NEAR(a.x, b.x, 1e-6);
         EXPECT_NEAR(a.y, b.y, 1e-6);
-        back->release();
-        cs->release();
     }
 }
 
@@ -90,38 +84,35 @@ TEST(COruCoordSysTest, SystemWithoutTextFormIsReported) {
     std::string wkt = mercatorIn("Meter", "1.0");
     wkt.replace(wkt.find("Web_Mercator_Km"), 15, name);
     CaptureHandler capture;
-    COruCoordSys* cs = makeCsText(wkt.c_str());
-    ASSERT_NE(cs, nullptr);
+    TOruRef<COruCoordSys> cs(makeCsText(wkt.c_str()));
+    ASSERT_NE(cs.get(), nullptr);
     EXPECT_FALSE(cs->isNull());
     EXPECT_EQ(cs->coordSysString().length(), 0);
     EXPECT_TRUE(capture.contains("has no text form"));
-    cs->release();
 }
 
 TEST(COruCoordSysTest, QueryInterfaceAnswersCoordSysAndObject) {
-    COruCoordSys* cs = new COruCoordSys;
-    IOruObject* o = cs->queryInterface(ORU_IID_COORDSYS);
-    ASSERT_EQ(o, static_cast<IOruObject*>(static_cast<IOruCoordSys*>(cs)));
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
+    TOruRef<IOruObject> o(cs->queryInterface(ORU_IID_COORDSYS));
+    ASSERT_EQ(o.get(), static_cast<IOruObject*>(static_cast<IOruCoordSys*>(cs.get())));
     EXPECT_EQ(cs->getRefCount(), 2);
-    o->release();
+    o.reset();
     EXPECT_EQ(cs->queryInterface(ORU_IID_POLYGON), nullptr);
     EXPECT_EQ(cs->clone(), nullptr);
-    cs->release();
 }
 
 TEST(COruCoordSysTest, Wgs84ByCode) {
-    COruCoordSys* cs = makeCs(4326);
+    TOruRef<COruCoordSys> cs(makeCs(4326));
     EXPECT_TRUE(cs->isWgs84());
     EXPECT_TRUE(cs->isGeographic());
     EXPECT_TRUE(cs->isWorld());
     EXPECT_EQ(cs->getProjectionID(), 0);
     EXPECT_EQ(cs->coordSysID(), 4326);
     EXPECT_GT(cs->coordSysName().length(), 0);
-    cs->release();
 }
 
 TEST(COruCoordSysTest, ProjectedSystemFields) {
-    COruCoordSys* cs = makeCs(32633);
+    TOruRef<COruCoordSys> cs(makeCs(32633));
     EXPECT_FALSE(cs->isWgs84());
     EXPECT_FALSE(cs->isGeographic());
     EXPECT_EQ(cs->getProjectionID(), PE_PRJ_TRANSVERSE_MERCATOR);
@@ -134,7 +125,6 @@ TEST(COruCoordSysTest, ProjectedSystemFields) {
     EXPECT_DOUBLE_EQ(ne.y, 0.0);
     EXPECT_DOUBLE_EQ(cs->getCentralMeridian(), 15.0);
     EXPECT_NE(cs->getPCSInfo(), nullptr);
-    cs->release();
 }
 
 struct SetErrorCase {
@@ -153,29 +143,26 @@ TEST(COruCoordSysTest, SetFailuresKeepTheirErrorCodes) {
     };
     for (const SetErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        COruCoordSys* cs = new COruCoordSys;
+        TOruRef<COruCoordSys> cs(new COruCoordSys);
         int rc = c.text ? cs->setCoordSysString(COruString(c.text)) : cs->setCoordSysID(c.id);
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(cs->getCoordSysError(), c.expectedError);
         EXPECT_TRUE(cs->isNull());
-        cs->release();
     }
     // A transformation handle is not a coordinate system.
-    COruCoordSys* cs = new COruCoordSys;
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
     pe_object* gt = pe_factory_geogtran(1173);
     ASSERT_NE(gt, nullptr);
     EXPECT_EQ(cs->usePECoordSys(gt), 0);
     EXPECT_EQ(cs->getCoordSysError(), 5);
     pe_geogtran_del(gt);
-    cs->release();
 }
 
 TEST(COruCoordSysTest, UsePECoordSysTakesTheHandle) {
-    COruCoordSys* cs = new COruCoordSys;
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
     EXPECT_EQ(cs->usePECoordSys(pe_factory_projcs(3857)), 1);
     EXPECT_EQ(cs->getID(), 3857);
     EXPECT_FALSE(cs->isNull());
-    cs->release();
 }
 
 TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
@@ -194,7 +181,7 @@ TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
     };
     for (const UnitCase& c : cases) {
         SCOPED_TRACE(c.unit);
-        COruCoordSys* cs = makeCsText(mercatorIn(c.unit, c.factor).c_str());
+        TOruRef<COruCoordSys> cs(makeCsText(mercatorIn(c.unit, c.factor).c_str()));
         ASSERT_FALSE(cs->isNull());
         COruString name;
         double factor = 0;
@@ -203,9 +190,8 @@ TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
         EXPECT_EQ(kind, 11);
         EXPECT_NEAR(factor, std::atof(c.factor), 1e-9);
         EXPECT_EQ(cs->getMapUnits(), c.mapUnits);
-        cs->release();
     }
-    COruCoordSys* geo = makeCs(4326);
+    TOruRef<COruCoordSys> geo(makeCs(4326));
     COruString name;
     double factor = 0;
     int kind = 0;
@@ -213,63 +199,55 @@ TEST(COruCoordSysTest, MapUnitsFollowTheLinearFactor) {
     EXPECT_EQ(kind, 1);
     EXPECT_NEAR(factor, 1.0, 1e-12);
     EXPECT_EQ(geo->getMapUnits(), 1);
-    geo->release();
-    COruCoordSys* feet = makeCs(2227); // a state plane system in US feet
+    geo.reset();
+    TOruRef<COruCoordSys> feet(makeCs(2227)); // a state plane system in US feet
     EXPECT_EQ(feet->getMapUnits(), 4);
-    feet->release();
 }
 
 TEST(COruCoordSysTest, EqualityByCodeAndByText) {
-    COruCoordSys* byCode = makeCs(32633);
-    COruCoordSys* byText = makeCsText(static_cast<const char*>(byCode->coordSysString()));
+    TOruRef<COruCoordSys> byCode(makeCs(32633));
+    TOruRef<COruCoordSys> byText(makeCsText(static_cast<const char*>(byCode->coordSysString())));
     ASSERT_FALSE(byText->isNull());
     EXPECT_EQ(byText->getID(), 32633);
-    EXPECT_EQ(byCode->isEqual(byText), 1);
-    EXPECT_EQ(byText->isEqual(byCode), 1);
+    EXPECT_EQ(byCode->isEqual(byText.get()), 1);
+    EXPECT_EQ(byText->isEqual(byCode.get()), 1);
 
-    COruCoordSys* other = makeCs(32634);
-    EXPECT_EQ(byCode->isEqual(other), 0);
-    COruCoordSys* geo = makeCs(4326);
-    EXPECT_EQ(byCode->isEqual(geo), 0);
+    TOruRef<COruCoordSys> other(makeCs(32634));
+    EXPECT_EQ(byCode->isEqual(other.get()), 0);
+    TOruRef<COruCoordSys> geo(makeCs(4326));
+    EXPECT_EQ(byCode->isEqual(geo.get()), 0);
 
     // The datum transformation counts for isEqual, not for isEqualCoordSys.
-    COruCoordSys* nad27a = makeCs(4267);
-    COruCoordSys* nad27b = makeCs(4267);
-    EXPECT_EQ(nad27a->isEqual(nad27b), 1);
+    TOruRef<COruCoordSys> nad27a(makeCs(4267));
+    TOruRef<COruCoordSys> nad27b(makeCs(4267));
+    EXPECT_EQ(nad27a->isEqual(nad27b.get()), 1);
     ASSERT_EQ(nad27b->setDatumID(1173), 1);
-    EXPECT_EQ(nad27a->isEqual(nad27b), 0);
-    EXPECT_EQ(nad27a->isEqualCoordSys(nad27b), 1);
+    EXPECT_EQ(nad27a->isEqual(nad27b.get()), 0);
+    EXPECT_EQ(nad27a->isEqualCoordSys(nad27b.get()), 1);
     ASSERT_EQ(nad27a->setDatumID(1173), 1);
-    EXPECT_EQ(nad27a->isEqual(nad27b), 1);
-
-    for (COruCoordSys* cs : {byCode, byText, other, geo, nad27a, nad27b})
-        cs->release();
+    EXPECT_EQ(nad27a->isEqual(nad27b.get()), 1);
 }
 
 TEST(COruCoordSysTest, EqualSystemsShareHorizons) {
     CaptureHandler capture;
     setCoordSysTrace(COruUString("pecoordsys"));
-    COruCoordSys* first = makeCs(2154);
-    COruCoordSys* second = makeCs(2154);
+    TOruRef<COruCoordSys> first(makeCs(2154));
+    TOruRef<COruCoordSys> second(makeCs(2154));
     EXPECT_TRUE(capture.contains("Copied"));
-    IOruFeatureGeometry* h1 = first->getGCSHorizon();
-    IOruFeatureGeometry* h2 = second->getGCSHorizon();
-    ASSERT_NE(h1, nullptr);
-    ASSERT_NE(h2, nullptr);
-    EXPECT_NE(h1, h2); // a copy, not the same polygon
-    Env e1 = envelopeOf(h1), e2 = envelopeOf(h2);
+    TOruRef<IOruFeatureGeometry> h1(first->getGCSHorizon());
+    TOruRef<IOruFeatureGeometry> h2(second->getGCSHorizon());
+    ASSERT_NE(h1.get(), nullptr);
+    ASSERT_NE(h2.get(), nullptr);
+    EXPECT_NE(h1.get(), h2.get()); // a copy, not the same polygon
+    Env e1 = envelopeOf(h1.get()), e2 = envelopeOf(h2.get());
     EXPECT_DOUBLE_EQ(e1.minX, e2.minX);
     EXPECT_DOUBLE_EQ(e1.maxX, e2.maxX);
     EXPECT_EQ(first->getHorizonKind(), second->getHorizonKind());
-    h1->release();
-    h2->release();
-    first->release();
-    second->release();
 }
 
 TEST(COruCoordSysTest, ObjectsLeaveTheListWhenReleased) {
     int before = COruCoordSys::listCount();
-    COruCoordSys* cs = makeCs(3857);
+    COruCoordSys* cs = makeCs(3857).take();
     EXPECT_EQ(COruCoordSys::listCount(), before + 1);
     cs->addRef();
     cs->release();
@@ -279,25 +257,23 @@ TEST(COruCoordSysTest, ObjectsLeaveTheListWhenReleased) {
 }
 
 TEST(COruCoordSysTest, CopyConstructorCopiesSystemAndDatum) {
-    COruCoordSys* src = makeCs(4267);
+    TOruRef<COruCoordSys> src(makeCs(4267));
     ASSERT_EQ(src->setDatumID(1173), 1);
-    COruCoordSys* copy = new COruCoordSys(src);
+    TOruRef<COruCoordSys> copy(new COruCoordSys(src.get()));
     EXPECT_EQ(copy->getID(), 4267);
     int id = 0;
     copy->getDatumID(id);
     EXPECT_EQ(id, 1173);
-    EXPECT_EQ(copy->isEqual(src), 1);
-    COruCoordSys* nullCopy = new COruCoordSys(static_cast<const COruCoordSys*>(nullptr));
+    EXPECT_EQ(copy->isEqual(src.get()), 1);
+    TOruRef<COruCoordSys> nullCopy(new COruCoordSys(static_cast<const COruCoordSys*>(nullptr)));
     EXPECT_TRUE(nullCopy->isNull());
-    for (COruCoordSys* cs : {src, copy, nullCopy})
-        cs->release();
 }
 
 TEST(COruCoordSysTest, GeographicHorizonIsTheWorldShrunk) {
-    COruCoordSys* cs = makeCs(4326);
-    IOruFeatureGeometry* h = cs->getGCSHorizon();
-    ASSERT_NE(h, nullptr);
-    std::vector<Pts> rings = partsOf(h);
+    TOruRef<COruCoordSys> cs(makeCs(4326));
+    TOruRef<IOruFeatureGeometry> h(cs->getGCSHorizon());
+    ASSERT_NE(h.get(), nullptr);
+    std::vector<Pts> rings = partsOf(h.get());
     ASSERT_EQ(rings.size(), 1u);
     const Pts expected = {{-179.9999, -89.9999},
                           {-179.9999, 89.9999},
@@ -309,11 +285,8 @@ TEST(COruCoordSysTest, GeographicHorizonIsTheWorldShrunk) {
         EXPECT_NEAR(rings[0][i].x, expected[i].x, 1e-9);
         EXPECT_NEAR(rings[0][i].y, expected[i].y, 1e-9);
     }
-    IOruFeatureGeometry* pcs = cs->getPCSHorizon();
-    EXPECT_EQ(pcs, h); // a geographic system uses one polygon for both
-    pcs->release();
-    h->release();
-    cs->release();
+    TOruRef<IOruFeatureGeometry> pcs(cs->getPCSHorizon());
+    EXPECT_EQ(pcs.get(), h.get()); // a geographic system uses one polygon for both
 }
 
 TEST(COruCoordSysTest, DataHomeRefusesOverlongPaths) {
@@ -331,18 +304,17 @@ TEST(COruCoordSysTest, DataHomeRefusesOverlongPaths) {
 TEST(COruCoordSysTest, TraceNamesTheSystem) {
     CaptureHandler capture;
     setCoordSysTrace(COruUString(" PECoordSys ,unknown"));
-    COruCoordSys* cs = makeCs(32633);
+    TOruRef<COruCoordSys> cs(makeCs(32633));
     cs->dumpName("from");
     cs->dumpInfo("from");
     EXPECT_TRUE(capture.contains(" from 32633 (WGS 84 / UTM zone 33N)"));
     EXPECT_TRUE(capture.contains("--from coordsys (32633)--"));
     EXPECT_TRUE(capture.contains("PCSINFO:  32633 (43003)"));
     EXPECT_TRUE(capture.contains("CysNum 32633"));
-    cs->release();
 }
 
 TEST(COruCoordSysTest, OtherNamesOfTheOperations) {
-    COruCoordSys* cs = new COruCoordSys;
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
     EXPECT_EQ(cs->setCoordSysString(static_cast<const COruString*>(nullptr)), 0);
     EXPECT_EQ(cs->setCoordSysID(32633), 1);
     int id = 0;
@@ -362,24 +334,22 @@ TEST(COruCoordSysTest, OtherNamesOfTheOperations) {
     EXPECT_NEAR(p.x, 15.0, 1e-9);
     EXPECT_EQ(cs->setDatumTransformID(-1), 0);
     EXPECT_EQ(cs->getDatumError(), 1);
-    EXPECT_EQ(cs->isEqualIgnoringDatum(cs), 1);
-    cs->release();
+    EXPECT_EQ(cs->isEqualIgnoringDatum(cs.get()), 1);
 }
 
 TEST(COruCoordSysTest, ThreadsShareTheList) {
     const int before = COruCoordSys::listCount();
     auto work = [](int code) {
         for (int i = 0; i < 10; ++i) {
-            COruCoordSys* a = makeCs(code);
-            COruCoordSys* b = makeCs(code);
+            COruCoordSys* a = makeCs(code).take();
+            TOruRef<COruCoordSys> b(makeCs(code));
             COruPt p(10, 45);
-            COruCoordSys* w = makeCs(4326);
+            TOruRef<COruCoordSys> w(makeCs(4326));
             w->project(p, a);
             a->addRef();
-            b->release();
+            b.reset();
             a->release();
             a->release();
-            w->release();
         }
     };
     std::vector<std::thread> threads;

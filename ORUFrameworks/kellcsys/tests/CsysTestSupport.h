@@ -65,42 +65,43 @@ class CaptureHandler : public TOruObject<IOruErrorHandler> {
     IOruErrorHandler* m_saved;
 };
 
-inline COruCoordSys* makeCs(int code) {
-    COruCoordSys* cs = new COruCoordSys;
+inline TOruRef<COruCoordSys> makeCs(int code) {
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
     cs->setCoordSysID(code);
     return cs;
 }
 
-inline COruCoordSys* makeCsText(const char* text) {
-    COruCoordSys* cs = new COruCoordSys;
+inline TOruRef<COruCoordSys> makeCsText(const char* text) {
+    TOruRef<COruCoordSys> cs(new COruCoordSys);
     cs->setCoordSysString(COruString(text));
     return cs;
 }
 
 // A polygon with one ring per point list (each list closed by the ring).
-inline COruPolygonImpl* makePolygon(const std::vector<Pts>& rings) {
+inline TOruRef<COruPolygonImpl> makePolygon(const std::vector<Pts>& rings) {
     Pts all;
     std::vector<unsigned long> starts;
     for (const Pts& r : rings) {
         starts.push_back(static_cast<unsigned long>(all.size()));
         all.insert(all.end(), r.begin(), r.end());
     }
-    return new COruPolygonImpl(all.data(), all.size(), starts.size(), starts.data(), 0, nullptr,
-                               0.0);
+    return TOruRef<COruPolygonImpl>(
+        new COruPolygonImpl(all.data(), all.size(), starts.size(), starts.data(), 0, nullptr, 0.0));
 }
 
-inline COruPolylineImpl* makePolyline(const std::vector<Pts>& paths) {
+inline TOruRef<COruPolylineImpl> makePolyline(const std::vector<Pts>& paths) {
     Pts all;
     std::vector<unsigned long> starts;
     for (const Pts& p : paths) {
         starts.push_back(static_cast<unsigned long>(all.size()));
         all.insert(all.end(), p.begin(), p.end());
     }
-    return new COruPolylineImpl(all.data(), all.size(), starts.size(), starts.data(), 0.0);
+    return TOruRef<COruPolylineImpl>(
+        new COruPolylineImpl(all.data(), all.size(), starts.size(), starts.data(), 0.0));
 }
 
-inline COruMultiPointImpl* makeMultiPoint(Pts pts) {
-    return new COruMultiPointImpl(pts.data(), pts.size(), 0);
+inline TOruRef<COruMultiPointImpl> makeMultiPoint(Pts pts) {
+    return TOruRef<COruMultiPointImpl>(new COruMultiPointImpl(pts.data(), pts.size(), 0));
 }
 
 inline Pts pointsOf(IOruPointCollection* pc) {
@@ -110,8 +111,6 @@ inline Pts pointsOf(IOruPointCollection* pc) {
         pc->getPoint(i, x, y);
         out.emplace_back(x, y);
     }
-    if (pc)
-        pc->release();
     return out;
 }
 
@@ -120,31 +119,23 @@ inline std::vector<Pts> partsOf(IOruGeometry* g) {
     std::vector<Pts> out;
     if (!g)
         return out;
-    if (auto* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON))) {
-        IOruRingCollection* rings = pg->getRings();
+    if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON)) {
+        TOruRef<IOruRingCollection> rings(pg->getRings());
         for (long i = 0; rings && i < rings->getCount(); ++i) {
-            IOruRing* r = rings->getRing(i);
-            out.push_back(r ? pointsOf(r->getPoints()) : Pts());
-            if (r)
-                r->release();
+            TOruRef<IOruRing> r(rings->getRing(i));
+            TOruRef<IOruPointCollection> pc(r ? r->getPoints() : nullptr);
+            out.push_back(pointsOf(pc.get()));
         }
-        if (rings)
-            rings->release();
-        pg->release();
-    } else if (auto* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE))) {
-        IOruPathCollection* paths = pl->getPaths();
+    } else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE)) {
+        TOruRef<IOruPathCollection> paths(pl->getPaths());
         for (long i = 0; paths && i < paths->getCount(); ++i) {
-            IOruPath* p = paths->getPath(i);
-            out.push_back(p ? pointsOf(p->getPoints()) : Pts());
-            if (p)
-                p->release();
+            TOruRef<IOruPath> p(paths->getPath(i));
+            TOruRef<IOruPointCollection> pc(p ? p->getPoints() : nullptr);
+            out.push_back(pointsOf(pc.get()));
         }
-        if (paths)
-            paths->release();
-        pl->release();
-    } else if (auto* mp = static_cast<IOruMultiPoint*>(g->queryInterface(ORU_IID_MULTIPOINT))) {
-        out.push_back(pointsOf(mp->getPoints()));
-        mp->release();
+    } else if (TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT)) {
+        TOruRef<IOruPointCollection> pc(mp->getPoints());
+        out.push_back(pointsOf(pc.get()));
     }
     return out;
 }
@@ -156,7 +147,7 @@ struct Env {
 
 inline Env envelopeOf(IOruGeometry* g) {
     Env e;
-    IOruEnvelope* env = g ? g->getEnvelope() : nullptr;
+    TOruRef<IOruEnvelope> env(g ? g->getEnvelope() : nullptr);
     if (!env)
         return e;
     e.minX = env->getMinX();
@@ -164,7 +155,6 @@ inline Env envelopeOf(IOruGeometry* g) {
     e.maxX = e.minX + env->getWidth();
     e.maxY = e.minY + env->getHeight();
     e.valid = true;
-    env->release();
     return e;
 }
 

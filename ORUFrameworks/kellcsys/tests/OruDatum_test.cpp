@@ -62,7 +62,7 @@ TEST(OruDatumTest, SecondStepComesFromTheTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        COruCoordSys* cs = makeCs(c.geogcs);
+        TOruRef<COruCoordSys> cs(makeCs(c.geogcs));
         const int set =
             c.text ? cs->setDatumString(COruString(c.text)) : cs->setDatumID(c.geogtran);
         ASSERT_EQ(set, 1);
@@ -75,7 +75,6 @@ TEST(OruDatumTest, SecondStepComesFromTheTable) {
         cs->getDatumName(name);
         EXPECT_GT(text.length(), 0);
         EXPECT_GT(name.length(), 0);
-        cs->release();
     }
 }
 
@@ -85,22 +84,20 @@ TEST(OruDatumTest, TargetThatCountsAsWgs84NeedsNoSecondStep) {
     ASSERT_TRUE(oruIsWgs84Equivalent(4269));
     ASSERT_TRUE(oruIsWgs84Equivalent(104258));
     EXPECT_FALSE(oruIsWgs84Equivalent(4267));
-    COruCoordSys* cs = makeCs(4267);
+    TOruRef<COruCoordSys> cs(makeCs(4267));
     ASSERT_EQ(cs->setDatumString(COruString(translationText(4267, 4269, -8, 160, 176).c_str())), 1);
     EXPECT_EQ(cs->getSecondDatumID(), 1188);
-    cs->release();
 }
 
 TEST(OruDatumTest, DatumClearsTheWgs84Flag) {
-    COruCoordSys* cs = makeCs(4326);
+    TOruRef<COruCoordSys> cs(makeCs(4326));
     ASSERT_TRUE(cs->isWgs84());
     ASSERT_EQ(cs->setDatumID(1173), 1);
     EXPECT_FALSE(cs->isWgs84());
-    cs->release();
 }
 
 TEST(OruDatumTest, DatumErrors) {
-    COruCoordSys* cs = makeCs(4267);
+    TOruRef<COruCoordSys> cs(makeCs(4267));
     EXPECT_EQ(cs->setDatumID(-1), 0);
     EXPECT_EQ(cs->getDatumError(), 1);
     EXPECT_EQ(cs->setDatumID(999999), 0);
@@ -132,12 +129,11 @@ TEST(OruDatumTest, DatumErrors) {
     ASSERT_EQ(cs->setDatumID(1173), 1);
     EXPECT_EQ(cs->setDatumID(0), 1);
     EXPECT_EQ(cs->getPEGeogtran(), nullptr);
-    cs->release();
 }
 
 TEST(OruDatumTest, ParameterShiftMatchesReference) {
     // cs2cs +proj=longlat +ellps=clrk66 +towgs84=-8,160,176 +to +proj=longlat +datum=WGS84
-    COruCoordSys* cs = makeCs(4267);
+    TOruRef<COruCoordSys> cs(makeCs(4267));
     ASSERT_EQ(cs->setDatumID(1173), 1);
     COruPt p(-100, 40);
     EXPECT_EQ(cs->toWgs84(p), 1);
@@ -149,15 +145,13 @@ TEST(OruDatumTest, ParameterShiftMatchesReference) {
 
     // Through the datum into Web Mercator: the same as projecting the
     // shifted point from WGS 84.
-    COruCoordSys* merc = makeCs(3857);
-    COruCoordSys* wgs = makeCs(4326);
+    TOruRef<COruCoordSys> merc(makeCs(3857));
+    TOruRef<COruCoordSys> wgs(makeCs(4326));
     COruPt a(-100, 40), b(-100.00041762, 40.00000948);
-    EXPECT_EQ(cs->project(a, merc), 1);
-    EXPECT_EQ(wgs->project(b, merc), 1);
+    EXPECT_EQ(cs->project(a, merc.get()), 1);
+    EXPECT_EQ(wgs->project(b, merc.get()), 1);
     EXPECT_NEAR(a.x, b.x, 1e-3);
     EXPECT_NEAR(a.y, b.y, 1e-3);
-    for (COruCoordSys* c : {cs, merc, wgs})
-        c->release();
 }
 
 // A transformation whose grid files are not installed would turn every point
@@ -175,7 +169,7 @@ TEST(OruDatumTest, TransformationWithoutItsGridIsRefusedAndReported) {
         "\"EPSG\",9615]],PARAMETERFILE[\"Latitude and longitude difference file\","
         "\"oru_no_such_grid.gsb\"]]";
     CaptureHandler capture;
-    COruCoordSys* cs = makeCs(4267);
+    TOruRef<COruCoordSys> cs(makeCs(4267));
     EXPECT_EQ(cs->setDatumString(COruString(missingGrid.c_str())), 0);
     EXPECT_EQ(cs->getDatumError(), ORU_CSYS_ERR_NO_GRID);
     EXPECT_TRUE(capture.contains("needs grid files that are not installed"));
@@ -185,16 +179,13 @@ TEST(OruDatumTest, TransformationWithoutItsGridIsRefusedAndReported) {
     EXPECT_EQ(id, 0);
 
     // The system still projects: without a datum step, not into NaN.
-    COruCoordSys* merc = makeCs(3857);
-    COruPolylineImpl* pl = makePolyline({{{-100, 40}, {-90, 35}}});
-    EXPECT_NE(projectFromTo(cs, merc, pl), 0);
-    std::vector<Pts> paths = partsOf(pl);
+    TOruRef<COruCoordSys> merc(makeCs(3857));
+    TOruRef<COruPolylineImpl> pl(makePolyline({{{-100, 40}, {-90, 35}}}));
+    EXPECT_NE(projectFromTo(cs.get(), merc.get(), pl.get()), 0);
+    std::vector<Pts> paths = partsOf(pl.get());
     ASSERT_EQ(paths.size(), 1u);
     ASSERT_EQ(paths[0].size(), 2u);
     EXPECT_FALSE(std::isnan(paths[0][0].x));
-    pl->release();
-    merc->release();
-    cs->release();
 }
 
 // NAD27 to NAD83 (1241) needs the NADCON grids: where they are installed the
@@ -205,7 +196,7 @@ TEST(OruDatumTest, GridTransformationByCodeConvertsOrIsRefused) {
     ASSERT_NE(h, nullptr);
     const bool installed = pe_geogtran_usable(h) != 0;
     pe_geogtran_del(h);
-    COruCoordSys* cs = makeCs(4267);
+    TOruRef<COruCoordSys> cs(makeCs(4267));
     if (!installed) {
         EXPECT_EQ(cs->setDatumID(1241), 0);
         EXPECT_EQ(cs->getDatumError(), ORU_CSYS_ERR_NO_GRID);
@@ -216,17 +207,15 @@ TEST(OruDatumTest, GridTransformationByCodeConvertsOrIsRefused) {
         for (const COruPt& p : pts)
             EXPECT_FALSE(std::isnan(p.x));
     }
-    cs->release();
 }
 
 TEST(OruDatumTest, TraceShowsEveryPoint) {
     CaptureHandler capture;
     setCoordSysTrace(COruUString("pegeogtranpts"));
-    COruCoordSys* cs = makeCs(4267);
+    TOruRef<COruCoordSys> cs(makeCs(4267));
     ASSERT_EQ(cs->setDatumID(1173), 1);
     COruPt p(-100, 40);
     cs->toWgs84(p);
     EXPECT_TRUE(capture.contains("--datum to wgs84 (1 points) (rc = 1)--"));
     EXPECT_TRUE(capture.contains("-100.000000,    40.000000) -> ( -100.000418,    40.000009)"));
-    cs->release();
 }

@@ -38,9 +38,9 @@ std::vector<pe_horizon> records(std::vector<Record>& rs) {
 
 TEST(OruHorizonTest, RectangleIsShrunkByTheStep) {
     Record r(PE_HORIZON_RECT, 1, PE_HORIZON_REPLICATE_NONE, {-180, -90, 180, 90});
-    IOruFeatureGeometry* g = buildHorizonPart(r.rec, 1.0, 0.0001, 0.0001);
-    ASSERT_NE(g, nullptr);
-    std::vector<Pts> rings = partsOf(g);
+    TOruRef<IOruFeatureGeometry> g(buildHorizonPart(r.rec, 1.0, 0.0001, 0.0001));
+    ASSERT_NE(g.get(), nullptr);
+    std::vector<Pts> rings = partsOf(g.get());
     ASSERT_EQ(rings.size(), 1u);
     const Pts expected = {{-179.9999, -89.9999},
                           {-179.9999, 89.9999},
@@ -52,7 +52,6 @@ TEST(OruHorizonTest, RectangleIsShrunkByTheStep) {
         EXPECT_NEAR(rings[0][i].x, expected[i].x, 1e-12);
         EXPECT_NEAR(rings[0][i].y, expected[i].y, 1e-12);
     }
-    g->release();
 }
 
 TEST(OruHorizonTest, ReplicasFollowTheRecord) {
@@ -69,13 +68,12 @@ TEST(OruHorizonTest, ReplicasFollowTheRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.replicate);
         Record r(PE_HORIZON_RECT, 1, c.replicate, {-10, -5, 10, 5});
-        IOruFeatureGeometry* g = buildHorizonPart(r.rec, 1.0, 0, 0);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(partsOf(g).size(), c.parts);
-        Env e = envelopeOf(g);
+        TOruRef<IOruFeatureGeometry> g(buildHorizonPart(r.rec, 1.0, 0, 0));
+        ASSERT_NE(g.get(), nullptr);
+        EXPECT_EQ(partsOf(g.get()).size(), c.parts);
+        Env e = envelopeOf(g.get());
         EXPECT_DOUBLE_EQ(e.minX, c.minX);
         EXPECT_DOUBLE_EQ(e.maxX, c.maxX);
-        g->release();
     }
 }
 
@@ -103,16 +101,15 @@ TEST(OruHorizonTest, RecordsAreUnitedAndKindIsPolygonWhenAnyIs) {
                     std::vector<double>{0, -10, 0, 10, 10, 10, 10, -10, 0, -10});
     std::vector<pe_horizon> recs = records(rs);
     int kind = -1, inclusive = -1;
-    IOruFeatureGeometry* g =
-        buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0);
-    ASSERT_NE(g, nullptr);
+    TOruRef<IOruFeatureGeometry> g(
+        buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0));
+    ASSERT_NE(g.get(), nullptr);
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(inclusive, 1);
-    Env e = envelopeOf(g);
+    Env e = envelopeOf(g.get());
     EXPECT_NEAR(e.minX, -10, 1e-6);
     EXPECT_NEAR(e.maxX, 10, 1e-6);
-    EXPECT_EQ(partsOf(g).size(), 1u);
-    g->release();
+    EXPECT_EQ(partsOf(g.get()).size(), 1u);
 }
 
 TEST(OruHorizonTest, ExclusiveGcsHorizonIsTheWorldMinusIt) {
@@ -120,64 +117,56 @@ TEST(OruHorizonTest, ExclusiveGcsHorizonIsTheWorldMinusIt) {
     rs.emplace_back(PE_HORIZON_RECT, 0, 0, std::vector<double>{-10, -10, 10, 10});
     std::vector<pe_horizon> recs = records(rs);
     int kind = -1, inclusive = -1;
-    IOruFeatureGeometry* g =
-        buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0);
-    ASSERT_NE(g, nullptr);
+    TOruRef<IOruFeatureGeometry> g(
+        buildHorizonPolygon(recs.data(), true, kind, inclusive, false, 1.0, 0, 0));
+    ASSERT_NE(g.get(), nullptr);
     EXPECT_EQ(inclusive, 0);
-    Env e = envelopeOf(g);
+    Env e = envelopeOf(g.get());
     EXPECT_NEAR(e.minX, -360, 1e-6);
     EXPECT_NEAR(e.maxX, 360, 1e-6);
     EXPECT_NEAR(e.minY, -90, 1e-6);
     EXPECT_NEAR(e.maxY, 90, 1e-6);
-    std::vector<Pts> rings = partsOf(g);
+    std::vector<Pts> rings = partsOf(g.get());
     ASSERT_EQ(rings.size(), 2u); // the world and the hole where the horizon was
-    g->release();
 }
 
 TEST(OruHorizonTest, ProjectedHorizonIsShrunk) {
-    COruCoordSys* merc = makeCs(3857);
-    IOruFeatureGeometry* h = merc->getPCSHorizon();
-    ASSERT_NE(h, nullptr);
-    Env e = envelopeOf(h);
+    TOruRef<COruCoordSys> merc(makeCs(3857));
+    TOruRef<IOruFeatureGeometry> h(merc->getPCSHorizon());
+    ASSERT_NE(h.get(), nullptr);
+    Env e = envelopeOf(h.get());
     EXPECT_LT(e.maxX, 20037508.3428);
     EXPECT_GT(e.maxX, 20037508.3428 - 1.0);
     EXPECT_EQ(merc->getPCSHorizonKind(), 0);
-    h->release();
-    merc->release();
 }
 
 TEST(OruHorizonTest, MultipointsSkipTheShapeClip) {
-    COruCoordSys* utm = makeCs(32633);
-    COruMultiPointImpl* mp = makeMultiPoint({{0, 0}, {100, 0}});
-    IOruFeatureGeometry* r = utm->clipToGCSShape(mp);
-    EXPECT_EQ(r, static_cast<IOruFeatureGeometry*>(mp));
-    r->release();
+    TOruRef<COruCoordSys> utm(makeCs(32633));
+    TOruRef<COruMultiPointImpl> mp(makeMultiPoint({{0, 0}, {100, 0}}));
+    TOruRef<IOruFeatureGeometry> r(utm->clipToGCSShape(mp.get()));
+    EXPECT_EQ(r.get(), static_cast<IOruFeatureGeometry*>(mp.get()));
+    r.reset();
     EXPECT_EQ(utm->clipToGCSShape(nullptr), nullptr);
-    mp->release();
-    utm->release();
 }
 
 TEST(OruHorizonTest, ShapeOfAPolygonClipsLikeIt) {
-    COruPolygonImpl* area = makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
-    SG_SHAPE* cell = geometryToShape(area, nullptr);
+    TOruRef<COruPolygonImpl> area(makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}));
+    SG_SHAPE* cell = geometryToShape(area.get(), nullptr);
     ASSERT_NE(cell, nullptr);
     COruShape* shape = new COruShape(cell);
-    COruPolygonImpl* pg = makePolygon({{{5, 5}, {5, 15}, {15, 15}, {15, 5}}});
-    IOruFeatureGeometry* r = clipByShape(pg, shape->getShape());
-    ASSERT_NE(r, nullptr);
-    Env e = envelopeOf(r);
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{5, 5}, {5, 15}, {15, 15}, {15, 5}}}));
+    TOruRef<IOruFeatureGeometry> r(clipByShape(pg.get(), shape->getShape()));
+    ASSERT_NE(r.get(), nullptr);
+    Env e = envelopeOf(r.get());
     EXPECT_NEAR(e.minX, 5, 1e-6);
     EXPECT_NEAR(e.maxX, 10, 1e-6);
     EXPECT_NEAR(e.maxY, 10, 1e-6);
-    r->release();
-    COruPolygonImpl* away = makePolygon({{{50, 50}, {50, 60}, {60, 60}, {60, 50}}});
-    EXPECT_EQ(clipByShape(away, shape->getShape()), nullptr);
+    r.reset();
+    TOruRef<COruPolygonImpl> away(makePolygon({{{50, 50}, {50, 60}, {60, 60}, {60, 50}}}));
+    EXPECT_EQ(clipByShape(away.get(), shape->getShape()), nullptr);
     shape->addRef();
     EXPECT_EQ(shape->getRefCount(), 2);
     shape->release();
     EXPECT_EQ(shape->getRefCount(), 1);
     shape->release();
-    area->release();
-    pg->release();
-    away->release();
 }

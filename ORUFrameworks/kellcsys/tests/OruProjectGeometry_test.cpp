@@ -27,75 +27,65 @@ class ProjectGeometryTest : public ::testing::Test {
         ortho = makeCsText(kOrtho); // the far side (|lon| > 90) fails
         merc = makeCs(3857);
     }
-    void TearDown() override {
-        wgs->release();
-        ortho->release();
-        merc->release();
-    }
-    COruCoordSys* wgs = nullptr;
-    COruCoordSys* ortho = nullptr;
-    COruCoordSys* merc = nullptr;
+    TOruRef<COruCoordSys> wgs;
+    TOruRef<COruCoordSys> ortho;
+    TOruRef<COruCoordSys> merc;
 };
 
 TEST_F(ProjectGeometryTest, ApplicatorHoldsBothSystems) {
     int before = wgs->getRefCount();
-    COruPointCoordSysApplicator* a = new COruPointCoordSysApplicator(*wgs, *merc);
+    TOruRef<COruPointCoordSysApplicator> a(
+        new COruPointCoordSysApplicator(*wgs.get(), *merc.get()));
     EXPECT_EQ(wgs->getRefCount(), before + 1);
-    IOruCoordSys* s = a->getSourceCoordSys();
-    IOruCoordSys* t = a->getTargetCoordSys();
-    EXPECT_EQ(s, static_cast<IOruCoordSys*>(wgs));
-    EXPECT_EQ(t, static_cast<IOruCoordSys*>(merc));
-    s->release();
-    t->release();
-    IOruObject* o = a->queryInterface(ORU_IID_POINTAPPLICATOR);
-    ASSERT_NE(o, nullptr);
-    o->release();
+    TOruRef<IOruCoordSys> s(a->getSourceCoordSys());
+    TOruRef<IOruCoordSys> t(a->getTargetCoordSys());
+    EXPECT_EQ(s.get(), wgs.get());
+    EXPECT_EQ(t.get(), merc.get());
+    s.reset();
+    t.reset();
+    TOruRef<IOruObject> o(a->queryInterface(ORU_IID_POINTAPPLICATOR));
+    ASSERT_NE(o.get(), nullptr);
+    o.reset();
     COruPt p(10, 45);
     EXPECT_EQ(a->apply(p), 1);
     EXPECT_NEAR(p.x, 1113194.9079, 1e-3);
-    a->release();
+    a.reset();
     EXPECT_EQ(wgs->getRefCount(), before);
 }
 
 TEST_F(ProjectGeometryTest, EqualSystemsLeaveEveryPoint) {
-    COruCoordSys* other = makeCs(4326);
-    COruPolygonImpl* pg = makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
-    std::vector<Pts> before = partsOf(pg);
-    EXPECT_NE(projectGeometry(*wgs, *pg, *other), 0);
-    std::vector<Pts> after = partsOf(pg);
+    TOruRef<COruCoordSys> other(makeCs(4326));
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}));
+    std::vector<Pts> before = partsOf(pg.get());
+    EXPECT_NE(projectGeometry(*wgs.get(), *pg.get(), *other.get()), 0);
+    std::vector<Pts> after = partsOf(pg.get());
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0], before[0]);
-    pg->release();
-    other->release();
 }
 
 TEST_F(ProjectGeometryTest, ProjectsEveryKind) {
-    COruMultiPointImpl* mp = makeMultiPoint({{10, 45}, {-120, -60}});
-    COruPolylineImpl* pl = makePolyline({{{10, 45}, {0, 0}}, {{-120, -60}, {0, 0}}});
-    COruPolygonImpl* pg = makePolygon({{{0, 0}, {0, 45}, {10, 45}, {10, 0}}});
-    for (IOruGeometry* g : std::initializer_list<IOruGeometry*>{mp, pl, pg})
-        EXPECT_NE(projectGeometry(*wgs, *g, *merc), 0);
-    EXPECT_NEAR(partsOf(mp)[0][0].x, 1113194.9079, 1e-3);
-    EXPECT_NEAR(partsOf(pl)[1][0].y, -8399737.8898, 1e-3);
-    Env e = envelopeOf(pg);
+    TOruRef<COruMultiPointImpl> mp(makeMultiPoint({{10, 45}, {-120, -60}}));
+    TOruRef<COruPolylineImpl> pl(makePolyline({{{10, 45}, {0, 0}}, {{-120, -60}, {0, 0}}}));
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{0, 0}, {0, 45}, {10, 45}, {10, 0}}}));
+    for (IOruGeometry* g : std::initializer_list<IOruGeometry*>{mp.get(), pl.get(), pg.get()})
+        EXPECT_NE(projectGeometry(*wgs.get(), *g, *merc.get()), 0);
+    EXPECT_NEAR(partsOf(mp.get())[0][0].x, 1113194.9079, 1e-3);
+    EXPECT_NEAR(partsOf(pl.get())[1][0].y, -8399737.8898, 1e-3);
+    Env e = envelopeOf(pg.get());
     EXPECT_NEAR(e.maxX, 1113194.9079, 1e-3);
     EXPECT_NEAR(e.maxY, 5621521.4862, 1e-3);
-    mp->release();
-    pl->release();
-    pg->release();
 }
 
 TEST_F(ProjectGeometryTest, EmptyMultipointSucceeds) {
-    COruMultiPointImpl* mp = new COruMultiPointImpl;
-    EXPECT_NE(projectGeometry(*wgs, *mp, *merc), 0);
-    mp->release();
+    TOruRef<COruMultiPointImpl> mp(new COruMultiPointImpl);
+    EXPECT_NE(projectGeometry(*wgs.get(), *mp.get(), *merc.get()), 0);
 }
 
 TEST_F(ProjectGeometryTest, DroppedPointsFailAndTheRestStays) {
-    COruPolygonImpl* pg = makePolygon(
-        {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{20, 0}, {20, 10}, {150, 10}, {30, 0}}});
-    EXPECT_EQ(projectGeometry(*wgs, *pg, *ortho), 0);
-    std::vector<Pts> rings = partsOf(pg);
+    TOruRef<COruPolygonImpl> pg(makePolygon(
+        {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{20, 0}, {20, 10}, {150, 10}, {30, 0}}}));
+    EXPECT_EQ(projectGeometry(*wgs.get(), *pg.get(), *ortho.get()), 0);
+    std::vector<Pts> rings = partsOf(pg.get());
     ASSERT_EQ(rings.size(), 2u);
     EXPECT_EQ(rings[0].size(), 5u);
     ASSERT_EQ(rings[1].size(), 4u); // one point dropped, still closed
@@ -103,108 +93,95 @@ TEST_F(ProjectGeometryTest, DroppedPointsFailAndTheRestStays) {
     for (const Pts& r : rings)
         for (const COruPt& p : r)
             EXPECT_FALSE(std::isnan(p.x));
-    Env e = envelopeOf(pg);
+    Env e = envelopeOf(pg.get());
     ASSERT_TRUE(e.valid);
     EXPECT_FALSE(std::isnan(e.maxX));
     EXPECT_LT(e.maxX, 6378137.0);
-    pg->release();
 }
 
 TEST_F(ProjectGeometryTest, RingLosingItsFirstPointIsClosedAgain) {
-    COruPolygonImpl* pg = makePolygon({{{150, 0}, {20, 0}, {20, 10}, {30, 10}}});
-    ASSERT_EQ(partsOf(pg)[0].size(), 5u);
-    EXPECT_EQ(projectGeometry(*wgs, *pg, *ortho), 0);
-    Pts ring = partsOf(pg)[0];
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{150, 0}, {20, 0}, {20, 10}, {30, 10}}}));
+    ASSERT_EQ(partsOf(pg.get())[0].size(), 5u);
+    EXPECT_EQ(projectGeometry(*wgs.get(), *pg.get(), *ortho.get()), 0);
+    Pts ring = partsOf(pg.get())[0];
     ASSERT_EQ(ring.size(), 4u);
     EXPECT_EQ(ring.front(), ring.back());
-    pg->release();
 }
 
 TEST_F(ProjectGeometryTest, PathsAndMultipointsDropFailedPoints) {
-    COruPolylineImpl* pl = makePolyline({{{0, 0}, {120, 0}, {10, 10}}});
-    EXPECT_EQ(projectGeometry(*wgs, *pl, *ortho), 0);
-    EXPECT_EQ(partsOf(pl)[0].size(), 2u);
-    COruMultiPointImpl* mp = makeMultiPoint({{170, 0}, {-170, 0}});
-    EXPECT_EQ(projectGeometry(*wgs, *mp, *ortho), 0);
-    EXPECT_EQ(partsOf(mp)[0].size(), 0u);
-    pl->release();
-    mp->release();
+    TOruRef<COruPolylineImpl> pl(makePolyline({{{0, 0}, {120, 0}, {10, 10}}}));
+    EXPECT_EQ(projectGeometry(*wgs.get(), *pl.get(), *ortho.get()), 0);
+    EXPECT_EQ(partsOf(pl.get())[0].size(), 2u);
+    TOruRef<COruMultiPointImpl> mp(makeMultiPoint({{170, 0}, {-170, 0}}));
+    EXPECT_EQ(projectGeometry(*wgs.get(), *mp.get(), *ortho.get()), 0);
+    EXPECT_EQ(partsOf(mp.get())[0].size(), 0u);
 }
 
 TEST_F(ProjectGeometryTest, ProjectFromToAndBack) {
-    COruPolylineImpl* pl = makePolyline({{{10, 45}, {11, 46}}});
-    EXPECT_NE(projectFromTo(wgs, merc, pl), 0);
-    EXPECT_NE(projectToFrom(wgs, merc, pl), 0);
-    Pts p = partsOf(pl)[0];
+    TOruRef<COruPolylineImpl> pl(makePolyline({{{10, 45}, {11, 46}}}));
+    EXPECT_NE(projectFromTo(wgs.get(), merc.get(), pl.get()), 0);
+    EXPECT_NE(projectToFrom(wgs.get(), merc.get(), pl.get()), 0);
+    Pts p = partsOf(pl.get())[0];
     EXPECT_NEAR(p[1].x, 11.0, 1e-9);
     EXPECT_NEAR(p[1].y, 46.0, 1e-9);
-    pl->release();
 }
 
 // A path or ring that projection emptied (or left too short to be one) goes:
 // it would otherwise stay in the geometry and pull its envelope to the origin.
 TEST_F(ProjectGeometryTest, EmptiedPathsAndRingsLeaveTheGeometry) {
-    COruPolylineImpl* pl = makePolyline({{{150, 10}, {160, 20}}, {{10, 40}, {20, 50}}});
-    EXPECT_EQ(projectGeometry(*wgs, *pl, *ortho), 0);
-    std::vector<Pts> paths = partsOf(pl);
+    TOruRef<COruPolylineImpl> pl(makePolyline({{{150, 10}, {160, 20}}, {{10, 40}, {20, 50}}}));
+    EXPECT_EQ(projectGeometry(*wgs.get(), *pl.get(), *ortho.get()), 0);
+    std::vector<Pts> paths = partsOf(pl.get());
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].size(), 2u);
-    Env e = envelopeOf(pl);
+    Env e = envelopeOf(pl.get());
     ASSERT_TRUE(e.valid);
     EXPECT_GT(e.minX, 800000.0); // not pulled to 0
     EXPECT_GT(e.minY, 4000000.0);
 
-    COruPolygonImpl* pg = makePolygon(
+    TOruRef<COruPolygonImpl> pg(makePolygon(
         {{{10, 10}, {10, 20}, {20, 20}, {20, 10}},
          {{150, 10}, {150, 20}, {160, 20}, {160, 10}},
-         {{30, 30}, {30, 40}, {150, 40}, {160, 30}}}); // the last keeps two of its corners
-    EXPECT_EQ(projectGeometry(*wgs, *pg, *ortho), 0);
-    std::vector<Pts> rings = partsOf(pg);
+         {{30, 30}, {30, 40}, {150, 40}, {160, 30}}})); // the last keeps two of its corners
+    EXPECT_EQ(projectGeometry(*wgs.get(), *pg.get(), *ortho.get()), 0);
+    std::vector<Pts> rings = partsOf(pg.get());
     ASSERT_EQ(rings.size(), 1u);
     EXPECT_EQ(rings[0].size(), 5u);
-    Env pe = envelopeOf(pg);
+    Env pe = envelopeOf(pg.get());
     ASSERT_TRUE(pe.valid);
     EXPECT_GT(pe.minX, 1000000.0);
     double cx = 0, cy = 0, area = 0;
     ASSERT_EQ(pg->getCentroid(cx, cy, area), 0);
     EXPECT_GT(cx, 1000000.0);
-    pl->release();
-    pg->release();
 }
 
 // A geometry none of whose points projects is left without parts and without
 // an envelope, never with one at the origin.
 TEST_F(ProjectGeometryTest, NothingProjectedLeavesNoEnvelope) {
-    COruPolylineImpl* pl = makePolyline({{{150, 10}, {160, 20}}});
-    COruPolygonImpl* pg = makePolygon({{{150, 10}, {150, 20}, {160, 20}, {160, 10}}});
-    for (IOruFeatureGeometry* g : std::initializer_list<IOruFeatureGeometry*>{pl, pg}) {
-        EXPECT_EQ(projectGeometry(*wgs, *g, *ortho), 0);
+    TOruRef<COruPolylineImpl> pl(makePolyline({{{150, 10}, {160, 20}}}));
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{150, 10}, {150, 20}, {160, 20}, {160, 10}}}));
+    for (IOruFeatureGeometry* g : std::initializer_list<IOruFeatureGeometry*>{pl.get(), pg.get()}) {
+        EXPECT_EQ(projectGeometry(*wgs.get(), *g, *ortho.get()), 0);
         EXPECT_EQ(g->getCount(), 0);
-        IOruEnvelope* e = g->getEnvelope();
-        EXPECT_EQ(e, nullptr);
-        if (e)
-            e->release();
+        TOruRef<IOruEnvelope> e(g->getEnvelope());
+        EXPECT_EQ(e.get(), nullptr);
     }
-    pl->release();
-    pg->release();
 }
 
 // Projection moves the points in place: a centroid and area computed before
 // are not answered afterwards.
 TEST_F(ProjectGeometryTest, CentroidIsComputedAgainAfterProjection) {
-    COruPolygonImpl* pg = makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
+    TOruRef<COruPolygonImpl> pg(makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}));
     double x = 0, y = 0, area = 0;
     ASSERT_EQ(pg->getCentroid(x, y, area), 0);
     EXPECT_NEAR(area, 100.0, 1e-9);
-    EXPECT_NE(projectGeometry(*wgs, *pg, *merc), 0);
+    EXPECT_NE(projectGeometry(*wgs.get(), *pg.get(), *merc.get()), 0);
     ASSERT_EQ(pg->getCentroid(x, y, area), 0);
     EXPECT_NEAR(x, 556597.45, 1.0);
     EXPECT_GT(area, 1e12);
-    IOruRing* ring = pg->getRing(0);
+    TOruRef<IOruRing> ring(pg->getRing(0));
     ASSERT_EQ(ring->getCentroid(x, y, area), 0);
     EXPECT_GT(area, 1e12);
-    ring->release();
-    pg->release();
 }
 
 } // namespace

@@ -48,76 +48,67 @@ const ProjectionCase kCases[] = {
 TEST(OruProjectionTest, ForwardMatchesReferenceFigures) {
     for (const ProjectionCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        COruCoordSys* geo = makeCs(c.geographic);
-        COruCoordSys* prj = makeCs(c.projected);
+        TOruRef<COruCoordSys> geo(makeCs(c.geographic));
+        TOruRef<COruCoordSys> prj(makeCs(c.projected));
         ASSERT_FALSE(geo->isNull());
         ASSERT_FALSE(prj->isNull());
         COruPt p(c.lon, c.lat);
-        EXPECT_EQ(geo->project(p, prj), 1);
+        EXPECT_EQ(geo->project(p, prj.get()), 1);
         EXPECT_NEAR(p.x, c.x, c.tolerance);
         EXPECT_NEAR(p.y, c.y, c.tolerance);
-        geo->release();
-        prj->release();
     }
 }
 
 TEST(OruProjectionTest, RoundTripsComeBack) {
     for (const ProjectionCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        COruCoordSys* geo = makeCs(c.geographic);
-        COruCoordSys* prj = makeCs(c.projected);
+        TOruRef<COruCoordSys> geo(makeCs(c.geographic));
+        TOruRef<COruCoordSys> prj(makeCs(c.projected));
         COruPt p(c.lon, c.lat);
-        ASSERT_EQ(geo->project(p, prj), 1);
-        EXPECT_EQ(prj->project(p, geo), 1);
+        ASSERT_EQ(geo->project(p, prj.get()), 1);
+        EXPECT_EQ(prj->project(p, geo.get()), 1);
         double dlon = std::remainder(p.x - c.lon, 360.0);
         EXPECT_NEAR(dlon, 0.0, 1e-7);
         EXPECT_NEAR(p.y, c.lat, 1e-7);
-        geo->release();
-        prj->release();
     }
 }
 
 TEST(OruProjectionTest, ArrayFormConvertsEveryPoint) {
-    COruCoordSys* geo = makeCs(4326);
-    COruCoordSys* prj = makeCs(32633);
+    TOruRef<COruCoordSys> geo(makeCs(4326));
+    TOruRef<COruCoordSys> prj(makeCs(32633));
     COruPt pts[3] = {{15, 0}, {13.4, 52}, {18.4, -33.9}};
-    EXPECT_EQ(geo->project(pts, 3, prj), 3);
+    EXPECT_EQ(geo->project(pts, 3, prj.get()), 3);
     EXPECT_NEAR(pts[1].x, 390162.5698, 1e-3);
     EXPECT_EQ(prj->inverse(pts, 3), 3);
     EXPECT_NEAR(pts[2].x, 18.4, 1e-7);
     EXPECT_EQ(prj->forward(pts, 0), 0);
-    geo->release();
-    prj->release();
 }
 
 TEST(OruProjectionTest, EqualSystemsLeavePointsAlone) {
-    COruCoordSys* a = makeCs(32633);
-    COruCoordSys* b = makeCs(32633);
+    TOruRef<COruCoordSys> a(makeCs(32633));
+    TOruRef<COruCoordSys> b(makeCs(32633));
     COruPt pts[2] = {{1, 2}, {3, 4}};
-    EXPECT_EQ(a->project(pts, 2, b), 2);
+    EXPECT_EQ(a->project(pts, 2, b.get()), 2);
     EXPECT_EQ(pts[0], COruPt(1, 2));
     EXPECT_EQ(pts[1], COruPt(3, 4));
-    COruCoordSys* nul = new COruCoordSys;
-    EXPECT_EQ(a->project(pts, 2, nul), 2);
+    TOruRef<COruCoordSys> nul(new COruCoordSys);
+    EXPECT_EQ(a->project(pts, 2, nul.get()), 2);
     EXPECT_EQ(pts[1], COruPt(3, 4));
-    for (COruCoordSys* cs : {a, b, nul})
-        cs->release();
 }
 
 TEST(OruProjectionTest, GeographicSystemsConvertNothing) {
-    COruCoordSys* geo = makeCs(4326);
+    TOruRef<COruCoordSys> geo(makeCs(4326));
     COruPt p(10, 20);
     EXPECT_EQ(geo->geogToProj(p), 1);
     EXPECT_EQ(geo->projToGeog(p), 1);
     EXPECT_EQ(p, COruPt(10, 20));
-    geo->release();
 }
 
 TEST(OruProjectionTest, InverseKeepsLongitudesOnTheCentralMeridiansSide) {
     // Central meridian 171: a point at 175W comes back as 185, east of the
     // meridian where it was projected, not as -175.
-    COruCoordSys* geo = makeCs(4326);
-    COruCoordSys* prj = makeCs(32659);
+    TOruRef<COruCoordSys> geo(makeCs(4326));
+    TOruRef<COruCoordSys> prj(makeCs(32659));
     EXPECT_DOUBLE_EQ(prj->getCentralMeridian(), 171.0);
     COruPt p(-175, 10);
     ASSERT_EQ(prj->geogToProj(p), 1);
@@ -129,8 +120,6 @@ TEST(OruProjectionTest, InverseKeepsLongitudesOnTheCentralMeridiansSide) {
     prj->geogToProj(q);
     prj->inverse(q);
     EXPECT_NEAR(q.x, -175.0, 1e-7);
-    geo->release();
-    prj->release();
 }
 
 TEST(OruProjectionTest, FailedPointsAreNotCounted) {
@@ -142,12 +131,10 @@ TEST(OruProjectionTest, FailedPointsAreNotCounted) {
         "Northing\","
         "0.0],PARAMETER[\"Longitude_Of_Center\",0.0],PARAMETER[\"Latitude_Of_Center\",0.0],UNIT["
         "\"Meter\",1.0]]";
-    COruCoordSys* geo = makeCs(4326);
-    COruCoordSys* prj = makeCsText(ortho);
+    TOruRef<COruCoordSys> geo(makeCs(4326));
+    TOruRef<COruCoordSys> prj(makeCsText(ortho));
     ASSERT_FALSE(prj->isNull());
     COruPt pts[3] = {{10, 10}, {150, 0}, {-20, 5}};
-    EXPECT_EQ(geo->project(pts, 3, prj), 2);
+    EXPECT_EQ(geo->project(pts, 3, prj.get()), 2);
     EXPECT_TRUE(std::isnan(pts[1].x));
-    geo->release();
-    prj->release();
 }
