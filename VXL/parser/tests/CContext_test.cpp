@@ -14,10 +14,10 @@ TEST(CContext, NewContext) {
     EXPECT_EQ(c.getCSeparator(), u',');
     EXPECT_EQ(c.getTSeparator(), u',');
     EXPECT_EQ(c.getDPI(), 96.0);
-    CMapUnits* mu = c.getMapUnits();
-    ASSERT_NE(mu, nullptr);
+    TOruRef<CMapUnits> mu(c.getMapUnits());
+    ASSERT_NE(mu.get(), nullptr);
     EXPECT_EQ(mu->getMapUnits(), 0);
-    mu->release();
+    mu.reset();
     EXPECT_EQ(c.getFormatter(), nullptr);
 }
 
@@ -51,23 +51,21 @@ TEST(CContext, VersionChoosesSeparators) {
 }
 
 TEST(CContext, CopiesShareFormatterAndMapUnits) {
-    CFormatter* f = new CFormatter();
-    CContext root(f);
+    TOruRef<CFormatter> f(new CFormatter());
+    CContext root(f.get());
     EXPECT_EQ(f->getRefCount(), 2);
     {
         CContext a(&root), b(&root);
         EXPECT_EQ(f->getRefCount(), 4);
-        CMapUnits* ua = a.getMapUnits();
+        TOruRef<CMapUnits> ua(a.getMapUnits());
         COruUString meters(u"METERS");
         ua->setMapUnits(meters);
-        CMapUnits* ub = b.getMapUnits();
-        EXPECT_EQ(ub, ua);
+        TOruRef<CMapUnits> ub(b.getMapUnits());
+        EXPECT_EQ(ub.get(), ua.get());
         EXPECT_EQ(ub->getMapUnits(), 11);
-        ua->release();
-        ub->release();
     }
     EXPECT_EQ(f->getRefCount(), 2);
-    f->release();
+    f.reset();
 
     CContext none(static_cast<CContext*>(nullptr));
     EXPECT_EQ(none.getMapUnits(), nullptr);
@@ -81,14 +79,12 @@ TEST(CContext, RenewedMapUnitsAreNotShared) {
     CContext first(&parser);
     parser.renewMapUnits();
     CContext second(&parser);
-    CMapUnits* u1 = first.getMapUnits();
-    CMapUnits* u2 = second.getMapUnits();
+    TOruRef<CMapUnits> u1(first.getMapUnits());
+    TOruRef<CMapUnits> u2(second.getMapUnits());
     COruUString feet(u"FEET");
     u1->setMapUnits(feet);
-    EXPECT_NE(u1, u2);
+    EXPECT_NE(u1.get(), u2.get());
     EXPECT_EQ(u2->getMapUnits(), 0);
-    u1->release();
-    u2->release();
 }
 
 // A minimal element of the protocol: the shared contract.
@@ -106,14 +102,12 @@ class CVxlTestThing : public TVxlObject<IVxlTestThing, VXL_IID_SYMBOL, VXL_IID_S
 };
 
 TEST(TVxlObject, Contract) {
-    CFormatter* f = new CFormatter();
-    CContext parent(f);
-    CVxlTestThing* t = new CVxlTestThing(&parent);
+    TOruRef<CFormatter> f(new CFormatter());
+    CContext parent(f.get());
+    TOruRef<CVxlTestThing> t(new CVxlTestThing(&parent));
     for (long id : {24L, 9000L, 9037L, 9038L}) {
-        IOruObject* o = t->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(t)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(t->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(t.get())) << id;
     }
     EXPECT_EQ(t->queryInterface(9039), nullptr);
     EXPECT_EQ(t->getRefCount(), 1);
@@ -123,8 +117,6 @@ TEST(TVxlObject, Contract) {
     COruUString out;
     t->toString(out, nullptr);
     EXPECT_EQ(out, COruUString(u"<THING size=\"1.5\"/>\r\n"));
-    t->release();
-    f->release();
 }
 
 } // namespace

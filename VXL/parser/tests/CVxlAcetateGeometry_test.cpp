@@ -216,19 +216,18 @@ TEST(CVxlAcetatePolygon2, RoundTrips) {
 
 // ---- getters and interface chains ----
 
-template <class T> T* readOne(CContext* ctx, const std::string& xml, int expected = VXL_SUCCESS) {
+template <class T>
+TOruRef<T> readOne(CContext* ctx, const std::string& xml, int expected = VXL_SUCCESS) {
     VxlTestDom dom(xml);
-    T* object = new T(ctx);
+    TOruRef<T> object(new T(ctx));
     EXPECT_EQ(object->read(dom.root()), expected);
     return object;
 }
 
 void expectChain(IVxlObject* o, long own) {
     for (long id : {24L, 9000L, own}) {
-        IOruObject* answer = o->queryInterface(id);
-        EXPECT_EQ(answer, static_cast<IOruObject*>(o)) << id;
-        if (answer)
-            answer->release();
+        TOruRef<IOruObject> answer(o->queryInterface(id));
+        EXPECT_EQ(answer.get(), static_cast<IOruObject*>(o)) << id;
     }
     for (long id = VXL_IID_ACETATEOBJECT; id <= VXL_IID_ACETATENORTHARROW; ++id)
         if (id != own) {
@@ -242,138 +241,131 @@ void expectChain(IVxlObject* o, long own) {
 TEST(CVxlAcetateGeometry, InterfaceChainsAndTagNames) {
     VxlTestContext c(V10);
     const struct {
-        IVxlObject* object;
+        TOruRef<IVxlObject> object;
         long id;
         const char16_t* tag;
     } rows[] = {
-        {new CVxlAcetatePoint(c.ctx), VXL_IID_ACETATEPOINT, u""},
-        {new CVxlAcetatePoint2(c.ctx), VXL_IID_ACETATEPOINT, u""},
-        {new CVxlAcetateLine(c.ctx), VXL_IID_ACETATELINE, u""},
-        {new CVxlAcetateLine2(c.ctx), VXL_IID_ACETATELINE, u""},
-        {new CVxlAcetatePolygon(c.ctx), VXL_IID_ACETATEPOLYGON, u""},
-        {new CVxlAcetatePolygon2(c.ctx), VXL_IID_ACETATEPOLYGON, u""},
-        {new CVxlAcetateText(c.ctx), VXL_IID_ACETATETEXT, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetatePoint(c.ctx)), VXL_IID_ACETATEPOINT, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetatePoint2(c.ctx)), VXL_IID_ACETATEPOINT, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetateLine(c.ctx)), VXL_IID_ACETATELINE, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetateLine2(c.ctx)), VXL_IID_ACETATELINE, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetatePolygon(c.ctx)), VXL_IID_ACETATEPOLYGON, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetatePolygon2(c.ctx)), VXL_IID_ACETATEPOLYGON, u""},
+        {TOruRef<IVxlObject>(new CVxlAcetateText(c.ctx)), VXL_IID_ACETATETEXT, u""},
     };
     for (const auto& r : rows) {
-        expectChain(r.object, r.id);
+        expectChain(r.object.get(), r.id);
         EXPECT_EQ(*r.object->getTagName(), COruUString(r.tag));
-        r.object->release();
     }
     // The virtual forms name themselves; the plain forms keep the tag as written.
     VxlTestDom dom("<OBJECT><point coords='1,2'><SIMPLEMARKERSYMBOL/></point></OBJECT>");
-    CVxlAcetatePoint2* p2 = new CVxlAcetatePoint2(c.ctx);
+    TOruRef<CVxlAcetatePoint2> p2(new CVxlAcetatePoint2(c.ctx));
     p2->read(dom.root());
     EXPECT_EQ(*p2->getTagName(), COruUString(u"virtualAcetatePoint"));
-    p2->release();
-    CVxlAcetateLine2* l2 = new CVxlAcetateLine2(c.ctx);
+    p2.reset();
+    TOruRef<CVxlAcetateLine2> l2(new CVxlAcetateLine2(c.ctx));
     l2->read(dom.root());
     EXPECT_EQ(*l2->getTagName(), COruUString(u"virtualAcetateLine"));
-    l2->release();
-    CVxlAcetatePolygon2* g2 = new CVxlAcetatePolygon2(c.ctx);
+    l2.reset();
+    TOruRef<CVxlAcetatePolygon2> g2(new CVxlAcetatePolygon2(c.ctx));
     g2->read(dom.root());
     EXPECT_EQ(*g2->getTagName(), COruUString(u"virtualAcetatePolygon"));
-    g2->release();
-    CVxlAcetatePoint* p = new CVxlAcetatePoint(c.ctx);
+    g2.reset();
+    TOruRef<CVxlAcetatePoint> p(new CVxlAcetatePoint(c.ctx));
     p->read(static_cast<xercesc::DOMElement*>(dom.root()->getFirstChild()));
     EXPECT_EQ(*p->getTagName(), COruUString(u"point"));
-    p->release();
 }
 
 TEST(CVxlAcetateGeometry, GettersGiveTheGeometryWithAReference) {
     VxlTestContext c(V11);
-    CVxlAcetatePoint* p =
-        readOne<CVxlAcetatePoint>(c.ctx, "<POINT coords='1.5 -2'><SIMPLEMARKERSYMBOL/></POINT>");
-    IOruMultiPoint* mp = p->getPoint();
-    ASSERT_NE(mp, nullptr);
-    COruPointCollectionImpl* pc = static_cast<COruMultiPointImpl*>(mp)->getPointCollection();
+    TOruRef<CVxlAcetatePoint> p(
+        readOne<CVxlAcetatePoint>(c.ctx, "<POINT coords='1.5 -2'><SIMPLEMARKERSYMBOL/></POINT>"));
+    TOruRef<IOruMultiPoint> mp(p->getPoint());
+    ASSERT_NE(mp.get(), nullptr);
+    COruPointCollectionImpl* pc = static_cast<COruMultiPointImpl*>(mp.get())->getPointCollection();
     ASSERT_EQ(pc->count(), 1);
     EXPECT_DOUBLE_EQ(pc->getPointArray()[0].x, 1.5);
     EXPECT_DOUBLE_EQ(pc->getPointArray()[0].y, -2.0);
-    IVxlSymbol* s = p->getSymbol();
-    ASSERT_NE(s, nullptr);
+    TOruRef<IVxlSymbol> s(p->getSymbol());
+    ASSERT_NE(s.get(), nullptr);
     EXPECT_EQ(s->getSymbolType(), VXL_IID_SIMPLEMARKERSYMBOL);
-    s->release();
-    p->release();
-    mp->release(); // outlives its element
+    s.reset();
+    p.reset();
+    mp.reset(); // outlives its element
 
-    CVxlAcetateLine* l =
-        readOne<CVxlAcetateLine>(c.ctx, "<LINE coords='1 2;3 4;5 6'><SIMPLELINESYMBOL/></LINE>");
-    IOruPolyline* line = l->getLine();
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(static_cast<COruPolylineImpl*>(line)->getPathCollection()->count(), 1);
-    line->release();
-    l->release();
+    TOruRef<CVxlAcetateLine> l(
+        readOne<CVxlAcetateLine>(c.ctx, "<LINE coords='1 2;3 4;5 6'><SIMPLELINESYMBOL/></LINE>"));
+    TOruRef<IOruPolyline> line(l->getLine());
+    ASSERT_NE(line.get(), nullptr);
+    EXPECT_EQ(static_cast<COruPolylineImpl*>(line.get())->getPathCollection()->count(), 1);
+    line.reset();
+    l.reset();
 
-    CVxlAcetateText* t =
-        readOne<CVxlAcetateText>(c.ctx, "<TEXT label='A' coords='1 2'><TEXTMARKERSYMBOL/></TEXT>");
-    IVxlAcetateTextMarkerSymbol* ts = t->getSymbol();
-    ASSERT_NE(ts, nullptr);
+    TOruRef<CVxlAcetateText> t(
+        readOne<CVxlAcetateText>(c.ctx, "<TEXT label='A' coords='1 2'><TEXTMARKERSYMBOL/></TEXT>"));
+    TOruRef<IVxlAcetateTextMarkerSymbol> ts(t->getSymbol());
+    ASSERT_NE(ts.get(), nullptr);
     EXPECT_EQ(ts->getSymbolType(), VXL_IID_ACETATETEXTMARKERSYMBOL);
-    ts->release();
+    ts.reset();
     EXPECT_EQ(t->getLabel()->getString(), COruUString(u"A"));
-    t->release();
+    t.reset();
 
     // Nothing read: null getters.
-    CVxlAcetatePolygon* empty = new CVxlAcetatePolygon(c.ctx);
+    TOruRef<CVxlAcetatePolygon> empty(new CVxlAcetatePolygon(c.ctx));
     EXPECT_EQ(empty->getPolygon(), nullptr);
     EXPECT_EQ(empty->getSymbol(), nullptr);
-    empty->release();
 }
 
 TEST(CVxlAcetateGeometry, VirtualGettersAskTheGeometryElement) {
     VxlTestContext c(V10);
-    CVxlAcetatePolygon2* env = readOne<CVxlAcetatePolygon2>(
+    TOruRef<CVxlAcetatePolygon2> env(readOne<CVxlAcetatePolygon2>(
         c.ctx,
-        "<OBJECT><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/><SIMPLEPOLYGONSYMBOL/></OBJECT>");
-    IOruPolygon* poly = env->getPolygon();
-    ASSERT_NE(poly, nullptr);
-    poly->release();
-    env->release();
+        "<OBJECT><ENVELOPE minx='0' miny='0' maxx='2' maxy='1'/><SIMPLEPOLYGONSYMBOL/></OBJECT>"));
+    TOruRef<IOruPolygon> poly(env->getPolygon());
+    ASSERT_NE(poly.get(), nullptr);
+    poly.reset();
+    env.reset();
 
-    CVxlAcetatePoint2* mp = readOne<CVxlAcetatePoint2>(
+    TOruRef<CVxlAcetatePoint2> mp(readOne<CVxlAcetatePoint2>(
         c.ctx,
-        "<OBJECT><MULTIPOINT><POINT x='1' y='2'/></MULTIPOINT><SIMPLEMARKERSYMBOL/></OBJECT>");
-    IOruMultiPoint* points = mp->getPoint();
-    ASSERT_NE(points, nullptr);
+        "<OBJECT><MULTIPOINT><POINT x='1' y='2'/></MULTIPOINT><SIMPLEMARKERSYMBOL/></OBJECT>"));
+    TOruRef<IOruMultiPoint> points(mp->getPoint());
+    ASSERT_NE(points.get(), nullptr);
     EXPECT_EQ(points->getCount(), 1);
-    points->release();
-    mp->release();
+    points.reset();
+    mp.reset();
 
-    CVxlAcetateLine2* noGeometry =
-        readOne<CVxlAcetateLine2>(c.ctx, "<OBJECT><SIMPLELINESYMBOL/></OBJECT>");
+    TOruRef<CVxlAcetateLine2> noGeometry(
+        readOne<CVxlAcetateLine2>(c.ctx, "<OBJECT><SIMPLELINESYMBOL/></OBJECT>"));
     EXPECT_EQ(noGeometry->getLine(), nullptr);
-    noGeometry->release();
 }
 
 // Request text written back is escaped, so a label cannot inject markup,
 // and it reads back to the same label.
 TEST(CVxlAcetateGeometry, MarkupInTheLabelIsEscaped) {
     VxlTestContext c(V10);
-    CVxlAcetateText* t = readOne<CVxlAcetateText>(
+    TOruRef<CVxlAcetateText> t(readOne<CVxlAcetateText>(
         c.ctx,
-        "<TEXT label='a&amp;b\"&lt;/TEXT&gt;&lt;X/&gt;' coords='1,2'><TEXTMARKERSYMBOL/></TEXT>");
+        "<TEXT label='a&amp;b\"&lt;/TEXT&gt;&lt;X/&gt;' coords='1,2'><TEXTMARKERSYMBOL/></TEXT>"));
     EXPECT_EQ(vxlUtf8(t->getLabel()->getString()), "a&b\"</TEXT><X/>");
     COruUString out;
     t->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out), "<TEXT coords=\"1,2\" label=\"a&amp;b&quot;&lt;/TEXT&gt;&lt;X/&gt;\">"
                             "\r\n<TEXTMARKERSYMBOL />\r\n</TEXT>\r\n");
-    CVxlAcetateText* again = readOne<CVxlAcetateText>(c.ctx, vxlUtf8(out));
+    TOruRef<CVxlAcetateText> again(readOne<CVxlAcetateText>(c.ctx, vxlUtf8(out)));
     EXPECT_EQ(again->getLabel()->getString(), t->getLabel()->getString());
-    again->release();
-    t->release();
 }
 
 // Separators that a request chose cannot break the written attribute.
 TEST(CVxlAcetateGeometry, OddSeparatorsAreEscapedWhenWritten) {
     VxlTestContext c(V10);
     c.ctx->setSeparators(u'"', u'<');
-    CVxlAcetateLine* l = readOne<CVxlAcetateLine>(
-        c.ctx, "<LINE coords='1&quot;2&lt;3&quot;4'><SIMPLELINESYMBOL/></LINE>");
+    TOruRef<CVxlAcetateLine> l(readOne<CVxlAcetateLine>(
+        c.ctx, "<LINE coords='1&quot;2&lt;3&quot;4'><SIMPLELINESYMBOL/></LINE>"));
     COruUString out;
     l->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out), "<LINE coords=\"1&quot;2&lt;3&quot;4\" >\r\n<SIMPLELINESYMBOL />\r\n"
                             "</LINE>\r\n");
-    l->release();
 }
 
 // A long coordinate list is read whole: the points are sized from the text.
@@ -383,15 +375,13 @@ TEST(CVxlAcetateGeometry, LongCoordinateListsAreReadWhole) {
     const int n = 20000;
     for (int i = 0; i < n; ++i)
         coords += std::to_string(i) + " " + std::to_string(-i) + ";";
-    CVxlAcetateLine* l =
-        readOne<CVxlAcetateLine>(c.ctx, "<LINE coords='" + coords + "'><SIMPLELINESYMBOL/></LINE>");
-    IOruPolyline* line = l->getLine();
-    ASSERT_NE(line, nullptr);
-    COruPathImpl* path = static_cast<COruPolylineImpl*>(line)->getPathCollection()->at(0);
+    TOruRef<CVxlAcetateLine> l(readOne<CVxlAcetateLine>(c.ctx, "<LINE coords='" + coords +
+                                                                   "'><SIMPLELINESYMBOL/></LINE>"));
+    TOruRef<IOruPolyline> line(l->getLine());
+    ASSERT_NE(line.get(), nullptr);
+    COruPathImpl* path = static_cast<COruPolylineImpl*>(line.get())->getPathCollection()->at(0);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->getPointCount(), n);
-    line->release();
-    l->release();
 }
 
 } // namespace

@@ -149,18 +149,17 @@ TEST(CVxlAcetateObject, RoundTripsAndStatuses) {
         SCOPED_TRACE(k.xml);
         VxlTestContext c(k.version);
         std::string text;
-        CVxlAcetateObject* o = nullptr;
+        TOruRef<CVxlAcetateObject> o;
         EXPECT_EQ(vxlReadWrite<CVxlAcetateObject>(c.ctx, k.xml, text, &o), k.status);
         if (k.status == VXL_SUCCESS) {
             EXPECT_EQ(o->getObjectType(), k.objectType);
             // The child answers the object type as its interface id.
-            IVxlObject* child = o->getObject();
-            ASSERT_NE(child, nullptr);
-            IOruObject* same = child->queryInterface(k.objectType);
-            EXPECT_EQ(same, static_cast<IOruObject*>(child));
-            if (same)
-                same->release();
-            child->release();
+            TOruRef<IVxlObject> child(o->getObject());
+            ASSERT_NE(child.get(), nullptr);
+            TOruRef<IOruObject> same(child->queryInterface(k.objectType));
+            EXPECT_EQ(same.get(), static_cast<IOruObject*>(child.get()));
+            same.reset();
+            child.reset();
             if (k.written) {
                 EXPECT_EQ(text, k.written);
             }
@@ -168,7 +167,6 @@ TEST(CVxlAcetateObject, RoundTripsAndStatuses) {
             EXPECT_EQ(vxlReadWrite<CVxlAcetateObject>(c.ctx, text, again), VXL_SUCCESS);
             EXPECT_EQ(again, text);
         }
-        o->release();
     }
 }
 
@@ -179,32 +177,29 @@ TEST(CVxlAcetateObject, CoordSysIsReadBeforeOrAfterTheChild) {
           "<OBJECT units='pixel'><SCALEBAR coords='1,2'/><COORDSYS id='4326'/></OBJECT>"}) {
         SCOPED_TRACE(xml);
         VxlTestDom dom(xml);
-        CVxlAcetateObject* o = new CVxlAcetateObject(c.ctx);
+        TOruRef<CVxlAcetateObject> o(new CVxlAcetateObject(c.ctx));
         ASSERT_EQ(o->read(dom.root()), VXL_SUCCESS);
-        IVxlCoordSys* cs = o->getCoordSys();
-        ASSERT_NE(cs, nullptr);
+        TOruRef<IVxlCoordSys> cs(o->getCoordSys());
+        ASSERT_NE(cs.get(), nullptr);
         EXPECT_EQ(cs->getID()->getInt(), 4326);
-        cs->release();
+        cs.reset();
         COruUString out;
         o->toString(out, nullptr);
         // The coordinate system is written before the child.
         const std::string text = vxlUtf8(out);
         EXPECT_LT(text.find("COORDSYS"), text.find("SCALEBAR"));
-        o->release();
     }
 }
 
 TEST(CVxlAcetateObject, InterfaceChainAndGetters) {
     VxlTestContext c;
-    CVxlAcetateObject* o = new CVxlAcetateObject(c.ctx);
+    TOruRef<CVxlAcetateObject> o(new CVxlAcetateObject(c.ctx));
     EXPECT_EQ(o->getObjectType(), -1);
     EXPECT_EQ(o->getObject(), nullptr);
     EXPECT_EQ(o->getCoordSys(), nullptr);
     for (long id : {24L, 9000L, 9056L}) {
-        IOruObject* a = o->queryInterface(id);
-        EXPECT_EQ(a, static_cast<IOruObject*>(o)) << id;
-        if (a)
-            a->release();
+        TOruRef<IOruObject> a(o->queryInterface(id));
+        EXPECT_EQ(a.get(), static_cast<IOruObject*>(o.get())) << id;
     }
     for (long id = VXL_IID_ACETATEPOINT; id <= VXL_IID_ACETATENORTHARROW; ++id)
         EXPECT_EQ(o->queryInterface(id), nullptr) << id;
@@ -217,12 +212,11 @@ TEST(CVxlAcetateObject, InterfaceChainAndGetters) {
     EXPECT_FALSE(o->getUpper()->isSet());
     EXPECT_FALSE(o->getAlignment()->isSet());
     // The child outlives the object when the caller holds it.
-    IVxlObject* child = o->getObject();
-    o->release();
+    TOruRef<IVxlObject> child(o->getObject());
+    o.reset();
     COruUString out;
     child->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out).rfind("<POINT", 0), 0u);
-    child->release();
 }
 
 // Request text is escaped when written, so that it cannot add markup to a
@@ -231,7 +225,7 @@ TEST(CVxlAcetateObject, MarkupInAttributesIsEscaped) {
     VxlTestContext c;
     VxlTestDom dom(std::string("<OBJECT units='a&quot;&gt;&lt;X' alignment='&amp;'>") + kPoint +
                    "</OBJECT>");
-    CVxlAcetateObject* o = new CVxlAcetateObject(c.ctx);
+    TOruRef<CVxlAcetateObject> o(new CVxlAcetateObject(c.ctx));
     ASSERT_EQ(o->read(dom.root()), VXL_SUCCESS);
     COruUString out;
     o->toString(out, nullptr);
@@ -240,7 +234,6 @@ TEST(CVxlAcetateObject, MarkupInAttributesIsEscaped) {
     std::string again;
     EXPECT_EQ(vxlReadWrite<CVxlAcetateObject>(c.ctx, text, again), VXL_SUCCESS);
     EXPECT_EQ(again, text);
-    o->release();
 }
 
 // The separators of the object's context reach its child.
@@ -248,12 +241,11 @@ TEST(CVxlAcetateObject, ChildUsesTheObjectsSeparators) {
     VxlTestContext c(u"1.1");
     c.ctx->setSeparators(u'/', u'|');
     VxlTestDom dom("<OBJECT units='p'><LINE coords='1/2|3/4'><SIMPLELINESYMBOL/></LINE></OBJECT>");
-    CVxlAcetateObject* o = new CVxlAcetateObject(c.ctx);
+    TOruRef<CVxlAcetateObject> o(new CVxlAcetateObject(c.ctx));
     ASSERT_EQ(o->read(dom.root()), VXL_SUCCESS);
     COruUString out;
     o->toString(out, nullptr);
     EXPECT_NE(vxlUtf8(out).find("coords=\"1/2|3/4\""), std::string::npos);
-    o->release();
 }
 
 } // namespace

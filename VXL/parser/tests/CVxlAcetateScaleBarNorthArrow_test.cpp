@@ -67,16 +67,16 @@ TEST(CVxlAcetateNorthArrow, RoundTrips) {
 TEST(CVxlAcetateScaleBar, GettersAndInterfaceChain) {
     VxlTestContext c;
     VxlTestDom dom("<SCALEBAR coords='1.5,2.5' barwidth='7' font='A&amp;B' distance='2.5'/>");
-    CVxlAcetateScaleBar* s = new CVxlAcetateScaleBar(c.ctx);
+    TOruRef<CVxlAcetateScaleBar> s(new CVxlAcetateScaleBar(c.ctx));
     EXPECT_EQ(s->getPoint(), nullptr);
     ASSERT_EQ(s->read(dom.root()), VXL_SUCCESS);
-    IOruMultiPoint* p = s->getPoint();
-    ASSERT_NE(p, nullptr);
+    TOruRef<IOruMultiPoint> p(s->getPoint());
+    ASSERT_NE(p.get(), nullptr);
     const COruPt& pt =
-        static_cast<COruMultiPointImpl*>(p)->getPointCollection()->getPointArray()[0];
+        static_cast<COruMultiPointImpl*>(p.get())->getPointCollection()->getPointArray()[0];
     EXPECT_DOUBLE_EQ(pt.x, 1.5);
     EXPECT_DOUBLE_EQ(pt.y, 2.5);
-    p->release();
+    p.reset();
     EXPECT_EQ(s->getBarWidth()->getInt(), 7);
     EXPECT_DOUBLE_EQ(s->getDistance()->getDouble(), 2.5);
     EXPECT_EQ(vxlUtf8(s->getFont()->getString()), "A&B");
@@ -86,21 +86,18 @@ TEST(CVxlAcetateScaleBar, GettersAndInterfaceChain) {
     s->toString(out, nullptr);
     EXPECT_NE(vxlUtf8(out).find("font=\"A&amp;B\""), std::string::npos);
     for (long id : {24L, 9000L, 9062L}) {
-        IOruObject* o = s->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(s)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(s->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(s.get())) << id;
     }
     EXPECT_EQ(s->queryInterface(VXL_IID_ACETATENORTHARROW), nullptr);
     EXPECT_EQ(s->clone(), nullptr);
     EXPECT_EQ(*s->getTagName(), COruUString(u"SCALEBAR"));
-    s->release();
 }
 
 TEST(CVxlAcetateNorthArrow, GettersAndInterfaceChain) {
     VxlTestContext c;
     VxlTestDom dom("<NORTHARROW type='3' coords='1,2' size='12.9' antialiasing='yes'/>");
-    CVxlAcetateNorthArrow* n = new CVxlAcetateNorthArrow(c.ctx);
+    TOruRef<CVxlAcetateNorthArrow> n(new CVxlAcetateNorthArrow(c.ctx));
     ASSERT_EQ(n->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(n->getType()->getInt(), 3);
     EXPECT_EQ(n->getSize()->getInt(), 12);
@@ -110,13 +107,10 @@ TEST(CVxlAcetateNorthArrow, GettersAndInterfaceChain) {
     n->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out), "<NORTHARROW type=\"3\" coords=\"1,2\" size=\"12.9\" />\r\n");
     for (long id : {24L, 9000L, 9063L}) {
-        IOruObject* o = n->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(n)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(n->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(n.get())) << id;
     }
     EXPECT_EQ(n->queryInterface(VXL_IID_ACETATESCALEBAR), nullptr);
-    n->release();
 }
 
 // Doubles follow the formatter passed to toString (a decimal comma here);
@@ -124,14 +118,13 @@ TEST(CVxlAcetateNorthArrow, GettersAndInterfaceChain) {
 TEST(CVxlAcetateScaleBar, DoublesFollowTheWritersFormatter) {
     VxlTestContext c;
     VxlTestDom dom("<SCALEBAR coords='1.5,2' distance='2.5'/>");
-    CVxlAcetateScaleBar* s = new CVxlAcetateScaleBar(c.ctx);
+    TOruRef<CVxlAcetateScaleBar> s(new CVxlAcetateScaleBar(c.ctx));
     ASSERT_EQ(s->read(dom.root()), VXL_SUCCESS);
-    CFormatter* german = vxlTestFormatter("de", "DE");
+    TOruRef<CFormatter> german(vxlTestFormatter("de", "DE"));
     COruUString out;
-    s->toString(out, german);
-    german->release();
+    s->toString(out, german.get());
+    german.reset();
     EXPECT_EQ(vxlUtf8(out), "<SCALEBAR coords=\"1.5,2\" distance=\"2,5\" />\r\n");
-    s->release();
 }
 
 } // namespace

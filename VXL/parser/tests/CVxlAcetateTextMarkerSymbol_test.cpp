@@ -29,39 +29,34 @@ TEST(CVxlAcetateTextMarkerSymbol, RoundTrips) {
     VxlTestContext c;
     for (const VxlCase& k : kCases) {
         std::string text;
-        CVxlAcetateTextMarkerSymbol* s = nullptr;
+        TOruRef<CVxlAcetateTextMarkerSymbol> s;
         EXPECT_EQ(vxlReadWrite<CVxlAcetateTextMarkerSymbol>(c.ctx, k.xml, text, &s), k.status);
         EXPECT_EQ(text, k.written) << k.xml;
         COruUString again;
         s->toString2(again, 0, nullptr);
         EXPECT_EQ(vxlUtf8(again), text);
-        s->release();
     }
 }
 
 TEST(CVxlAcetateTextMarkerSymbol, IsItsOwnKindOfSymbol) {
     VxlTestContext c;
-    CVxlAcetateTextMarkerSymbol* s = new CVxlAcetateTextMarkerSymbol(c.ctx);
+    TOruRef<CVxlAcetateTextMarkerSymbol> s(new CVxlAcetateTextMarkerSymbol(c.ctx));
     EXPECT_EQ(s->getSymbolType(), VXL_IID_ACETATETEXTMARKERSYMBOL);
     for (long id : {24L, 9000L, 9037L, 9060L}) {
-        IOruObject* o = s->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(s)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(s->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(s.get())) << id;
     }
     EXPECT_EQ(s->queryInterface(VXL_IID_TEXTSYMBOL), nullptr);
     EXPECT_EQ(s->getRefCount(), 1);
-    s->release();
 }
 
 TEST(CVxlAcetateTextMarkerSymbol, KeepsThePlainFont) {
     VxlTestContext c;
     VxlTestDom dom("<TEXTMARKERSYMBOL font='A&amp;B'/>");
-    CVxlAcetateTextMarkerSymbol* s = new CVxlAcetateTextMarkerSymbol(c.ctx);
+    TOruRef<CVxlAcetateTextMarkerSymbol> s(new CVxlAcetateTextMarkerSymbol(c.ctx));
     ASSERT_EQ(s->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(s->getFont()->getString()), "A&B");
     EXPECT_EQ(vxlUtf8(*s->getTagName()), "TEXTMARKERSYMBOL");
-    s->release();
 }
 
 } // namespace

@@ -10,9 +10,8 @@ namespace {
 
 class AttrTest : public ::testing::Test {
   protected:
-    void SetUp() override { m_f = new CFormatter(); }
-    void TearDown() override { m_f->release(); }
-    CFormatter* m_f = nullptr;
+    TOruRef<CFormatter> m_formatter{new CFormatter()};
+    CFormatter* const m_f = m_formatter.get();
 };
 
 TEST_F(AttrTest, ParsesByType) {

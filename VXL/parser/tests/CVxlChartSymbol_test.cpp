@@ -13,18 +13,19 @@ namespace {
 
 // The lookup field of the chart value at `index` of `values`.
 std::string lookupField(COruObjectList* values, int index) {
-    IOruObject* o = values->getAt(index);
-    if (!o)
+    TOruRef<IOruObject> o(values->getAt(index));
+    if (!o.get())
         return "<none>";
-    std::string text = vxlUtf8(static_cast<CVxlChartValue*>(o)->getLookupField()->getString());
-    o->release();
+    std::string text =
+        vxlUtf8(static_cast<CVxlChartValue*>(o.get())->getLookupField()->getString());
     return text;
 }
 
-CVxlChartSymbol* readChart(CContext* ctx, const char* xml, const char16_t* prefix, int& status) {
+TOruRef<CVxlChartSymbol> readChart(CContext* ctx, const char* xml, const char16_t* prefix,
+                                   int& status) {
     VxlTestDom dom(xml);
     COruUString p(prefix);
-    CVxlChartSymbol* chart = new CVxlChartSymbol(p, ctx);
+    TOruRef<CVxlChartSymbol> chart(new CVxlChartSymbol(p, ctx));
     status = chart->read(dom.root());
     return chart;
 }
@@ -32,60 +33,53 @@ CVxlChartSymbol* readChart(CContext* ctx, const char* xml, const char16_t* prefi
 TEST(CVxlChartSymbol, ValuesOutliveTheSymbolThroughTheirList) {
     VxlTestContext c;
     int status = 0;
-    CVxlChartSymbol* chart = readChart(
+    TOruRef<CVxlChartSymbol> chart(readChart(
         c.ctx, "<CHARTSYMBOL><CHARTVALUE value='1'/><CHARTVALUE lookupfield='A'/></CHARTSYMBOL>",
-        u"", status);
+        u"", status));
     ASSERT_EQ(status, VXL_SUCCESS);
-    COruObjectList* values = chart->getChartValues();
-    chart->release();
+    TOruRef<COruObjectList> values(chart->getChartValues());
+    chart.reset();
     ASSERT_EQ(values->getCount(), 2);
-    IOruObject* first = values->getAt(0);
-    IOruObject* asValue = first->queryInterface(VXL_IID_CHARTVALUE);
-    first->release();
-    ASSERT_NE(asValue, nullptr);
+    TOruRef<IOruObject> first(values->getAt(0));
+    TOruRef<IOruObject> asValue(first->queryInterface(VXL_IID_CHARTVALUE));
+    ASSERT_NE(asValue.get(), nullptr);
     EXPECT_EQ(first->queryInterface(VXL_IID_SYMBOL), nullptr);
-    auto* v = static_cast<CVxlChartValue*>(asValue);
+    auto* v = static_cast<CVxlChartValue*>(asValue.get());
     EXPECT_EQ(v->getValue()->getInt(), 1);
     EXPECT_FALSE(v->getLookupField()->isSet());
-    asValue->release();
-    values->release();
 }
 
 TEST(CVxlChartSymbol, FailingValueKeepsEarlierOnesAndStopsTheRead) {
     VxlTestContext c;
     int status = 0;
-    CVxlChartSymbol* chart = readChart(c.ctx,
-                                       "<CHARTSYMBOL><CHARTVALUE value='1'/><CHARTVALUE/>"
-                                       "<CHARTVALUE value='3'/></CHARTSYMBOL>",
-                                       u"", status);
+    TOruRef<CVxlChartSymbol> chart(readChart(c.ctx,
+                                             "<CHARTSYMBOL><CHARTVALUE value='1'/><CHARTVALUE/>"
+                                             "<CHARTVALUE value='3'/></CHARTSYMBOL>",
+                                             u"", status));
     EXPECT_EQ(status, VXL_CHARTVALUE_LOOKUPFIELDNOTFOUND);
-    COruObjectList* values = chart->getChartValues();
+    TOruRef<COruObjectList> values(chart->getChartValues());
     EXPECT_EQ(values->getCount(), 1);
-    values->release();
-    chart->release();
 }
 
 TEST(CVxlChartSymbol, PrefixReachesLookupFieldsOnly) {
     VxlTestContext c;
     int status = 0;
-    CVxlChartSymbol* chart = readChart(
+    TOruRef<CVxlChartSymbol> chart(readChart(
         c.ctx,
         "<CHARTSYMBOL sizefield='POP'><CHARTVALUE lookupfield='AREA'/>"
         "<CHARTVALUE lookupfield='owner.AREA'/><CHARTVALUE lookupfield='#SHAPE#'/></CHARTSYMBOL>",
-        u"parcels", status);
+        u"parcels", status));
     ASSERT_EQ(status, VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(chart->getSizeField()->getString()), "POP");
-    COruObjectList* values = chart->getChartValues();
+    TOruRef<COruObjectList> values(chart->getChartValues());
     const char* expected[] = {"parcels.AREA", "owner.AREA", "#SHAPE#"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(lookupField(values, i), expected[i]);
+        EXPECT_EQ(lookupField(values.get(), i), expected[i]);
     chart->removePrefix();
     const char* plain[] = {"AREA", "AREA", "#SHAPE#"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(lookupField(values, i), plain[i]);
+        EXPECT_EQ(lookupField(values.get(), i), plain[i]);
     EXPECT_EQ(vxlUtf8(chart->getSizeField()->getString()), "POP");
-    values->release();
-    chart->release();
 }
 
 // Values are searched without recursion: a value buried deep is still found.
@@ -100,20 +94,17 @@ TEST(CVxlChartSymbol, DeeplyBuriedValueIsFound) {
         xml += "</G>";
     xml += "</CHARTSYMBOL>";
     int status = 0;
-    CVxlChartSymbol* chart = readChart(c.ctx, xml.c_str(), u"", status);
+    TOruRef<CVxlChartSymbol> chart(readChart(c.ctx, xml.c_str(), u"", status));
     EXPECT_EQ(status, VXL_SUCCESS);
-    COruObjectList* values = chart->getChartValues();
+    TOruRef<COruObjectList> values(chart->getChartValues());
     EXPECT_EQ(values->getCount(), 1);
-    values->release();
-    chart->release();
 }
 
 TEST(CVxlChartSymbol, NullElementIsAMissingValue) {
     VxlTestContext c;
     COruUString none;
-    CVxlChartSymbol* chart = new CVxlChartSymbol(none, c.ctx);
+    TOruRef<CVxlChartSymbol> chart(new CVxlChartSymbol(none, c.ctx));
     EXPECT_EQ(chart->read(nullptr), VXL_CHARTSYMBOL_CHARTVALUENOTFOUND);
-    chart->release();
 }
 
 } // namespace

@@ -45,11 +45,10 @@ TEST(VxlSubtreeDepth, CountsElementLevels) {
 template <class T> int readNested(const std::string& outer, int levels) {
     VxlTestContext c;
     VxlTestDom dom(nested(outer, levels));
-    T* object = new T(c.ctx);
+    TOruRef<T> object(new T(c.ctx));
     int status = object->read(dom.root());
     COruUString out;
     object->toString(out, nullptr);
-    object->release();
     return status;
 }
 

@@ -50,34 +50,31 @@ TEST(CVxlDraw, ListOnlyWithSeparateLayers) {
     VxlTestContext c;
     {
         VxlTestDom dom("<DRAW map='true'/>");
-        CVxlDraw* d = new CVxlDraw(c.ctx);
+        TOruRef<CVxlDraw> d(new CVxlDraw(c.ctx));
         ASSERT_EQ(d->read(dom.root()), VXL_SUCCESS);
         EXPECT_EQ(d->getSeparateLayers(), nullptr);
         EXPECT_TRUE(d->getMap()->getBool());
-        d->release();
     }
     {
         VxlTestDom dom("<DRAW map='false'><SEPARATELAYER id='1' width='1' height='1'/>"
                        "<SEPARATELAYER id='2' width='1'/></DRAW>");
-        CVxlDraw* d = new CVxlDraw(c.ctx);
+        TOruRef<CVxlDraw> d(new CVxlDraw(c.ctx));
         EXPECT_EQ(d->read(dom.root()), VXL_SEPARATELAYER_HEIGHTNOTFOUND);
-        COruObjectList* list = d->getSeparateLayers();
-        ASSERT_NE(list, nullptr);
+        TOruRef<COruObjectList> list(d->getSeparateLayers());
+        ASSERT_NE(list.get(), nullptr);
         EXPECT_EQ(list->getCount(), 1);
-        IOruObject* first = list->getAt(0);
-        IOruObject* asLayer = first->queryInterface(VXL_IID_DRAWSEPARATELAYER);
-        ASSERT_NE(asLayer, nullptr);
-        auto* separate = static_cast<IVxlDrawSeparateLayer*>(asLayer);
+        TOruRef<IOruObject> first(list->getAt(0));
+        TOruRef<IOruObject> asLayer(first->queryInterface(VXL_IID_DRAWSEPARATELAYER));
+        ASSERT_NE(asLayer.get(), nullptr);
+        auto* separate = static_cast<IVxlDrawSeparateLayer*>(asLayer.get());
         EXPECT_EQ(vxlUtf8(separate->getId()->getString()), "1");
         EXPECT_EQ(separate->getWidth()->getDouble(), 1.0);
         EXPECT_EQ(vxlUtf8(*separate->getTagName()), "SEPARATELAYER");
-        asLayer->release();
-        first->release();
-        list->release();
-        IOruObject* o = d->queryInterface(VXL_IID_DRAW);
-        EXPECT_EQ(o, static_cast<IOruObject*>(d));
-        o->release();
-        d->release();
+        asLayer.reset();
+        first.reset();
+        list.reset();
+        TOruRef<IOruObject> o(d->queryInterface(VXL_IID_DRAW));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(d.get()));
     }
 }
 
@@ -108,28 +105,23 @@ TEST(CVxlDataframe, GettersAndFailedChildStays) {
     VxlTestContext c;
     VxlTestDom dom("<DATAFRAME id='d'>" ENV("1") "<SCALE rf='1000' x='1' y='2'/>"
                                                  "<LAYERLIST><LAYERDEF/></LAYERLIST></DATAFRAME>");
-    CVxlDataframe* d = new CVxlDataframe(c.ctx);
+    TOruRef<CVxlDataframe> d(new CVxlDataframe(c.ctx));
     EXPECT_EQ(d->read(dom.root()), VXL_LAYERDEF_NAMEIDNOTFOUND);
-    IVxlLayerList* list = d->getLayerList();
-    EXPECT_NE(list, nullptr);
-    if (list)
-        list->release();
-    IVxlEnvelope* e = d->getEnvelope();
-    ASSERT_NE(e, nullptr);
-    e->release();
-    IVxlScale* s = d->getScale();
-    EXPECT_NE(s, nullptr);
-    if (s)
-        s->release();
+    TOruRef<IVxlLayerList> list(d->getLayerList());
+    EXPECT_NE(list.get(), nullptr);
+    list.reset();
+    TOruRef<IVxlEnvelope> e(d->getEnvelope());
+    ASSERT_NE(e.get(), nullptr);
+    e.reset();
+    TOruRef<IVxlScale> s(d->getScale());
+    EXPECT_NE(s.get(), nullptr);
+    s.reset();
     EXPECT_EQ(d->getFeatureCoordSys(), nullptr);
     EXPECT_EQ(d->getFilterCoordSys(), nullptr);
     for (long id : {24L, 9000L, 9106L}) {
-        IOruObject* o = d->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(d));
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(d->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(d.get()));
     }
-    d->release();
 }
 
 } // namespace

@@ -57,59 +57,52 @@ TEST(CVxlDensify, Cases) {
 TEST(CVxlEnvelopeImpl, EnvelopeAndGeometry) {
     VxlTestContext c;
     VxlTestDom dom("<ENVELOPE minx='10' miny='1' maxx='5' maxy='2'/>");
-    CVxlEnvelopeImpl* e = new CVxlEnvelopeImpl(c.ctx);
+    TOruRef<CVxlEnvelopeImpl> e(new CVxlEnvelopeImpl(c.ctx));
     ASSERT_EQ(e->read(dom.root()), VXL_SUCCESS);
-    COruEnvelopeImpl* a = e->getOruEnvelope();
-    COruEnvelopeImpl* b = e->getOruEnvelope();
-    EXPECT_EQ(a, b);
+    TOruRef<COruEnvelopeImpl> a(e->getOruEnvelope());
+    TOruRef<COruEnvelopeImpl> b(e->getOruEnvelope());
+    EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(a->getMinX(), 10);
     EXPECT_EQ(a->getMaxX(), 5);
-    a->release();
-    b->release();
-    IOruGeometry* g = e->getGeometry();
-    ASSERT_NE(g, nullptr);
-    g->release();
+    a.reset();
+    b.reset();
+    TOruRef<IOruGeometry> g(e->getGeometry());
+    ASSERT_NE(g.get(), nullptr);
+    g.reset();
     for (long id : {24L, 9000L, 9101L, 9071L}) {
-        IOruObject* o = e->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(e->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
-    e->release();
 }
 
 TEST(CVxlEnvelopeImpl, FailedReadLeavesEnvelopeEmpty) {
     VxlTestContext c;
     VxlTestDom dom("<ENVELOPE minx='0' miny='0' maxx='1'/>");
-    CVxlEnvelopeImpl* e = new CVxlEnvelopeImpl(c.ctx);
+    TOruRef<CVxlEnvelopeImpl> e(new CVxlEnvelopeImpl(c.ctx));
     EXPECT_EQ(e->read(dom.root()), VXL_ENVELOPE_MAXYNOTFOUND);
-    COruEnvelopeImpl* env = e->getOruEnvelope();
+    TOruRef<COruEnvelopeImpl> env(e->getOruEnvelope());
     EXPECT_EQ(env->getMinX(), COruEnvelopeImpl::EMPTY_MIN);
-    env->release();
-    e->release();
 }
 
 TEST(CVxlEnvelopeImpl, WritesWithTheGivenLocale) {
     VxlTestContext c;
     VxlTestDom dom("<ENVELOPE minx='1.5' miny='0' maxx='2' maxy='3' name='n'/>");
-    CVxlEnvelopeImpl* e = new CVxlEnvelopeImpl(c.ctx);
+    TOruRef<CVxlEnvelopeImpl> e(new CVxlEnvelopeImpl(c.ctx));
     ASSERT_EQ(e->read(dom.root()), VXL_SUCCESS);
-    CFormatter* de = vxlTestFormatter("de", "DE");
+    TOruRef<CFormatter> de(vxlTestFormatter("de", "DE"));
     COruUString out;
-    e->toString(out, de);
+    e->toString(out, de.get());
     EXPECT_EQ(vxlUtf8(out),
               "<ENVELOPE minx=\"1,5\" miny=\"0\" maxx=\"2\" maxy=\"3\" name=\"n\" />\r\n");
-    de->release();
-    e->release();
 }
 
 TEST(CVxlCoordSysImpl, StringIsKeptUnescaped) {
     VxlTestContext c;
     VxlTestDom dom("<COORDSYS id='4326' string='P[&quot;a&quot;]'/>");
-    CVxlCoordSysImpl* cs = new CVxlCoordSysImpl(c.ctx);
+    TOruRef<CVxlCoordSysImpl> cs(new CVxlCoordSysImpl(c.ctx));
     ASSERT_EQ(cs->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(cs->getString()->getString()), "P[\"a\"]");
     EXPECT_FALSE(cs->getID()->isSet());
-    cs->release();
 }
 
 } // namespace

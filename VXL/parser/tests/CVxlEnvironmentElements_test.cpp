@@ -59,20 +59,19 @@ TEST(CVxlScale, Cases) {
 TEST(CVxlScreen, ReadKeepsIntegerCreateGivesDouble) {
     VxlTestContext c;
     VxlTestDom dom("<SCREEN dpi='96.7'/>");
-    CVxlScreen* s = new CVxlScreen(c.ctx);
+    TOruRef<CVxlScreen> s(new CVxlScreen(c.ctx));
     ASSERT_EQ(s->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(s->getDPI()->getType(), CVxlAttr::INT);
     EXPECT_EQ(s->getDPI()->getInt(), 96);
-    s->release();
+    s.reset();
 
-    CVxlScreen* made = new CVxlScreen(c.ctx);
+    TOruRef<CVxlScreen> made(new CVxlScreen(c.ctx));
     made->create(120);
     EXPECT_EQ(made->getDPI()->getType(), CVxlAttr::DOUBLE);
     EXPECT_EQ(vxlUtf8(*made->getTagName()), "SCREEN");
     COruUString out;
     made->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out), "<SCREEN dpi=\"120\"/>\r\n");
-    made->release();
 }
 
 TEST(CVxlSeparators, CreateTakesContextSeparators) {
@@ -85,29 +84,26 @@ TEST(CVxlSeparators, CreateTakesContextSeparators) {
     };
     for (auto& row : rows) {
         VxlTestContext c(row.version);
-        CVxlSeparators* s = new CVxlSeparators(c.ctx);
+        TOruRef<CVxlSeparators> s(new CVxlSeparators(c.ctx));
         s->create();
         EXPECT_EQ(vxlUtf8(*s->getTagName()), "SEPARATORS");
         COruUString out;
         s->toString(out, nullptr);
         EXPECT_EQ(vxlUtf8(out), row.written);
-        s->release();
     }
 }
 
 TEST(CVxlLocale, InterfacesAndTagName) {
     VxlTestContext c;
     VxlTestDom dom("<Locale language='fr'/>");
-    CVxlLocale* l = new CVxlLocale(c.ctx);
+    TOruRef<CVxlLocale> l(new CVxlLocale(c.ctx));
     ASSERT_EQ(l->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(*l->getTagName()), "Locale");
     for (long id : {24L, 9000L, 9016L}) {
-        IOruObject* o = l->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(l->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(l->queryInterface(9018), nullptr);
-    l->release();
 }
 
 } // namespace

@@ -48,38 +48,35 @@ TEST(CVxlEnvironment, Cases) {
 TEST(CVxlEnvironment, FailedChildStaysAttached) {
     VxlTestContext c;
     std::string written;
-    CVxlEnvironment* env = nullptr;
+    TOruRef<CVxlEnvironment> env;
     ASSERT_EQ(
         vxlReadWrite<CVxlEnvironment>(
             c.ctx, "<ENVIRONMENT><LOCALE language='en'/><UIFONT/></ENVIRONMENT>", written, &env),
         VXL_UIFONT_NAMENOTFOUND);
-    IVxlLocale* locale = env->getLocale();
-    ASSERT_NE(locale, nullptr);
-    locale->release();
-    env->release();
+    TOruRef<IVxlLocale> locale(env->getLocale());
+    ASSERT_NE(locale.get(), nullptr);
 }
 
 TEST(CVxlEnvironment, ChildGetters) {
     VxlTestContext c;
     VxlTestDom dom("<ENVIRONMENT><UIFONT name='Arial'/><LOCALE language='en'/></ENVIRONMENT>");
-    CVxlEnvironment* env = new CVxlEnvironment(c.ctx);
+    TOruRef<CVxlEnvironment> env(new CVxlEnvironment(c.ctx));
     ASSERT_EQ(env->read(dom.root()), VXL_SUCCESS);
-    IVxlUIFont* font = env->getUIFont();
-    ASSERT_NE(font, nullptr);
+    TOruRef<IVxlUIFont> font(env->getUIFont());
+    ASSERT_NE(font.get(), nullptr);
     EXPECT_EQ(vxlUtf8(font->getName()->getString()), "Arial");
-    font->release();
-    IVxlSeparators* separators = env->getSeparators();
-    ASSERT_NE(separators, nullptr);
-    separators->release();
+    font.reset();
+    TOruRef<IVxlSeparators> separators(env->getSeparators());
+    ASSERT_NE(separators.get(), nullptr);
+    separators.reset();
     EXPECT_EQ(env->getCapabilities(), nullptr);
     EXPECT_EQ(env->getScreen(), nullptr);
-    env->release();
 }
 
 TEST(CVxlEnvironment, AddedPartsReplaceEarlierOnes) {
     VxlTestContext c;
     VxlTestDom dom("<ENVIRONMENT><SCREEN dpi='72'/><CAPABILITIES forbidden='x'/></ENVIRONMENT>");
-    CVxlEnvironment* env = new CVxlEnvironment(c.ctx);
+    TOruRef<CVxlEnvironment> env(new CVxlEnvironment(c.ctx));
     ASSERT_EQ(env->read(dom.root()), VXL_SUCCESS);
     COruUString empty;
     env->addCapabilities(empty, empty);
@@ -92,17 +89,15 @@ TEST(CVxlEnvironment, AddedPartsReplaceEarlierOnes) {
               "<ENVIRONMENT>\r\n<SEPARATORS cs=\",\" ts=\",\"/>\r\n"
               "<CAPABILITIES forbidden=\"\" disabledtypes=\"\"/>\r\n<SCREEN dpi=\"96\"/>\r\n"
               "<IMAGELIMIT pixelcount=\"250000\" />\r\n</ENVIRONMENT>\r\n");
-    IVxlScreen* screen = env->getScreen();
-    ASSERT_NE(screen, nullptr);
+    TOruRef<IVxlScreen> screen(env->getScreen());
+    ASSERT_NE(screen.get(), nullptr);
     EXPECT_EQ(screen->getDPI()->getType(), CVxlAttr::DOUBLE);
-    screen->release();
-    env->release();
 }
 
 TEST(CVxlCapabilities, ReturnGeometryIsWrittenAfterTheOthers) {
     VxlTestContext c;
     VxlTestDom dom("<CAPABILITIES returngeometry='all' forbidden='&lt;q&gt;'/>");
-    CVxlCapabilities* caps = new CVxlCapabilities(c.ctx);
+    TOruRef<CVxlCapabilities> caps(new CVxlCapabilities(c.ctx));
     ASSERT_EQ(caps->read(dom.root()), VXL_SUCCESS);
     EXPECT_FALSE(caps->getDisableGeometry()->isSet());
     COruUString none(u"none");
@@ -111,7 +106,6 @@ TEST(CVxlCapabilities, ReturnGeometryIsWrittenAfterTheOthers) {
     caps->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out), "<CAPABILITIES forbidden=\"&lt;q&gt;\" returngeometry=\"none\"/>\r\n");
     EXPECT_EQ(vxlUtf8(caps->getForbidden()->getString()), "<q>");
-    caps->release();
 }
 
 } // namespace

@@ -47,25 +47,22 @@ TEST(CVxlField, FixShapeField) {
     for (const auto& row : rows) {
         VxlTestDom dom(row.xml);
         COruUString prefix(row.prefix), shape(row.shape);
-        CVxlField* f = new CVxlField(prefix, c.ctx);
+        TOruRef<CVxlField> f(new CVxlField(prefix, c.ctx));
         ASSERT_EQ(f->read(dom.root()), VXL_SUCCESS);
         f->fixShapeField(shape);
         EXPECT_EQ(vxlUtf8(f->getName()->getString()), row.name) << row.xml;
         EXPECT_EQ(f->getName()->getType(), CVxlAttr::STRING);
-        f->release();
     }
 }
 
 TEST(CVxlField, Interfaces) {
     VxlTestContext c;
-    CVxlField* f = new CVxlField(c.ctx);
+    TOruRef<CVxlField> f(new CVxlField(c.ctx));
     for (long id : {24L, 9000L, 9094L}) {
-        IOruObject* o = f->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(f->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(f->queryInterface(9095), nullptr);
-    f->release();
 }
 
 } // namespace

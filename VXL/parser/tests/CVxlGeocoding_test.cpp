@@ -76,32 +76,28 @@ TEST(CVxlLayerGCExtension, Values) {
     VxlTestContext c;
     VxlTestDom dom("<EXTENSION type='GeoCode'><GCSTYLE name='S' spellingsensitivity='80.6'>"
                    "<GCFIELD id='a' name='b'/></GCSTYLE></EXTENSION>");
-    CVxlLayerGCExtension* e = new CVxlLayerGCExtension(c.ctx);
+    TOruRef<CVxlLayerGCExtension> e(new CVxlLayerGCExtension(c.ctx));
     ASSERT_EQ(e->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(e->getSpellingSensitivity()->getInt(), 80);
     EXPECT_EQ(vxlUtf8(e->getType()->getString()), "GeoCode");
     EXPECT_FALSE(e->getSideOffset()->isSet());
-    COruObjectList* fields = e->getGCFields();
+    TOruRef<COruObjectList> fields(e->getGCFields());
     EXPECT_EQ(fields->getCount(), 1);
-    fields->release();
+    fields.reset();
     for (long id : {24L, 9000L, 9088L, 9090L}) {
-        IOruObject* o = e->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(e->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(e->queryInterface(9093), nullptr);
-    e->release();
 }
 
 TEST(CVxlAddress, FailingTagKeepsThoseBefore) {
     VxlTestContext c;
     VxlTestDom dom("<ADDRESS><GCTAG id='a'/><GCTAG/></ADDRESS>");
-    CVxlAddress* a = new CVxlAddress(c.ctx);
+    TOruRef<CVxlAddress> a(new CVxlAddress(c.ctx));
     EXPECT_EQ(a->read(dom.root()), VXL_GCTAG_IDNOTFOUND);
-    COruObjectList* tags = a->getGCTags();
+    TOruRef<COruObjectList> tags(a->getGCTags());
     EXPECT_EQ(tags->getCount(), 1);
-    tags->release();
-    a->release();
 }
 
 } // namespace

@@ -153,19 +153,16 @@ TEST(CVxlPolygon, RoundTripKeepsHoles) {
     ASSERT_EQ(vxlReadWrite<CVxlPolygon>(
                   c.ctx, "<POLYGON>" + ring(kSquareCW, hole(kHoleCW)) + "</POLYGON>", first),
               VXL_SUCCESS);
-    CVxlPolygon* again = nullptr;
+    TOruRef<CVxlPolygon> again;
     ASSERT_EQ(vxlReadWrite<CVxlPolygon>(c.ctx, first, second, &again), VXL_SUCCESS);
     EXPECT_EQ(first, second);
-    IOruGeometry* g = again->getGeometry();
-    COruRingCollectionImpl* rings = dynamic_cast<COruPolygonImpl*>(g)->getRingCollection();
+    TOruRef<IOruGeometry> g(again->getGeometry());
+    COruRingCollectionImpl* rings = dynamic_cast<COruPolygonImpl*>(g.get())->getRingCollection();
     ASSERT_EQ(rings->count(), 2);
     EXPECT_FALSE(rings->at(0)->isHole());
     EXPECT_TRUE(rings->at(1)->isHole());
-    IOruRing* exterior = rings->at(1)->getExteriorRing();
-    EXPECT_EQ(exterior, static_cast<IOruRing*>(rings->at(0)));
-    exterior->release();
-    g->release();
-    again->release();
+    TOruRef<IOruRing> exterior(rings->at(1)->getExteriorRing());
+    EXPECT_EQ(exterior.get(), static_cast<IOruRing*>(rings->at(0)));
 }
 
 // A HOLE inside a ring that also directly follows a ring nested in that
@@ -175,70 +172,60 @@ TEST(CVxlPolygon, AHoleBelongsToOneRing) {
     VxlTestContext c(u"1.1");
     VxlTestDom dom("<POLYGON><RING><COORDS>" + std::string(kSquareCW) + "</COORDS>" +
                    ring("20 20;20 30;30 30;30 20;20 20") + hole(kHoleCCW) + "</RING></POLYGON>");
-    CVxlPolygon* polygon = new CVxlPolygon(c.ctx);
+    TOruRef<CVxlPolygon> polygon(new CVxlPolygon(c.ctx));
     ASSERT_EQ(polygon->read(dom.root()), VXL_SUCCESS);
-    IOruGeometry* g = polygon->getGeometry();
-    COruRingCollectionImpl* rings = dynamic_cast<COruPolygonImpl*>(g)->getRingCollection();
+    TOruRef<IOruGeometry> g(polygon->getGeometry());
+    COruRingCollectionImpl* rings = dynamic_cast<COruPolygonImpl*>(g.get())->getRingCollection();
     ASSERT_EQ(rings->count(), 3);
     int holes = 0;
     for (long i = 0; i < rings->count(); ++i) {
         if (!rings->at(i)->isHole())
             continue;
         ++holes;
-        IOruRing* exterior = rings->at(i)->getExteriorRing();
-        EXPECT_EQ(exterior, static_cast<IOruRing*>(rings->at(0)));
-        oruRelease(exterior);
+        TOruRef<IOruRing> exterior(rings->at(i)->getExteriorRing());
+        EXPECT_EQ(exterior.get(), static_cast<IOruRing*>(rings->at(0)));
     }
     EXPECT_EQ(holes, 1);
-    g->release();
-    polygon->release();
 }
 
 TEST(CVxlGeometry, FormatterUse) {
     VxlTestContext c(u"1.1");
-    CFormatter* de = vxlTestFormatter("de", "DE");
+    TOruRef<CFormatter> de(vxlTestFormatter("de", "DE"));
     {
         VxlTestDom dom("<POLYLINE><PATH><COORDS>0.5 1;2 3</COORDS></PATH></POLYLINE>");
-        CVxlPolyline* line = new CVxlPolyline(c.ctx);
+        TOruRef<CVxlPolyline> line(new CVxlPolyline(c.ctx));
         ASSERT_EQ(line->read(dom.root()), VXL_SUCCESS);
         COruUString out;
-        line->toString(out, de);
+        line->toString(out, de.get());
         EXPECT_NE(vxlUtf8(out).find("x=\"0.5\""), std::string::npos);
-        line->release();
     }
     {
         VxlTestDom dom("<POLYGON><RING><COORDS>0 0;0 1.5;1 1;1 0</COORDS></RING></POLYGON>");
-        CVxlPolygon* polygon = new CVxlPolygon(c.ctx);
+        TOruRef<CVxlPolygon> polygon(new CVxlPolygon(c.ctx));
         ASSERT_EQ(polygon->read(dom.root()), VXL_SUCCESS);
         COruUString out;
-        polygon->toString(out, de);
+        polygon->toString(out, de.get());
         EXPECT_NE(vxlUtf8(out).find("y=\"1,5\""), std::string::npos);
-        polygon->release();
     }
-    de->release();
 }
 
 TEST(CVxlGeometry, Interfaces) {
     VxlTestContext c;
     struct {
-        IVxlGeometry* object;
+        TOruRef<IVxlGeometry> object;
         long own;
-    } rows[] = {{new CVxlPolygon(c.ctx), 9103},
-                {new CVxlPolyline(c.ctx), 9102},
-                {new CVxlMultipoint(c.ctx), 9104},
-                {new CVxlEnvelopeImpl(c.ctx), 9071}};
+    } rows[] = {{TOruRef<IVxlGeometry>(new CVxlPolygon(c.ctx)), 9103},
+                {TOruRef<IVxlGeometry>(new CVxlPolyline(c.ctx)), 9102},
+                {TOruRef<IVxlGeometry>(new CVxlMultipoint(c.ctx)), 9104},
+                {TOruRef<IVxlGeometry>(new CVxlEnvelopeImpl(c.ctx)), 9071}};
     for (auto& row : rows) {
         for (long id : {24L, 9000L, 9101L, row.own}) {
-            IOruObject* o = row.object->queryInterface(id);
-            ASSERT_NE(o, nullptr) << row.own << " " << id;
-            o->release();
+            TOruRef<IOruObject> o(row.object->queryInterface(id));
+            ASSERT_NE(o.get(), nullptr) << row.own << " " << id;
         }
-        IOruGeometry* g = row.object->getGeometry();
+        TOruRef<IOruGeometry> g(row.object->getGeometry());
         // Only the envelope has a geometry before reading (its empty rectangle).
-        EXPECT_EQ(g != nullptr, row.own == 9071);
-        if (g)
-            g->release();
-        row.object->release();
+        EXPECT_EQ(g.get() != nullptr, row.own == 9071);
     }
 }
 

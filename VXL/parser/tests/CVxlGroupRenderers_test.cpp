@@ -77,100 +77,91 @@ TEST(CVxlGroupRenderers, RoundTrips) {
 }
 
 // Reads a scale-dependent renderer with the map units METERS at 96 dpi.
-CVxlScaleDependentRenderer* readScaled(VxlTestContext& c, const char* xml) {
+TOruRef<CVxlScaleDependentRenderer> readScaled(VxlTestContext& c, const char* xml) {
     COruUString meters("METERS");
-    CMapUnits* units = c.ctx->getMapUnits();
+    TOruRef<CMapUnits> units(c.ctx->getMapUnits());
     units->setMapUnits(meters);
-    units->release();
+    units.reset();
     VxlTestDom dom(xml);
     COruUString prefix;
-    CVxlScaleDependentRenderer* r = new CVxlScaleDependentRenderer(prefix, c.ctx);
+    TOruRef<CVxlScaleDependentRenderer> r(new CVxlScaleDependentRenderer(prefix, c.ctx));
     EXPECT_EQ(r->read(dom.root()), VXL_SUCCESS) << xml;
     return r;
 }
 
 TEST(CVxlGroupRenderers, ScaleBoundsInEveryForm) {
     VxlTestContext c;
-    CVxlScaleDependentRenderer* r = readScaled(c, "<SCALEDEPENDENTRENDERER lower='1:24000'>" SIMPLE
-                                                  "</SCALEDEPENDENTRENDERER>");
+    TOruRef<CVxlScaleDependentRenderer> r(readScaled(
+        c, "<SCALEDEPENDENTRENDERER lower='1:24000'>" SIMPLE "</SCALEDEPENDENTRENDERER>"));
     // 24000 / 96 inches = 6.35 metres per pixel.
-    EXPECT_EQ(vxlRendererText(r), "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
-                                  "</SCALEDEPENDENTRENDERER>\r\n");
-    EXPECT_EQ(vxlRendererText2(r, 192.0, 1),
+    EXPECT_EQ(vxlRendererText(r.get()), "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
+                                        "</SCALEDEPENDENTRENDERER>\r\n");
+    EXPECT_EQ(vxlRendererText2(r.get(), 192.0, 1),
               "<SCALEDEPENDENTRENDERER lower=\"3.175\">\r\n" SIMPLE_OUT
               "</SCALEDEPENDENTRENDERER>\r\n");
     r->useRFinOutput(true);
-    EXPECT_EQ(vxlRendererText2(r, 96.0, 1),
+    EXPECT_EQ(vxlRendererText2(r.get(), 96.0, 1),
               "<SCALEDEPENDENTRENDERER lower=\"1:24000\">\r\n" SIMPLE_OUT
               "</SCALEDEPENDENTRENDERER>\r\n");
     // toString keeps the pixel size, getLower the text as read.
-    EXPECT_EQ(vxlRendererText(r), "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
-                                  "</SCALEDEPENDENTRENDERER>\r\n");
+    EXPECT_EQ(vxlRendererText(r.get()), "<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n" SIMPLE_OUT
+                                        "</SCALEDEPENDENTRENDERER>\r\n");
     EXPECT_EQ(vxlUtf8(r->getLower()->getString()), "1:24000");
     EXPECT_FALSE(r->getUpper()->isSet());
-    r->release();
 
     // Only upper: no lower attribute in either form.
     r = readScaled(c, "<SCALEDEPENDENTRENDERER upper='2.5'>" SIMPLE "</SCALEDEPENDENTRENDERER>");
-    EXPECT_EQ(vxlRendererText(r), "<SCALEDEPENDENTRENDERER upper=\"2.5\">\r\n" SIMPLE_OUT
-                                  "</SCALEDEPENDENTRENDERER>\r\n");
-    EXPECT_EQ(vxlRendererText2(r, 96.0, 1), vxlRendererText(r));
-    r->release();
+    EXPECT_EQ(vxlRendererText(r.get()), "<SCALEDEPENDENTRENDERER upper=\"2.5\">\r\n" SIMPLE_OUT
+                                        "</SCALEDEPENDENTRENDERER>\r\n");
+    EXPECT_EQ(vxlRendererText2(r.get(), 96.0, 1), vxlRendererText(r.get()));
 
     // A "*" lower with a relative upper: the upper's form decides, lower reads 0.
     r = readScaled(c, "<SCALEDEPENDENTRENDERER lower='*8000' upper='1:50000'>" SIMPLE
                       "</SCALEDEPENDENTRENDERER>");
-    std::string text = vxlRendererText(r);
+    std::string text = vxlRendererText(r.get());
     EXPECT_EQ(text.rfind("<SCALEDEPENDENTRENDERER lower=\"0\" upper=\"13.22916666666", 0), 0u)
         << text;
-    r->release();
 
     // Markup-free output even for a bound that is no number (it reads as 0).
     r = readScaled(c,
                    "<SCALEDEPENDENTRENDERER lower='&lt;x&gt;'>" SIMPLE "</SCALEDEPENDENTRENDERER>");
-    EXPECT_EQ(vxlRendererText(r).find('<', 1), vxlRendererText(r).find("<SIMPLERENDERER"));
-    r->release();
+    EXPECT_EQ(vxlRendererText(r.get()).find('<', 1),
+              vxlRendererText(r.get()).find("<SIMPLERENDERER"));
 }
 
 TEST(CVxlGroupRenderers, GroupHandsResolutionAndFlagToNestedScaleDependent) {
     VxlTestContext c;
     COruUString meters("METERS");
-    CMapUnits* units = c.ctx->getMapUnits();
+    TOruRef<CMapUnits> units(c.ctx->getMapUnits());
     units->setMapUnits(meters);
-    units->release();
+    units.reset();
     VxlTestDom dom("<GROUPRENDERER><SCALEDEPENDENTRENDERER lower='1:24000'>"
                    "<SIMPLERENDERER><RASTERMARKERSYMBOL url='u' image='/p'/></SIMPLERENDERER>"
                    "</SCALEDEPENDENTRENDERER></GROUPRENDERER>");
     COruUString prefix;
-    IVxlRenderer* r = nullptr;
-    ASSERT_EQ(createRenderer(dom.root(), r, prefix, c.ctx), VXL_SUCCESS);
-    EXPECT_EQ(vxlRendererText2(r, 192.0, 0),
+    TOruRef<IVxlRenderer> r;
+    ASSERT_EQ(createRenderer(dom.root(), vxlOut(r), prefix, c.ctx), VXL_SUCCESS);
+    EXPECT_EQ(vxlRendererText2(r.get(), 192.0, 0),
               "<GROUPRENDERER>\r\n<SCALEDEPENDENTRENDERER lower=\"3.175\">\r\n"
               "<SIMPLERENDERER>\r\n<RASTERMARKERSYMBOL url=\"u\" />\r\n</SIMPLERENDERER>\r\n"
               "</SCALEDEPENDENTRENDERER>\r\n</GROUPRENDERER>\r\n");
-    EXPECT_EQ(vxlRendererText(r),
+    EXPECT_EQ(vxlRendererText(r.get()),
               "<GROUPRENDERER>\r\n<SCALEDEPENDENTRENDERER lower=\"6.35\">\r\n"
               "<SIMPLERENDERER>\r\n<RASTERMARKERSYMBOL url=\"u\" image=\"/p\" />\r\n"
               "</SIMPLERENDERER>\r\n</SCALEDEPENDENTRENDERER>\r\n</GROUPRENDERER>\r\n");
 
-    IVxlGroupRenderer* g = static_cast<IVxlGroupRenderer*>(r->queryInterface(9023));
-    ASSERT_NE(g, nullptr);
-    COruObjectList* children = g->getRenderers();
+    TOruRef<IVxlGroupRenderer> g = oruQuery<IVxlGroupRenderer>(r.get(), 9023);
+    ASSERT_NE(g.get(), nullptr);
+    TOruRef<COruObjectList> children(g->getRenderers());
     ASSERT_EQ(children->getCount(), 1);
-    IOruObject* o = children->getAt(0);
-    auto* sd = static_cast<IVxlScaleDependentRenderer*>(
-        static_cast<IVxlRenderer*>(o)->queryInterface(VXL_IID_SCALEDEPENDENTRENDERER));
-    ASSERT_NE(sd, nullptr);
+    TOruRef<IOruObject> o(children->getAt(0));
+    TOruRef<IVxlScaleDependentRenderer> sd = oruQuery<IVxlScaleDependentRenderer>(
+        static_cast<IVxlRenderer*>(o.get()), VXL_IID_SCALEDEPENDENTRENDERER);
+    ASSERT_NE(sd.get(), nullptr);
     EXPECT_EQ(sd->getRendererType(), VXL_IID_SCALEDEPENDENTRENDERER);
-    IVxlRenderer* inner = sd->getRenderer();
-    ASSERT_NE(inner, nullptr);
+    TOruRef<IVxlRenderer> inner(sd->getRenderer());
+    ASSERT_NE(inner.get(), nullptr);
     EXPECT_EQ(inner->getRendererType(), VXL_IID_SIMPLERENDERER);
-    inner->release();
-    sd->release();
-    o->release();
-    children->release();
-    g->release();
-    r->release();
 }
 
 TEST(CVxlGroupRenderers, QueryInterfaceChains) {
@@ -186,18 +177,15 @@ TEST(CVxlGroupRenderers, QueryInterfaceChains) {
     for (const auto& row : rows) {
         VxlTestDom dom(row.xml);
         COruUString prefix;
-        IVxlRenderer* r = nullptr;
-        ASSERT_EQ(createRenderer(dom.root(), r, prefix, c.ctx), VXL_SUCCESS);
+        TOruRef<IVxlRenderer> r;
+        ASSERT_EQ(createRenderer(dom.root(), vxlOut(r), prefix, c.ctx), VXL_SUCCESS);
         EXPECT_EQ(r->getRendererType(), row.own);
         for (long id : {24L, 9000L, 9021L, row.own}) {
-            IOruObject* o = r->queryInterface(id);
-            EXPECT_NE(o, nullptr) << id;
-            if (o)
-                o->release();
+            TOruRef<IOruObject> o(r->queryInterface(id));
+            EXPECT_NE(o.get(), nullptr) << id;
         }
         for (long id : {9034L, 9022L, 9037L})
             EXPECT_EQ(r->queryInterface(id), nullptr) << id;
-        r->release();
     }
 }
 
@@ -240,9 +228,8 @@ TEST(CVxlGroupRenderers, DeepNestingIsRefusedWithAStatus) {
     VxlTestContext c;
     VxlTestDom dom(xml);
     COruUString prefix;
-    IVxlRenderer* r = nullptr;
-    ASSERT_EQ(createRenderer(dom.root(), r, prefix, c.ctx), VXL_SUCCESS);
-    r->release();
+    TOruRef<IVxlRenderer> r;
+    ASSERT_EQ(createRenderer(dom.root(), vxlOut(r), prefix, c.ctx), VXL_SUCCESS);
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST(CVxlBackground, Cases) {
 TEST(CVxlBackground, ColourValues) {
     VxlTestContext c;
     VxlTestDom dom("<BACKGROUND color='300,-1,0'/>");
-    CVxlBackground* b = new CVxlBackground(c.ctx);
+    TOruRef<CVxlBackground> b(new CVxlBackground(c.ctx));
     ASSERT_EQ(b->read(dom.root()), VXL_SUCCESS);
     unsigned char r, g, bl;
     b->getColor()->getColor(r, g, bl);
@@ -92,7 +92,6 @@ TEST(CVxlBackground, ColourValues) {
     EXPECT_EQ(g, 0);
     EXPECT_EQ(bl, 0);
     EXPECT_FALSE(b->getTransColor()->isSet());
-    b->release();
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST(CVxlLabelRenderers, GettersAndQueryInterface) {
     {
         VxlTestDom dom("<SIMPLELABELRENDERER field='NAME' labelbufferratio='abc' "
                        "labelweight='medium_weight'>" TXT "</SIMPLELABELRENDERER>");
-        CVxlSimpleLabelRenderer* r = new CVxlSimpleLabelRenderer(prefix, c.ctx);
+        TOruRef<CVxlSimpleLabelRenderer> r(new CVxlSimpleLabelRenderer(prefix, c.ctx));
         ASSERT_EQ(r->read(dom.root()), VXL_SUCCESS);
         EXPECT_EQ(r->getRendererType(), VXL_IID_SIMPLELABELRENDERER);
         EXPECT_FALSE(r->getLabelBufferRatio()->isSet());
@@ -146,42 +146,34 @@ TEST(CVxlLabelRenderers, GettersAndQueryInterface) {
         EXPECT_FALSE(r->getFeatureWeight()->isSet());
         EXPECT_EQ(vxlUtf8(r->getField()->getString()), "NAME");
         for (long id : {24L, 9000L, 9021L, 9034L, 9035L}) {
-            IOruObject* o = r->queryInterface(id);
-            EXPECT_NE(o, nullptr) << id;
-            if (o)
-                o->release();
+            TOruRef<IOruObject> o(r->queryInterface(id));
+            EXPECT_NE(o.get(), nullptr) << id;
         }
         EXPECT_EQ(r->queryInterface(9036), nullptr);
         EXPECT_EQ(r->queryInterface(9022), nullptr);
-        IVxlSymbol* s = r->getSymbol();
-        ASSERT_NE(s, nullptr);
-        s->release();
-        r->release();
+        TOruRef<IVxlSymbol> s(r->getSymbol());
+        ASSERT_NE(s.get(), nullptr);
     }
     {
         VxlTestDom dom("<VALUEMAPLABELRENDERER lookupfield='K' labelfield='N' "
                        "labelbufferratio='0.25'><OTHER>" TXT "</OTHER></VALUEMAPLABELRENDERER>");
-        CVxlValueMapLabelRenderer* r = new CVxlValueMapLabelRenderer(prefix, c.ctx);
+        TOruRef<CVxlValueMapLabelRenderer> r(new CVxlValueMapLabelRenderer(prefix, c.ctx));
         ASSERT_EQ(r->read(dom.root()), VXL_SUCCESS);
         EXPECT_EQ(r->getRendererType(), VXL_IID_VALUEMAPLABELRENDERER);
         EXPECT_DOUBLE_EQ(r->getLabelBufferRatio()->getDouble(), 0.25);
         EXPECT_EQ(vxlUtf8(r->getLookupField()->getString()), "K");
         EXPECT_EQ(vxlUtf8(r->getLabelField()->getString()), "N");
         for (long id : {24L, 9000L, 9021L, 9034L, 9036L}) {
-            IOruObject* o = r->queryInterface(id);
-            EXPECT_NE(o, nullptr) << id;
-            if (o)
-                o->release();
+            TOruRef<IOruObject> o(r->queryInterface(id));
+            EXPECT_NE(o.get(), nullptr) << id;
         }
         EXPECT_EQ(r->queryInterface(9035), nullptr);
         EXPECT_EQ(r->queryInterface(9029), nullptr);
-        COruObjectList* l = r->getExacts();
+        TOruRef<COruObjectList> l(r->getExacts());
         EXPECT_EQ(l->getCount(), 0);
-        l->release();
-        IVxlOther* o = r->getOther();
-        ASSERT_NE(o, nullptr);
-        o->release();
-        r->release();
+        l.reset();
+        TOruRef<IVxlOther> o(r->getOther());
+        ASSERT_NE(o.get(), nullptr);
     }
 }
 

@@ -45,33 +45,30 @@ TEST(CVxlLayerExtractExtension, FailingOutputFileStaysAttached) {
     VxlTestDom dom("<EXTENSION type='extract'><EXTRACTPARAMS><OUTPUTFILE>"
                    "<OUTPUTFIELD name='a' alias='A'/><OUTPUTFIELD alias='B'/></OUTPUTFILE>"
                    "</EXTRACTPARAMS></EXTENSION>");
-    CVxlLayerExtractExtension* e = new CVxlLayerExtractExtension(c.ctx);
+    TOruRef<CVxlLayerExtractExtension> e(new CVxlLayerExtractExtension(c.ctx));
     EXPECT_EQ(e->read(dom.root()), VXL_OUTPUTFIELD_NAMENOTFOUND);
-    IVxlOutputFile* file = e->getOutputFile();
-    ASSERT_NE(file, nullptr);
-    COruObjectList* fields = file->getOutputFields();
+    TOruRef<IVxlOutputFile> file(e->getOutputFile());
+    ASSERT_NE(file.get(), nullptr);
+    TOruRef<COruObjectList> fields(file->getOutputFields());
     EXPECT_EQ(fields->getCount(), 1);
-    fields->release();
-    file->release();
+    fields.reset();
+    file.reset();
     for (long id : {24L, 9000L, 9088L, 9093L}) {
-        IOruObject* o = e->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(e->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(e->queryInterface(9090), nullptr);
-    e->release();
 }
 
 TEST(CVxlLayerExtractExtension, NoOutputFile) {
     VxlTestContext c;
     VxlTestDom dom("<EXTENSION type='EXTRACT'><EXTRACTPARAMS clip='False'/></EXTENSION>");
-    CVxlLayerExtractExtension* e = new CVxlLayerExtractExtension(c.ctx);
+    TOruRef<CVxlLayerExtractExtension> e(new CVxlLayerExtractExtension(c.ctx));
     ASSERT_EQ(e->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(e->getOutputFile(), nullptr);
     EXPECT_TRUE(e->getClip()->isSet());
     EXPECT_EQ(e->getClip()->getBool(), 0);
     EXPECT_EQ(vxlUtf8(e->getType()->getString()), "EXTRACT");
-    e->release();
 }
 
 } // namespace

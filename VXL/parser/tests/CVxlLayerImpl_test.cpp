@@ -143,12 +143,11 @@ TEST(CVxlLayerImpl, Cases) {
         SCOPED_TRACE(k.xml);
         VxlTestDom dom(k.xml);
         ASSERT_NE(dom.root(), nullptr);
-        CVxlLayerImpl* layer = new CVxlLayerImpl(k.queryLayer, c.ctx, k.targetLayer);
+        TOruRef<CVxlLayerImpl> layer(new CVxlLayerImpl(k.queryLayer, c.ctx, k.targetLayer));
         EXPECT_EQ(layer->read(dom.root()), k.status);
         if (k.written) {
-            EXPECT_EQ(layerText(layer), k.written);
+            EXPECT_EQ(layerText(layer.get()), k.written);
         }
-        layer->release();
     }
 }
 
@@ -157,57 +156,53 @@ TEST(CVxlLayerImpl, GettersAndInterfaces) {
     VxlTestDom dom("<LAYER type='featureclass' name='A &amp; B' id='1' "
                    "ignore_scale_for_query='TRUE'>" DS SIMPLE
                    "<SPATIALQUERY/><EXTENSION type='a'/><EXTENSION type='b'/></LAYER>");
-    CVxlLayerImpl* layer = new CVxlLayerImpl(c.ctx);
+    TOruRef<CVxlLayerImpl> layer(new CVxlLayerImpl(c.ctx));
     ASSERT_EQ(layer->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(layer->getName()->getString()), "A &amp; B");
     EXPECT_TRUE(layer->getIgnoreScaleForQuery()->getBool());
     EXPECT_EQ(vxlUtf8(*layer->getTagName()), "LAYER");
 
-    IVxlQuery* q = layer->getQuery();
-    ASSERT_NE(q, nullptr);
+    TOruRef<IVxlQuery> q(layer->getQuery());
+    ASSERT_NE(q.get(), nullptr);
     EXPECT_TRUE(q->isSpatialQuery());
-    q->release();
-    IVxlRenderer* r = layer->getRenderer();
-    ASSERT_NE(r, nullptr);
+    q.reset();
+    TOruRef<IVxlRenderer> r(layer->getRenderer());
+    ASSERT_NE(r.get(), nullptr);
     EXPECT_EQ(r->getRendererType(), VXL_IID_SIMPLERENDERER);
-    r->release();
+    r.reset();
     EXPECT_EQ(layer->getCoordSys(), nullptr);
     EXPECT_EQ(layer->getDensify(), nullptr);
     EXPECT_EQ(layer->getImageProperties(), nullptr);
-    COruObjectList* ext = layer->getExtensions();
+    TOruRef<COruObjectList> ext(layer->getExtensions());
     ASSERT_EQ(ext->getCount(), 2);
-    IOruObject* first = ext->getAt(0);
-    IOruObject* asExt = first->queryInterface(VXL_IID_LAYEREXTENSION);
-    ASSERT_NE(asExt, nullptr);
-    EXPECT_EQ(vxlUtf8(static_cast<IVxlLayerExtension*>(asExt)->getType()->getString()), "a");
-    asExt->release();
-    first->release();
-    ext->release();
-    COruObjectList* objects = layer->getObjects();
+    TOruRef<IOruObject> first(ext->getAt(0));
+    TOruRef<IOruObject> asExt(first->queryInterface(VXL_IID_LAYEREXTENSION));
+    ASSERT_NE(asExt.get(), nullptr);
+    EXPECT_EQ(vxlUtf8(static_cast<IVxlLayerExtension*>(asExt.get())->getType()->getString()), "a");
+    asExt.reset();
+    first.reset();
+    ext.reset();
+    TOruRef<COruObjectList> objects(layer->getObjects());
     EXPECT_TRUE(objects->isEmpty());
-    objects->release();
+    objects.reset();
 
     for (long id : {24L, 9000L, 9087L}) {
-        IOruObject* o = layer->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(layer)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(layer->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(layer.get())) << id;
     }
     EXPECT_EQ(layer->queryInterface(VXL_IID_DATASET), nullptr);
     EXPECT_EQ(layer->getRefCount(), 1);
-    layer->release();
 }
 
 // A map's workspaces as the map hands them to its layers.
-COruObjectList* workspaces(CContext* ctx, const std::string& xml) {
+TOruRef<COruObjectList> workspaces(CContext* ctx, const std::string& xml) {
     VxlTestDom dom(xml);
-    COruObjectList* list = new COruObjectList();
+    TOruRef<COruObjectList> list(new COruObjectList());
     for (xercesc::DOMElement* e = dom.root()->getFirstElementChild(); e;
          e = e->getNextElementSibling()) {
-        CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(ctx);
+        TOruRef<CVxlWorkspaceImpl> w(new CVxlWorkspaceImpl(ctx));
         EXPECT_EQ(w->read(e), VXL_SUCCESS);
-        list->add(w);
-        w->release();
+        list->add(w.get());
     }
     return list;
 }
@@ -241,23 +236,24 @@ TEST(CVxlLayerImpl, FieldPrefixOfEngineDatasets) {
     VxlTestContext c;
     for (const PrefixCase& k : kPrefix) {
         SCOPED_TRACE(k.dataset);
-        COruObjectList* list = k.workspaces ? workspaces(c.ctx, k.workspaces) : nullptr;
+        TOruRef<COruObjectList> list;
+        if (k.workspaces)
+            list = workspaces(c.ctx, k.workspaces);
         std::string xml = std::string("<LAYER type='featureclass' id='1'>") + k.dataset + LBL +
                           "<EXTENSION type='extract'><EXTRACTPARAMS><OUTPUTFILE>"
                           "<OUTPUTFIELD name='NAME' alias='N'/></OUTPUTFILE></EXTRACTPARAMS>"
                           "</EXTENSION></LAYER>";
         VxlTestDom dom(xml);
-        CVxlLayerImpl* layer = new CVxlLayerImpl(c.ctx);
-        layer->setWorkspaces(list);
+        TOruRef<CVxlLayerImpl> layer(new CVxlLayerImpl(c.ctx));
+        layer->setWorkspaces(list.get());
         ASSERT_EQ(layer->read(dom.root()), VXL_SUCCESS);
-        std::string text = layerText(layer);
+        std::string text = layerText(layer.get());
         EXPECT_NE(text.find(std::string("field=\"") + k.field + "\""), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("OUTPUTFIELD name=\"") + k.field + "\""), std::string::npos)
             << text;
-        layer->release();
+        layer.reset();
         if (list) {
             EXPECT_EQ(list->getRefCount(), 1);
-            list->release();
         }
     }
 }
@@ -307,43 +303,39 @@ TEST(CVxlDatasetImpl, FailedPartitionLeavesTheEarlierOnes) {
     VxlTestContext c;
     VxlTestDom dom("<DATASET workspace='w'><PARTITION name='P'><ENVELOPE minx='0' miny='0' "
                    "maxx='1' maxy='1'/></PARTITION><PARTITION><ENVELOPE/></PARTITION></DATASET>");
-    CVxlDatasetImpl* d = new CVxlDatasetImpl(c.ctx);
+    TOruRef<CVxlDatasetImpl> d(new CVxlDatasetImpl(c.ctx));
     EXPECT_EQ(d->read(dom.root()), VXL_PARTITION_NAMENOTFOUND);
-    COruObjectList* parts = d->getPartitions();
+    TOruRef<COruObjectList> parts(d->getPartitions());
     EXPECT_EQ(parts->getCount(), 1);
-    parts->release();
-    IOruObject* o = d->queryInterface(VXL_IID_DATASET);
-    EXPECT_EQ(o, static_cast<IOruObject*>(d));
-    o->release();
-    d->release();
+    parts.reset();
+    TOruRef<IOruObject> o(d->queryInterface(VXL_IID_DATASET));
+    EXPECT_EQ(o.get(), static_cast<IOruObject*>(d.get()));
 }
 
 TEST(CVxlLayerImpl, BufferReadsItsTargetLayerAsALayer) {
     VxlTestContext c;
     {
         VxlTestDom dom("<BUFFER distance='1'><TARGETLAYER id='9'/></BUFFER>");
-        CVxlBufferImpl* b = new CVxlBufferImpl(c.ctx);
+        TOruRef<CVxlBufferImpl> b(new CVxlBufferImpl(c.ctx));
         ASSERT_EQ(b->read(dom.root()), VXL_SUCCESS);
-        IVxlObject* target = b->getTargetLayer();
-        ASSERT_NE(target, nullptr);
-        IOruObject* asLayer = target->queryInterface(VXL_IID_LAYER);
-        ASSERT_NE(asLayer, nullptr);
-        EXPECT_EQ(vxlUtf8(static_cast<IVxlLayer*>(asLayer)->getID()->getString()), "9");
-        asLayer->release();
-        target->release();
+        TOruRef<IVxlObject> target(b->getTargetLayer());
+        ASSERT_NE(target.get(), nullptr);
+        TOruRef<IOruObject> asLayer(target->queryInterface(VXL_IID_LAYER));
+        ASSERT_NE(asLayer.get(), nullptr);
+        EXPECT_EQ(vxlUtf8(static_cast<IVxlLayer*>(asLayer.get())->getID()->getString()), "9");
+        asLayer.reset();
+        target.reset();
         COruUString out;
         b->toString(out, nullptr);
         EXPECT_EQ(vxlUtf8(out),
                   "<BUFFER distance=\"1\">\r\n<TARGETLAYER id=\"9\">\r\n</TARGETLAYER>\r\n"
                   "</BUFFER>\r\n");
-        b->release();
     }
     {
         // A target layer of another type than featureclass is refused.
         VxlTestDom dom("<BUFFER distance='1'><TARGETLAYER id='9' type='acetate'/></BUFFER>");
-        CVxlBufferImpl* b = new CVxlBufferImpl(c.ctx);
+        TOruRef<CVxlBufferImpl> b(new CVxlBufferImpl(c.ctx));
         EXPECT_EQ(b->read(dom.root()), VXL_LAYER_TYPEUNKNOWN);
-        b->release();
     }
     {
         // Layers, queries, filters and buffers hold each other: deep nesting
@@ -358,9 +350,8 @@ TEST(CVxlLayerImpl, BufferReadsItsTargetLayerAsALayer) {
                        "<SPATIALFILTER relation='x'><BUFFER distance='1'>" +
                        open + close + "</BUFFER></SPATIALFILTER></SPATIALQUERY></LAYER>");
         ASSERT_NE(dom.root(), nullptr);
-        CVxlLayerImpl* layer = new CVxlLayerImpl(c.ctx);
+        TOruRef<CVxlLayerImpl> layer(new CVxlLayerImpl(c.ctx));
         EXPECT_NE(layer->read(dom.root()), VXL_SUCCESS);
-        layer->release();
     }
     CVxlBufferImpl::setTargetLayerReader(nullptr);
 }

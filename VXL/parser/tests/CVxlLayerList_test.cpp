@@ -55,21 +55,20 @@ TEST(CVxlLayerDef, Cases) {
 TEST(CVxlLayerDef, KeepsTheNameAsReceived) {
     VxlTestContext c;
     VxlTestDom dom("<LAYERDEF name='A &amp; B'>" SIMPLE "<QUERY/></LAYERDEF>");
-    CVxlLayerDef* def = new CVxlLayerDef(c.ctx);
+    TOruRef<CVxlLayerDef> def(new CVxlLayerDef(c.ctx));
     ASSERT_EQ(def->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(def->getName()->getString()), "A & B");
     EXPECT_FALSE(def->getID()->isSet());
-    IVxlQuery* q = def->getQuery();
-    ASSERT_NE(q, nullptr);
-    q->release();
-    IVxlRenderer* r = def->getRenderer();
-    ASSERT_NE(r, nullptr);
-    r->release();
-    IOruObject* o = def->queryInterface(VXL_IID_LAYERDEF);
-    EXPECT_EQ(o, static_cast<IOruObject*>(def));
-    o->release();
+    TOruRef<IVxlQuery> q(def->getQuery());
+    ASSERT_NE(q.get(), nullptr);
+    q.reset();
+    TOruRef<IVxlRenderer> r(def->getRenderer());
+    ASSERT_NE(r.get(), nullptr);
+    r.reset();
+    TOruRef<IOruObject> o(def->queryInterface(VXL_IID_LAYERDEF));
+    EXPECT_EQ(o.get(), static_cast<IOruObject*>(def.get()));
+    o.reset();
     EXPECT_EQ(def->queryInterface(VXL_IID_LAYER), nullptr);
-    def->release();
 }
 
 const VxlCase kLayerLists[] = {
@@ -104,17 +103,15 @@ TEST(CVxlLayerList, FailedDefinitionLeavesTheEarlierOnes) {
     VxlTestContext c;
     VxlTestDom dom("<LAYERLIST order='true'><LAYERDEF id='1'/><LAYERDEF id='2'/>"
                    "<LAYERDEF type='x'/><LAYERDEF id='4'/></LAYERLIST>");
-    CVxlLayerList* list = new CVxlLayerList(c.ctx);
+    TOruRef<CVxlLayerList> list(new CVxlLayerList(c.ctx));
     EXPECT_EQ(list->read(dom.root()), VXL_LAYERDEF_NAMEIDNOTFOUND);
-    COruObjectList* defs = list->getLayerDefs();
+    TOruRef<COruObjectList> defs(list->getLayerDefs());
     EXPECT_EQ(defs->getCount(), 2);
-    defs->release();
+    defs.reset();
     EXPECT_TRUE(list->getOrder()->getBool());
     EXPECT_FALSE(list->getNoDefault()->isSet());
-    IOruObject* o = list->queryInterface(VXL_IID_LAYERLIST);
-    EXPECT_EQ(o, static_cast<IOruObject*>(list));
-    o->release();
-    list->release();
+    TOruRef<IOruObject> o(list->queryInterface(VXL_IID_LAYERLIST));
+    EXPECT_EQ(o.get(), static_cast<IOruObject*>(list.get()));
 }
 
 } // namespace

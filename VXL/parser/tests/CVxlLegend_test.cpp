@@ -39,13 +39,12 @@ TEST(CVxlLegend, Cases) {
 TEST(CVxlLegend, EmptyLegendHasNothingSet) {
     VxlTestContext c;
     VxlTestDom dom("<LEGEND/>");
-    CVxlLegend* l = new CVxlLegend(c.ctx);
+    TOruRef<CVxlLegend> l(new CVxlLegend(c.ctx));
     ASSERT_EQ(l->read(dom.root()), VXL_SUCCESS);
     for (CVxlAttrImpl* a : {l->getTitle(), l->getFont(), l->getWidth(), l->getAntialiasing(),
                             l->getValueFontStyle(), l->getBackgroundColor()})
         EXPECT_FALSE(a->isSet());
     EXPECT_EQ(l->getLegendLayers(), nullptr);
-    l->release();
 }
 
 TEST(CVxlLegend, AttributeTypes) {
@@ -57,7 +56,7 @@ TEST(CVxlLegend, AttributeTypes) {
                    "valuefontsize='14' titlefontcolor='300,-1,0' layerfontcolor='0,0,0' "
                    "valuefontcolor='9,9,9' titlefontstyle='bold' layerfontstyle='italic' "
                    "valuefontstyle='regular' antialiasing='False'/>");
-    CVxlLegend* l = new CVxlLegend(c.ctx);
+    TOruRef<CVxlLegend> l(new CVxlLegend(c.ctx));
     ASSERT_EQ(l->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(l->getTitle()->getString()), "Map");
     EXPECT_EQ(l->getWidth()->getInt(), 200);
@@ -79,7 +78,6 @@ TEST(CVxlLegend, AttributeTypes) {
     EXPECT_EQ(vxlUtf8(l->getLayerFontStyle()->getString()), "italic");
     EXPECT_EQ(l->getAntialiasing()->getBool(), 0);
     EXPECT_TRUE(l->getAntialiasing()->isSet());
-    l->release();
 }
 
 TEST(CVxlLegend, LayerList) {
@@ -96,13 +94,11 @@ TEST(CVxlLegend, LayerList) {
     };
     for (const auto& row : rows) {
         VxlTestDom dom(row.xml);
-        CVxlLegend* l = new CVxlLegend(c.ctx);
+        TOruRef<CVxlLegend> l(new CVxlLegend(c.ctx));
         EXPECT_EQ(l->read(dom.root()), row.status) << row.xml;
-        COruObjectList* layers = l->getLegendLayers();
-        ASSERT_NE(layers, nullptr) << row.xml;
+        TOruRef<COruObjectList> layers(l->getLegendLayers());
+        ASSERT_NE(layers.get(), nullptr) << row.xml;
         EXPECT_EQ(layers->getCount(), row.count) << row.xml;
-        layers->release();
-        l->release();
     }
 }
 
@@ -119,7 +115,7 @@ TEST(CVxlLegend, NodeAndTextOutliveRequestDocument) {
     xercesc::XMLPlatformUtils::Initialize();
     {
         VxlTestContext c;
-        CVxlLegend* l = new CVxlLegend(c.ctx);
+        TOruRef<CVxlLegend> l(new CVxlLegend(c.ctx));
         {
             VxlTestDom dom("<LEGEND title='T'><LAYERS><LAYER id='7'/></LAYERS></LEGEND>");
             ASSERT_EQ(l->read(dom.root()), VXL_SUCCESS);
@@ -132,12 +128,10 @@ TEST(CVxlLegend, NodeAndTextOutliveRequestDocument) {
                   " <LEGEND title=\"T\"><LAYERS><LAYER id=\"7\"/></LAYERS></LEGEND>");
         EXPECT_EQ(vxlUtf8(l->getTitle()->getString()), "T");
         for (long id : {24L, 9000L, 9070L}) {
-            IOruObject* o = l->queryInterface(id);
-            ASSERT_NE(o, nullptr);
-            o->release();
+            TOruRef<IOruObject> o(l->queryInterface(id));
+            ASSERT_NE(o.get(), nullptr);
         }
         EXPECT_EQ(l->queryInterface(9069), nullptr);
-        l->release();
     }
     xercesc::XMLPlatformUtils::Terminate();
 }

@@ -83,15 +83,15 @@ void checkRoundTrip(const char* xml, int layers, int workspaces) {
     VxlXercesScope xerces;
     VxlTestContext c;
     std::string first, second;
-    CVxlMap* map = nullptr;
+    TOruRef<CVxlMap> map;
     ASSERT_EQ(vxlReadWrite<CVxlMap>(c.ctx, xml, first, &map), VXL_SUCCESS);
-    COruObjectList* l = map->getLayers();
+    TOruRef<COruObjectList> l(map->getLayers());
     EXPECT_EQ(l->getCount(), layers);
-    l->release();
-    COruObjectList* w = map->getWorkspaces();
+    l.reset();
+    TOruRef<COruObjectList> w(map->getWorkspaces());
     EXPECT_EQ(w->getCount(), workspaces);
-    w->release();
-    map->release();
+    w.reset();
+    map.reset();
     ASSERT_EQ(vxlReadWrite<CVxlMap>(c.ctx, first, second), VXL_SUCCESS) << first;
     EXPECT_EQ(second, first);
 }

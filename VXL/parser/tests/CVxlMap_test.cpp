@@ -80,7 +80,7 @@ TEST(CVxlMap, Cases) {
 TEST(CVxlMap, ListsAndFailureState) {
     VxlXercesScope xerces;
     VxlTestContext c;
-    CVxlMap* map = new CVxlMap(c.ctx);
+    TOruRef<CVxlMap> map(new CVxlMap(c.ctx));
     {
         VxlTestDom dom(
             "<MAP>" PROPS "<WORKSPACES><SHAPEWORKSPACE name='w' directory='/d'/>"
@@ -90,33 +90,30 @@ TEST(CVxlMap, ListsAndFailureState) {
                      "</LAYER>" LAYER("1") LAYER("3") "</MAP>");
         EXPECT_EQ(map->read(dom.root()), VXL_MAP_LAYERNONUNIQUEID);
     }
-    IVxlProperties* props = map->getProperties();
-    ASSERT_NE(props, nullptr);
-    props->release();
-    COruObjectList* workspaces = map->getWorkspaces();
+    TOruRef<IVxlProperties> props(map->getProperties());
+    ASSERT_NE(props.get(), nullptr);
+    props.reset();
+    TOruRef<COruObjectList> workspaces(map->getWorkspaces());
     EXPECT_EQ(workspaces->getCount(), 2);
-    COruObjectList* layers = map->getLayers();
+    TOruRef<COruObjectList> layers(map->getLayers());
     ASSERT_EQ(layers->getCount(), 2);
     // The map's layers share its workspace list, so an engine dataset's
     // fields get the dataset's name.
-    IOruObject* second = layers->getAt(1);
-    IVxlRenderer* r = static_cast<IVxlLayer*>(second)->getRenderer();
-    ASSERT_NE(r, nullptr);
+    TOruRef<IOruObject> second(layers->getAt(1));
+    TOruRef<IVxlRenderer> r(static_cast<IVxlLayer*>(second.get())->getRenderer());
+    ASSERT_NE(r.get(), nullptr);
     COruUString text;
     r->toString(text, nullptr);
     EXPECT_NE(vxlUtf8(text).find("field=\"T.NAME\""), std::string::npos) << vxlUtf8(text);
-    r->release();
-    second->release();
-    layers->release();
-    workspaces->release();
+    r.reset();
+    second.reset();
+    layers.reset();
+    workspaces.reset();
     for (long id : {24L, 9000L, 9085L}) {
-        IOruObject* o = map->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(map));
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(map->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(map.get()));
     }
     EXPECT_EQ(map->getRefCount(), 1);
-    map->release();
 }
 
 // Request form, layout form, output permission; the element; its status and text.
@@ -184,14 +181,13 @@ TEST(CVxlPropertiesImpl, Cases) {
     for (const PropsCase& k : kProps) {
         SCOPED_TRACE(k.xml);
         VxlTestDom dom(k.xml);
-        CVxlPropertiesImpl* p = new CVxlPropertiesImpl(k.request, c.ctx, k.permission);
+        TOruRef<CVxlPropertiesImpl> p(new CVxlPropertiesImpl(k.request, c.ctx, k.permission));
         EXPECT_EQ(p->read(dom.root()), k.status);
         if (k.written) {
             COruUString out;
             p->toString(out, nullptr);
             EXPECT_EQ(vxlUtf8(out), k.written);
         }
-        p->release();
     }
 }
 
@@ -201,7 +197,7 @@ TEST(CVxlPropertiesImpl, ChildOrderAndGetters) {
                    "<BACKGROUND color='1,2,3'/><FILTERCOORDSYS id='2'/><FEATURECOORDSYS id='1'/>"
                    "<MAPUNITS units='feet'/>" NAMED_ENV("Extent_Limit", "2")
                        NAMED_ENV("Initial_Extent", "0") "<FEATURECOORDSYS id='3'/></PROPERTIES>");
-    CVxlPropertiesImpl* p = new CVxlPropertiesImpl(c.ctx);
+    TOruRef<CVxlPropertiesImpl> p(new CVxlPropertiesImpl(c.ctx));
     ASSERT_EQ(p->read(dom.root()), VXL_SUCCESS);
     COruUString out;
     p->toString(out, nullptr);
@@ -222,22 +218,18 @@ TEST(CVxlPropertiesImpl, ChildOrderAndGetters) {
         at = found;
     }
     EXPECT_EQ(text.find("id=\"1\""), std::string::npos);
-    IVxlEnvelope* e = p->getEnvelope();
-    ASSERT_NE(e, nullptr);
-    e->release();
-    e = p->getExtentLimit();
-    ASSERT_NE(e, nullptr);
-    e->release();
+    TOruRef<IVxlEnvelope> e(p->getEnvelope());
+    ASSERT_NE(e.get(), nullptr);
+    e.reset(p->getExtentLimit());
+    ASSERT_NE(e.get(), nullptr);
+    e.reset();
     EXPECT_EQ(p->getFilterDensify(), nullptr);
     EXPECT_EQ(p->getLegend(), nullptr);
     EXPECT_EQ(p->getOutput(), nullptr);
     for (long id : {24L, 9000L, 9077L}) {
-        IOruObject* o = p->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(p));
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(p->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(p.get()));
     }
-    p->release();
 }
 
 TEST(CVxlMapUnits, SetsTheSharedUnits) {
@@ -259,20 +251,18 @@ TEST(CVxlMapUnits, SetsTheSharedUnits) {
         VxlTestContext c;
         CContext sibling(c.ctx);
         std::string written;
-        CVxlMapUnits* units = nullptr;
+        TOruRef<CVxlMapUnits> units;
         EXPECT_EQ(vxlReadWrite<CVxlMapUnits>(c.ctx, k.xml, written, &units), k.status);
         if (k.written) {
             EXPECT_EQ(written, k.written);
         }
         // Seen through every context copied from the same one.
-        CMapUnits* shared = sibling.getMapUnits();
-        ASSERT_NE(shared, nullptr);
+        TOruRef<CMapUnits> shared(sibling.getMapUnits());
+        ASSERT_NE(shared.get(), nullptr);
         EXPECT_EQ(shared->getMapUnits(), k.code);
-        shared->release();
-        IOruObject* o = units->queryInterface(VXL_IID_MAPUNITS);
-        EXPECT_EQ(o, static_cast<IOruObject*>(units));
-        o->release();
-        units->release();
+        shared.reset();
+        TOruRef<IOruObject> o(units->queryInterface(VXL_IID_MAPUNITS));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(units.get()));
     }
 }
 

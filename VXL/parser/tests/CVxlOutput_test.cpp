@@ -62,21 +62,20 @@ TEST(CVxlOutput, Cases) {
     VxlTestContext c;
     for (const OutputCase& row : kOutput) {
         VxlTestDom dom(row.xml);
-        CVxlOutput* o = new CVxlOutput(c.ctx, row.allow);
+        TOruRef<CVxlOutput> o(new CVxlOutput(c.ctx, row.allow));
         EXPECT_EQ(o->read(dom.root()), row.status) << row.xml;
         if (row.written) {
             COruUString out;
             o->toString(out, nullptr);
             EXPECT_EQ(vxlUtf8(out), row.written) << row.xml;
         }
-        o->release();
     }
 }
 
 TEST(CVxlOutput, WithoutPermissionNothingButTypeAndMethod) {
     VxlTestContext c;
     VxlTestDom dom("<OUTPUT type='png' method='m' name='a' url='u' path='/p' baseurl='b'/>");
-    CVxlOutput* o = new CVxlOutput(c.ctx, 0);
+    TOruRef<CVxlOutput> o(new CVxlOutput(c.ctx, 0));
     ASSERT_EQ(o->read(dom.root()), VXL_SUCCESS);
     EXPECT_TRUE(o->getType()->isSet());
     EXPECT_TRUE(o->getMethod()->isSet());
@@ -85,24 +84,21 @@ TEST(CVxlOutput, WithoutPermissionNothingButTypeAndMethod) {
           o->getLegendURL(), o->getLegendPath(), o->getLegendBaseURL()})
         EXPECT_FALSE(a->isSet());
     for (long id : {24L, 9000L, 9072L}) {
-        IOruObject* r = o->queryInterface(id);
-        ASSERT_NE(r, nullptr);
-        r->release();
+        TOruRef<IOruObject> r(o->queryInterface(id));
+        ASSERT_NE(r.get(), nullptr);
     }
     EXPECT_EQ(o->queryInterface(9092), nullptr);
-    o->release();
 }
 
 TEST(CVxlOutput, RefusedNameStaysUnset) {
     VxlTestContext c;
     VxlTestDom dom("<OUTPUT name='../x' url='u'/>");
-    CVxlOutput* o = new CVxlOutput(c.ctx, 1);
+    TOruRef<CVxlOutput> o(new CVxlOutput(c.ctx, 1));
     EXPECT_EQ(o->read(dom.root()), VXL_OUTPUT_ATTR_REQUIRED_NAME);
     EXPECT_FALSE(o->getName()->isSet());
     COruUString out;
     o->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out).find(".."), std::string::npos);
-    o->release();
 }
 
 const VxlPrefixedCase kOutputFile[] = {
@@ -138,22 +134,18 @@ TEST(CVxlOutputFile, FailingFieldKeepsThoseBefore) {
     VxlTestContext c;
     VxlTestDom dom("<OUTPUTFILE><OUTPUTFIELD name='a' alias='A'/><OUTPUTFIELD name='b'/>"
                    "<OUTPUTFIELD name='c' alias='C'/></OUTPUTFILE>");
-    CVxlOutputFile* f = new CVxlOutputFile(c.ctx);
+    TOruRef<CVxlOutputFile> f(new CVxlOutputFile(c.ctx));
     EXPECT_EQ(f->read(dom.root()), VXL_OUTPUTFIELD_ALIASNOTFOUND);
-    COruObjectList* fields = f->getOutputFields();
+    TOruRef<COruObjectList> fields(f->getOutputFields());
     EXPECT_EQ(fields->getCount(), 1);
-    IOruObject* first = fields->getAt(0);
-    IOruObject* asField = first->queryInterface(VXL_IID_OUTPUTFIELD);
-    ASSERT_NE(asField, nullptr);
+    TOruRef<IOruObject> first(fields->getAt(0));
+    TOruRef<IOruObject> asField(first->queryInterface(VXL_IID_OUTPUTFIELD));
+    ASSERT_NE(asField.get(), nullptr);
     EXPECT_EQ(vxlUtf8(static_cast<CVxlOutputField*>(
-                          static_cast<IVxlOutputField*>(static_cast<IVxlObject*>(asField)))
+                          static_cast<IVxlOutputField*>(static_cast<IVxlObject*>(asField.get())))
                           ->getAlias()
                           ->getString()),
               "A");
-    asField->release();
-    first->release();
-    fields->release();
-    f->release();
 }
 
 const VxlCase kZip[] = {

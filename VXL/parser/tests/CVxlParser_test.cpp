@@ -64,10 +64,8 @@ TEST_F(VxlParserTest, FrameStatuses) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(parse(row.xml), row.status) << row.xml;
-        IVxlDocument* d = parser->getDocument();
-        EXPECT_EQ(d != nullptr, row.status == VXL_SUCCESS) << row.xml;
-        if (d)
-            d->release();
+        TOruRef<IVxlDocument> d(parser->getDocument());
+        EXPECT_EQ(d.get() != nullptr, row.status == VXL_SUCCESS) << row.xml;
     }
 }
 
@@ -171,11 +169,8 @@ TEST_F(VxlParserTest, WordsInTheDoctypeAreNotExternalEntities) {
     };
     for (const std::string& doc : docs) {
         EXPECT_EQ(parse(doc), VXL_SUCCESS) << doc << "\n" << error();
-        EXPECT_NE(parser->getDocument(), nullptr);
-        if (IVxlDocument* d = parser->getDocument()) {
-            d->release();
-            d->release();
-        }
+        TOruRef<IVxlDocument> d(parser->getDocument());
+        EXPECT_NE(d.get(), nullptr);
     }
     EXPECT_EQ(written(), "<GET_SERVICE_INFO toctype=\"PUBLIC SYSTEM\"/>\r\n");
     // A public identifier alone is refused as well as a system one.
@@ -196,13 +191,13 @@ TEST_F(VxlParserTest, TooDeepNestingIsRefusedWithAMessage) {
     const std::string doc = request("<GET_FEATURES><LAYER id=\"1\"/>" + query + "</GET_FEATURES>");
     for (bool catalogue : {false, true}) {
         IOruErrorHandler* previous = g_pOruErrorHandler;
-        VxlCatalogHandler* handler = catalogue ? new VxlCatalogHandler() : nullptr;
-        if (handler)
-            g_pOruErrorHandler = handler;
+        TOruRef<VxlCatalogHandler> handler(catalogue ? new VxlCatalogHandler() : nullptr);
+        if (handler.get())
+            g_pOruErrorHandler = handler.get();
         EXPECT_EQ(parse(doc), VXL_FAILURE);
         const std::string text = error();
         g_pOruErrorHandler = previous;
-        oruRelease(handler);
+        handler.reset();
         EXPECT_NE(text.find("deep"), std::string::npos) << text;
         if (catalogue) {
             EXPECT_NE(text.find("128"), std::string::npos) << text;
@@ -251,14 +246,13 @@ TEST_F(VxlParserTest, EntityBombIsRefused) {
 
 TEST_F(VxlParserTest, VersionChoosesSeparatorsUnlessFixed) {
     auto separators = [this]() {
-        IVxlDocument* d = parser->getDocument();
+        TOruRef<IVxlDocument> d(parser->getDocument());
         std::string s;
-        if (!d)
+        if (!d.get())
             return s;
         s += static_cast<char>(d->getCSeparator()->getUChar());
         s += static_cast<char>(d->getTSeparator()->getUChar());
         s += "|" + utf8(d->getVersion()->getString());
-        d->release();
         return s;
     };
     ASSERT_EQ(parse(request(kServiceInfo)), VXL_SUCCESS);
@@ -296,30 +290,24 @@ TEST_F(VxlParserTest, LocaleChoosesNumberFormat) {
 TEST_F(VxlParserTest, FailedReadKeepsTheDocument) {
     EXPECT_EQ(parse(request("<GET_RASTER_INFO x=\"1\" y=\"2\"/>")),
               VXL_GETRASTERINFO_LAYERIDNOTFOUND);
-    IVxlDocument* d = parser->getDocument();
-    ASSERT_NE(d, nullptr);
+    TOruRef<IVxlDocument> d(parser->getDocument());
+    ASSERT_NE(d.get(), nullptr);
     EXPECT_EQ(d->getType(), VXL_IID_GETRASTERINFO);
-    d->release();
 }
 
 TEST_F(VxlParserTest, DocumentOutlivesParser) {
     ASSERT_EQ(parse(request(kServiceInfo)), VXL_SUCCESS);
-    IVxlDocument* d = parser->getDocument();
-    parser->release();
-    parser = nullptr;
-    IOruObject* info = d->queryInterface(VXL_IID_GETSERVICEINFO);
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(static_cast<IVxlGetServiceInfo*>(info)->getFields()->getBool());
-    info->release();
-    d->release();
+    TOruRef<IVxlDocument> d(parser->getDocument());
+    parser.reset();
+    TOruRef<IOruObject> info(d->queryInterface(VXL_IID_GETSERVICEINFO));
+    ASSERT_NE(info.get(), nullptr);
+    EXPECT_TRUE(static_cast<IVxlGetServiceInfo*>(info.get())->getFields()->getBool());
 }
 
 TEST_F(VxlParserTest, QueryInterface) {
     for (long id : {24L, 9001L}) {
-        IOruObject* o = parser->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(parser));
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(parser->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(parser.get()));
     }
     EXPECT_EQ(parser->queryInterface(9002), nullptr);
     EXPECT_EQ(parser->clone(), nullptr);

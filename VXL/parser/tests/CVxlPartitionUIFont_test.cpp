@@ -38,38 +38,33 @@ TEST(CVxlPartition, WritesNameAndEnvelope) {
         "<partition name='a&amp;b'><X/><envelope minx='1' miny='2' maxx='3' maxy='4'/></partition>";
     // The envelope writes itself; the partition wraps its text.
     VxlTestDom dom(xml);
-    CVxlPartition* p = new CVxlPartition(c.ctx);
+    TOruRef<CVxlPartition> p(new CVxlPartition(c.ctx));
     ASSERT_EQ(p->read(dom.root()), VXL_SUCCESS);
-    IVxlEnvelope* env = p->getEnvelope();
-    ASSERT_NE(env, nullptr);
+    TOruRef<IVxlEnvelope> env(p->getEnvelope());
+    ASSERT_NE(env.get(), nullptr);
     COruUString envText;
     env->toString(envText, nullptr);
     EXPECT_EQ(env->getMaxY()->getDouble(), 4.0);
-    env->release();
+    env.reset();
     COruUString out;
     p->toString(out, nullptr);
     EXPECT_EQ(vxlUtf8(out),
               "<PARTITION name=\"a&amp;b\">\r\n" + vxlUtf8(envText) + "</PARTITION>\r\n");
     EXPECT_EQ(vxlUtf8(p->getName()->getString()), "a&b");
     for (long id : {24L, 9000L, 9081L}) {
-        IOruObject* o = p->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(p->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(p->queryInterface(9017), nullptr);
-    p->release();
 }
 
 TEST(CVxlPartition, FailingEnvelopeStaysAttached) {
     VxlTestContext c;
     VxlTestDom dom("<PARTITION name='p'><ENVELOPE minx='1'/></PARTITION>");
-    CVxlPartition* p = new CVxlPartition(c.ctx);
+    TOruRef<CVxlPartition> p(new CVxlPartition(c.ctx));
     EXPECT_EQ(p->read(dom.root()), VXL_ENVELOPE_MINYNOTFOUND);
-    IVxlEnvelope* env = p->getEnvelope();
-    EXPECT_NE(env, nullptr);
-    if (env)
-        env->release();
-    p->release();
+    TOruRef<IVxlEnvelope> env(p->getEnvelope());
+    EXPECT_NE(env.get(), nullptr);
 }
 
 const VxlCase kFonts[] = {
@@ -94,7 +89,7 @@ TEST(CVxlUIFont, Cases) {
 TEST(CVxlUIFont, GettersGiveValuesAsRead) {
     VxlTestContext c;
     VxlTestDom dom("<UIFONT name='A&amp;B' size='12.7' color='300,0,1'/>");
-    CVxlUIFont* f = new CVxlUIFont(c.ctx);
+    TOruRef<CVxlUIFont> f(new CVxlUIFont(c.ctx));
     ASSERT_EQ(f->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(f->getName()->getString()), "A&B");
     EXPECT_EQ(f->getSize()->getInt(), 12);
@@ -102,14 +97,12 @@ TEST(CVxlUIFont, GettersGiveValuesAsRead) {
     f->getColor()->getColor(r, g, b);
     EXPECT_EQ(r, 255); // held to 0..255, never wrapped
     EXPECT_FALSE(f->getStyle()->isSet());
-    f->release();
 
     // Without a name nothing else is read.
     VxlTestDom dom2("<UIFONT size='12'/>");
-    f = new CVxlUIFont(c.ctx);
+    f.reset(new CVxlUIFont(c.ctx));
     EXPECT_EQ(f->read(dom2.root()), VXL_UIFONT_NAMENOTFOUND);
     EXPECT_FALSE(f->getSize()->isSet());
-    f->release();
 }
 
 } // namespace

@@ -71,17 +71,16 @@ TEST(CVxlSpatialFilterImpl, Cases) {
 TEST(CVxlSpatialFilterImpl, EnvelopeGivesANewGeometryEachTime) {
     VxlTestContext c;
     VxlTestDom dom("<SPATIALFILTER relation='x'>" + kQueryImplEnvelope + "</SPATIALFILTER>");
-    CVxlSpatialFilterImpl* f = new CVxlSpatialFilterImpl(c.ctx);
+    TOruRef<CVxlSpatialFilterImpl> f(new CVxlSpatialFilterImpl(c.ctx));
     ASSERT_EQ(f->read(dom.root()), VXL_SUCCESS);
-    IOruGeometry* a = f->getGeometry();
-    IOruGeometry* b = f->getGeometry();
-    ASSERT_NE(a, nullptr);
-    EXPECT_NE(a, b);
-    a->release();
-    b->release();
+    TOruRef<IOruGeometry> a(f->getGeometry());
+    TOruRef<IOruGeometry> b(f->getGeometry());
+    ASSERT_NE(a.get(), nullptr);
+    EXPECT_NE(a.get(), b.get());
+    a.reset();
+    b.reset();
     EXPECT_EQ(f->getBuffer(), nullptr);
     EXPECT_EQ(f->getFilterCoordSys(), nullptr);
-    f->release();
 }
 
 TEST(CVxlBufferImpl, Cases) {
@@ -129,24 +128,22 @@ TEST(CVxlBufferImpl, TargetLayerThroughTheLayerReader) {
     VxlTestContext c;
     {
         VxlTestDom dom("<BUFFER distance='1'><TARGETLAYER id='1'/></BUFFER>");
-        CVxlBufferImpl* b = new CVxlBufferImpl(c.ctx);
+        TOruRef<CVxlBufferImpl> b(new CVxlBufferImpl(c.ctx));
         ASSERT_EQ(b->read(dom.root()), VXL_SUCCESS);
-        IVxlObject* layer = b->getTargetLayer();
-        ASSERT_NE(layer, nullptr);
-        IOruObject* asLayer = layer->queryInterface(VXL_IID_LAYER);
-        ASSERT_NE(asLayer, nullptr);
-        asLayer->release();
-        layer->release();
+        TOruRef<IVxlObject> layer(b->getTargetLayer());
+        ASSERT_NE(layer.get(), nullptr);
+        TOruRef<IOruObject> asLayer(layer->queryInterface(VXL_IID_LAYER));
+        ASSERT_NE(asLayer.get(), nullptr);
+        asLayer.reset();
+        layer.reset();
         COruUString out;
         b->toString(out, nullptr);
         EXPECT_EQ(vxlUtf8(out), "<BUFFER distance=\"1\">\r\n<TARGETLAYER/>\r\n</BUFFER>\r\n");
-        b->release();
     }
     {
         VxlTestDom dom("<BUFFER distance='1'><TARGETLAYER/></BUFFER>");
-        CVxlBufferImpl* b = new CVxlBufferImpl(c.ctx);
+        TOruRef<CVxlBufferImpl> b(new CVxlBufferImpl(c.ctx));
         EXPECT_EQ(b->read(dom.root()), VXL_LAYER_NAMEIDNOTFOUND);
-        b->release();
     }
     CVxlBufferImpl::setTargetLayerReader(nullptr);
 }
@@ -191,42 +188,38 @@ TEST(CVxlQueryImpl, Cases) {
 TEST(CVxlQueryImpl, GettersOfAnEmptyQuery) {
     VxlTestContext c;
     VxlTestDom dom("<QUERY subfields=''/>");
-    CVxlQueryImpl* q = new CVxlQueryImpl(c.ctx);
+    TOruRef<CVxlQueryImpl> q(new CVxlQueryImpl(c.ctx));
     ASSERT_EQ(q->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(q->isSpatialQuery(), 0);
     for (CVxlAttrImpl* a : {q->getAccuracy(), q->getJoinTables(), q->getJoinExpression(),
                             q->getWhereClause(), q->getSubFields(), q->getFeatureLimit(),
                             q->getSearchOrder(), q->getFilterOperator(), q->getOrderBy()})
         EXPECT_FALSE(a->isSet());
-    COruObjectList* filters = q->getFilters();
-    ASSERT_NE(filters, nullptr);
+    TOruRef<COruObjectList> filters(q->getFilters());
+    ASSERT_NE(filters.get(), nullptr);
     EXPECT_EQ(filters->getCount(), 0);
-    filters->release();
+    filters.reset();
     EXPECT_EQ(q->getBuffer(), nullptr);
     EXPECT_EQ(q->getFilterDensify(), nullptr);
-    q->release();
 }
 
 TEST(CVxlQueryImpl, WhereIsKeptAsReadAndFeatureLimitAsNumber) {
     VxlTestContext c;
     VxlTestDom dom("<QUERY where='A &lt; 3' featurelimit='0010'/>");
-    CVxlQueryImpl* q = new CVxlQueryImpl(c.ctx);
+    TOruRef<CVxlQueryImpl> q(new CVxlQueryImpl(c.ctx));
     ASSERT_EQ(q->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(q->getWhereClause()->getString()), "A < 3");
     EXPECT_EQ(q->getFeatureLimit()->getInt(), 10);
-    q->release();
 }
 
 TEST(CVxlQueryImpl, FailingSecondFilterKeepsTheFirst) {
     VxlTestContext c;
     VxlTestDom dom("<SPATIALQUERY><SPATIALFILTER relation='r'>" + kQueryImplEnvelope +
                    "</SPATIALFILTER><SPATIALFILTER/></SPATIALQUERY>");
-    CVxlQueryImpl* q = new CVxlQueryImpl(c.ctx);
+    TOruRef<CVxlQueryImpl> q(new CVxlQueryImpl(c.ctx));
     EXPECT_EQ(q->read(dom.root()), VXL_SPATIALFILTER_RELATIONNOTFOUND);
-    COruObjectList* filters = q->getFilters();
+    TOruRef<COruObjectList> filters(q->getFilters());
     EXPECT_EQ(filters->getCount(), 1);
-    filters->release();
-    q->release();
 }
 
 TEST(CVxlQueryImpl, PrefixedSubFields) {
@@ -246,11 +239,10 @@ TEST(CVxlQueryImpl, PrefixedSubFields) {
         VxlTestDom dom(std::string("<QUERY subfields='") + row.subfields +
                        "' filteroperator='or'/>");
         COruUString prefix(row.prefix);
-        CVxlQueryImpl* q = new CVxlQueryImpl(prefix, c.ctx);
+        TOruRef<CVxlQueryImpl> q(new CVxlQueryImpl(prefix, c.ctx));
         ASSERT_EQ(q->read(dom.root()), VXL_SUCCESS);
         EXPECT_EQ(vxlUtf8(q->getSubFields()->getString()), row.expected) << row.subfields;
         EXPECT_TRUE(q->getFilterOperator()->isSet());
-        q->release();
     }
 }
 
@@ -259,19 +251,17 @@ TEST(CVxlQueryImpl, FixShapeField) {
     COruUString shape(u"shape");
     {
         VxlTestDom dom("<QUERY subfields='SHAPE  NAME'/>");
-        CVxlQueryImpl* q = new CVxlQueryImpl(c.ctx);
+        TOruRef<CVxlQueryImpl> q(new CVxlQueryImpl(c.ctx));
         ASSERT_EQ(q->read(dom.root()), VXL_SUCCESS);
         q->fixShapeField(shape);
         EXPECT_EQ(vxlUtf8(q->getSubFields()->getString()), "#SHAPE# NAME");
-        q->release();
     }
     {
         VxlTestDom dom("<QUERY/>");
-        CVxlQueryImpl* q = new CVxlQueryImpl(c.ctx);
+        TOruRef<CVxlQueryImpl> q(new CVxlQueryImpl(c.ctx));
         ASSERT_EQ(q->read(dom.root()), VXL_SUCCESS);
         q->fixShapeField(shape);
         EXPECT_FALSE(q->getSubFields()->isSet());
-        q->release();
     }
 }
 

@@ -13,12 +13,10 @@
 namespace {
 
 int readRaster(xercesc::DOMElement* e, COruUString&, CContext* ctx, IVxlRenderer*& out) {
-    CVxlRasterRenderer* r = new CVxlRasterRenderer(ctx);
+    TOruRef<CVxlRasterRenderer> r(new CVxlRasterRenderer(ctx));
     int status = r->read(e);
     if (status == VXL_SUCCESS)
-        out = r;
-    else
-        r->release();
+        out = r.take();
     return status;
 }
 
@@ -82,15 +80,14 @@ TEST(CVxlRasterRenderer, SameTextForEveryResolutionAndFlag) {
     VxlTestContext c;
     VxlTestDom dom("<RASTER_RENDERER><RASTER_EXACT value='2.5' transparency='0.3'/>"
                    "<RASTER_OTHER/></RASTER_RENDERER>");
-    CVxlRasterRenderer* r = new CVxlRasterRenderer(c.ctx);
+    TOruRef<CVxlRasterRenderer> r(new CVxlRasterRenderer(c.ctx));
     ASSERT_EQ(r->read(dom.root()), VXL_SUCCESS);
-    std::string text = vxlRendererText(r);
+    std::string text = vxlRendererText(r.get());
     EXPECT_EQ(text, "<RASTER_RENDERER>\r\n<RASTER_EXACT value=\"2.5\" transparency=\"0.3\"/>\r\n"
                     "<RASTER_OTHER />\r\n</RASTER_RENDERER>\r\n");
     for (double dpi : {0.0, 96.0, 300.0})
         for (int flag : {0, 1})
-            EXPECT_EQ(vxlRendererText2(r, dpi, flag), text) << dpi << " " << flag;
-    r->release();
+            EXPECT_EQ(vxlRendererText2(r.get(), dpi, flag), text) << dpi << " " << flag;
 }
 
 TEST(CVxlRasterRenderer, GettersAndQueryInterface) {
@@ -98,58 +95,54 @@ TEST(CVxlRasterRenderer, GettersAndQueryInterface) {
     VxlTestDom dom("<RASTER_RENDERER><RASTER_EXACT value='7' label='a&lt;b'/>"
                    "<RASTER_RANGE lower='1' upper='5' color='1,2,3'/><RASTER_OTHER/>"
                    "</RASTER_RENDERER>");
-    CVxlRasterRenderer* r = new CVxlRasterRenderer(c.ctx);
+    TOruRef<CVxlRasterRenderer> r(new CVxlRasterRenderer(c.ctx));
     ASSERT_EQ(r->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(r->getRendererType(), VXL_IID_RASTERRENDERER);
     for (long id : {24L, 9000L, 9021L, 9033L}) {
-        IOruObject* o = r->queryInterface(id);
-        EXPECT_NE(o, nullptr) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(r->queryInterface(id));
+        EXPECT_NE(o.get(), nullptr) << id;
     }
     for (long id : {9034L, 9029L, 9030L})
         EXPECT_EQ(r->queryInterface(id), nullptr) << id;
 
-    COruObjectList* exacts = r->getExacts();
+    TOruRef<COruObjectList> exacts(r->getExacts());
     ASSERT_EQ(exacts->getCount(), 1);
-    IOruObject* o = exacts->getAt(0);
-    auto* exact = static_cast<IVxlRasterExact*>(o->queryInterface(VXL_IID_RASTEREXACT));
-    ASSERT_NE(exact, nullptr);
+    TOruRef<IOruObject> o(exacts->getAt(0));
+    TOruRef<IVxlRasterExact> exact = oruQuery<IVxlRasterExact>(o.get(), VXL_IID_RASTEREXACT);
+    ASSERT_NE(exact.get(), nullptr);
     EXPECT_DOUBLE_EQ(exact->getValue()->getDouble(), 7.0);
     EXPECT_EQ(vxlUtf8(exact->getLabel()->getString()), "a<b");
     EXPECT_EQ(exact->queryInterface(VXL_IID_VALUEMAPOBJECT), nullptr);
     EXPECT_EQ(exact->queryInterface(VXL_IID_RENDERER), nullptr);
-    IOruObject* base = exact->queryInterface(9000);
-    EXPECT_NE(base, nullptr);
-    if (base)
-        base->release();
-    exact->release();
-    o->release();
-    exacts->release();
+    TOruRef<IOruObject> base(exact->queryInterface(9000));
+    EXPECT_NE(base.get(), nullptr);
+    base.reset();
+    exact.reset();
+    exacts.reset();
 
-    COruObjectList* ranges = r->getRanges();
+    TOruRef<COruObjectList> ranges(r->getRanges());
     ASSERT_EQ(ranges->getCount(), 1);
-    o = ranges->getAt(0);
-    auto* range = static_cast<IVxlRasterRange*>(o->queryInterface(VXL_IID_RASTERRANGE));
-    ASSERT_NE(range, nullptr);
+    o.reset(ranges->getAt(0));
+    TOruRef<IVxlRasterRange> range = oruQuery<IVxlRasterRange>(o.get(), VXL_IID_RASTERRANGE);
+    ASSERT_NE(range.get(), nullptr);
     EXPECT_EQ(vxlUtf8(range->getLower()->getString()), "1");
     EXPECT_EQ(vxlUtf8(range->getUpper()->getString()), "5");
     unsigned char red = 0, green = 0, blue = 0;
     range->getColor()->getColor(red, green, blue);
     EXPECT_EQ(green, 2);
     EXPECT_FALSE(range->getEquality()->isSet());
-    range->release();
-    o->release();
-    ranges->release();
+    range.reset();
+    o.reset();
+    ranges.reset();
 
-    IVxlRasterOther* other = r->getOther();
-    ASSERT_NE(other, nullptr);
+    TOruRef<IVxlRasterOther> other(r->getOther());
+    ASSERT_NE(other.get(), nullptr);
     EXPECT_FALSE(other->getColor()->isSet());
-    EXPECT_EQ(other->queryInterface(VXL_IID_RASTEROTHER), other);
-    other->release();
-    other->release();
+    TOruRef<IOruObject> same(other->queryInterface(VXL_IID_RASTEROTHER));
+    EXPECT_EQ(same.get(), other.get());
+    same.reset();
+    other.reset();
     EXPECT_EQ(r->getRefCount(), 1);
-    r->release();
 }
 
 } // namespace

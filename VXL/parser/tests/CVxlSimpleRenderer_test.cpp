@@ -57,25 +57,23 @@ TEST(CVxlSimpleRenderer, ContractAndTagName) {
     VxlTestContext c;
     VxlTestDom dom("<simplerenderer><SIMPLELINESYMBOL/></simplerenderer>");
     COruUString prefix;
-    CVxlSimpleRenderer* r = new CVxlSimpleRenderer(prefix, c.ctx);
+    TOruRef<CVxlSimpleRenderer> r(new CVxlSimpleRenderer(prefix, c.ctx));
     ASSERT_EQ(r->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(*r->getTagName()), "simplerenderer");
     EXPECT_EQ(r->getRendererType(), VXL_IID_SIMPLERENDERER);
     for (long id : {24L, 9000L, 9021L, 9022L}) {
-        IOruObject* o = r->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(static_cast<IVxlSimpleRenderer*>(r))) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(r->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(static_cast<IVxlSimpleRenderer*>(r.get())))
+            << id;
     }
     for (long id : {9034L, 9037L, 9023L, 0L})
         EXPECT_EQ(r->queryInterface(id), nullptr) << id;
     EXPECT_EQ(r->clone(), nullptr);
-    IVxlSymbol* s = r->getSymbol();
-    ASSERT_NE(s, nullptr);
+    TOruRef<IVxlSymbol> s(r->getSymbol());
+    ASSERT_NE(s.get(), nullptr);
     EXPECT_EQ(s->getSymbolType(), VXL_IID_SIMPLELINESYMBOL);
-    s->release();
+    s.reset();
     EXPECT_EQ(r->getRefCount(), 1);
-    r->release();
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(CVxlLayerSQExtension, FixShapeField) {
                    "</SQVAR><SQVAR><FIELD name='AREA' type='8'/></SQVAR></STOREDQUERY>"
                    "</STOREDQUERIES></EXTENSION>");
     COruUString prefix(u"T");
-    CVxlLayerSQExtension* e = new CVxlLayerSQExtension(prefix, c.ctx);
+    TOruRef<CVxlLayerSQExtension> e(new CVxlLayerSQExtension(prefix, c.ctx));
     ASSERT_EQ(e->read(dom.root()), VXL_SUCCESS);
     COruUString shape(u"T.SHAPE");
     e->fixShapeField(shape);
@@ -89,24 +89,20 @@ TEST(CVxlLayerSQExtension, FixShapeField) {
     EXPECT_NE(text.find("<FIELD name=\"#SHAPE#\" type=\"8\" />"), std::string::npos) << text;
     EXPECT_NE(text.find("<FIELD name=\"T.AREA\" type=\"8\" />"), std::string::npos) << text;
     for (long id : {24L, 9000L, 9088L, 9097L}) {
-        IOruObject* o = e->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(e->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(e->queryInterface(9098), nullptr);
-    e->release();
 }
 
 TEST(CVxlLayerSQExtension, FailingQueryKeepsThoseBefore) {
     VxlTestContext c;
     VxlTestDom dom("<EXTENSION type='storedquery'><STOREDQUERIES><STOREDQUERY name='a'/>"
                    "<STOREDQUERY><SQVAR/></STOREDQUERY></STOREDQUERIES></EXTENSION>");
-    CVxlLayerSQExtension* e = new CVxlLayerSQExtension(c.ctx);
+    TOruRef<CVxlLayerSQExtension> e(new CVxlLayerSQExtension(c.ctx));
     EXPECT_EQ(e->read(dom.root()), VXL_SQVAR_FIELDNOTFOUND);
-    COruObjectList* list = e->getStoredQueries();
+    TOruRef<COruObjectList> list(e->getStoredQueries());
     EXPECT_EQ(list->getCount(), 1);
-    list->release();
-    e->release();
 }
 
 TEST(CVxlStoredQuery, Getters) {
@@ -114,27 +110,25 @@ TEST(CVxlStoredQuery, Getters) {
     VxlTestDom dom("<STOREDQUERY name='q'><SQVAR name='v' position='2.7'>"
                    "<FIELD name='F' type='1'/></SQVAR><SQVAR><FIELD name='G' type='1'/></SQVAR>"
                    "</STOREDQUERY>");
-    CVxlStoredQuery* q = new CVxlStoredQuery(c.ctx);
+    TOruRef<CVxlStoredQuery> q(new CVxlStoredQuery(c.ctx));
     ASSERT_EQ(q->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(q->getQuery(), nullptr);
-    COruObjectList* vars = q->getSQVars();
+    TOruRef<COruObjectList> vars(q->getSQVars());
     ASSERT_EQ(vars->getCount(), 2);
-    IOruObject* first = vars->getAt(0);
+    TOruRef<IOruObject> first(vars->getAt(0));
     CVxlSQVar* var =
-        static_cast<CVxlSQVar*>(static_cast<IVxlSQVar*>(static_cast<IVxlObject*>(first)));
+        static_cast<CVxlSQVar*>(static_cast<IVxlSQVar*>(static_cast<IVxlObject*>(first.get())));
     EXPECT_EQ(var->getPosition()->getInt(), 2);
-    IVxlField* field = var->getField();
-    ASSERT_NE(field, nullptr);
+    TOruRef<IVxlField> field(var->getField());
+    ASSERT_NE(field.get(), nullptr);
     EXPECT_EQ(vxlUtf8(field->getName()->getString()), "F");
-    field->release();
-    first->release();
-    vars->release();
+    field.reset();
+    first.reset();
+    vars.reset();
     for (long id : {24L, 9000L, 9096L}) {
-        IOruObject* o = q->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(q->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
-    q->release();
 }
 
 const VxlCase kUnknown[] = {
@@ -163,14 +157,12 @@ TEST(CVxlLayerUnknownExtension, Cases) {
 
 TEST(CVxlLayerUnknownExtension, Interfaces) {
     VxlTestContext c;
-    CVxlLayerUnknownExtension* e = new CVxlLayerUnknownExtension(c.ctx);
+    TOruRef<CVxlLayerUnknownExtension> e(new CVxlLayerUnknownExtension(c.ctx));
     for (long id : {24L, 9000L, 9088L, 9098L}) {
-        IOruObject* o = e->queryInterface(id);
-        ASSERT_NE(o, nullptr);
-        o->release();
+        TOruRef<IOruObject> o(e->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr);
     }
     EXPECT_EQ(e->queryInterface(9097), nullptr);
-    e->release();
 }
 
 } // namespace

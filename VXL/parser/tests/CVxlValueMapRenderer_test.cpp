@@ -108,10 +108,11 @@ TEST(CVxlValueMapRenderer, RoundTrips) {
         vxlCheckRendererCase(k, vxlReadAs<CVxlValueMapRenderer>);
 }
 
-template <class T> T* readEntry(VxlTestContext& c, const char* xml, const char16_t* prefix = u"") {
+template <class T>
+TOruRef<T> readEntry(VxlTestContext& c, const char* xml, const char16_t* prefix = u"") {
     VxlTestDom dom(xml);
     COruUString p(prefix);
-    T* e = new T(p, c.ctx);
+    TOruRef<T> e(new T(p, c.ctx));
     EXPECT_EQ(e->read(dom.root()), VXL_SUCCESS) << xml;
     return e;
 }
@@ -125,93 +126,88 @@ template <class T> std::string entryText(T* e) {
 TEST(CVxlValueMapRenderer, EntryToStringAndServerPaths) {
     VxlTestContext c;
     // toString of RANGE leaves server paths out, that of EXACT and OTHER writes them.
-    CVxlRange* range = readEntry<CVxlRange>(c, "<RANGE lower='1' upper='2'>" RASTER "</RANGE>");
-    EXPECT_EQ(entryText(range), "<RANGE lower=\"1\" upper=\"2\">\r\n" RASTER_NOPATH "</RANGE>\r\n");
-    range->release();
-    CVxlExact* exact = readEntry<CVxlExact>(c, "<EXACT value='1'>" RASTER "</EXACT>");
-    EXPECT_EQ(entryText(exact), "<EXACT value=\"1\">\r\n" RASTER_OUT "</EXACT>\r\n");
-    exact->release();
-    CVxlOther* other = readEntry<CVxlOther>(c, "<OTHER>" RASTER "</OTHER>");
-    EXPECT_EQ(entryText(other), "<OTHER>\r\n" RASTER_OUT "</OTHER>\r\n");
-    other->release();
+    TOruRef<CVxlRange> range(
+        readEntry<CVxlRange>(c, "<RANGE lower='1' upper='2'>" RASTER "</RANGE>"));
+    EXPECT_EQ(entryText(range.get()),
+              "<RANGE lower=\"1\" upper=\"2\">\r\n" RASTER_NOPATH "</RANGE>\r\n");
+    range.reset();
+    TOruRef<CVxlExact> exact(readEntry<CVxlExact>(c, "<EXACT value='1'>" RASTER "</EXACT>"));
+    EXPECT_EQ(entryText(exact.get()), "<EXACT value=\"1\">\r\n" RASTER_OUT "</EXACT>\r\n");
+    exact.reset();
+    TOruRef<CVxlOther> other(readEntry<CVxlOther>(c, "<OTHER>" RASTER "</OTHER>"));
+    EXPECT_EQ(entryText(other.get()), "<OTHER>\r\n" RASTER_OUT "</OTHER>\r\n");
 }
 
 TEST(CVxlValueMapRenderer, GettersKeepTheTextAsRead) {
     VxlTestContext c;
-    CVxlExact* exact = readEntry<CVxlExact>(
-        c, "<exact value='a&lt;b' method='iscontained' label='L'>" SYM "</exact>");
+    TOruRef<CVxlExact> exact(readEntry<CVxlExact>(
+        c, "<exact value='a&lt;b' method='iscontained' label='L'>" SYM "</exact>"));
     EXPECT_EQ(vxlUtf8(exact->getValue()->getString()), "a<b");
     EXPECT_EQ(vxlUtf8(exact->getMethod()->getString()), "iscontained");
     EXPECT_EQ(vxlUtf8(exact->getLabel()->getString()), "L");
     EXPECT_EQ(vxlUtf8(*exact->getTagName()), "exact");
-    EXPECT_NE(entryText(exact).find("value=\"a&lt;b\""), std::string::npos);
-    IVxlSymbol* s = exact->getSymbol();
-    ASSERT_NE(s, nullptr);
+    EXPECT_NE(entryText(exact.get()).find("value=\"a&lt;b\""), std::string::npos);
+    TOruRef<IVxlSymbol> s(exact->getSymbol());
+    ASSERT_NE(s.get(), nullptr);
     EXPECT_EQ(s->getSymbolType(), VXL_IID_SIMPLEMARKERSYMBOL);
-    s->release();
-    exact->release();
+    s.reset();
+    exact.reset();
 
-    CVxlRange* range = readEntry<CVxlRange>(c, "<RANGE lower='1' upper='9'>" SYM "</RANGE>");
+    TOruRef<CVxlRange> range(readEntry<CVxlRange>(c, "<RANGE lower='1' upper='9'>" SYM "</RANGE>"));
     EXPECT_EQ(vxlUtf8(range->getLower()->getString()), "1");
     EXPECT_EQ(vxlUtf8(range->getUpper()->getString()), "9");
     EXPECT_FALSE(range->getEquality()->isSet());
     EXPECT_FALSE(range->getLabel()->isSet());
-    range->release();
 }
 
 TEST(CVxlValueMapRenderer, QueryInterfaceChains) {
     VxlTestContext c;
     struct {
-        IVxlObject* object;
+        TOruRef<IVxlObject> object;
         std::initializer_list<long> yes;
         std::initializer_list<long> no;
     } rows[] = {
-        {readEntry<CVxlExact>(c, "<EXACT>" SYM "</EXACT>"),
+        {TOruRef<IVxlObject>(readEntry<CVxlExact>(c, "<EXACT>" SYM "</EXACT>").take()),
          {24, 9000, 9025, 9026},
          {9021, 9027, 9028, 9037}},
-        {readEntry<CVxlRange>(c, "<RANGE lower='1' upper='2'>" SYM "</RANGE>"),
+        {TOruRef<IVxlObject>(
+             readEntry<CVxlRange>(c, "<RANGE lower='1' upper='2'>" SYM "</RANGE>").take()),
          {24, 9000, 9025, 9027},
          {9021, 9026, 9028}},
-        {readEntry<CVxlOther>(c, "<OTHER>" SYM "</OTHER>"),
+        {TOruRef<IVxlObject>(readEntry<CVxlOther>(c, "<OTHER>" SYM "</OTHER>").take()),
          {24, 9000, 9025, 9028},
          {9026, 9027, 9029}},
     };
     for (auto& row : rows) {
         for (long id : row.yes) {
-            IOruObject* o = row.object->queryInterface(id);
-            EXPECT_NE(o, nullptr) << id;
-            if (o)
-                o->release();
+            TOruRef<IOruObject> o(row.object->queryInterface(id));
+            EXPECT_NE(o.get(), nullptr) << id;
         }
         for (long id : row.no)
             EXPECT_EQ(row.object->queryInterface(id), nullptr) << id;
-        row.object->release();
     }
 
     VxlTestDom dom("<VALUEMAPRENDERER lookupfield='A'><EXACT>" SYM "</EXACT><OTHER>" SYM
                    "</OTHER></VALUEMAPRENDERER>");
     COruUString prefix;
-    CVxlValueMapRenderer* r = new CVxlValueMapRenderer(prefix, c.ctx);
+    TOruRef<CVxlValueMapRenderer> r(new CVxlValueMapRenderer(prefix, c.ctx));
     ASSERT_EQ(r->read(dom.root()), VXL_SUCCESS);
     EXPECT_EQ(r->getRendererType(), VXL_IID_VALUEMAPRENDERER);
     for (long id : {24L, 9000L, 9021L, 9029L}) {
-        IOruObject* o = r->queryInterface(id);
-        EXPECT_NE(o, nullptr) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(r->queryInterface(id));
+        EXPECT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(r->queryInterface(9034), nullptr);
-    COruObjectList* exacts = r->getExacts();
-    COruObjectList* ranges = r->getRanges();
+    TOruRef<COruObjectList> exacts(r->getExacts());
+    TOruRef<COruObjectList> ranges(r->getRanges());
     EXPECT_EQ(exacts->getCount(), 1);
     EXPECT_EQ(ranges->getCount(), 0);
-    IVxlOther* other = r->getOther();
-    ASSERT_NE(other, nullptr);
-    other->release();
-    exacts->release();
-    ranges->release();
+    TOruRef<IVxlOther> other(r->getOther());
+    ASSERT_NE(other.get(), nullptr);
+    other.reset();
+    exacts.reset();
+    ranges.reset();
     EXPECT_EQ(r->getRefCount(), 1);
-    r->release();
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(CVxlWorkspaceImpl, NameRules) {
     };
     for (const auto& row : rows) {
         VxlTestDom dom(row.xml);
-        CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(c.ctx);
+        TOruRef<CVxlWorkspaceImpl> w(new CVxlWorkspaceImpl(c.ctx));
         ASSERT_EQ(w->read(dom.root()), VXL_SUCCESS) << row.xml;
         EXPECT_EQ(w->getName()->isSet(), row.nameSet) << row.xml;
         if (row.geoIndexDir) {
@@ -63,7 +63,6 @@ TEST(CVxlWorkspaceImpl, NameRules) {
         }
         EXPECT_EQ(w->isZEL(), row.zel) << row.xml;
         EXPECT_EQ(vxlUtf8(w->getNodeName()->getString()), vxlUtf8(*w->getTagName()));
-        w->release();
     }
 }
 
@@ -77,7 +76,7 @@ TEST(CVxlWorkspaceImpl, PasswordNeverWritten) {
     };
     for (const char* xml : rows) {
         VxlXercesScope scope;
-        CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(c.ctx);
+        TOruRef<CVxlWorkspaceImpl> w(new CVxlWorkspaceImpl(c.ctx));
         {
             VxlTestDom dom(xml);
             ASSERT_EQ(w->read(dom.root()), VXL_SUCCESS) << xml;
@@ -93,14 +92,13 @@ TEST(CVxlWorkspaceImpl, PasswordNeverWritten) {
         icu::UnicodeString copy;
         toString(copy, w->getNode());
         EXPECT_NE(vxlUtf8(copy).find("S3cret"), std::string::npos) << xml;
-        w->release();
     }
 }
 
 TEST(CVxlWorkspaceImpl, CopyOutlivesRequestDocument) {
     VxlXercesScope scope;
     VxlTestContext c;
-    CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(c.ctx);
+    TOruRef<CVxlWorkspaceImpl> w(new CVxlWorkspaceImpl(c.ctx));
     {
         VxlTestDom dom("<SHAPEWORKSPACE name='shp' directory='/data'/>");
         ASSERT_EQ(w->read(dom.root()), VXL_SUCCESS);
@@ -113,21 +111,18 @@ TEST(CVxlWorkspaceImpl, CopyOutlivesRequestDocument) {
     EXPECT_EQ(vxlUtf8(icu::UnicodeString(vxlAttribute(e, u"directory"))), "/data");
     // Not inserted into its document; the request document was not changed.
     EXPECT_EQ(node->getParentNode(), nullptr);
-    w->release();
 }
 
 TEST(CVxlWorkspaceImpl, Interfaces) {
     VxlTestContext c;
-    CVxlWorkspaceImpl* w = new CVxlWorkspaceImpl(c.ctx);
+    TOruRef<CVxlWorkspaceImpl> w(new CVxlWorkspaceImpl(c.ctx));
     for (long id : {24L, 9000L, 9080L}) {
-        IOruObject* o = w->queryInterface(id);
-        ASSERT_EQ(o, static_cast<IOruObject*>(w));
-        o->release();
+        TOruRef<IOruObject> o(w->queryInterface(id));
+        ASSERT_EQ(o.get(), static_cast<IOruObject*>(w.get()));
     }
     EXPECT_EQ(w->queryInterface(9081), nullptr);
     EXPECT_EQ(w->clone(), nullptr);
     EXPECT_EQ(w->getNode(), nullptr);
-    w->release();
 }
 
 } // namespace

@@ -13,22 +13,23 @@
 using VxlDocumentCreator = int (*)(CContext*, int, xercesc::DOMElement*, IVxlDocument**);
 
 // Runs `creator` on the document element of `xml` (it must always hand out a
-// document); the document written back goes to `written`. The caller
-// releases `*keep` when asked for it.
+// document); the document written back goes to `written`, and the document
+// to `keep` when asked for.
 inline int vxlCreateDocument(VxlDocumentCreator creator, CContext* ctx, const std::string& xml,
-                             std::string& written, IVxlDocument** keep = nullptr,
+                             std::string& written, TOruRef<IVxlDocument>* keep = nullptr,
                              int allowOutput = 0) {
     VxlTestDom dom(xml);
-    IVxlDocument* document = nullptr;
-    int status = creator(ctx, allowOutput, dom.root(), &document);
-    EXPECT_NE(document, nullptr);
+    IVxlDocument* created = nullptr;
+    int status = creator(ctx, allowOutput, dom.root(), &created);
+    TOruRef<IVxlDocument> document(created);
+    EXPECT_NE(document.get(), nullptr);
+    if (!document)
+        return status;
     COruUString out;
     document->toString(out, nullptr);
     written = vxlUtf8(out);
     if (keep)
-        *keep = document;
-    else
-        document->release();
+        *keep = std::move(document);
     return status;
 }
 

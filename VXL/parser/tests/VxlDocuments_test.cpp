@@ -86,13 +86,13 @@ TEST_F(VxlDocumentsTest, RoundTrips) {
     };
     for (const RoundTrip& row : rows) {
         EXPECT_EQ(parse(row.xml), row.status) << row.xml << "\n" << error();
-        IVxlDocument* d = parser->getDocument();
-        ASSERT_NE(d, nullptr) << row.xml;
+        TOruRef<IVxlDocument> d(parser->getDocument());
+        ASSERT_NE(d.get(), nullptr) << row.xml;
         EXPECT_EQ(d->getType(), row.type);
         COruUString text;
         d->toString(text, nullptr);
         EXPECT_EQ(utf8(text), row.written) << row.xml;
-        d->release();
+        d.reset();
         // What was written reads back to the same text.
         if (row.status == VXL_SUCCESS) {
             std::string again = row.type == VXL_IID_REMOVESERVICE
@@ -109,14 +109,12 @@ TEST_F(VxlDocumentsTest, RemoveServiceRefusesPathLikeNames) {
         std::string xml =
             std::string("<VELXML><ADMIN><REMOVESERVICE name=\"") + name + "\"/></ADMIN></VELXML>";
         EXPECT_EQ(parse(xml), VXL_REMOVESERVICE_NAMENOTFOUND) << name;
-        IVxlDocument* d = parser->getDocument();
-        ASSERT_NE(d, nullptr);
-        IVxlRemoveService* remove = static_cast<IVxlRemoveService*>(d->queryInterface(9005));
-        ASSERT_NE(remove, nullptr);
+        TOruRef<IVxlDocument> d(parser->getDocument());
+        ASSERT_NE(d.get(), nullptr);
+        TOruRef<IVxlRemoveService> remove = oruQuery<IVxlRemoveService>(d.get(), 9005);
+        ASSERT_NE(remove.get(), nullptr);
         EXPECT_FALSE(remove->getName()->isSet()) << name;
         EXPECT_EQ(remove->getType(), 9005);
-        remove->release();
-        d->release();
     }
     for (const char* name : {"world", "Map.v2", "a b", "x.y.z"})
         EXPECT_TRUE(CVxlRemoveService::isSafeServiceName(COruUString(name))) << name;
@@ -125,12 +123,10 @@ TEST_F(VxlDocumentsTest, RemoveServiceRefusesPathLikeNames) {
 TEST_F(VxlDocumentsTest, DocumentsAnswerTheirInterfaces) {
     ASSERT_EQ(parse("<VELXML version='1.1'><ADMIN><REMOVESERVICE name='a'/></ADMIN></VELXML>"),
               VXL_SUCCESS);
-    IVxlDocument* d = parser->getDocument();
+    TOruRef<IVxlDocument> d(parser->getDocument());
     for (long id : {24L, 9000L, 9002L, 9005L}) {
-        IOruObject* o = d->queryInterface(id);
-        EXPECT_NE(o, nullptr) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(d->queryInterface(id));
+        EXPECT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(d->queryInterface(9003), nullptr);
     EXPECT_EQ(d->clone(), nullptr);
@@ -139,7 +135,6 @@ TEST_F(VxlDocumentsTest, DocumentsAnswerTheirInterfaces) {
     EXPECT_EQ(d->getTSeparator()->getInt(), 59);
     EXPECT_EQ(utf8(d->getVersion()->getString()), "1.1");
     EXPECT_EQ(utf8(*d->getTagName()), "REMOVESERVICE");
-    d->release();
 }
 
 TEST_F(VxlDocumentsTest, SeparatorsReachChildElements) {
@@ -166,26 +161,26 @@ TEST_F(VxlDocumentsTest, SeparatorsReachChildElements) {
     }
     // Only a tuple separator declared: the coordinate separator keeps the
     // context's value as an integer, the tuple separator is the declared one.
-    IVxlDocument* d = parser->getDocument();
+    TOruRef<IVxlDocument> d(parser->getDocument());
     EXPECT_EQ(d->getCSeparator()->getType(), CVxlAttr::INT);
     EXPECT_EQ(d->getCSeparator()->getUChar(), u',');
     EXPECT_EQ(d->getTSeparator()->getType(), CVxlAttr::UCHAR);
     EXPECT_EQ(d->getTSeparator()->getUChar(), u'#');
-    d->release();
 }
 
 TEST_F(VxlDocumentsTest, ServiceInfoTakesScreenResolution) {
     ASSERT_EQ(parse(request("<GET_SERVICE_INFO><ENVIRONMENT><SCREEN dpi='120'/></ENVIRONMENT>"
                             "</GET_SERVICE_INFO>")),
               VXL_SUCCESS);
-    IVxlDocument* d = parser->getDocument();
-    auto* info = static_cast<IVxlGetServiceInfo*>(d->queryInterface(VXL_IID_GETSERVICEINFO));
-    ASSERT_NE(info, nullptr);
-    auto* concrete = dynamic_cast<CVxlGetServiceInfo*>(info);
+    TOruRef<IVxlDocument> d(parser->getDocument());
+    TOruRef<IVxlGetServiceInfo> info =
+        oruQuery<IVxlGetServiceInfo>(d.get(), VXL_IID_GETSERVICEINFO);
+    ASSERT_NE(info.get(), nullptr);
+    auto* concrete = dynamic_cast<CVxlGetServiceInfo*>(info.get());
     ASSERT_NE(concrete, nullptr);
     EXPECT_DOUBLE_EQ(concrete->getContextDPI(), 120.0);
-    info->release();
-    d->release();
+    info.reset();
+    d.reset();
     // A failing ENVIRONMENT child ends the read with its status.
     EXPECT_EQ(parse(request("<GET_SERVICE_INFO><ENVIRONMENT><SCREEN/></ENVIRONMENT>"
                             "</GET_SERVICE_INFO>")),
@@ -197,19 +192,17 @@ TEST_F(VxlDocumentsTest, ProjectGetters) {
                             "<FROMCOORDSYS id='4326'/><POLYLINE><PATH><COORDS>0,0,1,1</COORDS>"
                             "</PATH></POLYLINE></GET_PROJECT>")),
               VXL_SUCCESS);
-    IVxlDocument* d = parser->getDocument();
-    auto* project = static_cast<IVxlGetProject*>(d->queryInterface(VXL_IID_GETPROJECT));
-    ASSERT_NE(project, nullptr);
-    IVxlCoordSys* from = project->getFromCoordSys();
-    ASSERT_NE(from, nullptr);
-    from->release();
+    TOruRef<IVxlDocument> d(parser->getDocument());
+    TOruRef<IVxlGetProject> project = oruQuery<IVxlGetProject>(d.get(), VXL_IID_GETPROJECT);
+    ASSERT_NE(project.get(), nullptr);
+    TOruRef<IVxlCoordSys> from(project->getFromCoordSys());
+    ASSERT_NE(from.get(), nullptr);
+    from.reset();
     EXPECT_EQ(project->getToCoordSys(), nullptr);
-    COruObjectList* list = project->getGeometryList();
+    TOruRef<COruObjectList> list(project->getGeometryList());
     EXPECT_EQ(list->getCount(), 1);
-    list->release();
+    list.reset();
     EXPECT_DOUBLE_EQ(project->getDensifyTolerance()->getDouble(), 2.0);
     EXPECT_TRUE(project->getEnvelope()->getBool());
     EXPECT_FALSE(project->getAccuracy()->isSet());
-    project->release();
-    d->release();
 }

@@ -35,22 +35,21 @@ TEST(VxlDom, GetFirstChild) {
 }
 
 TEST(VxlDom, ReadPoint) {
-    CFormatter* f = new CFormatter();
+    TOruRef<CFormatter> f(new CFormatter());
     VxlTestDom dom("<R><P x='1.5' y='2.5'/><P x='1.5'/><P x='abc' y='1'/></R>");
     DOMElement* p = nullptr;
     ASSERT_EQ(getFirstChild(dom.root(), &p), 1);
     COruPt pt(9, 9);
-    EXPECT_EQ(readPoint(&pt, p, f), 1);
+    EXPECT_EQ(readPoint(&pt, p, f.get()), 1);
     EXPECT_EQ(pt.x, 1.5);
     EXPECT_EQ(pt.y, 2.5);
     COruPt keep(9, 9);
     DOMElement* second = static_cast<DOMElement*>(p->getNextSibling());
-    EXPECT_EQ(readPoint(&keep, second, f), 0);
+    EXPECT_EQ(readPoint(&keep, second, f.get()), 0);
     EXPECT_EQ(keep.x, 9);
     DOMElement* third = static_cast<DOMElement*>(second->getNextSibling());
-    EXPECT_EQ(readPoint(&keep, third, f), 0);
+    EXPECT_EQ(readPoint(&keep, third, f.get()), 0);
     EXPECT_EQ(keep.x, 9);
-    f->release();
 }
 
 TEST(VxlDom, WritesNodes) {

@@ -7,12 +7,14 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "CContext.h"
 #include "CFormatter.h"
 #include "COruUString.h"
+#include "OruObjectImpl.h"
 #include "VxlStatus.h"
 #include "VxlTestDom.h"
 
@@ -30,9 +32,8 @@ inline std::string vxlUtf8(const icu::UnicodeString& s) {
 // A context as the parser makes it: a formatter and a protocol version.
 struct VxlTestContext {
     explicit VxlTestContext(const char16_t* version = u"1.0") {
-        CFormatter* f = vxlTestFormatter();
-        ctx = new CContext(f);
-        f->release();
+        TOruRef<CFormatter> f(vxlTestFormatter());
+        ctx = new CContext(f.get());
         icu::UnicodeString v(version);
         ctx->setVxlVersion(v.getBuffer(), v.length());
     }
@@ -40,19 +41,43 @@ struct VxlTestContext {
     CContext* ctx;
 };
 
-// Reads the document element of `xml` with a new T and writes it back.
+// The T*& out-argument of a factory that hands a new object back through
+// one; the object is held by `ref` once the call's full expression ends:
+//
+//   TOruRef<IVxlSymbol> s;
+//   ASSERT_EQ(createSymbol(element, vxlOut(s), ctx), VXL_SUCCESS);
+//
+// What `ref` held before is handed to the call in the argument.
+template <class T> class VxlOut {
+  public:
+    explicit VxlOut(TOruRef<T>& ref) : m_ref(ref), m_raw(ref.take()) {}
+    ~VxlOut() { m_ref.reset(m_raw); }
+    VxlOut(const VxlOut&) = delete;
+    VxlOut& operator=(const VxlOut&) = delete;
+    operator T*&() { return m_raw; }
+
+  private:
+    TOruRef<T>& m_ref;
+    T* m_raw;
+};
+
+template <class T> VxlOut<T> vxlOut(TOruRef<T>& ref) {
+    return VxlOut<T>(ref);
+}
+
+// Reads the document element of `xml` with a new T and writes it back; the
+// object read goes to `keep` when asked for.
 template <class T>
-int vxlReadWrite(CContext* ctx, const std::string& xml, std::string& written, T** keep = nullptr) {
+int vxlReadWrite(CContext* ctx, const std::string& xml, std::string& written,
+                 TOruRef<T>* keep = nullptr) {
     VxlTestDom dom(xml);
-    T* object = new T(ctx);
+    TOruRef<T> object(new T(ctx));
     int status = object->read(dom.root());
     COruUString out;
     object->toString(out, nullptr);
     written = vxlUtf8(out);
     if (keep)
-        *keep = object;
-    else
-        object->release();
+        *keep = std::move(object);
     return status;
 }
 
@@ -98,14 +123,13 @@ template <class T> void vxlCheckPrefixedCases(const VxlPrefixedCase* cases, size
         const VxlPrefixedCase& row = cases[i];
         VxlTestDom dom(row.xml);
         COruUString prefix(row.prefix);
-        T* object = new T(prefix, c.ctx);
+        TOruRef<T> object(new T(prefix, c.ctx));
         EXPECT_EQ(object->read(dom.root()), row.status) << row.xml;
         if (row.written) {
             COruUString out;
             object->toString(out, nullptr);
             EXPECT_EQ(vxlUtf8(out), row.written) << row.xml;
         }
-        object->release();
     }
 }
 

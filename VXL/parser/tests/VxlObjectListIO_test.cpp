@@ -43,28 +43,31 @@ TEST(VxlCreateAndRead, SlotPolicies) {
     };
     for (const auto& row : rows) {
         TwoScales t;
-        CVxlScale* slot = nullptr;
-        EXPECT_EQ(vxlCreateAndRead(slot, row.place, row.failed, t.good, t.c.ctx), VXL_SUCCESS);
-        ASSERT_NE(slot, nullptr);
-        EXPECT_EQ(vxlCreateAndRead(slot, row.place, row.failed, t.bad, t.c.ctx), row.second);
-        EXPECT_EQ(rf(slot), row.kept);
+        TOruRef<CVxlScale> slot;
+        EXPECT_EQ((vxlCreateAndRead<CVxlScale, CVxlScale>(vxlOut(slot), row.place, row.failed,
+                                                          t.good, t.c.ctx)),
+                  VXL_SUCCESS);
+        ASSERT_NE(slot.get(), nullptr);
+        EXPECT_EQ((vxlCreateAndRead<CVxlScale, CVxlScale>(vxlOut(slot), row.place, row.failed,
+                                                          t.bad, t.c.ctx)),
+                  row.second);
+        EXPECT_EQ(rf(slot.get()), row.kept);
         if (slot) {
             EXPECT_EQ(slot->getRefCount(), 1);
         }
-        oruRelease(slot);
     }
 }
 
 TEST(VxlCreateAndRead, ListPolicies) {
     for (VxlFailed failed : {VxlFailed::DROP, VxlFailed::KEEP}) {
         TwoScales t;
-        COruObjectList* list = new COruObjectList();
-        EXPECT_EQ(vxlCreateAndRead<CVxlScale>(list, VxlPlace::APPEND, failed, t.good, t.c.ctx),
-                  VXL_SUCCESS);
-        EXPECT_EQ(vxlCreateAndRead<CVxlScale>(list, VxlPlace::APPEND, failed, t.bad, t.c.ctx),
+        TOruRef<COruObjectList> list(new COruObjectList());
+        EXPECT_EQ(
+            vxlCreateAndRead<CVxlScale>(list.get(), VxlPlace::APPEND, failed, t.good, t.c.ctx),
+            VXL_SUCCESS);
+        EXPECT_EQ(vxlCreateAndRead<CVxlScale>(list.get(), VxlPlace::APPEND, failed, t.bad, t.c.ctx),
                   VXL_SCALE_RFNOTFOUND);
         EXPECT_EQ(list->getCount(), failed == VxlFailed::DROP ? 1 : 2);
-        list->release();
     }
 }
 

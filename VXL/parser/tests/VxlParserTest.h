@@ -11,16 +11,16 @@
 #include "COruUString.h"
 #include "IVxlDocument.h"
 #include "IVxlParser.h"
+#include "OruObjectImpl.h"
 
 class VxlParserTest : public ::testing::Test {
   protected:
     void SetUp() override {
         xercesc::XMLPlatformUtils::Initialize();
-        parser = createVxlParser();
+        parser.reset(createVxlParser());
     }
     void TearDown() override {
-        if (parser)
-            parser->release();
+        parser.reset(); // before Xerces-C ends
         xercesc::XMLPlatformUtils::Terminate();
     }
 
@@ -30,12 +30,11 @@ class VxlParserTest : public ::testing::Test {
     }
     // The current document's text, empty without one.
     std::string written() {
-        IVxlDocument* d = parser->getDocument();
-        if (!d)
+        TOruRef<IVxlDocument> d(parser->getDocument());
+        if (!d.get())
             return "";
         COruUString text;
         d->toString(text, nullptr);
-        d->release();
         return utf8(text);
     }
     std::string error() { return utf8(*parser->getErrorMsg()); }
@@ -50,5 +49,5 @@ class VxlParserTest : public ::testing::Test {
         return root + "<REQUEST>" + command + "</REQUEST></VELXML>";
     }
 
-    IVxlParser* parser = nullptr;
+    TOruRef<IVxlParser> parser;
 };

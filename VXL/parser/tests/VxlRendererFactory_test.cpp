@@ -67,25 +67,20 @@ TEST(VxlRendererFactory, CreatesEveryKind) {
         VxlTestContext c;
         VxlTestDom dom(row.xml);
         COruUString prefix(u"T");
-        IVxlRenderer* r = nullptr;
-        ASSERT_EQ(createRenderer(dom.root(), r, prefix, c.ctx), VXL_SUCCESS) << row.xml;
-        ASSERT_NE(r, nullptr);
+        TOruRef<IVxlRenderer> r;
+        ASSERT_EQ(createRenderer(dom.root(), vxlOut(r), prefix, c.ctx), VXL_SUCCESS) << row.xml;
+        ASSERT_NE(r.get(), nullptr);
         EXPECT_EQ(r->getRendererType(), row.type) << row.xml;
-        IOruObject* own = r->queryInterface(row.type);
-        EXPECT_NE(own, nullptr) << row.xml;
-        if (own)
-            own->release();
-        IOruObject* base = r->queryInterface(VXL_IID_RENDERER);
-        EXPECT_NE(base, nullptr);
-        if (base)
-            base->release();
+        TOruRef<IOruObject> own(r->queryInterface(row.type));
+        EXPECT_NE(own.get(), nullptr) << row.xml;
+        own.reset();
+        TOruRef<IOruObject> base(r->queryInterface(VXL_IID_RENDERER));
+        EXPECT_NE(base.get(), nullptr);
+        base.reset();
         bool label =
             row.type == VXL_IID_SIMPLELABELRENDERER || row.type == VXL_IID_VALUEMAPLABELRENDERER;
-        IOruObject* lr = r->queryInterface(VXL_IID_LABELRENDERER);
-        EXPECT_EQ(lr != nullptr, label) << row.xml;
-        if (lr)
-            lr->release();
-        r->release();
+        TOruRef<IOruObject> lr(r->queryInterface(VXL_IID_LABELRENDERER));
+        EXPECT_EQ(lr.get() != nullptr, label) << row.xml;
     }
 }
 

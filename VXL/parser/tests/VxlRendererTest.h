@@ -43,37 +43,32 @@ template <class Reader> void vxlCheckRendererCase(const RendererCase& k, Reader 
     VxlTestDom dom(k.xml);
     ASSERT_NE(dom.root(), nullptr);
     COruUString prefix(k.prefix);
-    IVxlRenderer* r = nullptr;
-    int status = reader(dom.root(), prefix, c.ctx, r);
+    TOruRef<IVxlRenderer> r;
+    int status = reader(dom.root(), prefix, c.ctx, vxlOut(r));
     EXPECT_EQ(status, k.status);
     if (status != VXL_SUCCESS) {
-        EXPECT_EQ(r, nullptr);
-        if (r)
-            r->release();
+        EXPECT_EQ(r.get(), nullptr);
         return;
     }
-    ASSERT_NE(r, nullptr);
-    std::string text = vxlRendererText(r);
+    ASSERT_NE(r.get(), nullptr);
+    std::string text = vxlRendererText(r.get());
     if (k.written) {
         EXPECT_EQ(text, k.written);
     }
-    EXPECT_EQ(vxlRendererText2(r, 0.0, 1), text) << "toString2 with flag 1";
-    EXPECT_EQ(vxlRendererText2(r, 96.0, 0), k.withoutPaths ? k.withoutPaths : text)
+    EXPECT_EQ(vxlRendererText2(r.get(), 0.0, 1), text) << "toString2 with flag 1";
+    EXPECT_EQ(vxlRendererText2(r.get(), 96.0, 0), k.withoutPaths ? k.withoutPaths : text)
         << "toString2 with flag 0";
     r->removePrefix();
-    EXPECT_EQ(vxlRendererText(r), k.unprefixed ? k.unprefixed : text) << "after removePrefix";
-    r->release();
+    EXPECT_EQ(vxlRendererText(r.get()), k.unprefixed ? k.unprefixed : text) << "after removePrefix";
 }
 
 // A reader that constructs T (prefix, context) and calls its read; on failure
 // the object is released and `out` stays null, as the factory does.
 template <class T>
 int vxlReadAs(xercesc::DOMElement* e, COruUString& prefix, CContext* ctx, IVxlRenderer*& out) {
-    T* r = new T(prefix, ctx);
+    TOruRef<T> r(new T(prefix, ctx));
     int status = r->read(e);
     if (status == VXL_SUCCESS)
-        out = r;
-    else
-        r->release();
+        out = r.take();
     return status;
 }

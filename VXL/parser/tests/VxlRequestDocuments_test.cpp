@@ -89,21 +89,19 @@ TEST_F(VxlRequestDocumentsTest, GetImageRoundTrips) {
 
 TEST_F(VxlRequestDocumentsTest, GetImageFailingPropertiesStayAttached) {
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     int status = vxlCreateDocument(
         createVxlGetImage, context.ctx,
         "<GET_IMAGE><PROPERTIES><ENVELOPE minx='0'/></PROPERTIES></GET_IMAGE>", written, &document);
     EXPECT_EQ(VXL_ENVELOPE_MINYNOTFOUND, status);
-    IVxlGetImage* image = static_cast<IVxlGetImage*>(document);
-    IVxlProperties* properties = image->getProperties();
-    ASSERT_NE(properties, nullptr);
-    properties->release();
-    document->release();
+    IVxlGetImage* image = static_cast<IVxlGetImage*>(document.get());
+    TOruRef<IVxlProperties> properties(image->getProperties());
+    ASSERT_NE(properties.get(), nullptr);
 }
 
 TEST_F(VxlRequestDocumentsTest, GetImageInterfacesAndTagName) {
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlGetImage, context.ctx,
                                 "<get_Image>" + kVxlRequestDocumentsProps + "</get_Image>", written,
@@ -111,16 +109,13 @@ TEST_F(VxlRequestDocumentsTest, GetImageInterfacesAndTagName) {
     EXPECT_EQ(VXL_IID_GETIMAGE, document->getType());
     EXPECT_EQ("get_Image", vxlUtf8(*document->getTagName()));
     for (long id : {24L, 9000L, 9002L, 9010L}) {
-        IOruObject* o = document->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(document->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(document->queryInterface(9003), nullptr);
-    IVxlGetImage* image = static_cast<IVxlGetImage*>(document);
-    COruObjectList* layers = image->getLayers();
+    IVxlGetImage* image = static_cast<IVxlGetImage*>(document.get());
+    TOruRef<COruObjectList> layers(image->getLayers());
     EXPECT_TRUE(layers->isEmpty());
-    layers->release();
-    document->release();
 }
 
 TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
@@ -142,7 +137,7 @@ TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
     };
     for (const Case& c : cases) {
         std::string written;
-        IVxlDocument* document = nullptr;
+        TOruRef<IVxlDocument> document;
         ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlGetImage, context.ctx,
                                                  "<GET_IMAGE>" + kVxlRequestDocumentsProps +
                                                      c.environment + "</GET_IMAGE>",
@@ -151,7 +146,6 @@ TEST_F(VxlRequestDocumentsTest, GetImageEnvironmentSeparators) {
         EXPECT_EQ(c.cs, document->getCSeparator()->getUChar()) << c.environment;
         EXPECT_EQ(c.tsType, document->getTSeparator()->getType()) << c.environment;
         EXPECT_EQ(c.ts, document->getTSeparator()->getUChar()) << c.environment;
-        document->release();
     }
     // The parser's context is never changed by a request.
     EXPECT_EQ(u',', context.ctx->getCSeparator());
@@ -210,28 +204,27 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesRoundTrips) {
 
 TEST_F(VxlRequestDocumentsTest, GetFeaturesGetters) {
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlGetFeatures, context.ctx,
                                              "<GET_FEATURES featurelimit='25.9'>" + kShp + kLayerQ +
                                                  kQuery + "</GET_FEATURES>",
                                              written, &document));
     EXPECT_EQ(VXL_IID_GETFEATURES, document->getType());
-    IVxlGetFeatures* features = static_cast<IVxlGetFeatures*>(document);
+    IVxlGetFeatures* features = static_cast<IVxlGetFeatures*>(document.get());
     EXPECT_EQ(25, features->getFeatureLimit()->getInt());
     EXPECT_FALSE(features->getOutputMode()->isSet());
-    IVxlLayer* layer = features->getLayer();
-    IVxlQuery* query = features->getQuery();
-    ASSERT_NE(layer, nullptr);
-    ASSERT_NE(query, nullptr);
+    TOruRef<IVxlLayer> layer(features->getLayer());
+    TOruRef<IVxlQuery> query(features->getQuery());
+    ASSERT_NE(layer.get(), nullptr);
+    ASSERT_NE(query.get(), nullptr);
     EXPECT_EQ(features->getFeatureSize(), nullptr);
-    COruObjectList* workspaces = features->getWorkspaces();
+    TOruRef<COruObjectList> workspaces(features->getWorkspaces());
     EXPECT_EQ(1, workspaces->getCount());
-    workspaces->release();
-    layer->release();
-    query->release();
+    workspaces.reset();
+    layer.reset();
+    query.reset();
     IOruObject* o = document->queryInterface(9010);
     EXPECT_EQ(o, nullptr);
-    document->release();
 }
 
 // The separators declared in ENVIRONMENT govern every coordinate of the
@@ -241,7 +234,7 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesEnvironmentAfterQuery) {
         "<SPATIALQUERY><SPATIALFILTER relation='area_intersection'><MULTIPOINT><COORDS>"
         "1|2#3|4</COORDS></MULTIPOINT></SPATIALFILTER></SPATIALQUERY>";
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(
                   createVxlGetFeatures, context.ctx,
@@ -252,7 +245,7 @@ TEST_F(VxlRequestDocumentsTest, GetFeaturesEnvironmentAfterQuery) {
     EXPECT_NE(written.find("<POINT x=\"3\" y=\"4\" />"), std::string::npos) << written;
     EXPECT_EQ(u'|', document->getCSeparator()->getUChar());
     EXPECT_EQ(u'#', document->getTSeparator()->getUChar());
-    document->release();
+    document.reset();
     EXPECT_EQ(u',', context.ctx->getCSeparator());
 }
 
@@ -264,7 +257,7 @@ TEST(VxlRequestDocumentsVersion, Version11SeparatorsReachChildren) {
         "<SPATIALQUERY><SPATIALFILTER relation='area_intersection'><MULTIPOINT><COORDS>"
         "5 6;7 8</COORDS></MULTIPOINT></SPATIALFILTER></SPATIALQUERY>";
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlGetFeatures, context.ctx,
                                 "<GET_FEATURES>" + kLayerQ + filter + "</GET_FEATURES>", written,
@@ -273,7 +266,6 @@ TEST(VxlRequestDocumentsVersion, Version11SeparatorsReachChildren) {
     EXPECT_EQ(u' ', document->getCSeparator()->getUChar());
     EXPECT_EQ(u';', document->getTSeparator()->getUChar());
     EXPECT_EQ("1.1", vxlUtf8(document->getVersion()->toString(nullptr)));
-    document->release();
 }
 
 struct CreatorRow {
@@ -343,14 +335,13 @@ TEST_F(VxlRequestDocumentsTest, CreatorsAnswerTheirTypes) {
     };
     for (const auto& c : creators) {
         std::string written;
-        IVxlDocument* document = nullptr;
+        TOruRef<IVxlDocument> document;
         vxlCreateDocument(c.first, context.ctx, "<X/>", written, &document);
         EXPECT_EQ(c.second, document->getType());
-        IOruObject* own = document->queryInterface(c.second);
-        ASSERT_NE(own, nullptr);
-        own->release();
+        TOruRef<IOruObject> own(document->queryInterface(c.second));
+        ASSERT_NE(own.get(), nullptr);
+        own.reset();
         EXPECT_EQ(document->queryInterface(VXL_IID_CONFIG), nullptr);
-        document->release();
     }
 }
 

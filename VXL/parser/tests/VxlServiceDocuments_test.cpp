@@ -120,43 +120,43 @@ TEST_F(VxlServiceDocumentsTest, PathLikeServiceNamesRefused) {
             const bool add = creator == createVxlAddService;
             const std::string tag = add ? "ADDSERVICE" : "CHANGESERVICE";
             std::string written;
-            IVxlDocument* document = nullptr;
+            TOruRef<IVxlDocument> document;
             int status = vxlCreateDocument(creator, context.ctx,
                                            "<" + tag + " name='" + name + "'><CONFIG>" + kMap +
                                                "</CONFIG></" + tag + ">",
                                            written, &document);
             EXPECT_EQ(add ? VXL_ADDSERVICE_NAMENOTFOUND : VXL_CHANGESERVICE_NAMENOTFOUND, status)
                 << name;
-            CVxlAttrImpl* serviceName = add ? static_cast<IVxlAddService*>(document)->getName()
-                                            : static_cast<IVxlChangeService*>(document)->getName();
+            CVxlAttrImpl* serviceName =
+                add ? static_cast<IVxlAddService*>(document.get())->getName()
+                    : static_cast<IVxlChangeService*>(document.get())->getName();
             EXPECT_FALSE(serviceName->isSet()) << name;
-            IVxlMap* map = static_cast<IVxlConfig*>(document)->getMap();
+            IVxlMap* map = static_cast<IVxlConfig*>(document.get())->getMap();
             EXPECT_EQ(map, nullptr);
-            document->release();
         }
     }
 }
 
 TEST_F(VxlServiceDocumentsTest, ContentTypesAndInterfaces) {
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlConfig, context.ctx, "<CONFIG type='BIN'>QUJD</CONFIG>",
                                 written, &document));
-    IVxlConfig* config = static_cast<IVxlConfig*>(document);
+    IVxlConfig* config = static_cast<IVxlConfig*>(document.get());
     EXPECT_EQ("QUJD", vxlUtf8(config->getBase64EncodedContent()->getString()));
     EXPECT_EQ(config->getMap(), nullptr);
     EXPECT_EQ(config->getEnvironment(), nullptr);
     EXPECT_EQ(VXL_IID_CONFIG, document->getType());
     EXPECT_EQ(document->queryInterface(VXL_IID_ADDSERVICE), nullptr);
-    document->release();
+    document.reset();
 
     // An element as first child leaves the content unset.
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlConfig, context.ctx,
                                 "<CONFIG type='bin'><X/>QUJD</CONFIG>", written, &document));
-    EXPECT_FALSE(static_cast<IVxlConfig*>(document)->getBase64EncodedContent()->isSet());
-    document->release();
+    EXPECT_FALSE(static_cast<IVxlConfig*>(document.get())->getBase64EncodedContent()->isSet());
+    document.reset();
 
     ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlChangeService, context.ctx,
                                              "<CHANGESERVICE name='s'><CONFIG><ENVIRONMENT/>" +
@@ -164,14 +164,12 @@ TEST_F(VxlServiceDocumentsTest, ContentTypesAndInterfaces) {
                                              written, &document));
     EXPECT_EQ(VXL_IID_CHANGESERVICE, document->getType());
     for (long id : {24L, 9000L, 9002L, 9003L, 9006L}) {
-        IOruObject* o = document->queryInterface(id);
-        ASSERT_NE(o, nullptr) << id;
-        o->release();
+        TOruRef<IOruObject> o(document->queryInterface(id));
+        ASSERT_NE(o.get(), nullptr) << id;
     }
-    IVxlEnvironment* environment = static_cast<IVxlConfig*>(document)->getEnvironment();
-    ASSERT_NE(environment, nullptr);
-    environment->release();
-    document->release();
+    TOruRef<IVxlEnvironment> environment(
+        static_cast<IVxlConfig*>(document.get())->getEnvironment());
+    ASSERT_NE(environment.get(), nullptr);
 }
 
 // ADDSERVICE takes the DPI of its SCREEN before the map is read;
@@ -180,17 +178,17 @@ TEST_F(VxlServiceDocumentsTest, ScreenDpiOnlyForAddService) {
     const std::string body =
         "<CONFIG><ENVIRONMENT><SCREEN dpi='120'/></ENVIRONMENT>" + kMap + "</CONFIG>";
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlAddService, context.ctx,
                                              "<ADDSERVICE name='s'>" + body + "</ADDSERVICE>",
                                              written, &document));
-    EXPECT_DOUBLE_EQ(120.0, static_cast<CVxlAddService*>(document)->getMapDPI());
-    document->release();
+    EXPECT_DOUBLE_EQ(120.0, static_cast<CVxlAddService*>(document.get())->getMapDPI());
+    document.reset();
     ASSERT_EQ(VXL_SUCCESS, vxlCreateDocument(createVxlChangeService, context.ctx,
                                              "<CHANGESERVICE name='s'>" + body + "</CHANGESERVICE>",
                                              written, &document));
-    EXPECT_DOUBLE_EQ(96.0, static_cast<CVxlChangeService*>(document)->getMapDPI());
-    document->release();
+    EXPECT_DOUBLE_EQ(96.0, static_cast<CVxlChangeService*>(document.get())->getMapDPI());
+    document.reset();
     EXPECT_DOUBLE_EQ(96.0, context.ctx->getDPI());
 }
 
@@ -198,7 +196,7 @@ TEST_F(VxlServiceDocumentsTest, ScreenDpiOnlyForAddService) {
 // map is read with, and the document reports them.
 TEST_F(VxlServiceDocumentsTest, EnvironmentSeparatorsReachTheMap) {
     std::string written;
-    IVxlDocument* document = nullptr;
+    TOruRef<IVxlDocument> document;
     ASSERT_EQ(VXL_SUCCESS,
               vxlCreateDocument(createVxlConfig, context.ctx,
                                 "<CONFIG>" + kMap +
@@ -207,7 +205,7 @@ TEST_F(VxlServiceDocumentsTest, EnvironmentSeparatorsReachTheMap) {
                                 written, &document));
     EXPECT_EQ(u' ', document->getCSeparator()->getUChar());
     EXPECT_EQ(u';', document->getTSeparator()->getUChar());
-    document->release();
+    document.reset();
     EXPECT_EQ(u',', context.ctx->getCSeparator());
 }
 

@@ -61,8 +61,8 @@ TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     getVXLErrorMsg(138, msg); // no handler: empty
     EXPECT_TRUE(msg.isEmpty());
 
-    VxlCatalogHandler* h = new VxlCatalogHandler();
-    install(h);
+    TOruRef<VxlCatalogHandler> h(new VxlCatalogHandler());
+    install(h.get());
     getVXLErrorMsg(138, msg);
     EXPECT_NE(utf8(msg).find("name"), std::string::npos) << utf8(msg);
     getVXLErrorMsg(144, msg);
@@ -70,7 +70,6 @@ TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     getVXLErrorMsg(13, msg);
     EXPECT_FALSE(msg.isEmpty());
     EXPECT_EQ(utf8(msg).find("legendpath"), std::string::npos); // replaced, not appended
-    h->release();
 }
 
 // Only the messages given an argument have a placeholder, and each gets it:
@@ -97,8 +96,8 @@ TEST_F(VxlStatusTest, PlaceholdersGetTheirArguments) {
     }
     ures_close(rb);
 
-    VxlCatalogHandler* h = new VxlCatalogHandler();
-    install(h);
+    TOruRef<VxlCatalogHandler> h(new VxlCatalogHandler());
+    install(h.get());
     COruUString msg;
     Formattable name(icu::UnicodeString(u"FANCYRENDERER"));
     getMsg(msg, "kellvxlprsr", "VXL_RENDERER_UNKNOWN", &name);
@@ -108,16 +107,14 @@ TEST_F(VxlStatusTest, PlaceholdersGetTheirArguments) {
     getVXLErrorMsg(VXL_RENDERER_UNKNOWN, msg);
     EXPECT_NE(utf8(msg).find("ODDRENDERER"), std::string::npos) << utf8(msg);
     vxlNoteUnknownRenderer(nullptr);
-    h->release();
 }
 
 TEST_F(VxlStatusTest, DefaultHandlerGivesKeyAndArgument) {
-    COruErrorHandlerImpl* h = new COruErrorHandlerImpl();
-    install(h);
+    TOruRef<COruErrorHandlerImpl> h(new COruErrorHandlerImpl());
+    install(h.get());
     COruUString msg;
     getVXLErrorMsg(140, msg);
     EXPECT_EQ(utf8(msg), "VXL_OUTPUT_ATTR_REQUIRED path");
-    h->release();
 }
 
 } // namespace

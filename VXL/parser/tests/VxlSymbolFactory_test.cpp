@@ -246,32 +246,30 @@ TEST(VxlSymbolFactory, RoundTrips) {
         VxlTestDom dom(k.xml);
         ASSERT_NE(dom.root(), nullptr);
         COruUString prefix(k.prefix);
-        IVxlSymbol* s = nullptr;
-        int status = createSymbol(dom.root(), s, prefix, c.ctx);
+        TOruRef<IVxlSymbol> s;
+        int status = createSymbol(dom.root(), vxlOut(s), prefix, c.ctx);
         EXPECT_EQ(status, k.status);
         if (status != VXL_SUCCESS) {
-            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(s.get(), nullptr);
             continue;
         }
-        ASSERT_NE(s, nullptr);
-        const std::string text = written(s);
+        ASSERT_NE(s.get(), nullptr);
+        const std::string text = written(s.get());
         EXPECT_EQ(text, k.written);
-        EXPECT_EQ(written(s, 1), text) << "toString2 with flag 1";
-        EXPECT_EQ(written(s, 0), k.withoutPaths ? k.withoutPaths : k.written);
+        EXPECT_EQ(written(s.get(), 1), text) << "toString2 with flag 1";
+        EXPECT_EQ(written(s.get(), 0), k.withoutPaths ? k.withoutPaths : k.written);
         // The written text reads back to the same text.
         {
             VxlTestDom again(text);
             ASSERT_NE(again.root(), nullptr) << "written text is not well-formed";
-            IVxlSymbol* copy = nullptr;
-            ASSERT_EQ(createSymbol(again.root(), copy, c.ctx), VXL_SUCCESS);
-            EXPECT_EQ(written(copy), text);
-            copy->release();
+            TOruRef<IVxlSymbol> copy;
+            ASSERT_EQ(createSymbol(again.root(), vxlOut(copy), c.ctx), VXL_SUCCESS);
+            EXPECT_EQ(written(copy.get()), text);
         }
         s->removePrefix();
-        EXPECT_EQ(written(s), k.unprefixed ? k.unprefixed : k.written);
+        EXPECT_EQ(written(s.get()), k.unprefixed ? k.unprefixed : k.written);
         s->removePrefix(); // a second call changes nothing
-        EXPECT_EQ(written(s), k.unprefixed ? k.unprefixed : k.written);
-        s->release();
+        EXPECT_EQ(written(s.get()), k.unprefixed ? k.unprefixed : k.written);
     }
 }
 
@@ -301,15 +299,13 @@ TEST(VxlSymbolFactory, InterfaceChains) {
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.xml);
         VxlTestDom dom(k.xml);
-        IVxlSymbol* s = nullptr;
-        ASSERT_EQ(createSymbol(dom.root(), s, c.ctx), VXL_SUCCESS);
+        TOruRef<IVxlSymbol> s;
+        ASSERT_EQ(createSymbol(dom.root(), vxlOut(s), c.ctx), VXL_SUCCESS);
         EXPECT_EQ(s->getSymbolType(), k.id);
         for (long id : {static_cast<long>(ORU_IID_OBJECT), static_cast<long>(VXL_IID_OBJECT),
                         static_cast<long>(VXL_IID_SYMBOL), k.id}) {
-            IOruObject* o = s->queryInterface(id);
-            EXPECT_EQ(o, static_cast<IOruObject*>(s)) << id;
-            if (o)
-                o->release();
+            TOruRef<IOruObject> o(s->queryInterface(id));
+            EXPECT_EQ(o.get(), static_cast<IOruObject*>(s.get())) << id;
         }
         for (long id = VXL_IID_SIMPLEMARKERSYMBOL; id <= VXL_IID_CHARTSYMBOL; ++id)
             if (id != k.id) {
@@ -318,7 +314,6 @@ TEST(VxlSymbolFactory, InterfaceChains) {
         EXPECT_EQ(s->queryInterface(VXL_IID_ACETATETEXTMARKERSYMBOL), nullptr);
         EXPECT_EQ(s->queryInterface(VXL_IID_RENDERER), nullptr);
         EXPECT_EQ(s->clone(), nullptr);
-        s->release();
     }
 }
 
@@ -336,17 +331,15 @@ TEST(VxlSymbolFactory, UnknownNameLeavesOutUntouched) {
 TEST(VxlSymbolFactory, TagNameKeepsTheRequestsCase) {
     VxlTestContext c;
     VxlTestDom dom("<SimpleLineSymbol color='1,2,3'/>");
-    IVxlSymbol* s = nullptr;
-    ASSERT_EQ(createSymbol(dom.root(), s, c.ctx), VXL_SUCCESS);
+    TOruRef<IVxlSymbol> s;
+    ASSERT_EQ(createSymbol(dom.root(), vxlOut(s), c.ctx), VXL_SUCCESS);
     EXPECT_EQ(vxlUtf8(*s->getTagName()), "SimpleLineSymbol");
-    IOruObject* o = s->queryInterface(VXL_IID_SIMPLELINESYMBOL);
-    ASSERT_NE(o, nullptr);
-    auto* line = static_cast<IVxlSimpleLineSymbol*>(s);
+    TOruRef<IOruObject> o(s->queryInterface(VXL_IID_SIMPLELINESYMBOL));
+    ASSERT_NE(o.get(), nullptr);
+    auto* line = static_cast<IVxlSimpleLineSymbol*>(s.get());
     unsigned char r, g, b;
     line->getColor()->getColor(r, g, b);
     EXPECT_EQ(r + g + b, 6);
-    o->release();
-    s->release();
 }
 
 // Markup in any attribute value is written back escaped, so the written text
@@ -357,29 +350,27 @@ TEST(VxlSymbolFactory, MarkupInValuesIsEscaped) {
         "<SHIELDSYMBOL type='&quot;/&gt;&lt;EVIL x=&apos;1&apos;/&gt;' font='a&amp;b' "
         "labelmode='&lt;!--'/>";
     VxlTestDom dom(xml);
-    IVxlSymbol* s = nullptr;
-    ASSERT_EQ(createSymbol(dom.root(), s, c.ctx), VXL_SUCCESS);
-    auto* shield = static_cast<CVxlShieldSymbol*>(s);
+    TOruRef<IVxlSymbol> s;
+    ASSERT_EQ(createSymbol(dom.root(), vxlOut(s), c.ctx), VXL_SUCCESS);
+    auto* shield = static_cast<CVxlShieldSymbol*>(s.get());
     EXPECT_EQ(vxlUtf8(shield->getType()->getString()), "\"/><EVIL x='1'/>");
-    const std::string text = written(s);
+    const std::string text = written(s.get());
     EXPECT_EQ(text,
               "<SHIELDSYMBOL type=\"&quot;/&gt;&lt;EVIL x=&apos;1&apos;/&gt;\" font=\"a&amp;b\" "
               "labelmode=\"&lt;!--\" />\r\n");
     VxlTestDom again(text);
     ASSERT_NE(again.root(), nullptr);
     EXPECT_EQ(again.root()->getChildNodes()->getLength(), 0u);
-    s->release();
 }
 
 TEST(VxlSymbolFactory, TextAndTrueTypeKeepThePlainFontForTheDrawing) {
     VxlTestContext c;
     VxlTestDom dom("<TRUETYPEMARKERSYMBOL character='1' font='A&amp;B'/>");
-    IVxlSymbol* s = nullptr;
-    ASSERT_EQ(createSymbol(dom.root(), s, c.ctx), VXL_SUCCESS);
-    auto* tt = static_cast<CVxlTrueTypeMarkerSymbol*>(s);
+    TOruRef<IVxlSymbol> s;
+    ASSERT_EQ(createSymbol(dom.root(), vxlOut(s), c.ctx), VXL_SUCCESS);
+    auto* tt = static_cast<CVxlTrueTypeMarkerSymbol*>(s.get());
     EXPECT_EQ(vxlUtf8(tt->getFont()->getString()), "A&B");
-    EXPECT_NE(written(s).find("font=\"A&amp;B\""), std::string::npos);
-    s->release();
+    EXPECT_NE(written(s.get()).find("font=\"A&amp;B\""), std::string::npos);
 }
 
 // Doubles are printed by the formatter handed to the writer, or by the
@@ -387,24 +378,22 @@ TEST(VxlSymbolFactory, TextAndTrueTypeKeepThePlainFontForTheDrawing) {
 TEST(VxlSymbolFactory, DoublesFollowTheWritersFormatter) {
     VxlTestContext c;
     VxlTestDom dom("<SIMPLELINESYMBOL transparency='0.50' width='2'/>");
-    IVxlSymbol* s = nullptr;
-    ASSERT_EQ(createSymbol(dom.root(), s, c.ctx), VXL_SUCCESS);
-    CFormatter* german = vxlTestFormatter("de", "DE");
+    TOruRef<IVxlSymbol> s;
+    ASSERT_EQ(createSymbol(dom.root(), vxlOut(s), c.ctx), VXL_SUCCESS);
+    TOruRef<CFormatter> german(vxlTestFormatter("de", "DE"));
     COruUString out;
-    s->toString(out, german);
+    s->toString(out, german.get());
     EXPECT_EQ(vxlUtf8(out), "<SIMPLELINESYMBOL transparency=\"0,5\" width=\"2\" />\r\n");
-    EXPECT_EQ(written(s), "<SIMPLELINESYMBOL transparency=\"0.5\" width=\"2\" />\r\n");
-    german->release();
-    s->release();
+    EXPECT_EQ(written(s.get()), "<SIMPLELINESYMBOL transparency=\"0.5\" width=\"2\" />\r\n");
 }
 
 TEST(VxlSymbolFactory, ThreeArgumentFormHasNoPrefix) {
     VxlTestContext c;
     VxlTestDom dom("<TRUETYPEMARKERSYMBOL characterfield='SYM' anglefield='ROT'/>");
-    IVxlSymbol* s = nullptr;
-    ASSERT_EQ(createSymbol(dom.root(), s, c.ctx), VXL_SUCCESS);
-    EXPECT_EQ(written(s), "<TRUETYPEMARKERSYMBOL characterfield=\"SYM\" anglefield=\"ROT\" />\r\n");
-    s->release();
+    TOruRef<IVxlSymbol> s;
+    ASSERT_EQ(createSymbol(dom.root(), vxlOut(s), c.ctx), VXL_SUCCESS);
+    EXPECT_EQ(written(s.get()),
+              "<TRUETYPEMARKERSYMBOL characterfield=\"SYM\" anglefield=\"ROT\" />\r\n");
 }
 
 // A context without a formatter leaves every typed attribute unset.

@@ -14,27 +14,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root)
         return 0;
 
-    CFormatter* f = vxlFuzzFormatter();
+    TOruRef<CFormatter> f(vxlFuzzFormatter());
     for (const char16_t* version : {u"1.0", u"1.1"}) {
-        CContext context(f);
+        CContext context(f.get());
         COruUString ver(version);
         context.setVxlVersion(ver.getBuffer(), ver.length());
-        CVxlAcetateObject* object = new CVxlAcetateObject(&context);
+        TOruRef<CVxlAcetateObject> object(new CVxlAcetateObject(&context));
         int status = object->read(root);
         COruUString out;
-        object->toString(out, f);
+        object->toString(out, f.get());
         if (status == VXL_SUCCESS) {
-            IVxlObject* child = object->getObject();
-            if (!child)
+            TOruRef<IVxlObject> child(object->getObject());
+            if (!child.get())
                 __builtin_trap();
-            IOruObject* same = child->queryInterface(object->getObjectType());
-            if (same != child)
+            TOruRef<IOruObject> same(child->queryInterface(object->getObjectType()));
+            if (same.get() != child.get())
                 __builtin_trap();
-            same->release();
-            child->release();
         }
-        object->release();
     }
-    f->release();
     return 0;
 }

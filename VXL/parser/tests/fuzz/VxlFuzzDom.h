@@ -14,6 +14,7 @@
 
 #include "CFormatter.h"
 #include "COruUString.h"
+#include "OruObjectImpl.h"
 
 // Starts Xerces-C on the first call; it stays up for the fuzzing process.
 inline bool vxlFuzzStartXerces() {
@@ -55,11 +56,12 @@ inline CFormatter* vxlFuzzFormatter() {
     return new CFormatter(language, country, variant);
 }
 
-// Reads `root` into `object`, writes it back and releases it; the status of
-// the read does not matter, only that neither step misbehaves.
+// Reads `root` into `object` (the reference passes to this call) and writes
+// it back; the status of the read does not matter, only that neither step
+// misbehaves.
 template <class T> void vxlFuzzReadWrite(T* object, xercesc::DOMElement* root) {
-    object->read(root);
+    TOruRef<T> held(object);
+    held->read(root);
     COruUString out;
-    object->toString(out, nullptr);
-    object->release();
+    held->toString(out, nullptr);
 }

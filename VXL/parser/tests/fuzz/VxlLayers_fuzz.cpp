@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root)
         return 0;
 
-    CFormatter* formatter = vxlFuzzFormatter();
-    CContext ctx(formatter);
-    formatter->release();
+    TOruRef<CFormatter> formatter(vxlFuzzFormatter());
+    CContext ctx(formatter.get());
+    formatter.reset();
 
     vxlFuzzReadWrite(new CVxlMap(&ctx), root);
     vxlFuzzReadWrite(new CVxlPropertiesImpl(&ctx), root);

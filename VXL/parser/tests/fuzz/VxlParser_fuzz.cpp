@@ -18,10 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     COruString bytes(text.c_str());
     parser->parse(bytes);
-    if (IVxlDocument* document = parser->getDocument()) {
+    if (TOruRef<IVxlDocument> document{parser->getDocument()}) {
         COruUString out;
         document->toString(out, nullptr);
-        document->release();
     }
     return 0;
 }

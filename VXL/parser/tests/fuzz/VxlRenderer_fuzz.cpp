@@ -15,23 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root)
         return 0;
 
-    CFormatter* f = vxlFuzzFormatter();
-    CContext context(f);
+    TOruRef<CFormatter> f(vxlFuzzFormatter());
+    CContext context(f.get());
     COruUString prefix(u"T");
     IVxlRenderer* renderer = nullptr;
     int status = createRenderer(root, renderer, prefix, &context);
+    TOruRef<IVxlRenderer> held(renderer);
     if (status == VXL_SUCCESS) {
         if (!renderer)
             __builtin_trap();
         COruUString out;
         renderer->toString(out, nullptr);
-        renderer->toString2(out, 192.0, 0, f);
+        renderer->toString2(out, 192.0, 0, f.get());
         renderer->removePrefix();
-        renderer->toString(out, f);
-        renderer->release();
+        renderer->toString(out, f.get());
     } else if (renderer) {
         __builtin_trap();
     }
-    f->release();
     return 0;
 }

@@ -26,10 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         context.setVxlVersion(u"1.1", 3);
     IVxlDocument* document = nullptr;
     creator(&context, data[0] & 0x40 ? 1 : 0, root, &document);
-    if (document) {
+    if (TOruRef<IVxlDocument> held{document}) {
         COruUString out;
-        document->toString(out, nullptr);
-        document->release();
+        held->toString(out, nullptr);
     }
     return 0;
 }

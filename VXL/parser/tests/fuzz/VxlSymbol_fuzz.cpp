@@ -14,23 +14,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root)
         return 0;
 
-    CFormatter* f = vxlFuzzFormatter();
-    CContext context(f);
+    TOruRef<CFormatter> f(vxlFuzzFormatter());
+    CContext context(f.get());
     COruUString prefix(u"T");
     IVxlSymbol* symbol = nullptr;
     int status = createSymbol(root, symbol, prefix, &context);
+    TOruRef<IVxlSymbol> held(symbol);
     if (status == VXL_SUCCESS) {
         if (!symbol)
             __builtin_trap();
         COruUString out;
         symbol->toString(out, nullptr);
-        symbol->toString2(out, 0, f);
+        symbol->toString2(out, 0, f.get());
         symbol->removePrefix();
-        symbol->toString(out, f);
-        symbol->release();
+        symbol->toString(out, f.get());
     } else if (status != VXL_SYMBOL_UNKNOWN && symbol) {
         __builtin_trap();
     }
-    f->release();
     return 0;
 }

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root)
         return 0;
 
-    CFormatter* formatter = vxlFuzzFormatter();
-    CContext ctx(formatter);
-    formatter->release();
+    TOruRef<CFormatter> formatter(vxlFuzzFormatter());
+    CContext ctx(formatter.get());
+    formatter.reset();
     COruUString prefix(u"T");
 
     vxlFuzzReadWrite(new CVxlWorkspaceImpl(&ctx), root);
