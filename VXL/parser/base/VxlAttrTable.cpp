@@ -15,6 +15,8 @@ void vxlInitAttrTable(CContext* context, CVxlAttrImpl* attrs, int count) {
 int vxlReadAttrTable(xercesc::DOMElement* element, const VxlAttrSpec* table, CVxlAttrImpl* attrs,
                      int begin, int end) {
     for (int i = begin; i < end; ++i) {
+        if (table[i].unlessSet >= 0 && attrs[table[i].unlessSet].isSet())
+            continue;
         attrs[i].set(vxlAttribute(element, table[i].name), table[i].type, table[i].escape);
         if (table[i].missing && !attrs[i].isSet())
             return table[i].missing;
@@ -35,6 +37,12 @@ void vxlWriteAttrTable(COruUString& out, const VxlAttrSpec* table, const VxlAttr
         const VxlAttrOut& o = order[k];
         CVxlAttrImpl& a = attrs[o.index];
         const char16_t* name = o.name ? o.name : table[o.index].name;
+        if (o.unset && !a.isSet() &&
+            (o.form == VXL_WRITE_TEXT || o.form == VXL_WRITE_NUMBER ||
+             o.form == VXL_WRITE_ESCAPED)) {
+            append(name, icu::UnicodeString(o.unset), false);
+            continue;
+        }
         switch (o.form) {
         case VXL_WRITE_ALWAYS:
             append(name, a.getString(), true);

@@ -18,13 +18,16 @@ class COruUString;
 class CVxlAttrImpl;
 
 // One attribute: its name, value type, the status `read` answers when it is
-// unset (0: optional; the reading stops there) and whether its text is
-// stored escaped for XML.
+// unset (0: optional; the reading stops there), whether its text is stored
+// escaped for XML and, for an attribute that gives way to another (an id
+// beside a text that wins over it), the index of that other attribute: it is
+// read only while the other is unset.
 struct VxlAttrSpec {
     const char16_t* name;
     CVxlAttr::AttrType type;
     int missing = 0;
     bool escape = false;
+    int unlessSet = -1;
 };
 
 // How an attribute is written back.
@@ -38,12 +41,15 @@ enum VxlWriteForm {
     VXL_WRITE_ESCAPED_ALWAYS = 6, // a text stored escaped already, empty when unset
 };
 
-// One written attribute: index into the attribute array, form, and the name
-// when it differs from the reading table's (a second copy of an attribute).
+// One written attribute: index into the attribute array, form, the name
+// when it differs from the reading table's (a second copy of an attribute)
+// and, for the forms that skip an unset attribute, a text written as it
+// stands in its place instead.
 struct VxlAttrOut {
     int index;
     VxlWriteForm form;
     const char16_t* name = nullptr;
+    const char16_t* unset = nullptr;
 };
 
 // Gives each of `count` attributes the context's formatter.

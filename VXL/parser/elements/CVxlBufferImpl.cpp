@@ -1,14 +1,32 @@
 #include "CVxlBufferImpl.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlLayerImpl.h"
 #include "CVxlQueryImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 namespace {
+
+const VxlAttrSpec kBufferAttrs[] = {
+    {u"distance", CVxlAttr::DOUBLE, VXL_BUFFER_DISTANCENOTFOUND},
+    {u"smoothedges", CVxlAttr::DOUBLE},
+    {u"bufferunits", CVxlAttr::STRING},
+    {u"project", CVxlAttr::BOOL},
+};
+static_assert(std::size(kBufferAttrs) == CVxlBufferImpl::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kBufferWritten[] = {
+    {CVxlBufferImpl::A_SMOOTHEDGES, VXL_WRITE_NUMBER},
+    {CVxlBufferImpl::A_DISTANCE, VXL_WRITE_NUMBER},
+    {CVxlBufferImpl::A_BUFFERUNITS, VXL_WRITE_NUMBER},
+    {CVxlBufferImpl::A_PROJECT, VXL_WRITE_NUMBER},
+};
 // Tests put a stand-in here; a BUFFER's TARGETLAYER is otherwise always read
 // as a layer, whatever was created before.
 VxlTargetLayerReader g_targetLayerReader = nullptr;
@@ -19,7 +37,7 @@ void CVxlBufferImpl::setTargetLayerReader(VxlTargetLayerReader reader) {
 }
 
 CVxlBufferImpl::CVxlBufferImpl(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_distance, m_smoothEdges, m_bufferUnits, m_project);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlBufferImpl::~CVxlBufferImpl() {
@@ -40,12 +58,9 @@ int CVxlBufferImpl::read(xercesc::DOMElement* element) {
     // real request before it can exhaust the stack.
     if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
-    m_distance.set(vxlAttribute(element, u"distance"), CVxlAttr::DOUBLE, false);
-    if (!m_distance.isSet())
-        return VXL_BUFFER_DISTANCENOTFOUND;
-    m_smoothEdges.set(vxlAttribute(element, u"smoothedges"), CVxlAttr::DOUBLE, false);
-    m_bufferUnits.set(vxlAttribute(element, u"bufferunits"), CVxlAttr::STRING, false);
-    m_project.set(vxlAttribute(element, u"project"), CVxlAttr::BOOL, false);
+    const int attrStatus = vxlReadAttrTable(element, kBufferAttrs, m_attrs, 0, A_COUNT);
+    if (attrStatus != VXL_SUCCESS)
+        return attrStatus;
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
@@ -72,14 +87,8 @@ IVxlQuery* CVxlBufferImpl::getQuery() {
 
 void CVxlBufferImpl::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<BUFFER");
-    if (m_smoothEdges.isSet())
-        vxlAppendAttr(out, u"smoothedges", m_smoothEdges, formatter, true);
-    if (m_distance.isSet())
-        vxlAppendAttr(out, u"distance", m_distance, formatter, true);
-    if (m_bufferUnits.isSet())
-        vxlAppendAttr(out, u"bufferunits", m_bufferUnits, formatter, true);
-    if (m_project.isSet())
-        vxlAppendAttr(out, u"project", m_project, formatter, true);
+    vxlWriteAttrTable(out, kBufferAttrs, kBufferWritten, std::size(kBufferWritten), m_attrs,
+                      formatter, 1);
     out.append(u">\r\n");
     if (m_pTargetLayer)
         m_pTargetLayer->toString(out, formatter);

@@ -18,6 +18,9 @@ typedef int (*VxlTargetLayerReader)(CContext* parent, xercesc::DOMElement* eleme
 // first TARGETLAYER and the first QUERY or SPATIALQUERY.
 class CVxlBufferImpl : public TVxlObject<IVxlBuffer, VXL_IID_BUFFER> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_DISTANCE, A_SMOOTHEDGES, A_BUFFERUNITS, A_PROJECT, A_COUNT };
+
     explicit CVxlBufferImpl(CContext* parent);
     ~CVxlBufferImpl() override;
 
@@ -26,10 +29,10 @@ class CVxlBufferImpl : public TVxlObject<IVxlBuffer, VXL_IID_BUFFER> {
 
     IVxlObject* getTargetLayer() override;
     IVxlQuery* getQuery() override;
-    CVxlAttrImpl* getDistance() override { return &m_distance; }
-    CVxlAttrImpl* getSmoothEdges() override { return &m_smoothEdges; }
-    CVxlAttrImpl* getBufferUnits() override { return &m_bufferUnits; }
-    CVxlAttrImpl* getProject() override { return &m_project; }
+    CVxlAttrImpl* getDistance() override { return &m_attrs[A_DISTANCE]; }
+    CVxlAttrImpl* getSmoothEdges() override { return &m_attrs[A_SMOOTHEDGES]; }
+    CVxlAttrImpl* getBufferUnits() override { return &m_attrs[A_BUFFERUNITS]; }
+    CVxlAttrImpl* getProject() override { return &m_attrs[A_PROJECT]; }
 
     // A TARGETLAYER is read as a layer; tests may put a stand-in reader here
     // (null restores the layer reader).
@@ -40,9 +43,6 @@ class CVxlBufferImpl : public TVxlObject<IVxlBuffer, VXL_IID_BUFFER> {
 
     IVxlObject* m_pTargetLayer = nullptr;
     CVxlQueryImpl* m_pQuery = nullptr;
-    CVxlAttrImpl m_distance;
-    CVxlAttrImpl m_smoothEdges;
-    CVxlAttrImpl m_bufferUnits;
-    CVxlAttrImpl m_project;
+    CVxlAttrImpl m_attrs[A_COUNT];
     bool m_hasTargetLayer = false;
 };

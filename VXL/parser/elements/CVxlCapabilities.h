@@ -10,6 +10,9 @@
 // setting a service puts there before writing its service information.
 class CVxlCapabilities : public TVxlObject<IVxlCapabilities, VXL_IID_CAPABILITIES> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_FORBIDDEN, A_DISABLEDTYPES, A_RETURNGEOMETRY, A_COUNT };
+
     explicit CVxlCapabilities(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -17,12 +20,10 @@ class CVxlCapabilities : public TVxlObject<IVxlCapabilities, VXL_IID_CAPABILITIE
     void create(COruUString& forbidden, COruUString& disabledtypes);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getForbidden() override { return &m_forbidden; }
-    CVxlAttrImpl* getDisableGeometry() override { return &m_returnGeometry; }
-    void setDisableGeometry(COruUString& value) override { m_returnGeometry.set(value); }
+    CVxlAttrImpl* getForbidden() override { return &m_attrs[A_FORBIDDEN]; }
+    CVxlAttrImpl* getDisableGeometry() override { return &m_attrs[A_RETURNGEOMETRY]; }
+    void setDisableGeometry(COruUString& value) override { m_attrs[A_RETURNGEOMETRY].set(value); }
 
   private:
-    CVxlAttrImpl m_disabledTypes;
-    CVxlAttrImpl m_forbidden;
-    CVxlAttrImpl m_returnGeometry;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,27 +1,46 @@
 #include "CVxlCoordSysImpl.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+// A text wins over an id: the id is read only without the text. The texts
+// are kept once more escaped, for writing.
+const VxlAttrSpec kCoordSysAttrs[] = {
+    {u"string", CVxlAttr::STRING},
+    {u"string", CVxlAttr::STRING, 0, true},
+    {u"id", CVxlAttr::INT, 0, false, CVxlCoordSysImpl::A_STRING},
+    {u"datumtransformstring", CVxlAttr::STRING},
+    {u"datumtransformstring", CVxlAttr::STRING, 0, true},
+    {u"datumtransformid", CVxlAttr::INT, 0, false, CVxlCoordSysImpl::A_DATUMSTRING},
+};
+static_assert(std::size(kCoordSysAttrs) == CVxlCoordSysImpl::A_COUNT, "one row per attribute");
+
+// Each attribute is followed by one blank.
+const VxlAttrOut kCoordSysWritten[] = {
+    {CVxlCoordSysImpl::A_ID, VXL_WRITE_NUMBER},
+    {CVxlCoordSysImpl::A_STRING_ESCAPED, VXL_WRITE_ESCAPED},
+    {CVxlCoordSysImpl::A_DATUMID, VXL_WRITE_NUMBER},
+    {CVxlCoordSysImpl::A_DATUMSTRING_ESCAPED, VXL_WRITE_ESCAPED},
+};
+
+} // namespace
+
 CVxlCoordSysImpl::CVxlCoordSysImpl(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_id, m_string, m_datumId, m_datumString, m_writtenString, m_writtenDatumString);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlCoordSysImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    const UChar* text = vxlAttribute(element, u"string");
-    m_string.set(text, CVxlAttr::STRING, false);
-    m_writtenString.set(text, CVxlAttr::STRING, true);
-    if (!m_string.isSet())
-        m_id.set(vxlAttribute(element, u"id"), CVxlAttr::INT, false);
-    const UChar* datum = vxlAttribute(element, u"datumtransformstring");
-    m_datumString.set(datum, CVxlAttr::STRING, false);
-    m_writtenDatumString.set(datum, CVxlAttr::STRING, true);
-    if (!m_datumString.isSet())
-        m_datumId.set(vxlAttribute(element, u"datumtransformid"), CVxlAttr::INT, false);
-    if (!m_id.isSet() && !m_string.isSet() && !m_datumId.isSet() && !m_datumString.isSet())
+    vxlReadAttrTable(element, kCoordSysAttrs, m_attrs, 0, A_COUNT);
+    if (!m_attrs[A_ID].isSet() && !m_attrs[A_STRING].isSet() && !m_attrs[A_DATUMID].isSet() &&
+        !m_attrs[A_DATUMSTRING].isSet())
         return VXL_COORDSYS_INCORRECT;
     return VXL_SUCCESS;
 }
@@ -29,15 +48,7 @@ int CVxlCoordSysImpl::read(xercesc::DOMElement* element) {
 void CVxlCoordSysImpl::toString(COruUString& out, CFormatter* formatter) {
     out.append(u'<').append(m_tagName.isEmpty() ? icu::UnicodeString(u"COORDSYS") : m_tagName);
     out.append(u' ');
-    // Each attribute is followed by one blank; the texts were escaped on
-    // reading, the ids are escaped here.
-    auto put = [&](const char16_t* name, CVxlAttrImpl& attr, bool escape) {
-        if (attr.isSet())
-            vxlAppendAttrThenBlank(out, name, attr.toString(formatter), escape);
-    };
-    put(u"id", m_id, true);
-    put(u"string", m_writtenString, false);
-    put(u"datumtransformid", m_datumId, true);
-    put(u"datumtransformstring", m_writtenDatumString, false);
+    vxlWriteAttrTable(out, kCoordSysAttrs, kCoordSysWritten, std::size(kCoordSysWritten), m_attrs,
+                      formatter, 1, true);
     out.append(u"/>\r\n");
 }

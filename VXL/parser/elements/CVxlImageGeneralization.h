@@ -10,13 +10,16 @@
 class CVxlImageGeneralization
     : public TVxlObject<IVxlImageGeneralization, VXL_IID_IMAGEGENERALIZATION> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_MODE, A_COUNT };
+
     explicit CVxlImageGeneralization(CContext* parent);
 
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getMode() override { return &m_mode; }
+    CVxlAttrImpl* getMode() override { return &m_attrs[A_MODE]; }
 
   private:
-    CVxlAttrImpl m_mode;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,5 +1,7 @@
 #include "CVxlQueryImpl.h"
 
+#include <iterator>
+
 #include <unicode/uchar.h>
 
 #include "CFormatter.h"
@@ -9,12 +11,36 @@
 #include "CVxlCoordSysImpl.h"
 #include "CVxlDensify.h"
 #include "CVxlSpatialFilterImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
 namespace {
+
+// The where clause is kept once more escaped, for writing.
+const VxlAttrSpec kQueryAttrs[] = {
+    {u"subfields", CVxlAttr::STRING},      {u"jointables", CVxlAttr::STRING},
+    {u"joinexpression", CVxlAttr::STRING}, {u"where", CVxlAttr::STRING},
+    {u"where", CVxlAttr::STRING, 0, true}, {u"order_by", CVxlAttr::STRING},
+    {u"featurelimit", CVxlAttr::INT},      {u"accuracy", CVxlAttr::DOUBLE},
+    {u"searchorder", CVxlAttr::STRING},    {u"filteroperator", CVxlAttr::STRING},
+};
+static_assert(std::size(kQueryAttrs) == CVxlQueryImpl::A_COUNT, "one row per attribute");
+
+// Each attribute is followed by one blank; the subfields always.
+const VxlAttrOut kQueryWritten[] = {
+    {CVxlQueryImpl::A_SUBFIELDS, VXL_WRITE_ALWAYS},
+    {CVxlQueryImpl::A_ACCURACY, VXL_WRITE_NUMBER},
+    {CVxlQueryImpl::A_JOINTABLES, VXL_WRITE_NUMBER},
+    {CVxlQueryImpl::A_JOINEXPRESSION, VXL_WRITE_NUMBER},
+    {CVxlQueryImpl::A_WHERE_ESCAPED, VXL_WRITE_ESCAPED},
+    {CVxlQueryImpl::A_ORDERBY, VXL_WRITE_NUMBER},
+    {CVxlQueryImpl::A_FEATURELIMIT, VXL_WRITE_NUMBER},
+    {CVxlQueryImpl::A_SEARCHORDER, VXL_WRITE_NUMBER},
+    {CVxlQueryImpl::A_FILTEROPERATOR, VXL_WRITE_NUMBER},
+};
 // Field names that must not be qualified: already qualified ones and the
 // special names (#ALL#, #SHAPE#, #ID# ...).
 bool isQualifiedOrSpecial(const COruUString& name) {
@@ -41,8 +67,7 @@ template <class Rewrite> COruUString rewriteFieldList(const COruUString& fields,
 
 CVxlQueryImpl::CVxlQueryImpl(CContext* parent)
     : TVxlObject(parent), m_pFilters(new COruObjectList()) {
-    initAttributes(m_accuracy, m_joinTables, m_joinExpression, m_where, m_escapedWhere, m_subFields,
-                   m_featureLimit, m_searchOrder, m_filterOperator, m_orderBy);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlQueryImpl::CVxlQueryImpl(COruUString& prefix, CContext* parent) : CVxlQueryImpl(parent) {
@@ -64,8 +89,8 @@ void CVxlQueryImpl::prefixSubFields() {
             out.append(m_prefix).append(u'.');
         out.append(name);
     };
-    COruUString text = rewriteFieldList(m_subFields.getString(), qualify);
-    m_subFields.set(text);
+    COruUString text = rewriteFieldList(m_attrs[A_SUBFIELDS].getString(), qualify);
+    m_attrs[A_SUBFIELDS].set(text);
 }
 
 int CVxlQueryImpl::read(xercesc::DOMElement* element) {
@@ -74,19 +99,9 @@ int CVxlQueryImpl::read(xercesc::DOMElement* element) {
     // real request before it can exhaust the stack.
     if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
-    m_subFields.set(vxlAttribute(element, u"subfields"), CVxlAttr::STRING, false);
-    if (m_subFields.isSet() && !m_prefix.isEmpty())
+    vxlReadAttrTable(element, kQueryAttrs, m_attrs, 0, A_COUNT);
+    if (m_attrs[A_SUBFIELDS].isSet() && !m_prefix.isEmpty())
         prefixSubFields();
-    m_joinTables.set(vxlAttribute(element, u"jointables"), CVxlAttr::STRING, false);
-    m_joinExpression.set(vxlAttribute(element, u"joinexpression"), CVxlAttr::STRING, false);
-    const UChar* where = vxlAttribute(element, u"where");
-    m_where.set(where, CVxlAttr::STRING, false);
-    m_escapedWhere.set(where, CVxlAttr::STRING, true);
-    m_orderBy.set(vxlAttribute(element, u"order_by"), CVxlAttr::STRING, false);
-    m_featureLimit.set(vxlAttribute(element, u"featurelimit"), CVxlAttr::INT, false);
-    m_accuracy.set(vxlAttribute(element, u"accuracy"), CVxlAttr::DOUBLE, false);
-    m_searchOrder.set(vxlAttribute(element, u"searchorder"), CVxlAttr::STRING, false);
-    m_filterOperator.set(vxlAttribute(element, u"filteroperator"), CVxlAttr::STRING, false);
 
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
@@ -129,7 +144,7 @@ int CVxlQueryImpl::readSpatialQuery(xercesc::DOMElement* element) {
 }
 
 void CVxlQueryImpl::fixShapeField(COruUString& shapeField) {
-    if (!m_subFields.isSet())
+    if (!m_attrs[A_SUBFIELDS].isSet())
         return;
     auto markShape = [&shapeField](COruUString& out, const COruUString& name) {
         if (name.caseCompare(shapeField, U_FOLD_CASE_DEFAULT) == 0)
@@ -137,8 +152,8 @@ void CVxlQueryImpl::fixShapeField(COruUString& shapeField) {
         else
             out.append(name);
     };
-    COruUString text = rewriteFieldList(m_subFields.getString(), markShape);
-    m_subFields.set(text);
+    COruUString text = rewriteFieldList(m_attrs[A_SUBFIELDS].getString(), markShape);
+    m_attrs[A_SUBFIELDS].set(text);
 }
 
 IVxlBuffer* CVxlQueryImpl::getBuffer() {
@@ -160,22 +175,8 @@ COruObjectList* CVxlQueryImpl::getFilters() {
 void CVxlQueryImpl::toString(COruUString& out, CFormatter* formatter) {
     const char16_t* name = m_nSpatial ? u"SPATIALQUERY" : u"QUERY";
     out.append(u'<').append(name).append(u' ');
-    vxlAppendAttrThenBlank(out, u"subfields", m_subFields.getString(), true);
-    const struct {
-        const char16_t* name;
-        CVxlAttrImpl* attr;
-        bool escape; // the where clause was escaped on reading
-    } attrs[] = {{u"accuracy", &m_accuracy, true},
-                 {u"jointables", &m_joinTables, true},
-                 {u"joinexpression", &m_joinExpression, true},
-                 {u"where", &m_escapedWhere, false},
-                 {u"order_by", &m_orderBy, true},
-                 {u"featurelimit", &m_featureLimit, true},
-                 {u"searchorder", &m_searchOrder, true},
-                 {u"filteroperator", &m_filterOperator, true}};
-    for (const auto& a : attrs)
-        if (a.attr->isSet())
-            vxlAppendAttrThenBlank(out, a.name, a.attr->toString(formatter), a.escape);
+    vxlWriteAttrTable(out, kQueryAttrs, kQueryWritten, std::size(kQueryWritten), m_attrs, formatter,
+                      1, true);
     out.append(u">\r\n");
     if (m_pBuffer)
         m_pBuffer->toString(out, formatter);

@@ -16,6 +16,21 @@ class CVxlDensify;
 // FILTERCOORDSYS and every SPATIALFILTER.
 class CVxlQueryImpl : public TVxlObject<IVxlQuery, VXL_IID_QUERY> {
   public:
+    // The attributes in reading order.
+    enum Attr {
+        A_SUBFIELDS,
+        A_JOINTABLES,
+        A_JOINEXPRESSION,
+        A_WHERE,
+        A_WHERE_ESCAPED,
+        A_ORDERBY,
+        A_FEATURELIMIT,
+        A_ACCURACY,
+        A_SEARCHORDER,
+        A_FILTEROPERATOR,
+        A_COUNT
+    };
+
     explicit CVxlQueryImpl(CContext* parent);
     // Field names of subfields are qualified with `prefix` (a joined table).
     CVxlQueryImpl(COruUString& prefix, CContext* parent);
@@ -30,15 +45,15 @@ class CVxlQueryImpl : public TVxlObject<IVxlQuery, VXL_IID_QUERY> {
     IVxlBuffer* getBuffer() override;
     IVxlCoordSys* getFeatureCoordSys() override;
     IVxlDensify* getDensify() override;
-    CVxlAttrImpl* getAccuracy() override { return &m_accuracy; }
-    CVxlAttrImpl* getJoinTables() override { return &m_joinTables; }
-    CVxlAttrImpl* getJoinExpression() override { return &m_joinExpression; }
-    CVxlAttrImpl* getWhereClause() override { return &m_where; }
-    CVxlAttrImpl* getSubFields() override { return &m_subFields; }
-    CVxlAttrImpl* getFeatureLimit() override { return &m_featureLimit; }
-    CVxlAttrImpl* getSearchOrder() override { return &m_searchOrder; }
-    CVxlAttrImpl* getFilterOperator() override { return &m_filterOperator; }
-    CVxlAttrImpl* getOrderBy() override { return &m_orderBy; }
+    CVxlAttrImpl* getAccuracy() override { return &m_attrs[A_ACCURACY]; }
+    CVxlAttrImpl* getJoinTables() override { return &m_attrs[A_JOINTABLES]; }
+    CVxlAttrImpl* getJoinExpression() override { return &m_attrs[A_JOINEXPRESSION]; }
+    CVxlAttrImpl* getWhereClause() override { return &m_attrs[A_WHERE]; }
+    CVxlAttrImpl* getSubFields() override { return &m_attrs[A_SUBFIELDS]; }
+    CVxlAttrImpl* getFeatureLimit() override { return &m_attrs[A_FEATURELIMIT]; }
+    CVxlAttrImpl* getSearchOrder() override { return &m_attrs[A_SEARCHORDER]; }
+    CVxlAttrImpl* getFilterOperator() override { return &m_attrs[A_FILTEROPERATOR]; }
+    CVxlAttrImpl* getOrderBy() override { return &m_attrs[A_ORDERBY]; }
     int isSpatialQuery() override { return m_nSpatial; }
     IVxlCoordSys* getFilterCoordSys() override;
     IVxlDensify* getFilterDensify() override { return nullptr; }
@@ -53,16 +68,7 @@ class CVxlQueryImpl : public TVxlObject<IVxlQuery, VXL_IID_QUERY> {
     CVxlDensify* m_pDensify = nullptr;
     CVxlDensify* m_pFilterDensify = nullptr;
     COruObjectList* m_pFilters;
-    CVxlAttrImpl m_accuracy;
-    CVxlAttrImpl m_joinTables;
-    CVxlAttrImpl m_joinExpression;
-    CVxlAttrImpl m_where;
-    CVxlAttrImpl m_escapedWhere;
-    CVxlAttrImpl m_subFields;
-    CVxlAttrImpl m_featureLimit;
-    CVxlAttrImpl m_searchOrder;
-    CVxlAttrImpl m_filterOperator;
-    CVxlAttrImpl m_orderBy;
+    CVxlAttrImpl m_attrs[A_COUNT];
     int m_nSpatial = 0;
     COruUString m_prefix;
 };

@@ -9,6 +9,9 @@
 // SCREEN: the client's resolution (dpi, required).
 class CVxlScreen : public TVxlObject<IVxlScreen, VXL_IID_SCREEN> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_DPI, A_COUNT };
+
     explicit CVxlScreen(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -17,8 +20,8 @@ class CVxlScreen : public TVxlObject<IVxlScreen, VXL_IID_SCREEN> {
     void toString(COruUString& out, CFormatter* formatter) override;
 
     // An integer when read, a double when made by create.
-    CVxlAttrImpl* getDPI() override { return &m_dpi; }
+    CVxlAttrImpl* getDPI() override { return &m_attrs[A_DPI]; }
 
   private:
-    CVxlAttrImpl m_dpi;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -9,6 +9,9 @@
 // SEPARATORS: the coordinate (cs) and tuple (ts) separators, both optional.
 class CVxlSeparators : public TVxlObject<IVxlSeparators, VXL_IID_SEPARATORS> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_CS, A_TS, A_COUNT };
+
     explicit CVxlSeparators(CContext* parent);
 
     int read(xercesc::DOMElement* element);
@@ -16,10 +19,9 @@ class CVxlSeparators : public TVxlObject<IVxlSeparators, VXL_IID_SEPARATORS> {
     void create();
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getCS() override { return &m_cs; }
-    CVxlAttrImpl* getTS() override { return &m_ts; }
+    CVxlAttrImpl* getCS() override { return &m_attrs[A_CS]; }
+    CVxlAttrImpl* getTS() override { return &m_attrs[A_TS]; }
 
   private:
-    CVxlAttrImpl m_cs;
-    CVxlAttrImpl m_ts;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

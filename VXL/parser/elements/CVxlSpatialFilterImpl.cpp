@@ -1,5 +1,7 @@
 #include "CVxlSpatialFilterImpl.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlBufferImpl.h"
 #include "CVxlCoordSysImpl.h"
@@ -7,14 +9,26 @@
 #include "CVxlMultipoint.h"
 #include "CVxlPolygon.h"
 #include "CVxlPolyline.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlGeometryElements.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kSpatialFilterAttrs[] = {
+    {u"relation", CVxlAttr::STRING, VXL_SPATIALFILTER_RELATIONNOTFOUND}};
+static_assert(std::size(kSpatialFilterAttrs) == CVxlSpatialFilterImpl::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kSpatialFilterWritten[] = {{CVxlSpatialFilterImpl::A_RELATION, VXL_WRITE_ALWAYS}};
+
+} // namespace
+
 CVxlSpatialFilterImpl::CVxlSpatialFilterImpl(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_relation);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlSpatialFilterImpl::~CVxlSpatialFilterImpl() {
@@ -25,9 +39,9 @@ CVxlSpatialFilterImpl::~CVxlSpatialFilterImpl() {
 
 int CVxlSpatialFilterImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_relation.set(vxlAttribute(element, u"relation"), CVxlAttr::STRING, false);
-    if (!m_relation.isSet())
-        return VXL_SPATIALFILTER_RELATIONNOTFOUND;
+    const int attrStatus = vxlReadAttrTable(element, kSpatialFilterAttrs, m_attrs, 0, A_COUNT);
+    if (attrStatus != VXL_SUCCESS)
+        return attrStatus;
     if (vxlNestedTooDeep(element))
         return VXL_FAILURE;
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
@@ -63,7 +77,8 @@ IVxlCoordSys* CVxlSpatialFilterImpl::getFilterCoordSys() {
 
 void CVxlSpatialFilterImpl::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SPATIALFILTER");
-    vxlAppendAttr(out, u"relation", m_relation.getString(), true);
+    vxlWriteAttrTable(out, kSpatialFilterAttrs, kSpatialFilterWritten,
+                      std::size(kSpatialFilterWritten), m_attrs, formatter, 1);
     out.append(u" >\r\n");
     if (m_pFilterCoordSys)
         m_pFilterCoordSys->toString(out, formatter);

@@ -15,6 +15,9 @@ class IVxlGeometry;
 // first FILTERCOORDSYS.
 class CVxlSpatialFilterImpl : public TVxlObject<IVxlSpatialFilter, VXL_IID_SPATIALFILTER> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_RELATION, A_COUNT };
+
     explicit CVxlSpatialFilterImpl(CContext* parent);
     ~CVxlSpatialFilterImpl() override;
 
@@ -26,11 +29,11 @@ class CVxlSpatialFilterImpl : public TVxlObject<IVxlSpatialFilter, VXL_IID_SPATI
     // envelope a new rectangle on each call.
     IOruGeometry* getGeometry() override;
     IVxlCoordSys* getFilterCoordSys() override;
-    CVxlAttrImpl* getRelation() override { return &m_relation; }
+    CVxlAttrImpl* getRelation() override { return &m_attrs[A_RELATION]; }
 
   private:
     CVxlBufferImpl* m_pBuffer = nullptr;
     CVxlCoordSysImpl* m_pFilterCoordSys = nullptr;
     IVxlGeometry* m_pGeometry = nullptr;
-    CVxlAttrImpl m_relation;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };
