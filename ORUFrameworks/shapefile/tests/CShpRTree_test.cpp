@@ -73,10 +73,10 @@ TEST(CShpRTree, The33rdEntrySplitsTheRoot) {
 
 TEST(CShpRTree, EdgesTouchAndEnvelopesAreMadeOrderly) {
     CShpRTree tree;
-    CShpBoundingBoxImpl* env = new CShpBoundingBoxImpl(10, 10, 20, 20);
+    TOruRef<CShpBoundingBoxImpl> env(new CShpBoundingBoxImpl(10, 10, 20, 20));
     env->setWidth(-5); // max x below min x: orderly 5 .. 10
-    ASSERT_TRUE(tree.insert(env, 1));
-    env->release();
+    ASSERT_TRUE(tree.insert(env.get(), 1));
+    env.reset();
     ASSERT_TRUE(tree.insert(ERectangle(30, 30, 40, 40), 2));
 
     CShpBoundingBoxImpl q(10, 20, 30, 25); // touches 1 on its right edge, 2 not at all
@@ -188,24 +188,23 @@ TEST(CShpBoundingBoxImpl, EnvelopeOperations) {
     EXPECT_DOUBLE_EQ(box.getMaxY(), 3);
     EXPECT_DOUBLE_EQ(box.passThrough(6.5), 6.5);
 
-    IOruObject* env = box.queryInterface(6);
-    ASSERT_EQ(env, &box);
+    TOruRef<IOruObject> env(box.queryInterface(6));
+    ASSERT_EQ(env.get(), &box);
     EXPECT_EQ(box.getRefCount(), 2);
-    env->release();
+    env.reset();
     EXPECT_EQ(box.queryInterface(30), nullptr);
 
     CShpBoundingBoxImpl touching(5, 3, 9, 9), apart(5.5, 0, 9, 9);
     EXPECT_EQ(box.intersects(touching), 1);
     EXPECT_EQ(box.intersects(apart), 0);
 
-    IOruObject* copy = box.clone();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_DOUBLE_EQ(static_cast<CShpBoundingBoxImpl*>(copy)->getMaxX(), 5);
-    copy->release();
+    TOruRef<IOruObject> copy(box.clone());
+    ASSERT_NE(copy.get(), nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<CShpBoundingBoxImpl*>(copy.get())->getMaxX(), 5);
+    copy.reset();
 
-    IOruFeatureGeometry* g = box.toGeometry();
-    ASSERT_NE(g, nullptr);
+    TOruRef<IOruFeatureGeometry> g(box.toGeometry());
+    ASSERT_NE(g.get(), nullptr);
     EXPECT_EQ(g->getType(), 3);
     EXPECT_EQ(g->getCount(), 1);
-    g->release();
 }

@@ -49,22 +49,21 @@ CShpShapeFileImpl* make(const std::string& dir, const char* name,
 }
 
 int countAll(CShpShapeFileImpl* fc, const char* subfields) {
-    COruQueryImpl* q = new COruQueryImpl(COruUString(subfields), COruUString(), COruUString());
-    IOruCursor* c = fc->search(q);
+    TOruRef<COruQueryImpl> q(
+        new COruQueryImpl(COruUString(subfields), COruUString(), COruUString()));
+    TOruRef<IOruCursor> c(fc->search(q.get()));
     int n = -1;
     if (c) {
         n = 0;
         while (c->hasMore()) {
-            IOruRow* row = c->next();
-            EXPECT_NE(row, nullptr) << "null while hasMore";
+            TOruRef<IOruRow> row(c->next());
+            EXPECT_NE(row.get(), nullptr) << "null while hasMore";
             if (!row)
                 break;
-            row->release();
+            row.reset();
             ++n;
         }
-        c->release();
     }
-    q->release();
     return n;
 }
 
@@ -75,56 +74,54 @@ TEST(CShpShapeFileImpl, OpensARealPolygonLayer) {
     ASSERT_FALSE(src.empty());
     Data d;
     d.copy(src, "wild");
-    CShpShapeFileImpl* fc = make(d.dir.path(), "wild");
+    TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "wild"));
     ASSERT_EQ(fc->open(), 0);
     EXPECT_EQ(fc->getOpenCount(), 1);
     EXPECT_EQ(fc->getShapeCount(), 67);
     EXPECT_EQ(fc->getFeatureType(), ORU_FEATURE_AREA);
     EXPECT_EQ(fc->getShapeFieldName(), COruUString("#SHAPE#"));
     EXPECT_FALSE(fc->usesSpatialIndex()); // no pair, no index directory
-    IOruEnvelope* ext = fc->getExtent();
-    ASSERT_NE(ext, nullptr);
+    TOruRef<IOruEnvelope> ext(fc->getExtent());
+    ASSERT_NE(ext.get(), nullptr);
     EXPECT_DOUBLE_EQ(ext->getMinX(), -113.56424713134766);
     EXPECT_DOUBLE_EQ(ext->getMinY() + ext->getHeight(), 41.99627685546875);
-    ext->release();
+    ext.reset();
     EXPECT_GT(fc->getFieldCount(), 0);
-    EXPECT_NE(fc->getCoordSys(), nullptr); // from the .prj
-    fc->getCoordSys()->release();
-    fc->getCoordSys()->release();
-    EXPECT_EQ(fc->getCodePage(), COruUString("ISO-8859-1")); // the .cpg, trimmed
+    EXPECT_NE(TOruRef<IOruCoordSys>(fc->getCoordSys()).get(), nullptr); // from the .prj
+    EXPECT_EQ(fc->getCodePage(), COruUString("ISO-8859-1"));            // the .cpg, trimmed
 
-    IOruRow* all = fc->getRecord(1, COruUString("#ALL#"));
-    ASSERT_NE(all, nullptr);
-    IOruFeature* feature = static_cast<IOruFeature*>(all->queryInterface(ORU_IID_FEATURE));
-    ASSERT_NE(feature, nullptr);
-    IOruFeatureGeometry* g = feature->getGeometry();
-    ASSERT_NE(g, nullptr);
+    TOruRef<IOruRow> all(fc->getRecord(1, COruUString("#ALL#")));
+    ASSERT_NE(all.get(), nullptr);
+    TOruRef<IOruFeature> feature = oruQuery<IOruFeature>(all.get(), ORU_IID_FEATURE);
+    ASSERT_NE(feature.get(), nullptr);
+    TOruRef<IOruFeatureGeometry> g(feature->getGeometry());
+    ASSERT_NE(g.get(), nullptr);
     EXPECT_EQ(g->getType(), 3);
-    g->release();
-    feature->release();
+    g.reset();
+    feature.reset();
     EXPECT_GE(all->find(COruUString("#SHAPE#")), 0);
     const int allFields = all->getFieldCount();
-    all->release();
+    all.reset();
 
-    IOruField* first = fc->getField(0);
-    ASSERT_NE(first, nullptr);
-    IOruRow* one = fc->getRecord(1, first->getName());
-    ASSERT_NE(one, nullptr);
+    TOruRef<IOruField> first(fc->getField(0));
+    ASSERT_NE(first.get(), nullptr);
+    TOruRef<IOruRow> one(fc->getRecord(1, first->getName()));
+    ASSERT_NE(one.get(), nullptr);
     EXPECT_EQ(one->getFieldCount(), 1);
     EXPECT_LT(one->getFieldCount(), allFields);
-    IOruFeature* withShape = static_cast<IOruFeature*>(one->queryInterface(ORU_IID_FEATURE));
-    ASSERT_NE(withShape, nullptr); // the shape comes along
-    withShape->release();
-    one->release();
-    first->release();
+    TOruRef<IOruFeature> withShape = oruQuery<IOruFeature>(one.get(), ORU_IID_FEATURE);
+    ASSERT_NE(withShape.get(), nullptr); // the shape comes along
+    withShape.reset();
+    one.reset();
+    first.reset();
 
-    EXPECT_EQ(countAll(fc, "#ALL#"), 67);
-    COruQueryImpl* q = new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString());
-    EXPECT_EQ(fc->getRecCount(q), 67);
+    EXPECT_EQ(countAll(fc.get(), "#ALL#"), 67);
+    TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    EXPECT_EQ(fc->getRecCount(q.get()), 67);
     EXPECT_EQ(q->getSubFields(), COruUString("#ALL#"));
-    q->release();
+    q.reset();
     EXPECT_EQ(fc->getRecCount(nullptr), 67);
-    fc->release();
+    fc.reset();
     EXPECT_EQ(g_ShpFilePool.sharedFileCount(), 0);
 }
 
@@ -132,49 +129,46 @@ TEST(CShpShapeFileImpl, HeaderOnlyAndNullShapeFiles) {
     Data d;
     d.copy(shptest::fixture("shapetype"), "empty");
     d.copy(shptest::fixture("dtype"), "nulls");
-    CShpShapeFileImpl* empty = make(d.dir.path(), "empty");
+    TOruRef<CShpShapeFileImpl> empty(make(d.dir.path(), "empty"));
     ASSERT_EQ(empty->open(), 0);
     EXPECT_EQ(empty->getShapeCount(), 0);
-    EXPECT_EQ(countAll(empty, "#ALL#"), 0);
-    empty->release();
+    EXPECT_EQ(countAll(empty.get(), "#ALL#"), 0);
+    empty.reset();
 
-    CShpShapeFileImpl* nulls = make(d.dir.path(), "nulls");
+    TOruRef<CShpShapeFileImpl> nulls(make(d.dir.path(), "nulls"));
     ASSERT_EQ(nulls->open(), 0);
     EXPECT_EQ(nulls->getFeatureType(), ORU_FEATURE_UNKNOWN);
-    IOruRow* row = nulls->getRecord(1, COruUString("#ALL#"));
-    ASSERT_NE(row, nullptr);
+    TOruRef<IOruRow> row(nulls->getRecord(1, COruUString("#ALL#")));
+    ASSERT_NE(row.get(), nullptr);
     EXPECT_EQ(row->queryInterface(ORU_IID_FEATURE), nullptr); // a row, no shape
-    row->release();
-    nulls->release();
 }
 
 TEST(CShpShapeFileImpl, MissingFilesFailTheOpenAndAReopenWorks) {
     Data d;
     d.copy(shptest::fixture("point"), "p");
     ASSERT_EQ(::rename(d.dir.file("p.shx").c_str(), d.dir.file("p.hidden").c_str()), 0);
-    CShpShapeFileImpl* fc = make(d.dir.path(), "p");
+    TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "p"));
     EXPECT_EQ(fc->open(), -1);
     EXPECT_EQ(fc->getOpenCount(), 0);
     ASSERT_EQ(::rename(d.dir.file("p.hidden").c_str(), d.dir.file("p.shx").c_str()), 0);
     EXPECT_EQ(fc->open(), 0);
     EXPECT_EQ(fc->getShapeCount(), 1);
-    fc->release();
+    fc.reset();
 
     // A truncated main file is refused, not read past its end.
     auto shp = shptest::readFile(d.dir.file("p.shp"));
     shp.resize(shp.size() - 8);
     shptest::writeFile(d.dir.file("p.shp"), shp);
-    fc = make(d.dir.path(), "p");
+    fc.reset(make(d.dir.path(), "p"));
     EXPECT_NE(fc->open(), 0);
-    fc->release();
 }
 
 TEST(CShpShapeFileImpl, TwoFeatureClassesShareOneRTree) {
     Data d;
     d.copy(shptest::fixture("polygon"), "poly");
     const int before = RTreeManager.getCount();
-    CShpShapeFileImpl* a = make(d.dir.path(), "poly");
-    CShpShapeFileImpl* b = make(d.dir.path(), "poly");
+    TOruRef<CShpShapeFileImpl> a(make(d.dir.path(), "poly"));
+    TOruRef<CShpShapeFileImpl> b(make(d.dir.path(), "poly"));
     ASSERT_EQ(a->open(), 0);
     ASSERT_EQ(b->open(), 0);
     // Opening reads the headers only: the tree is built by the first search.
@@ -182,9 +176,9 @@ TEST(CShpShapeFileImpl, TwoFeatureClassesShareOneRTree) {
     ASSERT_EQ(a->ensureSpatialAccess(), 0);
     ASSERT_EQ(b->ensureSpatialAccess(), 0);
     EXPECT_EQ(RTreeManager.getCount(), before + 1);
-    a->release();
+    a.reset();
     EXPECT_EQ(RTreeManager.getCount(), before + 1);
-    b->release();
+    b.reset();
     EXPECT_EQ(RTreeManager.getCount(), before);
 }
 
@@ -194,47 +188,43 @@ TEST(CShpShapeFileImpl, IndexDirectoryAndCloneCarryTheSettings) {
     Data d;
     TempDir indexes;
     d.copy(src, "roads");
-    CShpShapeFileImpl* fc = make(d.dir.path(), "roads", indexes.path());
+    TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "roads", indexes.path()));
     ASSERT_EQ(fc->open(), 0);
     ASSERT_EQ(fc->ensureSpatialAccess(), 0);
     EXPECT_TRUE(fc->usesSpatialIndex());
     EXPECT_EQ(::access(d.dir.file("roads.sbn").c_str(), F_OK), -1); // nothing beside the data
-    CShpShapeFileImpl* copy = static_cast<CShpShapeFileImpl*>(fc->clone());
-    ASSERT_NE(copy, nullptr);
+    TOruRef<CShpShapeFileImpl> copy(static_cast<CShpShapeFileImpl*>(fc->clone()));
+    ASSERT_NE(copy.get(), nullptr);
     EXPECT_EQ(copy->getOpenCount(), 0);
     EXPECT_EQ(copy->getIndexDirectory(), fc->getIndexDirectory());
     ASSERT_EQ(copy->open(), 0);
-    EXPECT_EQ(countAll(copy, "#ID#"), 666);
-    copy->release();
-    fc->release();
+    EXPECT_EQ(countAll(copy.get(), "#ID#"), 666);
 }
 
 namespace {
 
 // The records a whole-world box search finds (the exact area relation).
 int countInWorld(CShpShapeFileImpl* fc) {
-    COruSpatialQueryImpl* q =
-        new COruSpatialQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
+    TOruRef<COruSpatialQueryImpl> q(
+        new COruSpatialQueryImpl(COruUString("#ID#"), COruUString(), COruUString()));
     CShpBoundingBoxImpl box(-180, -90, 180, 90);
-    IOruFeatureGeometry* g = box.toGeometry();
-    COruSpatialFilterImpl* f = new COruSpatialFilterImpl(*g, 1);
-    q->addSpatialFilter(f);
-    f->release();
-    g->release();
-    IOruCursor* c = fc->search(q);
+    TOruRef<IOruFeatureGeometry> g(box.toGeometry());
+    TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+    q->addSpatialFilter(f.get());
+    f.reset();
+    g.reset();
+    TOruRef<IOruCursor> c(fc->search(q.get()));
     int n = -1;
     if (c) {
         n = 0;
         while (c->hasMore()) {
-            IOruRow* row = c->next();
+            TOruRef<IOruRow> row(c->next());
             if (!row)
                 break;
-            row->release();
+            row.reset();
             ++n;
         }
-        c->release();
     }
-    q->release();
     return n;
 }
 
@@ -261,23 +251,20 @@ TEST(CShpShapeFileImpl, AShapefileReplacedOnDiskIsSearchedAsItNowIs) {
         SCOPED_TRACE(check);
         Data d;
         d.copy(wild, "l");
-        CShpShapeFileImpl* fc =
+        TOruRef<CShpShapeFileImpl> fc(
             new CShpShapeFileImpl(COruUString(d.dir.path().c_str()), COruUString("l"), nullptr,
-                                  COruUString(), COruUString(), check, 0);
+                                  COruUString(), COruUString(), check, 0));
         ASSERT_EQ(fc->open(), 0);
-        EXPECT_EQ(countInWorld(fc), 67);
+        EXPECT_EQ(countInWorld(fc.get()), 67);
         // Another feature class keeps the old files and their tree alive.
-        CShpShapeFileImpl* old = make(d.dir.path(), "l");
+        TOruRef<CShpShapeFileImpl> old(make(d.dir.path(), "l"));
         ASSERT_EQ(old->open(), 0);
-        EXPECT_EQ(countInWorld(old), 67);
+        EXPECT_EQ(countInWorld(old.get()), 67);
         replaceByRename(d.dir.path(), world, "l");
-        EXPECT_EQ(countInWorld(fc), 177);
-        CShpShapeFileImpl* fresh = make(d.dir.path(), "l");
+        EXPECT_EQ(countInWorld(fc.get()), 177);
+        TOruRef<CShpShapeFileImpl> fresh(make(d.dir.path(), "l"));
         ASSERT_EQ(fresh->open(), 0);
-        EXPECT_EQ(countInWorld(fresh), 177);
-        fresh->release();
-        old->release();
-        fc->release();
+        EXPECT_EQ(countInWorld(fresh.get()), 177);
     }
 }
 
@@ -289,26 +276,23 @@ TEST(CShpShapeFileImpl, AFileRewrittenInPlaceOpensWithItsNewLength) {
     ASSERT_FALSE(wild.empty() || world.empty());
     Data d;
     d.copy(world, "l");
-    CShpShapeFileImpl* a = make(d.dir.path(), "l");
+    TOruRef<CShpShapeFileImpl> a(make(d.dir.path(), "l"));
     ASSERT_EQ(a->open(), 0);
     ASSERT_EQ(a->getShapeCount(), 177);
     for (const char* ext : {".shp", ".shx", ".dbf"})
         shptest::writeFile(d.dir.file(std::string("l") + ext),
                            shptest::readFile(wild + ext)); // shorter
-    CShpShapeFileImpl* b = make(d.dir.path(), "l");
+    TOruRef<CShpShapeFileImpl> b(make(d.dir.path(), "l"));
     ASSERT_EQ(b->open(), 0);
     EXPECT_EQ(b->getShapeCount(), 67);
-    EXPECT_EQ(countInWorld(b), 67);
+    EXPECT_EQ(countInWorld(b.get()), 67);
     for (const char* ext : {".shp", ".shx", ".dbf"})
         shptest::writeFile(d.dir.file(std::string("l") + ext),
                            shptest::readFile(world + ext)); // longer again
-    CShpShapeFileImpl* c = make(d.dir.path(), "l");
+    TOruRef<CShpShapeFileImpl> c(make(d.dir.path(), "l"));
     ASSERT_EQ(c->open(), 0);
     EXPECT_EQ(c->getShapeCount(), 177);
-    EXPECT_EQ(countInWorld(c), 177);
-    c->release();
-    b->release();
-    a->release();
+    EXPECT_EQ(countInWorld(c.get()), 177);
 }
 
 // A record that cannot be read gives null and leaves the searches of the
@@ -318,32 +302,29 @@ TEST(CShpShapeFileImpl, AFailedRecordReadStopsNoSearch) {
     ASSERT_FALSE(src.empty());
     Data d;
     d.copy(src, "wild");
-    CShpShapeFileImpl* fc = make(d.dir.path(), "wild");
+    TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "wild"));
     ASSERT_EQ(fc->open(), 0);
-    COruQueryImpl* q = new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString());
-    IOruCursor* c = fc->search(q);
-    ASSERT_NE(c, nullptr);
+    TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString()));
+    TOruRef<IOruCursor> c(fc->search(q.get()));
+    ASSERT_NE(c.get(), nullptr);
     int n = 0;
     for (unsigned long bad : {0ul, 68ul, 100000ul}) {
         EXPECT_EQ(fc->getRecord(bad, COruUString("#ALL#")), nullptr) << bad;
         EXPECT_EQ(fc->getLastError(), 0) << bad;
-        IOruRow* row = c->next();
-        ASSERT_NE(row, nullptr);
-        row->release();
+        TOruRef<IOruRow> row(c->next());
+        ASSERT_NE(row.get(), nullptr);
+        row.reset();
         ++n;
     }
     while (c->hasMore()) {
-        IOruRow* row = c->next();
+        TOruRef<IOruRow> row(c->next());
         if (!row)
             break;
-        row->release();
+        row.reset();
         ++n;
     }
     EXPECT_EQ(n, 67);
     EXPECT_NE(c->isValid(), 0);
-    c->release();
-    q->release();
-    fc->release();
 }
 
 // An attribute table and an index file that disagree on the number of
@@ -367,13 +348,12 @@ TEST(CShpShapeFileImpl, RecordCountsThatDisagreeAreReportedAndBounded) {
         shx.resize(100 + 10 * 8);
         shptest::putBE32(shx, 24, int32_t(shx.size() / 2));
         shptest::writeFile(d.dir.file("l.shx"), shx);
-        CShpShapeFileImpl* fc = make(d.dir.path(), "l");
+        TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "l"));
         ASSERT_EQ(fc->open(), 0);
         EXPECT_TRUE(reported());
         EXPECT_EQ(fc->getShapeCount(), 10);
-        EXPECT_EQ(countAll(fc, "#ID#"), 10);
-        EXPECT_EQ(countInWorld(fc), 10);
-        fc->release();
+        EXPECT_EQ(countAll(fc.get(), "#ID#"), 10);
+        EXPECT_EQ(countInWorld(fc.get()), 10);
     }
     handler.messages.clear();
     {
@@ -384,11 +364,10 @@ TEST(CShpShapeFileImpl, RecordCountsThatDisagreeAreReportedAndBounded) {
         auto dbf = shptest::readFile(d.dir.file("l.dbf"));
         shptest::putLE32(dbf, 4, 5);
         shptest::writeFile(d.dir.file("l.dbf"), dbf);
-        CShpShapeFileImpl* fc = make(d.dir.path(), "l");
+        TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "l"));
         ASSERT_EQ(fc->open(), 0);
         EXPECT_TRUE(reported());
-        EXPECT_EQ(countAll(fc, "#ID#"), 5);
-        EXPECT_EQ(countInWorld(fc), 5);
-        fc->release();
+        EXPECT_EQ(countAll(fc.get(), "#ID#"), 5);
+        EXPECT_EQ(countInWorld(fc.get()), 5);
     }
 }

@@ -88,20 +88,19 @@ TEST_P(SmallFiles, HeaderAndFirstRecordAgreeWithTheFile) {
     EXPECT_DOUBLE_EQ(box->getMaxY(), f.maxY);
 
     int status = 99;
-    IOruFeatureGeometry* g = r.readShape(1, &status);
+    TOruRef<IOruFeatureGeometry> g(r.readShape(1, &status));
     EXPECT_EQ(status, f.status);
     if (f.geometryType == 0) {
-        EXPECT_EQ(g, nullptr);
+        EXPECT_EQ(g.get(), nullptr);
         return;
     }
-    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g.get(), nullptr);
     EXPECT_EQ(g->getType(), f.geometryType);
     EXPECT_EQ(g->getCount(), f.geometryCount);
     EXPECT_EQ(r.points().size(), f.points);
     EXPECT_EQ(r.parts(), f.parts);
     EXPECT_DOUBLE_EQ(r.points()[0].x, f.x0);
     EXPECT_DOUBLE_EQ(r.points()[0].y, f.y0);
-    g->release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SmallFiles, ::testing::ValuesIn(kFiles),
@@ -125,14 +124,12 @@ TEST(CShpShapeReader, PolygonRingsAndEnvelope) {
     EXPECT_DOUBLE_EQ(env.minY, 2);
     EXPECT_DOUBLE_EQ(env.maxX, 122);
     EXPECT_DOUBLE_EQ(env.maxY, 37);
-    IOruFeatureGeometry* g = r.readShape(1);
-    ASSERT_NE(g, nullptr);
-    IOruEnvelope* ge = g->getEnvelope();
-    ASSERT_NE(ge, nullptr);
+    TOruRef<IOruFeatureGeometry> g(r.readShape(1));
+    ASSERT_NE(g.get(), nullptr);
+    TOruRef<IOruEnvelope> ge(g->getEnvelope());
+    ASSERT_NE(ge.get(), nullptr);
     EXPECT_DOUBLE_EQ(ge->getMinX(), 15);
     EXPECT_DOUBLE_EQ(ge->getMinY() + ge->getHeight(), 37);
-    ge->release();
-    g->release();
 }
 
 TEST(CShpShapeReader, NullShapesGiveNoGeometryButAreNotErrors) {
@@ -190,9 +187,9 @@ TEST(CShpShapeReader, RealLayersAgreeWithTheirFiles) {
         double sx = 0, sy = 0;
         for (int n = 1; n <= r.getShapeCount(); ++n) {
             int status = 0;
-            IOruFeatureGeometry* g = r.readShape(n, &status);
-            ASSERT_NE(g, nullptr) << l.path << " record " << n;
-            g->release();
+            TOruRef<IOruFeatureGeometry> g(r.readShape(n, &status));
+            ASSERT_NE(g.get(), nullptr) << l.path << " record " << n;
+            g.reset();
             for (const COruPt& p : r.points()) {
                 sx += p.x;
                 sy += p.y;
@@ -283,9 +280,8 @@ TEST(CShpShapeReader, HostileRecordsAreCorruptNotCrashes) {
         ERectangle env;
         EXPECT_EQ(r.readEnvelope(2, env), CShpShapeReader::REC_CORRUPT) << c.what;
         // The good record still reads.
-        IOruFeatureGeometry* g = r.readShape(1, &status);
-        ASSERT_NE(g, nullptr) << c.what;
-        g->release();
+        TOruRef<IOruFeatureGeometry> g(r.readShape(1, &status));
+        ASSERT_NE(g.get(), nullptr) << c.what;
     }
 }
 
@@ -295,9 +291,9 @@ TEST(CShpShapeReader, AChangedFileStopsACheckingReader) {
     shptest::writeShapefile(b, 1, {{1, {}, {1, 2}}, {1, {}, {3, 4}}});
     CShpShapeReader r;
     ASSERT_EQ(openBase(r, b, 1), 0);
-    IOruFeatureGeometry* g = r.readShape(1);
-    ASSERT_NE(g, nullptr);
-    g->release();
+    TOruRef<IOruFeatureGeometry> g(r.readShape(1));
+    ASSERT_NE(g.get(), nullptr);
+    g.reset();
     struct timespec times[2] = {{0, UTIME_OMIT}, {777, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (b + ".shp").c_str(), times, 0), 0);
     int status = 0;

@@ -53,8 +53,8 @@ TEST(CShpWorkspaceImpl, ListsCompleteShapefilesWhateverTheExtensionCase) {
     copySet("polygon", dir, "roads", ".SHP", ".shx", ".DBF");
     copySet("point", dir, "towns");
     copySet("line", dir, "nodbf", ".shp", ".shx", nullptr);
-    CShpWorkspaceImpl* ws =
-        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    TOruRef<CShpWorkspaceImpl> ws(
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0));
     EXPECT_EQ(ws->connect(U(""), U("")), 1);
     EXPECT_EQ(ws->getName(), U("ws"));
     IOruDatasetCollection* all = ws->getDatasets();
@@ -62,29 +62,27 @@ TEST(CShpWorkspaceImpl, ListsCompleteShapefilesWhateverTheExtensionCase) {
     ASSERT_EQ(all->getDatasetCount(), 2);
     std::set<std::string> names;
     for (int i = 0; i < all->getDatasetCount(); ++i) {
-        IOruDataset* ds = all->getDataset(i);
-        ASSERT_NE(ds, nullptr);
+        TOruRef<IOruDataset> ds(all->getDataset(i));
+        ASSERT_NE(ds.get(), nullptr);
         std::string n;
         ds->getName().toUTF8String(n);
         names.insert(n);
-        ds->release();
     }
     EXPECT_EQ(names, (std::set<std::string>{"roads", "towns"}));
 
     // The same object again, with a reference added.
-    IOruDataset* a = ws->getDataset(U("roads"));
-    IOruDataset* b = ws->getDataset(U("roads"));
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a, b);
-    CShpShapeFileImpl* roads = static_cast<CShpShapeFileImpl*>(a);
+    TOruRef<IOruDataset> a(ws->getDataset(U("roads")));
+    TOruRef<IOruDataset> b(ws->getDataset(U("roads")));
+    ASSERT_NE(a.get(), nullptr);
+    EXPECT_EQ(a.get(), b.get());
+    CShpShapeFileImpl* roads = static_cast<CShpShapeFileImpl*>(a.get());
     EXPECT_EQ(roads->getShapeCount(), 1);
-    a->release();
-    b->release();
+    a.reset();
+    b.reset();
 
     EXPECT_EQ(ws->getDataset(U("nodbf")), nullptr);
     EXPECT_EQ(ws->getDataset(U("../roads")), nullptr);
     EXPECT_EQ(all->getDatasetCount(), 2); // a failed open leaves no entry
-    ws->release();
 }
 
 // Two shapefiles whose names differ only in case (a case-sensitive file
@@ -93,78 +91,70 @@ TEST(CShpWorkspaceImpl, NamesDifferingInCaseAreTwoDatasets) {
     TempDir dir;
     copySet("polygon", dir, "Roads");
     copySet("point", dir, "roads", ".SHP", ".SHX", ".DBF");
-    CShpWorkspaceImpl* ws =
-        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    TOruRef<CShpWorkspaceImpl> ws(
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0));
     IOruDatasetCollection* all = ws->getDatasets();
     ASSERT_NE(all, nullptr);
     ASSERT_EQ(all->getDatasetCount(), 2);
-    IOruDataset* upper = ws->getDataset(U("Roads"));
-    IOruDataset* lower = ws->getDataset(U("roads"));
-    ASSERT_NE(upper, nullptr);
-    ASSERT_NE(lower, nullptr);
-    EXPECT_NE(upper, lower);
-    EXPECT_EQ(static_cast<CShpShapeFileImpl*>(upper)->getFeatureType(), ORU_FEATURE_AREA);
-    EXPECT_EQ(static_cast<CShpShapeFileImpl*>(lower)->getFeatureType(), ORU_FEATURE_POINT);
-    upper->release();
-    lower->release();
-    ws->release();
+    TOruRef<IOruDataset> upper(ws->getDataset(U("Roads")));
+    TOruRef<IOruDataset> lower(ws->getDataset(U("roads")));
+    ASSERT_NE(upper.get(), nullptr);
+    ASSERT_NE(lower.get(), nullptr);
+    EXPECT_NE(upper.get(), lower.get());
+    EXPECT_EQ(static_cast<CShpShapeFileImpl*>(upper.get())->getFeatureType(), ORU_FEATURE_AREA);
+    EXPECT_EQ(static_cast<CShpShapeFileImpl*>(lower.get())->getFeatureType(), ORU_FEATURE_POINT);
 }
 
 TEST(CShpWorkspaceImpl, RefusesDuplicateFieldNames) {
     TempDir dir;
     copySet("polygon", dir, "dup", ".shp", ".shx", nullptr);
     writeDuplicateFieldTable(dir.file("dup.dbf"));
-    CShpWorkspaceImpl* ws =
-        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), U(""), 0, 0);
+    TOruRef<CShpWorkspaceImpl> ws(
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), U(""), 0, 0));
     EXPECT_EQ(ws->getDataset(U("dup")), nullptr);
-    ws->release();
 }
 
 TEST(CShpWorkspaceImpl, TableFieldsAreQualifiedAndStayInTheDirectory) {
     TempDir dir;
     copySet("polygon", dir, "parcels");
-    CShpWorkspaceImpl* ws =
-        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
+    TOruRef<CShpWorkspaceImpl> ws(
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0));
     // Not opened yet: read from the table itself.
-    IOruFieldCollection* direct = ws->getTableFields(U("parcels"));
-    ASSERT_NE(direct, nullptr);
+    TOruRef<IOruFieldCollection> direct(ws->getTableFields(U("parcels")));
+    ASSERT_NE(direct.get(), nullptr);
     ASSERT_EQ(direct->getFieldCount(), 1);
-    IOruField* f = direct->getField(0);
+    TOruRef<IOruField> f(direct->getField(0));
     // The dBASE library spells field names (and table aliases) its way.
     EXPECT_TRUE(f->getName().isEqualTo(U("parcels.name")));
-    f->release();
-    direct->release();
+    f.reset();
+    direct.reset();
     // Opened: from the feature class, without the pseudo fields.
-    IOruDataset* ds = ws->getDataset(U("parcels"));
-    ASSERT_NE(ds, nullptr);
-    ds->release();
-    IOruFieldCollection* opened = ws->getTableFields(U("parcels"));
-    ASSERT_NE(opened, nullptr);
+    TOruRef<IOruDataset> ds(ws->getDataset(U("parcels")));
+    ASSERT_NE(ds.get(), nullptr);
+    ds.reset();
+    TOruRef<IOruFieldCollection> opened(ws->getTableFields(U("parcels")));
+    ASSERT_NE(opened.get(), nullptr);
     ASSERT_EQ(opened->getFieldCount(), 1);
-    f = opened->getField(0);
+    f.reset(opened->getField(0));
     EXPECT_TRUE(f->getName().startsWith(U("parcels.")));
     EXPECT_TRUE(f->getName().isEqualTo(U("parcels.name")));
     EXPECT_EQ(f->getSize(), 50u);
-    f->release();
-    opened->release();
+    f.reset();
+    opened.reset();
     for (const char* bad : {"../parcels", "/etc/passwd", "a/b", ""})
         EXPECT_EQ(ws->getTableFields(U(bad)), nullptr) << bad;
-    ws->release();
 }
 
 TEST(CShpWorkspaceImpl, DefaultCoordinateSystems) {
     TempDir dir;
-    CShpWorkspaceImpl* plain =
-        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0);
-    IOruCoordSys* cs = plain->getDefaultCoordSys();
-    ASSERT_NE(cs, nullptr);
-    cs->release();
+    TOruRef<CShpWorkspaceImpl> plain(
+        new CShpWorkspaceImpl(U("ws"), COruUString(dir.path().c_str()), U(""), 0, 0));
+    TOruRef<IOruCoordSys> cs(plain->getDefaultCoordSys());
+    ASSERT_NE(cs.get(), nullptr);
+    cs.reset();
     plain->setDefaultCoordSys(nullptr);
     EXPECT_EQ(plain->getDefaultCoordSys(), nullptr);
-    EXPECT_NE(plain->queryInterface(43), nullptr);
-    plain->release();
-    EXPECT_NE(plain->queryInterface(44), nullptr);
-    plain->release();
+    EXPECT_NE(oruQuery<IOruObject>(plain.get(), 43).get(), nullptr);
+    EXPECT_NE(oruQuery<IOruObject>(plain.get(), 44).get(), nullptr);
     EXPECT_EQ(plain->queryInterface(42), nullptr);
-    plain->release();
 }

@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 return t;
             }();
             for (int n = 1; n <= r.getShapeCount() && n <= 1000; ++n) {
-                if (IOruFeatureGeometry* g = r.readShape(n))
-                    g->release();
+                TOruRef<IOruFeatureGeometry> shape(r.readShape(n));
                 ERectangle e;
                 r.readEnvelope(n, e);
                 int kind = 0;
