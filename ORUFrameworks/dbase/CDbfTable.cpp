@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
@@ -19,6 +20,7 @@
 #include "COruUStringArray.h"
 #include "COruVariant.h"
 #include "OruMutex.h"
+#include "XbIndex.h"
 #include "XbRelation.h"
 #include "XbTable.h"
 #include "dbfcodepage.h"
@@ -322,15 +324,80 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
         m_changeStamp = table->openedChangeTime();
         m_changeSize = -1;
     }
-    // With the attribute-index flag the xBase layer filters without an index
-    // file: none is read or written.
+    if (useAttributeIndex)
+        openAttributeIndex();
 
     return m_nError;
+}
+
+void CDbfTable::openAttributeIndex() {
+    COruUString path = m_directory;
+    COruUString file(m_name);
+    file.append(u".aax");
+    path.addFile(file);
+    Formattable a(path);
+    char buf[ORU_FS_PATH_MAX];
+    if (!m_relation || veloru_getFileSystemPath(path, buf) != 0) {
+        printMsg(ORU_LEVEL_WARNING, kBundle, "msgCANNOTOPENATTRINDEX", &a);
+        return;
+    }
+    m_attributeIndexPath = buf;
+    // Text keys are made and compared in the table's code page.
+    useCodePage();
+    struct stat st;
+    if (::stat(m_attributeIndexPath.c_str(), &st) == 0) {
+        auto index = std::make_unique<xb::XbIndex>();
+        const int rc = index->open(m_attributeIndexPath, *m_tables.front(), dbfTextOrderName());
+        if (rc == xb::XB_OK) {
+            m_attributeIndex = std::move(index);
+        } else if (rc == xb::XB_INDEX_STALE) {
+            // Made for an older state of the table (or another one).
+            ::unlink(m_attributeIndexPath.c_str());
+            printMsg(ORU_LEVEL_INFO1, kBundle, "msgRECREATEATTRINDEX", &a);
+            if (createAttributeIndex() != 0)
+                printMsg(ORU_LEVEL_WARNING, kBundle, "msgCANNOTCREATEATTRINDEX", &a);
+        } else {
+            printMsg(ORU_LEVEL_WARNING, kBundle, "msgCANNOTOPENATTRINDEX", &a);
+        }
+    } else {
+        printMsg(ORU_LEVEL_INFO1, kBundle, "msgCREATEATTRINDEX", &a);
+        if (createAttributeIndex() != 0)
+            printMsg(ORU_LEVEL_WARNING, kBundle, "msgCANNOTCREATEATTRINDEX", &a);
+    }
+    m_relation->setKeyLookup(m_attributeIndex.get());
+}
+
+bool CDbfTable::usedAttributeIndex() const {
+    return m_relation && m_attributeIndex && m_relation->usedKeyLookup();
+}
+
+int CDbfTable::createAttributeIndex() {
+    m_attributeIndex.reset();
+    if (m_tables.empty() || m_attributeIndexPath.empty())
+        return xb::XB_ERR_ARGS;
+    xb::XbTable& master = *m_tables.front();
+    // One ascending tag per field, named as the field and keyed by it.
+    m_attributeIndexTags.clear();
+    for (const xb::XbField& f : master.fields())
+        m_attributeIndexTags.push_back({f.name, f.name});
+    const std::string order = dbfTextOrderName();
+    int rc = xb::XbIndex::create(m_attributeIndexPath, master, m_attributeIndexTags, order);
+    if (rc != xb::XB_OK)
+        return rc;
+    auto index = std::make_unique<xb::XbIndex>();
+    rc = index->open(m_attributeIndexPath, master, order);
+    if (rc != xb::XB_OK)
+        return rc == xb::XB_INDEX_STALE ? xb::XB_ERR_INDEX : rc;
+    m_attributeIndex = std::move(index);
+    return 0;
 }
 
 void CDbfTable::close() {
     OruMutexLock lock(g_DbfMutex);
     m_relation.reset();
+    m_attributeIndex.reset();
+    m_attributeIndexTags.clear();
+    m_attributeIndexPath.clear();
     m_tables.clear();
     oruRelease(m_pFields);
     m_outFields.clear();

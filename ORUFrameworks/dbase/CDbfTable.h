@@ -18,6 +18,8 @@ class CJoinTablesInfo;
 namespace xb {
 class XbTable;
 class XbRelation;
+class XbIndex;
+struct XbIndexTag;
 } // namespace xb
 
 // The attribute side of a shapefile: one .dbf table, possibly joined with
@@ -25,9 +27,14 @@ class XbRelation;
 // rewritten as an xBase expression, with an output field list chosen by the
 // subfields and the two pseudo fields "#SHAPE#" and "#ID#".
 //
-// Nothing is ever written beside the data: joins and filters run on the xBase
-// layer's in-memory indexes, and a header flag that names a missing
-// production index is ignored in memory.
+// Joins run on the xBase layer's in-memory indexes, and a header flag that
+// names a missing production index is ignored in memory. The only file ever
+// written beside the data is the attribute index ("<name>.aax", one tag per
+// field of the table) when a table is opened with the attribute-index flag:
+// it is opened, or made when missing or older than the table, and where
+// clauses that compare fields with constants walk only the records it names
+// (every row still passes the whole clause). A table that cannot make or
+// open its index works without it.
 class CDbfTable : public COruAllocated {
   public:
     // Error codes.
@@ -118,6 +125,12 @@ class CDbfTable : public COruAllocated {
     // is written (joins use in-memory indexes). 0 or an error code.
     int ensureJoinIndex(const COruUString& tableName, const COruUString& fieldName);
 
+    // True while the table has its attribute index open.
+    bool hasAttributeIndex() const { return m_attributeIndex != nullptr; }
+    // True when the last top() walked only the records the attribute index
+    // named for the where clause.
+    bool usedAttributeIndex() const;
+
   private:
     struct OutField {
         int table; // in relation order
@@ -135,6 +148,10 @@ class CDbfTable : public COruAllocated {
              const COruUString* second = nullptr);
     bool tablePath(const COruUString& name, COruUString& path, std::string& native) const;
     xb::XbTable* openTable(const COruUString& name, COruUString& path);
+    void openAttributeIndex();
+    // Makes the attribute index of the master table and opens it. 0 or a
+    // code of the xBase layer.
+    int createAttributeIndex();
 
     COruUString m_directory;
     COruUString m_name;
@@ -142,6 +159,9 @@ class CDbfTable : public COruAllocated {
     std::string m_nativePath;
     std::vector<std::unique_ptr<xb::XbTable>> m_tables; // master first
     std::unique_ptr<xb::XbRelation> m_relation;
+    std::unique_ptr<xb::XbIndex> m_attributeIndex;
+    std::vector<xb::XbIndexTag> m_attributeIndexTags;
+    std::string m_attributeIndexPath; // native
     COruFieldCollectionImpl* m_pFields = nullptr;
     int m_nTotalFields = 0;
     int m_nShapeIndex = -1;

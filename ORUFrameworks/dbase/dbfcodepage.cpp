@@ -1,6 +1,7 @@
 #include "dbfcodepage.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
+#include <unicode/uvernum.h>
 
 #include "COruNarrowTextConverter.h"
 #include "XbExpr.h"
@@ -676,6 +678,59 @@ void xbaseUpper(char* text) {
     text[n] = 0;
 }
 
+void xbaseSortKey(const char* text, size_t length, std::string& key) {
+    // The same steps as xbaseCompare, ending in a key instead of a result.
+    icu::UnicodeString u;
+    dbfToUnicode(text, length, u);
+    trimBoth(u);
+    key.clear();
+    if (g_DbfCollator) {
+        uint8_t buf[256];
+        const int32_t n = g_DbfCollator->getSortKey(u, buf, static_cast<int32_t>(sizeof buf));
+        if (n > static_cast<int32_t>(sizeof buf)) {
+            std::vector<uint8_t> big(static_cast<size_t>(n));
+            g_DbfCollator->getSortKey(u, big.data(), n);
+            key.assign(reinterpret_cast<const char*>(big.data()), static_cast<size_t>(n));
+        } else if (n > 0) {
+            key.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+        }
+        // The key ends in a zero byte and holds no other: dropping it keeps
+        // the order.
+        if (!key.empty() && key.back() == '\0')
+            key.pop_back();
+        return;
+    }
+    // UTF-16 units high byte first: their byte order is the units' order.
+    key.reserve(2 * static_cast<size_t>(u.length()));
+    for (int32_t i = 0; i < u.length(); ++i) {
+        const UChar c = u.charAt(i);
+        key.push_back(static_cast<char>(c >> 8));
+        key.push_back(static_cast<char>(c & 0xFF));
+    }
+}
+
+std::string dbfTextOrderName() {
+    std::string name = "icu " U_ICU_VERSION;
+    if (g_DbfCollator) {
+        UErrorCode st = U_ZERO_ERROR;
+        const icu::Locale locale = g_DbfCollator->getLocale(ULOC_ACTUAL_LOCALE, st);
+        UVersionInfo v;
+        g_DbfCollator->getVersion(v);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " collator %u.%u.%u.%u strength %d", v[0], v[1], v[2], v[3],
+                      static_cast<int>(g_DbfCollator->getStrength()));
+        name += " ";
+        name += U_SUCCESS(st) ? locale.getName() : "?";
+        name += buf;
+    } else {
+        name += " code units";
+    }
+    const std::string& converter = getDbfConverter();
+    name += " code page ";
+    name += converter.empty() ? std::string("default ") + ucnv_getDefaultName() : converter;
+    return name;
+}
+
 void installDbfTextHooks() {
     static bool installed = false;
     if (installed)
@@ -687,6 +742,7 @@ void installDbfTextHooks() {
         delete g_DbfCollator;
         g_DbfCollator = nullptr;
     }
-    static const xb::XbTextHooks hooks = {xbaseCompare1, xbaseCompare, xbaseLike, xbaseUpper};
+    static const xb::XbTextHooks hooks = {xbaseCompare1, xbaseCompare, xbaseLike, xbaseUpper,
+                                          xbaseSortKey};
     xb::xbSetTextHooks(&hooks);
 }

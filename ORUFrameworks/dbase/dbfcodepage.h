@@ -78,6 +78,13 @@ int xbaseCompare1(const char* a, const char* b, size_t length);
 int xbaseCompare(const char* a, size_t alength, const char* b, size_t blength);
 int xbaseLike(const char* text, size_t tlength, const char* pattern, size_t plength);
 void xbaseUpper(char* text);
+// The sort key of a text under xbaseCompare (the collator's key of the
+// trimmed Unicode text in the current code page).
+void xbaseSortKey(const char* text, size_t length, std::string& key);
+// The name of the order xbaseCompare gives texts now: the ICU and collator
+// versions, the collator's locale and the current code page. Indexes keep
+// text keys of one such order.
+std::string dbfTextOrderName();
 
 // Creates the collator of the default locale and installs the hooks; the
 // first call does the work, later ones nothing. Call under g_DbfMutex.

@@ -46,7 +46,13 @@ void builtinUpper(char* s) {
             *s = static_cast<char>(*s - 'a' + 'A');
 }
 
-const XbTextHooks kBuiltinHooks = {builtinCompare, builtinCompare2, builtinLike, builtinUpper};
+// The built-in comparison is memcmp of the texts without trailing blanks.
+void builtinSortKey(const char* text, size_t length, std::string& key) {
+    key.assign(text, trimmedLength(text, length));
+}
+
+const XbTextHooks kBuiltinHooks = {builtinCompare, builtinCompare2, builtinLike, builtinUpper,
+                                   builtinSortKey};
 XbTextHooks g_hooks = kBuiltinHooks;
 
 } // namespace
@@ -63,6 +69,10 @@ void xbSetTextHooks(const XbTextHooks* hooks) {
         g_hooks.like = hooks->like;
     if (hooks->upper)
         g_hooks.upper = hooks->upper;
+    if (hooks->sortKey)
+        g_hooks.sortKey = hooks->sortKey;
+    else if (hooks->compare2)
+        g_hooks.sortKey = nullptr; // an order of its own without keys
 }
 
 const XbTextHooks& xbTextHooks() {
@@ -1116,6 +1126,145 @@ class XbExprEval {
 
 void XbExpr::evaluate(XbValue& out) const {
     XbExprEval(*this).eval(m_root, out);
+}
+
+namespace {
+
+// Record lists are ascending and hold each record once.
+void intersectRecords(std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t out = 0, j = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        while (j < b.size() && b[j] < a[i])
+            ++j;
+        if (j < b.size() && b[j] == a[i])
+            a[out++] = a[i];
+    }
+    a.resize(out);
+}
+
+void uniteRecords(std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<uint32_t> out;
+    out.reserve(a.size() + b.size());
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j >= b.size() || (i < a.size() && a[i] < b[j]))
+            out.push_back(a[i++]);
+        else if (i >= a.size() || b[j] < a[i])
+            out.push_back(b[j++]);
+        else {
+            out.push_back(a[i++]);
+            ++j;
+        }
+    }
+    a.swap(out);
+}
+
+// Past this depth an expression is not looked into (its records all pass).
+constexpr int kMaxCandidateDepth = 256;
+
+} // namespace
+
+bool XbExpr::isConstant(int i, int depth) const {
+    if (i < 0)
+        return true;
+    if (depth > kMaxCandidateDepth)
+        return false;
+    const Node& n = m_nodes[i];
+    switch (n.op) {
+    case OP_CONST:
+        return true;
+    case OP_FIELD:
+        return false;
+    case OP_FUNC:
+        // The record number, the deletion mark and the clock change while a
+        // table is walked.
+        if (n.func == F_RECNO || n.func == F_DELETED || n.func == F_DATE || n.func == F_TIME)
+            return false;
+        break;
+    default:
+        break;
+    }
+    return isConstant(n.a, depth + 1) && isConstant(n.b, depth + 1) && isConstant(n.c, depth + 1);
+}
+
+bool XbExpr::candidatesOf(int i, int depth, XbKeyLookup& lookup,
+                          std::vector<uint32_t>& records) const {
+    if (depth > kMaxCandidateDepth)
+        return false;
+    const Node& n = m_nodes[i];
+    switch (n.op) {
+    case OP_AND: {
+        std::vector<uint32_t> other;
+        const bool left = candidatesOf(n.a, depth + 1, lookup, records);
+        const bool right = candidatesOf(n.b, depth + 1, lookup, other);
+        if (left && right)
+            intersectRecords(records, other);
+        else if (right)
+            records.swap(other);
+        return left || right;
+    }
+    case OP_OR: {
+        std::vector<uint32_t> other;
+        if (!candidatesOf(n.a, depth + 1, lookup, records) ||
+            !candidatesOf(n.b, depth + 1, lookup, other))
+            return false;
+        uniteRecords(records, other);
+        return true;
+    }
+    case OP_EQ:
+    case OP_EXACT:
+    case OP_LT:
+    case OP_GT:
+    case OP_LE:
+    case OP_GE: {
+        const Node& l = m_nodes[n.a];
+        const Node& r = m_nodes[n.b];
+        const bool fieldLeft = l.op == OP_FIELD && l.table == 0 && isConstant(n.b, depth + 1);
+        const bool fieldRight =
+            !fieldLeft && r.op == OP_FIELD && r.table == 0 && isConstant(n.a, depth + 1);
+        if (!fieldLeft && !fieldRight)
+            return false;
+        // With the field on the right the comparison turns round.
+        XbKeyOp op = XB_KEY_EQ;
+        switch (n.op) {
+        case OP_LT:
+            op = fieldLeft ? XB_KEY_LT : XB_KEY_GT;
+            break;
+        case OP_GT:
+            op = fieldLeft ? XB_KEY_GT : XB_KEY_LT;
+            break;
+        case OP_LE:
+            op = fieldLeft ? XB_KEY_LE : XB_KEY_GE;
+            break;
+        case OP_GE:
+            op = fieldLeft ? XB_KEY_GE : XB_KEY_LE;
+            break;
+        default:
+            break;
+        }
+        XbValue value;
+        XbExprEval(*this).eval(fieldLeft ? n.b : n.a, value);
+        records.clear();
+        if (!lookup.lookup(fieldLeft ? l.field : r.field, op, value, records)) {
+            records.clear();
+            return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool XbExpr::candidates(XbKeyLookup& lookup, std::vector<uint32_t>& records) const {
+    records.clear();
+    if (m_root < 0 || type() != XB_LOG)
+        return false;
+    if (!candidatesOf(m_root, 0, lookup, records)) {
+        records.clear();
+        return false;
+    }
+    return true;
 }
 
 bool XbExpr::isTrue() const {

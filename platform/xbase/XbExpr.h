@@ -29,6 +29,12 @@ struct XbTextHooks {
     int (*like)(const char* text, size_t tlength, const char* pattern, size_t plength);
     // Upper-cases a zero-terminated text in place (it may only get shorter).
     void (*upper)(char* text);
+    // Writes the sort key of a text: two keys compared byte by byte (unsigned,
+    // the shorter first when one begins the other) order their texts as
+    // compare2 does, and are equal exactly when compare2 gives 0. Indexes keep
+    // text keys in this form. Hooks that replace compare2 without a sort key
+    // leave texts without keys: an index then answers no text comparison.
+    void (*sortKey)(const char* text, size_t length, std::string& key);
 };
 
 // Installs hooks for the whole process (null: the built-in ones). The
@@ -82,6 +88,20 @@ struct XbValue {
     bool log = false;
 };
 
+// A comparison of a field with a value, as an index answers it.
+enum XbKeyOp { XB_KEY_EQ = 0, XB_KEY_LT, XB_KEY_LE, XB_KEY_GT, XB_KEY_GE };
+
+// Something that finds records by the value of one field (an index).
+class XbKeyLookup {
+  public:
+    virtual ~XbKeyLookup() = default;
+    // Record numbers, ascending and each once, of the table's records whose
+    // field `field` compares with `value` as `op` says (the expression's own
+    // comparison), possibly with a few more. False when it cannot tell.
+    virtual bool lookup(int field, XbKeyOp op, const XbValue& value,
+                        std::vector<uint32_t>& records) = 0;
+};
+
 class XbExpr {
   public:
     ~XbExpr();
@@ -98,6 +118,13 @@ class XbExpr {
     bool isTrue() const;
     const std::string& source() const { return m_source; }
 
+    // The records of the first table that may make the expression true,
+    // from the comparisons of its fields with constants that `lookup`
+    // answers, joined by .AND. and .OR.: ascending record numbers, a superset
+    // of the records for which the expression is true. False when the
+    // expression gives no such restriction (every record may pass).
+    bool candidates(XbKeyLookup& lookup, std::vector<uint32_t>& records) const;
+
     struct Node;
 
   private:
@@ -106,6 +133,9 @@ class XbExpr {
     std::vector<XbTable*> m_tables;
     std::vector<Node> m_nodes;
     int m_root = -1;
+    bool candidatesOf(int node, int depth, XbKeyLookup& lookup,
+                      std::vector<uint32_t>& records) const;
+    bool isConstant(int node, int depth) const;
     friend class XbExprParser;
     friend class XbExprEval;
 };

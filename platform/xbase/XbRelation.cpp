@@ -1,5 +1,6 @@
 #include "XbRelation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -92,7 +93,17 @@ int XbRelation::addSlave(XbTable* parent, XbTable* slave, const std::string& par
     return XB_OK;
 }
 
+void XbRelation::setKeyLookup(XbKeyLookup* lookup) {
+    m_lookup = lookup;
+    m_candidatesReady = false;
+    m_hasCandidates = false;
+    m_candidates.clear();
+}
+
 int XbRelation::setQuery(const std::string& expr, std::string* error) {
+    m_candidatesReady = false;
+    m_hasCandidates = false;
+    m_candidates.clear();
     if (expr.empty()) {
         m_query.reset();
         return XB_OK;
@@ -208,7 +219,7 @@ int XbRelation::settle(bool fresh) {
             fresh = false; // try the next combination of this master record
             continue;
         }
-        int rc = master->skip();
+        int rc = nextMaster();
         if (rc < 0) {
             m_error = rc;
             return rc;
@@ -223,12 +234,40 @@ int XbRelation::top() {
         s->matches = &kNoMatches;
         s->pos = 0;
     }
-    int rc = m_tables[0]->top();
+    int rc = firstMaster();
     if (rc < 0) {
         m_error = rc;
         return rc;
     }
     return settle(true);
+}
+
+// The first master record of a walk: the first record, or the first one the
+// key lookup names for the query.
+int XbRelation::firstMaster() {
+    if (!m_candidatesReady) {
+        m_candidatesReady = true;
+        m_hasCandidates = m_query && m_lookup && m_query->candidates(*m_lookup, m_candidates);
+        if (!m_hasCandidates)
+            m_candidates.clear();
+    }
+    if (!m_hasCandidates)
+        return m_tables[0]->top();
+    m_nextCandidate = 0;
+    return nextMaster();
+}
+
+int XbRelation::nextMaster() {
+    XbTable* master = m_tables[0];
+    if (!m_hasCandidates)
+        return master->skip();
+    // Candidates are ascending: one past the (possibly limited) record
+    // count ends the walk.
+    if (m_nextCandidate >= m_candidates.size()) {
+        master->gotoEnd();
+        return XB_EOF;
+    }
+    return master->go(m_candidates[m_nextCandidate++]);
 }
 
 int XbRelation::skip() {
@@ -244,6 +283,10 @@ int XbRelation::go(uint32_t recno) {
         s->pos = 0;
     }
     int rc = m_tables[0]->go(recno);
+    if (m_hasCandidates) // a later skip() goes on after this record
+        m_nextCandidate =
+            static_cast<size_t>(std::upper_bound(m_candidates.begin(), m_candidates.end(), recno) -
+                                m_candidates.begin());
     if (rc != XB_OK) {
         m_eof = true;
         if (rc < 0)

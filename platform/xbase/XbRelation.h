@@ -45,6 +45,15 @@ class XbRelation {
     // An optional filter on the related rows (null clears it).
     int setQuery(const std::string& expr, std::string* error = nullptr);
 
+    // Finds master records by their fields (an index of the master table;
+    // null: none). Comparisons of master fields with constants in the query
+    // are answered by it, and top and skip then visit only the master records
+    // it names, in record order; every row is still tested with the whole
+    // query, so the rows are the same as without. Not owned.
+    void setKeyLookup(XbKeyLookup* lookup);
+    // True when the last top() walked the records named by the lookup.
+    bool usedKeyLookup() const { return m_hasCandidates; }
+
     // XB_OK on a row, XB_EOF after the last, or a read error.
     int top();
     int skip();
@@ -74,12 +83,19 @@ class XbRelation {
     bool nextCombination();
     bool passes() const;
     int settle(bool fresh);
+    int firstMaster();
+    int nextMaster();
     static std::string keyOf(const XbValue& v);
     std::string fieldKey(const XbTable& t, int field) const;
 
     std::vector<XbTable*> m_tables;
     std::vector<std::unique_ptr<Slave>> m_slaves; // m_slaves[i] is m_tables[i + 1]
     std::unique_ptr<XbExpr> m_query;
+    XbKeyLookup* m_lookup = nullptr;
+    bool m_candidatesReady = false;
+    bool m_hasCandidates = false;
+    std::vector<uint32_t> m_candidates; // master records that may pass
+    size_t m_nextCandidate = 0;
     bool m_skipUnmatched = false;
     bool m_eof = true;
     int m_error = XB_OK;

@@ -14,7 +14,11 @@ namespace xb {
 
 namespace {
 
+// Records are read in blocks: large ones while a table is walked in order,
+// small ones where a walk jumps (records found through an index, reads of
+// single records).
 constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kJumpBlockBytes = 4 * 1024;
 
 uint16_t le16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -123,6 +127,7 @@ int XbTable::readHeader() {
         return XB_ERR_OPEN;
     m_mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    m_fileSize = fileSize;
     if (fileSize < 32)
         return XB_ERR_FORMAT;
     unsigned char h[32];
@@ -195,8 +200,8 @@ int XbTable::fieldIndex(const std::string& name) const {
     return -1;
 }
 
-int XbTable::loadBlock(uint32_t recno) {
-    uint32_t perBlock = static_cast<uint32_t>(kBlockBytes / m_recLength);
+int XbTable::loadBlock(uint32_t recno, size_t bytes) {
+    uint32_t perBlock = static_cast<uint32_t>(bytes / m_recLength);
     if (perBlock == 0)
         perBlock = 1;
     uint32_t count = m_recCount - recno + 1;
@@ -223,7 +228,9 @@ int XbTable::go(uint32_t recno) {
         return recno == 0 ? XB_ERR_RANGE : XB_EOF;
     }
     if (recno < m_blockFirst || recno >= m_blockFirst + m_blockCount) {
-        int rc = loadBlock(recno);
+        // The record right after the block continues a walk in order.
+        const bool next = m_blockCount > 0 && recno == m_blockFirst + m_blockCount;
+        int rc = loadBlock(recno, next ? kBlockBytes : kJumpBlockBytes);
         if (rc != XB_OK)
             return rc;
     }
@@ -241,6 +248,12 @@ int XbTable::top() {
         return XB_EOF;
     }
     return go(1);
+}
+
+void XbTable::gotoEnd() {
+    m_recno = m_recCount + 1; // 0 after 2^32 - 1 records: eof() as well
+    std::fill(m_record.begin(), m_record.end(), ' ');
+    m_blank = false;
 }
 
 int XbTable::skip() {

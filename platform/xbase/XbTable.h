@@ -70,6 +70,8 @@ class XbTable {
     int go(uint32_t recno);
     int top();
     int skip();
+    // Moves past the last record (eof() is then true).
+    void gotoEnd();
     bool eof() const { return m_recno == 0 || m_recno > m_recCount; }
     uint32_t recno() const { return m_recno; }
     // Blanks the current record buffer (as a slave table does without a match).
@@ -91,12 +93,14 @@ class XbTable {
     // as 0 (fieldNumber); values handed out read them as no value.
     bool fieldNumberValue(int index, double& value) const;
 
-    // The change time of the file when opened (seconds and nanoseconds).
+    // The change time of the file when opened (nanoseconds since the epoch)
+    // and its size then.
     int64_t openedChangeTime() const { return m_mtime; }
+    uint64_t openedFileSize() const { return m_fileSize; }
 
   private:
     int readHeader();
-    int loadBlock(uint32_t recno);
+    int loadBlock(uint32_t recno, size_t bytes);
 
     int m_fd = -1;
     std::string m_path, m_alias;
@@ -111,6 +115,7 @@ class XbTable {
     std::vector<char> m_block;
     uint32_t m_blockFirst = 0, m_blockCount = 0;
     int64_t m_mtime = 0;
+    uint64_t m_fileSize = 0;
 };
 
 // Writes a new dBASE III table. Values are given as text and written padded

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,6 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
 #include "CDbfTable.h"
 #include "COruDate.h"
@@ -41,17 +45,15 @@ std::string readFile(const std::string& path) {
 
 // "NAME:12:20:0 ..." for the output fields.
 std::string describeFields(CDbfTable& t) {
-    IOruFieldCollection* fields = t.getFields();
+    TOruRef<IOruFieldCollection> fields(t.getFields());
     if (!fields)
         return "null";
     std::string out;
     for (int i = 0; i < fields->getFieldCount(); ++i) {
-        IOruField* f = fields->getField(i);
+        TOruRef<IOruField> f(fields->getField(i));
         out += (i ? " " : "") + utf8(f->getName()) + ":" + std::to_string(f->getType()) + ":" +
                std::to_string(f->getSize()) + ":" + std::to_string(f->getPrecision());
-        f->release();
     }
-    fields->release();
     return out;
 }
 
@@ -93,15 +95,14 @@ std::string show(COruVariant* v) {
 }
 
 std::string readRow(CDbfTable& t, int count) {
-    COruVariantCollection* values = new COruVariantCollection(count);
+    TOruRef<COruVariantCollection> values(new COruVariantCollection(count));
     std::string out;
-    if (!t.readValues(values)) {
+    if (!t.readValues(values.get())) {
         out = "nothing";
     } else {
         for (int i = 0; i < count; ++i)
             out += (i ? " " : "") + show(values->get(i));
     }
-    values->release();
     return out;
 }
 
@@ -117,6 +118,41 @@ bool hasMessage(const FakeErrorHandler& h, const std::string& key, const std::st
         if (m.key == key && (first.empty() || m.firstText == first))
             return true;
     return false;
+}
+
+bool hasMessageAt(const FakeErrorHandler& h, const std::string& key, int level) {
+    for (const auto& m : h.messages)
+        if (m.key == key && m.level == level)
+            return true;
+    return false;
+}
+
+// The tag names of an attribute index file, read from its tag directory
+// (little-endian: text order length at 44, directory after the 64-byte
+// header and the text order; each tag a name, an expression and 32 bytes).
+std::string aaxTagNames(const std::string& path) {
+    const std::string b = readFile(path);
+    if (b.size() < 64 || b.compare(0, 5, "XBAAX") != 0)
+        return "no index";
+    auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(b[at]) |
+                                   (static_cast<unsigned char>(b[at + 1]) << 8));
+    };
+    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    const size_t count = u32(16);
+    size_t pos = 64 + u32(44);
+    std::string out;
+    for (size_t i = 0; i < count && pos + 2 <= b.size(); ++i) {
+        const size_t n = u16(pos);
+        const std::string name = b.substr(pos + 2, n);
+        pos += 2 + n;
+        const size_t e = u16(pos);
+        if (b.substr(pos + 2, e) != name)
+            return "expression differs from the name " + name;
+        pos += 2 + e + 32;
+        out += (i ? " " : "") + name;
+    }
+    return out;
 }
 
 class CDbfTableTest : public ::testing::Test {
@@ -152,6 +188,11 @@ class CDbfTableTest : public ::testing::Test {
              const char* where = "", const char* joins = "", bool checkChanges = false) {
         return t.open(dir(), COruUString(name), COruUString(""), COruUString(subfields),
                       COruUString(where), COruUString(joins), checkChanges, false);
+    }
+
+    int openIndexed(CDbfTable& t, const char* name, const char* where) {
+        return t.open(dir(), COruUString(name), COruUString(""), COruUString("#ALL#"),
+                      COruUString(where), COruUString(""), false, true);
     }
 
     // The record numbers a walk visits.
@@ -598,15 +639,120 @@ TEST_F(CDbfTableTest, EmptyTableAndAttributeIndex) {
     EXPECT_EQ(t.top(), 3);
     EXPECT_EQ(t.skip(), 3);
     EXPECT_EQ(readRow(t, 1), "nothing");
-    // The attribute index is kept in memory: no file appears.
+    // The attribute index is written beside the table, one tag per field.
     CDbfTable u;
-    ASSERT_EQ(u.open(dir(), COruUString("cities"), COruUString(""), COruUString("NAME"),
-                     COruUString("NAME = 'Boston'"), COruUString(""), false, true),
-              0);
+    ASSERT_EQ(openIndexed(u, "cities", "NAME = 'Boston'"), 0);
     EXPECT_EQ(walk(u), "3;");
+    EXPECT_TRUE(u.usedAttributeIndex());
+    EXPECT_EQ(aaxTagNames(file("cities.aax")), "NAME STATE");
+    EXPECT_EQ(aaxTagNames(file("nothing.aax")), "A");
+    EXPECT_TRUE(hasMessageAt(m_handler, "msgCREATEATTRINDEX", ORU_LEVEL_INFO1));
+    EXPECT_FALSE(hasMessage(m_handler, "msgCANNOTCREATEATTRINDEX"));
+    // The next open finds it and makes nothing.
+    m_handler.messages.clear();
+    CDbfTable v;
+    ASSERT_EQ(openIndexed(v, "cities", "STATE = 'NY'"), 0);
+    EXPECT_TRUE(v.hasAttributeIndex());
+    EXPECT_EQ(walk(v), "1;4;");
+    EXPECT_TRUE(v.usedAttributeIndex());
+    EXPECT_TRUE(m_handler.messages.empty());
+}
+
+TEST_F(CDbfTableTest, AttributeIndexOfAChangedTableIsMadeAnew) {
+    CDbfTable t;
+    ASSERT_EQ(openIndexed(t, "cities", "NAME = 'Boston'"), 0);
+    EXPECT_EQ(walk(t), "3;");
+    t.close();
+    // Rewritten: Boston moves to the first record. An index of the old
+    // records would send the walk to record 3 and find nothing.
+    ASSERT_TRUE(
+        writeTable(file("cities.dbf"), {xbField("NAME", 'C', 10), xbField("STATE", 'C', 2)},
+                   {{"Boston", "MA"}, {"Albany", "NY"}, {"Nowhere", "XX"}, {"Buffalo", "NY"}}));
+    m_handler.messages.clear();
+    CDbfTable u;
+    ASSERT_EQ(openIndexed(u, "cities", "NAME = 'Boston'"), 0);
+    EXPECT_TRUE(hasMessageAt(m_handler, "msgRECREATEATTRINDEX", ORU_LEVEL_INFO1));
+    EXPECT_TRUE(u.hasAttributeIndex());
+    EXPECT_EQ(walk(u), "1;");
+    EXPECT_TRUE(u.usedAttributeIndex());
+    u.close();
+    // An index older than its table is made anew as well.
+    struct utimbuf old = {1000000000, 1000000000};
+    ASSERT_EQ(utime(file("cities.aax").c_str(), &old), 0);
+    m_handler.messages.clear();
+    CDbfTable v;
+    ASSERT_EQ(openIndexed(v, "cities", "STATE >= 'NY'"), 0);
+    EXPECT_TRUE(hasMessageAt(m_handler, "msgRECREATEATTRINDEX", ORU_LEVEL_INFO1));
+    EXPECT_EQ(walk(v), "2;3;4;");
+    EXPECT_TRUE(v.usedAttributeIndex());
     struct stat st;
-    EXPECT_NE(stat(file("cities.aax").c_str(), &st), 0);
-    EXPECT_NE(stat(file("nothing.aax").c_str(), &st), 0);
+    ASSERT_EQ(stat(file("cities.aax").c_str(), &st), 0);
+    EXPECT_GT(st.st_mtime, 1000000000);
+}
+
+TEST_F(CDbfTableTest, DamagedAttributeIndexIsIgnored) {
+    {
+        CDbfTable t;
+        ASSERT_EQ(openIndexed(t, "types", ""), 0);
+        ASSERT_TRUE(t.hasAttributeIndex());
+    }
+    const std::string good = readFile(file("types.aax"));
+    ASSERT_GT(good.size(), 100u);
+    const std::string damaged[] = {good.substr(0, good.size() / 2), good.substr(0, 10),
+                                   std::string(good.size(), 'x'), ""};
+    for (const std::string& bytes : damaged) {
+        {
+            std::ofstream out(file("types.aax"), std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        m_handler.messages.clear();
+        CDbfTable t;
+        ASSERT_EQ(openIndexed(t, "types", "CNT >= 7 AND NAME <> 'Boston'"), 0);
+        EXPECT_TRUE(hasMessageAt(m_handler, "msgCANNOTOPENATTRINDEX", ORU_LEVEL_WARNING));
+        EXPECT_FALSE(t.hasAttributeIndex());
+        EXPECT_EQ(walk(t), "1;3;");
+        // Left as it is: a file that is no index is not overwritten.
+        EXPECT_EQ(readFile(file("types.aax")), bytes);
+    }
+}
+
+TEST_F(CDbfTableTest, TableWorksWhereNoAttributeIndexCanBeWritten) {
+    // A directory its user cannot write: the test drops root rights in a
+    // child (root writes anywhere).
+    const std::string ro = file("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    ASSERT_TRUE(
+        writeTable(ro + "/cities.dbf", {xbField("NAME", 'C', 10), xbField("STATE", 'C', 2)},
+                   {{"Albany", "NY"}, {"Nowhere", "XX"}, {"Boston", "MA"}, {"Buffalo", "NY"}}));
+    ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        if (access(ro.c_str(), W_OK) == 0)
+            _exit(11);
+        m_handler.messages.clear();
+        CDbfTable t;
+        if (t.open(COruUString(ro.c_str()), COruUString("cities"), COruUString(""),
+                   COruUString("NAME"), COruUString("STATE = 'NY'"), COruUString(""), false,
+                   true) != 0)
+            _exit(12);
+        if (walk(t) != "1;4;")
+            _exit(13);
+        if (t.hasAttributeIndex() || access((ro + "/cities.aax").c_str(), F_OK) == 0)
+            _exit(14);
+        if (!hasMessageAt(m_handler, "msgCANNOTCREATEATTRINDEX", ORU_LEVEL_WARNING))
+            _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(ro.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Real tables.
@@ -649,6 +795,72 @@ TEST(CDbfTableRealData, TigerAddressFeatures) {
             ++n;
         EXPECT_EQ(n, c.count) << c.where;
     }
+}
+
+// Natural Earth countries (UTF-8 text) copied beside an attribute index:
+// every where clause gives the rows of a plain scan.
+TEST(CDbfTableRealData, AttributeIndexGivesTheRowsOfAScan) {
+    XbTempDir tmp;
+    const std::string from = sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries");
+    const std::string dbf = readFile(from + ".dbf");
+    ASSERT_GT(dbf.size(), 1000u);
+    {
+        std::ofstream out(tmp.file("countries.dbf"), std::ios::binary);
+        out << dbf;
+    }
+    const COruUString dir(tmp.path().c_str());
+    const COruUString cpg(readFileText(from + ".cpg").c_str());
+    FakeErrorHandler handler;
+    handler.install();
+    auto rows = [&](const char* where, bool indexed, bool* used) {
+        CDbfTable t;
+        t.setCodePage(cpg);
+        if (t.open(dir, COruUString("countries"), COruUString(""), COruUString("NAME POP_EST"),
+                   COruUString(where), COruUString(""), false, indexed) != 0)
+            return std::string("open failed");
+        std::string out;
+        for (int rc = t.top(); rc == 0; rc = t.skip())
+            out += std::to_string(t.getRecNo()) + ":" + readRow(t, 1) + ";";
+        if (used)
+            *used = t.usedAttributeIndex();
+        return out;
+    };
+    const struct {
+        const char* where;
+        bool indexed;
+        int count; // -1: not pinned
+    } cases[] = {
+        {"CONTINENT = 'Africa'", true, 51},
+        {"CONTINENT = 'africa'", true, 0},
+        {"NAME = 'Côte d''Ivoire'", true, 1},
+        {"NAME IN ('France', 'Germany', 'Japan')", true, 3},
+        {"POP_EST > 100000000", true, -1},
+        {"POP_EST BETWEEN 1000000 AND 5000000", true, -1},
+        {"CONTINENT = 'Europe' AND POP_EST < 5000000", true, -1},
+        {"ISO_A3 >= 'X' OR NAME < 'B'", true, -1},
+        {"GDP_MD_EST <= 1000.5 AND CONTINENT <> 'Asia'", true, -1},
+        {"scalerank = 1", true, -1},
+        {"#ID# > 170", false, 7},
+        {"NAME like 'A%'", false, -1},
+        {"CONTINENT = 'Europe' OR NAME like 'A%'", false, -1},
+    };
+    for (const auto& c : cases) {
+        bool used = false;
+        const std::string plain = rows(c.where, false, nullptr);
+        EXPECT_EQ(rows(c.where, true, &used), plain) << c.where;
+        EXPECT_EQ(used, c.indexed) << c.where;
+        if (c.count >= 0)
+            EXPECT_EQ(std::count(plain.begin(), plain.end(), ';'), c.count) << c.where;
+        else
+            EXPECT_GT(std::count(plain.begin(), plain.end(), ';'), 0) << c.where;
+    }
+    EXPECT_EQ(hasMessage(handler, "msgCANNOTCREATEATTRINDEX"), false);
+    EXPECT_EQ(hasMessage(handler, "msgCANNOTOPENATTRINDEX"), false);
+    handler.uninstall();
+    // One tag per field, in field order.
+    const std::string tags = aaxTagNames(tmp.file("countries.aax"));
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), ' ') + 1, 94);
+    EXPECT_EQ(tags.compare(0, 31, "featurecla scalerank LABELRANK "), 0) << tags;
 }
 
 TEST(CDbfTableRealData, Latin1Names) {
