@@ -191,21 +191,19 @@ TEST_F(GCIndexServiceTest, TheCursorWalksItsCandidates) {
     auto* cursor = static_cast<INSCursor*>(c.get());
     ASSERT_GE(cursor->getCount(), 3);
     int n = cursor->getCount();
-    std::vector<IOruRow*> first;
+    std::vector<TOruRef<IOruRow>> first;
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(c->hasMore(), 1) << i;
-        first.push_back(c->next());
-        ASSERT_NE(first.back(), nullptr);
+        first.emplace_back(c->next());
+        ASSERT_NE(first.back().get(), nullptr);
     }
     EXPECT_EQ(c->hasMore(), 0);
     EXPECT_EQ(c->next(), nullptr);
     c->reset();
     for (int i = 0; i < n; ++i) {
         TOruRef<IOruRow> again(c->next());
-        EXPECT_EQ(again.get(), first[static_cast<size_t>(i)]);
+        EXPECT_EQ(again.get(), first[static_cast<size_t>(i)].get());
     }
-    for (IOruRow* r : first)
-        r->release();
     TOruRef<IOruObject> self(c->queryInterface(0));
     EXPECT_EQ(self.get(), static_cast<IOruObject*>(c.get()));
     EXPECT_EQ(c->queryInterface(8), nullptr);

@@ -99,7 +99,6 @@ class ProxyClass : public TOruObject<IOruFeatureClass, ORU_IID_DATASET, ORU_IID_
     ProxyClass(IOruFeatureClass* fc, const std::string& name) : m_fc(oruWithRef(fc)) {
         m_name = U(name);
     }
-    ~ProxyClass() override { oruRelease(m_fc); }
     void addDataListener(IOruDataListener* l) override { m_fc->addDataListener(l); }
     void removeDataListener(IOruDataListener* l) override { m_fc->removeDataListener(l); }
     const COruUString& getName() const override { return m_name; }
@@ -125,7 +124,7 @@ class ProxyClass : public TOruObject<IOruFeatureClass, ORU_IID_DATASET, ORU_IID_
     bool noSearch = false;
 
   private:
-    IOruFeatureClass* m_fc;
+    TOruRef<IOruFeatureClass> m_fc;
     COruUString m_name;
 };
 

@@ -58,7 +58,7 @@ std::string describeFields(CDbfTable& t) {
 }
 
 // One value as text: type letter and value.
-std::string show(COruVariant* v) {
+std::string show(const TOruRef<COruVariant>& v) {
     if (!v)
         return "missing";
     std::string out;
@@ -67,30 +67,29 @@ std::string show(COruVariant* v) {
         out = "null";
         break;
     case ORU_VT_LONG:
-        out = "l" + std::to_string(static_cast<long>(*v));
+        out = "l" + std::to_string(static_cast<long>(*v.get()));
         break;
     case ORU_VT_DOUBLE: {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "d%g/%d", static_cast<double>(*v), v->getPrecision());
+        std::snprintf(buf, sizeof buf, "d%g/%d", static_cast<double>(*v.get()), v->getPrecision());
         out = buf;
         break;
     }
     case ORU_VT_STRING:
-        out = "s" + utf8(static_cast<COruUString>(*v));
+        out = "s" + utf8(static_cast<COruUString>(*v.get()));
         break;
     case ORU_VT_BOOLEAN:
-        out = static_cast<int>(*v) ? "true" : "false";
+        out = static_cast<int>(*v.get()) ? "true" : "false";
         break;
     case ORU_VT_DATE: {
         int y = 0, m = 0, d = 0;
-        static_cast<COruDate>(*v).get(&y, &m, &d);
+        static_cast<COruDate>(*v.get()).get(&y, &m, &d);
         out = "D" + std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d);
         break;
     }
     default:
         out = "type" + std::to_string(v->type());
     }
-    v->release();
     return out;
 }
 
@@ -101,7 +100,7 @@ std::string readRow(CDbfTable& t, int count) {
         out = "nothing";
     } else {
         for (int i = 0; i < count; ++i)
-            out += (i ? " " : "") + show(values->get(i));
+            out += (i ? " " : "") + show(TOruRef<COruVariant>(values->get(i)));
     }
     return out;
 }

@@ -67,13 +67,11 @@ TEST(CJoinTablesInfo, TheFirstBadJoinFails) {
 }
 
 TEST(CJoinTablesInfo, IsAnObject) {
-    CJoinTablesInfo* info = new CJoinTablesInfo();
-    IOruObject* o = info->queryInterface(24);
-    ASSERT_EQ(o, info);
+    TOruRef<CJoinTablesInfo> info(new CJoinTablesInfo());
+    TOruRef<IOruObject> o(info->queryInterface(24));
+    ASSERT_EQ(o.get(), info.get());
     EXPECT_EQ(info->queryInterface(13), nullptr);
     EXPECT_EQ(info->clone(), nullptr);
-    o->release();
-    info->release();
 }
 
 } // namespace

@@ -190,8 +190,8 @@ TEST(CodePage, NarrowTextReadsAsTheConverterReads) {
         setDbfConverter(page.empty() ? nullptr : page.c_str());
         if (!dbfConverterValid())
             continue; // a page the converter layer does not know by this name
-        COruNarrowTextConverter* c = makeDbfTextConverter();
-        ASSERT_NE(c, nullptr);
+        TOruRef<COruNarrowTextConverter> c(makeDbfTextConverter());
+        ASSERT_NE(c.get(), nullptr);
         COruVariant v;
         for (const std::string& t : texts) {
             icu::UnicodeString expected;
@@ -199,10 +199,9 @@ TEST(CodePage, NarrowTextReadsAsTheConverterReads) {
             COruUString got;
             EXPECT_EQ(c->toUnicode(t.data(), static_cast<int32_t>(t.size()), got), ok);
             EXPECT_TRUE(got == expected) << "bytes " << t.size();
-            ASSERT_EQ(v.setNarrowText(t.data(), static_cast<int32_t>(t.size()), c), 1);
+            ASSERT_EQ(v.setNarrowText(t.data(), static_cast<int32_t>(t.size()), c.get()), 1);
             EXPECT_TRUE(COruUString(v) == expected);
         }
-        c->release();
     }
     setDbfConverter("no-such-page");
     EXPECT_EQ(makeDbfTextConverter(), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "GCCandArray.h"
@@ -15,15 +16,15 @@ class CandProbe : public TOruObject<IOruData, ORU_IID_DATA> {
 };
 
 TEST(GCCandArrayTest, AppendsKeepsPositionsAndReferences) {
-    GCCandArray* a = new GCCandArray();
+    std::unique_ptr<GCCandArray> a(new GCCandArray());
     EXPECT_EQ(a->getLength(), 0);
     EXPECT_EQ(a->get(0), nullptr);
     EXPECT_EQ(a->getLast(), nullptr);
     EXPECT_FALSE(a->add(nullptr));
-    std::vector<CandProbe*> probes;
+    std::vector<TOruRef<CandProbe>> probes;
     for (int i = 0; i < 513; ++i) {
-        probes.push_back(new CandProbe(i));
-        ASSERT_TRUE(a->add(probes.back()));
+        probes.emplace_back(new CandProbe(i));
+        ASSERT_TRUE(a->add(probes.back().get()));
         if (i == 511) {
             EXPECT_EQ(a->getCapacity(), 512);
         }
@@ -31,28 +32,25 @@ TEST(GCCandArrayTest, AppendsKeepsPositionsAndReferences) {
     EXPECT_EQ(a->getCapacity(), 1024);
     EXPECT_EQ(a->getLength(), 513);
     for (int i = 0; i < 513; ++i) {
-        IOruData* d = a->get(i);
-        ASSERT_EQ(d, probes[static_cast<size_t>(i)]);
+        TOruRef<IOruData> d(a->get(i));
+        ASSERT_EQ(d.get(), probes[static_cast<size_t>(i)].get());
         EXPECT_EQ(probes[static_cast<size_t>(i)]->getRefCount(), 3);
-        d->release();
     }
     EXPECT_EQ(a->get(-1), nullptr);
     EXPECT_EQ(a->get(a->getLength()), nullptr);
-    IOruData* last = a->getLast();
-    EXPECT_EQ(last, probes.back());
-    last->release();
+    TOruRef<IOruData> last(a->getLast());
+    EXPECT_EQ(last.get(), probes.back().get());
+    last.reset();
     // The array gives back exactly one reference per add.
-    CandProbe* twice = new CandProbe(9999);
-    a->add(twice);
-    a->add(twice);
+    TOruRef<CandProbe> twice(new CandProbe(9999));
+    a->add(twice.get());
+    a->add(twice.get());
     EXPECT_EQ(twice->getRefCount(), 3);
-    delete a;
+    a.reset();
     EXPECT_EQ(twice->getRefCount(), 1);
-    twice->release();
-    for (CandProbe* p : probes) {
+    twice.reset();
+    for (const TOruRef<CandProbe>& p : probes)
         EXPECT_EQ(p->getRefCount(), 1);
-        p->release();
-    }
 }
 
 } // namespace

@@ -54,7 +54,7 @@ std::string mtchRead(const std::string& path) {
 
 // A standardizer over the US rules in one wrapper.
 struct UsStandardizer {
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w{new MTCHWrapper()};
     _mkKeyHandle* key = nullptr;
     _asStanHandle* stan = nullptr;
     bool compiled = false;
@@ -67,7 +67,6 @@ struct UsStandardizer {
         if (stan)
             w->asCloseStan(stan);
         w->mkClose(key);
-        w->release();
     }
     std::string field(const char* name) {
         COruString v("unset");
@@ -80,19 +79,18 @@ struct UsStandardizer {
 };
 
 TEST(MTCHWrapperTest, ObjectFace) {
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w(new MTCHWrapper());
     EXPECT_TRUE(w->isOwner());
     EXPECT_NE(w->getLibrary(), nullptr);
     EXPECT_EQ(w->getMaster(), nullptr); // made on first use
     EXPECT_EQ(w->getTableCapacity(), 1024);
     EXPECT_EQ(w->getLastUsed(), -1);
-    IOruObject* o = w->queryInterface(24);
-    ASSERT_EQ(o, w);
+    TOruRef<IOruObject> o(w->queryInterface(24));
+    ASSERT_EQ(o.get(), w.get());
     EXPECT_EQ(w->getRefCount(), 2);
-    o->release();
+    o.reset();
     EXPECT_EQ(w->queryInterface(61), nullptr);
     EXPECT_EQ(w->clone(), nullptr);
-    w->release();
 }
 
 TEST(MTCHWrapperTest, StandardizesAddressesThroughTheStylesDirectory) {
@@ -139,11 +137,11 @@ TEST(MTCHWrapperTest, StylesDirectoryBelongsToEachLibraryHandle) {
     MtchTempDir a, b;
     a.write("probe.txt", "from a\n");
     b.write("probe.txt", "from b\n");
-    MTCHWrapper* first = new MTCHWrapper();
+    TOruRef<MTCHWrapper> first(new MTCHWrapper());
     first->setStylesDirectory(COruString(a.path().c_str()));
     // Making another wrapper no longer empties the first one's directory,
     // and the second gets callbacks and a directory of its own.
-    MTCHWrapper* second = new MTCHWrapper();
+    TOruRef<MTCHWrapper> second(new MTCHWrapper());
     second->setStylesDirectory(COruString(b.path().c_str()));
     auto readBare = [](MTCHWrapper* w, const char* name) {
         void* f = MTCHCB_Fopen(w->getLibrary(), name, "r");
@@ -154,35 +152,34 @@ TEST(MTCHWrapperTest, StylesDirectoryBelongsToEachLibraryHandle) {
         MTCHCB_Fclose(w->getLibrary(), f);
         return std::string(line);
     };
-    EXPECT_EQ(readBare(first, "probe.txt"), "from a\n");
-    EXPECT_EQ(readBare(second, "probe.txt"), "from b\n");
+    EXPECT_EQ(readBare(first.get(), "probe.txt"), "from a\n");
+    EXPECT_EQ(readBare(second.get(), "probe.txt"), "from b\n");
     EXPECT_STREQ(static_cast<const char*>(first->getStylesDirectory()), a.path().c_str());
     // A name with a "/" is opened as given.
     std::string full = b.file("probe.txt");
-    EXPECT_EQ(readBare(first, full.c_str()), "from b\n");
+    EXPECT_EQ(readBare(first.get(), full.c_str()), "from b\n");
     // A wrapper on the first one's handle sees the same directory; its
     // destruction leaves the handle to its owner.
-    MTCHWrapper* borrow = new MTCHWrapper(first->getLibrary(), nullptr);
+    TOruRef<MTCHWrapper> borrow(new MTCHWrapper(first->getLibrary(), nullptr));
     EXPECT_FALSE(borrow->isOwner());
-    EXPECT_EQ(readBare(borrow, "probe.txt"), "from a\n");
-    borrow->release();
-    EXPECT_EQ(readBare(first, "probe.txt"), "from a\n");
-    first->release();
-    second->release();
+    EXPECT_EQ(readBare(borrow.get(), "probe.txt"), "from a\n");
+    borrow.reset();
+    EXPECT_EQ(readBare(first.get(), "probe.txt"), "from a\n");
+    first.reset();
+    second.reset();
 
     // The one-character directory "/" takes a bare name without a second "/".
-    MTCHWrapper* root = new MTCHWrapper();
+    TOruRef<MTCHWrapper> root(new MTCHWrapper());
     root->setStylesDirectory(COruString("/"));
     char path[64];
     mtchResolvePath(root->getLibrary(), "etc", path, sizeof path);
     EXPECT_STREQ(path, "/etc");
     mtchResolvePath(root->getLibrary(), "dir/x", path, sizeof path);
     EXPECT_STREQ(path, "dir/x");
-    root->release();
 }
 
 TEST(MTCHWrapperTest, CallbacksClearMemoryAndWriteFilesThroughTheStreamLayer) {
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w(new MTCHWrapper());
     w->setStylesDirectory(COruString("/tmp"));
     // Blocks come cleared.
     for (int round = 0; round < 4; ++round) {
@@ -215,7 +212,6 @@ TEST(MTCHWrapperTest, CallbacksClearMemoryAndWriteFilesThroughTheStreamLayer) {
         EXPECT_EQ(log.handler.messages[0].text, "Rules file x.mat not found");
         EXPECT_EQ(log.handler.messages[0].level, 2);
     }
-    w->release();
 }
 
 std::string mtchXref(const std::string& file, int count, int firstSeq = 1) {
@@ -227,7 +223,7 @@ std::string mtchXref(const std::string& file, int count, int firstSeq = 1) {
 
 TEST(MTCHWrapperTest, IndexOpensAreCounted) {
     MtchTempDir dir;
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w(new MTCHWrapper());
     COruString xref(mtchXref(dir.file("t.gci"), 3).c_str());
     int code = -1;
     _dbIndexHandle* a =
@@ -269,7 +265,7 @@ TEST(MTCHWrapperTest, IndexOpensAreCounted) {
 
     // A wrapper on the owner's handle and master reads what it wrote, and
     // its destruction leaves both usable.
-    MTCHWrapper* borrow = new MTCHWrapper(w->getLibrary(), w->getMaster());
+    TOruRef<MTCHWrapper> borrow(new MTCHWrapper(w->getLibrary(), w->getMaster()));
     _dbIndexHandle* r =
         borrow->dbOpenEx(COruString("I0"), 'R', 'S', &code, 63, 10, 10, xref, "VelORU/OVIN", 0);
     ASSERT_NE(r, nullptr);
@@ -280,12 +276,11 @@ TEST(MTCHWrapperTest, IndexOpensAreCounted) {
     borrow->dbDeleteQueryResult(rs);
     EXPECT_FALSE(borrow->dbParse(r, COruString("(MAIN"), 0.0f));
     borrow->dbClose(&r);
-    borrow->release();
+    borrow.reset();
     _dbIndexHandle* c =
         w->dbOpenEx(COruString("I2"), 'R', 'S', &code, 63, 10, 10, xref, "VelORU/OVIN", 1);
     EXPECT_NE(c, nullptr);
     w->dbClose(&c);
-    w->release();
 }
 
 TEST(MTCHWrapperTest, TheTableGrowsPastItsFirstThousandHandles) {
@@ -300,7 +295,7 @@ TEST(MTCHWrapperTest, TheTableGrowsPastItsFirstThousandHandles) {
     }
     x += "END";
     COruString xref(x.c_str());
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w(new MTCHWrapper());
     std::vector<_dbIndexHandle*> handles;
     int code = 0;
     for (int i = 0; i < 1025; ++i) {
@@ -326,7 +321,6 @@ TEST(MTCHWrapperTest, TheTableGrowsPastItsFirstThousandHandles) {
         w->dbClose(&h);
     for (_dbIndexHandle* h : handles)
         EXPECT_EQ(h, nullptr);
-    w->release();
 }
 
 // A candidate record of the US rules (see rules/us_addr.mat): PD 1-2, PT
@@ -391,7 +385,7 @@ TEST(MTCHWrapperTest, MatchesAndRanksCandidates) {
 }
 
 TEST(MTCHWrapperTest, MissingRuleFilesFail) {
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w(new MTCHWrapper());
     MtchTempDir empty;
     w->setStylesDirectory(COruString(empty.path().c_str()));
     _mkKeyHandle* key = nullptr;
@@ -402,7 +396,6 @@ TEST(MTCHWrapperTest, MissingRuleFilesFail) {
         EXPECT_FALSE(w->asStanComp(COruString("us_addr.stn"), &stan, key));
     }
     w->mkClose(key);
-    w->release();
 }
 
 } // namespace

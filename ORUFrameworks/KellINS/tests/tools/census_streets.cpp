@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    MTCHWrapper* w = new MTCHWrapper();
+    TOruRef<MTCHWrapper> w(new MTCHWrapper());
     w->setStylesDirectory(COruString(rules.c_str()));
     _mkKeyHandle* key = nullptr;
     _asStanHandle* stan = nullptr;
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     outDbf += '\x1A';
     w->asCloseStan(stan);
     w->mkClose(key);
-    w->release();
+    w.reset();
     if (!writeAll(out + ".dbf", outDbf)) {
         std::fprintf(stderr, "cannot write %s.dbf\n", out.c_str());
         return 1;

@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        false) != 0)
             continue;
         if (w == 0) {
-            if (IOruFieldCollection* fields = table.getFields()) {
+            if (TOruRef<IOruFieldCollection> fields{table.getFields()}) {
                 for (int i = 0; i < fields->getFieldCount() && wheres.size() < 5; ++i) {
-                    IOruField* f = fields->getField(i);
+                    TOruRef<IOruField> f(fields->getField(i));
                     std::string name;
                     f->getName().toUTF8String(name);
                     switch (f->getType()) {
@@ -59,16 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     default:
                         break;
                     }
-                    f->release();
                 }
-                fields->release();
             }
         }
-        COruVariantCollection* values = new COruVariantCollection(300);
+        TOruRef<COruVariantCollection> values(new COruVariantCollection(300));
         int n = 0;
         for (int rc = table.top(); rc == 0 && n < 10000; rc = table.skip(), ++n)
-            table.readValues(values);
-        values->release();
+            table.readValues(values.get());
+        values.reset();
         table.close();
     }
     unlink(path.c_str());

@@ -91,10 +91,6 @@ class CombTestImage : public TOruObject<IOruRasterDataset, ORU_IID_DATASET, ORU_
 // Opens the names it knows; records every name it was asked to open.
 class CombTestWorkspace : public TOruObject<IOruWorkspace, ORU_IID_WORKSPACE> {
   public:
-    ~CombTestWorkspace() override {
-        for (auto& known : images)
-            oruRelease(known.second);
-    }
     int connect(const COruUString&, const COruUString& name) override {
         asked.push_back(S(name));
         return images.count(S(name)) ? 1 : 0;
@@ -104,13 +100,13 @@ class CombTestWorkspace : public TOruObject<IOruWorkspace, ORU_IID_WORKSPACE> {
     IOruDatasetCollection* getDatasets() const override { return nullptr; }
     IOruDataset* getDataset(const COruUString& name) override {
         auto it = images.find(S(name));
-        return it == images.end() ? nullptr : oruWithRef<IOruDataset>(it->second);
+        return it == images.end() ? nullptr : oruWithRef<IOruDataset>(it->second.get());
     }
     void setDefaultCoordSys(IOruCoordSys*) override {}
     IOruCoordSys* getDefaultCoordSys() override { return nullptr; }
     IOruFieldCollection* getTableFields(const COruUString&) override { return nullptr; }
 
-    std::map<std::string, CombTestImage*> images; // references held
+    std::map<std::string, TOruRef<CombTestImage>> images;
     std::vector<std::string> asked;
 
   private:
@@ -140,7 +136,7 @@ class CombinedDataset : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     void addImage(const char* name, double x0, double y0, double x1, double y1) {
-        m_workspace->images[name] = new CombTestImage(name, x0, y0, x1, y1);
+        m_workspace->images[name].reset(new CombTestImage(name, x0, y0, x1, y1));
     }
 
     TOruRef<COruRQueryImpl> query(double x0, double y0, double x1, double y1, long w, long h) {
@@ -208,8 +204,8 @@ TEST_F(CombinedDataset, SearchesEveryImageMeetingTheArea) {
     TOruRef<COruCombinedRDatasetImpl> combined(new COruCombinedRDatasetImpl());
     combined->setDirectory(U(m_dir.c_str()));
     ASSERT_EQ(combined->setWorkspace(m_workspace.get()), 2);
-    CombTestImage* a = m_workspace->images["a.tif"];
-    CombTestImage* b = m_workspace->images["b.tif"];
+    CombTestImage* a = m_workspace->images["a.tif"].get();
+    CombTestImage* b = m_workspace->images["b.tif"].get();
     struct Case {
         double x0, y0, x1, y1;
         long w, h;

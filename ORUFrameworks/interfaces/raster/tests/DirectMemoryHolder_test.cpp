@@ -45,8 +45,7 @@ TEST(DirectMemoryHolder, DeallocatorRunsOnceWithTheBufferOnLastRelease) {
 TEST(DirectMemoryHolder, WithoutDeallocatorArrayDeleteFrees) {
     // Checked by the address sanitizer: a wrong free or a leak fails.
     unsigned char* buffer = new unsigned char[32];
-    DirectMemoryHolder* holder = new DirectMemoryHolder(buffer, 32, nullptr);
-    holder->release();
+    TOruRef<DirectMemoryHolder> holder(new DirectMemoryHolder(buffer, 32, nullptr));
 }
 
 TEST(DirectMemoryHolder, CloneOwnsACopy) {
@@ -54,11 +53,11 @@ TEST(DirectMemoryHolder, CloneOwnsACopy) {
     unsigned char* buffer = static_cast<unsigned char*>(std::malloc(16));
     for (int i = 0; i < 16; ++i)
         buffer[i] = static_cast<unsigned char>(i);
-    DirectMemoryHolder* holder = new DirectMemoryHolder(buffer, 16, recordingFree);
+    TOruRef<DirectMemoryHolder> holder(new DirectMemoryHolder(buffer, 16, recordingFree));
     TOruRef<IOruObject> copyObject(holder->clone());
     auto* copy = dynamic_cast<DirectMemoryHolder*>(copyObject.get());
     ASSERT_NE(copy, nullptr);
-    holder->release();
+    holder.reset();
     ASSERT_EQ(g_holderFreed.size(), 1u);
     long length = 0;
     auto* bytes = static_cast<unsigned char*>(copy->getBlobValue(length));
@@ -74,42 +73,41 @@ TEST(DirectMemoryHolder, CloneOwnsACopy) {
 }
 
 TEST(DirectMemoryHolder, ValueHoldersAndInterfaces) {
-    DirectMemoryHolder* number = new DirectMemoryHolder(42L);
-    EXPECT_EQ(static_cast<long>(*number), 42);
+    TOruRef<DirectMemoryHolder> number(new DirectMemoryHolder(42L));
+    EXPECT_EQ(static_cast<long>(*number.get()), 42);
     EXPECT_EQ(number->queryInterface(104), nullptr);
-    IOruObject* self = number->queryInterface(ORU_IID_OBJECT);
-    EXPECT_EQ(self, static_cast<IOruObject*>(number));
-    self->release();
-    number->release();
-    DirectMemoryHolder* text = new DirectMemoryHolder(U("abc"));
-    EXPECT_EQ(S(static_cast<COruUString>(*text)), "abc");
-    text->release();
+    TOruRef<IOruObject> self(number->queryInterface(ORU_IID_OBJECT));
+    EXPECT_EQ(self.get(), static_cast<IOruObject*>(number.get()));
+    self.reset();
+    number.reset();
+    TOruRef<DirectMemoryHolder> text(new DirectMemoryHolder(U("abc")));
+    EXPECT_EQ(S(static_cast<COruUString>(*text.get())), "abc");
 }
 
 TEST(DirectMemoryHolder, ThrowingDeallocatorDoesNotStopDestruction) {
-    DirectMemoryHolder* holder = new DirectMemoryHolder(std::malloc(8), 8, throwingFree);
-    holder->release();
+    TOruRef<DirectMemoryHolder> holder(new DirectMemoryHolder(std::malloc(8), 8, throwingFree));
+    holder.reset();
     SUCCEED();
 }
 
 TEST(DirectMemoryHolder, ClearLeavesAnEmptyVariant) {
     g_holderFreed.clear();
-    DirectMemoryHolder* holder = new DirectMemoryHolder(std::malloc(8), 8, recordingFree);
+    TOruRef<DirectMemoryHolder> holder(new DirectMemoryHolder(std::malloc(8), 8, recordingFree));
     holder->clear();
     EXPECT_EQ(g_holderFreed.size(), 1u);
     long length = 5;
     EXPECT_EQ(holder->getBlobValue(length), nullptr);
-    holder->release();
+    holder.reset();
     EXPECT_EQ(g_holderFreed.size(), 1u);
 }
 
 TEST(COruRasterDataBlockImpl, HoldsItsPixelsAndReportsWhatWasSet) {
     g_holderFreed.clear();
     void* buffer = std::malloc(4 * 6);
-    DirectMemoryHolder* holder = new DirectMemoryHolder(buffer, 24, recordingFree);
-    COruRasterDataBlockImpl* block =
-        new COruRasterDataBlockImpl(holder, 3, 4, 3, 2, ORU_PIXEL_RGBA);
-    holder->release(); // the block keeps it
+    TOruRef<DirectMemoryHolder> holder(new DirectMemoryHolder(buffer, 24, recordingFree));
+    TOruRef<COruRasterDataBlockImpl> block(
+        new COruRasterDataBlockImpl(holder.get(), 3, 4, 3, 2, ORU_PIXEL_RGBA));
+    holder.reset(); // the block keeps it
     EXPECT_TRUE(g_holderFreed.empty());
     block->setGeoReference(2, 0, 100, 0, -2, 50);
     block->setRasterID(U("r1"));
@@ -124,12 +122,12 @@ TEST(COruRasterDataBlockImpl, HoldsItsPixelsAndReportsWhatWasSet) {
     EXPECT_EQ(g[2], 100);
     EXPECT_EQ(g[4], -2);
     EXPECT_EQ(S(block->getRasterID()), "r1");
-    COruVariant* data = block->getData();
+    TOruRef<COruVariant> data(block->getData());
     long length = 0;
     EXPECT_EQ(data->getBlobValue(length), buffer);
-    block->release();
+    block.reset();
     EXPECT_TRUE(g_holderFreed.empty()); // still held through `data`
-    data->release();
+    data.reset();
     EXPECT_EQ(g_holderFreed.size(), 1u);
 }
 

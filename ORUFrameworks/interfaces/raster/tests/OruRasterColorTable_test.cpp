@@ -26,7 +26,7 @@ COruUString label(const char* text) {
 } // namespace
 
 TEST(CZelColorMapImpl, NewMapIsEmptyWithOtherOutOfRange) {
-    CZelColorMapImpl* map = new CZelColorMapImpl();
+    TOruRef<CZelColorMapImpl> map(new CZelColorMapImpl());
     EXPECT_EQ(map->getLookupCount(), 0);
     unsigned char r = 1, g = 1, b = 1, a = 1;
     COruUString text;
@@ -42,8 +42,7 @@ TEST(CZelColorMapImpl, NewMapIsEmptyWithOtherOutOfRange) {
     int kind;
     EXPECT_EQ(map->getLookup(0, lo, hi, r, g, b, a, kind, text), 0);
     // Left open by the contract: an empty map gives the other colour.
-    EXPECT_EQ(colourOf(*map, 3), (Rgba{0, 0, 0, 255}));
-    map->release();
+    EXPECT_EQ(colourOf(*map.get(), 3), (Rgba{0, 0, 0, 255}));
 }
 
 TEST(CZelColorMapImpl, RangeKindsDecideTheEnds) {
