@@ -1,13 +1,35 @@
 #include "CVxlField.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruString.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kFieldAttrs[] = {
+    {u"name", CVxlAttr::STRING, VXL_FIELD_NAMENOTFOUND},
+    {u"type", CVxlAttr::INT, VXL_FIELD_TYPENOTFOUND},
+    {u"precision", CVxlAttr::INT},
+    {u"size", CVxlAttr::INT},
+};
+static_assert(std::size(kFieldAttrs) == CVxlField::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kFieldWritten[] = {
+    {CVxlField::A_NAME, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlField::A_TYPE, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlField::A_PRECISION, VXL_WRITE_NUMBER},
+    {CVxlField::A_SIZE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlField::CVxlField(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name, m_type, m_precision, m_size);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlField::CVxlField(COruUString& prefix, CContext* parent) : CVxlField(parent) {
@@ -16,38 +38,29 @@ CVxlField::CVxlField(COruUString& prefix, CContext* parent) : CVxlField(parent) 
 
 int CVxlField::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    if (!m_name.isSet())
-        return VXL_FIELD_NAMENOTFOUND;
+    const int status = vxlReadAttrTable(element, kFieldAttrs, m_attrs, A_NAME, A_TYPE);
+    if (status != VXL_SUCCESS)
+        return status;
     // The table name of an engine layer qualifies every name, also one that
     // holds a "." already (OWNERS.AREA becomes PARCELS.OWNERS.AREA).
     if (!m_prefix.isEmpty()) {
         COruUString qualified(m_prefix);
-        qualified.append(u'.').append(m_name.getString());
-        m_name.set(qualified);
+        qualified.append(u'.').append(m_attrs[A_NAME].getString());
+        m_attrs[A_NAME].set(qualified);
     }
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::INT, false);
-    if (!m_type.isSet())
-        return VXL_FIELD_TYPENOTFOUND;
-    m_precision.set(vxlAttribute(element, u"precision"), CVxlAttr::INT, false);
-    m_size.set(vxlAttribute(element, u"size"), CVxlAttr::INT, false);
-    return VXL_SUCCESS;
+    return vxlReadAttrTable(element, kFieldAttrs, m_attrs, A_TYPE, A_COUNT);
 }
 
 void CVxlField::fixShapeField(COruUString& shapeField) {
-    if (m_name.isSet() && m_name.getString().isEqualTo(shapeField)) {
+    if (m_attrs[A_NAME].isSet() && m_attrs[A_NAME].getString().isEqualTo(shapeField)) {
         COruString marker("#SHAPE#");
-        m_name.set(marker);
+        m_attrs[A_NAME].set(marker);
     }
 }
 
 void CVxlField::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<FIELD");
-    vxlAppendAttr(out, u"name", m_name, formatter, true);
-    vxlAppendAttr(out, u"type", m_type, formatter, true);
-    if (m_precision.isSet())
-        vxlAppendAttr(out, u"precision", m_precision, formatter, true);
-    if (m_size.isSet())
-        vxlAppendAttr(out, u"size", m_size, formatter, true);
+    vxlWriteAttrTable(out, kFieldAttrs, kFieldWritten, std::size(kFieldWritten), m_attrs, formatter,
+                      1);
     out.append(u" />\r\n");
 }

@@ -10,6 +10,9 @@
 // is qualified with the table name of an engine layer.
 class CVxlField : public TVxlObject<IVxlField, VXL_IID_FIELD> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_NAME, A_TYPE, A_PRECISION, A_SIZE, A_COUNT };
+
     explicit CVxlField(CContext* parent);
     CVxlField(COruUString& prefix, CContext* parent);
 
@@ -19,15 +22,12 @@ class CVxlField : public TVxlObject<IVxlField, VXL_IID_FIELD> {
     void fixShapeField(COruUString& shapeField);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getType() override { return &m_type; }
-    CVxlAttrImpl* getPrecision() override { return &m_precision; }
-    CVxlAttrImpl* getSize() override { return &m_size; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
+    CVxlAttrImpl* getPrecision() override { return &m_attrs[A_PRECISION]; }
+    CVxlAttrImpl* getSize() override { return &m_attrs[A_SIZE]; }
 
   private:
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_precision;
-    CVxlAttrImpl m_size;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

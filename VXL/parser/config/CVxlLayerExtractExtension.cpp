@@ -1,14 +1,35 @@
 #include "CVxlLayerExtractExtension.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlOutputFile.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+// The type of the EXTENSION, then the attributes of its EXTRACTPARAMS.
+const VxlAttrSpec kExtractExtensionAttrs[] = {
+    {u"type", CVxlAttr::STRING},
+    {u"clip", CVxlAttr::BOOL},
+    {u"codepage", CVxlAttr::STRING},
+};
+static_assert(std::size(kExtractExtensionAttrs) == CVxlLayerExtractExtension::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kExtractExtensionWritten[] = {
+    {CVxlLayerExtractExtension::A_CLIP, VXL_WRITE_NUMBER},
+    {CVxlLayerExtractExtension::A_CODEPAGE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlLayerExtractExtension::CVxlLayerExtractExtension(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_clip, m_type, m_codePage);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlLayerExtractExtension::CVxlLayerExtractExtension(COruUString& prefix, CContext* parent)
@@ -21,13 +42,12 @@ CVxlLayerExtractExtension::~CVxlLayerExtractExtension() {
 }
 
 int CVxlLayerExtractExtension::read(xercesc::DOMElement* element) {
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kExtractExtensionAttrs, m_attrs, A_TYPE, A_CLIP);
     vxlTagName(element, m_tagName);
     xercesc::DOMElement* params = nullptr;
     if (!findChild(element, "EXTRACTPARAMS", &params))
         return VXL_EXTRACTPARAMS_TAGNOTFOUND;
-    m_clip.set(vxlAttribute(params, u"clip"), CVxlAttr::BOOL, false);
-    m_codePage.set(vxlAttribute(params, u"codepage"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(params, kExtractExtensionAttrs, m_attrs, A_CLIP, A_COUNT);
     xercesc::DOMElement* file = nullptr;
     if (!findChild(params, "OUTPUTFILE", &file))
         return VXL_SUCCESS;
@@ -42,10 +62,8 @@ IVxlOutputFile* CVxlLayerExtractExtension::getOutputFile() {
 
 void CVxlLayerExtractExtension::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<EXTENSION type=\"extract\">\r\n<EXTRACTPARAMS");
-    if (m_clip.isSet())
-        vxlAppendAttr(out, u"clip", m_clip, formatter, true);
-    if (m_codePage.isSet())
-        vxlAppendAttr(out, u"codepage", m_codePage, formatter, true);
+    vxlWriteAttrTable(out, kExtractExtensionAttrs, kExtractExtensionWritten,
+                      std::size(kExtractExtensionWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pOutputFile)
         m_pOutputFile->toString(out, formatter);

@@ -14,6 +14,9 @@ class CVxlLayerExtractExtension
     : public TVxlObject<IVxlLayerExtractExtension, VXL_IID_LAYEREXTENSION,
                         VXL_IID_LAYEREXTRACTEXTENSION> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_TYPE, A_CLIP, A_CODEPAGE, A_COUNT };
+
     explicit CVxlLayerExtractExtension(CContext* parent);
     CVxlLayerExtractExtension(COruUString& prefix, CContext* parent);
     ~CVxlLayerExtractExtension() override;
@@ -21,15 +24,13 @@ class CVxlLayerExtractExtension
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getType() override { return &m_type; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
     IVxlOutputFile* getOutputFile() override;
-    CVxlAttrImpl* getClip() override { return &m_clip; }
-    CVxlAttrImpl* getCodePage() override { return &m_codePage; }
+    CVxlAttrImpl* getClip() override { return &m_attrs[A_CLIP]; }
+    CVxlAttrImpl* getCodePage() override { return &m_attrs[A_CODEPAGE]; }
 
   private:
     CVxlOutputFile* m_pOutputFile = nullptr;
-    CVxlAttrImpl m_clip;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_codePage;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

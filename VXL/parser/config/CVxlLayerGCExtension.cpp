@@ -1,17 +1,35 @@
 #include "CVxlLayerGCExtension.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlGCField.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+// The type of the EXTENSION, then the attributes of its GCSTYLE.
+const VxlAttrSpec kGCExtensionAttrs[] = {
+    {u"type", CVxlAttr::STRING},
+    {u"name", CVxlAttr::STRING, VXL_GCSTYLE_NAMENOTFOUND},
+    {u"spellingsensitivity", CVxlAttr::INT},
+    {u"sideoffset", CVxlAttr::DOUBLE},
+    {u"sideoffsetunits", CVxlAttr::STRING},
+    {u"endoffset", CVxlAttr::DOUBLE},
+};
+static_assert(std::size(kGCExtensionAttrs) == CVxlLayerGCExtension::A_COUNT,
+              "one row per attribute");
+
+} // namespace
+
 CVxlLayerGCExtension::CVxlLayerGCExtension(CContext* parent)
     : TVxlObject(parent), m_pFields(new COruObjectList()) {
-    initAttributes(m_styleName, m_type, m_spellingSensitivity, m_sideOffset, m_sideOffsetUnits,
-                   m_endOffset);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlLayerGCExtension::~CVxlLayerGCExtension() {
@@ -19,18 +37,15 @@ CVxlLayerGCExtension::~CVxlLayerGCExtension() {
 }
 
 int CVxlLayerGCExtension::read(xercesc::DOMElement* element) {
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kGCExtensionAttrs, m_attrs, A_TYPE, A_STYLENAME);
     vxlTagName(element, m_tagName);
     xercesc::DOMElement* style = nullptr;
     if (!findChild(element, "GCSTYLE", &style))
         return VXL_GCSTYLE_TAGNOTFOUND;
-    m_styleName.set(vxlAttribute(style, u"name"), CVxlAttr::STRING, false);
-    if (!m_styleName.isSet())
-        return VXL_GCSTYLE_NAMENOTFOUND;
-    m_spellingSensitivity.set(vxlAttribute(style, u"spellingsensitivity"), CVxlAttr::INT, false);
-    m_sideOffset.set(vxlAttribute(style, u"sideoffset"), CVxlAttr::DOUBLE, false);
-    m_sideOffsetUnits.set(vxlAttribute(style, u"sideoffsetunits"), CVxlAttr::STRING, false);
-    m_endOffset.set(vxlAttribute(style, u"endoffset"), CVxlAttr::DOUBLE, false);
+    const int styleStatus =
+        vxlReadAttrTable(style, kGCExtensionAttrs, m_attrs, A_STYLENAME, A_COUNT);
+    if (styleStatus != VXL_SUCCESS)
+        return styleStatus;
     for (xercesc::DOMElement* child = vxlFirstElement(style); child;
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"GCFIELD"))
@@ -49,19 +64,14 @@ COruObjectList* CVxlLayerGCExtension::getGCFields() {
 
 void CVxlLayerGCExtension::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<EXTENSION type=\"geocode\">\r\n<GCSTYLE name=\"");
-    appendEscaped(out, m_styleName.getString());
-    const struct {
-        const char16_t* name;
-        CVxlAttrImpl* attr;
-    } attrs[] = {{u"spellingsensitivity", &m_spellingSensitivity},
-                 {u"sideoffset", &m_sideOffset},
-                 {u"sideoffsetunits", &m_sideOffsetUnits},
-                 {u"endoffset", &m_endOffset}};
-    for (const auto& a : attrs) {
-        if (!a.attr->isSet())
+    appendEscaped(out, m_attrs[A_STYLENAME].getString());
+    // The style's other attributes in table order, each written as
+    // `name ="value"` (a blank before the equals sign), a form of its own.
+    for (int i = A_SPELLINGSENSITIVITY; i < A_COUNT; ++i) {
+        if (!m_attrs[i].isSet())
             continue;
-        out.append(u"\" ").append(a.name).append(u" =\"");
-        appendEscaped(out, a.attr->toString(formatter));
+        out.append(u"\" ").append(kGCExtensionAttrs[i].name).append(u" =\"");
+        appendEscaped(out, m_attrs[i].toString(formatter));
     }
     out.append(u"\">\r\n");
     vxlWriteObjects(m_pFields, out, formatter);

@@ -13,26 +13,32 @@ class COruObjectList;
 class CVxlLayerGCExtension
     : public TVxlObject<IVxlLayerGCExtension, VXL_IID_LAYEREXTENSION, VXL_IID_LAYERGCEXTENSION> {
   public:
+    // The attributes in reading order.
+    enum Attr {
+        A_TYPE,
+        A_STYLENAME,
+        A_SPELLINGSENSITIVITY,
+        A_SIDEOFFSET,
+        A_SIDEOFFSETUNITS,
+        A_ENDOFFSET,
+        A_COUNT
+    };
+
     explicit CVxlLayerGCExtension(CContext* parent);
     ~CVxlLayerGCExtension() override;
 
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getType() override { return &m_type; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
     COruObjectList* getGCFields() override;
-    CVxlAttrImpl* getStyleName() override { return &m_styleName; }
-    CVxlAttrImpl* getSpellingSensitivity() override { return &m_spellingSensitivity; }
-    CVxlAttrImpl* getSideOffset() override { return &m_sideOffset; }
-    CVxlAttrImpl* getSideOffsetUnits() override { return &m_sideOffsetUnits; }
-    CVxlAttrImpl* getEndOffset() override { return &m_endOffset; }
+    CVxlAttrImpl* getStyleName() override { return &m_attrs[A_STYLENAME]; }
+    CVxlAttrImpl* getSpellingSensitivity() override { return &m_attrs[A_SPELLINGSENSITIVITY]; }
+    CVxlAttrImpl* getSideOffset() override { return &m_attrs[A_SIDEOFFSET]; }
+    CVxlAttrImpl* getSideOffsetUnits() override { return &m_attrs[A_SIDEOFFSETUNITS]; }
+    CVxlAttrImpl* getEndOffset() override { return &m_attrs[A_ENDOFFSET]; }
 
   private:
     COruObjectList* m_pFields;
-    CVxlAttrImpl m_styleName;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_spellingSensitivity;
-    CVxlAttrImpl m_sideOffset;
-    CVxlAttrImpl m_sideOffsetUnits;
-    CVxlAttrImpl m_endOffset;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,18 +1,31 @@
 #include "CVxlLayerSQExtension.h"
 
+#include <iterator>
+
 #include <xercesc/dom/DOM.hpp>
 
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlStoredQuery.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kSQExtensionAttrs[] = {
+    {u"type", CVxlAttr::STRING, VXL_EXTENSION_TYPENOTFOUND},
+};
+static_assert(std::size(kSQExtensionAttrs) == CVxlLayerSQExtension::A_COUNT,
+              "one row per attribute");
+
+} // namespace
+
 CVxlLayerSQExtension::CVxlLayerSQExtension(CContext* parent)
     : TVxlObject(parent), m_pQueries(new COruObjectList()) {
-    initAttributes(m_type);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlLayerSQExtension::CVxlLayerSQExtension(COruUString& prefix, CContext* parent)
@@ -25,9 +38,9 @@ CVxlLayerSQExtension::~CVxlLayerSQExtension() {
 }
 
 int CVxlLayerSQExtension::read(xercesc::DOMElement* element) {
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-    if (!m_type.isSet())
-        return VXL_EXTENSION_TYPENOTFOUND;
+    const int typeStatus = vxlReadAttrTable(element, kSQExtensionAttrs, m_attrs, 0, A_COUNT);
+    if (typeStatus != VXL_SUCCESS)
+        return typeStatus;
     vxlTagName(element, m_tagName);
     xercesc::DOMElement* container = nullptr;
     if (!findChild(element, "STOREDQUERIES", &container))

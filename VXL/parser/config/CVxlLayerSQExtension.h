@@ -13,6 +13,9 @@ class COruObjectList;
 class CVxlLayerSQExtension
     : public TVxlObject<IVxlLayerSQExtension, VXL_IID_LAYEREXTENSION, VXL_IID_LAYERSQEXTENSION> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_TYPE, A_COUNT };
+
     explicit CVxlLayerSQExtension(CContext* parent);
     CVxlLayerSQExtension(COruUString& prefix, CContext* parent);
     ~CVxlLayerSQExtension() override;
@@ -20,12 +23,12 @@ class CVxlLayerSQExtension
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getType() override { return &m_type; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
     COruObjectList* getStoredQueries() override;
     void fixShapeField(COruUString& shapeField) override;
 
   private:
     COruObjectList* m_pQueries;
-    CVxlAttrImpl m_type;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

@@ -1,18 +1,32 @@
 #include "CVxlLayerUnknownExtension.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kUnknownExtensionAttrs[] = {
+    {u"type", CVxlAttr::STRING, VXL_EXTENSION_TYPENOTFOUND},
+};
+static_assert(std::size(kUnknownExtensionAttrs) == CVxlLayerUnknownExtension::A_COUNT,
+              "one row per attribute");
+
+} // namespace
+
 CVxlLayerUnknownExtension::CVxlLayerUnknownExtension(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_extString, m_type);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
+    initAttributes(m_extString);
 }
 
 int CVxlLayerUnknownExtension::read(xercesc::DOMElement* element) {
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-    if (!m_type.isSet())
-        return VXL_EXTENSION_TYPENOTFOUND;
+    const int status = vxlReadAttrTable(element, kUnknownExtensionAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     vxlTagName(element, m_tagName);
     // Kept as text and written back whole: refuse a subtree deeper than any
     // real extension instead of cutting it.

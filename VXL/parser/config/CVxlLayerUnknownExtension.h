@@ -12,15 +12,18 @@ class CVxlLayerUnknownExtension
     : public TVxlObject<IVxlLayerUnknownExtension, VXL_IID_LAYEREXTENSION,
                         VXL_IID_LAYERUNKNOWNEXTENSION> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_TYPE, A_COUNT };
+
     explicit CVxlLayerUnknownExtension(CContext* parent);
 
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getType() override { return &m_type; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
     CVxlAttrImpl* getExtString() override { return &m_extString; }
 
   private:
     CVxlAttrImpl m_extString;
-    CVxlAttrImpl m_type;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

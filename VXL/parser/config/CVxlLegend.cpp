@@ -1,10 +1,13 @@
 #include "CVxlLegend.h"
 
+#include <iterator>
+
 #include <xercesc/dom/DOM.hpp>
 
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlLegendLayer.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
@@ -13,13 +16,8 @@
 using namespace xercesc;
 
 namespace {
-struct LegendAttr {
-    const char16_t* name;
-    CVxlAttr::AttrType type;
-};
 
-// In reading order, matching the index enumeration of the class.
-const LegendAttr kLegendAttrs[] = {
+const VxlAttrSpec kLegendAttrs[] = {
     {u"title", CVxlAttr::STRING},
     {u"font", CVxlAttr::STRING},
     {u"width", CVxlAttr::INT},
@@ -46,15 +44,13 @@ const LegendAttr kLegendAttrs[] = {
     {u"valuefontstyle", CVxlAttr::STRING},
     {u"antialiasing", CVxlAttr::BOOL},
 };
-static_assert(sizeof(kLegendAttrs) / sizeof(kLegendAttrs[0]) == 25,
-              "one entry per legend attribute");
+static_assert(std::size(kLegendAttrs) == CVxlLegend::A_COUNT, "one row per attribute");
+
 } // namespace
 
 CVxlLegend::CVxlLegend(CContext* parent) : TVxlObject(parent) {
-    CFormatter* f = borrowFormatter();
-    for (CVxlAttrImpl& a : m_attrs)
-        a.setFormatter(f);
-    m_nodeString.setFormatter(f);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
+    initAttributes(m_nodeString);
 }
 
 CVxlLegend::~CVxlLegend() {
@@ -75,8 +71,7 @@ int CVxlLegend::read(DOMElement* element) {
         m_pNode = m_pDocument->importNode(element, true);
     }
     vxlTagName(element, m_tagName);
-    for (int i = 0; i < ATTR_COUNT; ++i)
-        m_attrs[i].set(vxlAttribute(element, kLegendAttrs[i].name), kLegendAttrs[i].type, false);
+    vxlReadAttrTable(element, kLegendAttrs, m_attrs, 0, A_COUNT);
 
     COruUString text(u" ");
     toStringEscaped(text, element, nullptr);

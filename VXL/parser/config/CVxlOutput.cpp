@@ -1,6 +1,9 @@
 #include "CVxlOutput.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
@@ -10,22 +13,41 @@ bool isSeparator(UChar c) {
     return c == u'/' || c == u'\\';
 }
 
-// Reads a pair of attributes that are given together: `first` alone gives
-// `firstAlone`, `second` alone `secondAlone`. A value that fails `safe`
-// (the file name or the directory of the pair) is refused with the status
-// that names it and stays unset.
-int readPair(xercesc::DOMElement* e, CVxlAttrImpl& first, const char16_t* firstName,
-             CVxlAttrImpl& second, const char16_t* secondName, int firstAlone, int secondAlone,
-             bool (*safe)(const COruUString&)) {
-    first.set(vxlAttribute(e, firstName), CVxlAttr::STRING, false);
-    second.set(vxlAttribute(e, secondName), CVxlAttr::STRING, false);
-    if (first.isSet() && !safe(first.getString())) {
-        first.set(u"", CVxlAttr::STRING, false);
+// Pairs of attributes that are given together follow each other: a file
+// name and its URL, a directory and its base URL.
+const VxlAttrSpec kOutputAttrs[] = {
+    {u"type", CVxlAttr::STRING},       {u"method", CVxlAttr::STRING},
+    {u"name", CVxlAttr::STRING},       {u"url", CVxlAttr::STRING},
+    {u"path", CVxlAttr::STRING},       {u"baseurl", CVxlAttr::STRING},
+    {u"legendname", CVxlAttr::STRING}, {u"legendurl", CVxlAttr::STRING},
+    {u"legendpath", CVxlAttr::STRING}, {u"legendbaseurl", CVxlAttr::STRING},
+};
+static_assert(std::size(kOutputAttrs) == CVxlOutput::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kOutputWritten[] = {
+    {CVxlOutput::A_TYPE, VXL_WRITE_NUMBER},       {CVxlOutput::A_NAME, VXL_WRITE_NUMBER},
+    {CVxlOutput::A_URL, VXL_WRITE_NUMBER},        {CVxlOutput::A_PATH, VXL_WRITE_NUMBER},
+    {CVxlOutput::A_BASEURL, VXL_WRITE_NUMBER},    {CVxlOutput::A_METHOD, VXL_WRITE_NUMBER},
+    {CVxlOutput::A_LEGENDPATH, VXL_WRITE_NUMBER}, {CVxlOutput::A_LEGENDNAME, VXL_WRITE_NUMBER},
+    {CVxlOutput::A_LEGENDURL, VXL_WRITE_NUMBER},  {CVxlOutput::A_LEGENDBASEURL, VXL_WRITE_NUMBER},
+};
+
+// Reads the pair of attributes at `first` and the one after it: the first
+// alone gives `firstAlone`, the second alone `secondAlone`. A first value
+// that fails `safe` (the file name or the directory of the pair) is refused
+// with the status that names it and stays unset.
+int readOutputPair(xercesc::DOMElement* e, CVxlAttrImpl* attrs, int first, int firstAlone,
+                   int secondAlone, bool (*safe)(const COruUString&)) {
+    vxlReadAttrTable(e, kOutputAttrs, attrs, first, first + 2);
+    CVxlAttrImpl& a = attrs[first];
+    CVxlAttrImpl& b = attrs[first + 1];
+    if (a.isSet() && !safe(a.getString())) {
+        a.set(u"", CVxlAttr::STRING, false);
         return secondAlone;
     }
-    if (first.isSet() && !second.isSet())
+    if (a.isSet() && !b.isSet())
         return firstAlone;
-    if (second.isSet() && !first.isSet())
+    if (b.isSet() && !a.isSet())
         return secondAlone;
     return VXL_SUCCESS;
 }
@@ -57,54 +79,35 @@ bool CVxlOutput::isSafeDirectory(const COruUString& path) {
 
 CVxlOutput::CVxlOutput(CContext* parent, int allowOutput)
     : TVxlObject(parent), m_allowOutput(allowOutput) {
-    initAttributes(m_type, m_method, m_name, m_url, m_path, m_baseURL, m_legendName, m_legendURL,
-                   m_legendPath, m_legendBaseURL);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlOutput::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-    m_method.set(vxlAttribute(element, u"method"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kOutputAttrs, m_attrs, A_TYPE, A_NAME);
     if (!m_allowOutput)
         return VXL_SUCCESS;
     // The file names must stay inside their directory, and the directories
     // must not climb out of where they point.
-    int status = readPair(element, m_name, u"name", m_url, u"url", VXL_OUTPUT_ATTR_REQUIRED_URL,
-                          VXL_OUTPUT_ATTR_REQUIRED_NAME, isPlainFileName);
+    int status = readOutputPair(element, m_attrs, A_NAME, VXL_OUTPUT_ATTR_REQUIRED_URL,
+                                VXL_OUTPUT_ATTR_REQUIRED_NAME, isPlainFileName);
     if (status != VXL_SUCCESS)
         return status;
-    status =
-        readPair(element, m_path, u"path", m_baseURL, u"baseurl", VXL_OUTPUT_ATTR_REQUIRED_BASEURL,
-                 VXL_OUTPUT_ATTR_REQUIRED_PATH, isSafeDirectory);
+    status = readOutputPair(element, m_attrs, A_PATH, VXL_OUTPUT_ATTR_REQUIRED_BASEURL,
+                            VXL_OUTPUT_ATTR_REQUIRED_PATH, isSafeDirectory);
     if (status != VXL_SUCCESS)
         return status;
-    status = readPair(element, m_legendName, u"legendname", m_legendURL, u"legendurl",
-                      VXL_OUTPUT_ATTR_REQUIRED_LEGENDURL, VXL_OUTPUT_ATTR_REQUIRED_LEGENDNAME,
-                      isPlainFileName);
+    status = readOutputPair(element, m_attrs, A_LEGENDNAME, VXL_OUTPUT_ATTR_REQUIRED_LEGENDURL,
+                            VXL_OUTPUT_ATTR_REQUIRED_LEGENDNAME, isPlainFileName);
     if (status != VXL_SUCCESS)
         return status;
-    return readPair(element, m_legendPath, u"legendpath", m_legendBaseURL, u"legendbaseurl",
-                    VXL_OUTPUT_ATTR_REQUIRED_LEGENDBASEURL, VXL_OUTPUT_ATTR_REQUIRED_LEGENDPATH,
-                    isSafeDirectory);
+    return readOutputPair(element, m_attrs, A_LEGENDPATH, VXL_OUTPUT_ATTR_REQUIRED_LEGENDBASEURL,
+                          VXL_OUTPUT_ATTR_REQUIRED_LEGENDPATH, isSafeDirectory);
 }
 
 void CVxlOutput::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<OUTPUT");
-    const struct {
-        const char16_t* name;
-        CVxlAttrImpl* attr;
-    } attrs[] = {{u"type", &m_type},
-                 {u"name", &m_name},
-                 {u"url", &m_url},
-                 {u"path", &m_path},
-                 {u"baseurl", &m_baseURL},
-                 {u"method", &m_method},
-                 {u"legendpath", &m_legendPath},
-                 {u"legendname", &m_legendName},
-                 {u"legendurl", &m_legendURL},
-                 {u"legendbaseurl", &m_legendBaseURL}};
-    for (const auto& a : attrs)
-        if (a.attr->isSet())
-            vxlAppendAttr(out, a.name, *a.attr, formatter, true);
+    vxlWriteAttrTable(out, kOutputAttrs, kOutputWritten, std::size(kOutputWritten), m_attrs,
+                      formatter, 1);
     out.append(u"/>\r\n");
 }

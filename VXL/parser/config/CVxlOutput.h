@@ -12,21 +12,36 @@
 // the place the service writes to are refused.
 class CVxlOutput : public TVxlObject<IVxlOutput, VXL_IID_OUTPUT> {
   public:
+    // The attributes in reading order.
+    enum Attr {
+        A_TYPE,
+        A_METHOD,
+        A_NAME,
+        A_URL,
+        A_PATH,
+        A_BASEURL,
+        A_LEGENDNAME,
+        A_LEGENDURL,
+        A_LEGENDPATH,
+        A_LEGENDBASEURL,
+        A_COUNT
+    };
+
     CVxlOutput(CContext* parent, int allowOutput);
 
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getType() override { return &m_type; }
-    CVxlAttrImpl* getMethod() override { return &m_method; }
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getPath() override { return &m_path; }
-    CVxlAttrImpl* getURL() override { return &m_url; }
-    CVxlAttrImpl* getBaseURL() override { return &m_baseURL; }
-    CVxlAttrImpl* getLegendName() override { return &m_legendName; }
-    CVxlAttrImpl* getLegendPath() override { return &m_legendPath; }
-    CVxlAttrImpl* getLegendURL() override { return &m_legendURL; }
-    CVxlAttrImpl* getLegendBaseURL() override { return &m_legendBaseURL; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
+    CVxlAttrImpl* getMethod() override { return &m_attrs[A_METHOD]; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getPath() override { return &m_attrs[A_PATH]; }
+    CVxlAttrImpl* getURL() override { return &m_attrs[A_URL]; }
+    CVxlAttrImpl* getBaseURL() override { return &m_attrs[A_BASEURL]; }
+    CVxlAttrImpl* getLegendName() override { return &m_attrs[A_LEGENDNAME]; }
+    CVxlAttrImpl* getLegendPath() override { return &m_attrs[A_LEGENDPATH]; }
+    CVxlAttrImpl* getLegendURL() override { return &m_attrs[A_LEGENDURL]; }
+    CVxlAttrImpl* getLegendBaseURL() override { return &m_attrs[A_LEGENDBASEURL]; }
 
     // A bare file name: not empty, no directory separator, not "." or "..".
     static bool isPlainFileName(const COruUString& name);
@@ -35,14 +50,5 @@ class CVxlOutput : public TVxlObject<IVxlOutput, VXL_IID_OUTPUT> {
 
   private:
     int m_allowOutput;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_method;
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_url;
-    CVxlAttrImpl m_path;
-    CVxlAttrImpl m_baseURL;
-    CVxlAttrImpl m_legendName;
-    CVxlAttrImpl m_legendURL;
-    CVxlAttrImpl m_legendPath;
-    CVxlAttrImpl m_legendBaseURL;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

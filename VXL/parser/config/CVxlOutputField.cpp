@@ -1,12 +1,30 @@
 #include "CVxlOutputField.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kOutputFieldAttrs[] = {
+    {u"alias", CVxlAttr::STRING, VXL_OUTPUTFIELD_ALIASNOTFOUND},
+    {u"name", CVxlAttr::STRING, VXL_OUTPUTFIELD_NAMENOTFOUND},
+};
+static_assert(std::size(kOutputFieldAttrs) == CVxlOutputField::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kOutputFieldWritten[] = {
+    {CVxlOutputField::A_NAME, VXL_WRITE_NUMBER_ALWAYS},
+    {CVxlOutputField::A_ALIAS, VXL_WRITE_NUMBER_ALWAYS},
+};
+
+} // namespace
+
 CVxlOutputField::CVxlOutputField(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name, m_alias);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlOutputField::CVxlOutputField(COruUString& prefix, CContext* parent) : CVxlOutputField(parent) {
@@ -15,20 +33,17 @@ CVxlOutputField::CVxlOutputField(COruUString& prefix, CContext* parent) : CVxlOu
 
 int CVxlOutputField::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_alias.set(vxlAttribute(element, u"alias"), CVxlAttr::STRING, false);
-    if (!m_alias.isSet())
-        return VXL_OUTPUTFIELD_ALIASNOTFOUND;
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    if (!m_name.isSet())
-        return VXL_OUTPUTFIELD_NAMENOTFOUND;
+    const int status = vxlReadAttrTable(element, kOutputFieldAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     if (!m_prefix.isEmpty())
-        m_name.addPrefix(m_prefix);
+        m_attrs[A_NAME].addPrefix(m_prefix);
     return VXL_SUCCESS;
 }
 
 void CVxlOutputField::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<OUTPUTFIELD");
-    vxlAppendAttr(out, u"name", m_name, formatter, true);
-    vxlAppendAttr(out, u"alias", m_alias, formatter, true);
+    vxlWriteAttrTable(out, kOutputFieldAttrs, kOutputFieldWritten, std::size(kOutputFieldWritten),
+                      m_attrs, formatter, 1);
     out.append(u"/>\r\n");
 }

@@ -10,17 +10,19 @@
 // the field prefix of an engine layer.
 class CVxlOutputField : public TVxlObject<IVxlOutputField, VXL_IID_OUTPUTFIELD> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_ALIAS, A_NAME, A_COUNT };
+
     explicit CVxlOutputField(CContext* parent);
     CVxlOutputField(COruUString& prefix, CContext* parent);
 
     int read(xercesc::DOMElement* element);
     void toString(COruUString& out, CFormatter* formatter) override;
 
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getAlias() override { return &m_alias; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getAlias() override { return &m_attrs[A_ALIAS]; }
 
   private:
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_alias;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

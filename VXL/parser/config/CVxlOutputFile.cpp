@@ -1,17 +1,33 @@
 #include "CVxlOutputFile.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlOutput.h"
 #include "CVxlOutputField.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kOutputFileAttrs[] = {
+    {u"file", CVxlAttr::STRING},
+};
+static_assert(std::size(kOutputFileAttrs) == CVxlOutputFile::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kOutputFileWritten[] = {
+    {CVxlOutputFile::A_FILE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlOutputFile::CVxlOutputFile(CContext* parent)
     : TVxlObject(parent), m_pFields(new COruObjectList()) {
-    initAttributes(m_file);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlOutputFile::CVxlOutputFile(COruUString& prefix, CContext* parent) : CVxlOutputFile(parent) {
@@ -24,11 +40,11 @@ CVxlOutputFile::~CVxlOutputFile() {
 
 int CVxlOutputFile::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_file.set(vxlAttribute(element, u"file"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kOutputFileAttrs, m_attrs, 0, A_COUNT);
     // The extract is written under this name: it must not name another
     // directory.
-    if (m_file.isSet() && !CVxlOutput::isPlainFileName(m_file.getString())) {
-        m_file.set(u"", CVxlAttr::STRING, false);
+    if (m_attrs[A_FILE].isSet() && !CVxlOutput::isPlainFileName(m_attrs[A_FILE].getString())) {
+        m_attrs[A_FILE].set(u"", CVxlAttr::STRING, false);
         return VXL_FAILURE;
     }
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
@@ -49,8 +65,8 @@ COruObjectList* CVxlOutputFile::getOutputFields() {
 
 void CVxlOutputFile::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<OUTPUTFILE");
-    if (m_file.isSet())
-        vxlAppendAttr(out, u"file", m_file, formatter, true);
+    vxlWriteAttrTable(out, kOutputFileAttrs, kOutputFileWritten, std::size(kOutputFileWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     vxlWriteObjects(m_pFields, out, formatter);
     out.append(u"</OUTPUTFILE>\r\n");

@@ -12,6 +12,9 @@ class COruObjectList;
 // OUTPUTFIELD children, whose names get the field prefix.
 class CVxlOutputFile : public TVxlObject<IVxlOutputFile, VXL_IID_OUTPUTFILE> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_FILE, A_COUNT };
+
     explicit CVxlOutputFile(CContext* parent);
     CVxlOutputFile(COruUString& prefix, CContext* parent);
     ~CVxlOutputFile() override;
@@ -20,10 +23,10 @@ class CVxlOutputFile : public TVxlObject<IVxlOutputFile, VXL_IID_OUTPUTFILE> {
     void toString(COruUString& out, CFormatter* formatter) override;
 
     COruObjectList* getOutputFields() override;
-    CVxlAttrImpl* getFile() override { return &m_file; }
+    CVxlAttrImpl* getFile() override { return &m_attrs[A_FILE]; }
 
   private:
     COruObjectList* m_pFields;
-    CVxlAttrImpl m_file;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

@@ -1,14 +1,30 @@
 #include "CVxlPartition.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlEnvelopeImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kPartitionAttrs[] = {
+    {u"name", CVxlAttr::STRING, VXL_PARTITION_NAMENOTFOUND},
+};
+static_assert(std::size(kPartitionAttrs) == CVxlPartition::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kPartitionWritten[] = {
+    {CVxlPartition::A_NAME, VXL_WRITE_NUMBER_ALWAYS},
+};
+
+} // namespace
+
 CVxlPartition::CVxlPartition(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlPartition::~CVxlPartition() {
@@ -17,9 +33,9 @@ CVxlPartition::~CVxlPartition() {
 
 int CVxlPartition::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    if (!m_name.isSet())
-        return VXL_PARTITION_NAMENOTFOUND;
+    const int status = vxlReadAttrTable(element, kPartitionAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     xercesc::DOMElement* child = nullptr;
     if (!findChild(element, "ENVELOPE", &child))
         return VXL_PARTITION_ENVELOPENOTFOUND;
@@ -34,7 +50,8 @@ IVxlEnvelope* CVxlPartition::getEnvelope() {
 
 void CVxlPartition::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<PARTITION");
-    vxlAppendAttr(out, u"name", m_name, formatter, true);
+    vxlWriteAttrTable(out, kPartitionAttrs, kPartitionWritten, std::size(kPartitionWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pEnvelope)
         m_pEnvelope->toString(out, formatter);

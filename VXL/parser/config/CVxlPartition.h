@@ -12,6 +12,9 @@ class CVxlEnvelopeImpl;
 // (required).
 class CVxlPartition : public TVxlObject<IVxlPartition, VXL_IID_PARTITION> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_NAME, A_COUNT };
+
     explicit CVxlPartition(CContext* parent);
     ~CVxlPartition() override;
 
@@ -19,9 +22,9 @@ class CVxlPartition : public TVxlObject<IVxlPartition, VXL_IID_PARTITION> {
     void toString(COruUString& out, CFormatter* formatter) override;
 
     IVxlEnvelope* getEnvelope() override;
-    CVxlAttrImpl* getName() override { return &m_name; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
 
   private:
     CVxlEnvelopeImpl* m_pEnvelope = nullptr;
-    CVxlAttrImpl m_name;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

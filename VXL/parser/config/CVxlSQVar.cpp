@@ -1,14 +1,32 @@
 #include "CVxlSQVar.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlField.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kSQVarAttrs[] = {
+    {u"name", CVxlAttr::STRING},
+    {u"position", CVxlAttr::INT},
+};
+static_assert(std::size(kSQVarAttrs) == CVxlSQVar::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kSQVarWritten[] = {
+    {CVxlSQVar::A_NAME, VXL_WRITE_NUMBER},
+    {CVxlSQVar::A_POSITION, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlSQVar::CVxlSQVar(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name, m_position);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlSQVar::CVxlSQVar(COruUString& prefix, CContext* parent) : CVxlSQVar(parent) {
@@ -21,8 +39,7 @@ CVxlSQVar::~CVxlSQVar() {
 
 int CVxlSQVar::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    m_position.set(vxlAttribute(element, u"position"), CVxlAttr::INT, false);
+    vxlReadAttrTable(element, kSQVarAttrs, m_attrs, 0, A_COUNT);
     xercesc::DOMElement* child = nullptr;
     if (!findChild(element, "FIELD", &child))
         return VXL_SQVAR_FIELDNOTFOUND;
@@ -41,10 +58,8 @@ IVxlField* CVxlSQVar::getField() {
 
 void CVxlSQVar::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SQVAR");
-    if (m_name.isSet())
-        vxlAppendAttr(out, u"name", m_name, formatter, true);
-    if (m_position.isSet())
-        vxlAppendAttr(out, u"position", m_position, formatter, true);
+    vxlWriteAttrTable(out, kSQVarAttrs, kSQVarWritten, std::size(kSQVarWritten), m_attrs, formatter,
+                      1);
     out.append(u">\r\n");
     if (m_pField)
         m_pField->toString(out, formatter);

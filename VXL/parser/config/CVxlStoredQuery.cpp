@@ -1,17 +1,33 @@
 #include "CVxlStoredQuery.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlQueryImpl.h"
 #include "CVxlSQVar.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kStoredQueryAttrs[] = {
+    {u"name", CVxlAttr::STRING},
+};
+static_assert(std::size(kStoredQueryAttrs) == CVxlStoredQuery::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kStoredQueryWritten[] = {
+    {CVxlStoredQuery::A_NAME, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlStoredQuery::CVxlStoredQuery(CContext* parent)
     : TVxlObject(parent), m_pVars(new COruObjectList()) {
-    initAttributes(m_name);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlStoredQuery::CVxlStoredQuery(COruUString& prefix, CContext* parent) : CVxlStoredQuery(parent) {
@@ -25,7 +41,7 @@ CVxlStoredQuery::~CVxlStoredQuery() {
 
 int CVxlStoredQuery::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kStoredQueryAttrs, m_attrs, 0, A_COUNT);
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
@@ -58,8 +74,8 @@ COruObjectList* CVxlStoredQuery::getSQVars() {
 
 void CVxlStoredQuery::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<STOREDQUERY");
-    if (m_name.isSet())
-        vxlAppendAttr(out, u"name", m_name, formatter, true);
+    vxlWriteAttrTable(out, kStoredQueryAttrs, kStoredQueryWritten, std::size(kStoredQueryWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pQuery)
         m_pQuery->toString(out, formatter);

@@ -13,6 +13,9 @@ class CVxlQueryImpl;
 // field prefix of an engine layer reaches the query and the variables.
 class CVxlStoredQuery : public TVxlObject<IVxlStoredQuery, VXL_IID_STOREDQUERY> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_NAME, A_COUNT };
+
     explicit CVxlStoredQuery(CContext* parent);
     CVxlStoredQuery(COruUString& prefix, CContext* parent);
     ~CVxlStoredQuery() override;
@@ -23,11 +26,11 @@ class CVxlStoredQuery : public TVxlObject<IVxlStoredQuery, VXL_IID_STOREDQUERY> 
 
     IVxlQuery* getQuery() override;
     COruObjectList* getSQVars() override;
-    CVxlAttrImpl* getName() override { return &m_name; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
 
   private:
     CVxlQueryImpl* m_pQuery = nullptr;
     COruObjectList* m_pVars;
-    CVxlAttrImpl m_name;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruUString m_prefix;
 };

@@ -1,17 +1,32 @@
 #include "CVxlWorkspaceImpl.h"
 
+#include <iterator>
+
 #include <xercesc/dom/DOM.hpp>
 
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+// Written back as received (see read), so there is no written order.
+const VxlAttrSpec kWorkspaceAttrs[] = {
+    {u"name", CVxlAttr::STRING},      {u"geoindexdir", CVxlAttr::STRING},
+    {u"directory", CVxlAttr::STRING}, {u"file", CVxlAttr::STRING},
+    {u"dataframe", CVxlAttr::STRING},
+};
+static_assert(std::size(kWorkspaceAttrs) == CVxlWorkspaceImpl::A_COUNT, "one row per attribute");
+
+} // namespace
+
 using namespace xercesc;
 
 CVxlWorkspaceImpl::CVxlWorkspaceImpl(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name, m_geoIndexDir, m_directory, m_file, m_dataFrame, m_nodeName,
-                   m_nodeString);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
+    initAttributes(m_nodeName, m_nodeString);
 }
 
 CVxlWorkspaceImpl::~CVxlWorkspaceImpl() {
@@ -36,18 +51,15 @@ int CVxlWorkspaceImpl::read(DOMElement* element) {
     }
     vxlTagName(element, m_tagName);
 
-    if (element->hasAttribute(reinterpret_cast<const XMLCh*>(u"name"))) {
-        m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    } else if (!m_tagName.isEqualTo(COruUString(u"VELMAPWORKSPACE"))) {
+    // Every workspace but a map workspace names itself; an empty name counts
+    // as given.
+    if (!element->hasAttribute(reinterpret_cast<const XMLCh*>(u"name")) &&
+        !m_tagName.isEqualTo(COruUString(u"VELMAPWORKSPACE")))
         return VXL_WORKSPACE_NAMENOTFOUND;
-    }
-    m_geoIndexDir.set(vxlAttribute(element, u"geoindexdir"), CVxlAttr::STRING, false);
-    m_directory.set(vxlAttribute(element, u"directory"), CVxlAttr::STRING, false);
-    m_file.set(vxlAttribute(element, u"file"), CVxlAttr::STRING, false);
-    m_dataFrame.set(vxlAttribute(element, u"dataframe"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kWorkspaceAttrs, m_attrs, 0, A_COUNT);
     m_nodeName.set(m_tagName);
-    if (isZEL() && !m_geoIndexDir.isSet())
-        m_geoIndexDir.set(u"/tmp", CVxlAttr::STRING, false);
+    if (isZEL() && !m_attrs[A_GEOINDEXDIR].isSet())
+        m_attrs[A_GEOINDEXDIR].set(u"/tmp", CVxlAttr::STRING, false);
 
     // The text written back: every value escaped (text nodes too) and every
     // password, in any case of the attribute name, written empty. The copy

@@ -14,6 +14,9 @@
 // its own that this object owns and frees.
 class CVxlWorkspaceImpl : public TVxlObject<IVxlWorkspace, VXL_IID_WORKSPACE> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_NAME, A_GEOINDEXDIR, A_DIRECTORY, A_FILE, A_DATAFRAME, A_COUNT };
+
     explicit CVxlWorkspaceImpl(CContext* parent);
     ~CVxlWorkspaceImpl() override;
 
@@ -26,18 +29,14 @@ class CVxlWorkspaceImpl : public TVxlObject<IVxlWorkspace, VXL_IID_WORKSPACE> {
     CVxlAttrImpl* getNodeString() override { return &m_nodeString; }
     CVxlAttrImpl* getNodeName() override { return &m_nodeName; }
     xercesc::DOMNode* getNode() override { return m_pNode; }
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getGeoIndexDir() override { return &m_geoIndexDir; }
-    CVxlAttrImpl* getDirectory() override { return &m_directory; }
-    CVxlAttrImpl* getFile() override { return &m_file; }
-    CVxlAttrImpl* getDataFrame() override { return &m_dataFrame; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getGeoIndexDir() override { return &m_attrs[A_GEOINDEXDIR]; }
+    CVxlAttrImpl* getDirectory() override { return &m_attrs[A_DIRECTORY]; }
+    CVxlAttrImpl* getFile() override { return &m_attrs[A_FILE]; }
+    CVxlAttrImpl* getDataFrame() override { return &m_attrs[A_DATAFRAME]; }
 
   private:
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_geoIndexDir;
-    CVxlAttrImpl m_directory;
-    CVxlAttrImpl m_file;
-    CVxlAttrImpl m_dataFrame;
+    CVxlAttrImpl m_attrs[A_COUNT];
     CVxlAttrImpl m_nodeName;
     CVxlAttrImpl m_nodeString;
     xercesc::DOMDocument* m_pDocument = nullptr;
