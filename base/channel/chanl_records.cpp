@@ -13,6 +13,7 @@
 #include "zellayer.h"
 #include "zellist.h"
 #include "zellistrec.h"
+#include "zellistschema.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
 #include "zelsock.h"
@@ -658,8 +659,13 @@ void zrListOne(FILE* f, int kind, const void* r) {
     case ZR_RASTERCOLUMN:
         ZE_list_rastercolumn_list(f, 1, static_cast<const ZE_RASCOLINFO*>(r), t);
         break;
+    case ZR_RASTERBAND:
+        ZE_list_rasterband_list(f, 1, static_cast<const ZE_RASBANDINFO*>(r), t);
+        break;
+    case ZR_RASTERATTR:
+        ZE_list_rasterattr(f, static_cast<const ZE_RASTERATTR*>(r), t);
+        break;
     default:
-        // Raster bands and attributes: the title alone.
         break;
     }
 }
@@ -790,4 +796,20 @@ int ZES_read_record_list(ZES_CHANNEL* ch, int kind, int form, void* records, LON
         if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
             ZES_intercept_records(f, "R", kind, records, n, stride, count_width != 0);
     return 0;
+}
+
+int ZES_pack_record_image(ZES_CHANNEL* ch, int kind, int form, const void* record,
+                          unsigned char* image) {
+    if (kind < 0 || kind >= ZR_KIND_COUNT || form < 0 || form > 2 || record == nullptr ||
+        image == nullptr || kZrRecords[kind].size[form] == 0)
+        return -1;
+    return zrPack(ch, kZrRecords[kind], form, record, image);
+}
+
+int ZES_unpack_record_image(ZES_CHANNEL* ch, int kind, int form, const unsigned char* image,
+                            void* record) {
+    if (kind < 0 || kind >= ZR_KIND_COUNT || form < 0 || form > 2 || record == nullptr ||
+        image == nullptr || kZrRecords[kind].size[form] == 0)
+        return -1;
+    return zrUnpack(ch, kZrRecords[kind], form, image, record);
 }

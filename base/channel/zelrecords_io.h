@@ -64,6 +64,13 @@ void ZES_intercept_records(FILE* file, const char* dir, int kind, const void* re
                            size_t stride, int list);
 // The form the channel's peer gets for a kind.
 int CH_record_form(ZES_CHANNEL* ch, int kind);
+// One record's image of a kind in a form, packed into (unpacked from) the
+// caller's buffer of ZES_record_image_size bytes, for records that embed
+// another record's image. 0, -1, or a text conversion's code.
+int ZES_pack_record_image(ZES_CHANNEL* ch, int kind, int form, const void* record,
+                          unsigned char* image);
+int ZES_unpack_record_image(ZES_CHANNEL* ch, int kind, int form, const unsigned char* image,
+                            void* record);
 
 #define ZE_CH_RECORD_OPS(word, type)                                                               \
     int CH_write_##word(ZES_CHANNEL* ch, const type* record);                                      \

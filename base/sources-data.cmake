@@ -1,0 +1,15 @@
+# Data access records: query descriptions with their select, from and where
+# objects, spatial filters, log-file and locator descriptions; their channel
+# forms (socket images in every peer release's form, XDR codecs).
+list(APPEND ZEL_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/data)
+list(APPEND ZEL_SOURCES
+  data/clqueryparts.cpp
+  data/clqueryinfo.cpp
+  data/loginfo.cpp
+  data/cllocatorinfo.cpp
+  channel/chanl_records_data.cpp
+  channel/xdr_records_data.cpp
+)
+list(APPEND ZEL_TESTS
+  data/tests/data_records_test.cpp
+)
