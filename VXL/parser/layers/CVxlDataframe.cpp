@@ -1,17 +1,33 @@
 #include "CVxlDataframe.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlCoordSysImpl.h"
 #include "CVxlEnvelopeImpl.h"
 #include "CVxlLayerList.h"
 #include "CVxlScale.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kDataframeAttrs[] = {
+    {u"id", CVxlAttr::STRING},
+};
+static_assert(std::size(kDataframeAttrs) == CVxlDataframe::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kDataframeWritten[] = {
+    {CVxlDataframe::A_ID, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlDataframe::CVxlDataframe(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_id);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlDataframe::~CVxlDataframe() {
@@ -24,7 +40,7 @@ CVxlDataframe::~CVxlDataframe() {
 
 int CVxlDataframe::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_id.set(vxlAttribute(element, u"id"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kDataframeAttrs, m_attrs, 0, A_COUNT);
     // The last element of a name wins: a new object replaces the earlier one.
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
@@ -67,8 +83,8 @@ IVxlLayerList* CVxlDataframe::getLayerList() {
 
 void CVxlDataframe::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<DATAFRAME");
-    if (m_id.isSet())
-        vxlAppendAttr(out, u"id", m_id, formatter, true);
+    vxlWriteAttrTable(out, kDataframeAttrs, kDataframeWritten, std::size(kDataframeWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pEnvelope)
         m_pEnvelope->toString(out, formatter);

@@ -15,6 +15,9 @@ class CVxlScale;
 // ENVELOPE, SCALE and LAYERLIST child each.
 class CVxlDataframe : public TVxlObject<IVxlDataframe, VXL_IID_DATAFRAME> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_ID, A_COUNT };
+
     explicit CVxlDataframe(CContext* parent);
     ~CVxlDataframe() override;
 
@@ -26,7 +29,7 @@ class CVxlDataframe : public TVxlObject<IVxlDataframe, VXL_IID_DATAFRAME> {
     IVxlEnvelope* getEnvelope() override;
     IVxlScale* getScale() override;
     IVxlLayerList* getLayerList() override;
-    CVxlAttrImpl* getID() override { return &m_id; }
+    CVxlAttrImpl* getID() override { return &m_attrs[A_ID]; }
 
   private:
     CVxlCoordSysImpl* m_pFeatureCoordSys = nullptr;
@@ -34,5 +37,5 @@ class CVxlDataframe : public TVxlObject<IVxlDataframe, VXL_IID_DATAFRAME> {
     CVxlEnvelopeImpl* m_pEnvelope = nullptr;
     CVxlScale* m_pScale = nullptr;
     CVxlLayerList* m_pLayerList = nullptr;
-    CVxlAttrImpl m_id;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

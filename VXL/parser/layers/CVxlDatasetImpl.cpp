@@ -1,16 +1,51 @@
 #include "CVxlDatasetImpl.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlPartition.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+// A dataset taken from another layer has no name, type or workspace of its own; otherwise the
+// workspace is required.
+const VxlAttrSpec kDatasetAttrs[] = {
+    {u"fromlayer", CVxlAttr::STRING},
+    {u"name", CVxlAttr::STRING, 0, false, CVxlDatasetImpl::A_FROMLAYER},
+    {u"type", CVxlAttr::STRING, 0, false, CVxlDatasetImpl::A_FROMLAYER},
+    {u"workspace", CVxlAttr::STRING, VXL_DATASET_WORKSPACENOTFOUND, false,
+     CVxlDatasetImpl::A_FROMLAYER},
+    {u"description", CVxlAttr::STRING},
+    {u"showcolormaplegend", CVxlAttr::BOOL},
+};
+static_assert(std::size(kDatasetAttrs) == CVxlDatasetImpl::A_COUNT, "one row per attribute");
+
+// After the source: description and showcolormaplegend, one blank between them.
+const VxlAttrOut kDatasetWritten[] = {
+    {CVxlDatasetImpl::A_DESCRIPTION, VXL_WRITE_NUMBER},
+    {CVxlDatasetImpl::A_SHOWCOLORMAPLEGEND, VXL_WRITE_NUMBER},
+};
+
+// The source: the layer it is taken from, or name, type and workspace, each
+// always written (an unset one with its empty text); each followed by a blank.
+const VxlAttrOut kDatasetFromLayerWritten[] = {{CVxlDatasetImpl::A_FROMLAYER, VXL_WRITE_NUMBER}};
+const VxlAttrOut kDatasetSourceWritten[] = {
+    {CVxlDatasetImpl::A_NAME, VXL_WRITE_ALWAYS},
+    {CVxlDatasetImpl::A_TYPE, VXL_WRITE_ALWAYS},
+    {CVxlDatasetImpl::A_WORKSPACE, VXL_WRITE_ALWAYS},
+};
+
+} // namespace
+
 CVxlDatasetImpl::CVxlDatasetImpl(CContext* parent)
     : TVxlObject(parent), m_pPartitions(new COruObjectList()) {
-    initAttributes(m_name, m_type, m_workspace, m_fromLayer, m_description, m_showColorMapLegend);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlDatasetImpl::~CVxlDatasetImpl() {
@@ -19,16 +54,9 @@ CVxlDatasetImpl::~CVxlDatasetImpl() {
 
 int CVxlDatasetImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_fromLayer.set(vxlAttribute(element, u"fromlayer"), CVxlAttr::STRING, false);
-    if (!m_fromLayer.isSet()) {
-        m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-        m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-        m_workspace.set(vxlAttribute(element, u"workspace"), CVxlAttr::STRING, false);
-        if (!m_workspace.isSet())
-            return VXL_DATASET_WORKSPACENOTFOUND;
-    }
-    m_description.set(vxlAttribute(element, u"description"), CVxlAttr::STRING, false);
-    m_showColorMapLegend.set(vxlAttribute(element, u"showcolormaplegend"), CVxlAttr::BOOL, false);
+    const int attrStatus = vxlReadAttrTable(element, kDatasetAttrs, m_attrs, 0, A_COUNT);
+    if (attrStatus != VXL_SUCCESS)
+        return attrStatus;
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"PARTITION"))
@@ -47,26 +75,17 @@ COruObjectList* CVxlDatasetImpl::getPartitions() {
 
 void CVxlDatasetImpl::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<DATASET ");
-    if (m_fromLayer.isSet()) {
-        vxlAppendAttrThenBlank(out, u"fromlayer", m_fromLayer.toString(formatter), true);
-    } else {
-        // Always written, an unset one with its empty text.
-        vxlAppendAttrThenBlank(out, u"name", m_name.getString(), true);
-        vxlAppendAttrThenBlank(out, u"type", m_type.getString(), true);
-        vxlAppendAttrThenBlank(out, u"workspace", m_workspace.getString(), true);
-    }
-    if (m_description.isSet()) {
-        COruUString one;
-        vxlAppendAttr(one, u"description", m_description, formatter, true);
-        out.append(one, 1, one.length() - 1);
-        if (m_showColorMapLegend.isSet())
-            out.append(u' ');
-    }
-    if (m_showColorMapLegend.isSet()) {
-        COruUString one;
-        vxlAppendAttr(one, u"showcolormaplegend", m_showColorMapLegend, formatter, true);
-        out.append(one, 1, one.length() - 1);
-    }
+    if (m_attrs[A_FROMLAYER].isSet())
+        vxlWriteAttrTable(out, kDatasetAttrs, kDatasetFromLayerWritten,
+                          std::size(kDatasetFromLayerWritten), m_attrs, formatter, 1, true);
+    else
+        vxlWriteAttrTable(out, kDatasetAttrs, kDatasetSourceWritten,
+                          std::size(kDatasetSourceWritten), m_attrs, formatter, 1, true);
+    COruUString rest;
+    vxlWriteAttrTable(rest, kDatasetAttrs, kDatasetWritten, std::size(kDatasetWritten), m_attrs,
+                      formatter, 1);
+    if (!rest.isEmpty())
+        out.append(rest, 1, rest.length() - 1);
     out.append(u">\r\n");
     vxlWriteObjects(m_pPartitions, out, formatter);
     out.append(u"</DATASET>\r\n");

@@ -13,6 +13,17 @@ class COruObjectList;
 // and every PARTITION child.
 class CVxlDatasetImpl : public TVxlObject<IVxlDataset, VXL_IID_DATASET> {
   public:
+    // The attributes in reading order.
+    enum Attr {
+        A_FROMLAYER,
+        A_NAME,
+        A_TYPE,
+        A_WORKSPACE,
+        A_DESCRIPTION,
+        A_SHOWCOLORMAPLEGEND,
+        A_COUNT
+    };
+
     explicit CVxlDatasetImpl(CContext* parent);
     ~CVxlDatasetImpl() override;
 
@@ -20,19 +31,14 @@ class CVxlDatasetImpl : public TVxlObject<IVxlDataset, VXL_IID_DATASET> {
     void toString(COruUString& out, CFormatter* formatter) override;
 
     COruObjectList* getPartitions() override;
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getType() override { return &m_type; }
-    CVxlAttrImpl* getWorkspace() override { return &m_workspace; }
-    CVxlAttrImpl* getFromLayer() override { return &m_fromLayer; }
-    CVxlAttrImpl* getDescription() override { return &m_description; }
-    CVxlAttrImpl* getShowRendererInLegend() override { return &m_showColorMapLegend; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
+    CVxlAttrImpl* getWorkspace() override { return &m_attrs[A_WORKSPACE]; }
+    CVxlAttrImpl* getFromLayer() override { return &m_attrs[A_FROMLAYER]; }
+    CVxlAttrImpl* getDescription() override { return &m_attrs[A_DESCRIPTION]; }
+    CVxlAttrImpl* getShowRendererInLegend() override { return &m_attrs[A_SHOWCOLORMAPLEGEND]; }
 
   private:
     COruObjectList* m_pPartitions;
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_workspace;
-    CVxlAttrImpl m_fromLayer;
-    CVxlAttrImpl m_description;
-    CVxlAttrImpl m_showColorMapLegend;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,15 +1,32 @@
 #include "CVxlDraw.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlDrawSeparateLayer.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kDrawAttrs[] = {
+    {u"map", CVxlAttr::BOOL, VXL_DRAW_MAPNOTFOUND},
+};
+static_assert(std::size(kDrawAttrs) == CVxlDraw::A_COUNT, "one row per attribute");
+
+// Always written, also when unset.
+const VxlAttrOut kDrawWritten[] = {
+    {CVxlDraw::A_MAP, VXL_WRITE_ALWAYS},
+};
+
+} // namespace
+
 CVxlDraw::CVxlDraw(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_map);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlDraw::~CVxlDraw() {
@@ -17,9 +34,9 @@ CVxlDraw::~CVxlDraw() {
 }
 
 int CVxlDraw::read(xercesc::DOMElement* element) {
-    m_map.set(vxlAttribute(element, u"map"), CVxlAttr::BOOL, false);
-    if (!m_map.isSet())
-        return VXL_DRAW_MAPNOTFOUND;
+    const int mapStatus = vxlReadAttrTable(element, kDrawAttrs, m_attrs, 0, A_COUNT);
+    if (mapStatus != VXL_SUCCESS)
+        return mapStatus;
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"SEPARATELAYER"))
@@ -41,8 +58,8 @@ COruObjectList* CVxlDraw::getSeparateLayers() {
 
 void CVxlDraw::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<DRAW");
-    // Always written, also when unset.
-    vxlAppendAttr(out, u"map", m_map.getString(), true);
+    vxlWriteAttrTable(out, kDrawAttrs, kDrawWritten, std::size(kDrawWritten), m_attrs, formatter,
+                      1);
     if (!m_pSeparateLayers) {
         out.append(u" />\r\n");
         return;

@@ -1,16 +1,39 @@
 #include "CVxlLayerDef.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlQueryImpl.h"
 #include "IVxlRenderer.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlRendererFactory.h"
 #include "VxlStatus.h"
 
+namespace {
+
+// A name or an id (or both) is required.
+const VxlAttrSpec kLayerDefAttrs[] = {
+    {u"name", CVxlAttr::STRING},
+    {u"id", CVxlAttr::STRING},
+    {u"type", CVxlAttr::STRING},
+    {u"visible", CVxlAttr::BOOL},
+};
+static_assert(std::size(kLayerDefAttrs) == CVxlLayerDef::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kLayerDefWritten[] = {
+    {CVxlLayerDef::A_NAME, VXL_WRITE_NUMBER},
+    {CVxlLayerDef::A_TYPE, VXL_WRITE_NUMBER},
+    {CVxlLayerDef::A_ID, VXL_WRITE_NUMBER},
+    {CVxlLayerDef::A_VISIBLE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlLayerDef::CVxlLayerDef(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_name, m_type, m_id, m_visible);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlLayerDef::~CVxlLayerDef() {
@@ -20,12 +43,10 @@ CVxlLayerDef::~CVxlLayerDef() {
 
 int CVxlLayerDef::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-    m_id.set(vxlAttribute(element, u"id"), CVxlAttr::STRING, false);
-    if (!m_name.isSet() && !m_id.isSet())
+    vxlReadAttrTable(element, kLayerDefAttrs, m_attrs, A_NAME, A_TYPE);
+    if (!m_attrs[A_NAME].isSet() && !m_attrs[A_ID].isSet())
         return VXL_LAYERDEF_NAMEIDNOTFOUND;
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-    m_visible.set(vxlAttribute(element, u"visible"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kLayerDefAttrs, m_attrs, A_TYPE, A_COUNT);
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         int status = VXL_SUCCESS;
@@ -53,14 +74,8 @@ IVxlRenderer* CVxlLayerDef::getRenderer() {
 
 void CVxlLayerDef::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<LAYERDEF");
-    if (m_name.isSet())
-        vxlAppendAttr(out, u"name", m_name, formatter, true);
-    if (m_type.isSet())
-        vxlAppendAttr(out, u"type", m_type, formatter, true);
-    if (m_id.isSet())
-        vxlAppendAttr(out, u"id", m_id, formatter, true);
-    if (m_visible.isSet())
-        vxlAppendAttr(out, u"visible", m_visible, formatter, true);
+    vxlWriteAttrTable(out, kLayerDefAttrs, kLayerDefWritten, std::size(kLayerDefWritten), m_attrs,
+                      formatter, 1);
     if (!m_pQuery && !m_pRenderer) {
         out.append(u"/>\r\n");
         return;

@@ -12,6 +12,9 @@ class CVxlQueryImpl;
 // and the first query and the first feature renderer for this request.
 class CVxlLayerDef : public TVxlObject<IVxlLayerDef, VXL_IID_LAYERDEF> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_NAME, A_ID, A_TYPE, A_VISIBLE, A_COUNT };
+
     explicit CVxlLayerDef(CContext* parent);
     ~CVxlLayerDef() override;
 
@@ -21,16 +24,13 @@ class CVxlLayerDef : public TVxlObject<IVxlLayerDef, VXL_IID_LAYERDEF> {
 
     IVxlQuery* getQuery() override;
     IVxlRenderer* getRenderer() override;
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getType() override { return &m_type; }
-    CVxlAttrImpl* getID() override { return &m_id; }
-    CVxlAttrImpl* getVisible() override { return &m_visible; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
+    CVxlAttrImpl* getID() override { return &m_attrs[A_ID]; }
+    CVxlAttrImpl* getVisible() override { return &m_attrs[A_VISIBLE]; }
 
   private:
     CVxlQueryImpl* m_pQuery = nullptr;
     IVxlRenderer* m_pRenderer = nullptr;
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_id;
-    CVxlAttrImpl m_visible;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -1,5 +1,7 @@
 #include "CVxlLayerImpl.h"
 
+#include <iterator>
+
 #include <unicode/uchar.h>
 
 #include "CFormatter.h"
@@ -17,6 +19,7 @@
 #include "CVxlQueryImpl.h"
 #include "CVxlWorkspaceImpl.h"
 #include "IVxlRenderer.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
@@ -24,6 +27,26 @@
 #include "VxlStatus.h"
 
 namespace {
+
+// A name or an id (or both) is required, and a type except in a query
+// request; a query layer reads no ignore_scale_for_query. Name and id are
+// kept escaped.
+const VxlAttrSpec kLayerAttrs[] = {
+    {u"name", CVxlAttr::STRING, 0, true},
+    {u"id", CVxlAttr::STRING, 0, true},
+    {u"type", CVxlAttr::STRING},
+    {u"visible", CVxlAttr::BOOL},
+    {u"minscale", CVxlAttr::STRING},
+    {u"maxscale", CVxlAttr::STRING},
+    {u"ignore_scale_for_query", CVxlAttr::BOOL},
+};
+static_assert(std::size(kLayerAttrs) == CVxlLayerImpl::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kLayerWritten[] = {
+    {CVxlLayerImpl::A_TYPE, VXL_WRITE_NUMBER},     {CVxlLayerImpl::A_NAME, VXL_WRITE_ESCAPED},
+    {CVxlLayerImpl::A_ID, VXL_WRITE_ESCAPED},      {CVxlLayerImpl::A_VISIBLE, VXL_WRITE_NUMBER},
+    {CVxlLayerImpl::A_MINSCALE, VXL_WRITE_NUMBER}, {CVxlLayerImpl::A_MAXSCALE, VXL_WRITE_NUMBER},
+};
 
 bool textIs(const UChar* text, const char16_t* word) {
     return text &&
@@ -37,7 +60,7 @@ CVxlLayerImpl::CVxlLayerImpl(CContext* parent) : CVxlLayerImpl(0, parent, 0) {}
 CVxlLayerImpl::CVxlLayerImpl(int queryLayer, CContext* parent, int targetLayer)
     : TVxlObject(parent), m_pExtensions(new COruObjectList()), m_pObjects(new COruObjectList()),
       m_queryLayer(queryLayer), m_targetLayer(targetLayer) {
-    initAttributes(m_type, m_name, m_id, m_visible, m_minScale, m_maxScale, m_ignoreScaleForQuery);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlLayerImpl::~CVxlLayerImpl() {
@@ -64,20 +87,16 @@ int CVxlLayerImpl::readTargetLayer(CContext* parent, xercesc::DOMElement* elemen
 
 int CVxlLayerImpl::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_name.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, true);
-    m_id.set(vxlAttribute(element, u"id"), CVxlAttr::STRING, true);
-    if (!m_name.isSet() && !m_id.isSet())
+    vxlReadAttrTable(element, kLayerAttrs, m_attrs, A_NAME, A_TYPE);
+    if (!m_attrs[A_NAME].isSet() && !m_attrs[A_ID].isSet())
         return VXL_LAYER_NAMEIDNOTFOUND;
-    m_type.set(vxlAttribute(element, u"type"), CVxlAttr::STRING, false);
-    if (!m_type.isSet())
+    vxlReadAttrTable(element, kLayerAttrs, m_attrs, A_TYPE, A_VISIBLE);
+    if (!m_attrs[A_TYPE].isSet())
         return m_queryLayer ? VXL_SUCCESS : VXL_LAYER_TYPENOTFOUND;
-    m_visible.set(vxlAttribute(element, u"visible"), CVxlAttr::BOOL, false);
-    m_minScale.set(vxlAttribute(element, u"minscale"), CVxlAttr::STRING, false);
-    m_maxScale.set(vxlAttribute(element, u"maxscale"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kLayerAttrs, m_attrs, A_VISIBLE, A_IGNORESCALEFORQUERY);
     if (!m_queryLayer)
-        m_ignoreScaleForQuery.set(vxlAttribute(element, u"ignore_scale_for_query"), CVxlAttr::BOOL,
-                                  false);
-    const UChar* type = m_type.getString().getTerminatedBuffer();
+        vxlReadAttrTable(element, kLayerAttrs, m_attrs, A_IGNORESCALEFORQUERY, A_COUNT);
+    const UChar* type = m_attrs[A_TYPE].getString().getTerminatedBuffer();
     if (textIs(type, u"featureclass"))
         return readFeatureClass(element);
     if (m_queryLayer)
@@ -110,6 +129,7 @@ bool CVxlLayerImpl::isDatasetPartitioned(CVxlDatasetImpl* dataset) {
 }
 
 int CVxlLayerImpl::readExtension(xercesc::DOMElement* element, COruUString& prefix) {
+    // The child's type picks the class that reads the child.
     const UChar* type = vxlAttribute(element, u"type");
     if (textIs(type, u"geocode"))
         return vxlCreateAndRead<CVxlLayerGCExtension>(m_pExtensions, VxlPlace::APPEND,
@@ -226,19 +246,8 @@ COruObjectList* CVxlLayerImpl::getObjects() {
 void CVxlLayerImpl::toString(COruUString& out, CFormatter* formatter) {
     const char16_t* tag = m_targetLayer ? u"TARGETLAYER" : u"LAYER";
     out.append(u'<').append(tag);
-    if (m_type.isSet())
-        vxlAppendAttr(out, u"type", m_type, formatter, true);
-    // Name and id are kept escaped already.
-    if (m_name.isSet())
-        vxlAppendAttr(out, u"name", m_name, formatter, false);
-    if (m_id.isSet())
-        vxlAppendAttr(out, u"id", m_id, formatter, false);
-    if (m_visible.isSet())
-        vxlAppendAttr(out, u"visible", m_visible, formatter, true);
-    if (m_minScale.isSet())
-        vxlAppendAttr(out, u"minscale", m_minScale, formatter, true);
-    if (m_maxScale.isSet())
-        vxlAppendAttr(out, u"maxscale", m_maxScale, formatter, true);
+    vxlWriteAttrTable(out, kLayerAttrs, kLayerWritten, std::size(kLayerWritten), m_attrs, formatter,
+                      1);
     out.append(u">\r\n");
     if (m_pImageProperties)
         m_pImageProperties->toString(out, formatter);

@@ -21,6 +21,18 @@ class CVxlQueryImpl;
 // an id or a name is a complete reference to a service layer.
 class CVxlLayerImpl : public TVxlObject<IVxlLayer, VXL_IID_LAYER> {
   public:
+    // The attributes in reading order.
+    enum Attr {
+        A_NAME,
+        A_ID,
+        A_TYPE,
+        A_VISIBLE,
+        A_MINSCALE,
+        A_MAXSCALE,
+        A_IGNORESCALEFORQUERY,
+        A_COUNT
+    };
+
     // A layer of a map configuration, GET_IMAGE or GET_EXTRACT.
     explicit CVxlLayerImpl(CContext* parent);
     // A layer of a query request (queryLayer 1); a buffer's TARGETLAYER also
@@ -50,13 +62,13 @@ class CVxlLayerImpl : public TVxlObject<IVxlLayer, VXL_IID_LAYER> {
     IVxlImageProperties* getImageProperties() override;
     COruObjectList* getExtensions() override;
     COruObjectList* getObjects() override;
-    CVxlAttrImpl* getType() override { return &m_type; }
-    CVxlAttrImpl* getName() override { return &m_name; }
-    CVxlAttrImpl* getID() override { return &m_id; }
-    CVxlAttrImpl* getVisible() override { return &m_visible; }
-    CVxlAttrImpl* getMinScale() override { return &m_minScale; }
-    CVxlAttrImpl* getMaxScale() override { return &m_maxScale; }
-    CVxlAttrImpl* getIgnoreScaleForQuery() override { return &m_ignoreScaleForQuery; }
+    CVxlAttrImpl* getType() override { return &m_attrs[A_TYPE]; }
+    CVxlAttrImpl* getName() override { return &m_attrs[A_NAME]; }
+    CVxlAttrImpl* getID() override { return &m_attrs[A_ID]; }
+    CVxlAttrImpl* getVisible() override { return &m_attrs[A_VISIBLE]; }
+    CVxlAttrImpl* getMinScale() override { return &m_attrs[A_MINSCALE]; }
+    CVxlAttrImpl* getMaxScale() override { return &m_attrs[A_MAXSCALE]; }
+    CVxlAttrImpl* getIgnoreScaleForQuery() override { return &m_attrs[A_IGNORESCALEFORQUERY]; }
 
     // Reads a buffer's TARGETLAYER as a query layer; the layer is stored in
     // *out also when reading fails.
@@ -74,13 +86,7 @@ class CVxlLayerImpl : public TVxlObject<IVxlLayer, VXL_IID_LAYER> {
     COruObjectList* m_pExtensions;
     COruObjectList* m_pObjects;
     COruObjectList* m_pWorkspaces = nullptr;
-    CVxlAttrImpl m_type;
-    CVxlAttrImpl m_name;
-    CVxlAttrImpl m_id;
-    CVxlAttrImpl m_visible;
-    CVxlAttrImpl m_minScale;
-    CVxlAttrImpl m_maxScale;
-    CVxlAttrImpl m_ignoreScaleForQuery;
+    CVxlAttrImpl m_attrs[A_COUNT];
     int32_t m_queryLayer = 0;
     int32_t m_targetLayer = 0;
 };

@@ -1,16 +1,36 @@
 #include "CVxlLayerList.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlLayerDef.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kLayerListAttrs[] = {
+    {u"order", CVxlAttr::BOOL},
+    {u"nodefault", CVxlAttr::BOOL},
+    {u"dynamicfirst", CVxlAttr::BOOL},
+};
+static_assert(std::size(kLayerListAttrs) == CVxlLayerList::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kLayerListWritten[] = {
+    {CVxlLayerList::A_ORDER, VXL_WRITE_NUMBER},
+    {CVxlLayerList::A_NODEFAULT, VXL_WRITE_NUMBER},
+    {CVxlLayerList::A_DYNAMICFIRST, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlLayerList::CVxlLayerList(CContext* parent)
     : TVxlObject(parent), m_pLayerDefs(new COruObjectList()) {
-    initAttributes(m_order, m_noDefault, m_dynamicFirst);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlLayerList::~CVxlLayerList() {
@@ -19,9 +39,7 @@ CVxlLayerList::~CVxlLayerList() {
 
 int CVxlLayerList::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_order.set(vxlAttribute(element, u"order"), CVxlAttr::BOOL, false);
-    m_noDefault.set(vxlAttribute(element, u"nodefault"), CVxlAttr::BOOL, false);
-    m_dynamicFirst.set(vxlAttribute(element, u"dynamicfirst"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kLayerListAttrs, m_attrs, 0, A_COUNT);
     for (xercesc::DOMElement* child = vxlFirstElement(element); child;
          child = vxlNextElement(child)) {
         if (!vxlIsNamed(child, u"LAYERDEF"))
@@ -41,15 +59,10 @@ COruObjectList* CVxlLayerList::getLayerDefs() {
 void CVxlLayerList::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<LAYERLIST");
     // Each attribute with one blank before and one after it.
-    struct {
-        const char16_t* name;
-        CVxlAttrImpl& attr;
-    } attrs[] = {
-        {u"order", m_order}, {u"nodefault", m_noDefault}, {u"dynamicfirst", m_dynamicFirst}};
-    for (auto& a : attrs) {
-        if (!a.attr.isSet())
+    for (const VxlAttrOut& o : kLayerListWritten) {
+        if (!m_attrs[o.index].isSet())
             continue;
-        vxlAppendAttr(out, a.name, a.attr, formatter, true);
+        vxlWriteAttrTable(out, kLayerListAttrs, &o, 1, m_attrs, formatter, 1);
         out.append(u' ');
     }
     out.append(u">\r\n");

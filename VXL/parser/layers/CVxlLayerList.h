@@ -11,6 +11,9 @@ class COruObjectList;
 // LAYERLIST: order, nodefault and dynamicfirst, and every LAYERDEF child.
 class CVxlLayerList : public TVxlObject<IVxlLayerList, VXL_IID_LAYERLIST> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_ORDER, A_NODEFAULT, A_DYNAMICFIRST, A_COUNT };
+
     explicit CVxlLayerList(CContext* parent);
     ~CVxlLayerList() override;
 
@@ -18,13 +21,11 @@ class CVxlLayerList : public TVxlObject<IVxlLayerList, VXL_IID_LAYERLIST> {
     void toString(COruUString& out, CFormatter* formatter) override;
 
     COruObjectList* getLayerDefs() override;
-    CVxlAttrImpl* getOrder() override { return &m_order; }
-    CVxlAttrImpl* getNoDefault() override { return &m_noDefault; }
-    CVxlAttrImpl* getDynamicFirst() override { return &m_dynamicFirst; }
+    CVxlAttrImpl* getOrder() override { return &m_attrs[A_ORDER]; }
+    CVxlAttrImpl* getNoDefault() override { return &m_attrs[A_NODEFAULT]; }
+    CVxlAttrImpl* getDynamicFirst() override { return &m_attrs[A_DYNAMICFIRST]; }
 
   private:
     COruObjectList* m_pLayerDefs;
-    CVxlAttrImpl m_order;
-    CVxlAttrImpl m_noDefault;
-    CVxlAttrImpl m_dynamicFirst;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

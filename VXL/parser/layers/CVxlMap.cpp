@@ -1,5 +1,7 @@
 #include "CVxlMap.h"
 
+#include <iterator>
+
 #include <unicode/uchar.h>
 
 #include "CFormatter.h"
@@ -7,14 +9,30 @@
 #include "CVxlLayerImpl.h"
 #include "CVxlPropertiesImpl.h"
 #include "CVxlWorkspaceImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kMapAttrs[] = {
+    {u"dynamic", CVxlAttr::BOOL},
+    {u"dynamicfeature", CVxlAttr::BOOL},
+};
+static_assert(std::size(kMapAttrs) == CVxlMap::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kMapWritten[] = {
+    {CVxlMap::A_DYNAMIC, VXL_WRITE_NUMBER},
+    {CVxlMap::A_DYNAMICFEATURE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlMap::CVxlMap(CContext* parent)
     : TVxlObject(parent), m_pWorkspaces(new COruObjectList()), m_pLayers(new COruObjectList()) {
-    initAttributes(m_dynamic, m_dynamicFeature);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlMap::~CVxlMap() {
@@ -50,8 +68,7 @@ bool CVxlMap::hasLayerWithId(CVxlAttrImpl* id) {
 }
 
 int CVxlMap::read(xercesc::DOMElement* element) {
-    m_dynamic.set(vxlAttribute(element, u"dynamic"), CVxlAttr::BOOL, false);
-    m_dynamicFeature.set(vxlAttribute(element, u"dynamicfeature"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kMapAttrs, m_attrs, 0, A_COUNT);
     vxlTagName(element, m_tagName);
 
     xercesc::DOMElement* child = nullptr;
@@ -99,10 +116,7 @@ COruObjectList* CVxlMap::getLayers() {
 
 void CVxlMap::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<MAP");
-    if (m_dynamic.isSet())
-        vxlAppendAttr(out, u"dynamic", m_dynamic, formatter, true);
-    if (m_dynamicFeature.isSet())
-        vxlAppendAttr(out, u"dynamicfeature", m_dynamicFeature, formatter, true);
+    vxlWriteAttrTable(out, kMapAttrs, kMapWritten, std::size(kMapWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pProperties)
         m_pProperties->toString(out, formatter);

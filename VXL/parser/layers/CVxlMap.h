@@ -14,6 +14,9 @@ class CVxlPropertiesImpl;
 // whatever the document order. Layer ids are unique within a map.
 class CVxlMap : public TVxlObject<IVxlMap, VXL_IID_MAP> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_DYNAMIC, A_DYNAMICFEATURE, A_COUNT };
+
     explicit CVxlMap(CContext* parent);
     ~CVxlMap() override;
 
@@ -23,15 +26,14 @@ class CVxlMap : public TVxlObject<IVxlMap, VXL_IID_MAP> {
     IVxlProperties* getProperties() override;
     COruObjectList* getWorkspaces() override;
     COruObjectList* getLayers() override;
-    CVxlAttrImpl* getDynamic() override { return &m_dynamic; }
-    CVxlAttrImpl* getDynamicFeature() override { return &m_dynamicFeature; }
+    CVxlAttrImpl* getDynamic() override { return &m_attrs[A_DYNAMIC]; }
+    CVxlAttrImpl* getDynamicFeature() override { return &m_attrs[A_DYNAMICFEATURE]; }
 
   private:
     int readWorkspaces(xercesc::DOMElement* workspaces, bool& mapDocument);
     bool hasLayerWithId(CVxlAttrImpl* id);
 
-    CVxlAttrImpl m_dynamic;
-    CVxlAttrImpl m_dynamicFeature;
+    CVxlAttrImpl m_attrs[A_COUNT];
     CVxlPropertiesImpl* m_pProperties = nullptr;
     COruObjectList* m_pWorkspaces;
     COruObjectList* m_pLayers;

@@ -21,6 +21,7 @@
 
 namespace {
 
+// A child's name gives its role here; the child reads its attributes itself.
 bool nameIs(xercesc::DOMElement* e, const char16_t* word) {
     const UChar* text = vxlAttribute(e, u"name");
     return text &&
