@@ -1,10 +1,13 @@
 #include "XbIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +25,9 @@ constexpr uint32_t kIndexHeaderSize = 64;
 // Keys of one pass over the table are held in memory up to about this much;
 // wider tables are read once per group of tags.
 constexpr uint64_t kIndexBuildBudget = 256ull * 1024 * 1024;
+// From this many records on, a comparison that holds for more than half of
+// them is not answered (walking the table in order is faster).
+constexpr size_t kIndexMinRecordsToRestrict = 1000;
 
 uint16_t ixGet16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -179,6 +185,57 @@ bool ixWriteTag(int fd, IxBuildTag& t, uint64_t at) {
     return ixWriteAt(fd, data.data(), data.size(), at);
 }
 
+// Checked tag data of the process, by index file identity and tag offset,
+// most recently used first.
+class IxTagCache {
+  public:
+    using Key = std::array<uint64_t, 7>;
+    std::shared_ptr<const XbIndexTagData> find(const Key& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->key == key) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return it->data;
+            }
+        }
+        return nullptr;
+    }
+    void add(const Key& key, std::shared_ptr<const XbIndexTagData> data) {
+        const uint64_t bytes = data->keys.size() + 8ull * data->records.size() + 64;
+        if (bytes > kBudget / 2)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_front({key, std::move(data), bytes});
+        m_bytes += bytes;
+        while (m_bytes > kBudget && m_entries.size() > 1) {
+            m_bytes -= m_entries.back().bytes;
+            m_entries.pop_back();
+        }
+    }
+
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.clear();
+        m_bytes = 0;
+    }
+
+  private:
+    static constexpr uint64_t kBudget = 128ull * 1024 * 1024;
+    struct Entry {
+        Key key;
+        std::shared_ptr<const XbIndexTagData> data;
+        uint64_t bytes;
+    };
+    std::mutex m_mutex;
+    std::list<Entry> m_entries;
+    uint64_t m_bytes = 0;
+};
+
+IxTagCache& ixTagCache() {
+    static IxTagCache* cache = new IxTagCache(); // lives as long as the process
+    return *cache;
+}
+
 // Removes a temporary file that was not renamed.
 struct IxTempFile {
     std::string path;
@@ -194,6 +251,10 @@ struct IxTempFile {
 } // namespace
 
 XbIndex::XbIndex() = default;
+
+void XbIndex::dropCachedTags() {
+    ixTagCache().clear();
+}
 
 XbIndex::~XbIndex() {
     close();
@@ -437,6 +498,10 @@ int XbIndex::open(const std::string& path, const XbTable& table, const std::stri
         close();
         return XB_INDEX_STALE;
     }
+    m_identity[0] = static_cast<uint64_t>(st.st_dev);
+    m_identity[1] = static_cast<uint64_t>(st.st_ino);
+    m_identity[2] = static_cast<uint64_t>(ixChangeTime(st));
+    m_identity[3] = size;
     m_tags = std::move(tags);
     return XB_OK;
 }
@@ -445,36 +510,48 @@ bool XbIndex::load(Tag& t) {
     if (t.state != 0)
         return t.state > 0;
     t.state = -1;
+    // The tag's place, length and checksum are part of the key: a hit is data
+    // that was checked against the checksum the file names now.
+    const IxTagCache::Key key = {m_identity[0], m_identity[1], m_identity[2], m_identity[3],
+                                 t.offset,      t.length,      t.checksum};
+    if ((t.data = ixTagCache().find(key))) {
+        t.state = 1;
+        return true;
+    }
     // Offset and length lie inside the file (checked at open).
-    std::vector<unsigned char> data(static_cast<size_t>(t.length));
-    if (!ixReadAt(m_fd, data.data(), data.size(), t.offset) ||
-        ixChecksum(data.data(), data.size()) != t.checksum)
+    std::vector<unsigned char> bytes(static_cast<size_t>(t.length));
+    if (!ixReadAt(m_fd, bytes.data(), bytes.size(), t.offset) ||
+        ixChecksum(bytes.data(), bytes.size()) != t.checksum)
         return false;
+    auto data = std::make_shared<XbIndexTagData>();
     const size_t n = t.count;
     const uint64_t keyBytes = t.length - 8ull * n;
-    t.records.resize(n);
-    t.ends.resize(n);
+    data->records.resize(n);
+    data->ends.resize(n);
     std::vector<bool> seen(n + 1, false);
     uint32_t previous = 0;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = ixGet32(data.data() + 4 * i);
-        const uint32_t end = ixGet32(data.data() + 4 * (n + i));
+        const uint32_t r = ixGet32(bytes.data() + 4 * i);
+        const uint32_t end = ixGet32(bytes.data() + 4 * (n + i));
         if (r == 0 || r > n || seen[r] || end < previous || end > keyBytes)
             return false;
         seen[r] = true;
-        t.records[i] = r;
-        t.ends[i] = end;
+        data->records[i] = r;
+        data->ends[i] = end;
         previous = end;
     }
     if (previous != keyBytes)
         return false;
-    t.keys.assign(reinterpret_cast<const char*>(data.data() + 8 * n),
-                  static_cast<size_t>(keyBytes));
+    data->keys.assign(reinterpret_cast<const char*>(bytes.data() + 8 * n),
+                      static_cast<size_t>(keyBytes));
+    const std::vector<uint32_t>& ends = data->ends;
     for (size_t i = 1; i < n; ++i) {
-        const uint32_t a = i > 1 ? t.ends[i - 2] : 0, b = t.ends[i - 1];
-        if (ixCompareKeys(t.keys.data() + a, b - a, t.keys.data() + b, t.ends[i] - b) > 0)
+        const uint32_t a = i > 1 ? ends[i - 2] : 0, b = ends[i - 1];
+        if (ixCompareKeys(data->keys.data() + a, b - a, data->keys.data() + b, ends[i] - b) > 0)
             return false;
     }
+    ixTagCache().add(key, data);
+    t.data = std::move(data);
     t.state = 1;
     return true;
 }
@@ -502,10 +579,11 @@ bool XbIndex::lookup(int field, XbKeyOp op, const XbValue& value, std::vector<ui
     if (!load(t))
         return false;
 
-    const size_t n = t.records.size();
+    const XbIndexTagData& d = *t.data;
+    const size_t n = d.records.size();
     auto compareAt = [&](size_t i, const std::string& k) {
-        const uint32_t s = i == 0 ? 0 : t.ends[i - 1];
-        return ixCompareKeys(t.keys.data() + s, t.ends[i] - s, k.data(), k.size());
+        const uint32_t s = i == 0 ? 0 : d.ends[i - 1];
+        return ixCompareKeys(d.keys.data() + s, d.ends[i] - s, k.data(), k.size());
     };
     // First entry whose key is >= (strict: >) the key.
     auto bound = [&](const std::string& k, bool strict) {
@@ -540,15 +618,18 @@ bool XbIndex::lookup(int field, XbKeyOp op, const XbValue& value, std::vector<ui
         from = lower;
         break;
     }
-    records.assign(t.records.begin() + static_cast<std::ptrdiff_t>(from),
-                   t.records.begin() + static_cast<std::ptrdiff_t>(to));
+    // Most records of a larger table: no restriction worth walking by.
+    if (n >= kIndexMinRecordsToRestrict && to - from > n / 2)
+        return false;
+    records.assign(d.records.begin() + static_cast<std::ptrdiff_t>(from),
+                   d.records.begin() + static_cast<std::ptrdiff_t>(to));
     // A field that reads as no number compares equal to every number.
     if (t.kind == 'N' && (op == XB_KEY_EQ || op == XB_KEY_LE)) {
         std::string nan;
         ixNumberKey(std::nan(""), nan);
         const size_t nanFrom = std::max(bound(nan, false), to);
-        records.insert(records.end(), t.records.begin() + static_cast<std::ptrdiff_t>(nanFrom),
-                       t.records.end());
+        records.insert(records.end(), d.records.begin() + static_cast<std::ptrdiff_t>(nanFrom),
+                       d.records.end());
     }
     std::sort(records.begin(), records.end());
     return true;

@@ -46,11 +46,14 @@
 // Reading checks every count, length and offset against the file before
 // using it; a tag's data is read when a comparison first needs it and used
 // only when its checksum, its record numbers (each record once) and its key
-// order all hold. An index is written under a temporary name in its
-// directory and renamed over the old one, so a reader sees a whole file or
+// order all hold. Checked tag data is kept for the process (up to a budget,
+// the least used dropped first) by the file's identity (device, inode,
+// change time, size), so later opens of the same file search at once. An index is written under a
+// temporary name in its directory and renamed over the old one, so a reader sees a whole file or
 // none.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,13 @@
 namespace xb {
 
 class XbTable;
+
+// The checked data of one tag: record numbers in key order, the end of each
+// key within the key bytes, the keys.
+struct XbIndexTagData {
+    std::vector<uint32_t> records, ends;
+    std::string keys;
+};
 
 struct XbIndexTag {
     std::string name;
@@ -103,8 +113,13 @@ class XbIndex : public XbKeyLookup {
         return m_tags[static_cast<size_t>(i)].expression;
     }
 
+    // Forgets the checked tag data kept for the process.
+    static void dropCachedTags();
+
     // XbKeyLookup: the tag of field `field` answers; false without one, when
-    // its data fails its checks, or for a value no key can stand for.
+    // its data fails its checks, for a value no key can stand for, or when
+    // the comparison holds for more than half of a table of 1000 records or
+    // more.
     bool lookup(int field, XbKeyOp op, const XbValue& value,
                 std::vector<uint32_t>& records) override;
 
@@ -116,13 +131,13 @@ class XbIndex : public XbKeyLookup {
         uint32_t count = 0;
         uint64_t offset = 0, length = 0, checksum = 0;
         int state = 0; // 0 not read, 1 read and checked, -1 unusable
-        std::vector<uint32_t> records, ends;
-        std::string keys;
+        std::shared_ptr<const XbIndexTagData> data;
     };
 
     bool load(Tag& tag);
 
     int m_fd = -1;
+    uint64_t m_identity[4] = {0, 0, 0, 0}; // device, inode, change time, size
     std::vector<Tag> m_tags;
     std::vector<int> m_tagOfField; // by field index, -1 without a tag
 };

@@ -8,6 +8,9 @@ namespace xb {
 
 namespace {
 const std::vector<uint32_t> kNoMatches;
+// From this many records on, a walk that an index would send to more than
+// half of them reads every record in order instead.
+constexpr uint32_t kMinRecordsForOrder = 1000;
 
 std::string numberKey(double v) {
     if (v == 0.0)
@@ -248,6 +251,10 @@ int XbRelation::firstMaster() {
     if (!m_candidatesReady) {
         m_candidatesReady = true;
         m_hasCandidates = m_query && m_lookup && m_query->candidates(*m_lookup, m_candidates);
+        // Most records of a larger table are read faster in order.
+        const uint32_t count = m_tables[0]->recordCount();
+        if (m_hasCandidates && count >= kMinRecordsForOrder && m_candidates.size() > count / 2)
+            m_hasCandidates = false;
         if (!m_hasCandidates)
             m_candidates.clear();
     }

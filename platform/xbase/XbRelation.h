@@ -48,8 +48,9 @@ class XbRelation {
     // Finds master records by their fields (an index of the master table;
     // null: none). Comparisons of master fields with constants in the query
     // are answered by it, and top and skip then visit only the master records
-    // it names, in record order; every row is still tested with the whole
-    // query, so the rows are the same as without. Not owned.
+    // it names, in record order (a table of 1000 records or more is walked
+    // whole when they are more than half of it); every row is still tested
+    // with the whole query, so the rows are the same as without. Not owned.
     void setKeyLookup(XbKeyLookup* lookup);
     // True when the last top() walked the records named by the lookup.
     bool usedKeyLookup() const { return m_hasCandidates; }

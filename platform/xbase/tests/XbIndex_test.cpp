@@ -183,6 +183,49 @@ TEST_F(XbIndexTest, RandomTablesGiveTheRowsOfAScan) {
     }
 }
 
+TEST_F(XbIndexTest, LargerTablesAndPositionedWalks) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({std::to_string(i % 100), "w" + std::to_string(i % 7)});
+    ASSERT_TRUE(
+        xbWriteTable(m_dir.file("l.dbf"), {xbField("N", 'N', 4), xbField("W", 'C', 4)}, rows));
+    XbTable t;
+    ASSERT_EQ(t.open(m_dir.file("l.dbf")), XB_OK);
+    ASSERT_EQ(XbIndex::create(m_dir.file("l.aax"), t, tagsOf(t), "bytes"), XB_OK);
+    XbIndex index;
+    ASSERT_EQ(index.open(m_dir.file("l.aax"), t, "bytes"), XB_OK);
+    // Most of the records: read in order; few: through the index.
+    const struct {
+        const char* where;
+        bool indexed;
+    } cases[] = {{"N < 90", false},
+                 {"N < 90 .AND. W = \"w3\"", true},
+                 {"N = 5", true},
+                 {"N = 5 .OR. N > 40", false},
+                 {"N >= 97 .OR. W = \"w6\"", true}};
+    for (const auto& c : cases) {
+        bool used = !c.indexed;
+        EXPECT_EQ(walk(t, c.where, &index, &used), walk(t, c.where, nullptr)) << c.where;
+        EXPECT_EQ(used, c.indexed) << c.where;
+    }
+    // A walk positioned on a record goes on with the next row after it.
+    for (XbIndex* lookup : {static_cast<XbIndex*>(nullptr), &index}) {
+        XbRelation r(&t);
+        ASSERT_EQ(r.setQuery("N = 5"), XB_OK);
+        r.setKeyLookup(lookup);
+        ASSERT_EQ(r.top(), XB_OK);
+        EXPECT_EQ(t.recno(), 6u);
+        ASSERT_EQ(r.go(506), XB_OK);
+        ASSERT_EQ(r.skip(), XB_OK);
+        EXPECT_EQ(t.recno(), 606u);
+        // Records past a lowered count end the walk (the next match is 706).
+        t.limitRecords(700);
+        EXPECT_EQ(r.skip(), XB_EOF);
+        t.close();
+        ASSERT_EQ(t.open(m_dir.file("l.dbf")), XB_OK);
+    }
+}
+
 TEST_F(XbIndexTest, AnIndexOfAnotherStateOfTheTableIsStale) {
     ASSERT_EQ(XbIndex::create(m_dir.file("t.aax"), m_table, tagsOf(m_table), "bytes"), XB_OK);
     XbIndex index;
@@ -234,6 +277,8 @@ TEST_F(XbIndexTest, DamagedIndexesAreRefusedOrNotUsed) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ 0x5A);
         writeBytes(m_dir.file("t.aax"), bad);
+        // The same file may keep its identity from one write to the next.
+        XbIndex::dropCachedTags();
         const int rc = index.open(m_dir.file("t.aax"), m_table, "bytes");
         if (rc != XB_OK)
             continue;
