@@ -27,6 +27,7 @@ const VxlAttrOut kBufferWritten[] = {
     {CVxlBufferImpl::A_BUFFERUNITS, VXL_WRITE_NUMBER},
     {CVxlBufferImpl::A_PROJECT, VXL_WRITE_NUMBER},
 };
+
 // Tests put a stand-in here; a BUFFER's TARGETLAYER is otherwise always read
 // as a layer, whatever was created before.
 VxlTargetLayerReader g_targetLayerReader = nullptr;

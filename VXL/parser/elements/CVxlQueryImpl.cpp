@@ -41,6 +41,7 @@ const VxlAttrOut kQueryWritten[] = {
     {CVxlQueryImpl::A_SEARCHORDER, VXL_WRITE_NUMBER},
     {CVxlQueryImpl::A_FILTEROPERATOR, VXL_WRITE_NUMBER},
 };
+
 // Field names that must not be qualified: already qualified ones and the
 // special names (#ALL#, #SHAPE#, #ID# ...).
 bool isQualifiedOrSpecial(const COruUString& name) {

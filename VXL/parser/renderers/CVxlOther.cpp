@@ -1,14 +1,32 @@
 #include "CVxlOther.h"
 
+#include <iterator>
+
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
-CVxlOther::CVxlOther(COruUString& prefix, CContext* parent) : TVxlValueMapEntry(prefix, parent) {}
+namespace {
+
+const VxlAttrSpec kOtherAttrs[] = {
+    {u"label", CVxlAttr::STRING},
+};
+static_assert(std::size(kOtherAttrs) == CVxlOther::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kOtherWritten[] = {
+    {CVxlOther::A_LABEL, VXL_WRITE_TEXT},
+};
+
+} // namespace
+
+CVxlOther::CVxlOther(COruUString& prefix, CContext* parent) : TVxlValueMapEntry(prefix, parent) {
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
+}
 
 int CVxlOther::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_label.set(vxlAttribute(element, u"label"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kOtherAttrs, m_attrs, 0, A_COUNT);
     return readSymbol(element, VXL_OTHER_SYMBOLNOTFOUND);
 }
 
@@ -18,7 +36,7 @@ void CVxlOther::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlOther::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<OTHER");
-    if (m_label.isSet())
-        vxlAppendAttr(out, u"label", m_label.getString(), true);
+    vxlWriteAttrTable(out, kOtherAttrs, kOtherWritten, std::size(kOtherWritten), m_attrs, formatter,
+                      1);
     writeBody(out, flag, formatter, u"OTHER");
 }

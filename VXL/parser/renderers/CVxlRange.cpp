@@ -1,23 +1,40 @@
 #include "CVxlRange.h"
 
+#include <iterator>
+
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kRangeAttrs[] = {
+    {u"lower", CVxlAttr::STRING, VXL_RANGE_LOWERNOTFOUND},
+    {u"upper", CVxlAttr::STRING, VXL_RANGE_UPPERNOTFOUND},
+    {u"equality", CVxlAttr::STRING},
+    {u"label", CVxlAttr::STRING},
+};
+static_assert(std::size(kRangeAttrs) == CVxlRange::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kRangeWritten[] = {
+    {CVxlRange::A_LOWER, VXL_WRITE_ALWAYS},
+    {CVxlRange::A_UPPER, VXL_WRITE_ALWAYS},
+    {CVxlRange::A_EQUALITY, VXL_WRITE_TEXT},
+    {CVxlRange::A_LABEL, VXL_WRITE_TEXT},
+};
+
+} // namespace
+
 CVxlRange::CVxlRange(COruUString& prefix, CContext* parent) : TVxlValueMapEntry(prefix, parent) {
-    initAttributes(m_lower, m_upper, m_equality);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 int CVxlRange::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_lower.set(vxlAttribute(element, u"lower"), CVxlAttr::STRING, false);
-    if (!m_lower.isSet())
-        return VXL_RANGE_LOWERNOTFOUND;
-    m_upper.set(vxlAttribute(element, u"upper"), CVxlAttr::STRING, false);
-    if (!m_upper.isSet())
-        return VXL_RANGE_UPPERNOTFOUND;
-    m_equality.set(vxlAttribute(element, u"equality"), CVxlAttr::STRING, false);
-    m_label.set(vxlAttribute(element, u"label"), CVxlAttr::STRING, false);
+    const int status = vxlReadAttrTable(element, kRangeAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     return readSymbol(element, VXL_RANGE_SYMBOLNOTFOUND);
 }
 
@@ -27,11 +44,7 @@ void CVxlRange::toString(COruUString& out, CFormatter* formatter) {
 
 void CVxlRange::toString2(COruUString& out, int flag, CFormatter* formatter) {
     out.append(u"<RANGE");
-    vxlAppendAttr(out, u"lower", m_lower.getString(), true);
-    vxlAppendAttr(out, u"upper", m_upper.getString(), true);
-    if (m_equality.isSet())
-        vxlAppendAttr(out, u"equality", m_equality.getString(), true);
-    if (m_label.isSet())
-        vxlAppendAttr(out, u"label", m_label.getString(), true);
+    vxlWriteAttrTable(out, kRangeAttrs, kRangeWritten, std::size(kRangeWritten), m_attrs, formatter,
+                      1);
     writeBody(out, flag, formatter, u"RANGE");
 }

@@ -1,5 +1,7 @@
 #include "CVxlScaleDependentRenderer.h"
 
+#include <iterator>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,19 +10,36 @@
 #include "CFormatter.h"
 #include "CMapUnits.h"
 #include "ScaleHandler.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlRendererFactory.h"
 #include "VxlStatus.h"
 
 namespace {
+
+// The bounds as read, then as extents per pixel (worked out, not read), which are written.
+const VxlAttrSpec kScaleDependentRendererAttrs[] = {
+    {u"lower", CVxlAttr::STRING},
+    {u"upper", CVxlAttr::STRING},
+    {u"lower", CVxlAttr::DOUBLE},
+    {u"upper", CVxlAttr::DOUBLE},
+};
+static_assert(std::size(kScaleDependentRendererAttrs) == CVxlScaleDependentRenderer::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kScaleDependentRendererWritten[] = {
+    {CVxlScaleDependentRenderer::A_LOWER_EPP, VXL_WRITE_NUMBER},
+    {CVxlScaleDependentRenderer::A_UPPER_EPP, VXL_WRITE_NUMBER},
+};
+
 // Width the "*" form of a bound is divided by.
 const int kExtentWidth = 400;
 } // namespace
 
 CVxlScaleDependentRenderer::CVxlScaleDependentRenderer(COruUString& prefix, CContext* parent)
     : TVxlRenderer(prefix, parent) {
-    initAttributes(m_lower, m_upper, m_lowerEPP, m_upperEPP);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlScaleDependentRenderer::~CVxlScaleDependentRenderer() {
@@ -30,22 +49,21 @@ CVxlScaleDependentRenderer::~CVxlScaleDependentRenderer() {
 
 int CVxlScaleDependentRenderer::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_lower.set(vxlAttribute(element, u"lower"), CVxlAttr::STRING, false);
-    m_upper.set(vxlAttribute(element, u"upper"), CVxlAttr::STRING, false);
+    vxlReadAttrTable(element, kScaleDependentRendererAttrs, m_attrs, A_LOWER, A_LOWER_EPP);
 
     TOruRef<CMapUnits> units(getMapUnits());
     const int unitCode = units ? units->getMapUnits() : 0;
-    COruUString lowerText(m_lower.getString());
-    COruUString upperText(m_upper.getString());
+    COruUString lowerText(m_attrs[A_LOWER].getString());
+    COruUString upperText(m_attrs[A_UPPER].getString());
     oruRelease(m_pHandler);
     m_pHandler = new ScaleHandler();
     m_pHandler->setScales(lowerText, upperText, kExtentWidth, unitCode, getDPI());
     double lo = 0.0, hi = 0.0;
     m_pHandler->getAsEPP(lo, hi);
-    if (m_lower.isSet())
-        m_lowerEPP.set(lo);
-    if (m_upper.isSet())
-        m_upperEPP.set(hi);
+    if (m_attrs[A_LOWER].isSet())
+        m_attrs[A_LOWER_EPP].set(lo);
+    if (m_attrs[A_UPPER].isSet())
+        m_attrs[A_UPPER_EPP].set(hi);
 
     xercesc::DOMElement* child = nullptr;
     if (!element || !getFirstChild(element, &child) || !child)
@@ -64,10 +82,8 @@ void CVxlScaleDependentRenderer::removePrefix() {
 
 void CVxlScaleDependentRenderer::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<SCALEDEPENDENTRENDERER");
-    if (m_lowerEPP.isSet())
-        vxlAppendAttr(out, u"lower", m_lowerEPP, formatter, true);
-    if (m_upperEPP.isSet())
-        vxlAppendAttr(out, u"upper", m_upperEPP, formatter, true);
+    vxlWriteAttrTable(out, kScaleDependentRendererAttrs, kScaleDependentRendererWritten,
+                      std::size(kScaleDependentRendererWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pRenderer)
         m_pRenderer->toString(out, formatter);
@@ -84,9 +100,9 @@ void CVxlScaleDependentRenderer::toString2(COruUString& out, double dpi, int fla
         else
             m_pHandler->getAsEPP(lo, hi, dpi);
     }
-    if (m_lowerEPP.isSet())
+    if (m_attrs[A_LOWER_EPP].isSet())
         writeBound(out, u"lower", lo, m_relativeOut, formatter);
-    if (m_upperEPP.isSet())
+    if (m_attrs[A_UPPER_EPP].isSet())
         writeBound(out, u"upper", hi, m_relativeOut, formatter);
     out.append(u">\r\n");
     if (m_pRenderer)

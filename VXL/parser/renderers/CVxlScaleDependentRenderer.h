@@ -15,6 +15,9 @@ class ScaleHandler;
 class CVxlScaleDependentRenderer
     : public TVxlRenderer<IVxlScaleDependentRenderer, VXL_IID_SCALEDEPENDENTRENDERER> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_LOWER, A_UPPER, A_LOWER_EPP, A_UPPER_EPP, A_COUNT };
+
     CVxlScaleDependentRenderer(COruUString& prefix, CContext* parent);
     ~CVxlScaleDependentRenderer() override;
 
@@ -26,8 +29,8 @@ class CVxlScaleDependentRenderer
     void toString2(COruUString& out, double dpi, int flag, CFormatter* formatter) override;
 
     IVxlRenderer* getRenderer() override;
-    CVxlAttrImpl* getLower() override { return &m_lower; }
-    CVxlAttrImpl* getUpper() override { return &m_upper; }
+    CVxlAttrImpl* getLower() override { return &m_attrs[A_LOWER]; }
+    CVxlAttrImpl* getUpper() override { return &m_attrs[A_UPPER]; }
     void useRFinOutput(bool on) override { m_relativeOut = on; }
 
   private:
@@ -36,10 +39,7 @@ class CVxlScaleDependentRenderer
     void writeBound(COruUString& out, const char16_t* name, double value, bool relative,
                     CFormatter* formatter);
 
-    CVxlAttrImpl m_lower;
-    CVxlAttrImpl m_upper;
-    CVxlAttrImpl m_lowerEPP;
-    CVxlAttrImpl m_upperEPP;
+    CVxlAttrImpl m_attrs[A_COUNT];
     ScaleHandler* m_pHandler = nullptr;
     IVxlRenderer* m_pRenderer = nullptr;
     bool m_relativeOut = false;

@@ -1,14 +1,31 @@
 #include "CVxlSimpleLabelRenderer.h"
 
+#include <iterator>
+
 #include "IVxlSymbol.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 #include "VxlValueMapEntries.h"
 
+namespace {
+
+const VxlAttrSpec kSimpleLabelRendererAttrs[] = {
+    {u"field", CVxlAttr::STRING, VXL_SIMPLELABELRENDERER_FIELDNOTFOUND},
+};
+static_assert(std::size(kSimpleLabelRendererAttrs) == CVxlSimpleLabelRenderer::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kSimpleLabelRendererWritten[] = {
+    {CVxlSimpleLabelRenderer::A_FIELD, VXL_WRITE_ALWAYS},
+};
+
+} // namespace
+
 CVxlSimpleLabelRenderer::CVxlSimpleLabelRenderer(COruUString& prefix, CContext* parent)
     : TVxlLabelRenderer(prefix, parent) {
-    initAttributes(m_field);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlSimpleLabelRenderer::~CVxlSimpleLabelRenderer() {
@@ -17,25 +34,26 @@ CVxlSimpleLabelRenderer::~CVxlSimpleLabelRenderer() {
 
 int CVxlSimpleLabelRenderer::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_field.set(vxlAttribute(element, u"field"), CVxlAttr::STRING, false);
-    if (!m_field.isSet())
-        return VXL_SIMPLELABELRENDERER_FIELDNOTFOUND;
+    const int status = vxlReadAttrTable(element, kSimpleLabelRendererAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     if (!m_prefix.isEmpty())
-        m_field.addPrefix(m_prefix);
+        m_attrs[A_FIELD].addPrefix(m_prefix);
     readPlacement(element);
     return vxlReadEntrySymbol(element, VXL_SIMPLELABELRENDERER_SYMBOLNOTFOUND, m_pSymbol, m_prefix,
                               context());
 }
 
 void CVxlSimpleLabelRenderer::removePrefix() {
-    m_field.removePrefix();
+    m_attrs[A_FIELD].removePrefix();
     if (m_pSymbol)
         m_pSymbol->removePrefix();
 }
 
 void CVxlSimpleLabelRenderer::toString2(COruUString& out, double, int flag, CFormatter* formatter) {
     out.append(u"<SIMPLELABELRENDERER");
-    vxlAppendAttr(out, u"field", m_field.getString(), true);
+    vxlWriteAttrTable(out, kSimpleLabelRendererAttrs, kSimpleLabelRendererWritten,
+                      std::size(kSimpleLabelRendererWritten), m_attrs, formatter, 1);
     writePlacement(out, formatter);
     out.append(u">\r\n");
     if (m_pSymbol)

@@ -8,6 +8,9 @@
 class CVxlSimpleLabelRenderer
     : public TVxlLabelRenderer<IVxlSimpleLabelRenderer, VXL_IID_SIMPLELABELRENDERER> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_FIELD, A_COUNT };
+
     CVxlSimpleLabelRenderer(COruUString& prefix, CContext* parent);
     ~CVxlSimpleLabelRenderer() override;
 
@@ -16,9 +19,9 @@ class CVxlSimpleLabelRenderer
     void removePrefix() override;
     void toString2(COruUString& out, double dpi, int flag, CFormatter* formatter) override;
     IVxlSymbol* getSymbol() override;
-    CVxlAttrImpl* getField() override { return &m_field; }
+    CVxlAttrImpl* getField() override { return &m_attrs[A_FIELD]; }
 
   private:
-    CVxlAttrImpl m_field;
+    CVxlAttrImpl m_attrs[A_COUNT];
     IVxlSymbol* m_pSymbol = nullptr;
 };

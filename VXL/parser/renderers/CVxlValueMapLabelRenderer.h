@@ -8,6 +8,9 @@
 class CVxlValueMapLabelRenderer
     : public TVxlLabelRenderer<IVxlValueMapLabelRenderer, VXL_IID_VALUEMAPLABELRENDERER> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_LOOKUPFIELD, A_LABELFIELD, A_COUNT };
+
     CVxlValueMapLabelRenderer(COruUString& prefix, CContext* parent);
     ~CVxlValueMapLabelRenderer() override;
 
@@ -19,12 +22,11 @@ class CVxlValueMapLabelRenderer
     COruObjectList* getExacts() override;
     COruObjectList* getRanges() override;
     IVxlOther* getOther() override;
-    CVxlAttrImpl* getLookupField() override { return &m_lookupField; }
-    CVxlAttrImpl* getLabelField() override { return &m_labelField; }
+    CVxlAttrImpl* getLookupField() override { return &m_attrs[A_LOOKUPFIELD]; }
+    CVxlAttrImpl* getLabelField() override { return &m_attrs[A_LABELFIELD]; }
 
   private:
-    CVxlAttrImpl m_lookupField;
-    CVxlAttrImpl m_labelField;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruObjectList* m_pExacts;
     COruObjectList* m_pRanges;
     IVxlOther* m_pOther = nullptr;

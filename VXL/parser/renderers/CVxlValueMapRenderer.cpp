@@ -1,17 +1,34 @@
 #include "CVxlValueMapRenderer.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "IVxlOther.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 #include "VxlValueMapEntries.h"
 
+namespace {
+
+const VxlAttrSpec kValueMapRendererAttrs[] = {
+    {u"lookupfield", CVxlAttr::STRING, VXL_VALUEMAPRENDERER_LOOKUPFIELDNOTFOUND},
+};
+static_assert(std::size(kValueMapRendererAttrs) == CVxlValueMapRenderer::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kValueMapRendererWritten[] = {
+    {CVxlValueMapRenderer::A_LOOKUPFIELD, VXL_WRITE_ALWAYS},
+};
+
+} // namespace
+
 CVxlValueMapRenderer::CVxlValueMapRenderer(COruUString& prefix, CContext* parent)
     : TVxlRenderer(prefix, parent), m_pExacts(new COruObjectList()),
       m_pRanges(new COruObjectList()) {
-    initAttributes(m_lookupField);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlValueMapRenderer::~CVxlValueMapRenderer() {
@@ -22,21 +39,22 @@ CVxlValueMapRenderer::~CVxlValueMapRenderer() {
 
 int CVxlValueMapRenderer::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_lookupField.set(vxlAttribute(element, u"lookupfield"), CVxlAttr::STRING, false);
-    if (!m_lookupField.isSet())
-        return VXL_VALUEMAPRENDERER_LOOKUPFIELDNOTFOUND;
+    const int status = vxlReadAttrTable(element, kValueMapRendererAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     if (!m_prefix.isEmpty())
-        m_lookupField.addPrefix(m_prefix);
+        m_attrs[A_LOOKUPFIELD].addPrefix(m_prefix);
     return vxlReadValueMapEntries(element, m_prefix, context(), m_pExacts, m_pRanges, m_pOther);
 }
 
 void CVxlValueMapRenderer::removePrefix() {
-    m_lookupField.removePrefix();
+    m_attrs[A_LOOKUPFIELD].removePrefix();
 }
 
 void CVxlValueMapRenderer::toString2(COruUString& out, double, int flag, CFormatter* formatter) {
     out.append(u"<VALUEMAPRENDERER");
-    vxlAppendAttr(out, u"lookupfield", m_lookupField.getString(), true);
+    vxlWriteAttrTable(out, kValueMapRendererAttrs, kValueMapRendererWritten,
+                      std::size(kValueMapRendererWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
     vxlWriteValueMapEntries(out, flag, formatter, m_pExacts, m_pRanges, m_pOther);
     out.append(u"</VALUEMAPRENDERER>\r\n");

@@ -10,6 +10,9 @@
 // classes being its EXACT, RANGE and OTHER entries.
 class CVxlValueMapRenderer : public TVxlRenderer<IVxlValueMapRenderer, VXL_IID_VALUEMAPRENDERER> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_LOOKUPFIELD, A_COUNT };
+
     CVxlValueMapRenderer(COruUString& prefix, CContext* parent);
     ~CVxlValueMapRenderer() override;
 
@@ -21,10 +24,10 @@ class CVxlValueMapRenderer : public TVxlRenderer<IVxlValueMapRenderer, VXL_IID_V
     COruObjectList* getExacts() override;
     COruObjectList* getRanges() override;
     IVxlOther* getOther() override;
-    CVxlAttrImpl* getLookupField() override { return &m_lookupField; }
+    CVxlAttrImpl* getLookupField() override { return &m_attrs[A_LOOKUPFIELD]; }
 
   private:
-    CVxlAttrImpl m_lookupField;
+    CVxlAttrImpl m_attrs[A_COUNT];
     COruObjectList* m_pExacts;
     COruObjectList* m_pRanges;
     IVxlOther* m_pOther = nullptr;

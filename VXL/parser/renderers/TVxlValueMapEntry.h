@@ -11,15 +11,13 @@
 
 // The part the classification entries EXACT, RANGE and OTHER share: the
 // element contract with the ids of IVxlValueMapObject and the entry's own
-// interface, the field-name prefix handed to the symbol, the symbol and the
-// label.
+// interface, the field-name prefix handed to the symbol and the symbol. Each
+// entry keeps its attributes (the label among them) in a table of its own.
 template <class Interface, long OwnId>
 class TVxlValueMapEntry : public TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, OwnId> {
   public:
     TVxlValueMapEntry(COruUString& prefix, CContext* parent)
-        : TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, OwnId>(parent), m_prefix(prefix) {
-        this->initAttributes(m_label);
-    }
+        : TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, OwnId>(parent), m_prefix(prefix) {}
     ~TVxlValueMapEntry() override {
         if (m_pSymbol)
             m_pSymbol->release();
@@ -30,7 +28,6 @@ class TVxlValueMapEntry : public TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, O
             m_pSymbol->removePrefix();
     }
     IVxlSymbol* getSymbol() override { return oruWithRef(m_pSymbol); }
-    CVxlAttrImpl* getLabel() override { return &m_label; }
 
   protected:
     // Creates the symbol from the first child element (later ones are
@@ -41,7 +38,6 @@ class TVxlValueMapEntry : public TVxlObject<Interface, VXL_IID_VALUEMAPOBJECT, O
 
     COruUString m_prefix;
     IVxlSymbol* m_pSymbol = nullptr;
-    CVxlAttrImpl m_label;
 };
 
 template <class Interface, long OwnId>
