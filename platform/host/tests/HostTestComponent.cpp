@@ -51,24 +51,14 @@ std::string attrAfter(const std::string& text, const std::string& key) {
 
 class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
   public:
-    ~TestComponent() override {
-        churn(m_churn);
-        if (m_parameters)
-            m_parameters->release();
-        if (m_controller)
-            m_controller->release();
-        if (m_status)
-            m_status->release();
-    }
+    ~TestComponent() override { churn(m_churn); }
     int initialize(IOruServerController* controller,
                    IOruServerComponentParameters* parameters) override {
         COruUString value;
         if (parameters->getValue("refuse", value) && value == COruUString("true"))
             return 0;
-        m_controller = controller;
-        m_controller->addRef();
-        m_parameters = parameters;
-        m_parameters->addRef();
+        m_controller.reset(oruWithRef(controller));
+        m_parameters.reset(oruWithRef(parameters));
         m_name = static_cast<const char*>(parameters->getName());
         value.remove();
         if (parameters->getValue("churn", value))
@@ -76,15 +66,12 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
         churn(m_churn);
         return 1;
     }
-    void start(IOruComponentStatus* status) override {
-        m_status = status;
-        m_status->addRef();
-    }
+    void start(IOruComponentStatus* status) override { m_status.reset(oruWithRef(status)); }
     void stop() override { churn(m_churn); }
     int process(IOruCoreProxy* proxy) override {
         churn(m_churn / 10);
-        IOruServerRequestStream* in = proxy->getInputStream();
-        IOruServerOutputStream* out = proxy->getOutputStream();
+        TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
+        TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
         std::string text = in->getText() ? in->getText() : "";
         std::string answer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">"
                              "<RESPONSE>";
@@ -102,8 +89,6 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
                 answer += "<OK />";
             }
         } else if (text.find("SILENT") != std::string::npos) {
-            in->release();
-            out->release();
             return 1;
         } else if (text.find("SLEEP") != std::string::npos) {
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -133,25 +118,20 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
             udir.setUTF8String(dir.c_str());
             e->setAttribute(u"name", u"ws");
             e->setAttribute(u"directory", reinterpret_cast<const XMLCh*>(udir.getBuffer()));
-            IOruWorkspace* ws = m_controller->createWorkspace(COruUString(kind), e);
+            TOruRef<IOruWorkspace> ws(m_controller->createWorkspace(COruUString(kind), e));
             answer += ws ? "<WORKSPACE made=\"true\"" : "<WORKSPACE made=\"false\"";
             if (ws && image) {
                 auto c = text.find('|', b + 1);
                 COruUString dataset;
                 dataset.setUTF8String(text.substr(b + 1, c - b - 1).c_str());
-                IOruDataset* found = nullptr;
+                TOruRef<IOruDataset> found;
                 if (ws->connect(udir, dataset))
-                    found = ws->getDataset(dataset);
-                IOruObject* raster = found ? found->queryInterface(100) : nullptr;
+                    found.reset(ws->getDataset(dataset));
+                TOruRef<IOruObject> raster = oruQuery<IOruObject>(found.get(), 100);
                 answer += raster ? " dataset=\"true\"" : " dataset=\"false\"";
-                if (raster)
-                    raster->release();
-                if (found)
-                    found->release();
             }
             answer += " />";
-            if (ws)
-                ws->release();
+            ws.reset();
             doc->release();
         } else if (text.find("BIG") != std::string::npos) {
             answer += std::string(3 * 1024 * 1024, 'x');
@@ -178,8 +158,6 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
         answer += "</RESPONSE></VELXML>";
         out->write(COruString(answer.c_str()));
         out->finish();
-        in->release();
-        out->release();
         return 1;
     }
 
@@ -193,10 +171,11 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
         }
     }
 
-    IOruServerController* m_controller = nullptr;
-    IOruServerComponentParameters* m_parameters = nullptr;
+    // Released in the reverse order: parameters, controller, status.
+    TOruRef<IOruComponentStatus> m_status;
+    TOruRef<IOruServerController> m_controller;
+    TOruRef<IOruServerComponentParameters> m_parameters;
     int m_churn = 0;
-    IOruComponentStatus* m_status = nullptr;
     std::string m_name;
     std::set<std::string> m_services;
     int m_interrupts = 0;

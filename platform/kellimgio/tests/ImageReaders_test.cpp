@@ -78,20 +78,20 @@ TEST_F(ImageReadersTest, JpegFileBecomesAnOpaqueImage) {
     w.setQuality(98);
     const std::string path = save("a.jpg", encoded(w));
     JPGImage jpg(COruUString(path.c_str()));
-    GImage* img = jpg.GetImage();
-    ASSERT_NE(img, nullptr);
+    TOruRef<GImage> img(jpg.GetImage());
+    ASSERT_NE(img.get(), nullptr);
     EXPECT_EQ(img->getWidth(), 32);
     EXPECT_EQ(img->getHeight(), 16);
-    const uint8_t* blue = pixelAt(img, 5, 10);
+    const uint8_t* blue = pixelAt(img.get(), 5, 10);
     EXPECT_NEAR(blue[0], 20, 8);
     EXPECT_NEAR(blue[2], 220, 8);
     EXPECT_EQ(blue[3], 255);
-    EXPECT_NEAR(pixelAt(img, 28, 12)[1], 255, 8);
-    img->release();
+    EXPECT_NEAR(pixelAt(img.get(), 28, 12)[1], 255, 8);
+    img.reset();
     // The reader keeps its own reference.
-    img = jpg.GetImage();
-    ASSERT_NE(img, nullptr);
-    img->release();
+    img.reset(jpg.GetImage());
+    ASSERT_NE(img.get(), nullptr);
+    img.reset();
     JPGImage byName(path.c_str());
     EXPECT_EQ(byName.getWidth(), 32);
 }
@@ -108,10 +108,10 @@ TEST_F(ImageReadersTest, BrokenJpegFilesGiveNoImageOrWhatTheyHold) {
     EXPECT_EQ(head.GetImage(), nullptr);
     // Cut inside the scan: the image, its missing part filled.
     JPGImage half(reinterpret_cast<const uint8_t*>(whole.data()), whole.size() / 2);
-    GImage* img = half.GetImage();
-    ASSERT_NE(img, nullptr);
+    TOruRef<GImage> img(half.GetImage());
+    ASSERT_NE(img.get(), nullptr);
     EXPECT_EQ(img->getHeight(), 64);
-    img->release();
+    img.reset();
     const std::string junk = "not a jpeg file at all";
     JPGImage bad(reinterpret_cast<const uint8_t*>(junk.data()), junk.size());
     EXPECT_EQ(bad.GetImage(), nullptr);
@@ -127,8 +127,8 @@ TEST_F(ImageReadersTest, GifTellsItsTransparentColourAndKeepsPixelsOpaque) {
     w.setInterlaced(1);
     const std::string path = save("a.gif", encoded(w));
     GIFImage gif(COruUString(path.c_str()));
-    GImage* img = gif.GetImage();
-    ASSERT_NE(img, nullptr);
+    TOruRef<GImage> img(gif.GetImage());
+    ASSERT_NE(img.get(), nullptr);
     EXPECT_EQ(img->getWidth(), 20);
     EXPECT_EQ(img->getHeight(), 11);
     ASSERT_TRUE(gif.hasTransparency());
@@ -138,12 +138,11 @@ TEST_F(ImageReadersTest, GifTellsItsTransparentColourAndKeepsPixelsOpaque) {
     EXPECT_FALSE(gif.getColor(gif.getColorCount(), r, g, b));
     // Interlaced rows in place; every pixel opaque, the mark in row 0.
     for (int y = 0; y < 11; ++y) {
-        EXPECT_EQ(pixelAt(img, 2, y)[2], 220) << y;
-        EXPECT_EQ(pixelAt(img, 15, y)[0], 255) << y;
-        EXPECT_EQ(pixelAt(img, 15, y)[3], 255) << y;
+        EXPECT_EQ(pixelAt(img.get(), 2, y)[2], 220) << y;
+        EXPECT_EQ(pixelAt(img.get(), 15, y)[0], 255) << y;
+        EXPECT_EQ(pixelAt(img.get(), 15, y)[3], 255) << y;
     }
-    EXPECT_EQ(pixelAt(img, 3, 0)[0], 230);
-    img->release();
+    EXPECT_EQ(pixelAt(img.get(), 3, 0)[0], 230);
 }
 
 TEST_F(ImageReadersTest, HostileGifsAreRefusedWithoutHugeAllocations) {

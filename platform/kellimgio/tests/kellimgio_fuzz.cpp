@@ -6,13 +6,12 @@
 #include "GIFImage.h"
 #include "GImage.h"
 #include "JPGImage.h"
+#include "OruObjectImpl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JPGImage jpg(data, size);
-    if (GImage* img = jpg.GetImage())
-        img->release();
+    TOruRef<GImage> fromJpeg(jpg.GetImage());
     GIFImage gif(data, size);
-    if (GImage* img = gif.GetImage())
-        img->release();
+    TOruRef<GImage> fromGif(gif.GetImage());
     return 0;
 }

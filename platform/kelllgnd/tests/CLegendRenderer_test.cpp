@@ -40,7 +40,6 @@ namespace lgndtest {
 class LegendMapBuffer : public IMapBuffer {
   public:
     explicit LegendMapBuffer(GIBuffer* b) : m_b(b) {}
-    ~LegendMapBuffer() override { m_b->release(); }
     int getWidth() override { return m_b->getWidth(); }
     int getHeight() override { return m_b->getHeight(); }
     int getSize() override { return m_b->getSize(); }
@@ -57,35 +56,28 @@ class LegendMapBuffer : public IMapBuffer {
     GColor getTransColor() override { return trans; }
     void clearTransparency() override { has = 0; }
     int hasTransparency() override { return has; }
-    GIBuffer* getInternalBuffer() override {
-        m_b->addRef();
-        return m_b;
-    }
+    GIBuffer* getInternalBuffer() override { return oruWithRef(m_b.get()); }
     GColor trans;
     int has = 0;
 
   private:
-    GIBuffer* m_b;
+    TOruRef<GIBuffer> m_b;
 };
 
 // A display whose legend buffer is written as a PNG into a string.
 class TestDisplay : public TOruObject<IDisplay, ORU_IID_DISPLAY> {
   public:
     TestDisplay() : m_g(CreateGraphic()) {}
-    ~TestDisplay() override {
-        oruRelease(m_buffer);
-        m_g->release();
-    }
     int setLegendBuffer(int w, int h) override {
         GIBuffer* b = m_g->createBuffer(w, h, 32);
         if (!b)
             return 0;
-        oruRelease(m_buffer);
-        m_buffer = new LegendMapBuffer(b);
+        m_buffer.reset();
+        m_buffer.reset(new LegendMapBuffer(b));
         m_g->setBuffer(b);
         return 1;
     }
-    IMapBuffer* getLegendBuffer() override { return oruWithRef<IMapBuffer>(m_buffer); }
+    IMapBuffer* getLegendBuffer() override { return oruWithRef<IMapBuffer>(m_buffer.get()); }
     int outputLegendBuffer() override {
         if (!m_buffer)
             return 0;
@@ -99,16 +91,13 @@ class TestDisplay : public TOruObject<IDisplay, ORU_IID_DISPLAY> {
         ++writes;
         return w.hasError() ? 0 : 1;
     }
-    GIGraphic* getGraphic() override {
-        m_g->addRef();
-        return m_g;
-    }
+    GIGraphic* getGraphic() override { return oruWithRef(m_g.get()); }
     std::string png;
     int writes = 0;
 
   private:
-    GIGraphic* m_g;
-    LegendMapBuffer* m_buffer = nullptr;
+    TOruRef<GIGraphic> m_g;
+    TOruRef<LegendMapBuffer> m_buffer;
 };
 
 class TestFactory : public TOruObject<IInterfaceFactory> {
@@ -124,12 +113,11 @@ class SwatchSymbol : public TOruObject<IOruMapperSymbol, 500, 9002> {
     explicit SwatchSymbol(GIGraphic* g, GColor c) : m_g(g), m_color(c) {}
     void init(GIGraphic*) override {}
     void drawLegendMark(double x, double y, GIBuffer*) override {
-        GIBrush* b = m_g->createBrush();
+        TOruRef<GIBrush> b(m_g->createBrush());
         b->setSolid(m_color, false);
         m_g->setPen(nullptr);
-        m_g->setBrush(b);
+        m_g->setBrush(b.get());
         m_g->drawRect(x, y + m_h, x + m_w, y);
-        b->release();
     }
     void setLegendMarkSize(double w, double h) override {
         m_w = w;
@@ -154,14 +142,12 @@ class TestLayers : public TOruObject<ILegendLayerSource, ORU_IID_LEGENDLAYERSOUR
         if (i == 2)
             return 0; // a layer that shows nothing
         name = i == 0 ? U("Rivers") : U("Parks");
-        LabeledSymbolCollection* c = new LabeledSymbolCollection();
+        TOruRef<LabeledSymbolCollection> c(new LabeledSymbolCollection());
         c->setType(i);
         auto add = [&](GColor color, const char* label) {
-            SwatchSymbol* s = new SwatchSymbol(m_g, color);
-            LabeledSymbol* ls = new LabeledSymbol(s, U(label), U("v"));
-            c->add(ls);
-            ls->release();
-            s->release();
+            TOruRef<SwatchSymbol> s(new SwatchSymbol(m_g, color));
+            TOruRef<LabeledSymbol> ls(new LabeledSymbol(s.get(), U(label), U("v")));
+            c->add(ls.get());
         };
         if (i == 0) {
             add(GColor(255, 0, 0, 230), "River");
@@ -169,8 +155,7 @@ class TestLayers : public TOruObject<ILegendLayerSource, ORU_IID_LEGENDLAYERSOUR
             add(GColor(255, 0, 200, 0), "Park");
             add(GColor(255, 230, 0, 0), "Reserve");
         }
-        entries->add(c);
-        c->release();
+        entries->add(c.get());
         return 1;
     }
 
@@ -197,9 +182,9 @@ class LegendLibraryTest : public ::testing::Test {
         XercesDOMParser parser;
         MemBufInputSource src(reinterpret_cast<const XMLByte*>(xml), strlen(xml), "legend");
         parser.parse(src);
-        CFormatter* f = new CFormatter();
-        CContext root(f);
-        f->release();
+        TOruRef<CFormatter> f(new CFormatter());
+        CContext root(f.get());
+        f.reset();
         CVxlLegend* legend = new CVxlLegend(&root);
         EXPECT_EQ(legend->read(parser.getDocument()->getDocumentElement()), 1);
         return legend;
@@ -224,20 +209,20 @@ class LegendLibraryTest : public ::testing::Test {
 using namespace lgndtest;
 
 TEST_F(LegendLibraryTest, DrawsTheLegendOfTheLayers) {
-    TestFactory* factory = new TestFactory();
-    ILegendRenderer* legend = create(factory);
-    factory->release();
-    ASSERT_NE(legend, nullptr);
+    TOruRef<TestFactory> factory(new TestFactory());
+    TOruRef<ILegendRenderer> legend(create(factory.get()));
+    factory.reset();
+    ASSERT_NE(legend.get(), nullptr);
     EXPECT_EQ(legend->hasLegend(), 0);
-    TestDisplay* display = new TestDisplay();
-    CVxlLegend* element = legendOf("<LEGEND title=\"Map key\" width=\"150\" height=\"40\" "
-                                   "backgroundcolor=\"250,250,200\" swatchwidth=\"20\" "
-                                   "swatchheight=\"10\" />");
-    ASSERT_EQ(legend->parse(display, element), 1);
+    TOruRef<TestDisplay> display(new TestDisplay());
+    TOruRef<CVxlLegend> element(legendOf("<LEGEND title=\"Map key\" width=\"150\" height=\"40\" "
+                                         "backgroundcolor=\"250,250,200\" swatchwidth=\"20\" "
+                                         "swatchheight=\"10\" />"));
+    ASSERT_EQ(legend->parse(display.get(), element.get()), 1);
     EXPECT_EQ(legend->hasLegend(), 1);
-    GIGraphic* g = display->getGraphic();
-    TestLayers* layers = new TestLayers(g);
-    ASSERT_EQ(legend->draw(nullptr, layers), 1);
+    TOruRef<GIGraphic> g(display->getGraphic());
+    TOruRef<TestLayers> layers(new TestLayers(g.get()));
+    ASSERT_EQ(legend->draw(nullptr, layers.get()), 1);
     EXPECT_EQ(display->writes, 1);
     RdDecoded d = rdDecodePng(display->png);
     ASSERT_TRUE(d.ok);
@@ -262,22 +247,17 @@ TEST_F(LegendLibraryTest, DrawsTheLegendOfTheLayers) {
         }
     EXPECT_GE(blueY, 0);
     EXPECT_GT(greenY, blueY);
-    layers->release();
-    g->release();
-    element->release();
-    legend->release();
-    display->release();
 }
 
 TEST_F(LegendLibraryTest, SettingsPassToAnotherLegendAndTransparency) {
-    ILegendRenderer* service = create(nullptr);
-    ILegendRenderer* request = create(nullptr);
-    TestDisplay* display = new TestDisplay();
-    CVxlLegend* element = legendOf("<LEGEND title=\"T\" width=\"80\" height=\"50\" "
-                                   "autoextend=\"false\" transcolor=\"255,255,255\" />");
-    service->parse(display, element);
-    request->parse(display, nullptr);
-    request->setSettings(service);
+    TOruRef<ILegendRenderer> service(create(nullptr));
+    TOruRef<ILegendRenderer> request(create(nullptr));
+    TOruRef<TestDisplay> display(new TestDisplay());
+    TOruRef<CVxlLegend> element(legendOf("<LEGEND title=\"T\" width=\"80\" height=\"50\" "
+                                         "autoextend=\"false\" transcolor=\"255,255,255\" />"));
+    service->parse(display.get(), element.get());
+    request->parse(display.get(), nullptr);
+    request->setSettings(service.get());
     // No layer source: the title alone, at the fixed size.
     ASSERT_EQ(request->draw(nullptr, nullptr), 1);
     RdDecoded d = rdDecodePng(display->png);
@@ -287,11 +267,6 @@ TEST_F(LegendLibraryTest, SettingsPassToAnotherLegendAndTransparency) {
     EXPECT_EQ(d.at(79, 0)[3], 0); // white background is the transparent colour
     EXPECT_GT(count(d, 0, 0, 0), 5);
     // Without a display there is nothing to draw.
-    ILegendRenderer* bare = create(nullptr);
+    TOruRef<ILegendRenderer> bare(create(nullptr));
     EXPECT_EQ(bare->draw(nullptr, nullptr), 0);
-    bare->release();
-    element->release();
-    request->release();
-    service->release();
-    display->release();
 }

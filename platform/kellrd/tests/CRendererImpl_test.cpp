@@ -34,47 +34,41 @@ namespace rdtest {
 class FillSymbol : public TOruObject<IOruFeatureSymbol, ORU_IID_FEATURESYMBOL> {
   public:
     FillSymbol(GIGraphic* g, GColor c) : m_g(g) {
-        m_pen = g->createPen();
+        m_pen.reset(g->createPen());
         m_pen->setType(PT_SOLID, c, 1, false, 8);
-        m_brush = g->createBrush();
+        m_brush.reset(g->createBrush());
         m_brush->setSolid(c, false);
-    }
-    ~FillSymbol() override {
-        m_pen->release();
-        m_brush->release();
     }
     int drawFeature(IOruFeature* feature, int type) override {
         lastType = type;
         TOruRef<IOruFeatureGeometry> geom(feature->getGeometry());
-        m_g->setPen(m_pen);
-        m_g->setBrush(m_brush);
+        m_g->setPen(m_pen.get());
+        m_g->setBrush(m_brush.get());
         return rdDrawGeometry(m_g, geom.get(), 3);
     }
     int lastType = -1;
 
   private:
     GIGraphic* m_g;
-    GIPen* m_pen;
-    GIBrush* m_brush;
+    TOruRef<GIPen> m_pen;
+    TOruRef<GIBrush> m_brush;
 };
 
 IOruFeature* namedPoint(double x, double y, const char* name) {
-    COruFieldCollectionImpl* fields = new COruFieldCollectionImpl();
-    COruFieldImpl* f = new COruFieldImpl(COruUString("NAME"), 20L, 0, IOruField::TYPE_TEXT);
-    fields->add(f);
-    f->release();
-    COruVariantCollection* values = new COruVariantCollection(1);
-    COruVariant* v = new COruVariant(name);
-    values->set(0, v);
-    v->release();
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
-    fields->release();
-    values->release();
+    TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl());
+    TOruRef<COruFieldImpl> f(new COruFieldImpl(COruUString("NAME"), 20L, 0, IOruField::TYPE_TEXT));
+    fields->add(f.get());
+    f.reset();
+    TOruRef<COruVariantCollection> values(new COruVariantCollection(1));
+    TOruRef<COruVariant> v(new COruVariant(name));
+    values->set(0, v.get());
+    v.reset();
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get()));
+    fields.reset();
+    values.reset();
     COruPt p{x, y};
-    COruMultiPointImpl* geom = new COruMultiPointImpl(&p, 1, 0);
-    COruFeatureImpl* feat = new COruFeatureImpl(row, geom);
-    row->release();
-    geom->release();
+    TOruRef<COruMultiPointImpl> geom(new COruMultiPointImpl(&p, 1, 0));
+    COruFeatureImpl* feat = new COruFeatureImpl(row.get(), geom.get());
     return feat;
 }
 
@@ -83,23 +77,17 @@ class RendererTest : public ::testing::Test {
     static constexpr int W = 200, H = 100;
     void SetUp() override {
         initFontFileLocations(COruUString("/usr/share/fonts/truetype/dejavu"));
-        g = CreateGraphic();
-        buffer = g->createBuffer(W, H, 32);
-        g->setBuffer(buffer);
+        g.reset(CreateGraphic());
+        buffer.reset(g->createBuffer(W, H, 32));
+        g->setBuffer(buffer.get());
         GColor white(255, 255, 255, 255);
         g->Erase(white);
-        engine = CreateLabelEngine();
-        renderer = CreateRenderer();
+        engine.reset(CreateLabelEngine());
+        renderer.reset(CreateRenderer());
         // The map window: 1000 .. 1400 x 2000 .. 2200 (2 map units a pixel).
-        renderer->setGraphic(g);
-        renderer->setLabelEngine(engine);
+        renderer->setGraphic(g.get());
+        renderer->setLabelEngine(engine.get());
         renderer->setExtent(1000, 2000, 400, 200);
-    }
-    void TearDown() override {
-        renderer->release();
-        engine->release();
-        buffer->release();
-        g->release();
     }
     // Pixel (x, y) of the buffer, y up.
     const unsigned char* px(int x, int y) const {
@@ -124,10 +112,11 @@ class RendererTest : public ::testing::Test {
         return n;
     }
 
-    GIGraphic* g = nullptr;
-    GIBuffer* buffer = nullptr;
-    ILabelEngine* engine = nullptr;
-    IOruRenderer* renderer = nullptr;
+    // Released in the reverse order: renderer, engine, buffer, graphic.
+    TOruRef<GIGraphic> g;
+    TOruRef<GIBuffer> buffer;
+    TOruRef<ILabelEngine> engine;
+    TOruRef<IOruRenderer> renderer;
 };
 
 } // namespace rdtest
@@ -138,13 +127,13 @@ TEST_F(RendererTest, MapOfSymbolsAndPlacedLabels) {
     engine->setThemes(1);
     const int theme = engine->createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr);
     ASSERT_EQ(theme, 0);
-    TextLabel* label = new TextLabel();
-    label->init(g);
+    TOruRef<TextLabel> label(new TextLabel());
+    label->init(g.get());
     label->setField(U("NAME"));
     label->setTheme(theme);
-    FillSymbol* red = new FillSymbol(g, GColor(255, 220, 0, 0));
-    COruObjectList* symbols = new COruObjectList();
-    symbols->add(red);
+    TOruRef<FillSymbol> red(new FillSymbol(g.get(), GColor(255, 220, 0, 0)));
+    TOruRef<COruObjectList> symbols(new COruObjectList());
+    symbols->add(red.get());
 
     ASSERT_EQ(renderer->beginDraw(), 1);
     renderer->setFeatureType(1);
@@ -153,38 +142,31 @@ TEST_F(RendererTest, MapOfSymbolsAndPlacedLabels) {
         const char* name;
     } points[] = {{1060, 2050, "Alpha"}, {1300, 2150, "Beta"}};
     for (const P& p : points) {
-        IOruFeature* f = namedPoint(p.x, p.y, p.name);
-        IOruRendererData* d = CreateRendererData(f, symbols, label);
-        EXPECT_EQ(renderer->drawFeature(d), 1);
-        d->release();
-        f->release();
+        TOruRef<IOruFeature> f(namedPoint(p.x, p.y, p.name));
+        TOruRef<IOruRendererData> d(CreateRendererData(f.get(), symbols.get(), label.get()));
+        EXPECT_EQ(renderer->drawFeature(d.get()), 1);
     }
     renderer->flushFeatures();
     EXPECT_EQ(red->lastType, 1);
     // The symbols are drawn at once, at their map places (pixel = map / 2).
     EXPECT_GT(count(28, 23, 33, 28, 220, 0, 0), 5);
     EXPECT_GT(count(148, 73, 153, 78, 220, 0, 0), 5);
-    EXPECT_EQ(static_cast<CRendererImpl*>(renderer)->getLabelledCount(), 2);
+    EXPECT_EQ(static_cast<CRendererImpl*>(renderer.get())->getLabelledCount(), 2);
     ASSERT_EQ(renderer->endDraw(), 1);
-    EXPECT_EQ(static_cast<CRendererImpl*>(renderer)->getLabelledCount(), 0);
+    EXPECT_EQ(static_cast<CRendererImpl*>(renderer.get())->getLabelledCount(), 0);
     // Each label drawn near its point, in black.
     EXPECT_GT(count(0, 5, 100, 50, 0, 0, 0), 15);
     EXPECT_GT(count(100, 55, W, H, 0, 0, 0), 15);
 
     // A feature without symbols and label draws nothing and is not counted.
-    IOruFeature* bare = namedPoint(1100, 2100, "Gamma");
-    IOruRendererData* d = CreateRendererData(bare, nullptr, nullptr);
-    EXPECT_EQ(renderer->drawFeature(d), 0);
+    TOruRef<IOruFeature> bare(namedPoint(1100, 2100, "Gamma"));
+    TOruRef<IOruRendererData> d(CreateRendererData(bare.get(), nullptr, nullptr));
+    EXPECT_EQ(renderer->drawFeature(d.get()), 0);
     d->setCodePage(U("UTF-8"));
-    d->release();
-    bare->release();
-    symbols->release();
-    red->release();
-    label->release();
 }
 
 TEST_F(RendererTest, ImagesFillTheirMapRectangle) {
-    GImage* img = new GImage(2, 2);
+    TOruRef<GImage> img(new GImage(2, 2));
     for (int i = 0; i < 4; ++i) {
         unsigned char* p = img->getImage() + i * 4;
         p[0] = 0;
@@ -193,26 +175,22 @@ TEST_F(RendererTest, ImagesFillTheirMapRectangle) {
         p[3] = 255;
     }
     // Map 1200 .. 1300 x 2100 .. 2200: pixels 100 .. 150 x 50 .. 100.
-    EXPECT_EQ(renderer->drawImage(img, 1200, 2100, 100, 100, 1, false), 1);
+    EXPECT_EQ(renderer->drawImage(img.get(), 1200, 2100, 100, 100, 1, false), 1);
     EXPECT_GT(count(102, 52, 148, 98, 0, 0, 200), 2000);
     EXPECT_EQ(inked(0, 0, 98, H), 0);
     EXPECT_EQ(inked(100, 0, W, 48), 0);
     EXPECT_EQ(renderer->drawImage(nullptr, 0, 0, 1, 1, 1, false), 0);
-    img->release();
-    GIGraphic* got = renderer->getGraphic();
-    EXPECT_EQ(got, g);
-    got->release();
+    img.reset();
+    TOruRef<GIGraphic> got(renderer->getGraphic());
+    EXPECT_EQ(got.get(), g.get());
 }
 
 TEST_F(RendererTest, WithoutAGraphicNothingIsDrawn) {
-    IOruRenderer* r = CreateRenderer();
+    TOruRef<IOruRenderer> r(CreateRenderer());
     EXPECT_EQ(r->beginDraw(), 0);
-    IOruFeature* f = namedPoint(1, 1, "x");
-    IOruRendererData* d = CreateRendererData(f, nullptr, nullptr);
-    EXPECT_EQ(r->drawFeature(d), 0);
+    TOruRef<IOruFeature> f(namedPoint(1, 1, "x"));
+    TOruRef<IOruRendererData> d(CreateRendererData(f.get(), nullptr, nullptr));
+    EXPECT_EQ(r->drawFeature(d.get()), 0);
     EXPECT_EQ(r->endDraw(), 0);
     EXPECT_EQ(r->getGraphic(), nullptr);
-    d->release();
-    f->release();
-    r->release();
 }

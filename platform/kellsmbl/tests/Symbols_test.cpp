@@ -26,19 +26,18 @@ namespace {
 class SymbolCanvas : public ::testing::Test {
   protected:
     void SetUp() override {
-        g = CreateGraphic();
+        g.reset(CreateGraphic());
         ASSERT_TRUE(g);
-        GIBuffer* b = g->createBuffer(100, 100, 32);
-        ASSERT_TRUE(b);
-        g->setBuffer(b);
-        b->release();
+        TOruRef<GIBuffer> b(g->createBuffer(100, 100, 32));
+        ASSERT_TRUE(b.get());
+        g->setBuffer(b.get());
+        b.reset();
         // Map units 0..10 in both directions.
         g->setExtent(0, 0, 10, 10);
         GColor white(255, 255, 255);
         g->Erase(white);
         g->setMappingMode(MM_MAP);
     }
-    void TearDown() override { g->release(); }
 
     // The pixel at map point (x, y).
     GColor at(double x, double y) {
@@ -48,21 +47,20 @@ class SymbolCanvas : public ::testing::Test {
         const unsigned char* p = b->getPixels() + row * b->getBytesPerRow() + col * 4;
         return GColor(p[3], p[0], p[1], p[2]);
     }
-    static IOruFeature* feature(IOruFeatureGeometry* geometry) {
-        COruFeatureImpl* f = new COruFeatureImpl(nullptr, geometry);
-        geometry->release();
-        return f;
+    static TOruRef<IOruFeature> feature(TOruRef<IOruFeatureGeometry> geometry) {
+        return TOruRef<IOruFeature>(new COruFeatureImpl(nullptr, geometry.get()));
     }
-    static IOruFeature* square(double x0, double y0, double x1, double y1) {
+    static TOruRef<IOruFeature> square(double x0, double y0, double x1, double y1) {
         COruPt pts[5] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
         unsigned long parts[1] = {0}, rings[1] = {0};
-        return feature(new COruPolygonImpl(pts, 5, 1, parts, 1, rings, 0.0));
+        return feature(
+            TOruRef<IOruFeatureGeometry>(new COruPolygonImpl(pts, 5, 1, parts, 1, rings, 0.0)));
     }
-    static IOruFeature* point(double x, double y) {
+    static TOruRef<IOruFeature> point(double x, double y) {
         COruPt p{x, y};
-        return feature(new COruMultiPointImpl(&p, 1, 0));
+        return feature(TOruRef<IOruFeatureGeometry>(new COruMultiPointImpl(&p, 1, 0)));
     }
-    GIGraphic* g = nullptr;
+    TOruRef<GIGraphic> g;
 };
 
 bool isColour(const GColor& c, int r, int gr, int b) {
@@ -70,68 +68,68 @@ bool isColour(const GColor& c, int r, int gr, int b) {
 }
 
 TEST_F(SymbolCanvas, FillsOutlinesAndMarkersLandWhereTheirFeaturesAre) {
-    SimplePolygonSymbol* poly = new SimplePolygonSymbol();
-    poly->init(g);
+    TOruRef<SimplePolygonSymbol> poly(new SimplePolygonSymbol());
+    poly->init(g.get());
     poly->setFillColor(GColor(0, 128, 0));
     poly->setBoundaryColor(GColor(0, 0, 0));
-    TOruRef<IOruFeature> sq(square(1, 1, 5, 5));
-    TOruRef<IOruFeatureSymbol> drawer =
-        oruQuery<IOruFeatureSymbol>(static_cast<IOruMapperSymbol*>(poly), ORU_IID_FEATURESYMBOL);
+    TOruRef<IOruFeature> sq = square(1, 1, 5, 5);
+    TOruRef<IOruFeatureSymbol> drawer = oruQuery<IOruFeatureSymbol>(
+        static_cast<IOruMapperSymbol*>(poly.get()), ORU_IID_FEATURESYMBOL);
     ASSERT_TRUE(drawer);
     EXPECT_EQ(drawer->drawFeature(sq.get(), 3), 1);
     EXPECT_TRUE(isColour(at(3, 3), 0, 128, 0));
     EXPECT_TRUE(isColour(at(8, 8), 255, 255, 255));
 
-    SimpleMarkerSymbol* marker = new SimpleMarkerSymbol();
-    marker->init(g);
+    TOruRef<SimpleMarkerSymbol> marker(new SimpleMarkerSymbol());
+    marker->init(g.get());
     marker->setColor(GColor(255, 0, 0));
     marker->setType(SimpleMarkerSymbol::SQUARE);
     marker->setSize(10);
-    TOruRef<IOruFeature> pt(point(8, 8));
+    TOruRef<IOruFeature> pt = point(8, 8);
     EXPECT_EQ(marker->drawFeature(pt.get(), 1), 1);
     EXPECT_TRUE(isColour(at(8, 8), 255, 0, 0));
     EXPECT_TRUE(isColour(at(9.5, 9.5), 255, 255, 255));
 
     // A fill symbol draws nothing for a point; a line symbol nothing either.
-    SimpleFillSymbol* fill = new SimpleFillSymbol();
-    fill->init(g);
+    TOruRef<SimpleFillSymbol> fill(new SimpleFillSymbol());
+    fill->init(g.get());
     EXPECT_EQ(fill->drawFeature(pt.get(), 1), 0);
-    SimpleLineSymbol* line = new SimpleLineSymbol();
-    line->init(g);
+    TOruRef<SimpleLineSymbol> line(new SimpleLineSymbol());
+    line->init(g.get());
     EXPECT_EQ(line->drawFeature(pt.get(), 1), 0);
     // Half opacity: the fill's alpha goes to the graphic halved.
     fill->setColor(GColor(0, 0, 255));
     fill->setTransparency(0.5);
-    TOruRef<IOruFeature> sq2(square(6, 1, 9, 4));
+    TOruRef<IOruFeature> sq2 = square(6, 1, 9, 4);
     EXPECT_EQ(fill->drawFeature(sq2.get(), 3), 1);
     GColor blend = at(7.5, 2.5);
     EXPECT_GT(blend.blue, 200);
     EXPECT_NE(blend.alpha, 0);
-    poly->release();
-    marker->release();
-    fill->release();
-    line->release();
 }
 
 TEST_F(SymbolCanvas, NullFeaturesAndGeometriesDrawNothing) {
-    SmblSymbol* symbols[] = {new SimpleMarkerSymbol(),   new SimpleLineSymbol(),
-                             new HashLineSymbol(),       new SimpleFillSymbol(),
-                             new SimplePolygonSymbol(),  new GradientFillSymbol(),
-                             new TrueTypeMarkerSymbol(), new TextMarkerSymbol(),
-                             new NorthArrowSymbol(),     new ScaleBarSymbol()};
+    TOruRef<SmblSymbol> symbols[] = {TOruRef<SmblSymbol>(new SimpleMarkerSymbol()),
+                                     TOruRef<SmblSymbol>(new SimpleLineSymbol()),
+                                     TOruRef<SmblSymbol>(new HashLineSymbol()),
+                                     TOruRef<SmblSymbol>(new SimpleFillSymbol()),
+                                     TOruRef<SmblSymbol>(new SimplePolygonSymbol()),
+                                     TOruRef<SmblSymbol>(new GradientFillSymbol()),
+                                     TOruRef<SmblSymbol>(new TrueTypeMarkerSymbol()),
+                                     TOruRef<SmblSymbol>(new TextMarkerSymbol()),
+                                     TOruRef<SmblSymbol>(new NorthArrowSymbol()),
+                                     TOruRef<SmblSymbol>(new ScaleBarSymbol())};
     TOruRef<IOruFeature> empty(new COruFeatureImpl(nullptr, nullptr));
-    for (SmblSymbol* s : symbols) {
+    for (const TOruRef<SmblSymbol>& s : symbols) {
         EXPECT_EQ(s->drawFeature(nullptr, 1), 0);
         EXPECT_EQ(s->drawFeature(empty.get(), 1), 0); // no graphic yet
-        s->init(g);
+        s->init(g.get());
         EXPECT_EQ(s->drawFeature(empty.get(), 1), 0);
-        s->release();
     }
 }
 
 TEST_F(SymbolCanvas, TextMarkerReportsItsSizeAndAlignment) {
-    TextMarkerSymbol* t = new TextMarkerSymbol();
-    t->init(g);
+    TOruRef<TextMarkerSymbol> t(new TextMarkerSymbol());
+    t->init(g.get());
     t->setText(COruUString(u"North"));
     t->setSize(12);
     double w, h, dx, dy;
@@ -142,9 +140,8 @@ TEST_F(SymbolCanvas, TextMarkerReportsItsSizeAndAlignment) {
     t->getSize(w, h, dx, dy);
     EXPECT_DOUBLE_EQ(dx, -w);
     t->setFontColor(GColor(200, 0, 0));
-    TOruRef<IOruFeature> pt(point(5, 5));
+    TOruRef<IOruFeature> pt = point(5, 5);
     EXPECT_EQ(t->drawFeature(pt.get(), 1), 1);
-    t->release();
 }
 
 } // namespace
