@@ -126,22 +126,22 @@ TEST(GDALOldRasterRenderer, MissingFileAndEmptyFile) {
 }
 
 TEST(GDALOldRasterRenderer, BothFacesShareOneCount) {
-    auto* renderer = new GDALOldRasterRenderer();
-    IOruRasterColorMap* map = renderer->getOldColorMap();
-    EXPECT_EQ(static_cast<void*>(static_cast<IOruRasterColorMap*>(renderer)),
-              static_cast<void*>(map));
-    IOruObject* face = renderer->queryInterface(ORU_IID_GDALOLDRASTERRENDERER);
-    ASSERT_NE(face, nullptr);
+    TOruRef<GDALOldRasterRenderer> renderer(new GDALOldRasterRenderer());
+    TOruRef<IOruRasterColorMap> map(renderer->getOldColorMap());
+    EXPECT_EQ(static_cast<void*>(static_cast<IOruRasterColorMap*>(renderer.get())),
+              static_cast<void*>(map.get()));
+    TOruRef<IOruObject> face(renderer->queryInterface(ORU_IID_GDALOLDRASTERRENDERER));
+    ASSERT_NE(face.get(), nullptr);
     EXPECT_EQ(renderer->queryInterface(ORU_IID_GDALRGBRENDERER), nullptr);
     EXPECT_EQ(renderer->clone(), nullptr);
-    renderer->release();
-    face->release();
+    renderer.reset();
+    face.reset();
     // The colour-map face still works and edits the table.
     COruUString label = U("edit");
     EXPECT_EQ(map->canChange(), 1);
     EXPECT_EQ(map->addRange(0, 10, 1, 2, 3, 4, 9, label), 1);
     EXPECT_EQ(map->addExact(5, 1, 1, 1, 1, label), 0);
-    map->release(); // the last reference: checked by the address sanitizer
+    map.reset(); // the last reference: checked by the address sanitizer
 }
 
 TEST(checkAndReturnStandardColormapName, LowerThenUpperCase) {

@@ -25,14 +25,13 @@ struct SidBlock {
 
 SidBlock sidRead(IInternalRStream& stream) {
     SidBlock block;
-    DirectMemoryHolder* holder = stream.getData(&block.x, &block.y, &block.w, &block.h);
+    TOruRef<DirectMemoryHolder> holder(stream.getData(&block.x, &block.y, &block.w, &block.h));
     if (!holder)
         return block;
     block.made = true;
     long length = 0;
     auto* p = static_cast<unsigned char*>(holder->getBlobValue(length));
     block.bytes.assign(p, p + length);
-    holder->release();
     return block;
 }
 

@@ -7,7 +7,7 @@
 // The bytes of a colour-map file: read, then every entry looked up and a few
 // values coloured. Whatever the file holds, the table stays in value order.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    GDALOldRasterRenderer* renderer = new GDALOldRasterRenderer();
+    TOruRef<GDALOldRasterRenderer> renderer(new GDALOldRasterRenderer());
     if (!renderer->initFromStandardColormapText(reinterpret_cast<const char*>(data), size, 1))
         __builtin_trap();
     double previous = -1;
@@ -24,6 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char r, g, b, a;
     for (double v : {-1.0, 0.0, 1.0, 255.0, 65535.0, 1e300})
         renderer->getColor(v, r, g, b, a);
-    renderer->release();
     return 0;
 }
