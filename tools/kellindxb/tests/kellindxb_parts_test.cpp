@@ -100,9 +100,9 @@ std::string kbProgramDir() {
 }
 
 TEST(ErrorHandlerTest, CataloguesAndTheirFallback) {
-    ErrorHandlerImpl* h = new ErrorHandlerImpl(U(kbProgramDir()));
+    TOruRef<ErrorHandlerImpl> h(new ErrorHandlerImpl(U(kbProgramDir())));
     TOruRef<IOruObject> self(h->queryInterface(62));
-    EXPECT_EQ(self.get(), static_cast<IOruObject*>(h));
+    EXPECT_EQ(self.get(), static_cast<IOruObject*>(h.get()));
     EXPECT_EQ(h->queryInterface(61), nullptr);
     COruUString out;
     // Without a catalogue: the key and then the arguments.
@@ -139,7 +139,6 @@ TEST(ErrorHandlerTest, CataloguesAndTheirFallback) {
     COruUString appended(U("before: "));
     EXPECT_EQ(h->getMsg(appended, "kellins", "msgNOINDEX", &id, nullptr, nullptr), 1);
     EXPECT_EQ(utf8(appended), "before: The index definition 12 has no INDEX element.");
-    h->release();
 }
 
 TEST(GeocodeSettingsTest, TheFirstOfRepeatedIdsWins) {
@@ -260,14 +259,14 @@ TEST(ErrorHandlerTest, AnEmptyBundlePathIsTheProgramDirectory) {
         ASSERT_TRUE(in.good());
         std::ofstream(home + "/kellindxb/root.res", std::ios::binary) << in.rdbuf();
     }
-    ErrorHandlerImpl* h = new ErrorHandlerImpl(U(home));
+    TOruRef<ErrorHandlerImpl> h(new ErrorHandlerImpl(U(home)));
     EXPECT_TRUE(h->addBundle(U("kellindxb"), COruUString()));
     COruUString out;
     Formattable id(U("7"));
     h->getMessage(out, "kellindxb", "msgLRNOTFND", &id, nullptr, nullptr);
     EXPECT_EQ(utf8(out),
               "No feature-class layer with the id 7 and a geocoding extension was found.");
-    h->release();
+    h.reset();
     std::system(("rm -rf '" + home + "'").c_str());
 }
 
