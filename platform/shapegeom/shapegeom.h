@@ -311,3 +311,6 @@ SG_API int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t* me
 #ifdef __cplusplus
 }
 #endif
+
+/* Construction, conversions, editing, measures, text and binary forms. */
+#include "sgshapeops.h"

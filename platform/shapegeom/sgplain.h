@@ -1,0 +1,41 @@
+// Shapes in plane coordinates, for the operations that take a shape apart
+// and build it again (conversions, editing, text and binary forms): every
+// subpart as a list of vertices with z and measure, and the part it belongs
+// to. Built back through the library's own builders, so every result is
+// checked as a new shape would be.
+#pragma once
+
+#include "sgrecord.h"
+#include "sgshapeops.h"
+
+#include <vector>
+
+namespace sg {
+
+struct PlainShape {
+    int kind = SG_SHAPE_NIL; // SG_SHAPE_POINT, LINE, SIMPLE_LINE, AREA or NIL
+    bool hasZ = false;
+    bool hasM = false;
+    std::vector<std::vector<SG_ZPOINT>> subs; // rings, paths or single points
+    std::vector<int32_t> partOf;              // the part (0-based) of each subpart
+    int32_t numParts() const { return partOf.empty() ? 0 : partOf.back() + 1; }
+};
+
+// The shape's geometry in plane coordinates.
+void plainFromShape(const SgShapeRec& s, PlainShape& out);
+// Builds kind from the plain form onto the grid of `like` into `target`
+// (keeping target's read-only mark). Areas: every subpart is a ring and the
+// builder nests them. SG_ code.
+int plainToShape(const PlainShape& p, const SgCoordRefRec& like, SgShapeRec& target);
+
+// A fresh record on a grid.
+SgShapeRec freshOn(const SgCoordRefRec& cref);
+// Moves a result into the caller's shape, keeping its read-only mark.
+void storeInto(SgShapeRec& built, SgShapeRec& target);
+
+// Converts a stored vertex to plane coordinates.
+SG_ZPOINT plainPoint(const SgShapeRec& s, int32_t i);
+// Whether two plane points fall on the same grid cell of s.
+bool sameVertex(const SgShapeRec& s, const SG_ZPOINT& a, const SG_ZPOINT& b);
+
+} // namespace sg

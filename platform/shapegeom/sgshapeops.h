@@ -1,0 +1,211 @@
+/*
+ * libshapegeom, second half of the interface: construction of special
+ * shapes, conversions, editing in place, measures, text and binary forms,
+ * relation patterns and the change of coordinate reference. Included by
+ * shapegeom.h; the conventions stated there hold here too (0 or a negative
+ * SG_ code, predicates 1 or 0, a failing call leaves its output as it was,
+ * nothing throws).
+ */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A vertex with its z value and measure (ignored where the shape has none). */
+typedef struct SgZPoint {
+    double x;
+    double y;
+    double z;
+    double m;
+} SG_ZPOINT;
+
+/* ---- Raw access in stored units ------------------------------------------------
+ * A read-only view of a shape's arrays (valid until the shape changes). */
+typedef struct SgSystemView {
+    int32_t entity;
+    int32_t numParts;
+    int32_t numSubparts;
+    int32_t numPoints;
+    const int32_t* parts;    /* first subpart of each part */
+    const int32_t* subparts; /* first point of each subpart */
+    const int64_t* xy;       /* x, y per point */
+    const int64_t* z;        /* null without z values */
+    const int64_t* m;        /* null without measures */
+} SG_SYSTEM_VIEW;
+SG_API int SgsShapeGetSystem(SG_SHAPE shape, SG_SYSTEM_VIEW* view);
+/* Sets the geometry from stored values as they are: the arrays are checked
+ * for coherence (offsets increasing and in range, values on the grid, the
+ * entity type one of the table) but the geometry is not validated, so it
+ * must come from a shape of the library (or be checked with
+ * SgsShapeVerify). */
+SG_API int SgsShapeSetSystem(SG_SHAPE shape, const SG_SYSTEM_VIEW* view);
+/* SG_SUCCESS when the geometry is valid for its entity type, else the code
+ * that building it from its points would give. */
+SG_API int SgsShapeVerify(SG_SHAPE shape);
+
+/* ---- Construction ---------------------------------------------------------------- */
+/* Lines whose every path does not cross or touch itself (SG_SELF_INTERSECTING). */
+SG_API int SgShapeGenerateSimpleLine(int32_t pointCount, int32_t partCount,
+                                     const int32_t* partOffsets, const SG_POINT* points,
+                                     const double* z, const double* m, SG_SHAPE shape);
+SG_API int SgShapeGenerateRectangle(const SG_ENVELOPE* rect, SG_SHAPE shape);
+/* A polygon of pointCount vertices (at least 3) on the circle. */
+SG_API int SgShapeGenerateCircle(SG_POINT center, double radius, int32_t pointCount,
+                                 SG_SHAPE shape);
+/* angle: rotation of the major axis from the x axis, in degrees. */
+SG_API int SgShapeGenerateEllipse(SG_POINT center, double semiMajor, double semiMinor, double angle,
+                                  int32_t pointCount, SG_SHAPE shape);
+/* Part partNum (1-based) of src as a shape of its own. */
+SG_API int SgShapeGenerateFromPart(SG_SHAPE src, int32_t partNum, SG_SHAPE result);
+
+/* ---- Conversions ----------------------------------------------------------------- */
+/* Lines: the paths of lines, the rings of polygons. */
+SG_API int SgShapeAsLine(SG_SHAPE src, SG_SHAPE result);
+/* As SgShapeAsLine, each path made simple (SG_SELF_INTERSECTING otherwise). */
+SG_API int SgShapeAsSimpleLine(SG_SHAPE src, SG_SHAPE result);
+/* Every vertex as a point (rings without their closing repeat). */
+SG_API int SgShapeAsPoint(SG_SHAPE src, SG_SHAPE result);
+/* A polygon of closed paths or rings (SG_INVALID_POLYGON_CLOSURE for an open
+ * path; points give SG_INVALID_ENTITY_TYPE). */
+SG_API int SgShapeAsPolygon(SG_SHAPE src, SG_SHAPE result);
+/* Build modes of SgShapeBuild. */
+enum {
+    SG_BUILD_NONE = 0,           /* a copy */
+    SG_BUILD_SIMPLE_LINES = 1,   /* lines noded at every crossing */
+    SG_BUILD_ALL_RINGS = 2,      /* polygons of every ring the lines close */
+    SG_BUILD_CCW_POLYGONS = 3,   /* as 2 */
+    SG_BUILD_FROM_CCW_RINGS = 4, /* rings closed counter-clockwise by a path */
+    SG_BUILD_FROM_CW_RINGS = 5   /* rings closed clockwise by a path */
+};
+/* dissolve: merge the built polygons into one area; matchMask: reserved. */
+SG_API int SgShapeBuild(SG_SHAPE src, int32_t mode, int32_t dissolve, int32_t matchMask,
+                        SG_SHAPE result);
+/* Drops vertices that lie within distance of the simplified line (shapes
+ * keep their topology). */
+SG_API int SgShapeFilterCoordinates(SG_SHAPE src, double distance, SG_SHAPE result);
+/* Adds a vertex at every multiple of delta of the measure along each path
+ * of a measured line (SG_INVALID_PARAM_VALUE without measures). */
+SG_API int SgShapeInterpolateByMeasures(SG_SHAPE src, double delta, SG_SHAPE result);
+SG_API int SgShapeGenerateConvexHull(SG_SHAPE src, SG_SHAPE result);
+
+/* ---- Editing in place ------------------------------------------------------------- */
+SG_API int SgShapeAddIsland(SG_SHAPE shape, const SG_ZPOINT* points, int32_t pointCount);
+/* Appends the parts of src to tgt (both of one kind); mode is reserved. */
+SG_API int SgShapeAddPart(SG_SHAPE src, SG_SHAPE tgt, int32_t mode);
+/* Inserts the parts of src before part partNum of tgt. */
+SG_API int SgShapeInsertPart(SG_SHAPE src, int32_t partNum, SG_SHAPE tgt);
+/* Replaces part partNum of tgt by the parts of src. */
+SG_API int SgShapeReplacePart(SG_SHAPE src, int32_t partNum, SG_SHAPE tgt);
+/* Removes the hole that holds point. */
+SG_API int SgShapeDeleteIsland(SG_SHAPE shape, const SG_ZPOINT* point);
+SG_API int SgShapeDeletePart(SG_SHAPE shape, int32_t partNum);
+/* The path from first through mid to last along one path or ring. */
+SG_API int SgShapeDeletePath(SG_SHAPE shape, const SG_ZPOINT* first, const SG_ZPOINT* mid,
+                             const SG_ZPOINT* last);
+SG_API int SgShapeDeletePoint(SG_SHAPE shape, const SG_ZPOINT* point);
+SG_API int SgShapeChangePath(SG_SHAPE shape, const SG_ZPOINT* first, const SG_ZPOINT* mid,
+                             const SG_ZPOINT* last, const SG_ZPOINT* points, int32_t pointCount);
+/* Extends the path that ends (or starts) at endpoint by pointCount points of
+ * points (an array of SG_ZPOINT). */
+SG_API int SgShapeExtendLine(SG_SHAPE shape, const SG_ZPOINT* endpoint, const void* points,
+                             int32_t pointCount);
+SG_API int SgShapeMovePoint(SG_SHAPE shape, const SG_ZPOINT* from, const SG_ZPOINT* to);
+/* The path from first through mid to last becomes an arc of the radius
+ * (sign: side of the centre, left when positive) of arcSegments segments. */
+SG_API int SgShapeReplacePathWithArc(SG_SHAPE shape, const SG_ZPOINT* first, const SG_ZPOINT* mid,
+                                     const SG_ZPOINT* last, double radius, int32_t arcSegments);
+/* Puts the shape onto the grid of ref; references tagged with different
+ * coordinate-system codes (neither 0) give SG_INCOMPATIBLE_COORDREFS. */
+SG_API int SgShapeSetCoordRef(SG_SHAPE shape, SG_COORDREF ref);
+
+/* ---- Queries ------------------------------------------------------------------------ */
+SG_API int SgShapeGetNumSubParts(SG_SHAPE shape, int32_t partNum, int32_t* subparts);
+/* The points of part partNum (0: all) with subpart offsets relative to it. */
+SG_API int SgShapeGetPoints(SG_SHAPE shape, int32_t partNum, int32_t rotation,
+                            int32_t* subpartOffsets, SG_POINT* points, double* z, double* m);
+SG_API int SgShapeGet3DLength(SG_SHAPE shape, int32_t partNum, double* length);
+SG_API int SgShapeGetMRange(SG_SHAPE shape, int32_t partNum, double* mmin, double* mmax);
+SG_API int SgShapeGetZRange(SG_SHAPE shape, int32_t partNum, double* zmin, double* zmax);
+/* insideTest: a point of one inside the other counts as distance 0 (always
+ * true of the engine's distance). */
+SG_API int SgShapeCalculateDistance(SG_SHAPE a, SG_SHAPE b, double* distance, int32_t insideTest);
+/* A point inside polygons, on lines, at a point of points. */
+SG_API int SgShapeGenerateLabelPoint(SG_SHAPE shape, SG_POINT* point);
+SG_API int SgShapeIsSimpleLine(SG_SHAPE shape);
+SG_API int SgShapeIsEqual(SG_SHAPE a, SG_SHAPE b);
+SG_API int SgShapeIsContaining(SG_SHAPE a, SG_SHAPE b);
+SG_API int SgShapeIsCrossing(SG_SHAPE a, SG_SHAPE b);
+SG_API int SgShapeIsDisjoint(SG_SHAPE a, SG_SHAPE b);
+SG_API int SgShapeIsOverlapping(SG_SHAPE a, SG_SHAPE b);
+SG_API int SgShapeIsTouching(SG_SHAPE a, SG_SHAPE b);
+SG_API int SgShapeIsWithin(SG_SHAPE a, SG_SHAPE b);
+
+/* ---- Overlays and measures ---------------------------------------------------------- */
+SG_API int SgShapeSymmetricalDifference(SG_SHAPE a, SG_SHAPE b, SG_SHAPE result);
+/* a - b, the common pieces (as SgShapeIntersect) and b - a. */
+SG_API int SgShapeOverlay(SG_SHAPE a, SG_SHAPE b, int32_t* commonCount, SG_SHAPE aRest,
+                          SG_SHAPE** common, SG_SHAPE bRest);
+/* The points of a measured shape where the measure is the given one (one
+ * multipoint); count 0 and null when there are none. */
+SG_API int SgShapeFindAlong(SG_SHAPE shape, double measure, int32_t* count, SG_SHAPE** shapes);
+/* The pieces of a measured line whose measures lie between the two (one
+ * line shape of every piece and one point shape of single points). */
+SG_API int SgShapeFindBetween(SG_SHAPE shape, double from, double to, int32_t* count,
+                              SG_SHAPE** shapes);
+
+/* ---- Relation patterns --------------------------------------------------------------
+ * A pattern is nine characters of the matrix (T: not empty, F: empty, *: any,
+ * 0/1/2: that dimension), optionally prefixed by "RELATE" and in quotes or
+ * parentheses. The compiled code is freed with free() by the caller. */
+SG_API int SgCompareCompile(const char* text, char** code);
+/* The release of the pattern language of the compiled code (2). */
+SG_API int SgCodeRelease(const char* code);
+/* 1 when the matrix satisfies the compiled pattern, 0 when not, an error
+ * code for a broken code. Entity types and the relation mask are accepted
+ * for callers that keep them with the matrix. */
+SG_API int SgEvaluateRelation(int32_t typeA, int32_t typeB, int32_t mask, const int32_t* matrix,
+                              const char* code);
+
+/* ---- Text and binary forms -----------------------------------------------------------
+ * Text: well-known text (POINT, MULTIPOINT, LINESTRING, MULTILINESTRING,
+ * POLYGON, MULTIPOLYGON, with Z, M or ZM, EMPTY). sqlType: 0 any, else one
+ * of SG_SQL_... that the text must be (SG_TYPE_MISMATCH). */
+enum {
+    SG_SQL_ANY = 0,
+    SG_SQL_POINT = 1,
+    SG_SQL_LINESTRING = 2,
+    SG_SQL_POLYGON = 3,
+    SG_SQL_MULTIPOINT = 4,
+    SG_SQL_MULTILINESTRING = 5,
+    SG_SQL_MULTIPOLYGON = 6
+};
+SG_API int SgShapeFromText(int32_t sqlType, const char* text, SG_SHAPE shape);
+/* Bytes of the text with its terminating zero. */
+SG_API int SgShapeGetTextSize(SG_SHAPE shape, int32_t* size);
+/* sqlType names the type a nil shape is written as (SG_AMBIGUOUS_NIL_SHAPE
+ * for 0); capacity bytes of text (SG_SHAPE_TEXT_TOO_LONG). */
+SG_API int SgShapeToText(SG_SHAPE shape, int32_t sqlType, int32_t capacity, char* text);
+/* Well-known binary (either byte order; ISO z/m type codes 1000, 2000,
+ * 3000 added; a nil shape has none: SG_NIL_SHAPE_NOT_ALLOWED). */
+SG_API int SgShapeFromWkb(const unsigned char* bytes, int32_t size, SG_SHAPE shape);
+SG_API int SgShapeGetWkbSize(SG_SHAPE shape, int32_t* size);
+SG_API int SgShapeToWkb(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char* bytes);
+/* Shape binary: the record content of the shapefile format, little-endian
+ * (types 0, 1, 3, 5, 8 and their z and measure forms). */
+SG_API int SgShapeFromBinary(const unsigned char* bytes, int32_t size, SG_SHAPE shape);
+SG_API int SgShapeGetBinarySize(SG_SHAPE shape, int32_t* size);
+SG_API int SgShapeToBinary(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char* bytes);
+/* The size a well-known binary or shape binary announces in its first
+ * bytes, read within at most limit bytes (SG_BINARY_TOO_SMALL when it runs
+ * past them or a count is beyond what limit could hold). */
+SG_API int SgsWkbSize(const unsigned char* bytes, int32_t limit, int32_t* size);
+SG_API int SgsBinarySize(const unsigned char* bytes, int32_t limit, int32_t* size);
+
+/* ---- System units ------------------------------------------------------------------ */
+/* A length in coordinate units as stored units of the x/y grid. */
+SG_API int SgsValueToSystem(double origin, double units, double value, int64_t* stored);
+
+#ifdef __cplusplus
+}
+#endif
