@@ -15,11 +15,10 @@ namespace {
 CVxlCoordSys* readCoordSys(const char* xml, bool& ok) {
     VxlTestContext c;
     VxlTestDom dom(xml);
-    CVxlCoordSysImpl* element = new CVxlCoordSysImpl(c.ctx);
+    TOruRef<CVxlCoordSysImpl> element(new CVxlCoordSysImpl(c.ctx));
     element->read(dom.root());
     CVxlCoordSys* node = new CVxlCoordSys();
-    ok = node->read(element);
-    element->release();
+    ok = node->read(element.get());
     return node;
 }
 
@@ -30,21 +29,20 @@ std::string written(CVxlCoordSys* node) {
 }
 
 int oruId(CVxlCoordSys* node) {
-    IOruCoordSys* cs = node->getOruCoordSys();
+    TOruRef<IOruCoordSys> cs(node->getOruCoordSys());
     if (!cs)
         return -2;
     int id = -1;
     cs->getCoordSysID(id);
-    cs->release();
     return id;
 }
 
 TEST(CVxlCoordSys, StringWinsOverIdAndOneDatumFormIsKept) {
     bool ok = false;
-    CVxlCoordSys* node =
+    TOruRef<CVxlCoordSys> node(
         readCoordSys("<FEATURECOORDSYS string='GEOGCS[x]' id='4326' datumtransformid='1188' "
                      "datumtransformstring='GEOGTRAN[y]'/>",
-                     ok);
+                     ok));
     EXPECT_TRUE(ok);
     COruUString text;
     int id = 0;
@@ -55,22 +53,19 @@ TEST(CVxlCoordSys, StringWinsOverIdAndOneDatumFormIsKept) {
     EXPECT_FALSE(node->getDatumID(id));
     EXPECT_TRUE(node->getDatumString(text));
     EXPECT_EQ(vxlUtf8(text), "GEOGTRAN[y]");
-    node->release();
 
-    node = readCoordSys("<FEATURECOORDSYS id='4326' datumtransformid='1188'/>", ok);
+    node.reset(readCoordSys("<FEATURECOORDSYS id='4326' datumtransformid='1188'/>", ok));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(node->getDatumID(id));
     EXPECT_EQ(id, 1188);
     EXPECT_FALSE(node->getDatumString(text));
-    node->release();
 
-    node = readCoordSys("<COORDSYS id='4326'/>", ok);
+    node.reset(readCoordSys("<COORDSYS id='4326'/>", ok));
     EXPECT_TRUE(ok);
     EXPECT_FALSE(node->getPrjString(text));
     EXPECT_TRUE(node->getPrjID(id));
     EXPECT_EQ(id, 4326);
     EXPECT_FALSE(node->getDatumID(id));
-    node->release();
 }
 
 // A node read a second time holds only what the second element gives: no
@@ -79,68 +74,63 @@ TEST(CVxlCoordSys, ReadingAgainKeepsNothingOfBefore) {
     VxlTestContext c;
     VxlTestDom first("<FEATURECOORDSYS id='4267' datumtransformid='1241'/>");
     VxlTestDom second("<FILTERCOORDSYS id='4326'/>");
-    CVxlCoordSysImpl* a = new CVxlCoordSysImpl(c.ctx);
-    CVxlCoordSysImpl* b = new CVxlCoordSysImpl(c.ctx);
+    TOruRef<CVxlCoordSysImpl> a(new CVxlCoordSysImpl(c.ctx));
+    TOruRef<CVxlCoordSysImpl> b(new CVxlCoordSysImpl(c.ctx));
     ASSERT_EQ(a->read(first.root()), VXL_SUCCESS);
     ASSERT_EQ(b->read(second.root()), VXL_SUCCESS);
-    CVxlCoordSys* node = new CVxlCoordSys();
-    ASSERT_TRUE(node->read(a));
-    ASSERT_TRUE(node->read(b));
+    TOruRef<CVxlCoordSys> node(new CVxlCoordSys());
+    ASSERT_TRUE(node->read(a.get()));
+    ASSERT_TRUE(node->read(b.get()));
     int id = 0;
     COruUString text;
     EXPECT_FALSE(node->getDatumID(id));
     EXPECT_FALSE(node->getDatumString(text));
     EXPECT_TRUE(node->getPrjID(id));
     EXPECT_EQ(id, 4326);
-    const std::string out = written(node);
+    const std::string out = written(node.get());
     EXPECT_EQ(out.rfind("<FILTERCOORDSYS ", 0), 0u) << out;
     EXPECT_NE(out.find("id=\"4326\""), std::string::npos) << out;
     EXPECT_EQ(out.find("datumtransform"), std::string::npos) << out;
-    node->release();
-    a->release();
-    b->release();
 }
 
 TEST(CVxlCoordSys, WritesWhatTheSystemReports) {
     bool ok = false;
-    CVxlCoordSys* node = readCoordSys("<FEATURECOORDSYS id='4326'/>", ok);
+    TOruRef<CVxlCoordSys> node(readCoordSys("<FEATURECOORDSYS id='4326'/>", ok));
     ASSERT_TRUE(ok);
-    std::string text = written(node);
+    std::string text = written(node.get());
     EXPECT_EQ(text.rfind("<FEATURECOORDSYS", 0), 0u) << text;
     EXPECT_NE(text.find(" id=\"4326\""), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 5), " />\r\n");
     // Kept: a second write gives the same text.
-    EXPECT_EQ(written(node), text);
-    node->release();
+    EXPECT_EQ(written(node.get()), text);
 }
 
 TEST(CVxlCoordSys, ElementWithoutProjectionGivesNoSystem) {
     bool ok = true;
-    CVxlCoordSys* node = readCoordSys("<FILTERCOORDSYS datumtransformid='1188'/>", ok);
+    TOruRef<CVxlCoordSys> node(readCoordSys("<FILTERCOORDSYS datumtransformid='1188'/>", ok));
     EXPECT_FALSE(ok);
     int id = 0;
     EXPECT_FALSE(node->getPrjID(id));
     // No empty stand-in system is handed out.
     EXPECT_EQ(node->getOruCoordSys(), nullptr);
-    EXPECT_EQ(written(node), "<FILTERCOORDSYS />\r\n");
-    node->release();
+    EXPECT_EQ(written(node.get()), "<FILTERCOORDSYS />\r\n");
 }
 
 TEST(CVxlCoordSys, SettersAfterTheSystemWasMadeReachIt) {
     bool ok = false;
-    CVxlCoordSys* node = readCoordSys("<FEATURECOORDSYS id='4326'/>", ok);
+    TOruRef<CVxlCoordSys> node(readCoordSys("<FEATURECOORDSYS id='4326'/>", ok));
     ASSERT_TRUE(ok);
-    IOruCoordSys* before = node->getOruCoordSys();
-    ASSERT_NE(before, nullptr);
-    EXPECT_EQ(oruId(node), 4326);
-    std::string first = written(node);
+    TOruRef<IOruCoordSys> before(node->getOruCoordSys());
+    ASSERT_NE(before.get(), nullptr);
+    EXPECT_EQ(oruId(node.get()), 4326);
+    std::string first = written(node.get());
 
     node->setPrjID(4269);
     int id = 0;
     EXPECT_TRUE(node->getPrjID(id));
     EXPECT_EQ(id, 4269);
-    EXPECT_EQ(oruId(node), 4269);
-    std::string second = written(node);
+    EXPECT_EQ(oruId(node.get()), 4269);
+    std::string second = written(node.get());
     EXPECT_NE(second, first);
     EXPECT_NE(second.find(" id=\"4269\""), std::string::npos) << second;
 
@@ -148,8 +138,6 @@ TEST(CVxlCoordSys, SettersAfterTheSystemWasMadeReachIt) {
     int old = 0;
     before->getCoordSysID(old);
     EXPECT_EQ(old, 4326);
-    before->release();
-    node->release();
 }
 
 } // namespace

@@ -18,11 +18,10 @@ namespace {
 CVxlEnvelope* readEnvelope(const char* xml) {
     VxlTestContext c;
     VxlTestDom dom(xml);
-    CVxlEnvelopeImpl* element = new CVxlEnvelopeImpl(c.ctx);
+    TOruRef<CVxlEnvelopeImpl> element(new CVxlEnvelopeImpl(c.ctx));
     EXPECT_EQ(element->read(dom.root()), VXL_SUCCESS) << xml;
     CVxlEnvelope* node = new CVxlEnvelope();
-    EXPECT_TRUE(node->read(element));
-    element->release();
+    EXPECT_TRUE(node->read(element.get()));
     return node;
 }
 
@@ -57,37 +56,34 @@ TEST(CVxlEnvelope, InfoLineWithAndWithoutName) {
          "name=\"A&amp;B &quot;x&quot; &lt;y&gt;\" />\r\n"},
     };
     for (const auto& row : rows) {
-        CVxlEnvelope* node = readEnvelope(row.xml);
-        EXPECT_EQ(info(node, f.get()), row.expected);
+        TOruRef<CVxlEnvelope> node(readEnvelope(row.xml));
+        EXPECT_EQ(info(node.get(), f.get()), row.expected);
         // Without a format the element text as read.
         COruUString text;
         node->toString(text);
-        EXPECT_EQ(info(node, nullptr), vxlUtf8(text));
+        EXPECT_EQ(info(node.get(), nullptr), vxlUtf8(text));
         EXPECT_FALSE(text.isEmpty());
-        node->release();
     }
 }
 
 TEST(CVxlEnvelope, GeometryAndEnvelope) {
-    CVxlEnvelope* node = readEnvelope("<ENVELOPE minx='1' miny='2' maxx='3' maxy='5'/>");
-    IOruEnvelope* e = node->getOruEnvelope();
-    ASSERT_NE(e, nullptr);
+    TOruRef<CVxlEnvelope> node(readEnvelope("<ENVELOPE minx='1' miny='2' maxx='3' maxy='5'/>"));
+    TOruRef<IOruEnvelope> e(node->getOruEnvelope());
+    ASSERT_NE(e.get(), nullptr);
     EXPECT_DOUBLE_EQ(e->getMinX(), 1.0);
     EXPECT_DOUBLE_EQ(e->getHeight(), 3.0);
-    e->release();
-    IOruGeometry* g = node->getOruGeometry();
-    EXPECT_NE(g, nullptr);
-    if (g)
-        g->release();
+    e.reset();
+    TOruRef<IOruGeometry> g(node->getOruGeometry());
+    EXPECT_NE(g.get(), nullptr);
+    g.reset();
     EXPECT_FALSE(node->setOruGeometry(nullptr));
-    node->release();
+    node.reset();
 
-    CVxlEnvelope* empty = new CVxlEnvelope();
+    TOruRef<CVxlEnvelope> empty(new CVxlEnvelope());
     EXPECT_FALSE(empty->read(nullptr));
     EXPECT_EQ(empty->getOruEnvelope(), nullptr);
     EXPECT_EQ(empty->getOruGeometry(), nullptr);
-    EXPECT_EQ(info(empty, plainFormat().get()), "");
-    empty->release();
+    EXPECT_EQ(info(empty.get(), plainFormat().get()), "");
 }
 
 } // namespace

@@ -48,7 +48,7 @@ namespace {
 void addPoints(IOruCurve* curve, std::vector<double>& out) {
     if (!curve)
         return;
-    Ref<IOruPointCollection> points(curve->getPoints());
+    TOruRef<IOruPointCollection> points(curve->getPoints());
     for (long i = 0; points && i < points->getCount(); ++i) {
         double x = 0, y = 0;
         points->getXY(i, &x, &y);
@@ -61,22 +61,22 @@ void addPoints(IOruCurve* curve, std::vector<double>& out) {
 std::vector<double> vertices(IOruFeatureGeometry* g) {
     std::vector<double> out;
     if (auto* pg = static_cast<IOruPolygon*>(g->queryInterface(ORU_IID_POLYGON))) {
-        Ref<IOruPolygon> polygon(pg);
-        Ref<IOruRingCollection> rings(polygon->getRings());
+        TOruRef<IOruPolygon> polygon(pg);
+        TOruRef<IOruRingCollection> rings(polygon->getRings());
         for (long i = 0; rings && i < rings->getCount(); ++i) {
-            Ref<IOruCurve> ring(rings->getObject(i));
+            TOruRef<IOruCurve> ring(rings->getObject(i));
             addPoints(ring.get(), out);
         }
     } else if (auto* pl = static_cast<IOruPolyline*>(g->queryInterface(ORU_IID_POLYLINE))) {
-        Ref<IOruPolyline> polyline(pl);
-        Ref<IOruPathCollection> paths(polyline->getPaths());
+        TOruRef<IOruPolyline> polyline(pl);
+        TOruRef<IOruPathCollection> paths(polyline->getPaths());
         for (long i = 0; paths && i < paths->getCount(); ++i) {
-            Ref<IOruCurve> path(paths->getObject(i));
+            TOruRef<IOruCurve> path(paths->getObject(i));
             addPoints(path.get(), out);
         }
     } else if (auto* mp = static_cast<IOruMultiPoint*>(g->queryInterface(ORU_IID_MULTIPOINT))) {
-        Ref<IOruMultiPoint> multipoint(mp);
-        Ref<IOruPointCollection> points(multipoint->getPoints());
+        TOruRef<IOruMultiPoint> multipoint(mp);
+        TOruRef<IOruPointCollection> points(multipoint->getPoints());
         for (long i = 0; points && i < points->getCount(); ++i) {
             double x = 0, y = 0;
             points->getXY(i, &x, &y);
@@ -97,30 +97,29 @@ struct Found {
 std::vector<Found> readAll(IOruCursor* cursor) {
     std::vector<Found> out;
     while (cursor->hasMore()) {
-        Ref<IOruRow> row(cursor->next());
+        TOruRef<IOruRow> row(cursor->next());
         if (!row)
             break;
         Found f;
         int nameIndex = row->find(COruUString("NAME"));
         if (nameIndex >= 0) {
-            Ref<COruVariant> v(row->getValue(nameIndex));
+            TOruRef<COruVariant> v(row->getValue(nameIndex));
             if (v)
                 f.name = utf8(static_cast<COruUString>(*v.get()));
         }
-        Ref<IOruFeature> feature(static_cast<IOruFeature*>(row->queryInterface(ORU_IID_FEATURE)));
+        TOruRef<IOruFeature> feature(
+            static_cast<IOruFeature*>(row->queryInterface(ORU_IID_FEATURE)));
         if (feature) {
-            Ref<IOruFeatureGeometry> g(feature->getGeometry());
+            TOruRef<IOruFeatureGeometry> g(feature->getGeometry());
             if (g)
                 f.xy = vertices(g.get());
         }
         int shapeIndex = row->find(COruUString("#SHAPE#"));
         if (shapeIndex >= 0) {
-            Ref<COruVariant> v(row->getValue(shapeIndex));
-            IOruFeatureGeometry* g = v ? v->getGeometry() : nullptr;
-            if (g) {
-                f.shapeValueXy = vertices(g);
-                g->release();
-            }
+            TOruRef<COruVariant> v(row->getValue(shapeIndex));
+            TOruRef<IOruFeatureGeometry> g(v ? v->getGeometry() : nullptr);
+            if (g)
+                f.shapeValueXy = vertices(g.get());
         }
         out.push_back(f);
     }
@@ -138,15 +137,15 @@ void expectSame(const std::vector<Found>& actual, const std::vector<Found>& expe
     }
 }
 
-Ref<COruCoordSys>* newSystem(int id) {
-    auto* cs = new Ref<COruCoordSys>(new COruCoordSys());
+TOruRef<COruCoordSys>* newSystem(int id) {
+    auto* cs = new TOruRef<COruCoordSys>(new COruCoordSys());
     (*cs)->setCoordSysID(id);
     return cs;
 }
 
 // A rectangle given as a spatial filter polygon.
 IOruFeatureGeometry* rectangle(double minx, double miny, double maxx, double maxy) {
-    Ref<COruEnvelopeImpl> e(new COruEnvelopeImpl(minx, miny, maxx, maxy));
+    TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(minx, miny, maxx, maxy));
     return e->toGeometry();
 }
 
@@ -155,7 +154,7 @@ class FeatureClassViewTest : public ::testing::Test {
     void SetUp() override {
         workspace = new CShpWorkspaceImpl(COruUString("fixtures"), ustr(fixturesDir()),
                                           COruUString(), 0, 0);
-        Ref<IOruDataset> ds(workspace->getDataset(ustr(kLakesDataset)));
+        TOruRef<IOruDataset> ds(workspace->getDataset(ustr(kLakesDataset)));
         ASSERT_TRUE(ds);
         shared = static_cast<IOruFeatureClass*>(ds->queryInterface(ORU_IID_FEATURECLASS));
         ASSERT_TRUE(shared);
@@ -163,22 +162,22 @@ class FeatureClassViewTest : public ::testing::Test {
         mercator.reset(newSystem(3857));
         ASSERT_EQ((*wgs84)->coordSysID(), 4326);
         ASSERT_EQ((*mercator)->coordSysID(), 3857);
-        Ref<IOruCoordSys> data(shared->getCoordSys());
+        TOruRef<IOruCoordSys> data(shared->getCoordSys());
         ASSERT_TRUE(data);
         ASSERT_TRUE(data->isEqual(wgs84->get()));
 
         // The layer declares Web Mercator: the copy a data source makes of
         // the class, and the view over the shared class.
-        IOruObject* c = shared->clone();
+        TOruRef<IOruObject> c(shared->clone());
         ASSERT_TRUE(c);
         copy = static_cast<IOruFeatureClass*>(c->queryInterface(ORU_IID_FEATURECLASS));
-        c->release();
+        c.reset();
         ASSERT_TRUE(copy);
         // A copy opens its files (and reads its side files) on its first
         // search; the system is given after it, as a layer's copy gets it.
-        Ref<COruQueryImpl> open(
+        TOruRef<COruQueryImpl> open(
             new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString()));
-        Ref<IOruCursor> opened(copy->search(open.get()));
+        TOruRef<IOruCursor> opened(copy->search(open.get()));
         ASSERT_TRUE(opened);
         copy->setCoordSys(mercator->get());
         view = new CVxlFeatureClassView(shared, nullptr);
@@ -192,7 +191,7 @@ class FeatureClassViewTest : public ::testing::Test {
     }
 
     std::vector<Found> searchAll(IOruFeatureClass* fc, IOruQuery* query) {
-        Ref<IOruCursor> cursor(fc->search(query));
+        TOruRef<IOruCursor> cursor(fc->search(query));
         EXPECT_TRUE(cursor);
         if (!cursor)
             return {};
@@ -204,7 +203,7 @@ class FeatureClassViewTest : public ::testing::Test {
     IOruFeatureClass* shared = nullptr;
     IOruFeatureClass* copy = nullptr;
     CVxlFeatureClassView* view = nullptr;
-    std::unique_ptr<Ref<COruCoordSys>> wgs84, mercator;
+    std::unique_ptr<TOruRef<COruCoordSys>> wgs84, mercator;
 };
 
 // One search, described as data.
@@ -251,9 +250,9 @@ TEST_P(ViewSearchTest, AnswersAsACopyWithTheLayersSystem) {
         if (c.filterWgs84)
             q->setFilterCoordSys(wgs84->get());
         if (c.filter[2] > c.filter[0]) {
-            Ref<IOruFeatureGeometry> g(
+            TOruRef<IOruFeatureGeometry> g(
                 rectangle(c.filter[0], c.filter[1], c.filter[2], c.filter[3]));
-            Ref<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+            TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
             q->addSpatialFilter(f.get());
         }
         q->setClip(c.clip);
@@ -264,14 +263,14 @@ TEST_P(ViewSearchTest, AnswersAsACopyWithTheLayersSystem) {
         q->setDensifyTolerance(c.densify);
         return q;
     };
-    Ref<COruSpatialQueryImpl> forCopy(makeQuery());
-    Ref<COruSpatialQueryImpl> forView(makeQuery());
+    TOruRef<COruSpatialQueryImpl> forCopy(makeQuery());
+    TOruRef<COruSpatialQueryImpl> forView(makeQuery());
     std::vector<Found> expected = searchAll(copy, forCopy.get());
     ASSERT_FALSE(expected.empty()) << c.label;
     std::vector<Found> actual = searchAll(view, forView.get());
     expectSame(actual, expected);
     // The shared class is searched in its own system: different answers.
-    Ref<COruSpatialQueryImpl> forShared(makeQuery());
+    TOruRef<COruSpatialQueryImpl> forShared(makeQuery());
     std::vector<Found> sharedAnswer = searchAll(shared, forShared.get());
     if (c.outputWgs84 || c.filterWgs84) {
         EXPECT_TRUE(sharedAnswer.size() != expected.size() ||
@@ -279,8 +278,8 @@ TEST_P(ViewSearchTest, AnswersAsACopyWithTheLayersSystem) {
             << c.label;
     }
     // Counting applies the filters the same way.
-    Ref<COruSpatialQueryImpl> countCopy(makeQuery());
-    Ref<COruSpatialQueryImpl> countView(makeQuery());
+    TOruRef<COruSpatialQueryImpl> countCopy(makeQuery());
+    TOruRef<COruSpatialQueryImpl> countView(makeQuery());
     EXPECT_EQ(view->getRecCount(countView.get()), copy->getRecCount(countCopy.get())) << c.label;
 }
 
@@ -296,27 +295,27 @@ TEST_F(FeatureClassViewTest, FilterSelectsASubsetAndCountsAgree) {
     auto query = [&]() {
         auto* q = new COruSpatialQueryImpl(COruUString("#ALL#"), COruUString(), COruUString());
         q->setFilterCoordSys(wgs84->get());
-        Ref<IOruFeatureGeometry> g(rectangle(0, 0, 0.001, 0.001));
-        Ref<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+        TOruRef<IOruFeatureGeometry> g(rectangle(0, 0, 0.001, 0.001));
+        TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
         q->addSpatialFilter(f.get());
         return q;
     };
-    Ref<COruSpatialQueryImpl> q1(query()), q2(query());
+    TOruRef<COruSpatialQueryImpl> q1(query()), q2(query());
     const int viewCount = view->getRecCount(q1.get());
     EXPECT_EQ(viewCount, copy->getRecCount(q2.get()));
     EXPECT_GT(viewCount, 0);
     EXPECT_LT(viewCount, 25);
     EXPECT_EQ(view->getRecCount(nullptr), 25);
     // An attribute query without filters counts as the shared class does.
-    Ref<COruQueryImpl> plain(
+    TOruRef<COruQueryImpl> plain(
         new COruQueryImpl(COruUString("#ALL#"), COruUString("SCALERANK < 5"), COruUString()));
     EXPECT_EQ(view->getRecCount(plain.get()), shared->getRecCount(plain.get()));
 }
 
 TEST_F(FeatureClassViewTest, AttributeQueriesAreProjectedToo) {
-    Ref<COruQueryImpl> a(
+    TOruRef<COruQueryImpl> a(
         new COruQueryImpl(COruUString("NAME #SHAPE#"), COruUString(), COruUString()));
-    Ref<COruQueryImpl> b(
+    TOruRef<COruQueryImpl> b(
         new COruQueryImpl(COruUString("NAME #SHAPE#"), COruUString(), COruUString()));
     a->setFeatureCoordSys(wgs84->get());
     b->setFeatureCoordSys(wgs84->get());
@@ -330,42 +329,42 @@ TEST_F(FeatureClassViewTest, AttributeQueriesAreProjectedToo) {
 }
 
 TEST_F(FeatureClassViewTest, CursorResetsAndClones) {
-    Ref<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     q->setFeatureCoordSys(wgs84->get());
-    Ref<IOruCursor> cursor(view->search(q.get()));
+    TOruRef<IOruCursor> cursor(view->search(q.get()));
     ASSERT_TRUE(cursor);
     std::vector<Found> first = readAll(cursor.get());
     ASSERT_EQ(first.size(), 25u);
     EXPECT_EQ(cursor->hasMore(), 0);
-    Ref<IOruRow> none(cursor->next());
+    TOruRef<IOruRow> none(cursor->next());
     EXPECT_FALSE(none);
     cursor->reset();
     expectSame(readAll(cursor.get()), first);
-    Ref<IOruObject> c(cursor->clone());
+    TOruRef<IOruObject> c(cursor->clone());
     ASSERT_TRUE(c);
-    Ref<IOruCursor> again(static_cast<IOruCursor*>(c->queryInterface(ORU_IID_CURSOR)));
+    TOruRef<IOruCursor> again(static_cast<IOruCursor*>(c->queryInterface(ORU_IID_CURSOR)));
     ASSERT_TRUE(again);
     expectSame(readAll(again.get()), first);
     COruUString codePage, sharedCodePage;
     again->getCodePage(codePage);
-    Ref<IOruCursor> sharedCursor(shared->search(q.get()));
+    TOruRef<IOruCursor> sharedCursor(shared->search(q.get()));
     ASSERT_TRUE(sharedCursor);
     sharedCursor->getCodePage(sharedCodePage);
     EXPECT_EQ(utf8(codePage), utf8(sharedCodePage));
 }
 
 TEST_F(FeatureClassViewTest, WithoutItsOwnOrWithTheSharedSystemTheViewDelegates) {
-    Ref<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     q->setFeatureCoordSys(mercator->get());
     std::vector<Found> expected = searchAll(shared, q.get());
     ASSERT_EQ(expected.size(), 25u);
-    Ref<CVxlFeatureClassView> bare(new CVxlFeatureClassView(shared, nullptr));
+    TOruRef<CVxlFeatureClassView> bare(new CVxlFeatureClassView(shared, nullptr));
     expectSame(searchAll(bare.get(), q.get()), expected);
-    Ref<CVxlFeatureClassView> same(new CVxlFeatureClassView(shared, wgs84->get()));
+    TOruRef<CVxlFeatureClassView> same(new CVxlFeatureClassView(shared, wgs84->get()));
     expectSame(searchAll(same.get(), q.get()), expected);
     // The rest stays the shared class's: extent in the data's coordinates.
-    Ref<IOruEnvelope> e(view->getExtent());
-    Ref<IOruEnvelope> se(shared->getExtent());
+    TOruRef<IOruEnvelope> e(view->getExtent());
+    TOruRef<IOruEnvelope> se(shared->getExtent());
     ASSERT_TRUE(e);
     ASSERT_TRUE(se);
     EXPECT_DOUBLE_EQ(e->getMinX(), se->getMinX());
@@ -380,42 +379,42 @@ TEST_F(FeatureClassViewTest, AFilterThatCannotBeProjectedFailsCleanly) {
         q->setFilterCoordSys(wgs84->get());
         q->setFeatureCoordSys(wgs84->get());
         COruPt line[2] = {COruPt(0, 0), COruPt(0.001, 0.001)};
-        Ref<COruPathImpl> g(new COruPathImpl(line, 2, 0));
-        Ref<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+        TOruRef<COruPathImpl> g(new COruPathImpl(line, 2, 0));
+        TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
         q->addSpatialFilter(f.get());
         return q;
     };
-    Ref<COruSpatialQueryImpl> q(query());
-    Ref<IOruCursor> cursor(view->search(q.get()));
+    TOruRef<COruSpatialQueryImpl> q(query());
+    TOruRef<IOruCursor> cursor(view->search(q.get()));
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->isValid(), 0);
     EXPECT_EQ(cursor->hasMore(), 0);
-    Ref<IOruRow> row(cursor->next());
+    TOruRef<IOruRow> row(cursor->next());
     EXPECT_FALSE(row);
     COruUString error;
     cursor->getError(error);
     EXPECT_NE(utf8(error).find("ne_110m_lakes"), std::string::npos) << utf8(error);
     cursor->reset();
     EXPECT_EQ(cursor->hasMore(), 0);
-    Ref<IOruObject> c(cursor->clone());
+    TOruRef<IOruObject> c(cursor->clone());
     ASSERT_TRUE(c);
-    Ref<IOruCursor> again(static_cast<IOruCursor*>(c->queryInterface(ORU_IID_CURSOR)));
+    TOruRef<IOruCursor> again(static_cast<IOruCursor*>(c->queryInterface(ORU_IID_CURSOR)));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->isValid(), 0);
-    Ref<COruSpatialQueryImpl> countQuery(query());
+    TOruRef<COruSpatialQueryImpl> countQuery(query());
     EXPECT_EQ(view->getRecCount(countQuery.get()), -1);
 }
 
 TEST_F(FeatureClassViewTest, NoCursorFromTheSharedClassGivesNone) {
-    Ref<MemFeatureClass> mem(new MemFeatureClass("roads", ORU_FEATURE_LINE));
+    TOruRef<MemFeatureClass> mem(new MemFeatureClass("roads", ORU_FEATURE_LINE));
     mem->addStandardFields();
     ASSERT_TRUE(mem->setCoordSysId(4326));
-    Ref<CVxlFeatureClassView> memView(new CVxlFeatureClassView(mem.get(), mercator->get()));
-    Ref<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    TOruRef<CVxlFeatureClassView> memView(new CVxlFeatureClassView(mem.get(), mercator->get()));
+    TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     q->setFeatureCoordSys(wgs84->get());
-    Ref<IOruCursor> cursor(memView->search(q.get()));
+    TOruRef<IOruCursor> cursor(memView->search(q.get()));
     EXPECT_FALSE(cursor);
-    EXPECT_FALSE(Ref<IOruCursor>(view->search(nullptr)));
+    EXPECT_FALSE(TOruRef<IOruCursor>(view->search(nullptr)));
 }
 
 // A data source whose feature classes cannot copy themselves: everything is
@@ -424,8 +423,7 @@ class NonCopyableClass : public TOruObject<IOruFeatureClass, ORU_IID_DATA, ORU_I
                                            ORU_IID_FEATURECLASS, ORU_IID_TABLE>,
                          public COruAllocated {
   public:
-    explicit NonCopyableClass(IOruFeatureClass* fc) : m_fc(fc) { m_fc->addRef(); }
-    ~NonCopyableClass() override { m_fc->release(); }
+    explicit NonCopyableClass(IOruFeatureClass* fc) : m_fc(oruWithRef(fc)) {}
     void addDataListener(IOruDataListener* l) override { m_fc->addDataListener(l); }
     void removeDataListener(IOruDataListener* l) override { m_fc->removeDataListener(l); }
     const COruUString& getName() const override { return m_fc->getName(); }
@@ -451,75 +449,76 @@ class NonCopyableClass : public TOruObject<IOruFeatureClass, ORU_IID_DATA, ORU_I
     }
 
   private:
-    IOruFeatureClass* m_fc;
+    TOruRef<IOruFeatureClass> m_fc;
 };
 
 class LayerOverNonCopyableSourceTest : public VxlModelTest {};
 
 TEST_F(LayerOverNonCopyableSourceTest, TheLayersSystemIsAppliedToSearches) {
-    Ref<CShpWorkspaceImpl> shp(
+    TOruRef<CShpWorkspaceImpl> shp(
         new CShpWorkspaceImpl(COruUString("fixtures"), ustr(fixturesDir()), COruUString(), 0, 0));
-    Ref<IOruDataset> ds(shp->getDataset(ustr(kLakesDataset)));
+    TOruRef<IOruDataset> ds(shp->getDataset(ustr(kLakesDataset)));
     ASSERT_TRUE(ds);
-    Ref<IOruFeatureClass> lakes(
+    TOruRef<IOruFeatureClass> lakes(
         static_cast<IOruFeatureClass*>(ds->queryInterface(ORU_IID_FEATURECLASS)));
     ASSERT_TRUE(lakes);
-    Ref<NonCopyableClass> source(new NonCopyableClass(lakes.get()));
-    Ref<MemWorkspace> mem(new MemWorkspace("mem"));
+    TOruRef<NonCopyableClass> source(new NonCopyableClass(lakes.get()));
+    TOruRef<MemWorkspace> mem(new MemWorkspace("mem"));
     mem->addDataset(source.get());
     controller->addMemWorkspace("mem", mem.get());
 
-    Ref<IVxlMap> map(parseMap(mapWith("<MEMWORKSPACE name=\"mem\" />",
-                                      "<LAYER type=\"featureclass\" id=\"a\"><DATASET name=\"" +
-                                          std::string(kLakesDataset) +
-                                          "\" workspace=\"mem\" type=\"polygon\" />"
-                                          "<COORDSYS id=\"3857\" /></LAYER>")));
+    TOruRef<IVxlMap> map(parseMap(mapWith("<MEMWORKSPACE name=\"mem\" />",
+                                          "<LAYER type=\"featureclass\" id=\"a\"><DATASET name=\"" +
+                                              std::string(kLakesDataset) +
+                                              "\" workspace=\"mem\" type=\"polygon\" />"
+                                              "<COORDSYS id=\"3857\" /></LAYER>")));
     ASSERT_TRUE(map);
-    Ref<CVxlWorkspaces> workspaces(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> workspaces(new CVxlWorkspaces(controller));
     ASSERT_TRUE(workspaces->read(map.get()));
-    Ref<CVxlProperties> properties(new CVxlProperties());
-    Ref<IVxlProperties> p(map->getProperties());
+    TOruRef<CVxlProperties> properties(new CVxlProperties());
+    TOruRef<IVxlProperties> p(map->getProperties());
     ASSERT_TRUE(p);
     ASSERT_TRUE(properties->read(p.get()));
-    COruObjectList* list = map->getLayers();
+    TOruRef<COruObjectList> list(map->getLayers());
     ASSERT_TRUE(list);
-    IOruObject* element = list->getAt(0);
-    list->release();
+    TOruRef<IOruObject> element(list->getAt(0));
+    list.reset();
     ASSERT_TRUE(element);
-    Ref<CVxlLayer> layer(new CVxlLayer(workspaces.get(), properties.get(), nullptr, 96.0));
-    const bool read = layer->read(static_cast<IVxlObject*>(element));
-    element->release();
+    TOruRef<CVxlLayer> layer(new CVxlLayer(workspaces.get(), properties.get(), nullptr, 96.0));
+    const bool read = layer->read(static_cast<IVxlObject*>(element.get()));
+    element.reset();
     ASSERT_TRUE(read);
 
-    Ref<IOruFeatureClass> fc(layer->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fc(layer->getOruFeatureClass());
     ASSERT_TRUE(fc);
     EXPECT_NE(fc.get(), static_cast<IOruFeatureClass*>(source.get()));
-    Ref<IOruCoordSys> layerCs(fc->getCoordSys());
+    TOruRef<IOruCoordSys> layerCs(fc->getCoordSys());
     ASSERT_TRUE(layerCs);
     EXPECT_EQ(layerCs->coordSysID(), 3857);
-    Ref<IOruCoordSys> sourceCs(source->getCoordSys());
+    TOruRef<IOruCoordSys> sourceCs(source->getCoordSys());
     ASSERT_TRUE(sourceCs);
     EXPECT_EQ(sourceCs->coordSysID(), 4326);
 
     // Expected: a copy of the shapefile class given the layer's system.
-    IOruObject* c = lakes->clone();
+    TOruRef<IOruObject> c(lakes->clone());
     ASSERT_TRUE(c);
-    Ref<IOruFeatureClass> copy(
+    TOruRef<IOruFeatureClass> copy(
         static_cast<IOruFeatureClass*>(c->queryInterface(ORU_IID_FEATURECLASS)));
-    c->release();
+    c.reset();
     ASSERT_TRUE(copy);
-    Ref<COruQueryImpl> open(new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString()));
-    Ref<IOruCursor> opened(copy->search(open.get()));
+    TOruRef<COruQueryImpl> open(
+        new COruQueryImpl(COruUString("#ID#"), COruUString(), COruUString()));
+    TOruRef<IOruCursor> opened(copy->search(open.get()));
     copy->setCoordSys(layerCs.get());
 
-    Ref<COruCoordSys> wgs84(new COruCoordSys());
+    TOruRef<COruCoordSys> wgs84(new COruCoordSys());
     ASSERT_NE(wgs84->setCoordSysID(4326), 0);
-    Ref<COruQueryImpl> a(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
-    Ref<COruQueryImpl> b(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    TOruRef<COruQueryImpl> a(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    TOruRef<COruQueryImpl> b(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     a->setFeatureCoordSys(wgs84.get());
     b->setFeatureCoordSys(wgs84.get());
-    Ref<IOruCursor> expectedCursor(copy->search(a.get()));
-    Ref<IOruCursor> actualCursor(fc->search(b.get()));
+    TOruRef<IOruCursor> expectedCursor(copy->search(a.get()));
+    TOruRef<IOruCursor> actualCursor(fc->search(b.get()));
     ASSERT_TRUE(expectedCursor);
     ASSERT_TRUE(actualCursor);
     std::vector<Found> expected = readAll(expectedCursor.get());

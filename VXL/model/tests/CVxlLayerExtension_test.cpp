@@ -19,13 +19,12 @@ namespace {
 // A parsed element of kind T, read from `xml` with the test context.
 template <class T> struct Parsed {
     explicit Parsed(const std::string& xml) : dom(xml) {
-        element = new T(c.ctx);
+        element.reset(new T(c.ctx));
         status = element->read(dom.root());
     }
-    ~Parsed() { element->release(); }
     VxlTestContext c;
     VxlTestDom dom;
-    T* element;
+    TOruRef<T> element;
     int status;
 };
 
@@ -38,11 +37,10 @@ std::string gcExtension(const std::string& styleAttrs, const char* type = "geoco
 std::string styleText(const std::string& styleAttrs) {
     Parsed<CVxlLayerGCExtension> p(gcExtension(styleAttrs));
     EXPECT_EQ(p.status, VXL_SUCCESS) << styleAttrs;
-    CVxlGeoStyle* style = new CVxlGeoStyle();
-    EXPECT_TRUE(style->read(p.element));
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
+    EXPECT_TRUE(style->read(p.element.get()));
     COruUString out;
     style->toString(out);
-    style->release();
     return vxlUtf8(out);
 }
 
@@ -86,8 +84,8 @@ TEST(CVxlGeoStyle, KeepsValuesAndFieldsInOrder) {
     Parsed<CVxlLayerGCExtension> p(gcExtension(
         "spellingsensitivity='75' sideoffset='10' sideoffsetunits='feet' endoffset='3'"));
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlGeoStyle* style = new CVxlGeoStyle();
-    ASSERT_TRUE(style->read(p.element));
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
+    ASSERT_TRUE(style->read(p.element.get()));
     EXPECT_EQ(vxlUtf8(*style->getName()), "US Streets");
     EXPECT_EQ(style->getSpellingSensitivity(), 75);
     EXPECT_DOUBLE_EQ(style->getSideOffset(), 10.0);
@@ -101,7 +99,6 @@ TEST(CVxlGeoStyle, KeepsValuesAndFieldsInOrder) {
     ASSERT_TRUE(style->getField(id, name, 0));
     EXPECT_EQ(vxlUtf8(id), "STREET");
     EXPECT_EQ(vxlUtf8(name), "FULLNAME");
-    style->release();
 }
 
 // A style read twice holds the fields of the last element once, not doubled,
@@ -113,11 +110,11 @@ TEST(CVxlGeoStyle, ReadingAgainReplacesWhatWasRead) {
         "</GCSTYLE></EXTENSION>");
     ASSERT_EQ(first.status, VXL_SUCCESS);
     ASSERT_EQ(second.status, VXL_SUCCESS);
-    CVxlGeoStyle* style = new CVxlGeoStyle();
-    EXPECT_TRUE(style->read(first.element));
-    EXPECT_TRUE(style->read(first.element));
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
+    EXPECT_TRUE(style->read(first.element.get()));
+    EXPECT_TRUE(style->read(first.element.get()));
     EXPECT_EQ(style->getFieldCount(), 2);
-    EXPECT_TRUE(style->read(second.element));
+    EXPECT_TRUE(style->read(second.element.get()));
     EXPECT_EQ(style->getFieldCount(), 1);
     COruUString id, name;
     EXPECT_TRUE(style->getField(id, name, 0));
@@ -127,80 +124,73 @@ TEST(CVxlGeoStyle, ReadingAgainReplacesWhatWasRead) {
     COruUString out;
     style->toString(out);
     EXPECT_EQ(vxlUtf8(out), "<GCSTYLE name=\"Zones\" />");
-    style->release();
 }
 
 TEST(CVxlGeoStyle, FieldOutsideTheListChangesNothing) {
-    CVxlGeoStyle* empty = new CVxlGeoStyle();
+    TOruRef<CVxlGeoStyle> empty(new CVxlGeoStyle());
     EXPECT_EQ(empty->getSpellingSensitivity(), -1);
     EXPECT_EQ(empty->getSideOffsetUnits(), 0);
     COruUString id("keep-id"), name("keep-name");
     EXPECT_FALSE(empty->getField(id, name, 0));
     EXPECT_EQ(vxlUtf8(id), "keep-id");
     EXPECT_EQ(vxlUtf8(name), "keep-name");
-    empty->release();
+    empty.reset();
 
     Parsed<CVxlLayerGCExtension> p(gcExtension(""));
-    CVxlGeoStyle* style = new CVxlGeoStyle();
-    ASSERT_TRUE(style->read(p.element));
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
+    ASSERT_TRUE(style->read(p.element.get()));
     for (int index : {-1, 2, 1000}) {
         EXPECT_FALSE(style->getField(id, name, index)) << index;
         EXPECT_EQ(vxlUtf8(id), "keep-id");
     }
-    style->release();
 }
 
 TEST(CVxlGeoStyle, NameIsEscapedSoTheFragmentStaysXml) {
     VxlTestContext c;
     VxlTestDom dom("<EXTENSION type='geocode'><GCSTYLE name='A &quot;&amp;&lt; B'>"
                    "<GCFIELD id='X' name='Y'/></GCSTYLE></EXTENSION>");
-    CVxlLayerGCExtension* element = new CVxlLayerGCExtension(c.ctx);
+    TOruRef<CVxlLayerGCExtension> element(new CVxlLayerGCExtension(c.ctx));
     ASSERT_EQ(element->read(dom.root()), VXL_SUCCESS);
-    CVxlGeoStyle* style = new CVxlGeoStyle();
-    ASSERT_TRUE(style->read(element));
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
+    ASSERT_TRUE(style->read(element.get()));
     EXPECT_EQ(vxlUtf8(*style->getName()), "A \"&< B");
     COruUString out;
     style->toString(out);
     EXPECT_EQ(vxlUtf8(out), "<GCSTYLE name=\"A &quot;&amp;&lt; B\" />");
-    style->release();
-    element->release();
 }
 
 TEST(CVxlLayerExtensionGC, WritesTypeAsReadAroundTheStyle) {
     Parsed<CVxlLayerGCExtension> p(gcExtension("spellingsensitivity='0'", "Geocode"));
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlLayerExtensionGC* node = new CVxlLayerExtensionGC();
-    ASSERT_TRUE(node->read(p.element));
+    TOruRef<CVxlLayerExtensionGC> node(new CVxlLayerExtensionGC());
+    ASSERT_TRUE(node->read(p.element.get()));
     EXPECT_EQ(vxlUtf8(*node->getType()), "Geocode");
     COruUString out;
     node->toString(out);
     EXPECT_EQ(vxlUtf8(out), "<EXTENSION type=\"Geocode\" >\r\n"
                             "<GCSTYLE name=\"US Streets\" spellingsensitivity=\"0\" />\r\n"
                             "</EXTENSION>");
-    CVxlGeoStyle* style = node->getGeoStyle();
-    ASSERT_NE(style, nullptr);
+    TOruRef<CVxlGeoStyle> style(node->getGeoStyle());
+    ASSERT_NE(style.get(), nullptr);
     EXPECT_EQ(style->getFieldCount(), 2);
-    style->release();
-    node->release();
 }
 
 TEST(CVxlLayerExtensionGC, OtherExtensionsAreRefused) {
     Parsed<CVxlLayerUnknownExtension> p("<EXTENSION type='custom'><X a='1'/></EXTENSION>");
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlLayerExtensionGC* node = new CVxlLayerExtensionGC();
-    EXPECT_FALSE(node->read(p.element));
+    TOruRef<CVxlLayerExtensionGC> node(new CVxlLayerExtensionGC());
+    EXPECT_FALSE(node->read(p.element.get()));
     EXPECT_FALSE(node->read(nullptr));
     EXPECT_EQ(node->getGeoStyle(), nullptr);
     // Without a style the element is still written whole.
     COruUString out;
     node->toString(out);
     EXPECT_EQ(vxlUtf8(out), "<EXTENSION type=\"\" >\r\n</EXTENSION>");
-    node->release();
+    node.reset();
 
-    CVxlGeoStyle* style = new CVxlGeoStyle();
-    EXPECT_FALSE(style->read(p.element));
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
+    EXPECT_FALSE(style->read(p.element.get()));
     EXPECT_FALSE(style->read(nullptr));
-    style->release();
 }
 
 TEST(CVxlLayerExtension, KeepsTypeAndTheElementAsWritten) {
@@ -214,27 +204,25 @@ TEST(CVxlLayerExtension, KeepsTypeAndTheElementAsWritten) {
         ASSERT_EQ(p.status, VXL_SUCCESS);
         COruUString expected;
         p.element->toString(expected, nullptr);
-        CVxlLayerExtension* node = new CVxlLayerExtension();
-        ASSERT_TRUE(node->read(p.element));
+        TOruRef<CVxlLayerExtension> node(new CVxlLayerExtension());
+        ASSERT_TRUE(node->read(p.element.get()));
         EXPECT_EQ(vxlUtf8(*node->getType()), vxlUtf8(p.element->getType()->getString()));
         COruUString out("before|");
         node->toString(out);
         EXPECT_EQ(vxlUtf8(out), "before|" + vxlUtf8(expected));
-        node->release();
     }
 }
 
 TEST(CVxlLayerExtension, ReadsAGeocodingExtensionAsAnyOther) {
     Parsed<CVxlLayerGCExtension> p(gcExtension(""));
-    CVxlLayerExtension* node = new CVxlLayerExtension();
-    ASSERT_TRUE(node->read(p.element));
+    TOruRef<CVxlLayerExtension> node(new CVxlLayerExtension());
+    ASSERT_TRUE(node->read(p.element.get()));
     EXPECT_EQ(vxlUtf8(*node->getType()), "geocode");
     COruUString expected, out;
     p.element->toString(expected, nullptr);
     node->toString(out);
     EXPECT_EQ(vxlUtf8(out), vxlUtf8(expected));
     EXPECT_FALSE(node->read(nullptr));
-    node->release();
 }
 
 } // namespace

@@ -63,21 +63,22 @@ std::string layerCoordSysId(IOruCoordSys* cs) {
 // The envelope of the first feature that a search of `fc` gives when the
 // features are wanted in the system `out`.
 bool firstEnvelope(IOruFeatureClass* fc, IOruCoordSys* out, double box[4]) {
-    Ref<COruQueryImpl> query(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    TOruRef<COruQueryImpl> query(
+        new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     query->setFeatureCoordSys(out);
-    Ref<IOruCursor> cursor(fc->search(query.get()));
+    TOruRef<IOruCursor> cursor(fc->search(query.get()));
     if (!cursor)
         return false;
-    Ref<IOruRow> row(cursor->next());
+    TOruRef<IOruRow> row(cursor->next());
     if (!row)
         return false;
-    Ref<IOruFeature> feature(static_cast<IOruFeature*>(row->queryInterface(ORU_IID_FEATURE)));
+    TOruRef<IOruFeature> feature(static_cast<IOruFeature*>(row->queryInterface(ORU_IID_FEATURE)));
     if (!feature)
         return false;
-    Ref<IOruFeatureGeometry> geometry(feature->getGeometry());
+    TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
     if (!geometry)
         return false;
-    Ref<IOruEnvelope> e(geometry->getEnvelope());
+    TOruRef<IOruEnvelope> e(geometry->getEnvelope());
     if (!e)
         return false;
     box[0] = e->getMinX();
@@ -90,14 +91,11 @@ bool firstEnvelope(IOruFeatureClass* fc, IOruCoordSys* out, double box[4]) {
 class LayerTest : public VxlModelTest {
   protected:
     void TearDown() override {
-        for (int i = 0; i < layers.getCount(); ++i) {
-            CVxlLayer* l = layers.get(i);
-            oruRelease(l);
-        }
         layers.clear();
-        oruRelease(workspaces);
-        oruRelease(properties);
-        oruRelease(map);
+        built.clear();
+        workspaces.reset();
+        properties.reset();
+        map.reset();
         VxlModelTest::TearDown();
     }
 
@@ -111,62 +109,61 @@ class LayerTest : public VxlModelTest {
             xml.insert(at, propertiesXml);
         }
         map = parseMap(xml);
-        ASSERT_NE(map, nullptr);
-        workspaces = new CVxlWorkspaces(controller);
-        ASSERT_TRUE(workspaces->read(map));
-        properties = new CVxlProperties();
-        IVxlProperties* p = map->getProperties();
-        ASSERT_NE(p, nullptr);
-        ASSERT_TRUE(properties->read(p));
-        p->release();
+        ASSERT_NE(map.get(), nullptr);
+        workspaces.reset(new CVxlWorkspaces(controller));
+        ASSERT_TRUE(workspaces->read(map.get()));
+        properties.reset(new CVxlProperties());
+        TOruRef<IVxlProperties> p(map->getProperties());
+        ASSERT_NE(p.get(), nullptr);
+        ASSERT_TRUE(properties->read(p.get()));
     }
 
     // The parsed LAYER elements of the map, in order (references held by the list).
     std::vector<IVxlObject*> layerElements() {
         std::vector<IVxlObject*> out;
-        COruObjectList* list = map->getLayers();
+        TOruRef<COruObjectList> list(map->getLayers());
         for (int i = 0; i < list->getCount(); ++i) {
-            IOruObject* o = list->getAt(i);
-            out.push_back(static_cast<IVxlObject*>(o));
-            o->release(); // the map keeps the element alive
+            TOruRef<IOruObject> o(list->getAt(i));
+            out.push_back(static_cast<IVxlObject*>(o.get()));
+            o.reset(); // the map keeps the element alive
         }
-        list->release();
         return out;
     }
 
     // Builds layer `index` as a component does: with the layers built so
     // far; a layer that reads is appended to them. The node is returned with
-    // a reference for the caller either way.
-    CVxlLayer* build(int index, bool withList = true, double dpi = 96.0) {
+    // the caller either way.
+    TOruRef<CVxlLayer> build(int index, bool withList = true, double dpi = 96.0) {
         std::vector<IVxlObject*> elements = layerElements();
         EXPECT_LT(index, static_cast<int>(elements.size()));
-        CVxlLayer* layer = new CVxlLayer(workspaces, properties, withList ? &layers : nullptr, dpi);
+        TOruRef<CVxlLayer> layer(
+            new CVxlLayer(workspaces.get(), properties.get(), withList ? &layers : nullptr, dpi));
         lastRead = layer->read(elements[static_cast<size_t>(index)]);
         if (lastRead) {
-            layer->addRef();
-            layers.add(layer);
+            layers.add(layer.get());
+            built.emplace_back(oruWithRef(layer.get()));
         }
         return layer;
     }
 
     IOruFeatureClass* sharedLakes() {
-        Ref<CVxlWorkspace> ws(workspaces->getWorkspace(COruUString(kShape)));
+        TOruRef<CVxlWorkspace> ws(workspaces->getWorkspace(COruUString(kShape)));
         EXPECT_TRUE(ws);
         if (!ws)
             return nullptr;
         ws->connect();
-        IOruDataset* d = ws->getOruDataset(COruUString(kLakesDataset));
+        TOruRef<IOruDataset> d(ws->getOruDataset(COruUString(kLakesDataset)));
         if (!d)
             return nullptr;
         auto* fc = static_cast<IOruFeatureClass*>(d->queryInterface(ORU_IID_FEATURECLASS));
-        d->release();
         return fc;
     }
 
-    IVxlMap* map = nullptr;
-    CVxlWorkspaces* workspaces = nullptr;
-    CVxlProperties* properties = nullptr;
+    TOruRef<IVxlMap> map;
+    TOruRef<CVxlWorkspaces> workspaces;
+    TOruRef<CVxlProperties> properties;
     GenPtrArray<CVxlLayer*> layers;
+    std::vector<TOruRef<CVxlLayer>> built; // the layers in `layers`, held here
     bool lastRead = false;
 };
 
@@ -175,16 +172,16 @@ TEST_F(LayerTest, BindsAShapefileLayerAndWritesItBack) {
          lakesLayer("name=\"Lakes\" id=\"L1\" visible=\"false\" minscale=\"1:1000\" "
                     "maxscale=\"1:5000000\"",
                     "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL /></SIMPLERENDERER>"));
-    Ref<CVxlLayer> layer(build(0));
+    TOruRef<CVxlLayer> layer(build(0));
     ASSERT_TRUE(lastRead);
     EXPECT_EQ(layer->getErrorCode(), 0);
     EXPECT_EQ(utf8(layer->getUniqueID()), "L1");
     EXPECT_EQ(layer->getVisibility(), 0);
-    Ref<IOruFeatureClass> fc(layer->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fc(layer->getOruFeatureClass());
     ASSERT_TRUE(fc);
     EXPECT_EQ(fc->getFeatureType(), ORU_FEATURE_AREA);
     EXPECT_EQ(fc->getRecCount(nullptr), 25);
-    Ref<CVxlDataset> ds(layer->getDataset());
+    TOruRef<CVxlDataset> ds(layer->getDataset());
     ASSERT_TRUE(ds);
     EXPECT_FALSE(ds->isFromLayer());
     EXPECT_EQ(utf8(*ds->getName()), kLakesDataset);
@@ -197,7 +194,7 @@ TEST_F(LayerTest, BindsAShapefileLayerAndWritesItBack) {
 
     COruUString datasetText, rendererText, out;
     ds->toString(datasetText);
-    Ref<CVxlRenderer> renderer(layer->getRenderer());
+    TOruRef<CVxlRenderer> renderer(layer->getRenderer());
     ASSERT_TRUE(renderer);
     renderer->toString(rendererText);
     layer->toString(out);
@@ -211,10 +208,10 @@ TEST_F(LayerTest, TypeIsComparedIgnoringCaseAndOtherTypesFail) {
          "<LAYER type=\"FeatureClass\" name=\"a\"><DATASET name=\"" + std::string(kLakesDataset) +
              "\" workspace=\"shp\" type=\"polygon\" /></LAYER>"
              "<LAYER type=\"image\" name=\"img\"><DATASET name=\"x\" workspace=\"shp\" /></LAYER>");
-    Ref<CVxlLayer> a(build(0));
+    TOruRef<CVxlLayer> a(build(0));
     EXPECT_TRUE(lastRead);
     messages->clear();
-    Ref<CVxlLayer> img(build(1));
+    TOruRef<CVxlLayer> img(build(1));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(img->getErrorCode(), 1);
     EXPECT_EQ(messages->count("msgBADFCLASS"), 1);
@@ -223,8 +220,8 @@ TEST_F(LayerTest, TypeIsComparedIgnoringCaseAndOtherTypesFail) {
 
 TEST_F(LayerTest, UniqueIdFallsBackToTheName) {
     load(shapeWorkspaceXml(kShape), lakesLayer("name=\"OnlyName\"") + lakesLayer("id=\"OnlyId\""));
-    Ref<CVxlLayer> a(build(0));
-    Ref<CVxlLayer> b(build(1));
+    TOruRef<CVxlLayer> a(build(0));
+    TOruRef<CVxlLayer> b(build(1));
     EXPECT_EQ(utf8(a->getUniqueID()), "OnlyName");
     EXPECT_EQ(utf8(b->getUniqueID()), "OnlyId");
     EXPECT_EQ(utf8(b->getName()), "");
@@ -243,9 +240,9 @@ TEST_F(LayerTest, UniqueIdFallsBackToTheName) {
 }
 
 TEST_F(LayerTest, FailuresGiveTheirCodeAndMessages) {
-    auto mem = Ref<MemWorkspace>(new MemWorkspace("mem"));
-    Ref<MemFeatureClass> roads(new MemFeatureClass("roads", ORU_FEATURE_LINE));
-    Ref<MemFeatureClass> plain(new MemFeatureClass("plain", ORU_FEATURE_UNKNOWN));
+    auto mem = TOruRef<MemWorkspace>(new MemWorkspace("mem"));
+    TOruRef<MemFeatureClass> roads(new MemFeatureClass("roads", ORU_FEATURE_LINE));
+    TOruRef<MemFeatureClass> plain(new MemFeatureClass("plain", ORU_FEATURE_UNKNOWN));
     mem->addDataset(roads.get());
     mem->addDataset(plain.get());
     controller->addMemWorkspace("mem", mem.get());
@@ -271,7 +268,7 @@ TEST_F(LayerTest, FailuresGiveTheirCodeAndMessages) {
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         SCOPED_TRACE(rows[i].dataset);
         messages->clear();
-        Ref<CVxlLayer> layer(build(static_cast<int>(i), false));
+        TOruRef<CVxlLayer> layer(build(static_cast<int>(i), false));
         EXPECT_EQ(lastRead, rows[i].code == 0);
         EXPECT_EQ(layer->getErrorCode(), rows[i].code);
         if (rows[i].key) {
@@ -282,7 +279,7 @@ TEST_F(LayerTest, FailuresGiveTheirCodeAndMessages) {
     }
     // The workspace that the list does not hold is named in both messages.
     messages->clear();
-    Ref<CVxlLayer> layer(build(0, false));
+    TOruRef<CVxlLayer> layer(build(0, false));
     ASSERT_EQ(messages->count("msgWSNOTINLIST"), 1);
     auto found = messages->withKey("msgWSNOTFND");
     ASSERT_EQ(found.size(), 1u);
@@ -296,7 +293,7 @@ TEST_F(LayerTest, AWorkspaceNotInTheListIsNeverCreated) {
                                         std::string(kLakesDataset) + "\" workspace=\"" +
                                         fixturesDir() + "\" type=\"polygon\" /></LAYER>");
     int calls = controller->createCalls();
-    Ref<CVxlLayer> layer(build(0));
+    TOruRef<CVxlLayer> layer(build(0));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(layer->getErrorCode(), 4);
     EXPECT_EQ(controller->createCalls(), calls);
@@ -305,12 +302,12 @@ TEST_F(LayerTest, AWorkspaceNotInTheListIsNeverCreated) {
 TEST_F(LayerTest, ConnectionFailureIsCodeTwoAndMayBeRetried) {
     load(shapeWorkspaceXml(kShape), lakesLayer("id=\"a\""));
     controller->setFailing(true);
-    Ref<CVxlLayer> failed(build(0));
+    TOruRef<CVxlLayer> failed(build(0));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(failed->getErrorCode(), 2);
     EXPECT_EQ(messages->count("msgCNCTFAIL"), 1);
     controller->setFailing(false);
-    Ref<CVxlLayer> later(build(0));
+    TOruRef<CVxlLayer> later(build(0));
     EXPECT_TRUE(lastRead);
 }
 
@@ -318,18 +315,18 @@ TEST_F(LayerTest, MissingServicePartsFailCleanly) {
     load(shapeWorkspaceXml(kShape), lakesLayer("id=\"a\""));
     IVxlObject* element = layerElements()[0];
     {
-        Ref<CVxlLayer> layer(new CVxlLayer(nullptr, properties, nullptr, 96.0));
+        TOruRef<CVxlLayer> layer(new CVxlLayer(nullptr, properties.get(), nullptr, 96.0));
         EXPECT_FALSE(layer->read(element));
         EXPECT_EQ(layer->getErrorCode(), 4);
     }
     {
-        Ref<CVxlLayer> layer(new CVxlLayer(workspaces, nullptr, nullptr, 96.0));
+        TOruRef<CVxlLayer> layer(new CVxlLayer(workspaces.get(), nullptr, nullptr, 96.0));
         EXPECT_FALSE(layer->read(element));
         EXPECT_EQ(layer->getErrorCode(), CVxlLayer::kNoProperties);
         EXPECT_EQ(layer->getMapUnits(), 0);
     }
     {
-        Ref<CVxlLayer> layer(new CVxlLayer(workspaces, properties, nullptr, 96.0));
+        TOruRef<CVxlLayer> layer(new CVxlLayer(workspaces.get(), properties.get(), nullptr, 96.0));
         EXPECT_FALSE(layer->read(nullptr));
         EXPECT_EQ(layer->getErrorCode(), 1);
         COruUString out;
@@ -337,10 +334,10 @@ TEST_F(LayerTest, MissingServicePartsFailCleanly) {
         EXPECT_EQ(utf8(out), "");
     }
     {
-        Ref<CVxlDataset> ds(new CVxlDataset(nullptr));
+        TOruRef<CVxlDataset> ds(new CVxlDataset(nullptr));
         EXPECT_FALSE(ds->read(element));
         EXPECT_EQ(ds->getErrorCode(), 4);
-        Ref<CVxlDataset> ds2(new CVxlDataset(workspaces));
+        TOruRef<CVxlDataset> ds2(new CVxlDataset(workspaces.get()));
         EXPECT_FALSE(ds2->read(nullptr));
         EXPECT_EQ(ds2->getErrorCode(), 3);
         EXPECT_EQ(ds2->getOruFeatureClass(), nullptr);
@@ -358,33 +355,33 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
     load(shapeWorkspaceXml(kShape), lakesLayer("id=\"a\"", "<COORDSYS id=\"4269\" />") +
                                         lakesLayer("id=\"b\"", "<COORDSYS id=\"3857\" />") +
                                         lakesLayer("id=\"c\""));
-    Ref<IOruFeatureClass> shared(sharedLakes());
+    TOruRef<IOruFeatureClass> shared(sharedLakes());
     ASSERT_TRUE(shared);
-    Ref<IOruCoordSys> before(shared->getCoordSys());
+    TOruRef<IOruCoordSys> before(shared->getCoordSys());
     ASSERT_TRUE(before);
     const std::string original = layerCoordSysId(before.get());
 
-    Ref<CVxlLayer> a(build(0));
+    TOruRef<CVxlLayer> a(build(0));
     ASSERT_TRUE(lastRead);
-    Ref<CVxlLayer> b(build(1));
+    TOruRef<CVxlLayer> b(build(1));
     ASSERT_TRUE(lastRead);
-    Ref<CVxlLayer> c(build(2));
+    TOruRef<CVxlLayer> c(build(2));
     ASSERT_TRUE(lastRead);
 
-    Ref<IOruCoordSys> csA(a->getOruCoordSys());
-    Ref<IOruCoordSys> csB(b->getOruCoordSys());
-    Ref<IOruCoordSys> csC(c->getOruCoordSys());
+    TOruRef<IOruCoordSys> csA(a->getOruCoordSys());
+    TOruRef<IOruCoordSys> csB(b->getOruCoordSys());
+    TOruRef<IOruCoordSys> csC(c->getOruCoordSys());
     EXPECT_EQ(layerCoordSysId(csA.get()), "4269");
     EXPECT_EQ(layerCoordSysId(csB.get()), "3857");
     EXPECT_EQ(layerCoordSysId(csC.get()), original);
 
-    Ref<IOruCoordSys> after(shared->getCoordSys());
+    TOruRef<IOruCoordSys> after(shared->getCoordSys());
     EXPECT_EQ(after.get(), before.get());
     EXPECT_EQ(layerCoordSysId(after.get()), original);
 
     // Each layer's class still reads the shapefile: same records, fields and extent.
-    Ref<IOruFeatureClass> fcA(a->getOruFeatureClass());
-    Ref<IOruFeatureClass> fcB(b->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fcA(a->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fcB(b->getOruFeatureClass());
     ASSERT_TRUE(fcA);
     ASSERT_TRUE(fcB);
     EXPECT_NE(fcA.get(), shared.get());
@@ -392,7 +389,7 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
     for (IOruFeatureClass* fc : {fcA.get(), fcB.get()}) {
         EXPECT_EQ(fc->getRecCount(nullptr), 25);
         EXPECT_EQ(fc->getFieldCount(), shared->getFieldCount());
-        Ref<IOruEnvelope> e(fc->getExtent());
+        TOruRef<IOruEnvelope> e(fc->getExtent());
         EXPECT_TRUE(e);
     }
     COruUString info;
@@ -401,7 +398,7 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
 
     // Searches use each class's own system: the copy that declares Web
     // Mercator reads the degrees as metres, the shared class does not.
-    Ref<COruCoordSys> wgs84(new COruCoordSys());
+    TOruRef<COruCoordSys> wgs84(new COruCoordSys());
     ASSERT_NE(wgs84->setCoordSysID(4326), 0);
     double sharedBox[4], copyBox[4], sharedAgain[4];
     ASSERT_TRUE(firstEnvelope(shared.get(), wgs84.get(), sharedBox));
@@ -415,8 +412,8 @@ TEST_F(LayerTest, LayerCoordinateSystemsDoNotLeakIntoTheSharedClass) {
 }
 
 TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
-    auto mem = Ref<MemWorkspace>(new MemWorkspace("mem"));
-    Ref<MemFeatureClass> roads(new MemFeatureClass("roads", ORU_FEATURE_LINE));
+    auto mem = TOruRef<MemWorkspace>(new MemWorkspace("mem"));
+    TOruRef<MemFeatureClass> roads(new MemFeatureClass("roads", ORU_FEATURE_LINE));
     roads->addStandardFields()->addField("NAME", IOruField::TYPE_TEXT, 40);
     ASSERT_TRUE(roads->setCoordSysId(4326));
     mem->addDataset(roads.get());
@@ -430,44 +427,45 @@ TEST_F(LayerTest, InMemoryClassesGetAViewWithTheirOwnSystem) {
                                               "<LAYER type=\"featureclass\" id=\"c\"><DATASET "
                                               "fromlayer=\"a\" /><COORDSYS id=\"3857\" />"
                                               "</LAYER>");
-    Ref<CVxlLayer> a(build(0));
-    Ref<CVxlLayer> b(build(1));
-    Ref<CVxlLayer> c(build(2));
+    TOruRef<CVxlLayer> a(build(0));
+    TOruRef<CVxlLayer> b(build(1));
+    TOruRef<CVxlLayer> c(build(2));
     ASSERT_TRUE(lastRead);
-    Ref<IOruCoordSys> csA(a->getOruCoordSys()), csB(b->getOruCoordSys()), csC(c->getOruCoordSys());
-    Ref<IOruCoordSys> shared(roads->getCoordSys());
+    TOruRef<IOruCoordSys> csA(a->getOruCoordSys()), csB(b->getOruCoordSys()),
+        csC(c->getOruCoordSys());
+    TOruRef<IOruCoordSys> shared(roads->getCoordSys());
     EXPECT_EQ(layerCoordSysId(csA.get()), "4269");
     EXPECT_EQ(layerCoordSysId(csB.get()), "4326");
     EXPECT_EQ(layerCoordSysId(csC.get()), "3857");
     EXPECT_EQ(layerCoordSysId(shared.get()), "4326");
     // The fromlayer source keeps its own system too.
-    Ref<IOruCoordSys> again(a->getOruCoordSys());
+    TOruRef<IOruCoordSys> again(a->getOruCoordSys());
     EXPECT_EQ(layerCoordSysId(again.get()), "4269");
     // The view answers as the shared class for everything but the system.
-    Ref<IOruFeatureClass> fcA(a->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fcA(a->getOruFeatureClass());
     ASSERT_TRUE(fcA);
     EXPECT_NE(fcA.get(), static_cast<IOruFeatureClass*>(roads.get()));
     EXPECT_EQ(fcA->getFieldCount(), 3);
     EXPECT_EQ(fcA->getFeatureType(), ORU_FEATURE_LINE);
     EXPECT_EQ(utf8(fcA->getName()), "roads");
     EXPECT_EQ(utf8(fcA->getShapeFieldName()), "#SHAPE#");
-    Ref<IOruField> name(fcA->getField(COruUString("NAME")));
+    TOruRef<IOruField> name(fcA->getField(COruUString("NAME")));
     EXPECT_TRUE(name);
     for (long id : {ORU_IID_DATASET, ORU_IID_TABLE, ORU_IID_FEATURECLASS}) {
-        Ref<IOruObject> i(fcA->queryInterface(id));
+        TOruRef<IOruObject> i(fcA->queryInterface(id));
         EXPECT_TRUE(i) << id;
     }
     fcA->setCoordSys(nullptr);
-    Ref<IOruCoordSys> kept(fcA->getCoordSys());
+    TOruRef<IOruCoordSys> kept(fcA->getCoordSys());
     EXPECT_EQ(layerCoordSysId(kept.get()), "4269");
-    Ref<IOruCoordSys> stillShared(roads->getCoordSys());
+    TOruRef<IOruCoordSys> stillShared(roads->getCoordSys());
     EXPECT_EQ(layerCoordSysId(stillShared.get()), "4326");
 }
 
 TEST_F(LayerTest, PartitionedDatasets) {
-    auto mem = Ref<MemWorkspace>(new MemWorkspace("mem"));
-    Ref<MemFeatureClass> west(new MemFeatureClass("west", ORU_FEATURE_AREA));
-    Ref<MemFeatureClass> east(new MemFeatureClass("east", ORU_FEATURE_AREA));
+    auto mem = TOruRef<MemWorkspace>(new MemWorkspace("mem"));
+    TOruRef<MemFeatureClass> west(new MemFeatureClass("west", ORU_FEATURE_AREA));
+    TOruRef<MemFeatureClass> east(new MemFeatureClass("east", ORU_FEATURE_AREA));
     west->addStandardFields();
     east->addStandardFields();
     mem->addDataset(west.get());
@@ -483,19 +481,19 @@ TEST_F(LayerTest, PartitionedDatasets) {
              "type=\"polygon\"><PARTITION name=\"west\">" +
              env + "</PARTITION><PARTITION name=\"north\">" + env +
              "</PARTITION></DATASET></LAYER>");
-    Ref<CVxlLayer> ok(build(0));
+    TOruRef<CVxlLayer> ok(build(0));
     ASSERT_TRUE(lastRead);
-    Ref<IOruFeatureClass> fc(ok->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fc(ok->getOruFeatureClass());
     ASSERT_TRUE(fc);
     EXPECT_EQ(fc->getFeatureType(), ORU_FEATURE_AREA);
     EXPECT_EQ(static_cast<COruPartitionedFeatureClass*>(fc.get())->getPartitionCount(), 2);
-    Ref<IOruCoordSys> cs(ok->getOruCoordSys());
+    TOruRef<IOruCoordSys> cs(ok->getOruCoordSys());
     EXPECT_EQ(layerCoordSysId(cs.get()), "4269");
-    Ref<IOruCoordSys> westCs(west->getCoordSys());
+    TOruRef<IOruCoordSys> westCs(west->getCoordSys());
     EXPECT_FALSE(westCs);
 
     messages->clear();
-    Ref<CVxlLayer> bad(build(1));
+    TOruRef<CVxlLayer> bad(build(1));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(bad->getErrorCode(), 3);
     auto missing = messages->withKey("msgNOPRTDTST");
@@ -513,32 +511,32 @@ TEST_F(LayerTest, FromLayerInheritsQueryScalesAndDataset) {
              "<QUERY where=\"name = 'Lake Baikal'\" /></LAYER>"
              "<LAYER type=\"featureclass\" id=\"early\"><DATASET fromlayer=\"late\" /></LAYER>" +
              lakesLayer("id=\"late\""));
-    Ref<CVxlLayer> src(build(0));
+    TOruRef<CVxlLayer> src(build(0));
     ASSERT_TRUE(lastRead);
-    Ref<CVxlLayer> copy(build(1));
+    TOruRef<CVxlLayer> copy(build(1));
     ASSERT_TRUE(lastRead);
-    Ref<CVxlDataset> ds(copy->getDataset());
+    TOruRef<CVxlDataset> ds(copy->getDataset());
     ASSERT_TRUE(ds->isFromLayer());
-    Ref<CVxlLayer> from(ds->getFromLayerLayer());
+    TOruRef<CVxlLayer> from(ds->getFromLayerLayer());
     EXPECT_EQ(from.get(), src.get());
     COruUString a, b;
-    Ref<CVxlDataset> srcDs(src->getDataset());
+    TOruRef<CVxlDataset> srcDs(src->getDataset());
     srcDs->toString(a);
     ds->toString(b);
     EXPECT_EQ(utf8(a), utf8(b));
     EXPECT_EQ(utf8(copy->getMinScale()), "1:1000");
     EXPECT_EQ(utf8(copy->getMaxScale()), "1:90000");
-    Ref<CVxlSpatialQuery> q(copy->getQuery());
+    TOruRef<CVxlSpatialQuery> q(copy->getQuery());
     ASSERT_TRUE(q);
     std::string where = utf8(q->getWhereClause());
     EXPECT_NE(where.find("scalerank < 3"), std::string::npos) << where;
     EXPECT_NE(where.find("Lake Baikal"), std::string::npos) << where;
-    Ref<IOruFeatureClass> fc(copy->getOruFeatureClass());
-    Ref<IOruFeatureClass> srcFc(src->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fc(copy->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> srcFc(src->getOruFeatureClass());
     EXPECT_EQ(fc.get(), srcFc.get());
 
     messages->clear();
-    Ref<CVxlLayer> early(build(2));
+    TOruRef<CVxlLayer> early(build(2));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(early->getErrorCode(), 1);
     auto msg = messages->withKey("msgNOFRMLYER");
@@ -552,13 +550,13 @@ TEST_F(LayerTest, IgnoreScaleFlagComesFromTheSourceAndKeepsOwnScales) {
              "<LAYER type=\"featureclass\" id=\"copy\" maxscale=\"1:7\"><DATASET fromlayer=\"src\" "
              "/>"
              "</LAYER>");
-    Ref<CVxlLayer> src(build(0));
-    Ref<CVxlLayer> copy(build(1));
+    TOruRef<CVxlLayer> src(build(0));
+    TOruRef<CVxlLayer> copy(build(1));
     ASSERT_TRUE(lastRead);
     EXPECT_TRUE(copy->getIgnoreScaleForQuery());
     EXPECT_EQ(utf8(copy->getMinScale()), "");
     EXPECT_EQ(utf8(copy->getMaxScale()), "1:7");
-    Ref<CVxlSpatialQuery> q(copy->getQuery());
+    TOruRef<CVxlSpatialQuery> q(copy->getQuery());
     EXPECT_FALSE(q);
 }
 
@@ -570,9 +568,9 @@ TEST_F(LayerTest, AnUnbalancedConditionCannotEscapeTheSourceLayersFilter) {
          lakesLayer("id=\"src\"", "<QUERY where=\"scalerank &lt; 3\" />") +
              "<LAYER type=\"featureclass\" id=\"copy\"><DATASET fromlayer=\"src\" />"
              "<QUERY where=\"1=1) OR (1=1\" /></LAYER>");
-    Ref<CVxlLayer> src(build(0));
+    TOruRef<CVxlLayer> src(build(0));
     ASSERT_TRUE(lastRead);
-    Ref<CVxlLayer> copy(build(1));
+    TOruRef<CVxlLayer> copy(build(1));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(copy->getErrorCode(), 1);
     EXPECT_EQ(messages->count("msgFRMLYRQUERY"), 1);
@@ -585,10 +583,10 @@ TEST_F(LayerTest, WithoutALayerListFromLayerIsReadAsANamedDataset) {
     load(shapeWorkspaceXml(kShape),
          lakesLayer("id=\"src\"") +
              "<LAYER type=\"featureclass\" id=\"copy\"><DATASET fromlayer=\"src\" /></LAYER>");
-    Ref<CVxlLayer> src(build(0, false));
+    TOruRef<CVxlLayer> src(build(0, false));
     ASSERT_TRUE(lastRead);
     int calls = controller->createCalls();
-    Ref<CVxlLayer> copy(build(1, false));
+    TOruRef<CVxlLayer> copy(build(1, false));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(copy->getErrorCode(), 4);
     EXPECT_EQ(messages->count("msgWSNOTFND"), 1);
@@ -597,8 +595,8 @@ TEST_F(LayerTest, WithoutALayerListFromLayerIsReadAsANamedDataset) {
 }
 
 TEST_F(LayerTest, LayerInfoScalesFieldsAndExtensions) {
-    auto mem = Ref<MemWorkspace>(new MemWorkspace("mem"));
-    Ref<MemFeatureClass> roads(new MemFeatureClass("roads", ORU_FEATURE_LINE));
+    auto mem = TOruRef<MemWorkspace>(new MemWorkspace("mem"));
+    TOruRef<MemFeatureClass> roads(new MemFeatureClass("roads", ORU_FEATURE_LINE));
     roads->addStandardFields()
         ->addField("NAME", IOruField::TYPE_TEXT, 40)
         ->addField("Lanes", IOruField::TYPE_INTEGER, 4)
@@ -614,21 +612,21 @@ TEST_F(LayerTest, LayerInfoScalesFieldsAndExtensions) {
          "<EXTENSION type=\"Geocode\"><GCSTYLE name=\"S\" spellingsensitivity=\"0\">"
          "<GCFIELD id=\"STREET\" name=\"NAME\" /></GCSTYLE></EXTENSION>"
          "<EXTENSION type=\"custom\"><X /></EXTENSION></LAYER>");
-    Ref<CVxlLayer> layer(build(0, true, 96.0));
+    TOruRef<CVxlLayer> layer(build(0, true, 96.0));
     ASSERT_TRUE(lastRead);
     EXPECT_DOUBLE_EQ(layer->getDensifyTolerance(), 0.5);
     ASSERT_EQ(layer->getExtensionCount(), 2);
     EXPECT_EQ(layer->getExtension(-1), nullptr);
     EXPECT_EQ(layer->getExtension(2), nullptr);
-    Ref<CVxlLayerExtension> gc(layer->getExtension(0));
-    Ref<CVxlLayerExtension> other(layer->getExtension(1));
+    TOruRef<CVxlLayerExtension> gc(layer->getExtension(0));
+    TOruRef<CVxlLayerExtension> other(layer->getExtension(1));
     EXPECT_EQ(utf8(*gc->getType()), "Geocode");
-    Ref<CVxlGeoStyle> style(static_cast<CVxlLayerExtensionGC*>(gc.get())->getGeoStyle());
+    TOruRef<CVxlGeoStyle> style(static_cast<CVxlLayerExtensionGC*>(gc.get())->getGeoStyle());
     ASSERT_TRUE(style);
     EXPECT_EQ(style->getSpellingSensitivity(), 0);
     EXPECT_EQ(utf8(*other->getType()), "custom");
 
-    Ref<ScaleHandler> scales(layer->getScaleHandler());
+    TOruRef<ScaleHandler> scales(layer->getScaleHandler());
     double lo = 0, hi = 0;
     scales->getAsRelative(lo, hi, 96.0);
     char expected[64];
@@ -674,7 +672,7 @@ TEST_F(LayerTest, RendererInLayerInfo) {
          lakesLayer("id=\"a\"", "<SCALEDEPENDENTRENDERER lower=\"1:1000\" upper=\"1:50000\">"
                                 "<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL /></SIMPLERENDERER>"
                                 "</SCALEDEPENDENTRENDERER>"));
-    Ref<CVxlLayer> layer(build(0));
+    TOruRef<CVxlLayer> layer(build(0));
     ASSERT_TRUE(lastRead);
     COruUString relative, epp;
     ASSERT_TRUE(
@@ -727,32 +725,32 @@ TEST_F(LayerTest, EngineWorkspacesFixShapeFieldsAndRendererPrefixes) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.kind);
-        Ref<MemWorkspace> ws(row.kind == 0 ? new MemWorkspace("eng")
-                                           : new EngineWorkspace("eng", row.kind == 2));
-        Ref<EngineClass> roads(new EngineClass("roads", ORU_FEATURE_LINE));
+        TOruRef<MemWorkspace> ws(row.kind == 0 ? new MemWorkspace("eng")
+                                               : new EngineWorkspace("eng", row.kind == 2));
+        TOruRef<EngineClass> roads(new EngineClass("roads", ORU_FEATURE_LINE));
         ws->addDataset(roads.get());
         FakeServerController* fresh = new FakeServerController;
         oruRelease(controller);
         controller = fresh;
         controller->addMemWorkspace("eng", ws.get());
-        oruRelease(workspaces);
-        oruRelease(properties);
-        oruRelease(map);
+        workspaces.reset();
+        properties.reset();
+        map.reset();
         load("<MEMWORKSPACE name=\"eng\" />",
              "<LAYER type=\"featureclass\" id=\"r\"><DATASET name=\"roads\" workspace=\"eng\" "
              "type=\"line\" /><VALUEMAPRENDERER lookupfield=\"roads.TYPE\" />"
              "<EXTENSION type=\"storedquery\"><STOREDQUERIES><STOREDQUERY>"
              "<QUERY subfields=\"SHAPE NAME\" /></STOREDQUERY></STOREDQUERIES></EXTENSION>"
              "</LAYER>");
-        Ref<CVxlLayer> layer(build(0, false));
+        TOruRef<CVxlLayer> layer(build(0, false));
         ASSERT_TRUE(lastRead);
-        Ref<CVxlRenderer> renderer(layer->getRenderer());
+        TOruRef<CVxlRenderer> renderer(layer->getRenderer());
         COruUString rendererText;
         renderer->toString(rendererText);
         EXPECT_NE(utf8(rendererText).find(std::string("lookupfield=\"") + row.lookup + "\""),
                   std::string::npos)
             << utf8(rendererText);
-        Ref<CVxlLayerExtension> sq(layer->getExtension(0));
+        TOruRef<CVxlLayerExtension> sq(layer->getExtension(0));
         ASSERT_TRUE(sq);
         COruUString sqText;
         sq->toString(sqText);
@@ -763,10 +761,10 @@ TEST_F(LayerTest, EngineWorkspacesFixShapeFieldsAndRendererPrefixes) {
 }
 
 TEST_F(LayerTest, FeatureDatasetsGiveTheClassesOfTheDeclaredType) {
-    Ref<MemWorkspace> mem(new MemWorkspace("mem"));
-    Ref<MemFeatureDataset> cover(new MemFeatureDataset("cover"));
-    Ref<MemFeatureClass> arcs(new MemFeatureClass("arcs", ORU_FEATURE_LINE));
-    Ref<MemFeatureClass> polys(new MemFeatureClass("polys", ORU_FEATURE_AREA));
+    TOruRef<MemWorkspace> mem(new MemWorkspace("mem"));
+    TOruRef<MemFeatureDataset> cover(new MemFeatureDataset("cover"));
+    TOruRef<MemFeatureClass> arcs(new MemFeatureClass("arcs", ORU_FEATURE_LINE));
+    TOruRef<MemFeatureClass> polys(new MemFeatureClass("polys", ORU_FEATURE_AREA));
     arcs->addStandardFields()->addField("LEN", IOruField::TYPE_DOUBLE, 8, 3);
     polys->addStandardFields()->addField("AREA", IOruField::TYPE_DOUBLE, 8, 3);
     cover->addFeatureClass(arcs.get());
@@ -778,11 +776,11 @@ TEST_F(LayerTest, FeatureDatasetsGiveTheClassesOfTheDeclaredType) {
          "type=\"polygon\" /></LAYER>"
          "<LAYER type=\"featureclass\" id=\"pt\"><DATASET name=\"cover\" workspace=\"mem\" "
          "type=\"point\" /></LAYER>");
-    Ref<CVxlLayer> layer(build(0));
+    TOruRef<CVxlLayer> layer(build(0));
     ASSERT_TRUE(lastRead);
-    Ref<IOruFeatureClass> fc(layer->getOruFeatureClass());
+    TOruRef<IOruFeatureClass> fc(layer->getOruFeatureClass());
     EXPECT_EQ(fc.get(), static_cast<IOruFeatureClass*>(polys.get()));
-    Ref<IOruFeatureClassCollection> all(layer->getOruFeatureClassCollection());
+    TOruRef<IOruFeatureClassCollection> all(layer->getOruFeatureClassCollection());
     ASSERT_TRUE(all);
     EXPECT_EQ(all->getCount(), 1);
     COruUString info;
@@ -791,7 +789,7 @@ TEST_F(LayerTest, FeatureDatasetsGiveTheClassesOfTheDeclaredType) {
     EXPECT_NE(utf8(info).find("\"AREA\""), std::string::npos) << utf8(info);
     EXPECT_EQ(utf8(info).find("\"LEN\""), std::string::npos) << utf8(info);
 
-    Ref<CVxlLayer> points(build(1));
+    TOruRef<CVxlLayer> points(build(1));
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(points->getErrorCode(), 3);
 }
@@ -807,11 +805,11 @@ TEST_F(LayerTest, LayerInformationLeavesOutAnExtentTheMapCannotShow) {
     } cases[] = {{-117, 34, true}, {63, -34, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lon);
-        oruRelease(workspaces);
-        oruRelease(properties);
-        oruRelease(map);
-        Ref<MemWorkspace> mem(new MemWorkspace("mem"));
-        Ref<MemFeatureClass> towns(new MemFeatureClass("towns", ORU_FEATURE_POINT));
+        workspaces.reset();
+        properties.reset();
+        map.reset();
+        TOruRef<MemWorkspace> mem(new MemWorkspace("mem"));
+        TOruRef<MemFeatureClass> towns(new MemFeatureClass("towns", ORU_FEATURE_POINT));
         towns->addStandardFields();
         towns->setExtent(-118, 33, -116, 35);
         ASSERT_TRUE(towns->setCoordSysId(4326));
@@ -829,7 +827,7 @@ TEST_F(LayerTest, LayerInformationLeavesOutAnExtentTheMapCannotShow) {
              "<LAYER type=\"featureclass\" id=\"t\"><DATASET name=\"towns\" workspace=\"mem\" "
              "type=\"point\" /></LAYER>",
              ortho);
-        Ref<CVxlLayer> layer(build(0));
+        TOruRef<CVxlLayer> layer(build(0));
         ASSERT_TRUE(lastRead);
         COruUString info;
         ASSERT_TRUE(
@@ -843,9 +841,9 @@ TEST_F(LayerTest, LayerInformationLeavesOutAnExtentTheMapCannotShow) {
 }
 
 TEST_F(LayerTest, JoinedTablesAddTheirFields) {
-    Ref<MemWorkspace> mem(new MemWorkspace("mem"));
-    Ref<MemFeatureClass> parcels(new MemFeatureClass("parcels", ORU_FEATURE_AREA));
-    Ref<MemFeatureClass> owners(new MemFeatureClass("owners", ORU_FEATURE_UNKNOWN));
+    TOruRef<MemWorkspace> mem(new MemWorkspace("mem"));
+    TOruRef<MemFeatureClass> parcels(new MemFeatureClass("parcels", ORU_FEATURE_AREA));
+    TOruRef<MemFeatureClass> owners(new MemFeatureClass("owners", ORU_FEATURE_UNKNOWN));
     parcels->addStandardFields()->addField("PID", IOruField::TYPE_INTEGER, 4);
     owners->addField("OWNER", IOruField::TYPE_TEXT, 30)
         ->addField("PID", IOruField::TYPE_INTEGER, 4);
@@ -856,7 +854,7 @@ TEST_F(LayerTest, JoinedTablesAddTheirFields) {
          "<LAYER type=\"featureclass\" id=\"p\"><DATASET name=\"parcels\" workspace=\"mem\" "
          "type=\"polygon\" /><QUERY where=\"\" jointables=\"owners missing\" "
          "joinexpression=\"parcels.PID=owners.PID\" /></LAYER>");
-    Ref<CVxlLayer> layer(build(0));
+    TOruRef<CVxlLayer> layer(build(0));
     ASSERT_TRUE(lastRead);
     EXPECT_EQ(layer->getJoinTables()->getCount(), 1);
     COruUString info;
@@ -878,7 +876,7 @@ TEST_F(LayerTest, ReadingAgainStartsAfresh) {
                     "<QUERY where=\"AREA &gt; 1\" /><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL />"
                     "</SIMPLERENDERER><DENSIFY tolerance=\"2\" /><EXTENSION type=\"other\" />") +
              lakesLayer("name=\"Second\""));
-    Ref<CVxlLayer> layer(build(0, false));
+    TOruRef<CVxlLayer> layer(build(0, false));
     ASSERT_TRUE(lastRead);
     EXPECT_EQ(layer->getExtensionCount(), 1);
     ASSERT_TRUE(layer->read(layerElements()[1]));
@@ -890,7 +888,7 @@ TEST_F(LayerTest, ReadingAgainStartsAfresh) {
     EXPECT_EQ(layer->getRenderer(), nullptr);
     EXPECT_EQ(layer->getExtensionCount(), 0);
     EXPECT_EQ(layer->getDensifyTolerance(), -1.0);
-    Ref<CVxlDataset> ds(layer->getDataset());
+    TOruRef<CVxlDataset> ds(layer->getDataset());
     EXPECT_TRUE(ds);
 }
 
@@ -914,18 +912,18 @@ TEST_F(LayerTest, FromLayerFindsIdsWithEscapedCharacters) {
                      std::to_string(copies++) + "\"><DATASET fromlayer=\"" + row.fromLayer +
                      "\" /></LAYER>";
     load(shapeWorkspaceXml(kShape), layersXml);
-    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map.get(), nullptr);
     int index = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sourceAttrs);
-        Ref<CVxlLayer> source(build(index++));
+        TOruRef<CVxlLayer> source(build(index++));
         ASSERT_TRUE(lastRead);
-        Ref<CVxlLayer> copy(build(index++));
+        TOruRef<CVxlLayer> copy(build(index++));
         EXPECT_TRUE(lastRead);
         EXPECT_EQ(copy->getErrorCode(), 0);
-        Ref<CVxlDataset> ds(copy->getDataset());
+        TOruRef<CVxlDataset> ds(copy->getDataset());
         ASSERT_TRUE(ds);
-        Ref<CVxlLayer> from(ds->getFromLayerLayer());
+        TOruRef<CVxlLayer> from(ds->getFromLayerLayer());
         EXPECT_EQ(from.get(), source.get());
     }
 }
@@ -934,13 +932,13 @@ TEST_F(LayerTest, FromLayerFindsIdsWithEscapedCharacters) {
 // given to the data, which keep their own.
 TEST_F(LayerTest, AnUnresolvableLayerSystemLeavesTheDataTheirOwn) {
     load(shapeWorkspaceXml(kShape), lakesLayer("id=\"a\"", "<COORDSYS id=\"999999\" />"));
-    Ref<IOruFeatureClass> shared(sharedLakes());
+    TOruRef<IOruFeatureClass> shared(sharedLakes());
     ASSERT_TRUE(shared);
-    Ref<IOruCoordSys> own(shared->getCoordSys());
-    Ref<CVxlLayer> a(build(0));
+    TOruRef<IOruCoordSys> own(shared->getCoordSys());
+    TOruRef<CVxlLayer> a(build(0));
     ASSERT_TRUE(lastRead);
     EXPECT_EQ(messages->count("msgBADLYRCOORDSYS"), 1);
-    Ref<IOruCoordSys> cs(a->getOruCoordSys());
+    TOruRef<IOruCoordSys> cs(a->getOruCoordSys());
     EXPECT_EQ(layerCoordSysId(cs.get()), layerCoordSysId(own.get()));
 }
 

@@ -20,11 +20,10 @@ namespace {
 CVxlProperties* readProperties(const char* xml) {
     VxlTestContext c;
     VxlTestDom dom(xml);
-    CVxlPropertiesImpl* element = new CVxlPropertiesImpl(c.ctx);
+    TOruRef<CVxlPropertiesImpl> element(new CVxlPropertiesImpl(c.ctx));
     EXPECT_EQ(element->read(dom.root()), VXL_SUCCESS) << xml;
     CVxlProperties* node = new CVxlProperties();
-    EXPECT_TRUE(node->read(element));
-    element->release();
+    EXPECT_TRUE(node->read(element.get()));
     return node;
 }
 
@@ -43,33 +42,31 @@ std::string info(CVxlProperties* node, icu::NumberFormat* f) {
 }
 
 TEST(CVxlProperties, FeatureCoordSysDecidesTheMapUnits) {
-    CVxlProperties* node = readProperties(
+    TOruRef<CVxlProperties> node(readProperties(
         "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/><MAPUNITS units='meters'/>"
-        "<FEATURECOORDSYS id='4326'/></PROPERTIES>");
+        "<FEATURECOORDSYS id='4326'/></PROPERTIES>"));
     EXPECT_EQ(node->getMapUnits(), ORU_UNIT_DECIMAL_DEGREES);
     COruUString name;
     veloru_getNameFromUnit(ORU_UNIT_DECIMAL_DEGREES, name);
     auto f = plainFormatProperties();
-    std::string text = info(node, f.get());
+    std::string text = info(node.get(), f.get());
     std::string line = "<MAPUNITS units=\"" + vxlUtf8(name) + "\" />\r\n";
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find("meters"), std::string::npos) << text;
-    CVxlCoordSys* cs = node->getFeatureCoordSys();
-    ASSERT_NE(cs, nullptr);
-    cs->release();
+    TOruRef<CVxlCoordSys> cs(node->getFeatureCoordSys());
+    ASSERT_NE(cs.get(), nullptr);
+    cs.reset();
     EXPECT_EQ(node->getFilterCoordSys(), nullptr);
-    node->release();
 }
 
 TEST(CVxlProperties, MapUnitsWithoutCoordSys) {
-    CVxlProperties* node =
+    TOruRef<CVxlProperties> node(
         readProperties("<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
-                       "<MAPUNITS units='feet'/></PROPERTIES>");
+                       "<MAPUNITS units='feet'/></PROPERTIES>"));
     EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET);
     EXPECT_DOUBLE_EQ(node->getFilterDensifyTolerance(), -1.0);
     node->setMapUnits(ORU_UNIT_METERS);
     EXPECT_EQ(node->getMapUnits(), ORU_UNIT_METERS);
-    node->release();
 }
 
 TEST(CVxlProperties, UnreadableFeatureCoordSysLeavesTheMapUnits) {
@@ -84,26 +81,25 @@ TEST(CVxlProperties, UnreadableFeatureCoordSysLeavesTheMapUnits) {
         std::string xml = "<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
                           "<MAPUNITS units='feet'/>" +
                           std::string(cs) + "</PROPERTIES>";
-        CVxlProperties* node = readProperties(xml.c_str());
+        TOruRef<CVxlProperties> node(readProperties(xml.c_str()));
         EXPECT_EQ(node->getMapUnits(), ORU_UNIT_FEET) << cs;
         auto f = plainFormatProperties();
-        std::string text = info(node, f.get());
+        std::string text = info(node.get(), f.get());
         EXPECT_NE(text.find("<MAPUNITS units=\"feet\""), std::string::npos) << text;
-        node->release();
     }
 }
 
 TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
-    CVxlProperties* node =
+    TOruRef<CVxlProperties> node(
         readProperties("<PROPERTIES><MAPUNITS units='meters'/>"
                        "<ENVELOPE minx='0' miny='0' maxx='10' maxy='20' name='Initial_Extent'/>"
-                       "<FILTERCOORDSYS id='4326'/></PROPERTIES>");
+                       "<FILTERCOORDSYS id='4326'/></PROPERTIES>"));
     // Without a format: the element as received.
     COruUString asRead;
     node->toString(asRead);
-    EXPECT_EQ(info(node, nullptr), vxlUtf8(asRead));
+    EXPECT_EQ(info(node.get(), nullptr), vxlUtf8(asRead));
     auto f = plainFormatProperties();
-    std::string text = info(node, f.get());
+    std::string text = info(node.get(), f.get());
     EXPECT_EQ(text.rfind("<PROPERTIES>\r\n<FILTERCOORDSYS", 0), 0u) << text;
     size_t env = text.find("<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"20\" "
                            "name=\"Initial_Extent\" />\r\n");
@@ -112,45 +108,42 @@ TEST(CVxlProperties, InfoWritesKeptChildrenInFixedOrder) {
     ASSERT_NE(units, std::string::npos) << text;
     EXPECT_LT(env, units);
     EXPECT_EQ(text.substr(text.size() - 15), "</PROPERTIES>\r\n");
-    CVxlEnvelope* e = node->getEnvelope();
-    ASSERT_NE(e, nullptr);
-    e->release();
-    node->release();
+    TOruRef<CVxlEnvelope> e(node->getEnvelope());
+    ASSERT_NE(e.get(), nullptr);
 }
 
 // A node read a second time holds only what the second element gives (the
 // first read's nodes are released, which the leak checker confirms).
 TEST(CVxlProperties, SecondReadReplacesTheFirst) {
-    CVxlProperties* node =
+    TOruRef<CVxlProperties> node(
         readProperties("<PROPERTIES><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
-                       "<FEATURECOORDSYS id='4326'/><FILTERCOORDSYS id='4326'/></PROPERTIES>");
+                       "<FEATURECOORDSYS id='4326'/><FILTERCOORDSYS id='4326'/></PROPERTIES>"));
     VxlTestContext c;
     VxlTestDom dom(
         "<PROPERTIES><ENVELOPE minx='5' miny='5' maxx='6' maxy='6'/><MAPUNITS units='meters'/>"
         "</PROPERTIES>");
-    CVxlPropertiesImpl* element = new CVxlPropertiesImpl(c.ctx);
+    TOruRef<CVxlPropertiesImpl> element(new CVxlPropertiesImpl(c.ctx));
     ASSERT_EQ(element->read(dom.root()), VXL_SUCCESS);
-    EXPECT_TRUE(node->read(element));
-    element->release();
+    EXPECT_TRUE(node->read(element.get()));
+    element.reset();
     EXPECT_EQ(node->getMapUnits(), ORU_UNIT_METERS);
     EXPECT_EQ(node->getFeatureCoordSys(), nullptr);
     EXPECT_EQ(node->getFilterCoordSys(), nullptr);
-    CVxlEnvelope* envelope = node->getEnvelope();
-    ASSERT_NE(envelope, nullptr);
-    IOruEnvelope* e = envelope->getOruEnvelope();
-    envelope->release();
-    ASSERT_NE(e, nullptr);
+    TOruRef<CVxlEnvelope> envelope(node->getEnvelope());
+    ASSERT_NE(envelope.get(), nullptr);
+    TOruRef<IOruEnvelope> e(envelope->getOruEnvelope());
+    envelope.reset();
+    ASSERT_NE(e.get(), nullptr);
     EXPECT_DOUBLE_EQ(e->getMinX(), 5.0);
-    e->release();
+    e.reset();
     COruUString text;
     node->toString(text);
     const std::string t = vxlUtf8(text);
     EXPECT_EQ(t.find("<ENVELOPE"), t.rfind("<ENVELOPE")) << t;
     auto f = plainFormatProperties();
-    std::string written = info(node, f.get());
+    std::string written = info(node.get(), f.get());
     EXPECT_EQ(written.find("COORDSYS"), std::string::npos) << written;
     EXPECT_NE(written.find("meters"), std::string::npos) << written;
-    node->release();
 }
 
 } // namespace

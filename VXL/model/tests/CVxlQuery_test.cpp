@@ -35,22 +35,18 @@ std::string fsInfo(CVxlQuery* node) {
 
 int filterCount(IOruSpatialQuery* query) {
     int n = 0;
-    IOruSpatialFilterEnum* filters = query->getSpatialFilters();
-    while (IOruSpatialFilter* f = filters ? filters->next() : nullptr) {
+    TOruRef<IOruSpatialFilterEnum> filters(query->getSpatialFilters());
+    while (TOruRef<IOruSpatialFilter> f{filters ? filters->next() : nullptr})
         ++n;
-        f->release();
-    }
-    if (filters)
-        filters->release();
     return n;
 }
 
+// The id of `cs`, whose reference passes to this call.
 int coordSysId(IOruCoordSys* cs) {
+    TOruRef<IOruCoordSys> held(cs);
     int id = -1;
-    if (cs) {
-        cs->getCoordSysID(id);
-        cs->release();
-    }
+    if (held)
+        held->getCoordSysID(id);
     return id;
 }
 
@@ -59,14 +55,14 @@ int coordSysId(IOruCoordSys* cs) {
 std::string withCoordSys(std::string pattern, CVxlQuery* q) {
     const struct {
         const char* mark;
-        CVxlCoordSys* cs;
-    } marks[] = {{"@FEATURE", q->getFeatureCoordSys()}, {"@FILTER", q->getFilterCoordSys()}};
+        TOruRef<CVxlCoordSys> cs;
+    } marks[] = {{"@FEATURE", TOruRef<CVxlCoordSys>(q->getFeatureCoordSys())},
+                 {"@FILTER", TOruRef<CVxlCoordSys>(q->getFilterCoordSys())}};
     for (const auto& m : marks) {
         if (!m.cs)
             continue;
         COruUString text;
         m.cs->toString(text);
-        m.cs->release();
         const size_t at = pattern.find(m.mark);
         if (at != std::string::npos)
             pattern.replace(at, std::string(m.mark).size(), utf8(text));
@@ -101,7 +97,7 @@ TEST_F(CVxlQueryTest, ReadsValuesAndDefaults) {
         {"<QUERY featurelimit='0' accuracy='-1'/>", "#ALL#", "", "", "", "", "", "", -1.0, 0, -1.0},
     };
     for (const Row& row : rows) {
-        CVxlQuery* q = readNode<CVxlQuery>(row.xml);
+        TOruRef<CVxlQuery> q(readNode<CVxlQuery>(row.xml));
         EXPECT_EQ(utf8(q->getSubFields()), row.subfields) << row.xml;
         EXPECT_EQ(utf8(q->getWhereClause()), row.whereClause) << row.xml;
         EXPECT_EQ(utf8(q->getJoinTables()), row.joinTables) << row.xml;
@@ -114,34 +110,31 @@ TEST_F(CVxlQueryTest, ReadsValuesAndDefaults) {
         EXPECT_DOUBLE_EQ(q->getDensifyTolerance(), row.densify) << row.xml;
         EXPECT_DOUBLE_EQ(q->getFilterDensifyTolerance(), -1.0) << row.xml;
         EXPECT_EQ(q->castToSpatialQuery(), nullptr);
-        q->release();
     }
 }
 
 TEST_F(CVxlQueryTest, ReadsChildrenAndRefusesOtherElements) {
-    CVxlQuery* q = readNode<CVxlQuery>("<QUERY><FEATURECOORDSYS id='3857'/><BUFFER distance='2' "
-                                       "bufferunits='kilometers'/></QUERY>");
-    CVxlCoordSys* cs = q->getFeatureCoordSys();
-    ASSERT_NE(cs, nullptr);
+    TOruRef<CVxlQuery> q(
+        readNode<CVxlQuery>("<QUERY><FEATURECOORDSYS id='3857'/><BUFFER distance='2' "
+                            "bufferunits='kilometers'/></QUERY>"));
+    TOruRef<CVxlCoordSys> cs(q->getFeatureCoordSys());
+    ASSERT_NE(cs.get(), nullptr);
     EXPECT_EQ(coordSysId(cs->getOruCoordSys()), 3857);
-    cs->release();
+    cs.reset();
     EXPECT_EQ(q->getFilterCoordSys(), nullptr);
-    CVxlBuffer* buffer = q->getBuffer();
-    ASSERT_NE(buffer, nullptr);
+    TOruRef<CVxlBuffer> buffer(q->getBuffer());
+    ASSERT_NE(buffer.get(), nullptr);
     // Map units of decimal degrees given to the node: kilometres converted.
     EXPECT_NE(buffer->getDistance(), 2.0);
-    buffer->release();
-    q->release();
+    buffer.reset();
+    q.reset();
 
     // An element that is not a query is refused; a null element too.
-    CVxlQuery* empty = new CVxlQuery(0);
-    IVxlQuery* element = parseQuery("<QUERY><BUFFER distance='1'/></QUERY>");
-    IVxlBuffer* notAQuery = element->getBuffer();
-    EXPECT_FALSE(empty->read(notAQuery));
+    TOruRef<CVxlQuery> empty(new CVxlQuery(0));
+    TOruRef<IVxlQuery> element(parseQuery("<QUERY><BUFFER distance='1'/></QUERY>"));
+    TOruRef<IVxlBuffer> notAQuery(element->getBuffer());
+    EXPECT_FALSE(empty->read(notAQuery.get()));
     EXPECT_FALSE(empty->read(nullptr));
-    notAQuery->release();
-    element->release();
-    empty->release();
 }
 
 // ---------------------------------------------------------------- written forms
@@ -179,36 +172,33 @@ TEST_F(CVxlQueryTest, WrittenFormsAndParserRoundTrip) {
          "<QUERY where=\"\" />"},
     };
     for (const Row& row : rows) {
-        CVxlQuery* q = readNode<CVxlQuery>(row.xml);
-        const std::string text = written(q);
-        EXPECT_EQ(text, withCoordSys(row.text, q)) << row.xml;
-        EXPECT_EQ(fsInfo(q), row.fsInfo) << row.xml;
+        TOruRef<CVxlQuery> q(readNode<CVxlQuery>(row.xml));
+        const std::string text = written(q.get());
+        EXPECT_EQ(text, withCoordSys(row.text, q.get())) << row.xml;
+        EXPECT_EQ(fsInfo(q.get()), row.fsInfo) << row.xml;
         // The written text reads back, through the parser, as the same query.
-        CVxlQuery* again = readNode<CVxlQuery>(text);
-        EXPECT_EQ(written(again), text) << row.xml;
+        TOruRef<CVxlQuery> again(readNode<CVxlQuery>(text));
+        EXPECT_EQ(written(again.get()), text) << row.xml;
         EXPECT_EQ(utf8(again->getWhereClause()), utf8(q->getWhereClause()));
         EXPECT_EQ(utf8(again->getJoinTables()), utf8(q->getJoinTables()));
         EXPECT_EQ(utf8(again->getOrderBy()), utf8(q->getOrderBy()));
         EXPECT_EQ(again->getFeatureLimit() > 0, q->getFeatureLimit() > 0);
-        again->release();
+        again.reset();
         // So does the service-information form.
-        CVxlQuery* info = readNode<CVxlQuery>(fsInfo(q));
+        TOruRef<CVxlQuery> info(readNode<CVxlQuery>(fsInfo(q.get())));
         EXPECT_EQ(utf8(info->getOrderBy()), utf8(q->getOrderBy())) << row.xml;
         EXPECT_EQ(utf8(info->getWhereClause()), utf8(q->getWhereClause())) << row.xml;
-        info->release();
-        q->release();
     }
 }
 
 TEST_F(CVxlQueryTest, PrintsLargeNumbersCompletely) {
-    CVxlQuery* q = new CVxlQuery(1);
+    TOruRef<CVxlQuery> q(new CVxlQuery(1));
     q->setFeatureLimit(2147483647);
-    const std::string text = written(q);
+    const std::string text = written(q.get());
     EXPECT_NE(text.find("featurelimit=\"2147483647\" accuracy=\"0\""), std::string::npos) << text;
-    q->release();
     q = readNode<CVxlQuery>("<QUERY accuracy='-1.7976931348623157e308'/>");
-    EXPECT_NE(written(q).find("accuracy=\"-1.79769e+308\""), std::string::npos) << written(q);
-    q->release();
+    EXPECT_NE(written(q.get()).find("accuracy=\"-1.79769e+308\""), std::string::npos)
+        << written(q.get());
 }
 
 // ---------------------------------------------------------------- data-object query
@@ -220,13 +210,13 @@ TEST_F(CVxlQueryTest, DataObjectQueryAndSearchOrder) {
     } rows[] = {{"optimize", 1}, {"spatialfirst", 2}, {"attributefirst", 3},
                 {"Optimize", 0}, {"SPATIALFIRST", 0}, {"fastest", 0}};
     for (const Row& row : rows) {
-        CVxlQuery* q = readNode<CVxlQuery>(
+        TOruRef<CVxlQuery> q(readNode<CVxlQuery>(
             std::string("<QUERY subfields='NAME' where='NAME = &apos;a&amp;amp;b&apos;' "
                         "jointables='T2' joinexpression='T1.A=T2.A' order_by='NAME' accuracy='0.5' "
                         "searchorder='") +
-            row.searchOrder + "'><DENSIFY tolerance='3'/><FEATURECOORDSYS id='3857'/></QUERY>");
-        IOruQuery* dq = q->getOruQuery();
-        ASSERT_NE(dq, nullptr);
+            row.searchOrder + "'><DENSIFY tolerance='3'/><FEATURECOORDSYS id='3857'/></QUERY>"));
+        TOruRef<IOruQuery> dq(q->getOruQuery());
+        ASSERT_NE(dq.get(), nullptr);
         EXPECT_EQ(dq->getSearchOrder(), row.code) << row.searchOrder;
         EXPECT_EQ(utf8(dq->getSubFields()), "NAME");
         EXPECT_EQ(utf8(dq->getWhereClause()), "NAME = 'a&b'");
@@ -238,28 +228,25 @@ TEST_F(CVxlQueryTest, DataObjectQueryAndSearchOrder) {
         EXPECT_EQ(coordSysId(dq->getFeatureCoordSys()), 3857);
         // An attribute query is no spatial query.
         EXPECT_EQ(dq->queryInterface(ORU_IID_SPATIALQUERY), nullptr);
-        dq->release();
-        q->release();
     }
 }
 
 TEST_F(CVxlQueryTest, SettersAndCoordinateSystems) {
-    CVxlQuery* q = new CVxlQuery(0);
+    TOruRef<CVxlQuery> q(new CVxlQuery(0));
     q->setWhereClause(ustr("A &lt; 3"));
     EXPECT_EQ(utf8(q->getWhereClause()), "A < 3");
-    EXPECT_EQ(fsInfo(q), "<QUERY where=\"A &amp;lt; 3\" />");
-    CVxlQuery* source = readNode<CVxlQuery>("<QUERY><FEATURECOORDSYS id='4326'/></QUERY>");
-    CVxlCoordSys* cs = source->getFeatureCoordSys();
-    q->setFilterCoordSys(cs);
-    q->setFeatureCoordSys(cs);
-    cs->release();
-    source->release();
-    IOruQuery* dq = q->getOruQuery();
+    EXPECT_EQ(fsInfo(q.get()), "<QUERY where=\"A &amp;lt; 3\" />");
+    TOruRef<CVxlQuery> source(readNode<CVxlQuery>("<QUERY><FEATURECOORDSYS id='4326'/></QUERY>"));
+    TOruRef<CVxlCoordSys> cs(source->getFeatureCoordSys());
+    q->setFilterCoordSys(cs.get());
+    q->setFeatureCoordSys(cs.get());
+    cs.reset();
+    source.reset();
+    TOruRef<IOruQuery> dq(q->getOruQuery());
     EXPECT_EQ(coordSysId(dq->getFilterCoordSys()), 4326);
-    dq->release();
+    dq.reset();
     q->setFilterCoordSys(nullptr);
     EXPECT_EQ(q->getFilterCoordSys(), nullptr);
-    q->release();
 }
 
 // ---------------------------------------------------------------- merging
@@ -289,12 +276,12 @@ TEST_F(CVxlQueryTest, MergeCombinesAsBothRestrict) {
          "(A=1) AND (N = &apos;&amp;amp;lt;&apos;)", "(A=1) AND (N = '&lt;')", "", "", "", "", ""},
     };
     for (const Row& row : rows) {
-        CVxlQuery* own = readNode<CVxlQuery>(row.own);
-        CVxlQuery* other = readNode<CVxlQuery>(row.other);
+        TOruRef<CVxlQuery> own(readNode<CVxlQuery>(row.own));
+        TOruRef<CVxlQuery> other(readNode<CVxlQuery>(row.other));
         const COruUString expectedFields =
             mergeSubfields(own->getSubFields(), other->getSubFields());
-        EXPECT_TRUE(own->merge(other)) << row.own << " + " << row.other;
-        EXPECT_EQ(fsInfo(own).substr(0, 14 + row.where.size()), "<QUERY where=\"" + row.where)
+        EXPECT_TRUE(own->merge(other.get())) << row.own << " + " << row.other;
+        EXPECT_EQ(fsInfo(own.get()).substr(0, 14 + row.where.size()), "<QUERY where=\"" + row.where)
             << row.own;
         EXPECT_EQ(utf8(own->getWhereClause()), row.clause) << row.own;
         EXPECT_EQ(utf8(own->getJoinTables()), row.joinTables) << row.own;
@@ -303,25 +290,20 @@ TEST_F(CVxlQueryTest, MergeCombinesAsBothRestrict) {
         EXPECT_EQ(utf8(own->getFilterOperator()), row.filterOperator) << row.own;
         EXPECT_EQ(utf8(own->getOrderBy()), row.orderBy) << row.own;
         EXPECT_EQ(utf8(own->getSubFields()), utf8(expectedFields)) << row.own;
-        IOruQuery* dq = own->getOruQuery();
+        TOruRef<IOruQuery> dq(own->getOruQuery());
         EXPECT_EQ(utf8(dq->getWhereClause()), row.clause);
-        dq->release();
-        own->release();
-        other->release();
     }
 }
 
 TEST_F(CVxlQueryTest, MergeSubfieldsNullAndSelf) {
-    CVxlQuery* own = readNode<CVxlQuery>("<QUERY subfields='NAME POP' where='A=1'/>");
-    CVxlQuery* other = readNode<CVxlQuery>("<QUERY subfields='POP AREA'/>");
-    EXPECT_TRUE(own->merge(other));
+    TOruRef<CVxlQuery> own(readNode<CVxlQuery>("<QUERY subfields='NAME POP' where='A=1'/>"));
+    TOruRef<CVxlQuery> other(readNode<CVxlQuery>("<QUERY subfields='POP AREA'/>"));
+    EXPECT_TRUE(own->merge(other.get()));
     EXPECT_EQ(utf8(own->getSubFields()), utf8(mergeSubfields(ustr("NAME POP"), ustr("POP AREA"))));
-    const std::string before = written(own);
+    const std::string before = written(own.get());
     EXPECT_TRUE(own->merge(nullptr));
-    EXPECT_TRUE(own->merge(own));
-    EXPECT_EQ(written(own), before);
-    own->release();
-    other->release();
+    EXPECT_TRUE(own->merge(own.get()));
+    EXPECT_EQ(written(own.get()), before);
 }
 
 // A request's where clause merged into a layer's query must never escape
@@ -340,45 +322,43 @@ TEST_F(CVxlQueryTest, MergeRefusesClausesThatEscapeTheCondition) {
     };
     for (const std::string& xml : hostile) {
         for (int spatial = 0; spatial < 2; ++spatial) {
-            CVxlQuery* layer =
+            TOruRef<CVxlQuery> layer(
                 spatial
                     ? readNode<CVxlSpatialQuery>(
                           "<SPATIALQUERY where=\"REGION = 'north'\" subfields='NAME'>"
                           "<SPATIALFILTER relation='area_intersection'>"
                           "<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/></SPATIALFILTER>"
                           "</SPATIALQUERY>")
-                    : readNode<CVxlQuery>("<QUERY where=\"REGION = 'north'\" subfields='NAME'/>");
-            CVxlQuery* request =
+                          .take()
+                    : readNode<CVxlQuery>("<QUERY where=\"REGION = 'north'\" subfields='NAME'/>")
+                          .take());
+            TOruRef<CVxlQuery> request(
                 spatial
                     ? readNode<CVxlSpatialQuery>("<SPATIALQUERY" + xml.substr(6, xml.size() - 8) +
                                                  "><SPATIALFILTER relation='area_intersection'>"
                                                  "<ENVELOPE minx='5' miny='5' maxx='6' maxy='6'/>"
                                                  "</SPATIALFILTER></SPATIALQUERY>")
-                    : readNode<CVxlQuery>(xml);
-            const std::string before = written(layer);
-            EXPECT_FALSE(layer->merge(request)) << xml;
-            EXPECT_EQ(written(layer), before) << xml;
+                          .take()
+                    : readNode<CVxlQuery>(xml).take());
+            const std::string before = written(layer.get());
+            EXPECT_FALSE(layer->merge(request.get())) << xml;
+            EXPECT_EQ(written(layer.get()), before) << xml;
             EXPECT_EQ(utf8(layer->getWhereClause()), "REGION = 'north'") << xml;
-            IOruQuery* dq = layer->getOruQuery();
+            TOruRef<IOruQuery> dq(layer->getOruQuery());
             EXPECT_EQ(utf8(dq->getWhereClause()), "REGION = 'north'") << xml;
             if (spatial) {
-                auto* sq = static_cast<IOruSpatialQuery*>(dq->queryInterface(ORU_IID_SPATIALQUERY));
-                ASSERT_NE(sq, nullptr);
-                EXPECT_EQ(filterCount(sq), 1) << xml;
-                sq->release();
+                TOruRef<IOruSpatialQuery> sq =
+                    oruQuery<IOruSpatialQuery>(dq.get(), ORU_IID_SPATIALQUERY);
+                ASSERT_NE(sq.get(), nullptr);
+                EXPECT_EQ(filterCount(sq.get()), 1) << xml;
             }
-            dq->release();
-            layer->release();
-            request->release();
         }
     }
     // An own clause that is not one balanced expression is not combined either.
-    CVxlQuery* own = readNode<CVxlQuery>("<QUERY where='A=1) OR (B=2'/>");
-    CVxlQuery* other = readNode<CVxlQuery>("<QUERY where='C=3'/>");
-    EXPECT_FALSE(own->merge(other));
+    TOruRef<CVxlQuery> own(readNode<CVxlQuery>("<QUERY where='A=1) OR (B=2'/>"));
+    TOruRef<CVxlQuery> other(readNode<CVxlQuery>("<QUERY where='C=3'/>"));
+    EXPECT_FALSE(own->merge(other.get()));
     EXPECT_EQ(utf8(own->getWhereClause()), "A=1) OR (B=2");
-    own->release();
-    other->release();
 }
 
 // ---------------------------------------------------------------- spatial query
@@ -391,101 +371,92 @@ const std::string kBoxFilter =
     "<ENVELOPE minx='-90' miny='40' maxx='-75' maxy='49'/></SPATIALFILTER>";
 
 TEST_F(CVxlQueryTest, SpatialQueryReadsFiltersInOrder) {
-    CVxlSpatialQuery* q = readNode<CVxlSpatialQuery>(
+    TOruRef<CVxlSpatialQuery> q(readNode<CVxlSpatialQuery>(
         "<SPATIALQUERY where='POP &gt; 5' subfields='NAME #SHAPE#' order_by='NAME' "
         "featurelimit='3'>" +
-        kLakeFilter + kBoxFilter + "</SPATIALQUERY>");
+        kLakeFilter + kBoxFilter + "</SPATIALQUERY>"));
     ASSERT_EQ(q->getFilterCount(), 2);
-    CVxlSpatialQuery* self = q->castToSpatialQuery();
-    EXPECT_EQ(self, q);
-    self->release();
-    CVxlSpatialFilter* first = q->getFilter(0);
-    COruSpatialFilterImpl* f = first->getOruSpatialFilter();
+    TOruRef<CVxlSpatialQuery> self(q->castToSpatialQuery());
+    EXPECT_EQ(self.get(), q.get());
+    self.reset();
+    TOruRef<CVxlSpatialFilter> first(q->getFilter(0));
+    TOruRef<COruSpatialFilterImpl> f(first->getOruSpatialFilter());
     EXPECT_EQ(f->getRelation(), ORU_SPATIALREL_AREA_INTERSECTION);
-    f->release();
-    first->release();
-    CVxlSpatialFilter* second = q->getFilter(1);
-    f = second->getOruSpatialFilter();
+    first.reset();
+    TOruRef<CVxlSpatialFilter> second(q->getFilter(1));
+    f.reset(second->getOruSpatialFilter());
     EXPECT_EQ(f->getRelation(), ORU_SPATIALREL_ENVELOPE_INTERSECTION);
-    f->release();
-    second->release();
+    f.reset();
+    second.reset();
     EXPECT_EQ(q->getFilter(2), nullptr);
     EXPECT_EQ(q->getFilter(-1), nullptr);
 
-    IOruQuery* dq = q->getOruQuery();
-    auto* sq = static_cast<IOruSpatialQuery*>(dq->queryInterface(ORU_IID_SPATIALQUERY));
-    ASSERT_NE(sq, nullptr);
-    EXPECT_EQ(filterCount(sq), 2);
+    TOruRef<IOruQuery> dq(q->getOruQuery());
+    TOruRef<IOruSpatialQuery> sq = oruQuery<IOruSpatialQuery>(dq.get(), ORU_IID_SPATIALQUERY);
+    ASSERT_NE(sq.get(), nullptr);
+    EXPECT_EQ(filterCount(sq.get()), 2);
     EXPECT_EQ(utf8(sq->getWhereClause()), "POP > 5");
     EXPECT_EQ(utf8(sq->getOrderBy()), "NAME");
-    sq->release();
-    dq->release();
-    q->release();
 }
 
 TEST_F(CVxlQueryTest, SpatialQueryWrittenFormsRoundTrip) {
-    CVxlSpatialQuery* q = readNode<CVxlSpatialQuery>(
+    TOruRef<CVxlSpatialQuery> q(readNode<CVxlSpatialQuery>(
         "<SPATIALQUERY where='NAME &lt;&gt; &apos;x&apos;' jointables='T2' joinexpression='E' "
         "subfields='NAME' accuracy='0.5' order_by='NAME' featurelimit='4'>"
         "<FEATURECOORDSYS id='4326'/><FILTERCOORDSYS id='4326'/>" +
-        kBoxFilter + "</SPATIALQUERY>");
+        kBoxFilter + "</SPATIALQUERY>"));
     const std::string head = "<SPATIALQUERY where=\"NAME &lt;&gt; &apos;x&apos;\" "
                              "jointables=\"T2\" joinexpression=\"E\" "
                              "subfields=\"NAME\" accuracy=\"0.5\">\r\n";
     const std::string filter = "<SPATIALFILTER relation=\"envelope_intersection\" >\r\n"
                                "<ENVELOPE minx=\"-90\" miny=\"40\" maxx=\"-75\" maxy=\"49\" "
                                "/>\r\n</SPATIALFILTER>\r\n\r\n";
-    const std::string text = written(q);
-    EXPECT_EQ(text, withCoordSys(head + "@FEATURE\r\n@FILTER\r\n" + filter + "</SPATIALQUERY>", q));
+    const std::string text = written(q.get());
+    EXPECT_EQ(text,
+              withCoordSys(head + "@FEATURE\r\n@FILTER\r\n" + filter + "</SPATIALQUERY>", q.get()));
     EXPECT_NE(text.find("<FILTERCOORDSYS "), std::string::npos);
-    EXPECT_EQ(fsInfo(q), head + filter + "</SPATIALQUERY>");
-    CVxlSpatialQuery* again = readNode<CVxlSpatialQuery>(text);
-    EXPECT_EQ(written(again), text);
+    EXPECT_EQ(fsInfo(q.get()), head + filter + "</SPATIALQUERY>");
+    TOruRef<CVxlSpatialQuery> again(readNode<CVxlSpatialQuery>(text));
+    EXPECT_EQ(written(again.get()), text);
     EXPECT_EQ(again->getFilterCount(), 1);
-    again->release();
-    q->release();
 }
 
 TEST_F(CVxlQueryTest, SpatialQueryStopsAtAFailingFilter) {
     bool ok = true;
-    CVxlSpatialQuery* q = readNode<CVxlSpatialQuery>(
+    TOruRef<CVxlSpatialQuery> q(readNode<CVxlSpatialQuery>(
         "<SPATIALQUERY>" + kLakeFilter +
             "<SPATIALFILTER relation='touches'><ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>"
             "</SPATIALFILTER>" +
             kBoxFilter + "</SPATIALQUERY>",
-        &ok);
+        &ok));
     EXPECT_FALSE(ok);
     EXPECT_EQ(q->getFilterCount(), 1);
     EXPECT_TRUE(logged("msgBADSPREL"));
-    q->release();
 }
 
 TEST_F(CVxlQueryTest, SpatialMergeAppendsFilters) {
-    CVxlSpatialQuery* layer =
-        readNode<CVxlSpatialQuery>("<SPATIALQUERY where='A=1'>" + kLakeFilter + "</SPATIALQUERY>");
-    CVxlSpatialQuery* request = readNode<CVxlSpatialQuery>(
-        "<SPATIALQUERY where='B=2'>" + kBoxFilter + kBoxFilter + "</SPATIALQUERY>");
-    CVxlQuery* attributes = readNode<CVxlQuery>("<QUERY where='C=3'/>");
-    EXPECT_TRUE(layer->merge(request));
+    TOruRef<CVxlSpatialQuery> layer(
+        readNode<CVxlSpatialQuery>("<SPATIALQUERY where='A=1'>" + kLakeFilter + "</SPATIALQUERY>"));
+    TOruRef<CVxlSpatialQuery> request(readNode<CVxlSpatialQuery>(
+        "<SPATIALQUERY where='B=2'>" + kBoxFilter + kBoxFilter + "</SPATIALQUERY>"));
+    TOruRef<CVxlQuery> attributes(readNode<CVxlQuery>("<QUERY where='C=3'/>"));
+    EXPECT_TRUE(layer->merge(request.get()));
     EXPECT_EQ(layer->getFilterCount(), 3);
-    EXPECT_TRUE(layer->merge(attributes));
+    EXPECT_TRUE(layer->merge(attributes.get()));
     EXPECT_EQ(layer->getFilterCount(), 3);
     EXPECT_TRUE(layer->merge(nullptr));
-    EXPECT_TRUE(layer->merge(layer));
+    EXPECT_TRUE(layer->merge(layer.get()));
     EXPECT_EQ(layer->getFilterCount(), 3);
     EXPECT_EQ(utf8(layer->getWhereClause()), "((A=1) AND (B=2)) AND (C=3)");
     // The filters are copies: the request's node ends without disturbing them.
-    request->release();
-    IOruSpatialQuery* dq = layer->getOruSpatialQuery();
-    EXPECT_EQ(filterCount(dq), 3);
-    dq->release();
+    request.reset();
+    TOruRef<IOruSpatialQuery> dq(layer->getOruSpatialQuery());
+    EXPECT_EQ(filterCount(dq.get()), 3);
+    dq.reset();
     // An attribute query takes in the attribute part only.
-    CVxlQuery* plain = readNode<CVxlQuery>("<QUERY where='D=4'/>");
-    EXPECT_TRUE(plain->merge(layer));
+    TOruRef<CVxlQuery> plain(readNode<CVxlQuery>("<QUERY where='D=4'/>"));
+    EXPECT_TRUE(plain->merge(layer.get()));
     EXPECT_EQ(utf8(plain->getWhereClause()), "(D=4) AND (((A=1) AND (B=2)) AND (C=3))");
-    plain->release();
-    attributes->release();
-    layer->release();
 }
 
 // A layer's query merged into a request's query lends it copies of its
@@ -494,48 +465,44 @@ TEST_F(CVxlQueryTest, DensifyingAMergedRequestLeavesTheServiceFilter) {
     const std::string line = "<SPATIALFILTER relation='area_intersection'>"
                              "<POLYLINE><PATH><COORDS>0 0;10000 0</COORDS></PATH></POLYLINE>"
                              "</SPATIALFILTER>";
-    CVxlSpatialQuery* service =
-        readNode<CVxlSpatialQuery>("<SPATIALQUERY>" + line + "</SPATIALQUERY>");
-    CVxlSpatialQuery* request = readNode<CVxlSpatialQuery>("<SPATIALQUERY where='A=1'/>");
-    ASSERT_TRUE(request->merge(service));
+    TOruRef<CVxlSpatialQuery> service(
+        readNode<CVxlSpatialQuery>("<SPATIALQUERY>" + line + "</SPATIALQUERY>"));
+    TOruRef<CVxlSpatialQuery> request(readNode<CVxlSpatialQuery>("<SPATIALQUERY where='A=1'/>"));
+    ASSERT_TRUE(request->merge(service.get()));
     ASSERT_EQ(request->getFilterCount(), 1);
     auto points = [](CVxlSpatialQuery* q) {
-        CVxlSpatialFilter* f = q->getFilter(0);
-        COruSpatialFilterImpl* of = f->getOruSpatialFilter();
-        IOruGeometry* g = of->getGeometry();
-        const int n = pointCount(g);
-        g->release();
-        of->release();
-        f->release();
+        TOruRef<CVxlSpatialFilter> f(q->getFilter(0));
+        TOruRef<COruSpatialFilterImpl> of(f->getOruSpatialFilter());
+        TOruRef<IOruGeometry> g(of->getGeometry());
+        const int n = pointCount(g.get());
         return n;
     };
     request->setFilterDensifyTolerance(1000);
     request->densifyFilters();
-    EXPECT_GE(points(request), 11);
-    EXPECT_EQ(points(service), 2);
+    EXPECT_GE(points(request.get()), 11);
+    EXPECT_EQ(points(service.get()), 2);
     // The data-object queries agree: the service's still searches the line.
-    IOruSpatialQuery* dq = service->getOruSpatialQuery();
-    EXPECT_EQ(filterCount(dq), 1);
-    dq->release();
+    TOruRef<IOruSpatialQuery> dq(service->getOruSpatialQuery());
+    EXPECT_EQ(filterCount(dq.get()), 1);
+    dq.reset();
     // Releasing the service first leaves the request's copy usable.
-    service->release();
-    EXPECT_GE(points(request), 11);
-    request->release();
+    service.reset();
+    EXPECT_GE(points(request.get()), 11);
 }
 
 // A query node read a second time holds only what the second element gives:
 // no where clause, filter or buffer of before.
 TEST_F(CVxlQueryTest, ReadingAgainKeepsNothingOfBefore) {
-    CVxlSpatialQuery* q = readNode<CVxlSpatialQuery>(
+    TOruRef<CVxlSpatialQuery> q(readNode<CVxlSpatialQuery>(
         "<SPATIALQUERY where='A=1' jointables='T2' order_by='NAME' featurelimit='5'>"
         "<FILTERCOORDSYS id='3857'/><BUFFER distance='1'/>" +
-        kBoxFilter + "</SPATIALQUERY>");
+        kBoxFilter + "</SPATIALQUERY>"));
     ASSERT_EQ(q->getFilterCount(), 1);
-    IVxlQuery* again =
-        parseQuery("<SPATIALQUERY subfields='NAME'>" + kBoxFilter + "</SPATIALQUERY>");
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(q->read(again));
-    again->release();
+    TOruRef<IVxlQuery> again(
+        parseQuery("<SPATIALQUERY subfields='NAME'>" + kBoxFilter + "</SPATIALQUERY>"));
+    ASSERT_NE(again.get(), nullptr);
+    EXPECT_TRUE(q->read(again.get()));
+    again.reset();
     EXPECT_EQ(q->getFilterCount(), 1);
     EXPECT_EQ(utf8(q->getWhereClause()), "");
     EXPECT_EQ(utf8(q->getJoinTables()), "");
@@ -544,43 +511,41 @@ TEST_F(CVxlQueryTest, ReadingAgainKeepsNothingOfBefore) {
     EXPECT_EQ(q->getFeatureLimit(), -1);
     EXPECT_EQ(q->getFilterCoordSys(), nullptr);
     EXPECT_EQ(q->getBuffer(), nullptr);
-    q->release();
+    q.reset();
 
-    CVxlQuery* plain = readNode<CVxlQuery>("<QUERY where='B=2'><DENSIFY tolerance='3'/></QUERY>");
-    IVxlQuery* other = parseQuery("<QUERY/>");
-    EXPECT_TRUE(plain->read(other));
-    other->release();
+    TOruRef<CVxlQuery> plain(
+        readNode<CVxlQuery>("<QUERY where='B=2'><DENSIFY tolerance='3'/></QUERY>"));
+    TOruRef<IVxlQuery> other(parseQuery("<QUERY/>"));
+    EXPECT_TRUE(plain->read(other.get()));
+    other.reset();
     EXPECT_EQ(utf8(plain->getWhereClause()), "");
     EXPECT_EQ(plain->getDensifyTolerance(), -1.0);
     EXPECT_EQ(utf8(plain->getSubFields()), "#ALL#");
-    plain->release();
 }
 
 TEST_F(CVxlQueryTest, FilterCoordSysGivesMapUnitsAndDensifyNeedsTolerance) {
     // Web Mercator filters: a buffer of one kilometre is 1000 map units.
-    CVxlSpatialQuery* q = readNode<CVxlSpatialQuery>(
+    TOruRef<CVxlSpatialQuery> q(readNode<CVxlSpatialQuery>(
         "<SPATIALQUERY><FILTERCOORDSYS id='3857'/>"
         "<SPATIALFILTER relation='area_intersection'><BUFFER distance='1' "
         "bufferunits='kilometers'/>"
         "<POLYLINE><PATH><COORDS>0 0;10000 0</COORDS></PATH></POLYLINE></SPATIALFILTER>"
         "<SPATIALFILTER relation='area_intersection'>"
         "<POLYLINE><PATH><COORDS>0 0;10000 0</COORDS></PATH></POLYLINE></SPATIALFILTER>"
-        "</SPATIALQUERY>");
+        "</SPATIALQUERY>"));
     ASSERT_EQ(q->getFilterCount(), 2);
-    CVxlSpatialFilter* buffered = q->getFilter(0);
-    CVxlBuffer* buffer = buffered->getBuffer();
-    ASSERT_NE(buffer, nullptr);
+    TOruRef<CVxlSpatialFilter> buffered(q->getFilter(0));
+    TOruRef<CVxlBuffer> buffer(buffered->getBuffer());
+    ASSERT_NE(buffer.get(), nullptr);
     EXPECT_DOUBLE_EQ(buffer->getDistance(), 1000.0);
-    buffer->release();
-    buffered->release();
+    buffer.reset();
+    buffered.reset();
 
-    CVxlSpatialFilter* line = q->getFilter(1);
+    TOruRef<CVxlSpatialFilter> line(q->getFilter(1));
     auto points = [&]() {
-        COruSpatialFilterImpl* f = line->getOruSpatialFilter();
-        IOruGeometry* g = f->getGeometry();
-        const int n = pointCount(g);
-        g->release();
-        f->release();
+        TOruRef<COruSpatialFilterImpl> f(line->getOruSpatialFilter());
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        const int n = pointCount(g.get());
         return n;
     };
     EXPECT_EQ(points(), 2);
@@ -592,14 +557,13 @@ TEST_F(CVxlQueryTest, FilterCoordSysGivesMapUnitsAndDensifyNeedsTolerance) {
     q->setFilterDensifyTolerance(1000);
     q->densifyFilters();
     EXPECT_GE(points(), 11);
-    line->release();
-    q->release();
+    line.reset();
+    q.reset();
 
     // An attribute query has no filters to densify.
-    CVxlQuery* plain = new CVxlQuery(1);
+    TOruRef<CVxlQuery> plain(new CVxlQuery(1));
     plain->setFilterDensifyTolerance(1);
     plain->densifyFilters();
-    plain->release();
 }
 
 } // namespace

@@ -25,46 +25,38 @@ namespace {
 struct ParsedRenderer {
     explicit ParsedRenderer(const char* xml) : dom(xml) {
         COruUString prefix;
-        status = createRenderer(dom.root(), renderer, prefix, c.ctx);
+        status = createRenderer(dom.root(), vxlOut(renderer), prefix, c.ctx);
     }
-    ~ParsedRenderer() { oruRelease(renderer); }
     VxlTestContext c;
     VxlTestDom dom;
-    IVxlRenderer* renderer = nullptr;
+    TOruRef<IVxlRenderer> renderer;
     int status = 0;
 };
 
 // The EPP pair that the node is expected to produce for two bound texts.
 void expectedEPP(const char* lower, const char* upper, int units, double& lo, double& hi) {
-    ScaleHandler* h = new ScaleHandler();
+    TOruRef<ScaleHandler> h(new ScaleHandler());
     COruUString l(lower);
     COruUString u(upper);
     h->setScales(l, u, 400, units, 96.0);
     h->getAsEPP(lo, hi);
-    h->release();
 }
 
 // Every scale-dependent renderer of the tree, depth first, each with a reference.
-void collectScaleDependent(IVxlRenderer* r, std::vector<IVxlScaleDependentRenderer*>& out) {
+void collectScaleDependent(IVxlRenderer* r, std::vector<TOruRef<IVxlScaleDependentRenderer>>& out) {
     if (!r)
         return;
     if (r->getRendererType() == VXL_IID_SCALEDEPENDENTRENDERER) {
-        auto* sd = static_cast<IVxlScaleDependentRenderer*>(
-            r->queryInterface(VXL_IID_SCALEDEPENDENTRENDERER));
-        out.push_back(sd);
-        IVxlRenderer* inner = sd->getRenderer();
-        collectScaleDependent(inner, out);
-        oruRelease(inner);
+        out.push_back(oruQuery<IVxlScaleDependentRenderer>(r, VXL_IID_SCALEDEPENDENTRENDERER));
+        TOruRef<IVxlRenderer> inner(out.back()->getRenderer());
+        collectScaleDependent(inner.get(), out);
     } else if (r->getRendererType() == VXL_IID_GROUPRENDERER) {
-        auto* g = static_cast<IVxlGroupRenderer*>(r->queryInterface(VXL_IID_GROUPRENDERER));
-        COruObjectList* list = g->getRenderers();
+        TOruRef<IVxlGroupRenderer> g = oruQuery<IVxlGroupRenderer>(r, VXL_IID_GROUPRENDERER);
+        TOruRef<COruObjectList> list(g->getRenderers());
         for (int i = 0; i < list->getCount(); ++i) {
-            IOruObject* o = list->getAt(i);
-            collectScaleDependent(static_cast<IVxlRenderer*>(o), out);
-            o->release();
+            TOruRef<IOruObject> o(list->getAt(i));
+            collectScaleDependent(static_cast<IVxlRenderer*>(o.get()), out);
         }
-        list->release();
-        g->release();
     }
 }
 
@@ -85,20 +77,18 @@ TEST(CVxlRenderer, RelativeBoundsBecomeEPPForTheLayerUnits) {
         SCOPED_TRACE(xml);
         ParsedRenderer p(xml.c_str());
         ASSERT_EQ(p.status, VXL_SUCCESS);
-        CVxlRenderer* node = new CVxlRenderer(row.units);
-        ASSERT_TRUE(node->read(p.renderer));
+        TOruRef<CVxlRenderer> node(new CVxlRenderer(row.units));
+        ASSERT_TRUE(node->read(p.renderer.get()));
         double lo = 0.0;
         double hi = 0.0;
         expectedEPP(row.lower, row.upper, row.units, lo, hi);
-        auto* sd = static_cast<IVxlScaleDependentRenderer*>(
-            p.renderer->queryInterface(VXL_IID_SCALEDEPENDENTRENDERER));
-        ASSERT_NE(sd, nullptr);
+        TOruRef<IVxlScaleDependentRenderer> sd =
+            oruQuery<IVxlScaleDependentRenderer>(p.renderer.get(), VXL_IID_SCALEDEPENDENTRENDERER);
+        ASSERT_NE(sd.get(), nullptr);
         EXPECT_DOUBLE_EQ(sd->getLower()->getDouble(), lo);
         EXPECT_DOUBLE_EQ(sd->getUpper()->getDouble(), hi);
         EXPECT_EQ(vxlUtf8(node->getLowerText()), row.lower);
         EXPECT_EQ(vxlUtf8(node->getUpperText()), row.upper);
-        sd->release();
-        node->release();
     }
 }
 
@@ -106,15 +96,13 @@ TEST(CVxlRenderer, MetresAtOneTo24000) {
     ParsedRenderer p("<SCALEDEPENDENTRENDERER lower='1:24000' upper='1:48000'>" SIMPLE
                      "</SCALEDEPENDENTRENDERER>");
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlRenderer* node = new CVxlRenderer(ORU_UNIT_METERS);
-    ASSERT_TRUE(node->read(p.renderer));
-    auto* sd = static_cast<IVxlScaleDependentRenderer*>(
-        p.renderer->queryInterface(VXL_IID_SCALEDEPENDENTRENDERER));
+    TOruRef<CVxlRenderer> node(new CVxlRenderer(ORU_UNIT_METERS));
+    ASSERT_TRUE(node->read(p.renderer.get()));
+    TOruRef<IVxlScaleDependentRenderer> sd =
+        oruQuery<IVxlScaleDependentRenderer>(p.renderer.get(), VXL_IID_SCALEDEPENDENTRENDERER);
     // 24000 / 96 inches per pixel = 6.35 metres.
     EXPECT_NEAR(sd->getLower()->getDouble(), 6.35, 1e-9);
     EXPECT_NEAR(sd->getUpper()->getDouble(), 12.7, 1e-9);
-    sd->release();
-    node->release();
 }
 
 TEST(CVxlRenderer, OneBoundOnlyKeepsItsTextButInnerRenderersArePrepared) {
@@ -122,10 +110,10 @@ TEST(CVxlRenderer, OneBoundOnlyKeepsItsTextButInnerRenderersArePrepared) {
                      "<SCALEDEPENDENTRENDERER lower='1:1000' upper='1:2000'>" SIMPLE
                      "</SCALEDEPENDENTRENDERER></SCALEDEPENDENTRENDERER>");
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlRenderer* node = new CVxlRenderer(ORU_UNIT_METERS);
-    ASSERT_TRUE(node->read(p.renderer));
-    std::vector<IVxlScaleDependentRenderer*> all;
-    collectScaleDependent(p.renderer, all);
+    TOruRef<CVxlRenderer> node(new CVxlRenderer(ORU_UNIT_METERS));
+    ASSERT_TRUE(node->read(p.renderer.get()));
+    std::vector<TOruRef<IVxlScaleDependentRenderer>> all;
+    collectScaleDependent(p.renderer.get(), all);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(vxlUtf8(all[0]->getLower()->getString()), "1:24000");
     EXPECT_FALSE(all[0]->getUpper()->isSet());
@@ -134,9 +122,6 @@ TEST(CVxlRenderer, OneBoundOnlyKeepsItsTextButInnerRenderersArePrepared) {
     expectedEPP("1:1000", "1:2000", ORU_UNIT_METERS, lo, hi);
     EXPECT_DOUBLE_EQ(all[1]->getLower()->getDouble(), lo);
     EXPECT_DOUBLE_EQ(all[1]->getUpper()->getDouble(), hi);
-    for (auto* sd : all)
-        sd->release();
-    node->release();
 }
 
 TEST(CVxlRenderer, NestedScaleDependentRenderersArePreparedAndSwitched) {
@@ -148,10 +133,10 @@ TEST(CVxlRenderer, NestedScaleDependentRenderersArePreparedAndSwitched) {
                      "</SCALEDEPENDENTRENDERER></SCALEDEPENDENTRENDERER></GROUPRENDERER>"
                      "</GROUPRENDERER>");
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlRenderer* node = new CVxlRenderer(ORU_UNIT_METERS);
-    ASSERT_TRUE(node->read(p.renderer));
-    std::vector<IVxlScaleDependentRenderer*> all;
-    collectScaleDependent(p.renderer, all);
+    TOruRef<CVxlRenderer> node(new CVxlRenderer(ORU_UNIT_METERS));
+    ASSERT_TRUE(node->read(p.renderer.get()));
+    std::vector<TOruRef<IVxlScaleDependentRenderer>> all;
+    collectScaleDependent(p.renderer.get(), all);
     ASSERT_EQ(all.size(), 3u);
     const char* bounds[][2] = {{"1:1000", "1:5000"}, {"1:2000", "1:8000"}, {"1:3000", "1:4000"}};
     for (size_t i = 0; i < all.size(); ++i) {
@@ -166,7 +151,7 @@ TEST(CVxlRenderer, NestedScaleDependentRenderersArePreparedAndSwitched) {
 
     // Switching reaches every one of them: each of the six bounds is written
     // as a relative scale.
-    node->switchScaleMode(p.renderer, true);
+    node->switchScaleMode(p.renderer.get(), true);
     COruUString out;
     ASSERT_TRUE(node->toString2(out, 96.0, true, nullptr));
     std::string relative = vxlUtf8(out);
@@ -176,13 +161,10 @@ TEST(CVxlRenderer, NestedScaleDependentRenderersArePreparedAndSwitched) {
         ++count;
     EXPECT_EQ(count, 6u) << relative;
 
-    node->switchScaleMode(p.renderer, false);
+    node->switchScaleMode(p.renderer.get(), false);
     COruUString epp;
     ASSERT_TRUE(node->toString2(epp, 96.0, true, nullptr));
     EXPECT_EQ(vxlUtf8(epp).find("1:"), std::string::npos) << vxlUtf8(epp);
-    for (auto* sd : all)
-        sd->release();
-    node->release();
 }
 
 // Every scale-dependent renderer the parser accepts is prepared, however
@@ -198,10 +180,10 @@ TEST(CVxlRenderer, RenderersAsDeepAsTheParserReadsArePrepared) {
         xml += "</GROUPRENDERER>";
     ParsedRenderer p(xml.c_str());
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlRenderer* node = new CVxlRenderer(ORU_UNIT_METERS);
-    ASSERT_TRUE(node->read(p.renderer));
-    std::vector<IVxlScaleDependentRenderer*> all;
-    collectScaleDependent(p.renderer, all);
+    TOruRef<CVxlRenderer> node(new CVxlRenderer(ORU_UNIT_METERS));
+    ASSERT_TRUE(node->read(p.renderer.get()));
+    std::vector<TOruRef<IVxlScaleDependentRenderer>> all;
+    collectScaleDependent(p.renderer.get(), all);
     ASSERT_EQ(all.size(), 1u);
     double lo = 0.0;
     double hi = 0.0;
@@ -209,23 +191,20 @@ TEST(CVxlRenderer, RenderersAsDeepAsTheParserReadsArePrepared) {
     EXPECT_EQ(all[0]->getLower()->getType(), CVxlAttr::DOUBLE);
     EXPECT_DOUBLE_EQ(all[0]->getLower()->getDouble(), lo);
     EXPECT_DOUBLE_EQ(all[0]->getUpper()->getDouble(), hi);
-    node->switchScaleMode(p.renderer, true);
+    node->switchScaleMode(p.renderer.get(), true);
     COruUString out;
     ASSERT_TRUE(node->toString2(out, 96.0, true, nullptr));
     EXPECT_NE(vxlUtf8(out).find("lower=\"1:"), std::string::npos);
-    for (auto* sd : all)
-        sd->release();
-    node->release();
 }
 
 TEST(CVxlRenderer, ElementThatIsNoRendererIsRefused) {
     VxlTestContext c;
     VxlTestDom dom("<ENVELOPE minx='0' miny='0' maxx='1' maxy='1'/>");
-    CVxlEnvelopeImpl* envelope = new CVxlEnvelopeImpl(c.ctx);
+    TOruRef<CVxlEnvelopeImpl> envelope(new CVxlEnvelopeImpl(c.ctx));
     ASSERT_EQ(envelope->read(dom.root()), VXL_SUCCESS);
-    CVxlRenderer* node = new CVxlRenderer(ORU_UNIT_METERS);
-    EXPECT_FALSE(node->isRenderer(envelope));
-    EXPECT_FALSE(node->read(envelope));
+    TOruRef<CVxlRenderer> node(new CVxlRenderer(ORU_UNIT_METERS));
+    EXPECT_FALSE(node->isRenderer(envelope.get()));
+    EXPECT_FALSE(node->read(envelope.get()));
     EXPECT_FALSE(node->read(nullptr));
     EXPECT_FALSE(node->isRenderer(nullptr));
     EXPECT_EQ(node->getRendererNode(), nullptr);
@@ -234,20 +213,19 @@ TEST(CVxlRenderer, ElementThatIsNoRendererIsRefused) {
     node->toString(out);
     EXPECT_EQ(vxlUtf8(out), "");
     node->switchScaleMode(nullptr, true);
-    node->release();
+    node.reset();
     EXPECT_EQ(envelope->getRefCount(), 1);
-    envelope->release();
 }
 
 TEST(CVxlRenderer, WritesAndHandsOutTheElement) {
     ParsedRenderer p(SIMPLE);
     ASSERT_EQ(p.status, VXL_SUCCESS);
-    CVxlRenderer* node = new CVxlRenderer(0);
-    ASSERT_TRUE(node->isRenderer(p.renderer));
-    ASSERT_TRUE(node->read(p.renderer));
-    IVxlRenderer* got = node->getRendererNode();
-    EXPECT_EQ(got, p.renderer);
-    oruRelease(got);
+    TOruRef<CVxlRenderer> node(new CVxlRenderer(0));
+    ASSERT_TRUE(node->isRenderer(p.renderer.get()));
+    ASSERT_TRUE(node->read(p.renderer.get()));
+    TOruRef<IVxlRenderer> got(node->getRendererNode());
+    EXPECT_EQ(got.get(), p.renderer.get());
+    got.reset();
     COruUString a;
     node->toString(a);
     COruUString b;
@@ -256,7 +234,6 @@ TEST(CVxlRenderer, WritesAndHandsOutTheElement) {
     COruUString c2;
     EXPECT_TRUE(node->toString2(c2, 96.0, false, nullptr));
     EXPECT_EQ(vxlUtf8(c2), vxlUtf8(b));
-    node->release();
 }
 
 } // namespace

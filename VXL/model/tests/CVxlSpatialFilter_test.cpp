@@ -40,57 +40,47 @@ std::string filterXml(const std::string& relation, const std::string& inner) {
     return "<SPATIALFILTER relation='" + relation + "'>" + inner + "</SPATIALFILTER>";
 }
 
-IOruGeometry* filterGeometry(CVxlSpatialFilter* node) {
-    COruSpatialFilterImpl* f = node->getOruSpatialFilter();
-    IOruGeometry* g = f->getGeometry();
-    f->release();
-    return g;
+TOruRef<IOruGeometry> filterGeometry(CVxlSpatialFilter* node) {
+    TOruRef<COruSpatialFilterImpl> f(node->getOruSpatialFilter());
+    return TOruRef<IOruGeometry>(f->getGeometry());
 }
 
 int filterPoints(CVxlSpatialFilter* node) {
-    IOruGeometry* g = filterGeometry(node);
-    const int n = pointCount(g);
-    g->release();
-    return n;
+    return pointCount(filterGeometry(node).get());
 }
 
 class CVxlSpatialFilterTest : public VxlQueryTest {
   protected:
     // A filter node read from one SPATIALFILTER; `ok` is what read answered.
-    CVxlSpatialFilter* readFilter(const std::string& filter, bool* ok = nullptr,
-                                  CVxlCoordSys* target = nullptr, int mapUnits = 1) {
-        std::vector<IVxlObject*> elements =
+    TOruRef<CVxlSpatialFilter> readFilter(const std::string& filter, bool* ok = nullptr,
+                                          CVxlCoordSys* target = nullptr, int mapUnits = 1) {
+        std::vector<TOruRef<IVxlObject>> elements =
             filterElements("<SPATIALQUERY>" + filter + "</SPATIALQUERY>");
-        CVxlSpatialFilter* node = new CVxlSpatialFilter(target, mapUnits);
+        TOruRef<CVxlSpatialFilter> node(new CVxlSpatialFilter(target, mapUnits));
         EXPECT_EQ(elements.size(), 1u) << filter;
-        const bool result = !elements.empty() && node->read(elements.front());
+        const bool result = !elements.empty() && node->read(elements.front().get());
         if (ok)
             *ok = result;
         else
             EXPECT_TRUE(result) << filter;
-        for (IVxlObject* e : elements)
-            e->release();
         return node;
     }
 
     // The buffer node of `<QUERY>` + buffer + `</QUERY>`.
-    CVxlBuffer* readBuffer(const std::string& buffer, int mapUnits) {
-        IVxlQuery* query = parseQuery("<QUERY>" + buffer + "</QUERY>");
-        CVxlBuffer* node = new CVxlBuffer(mapUnits);
-        IVxlBuffer* element = query ? query->getBuffer() : nullptr;
-        EXPECT_NE(element, nullptr) << buffer;
+    TOruRef<CVxlBuffer> readBuffer(const std::string& buffer, int mapUnits) {
+        TOruRef<IVxlQuery> query = parseQuery("<QUERY>" + buffer + "</QUERY>");
+        TOruRef<CVxlBuffer> node(new CVxlBuffer(mapUnits));
+        TOruRef<IVxlBuffer> element(query ? query->getBuffer() : nullptr);
+        EXPECT_NE(element.get(), nullptr) << buffer;
         if (element) {
-            EXPECT_TRUE(node->read(element));
-            element->release();
+            EXPECT_TRUE(node->read(element.get()));
         }
-        if (query)
-            query->release();
         return node;
     }
 };
 
-CVxlCoordSys* coordSys(int id) {
-    CVxlCoordSys* cs = new CVxlCoordSys();
+TOruRef<CVxlCoordSys> coordSys(int id) {
+    TOruRef<CVxlCoordSys> cs(new CVxlCoordSys());
     cs->setPrjID(id);
     return cs;
 }
@@ -114,22 +104,19 @@ TEST_F(CVxlSpatialFilterTest, RelationNamesIgnoreLetterCase) {
     for (const Row& row : rows) {
         recorder->keys.clear();
         bool ok = false;
-        CVxlSpatialFilter* node = readFilter(filterXml(row.relation, kErie), &ok);
+        TOruRef<CVxlSpatialFilter> node(readFilter(filterXml(row.relation, kErie), &ok));
         EXPECT_EQ(ok, row.ok) << row.relation;
         EXPECT_EQ(logged("msgBADSPREL"), !row.ok) << row.relation;
-        COruSpatialFilterImpl* f = node->getOruSpatialFilter();
-        IOruGeometry* g = f->getGeometry();
+        TOruRef<COruSpatialFilterImpl> f(node->getOruSpatialFilter());
+        TOruRef<IOruGeometry> g(f->getGeometry());
         if (row.ok) {
             EXPECT_EQ(f->getRelation(), row.relationCode) << row.relation;
-            EXPECT_EQ(pointCount(g), 6) << row.relation;
+            EXPECT_EQ(pointCount(g.get()), 6) << row.relation;
         } else {
             // The filter keeps the empty polygon it was made with.
             EXPECT_EQ(g->getType(), ORU_GEOMETRY_POLYGON);
             EXPECT_EQ(g->isEmpty(), 1);
         }
-        g->release();
-        f->release();
-        node->release();
     }
 }
 
@@ -145,24 +132,22 @@ TEST_F(CVxlSpatialFilterTest, GeometryKindsAndWrittenText) {
         {kBox, ORU_GEOMETRY_POLYGON, 5},
     };
     for (const Row& row : rows) {
-        CVxlSpatialFilter* node = readFilter(filterXml("area_intersection", row.geometry));
-        IOruGeometry* g = filterGeometry(node);
+        TOruRef<CVxlSpatialFilter> node(readFilter(filterXml("area_intersection", row.geometry)));
+        TOruRef<IOruGeometry> g(filterGeometry(node.get()));
         EXPECT_EQ(g->getType(), row.type) << row.geometry;
-        EXPECT_EQ(pointCount(g), row.points) << row.geometry;
-        g->release();
+        EXPECT_EQ(pointCount(g.get()), row.points) << row.geometry;
+        g.reset();
         EXPECT_EQ(node->getBuffer(), nullptr);
         COruUString text;
         node->toString(text);
         EXPECT_EQ(utf8(text).rfind("<SPATIALFILTER relation=\"area_intersection\" >\r\n", 0), 0u);
-        node->release();
     }
     // Nothing is written before a read.
-    CVxlSpatialFilter* fresh = new CVxlSpatialFilter(nullptr, 0);
+    TOruRef<CVxlSpatialFilter> fresh(new CVxlSpatialFilter(nullptr, 0));
     COruUString text;
     fresh->toString(text);
     EXPECT_TRUE(text.isEmpty());
     EXPECT_FALSE(fresh->read(nullptr));
-    fresh->release();
 }
 
 // ---------------------------------------------------------------- projection
@@ -183,22 +168,19 @@ TEST_F(CVxlSpatialFilterTest, ProjectsOnlyWithBothCoordinateSystems) {
         {true, true, x10, 0, x20, y10},
     };
     for (const Row& row : rows) {
-        CVxlCoordSys* target = row.target ? coordSys(3857) : nullptr;
+        TOruRef<CVxlCoordSys> target(row.target ? coordSys(3857) : TOruRef<CVxlCoordSys>());
         const std::string own = row.own ? "<FILTERCOORDSYS id='4326'/>" : "";
-        CVxlSpatialFilter* node =
-            readFilter(filterXml("area_intersection", own + kCities), nullptr, target);
-        IOruGeometry* g = filterGeometry(node);
-        const Extent e = extentOf(g);
-        g->release();
+        TOruRef<CVxlSpatialFilter> node(
+            readFilter(filterXml("area_intersection", own + kCities), nullptr, target.get()));
+        TOruRef<IOruGeometry> g(filterGeometry(node.get()));
+        const Extent e = extentOf(g.get());
+        g.reset();
         ASSERT_TRUE(e.valid);
         const double tolerance = 1e-6 * (1 + std::fabs(row.maxx));
         EXPECT_NEAR(e.minx, row.minx, tolerance) << row.target << row.own;
         EXPECT_NEAR(e.miny, row.miny, tolerance) << row.target << row.own;
         EXPECT_NEAR(e.maxx, row.maxx, tolerance) << row.target << row.own;
         EXPECT_NEAR(e.maxy, row.maxy, tolerance) << row.target << row.own;
-        node->release();
-        if (target)
-            target->release();
     }
 }
 
@@ -210,24 +192,21 @@ TEST_F(CVxlSpatialFilterTest, UnresolvableSystemGivesNoGeometry) {
         "<FILTERCOORDSYS string='PROJCS[nothing]'/>",
     };
     for (const std::string& cs : own) {
-        CVxlCoordSys* target = coordSys(3857);
+        TOruRef<CVxlCoordSys> target(coordSys(3857));
         recorder->keys.clear();
         bool ok = true;
-        CVxlSpatialFilter* node =
-            readFilter(filterXml("area_intersection", cs + kCities), &ok, target);
+        TOruRef<CVxlSpatialFilter> node(
+            readFilter(filterXml("area_intersection", cs + kCities), &ok, target.get()));
         EXPECT_FALSE(ok) << cs;
         EXPECT_TRUE(logged("msgBADPROJFILTERGEOM")) << cs;
-        node->release();
-        target->release();
     }
     // The same when the query's own system is unknown.
-    CVxlCoordSys* unknown = coordSys(999999);
+    TOruRef<CVxlCoordSys> unknown(coordSys(999999));
     bool ok = true;
-    CVxlSpatialFilter* node = readFilter(
-        filterXml("area_intersection", "<FILTERCOORDSYS id='4326'/>" + kCities), &ok, unknown);
+    TOruRef<CVxlSpatialFilter> node(
+        readFilter(filterXml("area_intersection", "<FILTERCOORDSYS id='4326'/>" + kCities), &ok,
+                   unknown.get()));
     EXPECT_FALSE(ok);
-    node->release();
-    unknown->release();
 }
 
 // ---------------------------------------------------------------- buffer
@@ -247,32 +226,29 @@ TEST_F(CVxlSpatialFilterTest, BufferWidensTheGeometry) {
          "<BUFFER distance='0.5' bufferunits='kilometers'/>", ORU_UNIT_METERS, 500.0},
     };
     for (const Row& row : rows) {
-        CVxlSpatialFilter* plain = readFilter(filterXml("area_intersection", row.geometry));
-        IOruGeometry* g = filterGeometry(plain);
-        const Extent before = extentOf(g);
-        g->release();
-        plain->release();
+        TOruRef<CVxlSpatialFilter> plain(readFilter(filterXml("area_intersection", row.geometry)));
+        TOruRef<IOruGeometry> g(filterGeometry(plain.get()));
+        const Extent before = extentOf(g.get());
+        plain.reset();
 
-        CVxlSpatialFilter* node =
+        TOruRef<CVxlSpatialFilter> node(
             readFilter(filterXml("envelope_intersection", row.buffer + row.geometry), nullptr,
-                       nullptr, row.mapUnits);
-        COruSpatialFilterImpl* f = node->getOruSpatialFilter();
+                       nullptr, row.mapUnits));
+        TOruRef<COruSpatialFilterImpl> f(node->getOruSpatialFilter());
         EXPECT_EQ(f->getRelation(), ORU_SPATIALREL_ENVELOPE_INTERSECTION);
-        g = f->getGeometry();
-        f->release();
+        g.reset(f->getGeometry());
+        f.reset();
         EXPECT_EQ(g->getType(), ORU_GEOMETRY_POLYGON) << row.geometry;
-        const Extent after = extentOf(g);
-        g->release();
+        const Extent after = extentOf(g.get());
+        g.reset();
         const double tolerance = row.grow * 0.05;
         EXPECT_NEAR(before.minx - after.minx, row.grow, tolerance) << row.geometry;
         EXPECT_NEAR(after.maxx - before.maxx, row.grow, tolerance) << row.geometry;
         EXPECT_NEAR(before.miny - after.miny, row.grow, tolerance) << row.geometry;
         EXPECT_NEAR(after.maxy - before.maxy, row.grow, tolerance) << row.geometry;
-        CVxlBuffer* buffer = node->getBuffer();
-        ASSERT_NE(buffer, nullptr);
+        TOruRef<CVxlBuffer> buffer(node->getBuffer());
+        ASSERT_NE(buffer.get(), nullptr);
         EXPECT_DOUBLE_EQ(buffer->getDistance(), row.grow);
-        buffer->release();
-        node->release();
     }
 }
 
@@ -284,15 +260,12 @@ TEST_F(CVxlSpatialFilterTest, BufferThatCannotBeBuiltFails) {
     for (const std::string& inner : rows) {
         recorder->keys.clear();
         bool ok = true;
-        CVxlSpatialFilter* node = readFilter(filterXml("area_intersection", inner), &ok);
+        TOruRef<CVxlSpatialFilter> node(readFilter(filterXml("area_intersection", inner), &ok));
         EXPECT_FALSE(ok) << inner;
         EXPECT_TRUE(logged("msgBADBUF")) << inner;
         // The buffer node stays held.
-        CVxlBuffer* buffer = node->getBuffer();
-        EXPECT_NE(buffer, nullptr);
-        if (buffer)
-            buffer->release();
-        node->release();
+        TOruRef<CVxlBuffer> buffer(node->getBuffer());
+        EXPECT_NE(buffer.get(), nullptr);
     }
 }
 
@@ -304,15 +277,10 @@ class OddFilter : public TOruObject<IVxlSpatialFilter, VXL_IID_SPATIALFILTER> {
         COruUString relation(u"area_intersection");
         m_relation.set(relation);
     }
-    ~OddFilter() override { oruRelease(m_buffer); }
     const COruUString* getTagName() override { return &m_tag; }
     void println() override {}
     void toString(COruUString& out, CFormatter*) override { out.append(m_tag); }
-    IVxlBuffer* getBuffer() override {
-        if (m_buffer)
-            m_buffer->addRef();
-        return m_buffer;
-    }
+    IVxlBuffer* getBuffer() override { return oruWithRef(m_buffer.get()); }
     IOruGeometry* getGeometry() override {
         if (!m_withPath)
             return nullptr;
@@ -323,7 +291,7 @@ class OddFilter : public TOruObject<IVxlSpatialFilter, VXL_IID_SPATIALFILTER> {
     CVxlAttrImpl* getRelation() override { return &m_relation; }
 
   private:
-    IVxlBuffer* m_buffer;
+    TOruRef<IVxlBuffer> m_buffer;
     bool m_withPath;
     CVxlAttrImpl m_relation;
     COruUString m_tag{u"SPATIALFILTER"};
@@ -339,15 +307,14 @@ TEST_F(CVxlSpatialFilterTest, OddGeometriesAreRefusedNotAsserted) {
         {false, false, "msgBADPROJFILTERGEOM"},
     };
     for (const Row& row : rows) {
-        IVxlQuery* query = parseQuery("<QUERY><BUFFER distance='1'/></QUERY>");
-        OddFilter* element = new OddFilter(row.buffer ? query->getBuffer() : nullptr, row.path);
-        query->release();
+        TOruRef<IVxlQuery> query(parseQuery("<QUERY><BUFFER distance='1'/></QUERY>"));
+        TOruRef<OddFilter> element(
+            new OddFilter(row.buffer ? query->getBuffer() : nullptr, row.path));
+        query.reset();
         recorder->keys.clear();
-        CVxlSpatialFilter* node = new CVxlSpatialFilter(nullptr, 1);
-        EXPECT_FALSE(node->read(element)) << row.key;
+        TOruRef<CVxlSpatialFilter> node(new CVxlSpatialFilter(nullptr, 1));
+        EXPECT_FALSE(node->read(element.get())) << row.key;
         EXPECT_TRUE(logged(row.key)) << row.key;
-        node->release();
-        element->release();
     }
 }
 
@@ -368,23 +335,20 @@ TEST_F(CVxlSpatialFilterTest, DensifyLinesAndAreasOnly) {
         {"<MULTIPOINT><COORDS>0 0;10 0</COORDS></MULTIPOINT>", 1, 2, 2},
     };
     for (const Row& row : rows) {
-        std::vector<IVxlObject*> elements = filterElements(
+        std::vector<TOruRef<IVxlObject>> elements = filterElements(
             "<SPATIALQUERY>" + filterXml("area_intersection", row.geometry) + "</SPATIALQUERY>");
         ASSERT_EQ(elements.size(), 1u);
-        CVxlSpatialFilter* node = new CVxlSpatialFilter(nullptr, 1);
-        ASSERT_TRUE(node->read(elements.front()));
-        auto* element = static_cast<IVxlSpatialFilter*>(elements.front());
-        IOruGeometry* original = element->getGeometry();
-        const int originalPoints = pointCount(original);
+        TOruRef<CVxlSpatialFilter> node(new CVxlSpatialFilter(nullptr, 1));
+        ASSERT_TRUE(node->read(elements.front().get()));
+        auto* element = static_cast<IVxlSpatialFilter*>(elements.front().get());
+        TOruRef<IOruGeometry> original(element->getGeometry());
+        const int originalPoints = pointCount(original.get());
         node->densify(row.tolerance);
-        const int n = filterPoints(node);
+        const int n = filterPoints(node.get());
         EXPECT_GE(n, row.minPoints) << row.geometry << " " << row.tolerance;
         EXPECT_LE(n, row.maxPoints) << row.geometry << " " << row.tolerance;
         // The parsed element keeps its own geometry.
-        EXPECT_EQ(pointCount(original), originalPoints);
-        original->release();
-        element->release();
-        node->release();
+        EXPECT_EQ(pointCount(original.get()), originalPoints);
     }
 }
 
@@ -416,110 +380,99 @@ TEST_F(CVxlSpatialFilterTest, BufferNodeValues) {
          false},
     };
     for (const Row& row : rows) {
-        CVxlBuffer* b = readBuffer(row.xml, row.mapUnits);
+        TOruRef<CVxlBuffer> b(readBuffer(row.xml, row.mapUnits));
         EXPECT_NEAR(b->getDistance(), row.distance, 1e-9 * (1 + row.distance)) << row.xml;
         EXPECT_NEAR(b->getSmoothEdges(), row.smooth, 1e-9 * (1 + row.smooth)) << row.xml;
         EXPECT_EQ(b->getDoProject(), row.project) << row.xml;
         EXPECT_EQ(utf8(*b->getTargetLayerID()), row.id) << row.xml;
         EXPECT_EQ(utf8(*b->getTargetLayerName()), row.name) << row.xml;
         EXPECT_EQ(utf8(*b->getTargetLayerUniqueID()), row.unique) << row.xml;
-        IVxlLayer* layer = b->getVxlTargetLayer();
-        EXPECT_EQ(layer != nullptr, row.layer) << row.xml;
-        if (layer)
-            layer->release();
-        CVxlSpatialQuery* q = b->getQuery();
-        EXPECT_EQ(q != nullptr, row.query) << row.xml;
-        if (q)
-            q->release();
+        TOruRef<IVxlLayer> layer(b->getVxlTargetLayer());
+        EXPECT_EQ(layer.get() != nullptr, row.layer) << row.xml;
+        layer.reset();
+        TOruRef<CVxlSpatialQuery> q(b->getQuery());
+        EXPECT_EQ(q.get() != nullptr, row.query) << row.xml;
+        q.reset();
         COruUString text;
         b->toString(text);
         EXPECT_EQ(utf8(text).rfind("<BUFFER", 0), 0u) << row.xml;
-        b->release();
     }
 }
 
 TEST_F(CVxlSpatialFilterTest, BufferFollowsMapUnits) {
-    CVxlBuffer* b = readBuffer("<BUFFER distance='2' bufferunits='kilometers'/>", ORU_UNIT_METERS);
+    TOruRef<CVxlBuffer> b(
+        readBuffer("<BUFFER distance='2' bufferunits='kilometers'/>", ORU_UNIT_METERS));
     EXPECT_DOUBLE_EQ(b->getDistance(), 2000.0);
     b->setMapUnits(ORU_UNIT_KILOMETERS);
     EXPECT_DOUBLE_EQ(b->getDistance(), 2.0);
     b->setMapUnits(0); // no units: the value as read
     EXPECT_DOUBLE_EQ(b->getDistance(), 2.0);
-    b->release();
 }
 
 // A buffer read a second time keeps no target layer or query of before.
 TEST_F(CVxlSpatialFilterTest, BufferReadAgainKeepsNothingOfBefore) {
-    CVxlBuffer* b = readBuffer("<BUFFER distance='2'><TARGETLAYER id='7'/><QUERY where='A=1'/>"
-                               "</BUFFER>",
-                               ORU_UNIT_METERS);
+    TOruRef<CVxlBuffer> b(
+        readBuffer("<BUFFER distance='2'><TARGETLAYER id='7'/><QUERY where='A=1'/>"
+                   "</BUFFER>",
+                   ORU_UNIT_METERS));
     EXPECT_EQ(utf8(*b->getTargetLayerUniqueID()), "7");
-    IVxlQuery* query = parseQuery("<QUERY><BUFFER distance='3'/></QUERY>");
-    ASSERT_NE(query, nullptr);
-    IVxlBuffer* again = query->getBuffer();
-    EXPECT_TRUE(b->read(again));
-    again->release();
-    query->release();
+    TOruRef<IVxlQuery> query(parseQuery("<QUERY><BUFFER distance='3'/></QUERY>"));
+    ASSERT_NE(query.get(), nullptr);
+    TOruRef<IVxlBuffer> again(query->getBuffer());
+    EXPECT_TRUE(b->read(again.get()));
+    again.reset();
+    query.reset();
     EXPECT_DOUBLE_EQ(b->getDistance(), 3.0);
     EXPECT_EQ(utf8(*b->getTargetLayerID()), "");
     EXPECT_EQ(utf8(*b->getTargetLayerUniqueID()), "");
     EXPECT_EQ(b->getVxlTargetLayer(), nullptr);
     EXPECT_EQ(b->getQuery(), nullptr);
-    b->release();
 }
 
 int countFilters(IOruSpatialQuery* query, IOruGeometry* expect, int& matching) {
     int n = 0;
     matching = 0;
-    IOruSpatialFilterEnum* filters = query->getSpatialFilters();
-    while (IOruSpatialFilter* f = filters ? filters->next() : nullptr) {
+    TOruRef<IOruSpatialFilterEnum> filters(query->getSpatialFilters());
+    while (TOruRef<IOruSpatialFilter> f{filters ? filters->next() : nullptr}) {
         ++n;
-        IOruGeometry* g = f->getGeometry();
-        if (g == expect && f->getRelation() == ORU_SPATIALREL_AREA_INTERSECTION)
+        TOruRef<IOruGeometry> g(f->getGeometry());
+        if (g.get() == expect && f->getRelation() == ORU_SPATIALREL_AREA_INTERSECTION)
             ++matching;
-        g->release();
-        f->release();
     }
-    if (filters)
-        filters->release();
     return n;
 }
 
 TEST_F(CVxlSpatialFilterTest, BufferSpatialQuery) {
-    CVxlSpatialFilter* box = readFilter(filterXml("area_intersection", kBox));
-    IOruGeometry* boxGeometry = filterGeometry(box);
-    box->release();
-    auto* polygon = static_cast<IOruPolygon*>(boxGeometry->queryInterface(ORU_IID_POLYGON));
-    boxGeometry->release();
-    ASSERT_NE(polygon, nullptr);
+    TOruRef<CVxlSpatialFilter> box(readFilter(filterXml("area_intersection", kBox)));
+    TOruRef<IOruGeometry> boxGeometry(filterGeometry(box.get()));
+    box.reset();
+    TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(boxGeometry.get(), ORU_IID_POLYGON);
+    boxGeometry.reset();
+    ASSERT_NE(polygon.get(), nullptr);
 
-    CVxlBuffer* plain = readBuffer("<BUFFER distance='1'><TARGETLAYER id='2'/></BUFFER>", 1);
+    TOruRef<CVxlBuffer> plain(readBuffer("<BUFFER distance='1'><TARGETLAYER id='2'/></BUFFER>", 1));
     EXPECT_EQ(plain->getOruSpatialQuery(nullptr), nullptr);
-    IOruSpatialQuery* q = plain->getOruSpatialQuery(polygon);
-    ASSERT_NE(q, nullptr);
+    TOruRef<IOruSpatialQuery> q(plain->getOruSpatialQuery(polygon.get()));
+    ASSERT_NE(q.get(), nullptr);
     EXPECT_EQ(utf8(q->getSubFields()), "#ALL#");
     EXPECT_EQ(utf8(q->getWhereClause()), "");
     EXPECT_EQ(utf8(q->getOrderBy()), "");
     int matching = 0;
-    EXPECT_EQ(countFilters(q, polygon, matching), 1);
+    EXPECT_EQ(countFilters(q.get(), polygon.get(), matching), 1);
     EXPECT_EQ(matching, 1);
-    q->release();
-    plain->release();
+    plain.reset();
 
-    CVxlBuffer* withQuery =
+    TOruRef<CVxlBuffer> withQuery(
         readBuffer("<BUFFER distance='1'><TARGETLAYER id='2'/><SPATIALQUERY where='POP &gt; 5' "
                    "subfields='NAME'>" +
                        filterXml("area_intersection", kErie) + "</SPATIALQUERY></BUFFER>",
-                   1);
-    q = withQuery->getOruSpatialQuery(polygon);
-    ASSERT_NE(q, nullptr);
+                   1));
+    q.reset(withQuery->getOruSpatialQuery(polygon.get()));
+    ASSERT_NE(q.get(), nullptr);
     EXPECT_EQ(utf8(q->getWhereClause()), "POP > 5");
     EXPECT_EQ(utf8(q->getSubFields()), "NAME");
-    EXPECT_EQ(countFilters(q, polygon, matching), 2);
+    EXPECT_EQ(countFilters(q.get(), polygon.get(), matching), 2);
     EXPECT_EQ(matching, 1);
-    q->release();
-    withQuery->release();
-    polygon->release();
 }
 
 } // namespace

@@ -64,7 +64,7 @@ class WorkspacesTest : public VxlModelTest {
   protected:
     // A list read from a map with the given WORKSPACES children.
     CVxlWorkspaces* listOf(const std::string& workspacesXml) {
-        Ref<IVxlMap> map(parseMap(mapWith(workspacesXml)));
+        TOruRef<IVxlMap> map(parseMap(mapWith(workspacesXml)));
         if (!map)
             return nullptr;
         auto* list = new CVxlWorkspaces(controller);
@@ -73,7 +73,7 @@ class WorkspacesTest : public VxlModelTest {
     }
     // The connected shapefile workspace over the fixtures.
     CVxlWorkspace* shapeWorkspace() {
-        Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
+        TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
         CVxlWorkspace* ws = list->getWorkspace(0);
         EXPECT_TRUE(ws && ws->connect());
         return ws;
@@ -83,7 +83,7 @@ class WorkspacesTest : public VxlModelTest {
 // ---- reading ----------------------------------------------------------------
 
 TEST_F(WorkspacesTest, ReadsEveryWorkspaceOfTheMapInOrder) {
-    Ref<CVxlWorkspaces> list(
+    TOruRef<CVxlWorkspaces> list(
         listOf("<SHAPEWORKSPACE name=\"shp\" directory=\"/data/world\" />"
                "<ZELWORKSPACE name=\"db\" server=\"localhost\" instance=\"5151\" />"
                "<IMAGEWORKSPACE name=\"img\" directory=\"/data/img\" geoindexdir=\"/idx\" />"));
@@ -93,7 +93,7 @@ TEST_F(WorkspacesTest, ReadsEveryWorkspaceOfTheMapInOrder) {
     const char* tags[] = {"SHAPEWORKSPACE", "ZELWORKSPACE", "IMAGEWORKSPACE"};
     const char* dirs[] = {"/data/world", "/tmp", "/idx"};
     for (int i = 0; i < 3; ++i) {
-        Ref<CVxlWorkspace> ws(list->getWorkspace(i));
+        TOruRef<CVxlWorkspace> ws(list->getWorkspace(i));
         ASSERT_TRUE(ws);
         EXPECT_EQ(str(ws->getName()), names[i]);
         EXPECT_EQ(str(ws->getTagName()), tags[i]);
@@ -116,28 +116,28 @@ TEST_F(WorkspacesTest, GeocodingIndexDirectoryPrefersGeoindexdirThenDirectory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
-        Ref<CVxlWorkspaces> list(listOf(c.element));
+        TOruRef<CVxlWorkspaces> list(listOf(c.element));
         ASSERT_TRUE(list);
-        Ref<CVxlWorkspace> ws(list->getWorkspace(0));
+        TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
         ASSERT_TRUE(ws);
         EXPECT_EQ(str(ws->getGeoIndexDir()), c.expected);
     }
 }
 
 TEST_F(WorkspacesTest, IsFilledOnlyOnce) {
-    Ref<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("a") + shapeWorkspaceXml("b"))));
+    TOruRef<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("a") + shapeWorkspaceXml("b"))));
     ASSERT_TRUE(map);
-    Ref<COruObjectList> elements(map->getWorkspaces());
+    TOruRef<COruObjectList> elements(map->getWorkspaces());
     int references = elements->getRefCount();
-    Ref<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
     EXPECT_TRUE(list->read(map.get()));
     EXPECT_FALSE(list->read(map.get()));
     EXPECT_FALSE(list->read(elements.get()));
     EXPECT_EQ(list->getCount(), 2);
 
     // A first fill from an empty list leaves it fillable.
-    Ref<CVxlWorkspaces> late(new CVxlWorkspaces(controller));
-    Ref<COruObjectList> none(new COruObjectList);
+    TOruRef<CVxlWorkspaces> late(new CVxlWorkspaces(controller));
+    TOruRef<COruObjectList> none(new COruObjectList);
     EXPECT_TRUE(late->read(none.get()));
     EXPECT_EQ(late->getCount(), 0);
     EXPECT_TRUE(late->read(elements.get()));
@@ -148,18 +148,18 @@ TEST_F(WorkspacesTest, IsFilledOnlyOnce) {
 }
 
 TEST_F(WorkspacesTest, NullControllerFailsCleanly) {
-    Ref<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("shp"))));
+    TOruRef<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("shp"))));
     ASSERT_TRUE(map);
-    Ref<COruObjectList> elements(map->getWorkspaces());
+    TOruRef<COruObjectList> elements(map->getWorkspaces());
 
-    Ref<CVxlWorkspaces> list(new CVxlWorkspaces(nullptr));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(nullptr));
     EXPECT_FALSE(list->read(map.get()));
     EXPECT_FALSE(list->read(elements.get()));
     EXPECT_EQ(list->getCount(), 0);
     EXPECT_EQ(list->getServerController(), nullptr);
 
-    Ref<IOruObject> element(elements->getAt(0));
-    Ref<CVxlWorkspace> ws(new CVxlWorkspace(nullptr));
+    TOruRef<IOruObject> element(elements->getAt(0));
+    TOruRef<CVxlWorkspace> ws(new CVxlWorkspace(nullptr));
     EXPECT_FALSE(ws->read(static_cast<IVxlObject*>(element.get())));
     EXPECT_FALSE(ws->connect());
     EXPECT_EQ(ws->getOruWorkspace(), nullptr);
@@ -169,7 +169,7 @@ TEST_F(WorkspacesTest, NullControllerFailsCleanly) {
 TEST_F(WorkspacesTest, HoldsOneReferenceOnTheController) {
     EXPECT_EQ(controller->getRefCount(), 1);
     {
-        Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a") + shapeWorkspaceXml("b")));
+        TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a") + shapeWorkspaceXml("b")));
         ASSERT_TRUE(list);
         EXPECT_EQ(controller->getRefCount(), 4); // the list and its two workspaces
     }
@@ -179,21 +179,21 @@ TEST_F(WorkspacesTest, HoldsOneReferenceOnTheController) {
 // ---- lookup -------------------------------------------------------------------
 
 TEST_F(WorkspacesTest, GetByIndexChecksBounds) {
-    Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a")));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a")));
     ASSERT_TRUE(list);
     for (int index : {-1, 1, 1000, INT32_MIN})
         EXPECT_EQ(list->getWorkspace(index), nullptr) << index;
-    Ref<CVxlWorkspace> ws(list->getWorkspace(0));
+    TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
     ASSERT_TRUE(ws);
     EXPECT_EQ(ws->getRefCount(), 2); // the list's and ours
 }
 
 TEST_F(WorkspacesTest, GetByNameIgnoresCaseAndTakesTheFirst) {
-    Ref<CVxlWorkspaces> list(listOf("<SHAPEWORKSPACE name=\"World\" directory=\"/one\" />"
-                                    "<SHAPEWORKSPACE name=\"world\" directory=\"/two\" />"));
+    TOruRef<CVxlWorkspaces> list(listOf("<SHAPEWORKSPACE name=\"World\" directory=\"/one\" />"
+                                        "<SHAPEWORKSPACE name=\"world\" directory=\"/two\" />"));
     ASSERT_TRUE(list);
     for (const char* name : {"World", "WORLD", "world"}) {
-        Ref<CVxlWorkspace> ws(list->getWorkspace(ustr(name)));
+        TOruRef<CVxlWorkspace> ws(list->getWorkspace(ustr(name)));
         ASSERT_TRUE(ws) << name;
         EXPECT_EQ(str(ws->getGeoIndexDir()), "/one");
     }
@@ -201,7 +201,7 @@ TEST_F(WorkspacesTest, GetByNameIgnoresCaseAndTakesTheFirst) {
 }
 
 TEST_F(WorkspacesTest, UnknownNameLogsOncePerCall) {
-    Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a")));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a")));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->getWorkspace(ustr("missing")), nullptr);
     EXPECT_EQ(list->getWorkspace(ustr("missing")), nullptr);
@@ -215,8 +215,8 @@ TEST_F(WorkspacesTest, UnknownNameLogsOncePerCall) {
 // ---- merging -----------------------------------------------------------------
 
 TEST_F(WorkspacesTest, AddAppendsAnotherListAndLeavesItUnchanged) {
-    Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a")));
-    Ref<CVxlWorkspaces> other(listOf(shapeWorkspaceXml("b") + shapeWorkspaceXml("c")));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a")));
+    TOruRef<CVxlWorkspaces> other(listOf(shapeWorkspaceXml("b") + shapeWorkspaceXml("c")));
     ASSERT_TRUE(list && other);
     list->add(nullptr);
     EXPECT_EQ(list->getCount(), 1);
@@ -225,29 +225,29 @@ TEST_F(WorkspacesTest, AddAppendsAnotherListAndLeavesItUnchanged) {
     EXPECT_EQ(other->getCount(), 2);
     const char* names[] = {"a", "b", "c"};
     for (int i = 0; i < 3; ++i) {
-        Ref<CVxlWorkspace> ws(list->getWorkspace(i));
+        TOruRef<CVxlWorkspace> ws(list->getWorkspace(i));
         EXPECT_EQ(str(ws->getName()), names[i]);
     }
-    Ref<CVxlWorkspace> b(other->getWorkspace(0));
+    TOruRef<CVxlWorkspace> b(other->getWorkspace(0));
     EXPECT_EQ(b->getRefCount(), 3); // both lists and ours
 }
 
 TEST_F(WorkspacesTest, AddToItselfDoublesTheEntries) {
-    Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a") + shapeWorkspaceXml("b")));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("a") + shapeWorkspaceXml("b")));
     ASSERT_TRUE(list);
     list->add(list.get());
     ASSERT_EQ(list->getCount(), 4);
-    Ref<CVxlWorkspace> first(list->getWorkspace(0));
-    Ref<CVxlWorkspace> third(list->getWorkspace(2));
+    TOruRef<CVxlWorkspace> first(list->getWorkspace(0));
+    TOruRef<CVxlWorkspace> third(list->getWorkspace(2));
     EXPECT_EQ(first.get(), third.get());
     EXPECT_EQ(first->getRefCount(), 4); // two entries, two of ours
 }
 
 TEST_F(WorkspacesTest, AddedListIsNoLongerFillable) {
-    Ref<CVxlWorkspaces> other(listOf(shapeWorkspaceXml("b")));
-    Ref<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> other(listOf(shapeWorkspaceXml("b")));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
     list->add(other.get());
-    Ref<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("a"))));
+    TOruRef<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("a"))));
     EXPECT_FALSE(list->read(map.get()));
     EXPECT_EQ(list->getCount(), 1);
 }
@@ -255,7 +255,7 @@ TEST_F(WorkspacesTest, AddedListIsNoLongerFillable) {
 // ---- written text -----------------------------------------------------------
 
 TEST_F(WorkspacesTest, EmptyListWritesBareWorkspaces) {
-    Ref<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
     COruUString out;
     list->toString(out);
     EXPECT_EQ(utf8(out), "<WORKSPACES>\r\n</WORKSPACES>");
@@ -264,9 +264,9 @@ TEST_F(WorkspacesTest, EmptyListWritesBareWorkspaces) {
 // Each workspace as its element writes itself (attributes in the DOM's
 // order), followed by a line end of the list.
 TEST_F(WorkspacesTest, WritesEachWorkspaceAsReceived) {
-    Ref<CVxlWorkspaces> list(listOf("<SHAPEWORKSPACE name=\"shp\" directory=\"/data/w&amp;x\" "
-                                    "codepage=\"UTF-8\" />"
-                                    "<IMAGEWORKSPACE name=\"img\" directory=\"/img\" />"));
+    TOruRef<CVxlWorkspaces> list(listOf("<SHAPEWORKSPACE name=\"shp\" directory=\"/data/w&amp;x\" "
+                                        "codepage=\"UTF-8\" />"
+                                        "<IMAGEWORKSPACE name=\"img\" directory=\"/img\" />"));
     ASSERT_TRUE(list);
     COruUString out;
     list->toString(out);
@@ -279,7 +279,7 @@ TEST_F(WorkspacesTest, WritesEachWorkspaceAsReceived) {
 }
 
 TEST_F(WorkspacesTest, NeverWritesUserNamesOrPasswords) {
-    Ref<CVxlWorkspaces> list(listOf(
+    TOruRef<CVxlWorkspaces> list(listOf(
         "<ZELWORKSPACE name=\"db\" server=\"dbhost\" instance=\"5151\" user=\"scott\" "
         "PassWord=\"tiger\"><CONNECTION User=\"admin\" password=\"s3cret\" /></ZELWORKSPACE>"));
     ASSERT_TRUE(list);
@@ -293,7 +293,7 @@ TEST_F(WorkspacesTest, NeverWritesUserNamesOrPasswords) {
     EXPECT_NE(text.find("server=\"dbhost\""), std::string::npos) << text;
 
     // The host still gets the settings in the node.
-    Ref<CVxlWorkspace> ws(list->getWorkspace(0));
+    TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
     auto* e = static_cast<xercesc::DOMElement*>(ws->getNode());
     EXPECT_EQ(utf8(icu::UnicodeString(reinterpret_cast<const UChar*>(
                   e->getAttribute(reinterpret_cast<const XMLCh*>(u"user"))))),
@@ -306,8 +306,8 @@ TEST_F(WorkspacesTest, NeverWritesUserNamesOrPasswords) {
 // ---- connecting ---------------------------------------------------------------
 
 TEST_F(WorkspacesTest, ConnectAsksTheHostUntilItSucceeds) {
-    Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
-    Ref<CVxlWorkspace> ws(list->getWorkspace(0));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
+    TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
     controller->setFailing(true);
     EXPECT_FALSE(ws->connect());
     EXPECT_FALSE(ws->connect());
@@ -325,22 +325,22 @@ TEST_F(WorkspacesTest, ConnectAsksTheHostUntilItSucceeds) {
     EXPECT_TRUE(ws->connect());
     EXPECT_EQ(controller->createCalls(), 3);
     EXPECT_EQ(controller->lastTagName(), "SHAPEWORKSPACE");
-    Ref<IOruWorkspace> connection(ws->getOruWorkspace());
+    TOruRef<IOruWorkspace> connection(ws->getOruWorkspace());
     ASSERT_TRUE(connection);
-    Ref<IOruDataset> lakes(ws->getOruDataset(ustr(kLakesDataset)));
+    TOruRef<IOruDataset> lakes(ws->getOruDataset(ustr(kLakesDataset)));
     EXPECT_TRUE(lakes);
 }
 
 TEST_F(WorkspacesTest, HoldsOneReferenceOnTheConnection) {
-    Ref<MemWorkspace> mem(new MemWorkspace("mem"));
+    TOruRef<MemWorkspace> mem(new MemWorkspace("mem"));
     controller->addMemWorkspace("mem", mem.get());
     EXPECT_EQ(mem->getRefCount(), 2); // ours and the host's
     {
-        Ref<CVxlWorkspaces> list(listOf("<MEMWORKSPACE name=\"mem\" />"));
-        Ref<CVxlWorkspace> ws(list->getWorkspace(ustr("MEM")));
+        TOruRef<CVxlWorkspaces> list(listOf("<MEMWORKSPACE name=\"mem\" />"));
+        TOruRef<CVxlWorkspace> ws(list->getWorkspace(ustr("MEM")));
         ASSERT_TRUE(ws->connect());
         EXPECT_EQ(mem->getRefCount(), 3);
-        Ref<IOruWorkspace> connection(ws->getOruWorkspace());
+        TOruRef<IOruWorkspace> connection(ws->getOruWorkspace());
         EXPECT_EQ(connection.get(), static_cast<IOruWorkspace*>(mem.get()));
         EXPECT_EQ(mem->getRefCount(), 4);
     }
@@ -348,23 +348,24 @@ TEST_F(WorkspacesTest, HoldsOneReferenceOnTheConnection) {
 }
 
 TEST_F(WorkspacesTest, NodeOutlivesTheParsedDocument) {
-    CVxlWorkspaces* list = listOf(shapeWorkspaceXml("shp"));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
     ASSERT_TRUE(list);
     // The parser discards the first document at its next parse; the node the
     // host is given must still be the workspace element.
-    Ref<IVxlMap> other(parseMap(mapWith("<SHAPEWORKSPACE name=\"x\" directory=\"/nowhere\" />")));
+    TOruRef<IVxlMap> other(
+        parseMap(mapWith("<SHAPEWORKSPACE name=\"x\" directory=\"/nowhere\" />")));
     oruRelease(parser);
-    Ref<CVxlWorkspace> ws(list->getWorkspace(0));
-    list->release();
+    TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
+    list.reset();
     ASSERT_TRUE(ws->connect());
-    Ref<IOruDataset> lakes(ws->getOruDataset(ustr(kLakesDataset)));
+    TOruRef<IOruDataset> lakes(ws->getOruDataset(ustr(kLakesDataset)));
     EXPECT_TRUE(lakes);
 }
 
 // ---- service information ---------------------------------------------------
 
 TEST_F(WorkspacesTest, DatasetInfoOfARealShapefile) {
-    Ref<CVxlWorkspace> ws(shapeWorkspace());
+    TOruRef<CVxlWorkspace> ws(shapeWorkspace());
     ASSERT_TRUE(ws);
     double box[4];
     ASSERT_TRUE(shpBox(fixturesDir() + "/" + kLakesDataset + ".shp", box));
@@ -402,7 +403,7 @@ TEST_F(WorkspacesTest, DatasetInfoOfARealShapefile) {
 
     // The point layer, its envelope in the service's own system (equal).
     COruUString cities;
-    Ref<COruCoordSys> wgs(new COruCoordSys);
+    TOruRef<COruCoordSys> wgs(new COruCoordSys);
     ASSERT_TRUE(wgs->setCoordSysID(4326));
     ASSERT_TRUE(ws->getDatasetInfo(ustr(kCitiesDataset), cities, ORU_FEATURE_POINT, nullptr,
                                    nullptr, wgs.get(), true, false, nullptr));
@@ -414,8 +415,8 @@ TEST_F(WorkspacesTest, DatasetInfoOfARealShapefile) {
 }
 
 TEST_F(WorkspacesTest, DatasetInfoNeedsAConnectionAndAKnownDataset) {
-    Ref<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
-    Ref<CVxlWorkspace> ws(list->getWorkspace(0));
+    TOruRef<CVxlWorkspaces> list(listOf(shapeWorkspaceXml("shp")));
+    TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
     COruUString out(u"x");
     EXPECT_FALSE(ws->getDatasetInfo(ustr(kLakesDataset), out, ORU_FEATURE_AREA, nullptr, nullptr,
                                     nullptr, true, true, nullptr));
@@ -426,8 +427,8 @@ TEST_F(WorkspacesTest, DatasetInfoNeedsAConnectionAndAKnownDataset) {
 }
 
 TEST_F(WorkspacesTest, FeatureDatasetWritesTheClassesOfTheType) {
-    Ref<MemWorkspace> mem(new MemWorkspace("mem"));
-    Ref<MemFeatureDataset> layer(new MemFeatureDataset("roads"));
+    TOruRef<MemWorkspace> mem(new MemWorkspace("mem"));
+    TOruRef<MemFeatureDataset> layer(new MemFeatureDataset("roads"));
     const struct {
         const char* name;
         OruFeatureType type;
@@ -436,14 +437,14 @@ TEST_F(WorkspacesTest, FeatureDatasetWritesTheClassesOfTheType) {
                    {"areas", ORU_FEATURE_AREA},
                    {"lines2", ORU_FEATURE_LINE}};
     for (const auto& c : classes) {
-        Ref<MemFeatureClass> fc(new MemFeatureClass(c.name, c.type));
+        TOruRef<MemFeatureClass> fc(new MemFeatureClass(c.name, c.type));
         fc->addField(c.name, IOruField::TYPE_INTEGER, 4);
         layer->addFeatureClass(fc.get());
     }
     mem->addDataset(layer.get());
     controller->addMemWorkspace("mem", mem.get());
-    Ref<CVxlWorkspaces> list(listOf("<MEMWORKSPACE name=\"mem\" />"));
-    Ref<CVxlWorkspace> ws(list->getWorkspace(0));
+    TOruRef<CVxlWorkspaces> list(listOf("<MEMWORKSPACE name=\"mem\" />"));
+    TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
     ASSERT_TRUE(ws->connect());
 
     COruUString out;
@@ -467,7 +468,7 @@ TEST_F(WorkspacesTest, FeatureTypeNames) {
         int type;
         const char* text;
     } cases[] = {{1, "point"}, {2, "line"}, {3, "polygon"}, {0, "unknown"}, {7, "unknown"}};
-    Ref<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_POINT));
+    TOruRef<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_POINT));
     for (const auto& c : cases) {
         COruUString out;
         EXPECT_TRUE(CVxlWorkspace::getFeatureClassInfo(out, fc.get(),
@@ -478,7 +479,7 @@ TEST_F(WorkspacesTest, FeatureTypeNames) {
 }
 
 TEST_F(WorkspacesTest, NoEnvelopeWithoutCoordinateSystemOrExtent) {
-    Ref<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_POINT));
+    TOruRef<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_POINT));
     fc->setExtent(0, 0, 1, 1);
     COruUString out;
     CVxlWorkspace::getFeatureClassInfo(out, fc.get(), ORU_FEATURE_POINT, nullptr, nullptr, nullptr,
@@ -498,13 +499,13 @@ TEST_F(WorkspacesTest, EnvelopeKeepsEveryDigitWithoutAFormat) {
     const double cases[][4] = {
         {-180, -90, 180, 90}, {-1e300, -2.5e200, 1e300, 3.75e250}, {0.1, 1e-30, 0.3, 12345678.9}};
     for (const auto& c : cases) {
-        Ref<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_AREA));
+        TOruRef<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_AREA));
         ASSERT_TRUE(fc->setCoordSysId(4326));
         fc->setExtent(c[0], c[1], c[2], c[3]);
         COruUString out;
         CVxlWorkspace::getFeatureClassInfo(out, fc.get(), ORU_FEATURE_AREA, nullptr, nullptr,
                                            nullptr, true, false, nullptr);
-        Ref<IOruEnvelope> env(fc->getExtent());
+        TOruRef<IOruEnvelope> env(fc->getExtent());
         double maxx = env->getMinX() + env->getWidth();
         double maxy = env->getMinY() + env->getHeight();
         EXPECT_EQ(utf8(out), "<FCLASS type=\"polygon\">\r\n" +
@@ -519,7 +520,7 @@ TEST_F(WorkspacesTest, EnvelopeWithANumberFormat) {
     icu::DecimalFormat format(icu::UnicodeString(u"0.###"),
                               icu::DecimalFormatSymbols(icu::Locale::getUS(), status), status);
     ASSERT_TRUE(U_SUCCESS(status));
-    Ref<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_AREA));
+    TOruRef<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_AREA));
     ASSERT_TRUE(fc->setCoordSysId(4326));
     fc->setExtent(-10.5, -20.25, 30.125, 40);
     COruUString out;
@@ -532,22 +533,22 @@ TEST_F(WorkspacesTest, EnvelopeWithANumberFormat) {
 }
 
 TEST_F(WorkspacesTest, ReprojectEnvelope) {
-    Ref<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_AREA));
+    TOruRef<MemFeatureClass> fc(new MemFeatureClass("t", ORU_FEATURE_AREA));
     fc->setExtent(10, 0, 20, 10);
     EXPECT_EQ(CVxlWorkspace::reprojectEnvelope(fc.get(), nullptr), nullptr); // no system
     ASSERT_TRUE(fc->setCoordSysId(4326));
 
-    Ref<IOruEnvelope> extent(fc->getExtent());
-    Ref<IOruEnvelope> same(CVxlWorkspace::reprojectEnvelope(fc.get(), nullptr));
+    TOruRef<IOruEnvelope> extent(fc->getExtent());
+    TOruRef<IOruEnvelope> same(CVxlWorkspace::reprojectEnvelope(fc.get(), nullptr));
     EXPECT_EQ(same.get(), extent.get());
-    Ref<COruCoordSys> wgs(new COruCoordSys);
+    TOruRef<COruCoordSys> wgs(new COruCoordSys);
     ASSERT_TRUE(wgs->setCoordSysID(4326));
-    Ref<IOruEnvelope> equal(CVxlWorkspace::reprojectEnvelope(fc.get(), wgs.get()));
+    TOruRef<IOruEnvelope> equal(CVxlWorkspace::reprojectEnvelope(fc.get(), wgs.get()));
     EXPECT_EQ(equal.get(), extent.get());
 
-    Ref<COruCoordSys> merc(new COruCoordSys);
+    TOruRef<COruCoordSys> merc(new COruCoordSys);
     ASSERT_TRUE(merc->setCoordSysID(3857));
-    Ref<IOruEnvelope> projected(CVxlWorkspace::reprojectEnvelope(fc.get(), merc.get()));
+    TOruRef<IOruEnvelope> projected(CVxlWorkspace::reprojectEnvelope(fc.get(), merc.get()));
     ASSERT_TRUE(projected);
     EXPECT_NE(projected.get(), extent.get());
     const double r = 6378137.0, d = M_PI / 180;
@@ -575,14 +576,14 @@ TEST_F(WorkspacesTest, FieldLine) {
 }
 
 TEST_F(WorkspacesTest, SubfieldsSelectFieldsOfTheClassAndOfJoinedTables) {
-    Ref<MemFeatureClass> fc(new MemFeatureClass("cities", ORU_FEATURE_POINT));
+    TOruRef<MemFeatureClass> fc(new MemFeatureClass("cities", ORU_FEATURE_POINT));
     fc->addStandardFields()
         ->addField("NAME", IOruField::TYPE_TEXT, 40)
         ->addField("POP", IOruField::TYPE_INTEGER, 9)
         ->addField("AREA", IOruField::TYPE_DOUBLE, 19, 8);
-    Ref<MemFieldCollection> joined(new MemFieldCollection);
+    TOruRef<MemFieldCollection> joined(new MemFieldCollection);
     joined->add("COUNTRY", IOruField::TYPE_TEXT, 30)->add("Pop", IOruField::TYPE_INTEGER, 9);
-    Ref<COruObjectList> joins(new COruObjectList);
+    TOruRef<COruObjectList> joins(new COruObjectList);
     joins->add(joined.get());
 
     auto names = [&](const COruUString* subfields, COruObjectList* j) {
@@ -610,7 +611,7 @@ TEST_F(WorkspacesTest, SubfieldsSelectFieldsOfTheClassAndOfJoinedTables) {
 // ---- workspaces that come with a request ----------------------------------
 
 TEST_F(WorkspacesTest, RequestWorkspacesReachOnlyWhatTheServiceAllows) {
-    Ref<CVxlWorkspaces> service(listOf(
+    TOruRef<CVxlWorkspaces> service(listOf(
         "<SHAPEWORKSPACE name=\"world\" directory=\"/data/world\" codepage=\"UTF-8\" />"
         "<ZELWORKSPACE name=\"db\" server=\"h\" instance=\"1\" user=\"u\" password=\"p\" />"));
     ASSERT_TRUE(service);
@@ -645,9 +646,9 @@ TEST_F(WorkspacesTest, RequestWorkspacesReachOnlyWhatTheServiceAllows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
-        Ref<CVxlWorkspaces> request(listOf(c.element));
+        TOruRef<CVxlWorkspaces> request(listOf(c.element));
         ASSERT_TRUE(request);
-        Ref<CVxlWorkspace> ws(request->getWorkspace(0));
+        TOruRef<CVxlWorkspace> ws(request->getWorkspace(0));
         EXPECT_EQ(service->allowsRequestWorkspace(ws.get(), true), c.dynamicAllowed);
         messages->clear();
         EXPECT_EQ(service->allowsRequestWorkspace(ws.get(), false), c.staticAllowed);
@@ -658,7 +659,7 @@ TEST_F(WorkspacesTest, RequestWorkspacesReachOnlyWhatTheServiceAllows) {
     EXPECT_TRUE(service->allowsRequestWorkspaces(nullptr, false));
 
     // One refused workspace refuses the list.
-    Ref<CVxlWorkspaces> mixed(
+    TOruRef<CVxlWorkspaces> mixed(
         listOf("<SHAPEWORKSPACE name=\"world\" directory=\"/data/world\" codepage=\"UTF-8\" />"
                "<SHAPEWORKSPACE name=\"other\" directory=\"/\" />"));
     EXPECT_FALSE(service->allowsRequestWorkspaces(mixed.get(), false));

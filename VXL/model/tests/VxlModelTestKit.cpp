@@ -139,13 +139,10 @@ void MemFeatureClass::setCoordSysDirect(IOruCoordSys* coordSys) {
 }
 
 bool MemFeatureClass::setCoordSysId(int id) {
-    auto* cs = new COruCoordSys();
-    if (!cs->setCoordSysID(id)) {
-        cs->release();
+    TOruRef<COruCoordSys> cs(new COruCoordSys());
+    if (!cs->setCoordSysID(id))
         return false;
-    }
-    setCoordSysDirect(cs);
-    cs->release();
+    setCoordSysDirect(cs.get());
     return true;
 }
 
@@ -227,11 +224,9 @@ IOruFeatureClassCollection* MemFeatureDataset::getFeatureClasses() {
 IOruFeatureClassCollection* MemFeatureDataset::getFeatureClasses(OruFeatureType type) {
     auto* out = new MemFeatureClassCollection;
     for (int i = 0; i < m_classes->getCount(); ++i) {
-        IOruFeatureClass* c = m_classes->get(i);
-        if (c && c->getFeatureType() == type)
-            out->add(c);
-        if (c)
-            c->release();
+        TOruRef<IOruFeatureClass> c(m_classes->get(i));
+        if (c.get() && c->getFeatureType() == type)
+            out->add(c.get());
     }
     return out;
 }
@@ -278,16 +273,11 @@ IOruCoordSys* MemWorkspace::getDefaultCoordSys() {
 }
 
 IOruFieldCollection* MemWorkspace::getTableFields(const COruUString& table) {
-    IOruDataset* d = getDataset(table);
+    TOruRef<IOruDataset> d(getDataset(table));
     if (!d)
         return nullptr;
-    IOruFieldCollection* fields = nullptr;
-    if (auto* t = static_cast<IOruTable*>(d->queryInterface(ORU_IID_TABLE))) {
-        fields = t->getFields();
-        t->release();
-    }
-    d->release();
-    return fields;
+    TOruRef<IOruTable> t = oruQuery<IOruTable>(d.get(), ORU_IID_TABLE);
+    return t ? t->getFields() : nullptr;
 }
 
 // ---- FakeServerController --------------------------------------------------
@@ -403,36 +393,32 @@ void VxlModelTest::TearDown() {
     xercesc::XMLPlatformUtils::Terminate();
 }
 
-IVxlMap* VxlModelTest::parseMap(const std::string& mapXml) {
+TOruRef<IVxlMap> VxlModelTest::parseMap(const std::string& mapXml) {
     COruString bytes(("<VELXML><CONFIG>" + mapXml + "</CONFIG></VELXML>").c_str());
     int status = parser->parse(bytes);
     if (status != 1) {
         ADD_FAILURE() << "parse failed with " << status << ": " << utf8(*parser->getErrorMsg());
-        return nullptr;
+        return {};
     }
-    IVxlDocument* doc = parser->getDocument();
+    TOruRef<IVxlDocument> doc(parser->getDocument());
     if (!doc) {
         ADD_FAILURE() << "no document";
-        return nullptr;
+        return {};
     }
-    IVxlMap* map = nullptr;
-    if (auto* config = static_cast<IVxlConfig*>(doc->queryInterface(VXL_IID_CONFIG))) {
-        map = config->getMap();
-        config->release();
-    }
-    doc->release();
+    TOruRef<IVxlMap> map;
+    if (TOruRef<IVxlConfig> config = oruQuery<IVxlConfig>(doc.get(), VXL_IID_CONFIG))
+        map.reset(config->getMap());
+    doc.reset();
     if (!map)
         ADD_FAILURE() << "the configuration has no MAP";
     return map;
 }
 
-COruObjectList* VxlModelTest::workspaceElements(const std::string& mapXml) {
-    IVxlMap* map = parseMap(mapXml);
+TOruRef<COruObjectList> VxlModelTest::workspaceElements(const std::string& mapXml) {
+    TOruRef<IVxlMap> map = parseMap(mapXml);
     if (!map)
-        return nullptr;
-    COruObjectList* list = map->getWorkspaces();
-    map->release();
-    return list;
+        return {};
+    return TOruRef<COruObjectList>(map->getWorkspaces());
 }
 
 const char VxlModelTest::kDefaultLayerXml[] =

@@ -42,9 +42,6 @@ class IVxlParser;
 
 namespace vxltest {
 
-// A reference held for the scope of a test.
-template <class T> using Ref = TOruRef<T>;
-
 extern const char kMemWorkspaceTag[]; // "MEMWORKSPACE"
 
 // Directory of the model's test fixtures (the shapefiles), without a
@@ -280,10 +277,10 @@ class VxlModelTest : public ::testing::Test {
     void TearDown() override;
 
     // Parses "<VELXML><CONFIG>" + mapXml + "</CONFIG></VELXML>" and answers
-    // the MAP (reference for the caller), or null with a test failure.
-    IVxlMap* parseMap(const std::string& mapXml);
-    // The parsed workspace elements of a MAP (reference for the caller).
-    COruObjectList* workspaceElements(const std::string& mapXml);
+    // the MAP, or null with a test failure.
+    TOruRef<IVxlMap> parseMap(const std::string& mapXml);
+    // The parsed workspace elements of a MAP.
+    TOruRef<COruObjectList> workspaceElements(const std::string& mapXml);
     // A MAP with one WORKSPACES child holding `workspacesXml`, followed by
     // `layersXml` (a MAP needs at least one LAYER; the default is one feature
     // layer of dataset "none" in workspace "none", which the parser does not

@@ -59,76 +59,71 @@ class VxlQueryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         xercesc::XMLPlatformUtils::Initialize();
-        parser = createVxlParser();
+        parser.reset(createVxlParser());
         COruUString en("en"), us("US"), variant("");
         parser->setLocale(en, us, variant);
-        recorder = new KeyRecorder();
+        recorder.reset(new KeyRecorder());
         m_previous = g_pOruErrorHandler;
-        g_pOruErrorHandler = recorder;
+        g_pOruErrorHandler = recorder.get();
     }
     void TearDown() override {
         g_pOruErrorHandler = m_previous;
-        recorder->release();
-        parser->release();
+        recorder.reset();
+        parser.reset(); // before Xerces-C ends
         xercesc::XMLPlatformUtils::Terminate();
     }
 
-    // The query element of a GET_FEATURES request holding `queryXml`
-    // (reference for the caller), or null with a test failure.
-    IVxlQuery* parseQuery(const std::string& queryXml) {
+    // The query element of a GET_FEATURES request holding `queryXml`, or
+    // null with a test failure.
+    TOruRef<IVxlQuery> parseQuery(const std::string& queryXml) {
         const std::string text = "<VELXML version='1.1'><REQUEST><GET_FEATURES><LAYER id='3'/>" +
                                  queryXml + "</GET_FEATURES></REQUEST></VELXML>";
         COruString bytes(text.c_str());
         const int status = parser->parse(bytes);
         EXPECT_EQ(status, 1) << queryXml << "\n" << utf8(*parser->getErrorMsg());
-        IVxlDocument* document = parser->getDocument();
+        TOruRef<IVxlDocument> document(parser->getDocument());
         if (!document) {
             ADD_FAILURE() << "no document for " << queryXml;
-            return nullptr;
+            return {};
         }
-        auto* request =
-            static_cast<IVxlGetFeatures*>(document->queryInterface(VXL_IID_GETFEATURES));
-        document->release();
+        TOruRef<IVxlGetFeatures> request =
+            oruQuery<IVxlGetFeatures>(document.get(), VXL_IID_GETFEATURES);
+        document.reset();
         if (!request) {
             ADD_FAILURE() << "no GET_FEATURES for " << queryXml;
-            return nullptr;
+            return {};
         }
-        IVxlQuery* query = request->getQuery();
-        request->release();
-        EXPECT_NE(query, nullptr) << queryXml;
+        TOruRef<IVxlQuery> query(request->getQuery());
+        request.reset();
+        EXPECT_NE(query.get(), nullptr) << queryXml;
         return query;
     }
 
     // Reads a new node of type T (made with `mapUnits`) from `queryXml`;
     // `ok` is what read answered.
     template <class T>
-    T* readNode(const std::string& queryXml, bool* ok = nullptr, int mapUnits = 1) {
-        T* node = new T(mapUnits);
-        IVxlQuery* element = parseQuery(queryXml);
-        const bool result = element && node->read(element);
+    TOruRef<T> readNode(const std::string& queryXml, bool* ok = nullptr, int mapUnits = 1) {
+        TOruRef<T> node(new T(mapUnits));
+        TOruRef<IVxlQuery> element = parseQuery(queryXml);
+        const bool result = element.get() && node->read(element.get());
         if (ok)
             *ok = result;
         else
             EXPECT_TRUE(result) << queryXml;
-        if (element)
-            element->release();
         return node;
     }
 
-    // The filter elements of a parsed SPATIALQUERY (reference each).
-    std::vector<IVxlObject*> filterElements(const std::string& queryXml) {
-        std::vector<IVxlObject*> out;
-        IVxlQuery* query = parseQuery(queryXml);
+    // The filter elements of a parsed SPATIALQUERY.
+    std::vector<TOruRef<IVxlObject>> filterElements(const std::string& queryXml) {
+        std::vector<TOruRef<IVxlObject>> out;
+        TOruRef<IVxlQuery> query = parseQuery(queryXml);
         if (!query)
             return out;
-        COruObjectList* list = query->getFilters();
+        TOruRef<COruObjectList> list(query->getFilters());
         for (COruPosition* pos = list->getHeadPosition(); pos;) {
-            IOruObject* o = list->getNext(pos);
-            out.push_back(static_cast<IVxlObject*>(o->queryInterface(VXL_IID_SPATIALFILTER)));
-            o->release();
+            TOruRef<IOruObject> o(list->getNext(pos));
+            out.push_back(oruQuery<IVxlObject>(o.get(), VXL_IID_SPATIALFILTER));
         }
-        list->release();
-        query->release();
         return out;
     }
 
@@ -139,8 +134,8 @@ class VxlQueryTest : public ::testing::Test {
         return false;
     }
 
-    IVxlParser* parser = nullptr;
-    KeyRecorder* recorder = nullptr;
+    TOruRef<IVxlParser> parser;
+    TOruRef<KeyRecorder> recorder;
 
   private:
     IOruErrorHandler* m_previous = nullptr;
@@ -149,10 +144,8 @@ class VxlQueryTest : public ::testing::Test {
 inline int curvePoints(IOruCurve* curve) {
     if (!curve)
         return 0;
-    IOruPointCollection* points = curve->getPoints();
-    const int n = points ? points->getCount() : 0;
-    if (points)
-        points->release();
+    TOruRef<IOruPointCollection> points(curve->getPoints());
+    const int n = points.get() ? points->getCount() : 0;
     return n;
 }
 
@@ -161,35 +154,22 @@ inline int pointCount(IOruGeometry* geometry) {
     int n = 0;
     if (!geometry)
         return 0;
-    if (auto* line = static_cast<IOruPolyline*>(geometry->queryInterface(ORU_IID_POLYLINE))) {
-        IOruPathCollection* paths = line->getPaths();
+    if (TOruRef<IOruPolyline> line = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE)) {
+        TOruRef<IOruPathCollection> paths(line->getPaths());
         for (int i = 0; paths && i < paths->getCount(); ++i) {
-            IOruPath* path = paths->get(i);
-            n += curvePoints(path);
-            if (path)
-                path->release();
+            TOruRef<IOruPath> path(paths->get(i));
+            n += curvePoints(path.get());
         }
-        if (paths)
-            paths->release();
-        line->release();
-    } else if (auto* area = static_cast<IOruPolygon*>(geometry->queryInterface(ORU_IID_POLYGON))) {
-        IOruRingCollection* rings = area->getRings();
+    } else if (TOruRef<IOruPolygon> area = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON)) {
+        TOruRef<IOruRingCollection> rings(area->getRings());
         for (int i = 0; rings && i < rings->getCount(); ++i) {
-            IOruRing* ring = rings->get(i);
-            n += curvePoints(ring);
-            if (ring)
-                ring->release();
+            TOruRef<IOruRing> ring(rings->get(i));
+            n += curvePoints(ring.get());
         }
-        if (rings)
-            rings->release();
-        area->release();
-    } else if (auto* points =
-                   static_cast<IOruMultiPoint*>(geometry->queryInterface(ORU_IID_MULTIPOINT))) {
-        IOruPointCollection* pc = points->getPoints();
+    } else if (TOruRef<IOruMultiPoint> points =
+                   oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT)) {
+        TOruRef<IOruPointCollection> pc(points->getPoints());
         n = pc ? pc->getCount() : 0;
-        if (pc)
-            pc->release();
-        points->release();
     }
     return n;
 }
@@ -201,14 +181,13 @@ struct Extent {
 
 inline Extent extentOf(IOruGeometry* geometry) {
     Extent e;
-    IOruEnvelope* env = geometry ? geometry->getEnvelope() : nullptr;
+    TOruRef<IOruEnvelope> env(geometry ? geometry->getEnvelope() : nullptr);
     if (env) {
         e.minx = env->getMinX();
         e.miny = env->getMinY();
         e.maxx = e.minx + env->getWidth();
         e.maxy = e.miny + env->getHeight();
         e.valid = true;
-        env->release();
     }
     return e;
 }

@@ -1,6 +1,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unicode/numfmt.h>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -52,22 +54,21 @@ State* start() {
     auto* s = new State();
     s->parser = createVxlParser();
     s->controller = new MemOnlyController();
-    auto* ws = new MemWorkspace("w");
+    TOruRef<MemWorkspace> ws(new MemWorkspace("w"));
     const struct {
         const char* name;
         OruFeatureType type;
     } classes[] = {
         {"roads", ORU_FEATURE_LINE}, {"lakes", ORU_FEATURE_AREA}, {"cities", ORU_FEATURE_POINT}};
     for (const auto& c : classes) {
-        auto* fc = new MemFeatureClass(c.name, c.type);
+        TOruRef<MemFeatureClass> fc(new MemFeatureClass(c.name, c.type));
         fc->addStandardFields()->addField("NAME", IOruField::TYPE_TEXT, 40);
         fc->setExtent(-10, -10, 10, 10);
         fc->setCoordSysId(4326);
-        ws->addDataset(fc);
-        fc->release();
+        ws->addDataset(fc.get());
     }
-    s->controller->addMemWorkspace("w", ws);
-    ws->release();
+    s->controller->addMemWorkspace("w", ws.get());
+    ws.reset();
     UErrorCode status = U_ZERO_ERROR;
     s->format = icu::NumberFormat::createInstance(icu::Locale::getUS(), status);
     return s;
@@ -87,78 +88,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     COruString bytes(text.c_str());
     if (s->parser->parse(bytes) != 1)
         return 0;
-    IVxlDocument* document = s->parser->getDocument();
+    TOruRef<IVxlDocument> document(s->parser->getDocument());
     if (!document)
         return 0;
     // A request's query, as the feature service takes it: read, written in
     // both forms, made a data-object query and merged with a layer's own.
-    if (auto* request =
-            static_cast<IVxlGetFeatures*>(document->queryInterface(VXL_IID_GETFEATURES))) {
-        if (IVxlQuery* element = request->getQuery()) {
-            auto* query = new CVxlSpatialQuery(1);
-            if (query->read(element)) {
+    if (TOruRef<IVxlGetFeatures> request =
+            oruQuery<IVxlGetFeatures>(document.get(), VXL_IID_GETFEATURES)) {
+        if (TOruRef<IVxlQuery> element{request->getQuery()}) {
+            TOruRef<CVxlSpatialQuery> query(new CVxlSpatialQuery(1));
+            if (query->read(element.get())) {
                 COruUString text;
                 query->toString(text);
                 query->getFSInfo(text);
                 query->densifyFilters();
-                if (IOruQuery* oru = query->getOruQuery())
-                    oru->release();
-                auto* layerQuery = new CVxlSpatialQuery(1);
-                if (layerQuery->read(element)) {
-                    layerQuery->merge(query);
+                TOruRef<IOruQuery> oru(query->getOruQuery());
+                TOruRef<CVxlSpatialQuery> layerQuery(new CVxlSpatialQuery(1));
+                if (layerQuery->read(element.get())) {
+                    layerQuery->merge(query.get());
                     layerQuery->toString(text);
                 }
-                layerQuery->release();
             }
-            query->release();
-            element->release();
         }
-        request->release();
     }
-    IVxlMap* map = nullptr;
-    if (auto* config = static_cast<IVxlConfig*>(document->queryInterface(VXL_IID_CONFIG))) {
-        map = config->getMap();
-        config->release();
-    }
-    document->release();
+    TOruRef<IVxlMap> map;
+    if (TOruRef<IVxlConfig> config = oruQuery<IVxlConfig>(document.get(), VXL_IID_CONFIG))
+        map.reset(config->getMap());
+    document.reset();
     if (!map)
         return 0;
 
     COruUString out;
-    auto* workspaces = new CVxlWorkspaces(s->controller);
-    workspaces->read(map);
+    TOruRef<CVxlWorkspaces> workspaces(new CVxlWorkspaces(s->controller));
+    workspaces->read(map.get());
     workspaces->toString(out);
-    auto* properties = new CVxlProperties();
-    if (IVxlProperties* p = map->getProperties()) {
-        properties->read(p);
-        p->release();
-    }
+    TOruRef<CVxlProperties> properties(new CVxlProperties());
+    if (TOruRef<IVxlProperties> p{map->getProperties()})
+        properties->read(p.get());
     properties->getInfo(out, nullptr);
     properties->getInfo(out, s->format);
 
+    std::vector<TOruRef<CVxlLayer>> built; // the layers that read, held here
     GenPtrArray<CVxlLayer*> layers;
-    if (COruObjectList* list = map->getLayers()) {
+    if (TOruRef<COruObjectList> list{map->getLayers()}) {
         for (int i = 0; i < list->getCount(); ++i) {
-            IOruObject* element = list->getAt(i);
-            auto* layer = new CVxlLayer(workspaces, properties, &layers, 96.0);
-            if (layer->read(static_cast<IVxlObject*>(element))) {
+            TOruRef<IOruObject> element(list->getAt(i));
+            TOruRef<CVxlLayer> layer(
+                new CVxlLayer(workspaces.get(), properties.get(), &layers, 96.0));
+            if (layer->read(static_cast<IVxlObject*>(element.get()))) {
                 layer->toString(out);
                 layer->getLayerInfo(out, s->format, 96.0, true, true, true, true, i % 2 == 0,
                                     i % 3 == 0);
-                layers.add(layer);
-            } else {
-                layer->release();
+                layers.add(layer.get());
+                built.push_back(std::move(layer));
             }
-            oruRelease(element);
         }
-        list->release();
     }
-    for (int i = 0; i < layers.getCount(); ++i) {
-        CVxlLayer* l = layers.get(i);
-        oruRelease(l);
-    }
-    properties->release();
-    workspaces->release();
-    map->release();
     return 0;
 }
