@@ -12,8 +12,8 @@
 
 namespace {
 
-COruEnvelopeImpl* box(double x0, double y0, double x1, double y1) {
-    COruEnvelopeImpl* e = new COruEnvelopeImpl();
+TOruRef<COruEnvelopeImpl> box(double x0, double y0, double x1, double y1) {
+    TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl());
     e->set(x0, y0, x1, y1);
     return e;
 }
@@ -87,7 +87,7 @@ TEST(COruEnvelopeImpl, AddEmptyChangesNothingAndAddOntoEmptyCopies) {
 }
 
 TEST(COruEnvelopeImpl, CopyCloneAndInterfaces) {
-    TOruRef<COruEnvelopeImpl> e(box(1, 2, 3, 4));
+    TOruRef<COruEnvelopeImpl> e = box(1, 2, 3, 4);
     TOruRef<COruEnvelopeImpl> c(static_cast<COruEnvelopeImpl*>(e->clone()));
     ASSERT_NE(c.get(), nullptr);
     EXPECT_EQ(c->getRefCount(), 1);

@@ -178,14 +178,14 @@ class LegendLibraryTest : public ::testing::Test {
         // The library stays loaded: objects of it may be cached by ICU.
     }
     // A LEGEND element read by the request parser's legend node.
-    CVxlLegend* legendOf(const char* xml) {
+    TOruRef<CVxlLegend> legendOf(const char* xml) {
         XercesDOMParser parser;
         MemBufInputSource src(reinterpret_cast<const XMLByte*>(xml), strlen(xml), "legend");
         parser.parse(src);
         TOruRef<CFormatter> f(new CFormatter());
         CContext root(f.get());
         f.reset();
-        CVxlLegend* legend = new CVxlLegend(&root);
+        TOruRef<CVxlLegend> legend(new CVxlLegend(&root));
         EXPECT_EQ(legend->read(parser.getDocument()->getDocumentElement()), 1);
         return legend;
     }
@@ -215,9 +215,9 @@ TEST_F(LegendLibraryTest, DrawsTheLegendOfTheLayers) {
     ASSERT_NE(legend.get(), nullptr);
     EXPECT_EQ(legend->hasLegend(), 0);
     TOruRef<TestDisplay> display(new TestDisplay());
-    TOruRef<CVxlLegend> element(legendOf("<LEGEND title=\"Map key\" width=\"150\" height=\"40\" "
-                                         "backgroundcolor=\"250,250,200\" swatchwidth=\"20\" "
-                                         "swatchheight=\"10\" />"));
+    TOruRef<CVxlLegend> element = legendOf("<LEGEND title=\"Map key\" width=\"150\" height=\"40\" "
+                                           "backgroundcolor=\"250,250,200\" swatchwidth=\"20\" "
+                                           "swatchheight=\"10\" />");
     ASSERT_EQ(legend->parse(display.get(), element.get()), 1);
     EXPECT_EQ(legend->hasLegend(), 1);
     TOruRef<GIGraphic> g(display->getGraphic());
@@ -253,8 +253,8 @@ TEST_F(LegendLibraryTest, SettingsPassToAnotherLegendAndTransparency) {
     TOruRef<ILegendRenderer> service(create(nullptr));
     TOruRef<ILegendRenderer> request(create(nullptr));
     TOruRef<TestDisplay> display(new TestDisplay());
-    TOruRef<CVxlLegend> element(legendOf("<LEGEND title=\"T\" width=\"80\" height=\"50\" "
-                                         "autoextend=\"false\" transcolor=\"255,255,255\" />"));
+    TOruRef<CVxlLegend> element = legendOf("<LEGEND title=\"T\" width=\"80\" height=\"50\" "
+                                           "autoextend=\"false\" transcolor=\"255,255,255\" />");
     service->parse(display.get(), element.get());
     request->parse(display.get(), nullptr);
     request->setSettings(service.get());

@@ -54,7 +54,7 @@ class FillSymbol : public TOruObject<IOruFeatureSymbol, ORU_IID_FEATURESYMBOL> {
     TOruRef<GIBrush> m_brush;
 };
 
-IOruFeature* namedPoint(double x, double y, const char* name) {
+TOruRef<IOruFeature> namedPoint(double x, double y, const char* name) {
     TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl());
     TOruRef<COruFieldImpl> f(new COruFieldImpl(COruUString("NAME"), 20L, 0, IOruField::TYPE_TEXT));
     fields->add(f.get());
@@ -68,8 +68,7 @@ IOruFeature* namedPoint(double x, double y, const char* name) {
     values.reset();
     COruPt p{x, y};
     TOruRef<COruMultiPointImpl> geom(new COruMultiPointImpl(&p, 1, 0));
-    COruFeatureImpl* feat = new COruFeatureImpl(row.get(), geom.get());
-    return feat;
+    return TOruRef<IOruFeature>(new COruFeatureImpl(row.get(), geom.get()));
 }
 
 class RendererTest : public ::testing::Test {
@@ -142,7 +141,7 @@ TEST_F(RendererTest, MapOfSymbolsAndPlacedLabels) {
         const char* name;
     } points[] = {{1060, 2050, "Alpha"}, {1300, 2150, "Beta"}};
     for (const P& p : points) {
-        TOruRef<IOruFeature> f(namedPoint(p.x, p.y, p.name));
+        TOruRef<IOruFeature> f = namedPoint(p.x, p.y, p.name);
         TOruRef<IOruRendererData> d(CreateRendererData(f.get(), symbols.get(), label.get()));
         EXPECT_EQ(renderer->drawFeature(d.get()), 1);
     }
@@ -159,7 +158,7 @@ TEST_F(RendererTest, MapOfSymbolsAndPlacedLabels) {
     EXPECT_GT(count(100, 55, W, H, 0, 0, 0), 15);
 
     // A feature without symbols and label draws nothing and is not counted.
-    TOruRef<IOruFeature> bare(namedPoint(1100, 2100, "Gamma"));
+    TOruRef<IOruFeature> bare = namedPoint(1100, 2100, "Gamma");
     TOruRef<IOruRendererData> d(CreateRendererData(bare.get(), nullptr, nullptr));
     EXPECT_EQ(renderer->drawFeature(d.get()), 0);
     d->setCodePage(U("UTF-8"));
@@ -188,7 +187,7 @@ TEST_F(RendererTest, ImagesFillTheirMapRectangle) {
 TEST_F(RendererTest, WithoutAGraphicNothingIsDrawn) {
     TOruRef<IOruRenderer> r(CreateRenderer());
     EXPECT_EQ(r->beginDraw(), 0);
-    TOruRef<IOruFeature> f(namedPoint(1, 1, "x"));
+    TOruRef<IOruFeature> f = namedPoint(1, 1, "x");
     TOruRef<IOruRendererData> d(CreateRendererData(f.get(), nullptr, nullptr));
     EXPECT_EQ(r->drawFeature(d.get()), 0);
     EXPECT_EQ(r->endDraw(), 0);
