@@ -54,7 +54,7 @@ const StreetRows& streetRows() {
     static StreetRows* rows = nullptr;
     if (!rows) {
         rows = new StreetRows;
-        TOruRef<IOruFeatureClass> fc(openStreets());
+        TOruRef<IOruFeatureClass> fc = openStreets();
         for (int r = 1; fc && r <= fc->getRecCount(nullptr); ++r) {
             TOruRef<IOruRow> row(fc->getRecord(static_cast<unsigned long>(r), U("#ALL#")));
             if (!row)
@@ -71,13 +71,17 @@ class GCIndexServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { xercesc::XMLPlatformUtils::Initialize(); }
     void SetUp() override {
-        fc.reset(openStreets());
+        fc = openStreets();
         ASSERT_TRUE(fc);
         dir.write("meagher_streetsUS.xrf",
                   xrfText(dir.file("meagher_streetsUS.gci"), streetIndexes()));
     }
-    IOruGCIndexService* build() { return createGCIndexService(fc.get(), U(dir.path()), "US", 1); }
-    IOruGCIndexService* open() { return createGCIndexService(fc.get(), U(dir.path()), "US", 0); }
+    TOruRef<IOruGCIndexService> build() {
+        return TOruRef<IOruGCIndexService>(createGCIndexService(fc.get(), U(dir.path()), "US", 1));
+    }
+    TOruRef<IOruGCIndexService> open() {
+        return TOruRef<IOruGCIndexService>(createGCIndexService(fc.get(), U(dir.path()), "US", 0));
+    }
     // The record numbers and the features a query finds.
     std::vector<int> find(IOruGCIndexService* s, const std::string& expression,
                           double sensitivity = 720.0, const char* fields = "FENAME ZIPL ZIPR") {
@@ -105,7 +109,7 @@ class GCIndexServiceTest : public ::testing::Test {
 };
 
 TEST_F(GCIndexServiceTest, BuildsAndFindsTheStreets) {
-    TOruRef<IOruGCIndexService> s(build());
+    TOruRef<IOruGCIndexService> s = build();
     ASSERT_TRUE(s);
     EXPECT_TRUE(dir.exists("meagher_streetsUS.gci"));
     const StreetRows& rows = streetRows();
@@ -161,7 +165,7 @@ TEST_F(GCIndexServiceTest, BuildsAndFindsTheStreets) {
 }
 
 TEST_F(GCIndexServiceTest, TheCursorWalksItsCandidates) {
-    TOruRef<IOruGCIndexService> s(build());
+    TOruRef<IOruGCIndexService> s = build();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->findCandidates(nullptr, 720.0), nullptr);
     // A query the engine cannot read gives a cursor without candidates.
@@ -214,12 +218,12 @@ TEST_F(GCIndexServiceTest, TheCursorWalksItsCandidates) {
 }
 
 TEST_F(GCIndexServiceTest, ServicesAreSharedByFeatureClassDirectoryAndStyle) {
-    TOruRef<IOruGCIndexService> built(build());
+    TOruRef<IOruGCIndexService> built = build();
     ASSERT_TRUE(built);
     built.reset();
     int before = COruGCIndexServiceImpl::liveServices();
-    TOruRef<IOruGCIndexService> a(open());
-    TOruRef<IOruGCIndexService> b(open());
+    TOruRef<IOruGCIndexService> a = open();
+    TOruRef<IOruGCIndexService> b = open();
     ASSERT_TRUE(a);
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(static_cast<COruGCIndexServiceImpl*>(a.get())->getRefCount(), 2);
@@ -298,18 +302,18 @@ TEST_F(GCIndexServiceTest, SearchesNeverCreateOrFollowIndexFiles) {
     // nothing is created.
     {
         ScopedFakeHandler log;
-        EXPECT_EQ(open(), nullptr);
+        EXPECT_EQ(open().get(), nullptr);
         ASSERT_EQ(log.handler.messages.size(), 1u);
         EXPECT_EQ(log.handler.messages[0].key, "msgINDXFLINVLD");
     }
     EXPECT_FALSE(dir.exists("meagher_streetsUS.gci"));
     // A file of another kind in its place is refused too.
     dir.write("meagher_streetsUS.gci", std::string(4096, 'x'));
-    EXPECT_EQ(open(), nullptr);
+    EXPECT_EQ(open().get(), nullptr);
     // A built index, then the file goes while the service lives: the search
     // finds nothing and makes no file.
     {
-        TOruRef<IOruGCIndexService> s(build());
+        TOruRef<IOruGCIndexService> s = build();
         ASSERT_TRUE(s);
         ASSERT_FALSE(find(s.get(), "SN=\"GRANT\"").empty());
         ASSERT_EQ(unlink(dir.file("meagher_streetsUS.gci").c_str()), 0);
@@ -330,12 +334,12 @@ TEST_F(GCIndexServiceTest, SearchesNeverCreateOrFollowIndexFiles) {
               0);
     {
         ScopedFakeHandler log;
-        EXPECT_EQ(open(), nullptr);
+        EXPECT_EQ(open().get(), nullptr);
     }
     // A build replaces the link by a file of its own and leaves the linked
     // index as it was.
     std::string linked = elsewhere.read("meagher_streetsUS.gci");
-    TOruRef<IOruGCIndexService> rebuilt(build());
+    TOruRef<IOruGCIndexService> rebuilt = build();
     ASSERT_TRUE(rebuilt);
     struct stat st;
     ASSERT_EQ(lstat(dir.file("meagher_streetsUS.gci").c_str(), &st), 0);
@@ -345,7 +349,7 @@ TEST_F(GCIndexServiceTest, SearchesNeverCreateOrFollowIndexFiles) {
 
 TEST_F(GCIndexServiceTest, AFailedBuildLeavesTheLiveIndex) {
     {
-        TOruRef<IOruGCIndexService> s(build());
+        TOruRef<IOruGCIndexService> s = build();
         ASSERT_TRUE(s);
     }
     std::string live = dir.read("meagher_streetsUS.gci");
@@ -362,7 +366,7 @@ TEST_F(GCIndexServiceTest, AFailedBuildLeavesTheLiveIndex) {
         EXPECT_NE(std::system(cmd.c_str()), 0) << "a build directory was left";
     }
     // The live index still serves.
-    TOruRef<IOruGCIndexService> s(open());
+    TOruRef<IOruGCIndexService> s = open();
     ASSERT_TRUE(s);
     EXPECT_FALSE(find(s.get(), "SN=\"GRANT\"").empty());
 }
@@ -372,7 +376,7 @@ TEST_F(GCIndexServiceTest, TheShapefileHandsOutItsIndexService) {
     TOruRef<IOruGCIndexService> none(fc->getGCIndexService("US", 0));
     EXPECT_FALSE(none); // no index files beside the fixture
     // ... its index directory when it has one, and a given directory first.
-    TOruRef<IOruFeatureClass> indexed(openStreets(dir.path()));
+    TOruRef<IOruFeatureClass> indexed = openStreets(dir.path());
     ASSERT_TRUE(indexed);
     TOruRef<IOruGCIndexService> built(indexed->getGCIndexService("US", 1));
     ASSERT_TRUE(built);

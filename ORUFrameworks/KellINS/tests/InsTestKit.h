@@ -82,14 +82,12 @@ inline std::vector<IndexSpec> streetIndexes() {
             {"DN", "3", "random", "false", {"FENAME"}}};
 }
 
-// The census streets as a feature class (one reference for the caller).
-inline IOruFeatureClass* openStreets(const std::string& indexDirectory = "") {
+// The census streets as a feature class.
+inline TOruRef<IOruFeatureClass> openStreets(const std::string& indexDirectory = "") {
     TOruRef<CShpWorkspaceImpl> ws(
         new CShpWorkspaceImpl(U("streets"), U(fixtures()), U(indexDirectory), COruUString(), 1, 0));
     TOruRef<IOruDataset> ds(ws->getDataset(U("meagher_streets")));
-    if (!ds)
-        return nullptr;
-    return static_cast<IOruFeatureClass*>(ds->queryInterface(ORU_IID_FEATURECLASS));
+    return oruQuery<IOruFeatureClass>(ds.get(), ORU_IID_FEATURECLASS);
 }
 
 // A feature class that passes everything to another, with its own name and,
