@@ -1,5 +1,7 @@
 #include "CVxlAcetateObject.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "CVxlAcetateLine.h"
 #include "CVxlAcetateLine2.h"
@@ -11,6 +13,7 @@
 #include "CVxlAcetateScaleBar.h"
 #include "CVxlAcetateText.h"
 #include "CVxlCoordSysImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
@@ -19,7 +22,7 @@
 using xercesc::DOMElement;
 
 CVxlAcetateObject::CVxlAcetateObject(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_units, m_lower, m_upper, m_alignment);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlAcetateObject::~CVxlAcetateObject() {
@@ -28,6 +31,22 @@ CVxlAcetateObject::~CVxlAcetateObject() {
 }
 
 namespace {
+
+const VxlAttrSpec kAcetateObjectAttrs[] = {
+    {u"units", CVxlAttr::STRING, VXL_ACETATE_OBJECT_UNITSNOTFOUND},
+    {u"lower", CVxlAttr::STRING},
+    {u"upper", CVxlAttr::STRING},
+    {u"alignment", CVxlAttr::STRING},
+};
+static_assert(std::size(kAcetateObjectAttrs) == CVxlAcetateObject::A_COUNT,
+              "one row per attribute");
+
+const VxlAttrOut kAcetateObjectWritten[] = {
+    {CVxlAcetateObject::A_UNITS, VXL_WRITE_ALWAYS},
+    {CVxlAcetateObject::A_LOWER, VXL_WRITE_NUMBER},
+    {CVxlAcetateObject::A_UPPER, VXL_WRITE_NUMBER},
+    {CVxlAcetateObject::A_ALIGNMENT, VXL_WRITE_NUMBER},
+};
 
 // Reads a drawable of class T into `slot`, from the graphic child itself or
 // (the forms that read their geometry element through the generic readers)
@@ -75,12 +94,9 @@ bool CVxlAcetateObject::readDrawable(DOMElement* object, DOMElement* child, int&
 
 int CVxlAcetateObject::read(DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_units.set(vxlAttribute(element, u"units"), CVxlAttr::STRING, false);
-    if (!m_units.isSet())
-        return VXL_ACETATE_OBJECT_UNITSNOTFOUND;
-    m_lower.set(vxlAttribute(element, u"lower"), CVxlAttr::STRING, false);
-    m_upper.set(vxlAttribute(element, u"upper"), CVxlAttr::STRING, false);
-    m_alignment.set(vxlAttribute(element, u"alignment"), CVxlAttr::STRING, false);
+    const int attrStatus = vxlReadAttrTable(element, kAcetateObjectAttrs, m_attrs, 0, A_COUNT);
+    if (attrStatus != VXL_SUCCESS)
+        return attrStatus;
     m_nObjectType = -1;
     oruRelease(m_pObject);
     for (DOMElement* child = vxlFirstElement(element); child; child = vxlNextElement(child)) {
@@ -99,13 +115,8 @@ int CVxlAcetateObject::read(DOMElement* element) {
 
 void CVxlAcetateObject::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<OBJECT");
-    vxlAppendAttr(out, u"units", m_units.getString(), true);
-    if (m_lower.isSet())
-        vxlAppendAttr(out, u"lower", m_lower, formatter, true);
-    if (m_upper.isSet())
-        vxlAppendAttr(out, u"upper", m_upper, formatter, true);
-    if (m_alignment.isSet())
-        vxlAppendAttr(out, u"alignment", m_alignment, formatter, true);
+    vxlWriteAttrTable(out, kAcetateObjectAttrs, kAcetateObjectWritten,
+                      std::size(kAcetateObjectWritten), m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pCoordSys)
         m_pCoordSys->toString(out, formatter);

@@ -13,6 +13,9 @@ class CVxlCoordSysImpl;
 // POLYLINE, POLYGON, ENVELOPE, TEXT, SCALEBAR or NORTHARROW).
 class CVxlAcetateObject : public TVxlObject<IVxlAcetateObject, VXL_IID_ACETATEOBJECT> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_UNITS, A_LOWER, A_UPPER, A_ALIGNMENT, A_COUNT };
+
     explicit CVxlAcetateObject(CContext* parent);
     ~CVxlAcetateObject() override;
 
@@ -21,10 +24,10 @@ class CVxlAcetateObject : public TVxlObject<IVxlAcetateObject, VXL_IID_ACETATEOB
     IVxlObject* getObject() override;
     int getObjectType() override { return m_nObjectType; }
     IVxlCoordSys* getCoordSys() override;
-    CVxlAttrImpl* getUnits() override { return &m_units; }
-    CVxlAttrImpl* getLower() override { return &m_lower; }
-    CVxlAttrImpl* getUpper() override { return &m_upper; }
-    CVxlAttrImpl* getAlignment() override { return &m_alignment; }
+    CVxlAttrImpl* getUnits() override { return &m_attrs[A_UNITS]; }
+    CVxlAttrImpl* getLower() override { return &m_attrs[A_LOWER]; }
+    CVxlAttrImpl* getUpper() override { return &m_attrs[A_UPPER]; }
+    CVxlAttrImpl* getAlignment() override { return &m_attrs[A_ALIGNMENT]; }
 
   private:
     // Makes and reads the drawable child for `child` when its tag is one;
@@ -34,8 +37,5 @@ class CVxlAcetateObject : public TVxlObject<IVxlAcetateObject, VXL_IID_ACETATEOB
     IVxlObject* m_pObject = nullptr;
     int32_t m_nObjectType = -1;
     CVxlCoordSysImpl* m_pCoordSys = nullptr;
-    CVxlAttrImpl m_units;
-    CVxlAttrImpl m_lower;
-    CVxlAttrImpl m_upper;
-    CVxlAttrImpl m_alignment;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

@@ -17,6 +17,8 @@ CVxlAcetatePoint::~CVxlAcetatePoint() {
 
 int CVxlAcetatePoint::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
+    // Coordinate text, not an attribute value: only present or not here, the
+    // shared coordinate reader parses it.
     const UChar* coords = vxlAttribute(element, u"coords");
     const UChar* coord = vxlAttribute(element, u"coord");
     if ((!coords || !*coords) && (!coord || !*coord))

@@ -1,16 +1,32 @@
 #include "CVxlAcetateText.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruMultiPointImpl.h"
 #include "CVxlAcetateTextMarkerSymbol.h"
 #include "VxlAcetateIO.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kAcetateTextAttrs[] = {
+    {u"label", CVxlAttr::STRING, VXL_ACETATE_TEXT_LABELNOTFOUND},
+};
+static_assert(std::size(kAcetateTextAttrs) == CVxlAcetateText::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kAcetateTextWritten[] = {
+    {CVxlAcetateText::A_LABEL, VXL_WRITE_ALWAYS},
+};
+
+} // namespace
+
 CVxlAcetateText::CVxlAcetateText(CContext* parent) : TVxlObject(parent) {
-    initAttributes(m_label);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlAcetateText::~CVxlAcetateText() {
@@ -20,9 +36,9 @@ CVxlAcetateText::~CVxlAcetateText() {
 
 int CVxlAcetateText::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_label.set(vxlAttribute(element, u"label"), CVxlAttr::STRING, false);
-    if (!m_label.isSet())
-        return VXL_ACETATE_TEXT_LABELNOTFOUND;
+    const int status = vxlReadAttrTable(element, kAcetateTextAttrs, m_attrs, 0, A_COUNT);
+    if (status != VXL_SUCCESS)
+        return status;
     oruRelease(m_pPoint);
     m_pPoint = vxlReadAcetatePoint(element, context());
     if (!m_pPoint)
@@ -38,7 +54,8 @@ void CVxlAcetateText::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<TEXT");
     vxlAppendAcetatePoint(out, context(), m_pPoint);
     // Escaped: a label is request text and must not turn into markup.
-    vxlAppendAttr(out, u"label", m_label.getString(), true);
+    vxlWriteAttrTable(out, kAcetateTextAttrs, kAcetateTextWritten, std::size(kAcetateTextWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pSymbol)
         m_pSymbol->toString(out, formatter);

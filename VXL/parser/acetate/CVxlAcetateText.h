@@ -13,6 +13,9 @@ class CVxlAcetateTextMarkerSymbol;
 // with its TEXTMARKERSYMBOL child.
 class CVxlAcetateText : public TVxlObject<IVxlAcetateText, VXL_IID_ACETATETEXT> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_LABEL, A_COUNT };
+
     explicit CVxlAcetateText(CContext* parent);
     ~CVxlAcetateText() override;
 
@@ -20,10 +23,10 @@ class CVxlAcetateText : public TVxlObject<IVxlAcetateText, VXL_IID_ACETATETEXT> 
     void toString(COruUString& out, CFormatter* formatter) override;
     IOruMultiPoint* getPoint() override;
     IVxlAcetateTextMarkerSymbol* getSymbol() override;
-    CVxlAttrImpl* getLabel() override { return &m_label; }
+    CVxlAttrImpl* getLabel() override { return &m_attrs[A_LABEL]; }
 
   private:
     COruMultiPointImpl* m_pPoint = nullptr;
     CVxlAcetateTextMarkerSymbol* m_pSymbol = nullptr;
-    CVxlAttrImpl m_label;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

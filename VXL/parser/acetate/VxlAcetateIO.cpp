@@ -57,6 +57,7 @@ void appendNumber(COruUString& text, CFormatter* formatter, double v) {
 COruMultiPointImpl* vxlReadAcetatePoint(DOMElement* element, CContext* context) {
     if (!element || !context)
         return nullptr;
+    // The coordinate readers parse the text themselves: no attribute value.
     const UChar* text = vxlAttribute(element, u"coords");
     if (isEmpty(text))
         text = vxlAttribute(element, u"coord");

@@ -153,6 +153,8 @@ extern "C" int getFirstChild(DOMElement* parent, DOMElement** out) {
 extern "C" int readPoint(COruPt* point, DOMElement* element, CFormatter* formatter) {
     if (!point || !element)
         return 0;
+    // A plain reader any caller hands a point element to: no element object
+    // holds these values, so there is no attribute table.
     CVxlAttrImpl x(formatter), y(formatter);
     x.set(vxlAttribute(element, u"x"), CVxlAttr::DOUBLE, false);
     if (!x.isSet())

@@ -1,5 +1,7 @@
 #include "CVxlGetProject.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 
 #include "COruObjectList.h"
@@ -8,15 +10,35 @@
 #include "CVxlMultipoint.h"
 #include "CVxlPolygon.h"
 #include "CVxlPolyline.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlGeometryElements.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kGetProjectAttrs[] = {
+    {u"accuracy", CVxlAttr::DOUBLE},
+    {u"densifytolerance", CVxlAttr::DOUBLE},
+    {u"compact", CVxlAttr::BOOL},
+    {u"envelope", CVxlAttr::BOOL},
+};
+static_assert(std::size(kGetProjectAttrs) == CVxlGetProject::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kGetProjectWritten[] = {
+    {CVxlGetProject::A_ACCURACY, VXL_WRITE_NUMBER},
+    {CVxlGetProject::A_DENSIFYTOLERANCE, VXL_WRITE_NUMBER},
+    {CVxlGetProject::A_COMPACT, VXL_WRITE_NUMBER},
+    {CVxlGetProject::A_ENVELOPE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlGetProject::CVxlGetProject(CContext* parent)
     : TVxlDocument(parent), m_pGeometries(new COruObjectList()) {
-    initAttributes(m_accuracy, m_densifytolerance, m_compact, m_envelope);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlGetProject::~CVxlGetProject() {
@@ -27,10 +49,7 @@ CVxlGetProject::~CVxlGetProject() {
 
 int CVxlGetProject::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_accuracy.set(vxlAttribute(element, u"accuracy"), CVxlAttr::DOUBLE, false);
-    m_densifytolerance.set(vxlAttribute(element, u"densifytolerance"), CVxlAttr::DOUBLE, false);
-    m_compact.set(vxlAttribute(element, u"compact"), CVxlAttr::BOOL, false);
-    m_envelope.set(vxlAttribute(element, u"envelope"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kGetProjectAttrs, m_attrs, 0, A_COUNT);
 
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
@@ -74,14 +93,8 @@ COruObjectList* CVxlGetProject::getGeometryList() {
 
 void CVxlGetProject::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_PROJECT");
-    if (m_accuracy.isSet())
-        vxlAppendAttr(out, u"accuracy", m_accuracy, formatter, true);
-    if (m_densifytolerance.isSet())
-        vxlAppendAttr(out, u"densifytolerance", m_densifytolerance, formatter, true);
-    if (m_compact.isSet())
-        vxlAppendAttr(out, u"compact", m_compact, formatter, true);
-    if (m_envelope.isSet())
-        vxlAppendAttr(out, u"envelope", m_envelope, formatter, true);
+    vxlWriteAttrTable(out, kGetProjectAttrs, kGetProjectWritten, std::size(kGetProjectWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pFromCoordSys)
         m_pFromCoordSys->toString(out, formatter);

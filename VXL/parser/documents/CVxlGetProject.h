@@ -12,6 +12,9 @@ class COruObjectList;
 // one) with optional FROMCOORDSYS and TOCOORDSYS.
 class CVxlGetProject : public TVxlDocument<IVxlGetProject, VXL_IID_GETPROJECT> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_ACCURACY, A_DENSIFYTOLERANCE, A_COMPACT, A_ENVELOPE, A_COUNT };
+
     explicit CVxlGetProject(CContext* parent);
     ~CVxlGetProject() override;
 
@@ -21,17 +24,14 @@ class CVxlGetProject : public TVxlDocument<IVxlGetProject, VXL_IID_GETPROJECT> {
     IVxlCoordSys* getFromCoordSys() override;
     IVxlCoordSys* getToCoordSys() override;
     COruObjectList* getGeometryList() override;
-    CVxlAttrImpl* getAccuracy() override { return &m_accuracy; }
-    CVxlAttrImpl* getDensifyTolerance() override { return &m_densifytolerance; }
-    CVxlAttrImpl* getCompact() override { return &m_compact; }
-    CVxlAttrImpl* getEnvelope() override { return &m_envelope; }
+    CVxlAttrImpl* getAccuracy() override { return &m_attrs[A_ACCURACY]; }
+    CVxlAttrImpl* getDensifyTolerance() override { return &m_attrs[A_DENSIFYTOLERANCE]; }
+    CVxlAttrImpl* getCompact() override { return &m_attrs[A_COMPACT]; }
+    CVxlAttrImpl* getEnvelope() override { return &m_attrs[A_ENVELOPE]; }
 
   private:
     CVxlCoordSysImpl* m_pFromCoordSys = nullptr;
     CVxlCoordSysImpl* m_pToCoordSys = nullptr;
     COruObjectList* m_pGeometries;
-    CVxlAttrImpl m_accuracy;
-    CVxlAttrImpl m_densifytolerance;
-    CVxlAttrImpl m_compact;
-    CVxlAttrImpl m_envelope;
+    CVxlAttrImpl m_attrs[A_COUNT];
 };

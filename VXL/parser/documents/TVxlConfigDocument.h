@@ -1,6 +1,8 @@
 #pragma once
 
 #include "VxlForward.h"
+#include <iterator>
+
 #include <unicode/uchar.h>
 
 #include "CFormatter.h"
@@ -10,10 +12,20 @@
 #include "IVxlScreen.h"
 #include "IVxlSeparators.h"
 #include "TVxlDocument.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
+
+// The attributes of the CONFIG element: its type, and for Base64 content
+// ("bin") the extension of the file it holds.
+enum VxlConfigAttr { VXL_CONFIGATTR_TYPE, VXL_CONFIGATTR_EXT, VXL_CONFIGATTR_COUNT };
+inline constexpr VxlAttrSpec kVxlConfigAttrs[] = {{u"type", CVxlAttr::STRING},
+                                                  {u"ext", CVxlAttr::STRING}};
+static_assert(std::size(kVxlConfigAttrs) == VXL_CONFIGATTR_COUNT, "one row per attribute");
+inline constexpr VxlAttrOut kVxlConfigWritten[] = {{VXL_CONFIGATTR_TYPE, VXL_WRITE_TEXT},
+                                                   {VXL_CONFIGATTR_EXT, VXL_WRITE_TEXT}};
 
 // What CONFIG, ADDSERVICE and CHANGESERVICE share: the configuration body
 // (type, Base64 content and ext, the ENVIRONMENT they keep, the MAP) and its
@@ -24,7 +36,8 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
 
   public:
     explicit TVxlConfigDocument(CContext* parent) : Base(parent) {
-        this->initAttributes(m_configType, m_content, m_ext);
+        vxlInitAttrTable(this->context(), m_attrs, VXL_CONFIGATTR_COUNT);
+        this->initAttributes(m_content);
     }
     ~TVxlConfigDocument() override {
         oruRelease(m_pEnvironment);
@@ -36,9 +49,9 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
     }
     IVxlMap* getMap() override { return oruWithRef<IVxlMap>(m_pMap); }
     CVxlAttrImpl* getBase64EncodedContent() override { return &m_content; }
-    CVxlAttrImpl* getExt() override { return &m_ext; }
+    CVxlAttrImpl* getExt() override { return &m_attrs[VXL_CONFIGATTR_EXT]; }
     // The CONFIG element's type ("bin" for Base64 content).
-    CVxlAttrImpl* getConfigType() { return &m_configType; }
+    CVxlAttrImpl* getConfigType() { return &m_attrs[VXL_CONFIGATTR_TYPE]; }
     // The resolution the map was read with.
     double getMapDPI() { return this->context()->getDPI(); }
 
@@ -47,14 +60,16 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
     // `keepFailedEnvironment`; with `takeDpi` its SCREEN sets the DPI with
     // which the map is read.
     int readConfigBody(xercesc::DOMElement* config, bool keepFailedEnvironment, bool takeDpi) {
-        m_configType.set(vxlAttribute(config, u"type"), CVxlAttr::STRING, false);
-        if (m_configType.isSet() && m_configType.getString().caseCompare(
-                                        icu::UnicodeString(u"bin"), U_FOLD_CASE_DEFAULT) == 0) {
+        vxlReadAttrTable(config, kVxlConfigAttrs, m_attrs, VXL_CONFIGATTR_TYPE, VXL_CONFIGATTR_EXT);
+        CVxlAttrImpl& type = m_attrs[VXL_CONFIGATTR_TYPE];
+        if (type.isSet() &&
+            type.getString().caseCompare(icu::UnicodeString(u"bin"), U_FOLD_CASE_DEFAULT) == 0) {
             xercesc::DOMNode* first = config->getFirstChild();
             const XMLCh* value = first ? first->getNodeValue() : nullptr;
             if (value)
                 m_content.set(reinterpret_cast<const UChar*>(value), CVxlAttr::STRING, false);
-            m_ext.set(vxlAttribute(config, u"ext"), CVxlAttr::STRING, false);
+            vxlReadAttrTable(config, kVxlConfigAttrs, m_attrs, VXL_CONFIGATTR_EXT,
+                             VXL_CONFIGATTR_COUNT);
             return VXL_SUCCESS;
         }
         DOMElement* found = nullptr;
@@ -77,10 +92,8 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
         out.append(u"<CONFIG");
         // Values go back escaped: request content never becomes markup of
         // a stored configuration.
-        if (m_configType.isSet())
-            vxlAppendAttr(out, u"type", m_configType.getString(), true);
-        if (m_ext.isSet())
-            vxlAppendAttr(out, u"ext", m_ext.getString(), true);
+        vxlWriteAttrTable(out, kVxlConfigAttrs, kVxlConfigWritten, std::size(kVxlConfigWritten),
+                          m_attrs, formatter, 1);
         out.append(u">\r\n");
         if (m_pEnvironment)
             m_pEnvironment->toString(out, formatter);
@@ -97,7 +110,6 @@ class TVxlConfigDocument : public TVxlDocument<Interface, VXL_IID_CONFIG, Ids...
 
     CVxlEnvironment* m_pEnvironment = nullptr;
     CVxlMap* m_pMap = nullptr;
-    CVxlAttrImpl m_configType;
+    CVxlAttrImpl m_attrs[VXL_CONFIGATTR_COUNT];
     CVxlAttrImpl m_content;
-    CVxlAttrImpl m_ext;
 };

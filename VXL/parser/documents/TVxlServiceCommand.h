@@ -24,13 +24,9 @@ class TVxlServiceCommand : public TVxlConfigDocument<Interface, Id> {
     CVxlAttrImpl* getName() override { return &m_name; }
 
     int read(xercesc::DOMElement* element) {
-        CFormatter* formatter = this->borrowFormatter();
-        CVxlAttrImpl candidate(formatter);
-        candidate.set(vxlAttribute(element, u"name"), CVxlAttr::STRING, false);
-        // A refused name is not kept: the command names no service.
-        if (!candidate.isSet() || !CVxlRemoveService::isSafeServiceName(candidate.getString()))
+        // Read as REMOVESERVICE reads it; a refused name is not kept.
+        if (!CVxlRemoveService::readServiceName(element, this->context(), &m_name))
             return kNameStatus;
-        m_name = &candidate;
         vxlTagName(element, this->m_tagName);
         DOMElement* found = nullptr;
         if (findChild(element, "IMAGE", &found)) {
@@ -54,7 +50,7 @@ class TVxlServiceCommand : public TVxlConfigDocument<Interface, Id> {
     void writeCommand(const char16_t* tag, COruUString& out, CFormatter* formatter) {
         out.append(u"<");
         out.append(tag);
-        vxlAppendAttr(out, u"name", m_name.getString(), true);
+        CVxlRemoveService::writeServiceName(out, &m_name);
         out.append(u">\r\n");
         if (m_pImage)
             m_pImage->toString(out, formatter);

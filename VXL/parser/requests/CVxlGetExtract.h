@@ -10,6 +10,9 @@
 // all optional. `allowOutput` goes to the OUTPUT of the properties.
 class CVxlGetExtract : public TVxlDocument<IVxlGetExtract, VXL_IID_GETEXTRACT> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_CLIP, A_COUNT };
+
     CVxlGetExtract(CContext* parent, int allowOutput);
     ~CVxlGetExtract() override;
 
@@ -19,10 +22,10 @@ class CVxlGetExtract : public TVxlDocument<IVxlGetExtract, VXL_IID_GETEXTRACT> {
     IVxlProperties* getProperties() override { return m_parts.getProperties(); }
     COruObjectList* getLayers() override { return m_parts.getLayers(); }
     COruObjectList* getWorkspaces() override { return m_parts.getWorkspaces(); }
-    CVxlAttrImpl* getClip() override { return &m_clip; }
+    CVxlAttrImpl* getClip() override { return &m_attrs[A_CLIP]; }
 
   private:
     CVxlMapRequestParts m_parts;
-    CVxlAttrImpl m_clip;
+    CVxlAttrImpl m_attrs[A_COUNT];
     int m_allowOutput;
 };

@@ -1,24 +1,42 @@
 #include "CVxlGetImage.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kGetImageAttrs[] = {
+    {u"show", CVxlAttr::STRING},      {u"autoresize", CVxlAttr::BOOL},
+    {u"dataframe", CVxlAttr::STRING}, {u"useservicedatum", CVxlAttr::BOOL},
+    {u"returnscale", CVxlAttr::BOOL},
+};
+static_assert(std::size(kGetImageAttrs) == CVxlGetImage::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kGetImageWritten[] = {
+    {CVxlGetImage::A_SHOW, VXL_WRITE_NUMBER},
+    {CVxlGetImage::A_AUTORESIZE, VXL_WRITE_NUMBER},
+    {CVxlGetImage::A_DATAFRAME, VXL_WRITE_NUMBER},
+    {CVxlGetImage::A_USESERVICEDATUM, VXL_WRITE_NUMBER},
+    {CVxlGetImage::A_RETURNSCALE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlGetImage::CVxlGetImage(CContext* parent, int allowOutput)
     : TVxlDocument(parent), m_allowOutput(allowOutput) {
-    initAttributes(m_show, m_autoResize, m_dataframe, m_useServiceDatum, m_returnScale);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlGetImage::~CVxlGetImage() = default;
 
 int CVxlGetImage::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_show.set(vxlAttribute(element, u"show"), CVxlAttr::STRING, false);
-    m_autoResize.set(vxlAttribute(element, u"autoresize"), CVxlAttr::BOOL, false);
-    m_dataframe.set(vxlAttribute(element, u"dataframe"), CVxlAttr::STRING, false);
-    m_useServiceDatum.set(vxlAttribute(element, u"useservicedatum"), CVxlAttr::BOOL, false);
-    m_returnScale.set(vxlAttribute(element, u"returnscale"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kGetImageAttrs, m_attrs, 0, A_COUNT);
 
     // ENVIRONMENT first, wherever it stands: its separators govern how every
     // coordinate below is read.
@@ -30,16 +48,8 @@ int CVxlGetImage::read(xercesc::DOMElement* element) {
 
 void CVxlGetImage::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_IMAGE");
-    if (m_show.isSet())
-        vxlAppendAttr(out, u"show", m_show, formatter, true);
-    if (m_autoResize.isSet())
-        vxlAppendAttr(out, u"autoresize", m_autoResize, formatter, true);
-    if (m_dataframe.isSet())
-        vxlAppendAttr(out, u"dataframe", m_dataframe, formatter, true);
-    if (m_useServiceDatum.isSet())
-        vxlAppendAttr(out, u"useservicedatum", m_useServiceDatum, formatter, true);
-    if (m_returnScale.isSet())
-        vxlAppendAttr(out, u"returnscale", m_returnScale, formatter, true);
+    vxlWriteAttrTable(out, kGetImageAttrs, kGetImageWritten, std::size(kGetImageWritten), m_attrs,
+                      formatter, 1);
     out.append(u">\r\n");
     m_parts.toString(out, formatter);
     out.append(u"</GET_IMAGE>\r\n");

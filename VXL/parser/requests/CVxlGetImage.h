@@ -10,6 +10,9 @@
 // elements optional. `allowOutput` goes to the OUTPUT of the properties.
 class CVxlGetImage : public TVxlDocument<IVxlGetImage, VXL_IID_GETIMAGE> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_SHOW, A_AUTORESIZE, A_DATAFRAME, A_USESERVICEDATUM, A_RETURNSCALE, A_COUNT };
+
     CVxlGetImage(CContext* parent, int allowOutput);
     ~CVxlGetImage() override;
 
@@ -19,18 +22,14 @@ class CVxlGetImage : public TVxlDocument<IVxlGetImage, VXL_IID_GETIMAGE> {
     IVxlProperties* getProperties() override { return m_parts.getProperties(); }
     COruObjectList* getLayers() override { return m_parts.getLayers(); }
     COruObjectList* getWorkspaces() override { return m_parts.getWorkspaces(); }
-    CVxlAttrImpl* getShow() override { return &m_show; }
-    CVxlAttrImpl* getAutoResize() override { return &m_autoResize; }
-    CVxlAttrImpl* getDataframe() override { return &m_dataframe; }
-    CVxlAttrImpl* getUseServiceDatum() override { return &m_useServiceDatum; }
-    CVxlAttrImpl* getReturnScale() override { return &m_returnScale; }
+    CVxlAttrImpl* getShow() override { return &m_attrs[A_SHOW]; }
+    CVxlAttrImpl* getAutoResize() override { return &m_attrs[A_AUTORESIZE]; }
+    CVxlAttrImpl* getDataframe() override { return &m_attrs[A_DATAFRAME]; }
+    CVxlAttrImpl* getUseServiceDatum() override { return &m_attrs[A_USESERVICEDATUM]; }
+    CVxlAttrImpl* getReturnScale() override { return &m_attrs[A_RETURNSCALE]; }
 
   private:
     CVxlMapRequestParts m_parts;
-    CVxlAttrImpl m_show;
-    CVxlAttrImpl m_autoResize;
-    CVxlAttrImpl m_dataframe;
-    CVxlAttrImpl m_useServiceDatum;
-    CVxlAttrImpl m_returnScale;
+    CVxlAttrImpl m_attrs[A_COUNT];
     int m_allowOutput;
 };

@@ -1,17 +1,33 @@
 #include "CVxlGetLayout.h"
 
+#include <iterator>
+
 #include "CFormatter.h"
 #include "COruObjectList.h"
 #include "CVxlDataframe.h"
 #include "CVxlPropertiesImpl.h"
+#include "VxlAttrTable.h"
 #include "VxlDom.h"
 #include "VxlElementIO.h"
 #include "VxlObjectListIO.h"
 #include "VxlStatus.h"
 
+namespace {
+
+const VxlAttrSpec kGetLayoutAttrs[] = {
+    {u"autoresize", CVxlAttr::BOOL},
+};
+static_assert(std::size(kGetLayoutAttrs) == CVxlGetLayout::A_COUNT, "one row per attribute");
+
+const VxlAttrOut kGetLayoutWritten[] = {
+    {CVxlGetLayout::A_AUTORESIZE, VXL_WRITE_NUMBER},
+};
+
+} // namespace
+
 CVxlGetLayout::CVxlGetLayout(CContext* parent, int allowOutput)
     : TVxlDocument(parent), m_pDataframes(new COruObjectList()), m_allowOutput(allowOutput) {
-    initAttributes(m_autoResize);
+    vxlInitAttrTable(context(), m_attrs, A_COUNT);
 }
 
 CVxlGetLayout::~CVxlGetLayout() {
@@ -21,7 +37,7 @@ CVxlGetLayout::~CVxlGetLayout() {
 
 int CVxlGetLayout::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    m_autoResize.set(vxlAttribute(element, u"autoresize"), CVxlAttr::BOOL, false);
+    vxlReadAttrTable(element, kGetLayoutAttrs, m_attrs, 0, A_COUNT);
     int status = readEnvironment(element);
     if (status != VXL_SUCCESS)
         return status;
@@ -53,8 +69,8 @@ COruObjectList* CVxlGetLayout::getDataframes() {
 
 void CVxlGetLayout::toString(COruUString& out, CFormatter* formatter) {
     out.append(u"<GET_LAYOUT");
-    if (m_autoResize.isSet())
-        vxlAppendAttr(out, u"autoresize", m_autoResize, formatter, true);
+    vxlWriteAttrTable(out, kGetLayoutAttrs, kGetLayoutWritten, std::size(kGetLayoutWritten),
+                      m_attrs, formatter, 1);
     out.append(u">\r\n");
     if (m_pProperties)
         m_pProperties->toString(out, formatter);

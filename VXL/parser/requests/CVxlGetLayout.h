@@ -11,6 +11,9 @@ class CVxlPropertiesImpl;
 // neither width nor height) and every DATAFRAME.
 class CVxlGetLayout : public TVxlDocument<IVxlGetLayout, VXL_IID_GETLAYOUT> {
   public:
+    // The attributes in reading order.
+    enum Attr { A_AUTORESIZE, A_COUNT };
+
     CVxlGetLayout(CContext* parent, int allowOutput);
     ~CVxlGetLayout() override;
 
@@ -19,11 +22,11 @@ class CVxlGetLayout : public TVxlDocument<IVxlGetLayout, VXL_IID_GETLAYOUT> {
 
     IVxlProperties* getProperties() override;
     COruObjectList* getDataframes() override;
-    CVxlAttrImpl* getAutoResize() override { return &m_autoResize; }
+    CVxlAttrImpl* getAutoResize() override { return &m_attrs[A_AUTORESIZE]; }
 
   private:
     CVxlPropertiesImpl* m_pProperties = nullptr;
     COruObjectList* m_pDataframes;
-    CVxlAttrImpl m_autoResize;
+    CVxlAttrImpl m_attrs[A_COUNT];
     int m_allowOutput;
 };

@@ -8,14 +8,22 @@
 namespace {
 
 const VxlAttrSpec kTextSymbolAttrs[] = {
-    {u"fontcolor", CVxlAttr::COLOR},     {u"blockout", CVxlAttr::COLOR},
-    {u"outline", CVxlAttr::COLOR},       {u"glowing", CVxlAttr::COLOR},
-    {u"transparency", CVxlAttr::DOUBLE}, {u"antialiasing", CVxlAttr::BOOL},
-    {u"shadow", CVxlAttr::COLOR},        {u"font", CVxlAttr::STRING},
-    {u"fontstyle", CVxlAttr::STRING},    {u"interval", CVxlAttr::INT},
-    {u"fontsize", CVxlAttr::INT},        {u"printmode", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},
+    {u"blockout", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},
+    {u"glowing", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"shadow", CVxlAttr::COLOR},
+    {u"font", CVxlAttr::STRING},
+    {u"fontstyle", CVxlAttr::STRING},
+    {u"interval", CVxlAttr::INT},
+    {u"fontsize", CVxlAttr::INT},
+    {u"printmode", CVxlAttr::STRING},
+    // The font once more, escaped, for writing.
+    {u"font", CVxlAttr::STRING, 0, true},
 };
-static_assert(std::size(kTextSymbolAttrs) == CVxlTextSymbol::A_COUNT - 1, "one row per attribute");
+static_assert(std::size(kTextSymbolAttrs) == CVxlTextSymbol::A_COUNT, "one row per attribute");
 
 const VxlAttrOut kTextSymbolWritten[] = {
     {CVxlTextSymbol::A_FONTCOLOR, VXL_WRITE_TEXT, nullptr},
@@ -39,9 +47,7 @@ CVxlTextSymbol::CVxlTextSymbol(CContext* parent) : TVxlSymbol(parent) {
 
 int CVxlTextSymbol::read(xercesc::DOMElement* element) {
     vxlTagName(element, m_tagName);
-    vxlReadAttrTable(element, kTextSymbolAttrs, m_attrs, 0, A_FONT_ESCAPED);
-    // The font once more, escaped, for writing.
-    m_attrs[A_FONT_ESCAPED].set(vxlAttribute(element, u"font"), CVxlAttr::STRING, true);
+    vxlReadAttrTable(element, kTextSymbolAttrs, m_attrs, 0, A_COUNT);
     return VXL_SUCCESS;
 }
 

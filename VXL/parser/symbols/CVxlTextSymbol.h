@@ -42,7 +42,7 @@ class CVxlTextSymbol : public TVxlSymbol<IVxlTextSymbol, VXL_IID_TEXTSYMBOL> {
         A_INTERVAL,
         A_FONTSIZE,
         A_PRINTMODE,
-        // The font once more, escaped, for writing (not a read attribute).
+        // The font once more, escaped, for writing.
         A_FONT_ESCAPED,
         A_COUNT
     };

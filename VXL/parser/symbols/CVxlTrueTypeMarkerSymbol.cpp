@@ -8,17 +8,28 @@
 namespace {
 
 const VxlAttrSpec kTrueTypeMarkerSymbolAttrs[] = {
-    {u"character", CVxlAttr::INT},       {u"characterfield", CVxlAttr::STRING},
-    {u"font", CVxlAttr::STRING},         {u"fontcolor", CVxlAttr::COLOR},
-    {u"outline", CVxlAttr::COLOR},       {u"blockout", CVxlAttr::COLOR},
-    {u"glowing", CVxlAttr::COLOR},       {u"transparency", CVxlAttr::DOUBLE},
-    {u"antialiasing", CVxlAttr::BOOL},   {u"shadow", CVxlAttr::COLOR},
-    {u"fontstyle", CVxlAttr::STRING},    {u"fontsize", CVxlAttr::INT},
-    {u"angle", CVxlAttr::DOUBLE},        {u"anglefield", CVxlAttr::STRING},
-    {u"overlap", CVxlAttr::BOOL},        {u"usecentroid", CVxlAttr::BOOL},
-    {u"rotatemethod", CVxlAttr::STRING}, {u"hotspot", CVxlAttr::XY},
+    {u"character", CVxlAttr::INT},
+    {u"characterfield", CVxlAttr::STRING},
+    {u"font", CVxlAttr::STRING},
+    {u"fontcolor", CVxlAttr::COLOR},
+    {u"outline", CVxlAttr::COLOR},
+    {u"blockout", CVxlAttr::COLOR},
+    {u"glowing", CVxlAttr::COLOR},
+    {u"transparency", CVxlAttr::DOUBLE},
+    {u"antialiasing", CVxlAttr::BOOL},
+    {u"shadow", CVxlAttr::COLOR},
+    {u"fontstyle", CVxlAttr::STRING},
+    {u"fontsize", CVxlAttr::INT},
+    {u"angle", CVxlAttr::DOUBLE},
+    {u"anglefield", CVxlAttr::STRING},
+    {u"overlap", CVxlAttr::BOOL},
+    {u"usecentroid", CVxlAttr::BOOL},
+    {u"rotatemethod", CVxlAttr::STRING},
+    {u"hotspot", CVxlAttr::XY},
+    // The font once more, escaped, for writing.
+    {u"font", CVxlAttr::STRING, 0, true},
 };
-static_assert(std::size(kTrueTypeMarkerSymbolAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT - 1,
+static_assert(std::size(kTrueTypeMarkerSymbolAttrs) == CVxlTrueTypeMarkerSymbol::A_COUNT,
               "one row per attribute");
 
 const VxlAttrOut kTrueTypeMarkerSymbolWritten[] = {
@@ -53,8 +64,7 @@ int CVxlTrueTypeMarkerSymbol::read(xercesc::DOMElement* element) {
     vxlReadAttrTable(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_CHARACTER, A_FONT);
     if (!m_attrs[A_CHARACTER].isSet() && !m_attrs[A_CHARACTERFIELD].isSet())
         return VXL_TRUETYPEMARKERSYMBOL_CHARACTERNOTFOUND;
-    vxlReadAttrTable(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_FONT, A_FONT_ESCAPED);
-    m_attrs[A_FONT_ESCAPED].set(vxlAttribute(element, u"font"), CVxlAttr::STRING, true);
+    vxlReadAttrTable(element, kTrueTypeMarkerSymbolAttrs, m_attrs, A_FONT, A_COUNT);
     if (!m_prefix.isEmpty()) {
         m_attrs[A_CHARACTERFIELD].addPrefix(m_prefix);
         m_attrs[A_ANGLEFIELD].addPrefix(m_prefix);

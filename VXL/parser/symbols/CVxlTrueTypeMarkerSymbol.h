@@ -56,7 +56,7 @@ class CVxlTrueTypeMarkerSymbol
         A_USECENTROID,
         A_ROTATEMETHOD,
         A_HOTSPOT,
-        // The font once more, escaped, for writing (not a read attribute).
+        // The font once more, escaped, for writing.
         A_FONT_ESCAPED,
         A_COUNT
     };
