@@ -13,7 +13,15 @@
 
 namespace projeng {
 
-enum class Kind : uint32_t { CoordSys = 1, GeogTran, Projection, PrimeMeridian, Unit, Parameter };
+enum class Kind : uint32_t {
+    CoordSys = 1,
+    GeogTran,
+    Projection,
+    PrimeMeridian,
+    Unit,
+    Parameter,
+    VertCs
+};
 
 constexpr uint32_t kMagic = 0x50454f42; // "PEOB"
 

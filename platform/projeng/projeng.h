@@ -198,6 +198,23 @@ int pe_geogtran_usable(PE_GEOGTRAN gt);
 int pe_coordsys_eq(PE_COORDSYS a, PE_COORDSYS b);
 int pe_geogtran_eq(PE_GEOGTRAN a, PE_GEOGTRAN b);
 
+// ---- vertical coordinate systems ----------------------------------------------
+// Systems of heights or depths, by their EPSG codes. They describe values
+// only (nothing converts them); a vertical system is no coordinate system for
+// the functions above (pe_coordsys_p answers 0, pe_coordsys_del ignores it).
+typedef PE_OBJECT PE_VERTCS;
+PE_VERTCS pe_factory_vertcs(int code);
+// The WKT1 text of a vertical system, as pe_coordsys_to_string writes one.
+PE_VERTCS pe_vertcs_from_string(const char* text);
+PE_VERTCS pe_vertcs_clone(PE_VERTCS vcs);
+void pe_vertcs_del(PE_VERTCS vcs);
+int pe_vertcs_p(PE_OBJECT obj);
+// Text form and name as for coordinate systems (PE_TEXT_LEN, PE_NAME_LEN).
+int pe_vertcs_to_string(PE_VERTCS vcs, char* buf);
+char* pe_vertcs_name(PE_VERTCS vcs, char* buf);
+// Meters per unit of the system's axis; 0 for a bad handle.
+double pe_vertcs_unit_factor(PE_VERTCS vcs);
+
 // ---- horizons ------------------------------------------------------------------
 // One record of a horizon array. The first record's count gives the number of
 // records. coord holds size (x, y) points: a rectangle (kind 0) gives

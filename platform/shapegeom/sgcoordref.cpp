@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "projeng.h"
+
 namespace sg {
 
 __int128 ringArea2(const SysPoint* pts, size_t n) {
@@ -67,8 +69,15 @@ int SgCoordRefDuplicate(SG_COORDREF from, SG_COORDREF to) {
 int SgCoordRefIsEqual(SG_COORDREF a, SG_COORDREF b) {
     if (checkCoordRef(a) || checkCoordRef(b))
         return 0;
-    return sameGrid(*a, *b) && a->falseZ == b->falseZ && a->zUnits == b->zUnits &&
-           a->falseM == b->falseM && a->mUnits == b->mUnits && a->coordSys == b->coordSys;
+    if (!(sameGrid(*a, *b) && a->falseZ == b->falseZ && a->zUnits == b->zUnits &&
+          a->falseM == b->falseM && a->mUnits == b->mUnits && a->coordSys == b->coordSys))
+        return 0;
+    // Two references that both carry a system must carry the same one.
+    const pe_object* sa = a->sys ? a->sys->coordSys : nullptr;
+    const pe_object* sb = b->sys ? b->sys->coordSys : nullptr;
+    if (sa && sb && sa != sb && a->sys->description != b->sys->description)
+        return pe_coordsys_eq(const_cast<pe_object*>(sa), const_cast<pe_object*>(sb)) ? 1 : 0;
+    return 1;
 }
 
 int SgCoordRefSetXY(SG_COORDREF ref, double falseX, double falseY, double xyUnits) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-// Names of the codes -2000 down to -2050, in order.
+// Names of the codes -2000 down to -2051, in order.
 const char* const kNames[] = {
     "FAILURE",
     "INVALID_SHAPE_OBJECT",
@@ -58,8 +58,9 @@ const char* const kNames[] = {
     "NIL_SHAPE_NOT_ALLOWED",
     "SCL_SYNTAX_ERROR",
     "INVALID_PRECISION",
+    "NO_CLUSTER_TOLERANCE",
 };
-static_assert(std::size(kNames) == 51, "one name per code from -2000 to -2050");
+static_assert(std::size(kNames) == 52, "one name per code from -2000 to -2051");
 
 } // namespace
 
@@ -68,7 +69,7 @@ extern "C" const char* SgErrorCodeName(int32_t code) {
         return "SUCCESS";
     if (code == SG_NOT_IMPLEMENTED_YET)
         return "NOT_IMPLEMENTED_YET";
-    if (code <= SG_FAILURE && code >= SG_INVALID_PRECISION)
+    if (code <= SG_FAILURE && code >= SG_NO_CLUSTER_TOLERANCE)
         return kNames[SG_FAILURE - code];
     return "UNKNOWN";
 }

@@ -9,7 +9,21 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+
+// The coordinate systems of a reference and their text, shared by every copy
+// of the reference (never changed once made; a new value replaces it).
+struct SgCoordSysInfo {
+    std::string description;              // the text the reference travels with
+    struct pe_object* coordSys = nullptr; // horizontal system, owned (or null)
+    struct pe_object* vertCs = nullptr;   // vertical system, owned (or null)
+    int32_t vertCsId = 0;
+    SgCoordSysInfo() = default;
+    SgCoordSysInfo(const SgCoordSysInfo&) = delete;
+    SgCoordSysInfo& operator=(const SgCoordSysInfo&) = delete;
+    ~SgCoordSysInfo();
+};
 
 struct SgCoordRefRec {
     uint32_t tag = 0;
@@ -22,6 +36,13 @@ struct SgCoordRefRec {
     double mUnits = 1e6;
     int32_t precision = 64;
     int32_t coordSys = 0;
+    int32_t srid = 0;
+    // Cluster tolerances; a reference that never had them set says so.
+    double xyClusterTol = 0.0;
+    double zClusterTol = 0.0;
+    double mClusterTol = 0.0;
+    bool hasClusterTol = false;
+    std::shared_ptr<const SgCoordSysInfo> sys; // null: no system
 };
 
 namespace sg {

@@ -125,6 +125,7 @@ enum {
     SG_NIL_SHAPE_NOT_ALLOWED = -2048,
     SG_SCL_SYNTAX_ERROR = -2049,
     SG_INVALID_PRECISION = -2050,
+    SG_NO_CLUSTER_TOLERANCE = -2051, /* a warning: the value given is the default */
     SG_NOT_IMPLEMENTED_YET = -2999
 };
 
@@ -307,6 +308,79 @@ SG_API int SgPreparedFree(SG_PREPARED prepared);
  * common (SG_REL_INTERIOR_INTERSECT of SgShapeFindRelation(prepared, b)),
  * else 0. b must be on an equal grid (SG_INCOMPATIBLE_COORDREFS). */
 SG_API int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t* meet);
+
+/* ---- Coordinate systems, descriptions and tolerances of a reference ---------
+ * A reference may carry a horizontal coordinate system and a vertical one
+ * (objects of the projection engine, libprojeng) and the text it travels
+ * with: its description (at most SG_DESCRIPTION_MAX - 1 characters). The
+ * systems are held by copy: the setters clone what they are given, the
+ * getters hand out a clone the caller deletes (pe_coordsys_del); null when
+ * the reference has none. Copies of a reference share its systems. */
+#define SG_DESCRIPTION_MAX 1024
+struct pe_object;
+/* A system of the engine's database by code (geographic or projected):
+ * SG_INVALID_COORDSYS_ID when there is none. Sets the code and the text. */
+SG_API int SgCoordRefSetById(SG_COORDREF ref, int32_t code);
+SG_API int SgCoordRefGetId(SG_COORDREF ref, int32_t* code);
+/* A system from its text (WKT): SG_INVALID_COORDSYS_DESC when the engine
+ * cannot read it or it is too long; an empty text removes the system. The
+ * text is kept as given. */
+SG_API int SgCoordRefSetByDescription(SG_COORDREF ref, const char* text);
+/* description: room for SG_DESCRIPTION_MAX bytes; "" without a system. */
+SG_API int SgCoordRefGetDescription(SG_COORDREF ref, char* description);
+/* null removes the system; a system without a text form is refused
+ * (SG_INVALID_COORDSYS_DESC). */
+SG_API int SgCoordRefSetCoordSysObject(SG_COORDREF ref, struct pe_object* cs);
+SG_API int SgCoordRefGetCoordSysObject(SG_COORDREF ref, struct pe_object** cs);
+SG_API int SgCoordRefSetVertCsById(SG_COORDREF ref, int32_t code);
+SG_API int SgCoordRefGetVertCsId(SG_COORDREF ref, int32_t* code);
+SG_API int SgCoordRefSetVertCs(SG_COORDREF ref, struct pe_object* vcs);
+SG_API int SgCoordRefGetVertCs(SG_COORDREF ref, struct pe_object** vcs);
+SG_API int SgCoordRefSetSrId(SG_COORDREF ref, int32_t srid);
+SG_API int SgCoordRefGetSrId(SG_COORDREF ref, int32_t* srid);
+/* Cluster tolerances (finite, 0 or more). A getter of a reference whose
+ * tolerances were never set gives 0 and SG_NO_CLUSTER_TOLERANCE. */
+SG_API int SgCoordRefSetXYClusterTol(SG_COORDREF ref, double tolerance);
+SG_API int SgCoordRefGetXYClusterTol(SG_COORDREF ref, double* tolerance);
+SG_API int SgCoordRefSetZClusterTol(SG_COORDREF ref, double tolerance);
+SG_API int SgCoordRefGetZClusterTol(SG_COORDREF ref, double* tolerance);
+SG_API int SgCoordRefSetMClusterTol(SG_COORDREF ref, double tolerance);
+SG_API int SgCoordRefGetMClusterTol(SG_COORDREF ref, double* tolerance);
+/* The z and measure values the grid can hold, and grids fitted to a range
+ * the way SgCoordRefSetXYByEnvelope fits one to a rectangle. */
+SG_API int SgCoordRefGetZRange(SG_COORDREF ref, double* minValue, double* maxValue);
+SG_API int SgCoordRefSetZByRange(SG_COORDREF ref, double minValue, double maxValue);
+SG_API int SgCoordRefGetMRange(SG_COORDREF ref, double* minValue, double* maxValue);
+SG_API int SgCoordRefSetMByRange(SG_COORDREF ref, double minValue, double maxValue);
+
+/* ---- Projection --------------------------------------------------------------
+ * from projected into ref's coordinate system and grid (both references need
+ * a system; SG_PROJECTION_ERROR otherwise or when a point cannot be
+ * converted, SG_COORD_OUT_OF_BOUNDS when one leaves ref's grid). geogtran:
+ * null, or a transformation between the two geographic systems (either way
+ * round). z and measures are carried onto the new grid unchanged. */
+SG_API int SgShapeChangeCoordRef(SG_SHAPE from, SG_COORDREF ref, struct pe_object* geogtran,
+                                 SG_SHAPE result);
+
+/* ---- Search comparisons ------------------------------------------------------
+ * A filter shape prepared for comparing with many shapes on its grid by a
+ * search method: 0 and 1 envelopes meet; 2, 5 and 6 the shapes have a point
+ * in common; 3 their interiors cross in points only; 4 they share a stretch
+ * of line; 7 their interiors meet; 8 their interiors meet and their
+ * boundaries do not; 9 the filter lies in the shape; 10 the shape lies in
+ * the filter; 11 the filter lies in the shape's interior; 12 the shape lies
+ * in the filter's interior; 13 the filter's first vertex lies in or on the
+ * shape; 15 both are the same point set; 16 always, with the matrix filled
+ * for SgEvaluateRelation (sgshapeops.h). 14 and others: SG_INVALID_SEARCH_METHOD.
+ * SgsSrchComp answers SG_SUCCESS when related, SG_FAILURE when not (a nil
+ * shape relates to nothing), another code on failure; matrix (nine
+ * int32_t, see SgShapeFindRelation) is filled for method 16 and, with
+ * calcMasks, mask receives the SG_REL_ bits. */
+typedef struct SgSearchRec* SG_SEARCH;
+SG_API int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search);
+SG_API int SgSearchFree(SG_SEARCH search);
+SG_API int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
+                       int32_t* matrix, int32_t calcMasks);
 
 #ifdef __cplusplus
 }

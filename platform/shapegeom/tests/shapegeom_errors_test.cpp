@@ -19,7 +19,8 @@ TEST(SgErrorCodeName, NamesTheCodesCallersLog) {
         {-2035, "SELF_INTERSECTING"},
         {-2050, "INVALID_PRECISION"},
         {-2999, "NOT_IMPLEMENTED_YET"},
-        {-2051, "UNKNOWN"},
+        {-2051, "NO_CLUSTER_TOLERANCE"},
+        {-2052, "UNKNOWN"},
         {-1999, "UNKNOWN"},
         {-1, "UNKNOWN"},
         {1, "UNKNOWN"},
@@ -31,12 +32,12 @@ TEST(SgErrorCodeName, NamesTheCodesCallersLog) {
 
 TEST(SgErrorCodeName, EveryCodeOfTheRangeHasItsOwnName) {
     std::set<std::string> seen;
-    for (int32_t code = SG_FAILURE; code >= SG_INVALID_PRECISION; --code) {
+    for (int32_t code = SG_FAILURE; code >= SG_NO_CLUSTER_TOLERANCE; --code) {
         std::string name = SgErrorCodeName(code);
         EXPECT_NE(name, "UNKNOWN") << code;
         EXPECT_TRUE(seen.insert(name).second) << name;
     }
-    EXPECT_EQ(seen.size(), 51u);
+    EXPECT_EQ(seen.size(), 52u);
     // Spot checks that the header's constants follow the table's order.
     EXPECT_STREQ(SgErrorCodeName(SG_INVALID_PART_OFFSET), "INVALID_PART_OFFSET");
     EXPECT_STREQ(SgErrorCodeName(SG_COORD_OUT_OF_BOUNDS), "COORD_OUT_OF_BOUNDS");

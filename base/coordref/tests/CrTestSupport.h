@@ -1,0 +1,137 @@
+// What the coordinate-reference and table tests share: a registered
+// connection record (the calls answer "not started" without one), the text
+// of a file, and the polygons and lines of real shapefiles.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zelconn.h"
+#include "zelcoordref.h"
+
+namespace crtest {
+
+// A connection record without a server: enough for the client-only calls.
+class CrOpenConnection {
+  public:
+    CrOpenConnection() {
+        r_ = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+        S_InitHandle(r_);
+        S_AddConnection(r_);
+    }
+    ~CrOpenConnection() {
+        S_RemoveConnection(r_);
+        S_FreeHandle(r_);
+    }
+    CrOpenConnection(const CrOpenConnection&) = delete;
+    CrOpenConnection& operator=(const CrOpenConnection&) = delete;
+
+  private:
+    ZE_CONNECTION r_;
+};
+
+inline std::string crSharedData(const std::string& rel) {
+    const char* root = std::getenv("ORU_SHARED_DATA");
+    return std::string(root ? root : "/work/shared/data") + "/" + rel;
+}
+
+inline std::string crReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One shapefile record: its parts as lists of (x, y).
+struct CrShpRecord {
+    int type = 0;
+    std::vector<std::vector<double>> parts; // x0, y0, x1, y1, ...
+};
+
+inline uint32_t crLe32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint32_t crBe32(const unsigned char* p) {
+    return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+}
+inline double crLeF64(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+
+// The polyline (3) and polygon (5) records of a shapefile; every count and
+// offset is checked against the bytes there.
+inline std::vector<CrShpRecord> crReadShp(const std::string& path) {
+    const std::string bytes = crReadText(path);
+    std::vector<CrShpRecord> out;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t at = 100;
+    while (at + 8 <= bytes.size()) {
+        const size_t len = size_t(crBe32(b + at + 4)) * 2;
+        const size_t body = at + 8;
+        if (len < 4 || body + len > bytes.size())
+            break;
+        at = body + len;
+        const int type = int(crLe32(b + body));
+        if ((type != 3 && type != 5) || len < 44)
+            continue;
+        const uint32_t np = crLe32(b + body + 36), n = crLe32(b + body + 40);
+        if (np == 0 || n == 0 || 44 + size_t(np) * 4 + size_t(n) * 16 > len)
+            continue;
+        CrShpRecord r;
+        r.type = type;
+        for (uint32_t p = 0; p < np; ++p) {
+            const uint32_t first = crLe32(b + body + 44 + 4 * p);
+            const uint32_t last = p + 1 < np ? crLe32(b + body + 44 + 4 * (p + 1)) : n;
+            if (first >= last || last > n)
+                break;
+            std::vector<double> xy;
+            for (uint32_t i = first; i < last; ++i) {
+                const unsigned char* q = b + body + 44 + 4 * np + 16 * size_t(i);
+                xy.push_back(crLeF64(q));
+                xy.push_back(crLeF64(q + 8));
+            }
+            r.parts.push_back(std::move(xy));
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// An engine shape record of a line or area in the reference's system units
+// (parts separated as the record keeps them).
+inline ZE_SHAPE crEngineShape(ZE_COORDREF ref, const CrShpRecord& rec) {
+    ZE_SHAPE s = nullptr;
+    if (ZES_shape_create(ref, &s) != 0)
+        return nullptr;
+    double fx = 0, fy = 0, u = 1;
+    SgCoordRefGetXY(ref, &fx, &fy, &u);
+    std::vector<ZE_INT64> pts;
+    for (size_t p = 0; p < rec.parts.size(); ++p) {
+        if (p > 0) {
+            pts.push_back(ZES_PART_SEPARATOR);
+            pts.push_back(ZES_PART_SEPARATOR);
+        }
+        for (size_t i = 0; i + 1 < rec.parts[p].size(); i += 2) {
+            pts.push_back(std::llround((rec.parts[p][i] - fx) * u));
+            pts.push_back(std::llround((rec.parts[p][i + 1] - fy) * u));
+        }
+    }
+    const LONG n = LONG(pts.size() / 2);
+    ZES_shape_allocate(s, n, 0, 0);
+    std::memcpy(s->pts, pts.data(), pts.size() * sizeof(ZE_INT64));
+    s->entity = SHORT(rec.type == 5 ? ZE_AREA_SHAPE : ZE_LINE_SHAPE);
+    if (rec.parts.size() > 1)
+        s->entity = SHORT(s->entity | 0x100);
+    ZES_calc_notransmit_fields(s);
+    return s;
+}
+
+} // namespace crtest

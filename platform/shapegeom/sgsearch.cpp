@@ -1,0 +1,269 @@
+// Search comparisons: one filter shape, prepared once, compared with many
+// shapes by search method.
+#include "sggeos.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace sg;
+
+struct SgSearchRec {
+    uint32_t tag = 0;
+    int32_t method = 0;
+    SgShapeRec shape;
+    GeomPtr geometry;
+    GeomPtr firstPoint; // the filter's first vertex (point-in-polygon)
+    const GEOSPreparedGeometry* prepared = nullptr;
+    ~SgSearchRec() {
+        if (prepared)
+            GEOSPreparedGeom_destroy_r(geosContext(), prepared);
+        tag = 0;
+    }
+};
+
+namespace {
+
+constexpr uint32_t kSgSearchTag = 0x53475352; // "SGSR"
+constexpr size_t kSgPatternLen = 9;
+
+int sgSrDim(const SgShapeRec& s) {
+    switch (s.kind()) {
+    case SG_SHAPE_POINT:
+        return 0;
+    case SG_SHAPE_LINE:
+    case SG_SHAPE_SIMPLE_LINE:
+        return 1;
+    case SG_SHAPE_AREA:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The nine entries of a relation text ("FF2F11212") as dimensions.
+bool sgSrMatrix(const char* text, int32_t* m) {
+    if (!text || std::strlen(text) != kSgPatternLen)
+        return false;
+    for (size_t i = 0; i < kSgPatternLen; ++i) {
+        const char c = text[i];
+        if (c == 'F')
+            m[i] = -1;
+        else if (c >= '0' && c <= '2')
+            m[i] = c - '0';
+        else
+            return false;
+    }
+    return true;
+}
+
+bool sgSrMatch(const int32_t* m, const char* pattern) {
+    for (size_t i = 0; i < kSgPatternLen; ++i) {
+        const char p = pattern[i];
+        if (p == '*')
+            continue;
+        if (p == 'T' && m[i] < 0)
+            return false;
+        if (p == 'F' && m[i] >= 0)
+            return false;
+        if (p >= '0' && p <= '2' && m[i] != p - '0')
+            return false;
+    }
+    return true;
+}
+
+int32_t sgSrBits(const int32_t* m, int da, int db) {
+    const int32_t ii = m[0], ib = m[1], ie = m[2], bi = m[3], bb = m[4], be = m[5], ei = m[6],
+                  eb = m[7];
+    int32_t r = 0;
+    const bool meet = ii >= 0 || ib >= 0 || bi >= 0 || bb >= 0;
+    r |= meet ? SG_REL_INTERSECT : SG_REL_DISJOINT;
+    if (ii >= 0)
+        r |= SG_REL_INTERIOR_INTERSECT;
+    if (meet && ii < 0)
+        r |= SG_REL_TOUCH;
+    if (ie < 0 && be < 0)
+        r |= SG_REL_COVERED_BY;
+    if (ei < 0 && eb < 0)
+        r |= SG_REL_COVERS;
+    if (ii >= 0 && ie < 0 && be < 0)
+        r |= SG_REL_WITHIN;
+    if (ii >= 0 && ei < 0 && eb < 0)
+        r |= SG_REL_CONTAINS;
+    if (ie < 0 && be < 0 && ei < 0 && eb < 0 && meet)
+        r |= SG_REL_EQUAL;
+    if (da == db && ii >= 0 && ie >= 0 && ei >= 0)
+        r |= SG_REL_OVERLAP;
+    if (ii >= 0 && ii < (da < db ? db : da) &&
+        ((da < db && ie >= 0) || (da > db && ei >= 0) || (da == 1 && db == 1 && ii == 0)))
+        r |= SG_REL_CROSS;
+    return r;
+}
+
+int sgSrCheck(const SgSearchRec* s) {
+    return (s && s->tag == kSgSearchTag) ? SG_SUCCESS : SG_INVALID_PARAM_VALUE;
+}
+
+// A GEOS predicate answer: 1, 0, or 2 for an engine failure.
+int sgSrAnswer(char v) {
+    return v == 2 ? SG_FAILURE - 1 : (v ? 1 : 0);
+}
+
+} // namespace
+
+extern "C" {
+
+int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
+    if (!search)
+        return SG_INVALID_POINTER;
+    *search = nullptr;
+    if (int rc = checkShape(filter))
+        return rc;
+    if (method < 0 || method == 14 || method > 16)
+        return SG_INVALID_SEARCH_METHOD;
+    return guarded([&]() -> int {
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE;
+        std::unique_ptr<SgSearchRec> s(new SgSearchRec());
+        s->method = method;
+        s->shape = *filter;
+        if (!s->shape.isNil()) {
+            if (int rc = shapeToGeos(s->shape, s->geometry))
+                return rc;
+            if (!s->geometry)
+                return SG_FAILURE;
+            s->prepared = GEOSPrepare_r(h, s->geometry.get());
+            if (!s->prepared)
+                return SG_FAILURE;
+            s->firstPoint.reset(GEOSGeom_createPointFromXY_r(
+                h, static_cast<double>(s->shape.pts[0].x), static_cast<double>(s->shape.pts[0].y)));
+            if (!s->firstPoint)
+                return SG_FAILURE;
+        }
+        s->tag = kSgSearchTag;
+        *search = s.release();
+        return SG_SUCCESS;
+    });
+}
+
+int SgSearchFree(SG_SEARCH search) {
+    if (!search)
+        return SG_SUCCESS;
+    if (int rc = sgSrCheck(search))
+        return rc;
+    delete search;
+    return SG_SUCCESS;
+}
+
+int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask, int32_t* matrix,
+                int32_t calcMasks) {
+    if (int rc = sgSrCheck(search))
+        return rc;
+    if (int rc = checkShape(shape))
+        return rc;
+    if (method < 0 || method == 14 || method > 16)
+        return SG_INVALID_SEARCH_METHOD;
+    if (!sameGrid(search->shape.cref, shape->cref))
+        return SG_INCOMPATIBLE_COORDREFS;
+    if (search->shape.isNil() || shape->isNil())
+        return SG_FAILURE; // nothing relates to an empty shape
+    return guarded([&]() -> int {
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE - 1;
+        const GEOSGeometry* g = nullptr;
+        if (int rc = shapeEngineGeometry(*shape, g))
+            return rc;
+        const GEOSPreparedGeometry* p = search->prepared;
+        const GEOSGeometry* f = search->geometry.get();
+        int32_t m[9];
+        bool haveMatrix = false;
+        auto relate = [&]() -> bool {
+            if (haveMatrix)
+                return true;
+            char* text = GEOSRelate_r(h, f, g);
+            bool ok = sgSrMatrix(text, m);
+            if (text)
+                GEOSFree_r(h, text);
+            haveMatrix = ok;
+            return ok;
+        };
+        int related = 0;
+        switch (method) {
+        case 0:
+        case 1: {
+            // Envelopes only.
+            SG_ENVELOPE a, b;
+            if (SgShapeGetExtent(&search->shape, 0, &a) || SgShapeGetExtent(shape, 0, &b))
+                return SG_FAILURE - 1;
+            related = !(a.minx > b.maxx || a.miny > b.maxy || a.maxx < b.minx || a.maxy < b.miny);
+            break;
+        }
+        case 2: // a common point
+        case 5: // a common point or crossing lines
+        case 6: // an edge touch or interiors meeting
+            related = sgSrAnswer(GEOSPreparedIntersects_r(h, p, g));
+            break;
+        case 3: // interiors crossing in points
+            if (!relate())
+                return SG_FAILURE - 1;
+            related = m[0] == 0;
+            break;
+        case 4: // a common stretch of line
+            if (!relate())
+                return SG_FAILURE - 1;
+            related = m[0] == 1 || m[1] == 1 || m[3] == 1 || m[4] == 1;
+            break;
+        case 7: // interiors meeting
+            if (!relate())
+                return SG_FAILURE - 1;
+            related = m[0] >= 0;
+            break;
+        case 8: // interiors meeting, boundaries apart
+            if (!relate())
+                return SG_FAILURE - 1;
+            related = m[0] >= 0 && m[4] < 0;
+            break;
+        case 9: // the filter inside the shape
+            related = sgSrAnswer(GEOSPreparedCoveredBy_r(h, p, g));
+            break;
+        case 10: // the shape inside the filter
+            related = sgSrAnswer(GEOSPreparedCovers_r(h, p, g));
+            break;
+        case 11: // the filter inside the shape's interior
+            if (!relate())
+                return SG_FAILURE - 1;
+            related = sgSrMatch(m, "TFF*FF***");
+            break;
+        case 12: // the shape inside the filter's interior
+            related = sgSrAnswer(GEOSPreparedContainsProperly_r(h, p, g));
+            break;
+        case 13: { // the filter's first vertex in or on the shape
+            char v = GEOSIntersects_r(h, g, search->firstPoint.get());
+            related = sgSrAnswer(v);
+            break;
+        }
+        case 15: // the same point set
+            related = sgSrAnswer(GEOSEquals_r(h, f, g));
+            break;
+        case 16: // decided by the caller from the matrix
+            if (!relate())
+                return SG_FAILURE - 1;
+            related = 1;
+            break;
+        }
+        if (related < 0)
+            return related;
+        if ((calcMasks || method == 16) && (matrix || mask)) {
+            if (!relate())
+                return SG_FAILURE - 1;
+            if (matrix)
+                std::memcpy(matrix, m, sizeof m);
+            if (mask && calcMasks)
+                *mask = sgSrBits(m, sgSrDim(search->shape), sgSrDim(*shape));
+        }
+        return related ? SG_SUCCESS : SG_FAILURE;
+    });
+}
+
+} // extern "C"
