@@ -109,6 +109,16 @@ char ixKeyKind(char fieldType) {
     return 'C';
 }
 
+// The longest key a field gives: 8 bytes for numbers, 1 for logical values,
+// and for text more than any sort key of its length needs.
+uint64_t ixMaxKeyLength(char kind, const XbField& f) {
+    if (kind == 'N')
+        return 8;
+    if (kind == 'L')
+        return 1;
+    return 32ull * f.length + 64;
+}
+
 // 8 bytes whose byte order is the order of the numbers; any NaN sorts last.
 void ixNumberKey(double v, std::string& key) {
     uint64_t bits = ~0ull;
@@ -268,8 +278,8 @@ void XbIndex::close() {
     m_tagOfField.clear();
 }
 
-int XbIndex::create(const std::string& path, XbTable& table, const std::vector<XbIndexTag>& tags,
-                    const std::string& textOrder) {
+int XbIndex::createIndex(const std::string& path, XbTable& table,
+                         const std::vector<XbIndexTag>& tags, const std::string& textOrder) {
     if (!table.isOpen() || path.empty() || tags.size() > 0xFFFF || textOrder.size() > 0xFFFF)
         return XB_ERR_ARGS;
     const uint32_t count = table.recordCount();
@@ -329,7 +339,9 @@ int XbIndex::create(const std::string& path, XbTable& table, const std::vector<X
             for (size_t t = next; t < last; ++t) {
                 IxBuildTag& b = build[t];
                 ixFieldKey(table, b.field, b.kind, key);
-                if (b.keys.size() + key.size() > 0xFFFFFFFFull)
+                if (key.size() >
+                        ixMaxKeyLength(b.kind, table.fields()[static_cast<size_t>(b.field)]) ||
+                    b.keys.size() + key.size() > 0xFFFFFFFFull)
                     return XB_ERR_WRITE; // beyond what the format holds
                 b.keys += key;
                 b.ends.push_back(static_cast<uint32_t>(b.keys.size()));
@@ -390,8 +402,8 @@ int XbIndex::create(const std::string& path, XbTable& table, const std::vector<X
     return XB_OK;
 }
 
-int XbIndex::open(const std::string& path, const XbTable& table, const std::string& textOrder) {
-    close();
+int XbIndex::openIndex(const std::string& path, const XbTable& table,
+                       const std::string& textOrder) {
     if (!table.isOpen())
         return XB_ERR_ARGS;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -498,6 +510,15 @@ int XbIndex::open(const std::string& path, const XbTable& table, const std::stri
         close();
         return XB_INDEX_STALE;
     }
+    // No tag holds longer keys than its field can give.
+    for (const Tag& t : tags) {
+        const XbField& f = table.fields()[static_cast<size_t>(t.field)];
+        if (t.length - 8ull * t.count >
+            static_cast<uint64_t>(t.count) * ixMaxKeyLength(t.kind, f)) {
+            close();
+            return XB_ERR_INDEX;
+        }
+    }
     m_identity[0] = static_cast<uint64_t>(st.st_dev);
     m_identity[1] = static_cast<uint64_t>(st.st_ino);
     m_identity[2] = static_cast<uint64_t>(ixChangeTime(st));
@@ -556,8 +577,8 @@ bool XbIndex::load(Tag& t) {
     return true;
 }
 
-bool XbIndex::lookup(int field, XbKeyOp op, const XbValue& value, std::vector<uint32_t>& records) {
-    records.clear();
+bool XbIndex::lookupRecords(int field, XbKeyOp op, const XbValue& value,
+                            std::vector<uint32_t>& records) {
     if (m_fd < 0 || field < 0 || static_cast<size_t>(field) >= m_tagOfField.size() ||
         m_tagOfField[static_cast<size_t>(field)] < 0)
         return false;
@@ -633,6 +654,42 @@ bool XbIndex::lookup(int field, XbKeyOp op, const XbValue& value, std::vector<ui
     }
     std::sort(records.begin(), records.end());
     return true;
+}
+
+// The public entry points: no exception leaves the layer (an allocation
+// that fails is a failure like any other).
+
+int XbIndex::create(const std::string& path, XbTable& table, const std::vector<XbIndexTag>& tags,
+                    const std::string& textOrder) {
+    try {
+        return createIndex(path, table, tags, textOrder);
+    } catch (...) {
+        return XB_ERR_WRITE;
+    }
+}
+
+int XbIndex::open(const std::string& path, const XbTable& table, const std::string& textOrder) {
+    close();
+    int rc = XB_ERR_INDEX;
+    try {
+        rc = openIndex(path, table, textOrder);
+    } catch (...) {
+        rc = XB_ERR_INDEX;
+    }
+    if (rc != XB_OK)
+        close();
+    return rc;
+}
+
+bool XbIndex::lookup(int field, XbKeyOp op, const XbValue& value, std::vector<uint32_t>& records) {
+    records.clear();
+    try {
+        if (lookupRecords(field, op, value, records))
+            return true;
+    } catch (...) {
+    }
+    records.clear();
+    return false;
 }
 
 } // namespace xb

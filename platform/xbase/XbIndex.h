@@ -134,6 +134,10 @@ class XbIndex : public XbKeyLookup {
         std::shared_ptr<const XbIndexTagData> data;
     };
 
+    static int createIndex(const std::string& path, XbTable& table,
+                           const std::vector<XbIndexTag>& tags, const std::string& textOrder);
+    int openIndex(const std::string& path, const XbTable& table, const std::string& textOrder);
+    bool lookupRecords(int field, XbKeyOp op, const XbValue& value, std::vector<uint32_t>& records);
     bool load(Tag& tag);
 
     int m_fd = -1;

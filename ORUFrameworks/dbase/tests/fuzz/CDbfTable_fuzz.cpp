@@ -1,4 +1,6 @@
-// Opens arbitrary bytes as a .dbf and reads every record of it.
+// Opens arbitrary bytes as a .dbf and reads every record of it; each
+// filtered walk is made again through the table's attribute index and must
+// give the same records.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     f->getName().toUTF8String(name);
                     switch (f->getType()) {
                     case IOruField::TYPE_TEXT:
-                        wheres.push_back(name + " LIKE 'A%'");
+                        wheres.push_back(name + " >= 'M' AND " + name + " LIKE '%A%'");
+                        wheres.push_back(name + " = 'A' OR " + name + " < 'C'");
                         break;
                     case IOruField::TYPE_INTEGER:
                     case IOruField::TYPE_DOUBLE:
@@ -64,11 +67,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         TOruRef<COruVariantCollection> values(new COruVariantCollection(300));
         int n = 0;
-        for (int rc = table.top(); rc == 0 && n < 10000; rc = table.skip(), ++n)
+        std::string records;
+        for (int rc = table.top(); rc == 0 && n < 10000; rc = table.skip(), ++n) {
             table.readValues(values.get());
+            records += std::to_string(table.getRecNo()) + ";";
+        }
         values.reset();
         table.close();
+        if (w == 0 || n >= 10000)
+            continue;
+        CDbfTable indexed;
+        indexed.setCodePage(COruUString("latin1"));
+        if (indexed.open(COruUString(dir.c_str()), COruUString("t"), COruUString(""),
+                         COruUString("#ALL#"), COruUString(wheres[w].c_str()), COruUString(""),
+                         false, true) != 0)
+            std::abort(); // it opened a moment ago
+        std::string again;
+        for (int rc = indexed.top(); rc == 0; rc = indexed.skip())
+            again += std::to_string(indexed.getRecNo()) + ";";
+        if (again != records)
+            std::abort();
     }
     unlink(path.c_str());
+    unlink((dir + "/t.aax").c_str());
     return 0;
 }

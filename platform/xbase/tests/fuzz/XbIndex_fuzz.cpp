@@ -45,10 +45,21 @@ struct FuzzIndexFixture {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzIndexFixture f;
+    // The table's change time and size go where an index keeps them, so that
+    // inputs made from a real index of the table reach its tags.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.size() >= 40) {
+        const uint64_t stamp[2] = {static_cast<uint64_t>(f.t.openedChangeTime()),
+                                   f.t.openedFileSize()};
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 8; ++i)
+                bytes[24 + 8 * k + i] = static_cast<char>((stamp[k] >> (8 * i)) & 0xFF);
+    }
     if (FILE* out = std::fopen(f.index.c_str(), "wb")) {
-        std::fwrite(data, 1, size, out);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
     }
+    xb::XbIndex::dropCachedTags();
     xb::XbIndex index;
     // Any text order: the fuzzer may also find the "bytes" one.
     if (index.open(f.index, f.t, "bytes") != xb::XB_OK)
