@@ -153,7 +153,7 @@ TEST(OruHorizonTest, ShapeOfAPolygonClipsLikeIt) {
     TOruRef<COruPolygonImpl> area(makePolygon({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}));
     SG_SHAPE* cell = geometryToShape(area.get(), nullptr);
     ASSERT_NE(cell, nullptr);
-    COruShape* shape = new COruShape(cell);
+    TOruRef<COruShape> shape(new COruShape(cell));
     TOruRef<COruPolygonImpl> pg(makePolygon({{{5, 5}, {5, 15}, {15, 15}, {15, 5}}}));
     TOruRef<IOruFeatureGeometry> r(clipByShape(pg.get(), shape->getShape()));
     ASSERT_NE(r.get(), nullptr);
@@ -168,5 +168,4 @@ TEST(OruHorizonTest, ShapeOfAPolygonClipsLikeIt) {
     EXPECT_EQ(shape->getRefCount(), 2);
     shape->release();
     EXPECT_EQ(shape->getRefCount(), 1);
-    shape->release();
 }
