@@ -862,6 +862,45 @@ TEST(CDbfTableRealData, AttributeIndexGivesTheRowsOfAScan) {
     EXPECT_EQ(tags.compare(0, 31, "featurecla scalerank LABELRANK "), 0) << tags;
 }
 
+// The same countries in a Latin-1 table: text keys are made in the table's
+// code page.
+TEST(CDbfTableRealData, AttributeIndexOfALatin1Table) {
+    XbTempDir tmp;
+    const std::string from = sharedData("natural-earth-geopandas/derived/naturalearth_lowres");
+    {
+        std::ofstream out(tmp.file("lowres.dbf"), std::ios::binary);
+        out << readFile(from + ".dbf");
+    }
+    const COruUString dir(tmp.path().c_str());
+    const COruUString cpg(readFileText(from + ".cpg").c_str());
+    const struct {
+        const char* where;
+        int count;
+    } cases[] = {{"name = 'Côte d''Ivoire'", 1},
+                 {"name >= 'Co' AND name < 'Cu'", -1},
+                 {"continent = 'Europe' AND pop_est > 10000000", -1},
+                 {"iso_a3 IN ('FRA', 'DEU', 'CIV')", 3}};
+    for (const auto& c : cases) {
+        std::string rows[2];
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            CDbfTable t;
+            t.setCodePage(cpg);
+            ASSERT_EQ(t.open(dir, COruUString("lowres"), COruUString(""), COruUString("name"),
+                             COruUString(c.where), COruUString(""), false, indexed != 0),
+                      0);
+            for (int rc = t.top(); rc == 0; rc = t.skip())
+                rows[indexed] += readRow(t, 1) + ";";
+            EXPECT_EQ(t.usedAttributeIndex(), indexed != 0) << c.where;
+        }
+        EXPECT_EQ(rows[1], rows[0]) << c.where;
+        if (c.count >= 0)
+            EXPECT_EQ(std::count(rows[0].begin(), rows[0].end(), ';'), c.count) << c.where;
+        else
+            EXPECT_GT(std::count(rows[0].begin(), rows[0].end(), ';'), 1) << c.where;
+    }
+    EXPECT_NE(readFile(tmp.file("lowres.aax")).find("ISO-8859-1"), std::string::npos);
+}
+
 TEST(CDbfTableRealData, Latin1Names) {
     CDbfTable t;
     t.setCodePage(COruUString("ISO 8859-1"));
