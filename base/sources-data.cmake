@@ -12,4 +12,5 @@ list(APPEND ZEL_SOURCES
 )
 list(APPEND ZEL_TESTS
   data/tests/data_records_test.cpp
+  channel/tests/data_record_table_test.cpp
 )
