@@ -724,10 +724,15 @@ int SgShapeFromText(int32_t sqlType, const char* text, SG_SHAPE shape) {
         int sql = 0;
         if (int rc = fmFromText(sqlType, text, p, sql))
             return rc;
+        SgShapeRec built = freshOn(shape->cref);
+        if (int rc = plainToShape(p, shape->cref, built))
+            return rc;
+        // A single polygon's rings that nest into several polygons.
         if ((sql == SG_SQL_POINT || sql == SG_SQL_LINESTRING || sql == SG_SQL_POLYGON) &&
-            p.numParts() > 1)
+            built.numParts() > 1)
             return SG_TOO_MANY_PARTS;
-        return fmStore(p, shape);
+        storeInto(built, *shape);
+        return SG_SUCCESS;
     });
 }
 

@@ -1,0 +1,153 @@
+// Text and binary forms checked against the geometry engine's own readers
+// and writers: what the library writes, the engine reads as the same
+// geometry, and what the engine writes (either byte order) the library reads.
+#include <gtest/gtest.h>
+
+#include <geos_c.h>
+
+#include <string>
+#include <vector>
+
+#include "sgtesthelp.h"
+#include "shapegeom.h"
+
+using namespace sgtest;
+
+namespace {
+
+struct FormatEngine {
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~FormatEngine() { GEOS_finish_r(h); }
+    GEOSGeometry* fromText(const std::string& wkt) {
+        GEOSWKTReader* r = GEOSWKTReader_create_r(h);
+        GEOSGeometry* g = GEOSWKTReader_read_r(h, r, wkt.c_str());
+        GEOSWKTReader_destroy_r(h, r);
+        return g;
+    }
+    GEOSGeometry* fromWkb(const std::vector<unsigned char>& b) {
+        GEOSWKBReader* r = GEOSWKBReader_create_r(h);
+        GEOSGeometry* g = GEOSWKBReader_read_r(h, r, b.data(), b.size());
+        GEOSWKBReader_destroy_r(h, r);
+        return g;
+    }
+    std::vector<unsigned char> toWkb(const GEOSGeometry* g, int order, int dims) {
+        GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
+        GEOSWKBWriter_setByteOrder_r(h, w, order);
+        GEOSWKBWriter_setOutputDimension_r(h, w, dims);
+        size_t n = 0;
+        unsigned char* b = GEOSWKBWriter_write_r(h, w, g, &n);
+        GEOSWKBWriter_destroy_r(h, w);
+        std::vector<unsigned char> out(b, b + n);
+        GEOSFree_r(h, b);
+        return out;
+    }
+};
+
+const char* const kFormatCases[] = {
+    "POINT (1.5 -2.25)",
+    "MULTIPOINT ((0 0), (3 4), (-7 2.5))",
+    "LINESTRING (0 0, 10 0, 10 10)",
+    "MULTILINESTRING ((0 0, 1 1, 2 0), (5 5, 6 7))",
+    "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))",
+    "MULTIPOLYGON (((0 0, 0 10, 10 10, 10 0, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2)), ((20 0, 20 5, 25 5, "
+    "25 0, 20 0)))",
+    "POINT Z (1 2 3)",
+    "LINESTRING Z (0 0 1, 3 4 2)",
+};
+
+} // namespace
+
+TEST(ShapegeomFormat, WrittenFormsAreTheEngineReadings) {
+    FormatEngine e;
+    CoordRef ref;
+    for (const char* wkt : kFormatCases) {
+        SCOPED_TRACE(wkt);
+        Shape s(ref);
+        ASSERT_EQ(SgShapeFromText(0, wkt, s), SG_SUCCESS);
+        GEOSGeometry* expected = e.fromText(wkt);
+        ASSERT_NE(expected, nullptr);
+        // Our well-known binary, read by the engine.
+        int32_t size = 0;
+        ASSERT_EQ(SgShapeGetWkbSize(s, &size), SG_SUCCESS);
+        std::vector<unsigned char> wkb(static_cast<size_t>(size));
+        ASSERT_EQ(SgShapeToWkb(s, size, &size, wkb.data()), SG_SUCCESS);
+        GEOSGeometry* got = e.fromWkb(wkb);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(GEOSEqualsExact_r(e.h, got, expected, 1e-9), 1);
+        EXPECT_EQ(GEOSHasZ_r(e.h, got), GEOSHasZ_r(e.h, expected));
+        GEOSGeom_destroy_r(e.h, got);
+        // Our text, read by the engine.
+        ASSERT_EQ(SgShapeGetTextSize(s, &size), SG_SUCCESS);
+        std::string text(static_cast<size_t>(size), '\0');
+        ASSERT_EQ(SgShapeToText(s, 0, size, &text[0]), SG_SUCCESS);
+        got = e.fromText(text.c_str());
+        ASSERT_NE(got, nullptr) << text;
+        EXPECT_EQ(GEOSEqualsExact_r(e.h, got, expected, 1e-9), 1) << text;
+        GEOSGeom_destroy_r(e.h, got);
+        // The engine's binary in both byte orders, read by us.
+        const int dims = GEOSHasZ_r(e.h, expected) ? 3 : 2;
+        for (int order : {0, 1}) {
+            std::vector<unsigned char> theirs = e.toWkb(expected, order, dims);
+            Shape back(ref);
+            ASSERT_EQ(SgShapeFromWkb(theirs.data(), static_cast<int32_t>(theirs.size()), back),
+                      SG_SUCCESS);
+            EXPECT_EQ(SgShapeIsEqual(s, back), 1);
+            EXPECT_EQ(SgShapeIs3D(back), dims == 3);
+            int32_t announced = 0;
+            ASSERT_EQ(SgsWkbSize(theirs.data(), static_cast<int32_t>(theirs.size()), &announced),
+                      SG_SUCCESS);
+            EXPECT_EQ(announced, static_cast<int32_t>(theirs.size()));
+            // Every shorter prefix is refused without reading past it.
+            for (size_t cut = 0; cut < theirs.size(); cut += 7) {
+                std::vector<unsigned char> prefix(theirs.begin(), theirs.begin() + cut);
+                Shape part(ref);
+                EXPECT_NE(SgShapeFromWkb(prefix.data(), static_cast<int32_t>(cut), part),
+                          SG_SUCCESS);
+            }
+        }
+        // Shape binary round trip.
+        ASSERT_EQ(SgShapeGetBinarySize(s, &size), SG_SUCCESS);
+        std::vector<unsigned char> shp(static_cast<size_t>(size));
+        ASSERT_EQ(SgShapeToBinary(s, size, &size, shp.data()), SG_SUCCESS);
+        Shape fromShp(ref);
+        ASSERT_EQ(SgShapeFromBinary(shp.data(), size, fromShp), SG_SUCCESS);
+        EXPECT_EQ(SgShapeIsEqual(s, fromShp), 1);
+        for (size_t cut = 0; cut < shp.size(); cut += 5) {
+            Shape part(ref);
+            EXPECT_NE(SgShapeFromBinary(shp.data(), static_cast<int32_t>(cut), part), SG_SUCCESS);
+        }
+        GEOSGeom_destroy_r(e.h, expected);
+    }
+}
+
+TEST(ShapegeomFormat, TextReaderRefusesWhatItCannotRead) {
+    CoordRef ref;
+    const struct {
+        const char* text;
+        int32_t sql;
+        int code;
+    } cases[] = {
+        {"POLYGON ((0 0, 1 0, 1 1, 0 0)", 0, SG_SQL_PARENTHESIS_MISMATCH},
+        {"LINESTRING (0 0, 1 1))", 0, SG_SQL_PARENTHESIS_MISMATCH},
+        {"LINESTRING (0 0, 1 x)", 0, SG_SHAPE_TEXT_ERROR},
+        {"TRIANGLE ((0 0, 1 0, 0 1, 0 0))", 0, SG_SHAPE_TEXT_ERROR},
+        {"POINT (1 2)", SG_SQL_POLYGON, SG_TYPE_MISMATCH},
+        {"POINT (1 2, 3 4)", 0, SG_SHAPE_TEXT_ERROR},
+        {"POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (20 20, 21 20, 21 21, 20 20))", 0,
+         SG_TOO_MANY_PARTS},
+        {"LINESTRING (0 0, 1e999 1)", 0, SG_SHAPE_TEXT_ERROR},
+        {"POLYGON EMPTY", 0, SG_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        Shape s(ref);
+        EXPECT_EQ(SgShapeFromText(c.sql, c.text, s), c.code) << c.text;
+    }
+    Shape nil(ref);
+    char buf[32];
+    EXPECT_EQ(SgShapeToText(nil, 0, sizeof buf, buf), SG_AMBIGUOUS_NIL_SHAPE);
+    ASSERT_EQ(SgShapeToText(nil, SG_SQL_POLYGON, sizeof buf, buf), SG_SUCCESS);
+    EXPECT_STREQ(buf, "POLYGON EMPTY");
+    Shape line(ref);
+    ASSERT_EQ(SgShapeFromText(0, "LINESTRING (0 0, 1 1)", line), SG_SUCCESS);
+    EXPECT_EQ(SgShapeToText(line, 0, 5, buf), SG_SHAPE_TEXT_TOO_LONG);
+}
