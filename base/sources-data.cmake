@@ -13,4 +13,10 @@ list(APPEND ZEL_SOURCES
 list(APPEND ZEL_TESTS
   data/tests/data_records_test.cpp
   channel/tests/data_record_table_test.cpp
+  channel/tests/xdr_data_records_test.cpp
 )
+
+# A hostile peer against the readers and codecs of these records (built with
+# clang and ORU_BUILD_FUZZ).
+oru_add_fuzzer(zel_datarec_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_datarec_fuzz.cpp
+  LIBS libzel)

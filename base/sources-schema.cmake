@@ -9,7 +9,18 @@ list(APPEND ZEL_SOURCES
   schema/clinstanceinfo.cpp
   schema/clindexdef.cpp
   schema/clrasband.cpp
+  channel/chanl_records_schema.cpp
+  channel/xdr_records_schema.cpp
+  list/zellist_schema.cpp
 )
 list(APPEND ZEL_TESTS
   schema/tests/schema_records_test.cpp
+  channel/tests/schema_wire_test.cpp
+  channel/tests/schema_record_table_test.cpp
+  channel/tests/xdr_schema_test.cpp
+  list/tests/zellist_schema_test.cpp
 )
+
+# A hostile peer against the readers of these records.
+oru_add_fuzzer(zel_schema_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel/tests/fuzz/zel_schema_fuzz.cpp
+  LIBS libzel)

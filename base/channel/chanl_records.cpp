@@ -13,6 +13,7 @@
 #include "zellayer.h"
 #include "zellist.h"
 #include "zellistrec.h"
+#include "zellistschema.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
 #include "zelsock.h"
@@ -658,8 +659,13 @@ void zrListOne(FILE* f, int kind, const void* r) {
     case ZR_RASTERCOLUMN:
         ZE_list_rastercolumn_list(f, 1, static_cast<const ZE_RASCOLINFO*>(r), t);
         break;
+    case ZR_RASTERBAND:
+        ZE_list_rasterband_list(f, 1, static_cast<const ZE_RASBANDINFO*>(r), t);
+        break;
+    case ZR_RASTERATTR:
+        ZE_list_rasterattr(f, static_cast<const ZE_RASTERATTR*>(r), t);
+        break;
     default:
-        // Raster bands and attributes: the title alone.
         break;
     }
 }

@@ -54,23 +54,19 @@ void xdMarksFrom(ZES_XDR_FEATURE* f) {
     f->has_coordref = s->coordref != nullptr ? 1 : 0;
 }
 
-// n values of a record's array (null: a scratch array, zeros on encoding,
-// dropped on decoding).
+// n values of a record's array; a record without the array codes zeros
+// (encoding) or drops what it reads (decoding), value by value, so a count
+// never sizes an allocation.
 bool xdValues(XDR* xdrs, ZE_INT64* values, LONG n, bool wide) {
     if (n < 0)
         return false;
-    ZE_INT64* v = values;
-    if (v == nullptr && n > 0) {
-        v = static_cast<ZE_INT64*>(std::calloc(static_cast<size_t>(n), sizeof(ZE_INT64)));
-        if (v == nullptr)
+    for (LONG i = 0; i < n; ++i) {
+        ZE_INT64 scratch = 0;
+        ZE_INT64* v = values != nullptr ? &values[i] : &scratch;
+        if (!(wide ? xdHyper(xdrs, v) : xdHyperAsLong(xdrs, v)))
             return false;
     }
-    bool ok = true;
-    for (LONG i = 0; ok && i < n; ++i)
-        ok = wide ? xdHyper(xdrs, &v[i]) : xdHyperAsLong(xdrs, &v[i]);
-    if (v != values)
-        std::free(v);
-    return ok;
+    return true;
 }
 
 bool xdPoints(XDR* xdrs, _ZE_ShapeRecord* s, bool wide) {

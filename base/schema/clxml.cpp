@@ -84,7 +84,7 @@ int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* x) {
 
 // ---- Documents ----------------------------------------------------------------------
 
-int ZE_xmldoc_create_API(ZE_XMLDOC* out) {
+int ZE_xmldoc_create_API(ZE_XMLDOCHANDLE* out) {
     int rc = ZES_any_connections();
     if (rc != 0)
         return rc;
@@ -99,40 +99,40 @@ int ZE_xmldoc_create_API(ZE_XMLDOC* out) {
     return 0;
 }
 
-void ZE_xmldoc_free_API(ZE_XMLDOC d) {
+void ZE_xmldoc_free_API(ZE_XMLDOCHANDLE d) {
     if (ZES_xmldoc_ok(d) != 0)
         return;
-    if (d->capacity > 0)
-        std::free(d->text);
+    if (d->stored.capacity > 0)
+        std::free(d->stored.data);
     std::memcpy(d->tag, kXmlDocFreed, 4);
     std::free(d);
 }
 
-int ZE_xmldoc_get_length_API(ZE_XMLDOC d, LONG* length) {
+int ZE_xmldoc_get_length_API(ZE_XMLDOCHANDLE d, LONG* length) {
     int rc = xmlDocFrame(d);
     if (rc != 0)
         return rc;
     if (length == nullptr)
         return ZE_INVALID_POINTER;
-    *length = d->text != nullptr ? d->length : 0;
+    *length = d->stored.data != nullptr ? d->stored.length : 0;
     return 0;
 }
 
-int ZE_xmldoc_get_text_API(ZE_XMLDOC d, CHAR* text) {
+int ZE_xmldoc_get_text_API(ZE_XMLDOCHANDLE d, CHAR* text) {
     int rc = xmlDocFrame(d);
     if (rc != 0)
         return rc;
     if (text == nullptr)
         return ZE_INVALID_POINTER;
-    if (d->text == nullptr || d->length <= 0) {
+    if (d->stored.data == nullptr || d->stored.length <= 0) {
         text[0] = '\0';
         return 0;
     }
-    std::memcpy(text, d->text, static_cast<size_t>(d->length));
+    std::memcpy(text, d->stored.data, static_cast<size_t>(d->stored.length));
     return 0;
 }
 
-int ZE_xmldoc_set_text_API(ZE_XMLDOC d, LONG num_bytes, const CHAR* text) {
+int ZE_xmldoc_set_text_API(ZE_XMLDOCHANDLE d, LONG num_bytes, const CHAR* text) {
     int rc = xmlDocFrame(d);
     if (rc != 0)
         return rc;
@@ -141,18 +141,18 @@ int ZE_xmldoc_set_text_API(ZE_XMLDOC d, LONG num_bytes, const CHAR* text) {
     if (num_bytes < 0)
         return ZE_INVALID_PARAM_VALUE;
     if (num_bytes == 0) {
-        d->length = 0;
+        d->stored.length = 0;
         return 0;
     }
-    if (d->capacity < num_bytes || d->text == nullptr) {
-        void* grown = std::realloc(d->text, static_cast<size_t>(num_bytes));
+    if (d->stored.capacity < num_bytes || d->stored.data == nullptr) {
+        void* grown = std::realloc(d->stored.data, static_cast<size_t>(num_bytes));
         if (grown == nullptr)
             return ZE_OUT_OF_CLMEM;
-        d->text = static_cast<unsigned char*>(grown);
-        d->capacity = num_bytes;
+        d->stored.data = static_cast<unsigned char*>(grown);
+        d->stored.capacity = num_bytes;
     }
-    std::memcpy(d->text, text, static_cast<size_t>(num_bytes));
-    d->length = num_bytes;
+    std::memcpy(d->stored.data, text, static_cast<size_t>(num_bytes));
+    d->stored.length = num_bytes;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "zelrecdefs.h"
 #include "zelrecords.h"
+#include "zelstrmbuf.h"
 #include "zeltypes.h"
 
 // Result codes of these records.
@@ -52,14 +53,15 @@ enum {
     ZE_XMLINDEX_QUALIFIED_UNITS = 65,
 };
 
+// The document record: its tag, then the stored form that rows and the
+// channel carry (ZE_XMLDOC: length, capacity and the owned bytes). The
+// public handle is a pointer to it.
 struct _ZE_XmlDocRecord {
     char tag[4]; // "XdN"
     LONG unused;
-    LONG length;   // bytes of text
-    LONG capacity; // size of the buffer
-    unsigned char* text;
+    ZE_XMLDOC stored;
 };
-typedef _ZE_XmlDocRecord* ZE_XMLDOC;
+typedef _ZE_XmlDocRecord* ZE_XMLDOCHANDLE;
 
 // The tag record (660 bytes of fixed-width fields).
 struct XMLTAG_INFO {
@@ -95,12 +97,12 @@ int ZES_xmldoc_ok(const _ZE_XmlDocRecord* doc);
 int ZES_xmltag_ok(const XMLTAG_INFO* tag);
 int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* index);
 
-int ZE_xmldoc_create_API(ZE_XMLDOC* doc);
-void ZE_xmldoc_free_API(ZE_XMLDOC doc);
-int ZE_xmldoc_get_length_API(ZE_XMLDOC doc, LONG* length);
+int ZE_xmldoc_create_API(ZE_XMLDOCHANDLE* doc);
+void ZE_xmldoc_free_API(ZE_XMLDOCHANDLE doc);
+int ZE_xmldoc_get_length_API(ZE_XMLDOCHANDLE doc, LONG* length);
 // text holds the document's length in bytes (at least one byte).
-int ZE_xmldoc_get_text_API(ZE_XMLDOC doc, CHAR* text);
-int ZE_xmldoc_set_text_API(ZE_XMLDOC doc, LONG num_bytes, const CHAR* text);
+int ZE_xmldoc_get_text_API(ZE_XMLDOCHANDLE doc, CHAR* text);
+int ZE_xmldoc_set_text_API(ZE_XMLDOCHANDLE doc, LONG num_bytes, const CHAR* text);
 
 int ZE_xmltaginfo_create_API(ZE_XMLTAGINFO* tag);
 void ZE_xmltaginfo_free_API(ZE_XMLTAGINFO tag);

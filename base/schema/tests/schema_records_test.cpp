@@ -17,7 +17,7 @@ std::u16string srW(const WCHAR* s) {
 
 TEST(SchemaRecords, RecordCallsNeedAnOpenConnection) {
     ASSERT_NE(ZES_any_connections(), 0) << "another test left a connection open";
-    ZE_XMLDOC doc = nullptr;
+    ZE_XMLDOCHANDLE doc = nullptr;
     EXPECT_EQ(ZE_xmldoc_create_API(&doc), -5);
     ZE_SERVERINFO info = nullptr;
     EXPECT_EQ(ZE_serverinfo_create_API(&info), -5);
@@ -32,7 +32,7 @@ TEST(SchemaRecords, RecordCallsNeedAnOpenConnection) {
 
 TEST(SchemaRecords, XmlDocumentText) {
     SchemaTestConn conn;
-    ZE_XMLDOC doc = nullptr;
+    ZE_XMLDOCHANDLE doc = nullptr;
     EXPECT_EQ(ZE_xmldoc_create_API(nullptr), -65);
     ASSERT_EQ(ZE_xmldoc_create_API(&doc), 0);
     EXPECT_EQ(std::memcmp(doc->tag, "XdN", 4), 0);
@@ -47,8 +47,8 @@ TEST(SchemaRecords, XmlDocumentText) {
     EXPECT_EQ(len, 100);
     // Emptied: the buffer stays, the text reads as one zero byte.
     ASSERT_EQ(ZE_xmldoc_set_text_API(doc, 0, nullptr), 0);
-    EXPECT_EQ(doc->length, 0);
-    EXPECT_EQ(doc->capacity, 100);
+    EXPECT_EQ(doc->stored.length, 0);
+    EXPECT_EQ(doc->stored.capacity, 100);
     char out[4] = {'a', 'b', 'c', 'd'};
     EXPECT_EQ(ZE_xmldoc_get_text_API(doc, out), 0);
     EXPECT_EQ(out[0], '\0');
@@ -56,7 +56,7 @@ TEST(SchemaRecords, XmlDocumentText) {
     ASSERT_EQ(ZE_xmldoc_set_text_API(doc, 3, "<a>"), 0);
     EXPECT_EQ(ZE_xmldoc_get_text_API(doc, out), 0);
     EXPECT_EQ(std::string(out, 3), "<a>");
-    EXPECT_EQ(doc->capacity, 100);
+    EXPECT_EQ(doc->stored.capacity, 100);
     // A record without its tag is refused and not freed.
     _ZE_XmlDocRecord fake = {};
     EXPECT_EQ(ZE_xmldoc_get_length_API(&fake, &len), -338);
