@@ -117,6 +117,7 @@ struct _ZE_ShapeRecord {
     LONG pts_capacity; // points the arrays hold
     SG_COORDREF coordref;
     int active;
+    int read_only; // set on the copies a shape search table holds
     // The engine's extension.
     LONG comp_size;      // bytes allocated for comp
     unsigned char* comp; // the compressed feature buffer

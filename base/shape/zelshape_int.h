@@ -1,0 +1,66 @@
+// What the shape, annotation and CAD sources share: the engine record as a
+// shape of the geometry library and back, the checks every call makes and
+// the way annotation and CAD data follow a result.
+#pragma once
+
+#include "shapegeom.h"
+#include "zelshapeapi.h"
+
+// A library shape owned by scope.
+struct ZesLibShape {
+    SG_SHAPE shape = nullptr;
+    ZesLibShape() = default;
+    ~ZesLibShape() {
+        if (shape != nullptr)
+            SgShapeFree(shape);
+    }
+    ZesLibShape(const ZesLibShape&) = delete;
+    ZesLibShape& operator=(const ZesLibShape&) = delete;
+};
+
+// A library coordinate reference owned by scope.
+struct ZesLibCoordRef {
+    SG_COORDREF ref = nullptr;
+    ZesLibCoordRef() = default;
+    ~ZesLibCoordRef() {
+        if (ref != nullptr)
+            SgCoordRefFree(ref);
+    }
+    ZesLibCoordRef(const ZesLibCoordRef&) = delete;
+    ZesLibCoordRef& operator=(const ZesLibCoordRef&) = delete;
+};
+
+// 0 while a connection is open in the process, else -5.
+int zesShapeStarted();
+// -134 for a null or inactive shape.
+int zesShapeOk(const _ZE_ShapeRecord* shape);
+// The editing guard: -84 when the shape has a CAD record.
+int zesCadGuard(const _ZE_ShapeRecord* shape);
+// -157 for a shape that may not change (mapped as the library would).
+int zesWritable(const _ZE_ShapeRecord* shape);
+
+// The engine record as a library shape (an empty one on the record's
+// reference; a record without reference gets the library's default grid).
+// Engine code.
+int zesToLib(const _ZE_ShapeRecord* shape, ZesLibShape& out);
+// An empty library shape on the record's reference.
+int zesEmptyLib(const _ZE_ShapeRecord* like, ZesLibShape& out);
+// The library shape's geometry and reference into the engine record
+// (annotation, CAD data and compressed buffer untouched). Engine code.
+int zesFromLib(SG_SHAPE source, ZE_SHAPE target);
+// The geometry of source into target (points, entity, derived fields and
+// the coordinate reference; no annotation or CAD data).
+int zesGeometryCopy(const _ZE_ShapeRecord* source, ZE_SHAPE target);
+
+// The result rules.
+int zesCarryAnno(const _ZE_ShapeRecord* source, ZE_SHAPE target); // annotation copied, CAD removed
+void zesDropAnnoCad(ZE_SHAPE target);
+
+// A library shape array as an engine shape array (released here). Engine code.
+int zesArrayFromLib(int32_t count, SG_SHAPE* lib, LONG* num_shapes, ZE_SHAPE** shapes);
+
+// The first point of a record in system units (separators skipped); false
+// when it has none.
+bool zesFirstPoint(const _ZE_ShapeRecord* shape, ZE_INT64& x, ZE_INT64& y);
+// Points of a record without the part separators.
+LONG zesRealPointCount(const _ZE_ShapeRecord* shape);
