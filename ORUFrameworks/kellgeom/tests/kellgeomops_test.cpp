@@ -381,7 +381,8 @@ TEST(getSgErrorName, Table) {
                  {-2012, "TOO_MANY_POINTS"},
                  {-2018, "OUT_OF_MEMORY"},
                  {-2050, "INVALID_PRECISION"},
-                 {-2051, "UNKNOWN"},
+                 {-2051, "NO_CLUSTER_TOLERANCE"},
+                 {-2052, "UNKNOWN"},
                  {-2999, "NOT_IMPLEMENTED_YET"},
                  {-1, "UNKNOWN"},
                  {1L << 40, "UNKNOWN"}};
