@@ -9,6 +9,7 @@ list(APPEND ZEL_SOURCES
   data/cllocatorinfo.cpp
   channel/chanl_records_data.cpp
   channel/xdr_records_data.cpp
+  channel/chanl_composed_data.cpp
 )
 list(APPEND ZEL_TESTS
   data/tests/data_records_test.cpp

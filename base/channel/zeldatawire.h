@@ -101,3 +101,17 @@ enum {
     ZES_LOCATOR_IMAGE = 344,
     ZES_LOCATOR_IMAGE_91 = 184,
 };
+
+// Records the channel composes of its own typed operations, so that they
+// take each transport's encodings and each peer's forms.
+struct ZE_DBTUNEKEYWORD;
+// A long count, then per keyword its name and a long parameter count, then
+// per parameter its name and value. The reader gives one block (pointers,
+// then records; free it with ZES_dbtunekeywordinfo_free_list) and each
+// keyword's parameter array, or no list for a count of 0. -10 for a failed
+// count or name, -1 for a failed parameter, -13 / -999 for no memory.
+int CH_write_dbtuneKeywordInfo_list(ZES_CHANNEL* ch, ZE_DBTUNEKEYWORD* const* keywords, LONG count);
+int CH_read_dbtuneKeywordInfo_list(ZES_CHANNEL* ch, ZE_DBTUNEKEYWORD*** keywords, LONG* count);
+// Archives: five texts, the flags, then the start time (as 64-bit values).
+int CH_write_archive(ZES_CHANNEL* ch, const _ZE_ArchiveInfo* archive);
+int CH_read_archive(ZES_CHANNEL* ch, _ZE_ArchiveInfo* archive);

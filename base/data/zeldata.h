@@ -506,3 +506,17 @@ int ZE_locatorinfo_set_property_valuesW(ZE_LOCATORINFO locator, LONG num_props, 
 // A list as the locator list call gives it: one block of pointers (rounded
 // up to an even count) and records; freed with the record's properties.
 void ZE_locator_free_info_list(LONG count, ZE_LOCATORINFO* list);
+
+// ---- Archive descriptions (the record as the channel carries it) --------------------
+
+struct _ZE_ArchiveInfo {
+    char tag[4]; // "ArC"; "cRa" once freed
+    WCHAR archiving_table[226];
+    WCHAR history_table[226];
+    WCHAR from_date_name[32];
+    WCHAR to_date_name[32];
+    WCHAR rowid_column[32];
+    ZE_INT64 start_time;
+    ZE_INT64 archive_flags;
+};
+typedef _ZE_ArchiveInfo* ZE_ARCHIVEINFO;

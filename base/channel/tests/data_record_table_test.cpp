@@ -20,6 +20,7 @@
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zeldbtune.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
@@ -474,6 +475,59 @@ DwBytes dwLocatorFixture(bool older) {
     return b;
 }
 
+// Storage keywords: one with two parameters (the second without a value),
+// one without parameters.
+struct DwKeywords {
+    ZE_DBTUNEKEYWORD k[2] = {};
+    ZE_DBTUNEPARAM p[2] = {};
+    ZE_DBTUNEKEYWORD* list[2] = {&k[0], &k[1]};
+    DwKeywords() {
+        std::memcpy(k[0].name, u"DEFAULTS", 18);
+        std::memcpy(p[0].name, u"GEOMETRY_STORAGE", 34);
+        p[0].value = const_cast<WCHAR*>(u"ST_GEOMETRY");
+        std::memcpy(p[1].name, u"A", 4);
+        p[1].value = const_cast<WCHAR*>(u"");
+        k[0].parameters = p;
+        k[0].num_parameters = 2;
+        std::memcpy(k[1].name, u"EMPTY", 12);
+    }
+};
+
+DwBytes dwKeywordFixture() {
+    DwBytes b;
+    chtLong(b, 2);
+    dwString(b, "DEFAULTS");
+    chtLong(b, 2);
+    dwString(b, "GEOMETRY_STORAGE");
+    dwString(b, "ST_GEOMETRY");
+    dwString(b, "A");
+    dwString(b, "");
+    dwString(b, "EMPTY");
+    chtLong(b, 0);
+    return b;
+}
+
+void dwFillArchive(_ZE_ArchiveInfo& a) {
+    std::memset(&a, 0, sizeof a);
+    std::memcpy(a.tag, "ArC", 4);
+    std::memcpy(a.archiving_table, u"PARCELS", 16);
+    std::memcpy(a.history_table, u"PARCELS_H", 20);
+    std::memcpy(a.from_date_name, u"GDB_FROM", 18);
+    std::memcpy(a.to_date_name, u"GDB_TO", 14);
+    std::memcpy(a.rowid_column, u"OBJECTID", 18);
+    a.start_time = 1700000000;
+    a.archive_flags = 0x100000002LL;
+}
+
+DwBytes dwArchiveFixture() {
+    DwBytes b;
+    for (const char* t : {"PARCELS", "PARCELS_H", "GDB_FROM", "GDB_TO", "OBJECTID"})
+        dwString(b, t);
+    chtInt64(b, 0x100000002LL); // the flags travel before the start time
+    chtInt64(b, 1700000000);
+    return b;
+}
+
 // The first offset at which two byte strings differ, or -1.
 long dwFirstDifference(const DwBytes& a, const DwBytes& b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -484,7 +538,7 @@ long dwFirstDifference(const DwBytes& a, const DwBytes& b) {
 
 // ---- The table ----------------------------------------------------------------------
 
-enum DwKind { DW_FILTERS, DW_QUERY, DW_LOGFILES, DW_LOCATORS };
+enum DwKind { DW_FILTERS, DW_QUERY, DW_LOGFILES, DW_LOCATORS, DW_DBTUNE, DW_ARCHIVE };
 
 struct DwRow {
     const char* name;
@@ -541,6 +595,9 @@ const std::vector<DwRow>& dwRows() {
          [] { return dwLocatorFixture(false); }},
         {"locators to a server of 92006", DW_LOCATORS, 92006, 1, 0,
          [] { return dwLocatorFixture(true); }},
+        {"storage keywords to a current server", DW_DBTUNE, 92011, 1, 0, dwKeywordFixture},
+        {"storage keywords to a server of 92006", DW_DBTUNE, 92006, 1, 0, dwKeywordFixture},
+        {"an archive to a current client", DW_ARCHIVE, 89106, 0, 0, dwArchiveFixture},
     };
     return rows;
 }
@@ -575,6 +632,17 @@ int dwWrite(ZES_CHANNEL* ch, DwKind kind) {
     case DW_LOCATORS: {
         DwLocators l;
         rc = CH_write_locator_list(ch, l.l, 2);
+        break;
+    }
+    case DW_DBTUNE: {
+        DwKeywords k;
+        rc = CH_write_dbtuneKeywordInfo_list(ch, k.list, 2);
+        break;
+    }
+    case DW_ARCHIVE: {
+        _ZE_ArchiveInfo a;
+        dwFillArchive(a);
+        rc = CH_write_archive(ch, &a);
         break;
     }
     }
@@ -621,6 +689,22 @@ int dwReadAndWrite(ZES_CHANNEL* reader, ZES_CHANNEL* writer, DwKind kind) {
             rc = CH_write_locator_list(writer, l, n);
         for (ZE_LOCATORINFO_REC& x : l)
             ZES_locatorinfo_free_properties(&x);
+        break;
+    }
+    case DW_DBTUNE: {
+        ZE_DBTUNEKEYWORD** list = nullptr;
+        LONG n = 0;
+        rc = CH_read_dbtuneKeywordInfo_list(reader, &list, &n);
+        if (rc == 0)
+            rc = CH_write_dbtuneKeywordInfo_list(writer, list, n);
+        ZES_dbtunekeywordinfo_free_list(list, static_cast<int>(n));
+        break;
+    }
+    case DW_ARCHIVE: {
+        _ZE_ArchiveInfo a = {};
+        rc = CH_read_archive(reader, &a);
+        if (rc == 0)
+            rc = CH_write_archive(writer, &a);
         break;
     }
     }
@@ -801,6 +885,20 @@ TEST(ZelDataRecords, ShortLogFilesLeaveTheDataFieldsEmpty) {
     EXPECT_EQ(std::u16string(l[1].registration.rowid_column), u"OBJECTID");
     EXPECT_EQ(l[1].logfile_pool_id, 0);
     EXPECT_EQ(l[1].logfile_data_table[0], 0);
+}
+
+TEST(ZelDataRecords, AnEmptyKeywordListIsOneLongAndNoList) {
+    ChanlTestPair p;
+    ASSERT_EQ(CH_write_dbtuneKeywordInfo_list(p.client, nullptr, 0), 0);
+    DwBytes want;
+    chtLong(want, 0);
+    EXPECT_EQ(p.rawFromClient(4), want);
+    p.rawToClient(want);
+    ZE_DBTUNEKEYWORD** list = reinterpret_cast<ZE_DBTUNEKEYWORD**>(&p);
+    LONG n = -1;
+    ASSERT_EQ(CH_read_dbtuneKeywordInfo_list(p.client, &list, &n), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(n, 0);
 }
 
 TEST(ZelDataRecords, ThreeDimensionalPoints) {

@@ -15,18 +15,19 @@
 #include "zeldata.h"
 #include "zeldatawire.h"
 #include "zeldataxdr.h"
+#include "zeldbtune.h"
 #include "zelshape.h"
 #include "zelxdrrec.h"
 
 namespace {
 
 void zdfRead(ZES_CHANNEL* ch, int kind) {
-    switch (kind % 11) {
+    switch (kind % 13) {
     case 0:
     case 1: {
         SHORT n = 0;
         ZE_FILTER* f = nullptr;
-        if (kind % 11 == 0)
+        if (kind % 13 == 0)
             CH_read_filter_array(ch, &n, &f);
         else
             CH_read_filter_array_91(ch, &n, &f);
@@ -37,7 +38,7 @@ void zdfRead(ZES_CHANNEL* ch, int kind) {
     case 3: {
         _ZE_QueryInfo q;
         ZES_initialize_queryinfo(&q);
-        if (kind % 11 == 2)
+        if (kind % 13 == 2)
             CH_read_query_info(ch, &q);
         else
             CH_read_query_info_91(ch, &q);
@@ -48,7 +49,7 @@ void zdfRead(ZES_CHANNEL* ch, int kind) {
     case 5: {
         _ZE_LogFile l[3] = {};
         LONG n = 0;
-        if (kind % 11 == 4)
+        if (kind % 13 == 4)
             CH_read_logfile_list(ch, l, 3, &n);
         else
             CH_read_logfile_91(ch, l);
@@ -60,7 +61,7 @@ void zdfRead(ZES_CHANNEL* ch, int kind) {
         for (ZE_LOCATORINFO_REC& x : l)
             ZES_initialize_locatorinfo(&x);
         LONG n = 0;
-        if (kind % 11 == 6)
+        if (kind % 13 == 6)
             CH_read_locator_list(ch, l, 3, &n);
         else
             CH_read_locator_list_91(ch, l, 3, &n);
@@ -78,6 +79,18 @@ void zdfRead(ZES_CHANNEL* ch, int kind) {
     case 9: {
         ZES_PT3D p;
         CH_read_pt3d(ch, &p);
+        break;
+    }
+    case 10: {
+        ZE_DBTUNEKEYWORD** list = nullptr;
+        LONG n = 0;
+        CH_read_dbtuneKeywordInfo_list(ch, &list, &n);
+        ZES_dbtunekeywordinfo_free_list(list, static_cast<int>(n));
+        break;
+    }
+    case 11: {
+        _ZE_ArchiveInfo a = {};
+        CH_read_archive(ch, &a);
         break;
     }
     default: {
