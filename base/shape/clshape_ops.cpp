@@ -294,15 +294,29 @@ int ZE_shape_change_coordref_API(ZE_SHAPE src, ZE_COORDREF coordref, struct pe_o
         return rc;
     if (int rc = SgShapeChangeCoordRef(a.shape, coordref, geog_tran, t.shape))
         return ZES_map_shape_error_to_client(rc);
-    if (int rc = zesFromLib(t.shape, tgt))
-        return rc;
-    if (src == tgt)
-        return 0; // the annotation stays with the shape as it was
-    if (src->anno == nullptr)
-        return zesCarryAnno(src, tgt);
-    ZE_cad_free(tgt->cad);
-    tgt->cad = nullptr;
-    return zesProjectAnno(src, coordref, geog_tran, tgt);
+    // Projected onto itself: the annotation is measured on a copy of the
+    // shape as it was.
+    ZE_SHAPE before = nullptr;
+    if (src == tgt && src->anno != nullptr) {
+        int rc = ZES_shape_create(src->coordref, &before);
+        if (rc == 0)
+            rc = ZES_shape_copy(src, before);
+        if (rc != 0) {
+            ZES_shape_free(before);
+            return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
+        }
+        src = before;
+    }
+    int rc = zesFromLib(t.shape, tgt);
+    if (rc == 0 && src->anno == nullptr)
+        rc = zesCarryAnno(src, tgt);
+    else if (rc == 0) {
+        ZE_cad_free(tgt->cad);
+        tgt->cad = nullptr;
+        rc = zesProjectAnno(src, coordref, geog_tran, tgt);
+    }
+    ZES_shape_free(before);
+    return rc;
 }
 
 // ---- Text and binary forms ------------------------------------------------------------------

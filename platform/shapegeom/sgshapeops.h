@@ -205,6 +205,46 @@ SG_API int SgsBinarySize(const unsigned char* bytes, int32_t limit, int32_t* siz
 /* ---- System units ------------------------------------------------------------------ */
 /* A length in coordinate units as stored units of the x/y grid. */
 SG_API int SgsValueToSystem(double origin, double units, double value, int64_t* stored);
+/* A stored value back in coordinate units (the two reserved values are the
+ * reference's rounding fields, unused on this grid). */
+SG_API int SgsValueToPlane(double origin, double units, double reserved1, double reserved2,
+                           int64_t stored, double* value);
+/* A rectangle on the grid (corners rounded outwards) and back. */
+SG_API int SgsEnvelopeToSystem(SG_COORDREF ref, const SG_ENVELOPE* envelope, int64_t* stored);
+SG_API int SgsEnvelopeToPlane(SG_COORDREF ref, const int64_t* stored, SG_ENVELOPE* envelope);
+/* count points (and z values when given) onto the grid; the two reserved
+ * arguments must be null. */
+SG_API int SgsSimplePointsToSystem(SG_COORDREF ref, int32_t count, const SG_POINT* points,
+                                   const double* z, const double* reserved, int64_t* xy,
+                                   int64_t* zOut, void* reserved2);
+
+/* ---- Record helpers ------------------------------------------------------------------- */
+/* olderPeer: compare only what a reference of an older peer carries (the
+ * grids), else as SgCoordRefIsEqual. Nonzero when equal. */
+SG_API int SgCoordRefIsEqualEx(SG_COORDREF a, SG_COORDREF b, int olderPeer);
+SG_API int SgsCoordRefMemcpy(SG_COORDREF to, SG_COORDREF from);
+/* 1 for a reference (shape) handle of the library, else 0. */
+SG_API int SgsCoordRefIsActive(SG_COORDREF ref);
+SG_API int SgsShapeIsActive(SG_SHAPE shape);
+/* Room for points (with z values and measures) ahead of a build. */
+SG_API int SgShapeAllocate(SG_SHAPE shape, int32_t points, int32_t withZ, int32_t withM);
+SG_API int SgsShapeAllocate(SG_SHAPE shape, int32_t points, int32_t withZ, int32_t withM);
+SG_API int SgsShapeMemcpy(SG_SHAPE to, SG_SHAPE from);
+/* 1 when every stored coordinate fits in 32 bits. */
+SG_API int SgShapeIs32bitSafe(SG_SHAPE shape);
+/* The envelope in stored units (minx, miny, maxx, maxy); SG_INVALID_SHAPE
+ * for a nil shape. Marks the extent computed. */
+SG_API int SgsNvelop(SG_SHAPE shape, int64_t* stored);
+/* Marks of values computed since the geometry last changed (any change
+ * clears them); SgsShapeSetCalcFlags(shape, 0) clears all. */
+SG_API int SgsShapeIsExtentFlagSet(SG_SHAPE shape);
+SG_API int SgsShapeSetExtentFlag(SG_SHAPE shape, int32_t on);
+SG_API int SgsShapeSetAreaFlag(SG_SHAPE shape, int32_t on);
+SG_API int SgsShapeSetLengthFlag(SG_SHAPE shape, int32_t on);
+SG_API int SgsShapeSetCalcFlags(SG_SHAPE shape, int32_t on);
+/* Area and length of the whole shape (0 for a bad handle). */
+SG_API double SgsShapeArea(SG_SHAPE shape);
+SG_API double SgsShapeLength(SG_SHAPE shape);
 
 #ifdef __cplusplus
 }

@@ -479,6 +479,12 @@ TEST_F(ZelShapeTest, ProjectedPointKeepsItsTextHeightAsAProjectedLength) {
     EXPECT_NEAR(placed.y, y(52), 0.01);
     // The text height is measured at the placement now.
     EXPECT_NEAR(out.s->anno->height, y(53) - y(52), 0.01);
+    // Projected onto itself, the annotation is measured as it was before.
+    ASSERT_EQ(ZE_shape_change_coordref(pt, merc, nullptr, pt), 0);
+    EXPECT_NEAR(pt.s->anno->height, y(53) - y(52), 0.01);
+    EXPECT_NEAR(pt.s->anno->x_offset, R * d, 0.01);
+    EXPECT_EQ(SgCoordRefIsEqual(pt.s->anno->placement->coordref, merc), 1);
+    ASSERT_EQ(ZE_shape_change_coordref(out, geo, nullptr, pt), 0);
     // A shape with CAD data is not projected.
     zsGiveCad(pt, 8);
     EXPECT_EQ(ZE_shape_change_coordref(pt, merc, nullptr, out), -84);

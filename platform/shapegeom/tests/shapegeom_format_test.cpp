@@ -151,3 +151,69 @@ TEST(ShapegeomFormat, TextReaderRefusesWhatItCannotRead) {
     ASSERT_EQ(SgShapeFromText(0, "LINESTRING (0 0, 1 1)", line), SG_SUCCESS);
     EXPECT_EQ(SgShapeToText(line, 0, 5, buf), SG_SHAPE_TEXT_TOO_LONG);
 }
+
+TEST(ShapegeomRecord, StoredUnitsEnvelopesAndMarks) {
+    CoordRef ref(0, 0, 100, 100);
+    double fx = 0, fy = 0, units = 0;
+    ASSERT_EQ(SgCoordRefGetXY(ref, &fx, &fy, &units), SG_SUCCESS);
+    Shape s(ref);
+    ASSERT_EQ(fromWkt("POLYGON ((10 10, 10 20, 30 20, 30 10, 10 10))", s), SG_SUCCESS);
+    int64_t env[4];
+    EXPECT_EQ(SgsShapeIsExtentFlagSet(s), 0);
+    ASSERT_EQ(SgsNvelop(s, env), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeIsExtentFlagSet(s), 1);
+    SG_ENVELOPE back;
+    ASSERT_EQ(SgsEnvelopeToPlane(ref, env, &back), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(back.minx, 10);
+    EXPECT_DOUBLE_EQ(back.maxy, 20);
+    int64_t again[4];
+    ASSERT_EQ(SgsEnvelopeToSystem(ref, &back, again), SG_SUCCESS);
+    EXPECT_EQ(std::vector<int64_t>(again, again + 4), std::vector<int64_t>(env, env + 4));
+    EXPECT_DOUBLE_EQ(SgsShapeArea(s), 200);
+    EXPECT_DOUBLE_EQ(SgsShapeLength(s), 60);
+    ASSERT_EQ(SgsShapeSetCalcFlags(s, 0), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeIsExtentFlagSet(s), 0);
+    ASSERT_EQ(SgsShapeSetExtentFlag(s, 1), SG_SUCCESS);
+    ASSERT_EQ(SgShapeMakeNil(s), SG_SUCCESS); // a change clears the marks
+    EXPECT_EQ(SgsShapeIsExtentFlagSet(s), 0);
+    EXPECT_EQ(SgsNvelop(s, env), SG_INVALID_SHAPE);
+    // Values and points between plane and stored units.
+    int64_t v = 0;
+    ASSERT_EQ(SgsValueToSystem(0, units, 2.5, &v), SG_SUCCESS);
+    double plane = 0;
+    ASSERT_EQ(SgsValueToPlane(0, units, 0, 0, v, &plane), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(plane, 2.5);
+    EXPECT_EQ(SgsValueToSystem(0, 0, 1, &v), SG_INVALID_SYSTEM_UNITS);
+    const SG_POINT pts[2] = {{10, 10}, {30, 20}};
+    const double z[2] = {1, 2};
+    int64_t xy[4], zs[2];
+    ASSERT_EQ(SgsSimplePointsToSystem(ref, 2, pts, z, nullptr, xy, zs, nullptr), SG_SUCCESS);
+    EXPECT_EQ(xy[0], env[0]);
+    const SG_POINT far[1] = {{1e300, 0}};
+    EXPECT_EQ(SgsSimplePointsToSystem(ref, 1, far, nullptr, nullptr, xy, nullptr, nullptr),
+              SG_COORD_OUT_OF_BOUNDS);
+    // Handles, copies and grids.
+    EXPECT_EQ(SgsShapeIsActive(s), 1);
+    EXPECT_EQ(SgsShapeIsActive(nullptr), 0);
+    EXPECT_EQ(SgsCoordRefIsActive(ref), 1);
+    CoordRef other(0, 0, 100, 100);
+    ASSERT_EQ(SgCoordRefSetCoordSys(other, 4326), SG_SUCCESS);
+    EXPECT_EQ(SgCoordRefIsEqualEx(ref, other, 0), 0);
+    EXPECT_EQ(SgCoordRefIsEqualEx(ref, other, 1), 1);
+    Shape copy(ref);
+    ASSERT_EQ(fromWkt("LINESTRING (0 0, 5 5)", s), SG_SUCCESS);
+    ASSERT_EQ(SgShapeAllocate(copy, 1000, 1, 1), SG_SUCCESS);
+    ASSERT_EQ(SgsShapeMemcpy(copy, s), SG_SUCCESS);
+    EXPECT_EQ(SgShapeIsEqual(copy, s), 1);
+    // Thousandths of 1000 fit in 32 bits; billionths do not.
+    CoordRef coarse;
+    ASSERT_EQ(SgCoordRefSetXY(coarse, 0, 0, 1000), SG_SUCCESS);
+    Shape small(coarse);
+    ASSERT_EQ(fromWkt("POINT (1000 1000)", small), SG_SUCCESS);
+    EXPECT_EQ(SgShapeIs32bitSafe(small), 1);
+    CoordRef fine;
+    ASSERT_EQ(SgCoordRefSetXY(fine, 0, 0, 1e9), SG_SUCCESS);
+    Shape big(fine);
+    ASSERT_EQ(fromWkt("POINT (1000 1000)", big), SG_SUCCESS);
+    EXPECT_EQ(SgShapeIs32bitSafe(big), 0);
+}
