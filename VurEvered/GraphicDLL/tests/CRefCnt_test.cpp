@@ -59,8 +59,7 @@ TEST(CRefCnt, TheCountFollowsTheTablePointer) {
 
 TEST(CRefCnt, AFontCollectionIsCountedLikeTheOtherObjects) {
     hsGFontCollection* c = new hsGFontCollection(u"/nonexistent/none.ttc");
-    CRefCnt* base = c;
+    TOruRef<CRefCnt> base(c);
     EXPECT_EQ(base->getRefCount(), 1);
     EXPECT_EQ(c->Count(), 0);
-    base->release();
 }

@@ -15,13 +15,13 @@ std::vector<uint8_t> bytes(const GImage& img) {
 } // namespace
 
 TEST(GImage, Sizes) {
-    GImage* img = new GImage(3, 2);
+    TOruRef<GImage> img(new GImage(3, 2));
     EXPECT_EQ(img->getBytesPerRow(), 12);
     EXPECT_EQ(img->getSize(), 24);
     EXPECT_EQ(img->getColorDepth(), 32);
     EXPECT_TRUE(img->ownsPixels());
     EXPECT_EQ(img->getRefCount(), 1);
-    img->release();
+    img.reset();
     GImage empty;
     EXPECT_EQ(empty.getImage(), nullptr);
     EXPECT_EQ(empty.getSize(), 0);
@@ -55,12 +55,12 @@ TEST(GImage, TransparencyOperations) {
 TEST(GImage, AdoptedPixelsStayTheCallers) {
     std::vector<uint8_t> mine(2 * 2 * 4, 42);
     {
-        GImage* img = new GImage();
+        TOruRef<GImage> img(new GImage());
         img->setImage(mine.data(), 2, 2);
         EXPECT_EQ(img->getBytesPerRow(), 8);
         EXPECT_FALSE(img->ownsPixels());
         img->setTransparency(0);
-        img->release(); // must not free the vector's storage
+        img.reset(); // must not free the vector's storage
     }
     EXPECT_EQ(mine[3], 0);
     EXPECT_EQ(mine[0], 42);
@@ -68,19 +68,18 @@ TEST(GImage, AdoptedPixelsStayTheCallers) {
 
 TEST(GImage, AdoptingOnAnOwningImageFreesTheOldPixelsOnce) {
     std::vector<uint8_t> mine(4, 1);
-    GImage* img = new GImage(10, 10);
+    TOruRef<GImage> img(new GImage(10, 10));
     img->setImage(mine.data(), 1, 1); // the sanitiser sees a leak or double free otherwise
-    img->release();
 }
 
 TEST(GImage, CopyAndFlips) {
     GImage img(2, 2);
     fill(img, {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4});
-    GImage* c = img.Copy();
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(bytes(*c), bytes(img));
+    TOruRef<GImage> c(img.Copy());
+    ASSERT_NE(c.get(), nullptr);
+    EXPECT_EQ(bytes(*c.get()), bytes(img));
     EXPECT_TRUE(c->ownsPixels());
-    c->release();
+    c.reset();
     img.FlipVertical();
     EXPECT_EQ(bytes(img), (std::vector<uint8_t>{3, 3, 3, 3, 4, 4, 4, 4, 1, 1, 1, 1, 2, 2, 2, 2}));
     fill(img, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});

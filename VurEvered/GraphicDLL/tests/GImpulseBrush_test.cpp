@@ -11,11 +11,11 @@ using gltest::Scene;
 
 namespace {
 GIBrush* hatch(Scene& s, EBrushHType type, int interval) {
-    s.brush = s.g->createBrush();
+    s.brush.reset(s.g->createBrush());
     GColor black(0, 0, 0);
     s.brush->setHatched(type, black, interval);
-    s.g->setBrush(s.brush);
-    return s.brush;
+    s.g->setBrush(s.brush.get());
+    return s.brush.get();
 }
 // Fills device box (x0, y0)-(x1, y1) of a buffer of height h.
 void box(Scene& s, int h, int x0, int y0, int x1, int y1) {
@@ -25,8 +25,8 @@ void box(Scene& s, int h, int x0, int y0, int x1, int y1) {
 
 TEST(GImpulseBrush, FreshBrushFillsOpaqueBlue) {
     Scene s(10, 10);
-    s.brush = s.g->createBrush();
-    s.g->setBrush(s.brush);
+    s.brush.reset(s.g->createBrush());
+    s.g->setBrush(s.brush.get());
     s.g->drawRect(0, 10, 10, 0);
     EXPECT_TRUE(s.is(5, 5, 0, 0, 255));
     EXPECT_EQ(s.px(5, 5)[3], 255);
@@ -120,19 +120,19 @@ TEST(GImpulseBrush, UnknownHatchDrawsNothing) {
 TEST(GImpulseBrush, PatternFillsOutsideTheClipDrawNothing) {
     for (int kind = 1; kind <= 3; ++kind) {
         Scene s(40, 40);
-        s.brush = s.g->createBrush();
+        s.brush.reset(s.g->createBrush());
         GColor a(0, 0, 0), b(255, 0, 0);
-        GImage* img = new GImage(2, 2);
+        TOruRef<GImage> img(new GImage(2, 2));
         for (int i = 0; i < img->getSize(); ++i)
             img->getImage()[i] = (i % 4 == 3) ? 255 : 0;
         if (kind == 1)
             s.brush->setHatched(BH_CROSS, a, 3);
         else if (kind == 2)
-            s.brush->setImage(img, false, false);
+            s.brush->setImage(img.get(), false, false);
         else
             s.brush->setGradient(GR_HORIZONTAL, a, b);
-        img->release();
-        s.g->setBrush(s.brush);
+        img.reset();
+        s.g->setBrush(s.brush.get());
         GRect clip(0, 40, 10, 30);
         s.g->setClipRect(clip);
         box(s, 40, 20, 20, 35, 35);
@@ -154,53 +154,51 @@ TEST(GImpulseBrush, WalksWithoutStepStillEnd) {
     hatch(tiny, BH_FDIAGONAL, 1)->setScale(0.01); // below a pixel: one line a pixel
     box(tiny, 20, 0, 0, 20, 20);                  // must return
 
-    GImage* img = new GImage(2, 2);
+    TOruRef<GImage> img(new GImage(2, 2));
     for (double scale : {0.0, -1.0, 1e-9}) {
         Scene s(20, 20);
-        s.brush = s.g->createBrush();
-        s.brush->setImage(img, false, false);
+        s.brush.reset(s.g->createBrush());
+        s.brush->setImage(img.get(), false, false);
         s.brush->setScale(scale);
-        s.g->setBrush(s.brush);
+        s.g->setBrush(s.brush.get());
         box(s, 20, 0, 0, 20, 20); // must return
     }
     GImage empty;
     Scene e(20, 20);
-    e.brush = e.g->createBrush();
+    e.brush.reset(e.g->createBrush());
     e.brush->setImage(&empty, false, false);
-    e.g->setBrush(e.brush);
+    e.g->setBrush(e.brush.get());
     box(e, 20, 0, 0, 20, 20);
     EXPECT_EQ(e.countNonWhite(), 0);
-    img->release();
 }
 
 TEST(GImpulseBrush, ImageTilesFromTheBoxCorner) {
-    GImage* img = new GImage(2, 2);
+    TOruRef<GImage> img(new GImage(2, 2));
     const unsigned char px[16] = {0, 0, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255};
     std::memcpy(img->getImage(), px, 16);
     Scene s(20, 20);
-    s.brush = s.g->createBrush();
-    s.brush->setImage(img, false, false);
-    s.g->setBrush(s.brush);
+    s.brush.reset(s.g->createBrush());
+    s.brush->setImage(img.get(), false, false);
+    s.g->setBrush(s.brush.get());
     box(s, 20, 3, 3, 13, 13);
     EXPECT_EQ(s.row(3, 3, 13), "#.#.#.#.#.");
     EXPECT_EQ(s.row(4, 3, 13), ".#.#.#.#.#");
     EXPECT_EQ(s.countNonWhite(), 50);
-    GImage* held = s.brush->getImage();
-    EXPECT_EQ(held, img);
-    held->release();
+    TOruRef<GImage> held(s.brush->getImage());
+    EXPECT_EQ(held.get(), img.get());
+    held.reset();
     // Without antialiasing the image loses its alpha handling too.
     s.brush->setAntialiasing(false);
     box(s, 20, 3, 3, 13, 13);
     EXPECT_EQ(s.countNonWhite(), 100);
-    img->release();
 }
 
 TEST(GImpulseBrush, GradientRunsBetweenItsColours) {
     Scene s(101, 10);
-    s.brush = s.g->createBrush();
+    s.brush.reset(s.g->createBrush());
     GColor c1(0, 0, 0), c2(255, 255, 255);
     s.brush->setGradient(GR_HORIZONTAL, c1, c2);
-    s.g->setBrush(s.brush);
+    s.g->setBrush(s.brush.get());
     box(s, 10, 0, 0, 101, 10);
     EXPECT_LT(s.px(0, 5)[0], 5);
     EXPECT_GT(s.px(100, 5)[0], 250);
@@ -208,9 +206,9 @@ TEST(GImpulseBrush, GradientRunsBetweenItsColours) {
     EXPECT_EQ(s.px(30, 0)[0], s.px(30, 9)[0]); // horizontal ramp
     // Vertical: top to bottom.
     Scene v(10, 101);
-    v.brush = v.g->createBrush();
+    v.brush.reset(v.g->createBrush());
     v.brush->setGradient(GR_VERTICAL, c1, c2);
-    v.g->setBrush(v.brush);
+    v.g->setBrush(v.brush.get());
     box(v, 101, 0, 0, 10, 101);
     EXPECT_LT(v.px(5, 0)[0], 5);
     EXPECT_GT(v.px(5, 100)[0], 250);

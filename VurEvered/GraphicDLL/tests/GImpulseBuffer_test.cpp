@@ -21,23 +21,22 @@ TEST(GImpulseBuffer, SizesByDepth) {
 }
 
 TEST(GImpulseBuffer, UnsupportedDepthsAndSizesGiveNoBuffer) {
-    GIGraphic* g = CreateGraphic();
+    TOruRef<GIGraphic> g(CreateGraphic());
     for (int depth : {0, 1, 16, 24, 64})
         EXPECT_EQ(g->createBuffer(10, 10, depth), nullptr) << depth;
     EXPECT_EQ(g->createBuffer(0, 10, 32), nullptr);
     EXPECT_EQ(g->createBuffer(-5, 10, 32), nullptr);
     EXPECT_EQ(g->createBuffer(7, 10, 4), nullptr); // odd width at 4 bits
     EXPECT_EQ(g->createBuffer(100000, 100000, 32), nullptr);
-    g->release();
 }
 
 TEST(GImpulseBuffer, SubImageBounds) {
     GImpulseBuffer b(100, 50, 32);
-    GImage* whole = b.getImage(0, 50, 100, 0);
-    ASSERT_NE(whole, nullptr);
+    TOruRef<GImage> whole(b.getImage(0, 50, 100, 0));
+    ASSERT_NE(whole.get(), nullptr);
     EXPECT_EQ(whole->getWidth(), 100);
     EXPECT_EQ(whole->getHeight(), 50);
-    whole->release();
+    whole.reset();
     EXPECT_EQ(b.getImage(0, 51, 100, 0), nullptr);
     EXPECT_EQ(b.getImage(-1, 50, 10, 0), nullptr);
     EXPECT_EQ(b.getImage(95, 50, 101, 0), nullptr);
@@ -47,14 +46,13 @@ TEST(GImpulseBuffer, SubImageRowsCountFromTheBottom) {
     GImpulseBuffer b(4, 4, 32);
     unsigned char* p = b.getPixels();
     for (int i = 0; i < b.getSize(); ++i)
-        p[i] = uint8_t(i / 16);           // each row holds its row number
-    GImage* img = b.getImage(1, 3, 3, 1); // buffer rows y 3 .. 1 up = device rows 1 .. 2
-    ASSERT_NE(img, nullptr);
+        p[i] = uint8_t(i / 16);                  // each row holds its row number
+    TOruRef<GImage> img(b.getImage(1, 3, 3, 1)); // buffer rows y 3 .. 1 up = device rows 1 .. 2
+    ASSERT_NE(img.get(), nullptr);
     EXPECT_EQ(img->getWidth(), 2);
     EXPECT_EQ(img->getHeight(), 2);
     EXPECT_EQ(img->getImage()[0], 1);
     EXPECT_EQ(img->getImage()[8], 2);
-    img->release();
 }
 
 TEST(GImpulseBuffer, EightBitImageHasTheSameChannelOrderAsThirtyTwo) {
@@ -62,16 +60,14 @@ TEST(GImpulseBuffer, EightBitImageHasTheSameChannelOrderAsThirtyTwo) {
     GColor red(204, 51, 0); // a colour of the default table
     s8.g->Erase(red);
     s32.g->Erase(red);
-    GImage* a = s8.buffer->getImage(0, 2, 4, 0);
-    GImage* b = s32.buffer->getImage(0, 2, 4, 0);
-    ASSERT_TRUE(a && b);
+    TOruRef<GImage> a(s8.buffer->getImage(0, 2, 4, 0));
+    TOruRef<GImage> b(s32.buffer->getImage(0, 2, 4, 0));
+    ASSERT_TRUE(a.get() && b.get());
     EXPECT_EQ(a->getImage()[0], 204);
     EXPECT_EQ(a->getImage()[1], 51);
     EXPECT_EQ(a->getImage()[2], 0);
     EXPECT_EQ(a->getImage()[3], 255);
     EXPECT_EQ(std::memcmp(a->getImage(), b->getImage(), 3), 0);
-    a->release();
-    b->release();
 }
 
 TEST(GImpulseBuffer, EraseLeavesAlphaZero) {
@@ -103,8 +99,8 @@ TEST(GImpulseBuffer, DefaultColourTable) {
 
 TEST(GImpulseBuffer, ColourTableViewChangesTheBuffer) {
     GImpulseBuffer b(4, 4, 8);
-    GIColorTable* view = b.getColorTable2();
-    ASSERT_NE(view, nullptr);
+    TOruRef<GIColorTable> view(b.getColorTable2());
+    ASSERT_NE(view.get(), nullptr);
     GColor c(1, 2, 3);
     view->setColor(5, &c);
     EXPECT_EQ(*b.getColorTable()->getColorAt(5), GColor(1, 2, 3));
@@ -121,7 +117,7 @@ TEST(GImpulseBuffer, ColourTableViewChangesTheBuffer) {
     EXPECT_EQ(b.getColorTable()->getCount(), 16);
     view->setDefault();
     EXPECT_EQ(view->getCount(), 256);
-    view->release(); // the buffer keeps its table
+    view.reset(); // the buffer keeps its table
     EXPECT_EQ(b.getColorTable()->getCount(), 256);
 }
 
@@ -162,12 +158,11 @@ TEST(GImpulseBuffer, DrawingIntoIndexedBuffers) {
         Scene s(20, 20, depth);
         s.useSolid(GColor(0, 0, 0));
         s.g->drawRect(5, 15, 15, 5);
-        GImage* img = s.buffer->getImage(0, 20, 20, 0);
-        ASSERT_NE(img, nullptr);
+        TOruRef<GImage> img(s.buffer->getImage(0, 20, 20, 0));
+        ASSERT_NE(img.get(), nullptr);
         const unsigned char* in = img->getImage() + 10 * img->getBytesPerRow() + 10 * 4;
         const unsigned char* out = img->getImage() + 1 * img->getBytesPerRow() + 1 * 4;
         EXPECT_EQ(in[0], 0) << depth;
         EXPECT_EQ(out[0], 255) << depth;
-        img->release();
     }
 }

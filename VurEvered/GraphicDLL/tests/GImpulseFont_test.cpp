@@ -42,9 +42,8 @@ class Fonts : public ::testing::Test {
         hsGGlobalFontList::ResetSystemDirectories();
         initFontFileLocations(COruUString(""));
     }
-    GImpulseFont* font() {
-        GImpulseFont* f = static_cast<GImpulseFont*>(g->createFont());
-        return f;
+    TOruRef<GImpulseFont> font() {
+        return TOruRef<GImpulseFont>(static_cast<GImpulseFont*>(g->createFont()));
     }
     static unsigned long id(const char16_t* full) {
         return hsGFontList::Find(hsGFontList::kFullName, full, hsGFontList::kAnyStyle, 0);
@@ -67,17 +66,16 @@ bool reported(const FakeErrorHandler& h, const char* key) {
 
 TEST_F(Fonts, ConstructionFallsBackToTheDefaultFace) {
     ScopedFakeHandler h;
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     EXPECT_TRUE(reported(h.handler, "msgMS_E_INVALIDFONT"));
     EXPECT_EQ(f->fullName(), u"DejaVu Sans");
     EXPECT_EQ(f->getFontSize(), 12);
     EXPECT_EQ(f->getFontColor(), GColor(0, 0, 0));
     EXPECT_EQ(f->getFontCount(), 3);
-    f->release();
 }
 
 TEST_F(Fonts, UnknownNameKeepsTheDefaultAndDoesNotApplyTheSize) {
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     ScopedFakeHandler h;
     EXPECT_FALSE(f->setFont(u"No Such Face", 10, 0, ES_NONE));
     EXPECT_EQ(timesReported(h.handler, "msgMS_E_INVALIDFONT"), 1); // once, not twice
@@ -88,11 +86,10 @@ TEST_F(Fonts, UnknownNameKeepsTheDefaultAndDoesNotApplyTheSize) {
     EXPECT_EQ(f->getFontSize(), 20);
     EXPECT_EQ(f->getFontStyle(), FS_ANTIALIAS);
     EXPECT_EQ(f->getFontEffect(), ES_GLOW);
-    f->release();
 }
 
 TEST_F(Fonts, StylesPickRealFacesOrSynthesise) {
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     ASSERT_TRUE(f->setFontName(u"DejaVu Sans"));
     f->setFontStyle(FS_BOLD);
     EXPECT_EQ(f->fontId(), id(u"DejaVu Sans Bold"));
@@ -125,11 +122,10 @@ TEST_F(Fonts, StylesPickRealFacesOrSynthesise) {
     EXPECT_EQ(f->fontId(), id(u"DejaVu Sans Bold"));
     f->style().GetTextFace(&face);
     EXPECT_EQ(face.skew, -0.25f);
-    f->release();
 }
 
 TEST_F(Fonts, FaceSettersNeedTheirStyleBits) {
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     hsGTextFace face;
     f->setUnderlineOffset(0.5f);
     f->setBoldness(3);
@@ -154,11 +150,10 @@ TEST_F(Fonts, FaceSettersNeedTheirStyleBits) {
     EXPECT_EQ(f->getGlowWidth(), 2.0f);
     f->setGlowRadius(5, 2);
     EXPECT_EQ(f->getGlowWidth(), 5.0f);
-    f->release();
 }
 
 TEST_F(Fonts, MeasuredExtents) {
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
     double w = 0, h = 0, x = 0, y = 0;
     f->getTextSize(u"Hello", &w, &h, &x, &y);
@@ -181,14 +176,13 @@ TEST_F(Fonts, MeasuredExtents) {
     double ws = 0;
     f->getTextSize(u"Hello", &ws, nullptr, nullptr, nullptr);
     EXPECT_EQ(ws, w2);
-    f->release();
 }
 
 TEST_F(Fonts, DrawnTextLiesInItsMeasuredBox) {
     Scene s(120, 60);
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
-    s.g->setFont(f);
+    s.g->setFont(f.get());
     double w, h, x, y;
     f->getTextSize(u"Hello", &w, &h, &x, &y);
     s.g->drawText(10, 20, u"Hello", 0); // buffer (10, 20): device (10, 40)
@@ -201,15 +195,14 @@ TEST_F(Fonts, DrawnTextLiesInItsMeasuredBox) {
     EXPECT_NEAR(x1 - x0 + 1, w, 2);
     // Without antialiasing the text is one colour.
     EXPECT_EQ(s.count([](const unsigned char* p) { return p[0] > 0 && p[0] < 255; }), 0);
-    f->release();
 }
 
 TEST_F(Fonts, RotatedTextRunsUpwardsInBothModes) {
     for (int mode = 0; mode < 2; ++mode) {
         Scene s(60, 120);
-        GImpulseFont* f = font();
+        TOruRef<GImpulseFont> f(font());
         ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, 0, ES_NONE));
-        s.g->setFont(f);
+        s.g->setFont(f.get());
         if (mode == 0) {
             s.g->setExtent(0, 0, 60, 120); // one map unit a pixel
             s.g->setMappingMode(MM_MAP);
@@ -222,17 +215,15 @@ TEST_F(Fonts, RotatedTextRunsUpwardsInBothModes) {
         EXPECT_NEAR(110 - y0, 50, 3) << mode;
         EXPECT_LE(x1, 40 + 1) << mode;
         EXPECT_GE(x0, 40 - 17) << mode;
-        f->release();
     }
 }
 
 TEST_F(Fonts, SyntheticBoldAndOutlineChangeTheInk) {
     auto draw = [this](Scene& s, int style, int size, const char16_t* text) {
-        GImpulseFont* f = font();
+        TOruRef<GImpulseFont> f(font());
         f->setFont(u"DejaVu Serif", size, style, ES_NONE);
-        s.g->setFont(f);
+        s.g->setFont(f.get());
         s.g->drawText(5, 20, text, 0);
-        f->release();
     };
     Scene plain(200, 60), bold(200, 60);
     draw(plain, 0, 30, u"Mammoth");
@@ -252,11 +243,11 @@ TEST_F(Fonts, SyntheticBoldAndOutlineChangeTheInk) {
 
 TEST_F(Fonts, GlowAndShadowDrawAroundTheText) {
     Scene s(120, 60);
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     f->setFont(u"DejaVu Sans", 24, 0, ES_GLOW);
     GColor glow(255, 255, 0, 0);
     f->setGlowColor(glow);
-    s.g->setFont(f);
+    s.g->setFont(f.get());
     s.g->drawText(10, 20, u"Glow", 0);
     const int reddish = s.count([](const unsigned char* p) { return p[0] > 200 && p[1] < 200; });
     EXPECT_GT(reddish, 50);
@@ -266,18 +257,17 @@ TEST_F(Fonts, GlowAndShadowDrawAroundTheText) {
     f->setFontEffect(ES_SHADOW);
     GColor shadow(255, 0, 0, 255);
     f->setShadowColor(shadow);
-    t.g->setFont(f);
+    t.g->setFont(f.get());
     t.g->drawText(10, 20, u"Shade", 0);
     const int blue = t.count([](const unsigned char* p) { return p[2] == 255 && p[0] == 0; });
     EXPECT_GT(blue, 20); // the shadow shows to the right of and below the glyphs
-    f->release();
 }
 
 TEST_F(Fonts, UnderlineAndAntialiasing) {
     Scene s(120, 60);
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE | FS_ANTIALIAS, ES_NONE);
-    s.g->setFont(f);
+    s.g->setFont(f.get());
     s.g->drawText(10, 20, u"under", 0); // baseline at device row 40
     EXPECT_GT(s.count([](const unsigned char* p) { return p[0] > 0 && p[0] < 255; }), 10);
     // The underline: a dark run below the baseline across the word.
@@ -290,11 +280,10 @@ TEST_F(Fonts, UnderlineAndAntialiasing) {
         }
     }
     EXPECT_GT(longest, 40);
-    f->release();
 }
 
 TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
-    GImpulseFont* f = font();
+    TOruRef<GImpulseFont> f(font());
     ASSERT_TRUE(f->setFont(u"DejaVu Sans", 20, FS_UNDERLINE, ES_NONE));
     float ascent = 0, descent = 0;
     const hsGAttribute a = f->attribute();
@@ -333,22 +322,20 @@ TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    f->release();
 }
 
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     auto work = [this](int seed, int* inked) {
         Scene s(100, 40);
-        GIFont* f = s.g->createFont();
+        TOruRef<GIFont> f(s.g->createFont());
         f->setFont(seed % 2 ? u"DejaVu Serif" : u"DejaVu Sans", 14 + seed, FS_ANTIALIAS, ES_NONE);
-        s.g->setFont(f);
+        s.g->setFont(f.get());
         for (int i = 0; i < 20; ++i) {
             s.g->drawText(2, 10, u"Thread", double(i * 18));
             double w = 0;
             f->getTextSize(u"Thread", &w, nullptr, nullptr, nullptr);
         }
         *inked = s.countNonWhite();
-        f->release();
     };
     int inked[4] = {0, 0, 0, 0};
     std::vector<std::thread> threads;

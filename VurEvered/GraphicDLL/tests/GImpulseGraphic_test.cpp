@@ -14,7 +14,7 @@
 using gltest::Scene;
 
 TEST(GImpulseGraphic, InitialState) {
-    GIGraphic* g = CreateGraphic();
+    TOruRef<GIGraphic> g(CreateGraphic());
     EXPECT_EQ(g->getMappingMode(), MM_BUFFER);
     g->setMappingMode(MM_MAP); // no extent yet
     EXPECT_EQ(g->getMappingMode(), MM_BUFFER);
@@ -26,7 +26,6 @@ TEST(GImpulseGraphic, InitialState) {
     // Drawing without a buffer does nothing.
     g->drawRect(0, 0, 10, 10);
     g->drawLine(nullptr, 5);
-    g->release();
 }
 
 TEST(GImpulseGraphic, Conversions) {
@@ -63,25 +62,23 @@ TEST(GImpulseGraphic, Conversions) {
 }
 
 TEST(GImpulseGraphic, ExtentBeforeBufferWaitsForTheBuffer) {
-    GImpulseGraphic* g = new GImpulseGraphic();
+    TOruRef<GImpulseGraphic> g(new GImpulseGraphic());
     g->setExtent(0, 0, 10, 10);
     EXPECT_EQ(g->scaleX(), 1.0);
-    GIBuffer* b = g->createBuffer(100, 50, 32);
-    EXPECT_TRUE(g->setBuffer(b));
+    TOruRef<GIBuffer> b(g->createBuffer(100, 50, 32));
+    EXPECT_TRUE(g->setBuffer(b.get()));
     EXPECT_EQ(g->scaleX(), 10.0);
     EXPECT_EQ(g->scaleY(), 5.0);
     g->setExtent(0, 0, 50, 50);
     EXPECT_EQ(g->scaleX(), 2.0);
-    b->release();
-    g->release();
 }
 
 TEST(GImpulseGraphic, NullBufferAndPolygonAreRefused) {
     Scene s(10, 10);
     EXPECT_FALSE(s.g->setBuffer(nullptr));
-    GIBuffer* b = s.g->getBuffer();
-    EXPECT_EQ(b, s.buffer);
-    b->release();
+    TOruRef<GIBuffer> b(s.g->getBuffer());
+    EXPECT_EQ(b.get(), s.buffer.get());
+    b.reset();
     s.useSolid(GColor(0, 0, 0));
     s.g->drawPolygon(static_cast<GPolygon*>(nullptr));
     EXPECT_EQ(s.countNonWhite(), 0);
@@ -91,9 +88,9 @@ TEST(GImpulseGraphic, GettersAddAReference) {
     Scene s(10, 10);
     GIPen* pen = s.usePen(PT_SOLID, GColor(0, 0, 0), 1);
     EXPECT_EQ(pen->getRefCount(), 2); // ours and the graphic's
-    GIPen* again = s.g->getPen();
+    TOruRef<GIPen> again(s.g->getPen());
     EXPECT_EQ(pen->getRefCount(), 3);
-    again->release();
+    again.reset();
     s.g->setPen(nullptr);
     EXPECT_EQ(pen->getRefCount(), 1);
 }
@@ -256,7 +253,7 @@ TEST(GImpulseGraphic, SplineAreaIsClosedByAStraightPiece) {
 }
 
 TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
-    GImage* img = new GImage(4, 4);
+    TOruRef<GImage> img(new GImage(4, 4));
     for (int i = 0; i < img->getSize(); i += 4) {
         img->getImage()[i] = 255;
         img->getImage()[i + 1] = 0;
@@ -266,7 +263,7 @@ TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
     {
         Scene s(20, 20);
         GRect r(2, 18, 12, 8); // device (2,2)-(12,12)
-        s.g->drawImage(r, img, IA_TOPLEFT, false, false, false);
+        s.g->drawImage(r, img.get(), IA_TOPLEFT, false, false, false);
         int x0, y0, x1, y1;
         ASSERT_TRUE(s.inkBox(x0, y0, x1, y1));
         EXPECT_EQ(x0, 2);
@@ -277,45 +274,44 @@ TEST(GImpulseGraphic, ImagesAreClippedToTheirRectangle) {
     {
         Scene s(20, 20);
         GRect r(2, 18, 12, 8);
-        s.g->drawImage(r, img, IA_TILE, false, false, false);
+        s.g->drawImage(r, img.get(), IA_TILE, false, false, false);
         EXPECT_EQ(s.countNonWhite(), 100); // 10 x 10, cut at the rectangle
     }
     {
         Scene s(20, 20);
         GRect bottomFirst(2, 8, 12, 18);
-        s.g->drawImage(bottomFirst, img, IA_TILE, false, false, false);
+        s.g->drawImage(bottomFirst, img.get(), IA_TILE, false, false, false);
         EXPECT_EQ(s.countNonWhite(), 0);
     }
     {
         Scene s(20, 20);
         GRect r(0, 20, 20, 0);
-        s.g->drawImage(r, img, IA_STRETCH, false, false, false);
+        s.g->drawImage(r, img.get(), IA_STRETCH, false, false, false);
         EXPECT_EQ(s.countNonWhite(), 400);
-        s.g->drawImage(r, img, EImgAlignment(9), false, false, false);
+        s.g->drawImage(r, img.get(), EImgAlignment(9), false, false, false);
     }
     {
         Scene s(20, 20);
         GRect r(0, 20, 20, 0);
-        s.g->drawImage(r, img, IA_BOTTOMRIGHT, false, false, false);
+        s.g->drawImage(r, img.get(), IA_BOTTOMRIGHT, false, false, false);
         EXPECT_FALSE(s.isWhite(19, 19));
         EXPECT_FALSE(s.isWhite(16, 16));
         EXPECT_TRUE(s.isWhite(15, 15));
         img->setTransparency(0);
         Scene t(20, 20);
-        t.g->drawImage(r, img, IA_CENTER, false, false, false);
+        t.g->drawImage(r, img.get(), IA_CENTER, false, false, false);
         EXPECT_EQ(t.countNonWhite(), 0); // alpha honoured
-        t.g->drawImage(r, img, IA_CENTER, false, false, true);
+        t.g->drawImage(r, img.get(), IA_CENTER, false, false, true);
         EXPECT_EQ(t.countNonWhite(), 16); // opaque: alpha ignored
         EXPECT_FALSE(t.isWhite(8, 8));
     }
-    img->release();
 }
 
 // An image that starts left of and above the buffer, magnified two times:
 // each pixel shows the image pixel under its centre (the image is not moved
 // by a pixel toward the buffer).
 TEST(GImpulseGraphic, StretchedImageStartingOffTheBuffer) {
-    GImage* img = new GImage(5, 4);
+    TOruRef<GImage> img(new GImage(5, 4));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 5; ++c) {
             unsigned char* p = img->getImage() + r * img->getBytesPerRow() + c * 4;
@@ -325,11 +321,10 @@ TEST(GImpulseGraphic, StretchedImageStartingOffTheBuffer) {
         }
     Scene s(8, 6);
     GRect r(-2, 8, 8, 0); // buffer units: the image starts 2 pixels out
-    s.g->drawImage(r, img, IA_STRETCH, false, false, true);
+    s.g->drawImage(r, img.get(), IA_STRETCH, false, false, true);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(s.px(x, y)[0], ((y + 2) / 2) * 10 + (x + 2) / 2) << x << "," << y;
-    img->release();
 }
 
 TEST(GImpulseGraphic, NonFiniteCoordinatesDrawNothing) {
@@ -353,9 +348,9 @@ TEST(GImpulseGraphic, EntryPointsHaveUnmangledNames) {
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
     auto create = reinterpret_cast<GIGraphic* (*)()>(dlsym(RTLD_DEFAULT, "CreateGraphic"));
     ASSERT_NE(create, nullptr);
-    GIGraphic* g = create();
+    TOruRef<GIGraphic> g(create());
     EXPECT_EQ(g->getRefCount(), 1);
-    g->release();
+    g.reset();
     auto refresh = reinterpret_cast<int (*)(int)>(dlsym(RTLD_DEFAULT, "setFontRefresh"));
     EXPECT_EQ(refresh(5), 5);
     EXPECT_EQ(refresh(0), 0);

@@ -172,22 +172,18 @@ namespace {
 struct DirectShapes {
     Scene s{60, 60};
     GImpulseBuffer* buffer = nullptr;
-    GImpulsePen* pen = nullptr;
-    GImpulseBrush* brush = nullptr;
+    TOruRef<GImpulsePen> pen;
+    TOruRef<GImpulseBrush> brush;
     GView view;
 
     DirectShapes() {
-        buffer = static_cast<GImpulseBuffer*>(s.buffer);
-        pen = static_cast<GImpulsePen*>(s.g->createPen());
-        brush = static_cast<GImpulseBrush*>(s.g->createBrush());
+        buffer = static_cast<GImpulseBuffer*>(s.buffer.get());
+        pen.reset(static_cast<GImpulsePen*>(s.g->createPen()));
+        brush.reset(static_cast<GImpulseBrush*>(s.g->createBrush()));
         GColor black(0, 0, 0);
         pen->setType(PT_SOLID, black, 1, false, 4);
         brush->setSolid(black, false);
         view.x1 = view.y1 = 60;
-    }
-    ~DirectShapes() {
-        pen->release();
-        brush->release();
     }
     // The wedge of a quarter arc of radius 20 about (30, 30): from the top
     // (30, 10) clockwise to the right (50, 30), then to the centre.

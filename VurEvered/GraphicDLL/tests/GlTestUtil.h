@@ -24,6 +24,7 @@
 #include "GIFont.h"
 #include "GIGraphic.h"
 #include "GIPen.h"
+#include "OruObjectImpl.h"
 
 namespace gltest {
 
@@ -40,28 +41,25 @@ inline std::string dejavu(const char* name) {
 
 // A graphic drawing into a w x h 32-bit buffer erased to opaque white.
 struct Scene {
-    GIGraphic* g = nullptr;
-    GIBuffer* buffer = nullptr;
-    GIPen* pen = nullptr;
-    GIBrush* brush = nullptr;
+    TOruRef<GIGraphic> g;
+    TOruRef<GIBuffer> buffer;
+    TOruRef<GIPen> pen;
+    TOruRef<GIBrush> brush;
 
     Scene(int w, int h, int depth = 32) {
-        g = CreateGraphic();
-        buffer = g->createBuffer(w, h, depth);
-        g->setBuffer(buffer);
+        g.reset(CreateGraphic());
+        buffer.reset(g->createBuffer(w, h, depth));
+        g->setBuffer(buffer.get());
         GColor white(255, 255, 255);
         g->Erase(white);
         if (depth == 32)
             opaque();
     }
     ~Scene() {
-        if (pen)
-            pen->release();
-        if (brush)
-            brush->release();
-        if (buffer)
-            buffer->release();
-        g->release();
+        // The pen and brush go before the buffer, the buffer before the graphic.
+        pen.reset();
+        brush.reset();
+        buffer.reset();
     }
     // Every pixel's alpha to 255 (Erase leaves alpha 0).
     void opaque() {
@@ -71,17 +69,17 @@ struct Scene {
     }
     GIPen* usePen(EPenType type, GColor c, int width, int dash = 10, bool aa = false) {
         if (!pen)
-            pen = g->createPen();
+            pen.reset(g->createPen());
         pen->setType(type, c, width, aa, dash);
-        g->setPen(pen);
-        return pen;
+        g->setPen(pen.get());
+        return pen.get();
     }
     GIBrush* useSolid(GColor c, bool aa = false) {
         if (!brush)
-            brush = g->createBrush();
+            brush.reset(g->createBrush());
         brush->setSolid(c, aa);
-        g->setBrush(brush);
-        return brush;
+        g->setBrush(brush.get());
+        return brush.get();
     }
     // Device pixel (x from the left, y from the top): r, g, b, a.
     const unsigned char* px(int x, int y) const {

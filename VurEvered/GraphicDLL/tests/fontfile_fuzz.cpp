@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fd >= 0) {
             if (write(fd, data, size) == ssize_t(size)) {
                 COruUString p(path, "UTF-8");
-                hsGFontCollection* c =
-                    new hsGFontCollection(std::u16string(p.getBuffer(), size_t(p.length())));
-                c->release();
+                TOruRef<hsGFontCollection> c(
+                    new hsGFontCollection(std::u16string(p.getBuffer(), size_t(p.length()))));
+                c.reset();
                 if (OruFile* f = veloru_fopen(path, "rb")) {
                     hsGFileSfntFont face(f);
                     UChar name[hsGFontList::kNameUnits];

@@ -176,12 +176,12 @@ TEST(hsGFontCollection, CollectionOfTwoFacesSharesOneObject) {
     const std::string p = dir.file("pair.ttc");
     writeFile(p, ttc({readFile(dejavu("DejaVuSans.ttf")), readFile(dejavu("DejaVuSansMono.ttf")),
                       namedFont(u"Third", u"Italic", true, false)}));
-    hsGFontCollection* c = new hsGFontCollection(u16(p));
+    TOruRef<hsGFontCollection> c(new hsGFontCollection(u16(p)));
     ASSERT_EQ(c->Count(), 3);
-    hsGTTCSfntFont* a = new hsGTTCSfntFont(0, c);
-    hsGTTCSfntFont* b = new hsGTTCSfntFont(1, c);
-    hsGTTCSfntFont* t = new hsGTTCSfntFont(2, c);
-    c->release(); // the faces hold it now
+    hsGTTCSfntFont* a = new hsGTTCSfntFont(0, c.get());
+    hsGTTCSfntFont* b = new hsGTTCSfntFont(1, c.get());
+    hsGTTCSfntFont* t = new hsGTTCSfntFont(2, c.get());
+    c.reset(); // the faces hold it now
     EXPECT_EQ(a->FullName(), u"DejaVu Sans");
     EXPECT_EQ(b->FullName(), u"DejaVu Sans Mono");
     EXPECT_EQ(t->FullName(), u"Third Italic");
@@ -217,9 +217,8 @@ TEST(hsGFontCollection, HeadersAreChecked) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string p = dir.file("c.ttc");
         writeFile(p, cases[i].bytes);
-        hsGFontCollection* c = new hsGFontCollection(u16(p));
+        TOruRef<hsGFontCollection> c(new hsGFontCollection(u16(p)));
         EXPECT_EQ(c->Count(), cases[i].count) << i;
-        c->release();
     }
 }
 

@@ -79,8 +79,8 @@ TEST_F(FontList, NoFontsAnywhere) {
     ScopedFakeHandler h;
     EXPECT_EQ(hsGFontList::Count(), 0);
     EXPECT_EQ(hsGFontList::DefaultFont(), 0u);
-    GIGraphic* g = CreateGraphic();
-    GIFont* f = g->createFont();
+    TOruRef<GIGraphic> g(CreateGraphic());
+    TOruRef<GIFont> f(g->createFont());
     EXPECT_EQ(f->getFontCount(), 0);
     EXPECT_EQ(f->getFontSize(), 0);
     UChar name[GIFont::NAME_UNITS];
@@ -92,8 +92,6 @@ TEST_F(FontList, NoFontsAnywhere) {
     double w = -1;
     f->getTextSize(u"abc", &w, nullptr, nullptr, nullptr);
     EXPECT_EQ(w, -1); // nothing without a face
-    f->release();
-    g->release();
 }
 
 TEST_F(FontList, WhichFilesAreRead) {
@@ -194,14 +192,14 @@ TEST_F(FontList, OneGraphicsEndDoesNotPullTheListFromOthers) {
     TempDir d;
     writeFile(d.file("a.ttf"), face(u"Shared", u"Regular"));
     use(d);
-    GIGraphic* g1 = CreateGraphic();
-    GIGraphic* g2 = CreateGraphic();
+    TOruRef<GIGraphic> g1(CreateGraphic());
+    TOruRef<GIGraphic> g2(CreateGraphic());
     const int users = hsGFontList::Users();
     EXPECT_GE(users, 2);
     const unsigned long id = hsGFontList::Get(0);
-    g1->release();
+    g1.reset();
     EXPECT_EQ(hsGFontList::Get(0), id); // the same list
-    g2->release();
+    g2.reset();
     EXPECT_EQ(hsGFontList::Users(), users - 2);
     if (hsGFontList::Users() == 0) {
         EXPECT_NE(hsGFontList::Get(0), id); // dropped with its last user, then reloaded
@@ -212,8 +210,8 @@ TEST_F(FontList, FontNamesListNewDirectoriesAfterTheSystemOnes) {
     TempDir d;
     writeFile(system.file("s.ttf"), face(u"Sys", u"Regular"));
     writeFile(d.file("n.ttf"), face(u"New", u"Regular"));
-    GIGraphic* g = CreateGraphic();
-    GIFont* f = g->createFont();
+    TOruRef<GIGraphic> g(CreateGraphic());
+    TOruRef<GIFont> f(g->createFont());
     EXPECT_EQ(f->getFontCount(), 1);
     use(d);
     EXPECT_EQ(f->getFontCount(), 2);
@@ -223,8 +221,6 @@ TEST_F(FontList, FontNamesListNewDirectoriesAfterTheSystemOnes) {
     ASSERT_TRUE(f->getFontName(1, name));
     EXPECT_EQ(std::u16string(name), u"New Regular");
     EXPECT_FALSE(f->getFontName(2, name));
-    f->release();
-    g->release();
 }
 
 } // namespace

@@ -66,30 +66,28 @@ TEST(CalloutGeometry, TailEdgeByTheAnchorsSide) {
 
 TEST_F(CalloutLabelTest, LinesGetNoCalloutAndTakeNoRoom) {
     ScopedFakeHandler log;
-    IOruFeature* a = feature(line(0, 0, 50, 50), {{"NAME", text("A")}});
-    IOruFeature* b = feature(line(10, 0, 60, 50), {{"NAME", text("B")}});
+    TOruRef<IOruFeature> a(feature(line(0, 0, 50, 50), {{"NAME", text("A")}}));
+    TOruRef<IOruFeature> b(feature(line(10, 0, 60, 50), {{"NAME", text("B")}}));
     double w = 0, h = 0;
     // No size: the label engine does not place a callout nobody will see.
-    EXPECT_EQ(label->getSize(a, &w, &h), 0);
-    EXPECT_EQ(label->getSize(b, &w, &h), 0);
-    EXPECT_EQ(label->createLabelCallbackData(a, 10, 10), nullptr);
+    EXPECT_EQ(label->getSize(a.get(), &w, &h), 0);
+    EXPECT_EQ(label->getSize(b.get(), &w, &h), 0);
+    EXPECT_EQ(label->createLabelCallbackData(a.get(), 10, 10), nullptr);
     EXPECT_EQ(countKey(log.handler, "msgMS_E_CALLOUTLABELNOTSUPPORTED"), 1);
-    a->release();
-    b->release();
 }
 
 TEST_F(CalloutLabelTest, BoxWithATailToThePoint) {
     label->setBackColor(GColor(255, 255, 255, 0));
     label->setBoundaryColor(GColor(255, 0, 0, 255));
-    IOruFeature* f = feature(point(20, 20), {{"NAME", text("Callout")}});
+    TOruRef<IOruFeature> f(feature(point(20, 20), {{"NAME", text("Callout")}}));
     double w = 0, h = 0;
-    ASSERT_EQ(label->getSize(f, &w, &h), 1);
-    IOruObject* data = label->createLabelCallbackData(f, w, h);
-    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
+    TOruRef<IOruObject> data(label->createLabelCallbackData(f.get(), w, h));
+    ASSERT_NE(data.get(), nullptr);
     COruUString t = U("Callout");
     COruPlace p = at(100, 60);
     label->setPlace(&p);
-    label->draw(t, data);
+    label->draw(t, data.get());
     // The yellow box at the place, the tail down to the point.
     EXPECT_GT(colored(102, 62, 100 + int(w) - 2, 60 + int(h) - 2, 255, 255, 0), 30);
     EXPECT_GT(inked(18, 18, 30, 30), 0);
@@ -99,21 +97,17 @@ TEST_F(CalloutLabelTest, BoxWithATailToThePoint) {
     label->setPlace(&p);
     label->draw(t, nullptr);
     EXPECT_EQ(inked(0, 0, W, H), 0);
-    data->release();
-    f->release();
 }
 
 TEST_F(CalloutLabelTest, PolygonAnchorIsItsCentroid) {
-    IOruFeature* f = feature(square(10, 10, 20), {{"NAME", text("Area")}});
+    TOruRef<IOruFeature> f(feature(square(10, 10, 20), {{"NAME", text("Area")}}));
     double w = 0, h = 0;
-    ASSERT_EQ(label->getSize(f, &w, &h), 1);
-    IOruObject* data = label->createLabelCallbackData(f, w, h);
-    ASSERT_NE(data, nullptr);
-    CalloutLabelCallbackData* cb = static_cast<CalloutLabelCallbackData*>(data);
+    ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
+    TOruRef<IOruObject> data(label->createLabelCallbackData(f.get(), w, h));
+    ASSERT_NE(data.get(), nullptr);
+    CalloutLabelCallbackData* cb = static_cast<CalloutLabelCallbackData*>(data.get());
     EXPECT_NEAR(cb->m_anchor.x, 20, 1e-6);
     EXPECT_NEAR(cb->m_anchor.y, 20, 1e-6);
-    data->release();
-    f->release();
 }
 
 TEST_F(CalloutLabelTest, TransparencyReachesPenBrushAndFont) {

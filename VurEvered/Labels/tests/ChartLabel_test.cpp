@@ -56,41 +56,39 @@ TEST_F(ChartLabelTest, SizeInterpolatedFromTheSum) {
         {-1, -1, 0, 0},    // both left out
     };
     for (const Case& c : cases) {
-        IOruFeature* f = feature(point(5, 5), {{"A", number(c.a)}, {"B", number(c.b)}});
+        TOruRef<IOruFeature> f(feature(point(5, 5), {{"A", number(c.a)}, {"B", number(c.b)}}));
         double w = 0, h = 0;
-        EXPECT_EQ(label->getSize(f, &w, &h), c.result) << c.a;
+        EXPECT_EQ(label->getSize(f.get(), &w, &h), c.result) << c.a;
         if (c.result) {
             EXPECT_DOUBLE_EQ(w, c.size);
             EXPECT_DOUBLE_EQ(h, c.size);
         }
-        f->release();
     }
 }
 
 TEST_F(ChartLabelTest, FixedSizeWidthAndModes) {
     values({field("A", GColor(255, 0, 0))});
-    IOruFeature* f = feature(point(5, 5), {{"A", number(4)}});
+    TOruRef<IOruFeature> f(feature(point(5, 5), {{"A", number(4)}}));
     double w = 0, h = 0;
     // Sizes only, without a value range: the smallest size.
     label->setMinSize(12);
     label->setMaxSize(40);
-    ASSERT_EQ(label->getSize(f, &w, &h), 1);
+    ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
     EXPECT_DOUBLE_EQ(w, 12);
     label->setSize(16);
     label->setMode(CH_BAR);
-    label->getSize(f, &w, &h);
+    label->getSize(f.get(), &w, &h);
     EXPECT_DOUBLE_EQ(w, 16);
     EXPECT_DOUBLE_EQ(h, 16);
     label->setWidth(8);
-    label->getSize(f, &w, &h);
+    label->getSize(f.get(), &w, &h);
     EXPECT_DOUBLE_EQ(w, 8);
     EXPECT_DOUBLE_EQ(h, 16);
     label->setMode(CH_PIE);
-    label->getSize(f, &w, &h);
+    label->getSize(f.get(), &w, &h);
     EXPECT_DOUBLE_EQ(h, 8);
     label->setMode(EChMode(5));
-    EXPECT_EQ(label->getSize(f, &w, &h), 0); // a mode that draws nothing
-    f->release();
+    EXPECT_EQ(label->getSize(f.get(), &w, &h), 0); // a mode that draws nothing
 }
 
 TEST_F(ChartLabelTest, ValuesFixedFilteredOrRead) {
@@ -99,28 +97,26 @@ TEST_F(ChartLabelTest, ValuesFixedFilteredOrRead) {
     values({fixed, field("A", GColor(), 10, 20), field("A", GColor(), 10, -1),
             field("NAME", GColor())});
     ScopedFakeHandler log;
-    IOruFeature* f25 = feature(point(1, 1), {{"A", number(25)}, {"NAME", text("x")}});
-    IOruFeature* f5 = feature(point(1, 1), {{"A", number(5)}, {"NAME", text("x")}});
-    EXPECT_EQ(label->getChartValue(f25, 0), 7);
-    EXPECT_EQ(label->getChartValue(f25, 1), -1); // outside 10 .. 20
-    EXPECT_EQ(label->getChartValue(f25, 2), 25); // one bound: no filter
-    EXPECT_EQ(label->getChartValue(f5, 2), 5);
-    EXPECT_EQ(label->getChartValue(f5, 3), -1); // text field
-    EXPECT_EQ(label->getChartValue(f5, 3), -1);
+    TOruRef<IOruFeature> f25(feature(point(1, 1), {{"A", number(25)}, {"NAME", text("x")}}));
+    TOruRef<IOruFeature> f5(feature(point(1, 1), {{"A", number(5)}, {"NAME", text("x")}}));
+    EXPECT_EQ(label->getChartValue(f25.get(), 0), 7);
+    EXPECT_EQ(label->getChartValue(f25.get(), 1), -1); // outside 10 .. 20
+    EXPECT_EQ(label->getChartValue(f25.get(), 2), 25); // one bound: no filter
+    EXPECT_EQ(label->getChartValue(f5.get(), 2), 5);
+    EXPECT_EQ(label->getChartValue(f5.get(), 3), -1); // text field
+    EXPECT_EQ(label->getChartValue(f5.get(), 3), -1);
     int reports = 0;
     for (const auto& m : log.handler.messages)
         reports += m.text == "Type not support for Chart Symbol";
     EXPECT_EQ(reports, 2);
     double sum = 0, max = 0;
-    label->getSumAndMax(f25, sum, max);
+    label->getSumAndMax(f25.get(), sum, max);
     EXPECT_EQ(sum, 32);
     EXPECT_EQ(max, 25);
     COruUString a, b;
-    label->getFeatureName(f25, a);
-    label->getFeatureName(f5, b);
+    label->getFeatureName(f25.get(), a);
+    label->getFeatureName(f5.get(), b);
     EXPECT_NE(utf8(a), utf8(b));
-    f25->release();
-    f5->release();
 }
 
 TEST_F(ChartLabelTest, BarsCloseUpToTheLeft) {
@@ -128,34 +124,32 @@ TEST_F(ChartLabelTest, BarsCloseUpToTheLeft) {
             field("B", GColor(255, 0, 0, 255))});
     label->setMode(CH_BAR);
     label->setSize(60);
-    IOruFeature* f = feature(point(1, 1), {{"A", number(10)}, {"B", number(5)}});
+    TOruRef<IOruFeature> f(feature(point(1, 1), {{"A", number(10)}, {"B", number(5)}}));
     double w = 0, h = 0;
-    ASSERT_EQ(label->getSize(f, &w, &h), 1);
-    IOruObject* data = label->createLabelCallbackData(f, w, h);
+    ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
+    TOruRef<IOruObject> data(label->createLabelCallbackData(f.get(), w, h));
     COruUString t;
     COruPlace p = at(100, 20);
     label->setPlace(&p);
-    label->draw(t, data);
+    label->draw(t, data.get());
     // Bars 20 wide: red full height, blue half height next to it, then empty.
     EXPECT_GT(colored(102, 22, 118, 78, 255, 0, 0), 500);
     EXPECT_GT(colored(122, 22, 138, 48, 0, 0, 255), 300);
     EXPECT_EQ(inked(122, 52, 138, 78), 0);
     EXPECT_EQ(inked(142, 20, 160, 80), 0);
-    data->release();
-    f->release();
 }
 
 TEST_F(ChartLabelTest, PieOfTwoSlices) {
     values({field("A", GColor(255, 255, 0, 0)), field("B", GColor(255, 0, 0, 255))});
     label->setSize(40);
-    IOruFeature* f = feature(point(1, 1), {{"A", number(1)}, {"B", number(1)}});
+    TOruRef<IOruFeature> f(feature(point(1, 1), {{"A", number(1)}, {"B", number(1)}}));
     double w = 0, h = 0;
-    ASSERT_EQ(label->getSize(f, &w, &h), 1);
-    IOruObject* data = label->createLabelCallbackData(f, w, h);
+    ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
+    TOruRef<IOruObject> data(label->createLabelCallbackData(f.get(), w, h));
     COruUString t;
     COruPlace p = at(60, 30);
     label->setPlace(&p);
-    label->draw(t, data);
+    label->draw(t, data.get());
     const int red = colored(60, 30, 100, 70, 255, 0, 0);
     const int blue = colored(60, 30, 100, 70, 0, 0, 255);
     EXPECT_GT(red, 400);
@@ -167,6 +161,4 @@ TEST_F(ChartLabelTest, PieOfTwoSlices) {
     label->setPlace(&p);
     label->draw(t, nullptr);
     EXPECT_EQ(inked(0, 0, W, H), 0);
-    data->release();
-    f->release();
 }

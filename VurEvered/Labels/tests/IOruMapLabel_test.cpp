@@ -78,20 +78,17 @@ class MinimalLabel
 };
 
 TEST(IOruMapLabel, DefaultsAndIdentity) {
-    MinimalLabel* l = new MinimalLabel();
+    TOruRef<MinimalLabel> l(new MinimalLabel());
     double a = 1, b = 2, c = 3, d = 4;
     EXPECT_EQ(l->getSize(a, b, c, d), 0);
     EXPECT_EQ(a + b + c + d, 0.0);
     EXPECT_EQ(l->isShieldLabel(), 0);
     for (long id : {24L, 500L, 9002L, 9004L}) {
-        IOruObject* o = l->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(l)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(l->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(l.get())) << id;
     }
     EXPECT_EQ(l->queryInterface(8), nullptr);
     EXPECT_EQ(l->getRefCount(), 1);
-    l->release();
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 using namespace labeltest;
 
 TEST(LabelSymbolText, FieldListsJoinValuesAndSkipUnknownNames) {
-    IOruFeature* f = feature(point(1, 1), {{"NAME", text(" Main ")}, {"NO", integer(66)}});
+    TOruRef<IOruFeature> f(feature(point(1, 1), {{"NAME", text(" Main ")}, {"NO", integer(66)}}));
     const icu::Locale en("en", "US");
     struct Case {
         const char* fixed;
@@ -29,15 +29,15 @@ TEST(LabelSymbolText, FieldListsJoinValuesAndSkipUnknownNames) {
     };
     for (const Case& c : cases) {
         COruUString out;
-        EXPECT_EQ(labelTextFromFields(f, U(c.fixed), U(c.fields), en, out), c.result) << c.fields;
+        EXPECT_EQ(labelTextFromFields(f.get(), U(c.fixed), U(c.fields), en, out), c.result)
+            << c.fields;
         EXPECT_EQ(utf8(out), c.text) << c.fields;
     }
     COruUString one;
-    EXPECT_TRUE(labelFieldValue(f, U("no"), one));
+    EXPECT_TRUE(labelFieldValue(f.get(), U("no"), one));
     EXPECT_EQ(utf8(one), "66");
-    EXPECT_FALSE(labelFieldValue(f, U("none"), one));
+    EXPECT_FALSE(labelFieldValue(f.get(), U("none"), one));
     EXPECT_FALSE(labelFieldValue(nullptr, U("NAME"), one));
-    f->release();
 }
 
 TEST(LabelSymbolText, PrintModes) {

@@ -33,26 +33,26 @@ struct Attr {
     COruVariant* value; // taken over
 };
 
-inline IOruFeature* feature(IOruFeatureGeometry* geometry, std::vector<Attr> attrs) {
-    COruFieldCollectionImpl* fields = new COruFieldCollectionImpl();
-    COruVariantCollection* values = new COruVariantCollection(long(attrs.size()));
+inline TOruRef<IOruFeature> feature(IOruFeatureGeometry* geometry, std::vector<Attr> attrs) {
+    TOruRef<IOruFeatureGeometry> shape(geometry);
+    std::vector<TOruRef<COruVariant>> held;
+    for (const Attr& a : attrs)
+        held.emplace_back(a.value);
+    TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl());
+    TOruRef<COruVariantCollection> values(new COruVariantCollection(long(attrs.size())));
     for (size_t i = 0; i < attrs.size(); ++i) {
         const bool text = attrs[i].value->type() == ORU_VT_STRING;
-        COruFieldImpl* f = new COruFieldImpl(COruUString(attrs[i].name), 20L, 0,
-                                             text ? IOruField::TYPE_TEXT : IOruField::TYPE_DOUBLE);
-        fields->add(f);
-        f->release();
+        TOruRef<COruFieldImpl> f(
+            new COruFieldImpl(COruUString(attrs[i].name), 20L, 0,
+                              text ? IOruField::TYPE_TEXT : IOruField::TYPE_DOUBLE));
+        fields->add(f.get());
+        f.reset();
         values->set(long(i), attrs[i].value);
-        attrs[i].value->release();
     }
-    COruRowImpl* row = new COruRowImpl(*fields, *values);
-    fields->release();
-    values->release();
-    COruFeatureImpl* feat = new COruFeatureImpl(row, geometry);
-    row->release();
-    if (geometry)
-        geometry->release();
-    return feat;
+    TOruRef<COruRowImpl> row(new COruRowImpl(*fields.get(), *values.get()));
+    fields.reset();
+    values.reset();
+    return TOruRef<IOruFeature>(new COruFeatureImpl(row.get(), shape.get()));
 }
 
 inline IOruFeatureGeometry* point(double x, double y) {

@@ -73,27 +73,25 @@ TEST_F(RasterShieldLabelTest, DigitsOrTheWholeValue) {
         {"SR 12A", 2, 0, "SR 12A"}, {"ring", 1, 1, "RING"},
     };
     for (const Case& c : cases) {
-        IOruFeature* f = feature(line(0, 0, 5, 5), {{"ROUTE", text(c.value)}});
+        TOruRef<IOruFeature> f(feature(line(0, 0, 5, 5), {{"ROUTE", text(c.value)}}));
         label->setLabelMode(c.mode);
         label->setPrintMode(c.print);
         COruUString t;
-        EXPECT_EQ(label->getFeatureName(f, t), 1);
+        EXPECT_EQ(label->getFeatureName(f.get(), t), 1);
         EXPECT_EQ(utf8(t), c.text);
-        f->release();
     }
-    IOruFeature* none = feature(line(0, 0, 5, 5), {{"OTHER", text("1")}});
+    TOruRef<IOruFeature> none(feature(line(0, 0, 5, 5), {{"OTHER", text("1")}}));
     COruUString t;
-    EXPECT_EQ(label->getFeatureName(none, t), 0);
-    none->release();
+    EXPECT_EQ(label->getFeatureName(none.get(), t), 0);
 }
 
 TEST_F(RasterShieldLabelTest, PictureAtThePlaceWithItsShadow) {
     double w = 0, h = 0;
-    IOruFeature* f = feature(line(0, 0, 5, 5), {{"ROUTE", text("7")}});
-    EXPECT_EQ(label->getSize(f, &w, &h), 0); // no picture yet
+    TOruRef<IOruFeature> f(feature(line(0, 0, 5, 5), {{"ROUTE", text("7")}}));
+    EXPECT_EQ(label->getSize(f.get(), &w, &h), 0); // no picture yet
     label->setImage(image);
     label->set3D(true);
-    ASSERT_EQ(label->getSize(f, &w, &h), 1);
+    ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
     EXPECT_DOUBLE_EQ(w, 20);
     EXPECT_DOUBLE_EQ(h, 10);
     COruUString t = U("7");
@@ -104,7 +102,7 @@ TEST_F(RasterShieldLabelTest, PictureAtThePlaceWithItsShadow) {
     // The shadow shows three pixels right and below.
     EXPECT_GT(inked(70, 48, 73, 58), 5);
     EXPECT_EQ(inked(0, 0, 45, H), 0);
-    f->release();
+    f.reset();
     double pw = 0, ph = 0;
     label->getPreferedLegendMarkSize(pw, ph);
     EXPECT_EQ(pw, 20);

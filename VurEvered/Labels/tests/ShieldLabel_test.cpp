@@ -42,12 +42,11 @@ TEST_F(ShieldLabelTest, RouteNumbersByLabelMode) {
         {"12-34", 1, 1, "12"},
     };
     for (const Case& c : cases) {
-        IOruFeature* f = feature(line(0, 0, 10, 10), {{"ROUTE", text(c.value)}});
+        TOruRef<IOruFeature> f(feature(line(0, 0, 10, 10), {{"ROUTE", text(c.value)}}));
         label->setLabelMode(c.mode);
         COruUString t;
-        EXPECT_EQ(label->getFeatureName(f, t), c.result) << c.value;
+        EXPECT_EQ(label->getFeatureName(f.get(), t), c.result) << c.value;
         EXPECT_EQ(utf8(t), c.text);
-        f->release();
     }
     EXPECT_EQ(label->isShieldLabel(), 1);
     EXPECT_EQ(label->getDistance(), 0.0);
@@ -63,16 +62,14 @@ TEST_F(ShieldLabelTest, TextOffsetsAndMinimumSize) {
     label->setMinSize(25);
     EXPECT_EQ(label->getMinSize(), 10);
     // With a minimum of 3 characters a one-digit route is sized as three.
-    IOruFeature* one = feature(line(0, 0, 10, 10), {{"ROUTE", text("7")}});
-    IOruFeature* three = feature(line(0, 0, 10, 10), {{"ROUTE", text("777")}});
+    TOruRef<IOruFeature> one(feature(line(0, 0, 10, 10), {{"ROUTE", text("7")}}));
+    TOruRef<IOruFeature> three(feature(line(0, 0, 10, 10), {{"ROUTE", text("777")}}));
     label->setMinSize(3);
     double w1 = 0, h1 = 0, w3 = 0, h3 = 0;
-    ASSERT_EQ(label->getSize(one, &w1, &h1), 1);
-    ASSERT_EQ(label->getSize(three, &w3, &h3), 1);
+    ASSERT_EQ(label->getSize(one.get(), &w1, &h1), 1);
+    ASSERT_EQ(label->getSize(three.get(), &w3, &h3), 1);
     EXPECT_DOUBLE_EQ(w1, w3);
     EXPECT_DOUBLE_EQ(h1, h3);
-    one->release();
-    three->release();
 }
 
 TEST_F(ShieldLabelTest, TransparencyHalvesTheShadowToo) {
@@ -88,9 +85,9 @@ TEST_F(ShieldLabelTest, EveryShieldTypeDrawsAroundItsPlace) {
         erase();
         label->setType(EShType(type));
         label->set3D(true);
-        IOruFeature* f = feature(line(0, 0, 10, 10), {{"ROUTE", text("I-95")}});
+        TOruRef<IOruFeature> f(feature(line(0, 0, 10, 10), {{"ROUTE", text("I-95")}}));
         double w = 0, h = 0;
-        ASSERT_EQ(label->getSize(f, &w, &h), 1);
+        ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
         COruUString t = U("95");
         COruPlace p = at(80, 40);
         label->setPlace(&p);
@@ -98,7 +95,6 @@ TEST_F(ShieldLabelTest, EveryShieldTypeDrawsAroundItsPlace) {
         EXPECT_GT(inked(70, 30, 80 + int(w) + 10, 40 + int(h) + 10), 50) << type;
         EXPECT_EQ(inked(0, 0, 60, H), 0) << type;
         EXPECT_EQ(inked(0, 100, W, H), 0) << type;
-        f->release();
     }
     // The interstate: blue at the bottom, red band at the top.
     erase();
@@ -113,18 +109,16 @@ TEST_F(ShieldLabelTest, EveryShieldTypeDrawsAroundItsPlace) {
 }
 
 TEST_F(ShieldLabelTest, LegendMarkIntoAnotherBuffer) {
-    GIBuffer* legend = g->createBuffer(60, 40, 32);
-    ASSERT_NE(legend, nullptr);
+    TOruRef<GIBuffer> legend(g->createBuffer(60, 40, 32));
+    ASSERT_NE(legend.get(), nullptr);
     label->setType(SH_USROAD);
     g->setMappingMode(MM_BUFFER);
-    label->drawLegendMark(5, 5, legend);
+    label->drawLegendMark(5, 5, legend.get());
     int ink = 0;
     for (int i = 0; i < 60 * 40; ++i)
         ink += legend->getPixels()[i * 4 + 3] > 0;
     EXPECT_GT(ink, 50);
     EXPECT_EQ(inked(0, 0, W, H), 0); // the map buffer is untouched
-    GIBuffer* current = g->getBuffer();
-    EXPECT_EQ(current, buffer);
-    current->release();
-    legend->release();
+    TOruRef<GIBuffer> current(g->getBuffer());
+    EXPECT_EQ(current.get(), buffer);
 }

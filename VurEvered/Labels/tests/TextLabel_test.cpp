@@ -55,10 +55,8 @@ class TestRendererData : public TOruObject<IOruRendererData> {
 
 TEST_F(TextLabelTest, IdentityAndDefaults) {
     for (long id : {24L, 500L, 9002L, 9004L}) {
-        IOruObject* o = label->queryInterface(id);
-        EXPECT_EQ(o, static_cast<IOruObject*>(label)) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(label->queryInterface(id));
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(label)) << id;
     }
     EXPECT_EQ(label->queryInterface(8), nullptr);
     EXPECT_EQ(label->clone(), nullptr);
@@ -90,30 +88,28 @@ TEST_F(TextLabelTest, TransparencyTakesPlainColoursOnly) {
 }
 
 TEST_F(TextLabelTest, SizeAndDistanceInMapUnits) {
-    IOruFeature* f = feature(point(10, 10), {{"NAME", text("Hello")}});
+    TOruRef<IOruFeature> f(feature(point(10, 10), {{"NAME", text("Hello")}}));
     double w1 = 0, h1 = 0;
-    ASSERT_EQ(label->getSize(f, &w1, &h1), 1);
+    ASSERT_EQ(label->getSize(f.get(), &w1, &h1), 1);
     EXPECT_GT(w1, 10);
     EXPECT_GT(h1, 5);
     // Twice the map units per pixel: twice the size.
     g->setExtent(0, 0, 2 * W, 2 * H);
     double w2 = 0, h2 = 0;
-    ASSERT_EQ(label->getSize(f, &w2, &h2), 1);
+    ASSERT_EQ(label->getSize(f.get(), &w2, &h2), 1);
     EXPECT_NEAR(w2, 2 * w1, 1e-9);
     EXPECT_NEAR(h2, 2 * h1, 1e-9);
     // Blockout adds 14 and 12 pixels.
     label->setBlockout(true);
     double w3 = 0, h3 = 0;
-    label->getSize(f, &w3, &h3);
+    label->getSize(f.get(), &w3, &h3);
     EXPECT_NEAR(w3 - w2, 28, 1e-9);
     EXPECT_NEAR(h3 - h2, 24, 1e-9);
     label->setInterval(5);
     label->setScale(2.0, 0);
     EXPECT_NEAR(label->getDistance(), 20, 1e-9);
-    IOruFeature* none = feature(point(1, 1), {{"OTHER", text("x")}});
-    EXPECT_EQ(label->getSize(none, &w3, &h3), 0);
-    f->release();
-    none->release();
+    TOruRef<IOruFeature> none(feature(point(1, 1), {{"OTHER", text("x")}}));
+    EXPECT_EQ(label->getSize(none.get(), &w3, &h3), 0);
 }
 
 TEST_F(TextLabelTest, DrawsAtItsPlaceOncePerPlace) {
@@ -159,8 +155,8 @@ TEST_F(TextLabelTest, HaloAroundTheText) {
 }
 
 TEST_F(TextLabelTest, PlacedByTheLabelEngine) {
-    ILabelEngine* engine = CreateLabelEngine();
-    ASSERT_NE(engine, nullptr);
+    TOruRef<ILabelEngine> engine(CreateLabelEngine());
+    ASSERT_NE(engine.get(), nullptr);
     engine->Init(0, 0, W, H);
     engine->setThemes(1);
     const int theme = engine->createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr);
@@ -171,45 +167,40 @@ TEST_F(TextLabelTest, PlacedByTheLabelEngine) {
         const char* name;
     } points[] = {{40, 30, "West"}, {180, 90, "East"}};
     for (const P& p : points) {
-        IOruFeature* f = feature(point(p.x, p.y), {{"NAME", text(p.name)}});
-        TestRendererData* d = new TestRendererData(f, label);
-        engine->addData(d);
-        d->release();
-        f->release();
+        TOruRef<IOruFeature> f(feature(point(p.x, p.y), {{"NAME", text(p.name)}}));
+        TOruRef<TestRendererData> d(new TestRendererData(f.get(), label));
+        engine->addData(d.get());
     }
     engine->Process();
     // Each label lies near its point, and nowhere far from both.
     EXPECT_GT(inked(0, 5, 110, 60), 20);
     EXPECT_GT(inked(130, 65, W, H), 20);
     EXPECT_EQ(inked(0, 80, 90, H), 0);
-    engine->release();
 }
 
 TEST_F(TextLabelTest, EverySymbolSurvivesExhaustedMemory) {
     // Symbols made while the heap is exhausted lose their font, pens or
     // brushes; they must then draw nothing rather than fail.
-    IOruFeature* f = feature(point(50, 50), {{"NAME", text("Name")}, {"R", text("7")}});
+    TOruRef<IOruFeature> f(feature(point(50, 50), {{"NAME", text("Name")}, {"R", text("7")}}));
     for (long n = 1; n < 12; ++n) {
         COruAllocFailure fail(n, true);
-        TextLabel* t = new TextLabel();
-        CalloutLabel* c = new CalloutLabel();
-        ShieldLabel* s = new ShieldLabel();
-        ChartLabel* ch = new ChartLabel();
-        IOruMapLabel* all[] = {t, c, s, ch};
+        TOruRef<TextLabel> t(new TextLabel());
+        TOruRef<CalloutLabel> c(new CalloutLabel());
+        TOruRef<ShieldLabel> s(new ShieldLabel());
+        TOruRef<ChartLabel> ch(new ChartLabel());
+        IOruMapLabel* all[] = {t.get(), c.get(), s.get(), ch.get()};
         for (IOruMapLabel* l : all) {
             if (!l)
                 continue;
             l->init(g);
             l->setScale(1.5, 0);
             double w = 0, h = 0;
-            l->getSize(f, &w, &h);
-            IOruObject* data = l->createLabelCallbackData(f, 10, 10);
+            l->getSize(f.get(), &w, &h);
+            TOruRef<IOruObject> data(l->createLabelCallbackData(f.get(), 10, 10));
             COruPlace p = at(60, 60);
             l->setPlace(&p);
             COruUString txt = U("7");
-            l->draw(txt, data);
-            if (data)
-                data->release();
+            l->draw(txt, data.get());
         }
         if (t) {
             t->setTransparency(0.5);
@@ -221,9 +212,5 @@ TEST_F(TextLabelTest, EverySymbolSurvivesExhaustedMemory) {
             s->setTransparency(0.3);
             s->drawLegendMark(5, 5, nullptr);
         }
-        for (IOruMapLabel* l : all)
-            if (l)
-                l->release();
     }
-    f->release();
 }

@@ -29,11 +29,11 @@ std::vector<uint8_t> smallMap() {
 } // namespace
 
 TEST(CDefOutputImplTest, TypesExtensionsAndIdentity) {
-    CDefOutputImpl* p =
-        static_cast<CDefOutputImpl*>(static_cast<IOutputPlugin*>(createPlugin(nullptr)));
-    ASSERT_NE(p, nullptr);
+    TOruRef<CDefOutputImpl> p(
+        static_cast<CDefOutputImpl*>(static_cast<IOutputPlugin*>(createPlugin(nullptr))));
+    ASSERT_NE(p.get(), nullptr);
     EXPECT_EQ(initPlugin(), 1);
-    ITypeEnum* t = p->getSupportedTypes();
+    TOruRef<ITypeEnum> t(p->getSupportedTypes());
     EXPECT_EQ(t->getCount(), 5);
     const char* want[] = {"JPG", "GIF", "PNG8", "PNG24", "PNG"};
     for (int i = 0; i < 5; ++i)
@@ -46,21 +46,18 @@ TEST(CDefOutputImplTest, TypesExtensionsAndIdentity) {
     EXPECT_STREQ(t->getDefaultExt("PnG"), "png");
     EXPECT_EQ(t->getDefaultExt("BMP"), nullptr);
     EXPECT_EQ(t->getDefaultExt(nullptr), nullptr);
-    t->release();
+    t.reset();
     for (long id : {68219380L, 68219381L, 24L}) {
-        IOruObject* o = p->queryInterface(id);
-        EXPECT_NE(o, nullptr) << id;
-        if (o)
-            o->release();
+        TOruRef<IOruObject> o(p->queryInterface(id));
+        EXPECT_NE(o.get(), nullptr) << id;
     }
     EXPECT_EQ(p->queryInterface(3000), nullptr);
     EXPECT_EQ(p->getRefCount(), 1);
-    p->release();
 }
 
 TEST(CDefOutputImplTest, EveryTypeWritesItsFormat) {
     std::vector<uint8_t> px = smallMap();
-    CDefOutputImpl* p = new CDefOutputImpl(nullptr);
+    TOruRef<CDefOutputImpl> p(new CDefOutputImpl(nullptr));
     struct Case {
         const char* type;
         int pngColorType; // -1: not a PNG
@@ -89,18 +86,17 @@ TEST(CDefOutputImplTest, EveryTypeWritesItsFormat) {
     EXPECT_EQ(p->process("BMP", none, px.data(), 8, 4, 32, 0, 0, nullptr), 0);
     EXPECT_EQ(p->process(nullptr, none, px.data(), 8, 4, 32, 0, 0, nullptr), 0);
     EXPECT_TRUE(none.str().empty());
-    p->release();
 }
 
 TEST(CDefOutputImplTest, PendingTextGoesOutOnlyBeforeAnImage) {
     std::vector<uint8_t> px = smallMap();
-    RecordingStream* stream = new RecordingStream();
+    TOruRef<RecordingStream> stream(new RecordingStream());
     COruUString pending = U("<OUTPUT type=\"PNG\">");
-    COutputPluginContext* ctx = new COutputPluginContext(U("/plugins"));
+    TOruRef<COutputPluginContext> ctx(new COutputPluginContext(U("/plugins")));
     EXPECT_STREQ(ctx->getCFGPath(), "/plugins");
-    ctx->setup_beforeWritingEvent(&pending, stream);
-    CDefOutputImpl* p = new CDefOutputImpl(ctx);
-    ctx->release();
+    ctx->setup_beforeWritingEvent(&pending, stream.get());
+    TOruRef<CDefOutputImpl> p(new CDefOutputImpl(ctx.get()));
+    ctx.reset();
     std::ostringstream out;
     // A buffer the writer refuses: nothing is written, the text stays.
     EXPECT_EQ(p->process("PNG", out, nullptr, 8, 4, 32, 0, 0, nullptr), 0);
@@ -112,14 +108,12 @@ TEST(CDefOutputImplTest, PendingTextGoesOutOnlyBeforeAnImage) {
     EXPECT_EQ(p->process("PNG", out, px.data(), 8, 4, 32, 0, 0, nullptr), 1);
     EXPECT_EQ(stream->data, "<OUTPUT type=\"PNG\">");
     EXPECT_EQ(utf8(pending), "");
-    p->release();
-    stream->release();
 }
 
 TEST(TImageImplTest, PixelsInsideTheImageOnly) {
-    GImage* img = new GImage(3, 2);
+    TOruRef<GImage> img(new GImage(3, 2));
     std::memset(img->getImage(), 0, size_t(img->getSize()));
-    TImageImpl* view = new TImageImpl(img);
+    TImageImpl* view = new TImageImpl(img.get());
     EXPECT_EQ(img->getRefCount(), 2);
     EXPECT_EQ(view->getWidth(), 3);
     EXPECT_EQ(view->getHeight(), 2);
@@ -131,7 +125,7 @@ TEST(TImageImplTest, PixelsInsideTheImageOnly) {
     EXPECT_EQ(view->getPixel(0, -1), 0);
     delete view;
     EXPECT_EQ(img->getRefCount(), 1);
-    img->release();
+    img.reset();
     TImageImpl empty(nullptr);
     EXPECT_EQ(empty.getWidth(), 0);
     EXPECT_EQ(empty.getPixel(0, 0), 0);

@@ -28,14 +28,11 @@ class PluginManagerTest : public ::testing::Test {
     void TearDown() override { manager->release(); }
     std::vector<std::string> types() {
         std::vector<std::string> out;
-        KeyValueCollection* t = manager->getTypes();
-        for (int i = 0; t && i < t->getCount(); ++i) {
-            KeyValue* kv = t->get(i);
+        TOruRef<KeyValueCollection> t(manager->getTypes());
+        for (int i = 0; t.get() && i < t->getCount(); ++i) {
+            TOruRef<KeyValue> kv(t->get(i));
             out.push_back(utf8(kv->getKey()));
-            kv->release();
         }
-        if (t)
-            t->release();
         return out;
     }
     static int reports(const FakeErrorHandler& h, const char* key) {
@@ -72,10 +69,9 @@ TEST_F(PluginManagerTest, WithoutDescriptionsOnlyTheBuiltInTypes) {
     EXPECT_EQ(utf8(manager->getDefaultExt("TIFF")), "");
     EXPECT_EQ(utf8(manager->getPluginPath()), dir.path);
     // A directory that does not exist at all: the same.
-    COutputPluginManager* other = new COutputPluginManager();
+    TOruRef<COutputPluginManager> other(new COutputPluginManager());
     other->init(U("/nonexistent/plugins"), nullptr);
     EXPECT_EQ(other->supportedType("PNG"), 1);
-    other->release();
 }
 
 TEST_F(PluginManagerTest, DescriptionFilesAndTheirLibraries) {
@@ -140,47 +136,43 @@ TEST_F(PluginManagerTest, PluginsAreMadeOnceNotPerRequest) {
     const int before = created();
     EXPECT_EQ(before, 1);
     // Requests bind and unbind their response: nothing is loaded or made again.
-    RecordingStream* stream = new RecordingStream();
+    TOruRef<RecordingStream> stream(new RecordingStream());
     for (int i = 0; i < 3; ++i) {
         COruUString pending = U("<OUTPUT>");
-        COutputPluginContext* ctx = new COutputPluginContext(manager->getPluginPath());
-        ctx->setup_beforeWritingEvent(&pending, stream);
-        IOruPluginContext* old = manager->setContext(ctx);
-        ctx->release();
-        if (old)
-            old->release();
+        TOruRef<COutputPluginContext> ctx(new COutputPluginContext(manager->getPluginPath()));
+        ctx->setup_beforeWritingEvent(&pending, stream.get());
+        TOruRef<IOruPluginContext> old(manager->setContext(ctx.get()));
+        ctx.reset();
+        old.reset();
         // The library plug-in writes through the context current now.
         std::ostringstream out;
-        TestMapBuffer* buf = nullptr;
+        TOruRef<TestMapBuffer> buf;
         {
-            GIGraphic* g = CreateGraphic();
-            buf = new TestMapBuffer(g->createBuffer(4, 2, 32));
-            g->release();
+            TOruRef<GIGraphic> g(CreateGraphic());
+            buf.reset(new TestMapBuffer(g->createBuffer(4, 2, 32)));
         }
-        EXPECT_EQ(manager->process("test", buf, out), 1);
+        EXPECT_EQ(manager->process("test", buf.get(), out), 1);
         EXPECT_EQ(out.str(), "TEST:test:4x2");
         EXPECT_EQ(utf8(pending), "");
-        buf->release();
-        old = manager->setContext(nullptr);
-        if (old)
-            old->release();
+        buf.reset();
+        old.reset(manager->setContext(nullptr));
     }
     EXPECT_EQ(stream->data, "<OUTPUT><OUTPUT><OUTPUT>");
     EXPECT_EQ(created(), before);
-    stream->release();
+    stream.reset();
     dlclose(lib);
 }
 
 TEST_F(PluginManagerTest, WritesABufferThroughTheBuiltInPlugin) {
     PluginDir dir;
     manager->init(U(dir.path.c_str()), nullptr);
-    GIGraphic* g = CreateGraphic();
+    TOruRef<GIGraphic> g(CreateGraphic());
     GIBuffer* raw = g->createBuffer(30, 20, 32);
     ASSERT_NE(raw, nullptr);
     g->setBuffer(raw);
     GColor white(255, 255, 255, 255), red(255, 220, 0, 0);
     g->Erase(white);
-    TestMapBuffer* buf = new TestMapBuffer(raw);
+    TOruRef<TestMapBuffer> buf(new TestMapBuffer(raw));
     // Red bottom-left quarter, drawn straight into the pixels (top-down rows).
     for (int y = 10; y < 20; ++y)
         for (int x = 0; x < 15; ++x) {
@@ -192,7 +184,7 @@ TEST_F(PluginManagerTest, WritesABufferThroughTheBuiltInPlugin) {
     buf->setTransColor(white);
     manager->setPngCompression(9);
     std::ostringstream out;
-    ASSERT_EQ(manager->process("png", buf, out), 1);
+    ASSERT_EQ(manager->process("png", buf.get(), out), 1);
     RdDecoded d = rdDecodePng(out.str());
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 30);
@@ -202,18 +194,16 @@ TEST_F(PluginManagerTest, WritesABufferThroughTheBuiltInPlugin) {
     // Unknown types are refused and reported.
     ScopedFakeHandler log;
     std::ostringstream none;
-    EXPECT_EQ(manager->process("TIFF", buf, none), 0);
+    EXPECT_EQ(manager->process("TIFF", buf.get(), none), 0);
     EXPECT_TRUE(none.str().empty());
     EXPECT_EQ(reports(log.handler, "msgMS_E_TYPENOTFOUND_OUTPLUGIN"), 1);
-    buf->release();
-    g->release();
 }
 
 TEST(ColorTableImplTest, EntriesInsideTheTableOnly) {
     GColorTable t;
     t.setCount(2);
     t.setColorAt(1, 10, 20, 30);
-    CColorTableImpl* c = new CColorTableImpl(t);
+    TOruRef<CColorTableImpl> c(new CColorTableImpl(t));
     unsigned char a = 9, r = 9, g = 9, b = 9;
     EXPECT_EQ(c->getCount(), 2);
     EXPECT_EQ(c->getColor(1, a, r, g, b), 1);
@@ -224,27 +214,22 @@ TEST(ColorTableImplTest, EntriesInsideTheTableOnly) {
         EXPECT_EQ(c->getColor(i, a, r, g, b), 0);
         EXPECT_EQ(a + r + g + b, 0);
     }
-    c->release();
 }
 
 TEST(KeyValueCollectionTest, FindsKeysIgnoringCaseFirstOneWins) {
-    KeyValueCollection* c = new KeyValueCollection();
-    KeyValue* a = new KeyValue(U("Png"), nullptr);
-    KeyValue* b = new KeyValue(U("PNG"), nullptr);
-    c->add(*a);
-    c->add(*b);
-    KeyValue* found = c->FindNoCase(U("png"));
-    EXPECT_EQ(found, a);
-    found->release();
+    TOruRef<KeyValueCollection> c(new KeyValueCollection());
+    TOruRef<KeyValue> a(new KeyValue(U("Png"), nullptr));
+    TOruRef<KeyValue> b(new KeyValue(U("PNG"), nullptr));
+    c->add(*a.get());
+    c->add(*b.get());
+    TOruRef<KeyValue> found(c->FindNoCase(U("png")));
+    EXPECT_EQ(found.get(), a.get());
+    found.reset();
     EXPECT_EQ(c->FindNoCase(U("gif")), nullptr);
     EXPECT_EQ(c->get(2), nullptr);
-    IOruObject* copy = c->clone();
+    TOruRef<IOruObject> copy(c->clone());
     EXPECT_EQ(static_cast<KeyValueCollection*>(
-                  static_cast<TOruObject<IOruObject, ORU_IID_KEYVALUECOLLECTION>*>(copy))
+                  static_cast<TOruObject<IOruObject, ORU_IID_KEYVALUECOLLECTION>*>(copy.get()))
                   ->getCount(),
               2);
-    copy->release();
-    a->release();
-    b->release();
-    c->release();
 }

@@ -136,20 +136,20 @@ class FakeRendererData : public TOruObject<IOruRendererData> {
 };
 
 // Features of real geometries, without attributes.
-COruFeatureImpl* featureOf(IOruFeatureGeometry* g) {
-    COruFeatureImpl* f = new COruFeatureImpl(nullptr, g);
-    g->release();
-    return f;
+// A feature of `g`, whose reference passes to this call.
+TOruRef<COruFeatureImpl> featureOf(IOruFeatureGeometry* g) {
+    TOruRef<IOruFeatureGeometry> shape(g);
+    return TOruRef<COruFeatureImpl>(new COruFeatureImpl(nullptr, shape.get()));
 }
-COruFeatureImpl* multiPoint(std::vector<COruPt> pts) {
+TOruRef<COruFeatureImpl> multiPoint(std::vector<COruPt> pts) {
     return featureOf(new COruMultiPointImpl(pts.data(), static_cast<unsigned long>(pts.size()), 0));
 }
-COruFeatureImpl* polyline(std::vector<COruPt> pts) {
+TOruRef<COruFeatureImpl> polyline(std::vector<COruPt> pts) {
     unsigned long part = 0;
     return featureOf(
         new COruPolylineImpl(pts.data(), static_cast<unsigned long>(pts.size()), 1, &part, 0));
 }
-COruFeatureImpl* square(double x, double y, double side) {
+TOruRef<COruFeatureImpl> square(double x, double y, double side) {
     COruPt ring[5] = {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
     unsigned long part = 0;
     return featureOf(new COruPolygonImpl(ring, 5, 1, &part, 0, nullptr, 0));
@@ -157,9 +157,8 @@ COruFeatureImpl* square(double x, double y, double side) {
 
 // Hands one feature to the engine as the renderer would.
 void feed(ILabelEngine& le, IOruFeature* feature, IOruMapLabel* label) {
-    FakeRendererData* d = new FakeRendererData(feature, label);
-    le.addData(d);
-    d->release();
+    TOruRef<FakeRendererData> d(new FakeRendererData(feature, label));
+    le.addData(d.get());
 }
 
 bool reported(const FakeErrorHandler& h, const char* key) {
@@ -181,8 +180,8 @@ void addPoint(LEngine& le, double x, double y, int theme) {
 }
 
 TEST_F(LEngineTest, FactoryAndThemesWithoutAnEngine) {
-    ILabelEngine* e = CreateLabelEngine();
-    ASSERT_NE(e, nullptr);
+    TOruRef<ILabelEngine> e(CreateLabelEngine());
+    ASSERT_NE(e.get(), nullptr);
     EXPECT_EQ(e->getRefCount(), 1);
     EXPECT_EQ(e->createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), -1);
     EXPECT_EQ(e->createLineTheme(WeightNone, WeightHigh, 0, LabelsPerName, PlaceAbove, nullptr),
@@ -190,7 +189,6 @@ TEST_F(LEngineTest, FactoryAndThemesWithoutAnEngine) {
     EXPECT_EQ(e->createAreaTheme(WeightNone, WeightHigh, 0, LabelsPerShape), -1);
     e->Process(); // nothing to run
     e->setProtectedBox(0, 0, 1, 1);
-    e->release();
 }
 
 TEST_F(LEngineTest, OneMapPlacesItsLabels) {
@@ -346,18 +344,18 @@ TEST_F(LEngineDrawTest, OneDrawingPlacesAndDrawsEveryLabelOnce) {
     label->setTheme(0);
 
     // Multipoints, each labelled at its first point.
-    COruFeatureImpl* f[3] = {multiPoint({{100, 100}, {900, 900}}), multiPoint({{500, 500}}),
-                             multiPoint({{800, 200}, {10, 10}, {20, 20}})};
+    TOruRef<COruFeatureImpl> f[3] = {multiPoint({{100, 100}, {900, 900}}), multiPoint({{500, 500}}),
+                                     multiPoint({{800, 200}, {10, 10}, {20, 20}})};
     const char16_t* names[3] = {u"Alpha", u"Beta", u"Gamma"};
     for (int i = 0; i < 3; ++i) {
-        label->names[f[i]] = names[i];
-        feed(le, f[i], label);
+        label->names[f[i].get()] = names[i];
+        feed(le, f[i].get(), label);
     }
     EXPECT_EQ(label->getRefCount(), 4); // one per feature record
     EXPECT_EQ(*label->dataAlive, 3);
     ASSERT_EQ(label->dataSizes.size(), 3u);
     EXPECT_EQ(label->dataSizes[0], std::make_pair(40.0, 10.0)); // width, height
-    for (COruFeatureImpl* g : f)
+    for (const TOruRef<COruFeatureImpl>& g : f)
         EXPECT_EQ(g->getRefCount(), 1);
 
     le.Process();
@@ -405,8 +403,6 @@ TEST_F(LEngineDrawTest, OneDrawingPlacesAndDrawsEveryLabelOnce) {
     le.clear();
     EXPECT_EQ(label->getRefCount(), 1);
     EXPECT_EQ(*label->dataAlive, 0);
-    for (COruFeatureImpl* g : f)
-        g->release();
 }
 
 TEST_F(LEngineDrawTest, AMapToldToStopTakesNoMoreFeaturesAndPlacesNothing) {
@@ -415,23 +411,21 @@ TEST_F(LEngineDrawTest, AMapToldToStopTakesNoMoreFeaturesAndPlacesNothing) {
     le.setThemes(1);
     ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
     label->setTheme(0);
-    COruFeatureImpl* first = multiPoint({{100, 100}});
-    COruFeatureImpl* second = multiPoint({{500, 500}});
-    label->names[first] = u"First";
-    label->names[second] = u"Second";
+    TOruRef<COruFeatureImpl> first(multiPoint({{100, 100}}));
+    TOruRef<COruFeatureImpl> second(multiPoint({{500, 500}}));
+    label->names[first.get()] = u"First";
+    label->names[second.get()] = u"Second";
     LEngineStopAfter stop;
     stop.from = 2;
     SetLabelEngineStop(&le, LEngineStopAfter::ask, &stop);
-    feed(le, first, label);  // asked once: taken
-    feed(le, second, label); // told to stop: not sized, not kept
+    feed(le, first.get(), label);  // asked once: taken
+    feed(le, second.get(), label); // told to stop: not sized, not kept
     EXPECT_EQ(label->dataSizes.size(), 1u);
     EXPECT_EQ(label->getRefCount(), 2);
     le.Process();
     EXPECT_EQ(le.lastProcessResult(), LabelEngine::LE_ERR_STOPPED);
     EXPECT_TRUE(label->drawn.empty());
     le.clear();
-    first->release();
-    second->release();
 }
 
 TEST_F(LEngineDrawTest, LinesAndAreasAreDrawnAlongTheirPlace) {
@@ -441,15 +435,15 @@ TEST_F(LEngineDrawTest, LinesAndAreasAreDrawnAlongTheirPlace) {
     ASSERT_EQ(le.createLineTheme(WeightNone, WeightHigh, 0, LabelsPerShape, PlaceAbove, nullptr),
               0);
     ASSERT_EQ(le.createAreaTheme(WeightNone, WeightHigh, 0, LabelsPerShape), 1);
-    FakeLabel* areaLabel = new FakeLabel();
+    TOruRef<FakeLabel> areaLabel(new FakeLabel());
     areaLabel->setTheme(1);
     label->setTheme(0);
-    COruFeatureImpl* road = polyline({{100, 800}, {900, 800}});
-    COruFeatureImpl* park = square(200, 200, 300);
-    label->names[road] = u"Road";
-    areaLabel->names[park] = u"Park";
-    feed(le, road, label);
-    feed(le, park, areaLabel);
+    TOruRef<COruFeatureImpl> road(polyline({{100, 800}, {900, 800}}));
+    TOruRef<COruFeatureImpl> park(square(200, 200, 300));
+    label->names[road.get()] = u"Road";
+    areaLabel->names[park.get()] = u"Park";
+    feed(le, road.get(), label);
+    feed(le, park.get(), areaLabel.get());
     le.Process();
     ASSERT_EQ(label->drawn.size(), 1u);
     EXPECT_EQ(label->drawn[0].text, u"Road");
@@ -462,9 +456,6 @@ TEST_F(LEngineDrawTest, LinesAndAreasAreDrawnAlongTheirPlace) {
     EXPECT_LE(areaLabel->drawn[0].at.x + 40, 500);
     le.clear();
     EXPECT_EQ(areaLabel->getRefCount(), 1);
-    areaLabel->release();
-    road->release();
-    park->release();
 }
 
 TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
@@ -473,8 +464,8 @@ TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
     le.Init(0, 0, 1000, 1000);
     le.setThemes(1);
     ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
-    COruFeatureImpl* f = multiPoint({{500, 500}});
-    COruFeatureImpl* bare = new COruFeatureImpl(); // no geometry
+    TOruRef<COruFeatureImpl> f(multiPoint({{500, 500}}));
+    TOruRef<COruFeatureImpl> bare(new COruFeatureImpl()); // no geometry
 
     struct Case {
         const char* what;
@@ -483,9 +474,9 @@ TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
         IOruFeature* feature;
         const char* message; // reported key, or null
     } cases[] = {
-        {"no size", false, 0, f, nullptr},
-        {"negative theme", true, -1, f, "msgLE_E_LABELTHEMEWRITEERROR"},
-        {"no geometry", true, 0, bare, nullptr},
+        {"no size", false, 0, f.get(), nullptr},
+        {"negative theme", true, -1, f.get(), "msgLE_E_LABELTHEMEWRITEERROR"},
+        {"no geometry", true, 0, bare.get(), nullptr},
     };
     for (const Case& c : cases) {
         h.handler.messages.clear();
@@ -504,13 +495,11 @@ TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
     // The feature's symbol has no text for it: labelled "NO_NAME".
     label->sizes = true;
     label->theme = 0;
-    feed(le, f, label);
+    feed(le, f.get(), label);
     le.Process();
     ASSERT_EQ(label->drawn.size(), 1u);
     EXPECT_EQ(label->drawn[0].text, u"NO_NAME");
     le.clear();
-    f->release();
-    bare->release();
 }
 
 TEST_F(LEngineDrawTest, RefusedShapesAreReportedAndReleasedWithTheDrawing) {
@@ -519,13 +508,13 @@ TEST_F(LEngineDrawTest, RefusedShapesAreReportedAndReleasedWithTheDrawing) {
     le.Init(0, 0, 1000, 1000);
     le.setThemes(1);
     ASSERT_EQ(le.createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr), 0);
-    COruFeatureImpl* area = square(10, 10, 50); // not a point theme's kind
-    COruFeatureImpl* point = multiPoint({{300, 300}});
-    label->names[point] = u"P";
+    TOruRef<COruFeatureImpl> area(square(10, 10, 50)); // not a point theme's kind
+    TOruRef<COruFeatureImpl> point(multiPoint({{300, 300}}));
+    label->names[point.get()] = u"P";
     label->setTheme(0);
-    feed(le, area, label);
+    feed(le, area.get(), label);
     label->setTheme(7); // no such theme
-    feed(le, point, label);
+    feed(le, point.get(), label);
     int refused = 0;
     for (const auto& m : h.handler.messages)
         refused += m.key == "msgLE_E_ADDSHAPEERROR";
@@ -538,66 +527,60 @@ TEST_F(LEngineDrawTest, RefusedShapesAreReportedAndReleasedWithTheDrawing) {
     le.setThemes(1);
     EXPECT_EQ(label->getRefCount(), 1);
     EXPECT_EQ(*label->dataAlive, 0);
-    area->release();
-    point->release();
 }
 
 TEST_F(LEngineDrawTest, EachNewDrawingReleasesThePreviousOne) {
-    ILabelEngine* le = CreateLabelEngine();
+    TOruRef<ILabelEngine> le(CreateLabelEngine());
     le->Init(0, 0, 1000, 1000);
-    COruFeatureImpl* f = multiPoint({{500, 500}});
+    TOruRef<COruFeatureImpl> f(multiPoint({{500, 500}}));
     // setThemes again, setThemes(0) (which ends the drawing as well) and the
     // engine's end each give the symbols and their data back.
     for (int next : {1, 0, -1}) {
         le->setThemes(1);
         le->createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr);
-        feed(*le, f, label);
-        feed(*le, f, label);
+        feed(*le.get(), f.get(), label);
+        feed(*le.get(), f.get(), label);
         EXPECT_EQ(label->getRefCount(), 3) << next;
         EXPECT_EQ(*label->dataAlive, 2) << next;
         if (next >= 0) {
             le->setThemes(next);
         } else {
-            le->release();
-            le = nullptr;
+            le.reset(); // the engine's end
         }
         EXPECT_EQ(label->getRefCount(), 1) << next;
         EXPECT_EQ(*label->dataAlive, 0) << next;
         EXPECT_EQ(f->getRefCount(), 1) << next;
     }
-    f->release();
 }
 
 TEST_F(LEngineDrawTest, NothingIsTakenWithoutAnEngine) {
     LEngine le;
-    COruFeatureImpl* f = multiPoint({{500, 500}});
-    FakeRendererData* d = new FakeRendererData(f, label);
-    le.addData(d);
+    TOruRef<COruFeatureImpl> f(multiPoint({{500, 500}}));
+    TOruRef<FakeRendererData> d(new FakeRendererData(f.get(), label));
+    le.addData(d.get());
     le.addData(nullptr);
     EXPECT_EQ(d->featureCalls, 0);
     EXPECT_TRUE(le.callbacks().empty());
-    d->release();
-    f->release();
 }
 
 TEST_F(LEngineDrawTest, ShapeDataOfEachKind) {
     label->distance = 3;
     label->width = 40;
     label->height = 12;
-    COruFeatureImpl* line = polyline({{0, 0}, {10, 0}, {10, 10}});
-    COruFeatureImpl* area = square(0, 0, 5);
-    COruFeatureImpl* multi = multiPoint({{1, 2}, {3, 4}});
-    FakeRendererData* dl = new FakeRendererData(line, label);
-    FakeRendererData* da = new FakeRendererData(area, label);
-    FakeRendererData* dm = new FakeRendererData(multi, label);
+    TOruRef<COruFeatureImpl> line = polyline({{0, 0}, {10, 0}, {10, 10}});
+    TOruRef<COruFeatureImpl> area = square(0, 0, 5);
+    TOruRef<COruFeatureImpl> multi = multiPoint({{1, 2}, {3, 4}});
+    TOruRef<FakeRendererData> dl(new FakeRendererData(line.get(), label));
+    TOruRef<FakeRendererData> da(new FakeRendererData(area.get(), label));
+    TOruRef<FakeRendererData> dm(new FakeRendererData(multi.get(), label));
     struct Case {
         bool (*get)(IOruRendererData*, LabelShapeData&);
         IOruRendererData* data;
         int code; // 0: refused
     } cases[] = {
-        {LEngine::getPolyLineData, dl, 3},     {LEngine::getPolygonData, da, 5},
-        {LEngine::getMultiPointData, dm, 8},   {LEngine::getPolygonData, dl, 0},
-        {LEngine::getPolyLineData, dm, 0},     {LEngine::getMultiPointData, da, 0},
+        {LEngine::getPolyLineData, dl.get(), 3},   {LEngine::getPolygonData, da.get(), 5},
+        {LEngine::getMultiPointData, dm.get(), 8}, {LEngine::getPolygonData, dl.get(), 0},
+        {LEngine::getPolyLineData, dm.get(), 0},   {LEngine::getMultiPointData, da.get(), 0},
         {LEngine::getPolygonData, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -619,14 +602,14 @@ TEST_F(LEngineDrawTest, ShapeDataOfEachKind) {
     }
     label->sizes = false;
     LabelShapeData out;
-    EXPECT_FALSE(LEngine::getPolyLineData(dl, out));
+    EXPECT_FALSE(LEngine::getPolyLineData(dl.get(), out));
     EXPECT_TRUE(out.shape.empty());
-    for (IOruObject* o : std::initializer_list<IOruObject*>{dl, da, dm})
-        o->release();
-    for (COruFeatureImpl* g : {line, area, multi}) {
+    // Without their data the features are held by this test alone.
+    dl.reset();
+    da.reset();
+    dm.reset();
+    for (COruFeatureImpl* g : {line.get(), area.get(), multi.get()})
         EXPECT_EQ(g->getRefCount(), 1);
-        g->release();
-    }
 }
 
 TEST(LEngineCallback, PlacesTheSymbolAtTheFirstSegment) {
@@ -638,12 +621,12 @@ TEST(LEngineCallback, PlacesTheSymbolAtTheFirstSegment) {
         {{1, 1}, {0, 1}, 180},
         {{5, 6}, {4, 5}, -135},
     };
-    FakeLabel* label = new FakeLabel();
+    TOruRef<FakeLabel> label(new FakeLabel());
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     {
         CallBackData record;
         label->addRef();
-        record.label = label;
+        record.label = label.get();
         record.data = new FakeData(alive);
         for (const Case& k : cases) {
             LabelPlace p{};
@@ -676,7 +659,6 @@ TEST(LEngineCallback, PlacesTheSymbolAtTheFirstSegment) {
     // The record gave both references back.
     EXPECT_EQ(label->getRefCount(), 1);
     EXPECT_EQ(*alive, 0);
-    label->release();
 }
 
 TEST(LEngineCallback, RecordListOwnsItsRecords) {

@@ -27,9 +27,9 @@ double f64(const std::vector<unsigned char>& b, size_t at) {
 TEST(LabelShapeBuffer, PolylineOfTwoParts) {
     COruPt pts[5] = {{0, 0}, {10, 0}, {10, 10}, {20, 5}, {30, 5}};
     unsigned long parts[2] = {0, 3};
-    COruPolylineImpl* line = new COruPolylineImpl(pts, 5, 2, parts, 0);
+    TOruRef<COruPolylineImpl> line(new COruPolylineImpl(pts, 5, 2, parts, 0));
     std::vector<unsigned char> b;
-    ASSERT_EQ(makeShapeBuffer(line, b), 0);
+    ASSERT_EQ(makeShapeBuffer(line.get(), b), 0);
     ASSERT_EQ(b.size(), 44u + 4 * 2 + 16 * 5);
     EXPECT_EQ(i32(b, 0), 3);
     EXPECT_DOUBLE_EQ(f64(b, 4), 0);   // xmin
@@ -40,39 +40,36 @@ TEST(LabelShapeBuffer, PolylineOfTwoParts) {
     EXPECT_EQ(i32(b, 48), 3);
     EXPECT_DOUBLE_EQ(f64(b, 52 + 16 * 3), 20);
     EXPECT_EQ(line->getRefCount(), 1); // every reference taken was given back
-    line->release();
 }
 
 TEST(LabelShapeBuffer, PolygonAndMultipoint) {
     COruPt ring[5] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
     unsigned long part = 0;
-    COruPolygonImpl* area = new COruPolygonImpl(ring, 5, 1, &part, 0, nullptr, 0);
+    TOruRef<COruPolygonImpl> area(new COruPolygonImpl(ring, 5, 1, &part, 0, nullptr, 0));
     std::vector<unsigned char> b;
-    ASSERT_EQ(makeShapeBuffer(area, b), 0);
+    ASSERT_EQ(makeShapeBuffer(area.get(), b), 0);
     EXPECT_EQ(i32(b, 0), 5);
     EXPECT_EQ(i32(b, 36), 1);
     EXPECT_GE(i32(b, 40), 4);
     EXPECT_EQ(b.size(), 48u + 16 * static_cast<size_t>(i32(b, 40)));
-    area->release();
+    area.reset();
 
     COruPt mp[3] = {{5, 6}, {7, 8}, {9, 1}};
-    COruMultiPointImpl* multi = new COruMultiPointImpl(mp, 3, 0);
-    ASSERT_EQ(makeShapeBuffer(multi, b), 0);
+    TOruRef<COruMultiPointImpl> multi(new COruMultiPointImpl(mp, 3, 0));
+    ASSERT_EQ(makeShapeBuffer(multi.get(), b), 0);
     EXPECT_EQ(i32(b, 0), 8);
     EXPECT_EQ(i32(b, 36), 3);
     EXPECT_EQ(b.size(), 40u + 16 * 3);
     EXPECT_DOUBLE_EQ(f64(b, 40), 5);
     EXPECT_DOUBLE_EQ(f64(b, 48), 6);
-    multi->release();
 }
 
 TEST(LabelShapeBuffer, EmptyOrMissingGeometry) {
     std::vector<unsigned char> b;
     EXPECT_EQ(makeShapeBuffer(nullptr, b), -1);
-    COruPolylineImpl* empty = new COruPolylineImpl();
-    EXPECT_EQ(makeShapeBuffer(empty, b), -1);
+    TOruRef<COruPolylineImpl> empty(new COruPolylineImpl());
+    EXPECT_EQ(makeShapeBuffer(empty.get(), b), -1);
     EXPECT_TRUE(b.empty());
-    empty->release();
 }
 
 } // namespace
