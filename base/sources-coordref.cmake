@@ -5,10 +5,12 @@ list(APPEND ZEL_SOURCES
   coordref/clcref.cpp
   coordref/crlock.cpp
   coordref/clptab.cpp
+  coordref/clstab.cpp
 )
 list(APPEND ZEL_TESTS
   coordref/tests/coordref_test.cpp
   coordref/tests/ptable_test.cpp
+  coordref/tests/stable_test.cpp
 )
 # The tests compare projections with PROJ's own and relations with GEOS's.
 find_package(PkgConfig REQUIRED)

@@ -23,7 +23,7 @@ bool crStarted() {
 }
 
 int crResult(int library_code) {
-    return ZES_coordref_map_error(library_code);
+    return ZES_map_shape_error_to_client(library_code);
 }
 
 // One value onto a grid, as the library snaps it.
@@ -42,11 +42,6 @@ ZE_INT64 crLimit(ZE_COORDREF ref) {
 }
 
 } // namespace
-
-int ZES_coordref_map_error(int library_code) {
-    const int code = ZES_map_shape_error_to_zel(library_code);
-    return code == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : code;
-}
 
 int ZES_coordref_envelope_to_system(ZE_COORDREF ref, const ZE_ENVELOPE* e, ZE_INT64 sys[4]) {
     double fx = 0, fy = 0, u = 1;
@@ -250,7 +245,7 @@ int ZE_coordref_set_by_descriptionW_API(ZE_COORDREF r, const WCHAR* description)
     while (n < ZE_COORDREF_DESCRIPTION_LEN && description[n] != 0)
         ++n;
     if (n >= ZE_COORDREF_DESCRIPTION_LEN)
-        return ZES_coordref_map_error(SG_INVALID_COORDSYS_DESC);
+        return ZES_map_shape_error_to_client(SG_INVALID_COORDSYS_DESC);
     char narrow[ZE_COORDREF_DESCRIPTION_LEN];
     ZES_ACharsFromWChars(narrow, description, static_cast<int>(n));
     narrow[n] = '\0';
@@ -265,7 +260,7 @@ int ZE_coordref_set_by_description(ZE_COORDREF r, const CHAR* description) {
         return ZE_coordref_set_by_descriptionW(r, nullptr);
     const size_t n = strnlen(description, ZE_COORDREF_DESCRIPTION_LEN);
     if (n >= ZE_COORDREF_DESCRIPTION_LEN)
-        return ZES_coordref_map_error(SG_INVALID_COORDSYS_DESC);
+        return ZES_map_shape_error_to_client(SG_INVALID_COORDSYS_DESC);
     WCHAR wide[ZE_COORDREF_DESCRIPTION_LEN];
     ZES_WCharsFromAChars(wide, description, static_cast<int>(n));
     wide[n] = 0;

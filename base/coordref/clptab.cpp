@@ -163,7 +163,7 @@ int ptPoints(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LONG count, ULO
         rc = ZES_coordref_points_to_system(t->coordref, count, pt, zed, xy.data(),
                                            zed != nullptr ? z.data() : nullptr);
         if (rc != 0)
-            return ptLeave(t, ZES_coordref_map_error(rc));
+            return ptLeave(t, ZES_map_shape_error_to_client(rc));
         return ptLeave(t, edit(t, count, xy.data(), zed != nullptr ? z.data() : nullptr, mask));
     } catch (const std::bad_alloc&) {
         return ptLeave(t, ZE_OUT_OF_CLMEM);
@@ -249,7 +249,7 @@ int ZE_ptable_create(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE
     ZE_INT64 w[4];
     int rc = ZES_coordref_envelope_to_system(coord_ref, window, w);
     if (rc != 0)
-        return ZES_coordref_map_error(rc);
+        return ZES_map_shape_error_to_client(rc);
     // Widths in unsigned arithmetic: a window across the whole grid of a
     // 64-bit reference does not overflow.
     if (w[2] <= w[0] || w[3] <= w[1])
@@ -282,7 +282,7 @@ int ZE_ptable_create(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE
         if (t->coordref != nullptr)
             SgCoordRefFree(t->coordref);
         std::free(block);
-        return ZES_coordref_map_error(rc);
+        return ZES_map_shape_error_to_client(rc);
     }
     t->lock.policy = ZE_UNPROTECTED_POLICY;
     t->mark = kPtMark;
@@ -344,7 +344,7 @@ int ZE_ptable_snap(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT ra
     ZE_INT64 p[2] = {0, 0}, pz = 0;
     rc = ZES_coordref_points_to_system(t->coordref, 1, pt, zed, p, zed != nullptr ? &pz : nullptr);
     if (rc != 0)
-        return ptLeave(t, ZES_coordref_map_error(rc));
+        return ptLeave(t, ZES_map_shape_error_to_client(rc));
     if (!ptInside(t, p[0], p[1]))
         return ptLeave(t, 0);
     double fx = 0, fy = 0, u = 1;
@@ -399,7 +399,7 @@ int ZE_ptable_get(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
     if (userwin != nullptr) {
         rc = ZES_coordref_envelope_to_system(t->coordref, userwin, box);
         if (rc != 0)
-            return ptLeave(t, ZES_coordref_map_error(rc));
+            return ptLeave(t, ZES_map_shape_error_to_client(rc));
         if (box[2] < box[0] || box[3] < box[1] || box[0] > t->window[2] || box[2] < t->window[0] ||
             box[1] > t->window[3] || box[3] < t->window[1])
             return ptLeave(t, 0);

@@ -18,6 +18,7 @@
 #include "shapegeom.h"
 #include "zelcheck.h"
 #include "zelshape.h"
+#include "zelshapeapi.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
@@ -34,7 +35,6 @@ enum {
     ZE_STABLE_LOCKED_TO_THREAD = -117,
     ZE_STABLE_IN_USE = -118,
     ZE_INVALID_FILTER_TYPE = -119,
-    ZE_COORDREFS_INCOMPATIBLE = -138,
     ZE_SCL_SYNTAX_ERROR = -217,
 };
 
@@ -89,9 +89,6 @@ int ZE_coordref_free_API(ZE_COORDREF coordref);
 int ZE_coordref_duplicate_API(ZE_COORDREF src_ref, ZE_COORDREF tgt_ref);
 int ZE_coordref_get_descriptionW_API(ZE_COORDREF coordref, WCHAR* description);
 int ZE_coordref_set_by_descriptionW_API(ZE_COORDREF coordref, const WCHAR* description);
-
-// The library's result code as the client reports it (out of memory: -13).
-int ZES_coordref_map_error(int library_code);
 
 // Conversions between plane coordinates and system units of a reference,
 // rounding as the library does. Library codes: SG_COORD_OUT_OF_BOUNDS for a

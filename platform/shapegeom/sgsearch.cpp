@@ -188,6 +188,15 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
             haveMatrix = ok;
             return ok;
         };
+        // Shapes apart relate by none of the matrix methods but 16: one
+        // indexed test spares the full matrix.
+        if (method == 3 || method == 4 || method == 7 || method == 8 || method == 11) {
+            const char meet = GEOSPreparedIntersects_r(h, p, g);
+            if (meet == 2)
+                return SG_FAILURE - 1;
+            if (!meet)
+                return SG_FAILURE;
+        }
         int related = 0;
         switch (method) {
         case 0:

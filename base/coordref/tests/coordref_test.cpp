@@ -250,9 +250,9 @@ TEST(CoordRef, ClusterTolerancesAndCopies) {
     EXPECT_TRUE(SgCoordRefIsEqual(copy.r, r.r));
     // The library's code for a bad handle, and one outside the table.
     EXPECT_EQ(ZE_coordref_duplicate(r.r, nullptr), -141);
-    EXPECT_EQ(ZES_coordref_map_error(-2500), -1);
-    EXPECT_EQ(ZES_coordref_map_error(7), -1);
-    EXPECT_EQ(ZES_coordref_map_error(-2018), -13);
+    EXPECT_EQ(ZES_map_shape_error_to_client(-2500), -1);
+    EXPECT_EQ(ZES_map_shape_error_to_client(7), -1);
+    EXPECT_EQ(ZES_map_shape_error_to_client(-2018), -13);
 }
 
 // Country polygons and river lines of Natural Earth projected from their
