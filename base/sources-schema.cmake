@@ -12,6 +12,7 @@ list(APPEND ZEL_SOURCES
   channel/chanl_records_schema.cpp
   channel/xdr_records_schema.cpp
   list/zellist_schema.cpp
+  list/zellist_data.cpp
 )
 list(APPEND ZEL_TESTS
   schema/tests/schema_records_test.cpp
@@ -19,6 +20,7 @@ list(APPEND ZEL_TESTS
   channel/tests/schema_record_table_test.cpp
   channel/tests/xdr_schema_test.cpp
   list/tests/zellist_schema_test.cpp
+  list/tests/zellist_data_test.cpp
 )
 
 # A hostile peer against the readers of these records.

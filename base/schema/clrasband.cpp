@@ -45,3 +45,12 @@ int ZES_verify_rasterband(const ZE_RASBANDINFO* band) {
         return ZE_RASBANDINFO_NOT_INIT;
     return 0;
 }
+
+int ZES_raster_present(const STREAM_ROW* row) {
+    if (row == nullptr || row->column_defs == nullptr || row->indicators == nullptr)
+        return 0;
+    for (SHORT i = 0; i < row->num_columns; ++i)
+        if (row->column_defs[i].zel_type == ZE_RASTER_TYPE && row->indicators[i] == 2)
+            return 1;
+    return 0;
+}

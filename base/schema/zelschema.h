@@ -410,6 +410,10 @@ int ZES_rasterattr_ok(const ZE_RASTERATTR* attr);
 
 // ---- Record checks -----------------------------------------------------------------------
 
+// 1 when a column of the row is a raster column (type 9) whose value is
+// present for the current row (indicator 2), else 0 (also for null).
+int ZES_raster_present(const STREAM_ROW* row);
+
 // -65 null; -227 raster column id not positive; -243 when the update mask
 // asks to store statistics or a colour map and the band's flag does not
 // agree with whether one is attached.

@@ -454,3 +454,27 @@ TEST(SchemaRecords, RasterBandChecks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SchemaRecords, RasterPresentInARow) {
+    ZE_COLUMN_DEFW defs[3] = {};
+    defs[0].zel_type = ZE_INT32_TYPE;
+    defs[1].zel_type = ZE_RASTER_TYPE;
+    defs[2].zel_type = ZE_RASTER_TYPE;
+    SHORT indicators[3] = {2, 1, 0};
+    STREAM_ROW row = {};
+    row.num_columns = 3;
+    row.column_defs = defs;
+    row.indicators = indicators;
+    EXPECT_EQ(ZES_raster_present(&row), 0); // a raster column without a value
+    indicators[2] = 2;
+    EXPECT_EQ(ZES_raster_present(&row), 1);
+    row.num_columns = 2; // the present one is not among the row's columns
+    EXPECT_EQ(ZES_raster_present(&row), 0);
+    defs[0].zel_type = ZE_RASTER_TYPE;
+    EXPECT_EQ(ZES_raster_present(&row), 1);
+    EXPECT_EQ(ZES_raster_present(nullptr), 0);
+}
+
+} // namespace
