@@ -5,12 +5,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChanlTestPair.h"
+#include "ZelTestDir.h"
 #include "zelchanl.h"
+#include "zelrecords_io.h"
 #include "zelschemawire.h"
 #include "zelsock.h"
 
@@ -425,6 +430,47 @@ TEST(SchemaWire, XmlTagArrayAndIndex) {
     EXPECT_EQ(CH_read_xml_index(p.client, &back), -1);
     EXPECT_EQ(back.tags, nullptr);
     EXPECT_EQ(CH_is_broken(p.client), 1);
+}
+
+TEST(SchemaWire, InterceptLogListsTheRecords) {
+    ZelTestDir dir;
+    std::string loc = dir.path() + "/";
+    setenv("ZELINTERCEPTLOC", loc.c_str(), 1);
+    setenv("ZELINTERCEPT", "w", 1);
+    {
+        ChanlTestPair p;
+        _ZE_ServerInfoRecord s = swSample();
+        CH_write_serverInfo(p.client, &s);
+        ZE_INDEX_DEFW d = swIndex(u"pk", {u"id"}, 1);
+        CH_write_index_def(p.client, 1, &d);
+        std::free(d.column_name);
+        std::free(d.ascending);
+        XMLTAG_INFO t;
+        ZES_initialize_xmltag(&t);
+        swSet(t.name, u"/x");
+        CH_write_xml_tag_array(p.client, &t, 1);
+        ZE_RASBANDINFO band;
+        ZES_initialize_rasbandinfo(&band);
+        band.values[ZE_RASBAND_ID] = 17;
+        CH_write_rasterband(p.client, &band);
+        CH_flush(p.client);
+        p.rawFromClient(0);
+    }
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    std::string all;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        std::ifstream in(e.path());
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(all.find("[W] ServerConfig:\n\tMax_connections:     1000\n"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\tTrimLockingType:     Compress\n"), std::string::npos);
+    EXPECT_NE(all.find("[W] INDEX_Defines:  [1]\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("[W] XML tag array:\n\tData Type:      3\n\tName:           \"/x\"\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("[W] Raster Band:\n\tRasterBand ID:    17\n"), std::string::npos) << all;
 }
 
 } // namespace
