@@ -15,6 +15,7 @@ list(APPEND ZEL_TESTS
   data/tests/data_records_test.cpp
   channel/tests/data_record_table_test.cpp
   channel/tests/xdr_data_records_test.cpp
+  channel/tests/strm_buf_xdr_test.cpp
 )
 
 # A hostile peer against the readers and codecs of these records (built with

@@ -13,6 +13,7 @@
 #include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
+#include "zelxdrrec.h"
 
 struct _SB_BufferRecord {
     LONG status;
@@ -48,6 +49,12 @@ const unsigned int kSbCoordrefFollows = 0x10000000;
 
 bool sbIsLob(LONG type) {
     return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
+}
+
+// The XDR form: big-endian values, shorts in four bytes, texts and byte
+// runs padded to a multiple of four.
+bool sbXdr(const _SB_BufferRecord* b) {
+    return b->encoding == 1;
 }
 
 bool sbOlderStrings(const _SB_BufferRecord* b) {
@@ -98,29 +105,48 @@ struct SbWriter {
         b->next += n;
     }
     void u16(uint16_t v) {
+        if (sbXdr(b)) {
+            u32(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))));
+            return;
+        }
         unsigned char t[2];
         zwPutU16(t, v);
         bytes(t, 2);
     }
     void u32(uint32_t v) {
         unsigned char t[4];
-        zwPutU32(t, v);
+        if (sbXdr(b))
+            for (int i = 0; i < 4; ++i)
+                t[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+        else
+            zwPutU32(t, v);
         bytes(t, 4);
     }
     void u64(uint64_t v) {
+        if (sbXdr(b)) {
+            u32(static_cast<uint32_t>(v >> 32));
+            u32(static_cast<uint32_t>(v));
+            return;
+        }
         unsigned char t[8];
         zwPutU64(t, v);
         bytes(t, 8);
     }
     void f64(double d) {
-        unsigned char t[8];
-        zwPutF64(t, d);
-        bytes(t, 8);
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        u64(v);
     }
     void f32(float f) {
-        unsigned char t[4];
-        zwPutF32(t, f);
-        bytes(t, 4);
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+    // XDR form: zero bytes up to the next multiple of four.
+    void pad() {
+        static const unsigned char zeros[4] = {};
+        if (sbXdr(b) && b->next % 4 != 0)
+            bytes(zeros, 4 - b->next % 4);
     }
     // A UTF-16 text, converted (the count includes the terminator; an empty
     // text is the terminator alone).
@@ -129,6 +155,7 @@ struct SbWriter {
         if (units == 0) {
             u32(1);
             bytes("", 1);
+            pad();
             return 0;
         }
         if (units > static_cast<size_t>(b->buffer_size)) {
@@ -145,6 +172,7 @@ struct SbWriter {
             return rc;
         u32(static_cast<uint32_t>(n));
         bytes(b->cnv_buf, static_cast<size_t>(n));
+        pad();
         return 0;
     }
     void units(const WCHAR* s) {
@@ -171,24 +199,44 @@ struct SbReader {
         return p;
     }
     uint16_t u16() {
+        if (sbXdr(b))
+            return static_cast<uint16_t>(u32());
         const unsigned char* p = take(2);
         return p ? zwGetU16(p) : 0;
     }
     uint32_t u32() {
         const unsigned char* p = take(4);
-        return p ? zwGetU32(p) : 0;
+        if (p == nullptr)
+            return 0;
+        if (!sbXdr(b))
+            return zwGetU32(p);
+        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+               static_cast<uint32_t>(p[2]) << 8 | p[3];
     }
     uint64_t u64() {
+        if (sbXdr(b)) {
+            uint64_t high = u32();
+            return high << 32 | u32();
+        }
         const unsigned char* p = take(8);
         return p ? zwGetU64(p) : 0;
     }
     double f64() {
-        const unsigned char* p = take(8);
-        return p ? zwGetF64(p) : 0;
+        uint64_t v = u64();
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
     }
     float f32() {
-        const unsigned char* p = take(4);
-        return p ? zwGetF32(p) : 0;
+        uint32_t v = u32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    // XDR form: passes the padding up to the next multiple of four.
+    void pad() {
+        if (sbXdr(b) && b->next % 4 != 0)
+            take(4 - b->next % 4);
     }
     // A converted text into out of capacity units.
     void text(WCHAR* out, int capacity) {
@@ -198,6 +246,9 @@ struct SbReader {
             return;
         }
         const unsigned char* p = take(static_cast<size_t>(n));
+        pad();
+        if (!ok)
+            return;
         if (p[0] == '\0') {
             out[0] = 0;
             return;
@@ -209,7 +260,8 @@ struct SbReader {
     }
     void units(WCHAR* out, int capacity) {
         LONG c = static_cast<LONG>(u32());
-        if (!ok || c < 1 || c > capacity || static_cast<size_t>(c) * 2 > b->limit - b->next) {
+        size_t each = sbXdr(b) ? 4 : 2;
+        if (!ok || c < 1 || c > capacity || static_cast<size_t>(c) * each > b->limit - b->next) {
             ok = false;
             return;
         }
@@ -221,7 +273,8 @@ struct SbReader {
 
 // The row's size estimate; -1 for an invalid column type.
 long sbEstimate(const STREAM_ROW* row, SB_BUFFER b) {
-    long size = 2L * row->num_columns + 4L * row->num_masks;
+    const bool x = sbXdr(b);
+    long size = (x ? 4L : 2L) * row->num_columns + 4L * row->num_masks;
     for (SHORT i = 0; i < row->num_columns; ++i) {
         if (row->indicators[i] != 2)
             continue;
@@ -229,7 +282,7 @@ long sbEstimate(const STREAM_ROW* row, SB_BUFFER b) {
         const void* v = row->values[i];
         switch (type) {
         case ZE_INT16_TYPE:
-            size += 2;
+            size += x ? 4 : 2;
             break;
         case ZE_INT32_TYPE:
         case ZE_FLOAT32_TYPE:
@@ -240,23 +293,29 @@ long sbEstimate(const STREAM_ROW* row, SB_BUFFER b) {
             size += 8;
             break;
         case ZE_STRING_TYPE:
-        case ZE_NSTRING_TYPE:
-            size += v == nullptr
-                        ? 4
-                        : 2L * static_cast<long>(ZES_wstrlen(static_cast<const WCHAR*>(v))) + 10;
+        case ZE_NSTRING_TYPE: {
+            long n =
+                v == nullptr ? 0 : static_cast<long>(ZES_wstrlen(static_cast<const WCHAR*>(v)));
+            if (!x)
+                size += v == nullptr ? 4 : 2 * n + 10;
+            else if (type == ZE_STRING_TYPE)
+                size += v == nullptr ? 8 : 2 * n + 14;
+            else
+                size += v == nullptr ? 4 : 4 * n + 16;
             break;
+        }
         case ZE_BLOB_TYPE:
         case ZE_CLOB_TYPE:
         case ZE_NCLOB_TYPE:
             break;
         case ZE_DATE_TYPE:
-            size += 44;
+            size += x ? 48 : 44;
             break;
         case ZE_SHAPE_TYPE: {
             const _ZE_ShapeRecord* s = static_cast<const _ZE_ShapeRecord*>(v);
-            size += (s != nullptr ? ZES_get_compressed_buffer_size(s) : 0) + 14;
+            size += (s != nullptr ? ZES_get_compressed_buffer_size(s) : 0) + (x ? 20 : 14);
             if (s != nullptr && s->anno != nullptr)
-                size += 4L * static_cast<long>(ZES_wstrlen(s->anno->text)) + 8;
+                size += 4L * static_cast<long>(ZES_wstrlen(s->anno->text)) + (x ? 12 : 8);
             break;
         }
         case ZE_RASTER_TYPE: {
@@ -266,7 +325,7 @@ long sbEstimate(const STREAM_ROW* row, SB_BUFFER b) {
         }
         case ZE_XML_TYPE: {
             const ZE_XMLDOC* d = static_cast<const ZE_XMLDOC*>(v);
-            size += d == nullptr ? 4 : d->length + 8;
+            size += d == nullptr ? (x ? 8 : 4) : d->length + (x ? 12 : 8);
             break;
         }
         case ZE_UUID_TYPE:
@@ -325,8 +384,11 @@ int sbPutValue(SbWriter& w, const STREAM_ROW* row, SHORT i) {
                           d->tm_year, d->tm_wday, d->tm_yday, d->tm_isdst};
         for (int k = 0; k < 9; ++k)
             w.u32(static_cast<uint32_t>(f[k]));
-        w.u32(static_cast<uint32_t>(static_cast<int32_t>(d->tm_gmtoff)));
-        w.u32(0);
+        // The XDR form carries the nine fields alone.
+        if (!sbXdr(w.b)) {
+            w.u32(static_cast<uint32_t>(static_cast<int32_t>(d->tm_gmtoff)));
+            w.u32(0);
+        }
         break;
     }
     case ZE_UUID_TYPE: {
@@ -335,6 +397,7 @@ int sbPutValue(SbWriter& w, const STREAM_ROW* row, SHORT i) {
         for (int k = 0; k < ZE_UUID_TEXT_LEN; ++k)
             t[k] = u[k] < 0x80 ? static_cast<unsigned char>(u[k]) : '?';
         w.bytes(t, sizeof t);
+        w.pad();
         break;
     }
     case ZE_SHAPE_TYPE: {
@@ -350,6 +413,7 @@ int sbPutValue(SbWriter& w, const STREAM_ROW* row, SHORT i) {
         LONG n = ZES_get_compressed_buffer_size(s);
         w.u32(static_cast<uint32_t>(n));
         w.bytes(s->comp, static_cast<size_t>(n));
+        w.pad();
         break;
     }
     case ZE_RASTER_TYPE: {
@@ -384,6 +448,7 @@ int sbPutValue(SbWriter& w, const STREAM_ROW* row, SHORT i) {
         w.u32(static_cast<uint32_t>(n));
         if (n > 0)
             w.bytes(d->data, static_cast<size_t>(n));
+        w.pad();
         break;
     }
     default:
@@ -436,8 +501,10 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
                      &d->tm_year, &d->tm_wday, &d->tm_yday, &d->tm_isdst};
         for (int k = 0; k < 9; ++k)
             *f[k] = static_cast<int32_t>(r.u32());
-        d->tm_gmtoff = static_cast<int32_t>(r.u32());
-        r.u32();
+        if (!sbXdr(r.b)) {
+            d->tm_gmtoff = static_cast<int32_t>(r.u32());
+            r.u32();
+        }
         break;
     }
     case ZE_UUID_TYPE: {
@@ -446,6 +513,7 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         for (int k = 0; p != nullptr && k < ZE_UUID_TEXT_LEN; ++k)
             u[k] = p[k];
         u[ZE_UUID_TEXT_LEN] = 0;
+        r.pad();
         break;
     }
     case ZE_SHAPE_TYPE: {
@@ -477,6 +545,7 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         }
         const unsigned char* p = r.take(static_cast<size_t>(n));
         std::memcpy(s->comp, p, static_cast<size_t>(n));
+        r.pad();
         LONG body = 0;
         if (ZES_decode_varLONG_bounded(s->comp, s->comp + 4, &body) == nullptr || body + 8 != n)
             r.ok = false;
@@ -539,6 +608,7 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         }
         if (n > 0)
             std::memcpy(d->data, r.take(static_cast<size_t>(n)), static_cast<size_t>(n));
+        r.pad();
         d->length = n;
         break;
     }
@@ -605,10 +675,6 @@ int SB_init(int mode, LONG min_size, LONG max_size, LONG min_objects, LONG encod
             ZES_CHANNEL* channel, SB_BUFFER* out) {
     if (out == nullptr || min_size < 0 || max_size < 0 || min_objects < 0 || max_size < min_size ||
         (mode != SB_READ_BUFFER && mode != SB_WRITE_BUFFER))
-        return ZE_INVALID_PARAM_VALUE;
-    // Row buffers in the XDR form belong to the XDR transport, which this
-    // build does not carry.
-    if (encoding == 1)
         return ZE_INVALID_PARAM_VALUE;
     SB_BUFFER b = static_cast<SB_BUFFER>(std::calloc(1, sizeof(_SB_BufferRecord)));
     if (b == nullptr)
@@ -767,7 +833,16 @@ int sbFinishBlob(SB_BUFFER b) {
     long count = static_cast<long>(b->next) - (b->blob_length_at + 4);
     if (count < 0)
         return -1;
-    zwPutU32(b->block + b->blob_length_at, static_cast<uint32_t>(count));
+    if (sbXdr(b)) {
+        // Padding to four; SB_put_blob kept room for it.
+        while (b->next % 4 != 0 && b->next < static_cast<size_t>(b->buffer_size))
+            b->block[b->next++] = 0;
+        unsigned char* at = b->block + b->blob_length_at;
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<unsigned char>(static_cast<uint32_t>(count) >> (24 - 8 * i));
+    } else {
+        zwPutU32(b->block + b->blob_length_at, static_cast<uint32_t>(count));
+    }
     b->blob_length_at = -1;
     sbUpdateHeader(b);
     return 0;
@@ -781,7 +856,8 @@ int SB_put_blob(LONG length, const void* data, SHORT column, int kind, SB_BUFFER
     if (rc != 0)
         return rc;
     bool continuing = column == b->partial_blob_column && b->blob_length_at >= 0;
-    long need = static_cast<long>(length) + (continuing ? 0 : 4);
+    // The XDR form keeps room for the padding that finishes the object.
+    long need = static_cast<long>(length) + (continuing ? 0 : 4) + (sbXdr(b) ? 3 : 0);
     if (static_cast<long>(b->buffer_size) - b->bytes_used < need) {
         if (continuing && (rc = sbFinishBlob(b)) != 0)
             return rc;
@@ -817,13 +893,29 @@ int SB_put_coordref(STREAM_ROW* row, LONG flags, SG_COORDREF ref, int respect_mi
         return -1;
     estimate += 4;
     if (static_cast<unsigned>(flags) & kSbCoordrefFollows)
-        estimate += ZES_COORDREF_IMAGE_MAX + 1 + 4;
+        estimate += ZES_COORDREF_IMAGE_MAX + 1 + 4 + (sbXdr(b) ? 16 : 0);
     if ((rc = sbRoom(b, estimate, respect_minimums)) != 0)
         return rc;
     size_t start = b->next;
     SbWriter w{b};
     w.u32(static_cast<uint32_t>(flags));
-    if (static_cast<unsigned>(flags) & kSbCoordrefFollows) {
+    if ((static_cast<unsigned>(flags) & kSbCoordrefFollows) && sbXdr(b)) {
+        // The current codec, then the description as a narrow text (the
+        // library keeps none: its terminator alone, an empty XDR string).
+        if (w.ok) {
+            XDR x;
+            xdrmem_create(&x, reinterpret_cast<char*>(b->block + b->next),
+                          static_cast<u_int>(static_cast<size_t>(b->buffer_size) - b->next),
+                          XDR_ENCODE);
+            if (xdr_COORDREF(&x, ref))
+                b->next += xdr_getpos(&x);
+            else
+                w.ok = false;
+            xdr_destroy(&x);
+        }
+        w.u32(1);
+        w.u32(0);
+    } else if (static_cast<unsigned>(flags) & kSbCoordrefFollows) {
         unsigned char image[ZES_COORDREF_IMAGE_MAX];
         ZES_pack_coordref(image, ref);
         w.bytes(image, sizeof image);
@@ -849,6 +941,28 @@ int SB_get_coordref(LONG* flags, SG_COORDREF ref, SB_BUFFER b) {
         return ZE_NET_FAILURE;
     if ((static_cast<unsigned>(*flags) & kSbCoordrefFollows) == 0)
         return 0;
+    if (sbXdr(b)) {
+        XDR x;
+        xdrmem_create(&x, reinterpret_cast<char*>(b->block + b->next),
+                      static_cast<u_int>(b->limit - b->next), XDR_DECODE);
+        bool_t decoded = b->peer_release <= 89000   ? xdr_COORDREF_83(&x, ref)
+                         : b->peer_release <= 92006 ? xdr_COORDREF_91(&x, ref)
+                                                    : xdr_COORDREF(&x, ref);
+        u_int used = xdr_getpos(&x);
+        xdr_destroy(&x);
+        if (!decoded)
+            return ZE_NET_FAILURE;
+        b->next += used;
+        // The description: a count, then an XDR string of at most 1024 bytes.
+        LONG n = static_cast<LONG>(r.u32());
+        LONG bytes = static_cast<LONG>(r.u32());
+        if (!r.ok || n < 0 || n > 1024 || bytes < 0 || bytes > 1024 ||
+            static_cast<size_t>(bytes) > b->limit - b->next)
+            return ZE_NET_FAILURE;
+        r.take(static_cast<size_t>(bytes));
+        r.pad();
+        return r.ok ? 0 : ZE_NET_FAILURE;
+    }
     int length = b->peer_release <= 89000 ? 116 : b->peer_release <= 92006 ? 128 : 156;
     const unsigned char* image = r.take(static_cast<size_t>(length));
     LONG n = static_cast<LONG>(r.u32());
@@ -911,6 +1025,9 @@ int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {
             if (!r.ok || n < 0 || static_cast<size_t>(n) > b->limit - b->next)
                 return ZE_NET_FAILURE;
             r.take(static_cast<size_t>(n));
+            // A large object cut off at the end of the buffer has no padding.
+            if (b->next < b->limit)
+                r.pad();
             b->blob_positions[i] = at;
         }
     }
@@ -935,7 +1052,11 @@ int SB_get_blob(SB_BUFFER b, STREAM_ROW* row, SHORT column, ZE_BLOB_INFO* blob) 
         blob->blob_length = 0;
         return SB_BLOB_NOT_IN_BUFFER;
     }
-    LONG n = static_cast<LONG>(zwGetU32(b->block + at));
+    const unsigned char* lp = b->block + at;
+    LONG n = sbXdr(b) ? static_cast<LONG>(static_cast<uint32_t>(lp[0]) << 24 |
+                                          static_cast<uint32_t>(lp[1]) << 16 |
+                                          static_cast<uint32_t>(lp[2]) << 8 | lp[3])
+                      : static_cast<LONG>(zwGetU32(lp));
     if (blob->blob_buffer == nullptr) {
         blob->blob_buffer = static_cast<CHAR*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1)));
         if (blob->blob_buffer == nullptr)

@@ -995,6 +995,8 @@ TEST(ZelDataRecords, AHostilePeerGetsAnErrorAndAClosedChannel) {
                 ZES_locatorinfo_free_properties(&x);
             break;
         }
+        default:
+            break;
         }
         feed.join();
         EXPECT_EQ(rc, -1);

@@ -159,8 +159,9 @@ TEST(ZelXdrDataRecords, FeaturesAndTheirPointsByHand) {
                    (form.current ? xdr_FEATURE_XYPTS(x, back) : xdr_FEATURE_XYPTS_83(x, back)) &&
                    (form.current ? xdr_FEATURE_ZPTS(x, back) : xdr_FEATURE_ZPTS_83(x, back));
         });
-        if (form.current)
+        if (form.current) {
             EXPECT_EQ(again, want);
+        }
         // Every truncation is refused.
         for (size_t cut = 0; cut < want.size(); cut += 4) {
             XdBytes part(want.begin(), want.begin() + cut);

@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (mode) {
         case 0: {
             SB_BUFFER b = nullptr;
-            if (SB_init(SB_READ_BUFFER, 0, 4096, 0, 0, ch, &b) == 0) {
+            // The raw form, or the XDR form when the top bit is set.
+            LONG encoding = (data[0] & 0x80) ? 1 : 0;
+            if (SB_init(SB_READ_BUFFER, 0, 4096, 0, encoding, ch, &b) == 0) {
                 for (int k = 0; k < 8 && SB_receive_buffer(ch, b) == 0; ++k) {
                     for (int r = 0; r < 64; ++r) {
                         LONG f = 0;
