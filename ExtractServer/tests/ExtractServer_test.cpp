@@ -61,11 +61,10 @@ class EsProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
     EsProxy(std::string request, std::string service)
         : output(new EsOutput()), m_request(std::move(request)), m_service(std::move(service)) {}
-    ~EsProxy() override { output->release(); }
     IOruServerRequestStream* getInputStream() override {
         return new hosttest::RequestText(m_request);
     }
-    IOruServerOutputStream* getOutputStream() override { return oruWithRef(output); }
+    IOruServerOutputStream* getOutputStream() override { return oruWithRef(output.get()); }
     void getCapabilities(COruUString& capabilities) override { capabilities.remove(); }
     int getUserName(COruUString&) override { return 0; }
     int getPassword(COruUString&) override { return 0; }
@@ -83,7 +82,7 @@ class EsProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
         return m_service.empty() ? 0 : 1;
     }
     std::map<std::string, std::string> settings;
-    EsOutput* output;
+    TOruRef<EsOutput> output;
 
   private:
     std::string m_request;

@@ -19,6 +19,8 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"
 #include "COruString.h"

@@ -89,6 +89,9 @@ struct ExField {
 // multipoint of `points` (empty: no geometry).
 IOruRow* exFeature(const std::vector<ExField>& fields, const std::vector<COruVariant*>& values,
                    std::vector<COruPt> points) {
+    std::vector<TOruRef<COruVariant>> held; // the values passed in
+    for (COruVariant* v : values)
+        held.emplace_back(v);
     TOruRef<COruFieldCollectionImpl> collection(new COruFieldCollectionImpl());
     for (const ExField& f : fields) {
         TOruRef<COruFieldImpl> field(new COruFieldImpl(U(f.name), f.width, f.precision, f.type));
@@ -96,10 +99,8 @@ IOruRow* exFeature(const std::vector<ExField>& fields, const std::vector<COruVar
     }
     TOruRef<COruVariantCollection> row(new COruVariantCollection(long(fields.size())));
     for (size_t i = 0; i < values.size(); ++i)
-        if (values[i]) {
+        if (values[i])
             row->set(long(i), values[i]);
-            values[i]->release();
-        }
     TOruRef<COruRowImpl> r(new COruRowImpl(*collection.get(), *row.get()));
     TOruRef<IOruFeatureGeometry> g;
     if (!points.empty())

@@ -55,14 +55,10 @@ class FcProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
     FcProxy(const std::string& request, const std::string& service)
         : output(new MemoryOutput()), m_request(request), m_service(service) {}
-    ~FcProxy() override { output->release(); }
     IOruServerRequestStream* getInputStream() override {
         return new hosttest::RequestText(m_request);
     }
-    IOruServerOutputStream* getOutputStream() override {
-        output->addRef();
-        return output;
-    }
+    IOruServerOutputStream* getOutputStream() override { return oruWithRef(output.get()); }
     void getCapabilities(COruUString& capabilities) override {
         capabilities.setUTF8String(this->capabilities.c_str());
     }
@@ -92,7 +88,7 @@ class FcProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
     std::map<std::string, std::string> settings;
     std::string capabilities = "caps";
     std::string language, country;
-    MemoryOutput* output;
+    TOruRef<MemoryOutput> output;
 
   private:
     std::string m_request;

@@ -39,31 +39,31 @@ int MemoryOutput::finish() {
     return 1;
 }
 
-IOruFeature* makeFeature(const std::vector<FieldSpec>& fields,
-                         const std::vector<COruVariant*>& values, IOruFeatureGeometry* geometry) {
+TOruRef<IOruFeature> makeFeature(const std::vector<FieldSpec>& fields,
+                                 const std::vector<COruVariant*>& values,
+                                 IOruFeatureGeometry* geometry) {
+    TOruRef<IOruFeatureGeometry> shape(geometry);
+    std::vector<TOruRef<COruVariant>> heldValues;
+    for (COruVariant* v : values)
+        heldValues.emplace_back(v);
+    std::vector<TOruRef<IOruObject>> heldFields;
     std::vector<IOruObject*> made;
     for (const FieldSpec& f : fields) {
         COruUString name;
         name.setUTF8String(f.name.c_str());
-        made.push_back(new COruFieldImpl(name, static_cast<long>(f.width),
-                                         static_cast<short>(f.precision), f.type));
+        heldFields.emplace_back(new COruFieldImpl(name, static_cast<long>(f.width),
+                                                  static_cast<short>(f.precision), f.type));
+        made.push_back(heldFields.back().get());
     }
     TOruRef<COruFieldCollectionImpl> collection(
         new COruFieldCollectionImpl(made.data(), static_cast<unsigned long>(made.size())));
-    for (IOruObject* o : made)
-        o->release();
     TOruRef<COruVariantCollection> row(new COruVariantCollection(static_cast<long>(values.size())));
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i]) {
+        if (values[i])
             row->set(static_cast<long>(i), values[i]);
-            values[i]->release();
-        }
     }
     TOruRef<COruRowImpl> r(new COruRowImpl(*collection.get(), *row.get()));
-    IOruFeature* feature = new COruFeatureImpl(r.get(), geometry);
-    if (geometry)
-        geometry->release();
-    return feature;
+    return TOruRef<IOruFeature>(new COruFeatureImpl(r.get(), shape.get()));
 }
 
 IOruFeatureGeometry* makeMultiPoint(const std::vector<COruPt>& points) {
@@ -107,13 +107,10 @@ namespace {
 class FsKitCursor : public TOruObject<IOruCursor, ORU_IID_CURSOR>, public COruAllocated {
   public:
     FsKitCursor(ListFeatureClass* owner) : m_owner(oruWithRef(owner)) {}
-    ~FsKitCursor() override { oruRelease(m_owner); }
     IOruRow* next() override {
         if (!hasMore())
             return nullptr;
-        IOruFeature* f = m_owner->m_features[m_at++];
-        f->addRef();
-        return f;
+        return oruWithRef(m_owner->m_features[m_at++].get());
     }
     int hasMore() override {
         if (!isValid())
@@ -132,20 +129,14 @@ class FsKitCursor : public TOruObject<IOruCursor, ORU_IID_CURSOR>, public COruAl
     void getError(COruUString& text) override { text.setUTF8String(m_owner->errorText.c_str()); }
 
   private:
-    ListFeatureClass* m_owner;
+    TOruRef<ListFeatureClass> m_owner;
     std::size_t m_at = 0;
 };
 
 } // namespace
 
-ListFeatureClass::~ListFeatureClass() {
-    for (IOruFeature* f : m_features)
-        f->release();
-}
-
 void ListFeatureClass::add(IOruFeature* feature) {
-    feature->addRef();
-    m_features.push_back(feature);
+    m_features.emplace_back(oruWithRef(feature));
 }
 
 IOruCursor* ListFeatureClass::search(IOruQuery*) {

@@ -59,8 +59,9 @@ struct FieldSpec {
 };
 
 // A row of values (held references; null: no value) and a geometry.
-IOruFeature* makeFeature(const std::vector<FieldSpec>& fields,
-                         const std::vector<COruVariant*>& values, IOruFeatureGeometry* geometry);
+TOruRef<IOruFeature> makeFeature(const std::vector<FieldSpec>& fields,
+                                 const std::vector<COruVariant*>& values,
+                                 IOruFeatureGeometry* geometry);
 // Geometries.
 IOruFeatureGeometry* makeMultiPoint(const std::vector<COruPt>& points);
 IOruFeatureGeometry* makePolyline(const std::vector<std::vector<COruPt>>& paths);
@@ -72,7 +73,6 @@ class ListFeatureClass : public TOruObject<IOruFeatureClass, ORU_IID_DATA, ORU_I
                          public COruAllocated {
   public:
     ListFeatureClass() = default;
-    ~ListFeatureClass() override;
     void add(IOruFeature* feature); // reference added
 
     // search gives no cursor.
@@ -104,7 +104,7 @@ class ListFeatureClass : public TOruObject<IOruFeatureClass, ORU_IID_DATA, ORU_I
         return nullptr;
     }
 
-    std::vector<IOruFeature*> m_features;
+    std::vector<TOruRef<IOruFeature>> m_features;
 
   private:
     COruUString m_name{u"memory"};

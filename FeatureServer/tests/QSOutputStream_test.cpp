@@ -39,7 +39,7 @@ const std::vector<FieldSpec> kQsFields = {{"#ID#", IOruField::TYPE_ROWID},
                                           {"NAME", IOruField::TYPE_TEXT},
                                           {"POP", IOruField::TYPE_DOUBLE, 12, 2}};
 
-IOruFeature* qsFeature(long id, const char* name, double pop, IOruFeatureGeometry* g) {
+TOruRef<IOruFeature> qsFeature(long id, const char* name, double pop, IOruFeatureGeometry* g) {
     return makeFeature(
         kQsFields,
         {new COruVariant(id), name ? new COruVariant(name) : nullptr, new COruVariant(pop)}, g);
@@ -270,30 +270,26 @@ namespace {
 // The feature classes of a partitioned layer.
 class QsPartitions : public TOruObject<IOruFeatureClassCollection>, public COruAllocated {
   public:
-    ~QsPartitions() override {
-        for (IOruFeatureClass* c : classes)
-            oruRelease(c);
-    }
     IOruFeatureClass* get(int i) const override {
-        return i >= 0 && i < getCount() ? oruWithRef(classes[static_cast<std::size_t>(i)])
+        return i >= 0 && i < getCount() ? oruWithRef(classes[static_cast<std::size_t>(i)].get())
                                         : nullptr;
     }
     int getCount() const override { return static_cast<int>(classes.size()); }
-    std::vector<IOruFeatureClass*> classes; // null: an empty slot
+    std::vector<TOruRef<IOruFeatureClass>> classes; // null: an empty slot
 };
 
 TOruRef<QsPartitions> qsPartitions(bool failSecond) {
     TOruRef<QsPartitions> parts(new QsPartitions());
     for (int p = 0; p < 3; ++p) {
-        auto* fc = new ListFeatureClass();
+        TOruRef<ListFeatureClass> fc(new ListFeatureClass());
         for (int i = 0; i < p + 1; ++i)
             fc->add(TOruRef<IOruFeature>(qsFeature(10 * p + i, "part", 1.0,
                                                    makeMultiPoint({{double(p), double(i)}})))
                         .get());
         fc->failSearch = failSecond && p == 1;
-        parts->classes.push_back(fc);
+        parts->classes.emplace_back(fc.take());
         if (p == 0)
-            parts->classes.push_back(nullptr);
+            parts->classes.emplace_back();
     }
     return parts;
 }

@@ -121,14 +121,14 @@ const char kUSGCFields[] = "<GCFIELD id=\"PreDir\" name=\"FEDIRP\" />"
                            "<GCFIELD id=\"LeftZip\" name=\"ZIPL\" />"
                            "<GCFIELD id=\"RightZip\" name=\"ZIPR\" />";
 
-CVxlGeoStyle* StyleTest::geoStyle(const std::string& gcstyleXml) {
+TOruRef<CVxlGeoStyle> StyleTest::geoStyle(const std::string& gcstyleXml) {
     std::string layer = "<LAYER type=\"featureclass\" name=\"streets\" id=\"streets\">"
                         "<DATASET name=\"none\" type=\"line\" workspace=\"none\" />"
                         "<EXTENSION type=\"geocode\">" +
                         gcstyleXml + "</EXTENSION></LAYER>";
     TOruRef<IVxlMap> map(parseMap(mapWith("", layer)));
     if (!map)
-        return nullptr;
+        return {};
     TOruRef<COruObjectList> layers(map->getLayers());
     COruPosition* pos = layers->getHeadPosition();
     TOruRef<IOruObject> first(pos ? layers->getNext(pos) : nullptr);
@@ -136,16 +136,15 @@ CVxlGeoStyle* StyleTest::geoStyle(const std::string& gcstyleXml) {
         first ? oruQuery<IVxlLayer>(first.get(), VXL_IID_LAYER) : TOruRef<IVxlLayer>();
     if (!l) {
         ADD_FAILURE() << "no layer";
-        return nullptr;
+        return {};
     }
     TOruRef<COruObjectList> extensions(l->getExtensions());
     pos = extensions ? extensions->getHeadPosition() : nullptr;
     TOruRef<IOruObject> ext(pos ? extensions->getNext(pos) : nullptr);
-    CVxlGeoStyle* style = new CVxlGeoStyle();
+    TOruRef<CVxlGeoStyle> style(new CVxlGeoStyle());
     if (!ext || !style->read(static_cast<IVxlObject*>(ext.get()))) {
         ADD_FAILURE() << "no geocoding extension";
-        style->release();
-        return nullptr;
+        return {};
     }
     return style;
 }

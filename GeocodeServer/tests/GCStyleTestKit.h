@@ -61,7 +61,7 @@ class StyleTest : public vxltest::VxlModelTest {
   protected:
     // The geocoding style node of a GCSTYLE element (reference for the
     // caller), parsed as the extension of a layer.
-    CVxlGeoStyle* geoStyle(const std::string& gcstyleXml);
+    TOruRef<CVxlGeoStyle> geoStyle(const std::string& gcstyleXml);
     // A parsed GET_GEOCODE request (reference for the caller).
     IVxlGetGeocode* parseGeocode(const std::string& requestXml);
     // The ADDRESS of a request made of the tags (id, value) (reference for

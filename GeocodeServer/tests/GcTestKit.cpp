@@ -216,17 +216,14 @@ int MemoryOutput::finish() {
 Proxy::Proxy(const std::string& request, const std::string& service)
     : output(new MemoryOutput()), m_request(request), m_service(service) {}
 
-Proxy::~Proxy() {
-    output->release();
-}
+Proxy::~Proxy() = default;
 
 IOruServerRequestStream* Proxy::getInputStream() {
     return new hosttest::RequestText(m_request);
 }
 
 IOruServerOutputStream* Proxy::getOutputStream() {
-    output->addRef();
-    return output;
+    return oruWithRef(output.get());
 }
 
 void Proxy::getCapabilities(COruUString& capabilities) {

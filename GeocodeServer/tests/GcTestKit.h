@@ -117,7 +117,7 @@ class Proxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
     std::map<std::string, std::string> settings;
     std::string capabilities = "<CAPABILITIES forbidden=\"\" />";
     std::string language, country;
-    MemoryOutput* output;
+    TOruRef<MemoryOutput> output;
 
   private:
     std::string m_request;

@@ -55,14 +55,10 @@ class FuzzProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
     FuzzProxy(std::string request, std::string service)
         : output(new fstest::MemoryOutput()), m_request(std::move(request)),
           m_service(std::move(service)) {}
-    ~FuzzProxy() override { output->release(); }
     IOruServerRequestStream* getInputStream() override {
         return new hosttest::RequestText(m_request);
     }
-    IOruServerOutputStream* getOutputStream() override {
-        output->addRef();
-        return output;
-    }
+    IOruServerOutputStream* getOutputStream() override { return oruWithRef(output.get()); }
     void getCapabilities(COruUString& c) override { c = COruUString(u"caps"); }
     int getUserName(COruUString&) override { return 0; }
     int getPassword(COruUString&) override { return 0; }
@@ -73,7 +69,7 @@ class FuzzProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
         name.setUTF8String(m_service.c_str());
         return m_service.empty() ? 0 : 1;
     }
-    fstest::MemoryOutput* output;
+    TOruRef<fstest::MemoryOutput> output;
 
   private:
     std::string m_request;

@@ -54,13 +54,14 @@ class GcFuzzFields : public TOruObject<IOruFieldCollection, ORU_IID_FIELDCOLLECT
                      public COruAllocated {
   public:
     GcFuzzFields() : m_field(new GcFuzzField("")) {}
-    ~GcFuzzFields() override { m_field->release(); }
-    IOruField* getField(int i) const override { return i == 0 ? oruWithRef(m_field) : nullptr; }
+    IOruField* getField(int i) const override {
+        return i == 0 ? oruWithRef(m_field.get()) : nullptr;
+    }
     int getFieldCount() const override { return 1; }
     int find(const COruUString& name) const override { return name.length() == 0 ? 0 : -1; }
 
   private:
-    GcFuzzField* m_field;
+    TOruRef<GcFuzzField> m_field;
 };
 
 IOruRow* gcFuzzRow(const std::string& value) {

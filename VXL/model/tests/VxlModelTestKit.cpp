@@ -6,6 +6,8 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruCoordSys.h"
 #include "COruEnvelopeImpl.h"
 #include "COruObjectList.h"
@@ -73,22 +75,16 @@ std::string argText(Formattable* f) {
 
 // ---- MemFieldCollection ----------------------------------------------------
 
-MemFieldCollection::~MemFieldCollection() {
-    for (IOruField* f : m_fields)
-        f->release();
-}
-
 MemFieldCollection* MemFieldCollection::add(const std::string& name, IOruField::Type type,
                                             uint32_t size, uint8_t precision) {
-    m_fields.push_back(new MemField(ustr(name), type, size, precision));
+    m_fields.emplace_back(new MemField(ustr(name), type, size, precision));
     return this;
 }
 
 IOruField* MemFieldCollection::getField(int i) const {
     if (i < 0 || i >= getFieldCount())
         return nullptr;
-    m_fields[i]->addRef();
-    return m_fields[i];
+    return oruWithRef(m_fields[i].get());
 }
 
 int MemFieldCollection::find(const COruUString& name) const {
@@ -104,12 +100,6 @@ MemFeatureClass::MemFeatureClass(const std::string& name, OruFeatureType type)
     : m_name(ustr(name)), m_shapeField(u"#SHAPE#"), m_type(type), m_fields(new MemFieldCollection) {
 }
 
-MemFeatureClass::~MemFeatureClass() {
-    oruRelease(m_fields);
-    oruRelease(m_extent);
-    oruRelease(m_coordSys);
-}
-
 MemFeatureClass* MemFeatureClass::addField(const std::string& name, IOruField::Type type,
                                            uint32_t size, uint8_t precision) {
     m_fields->add(name, type, size, precision);
@@ -123,19 +113,15 @@ MemFeatureClass* MemFeatureClass::addStandardFields() {
 }
 
 void MemFeatureClass::setExtent(double minx, double miny, double maxx, double maxy) {
-    oruRelease(m_extent);
-    m_extent = new COruEnvelopeImpl(minx, miny, maxx, maxy);
+    m_extent.reset(new COruEnvelopeImpl(minx, miny, maxx, maxy));
 }
 
 void MemFeatureClass::clearExtent() {
-    oruRelease(m_extent);
+    m_extent.reset();
 }
 
 void MemFeatureClass::setCoordSysDirect(IOruCoordSys* coordSys) {
-    if (coordSys)
-        coordSys->addRef();
-    oruRelease(m_coordSys);
-    m_coordSys = coordSys;
+    m_coordSys.reset(oruWithRef(coordSys));
 }
 
 bool MemFeatureClass::setCoordSysId(int id) {
@@ -157,8 +143,7 @@ int MemFeatureClass::getFieldCount() {
 IOruFieldCollection* MemFeatureClass::getFields() {
     if (m_noFields)
         return nullptr;
-    m_fields->addRef();
-    return m_fields;
+    return oruWithRef(m_fields.get());
 }
 
 IOruField* MemFeatureClass::getField(const COruUString& name) {
@@ -168,15 +153,11 @@ IOruField* MemFeatureClass::getField(const COruUString& name) {
 }
 
 IOruEnvelope* MemFeatureClass::getExtent() {
-    if (m_extent)
-        m_extent->addRef();
-    return m_extent;
+    return oruWithRef(m_extent.get());
 }
 
 IOruCoordSys* MemFeatureClass::getCoordSys() {
-    if (m_coordSys)
-        m_coordSys->addRef();
-    return m_coordSys;
+    return oruWithRef(m_coordSys.get());
 }
 
 void MemFeatureClass::setCoordSys(IOruCoordSys* coordSys) {
@@ -186,90 +167,64 @@ void MemFeatureClass::setCoordSys(IOruCoordSys* coordSys) {
 
 // ---- MemFeatureClassCollection / MemFeatureDataset -------------------------
 
-MemFeatureClassCollection::~MemFeatureClassCollection() {
-    for (IOruFeatureClass* c : m_classes)
-        c->release();
-}
-
 void MemFeatureClassCollection::add(IOruFeatureClass* featureClass) {
     if (!featureClass)
         return;
-    featureClass->addRef();
-    m_classes.push_back(featureClass);
+    m_classes.emplace_back(oruWithRef(featureClass));
 }
 
 IOruFeatureClass* MemFeatureClassCollection::get(int i) const {
     if (i < 0 || i >= getCount())
         return nullptr;
-    m_classes[i]->addRef();
-    return m_classes[i];
+    return oruWithRef(m_classes[i].get());
 }
 
 MemFeatureDataset::MemFeatureDataset(const std::string& name)
     : m_name(ustr(name)), m_classes(new MemFeatureClassCollection) {}
-
-MemFeatureDataset::~MemFeatureDataset() {
-    oruRelease(m_classes);
-}
 
 void MemFeatureDataset::addFeatureClass(IOruFeatureClass* featureClass) {
     m_classes->add(featureClass);
 }
 
 IOruFeatureClassCollection* MemFeatureDataset::getFeatureClasses() {
-    m_classes->addRef();
-    return m_classes;
+    return oruWithRef(m_classes.get());
 }
 
 IOruFeatureClassCollection* MemFeatureDataset::getFeatureClasses(OruFeatureType type) {
-    auto* out = new MemFeatureClassCollection;
+    TOruRef<MemFeatureClassCollection> out(new MemFeatureClassCollection);
     for (int i = 0; i < m_classes->getCount(); ++i) {
         TOruRef<IOruFeatureClass> c(m_classes->get(i));
-        if (c.get() && c->getFeatureType() == type)
+        if (c && c->getFeatureType() == type)
             out->add(c.get());
     }
-    return out;
+    return out.take();
 }
 
 // ---- MemWorkspace ----------------------------------------------------------
 
 MemWorkspace::MemWorkspace(const std::string& name) : m_name(ustr(name)) {}
 
-MemWorkspace::~MemWorkspace() {
-    for (IOruDataset* d : m_datasets)
-        d->release();
-    oruRelease(m_coordSys);
-}
-
 void MemWorkspace::addDataset(IOruDataset* dataset) {
     if (!dataset)
         return;
-    dataset->addRef();
-    m_datasets.push_back(dataset);
+    m_datasets.emplace_back(oruWithRef(dataset));
 }
 
 IOruDataset* MemWorkspace::getDataset(const COruUString& name) {
     ++m_lookups;
-    for (IOruDataset* d : m_datasets) {
-        if (COruUString(d->getName()).isEqualTo(name)) {
-            d->addRef();
-            return d;
-        }
+    for (const TOruRef<IOruDataset>& d : m_datasets) {
+        if (COruUString(d->getName()).isEqualTo(name))
+            return oruWithRef(d.get());
     }
     return nullptr;
 }
 
 void MemWorkspace::setDefaultCoordSys(IOruCoordSys* coordSys) {
-    if (coordSys)
-        coordSys->addRef();
-    oruRelease(m_coordSys);
-    m_coordSys = coordSys;
+    m_coordSys.reset(oruWithRef(coordSys));
 }
 
 IOruCoordSys* MemWorkspace::getDefaultCoordSys() {
-    if (m_coordSys)
-        m_coordSys->addRef();
-    return m_coordSys;
+    return oruWithRef(m_coordSys.get());
 }
 
 IOruFieldCollection* MemWorkspace::getTableFields(const COruUString& table) {
@@ -282,23 +237,10 @@ IOruFieldCollection* MemWorkspace::getTableFields(const COruUString& table) {
 
 // ---- FakeServerController --------------------------------------------------
 
-FakeServerController::~FakeServerController() {
-    for (auto& entry : m_memWorkspaces)
-        entry.second->release();
-}
-
 void FakeServerController::addMemWorkspace(const std::string& name, MemWorkspace* workspace) {
     if (!workspace)
         return;
-    workspace->addRef();
-    std::string key = upper(name);
-    auto it = m_memWorkspaces.find(key);
-    if (it != m_memWorkspaces.end()) {
-        it->second->release();
-        it->second = workspace;
-    } else {
-        m_memWorkspaces[key] = workspace;
-    }
+    m_memWorkspaces[upper(name)].reset(oruWithRef(workspace));
 }
 
 IOruWorkspace* FakeServerController::createWorkspace(const COruUString& tagName,
@@ -320,8 +262,7 @@ IOruWorkspace* FakeServerController::createWorkspace(const COruUString& tagName,
         auto it = m_memWorkspaces.find(upper(name));
         if (it == m_memWorkspaces.end())
             return nullptr;
-        it->second->addRef();
-        return it->second;
+        return oruWithRef(it->second.get());
     }
     return nullptr;
 }

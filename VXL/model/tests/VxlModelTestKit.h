@@ -77,7 +77,6 @@ class MemFieldCollection : public TOruObject<IOruFieldCollection, ORU_IID_FIELDC
                            public COruAllocated {
   public:
     MemFieldCollection() = default;
-    ~MemFieldCollection() override;
     // Adds a new field; returns this collection for chaining.
     MemFieldCollection* add(const std::string& name, IOruField::Type type, uint32_t size = 0,
                             uint8_t precision = 0);
@@ -86,7 +85,7 @@ class MemFieldCollection : public TOruObject<IOruFieldCollection, ORU_IID_FIELDC
     int find(const COruUString& name) const override;
 
   private:
-    std::vector<IOruField*> m_fields;
+    std::vector<TOruRef<IOruField>> m_fields;
 };
 
 // A feature class held in memory: name, feature type, fields, optional
@@ -97,7 +96,6 @@ class MemFeatureClass : public TOruObject<IOruFeatureClass, ORU_IID_DATA, ORU_II
                         public COruAllocated {
   public:
     MemFeatureClass(const std::string& name, OruFeatureType type);
-    ~MemFeatureClass() override;
 
     // Test set-up. addField returns this object for chaining.
     MemFeatureClass* addField(const std::string& name, IOruField::Type type, uint32_t size = 0,
@@ -142,9 +140,9 @@ class MemFeatureClass : public TOruObject<IOruFeatureClass, ORU_IID_DATA, ORU_II
     COruUString m_name;
     COruUString m_shapeField;
     OruFeatureType m_type;
-    MemFieldCollection* m_fields;
-    IOruEnvelope* m_extent = nullptr;
-    IOruCoordSys* m_coordSys = nullptr;
+    TOruRef<MemFieldCollection> m_fields;
+    TOruRef<IOruEnvelope> m_extent;
+    TOruRef<IOruCoordSys> m_coordSys;
     bool m_noFields = false;
 };
 
@@ -154,13 +152,12 @@ class MemFeatureClassCollection
       public COruAllocated {
   public:
     MemFeatureClassCollection() = default;
-    ~MemFeatureClassCollection() override;
     void add(IOruFeatureClass* featureClass); // reference added
     IOruFeatureClass* get(int i) const override;
     int getCount() const override { return static_cast<int>(m_classes.size()); }
 
   private:
-    std::vector<IOruFeatureClass*> m_classes;
+    std::vector<TOruRef<IOruFeatureClass>> m_classes;
 };
 
 // A layer of several feature classes (answers 2, 4, 11 besides 24).
@@ -169,7 +166,6 @@ class MemFeatureDataset
       public COruAllocated {
   public:
     explicit MemFeatureDataset(const std::string& name);
-    ~MemFeatureDataset() override;
     void addFeatureClass(IOruFeatureClass* featureClass); // reference added
 
     void addDataListener(IOruDataListener*) override {}
@@ -183,7 +179,7 @@ class MemFeatureDataset
 
   private:
     COruUString m_name;
-    MemFeatureClassCollection* m_classes;
+    TOruRef<MemFeatureClassCollection> m_classes;
 };
 
 // A workspace of in-memory datasets found by name (letter case ignored).
@@ -191,7 +187,6 @@ class MemFeatureDataset
 class MemWorkspace : public TOruObject<IOruWorkspace, ORU_IID_WORKSPACE>, public COruAllocated {
   public:
     explicit MemWorkspace(const std::string& name);
-    ~MemWorkspace() override;
     void addDataset(IOruDataset* dataset); // reference added
     // Number of getDataset calls so far.
     int datasetLookups() const { return m_lookups; }
@@ -207,8 +202,8 @@ class MemWorkspace : public TOruObject<IOruWorkspace, ORU_IID_WORKSPACE>, public
 
   private:
     COruUString m_name;
-    std::vector<IOruDataset*> m_datasets;
-    IOruCoordSys* m_coordSys = nullptr;
+    std::vector<TOruRef<IOruDataset>> m_datasets;
+    TOruRef<IOruCoordSys> m_coordSys;
     int m_lookups = 0;
 };
 
@@ -216,7 +211,6 @@ class MemWorkspace : public TOruObject<IOruWorkspace, ORU_IID_WORKSPACE>, public
 class FakeServerController : public TOruObject<IOruServerController>, public COruAllocated {
   public:
     FakeServerController() = default;
-    ~FakeServerController() override;
 
     // Registers `workspace` (reference added) for MEMWORKSPACE elements of
     // that name (letter case ignored).
@@ -234,7 +228,7 @@ class FakeServerController : public TOruObject<IOruServerController>, public COr
     void getInstallPath(COruUString& path) override;
 
   private:
-    std::map<std::string, MemWorkspace*> m_memWorkspaces; // upper-case names
+    std::map<std::string, TOruRef<MemWorkspace>> m_memWorkspaces; // upper-case names
     std::string m_installPath = "/opt/mapserv/bin";
     std::string m_lastTag;
     int m_createCalls = 0;
