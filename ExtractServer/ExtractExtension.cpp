@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unicode/fmtable.h>
 #include <unicode/ucnv.h>
 
 #include "COruObjectList.h"

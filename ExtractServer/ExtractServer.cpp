@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "IOruComponentStatus.h"

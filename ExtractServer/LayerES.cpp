@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <unicode/fmtable.h>
+
 #include "COruPt.h"
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"

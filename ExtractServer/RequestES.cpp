@@ -1,5 +1,7 @@
 #include "RequestES.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectDictionary.h"
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"

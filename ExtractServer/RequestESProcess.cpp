@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <ctime>
+#include <unicode/fmtable.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unicode/fmtable.h>
 #include <unicode/ucnv.h>
 
 #include "COruDate.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include <unicode/fmtable.h>
 #include <unicode/uchar.h>
 
 #include "COruObjectDictionary.h"

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectDictionary.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlEnvironment.h"

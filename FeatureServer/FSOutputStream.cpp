@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <unicode/fmtable.h>
+
 #include "COruDate.h"
 #include "COruPointCollectionImpl.h"
 #include "COruUString.h"

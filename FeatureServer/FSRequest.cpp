@@ -1,6 +1,7 @@
 #include "FSRequest.h"
 
 #include <unicode/decimfmt.h>
+#include <unicode/fmtable.h>
 
 #include "COruObjectList.h"
 #include "COruString.h"

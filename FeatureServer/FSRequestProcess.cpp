@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/fmtable.h>
+
 #include "COruCoordSys.h"
 #include "COruEnvelopeImpl.h"
 #include "COruFeatureBuffer.h"

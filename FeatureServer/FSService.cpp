@@ -1,5 +1,7 @@
 #include "FSService.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
 #include "CVxlLayer.h"

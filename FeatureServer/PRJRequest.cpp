@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "COruPointCollectionImpl.h"
 #include "COruPointCoordSysApplicator.h"

@@ -5,6 +5,8 @@
 
 #include <cpl_error.h>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "OruRasterPaths.h"
 #include "kellutil.h"

@@ -1,5 +1,7 @@
 #include "CIsInternalIManagerImpl.h"
 
+#include <unicode/fmtable.h>
+
 #include "CIImageImpl.h"
 #include "OruDirBrowser.h"
 #include "OruRasterPaths.h"

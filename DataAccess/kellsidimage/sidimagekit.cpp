@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include <unicode/fmtable.h>
 #include <unicode/uchar.h>
 
 #include "COruUString.h"

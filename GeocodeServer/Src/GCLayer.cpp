@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unicode/fmtable.h>
 #include <unicode/numfmt.h>
 
 #include "COruObjectList.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <unicode/fmtable.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "kellutil.h"
 

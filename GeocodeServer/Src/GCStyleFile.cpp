@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unicode/fmtable.h>
 #include <unicode/locid.h>
 #include <xercesc/dom/DOM.hpp>
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <unicode/fmtable.h>
+
 #include "COruQueryImpl.h"
 #include "COruString.h"
 #include "COruUString.h"

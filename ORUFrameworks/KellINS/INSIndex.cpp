@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <unicode/fmtable.h>
+
 #include "COruString.h"
 #include "COruUString.h"
 #include "COruVariant.h"

@@ -2,6 +2,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruString.h"
 #include "COruUString.h"
 #include "INSIndex.h"

@@ -1,5 +1,7 @@
 #include "COruPartitionedCursor.h"
 
+#include <unicode/fmtable.h>
+
 #include "IOruFeatureClass.h"
 #include "IOruQuery.h"
 #include "IOruRow.h"

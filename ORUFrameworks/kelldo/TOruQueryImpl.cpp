@@ -1,5 +1,7 @@
 #include "TOruQueryImpl.h"
 
+#include <unicode/fmtable.h>
+
 #include "IOruCoordSys.h"
 #include "IOruSpatialQuery.h"
 #include "coordsysfactory.h"

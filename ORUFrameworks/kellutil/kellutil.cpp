@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "IOruErrorHandler.h"
 #include "OruAllocHook.h"

@@ -5,13 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <unicode/fmtable.h>
+#include <unicode/uversion.h>
 
 #include "OruAlloc.h"
 
 class COruUString;
 class IOruErrorHandler;
 
+// The message arguments are ICU formattables; a caller that makes one
+// includes <unicode/fmtable.h> itself.
+U_NAMESPACE_BEGIN
+class Formattable;
+U_NAMESPACE_END
 using icu::Formattable;
 
 // Log levels are bits.

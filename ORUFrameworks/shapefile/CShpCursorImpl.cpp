@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include <unicode/fmtable.h>
+
 #include "CDbfTable.h"
 #include "COruFeatureImpl.h"
 #include "COruPointCoordSysApplicator.h"

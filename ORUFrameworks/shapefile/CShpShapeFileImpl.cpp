@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <unicode/fmtable.h>
+
 #include "CDbfTable.h"
 #include "COruCoordSys.h"
 #include "COruFeatureImpl.h"

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <unicode/fmtable.h>
+
 #include "CDbfTable.h"
 #include "COruCoordSys.h"
 #include "COruDatasetCollectionImpl.h"

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unicode/fmtable.h>
+
 #include "COruCoordSys.h"
 #include "CVxlAttrImpl.h"
 #include "IOruCoordSys.h"

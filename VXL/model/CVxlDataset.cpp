@@ -1,5 +1,7 @@
 #include "CVxlDataset.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruEnvelopeImpl.h"
 #include "COruObjectList.h"
 #include "COruPartitionedFeatureClass.h"

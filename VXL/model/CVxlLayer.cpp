@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include <unicode/fmtable.h>
 #include <unicode/numfmt.h>
 
 #include "CFormatter.h"

@@ -7,6 +7,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "COruPointCoordSysApplicator.h"
 #include "COruUStringArray.h"

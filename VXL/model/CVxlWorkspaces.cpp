@@ -4,6 +4,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "CVxlWorkspace.h"
 #include "IOruServerController.h"

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <unicode/fmtable.h>
+
 #include "AcetateLayer.h"
 #include "COruObjectDictionary.h"
 #include "COruObjectList.h"

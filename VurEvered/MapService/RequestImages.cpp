@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <unicode/fmtable.h>
 #include <unicode/uchar.h>
 
 #include "COruString.h"

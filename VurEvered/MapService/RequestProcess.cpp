@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sys/time.h>
 
+#include <unicode/fmtable.h>
+
 #include "AcetateLayer.h"
 #include "COruObjectDictionary.h"
 #include "COruString.h"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sys/time.h>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "Display.h"

@@ -9,6 +9,8 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "CColorTableImpl.h"
 #include "CDefOutputImpl.h"
 #include "COruUStringArray.h"

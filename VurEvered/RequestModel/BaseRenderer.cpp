@@ -1,5 +1,7 @@
 #include "BaseRenderer.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "COruUString.h"
 #include "Display.h"

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <unicode/fmtable.h>
+
 #include "BaseRenderer.h"
 #include "COruCoordSys.h"
 #include "COruFeatureBuffer.h"

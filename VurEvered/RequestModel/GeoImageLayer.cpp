@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unicode/fmtable.h>
+
 #include "COruCombinedRDatasetImpl.h"
 #include "COruCoordSys.h"
 #include "COruObjectDictionary.h"

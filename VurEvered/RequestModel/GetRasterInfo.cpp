@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unicode/fmtable.h>
+
 #include "COruCoordSys.h"
 #include "COruMultiPointImpl.h"
 #include "COruRQueryImpl.h"

@@ -1,5 +1,7 @@
 #include "GraphicObject.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruCoordSys.h"
 #include "COruFeatureImpl.h"
 #include "COruMultiPointImpl.h"

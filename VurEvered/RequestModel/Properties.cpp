@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <unicode/fmtable.h>
+
 #include "AuxIntfaceFactory.h"
 #include "COruCoordSys.h"
 #include "COruObjectList.h"

@@ -1,5 +1,7 @@
 #include "SimpleLabelRenderer.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "COruUStringArray.h"
 #include "CVxlAttrImpl.h"

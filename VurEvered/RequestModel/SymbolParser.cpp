@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <unicode/fmtable.h>
+
 #include "CVxlAttrImpl.h"
 #include "Display.h"
 #include "GIFImage.h"

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
 #include "CalloutLabel.h"

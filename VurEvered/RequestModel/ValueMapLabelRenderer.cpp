@@ -1,5 +1,7 @@
 #include "ValueMapLabelRenderer.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
 #include "IOruMapLabel.h"

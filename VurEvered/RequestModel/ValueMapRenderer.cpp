@@ -1,5 +1,7 @@
 #include "ValueMapRenderer.h"
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
 #include "IOruMapperSymbol.h"

@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "COruString.h"
 #include "COruUString.h"

@@ -9,6 +9,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruObjectList.h"
 #include "COruUString.h"
 #include "CShpWorkspaceImpl.h"

@@ -15,6 +15,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "ErrorHandlerImpl.h"
 #include "IVxlDocument.h"

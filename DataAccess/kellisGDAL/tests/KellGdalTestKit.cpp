@@ -8,6 +8,8 @@
 
 #include <gdal_priv.h>
 
+#include <unicode/fmtable.h>
+
 #include "COruEnvelopeImpl.h"
 #include "COruMultiPointImpl.h"
 #include "COruSpatialFilterImpl.h"

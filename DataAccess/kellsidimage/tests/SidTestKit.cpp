@@ -8,6 +8,8 @@
 
 #include <gdal_priv.h>
 
+#include <unicode/fmtable.h>
+
 #include "OruTestText.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unicode/fmtable.h>
 #include <unicode/locid.h>
 
 #include "COruUString.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
 #include "GenPtrArray.h"

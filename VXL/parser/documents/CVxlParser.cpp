@@ -8,6 +8,8 @@
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "CContext.h"
 #include "CFormatter.h"
 #include "COruString.h"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <unicode/fmtable.h>
+
 #include "IOruErrorHandler.h"
 #include "IVxlRenderer.h"
 #include "VxlRendererFactory.h"

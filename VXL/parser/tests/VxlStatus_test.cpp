@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unicode/fmtable.h>
 #include <unicode/ures.h>
 
 #include "COruErrorHandlerImpl.h"

@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <unicode/fmtable.h>
+
 #include "COruUString.h"
 #include "GImpulseBuffer.h"
 #include "GView.h"
