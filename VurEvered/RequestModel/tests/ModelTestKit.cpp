@@ -6,6 +6,8 @@
 #include <png.h>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <unicode/fmtable.h>
+
 #include "COruFeatureImpl.h"
 #include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
