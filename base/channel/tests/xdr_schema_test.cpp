@@ -2,6 +2,9 @@
 // server configuration's forms and the instance configuration's forms,
 // the message and request records, round trips and truncations refused.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -318,6 +321,100 @@ TEST(SchemaXdr, MessageAndRequest) {
         xsString(over, "");
     xsString(over, "01234567890");
     EXPECT_FALSE(xsDecode(&c.now, rc, over, &rb));
+}
+
+int xsRecRead(void* handle, void* buf, int n) {
+    int fd = *static_cast<int*>(handle);
+    long r = read(fd, buf, static_cast<size_t>(n));
+    return r > 0 ? static_cast<int>(r) : -1;
+}
+int xsRecWrite(void* handle, void* buf, int n) {
+    int fd = *static_cast<int*>(handle);
+    return CH_writen(fd, buf, static_cast<size_t>(n)) == n ? n : -1;
+}
+
+// A child process encodes every schema record in each form into an XDR
+// record stream over a socket; this process decodes them.
+TEST(SchemaXdr, EveryCodecBetweenProcesses) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    _ZE_ServerInfoRecord s = xsServerInfo();
+    ZE_INSTANCE_CONFIGW cfg;
+    ZES_instance_config_local(&cfg, 11, u"/opt/zel", u"/tmp");
+    cfg.max_locks = 77;
+    XMLTAG_INFO tag;
+    ZES_initialize_xmltag(&tag);
+    xsSet(tag.name, u"/r\u00e9");
+    tag.alias = 3;
+    ZES_XDR_MESSAGE msg = {12, "hello"};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        XsCoders c;
+        XDR x;
+        int fd = fds[1];
+        xdrrec_create(&x, 4096, 8192, reinterpret_cast<char*>(&fd), xsRecRead, xsRecWrite);
+        x.x_op = XDR_ENCODE;
+        ZES_xdr_set_text(&x, &c.now);
+        bool ok = xdr_SERVERINFO(&x, &s) && xdr_SERVERINFO_92b1(&x, &s) &&
+                  xdr_SERVERINFO_91(&x, &s) && xdr_SERVERINFO_TechPrv(&x, &s) &&
+                  xdr_ZE_INSTANCE_CONFIG(&x, &cfg) && xdr_ZE_INSTANCE_CONFIG_83(&x, &cfg) &&
+                  xdr_ZE_INSTANCE_CONFIG_801(&x, &cfg) && xdr_ZE_INSTANCE_CONFIG_30(&x, &cfg) &&
+                  xdr_ZE_XMLTAGINFO_RECORD(&x, &tag) && xdr_MESSAGE(&x, &msg) &&
+                  xdrrec_endofrecord(&x, TRUE);
+        xdr_destroy(&x);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    XsCoders c;
+    XDR x;
+    int fd = fds[0];
+    xdrrec_create(&x, 4096, 8192, reinterpret_cast<char*>(&fd), xsRecRead, xsRecWrite);
+    x.x_op = XDR_DECODE;
+    ZES_xdr_set_text(&x, &c.now);
+    ASSERT_TRUE(xdrrec_skiprecord(&x));
+    _ZE_ServerInfoRecord back[4];
+    for (auto& b : back)
+        ZES_initialize_serverinfo(&b);
+    ASSERT_TRUE(xdr_SERVERINFO(&x, &back[0]));
+    ASSERT_TRUE(xdr_SERVERINFO_92b1(&x, &back[1]));
+    ASSERT_TRUE(xdr_SERVERINFO_91(&x, &back[2]));
+    ASSERT_TRUE(xdr_SERVERINFO_TechPrv(&x, &back[3]));
+    EXPECT_EQ(back[0].max_grids_per_feat, 9000);
+    EXPECT_EQ(back[0].trim_locking, 3);
+    EXPECT_EQ(back[1].trim_locking, 3);
+    EXPECT_EQ(back[3].trim_locking, 1);
+    for (auto& b : back) {
+        EXPECT_EQ(b.max_connections, 48);
+        EXPECT_EQ(std::u16string(b.temp_dir), u"/tmp");
+    }
+    EXPECT_EQ(std::u16string(back[2].os_name), u"Linux");
+    ZE_INSTANCE_CONFIGW cb[4] = {};
+    ASSERT_TRUE(xdr_ZE_INSTANCE_CONFIG(&x, &cb[0]));
+    ASSERT_TRUE(xdr_ZE_INSTANCE_CONFIG_83(&x, &cb[1]));
+    ASSERT_TRUE(xdr_ZE_INSTANCE_CONFIG_801(&x, &cb[2]));
+    ASSERT_TRUE(xdr_ZE_INSTANCE_CONFIG_30(&x, &cb[3]));
+    EXPECT_EQ(std::memcmp(&cb[0], &cfg, sizeof cfg), 0);
+    for (auto& b : cb) {
+        EXPECT_EQ(b.max_locks, 77);
+        EXPECT_EQ(b.dbms_id, 11);
+        EXPECT_EQ(std::u16string(b.home_path), u"/opt/zel");
+    }
+    EXPECT_EQ(cb[1].instance_read_only, -1);
+    EXPECT_EQ(cb[2].instance_read_only, 0); // not in the 801 form
+    XMLTAG_INFO tb;
+    ZES_initialize_xmltag(&tb);
+    ASSERT_TRUE(xdr_ZE_XMLTAGINFO_RECORD(&x, &tb));
+    EXPECT_EQ(std::u16string(tb.name), u"/r\u00e9");
+    EXPECT_EQ(tb.alias, 3);
+    ZES_XDR_MESSAGE mb = {};
+    ASSERT_TRUE(xdr_MESSAGE(&x, &mb));
+    EXPECT_STREQ(mb.text, "hello");
+    xdr_destroy(&x);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    close(fds[0]);
 }
 
 } // namespace
