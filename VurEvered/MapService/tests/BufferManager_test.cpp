@@ -9,25 +9,24 @@
 namespace {
 
 TEST(BufferManager, GrowsByDoublingAndShrinksByHalves) {
-    GIGraphic* graphic = CreateGraphic();
+    TOruRef<GIGraphic> graphic(CreateGraphic());
     {
-        BufferManager m(graphic);
-        IMapBuffer* b = m.createBufferAt(9, 10, 10, 32);
-        ASSERT_NE(b, nullptr);
-        b->release();
+        BufferManager m(graphic.get());
+        TOruRef<IMapBuffer> b(m.createBufferAt(9, 10, 10, 32));
+        ASSERT_NE(b.get(), nullptr);
+        b.reset();
         EXPECT_EQ(m.getCapacity(), 16);
         EXPECT_EQ(m.getCount(), 10);
         EXPECT_EQ(m.getBufferAt(10), nullptr);
         EXPECT_EQ(m.getBufferAt(3), nullptr); // within the count, an empty slot
     }
     {
-        BufferManager m(graphic);
+        BufferManager m(graphic.get());
         for (int i = 0; i < 3; ++i) {
-            IMapBuffer* b = m.createBufferAt(i, 5, 5, 32);
-            b->release();
+            TOruRef<IMapBuffer> b(m.createBufferAt(i, 5, 5, 32));
         }
-        IMapBuffer* far = m.createBufferAt(5, 5, 5, 32);
-        far->release();
+        TOruRef<IMapBuffer> far(m.createBufferAt(5, 5, 5, 32));
+        far.reset();
         m.destroyBufferAt(5);
         m.destroyBufferAt(4);
         EXPECT_EQ(m.getCapacity(), 8);
@@ -37,48 +36,41 @@ TEST(BufferManager, GrowsByDoublingAndShrinksByHalves) {
         EXPECT_EQ(m.getCount(), 2);
         EXPECT_EQ(m.getCapacity(), 4);
     }
-    graphic->release();
 }
 
 TEST(BufferManager, TheSameSizeKeepsTheBufferAndItsPixels) {
-    GIGraphic* graphic = CreateGraphic();
-    BufferManager m(graphic);
-    IMapBuffer* a = m.createBufferAt(0, 8, 6, 32);
+    TOruRef<GIGraphic> graphic(CreateGraphic());
+    BufferManager m(graphic.get());
+    TOruRef<IMapBuffer> a(m.createBufferAt(0, 8, 6, 32));
     a->getPixels()[0] = 77;
-    IMapBuffer* b = m.createBufferAt(0, 8, 6, 32);
-    EXPECT_EQ(a, b);
+    TOruRef<IMapBuffer> b(m.createBufferAt(0, 8, 6, 32));
+    EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(b->getPixels()[0], 77);
-    IMapBuffer* c = m.createBufferAt(0, 9, 6, 32);
-    EXPECT_NE(c, nullptr);
+    TOruRef<IMapBuffer> c(m.createBufferAt(0, 9, 6, 32));
+    EXPECT_NE(c.get(), nullptr);
     EXPECT_EQ(c->getWidth(), 9);
     EXPECT_EQ(m.createBufferAt(-1, 9, 6, 32), nullptr);
-    a->release();
-    b->release();
-    c->release();
-    graphic->release();
 }
 
 TEST(Display, StartsWithAnEightBitMapBufferAndDrawsAtThirtyTwo) {
-    Output* output = new Output();
-    Display* display = new Display(output);
-    IMapBuffer* first = display->getBufferForIndex(0);
-    ASSERT_NE(first, nullptr);
+    TOruRef<Output> output(new Output());
+    TOruRef<Display> display(new Display(output.get()));
+    TOruRef<IMapBuffer> first(display->getBufferForIndex(0));
+    ASSERT_NE(first.get(), nullptr);
     EXPECT_EQ(first->getWidth(), 400);
     EXPECT_EQ(first->getHeight(), 300);
     EXPECT_EQ(first->getColorDepth(), 8);
-    first->release();
+    first.reset();
     ASSERT_EQ(display->setBuffer(20, 10), 1);
-    IMapBuffer* sized = display->getBufferForIndex(0);
+    TOruRef<IMapBuffer> sized(display->getBufferForIndex(0));
     EXPECT_EQ(sized->getColorDepth(), 32);
     GColor red(255, 0, 0);
     display->setMapTransColor(red);
     EXPECT_EQ(sized->hasTransparency(), 1);
     display->clearMapTransparency();
     EXPECT_EQ(sized->hasTransparency(), 0);
-    sized->release();
+    sized.reset();
     EXPECT_EQ(display->outputBufferForIndex(7, 0), 0);
-    display->release();
-    output->release();
 }
 
 } // namespace

@@ -71,9 +71,9 @@ class OutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
         graphic = CreateGraphic();
-        GIBuffer* raw = graphic->createBuffer(4, 4, 32);
-        buffer = new MapBuffer(raw);
-        raw->release();
+        TOruRef<GIBuffer> raw(graphic->createBuffer(4, 4, 32));
+        buffer = new MapBuffer(raw.get());
+        raw.reset();
         output.setOutputPlugins(&plugins);
         output.setService(U("world"));
         output.setType("PNG8");
@@ -145,15 +145,14 @@ TEST_F(OutputTest, AMissingDirectoryFailsThePathCheck) {
 }
 
 TEST_F(OutputTest, StreamedImagesAreWholeBase64WithNoFile) {
-    Collect* stream = new Collect();
+    TOruRef<Collect> stream(new Collect());
     output.setOutputMethod(1);
-    output.setStream(stream);
+    output.setStream(stream.get());
     ASSERT_EQ(output.writeMapBuffer(buffer), 1);
     // "IMAGE-BYTES-12345" is 17 bytes: 5 groups and a partial one.
     EXPECT_EQ(stream->text, "SU1BR0UtQllURVMtMTIzNDU=\r\n");
     struct stat st;
     EXPECT_NE(stat(dir.file("world_").c_str(), &st), 0);
-    stream->release();
 }
 
 TEST_F(OutputTest, SavedStatePutsNamesAndTypeBack) {

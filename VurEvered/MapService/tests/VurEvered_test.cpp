@@ -136,28 +136,26 @@ TEST_F(VurEveredTest, ParametersInAndOutOfRange) {
         TestParameters p;
         p.values = parameters.values;
         p.values.push_back({c.key, c.value});
-        VurEvered* component = new VurEvered();
+        TOruRef<VurEvered> component(new VurEvered());
         ASSERT_EQ(component->initialize(&controller, &p), 1) << c.key;
         EXPECT_EQ(component->getOutput()->getJpegQuality(), c.quality) << c.key << c.value;
         EXPECT_EQ(component->getOutput()->getPngCompression(), c.compression) << c.key << c.value;
         EXPECT_EQ(component->getOutput()->getInterlacedGIF(), c.interlaced) << c.key << c.value;
         EXPECT_EQ(component->getImageFeatureLimit(), c.limit) << c.key << c.value;
-        component->release();
     }
 }
 
 TEST_F(VurEveredTest, NoLegendLibraryRefusesToInitialize) {
     TestParameters none; // no "legend", and the default library is not there
-    VurEvered* component = new VurEvered();
+    TOruRef<VurEvered> component(new VurEvered());
     EXPECT_EQ(component->initialize(&controller, &none), 0);
     TestParameters wrong;
     wrong.values.push_back({"legend", "/nonexistent/liblegend.so"});
     EXPECT_EQ(component->initialize(&controller, &wrong), 0);
-    component->release();
 }
 
 TEST_F(VurEveredTest, AnswersAndErrorsAreWholeDocuments) {
-    VurEvered* component = new VurEvered();
+    TOruRef<VurEvered> component(new VurEvered());
     ASSERT_EQ(component->initialize(&controller, &parameters), 1);
     struct Case {
         std::string request, service, expected;
@@ -169,15 +167,13 @@ TEST_F(VurEveredTest, AnswersAndErrorsAreWholeDocuments) {
         {hosttest::velxml("<REQUEST><GET_FEATURES /></REQUEST>"), "", "<ERROR machine="},
     };
     for (const Case& c : cases) {
-        Proxy* proxy = new Proxy(c.request, c.service);
-        EXPECT_EQ(component->process(proxy), 1);
+        TOruRef<Proxy> proxy(new Proxy(c.request, c.service));
+        EXPECT_EQ(component->process(proxy.get()), 1);
         EXPECT_NE(proxy->out->text.find(c.expected), std::string::npos)
             << c.request << " -> " << proxy->out->text;
         EXPECT_EQ(proxy->out->finished, 1) << c.request;
         EXPECT_NE(proxy->out->text.find("</VELXML>"), std::string::npos) << proxy->out->text;
-        proxy->release();
     }
-    component->release();
 }
 
 } // namespace

@@ -380,9 +380,9 @@ void ModelTest::TearDownTestSuite() {
 }
 
 void ModelTest::SetUp() {
-    KitHandler* handler = new KitHandler();
-    OruFrameworksInit(handler);
-    handler->release();
+    TOruRef<KitHandler> handler(new KitHandler());
+    OruFrameworksInit(handler.get());
+    handler.reset();
     clearLogged();
     output = new Output();
     display = new Display(output);
@@ -390,10 +390,8 @@ void ModelTest::SetUp() {
     engine = new RecordingEngine();
     display->setRenderer(drawn);
     display->setLabelEngine(engine);
-    GIGraphic* g = display->getGraphic();
-    drawn->setGraphic(g);
-    if (g)
-        g->release();
+    TOruRef<GIGraphic> g(display->getGraphic());
+    drawn->setGraphic(g.get());
 }
 
 void ModelTest::TearDown() {
