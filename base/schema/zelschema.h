@@ -40,6 +40,12 @@ int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count);
 // none), then the array.
 void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs);
 void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs);
+// The checks of definitions given to create several indexes, in order, the
+// first failure deciding: a null array -65; a count below 1 -66; per
+// definition an index name of 1 to 159 characters (-66), an ascending array
+// (-65), a column count above 0 (-66), the name array and each name (-65),
+// each name of 1 to 31 characters (-66).
+int ZES_verify_index_defs(SHORT count, const ZE_INDEX_DEFW* defs);
 
 // ---- XML documents, tags and indexes --------------------------------------------
 

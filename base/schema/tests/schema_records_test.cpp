@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "SchemaTestConn.h"
@@ -475,6 +476,74 @@ TEST(SchemaRecords, RasterPresentInARow) {
     defs[0].zel_type = ZE_RASTER_TYPE;
     EXPECT_EQ(ZES_raster_present(&row), 1);
     EXPECT_EQ(ZES_raster_present(nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SchemaRecords, IndexDefinitionChecks) {
+    WCHAR a[33] = u"pin";
+    WCHAR b[33] = {};
+    WCHAR* names[2] = {a, b};
+    BOOL asc[2] = {1, 0};
+    auto make = [&](const std::u16string& name) {
+        ZE_INDEX_DEFW d = {};
+        d.num_columns = 1;
+        d.column_name = names;
+        d.ascending = asc;
+        std::copy(name.begin(), name.end(), d.index_name);
+        return d;
+    };
+    ZE_INDEX_DEFW d = make(u"idx");
+    EXPECT_EQ(ZES_verify_index_defs(1, &d), 0);
+    EXPECT_EQ(ZES_verify_index_defs(1, nullptr), -65);
+    EXPECT_EQ(ZES_verify_index_defs(0, &d), -66);
+    struct Case {
+        const char* what;
+        std::function<void(ZE_INDEX_DEFW&)> change;
+        int rc;
+    } cases[] = {
+        {"no index name", [](ZE_INDEX_DEFW& x) { x.index_name[0] = 0; }, -66},
+        {"index name of 159",
+         [](ZE_INDEX_DEFW& x) { std::fill(x.index_name, x.index_name + 159, u'i'); }, 0},
+        {"index name of 160",
+         [](ZE_INDEX_DEFW& x) { std::fill(x.index_name, x.index_name + 160, u'i'); }, -66},
+        {"no ascending array", [](ZE_INDEX_DEFW& x) { x.ascending = nullptr; }, -65},
+        {"no columns", [](ZE_INDEX_DEFW& x) { x.num_columns = 0; }, -66},
+        {"no name array", [](ZE_INDEX_DEFW& x) { x.column_name = nullptr; }, -65},
+        {"an empty column name", [](ZE_INDEX_DEFW& x) { x.num_columns = 2; }, -66},
+        {"a missing column name",
+         [&](ZE_INDEX_DEFW& x) {
+             x.num_columns = 2;
+             names[1] = nullptr;
+         },
+         -65},
+        {"a column name of 31",
+         [&](ZE_INDEX_DEFW&) {
+             names[1] = b;
+             std::fill(a, a + 31, u'c');
+         },
+         0},
+        {"a column name of 32", [&](ZE_INDEX_DEFW&) { std::fill(a, a + 32, u'c'); }, -66},
+        // The first failure decides: a bad name before a null ascending array.
+        {"name before ascending",
+         [](ZE_INDEX_DEFW& x) {
+             x.index_name[0] = 0;
+             x.ascending = nullptr;
+         },
+         -66},
+    };
+    for (Case& c : cases) {
+        ZE_INDEX_DEFW x = make(u"idx");
+        std::fill(a, a + 33, 0);
+        std::copy_n(u"pin", 3, a);
+        c.change(x);
+        EXPECT_EQ(ZES_verify_index_defs(1, &x), c.rc) << c.what;
+    }
+    // A later definition is checked too.
+    ZE_INDEX_DEFW two[2] = {make(u"one"), make(u"")};
+    EXPECT_EQ(ZES_verify_index_defs(2, two), -66);
 }
 
 } // namespace
