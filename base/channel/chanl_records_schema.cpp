@@ -196,6 +196,9 @@ int tagReadOne(SO_SOCKET* so, XMLTAG_INFO& t) {
     return SO_read_long(so, &t.excluded) != 0 ? -1 : 0;
 }
 
+#undef SWL
+#undef SWT
+
 } // namespace
 
 // ---- Server configuration ----------------------------------------------------------------

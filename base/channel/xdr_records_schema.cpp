@@ -374,3 +374,11 @@ bool_t xdr_REQUEST(XDR* xdrs, ZES_XDR_REQUEST* r) {
     }
     return true;
 }
+
+#undef SVL
+#undef SVB
+#undef SVT
+#undef ICL
+#undef ICI
+#undef ICZ
+#undef ICT

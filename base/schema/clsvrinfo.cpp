@@ -224,6 +224,8 @@ void svErrorName(ZE_SERVERCONFIG_ERRORW* e, const char* keyword) {
         e->name[i] = static_cast<WCHAR>(keyword[i]);
 }
 
+#undef SV
+
 } // namespace
 
 int ZES_server_info_ok(const _ZE_ServerInfoRecord* info) {
