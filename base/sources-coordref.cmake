@@ -23,3 +23,13 @@ else()
   find_library(ZEL_COORDREF_GEOS_C geos_c REQUIRED)
   list(APPEND ZEL_TEST_LINK_LIBS ${ZEL_COORDREF_GEOS_C})
 endif()
+
+# Searches of the shape search table beside GEOS's STRtree and prepared
+# geometry on the same Natural Earth shapes, printing the ratio.
+if(ZEL_COORDREF_GEOS_FOUND)
+  oru_add_bench(zel_stable_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/coordref/bench/stable_bench.cpp
+    LIBS libzel PkgConfig::ZEL_COORDREF_GEOS)
+else()
+  oru_add_bench(zel_stable_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/coordref/bench/stable_bench.cpp
+    LIBS libzel ${ZEL_COORDREF_GEOS_C})
+endif()

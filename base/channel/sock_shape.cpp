@@ -43,8 +43,16 @@ void ZES_pack_coordref(unsigned char* b, SG_COORDREF ref) {
         zwPutF64(b + 4 + 8 * i, values[i]);
     zwPutU32(b + 112, static_cast<uint32_t>(precision));
     zwPutU32(b + 116, static_cast<uint32_t>(sys));
-    // Cluster tolerances are not kept by the library: flag 8 says so.
-    zwPutU32(b + 124, 8);
+    // Cluster tolerances, or flag 8 for a reference that has none.
+    double tol[3] = {0, 0, 0};
+    if (SgCoordRefGetXYClusterTol(ref, &tol[0]) == 0 &&
+        SgCoordRefGetZClusterTol(ref, &tol[1]) == 0 &&
+        SgCoordRefGetMClusterTol(ref, &tol[2]) == 0) {
+        for (int i = 0; i < 3; ++i)
+            zwPutF64(b + 128 + 8 * i, tol[i]);
+    } else {
+        zwPutU32(b + 124, 8);
+    }
 }
 
 int ZES_unpack_coordref(const unsigned char* b, int length, SG_COORDREF ref) {
@@ -62,6 +70,13 @@ int ZES_unpack_coordref(const unsigned char* b, int length, SG_COORDREF ref) {
         rc = SgCoordRefSetPrecision(ref, precision);
     if (rc == 0)
         rc = SgCoordRefSetCoordSys(ref, sys);
+    if (rc == 0 && length >= 152 && (zwGetU32(b + 124) & 8) == 0) {
+        rc = SgCoordRefSetXYClusterTol(ref, zwGetF64(b + 128));
+        if (rc == 0)
+            rc = SgCoordRefSetZClusterTol(ref, zwGetF64(b + 136));
+        if (rc == 0)
+            rc = SgCoordRefSetMClusterTol(ref, zwGetF64(b + 144));
+    }
     return rc == 0 ? 0 : ZES_map_shape_error_to_zel(rc);
 }
 
@@ -74,8 +89,11 @@ int shWriteCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
     ZES_pack_coordref(b, ref);
     if (shPut(so, b, static_cast<size_t>(length)) != 0)
         return -1;
-    // The library keeps no text description: an empty one travels.
-    return SO_write_dynamic_astring(so, nullptr) == 0 ? 0 : -1;
+    // The text of the reference's coordinate system (empty without one).
+    char description[SG_DESCRIPTION_MAX] = {};
+    SgCoordRefGetDescription(ref, description);
+    return SO_write_dynamic_astring(so, description[0] != '\0' ? description : nullptr) == 0 ? 0
+                                                                                             : -1;
 }
 
 int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
@@ -84,12 +102,25 @@ int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
         return -1;
     char* description = nullptr;
     int rc = SO_read_dynamic_astring(so, &description);
-    std::free(description);
-    if (rc != 0)
+    if (rc != 0) {
+        std::free(description);
         return -1;
-    if (ref == nullptr)
+    }
+    if (ref == nullptr) {
+        std::free(description);
         return ZE_INVALID_COORDREF;
-    return ZES_unpack_coordref(b, length, ref);
+    }
+    rc = ZES_unpack_coordref(b, length, ref);
+    // The coordinate system from its text; a text this side cannot read
+    // leaves the reference with its grid and code only. A code sent wins.
+    if (rc == 0 && description != nullptr && description[0] != '\0') {
+        int32_t code = 0;
+        SgCoordRefGetCoordSys(ref, &code);
+        if (SgCoordRefSetByDescription(ref, description) == 0 && code != 0)
+            SgCoordRefSetCoordSys(ref, code);
+    }
+    std::free(description);
+    return rc;
 }
 
 // ---- Shapes ----------------------------------------------------------------------

@@ -20,6 +20,8 @@ struct ZesStSlot {
     ZE_SHAPE shape;       // the stored copy, owned
     void* associated;     // the caller's, never read
     SG_SHAPE geometry;    // the copy as a library shape, made on first need
+    ZE_INT64 envelope[4]; // the copy's envelope in system units
+    int empty;            // a copy without points
 };
 
 struct _ZE_STableRecord {
@@ -254,14 +256,13 @@ SG_SHAPE stGeometry(ZE_STABLE t, ZesStSlot& slot) {
     return g;
 }
 
-// 0: passes, 1: fails.
+// Whether the shape in slot passes one filter.
 bool stPasses(ZE_STABLE t, ZesStSlot& slot, StWork& w, LONG* mask) {
     *mask = 0;
     if (w.method == SM_ENVP || w.method == SM_ENVP_BY_GRID) {
-        ZE_INT64 e[4];
-        const bool has = stEnvelope(slot.shape, e);
-        const bool disjoint = !has || w.empty || w.envelope[0] > e[2] || w.envelope[1] > e[3] ||
-                              w.envelope[2] < e[0] || w.envelope[3] < e[1];
+        const ZE_INT64* e = slot.envelope;
+        const bool disjoint = slot.empty || w.empty || w.envelope[0] > e[2] ||
+                              w.envelope[1] > e[3] || w.envelope[2] < e[0] || w.envelope[3] < e[1];
         return w.truth ? !disjoint : disjoint;
     }
     SG_SHAPE g = stGeometry(t, slot);
@@ -269,6 +270,10 @@ bool stPasses(ZE_STABLE t, ZesStSlot& slot, StWork& w, LONG* mask) {
         return false; // a library failure fails the filter
     int32_t matrix[9] = {};
     int32_t m = 0;
+    // The filter is prepared for the library when a shape first gets past
+    // the envelope tests.
+    if (w.search == nullptr && SgSearchCreate(w.shape, w.method, &w.search) != 0)
+        return false;
     int rc = SgsSrchComp(w.search, g, w.method, &m, matrix, 0);
     if (rc == 0 && w.method == SM_CBM) {
         int32_t type = 0;
@@ -392,7 +397,8 @@ int ZE_stable_add_shape(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* associa
     if (shape->numofpts < 0 || (shape->numofpts > 0 && shape->pts == nullptr))
         return stLeave(t, ZE_INVALID_SHAPE);
     ZE_INT64 e[4];
-    if (!stEnvelope(shape, e)) { // a nil shape sits at the extent's lower corner
+    const bool empty = !stEnvelope(shape, e);
+    if (empty) { // a nil shape sits at the extent's lower corner
         e[0] = e[2] = t->extent[0];
         e[1] = e[3] = t->extent[1];
     }
@@ -417,14 +423,14 @@ int ZE_stable_add_shape(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* associa
         t->hint = (slot + 1 < t->capacity && t->slots[slot + 1].user_id == 0) ? slot + 1 : -1;
     } else {
         if (t->capacity > 0x7fffffff - kStGrowth) {
-            ZesStSlot none = {{0, 0, 0, 0}, 0, copy, nullptr, nullptr};
+            ZesStSlot none = {{0, 0, 0, 0}, 0, copy, nullptr, nullptr, {0, 0, 0, 0}, 0};
             stFreeCopy(none);
             return stLeave(t, ZE_OUT_OF_CLMEM);
         }
         ZesStSlot* grown = static_cast<ZesStSlot*>(std::realloc(
             t->slots, static_cast<size_t>(t->capacity + kStGrowth) * sizeof(ZesStSlot)));
         if (grown == nullptr) {
-            ZesStSlot none = {{0, 0, 0, 0}, 0, copy, nullptr, nullptr};
+            ZesStSlot none = {{0, 0, 0, 0}, 0, copy, nullptr, nullptr, {0, 0, 0, 0}, 0};
             stFreeCopy(none);
             return stLeave(t, ZE_OUT_OF_CLMEM);
         }
@@ -441,6 +447,8 @@ int ZE_stable_add_shape(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* associa
     s.shape = copy;
     s.associated = associated;
     s.geometry = nullptr;
+    std::memcpy(s.envelope, e, sizeof e);
+    s.empty = empty ? 1 : 0;
     ++t->count;
     if (slot > t->highest)
         t->highest = slot;
@@ -520,8 +528,6 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
                 rc = SgShapeCreate(t->coordref, &w.shape);
                 if (rc == 0)
                     rc = ZES_shape_to_sg(f.shape, w.shape) == 0 ? 0 : SG_INVALID_SHAPE;
-                if (rc == 0)
-                    rc = SgSearchCreate(w.shape, w.method, &w.search);
                 if (rc != 0)
                     return stLeave(t, ZES_map_shape_error_to_client(rc));
             }

@@ -1,8 +1,10 @@
 // What the coordinate-reference and table tests share: a registered
 // connection record (the calls answer "not started" without one), the text
-// of a file, and the polygons and lines of real shapefiles.
+// of a file, the polygons and lines of real shapefiles, and GEOS's own
+// geometry of an engine shape.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifndef GEOS_USE_ONLY_R_API
+#define GEOS_USE_ONLY_R_API
+#endif
+#include <geos_c.h>
 
 #include "zelconn.h"
 #include "zelcoordref.h"
@@ -132,6 +139,52 @@ inline ZE_SHAPE crEngineShape(ZE_COORDREF ref, const CrShpRecord& rec) {
         s->entity = SHORT(s->entity | 0x100);
     ZES_calc_notransmit_fields(s);
     return s;
+}
+
+// GEOS's own geometry of an engine shape, in system units.
+inline GEOSGeometry* crGeosOf(GEOSContextHandle_t h, ZE_COORDREF ref, ZE_SHAPE s) {
+    SG_SHAPE g = nullptr;
+    SgShapeCreate(ref, &g);
+    if (ZES_shape_to_sg(s, g) != 0) {
+        SgShapeFree(g);
+        return nullptr;
+    }
+    int32_t type = 0, parts = 0, subs = 0, n = 0;
+    SgShapeGetType(g, &type);
+    SgShapeGetNumParts(g, &parts, &subs);
+    SgShapeGetNumPoints(g, 0, 0, &n);
+    std::vector<int32_t> po(static_cast<size_t>(parts)), so(static_cast<size_t>(subs));
+    std::vector<SG_POINT> pts(static_cast<size_t>(n));
+    SgShapeGetAllPoints(g, 0, po.data(), so.data(), pts.data(), nullptr, nullptr);
+    SgShapeFree(g);
+    double fx = 0, fy = 0, u = 1;
+    SgCoordRefGetXY(ref, &fx, &fy, &u);
+    auto seq = [&](int32_t from, int32_t to) {
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, unsigned(to - from), 2);
+        for (int32_t i = from; i < to; ++i)
+            GEOSCoordSeq_setXY_r(h, cs, unsigned(i - from),
+                                 double(std::llround((pts[size_t(i)].x - fx) * u)),
+                                 double(std::llround((pts[size_t(i)].y - fy) * u)));
+        return cs;
+    };
+    auto subEnd = [&](int32_t k) { return k + 1 < subs ? so[size_t(k + 1)] : n; };
+    std::vector<GEOSGeometry*> pieces;
+    for (int32_t p = 0; p < parts; ++p) {
+        const int32_t first = po[size_t(p)], last = p + 1 < parts ? po[size_t(p + 1)] : subs;
+        if ((type & 0xff) == ZE_AREA_SHAPE) {
+            GEOSGeometry* shell =
+                GEOSGeom_createLinearRing_r(h, seq(so[size_t(first)], subEnd(first)));
+            std::vector<GEOSGeometry*> holes;
+            for (int32_t k = first + 1; k < last; ++k)
+                holes.push_back(GEOSGeom_createLinearRing_r(h, seq(so[size_t(k)], subEnd(k))));
+            pieces.push_back(
+                GEOSGeom_createPolygon_r(h, shell, holes.data(), unsigned(holes.size())));
+        } else {
+            pieces.push_back(GEOSGeom_createLineString_r(h, seq(so[size_t(first)], subEnd(first))));
+        }
+    }
+    const int kind = (type & 0xff) == ZE_AREA_SHAPE ? GEOS_MULTIPOLYGON : GEOS_MULTILINESTRING;
+    return GEOSGeom_createCollection_r(h, kind, pieces.data(), unsigned(pieces.size()));
 }
 
 } // namespace crtest

@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "../../channel/tests/ChanlTestPair.h"
 #include "CrTestSupport.h"
 #include "projeng.h"
 #include "zelcoordref.h"
 #include "zelerror.h"
+#include "zelshapewire.h"
 
 using namespace crtest;
 
@@ -375,4 +377,63 @@ TEST(CoordRef, ProjectedShapesMatchProj) {
         proj_destroy(norm);
     }
     proj_context_destroy(ctx);
+}
+
+// A reference crosses the channel with its coordinate system and cluster
+// tolerances; an image too short for tolerances carries the system only.
+TEST(CoordRef, TravelsWithItsSystemAndTolerances) {
+    CrOpenConnection open;
+    CrRef sent;
+    const std::string prj =
+        crReadText(crSharedData("natural-earth-wagner7/110m_physical/ne_110m_land.prj"));
+    ASSERT_EQ(ZE_coordref_set_by_description(sent.r, prj.c_str()), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(sent.r, -2e7, -2e7, 100), 0);
+    ASSERT_EQ(ZE_coordref_set_xy_cluster_tol(sent.r, 0.02), 0);
+    ASSERT_EQ(ZE_coordref_set_z_cluster_tol(sent.r, 0.5), 0);
+    for (int length : {156, 120}) {
+        SCOPED_TRACE(length);
+        ChanlTestPair pair;
+        ASSERT_EQ(CH_write_coordref_length(pair.client, sent.r, length), 0);
+        ASSERT_EQ(CH_flush(pair.client), 0);
+        CrRef got;
+        ASSERT_EQ(CH_read_coordref_length(pair.server, got.r, length), 0);
+        EXPECT_EQ(crDescription(got.r), prj);
+        EXPECT_TRUE(SgCoordRefIsEqual(got.r, sent.r));
+        pe_object* cs = nullptr;
+        ASSERT_EQ(ZE_coordref_get_coordsys(got.r, &cs), 0);
+        EXPECT_EQ(pe_projcs_p(cs), 1);
+        pe_coordsys_del(cs);
+        LFLOAT t = -1;
+        if (length >= 152) {
+            EXPECT_EQ(ZE_coordref_get_xy_cluster_tol(got.r, &t), 0);
+            EXPECT_EQ(t, 0.02);
+            EXPECT_EQ(ZE_coordref_get_z_cluster_tol(got.r, &t), 0);
+            EXPECT_EQ(t, 0.5);
+        } else {
+            EXPECT_EQ(ZE_coordref_get_xy_cluster_tol(got.r, &t), ZE_NO_CLUSTER_TOLERANCE_WARNING);
+        }
+    }
+    // A text this side cannot read: the grid and code arrive, no system.
+    ChanlTestPair pair;
+    CrRef plain;
+    ASSERT_EQ(ZE_coordref_set_by_id(plain.r, 4326), 0);
+    std::vector<unsigned char> bytes(ZES_COORDREF_IMAGE_MAX);
+    ZES_pack_coordref(bytes.data(), plain.r);
+    const std::string junk = "PROJCS[\"nowhere\",UNKNOWN[1]]";
+    const uint32_t n = uint32_t(junk.size() + 1);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    bytes.insert(bytes.end(), junk.begin(), junk.end());
+    bytes.push_back(0);
+    pair.rawToClient(bytes);
+    CrRef got;
+    ASSERT_EQ(CH_read_coordref_length(pair.client, got.r, ZES_COORDREF_IMAGE_MAX), 0);
+    LONG code = 0;
+    EXPECT_EQ(ZE_coordref_get_id(got.r, &code), 0);
+    EXPECT_EQ(code, 4326);
+    EXPECT_EQ(crDescription(got.r), "");
+    double fx = 0, fy = 0, u = 0, gx = 1, gy = 1, gu = 1;
+    SgCoordRefGetXY(plain.r, &fx, &fy, &u);
+    SgCoordRefGetXY(got.r, &gx, &gy, &gu);
+    EXPECT_EQ(gu, u);
 }

@@ -3,11 +3,6 @@
 // GEOS's answer for the same pairs.
 #include <gtest/gtest.h>
 
-#ifndef GEOS_USE_ONLY_R_API
-#define GEOS_USE_ONLY_R_API
-#endif
-#include <geos_c.h>
-
 #include <cstring>
 #include <map>
 #include <set>
@@ -259,52 +254,6 @@ TEST(STable, SearchRules) {
 
 namespace {
 
-// GEOS's own geometry of an engine shape, in system units.
-GEOSGeometry* stGeos(GEOSContextHandle_t h, ZE_COORDREF ref, ZE_SHAPE s) {
-    SG_SHAPE g = nullptr;
-    SgShapeCreate(ref, &g);
-    if (ZES_shape_to_sg(s, g) != 0) {
-        SgShapeFree(g);
-        return nullptr;
-    }
-    int32_t type = 0, parts = 0, subs = 0, n = 0;
-    SgShapeGetType(g, &type);
-    SgShapeGetNumParts(g, &parts, &subs);
-    SgShapeGetNumPoints(g, 0, 0, &n);
-    std::vector<int32_t> po(static_cast<size_t>(parts)), so(static_cast<size_t>(subs));
-    std::vector<SG_POINT> pts(static_cast<size_t>(n));
-    SgShapeGetAllPoints(g, 0, po.data(), so.data(), pts.data(), nullptr, nullptr);
-    SgShapeFree(g);
-    double fx = 0, fy = 0, u = 1;
-    SgCoordRefGetXY(ref, &fx, &fy, &u);
-    auto seq = [&](int32_t from, int32_t to) {
-        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, unsigned(to - from), 2);
-        for (int32_t i = from; i < to; ++i)
-            GEOSCoordSeq_setXY_r(h, cs, unsigned(i - from),
-                                 double(std::llround((pts[size_t(i)].x - fx) * u)),
-                                 double(std::llround((pts[size_t(i)].y - fy) * u)));
-        return cs;
-    };
-    auto subEnd = [&](int32_t k) { return k + 1 < subs ? so[size_t(k + 1)] : n; };
-    std::vector<GEOSGeometry*> pieces;
-    for (int32_t p = 0; p < parts; ++p) {
-        const int32_t first = po[size_t(p)], last = p + 1 < parts ? po[size_t(p + 1)] : subs;
-        if ((type & 0xff) == ZE_AREA_SHAPE) {
-            GEOSGeometry* shell =
-                GEOSGeom_createLinearRing_r(h, seq(so[size_t(first)], subEnd(first)));
-            std::vector<GEOSGeometry*> holes;
-            for (int32_t k = first + 1; k < last; ++k)
-                holes.push_back(GEOSGeom_createLinearRing_r(h, seq(so[size_t(k)], subEnd(k))));
-            pieces.push_back(
-                GEOSGeom_createPolygon_r(h, shell, holes.data(), unsigned(holes.size())));
-        } else {
-            pieces.push_back(GEOSGeom_createLineString_r(h, seq(so[size_t(first)], subEnd(first))));
-        }
-    }
-    const int kind = (type & 0xff) == ZE_AREA_SHAPE ? GEOS_MULTIPOLYGON : GEOS_MULTILINESTRING;
-    return GEOSGeom_createCollection_r(h, kind, pieces.data(), unsigned(pieces.size()));
-}
-
 // What each method asks, as GEOS answers it for (filter, stored): from
 // GEOS's matrix of the pair, and for the first vertex of the filter.
 bool stGeosAnswer(GEOSContextHandle_t h, LONG method, const std::string& mx, const GEOSGeometry* f,
@@ -383,7 +332,7 @@ TEST(STable, EveryMethodOnRealShapesMatchesGeos) {
             if (rec.type == 3 && ++taken % 6 != 0)
                 continue; // every sixth river is enough
             ZE_SHAPE s = crEngineShape(ref, rec);
-            GEOSGeometry* g = stGeos(h, ref, s);
+            GEOSGeometry* g = crGeosOf(h, ref, s);
             if (g == nullptr || !GEOSisValid_r(h, g)) {
                 if (g != nullptr)
                     GEOSGeom_destroy_r(h, g);
