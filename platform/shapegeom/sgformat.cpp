@@ -708,6 +708,65 @@ int fmOut(const std::string& bytes, int32_t capacity, int32_t* size, unsigned ch
     return SG_SUCCESS;
 }
 
+// The two byte forms (well-known binary and shape binary) share every entry
+// but their reader and writer.
+using FmParser = int (*)(const unsigned char*, size_t, PlainShape&, size_t&);
+using FmWriterFn = void (*)(const SgShapeRec&, FmWriter&);
+
+// A byte form read into the caller's shape.
+int fmFromBytes(FmParser parse, const unsigned char* bytes, int32_t size, SG_SHAPE shape) {
+    if (int rc = checkWritable(shape))
+        return rc;
+    if (!bytes)
+        return SG_INVALID_POINTER;
+    if (size < 0)
+        return SG_INVALID_PARAM_VALUE;
+    return guarded([&]() -> int {
+        PlainShape p;
+        size_t used = 0;
+        if (int rc = parse(bytes, static_cast<size_t>(size), p, used))
+            return rc;
+        return fmStore(p, shape);
+    });
+}
+
+// The bytes a byte form of shape takes (shape checked by the caller).
+int fmByteSize(FmWriterFn write, SG_SHAPE shape, int32_t* size) {
+    return guarded([&]() -> int {
+        FmWriter w;
+        write(*shape, w);
+        *size = static_cast<int32_t>(w.bytes.size());
+        return SG_SUCCESS;
+    });
+}
+
+// A byte form of shape into the caller's buffer (shape and pointers checked
+// by the caller).
+int fmToBytes(FmWriterFn write, SG_SHAPE shape, int32_t capacity, int32_t* size,
+              unsigned char* bytes) {
+    return guarded([&]() -> int {
+        FmWriter w;
+        write(*shape, w);
+        return fmOut(w.bytes, capacity, size, bytes);
+    });
+}
+
+// How many of at most limit bytes one byte-form shape takes.
+int fmMeasure(FmParser parse, const unsigned char* bytes, int32_t limit, int32_t* size) {
+    if (!bytes || !size)
+        return SG_INVALID_POINTER;
+    if (limit < 0)
+        return SG_INVALID_PARAM_VALUE;
+    return guarded([&]() -> int {
+        PlainShape p;
+        size_t used = 0;
+        if (int rc = parse(bytes, static_cast<size_t>(limit), p, used))
+            return rc;
+        *size = static_cast<int32_t>(used);
+        return SG_SUCCESS;
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -770,19 +829,7 @@ int SgShapeToText(SG_SHAPE shape, int32_t sqlType, int32_t capacity, char* text)
 }
 
 int SgShapeFromWkb(const unsigned char* bytes, int32_t size, SG_SHAPE shape) {
-    if (int rc = checkWritable(shape))
-        return rc;
-    if (!bytes)
-        return SG_INVALID_POINTER;
-    if (size < 0)
-        return SG_INVALID_PARAM_VALUE;
-    return guarded([&]() -> int {
-        PlainShape p;
-        size_t used = 0;
-        if (int rc = fmWkbParse(bytes, static_cast<size_t>(size), p, used))
-            return rc;
-        return fmStore(p, shape);
-    });
+    return fmFromBytes(fmWkbParse, bytes, size, shape);
 }
 
 int SgShapeGetWkbSize(SG_SHAPE shape, int32_t* size) {
@@ -792,12 +839,7 @@ int SgShapeGetWkbSize(SG_SHAPE shape, int32_t* size) {
         return SG_INVALID_POINTER;
     if (shape->isNil())
         return SG_NIL_SHAPE_NOT_ALLOWED;
-    return guarded([&]() -> int {
-        FmWriter w;
-        fmWkbWrite(*shape, w);
-        *size = static_cast<int32_t>(w.bytes.size());
-        return SG_SUCCESS;
-    });
+    return fmByteSize(fmWkbWrite, shape, size);
 }
 
 int SgShapeToWkb(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char* bytes) {
@@ -807,27 +849,11 @@ int SgShapeToWkb(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char*
         return SG_INVALID_POINTER;
     if (shape->isNil())
         return SG_NIL_SHAPE_NOT_ALLOWED;
-    return guarded([&]() -> int {
-        FmWriter w;
-        fmWkbWrite(*shape, w);
-        return fmOut(w.bytes, capacity, size, bytes);
-    });
+    return fmToBytes(fmWkbWrite, shape, capacity, size, bytes);
 }
 
 int SgShapeFromBinary(const unsigned char* bytes, int32_t size, SG_SHAPE shape) {
-    if (int rc = checkWritable(shape))
-        return rc;
-    if (!bytes)
-        return SG_INVALID_POINTER;
-    if (size < 0)
-        return SG_INVALID_PARAM_VALUE;
-    return guarded([&]() -> int {
-        PlainShape p;
-        size_t used = 0;
-        if (int rc = fmShpParse(bytes, static_cast<size_t>(size), p, used))
-            return rc;
-        return fmStore(p, shape);
-    });
+    return fmFromBytes(fmShpParse, bytes, size, shape);
 }
 
 int SgShapeGetBinarySize(SG_SHAPE shape, int32_t* size) {
@@ -835,12 +861,7 @@ int SgShapeGetBinarySize(SG_SHAPE shape, int32_t* size) {
         return rc;
     if (!size)
         return SG_INVALID_POINTER;
-    return guarded([&]() -> int {
-        FmWriter w;
-        fmShpWrite(*shape, w);
-        *size = static_cast<int32_t>(w.bytes.size());
-        return SG_SUCCESS;
-    });
+    return fmByteSize(fmShpWrite, shape, size);
 }
 
 int SgShapeToBinary(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char* bytes) {
@@ -848,41 +869,15 @@ int SgShapeToBinary(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned ch
         return rc;
     if (!size || !bytes)
         return SG_INVALID_POINTER;
-    return guarded([&]() -> int {
-        FmWriter w;
-        fmShpWrite(*shape, w);
-        return fmOut(w.bytes, capacity, size, bytes);
-    });
+    return fmToBytes(fmShpWrite, shape, capacity, size, bytes);
 }
 
 int SgsWkbSize(const unsigned char* bytes, int32_t limit, int32_t* size) {
-    if (!bytes || !size)
-        return SG_INVALID_POINTER;
-    if (limit < 0)
-        return SG_INVALID_PARAM_VALUE;
-    return guarded([&]() -> int {
-        PlainShape p;
-        size_t used = 0;
-        if (int rc = fmWkbParse(bytes, static_cast<size_t>(limit), p, used))
-            return rc;
-        *size = static_cast<int32_t>(used);
-        return SG_SUCCESS;
-    });
+    return fmMeasure(fmWkbParse, bytes, limit, size);
 }
 
 int SgsBinarySize(const unsigned char* bytes, int32_t limit, int32_t* size) {
-    if (!bytes || !size)
-        return SG_INVALID_POINTER;
-    if (limit < 0)
-        return SG_INVALID_PARAM_VALUE;
-    return guarded([&]() -> int {
-        PlainShape p;
-        size_t used = 0;
-        if (int rc = fmShpParse(bytes, static_cast<size_t>(limit), p, used))
-            return rc;
-        *size = static_cast<int32_t>(used);
-        return SG_SUCCESS;
-    });
+    return fmMeasure(fmShpParse, bytes, limit, size);
 }
 
 } // extern "C"
