@@ -123,12 +123,11 @@ struct MessageLog::Handler : public TOruObject<IOruErrorHandler>, public COruAll
 };
 
 MessageLog::MessageLog() : m_handler(new Handler()), m_previous(g_pOruErrorHandler) {
-    g_pOruErrorHandler = m_handler;
+    g_pOruErrorHandler = m_handler.get();
 }
 
 MessageLog::~MessageLog() {
     g_pOruErrorHandler = m_previous;
-    m_handler->release();
 }
 
 std::vector<MessageLog::Message> MessageLog::withKey(const std::string& key) const {

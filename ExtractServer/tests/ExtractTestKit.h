@@ -57,7 +57,7 @@ class MessageLog {
 
   private:
     struct Handler;
-    Handler* m_handler;
+    TOruRef<Handler> m_handler;
     IOruErrorHandler* m_previous;
 };
 

@@ -63,17 +63,13 @@ namespace {
 // A cursor over rows made in the test.
 class MemCursor : public TOruObject<IOruCursor>, public COruAllocated {
   public:
-    ~MemCursor() override {
-        for (IOruRow* r : rows)
-            r->release();
-    }
-    IOruRow* next() override { return at < rows.size() ? oruWithRef(rows[at++]) : nullptr; }
+    IOruRow* next() override { return at < rows.size() ? oruWithRef(rows[at++].get()) : nullptr; }
     int hasMore() override { return at < rows.size() ? 1 : 0; }
     void reset() override { at = 0; }
     void getCodePage(COruUString& cp) override { cp.remove(); }
     int isValid() override { return valid; }
     void getError(COruUString& text) override { text = U(valid ? "" : "broken"); }
-    std::vector<IOruRow*> rows;
+    std::vector<TOruRef<IOruRow>> rows;
     size_t at = 0;
     int valid = 1;
 };
@@ -165,14 +161,14 @@ TEST_F(ShapeExtractorTest, FieldsValuesAndShapes) {
         {"other.name", IOruField::TYPE_TEXT, 3, 0},
     };
     TOruRef<MemCursor> cursor(new MemCursor());
-    cursor->rows.push_back(
+    cursor->rows.emplace_back(
         exFeature(fields,
                   {exText("  a\xC3\xA9\xC3\xA9\xC3\xA9  "), new COruVariant(long(42)),
                    exNumber(3.14159), nullptr, new COruVariant(COruDate(2024, 1, 31)),
                    new COruVariant(1), new COruVariant(long(1)), nullptr, exText("xyz")},
                   {{1, 2}, {3, 4}, {5, 6}}));
     // No geometry, no values.
-    cursor->rows.push_back(exFeature(fields, {}, {}));
+    cursor->rows.emplace_back(exFeature(fields, {}, {}));
     ShapeExtractor extractor(ext.get(), ORU_FEATURE_POINT);
     COruUStringArray files;
     int first = 1;
@@ -231,7 +227,7 @@ TEST_F(ShapeExtractorTest, FeatureLimitAndSeveralCursors) {
         extest::MessageLog log;
         TOruRef<MemCursor> cursor(new MemCursor());
         for (int i = 0; i < c.rows; ++i)
-            cursor->rows.push_back(exFeature(kPointFields, {exText("p")}, {{double(i), 0}}));
+            cursor->rows.emplace_back(exFeature(kPointFields, {exText("p")}, {{double(i), 0}}));
         ShapeExtractor extractor(nullptr, ORU_FEATURE_POINT);
         output.beginRequest();
         output.setDir(ustr(dir.path()));
@@ -251,9 +247,9 @@ TEST_F(ShapeExtractorTest, FeatureLimitAndSeveralCursors) {
     // first's, the count goes on, the side files come once.
     TOruRef<MemCursor> one(new MemCursor()), two(new MemCursor());
     for (int i = 0; i < 3; ++i)
-        one->rows.push_back(exFeature(kPointFields, {exText("one")}, {{double(i), 1}}));
+        one->rows.emplace_back(exFeature(kPointFields, {exText("one")}, {{double(i), 1}}));
     for (int i = 0; i < 2; ++i)
-        two->rows.push_back(exFeature(kPointFields, {exText("two")}, {{double(i), 2}}));
+        two->rows.emplace_back(exFeature(kPointFields, {exText("two")}, {{double(i), 2}}));
     ShapeExtractor extractor(nullptr, ORU_FEATURE_POINT);
     COruUStringArray files;
     int first = 1;
@@ -277,9 +273,9 @@ TEST_F(ShapeExtractorTest, RowsFoundTwiceAreWrittenOnce) {
                                          {"#ID#", IOruField::TYPE_ROWID, 16, 0}};
     TOruRef<MemCursor> one(new MemCursor()), two(new MemCursor());
     for (long id : {1L, 2L, 3L})
-        one->rows.push_back(exFeature(fields, {exText("a"), new COruVariant(id)}, {{0, 0}}));
+        one->rows.emplace_back(exFeature(fields, {exText("a"), new COruVariant(id)}, {{0, 0}}));
     for (long id : {3L, 4L, 1L})
-        two->rows.push_back(exFeature(fields, {exText("b"), new COruVariant(id)}, {{0, 0}}));
+        two->rows.emplace_back(exFeature(fields, {exText("b"), new COruVariant(id)}, {{0, 0}}));
     ShapeExtractor extractor(nullptr, ORU_FEATURE_POINT);
     extractor.setDistinct(true);
     COruUStringArray files;
@@ -294,9 +290,9 @@ TEST_F(ShapeExtractorTest, RowsFoundTwiceAreWrittenOnce) {
     const std::vector<ExField> other = {{"#ID#", IOruField::TYPE_ROWID, 16, 0},
                                         {"NUM", IOruField::TYPE_INTEGER, 9, 0}};
     TOruRef<MemCursor> three(new MemCursor());
-    three->rows.push_back(
+    three->rows.emplace_back(
         exFeature(other, {new COruVariant(long(10)), new COruVariant(long(2))}, {{0, 0}}));
-    three->rows.push_back(
+    three->rows.emplace_back(
         exFeature(other, {new COruVariant(long(2)), new COruVariant(long(7))}, {{1, 1}}));
     output.beginRequest();
     output.setDir(ustr(dir.path()));
@@ -311,7 +307,7 @@ TEST_F(ShapeExtractorTest, RowsFoundTwiceAreWrittenOnce) {
 TEST_F(ShapeExtractorTest, FailuresAreReported) {
     // A search that broke off.
     TOruRef<MemCursor> broken(new MemCursor());
-    broken->rows.push_back(exFeature(kPointFields, {exText("p")}, {{0, 0}}));
+    broken->rows.emplace_back(exFeature(kPointFields, {exText("p")}, {{0, 0}}));
     broken->valid = 0;
     ShapeExtractor a(nullptr, ORU_FEATURE_POINT);
     COruUStringArray files;
@@ -321,7 +317,7 @@ TEST_F(ShapeExtractorTest, FailuresAreReported) {
 
     // No private directory: nothing is written anywhere else.
     TOruRef<MemCursor> rows(new MemCursor());
-    rows->rows.push_back(exFeature(kPointFields, {exText("p")}, {{0, 0}}));
+    rows->rows.emplace_back(exFeature(kPointFields, {exText("p")}, {{0, 0}}));
     ZipOutput none;
     ShapeExtractor b(nullptr, ORU_FEATURE_POINT);
     COruUStringArray nothing;

@@ -20,6 +20,7 @@
 #include "GIGraphic.h"
 #include "IMapBuffer.h"
 #include "IOruServerOutputStream.h"
+#include "OruObjectImpl.h"
 
 namespace outtest {
 
@@ -61,7 +62,6 @@ class PluginDir {
 class TestMapBuffer : public IMapBuffer {
   public:
     explicit TestMapBuffer(GIBuffer* b) : m_b(b) {}
-    ~TestMapBuffer() override { m_b->release(); }
     int getWidth() override { return m_b->getWidth(); }
     int getHeight() override { return m_b->getHeight(); }
     int getSize() override { return m_b->getSize(); }
@@ -78,13 +78,10 @@ class TestMapBuffer : public IMapBuffer {
     GColor getTransColor() override { return m_trans; }
     void clearTransparency() override { m_has = 0; }
     int hasTransparency() override { return m_has; }
-    GIBuffer* getInternalBuffer() override {
-        m_b->addRef();
-        return m_b;
-    }
+    GIBuffer* getInternalBuffer() override { return oruWithRef(m_b.get()); }
 
   private:
-    GIBuffer* m_b;
+    TOruRef<GIBuffer> m_b;
     GColor m_trans;
     int m_has = 0;
 };

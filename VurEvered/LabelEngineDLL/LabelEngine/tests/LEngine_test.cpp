@@ -107,32 +107,17 @@ class FakeLabel
 class FakeRendererData : public TOruObject<IOruRendererData> {
   public:
     FakeRendererData(IOruFeature* feature, IOruMapLabel* label)
-        : m_feature(feature), m_label(label) {
-        if (m_feature)
-            m_feature->addRef();
-        if (m_label)
-            m_label->addRef();
-    }
-    ~FakeRendererData() override {
-        oruRelease(m_feature);
-        oruRelease(m_label);
-    }
+        : m_feature(oruWithRef(feature)), m_label(oruWithRef(label)) {}
     IOruFeature* getFeature() override {
         ++featureCalls;
-        if (m_feature)
-            m_feature->addRef();
-        return m_feature;
+        return oruWithRef(m_feature.get());
     }
-    IOruMapLabel* getLabel() override {
-        if (m_label)
-            m_label->addRef();
-        return m_label;
-    }
+    IOruMapLabel* getLabel() override { return oruWithRef(m_label.get()); }
     int featureCalls = 0;
 
   private:
-    IOruFeature* m_feature;
-    IOruMapLabel* m_label;
+    TOruRef<IOruFeature> m_feature;
+    TOruRef<IOruMapLabel> m_label;
 };
 
 // Features of real geometries, without attributes.
