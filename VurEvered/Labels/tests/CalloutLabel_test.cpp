@@ -17,15 +17,15 @@ class CalloutLabelTest : public LabelCanvas {
   protected:
     void SetUp() override {
         LabelCanvas::SetUp();
-        label = new CalloutLabel();
-        label->init(g);
+        label.reset(new CalloutLabel());
+        label->init(g.get());
         label->setField(U("NAME"));
     }
     void TearDown() override {
-        label->release();
+        label.reset(); // before the canvas's graphic
         LabelCanvas::TearDown();
     }
-    CalloutLabel* label = nullptr;
+    TOruRef<CalloutLabel> label;
 };
 
 int countKey(const FakeErrorHandler& h, const char* key) {

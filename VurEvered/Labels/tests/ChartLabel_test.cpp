@@ -15,11 +15,11 @@ class ChartLabelTest : public LabelCanvas {
   protected:
     void SetUp() override {
         LabelCanvas::SetUp();
-        label = new ChartLabel();
-        label->init(g);
+        label.reset(new ChartLabel());
+        label->init(g.get());
     }
     void TearDown() override {
-        label->release();
+        label.reset(); // before the canvas's graphic
         LabelCanvas::TearDown();
     }
     void values(std::vector<chartValue_t> defs) {
@@ -33,7 +33,7 @@ class ChartLabelTest : public LabelCanvas {
         v.upperBound = hi;
         return v;
     }
-    ChartLabel* label = nullptr;
+    TOruRef<ChartLabel> label;
 };
 
 } // namespace labeltest

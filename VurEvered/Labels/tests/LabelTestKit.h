@@ -90,19 +90,17 @@ class LabelCanvas : public ::testing::Test {
 
     void SetUp() override {
         initFontFileLocations(COruUString("/usr/share/fonts/truetype/dejavu"));
-        g = CreateGraphic();
-        ASSERT_NE(g, nullptr);
-        buffer = g->createBuffer(W, H, 32);
-        ASSERT_NE(buffer, nullptr);
-        g->setBuffer(buffer);
+        g.reset(CreateGraphic());
+        ASSERT_NE(g.get(), nullptr);
+        buffer.reset(g->createBuffer(W, H, 32));
+        ASSERT_NE(buffer.get(), nullptr);
+        g->setBuffer(buffer.get());
         g->setExtent(0, 0, W, H);
         erase();
     }
     void TearDown() override {
-        if (buffer)
-            buffer->release();
-        if (g)
-            g->release();
+        buffer.reset(); // before its graphic
+        g.reset();
     }
     void erase() {
         GColor white(255, 255, 255, 255);
@@ -136,8 +134,8 @@ class LabelCanvas : public ::testing::Test {
     }
     static COruPlace at(double x, double y, double angle = 0) { return COruPlace{x, y, angle}; }
 
-    GIGraphic* g = nullptr;
-    GIBuffer* buffer = nullptr;
+    TOruRef<GIGraphic> g;
+    TOruRef<GIBuffer> buffer;
 };
 
 } // namespace labeltest

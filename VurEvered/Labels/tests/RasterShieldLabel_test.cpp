@@ -17,11 +17,11 @@ class RasterShieldLabelTest : public LabelCanvas {
   protected:
     void SetUp() override {
         LabelCanvas::SetUp();
-        label = new RasterShieldLabel();
-        label->init(g);
+        label.reset(new RasterShieldLabel());
+        label->init(g.get());
         label->setField(U("ROUTE"));
         // 20 x 10 green picture whose left column is transparent.
-        image = new GImage(20, 10);
+        image.reset(new GImage(20, 10));
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 20; ++x) {
                 unsigned char* p = image->getImage() + y * image->getBytesPerRow() + x * 4;
@@ -32,18 +32,18 @@ class RasterShieldLabelTest : public LabelCanvas {
             }
     }
     void TearDown() override {
-        label->release();
-        image->release();
+        label.reset(); // before the canvas's graphic
+        image.reset();
         LabelCanvas::TearDown();
     }
-    RasterShieldLabel* label = nullptr;
-    GImage* image = nullptr;
+    TOruRef<RasterShieldLabel> label;
+    TOruRef<GImage> image;
 };
 
 } // namespace labeltest
 
 TEST_F(RasterShieldLabelTest, ShadowTakesThePicturesShapeInItsColour) {
-    label->setImage(image);
+    label->setImage(image.get());
     label->set3DColor(GColor(255, 10, 20, 30), true);
     GImage* shadow = label->shadowImage();
     ASSERT_NE(shadow, nullptr);
@@ -89,7 +89,7 @@ TEST_F(RasterShieldLabelTest, PictureAtThePlaceWithItsShadow) {
     double w = 0, h = 0;
     TOruRef<IOruFeature> f(feature(line(0, 0, 5, 5), {{"ROUTE", text("7")}}));
     EXPECT_EQ(label->getSize(f.get(), &w, &h), 0); // no picture yet
-    label->setImage(image);
+    label->setImage(image.get());
     label->set3D(true);
     ASSERT_EQ(label->getSize(f.get(), &w, &h), 1);
     EXPECT_DOUBLE_EQ(w, 20);

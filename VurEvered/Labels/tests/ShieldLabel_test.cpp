@@ -16,15 +16,15 @@ class ShieldLabelTest : public LabelCanvas {
   protected:
     void SetUp() override {
         LabelCanvas::SetUp();
-        label = new ShieldLabel();
-        label->init(g);
+        label.reset(new ShieldLabel());
+        label->init(g.get());
         label->setField(U("ROUTE"));
     }
     void TearDown() override {
-        label->release();
+        label.reset(); // before the canvas's graphic
         LabelCanvas::TearDown();
     }
-    ShieldLabel* label = nullptr;
+    TOruRef<ShieldLabel> label;
 };
 
 } // namespace labeltest
@@ -120,5 +120,5 @@ TEST_F(ShieldLabelTest, LegendMarkIntoAnotherBuffer) {
     EXPECT_GT(ink, 50);
     EXPECT_EQ(inked(0, 0, W, H), 0); // the map buffer is untouched
     TOruRef<GIBuffer> current(g->getBuffer());
-    EXPECT_EQ(current.get(), buffer);
+    EXPECT_EQ(current.get(), buffer.get());
 }

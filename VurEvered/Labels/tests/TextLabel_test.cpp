@@ -23,15 +23,15 @@ class TextLabelTest : public LabelCanvas {
   protected:
     void SetUp() override {
         LabelCanvas::SetUp();
-        label = new TextLabel();
-        label->init(g);
+        label.reset(new TextLabel());
+        label->init(g.get());
         label->setField(U("NAME"));
     }
     void TearDown() override {
-        label->release();
+        label.reset(); // before the canvas's graphic
         LabelCanvas::TearDown();
     }
-    TextLabel* label = nullptr;
+    TOruRef<TextLabel> label;
 };
 
 // Renderer data of one feature, as the renderer library hands it to the
@@ -39,16 +39,12 @@ class TextLabelTest : public LabelCanvas {
 class TestRendererData : public TOruObject<IOruRendererData> {
   public:
     TestRendererData(IOruFeature* f, IOruMapLabel* l) : m_f(oruWithRef(f)), m_l(oruWithRef(l)) {}
-    ~TestRendererData() override {
-        oruRelease(m_f);
-        oruRelease(m_l);
-    }
-    IOruFeature* getFeature() override { return oruWithRef(m_f); }
-    IOruMapLabel* getLabel() override { return oruWithRef(m_l); }
+    IOruFeature* getFeature() override { return oruWithRef(m_f.get()); }
+    IOruMapLabel* getLabel() override { return oruWithRef(m_l.get()); }
 
   private:
-    IOruFeature* m_f;
-    IOruMapLabel* m_l;
+    TOruRef<IOruFeature> m_f;
+    TOruRef<IOruMapLabel> m_l;
 };
 
 } // namespace labeltest
@@ -56,7 +52,7 @@ class TestRendererData : public TOruObject<IOruRendererData> {
 TEST_F(TextLabelTest, IdentityAndDefaults) {
     for (long id : {24L, 500L, 9002L, 9004L}) {
         TOruRef<IOruObject> o(label->queryInterface(id));
-        EXPECT_EQ(o.get(), static_cast<IOruObject*>(label)) << id;
+        EXPECT_EQ(o.get(), static_cast<IOruObject*>(label.get())) << id;
     }
     EXPECT_EQ(label->queryInterface(8), nullptr);
     EXPECT_EQ(label->clone(), nullptr);
@@ -168,7 +164,7 @@ TEST_F(TextLabelTest, PlacedByTheLabelEngine) {
     } points[] = {{40, 30, "West"}, {180, 90, "East"}};
     for (const P& p : points) {
         TOruRef<IOruFeature> f(feature(point(p.x, p.y), {{"NAME", text(p.name)}}));
-        TOruRef<TestRendererData> d(new TestRendererData(f.get(), label));
+        TOruRef<TestRendererData> d(new TestRendererData(f.get(), label.get()));
         engine->addData(d.get());
     }
     engine->Process();
@@ -192,7 +188,7 @@ TEST_F(TextLabelTest, EverySymbolSurvivesExhaustedMemory) {
         for (IOruMapLabel* l : all) {
             if (!l)
                 continue;
-            l->init(g);
+            l->init(g.get());
             l->setScale(1.5, 0);
             double w = 0, h = 0;
             l->getSize(f.get(), &w, &h);
