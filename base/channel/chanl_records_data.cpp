@@ -13,6 +13,7 @@
 #include "zeldatawire.h"
 #include "zelerror.h"
 #include "zelintercept.h"
+#include "zellistdata.h"
 #include "zelrecords_io.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
@@ -260,8 +261,11 @@ int cdWriteFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT count, const ZE_FIL
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (count > 0 && filters == nullptr))
         return -1;
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE)) {
         INTERCEPT_title(f, kCdW, "Filter Array: [%d]", count);
+        ZE_list_filter_array(f, count > 0 ? count : 0, filters, "\t");
+        std::fflush(f);
+    }
     if (SO_write_short(so, count) != 0)
         return -1;
     if (count <= 0)
@@ -349,8 +353,11 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
         if (rc != 0)
             return rc;
     }
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
         INTERCEPT_title(f, kCdR, "Filter Array: [%d]", n);
+        ZE_list_filter_array(f, n, filters, "\t");
+        std::fflush(f);
+    }
     return 0;
 }
 
@@ -659,8 +666,20 @@ int CH_write_query_info(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
         v.tables = tables.data();
         v.columns = columns.data();
     }
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE)) {
         INTERCEPT_title(f, kCdW, "Query Info: ", -1);
+        // The description as it travels (its document properties among the
+        // XPath entries).
+        if (q != nullptr) {
+            _ZE_QueryInfo shown = *q;
+            shown.num_xpath_exprs = v.num_xpath;
+            shown.xpath_exprs = const_cast<WCHAR**>(v.exprs);
+            shown.xpath_tables = const_cast<WCHAR**>(v.tables);
+            shown.xpath_columns = const_cast<WCHAR**>(v.columns);
+            ZE_list_query_info(f, &shown, "\t");
+        }
+        std::fflush(f);
+    }
     if (older)
         return cdWriteQuery(ch,
                             CdQueryView{q, q != nullptr ? q->num_xpath_exprs : 0,
@@ -680,8 +699,11 @@ int CH_read_query_info(ZES_CHANNEL* ch, _ZE_QueryInfo* q) {
     if (rc == 0 && CH_get_release(ch) > 88999)
         rc = cdTakeDocProperties(q);
     if (rc == 0)
-        if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+        if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
             INTERCEPT_title(f, kCdR, "Query Info: ", -1);
+            ZE_list_query_info(f, q, "\t");
+            std::fflush(f);
+        }
     return rc;
 }
 
@@ -816,8 +838,11 @@ int cdWriteLogfiles(ZES_CHANNEL* ch, int form, const _ZE_LogFile* l, LONG count,
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || count < 0 || (count > 0 && l == nullptr))
         return -1;
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE)) {
         INTERCEPT_title(f, kCdW, list ? "Logfile_List:  [%d]" : "Logfile:", list ? count : -1);
+        ZE_list_logfile_list(f, count, l, "\t");
+        std::fflush(f);
+    }
     if (list && SO_write_long(so, count) != 0)
         return -1;
     std::vector<unsigned char> b(ZES_LOGFILE_IMAGE);
@@ -855,8 +880,11 @@ int cdReadLogfiles(ZES_CHANNEL* ch, int form, _ZE_LogFile* l, LONG capacity, LON
         if (rc != 0)
             return rc;
     }
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
         INTERCEPT_title(f, kCdR, list ? "Logfile_List:  [%d]" : "Logfile:", list ? n : -1);
+        ZE_list_logfile_list(f, n, l, "\t");
+        std::fflush(f);
+    }
     return 0;
 }
 
@@ -953,9 +981,12 @@ int cdWriteLocators(ZES_CHANNEL* ch, bool older, const ZE_LOCATORINFO_REC* l, LO
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || count < 0 || (count > 0 && l == nullptr))
         return -1;
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE)) {
         INTERCEPT_title(
             f, kCdW, list ? "Locator  Record List:  [%d]" : "Locator Record:", list ? count : -1);
+        ZE_list_locator_list(f, count, l, "\t");
+        std::fflush(f);
+    }
     if (list && SO_write_long(so, count) != 0)
         return -1;
     unsigned char b[ZES_LOCATOR_IMAGE];
@@ -1036,9 +1067,12 @@ int cdReadLocators(ZES_CHANNEL* ch, bool older, ZE_LOCATORINFO_REC* l, LONG capa
             }
         }
     }
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ))
+    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
         INTERCEPT_title(f, kCdR,
                         list ? "Locator  Record List:  [%d]" : "Locator Record:", list ? n : -1);
+        ZE_list_locator_list(f, n, l, "\t");
+        std::fflush(f);
+    }
     return 0;
 }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -899,6 +901,41 @@ TEST(ZelDataRecords, AnEmptyKeywordListIsOneLongAndNoList) {
     ASSERT_EQ(CH_read_dbtuneKeywordInfo_list(p.client, &list, &n), 0);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(n, 0);
+}
+
+// The intercept log lists each record where it crosses the channel.
+TEST(ZelDataRecords, TheInterceptLogListsTheRecords) {
+    char tmpl[] = "/tmp/zeldatalogXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    setenv("ZELINTERCEPTLOC", (dir + "/").c_str(), 1);
+    setenv("ZELINTERCEPT", "w", 1);
+    {
+        DwEnds e(dwRowNamed("filters to a current server"));
+        DwBytes want = dwFilterFixture(0, false, 156);
+        dwCollect(e.reader_fd, want.size(), [&] { return dwWrite(e.writer, DW_FILTERS); });
+        DwBytes locs = dwLocatorFixture(false);
+        dwCollect(e.reader_fd, locs.size(), [&] { return dwWrite(e.writer, DW_LOCATORS); });
+    }
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    std::string all;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* ent = readdir(d)) {
+            std::string name = dir + "/" + ent->d_name;
+            if (ent->d_name[0] == '.')
+                continue;
+            std::ifstream in(name);
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::remove(name.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+    EXPECT_NE(all.find("Filter Array: [2]"), std::string::npos) << all;
+    EXPECT_NE(all.find("MustNOTPass"), std::string::npos) << all;
+    EXPECT_NE(all.find("Locator  Record List:  [2]"), std::string::npos) << all;
+    EXPECT_NE(all.find("streets"), std::string::npos) << all;
 }
 
 TEST(ZelDataRecords, ThreeDimensionalPoints) {
