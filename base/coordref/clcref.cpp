@@ -119,77 +119,98 @@ int ZE_coordref_duplicate(ZE_COORDREF src_ref, ZE_COORDREF tgt_ref) {
 }
 
 // The calls that pass their arguments to one library call unchanged.
-#define ZE_CR_CALL(name, params, call)                                                             \
-    int name params {                                                                              \
+#define ZE_CR_CALL(name, params, args, call)                                                       \
+    int name##_API params {                                                                        \
         if (!crStarted())                                                                          \
             return ZE_NOT_STARTED;                                                                 \
         return crResult(call);                                                                     \
+    }                                                                                              \
+    int name params {                                                                              \
+        return name##_API args;                                                                    \
     }
 
-ZE_CR_CALL(ZE_coordref_get_coordsys, (ZE_COORDREF r, pe_object** cs),
+ZE_CR_CALL(ZE_coordref_get_coordsys, (ZE_COORDREF r, pe_object** cs), (r, cs),
            SgCoordRefGetCoordSysObject(r, cs))
-ZE_CR_CALL(ZE_coordref_set_coordsys, (ZE_COORDREF r, pe_object* cs),
+ZE_CR_CALL(ZE_coordref_set_coordsys, (ZE_COORDREF r, pe_object* cs), (r, cs),
            SgCoordRefSetCoordSysObject(r, cs))
-ZE_CR_CALL(ZE_coordref_get_vertcs, (ZE_COORDREF r, pe_object** vcs), SgCoordRefGetVertCs(r, vcs))
-ZE_CR_CALL(ZE_coordref_set_vertcs, (ZE_COORDREF r, pe_object* vcs), SgCoordRefSetVertCs(r, vcs))
-ZE_CR_CALL(ZE_coordref_get_id, (ZE_COORDREF r, LONG* id), SgCoordRefGetId(r, id))
-ZE_CR_CALL(ZE_coordref_set_by_id, (ZE_COORDREF r, LONG id), SgCoordRefSetById(r, id))
-ZE_CR_CALL(ZE_coordref_vertcs_get_id, (ZE_COORDREF r, LONG* id), SgCoordRefGetVertCsId(r, id))
-ZE_CR_CALL(ZE_coordref_vertcs_set_by_id, (ZE_COORDREF r, LONG id), SgCoordRefSetVertCsById(r, id))
-ZE_CR_CALL(ZE_coordref_get_precision, (ZE_COORDREF r, LONG* p), SgCoordRefGetPrecision(r, p))
-ZE_CR_CALL(ZE_coordref_set_precision, (ZE_COORDREF r, LONG p), SgCoordRefSetPrecision(r, p))
-ZE_CR_CALL(ZE_coordref_get_srid, (ZE_COORDREF r, LONG* srid), SgCoordRefGetSrId(r, srid))
-ZE_CR_CALL(ZE_coordref_get_xy, (ZE_COORDREF r, LFLOAT* fx, LFLOAT* fy, LFLOAT* u),
+ZE_CR_CALL(ZE_coordref_get_vertcs, (ZE_COORDREF r, pe_object** vcs), (r, vcs),
+           SgCoordRefGetVertCs(r, vcs))
+ZE_CR_CALL(ZE_coordref_set_vertcs, (ZE_COORDREF r, pe_object* vcs), (r, vcs),
+           SgCoordRefSetVertCs(r, vcs))
+ZE_CR_CALL(ZE_coordref_get_id, (ZE_COORDREF r, LONG* id), (r, id), SgCoordRefGetId(r, id))
+ZE_CR_CALL(ZE_coordref_set_by_id, (ZE_COORDREF r, LONG id), (r, id), SgCoordRefSetById(r, id))
+ZE_CR_CALL(ZE_coordref_vertcs_get_id, (ZE_COORDREF r, LONG* id), (r, id),
+           SgCoordRefGetVertCsId(r, id))
+ZE_CR_CALL(ZE_coordref_vertcs_set_by_id, (ZE_COORDREF r, LONG id), (r, id),
+           SgCoordRefSetVertCsById(r, id))
+ZE_CR_CALL(ZE_coordref_get_precision, (ZE_COORDREF r, LONG* p), (r, p),
+           SgCoordRefGetPrecision(r, p))
+ZE_CR_CALL(ZE_coordref_set_precision, (ZE_COORDREF r, LONG p), (r, p), SgCoordRefSetPrecision(r, p))
+ZE_CR_CALL(ZE_coordref_get_srid, (ZE_COORDREF r, LONG* srid), (r, srid), SgCoordRefGetSrId(r, srid))
+ZE_CR_CALL(ZE_coordref_get_xy, (ZE_COORDREF r, LFLOAT* fx, LFLOAT* fy, LFLOAT* u), (r, fx, fy, u),
            SgCoordRefGetXY(r, fx, fy, u))
-ZE_CR_CALL(ZE_coordref_get_xy_cluster_tol, (ZE_COORDREF r, LFLOAT* t),
+ZE_CR_CALL(ZE_coordref_get_xy_cluster_tol, (ZE_COORDREF r, LFLOAT* t), (r, t),
            SgCoordRefGetXYClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_set_xy_cluster_tol, (ZE_COORDREF r, LFLOAT t),
+ZE_CR_CALL(ZE_coordref_set_xy_cluster_tol, (ZE_COORDREF r, LFLOAT t), (r, t),
            SgCoordRefSetXYClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_get_z, (ZE_COORDREF r, LFLOAT* fz, LFLOAT* u), SgCoordRefGetZ(r, fz, u))
-ZE_CR_CALL(ZE_coordref_get_z_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi),
+ZE_CR_CALL(ZE_coordref_get_z, (ZE_COORDREF r, LFLOAT* fz, LFLOAT* u), (r, fz, u),
+           SgCoordRefGetZ(r, fz, u))
+ZE_CR_CALL(ZE_coordref_get_z_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi), (r, lo, hi),
            SgCoordRefGetZRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_set_z_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi),
+ZE_CR_CALL(ZE_coordref_set_z_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi), (r, lo, hi),
            SgCoordRefSetZByRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_get_z_cluster_tol, (ZE_COORDREF r, LFLOAT* t),
+ZE_CR_CALL(ZE_coordref_get_z_cluster_tol, (ZE_COORDREF r, LFLOAT* t), (r, t),
            SgCoordRefGetZClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_set_z_cluster_tol, (ZE_COORDREF r, LFLOAT t), SgCoordRefSetZClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_get_m, (ZE_COORDREF r, LFLOAT* fm, LFLOAT* u), SgCoordRefGetM(r, fm, u))
-ZE_CR_CALL(ZE_coordref_get_m_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi),
+ZE_CR_CALL(ZE_coordref_set_z_cluster_tol, (ZE_COORDREF r, LFLOAT t), (r, t),
+           SgCoordRefSetZClusterTol(r, t))
+ZE_CR_CALL(ZE_coordref_get_m, (ZE_COORDREF r, LFLOAT* fm, LFLOAT* u), (r, fm, u),
+           SgCoordRefGetM(r, fm, u))
+ZE_CR_CALL(ZE_coordref_get_m_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi), (r, lo, hi),
            SgCoordRefGetMRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_set_m_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi),
+ZE_CR_CALL(ZE_coordref_set_m_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi), (r, lo, hi),
            SgCoordRefSetMByRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_get_m_cluster_tol, (ZE_COORDREF r, LFLOAT* t),
+ZE_CR_CALL(ZE_coordref_get_m_cluster_tol, (ZE_COORDREF r, LFLOAT* t), (r, t),
            SgCoordRefGetMClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_set_m_cluster_tol, (ZE_COORDREF r, LFLOAT t), SgCoordRefSetMClusterTol(r, t))
+ZE_CR_CALL(ZE_coordref_set_m_cluster_tol, (ZE_COORDREF r, LFLOAT t), (r, t),
+           SgCoordRefSetMClusterTol(r, t))
 
 #undef ZE_CR_CALL
 
 // Units outside whole system units are refused before the library sees them.
-int ZE_coordref_set_xy(ZE_COORDREF r, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits) {
+int ZE_coordref_set_xy_API(ZE_COORDREF r, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits) {
     if (!crStarted())
         return ZE_NOT_STARTED;
     if (!crUnitsValid(xyunits))
         return ZE_INVALID_SYSTEM_UNITS;
     return crResult(SgCoordRefSetXY(r, falsex, falsey, xyunits));
 }
+int ZE_coordref_set_xy(ZE_COORDREF r, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits) {
+    return ZE_coordref_set_xy_API(r, falsex, falsey, xyunits);
+}
 
-int ZE_coordref_set_z(ZE_COORDREF r, LFLOAT falsez, LFLOAT zunits) {
+int ZE_coordref_set_z_API(ZE_COORDREF r, LFLOAT falsez, LFLOAT zunits) {
     if (!crStarted())
         return ZE_NOT_STARTED;
     if (!crUnitsValid(zunits))
         return ZE_INVALID_SYSTEM_UNITS;
     return crResult(SgCoordRefSetZ(r, falsez, zunits));
 }
+int ZE_coordref_set_z(ZE_COORDREF r, LFLOAT falsez, LFLOAT zunits) {
+    return ZE_coordref_set_z_API(r, falsez, zunits);
+}
 
-int ZE_coordref_set_m(ZE_COORDREF r, LFLOAT falsem, LFLOAT munits) {
+int ZE_coordref_set_m_API(ZE_COORDREF r, LFLOAT falsem, LFLOAT munits) {
     if (!crStarted())
         return ZE_NOT_STARTED;
     if (!crUnitsValid(munits))
         return ZE_INVALID_SYSTEM_UNITS;
     return crResult(SgCoordRefSetM(r, falsem, munits));
 }
+int ZE_coordref_set_m(ZE_COORDREF r, LFLOAT falsem, LFLOAT munits) {
+    return ZE_coordref_set_m_API(r, falsem, munits);
+}
 
-int ZE_coordref_get_xy_envelope(ZE_COORDREF r, ZE_ENVELOPE* extent) {
+int ZE_coordref_get_xy_envelope_API(ZE_COORDREF r, ZE_ENVELOPE* extent) {
     if (!crStarted())
         return ZE_NOT_STARTED;
     SG_ENVELOPE e{};
@@ -198,14 +219,20 @@ int ZE_coordref_get_xy_envelope(ZE_COORDREF r, ZE_ENVELOPE* extent) {
         *extent = {e.minx, e.miny, e.maxx, e.maxy};
     return crResult(rc);
 }
+int ZE_coordref_get_xy_envelope(ZE_COORDREF r, ZE_ENVELOPE* extent) {
+    return ZE_coordref_get_xy_envelope_API(r, extent);
+}
 
-int ZE_coordref_set_xy_by_envelope(ZE_COORDREF r, const ZE_ENVELOPE* extent) {
+int ZE_coordref_set_xy_by_envelope_API(ZE_COORDREF r, const ZE_ENVELOPE* extent) {
     if (!crStarted())
         return ZE_NOT_STARTED;
     SG_ENVELOPE e{};
     if (extent != nullptr)
         e = {extent->minx, extent->miny, extent->maxx, extent->maxy};
     return crResult(SgCoordRefSetXYByEnvelope(r, extent != nullptr ? &e : nullptr));
+}
+int ZE_coordref_set_xy_by_envelope(ZE_COORDREF r, const ZE_ENVELOPE* extent) {
+    return ZE_coordref_set_xy_by_envelope_API(r, extent);
 }
 
 // ---- Descriptions --------------------------------------------------------------------------

@@ -46,5 +46,17 @@ int ZE_stable_searchW(ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTER* fil
                       ZE_STABLE_FUNCTION func, void* argument);
 int ZE_stable_search(ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTERA* filters,
                      ZE_STABLE_FUNCTION func, void* argument);
+
+// The implementations behind the public entries (same arguments and results).
+int ZE_stable_create_API(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_STABLE* sHandle);
+void ZE_stable_free_API(ZE_STABLE sHandle);
+int ZE_stable_set_concurrency_API(ZE_STABLE sHandle, LONG policy);
+int ZE_stable_size_API(ZE_STABLE sHandle);
+int ZE_stable_get_extent_API(ZE_STABLE sHandle, ZE_ENVELOPE* extent);
+int ZE_stable_get_num_shapes_API(ZE_STABLE sHandle);
+int ZE_stable_add_shape_API(ZE_STABLE sHandle, ZE_SHAPE shape, LONG user_id, void* associated);
+int ZE_stable_delete_shape_API(ZE_STABLE sHandle, LONG user_id);
+int ZE_stable_get_shape_API(ZE_STABLE sHandle, LONG user_id, ZE_SHAPE* shape_ptr,
+                            void** associatedptr);
 int ZE_stable_searchW_API(ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTER* filters,
                           ZE_STABLE_FUNCTION func, void* argument);
