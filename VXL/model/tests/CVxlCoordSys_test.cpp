@@ -12,12 +12,12 @@
 namespace {
 
 // A coordinate-system node read from `xml`; `ok` is what read answered.
-CVxlCoordSys* readCoordSys(const char* xml, bool& ok) {
+TOruRef<CVxlCoordSys> readCoordSys(const char* xml, bool& ok) {
     VxlTestContext c;
     VxlTestDom dom(xml);
     TOruRef<CVxlCoordSysImpl> element(new CVxlCoordSysImpl(c.ctx));
     element->read(dom.root());
-    CVxlCoordSys* node = new CVxlCoordSys();
+    TOruRef<CVxlCoordSys> node(new CVxlCoordSys());
     ok = node->read(element.get());
     return node;
 }
@@ -54,13 +54,13 @@ TEST(CVxlCoordSys, StringWinsOverIdAndOneDatumFormIsKept) {
     EXPECT_TRUE(node->getDatumString(text));
     EXPECT_EQ(vxlUtf8(text), "GEOGTRAN[y]");
 
-    node.reset(readCoordSys("<FEATURECOORDSYS id='4326' datumtransformid='1188'/>", ok));
+    node = readCoordSys("<FEATURECOORDSYS id='4326' datumtransformid='1188'/>", ok);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(node->getDatumID(id));
     EXPECT_EQ(id, 1188);
     EXPECT_FALSE(node->getDatumString(text));
 
-    node.reset(readCoordSys("<COORDSYS id='4326'/>", ok));
+    node = readCoordSys("<COORDSYS id='4326'/>", ok);
     EXPECT_TRUE(ok);
     EXPECT_FALSE(node->getPrjString(text));
     EXPECT_TRUE(node->getPrjID(id));

@@ -15,12 +15,12 @@
 
 namespace {
 
-CVxlEnvelope* readEnvelope(const char* xml) {
+TOruRef<CVxlEnvelope> readEnvelope(const char* xml) {
     VxlTestContext c;
     VxlTestDom dom(xml);
     TOruRef<CVxlEnvelopeImpl> element(new CVxlEnvelopeImpl(c.ctx));
     EXPECT_EQ(element->read(dom.root()), VXL_SUCCESS) << xml;
-    CVxlEnvelope* node = new CVxlEnvelope();
+    TOruRef<CVxlEnvelope> node(new CVxlEnvelope());
     EXPECT_TRUE(node->read(element.get()));
     return node;
 }

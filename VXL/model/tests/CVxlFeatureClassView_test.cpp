@@ -144,9 +144,9 @@ TOruRef<COruCoordSys>* newSystem(int id) {
 }
 
 // A rectangle given as a spatial filter polygon.
-IOruFeatureGeometry* rectangle(double minx, double miny, double maxx, double maxy) {
+TOruRef<IOruFeatureGeometry> rectangle(double minx, double miny, double maxx, double maxy) {
     TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(minx, miny, maxx, maxy));
-    return e->toGeometry();
+    return TOruRef<IOruFeatureGeometry>(e->toGeometry());
 }
 
 class FeatureClassViewTest : public ::testing::Test {

@@ -17,12 +17,12 @@
 
 namespace {
 
-CVxlProperties* readProperties(const char* xml) {
+TOruRef<CVxlProperties> readProperties(const char* xml) {
     VxlTestContext c;
     VxlTestDom dom(xml);
     TOruRef<CVxlPropertiesImpl> element(new CVxlPropertiesImpl(c.ctx));
     EXPECT_EQ(element->read(dom.root()), VXL_SUCCESS) << xml;
-    CVxlProperties* node = new CVxlProperties();
+    TOruRef<CVxlProperties> node(new CVxlProperties());
     EXPECT_TRUE(node->read(element.get()));
     return node;
 }

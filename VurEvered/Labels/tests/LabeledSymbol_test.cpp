@@ -10,8 +10,8 @@
 
 namespace {
 
-LabeledSymbolCollection* collectionOf(int type, int entries) {
-    LabeledSymbolCollection* c = new LabeledSymbolCollection();
+TOruRef<LabeledSymbolCollection> collectionOf(int type, int entries) {
+    TOruRef<LabeledSymbolCollection> c(new LabeledSymbolCollection());
     c->setType(type);
     for (int i = 0; i < entries; ++i) {
         TOruRef<LabeledSymbol> s(new LabeledSymbol(nullptr, U("label"), U("value")));
