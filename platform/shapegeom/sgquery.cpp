@@ -15,21 +15,12 @@ using namespace sg;
 
 namespace {
 
-// The subpart range [first, end) of a part (0: all).
-int qPartRange(const SgShapeRec& s, int32_t part, int32_t& first, int32_t& end) {
-    if (part < 0 || part > s.numParts())
-        return SG_INVALID_PARTNUM;
-    first = part == 0 ? 0 : s.parts[part - 1];
-    end = part == 0 ? s.numSubparts() : s.partEnd(part - 1);
-    return SG_SUCCESS;
-}
-
 int qRange(const SgShapeRec& s, int32_t part, const std::vector<int64_t>& v, double origin,
            double units, double* lo, double* hi) {
     if (!lo || !hi)
         return SG_INVALID_POINTER;
     int32_t first = 0, end = 0;
-    if (int rc = qPartRange(s, part, first, end))
+    if (int rc = partRange(s, part, first, end))
         return rc;
     if (first >= end)
         return SG_INVALID_SHAPE;
@@ -118,7 +109,7 @@ int SgShapeGetNumSubParts(SG_SHAPE shape, int32_t partNum, int32_t* subparts) {
     if (!subparts)
         return SG_INVALID_POINTER;
     int32_t first = 0, end = 0;
-    if (int rc = qPartRange(*shape, partNum, first, end))
+    if (int rc = partRange(*shape, partNum, first, end))
         return rc;
     *subparts = end - first;
     return SG_SUCCESS;
@@ -128,56 +119,22 @@ int SgShapeGetPoints(SG_SHAPE shape, int32_t partNum, int32_t rotation, int32_t*
                      SG_POINT* points, double* z, double* m) {
     if (int rc = checkShape(shape))
         return rc;
-    if (partNum == 0)
-        return SgShapeGetAllPoints(shape, rotation, nullptr, subpartOffsets, points, z, m);
-    if (rotation != SG_ROTATION_DEFAULT && rotation != SG_ROTATION_LEFT_HAND &&
-        rotation != SG_ROTATION_RIGHT_HAND)
-        return SG_INVALID_PARAM_VALUE;
-    const SgShapeRec& s = *shape;
-    if ((z && !(s.flags & kHasZ)) || (m && !(s.flags & kHasM)))
-        return SG_INVALID_PARAM_VALUE;
-    int32_t first = 0, end = 0;
-    if (int rc = qPartRange(s, partNum, first, end))
-        return rc;
-    const bool reverse = rotation == SG_ROTATION_LEFT_HAND && s.kind() == SG_SHAPE_AREA;
-    const int32_t base = s.subparts[first];
-    for (int32_t k = first; k < end; ++k) {
-        if (subpartOffsets)
-            subpartOffsets[k - first] = s.subparts[k] - base;
-        const int32_t a = s.subparts[k], b = s.subpartEnd(k);
-        for (int32_t i = a; i < b; ++i) {
-            const int32_t src = reverse ? a + (b - 1 - i) : i;
-            const SG_ZPOINT p = plainPoint(s, src);
-            if (points)
-                points[i - base] = SG_POINT{p.x, p.y};
-            if (z)
-                z[i - base] = p.z;
-            if (m)
-                m[i - base] = p.m;
-        }
-    }
-    return SG_SUCCESS;
+    return readPartPoints(*shape, partNum, rotation, subpartOffsets, points, z, m);
 }
 
 int SgShapeGet3DLength(SG_SHAPE shape, int32_t partNum, double* length) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!length)
-        return SG_INVALID_POINTER;
-    const SgShapeRec& s = *shape;
-    int32_t first = 0, end = 0;
-    if (int rc = qPartRange(s, partNum, first, end))
-        return rc;
-    *length = 0.0;
-    if (s.kind() == SG_SHAPE_POINT)
-        return SG_SUCCESS;
-    for (int32_t k = first; k < end; ++k)
-        for (int32_t i = s.subparts[k] + 1; i < s.subpartEnd(k); ++i) {
-            const SG_ZPOINT a = plainPoint(s, i - 1), b = plainPoint(s, i);
-            *length += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+    return partMeasure(shape, partNum, length, [](const SgShapeRec& s, int32_t first, int32_t end) {
+        double sum = 0.0;
+        if (s.kind() == SG_SHAPE_POINT)
+            return sum;
+        for (int32_t k = first; k < end; ++k)
+            for (int32_t i = s.subparts[k] + 1; i < s.subpartEnd(k); ++i) {
+                const SG_ZPOINT a = plainPoint(s, i - 1), b = plainPoint(s, i);
+                sum += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
                                  (b.z - a.z) * (b.z - a.z));
-        }
-    return SG_SUCCESS;
+            }
+        return sum;
+    });
 }
 
 int SgShapeGetMRange(SG_SHAPE shape, int32_t partNum, double* mmin, double* mmax) {

@@ -163,6 +163,35 @@ inline int checkCoordRef(const SgCoordRefRec* r) {
 // Sets the entity type from the kind and the number of parts.
 void setEntity(SgShapeRec& s, int kind);
 
+// The subpart range [first, end) of part (0 = all parts, else 1-based).
+inline int partRange(const SgShapeRec& s, int32_t part, int32_t& first, int32_t& end) {
+    if (part < 0 || part > s.numParts())
+        return SG_INVALID_PARTNUM;
+    first = part == 0 ? 0 : s.parts[part - 1];
+    end = part == 0 ? s.numSubparts() : s.partEnd(part - 1);
+    return SG_SUCCESS;
+}
+
+// A measure of part (0 = all) of a shape: *out = fn(s, first, end) over the
+// part's subpart range, after the handle, pointer and part checks.
+template <class Fn> int partMeasure(const SgShapeRec* shape, int32_t part, double* out, Fn&& fn) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!out)
+        return SG_INVALID_POINTER;
+    int32_t first = 0, end = 0;
+    if (int rc = partRange(*shape, part, first, end))
+        return rc;
+    *out = fn(*shape, first, end);
+    return SG_SUCCESS;
+}
+
+// The points of part (0 = all) in plane coordinates, each ring backwards
+// for a left-hand rotation of a polygon, with subpart offsets relative to
+// the part; the rotation and the z and measure outputs checked first.
+int readPartPoints(const SgShapeRec& s, int32_t part, int32_t rotation, int32_t* subpartOffsets,
+                   SG_POINT* points, double* z, double* m);
+
 // Runs fn, turning any escaping exception into an error code.
 template <class Fn> int guarded(Fn&& fn) noexcept {
     try {

@@ -14,25 +14,44 @@ void setEntity(SgShapeRec& s, int kind) {
     s.entity = kind | (s.numParts() > 1 ? SG_SHAPE_MULTI_PART : 0);
 }
 
+int readPartPoints(const SgShapeRec& s, int32_t part, int32_t rotation, int32_t* subpartOffsets,
+                   SG_POINT* points, double* z, double* m) {
+    if (rotation != SG_ROTATION_DEFAULT && rotation != SG_ROTATION_LEFT_HAND &&
+        rotation != SG_ROTATION_RIGHT_HAND)
+        return SG_INVALID_PARAM_VALUE;
+    if ((z && !(s.flags & kHasZ)) || (m && !(s.flags & kHasM)))
+        return SG_INVALID_PARAM_VALUE;
+    int32_t first = 0, end = 0;
+    if (int rc = partRange(s, part, first, end))
+        return rc;
+    if (first >= end)
+        return SG_SUCCESS;
+    const bool reverse = rotation == SG_ROTATION_LEFT_HAND && s.kind() == SG_SHAPE_AREA;
+    const int32_t base = s.subparts[first];
+    for (int32_t k = first; k < end; ++k) {
+        const int32_t a = s.subparts[k], b = s.subpartEnd(k);
+        if (subpartOffsets)
+            subpartOffsets[k - first] = a - base;
+        for (int32_t i = a; i < b; ++i) {
+            const int32_t src = reverse ? a + (b - 1 - i) : i;
+            if (points) {
+                points[i - base].x = fromStored(s.pts[src].x, s.cref.falseX, s.cref.xyUnits);
+                points[i - base].y = fromStored(s.pts[src].y, s.cref.falseY, s.cref.xyUnits);
+            }
+            if (z)
+                z[i - base] = fromStored(s.z[src], s.cref.falseZ, s.cref.zUnits);
+            if (m)
+                m[i - base] = fromStored(s.m[src], s.cref.falseM, s.cref.mUnits);
+        }
+    }
+    return SG_SUCCESS;
+}
+
 } // namespace sg
 
 using namespace sg;
 
 namespace {
-
-// The subpart range [first, end) of part (0 = all parts, else 1-based).
-int partRange(const SgShapeRec& s, int32_t part, int32_t& first, int32_t& end) {
-    if (part < 0 || part > s.numParts())
-        return SG_INVALID_PARTNUM;
-    if (part == 0) {
-        first = 0;
-        end = s.numSubparts();
-    } else {
-        first = s.parts[part - 1];
-        end = s.partEnd(part - 1);
-    }
-    return SG_SUCCESS;
-}
 
 double ringLength(const SgShapeRec& s, int32_t sub) {
     double len = 0.0;
@@ -181,32 +200,10 @@ int SgShapeGetAllPoints(SG_SHAPE shape, int32_t rotation, int32_t* partOffsets,
                         int32_t* subpartOffsets, SG_POINT* points, double* z, double* m) {
     if (int rc = checkShape(shape))
         return rc;
-    if (rotation != SG_ROTATION_DEFAULT && rotation != SG_ROTATION_LEFT_HAND &&
-        rotation != SG_ROTATION_RIGHT_HAND)
-        return SG_INVALID_PARAM_VALUE;
-    const SgShapeRec& s = *shape;
-    if ((z && !(s.flags & kHasZ)) || (m && !(s.flags & kHasM)))
-        return SG_INVALID_PARAM_VALUE;
+    if (int rc = readPartPoints(*shape, 0, rotation, subpartOffsets, points, z, m))
+        return rc;
     if (partOffsets)
-        std::copy(s.parts.begin(), s.parts.end(), partOffsets);
-    if (subpartOffsets)
-        std::copy(s.subparts.begin(), s.subparts.end(), subpartOffsets);
-    // Left-hand rotation walks every ring of a polygon backwards.
-    const bool reverse = rotation == SG_ROTATION_LEFT_HAND && s.kind() == SG_SHAPE_AREA;
-    for (int32_t k = 0; k < s.numSubparts(); ++k) {
-        const int32_t a = s.subparts[k], b = s.subpartEnd(k);
-        for (int32_t i = a; i < b; ++i) {
-            const int32_t src = reverse ? a + (b - 1 - i) : i;
-            if (points) {
-                points[i].x = fromStored(s.pts[src].x, s.cref.falseX, s.cref.xyUnits);
-                points[i].y = fromStored(s.pts[src].y, s.cref.falseY, s.cref.xyUnits);
-            }
-            if (z)
-                z[i] = fromStored(s.z[src], s.cref.falseZ, s.cref.zUnits);
-            if (m)
-                m[i] = fromStored(s.m[src], s.cref.falseM, s.cref.mUnits);
-        }
-    }
+        std::copy(shape->parts.begin(), shape->parts.end(), partOffsets);
     return SG_SUCCESS;
 }
 
@@ -237,42 +234,27 @@ int SgShapeGetExtent(SG_SHAPE shape, int32_t part, SG_ENVELOPE* extent) {
 }
 
 int SgShapeGetArea(SG_SHAPE shape, int32_t part, double* area) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!area)
-        return SG_INVALID_POINTER;
-    const SgShapeRec& s = *shape;
-    int32_t first = 0, end = 0;
-    if (int rc = partRange(s, part, first, end))
-        return rc;
-    *area = 0.0;
-    if (s.kind() != SG_SHAPE_AREA)
-        return SG_SUCCESS;
-    __int128 sum = 0;
-    for (int32_t k = first; k < end; ++k)
-        sum += ringArea2(s.pts.data() + s.subparts[k],
-                         static_cast<size_t>(s.subpartEnd(k) - s.subparts[k]));
-    // Shells are clockwise (negative), holes counter-clockwise: the sum is
-    // minus twice the area.
-    *area = -static_cast<double>(sum) / 2.0 / s.cref.xyUnits / s.cref.xyUnits;
-    return SG_SUCCESS;
+    return partMeasure(shape, part, area, [](const SgShapeRec& s, int32_t first, int32_t end) {
+        if (s.kind() != SG_SHAPE_AREA)
+            return 0.0;
+        __int128 sum = 0;
+        for (int32_t k = first; k < end; ++k)
+            sum += ringArea2(s.pts.data() + s.subparts[k],
+                             static_cast<size_t>(s.subpartEnd(k) - s.subparts[k]));
+        // Shells are clockwise (negative), holes counter-clockwise: the sum is
+        // minus twice the area.
+        return -static_cast<double>(sum) / 2.0 / s.cref.xyUnits / s.cref.xyUnits;
+    });
 }
 
 int SgShapeGetLength(SG_SHAPE shape, int32_t part, double* length) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!length)
-        return SG_INVALID_POINTER;
-    const SgShapeRec& s = *shape;
-    int32_t first = 0, end = 0;
-    if (int rc = partRange(s, part, first, end))
-        return rc;
-    *length = 0.0;
-    if (s.kind() == SG_SHAPE_POINT)
-        return SG_SUCCESS;
-    for (int32_t k = first; k < end; ++k)
-        *length += ringLength(s, k);
-    return SG_SUCCESS;
+    return partMeasure(shape, part, length, [](const SgShapeRec& s, int32_t first, int32_t end) {
+        double sum = 0.0;
+        if (s.kind() != SG_SHAPE_POINT)
+            for (int32_t k = first; k < end; ++k)
+                sum += ringLength(s, k);
+        return sum;
+    });
 }
 
 int SgShapeIsNil(SG_SHAPE shape) {

@@ -188,3 +188,77 @@ TEST(SgShape, NullHandlesGiveCodes) {
     EXPECT_EQ(SgShapeGetType(s, nullptr), SG_INVALID_POINTER);
     EXPECT_EQ(SgShapeGetCoordRef(s, nullptr), SG_INVALID_COORDREF_OBJECT);
 }
+
+// The points of one part, in every rotation, are that part's slice of all
+// the points, with z values, measures and subpart offsets counted from the
+// part's first point.
+TEST(SgShape, PointsOfAPartAreItsSliceOfAllPoints) {
+    CoordRef r(-10, -10, 20, 20);
+    Shape s(r);
+    ASSERT_EQ(
+        SgShapeFromText(0,
+                        "MULTIPOLYGON ZM (((0 0 1 10, 0 10 2 11, 10 10 3 12, 10 0 4 13, 0 0 1 10), "
+                        "(2 2 5 14, 4 2 6 15, 4 4 7 16, 2 4 8 17, 2 2 5 14)), "
+                        "((15 15 9 18, 15 16 9 19, 16 16 9 20, 16 15 9 21, 15 15 9 18)))",
+                        s),
+        SG_SUCCESS);
+    for (int32_t rotation : {SG_ROTATION_DEFAULT, SG_ROTATION_LEFT_HAND, SG_ROTATION_RIGHT_HAND}) {
+        SCOPED_TRACE(rotation);
+        int32_t parts[2], subs[3];
+        SG_POINT pts[15];
+        double z[15], m[15];
+        ASSERT_EQ(SgShapeGetAllPoints(s, rotation, parts, subs, pts, z, m), SG_SUCCESS);
+        EXPECT_EQ(parts[0], 0);
+        EXPECT_EQ(parts[1], 2);
+        for (int32_t part = 1; part <= 2; ++part) {
+            SCOPED_TRACE(part);
+            const int32_t firstSub = parts[part - 1], endSub = part == 1 ? parts[1] : 3;
+            const int32_t base = subs[firstSub];
+            int32_t n = 0;
+            ASSERT_EQ(SgShapeGetNumPoints(s, part, 0, &n), SG_SUCCESS);
+            int32_t partSubs[3] = {-1, -1, -1};
+            SG_POINT partPts[15];
+            double partZ[15], partM[15];
+            ASSERT_EQ(SgShapeGetPoints(s, part, rotation, partSubs, partPts, partZ, partM),
+                      SG_SUCCESS);
+            for (int32_t k = firstSub; k < endSub; ++k)
+                EXPECT_EQ(partSubs[k - firstSub], subs[k] - base);
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(partPts[i].x, pts[base + i].x);
+                EXPECT_EQ(partPts[i].y, pts[base + i].y);
+                EXPECT_EQ(partZ[i], z[base + i]);
+                EXPECT_EQ(partM[i], m[base + i]);
+            }
+        }
+        EXPECT_EQ(SgShapeGetPoints(s, 3, rotation, nullptr, pts, nullptr, nullptr),
+                  SG_INVALID_PARTNUM);
+    }
+    SG_POINT one[15];
+    EXPECT_EQ(SgShapeGetPoints(s, 1, 7, nullptr, one, nullptr, nullptr), SG_INVALID_PARAM_VALUE);
+}
+
+// Lengths in the plane and in 3D, of the whole shape and of each part.
+TEST(SgShape, PlaneAnd3DLengthsByPart) {
+    CoordRef r(-10, -10, 20, 20);
+    Shape s(r);
+    ASSERT_EQ(
+        SgShapeFromText(0, "MULTILINESTRING Z ((0 0 0, 3 4 12, 6 8 0), (10 10 1, 10 11 1))", s),
+        SG_SUCCESS);
+    struct Case {
+        int32_t part;
+        double plane, solid;
+    } cases[] = {{0, 11, 27}, {1, 10, 26}, {2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        double plane = -1, solid = -1;
+        ASSERT_EQ(SgShapeGetLength(s, c.part, &plane), SG_SUCCESS);
+        ASSERT_EQ(SgShapeGet3DLength(s, c.part, &solid), SG_SUCCESS);
+        EXPECT_NEAR(plane, c.plane, 1e-6);
+        EXPECT_NEAR(solid, c.solid, 1e-6);
+    }
+    double x = -1;
+    EXPECT_EQ(SgShapeGet3DLength(s, 3, &x), SG_INVALID_PARTNUM);
+    EXPECT_EQ(SgShapeGet3DLength(s, 1, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgShapeGetArea(s, 0, &x), SG_SUCCESS);
+    EXPECT_EQ(x, 0);
+}
