@@ -274,3 +274,32 @@ TEST(PTable, NotStartedWithoutAConnection) {
     EXPECT_EQ(t, nullptr);
     SgCoordRefFree(ref);
 }
+
+namespace {
+
+struct PtBusy {
+    ZE_PTABLE table;
+    int fromOtherThread = 1;
+};
+
+void ptAskFromAnotherThread(void* arg, ZE_SNAPPED_POINT*, LONG) {
+    auto* b = static_cast<PtBusy*>(arg);
+    const ZE_POINT p = {1, 1};
+    std::thread([b, p] {
+        b->fromOtherThread = ZE_ptable_add_point(b->table, &p, nullptr, 1, 1);
+    }).join();
+}
+
+} // namespace
+
+// While a listing holds a try-lock table, another thread is turned away.
+TEST(PTable, TryLockTurnsAwayOtherThreadsDuringAListing) {
+    PtFixture f;
+    const ZE_POINT p = {5, 5};
+    ASSERT_EQ(ZE_ptable_add_point(f.table, &p, nullptr, 1, 1), 0);
+    ASSERT_EQ(ZE_ptable_set_concurrency(f.table, ZE_TRYLOCK_POLICY), 0);
+    PtBusy busy{f.table};
+    EXPECT_EQ(ZE_ptable_get(f.table, nullptr, 0, ptAskFromAnotherThread, &busy), 1);
+    EXPECT_EQ(busy.fromOtherThread, -116);
+    EXPECT_EQ(ptCount(f.table, 0), 1);
+}

@@ -416,3 +416,32 @@ TEST(STable, EveryMethodOnRealShapesMatchesGeos) {
     ZE_stable_free(t);
     SgCoordRefFree(ref);
 }
+
+namespace {
+
+struct StBusy {
+    ZE_STABLE table;
+    int fromOtherThread = 1;
+};
+
+LONG stAskFromAnotherThread(void* arg, ZE_SHAPE, LONG, void*, SHORT, const LONG*) {
+    auto* b = static_cast<StBusy*>(arg);
+    std::thread([b] { b->fromOtherThread = ZE_stable_get_num_shapes(b->table); }).join();
+    return 0;
+}
+
+} // namespace
+
+// While a search holds a try-lock table, another thread is turned away and
+// the searching thread itself may still call the table.
+TEST(STable, TryLockTurnsAwayOtherThreadsDuringASearch) {
+    StFixture f;
+    ZE_SHAPE sq = f.square(10, 10, 5);
+    ASSERT_EQ(ZE_stable_add_shape(f.table, sq, 1, nullptr), 0);
+    ASSERT_EQ(ZE_stable_set_concurrency(f.table, ZE_TRYLOCK_POLICY), 0);
+    StBusy busy{f.table};
+    ASSERT_EQ(ZE_stable_searchW(f.table, 0, nullptr, stAskFromAnotherThread, &busy), 0);
+    EXPECT_EQ(busy.fromOtherThread, -118);
+    EXPECT_EQ(ZE_stable_get_num_shapes(f.table), 1);
+    ZES_shape_free(sq);
+}
