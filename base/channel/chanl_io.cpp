@@ -7,15 +7,19 @@
 
 #include "cpgcnv.h"
 #include "zelchanl.h"
+#include "zelcmem.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelintercept.h"
+#include "zelshm.h"
 #include "zelsock.h"
 #include "zelwstr.h"
 
 struct ZES_CHANNEL {
     unsigned chanl_type;
-    SO_SOCKET* so_io;
+    SO_SOCKET* so_io; // the socket, or the codec of the memory transports
+    CMEM_RECORD* cmem_io;
+    SHM_RECORD* shm_io;
     FILE* intercept_file;
     unsigned short intercept_flags;
     int zel30_protocol;
@@ -30,7 +34,7 @@ struct ZES_CHANNEL {
 namespace {
 
 SO_SOCKET* chSo(ZES_CHANNEL* ch) {
-    return (ch != nullptr && ch->chanl_type == CH_KIND_SOCKET) ? ch->so_io : nullptr;
+    return (ch != nullptr && ch->chanl_type != CH_KIND_XDR) ? ch->so_io : nullptr;
 }
 
 bool chLogs(const ZES_CHANNEL* ch, unsigned bit) {
@@ -42,8 +46,11 @@ const char* const kChTypeNames[] = {"SOCKET", "XDR", "COORDINATED MEMORY", "SHAR
 } // namespace
 
 ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
-    // Only the socket transport exists in this build.
-    if (kind != CH_KIND_SOCKET || socket == nullptr)
+    // The XDR transport does not exist in this build; the memory kinds need
+    // no descriptor.
+    if (kind == CH_KIND_XDR || kind < 0 || kind > CH_KIND_SHARED_MEMORY)
+        return nullptr;
+    if (kind == CH_KIND_SOCKET && socket == nullptr)
         return nullptr;
     ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(std::calloc(1, sizeof(ZES_CHANNEL)));
     if (ch == nullptr)
@@ -52,8 +59,15 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
     ch->zel30_protocol = three_oh ? 1 : 0;
     ch->errlog = log;
     ch->isclient = 1;
-    ch->so_io = SO_create(socket, 4096, 8192, log);
-    if (ch->so_io == nullptr) {
+    if (kind == CH_KIND_MEMORY) {
+        ch->cmem_io = CMEM_create(log);
+        ch->so_io = CMEM_codec(ch->cmem_io);
+    } else if (kind == CH_KIND_SOCKET) {
+        ch->so_io = SO_create(socket, 4096, 8192, log);
+    }
+    // A shared-memory channel gets its transport from
+    // CH_reset_shared_chanl_io.
+    if (ch->so_io == nullptr && kind != CH_KIND_SHARED_MEMORY) {
         std::free(ch);
         return nullptr;
     }
@@ -82,7 +96,12 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
 void CH_destroy(ZES_CHANNEL* ch) {
     if (ch == nullptr)
         return;
-    SO_destroy(ch->so_io);
+    if (ch->cmem_io != nullptr)
+        CMEM_destroy(ch->cmem_io);
+    else if (ch->shm_io != nullptr)
+        SHM_destroy(ch->shm_io);
+    else
+        SO_destroy(ch->so_io);
     INTERCEPT_close_io(&ch->intercept_file);
     ZES_ucnv_close(ch->ucnv_handle);
     std::free(ch);
@@ -95,7 +114,30 @@ int CH_flush(ZES_CHANNEL* ch) {
 
 int CH_data_waiting(ZES_CHANNEL* ch) {
     SO_SOCKET* so = chSo(ch);
-    return so == nullptr ? -1 : SO_data_waiting(&so->fd);
+    if (so == nullptr)
+        return -1;
+    if (ch->chanl_type == CH_KIND_MEMORY)
+        return CMEM_data_waiting(ch->cmem_io);
+    if (ch->chanl_type == CH_KIND_SHARED_MEMORY)
+        return SHM_data_waiting(ch->shm_io);
+    return SO_data_waiting(&so->fd);
+}
+
+int CH_CMEM_readjust_chanlsys(ZES_CHANNEL* ch, ZES_CHANNEL* other) {
+    if (ch == nullptr || other == nullptr || ch->cmem_io == nullptr || other->cmem_io == nullptr)
+        return -1;
+    CMEM_readjust_chanlsys(ch->cmem_io, other->cmem_io);
+    return 0;
+}
+
+int CH_reset_shared_chanl_io(SHM_RECORD* shm, ZES_CHANNEL* ch, int pid) {
+    if (shm == nullptr || ch == nullptr || ch->chanl_type != CH_KIND_SHARED_MEMORY)
+        return -1;
+    if (ch->shm_io != shm)
+        SHM_destroy(ch->shm_io);
+    ch->shm_io = shm;
+    ch->so_io = SHM_codec(shm);
+    return -SHM_alloc_process_handle(shm, pid);
 }
 
 void CH_set_release(ZES_CHANNEL* ch, LONG release) {

@@ -103,9 +103,11 @@ int soUcnvEncode(UConverter* cnv, char* out, int capacity, const WCHAR* src, int
 int soUcnvDecode(UConverter* cnv, WCHAR* out, int capacity, const char* src, int* length) {
     if (capacity < 1)
         return ZE_STRING_TOO_SMALL;
-    int n = soTerminatedLength(src, *length);
-    if (n < 0)
+    // Converter bytes (SCSU) may hold zero bytes inside the text: every byte
+    // before the final terminator is the text's.
+    if (soTerminatedLength(src, *length) < 0)
         return ZE_CODEPAGE_CONVERSION;
+    int n = *length - 1;
     if (n == 0) {
         out[0] = 0;
         *length = 0;
@@ -212,6 +214,10 @@ int SO_flush(SO_SOCKET* so) {
 long SO_writen(SO_SOCKET* so, const void* bytes, size_t count) {
     if (so == nullptr || so->broken)
         return -1;
+    if (so->pipe_write != nullptr)
+        return so->pipe_write(so->pipe, bytes, count) == static_cast<long>(count)
+                   ? static_cast<long>(count)
+                   : SO_fail(so);
     const unsigned char* src = static_cast<const unsigned char*>(bytes);
     size_t left = count;
     while (left > 0) {
@@ -272,6 +278,10 @@ long S_SO_smart_read(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRL
 long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
     if (so == nullptr || so->broken)
         return -1;
+    if (so->pipe_read != nullptr)
+        return so->pipe_read(so->pipe, dest, count) == static_cast<long>(count)
+                   ? static_cast<long>(count)
+                   : SO_fail(so);
     if (soUsed(so) > 0)
         SO_flush(so);
     unsigned char* out = static_cast<unsigned char*>(dest);

@@ -5,9 +5,11 @@
 // through one typed operation (CH_write_long, CH_read_string, ...), which
 // picks the wire form the peer's release understands, writes the value to
 // the wire intercept log when one is open, and hands it to the transport of
-// the channel's kind. This build carries the socket binary transport (kind
-// 0); a channel of another kind cannot be created yet (CH_create answers
-// null), so nothing is ever dispatched to a transport that does not exist.
+// the channel's kind: the socket binary transport (kind 0), the in-process
+// memory transport between two threads (kind 2, zelcmem.h) or the
+// shared-memory transport (kind 3, zelshm.h, which never carries data). The
+// memory transports carry the socket's byte forms. A channel of the XDR kind
+// cannot be created in this build (CH_create answers null).
 //
 // Results: 0; -1 a failed or short transfer, or a peer that broke the
 // protocol (the channel is then closed: every later operation fails with -1
@@ -62,14 +64,22 @@ struct CH_CONVERTER {
 // ---- Channel object -------------------------------------------------------
 
 // A new channel over *socket, or null when it cannot be made (also for the
-// transports this build lacks).
+// transports this build lacks). The memory kinds take no descriptor (socket
+// may be null); a shared-memory channel holds no transport until
+// CH_reset_shared_chanl_io gives it one.
 ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log);
+// Links two in-process memory channels as each other's peer: 0, or -1 when
+// either is not such a channel (nothing is done).
+int CH_CMEM_readjust_chanlsys(ZES_CHANNEL* ch, ZES_CHANNEL* other);
+// Gives a shared-memory channel its transport record (which it then owns):
+// -1 for a null record or another kind of channel, else 0.
+int CH_reset_shared_chanl_io(struct _SHM_Record* shm, ZES_CHANNEL* ch, int pid);
 // Sends what is still buffered, closes the intercept log and the channel's
 // converter, frees the channel; the descriptor stays open.
 void CH_destroy(ZES_CHANNEL* ch);
 int CH_flush(ZES_CHANNEL* ch);
-// 1 when the peer has sent something not read yet (socket poll), 0 when not,
-// -1 on error.
+// 1 when the peer has sent something not read yet (socket poll, or a
+// posting of the memory peer), 0 when not, -1 on error.
 int CH_data_waiting(ZES_CHANNEL* ch);
 void CH_set_release(ZES_CHANNEL* ch, LONG release);
 LONG CH_get_release(ZES_CHANNEL* ch);

@@ -53,6 +53,11 @@ struct SO_SOCKET {
     // Set by a failed transfer or a broken record: the transport then refuses
     // every operation.
     int broken;
+    // When set, another transport moves the bytes (the in-process memory
+    // transports): whole counts, nothing buffered here, no descriptor.
+    void* pipe;
+    long (*pipe_write)(void* pipe, const void* bytes, size_t count);
+    long (*pipe_read)(void* pipe, void* dest, size_t count);
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
