@@ -34,11 +34,10 @@ class Fonts : public ::testing::Test {
         unsetenv("OVIN_FONT_DIR");
         hsGGlobalFontList::SetSystemDirectories(COruUString(dir.path.c_str(), "UTF-8"));
         initFontFileLocations(COruUString(""));
-        g = CreateGraphic();
+        g.reset(CreateGraphic());
     }
     void TearDown() override {
-        if (g)
-            g->release();
+        g.reset(); // before the font directories are put back
         hsGGlobalFontList::ResetSystemDirectories();
         initFontFileLocations(COruUString(""));
     }
@@ -50,7 +49,7 @@ class Fonts : public ::testing::Test {
     }
 
     TempDir dir;
-    GIGraphic* g = nullptr;
+    TOruRef<GIGraphic> g;
 };
 
 int timesReported(const FakeErrorHandler& h, const char* key) {

@@ -12,6 +12,7 @@
 #include "IOruServerController.h"
 #include "IOruServerOutputStream.h"
 #include "IOruServerRequestStream.h"
+#include "OruObjectImpl.h"
 #include "OruTestText.h"
 #include "Output.h"
 #include "VurEvered.h"
@@ -80,18 +81,8 @@ class Proxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
     Proxy(const std::string& request, const std::string& service)
         : in(new TextIn(request)), out(new TextOut()), service(service) {}
-    ~Proxy() override {
-        in->release();
-        out->release();
-    }
-    IOruServerRequestStream* getInputStream() override {
-        in->addRef();
-        return in;
-    }
-    IOruServerOutputStream* getOutputStream() override {
-        out->addRef();
-        return out;
-    }
+    IOruServerRequestStream* getInputStream() override { return oruWithRef(in.get()); }
+    IOruServerOutputStream* getOutputStream() override { return oruWithRef(out.get()); }
     void getCapabilities(COruUString& c) override { c = U("caps"); }
     int getUserName(COruUString&) override { return 0; }
     int getPassword(COruUString&) override { return 0; }
@@ -102,8 +93,8 @@ class Proxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
         name = ustr(service);
         return service.empty() ? 0 : 1;
     }
-    TextIn* in;
-    TextOut* out;
+    TOruRef<TextIn> in;
+    TOruRef<TextOut> out;
     std::string service;
 };
 

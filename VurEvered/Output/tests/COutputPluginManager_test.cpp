@@ -23,9 +23,8 @@ class PluginManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         startXerces();
-        manager = new COutputPluginManager();
+        manager.reset(new COutputPluginManager());
     }
-    void TearDown() override { manager->release(); }
     std::vector<std::string> types() {
         std::vector<std::string> out;
         TOruRef<KeyValueCollection> t(manager->getTypes());
@@ -51,7 +50,7 @@ class PluginManagerTest : public ::testing::Test {
         return s + " />";
     }
 
-    COutputPluginManager* manager = nullptr;
+    TOruRef<COutputPluginManager> manager;
 };
 
 } // namespace outtest

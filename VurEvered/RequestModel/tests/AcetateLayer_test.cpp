@@ -225,7 +225,6 @@ class NoPlacePoint : public TOruObject<IVxlAcetatePoint, VXL_IID_ACETATEPOINT>,
                      public COruAllocated {
   public:
     explicit NoPlacePoint(IVxlAcetatePoint* real) : m_real(oruWithRef(real)) {}
-    ~NoPlacePoint() override { oruRelease(m_real); }
     const COruUString* getTagName() override { return m_real->getTagName(); }
     void println() override {}
     void toString(COruUString& out, CFormatter* f) override { m_real->toString(out, f); }
@@ -233,14 +232,13 @@ class NoPlacePoint : public TOruObject<IVxlAcetatePoint, VXL_IID_ACETATEPOINT>,
     IVxlSymbol* getSymbol() override { return m_real->getSymbol(); }
 
   private:
-    IVxlAcetatePoint* m_real;
+    TOruRef<IVxlAcetatePoint> m_real;
 };
 
 class NoPlaceObject : public TOruObject<IVxlAcetateObject, VXL_IID_ACETATEOBJECT>,
                       public COruAllocated {
   public:
     explicit NoPlaceObject(IVxlAcetateObject* real) : m_real(oruWithRef(real)) {}
-    ~NoPlaceObject() override { oruRelease(m_real); }
     const COruUString* getTagName() override { return m_real->getTagName(); }
     void println() override {}
     void toString(COruUString& out, CFormatter* f) override { m_real->toString(out, f); }
@@ -258,7 +256,7 @@ class NoPlaceObject : public TOruObject<IVxlAcetateObject, VXL_IID_ACETATEOBJECT
     CVxlAttrImpl* getAlignment() override { return m_real->getAlignment(); }
 
   private:
-    IVxlAcetateObject* m_real;
+    TOruRef<IVxlAcetateObject> m_real;
 };
 
 TEST_F(AcetateTest, AnObjectWithoutGeometryIsKeptButDrawsNothing) {

@@ -129,10 +129,6 @@ std::string getImage(const std::string& inner) {
 
 // ---- recording renderer and engine -------------------------------------------
 
-RecordingRenderer::~RecordingRenderer() {
-    oruRelease(graphic);
-}
-
 void RecordingRenderer::setExtent(double x, double y, double width, double height) {
     extents.push_back({x, y, width, height});
     // As the renderer library does: the graphic maps the window.
@@ -141,17 +137,11 @@ void RecordingRenderer::setExtent(double x, double y, double width, double heigh
 }
 
 void RecordingRenderer::setGraphic(GIGraphic* g) {
-    if (g)
-        g->addRef();
-    if (graphic)
-        graphic->release();
-    graphic = g;
+    graphic.reset(oruWithRef(g));
 }
 
 GIGraphic* RecordingRenderer::getGraphic() {
-    if (graphic)
-        graphic->addRef();
-    return graphic;
+    return oruWithRef(graphic.get());
 }
 
 int RecordingRenderer::drawImage(GImage* image, double x, double y, double width, double height,
@@ -235,12 +225,9 @@ int RecordingEngine::createAreaTheme(WeightEnum featureWeight, WeightEnum labelW
 
 // ---- cursors and features ----------------------------------------------------------
 
-MemCursor::MemCursor(std::vector<IOruRow*> rows, int nullTail)
-    : m_rows(std::move(rows)), m_nullTail(nullTail) {}
-
-MemCursor::~MemCursor() {
-    for (IOruRow* r : m_rows)
-        oruRelease(r);
+MemCursor::MemCursor(std::vector<IOruRow*> rows, int nullTail) : m_nullTail(nullTail) {
+    for (IOruRow* r : rows)
+        m_rows.emplace_back(r);
 }
 
 int MemCursor::hasMore() {
@@ -250,7 +237,7 @@ int MemCursor::hasMore() {
 IOruRow* MemCursor::next() {
     ++nextCalls;
     if (m_at < m_rows.size())
-        return oruWithRef(m_rows[m_at++]);
+        return oruWithRef(m_rows[m_at++].get());
     if (m_nullTail > 0)
         --m_nullTail;
     return nullptr;
@@ -423,30 +410,30 @@ IVxlDocument* ModelTest::parse(const std::string& velxml) {
     return m_documents.back().get();
 }
 
-IVxlProperties* ModelTest::properties(const std::string& inner) {
+TOruRef<IVxlProperties> ModelTest::properties(const std::string& inner) {
     IVxlDocument* doc = parse(getImage("<PROPERTIES>" + inner + "</PROPERTIES>"));
     TOruRef<IVxlGetImage> image = oruQuery<IVxlGetImage>(doc, VXL_IID_GETIMAGE);
-    return image ? image->getProperties() : nullptr;
+    return TOruRef<IVxlProperties>(image ? image->getProperties() : nullptr);
 }
 
-IVxlRenderer* ModelTest::renderer(const std::string& rendererXml) {
-    TOruRef<IVxlProperties> props(
-        properties("<LAYERLIST><LAYERDEF id=\"x\">" + rendererXml + "</LAYERDEF></LAYERLIST>"));
+TOruRef<IVxlRenderer> ModelTest::renderer(const std::string& rendererXml) {
+    TOruRef<IVxlProperties> props =
+        properties("<LAYERLIST><LAYERDEF id=\"x\">" + rendererXml + "</LAYERDEF></LAYERLIST>");
     TOruRef<IVxlLayerList> list(props ? props->getLayerList() : nullptr);
     TOruRef<COruObjectList> defs(list ? list->getLayerDefs() : nullptr);
     if (!defs)
-        return nullptr;
+        return {};
     COruPosition* pos = defs->getHeadPosition();
     TOruRef<IOruObject> first(pos ? defs->getNext(pos) : nullptr);
     TOruRef<IVxlLayerDef> def = oruQuery<IVxlLayerDef>(first.get(), VXL_IID_LAYERDEF);
-    return def ? def->getRenderer() : nullptr;
+    return TOruRef<IVxlRenderer>(def ? def->getRenderer() : nullptr);
 }
 
-IVxlSymbol* ModelTest::symbol(const std::string& symbolXml) {
-    TOruRef<IVxlRenderer> r(renderer("<SIMPLERENDERER>" + symbolXml + "</SIMPLERENDERER>"));
+TOruRef<IVxlSymbol> ModelTest::symbol(const std::string& symbolXml) {
+    TOruRef<IVxlRenderer> r = renderer("<SIMPLERENDERER>" + symbolXml + "</SIMPLERENDERER>");
     TOruRef<IVxlSimpleRenderer> simple =
         oruQuery<IVxlSimpleRenderer>(r.get(), VXL_IID_SIMPLERENDERER);
-    return simple ? simple->getSymbol() : nullptr;
+    return TOruRef<IVxlSymbol>(simple ? simple->getSymbol() : nullptr);
 }
 
 } // namespace modeltest

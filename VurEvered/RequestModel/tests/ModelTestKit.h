@@ -56,7 +56,6 @@ struct DrawnImage {
 
 class RecordingRenderer : public TOruObject<IOruRenderer>, public COruAllocated {
   public:
-    ~RecordingRenderer() override;
     void setExtent(double x, double y, double width, double height) override;
     void setLabelEngine(ILabelEngine*) override {}
     void setGraphic(GIGraphic* graphic) override;
@@ -76,7 +75,7 @@ class RecordingRenderer : public TOruObject<IOruRenderer>, public COruAllocated 
     std::vector<DrawnImage> images;
     std::vector<std::vector<double>> extents;
     int flushes = 0;
-    GIGraphic* graphic = nullptr;
+    TOruRef<GIGraphic> graphic;
 
   private:
     int m_type = -1;
@@ -118,7 +117,6 @@ class RecordingEngine : public ILabelEngine {
 class MemCursor : public TOruObject<IOruCursor>, public COruAllocated {
   public:
     explicit MemCursor(std::vector<IOruRow*> rows, int nullTail = 0);
-    ~MemCursor() override;
     IOruRow* next() override;
     int hasMore() override;
     void reset() override { m_at = 0; }
@@ -129,7 +127,7 @@ class MemCursor : public TOruObject<IOruCursor>, public COruAllocated {
     int nextCalls = 0;
 
   private:
-    std::vector<IOruRow*> m_rows;
+    std::vector<TOruRef<IOruRow>> m_rows;
     size_t m_at = 0;
     int m_nullTail;
     COruUString m_codePage{u"ISO-8859-1"};
@@ -169,13 +167,12 @@ class ModelTest : public ::testing::Test {
     // The parsed document (kept for the test), or null with the parser's
     // message added to the test's failures.
     IVxlDocument* parse(const std::string& velxml);
-    // The PROPERTIES element of a GET_IMAGE holding `inner` (reference for
-    // the caller).
-    IVxlProperties* properties(const std::string& inner);
-    // The renderer element of a LAYERDEF (reference for the caller).
-    IVxlRenderer* renderer(const std::string& rendererXml);
-    // The symbol of a SIMPLERENDERER (reference for the caller).
-    IVxlSymbol* symbol(const std::string& symbolXml);
+    // The PROPERTIES element of a GET_IMAGE holding `inner`.
+    TOruRef<IVxlProperties> properties(const std::string& inner);
+    // The renderer element of a LAYERDEF.
+    TOruRef<IVxlRenderer> renderer(const std::string& rendererXml);
+    // The symbol of a SIMPLERENDERER.
+    TOruRef<IVxlSymbol> symbol(const std::string& symbolXml);
 
     Output* output = nullptr;
     Display* display = nullptr;

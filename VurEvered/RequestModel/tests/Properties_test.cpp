@@ -23,18 +23,18 @@ class PropertiesTest : public ModelTest {
   protected:
     // A new Properties read from the inner text of PROPERTIES; the result
     // of parse in `ok`.
-    Properties* read(const std::string& inner, int& ok) {
-        TOruRef<IVxlProperties> element(properties(inner));
-        Properties* p = new Properties();
+    TOruRef<Properties> read(const std::string& inner, int& ok) {
+        TOruRef<IVxlProperties> element = properties(inner);
+        TOruRef<Properties> p(new Properties());
         ok = element ? p->parse(*display, element.get(), 1) : -1;
         return p;
     }
 };
 
-IOruCoordSys* csById(int id) {
-    COruCoordSys* cs = new COruCoordSys();
+TOruRef<IOruCoordSys> csById(int id) {
+    TOruRef<COruCoordSys> cs(new COruCoordSys());
     cs->setCoordSysID(id);
-    return cs;
+    return TOruRef<IOruCoordSys>(cs.take());
 }
 
 TEST_F(PropertiesTest, ImageSizesAreCheckedAndTheErrorTextNamesTheCause) {

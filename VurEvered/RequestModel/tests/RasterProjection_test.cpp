@@ -314,9 +314,8 @@ TEST(RasterProjection, TransparencyTextsOfEntries) {
 
 class RasterRendererTest : public ModelTest {
   protected:
-    // The renderer element of an image layer of a GET_IMAGE (reference for
-    // the caller).
-    IVxlRenderer* layerRenderer(const std::string& rendererXml) {
+    // The renderer element of an image layer of a GET_IMAGE.
+    TOruRef<IVxlRenderer> layerRenderer(const std::string& rendererXml) {
         IVxlDocument* document = parse(getImage(
             "<PROPERTIES><ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" "
             "maxy=\"1\" /></PROPERTIES><LAYER type=\"image\" id=\"x\"><DATASET name=\"a.tif\" "
@@ -327,7 +326,7 @@ class RasterRendererTest : public ModelTest {
         COruPosition* pos = layers ? layers->getHeadPosition() : nullptr;
         TOruRef<IOruObject> first(pos ? layers->getNext(pos) : nullptr);
         TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(first.get(), VXL_IID_LAYER);
-        return layer ? layer->getRenderer() : nullptr;
+        return TOruRef<IVxlRenderer>(layer ? layer->getRenderer() : nullptr);
     }
 };
 
