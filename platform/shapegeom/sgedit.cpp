@@ -133,11 +133,20 @@ void edSplice(PlainShape& into, const PlainShape& add, int32_t before, int32_t r
     into = std::move(out);
 }
 
-// Finds first, mid and last on one subpart and gives the indexes of the
-// vertices strictly between first and last along the way through mid.
+// A path along one subpart: the indexes of its first and last vertices and
+// of the vertices strictly between them, walked forwards or backwards.
+struct EdPath {
+    size_t sub = 0;
+    size_t first = 0;
+    size_t last = 0;
+    std::vector<size_t> between;
+    bool forward = true;
+};
+
+// Finds first, mid and last on one subpart and the way from first to last
+// through mid.
 int edPath(const SgShapeRec& s, const PlainShape& p, const SG_ZPOINT* first, const SG_ZPOINT* mid,
-           const SG_ZPOINT* last, size_t& sub, std::vector<size_t>& between, bool& forward,
-           size_t& iFirst, size_t& iLast) {
+           const SG_ZPOINT* last, EdPath& out) {
     if (!edFinite(first) || !edFinite(mid) || !edFinite(last))
         return SG_INVALID_POINTER;
     for (size_t k = 0; k < p.subs.size(); ++k) {
@@ -166,11 +175,11 @@ int edPath(const SgShapeRec& s, const PlainShape& p, const SG_ZPOINT* first, con
                 walk.push_back(i);
             }
             if (seenMid) {
-                sub = k;
-                between = walk;
-                forward = dir == 1;
-                iFirst = f;
-                iLast = l;
+                out.sub = k;
+                out.between = walk;
+                out.forward = dir == 1;
+                out.first = f;
+                out.last = l;
                 return SG_SUCCESS;
             }
         }
@@ -178,11 +187,13 @@ int edPath(const SgShapeRec& s, const PlainShape& p, const SG_ZPOINT* first, con
     return SG_PATH_NOT_FOUND;
 }
 
-// Rebuilds subpart k of p with the vertices of `between` replaced by `with`
-// (given from first towards last).
-void edReplaceBetween(PlainShape& p, size_t k, const std::vector<size_t>& between, bool forward,
-                      size_t iFirst, size_t iLast, const std::vector<SG_ZPOINT>& with) {
-    auto& v = p.subs[k];
+// Rebuilds the path's subpart of p with the vertices between its ends
+// replaced by `with` (given from first towards last).
+void edReplaceBetween(PlainShape& p, const EdPath& path, const std::vector<SG_ZPOINT>& with) {
+    const std::vector<size_t>& between = path.between;
+    const bool forward = path.forward;
+    const size_t iFirst = path.first, iLast = path.last;
+    auto& v = p.subs[path.sub];
     const bool ring = edIsRing(p);
     const size_t n = ring ? v.size() - 1 : v.size();
     std::vector<bool> drop(n, false);
@@ -220,6 +231,36 @@ std::vector<SG_ZPOINT> edCopyPoints(const SG_ZPOINT* pts, int32_t n) {
     return std::vector<SG_ZPOINT>(pts, pts + n);
 }
 
+// An edit along the path through first, mid and last: fn(p, path).
+template <class Fn>
+int edEditPath(SgShapeRec* shape, const SG_ZPOINT* first, const SG_ZPOINT* mid,
+               const SG_ZPOINT* last, Fn&& fn) {
+    return edEdit(shape, [&](PlainShape& p) -> int {
+        EdPath path;
+        if (int rc = edPath(*shape, p, first, mid, last, path))
+            return rc;
+        return fn(p, path);
+    });
+}
+
+// tgt with the parts of src spliced in by splice(into, add) (an SG_ code).
+template <class Fn> int edWithParts(SG_SHAPE src, SG_SHAPE tgt, Fn&& splice) {
+    return guarded([&]() -> int {
+        PlainShape into, add;
+        if (int rc = edPartsOf(src, tgt, into, add))
+            return rc;
+        if (int rc = splice(into, add))
+            return rc;
+        return plainToShape(into, tgt->cref, *tgt);
+    });
+}
+
+// Removes subpart k (the parts are not renumbered).
+void edEraseSub(PlainShape& p, size_t k) {
+    p.subs.erase(p.subs.begin() + static_cast<std::ptrdiff_t>(k));
+    p.partOf.erase(p.partOf.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
 } // namespace
 
 extern "C" {
@@ -247,36 +288,27 @@ int SgShapeAddIsland(SG_SHAPE shape, const SG_ZPOINT* points, int32_t pointCount
 
 int SgShapeAddPart(SG_SHAPE src, SG_SHAPE tgt, int32_t mode) {
     (void)mode;
-    return guarded([&]() -> int {
-        PlainShape into, add;
-        if (int rc = edPartsOf(src, tgt, into, add))
-            return rc;
+    return edWithParts(src, tgt, [&](PlainShape& into, const PlainShape& add) -> int {
         edSplice(into, add, into.numParts(), -1);
-        return plainToShape(into, tgt->cref, *tgt);
+        return SG_SUCCESS;
     });
 }
 
 int SgShapeInsertPart(SG_SHAPE src, int32_t partNum, SG_SHAPE tgt) {
-    return guarded([&]() -> int {
-        PlainShape into, add;
-        if (int rc = edPartsOf(src, tgt, into, add))
-            return rc;
+    return edWithParts(src, tgt, [&](PlainShape& into, const PlainShape& add) -> int {
         if (partNum < 1 || partNum > into.numParts() + 1)
             return SG_INVALID_PARTNUM;
         edSplice(into, add, partNum - 1, -1);
-        return plainToShape(into, tgt->cref, *tgt);
+        return SG_SUCCESS;
     });
 }
 
 int SgShapeReplacePart(SG_SHAPE src, int32_t partNum, SG_SHAPE tgt) {
-    return guarded([&]() -> int {
-        PlainShape into, add;
-        if (int rc = edPartsOf(src, tgt, into, add))
-            return rc;
+    return edWithParts(src, tgt, [&](PlainShape& into, const PlainShape& add) -> int {
         if (partNum < 1 || partNum > into.numParts())
             return SG_INVALID_PARTNUM;
         edSplice(into, add, partNum - 1, partNum - 1);
-        return plainToShape(into, tgt->cref, *tgt);
+        return SG_SUCCESS;
     });
 }
 
@@ -290,8 +322,7 @@ int SgShapeDeleteIsland(SG_SHAPE shape, const SG_ZPOINT* point) {
     return edEdit(shape, [&](PlainShape& p) -> int {
         for (size_t k = 1; k < p.subs.size(); ++k)
             if (p.partOf[k] == p.partOf[k - 1] && edInRing(p.subs[k], point->x, point->y)) {
-                p.subs.erase(p.subs.begin() + static_cast<std::ptrdiff_t>(k));
-                p.partOf.erase(p.partOf.begin() + static_cast<std::ptrdiff_t>(k));
+                edEraseSub(p, k);
                 return SG_SUCCESS;
             }
         return SG_POINT_NO_EXIST;
@@ -322,8 +353,7 @@ int SgShapeDeletePoint(SG_SHAPE shape, const SG_ZPOINT* point) {
             return SG_POINT_NO_EXIST;
         auto& v = p.subs[k];
         if (p.kind == SG_SHAPE_POINT) {
-            p.subs.erase(p.subs.begin() + static_cast<std::ptrdiff_t>(k));
-            p.partOf.erase(p.partOf.begin() + static_cast<std::ptrdiff_t>(k));
+            edEraseSub(p, k);
             edRenumber(p);
             return SG_SUCCESS;
         }
@@ -376,15 +406,10 @@ int SgShapeDeletePath(SG_SHAPE shape, const SG_ZPOINT* first, const SG_ZPOINT* m
         return rc;
     if (shape->kind() == SG_SHAPE_POINT)
         return SG_INVALID_ENTITY_TYPE;
-    return edEdit(shape, [&](PlainShape& p) -> int {
-        size_t k = 0, f = 0, l = 0;
-        std::vector<size_t> between;
-        bool forward = true;
-        if (int rc = edPath(*shape, p, first, mid, last, k, between, forward, f, l))
-            return rc;
-        if (between.empty())
+    return edEditPath(shape, first, mid, last, [&](PlainShape& p, const EdPath& path) -> int {
+        if (path.between.empty())
             return SG_PATH_NOT_FOUND;
-        edReplaceBetween(p, k, between, forward, f, l, {});
+        edReplaceBetween(p, path, {});
         return SG_SUCCESS;
     });
 }
@@ -397,13 +422,8 @@ int SgShapeChangePath(SG_SHAPE shape, const SG_ZPOINT* first, const SG_ZPOINT* m
         return SG_INVALID_POINTER;
     if (shape->kind() == SG_SHAPE_POINT)
         return SG_INVALID_ENTITY_TYPE;
-    return edEdit(shape, [&](PlainShape& p) -> int {
-        size_t k = 0, f = 0, l = 0;
-        std::vector<size_t> between;
-        bool forward = true;
-        if (int rc = edPath(*shape, p, first, mid, last, k, between, forward, f, l))
-            return rc;
-        edReplaceBetween(p, k, between, forward, f, l, edCopyPoints(points, pointCount));
+    return edEditPath(shape, first, mid, last, [&](PlainShape& p, const EdPath& path) -> int {
+        edReplaceBetween(p, path, edCopyPoints(points, pointCount));
         return SG_SUCCESS;
     });
 }
@@ -446,13 +466,8 @@ int SgShapeReplacePathWithArc(SG_SHAPE shape, const SG_ZPOINT* first, const SG_Z
         return SG_INVALID_RADIUS;
     if (shape->kind() == SG_SHAPE_POINT)
         return SG_INVALID_ENTITY_TYPE;
-    return edEdit(shape, [&](PlainShape& p) -> int {
-        size_t k = 0, f = 0, l = 0;
-        std::vector<size_t> between;
-        bool forward = true;
-        if (int rc = edPath(*shape, p, first, mid, last, k, between, forward, f, l))
-            return rc;
-        const SG_ZPOINT a = p.subs[k][f], b = p.subs[k][l];
+    return edEditPath(shape, first, mid, last, [&](PlainShape& p, const EdPath& path) -> int {
+        const SG_ZPOINT a = p.subs[path.sub][path.first], b = p.subs[path.sub][path.last];
         const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
         const double r = std::fabs(radius);
         if (r < chord / 2)
@@ -475,7 +490,7 @@ int SgShapeReplacePathWithArc(SG_SHAPE shape, const SG_ZPOINT* first, const SG_Z
             arc.push_back(SG_ZPOINT{cx + r * std::cos(t), cy + r * std::sin(t),
                                     a.z + u * (b.z - a.z), a.m + u * (b.m - a.m)});
         }
-        edReplaceBetween(p, k, between, forward, f, l, arc);
+        edReplaceBetween(p, path, arc);
         return SG_SUCCESS;
     });
 }
