@@ -236,6 +236,28 @@ int zesGeometryCopy(const _ZE_ShapeRecord* src, ZE_SHAPE tgt) {
     return 0;
 }
 
+int zesLibResult(int code, SG_SHAPE result, ZE_SHAPE tgt) {
+    if (code != 0)
+        return ZES_map_shape_error_to_client(code);
+    return zesFromLib(result, tgt);
+}
+
+int zesTargetLib(ZE_SHAPE tgt, const _ZE_ShapeRecord* like, ZesLibShape& out) {
+    if (int rc = zesShapeOk(tgt))
+        return rc;
+    if (int rc = zesWritable(tgt))
+        return rc;
+    return zesEmptyLib(like, out);
+}
+
+int zesCadCopyData(const _ZE_CadRecord* from, ZE_CAD to) {
+    if (int rc = ZES_cad_allocate_buffer(to, from->length))
+        return rc;
+    std::memcpy(to->data, from->data, static_cast<size_t>(from->length));
+    to->length = from->length;
+    return 0;
+}
+
 int zesCarryAnno(const _ZE_ShapeRecord* src, ZE_SHAPE tgt) {
     if (src != tgt) {
         if (int rc = S_anno_duplicate(src->anno, &tgt->anno))
@@ -355,10 +377,7 @@ int ZE_shape_duplicate_API(ZE_SHAPE src, ZE_SHAPE tgt) {
         if (tgt->cad == nullptr)
             if (int rc = ZE_cad_create(&tgt->cad))
                 return rc;
-        if (int rc = ZES_cad_allocate_buffer(tgt->cad, src->cad->length))
-            return rc;
-        std::memcpy(tgt->cad->data, src->cad->data, static_cast<size_t>(src->cad->length));
-        tgt->cad->length = src->cad->length;
+        return zesCadCopyData(src->cad, tgt->cad);
     } else {
         ZE_cad_free(tgt->cad);
         tgt->cad = nullptr;
@@ -389,16 +408,10 @@ namespace {
 template <class Fn> int zesConstruct(ZE_SHAPE tgt, Fn&& fn) {
     if (int rc = zesShapeStarted())
         return rc;
-    if (int rc = zesShapeOk(tgt))
-        return rc;
-    if (int rc = zesWritable(tgt))
-        return rc;
     ZesLibShape t;
-    if (int rc = zesEmptyLib(tgt, t))
+    if (int rc = zesTargetLib(tgt, tgt, t))
         return rc;
-    if (int rc = fn(t.shape))
-        return ZES_map_shape_error_to_client(rc);
-    if (int rc = zesFromLib(t.shape, tgt))
+    if (int rc = zesLibResult(fn(t.shape), t.shape, tgt))
         return rc;
     zesDropAnnoCad(tgt);
     return 0;
@@ -550,15 +563,9 @@ template <class Fn> int zesConvert(ZE_SHAPE src, ZE_SHAPE tgt, Fn&& fn) {
     ZesLibShape a, t;
     if (int rc = zesToLib(src, a))
         return rc;
-    if (int rc = zesShapeOk(tgt))
+    if (int rc = zesTargetLib(tgt, src, t))
         return rc;
-    if (int rc = zesWritable(tgt))
-        return rc;
-    if (int rc = zesEmptyLib(src, t))
-        return rc;
-    if (int rc = fn(a.shape, t.shape))
-        return ZES_map_shape_error_to_client(rc);
-    if (int rc = zesFromLib(t.shape, tgt))
+    if (int rc = zesLibResult(fn(a.shape, t.shape), t.shape, tgt))
         return rc;
     return zesCarryAnno(src, tgt);
 }
@@ -640,18 +647,6 @@ int ZE_shape_generate_convex_hull_API(ZE_SHAPE src, ZE_SHAPE tgt) {
 // ---- Queries -------------------------------------------------------------------------------
 
 namespace {
-
-// fn on the library form of a shape (connection and handle checked only).
-template <class Fn> int zesQuery(ZE_SHAPE shape, Fn&& fn) {
-    if (int rc = zesShapeStarted())
-        return rc;
-    if (shape == nullptr)
-        return ZE_INVALID_SHAPE_OBJECT;
-    ZesLibShape a;
-    if (int rc = zesToLib(shape, a))
-        return rc;
-    return ZES_map_shape_error_to_client(fn(a.shape));
-}
 
 int32_t zesRotation(ZE_ROTATION_TYPE r) {
     return (r == ZE_LEFT_HAND_ROTATION || r == ZE_RIGHT_HAND_ROTATION) ? r : ZE_DEFAULT_ROTATION;

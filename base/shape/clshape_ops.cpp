@@ -30,9 +30,7 @@ template <class Fn> int zesEditShape(ZE_SHAPE shape, Fn&& fn) {
         return rc;
     if (int rc = zesWritable(shape))
         return rc;
-    if (int rc = fn(a.shape))
-        return ZES_map_shape_error_to_client(rc);
-    return zesFromLib(a.shape, shape);
+    return zesLibResult(fn(a.shape), a.shape, shape);
 }
 
 // An edit of tgt with the parts of src.
@@ -50,9 +48,7 @@ template <class Fn> int zesEditWithSource(ZE_SHAPE src, ZE_SHAPE tgt, Fn&& fn) {
         return rc;
     if (int rc = zesWritable(tgt))
         return rc;
-    if (int rc = fn(a.shape, t.shape))
-        return ZES_map_shape_error_to_client(rc);
-    return zesFromLib(t.shape, tgt);
+    return zesLibResult(fn(a.shape, t.shape), t.shape, tgt);
 }
 
 // One annotation shape moved onto a reference's grid (same system).
@@ -62,9 +58,7 @@ int zesAnnoShapeSetCoordRef(ZE_SHAPE part, ZE_COORDREF ref) {
     ZesLibShape a;
     if (int rc = zesToLib(part, a))
         return rc;
-    if (int rc = SgShapeSetCoordRef(a.shape, ref))
-        return ZES_map_shape_error_to_client(rc);
-    return zesFromLib(a.shape, part);
+    return zesLibResult(SgShapeSetCoordRef(a.shape, ref), a.shape, part);
 }
 
 // One annotation shape projected into a reference.
@@ -76,9 +70,7 @@ int zesAnnoShapeProject(ZE_SHAPE part, ZE_COORDREF ref, struct pe_object* gt) {
         return rc;
     if (int rc = zesEmptyLib(part, work))
         return rc;
-    if (int rc = SgShapeChangeCoordRef(a.shape, ref, gt, work.shape))
-        return ZES_map_shape_error_to_client(rc);
-    return zesFromLib(work.shape, part);
+    return zesLibResult(SgShapeChangeCoordRef(a.shape, ref, gt, work.shape), work.shape, part);
 }
 
 // The vector (dx, dy) in source system units from the anchor, projected:
@@ -174,18 +166,35 @@ template <class Fn> int zesOverlay(ZE_SHAPE a, ZE_SHAPE b, ZE_SHAPE tgt, Fn&& fn
         return rc;
     if (int rc = zesToLib(b, lb))
         return rc;
-    if (int rc = zesShapeOk(tgt))
+    if (int rc = zesTargetLib(tgt, a, t))
         return rc;
-    if (int rc = zesWritable(tgt))
-        return rc;
-    if (int rc = zesEmptyLib(a, t))
-        return rc;
-    if (int rc = fn(la.shape, lb.shape, t.shape))
-        return ZES_map_shape_error_to_client(rc);
-    if (int rc = zesFromLib(t.shape, tgt))
+    if (int rc = zesLibResult(fn(la.shape, lb.shape, t.shape), t.shape, tgt))
         return rc;
     zesDropAnnoCad(tgt);
     return 0;
+}
+
+// A library shape array made by fn(&count, &shapes) as an engine shape array.
+template <class Fn> int zesArrayResult(LONG* num_shapes, ZE_SHAPE** new_shapes, Fn&& fn) {
+    int32_t n = 0;
+    SG_SHAPE* arr = nullptr;
+    if (int rc = fn(&n, &arr))
+        return ZES_map_shape_error_to_client(rc);
+    return zesArrayFromLib(n, arr, num_shapes, new_shapes);
+}
+
+// The pieces of one measured shape found by fn(shape, &count, &shapes).
+template <class Fn>
+int zesMeasuredPieces(ZE_SHAPE shape, LONG* num_shapes, ZE_SHAPE** new_shapes, Fn&& fn) {
+    if (int rc = zesShapeStarted())
+        return rc;
+    if (new_shapes == nullptr || num_shapes == nullptr)
+        return ZE_INVALID_POINTER;
+    ZesLibShape a;
+    if (int rc = zesToLib(shape, a))
+        return rc;
+    return zesArrayResult(num_shapes, new_shapes,
+                          [&](int32_t* n, SG_SHAPE** arr) { return fn(a.shape, n, arr); });
 }
 
 } // namespace
@@ -286,11 +295,7 @@ int ZE_shape_change_coordref_API(ZE_SHAPE src, ZE_COORDREF coordref, struct pe_o
     ZesLibShape a, t;
     if (int rc = zesToLib(src, a))
         return rc;
-    if (int rc = zesShapeOk(tgt))
-        return rc;
-    if (int rc = zesWritable(tgt))
-        return rc;
-    if (int rc = zesEmptyLib(src, t))
+    if (int rc = zesTargetLib(tgt, src, t))
         return rc;
     if (int rc = SgShapeChangeCoordRef(a.shape, coordref, geog_tran, t.shape))
         return ZES_map_shape_error_to_client(rc);
@@ -321,21 +326,8 @@ int ZE_shape_change_coordref_API(ZE_SHAPE src, ZE_COORDREF coordref, struct pe_o
 
 // ---- Text and binary forms ------------------------------------------------------------------
 
-namespace {
-
-template <class Fn> int zesForm(ZE_SHAPE shape, Fn&& fn) {
-    if (int rc = zesShapeStarted())
-        return rc;
-    ZesLibShape a;
-    if (int rc = zesToLib(shape, a))
-        return rc;
-    return ZES_map_shape_error_to_client(fn(a.shape));
-}
-
-} // namespace
-
 int ZE_shape_get_text_size_API(ZE_SHAPE shape, LONG* size) {
-    return zesForm(shape, [&](SG_SHAPE a) { return SgShapeGetTextSize(a, size); });
+    return zesQuery(shape, [&](SG_SHAPE a) { return SgShapeGetTextSize(a, size); });
 }
 
 int ZE_shape_as_textW_API(ZE_SHAPE shape, LONG alloc_size, WCHAR* text_shape) {
@@ -348,7 +340,7 @@ int ZE_shape_as_textW_API(ZE_SHAPE shape, LONG alloc_size, WCHAR* text_shape) {
     char* narrow = static_cast<char*>(std::malloc(static_cast<size_t>(alloc_size)));
     if (narrow == nullptr)
         return ZE_OUT_OF_CLMEM;
-    int rc = zesForm(shape, [&](SG_SHAPE a) { return SgShapeToText(a, 0, alloc_size, narrow); });
+    int rc = zesQuery(shape, [&](SG_SHAPE a) { return SgShapeToText(a, 0, alloc_size, narrow); });
     if (rc == 0)
         ZES_WCharsFromAChars(text_shape, narrow, -1);
     std::free(narrow);
@@ -373,70 +365,54 @@ int ZE_shape_as_text(ZE_SHAPE shape, LONG alloc_size, CHAR* text_shape) {
 }
 
 int ZE_shape_get_WKB_size_API(ZE_SHAPE shape, LONG* size) {
-    return zesForm(shape, [&](SG_SHAPE a) { return SgShapeGetWkbSize(a, size); });
+    return zesQuery(shape, [&](SG_SHAPE a) { return SgShapeGetWkbSize(a, size); });
 }
 
 int ZE_shape_as_WKB_API(ZE_SHAPE shape, LONG alloc_size, LONG* binary_size,
                         unsigned char* WKB_type) {
-    return zesForm(shape,
-                   [&](SG_SHAPE a) { return SgShapeToWkb(a, alloc_size, binary_size, WKB_type); });
+    return zesQuery(shape,
+                    [&](SG_SHAPE a) { return SgShapeToWkb(a, alloc_size, binary_size, WKB_type); });
 }
 
 int ZE_shape_get_binary_size_API(ZE_SHAPE shape, LONG* size) {
-    return zesForm(shape, [&](SG_SHAPE a) { return SgShapeGetBinarySize(a, size); });
+    return zesQuery(shape, [&](SG_SHAPE a) { return SgShapeGetBinarySize(a, size); });
 }
 
 int ZE_shape_as_binary_API(ZE_SHAPE shape, LONG alloc_size, LONG* binary_size,
                            unsigned char* binary_type) {
-    return zesForm(shape, [&](SG_SHAPE a) {
+    return zesQuery(shape, [&](SG_SHAPE a) {
         return SgShapeToBinary(a, alloc_size, binary_size, binary_type);
     });
 }
 
 // ---- Predicates ---------------------------------------------------------------------------
 
-BOOL ZE_shape_is_3D_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIs3D);
-}
-BOOL ZE_shape_is_line_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsLine);
-}
-BOOL ZE_shape_is_simple_line_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsSimpleLine);
-}
-BOOL ZE_shape_is_measured_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsMeasured);
-}
-BOOL ZE_shape_is_multipart_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsMultipart);
-}
-BOOL ZE_shape_is_nil_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsNil);
-}
-BOOL ZE_shape_is_point_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsPoint);
-}
-BOOL ZE_shape_is_polygon_API(ZE_SHAPE s) {
-    return zesPredicate1(s, SgShapeIsPolygon);
-}
-BOOL ZE_shape_is_containing_API(ZE_SHAPE a, ZE_SHAPE b) {
-    return zesPredicate2(a, b, SgShapeIsContaining);
-}
-BOOL ZE_shape_is_crossing_API(ZE_SHAPE a, ZE_SHAPE b) {
-    return zesPredicate2(a, b, SgShapeIsCrossing);
-}
-BOOL ZE_shape_is_disjoint_API(ZE_SHAPE a, ZE_SHAPE b) {
-    return zesPredicate2(a, b, SgShapeIsDisjoint);
-}
-BOOL ZE_shape_is_overlapping_API(ZE_SHAPE a, ZE_SHAPE b) {
-    return zesPredicate2(a, b, SgShapeIsOverlapping);
-}
-BOOL ZE_shape_is_touching_API(ZE_SHAPE a, ZE_SHAPE b) {
-    return zesPredicate2(a, b, SgShapeIsTouching);
-}
-BOOL ZE_shape_is_within_API(ZE_SHAPE a, ZE_SHAPE b) {
-    return zesPredicate2(a, b, SgShapeIsWithin);
-}
+// Each predicate is the library's predicate of the same name on the
+// library form of its shape or shapes.
+#define ZES_PREDICATE1(name, lib)                                                                  \
+    BOOL name##_API(ZE_SHAPE s) {                                                                  \
+        return zesPredicate1(s, lib);                                                              \
+    }
+#define ZES_PREDICATE2(name, lib)                                                                  \
+    BOOL name##_API(ZE_SHAPE a, ZE_SHAPE b) {                                                      \
+        return zesPredicate2(a, b, lib);                                                           \
+    }
+ZES_PREDICATE1(ZE_shape_is_3D, SgShapeIs3D)
+ZES_PREDICATE1(ZE_shape_is_line, SgShapeIsLine)
+ZES_PREDICATE1(ZE_shape_is_simple_line, SgShapeIsSimpleLine)
+ZES_PREDICATE1(ZE_shape_is_measured, SgShapeIsMeasured)
+ZES_PREDICATE1(ZE_shape_is_multipart, SgShapeIsMultipart)
+ZES_PREDICATE1(ZE_shape_is_nil, SgShapeIsNil)
+ZES_PREDICATE1(ZE_shape_is_point, SgShapeIsPoint)
+ZES_PREDICATE1(ZE_shape_is_polygon, SgShapeIsPolygon)
+ZES_PREDICATE2(ZE_shape_is_containing, SgShapeIsContaining)
+ZES_PREDICATE2(ZE_shape_is_crossing, SgShapeIsCrossing)
+ZES_PREDICATE2(ZE_shape_is_disjoint, SgShapeIsDisjoint)
+ZES_PREDICATE2(ZE_shape_is_overlapping, SgShapeIsOverlapping)
+ZES_PREDICATE2(ZE_shape_is_touching, SgShapeIsTouching)
+ZES_PREDICATE2(ZE_shape_is_within, SgShapeIsWithin)
+#undef ZES_PREDICATE1
+#undef ZES_PREDICATE2
 BOOL ZE_shape_is_equal_API(ZE_SHAPE a, ZE_SHAPE b) {
     if (zesShapeStarted() != 0)
         return 0;
@@ -557,11 +533,9 @@ int ZE_shape_intersect_API(ZE_SHAPE a, ZE_SHAPE b, LONG* num_shapes, ZE_SHAPE** 
         return rc;
     if (int rc = zesToLib(b, lb))
         return rc;
-    int32_t n = 0;
-    SG_SHAPE* arr = nullptr;
-    if (int rc = SgShapeIntersect(la.shape, lb.shape, &n, &arr))
-        return ZES_map_shape_error_to_client(rc);
-    return zesArrayFromLib(n, arr, num_shapes, new_shapes);
+    return zesArrayResult(num_shapes, new_shapes, [&](int32_t* n, SG_SHAPE** arr) {
+        return SgShapeIntersect(la.shape, lb.shape, n, arr);
+    });
 }
 
 int ZE_shape_overlay_API(ZE_SHAPE a, ZE_SHAPE b, LONG* num_common_shapes,
@@ -607,34 +581,18 @@ int ZE_shape_overlay_API(ZE_SHAPE a, ZE_SHAPE b, LONG* num_common_shapes,
 
 int ZE_shape_find_along_API(ZE_SHAPE shape, LFLOAT measure, LONG* num_shapes,
                             ZE_SHAPE** new_shapes) {
-    if (int rc = zesShapeStarted())
-        return rc;
-    if (new_shapes == nullptr || num_shapes == nullptr)
-        return ZE_INVALID_POINTER;
-    ZesLibShape a;
-    if (int rc = zesToLib(shape, a))
-        return rc;
-    int32_t n = 0;
-    SG_SHAPE* arr = nullptr;
-    if (int rc = SgShapeFindAlong(a.shape, measure, &n, &arr))
-        return ZES_map_shape_error_to_client(rc);
-    return zesArrayFromLib(n, arr, num_shapes, new_shapes);
+    return zesMeasuredPieces(shape, num_shapes, new_shapes,
+                             [&](SG_SHAPE a, int32_t* n, SG_SHAPE** arr) {
+                                 return SgShapeFindAlong(a, measure, n, arr);
+                             });
 }
 
 int ZE_shape_find_between_API(ZE_SHAPE shape, LFLOAT from_measure, LFLOAT to_measure,
                               LONG* num_shapes, ZE_SHAPE** new_shapes) {
-    if (int rc = zesShapeStarted())
-        return rc;
-    if (new_shapes == nullptr || num_shapes == nullptr)
-        return ZE_INVALID_POINTER;
-    ZesLibShape a;
-    if (int rc = zesToLib(shape, a))
-        return rc;
-    int32_t n = 0;
-    SG_SHAPE* arr = nullptr;
-    if (int rc = SgShapeFindBetween(a.shape, from_measure, to_measure, &n, &arr))
-        return ZES_map_shape_error_to_client(rc);
-    return zesArrayFromLib(n, arr, num_shapes, new_shapes);
+    return zesMeasuredPieces(shape, num_shapes, new_shapes,
+                             [&](SG_SHAPE a, int32_t* n, SG_SHAPE** arr) {
+                                 return SgShapeFindBetween(a, from_measure, to_measure, n, arr);
+                             });
 }
 
 // ---- Annotation and CAD data of a shape ------------------------------------------------------
@@ -692,11 +650,7 @@ int ZE_shape_get_cad_API(ZE_SHAPE shape, ZE_CAD cad) {
         return ZE_NO_CAD;
     if (shape->cad == cad)
         return 0;
-    if (int rc = ZES_cad_allocate_buffer(cad, shape->cad->length))
-        return rc;
-    std::memcpy(cad->data, shape->cad->data, static_cast<size_t>(shape->cad->length));
-    cad->length = shape->cad->length;
-    return 0;
+    return zesCadCopyData(shape->cad, cad);
 }
 
 int ZE_shape_set_cad_API(ZE_SHAPE shape, ZE_CAD cad) {
@@ -720,11 +674,7 @@ int ZE_shape_set_cad_API(ZE_SHAPE shape, ZE_CAD cad) {
     if (shape->cad == nullptr)
         if (int rc = ZE_cad_create(&shape->cad))
             return rc;
-    if (int rc = ZES_cad_allocate_buffer(shape->cad, cad->length))
-        return rc;
-    std::memcpy(shape->cad->data, cad->data, static_cast<size_t>(cad->length));
-    shape->cad->length = cad->length;
-    return 0;
+    return zesCadCopyData(cad, shape->cad);
 }
 
 BOOL ZE_shape_has_cad_API(ZE_SHAPE shape) {

@@ -52,6 +52,27 @@ int zesFromLib(SG_SHAPE source, ZE_SHAPE target);
 // the coordinate reference; no annotation or CAD data).
 int zesGeometryCopy(const _ZE_ShapeRecord* source, ZE_SHAPE target);
 
+// A library result into target: a library code mapped, else the library
+// shape's geometry and reference stored as zesFromLib does.
+int zesLibResult(int code, SG_SHAPE result, ZE_SHAPE target);
+// A target about to receive a library result: an active, writable record,
+// and an empty library shape on like's reference to build it in.
+int zesTargetLib(ZE_SHAPE target, const _ZE_ShapeRecord* like, ZesLibShape& out);
+
+// fn on the library form of a shape (connection and handle checked only);
+// the library code mapped.
+template <class Fn> int zesQuery(ZE_SHAPE shape, Fn&& fn) {
+    if (int rc = zesShapeStarted())
+        return rc;
+    ZesLibShape a;
+    if (int rc = zesToLib(shape, a))
+        return rc;
+    return ZES_map_shape_error_to_client(fn(a.shape));
+}
+
+// The CAD bytes of from copied into to, whose buffer grows as needed.
+int zesCadCopyData(const _ZE_CadRecord* from, ZE_CAD to);
+
 // The result rules.
 int zesCarryAnno(const _ZE_ShapeRecord* source, ZE_SHAPE target); // annotation copied, CAD removed
 void zesDropAnnoCad(ZE_SHAPE target);
