@@ -143,11 +143,11 @@ class ExtractServerTest : public ::testing::Test {
     void SetUp() override {
         mkdir(dir.file("output").c_str(), 0750);
         mkdir(dir.file("tmp").c_str(), 0700);
-        controller = new extest::ShapeController();
-        component = new ExtractServer();
+        controller.reset(new extest::ShapeController());
+        component.reset(new ExtractServer());
         TOruRef<EsParameters> parameters(
             new EsParameters({{"tempdirectory", dir.file("tmp")}, {"archivelifetime", "0"}}));
-        component->initialize(controller, parameters.get());
+        component->initialize(controller.get(), parameters.get());
         component->start(nullptr);
         const std::string added = run(hosttest::addService(
             "world", "<ZIP path=\"" + dir.file("output") +
@@ -161,11 +161,10 @@ class ExtractServerTest : public ::testing::Test {
         ASSERT_NE(added.find("<OK />"), std::string::npos) << added;
     }
     void TearDown() override {
-        if (component) {
+        if (component)
             component->stop();
-            component->release();
-        }
-        oruRelease(controller);
+        component.reset(); // before its controller
+        controller.reset();
     }
 
     std::string run(const std::string& request, const std::string& service = "",
@@ -180,13 +179,13 @@ class ExtractServerTest : public ::testing::Test {
     // A GET_EXTRACT of the world service run by a request object of the
     // test's own (its size limit and status), the answer's text.
     std::string extractWith(int sizeLimit, IOruComponentStatus* status) {
-        auto* server = static_cast<ExtractServer*>(component);
+        auto* server = static_cast<ExtractServer*>(component.get());
         TOruRef<IVxlDocument> doc(extest::parseDocument(hosttest::velxml(
             "<REQUEST><GET_EXTRACT><PROPERTIES>"
             "<ENVELOPE minx=\"-20\" miny=\"-36\" maxx=\"52\" maxy=\"38\" /></PROPERTIES>"
             "</GET_EXTRACT></REQUEST>")));
         EXPECT_TRUE(doc);
-        TOruRef<RequestES> request(new RequestES(controller, server->getZipOutput(), status));
+        TOruRef<RequestES> request(new RequestES(controller.get(), server->getZipOutput(), status));
         request->setSizeLimit(sizeLimit);
         request->setAllowResponsePath(1);
         COruUString name(u"world");
@@ -198,8 +197,8 @@ class ExtractServerTest : public ::testing::Test {
 
     hosttest::TempDir dir;
     extest::XercesScope xerces;
-    extest::ShapeController* controller = nullptr;
-    IOruServerComponent* component = nullptr;
+    TOruRef<extest::ShapeController> controller;
+    TOruRef<IOruServerComponent> component;
 };
 
 TEST(ExtractServerParameters, SizeLimit) {
@@ -284,7 +283,7 @@ TEST_F(ExtractServerTest, ResponsePathSetting) {
 }
 
 TEST_F(ExtractServerTest, ServicesAreKeptByName) {
-    auto* server = static_cast<ExtractServer*>(component);
+    auto* server = static_cast<ExtractServer*>(component.get());
     EXPECT_TRUE(server->getServices()->doesExist(COruUString(u"world")));
     // REMOVESERVICE of a name never added: the normal answer.
     EXPECT_NE(
@@ -371,7 +370,7 @@ TEST_F(ExtractServerTest, TimingLinesAndErrorFrames) {
 }
 
 TEST_F(ExtractServerTest, LayersOfAService) {
-    auto* server = static_cast<ExtractServer*>(component);
+    auto* server = static_cast<ExtractServer*>(component.get());
     TOruRef<RequestES> world(
         static_cast<RequestES*>(server->getServices()->search(COruUString(u"world"))));
     ASSERT_TRUE(world);

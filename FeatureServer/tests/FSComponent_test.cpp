@@ -140,13 +140,12 @@ const char kCitiesLayer[] =
 class FsComponentTest : public vxltest::VxlModelTest {
   protected:
     void TearDown() override {
-        oruRelease(component);
+        component.reset(); // before the parser and Xerces-C go
         vxltest::VxlModelTest::TearDown();
     }
     void make(const std::string& name = "FeatureServer",
               std::map<std::string, std::string> values = {}) {
-        oruRelease(component);
-        component = static_cast<FSComponent*>(createORUServerComponent());
+        component.reset(static_cast<FSComponent*>(createORUServerComponent()));
         TOruRef<FcParameters> p(new FcParameters(name, std::move(values)));
         ASSERT_EQ(component->initialize(controller, p.get()), 1);
     }
@@ -171,7 +170,7 @@ class FsComponentTest : public vxltest::VxlModelTest {
         return m.empty() ? -100 : m.back().level;
     }
 
-    FSComponent* component = nullptr;
+    TOruRef<FSComponent> component;
 };
 
 TEST_F(FsComponentTest, NamedParameters) {

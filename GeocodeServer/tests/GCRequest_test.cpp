@@ -167,10 +167,10 @@ class GCRequestTest : public vxltest::VxlModelTest {
     void SetUp() override {
         VxlModelTest::SetUp();
         ASSERT_TRUE(GcReqIndexes::get().ready) << GcReqIndexes::get().log;
-        status = new gctest::Status;
+        status.reset(new gctest::Status);
     }
     void TearDown() override {
-        oruRelease(status);
+        status.reset();
         VxlModelTest::TearDown();
     }
     // A service over the census streets with the layers given (styles from
@@ -204,7 +204,7 @@ class GCRequestTest : public vxltest::VxlModelTest {
         TOruRef<IVxlGetGeocode> r = parse(request);
         if (!r)
             return "";
-        GCRequest req(s, status);
+        GCRequest req(s, status.get());
         req.setOutputLocale(U(language), U(country), COruUString());
         if (!req.read(r.get())) {
             if (error)
@@ -224,7 +224,7 @@ class GCRequestTest : public vxltest::VxlModelTest {
                            const std::string& layer = "streets") {
         return gctest::readAnswer(run(s, gctest::geocodeRequest(layer, street, zone, attributes)));
     }
-    gctest::Status* status = nullptr;
+    TOruRef<gctest::Status> status;
 };
 
 // The segments of a street that hold a house number on one side.
@@ -366,7 +366,7 @@ TEST_F(GCRequestTest, ReadingTakesLayerAddressAndSensitivity) {
             "<ADDRESS><GCTAG id=\"STREET\" value=\"1 Main\" /><GCTAG id=\"ZONE\" value=\"\" />"
             "</ADDRESS></GET_GEOCODE></REQUEST>"));
         ASSERT_TRUE(q);
-        GCRequest req(s.get(), status);
+        GCRequest req(s.get(), status.get());
         ASSERT_TRUE(req.read(q.get())) << r.layer << r.attributes;
         EXPECT_EQ(req.getSpellingValue(), r.spelling) << r.layer << r.attributes;
         EXPECT_EQ(req.getMaxCandidates(), 5);
@@ -387,7 +387,7 @@ TEST_F(GCRequestTest, ReadingTakesLayerAddressAndSensitivity) {
         TOruRef<IVxlGetGeocode> q =
             parse(gctest::velxml("<REQUEST><GET_GEOCODE>" + r.body + "</GET_GEOCODE></REQUEST>"));
         ASSERT_TRUE(q);
-        GCRequest req(s.get(), status);
+        GCRequest req(s.get(), status.get());
         EXPECT_FALSE(req.read(q.get())) << r.body;
         EXPECT_EQ(utf8(req.getError()), r.error);
         EXPECT_EQ(utf8(req.getError()), "") << "handed out once";
@@ -640,7 +640,7 @@ TEST_F(GCRequestTest, EngineFilesThatFailWriteNothing) {
         TOruRef<IVxlGetGeocode> q =
             parse(gctest::geocodeRequest("streets", "150 Main St", "59053"));
         ASSERT_TRUE(q);
-        GCRequest req(s.get(), status);
+        GCRequest req(s.get(), status.get());
         ASSERT_TRUE(req.read(q.get()));
         TOruRef<gctest::MemoryOutput> out(new gctest::MemoryOutput);
         EXPECT_FALSE(req.process(out.get())) << r.to;
