@@ -269,3 +269,129 @@ void ZE_locator_free_info_list(LONG count, ZE_LOCATORINFO* list) {
             ZES_locatorinfo_free_properties(list[i]);
     std::free(list);
 }
+
+// ---- Narrow forms (texts in the process's default code page) ----------------------
+
+namespace {
+int lcGetNarrow(ZE_LOCATORINFO l, CHAR* out, int capacity, int (*wide)(ZE_LOCATORINFO, WCHAR*)) {
+    WCHAR w[ZE_LOCATOR_DESCRIPTION_UNITS];
+    int rc = wide(l, out == nullptr ? nullptr : w);
+    return rc != 0 ? rc : zdNarrow(w, out, capacity);
+}
+int lcSetNarrow(ZE_LOCATORINFO l, const CHAR* text, int most, int units,
+                int (*wide)(ZE_LOCATORINFO, const WCHAR*)) {
+    int rc = lcCheck(l);
+    if (rc != 0)
+        return rc;
+    if (text == nullptr)
+        return ZE_INVALID_POINTER;
+    if (static_cast<int>(std::strlen(text)) > most)
+        return ZE_INVALID_PARAM_VALUE;
+    std::vector<WCHAR> w;
+    rc = zdWiden(text, w, units);
+    return rc != 0 ? rc : wide(l, w.data());
+}
+} // namespace
+
+int ZE_locatorinfo_get_name(ZE_LOCATORINFO l, CHAR* name) {
+    return lcGetNarrow(l, name, ZE_LOCATOR_NAME_UNITS, ZE_locatorinfo_get_nameW);
+}
+int ZE_locatorinfo_get_owner(ZE_LOCATORINFO l, CHAR* owner) {
+    return lcGetNarrow(l, owner, ZE_LOCATOR_NAME_UNITS, ZE_locatorinfo_get_ownerW);
+}
+int ZE_locatorinfo_get_category(ZE_LOCATORINFO l, CHAR* category) {
+    return lcGetNarrow(l, category, ZE_LOCATOR_NAME_UNITS, ZE_locatorinfo_get_categoryW);
+}
+int ZE_locatorinfo_get_description(ZE_LOCATORINFO l, CHAR* description) {
+    return lcGetNarrow(l, description, ZE_LOCATOR_DESCRIPTION_UNITS,
+                       ZE_locatorinfo_get_descriptionW);
+}
+int ZE_locatorinfo_set_name(ZE_LOCATORINFO l, const CHAR* name) {
+    if (name != nullptr && std::strchr(name, '.') != nullptr &&
+        static_cast<int>(std::strlen(name)) <= ZE_LOCATOR_NAME_UNITS - 1 && lcCheck(l) == 0)
+        return ZE_LOCATOR_NAME;
+    return lcSetNarrow(l, name, ZE_LOCATOR_NAME_UNITS - 1, ZE_LOCATOR_NAME_UNITS,
+                       ZE_locatorinfo_set_nameW);
+}
+int ZE_locatorinfo_set_category(ZE_LOCATORINFO l, const CHAR* category) {
+    return lcSetNarrow(l, category, ZE_LOCATOR_NAME_UNITS - 1, ZE_LOCATOR_NAME_UNITS,
+                       ZE_locatorinfo_set_categoryW);
+}
+int ZE_locatorinfo_set_description(ZE_LOCATORINFO l, const CHAR* description) {
+    return lcSetNarrow(l, description, ZE_LOCATOR_DESCRIPTION_UNITS - 1,
+                       ZE_LOCATOR_DESCRIPTION_UNITS, ZE_locatorinfo_set_descriptionW);
+}
+
+int ZE_locatorinfo_set_property_values(ZE_LOCATORINFO l, LONG num, CHAR** names, CHAR** values) {
+    int rc = zdStarted();
+    if (rc != 0)
+        return rc;
+    if (num < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (num > 0 && (names == nullptr || values == nullptr))
+        return ZE_INVALID_POINTER;
+    WCHAR** wn = nullptr;
+    WCHAR** wv = nullptr;
+    if (num > 0) {
+        if (ZES_allocate_wstring_array(&wn, num, ZE_LOCATOR_PROPERTY_UNITS) != 0 ||
+            ZES_allocate_wstring_array(&wv, num, ZE_LOCATOR_VALUE_UNITS) != 0) {
+            std::free(wn);
+            return ZE_OUT_OF_CLMEM;
+        }
+        for (LONG i = 0; i < num && rc == 0; ++i) {
+            if (names[i] == nullptr || values[i] == nullptr)
+                rc = ZE_INVALID_POINTER;
+            else if (std::strlen(names[i]) > ZE_LOCATOR_PROPERTY_UNITS ||
+                     std::strlen(values[i]) > ZE_LOCATOR_VALUE_UNITS)
+                rc = ZE_INVALID_PARAM_VALUE;
+            else if ((rc = ZES_toWChars(wn[i], names[i], nullptr, ZE_LOCATOR_PROPERTY_UNITS,
+                                        nullptr)) == 0)
+                rc = ZES_toWChars(wv[i], values[i], nullptr, ZE_LOCATOR_VALUE_UNITS, nullptr);
+            if (rc == ZE_INTERNAL_NOMEM)
+                rc = ZE_OUT_OF_CLMEM;
+        }
+    }
+    if (rc == 0)
+        rc = ZE_locatorinfo_set_property_valuesW(l, num, wn, wv);
+    std::free(wn);
+    std::free(wv);
+    return rc;
+}
+
+int ZE_locatorinfo_get_property_values(ZE_LOCATORINFO l, LONG* num, CHAR*** names, CHAR*** values) {
+    if (num == nullptr || names == nullptr || values == nullptr)
+        return lcCheck(l) != 0 ? lcCheck(l) : ZE_INVALID_POINTER;
+    WCHAR** wn = nullptr;
+    WCHAR** wv = nullptr;
+    int rc = ZE_locatorinfo_get_property_valuesW(l, num, &wn, &wv);
+    if (rc != 0 || *num <= 0)
+        return rc;
+    char** n = nullptr;
+    char** v = nullptr;
+    // A narrow text may take more bytes than its units: four a unit.
+    if (ZES_allocate_string_array(&n, *num, 4 * ZE_LOCATOR_PROPERTY_UNITS) != 0 ||
+        ZES_allocate_string_array(&v, *num, 4 * ZE_LOCATOR_VALUE_UNITS) != 0)
+        rc = ZE_OUT_OF_CLMEM;
+    for (LONG i = 0; rc == 0 && i < *num; ++i) {
+        rc = zdNarrow(wn[i], n[i], 4 * ZE_LOCATOR_PROPERTY_UNITS);
+        if (rc == 0)
+            rc = zdNarrow(wv[i], v[i], 4 * ZE_LOCATOR_VALUE_UNITS);
+    }
+    ZE_locatorinfo_free_property_valuesW(*num, wn, wv);
+    if (rc != 0) {
+        std::free(n);
+        std::free(v);
+        *num = 0;
+        return rc;
+    }
+    *names = n;
+    *values = v;
+    return 0;
+}
+
+void ZE_locatorinfo_free_property_values(LONG num, CHAR** names, CHAR** values) {
+    if (num == 0 || names == nullptr || values == nullptr)
+        return;
+    std::free(names);
+    std::free(values);
+}

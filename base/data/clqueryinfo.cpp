@@ -827,3 +827,119 @@ int ZE_queryinfo_set_orderbyW(ZE_QUERYINFO q, const WCHAR* text) {
     int rc = qiCheck(q);
     return rc != 0 ? rc : zdReplace(&q->orderby, text);
 }
+
+// ---- Narrow forms ---------------------------------------------------------------------
+
+int ZE_queryinfo_get_tables(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
+    int rc = qiCheck(q);
+    if (rc != 0)
+        return rc;
+    if (n == nullptr || tables == nullptr)
+        return ZE_INVALID_POINTER;
+    *n = 0;
+    *tables = nullptr;
+    if (q->construct == nullptr || q->construct->num_tables <= 0)
+        return 0;
+    LONG k = q->construct->num_tables;
+    char** a = nullptr;
+    if (ZES_allocate_string_array(&a, k, ZE_QUERYINFO_COLUMN_UNITS) != 0)
+        return ZE_OUT_OF_CLMEM;
+    for (LONG i = 0; i < k && rc == 0; ++i)
+        rc = zdNarrow(q->construct->tables[i], a[i], ZE_QUERYINFO_COLUMN_UNITS);
+    if (rc != 0) {
+        std::free(a);
+        return rc;
+    }
+    *n = k;
+    *tables = a;
+    return 0;
+}
+
+int ZE_queryinfo_get_by_clause(ZE_QUERYINFO q, CHAR* by_clause, int capacity) {
+    const WCHAR* w = nullptr;
+    int rc = ZE_queryinfo_get_by_clauseW(q, by_clause == nullptr ? nullptr : &w);
+    return rc != 0 ? rc : zdNarrow(w, by_clause, capacity);
+}
+
+int ZE_queryinfo_get_logfile(ZE_QUERYINFO q, CHAR* logfile) {
+    const WCHAR* w = nullptr;
+    int rc = ZE_queryinfo_get_logfileW(q, logfile == nullptr ? nullptr : &w);
+    return rc != 0 ? rc : zdNarrow(w, logfile, 226);
+}
+
+int ZE_queryinfo_set_keyset_parameters(ZE_QUERYINFO q, LONG keyset_id, const CHAR* keyset_column,
+                                       const CHAR* target_table, const CHAR* target_column) {
+    int rc = qiCheck(q);
+    if (rc != 0)
+        return rc;
+    if (keyset_id == 0) {
+        std::free(q->keyset);
+        q->keyset = nullptr;
+        return 0;
+    }
+    if (keyset_column == nullptr || target_table == nullptr || target_column == nullptr)
+        return ZE_INVALID_POINTER;
+    std::vector<WCHAR> c, t, tc;
+    if ((rc = zdWiden(keyset_column, c, ZE_KEYSET_COLUMN_UNITS)) != 0 ||
+        (rc = zdWiden(target_table, t, ZE_KEYSET_TABLE_UNITS)) != 0 ||
+        (rc = zdWiden(target_column, tc, ZE_KEYSET_COLUMN_UNITS)) != 0)
+        return rc;
+    return ZE_queryinfo_set_keyset_parametersW(q, keyset_id, c.data(), t.data(), tc.data());
+}
+
+namespace {
+// Widens the table and column of an XPath or document-property call (the
+// wide form checks them).
+int qiWidenPair(const CHAR* table, const CHAR* column, std::vector<WCHAR>& t,
+                std::vector<WCHAR>& c) {
+    if (table == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = zdWiden(table, t);
+    return rc != 0 ? rc : zdWiden(column, c);
+}
+} // namespace
+
+int ZE_queryinfo_set_xpath_constraint(ZE_QUERYINFO q, const CHAR* table, const CHAR* column,
+                                      const CHAR* xpath) {
+    int rc = qiCheck(q);
+    if (rc != 0)
+        return rc;
+    std::vector<WCHAR> t, c, x;
+    if ((rc = qiWidenPair(table, column, t, c)) != 0)
+        return rc;
+    if (xpath != nullptr && (rc = zdWiden(xpath, x)) != 0)
+        return rc;
+    return ZE_queryinfo_set_xpath_constraintW(q, t.data(), c.data(),
+                                              xpath == nullptr ? nullptr : x.data());
+}
+
+int ZE_queryinfo_set_xml_doc_property(ZE_QUERYINFO q, const CHAR* table, const CHAR* column,
+                                      LONG doc_property) {
+    int rc = qiCheck(q);
+    if (rc != 0)
+        return rc;
+    std::vector<WCHAR> t, c;
+    if ((rc = qiWidenPair(table, column, t, c)) != 0)
+        return rc;
+    return ZE_queryinfo_set_xml_doc_propertyW(q, t.data(), c.data(), doc_property);
+}
+
+namespace {
+int qiSetNarrowText(ZE_QUERYINFO q, const CHAR* text, int (*wide)(ZE_QUERYINFO, const WCHAR*)) {
+    if (text == nullptr)
+        return wide(q, nullptr);
+    std::vector<WCHAR> w;
+    int rc = zdWiden(text, w);
+    return rc != 0 ? rc : wide(q, w.data());
+}
+} // namespace
+
+int ZE_queryinfo_set_groupby(ZE_QUERYINFO q, const CHAR* text) {
+    return qiSetNarrowText(q, text, ZE_queryinfo_set_groupbyW);
+}
+int ZE_queryinfo_set_having(ZE_QUERYINFO q, const CHAR* text) {
+    return qiSetNarrowText(q, text, ZE_queryinfo_set_havingW);
+}
+int ZE_queryinfo_set_orderby(ZE_QUERYINFO q, const CHAR* text) {
+    return qiSetNarrowText(q, text, ZE_queryinfo_set_orderbyW);
+}

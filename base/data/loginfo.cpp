@@ -6,6 +6,7 @@
 
 #include "zeldata.h"
 #include "zeldata_int.h"
+#include "zelutil.h"
 
 namespace {
 const char kLgTag[] = "LoG";
@@ -173,4 +174,25 @@ int ZE_loginfo_set_delete_mode(ZE_LOGINFO l, LONG mode) {
     else
         l->flags &= ~ZE_LOG_DELETE_MODE;
     return 0;
+}
+
+int ZE_loginfo_get_target_object(ZE_LOGINFO l, LONG* type, CHAR* table, CHAR* column) {
+    WCHAR t[ZE_LOGFILE_NAME_UNITS], c[ZE_LOGFILE_COLUMN_UNITS];
+    int rc = ZE_loginfo_get_target_objectW(l, type, table == nullptr ? nullptr : t,
+                                           column == nullptr ? nullptr : c);
+    if (rc == 0)
+        rc = zdNarrow(t, table, ZE_LOGFILE_NAME_UNITS);
+    if (rc == 0)
+        rc = zdNarrow(c, column, ZE_LOGFILE_COLUMN_UNITS);
+    return rc;
+}
+
+int ZE_loginfo_set_target_object(ZE_LOGINFO l, LONG type, const CHAR* table, const CHAR* column) {
+    std::vector<WCHAR> t, c;
+    int rc = zdWiden(table == nullptr ? "" : table, t, ZE_LOGFILE_NAME_UNITS);
+    if (rc == 0 && column != nullptr)
+        rc = zdWiden(column, c, ZE_LOGFILE_COLUMN_UNITS);
+    if (rc != 0)
+        return rc;
+    return ZE_loginfo_set_target_objectW(l, type, t.data(), column == nullptr ? nullptr : c.data());
 }

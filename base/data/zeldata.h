@@ -379,6 +379,21 @@ int ZE_queryinfo_set_where(ZE_QUERYINFO queryinfo, ZE_QUERYWHERE where);
 int ZE_queryinfo_set_groupbyW(ZE_QUERYINFO queryinfo, const WCHAR* text);
 int ZE_queryinfo_set_havingW(ZE_QUERYINFO queryinfo, const WCHAR* text);
 int ZE_queryinfo_set_orderbyW(ZE_QUERYINFO queryinfo, const WCHAR* text);
+// Narrow forms. The by-clause getter's buffer holds capacity bytes; the
+// log-file getter's 226.
+int ZE_queryinfo_get_by_clause(ZE_QUERYINFO queryinfo, CHAR* by_clause, int capacity);
+int ZE_queryinfo_get_logfile(ZE_QUERYINFO queryinfo, CHAR* logfile);
+// A keyset id of 0 releases the held block.
+int ZE_queryinfo_set_keyset_parameters(ZE_QUERYINFO queryinfo, LONG keyset_id,
+                                       const CHAR* keyset_column, const CHAR* target_table,
+                                       const CHAR* target_column);
+int ZE_queryinfo_set_xpath_constraint(ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column,
+                                      const CHAR* xpath);
+int ZE_queryinfo_set_xml_doc_property(ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column,
+                                      LONG doc_property);
+int ZE_queryinfo_set_groupby(ZE_QUERYINFO queryinfo, const CHAR* text);
+int ZE_queryinfo_set_having(ZE_QUERYINFO queryinfo, const CHAR* text);
+int ZE_queryinfo_set_orderby(ZE_QUERYINFO queryinfo, const CHAR* text);
 
 // ---- Spatial filters ------------------------------------------------------------
 
@@ -457,6 +472,10 @@ int ZE_loginfo_is_persistent(ZE_LOGINFO loginfo);
 int ZE_loginfo_set_persistence(ZE_LOGINFO loginfo, BOOL is_persistent);
 int ZE_loginfo_get_delete_mode(ZE_LOGINFO loginfo, LONG* delete_mode);
 int ZE_loginfo_set_delete_mode(ZE_LOGINFO loginfo, LONG delete_mode);
+// Narrow forms: table 226 bytes, column 32.
+int ZE_loginfo_get_target_object(ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column);
+int ZE_loginfo_set_target_object(ZE_LOGINFO loginfo, LONG target_type, const CHAR* table,
+                                 const CHAR* column);
 
 // ---- Locator descriptions ------------------------------------------------------------
 
@@ -503,6 +522,20 @@ int ZE_locatorinfo_get_property_valuesW(ZE_LOCATORINFO locator, LONG* num_props,
 void ZE_locatorinfo_free_property_valuesW(LONG num_props, WCHAR** properties, WCHAR** values);
 int ZE_locatorinfo_set_property_valuesW(ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties,
                                         WCHAR** values);
+// Narrow forms: names, owners and categories in 32 bytes, descriptions in
+// 64; property names and values as slot arrays (freed with the narrow free).
+int ZE_locatorinfo_get_name(ZE_LOCATORINFO locator, CHAR* name);
+int ZE_locatorinfo_get_owner(ZE_LOCATORINFO locator, CHAR* owner);
+int ZE_locatorinfo_get_category(ZE_LOCATORINFO locator, CHAR* category);
+int ZE_locatorinfo_get_description(ZE_LOCATORINFO locator, CHAR* description);
+int ZE_locatorinfo_set_name(ZE_LOCATORINFO locator, const CHAR* name);
+int ZE_locatorinfo_set_category(ZE_LOCATORINFO locator, const CHAR* category);
+int ZE_locatorinfo_set_description(ZE_LOCATORINFO locator, const CHAR* description);
+int ZE_locatorinfo_set_property_values(ZE_LOCATORINFO locator, LONG num_props, CHAR** properties,
+                                       CHAR** values);
+int ZE_locatorinfo_get_property_values(ZE_LOCATORINFO locator, LONG* num_props, CHAR*** properties,
+                                       CHAR*** values);
+void ZE_locatorinfo_free_property_values(LONG num_props, CHAR** properties, CHAR** values);
 // A list as the locator list call gives it: one block of pointers (rounded
 // up to an even count) and records; freed with the record's properties.
 void ZE_locator_free_info_list(LONG count, ZE_LOCATORINFO* list);

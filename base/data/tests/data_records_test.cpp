@@ -555,4 +555,82 @@ TEST(ZelLocatorInfo, NamesPropertiesCopiesAndVerification) {
     ZE_locatorinfo_free(copy);
 }
 
+// The narrow forms convert through the process's default code page and
+// apply the wide forms' checks.
+TEST(ZelDataNarrowForms, QueryLogAndLocatorDescriptions) {
+    DrConn conn;
+    ZE_QUERYINFO q = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+    char* tables[] = {const_cast<char*>("ROADS"), const_cast<char*>("TOWNS")};
+    ASSERT_EQ(ZE_queryinfo_set_tables(q, 2, tables, nullptr), 0);
+    LONG n = 0;
+    char** got = nullptr;
+    ASSERT_EQ(ZE_queryinfo_get_tables(q, &n, &got), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(got[1], "TOWNS");
+    ZE_queryinfo_free_tables(n, got);
+    ASSERT_EQ(ZE_queryinfo_set_by_clause(q, "ORDER BY NAME"), 0);
+    char small[8], big[32];
+    EXPECT_EQ(ZE_queryinfo_get_by_clause(q, small, sizeof small), ZE_STRING_TOO_SMALL);
+    ASSERT_EQ(ZE_queryinfo_get_by_clause(q, big, sizeof big), 0);
+    EXPECT_STREQ(big, " ORDER BY NAME");
+    ASSERT_EQ(ZE_queryinfo_set_logfile(q, "LOG_A"), 0);
+    char log[226];
+    ASSERT_EQ(ZE_queryinfo_get_logfile(q, log), 0);
+    EXPECT_STREQ(log, "LOG_A");
+    ASSERT_EQ(ZE_queryinfo_set_xpath_constraint(q, "DOCS", "BODY", "/a"), 0);
+    EXPECT_EQ(ZE_queryinfo_set_xpath_constraint(q, "DOCS", nullptr, "/a"), ZE_INVALID_POINTER);
+    ASSERT_EQ(ZE_queryinfo_set_xml_doc_property(q, "DOCS", "BODY", 1), 0);
+    EXPECT_EQ(q->num_xpath_exprs, 1);
+    EXPECT_EQ(q->num_doc_properties, 1);
+    ASSERT_EQ(ZE_queryinfo_set_keyset_parameters(q, 4, "KS", "TT", "TC"), 0);
+    EXPECT_EQ(std::u16string(q->keyset->target_table), u"TT");
+    ASSERT_EQ(ZE_queryinfo_set_keyset_parameters(q, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(q->keyset, nullptr);
+    ASSERT_EQ(ZE_queryinfo_set_groupby(q, "NAME"), 0);
+    EXPECT_EQ(drText(q->groupby), u"NAME");
+    ASSERT_EQ(ZE_queryinfo_set_groupby(q, nullptr), 0);
+    EXPECT_EQ(q->groupby, nullptr);
+    ZE_queryinfo_free(q);
+
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    ASSERT_EQ(ZE_loginfo_set_target_object(l, 2, "ROADS", "SHAPE"), 0);
+    LONG kind = 0;
+    char table[226], column[32];
+    ASSERT_EQ(ZE_loginfo_get_target_object(l, &kind, table, column), 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_STREQ(table, "ROADS");
+    EXPECT_STREQ(column, "SHAPE");
+    ZE_loginfo_free(l);
+
+    ZE_LOCATORINFO loc = nullptr;
+    ASSERT_EQ(ZE_locatorinfo_create(&loc), 0);
+    EXPECT_EQ(ZE_locatorinfo_set_name(loc, "a.b"), ZE_LOCATOR_NAME);
+    EXPECT_EQ(ZE_locatorinfo_set_name(loc, std::string(32, 'a').c_str()), ZE_INVALID_PARAM_VALUE);
+    EXPECT_EQ(ZE_locatorinfo_set_name(loc, nullptr), ZE_INVALID_POINTER);
+    ASSERT_EQ(ZE_locatorinfo_set_name(loc, "streets"), 0);
+    ASSERT_EQ(ZE_locatorinfo_set_description(loc, "US streets"), 0);
+    char name[32], desc[64];
+    ASSERT_EQ(ZE_locatorinfo_get_name(loc, name), 0);
+    ASSERT_EQ(ZE_locatorinfo_get_description(loc, desc), 0);
+    EXPECT_STREQ(name, "streets");
+    EXPECT_STREQ(desc, "US streets");
+    char* names[] = {const_cast<char*>("INPUT_TABLE"), const_cast<char*>("KEY")};
+    char* values[] = {const_cast<char*>("ADDR"), const_cast<char*>("")};
+    ASSERT_EQ(ZE_locatorinfo_set_property_values(loc, 2, names, values), 0);
+    char* missing[] = {const_cast<char*>("ADDR"), nullptr};
+    EXPECT_EQ(ZE_locatorinfo_set_property_values(loc, 2, names, missing), ZE_INVALID_POINTER);
+    ASSERT_EQ(ZE_locatorinfo_set_property_values(loc, 2, names, values), 0);
+    LONG np = 0;
+    char** pn = nullptr;
+    char** pv = nullptr;
+    ASSERT_EQ(ZE_locatorinfo_get_property_values(loc, &np, &pn, &pv), 0);
+    ASSERT_EQ(np, 2);
+    EXPECT_STREQ(pn[1], "KEY");
+    EXPECT_STREQ(pv[0], "ADDR");
+    ZE_locatorinfo_free_property_values(np, pn, pv);
+    ZE_locatorinfo_free(loc);
+}
+
 } // namespace
