@@ -22,12 +22,17 @@
 #include "shapegeom.h"
 #include "zelchanl.h"
 #include "zelcmem.h"
+#include "zeldata.h"
+#include "zeldatawire.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelschema.h"
 #include "zelschemawire.h"
+#include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
+#include "zelutil.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -455,6 +460,152 @@ std::vector<CmcKind> cmcRecordKinds() {
     return k;
 }
 
+// ---- Data records ----------------------------------------------------------------
+
+// A line of two points with Z values, in a reference with Z and measures.
+ZE_SHAPE cmcLine() {
+    SG_COORDREF ref = nullptr;
+    SgCoordRefCreate(&ref);
+    SgCoordRefSetXY(ref, -180, -90, 1000);
+    SgCoordRefSetZ(ref, -100, 10);
+    SgCoordRefSetM(ref, 0, 100);
+    ZE_SHAPE s = nullptr;
+    ZES_shape_create(ref, &s);
+    SgCoordRefFree(ref);
+    ZES_shape_allocate(s, 2, 1, 0);
+    s->numofpts = 2;
+    const ZE_INT64 pts[4] = {1000000, 2000000, -5, 7};
+    std::memcpy(s->pts, pts, sizeof pts);
+    s->z[0] = 3;
+    s->z[1] = -4;
+    s->fid = 77;
+    s->entity = ZE_SIMPLE_LINE_SHAPE;
+    const ZE_INT64 env[4] = {-5, 7, 1000000, 2000000};
+    std::memcpy(s->envelope, env, sizeof env);
+    s->length = 123.5;
+    return s;
+}
+
+struct CmcFilters {
+    ZE_FILTER f[2] = {};
+    char cbm[8] = "T*F**";
+    CmcFilters() {
+        for (ZE_FILTER& x : f) {
+            std::memcpy(x.table, u"ROADS", 12);
+            std::memcpy(x.column, u"SHAPE", 12);
+        }
+        f[0].filter_type = ZE_ID_FILTER;
+        f[0].id = 42;
+        std::memcpy(f[0].id_table, u"TOWNS", 12);
+        f[0].method = SM_AI;
+        f[0].truth = 1;
+        f[1].filter_type = ZE_SHAPE_FILTER;
+        f[1].shape = cmcLine();
+        f[1].method = SM_CBM;
+        f[1].cbm_object_code = cbm;
+    }
+    ~CmcFilters() { ZES_shape_free(f[1].shape); }
+    CmcFilters(const CmcFilters&) = delete;
+    CmcFilters& operator=(const CmcFilters&) = delete;
+};
+
+void cmcFillLogfile(_ZE_LogFile& l, int seed) {
+    ZES_loginfo_initialize(&l);
+    std::memcpy(l.logfile_name, seed == 0 ? u"LOG_A" : u"LOG_B", 12);
+    std::memcpy(l.table_name, u"ROADS", 12);
+    std::memcpy(l.spatial_column, u"SHAPE", 12);
+    l.registration_id = 11;
+    l.logfile_id = 12 + seed;
+    l.flags = ZE_LOG_TARGET_LAYER | ZE_LOG_DELETE_MODE;
+    l.layer_id = 5;
+    std::memcpy(l.registration.tag, "ReG", 4);
+    l.registration.id = 11;
+    std::memcpy(l.registration.table, u"ROADS", 12);
+    l.logfile_pool_id = 2;
+    std::memcpy(l.logfile_data_table, u"LOGDATA_2", 20);
+}
+
+struct CmcLocators {
+    ZE_LOCATORINFO_REC l[2] = {};
+    CmcLocators() {
+        for (ZE_LOCATORINFO_REC& x : l)
+            ZES_initialize_locatorinfo(&x);
+        l[0].locator_id = 1;
+        std::memcpy(l[0].name, u"streets", 16);
+        std::memcpy(l[0].category, u"Address", 16);
+        ZES_allocate_wstring_array(&l[0].properties, 2, 33);
+        ZES_allocate_wstring_array(&l[0].values, 2, 256);
+        std::memcpy(l[0].properties[0], u"INPUT_TABLE", 24);
+        std::memcpy(l[0].values[0], u"ADDR", 10);
+        std::memcpy(l[0].properties[1], u"KEY", 8);
+        l[0].values[1][0] = 0;
+        l[0].num_properties = 2;
+        l[1].locator_id = 2;
+        std::memcpy(l[1].name, u"zip", 8);
+    }
+    ~CmcLocators() {
+        for (ZE_LOCATORINFO_REC& x : l)
+            ZES_locatorinfo_free_properties(&x);
+    }
+    CmcLocators(const CmcLocators&) = delete;
+    CmcLocators& operator=(const CmcLocators&) = delete;
+};
+
+std::vector<CmcKind> cmcDataKinds() {
+    std::vector<CmcKind> k;
+    k.push_back({"filter arrays and shapes",
+                 [](ZES_CHANNEL* w) {
+                     CmcFilters f;
+                     return CH_write_filter_array(w, 2, f.f) | CH_writef(w, f.f[1].shape);
+                 },
+                 [](ZES_CHANNEL* r, ZES_CHANNEL* w) {
+                     SHORT n = 0;
+                     ZE_FILTER* f = nullptr;
+                     int rc = CH_read_filter_array(r, &n, &f);
+                     if (rc == 0)
+                         rc = CH_write_filter_array(w, n, f);
+                     ZES_filter_array_free(f, n);
+                     ZE_SHAPE s = cmcLine();
+                     if (rc == 0)
+                         rc = CH_readf(r, s, 1);
+                     if (rc == 0)
+                         rc = CH_writef(w, s);
+                     ZES_shape_free(s);
+                     return rc;
+                 }});
+    k.push_back({"log files",
+                 [](ZES_CHANNEL* w) {
+                     _ZE_LogFile l[2];
+                     cmcFillLogfile(l[0], 0);
+                     cmcFillLogfile(l[1], 1);
+                     return CH_write_logfile_list(w, l, 2);
+                 },
+                 [](ZES_CHANNEL* r, ZES_CHANNEL* w) {
+                     _ZE_LogFile l[3] = {};
+                     LONG n = 0;
+                     int rc = CH_read_logfile_list(r, l, 3, &n);
+                     return rc != 0 ? rc : CH_write_logfile_list(w, l, n);
+                 }});
+    k.push_back({"locators",
+                 [](ZES_CHANNEL* w) {
+                     CmcLocators l;
+                     return CH_write_locator_list(w, l.l, 2);
+                 },
+                 [](ZES_CHANNEL* r, ZES_CHANNEL* w) {
+                     ZE_LOCATORINFO_REC l[3] = {};
+                     for (ZE_LOCATORINFO_REC& x : l)
+                         ZES_initialize_locatorinfo(&x);
+                     LONG n = 0;
+                     int rc = CH_read_locator_list(r, l, 3, &n);
+                     if (rc == 0)
+                         rc = CH_write_locator_list(w, l, n);
+                     for (ZE_LOCATORINFO_REC& x : l)
+                         ZES_locatorinfo_free_properties(&x);
+                     return rc;
+                 }});
+    return k;
+}
+
 void cmcCheckAll(const std::vector<CmcKind>& kinds) {
     for (const CmcKind& kind : kinds) {
         for (const CmcPeer& peer : kCmcPeers) {
@@ -473,6 +624,10 @@ TEST(ZelMemoryChannel, EveryValueKindCrossesInEveryPeerForm) {
 
 TEST(ZelMemoryChannel, EveryRecordKindCrossesInEveryPeerForm) {
     cmcCheckAll(cmcRecordKinds());
+}
+
+TEST(ZelMemoryChannel, EveryDataRecordKindCrossesInEveryPeerForm) {
+    cmcCheckAll(cmcDataKinds());
 }
 
 // A request and its answer, the way a client and its server alternate.
