@@ -58,10 +58,12 @@ int sgPjConvert(PE_COORDSYS src, PE_COORDSYS dst, PE_GEOGTRAN gt, std::vector<do
     SgPjAngles from = sgPjAnglesOf(srcGcs), to = sgPjAnglesOf(dstGcs);
     if (gt) {
         PE_GEOGCS g1 = pe_geogtran_geogcs1(gt), g2 = pe_geogtran_geogcs2(gt);
+        // The transformation must join the two geographic systems, one way
+        // or the other.
         bool forward = true;
-        if (pe_coordsys_eq(srcGcs, g1) || pe_coordsys_eq(dstGcs, g2))
+        if (pe_coordsys_eq(srcGcs, g1) && pe_coordsys_eq(dstGcs, g2))
             forward = true;
-        else if (pe_coordsys_eq(srcGcs, g2) || pe_coordsys_eq(dstGcs, g1))
+        else if (pe_coordsys_eq(srcGcs, g2) && pe_coordsys_eq(dstGcs, g1))
             forward = false;
         else
             return SG_PROJECTION_ERROR;

@@ -357,8 +357,9 @@ SG_API int SgCoordRefSetMByRange(SG_COORDREF ref, double minValue, double maxVal
  * from projected into ref's coordinate system and grid (both references need
  * a system; SG_PROJECTION_ERROR otherwise or when a point cannot be
  * converted, SG_COORD_OUT_OF_BOUNDS when one leaves ref's grid). geogtran:
- * null, or a transformation between the two geographic systems (either way
- * round). z and measures are carried onto the new grid unchanged. */
+ * null, or a transformation joining the two geographic systems (either way
+ * round; another is SG_PROJECTION_ERROR). z and measures are carried onto the new grid unchanged.
+ */
 SG_API int SgShapeChangeCoordRef(SG_SHAPE from, SG_COORDREF ref, struct pe_object* geogtran,
                                  SG_SHAPE result);
 

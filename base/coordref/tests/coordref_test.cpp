@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -436,4 +437,75 @@ TEST(CoordRef, TravelsWithItsSystemAndTolerances) {
     SgCoordRefGetXY(plain.r, &fx, &fy, &u);
     SgCoordRefGetXY(got.r, &gx, &gy, &gu);
     EXPECT_EQ(gu, u);
+}
+
+// A line across North America moved from NAD27 to WGS 84 and back with the
+// transformation EPSG:1173 lands where PROJ's own operation puts each vertex.
+TEST(CoordRef, ProjectedWithADatumTransformationMatchesProj) {
+    CrOpenConnection open;
+    CrRef nad27, wgs84;
+    ASSERT_EQ(ZE_coordref_set_by_id(nad27.r, 4267), 0);
+    ASSERT_EQ(ZE_coordref_set_by_id(wgs84.r, 4326), 0);
+    for (ZE_COORDREF r : {nad27.r, wgs84.r})
+        ASSERT_EQ(ZE_coordref_set_xy(r, -400, -400, 1e8), 0);
+    pe_object* gt = pe_factory_geogtran(1173);
+    ASSERT_NE(gt, nullptr);
+    std::vector<SG_POINT> pts;
+    for (int i = 0; i <= 20; ++i)
+        pts.push_back({-124.0 + 2.9 * i, 30.0 + 0.9 * i});
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* op = proj_create_from_database(ctx, "EPSG", "1173", PJ_CATEGORY_COORDINATE_OPERATION, 0,
+                                       nullptr);
+    ASSERT_NE(op, nullptr);
+    PJ* norm = proj_normalize_for_visualization(ctx, op);
+    ASSERT_NE(norm, nullptr);
+    struct Way {
+        ZE_COORDREF from, to;
+        PJ_DIRECTION dir;
+    } ways[] = {{nad27.r, wgs84.r, PJ_FWD}, {wgs84.r, nad27.r, PJ_INV}};
+    for (const Way& w : ways) {
+        SG_SHAPE src = nullptr, out = nullptr;
+        ASSERT_EQ(SgShapeCreate(w.from, &src), 0);
+        ASSERT_EQ(SgShapeCreate(w.to, &out), 0);
+        ASSERT_EQ(
+            SgShapeGenerateLine(int32_t(pts.size()), 1, nullptr, pts.data(), nullptr, nullptr, src),
+            0);
+        ASSERT_EQ(SgShapeChangeCoordRef(src, w.to, gt, out), 0);
+        std::vector<SG_POINT> got(pts.size());
+        int32_t n = 0;
+        ASSERT_EQ(SgShapeGetNumPoints(out, 0, 0, &n), 0);
+        ASSERT_EQ(size_t(n), pts.size());
+        SgShapeGetAllPoints(out, 0, nullptr, nullptr, got.data(), nullptr, nullptr);
+        double moved = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            PJ_COORD c = proj_trans(norm, w.dir, proj_coord(pts[i].x, pts[i].y, 0, 0));
+            EXPECT_NEAR(got[i].x, c.xy.x, 2e-8) << i;
+            EXPECT_NEAR(got[i].y, c.xy.y, 2e-8) << i;
+            moved = std::max(moved, std::fabs(got[i].x - pts[i].x));
+        }
+        EXPECT_GT(moved, 1e-5); // the datums differ by metres
+        // Without the transformation the coordinates stay as they are.
+        ASSERT_EQ(SgShapeChangeCoordRef(src, w.to, nullptr, out), 0);
+        SgShapeGetAllPoints(out, 0, nullptr, nullptr, got.data(), nullptr, nullptr);
+        EXPECT_NEAR(got[3].x, pts[3].x, 1e-8);
+        SgShapeFree(src);
+        SgShapeFree(out);
+    }
+    // A transformation between other systems is refused.
+    CrRef merc;
+    ASSERT_EQ(ZE_coordref_set_by_id(merc.r, 3395), 0); // on WGS 84 too
+    pe_object* other = pe_factory_geogtran(1188);      // NAD83 to WGS 84
+    ASSERT_NE(other, nullptr);
+    SG_SHAPE src = nullptr, out = nullptr;
+    ASSERT_EQ(SgShapeCreate(nad27.r, &src), 0);
+    ASSERT_EQ(SgShapeCreate(wgs84.r, &out), 0);
+    ASSERT_EQ(SgShapeGeneratePoint(1, pts.data(), nullptr, nullptr, src), 0);
+    EXPECT_EQ(SgShapeChangeCoordRef(src, wgs84.r, other, out), SG_PROJECTION_ERROR);
+    SgShapeFree(src);
+    SgShapeFree(out);
+    pe_geogtran_del(other);
+    pe_geogtran_del(gt);
+    proj_destroy(norm);
+    proj_destroy(op);
+    proj_context_destroy(ctx);
 }
