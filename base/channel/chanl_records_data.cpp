@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelchanl.h"
@@ -92,10 +93,16 @@ void cdPackShape83(unsigned char* b, const _ZE_ShapeRecord* s) {
 }
 
 int cdWriteLow32(SO_SOCKET* so, const ZE_INT64* v, LONG n) {
-    std::vector<unsigned char> b(static_cast<size_t>(n) * 4);
-    for (LONG i = 0; i < n; ++i)
-        zwPutU32(&b[4 * static_cast<size_t>(i)], static_cast<uint32_t>(v[i]));
-    return n > 0 ? cdPut(so, b.data(), b.size()) : 0;
+    unsigned char b[4096];
+    for (LONG done = 0; done < n;) {
+        LONG k = n - done < 1024 ? n - done : 1024;
+        for (LONG i = 0; i < k; ++i)
+            zwPutU32(b + 4 * i, static_cast<uint32_t>(v[done + i]));
+        if (cdPut(so, b, 4 * static_cast<size_t>(k)) != 0)
+            return -1;
+        done += k;
+    }
+    return 0;
 }
 
 // n 32-bit values sign-extended into out (null: read and dropped).
@@ -648,24 +655,29 @@ int CH_write_query_info(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
     std::vector<WCHAR*> exprs, tables, columns;
     std::vector<std::vector<WCHAR>> made;
     bool older = CH_use_older_form(ch) != 0;
-    if (!older && q != nullptr && CH_get_release(ch) > 88999 && q->num_doc_properties > 0) {
-        LONG total = q->num_xpath_exprs + q->num_doc_properties;
-        exprs.assign(v.exprs, v.exprs + q->num_xpath_exprs);
-        tables.assign(v.tables, v.tables + q->num_xpath_exprs);
-        columns.assign(v.columns, v.columns + q->num_xpath_exprs);
-        made.resize(static_cast<size_t>(q->num_doc_properties));
-        for (LONG i = 0; i < q->num_doc_properties; ++i) {
-            made[i].assign(32, 0);
-            ZES_wsprintf(made[i].data(), 32, "DOC PROP:%d", static_cast<int>(q->doc_property[i]));
-            exprs.push_back(made[i].data());
-            tables.push_back(q->doc_tables[i]);
-            columns.push_back(q->doc_columns[i]);
+    if (!older && q != nullptr && CH_get_release(ch) > 88999 && q->num_doc_properties > 0)
+        try {
+            LONG total = q->num_xpath_exprs + q->num_doc_properties;
+            exprs.assign(v.exprs, v.exprs + q->num_xpath_exprs);
+            tables.assign(v.tables, v.tables + q->num_xpath_exprs);
+            columns.assign(v.columns, v.columns + q->num_xpath_exprs);
+            made.resize(static_cast<size_t>(q->num_doc_properties));
+            for (LONG i = 0; i < q->num_doc_properties; ++i) {
+                made[i].assign(32, 0);
+                ZES_wsprintf(made[i].data(), 32, "DOC PROP:%d",
+                             static_cast<int>(q->doc_property[i]));
+                exprs.push_back(made[i].data());
+                tables.push_back(q->doc_tables[i]);
+                columns.push_back(q->doc_columns[i]);
+            }
+            v.num_xpath = total;
+            v.exprs = exprs.data();
+            v.tables = tables.data();
+            v.columns = columns.data();
+        } catch (const std::bad_alloc&) {
+            // Nothing is sent.
+            return ZE_INTERNAL_NOMEM;
         }
-        v.num_xpath = total;
-        v.exprs = exprs.data();
-        v.tables = tables.data();
-        v.columns = columns.data();
-    }
     if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE)) {
         INTERCEPT_title(f, kCdW, "Query Info: ", -1);
         // The description as it travels (its document properties among the
@@ -845,13 +857,13 @@ int cdWriteLogfiles(ZES_CHANNEL* ch, int form, const _ZE_LogFile* l, LONG count,
     }
     if (list && SO_write_long(so, count) != 0)
         return -1;
-    std::vector<unsigned char> b(ZES_LOGFILE_IMAGE);
+    unsigned char b[ZES_LOGFILE_IMAGE];
     int size = cdLogfileSize(form);
     for (LONG i = 0; i < count; ++i) {
-        int rc = cdPackLogfile(ch, form, l[i], b.data());
+        int rc = cdPackLogfile(ch, form, l[i], b);
         if (rc != 0)
             return rc;
-        if (cdPut(so, b.data(), static_cast<size_t>(size)) != 0)
+        if (cdPut(so, b, static_cast<size_t>(size)) != 0)
             return -1;
     }
     return 0;
@@ -871,12 +883,12 @@ int cdReadLogfiles(ZES_CHANNEL* ch, int form, _ZE_LogFile* l, LONG capacity, LON
         return SO_fail(so);
     if (count != nullptr)
         *count = n;
-    std::vector<unsigned char> b(ZES_LOGFILE_IMAGE);
+    unsigned char b[ZES_LOGFILE_IMAGE];
     int size = cdLogfileSize(form);
     for (LONG i = 0; i < n; ++i) {
-        if (cdGet(so, b.data(), static_cast<size_t>(size)) != 0)
+        if (cdGet(so, b, static_cast<size_t>(size)) != 0)
             return -1;
-        int rc = cdUnpackLogfile(ch, form, b.data(), l[i]);
+        int rc = cdUnpackLogfile(ch, form, b, l[i]);
         if (rc != 0)
             return rc;
     }
@@ -1028,7 +1040,12 @@ int cdReadLocators(ZES_CHANNEL* ch, bool older, ZE_LOCATORINFO_REC* l, LONG capa
         return SO_fail(so);
     if (count != nullptr)
         *count = n;
-    std::vector<LONG> props(static_cast<size_t>(n));
+    std::vector<LONG> props;
+    try {
+        props.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return ZE_INTERNAL_NOMEM;
+    }
     unsigned char b[ZES_LOCATOR_IMAGE];
     int size = older ? ZES_LOCATOR_IMAGE_91 : ZES_LOCATOR_IMAGE;
     for (LONG i = 0; i < n; ++i) {

@@ -2,6 +2,7 @@
 // sent with the query (the channel's query-info record).
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelchanl.h"
@@ -386,8 +387,16 @@ int ZE_queryinfo_set_tables(ZE_QUERYINFO q, LONG n, CHAR** tables, CHAR** aliase
         return ZE_INVALID_PARAM_VALUE;
     if (tables == nullptr)
         return ZE_INVALID_POINTER;
-    std::vector<std::vector<WCHAR>> t(static_cast<size_t>(n)), a(static_cast<size_t>(n));
-    std::vector<WCHAR*> tp(static_cast<size_t>(n)), ap(static_cast<size_t>(n), nullptr);
+    std::vector<std::vector<WCHAR>> t, a;
+    std::vector<WCHAR*> tp, ap;
+    try {
+        t.resize(static_cast<size_t>(n));
+        a.resize(static_cast<size_t>(n));
+        tp.resize(static_cast<size_t>(n));
+        ap.assign(static_cast<size_t>(n), nullptr);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_CLMEM;
+    }
     for (LONG i = 0; i < n; ++i) {
         if (tables[i] == nullptr)
             return ZE_INVALID_POINTER;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "cpgcnv.h"
@@ -45,7 +46,11 @@ inline int zdReplace(WCHAR** slot, const WCHAR* text) {
 inline int zdWiden(const char* src, std::vector<WCHAR>& out, int capacity = 0) {
     size_t n = std::strlen(src);
     int room = capacity > 0 ? capacity : static_cast<int>(n) + 1;
-    out.assign(static_cast<size_t>(room) + 1, 0);
+    try {
+        out.assign(static_cast<size_t>(room) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_CLMEM;
+    }
     int rc = ZES_toWChars(out.data(), src, nullptr, room, nullptr);
     return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
 }
