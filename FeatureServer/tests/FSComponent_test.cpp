@@ -147,7 +147,7 @@ class FsComponentTest : public vxltest::VxlModelTest {
               std::map<std::string, std::string> values = {}) {
         component.reset(static_cast<FSComponent*>(createORUServerComponent()));
         TOruRef<FcParameters> p(new FcParameters(name, std::move(values)));
-        ASSERT_EQ(component->initialize(controller, p.get()), 1);
+        ASSERT_EQ(component->initialize(controller.get(), p.get()), 1);
     }
     struct Reply {
         int result = -1;
@@ -683,7 +683,7 @@ TEST_F(FsServiceTest, ReadReportsLayersThatCannotBeBound) {
         "<LAYER type=\"featureclass\" name=\"Lost\" id=\"lost\"><DATASET name=\"nothing\" "
         "type=\"point\" workspace=\"ne\" /></LAYER></MAP>"));
     ASSERT_TRUE(map);
-    TOruRef<FSService> service(new FSService(controller));
+    TOruRef<FSService> service(new FSService(controller.get()));
     EXPECT_TRUE(service->read(map.get()));
     EXPECT_EQ(service->getLayerCount(), 2);
     EXPECT_EQ(service->getGeneralize(), 0);
@@ -708,7 +708,7 @@ TEST_F(FsServiceTest, ReadReportsLayersThatCannotBeBound) {
                  "<LAYER type=\"featureclass\" name=\"Lost\" id=\"lost\"><DATASET "
                  "name=\"nothing\" type=\"point\" workspace=\"ne\" /></LAYER>"
                  "</MAP>"));
-    TOruRef<FSService> empty(new FSService(controller));
+    TOruRef<FSService> empty(new FSService(controller.get()));
     EXPECT_FALSE(empty->read(none.get()));
     EXPECT_EQ(messages->count("msgNOLAYER"), 1);
     EXPECT_EQ(empty->getError().toUTF8(), "msgNOLAYER");
@@ -726,7 +726,7 @@ TEST_F(FsServiceTest, FeatureRequestReading) {
         "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Cities\" id=\"cities\"><DATASET "
         "name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" /></LAYER></MAP>";
     TOruRef<IVxlMap> parsed(parseMap(map));
-    TOruRef<FSService> service(new FSService(controller));
+    TOruRef<FSService> service(new FSService(controller.get()));
     ASSERT_TRUE(service->read(parsed.get()));
     auto readRequest = [&](const std::string& getFeatures, FSRequest& request) {
         COruString text(("<VELXML><REQUEST>" + getFeatures + "</REQUEST></VELXML>").c_str());
@@ -815,7 +815,7 @@ TEST_F(FsServiceTest, FeatureRequestCoordinateSystems) {
         "name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
         "<DENSIFY tolerance=\"0.5\" /></LAYER></MAP>";
     TOruRef<IVxlMap> parsed(parseMap(map));
-    TOruRef<FSService> service(new FSService(controller));
+    TOruRef<FSService> service(new FSService(controller.get()));
     ASSERT_TRUE(service->read(parsed.get()));
     auto readRequest = [&](const std::string& attributes, const std::string& query,
                            FSRequest& request) {

@@ -33,7 +33,7 @@ class GCComponentTest : public vxltest::VxlModelTest {
         std::string log;
         ASSERT_TRUE(gctest::buildIndexes(dir.file("idx"), log)) << log;
         TOruRef<GcParameters> parameters(new GcParameters());
-        ASSERT_EQ(component->initialize(controller, parameters.get()), 1);
+        ASSERT_EQ(component->initialize(controller.get(), parameters.get()), 1);
         TOruRef<gctest::Status> status(new gctest::Status());
         component->start(status.get());
     }

@@ -180,7 +180,7 @@ class GCRequestTest : public vxltest::VxlModelTest {
         if (!map)
             return TOruRef<GCService>();
         TOruRef<GCService> s(new GCService(
-            controller, U(styles.empty() ? GcReqIndexes::get().stylesDir() : styles)));
+            controller.get(), U(styles.empty() ? GcReqIndexes::get().stylesDir() : styles)));
         if (!s->read(map.get())) {
             ADD_FAILURE() << "no service: " << utf8(s->getError());
             return TOruRef<GCService>();

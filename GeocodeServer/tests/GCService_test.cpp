@@ -57,7 +57,8 @@ class GCServiceTest : public vxltest::VxlModelTest {
         TOruRef<IVxlMap> parsed(parseMap(map));
         if (!parsed)
             return TOruRef<GCService>();
-        TOruRef<GCService> service(new GCService(controller, U(GcIndexes::get().stylesDir())));
+        TOruRef<GCService> service(
+            new GCService(controller.get(), U(GcIndexes::get().stylesDir())));
         const bool read = service->read(parsed.get());
         if (error)
             *error = utf8(service->getError());

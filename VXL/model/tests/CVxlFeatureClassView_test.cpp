@@ -152,11 +152,11 @@ TOruRef<IOruFeatureGeometry> rectangle(double minx, double miny, double maxx, do
 class FeatureClassViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        workspace = new CShpWorkspaceImpl(COruUString("fixtures"), ustr(fixturesDir()),
-                                          COruUString(), 0, 0);
+        workspace.reset(new CShpWorkspaceImpl(COruUString("fixtures"), ustr(fixturesDir()),
+                                              COruUString(), 0, 0));
         TOruRef<IOruDataset> ds(workspace->getDataset(ustr(kLakesDataset)));
         ASSERT_TRUE(ds);
-        shared = static_cast<IOruFeatureClass*>(ds->queryInterface(ORU_IID_FEATURECLASS));
+        shared = oruQuery<IOruFeatureClass>(ds.get(), ORU_IID_FEATURECLASS);
         ASSERT_TRUE(shared);
         wgs84.reset(newSystem(4326));
         mercator.reset(newSystem(3857));
@@ -170,7 +170,7 @@ class FeatureClassViewTest : public ::testing::Test {
         // the class, and the view over the shared class.
         TOruRef<IOruObject> c(shared->clone());
         ASSERT_TRUE(c);
-        copy = static_cast<IOruFeatureClass*>(c->queryInterface(ORU_IID_FEATURECLASS));
+        copy = oruQuery<IOruFeatureClass>(c.get(), ORU_IID_FEATURECLASS);
         c.reset();
         ASSERT_TRUE(copy);
         // A copy opens its files (and reads its side files) on its first
@@ -180,14 +180,14 @@ class FeatureClassViewTest : public ::testing::Test {
         TOruRef<IOruCursor> opened(copy->search(open.get()));
         ASSERT_TRUE(opened);
         copy->setCoordSys(mercator->get());
-        view = new CVxlFeatureClassView(shared, nullptr);
+        view.reset(new CVxlFeatureClassView(shared.get(), nullptr));
         view->setCoordSys(mercator->get());
     }
     void TearDown() override {
-        oruRelease(view);
-        oruRelease(copy);
-        oruRelease(shared);
-        oruRelease(workspace);
+        view.reset();
+        copy.reset();
+        shared.reset();
+        workspace.reset();
     }
 
     std::vector<Found> searchAll(IOruFeatureClass* fc, IOruQuery* query) {
@@ -199,10 +199,10 @@ class FeatureClassViewTest : public ::testing::Test {
         return readAll(cursor.get());
     }
 
-    CShpWorkspaceImpl* workspace = nullptr;
-    IOruFeatureClass* shared = nullptr;
-    IOruFeatureClass* copy = nullptr;
-    CVxlFeatureClassView* view = nullptr;
+    TOruRef<CShpWorkspaceImpl> workspace;
+    TOruRef<IOruFeatureClass> shared;
+    TOruRef<IOruFeatureClass> copy;
+    TOruRef<CVxlFeatureClassView> view;
     std::unique_ptr<TOruRef<COruCoordSys>> wgs84, mercator;
 };
 
@@ -265,13 +265,13 @@ TEST_P(ViewSearchTest, AnswersAsACopyWithTheLayersSystem) {
     };
     TOruRef<COruSpatialQueryImpl> forCopy(makeQuery());
     TOruRef<COruSpatialQueryImpl> forView(makeQuery());
-    std::vector<Found> expected = searchAll(copy, forCopy.get());
+    std::vector<Found> expected = searchAll(copy.get(), forCopy.get());
     ASSERT_FALSE(expected.empty()) << c.label;
-    std::vector<Found> actual = searchAll(view, forView.get());
+    std::vector<Found> actual = searchAll(view.get(), forView.get());
     expectSame(actual, expected);
     // The shared class is searched in its own system: different answers.
     TOruRef<COruSpatialQueryImpl> forShared(makeQuery());
-    std::vector<Found> sharedAnswer = searchAll(shared, forShared.get());
+    std::vector<Found> sharedAnswer = searchAll(shared.get(), forShared.get());
     if (c.outputWgs84 || c.filterWgs84) {
         EXPECT_TRUE(sharedAnswer.size() != expected.size() ||
                     sharedAnswer.front().xy != expected.front().xy)
@@ -319,9 +319,9 @@ TEST_F(FeatureClassViewTest, AttributeQueriesAreProjectedToo) {
         new COruQueryImpl(COruUString("NAME #SHAPE#"), COruUString(), COruUString()));
     a->setFeatureCoordSys(wgs84->get());
     b->setFeatureCoordSys(wgs84->get());
-    std::vector<Found> expected = searchAll(copy, a.get());
+    std::vector<Found> expected = searchAll(copy.get(), a.get());
     ASSERT_EQ(expected.size(), 25u);
-    expectSame(searchAll(view, b.get()), expected);
+    expectSame(searchAll(view.get(), b.get()), expected);
     // Read as metres, the degrees land within a few thousandths of a degree.
     for (const Found& f : expected)
         for (double v : f.xy)
@@ -356,11 +356,11 @@ TEST_F(FeatureClassViewTest, CursorResetsAndClones) {
 TEST_F(FeatureClassViewTest, WithoutItsOwnOrWithTheSharedSystemTheViewDelegates) {
     TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     q->setFeatureCoordSys(mercator->get());
-    std::vector<Found> expected = searchAll(shared, q.get());
+    std::vector<Found> expected = searchAll(shared.get(), q.get());
     ASSERT_EQ(expected.size(), 25u);
-    TOruRef<CVxlFeatureClassView> bare(new CVxlFeatureClassView(shared, nullptr));
+    TOruRef<CVxlFeatureClassView> bare(new CVxlFeatureClassView(shared.get(), nullptr));
     expectSame(searchAll(bare.get(), q.get()), expected);
-    TOruRef<CVxlFeatureClassView> same(new CVxlFeatureClassView(shared, wgs84->get()));
+    TOruRef<CVxlFeatureClassView> same(new CVxlFeatureClassView(shared.get(), wgs84->get()));
     expectSame(searchAll(same.get(), q.get()), expected);
     // The rest stays the shared class's: extent in the data's coordinates.
     TOruRef<IOruEnvelope> e(view->getExtent());
@@ -473,7 +473,7 @@ TEST_F(LayerOverNonCopyableSourceTest, TheLayersSystemIsAppliedToSearches) {
                                               "\" workspace=\"mem\" type=\"polygon\" />"
                                               "<COORDSYS id=\"3857\" /></LAYER>")));
     ASSERT_TRUE(map);
-    TOruRef<CVxlWorkspaces> workspaces(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> workspaces(new CVxlWorkspaces(controller.get()));
     ASSERT_TRUE(workspaces->read(map.get()));
     TOruRef<CVxlProperties> properties(new CVxlProperties());
     TOruRef<IVxlProperties> p(map->getProperties());

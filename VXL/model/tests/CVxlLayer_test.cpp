@@ -110,7 +110,7 @@ class LayerTest : public VxlModelTest {
         }
         map = parseMap(xml);
         ASSERT_NE(map.get(), nullptr);
-        workspaces.reset(new CVxlWorkspaces(controller));
+        workspaces.reset(new CVxlWorkspaces(controller.get()));
         ASSERT_TRUE(workspaces->read(map.get()));
         properties.reset(new CVxlProperties());
         TOruRef<IVxlProperties> p(map->getProperties());
@@ -729,9 +729,7 @@ TEST_F(LayerTest, EngineWorkspacesFixShapeFieldsAndRendererPrefixes) {
                                                : new EngineWorkspace("eng", row.kind == 2));
         TOruRef<EngineClass> roads(new EngineClass("roads", ORU_FEATURE_LINE));
         ws->addDataset(roads.get());
-        FakeServerController* fresh = new FakeServerController;
-        oruRelease(controller);
-        controller = fresh;
+        controller.reset(new FakeServerController);
         controller->addMemWorkspace("eng", ws.get());
         workspaces.reset();
         properties.reset();

@@ -67,7 +67,7 @@ class WorkspacesTest : public VxlModelTest {
         TOruRef<IVxlMap> map(parseMap(mapWith(workspacesXml)));
         if (!map)
             return nullptr;
-        auto* list = new CVxlWorkspaces(controller);
+        auto* list = new CVxlWorkspaces(controller.get());
         EXPECT_TRUE(list->read(map.get()));
         return list;
     }
@@ -129,14 +129,14 @@ TEST_F(WorkspacesTest, IsFilledOnlyOnce) {
     ASSERT_TRUE(map);
     TOruRef<COruObjectList> elements(map->getWorkspaces());
     int references = elements->getRefCount();
-    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller.get()));
     EXPECT_TRUE(list->read(map.get()));
     EXPECT_FALSE(list->read(map.get()));
     EXPECT_FALSE(list->read(elements.get()));
     EXPECT_EQ(list->getCount(), 2);
 
     // A first fill from an empty list leaves it fillable.
-    TOruRef<CVxlWorkspaces> late(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> late(new CVxlWorkspaces(controller.get()));
     TOruRef<COruObjectList> none(new COruObjectList);
     EXPECT_TRUE(late->read(none.get()));
     EXPECT_EQ(late->getCount(), 0);
@@ -245,7 +245,7 @@ TEST_F(WorkspacesTest, AddToItselfDoublesTheEntries) {
 
 TEST_F(WorkspacesTest, AddedListIsNoLongerFillable) {
     TOruRef<CVxlWorkspaces> other(listOf(shapeWorkspaceXml("b")));
-    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller.get()));
     list->add(other.get());
     TOruRef<IVxlMap> map(parseMap(mapWith(shapeWorkspaceXml("a"))));
     EXPECT_FALSE(list->read(map.get()));
@@ -255,7 +255,7 @@ TEST_F(WorkspacesTest, AddedListIsNoLongerFillable) {
 // ---- written text -----------------------------------------------------------
 
 TEST_F(WorkspacesTest, EmptyListWritesBareWorkspaces) {
-    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller));
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller.get()));
     COruUString out;
     list->toString(out);
     EXPECT_EQ(utf8(out), "<WORKSPACES>\r\n</WORKSPACES>");
@@ -354,7 +354,7 @@ TEST_F(WorkspacesTest, NodeOutlivesTheParsedDocument) {
     // host is given must still be the workspace element.
     TOruRef<IVxlMap> other(
         parseMap(mapWith("<SHAPEWORKSPACE name=\"x\" directory=\"/nowhere\" />")));
-    oruRelease(parser);
+    parser.reset();
     TOruRef<CVxlWorkspace> ws(list->getWorkspace(0));
     list.reset();
     ASSERT_TRUE(ws->connect());

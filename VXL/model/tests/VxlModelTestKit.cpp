@@ -319,18 +319,18 @@ std::vector<MessageRecorder::Message> MessageRecorder::withKey(const std::string
 
 void VxlModelTest::SetUp() {
     xercesc::XMLPlatformUtils::Initialize();
-    parser = createVxlParser();
-    controller = new FakeServerController;
-    messages = new MessageRecorder;
+    parser.reset(createVxlParser());
+    controller.reset(new FakeServerController);
+    messages.reset(new MessageRecorder);
     m_previousHandler = g_pOruErrorHandler;
-    g_pOruErrorHandler = messages;
+    g_pOruErrorHandler = messages.get();
 }
 
 void VxlModelTest::TearDown() {
     g_pOruErrorHandler = m_previousHandler;
-    oruRelease(messages);
-    oruRelease(controller);
-    oruRelease(parser);
+    messages.reset();
+    controller.reset();
+    parser.reset(); // before Xerces-C ends
     xercesc::XMLPlatformUtils::Terminate();
 }
 

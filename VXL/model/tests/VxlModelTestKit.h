@@ -285,9 +285,9 @@ class VxlModelTest : public ::testing::Test {
     // A SHAPEWORKSPACE element over the fixtures directory.
     static std::string shapeWorkspaceXml(const std::string& name);
 
-    IVxlParser* parser = nullptr;
-    FakeServerController* controller = nullptr;
-    MessageRecorder* messages = nullptr;
+    TOruRef<IVxlParser> parser;
+    TOruRef<FakeServerController> controller;
+    TOruRef<MessageRecorder> messages;
 
   private:
     IOruErrorHandler* m_previousHandler = nullptr;
