@@ -9,34 +9,10 @@
 #include "cpgcnv.h"
 #include "zelerror.h"
 #include "zellist.h"
+#include "zellistline.h"
 #include "zelwstr.h"
 
 namespace {
-
-const char* zlPrefix(const char* prefix) {
-    return prefix != nullptr ? prefix : "";
-}
-
-// One labelled line: prefix, label and colon, blanks up to width, value.
-void zlLine(FILE* f, const char* prefix, int width, const char* label, const std::string& value) {
-    std::string head = std::string(label) + ":";
-    std::fputs(zlPrefix(prefix), f);
-    std::fputs(head.c_str(), f);
-    for (int i = static_cast<int>(head.size()); i < width; ++i)
-        std::fputc(' ', f);
-    std::fputs(value.c_str(), f);
-    std::fputc('\n', f);
-}
-
-std::string zlFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string zlFormat(const char* format, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
 
 // A number with trailing zeros removed while the character before is not the
 // decimal point: 1.500000 gives 1.5, 2.000000 gives 2.0.
@@ -47,13 +23,6 @@ std::string zlTrim(std::string s) {
     while (s.size() > dot + 2 && s.back() == '0')
         s.pop_back();
     return s;
-}
-
-std::string zlDeeper(const char* prefix) {
-    std::string p = zlPrefix(prefix);
-    std::vector<char> out(p.size() * 8 + 16, '\0');
-    S_mk_indent(p.c_str(), out.data(), 2);
-    return out.data();
 }
 
 // The UTF-8 form of a wide string, or null when it cannot be converted.
@@ -80,7 +49,7 @@ int S_mk_indent(const char* prefix, char* out, int n) {
     if (out == nullptr)
         return 0;
     int width = n;
-    for (const char* p = zlPrefix(prefix); *p != '\0'; ++p)
+    for (const char* p = zlist::prefixOf(prefix); *p != '\0'; ++p)
         width += *p == '\t' ? 8 : 1;
     if (width <= 0) {
         out[0] = '\0';
@@ -94,7 +63,7 @@ int S_mk_indent(const char* prefix, char* out, int n) {
 int ZES_make_indent(char* out, const char* prefix, int n) {
     if (out == nullptr)
         return 0;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     int prefix_width = 0;
     bool blanks_only = true;
     for (const char* c = p; *c != '\0'; ++c) {
@@ -177,7 +146,7 @@ int ZES_timestr(time_t time, char* out, size_t size, const char* format) {
 void ZE_list_envelope(FILE* f, const ZE_ENVELOPE* e, int check_empty, const char* prefix) {
     if (f == nullptr || e == nullptr)
         return;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     if (check_empty && (e->minx > e->maxx || e->miny > e->maxy)) {
         std::fprintf(f, "%s<EMPTY>\n", p);
         return;
@@ -190,13 +159,13 @@ void ZE_list_range(FILE* f, LFLOAT min, LFLOAT max, const char* axis, const char
     if (f == nullptr)
         return;
     const char* a = axis != nullptr ? axis : "";
-    std::fprintf(f, "%sMin%s:%16.5lf, Max%s:%16.5lf\n", zlPrefix(prefix), a, min, a, max);
+    std::fprintf(f, "%sMin%s:%16.5lf, Max%s:%16.5lf\n", zlist::prefixOf(prefix), a, min, a, max);
 }
 
 void ZE_list_hex_buffer(FILE* f, const void* bytes, LONG size, LONG shown, const char* prefix) {
     if (f == nullptr)
         return;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     if (shown > size)
         shown = size;
     if (shown < 0)
@@ -222,7 +191,7 @@ void ZE_list_hex_buffer(FILE* f, const void* bytes, LONG size, LONG shown, const
 void ZE_list_txt_buffer(FILE* f, const char* text, LONG size, LONG shown, const char* prefix) {
     if (f == nullptr)
         return;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     std::fprintf(f, "%sBufferInfo:\t[%ld/%ld]\n", p, static_cast<long>(shown),
                  static_cast<long>(size));
     if (text == nullptr) {
@@ -394,34 +363,35 @@ void ZE_list_wstr(FILE* f, const char* label, const WCHAR* s, int count, int fla
     }
     std::string text = ZES_wsstr(s, count, flags);
     if (label != nullptr)
-        std::fprintf(f, "%s%-16.16s %s%s\n", zlPrefix(prefix), label, tag.c_str(), text.c_str());
+        std::fprintf(f, "%s%-16.16s %s%s\n", zlist::prefixOf(prefix), label, tag.c_str(),
+                     text.c_str());
     else
-        std::fprintf(f, "%s%s%s\n", zlPrefix(prefix), tag.c_str(), text.c_str());
+        std::fprintf(f, "%s%s%s\n", zlist::prefixOf(prefix), tag.c_str(), text.c_str());
 }
 
 void ZE_list_release(FILE* f, const ZE_RELEASEW* r, const char* prefix) {
     if (f == nullptr || r == nullptr)
         return;
-    zlLine(f, prefix, 14, "Release_Ver",
-           zlFormat("%d.%d.%d\t%d", r->major, r->minor, r->bug, r->release));
+    zlist::line(f, prefix, 14, "Release_Ver",
+                zlist::format("%d.%d.%d\t%d", r->major, r->minor, r->bug, r->release));
     WCHAR desc[ZE_RELEASE_DESC_LEN + 1];
     std::memcpy(desc, r->desc, sizeof r->desc);
     desc[ZE_RELEASE_DESC_LEN] = 0;
-    zlLine(f, prefix, 14, "Description", ZES_sstr(desc));
+    zlist::line(f, prefix, 14, "Description", ZES_sstr(desc));
 }
 
 void ZE_list_sql_construct(FILE* f, const ZE_SQL_CONSTRUCTW* c, const char* prefix) {
     if (f == nullptr || c == nullptr)
         return;
-    zlLine(f, prefix, 15, "SQL_Construct", zlFormat("[%d]", c->num_tables));
+    zlist::line(f, prefix, 15, "SQL_Construct", zlist::format("[%d]", c->num_tables));
     std::string tables;
     for (LONG i = 0; i < c->num_tables && c->tables != nullptr; ++i) {
         if (i > 0)
             tables += ", ";
         tables += ZES_sstr(c->tables[i]);
     }
-    zlLine(f, prefix, 15, "Tables", tables);
-    zlLine(f, prefix, 15, "WhereClause", ZES_sstr(c->where));
+    zlist::line(f, prefix, 15, "Tables", tables);
+    zlist::line(f, prefix, 15, "WhereClause", ZES_sstr(c->where));
 }
 
 void ZE_list_column_def(FILE* f, const ZE_COLUMN_DEFW* d, const char* prefix) {
@@ -430,7 +400,7 @@ void ZE_list_column_def(FILE* f, const ZE_COLUMN_DEFW* d, const char* prefix) {
     WCHAR name[ZE_MAX_COLUMN_LEN + 1];
     std::memcpy(name, d->column_name, sizeof d->column_name);
     name[ZE_MAX_COLUMN_LEN] = 0;
-    std::fprintf(f, "%s%-32s %-11s%6ld%4d  %8s  %s\n", zlPrefix(prefix), SSTR(name),
+    std::fprintf(f, "%s%-32s %-11s%6ld%4d  %8s  %s\n", zlist::prefixOf(prefix), SSTR(name),
                  ZES_get_col_type_str(d->zel_type), static_cast<long>(d->size), d->decimal_digits,
                  d->nulls_allowed ? "NULL" : "NOT NULL", ZES_get_rowid_type_str(d->row_id_type));
 }
@@ -438,7 +408,7 @@ void ZE_list_column_def(FILE* f, const ZE_COLUMN_DEFW* d, const char* prefix) {
 LONG ZE_list_column_defs(FILE* f, SHORT count, const ZE_COLUMN_DEFW* defs, const char* prefix) {
     if (f == nullptr || defs == nullptr)
         return count;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     const char* rule = "-------------------------------- ----------- ----- ---- -------- -----";
     std::fprintf(f, "%sName                                 Type    Width nDec  NULL?   RowID\n",
                  p);
@@ -455,13 +425,14 @@ void ZE_list_input_desc(FILE* f, const ZE_INPUT_DESC* d, const char* prefix) {
     const char* type = ZES_get_col_type_str(d->zel_type);
     if (type[0] == '\0')
         type = "UNKNOWN";
-    std::fprintf(f, "%s %-11s%6ld  \n", zlPrefix(prefix), type, static_cast<long>(d->length));
+    std::fprintf(f, "%s %-11s%6ld  \n", zlist::prefixOf(prefix), type,
+                 static_cast<long>(d->length));
 }
 
 LONG ZE_list_input_descs(FILE* f, SHORT count, const ZE_INPUT_DESC* descs, const char* prefix) {
     if (f == nullptr || descs == nullptr)
         return count;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     std::fprintf(f, "%s   Type    Width \n", p);
     std::fprintf(f, "%s----------- ----- \n", p);
     for (SHORT i = 0; i < count; ++i)
@@ -473,7 +444,7 @@ LONG ZE_list_input_descs(FILE* f, SHORT count, const ZE_INPUT_DESC* descs, const
 LONG ZE_list_index_defs(FILE* f, SHORT count, const ZE_INDEX_DEFW* defs, const char* prefix) {
     if (f == nullptr || defs == nullptr)
         return count;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     for (SHORT i = 0; i < count; ++i) {
         const ZE_INDEX_DEFW& d = defs[i];
         WCHAR name[ZE_INDEX_NAME_LEN + 1];
@@ -502,15 +473,15 @@ int ZE_list_coord_ref(FILE* f, ZE_COORDREF ref, const char* prefix) {
     const int w = 23;
     double fx = 0, fy = 0, units = 0;
     if (SgCoordRefGetXY(ref, &fx, &fy, &units) == 0 && units > 0) {
-        zlLine(f, prefix, w, "XY False Origin",
-               zlTrim(zlFormat("%.6lf", fx)) + ", " + zlTrim(zlFormat("%.6lf", fy)));
-        zlLine(f, prefix, w, "XY System Units", zlTrim(zlFormat("%.6lf", units)));
-        zlLine(f, prefix, w, "XY Half SysUnit", zlTrim(zlFormat("%.9f", 0.5 / units)));
-        zlLine(f, prefix, w, "XY Round", zlTrim(zlFormat("%.9f", 1.0 / units)));
+        zlist::line(f, prefix, w, "XY False Origin",
+                    zlTrim(zlist::format("%.6lf", fx)) + ", " + zlTrim(zlist::format("%.6lf", fy)));
+        zlist::line(f, prefix, w, "XY System Units", zlTrim(zlist::format("%.6lf", units)));
+        zlist::line(f, prefix, w, "XY Half SysUnit", zlTrim(zlist::format("%.9f", 0.5 / units)));
+        zlist::line(f, prefix, w, "XY Round", zlTrim(zlist::format("%.9f", 1.0 / units)));
     } else {
         for (const char* label :
              {"XY False Origin", "XY System Units", "XY Half SysUnit", "XY Round"})
-            zlLine(f, prefix, w, label, "<None>");
+            zlist::line(f, prefix, w, label, "<None>");
     }
     const struct {
         const char* offset;
@@ -526,26 +497,26 @@ int ZE_list_coord_ref(FILE* f, ZE_COORDREF ref, const char* prefix) {
     for (const auto& a : axes) {
         double offset = 0, u = 0;
         if (a.get(ref, &offset, &u) == 0 && u > 0) {
-            zlLine(f, prefix, w, a.offset, zlTrim(zlFormat("%.6lf", offset)));
-            zlLine(f, prefix, w, a.units, zlTrim(zlFormat("%.6lf", u)));
-            zlLine(f, prefix, w, a.half, zlFormat("%.9f", 0.5 / u));
-            zlLine(f, prefix, w, a.round, zlFormat("%.9f", 1.0 / u));
+            zlist::line(f, prefix, w, a.offset, zlTrim(zlist::format("%.6lf", offset)));
+            zlist::line(f, prefix, w, a.units, zlTrim(zlist::format("%.6lf", u)));
+            zlist::line(f, prefix, w, a.half, zlist::format("%.9f", 0.5 / u));
+            zlist::line(f, prefix, w, a.round, zlist::format("%.9f", 1.0 / u));
         } else {
             for (const char* label : {a.offset, a.units, a.half, a.round})
-                zlLine(f, prefix, w, label, "<None>");
+                zlist::line(f, prefix, w, label, "<None>");
         }
     }
     int32_t code = 0, precision = 0;
     SgCoordRefGetCoordSys(ref, &code);
-    zlLine(f, prefix, w, "Coordinate System ID", zlFormat("%d", code));
-    zlLine(f, prefix, w, "Coordinate System", "\"\"");
-    zlLine(f, prefix, w, "Spatial Reference ID", "0");
+    zlist::line(f, prefix, w, "Coordinate System ID", zlist::format("%d", code));
+    zlist::line(f, prefix, w, "Coordinate System", "\"\"");
+    zlist::line(f, prefix, w, "Spatial Reference ID", "0");
     SgCoordRefGetPrecision(ref, &precision);
     const char* name = precision == 0    ? "Default"
                        : precision == 32 ? "Basic"
                        : precision == 64 ? "High"
                                          : "(Invalid)";
-    std::fprintf(f, "%sPrecision              %s [%d]\n", zlPrefix(prefix), name, precision);
+    std::fprintf(f, "%sPrecision              %s [%d]\n", zlist::prefixOf(prefix), name, precision);
     return 0;
 }
 
@@ -566,19 +537,19 @@ int ZE_list_feature(FILE* f, ZE_SHAPE shape, int check_empty, const char* prefix
         ~ZlShapeHolder() { SgShapeFree(s); }
     } holder{s};
     const int w = 23;
-    const char* p = zlPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     int32_t type = 0, points = 0, parts = 0, subparts = 0;
     rc = SgShapeGetType(s, &type);
     if (rc != 0)
         return ZES_map_shape_error_to_zel(rc);
-    zlLine(f, prefix, w, "Feature Number", zlFormat("%u", shape->fid));
-    zlLine(f, prefix, w, "Feature Entity Type", ZES_decode_entity(type));
+    zlist::line(f, prefix, w, "Feature Number", zlist::format("%u", shape->fid));
+    zlist::line(f, prefix, w, "Feature Entity Type", ZES_decode_entity(type));
     if (SgShapeGetNumPoints(s, 0, 0, &points) != 0) {
         std::fprintf(f, "%sCannot get the number of points for the feature\n", p);
         return 0;
     }
-    zlLine(f, prefix, w, "Number of Points", zlFormat("%d", points));
-    std::string deeper = zlDeeper(prefix);
+    zlist::line(f, prefix, w, "Number of Points", zlist::format("%d", points));
+    std::string deeper = zlist::deeper(prefix);
     std::fprintf(f, "%sFeature Envelope:\n", p);
     SG_ENVELOPE ext;
     if (SgShapeGetExtent(s, 0, &ext) == 0) {
@@ -620,19 +591,19 @@ int ZE_list_feature(FILE* f, ZE_SHAPE shape, int check_empty, const char* prefix
             std::fprintf(f, "%sCannot get the length or perimeter\n", p);
             return 0;
         }
-        zlLine(f, prefix, w, "Line Length", zlFormat("%15.5f", length));
+        zlist::line(f, prefix, w, "Line Length", zlist::format("%15.5f", length));
     } else if (base == 8) {
         double length = 0, area = 0;
         if (SgShapeGetLength(s, 0, &length) != 0) {
             std::fprintf(f, "%sCannot get the length or perimeter\n", p);
             return 0;
         }
-        zlLine(f, prefix, w, "Polygon Perimeter", zlFormat("%15.5f", length));
+        zlist::line(f, prefix, w, "Polygon Perimeter", zlist::format("%15.5f", length));
         if (SgShapeGetArea(s, 0, &area) != 0) {
             std::fprintf(f, "%sCannot get the area of the feature\n", p);
             return 0;
         }
-        zlLine(f, prefix, w, "Polygon Area", zlFormat("%15.5f", area));
+        zlist::line(f, prefix, w, "Polygon Area", zlist::format("%15.5f", area));
     }
     // The point table.
     std::string rule(48 + (has_z ? 15 : 0) + (has_m ? 15 : 0) + 15, '-');
@@ -660,16 +631,16 @@ void ZE_list_raster_band_flags(FILE* f, LONG flags, int hex, const char* prefix)
     const int w = 22;
     const uint32_t u = static_cast<uint32_t>(flags);
     if (hex)
-        zlLine(f, prefix, w, "Band Flags (Hex)", zlFormat("%8.8Xx", u));
+        zlist::line(f, prefix, w, "Band Flags (Hex)", zlist::format("%8.8Xx", u));
     else
-        std::fprintf(f, "%sBand Flags:\n", zlPrefix(prefix));
-    zlLine(f, prefix, w, " Max Level", zlFormat("%u", u >> 16));
-    zlLine(f, prefix, w, " Skip Level One", (u & 0x4000) ? "Yes" : "No");
-    zlLine(f, prefix, w, " Interpolation",
-           ZES_get_interpolation_type_str(static_cast<LONG>(u & 7)));
+        std::fprintf(f, "%sBand Flags:\n", zlist::prefixOf(prefix));
+    zlist::line(f, prefix, w, " Max Level", zlist::format("%u", u >> 16));
+    zlist::line(f, prefix, w, " Skip Level One", (u & 0x4000) ? "Yes" : "No");
+    zlist::line(f, prefix, w, " Interpolation",
+                ZES_get_interpolation_type_str(static_cast<LONG>(u & 7)));
     if (u & 0x2000)
-        zlLine(f, prefix, w, " Colormap", "Yes");
-    zlLine(f, prefix, w, " Origin Flag Set", (u & 0x800) ? "Yes" : "No");
+        zlist::line(f, prefix, w, " Colormap", "Yes");
+    zlist::line(f, prefix, w, " Origin Flag Set", (u & 0x800) ? "Yes" : "No");
 }
 
 void ZE_list_raster_band_types(FILE* f, LONG types, int hex, const char* prefix) {
@@ -678,16 +649,16 @@ void ZE_list_raster_band_types(FILE* f, LONG types, int hex, const char* prefix)
     const int w = 22;
     const uint32_t u = static_cast<uint32_t>(types);
     if (hex)
-        zlLine(f, prefix, w, "Band Types (Hex)", zlFormat("%8.8Xx", u));
+        zlist::line(f, prefix, w, "Band Types (Hex)", zlist::format("%8.8Xx", u));
     else
-        std::fprintf(f, "%sBand Types:\n", zlPrefix(prefix));
-    zlLine(f, prefix, w, " Pixel Type",
-           std::string(ZES_get_pixel_type_str(static_cast<LONG>(u >> 16))) + " ");
+        std::fprintf(f, "%sBand Types:\n", zlist::prefixOf(prefix));
+    zlist::line(f, prefix, w, " Pixel Type",
+                std::string(ZES_get_pixel_type_str(static_cast<LONG>(u >> 16))) + " ");
     unsigned compression = (u >> 10) & 0x3f;
-    zlLine(f, prefix, w, " Compression Type",
-           compression == 0
-               ? "None"
-               : (compression == 1 ? "LZ77" : (compression == 2 ? "JPEG" : "Unknown")));
+    zlist::line(f, prefix, w, " Compression Type",
+                compression == 0
+                    ? "None"
+                    : (compression == 1 ? "LZ77" : (compression == 2 ? "JPEG" : "Unknown")));
 }
 
 LONG ZE_list_layer_info_list(FILE* f, LONG count, const ZE_LAYERINFO* list, int check_empty,
@@ -695,7 +666,7 @@ LONG ZE_list_layer_info_list(FILE* f, LONG count, const ZE_LAYERINFO* list, int 
     if (f == nullptr || list == nullptr)
         return count;
     const int w = 23;
-    std::string deeper = zlDeeper(prefix);
+    std::string deeper = zlist::deeper(prefix);
     for (LONG i = 0; i < count; ++i) {
         const _ZE_LayerRecord* l = list[i];
         if (l == nullptr)
@@ -704,50 +675,51 @@ LONG ZE_list_layer_info_list(FILE* f, LONG count, const ZE_LAYERINFO* list, int 
             std::u16string t(field, field + units);
             return std::string(SSTR(t.c_str()));
         };
-        zlLine(f, prefix, w, "Layer ID", zlFormat("%d", l->layer_id));
-        zlLine(f, prefix, w, "Description", wide(l->description, ZES_wstrlen(l->description)));
-        zlLine(f, prefix, w, "DB name", wide(l->database, ZES_wstrlen(l->database)));
-        zlLine(f, prefix, w, "Table Owner", wide(l->owner, ZES_wstrlen(l->owner)));
-        zlLine(f, prefix, w, "Table Name", wide(l->table, ZES_wstrlen(l->table)));
-        zlLine(f, prefix, w, "Spatial Column Name",
-               wide(l->spatial_column, ZES_wstrlen(l->spatial_column)));
-        zlLine(f, prefix, w, "Minimum Shape ID", zlFormat("%u", l->minimum_id));
-        zlLine(f, prefix, w, "Optimal Array Size", zlFormat("%d", l->optimal_array_size));
+        zlist::line(f, prefix, w, "Layer ID", zlist::format("%d", l->layer_id));
+        zlist::line(f, prefix, w, "Description", wide(l->description, ZES_wstrlen(l->description)));
+        zlist::line(f, prefix, w, "DB name", wide(l->database, ZES_wstrlen(l->database)));
+        zlist::line(f, prefix, w, "Table Owner", wide(l->owner, ZES_wstrlen(l->owner)));
+        zlist::line(f, prefix, w, "Table Name", wide(l->table, ZES_wstrlen(l->table)));
+        zlist::line(f, prefix, w, "Spatial Column Name",
+                    wide(l->spatial_column, ZES_wstrlen(l->spatial_column)));
+        zlist::line(f, prefix, w, "Minimum Shape ID", zlist::format("%u", l->minimum_id));
+        zlist::line(f, prefix, w, "Optimal Array Size", zlist::format("%d", l->optimal_array_size));
         LONG type = 0;
         LFLOAT v1 = 0, v2 = 0, v3 = 0;
         ZES_layerinfo_get_spatial_index(l, &type, &v1, &v2, &v3, 0);
         char text[160];
-        zlLine(f, prefix, w, "Spatial Index",
-               ZES_decode_spatial_index_parameters(type, v1, v2, v3,
-                                                   static_cast<LONG>(l->layer_flags), 1, text));
+        zlist::line(f, prefix, w, "Spatial Index",
+                    ZES_decode_spatial_index_parameters(
+                        type, v1, v2, v3, static_cast<LONG>(l->layer_flags), 1, text));
         char letters[16];
         ZES_decode_eflags(static_cast<LONG>(l->eflags), letters);
-        zlLine(f, prefix, w, "Entity Type", letters);
-        zlLine(f, prefix, w, "Storage Type",
-               ZES_decode_storage_type(static_cast<LONG>(l->eflags), text));
+        zlist::line(f, prefix, w, "Entity Type", letters);
+        zlist::line(f, prefix, w, "Storage Type",
+                    ZES_decode_storage_type(static_cast<LONG>(l->eflags), text));
         char when[128] = "";
         ZES_timestr(static_cast<time_t>(l->creation_date), when, sizeof when, "%c");
-        zlLine(f, prefix, w, "Creation Date", when);
-        zlLine(f, prefix, w, "I/O Mode", (l->eflags & ZE_LAYER_LOAD_MODE) ? "LOAD-ONLY" : "NORMAL");
-        zlLine(f, prefix, w, "Layer Config. Keyword",
-               wide(l->config_keyword, ZES_wstrlen(l->config_keyword)));
-        zlLine(f, prefix, w, "Autolocking",
-               (l->eflags & ZE_LAYER_AUTOLOCK_OFF) ? "Disabled" : "Enabled");
+        zlist::line(f, prefix, w, "Creation Date", when);
+        zlist::line(f, prefix, w, "I/O Mode",
+                    (l->eflags & ZE_LAYER_LOAD_MODE) ? "LOAD-ONLY" : "NORMAL");
+        zlist::line(f, prefix, w, "Layer Config. Keyword",
+                    wide(l->config_keyword, ZES_wstrlen(l->config_keyword)));
+        zlist::line(f, prefix, w, "Autolocking",
+                    (l->eflags & ZE_LAYER_AUTOLOCK_OFF) ? "Disabled" : "Enabled");
         const char* precision = (l->layer_flags & ZE_LAYER_PRECISION_DEFAULT) ? "Default"
                                 : (l->layer_flags & ZE_LAYER_PRECISION_MIXED) ? "Mixed"
                                 : (l->eflags & ZE_LAYER_HIGH_PRECISION)       ? "High"
                                                                               : "Basic";
-        zlLine(f, prefix, w, "Precision", precision);
-        zlLine(f, prefix, w, "User Privileges", ZES_decode_privileges(l->privileges, text));
-        std::fprintf(f, "%sLayer Envelope:\n", zlPrefix(prefix));
+        zlist::line(f, prefix, w, "Precision", precision);
+        zlist::line(f, prefix, w, "User Privileges", ZES_decode_privileges(l->privileges, text));
+        std::fprintf(f, "%sLayer Envelope:\n", zlist::prefixOf(prefix));
         ZE_list_envelope(f, &l->envelope, check_empty, deeper.c_str());
-        std::fprintf(f, "%sCoordRef:\n", zlPrefix(prefix));
+        std::fprintf(f, "%sCoordRef:\n", zlist::prefixOf(prefix));
         ZE_list_coord_ref(f, l->coordref, deeper.c_str());
         if (l->secondary_coordref != nullptr) {
-            std::fprintf(f, "%sSecondary CoordRef:\n", zlPrefix(prefix));
+            std::fprintf(f, "%sSecondary CoordRef:\n", zlist::prefixOf(prefix));
             ZE_list_coord_ref(f, l->secondary_coordref, deeper.c_str());
         } else {
-            std::fprintf(f, "%sSecondary CoordRef:    <None>\n", zlPrefix(prefix));
+            std::fprintf(f, "%sSecondary CoordRef:    <None>\n", zlist::prefixOf(prefix));
         }
     }
     return count;
@@ -756,7 +728,7 @@ LONG ZE_list_layer_info_list(FILE* f, LONG count, const ZE_LAYERINFO* list, int 
 void ZE_list_compressed_feature(FILE* f, const _ZE_ShapeRecord* shape, const char* prefix) {
     if (f == nullptr || shape == nullptr)
         return;
-    std::string pre = zlPrefix(prefix), comment;
+    std::string pre = zlist::prefixOf(prefix), comment;
     size_t comma = pre.find(',');
     if (comma != std::string::npos) {
         comment = pre.substr(comma + 1);
@@ -765,22 +737,22 @@ void ZE_list_compressed_feature(FILE* f, const _ZE_ShapeRecord* shape, const cha
     if (!comment.empty())
         std::fprintf(f, "%sZES_list_compressed_feature(): %s\n", pre.c_str(), comment.c_str());
     const int w = 16;
-    zlLine(f, pre.c_str(), w, "Feature ID", zlFormat("%u", shape->fid));
-    zlLine(f, pre.c_str(), w, "NumOfPts", zlFormat("%d", shape->numofpts));
+    zlist::line(f, pre.c_str(), w, "Feature ID", zlist::format("%u", shape->fid));
+    zlist::line(f, pre.c_str(), w, "NumOfPts", zlist::format("%d", shape->numofpts));
     std::string entity = ZES_decode_entity(shape->entity);
     while (!entity.empty() && entity.back() == ' ')
         entity.pop_back();
-    zlLine(f, pre.c_str(), w, "Entity", entity);
+    zlist::line(f, pre.c_str(), w, "Entity", entity);
     std::fprintf(f, "%sBuffer:\n", pre.c_str());
     LONG size = shape->comp != nullptr ? ZES_get_compressed_buffer_size(shape) : 0;
     if (size > shape->comp_size)
         size = shape->comp_size; // never past what is allocated
-    std::string deeper = zlDeeper(pre.c_str());
+    std::string deeper = zlist::deeper(pre.c_str());
     ZE_list_hex_buffer(f, shape->comp, size, 25, deeper.c_str());
     if (shape->anno != nullptr && ZES_comp_feature_has_anno(shape)) {
         WCHAR text[ZE_ANNO_TEXT_LEN + 1];
         std::memcpy(text, shape->anno->text, sizeof shape->anno->text);
         text[ZE_ANNO_TEXT_LEN] = 0;
-        zlLine(f, pre.c_str(), w, "Anno Text", ZES_sstr(text));
+        zlist::line(f, pre.c_str(), w, "Anno Text", ZES_sstr(text));
     }
 }

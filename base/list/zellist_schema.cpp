@@ -5,53 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "zellistline.h"
 #include "zellistschema.h"
 
 namespace {
-
-const char* lsPrefix(const char* prefix) {
-    return prefix != nullptr ? prefix : "";
-}
-
-void lsLine(FILE* f, const char* prefix, int width, const char* label, const std::string& value) {
-    std::string head = std::string(label) + ":";
-    std::fputs(lsPrefix(prefix), f);
-    std::fputs(head.c_str(), f);
-    for (int i = static_cast<int>(head.size()); i < width; ++i)
-        std::fputc(' ', f);
-    std::fputs(value.c_str(), f);
-    std::fputc('\n', f);
-}
-
-std::string lsFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string lsFormat(const char* format, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
-
-template <size_t N> std::string lsText(const WCHAR (&field)[N], bool quoted) {
-    WCHAR copy[N + 1];
-    std::memcpy(copy, field, sizeof field);
-    copy[N] = 0;
-    return quoted ? ZES_sstr(copy) : SSTR(copy);
-}
-
-std::string lsTime(LONG seconds) {
-    char text[128] = "";
-    ZES_timestr(static_cast<time_t>(seconds), text, sizeof text, "%c");
-    return text;
-}
-
-std::string lsDeeper(const char* prefix) {
-    std::string p = lsPrefix(prefix);
-    std::vector<char> out(p.size() * 8 + 16, '\0');
-    S_mk_indent(p.c_str(), out.data(), 2);
-    return out.data();
-}
 
 const char* lsPrecision(LONG p) {
     return p == 32 ? "Basic" : p == 64 ? "High" : "UNKNOWN";
@@ -110,11 +67,11 @@ LONG ZE_list_svrInfo_list(FILE* f, LONG count, const _ZE_ServerInfoRecord* list,
             {"Instance_read_only", s.read_only},
         };
         for (const auto& h : head)
-            lsLine(f, prefix, w, h.label, lsFormat("%d", h.value));
-        lsLine(f, prefix, w, "Default_precision", lsPrecision(s.default_precision));
-        lsLine(f, prefix, w, "log_path", lsText(s.log_path, true));
-        lsLine(f, prefix, w, "tmp_path", lsText(s.temp_dir, true));
-        lsLine(f, prefix, w, "home_path", lsText(s.home_path, true));
+            zlist::line(f, prefix, w, h.label, zlist::format("%d", h.value));
+        zlist::line(f, prefix, w, "Default_precision", lsPrecision(s.default_precision));
+        zlist::line(f, prefix, w, "log_path", zlist::text(s.log_path, true));
+        zlist::line(f, prefix, w, "tmp_path", zlist::text(s.temp_dir, true));
+        zlist::line(f, prefix, w, "home_path", zlist::text(s.home_path, true));
         struct {
             const char* label;
             LONG value;
@@ -128,10 +85,10 @@ LONG ZE_list_svrInfo_list(FILE* f, LONG count, const _ZE_ServerInfoRecord* list,
             {"dbms_properties", s.dbms_properties},
         };
         for (const auto& h : logs)
-            lsLine(f, prefix, w, h.label, lsFormat("%d", h.value));
-        lsLine(f, prefix, w, "dbms_version", lsText(s.dbms_version, true));
-        lsLine(f, prefix, w, "OS_name", lsText(s.os_name, true));
-        lsLine(f, prefix, w, "OS_version", lsText(s.os_version, true));
+            zlist::line(f, prefix, w, h.label, zlist::format("%d", h.value));
+        zlist::line(f, prefix, w, "dbms_version", zlist::text(s.dbms_version, true));
+        zlist::line(f, prefix, w, "OS_name", zlist::text(s.os_name, true));
+        zlist::line(f, prefix, w, "OS_version", zlist::text(s.os_version, true));
         struct {
             const char* label;
             LONG value;
@@ -145,9 +102,9 @@ LONG ZE_list_svrInfo_list(FILE* f, LONG count, const _ZE_ServerInfoRecord* list,
             {"DisableDC", s.disable_dc},
         };
         for (const auto& h : tail)
-            lsLine(f, prefix, w, h.label, lsFormat("%d", h.value));
-        lsLine(f, prefix, w, "TrimLockingType", lsTrimLocking(s.trim_locking));
-        lsLine(f, prefix, w, "MaxGridsPerFeat", lsFormat("%d", s.max_grids_per_feat));
+            zlist::line(f, prefix, w, h.label, zlist::format("%d", h.value));
+        zlist::line(f, prefix, w, "TrimLockingType", lsTrimLocking(s.trim_locking));
+        zlist::line(f, prefix, w, "MaxGridsPerFeat", zlist::format("%d", s.max_grids_per_feat));
     }
     return count;
 }
@@ -158,11 +115,11 @@ LONG ZE_list_xml_tag_array(FILE* f, LONG count, const XMLTAG_INFO* tags, const c
     const int w = 16;
     for (LONG i = 0; i < count; ++i) {
         const XMLTAG_INFO& t = tags[i];
-        lsLine(f, prefix, w, "Data Type", lsFormat("%d", t.data_type));
-        lsLine(f, prefix, w, "Name", lsText(t.name, true));
-        lsLine(f, prefix, w, "Alias", lsFormat("%d", t.alias));
-        lsLine(f, prefix, w, "Description", lsText(t.description, true));
-        lsLine(f, prefix, w, "Is Excluded", lsFormat("%d", t.excluded));
+        zlist::line(f, prefix, w, "Data Type", zlist::format("%d", t.data_type));
+        zlist::line(f, prefix, w, "Name", zlist::text(t.name, true));
+        zlist::line(f, prefix, w, "Alias", zlist::format("%d", t.alias));
+        zlist::line(f, prefix, w, "Description", zlist::text(t.description, true));
+        zlist::line(f, prefix, w, "Is Excluded", zlist::format("%d", t.excluded));
     }
     return count;
 }
@@ -171,27 +128,30 @@ LONG ZE_list_rasterband_list(FILE* f, LONG count, const ZE_RASBANDINFO* list, co
     if (f == nullptr || list == nullptr)
         return count;
     const int w = 18;
-    std::string deeper = lsDeeper(prefix);
+    std::string deeper = zlist::deeper(prefix);
     for (LONG i = 0; i < count; ++i) {
         const ZE_RASBANDINFO& b = list[i];
         if (i > 0)
             std::fputc('\n', f);
-        lsLine(f, prefix, w, "RasterBand ID", lsFormat("%d", b.values[ZE_RASBAND_ID]));
-        lsLine(f, prefix, w, "SequenceNumber", lsFormat("%d", b.values[ZE_RASBAND_SEQUENCE]));
-        lsLine(f, prefix, w, "Raster ID", lsFormat("%d", b.raster_id));
-        lsLine(f, prefix, w, "RasterColumn ID", lsFormat("%d", b.column_id));
-        lsLine(f, prefix, w, "Update Mask", lsFormat("%u", b.update_mask));
-        lsLine(f, prefix, w, "BandWidth", lsFormat("%d", b.values[ZE_RASBAND_WIDTH]));
-        lsLine(f, prefix, w, "BandHeight", lsFormat("%d", b.values[ZE_RASBAND_HEIGHT]));
-        lsLine(f, prefix, w, "BlockWidth", lsFormat("%d", b.values[ZE_RASBAND_BLOCK_WIDTH]));
-        lsLine(f, prefix, w, "BlockHeight", lsFormat("%d", b.values[ZE_RASBAND_BLOCK_HEIGHT]));
-        lsLine(f, prefix, w, "BlockOriginX", lsFormat("%9.3f", b.origin_x));
-        lsLine(f, prefix, w, "BlockOriginY", lsFormat("%9.3f", b.origin_y));
-        lsLine(f, prefix, w, "Creation Date", lsTime(b.values[ZE_RASBAND_CREATED]));
-        lsLine(f, prefix, w, "Last Modified", lsTime(b.values[ZE_RASBAND_MODIFIED]));
+        zlist::line(f, prefix, w, "RasterBand ID", zlist::format("%d", b.values[ZE_RASBAND_ID]));
+        zlist::line(f, prefix, w, "SequenceNumber",
+                    zlist::format("%d", b.values[ZE_RASBAND_SEQUENCE]));
+        zlist::line(f, prefix, w, "Raster ID", zlist::format("%d", b.raster_id));
+        zlist::line(f, prefix, w, "RasterColumn ID", zlist::format("%d", b.column_id));
+        zlist::line(f, prefix, w, "Update Mask", zlist::format("%u", b.update_mask));
+        zlist::line(f, prefix, w, "BandWidth", zlist::format("%d", b.values[ZE_RASBAND_WIDTH]));
+        zlist::line(f, prefix, w, "BandHeight", zlist::format("%d", b.values[ZE_RASBAND_HEIGHT]));
+        zlist::line(f, prefix, w, "BlockWidth",
+                    zlist::format("%d", b.values[ZE_RASBAND_BLOCK_WIDTH]));
+        zlist::line(f, prefix, w, "BlockHeight",
+                    zlist::format("%d", b.values[ZE_RASBAND_BLOCK_HEIGHT]));
+        zlist::line(f, prefix, w, "BlockOriginX", zlist::format("%9.3f", b.origin_x));
+        zlist::line(f, prefix, w, "BlockOriginY", zlist::format("%9.3f", b.origin_y));
+        zlist::line(f, prefix, w, "Creation Date", zlist::timeText(b.values[ZE_RASBAND_CREATED]));
+        zlist::line(f, prefix, w, "Last Modified", zlist::timeText(b.values[ZE_RASBAND_MODIFIED]));
         ZE_list_raster_band_types(f, b.values[ZE_RASBAND_TYPES], 1, prefix);
         ZE_list_raster_band_flags(f, b.values[ZE_RASBAND_FLAGS], 1, prefix);
-        std::fprintf(f, "%sEnvelope:\n", lsPrefix(prefix));
+        std::fprintf(f, "%sEnvelope:\n", zlist::prefixOf(prefix));
         ZE_list_envelope(f, &b.envelope, 0, deeper.c_str());
     }
     return count;
@@ -201,24 +161,25 @@ void ZE_list_rasterattr(FILE* f, const ZE_RASTERATTR* a, const char* prefix) {
     if (f == nullptr || a == nullptr)
         return;
     const int w = 18;
-    std::fprintf(f, "%sRaster Attribute Record:\n", lsPrefix(prefix));
-    lsLine(f, prefix, w, "Raster ID", lsFormat("%d", a->raster_id));
-    lsLine(f, prefix, w, "Raster Column ID", lsFormat("%d", a->column_id));
-    lsLine(f, prefix, w, "Num Bands", lsFormat("%d", a->bands));
-    lsLine(f, prefix, w, "BandWidth", lsFormat("%d", a->image_width));
-    lsLine(f, prefix, w, "BandHeight", lsFormat("%d", a->image_height));
-    lsLine(f, prefix, w, "tileOriginX", lsFormat("%9.3f", a->origin_x));
-    lsLine(f, prefix, w, "tileOriginY", lsFormat("%9.3f", a->origin_y));
-    lsLine(f, prefix, w, "pixelType", std::string(ZES_get_pixel_type_str(a->pixel_type)) + " ");
-    lsLine(f, prefix, w, "Compression", lsFormat("%d", a->compression));
-    lsLine(f, prefix, w, "Max Level", lsFormat("%d", a->max_level));
-    lsLine(f, prefix, w, "SkipLevelOne", (a->flags[0] & 1) != 0 ? "Yes" : "No");
-    lsLine(f, prefix, w, "Interpolation", ZES_get_interpolation_type_str(a->interpolation));
+    std::fprintf(f, "%sRaster Attribute Record:\n", zlist::prefixOf(prefix));
+    zlist::line(f, prefix, w, "Raster ID", zlist::format("%d", a->raster_id));
+    zlist::line(f, prefix, w, "Raster Column ID", zlist::format("%d", a->column_id));
+    zlist::line(f, prefix, w, "Num Bands", zlist::format("%d", a->bands));
+    zlist::line(f, prefix, w, "BandWidth", zlist::format("%d", a->image_width));
+    zlist::line(f, prefix, w, "BandHeight", zlist::format("%d", a->image_height));
+    zlist::line(f, prefix, w, "tileOriginX", zlist::format("%9.3f", a->origin_x));
+    zlist::line(f, prefix, w, "tileOriginY", zlist::format("%9.3f", a->origin_y));
+    zlist::line(f, prefix, w, "pixelType",
+                std::string(ZES_get_pixel_type_str(a->pixel_type)) + " ");
+    zlist::line(f, prefix, w, "Compression", zlist::format("%d", a->compression));
+    zlist::line(f, prefix, w, "Max Level", zlist::format("%d", a->max_level));
+    zlist::line(f, prefix, w, "SkipLevelOne", (a->flags[0] & 1) != 0 ? "Yes" : "No");
+    zlist::line(f, prefix, w, "Interpolation", ZES_get_interpolation_type_str(a->interpolation));
     if (a->mosaic != 0)
-        lsLine(f, prefix, w, "Mosaic Mode",
-               a->mosaic == 1   ? "merge"
-               : a->mosaic == 2 ? "delete"
-                                : "?");
-    std::fprintf(f, "%sRaster Envelope:\n", lsPrefix(prefix));
+        zlist::line(f, prefix, w, "Mosaic Mode",
+                    a->mosaic == 1   ? "merge"
+                    : a->mosaic == 2 ? "delete"
+                                     : "?");
+    std::fprintf(f, "%sRaster Envelope:\n", zlist::prefixOf(prefix));
     ZE_list_envelope(f, &a->envelope, 1, prefix);
 }

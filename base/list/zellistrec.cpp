@@ -7,62 +7,16 @@
 #include <vector>
 
 #include "zelerror.h"
+#include "zellistline.h"
 #include "zellistrec.h"
 #include "zelshape.h"
 #include "zelwstr.h"
 
 namespace {
 
-const char* zrPrefix(const char* prefix) {
-    return prefix != nullptr ? prefix : "";
-}
-
-// A null label: blanks as wide as the label column (a continued value).
-void zrLine(FILE* f, const char* prefix, int width, const char* label, const std::string& value) {
-    std::string head = label != nullptr ? std::string(label) + ":" : std::string();
-    std::fputs(zrPrefix(prefix), f);
-    std::fputs(head.c_str(), f);
-    for (int i = static_cast<int>(head.size()); i < width; ++i)
-        std::fputc(' ', f);
-    std::fputs(value.c_str(), f);
-    std::fputc('\n', f);
-}
-
 // A line whose label is followed by exactly one blank.
 void zrTight(FILE* f, const char* prefix, const char* label, const std::string& value) {
-    std::fprintf(f, "%s%s: %s\n", zrPrefix(prefix), label, value.c_str());
-}
-
-std::string zrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string zrFormat(const char* format, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
-
-// A fixed-size text field (not necessarily terminated) as UTF-8, bare or
-// quoted.
-template <size_t N> std::string zrText(const WCHAR (&field)[N], bool quoted) {
-    WCHAR copy[N + 1];
-    std::memcpy(copy, field, sizeof field);
-    copy[N] = 0;
-    return quoted ? ZES_sstr(copy) : SSTR(copy);
-}
-
-std::string zrTime(int64_t seconds) {
-    char text[128] = "";
-    ZES_timestr(static_cast<time_t>(seconds), text, sizeof text, "%c");
-    return text;
-}
-
-std::string zrDeeper(const char* prefix) {
-    std::string p = zrPrefix(prefix);
-    std::vector<char> out(p.size() * 8 + 16, '\0');
-    S_mk_indent(p.c_str(), out.data(), 2);
-    return out.data();
+    std::fprintf(f, "%s%s: %s\n", zlist::prefixOf(prefix), label, value.c_str());
 }
 
 void zrBlank(FILE* f) {
@@ -113,15 +67,15 @@ LONG ZE_list_registration_list(FILE* f, LONG count, const ZE_REGINFO* list, cons
     for (LONG i = 0; i < count; ++i) {
         const ZE_REGINFO& r = list[i];
         const bool has_view = r.view_name[0] != 0;
-        zrLine(f, prefix, w, "DataBaseName", zrText(r.database, false));
-        zrLine(f, prefix, w, "Owner", zrText(r.owner, false));
-        zrLine(f, prefix, w, "TableName", zrText(r.table, true));
-        zrLine(f, prefix, w, "Registration ID", zrFormat("%d", r.id));
-        zrLine(f, prefix, w, "RowIdColumn", zrText(r.rowid_column, true));
+        zlist::line(f, prefix, w, "DataBaseName", zlist::text(r.database, false));
+        zlist::line(f, prefix, w, "Owner", zlist::text(r.owner, false));
+        zlist::line(f, prefix, w, "TableName", zlist::text(r.table, true));
+        zlist::line(f, prefix, w, "Registration ID", zlist::format("%d", r.id));
+        zlist::line(f, prefix, w, "RowIdColumn", zlist::text(r.rowid_column, true));
         if (r.flags & 1) {
-            zrLine(f, prefix, w, "RowIdType", zrRowIdType(r.flags));
-            zrLine(f, prefix, w, "Row Lock", (r.flags & 0x20) ? "Enable " : "Not Enable ");
-            zrLine(f, prefix, w, "Minimum_ID", zrFormat("%d", r.minimum_id));
+            zlist::line(f, prefix, w, "RowIdType", zrRowIdType(r.flags));
+            zlist::line(f, prefix, w, "Row Lock", (r.flags & 0x20) ? "Enable " : "Not Enable ");
+            zlist::line(f, prefix, w, "Minimum_ID", zlist::format("%d", r.minimum_id));
         }
         std::string kinds;
         auto add = [&kinds](const char* k) {
@@ -150,13 +104,13 @@ LONG ZE_list_registration_list(FILE* f, LONG count, const ZE_REGINFO* list, cons
             add("XML");
         if (kinds.empty())
             kinds = "None";
-        zrLine(f, prefix, w, "Dependent_Obj", kinds);
+        zlist::line(f, prefix, w, "Dependent_Obj", kinds);
         if ((r.flags & 0x8) && has_view)
-            zrLine(f, prefix, w, "IMVViewName", zrText(r.view_name, true));
-        zrLine(f, prefix, w, "RegistrationDate", zrTime(r.registration_date));
-        zrLine(f, prefix, w, "Privileges", ZES_decode_privileges(r.privileges, text));
-        zrLine(f, prefix, w, "ConfigKeyword", zrText(r.config_keyword, true));
-        zrLine(f, prefix, w, "Description", zrText(r.description, false));
+            zlist::line(f, prefix, w, "IMVViewName", zlist::text(r.view_name, true));
+        zlist::line(f, prefix, w, "RegistrationDate", zlist::timeText(r.registration_date));
+        zlist::line(f, prefix, w, "Privileges", ZES_decode_privileges(r.privileges, text));
+        zlist::line(f, prefix, w, "ConfigKeyword", zlist::text(r.config_keyword, true));
+        zlist::line(f, prefix, w, "Description", zlist::text(r.description, false));
         zrBlank(f);
     }
     return count;
@@ -168,15 +122,15 @@ LONG ZE_list_metadata_list(FILE* f, LONG count, const ZE_METADATAINFO* list, con
     const int w = 18;
     for (LONG i = 0; i < count; ++i) {
         const ZE_METADATAINFO& m = list[i];
-        zrLine(f, prefix, w, "Record ID", zrFormat("%d", m.id));
-        zrLine(f, prefix, w, "ObjectName", zrText(m.object_name, true));
-        zrLine(f, prefix, w, "ObjectOwner", zrText(m.object_owner, true));
-        zrLine(f, prefix, w, "ObjectType", zrFormat("%d", m.object_type));
-        zrLine(f, prefix, w, "ClassName", zrText(m.class_name, true));
-        zrLine(f, prefix, w, "Property", zrText(m.property, true));
-        zrLine(f, prefix, w, "Value", zrText(m.value, true));
-        zrLine(f, prefix, w, "Description", zrText(m.description, true));
-        zrLine(f, prefix, w, "Date modified", zrTime(m.date_modified));
+        zlist::line(f, prefix, w, "Record ID", zlist::format("%d", m.id));
+        zlist::line(f, prefix, w, "ObjectName", zlist::text(m.object_name, true));
+        zlist::line(f, prefix, w, "ObjectOwner", zlist::text(m.object_owner, true));
+        zlist::line(f, prefix, w, "ObjectType", zlist::format("%d", m.object_type));
+        zlist::line(f, prefix, w, "ClassName", zlist::text(m.class_name, true));
+        zlist::line(f, prefix, w, "Property", zlist::text(m.property, true));
+        zlist::line(f, prefix, w, "Value", zlist::text(m.value, true));
+        zlist::line(f, prefix, w, "Description", zlist::text(m.description, true));
+        zlist::line(f, prefix, w, "Date modified", zlist::timeText(m.date_modified));
         zrBlank(f);
     }
     return count;
@@ -189,19 +143,19 @@ LONG ZE_list_registered_column_list(FILE* f, SHORT count, const ZE_COLUMNINFO* l
     const int w = 18;
     for (SHORT i = 0; i < count; ++i) {
         const ZE_COLUMNINFO& c = list[i];
-        zrLine(f, prefix, w, "DataBaseName", zrText(c.database, true));
-        zrLine(f, prefix, w, "Owner", zrText(c.owner, true));
-        zrLine(f, prefix, w, "TableName", zrText(c.table, true));
-        zrLine(f, prefix, w, "ColumnName", zrText(c.column, true));
-        zrLine(f, prefix, w, "ZelType", ZES_get_col_type_str(c.column_type));
-        zrLine(f, prefix, w, "Size", zrFormat("%d", c.size));
-        zrLine(f, prefix, w, "DecimalDigits", zrFormat("%d", c.decimal_digits));
+        zlist::line(f, prefix, w, "DataBaseName", zlist::text(c.database, true));
+        zlist::line(f, prefix, w, "Owner", zlist::text(c.owner, true));
+        zlist::line(f, prefix, w, "TableName", zlist::text(c.table, true));
+        zlist::line(f, prefix, w, "ColumnName", zlist::text(c.column, true));
+        zlist::line(f, prefix, w, "ZelType", ZES_get_col_type_str(c.column_type));
+        zlist::line(f, prefix, w, "Size", zlist::format("%d", c.size));
+        zlist::line(f, prefix, w, "DecimalDigits", zlist::format("%d", c.decimal_digits));
         if (c.flags & 1)
-            zrLine(f, prefix, w, "RowIdType", zrRowIdType(c.flags));
-        zrLine(f, prefix, w, "AllowsNulls", (c.flags & 4) ? "Yes " : "No ");
+            zlist::line(f, prefix, w, "RowIdType", zrRowIdType(c.flags));
+        zlist::line(f, prefix, w, "AllowsNulls", (c.flags & 4) ? "Yes " : "No ");
         if (c.flags & 0xf00)
-            zrLine(f, prefix, w, "VLBFlags", zrFormat("%d ", (c.flags >> 8) & 0xf));
-        zrLine(f, prefix, w, "Description", zrText(c.description, false));
+            zlist::line(f, prefix, w, "VLBFlags", zlist::format("%d ", (c.flags >> 8) & 0xf));
+        zlist::line(f, prefix, w, "Description", zlist::text(c.description, false));
         zrBlank(f);
     }
     return count;
@@ -213,17 +167,18 @@ LONG ZE_list_version_list(FILE* f, LONG count, const ZE_VERSIONINFO* list, const
     const int w = 16;
     for (LONG i = 0; i < count; ++i) {
         const ZE_VERSIONINFO& v = list[i];
-        zrLine(f, prefix, w, "Name", zrText(v.name, false));
-        zrLine(f, prefix, w, "Owner", zrText(v.owner, false));
-        zrLine(f, prefix, w, "Version ID", zrFormat("%d", v.id));
-        zrLine(f, prefix, w, "Status",
-               v.access == 1 ? "Public" : (v.access == 2 ? "Protected" : "Private"));
-        zrLine(f, prefix, w, "State ID", zrFormat("%" PRId64, static_cast<int64_t>(v.state_id)));
-        zrLine(f, prefix, w, "Description", zrText(v.description, false));
-        zrLine(f, prefix, w, "Parent Name", zrText(v.parent_name, false));
-        zrLine(f, prefix, w, "Parent Owner", zrText(v.parent_owner, false));
-        std::fprintf(f, "%sParent Version ID:%d\n", zrPrefix(prefix), v.parent_id);
-        zrLine(f, prefix, w, "Creation Time", zrTime(v.creation_time));
+        zlist::line(f, prefix, w, "Name", zlist::text(v.name, false));
+        zlist::line(f, prefix, w, "Owner", zlist::text(v.owner, false));
+        zlist::line(f, prefix, w, "Version ID", zlist::format("%d", v.id));
+        zlist::line(f, prefix, w, "Status",
+                    v.access == 1 ? "Public" : (v.access == 2 ? "Protected" : "Private"));
+        zlist::line(f, prefix, w, "State ID",
+                    zlist::format("%" PRId64, static_cast<int64_t>(v.state_id)));
+        zlist::line(f, prefix, w, "Description", zlist::text(v.description, false));
+        zlist::line(f, prefix, w, "Parent Name", zlist::text(v.parent_name, false));
+        zlist::line(f, prefix, w, "Parent Owner", zlist::text(v.parent_owner, false));
+        std::fprintf(f, "%sParent Version ID:%d\n", zlist::prefixOf(prefix), v.parent_id);
+        zlist::line(f, prefix, w, "Creation Time", zlist::timeText(v.creation_time));
     }
     return count;
 }
@@ -234,15 +189,16 @@ LONG ZE_list_state_list(FILE* f, LONG count, const ZE_STATEINFO* list, const cha
     const int w = 16;
     for (LONG i = 0; i < count; ++i) {
         const ZE_STATEINFO& s = list[i];
-        zrLine(f, prefix, w, "State ID", zrFormat("%" PRId64, static_cast<int64_t>(s.state_id)));
-        zrLine(f, prefix, w, "Owner", zrText(s.owner, false));
-        zrLine(f, prefix, w, "Status", s.closing_time != 0 ? "Closed" : "Open");
-        zrLine(f, prefix, w, "CreationTime", zrTime(s.creation_time));
+        zlist::line(f, prefix, w, "State ID",
+                    zlist::format("%" PRId64, static_cast<int64_t>(s.state_id)));
+        zlist::line(f, prefix, w, "Owner", zlist::text(s.owner, false));
+        zlist::line(f, prefix, w, "Status", s.closing_time != 0 ? "Closed" : "Open");
+        zlist::line(f, prefix, w, "CreationTime", zlist::timeText(s.creation_time));
         if (s.closing_time != 0)
-            zrLine(f, prefix, w, "ClosingTime", zrTime(s.closing_time));
-        zrLine(f, prefix, w, "Lineage Name",
-               zrFormat("%" PRId64, static_cast<int64_t>(s.lineage_name)));
-        zrLine(f, prefix, w, "LineageLength", zrFormat("%d", s.lineage_length));
+            zlist::line(f, prefix, w, "ClosingTime", zlist::timeText(s.closing_time));
+        zlist::line(f, prefix, w, "Lineage Name",
+                    zlist::format("%" PRId64, static_cast<int64_t>(s.lineage_name)));
+        zlist::line(f, prefix, w, "LineageLength", zlist::format("%d", s.lineage_length));
         std::string ids;
         if (s.lineage == nullptr) {
             ids = "<null>";
@@ -259,10 +215,10 @@ LONG ZE_list_state_list(FILE* f, LONG count, const ZE_STATEINFO* list, const cha
                     break;
                 if (!ids.empty())
                     ids += ", ";
-                ids += zrFormat("%" PRId64, static_cast<int64_t>(id));
+                ids += zlist::format("%" PRId64, static_cast<int64_t>(id));
             }
         }
-        zrLine(f, prefix, w, "Lineage", ids);
+        zlist::line(f, prefix, w, "Lineage", ids);
     }
     return count;
 }
@@ -271,27 +227,29 @@ void ZE_list_statecompressinfo(FILE* f, const ZE_STATECOMPRESSINFO* c, const cha
     if (f == nullptr || c == nullptr)
         return;
     const int w = 16;
-    auto when = [](ZE_INT64 t) { return t > 0 ? zrTime(t) : std::string(); };
-    zrLine(f, prefix, w, "ZEL_ID", zrFormat("%" PRId64, static_cast<int64_t>(c->engine_id)));
-    zrLine(f, prefix, w, "SERVER_ID", zrFormat("%" PRId64, static_cast<int64_t>(c->server_id)));
-    zrLine(f, prefix, w, "DirectConnect", c->direct_connect ? "Yes " : "No ");
-    zrLine(f, prefix, w, "CompressStart", when(c->start_time));
-    zrLine(f, prefix, w, "Start_StateCnt",
-           zrFormat("%" PRId64, static_cast<int64_t>(c->start_count)));
-    zrLine(f, prefix, w, "CompressEnd", when(c->end_time));
-    zrLine(f, prefix, w, "Start_StateCnt",
-           zrFormat("%" PRId64, static_cast<int64_t>(c->end_count)));
-    zrLine(f, prefix, w, "CompressStatus", zrText(c->status, false));
+    auto when = [](ZE_INT64 t) { return t > 0 ? zlist::timeText(t) : std::string(); };
+    zlist::line(f, prefix, w, "ZEL_ID",
+                zlist::format("%" PRId64, static_cast<int64_t>(c->engine_id)));
+    zlist::line(f, prefix, w, "SERVER_ID",
+                zlist::format("%" PRId64, static_cast<int64_t>(c->server_id)));
+    zlist::line(f, prefix, w, "DirectConnect", c->direct_connect ? "Yes " : "No ");
+    zlist::line(f, prefix, w, "CompressStart", when(c->start_time));
+    zlist::line(f, prefix, w, "Start_StateCnt",
+                zlist::format("%" PRId64, static_cast<int64_t>(c->start_count)));
+    zlist::line(f, prefix, w, "CompressEnd", when(c->end_time));
+    zlist::line(f, prefix, w, "Start_StateCnt",
+                zlist::format("%" PRId64, static_cast<int64_t>(c->end_count)));
+    zlist::line(f, prefix, w, "CompressStatus", zlist::text(c->status, false));
 }
 
 LONG ZE_list_layer_locks_list(FILE* f, LONG count, const ZE_LAYER_LOCKS* list, const char* prefix) {
     if (f == nullptr || list == nullptr)
         return count;
-    std::string deeper = zrDeeper(prefix);
+    std::string deeper = zlist::deeper(prefix);
     for (LONG i = 0; i < count; ++i) {
-        zrLine(f, prefix, 12, "User Name", zrText(list[i].user, false));
-        zrLine(f, prefix, 12, "Lock Type", zrFormat("%d", list[i].lock_type));
-        std::fprintf(f, "%sLock Envelope:\n", zrPrefix(prefix));
+        zlist::line(f, prefix, 12, "User Name", zlist::text(list[i].user, false));
+        zlist::line(f, prefix, 12, "Lock Type", zlist::format("%d", list[i].lock_type));
+        std::fprintf(f, "%sLock Envelope:\n", zlist::prefixOf(prefix));
         ZE_list_envelope(f, &list[i].envelope, 0, deeper.c_str());
     }
     return count;
@@ -301,8 +259,8 @@ LONG ZE_list_table_lock_list(FILE* f, LONG count, const ZE_TABLE_LOCK* list, con
     if (f == nullptr || list == nullptr)
         return count;
     for (LONG i = 0; i < count; ++i) {
-        zrLine(f, prefix, 12, "User Name", zrText(list[i].user, false));
-        zrLine(f, prefix, 12, "Lock Type", zrFormat("%d", list[i].lock_type));
+        zlist::line(f, prefix, 12, "User Name", zlist::text(list[i].user, false));
+        zlist::line(f, prefix, 12, "Lock Type", zlist::format("%d", list[i].lock_type));
     }
     return count;
 }
@@ -312,8 +270,8 @@ LONG ZE_list_version_lock_list(FILE* f, LONG count, const ZE_VERSION_LOCK* list,
     if (f == nullptr || list == nullptr)
         return count;
     for (LONG i = 0; i < count; ++i) {
-        zrLine(f, prefix, 12, "User Name", zrText(list[i].user, false));
-        zrLine(f, prefix, 12, "Lock Mode", zrFormat("%d", list[i].lock_mode));
+        zlist::line(f, prefix, 12, "User Name", zlist::text(list[i].user, false));
+        zlist::line(f, prefix, 12, "Lock Mode", zlist::format("%d", list[i].lock_mode));
     }
     return count;
 }
@@ -325,17 +283,17 @@ LONG ZE_list_object_lock_list(FILE* f, LONG count, const ZE_OBJECTLOCKINFO* list
     const int w = 15;
     for (LONG i = 0; i < count; ++i) {
         const ZE_OBJECTLOCKINFO& o = list[i];
-        zrLine(f, prefix, w, "Server pid", zrFormat("%d", o.pid));
-        zrLine(f, prefix, w, "Owner", zrText(o.owner, false));
-        zrLine(f, prefix, w, "Object Id", zrFormat("%d", o.object_id));
-        zrLine(f, prefix, w, "Object Type", zrFormat("%d", o.object_type));
+        zlist::line(f, prefix, w, "Server pid", zlist::format("%d", o.pid));
+        zlist::line(f, prefix, w, "Owner", zlist::text(o.owner, false));
+        zlist::line(f, prefix, w, "Object Id", zlist::format("%d", o.object_id));
+        zlist::line(f, prefix, w, "Object Type", zlist::format("%d", o.object_type));
         const char* app = o.application == 1      ? "User"
                           : o.application == 999  ? "VelZEL Internal"
                           : o.application == 1001 ? "Velstore"
                                                   : "Other";
-        zrLine(f, prefix, w, "Application",
-               zrFormat("%s (%ld)", app, static_cast<long>(o.application)));
-        zrLine(f, prefix, w, "Lock Type", zrFormat("%d", o.lock_type));
+        zlist::line(f, prefix, w, "Application",
+                    zlist::format("%s (%ld)", app, static_cast<long>(o.application)));
+        zlist::line(f, prefix, w, "Lock Type", zlist::format("%d", o.lock_type));
     }
     return count;
 }
@@ -345,9 +303,9 @@ LONG ZE_list_instance_layer_lock_list(FILE* f, LONG count, const ZE_INSTANCE_LOC
     if (f == nullptr || list == nullptr)
         return count;
     for (LONG i = 0; i < count; ++i) {
-        zrTight(f, prefix, "Process ID", zrFormat("%d", list[i].pid));
-        zrTight(f, prefix, "Layer ID", zrFormat("%d", list[i].layer_id));
-        zrTight(f, prefix, "Lock Type", zrFormat("%d", list[i].lock_type));
+        zrTight(f, prefix, "Process ID", zlist::format("%d", list[i].pid));
+        zrTight(f, prefix, "Layer ID", zlist::format("%d", list[i].layer_id));
+        zrTight(f, prefix, "Lock Type", zlist::format("%d", list[i].lock_type));
     }
     return count;
 }
@@ -357,9 +315,9 @@ LONG ZE_list_instance_table_lock_list(FILE* f, LONG count, const ZE_INSTANCE_TAB
     if (f == nullptr || list == nullptr)
         return count;
     for (LONG i = 0; i < count; ++i) {
-        zrTight(f, prefix, "Tarnex process id", zrFormat("%d", list[i].pid));
-        zrTight(f, prefix, "Table registration ID", zrFormat("%d", list[i].registration_id));
-        zrTight(f, prefix, "Lock Type", zrFormat("%d", list[i].lock_type));
+        zrTight(f, prefix, "Tarnex process id", zlist::format("%d", list[i].pid));
+        zrTight(f, prefix, "Table registration ID", zlist::format("%d", list[i].registration_id));
+        zrTight(f, prefix, "Lock Type", zlist::format("%d", list[i].lock_type));
     }
     return count;
 }
@@ -369,10 +327,10 @@ LONG ZE_list_instance_state_lock_list(FILE* f, LONG count, const ZE_INSTANCE_STA
     if (f == nullptr || list == nullptr)
         return count;
     for (LONG i = 0; i < count; ++i) {
-        zrTight(f, prefix, "Tarnex process id", zrFormat("%d", list[i].pid));
+        zrTight(f, prefix, "Tarnex process id", zlist::format("%d", list[i].pid));
         zrTight(f, prefix, "State ID",
-                zrFormat("%" PRId64, static_cast<int64_t>(list[i].state_id)));
-        zrTight(f, prefix, "Lock Type", zrFormat("%d", list[i].lock_type));
+                zlist::format("%" PRId64, static_cast<int64_t>(list[i].state_id)));
+        zrTight(f, prefix, "Lock Type", zlist::format("%d", list[i].lock_type));
     }
     return count;
 }
@@ -382,9 +340,9 @@ LONG ZE_list_instance_version_lock_list(FILE* f, LONG count, const ZE_INSTANCE_V
     if (f == nullptr || list == nullptr)
         return count;
     for (LONG i = 0; i < count; ++i) {
-        zrTight(f, prefix, "Tarnex process id", zrFormat("%d", list[i].pid));
-        zrTight(f, prefix, "Version ID", zrFormat("%d", list[i].version_id));
-        std::fprintf(f, "%sLock Mode:  %d\n", zrPrefix(prefix), list[i].lock_mode);
+        zrTight(f, prefix, "Tarnex process id", zlist::format("%d", list[i].pid));
+        zrTight(f, prefix, "Version ID", zlist::format("%d", list[i].version_id));
+        std::fprintf(f, "%sLock Mode:  %d\n", zlist::prefixOf(prefix), list[i].lock_mode);
     }
     return count;
 }
@@ -393,15 +351,16 @@ LONG ZE_list_instance_user_list(FILE* f, LONG count, const ZE_INSTANCE_USER* lis
                                 const char* prefix) {
     if (f == nullptr || list == nullptr)
         return count;
-    const char* p = zrPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     for (LONG i = 0; i < count; ++i) {
         const ZE_INSTANCE_USER& u = list[i];
-        zrTight(f, prefix, "Server Task process id", zrFormat("%d", u.pid));
-        zrTight(f, prefix, "Connection Start time", zrTime(u.start_time));
+        zrTight(f, prefix, "Server Task process id", zlist::format("%d", u.pid));
+        zrTight(f, prefix, "Connection Start time", zlist::timeText(u.start_time));
         std::fprintf(f, "%s%sXdr Needed: %s\n", p, p, u.xdr_needed ? "TRUE" : "FALSE");
-        std::fprintf(f, "%sClient OS Name:  %s\n", p, zrText(u.os_name, true).c_str());
-        std::fprintf(f, "%sClient Host Node Name:  %s\n", p, zrText(u.host_name, true).c_str());
-        std::fprintf(f, "%sUser Name:  %s\n", p, zrText(u.user_name, true).c_str());
+        std::fprintf(f, "%sClient OS Name:  %s\n", p, zlist::text(u.os_name, true).c_str());
+        std::fprintf(f, "%sClient Host Node Name:  %s\n", p,
+                     zlist::text(u.host_name, true).c_str());
+        std::fprintf(f, "%sUser Name:  %s\n", p, zlist::text(u.user_name, true).c_str());
     }
     return count;
 }
@@ -410,8 +369,9 @@ void ZE_list_instance_status(FILE* f, const ZE_INSTANCE_STATUS* s, const char* p
     if (f == nullptr || s == nullptr)
         return;
     ZE_list_release(f, &s->release, prefix);
-    std::fprintf(f, "%sNumber of current connections: %d\n", zrPrefix(prefix), s->connections);
-    std::fprintf(f, "%sSystem mode (Accepting connections or not): %d\n", zrPrefix(prefix),
+    std::fprintf(f, "%sNumber of current connections: %d\n", zlist::prefixOf(prefix),
+                 s->connections);
+    std::fprintf(f, "%sSystem mode (Accepting connections or not): %d\n", zlist::prefixOf(prefix),
                  s->system_mode);
 }
 
@@ -430,21 +390,21 @@ LONG ZE_list_instance_stats_lock_list(FILE* f, LONG count, const ZE_INSTANCE_STA
                                           "Tot. num of 1k bytes buffered data by process"};
     for (LONG i = 0; i < count; ++i)
         for (int k = 0; k < 9; ++k)
-            zrTight(f, prefix, labels[k], zrFormat("%d", list[i].values[k]));
+            zrTight(f, prefix, labels[k], zlist::format("%d", list[i].values[k]));
     return count;
 }
 
 LONG ZE_list_instance_list(FILE* f, LONG count, const ZE_INSTANCEINFO* list, const char* prefix) {
     if (f == nullptr || list == nullptr)
         return count;
-    const char* p = zrPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     for (LONG i = 0; i < count; ++i) {
         const ZE_INSTANCEINFO& in = list[i];
         std::fprintf(f, "%sInstance Id:    %d\n", p, in.id);
-        std::fprintf(f, "%sInstance Name:         %s\n", p, zrText(in.name, false).c_str());
-        std::fprintf(f, "%sOwner:     %s\n", p, zrText(in.owner, false).c_str());
-        std::fprintf(f, "%sDatabase:   %s\n", p, zrText(in.database, false).c_str());
-        std::fprintf(f, "%sCreation Date:    %s\n", p, zrTime(in.creation_date).c_str());
+        std::fprintf(f, "%sInstance Name:         %s\n", p, zlist::text(in.name, false).c_str());
+        std::fprintf(f, "%sOwner:     %s\n", p, zlist::text(in.owner, false).c_str());
+        std::fprintf(f, "%sDatabase:   %s\n", p, zlist::text(in.database, false).c_str());
+        std::fprintf(f, "%sCreation Date:    %s\n", p, zlist::timeText(in.creation_date).c_str());
         std::fprintf(f, "%sStatus:     %d\n", p, in.status);
     }
     return count;
@@ -459,17 +419,17 @@ void ZE_list_layer_stats(FILE* f, const ZE_LAYER_STATS* s, const char* prefix) {
         "# Lines",  "# MultiLines", "# SimpleLines",   "# MultiSimpleLines",
         "# Areas",  "# MultiAreas", "# Total Features"};
     for (int k = 0; k < 11; ++k)
-        zrLine(f, prefix, w, counts[k], zrFormat("%d", s->counts[k]));
-    zrLine(f, prefix, w, "Last Modified", zrTime(s->last_modified));
+        zlist::line(f, prefix, w, counts[k], zlist::format("%d", s->counts[k]));
+    zlist::line(f, prefix, w, "Last Modified", zlist::timeText(s->last_modified));
     static const char* const extremes[4] = {"Min FID", "Max FID", "Min Points", "Max Points"};
     for (int k = 0; k < 4; ++k)
-        zrLine(f, prefix, w, extremes[k], zrFormat("%d", s->extremes[k]));
+        zlist::line(f, prefix, w, extremes[k], zlist::format("%d", s->extremes[k]));
     static const char* const measures[7] = {"Min Area",    "Max Area",  "Min Length", "Max Length",
                                             "Avg. Points", "Avg. Area", "Avg. Length"};
     for (int k = 0; k < 7; ++k)
-        zrLine(f, prefix, w, measures[k], zrFormat("%15.5f", s->measures[k]));
-    std::fprintf(f, "%sLayer Envelope:\n", zrPrefix(prefix));
-    ZE_list_envelope(f, &s->envelope, 0, zrDeeper(prefix).c_str());
+        zlist::line(f, prefix, w, measures[k], zlist::format("%15.5f", s->measures[k]));
+    std::fprintf(f, "%sLayer Envelope:\n", zlist::prefixOf(prefix));
+    ZE_list_envelope(f, &s->envelope, 0, zlist::deeper(prefix).c_str());
 }
 
 namespace {
@@ -491,22 +451,22 @@ void ZE_list_si_stats(FILE* f, const ZE_SI_STATS* s, const char* prefix) {
     if (f == nullptr || s == nullptr)
         return;
     const int w = 14;
-    zrLine(f, prefix, w, "Table", zrText(s->table, false));
-    zrLine(f, prefix, w, "Column", zrText(s->column, false));
-    zrLine(f, prefix, w, "nSpIdxGrids", zrFormat("%d", s->grids));
-    std::string deeper = zrDeeper(prefix);
+    zlist::line(f, prefix, w, "Table", zlist::text(s->table, false));
+    zlist::line(f, prefix, w, "Column", zlist::text(s->column, false));
+    zlist::line(f, prefix, w, "nSpIdxGrids", zlist::format("%d", s->grids));
+    std::string deeper = zlist::deeper(prefix);
     for (int level = 0; level < 3; ++level) {
         const LONG* v = s->levels[level].values;
-        zrLine(f, prefix, w, "Level", zrFormat("%1u", static_cast<unsigned>(level + 1)));
-        zrLine(f, deeper.c_str(), w, "IndexRecords", zrFormat("%d", v[kZrRecords]));
-        zrLine(f, deeper.c_str(), w, "Features", zrFormat("%d", v[kZrFeatures]));
-        zrLine(f, deeper.c_str(), w, "Max FPG", zrFormat("%d", v[kZrMaxFpg]));
-        zrLine(f, deeper.c_str(), w, "Grid Cells", zrFormat("%d", v[kZrCells]));
-        zrLine(f, deeper.c_str(), w, "FeasInside", zrFormat("%d", v[kZrInside]));
+        zlist::line(f, prefix, w, "Level", zlist::format("%1u", static_cast<unsigned>(level + 1)));
+        zlist::line(f, deeper.c_str(), w, "IndexRecords", zlist::format("%d", v[kZrRecords]));
+        zlist::line(f, deeper.c_str(), w, "Features", zlist::format("%d", v[kZrFeatures]));
+        zlist::line(f, deeper.c_str(), w, "Max FPG", zlist::format("%d", v[kZrMaxFpg]));
+        zlist::line(f, deeper.c_str(), w, "Grid Cells", zlist::format("%d", v[kZrCells]));
+        zlist::line(f, deeper.c_str(), w, "FeasInside", zlist::format("%d", v[kZrInside]));
         std::string groups;
         for (int g = 0; g < 8; ++g)
-            groups += zrFormat("%6d", v[kZrGroups + g]);
-        zrLine(f, deeper.c_str(), w, "GroupCounts", groups);
+            groups += zlist::format("%6d", v[kZrGroups + g]);
+        zlist::line(f, deeper.c_str(), w, "GroupCounts", groups);
     }
 }
 
@@ -514,11 +474,11 @@ void ZE_report_si_stats(FILE* f, const ZE_SI_STATS* s, const LFLOAT* grid_sizes,
                         const char* prefix) {
     if (f == nullptr || s == nullptr)
         return;
-    const char* p = zrPrefix(prefix);
+    const char* p = zlist::prefixOf(prefix);
     const int w = 14;
-    zrLine(f, prefix, w, "Table", zrText(s->table, false));
-    zrLine(f, prefix, w, "Column", zrText(s->column, false));
-    zrLine(f, prefix, w, "nSpIdxGrids", zrFormat("%d", s->grids));
+    zlist::line(f, prefix, w, "Table", zlist::text(s->table, false));
+    zlist::line(f, prefix, w, "Column", zlist::text(s->column, false));
+    zlist::line(f, prefix, w, "nSpIdxGrids", zlist::format("%d", s->grids));
     const std::string rule(67, '-');
     for (int level = 0; level < 3; ++level) {
         LFLOAT size = grid_sizes != nullptr ? grid_sizes[level] : 0;
@@ -561,9 +521,9 @@ void ZE_list_raster(FILE* f, const ZE_RASTERINFO* r, const char* prefix) {
     if (f == nullptr || r == nullptr)
         return;
     const int w = 18;
-    zrLine(f, prefix, w, "Raster ID", zrFormat("%d", r->raster_id));
-    zrLine(f, prefix, w, "RasterColumn ID", zrFormat("%d", r->column_id));
-    zrLine(f, prefix, w, "Description", zrText(r->description, true));
+    zlist::line(f, prefix, w, "Raster ID", zlist::format("%d", r->raster_id));
+    zlist::line(f, prefix, w, "RasterColumn ID", zlist::format("%d", r->column_id));
+    zlist::line(f, prefix, w, "Description", zlist::text(r->description, true));
     zrBlank(f);
 }
 
@@ -588,14 +548,14 @@ LONG ZE_list_spatialref_list(FILE* f, LONG count, const ZE_SPATIALREFINFO* list,
     if (f == nullptr || list == nullptr)
         return count;
     const int w = 23;
-    std::string deeper = zrDeeper(prefix);
+    std::string deeper = zlist::deeper(prefix);
     for (LONG i = 0; i < count; ++i) {
         const ZE_SPATIALREFINFO& s = list[i];
-        zrLine(f, prefix, w, "Spatial Ref ID", zrFormat("%d", s.srid));
-        zrLine(f, prefix, w, "Description", zrText(s.description, false));
-        zrLine(f, prefix, w, "Authority Name", zrText(s.auth_name, true));
-        zrLine(f, prefix, w, "Authority SRID", zrFormat("%d", s.auth_srid));
-        std::fprintf(f, "%sCoordRef:\n", zrPrefix(prefix));
+        zlist::line(f, prefix, w, "Spatial Ref ID", zlist::format("%d", s.srid));
+        zlist::line(f, prefix, w, "Description", zlist::text(s.description, false));
+        zlist::line(f, prefix, w, "Authority Name", zlist::text(s.auth_name, true));
+        zlist::line(f, prefix, w, "Authority SRID", zlist::format("%d", s.auth_srid));
+        std::fprintf(f, "%sCoordRef:\n", zlist::prefixOf(prefix));
         ZE_list_coord_ref(f, s.coordref, deeper.c_str());
     }
     return count;
@@ -606,22 +566,23 @@ LONG ZE_list_rastercolumn_list(FILE* f, LONG count, const ZE_RASCOLINFO* list, c
         return count;
     const int w = 18;
     char text[64];
-    std::string deeper = zrDeeper(prefix);
+    std::string deeper = zlist::deeper(prefix);
     for (LONG i = 0; i < count; ++i) {
         const ZE_RASCOLINFO& c = list[i];
-        zrLine(f, prefix, w, "RasterColumn ID", zrFormat("%d", c.id));
-        zrLine(f, prefix, w, "Description", zrText(c.description, false));
-        zrLine(f, prefix, w, "DataBaseName", zrText(c.database, false));
-        zrLine(f, prefix, w, "Owner", zrText(c.owner, false));
-        zrLine(f, prefix, w, "TableName", zrText(c.table, false));
-        zrLine(f, prefix, w, "RasterColumnName", zrText(c.column, true));
-        zrLine(f, prefix, w, "MinimumRasterID", zrFormat("%d", c.minimum_id));
-        zrLine(f, prefix, w, "BaseRasterColID", zrFormat("%d", c.base_id));
-        zrLine(f, prefix, w, "RasterColumnMask", zrFormat("%8.8xx", static_cast<unsigned>(c.mask)));
-        zrLine(f, prefix, w, "Creation Date", zrTime(c.creation_date));
-        zrLine(f, prefix, w, "Privileges", ZES_decode_privileges(c.privileges, text));
-        zrLine(f, prefix, w, "ConfigKeyword", zrText(c.config_keyword, true));
-        std::fprintf(f, "%sCoordRef:\n", zrPrefix(prefix));
+        zlist::line(f, prefix, w, "RasterColumn ID", zlist::format("%d", c.id));
+        zlist::line(f, prefix, w, "Description", zlist::text(c.description, false));
+        zlist::line(f, prefix, w, "DataBaseName", zlist::text(c.database, false));
+        zlist::line(f, prefix, w, "Owner", zlist::text(c.owner, false));
+        zlist::line(f, prefix, w, "TableName", zlist::text(c.table, false));
+        zlist::line(f, prefix, w, "RasterColumnName", zlist::text(c.column, true));
+        zlist::line(f, prefix, w, "MinimumRasterID", zlist::format("%d", c.minimum_id));
+        zlist::line(f, prefix, w, "BaseRasterColID", zlist::format("%d", c.base_id));
+        zlist::line(f, prefix, w, "RasterColumnMask",
+                    zlist::format("%8.8xx", static_cast<unsigned>(c.mask)));
+        zlist::line(f, prefix, w, "Creation Date", zlist::timeText(c.creation_date));
+        zlist::line(f, prefix, w, "Privileges", ZES_decode_privileges(c.privileges, text));
+        zlist::line(f, prefix, w, "ConfigKeyword", zlist::text(c.config_keyword, true));
+        std::fprintf(f, "%sCoordRef:\n", zlist::prefixOf(prefix));
         ZE_list_coord_ref(f, c.coordref, deeper.c_str());
         zrBlank(f);
     }
@@ -632,13 +593,14 @@ void ZE_list_rasconstraint(FILE* f, const ZE_RASCONSTRAINT* c, const char* prefi
     if (f == nullptr || c == nullptr)
         return;
     const int w = 18;
-    zrLine(f, prefix, w, "Level of Detail", zrFormat("%d", c->level));
-    zrLine(f, prefix, w, "Number of Bands", zrFormat("%d", c->band_count));
+    zlist::line(f, prefix, w, "Level of Detail", zlist::format("%d", c->level));
+    zlist::line(f, prefix, w, "Number of Bands", zlist::format("%d", c->band_count));
     for (LONG i = 0; c->bands != nullptr && i < c->band_count; ++i)
-        zrLine(f, prefix, w, i == 0 ? "Band Number" : nullptr, zrFormat("%d", c->bands[i]));
-    zrLine(f, prefix, w, "Min Column", zrFormat("%d", c->min_column));
-    zrLine(f, prefix, w, "Min Row", zrFormat("%d", c->min_row));
-    zrLine(f, prefix, w, "Max Column", zrFormat("%d", c->max_column));
-    zrLine(f, prefix, w, "Max Row", zrFormat("%d", c->max_row));
-    zrLine(f, prefix, w, "Interleave", zrFormat("%d", c->interleave));
+        zlist::line(f, prefix, w, i == 0 ? "Band Number" : nullptr,
+                    zlist::format("%d", c->bands[i]));
+    zlist::line(f, prefix, w, "Min Column", zlist::format("%d", c->min_column));
+    zlist::line(f, prefix, w, "Min Row", zlist::format("%d", c->min_row));
+    zlist::line(f, prefix, w, "Max Column", zlist::format("%d", c->max_column));
+    zlist::line(f, prefix, w, "Max Row", zlist::format("%d", c->max_row));
+    zlist::line(f, prefix, w, "Interleave", zlist::format("%d", c->interleave));
 }

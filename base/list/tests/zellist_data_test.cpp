@@ -7,44 +7,29 @@
 #include <cstring>
 #include <string>
 
+#include "ZelListTestText.h"
 #include "zellistdata.h"
 
 namespace {
 
-template <typename F> std::string ldtText(F list) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    list(f);
-    std::fclose(f);
-    std::string out(buf, len);
-    std::free(buf);
-    return out;
-}
-
-template <size_t N> void ldtSet(WCHAR (&field)[N], const std::u16string& s) {
-    std::memset(field, 0, sizeof field);
-    std::copy(s.begin(), s.end(), field);
-}
-
 TEST(ZelListData, FilterArrays) {
     ZE_FILTER f[2] = {};
-    ldtSet(f[0].table, u"parcels");
-    ldtSet(f[0].column, u"shape");
+    zlisttest::setField(f[0].table, u"parcels");
+    zlisttest::setField(f[0].column, u"shape");
     f[0].filter_type = ZE_ID_FILTER;
     f[0].id = 42;
-    ldtSet(f[0].id_table, u"zones");
+    zlisttest::setField(f[0].id_table, u"zones");
     f[0].method = SM_AI;
     f[0].truth = 1;
-    ldtSet(f[1].table, u"roads");
-    ldtSet(f[1].column, u"geom");
+    zlisttest::setField(f[1].table, u"roads");
+    zlisttest::setField(f[1].column, u"geom");
     f[1].filter_type = 0;
     f[1].method = SM_CBM;
     f[1].truth = 0;
     char code[] = "T*F";
     f[1].cbm_object_code = code;
     std::string got =
-        ldtText([&](FILE* out) { EXPECT_EQ(ZE_list_filter_array(out, 2, f, "\t"), 2); });
+        zlisttest::listed([&](FILE* out) { EXPECT_EQ(ZE_list_filter_array(out, 2, f, "\t"), 2); });
     EXPECT_EQ(got, "\tTable:        parcels\n"
                    "\tColumn:       shape\n"
                    "\tSearchMethod: SM_AI or SM_II\n"
@@ -61,13 +46,13 @@ TEST(ZelListData, FilterArrays) {
 
 TEST(ZelListData, FilterWithAShape) {
     ZE_FILTER f = {};
-    ldtSet(f.table, u"t");
-    ldtSet(f.column, u"c");
+    zlisttest::setField(f.table, u"t");
+    zlisttest::setField(f.column, u"c");
     f.filter_type = ZE_SHAPE_FILTER;
     f.method = SM_ENVP;
     f.truth = 1;
     ASSERT_EQ(ZES_shape_create(nullptr, &f.shape), 0);
-    std::string got = ldtText([&](FILE* out) { ZE_list_filter_array(out, 1, &f, ""); });
+    std::string got = zlisttest::listed([&](FILE* out) { ZE_list_filter_array(out, 1, &f, ""); });
     EXPECT_EQ(got.rfind("Table:        t\n"
                         "Column:       c\n"
                         "SearchMethod: SM_ENVP\n"
@@ -99,7 +84,7 @@ TEST(ZelListData, QueryDescription) {
     ZE_INPUT_DESC params[1] = {{ZE_INT32_TYPE, 4}};
     q.num_parameters = 1;
     q.param_types = params;
-    std::string got = ldtText([&](FILE* out) { ZE_list_query_info(out, &q, ""); });
+    std::string got = zlisttest::listed([&](FILE* out) { ZE_list_query_info(out, &q, ""); });
     EXPECT_EQ(got, "Num Columns:   2\n"
                    "Columns:       \"name\", \"pop\"\n"
                    "SQL_Construct: [1]\n"
@@ -120,7 +105,7 @@ TEST(ZelListData, QueryDescription) {
     q.num_hints = 1;
     q.hints = hints;
     q.num_parameters = 0;
-    got = ldtText([&](FILE* out) { ZE_list_query_info(out, &q, ""); });
+    got = zlisttest::listed([&](FILE* out) { ZE_list_query_info(out, &q, ""); });
     EXPECT_NE(got.find("Num Hints:     1\nHints:         \"FULL\"\nNum Parameter markers:0\n"
                        "Logfile:"),
               std::string::npos)
@@ -132,15 +117,15 @@ TEST(ZelListData, LogFiles) {
     std::memset(l, 0, sizeof l);
     ZES_loginfo_initialize(&l[0]);
     ZES_loginfo_initialize(&l[1]);
-    ldtSet(l[0].logfile_name, u"sel_1");
+    zlisttest::setField(l[0].logfile_name, u"sel_1");
     l[0].logfile_id = 3;
     l[0].flags = ZE_LOG_TARGET_LAYER | ZE_LOG_PERSISTENT;
-    ldtSet(l[0].table_name, u"roads");
-    ldtSet(l[0].spatial_column, u"shape");
+    zlisttest::setField(l[0].table_name, u"roads");
+    zlisttest::setField(l[0].spatial_column, u"shape");
     l[0].session_tag = 4000000000u;
     l[1].flags = ZE_LOG_TARGET_TABLE;
     std::string got =
-        ldtText([&](FILE* out) { EXPECT_EQ(ZE_list_logfile_list(out, 2, l, "\t"), 2); });
+        zlisttest::listed([&](FILE* out) { EXPECT_EQ(ZE_list_logfile_list(out, 2, l, "\t"), 2); });
     EXPECT_EQ(got, "\tLogfile name:          \"sel_1\"\n"
                    "\tLogfile ID:            3\n"
                    "\tTableOrLayer:          LAYER\n"
@@ -163,11 +148,11 @@ TEST(ZelListData, Locators) {
     ZES_initialize_locatorinfo(&l[0]);
     ZES_initialize_locatorinfo(&l[1]);
     l[0].locator_id = 5;
-    ldtSet(l[0].name, u"streets");
-    ldtSet(l[0].owner, u"gis");
-    ldtSet(l[0].category, u"Address");
+    zlisttest::setField(l[0].name, u"streets");
+    zlisttest::setField(l[0].owner, u"gis");
+    zlisttest::setField(l[0].category, u"Address");
     l[0].type = 1;
-    ldtSet(l[0].description, u"US streets");
+    zlisttest::setField(l[0].description, u"US streets");
     WCHAR p0[33] = u"style", p1[33] = u"side";
     WCHAR v0[256] = u"us_addr", v1[256] = u"";
     WCHAR* props[] = {p0, p1};
@@ -177,7 +162,7 @@ TEST(ZelListData, Locators) {
     l[0].values = vals;
     l[1].type = 2;
     std::string got =
-        ldtText([&](FILE* out) { EXPECT_EQ(ZE_list_locator_list(out, 2, l, ""), 2); });
+        zlisttest::listed([&](FILE* out) { EXPECT_EQ(ZE_list_locator_list(out, 2, l, ""), 2); });
     EXPECT_EQ(got, "Locator ID:        5\n"
                    "Name:              streets\n"
                    "Owner:             \"gis\"\n"

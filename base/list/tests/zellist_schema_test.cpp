@@ -8,25 +8,10 @@
 #include <ctime>
 #include <string>
 
+#include "ZelListTestText.h"
 #include "zellistschema.h"
 
 namespace {
-
-template <typename F> std::string lstText(F list) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    list(f);
-    std::fclose(f);
-    std::string out(buf, len);
-    std::free(buf);
-    return out;
-}
-
-template <size_t N> void lstSet(WCHAR (&field)[N], const std::u16string& s) {
-    std::memset(field, 0, sizeof field);
-    std::copy(s.begin(), s.end(), field);
-}
 
 std::string lstDate(time_t t) {
     char text[128] = "";
@@ -40,13 +25,14 @@ TEST(ZelListSchema, XmlTagArray) {
     XMLTAG_INFO t[2];
     ZES_initialize_xmltag(&t[0]);
     ZES_initialize_xmltag(&t[1]);
-    lstSet(t[0].name, u"/doc/title");
+    zlisttest::setField(t[0].name, u"/doc/title");
     t[0].data_type = 1;
     t[0].alias = 12;
-    lstSet(t[0].description, u"Title");
+    zlisttest::setField(t[0].description, u"Title");
     t[1].excluded = 1;
-    lstSet(t[1].name, u"/doc/\u00e9");
-    std::string got = lstText([&](FILE* f) { EXPECT_EQ(ZE_list_xml_tag_array(f, 2, t, "\t"), 2); });
+    zlisttest::setField(t[1].name, u"/doc/\u00e9");
+    std::string got =
+        zlisttest::listed([&](FILE* f) { EXPECT_EQ(ZE_list_xml_tag_array(f, 2, t, "\t"), 2); });
     EXPECT_EQ(got, "\tData Type:      1\n"
                    "\tName:           \"/doc/title\"\n"
                    "\tAlias:          12\n"
@@ -57,8 +43,9 @@ TEST(ZelListSchema, XmlTagArray) {
                    "\tAlias:          0\n"
                    "\tDescription:    \"\"\n"
                    "\tIs Excluded:    1\n");
-    EXPECT_EQ(lstText([&](FILE* f) { EXPECT_EQ(ZE_list_xml_tag_array(f, 3, nullptr, ""), 3); }),
-              "");
+    EXPECT_EQ(
+        zlisttest::listed([&](FILE* f) { EXPECT_EQ(ZE_list_xml_tag_array(f, 3, nullptr, ""), 3); }),
+        "");
 }
 
 TEST(ZelListSchema, ServerConfiguration) {
@@ -66,11 +53,12 @@ TEST(ZelListSchema, ServerConfiguration) {
     ZES_initialize_serverinfo(&s);
     s.max_connections = 48;
     s.default_precision = 64;
-    lstSet(s.temp_dir, u"/tmp");
-    lstSet(s.os_name, u"Linux");
+    zlisttest::setField(s.temp_dir, u"/tmp");
+    zlisttest::setField(s.os_name, u"Linux");
     s.trim_locking = 3;
     s.max_grids_per_feat = 8000;
-    std::string got = lstText([&](FILE* f) { EXPECT_EQ(ZE_list_svrInfo_list(f, 1, &s, ""), 1); });
+    std::string got =
+        zlisttest::listed([&](FILE* f) { EXPECT_EQ(ZE_list_svrInfo_list(f, 1, &s, ""), 1); });
     EXPECT_EQ(got, "Max_connections:     48\n"
                    "Child_timeout:       -1\n"
                    "Min_net_block_size:  -1\n"
@@ -121,7 +109,7 @@ TEST(ZelListSchema, ServerConfiguration) {
     _ZE_ServerInfoRecord two[2] = {s, s};
     two[1].default_precision = 16;
     two[1].trim_locking = 9;
-    got = lstText([&](FILE* f) { ZE_list_svrInfo_list(f, 2, two, "  "); });
+    got = zlisttest::listed([&](FILE* f) { ZE_list_svrInfo_list(f, 2, two, "  "); });
     EXPECT_NE(got.find("MaxGridsPerFeat:     8000\n\n  Max_connections:     48\n"),
               std::string::npos);
     EXPECT_NE(got.find("  Default_precision:   UNKNOWN\n"), std::string::npos);
@@ -148,7 +136,7 @@ TEST(ZelListSchema, RasterBands) {
     b.update_mask = 2;
     b.envelope = {0, 0, 511, 255};
     std::string got =
-        lstText([&](FILE* f) { EXPECT_EQ(ZE_list_rasterband_list(f, 1, &b, "\t"), 1); });
+        zlisttest::listed([&](FILE* f) { EXPECT_EQ(ZE_list_rasterband_list(f, 1, &b, "\t"), 1); });
     std::string want = "\tRasterBand ID:    7\n"
                        "\tSequenceNumber:   1\n"
                        "\tRaster ID:        3\n"
@@ -180,7 +168,7 @@ TEST(ZelListSchema, RasterBands) {
                        "          MinY:         0.00000, MaxY:       255.00000\n";
     EXPECT_EQ(got, want);
     ZE_RASBANDINFO two[2] = {b, b};
-    got = lstText([&](FILE* f) { ZE_list_rasterband_list(f, 2, two, "\t"); });
+    got = zlisttest::listed([&](FILE* f) { ZE_list_rasterband_list(f, 2, two, "\t"); });
     EXPECT_EQ(got, want + "\n" + want);
 }
 
@@ -200,7 +188,7 @@ TEST(ZelListSchema, RasterAttributes) {
     a.interpolation = 2;
     a.mosaic = 2;
     a.envelope = {5, 6, 1, 2}; // empty
-    std::string got = lstText([&](FILE* f) { ZE_list_rasterattr(f, &a, ""); });
+    std::string got = zlisttest::listed([&](FILE* f) { ZE_list_rasterattr(f, &a, ""); });
     EXPECT_EQ(got, "Raster Attribute Record:\n"
                    "Raster ID:        9\n"
                    "Raster Column ID: 4\n"
@@ -219,10 +207,10 @@ TEST(ZelListSchema, RasterAttributes) {
                    "<EMPTY>\n");
     // Without a mosaic mode no line; the third mode is "?".
     a.mosaic = 0;
-    got = lstText([&](FILE* f) { ZE_list_rasterattr(f, &a, ""); });
+    got = zlisttest::listed([&](FILE* f) { ZE_list_rasterattr(f, &a, ""); });
     EXPECT_EQ(got.find("Mosaic Mode"), std::string::npos);
     a.mosaic = 5;
-    got = lstText([&](FILE* f) { ZE_list_rasterattr(f, &a, ""); });
+    got = zlisttest::listed([&](FILE* f) { ZE_list_rasterattr(f, &a, ""); });
     EXPECT_NE(got.find("Mosaic Mode:      ?\n"), std::string::npos);
 }
 

@@ -4,24 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "ZelListTestText.h"
 #include "ZelTestDir.h"
 #include "zellist.h"
-
-namespace {
-
-// Runs a listing into a memory file and gives its text.
-template <typename F> std::string zltText(F list) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    list(f);
-    std::fclose(f);
-    std::string out(buf, len);
-    free(buf);
-    return out;
-}
-
-} // namespace
 
 TEST(ZelList, Indents) {
     char out[64];
@@ -79,7 +64,7 @@ TEST(ZelList, WideStringForms) {
         EXPECT_STREQ(ZES_wsstr(u"AB\u00e9", c.count, c.flags), c.expect) << c.flags;
     EXPECT_STREQ(ZES_wsstr(nullptr, -1, 0), "<null>");
     EXPECT_STREQ(ZES_wsstr(u"x", 0, 0), "");
-    std::string t = zltText([](FILE* f) {
+    std::string t = zlisttest::listed([](FILE* f) {
         ZE_list_wstr(f, "Name", u"AB", -1, ZES_WSSTR_UTF16 | ZES_WSSTR_HEX, 1, "  ");
         ZE_list_wstr(f, nullptr, u"AB", -1, 0, 0, "  ");
     });
@@ -88,22 +73,22 @@ TEST(ZelList, WideStringForms) {
 
 TEST(ZelList, EnvelopesRangesAndBuffers) {
     ZE_ENVELOPE e = {10, 1, 5, 2};
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_envelope(f, &e, 1, "\t"); }), "\t<EMPTY>\n");
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_envelope(f, &e, 0, ""); }),
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_envelope(f, &e, 1, "\t"); }), "\t<EMPTY>\n");
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_envelope(f, &e, 0, ""); }),
               "MinX:        10.00000, MaxX:         5.00000\n"
               "MinY:         1.00000, MaxY:         2.00000\n");
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_envelope(f, nullptr, 0, ""); }), "");
-    EXPECT_EQ(zltText([](FILE* f) { ZE_list_range(f, -1, 2.5, "Z", "> "); }),
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_envelope(f, nullptr, 0, ""); }), "");
+    EXPECT_EQ(zlisttest::listed([](FILE* f) { ZE_list_range(f, -1, 2.5, "Z", "> "); }),
               "> MinZ:        -1.00000, MaxZ:         2.50000\n");
     const unsigned char bytes[4] = {0x01, 0xAB, 0xFF, 0x00};
-    std::string t = zltText([&](FILE* f) { ZE_list_hex_buffer(f, bytes, 4, 2, "p"); });
+    std::string t = zlisttest::listed([&](FILE* f) { ZE_list_hex_buffer(f, bytes, 4, 2, "p"); });
     EXPECT_NE(t.find("pBufferInfo:\t[2/4]  Address@0x"), std::string::npos);
     EXPECT_NE(t.find("pBufferInHex:\t\"01AB...\"\n"), std::string::npos);
-    EXPECT_EQ(zltText([](FILE* f) { ZE_list_hex_buffer(f, nullptr, 4, 25, ""); }),
+    EXPECT_EQ(zlisttest::listed([](FILE* f) { ZE_list_hex_buffer(f, nullptr, 4, 25, ""); }),
               "BufferInfo:\t[4/4]\nBufferInHex:\t<null>\n");
-    EXPECT_EQ(zltText([](FILE* f) { ZE_list_txt_buffer(f, "abcdef", 6, 3, ""); }),
+    EXPECT_EQ(zlisttest::listed([](FILE* f) { ZE_list_txt_buffer(f, "abcdef", 6, 3, ""); }),
               "BufferInfo:\t[3/6]\nBufferText:\t\"abc...\"\n");
-    EXPECT_EQ(zltText([](FILE* f) { ZE_list_txt_buffer(f, nullptr, 0, 3, ""); }),
+    EXPECT_EQ(zlisttest::listed([](FILE* f) { ZE_list_txt_buffer(f, nullptr, 0, 3, ""); }),
               "BufferInfo:\t[3/0]\nBufferText:\t<null>\n");
     char when[64];
     EXPECT_GT(ZES_timestr(0, when, sizeof when, "%Y"), 0);
@@ -166,13 +151,13 @@ TEST(ZelList, RecordListings) {
     r.release = 92011;
     std::u16string d = u"test server";
     std::copy(d.begin(), d.end(), r.desc);
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_release(f, &r, "\t"); }),
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_release(f, &r, "\t"); }),
               "\tRelease_Ver:  9.2.1\t92011\n\tDescription:  \"test server\"\n");
     WCHAR t0[8] = u"ROADS", t1[8] = u"RIVERS";
     WCHAR* tables[2] = {t0, t1};
     WCHAR where[] = u"ID > 3";
     ZE_SQL_CONSTRUCTW c = {2, tables, where};
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_sql_construct(f, &c, ""); }),
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_sql_construct(f, &c, ""); }),
               "SQL_Construct: [2]\nTables:        \"ROADS\", \"RIVERS\"\n"
               "WhereClause:   \"ID > 3\"\n");
     ZE_COLUMN_DEFW col = {};
@@ -183,12 +168,12 @@ TEST(ZelList, RecordListings) {
     col.nulls_allowed = 1;
     col.row_id_type = 3;
     std::string rule = "-------------------------------- ----------- ----- ---- -------- -----";
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_column_defs(f, 1, &col, ""); }),
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_column_defs(f, 1, &col, ""); }),
               "Name                                 Type    Width nDec  NULL?   RowID\n" + rule +
                   "\nNAME                             ZE_STRING      40   0      NULL      \n" +
                   rule + "\n");
     ZE_INPUT_DESC in = {99, 4};
-    EXPECT_EQ(zltText([&](FILE* f) { ZE_list_input_descs(f, 1, &in, ""); }),
+    EXPECT_EQ(zlisttest::listed([&](FILE* f) { ZE_list_input_descs(f, 1, &in, ""); }),
               "   Type    Width \n----------- ----- \n UNKNOWN         4  \n----------- ----- \n");
     WCHAR c0[33] = u"A", c1[33] = u"B";
     WCHAR* cols[2] = {c0, c1};
@@ -201,7 +186,7 @@ TEST(ZelList, RecordListings) {
     idx.unique = 1;
     idx.ascending = asc;
     EXPECT_EQ(
-        zltText([&](FILE* f) { ZE_list_index_defs(f, 1, &idx, "-"); }),
+        zlisttest::listed([&](FILE* f) { ZE_list_index_defs(f, 1, &idx, "-"); }),
         "-INDEX :\"IX1\"\n--Columns : \"A\",\"B\"\n--Unique: TRUE\n--Ascending: TRUE,FALSE\n");
 }
 
@@ -209,7 +194,7 @@ TEST(ZelList, CoordinateReferenceAndShape) {
     SG_COORDREF ref = nullptr;
     ASSERT_EQ(SgCoordRefCreate(&ref), 0);
     ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000000000), 0);
-    std::string t = zltText([&](FILE* f) { ZE_list_coord_ref(f, ref, ""); });
+    std::string t = zlisttest::listed([&](FILE* f) { ZE_list_coord_ref(f, ref, ""); });
     EXPECT_NE(t.find("XY False Origin:       -400.0, -400.0\n"), std::string::npos) << t;
     EXPECT_NE(t.find("XY System Units:       1000000000.0\n"), std::string::npos) << t;
     EXPECT_NE(t.find("Precision              High [64]\n"), std::string::npos) << t;
@@ -222,7 +207,7 @@ TEST(ZelList, CoordinateReferenceAndShape) {
     ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
     ASSERT_EQ(ZES_shape_from_sg(s, shape), 0);
     shape->fid = 42;
-    t = zltText([&](FILE* f) { ZE_list_feature(f, shape, 1, ""); });
+    t = zlisttest::listed([&](FILE* f) { ZE_list_feature(f, shape, 1, ""); });
     ZES_shape_free(shape);
     EXPECT_NE(t.find("Feature Number:        42\n"), std::string::npos) << t;
     EXPECT_NE(t.find("Feature Entity Type:   Line        \n"), std::string::npos) << t;
@@ -242,15 +227,15 @@ TEST(ZelList, CoordinateReferenceAndShape) {
 }
 
 TEST(ZelList, RasterBandWords) {
-    EXPECT_EQ(zltText([](FILE* f) {
+    EXPECT_EQ(zlisttest::listed([](FILE* f) {
                   ZE_list_raster_band_flags(f, (5 << 16) | 0x4000 | 0x2000 | 2, 1, "");
               }),
               "Band Flags (Hex):     00056002x\n Max Level:           5\n"
               " Skip Level One:      Yes\n Interpolation:       BILINEAR\n"
               " Colormap:            Yes\n Origin Flag Set:     No\n");
-    EXPECT_EQ(
-        zltText([](FILE* f) { ZE_list_raster_band_types(f, (257 << 16) | (2 << 10), 0, ""); }),
-        "Band Types:\n Pixel Type:          32BIT_S \n Compression Type:    JPEG\n");
+    EXPECT_EQ(zlisttest::listed(
+                  [](FILE* f) { ZE_list_raster_band_types(f, (257 << 16) | (2 << 10), 0, ""); }),
+              "Band Types:\n Pixel Type:          32BIT_S \n Compression Type:    JPEG\n");
 }
 
 TEST(ZelList, LayerDescriptions) {
@@ -270,7 +255,8 @@ TEST(ZelList, LayerDescriptions) {
     l.privileges = 2;
     l.coordref = ref;
     ZE_LAYERINFO list[1] = {&l};
-    std::string text = zltText([&](FILE* f) { ZE_list_layer_info_list(f, 1, list, 1, ""); });
+    std::string text =
+        zlisttest::listed([&](FILE* f) { ZE_list_layer_info_list(f, 1, list, 1, ""); });
     for (const char* line :
          {"Layer ID:              7\n", "Table Name:            ROADS\n",
           "Spatial Column Name:   SHAPE\n", "Spatial Index:         SPIDX_GRID,GRID0=1000,SPARSE\n",
@@ -295,7 +281,7 @@ TEST(ZelList, CompressedFeature) {
     shape->fid = 9;
     ASSERT_EQ(ZES_feature_compress(shape, 0x8), 0);
     std::string t =
-        zltText([&](FILE* f) { ZE_list_compressed_feature(f, shape, "\t,after read"); });
+        zlisttest::listed([&](FILE* f) { ZE_list_compressed_feature(f, shape, "\t,after read"); });
     EXPECT_NE(t.find("\tZES_list_compressed_feature(): after read\n"), std::string::npos) << t;
     EXPECT_NE(t.find("\tFeature ID:     9\n\tNumOfPts:       2\n\tEntity:         Line\n"),
               std::string::npos)
