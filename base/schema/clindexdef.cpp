@@ -29,7 +29,10 @@ int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count) {
     return 0;
 }
 
-void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
+namespace {
+// Each record's name block and ascending array (a record with no columns
+// owns none), then the array.
+template <typename Def> void idxFreeDescriptions(LONG count, Def* defs) {
     if (defs == nullptr)
         return;
     for (LONG i = 0; i < count; ++i) {
@@ -40,17 +43,14 @@ void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
     }
     std::free(defs);
 }
+} // namespace
+
+void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
+    idxFreeDescriptions(count, defs);
+}
 
 void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs) {
-    if (defs == nullptr)
-        return;
-    for (LONG i = 0; i < count; ++i) {
-        if (defs[i].num_columns == 0)
-            continue;
-        std::free(defs[i].column_name);
-        std::free(defs[i].ascending);
-    }
-    std::free(defs);
+    idxFreeDescriptions(count, defs);
 }
 
 namespace {

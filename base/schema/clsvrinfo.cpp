@@ -218,10 +218,16 @@ const SvAlterCheck kSvAlterChecks[] = {
     {"MAXARRAYBYTES", SVI_MAXARRAYBYTES, 0},     {"MAXTIMEDIFF", SVI_MAXTIMEDIFF, -98},
 };
 
-void svErrorName(ZE_SERVERCONFIG_ERRORW* e, const char* keyword) {
-    std::memset(e, 0, sizeof *e);
-    for (size_t i = 0; keyword[i] != '\0' && i + 1 < ZE_SERVERCONFIG_NAME_LEN; ++i)
-        e->name[i] = static_cast<WCHAR>(keyword[i]);
+// Names the refused parameter and its value in the error record (when
+// given); -66.
+int svRefuse(ZE_SERVERCONFIG_ERRORW* e, const char* keyword, LONG value) {
+    if (e != nullptr) {
+        std::memset(e, 0, sizeof *e);
+        for (size_t i = 0; keyword[i] != '\0' && i + 1 < ZE_SERVERCONFIG_NAME_LEN; ++i)
+            e->name[i] = static_cast<WCHAR>(keyword[i]);
+        e->numeric_value = value;
+    }
+    return ZE_INVALID_PARAM_VALUE;
 }
 
 #undef SV
@@ -266,28 +272,13 @@ int ZES_serverinfo_check_alter(const _ZE_ServerInfoRecord* info, ZE_SERVERCONFIG
     auto* rec = const_cast<_ZE_ServerInfoRecord*>(info);
     for (const SvAlterCheck& c : kSvAlterChecks) {
         LONG v = *svField(rec, c.index);
-        if (v < c.minimum) {
-            if (error != nullptr) {
-                svErrorName(error, c.keyword);
-                error->numeric_value = v;
-            }
-            return ZE_INVALID_PARAM_VALUE;
-        }
+        if (v < c.minimum)
+            return svRefuse(error, c.keyword, v);
     }
-    if (info->status != 1 && info->status != 2) {
-        if (error != nullptr) {
-            svErrorName(error, "STATUS");
-            error->numeric_value = info->status;
-        }
-        return ZE_INVALID_PARAM_VALUE;
-    }
-    if (info->temp_dir[0] == 0) {
-        if (error != nullptr) {
-            svErrorName(error, "TEMP");
-            error->numeric_value = 0;
-        }
-        return ZE_INVALID_PARAM_VALUE;
-    }
+    if (info->status != 1 && info->status != 2)
+        return svRefuse(error, "STATUS", info->status);
+    if (info->temp_dir[0] == 0)
+        return svRefuse(error, "TEMP", 0);
     return 0;
 }
 
@@ -301,69 +292,25 @@ void ZES_serverconfig_error_clean(ZE_SERVERCONFIG_ERRORW* error) {
     std::memset(error->text_value, 0, sizeof error->text_value);
 }
 
-#define ZE_SERVERINFO_PAIR(name, index)                                                            \
+#define ZE_SERVERINFO_PAIR(name, key)                                                              \
     int ZE_serverinfo_get_##name##_API(ZE_SERVERINFO info, LONG* value) {                          \
-        return svGet(info, index, value);                                                          \
+        return svGet(info, SVI_##key, value);                                                      \
     }                                                                                              \
     int ZE_serverinfo_set_##name##_API(ZE_SERVERINFO info, LONG value) {                           \
-        return svSet(info, index, value);                                                          \
+        return svSet(info, SVI_##key, value);                                                      \
     }
-ZE_SERVERINFO_PAIR(maxconnections, SVI_MAXCONNECTIONS)
-ZE_SERVERINFO_PAIR(minbufsize, SVI_MINBUFSIZE)
-ZE_SERVERINFO_PAIR(maxbufsize, SVI_MAXBUFSIZE)
-ZE_SERVERINFO_PAIR(minbufobjects, SVI_MINBUFOBJECTS)
-ZE_SERVERINFO_PAIR(maxblobsize, SVI_MAXBLOBSIZE)
-ZE_SERVERINFO_PAIR(blobmem, SVI_BLOBMEM)
-ZE_SERVERINFO_PAIR(autocommit, SVI_AUTOCOMMIT)
-ZE_SERVERINFO_PAIR(maxinitialfeats, SVI_MAXINITIALFEATS)
-ZE_SERVERINFO_PAIR(maxdistinct, SVI_MAXDISTINCT)
-ZE_SERVERINFO_PAIR(streampoolsize, SVI_STREAMPOOLSIZE)
-ZE_SERVERINFO_PAIR(shapeptsbufsize, SVI_SHAPEPTSBUFSIZE)
-ZE_SERVERINFO_PAIR(attrbufsize, SVI_ATTRBUFSIZE)
-ZE_SERVERINFO_PAIR(rasterbufsize, SVI_RASTERBUFSIZE)
-ZE_SERVERINFO_PAIR(maxarraysize, SVI_MAXARRAYSIZE)
-ZE_SERVERINFO_PAIR(maxarraybytes, SVI_MAXARRAYBYTES)
-ZE_SERVERINFO_PAIR(maxtimediff, SVI_MAXTIMEDIFF)
-ZE_SERVERINFO_PAIR(tcpkeepalive, SVI_TCPKEEPALIVE)
-ZE_SERVERINFO_PAIR(readonly, SVI_READONLY)
-ZE_SERVERINFO_PAIR(defaultprecision, SVI_DEFAULTPRECISION)
-ZE_SERVERINFO_PAIR(tlm_interval, SVI_TLM_INTERVAL)
-ZE_SERVERINFO_PAIR(logfilepoolsize, SVI_LOGFILEPOOLSIZE)
-ZE_SERVERINFO_PAIR(maxstandalonelogs, SVI_MAXSTANDALONELOGS)
-ZE_SERVERINFO_PAIR(allowsessionlogfile, SVI_ALLOWSESSIONLOGFILE)
-ZE_SERVERINFO_PAIR(holdlogpooltables, SVI_HOLDLOGPOOLTABLES)
-ZE_SERVERINFO_PAIR(stateautolocking, SVI_STATEAUTOLOCKING)
-ZE_SERVERINFO_PAIR(layerautolocking, SVI_LAYERAUTOLOCKING)
-ZE_SERVERINFO_PAIR(int64types, SVI_INT64TYPES)
-ZE_SERVERINFO_PAIR(largeidblock, SVI_LARGEIDBLOCK)
-ZE_SERVERINFO_PAIR(smallidblock, SVI_SMALLIDBLOCK)
-ZE_SERVERINFO_PAIR(errlogmode, SVI_ERRLOGMODE)
-ZE_SERVERINFO_PAIR(procstats, SVI_PROCSTATS)
-ZE_SERVERINFO_PAIR(precision10, SVI_PRECISION10)
-ZE_SERVERINFO_PAIR(detect8Xnullshape, SVI_DETECT8XNULLSHAPE)
-ZE_SERVERINFO_PAIR(disableautoreg, SVI_DISABLEAUTOREG)
-ZE_SERVERINFO_PAIR(trimlocking, SVI_TRIMLOCKING)
-ZE_SERVERINFO_PAIR(maxgridsperfeat, SVI_MAXGRIDSPERFEAT)
+ZE_SERVERINFO_PARAMETERS(ZE_SERVERINFO_PAIR)
 #undef ZE_SERVERINFO_PAIR
 
-int ZES_serverinfo_get_timeout(ZE_SERVERINFO info, LONG* value) {
-    return svGet(info, SVI_TIMEOUT, value);
-}
-int ZES_serverinfo_set_timeout(ZE_SERVERINFO info, LONG value) {
-    return svSet(info, SVI_TIMEOUT, value);
-}
-int ZES_serverinfo_get_statecaching(ZE_SERVERINFO info, LONG* value) {
-    return svGet(info, SVI_STATECACHING, value);
-}
-int ZES_serverinfo_set_statecaching(ZE_SERVERINFO info, LONG value) {
-    return svSet(info, SVI_STATECACHING, value);
-}
-int ZES_serverinfo_get_disabledc(ZE_SERVERINFO info, LONG* value) {
-    return svGet(info, SVI_DISABLEDC, value);
-}
-int ZES_serverinfo_set_disabledc(ZE_SERVERINFO info, LONG value) {
-    return svSet(info, SVI_DISABLEDC, value);
-}
+#define ZES_SERVERINFO_PAIR(name, key)                                                             \
+    int ZES_serverinfo_get_##name(ZE_SERVERINFO info, LONG* value) {                               \
+        return svGet(info, SVI_##key, value);                                                      \
+    }                                                                                              \
+    int ZES_serverinfo_set_##name(ZE_SERVERINFO info, LONG value) {                                \
+        return svSet(info, SVI_##key, value);                                                      \
+    }
+ZES_SERVERINFO_PARAMETERS(ZES_SERVERINFO_PAIR)
+#undef ZES_SERVERINFO_PAIR
 
 int ZE_serverinfo_get_tempdirW_API(ZE_SERVERINFO info, WCHAR* dir) {
     int rc = svFrame(info);

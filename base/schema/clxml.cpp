@@ -28,6 +28,66 @@ template <size_t N> void xmlSetField(WCHAR (&field)[N], const WCHAR* s, size_t n
     std::memcpy(field, s, n * sizeof(WCHAR));
 }
 
+// A text field into the caller's buffer, up to the field's last unit.
+template <typename R, size_t N>
+int xmlGetText(int rc, const R* r, WCHAR (R::*member)[N], WCHAR* out) {
+    if (rc != 0)
+        return rc;
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
+    const WCHAR* field = r->*member;
+    size_t n = xmlWideLen(field, N - 1);
+    std::memcpy(out, field, n * sizeof(WCHAR));
+    out[n] = 0;
+    return 0;
+}
+
+// A name (required: 1 to N - 1 units) or a description (null clears it;
+// at most N - 1 units) into a text field.
+template <typename R, size_t N>
+int xmlSetText(int rc, R* r, WCHAR (R::*member)[N], const WCHAR* s, bool required) {
+    if (rc != 0)
+        return rc;
+    WCHAR(&field)[N] = r->*member;
+    if (s == nullptr) {
+        if (required)
+            return ZE_INVALID_POINTER;
+        std::memset(field, 0, sizeof field);
+        return 0;
+    }
+    size_t n = xmlWideLen(s, N);
+    if ((required && n == 0) || n > N - 1)
+        return ZE_INVALID_PARAM_VALUE;
+    xmlSetField(field, s, n);
+    return 0;
+}
+
+// A number of the record into the caller's word.
+template <typename R> int xmlGetLong(int rc, const R* r, LONG R::*member, LONG* out) {
+    if (rc != 0)
+        return rc;
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = r->*member;
+    return 0;
+}
+
+// A new record of its kind, initialised; null in out on failure.
+template <typename R> int xmlCreate(R** out, int (*initialize)(R*)) {
+    int rc = ZES_any_connections();
+    if (rc != 0)
+        return rc;
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    auto* r = static_cast<R*>(std::calloc(1, sizeof(R)));
+    if (r == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    initialize(r);
+    *out = r;
+    return 0;
+}
+
 // The frame of every record call: a connection in the process, then the
 // record's tag.
 int xmlDocFrame(const _ZE_XmlDocRecord* d) {
@@ -85,18 +145,7 @@ int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* x) {
 // ---- Documents ----------------------------------------------------------------------
 
 int ZE_xmldoc_create_API(ZE_XMLDOCHANDLE* out) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
-    *out = nullptr;
-    auto* d = static_cast<_ZE_XmlDocRecord*>(std::calloc(1, sizeof(_ZE_XmlDocRecord)));
-    if (d == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_initialize_xmldoc(d);
-    *out = d;
-    return 0;
+    return xmlCreate(out, ZES_initialize_xmldoc);
 }
 
 void ZE_xmldoc_free_API(ZE_XMLDOCHANDLE d) {
@@ -159,18 +208,7 @@ int ZE_xmldoc_set_text_API(ZE_XMLDOCHANDLE d, LONG num_bytes, const CHAR* text) 
 // ---- Tags ---------------------------------------------------------------------------------
 
 int ZE_xmltaginfo_create_API(ZE_XMLTAGINFO* out) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
-    *out = nullptr;
-    auto* t = static_cast<XMLTAG_INFO*>(std::calloc(1, sizeof(XMLTAG_INFO)));
-    if (t == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_initialize_xmltag(t);
-    *out = t;
-    return 0;
+    return xmlCreate(out, ZES_initialize_xmltag);
 }
 
 void ZE_xmltaginfo_free_API(ZE_XMLTAGINFO t) {
@@ -181,65 +219,23 @@ void ZE_xmltaginfo_free_API(ZE_XMLTAGINFO t) {
 }
 
 int ZE_xmltaginfo_get_nameW_API(ZE_XMLTAGINFO t, WCHAR* name) {
-    int rc = xmlTagFrame(t);
-    if (rc != 0)
-        return rc;
-    if (name == nullptr)
-        return ZE_INVALID_POINTER;
-    size_t n = xmlWideLen(t->name, ZE_XMLTAG_NAME_UNITS - 1);
-    std::memcpy(name, t->name, n * sizeof(WCHAR));
-    name[n] = 0;
-    return 0;
+    return xmlGetText(xmlTagFrame(t), t, &XMLTAG_INFO::name, name);
 }
 
 int ZE_xmltaginfo_set_nameW_API(ZE_XMLTAGINFO t, const WCHAR* name) {
-    int rc = xmlTagFrame(t);
-    if (rc != 0)
-        return rc;
-    if (name == nullptr)
-        return ZE_INVALID_POINTER;
-    size_t n = xmlWideLen(name, ZE_XMLTAG_NAME_UNITS);
-    if (n == 0 || n > ZE_XMLTAG_NAME_UNITS - 1)
-        return ZE_INVALID_PARAM_VALUE;
-    xmlSetField(t->name, name, n);
-    return 0;
+    return xmlSetText(xmlTagFrame(t), t, &XMLTAG_INFO::name, name, true);
 }
 
 int ZE_xmltaginfo_get_descriptionW_API(ZE_XMLTAGINFO t, WCHAR* description) {
-    int rc = xmlTagFrame(t);
-    if (rc != 0)
-        return rc;
-    if (description == nullptr)
-        return ZE_INVALID_POINTER;
-    size_t n = xmlWideLen(t->description, ZE_XMLTAG_DESCRIPTION_UNITS - 1);
-    std::memcpy(description, t->description, n * sizeof(WCHAR));
-    description[n] = 0;
-    return 0;
+    return xmlGetText(xmlTagFrame(t), t, &XMLTAG_INFO::description, description);
 }
 
 int ZE_xmltaginfo_set_descriptionW_API(ZE_XMLTAGINFO t, const WCHAR* description) {
-    int rc = xmlTagFrame(t);
-    if (rc != 0)
-        return rc;
-    if (description == nullptr) {
-        std::memset(t->description, 0, sizeof t->description);
-        return 0;
-    }
-    size_t n = xmlWideLen(description, ZE_XMLTAG_DESCRIPTION_UNITS);
-    if (n > ZE_XMLTAG_DESCRIPTION_UNITS - 1)
-        return ZE_INVALID_PARAM_VALUE;
-    xmlSetField(t->description, description, n);
-    return 0;
+    return xmlSetText(xmlTagFrame(t), t, &XMLTAG_INFO::description, description, false);
 }
 
 int ZE_xmltaginfo_get_data_type_API(ZE_XMLTAGINFO t, LONG* data_type) {
-    int rc = xmlTagFrame(t);
-    if (rc != 0)
-        return rc;
-    if (data_type == nullptr)
-        return ZE_INVALID_POINTER;
-    *data_type = t->data_type;
-    return 0;
+    return xmlGetLong(xmlTagFrame(t), t, &XMLTAG_INFO::data_type, data_type);
 }
 
 int ZE_xmltaginfo_set_data_type_API(ZE_XMLTAGINFO t, LONG data_type) {
@@ -253,13 +249,7 @@ int ZE_xmltaginfo_set_data_type_API(ZE_XMLTAGINFO t, LONG data_type) {
 }
 
 int ZE_xmltaginfo_get_alias_API(ZE_XMLTAGINFO t, LONG* alias) {
-    int rc = xmlTagFrame(t);
-    if (rc != 0)
-        return rc;
-    if (alias == nullptr)
-        return ZE_INVALID_POINTER;
-    *alias = t->alias;
-    return 0;
+    return xmlGetLong(xmlTagFrame(t), t, &XMLTAG_INFO::alias, alias);
 }
 
 int ZE_xmltaginfo_set_alias_API(ZE_XMLTAGINFO t, LONG alias) {
@@ -318,18 +308,7 @@ void ZE_xmltaginfo_free_array_API(LONG n, ZE_XMLTAGINFO* tags) {
 // ---- Indexes -------------------------------------------------------------------------------
 
 int ZE_xmlindexinfo_create_API(ZE_XMLINDEXINFO* out) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
-    *out = nullptr;
-    auto* x = static_cast<_ZE_XmlIndexInfo*>(std::calloc(1, sizeof(_ZE_XmlIndexInfo)));
-    if (x == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_initialize_xmlindex(x);
-    *out = x;
-    return 0;
+    return xmlCreate(out, ZES_initialize_xmlindex);
 }
 
 void ZES_xmlindex_free_tags(_ZE_XmlIndexInfo* x) {
@@ -349,13 +328,7 @@ void ZE_xmlindexinfo_free_API(ZE_XMLINDEXINFO x) {
 }
 
 int ZE_xmlindexinfo_get_type_API(ZE_XMLINDEXINFO x, LONG* index_type) {
-    int rc = xmlIndexFrame(x);
-    if (rc != 0)
-        return rc;
-    if (index_type == nullptr)
-        return ZE_INVALID_POINTER;
-    *index_type = x->index_type;
-    return 0;
+    return xmlGetLong(xmlIndexFrame(x), x, &_ZE_XmlIndexInfo::index_type, index_type);
 }
 
 int ZE_xmlindexinfo_set_type_API(ZE_XMLINDEXINFO x, LONG index_type) {
@@ -388,43 +361,15 @@ int ZE_xmlindexinfo_get_nameW_API(ZE_XMLINDEXINFO x, WCHAR* name) {
 }
 
 int ZE_xmlindexinfo_set_nameW_API(ZE_XMLINDEXINFO x, const WCHAR* name) {
-    int rc = xmlIndexFrame(x);
-    if (rc != 0)
-        return rc;
-    if (name == nullptr)
-        return ZE_INVALID_POINTER;
-    size_t n = xmlWideLen(name, ZE_XMLINDEX_NAME_UNITS);
-    if (n == 0 || n > ZE_XMLINDEX_NAME_UNITS - 1)
-        return ZE_INVALID_PARAM_VALUE;
-    xmlSetField(x->name, name, n);
-    return 0;
+    return xmlSetText(xmlIndexFrame(x), x, &_ZE_XmlIndexInfo::name, name, true);
 }
 
 int ZE_xmlindexinfo_get_descriptionW_API(ZE_XMLINDEXINFO x, WCHAR* description) {
-    int rc = xmlIndexFrame(x);
-    if (rc != 0)
-        return rc;
-    if (description == nullptr)
-        return ZE_INVALID_POINTER;
-    size_t n = xmlWideLen(x->description, ZE_XMLINDEX_DESCRIPTION_UNITS - 1);
-    std::memcpy(description, x->description, n * sizeof(WCHAR));
-    description[n] = 0;
-    return 0;
+    return xmlGetText(xmlIndexFrame(x), x, &_ZE_XmlIndexInfo::description, description);
 }
 
 int ZE_xmlindexinfo_set_descriptionW_API(ZE_XMLINDEXINFO x, const WCHAR* description) {
-    int rc = xmlIndexFrame(x);
-    if (rc != 0)
-        return rc;
-    if (description == nullptr) {
-        std::memset(x->description, 0, sizeof x->description);
-        return 0;
-    }
-    size_t n = xmlWideLen(description, ZE_XMLINDEX_DESCRIPTION_UNITS);
-    if (n > ZE_XMLINDEX_DESCRIPTION_UNITS - 1)
-        return ZE_INVALID_PARAM_VALUE;
-    xmlSetField(x->description, description, n);
-    return 0;
+    return xmlSetText(xmlIndexFrame(x), x, &_ZE_XmlIndexInfo::description, description, false);
 }
 
 int ZE_xmlindexinfo_get_tags_API(ZE_XMLINDEXINFO x, LONG* num_tags, ZE_XMLTAGINFO** tags) {

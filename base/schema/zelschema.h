@@ -246,54 +246,61 @@ int ZES_serverinfo_check_alter(const _ZE_ServerInfoRecord* info, ZE_SERVERCONFIG
 // A refusal's text value that only says the number counts is cleared.
 void ZES_serverconfig_error_clean(ZE_SERVERCONFIG_ERRORW* error);
 
-// One get and one set per parameter.
-#define ZE_SERVERINFO_ACCESSORS(name)                                                              \
+// The parameters with one get and one set each: the entry's name and the
+// parameter's key (the source defines each pair over the key).
+#define ZE_SERVERINFO_PARAMETERS(X)                                                                \
+    X(maxconnections, MAXCONNECTIONS)                                                              \
+    X(minbufsize, MINBUFSIZE)                                                                      \
+    X(maxbufsize, MAXBUFSIZE)                                                                      \
+    X(minbufobjects, MINBUFOBJECTS)                                                                \
+    X(maxblobsize, MAXBLOBSIZE)                                                                    \
+    X(blobmem, BLOBMEM)                                                                            \
+    X(autocommit, AUTOCOMMIT)                                                                      \
+    X(maxinitialfeats, MAXINITIALFEATS)                                                            \
+    X(maxdistinct, MAXDISTINCT)                                                                    \
+    X(streampoolsize, STREAMPOOLSIZE)                                                              \
+    X(shapeptsbufsize, SHAPEPTSBUFSIZE)                                                            \
+    X(attrbufsize, ATTRBUFSIZE)                                                                    \
+    X(rasterbufsize, RASTERBUFSIZE)                                                                \
+    X(maxarraysize, MAXARRAYSIZE)                                                                  \
+    X(maxarraybytes, MAXARRAYBYTES)                                                                \
+    X(maxtimediff, MAXTIMEDIFF)                                                                    \
+    X(tcpkeepalive, TCPKEEPALIVE)                                                                  \
+    X(readonly, READONLY)                                                                          \
+    X(defaultprecision, DEFAULTPRECISION)                                                          \
+    X(tlm_interval, TLM_INTERVAL)                                                                  \
+    X(logfilepoolsize, LOGFILEPOOLSIZE)                                                            \
+    X(maxstandalonelogs, MAXSTANDALONELOGS)                                                        \
+    X(allowsessionlogfile, ALLOWSESSIONLOGFILE)                                                    \
+    X(holdlogpooltables, HOLDLOGPOOLTABLES)                                                        \
+    X(stateautolocking, STATEAUTOLOCKING)                                                          \
+    X(layerautolocking, LAYERAUTOLOCKING)                                                          \
+    X(int64types, INT64TYPES)                                                                      \
+    X(largeidblock, LARGEIDBLOCK)                                                                  \
+    X(smallidblock, SMALLIDBLOCK)                                                                  \
+    X(errlogmode, ERRLOGMODE)                                                                      \
+    X(procstats, PROCSTATS)                                                                        \
+    X(precision10, PRECISION10)                                                                    \
+    X(detect8Xnullshape, DETECT8XNULLSHAPE)                                                        \
+    X(disableautoreg, DISABLEAUTOREG)                                                              \
+    X(trimlocking, TRIMLOCKING)                                                                    \
+    X(maxgridsperfeat, MAXGRIDSPERFEAT)
+// The internal pairs.
+#define ZES_SERVERINFO_PARAMETERS(X)                                                               \
+    X(timeout, TIMEOUT)                                                                            \
+    X(statecaching, STATECACHING)                                                                  \
+    X(disabledc, DISABLEDC)
+
+#define ZE_SERVERINFO_ACCESSORS(name, key)                                                         \
     int ZE_serverinfo_get_##name##_API(ZE_SERVERINFO info, LONG* value);                           \
     int ZE_serverinfo_set_##name##_API(ZE_SERVERINFO info, LONG value);
-ZE_SERVERINFO_ACCESSORS(maxconnections)
-ZE_SERVERINFO_ACCESSORS(minbufsize)
-ZE_SERVERINFO_ACCESSORS(maxbufsize)
-ZE_SERVERINFO_ACCESSORS(minbufobjects)
-ZE_SERVERINFO_ACCESSORS(maxblobsize)
-ZE_SERVERINFO_ACCESSORS(blobmem)
-ZE_SERVERINFO_ACCESSORS(autocommit)
-ZE_SERVERINFO_ACCESSORS(maxinitialfeats)
-ZE_SERVERINFO_ACCESSORS(maxdistinct)
-ZE_SERVERINFO_ACCESSORS(streampoolsize)
-ZE_SERVERINFO_ACCESSORS(shapeptsbufsize)
-ZE_SERVERINFO_ACCESSORS(attrbufsize)
-ZE_SERVERINFO_ACCESSORS(rasterbufsize)
-ZE_SERVERINFO_ACCESSORS(maxarraysize)
-ZE_SERVERINFO_ACCESSORS(maxarraybytes)
-ZE_SERVERINFO_ACCESSORS(maxtimediff)
-ZE_SERVERINFO_ACCESSORS(tcpkeepalive)
-ZE_SERVERINFO_ACCESSORS(readonly)
-ZE_SERVERINFO_ACCESSORS(defaultprecision)
-ZE_SERVERINFO_ACCESSORS(tlm_interval)
-ZE_SERVERINFO_ACCESSORS(logfilepoolsize)
-ZE_SERVERINFO_ACCESSORS(maxstandalonelogs)
-ZE_SERVERINFO_ACCESSORS(allowsessionlogfile)
-ZE_SERVERINFO_ACCESSORS(holdlogpooltables)
-ZE_SERVERINFO_ACCESSORS(stateautolocking)
-ZE_SERVERINFO_ACCESSORS(layerautolocking)
-ZE_SERVERINFO_ACCESSORS(int64types)
-ZE_SERVERINFO_ACCESSORS(largeidblock)
-ZE_SERVERINFO_ACCESSORS(smallidblock)
-ZE_SERVERINFO_ACCESSORS(errlogmode)
-ZE_SERVERINFO_ACCESSORS(procstats)
-ZE_SERVERINFO_ACCESSORS(precision10)
-ZE_SERVERINFO_ACCESSORS(detect8Xnullshape)
-ZE_SERVERINFO_ACCESSORS(disableautoreg)
-ZE_SERVERINFO_ACCESSORS(trimlocking)
-ZE_SERVERINFO_ACCESSORS(maxgridsperfeat)
+ZE_SERVERINFO_PARAMETERS(ZE_SERVERINFO_ACCESSORS)
 #undef ZE_SERVERINFO_ACCESSORS
-// The internal pairs.
-int ZES_serverinfo_get_timeout(ZE_SERVERINFO info, LONG* value);
-int ZES_serverinfo_set_timeout(ZE_SERVERINFO info, LONG value);
-int ZES_serverinfo_get_statecaching(ZE_SERVERINFO info, LONG* value);
-int ZES_serverinfo_set_statecaching(ZE_SERVERINFO info, LONG value);
-int ZES_serverinfo_get_disabledc(ZE_SERVERINFO info, LONG* value);
-int ZES_serverinfo_set_disabledc(ZE_SERVERINFO info, LONG value);
+#define ZES_SERVERINFO_ACCESSORS(name, key)                                                        \
+    int ZES_serverinfo_get_##name(ZE_SERVERINFO info, LONG* value);                                \
+    int ZES_serverinfo_set_##name(ZE_SERVERINFO info, LONG value);
+ZES_SERVERINFO_PARAMETERS(ZES_SERVERINFO_ACCESSORS)
+#undef ZES_SERVERINFO_ACCESSORS
 // dir holds 512 units.
 int ZE_serverinfo_get_tempdirW_API(ZE_SERVERINFO info, WCHAR* dir);
 int ZE_serverinfo_set_tempdirW_API(ZE_SERVERINFO info, const WCHAR* dir);
