@@ -730,8 +730,15 @@ int fmFromBytes(FmParser parse, const unsigned char* bytes, int32_t size, SG_SHA
     });
 }
 
-// The bytes a byte form of shape takes (shape checked by the caller).
-int fmByteSize(FmWriterFn write, SG_SHAPE shape, int32_t* size) {
+// The bytes a byte form of shape takes (nilAllowed: whether the form has a
+// nil shape).
+int fmByteSize(FmWriterFn write, bool nilAllowed, SG_SHAPE shape, int32_t* size) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!size)
+        return SG_INVALID_POINTER;
+    if (!nilAllowed && shape->isNil())
+        return SG_NIL_SHAPE_NOT_ALLOWED;
     return guarded([&]() -> int {
         FmWriter w;
         write(*shape, w);
@@ -740,10 +747,15 @@ int fmByteSize(FmWriterFn write, SG_SHAPE shape, int32_t* size) {
     });
 }
 
-// A byte form of shape into the caller's buffer (shape and pointers checked
-// by the caller).
-int fmToBytes(FmWriterFn write, SG_SHAPE shape, int32_t capacity, int32_t* size,
+// A byte form of shape into the caller's buffer.
+int fmToBytes(FmWriterFn write, bool nilAllowed, SG_SHAPE shape, int32_t capacity, int32_t* size,
               unsigned char* bytes) {
+    if (int rc = checkShape(shape))
+        return rc;
+    if (!size || !bytes)
+        return SG_INVALID_POINTER;
+    if (!nilAllowed && shape->isNil())
+        return SG_NIL_SHAPE_NOT_ALLOWED;
     return guarded([&]() -> int {
         FmWriter w;
         write(*shape, w);
@@ -832,24 +844,13 @@ int SgShapeFromWkb(const unsigned char* bytes, int32_t size, SG_SHAPE shape) {
     return fmFromBytes(fmWkbParse, bytes, size, shape);
 }
 
+// Well-known binary has no nil shape.
 int SgShapeGetWkbSize(SG_SHAPE shape, int32_t* size) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!size)
-        return SG_INVALID_POINTER;
-    if (shape->isNil())
-        return SG_NIL_SHAPE_NOT_ALLOWED;
-    return fmByteSize(fmWkbWrite, shape, size);
+    return fmByteSize(fmWkbWrite, false, shape, size);
 }
 
 int SgShapeToWkb(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char* bytes) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!size || !bytes)
-        return SG_INVALID_POINTER;
-    if (shape->isNil())
-        return SG_NIL_SHAPE_NOT_ALLOWED;
-    return fmToBytes(fmWkbWrite, shape, capacity, size, bytes);
+    return fmToBytes(fmWkbWrite, false, shape, capacity, size, bytes);
 }
 
 int SgShapeFromBinary(const unsigned char* bytes, int32_t size, SG_SHAPE shape) {
@@ -857,19 +858,11 @@ int SgShapeFromBinary(const unsigned char* bytes, int32_t size, SG_SHAPE shape) 
 }
 
 int SgShapeGetBinarySize(SG_SHAPE shape, int32_t* size) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!size)
-        return SG_INVALID_POINTER;
-    return fmByteSize(fmShpWrite, shape, size);
+    return fmByteSize(fmShpWrite, true, shape, size);
 }
 
 int SgShapeToBinary(SG_SHAPE shape, int32_t capacity, int32_t* size, unsigned char* bytes) {
-    if (int rc = checkShape(shape))
-        return rc;
-    if (!size || !bytes)
-        return SG_INVALID_POINTER;
-    return fmToBytes(fmShpWrite, shape, capacity, size, bytes);
+    return fmToBytes(fmShpWrite, true, shape, capacity, size, bytes);
 }
 
 int SgsWkbSize(const unsigned char* bytes, int32_t limit, int32_t* size) {

@@ -225,6 +225,15 @@ int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out) {
     return SG_SUCCESS;
 }
 
+int enginePair(const SgShapeRec& a, const SgShapeRec& b, EnginePair& out) {
+    out.h = geosContext();
+    if (!out.h)
+        return SG_FAILURE;
+    if (int rc = shapeEngineGeometry(a, out.a))
+        return rc;
+    return shapeEngineGeometry(b, out.b);
+}
+
 namespace {
 
 // Frees a kept engine geometry: with this thread's context, or, when the

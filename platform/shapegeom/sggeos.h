@@ -36,6 +36,13 @@ int shapeToGeos(const SgShapeRec& s, GeomPtr& out);
 // The shape's engine geometry, made once and kept with the record until
 // its geometry changes (read only; owned by the record).
 int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out);
+// This thread's context and the engine geometries of two shapes.
+struct EnginePair {
+    GEOSContextHandle_t h = nullptr;
+    const GEOSGeometry* a = nullptr;
+    const GEOSGeometry* b = nullptr;
+};
+int enginePair(const SgShapeRec& a, const SgShapeRec& b, EnginePair& out);
 // Keeps `g` (the engine form of the record's present geometry) with it.
 void keepEngineGeometry(const SgShapeRec& s, GeomPtr g);
 

@@ -1,5 +1,6 @@
 // Overlays and buffers: intersection, clipping, union, difference, buffer.
 #include "sggeos.h"
+#include "sgplain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,28 +10,6 @@ using namespace sg;
 namespace {
 
 constexpr int kQuadrantSegments = 16;
-
-int checkOperands(const SgShapeRec* a, const SgShapeRec* b) {
-    if (int rc = checkShape(a))
-        return rc;
-    if (int rc = checkShape(b))
-        return rc;
-    return sameGrid(a->cref, b->cref) ? SG_SUCCESS : SG_INCOMPATIBLE_COORDREFS;
-}
-
-// A fresh record on the grid of `like`.
-SgShapeRec recordOn(const SgCoordRefRec& like) {
-    SgShapeRec r;
-    r.tag = kShapeTag;
-    r.cref = like;
-    return r;
-}
-
-// Moves a result into the caller's shape, keeping that shape's read-only mark.
-void store(SgShapeRec& built, SgShapeRec& target) {
-    built.flags = (built.flags & ~kReadOnly) | (target.flags & kReadOnly);
-    target = std::move(built);
-}
 
 // A copy of src without z and measures.
 SgShapeRec planeCopy(const SgShapeRec& src) {
@@ -62,7 +41,7 @@ int areasValid(const SgShapeRec& like, Pieces& p, bool& valid) {
     valid = true;
     if (p.polygons.empty())
         return SG_SUCCESS;
-    SgShapeRec probe = recordOn(like.cref);
+    SgShapeRec probe = freshOn(like.cref);
     piecesToShape(p, 2, probe);
     GeomPtr g;
     if (int rc = shapeToGeos(probe, g))
@@ -80,17 +59,12 @@ int areasValid(const SgShapeRec& like, Pieces& p, bool& valid) {
 // an area (or the floating overlay fails), it is redone with snap rounding
 // on the grid itself, which always gives valid results.
 int overlay(Op op, const SgShapeRec& a, const SgShapeRec& b, Pieces& out) {
-    GEOSContextHandle_t h = geosContext();
-    if (!h)
-        return SG_FAILURE;
-    const GEOSGeometry* ga = nullptr;
-    const GEOSGeometry* gb = nullptr;
-    if (int rc = shapeEngineGeometry(a, ga))
+    EnginePair e;
+    if (int rc = enginePair(a, b, e))
         return rc;
-    if (int rc = shapeEngineGeometry(b, gb))
-        return rc;
+    GEOSContextHandle_t h = e.h;
     const int64_t limit = maxStored(a.cref.precision);
-    GeomPtr r(runOp(h, op, ga, gb, false));
+    GeomPtr r(runOp(h, op, e.a, e.b, false));
     if (r) {
         Pieces p;
         bool valid = false;
@@ -103,7 +77,7 @@ int overlay(Op op, const SgShapeRec& a, const SgShapeRec& b, Pieces& out) {
             }
         }
     }
-    r.reset(runOp(h, op, ga, gb, true));
+    r.reset(runOp(h, op, e.a, e.b, true));
     if (!r)
         return SG_FAILURE;
     return collectPieces(h, r.get(), limit, out);
@@ -172,7 +146,7 @@ int SgShapeIntersect(SG_SHAPE a, SG_SHAPE b, int32_t* count, SG_SHAPE** shapes) 
         std::vector<SgShapeRec*> made;
         try {
             for (int dim = 2; dim >= 0; --dim) {
-                SgShapeRec r = recordOn(a->cref);
+                SgShapeRec r = freshOn(a->cref);
                 piecesToShape(p, dim, r);
                 if (r.isNil())
                     continue;
@@ -216,7 +190,7 @@ int SgShapeClip(SG_SHAPE shape, const SG_ENVELOPE* rect, SG_SHAPE result) {
         };
         const int64_t x0 = onGrid(e.minx, cr.falseX), x1 = onGrid(e.maxx, cr.falseX);
         const int64_t y0 = onGrid(e.miny, cr.falseY), y1 = onGrid(e.maxy, cr.falseY);
-        SgShapeRec out = recordOn(cr);
+        SgShapeRec out = freshOn(cr);
         const int dim = kindDim(baseKind(*shape));
         if (shape->isNil()) {
             // nothing to clip
@@ -230,7 +204,7 @@ int SgShapeClip(SG_SHAPE shape, const SG_ENVELOPE* rect, SG_SHAPE result) {
             }
             setEntity(out, SG_SHAPE_POINT);
         } else if (x0 < x1 && y0 < y1) {
-            SgShapeRec box = recordOn(cr);
+            SgShapeRec box = freshOn(cr);
             box.pts = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
             box.subparts = {0};
             box.parts = {0};
@@ -240,7 +214,7 @@ int SgShapeClip(SG_SHAPE shape, const SG_ENVELOPE* rect, SG_SHAPE result) {
                 return rc;
             piecesToShape(p, dim, out);
         }
-        store(out, *result);
+        storeInto(out, *result);
         return SG_SUCCESS;
     });
 }
@@ -251,7 +225,7 @@ int SgShapeUnion(SG_SHAPE a, SG_SHAPE b, SG_SHAPE result) {
     if (int rc = checkWritable(result))
         return rc;
     return guarded([&]() -> int {
-        SgShapeRec out = recordOn(a->cref);
+        SgShapeRec out = freshOn(a->cref);
         if (a->isNil() || b->isNil()) {
             out = planeCopy(a->isNil() ? *b : *a);
             out.cref = a->cref;
@@ -263,7 +237,7 @@ int SgShapeUnion(SG_SHAPE a, SG_SHAPE b, SG_SHAPE result) {
                 return rc;
             piecesToShape(p, kindDim(baseKind(*a)), out);
         }
-        store(out, *result);
+        storeInto(out, *result);
         return SG_SUCCESS;
     });
 }
@@ -274,7 +248,7 @@ int SgShapeDifference(SG_SHAPE a, SG_SHAPE b, SG_SHAPE result) {
     if (int rc = checkWritable(result))
         return rc;
     return guarded([&]() -> int {
-        SgShapeRec out = recordOn(a->cref);
+        SgShapeRec out = freshOn(a->cref);
         if (a->isNil()) {
             // nil minus anything is nil
         } else if (b->isNil()) {
@@ -285,7 +259,7 @@ int SgShapeDifference(SG_SHAPE a, SG_SHAPE b, SG_SHAPE result) {
                 return rc;
             piecesToShape(p, kindDim(baseKind(*a)), out);
         }
-        store(out, *result);
+        storeInto(out, *result);
         return SG_SUCCESS;
     });
 }
@@ -299,7 +273,7 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
         return SG_INVALID_PARAM_VALUE;
     return guarded([&]() -> int {
         const SgCoordRefRec& cr = shape->cref;
-        SgShapeRec out = recordOn(cr);
+        SgShapeRec out = freshOn(cr);
         if (!shape->isNil() && (distance > 0 || kindDim(baseKind(*shape)) == 2)) {
             const double lim = static_cast<double>(maxStored(cr.precision));
             const double width = distance * cr.xyUnits;
@@ -361,7 +335,7 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
                     return SG_TOO_MANY_POINTS;
             }
         }
-        store(out, *result);
+        storeInto(out, *result);
         return SG_SUCCESS;
     });
 }

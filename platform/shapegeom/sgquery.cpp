@@ -157,26 +157,16 @@ int SgShapeCalculateDistance(SG_SHAPE a, SG_SHAPE b, double* distance, int32_t i
     (void)insideTest;
     if (!distance)
         return SG_INVALID_POINTER;
-    if (int rc = checkShape(a))
+    if (int rc = checkOperands(a, b))
         return rc;
-    if (int rc = checkShape(b))
-        return rc;
-    if (!sameGrid(a->cref, b->cref))
-        return SG_INCOMPATIBLE_COORDREFS;
     if (a->isNil() || b->isNil())
         return SG_INVALID_SHAPE;
     return guarded([&]() -> int {
-        GEOSContextHandle_t h = geosContext();
-        const GEOSGeometry* ga = nullptr;
-        const GEOSGeometry* gb = nullptr;
-        if (!h)
-            return SG_FAILURE;
-        if (int rc = shapeEngineGeometry(*a, ga))
-            return rc;
-        if (int rc = shapeEngineGeometry(*b, gb))
+        EnginePair e;
+        if (int rc = enginePair(*a, *b, e))
             return rc;
         double d = 0;
-        if (!GEOSDistance_r(h, ga, gb, &d))
+        if (!GEOSDistance_r(e.h, e.a, e.b, &d))
             return SG_FAILURE;
         *distance = d / a->cref.xyUnits;
         return SG_SUCCESS;

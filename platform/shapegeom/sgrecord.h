@@ -160,6 +160,15 @@ inline int checkCoordRef(const SgCoordRefRec* r) {
     return (r && r->tag == kCoordRefTag) ? SG_SUCCESS : SG_INVALID_COORDREF_OBJECT;
 }
 
+// Both handles checked, then that the two shapes share one grid.
+inline int checkOperands(const SgShapeRec* a, const SgShapeRec* b) {
+    if (int rc = checkShape(a))
+        return rc;
+    if (int rc = checkShape(b))
+        return rc;
+    return sameGrid(a->cref, b->cref) ? SG_SUCCESS : SG_INCOMPATIBLE_COORDREFS;
+}
+
 // Sets the entity type from the kind and the number of parts.
 void setEntity(SgShapeRec& s, int kind);
 

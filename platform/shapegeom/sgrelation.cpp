@@ -85,23 +85,14 @@ int parseMatrix(const char* text, Matrix& m) {
 extern "C" int SgShapeFindRelation(SG_SHAPE a, SG_SHAPE b, int32_t* matrix, int32_t* relations) {
     if (!matrix || !relations)
         return SG_INVALID_POINTER;
-    if (int rc = checkShape(a))
+    if (int rc = checkOperands(a, b))
         return rc;
-    if (int rc = checkShape(b))
-        return rc;
-    if (!sameGrid(a->cref, b->cref))
-        return SG_INCOMPATIBLE_COORDREFS;
     return guarded([&]() -> int {
-        GEOSContextHandle_t h = geosContext();
-        if (!h)
-            return SG_FAILURE;
-        const GEOSGeometry* ga = nullptr;
-        const GEOSGeometry* gb = nullptr;
-        if (int rc = shapeEngineGeometry(*a, ga))
+        EnginePair e;
+        if (int rc = enginePair(*a, *b, e))
             return rc;
-        if (int rc = shapeEngineGeometry(*b, gb))
-            return rc;
-        char* text = GEOSRelate_r(h, ga, gb);
+        GEOSContextHandle_t h = e.h;
+        char* text = GEOSRelate_r(h, e.a, e.b);
         if (!text)
             return SG_FAILURE;
         Matrix m;

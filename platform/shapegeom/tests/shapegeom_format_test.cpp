@@ -152,6 +152,61 @@ TEST(ShapegeomFormat, TextReaderRefusesWhatItCannotRead) {
     EXPECT_EQ(SgShapeToText(line, 0, 5, buf), SG_SHAPE_TEXT_TOO_LONG);
 }
 
+// Both byte forms refuse bad handles, pointers, sizes and short buffers by
+// code; only the shape binary has a nil shape.
+TEST(ShapegeomFormat, ByteFormsRefuseByCode) {
+    const struct {
+        const char* name;
+        int (*size)(SG_SHAPE, int32_t*);
+        int (*write)(SG_SHAPE, int32_t, int32_t*, unsigned char*);
+        int (*read)(const unsigned char*, int32_t, SG_SHAPE);
+        int (*measure)(const unsigned char*, int32_t, int32_t*);
+        int nilCode;
+    } forms[] = {
+        {"wkb", SgShapeGetWkbSize, SgShapeToWkb, SgShapeFromWkb, SgsWkbSize,
+         SG_NIL_SHAPE_NOT_ALLOWED},
+        {"shape binary", SgShapeGetBinarySize, SgShapeToBinary, SgShapeFromBinary, SgsBinarySize,
+         SG_SUCCESS},
+    };
+    CoordRef ref;
+    Shape line(ref), nil(ref), target(ref);
+    ASSERT_EQ(SgShapeFromText(0, "LINESTRING (0 0, 1 1, 2 0)", line), SG_SUCCESS);
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        int32_t n = -1, got = -1;
+        EXPECT_EQ(f.size(nullptr, &n), SG_INVALID_SHAPE_OBJECT);
+        EXPECT_EQ(f.size(line, nullptr), SG_INVALID_POINTER);
+        ASSERT_EQ(f.size(line, &n), SG_SUCCESS);
+        std::vector<unsigned char> bytes(static_cast<size_t>(n));
+        EXPECT_EQ(f.write(nullptr, n, &got, bytes.data()), SG_INVALID_SHAPE_OBJECT);
+        EXPECT_EQ(f.write(line, n, nullptr, bytes.data()), SG_INVALID_POINTER);
+        EXPECT_EQ(f.write(line, n, &got, nullptr), SG_INVALID_POINTER);
+        EXPECT_EQ(f.write(line, n - 1, &got, bytes.data()), SG_BINARY_TOO_SMALL);
+        ASSERT_EQ(f.write(line, n, &got, bytes.data()), SG_SUCCESS);
+        EXPECT_EQ(got, n);
+        EXPECT_EQ(f.read(nullptr, n, target), SG_INVALID_POINTER);
+        EXPECT_EQ(f.read(bytes.data(), -1, target), SG_INVALID_PARAM_VALUE);
+        EXPECT_EQ(f.read(bytes.data(), n, nullptr), SG_INVALID_SHAPE_OBJECT);
+        ASSERT_EQ(f.read(bytes.data(), n, target), SG_SUCCESS);
+        EXPECT_TRUE(SgShapeIsEqual(target, line));
+        EXPECT_EQ(f.measure(bytes.data(), -1, &got), SG_INVALID_PARAM_VALUE);
+        EXPECT_EQ(f.measure(nullptr, n, &got), SG_INVALID_POINTER);
+        EXPECT_EQ(f.measure(bytes.data(), n, nullptr), SG_INVALID_POINTER);
+        EXPECT_EQ(f.measure(bytes.data(), n - 1, &got), SG_BINARY_TOO_SMALL);
+        ASSERT_EQ(f.measure(bytes.data(), n, &got), SG_SUCCESS);
+        EXPECT_EQ(got, n);
+        int32_t nilSize = -1;
+        EXPECT_EQ(f.size(nil, &nilSize), f.nilCode);
+        std::vector<unsigned char> nilBytes(64);
+        EXPECT_EQ(f.write(nil, 64, &got, nilBytes.data()), f.nilCode);
+        if (f.nilCode == SG_SUCCESS) {
+            EXPECT_EQ(got, nilSize);
+            ASSERT_EQ(f.read(nilBytes.data(), got, target), SG_SUCCESS);
+            EXPECT_TRUE(SgShapeIsNil(target));
+        }
+    }
+}
+
 TEST(ShapegeomRecord, StoredUnitsEnvelopesAndMarks) {
     CoordRef ref(0, 0, 100, 100);
     double fx = 0, fy = 0, units = 0;
