@@ -70,9 +70,9 @@ class Collect : public TOruObject<IOruServerOutputStream>, public COruAllocated 
 class OutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        graphic = CreateGraphic();
+        graphic.reset(CreateGraphic());
         TOruRef<GIBuffer> raw(graphic->createBuffer(4, 4, 32));
-        buffer = new MapBuffer(raw.get());
+        buffer.reset(new MapBuffer(raw.get()));
         raw.reset();
         output.setOutputPlugins(&plugins);
         output.setService(U("world"));
@@ -80,23 +80,19 @@ class OutputTest : public ::testing::Test {
         output.setDir(ustr(dir.path()));
         output.setBaseUrl(U("http://x/out"));
     }
-    void TearDown() override {
-        buffer->release();
-        graphic->release();
-    }
     hosttest::TempDir dir;
     FakePlugins plugins;
     Output output;
-    GIGraphic* graphic = nullptr;
-    IMapBuffer* buffer = nullptr;
+    TOruRef<GIGraphic> graphic;
+    TOruRef<IMapBuffer> buffer; // released before its graphic
 };
 
 TEST_F(OutputTest, WritesGeneratedFilesThatNeverShareAName) {
-    ASSERT_EQ(output.writeMapBuffer(buffer), 1);
+    ASSERT_EQ(output.writeMapBuffer(buffer.get()), 1);
     COruUString first, url;
     output.getName(first);
     output.getUrl(url);
-    ASSERT_EQ(output.writeMapBuffer(buffer), 1);
+    ASSERT_EQ(output.writeMapBuffer(buffer.get()), 1);
     COruUString second;
     output.getName(second);
     EXPECT_NE(utf8(first), utf8(second));
@@ -110,24 +106,24 @@ TEST_F(OutputTest, WritesGeneratedFilesThatNeverShareAName) {
 
 TEST_F(OutputTest, AnExplicitNameIsABareNameInTheDirectoryCreatedExclusively) {
     output.setName(U("../../escape.gif"));
-    ASSERT_EQ(output.writeMapBuffer(buffer), 1);
+    ASSERT_EQ(output.writeMapBuffer(buffer.get()), 1);
     EXPECT_TRUE(dir.exists("escape.png"));
     // The next write of the entry gets a generated name again.
-    ASSERT_EQ(output.writeMapBuffer(buffer), 1);
+    ASSERT_EQ(output.writeMapBuffer(buffer.get()), 1);
     COruUString name;
     output.getName(name);
     EXPECT_NE(utf8(name), dir.file("escape.png"));
     // An existing file is never replaced.
     dir.write("taken.png", "OLD");
     output.setName(U("taken.png"));
-    EXPECT_EQ(output.writeMapBuffer(buffer), 0);
+    EXPECT_EQ(output.writeMapBuffer(buffer.get()), 0);
     EXPECT_EQ(dir.read("taken.png"), "OLD");
 }
 
 TEST_F(OutputTest, AFailedWriteLeavesNoFile) {
     plugins.fail = true;
     output.setName(U("broken.png"));
-    EXPECT_EQ(output.writeMapBuffer(buffer), 0);
+    EXPECT_EQ(output.writeMapBuffer(buffer.get()), 0);
     EXPECT_FALSE(dir.exists("broken.png"));
 }
 
@@ -141,14 +137,14 @@ TEST_F(OutputTest, AMissingDirectoryFailsThePathCheck) {
     EXPECT_EQ(output.checkPath(), 1);
     output.setDir(ustr(dir.file("missing")));
     EXPECT_EQ(output.checkPath(), 0);
-    EXPECT_EQ(output.writeMapBuffer(buffer), 0);
+    EXPECT_EQ(output.writeMapBuffer(buffer.get()), 0);
 }
 
 TEST_F(OutputTest, StreamedImagesAreWholeBase64WithNoFile) {
     TOruRef<Collect> stream(new Collect());
     output.setOutputMethod(1);
     output.setStream(stream.get());
-    ASSERT_EQ(output.writeMapBuffer(buffer), 1);
+    ASSERT_EQ(output.writeMapBuffer(buffer.get()), 1);
     // "IMAGE-BYTES-12345" is 17 bytes: 5 groups and a partial one.
     EXPECT_EQ(stream->text, "SU1BR0UtQllURVMtMTIzNDU=\r\n");
     struct stat st;

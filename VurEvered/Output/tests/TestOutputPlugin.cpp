@@ -17,14 +17,7 @@ int g_created = 0;
 
 class TestPlugin : public IOutputPlugin, public ITypeEnum {
   public:
-    explicit TestPlugin(IOruPluginContext* c) : m_context(c) {
-        if (c)
-            c->addRef();
-    }
-    ~TestPlugin() override {
-        if (m_context)
-            m_context->release();
-    }
+    explicit TestPlugin(IOruPluginContext* c) : m_context(oruWithRef(c)) {}
     void addRef() override { ++m_ref; }
     void release() override {
         if (--m_ref == 0)
@@ -79,7 +72,7 @@ class TestPlugin : public IOutputPlugin, public ITypeEnum {
 
   private:
     int m_ref = 1;
-    IOruPluginContext* m_context;
+    TOruRef<IOruPluginContext> m_context;
 };
 
 } // namespace
