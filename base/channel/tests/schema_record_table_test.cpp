@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,29 @@ StBytes stCapture(ZES_CHANNEL* w, int reader_fd, const std::function<int(ZES_CHA
     return got;
 }
 
+// A socket channel on a descriptor, on the client side of a release, with a
+// Latin-1 converter.
+struct StSocketEnd {
+    ZES_CPGCNV cpg = {};
+    CH_CONVERTER conv = {};
+    ZES_CHANNEL* ch = nullptr;
+    StSocketEnd(int* fd, LONG release) {
+        ch = CH_create(CH_KIND_SOCKET, 0, fd, nullptr);
+        CH_set_release(ch, release);
+        CH_set_client_or_server(ch, 1);
+        ZES_cpgcnv_initialize(&cpg);
+        ZES_cpgcnv_open_named(&cpg, "ISO-8859-1");
+        conv = {&cpg, nullptr, nullptr, nullptr, nullptr};
+        CH_set_converter(ch, &conv);
+    }
+    ~StSocketEnd() {
+        CH_destroy(ch);
+        ZES_cpgcnv_close(&cpg);
+    }
+    StSocketEnd(const StSocketEnd&) = delete;
+    StSocketEnd& operator=(const StSocketEnd&) = delete;
+};
+
 // Both ends of a pair set up for one peer: the writer sees the peer's
 // release on its side; the reader is the peer of the same release.
 struct StEnds {
@@ -251,29 +275,16 @@ TEST(SchemaRecordTable, EveryKindBetweenProcesses) {
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            ZES_CHANNEL* srv = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
-            CH_set_release(srv, release);
-            CH_set_client_or_server(srv, 1);
-            ZES_CPGCNV cpg = {};
-            ZES_cpgcnv_initialize(&cpg);
-            ZES_cpgcnv_open_named(&cpg, "ISO-8859-1");
-            CH_CONVERTER conv = {&cpg, nullptr, nullptr, nullptr, nullptr};
-            CH_set_converter(srv, &conv);
+            StSocketEnd srv(&fds[1], release); // _exit leaves it as it is
             int rc = 0;
             for (const StKind& kind : stKinds())
-                rc |= kind.write_sample(srv);
-            rc |= CH_flush(srv);
+                rc |= kind.write_sample(srv.ch);
+            rc |= CH_flush(srv.ch);
             _exit(rc == 0 ? 0 : 1);
         }
         close(fds[1]);
-        ZES_CHANNEL* cl = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
-        CH_set_release(cl, release);
-        CH_set_client_or_server(cl, 1);
-        ZES_CPGCNV cpg = {};
-        ZES_cpgcnv_initialize(&cpg);
-        ZES_cpgcnv_open_named(&cpg, "ISO-8859-1");
-        CH_CONVERTER conv = {&cpg, nullptr, nullptr, nullptr, nullptr};
-        CH_set_converter(cl, &conv);
+        auto cl_end = std::make_unique<StSocketEnd>(&fds[0], release);
+        ZES_CHANNEL* cl = cl_end->ch;
         for (const StKind& kind : stKinds()) {
             SCOPED_TRACE(kind.name);
             // What this process reads and writes again equals what a local
@@ -291,8 +302,7 @@ TEST(SchemaRecordTable, EveryKindBetweenProcesses) {
         int st = 0;
         waitpid(pid, &st, 0);
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-        CH_destroy(cl);
-        ZES_cpgcnv_close(&cpg);
+        cl_end.reset();
         close(fds[0]);
     }
 }

@@ -333,6 +333,13 @@ int xsRecWrite(void* handle, void* buf, int n) {
     return CH_writen(fd, buf, static_cast<size_t>(n)) == n ? n : -1;
 }
 
+// An XDR record stream over the socket fd in the current text coder's form.
+void xsRecordStream(XDR* x, int* fd, xdr_op op, XsCoders* c) {
+    xdrrec_create(x, 4096, 8192, reinterpret_cast<char*>(fd), xsRecRead, xsRecWrite);
+    x->x_op = op;
+    ZES_xdr_set_text(x, &c->now);
+}
+
 // A child process encodes every schema record in each form into an XDR
 // record stream over a socket; this process decodes them.
 TEST(SchemaXdr, EveryCodecBetweenProcesses) {
@@ -353,9 +360,7 @@ TEST(SchemaXdr, EveryCodecBetweenProcesses) {
         XsCoders c;
         XDR x;
         int fd = fds[1];
-        xdrrec_create(&x, 4096, 8192, reinterpret_cast<char*>(&fd), xsRecRead, xsRecWrite);
-        x.x_op = XDR_ENCODE;
-        ZES_xdr_set_text(&x, &c.now);
+        xsRecordStream(&x, &fd, XDR_ENCODE, &c);
         bool ok = xdr_SERVERINFO(&x, &s) && xdr_SERVERINFO_92b1(&x, &s) &&
                   xdr_SERVERINFO_91(&x, &s) && xdr_SERVERINFO_TechPrv(&x, &s) &&
                   xdr_ZE_INSTANCE_CONFIG(&x, &cfg) && xdr_ZE_INSTANCE_CONFIG_83(&x, &cfg) &&
@@ -369,9 +374,7 @@ TEST(SchemaXdr, EveryCodecBetweenProcesses) {
     XsCoders c;
     XDR x;
     int fd = fds[0];
-    xdrrec_create(&x, 4096, 8192, reinterpret_cast<char*>(&fd), xsRecRead, xsRecWrite);
-    x.x_op = XDR_DECODE;
-    ZES_xdr_set_text(&x, &c.now);
+    xsRecordStream(&x, &fd, XDR_DECODE, &c);
     ASSERT_TRUE(xdrrec_skiprecord(&x));
     _ZE_ServerInfoRecord back[4];
     for (auto& b : back)
