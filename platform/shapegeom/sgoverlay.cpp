@@ -143,27 +143,13 @@ int SgShapeIntersect(SG_SHAPE a, SG_SHAPE b, int32_t* count, SG_SHAPE** shapes) 
         Pieces p;
         if (int rc = overlay(Op::Intersection, *a, *b, p))
             return rc;
-        std::vector<SgShapeRec*> made;
-        try {
-            for (int dim = 2; dim >= 0; --dim) {
-                SgShapeRec r = freshOn(a->cref);
-                piecesToShape(p, dim, r);
-                if (r.isNil())
-                    continue;
-                made.push_back(new SgShapeRec(std::move(r)));
-            }
-            if (!made.empty()) {
-                SG_SHAPE* arr = new SG_SHAPE[made.size()];
-                std::copy(made.begin(), made.end(), arr);
-                *shapes = arr;
-                *count = static_cast<int32_t>(made.size());
-            }
-        } catch (...) {
-            for (SgShapeRec* s : made)
-                delete s;
-            throw;
+        // Areas, then lines, then points.
+        std::vector<SgShapeRec> made;
+        for (int dim = 2; dim >= 0; --dim) {
+            made.push_back(freshOn(a->cref));
+            piecesToShape(p, dim, made.back());
         }
-        return SG_SUCCESS;
+        return handOutShapes(made, count, shapes);
     });
 }
 

@@ -21,6 +21,26 @@ void storeInto(SgShapeRec& built, SgShapeRec& target) {
     target = std::move(built);
 }
 
+int handOutShapes(std::vector<SgShapeRec>& made, int32_t* count, SG_SHAPE** shapes) {
+    std::vector<SgShapeRec*> owned;
+    try {
+        for (SgShapeRec& s : made)
+            if (!s.isNil())
+                owned.push_back(new SgShapeRec(std::move(s)));
+        if (!owned.empty()) {
+            SG_SHAPE* arr = new SG_SHAPE[owned.size()];
+            std::copy(owned.begin(), owned.end(), arr);
+            *shapes = arr;
+            *count = static_cast<int32_t>(owned.size());
+        }
+    } catch (...) {
+        for (SgShapeRec* s : owned)
+            delete s;
+        throw;
+    }
+    return SG_SUCCESS;
+}
+
 SG_ZPOINT plainPoint(const SgShapeRec& s, int32_t i) {
     const SgCoordRefRec& c = s.cref;
     SG_ZPOINT p;

@@ -33,6 +33,11 @@ SgShapeRec freshOn(const SgCoordRefRec& cref);
 // Moves a result into the caller's shape, keeping its read-only mark.
 void storeInto(SgShapeRec& built, SgShapeRec& target);
 
+// The shapes of made that are not nil, moved in order into a new shape array
+// for the caller (*count and *shapes left as they are when there are none).
+// Throws on lack of memory, with nothing handed out.
+int handOutShapes(std::vector<SgShapeRec>& made, int32_t* count, SG_SHAPE** shapes);
+
 // Converts a stored vertex to plane coordinates.
 SG_ZPOINT plainPoint(const SgShapeRec& s, int32_t i);
 // Whether two plane points fall on the same grid cell of s.

@@ -73,27 +73,6 @@ bool qParsePattern(const char* text, std::string& out) {
 
 constexpr char kQCodePrefix[] = "SCL2:";
 
-// A point shape list and a line shape list collected as one shape array.
-int qHandOut(std::vector<SgShapeRec>& made, int32_t* count, SG_SHAPE** shapes) {
-    std::vector<SgShapeRec*> owned;
-    try {
-        for (SgShapeRec& s : made)
-            if (!s.isNil())
-                owned.push_back(new SgShapeRec(std::move(s)));
-        if (!owned.empty()) {
-            SG_SHAPE* arr = new SG_SHAPE[owned.size()];
-            std::copy(owned.begin(), owned.end(), arr);
-            *shapes = arr;
-            *count = static_cast<int32_t>(owned.size());
-        }
-    } catch (...) {
-        for (SgShapeRec* s : owned)
-            delete s;
-        throw;
-    }
-    return SG_SUCCESS;
-}
-
 SG_ZPOINT qLerp(const SG_ZPOINT& a, const SG_ZPOINT& b, double t) {
     return SG_ZPOINT{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z),
                      a.m + t * (b.m - a.m)};
@@ -310,7 +289,7 @@ int SgShapeFindAlong(SG_SHAPE shape, double measure, int32_t* count, SG_SHAPE** 
         std::vector<SgShapeRec> made(1, freshOn(shape->cref));
         if (int rc = plainToShape(found, shape->cref, made[0]))
             return rc;
-        return qHandOut(made, count, shapes);
+        return handOutShapes(made, count, shapes);
     });
 }
 
@@ -392,7 +371,7 @@ int SgShapeFindBetween(SG_SHAPE shape, double from, double to, int32_t* count, S
             return rc;
         if (int rc = plainToShape(points, shape->cref, made[1]))
             return rc;
-        return qHandOut(made, count, shapes);
+        return handOutShapes(made, count, shapes);
     });
 }
 
