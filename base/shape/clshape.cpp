@@ -524,15 +524,9 @@ int ZE_shape_generate_from_textW_API(const WCHAR* text_shape, ZE_SHAPE shape) {
         return rc;
     if (text_shape == nullptr)
         return ZE_INVALID_POINTER;
-    const size_t n = ZES_wstrlen(text_shape);
-    std::vector<char> narrow;
-    try {
-        narrow.resize(n + 1);
-    } catch (...) {
-        return ZE_OUT_OF_CLMEM;
-    }
-    ZES_ACharsFromWChars(narrow.data(), text_shape, static_cast<int>(n) + 1);
-    return zesConstruct(shape, [&](SG_SHAPE t) { return SgShapeFromText(0, narrow.data(), t); });
+    return zesWithNarrow(text_shape, [&](const char* narrow) {
+        return zesConstruct(shape, [&](SG_SHAPE t) { return SgShapeFromText(0, narrow, t); });
+    });
 }
 
 int ZE_shape_generate_from_text(const CHAR* text_shape, ZE_SHAPE shape) {
@@ -540,14 +534,8 @@ int ZE_shape_generate_from_text(const CHAR* text_shape, ZE_SHAPE shape) {
         return rc;
     if (text_shape == nullptr)
         return ZE_INVALID_POINTER;
-    const size_t n = std::strlen(text_shape);
-    WCHAR* wide = static_cast<WCHAR*>(std::malloc((n + 1) * sizeof(WCHAR)));
-    if (wide == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_WCharsFromAChars(wide, text_shape, static_cast<int>(n) + 1);
-    int rc = ZE_shape_generate_from_textW(wide, shape);
-    std::free(wide);
-    return rc;
+    return zesWithWide(
+        text_shape, [&](const WCHAR* wide) { return ZE_shape_generate_from_textW(wide, shape); });
 }
 
 // ---- Conversions from one source -----------------------------------------------------------

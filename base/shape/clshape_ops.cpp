@@ -468,16 +468,11 @@ int ZE_shape_evaluate_CBMW_API(const ZE_CBM_INFO* info, const WCHAR* scltext, BO
         return rc;
     if (info == nullptr || scltext == nullptr || testresult == nullptr)
         return ZE_INVALID_POINTER;
-    const size_t n = ZES_wstrlen(scltext);
-    char* narrow = static_cast<char*>(std::malloc(n + 1));
-    if (narrow == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_ACharsFromWChars(narrow, scltext, static_cast<int>(n) + 1);
     char* code = nullptr;
-    int rc = SgCompareCompile(narrow, &code);
-    std::free(narrow);
-    if (rc != 0)
-        return ZES_map_shape_error_to_client(rc);
+    if (int rc = zesWithNarrow(scltext, [&](const char* narrow) {
+            return ZES_map_shape_error_to_client(SgCompareCompile(narrow, &code));
+        }))
+        return rc;
     int32_t matrix[9];
     for (int i = 0; i < 9; ++i)
         matrix[i] = info->sectdims[i / 3][i % 3];
@@ -497,14 +492,8 @@ int ZE_shape_evaluate_CBM(const ZE_CBM_INFO* info, const CHAR* scltext, BOOL* te
         return rc;
     if (scltext == nullptr)
         return ZE_INVALID_POINTER;
-    const size_t n = std::strlen(scltext);
-    WCHAR* wide = static_cast<WCHAR*>(std::malloc((n + 1) * sizeof(WCHAR)));
-    if (wide == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_WCharsFromAChars(wide, scltext, static_cast<int>(n) + 1);
-    int rc = ZE_shape_evaluate_CBMW(info, wide, testresult);
-    std::free(wide);
-    return rc;
+    return zesWithWide(
+        scltext, [&](const WCHAR* wide) { return ZE_shape_evaluate_CBMW(info, wide, testresult); });
 }
 
 // ---- Overlays and measures -----------------------------------------------------------------

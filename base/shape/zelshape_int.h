@@ -3,8 +3,12 @@
 // the way annotation and CAD data follow a result.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
+
 #include "shapegeom.h"
 #include "zelshapeapi.h"
+#include "zelwstr.h"
 
 // A library shape owned by scope.
 struct ZesLibShape {
@@ -68,6 +72,32 @@ template <class Fn> int zesQuery(ZE_SHAPE shape, Fn&& fn) {
     if (int rc = zesToLib(shape, a))
         return rc;
     return ZES_map_shape_error_to_client(fn(a.shape));
+}
+
+// fn on a wide copy of a narrow text (default code page): fn's result, or
+// -13 when the copy cannot be made.
+template <class Fn> int zesWithWide(const CHAR* text, Fn&& fn) {
+    const size_t n = std::strlen(text);
+    WCHAR* wide = static_cast<WCHAR*>(std::malloc((n + 1) * sizeof(WCHAR)));
+    if (wide == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    ZES_WCharsFromAChars(wide, text, static_cast<int>(n) + 1);
+    int rc = fn(static_cast<const WCHAR*>(wide));
+    std::free(wide);
+    return rc;
+}
+
+// fn on a narrow copy (default code page) of a wide text: fn's result, or
+// -13 when the copy cannot be made.
+template <class Fn> int zesWithNarrow(const WCHAR* text, Fn&& fn) {
+    const size_t n = ZES_wstrlen(text);
+    char* narrow = static_cast<char*>(std::malloc(n + 1));
+    if (narrow == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    ZES_ACharsFromWChars(narrow, text, static_cast<int>(n) + 1);
+    int rc = fn(static_cast<const char*>(narrow));
+    std::free(narrow);
+    return rc;
 }
 
 // The CAD bytes of from copied into to, whose buffer grows as needed.
