@@ -65,6 +65,18 @@ void cmcSetUp(ZES_CHANNEL* ch, const CmcPeer& peer, ZES_CPGCNV* cpg) {
     CH_set_converter(ch, peer.client ? &conv : nullptr);
 }
 
+// A Latin-1 code-page converter of its own.
+struct CmcCodePage {
+    ZES_CPGCNV cpg = {};
+    CmcCodePage() {
+        ZES_cpgcnv_initialize(&cpg);
+        ZES_cpgcnv_open_named(&cpg, "ISO-8859-1");
+    }
+    ~CmcCodePage() { ZES_cpgcnv_close(&cpg); }
+    CmcCodePage(const CmcCodePage&) = delete;
+    CmcCodePage& operator=(const CmcCodePage&) = delete;
+};
+
 // Two linked memory channels.
 struct CmcMemPair {
     ZES_CHANNEL* a = CH_create(CH_KIND_MEMORY, 0, nullptr, nullptr);
@@ -117,7 +129,10 @@ CmcBytes cmcSocketBytes(const CmcKind& kind, const CmcPeer& peer) {
 CmcBytes cmcMemoryBytes(const CmcKind& kind, const CmcPeer& peer) {
     CmcMemPair mem;
     ChanlTestPair sock;
-    cmcSetUp(mem.a, peer, &sock.cpg);
+    // Each thread converts with a converter of its own, as each side of a
+    // connection does.
+    CmcCodePage writer_cpg;
+    cmcSetUp(mem.a, peer, &writer_cpg.cpg);
     cmcSetUp(mem.b, peer, &sock.cpg);
     cmcSetUp(sock.client, peer, &sock.cpg);
     // The writer ends its side when its sample is written (every posting is
@@ -551,8 +566,57 @@ struct CmcLocators {
     CmcLocators& operator=(const CmcLocators&) = delete;
 };
 
+// A layer that owns its references.
+struct CmcLayer {
+    _ZE_LayerRecord rec = {};
+    explicit CmcLayer(bool sample) {
+        std::memcpy(rec.tag, "LaY", 4);
+        if (!sample)
+            return;
+        rec.layer_id = 7;
+        rec.envelope = {-10, -20, 30, 40};
+        std::memcpy(rec.description, u"Roads \u00e9", 14);
+        rec.grid[0] = 100;
+        rec.eflags = 0x84;
+        std::memcpy(rec.owner, u"gis", 8);
+        std::memcpy(rec.table, u"roads", 12);
+        std::memcpy(rec.spatial_column, u"SHAPE", 12);
+        rec.layer_flags = 0x4 | 0x8; // a secondary reference travels
+        rec.zmextent = {1, 2, 3, 4};
+        SgCoordRefCreate(&rec.coordref);
+        SgCoordRefSetXY(rec.coordref, -180, -90, 1e7);
+        SgCoordRefCreate(&rec.secondary_coordref);
+        SgCoordRefSetXY(rec.secondary_coordref, 0, 0, 100);
+    }
+    ~CmcLayer() {
+        if (rec.coordref != nullptr)
+            SgCoordRefFree(rec.coordref);
+        if (rec.secondary_coordref != nullptr)
+            SgCoordRefFree(rec.secondary_coordref);
+    }
+    CmcLayer(const CmcLayer&) = delete;
+    CmcLayer& operator=(const CmcLayer&) = delete;
+};
+
 std::vector<CmcKind> cmcDataKinds() {
     std::vector<CmcKind> k;
+    k.push_back({"layers",
+                 [](ZES_CHANNEL* w) {
+                     CmcLayer l(true);
+                     int rc = CH_write_layer(w, &l.rec);
+                     l.rec.layer_flags = 0x4; // without its secondary reference
+                     return rc | CH_write_layer(w, &l.rec);
+                 },
+                 [](ZES_CHANNEL* r, ZES_CHANNEL* w) {
+                     int rc = 0;
+                     for (int i = 0; i < 2 && rc == 0; ++i) {
+                         CmcLayer l(false);
+                         rc = CH_read_layer(r, &l.rec);
+                         if (rc == 0)
+                             rc = CH_write_layer(w, &l.rec);
+                     }
+                     return rc;
+                 }});
     k.push_back({"filter arrays and shapes",
                  [](ZES_CHANNEL* w) {
                      CmcFilters f;
@@ -613,7 +677,11 @@ void cmcCheckAll(const std::vector<CmcKind>& kinds) {
                          << kind.name << " release " << peer.release << " client " << peer.client);
             CmcBytes want = cmcSocketBytes(kind, peer);
             ASSERT_FALSE(want.empty());
-            EXPECT_EQ(cmcMemoryBytes(kind, peer), want);
+            CmcBytes got = cmcMemoryBytes(kind, peer);
+            size_t at = 0;
+            while (at < got.size() && at < want.size() && got[at] == want[at])
+                ++at;
+            EXPECT_EQ(got, want) << "first difference at " << at << " of " << want.size();
         }
     }
 }
@@ -633,9 +701,9 @@ TEST(ZelMemoryChannel, EveryDataRecordKindCrossesInEveryPeerForm) {
 // A request and its answer, the way a client and its server alternate.
 TEST(ZelMemoryChannel, RequestAndAnswerBetweenTwoThreads) {
     CmcMemPair mem;
-    ChanlTestPair cfg; // its code page
+    CmcCodePage cfg;
     cmcSetUp(mem.a, {92011, 1}, &cfg.cpg);
-    cmcSetUp(mem.b, {89106, 0}, &cfg.cpg);
+    cmcSetUp(mem.b, {89106, 0}, nullptr);
     auto server = std::async(std::launch::async, [&] {
         int rc = 0;
         for (;;) {
