@@ -74,14 +74,14 @@ class AcetateTest : public ModelTest {
   protected:
     void SetUp() override {
         ModelTest::SetUp();
-        resources = new ResourceDispenser(nullptr);
-        layers = new LayerCollection();
-        props = new Properties();
+        resources.reset(new ResourceDispenser(nullptr));
+        layers.reset(new LayerCollection());
+        props.reset(new Properties());
     }
     void TearDown() override {
-        oruRelease(resources);
-        oruRelease(layers);
-        oruRelease(props);
+        resources.reset();
+        layers.reset();
+        props.reset();
         ModelTest::TearDown();
     }
     // The map: (0, 0)-(400, 300) map units on a 400 x 300 image, so that a
@@ -111,7 +111,9 @@ class AcetateTest : public ModelTest {
         std::unique_ptr<icu::NumberFormat> format(
             icu::NumberFormat::createInstance(icu::Locale("en", "US"), status));
         acetate->setNumberFormat(format.get());
-        EXPECT_EQ(acetate->parse(*display, nullptr, *resources, props, *layers, element.get()), 1);
+        EXPECT_EQ(acetate->parse(*display.get(), nullptr, *resources.get(), props.get(),
+                                 *layers.get(), element.get()),
+                  1);
         return acetate;
     }
     GraphicObject* object(AcetateLayer* acetate, int i) {
@@ -120,9 +122,9 @@ class AcetateTest : public ModelTest {
         return static_cast<GraphicObject*>(o.take());
     }
 
-    ResourceDispenser* resources = nullptr;
-    LayerCollection* layers = nullptr;
-    Properties* props = nullptr;
+    TOruRef<ResourceDispenser> resources;
+    TOruRef<LayerCollection> layers;
+    TOruRef<Properties> props;
 };
 
 TEST_F(AcetateTest, ObjectsInMapUnitsAreDrawnWhereTheyStand) {
@@ -137,7 +139,7 @@ TEST_F(AcetateTest, ObjectsInMapUnitsAreDrawnWhereTheyStand) {
     TOruRef<GraphicObjectCollection> objects(a->getGObjCollection());
     ASSERT_EQ(objects->getCount(), 3);
     int status = -1;
-    EXPECT_EQ(a->Draw(*display, props, *layers, nullptr, status), 1);
+    EXPECT_EQ(a->Draw(*display.get(), props.get(), *layers.get(), nullptr, status), 1);
     EXPECT_EQ(status, MAPLAYER_DRAWN);
     EXPECT_EQ(drawn->featureTypes, std::vector<int>{0});
     EXPECT_EQ(drawn->flushes, 1);
@@ -185,7 +187,7 @@ TEST_F(AcetateTest, PixelTextsArePlacedInTheLayoutAndCarriedIntoTheMap) {
     EXPECT_DOUBLE_EQ(y1, 10 + h);
 
     int status = -1;
-    a->Draw(*display, props, *layers, nullptr, status);
+    a->Draw(*display.get(), props.get(), *layers.get(), nullptr, status);
     ASSERT_EQ(drawn->features.size(), 1u);
     double x = 0, y = 0;
     ASSERT_TRUE(firstPoint(drawn->features[0].feature.get(), x, y));
@@ -210,7 +212,7 @@ TEST_F(AcetateTest, ObjectsWithoutASymbolDrawWhatTheyCan) {
     TOruRef<IOruMapperSymbol> arrowSymbol(arrow->getSymbol());
     EXPECT_TRUE(dynamic_cast<NorthArrowSymbol*>(arrowSymbol.get()));
     int status = -1;
-    EXPECT_EQ(a->Draw(*display, props, *layers, nullptr, status), 1);
+    EXPECT_EQ(a->Draw(*display.get(), props.get(), *layers.get(), nullptr, status), 1);
     EXPECT_EQ(status, MAPLAYER_DRAWN);
     // The pixel point has no symbol to size it: it is left out; the map
     // point goes with an empty symbol list.
@@ -280,20 +282,20 @@ TEST_F(AcetateTest, AnObjectWithoutGeometryIsKeptButDrawsNothing) {
     TOruRef<NoPlaceObject> broken(new NoPlaceObject(real.get()));
 
     TOruRef<GraphicObject> object(new GraphicObject());
-    EXPECT_EQ(object->parse(*display, props, broken.get()), 1);
+    EXPECT_EQ(object->parse(*display.get(), props.get(), broken.get()), 1);
     EXPECT_EQ(countLogged("msgMS_W_ACETATEOBJECTNOGEOMETRY"), 1);
     TOruRef<IOruFeature> none(object->getFeature());
     EXPECT_FALSE(none);
     TOruRef<IOruMapperSymbol> symbol(object->getSymbol());
     EXPECT_TRUE(symbol);
-    object->draw(*display, props);
+    object->draw(*display.get(), props.get());
     EXPECT_TRUE(drawn->features.empty());
 
     // No object at all: refused with the same message.
     TOruRef<GraphicObject> nothing(new GraphicObject());
-    EXPECT_EQ(nothing->parse(*display, props, nullptr), 0);
+    EXPECT_EQ(nothing->parse(*display.get(), props.get(), nullptr), 0);
     EXPECT_EQ(countLogged("msgMS_W_ACETATEOBJECTNOGEOMETRY"), 2);
-    nothing->draw(*display, props);
+    nothing->draw(*display.get(), props.get());
     EXPECT_TRUE(drawn->features.empty());
 }
 
@@ -304,13 +306,13 @@ TEST_F(AcetateTest, WithoutARendererObjectTheLayerStillCountsAsDrawn) {
         layer("<OBJECT units=\"database\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL />"
               "</POINT></OBJECT>"));
     int status = -1;
-    EXPECT_EQ(a->Draw(*display, props, *layers, nullptr, status), 1);
+    EXPECT_EQ(a->Draw(*display.get(), props.get(), *layers.get(), nullptr, status), 1);
     EXPECT_EQ(status, MAPLAYER_DRAWN);
     // A layer whose only object is of no kind the image service draws
     // holds nothing: without a renderer object its status says so.
     TOruRef<AcetateLayer> empty(new AcetateLayer());
     status = -1;
-    EXPECT_EQ(empty->Draw(*display, props, *layers, nullptr, status), 1);
+    EXPECT_EQ(empty->Draw(*display.get(), props.get(), *layers.get(), nullptr, status), 1);
     EXPECT_EQ(status, MAPLAYER_NOTHING_TO_DRAW_WITH);
 }
 
@@ -345,9 +347,9 @@ TEST_F(AcetateTest, ObjectsKeepToTheirScaleRange) {
         layer("<OBJECT units=\"database\" lower=\"1:10\" upper=\"1:1000\"><POINT "
               "coords=\"1 1\"><SIMPLEMARKERSYMBOL /></POINT></OBJECT>"));
     TOruRef<GraphicObject> o(object(a.get(), 0));
-    EXPECT_EQ(o->isInScale(props), 0);
+    EXPECT_EQ(o->isInScale(props.get()), 0);
     int status = -1;
-    a->Draw(*display, props, *layers, nullptr, status);
+    a->Draw(*display.get(), props.get(), *layers.get(), nullptr, status);
     EXPECT_TRUE(drawn->features.empty());
     EXPECT_EQ(status, MAPLAYER_DRAWN); // the layer holds an object
 }
@@ -361,7 +363,7 @@ TEST_F(AcetateTest, AnObjectCoordinateSystemIsCarriedIntoTheMap) {
         layer("<OBJECT units=\"database\"><COORDSYS id=\"4326\" /><POINT coords=\"10 0\">"
               "<SIMPLEMARKERSYMBOL /></POINT></OBJECT>"));
     int status = -1;
-    a->Draw(*display, props, *layers, nullptr, status);
+    a->Draw(*display.get(), props.get(), *layers.get(), nullptr, status);
     ASSERT_EQ(drawn->features.size(), 1u);
     double x = 0, y = 0;
     ASSERT_TRUE(firstPoint(drawn->features[0].feature.get(), x, y));

@@ -28,13 +28,13 @@ class BuffersTest : public ModelTest {
   protected:
     void SetUp() override {
         ModelTest::SetUp();
-        props = new Properties();
+        props.reset(new Properties());
         props->setMapUnits(1);
-        layer = new FeatureClassLayer();
+        layer.reset(new FeatureClassLayer());
     }
     void TearDown() override {
-        oruRelease(props);
-        oruRelease(layer);
+        props.reset();
+        layer.reset();
         ModelTest::TearDown();
     }
     // The buffer node of a LAYERDEF's SPATIALQUERY with `attrs`.
@@ -63,14 +63,14 @@ class BuffersTest : public ModelTest {
         return new MemCursor(rows, nullTail);
     }
 
-    Properties* props = nullptr;
-    FeatureClassLayer* layer = nullptr;
+    TOruRef<Properties> props;
+    TOruRef<FeatureClassLayer> layer;
 };
 
 TEST_F(BuffersTest, ABufferSurroundsTheRowsRead) {
     TOruRef<CVxlBuffer> b(buffer("distance=\"2\""));
     TOruRef<MemCursor> cursor(points(3));
-    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props, 1, cursor.get(), 0, b.get()));
+    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props.get(), 1, cursor.get(), 0, b.get()));
     ASSERT_TRUE(polygon);
     TOruRef<IOruEnvelope> env(polygon->getEnvelope());
     EXPECT_NEAR(env->getMinX(), -2, 1e-6);
@@ -83,7 +83,7 @@ TEST_F(BuffersTest, ABufferSurroundsTheRowsRead) {
 TEST_F(BuffersTest, AFeatureLimitOfThreeBuffersTwoFeatures) {
     TOruRef<CVxlBuffer> b(buffer("distance=\"2\""));
     TOruRef<MemCursor> cursor(points(5));
-    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props, 1, cursor.get(), 3, b.get()));
+    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props.get(), 1, cursor.get(), 3, b.get()));
     ASSERT_TRUE(polygon);
     TOruRef<IOruEnvelope> env(polygon->getEnvelope());
     EXPECT_NEAR(env->getMinX() + env->getWidth(), 12, 1e-6); // points 0 and 10 only
@@ -91,7 +91,7 @@ TEST_F(BuffersTest, AFeatureLimitOfThreeBuffersTwoFeatures) {
     EXPECT_EQ(cursor->nextCalls, 2);
     for (int limit : {0, -1}) {
         TOruRef<MemCursor> all(points(5));
-        TOruRef<IOruPolygon> p(layer->buildBuffer(props, 1, all.get(), limit, b.get()));
+        TOruRef<IOruPolygon> p(layer->buildBuffer(props.get(), 1, all.get(), limit, b.get()));
         EXPECT_EQ(all->nextCalls, 5) << limit;
     }
 }
@@ -99,25 +99,26 @@ TEST_F(BuffersTest, AFeatureLimitOfThreeBuffersTwoFeatures) {
 TEST_F(BuffersTest, NoRowsNoPolygonAndNothingDrawn) {
     TOruRef<CVxlBuffer> b(buffer("distance=\"2\""));
     TOruRef<MemCursor> none(points(0));
-    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props, 1, none.get(), 0, b.get()));
+    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props.get(), 1, none.get(), 0, b.get()));
     EXPECT_FALSE(polygon);
     // A null polygon handed on draws nothing and does not fail.
     RendererParser parser;
     TOruRef<IVxlRenderer> element(
         renderer("<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL /></SIMPLERENDERER>"));
-    TOruRef<IOruSymbolRenderer> r(parser.parse(props, *display, element.get(), 3));
+    TOruRef<IOruSymbolRenderer> r(parser.parse(props.get(), *display.get(), element.get(), 3));
     ASSERT_TRUE(r);
-    layer->drawBuffer(*display, props, nullptr, r.get());
+    layer->drawBuffer(*display.get(), props.get(), nullptr, r.get());
     EXPECT_TRUE(drawn->features.empty());
     TOruRef<LayerCollection> layers(new LayerCollection());
-    layer->searchWithBuffer(props, b.get(), nullptr, r.get(), *layers.get(), COruUString(u"t"));
+    layer->searchWithBuffer(props.get(), b.get(), nullptr, r.get(), *layers.get(),
+                            COruUString(u"t"));
     EXPECT_TRUE(drawn->features.empty());
 }
 
 TEST_F(BuffersTest, ACursorOfNullRowsEnds) {
     TOruRef<CVxlBuffer> b(buffer("distance=\"2\""));
     TOruRef<MemCursor> broken(points(1, -1));
-    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props, 1, broken.get(), 0, b.get()));
+    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props.get(), 1, broken.get(), 0, b.get()));
     EXPECT_TRUE(polygon);
     EXPECT_EQ(broken->nextCalls, 1 + 64);
 }
@@ -125,16 +126,16 @@ TEST_F(BuffersTest, ACursorOfNullRowsEnds) {
 TEST_F(BuffersTest, TheBufferIsDrawnWithTheRenderersSymbolsForIt) {
     TOruRef<CVxlBuffer> b(buffer("distance=\"1\""));
     TOruRef<MemCursor> cursor(points(1));
-    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props, 1, cursor.get(), 0, b.get()));
+    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props.get(), 1, cursor.get(), 0, b.get()));
     ASSERT_TRUE(polygon);
     RendererParser parser;
     TOruRef<IVxlRenderer> element(
         renderer("<GROUPRENDERER><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL /></SIMPLERENDERER>"
                  "<SIMPLELABELRENDERER field=\"name\"><TEXTSYMBOL "
                  "/></SIMPLELABELRENDERER></GROUPRENDERER>"));
-    TOruRef<IOruSymbolRenderer> r(parser.parse(props, *display, element.get(), 1));
+    TOruRef<IOruSymbolRenderer> r(parser.parse(props.get(), *display.get(), element.get(), 1));
     ASSERT_TRUE(r);
-    layer->drawBuffer(*display, props, polygon.get(), r.get());
+    layer->drawBuffer(*display.get(), props.get(), polygon.get(), r.get());
     ASSERT_EQ(drawn->features.size(), 1u);
     EXPECT_EQ(drawn->featureTypes, std::vector<int>{3});
     EXPECT_EQ(drawn->features[0].symbols.size(), 1u);
@@ -146,13 +147,13 @@ TEST_F(BuffersTest, TheBufferIsDrawnWithTheRenderersSymbolsForIt) {
 TEST_F(BuffersTest, AnUnknownTargetLayerIsReported) {
     TOruRef<CVxlBuffer> b(buffer("distance=\"1\""));
     TOruRef<MemCursor> cursor(points(1));
-    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props, 1, cursor.get(), 0, b.get()));
+    TOruRef<IOruPolygon> polygon(layer->buildBuffer(props.get(), 1, cursor.get(), 0, b.get()));
     RendererParser parser;
     TOruRef<IVxlRenderer> element(
         renderer("<SIMPLERENDERER><SIMPLEPOLYGONSYMBOL /></SIMPLERENDERER>"));
-    TOruRef<IOruSymbolRenderer> r(parser.parse(props, *display, element.get(), 3));
+    TOruRef<IOruSymbolRenderer> r(parser.parse(props.get(), *display.get(), element.get(), 3));
     TOruRef<LayerCollection> layers(new LayerCollection());
-    layer->searchWithBuffer(props, b.get(), polygon.get(), r.get(), *layers.get(),
+    layer->searchWithBuffer(props.get(), b.get(), polygon.get(), r.get(), *layers.get(),
                             COruUString(u"nowhere"));
     EXPECT_EQ(countLogged("msgMS_E_BUFTARGETNOTFOUND"), 1);
     EXPECT_TRUE(drawn->features.empty());

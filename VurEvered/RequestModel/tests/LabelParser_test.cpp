@@ -29,7 +29,7 @@ class LabelParserTest : public ModelTest {
     // The theme the parser creates (the engine is started with room).
     RecordingEngine::Theme create(LabelParser& parser) {
         engine->themes.clear();
-        int index = parser.createLabelTheme(*display);
+        int index = parser.createLabelTheme(*display.get());
         EXPECT_EQ(index, 0);
         EXPECT_EQ(engine->themes.size(), 1u);
         return engine->themes.empty() ? RecordingEngine::Theme() : engine->themes[0];
@@ -157,7 +157,7 @@ TEST_F(LabelParserTest, ShieldsAreHorizontalOnTopWhateverTheRequestSays) {
 TEST_F(LabelParserTest, AnUnknownFeatureTypeCreatesNothing) {
     LabelParser p = read("", 7);
     engine->themes.clear();
-    EXPECT_EQ(p.createLabelTheme(*display), 0);
+    EXPECT_EQ(p.createLabelTheme(*display.get()), 0);
     EXPECT_TRUE(engine->themes.empty());
 }
 

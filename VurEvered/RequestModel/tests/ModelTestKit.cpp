@@ -371,24 +371,22 @@ void ModelTest::SetUp() {
     OruFrameworksInit(handler.get());
     handler.reset();
     clearLogged();
-    output = new Output();
-    display = new Display(output);
-    drawn = new RecordingRenderer();
-    engine = new RecordingEngine();
-    display->setRenderer(drawn);
-    display->setLabelEngine(engine);
+    output.reset(new Output());
+    display.reset(new Display(output.get()));
+    drawn.reset(new RecordingRenderer());
+    engine.reset(new RecordingEngine());
+    display->setRenderer(drawn.get());
+    display->setLabelEngine(engine.get());
     TOruRef<GIGraphic> g(display->getGraphic());
     drawn->setGraphic(g.get());
 }
 
 void ModelTest::TearDown() {
     m_documents.clear();
-    oruRelease(display);
-    oruRelease(output);
-    oruRelease(drawn);
-    if (engine)
-        engine->release();
-    engine = nullptr;
+    display.reset();
+    output.reset();
+    drawn.reset();
+    engine.reset();
     // The process gets its ordinary handler back.
     OruFrameworksInit(nullptr);
 }

@@ -174,10 +174,10 @@ class ModelTest : public ::testing::Test {
     // The symbol of a SIMPLERENDERER.
     TOruRef<IVxlSymbol> symbol(const std::string& symbolXml);
 
-    Output* output = nullptr;
-    Display* display = nullptr;
-    RecordingRenderer* drawn = nullptr;
-    RecordingEngine* engine = nullptr;
+    TOruRef<Output> output;
+    TOruRef<Display> display;
+    TOruRef<RecordingRenderer> drawn;
+    TOruRef<RecordingEngine> engine;
 
   private:
     std::vector<TOruRef<IVxlDocument>> m_documents;

@@ -26,7 +26,7 @@ class PropertiesTest : public ModelTest {
     TOruRef<Properties> read(const std::string& inner, int& ok) {
         TOruRef<IVxlProperties> element = properties(inner);
         TOruRef<Properties> p(new Properties());
-        ok = element ? p->parse(*display, element.get(), 1) : -1;
+        ok = element ? p->parse(*display.get(), element.get(), 1) : -1;
         return p;
     }
 };

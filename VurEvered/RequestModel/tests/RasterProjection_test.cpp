@@ -334,7 +334,7 @@ TEST_F(RasterRendererTest, EntriesOfTheRequestReplaceTheColourMap) {
     TOruRef<CZelColorMapImpl> map(new CZelColorMapImpl());
     COruUString old(u"old");
     map->addExact(1, 1, 1, 1, 255, old);
-    TOruRef<RasterRenderer> renderer(new RasterRenderer(*display, map.get()));
+    TOruRef<RasterRenderer> renderer(new RasterRenderer(*display.get(), map.get()));
     TOruRef<IVxlRenderer> element(
         layerRenderer("<RASTER_RENDERER>"
                       "<RASTER_EXACT value=\"7\" color=\"1,2,3\" transparency=\"0.5\" />"

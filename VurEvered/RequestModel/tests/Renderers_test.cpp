@@ -31,10 +31,10 @@ class RenderersTest : public ModelTest {
   protected:
     void SetUp() override {
         ModelTest::SetUp();
-        props = new Properties();
+        props.reset(new Properties());
     }
     void TearDown() override {
-        oruRelease(props);
+        props.reset();
         ModelTest::TearDown();
     }
     // The renderer of an element, for feature type `type`.
@@ -43,7 +43,7 @@ class RenderersTest : public ModelTest {
         EXPECT_TRUE(element) << xml;
         RendererParser parser;
         parser.setTSeparator(u';');
-        return element ? parser.parse(props, *display, element.get(), type) : nullptr;
+        return element ? parser.parse(props.get(), *display.get(), element.get(), type) : nullptr;
     }
     // A cursor of features with one field.
     MemCursor* cursorOf(const std::string& field, const std::vector<std::string>& values,
@@ -60,7 +60,7 @@ class RenderersTest : public ModelTest {
         return "none";
     }
 
-    Properties* props = nullptr;
+    TOruRef<Properties> props;
 };
 
 const char kSimple[] = "<SIMPLERENDERER><SIMPLEMARKERSYMBOL color=\"255,0,0\" /></SIMPLERENDERER>";
@@ -70,7 +70,7 @@ TEST_F(RenderersTest, ANullCursorDrawsNothingAndCountsZero) {
     TOruRef<IOruSymbolRenderer> r(make(kSimple));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->getLastFeatureCount(), -1);
-    r->Draw(props, nullptr, 0);
+    r->Draw(props.get(), nullptr, 0);
     EXPECT_EQ(r->getLastFeatureCount(), 0);
     EXPECT_EQ(lastCount("msgMS_I2_SRFEATURECOUNT"), "0");
     EXPECT_TRUE(drawn->features.empty());
@@ -90,7 +90,7 @@ TEST_F(RenderersTest, TheFeatureLimitStopsAfterNDrawnFeatures) {
         clearLogged();
         drawn->features.clear();
         TOruRef<MemCursor> cursor(cursorOf("name", std::vector<std::string>(c.rows, "x")));
-        r->Draw(props, cursor.get(), c.limit);
+        r->Draw(props.get(), cursor.get(), c.limit);
         EXPECT_EQ(r->getLastFeatureCount(), c.drawn) << c.limit;
         EXPECT_EQ(int(drawn->features.size()), c.drawn) << c.limit;
         EXPECT_EQ(countLogged("msgMS_E_IMAGEFEATURELIMIT_HIT"), c.limitMessages) << c.limit;
@@ -106,7 +106,7 @@ TEST_F(RenderersTest, RefusedFeaturesAreNotCountedAndUseNoLimit) {
     TOruRef<IOruSymbolRenderer> r(make(kSimple));
     drawn->accept = false;
     TOruRef<MemCursor> cursor(cursorOf("name", {"a", "b", "c"}));
-    r->Draw(props, cursor.get(), 1);
+    r->Draw(props.get(), cursor.get(), 1);
     EXPECT_EQ(drawn->features.size(), 3u); // all handed over
     EXPECT_EQ(r->getLastFeatureCount(), 0);
     EXPECT_EQ(countLogged("msgMS_E_IMAGEFEATURELIMIT_HIT"), 0);
@@ -118,7 +118,7 @@ TEST_F(RenderersTest, TheInterruptStopsBeforeTheNextRow) {
     status->interruptAfter = 2; // two rows, then interrupted
     props->setComponentStatus(status.get());
     TOruRef<MemCursor> cursor(cursorOf("name", {"a", "b", "c", "d"}));
-    r->Draw(props, cursor.get(), 0);
+    r->Draw(props.get(), cursor.get(), 0);
     EXPECT_EQ(r->getLastFeatureCount(), 2);
     EXPECT_EQ(lastCount("msgMS_I2_SRFEATURECOUNT"), "2");
     props->setComponentStatus(nullptr);
@@ -141,7 +141,7 @@ TEST_F(RenderersTest, ACursorPromisingRowsItNeverGivesIsGivenUp) {
         ASSERT_TRUE(r) << xml;
         drawn->features.clear();
         TOruRef<MemCursor> cursor(cursorOf("name", {"a"}, -1));
-        r->Draw(props, cursor.get(), 0);
+        r->Draw(props.get(), cursor.get(), 0);
         EXPECT_EQ(drawn->features.size(), 1u) << xml;
         EXPECT_EQ(cursor->nextCalls, 1 + 64) << xml;
     }
@@ -151,7 +151,7 @@ TEST_F(RenderersTest, ACursorPromisingRowsItNeverGivesIsGivenUp) {
     std::vector<IOruRow*> rows = {makeFeature({{"name", "a"}}), nullptr,
                                   makeFeature({{"name", "b"}})};
     TOruRef<MemCursor> cursor(new MemCursor(rows));
-    r->Draw(props, cursor.get(), 0);
+    r->Draw(props.get(), cursor.get(), 0);
     EXPECT_EQ(drawn->features.size(), 2u);
 }
 
@@ -160,7 +160,7 @@ TEST_F(RenderersTest, TheSimpleLabelRendererCountsRowsNullOnesIncluded) {
     ASSERT_TRUE(r);
     // Limit 1: the first row is labelled, then the limit is reported.
     TOruRef<MemCursor> two(cursorOf("name", {"a", "b"}));
-    r->Draw(props, two.get(), 1);
+    r->Draw(props.get(), two.get(), 1);
     EXPECT_EQ(drawn->features.size(), 1u);
     EXPECT_TRUE(drawn->features[0].label);
     EXPECT_TRUE(drawn->features[0].symbols.empty());
@@ -170,7 +170,7 @@ TEST_F(RenderersTest, TheSimpleLabelRendererCountsRowsNullOnesIncluded) {
     clearLogged();
     std::vector<IOruRow*> rows = {nullptr, nullptr, makeFeature({{"name", "c"}})};
     TOruRef<MemCursor> nulls(new MemCursor(rows));
-    r->Draw(props, nulls.get(), 2);
+    r->Draw(props.get(), nulls.get(), 2);
     EXPECT_TRUE(drawn->features.empty());
     EXPECT_EQ(r->getLastFeatureCount(), 2);
     EXPECT_EQ(countLogged("msgMS_E_IMAGEFEATURELIMIT_HIT"), 1);
@@ -184,18 +184,18 @@ TEST_F(RenderersTest, AClonedValueMapRendererKeepsItsFieldsAndEntries) {
              "<OTHER><SIMPLEMARKERSYMBOL type=\"star\" /></OTHER></VALUEMAPRENDERER>"));
     ASSERT_TRUE(r);
     COruUString columns;
-    r->getColumns(props, columns);
+    r->getColumns(props.get(), columns);
     EXPECT_EQ(utf8(columns), "kind glyph");
     TOruRef<IOruSymbolRenderer> copy(static_cast<IOruSymbolRenderer*>(r->clone()));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), r.get());
     COruUString copied;
-    copy->getColumns(props, copied);
+    copy->getColumns(props.get(), copied);
     EXPECT_EQ(utf8(copied), "kind glyph");
     // The copy classifies as the original: A and B share an entry (pieces
     // trimmed), C has its own, anything else takes OTHER.
     TOruRef<MemCursor> cursor(cursorOf("kind", {"A", " B", "C", "D"}));
-    copy->Draw(props, cursor.get(), 0);
+    copy->Draw(props.get(), cursor.get(), 0);
     ASSERT_EQ(drawn->features.size(), 4u);
     for (const DrawnFeature& d : drawn->features)
         ASSERT_EQ(d.symbols.size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(RenderersTest, ValueMapRangesAndTolerantNumbers) {
         drawn->features.clear();
         std::vector<IOruRow*> rows = {makeDoubleFeature("v", c.value)};
         TOruRef<MemCursor> cursor(new MemCursor(rows));
-        r->Draw(props, cursor.get(), 0);
+        r->Draw(props.get(), cursor.get(), 0);
         ASSERT_EQ(drawn->features.size(), 1u) << c.entry;
         EXPECT_EQ(drawn->features[0].symbols.size(), c.matches ? 1u : 0u)
             << c.entry << " " << c.value;
@@ -242,9 +242,9 @@ TEST_F(RenderersTest, AMissingLookupFieldIsReportedOnceAndNotDrawn) {
                                        "value=\"a\"><SIMPLEMARKERSYMBOL /></EXACT>"
                                        "</VALUEMAPRENDERER>"));
     TOruRef<MemCursor> one(cursorOf("name", {"a", "b"}));
-    r->Draw(props, one.get(), 0);
+    r->Draw(props.get(), one.get(), 0);
     TOruRef<MemCursor> two(cursorOf("name", {"a"}));
-    r->Draw(props, two.get(), 0);
+    r->Draw(props.get(), two.get(), 0);
     EXPECT_TRUE(drawn->features.empty());
     EXPECT_EQ(countLogged("msgMS_E_VMRENDERERLOOKUPNOTFOUND"), 1);
 }
@@ -257,11 +257,11 @@ TEST_F(RenderersTest, GroupsMergeColumnsAndHandOverTheFirstLabel) {
              "</GROUPRENDERER>"));
     ASSERT_TRUE(g);
     COruUString columns;
-    g->getColumns(props, columns);
+    g->getColumns(props.get(), columns);
     EXPECT_EQ(utf8(columns), "Name pop kind ");
-    EXPECT_EQ(g->getLabelThemeCount(props), 2);
+    EXPECT_EQ(g->getLabelThemeCount(props.get()), 2);
     TOruRef<MemCursor> cursor(cursorOf("name", {"a"}));
-    g->Draw(props, cursor.get(), 0);
+    g->Draw(props.get(), cursor.get(), 0);
     ASSERT_EQ(drawn->features.size(), 1u);
     EXPECT_EQ(drawn->features[0].symbols.size(), 1u);
     ASSERT_TRUE(drawn->features[0].label);
@@ -278,19 +278,19 @@ TEST_F(RenderersTest, AScaleBandOutsideTheMapDrawsNothing) {
     props->setMapUnits(1);
     props->setAllSizes(360, 180);
     props->setExtent(e.get());
-    EXPECT_EQ(r->shouldDraw(props), 0);
-    EXPECT_EQ(r->getLabelThemeCount(props), 0);
+    EXPECT_EQ(r->shouldDraw(props.get()), 0);
+    EXPECT_EQ(r->getLabelThemeCount(props.get()), 0);
     COruUString columns(u"x");
-    r->getColumns(props, columns);
+    r->getColumns(props.get(), columns);
     EXPECT_TRUE(columns.isEmpty());
     TOruRef<MemCursor> cursor(cursorOf("name", {"a"}));
-    r->Draw(props, cursor.get(), 0);
+    r->Draw(props.get(), cursor.get(), 0);
     EXPECT_TRUE(drawn->features.empty());
     TOruRef<IOruSymbolRenderer> group(make("<GROUPRENDERER><SCALEDEPENDENTRENDERER "
                                            "lower=\"1:1000\" upper=\"1:2000\">" +
                                            std::string(kSimple) +
                                            "</SCALEDEPENDENTRENDERER></GROUPRENDERER>"));
-    EXPECT_EQ(group->shouldDraw(props), 0);
+    EXPECT_EQ(group->shouldDraw(props.get()), 0);
 }
 
 TEST_F(RenderersTest, TextSymbolsNeedALabelRenderer) {

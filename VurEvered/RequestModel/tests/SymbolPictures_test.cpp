@@ -35,7 +35,7 @@ class SymbolPicturesTest : public ModelTest {
         TOruRef<IVxlSymbol> element(symbol("<RASTERMARKERSYMBOL " + attrs + " />"));
         EXPECT_TRUE(element) << attrs;
         SymbolParser parser;
-        return element ? parser.parse(*display, element.get(), nullptr, 1) : nullptr;
+        return element ? parser.parse(*display.get(), element.get(), nullptr, 1) : nullptr;
     }
     GImage* load(const std::string& path) { return SymbolParser::loadImage(ustr(path)); }
 
