@@ -310,14 +310,14 @@ class LEngineDrawTest : public LEngineTest {
   protected:
     void SetUp() override {
         LEngineTest::SetUp();
-        label = new FakeLabel();
+        label.reset(new FakeLabel());
     }
     void TearDown() override {
         EXPECT_EQ(label->getRefCount(), 1); // nothing kept past the engine
-        label->release();
+        label.reset();
         LEngineTest::TearDown();
     }
-    FakeLabel* label = nullptr;
+    TOruRef<FakeLabel> label;
 };
 
 TEST_F(LEngineDrawTest, OneDrawingPlacesAndDrawsEveryLabelOnce) {
@@ -334,7 +334,7 @@ TEST_F(LEngineDrawTest, OneDrawingPlacesAndDrawsEveryLabelOnce) {
     const char16_t* names[3] = {u"Alpha", u"Beta", u"Gamma"};
     for (int i = 0; i < 3; ++i) {
         label->names[f[i].get()] = names[i];
-        feed(le, f[i].get(), label);
+        feed(le, f[i].get(), label.get());
     }
     EXPECT_EQ(label->getRefCount(), 4); // one per feature record
     EXPECT_EQ(*label->dataAlive, 3);
@@ -403,8 +403,8 @@ TEST_F(LEngineDrawTest, AMapToldToStopTakesNoMoreFeaturesAndPlacesNothing) {
     LEngineStopAfter stop;
     stop.from = 2;
     SetLabelEngineStop(&le, LEngineStopAfter::ask, &stop);
-    feed(le, first.get(), label);  // asked once: taken
-    feed(le, second.get(), label); // told to stop: not sized, not kept
+    feed(le, first.get(), label.get());  // asked once: taken
+    feed(le, second.get(), label.get()); // told to stop: not sized, not kept
     EXPECT_EQ(label->dataSizes.size(), 1u);
     EXPECT_EQ(label->getRefCount(), 2);
     le.Process();
@@ -427,7 +427,7 @@ TEST_F(LEngineDrawTest, LinesAndAreasAreDrawnAlongTheirPlace) {
     TOruRef<COruFeatureImpl> park(square(200, 200, 300));
     label->names[road.get()] = u"Road";
     areaLabel->names[park.get()] = u"Park";
-    feed(le, road.get(), label);
+    feed(le, road.get(), label.get());
     feed(le, park.get(), areaLabel.get());
     le.Process();
     ASSERT_EQ(label->drawn.size(), 1u);
@@ -467,7 +467,7 @@ TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
         h.handler.messages.clear();
         label->sizes = c.sizes;
         label->theme = c.theme;
-        feed(le, c.feature, label);
+        feed(le, c.feature, label.get());
         EXPECT_TRUE(le.callbacks().empty()) << c.what;
         EXPECT_EQ(label->getRefCount(), 1) << c.what;
         EXPECT_EQ(*label->dataAlive, 0) << c.what;
@@ -480,7 +480,7 @@ TEST_F(LEngineDrawTest, FeaturesTheSymbolCannotLabel) {
     // The feature's symbol has no text for it: labelled "NO_NAME".
     label->sizes = true;
     label->theme = 0;
-    feed(le, f.get(), label);
+    feed(le, f.get(), label.get());
     le.Process();
     ASSERT_EQ(label->drawn.size(), 1u);
     EXPECT_EQ(label->drawn[0].text, u"NO_NAME");
@@ -497,9 +497,9 @@ TEST_F(LEngineDrawTest, RefusedShapesAreReportedAndReleasedWithTheDrawing) {
     TOruRef<COruFeatureImpl> point(multiPoint({{300, 300}}));
     label->names[point.get()] = u"P";
     label->setTheme(0);
-    feed(le, area.get(), label);
+    feed(le, area.get(), label.get());
     label->setTheme(7); // no such theme
-    feed(le, point.get(), label);
+    feed(le, point.get(), label.get());
     int refused = 0;
     for (const auto& m : h.handler.messages)
         refused += m.key == "msgLE_E_ADDSHAPEERROR";
@@ -523,8 +523,8 @@ TEST_F(LEngineDrawTest, EachNewDrawingReleasesThePreviousOne) {
     for (int next : {1, 0, -1}) {
         le->setThemes(1);
         le->createPointTheme(WeightNone, WeightHigh, 0, nullptr, 0, nullptr);
-        feed(*le.get(), f.get(), label);
-        feed(*le.get(), f.get(), label);
+        feed(*le.get(), f.get(), label.get());
+        feed(*le.get(), f.get(), label.get());
         EXPECT_EQ(label->getRefCount(), 3) << next;
         EXPECT_EQ(*label->dataAlive, 2) << next;
         if (next >= 0) {
@@ -541,7 +541,7 @@ TEST_F(LEngineDrawTest, EachNewDrawingReleasesThePreviousOne) {
 TEST_F(LEngineDrawTest, NothingIsTakenWithoutAnEngine) {
     LEngine le;
     TOruRef<COruFeatureImpl> f(multiPoint({{500, 500}}));
-    TOruRef<FakeRendererData> d(new FakeRendererData(f.get(), label));
+    TOruRef<FakeRendererData> d(new FakeRendererData(f.get(), label.get()));
     le.addData(d.get());
     le.addData(nullptr);
     EXPECT_EQ(d->featureCalls, 0);
@@ -555,9 +555,9 @@ TEST_F(LEngineDrawTest, ShapeDataOfEachKind) {
     TOruRef<COruFeatureImpl> line = polyline({{0, 0}, {10, 0}, {10, 10}});
     TOruRef<COruFeatureImpl> area = square(0, 0, 5);
     TOruRef<COruFeatureImpl> multi = multiPoint({{1, 2}, {3, 4}});
-    TOruRef<FakeRendererData> dl(new FakeRendererData(line.get(), label));
-    TOruRef<FakeRendererData> da(new FakeRendererData(area.get(), label));
-    TOruRef<FakeRendererData> dm(new FakeRendererData(multi.get(), label));
+    TOruRef<FakeRendererData> dl(new FakeRendererData(line.get(), label.get()));
+    TOruRef<FakeRendererData> da(new FakeRendererData(area.get(), label.get()));
+    TOruRef<FakeRendererData> dm(new FakeRendererData(multi.get(), label.get()));
     struct Case {
         bool (*get)(IOruRendererData*, LabelShapeData&);
         IOruRendererData* data;
