@@ -33,6 +33,32 @@ bool validUnits(double u) {
     return std::isfinite(u) && u > 0.0;
 }
 
+// The z and measure axes of a reference: each an origin and units.
+using CrAxis = double SgCoordRefRec::*;
+
+int crSetAxis(SG_COORDREF ref, CrAxis originField, CrAxis unitsField, double origin, double units) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!std::isfinite(origin))
+        return SG_INVALID_PARAM_VALUE;
+    if (!validUnits(units))
+        return SG_INVALID_SYSTEM_UNITS;
+    ref->*originField = origin;
+    ref->*unitsField = units;
+    return SG_SUCCESS;
+}
+
+int crGetAxis(SG_COORDREF ref, CrAxis originField, CrAxis unitsField, double* origin,
+              double* units) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!origin || !units)
+        return SG_INVALID_POINTER;
+    *origin = ref->*originField;
+    *units = ref->*unitsField;
+    return SG_SUCCESS;
+}
+
 } // namespace
 
 extern "C" {
@@ -153,47 +179,19 @@ int SgCoordRefGetXYEnvelope(SG_COORDREF ref, SG_ENVELOPE* extent) {
 }
 
 int SgCoordRefSetZ(SG_COORDREF ref, double falseZ, double zUnits) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!std::isfinite(falseZ))
-        return SG_INVALID_PARAM_VALUE;
-    if (!validUnits(zUnits))
-        return SG_INVALID_SYSTEM_UNITS;
-    ref->falseZ = falseZ;
-    ref->zUnits = zUnits;
-    return SG_SUCCESS;
+    return crSetAxis(ref, &SgCoordRefRec::falseZ, &SgCoordRefRec::zUnits, falseZ, zUnits);
 }
 
 int SgCoordRefGetZ(SG_COORDREF ref, double* falseZ, double* zUnits) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!falseZ || !zUnits)
-        return SG_INVALID_POINTER;
-    *falseZ = ref->falseZ;
-    *zUnits = ref->zUnits;
-    return SG_SUCCESS;
+    return crGetAxis(ref, &SgCoordRefRec::falseZ, &SgCoordRefRec::zUnits, falseZ, zUnits);
 }
 
 int SgCoordRefSetM(SG_COORDREF ref, double falseM, double mUnits) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!std::isfinite(falseM))
-        return SG_INVALID_PARAM_VALUE;
-    if (!validUnits(mUnits))
-        return SG_INVALID_SYSTEM_UNITS;
-    ref->falseM = falseM;
-    ref->mUnits = mUnits;
-    return SG_SUCCESS;
+    return crSetAxis(ref, &SgCoordRefRec::falseM, &SgCoordRefRec::mUnits, falseM, mUnits);
 }
 
 int SgCoordRefGetM(SG_COORDREF ref, double* falseM, double* mUnits) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!falseM || !mUnits)
-        return SG_INVALID_POINTER;
-    *falseM = ref->falseM;
-    *mUnits = ref->mUnits;
-    return SG_SUCCESS;
+    return crGetAxis(ref, &SgCoordRefRec::falseM, &SgCoordRefRec::mUnits, falseM, mUnits);
 }
 
 int SgCoordRefSetPrecision(SG_COORDREF ref, int32_t precision) {
