@@ -19,6 +19,29 @@ int zesAnnoStart(const _ZE_AnnoRecord* anno) {
     return ZES_anno_info_ok(anno);
 }
 
+// A value of an annotation read out: connection, record and pointer checked.
+template <class T> int zesAnnoGet(const _ZE_AnnoRecord* anno, T _ZE_AnnoRecord::*field, T* out) {
+    if (int rc = zesAnnoStart(anno))
+        return rc;
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = anno->*field;
+    return 0;
+}
+
+// Two values of an annotation read out together.
+template <class T>
+int zesAnnoGet2(const _ZE_AnnoRecord* anno, T _ZE_AnnoRecord::*f1, T* out1, T _ZE_AnnoRecord::*f2,
+                T* out2) {
+    if (int rc = zesAnnoStart(anno))
+        return rc;
+    if (out1 == nullptr || out2 == nullptr)
+        return ZE_INVALID_POINTER;
+    *out1 = anno->*f1;
+    *out2 = anno->*f2;
+    return 0;
+}
+
 // Leader line or placement of an annotation set from a shape; other: the
 // annotation's other shape, whose reference the new one must equal.
 int zesAnnoSetPart(ZE_SHAPE* part, const _ZE_ShapeRecord* other, ZE_SHAPE from) {
@@ -143,13 +166,8 @@ int ZE_anno_duplicate_API(ZE_ANNO src_anno, ZE_ANNO tgt_anno) {
 }
 
 int ZE_anno_get_text_size_API(ZE_ANNO anno, LFLOAT* height, LFLOAT* gap_ratio) {
-    if (int rc = zesAnnoStart(anno))
-        return rc;
-    if (height == nullptr || gap_ratio == nullptr)
-        return ZE_INVALID_POINTER;
-    *height = anno->height;
-    *gap_ratio = anno->gap_ratio;
-    return 0;
+    return zesAnnoGet2(anno, &_ZE_AnnoRecord::height, height, &_ZE_AnnoRecord::gap_ratio,
+                       gap_ratio);
 }
 
 int ZE_anno_set_text_size_API(ZE_ANNO anno, LFLOAT height, LFLOAT gap_ratio) {
@@ -164,12 +182,7 @@ int ZE_anno_set_text_size_API(ZE_ANNO anno, LFLOAT height, LFLOAT gap_ratio) {
 }
 
 int ZE_anno_get_justification_API(ZE_ANNO anno, LONG* justification) {
-    if (int rc = zesAnnoStart(anno))
-        return rc;
-    if (justification == nullptr)
-        return ZE_INVALID_POINTER;
-    *justification = anno->justification;
-    return 0;
+    return zesAnnoGet(anno, &_ZE_AnnoRecord::justification, justification);
 }
 
 int ZE_anno_set_justification_API(ZE_ANNO anno, LONG justification) {
@@ -182,12 +195,7 @@ int ZE_anno_set_justification_API(ZE_ANNO anno, LONG justification) {
 }
 
 int ZE_anno_get_level_API(ZE_ANNO anno, LONG* level) {
-    if (int rc = zesAnnoStart(anno))
-        return rc;
-    if (level == nullptr)
-        return ZE_INVALID_POINTER;
-    *level = anno->level;
-    return 0;
+    return zesAnnoGet(anno, &_ZE_AnnoRecord::level, level);
 }
 
 int ZE_anno_set_level_API(ZE_ANNO anno, LONG level) {
@@ -200,13 +208,8 @@ int ZE_anno_set_level_API(ZE_ANNO anno, LONG level) {
 }
 
 int ZE_anno_get_offset_API(ZE_ANNO anno, LFLOAT* x_offset, LFLOAT* y_offset) {
-    if (int rc = zesAnnoStart(anno))
-        return rc;
-    if (x_offset == nullptr || y_offset == nullptr)
-        return ZE_INVALID_POINTER;
-    *x_offset = anno->x_offset;
-    *y_offset = anno->y_offset;
-    return 0;
+    return zesAnnoGet2(anno, &_ZE_AnnoRecord::x_offset, x_offset, &_ZE_AnnoRecord::y_offset,
+                       y_offset);
 }
 
 int ZE_anno_set_offset_API(ZE_ANNO anno, LFLOAT x_offset, LFLOAT y_offset) {
@@ -218,12 +221,7 @@ int ZE_anno_set_offset_API(ZE_ANNO anno, LFLOAT x_offset, LFLOAT y_offset) {
 }
 
 int ZE_anno_get_symbol_API(ZE_ANNO anno, LONG* symbol) {
-    if (int rc = zesAnnoStart(anno))
-        return rc;
-    if (symbol == nullptr)
-        return ZE_INVALID_POINTER;
-    *symbol = anno->symbol;
-    return 0;
+    return zesAnnoGet(anno, &_ZE_AnnoRecord::symbol, symbol);
 }
 
 int ZE_anno_set_symbol_API(ZE_ANNO anno, LONG symbol) {

@@ -422,10 +422,19 @@ const SG_POINT* zesPoints(const ZE_POINT* p) {
     return reinterpret_cast<const SG_POINT*>(p);
 }
 
-// A library code for a byte form that announces more than the maximum.
-int zesBinarySize(int (*sizer)(const unsigned char*, int32_t, int32_t*), const unsigned char* b,
-                  int32_t& size) {
-    return sizer(b, ZES_SHAPE_MAX_BINARY, &size);
+// A byte form (well-known binary or shape binary) read into shape: the size
+// it announces is found within the largest accepted, then it is read.
+int zesFromBytes(int (*sizer)(const unsigned char*, int32_t, int32_t*),
+                 int (*reader)(const unsigned char*, int32_t, SG_SHAPE), const unsigned char* bytes,
+                 ZE_SHAPE shape) {
+    return zesConstruct(shape, [&](SG_SHAPE t) {
+        if (bytes == nullptr)
+            return static_cast<int>(SG_INVALID_POINTER);
+        int32_t size = 0;
+        if (int rc = sizer(bytes, ZES_SHAPE_MAX_BINARY, &size))
+            return rc;
+        return reader(bytes, size, t);
+    });
 }
 
 } // namespace
@@ -498,25 +507,11 @@ int ZE_shape_generate_from_part_API(ZE_SHAPE src, LONG part_num, ZE_SHAPE tgt) {
 }
 
 int ZE_shape_generate_from_WKB_API(const unsigned char* WKB_type, ZE_SHAPE shape) {
-    return zesConstruct(shape, [&](SG_SHAPE t) {
-        if (WKB_type == nullptr)
-            return static_cast<int>(SG_INVALID_POINTER);
-        int32_t size = 0;
-        if (int rc = zesBinarySize(SgsWkbSize, WKB_type, size))
-            return rc;
-        return SgShapeFromWkb(WKB_type, size, t);
-    });
+    return zesFromBytes(SgsWkbSize, SgShapeFromWkb, WKB_type, shape);
 }
 
 int ZE_shape_generate_from_binary_API(const unsigned char* binary_type, ZE_SHAPE shape) {
-    return zesConstruct(shape, [&](SG_SHAPE t) {
-        if (binary_type == nullptr)
-            return static_cast<int>(SG_INVALID_POINTER);
-        int32_t size = 0;
-        if (int rc = zesBinarySize(SgsBinarySize, binary_type, size))
-            return rc;
-        return SgShapeFromBinary(binary_type, size, t);
-    });
+    return zesFromBytes(SgsBinarySize, SgShapeFromBinary, binary_type, shape);
 }
 
 int ZE_shape_generate_from_textW_API(const WCHAR* text_shape, ZE_SHAPE shape) {
