@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cpgcnv.h"
+#include "xdr_chanl.h"
 #include "zelchanl.h"
 #include "zelcmem.h"
 #include "zelerrlog.h"
@@ -20,6 +21,7 @@ struct ZES_CHANNEL {
     SO_SOCKET* so_io; // the socket, or the codec of the memory transports
     CMEM_RECORD* cmem_io;
     SHM_RECORD* shm_io;
+    XDR* xdr_io; // the XDR transport (kind 1)
     FILE* intercept_file;
     unsigned short intercept_flags;
     int zel30_protocol;
@@ -45,9 +47,33 @@ const char* const kChTypeNames[] = {"SOCKET", "XDR", "COORDINATED MEMORY", "SHAR
 
 } // namespace
 
+namespace {
+// A channel of the XDR kind: its own transport, no socket codec.
+ZES_CHANNEL* chCreateXdr(int three_oh, int* socket, ZE_ERRLOG* log) {
+    if (socket == nullptr)
+        return nullptr;
+    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(std::calloc(1, sizeof(ZES_CHANNEL)));
+    if (ch == nullptr)
+        return nullptr;
+    ch->chanl_type = CH_KIND_XDR;
+    ch->zel30_protocol = three_oh ? 1 : 0;
+    ch->errlog = log;
+    ch->isclient = 1;
+    ch->xdr_io = ZES_xdr_channel_create(socket);
+    if (ch->xdr_io == nullptr) {
+        std::free(ch);
+        return nullptr;
+    }
+    XDR_set_zel30(ch->xdr_io, ch->zel30_protocol);
+    XDR_set_isclient(ch->xdr_io, 1);
+    return ch;
+}
+} // namespace
+
 ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
-    // The XDR transport does not exist in this build; the memory kinds need
-    // no descriptor.
+    if (kind == CH_KIND_XDR)
+        return chCreateXdr(three_oh, socket, log);
+    // The memory kinds need no descriptor.
     if (kind == CH_KIND_XDR || kind < 0 || kind > CH_KIND_SHARED_MEMORY)
         return nullptr;
     if (kind == CH_KIND_SOCKET && socket == nullptr)
@@ -96,6 +122,8 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
 void CH_destroy(ZES_CHANNEL* ch) {
     if (ch == nullptr)
         return;
+    if (ch->xdr_io != nullptr)
+        XDR_destroy(ch->xdr_io, 1);
     if (ch->cmem_io != nullptr)
         CMEM_destroy(ch->cmem_io);
     else if (ch->shm_io != nullptr)
@@ -108,11 +136,15 @@ void CH_destroy(ZES_CHANNEL* ch) {
 }
 
 int CH_flush(ZES_CHANNEL* ch) {
+    if (ch != nullptr && ch->xdr_io != nullptr)
+        return XDR_flush(ch->xdr_io);
     SO_SOCKET* so = chSo(ch);
     return so == nullptr ? -1 : SO_flush(so);
 }
 
 int CH_data_waiting(ZES_CHANNEL* ch) {
+    if (ch != nullptr && ch->xdr_io != nullptr)
+        return XDR_data_waiting(ch->xdr_io);
     SO_SOCKET* so = chSo(ch);
     if (so == nullptr)
         return -1;
@@ -144,6 +176,8 @@ void CH_set_release(ZES_CHANNEL* ch, LONG release) {
     if (ch == nullptr)
         return;
     ch->peer_release = release;
+    if (ch->xdr_io != nullptr)
+        XDR_set_release(ch->xdr_io, release);
     if (SO_SOCKET* so = chSo(ch))
         SO_set_release(so, release);
 }
@@ -156,6 +190,8 @@ void CH_set_client_or_server(ZES_CHANNEL* ch, int client) {
     if (ch == nullptr)
         return;
     ch->isclient = client ? 1 : 0;
+    if (ch->xdr_io != nullptr)
+        XDR_set_isclient(ch->xdr_io, ch->isclient);
     if (SO_SOCKET* so = chSo(ch))
         SO_set_isclient(so, ch->isclient);
 }
@@ -196,6 +232,9 @@ int CH_set_converter(ZES_CHANNEL* ch, const CH_CONVERTER* converter) {
         ZES_ucnv_close(ch->ucnv_handle);
         ch->ucnv_handle = opened;
     }
+    if (ch->xdr_io != nullptr)
+        return XDR_set_converter(ch->xdr_io, ch->isclient, ch->cpg_converter, ch->ucnv_handle,
+                                 ZES_ucnv_fromWChars, ZES_ucnv_toWChars);
     SO_SOCKET* so = chSo(ch);
     if (so == nullptr)
         return -1;
@@ -215,11 +254,15 @@ int CH_is_xdr_type(ZES_CHANNEL* ch) {
 }
 
 void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes) {
+    if (ch != nullptr && ch->xdr_io != nullptr)
+        XDR_set_wire_limit(ch->xdr_io, bytes);
     if (SO_SOCKET* so = chSo(ch))
         so->wire_limit = bytes;
 }
 
 size_t CH_get_wire_limit(ZES_CHANNEL* ch) {
+    if (ch != nullptr && ch->xdr_io != nullptr)
+        return XDR_get_wire_limit(ch->xdr_io);
     SO_SOCKET* so = chSo(ch);
     return so == nullptr ? 0 : so->wire_limit;
 }
@@ -251,8 +294,14 @@ int CH_get_converter(ZES_CHANNEL* ch, ZES_CPGCNV** cpg, UConverter** ucnv,
 }
 
 int CH_is_broken(ZES_CHANNEL* ch) {
+    if (ch != nullptr && ch->xdr_io != nullptr)
+        return XDR_is_broken(ch->xdr_io);
     SO_SOCKET* so = chSo(ch);
     return so == nullptr || so->broken ? 1 : 0;
+}
+
+XDR* CH_get_xdr(ZES_CHANNEL* ch) {
+    return ch == nullptr ? nullptr : ch->xdr_io;
 }
 
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch) {
@@ -608,15 +657,17 @@ int CH_write_command(ZES_CHANNEL* ch, LONG opcode) {
         if (wire == -1)
             return ZE_IOMGR_NOT_AVAILABLE;
     }
+    if (ch->xdr_io != nullptr)
+        return XDR_write_long(ch->xdr_io, wire);
     SO_SOCKET* so = chSo(ch);
     return so == nullptr ? -1 : SO_write_long(so, wire);
 }
 
 int CH_read_command(ZES_CHANNEL* ch, LONG* opcode) {
     SO_SOCKET* so = chSo(ch);
-    if (so == nullptr || opcode == nullptr)
+    if ((so == nullptr && (ch == nullptr || ch->xdr_io == nullptr)) || opcode == nullptr)
         return -1;
-    int rc = SO_read_long(so, opcode);
+    int rc = ch->xdr_io != nullptr ? XDR_read_long(ch->xdr_io, opcode) : SO_read_long(so, opcode);
     if (rc != 0)
         return rc;
     if (ch->intercept_file != nullptr && (ch->intercept_flags & (1 | 4)) != 0)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xdr_chanl.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
@@ -107,20 +108,35 @@ void ZES_free_state_lineages(ZE_STATEINFO* s, LONG count) {
     }
 }
 
+// A channel of the XDR kind codes the records with their XDR codecs.
+#define ZE_CH_XDR_RECORDS(ch, kind, write, recs, capacity, count, type, width)                     \
+    do {                                                                                           \
+        if (XDR* x_ = CH_get_xdr(ch))                                                              \
+            return write ? XDR_write_records(x_, kind, CH_record_form(ch, kind), recs, capacity,   \
+                                             sizeof(type), width)                                  \
+                         : XDR_read_records(x_, kind, CH_record_form(ch, kind),                    \
+                                            const_cast<type*>(recs), capacity, count,              \
+                                            sizeof(type), width);                                  \
+    } while (0)
+
 #define ZE_CH_RECORD_IMPL(word, type, kind)                                                        \
     int CH_write_##word(ZES_CHANNEL* ch, const type* record) {                                     \
+        ZE_CH_XDR_RECORDS(ch, kind, true, record, 1, nullptr, type, 0);                            \
         return ZES_write_record_list(ch, kind, CH_record_form(ch, kind), record, 1, sizeof(type),  \
                                      0);                                                           \
     }                                                                                              \
     int CH_read_##word(ZES_CHANNEL* ch, type* record) {                                            \
+        ZE_CH_XDR_RECORDS(ch, kind, false, record, 1, nullptr, type, 0);                           \
         return ZES_read_record_list(ch, kind, CH_record_form(ch, kind), record, 1, nullptr,        \
                                     sizeof(type), 0);                                              \
     }                                                                                              \
     int CH_write_##word##_list(ZES_CHANNEL* ch, const type* records, LONG count) {                 \
+        ZE_CH_XDR_RECORDS(ch, kind, true, records, count, nullptr, type, 4);                       \
         return ZES_write_record_list(ch, kind, CH_record_form(ch, kind), records, count,           \
                                      sizeof(type), criWidth(kind));                                \
     }                                                                                              \
     int CH_read_##word##_list(ZES_CHANNEL* ch, type* records, LONG capacity, LONG* count) {        \
+        ZE_CH_XDR_RECORDS(ch, kind, false, records, capacity, count, type, 4);                     \
         return ZES_read_record_list(ch, kind, CH_record_form(ch, kind), records, capacity, count,  \
                                     sizeof(type), criWidth(kind));                                 \
     }
@@ -150,16 +166,19 @@ ZE_CH_RECORD_IMPL(rasterattr, ZE_RASTERATTR, ZR_RASTERATTR)
 
 // States: the fixed records, then every lineage.
 int CH_write_state_list(ZES_CHANNEL* ch, const ZE_STATEINFO* s, LONG count) {
+    ZE_CH_XDR_RECORDS(ch, ZR_STATE, true, s, count, nullptr, ZE_STATEINFO, 4);
     int rc = ZES_write_record_list(ch, ZR_STATE, CH_record_form(ch, ZR_STATE), s, count,
                                    sizeof(ZE_STATEINFO), 4);
     return rc != 0 ? rc : criWriteLineages(ch, s, count);
 }
 int CH_write_state(ZES_CHANNEL* ch, const ZE_STATEINFO* s) {
+    ZE_CH_XDR_RECORDS(ch, ZR_STATE, true, s, 1, nullptr, ZE_STATEINFO, 0);
     int rc = ZES_write_record_list(ch, ZR_STATE, CH_record_form(ch, ZR_STATE), s, 1,
                                    sizeof(ZE_STATEINFO), 0);
     return rc != 0 ? rc : criWriteLineages(ch, s, 1);
 }
 int CH_read_state_list(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG capacity, LONG* count) {
+    ZE_CH_XDR_RECORDS(ch, ZR_STATE, false, s, capacity, count, ZE_STATEINFO, 4);
     int form = CH_record_form(ch, ZR_STATE);
     LONG n = 0;
     int rc = ZES_read_record_list(ch, ZR_STATE, form, s, capacity, &n, sizeof(ZE_STATEINFO), 4);
@@ -170,6 +189,7 @@ int CH_read_state_list(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG capacity, LONG* co
     return criReadLineages(ch, s, n, form);
 }
 int CH_read_state(ZES_CHANNEL* ch, ZE_STATEINFO* s) {
+    ZE_CH_XDR_RECORDS(ch, ZR_STATE, false, s, 1, nullptr, ZE_STATEINFO, 0);
     int form = CH_record_form(ch, ZR_STATE);
     int rc = ZES_read_record_list(ch, ZR_STATE, form, s, 1, nullptr, sizeof(ZE_STATEINFO), 0);
     return rc != 0 ? rc : criReadLineages(ch, s, 1, form);
@@ -348,9 +368,11 @@ int criReadList(ZES_CHANNEL* ch, int kind, T* records, LONG capacity, LONG* coun
 
 #define ZE_CH_COORD_RECORD_IMPL(word, type, kind, writer, reader)                                  \
     int CH_write_##word(ZES_CHANNEL* ch, const type* record) {                                     \
+        ZE_CH_XDR_RECORDS(ch, kind, true, record, 1, nullptr, type, 0);                            \
         return record == nullptr ? -1 : writer(ch, record, CH_record_form(ch, kind));              \
     }                                                                                              \
     int CH_read_##word(ZES_CHANNEL* ch, type* record) {                                            \
+        ZE_CH_XDR_RECORDS(ch, kind, false, record, 1, nullptr, type, 0);                           \
         int rc_ = record == nullptr ? -1 : reader(ch, record, CH_record_form(ch, kind));           \
         if (rc_ == 0)                                                                              \
             if (FILE* f_ = CH_intercept_file(ch, ZE_INTERCEPT_READ))                               \
@@ -358,9 +380,11 @@ int criReadList(ZES_CHANNEL* ch, int kind, T* records, LONG capacity, LONG* coun
         return rc_;                                                                                \
     }                                                                                              \
     int CH_write_##word##_list(ZES_CHANNEL* ch, const type* records, LONG count) {                 \
+        ZE_CH_XDR_RECORDS(ch, kind, true, records, count, nullptr, type, 4);                       \
         return criWriteList(ch, kind, records, count, writer);                                     \
     }                                                                                              \
     int CH_read_##word##_list(ZES_CHANNEL* ch, type* records, LONG capacity, LONG* count) {        \
+        ZE_CH_XDR_RECORDS(ch, kind, false, records, capacity, count, type, 4);                     \
         LONG n_ = 0;                                                                               \
         int rc_ = criReadList(ch, kind, records, capacity, &n_, reader);                           \
         if (count != nullptr)                                                                      \
@@ -391,6 +415,8 @@ void ZES_rasconstraint_free(ZE_RASCONSTRAINT* c) {
 }
 
 int CH_write_rasconstraint(ZES_CHANNEL* ch, const ZE_RASCONSTRAINT* c) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_rasconstraint(x, c);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || c == nullptr || c->band_count < 0 ||
         (c->band_count > 0 && c->bands == nullptr))
@@ -416,6 +442,8 @@ int CH_write_rasconstraint(ZES_CHANNEL* ch, const ZE_RASCONSTRAINT* c) {
 }
 
 int CH_read_rasconstraint(ZES_CHANNEL* ch, ZE_RASCONSTRAINT** out) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_rasconstraint(x, out);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || out == nullptr)
         return -1;

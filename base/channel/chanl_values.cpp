@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "xdr_chanl.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
@@ -41,6 +42,13 @@ const char kChW[] = "W";
             if (FILE* f_ = CH_intercept_file(ch, ZE_INTERCEPT_READ))                               \
                 logcall;                                                                           \
         return rc_;                                                                                \
+    } while (0)
+
+// A channel of the XDR kind hands the value to its own transport.
+#define ZE_CH_XDR(ch, xdrcall)                                                                     \
+    do {                                                                                           \
+        if (XDR* x_ = CH_get_xdr(ch))                                                              \
+            return xdrcall;                                                                        \
     } while (0)
 
 int chvPut(SO_SOCKET* so, const void* b, size_t n) {
@@ -104,49 +112,61 @@ const LONG kChvMaxConstructTables = 4096;
 int CH_read_long(ZES_CHANNEL* ch, LONG* value) {
     if (value == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_long(x_, value));
     ZE_CH_READ(ch, SO_read_long(so_, value), INTERCEPT_long(f_, *value, kChR));
 }
 int CH_write_long(ZES_CHANNEL* ch, LONG value) {
+    ZE_CH_XDR(ch, XDR_write_long(x_, value));
     ZE_CH_WRITE(ch, INTERCEPT_long(f_, value, kChW), SO_write_long(so_, value));
 }
 int CH_read_ulong(ZES_CHANNEL* ch, ULONG* value) {
     if (value == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_ulong(x_, value));
     ZE_CH_READ(ch, SO_read_ulong(so_, value), INTERCEPT_ulong(f_, *value, kChR));
 }
 int CH_write_ulong(ZES_CHANNEL* ch, ULONG value) {
+    ZE_CH_XDR(ch, XDR_write_ulong(x_, value));
     ZE_CH_WRITE(ch, INTERCEPT_ulong(f_, value, kChW), SO_write_ulong(so_, value));
 }
 int CH_read_short(ZES_CHANNEL* ch, SHORT* value) {
     if (value == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_short(x_, value));
     ZE_CH_READ(ch, SO_read_short(so_, value), INTERCEPT_short(f_, *value, kChR));
 }
 int CH_write_short(ZES_CHANNEL* ch, SHORT value) {
+    ZE_CH_XDR(ch, XDR_write_short(x_, value));
     ZE_CH_WRITE(ch, INTERCEPT_short(f_, value, kChW), SO_write_short(so_, value));
 }
 int CH_read_int64(ZES_CHANNEL* ch, ZE_INT64* value) {
     if (value == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_int64(x_, value));
     ZE_CH_READ(ch, SO_read_int64(so_, value), INTERCEPT_int64(f_, *value, kChR));
 }
 int CH_write_int64(ZES_CHANNEL* ch, ZE_INT64 value) {
+    ZE_CH_XDR(ch, XDR_write_int64(x_, value));
     ZE_CH_WRITE(ch, INTERCEPT_int64(f_, value, kChW), SO_write_int64(so_, value));
 }
 int CH_read_float(ZES_CHANNEL* ch, FLOAT* value) {
     if (value == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_float(x_, value));
     ZE_CH_READ(ch, SO_read_float(so_, value), INTERCEPT_float(f_, *value, kChR));
 }
 int CH_write_float(ZES_CHANNEL* ch, FLOAT value) {
+    ZE_CH_XDR(ch, XDR_write_float(x_, value));
     ZE_CH_WRITE(ch, INTERCEPT_float(f_, value, kChW), SO_write_float(so_, value));
 }
 int CH_read_lfloat(ZES_CHANNEL* ch, LFLOAT* value) {
     if (value == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_lfloat(x_, value));
     ZE_CH_READ(ch, SO_read_lfloat(so_, value), INTERCEPT_lfloat(f_, *value, kChR));
 }
 int CH_write_lfloat(ZES_CHANNEL* ch, LFLOAT value) {
+    ZE_CH_XDR(ch, XDR_write_lfloat(x_, value));
     ZE_CH_WRITE(ch, INTERCEPT_lfloat(f_, value, kChW), SO_write_lfloat(so_, value));
 }
 
@@ -198,51 +218,61 @@ int chvReadDoubles(SO_SOCKET* so, LFLOAT* v, LONG count) {
 int CH_read_envp(ZES_CHANNEL* ch, ZE_ENVELOPE* envelope) {
     if (envelope == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_envp(x_, envelope));
     ZE_CH_READ(ch, chvReadEnvp(so_, envelope), INTERCEPT_envp(f_, envelope, kChR));
 }
 int CH_write_envp(ZES_CHANNEL* ch, const ZE_ENVELOPE* envelope) {
     if (envelope == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_envp(x_, envelope));
     ZE_CH_WRITE(ch, INTERCEPT_envp(f_, envelope, kChW), chvWriteEnvp(so_, envelope));
 }
 int CH_read_fid_array(ZES_CHANNEL* ch, LONG* ids, LONG count) {
     if (count < 0 || (count > 0 && ids == nullptr))
         return -1;
+    ZE_CH_XDR(ch, XDR_read_fid_array(x_, ids, count));
     ZE_CH_READ(ch, chvReadLongs(so_, ids, count), INTERCEPT_fid_array(f_, ids, count, kChR));
 }
 int CH_write_fid_array(ZES_CHANNEL* ch, const LONG* ids, LONG count) {
     if (count < 0 || (count > 0 && ids == nullptr))
         return -1;
+    ZE_CH_XDR(ch, XDR_write_fid_array(x_, ids, count));
     ZE_CH_WRITE(ch, INTERCEPT_fid_array(f_, ids, count, kChW), chvWriteLongs(so_, ids, count));
 }
 int CH_read_lfloat_array(ZES_CHANNEL* ch, LFLOAT* values, LONG count) {
     if (count < 0 || (count > 0 && values == nullptr))
         return -1;
+    ZE_CH_XDR(ch, XDR_read_lfloat_array(x_, values, count));
     ZE_CH_READ(ch, chvReadDoubles(so_, values, count),
                INTERCEPT_lfloat_array(f_, values, count, kChR));
 }
 int CH_write_lfloat_array(ZES_CHANNEL* ch, const LFLOAT* values, LONG count) {
     if (count < 0 || (count > 0 && values == nullptr))
         return -1;
+    ZE_CH_XDR(ch, XDR_write_lfloat_array(x_, values, count));
     ZE_CH_WRITE(ch, INTERCEPT_lfloat_array(f_, values, count, kChW),
                 chvWriteDoubles(so_, values, count));
 }
 int CH_read_short_array(ZES_CHANNEL* ch, SHORT* count, SHORT* values, int capacity) {
     if (count == nullptr || (capacity > 0 && values == nullptr))
         return -1;
+    ZE_CH_XDR(ch, XDR_read_short_array(x_, count, values, capacity));
     ZE_CH_READ(ch, SO_read_short_array(so_, count, values, capacity),
                INTERCEPT_short_array(f_, *count, values, kChR));
 }
 int CH_write_short_array(ZES_CHANNEL* ch, SHORT count, const SHORT* values) {
     if (count > 0 && values == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_short_array(x_, count, values));
     ZE_CH_WRITE(ch, INTERCEPT_short_array(f_, count, values, kChW),
                 SO_write_short_array(so_, count, values));
 }
 int CH_read_block(ZES_CHANNEL* ch, void* bytes, LONG length) {
+    ZE_CH_XDR(ch, XDR_read_block(x_, bytes, length));
     ZE_CH_READ(ch, SO_read_block(so_, bytes, length), INTERCEPT_block(f_, bytes, length, kChR));
 }
 int CH_write_block(ZES_CHANNEL* ch, const void* bytes, LONG length) {
+    ZE_CH_XDR(ch, XDR_write_block(x_, bytes, length));
     ZE_CH_WRITE(ch, INTERCEPT_block(f_, bytes, length, kChW), SO_write_block(so_, bytes, length));
 }
 
@@ -315,37 +345,45 @@ int chvReadBlobSeg(SO_SOCKET* so, void* data, LONG capacity, LONG* length, LONG*
 int CH_read_date(ZES_CHANNEL* ch, struct tm* date) {
     if (date == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_date(x_, date));
     ZE_CH_READ(ch, chvReadDate(so_, date), INTERCEPT_date(f_, date, kChR));
 }
 int CH_write_date(ZES_CHANNEL* ch, const struct tm* date) {
     if (date == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_date(x_, date));
     ZE_CH_WRITE(ch, INTERCEPT_date(f_, date, kChW), chvWriteDate(so_, date));
 }
 int CH_read_uuid(ZES_CHANNEL* ch, WCHAR* uuid) {
     if (uuid == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_uuid(x_, uuid));
     ZE_CH_READ(ch, chvReadUuid(so_, uuid), INTERCEPT_uuid(f_, uuid, kChR));
 }
 int CH_write_uuid(ZES_CHANNEL* ch, const WCHAR* uuid) {
     if (uuid == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_uuid(x_, uuid));
     ZE_CH_WRITE(ch, INTERCEPT_uuid(f_, uuid, kChW), chvWriteUuid(so_, uuid));
 }
 int CH_read_blob_seg(ZES_CHANNEL* ch, void* data, LONG capacity, LONG* length, LONG* last) {
     if (length == nullptr || last == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_blob_seg(x_, data, capacity, length, last));
     ZE_CH_READ(ch, chvReadBlobSeg(so_, data, capacity, length, last),
                INTERCEPT_blob_seg(f_, data, *length, *last, kChR));
 }
 int CH_write_blob_seg(ZES_CHANNEL* ch, const void* data, LONG length, LONG last) {
+    ZE_CH_XDR(ch, XDR_write_blob_seg(x_, data, &length, &last));
     ZE_CH_WRITE(ch, INTERCEPT_blob_seg(f_, data, length, last, kChW),
                 chvWriteBlobSeg(so_, data, length, last));
 }
 int CH_read_blob_end(ZES_CHANNEL* ch, LONG* total, LONG* flush) {
+    ZE_CH_XDR(ch, XDR_read_blob_end(x_, total ? *total : 0, flush ? *flush : 0));
     ZE_CH_READ(ch, 0, INTERCEPT_blob_end(f_, total ? *total : 0, flush ? *flush : 0, kChR));
 }
 int CH_write_blob_end(ZES_CHANNEL* ch, LONG total, LONG flush) {
+    ZE_CH_XDR(ch, XDR_write_blob_end(x_, total, flush));
     ZE_CH_WRITE(ch, INTERCEPT_blob_end(f_, total, flush, kChW), 0);
 }
 
@@ -354,33 +392,45 @@ int CH_write_blob_end(ZES_CHANNEL* ch, LONG total, LONG flush) {
 int CH_read_string(ZES_CHANNEL* ch, WCHAR* text, size_t capacity) {
     if (text == nullptr || capacity == 0)
         return -1;
+    ZE_CH_XDR(ch, (CH_use_older_form(ch) ? XDR_read_string_91(x_, text, capacity)
+                                         : XDR_read_string(x_, text, capacity)));
     ZE_CH_READ(ch, SO_read_string(so_, text, capacity), INTERCEPT_string(f_, text, kChR));
 }
 int CH_write_string(ZES_CHANNEL* ch, const WCHAR* text) {
+    ZE_CH_XDR(ch,
+              (CH_use_older_form(ch) ? XDR_write_string_91(x_, text) : XDR_write_string(x_, text)));
     ZE_CH_WRITE(ch, INTERCEPT_string(f_, text, kChW), SO_write_string(so_, text));
 }
 int CH_read_dynamic_string(ZES_CHANNEL* ch, WCHAR** text) {
     if (text == nullptr)
         return -1;
+    ZE_CH_XDR(ch, (CH_use_older_form(ch) ? XDR_read_dynamic_string_91(x_, text)
+                                         : XDR_read_dynamic_string(x_, text)));
     ZE_CH_READ(ch, SO_read_dynamic_string(so_, text), INTERCEPT_dynamic_string(f_, *text, kChR));
 }
 int CH_write_dynamic_string(ZES_CHANNEL* ch, const WCHAR* text) {
+    ZE_CH_XDR(ch, (CH_use_older_form(ch) ? XDR_write_dynamic_string_91(x_, text)
+                                         : XDR_write_dynamic_string(x_, text)));
     ZE_CH_WRITE(ch, INTERCEPT_dynamic_string(f_, text, kChW), SO_write_dynamic_string(so_, text));
 }
 int CH_read_astring(ZES_CHANNEL* ch, char* text, size_t capacity) {
     if (text == nullptr || capacity == 0)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_astring(x_, text, capacity));
     ZE_CH_READ(ch, SO_read_astring(so_, text, capacity), INTERCEPT_astring(f_, text, kChR));
 }
 int CH_write_astring(ZES_CHANNEL* ch, const char* text) {
+    ZE_CH_XDR(ch, XDR_write_astring(x_, text));
     ZE_CH_WRITE(ch, INTERCEPT_astring(f_, text, kChW), SO_write_astring(so_, text));
 }
 int CH_read_dynamic_astring(ZES_CHANNEL* ch, char** text) {
     if (text == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_dynamic_astring(x_, text));
     ZE_CH_READ(ch, SO_read_dynamic_astring(so_, text), INTERCEPT_dynamic_astring(f_, *text, kChR));
 }
 int CH_write_dynamic_astring(ZES_CHANNEL* ch, const char* text) {
+    ZE_CH_XDR(ch, XDR_write_dynamic_astring(x_, text));
     ZE_CH_WRITE(ch, INTERCEPT_dynamic_astring(f_, text, kChW), SO_write_dynamic_astring(so_, text));
 }
 
@@ -447,11 +497,13 @@ int CH_read_release(ZES_CHANNEL* ch, ZE_RELEASEW* release) {
         return -1;
     if (CH_check_zel30_protocol(ch))
         return CH_read_release_30(ch, release);
+    ZE_CH_XDR(ch, XDR_read_release(x_, release));
     ZE_CH_READ(ch, chvReadRelease(so_, release, 96, true), INTERCEPT_release(f_, release, kChR));
 }
 int CH_write_release(ZES_CHANNEL* ch, const ZE_RELEASEW* release) {
     if (release == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_release(x_, release));
     ZE_CH_WRITE(ch, INTERCEPT_release(f_, release, kChW), chvWriteRelease(so_, release, 96, true));
 }
 int CH_read_release_83(ZES_CHANNEL* ch, ZE_RELEASEW* release) {
@@ -459,16 +511,19 @@ int CH_read_release_83(ZES_CHANNEL* ch, ZE_RELEASEW* release) {
         return -1;
     if (CH_check_zel30_protocol(ch))
         return CH_read_release_30(ch, release);
+    ZE_CH_XDR(ch, XDR_read_release_83(x_, release));
     ZE_CH_READ(ch, chvReadRelease(so_, release, 96, false), INTERCEPT_release(f_, release, kChR));
 }
 int CH_write_release_83(ZES_CHANNEL* ch, const ZE_RELEASEW* release) {
     if (release == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_release_83(x_, release));
     ZE_CH_WRITE(ch, INTERCEPT_release(f_, release, kChW), chvWriteRelease(so_, release, 96, false));
 }
 int CH_read_release_30(ZES_CHANNEL* ch, ZE_RELEASEW* release) {
     if (release == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_release(x_, release));
     ZE_CH_READ(ch, chvReadRelease(so_, release, 64, false), INTERCEPT_release(f_, release, kChR));
 }
 
@@ -723,9 +778,15 @@ int chvReadKeyset(SO_SOCKET* so, ZE_KEYSET_PARAMS** out) {
 int CH_read_construct(ZES_CHANNEL* ch, ZE_SQL_CONSTRUCTW* construct) {
     if (construct == nullptr)
         return -1;
+    ZE_CH_XDR(ch, (CH_check_zel30_protocol(ch) ? XDR_read_construct_30(x_, construct)
+                   : CH_use_older_form(ch)     ? XDR_read_construct_91(x_, construct)
+                                               : XDR_read_construct(x_, construct)));
     ZE_CH_READ(ch, chvReadConstruct(so_, construct), INTERCEPT_construct(f_, construct, kChR));
 }
 int CH_write_construct(ZES_CHANNEL* ch, const ZE_SQL_CONSTRUCTW* construct) {
+    ZE_CH_XDR(ch, (CH_check_zel30_protocol(ch) ? XDR_write_construct_30(x_, construct)
+                   : CH_use_older_form(ch)     ? XDR_write_construct_91(x_, construct)
+                                               : XDR_write_construct(x_, construct)));
     ZE_CH_WRITE(ch, INTERCEPT_construct(f_, construct, kChW), chvWriteConstruct(so_, construct));
 }
 void CH_free_construct(ZE_SQL_CONSTRUCTW* c) {
@@ -742,6 +803,8 @@ int CH_read_column_def(ZES_CHANNEL* ch, SHORT* count, ZE_COLUMN_DEFW** defs) {
         return -1;
     const bool older = CH_use_older_form(ch) != 0;
     const bool thirty = CH_check_zel30_protocol(ch) != 0;
+    ZE_CH_XDR(ch, (CH_check_zel30_protocol(ch) ? XDR_read_column_def_30(x_, count, defs)
+                                               : XDR_read_column_def(x_, count, defs)));
     ZE_CH_READ(ch,
                older ? chvReadOlderColumnDefs(so_, count, defs, thirty)
                      : chvReadColumnDefs(so_, count, defs),
@@ -752,6 +815,8 @@ int CH_write_column_def(ZES_CHANNEL* ch, SHORT count, const ZE_COLUMN_DEFW* defs
         return -1;
     const bool older = CH_use_older_form(ch) != 0;
     const bool thirty = CH_check_zel30_protocol(ch) != 0;
+    ZE_CH_XDR(ch, (CH_check_zel30_protocol(ch) ? XDR_write_column_def_30(x_, count, defs)
+                                               : XDR_write_column_def(x_, count, defs)));
     ZE_CH_WRITE(ch, INTERCEPT_column_def(f_, count, defs, kChW),
                 older ? chvWriteOlderColumnDefs(so_, count, defs, thirty)
                       : chvWriteColumnDefs(so_, count, defs));
@@ -759,12 +824,14 @@ int CH_write_column_def(ZES_CHANNEL* ch, SHORT count, const ZE_COLUMN_DEFW* defs
 int CH_read_input_desc(ZES_CHANNEL* ch, SHORT* count, ZE_INPUT_DESC** descs) {
     if (count == nullptr || descs == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_read_input_desc(x_, count, descs));
     ZE_CH_READ(ch, chvReadInputDescs(so_, count, descs),
                INTERCEPT_input_desc(f_, *count, *descs, kChR));
 }
 int CH_write_input_desc(ZES_CHANNEL* ch, SHORT count, const ZE_INPUT_DESC* descs) {
     if (count > 0 && descs == nullptr)
         return -1;
+    ZE_CH_XDR(ch, XDR_write_input_desc(x_, count, descs));
     ZE_CH_WRITE(ch, INTERCEPT_input_desc(f_, count, descs, kChW),
                 chvWriteInputDescs(so_, count, descs));
 }

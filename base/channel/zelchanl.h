@@ -9,7 +9,7 @@
 // memory transport between two threads (kind 2, zelcmem.h) or the
 // shared-memory transport (kind 3, zelshm.h, which never carries data). The
 // memory transports carry the socket's byte forms. A channel of the XDR kind
-// cannot be created in this build (CH_create answers null).
+// (kind 1, xdr_chanl.h) carries the values in XDR records.
 //
 // Results: 0; -1 a failed or short transfer, or a peer that broke the
 // protocol (the channel is then closed: every later operation fails with -1

@@ -797,10 +797,8 @@ TEST(ZelMemoryChannel, LinkingNeedsTwoMemoryChannels) {
     // Unlinked: a transfer fails at once.
     EXPECT_EQ(CH_write_long(mem, 1), -1);
     CH_destroy(mem);
-    // The XDR kind is not in this build; a socket channel still needs its
-    // descriptor.
-    int fd = sock.fds[0];
-    EXPECT_EQ(CH_create(CH_KIND_XDR, 0, &fd, nullptr), nullptr);
+    // The socket and XDR kinds still need their descriptor.
+    EXPECT_EQ(CH_create(CH_KIND_XDR, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(CH_create(CH_KIND_SOCKET, 0, nullptr, nullptr), nullptr);
     CMEM_fail_next_creates(1);
     EXPECT_EQ(CH_create(CH_KIND_MEMORY, 0, nullptr, nullptr), nullptr);
