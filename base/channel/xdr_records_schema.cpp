@@ -73,20 +73,17 @@ template <size_t N> bool sxCodec(XDR* xdrs, void* record, const SxField (&fields
     return sxWalk(xdrs, record, fields, N);
 }
 
+// One entry of a record's table.
+#define SX_FIELD(kind, record, member, units)                                                      \
+    SxField {                                                                                      \
+        kind, offsetof(record, member), units                                                      \
+    }
+
 // ---- Server configuration ---------------------------------------------------------------
 
-#define SVL(member)                                                                                \
-    SxField {                                                                                      \
-        SX_LONG, offsetof(_ZE_ServerInfoRecord, member), 0                                         \
-    }
-#define SVB(member)                                                                                \
-    SxField {                                                                                      \
-        SX_BOOL, offsetof(_ZE_ServerInfoRecord, member), 0                                         \
-    }
-#define SVT(member, n)                                                                             \
-    SxField {                                                                                      \
-        SX_TEXT, offsetof(_ZE_ServerInfoRecord, member), n                                         \
-    }
+#define SVL(member) SX_FIELD(SX_LONG, _ZE_ServerInfoRecord, member, 0)
+#define SVB(member) SX_FIELD(SX_BOOL, _ZE_ServerInfoRecord, member, 0)
+#define SVT(member, n) SX_FIELD(SX_TEXT, _ZE_ServerInfoRecord, member, n)
 
 const SxField kSxServerInfo91[] = {
     SVL(max_connections),
@@ -172,22 +169,10 @@ const SxField kSxServerInfoTechPrv[] = {
 
 // ---- Instance configuration ------------------------------------------------------------
 
-#define ICL(member)                                                                                \
-    SxField {                                                                                      \
-        SX_LONG, offsetof(ZE_INSTANCE_CONFIGW, member), 0                                          \
-    }
-#define ICI(member)                                                                                \
-    SxField {                                                                                      \
-        SX_INT, offsetof(ZE_INSTANCE_CONFIGW, member), 0                                           \
-    }
-#define ICZ(member)                                                                                \
-    SxField {                                                                                      \
-        SX_ZERO, offsetof(ZE_INSTANCE_CONFIGW, member), 0                                          \
-    }
-#define ICT(member)                                                                                \
-    SxField {                                                                                      \
-        SX_TEXT, offsetof(ZE_INSTANCE_CONFIGW, member), ZE_INSTANCE_CONFIG_PATH_LEN                \
-    }
+#define ICL(member) SX_FIELD(SX_LONG, ZE_INSTANCE_CONFIGW, member, 0)
+#define ICI(member) SX_FIELD(SX_INT, ZE_INSTANCE_CONFIGW, member, 0)
+#define ICZ(member) SX_FIELD(SX_ZERO, ZE_INSTANCE_CONFIGW, member, 0)
+#define ICT(member) SX_FIELD(SX_TEXT, ZE_INSTANCE_CONFIGW, member, ZE_INSTANCE_CONFIG_PATH_LEN)
 
 // The record's first 27 longs, the paths and what follows them (801).
 const SxField kSxInstance801[] = {
@@ -230,7 +215,7 @@ const SxField kSxInstance801[] = {
 const SxField kSxInstance83Tail[] = {ICI(instance_read_only)};
 const SxField kSxInstanceTail[] = {
     ICL(default_precision),
-    SxField{SX_BOOL, offsetof(ZE_INSTANCE_CONFIGW, state_autolocking), 0},
+    SX_FIELD(SX_BOOL, ZE_INSTANCE_CONFIGW, state_autolocking, 0),
 };
 const SxField kSxInstance30[] = {
     ICL(max_connections),
@@ -267,11 +252,11 @@ const SxField kSxInstance30[] = {
 // ---- XML tag -------------------------------------------------------------------------------
 
 const SxField kSxXmlTag[] = {
-    SxField{SX_TEXT, offsetof(XMLTAG_INFO, name), ZE_XMLTAG_NAME_UNITS},
-    SxField{SX_LONG, offsetof(XMLTAG_INFO, data_type), 0},
-    SxField{SX_LONG, offsetof(XMLTAG_INFO, alias), 0},
-    SxField{SX_TEXT, offsetof(XMLTAG_INFO, description), ZE_XMLTAG_DESCRIPTION_UNITS},
-    SxField{SX_BOOL, offsetof(XMLTAG_INFO, excluded), 0},
+    SX_FIELD(SX_TEXT, XMLTAG_INFO, name, ZE_XMLTAG_NAME_UNITS),
+    SX_FIELD(SX_LONG, XMLTAG_INFO, data_type, 0),
+    SX_FIELD(SX_LONG, XMLTAG_INFO, alias, 0),
+    SX_FIELD(SX_TEXT, XMLTAG_INFO, description, ZE_XMLTAG_DESCRIPTION_UNITS),
+    SX_FIELD(SX_BOOL, XMLTAG_INFO, excluded, 0),
 };
 
 // An inline text of at most max bytes in a field of max + 1 bytes.
@@ -281,6 +266,15 @@ bool sxInline(XDR* xdrs, char* field, u_int max) {
     char* p = field;
     if (!xdr_string(xdrs, &p, max))
         return false;
+    return true;
+}
+
+// A 32-bit word of a record both ways.
+bool sxLong(XDR* xdrs, LONG* value) {
+    int32_t v = *value;
+    if (!xdr_int32_t(xdrs, &v))
+        return false;
+    *value = v;
     return true;
 }
 
@@ -348,33 +342,27 @@ bool_t xdr_ZE_INSTANCE_CONFIG_30(XDR* xdrs, ZE_INSTANCE_CONFIGW* config) {
 bool_t xdr_MESSAGE(XDR* xdrs, ZES_XDR_MESSAGE* m) {
     if (xdrs == nullptr || m == nullptr)
         return false;
-    int32_t code = m->code;
-    if (!xdr_int32_t(xdrs, &code))
+    if (!sxLong(xdrs, &m->code))
         return false;
-    m->code = code;
     return sxInline(xdrs, m->text, ZES_XDR_MESSAGE_TEXT);
 }
 
 bool_t xdr_REQUEST(XDR* xdrs, ZES_XDR_REQUEST* r) {
     if (xdrs == nullptr || r == nullptr)
         return false;
-    int32_t kind = r->kind;
-    if (!xdr_int32_t(xdrs, &kind))
+    if (!sxLong(xdrs, &r->kind))
         return false;
-    r->kind = kind;
     if (!sxInline(xdrs, r->text1, 64) || !sxInline(xdrs, r->text2, 32) ||
         !sxInline(xdrs, r->text3, 32) || !sxInline(xdrs, r->text4, 32) ||
         !sxInline(xdrs, r->text5, 32) || !sxInline(xdrs, r->text6, 10))
         return false;
-    for (LONG& v : r->values) {
-        int32_t x = v;
-        if (!xdr_int32_t(xdrs, &x))
+    for (LONG& v : r->values)
+        if (!sxLong(xdrs, &v))
             return false;
-        v = x;
-    }
     return true;
 }
 
+#undef SX_FIELD
 #undef SVL
 #undef SVB
 #undef SVT

@@ -1,7 +1,7 @@
 // Listings of the server configuration, XML tag arrays, raster bands and
 // raster attributes.
-#include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,17 @@ const char* lsTrimLocking(LONG t) {
     }
 }
 
+struct LsNumber {
+    const char* label;
+    LONG value;
+};
+
+// Labelled numbers, one line each.
+void lsNumbers(FILE* f, const char* prefix, int width, std::initializer_list<LsNumber> numbers) {
+    for (const LsNumber& n : numbers)
+        zlist::line(f, prefix, width, n.label, zlist::format("%d", n.value));
+}
+
 } // namespace
 
 LONG ZE_list_svrInfo_list(FILE* f, LONG count, const _ZE_ServerInfoRecord* list,
@@ -38,71 +49,59 @@ LONG ZE_list_svrInfo_list(FILE* f, LONG count, const _ZE_ServerInfoRecord* list,
         const _ZE_ServerInfoRecord& s = list[i];
         if (i > 0)
             std::fputc('\n', f);
-        struct {
-            const char* label;
-            LONG value;
-        } head[] = {
-            {"Max_connections", s.max_connections},
-            {"Child_timeout", s.child_timeout},
-            {"Min_net_block_size", s.min_buf_size},
-            {"Max_net_block_size", s.max_buf_size},
-            {"Min_net_obj_count", s.min_buf_objects},
-            {"Max_blob_size", s.max_blob_size},
-            {"Max_mem_blob", s.blob_mem},
-            {"Auto_commit_freq", s.autocommit},
-            {"Max_init_feats", s.max_initial_feats},
-            {"Max_distinct", s.max_distinct},
-            {"Stream_pool_size", s.stream_pool_size},
-            {"ShPts_buf_size", s.shape_pts_buf_size},
-            {"Attr_buf_size", s.attr_buf_size},
-            {"Raster_buf_size", s.raster_buf_size},
-            {"Max_array_size", s.max_array_size},
-            {"Max_array_bytes", s.max_array_bytes},
-            {"Max_time_diff", s.max_time_diff},
-            {"State_caching", s.state_caching},
-            {"State_autolocking", s.state_autolocking},
-            {"Layer_autolocking", s.layer_autolocking},
-            {"Status", s.status},
-            {"TCP_keepalive", s.tcp_keepalive},
-            {"Instance_read_only", s.read_only},
-        };
-        for (const auto& h : head)
-            zlist::line(f, prefix, w, h.label, zlist::format("%d", h.value));
+        lsNumbers(f, prefix, w,
+                  {
+                      {"Max_connections", s.max_connections},
+                      {"Child_timeout", s.child_timeout},
+                      {"Min_net_block_size", s.min_buf_size},
+                      {"Max_net_block_size", s.max_buf_size},
+                      {"Min_net_obj_count", s.min_buf_objects},
+                      {"Max_blob_size", s.max_blob_size},
+                      {"Max_mem_blob", s.blob_mem},
+                      {"Auto_commit_freq", s.autocommit},
+                      {"Max_init_feats", s.max_initial_feats},
+                      {"Max_distinct", s.max_distinct},
+                      {"Stream_pool_size", s.stream_pool_size},
+                      {"ShPts_buf_size", s.shape_pts_buf_size},
+                      {"Attr_buf_size", s.attr_buf_size},
+                      {"Raster_buf_size", s.raster_buf_size},
+                      {"Max_array_size", s.max_array_size},
+                      {"Max_array_bytes", s.max_array_bytes},
+                      {"Max_time_diff", s.max_time_diff},
+                      {"State_caching", s.state_caching},
+                      {"State_autolocking", s.state_autolocking},
+                      {"Layer_autolocking", s.layer_autolocking},
+                      {"Status", s.status},
+                      {"TCP_keepalive", s.tcp_keepalive},
+                      {"Instance_read_only", s.read_only},
+                  });
         zlist::line(f, prefix, w, "Default_precision", lsPrecision(s.default_precision));
         zlist::line(f, prefix, w, "log_path", zlist::text(s.log_path, true));
         zlist::line(f, prefix, w, "tmp_path", zlist::text(s.temp_dir, true));
         zlist::line(f, prefix, w, "home_path", zlist::text(s.home_path, true));
-        struct {
-            const char* label;
-            LONG value;
-        } logs[] = {
-            {"Tlm_interval", s.tlm_interval},
-            {"Logfile_pool_size", s.logfile_pool_size},
-            {"Max_standalone_logs", s.max_standalone_logs},
-            {"Allow_session_logfile", s.allow_session_logfile},
-            {"Hold_log_pool_tables", s.hold_logpool_tables},
-            {"dbms_id", s.dbms_id},
-            {"dbms_properties", s.dbms_properties},
-        };
-        for (const auto& h : logs)
-            zlist::line(f, prefix, w, h.label, zlist::format("%d", h.value));
+        lsNumbers(f, prefix, w,
+                  {
+                      {"Tlm_interval", s.tlm_interval},
+                      {"Logfile_pool_size", s.logfile_pool_size},
+                      {"Max_standalone_logs", s.max_standalone_logs},
+                      {"Allow_session_logfile", s.allow_session_logfile},
+                      {"Hold_log_pool_tables", s.hold_logpool_tables},
+                      {"dbms_id", s.dbms_id},
+                      {"dbms_properties", s.dbms_properties},
+                  });
         zlist::line(f, prefix, w, "dbms_version", zlist::text(s.dbms_version, true));
         zlist::line(f, prefix, w, "OS_name", zlist::text(s.os_name, true));
         zlist::line(f, prefix, w, "OS_version", zlist::text(s.os_version, true));
-        struct {
-            const char* label;
-            LONG value;
-        } tail[] = {
-            {"LargeIdBlock", s.large_id_block},
-            {"SmallIdBlock", s.small_id_block},
-            {"Procstats", s.procstats},
-            {"Precision10", s.precision10},
-            {"Detect8XNullShape", s.detect8x_null_shape},
-            {"DisableAutoReg", s.disable_autoreg},
-            {"DisableDC", s.disable_dc},
-        };
-        for (const auto& h : tail)
-            zlist::line(f, prefix, w, h.label, zlist::format("%d", h.value));
+        lsNumbers(f, prefix, w,
+                  {
+                      {"LargeIdBlock", s.large_id_block},
+                      {"SmallIdBlock", s.small_id_block},
+                      {"Procstats", s.procstats},
+                      {"Precision10", s.precision10},
+                      {"Detect8XNullShape", s.detect8x_null_shape},
+                      {"DisableAutoReg", s.disable_autoreg},
+                      {"DisableDC", s.disable_dc},
+                  });
         zlist::line(f, prefix, w, "TrimLockingType", lsTrimLocking(s.trim_locking));
         zlist::line(f, prefix, w, "MaxGridsPerFeat", zlist::format("%d", s.max_grids_per_feat));
     }
