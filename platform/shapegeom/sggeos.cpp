@@ -225,6 +225,20 @@ int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out) {
     return SG_SUCCESS;
 }
 
+PreparedGeometry::~PreparedGeometry() {
+    if (prepared)
+        GEOSPreparedGeom_destroy_r(geosContext(), prepared);
+}
+
+int PreparedGeometry::prepare(GEOSContextHandle_t h, const SgShapeRec& s) {
+    if (int rc = shapeToGeos(s, geometry))
+        return rc;
+    if (!geometry)
+        return SG_FAILURE;
+    prepared = GEOSPrepare_r(h, geometry.get());
+    return prepared ? SG_SUCCESS : SG_FAILURE;
+}
+
 int enginePair(const SgShapeRec& a, const SgShapeRec& b, EnginePair& out) {
     out.h = geosContext();
     if (!out.h)

@@ -36,6 +36,18 @@ int shapeToGeos(const SgShapeRec& s, GeomPtr& out);
 // The shape's engine geometry, made once and kept with the record until
 // its geometry changes (read only; owned by the record).
 int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out);
+// A shape's engine geometry with its prepared (indexed) form, freed together.
+struct PreparedGeometry {
+    GeomPtr geometry;
+    const GEOSPreparedGeometry* prepared = nullptr;
+    PreparedGeometry() = default;
+    PreparedGeometry(const PreparedGeometry&) = delete;
+    PreparedGeometry& operator=(const PreparedGeometry&) = delete;
+    ~PreparedGeometry();
+    // Makes both from s (not nil) with context h; SG_ code.
+    int prepare(GEOSContextHandle_t h, const SgShapeRec& s);
+};
+
 // This thread's context and the engine geometries of two shapes.
 struct EnginePair {
     GEOSContextHandle_t h = nullptr;

@@ -6,13 +6,8 @@ using namespace sg;
 struct SgPreparedRec {
     uint32_t tag = 0;
     SgShapeRec shape;
-    GeomPtr geometry;
-    const GEOSPreparedGeometry* prepared = nullptr;
-    ~SgPreparedRec() {
-        if (prepared)
-            GEOSPreparedGeom_destroy_r(geosContext(), prepared);
-        tag = 0;
-    }
+    PreparedGeometry engine;
+    ~SgPreparedRec() { tag = 0; }
 };
 
 namespace {
@@ -37,13 +32,8 @@ extern "C" int SgPreparedCreate(SG_SHAPE shape, SG_PREPARED* prepared) {
             return SG_FAILURE;
         std::unique_ptr<SgPreparedRec> p(new SgPreparedRec());
         p->shape = *shape;
-        if (int rc = shapeToGeos(p->shape, p->geometry))
+        if (int rc = p->engine.prepare(h, p->shape))
             return rc;
-        if (!p->geometry)
-            return SG_FAILURE;
-        p->prepared = GEOSPrepare_r(h, p->geometry.get());
-        if (!p->prepared)
-            return SG_FAILURE;
         p->tag = kPreparedTag;
         *prepared = p.release();
         return SG_SUCCESS;
@@ -79,7 +69,7 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
         if (int rc = shapeEngineGeometry(*b, gb))
             return rc;
         // Apart: no point in common.
-        const char apart = GEOSPreparedDisjoint_r(h, prepared->prepared, gb);
+        const char apart = GEOSPreparedDisjoint_r(h, prepared->engine.prepared, gb);
         if (apart == 2)
             return SG_FAILURE;
         if (apart)
@@ -95,7 +85,8 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
                                                            static_cast<double>(b->pts[i].y)));
                 if (!point)
                     return SG_FAILURE;
-                const char in = GEOSPreparedContainsProperly_r(h, prepared->prepared, point.get());
+                const char in =
+                    GEOSPreparedContainsProperly_r(h, prepared->engine.prepared, point.get());
                 if (in == 2)
                     return SG_FAILURE;
                 if (in) {
@@ -105,7 +96,7 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
             }
         } else if (prepared->shape.kind() == SG_SHAPE_AREA) {
             // Points all inside the area's interior.
-            const char inside = GEOSPreparedContainsProperly_r(h, prepared->prepared, gb);
+            const char inside = GEOSPreparedContainsProperly_r(h, prepared->engine.prepared, gb);
             if (inside == 2)
                 return SG_FAILURE;
             if (inside) {
@@ -115,7 +106,8 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
         }
         // The rest (b meets the prepared shape's boundary, or the sampled
         // vertices missed its interior) takes the full matrix entry.
-        const char interiors = GEOSRelatePattern_r(h, prepared->geometry.get(), gb, "T********");
+        const char interiors =
+            GEOSRelatePattern_r(h, prepared->engine.geometry.get(), gb, "T********");
         if (interiors == 2)
             return SG_FAILURE;
         *meet = interiors ? 1 : 0;

@@ -11,14 +11,9 @@ struct SgSearchRec {
     uint32_t tag = 0;
     int32_t method = 0;
     SgShapeRec shape;
-    GeomPtr geometry;
+    PreparedGeometry engine;
     GeomPtr firstPoint; // the filter's first vertex (point-in-polygon)
-    const GEOSPreparedGeometry* prepared = nullptr;
-    ~SgSearchRec() {
-        if (prepared)
-            GEOSPreparedGeom_destroy_r(geosContext(), prepared);
-        tag = 0;
-    }
+    ~SgSearchRec() { tag = 0; }
 };
 
 namespace {
@@ -128,13 +123,8 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
         s->method = method;
         s->shape = *filter;
         if (!s->shape.isNil()) {
-            if (int rc = shapeToGeos(s->shape, s->geometry))
+            if (int rc = s->engine.prepare(h, s->shape))
                 return rc;
-            if (!s->geometry)
-                return SG_FAILURE;
-            s->prepared = GEOSPrepare_r(h, s->geometry.get());
-            if (!s->prepared)
-                return SG_FAILURE;
             s->firstPoint.reset(GEOSGeom_createPointFromXY_r(
                 h, static_cast<double>(s->shape.pts[0].x), static_cast<double>(s->shape.pts[0].y)));
             if (!s->firstPoint)
@@ -174,8 +164,8 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
         const GEOSGeometry* g = nullptr;
         if (int rc = shapeEngineGeometry(*shape, g))
             return rc;
-        const GEOSPreparedGeometry* p = search->prepared;
-        const GEOSGeometry* f = search->geometry.get();
+        const GEOSPreparedGeometry* p = search->engine.prepared;
+        const GEOSGeometry* f = search->engine.geometry.get();
         int32_t m[9];
         bool haveMatrix = false;
         auto relate = [&]() -> bool {
