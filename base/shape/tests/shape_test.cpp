@@ -435,6 +435,58 @@ TEST_F(ZelShapeTest, AnnotationRecordsCheckTheirValues) {
     ZE_anno_free(a);
 }
 
+// Every value an annotation keeps reads back as it was set, and a missing
+// output pointer or annotation is refused before anything is read.
+TEST_F(ZelShapeTest, AnnotationValuesReadBackAsSet) {
+    ZE_ANNO a = nullptr;
+    ASSERT_EQ(ZE_anno_create(&a), 0);
+    ASSERT_EQ(ZE_anno_set_justification(a, ZE_ANNO_CENTER_RIGHT), 0);
+    ASSERT_EQ(ZE_anno_set_level(a, 7), 0);
+    ASSERT_EQ(ZE_anno_set_symbol(a, -4), 0);
+    ASSERT_EQ(ZE_anno_set_offset(a, 1.5, -2.25), 0);
+    ASSERT_EQ(ZE_anno_set_text_size(a, 12.5, 0.75), 0);
+    const struct {
+        const char* name;
+        int (*get)(ZE_ANNO, LONG*);
+        LONG value;
+    } singles[] = {
+        {"justification", ZE_anno_get_justification, ZE_ANNO_CENTER_RIGHT},
+        {"level", ZE_anno_get_level, 7},
+        {"symbol", ZE_anno_get_symbol, -4},
+    };
+    for (const auto& c : singles) {
+        SCOPED_TRACE(c.name);
+        LONG v = 99;
+        ASSERT_EQ(c.get(a, &v), 0);
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(c.get(a, nullptr), ZE_INVALID_POINTER);
+        v = 99;
+        EXPECT_NE(c.get(nullptr, &v), 0);
+        EXPECT_EQ(v, 99);
+    }
+    const struct {
+        const char* name;
+        int (*get)(ZE_ANNO, LFLOAT*, LFLOAT*);
+        LFLOAT first, second;
+    } pairs[] = {
+        {"offset", ZE_anno_get_offset, 1.5, -2.25},
+        {"text size", ZE_anno_get_text_size, 12.5, 0.75},
+    };
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(c.name);
+        LFLOAT x = 99, y = 99;
+        ASSERT_EQ(c.get(a, &x, &y), 0);
+        EXPECT_EQ(x, c.first);
+        EXPECT_EQ(y, c.second);
+        EXPECT_EQ(c.get(a, &x, nullptr), ZE_INVALID_POINTER);
+        EXPECT_EQ(c.get(a, nullptr, &y), ZE_INVALID_POINTER);
+        x = y = 99;
+        EXPECT_NE(c.get(nullptr, &x, &y), 0);
+        EXPECT_EQ(x, 99);
+    }
+    ZE_anno_free(a);
+}
+
 TEST_F(ZelShapeTest, ProjectedPointKeepsItsTextHeightAsAProjectedLength) {
     SG_COORDREF geo = nullptr, merc = nullptr;
     ASSERT_EQ(SgCoordRefCreate(&geo), 0);
