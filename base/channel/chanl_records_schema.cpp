@@ -156,6 +156,16 @@ int idxWrite(ZES_CHANNEL* ch, SHORT count, const ZE_INDEX_DEFW* defs, int cut) {
     return 0;
 }
 
+// A fixed text field as it travels: no further than its own size, the last
+// unit always the terminator.
+template <size_t N> struct SwField {
+    WCHAR text[N];
+    explicit SwField(const WCHAR (&field)[N]) {
+        std::memcpy(text, field, sizeof text);
+        text[N - 1] = 0;
+    }
+};
+
 // ---- XML tags --------------------------------------------------------------------------------
 
 void tagLog(ZES_CHANNEL* ch, unsigned bit, const char* dir, const XMLTAG_INFO* tags, LONG count) {
@@ -167,18 +177,12 @@ void tagLog(ZES_CHANNEL* ch, unsigned bit, const char* dir, const XMLTAG_INFO* t
 }
 
 int tagWriteOne(SO_SOCKET* so, const XMLTAG_INFO& t) {
-    WCHAR name[ZE_XMLTAG_NAME_UNITS];
-    WCHAR desc[ZE_XMLTAG_DESCRIPTION_UNITS];
-    std::memcpy(name, t.name, sizeof name);
-    std::memcpy(desc, t.description, sizeof desc);
-    name[ZE_XMLTAG_NAME_UNITS - 1] = 0;
-    desc[ZE_XMLTAG_DESCRIPTION_UNITS - 1] = 0;
-    int rc = SO_write_string(so, name);
+    int rc = SO_write_string(so, SwField(t.name).text);
     if (rc != 0)
         return rc;
     if (SO_write_long(so, t.data_type) != 0 || SO_write_long(so, t.alias) != 0)
         return -1;
-    rc = SO_write_string(so, desc);
+    rc = SO_write_string(so, SwField(t.description).text);
     if (rc != 0)
         return rc;
     return SO_write_long(so, t.excluded) != 0 ? -1 : 0;
@@ -435,21 +439,13 @@ int CH_write_xml_index(ZES_CHANNEL* ch, const _ZE_XmlIndexInfo* x) {
         return -1;
     if (x->num_tags > 0 && x->tags == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR owner[ZE_XMLINDEX_OWNER_UNITS], name[ZE_XMLINDEX_NAME_UNITS],
-        desc[ZE_XMLINDEX_DESCRIPTION_UNITS];
-    std::memcpy(owner, x->owner, sizeof owner);
-    std::memcpy(name, x->name, sizeof name);
-    std::memcpy(desc, x->description, sizeof desc);
-    owner[ZE_XMLINDEX_OWNER_UNITS - 1] = 0;
-    name[ZE_XMLINDEX_NAME_UNITS - 1] = 0;
-    desc[ZE_XMLINDEX_DESCRIPTION_UNITS - 1] = 0;
     int rc = CH_write_long(ch, x->index_type);
     if (rc == 0)
-        rc = CH_write_string(ch, owner);
+        rc = CH_write_string(ch, SwField(x->owner).text);
     if (rc == 0)
-        rc = CH_write_string(ch, name);
+        rc = CH_write_string(ch, SwField(x->name).text);
     if (rc == 0)
-        rc = CH_write_string(ch, desc);
+        rc = CH_write_string(ch, SwField(x->description).text);
     if (rc == 0)
         rc = CH_write_long(ch, x->num_tags);
     if (rc == 0 && x->num_tags > 0)
