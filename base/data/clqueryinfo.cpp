@@ -76,6 +76,46 @@ int qiCheckTableColumn(const WCHAR* table, const WCHAR* column) {
     return 0;
 }
 
+// Column-sized slots of the caller's text kind, filled from held UTF-16 texts
+// (narrow slots through the default code page).
+int qiAllocSlots(WCHAR*** a, LONG k) {
+    return ZES_allocate_wstring_array(a, k, ZE_QUERYINFO_COLUMN_UNITS);
+}
+int qiAllocSlots(char*** a, LONG k) {
+    return ZES_allocate_string_array(a, k, ZE_QUERYINFO_COLUMN_UNITS);
+}
+int qiPutSlot(WCHAR* slot, const WCHAR* text) {
+    zdCopyField(slot, text, ZE_QUERYINFO_COLUMN_UNITS);
+    return 0;
+}
+int qiPutSlot(char* slot, const WCHAR* text) {
+    return zdNarrow(text, slot, ZE_QUERYINFO_COLUMN_UNITS);
+}
+
+// Hands out a copy of k held texts as one block the caller frees (none, and
+// a null block, when k is 0).
+template <typename C> int qiHandOutTexts(LONG k, WCHAR* const* held, LONG* n, C*** out) {
+    if (n == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    *n = 0;
+    *out = nullptr;
+    if (k <= 0)
+        return 0;
+    C** a = nullptr;
+    if (qiAllocSlots(&a, k) != 0)
+        return ZE_OUT_OF_CLMEM;
+    int rc = 0;
+    for (LONG i = 0; i < k && rc == 0; ++i)
+        rc = qiPutSlot(a[i], held[i]);
+    if (rc != 0) {
+        std::free(a);
+        return rc;
+    }
+    *n = k;
+    *out = a;
+    return 0;
+}
+
 } // namespace
 
 // ---- Internal operations -----------------------------------------------------
@@ -276,46 +316,12 @@ int ZE_queryinfo_set_columns(ZE_QUERYINFO q, LONG n, CHAR** columns) {
 
 int ZE_queryinfo_get_columnsW(ZE_QUERYINFO q, LONG* n, WCHAR*** columns) {
     int rc = qiCheck(q);
-    if (rc != 0)
-        return rc;
-    if (n == nullptr || columns == nullptr)
-        return ZE_INVALID_POINTER;
-    *n = 0;
-    *columns = nullptr;
-    if (q->num_columns <= 0)
-        return 0;
-    WCHAR** a = nullptr;
-    if (ZES_allocate_wstring_array(&a, q->num_columns, ZE_QUERYINFO_COLUMN_UNITS) != 0)
-        return ZE_OUT_OF_CLMEM;
-    for (LONG i = 0; i < q->num_columns; ++i)
-        zdCopyField(a[i], q->columns[i], ZE_QUERYINFO_COLUMN_UNITS);
-    *n = q->num_columns;
-    *columns = a;
-    return 0;
+    return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
 }
 
 int ZE_queryinfo_get_columns(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
     int rc = qiCheck(q);
-    if (rc != 0)
-        return rc;
-    if (n == nullptr || columns == nullptr)
-        return ZE_INVALID_POINTER;
-    *n = 0;
-    *columns = nullptr;
-    if (q->num_columns <= 0)
-        return 0;
-    char** a = nullptr;
-    if (ZES_allocate_string_array(&a, q->num_columns, ZE_QUERYINFO_COLUMN_UNITS) != 0)
-        return ZE_OUT_OF_CLMEM;
-    for (LONG i = 0; i < q->num_columns && rc == 0; ++i)
-        rc = zdNarrow(q->columns[i], a[i], ZE_QUERYINFO_COLUMN_UNITS);
-    if (rc != 0) {
-        std::free(a);
-        return rc;
-    }
-    *n = q->num_columns;
-    *columns = a;
-    return 0;
+    return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
 }
 
 void ZE_queryinfo_free_columns(LONG, CHAR** columns) {
@@ -419,21 +425,9 @@ int ZE_queryinfo_get_tablesW(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
-    if (n == nullptr || tables == nullptr)
-        return ZE_INVALID_POINTER;
-    *n = 0;
-    *tables = nullptr;
-    if (q->construct == nullptr || q->construct->num_tables <= 0)
-        return 0;
-    LONG k = q->construct->num_tables;
-    WCHAR** a = nullptr;
-    if (ZES_allocate_wstring_array(&a, k, ZE_QUERYINFO_COLUMN_UNITS) != 0)
-        return ZE_OUT_OF_CLMEM;
-    for (LONG i = 0; i < k; ++i)
-        zdCopyField(a[i], q->construct->tables[i], ZE_QUERYINFO_COLUMN_UNITS);
-    *n = k;
-    *tables = a;
-    return 0;
+    const ZE_SQL_CONSTRUCTW* c = q->construct;
+    return qiHandOutTexts(c == nullptr ? 0 : c->num_tables, c == nullptr ? nullptr : c->tables, n,
+                          tables);
 }
 
 void ZE_queryinfo_free_tables(LONG, CHAR** tables) {
@@ -843,25 +837,9 @@ int ZE_queryinfo_get_tables(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
-    if (n == nullptr || tables == nullptr)
-        return ZE_INVALID_POINTER;
-    *n = 0;
-    *tables = nullptr;
-    if (q->construct == nullptr || q->construct->num_tables <= 0)
-        return 0;
-    LONG k = q->construct->num_tables;
-    char** a = nullptr;
-    if (ZES_allocate_string_array(&a, k, ZE_QUERYINFO_COLUMN_UNITS) != 0)
-        return ZE_OUT_OF_CLMEM;
-    for (LONG i = 0; i < k && rc == 0; ++i)
-        rc = zdNarrow(q->construct->tables[i], a[i], ZE_QUERYINFO_COLUMN_UNITS);
-    if (rc != 0) {
-        std::free(a);
-        return rc;
-    }
-    *n = k;
-    *tables = a;
-    return 0;
+    const ZE_SQL_CONSTRUCTW* c = q->construct;
+    return qiHandOutTexts(c == nullptr ? 0 : c->num_tables, c == nullptr ? nullptr : c->tables, n,
+                          tables);
 }
 
 int ZE_queryinfo_get_by_clause(ZE_QUERYINFO q, CHAR* by_clause, int capacity) {

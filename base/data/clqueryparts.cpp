@@ -230,11 +230,9 @@ void ZE_queryselect_free(ZE_QUERYSELECT select) {
 }
 
 int ZE_queryselect_add_column(ZE_QUERYSELECT select, ZE_QUERYCOLUMN column) {
-    int rc = zdStarted();
+    int rc = zdBegin(select, kQpSelect, ZE_QUERYSELECT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(select, kQpSelect))
-        return ZE_QUERYSELECT_NOT_INIT;
     if (column == nullptr)
         return ZE_INVALID_POINTER;
     if (!zdTagIs(column, kQpColumn))
@@ -265,11 +263,9 @@ void ZE_querycolumn_free(ZE_QUERYCOLUMN column) {
 }
 
 int ZE_querycolumn_set_nameW(ZE_QUERYCOLUMN column, const WCHAR* name) {
-    int rc = zdStarted();
+    int rc = zdBegin(column, kQpColumn, ZE_QUERYCOLUMN_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(column, kQpColumn))
-        return ZE_QUERYCOLUMN_NOT_INIT;
     if (name == nullptr)
         return ZE_INVALID_POINTER;
     return zdReplace(&column->name, name);
@@ -297,11 +293,9 @@ void ZE_querytable_free(ZE_QUERYTABLE table) {
 }
 
 int ZE_querytable_set_nameW(ZE_QUERYTABLE table, const WCHAR* name) {
-    int rc = zdStarted();
+    int rc = zdBegin(table, kQpTable, ZE_QUERYTABLE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(table, kQpTable))
-        return ZE_QUERYTABLE_NOT_INIT;
     if (name == nullptr)
         return ZE_INVALID_POINTER;
     size_t n = zdLen(name);
@@ -323,11 +317,9 @@ int ZE_querytable_set_name(ZE_QUERYTABLE table, const CHAR* name) {
 }
 
 int ZE_querytable_set_aliasW(ZE_QUERYTABLE table, const WCHAR* alias) {
-    int rc = zdStarted();
+    int rc = zdBegin(table, kQpTable, ZE_QUERYTABLE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(table, kQpTable))
-        return ZE_QUERYTABLE_NOT_INIT;
     if (alias == nullptr) {
         table->alias[0] = 0;
         return 0;
@@ -396,11 +388,9 @@ int qpAppendJoin(_ZE_QueryFrom* from, const _ZE_QueryTable* table) {
 } // namespace
 
 int ZE_queryfrom_add_table(ZE_QUERYFROM from, ZE_QUERYTABLE table) {
-    int rc = zdStarted();
+    int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(from, kQpFrom))
-        return ZE_QUERYFROM_NOT_INIT;
     if (!zdTagIs(table, kQpTable))
         return ZE_QUERYTABLE_NOT_INIT;
     if (from->num_elements == 0)
@@ -420,11 +410,9 @@ int ZE_queryfrom_add_table(ZE_QUERYFROM from, ZE_QUERYTABLE table) {
 }
 
 int ZE_queryfrom_add_join_type(ZE_QUERYFROM from, LONG join_type) {
-    int rc = zdStarted();
+    int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(from, kQpFrom))
-        return ZE_QUERYFROM_NOT_INIT;
     if (join_type != 1)
         return ZE_INVALID_PARAM_VALUE;
     if (from->join_mode == 2)
@@ -441,11 +429,9 @@ int ZE_queryfrom_add_join_type(ZE_QUERYFROM from, LONG join_type) {
 
 int ZE_queryfrom_add_attribute_join_constraintW(ZE_QUERYFROM from, LONG constraint,
                                                 const WCHAR* spec) {
-    int rc = zdStarted();
+    int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(from, kQpFrom))
-        return ZE_QUERYFROM_NOT_INIT;
     if (constraint != 1)
         return ZE_INVALID_PARAM_VALUE;
     if (spec == nullptr)
@@ -467,11 +453,9 @@ int ZE_queryfrom_add_attribute_join_constraintW(ZE_QUERYFROM from, LONG constrai
 
 int ZE_queryfrom_add_attribute_join_constraint(ZE_QUERYFROM from, LONG constraint,
                                                const CHAR* spec) {
-    int rc = zdStarted();
+    int rc = zdBegin(from, kQpFrom, ZE_QUERYFROM_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(from, kQpFrom))
-        return ZE_QUERYFROM_NOT_INIT;
     if (constraint != 1)
         return ZE_INVALID_PARAM_VALUE;
     if (spec == nullptr)
@@ -526,11 +510,9 @@ ZE_QUERYCONSTRAINT* qpEntry(_ZE_QueryWhere* where, LONG kind, const _ZE_XmlConst
 } // namespace
 
 int ZE_querywhere_set_attribute_constraint(ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT a) {
-    int rc = zdStarted();
+    int rc = zdBegin(where, kQpWhere, ZE_QUERYWHERE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(where, kQpWhere))
-        return ZE_QUERYWHERE_NOT_INIT;
     if (!zdTagIs(a, kQpAttr))
         return ZE_ATTRIBUTECONSTRAINT_NOT_INIT;
     ZE_QUERYCONSTRAINT* c = qpEntry(where, ZE_CONSTRAINT_ATTRIBUTE, nullptr);
@@ -541,11 +523,9 @@ int ZE_querywhere_set_attribute_constraint(ZE_QUERYWHERE where, ZE_ATTRIBUTECONS
 }
 
 int ZE_querywhere_set_spatial_constraint(ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT s) {
-    int rc = zdStarted();
+    int rc = zdBegin(where, kQpWhere, ZE_QUERYWHERE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(where, kQpWhere))
-        return ZE_QUERYWHERE_NOT_INIT;
     if (!zdTagIs(s, kQpSpatial))
         return ZE_SPATIALCONSTRAINT_NOT_INIT;
     ZE_QUERYCONSTRAINT* c = qpEntry(where, ZE_CONSTRAINT_SPATIAL, nullptr);
@@ -556,11 +536,9 @@ int ZE_querywhere_set_spatial_constraint(ZE_QUERYWHERE where, ZE_SPATIALCONSTRAI
 }
 
 int ZE_querywhere_set_xml_constraint(ZE_QUERYWHERE where, ZE_XMLCONSTRAINT x) {
-    int rc = zdStarted();
+    int rc = zdBegin(where, kQpWhere, ZE_QUERYWHERE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(where, kQpWhere))
-        return ZE_QUERYWHERE_NOT_INIT;
     if (!zdTagIs(x, kQpXml))
         return ZE_XMLCONSTRAINT_NOT_INIT;
     if (x->xpath == nullptr)
@@ -593,11 +571,9 @@ void ZE_attributeconstraint_free(ZE_ATTRIBUTECONSTRAINT a) {
 }
 
 int ZE_attributeconstraint_set_where_clauseW(ZE_ATTRIBUTECONSTRAINT a, const WCHAR* where) {
-    int rc = zdStarted();
+    int rc = zdBegin(a, kQpAttr, ZE_ATTRIBUTECONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(a, kQpAttr))
-        return ZE_ATTRIBUTECONSTRAINT_NOT_INIT;
     if (where == nullptr)
         return ZE_INVALID_POINTER;
     if (where[0] == 0)
@@ -637,11 +613,9 @@ int ZES_grow_parameters(SHORT* count, ZE_INPUT_DESC** types, ZE_PARAM_VALUE** va
 
 int ZE_attributeconstraint_set_dynamic_bind(ZE_ATTRIBUTECONSTRAINT a, SHORT position, LONG zel_type,
                                             LONG length, void* data, SHORT* indicator) {
-    int rc = zdStarted();
+    int rc = zdBegin(a, kQpAttr, ZE_ATTRIBUTECONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(a, kQpAttr))
-        return ZE_ATTRIBUTECONSTRAINT_NOT_INIT;
     if (position <= 0)
         return ZE_INVALID_PARAM_VALUE;
     if (indicator == nullptr)
@@ -682,11 +656,9 @@ void ZE_spatialconstraint_free(ZE_SPATIALCONSTRAINT s) {
 }
 
 int ZE_spatialconstraint_set_entity_type(ZE_SPATIALCONSTRAINT s, LONG entity_type) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSpatial, ZE_SPATIALCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSpatial))
-        return ZE_SPATIALCONSTRAINT_NOT_INIT;
     ULONG mask = static_cast<ULONG>(entity_type);
     if ((mask & ~0x4001fu) != 0 || (mask & 0x1fu) == 0)
         return ZE_INVALID_ENTITY_TYPE_MASK;
@@ -696,11 +668,9 @@ int ZE_spatialconstraint_set_entity_type(ZE_SPATIALCONSTRAINT s, LONG entity_typ
 
 int ZE_spatialconstraint_set_predicateW(ZE_SPATIALCONSTRAINT s, LONG predicate, const WCHAR* spec,
                                         ZE_SHAPESOURCE secondary) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSpatial, ZE_SPATIALCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSpatial))
-        return ZE_SPATIALCONSTRAINT_NOT_INIT;
     if (predicate == SM_CBM && spec == nullptr)
         return ZE_INVALID_POINTER;
     if (!ZES_is_search_method(predicate))
@@ -723,11 +693,9 @@ int ZE_spatialconstraint_set_predicate(ZE_SPATIALCONSTRAINT s, LONG predicate, c
 }
 
 int ZE_spatialconstraint_set_shapesource(ZE_SPATIALCONSTRAINT s, ZE_SHAPESOURCE p) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSpatial, ZE_SPATIALCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSpatial))
-        return ZE_SPATIALCONSTRAINT_NOT_INIT;
     if (p == nullptr)
         return ZE_INVALID_POINTER;
     if (!zdTagIs(p, kQpSource))
@@ -759,11 +727,9 @@ void ZE_xmlconstraint_free(ZE_XMLCONSTRAINT x) {
 }
 
 int ZE_xmlconstraint_set_xml_columnW(ZE_XMLCONSTRAINT x, const WCHAR* table, const WCHAR* column) {
-    int rc = zdStarted();
+    int rc = zdBegin(x, kQpXml, ZE_XMLCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(x, kQpXml))
-        return ZE_XMLCONSTRAINT_NOT_INIT;
     if (table == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
     size_t t = zdLen(table), c = zdLen(column);
@@ -786,11 +752,9 @@ int ZE_xmlconstraint_set_xml_column(ZE_XMLCONSTRAINT x, const CHAR* table, const
 }
 
 int ZE_xmlconstraint_set_xpath_constraintW(ZE_XMLCONSTRAINT x, const WCHAR* xpath) {
-    int rc = zdStarted();
+    int rc = zdBegin(x, kQpXml, ZE_XMLCONSTRAINT_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(x, kQpXml))
-        return ZE_XMLCONSTRAINT_NOT_INIT;
     if (xpath == nullptr)
         return ZE_INVALID_POINTER;
     if (xpath[0] == 0)
@@ -860,11 +824,9 @@ int ZES_shapesource_copy(const _ZE_ShapeSource* src, _ZE_ShapeSource** target) {
 }
 
 int ZE_shapesource_set_columnW(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR* column) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSource))
-        return ZE_SHAPESOURCE_NOT_INIT;
     if (table == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
     if (zdLen(table) >= ZE_SHAPESOURCE_TABLE_UNITS || zdLen(column) >= ZE_SHAPESOURCE_COLUMN_UNITS)
@@ -892,11 +854,9 @@ int ZE_shapesource_set_column(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* c
 
 int ZE_shapesource_set_idW(ZE_SHAPESOURCE s, const WCHAR* table, const WCHAR* column,
                            LONG shape_id) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSource))
-        return ZE_SHAPESOURCE_NOT_INIT;
     if (table == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
     if (shape_id < 0)
@@ -920,11 +880,9 @@ int ZE_shapesource_set_id(ZE_SHAPESOURCE s, const CHAR* table, const CHAR* colum
 }
 
 int ZE_shapesource_set_envelope(ZE_SHAPESOURCE s, const ZE_ENVELOPE* envelope) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSource))
-        return ZE_SHAPESOURCE_NOT_INIT;
     if (envelope == nullptr)
         return ZE_INVALID_POINTER;
     s->envelope = *envelope;
@@ -933,11 +891,9 @@ int ZE_shapesource_set_envelope(ZE_SHAPESOURCE s, const ZE_ENVELOPE* envelope) {
 }
 
 int ZE_shapesource_set_shape(ZE_SHAPESOURCE s, const _ZE_ShapeRecord* shape) {
-    int rc = zdStarted();
+    int rc = zdBegin(s, kQpSource, ZE_SHAPESOURCE_NOT_INIT);
     if (rc != 0)
         return rc;
-    if (!zdTagIs(s, kQpSource))
-        return ZE_SHAPESOURCE_NOT_INIT;
     if (shape == nullptr)
         return ZE_INVALID_POINTER;
     if (s->num_shapes > 0)

@@ -63,6 +63,14 @@ inline int zdNarrow(const WCHAR* src, char* out, int capacity) {
 inline int zdStarted() {
     return ZES_any_connections() == 0 ? 0 : ZE_NOT_STARTED;
 }
+// The opening checks of a call on a client record: not started (-5), then
+// not a record of tag (notInit); 0 when both pass.
+inline int zdBegin(const void* rec, const char* tag, int notInit) {
+    int rc = zdStarted();
+    if (rc != 0)
+        return rc;
+    return zdTagIs(rec, tag) ? 0 : notInit;
+}
 
 struct ZE_QUERYCONSTRAINT;
 struct _ZE_QueryFrom;
