@@ -8,6 +8,7 @@
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zelschemanew.h"
 #include "zelwstr.h"
 
 static_assert(sizeof(_ZE_ServerInfoRecord) == 3924, "server configuration layout");
@@ -248,18 +249,7 @@ int ZES_initialize_serverinfo(_ZE_ServerInfoRecord* info) {
 }
 
 int ZE_serverinfo_create_API(ZE_SERVERINFO* out) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
-    if (out == nullptr)
-        return ZE_SCHEMA_SERVERINFO_NOT_INIT;
-    *out = nullptr;
-    auto* info = static_cast<_ZE_ServerInfoRecord*>(std::calloc(1, sizeof(_ZE_ServerInfoRecord)));
-    if (info == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    ZES_initialize_serverinfo(info);
-    *out = info;
-    return 0;
+    return zschema::createRecord(out, ZES_initialize_serverinfo, ZE_SCHEMA_SERVERINFO_NOT_INIT);
 }
 
 void ZE_serverinfo_free_API(ZE_SERVERINFO info) {

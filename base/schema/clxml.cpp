@@ -5,6 +5,7 @@
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zelschemanew.h"
 
 namespace {
 
@@ -72,22 +73,6 @@ template <typename R> int xmlGetLong(int rc, const R* r, LONG R::*member, LONG* 
     return 0;
 }
 
-// A new record of its kind, initialised; null in out on failure.
-template <typename R> int xmlCreate(R** out, int (*initialize)(R*)) {
-    int rc = ZES_any_connections();
-    if (rc != 0)
-        return rc;
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
-    *out = nullptr;
-    auto* r = static_cast<R*>(std::calloc(1, sizeof(R)));
-    if (r == nullptr)
-        return ZE_OUT_OF_CLMEM;
-    initialize(r);
-    *out = r;
-    return 0;
-}
-
 // The frame of every record call: a connection in the process, then the
 // record's tag.
 int xmlDocFrame(const _ZE_XmlDocRecord* d) {
@@ -145,7 +130,7 @@ int ZES_xmlindex_ok(const _ZE_XmlIndexInfo* x) {
 // ---- Documents ----------------------------------------------------------------------
 
 int ZE_xmldoc_create_API(ZE_XMLDOCHANDLE* out) {
-    return xmlCreate(out, ZES_initialize_xmldoc);
+    return zschema::createRecord(out, ZES_initialize_xmldoc, ZE_INVALID_POINTER);
 }
 
 void ZE_xmldoc_free_API(ZE_XMLDOCHANDLE d) {
@@ -208,7 +193,7 @@ int ZE_xmldoc_set_text_API(ZE_XMLDOCHANDLE d, LONG num_bytes, const CHAR* text) 
 // ---- Tags ---------------------------------------------------------------------------------
 
 int ZE_xmltaginfo_create_API(ZE_XMLTAGINFO* out) {
-    return xmlCreate(out, ZES_initialize_xmltag);
+    return zschema::createRecord(out, ZES_initialize_xmltag, ZE_INVALID_POINTER);
 }
 
 void ZE_xmltaginfo_free_API(ZE_XMLTAGINFO t) {
@@ -308,7 +293,7 @@ void ZE_xmltaginfo_free_array_API(LONG n, ZE_XMLTAGINFO* tags) {
 // ---- Indexes -------------------------------------------------------------------------------
 
 int ZE_xmlindexinfo_create_API(ZE_XMLINDEXINFO* out) {
-    return xmlCreate(out, ZES_initialize_xmlindex);
+    return zschema::createRecord(out, ZES_initialize_xmlindex, ZE_INVALID_POINTER);
 }
 
 void ZES_xmlindex_free_tags(_ZE_XmlIndexInfo* x) {
