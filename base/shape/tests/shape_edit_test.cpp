@@ -5,36 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "../../channel/tests/ShapeFixtures.h"
-#include "zelconn.h"
-#include "zelcreate.h"
-#include "zelshapeapi.h"
-
-namespace {
-
-struct ZeConnection {
-    ZE_CONNECTION c = nullptr;
-    ZeConnection() {
-        ZE_ERRORW err = {};
-        ZES_connection_make_checks(&c, &err.zel_error, &err.ext_error);
-        ZE_connection_createW(nullptr, nullptr, nullptr, nullptr, nullptr, &err, &c);
-    }
-    ~ZeConnection() {
-        if (c != nullptr)
-            ZE_connection_free(c);
-    }
-};
-
-struct ZeShape {
-    ZE_SHAPE s = nullptr;
-    explicit ZeShape(SG_COORDREF ref) { EXPECT_EQ(ZE_shape_create(ref, &s), 0); }
-    ~ZeShape() { ZE_shape_free(s); }
-    operator ZE_SHAPE() const { return s; }
-};
+#include "ShapeTestKit.h"
 
 class ZelShapeEdit : public ::testing::Test {
   protected:
-    ZeConnection conn;
+    ZelShapeConnection conn;
     SG_COORDREF ref = shpFixtureCoordref();
     ~ZelShapeEdit() override { SgCoordRefFree(ref); }
 
@@ -61,9 +36,10 @@ class ZelShapeEdit : public ::testing::Test {
         LONG n = 0;
         EXPECT_EQ(ZE_shape_get_num_points(s, 0, 0, &n), 0);
         std::vector<ZE_POINT> p(static_cast<size_t>(n));
-        if (n > 0)
+        if (n > 0) {
             EXPECT_EQ(ZE_shape_get_all_points(s, 0, nullptr, nullptr, p.data(), nullptr, nullptr),
                       0);
+        }
         return p;
     }
     LONG parts(ZE_SHAPE s) {
@@ -73,10 +49,8 @@ class ZelShapeEdit : public ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(ZelShapeEdit, IslandsAndParts) {
-    ZeShape s(ref), other(ref), lineShape(ref);
+    ZsShape s(ref), other(ref), lineShape(ref);
     square(s, 0, 0, 10);
     ZE_ZELPOINT hole[4] = {{2, 2, 0, 0}, {4, 2, 0, 0}, {4, 4, 0, 0}, {2, 4, 0, 0}};
     ASSERT_EQ(ZE_shape_add_island(s, hole, 4), 0);
@@ -93,7 +67,7 @@ TEST_F(ZelShapeEdit, IslandsAndParts) {
     ASSERT_EQ(ZE_shape_add_part(other, s), 0);
     EXPECT_EQ(parts(s), 2);
     EXPECT_DOUBLE_EQ(area(s), 125);
-    ZeShape third(ref);
+    ZsShape third(ref);
     square(third, 40, 0, 2);
     ASSERT_EQ(ZE_shape_insert_part(third, 1, s), 0);
     EXPECT_EQ(parts(s), 3);
@@ -103,7 +77,7 @@ TEST_F(ZelShapeEdit, IslandsAndParts) {
     ZE_ANNO a = nullptr;
     ASSERT_EQ(ZE_anno_create(&a), 0);
     ASSERT_EQ(ZE_anno_set_level(a, 4), 0);
-    ZeShape fourth(ref);
+    ZsShape fourth(ref);
     square(fourth, 60, 0, 2);
     ASSERT_EQ(ZE_shape_set_anno(fourth, a), 0);
     ZE_anno_free(a);
@@ -117,14 +91,14 @@ TEST_F(ZelShapeEdit, IslandsAndParts) {
     // A line does not go into a polygon; overlapping parts are refused.
     line(lineShape, {{0, 0}, {1, 1}});
     EXPECT_EQ(ZE_shape_add_part(lineShape, s), -136);
-    ZeShape overlapping(ref);
+    ZsShape overlapping(ref);
     square(overlapping, 5, 5, 10);
     EXPECT_NE(ZE_shape_add_part(overlapping, s), 0);
     EXPECT_DOUBLE_EQ(area(s), 104);
 }
 
 TEST_F(ZelShapeEdit, PointsAndPaths) {
-    ZeShape s(ref);
+    ZsShape s(ref);
     line(s, {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}});
     ZE_ZELPOINT p1{1, 1, 0, 0}, p2{2, 0, 0, 0}, p3{3, 1, 0, 0}, p4{4, 0, 0, 0}, nowhere{9, 9, 0, 0};
     ASSERT_EQ(ZE_shape_delete_path(s, &p1, &p2, &p3), 0);
@@ -152,12 +126,12 @@ TEST_F(ZelShapeEdit, PointsAndPaths) {
     EXPECT_EQ(ZE_shape_move_point(s, &nowhere, &moved), -72);
     ASSERT_EQ(ZE_shape_delete_point(s, &moved), 0);
     EXPECT_EQ(points(s).size(), 6u);
-    ZeShape two(ref);
+    ZsShape two(ref);
     line(two, {{0, 0}, {1, 0}});
     ZE_ZELPOINT origin{0, 0, 0, 0};
     EXPECT_EQ(ZE_shape_delete_point(two, &origin), -148);
     // Half a circle of radius 5 replaces a straight path of 10.
-    ZeShape straight(ref);
+    ZsShape straight(ref);
     line(straight, {{0, 0}, {5, 0}, {10, 0}});
     ZE_ZELPOINT a{0, 0, 0, 0}, mid{5, 0, 0, 0}, b{10, 0, 0, 0};
     EXPECT_EQ(ZE_shape_replace_path_with_arc(straight, &a, &mid, &b, 1, 32), -76);
@@ -166,7 +140,7 @@ TEST_F(ZelShapeEdit, PointsAndPaths) {
 }
 
 TEST_F(ZelShapeEdit, ConversionsAndConstructions) {
-    ZeShape sq(ref), out(ref);
+    ZsShape sq(ref), out(ref);
     square(sq, 0, 0, 10);
     ASSERT_EQ(ZE_shape_as_point(sq, out), 0);
     EXPECT_EQ(points(out).size(), 4u);
@@ -176,19 +150,19 @@ TEST_F(ZelShapeEdit, ConversionsAndConstructions) {
     EXPECT_EQ(ZE_shape_is_simple_line(out), 1);
     EXPECT_DOUBLE_EQ(length(out), 40);
     // A line crossing itself is no simple line.
-    ZeShape bow(ref);
+    ZsShape bow(ref);
     line(bow, {{0, 0}, {2, 2}, {2, 0}, {0, 2}});
     EXPECT_EQ(ZE_shape_as_simple_line(bow, out), -155);
     std::vector<ZE_POINT> p = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     EXPECT_EQ(ZE_shape_generate_simple_line(4, 1, nullptr, p.data(), nullptr, nullptr, out), -155);
     // An open line makes no polygon; a closed one does.
     EXPECT_EQ(ZE_shape_as_polygon(bow, out), -150);
-    ZeShape ring(ref);
+    ZsShape ring(ref);
     line(ring, {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}});
     ASSERT_EQ(ZE_shape_as_polygon(ring, out), 0);
     EXPECT_DOUBLE_EQ(area(out), 16);
     // Build: rings closed by separate paths become polygons.
-    ZeShape paths(ref);
+    ZsShape paths(ref);
     std::vector<ZE_POINT> pp = {{0, 0}, {0, 4}, {0, 4}, {4, 4}, {4, 4}, {4, 0}, {4, 0}, {0, 0}};
     LONG offs[4] = {0, 2, 4, 6};
     ASSERT_EQ(ZE_shape_generate_line(8, 4, offs, pp.data(), nullptr, nullptr, paths), 0);
@@ -200,7 +174,7 @@ TEST_F(ZelShapeEdit, ConversionsAndConstructions) {
     // Ellipse and circle areas; one part of a multipart shape.
     ASSERT_EQ(ZE_shape_generate_ellipse({0, 0}, 4, 2, 30, 720, out), 0);
     EXPECT_NEAR(area(out), M_PI * 8, 0.01);
-    ZeShape two(ref), piece(ref);
+    ZsShape two(ref), piece(ref);
     square(two, 0, 0, 1);
     square(piece, 5, 5, 2);
     ASSERT_EQ(ZE_shape_add_part(piece, two), 0);
@@ -208,18 +182,18 @@ TEST_F(ZelShapeEdit, ConversionsAndConstructions) {
     EXPECT_DOUBLE_EQ(area(out), 4);
     EXPECT_EQ(ZE_shape_generate_from_part(two, 3, out), -135);
     // Convex hull holds the shape; the difference is what was added.
-    ZeShape ell(ref), hull(ref);
+    ZsShape ell(ref), hull(ref);
     line(ell, {{0, 0}, {0, 4}, {4, 4}});
     ASSERT_EQ(ZE_shape_generate_convex_hull(ell, hull), 0);
     EXPECT_DOUBLE_EQ(area(hull), 8);
     EXPECT_EQ(ZE_shape_is_containing(hull, ell), 0); // the line lies on the hull's boundary
-    ZeShape diff(ref);
+    ZsShape diff(ref);
     ASSERT_EQ(ZE_shape_difference(sq, hull, diff), 0);
     EXPECT_DOUBLE_EQ(area(diff), 92);
 }
 
 TEST_F(ZelShapeEdit, MeasuresZValuesAndSimplification) {
-    ZeShape s(ref), out(ref);
+    ZsShape s(ref), out(ref);
     std::vector<ZE_POINT> p = {{0, 0}, {10, 0}, {10, 10}};
     LFLOAT z[3] = {0, 10, 10}, m[3] = {0, 10, 20};
     ASSERT_EQ(ZE_shape_generate_line(3, 1, nullptr, p.data(), z, m, s), 0);
@@ -243,7 +217,7 @@ TEST_F(ZelShapeEdit, MeasuresZValuesAndSimplification) {
     for (const SG_POINT& q : r.points)
         rp.push_back({q.x, q.y});
     std::vector<LONG> ro(r.parts.begin(), r.parts.end());
-    ZeShape river(ref), thin(ref);
+    ZsShape river(ref), thin(ref);
     ASSERT_EQ(ZE_shape_generate_line(static_cast<LONG>(rp.size()), static_cast<LONG>(ro.size()),
                                      ro.data(), rp.data(), nullptr, nullptr, river),
               0);
@@ -254,12 +228,12 @@ TEST_F(ZelShapeEdit, MeasuresZValuesAndSimplification) {
 }
 
 TEST_F(ZelShapeEdit, ReferencesGridsAndInactiveShapes) {
-    ZeShape s(ref);
+    ZsShape s(ref);
     std::vector<ZE_POINT> p = {{0.123456, 0.5}, {1.987654, 1.5}};
     ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, p.data(), nullptr, nullptr, s), 0);
     ZE_ANNO a = nullptr;
     ASSERT_EQ(ZE_anno_create(&a), 0);
-    ZeShape place(ref);
+    ZsShape place(ref);
     ZE_POINT at{0.123456, 0.5};
     ASSERT_EQ(ZE_shape_generate_point(1, &at, nullptr, nullptr, place), 0);
     ASSERT_EQ(ZE_anno_set_placement(a, place), 0);
@@ -279,7 +253,7 @@ TEST_F(ZelShapeEdit, ReferencesGridsAndInactiveShapes) {
     SgCoordRefFree(back);
     SgCoordRefFree(coarse);
     // Shapes on different grids do not meet in one operation.
-    ZeShape fine(ref), out(ref);
+    ZsShape fine(ref), out(ref);
     ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, p.data(), nullptr, nullptr, fine), 0);
     EXPECT_EQ(ZE_shape_union(s, fine, out), -138);
     // An inactive record is no shape.

@@ -7,44 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../../channel/tests/ShapeFixtures.h"
-#include "zelconn.h"
-#include "zelcreate.h"
-#include "zelshapeapi.h"
-
-namespace {
-
-// An open (unconnected) connection, so that the process counts as started.
-struct ZelShapeConnection {
-    ZE_CONNECTION c = nullptr;
-    ZelShapeConnection() {
-        ZE_ERRORW err = {};
-        ZES_connection_make_checks(&c, &err.zel_error, &err.ext_error);
-        ZE_connection_createW(nullptr, nullptr, nullptr, nullptr, nullptr, &err, &c);
-    }
-    ~ZelShapeConnection() {
-        if (c != nullptr)
-            ZE_connection_free(c);
-    }
-};
-
-struct ZsRef {
-    SG_COORDREF ref = shpFixtureCoordref();
-    ~ZsRef() { SgCoordRefFree(ref); }
-};
-
-struct ZsShape {
-    ZE_SHAPE s = nullptr;
-    explicit ZsShape(SG_COORDREF ref) { EXPECT_EQ(ZE_shape_create(ref, &s), 0); }
-    ~ZsShape() { ZE_shape_free(s); }
-    operator ZE_SHAPE() const { return s; }
-};
+#include "ShapeTestKit.h"
 
 class ZelShapeTest : public ::testing::Test {
   protected:
     ZelShapeConnection conn;
     ZsRef ref;
 };
+
+namespace {
 
 // Ring areas of a shapefile record, shells clockwise: minus the signed sum.
 double zsRecordArea(const ShpFixtureRecord& r) {
