@@ -71,6 +71,49 @@ int cdFail(ZES_CHANNEL* ch) {
     return SO_fail(CH_get_socket(ch));
 }
 
+// The count of a record stream: read for a list, one for a single record;
+// a negative count reads as none, one past the caller's room fails the
+// socket. 0, -1, or the socket's failure.
+int cdReadRecordCount(SO_SOCKET* so, bool list, LONG capacity, LONG* count, LONG* n) {
+    *n = 1;
+    if (list && SO_read_long(so, n) != 0)
+        return -1;
+    if (*n < 0)
+        *n = 0;
+    if (*n > capacity)
+        return SO_fail(so);
+    if (count != nullptr)
+        *count = *n;
+    return 0;
+}
+
+// count fixed images of size bytes, each packed into b by pack(i, b) and
+// then written; the first failure ends the stream.
+template <typename Pack>
+int cdPutImages(SO_SOCKET* so, unsigned char* b, int size, LONG count, Pack pack) {
+    for (LONG i = 0; i < count; ++i) {
+        int rc = pack(i, b);
+        if (rc != 0)
+            return rc;
+        if (cdPut(so, b, static_cast<size_t>(size)) != 0)
+            return -1;
+    }
+    return 0;
+}
+// count fixed images of size bytes, each read into b and then unpacked by
+// unpack(i, b); the first failure ends the stream.
+template <typename Unpack>
+int cdGetImages(SO_SOCKET* so, unsigned char* b, int size, LONG count, Unpack unpack) {
+    for (LONG i = 0; i < count; ++i) {
+        if (cdGet(so, b, static_cast<size_t>(size)) != 0)
+            return -1;
+        int rc = unpack(i, static_cast<const unsigned char*>(b));
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
 // ---- Older shapes --------------------------------------------------------------
 
 void cdPackShape83(unsigned char* b, const _ZE_ShapeRecord* s) {
@@ -858,15 +901,9 @@ int cdWriteLogfiles(ZES_CHANNEL* ch, int form, const _ZE_LogFile* l, LONG count,
     if (list && SO_write_long(so, count) != 0)
         return -1;
     unsigned char b[ZES_LOGFILE_IMAGE];
-    int size = cdLogfileSize(form);
-    for (LONG i = 0; i < count; ++i) {
-        int rc = cdPackLogfile(ch, form, l[i], b);
-        if (rc != 0)
-            return rc;
-        if (cdPut(so, b, static_cast<size_t>(size)) != 0)
-            return -1;
-    }
-    return 0;
+    return cdPutImages(so, b, cdLogfileSize(form), count, [&](LONG i, unsigned char* image) {
+        return cdPackLogfile(ch, form, l[i], image);
+    });
 }
 
 int cdReadLogfiles(ZES_CHANNEL* ch, int form, _ZE_LogFile* l, LONG capacity, LONG* count,
@@ -874,24 +911,16 @@ int cdReadLogfiles(ZES_CHANNEL* ch, int form, _ZE_LogFile* l, LONG capacity, LON
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (capacity > 0 && l == nullptr))
         return -1;
-    LONG n = 1;
-    if (list && SO_read_long(so, &n) != 0)
-        return -1;
-    if (n < 0)
-        n = 0;
-    if (n > capacity)
-        return SO_fail(so);
-    if (count != nullptr)
-        *count = n;
+    LONG n = 0;
+    int rc = cdReadRecordCount(so, list, capacity, count, &n);
+    if (rc != 0)
+        return rc;
     unsigned char b[ZES_LOGFILE_IMAGE];
-    int size = cdLogfileSize(form);
-    for (LONG i = 0; i < n; ++i) {
-        if (cdGet(so, b, static_cast<size_t>(size)) != 0)
-            return -1;
-        int rc = cdUnpackLogfile(ch, form, b, l[i]);
-        if (rc != 0)
-            return rc;
-    }
+    rc = cdGetImages(so, b, cdLogfileSize(form), n, [&](LONG i, const unsigned char* image) {
+        return cdUnpackLogfile(ch, form, image, l[i]);
+    });
+    if (rc != 0)
+        return rc;
     if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
         INTERCEPT_title(f, kCdR, list ? "Logfile_List:  [%d]" : "Logfile:", list ? n : -1);
         ZE_list_logfile_list(f, n, l, "\t");
@@ -1002,14 +1031,11 @@ int cdWriteLocators(ZES_CHANNEL* ch, bool older, const ZE_LOCATORINFO_REC* l, LO
     if (list && SO_write_long(so, count) != 0)
         return -1;
     unsigned char b[ZES_LOCATOR_IMAGE];
-    int size = older ? ZES_LOCATOR_IMAGE_91 : ZES_LOCATOR_IMAGE;
-    for (LONG i = 0; i < count; ++i) {
-        int rc = cdPackLocator(ch, older, l[i], b);
-        if (rc != 0)
-            return rc;
-        if (cdPut(so, b, static_cast<size_t>(size)) != 0)
-            return -1;
-    }
+    int rc = cdPutImages(
+        so, b, older ? ZES_LOCATOR_IMAGE_91 : ZES_LOCATOR_IMAGE, count,
+        [&](LONG i, unsigned char* image) { return cdPackLocator(ch, older, l[i], image); });
+    if (rc != 0)
+        return rc;
     for (LONG i = 0; i < count; ++i) {
         if (l[i].properties == nullptr || l[i].values == nullptr)
             continue;
@@ -1031,15 +1057,10 @@ int cdReadLocators(ZES_CHANNEL* ch, bool older, ZE_LOCATORINFO_REC* l, LONG capa
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (capacity > 0 && l == nullptr))
         return -1;
-    LONG n = 1;
-    if (list && SO_read_long(so, &n) != 0)
-        return -1;
-    if (n < 0)
-        n = 0;
-    if (n > capacity)
-        return SO_fail(so);
-    if (count != nullptr)
-        *count = n;
+    LONG n = 0;
+    int rc = cdReadRecordCount(so, list, capacity, count, &n);
+    if (rc != 0)
+        return rc;
     std::vector<LONG> props;
     try {
         props.resize(static_cast<size_t>(n));
@@ -1047,21 +1068,23 @@ int cdReadLocators(ZES_CHANNEL* ch, bool older, ZE_LOCATORINFO_REC* l, LONG capa
         return ZE_INTERNAL_NOMEM;
     }
     unsigned char b[ZES_LOCATOR_IMAGE];
-    int size = older ? ZES_LOCATOR_IMAGE_91 : ZES_LOCATOR_IMAGE;
-    for (LONG i = 0; i < n; ++i) {
-        if (cdGet(so, b, static_cast<size_t>(size)) != 0)
-            return -1;
-        // A record read into loses what it held.
-        ZES_locatorinfo_free_properties(&l[i]);
-        int rc = cdUnpackLocator(ch, older, b, l[i], &props[static_cast<size_t>(i)]);
-        if (rc != 0)
-            return rc;
-        LONG p = props[static_cast<size_t>(i)];
-        if (!cdCountFits(ch, p,
-                         sizeof(WCHAR*) * 2 +
-                             sizeof(WCHAR) * (ZE_LOCATOR_PROPERTY_UNITS + ZE_LOCATOR_VALUE_UNITS)))
-            return SO_fail(so);
-    }
+    rc = cdGetImages(
+        so, b, older ? ZES_LOCATOR_IMAGE_91 : ZES_LOCATOR_IMAGE, n,
+        [&](LONG i, const unsigned char* image) {
+            // A record read into loses what it held.
+            ZES_locatorinfo_free_properties(&l[i]);
+            LONG& p = props[static_cast<size_t>(i)];
+            int urc = cdUnpackLocator(ch, older, image, l[i], &p);
+            if (urc != 0)
+                return urc;
+            if (!cdCountFits(ch, p,
+                             sizeof(WCHAR*) * 2 + sizeof(WCHAR) * (ZE_LOCATOR_PROPERTY_UNITS +
+                                                                   ZE_LOCATOR_VALUE_UNITS)))
+                return SO_fail(so);
+            return 0;
+        });
+    if (rc != 0)
+        return rc;
     for (LONG i = 0; i < n; ++i) {
         LONG p = props[static_cast<size_t>(i)];
         if (p <= 0)
