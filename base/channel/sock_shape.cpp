@@ -80,6 +80,17 @@ int ZES_unpack_coordref(const unsigned char* b, int length, SG_COORDREF ref) {
     return rc == 0 ? 0 : ZES_map_shape_error_to_zel(rc);
 }
 
+void ZES_coordref_take_description(SG_COORDREF ref, const char* description) {
+    // The coordinate system from its text; a text this side cannot read
+    // leaves the reference with its grid and code only. A code sent wins.
+    if (ref == nullptr || description == nullptr || description[0] == '\0')
+        return;
+    int32_t code = 0;
+    SgCoordRefGetCoordSys(ref, &code);
+    if (SgCoordRefSetByDescription(ref, description) == 0 && code != 0)
+        SgCoordRefSetCoordSys(ref, code);
+}
+
 namespace {
 
 int shWriteCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
@@ -111,14 +122,8 @@ int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
         return ZE_INVALID_COORDREF;
     }
     rc = ZES_unpack_coordref(b, length, ref);
-    // The coordinate system from its text; a text this side cannot read
-    // leaves the reference with its grid and code only. A code sent wins.
-    if (rc == 0 && description != nullptr && description[0] != '\0') {
-        int32_t code = 0;
-        SgCoordRefGetCoordSys(ref, &code);
-        if (SgCoordRefSetByDescription(ref, description) == 0 && code != 0)
-            SgCoordRefSetCoordSys(ref, code);
-    }
+    if (rc == 0)
+        ZES_coordref_take_description(ref, description);
     std::free(description);
     return rc;
 }

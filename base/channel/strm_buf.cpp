@@ -892,16 +892,22 @@ int SB_put_coordref(STREAM_ROW* row, LONG flags, SG_COORDREF ref, int respect_mi
     if (estimate < 0)
         return -1;
     estimate += 4;
+    // The text of the reference's coordinate system travels after it (in the
+    // XDR form the codec carries it as well).
+    char description[SG_DESCRIPTION_MAX] = {};
+    SgCoordRefGetDescription(ref, description);
+    const size_t described = std::strlen(description);
     if (static_cast<unsigned>(flags) & kSbCoordrefFollows)
-        estimate += ZES_COORDREF_IMAGE_MAX + 1 + 4 + (sbXdr(b) ? 16 : 0);
+        estimate += ZES_COORDREF_IMAGE_MAX + 4 + static_cast<long>(described + 1) +
+                    (sbXdr(b) ? static_cast<long>(16 + 8 + described + 3) : 0);
     if ((rc = sbRoom(b, estimate, respect_minimums)) != 0)
         return rc;
     size_t start = b->next;
     SbWriter w{b};
     w.u32(static_cast<uint32_t>(flags));
     if ((static_cast<unsigned>(flags) & kSbCoordrefFollows) && sbXdr(b)) {
-        // The current codec, then the description as a narrow text (the
-        // library keeps none: its terminator alone, an empty XDR string).
+        // The current codec, then the description as a narrow text: its
+        // count with the terminator, then an XDR string.
         if (w.ok) {
             XDR x;
             xdrmem_create(&x, reinterpret_cast<char*>(b->block + b->next),
@@ -913,21 +919,36 @@ int SB_put_coordref(STREAM_ROW* row, LONG flags, SG_COORDREF ref, int respect_mi
                 w.ok = false;
             xdr_destroy(&x);
         }
-        w.u32(1);
-        w.u32(0);
+        w.u32(static_cast<uint32_t>(described + 1));
+        w.u32(static_cast<uint32_t>(described));
+        w.bytes(description, described);
+        w.pad();
     } else if (static_cast<unsigned>(flags) & kSbCoordrefFollows) {
         unsigned char image[ZES_COORDREF_IMAGE_MAX];
         ZES_pack_coordref(image, ref);
         w.bytes(image, sizeof image);
-        // The library keeps no description: the terminator alone.
-        w.u32(1);
-        w.bytes("", 1);
+        // The description with its terminator.
+        w.u32(static_cast<uint32_t>(described + 1));
+        w.bytes(description, described + 1);
     }
     if (!w.ok)
         return sbTakeBack(b, start);
     sbUpdateHeader(b);
     return 0;
 }
+
+namespace {
+// A received description (at most 1024 bytes, its terminator optional) given
+// to the reference.
+void sbTakeDescription(SG_COORDREF ref, const unsigned char* text, size_t bytes) {
+    if (text == nullptr || bytes == 0)
+        return;
+    char description[1025];
+    std::memcpy(description, text, bytes);
+    description[bytes] = '\0';
+    ZES_coordref_take_description(ref, description);
+}
+} // namespace
 
 int SB_get_coordref(LONG* flags, SG_COORDREF ref, SB_BUFFER b) {
     if (flags == nullptr || ref == nullptr)
@@ -959,18 +980,23 @@ int SB_get_coordref(LONG* flags, SG_COORDREF ref, SB_BUFFER b) {
         if (!r.ok || n < 0 || n > 1024 || bytes < 0 || bytes > 1024 ||
             static_cast<size_t>(bytes) > b->limit - b->next)
             return ZE_NET_FAILURE;
-        r.take(static_cast<size_t>(bytes));
+        const unsigned char* text = r.take(static_cast<size_t>(bytes));
         r.pad();
-        return r.ok ? 0 : ZE_NET_FAILURE;
+        if (!r.ok)
+            return ZE_NET_FAILURE;
+        sbTakeDescription(ref, text, static_cast<size_t>(bytes));
+        return 0;
     }
     int length = b->peer_release <= 89000 ? 116 : b->peer_release <= 92006 ? 128 : 156;
     const unsigned char* image = r.take(static_cast<size_t>(length));
     LONG n = static_cast<LONG>(r.u32());
     if (!r.ok || n < 0 || n > 1024 || static_cast<size_t>(n) > b->limit - b->next)
         return ZE_NET_FAILURE;
-    r.take(static_cast<size_t>(n));
+    const unsigned char* text = r.take(static_cast<size_t>(n));
     rc = ZES_unpack_coordref(image, length, ref);
-    return rc == 0 ? 0 : rc;
+    if (rc == 0)
+        sbTakeDescription(ref, text, static_cast<size_t>(n));
+    return rc;
 }
 
 int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {

@@ -249,20 +249,24 @@ bool zxCoordref(XDR* xdrs, SG_COORDREF ref, int length) {
             return false;
         zwPutF64(image + off, v);
     }
-    // The description: the library keeps none, so an empty one is sent; a
-    // received one is read (bounded) and dropped.
-    int32_t described = 0;
+    // The description: its length without the terminator (0 without one),
+    // then the text as a string of that length.
+    char text[ZES_XDR_TEXT_BUFFER + 1] = {};
+    if (xdrs->x_op == XDR_ENCODE && SgCoordRefGetDescription(ref, text) != 0)
+        return false;
+    int32_t described = static_cast<int32_t>(std::strlen(text));
     if (!xdr_int32_t(xdrs, &described))
         return false;
-    if (xdrs->x_op == XDR_DECODE && described != 0) {
-        if (described < 0 || described >= ZES_XDR_TEXT_BUFFER)
-            return false;
-        char text[ZES_XDR_TEXT_BUFFER + 1];
+    if (described < 0 || described >= ZES_XDR_TEXT_BUFFER)
+        return false;
+    if (described > 0) {
         char* p = text;
         if (!xdr_string(xdrs, &p, static_cast<u_int>(described) + 1))
             return false;
     }
-    for (int off : {112, 116, 120}) {
+    // The two library words after the image's address and precision word
+    // (neither of those travels).
+    for (int off : {116, 120}) {
         if (off + 4 > length)
             break;
         int32_t v = static_cast<int32_t>(zwGetU32(image + off));
@@ -275,11 +279,15 @@ bool zxCoordref(XDR* xdrs, SG_COORDREF ref, int length) {
             double v = zwGetF64(image + off);
             if (!xdr_double(xdrs, &v))
                 return false;
+            zwPutF64(image + off, v);
         }
     if (xdrs->x_op == XDR_ENCODE)
         return true;
     std::memcpy(image, "CrS", 4);
-    return ZES_unpack_coordref(image, length, ref) == 0;
+    if (ZES_unpack_coordref(image, length, ref) != 0)
+        return false;
+    ZES_coordref_take_description(ref, text);
+    return true;
 }
 
 } // namespace

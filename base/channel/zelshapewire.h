@@ -30,6 +30,9 @@ enum { ZES_COORDREF_IMAGE_MAX = 156, ZES_SHAPE_HEADER_SIZE = 124 };
 // bytes of one (116, 120, 128, 152 or 156).
 void ZES_pack_coordref(unsigned char* image, SG_COORDREF ref);
 int ZES_unpack_coordref(const unsigned char* image, int length, SG_COORDREF ref);
+// Sets a received reference's coordinate system from the text it came with
+// (null or empty: none came); a text this side cannot read is left aside.
+void ZES_coordref_take_description(SG_COORDREF ref, const char* description);
 // 156 or 152: the current image length for the channel's side and peer.
 int CH_coordref_image_length(ZES_CHANNEL* ch);
 // 1 when the coordinate reference travels in an older form.

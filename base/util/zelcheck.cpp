@@ -124,11 +124,41 @@ int ZES_coordref_is_active(ZE_COORDREF ref) {
 int ZES_prepare_coordsys_for_transmission(ZE_COORDREF ref) {
     if (ref == nullptr)
         return ZE_INVALID_POINTER;
-    return ZES_coordref_is_active(ref) ? 0 : ZE_INVALID_COORDREF;
+    // The reference travels with the text of its coordinate system. One known
+    // only by its code gets the text of that system when this side has it; an
+    // unknown code travels as a code alone.
+    char text[SG_DESCRIPTION_MAX];
+    int rc = SgCoordRefGetDescription(ref, text);
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    int32_t code = 0;
+    if (text[0] == '\0' && SgCoordRefGetCoordSys(ref, &code) == 0 && code > 0) {
+        rc = SgCoordRefSetById(ref, code);
+        if (rc != 0 && rc != SG_INVALID_COORDSYS_ID)
+            return ZES_map_shape_error_to_zel(rc);
+    }
+    return 0;
 }
 
 int ZES_rebuild_transmitted_coordsys(ZE_COORDREF ref) {
-    return ZES_prepare_coordsys_for_transmission(ref);
+    if (ref == nullptr)
+        return ZE_INVALID_POINTER;
+    char text[SG_DESCRIPTION_MAX];
+    int rc = SgCoordRefGetDescription(ref, text);
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    if (text[0] == '\0')
+        return 0;
+    // The systems are made again from the text that came; the code that came
+    // with it stays.
+    int32_t code = 0;
+    SgCoordRefGetCoordSys(ref, &code);
+    rc = SgCoordRefSetByDescription(ref, text);
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    if (code != 0)
+        SgCoordRefSetCoordSys(ref, code);
+    return 0;
 }
 
 int ZES_value_to_system(ZE_COORDREF ref, LFLOAT value, ZE_INT64* system) {

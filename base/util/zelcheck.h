@@ -37,10 +37,12 @@ int ZES_verify_grid_sizes_using_precision(ZE_COORDREF coordref, LFLOAT size1, LF
 // A distance in coordinate units as a count of the reference's system
 // units: 0, or nonzero when it cannot be expressed.
 int ZES_value_to_system(ZE_COORDREF coordref, LFLOAT value, ZE_INT64* system);
-// A coordinate reference made ready for the wire and rebuilt after it. The
-// shape-geometry library keeps no text description (the reference travels
-// as its image), so nothing is attached or rebuilt: 0, -65 for null, -141
-// for a reference that is not usable.
+// A coordinate reference made ready for the wire and rebuilt after it. It
+// travels with the text of its coordinate system: preparing gives a
+// reference known only by a code this side knows the text of that system;
+// rebuilding makes the systems again from the text that came, keeping the
+// code that came with it (nothing to do without a text). 0, -65 for null,
+// or the library's refusal as an engine code.
 int ZES_prepare_coordsys_for_transmission(ZE_COORDREF coordref);
 int ZES_rebuild_transmitted_coordsys(ZE_COORDREF coordref);
 // 1 when the reference is usable.

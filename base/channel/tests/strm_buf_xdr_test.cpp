@@ -207,6 +207,8 @@ TEST(ZelRowBufferXdr, CoordinateReferenceHeadersThroughTheCodec) {
     SgCoordRefCreate(&ref);
     SgCoordRefCreate(&got);
     SgCoordRefSetXY(ref, 10, 20, 1000);
+    // The system's text travels with the reference.
+    ASSERT_EQ(SgCoordRefSetById(ref, 3857), 0);
     XbBuffer w(SB_WRITE_BUFFER, p.server);
     ASSERT_EQ(SB_put_coordref(&row.row, 0x10000000 | 0x200000, ref, 0, w.b), 0);
     ASSERT_EQ(SB_put_row(&row.row, 0, w.b), 0);
@@ -220,6 +222,14 @@ TEST(ZelRowBufferXdr, CoordinateReferenceHeadersThroughTheCodec) {
     ASSERT_EQ(SB_get_coordref(&flags, got, r.b), 0);
     EXPECT_EQ(flags, 0x10000000 | 0x200000);
     EXPECT_EQ(SgCoordRefIsEqual(ref, got), 1);
+    char sent[SG_DESCRIPTION_MAX], came[SG_DESCRIPTION_MAX];
+    SgCoordRefGetDescription(ref, sent);
+    SgCoordRefGetDescription(got, came);
+    EXPECT_STRNE(sent, "");
+    EXPECT_STREQ(came, sent);
+    int32_t code = 0;
+    SgCoordRefGetCoordSys(got, &code);
+    EXPECT_EQ(code, 3857);
     ASSERT_EQ(SB_get_row(r.b, &row.row), 0);
     EXPECT_EQ(*row.at<LONG>(0), 3);
     ASSERT_EQ(SB_get_coordref(&flags, got, r.b), 0);

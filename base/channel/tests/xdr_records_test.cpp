@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChanlTestPair.h"
+#include "projeng.h"
 #include "zelxdrrec.h"
 
 namespace {
@@ -189,10 +190,10 @@ TEST(ZelXdrRecords, CoordinateReferencesInEachForm) {
         size_t bytes;
         bool keeps_system;
     };
-    const Case cases[] = {{xdr_COORDREF_30, 13 * 8 + 4 + 4, false},
-                          {xdr_COORDREF_83, 13 * 8 + 4 + 8, true},
-                          {xdr_COORDREF_91, 13 * 8 + 4 + 12, true},
-                          {xdr_COORDREF, 13 * 8 + 4 + 12 + 24, true}};
+    const Case cases[] = {{xdr_COORDREF_30, 13 * 8 + 4, false},
+                          {xdr_COORDREF_83, 13 * 8 + 4 + 4, true},
+                          {xdr_COORDREF_91, 13 * 8 + 4 + 8, true},
+                          {xdr_COORDREF, 13 * 8 + 4 + 8 + 24, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.bytes);
         XrCodec codec = [&](XDR* x, void* p) {
@@ -212,6 +213,102 @@ TEST(ZelXdrRecords, CoordinateReferencesInEachForm) {
         EXPECT_EQ(sys, k.keeps_system ? 4326 : 0);
         SgCoordRefFree(back);
     }
+    SgCoordRefFree(ref);
+}
+
+void xrBeF64(XrBytes& b, double v) {
+    uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    xrBe(b, static_cast<uint32_t>(u >> 32));
+    xrBe(b, static_cast<uint32_t>(u));
+}
+
+// The current form by hand: thirteen doubles grouped by XY, Z and measure,
+// the description as a length and a string, two words and the tolerances.
+XrBytes xrCoordrefBytes(const std::string& text, int32_t length_word) {
+    XrBytes b;
+    const double doubles[13] = {-180, -90, -100, 0, 1e7, 1000, 1, 1e-7, 1e-3, 1, 5e-8, 5e-4, 0.5};
+    for (double d : doubles)
+        xrBeF64(b, d);
+    xrBe(b, static_cast<uint32_t>(length_word));
+    if (length_word > 0) {
+        xrBe(b, static_cast<uint32_t>(text.size()));
+        b.insert(b.end(), text.begin(), text.end());
+        while (b.size() % 4 != 0)
+            b.push_back(0);
+    }
+    xrBe(b, 4326); // code
+    xrBe(b, 0);
+    xrBeF64(b, 0.001);
+    xrBeF64(b, 0.01);
+    xrBeF64(b, 0.5);
+    return b;
+}
+
+TEST(ZelXdrRecords, CoordinateReferenceCarriesItsSystemText) {
+    XrCoders c;
+    XrCodec codec = [](XDR* x, void* p) {
+        return xdr_COORDREF(x, static_cast<SG_COORDREF>(p)) != 0;
+    };
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    SgCoordRefSetXY(ref, -180, -90, 1e7);
+    SgCoordRefSetZ(ref, -100, 1000);
+    SgCoordRefSetM(ref, 0, 1);
+    ASSERT_EQ(SgCoordRefSetById(ref, 4326), 0);
+    SgCoordRefSetXYClusterTol(ref, 0.001);
+    SgCoordRefSetZClusterTol(ref, 0.01);
+    SgCoordRefSetMClusterTol(ref, 0.5);
+    char text[SG_DESCRIPTION_MAX];
+    SgCoordRefGetDescription(ref, text);
+    ASSERT_STRNE(text, "");
+    const std::string wkt = text;
+
+    // What is written is the hand-made form, byte for byte.
+    XrBytes want = xrCoordrefBytes(wkt, static_cast<int32_t>(wkt.size()));
+    XrBytes wrote = xrEncode(&c.now, codec, ref);
+    ASSERT_EQ(wrote.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(wrote[i], want[i]) << "byte " << i;
+
+    // Read back: grid, code, tolerances and the system from its text.
+    SG_COORDREF back = nullptr;
+    SgCoordRefCreate(&back);
+    ASSERT_TRUE(xrDecode(&c.now, codec, want, back));
+    char got[SG_DESCRIPTION_MAX];
+    SgCoordRefGetDescription(back, got);
+    EXPECT_EQ(wkt, got);
+    int32_t code = 0;
+    SgCoordRefGetCoordSys(back, &code);
+    EXPECT_EQ(code, 4326);
+    double tol = 0;
+    SgCoordRefGetZClusterTol(back, &tol);
+    EXPECT_EQ(tol, 0.01);
+    struct pe_object* cs = nullptr;
+    ASSERT_EQ(SgCoordRefGetCoordSysObject(back, &cs), 0);
+    EXPECT_NE(cs, nullptr);
+    pe_coordsys_del(cs);
+    SgCoordRefFree(back);
+
+    // A text this side cannot read leaves the grid and the code, as on the
+    // socket; a length out of bounds or a cut string is refused.
+    SgCoordRefCreate(&back);
+    ASSERT_TRUE(xrDecode(&c.now, codec, xrCoordrefBytes("NOT A SYSTEM", 12), back));
+    SgCoordRefGetDescription(back, got);
+    EXPECT_STREQ(got, "");
+    SgCoordRefGetCoordSys(back, &code);
+    EXPECT_EQ(code, 4326);
+    for (int32_t bad : {-1, int32_t(ZES_XDR_TEXT_BUFFER), 0x7fffffff}) {
+        SCOPED_TRACE(bad);
+        XrBytes b = xrCoordrefBytes("", 0);
+        // Replace the length word (after the 104 bytes of doubles).
+        for (int i = 0; i < 4; ++i)
+            b[104 + i] = static_cast<unsigned char>(static_cast<uint32_t>(bad) >> (24 - 8 * i));
+        EXPECT_FALSE(xrDecode(&c.now, codec, b, back));
+    }
+    // A string longer than its announced length is refused.
+    EXPECT_FALSE(xrDecode(&c.now, codec, xrCoordrefBytes(wkt, 4), back));
+    SgCoordRefFree(back);
     SgCoordRefFree(ref);
 }
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "projeng.h"
 #include "zelcheck.h"
 #include "zelconninfo.h"
 #include "zelerror.h"
@@ -241,9 +243,53 @@ TEST(ZelCheck, CoordinateReferencesForTheWire) {
     EXPECT_EQ(ZES_prepare_coordsys_for_transmission(r.ref), 0);
     EXPECT_EQ(ZES_rebuild_transmitted_coordsys(r.ref), 0);
     EXPECT_EQ(ZES_prepare_coordsys_for_transmission(nullptr), ZE_INVALID_POINTER);
+    EXPECT_EQ(ZES_rebuild_transmitted_coordsys(nullptr), ZE_INVALID_POINTER);
     ZE_INT64 sys = 0;
     ASSERT_EQ(ZES_value_to_system(r.ref, 2.5, &sys), 0);
     EXPECT_EQ(sys, 2500);
     EXPECT_NE(ZES_value_to_system(r.ref, 1e300, &sys), 0);
     EXPECT_EQ(ZES_coordref_is_active(nullptr), 0);
+}
+
+// A reference is made ready to travel with the text of its system, and a
+// received one gets its systems back from that text.
+TEST(ZelCheck, CoordinateSystemTextForTheWire) {
+    char text[SG_DESCRIPTION_MAX];
+    // Known only by a code: the text of that system is filled in.
+    ZckRef known(1000);
+    SgCoordRefSetCoordSys(known.ref, 4326);
+    ASSERT_EQ(ZES_prepare_coordsys_for_transmission(known.ref), 0);
+    ASSERT_EQ(SgCoordRefGetDescription(known.ref, text), 0);
+    EXPECT_NE(std::string(text).find("GEOGCS"), std::string::npos) << text;
+    int32_t code = 0;
+    SgCoordRefGetCoordSys(known.ref, &code);
+    EXPECT_EQ(code, 4326);
+
+    // A code this side does not know travels as a code alone.
+    ZckRef unknown(1000);
+    SgCoordRefSetCoordSys(unknown.ref, 999999);
+    ASSERT_EQ(ZES_prepare_coordsys_for_transmission(unknown.ref), 0);
+    SgCoordRefGetDescription(unknown.ref, text);
+    EXPECT_STREQ(text, "");
+    SgCoordRefGetCoordSys(unknown.ref, &code);
+    EXPECT_EQ(code, 999999);
+
+    // Received: a text and a code of the sender's own; the system is made
+    // from the text and the code stays.
+    ZckRef received(1000);
+    ASSERT_EQ(SgCoordRefSetById(received.ref, 3857), 0);
+    char sent[SG_DESCRIPTION_MAX];
+    SgCoordRefGetDescription(received.ref, sent);
+    ASSERT_STRNE(sent, "");
+    SgCoordRefSetCoordSys(received.ref, 300001);
+    ASSERT_EQ(ZES_rebuild_transmitted_coordsys(received.ref), 0);
+    SgCoordRefGetCoordSys(received.ref, &code);
+    EXPECT_EQ(code, 300001);
+    struct pe_object* cs = nullptr;
+    ASSERT_EQ(SgCoordRefGetCoordSysObject(received.ref, &cs), 0);
+    ASSERT_NE(cs, nullptr);
+    pe_coordsys_del(cs);
+    char again[SG_DESCRIPTION_MAX];
+    SgCoordRefGetDescription(received.ref, again);
+    EXPECT_STREQ(again, sent);
 }
