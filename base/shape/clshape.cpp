@@ -335,17 +335,7 @@ int ZE_shape_create_API(ZE_COORDREF coord_ref, ZE_SHAPE* shape) {
 void ZE_shape_free_API(ZE_SHAPE s) {
     if (zesShapeStarted() != 0 || s == nullptr || !s->active || s->read_only)
         return;
-    ZES_comp_feature_free(s);
-    std::free(s->pts);
-    std::free(s->z);
-    std::free(s->m);
-    s->pts = s->z = s->m = nullptr;
-    s->active = 0;
-    if (s->coordref != nullptr)
-        SgCoordRefFree(s->coordref);
-    ZE_anno_free(s->anno);
-    ZE_cad_free(s->cad);
-    std::free(s);
+    ZES_shape_free(s);
 }
 
 void ZE_shape_free_array_API(LONG num_shapes, ZE_SHAPE* shapelist) {

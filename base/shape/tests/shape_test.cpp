@@ -72,6 +72,17 @@ void zsGiveCad(ZE_SHAPE s, LONG length) {
         s->cad->length = 0;
 }
 
+// The two byte forms of a shape: well-known binary and shape binary.
+const struct {
+    const char* name;
+    int (*size)(ZE_SHAPE, LONG*);
+    int (*write)(ZE_SHAPE, LONG, LONG*, unsigned char*);
+    int (*read)(const unsigned char*, ZE_SHAPE);
+} kZsByteForms[] = {
+    {"well-known binary", ZE_shape_get_WKB_size, ZE_shape_as_WKB, ZE_shape_generate_from_WKB},
+    {"shape binary", ZE_shape_get_binary_size, ZE_shape_as_binary, ZE_shape_generate_from_binary},
+};
+
 } // namespace
 
 TEST(ZelShapeErrors, LibraryCodesMapToEngineCodes) {
@@ -217,18 +228,15 @@ TEST_F(ZelShapeTest, NaturalEarthPolygonsKeepTheirAreasAndHoles) {
         ZsShape back(ref.ref);
         ASSERT_EQ(ZE_shape_generate_from_text(text.c_str(), back), 0);
         EXPECT_EQ(ZE_shape_is_equal(s, back), 1);
-        ASSERT_EQ(ZE_shape_get_WKB_size(s, &size), 0);
-        std::vector<unsigned char> wkb(static_cast<size_t>(size));
-        ASSERT_EQ(ZE_shape_as_WKB(s, size, &size, wkb.data()), 0);
-        ZsShape fromWkb(ref.ref);
-        ASSERT_EQ(ZE_shape_generate_from_WKB(wkb.data(), fromWkb), 0);
-        EXPECT_EQ(ZE_shape_is_equal(s, fromWkb), 1);
-        ASSERT_EQ(ZE_shape_get_binary_size(s, &size), 0);
-        std::vector<unsigned char> shp(static_cast<size_t>(size));
-        ASSERT_EQ(ZE_shape_as_binary(s, size, &size, shp.data()), 0);
-        ZsShape fromShp(ref.ref);
-        ASSERT_EQ(ZE_shape_generate_from_binary(shp.data(), fromShp), 0);
-        EXPECT_EQ(ZE_shape_is_equal(s, fromShp), 1);
+        for (const auto& form : kZsByteForms) {
+            SCOPED_TRACE(form.name);
+            ASSERT_EQ(form.size(s, &size), 0);
+            std::vector<unsigned char> bytes(static_cast<size_t>(size));
+            ASSERT_EQ(form.write(s, size, &size, bytes.data()), 0);
+            ZsShape read(ref.ref);
+            ASSERT_EQ(form.read(bytes.data(), read), 0);
+            EXPECT_EQ(ZE_shape_is_equal(s, read), 1);
+        }
         // The label point lies inside.
         ZE_POINT label;
         ASSERT_EQ(ZE_shape_generate_label_point(s, &label), 0);
