@@ -96,7 +96,11 @@ bool xdLogfile(XDR* xdrs, _ZE_LogFile* l, bool current) {
 
 } // namespace
 
-bool_t xdr_FEATURE_STRUCT(XDR* xdrs, ZES_XDR_FEATURE* f) {
+namespace {
+// A feature's header: the current form carries the ranges as hypers and ends
+// with the flag word; the 8.3 form carries its envelope and ranges as 32-bit
+// values and has no flag word.
+bool_t xdFeatureStruct(XDR* xdrs, ZES_XDR_FEATURE* f, bool older) {
     if (f == nullptr || f->shape == nullptr)
         return false;
     _ZE_ShapeRecord* s = f->shape;
@@ -106,12 +110,14 @@ bool_t xdr_FEATURE_STRUCT(XDR* xdrs, ZES_XDR_FEATURE* f) {
     LONG n = s->numofpts;
     ZE_INT64 tail[4] = {s->zrange[0], s->zrange[1], s->mrange[0], s->mrange[1]};
     bool ok = xdLong(xdrs, &unused4) && xdULong(xdrs, &s->fid) && xdLong(xdrs, &n) &&
-              xdShort(xdrs, &s->entity) && xdr_ENVELOPE(xdrs, s->envelope) &&
-              xdHyper(xdrs, &tail[0]) && xdHyper(xdrs, &tail[1]) && xdHyper(xdrs, &tail[2]) &&
-              xdHyper(xdrs, &tail[3]) && xdDouble(xdrs, &s->area) && xdDouble(xdrs, &s->length) &&
-              xdMark(xdrs, &f->has_points) && xdMark(xdrs, &f->has_z) && xdMark(xdrs, &f->has_m) &&
-              xdMark(xdrs, &f->has_coordref);
-    if (ok) {
+              xdShort(xdrs, &s->entity) &&
+              (older ? xdr_ENVELOPE_83(xdrs, s->envelope) : xdr_ENVELOPE(xdrs, s->envelope));
+    for (int i = 0; i < 4 && ok; ++i)
+        ok = older ? xdHyperAsLong(xdrs, &tail[i]) : xdHyper(xdrs, &tail[i]);
+    ok = ok && xdDouble(xdrs, &s->area) && xdDouble(xdrs, &s->length) &&
+         xdMark(xdrs, &f->has_points) && xdMark(xdrs, &f->has_z) && xdMark(xdrs, &f->has_m) &&
+         xdMark(xdrs, &f->has_coordref);
+    if (ok && !older) {
         SHORT flags = static_cast<SHORT>(s->flag_word);
         ok = xdShort(xdrs, &flags);
         s->flag_word = static_cast<uint16_t>(flags);
@@ -127,33 +133,13 @@ bool_t xdr_FEATURE_STRUCT(XDR* xdrs, ZES_XDR_FEATURE* f) {
     }
     return ok;
 }
+} // namespace
 
+bool_t xdr_FEATURE_STRUCT(XDR* xdrs, ZES_XDR_FEATURE* f) {
+    return xdFeatureStruct(xdrs, f, false);
+}
 bool_t xdr_FEATURE_STRUCT_83(XDR* xdrs, ZES_XDR_FEATURE* f) {
-    if (f == nullptr || f->shape == nullptr)
-        return false;
-    _ZE_ShapeRecord* s = f->shape;
-    if (xdrs->x_op == XDR_ENCODE)
-        xdMarksFrom(f);
-    LONG unused4 = 0;
-    LONG n = s->numofpts;
-    ZE_INT64 tail[4] = {s->zrange[0], s->zrange[1], s->mrange[0], s->mrange[1]};
-    bool ok = xdLong(xdrs, &unused4) && xdULong(xdrs, &s->fid) && xdLong(xdrs, &n) &&
-              xdShort(xdrs, &s->entity) && xdr_ENVELOPE_83(xdrs, s->envelope) &&
-              xdHyperAsLong(xdrs, &tail[0]) && xdHyperAsLong(xdrs, &tail[1]) &&
-              xdHyperAsLong(xdrs, &tail[2]) && xdHyperAsLong(xdrs, &tail[3]) &&
-              xdDouble(xdrs, &s->area) && xdDouble(xdrs, &s->length) &&
-              xdMark(xdrs, &f->has_points) && xdMark(xdrs, &f->has_z) && xdMark(xdrs, &f->has_m) &&
-              xdMark(xdrs, &f->has_coordref);
-    if (ok && xdrs->x_op == XDR_DECODE) {
-        if (n < 0)
-            return false;
-        s->numofpts = n;
-        s->zrange[0] = tail[0];
-        s->zrange[1] = tail[1];
-        s->mrange[0] = tail[2];
-        s->mrange[1] = tail[3];
-    }
-    return ok;
+    return xdFeatureStruct(xdrs, f, true);
 }
 
 bool_t xdr_FEATURE_XYPTS(XDR* xdrs, _ZE_ShapeRecord* s) {
