@@ -9,6 +9,7 @@ list(APPEND ZEL_SOURCES
 list(APPEND ZEL_TESTS
   transport/tests/xdr_prims_test.cpp
   transport/tests/xdr_channel_test.cpp
+  transport/tests/xdr_record_table_test.cpp
 )
 # A hostile peer against every reader of the XDR channel.
 oru_add_fuzzer(zel_xdrchan_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport/tests/fuzz/zel_xdrchan_fuzz.cpp

@@ -8,10 +8,12 @@
 
 #include "xdr_chanl.h"
 #include "xdr_chanl_impl.h"
+#include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords_io.h"
+#include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelsock.h"
 #include "zelwstr.h"
@@ -33,8 +35,11 @@ template <class F> int xoRead(XDR* x, F decode) {
     int rc = decode();
     if (rc == -1)
         return XDR_fail(x, -1);
+    // A value decoded whole stays the caller's (who frees what it holds)
+    // even when the rest of its record cannot be dropped: the channel is
+    // then closed and the next operation fails.
     if (!XDR_read_epilogue(x))
-        return XDR_fail(x, -1);
+        XDR_fail(x, -1);
     return rc;
 }
 

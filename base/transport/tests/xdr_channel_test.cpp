@@ -420,6 +420,26 @@ TEST(XdrChannel, HostilePeersGetMinusOneWithoutHangingOrAllocating) {
         LONG v = 0;
         EXPECT_EQ(-1, CH_read_long(p.server, &v));
     }
+    {
+        // A whole value in a record whose end never comes: the reader gets
+        // the value (and frees it), the channel is closed afterwards.
+        XctPair p;
+        std::vector<unsigned char> b;
+        xctPut(b, 0x00000010u); // a first fragment of 16 bytes, more to follow
+        xctPut(b, 3);           // level
+        xctPut(b, 0);           // no bands
+        xctPut(b, 0);           // no envelope
+        xctPut(b, 1);           // interleave
+        CH_writen(p.fds[0], b.data(), b.size());
+        close(p.fds[0]);
+        p.fds[0] = -1;
+        ZE_RASCONSTRAINT* c = nullptr;
+        EXPECT_EQ(0, CH_read_rasconstraint(p.server, &c));
+        ASSERT_NE(nullptr, c);
+        EXPECT_EQ(3, c->level);
+        ZES_rasconstraint_free(c);
+        EXPECT_EQ(1, CH_is_broken(p.server));
+    }
     // A dynamic text longer than the wire limit is refused by its count.
     XctPair p;
     CH_set_wire_limit(p.server, 1024);
