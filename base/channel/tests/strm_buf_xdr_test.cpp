@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChanlTestPair.h"
+#include "RowHolder.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelshape.h"
@@ -19,39 +20,6 @@
 namespace {
 
 using XbBytes = std::vector<unsigned char>;
-
-struct XbRow {
-    STREAM_ROW row = {};
-    std::vector<ZE_COLUMN_DEFW> defs;
-    std::vector<LONG> flags;
-    std::vector<LONG> masks;
-    explicit XbRow(const std::vector<LONG>& types, SHORT num_masks = 0) {
-        defs.resize(types.size());
-        flags.assign(types.size(), 0);
-        for (size_t i = 0; i < types.size(); ++i) {
-            defs[i].zel_type = types[i];
-            defs[i].size = 40;
-        }
-        masks.assign(static_cast<size_t>(num_masks), 0);
-        row.num_columns = static_cast<SHORT>(types.size());
-        row.column_defs = defs.data();
-        row.num_masks = num_masks;
-        row.masks = masks.data();
-        row.shape_flags = flags.data();
-        ZES_allocate_row_pointers(&row, 0);
-        for (size_t i = 0; i < types.size(); ++i)
-            row.indicators[i] = 2;
-    }
-    ~XbRow() {
-        ZES_free_row_pointers(&row);
-        ZES_free_parameter_pointers(&row);
-    }
-    template <class T> T* at(int i) { return static_cast<T*>(row.values[i]); }
-    void setText(int i, const std::u16string& t) {
-        std::copy(t.begin(), t.end(), at<WCHAR>(i));
-        at<WCHAR>(i)[t.size()] = 0;
-    }
-};
 
 struct XbBuffer {
     SB_BUFFER b = nullptr;
@@ -93,7 +61,7 @@ TEST(ZelRowBufferXdr, RowLayoutByHandAndBack) {
     ChanlTestPair p(92006);
     const std::vector<LONG> types = {ZE_INT16_TYPE, ZE_INT32_TYPE, ZE_FLOAT64_TYPE, ZE_STRING_TYPE,
                                      ZE_INT64_TYPE, ZE_UUID_TYPE,  ZE_NSTRING_TYPE, ZE_DATE_TYPE};
-    XbRow row(types, 1);
+    RowHolder row(types, 40, 1);
     *row.at<SHORT>(0) = -2;
     *row.at<LONG>(1) = 70000;
     *row.at<LFLOAT>(2) = -3.25;
@@ -141,7 +109,7 @@ TEST(ZelRowBufferXdr, RowLayoutByHandAndBack) {
     CH_writen(p.fds[1], got.data(), got.size());
     XbBuffer r(SB_READ_BUFFER, p.client);
     ASSERT_EQ(SB_receive_buffer(p.client, r.b), 0);
-    XbRow back(types, 1);
+    RowHolder back(types, 40, 1);
     ASSERT_EQ(SB_get_row(r.b, &back.row), 0);
     EXPECT_EQ(*back.at<SHORT>(0), -2);
     EXPECT_EQ(*back.at<LONG>(1), 70000);
@@ -157,7 +125,7 @@ TEST(ZelRowBufferXdr, RowLayoutByHandAndBack) {
 
 TEST(ZelRowBufferXdr, LargeObjectsArePaddedAndCutOff) {
     ChanlTestPair p;
-    XbRow row({ZE_INT32_TYPE, ZE_BLOB_TYPE});
+    RowHolder row({ZE_INT32_TYPE, ZE_BLOB_TYPE});
     *row.at<LONG>(0) = 1;
     XbBuffer w(SB_WRITE_BUFFER, p.client, 64);
     ASSERT_EQ(SB_put_row(&row.row, 0, w.b), SB_ROW_HAS_BLOBS);
@@ -186,7 +154,7 @@ TEST(ZelRowBufferXdr, LargeObjectsArePaddedAndCutOff) {
     CH_writen(p.fds[1], got.data(), got.size());
     XbBuffer r(SB_READ_BUFFER, p.client, 64);
     ASSERT_EQ(SB_receive_buffer(p.client, r.b), 0);
-    XbRow back({ZE_INT32_TYPE, ZE_BLOB_TYPE});
+    RowHolder back({ZE_INT32_TYPE, ZE_BLOB_TYPE});
     ZE_BLOB_INFO blob = {0, nullptr};
     ASSERT_EQ(SB_get_row(r.b, &back.row), 0);
     ASSERT_EQ(SB_get_blob(r.b, &back.row, 1, &blob), 0);
@@ -201,7 +169,7 @@ TEST(ZelRowBufferXdr, LargeObjectsArePaddedAndCutOff) {
 
 TEST(ZelRowBufferXdr, CoordinateReferenceHeadersThroughTheCodec) {
     ChanlTestPair p;
-    XbRow row({ZE_INT32_TYPE});
+    RowHolder row({ZE_INT32_TYPE});
     *row.at<LONG>(0) = 3;
     SG_COORDREF ref = nullptr, got = nullptr;
     SgCoordRefCreate(&ref);
@@ -250,7 +218,7 @@ TEST(ZelRowBufferXdr, ShapesRastersAndDocumentsBetweenProcesses) {
         CH_set_release(srv, 89106);
         CH_set_client_or_server(srv, 0);
         CH_set_converter(srv, nullptr);
-        XbRow row(types);
+        RowHolder row(types);
         row.flags[0] = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
         ZE_SHAPE s = row.at<_ZE_ShapeRecord>(0);
         ZES_comp_feature_alloc(s, 3, 0, 1);
@@ -294,7 +262,7 @@ TEST(ZelRowBufferXdr, ShapesRastersAndDocumentsBetweenProcesses) {
     ASSERT_EQ(SB_receive_buffer(cl, r.b), 0);
     EXPECT_EQ(SB_get_object_count(r.b), 5);
     EXPECT_EQ(SB_get_bytes_used(r.b) % 4, 0);
-    XbRow back(types);
+    RowHolder back(types);
     back.flags[0] = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
     int rows = 0;
     while (SB_get_row(r.b, &back.row) == 0) {
@@ -326,7 +294,7 @@ TEST(ZelRowBufferXdr, ShapesRastersAndDocumentsBetweenProcesses) {
 TEST(ZelRowBufferXdr, TruncatedBlocksAreRefused) {
     ChanlTestPair p;
     const std::vector<LONG> types = {ZE_INT16_TYPE, ZE_STRING_TYPE, ZE_UUID_TYPE, ZE_XML_TYPE};
-    XbRow row(types);
+    RowHolder row(types);
     *row.at<SHORT>(0) = 9;
     row.setText(1, u"abc");
     row.setText(2, u"{00000000-0000-0000-0000-000000000001}");
@@ -346,7 +314,7 @@ TEST(ZelRowBufferXdr, TruncatedBlocksAreRefused) {
         CH_writen(p.fds[1], ex.data(), ex.size());
         XbBuffer r(SB_READ_BUFFER, p.client);
         ASSERT_EQ(SB_receive_buffer(p.client, r.b), 0);
-        XbRow back(types);
+        RowHolder back(types);
         EXPECT_NE(SB_get_row(r.b, &back.row), 0) << cut;
     }
 }
