@@ -9,6 +9,8 @@ list(APPEND ZEL_SOURCES
   schema/clinstanceinfo.cpp
   schema/clindexdef.cpp
   schema/clrasband.cpp
+  schema/clxmlcol.cpp
+  channel/chanl_records_xmlcol.cpp
   channel/chanl_records_schema.cpp
   channel/xdr_records_schema.cpp
   list/zellist_schema.cpp
@@ -16,6 +18,7 @@ list(APPEND ZEL_SOURCES
 )
 list(APPEND ZEL_TESTS
   schema/tests/schema_records_test.cpp
+  schema/tests/xmlcol_test.cpp
   channel/tests/schema_wire_test.cpp
   channel/tests/schema_record_table_test.cpp
   channel/tests/xdr_schema_test.cpp

@@ -100,3 +100,16 @@ struct ZES_XDR_REQUEST {
 };
 bool_t xdr_MESSAGE(XDR* xdrs, ZES_XDR_MESSAGE* message);
 bool_t xdr_REQUEST(XDR* xdrs, ZES_XDR_REQUEST* request);
+
+// ---- XML columns --------------------------------------------------------------------------
+
+// 1 when the column's mode bits travel: a client to a peer above release
+// 91002, a server to a peer above 89002.
+int ZES_xmlcolumn_wire_has_modes(int isclient, LONG peer_release);
+// Column id, table, column name, keyword, minimum id, the mode bits where
+// they travel, then 1 and the index description, or 0. The reader reuses
+// the record's index description (its tags freed) or allocates one (-12),
+// and frees it when none follows; a flag other than 1 or 0 closes the
+// channel (-1).
+int CH_write_xml_column(ZES_CHANNEL* ch, const _ZE_XmlColumnInfo* column);
+int CH_read_xml_column(ZES_CHANNEL* ch, _ZE_XmlColumnInfo* column);

@@ -431,3 +431,70 @@ int ZES_raster_present(const STREAM_ROW* row);
 // asks to store statistics or a colour map and the band's flag does not
 // agree with whether one is attached.
 int ZES_verify_rasterband(const ZE_RASBANDINFO* band);
+
+// ---- XML columns --------------------------------------------------------------------------
+
+enum {
+    ZE_SCHEMA_XMLCOLUMN_NOT_INIT = -364,
+    ZE_XMLCOLUMN_TABLE_UNITS = 226,
+    ZE_XMLCOLUMN_COLUMN_UNITS = 32,
+    ZE_XMLCOLUMN_KEYWORD_UNITS = 32,
+    // The mode bits: the client sets the first, only the server the second.
+    ZE_XMLCOLUMN_UNCOMPRESS_MODE = 0x2,
+    ZE_XMLCOLUMN_ALTER_INDEX_MODE = 0x20,
+};
+
+// The XML column record: a column whose values are XML documents stored
+// and indexed by tags. It owns its index description (null for none).
+struct _ZE_XmlColumnInfo {
+    char tag[4]; // "XcO"
+    LONG xmlcolumn_id;
+    WCHAR table[ZE_XMLCOLUMN_TABLE_UNITS];
+    WCHAR column_name[ZE_XMLCOLUMN_COLUMN_UNITS];
+    WCHAR config_keyword[ZE_XMLCOLUMN_KEYWORD_UNITS];
+    LONG minimum_id; // 1 in a new record
+    _ZE_XmlIndexInfo* index;
+    LONG mode_flags;
+};
+typedef _ZE_XmlColumnInfo* ZE_XMLCOLUMNINFO;
+
+// A new record: zero-filled, the tag, minimum id 1. -65 for null.
+int ZES_initialize_xmlcolumn(_ZE_XmlColumnInfo* column);
+// Tag check: 0, or -364.
+int ZES_xmlcolumn_ok(const _ZE_XmlColumnInfo* column);
+// Frees a column's index description (its tags and record); none after.
+void ZES_xmlcolumn_free_index(_ZE_XmlColumnInfo* column);
+// A copy of source in target, with an index description of its own (or
+// none): both records must be live (-364); -13 leaves target without one.
+int ZES_xmlcolumninfo_duplicate(const _ZE_XmlColumnInfo* source, _ZE_XmlColumnInfo* target);
+
+int ZE_xmlcolumninfo_create_API(ZE_XMLCOLUMNINFO* column);
+void ZE_xmlcolumninfo_free_API(ZE_XMLCOLUMNINFO column);
+// config_keyword holds 32 units; the keyword is 1 to 31 units.
+int ZE_xmlcolumninfo_get_creation_keywordW_API(ZE_XMLCOLUMNINFO column, WCHAR* config_keyword);
+int ZE_xmlcolumninfo_set_creation_keywordW_API(ZE_XMLCOLUMNINFO column,
+                                               const WCHAR* config_keyword);
+int ZE_xmlcolumninfo_get_minimum_id_API(ZE_XMLCOLUMNINFO column, LONG* minimum_id);
+int ZE_xmlcolumninfo_set_minimum_id_API(ZE_XMLCOLUMNINFO column, LONG minimum_id);
+// table holds 226 units (1 to 225 set), column_name 32 (1 to 31 set).
+int ZE_xmlcolumninfo_get_xml_columnW_API(ZE_XMLCOLUMNINFO column, WCHAR* table, WCHAR* column_name);
+int ZE_xmlcolumninfo_set_xml_columnW_API(ZE_XMLCOLUMNINFO column, const WCHAR* table,
+                                         const WCHAR* column_name);
+// Copies the column's index into the caller's live index (-330 otherwise);
+// a column without one leaves it untouched.
+int ZE_xmlcolumninfo_get_index_API(ZE_XMLCOLUMNINFO column, ZE_XMLINDEXINFO index);
+// Replaces the column's index with a copy of index, or with none for null.
+int ZE_xmlcolumninfo_set_index_API(ZE_XMLCOLUMNINFO column, ZE_XMLINDEXINFO index);
+int ZE_xmlcolumninfo_get_id_API(ZE_XMLCOLUMNINFO column, LONG* xmlcolumn_id);
+// 1 or 0 (0 also when no connection is open or the record is not live).
+int ZE_xmlcolumninfo_has_index_API(ZE_XMLCOLUMNINFO column);
+int ZE_xmlcolumninfo_set_uncompress_mode_API(ZE_XMLCOLUMNINFO column);
+int ZE_xmlcolumninfo_is_in_uncompress_mode_API(ZE_XMLCOLUMNINFO column);
+int ZE_xmlcolumninfo_is_in_alter_index_mode_API(ZE_XMLCOLUMNINFO column);
+// Narrow forms in the process's default code page: the keyword buffer holds
+// 32 bytes; the table 226 and the column name 32.
+int ZE_xmlcolumninfo_get_creation_keyword(ZE_XMLCOLUMNINFO column, CHAR* config_keyword);
+int ZE_xmlcolumninfo_set_creation_keyword(ZE_XMLCOLUMNINFO column, const CHAR* config_keyword);
+int ZE_xmlcolumninfo_get_xml_column(ZE_XMLCOLUMNINFO column, CHAR* table, CHAR* column_name);
+int ZE_xmlcolumninfo_set_xml_column(ZE_XMLCOLUMNINFO column, const CHAR* table,
+                                    const CHAR* column_name);

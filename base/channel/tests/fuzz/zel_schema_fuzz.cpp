@@ -18,7 +18,7 @@
 namespace {
 
 void zsfSocketOne(ZES_CHANNEL* ch, int kind) {
-    switch (kind % 6) {
+    switch (kind % 7) {
     case 0: {
         _ZE_ServerInfoRecord s;
         ZES_initialize_serverinfo(&s);
@@ -48,6 +48,13 @@ void zsfSocketOne(ZES_CHANNEL* ch, int kind) {
         ZES_initialize_xmlindex(&x);
         CH_read_xml_index(ch, &x);
         ZES_xmlindex_free_tags(&x);
+        break;
+    }
+    case 5: {
+        _ZE_XmlColumnInfo c;
+        ZES_initialize_xmlcolumn(&c);
+        CH_read_xml_column(ch, &c);
+        ZES_xmlcolumn_free_index(&c);
         break;
     }
     default: {
