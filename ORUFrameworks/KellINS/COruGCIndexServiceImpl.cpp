@@ -17,6 +17,7 @@
 #include "MtchDb.h"
 #include "MtchLib.h"
 #include "OruMutex.h"
+#include "OruObjectImpl.h"
 #include "gcfiles.h"
 #include "kellins.h"
 #include "kellutil.h"
@@ -260,13 +261,9 @@ IOruGCIndexService* createGCIndexService(IOruFeatureClass* featureClass,
         s->addRef();
         return s;
     }
-    COruGCIndexServiceImpl* service =
-        new COruGCIndexServiceImpl(featureClass, dir, className, styleName);
-    if (!service)
+    TOruRef<COruGCIndexServiceImpl> service(
+        new COruGCIndexServiceImpl(featureClass, dir, className, styleName));
+    if (!service || !service->initIndexes(mode))
         return nullptr;
-    if (!service->initIndexes(mode)) {
-        service->release();
-        return nullptr;
-    }
-    return service;
+    return service.take();
 }

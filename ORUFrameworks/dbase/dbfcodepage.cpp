@@ -13,6 +13,7 @@
 #include <unicode/uvernum.h>
 
 #include "COruNarrowTextConverter.h"
+#include "OruObjectImpl.h"
 #include "XbExpr.h"
 
 OruMutex g_DbfMutex;
@@ -539,12 +540,10 @@ COruNarrowTextConverter* makeDbfTextConverter() {
         openConverter(s);
     if (!s.conv)
         return nullptr;
-    DbfSnapshotTextConverter* c = new DbfSnapshotTextConverter();
-    if (c && !c->take(s)) {
-        c->release();
-        c = nullptr;
-    }
-    return c;
+    TOruRef<DbfSnapshotTextConverter> c(new DbfSnapshotTextConverter());
+    if (!c || !c->take(s))
+        return nullptr;
+    return c.take();
 }
 
 bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out) {

@@ -11,6 +11,7 @@
 #include "IOruPolygon.h"
 #include "IOruRing.h"
 #include "IOruRingCollection.h"
+#include "OruObjectImpl.h"
 #include "kellutil.h"
 
 namespace {
@@ -154,7 +155,7 @@ COruRingCollectionImpl* COruClipRegion::clipRing(const COruPt* points, long coun
 IOruPolygon* COruClipRegion::clip(IOruPolygon* polygon) const {
     if (!polygon)
         return nullptr;
-    IOruRingCollection* rings = polygon->getRings();
+    TOruRef<IOruRingCollection> rings(polygon->getRings());
     if (!rings)
         return nullptr;
     const long ringCount = rings->getCount();
@@ -164,12 +165,12 @@ IOruPolygon* COruClipRegion::clip(IOruPolygon* polygon) const {
         oruMalloc(static_cast<size_t>(capacity) * sizeof(COruRingImpl*)));
     bool ok = pieces != nullptr;
     for (long i = 0; ok && i < ringCount; ++i) {
-        IOruRing* ring = rings->getRing(i);
+        TOruRef<IOruRing> ring(rings->getRing(i));
         if (!ring)
             continue;
-        IOruPointCollection* pc = ring->getPoints();
+        TOruRef<IOruPointCollection> pc(ring->getPoints());
         const long n = pc ? pc->getCount() : 0;
-        COruRingCollectionImpl* result = nullptr;
+        TOruRef<COruRingCollectionImpl> result;
         if (n >= 2 && n < (1L << 30)) {
             COruPt* pts = new COruPt[n + 1];
             if (pts) {
@@ -185,15 +186,15 @@ IOruPolygon* COruClipRegion::clip(IOruPolygon* polygon) const {
                 const bool counterClockwise = clipRunsCounterClockwise(pts, m);
                 if (counterClockwise)
                     std::reverse(pts, pts + m);
-                result = clipRing(pts, m);
+                result.reset(clipRing(pts, m));
                 delete[] pts;
-                if (result && counterClockwise && !clipReverseRings(result))
+                if (result && counterClockwise && !clipReverseRings(result.get()))
                     ok = false;
             } else {
                 ok = false;
             }
         }
-        oruRelease(pc);
+        pc.reset();
         if (result) {
             if (ring->isHole())
                 result->setExteriorRingOfAll(nullptr);
@@ -216,18 +217,13 @@ IOruPolygon* COruClipRegion::clip(IOruPolygon* polygon) const {
                     piece->addRef();
                 pieces[used++] = piece;
             }
-            result->release();
         }
-        ring->release();
     }
-    rings->release();
+    rings.reset();
     IOruPolygon* out = nullptr;
     if (ok && used > 0) {
-        COruRingCollectionImpl* all = new COruRingCollectionImpl(pieces, used);
-        if (all) {
-            out = new COruPolygonImpl(all);
-            all->release();
-        }
+        if (TOruRef<COruRingCollectionImpl> all{new COruRingCollectionImpl(pieces, used)})
+            out = new COruPolygonImpl(all.get());
     }
     for (long j = 0; j < used; ++j)
         oruRelease(pieces[j]);

@@ -1,6 +1,7 @@
 #include "COruPathCollectionImpl.h"
 
 #include "COruPathImpl.h"
+#include "OruObjectImpl.h"
 #include "kellutil.h"
 #include "partoffsets.h"
 
@@ -63,14 +64,10 @@ IOruObject* COruPathCollectionImpl::clone() const {
 }
 
 COruPathCollectionImpl* COruPathCollectionImpl::deepCopy() const {
-    COruPathCollectionImpl* copy = new COruPathCollectionImpl(0UL);
-    if (!copy)
+    TOruRef<COruPathCollectionImpl> copy(new COruPathCollectionImpl(0UL));
+    if (!copy || !m_items.cloneInto(copy->m_items))
         return nullptr;
-    if (!m_items.cloneInto(copy->m_items)) {
-        copy->release();
-        return nullptr;
-    }
-    return copy;
+    return copy.take();
 }
 
 int COruPathCollectionImpl::appendCopies(IOruPathCollection* other) {
@@ -81,10 +78,9 @@ int COruPathCollectionImpl::appendCopies(IOruPathCollection* other) {
         return 0;
     return m_items.append(add,
                           [other](long k) {
-                              IOruCurve* curve = other->getObject(k);
+                              TOruRef<IOruCurve> curve(other->getObject(k));
                               COruPathImpl* path =
-                                  curve ? new COruPathImpl(*curve) : new COruPathImpl();
-                              oruRelease(curve);
+                                  curve ? new COruPathImpl(*curve.get()) : new COruPathImpl();
                               return path;
                           })
                ? 1

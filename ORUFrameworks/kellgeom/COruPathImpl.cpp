@@ -13,9 +13,8 @@ COruPathImpl::COruPathImpl(COruPointCollectionImpl* points) : m_pPoints(points) 
 }
 
 COruPathImpl::COruPathImpl(IOruCurve& curve) {
-    IOruPointCollection* src = curve.getPoints();
-    m_pPoints = new COruPointCollectionImpl(src);
-    oruRelease(src);
+    TOruRef<IOruPointCollection> src(curve.getPoints());
+    m_pPoints = new COruPointCollectionImpl(src.get());
 }
 
 COruPathImpl::COruPathImpl(const COruPathImpl& other)
@@ -55,11 +54,9 @@ IOruPointCollection* COruPathImpl::getPoints() {
 }
 
 IOruObject* COruPathImpl::clone() const {
-    COruPointCollectionImpl* points =
-        m_pPoints ? static_cast<COruPointCollectionImpl*>(m_pPoints->clone()) : nullptr;
-    COruPathImpl* path = new COruPathImpl(points);
-    oruRelease(points);
-    return path;
+    TOruRef<COruPointCollectionImpl> points(
+        m_pPoints ? static_cast<COruPointCollectionImpl*>(m_pPoints->clone()) : nullptr);
+    return new COruPathImpl(points.get());
 }
 
 void COruPathImpl::calcEnvelope() {

@@ -72,14 +72,10 @@ int COruRingCollectionImpl::set(long i, IOruRing* ring) {
 }
 
 IOruObject* COruRingCollectionImpl::clone() const {
-    COruRingCollectionImpl* copy = new COruRingCollectionImpl(0UL);
-    if (!copy)
+    TOruRef<COruRingCollectionImpl> copy(new COruRingCollectionImpl(0UL));
+    if (!copy || !m_items.cloneInto(copy->m_items))
         return nullptr;
-    if (!m_items.cloneInto(copy->m_items)) {
-        copy->release();
-        return nullptr;
-    }
-    return copy;
+    return copy.take();
 }
 
 int COruRingCollectionImpl::appendCopies(IOruRingCollection* other) {
@@ -90,10 +86,8 @@ int COruRingCollectionImpl::appendCopies(IOruRingCollection* other) {
         return 0;
     return m_items.append(add,
                           [other](long k) -> COruRingImpl* {
-                              IOruRing* ring = other->getRing(k);
-                              COruRingImpl* copy = ring ? new COruRingImpl(*ring) : nullptr;
-                              oruRelease(ring);
-                              return copy;
+                              TOruRef<IOruRing> ring(other->getRing(k));
+                              return ring ? new COruRingImpl(*ring.get()) : nullptr;
                           })
                ? 1
                : 0;

@@ -146,12 +146,10 @@ template <class T> class TOruRefArray {
             return set(i, nullptr);
         if (T* own = dynamic_cast<T*>(item))
             return set(i, own);
-        T* copy = make(*item);
+        TOruRef<T> copy(make(*item));
         if (!copy)
             return 0;
-        const int rc = set(i, copy);
-        copy->release();
-        return rc;
+        return set(i, copy.get());
     }
 
     // The entry itself, no reference added (null out of range).

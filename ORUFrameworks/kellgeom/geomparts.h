@@ -6,6 +6,7 @@
 #include "COruEnvelopeMixin.h"
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
+#include "OruObjectImpl.h"
 
 // Calls f(part) for every part of `parts` (may be null) that is there.
 template <class Parts, class F> void forEachPart(Parts* parts, F f) {
@@ -19,10 +20,8 @@ template <class Parts, class F> void forEachPart(Parts* parts, F f) {
 // Adds the envelope of every part of `parts` (may be null) to `target`.
 template <class Parts> void addPartEnvelopes(Parts* parts, COruEnvelopeMixin& target) {
     forEachPart(parts, [&target](auto& part) {
-        if (IOruEnvelope* e = part.getEnvelope()) {
-            target.addEnvelope(*e);
-            e->release();
-        }
+        if (TOruRef<IOruEnvelope> e{part.getEnvelope()})
+            target.addEnvelope(*e.get());
     });
 }
 
@@ -34,16 +33,14 @@ int appendPartsOf(IOruFeatureGeometry* other, long iid, OtherParts* (Geometry::*
                   OwnParts*& own) {
     if (!other)
         return 0;
-    Geometry* geometry = static_cast<Geometry*>(other->queryInterface(iid));
+    TOruRef<Geometry> geometry = oruQuery<Geometry>(other, iid);
     if (!geometry)
         return 0;
-    OtherParts* parts = (geometry->*getParts)();
-    geometry->release();
+    TOruRef<OtherParts> parts(((*geometry.get()).*getParts)());
+    geometry.reset();
     if (!parts)
         return 0;
     if (!own)
         own = new OwnParts(0UL);
-    const int rc = own ? own->appendCopies(parts) : 0;
-    parts->release();
-    return rc;
+    return own ? own->appendCopies(parts.get()) : 0;
 }

@@ -561,15 +561,16 @@ int checkSpatialRelation(long relation, IOruFeatureGeometry* filterGeometry,
     return result;
 }
 
-IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* shape, double accuracy) {
+IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* input, double accuracy) {
+    TOruRef<IOruFeatureGeometry> shape(input); // the caller's reference passes to us
     if (!shape)
         return nullptr;
     {
-        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape, ORU_IID_POLYGON);
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(shape.get(), ORU_IID_POLYGON);
         TOruRef<IOruPolyline> pl =
-            pg ? TOruRef<IOruPolyline>() : oruQuery<IOruPolyline>(shape, ORU_IID_POLYLINE);
+            pg ? TOruRef<IOruPolyline>() : oruQuery<IOruPolyline>(shape.get(), ORU_IID_POLYLINE);
         if (!pg && !pl)
-            return shape;
+            return shape.take();
         if (accuracy > 0) {
             if (pg)
                 pg->generalize(accuracy);
@@ -580,11 +581,11 @@ IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* shape, double accu
     }
     // A line or area generalized to a point is passed over, never handed
     // out empty.
-    TOruRef<IOruEnvelope> e = heldEnvelope(shape);
+    TOruRef<IOruEnvelope> e = heldEnvelope(shape.get());
     const bool degenerate = !e || (e->getWidth() == 0 && e->getHeight() == 0 && accuracy > 0);
     if (degenerate) {
-        shape->release();
+        shape.reset();
         return nullptr;
     }
-    return shape;
+    return shape.take();
 }

@@ -12,6 +12,7 @@
 #include "CFormatter.h"
 #include "COruUString.h"
 #include "OruMutex.h"
+#include "OruObjectImpl.h"
 #include "kellfilertns.h"
 #include "kellinit.h"
 #include "kellstreamio.h"
@@ -138,7 +139,7 @@ int veloru_read_world_file(OruFile* stream, double values[6]) {
     COruUString language("en", static_cast<const char*>(nullptr));
     COruUString country("US", static_cast<const char*>(nullptr));
     COruUString variant;
-    CFormatter* formatter = new CFormatter(language, country, variant);
+    TOruRef<CFormatter> formatter(new CFormatter(language, country, variant));
     if (!formatter)
         return 0;
     int converted = 0;
@@ -147,7 +148,6 @@ int veloru_read_world_file(OruFile* stream, double values[6]) {
         if (!formatter->str2double(field, values[converted]))
             break;
     }
-    formatter->release();
     return converted == 6 ? 6 : 0;
 }
 
