@@ -16,6 +16,7 @@
 #include "IOruRasterQuery.h"
 #include "IOruSpatialFilter.h"
 #include "IOruSpatialFilterEnum.h"
+#include "OruObjectImpl.h"
 #include "kellfilertns.h"
 #include "kellgdalutil.h"
 #include "kellutil.h"
@@ -155,11 +156,9 @@ bool GDALRasterDatasetImpl::open(const COruUString& directory, const COruUString
     } else {
         COruUString mapPath;
         if (checkAndReturnStandardColormapName(path, mapPath)) {
-            auto* old = new GDALOldRasterRenderer();
+            TOruRef<GDALOldRasterRenderer> old(new GDALOldRasterRenderer());
             if (old && old->initFromStandardColormap(mapPath, 1))
-                m_pRenderer = static_cast<OruGDALOldRasterRenderer*>(old);
-            else if (old)
-                old->release();
+                m_pRenderer = static_cast<OruGDALOldRasterRenderer*>(old.take());
         }
     }
     if (!m_pRenderer)

@@ -1,6 +1,7 @@
 #include "CIIStreamCollectionImpl.h"
 
 #include "CIIBandStreamImpl.h"
+#include "OruObjectImpl.h"
 
 CIIStreamCollectionImpl::CIIStreamCollectionImpl(const COruUString& path, double x, double y,
                                                  double width, double height, double magnification)
@@ -18,14 +19,13 @@ int CIIStreamCollectionImpl::addStream(long band) {
         if (m_bandNumbers[i] == band)
             return 0;
     const unsigned short number = static_cast<unsigned short>(band);
-    auto* stream = new CIIBandStreamImpl(m_path, m_window[0], m_window[1], m_window[2], m_window[3],
-                                         m_window[4], &number, 1);
+    TOruRef<CIIBandStreamImpl> stream(new CIIBandStreamImpl(
+        m_path, m_window[0], m_window[1], m_window[2], m_window[3], m_window[4], &number, 1));
     if (!stream)
         return 0;
-    if (!m_bandNumbers.add(int(band)) || !m_streams.add(stream)) {
-        stream->release();
+    if (!m_bandNumbers.add(int(band)) || !m_streams.add(stream.get()))
         return 0;
-    }
+    stream.take(); // the collection holds it now
     return 1;
 }
 

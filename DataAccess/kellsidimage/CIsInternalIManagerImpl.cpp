@@ -4,6 +4,7 @@
 
 #include "CIImageImpl.h"
 #include "OruDirBrowser.h"
+#include "OruObjectImpl.h"
 #include "OruRasterPaths.h"
 #include "imagekit.h"
 #include "kellutil.h"
@@ -48,9 +49,9 @@ void CIsInternalIManagerImpl::openImage(const COruUString& path) {
     std::unique_ptr<imagekit::IkImageStage> reader = sidOpenReader(path, true);
     if (!reader)
         return;
-    auto* image = new CIImageImpl(*reader, path);
-    if (image && !m_images.add(image))
-        image->release();
+    TOruRef<CIImageImpl> image(new CIImageImpl(*reader, path));
+    if (image && m_images.add(image.get()))
+        image.take(); // the list holds it now
 }
 
 int CIsInternalIManagerImpl::disconnect() {

@@ -8,6 +8,7 @@
 #include "COruUString.h"
 #include "GImage.h"
 #include "ImgFileBytes.h"
+#include "OruObjectImpl.h"
 
 namespace {
 
@@ -136,13 +137,9 @@ void GIFImage::decode(const uint8_t* bytes, size_t length) {
     }
 
     const int width = gif->SWidth, height = gif->SHeight;
-    GImage* image = new GImage(width, height);
-    if (!image)
+    TOruRef<GImage> image(new GImage(width, height));
+    if (!image || !image->getImage())
         return;
-    if (!image->getImage()) {
-        image->release();
-        return;
-    }
     // Background first, then the frame where it lies inside the screen.
     GifColorType bgc = map->Colors[0];
     if (gif->SColorMap && gif->SBackGroundColor >= 0 &&
@@ -171,7 +168,7 @@ void GIFImage::decode(const uint8_t* bytes, size_t length) {
             std::memcpy(row + 4 * x, m_palette + 3 * idx, 3);
         }
     }
-    m_image = image;
+    m_image = image.take();
 }
 
 GImage* GIFImage::GetImage() {
