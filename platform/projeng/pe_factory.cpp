@@ -411,6 +411,25 @@ void copyOut(const std::string& s, char* buf, size_t n) {
     buf[len] = '\0';
 }
 
+int textOut(const pe_object* o, bool ok, char* buf) {
+    if (!buf)
+        return -1;
+    buf[0] = '\0';
+    if (!ok || o->text.empty() || o->text.size() >= PE_TEXT_LEN)
+        return -1;
+    copyOut(o->text, buf, PE_TEXT_LEN);
+    return static_cast<int>(o->text.size());
+}
+
+char* nameOut(const pe_object* o, bool ok, char* buf) {
+    if (!buf)
+        return buf;
+    buf[0] = '\0';
+    if (ok)
+        copyOut(o->name, buf, PE_NAME_LEN);
+    return buf;
+}
+
 int engineCode(PJ_CONTEXT* ctx, PJ* obj) {
     const char* auth = proj_get_id_auth_name(obj, 0);
     int code = 0;
@@ -773,54 +792,33 @@ int pe_factory_code(PE_OBJECT obj) {
 }
 
 int pe_coordsys_to_string(PE_COORDSYS cs, char* buf) {
-    if (!buf)
-        return -1;
-    buf[0] = '\0';
-    if (!isCoordSys(cs) || cs->text.empty() || cs->text.size() >= PE_TEXT_LEN)
-        return -1;
-    copyOut(cs->text, buf, PE_TEXT_LEN);
-    return static_cast<int>(cs->text.size());
+    return textOut(cs, isCoordSys(cs), buf);
 }
 
 int pe_geogtran_to_string(PE_GEOGTRAN gt, char* buf) {
-    if (!buf)
-        return -1;
-    buf[0] = '\0';
-    if (!isGeogTran(gt) || gt->text.empty() || gt->text.size() >= PE_TEXT_LEN)
-        return -1;
-    copyOut(gt->text, buf, PE_TEXT_LEN);
-    return static_cast<int>(gt->text.size());
-}
-
-static char* nameOf(const pe_object* o, bool ok, char* buf) {
-    if (!buf)
-        return buf;
-    buf[0] = '\0';
-    if (ok)
-        copyOut(o->name, buf, PE_NAME_LEN);
-    return buf;
+    return textOut(gt, isGeogTran(gt), buf);
 }
 
 char* pe_geogcs_name(PE_GEOGCS gcs, char* buf) {
-    return nameOf(gcs, pe_geogcs_p(gcs) != 0, buf);
+    return nameOut(gcs, pe_geogcs_p(gcs) != 0, buf);
 }
 char* pe_projcs_name(PE_PROJCS pcs, char* buf) {
-    return nameOf(pcs, pe_projcs_p(pcs) != 0, buf);
+    return nameOut(pcs, pe_projcs_p(pcs) != 0, buf);
 }
 char* pe_geogtran_name(PE_GEOGTRAN gt, char* buf) {
-    return nameOf(gt, isGeogTran(gt), buf);
+    return nameOut(gt, isGeogTran(gt), buf);
 }
 char* pe_projection_name(PE_PROJECTION prj, char* buf) {
-    return nameOf(prj, isKind(prj, Kind::Projection), buf);
+    return nameOut(prj, isKind(prj, Kind::Projection), buf);
 }
 char* pe_primem_name(PE_PRIMEM pm, char* buf) {
-    return nameOf(pm, isKind(pm, Kind::PrimeMeridian), buf);
+    return nameOut(pm, isKind(pm, Kind::PrimeMeridian), buf);
 }
 char* pe_unit_name(PE_UNIT unit, char* buf) {
-    return nameOf(unit, isKind(unit, Kind::Unit), buf);
+    return nameOut(unit, isKind(unit, Kind::Unit), buf);
 }
 char* pe_parameter_name(PE_PARAMETER par, char* buf) {
-    return nameOf(par, isKind(par, Kind::Parameter), buf);
+    return nameOut(par, isKind(par, Kind::Parameter), buf);
 }
 
 PE_GEOGCS pe_projcs_geogcs(PE_PROJCS pcs) {

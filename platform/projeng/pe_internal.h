@@ -183,6 +183,12 @@ void classifyMethod(MethodData& m);
 
 // Copies s into buf of size n, cutting at n - 1 bytes.
 void copyOut(const std::string& s, char* buf, size_t n);
+// The text (PE_TEXT_LEN) or name (PE_NAME_LEN) of o into buf when ok says o
+// is of the asked kind. textOut answers the text's length, or -1 (buf empty)
+// when o is not of the kind, has no text or a text too long for buf; nameOut
+// answers buf (empty when o is not of the kind).
+int textOut(const pe_object* o, bool ok, char* buf);
+char* nameOut(const pe_object* o, bool ok, char* buf);
 
 // Longest text the text readers accept.
 constexpr size_t kMaxTextLen = 65536;

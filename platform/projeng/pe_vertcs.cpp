@@ -107,22 +107,11 @@ int pe_vertcs_p(PE_OBJECT obj) {
 }
 
 int pe_vertcs_to_string(PE_VERTCS vcs, char* buf) {
-    if (!buf)
-        return -1;
-    buf[0] = '\0';
-    if (!peIsVertCs(vcs) || vcs->text.empty() || vcs->text.size() >= PE_TEXT_LEN)
-        return -1;
-    copyOut(vcs->text, buf, PE_TEXT_LEN);
-    return static_cast<int>(vcs->text.size());
+    return textOut(vcs, peIsVertCs(vcs), buf);
 }
 
 char* pe_vertcs_name(PE_VERTCS vcs, char* buf) {
-    if (!buf)
-        return buf;
-    buf[0] = '\0';
-    if (peIsVertCs(vcs))
-        copyOut(vcs->name, buf, PE_NAME_LEN);
-    return buf;
+    return nameOut(vcs, peIsVertCs(vcs), buf);
 }
 
 double pe_vertcs_unit_factor(PE_VERTCS vcs) {

@@ -199,33 +199,19 @@ int SgCoordRefSetPrecision(SG_COORDREF ref, int32_t precision) {
         return rc;
     if (precision != 32 && precision != 64)
         return SG_INVALID_PRECISION;
-    ref->precision = precision;
-    return SG_SUCCESS;
+    return setCoordRefNumber(ref, &SgCoordRefRec::precision, precision);
 }
 
 int SgCoordRefGetPrecision(SG_COORDREF ref, int32_t* precision) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!precision)
-        return SG_INVALID_POINTER;
-    *precision = ref->precision;
-    return SG_SUCCESS;
+    return getCoordRefNumber(ref, &SgCoordRefRec::precision, precision);
 }
 
 int SgCoordRefSetCoordSys(SG_COORDREF ref, int32_t code) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    ref->coordSys = code;
-    return SG_SUCCESS;
+    return setCoordRefNumber(ref, &SgCoordRefRec::coordSys, code);
 }
 
 int SgCoordRefGetCoordSys(SG_COORDREF ref, int32_t* code) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!code)
-        return SG_INVALID_POINTER;
-    *code = ref->coordSys;
-    return SG_SUCCESS;
+    return getCoordRefNumber(ref, &SgCoordRefRec::coordSys, code);
 }
 
 } // extern "C"

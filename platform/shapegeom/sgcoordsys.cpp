@@ -32,6 +32,19 @@ std::shared_ptr<SgCoordSysInfo> sgCsEdit(const SgCoordRefRec& ref) {
     return info;
 }
 
+// The same for a change that hands in a system of its own: when the copy
+// fails, that system is deleted before the failure goes on.
+std::shared_ptr<SgCoordSysInfo> sgCsEditTaking(const SgCoordRefRec& ref, PE_OBJECT given,
+                                               void (*del)(PE_OBJECT)) {
+    try {
+        return sgCsEdit(ref);
+    } catch (...) {
+        if (given)
+            del(given);
+        throw;
+    }
+}
+
 void sgCsStore(SgCoordRefRec& ref, std::shared_ptr<SgCoordSysInfo> info) {
     if (!info->coordSys && !info->vertCs && info->description.empty())
         ref.sys.reset();
@@ -55,13 +68,7 @@ int sgCsAdopt(SgCoordRefRec& ref, PE_COORDSYS cs, const char* given) {
         pe_coordsys_del(cs);
         return SG_INVALID_COORDSYS_DESC;
     }
-    std::shared_ptr<SgCoordSysInfo> info;
-    try {
-        info = sgCsEdit(ref);
-    } catch (...) {
-        pe_coordsys_del(cs);
-        throw;
-    }
+    auto info = sgCsEditTaking(ref, cs, pe_coordsys_del);
     if (info->coordSys)
         pe_coordsys_del(info->coordSys);
     info->coordSys = cs;
@@ -82,14 +89,29 @@ int sgCsClear(SgCoordRefRec& ref) {
     return SG_SUCCESS;
 }
 
+// Takes over vcs (a new handle, or null to remove) on every path.
 int sgCsAdoptVertical(SgCoordRefRec& ref, PE_VERTCS vcs) {
-    auto info = sgCsEdit(ref);
+    auto info = sgCsEditTaking(ref, vcs, pe_vertcs_del);
     if (info->vertCs)
         pe_vertcs_del(info->vertCs);
     info->vertCs = vcs;
     info->vertCsId = vcs ? pe_factory_code(vcs) : 0;
     sgCsStore(ref, std::move(info));
     return SG_SUCCESS;
+}
+
+// A copy of one of the reference's systems for the caller (null without one).
+int sgCsHandOut(const SgCoordRefRec* ref, struct pe_object* SgCoordSysInfo::*field,
+                PE_OBJECT (*clone)(PE_OBJECT), struct pe_object** out) {
+    if (int rc = checkCoordRef(ref))
+        return rc;
+    if (!out)
+        return SG_INVALID_POINTER;
+    *out = nullptr;
+    if (!ref->sys || !(ref->sys.get()->*field))
+        return SG_SUCCESS;
+    *out = clone(ref->sys.get()->*field);
+    return *out ? SG_SUCCESS : SG_OUT_OF_MEMORY;
 }
 
 bool sgCsTolOk(double t) {
@@ -229,15 +251,7 @@ int SgCoordRefSetCoordSysObject(SG_COORDREF ref, struct pe_object* cs) {
 }
 
 int SgCoordRefGetCoordSysObject(SG_COORDREF ref, struct pe_object** cs) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!cs)
-        return SG_INVALID_POINTER;
-    *cs = nullptr;
-    if (!ref->sys || !ref->sys->coordSys)
-        return SG_SUCCESS;
-    *cs = pe_coordsys_clone(ref->sys->coordSys);
-    return *cs ? SG_SUCCESS : SG_OUT_OF_MEMORY;
+    return sgCsHandOut(ref, &SgCoordSysInfo::coordSys, pe_coordsys_clone, cs);
 }
 
 int SgCoordRefSetVertCsById(SG_COORDREF ref, int32_t code) {
@@ -249,10 +263,7 @@ int SgCoordRefSetVertCsById(SG_COORDREF ref, int32_t code) {
         PE_VERTCS v = code > 0 ? pe_factory_vertcs(code) : nullptr;
         if (!v)
             return SG_INVALID_COORDSYS_ID;
-        int rc = sgCsAdoptVertical(*ref, v);
-        if (rc != SG_SUCCESS)
-            pe_vertcs_del(v);
-        return rc;
+        return sgCsAdoptVertical(*ref, v);
     });
 }
 
@@ -276,39 +287,20 @@ int SgCoordRefSetVertCs(SG_COORDREF ref, struct pe_object* vcs) {
         PE_VERTCS copy = pe_vertcs_clone(vcs);
         if (!copy)
             return SG_OUT_OF_MEMORY;
-        int rc = sgCsAdoptVertical(*ref, copy);
-        if (rc != SG_SUCCESS)
-            pe_vertcs_del(copy);
-        return rc;
+        return sgCsAdoptVertical(*ref, copy);
     });
 }
 
 int SgCoordRefGetVertCs(SG_COORDREF ref, struct pe_object** vcs) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!vcs)
-        return SG_INVALID_POINTER;
-    *vcs = nullptr;
-    if (!ref->sys || !ref->sys->vertCs)
-        return SG_SUCCESS;
-    *vcs = pe_vertcs_clone(ref->sys->vertCs);
-    return *vcs ? SG_SUCCESS : SG_OUT_OF_MEMORY;
+    return sgCsHandOut(ref, &SgCoordSysInfo::vertCs, pe_vertcs_clone, vcs);
 }
 
 int SgCoordRefSetSrId(SG_COORDREF ref, int32_t srid) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    ref->srid = srid;
-    return SG_SUCCESS;
+    return setCoordRefNumber(ref, &SgCoordRefRec::srid, srid);
 }
 
 int SgCoordRefGetSrId(SG_COORDREF ref, int32_t* srid) {
-    if (int rc = checkCoordRef(ref))
-        return rc;
-    if (!srid)
-        return SG_INVALID_POINTER;
-    *srid = ref->srid;
-    return SG_SUCCESS;
+    return getCoordRefNumber(ref, &SgCoordRefRec::srid, srid);
 }
 
 int SgCoordRefSetXYClusterTol(SG_COORDREF ref, double tolerance) {

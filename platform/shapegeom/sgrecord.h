@@ -159,6 +159,22 @@ inline int checkWritable(const SgShapeRec* s) {
 inline int checkCoordRef(const SgCoordRefRec* r) {
     return (r && r->tag == kCoordRefTag) ? SG_SUCCESS : SG_INVALID_COORDREF_OBJECT;
 }
+// One whole-number field of a reference, read or set after the checks.
+inline int getCoordRefNumber(const SgCoordRefRec* r, int32_t SgCoordRefRec::*field,
+                             int32_t* value) {
+    if (int rc = checkCoordRef(r))
+        return rc;
+    if (!value)
+        return SG_INVALID_POINTER;
+    *value = r->*field;
+    return SG_SUCCESS;
+}
+inline int setCoordRefNumber(SgCoordRefRec* r, int32_t SgCoordRefRec::*field, int32_t value) {
+    if (int rc = checkCoordRef(r))
+        return rc;
+    r->*field = value;
+    return SG_SUCCESS;
+}
 
 // Both handles checked, then that the two shapes share one grid.
 inline int checkOperands(const SgShapeRec* a, const SgShapeRec* b) {

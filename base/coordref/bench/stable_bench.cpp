@@ -64,20 +64,15 @@ double sbBest(const std::function<void()>& f, double& other, const std::function
 
 int main() {
     CrOpenConnection open;
-    ZE_COORDREF ref = nullptr;
-    SgCoordRefCreate(&ref);
-    SgCoordRefSetXY(ref, -400, -400, 1e6);
-    const ZE_ENVELOPE extent = {-180, -90, 180, 90};
-    ZE_STABLE table = nullptr;
-    if (ZE_stable_create(&extent, ref, &table) != 0) {
+    CrWorldTable world;
+    if (world.created != 0) {
         std::fprintf(stderr, "no table\n");
         return 1;
     }
-    GEOSContextHandle_t h = GEOS_init_r();
+    ZE_COORDREF ref = world.ref;
+    ZE_STABLE table = world.table;
+    GEOSContextHandle_t h = world.h;
     GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-    std::vector<GEOSGeometry*> peer;
-    std::vector<ZE_SHAPE> shapes;
-    LONG id = 0;
     for (const char* layer :
          {"natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp",
           "natural-earth-magics/50m/ne_50m_land.shp", "natural-earth-magics/50m/ne_50m_lakes.shp",
@@ -85,19 +80,12 @@ int main() {
         for (const CrShpRecord& rec : crReadShp(crSharedData(layer))) {
             ZE_SHAPE s = crEngineShape(ref, rec);
             GEOSGeometry* g = crGeosOf(h, ref, s);
-            if (g == nullptr || ZE_stable_add_shape(table, s, ++id, nullptr) != 0) {
-                if (g != nullptr)
-                    GEOSGeom_destroy_r(h, g);
-                ZES_shape_free(s);
-                continue;
-            }
-            GEOSSTRtree_insert_r(h, tree, g, g);
-            peer.push_back(g);
-            shapes.push_back(s);
+            if (world.add(s, g) != 0)
+                GEOSSTRtree_insert_r(h, tree, g, g);
         }
     }
     std::printf("shape search table against GEOS STRtree + prepared query (%zu shapes)\n",
-                peer.size());
+                world.geoms.size());
     std::mt19937 rng(11);
     for (double side : {2.0, 10.0, 40.0}) {
         std::uniform_real_distribution<double> ux(-180, 180 - side), uy(-90, 90 - side);
@@ -156,12 +144,5 @@ int main() {
             ZES_shape_free(q.shape);
     }
     GEOSSTRtree_destroy_r(h, tree);
-    for (GEOSGeometry* g : peer)
-        GEOSGeom_destroy_r(h, g);
-    GEOS_finish_r(h);
-    for (ZE_SHAPE s : shapes)
-        ZES_shape_free(s);
-    ZE_stable_free(table);
-    SgCoordRefFree(ref);
     return 0;
 }

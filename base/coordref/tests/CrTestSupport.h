@@ -20,6 +20,7 @@
 
 #include "zelconn.h"
 #include "zelcoordref.h"
+#include "zelstable.h"
 
 namespace crtest {
 
@@ -186,5 +187,51 @@ inline GEOSGeometry* crGeosOf(GEOSContextHandle_t h, ZE_COORDREF ref, ZE_SHAPE s
     const int kind = (type & 0xff) == ZE_AREA_SHAPE ? GEOS_MULTIPOLYGON : GEOS_MULTILINESTRING;
     return GEOSGeom_createCollection_r(h, kind, pieces.data(), unsigned(pieces.size()));
 }
+
+// A shape search table over the world in degrees, on the grid the real-data
+// runs share (a millionth of a degree from -400), holding engine shapes with
+// their GEOS geometries; the holder frees them all.
+struct CrWorldTable {
+    ZE_COORDREF ref = nullptr;
+    ZE_STABLE table = nullptr;
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<ZE_SHAPE> shapes;
+    std::vector<GEOSGeometry*> geoms;
+    int created;
+
+    CrWorldTable() {
+        SgCoordRefCreate(&ref);
+        SgCoordRefSetXY(ref, -400, -400, 1e6);
+        const ZE_ENVELOPE extent = {-180, -90, 180, 90};
+        created = ZE_stable_create(&extent, ref, &table);
+    }
+    ~CrWorldTable() {
+        for (GEOSGeometry* g : geoms)
+            GEOSGeom_destroy_r(h, g);
+        GEOS_finish_r(h);
+        for (ZE_SHAPE s : shapes)
+            ZES_shape_free(s);
+        if (table != nullptr)
+            ZE_stable_free(table);
+        SgCoordRefFree(ref);
+    }
+    CrWorldTable(const CrWorldTable&) = delete;
+    CrWorldTable& operator=(const CrWorldTable&) = delete;
+
+    // Puts a shape with its geometry in under the next id: that id, or 0
+    // (both freed) when there is no geometry or the table refuses the shape.
+    LONG add(ZE_SHAPE s, GEOSGeometry* g) {
+        const LONG id = LONG(shapes.size()) + 1;
+        if (g == nullptr || ZE_stable_add_shape(table, s, id, nullptr) != 0) {
+            if (g != nullptr)
+                GEOSGeom_destroy_r(h, g);
+            ZES_shape_free(s);
+            return 0;
+        }
+        shapes.push_back(s);
+        geoms.push_back(g);
+        return id;
+    }
+};
 
 } // namespace crtest

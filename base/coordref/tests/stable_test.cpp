@@ -315,16 +315,12 @@ LONG stIds(void* arg, ZE_SHAPE, LONG user_id, void*, SHORT, const LONG*) {
 // are exactly the ones GEOS relates.
 TEST(STable, EveryMethodOnRealShapesMatchesGeos) {
     CrOpenConnection open;
-    ZE_COORDREF ref = nullptr;
-    SgCoordRefCreate(&ref);
-    SgCoordRefSetXY(ref, -400, -400, 1e6);
-    const ZE_ENVELOPE extent = {-180, -90, 180, 90};
-    ZE_STABLE t = nullptr;
-    ASSERT_EQ(ZE_stable_create(&extent, ref, &t), 0);
-    GEOSContextHandle_t h = GEOS_init_r();
+    CrWorldTable world;
+    ASSERT_EQ(world.created, 0);
+    ZE_COORDREF ref = world.ref;
+    ZE_STABLE t = world.table;
+    GEOSContextHandle_t h = world.h;
     std::map<LONG, GEOSGeometry*> stored;
-    std::vector<ZE_SHAPE> shapes;
-    LONG id = 0;
     for (const char* layer : {"natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp",
                               "natural-earth-magics/50m/ne_50m_rivers_lake_centerlines.shp"}) {
         int taken = 0;
@@ -339,9 +335,9 @@ TEST(STable, EveryMethodOnRealShapesMatchesGeos) {
                 ZES_shape_free(s);
                 continue;
             }
-            ASSERT_EQ(ZE_stable_add_shape(t, s, ++id, nullptr), 0);
+            const LONG id = world.add(s, g);
+            ASSERT_NE(id, 0);
             stored[id] = g;
-            shapes.push_back(s);
         }
     }
     ASSERT_GT(stored.size(), 200u);
@@ -408,13 +404,6 @@ TEST(STable, EveryMethodOnRealShapesMatchesGeos) {
             expected.insert(kv.first);
     }
     EXPECT_EQ(got, expected);
-    for (auto& kv : stored)
-        GEOSGeom_destroy_r(h, kv.second);
-    GEOS_finish_r(h);
-    for (ZE_SHAPE s : shapes)
-        ZES_shape_free(s);
-    ZE_stable_free(t);
-    SgCoordRefFree(ref);
 }
 
 namespace {
