@@ -112,7 +112,7 @@ int FSComponent::process(IOruCoreProxy* proxy) {
     if (!proxy || !m_pVxlParser || !m_pServices)
         return 0;
     TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
-    IOruServerRequestStream* in = proxy->getInputStream();
+    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
     printMsg(ORU_LEVEL_INFO1, "kellfs", "msgBEGIN");
 
     m_capabilities.remove();
@@ -138,16 +138,15 @@ int FSComponent::process(IOruCoreProxy* proxy) {
         m_pVxlParser->setDefaultSeparators(service->getDefaultCSeparator(),
                                            service->getDefaultTSeparator());
 
-    const int parsed = m_pVxlParser->parse(in);
-    if (in)
-        in->release();
+    const int parsed = m_pVxlParser->parse(in.get());
+    in.reset();
     if (parsed != 1) {
         COruUString* message = m_pVxlParser->getErrorMsg();
         COruUString text = message ? *message : COruUString();
         printMsg(ORU_LEVEL_ERROR, text);
         return sendError(text.toUTF8().c_str(), out.get());
     }
-    IVxlDocument* document = m_pVxlParser->getDocument();
+    TOruRef<IVxlDocument> document(m_pVxlParser->getDocument());
     if (!document) {
         COruUString text;
         getMsg(text, "kellfs", "msgUNCREQST");
@@ -201,35 +200,35 @@ int FSComponent::process(IOruCoreProxy* proxy) {
     int result = 0;
     switch (type) {
     case VXL_IID_ADDSERVICE:
-        result = processAddService_Cmd(document, out.get());
+        result = processAddService_Cmd(document.take(), out.get());
         break;
     case VXL_IID_REMOVESERVICE:
-        result = processRemoveService_Cmd(document, out.get());
+        result = processRemoveService_Cmd(document.take(), out.get());
         break;
     case VXL_IID_CHANGESERVICE:
-        result = processChangeService_Cmd(document, out.get());
+        result = processChangeService_Cmd(document.take(), out.get());
         break;
     case VXL_IID_GETSERVICEINFO:
     case VXL_IID_GETFEATURES: {
         COruUString name;
         if (!proxy->getServiceName(name)) {
-            document->release();
+            document.reset();
             printMsg(ORU_LEVEL_WARNING, "kellfs", "msgNOSNAME");
             COruUString text;
             getMsg(text, "kellfs", "msgUNCNOSNAM");
             result = sendError(text.toUTF8().c_str(), out.get());
         } else if (type == VXL_IID_GETSERVICEINFO) {
-            result = processGetServiceInfo_Cmd(document, name, out.get());
+            result = processGetServiceInfo_Cmd(document.take(), name, out.get());
         } else {
-            result = processGetFeatures_Cmd(document, name, out.get());
+            result = processGetFeatures_Cmd(document.take(), name, out.get());
         }
         break;
     }
     case VXL_IID_GETPROJECT:
-        result = processGetProject_Cmd(document, out.get());
+        result = processGetProject_Cmd(document.take(), out.get());
         break;
     default: {
-        document->release();
+        document.reset();
         printMsg(ORU_LEVEL_ERROR, "kellfs", "msgUNCREQST");
         COruUString text;
         getMsg(text, "kellfs", "msgUNCREQST");

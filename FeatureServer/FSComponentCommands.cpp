@@ -90,9 +90,9 @@ int FSComponent::defineService(const COruUString& name, IVxlConfig* config,
 }
 
 int FSComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlAddService> command = oruQuery<IVxlAddService>(document, VXL_IID_ADDSERVICE);
-    if (document)
-        document->release();
+    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
+    TOruRef<IVxlAddService> command = oruQuery<IVxlAddService>(owned.get(), VXL_IID_ADDSERVICE);
+    owned.reset();
     if (!command)
         return 0;
     const COruUString name = fsCommandName(command->getName());
@@ -100,10 +100,10 @@ int FSComponent::processAddService_Cmd(IVxlDocument* document, IOruServerOutputS
 }
 
 int FSComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
     TOruRef<IVxlRemoveService> command =
-        oruQuery<IVxlRemoveService>(document, VXL_IID_REMOVESERVICE);
-    if (document)
-        document->release();
+        oruQuery<IVxlRemoveService>(owned.get(), VXL_IID_REMOVESERVICE);
+    owned.reset();
     if (!command)
         return 0;
     const COruUString name = fsCommandName(command->getName());
@@ -118,10 +118,10 @@ int FSComponent::processRemoveService_Cmd(IVxlDocument* document, IOruServerOutp
 }
 
 int FSComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
     TOruRef<IVxlChangeService> command =
-        oruQuery<IVxlChangeService>(document, VXL_IID_CHANGESERVICE);
-    if (document)
-        document->release();
+        oruQuery<IVxlChangeService>(owned.get(), VXL_IID_CHANGESERVICE);
+    owned.reset();
     if (!command)
         return 0;
     const COruUString name = fsCommandName(command->getName());
@@ -134,10 +134,10 @@ int FSComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutp
 
 int FSComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
                                            IOruServerOutputStream* out) {
+    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
     TOruRef<IVxlGetServiceInfo> request =
-        oruQuery<IVxlGetServiceInfo>(document, VXL_IID_GETSERVICEINFO);
-    if (document)
-        document->release();
+        oruQuery<IVxlGetServiceInfo>(owned.get(), VXL_IID_GETSERVICEINFO);
+    owned.reset();
     TOruRef<FSService> service(findService(serviceName));
     if (!service || !request) {
         fsLog(ORU_LEVEL_ERROR, "msgUNCSRVC", serviceName);
@@ -176,9 +176,9 @@ int FSComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& 
 
 int FSComponent::processGetFeatures_Cmd(IVxlDocument* document, COruUString& serviceName,
                                         IOruServerOutputStream* out) {
-    TOruRef<IVxlGetFeatures> request = oruQuery<IVxlGetFeatures>(document, VXL_IID_GETFEATURES);
-    if (document)
-        document->release();
+    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
+    TOruRef<IVxlGetFeatures> request = oruQuery<IVxlGetFeatures>(owned.get(), VXL_IID_GETFEATURES);
+    owned.reset();
     TOruRef<FSService> service(findService(serviceName));
     if (!service || !request) {
         fsLog(ORU_LEVEL_ERROR, "msgUNCSRVC", serviceName);
@@ -206,9 +206,9 @@ int FSComponent::processGetFeatures_Cmd(IVxlDocument* document, COruUString& ser
 }
 
 int FSComponent::processGetProject_Cmd(IVxlDocument* document, IOruServerOutputStream* out) {
-    TOruRef<IVxlGetProject> request = oruQuery<IVxlGetProject>(document, VXL_IID_GETPROJECT);
-    if (document)
-        document->release();
+    TOruRef<IVxlDocument> owned(document); // the caller's reference passes to us
+    TOruRef<IVxlGetProject> request = oruQuery<IVxlGetProject>(owned.get(), VXL_IID_GETPROJECT);
+    owned.reset();
     PRJRequest projection;
     projection.setOutputLocale(m_language, m_country, m_variant);
     projection.setSeparators(m_cSeparator, m_tSeparator);

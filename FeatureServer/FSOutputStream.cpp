@@ -194,15 +194,13 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
         return;
     const int n = row->getFieldCount();
     for (int i = 0; i < n; ++i) {
-        IOruField* field = row->getField(i);
+        TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
         const OfsSlot slot = ofsSlotOf(field->getType());
-        if (!ofsInHeader(slot)) {
-            field->release();
+        if (!ofsInHeader(slot))
             continue;
-        }
-        fields.push_back({slot, field, ofsHasValueSlot(slot) ? row->getValue(i) : nullptr});
+        fields.push_back({slot, field.take(), ofsHasValueSlot(slot) ? row->getValue(i) : nullptr});
     }
 }
 

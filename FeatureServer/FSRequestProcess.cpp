@@ -168,7 +168,7 @@ bool FSRequest::mergeLayerQuery(CVxlLayer* layer, IOruQuery* query,
 }
 
 IOruQuery* FSRequest::makeQuery(CVxlLayer* layer) {
-    IOruQuery* query = m_query ? m_query->getOruQuery() : nullptr;
+    TOruRef<IOruQuery> query(m_query ? m_query->getOruQuery() : nullptr);
     if (!query) {
         printMsg(ORU_LEVEL_ERROR, "kellfs", "msgCNTGETQR");
         m_error.remove();
@@ -176,11 +176,9 @@ IOruQuery* FSRequest::makeQuery(CVxlLayer* layer) {
         return nullptr;
     }
     TOruRef<IOruFeatureClass> featureClass(fsFirstClass(layer));
-    if (!mergeLayerQuery(layer, query, featureClass.get())) {
-        query->release();
+    if (!mergeLayerQuery(layer, query.get(), featureClass.get()))
         return nullptr;
-    }
-    return query;
+    return query.take();
 }
 
 int FSRequest::effectiveLimit(CVxlLayer* layer, IOruQuery* query) {
@@ -200,16 +198,16 @@ int FSRequest::effectiveLimit(CVxlLayer* layer, IOruQuery* query) {
 // ---- writing -------------------------------------------------------------------
 
 int FSRequest::writeClass(IOruFeatureClass* featureClass, IOruQuery* query, IOutputStream* writer) {
-    if (!featureClass)
+    TOruRef<IOruFeatureClass> owned(featureClass); // the caller's reference passes to us
+    if (!owned)
         return 0;
-    const int count = writer ? writer->writeFeatures(featureClass, query, m_status) : 0;
-    featureClass->release();
-    return count;
+    return writer ? writer->writeFeatures(owned.get(), query, m_status) : 0;
 }
 
 int FSRequest::writeClassCollection(IOruFeatureClassCollection* classes, IOruQuery* query,
                                     IOutputStream* writer) {
-    if (!classes)
+    TOruRef<IOruFeatureClassCollection> owned(classes); // the caller's reference passes to us
+    if (!owned)
         return 0;
     int total = 0;
     const int n = classes->getCount();
@@ -218,13 +216,10 @@ int FSRequest::writeClassCollection(IOruFeatureClassCollection* classes, IOruQue
         if (!featureClass)
             continue;
         const int count = writer ? writer->writeFeatures(featureClass.get(), query, m_status) : 0;
-        if (count < 0) {
-            classes->release();
+        if (count < 0)
             return -1;
-        }
         total += count;
     }
-    classes->release();
     return total;
 }
 
