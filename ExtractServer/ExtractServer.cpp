@@ -104,8 +104,8 @@ void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& 
 int ExtractServer::process(IOruCoreProxy* proxy) {
     if (!proxy)
         return 1;
-    IOruServerRequestStream* in = proxy->getInputStream();
-    IOruServerOutputStream* out = proxy->getOutputStream();
+    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
+    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
     COruUString capabilities;
     proxy->getCapabilities(capabilities);
 
@@ -139,9 +139,9 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
     printMsg(ORU_LEVEL_INFO1, "kelles", "msgBEGINREQUEST");
     const double begin = extractNow();
     const double parseBegin = begin;
-    if (m_parser->parse(in) != 1) {
+    if (m_parser->parse(in.get()) != 1) {
         COruUString* message = m_parser->getErrorMsg();
-        printError2(out, message ? *message : COruUString());
+        printError2(out.get(), message ? *message : COruUString());
     } else {
         TOruRef<IVxlDocument> document(m_parser->getDocument());
         if (document) {
@@ -155,7 +155,7 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
             Formattable arg(logged);
             printMsg(ORU_LEVEL_INFO3, "kelles", "msgREQUEST", &arg);
         }
-        RequestES* request = new RequestES(m_controller, m_output, m_status);
+        TOruRef<RequestES> request(new RequestES(m_controller, m_output, m_status));
         if (request) {
             request->setSizeLimit(m_sizeLimit);
             request->setLocale(language, country, variant);
@@ -168,24 +168,21 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
                 document ? request->parse(document.get(), serviceName, m_services) : 0;
             extractLogTime(ORU_LEVEL_STAT2, "msgVXLPARSETIME", parseBegin);
             if (parsed == 1) {
-                request->process(out, serviceName, m_services);
+                request->process(out.get(), serviceName, m_services);
                 extractLogTime(ORU_LEVEL_STAT1, "msgTOTALREQUESTTIME", begin);
             } else {
                 COruUString message;
                 getMsg(message, "kelles", "msgERRORPARSINGVXL");
                 if (message.isEmpty())
                     message = COruUString(u"msgERRORPARSINGVXL");
-                printError2(out, message);
+                printError2(out.get(), message);
             }
-            request->release();
         } else {
-            printError2(out, COruUString(u"msgNOMEMORY"));
+            printError2(out.get(), COruUString(u"msgNOMEMORY"));
         }
     }
     printMsg(ORU_LEVEL_INFO1, "kelles", "msgENDREQUEST");
-    if (in)
-        in->release();
-    if (out)
-        out->release();
+    in.reset();
+    out.reset();
     return 1;
 }

@@ -70,9 +70,9 @@ GenPtrArray<CVxlLayer*>* LayerCollectionES::getVxlLayerList() {
         TOruRef<LayerES> layer = oruQuery<LayerES>(object.get(), ORU_IID_LAYERES);
         if (!layer)
             continue;
-        CVxlLayer* node = layer->getVxlLayer();
-        if (node && !m_vxlLayers->add(node))
-            node->release();
+        TOruRef<CVxlLayer> node(layer->getVxlLayer());
+        if (node && m_vxlLayers->add(node.get()))
+            node.take(); // the list holds it now
     }
     return m_vxlLayers;
 }
