@@ -143,8 +143,8 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
     if (!proxy || !m_parser || !m_services)
         return 0;
     // 1: streams and capabilities.
-    IOruServerOutputStream* out = proxy->getOutputStream();
-    IOruServerRequestStream* in = proxy->getInputStream();
+    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
+    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
     m_capabilities.remove();
     proxy->getCapabilities(m_capabilities);
     // 2: the forbidden image types stay from an earlier request when this
@@ -161,19 +161,18 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
     else
         m_parser->setLocale();
     // 4: the request.
-    const int parsed = m_parser->parse(in);
-    if (in)
-        in->release();
+    const int parsed = m_parser->parse(in.get());
+    in.reset();
     if (parsed != 1) {
         COruUString* message = m_parser->getErrorMsg();
         const COruUString text = message ? *message : COruUString();
         printMsg(ORU_LEVEL_ERROR, text);
-        return sendError(text.toUTF8().c_str(), out, true);
+        return sendError(text.toUTF8().c_str(), out.take(), true);
     }
-    IVxlDocument* document = m_parser->getDocument();
+    TOruRef<IVxlDocument> document(m_parser->getDocument());
     if (!document) {
         gcLog(ORU_LEVEL_ERROR, "msgUNCREQST");
-        return sendError(gcText("msgUNCREQST").c_str(), out, true);
+        return sendError(gcText("msgUNCREQST").c_str(), out.take(), true);
     }
     // 5: the request text, logged without passwords.
     {
@@ -187,30 +186,30 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
         Formattable arg(logged);
         printMsg(ORU_LEVEL_INFO3, "kellgc", "msgREQUEST", &arg);
     }
-    // 6: dispatch; every handler releases the document.
+    // 6: dispatch; every handler takes the document and the output stream.
     switch (document->getType()) {
     case VXL_IID_ADDSERVICE:
-        return processAddService_Cmd(document, out);
+        return processAddService_Cmd(document.take(), out.take());
     case VXL_IID_REMOVESERVICE:
-        return processRemoveService_Cmd(document, out);
+        return processRemoveService_Cmd(document.take(), out.take());
     case VXL_IID_CHANGESERVICE:
-        return processChangeService_Cmd(document, out);
+        return processChangeService_Cmd(document.take(), out.take());
     case VXL_IID_GETSERVICEINFO:
     case VXL_IID_GETGEOCODE: {
         COruUString name;
         if (!proxy->getServiceName(name)) {
-            document->release();
+            document.reset();
             gcLog(ORU_LEVEL_WARNING, "msgNOSNAME");
-            return sendError(gcText("msgUNCNOSNAM").c_str(), out, true);
+            return sendError(gcText("msgUNCNOSNAM").c_str(), out.take(), true);
         }
         if (document->getType() == VXL_IID_GETSERVICEINFO)
-            return processGetServiceInfo_Cmd(document, name, out);
-        return processGetGeocode_Cmd(document, name, out);
+            return processGetServiceInfo_Cmd(document.take(), name, out.take());
+        return processGetGeocode_Cmd(document.take(), name, out.take());
     }
     default:
-        document->release();
+        document.reset();
         gcLog(ORU_LEVEL_ERROR, "msgUNCREQST");
-        return sendError(gcText("msgUNCREQST").c_str(), out, true);
+        return sendError(gcText("msgUNCREQST").c_str(), out.take(), true);
     }
 }
 
@@ -286,8 +285,8 @@ int GCComponent::processChangeService_Cmd(IVxlDocument* document, IOruServerOutp
 
 int GCComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& serviceName,
                                            IOruServerOutputStream* out) {
-    if (document)
-        document->release();
+    TOruRef<IVxlDocument> held(document);
+    held.reset(); // the request carries nothing more
     TOruRef<GCService> service(findService(serviceName));
     if (!service) {
         gcLog(ORU_LEVEL_ERROR, "msgUNCSRVC", &serviceName);
@@ -305,12 +304,13 @@ int GCComponent::processGetServiceInfo_Cmd(IVxlDocument* document, COruUString& 
 }
 
 int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serviceName,
-                                       IOruServerOutputStream* out) {
+                                       IOruServerOutputStream* stream) {
+    TOruRef<IOruServerOutputStream> out(stream);
     TOruRef<IVxlDocument> held(document);
     TOruRef<GCService> service(findService(serviceName));
     if (!service) {
         gcLog(ORU_LEVEL_ERROR, "msgUNCSRVC", &serviceName);
-        return sendError(gcText("msgUNCSRVC", &serviceName).c_str(), out, true);
+        return sendError(gcText("msgUNCSRVC", &serviceName).c_str(), out.take(), true);
     }
     GCRequest request(service.get(), m_status);
     request.setOutputLocale(m_language, m_country, m_variant);
@@ -324,7 +324,7 @@ int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serv
     if (!read) {
         const COruUString text(request.getError());
         printMsg(ORU_LEVEL_ERROR, text);
-        return sendError(text.toUTF8().c_str(), out, true);
+        return sendError(text.toUTF8().c_str(), out.take(), true);
     }
     if (out) {
         static const char head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML "
@@ -332,7 +332,7 @@ int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serv
         out->write(head, sizeof head - 1);
     }
     m_timer.start();
-    if (request.process(out)) {
+    if (request.process(out.get())) {
         m_timer.stop();
         COruUString elapsed(m_timer.getElapsedTime());
         gcLog(ORU_LEVEL_STAT1, "msgCOMPLETE", &elapsed);
@@ -341,14 +341,16 @@ int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serv
         static const char tail[] = "</GEOCODE>\r\n</RESPONSE>\r\n</VELXML>\r\n";
         out->write(tail, sizeof tail - 1);
         out->finish();
-        out->release();
+        out.reset();
     }
     return 1;
 }
 
 // ---- the writers -----------------------------------------------------------------
 
-int GCComponent::sendResponse(const char* body, IOruServerOutputStream* out, bool withDeclaration) {
+int GCComponent::sendResponse(const char* body, IOruServerOutputStream* stream,
+                              bool withDeclaration) {
+    TOruRef<IOruServerOutputStream> out(stream);
     if (!out)
         return 0;
     std::string text = withDeclaration ? kGcDeclaration : "";
@@ -358,7 +360,6 @@ int GCComponent::sendResponse(const char* body, IOruServerOutputStream* out, boo
     int result = 0;
     if (out->write(text.data(), static_cast<unsigned long>(text.size())) == 1)
         result = out->finish() == 1 ? 1 : 0;
-    out->release();
     return result;
 }
 
@@ -371,7 +372,8 @@ int GCComponent::sendError(const char* text, IOruServerOutputStream* out, bool w
     return sendResponse(body.c_str(), out, withDeclaration);
 }
 
-int GCComponent::sendAdminError(const char* text, IOruServerOutputStream* out) {
+int GCComponent::sendAdminError(const char* text, IOruServerOutputStream* stream) {
+    TOruRef<IOruServerOutputStream> out(stream);
     char ids[96];
     std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\" ", getProcessID(),
                   static_cast<int>(getThreadID()));
@@ -382,6 +384,5 @@ int GCComponent::sendAdminError(const char* text, IOruServerOutputStream* out) {
     int result = 0;
     if (out->write(element.data(), static_cast<unsigned long>(element.size())) == 1)
         result = out->finish() == 1 ? 1 : 0;
-    out->release();
     return result;
 }
