@@ -16,11 +16,10 @@ bool labelReadValue(IOruRow* row, const COruUString& name, Format format, COruUS
     const int index = row->find(name);
     if (index < 0)
         return false;
-    COruVariant* value = row->getValue(index);
+    TOruRef<COruVariant> value(row->getValue(index));
     if (!value)
         return false;
-    out = format(*value);
-    value->release();
+    out = format(*value.get());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "GImage.h"
 #include "GRect.h"
 #include "LabelSymbolText.h"
+#include "OruObjectImpl.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void RasterShieldLabel::getPreferedLegendMarkSize(double& width, double& height)
 void RasterShieldLabel::drawLegendMark(double x, double y, GIBuffer* buffer) {
     if (!m_graphic)
         return;
-    GIBuffer* previous = m_graphic->getBuffer();
+    TOruRef<GIBuffer> previous(m_graphic->getBuffer());
     if (buffer)
         m_graphic->setBuffer(buffer);
     const EMappingMode mode = m_graphic->getMappingMode();
@@ -176,10 +177,8 @@ void RasterShieldLabel::drawLegendMark(double x, double y, GIBuffer* buffer) {
     }
     drawThis(x, y, COruUString(u"215"), true, w, h);
     m_graphic->setMappingMode(mode);
-    if (previous) {
-        m_graphic->setBuffer(previous);
-        previous->release();
-    }
+    if (previous)
+        m_graphic->setBuffer(previous.get());
 }
 
 void RasterShieldLabel::draw(COruUString& text, IOruObject*) {

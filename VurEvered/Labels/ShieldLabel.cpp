@@ -11,6 +11,7 @@
 #include "GIPen.h"
 #include "GRect.h"
 #include "LabelSymbolText.h"
+#include "OruObjectImpl.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void ShieldLabel::draw(COruUString& text, IOruObject*) {
 void ShieldLabel::drawLegendMark(double x, double y, GIBuffer* buffer) {
     if (!m_graphic)
         return;
-    GIBuffer* previous = m_graphic->getBuffer();
+    TOruRef<GIBuffer> previous(m_graphic->getBuffer());
     if (buffer)
         m_graphic->setBuffer(buffer);
     if (m_borderPen)
@@ -320,10 +321,8 @@ void ShieldLabel::drawLegendMark(double x, double y, GIBuffer* buffer) {
     if (m_shadowBrush)
         m_shadowBrush->setAntialiasing(true);
     m_graphic->setMappingMode(mode);
-    if (previous) {
-        m_graphic->setBuffer(previous);
-        previous->release();
-    }
+    if (previous)
+        m_graphic->setBuffer(previous.get());
 }
 
 void ShieldLabel::fillShape(GPoint* pts, int n, bool spline, GIBrush* brush) {

@@ -4,6 +4,7 @@
 
 #include "GIGraphic.h"
 #include "MapBuffer.h"
+#include "OruObjectImpl.h"
 #include "kellutil.h"
 
 BufferManager::BufferManager(GIGraphic* graphic) : m_graphic(graphic) {
@@ -95,12 +96,10 @@ IMapBuffer* BufferManager::createBufferAt(int index, int width, int height, int 
             buffer->release();
         buffer = nullptr;
         m_slots[index] = nullptr;
-        GIBuffer* made =
-            width > 0 && height > 0 ? m_graphic->createBuffer(width, height, depth) : nullptr;
-        if (made) {
-            buffer = new MapBuffer(made);
-            made->release();
-        }
+        TOruRef<GIBuffer> made(
+            width > 0 && height > 0 ? m_graphic->createBuffer(width, height, depth) : nullptr);
+        if (made)
+            buffer = new MapBuffer(made.get());
         if (index >= m_count)
             m_count = index + 1;
         if (!buffer)

@@ -7,6 +7,7 @@
 #include "ILabelEngine.h"
 #include "IMapBuffer.h"
 #include "IOruRenderer.h"
+#include "OruObjectImpl.h"
 #include "Output.h"
 #include "RendererLibrary.h"
 
@@ -18,12 +19,9 @@ Display::Display(Output* output) : m_output(output) {
     m_graphic = CreateGraphic();
     m_buffers = new BufferManager(m_graphic);
     if (m_graphic) {
-        IMapBuffer* first = m_buffers->createBufferAt(0, 400, 300, 8);
-        if (first) {
-            GIBuffer* inner = first->getInternalBuffer();
-            m_graphic->setBuffer(inner);
-            inner->release();
-            first->release();
+        if (TOruRef<IMapBuffer> first{m_buffers->createBufferAt(0, 400, 300, 8)}) {
+            TOruRef<GIBuffer> inner(first->getInternalBuffer());
+            m_graphic->setBuffer(inner.get());
         }
         m_graphic->setThickLinesMode(static_cast<EThickLinesMode>(2));
     }
@@ -106,13 +104,11 @@ int Display::setBufferForIndex(int index, int width, int height) {
     if (!m_graphic)
         return 0;
     int depth = m_output ? m_output->getDepth() : 32;
-    IMapBuffer* buffer = m_buffers->createBufferAt(index, width, height, depth);
+    TOruRef<IMapBuffer> buffer(m_buffers->createBufferAt(index, width, height, depth));
     if (!buffer)
         return 0;
-    GIBuffer* inner = buffer->getInternalBuffer();
-    m_graphic->setBuffer(inner);
-    inner->release();
-    buffer->release();
+    TOruRef<GIBuffer> inner(buffer->getInternalBuffer());
+    m_graphic->setBuffer(inner.get());
     return 1;
 }
 
@@ -121,39 +117,24 @@ IMapBuffer* Display::getBufferForIndex(int index) {
 }
 
 int Display::outputBuffer() {
-    IMapBuffer* buffer = m_buffers->getBufferAt(0);
-    if (!buffer || !m_output) {
-        if (buffer)
-            buffer->release();
+    TOruRef<IMapBuffer> buffer(m_buffers->getBufferAt(0));
+    if (!buffer || !m_output)
         return 0;
-    }
-    int ok = m_output->writeMapBuffer(buffer);
-    buffer->release();
-    return ok;
+    return m_output->writeMapBuffer(buffer.get());
 }
 
 int Display::outputLegendBuffer() {
-    IMapBuffer* buffer = m_buffers->getBufferAt(1);
-    if (!buffer || !m_output) {
-        if (buffer)
-            buffer->release();
+    TOruRef<IMapBuffer> buffer(m_buffers->getBufferAt(1));
+    if (!buffer || !m_output)
         return 0;
-    }
-    int ok = m_output->writeLegendBuffer(buffer);
-    buffer->release();
-    return ok;
+    return m_output->writeLegendBuffer(buffer.get());
 }
 
 int Display::outputBufferForIndex(int index, int nameIndex) {
-    IMapBuffer* buffer = m_buffers->getBufferAt(index);
-    if (!buffer || !m_output) {
-        if (buffer)
-            buffer->release();
+    TOruRef<IMapBuffer> buffer(m_buffers->getBufferAt(index));
+    if (!buffer || !m_output)
         return 0;
-    }
-    int ok = m_output->writeBufferForIndex(nameIndex, buffer);
-    buffer->release();
-    return ok;
+    return m_output->writeBufferForIndex(nameIndex, buffer.get());
 }
 
 void Display::resetBuffers(int from) {
@@ -161,23 +142,17 @@ void Display::resetBuffers(int from) {
 }
 
 void Display::setMapTransColor(GColor& color) {
-    IMapBuffer* buffer = m_buffers->getBufferAt(0);
-    if (buffer) {
+    if (TOruRef<IMapBuffer> buffer{m_buffers->getBufferAt(0)})
         buffer->setTransColor(color);
-        buffer->release();
-    }
 }
 
 void Display::clearMapTransparency() {
-    IMapBuffer* buffer = m_buffers->getBufferAt(0);
-    if (buffer) {
+    if (TOruRef<IMapBuffer> buffer{m_buffers->getBufferAt(0)})
         buffer->clearTransparency();
-        buffer->release();
-    }
 }
 
 void Display::layBufferOver(int index, const GColor& background) {
-    IMapBuffer* buffer = m_buffers->getBufferAt(index);
+    TOruRef<IMapBuffer> buffer(m_buffers->getBufferAt(index));
     if (!buffer)
         return;
     unsigned char* pixels = buffer->getPixels();
@@ -200,7 +175,6 @@ void Display::layBufferOver(int index, const GColor& background) {
             }
         }
     }
-    buffer->release();
 }
 
 int Display::getBufferCount() const {

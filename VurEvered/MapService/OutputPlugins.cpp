@@ -4,6 +4,7 @@
 #define MAPSVC_HAVE_PLUGIN_MANAGER 1
 #include "COutputPluginContext.h"
 #include "COutputPluginManager.h"
+#include "OruObjectImpl.h"
 #endif
 
 namespace {
@@ -31,18 +32,12 @@ class ManagedOutputPlugins : public OutputPlugins {
     }
     void bindResponse(COruUString* pendingText, IOruServerOutputStream* stream) override {
         COruUString path = m_manager->getPluginPath();
-        COutputPluginContext* context = new COutputPluginContext(path);
+        TOruRef<COutputPluginContext> context(new COutputPluginContext(path));
         context->setup_beforeWritingEvent(pendingText, stream);
-        IOruPluginContext* old = m_manager->setContext(context);
-        context->release();
-        if (old)
-            old->release();
+        TOruRef<IOruPluginContext> old(m_manager->setContext(context.get()));
+        context.reset();
     }
-    void clearContext() override {
-        IOruPluginContext* old = m_manager->setContext(nullptr);
-        if (old)
-            old->release();
-    }
+    void clearContext() override { TOruRef<IOruPluginContext> old(m_manager->setContext(nullptr)); }
     COruUString getPluginPath() override { return m_manager->getPluginPath(); }
 
   private:

@@ -306,16 +306,15 @@ void Request::readImageDirectories(COruObjectList* workspaces) {
 
 void Request::readWorkspaces(COruObjectList* workspaces) {
     TOruRef<IOruServerController> controller(m_resources->getController());
-    CVxlWorkspaces* list = new CVxlWorkspaces(controller.get());
+    TOruRef<CVxlWorkspaces> list(new CVxlWorkspaces(controller.get()));
     if (workspaces)
         list->read(workspaces);
     if (m_workspaces) {
         list->add(m_workspaces);
     } else {
-        m_workspaces = oruWithRef(list);
+        m_workspaces = oruWithRef(list.get());
     }
-    m_resources->setWorkspaces(list);
-    list->release();
+    m_resources->setWorkspaces(list.get());
 }
 
 IMapLayer* Request::createLayer(const COruUString& type) {

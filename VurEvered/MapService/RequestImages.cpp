@@ -166,16 +166,15 @@ int Request::generateSeparateImages(IOruServerOutputStream* out, Output* output,
             if (separate)
                 separate->setTransColor(transColor);
         }
-        GImage* image = main ? main->getImage(0, entry->height, entry->width, 0) : nullptr;
-        if (image) {
+        if (TOruRef<GImage> image{main ? main->getImage(0, entry->height, entry->width, 0)
+                                       : nullptr}) {
             // The layer's drawing left the graphic in map units: the copy is
             // placed in buffer pixels (y up from the bottom edge), the
             // rectangle given from its upper left corner, where the
             // graphics library puts a stretched image's first pixel.
             graphic->setMappingMode(static_cast<EMappingMode>(1));
             GRect rect(0, entry->height, entry->width, 0);
-            graphic->drawImage(rect, image, static_cast<EImgAlignment>(2), true, false, true);
-            image->release();
+            graphic->drawImage(rect, image.get(), static_cast<EImgAlignment>(2), true, false, true);
         } else {
             printMsg(1, COruUString(u"DEBUG:unexpected error"));
         }

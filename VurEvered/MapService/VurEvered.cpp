@@ -185,8 +185,8 @@ void VurEvered::sendError(IOruServerOutputStream* out, const COruUString& messag
 int VurEvered::process(IOruCoreProxy* proxy) {
     if (!proxy)
         return 1;
-    IOruServerRequestStream* in = proxy->getInputStream();
-    IOruServerOutputStream* out = proxy->getOutputStream();
+    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
+    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
     COruUString capabilities;
     proxy->getCapabilities(capabilities);
 
@@ -217,9 +217,9 @@ int VurEvered::process(IOruCoreProxy* proxy) {
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }
-    if (m_parser->parse(in) != 1) {
+    if (m_parser->parse(in.get()) != 1) {
         COruUString* message = m_parser->getErrorMsg();
-        sendError(out, message ? *message : COruUString());
+        sendError(out.get(), message ? *message : COruUString());
     } else {
         TOruRef<IVxlDocument> document(m_parser->getDocument());
         if (document) {
@@ -232,7 +232,7 @@ int VurEvered::process(IOruCoreProxy* proxy) {
             Formattable arg(logged);
             printMsg(64, "kellms", "msgMS_I3_REQUESTINFO", &arg);
         }
-        Request* request = new Request(m_display, m_resources);
+        TOruRef<Request> request(new Request(m_display, m_resources));
         {
             TOruRef<Properties> properties(request->getProperties());
             properties->setLegendFactory(m_legendFactory);
@@ -249,19 +249,16 @@ int VurEvered::process(IOruCoreProxy* proxy) {
             char text[96];
             std::snprintf(text, sizeof text, "VXL Parse Time: %fs", vurNow() - begin);
             printMsg(8, COruUString(text));
-            request->process(out, serviceName, m_services);
+            request->process(out.get(), serviceName, m_services);
             m_timer.stop();
             Formattable elapsed(COruUString(m_timer.getElapsedTime()));
             printMsg(4, "kellms", "msgMS_I1_TOTALTIME", &elapsed);
         } else {
-            sendError(out, request->getErrorText());
+            sendError(out.get(), request->getErrorText());
         }
-        request->release();
     }
     printMsg(16, "kellms", "msgMS_I1_ENDREQUEST");
-    if (in)
-        in->release();
-    if (out)
-        out->release();
+    in.reset();
+    out.reset();
     return 1;
 }

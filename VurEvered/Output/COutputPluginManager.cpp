@@ -84,9 +84,8 @@ COutputPluginManager::~COutputPluginManager() {
 
 int COutputPluginManager::init(const COruUString& path, IOruPluginContext* context) {
     m_pluginPath = path;
-    IOruPluginContext* old = setContext(context);
-    if (old)
-        old->release();
+    TOruRef<IOruPluginContext> old(setContext(context));
+    old.reset(); // the context held before goes before the plug-ins load
     return instantiatePlugins(m_pluginPath);
 }
 
@@ -143,18 +142,16 @@ void COutputPluginManager::registerPlugin(IPlugin* plugin) {
     TOruRef<IOutputPlugin> output = oruQuery<IOutputPlugin>(plugin, ORU_IID_OUTPUTPLUGIN);
     if (!output)
         return;
-    ITypeEnum* types = output->getSupportedTypes();
+    TOruRef<ITypeEnum> types(output->getSupportedTypes());
     if (!types)
         return;
     for (int i = 0; i < types->getCount(); ++i) {
         const char* name = types->getType(i);
-        KeyValue* entry = new KeyValue(COruUString(name ? name : ""), output.get());
+        TOruRef<KeyValue> entry(new KeyValue(COruUString(name ? name : ""), output.get()));
         if (!entry)
             break;
-        m_types->add(*entry);
-        entry->release();
+        m_types->add(*entry.get());
     }
-    types->release();
 }
 
 bool COutputPluginManager::libraryPath(const COruUString& exe, COruUString& path) const {
@@ -255,13 +252,12 @@ bool COutputPluginManager::parseAdditionalPlugins() {
             continue;
         }
         m_libraries[m_libraryCount++] = lib;
-        IPlugin* plugin = create(m_forwarder);
+        TOruRef<IPlugin> plugin(create(m_forwarder));
         if (!plugin) {
             outPluginReport(ORU_LEVEL_WARNING, "msgMS_E_CREATEFAILED_OUTPLUGIN", libPath);
             continue;
         }
-        registerPlugin(plugin);
-        plugin->release();
+        registerPlugin(plugin.get());
     }
     delete parser;
     return true;
@@ -285,7 +281,7 @@ COruUString COutputPluginManager::getDefaultExt(const char* type) {
     TOruRef<IOutputPlugin> plugin = oruQuery<IOutputPlugin>(value.get(), ORU_IID_OUTPUTPLUGIN);
     if (!plugin)
         return ext;
-    ITypeEnum* types = plugin->getSupportedTypes();
+    TOruRef<ITypeEnum> types(plugin->getSupportedTypes());
     if (!types)
         return ext;
     const char* e = types->getDefaultExt(type);
@@ -294,7 +290,6 @@ COruUString COutputPluginManager::getDefaultExt(const char* type) {
             ++e;
         ext = COruUString(e);
     }
-    types->release();
     return ext;
 }
 
@@ -316,15 +311,12 @@ int COutputPluginManager::process(const char* type, IMapBuffer* buffer, std::ost
         return 0;
     const GColor trans = buffer->getTransColor();
     const int packed = int(trans.red) * 65536 + int(trans.green) * 256 + int(trans.blue);
-    CColorTableImpl* colors = nullptr;
+    TOruRef<CColorTableImpl> colors;
     if (GColorTable* table = buffer->getColorTable())
-        colors = new CColorTableImpl(*table);
-    const int result =
-        plugin->process(type, out, buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
-                        buffer->getColorDepth(), buffer->hasTransparency(), packed, colors);
-    if (colors)
-        colors->release();
-    return result;
+        colors.reset(new CColorTableImpl(*table));
+    return plugin->process(type, out, buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                           buffer->getColorDepth(), buffer->hasTransparency(), packed,
+                           colors.get());
 }
 
 void COutputPluginManager::setJpegQuality(int quality) {

@@ -24,12 +24,9 @@ void KeyValueCollection::add(const KeyValue& entry) {
 
 KeyValue* KeyValueCollection::FindNoCase(const COruUString& key) const {
     for (int i = 0; i < getCount(); ++i) {
-        KeyValue* kv = get(i);
-        if (!kv)
-            continue;
-        if (kv->getKey().isEqualTo(key))
-            return kv;
-        kv->release();
+        TOruRef<KeyValue> kv(get(i));
+        if (kv && kv->getKey().isEqualTo(key))
+            return kv.take();
     }
     return nullptr;
 }

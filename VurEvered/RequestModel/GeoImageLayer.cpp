@@ -368,14 +368,14 @@ IOruRaster* GeoImageLayer::search(Display& display, Properties* properties,
     }
     const double started = imgNow();
     int status = 0;
-    IOruRaster* raster = dataset->search(query.get(), status);
+    TOruRef<IOruRaster> raster(dataset->search(query.get(), status));
     imgLogTime("IMAGE SEARCH TIME", imgNow() - started);
     if (status != 0 || (properties && properties->getInterruptFlag())) {
-        oruRelease(raster);
+        raster.reset();
         failed = true;
         return nullptr;
     }
-    return raster;
+    return raster.take();
 }
 
 int GeoImageLayer::subDraw(Display& display, Properties* properties, LayerCollection& layers,

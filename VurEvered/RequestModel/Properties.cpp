@@ -465,9 +465,9 @@ int Properties::parse(Display& display, IVxlProperties* element, int reaspect, b
     {
         TOruRef<IVxlLegend> legend(element->getLegend());
         if (legend && m_legendFactory) {
-            AuxIntfaceFactory* factory = new AuxIntfaceFactory();
-            ILegendRenderer* made = m_legendFactory(factory);
-            factory->release();
+            TOruRef<AuxIntfaceFactory> factory(new AuxIntfaceFactory());
+            ILegendRenderer* made = m_legendFactory(factory.get());
+            factory.reset();
             if (made) {
                 oruRelease(m_legend);
                 m_legend = made;

@@ -2,6 +2,7 @@
 
 #include "GroupRenderer.h"
 #include "IVxlRenderer.h"
+#include "OruObjectImpl.h"
 #include "ScaleDependentRenderer.h"
 #include "SimpleLabelRenderer.h"
 #include "SimpleRenderer.h"
@@ -13,12 +14,12 @@ IOruSymbolRenderer* RendererParser::parse(Properties* properties, Display& displ
                                           IVxlRenderer* request, int featureType) {
     if (!request)
         return nullptr;
-    BaseRenderer* made = nullptr;
+    TOruRef<BaseRenderer> made;
     int ok = 0;
     auto prepare = [&](BaseRenderer* r) {
         r->setCSeparator(m_cSeparator);
         r->setTSeparator(m_tSeparator);
-        made = r;
+        made.reset(r);
     };
     switch (request->getRendererType()) {
     case VXL_IID_SIMPLERENDERER: {
@@ -60,9 +61,7 @@ IOruSymbolRenderer* RendererParser::parse(Properties* properties, Display& displ
     default:
         return nullptr;
     }
-    if (!ok) {
-        made->release();
+    if (!ok)
         return nullptr;
-    }
-    return made;
+    return made.take();
 }

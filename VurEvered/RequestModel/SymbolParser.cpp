@@ -238,24 +238,23 @@ GImage* SymbolParser::loadImage(const COruUString& path) {
         if (!file)
             return nullptr;
         int width = 0, height = 0;
-        GImage* image = nullptr;
+        TOruRef<GImage> image;
         if (retrievePNGinfo(file, &width, &height, nullptr, nullptr) && width > 0 && height > 0) {
-            image = new GImage(width, height);
+            image.reset(new GImage(width, height));
             unsigned char* pixels = nullptr;
             if (image && image->getImage() && retrievePNGdata(file, &pixels, 0, 0, width, height) &&
                 pixels) {
                 for (int row = 0; row < height; ++row)
                     std::memcpy(image->getImage() + size_t(row) * image->getBytesPerRow(),
                                 pixels + size_t(row) * width * 4, size_t(width) * 4);
-            } else if (image) {
-                image->release();
-                image = nullptr;
+            } else {
+                image.reset();
             }
             if (pixels)
                 oruDelete(pixels);
         }
         veloru_fclose(file);
-        return image;
+        return image.take();
     }
     return nullptr;
 }
