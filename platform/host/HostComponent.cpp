@@ -8,6 +8,7 @@
 #include "HostLog.h"
 #include "HostObjects.h"
 #include "IOruServerComponent.h"
+#include "OruObjectImpl.h"
 
 struct HostComponent::Worker {
     int index = 0;
@@ -152,7 +153,7 @@ void HostComponent::interrupt(const std::shared_ptr<HostJob>& job) {
 
 void HostComponent::run(Worker* worker) {
     auto create = reinterpret_cast<OruCreateServerComponentProc>(m_entry);
-    IOruServerComponent* component = create ? create() : nullptr;
+    TOruRef<IOruServerComponent> component(create ? create() : nullptr);
     bool ok = false;
     std::string error;
     if (!component) {
@@ -162,10 +163,8 @@ void HostComponent::run(Worker* worker) {
     } else {
         ok = true;
     }
-    if (!ok && component) {
-        component->release();
-        component = nullptr;
-    }
+    if (!ok)
+        component.reset();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         worker->ready = true;
@@ -194,15 +193,14 @@ void HostComponent::run(Worker* worker) {
         }
         worker->status->setJob(job);
         if (!job->isInterrupted()) {
-            HostProxy* proxy = new HostProxy(job, m_config, m_capabilities);
-            component->process(proxy);
-            proxy->release();
+            TOruRef<HostProxy> proxy(new HostProxy(job, m_config, m_capabilities));
+            component->process(proxy.get());
         }
         worker->status->setJob(nullptr);
         job->complete();
     }
     component->stop();
-    component->release();
+    component.reset();
     // Administration jobs queued for this worker after the stop are answered.
     std::deque<std::shared_ptr<HostJob>> left;
     {

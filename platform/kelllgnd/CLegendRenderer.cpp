@@ -1,6 +1,7 @@
 #include "CLegendRenderer.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "CVxlAttrImpl.h"
@@ -62,7 +63,7 @@ void lgndStyle(CVxlAttrImpl* a, int& out) {
 struct CLegendRenderer::Row {
     enum Kind { TITLE, LAYER, ENTRY } kind;
     COruUString text;
-    IOruMapperSymbol* symbol = nullptr; // held
+    TOruRef<IOruMapperSymbol> symbol;
     double textWidth = 0, textHeight = 0, height = 0;
 };
 
@@ -114,11 +115,6 @@ int CLegendRenderer::draw(IProperties* properties, IOruObject* layers) {
         return 0;
     const Settings& s = m_settings;
     std::vector<Row> rows;
-    auto dropRows = [&rows]() {
-        for (Row& r : rows)
-            oruRelease(r.symbol);
-        rows.clear();
-    };
     TOruRef<GIGraphic> g(m_display->getGraphic());
     if (!g)
         return 0;
@@ -148,13 +144,13 @@ int CLegendRenderer::draw(IProperties* properties, IOruObject* layers) {
                     Row row{Row::ENTRY, entry->getLabel()};
                     if (row.text.length() == 0)
                         row.text = entry->getValue();
-                    row.symbol = entry->getSymbol();
-                    rows.push_back(row);
+                    row.symbol.reset(entry->getSymbol());
+                    rows.push_back(std::move(row));
                 }
             }
         }
     } catch (...) {
-        dropRows();
+        rows.clear(); // the symbols go with their rows
         return 0;
     }
 
@@ -194,7 +190,7 @@ int CLegendRenderer::draw(IProperties* properties, IOruObject* layers) {
         height = lgndClamp(int(needHeight + 1), 1, LGND_MAX_SIDE);
     }
     if (!m_display->setLegendBuffer(width, height)) {
-        dropRows();
+        rows.clear(); // the symbols go with their rows
         return 0;
     }
     TOruRef<IMapBuffer> legendBuffer(m_display->getLegendBuffer());
@@ -219,7 +215,7 @@ int CLegendRenderer::draw(IProperties* properties, IOruObject* layers) {
         const double ty = y + (r.height - s.cellSpacing - r.textHeight) / 2.0 + s.cellSpacing / 2.0;
         g->drawText(x, ty, r.text.getBuffer(), 0.0);
     }
-    dropRows();
+    rows.clear(); // the symbols go with their rows
     if (s.hasTransColor && legendBuffer) {
         GColor trans = s.transColor;
         legendBuffer->setTransColor(trans);
