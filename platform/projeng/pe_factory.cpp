@@ -593,24 +593,6 @@ std::unique_ptr<pe_object> cloneObject(const pe_object& o) {
     return c;
 }
 
-} // namespace projeng
-
-using namespace projeng;
-
-namespace {
-
-pe_object* release(std::unique_ptr<pe_object> o) {
-    if (o)
-        o->part = false;
-    return o.release();
-}
-
-size_t boundedLength(const char* text) {
-    return text ? strnlen(text, kMaxTextLen + 1) : 0;
-}
-
-// WKT nests a few levels deep; refuse deeper texts before the engine's
-// recursive reader sees them.
 bool shallowEnough(const char* text, size_t len) {
     const int kMaxDepth = 32;
     int depth = 0;
@@ -630,6 +612,23 @@ bool shallowEnough(const char* text, size_t len) {
     }
     return true;
 }
+
+} // namespace projeng
+
+using namespace projeng;
+
+namespace {
+
+pe_object* release(std::unique_ptr<pe_object> o) {
+    if (o)
+        o->part = false;
+    return o.release();
+}
+
+size_t boundedLength(const char* text) {
+    return text ? strnlen(text, kMaxTextLen + 1) : 0;
+}
+
 
 template <class F> auto guarded(F f, decltype(f()) fallback) noexcept -> decltype(f()) {
     try {

@@ -193,4 +193,8 @@ char* nameOut(const pe_object* o, bool ok, char* buf);
 // Longest text the text readers accept.
 constexpr size_t kMaxTextLen = 65536;
 
+// WKT nests a few levels deep; texts nested deeper (outside brackets in
+// quotes) are refused before the recursive reader sees them.
+bool shallowEnough(const char* text, size_t len);
+
 } // namespace projeng

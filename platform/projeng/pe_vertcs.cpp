@@ -68,7 +68,7 @@ PE_VERTCS pe_vertcs_from_string(const char* text) {
             if (!text)
                 return nullptr;
             size_t len = strnlen(text, kMaxTextLen + 1);
-            if (len == 0 || len > kMaxTextLen)
+            if (len == 0 || len > kMaxTextLen || !shallowEnough(text, len))
                 return nullptr;
             PJ_CONTEXT* ctx = threadContext();
             if (!ctx)

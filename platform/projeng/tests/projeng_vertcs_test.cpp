@@ -49,6 +49,11 @@ TEST(VertCs, OtherObjectsAreNoVerticalSystems) {
     EXPECT_EQ(pe_factory_vertcs(-5), nullptr);
     EXPECT_EQ(pe_vertcs_from_string("GEOGCS[broken"), nullptr);
     EXPECT_EQ(pe_vertcs_from_string(nullptr), nullptr);
+    // Outside text nested past any real system is refused before it is read.
+    std::string deep = "VERT_CS[\"x\",";
+    for (int i = 0; i < 30000; ++i)
+        deep += "A[";
+    EXPECT_EQ(pe_vertcs_from_string(deep.c_str()), nullptr);
     PE_GEOGCS g = pe_factory_geogcs(4326);
     EXPECT_EQ(pe_vertcs_p(g), 0);
     EXPECT_EQ(pe_vertcs_clone(g), nullptr);
