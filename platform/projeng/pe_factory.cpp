@@ -629,7 +629,6 @@ size_t boundedLength(const char* text) {
     return text ? strnlen(text, kMaxTextLen + 1) : 0;
 }
 
-
 template <class F> auto guarded(F f, decltype(f()) fallback) noexcept -> decltype(f()) {
     try {
         return f();
