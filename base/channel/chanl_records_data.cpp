@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "xdr_records_route.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zeldata.h"
@@ -890,6 +891,8 @@ int cdUnpackLogfile(ZES_CHANNEL* ch, int form, const unsigned char* b, _ZE_LogFi
 
 // list: write the count (a list) or not (a single record).
 int cdWriteLogfiles(ZES_CHANNEL* ch, int form, const _ZE_LogFile* l, LONG count, bool list) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_logfile_records(x, form != 0, l, count, list);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || count < 0 || (count > 0 && l == nullptr))
         return -1;
@@ -908,6 +911,8 @@ int cdWriteLogfiles(ZES_CHANNEL* ch, int form, const _ZE_LogFile* l, LONG count,
 
 int cdReadLogfiles(ZES_CHANNEL* ch, int form, _ZE_LogFile* l, LONG capacity, LONG* count,
                    bool list) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_logfile_records(x, form != 0, l, capacity, count, list);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (capacity > 0 && l == nullptr))
         return -1;
@@ -1019,6 +1024,8 @@ int cdUnpackLocator(ZES_CHANNEL* ch, bool older, const unsigned char* b, ZE_LOCA
 
 int cdWriteLocators(ZES_CHANNEL* ch, bool older, const ZE_LOCATORINFO_REC* l, LONG count,
                     bool list) {
+    if (XDR* x = CH_get_xdr(ch))
+        return list || count == 1 ? XDR_write_locators(x, l, count) : -1;
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || count < 0 || (count > 0 && l == nullptr))
         return -1;
@@ -1054,6 +1061,8 @@ void cdFreeLocatorProps(ZE_LOCATORINFO_REC* l, LONG count) {
 
 int cdReadLocators(ZES_CHANNEL* ch, bool older, ZE_LOCATORINFO_REC* l, LONG capacity, LONG* count,
                    bool list) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_locators(x, l, capacity, count);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (capacity > 0 && l == nullptr))
         return -1;

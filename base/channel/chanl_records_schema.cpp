@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xdr_records_route.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
@@ -122,6 +123,8 @@ void idxLog(ZES_CHANNEL* ch, unsigned bit, const char* dir, SHORT count,
 
 // cut: units of the index name that travel (0: all).
 int idxWrite(ZES_CHANNEL* ch, SHORT count, const ZE_INDEX_DEFW* defs, int cut) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_index_def(x, count, defs, cut);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (count > 0 && defs == nullptr))
         return -1;
@@ -218,6 +221,8 @@ int ZES_serverinfo_wire_form(LONG r) {
 }
 
 int CH_write_serverInfo(ZES_CHANNEL* ch, const _ZE_ServerInfoRecord* info) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_serverInfo(x, info);
     int form = ZES_serverinfo_wire_form(CH_get_release(ch));
     if (form == 0)
         return CH_write_serverInfo_TechPrv(ch, info);
@@ -248,6 +253,8 @@ int CH_write_serverInfo(ZES_CHANNEL* ch, const _ZE_ServerInfoRecord* info) {
 }
 
 int CH_read_serverInfo(ZES_CHANNEL* ch, _ZE_ServerInfoRecord* info) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_serverInfo(x, info);
     int form = ZES_serverinfo_wire_form(CH_get_release(ch));
     if (form == 0)
         return CH_read_serverInfo_TechPrv(ch, info);
@@ -276,6 +283,8 @@ int CH_read_serverInfo(ZES_CHANNEL* ch, _ZE_ServerInfoRecord* info) {
 }
 
 int CH_write_serverInfo_TechPrv(ZES_CHANNEL* ch, const _ZE_ServerInfoRecord* info) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_serverInfo_TechPrv(x, info);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || info == nullptr)
         return -1;
@@ -303,6 +312,8 @@ int CH_write_serverInfo_TechPrv(ZES_CHANNEL* ch, const _ZE_ServerInfoRecord* inf
 }
 
 int CH_read_serverInfo_TechPrv(ZES_CHANNEL* ch, _ZE_ServerInfoRecord* info) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_serverInfo_TechPrv(x, info);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || info == nullptr)
         return -1;
@@ -346,6 +357,8 @@ int CH_write_index_def_91(ZES_CHANNEL* ch, SHORT count, const ZE_INDEX_DEFW* def
 }
 
 int CH_read_index_def(ZES_CHANNEL* ch, SHORT* count, ZE_INDEX_DEFW** defs) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_index_def(x, count, defs);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || count == nullptr || defs == nullptr)
         return -1;
@@ -409,6 +422,8 @@ int CH_read_index_def(ZES_CHANNEL* ch, SHORT* count, ZE_INDEX_DEFW** defs) {
 // ---- XML records ----------------------------------------------------------------------------
 
 int CH_write_xml_tag_array(ZES_CHANNEL* ch, const XMLTAG_INFO* tags, LONG count) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_xml_tag_array(x, tags, count);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (count > 0 && tags == nullptr))
         return -1;
@@ -422,6 +437,8 @@ int CH_write_xml_tag_array(ZES_CHANNEL* ch, const XMLTAG_INFO* tags, LONG count)
 }
 
 int CH_read_xml_tag_array(ZES_CHANNEL* ch, XMLTAG_INFO* tags, LONG count) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_xml_tag_array(x, tags, count);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (count > 0 && tags == nullptr))
         return -1;

@@ -1,0 +1,428 @@
+// The XDR channel's operations on log files, the server configuration, XML
+// tag arrays and the listener dialogue's records: each is one record of the
+// channel, coded with the record's XDR codec in the form the peer reads.
+#include "xdr_records_route.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "xdr_chanl.h"
+#include "xdr_chanl_impl.h"
+#include "zeldataxdr.h"
+#include "zelerror.h"
+#include "zelutil.h"
+#include "zelxdrrec.h"
+
+namespace {
+
+// One record written: the prologue, then the coding (a failure closes the
+// channel).
+template <class F> int xrrWrite(XDR* x, F code) {
+    if (x == nullptr || !XDR_write_prologue(x))
+        return -1;
+    return code() ? 0 : XDR_fail(x, -1);
+}
+
+// One record read: prologue, decoding (0, or a code; -1 closes the
+// channel), epilogue.
+template <class F> int xrrRead(XDR* x, F decode) {
+    if (x == nullptr || !XDR_read_prologue(x))
+        return -1;
+    int rc = decode();
+    if (rc == -1)
+        return XDR_fail(x, -1);
+    if (!XDR_read_epilogue(x))
+        return XDR_fail(x, -1);
+    return rc;
+}
+
+bool xrrLogfile(XDR* x, int older, _ZE_LogFile* l) {
+    return (older ? xdr_LOGFILE_91(x, l) : xdr_LOGFILE(x, l)) != 0;
+}
+
+// The server configuration's form for a peer release: 2 current, 1 the 9.2
+// beta 1 form, 0 the 9.1 form.
+int xrrServerForm(LONG r) {
+    if (r > 92008 || (r >= 89105 && r <= 89999))
+        return 2;
+    if (r == 92008 || r == 89104)
+        return 1;
+    return 0;
+}
+
+bool xrrServer(XDR* x, _ZE_ServerInfoRecord* info, int form) {
+    switch (form) {
+    case 2:
+        return xdr_SERVERINFO(x, info) != 0;
+    case 1:
+        return xdr_SERVERINFO_92b1(x, info) != 0;
+    default:
+        return xdr_SERVERINFO_91(x, info) != 0;
+    }
+}
+
+// What the shorter forms do not carry.
+void xrrServerFill(_ZE_ServerInfoRecord* info, int form) {
+    if (form < 2)
+        info->max_grids_per_feat = 8000;
+    if (form < 1)
+        info->trim_locking = 1;
+}
+
+// The 9.2 beta 1 form only where the release asks for it by name; any
+// other release below the current form gets the 9.1 form.
+int xrrServerFormByRelease(LONG r) {
+    return (r > 92007 || (r >= 89104 && r <= 89999)) ? 2 : 0;
+}
+
+int xrrWriteServer(XDR* x, const _ZE_ServerInfoRecord* info, int form) {
+    if (info == nullptr)
+        return -1;
+    // Encoding reads the record only.
+    auto* r = const_cast<_ZE_ServerInfoRecord*>(info);
+    return xrrWrite(x, [&] { return xrrServer(x, r, form); });
+}
+
+int xrrReadServer(XDR* x, _ZE_ServerInfoRecord* info, int form) {
+    if (info == nullptr)
+        return -1;
+    return xrrRead(x, [&] {
+        if (!xrrServer(x, info, form))
+            return -1;
+        xrrServerFill(info, form);
+        return 0;
+    });
+}
+
+} // namespace
+
+// ---- Log files ------------------------------------------------------------------------------
+
+int XDR_write_logfile_records(XDR* x, int older, const _ZE_LogFile* l, LONG count, int list) {
+    if (count < 0 || (count > 0 && l == nullptr) || (!list && count != 1))
+        return -1;
+    return xrrWrite(x, [&] {
+        if (list) {
+            int32_t n = count;
+            if (!xdr_int32_t(x, &n))
+                return false;
+        }
+        for (LONG i = 0; i < count; ++i)
+            if (!xrrLogfile(x, older, const_cast<_ZE_LogFile*>(&l[i])))
+                return false;
+        return true;
+    });
+}
+
+int XDR_read_logfile_records(XDR* x, int older, _ZE_LogFile* l, LONG capacity, LONG* count,
+                             int list) {
+    if (l == nullptr || capacity < 1)
+        return -1;
+    return xrrRead(x, [&] {
+        LONG n = 1;
+        if (list) {
+            int32_t got = 0;
+            // More than the caller's array holds is refused before decoding.
+            if (!xdr_int32_t(x, &got) || got > capacity)
+                return -1;
+            n = got < 0 ? 0 : got;
+        }
+        for (LONG i = 0; i < n; ++i) {
+            if (!xrrLogfile(x, older, &l[i]))
+                return -1;
+            std::memcpy(l[i].tag, "LoG", 4);
+            if (older)
+                std::memcpy(l[i].registration.tag, "ReG", 4);
+        }
+        if (count != nullptr)
+            *count = n;
+        return 0;
+    });
+}
+
+// ---- Server configuration ----------------------------------------------------------------
+
+int XDR_write_serverInfo(XDR* x, const _ZE_ServerInfoRecord* info) {
+    return x == nullptr ? -1 : xrrWriteServer(x, info, xrrServerForm(XDR_get_release(x)));
+}
+int XDR_read_serverInfo(XDR* x, _ZE_ServerInfoRecord* info) {
+    return x == nullptr ? -1 : xrrReadServer(x, info, xrrServerForm(XDR_get_release(x)));
+}
+int XDR_write_serverInfo_ByRelease(XDR* x, const _ZE_ServerInfoRecord* info, LONG release) {
+    return xrrWriteServer(x, info, xrrServerFormByRelease(release));
+}
+int XDR_read_serverInfo_ByRelease(XDR* x, _ZE_ServerInfoRecord* info, LONG release) {
+    int form = xrrServerFormByRelease(release);
+    if (info == nullptr)
+        return -1;
+    return xrrRead(x, [&] {
+        if (!xrrServer(x, info, form))
+            return -1;
+        if (form == 0)
+            info->trim_locking = 1;
+        return 0;
+    });
+}
+int XDR_write_serverInfo_TechPrv(XDR* x, const _ZE_ServerInfoRecord* info) {
+    if (info == nullptr)
+        return -1;
+    auto* r = const_cast<_ZE_ServerInfoRecord*>(info);
+    return xrrWrite(x, [&] { return xdr_SERVERINFO_TechPrv(x, r) != 0; });
+}
+int XDR_read_serverInfo_TechPrv(XDR* x, _ZE_ServerInfoRecord* info) {
+    if (info == nullptr)
+        return -1;
+    return xrrRead(x, [&] {
+        if (!xdr_SERVERINFO_TechPrv(x, info))
+            return -1;
+        info->trim_locking = 1;
+        return 0;
+    });
+}
+
+// ---- XML tags -------------------------------------------------------------------------------
+
+int XDR_write_xml_tag_array(XDR* x, const XMLTAG_INFO* tags, LONG count) {
+    if (count < 0 || (count > 0 && tags == nullptr))
+        return -1;
+    return xrrWrite(x, [&] {
+        for (LONG i = 0; i < count; ++i)
+            if (!xdr_ZE_XMLTAGINFO_RECORD(x, const_cast<XMLTAG_INFO*>(&tags[i])))
+                return false;
+        return true;
+    });
+}
+int XDR_read_xml_tag_array(XDR* x, XMLTAG_INFO* tags, LONG count) {
+    if (count < 0 || (count > 0 && tags == nullptr))
+        return -1;
+    return xrrRead(x, [&] {
+        for (LONG i = 0; i < count; ++i)
+            if (!xdr_ZE_XMLTAGINFO_RECORD(x, &tags[i]))
+                return -1;
+        return 0;
+    });
+}
+
+// ---- The listener dialogue ------------------------------------------------------------------
+
+int XDR_write_message(XDR* x, const ZES_XDR_MESSAGE* m) {
+    if (m == nullptr)
+        return -1;
+    return xrrWrite(x, [&] { return xdr_MESSAGE(x, const_cast<ZES_XDR_MESSAGE*>(m)) != 0; });
+}
+int XDR_read_message(XDR* x, ZES_XDR_MESSAGE* m) {
+    if (m == nullptr)
+        return -1;
+    return xrrRead(x, [&] { return xdr_MESSAGE(x, m) ? 0 : -1; });
+}
+int XDR_write_request(XDR* x, const ZES_XDR_REQUEST* r) {
+    if (r == nullptr)
+        return -1;
+    return xrrWrite(x, [&] { return xdr_REQUEST(x, const_cast<ZES_XDR_REQUEST*>(r)) != 0; });
+}
+int XDR_read_request(XDR* x, ZES_XDR_REQUEST* r) {
+    if (r == nullptr)
+        return -1;
+    return xrrRead(x, [&] { return xdr_REQUEST(x, r) ? 0 : -1; });
+}
+
+// ---- Index definitions ----------------------------------------------------------------------
+
+namespace {
+
+// A text field through the channel's text coder in the peer's form.
+bool xrrText(XDR* x, WCHAR* field, int units) {
+    return xdrTransport(x)->text.current ? xdr_STRING(x, field, units) != 0
+                                         : xdr_STRING_91(x, field, units) != 0;
+}
+
+bool xrrSendText(XDR* x, const WCHAR* text, int units) {
+    WCHAR copy[ZE_LOCATOR_VALUE_UNITS];
+    int n = 0;
+    for (; n < units - 1 && text[n] != 0; ++n)
+        copy[n] = text[n];
+    copy[n] = 0;
+    return xrrText(x, copy, units);
+}
+
+bool xrrLong(XDR* x, LONG* v) {
+    int32_t w = *v;
+    if (!xdr_int32_t(x, &w))
+        return false;
+    *v = w;
+    return true;
+}
+
+} // namespace
+
+int XDR_write_index_def(XDR* x, SHORT count, const ZE_INDEX_DEFW* defs, int cut) {
+    if (count > 0 && defs == nullptr)
+        return -1;
+    for (SHORT i = 0; i < count; ++i)
+        if (defs[i].num_columns > 0 &&
+            (defs[i].column_name == nullptr || defs[i].ascending == nullptr))
+            return ZE_INVALID_POINTER;
+    return xrrWrite(x, [&] {
+        if (!xdr_short(x, &count))
+            return false;
+        for (SHORT i = 0; i < count; ++i) {
+            const ZE_INDEX_DEFW& d = defs[i];
+            SHORT k = d.num_columns;
+            if (!xdr_short(x, &k))
+                return false;
+            for (SHORT c = 0; c < k; ++c) {
+                LONG asc = d.ascending[c];
+                if (!xrrSendText(x, d.column_name[c], ZE_INDEX_DEF_COLUMN_UNITS) ||
+                    !xrrLong(x, &asc))
+                    return false;
+            }
+            // Older peers read at most 31 units of an index name.
+            if (!xrrSendText(x, d.index_name, cut > 0 ? cut + 1 : ZE_INDEX_NAME_LEN))
+                return false;
+            LONG unique = d.unique;
+            if (!xrrLong(x, &unique))
+                return false;
+        }
+        return true;
+    });
+}
+
+int XDR_read_index_def(XDR* x, SHORT* count, ZE_INDEX_DEFW** defs) {
+    if (count == nullptr || defs == nullptr)
+        return -1;
+    *count = 0;
+    *defs = nullptr;
+    return xrrRead(x, [&] {
+        SHORT n = 0;
+        if (!xdr_short(x, &n))
+            return -1;
+        if (n <= 0)
+            return 0;
+        size_t limit = XDR_get_wire_limit(x);
+        size_t used = static_cast<size_t>(n) * sizeof(ZE_INDEX_DEFW);
+        if (used > limit)
+            return -1;
+        auto* out =
+            static_cast<ZE_INDEX_DEFW*>(std::calloc(static_cast<size_t>(n), sizeof(ZE_INDEX_DEFW)));
+        if (out == nullptr)
+            return static_cast<int>(ZE_INTERNAL_NOMEM);
+        int rc = 0;
+        for (SHORT i = 0; i < n && rc == 0; ++i) {
+            ZE_INDEX_DEFW& d = out[i];
+            SHORT k = 0;
+            if (!xdr_short(x, &k) || k < 0) {
+                rc = -1;
+                break;
+            }
+            // Each column costs its name slot, pointer and flag.
+            used += static_cast<size_t>(k) *
+                    (sizeof(WCHAR*) + sizeof(WCHAR) * ZE_INDEX_DEF_COLUMN_UNITS + sizeof(BOOL));
+            if (used > limit) {
+                rc = -1;
+                break;
+            }
+            if (k > 0 && ZES_index_def_alloc_columns(&d, k) != 0) {
+                rc = ZE_INTERNAL_NOMEM;
+                break;
+            }
+            for (SHORT c = 0; c < k && rc == 0; ++c) {
+                LONG asc = 0;
+                if (!xrrText(x, d.column_name[c], ZE_INDEX_DEF_COLUMN_UNITS) || !xrrLong(x, &asc))
+                    rc = -1;
+                else
+                    d.ascending[c] = asc;
+            }
+            LONG unique = 0;
+            if (rc == 0 && (!xrrText(x, d.index_name, ZE_INDEX_NAME_LEN) || !xrrLong(x, &unique)))
+                rc = -1;
+            d.unique = unique;
+        }
+        if (rc != 0) {
+            ZE_table_free_index_descriptionsW_API(n, out);
+            return rc;
+        }
+        *count = n;
+        *defs = out;
+        return 0;
+    });
+}
+
+// ---- Locators -------------------------------------------------------------------------------
+
+int XDR_write_locators(XDR* x, const ZE_LOCATORINFO_REC* l, LONG count) {
+    if (count < 0 || (count > 0 && l == nullptr))
+        return -1;
+    return xrrWrite(x, [&] {
+        LONG n = count;
+        if (!xrrLong(x, &n))
+            return false;
+        for (LONG i = 0; i < count; ++i) {
+            const ZE_LOCATORINFO_REC& r = l[i];
+            LONG id = r.locator_id;
+            LONG type = r.type;
+            bool has = r.properties != nullptr && r.values != nullptr && r.num_properties > 0;
+            LONG k = has ? r.num_properties : 0;
+            if (!xrrLong(x, &id) || !xrrSendText(x, r.name, ZE_LOCATOR_NAME_UNITS) ||
+                !xrrSendText(x, r.owner, ZE_LOCATOR_NAME_UNITS) ||
+                !xrrSendText(x, r.category, ZE_LOCATOR_NAME_UNITS) || !xrrLong(x, &type) ||
+                !xrrSendText(x, r.description, ZE_LOCATOR_DESCRIPTION_UNITS) || !xrrLong(x, &k))
+                return false;
+            for (LONG p = 0; p < k; ++p)
+                if (!xrrSendText(x, r.properties[p], ZE_LOCATOR_PROPERTY_UNITS) ||
+                    !xrrSendText(x, r.values[p], ZE_LOCATOR_VALUE_UNITS))
+                    return false;
+        }
+        return true;
+    });
+}
+
+int XDR_read_locators(XDR* x, ZE_LOCATORINFO_REC* l, LONG capacity, LONG* count) {
+    if (l == nullptr || capacity < 1)
+        return -1;
+    LONG touched = 0;
+    int rc = xrrRead(x, [&] {
+        LONG n = 0;
+        // More than the caller's array holds is refused before decoding.
+        if (!xrrLong(x, &n) || n > capacity)
+            return -1;
+        if (n < 0)
+            n = 0;
+        const size_t each = 2 * sizeof(WCHAR*) +
+                            sizeof(WCHAR) * (ZE_LOCATOR_PROPERTY_UNITS + ZE_LOCATOR_VALUE_UNITS);
+        for (LONG i = 0; i < n; ++i) {
+            ZE_LOCATORINFO_REC& r = l[i];
+            // A record read into loses what it held.
+            ZES_locatorinfo_free_properties(&r);
+            touched = i + 1;
+            LONG k = 0;
+            if (!xrrLong(x, &r.locator_id) || !xrrText(x, r.name, ZE_LOCATOR_NAME_UNITS) ||
+                !xrrText(x, r.owner, ZE_LOCATOR_NAME_UNITS) ||
+                !xrrText(x, r.category, ZE_LOCATOR_NAME_UNITS) || !xrrLong(x, &r.type) ||
+                !xrrText(x, r.description, ZE_LOCATOR_DESCRIPTION_UNITS) || !xrrLong(x, &k))
+                return -1;
+            std::memcpy(r.tag, "LoC", 4);
+            if (k <= 0)
+                continue;
+            if (static_cast<uint64_t>(k) * each > XDR_get_wire_limit(x))
+                return -1;
+            if (ZES_allocate_wstring_array(&r.properties, k, ZE_LOCATOR_PROPERTY_UNITS) != 0 ||
+                ZES_allocate_wstring_array(&r.values, k, ZE_LOCATOR_VALUE_UNITS) != 0) {
+                ZES_locatorinfo_free_properties(&r);
+                return static_cast<int>(ZE_INTERNAL_NOMEM);
+            }
+            r.num_properties = k;
+            for (LONG p = 0; p < k; ++p)
+                if (!xrrText(x, r.properties[p], ZE_LOCATOR_PROPERTY_UNITS) ||
+                    !xrrText(x, r.values[p], ZE_LOCATOR_VALUE_UNITS))
+                    return -1;
+        }
+        if (count != nullptr)
+            *count = n;
+        return 0;
+    });
+    // A failed read leaves no half-read properties behind.
+    if (rc != 0)
+        for (LONG i = 0; i < touched; ++i)
+            ZES_locatorinfo_free_properties(&l[i]);
+    return rc;
+}

@@ -1,0 +1,52 @@
+// The XDR channel's operations on the records of data access, the server
+// and its schema that the channel's own record calls hand over when the
+// channel is of the XDR kind. Each list is one record (the 4-byte count and
+// the records); answers as the other XDR operations (0; -1 a failed coding
+// or a peer outside the protocol, which closes the channel).
+#pragma once
+
+#include <rpc/xdr.h>
+
+#include "xdr_chanl.h"
+#include "zeldata.h"
+#include "zelschema.h"
+#include "zelschemawire.h"
+
+// Log files: older != 0 takes the older form (the reader stamps each
+// embedded registration's tag). list 0: exactly one record, no count.
+int XDR_write_logfile_records(XDR* xdrs, int older, const _ZE_LogFile* logfiles, LONG count,
+                              int list);
+int XDR_read_logfile_records(XDR* xdrs, int older, _ZE_LogFile* logfiles, LONG capacity,
+                             LONG* count, int list);
+
+// The server configuration in the form the channel's peer release reads,
+// in the form a given release reads, and the oldest form.
+int XDR_write_serverInfo(XDR* xdrs, const _ZE_ServerInfoRecord* info);
+int XDR_read_serverInfo(XDR* xdrs, _ZE_ServerInfoRecord* info);
+int XDR_write_serverInfo_ByRelease(XDR* xdrs, const _ZE_ServerInfoRecord* info, LONG release);
+int XDR_read_serverInfo_ByRelease(XDR* xdrs, _ZE_ServerInfoRecord* info, LONG release);
+int XDR_write_serverInfo_TechPrv(XDR* xdrs, const _ZE_ServerInfoRecord* info);
+int XDR_read_serverInfo_TechPrv(XDR* xdrs, _ZE_ServerInfoRecord* info);
+
+// count XML tags, no count on the wire; the reader fills the caller's array.
+int XDR_write_xml_tag_array(XDR* xdrs, const XMLTAG_INFO* tags, LONG count);
+int XDR_read_xml_tag_array(XDR* xdrs, XMLTAG_INFO* tags, LONG count);
+
+// The listener dialogue's message and request records.
+int XDR_write_message(XDR* xdrs, const ZES_XDR_MESSAGE* message);
+int XDR_read_message(XDR* xdrs, ZES_XDR_MESSAGE* message);
+int XDR_write_request(XDR* xdrs, const ZES_XDR_REQUEST* request);
+int XDR_read_request(XDR* xdrs, ZES_XDR_REQUEST* request);
+
+// Index definitions: a short count, per definition its columns (name and
+// ascending flag), the index name and the unique flag. cut > 0 sends at
+// most cut units of each index name (older peers). The reader allocates
+// the definitions (free with ZE_table_free_index_descriptionsW_API).
+int XDR_write_index_def(XDR* xdrs, SHORT count, const ZE_INDEX_DEFW* defs, int cut);
+int XDR_read_index_def(XDR* xdrs, SHORT* count, ZE_INDEX_DEFW** defs);
+
+// Locators: a long count (a single locator is a list of one), the fields
+// and each locator's property pairs. The reader fills the caller's array of
+// capacity records, freeing what each held and allocating its properties.
+int XDR_write_locators(XDR* xdrs, const ZE_LOCATORINFO_REC* locators, LONG count);
+int XDR_read_locators(XDR* xdrs, ZE_LOCATORINFO_REC* locators, LONG capacity, LONG* count);
