@@ -426,3 +426,71 @@ int XDR_read_locators(XDR* x, ZE_LOCATORINFO_REC* l, LONG capacity, LONG* count)
             ZES_locatorinfo_free_properties(&l[i]);
     return rc;
 }
+
+// ---- Instance configuration -----------------------------------------------------------------
+
+namespace {
+
+enum XrrConfigForm { XRR_CFG_CURRENT, XRR_CFG_83, XRR_CFG_801, XRR_CFG_30 };
+
+bool xrrConfig(XDR* x, ZE_INSTANCE_CONFIGW* c, XrrConfigForm form) {
+    switch (form) {
+    case XRR_CFG_CURRENT:
+        return xdr_ZE_INSTANCE_CONFIG(x, c) != 0;
+    case XRR_CFG_83:
+        return xdr_ZE_INSTANCE_CONFIG_83(x, c) != 0;
+    case XRR_CFG_801:
+        return xdr_ZE_INSTANCE_CONFIG_801(x, c) != 0;
+    default:
+        return xdr_ZE_INSTANCE_CONFIG_30(x, c) != 0;
+    }
+}
+
+int xrrWriteConfig(XDR* x, const ZE_INSTANCE_CONFIGW* c, XrrConfigForm form) {
+    if (c == nullptr)
+        return -1;
+    auto* r = const_cast<ZE_INSTANCE_CONFIGW*>(c);
+    return xrrWrite(x, [&] { return xrrConfig(x, r, form); });
+}
+
+int xrrReadConfig(XDR* x, ZE_INSTANCE_CONFIGW* c, XrrConfigForm form) {
+    if (c == nullptr)
+        return -1;
+    return xrrRead(x, [&] {
+        if (!xrrConfig(x, c, form))
+            return -1;
+        if (form != XRR_CFG_CURRENT)
+            c->default_precision = 32;
+        if (form == XRR_CFG_801 || form == XRR_CFG_30)
+            c->instance_read_only = 0;
+        if (form == XRR_CFG_30) {
+            c->state_caching = 0;
+            c->reserved3184 = 0;
+        }
+        return 0;
+    });
+}
+
+} // namespace
+
+int XDR_write_ze_instance_config(XDR* x, const ZE_INSTANCE_CONFIGW* c) {
+    return xrrWriteConfig(x, c, XRR_CFG_CURRENT);
+}
+int XDR_read_ze_instance_config(XDR* x, ZE_INSTANCE_CONFIGW* c) {
+    return xrrReadConfig(x, c, XRR_CFG_CURRENT);
+}
+int XDR_write_ze_instance_config_83(XDR* x, const ZE_INSTANCE_CONFIGW* c) {
+    return xrrWriteConfig(x, c, XRR_CFG_83);
+}
+int XDR_read_ze_instance_config_83(XDR* x, ZE_INSTANCE_CONFIGW* c) {
+    return xrrReadConfig(x, c, XRR_CFG_83);
+}
+int XDR_write_ze_instance_config_801(XDR* x, const ZE_INSTANCE_CONFIGW* c) {
+    return xrrWriteConfig(x, c, XRR_CFG_801);
+}
+int XDR_read_ze_instance_config_801(XDR* x, ZE_INSTANCE_CONFIGW* c) {
+    return xrrReadConfig(x, c, XRR_CFG_801);
+}
+int XDR_read_ze_instance_config_30(XDR* x, ZE_INSTANCE_CONFIGW* c) {
+    return xrrReadConfig(x, c, XRR_CFG_30);
+}

@@ -50,3 +50,15 @@ int XDR_read_index_def(XDR* xdrs, SHORT* count, ZE_INDEX_DEFW** defs);
 // capacity records, freeing what each held and allocating its properties.
 int XDR_write_locators(XDR* xdrs, const ZE_LOCATORINFO_REC* locators, LONG count);
 int XDR_read_locators(XDR* xdrs, ZE_LOCATORINFO_REC* locators, LONG capacity, LONG* count);
+
+// The listener's instance configuration, current and older forms (the 3.0
+// form is only read). A reader of an older form sets what did not travel:
+// default precision 32; below the 8.3 form not read-only; in the 3.0 form
+// no state caching and none of the word the 8.0.1 form adds before it.
+int XDR_write_ze_instance_config(XDR* xdrs, const ZE_INSTANCE_CONFIGW* config);
+int XDR_read_ze_instance_config(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
+int XDR_write_ze_instance_config_83(XDR* xdrs, const ZE_INSTANCE_CONFIGW* config);
+int XDR_read_ze_instance_config_83(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
+int XDR_write_ze_instance_config_801(XDR* xdrs, const ZE_INSTANCE_CONFIGW* config);
+int XDR_read_ze_instance_config_801(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
+int XDR_read_ze_instance_config_30(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);

@@ -16,6 +16,7 @@
 
 #include "cpgcnv.h"
 #include "xdr_chanl.h"
+#include "xdr_chanl_impl.h"
 #include "xdr_records_route.h"
 #include "zelchanl.h"
 #include "zeldata.h"
@@ -23,6 +24,7 @@
 #include "zelschema.h"
 #include "zelschemawire.h"
 #include "zelutil.h"
+#include "zelxdrrec.h"
 
 namespace {
 
@@ -441,6 +443,81 @@ TEST(XdrRecordsRoute, LocatorsWithPropertiesRoundTripInEachPeerForm) {
     }
 }
 
+ZE_INSTANCE_CONFIGW xrrConfig() {
+    ZE_INSTANCE_CONFIGW c;
+    std::memset(&c, 0, sizeof c);
+    c.max_connections = 64;
+    c.max_locks = 4000;
+    c.child_timeout = 30;
+    c.max_blob_size = 1 << 20;
+    c.max_time_diff = 120;
+    xrrText(c.home_path, "/opt/engine");
+    xrrText(c.log_path, "/var/log/engine");
+    xrrText(c.tmp_path, "/tmp");
+    c.dbms_id = 9;
+    c.reserved3184 = 5;
+    c.client_count = 3;
+    c.state_caching = 1;
+    c.tcp_keepalive = 1;
+    c.instance_read_only = 1;
+    c.default_precision = 64;
+    c.state_autolocking = 1;
+    return c;
+}
+
+TEST(XdrRecordsRoute, InstanceConfigurationInEachFormFillsWhatDidNotTravel) {
+    XrrPair p(92011, 92011);
+    const ZE_INSTANCE_CONFIGW c = xrrConfig();
+    ZE_INSTANCE_CONFIGW got[4];
+    for (ZE_INSTANCE_CONFIGW& g : got) {
+        // What did not travel is set by the reader, whatever the record held.
+        std::memset(&g, 0x5a, sizeof g);
+    }
+    // The 3.0 form is only read: a peer of that release sends it.
+    std::vector<char> old30(8192);
+    XDR m;
+    xdrmem_create(&m, old30.data(), static_cast<u_int>(old30.size()), XDR_ENCODE);
+    // The texts in the coder of the client's channel.
+    ZES_xdr_set_text(&m, &xdrTransport(CH_get_xdr(p.client))->text);
+    ZE_INSTANCE_CONFIGW src = c;
+    ASSERT_TRUE(xdr_ZE_INSTANCE_CONFIG_30(&m, &src));
+    u_int len = xdr_getpos(&m);
+    xdr_destroy(&m);
+    p.exchange(
+        [&](ZES_CHANNEL* w) {
+            EXPECT_EQ(0, XDR_write_ze_instance_config(CH_get_xdr(w), &c));
+            EXPECT_EQ(0, XDR_write_ze_instance_config_83(CH_get_xdr(w), &c));
+            EXPECT_EQ(0, XDR_write_ze_instance_config_801(CH_get_xdr(w), &c));
+            EXPECT_EQ(0, CH_flush(w));
+            std::vector<unsigned char> rec;
+            xrrPut(rec, 0x80000000u | len);
+            rec.insert(rec.end(), old30.begin(), old30.begin() + len);
+            EXPECT_EQ(static_cast<long>(rec.size()), CH_writen(p.fds[0], rec.data(), rec.size()));
+        },
+        [&](ZES_CHANNEL* r) {
+            ASSERT_EQ(0, XDR_read_ze_instance_config(CH_get_xdr(r), &got[0]));
+            ASSERT_EQ(0, XDR_read_ze_instance_config_83(CH_get_xdr(r), &got[1]));
+            ASSERT_EQ(0, XDR_read_ze_instance_config_801(CH_get_xdr(r), &got[2]));
+            ASSERT_EQ(0, XDR_read_ze_instance_config_30(CH_get_xdr(r), &got[3]));
+        });
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(64, got[i].max_connections);
+        EXPECT_EQ(4000, got[i].max_locks);
+        EXPECT_EQ(1 << 20, got[i].max_blob_size);
+        EXPECT_EQ(120, got[i].max_time_diff);
+        EXPECT_TRUE(xrrSame(c.home_path, got[i].home_path));
+        EXPECT_TRUE(xrrSame(c.tmp_path, got[i].tmp_path));
+        EXPECT_EQ(9, got[i].dbms_id);
+        EXPECT_EQ(3, got[i].client_count);
+        EXPECT_EQ(i == 0 ? 64 : 32, got[i].default_precision);
+        EXPECT_EQ(i < 2 ? 1 : 0, got[i].instance_read_only);
+        EXPECT_EQ(i < 3 ? 1 : 0, got[i].state_caching);
+        EXPECT_EQ(i < 3 ? 5 : 0, got[i].reserved3184);
+    }
+    EXPECT_EQ(1, got[0].state_autolocking);
+}
+
 // A record that ends before its value, or a list longer than the reader's
 // array, gives -1 and closes the reader's channel.
 TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
@@ -526,6 +603,13 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
              int rc = CH_read_locator(r, &l);
              EXPECT_EQ(nullptr, l.properties);
              return rc;
+         }},
+        {"instance configuration cut after three words",
+         {64, 4000, 0},
+         [](ZES_CHANNEL* r) {
+             ZE_INSTANCE_CONFIGW c;
+             std::memset(&c, 0, sizeof c);
+             return XDR_read_ze_instance_config(CH_get_xdr(r), &c);
          }},
         {"request cut after its kind",
          {2},
