@@ -308,7 +308,16 @@ CdShapeForm cdFilterShapeForm(ZES_CHANNEL* ch, CdFilterForm form) {
     return {false, 128};
 }
 
+// The XDR channel's filter form: 0 current, 1 older with 9.1 references,
+// -1 (refused) where shapes would travel in the 8.3 form.
+int cdXdrFilterForm(ZES_CHANNEL* ch, CdFilterForm form) {
+    CdShapeForm sf = cdFilterShapeForm(ch, form);
+    return sf.older_shape ? -1 : (form == CD_FILTER_CURRENT ? 0 : 1);
+}
+
 int cdWriteFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT count, const ZE_FILTER* filters) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_filter_array_form(x, cdXdrFilterForm(ch, form), count, filters);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || (count > 0 && filters == nullptr))
         return -1;
@@ -350,6 +359,8 @@ int cdWriteFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT count, const ZE_FIL
 }
 
 int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** out) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_filter_array_form(x, cdXdrFilterForm(ch, form), count, out);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || count == nullptr || out == nullptr)
         return -1;

@@ -3,6 +3,7 @@
 // channel, coded with the record's XDR codec in the form the peer reads.
 #include "xdr_records_route.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -493,4 +494,244 @@ int XDR_read_ze_instance_config_801(XDR* x, ZE_INSTANCE_CONFIGW* c) {
 }
 int XDR_read_ze_instance_config_30(XDR* x, ZE_INSTANCE_CONFIGW* c) {
     return xrrReadConfig(x, c, XRR_CFG_30);
+}
+
+// ---- Features and filter arrays -----------------------------------------------------------
+
+namespace {
+
+// The feature's header and values from the current record.
+int xrrFeatureIn(XDR* x, ZE_SHAPE s, int allocate) {
+    ZES_XDR_FEATURE f = {s, 0, 0, 0, 0};
+    LONG kept = s->numofpts;
+    if (!xdr_FEATURE_STRUCT(x, &f))
+        return -1;
+    LONG n = s->numofpts;
+    // The points must fit what the reader holds, or the wire limit.
+    if (n < 0 || static_cast<uint64_t>(n) * 32 > XDR_get_wire_limit(x) ||
+        (n > 0 && !allocate && (s->pts == nullptr || s->pts_capacity < n))) {
+        s->numofpts = kept;
+        return -1;
+    }
+    if (n > 0 && allocate) {
+        s->numofpts = 0;
+        int rc = ZES_shape_allocate(s, n, f.has_z != 0, f.has_m != 0);
+        if (rc != 0)
+            return rc;
+        s->numofpts = n;
+    }
+    if (n == 0)
+        return 0;
+    if (!xdr_FEATURE_XYPTS(x, s))
+        return -1;
+    if (f.has_z) {
+        if (!xdr_FEATURE_ZPTS(x, s))
+            return -1;
+    } else if (s->z != nullptr) {
+        std::memset(s->z, 0, sizeof(ZE_INT64) * static_cast<size_t>(n));
+    }
+    if (f.has_m) {
+        if (!xdr_FEATURE_MVALS(x, s))
+            return -1;
+    } else if (s->m != nullptr) {
+        std::memset(s->m, 0, sizeof(ZE_INT64) * static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+int xrrCrefForm(int form) {
+    return form == 0 ? XDR_CREF_CURRENT : XDR_CREF_91;
+}
+
+} // namespace
+
+int XDR_readf(XDR* x, ZE_SHAPE s, int allocate) {
+    if (s == nullptr)
+        return -1;
+    return xrrRead(x, [&] { return xrrFeatureIn(x, s, allocate); });
+}
+
+int XDR_write_filter_array_form(XDR* x, int form, SHORT count, const ZE_FILTER* filters) {
+    if (x == nullptr || form < 0 || form > 1 || (count > 0 && filters == nullptr))
+        return -1;
+    for (SHORT i = 0; i < count; ++i) {
+        const ZE_FILTER& f = filters[i];
+        if (f.filter_type != ZE_SHAPE_FILTER && f.filter_type != ZE_ID_FILTER)
+            return -1;
+        if (f.filter_type == ZE_SHAPE_FILTER && f.shape == nullptr)
+            return ZE_INVALID_POINTER;
+        if (f.method == SM_CBM && f.cbm_object_code == nullptr)
+            return ZE_INVALID_POINTER;
+    }
+    if (!XDR_write_prologue(x))
+        return -1;
+    SHORT n = count;
+    if (!xdr_short(x, &n))
+        return XDR_fail(x, -1);
+    for (SHORT i = 0; i < count; ++i) {
+        const ZE_FILTER& f = filters[i];
+        LONG type = f.filter_type;
+        if (!xrrSendText(x, f.table, ZE_FILTER_TABLE_UNITS) ||
+            !xrrSendText(x, f.column, ZE_FILTER_COLUMN_UNITS) || !xrrLong(x, &type))
+            return XDR_fail(x, -1);
+        if (type == ZE_SHAPE_FILTER) {
+            if (XDRMEM_feature(f.shape, x) != 0)
+                return XDR_fail(x, -1);
+            // The reference is a record of its own; the filter goes on in
+            // the next one.
+            int rc = XDR_write_coordref(x, f.shape->coordref, xrrCrefForm(form));
+            if (rc != 0)
+                return rc;
+            if (!XDR_write_prologue(x))
+                return -1;
+        } else {
+            LONG id = f.id;
+            if (!xrrLong(x, &id) || !xrrSendText(x, f.id_table, ZE_FILTER_TABLE_UNITS))
+                return XDR_fail(x, -1);
+        }
+        LONG method = f.method;
+        int truth = f.truth;
+        if (!xrrLong(x, &method) || !xdr_int(x, &truth))
+            return XDR_fail(x, -1);
+        if (method == SM_CBM) {
+            char* code = f.cbm_object_code;
+            if (!xdr_string(x, &code, static_cast<u_int>(std::strlen(code)) + 1))
+                return XDR_fail(x, -1);
+        }
+    }
+    return 0;
+}
+
+int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) {
+    if (x == nullptr || form < 0 || form > 1 || count == nullptr || out == nullptr)
+        return -1;
+    *out = nullptr;
+    *count = 0;
+    return xrrRead(x, [&] {
+        SHORT n = 0;
+        if (!xdr_short(x, &n))
+            return -1;
+        if (n <= 0)
+            return 0;
+        const size_t each = sizeof(ZE_FILTER) + ZE_FILTER_CBM_SLOT;
+        if (static_cast<uint64_t>(n) * each > XDR_get_wire_limit(x))
+            return -1;
+        // One block: the filters, then a text slot per filter.
+        auto* block = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), each));
+        if (block == nullptr)
+            return static_cast<int>(ZE_INTERNAL_NOMEM);
+        auto* filters = reinterpret_cast<ZE_FILTER*>(block);
+        char* slots = reinterpret_cast<char*>(block + sizeof(ZE_FILTER) * static_cast<size_t>(n));
+        *out = filters;
+        *count = n;
+        for (SHORT i = 0; i < n; ++i) {
+            ZE_FILTER& f = filters[i];
+            if (!xrrText(x, f.table, ZE_FILTER_TABLE_UNITS) ||
+                !xrrText(x, f.column, ZE_FILTER_COLUMN_UNITS) || !xrrLong(x, &f.filter_type))
+                return -1;
+            if (f.filter_type == ZE_SHAPE_FILTER) {
+                int rc = ZES_shape_create(nullptr, &f.shape);
+                if (rc != 0)
+                    return rc;
+                rc = xrrFeatureIn(x, f.shape, 1);
+                if (rc != 0)
+                    return rc;
+                // The shape's record ends here; its reference is the next.
+                if (!XDR_read_epilogue(x))
+                    return -1;
+                rc = XDR_read_coordref(x, f.shape->coordref, xrrCrefForm(form));
+                if (rc != 0)
+                    return XDR_is_broken(x) ? -1 : rc;
+            } else if (f.filter_type == ZE_ID_FILTER) {
+                if (!xrrLong(x, &f.id) || !xrrText(x, f.id_table, ZE_FILTER_TABLE_UNITS))
+                    return -1;
+            } else {
+                return -1;
+            }
+            int truth = 0;
+            if (!xrrLong(x, &f.method) || !xdr_int(x, &truth))
+                return -1;
+            f.truth = truth;
+            if (f.method == SM_CBM) {
+                char* slot = slots + ZE_FILTER_CBM_SLOT * static_cast<size_t>(i);
+                if (!xdr_string(x, &slot, ZE_FILTER_CBM_SLOT - 1))
+                    return -1;
+                f.cbm_object_code = slot;
+            }
+        }
+        return 0;
+    });
+}
+
+// ---- Compressed features --------------------------------------------------------------------
+
+int XDR_write_compressed_feature(XDR* x, const _ZE_ShapeRecord* s) {
+    if (s == nullptr)
+        return -1;
+    LONG size = ZES_get_compressed_buffer_size(s);
+    if (size < 0 || (size > 0 && s->comp == nullptr))
+        return -1;
+    // The text travels whenever the buffer says the feature has annotation
+    // (empty when the sender holds no annotation record).
+    bool anno = size >= 8 && (s->comp[5] & 4) != 0;
+    return xrrWrite(x, [&] {
+        LONG fid = static_cast<LONG>(s->fid);
+        LONG n = s->numofpts;
+        LONG entity = s->entity;
+        LONG bytes = size;
+        if (!xrrLong(x, &fid) || !xrrLong(x, &n) || !xrrLong(x, &entity) || !xrrLong(x, &bytes))
+            return false;
+        if (size > 0 && !xdr_opaque(x, reinterpret_cast<char*>(s->comp), static_cast<u_int>(size)))
+            return false;
+        if (anno) {
+            static const WCHAR kNone[1] = {0};
+            return xrrSendText(x, s->anno != nullptr ? s->anno->text : kNone, ZE_ANNO_TEXT_LEN);
+        }
+        return true;
+    });
+}
+
+int XDR_read_compressed_feature(XDR* x, ZE_SHAPE s) {
+    if (s == nullptr)
+        return -1;
+    return xrrRead(x, [&] {
+        LONG fid = 0, n = 0, entity = 0, size = 0;
+        if (!xrrLong(x, &fid) || !xrrLong(x, &n) || !xrrLong(x, &entity) || !xrrLong(x, &size))
+            return -1;
+        // The buffer's size is checked before anything is allocated.
+        if (size < 0 || (size > 0 && size < 8) ||
+            static_cast<size_t>(size) > XDR_get_wire_limit(x) || n < 0 || entity < SHRT_MIN ||
+            entity > SHRT_MAX)
+            return -1;
+        s->fid = static_cast<ULONG>(fid);
+        s->numofpts = n;
+        s->entity = static_cast<SHORT>(entity);
+        if (size == 0) {
+            ZES_comp_feature_free(s);
+            if (s->anno != nullptr)
+                s->anno->text[0] = 0;
+            return 0;
+        }
+        if (s->comp == nullptr || s->comp_size < size) {
+            int rc = ZES_comp_feature_alloc_by_size(s, 0, size);
+            if (rc != 0)
+                return rc;
+        }
+        if (!xdr_opaque(x, reinterpret_cast<char*>(s->comp), static_cast<u_int>(size)))
+            return -1;
+        // The buffer's own header must announce what was sent.
+        LONG body = 0;
+        if (ZES_decode_varLONG_bounded(s->comp, s->comp + 4, &body) == nullptr || body + 8 != size)
+            return -1;
+        if (s->comp[5] & 4) {
+            // Read even by a receiver without an annotation record.
+            WCHAR scratch[ZE_ANNO_TEXT_LEN];
+            WCHAR* text = s->anno != nullptr ? s->anno->text : scratch;
+            if (!xrrText(x, text, ZE_ANNO_TEXT_LEN))
+                return -1;
+        } else if (s->anno != nullptr) {
+            s->anno->text[0] = 0;
+        }
+        return 0;
+    });
 }

@@ -62,3 +62,23 @@ int XDR_read_ze_instance_config_83(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
 int XDR_write_ze_instance_config_801(XDR* xdrs, const ZE_INSTANCE_CONFIGW* config);
 int XDR_read_ze_instance_config_801(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
 int XDR_read_ze_instance_config_30(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
+
+// A shape in the feature form (the 8.3 form is not carried here): with
+// allocate the point arrays are made for the received count, otherwise the
+// shape's own arrays must hold it.
+int XDR_readf(XDR* xdrs, ZE_SHAPE shape, int allocate);
+
+// Filter arrays: form 0 current, 1 older with references in the 9.1 form.
+// A shape filter's shape ends the record it starts in, its coordinate
+// reference is a record of its own, and the filter's remaining fields open
+// a new one. The reader allocates the array as the channel's filter read
+// does (free with ZES_filter_array_free, also after a failure).
+int XDR_write_filter_array_form(XDR* xdrs, int form, SHORT count, const ZE_FILTER* filters);
+int XDR_read_filter_array_form(XDR* xdrs, int form, SHORT* count, ZE_FILTER** filters);
+
+// A compressed feature: id, point count and entity as longs, the buffer's
+// size and bytes, then the annotation text when the buffer says the feature
+// has annotation. The reader grows the feature's buffer to the size sent
+// and clears the annotation text of a feature without annotation.
+int XDR_write_compressed_feature(XDR* xdrs, const _ZE_ShapeRecord* shape);
+int XDR_read_compressed_feature(XDR* xdrs, ZE_SHAPE shape);

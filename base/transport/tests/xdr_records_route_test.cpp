@@ -518,6 +518,130 @@ TEST(XdrRecordsRoute, InstanceConfigurationInEachFormFillsWhatDidNotTravel) {
     EXPECT_EQ(1, got[0].state_autolocking);
 }
 
+TEST(XdrRecordsRoute, FilterArraysWithShapesIdsAndComparisonsInEachPeerForm) {
+    for (const XrrPeers& peers : kXrrPeers) {
+        SCOPED_TRACE(peers.server_release);
+        XrrPair p(peers.server_release, peers.client_release);
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(0, ZES_shape_create(nullptr, &shape));
+        ASSERT_EQ(0, ZES_shape_allocate(shape, 4, 1, 0));
+        const ZE_INT64 xy[8] = {1000, 2000, 5000, 2000, 5000, 7000, 1000, 2000};
+        const ZE_INT64 z[4] = {1, 2, 3, 4};
+        std::memcpy(shape->pts, xy, sizeof xy);
+        std::memcpy(shape->z, z, sizeof z);
+        shape->numofpts = 4;
+        shape->fid = 77;
+        shape->entity = 8;
+        shape->envelope[0] = 1000;
+        shape->envelope[1] = 2000;
+        shape->envelope[2] = 5000;
+        shape->envelope[3] = 7000;
+        ZE_FILTER filters[3];
+        std::memset(filters, 0, sizeof filters);
+        xrrText(filters[0].table, "parcels");
+        xrrText(filters[0].column, "shape");
+        filters[0].filter_type = ZE_SHAPE_FILTER;
+        filters[0].shape = shape;
+        filters[0].method = 2;
+        filters[0].truth = 1;
+        xrrText(filters[1].table, "roads");
+        xrrText(filters[1].column, "shape");
+        filters[1].filter_type = ZE_ID_FILTER;
+        filters[1].id = 4321;
+        xrrText(filters[1].id_table, "zones");
+        filters[1].method = 5;
+        char code[] = "T*F**F***";
+        filters[2] = filters[0];
+        filters[2].method = SM_CBM;
+        filters[2].truth = 0;
+        filters[2].cbm_object_code = code;
+        SHORT n = 0;
+        ZE_FILTER* got = nullptr;
+        p.exchange([&](ZES_CHANNEL* w) { EXPECT_EQ(0, CH_write_filter_array(w, 3, filters)); },
+                   [&](ZES_CHANNEL* r) { EXPECT_EQ(0, CH_read_filter_array(r, &n, &got)); });
+        ASSERT_EQ(3, n);
+        ASSERT_NE(nullptr, got);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(xrrSame(filters[i].table, got[i].table));
+            EXPECT_TRUE(xrrSame(filters[i].column, got[i].column));
+            EXPECT_EQ(filters[i].filter_type, got[i].filter_type);
+            EXPECT_EQ(filters[i].method, got[i].method);
+            EXPECT_EQ(filters[i].truth, got[i].truth);
+            if (got[i].filter_type == ZE_SHAPE_FILTER) {
+                ASSERT_NE(nullptr, got[i].shape);
+                ASSERT_EQ(4, got[i].shape->numofpts);
+                EXPECT_EQ(77u, got[i].shape->fid);
+                EXPECT_EQ(8, got[i].shape->entity);
+                EXPECT_EQ(0, std::memcmp(xy, got[i].shape->pts, sizeof xy));
+                ASSERT_NE(nullptr, got[i].shape->z);
+                EXPECT_EQ(0, std::memcmp(z, got[i].shape->z, sizeof z));
+                EXPECT_EQ(7000, got[i].shape->envelope[3]);
+            }
+        }
+        EXPECT_EQ(4321, got[1].id);
+        EXPECT_TRUE(xrrSame(filters[1].id_table, got[1].id_table));
+        ASSERT_NE(nullptr, got[2].cbm_object_code);
+        EXPECT_STREQ(code, got[2].cbm_object_code);
+        EXPECT_EQ(0, CH_is_broken(p.server));
+        ZES_filter_array_free(got, n);
+        ZES_shape_free(shape);
+    }
+}
+
+TEST(XdrRecordsRoute, CompressedFeaturesWithAndWithoutAnnotationRoundTrip) {
+    XrrPair p(92011, 92011);
+    ZE_SHAPE line = nullptr;
+    ZE_SHAPE point = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &line));
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &point));
+    ASSERT_EQ(0, ZES_comp_feature_alloc(line, 3, ZE_EFLAG_3D, 1));
+    const ZE_INT64 pts[] = {0, 0, 100, -5, 100, 60};
+    const ZE_INT64 z[] = {10, 10, 20};
+    std::memcpy(line->pts, pts, sizeof pts);
+    std::memcpy(line->z, z, sizeof z);
+    line->entity = ZE_LINE_SHAPE;
+    line->fid = 31;
+    ASSERT_EQ(0, ZES_feature_compress(line, ZE_EFLAG_3D | ZE_EFLAG_LINE));
+    ASSERT_EQ(0, ZES_comp_feature_alloc(point, 1, 0, 1));
+    point->pts[0] = 7;
+    point->pts[1] = 8;
+    point->entity = ZE_POINT_SHAPE;
+    point->fid = 32;
+    ASSERT_EQ(0, ZES_anno_create(&point->anno));
+    xrrText(point->anno->text, "Lake Ore");
+    ASSERT_EQ(0, ZES_feature_compress(point, ZE_EFLAG_POINT | ZE_EFLAG_ANNOTATION));
+    ZE_SHAPE got[2] = {nullptr, nullptr};
+    for (ZE_SHAPE& g : got) {
+        ASSERT_EQ(0, ZES_shape_create(nullptr, &g));
+        ASSERT_EQ(0, ZES_anno_create(&g->anno));
+        xrrText(g->anno->text, "left over");
+    }
+    p.exchange(
+        [&](ZES_CHANNEL* w) {
+            EXPECT_EQ(0, XDR_write_compressed_feature(CH_get_xdr(w), line));
+            EXPECT_EQ(0, XDR_write_compressed_feature(CH_get_xdr(w), point));
+        },
+        [&](ZES_CHANNEL* r) {
+            ASSERT_EQ(0, XDR_read_compressed_feature(CH_get_xdr(r), got[0]));
+            ASSERT_EQ(0, XDR_read_compressed_feature(CH_get_xdr(r), got[1]));
+        });
+    ASSERT_EQ(0, ZES_feature_uncompress(1, got[0], nullptr));
+    EXPECT_EQ(31u, got[0]->fid);
+    ASSERT_EQ(3, got[0]->numofpts);
+    EXPECT_EQ(0, std::memcmp(pts, got[0]->pts, sizeof pts));
+    ASSERT_NE(nullptr, got[0]->z);
+    EXPECT_EQ(0, std::memcmp(z, got[0]->z, sizeof z));
+    // A feature without annotation clears the receiver's text.
+    EXPECT_EQ(0, got[0]->anno->text[0]);
+    EXPECT_EQ(32u, got[1]->fid);
+    EXPECT_TRUE(xrrSame(point->anno->text, got[1]->anno->text));
+    for (ZE_SHAPE g : got)
+        ZES_shape_free(g);
+    ZES_shape_free(line);
+    ZES_shape_free(point);
+}
+
 // A record that ends before its value, or a list longer than the reader's
 // array, gives -1 and closes the reader's channel.
 TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
@@ -610,6 +734,44 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
              ZE_INSTANCE_CONFIGW c;
              std::memset(&c, 0, sizeof c);
              return XDR_read_ze_instance_config(CH_get_xdr(r), &c);
+         }},
+        {"shape filter cut inside its feature",
+         {1, 4, 0x41424300, 4, 0x41424300, 1, 0, 77, 4},
+         [](ZES_CHANNEL* r) {
+             SHORT n = 0;
+             ZE_FILTER* f = nullptr;
+             int rc = CH_read_filter_array(r, &n, &f);
+             ZES_filter_array_free(f, n);
+             return rc;
+         }},
+        {"filter of an unknown type",
+         {1, 0, 0, 9},
+         [](ZES_CHANNEL* r) {
+             SHORT n = 0;
+             ZE_FILTER* f = nullptr;
+             int rc = CH_read_filter_array(r, &n, &f);
+             ZES_filter_array_free(f, n);
+             return rc;
+         }},
+        {"compressed feature buffer larger than the wire limit",
+         {1, 3, 2, 0x7ffffff0},
+         [](ZES_CHANNEL* r) {
+             CH_set_wire_limit(r, 1 << 20);
+             ZE_SHAPE s = nullptr;
+             ZES_shape_create(nullptr, &s);
+             int rc = XDR_read_compressed_feature(CH_get_xdr(r), s);
+             EXPECT_EQ(nullptr, s->comp);
+             ZES_shape_free(s);
+             return rc;
+         }},
+        {"compressed feature cut inside its buffer",
+         {1, 3, 2, 64, 0x01020304},
+         [](ZES_CHANNEL* r) {
+             ZE_SHAPE s = nullptr;
+             ZES_shape_create(nullptr, &s);
+             int rc = XDR_read_compressed_feature(CH_get_xdr(r), s);
+             ZES_shape_free(s);
+             return rc;
          }},
         {"request cut after its kind",
          {2},
