@@ -309,10 +309,13 @@ CdShapeForm cdFilterShapeForm(ZES_CHANNEL* ch, CdFilterForm form) {
 }
 
 // The XDR channel's filter form: 0 current, 1 older with 9.1 references,
-// -1 (refused) where shapes would travel in the 8.3 form.
+// 2 older with 8.3 shapes and references, 3 the 3.0 protocol's.
 int cdXdrFilterForm(ZES_CHANNEL* ch, CdFilterForm form) {
-    CdShapeForm sf = cdFilterShapeForm(ch, form);
-    return sf.older_shape ? -1 : (form == CD_FILTER_CURRENT ? 0 : 1);
+    if (form == CD_FILTER_CURRENT)
+        return 0;
+    if (form == CD_FILTER_30)
+        return 3;
+    return cdFilterShapeForm(ch, form).older_shape ? 2 : 1;
 }
 
 int cdWriteFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT count, const ZE_FILTER* filters) {

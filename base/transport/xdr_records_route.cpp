@@ -501,10 +501,10 @@ int XDR_read_ze_instance_config_30(XDR* x, ZE_INSTANCE_CONFIGW* c) {
 namespace {
 
 // The feature's header and values from the current record.
-int xrrFeatureIn(XDR* x, ZE_SHAPE s, int allocate) {
+int xrrFeatureIn(XDR* x, ZE_SHAPE s, int allocate, bool older) {
     ZES_XDR_FEATURE f = {s, 0, 0, 0, 0};
     LONG kept = s->numofpts;
-    if (!xdr_FEATURE_STRUCT(x, &f))
+    if (!(older ? xdr_FEATURE_STRUCT_83(x, &f) : xdr_FEATURE_STRUCT(x, &f)))
         return -1;
     LONG n = s->numofpts;
     // The points must fit what the reader holds, or the wire limit.
@@ -522,16 +522,17 @@ int xrrFeatureIn(XDR* x, ZE_SHAPE s, int allocate) {
     }
     if (n == 0)
         return 0;
-    if (!xdr_FEATURE_XYPTS(x, s))
+    // The 8.3 form's 32-bit values are widened as they are read.
+    if (!(older ? xdr_FEATURE_XYPTS_83(x, s) : xdr_FEATURE_XYPTS(x, s)))
         return -1;
     if (f.has_z) {
-        if (!xdr_FEATURE_ZPTS(x, s))
+        if (!(older ? xdr_FEATURE_ZPTS_83(x, s) : xdr_FEATURE_ZPTS(x, s)))
             return -1;
     } else if (s->z != nullptr) {
         std::memset(s->z, 0, sizeof(ZE_INT64) * static_cast<size_t>(n));
     }
     if (f.has_m) {
-        if (!xdr_FEATURE_MVALS(x, s))
+        if (!(older ? xdr_FEATURE_MVALS_83(x, s) : xdr_FEATURE_MVALS(x, s)))
             return -1;
     } else if (s->m != nullptr) {
         std::memset(s->m, 0, sizeof(ZE_INT64) * static_cast<size_t>(n));
@@ -539,8 +540,28 @@ int xrrFeatureIn(XDR* x, ZE_SHAPE s, int allocate) {
     return 0;
 }
 
+// A feature in the 8.3 form: every coordinate narrowed to its low 32 bits.
+bool xrrFeatureOut83(XDR* x, const _ZE_ShapeRecord* shape) {
+    auto* s = const_cast<_ZE_ShapeRecord*>(shape);
+    if (s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
+        return false;
+    ZES_XDR_FEATURE f = {s, 0, 0, 0, 0};
+    if (!xdr_FEATURE_STRUCT_83(x, &f))
+        return false;
+    if (s->numofpts == 0)
+        return true;
+    if (f.has_points && !xdr_FEATURE_XYPTS_83(x, s))
+        return false;
+    if (f.has_z && !xdr_FEATURE_ZPTS_83(x, s))
+        return false;
+    return !f.has_m || xdr_FEATURE_MVALS_83(x, s);
+}
+
+// Filter forms: 0 current, 1 older with 9.1 references, 2 older with 8.3
+// shapes and references, 3 the 3.0 protocol's (8.3 shapes, 3.0 references).
 int xrrCrefForm(int form) {
-    return form == 0 ? XDR_CREF_CURRENT : XDR_CREF_91;
+    static const int kForms[4] = {XDR_CREF_CURRENT, XDR_CREF_91, XDR_CREF_83, XDR_CREF_30};
+    return kForms[form];
 }
 
 } // namespace
@@ -548,11 +569,17 @@ int xrrCrefForm(int form) {
 int XDR_readf(XDR* x, ZE_SHAPE s, int allocate) {
     if (s == nullptr)
         return -1;
-    return xrrRead(x, [&] { return xrrFeatureIn(x, s, allocate); });
+    return xrrRead(x, [&] { return xrrFeatureIn(x, s, allocate, false); });
+}
+
+int XDR_readf_83(XDR* x, ZE_SHAPE s, int allocate) {
+    if (s == nullptr)
+        return -1;
+    return xrrRead(x, [&] { return xrrFeatureIn(x, s, allocate, true); });
 }
 
 int XDR_write_filter_array_form(XDR* x, int form, SHORT count, const ZE_FILTER* filters) {
-    if (x == nullptr || form < 0 || form > 1 || (count > 0 && filters == nullptr))
+    if (x == nullptr || form < 0 || form > 3 || (count > 0 && filters == nullptr))
         return -1;
     for (SHORT i = 0; i < count; ++i) {
         const ZE_FILTER& f = filters[i];
@@ -575,7 +602,7 @@ int XDR_write_filter_array_form(XDR* x, int form, SHORT count, const ZE_FILTER* 
             !xrrSendText(x, f.column, ZE_FILTER_COLUMN_UNITS) || !xrrLong(x, &type))
             return XDR_fail(x, -1);
         if (type == ZE_SHAPE_FILTER) {
-            if (XDRMEM_feature(f.shape, x) != 0)
+            if (form >= 2 ? !xrrFeatureOut83(x, f.shape) : XDRMEM_feature(f.shape, x) != 0)
                 return XDR_fail(x, -1);
             // The reference is a record of its own; the filter goes on in
             // the next one.
@@ -603,7 +630,7 @@ int XDR_write_filter_array_form(XDR* x, int form, SHORT count, const ZE_FILTER* 
 }
 
 int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) {
-    if (x == nullptr || form < 0 || form > 1 || count == nullptr || out == nullptr)
+    if (x == nullptr || form < 0 || form > 3 || count == nullptr || out == nullptr)
         return -1;
     *out = nullptr;
     *count = 0;
@@ -633,7 +660,7 @@ int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) 
                 int rc = ZES_shape_create(nullptr, &f.shape);
                 if (rc != 0)
                     return rc;
-                rc = xrrFeatureIn(x, f.shape, 1);
+                rc = xrrFeatureIn(x, f.shape, 1, form >= 2);
                 if (rc != 0)
                     return rc;
                 // The shape's record ends here; its reference is the next.

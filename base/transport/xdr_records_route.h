@@ -63,12 +63,16 @@ int XDR_write_ze_instance_config_801(XDR* xdrs, const ZE_INSTANCE_CONFIGW* confi
 int XDR_read_ze_instance_config_801(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
 int XDR_read_ze_instance_config_30(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
 
-// A shape in the feature form (the 8.3 form is not carried here): with
-// allocate the point arrays are made for the received count, otherwise the
-// shape's own arrays must hold it.
+// A shape in the feature form, or the 8.3 form with 32-bit values widened
+// by sign extension: with allocate the point arrays are made for the
+// received count, otherwise the shape's own arrays must hold it.
 int XDR_readf(XDR* xdrs, ZE_SHAPE shape, int allocate);
+int XDR_readf_83(XDR* xdrs, ZE_SHAPE shape, int allocate);
 
-// Filter arrays: form 0 current, 1 older with references in the 9.1 form.
+// Filter arrays: form 0 current, 1 older with references in the 9.1 form,
+// 2 older with shapes and references in the 8.3 form, 3 the 3.0 protocol's
+// (8.3 shapes, 3.0 references); an older form narrows every coordinate to
+// its low 32 bits.
 // A shape filter's shape ends the record it starts in, its coordinate
 // reference is a record of its own, and the filter's remaining fields open
 // a new one. The reader allocates the array as the channel's filter read

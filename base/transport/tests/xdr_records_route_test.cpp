@@ -519,13 +519,18 @@ TEST(XdrRecordsRoute, InstanceConfigurationInEachFormFillsWhatDidNotTravel) {
 }
 
 TEST(XdrRecordsRoute, FilterArraysWithShapesIdsAndComparisonsInEachPeerForm) {
-    for (const XrrPeers& peers : kXrrPeers) {
+    // The current form, the older form with 9.1 references, and peers below
+    // 8.9 that take shapes with 32-bit values (negative ones come back by
+    // sign extension).
+    const XrrPeers filterPeers[] = {
+        {92011, 92011, false}, {91000, 89100, true}, {88000, 88000, true}};
+    for (const XrrPeers& peers : filterPeers) {
         SCOPED_TRACE(peers.server_release);
         XrrPair p(peers.server_release, peers.client_release);
         ZE_SHAPE shape = nullptr;
         ASSERT_EQ(0, ZES_shape_create(nullptr, &shape));
         ASSERT_EQ(0, ZES_shape_allocate(shape, 4, 1, 0));
-        const ZE_INT64 xy[8] = {1000, 2000, 5000, 2000, 5000, 7000, 1000, 2000};
+        const ZE_INT64 xy[8] = {1000, 2000, 5000, -2000, 5000, 7000, 1000, 2000};
         const ZE_INT64 z[4] = {1, 2, 3, 4};
         std::memcpy(shape->pts, xy, sizeof xy);
         std::memcpy(shape->z, z, sizeof z);
