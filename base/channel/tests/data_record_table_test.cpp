@@ -327,7 +327,7 @@ void dwFillLogfile(_ZE_LogFile& l, int seed) {
     std::memcpy(r.config_keyword, u"DEFAULTS", 18);
     r.minimum_id = 1;
     l.logfile_pool_id = 2;
-    std::memcpy(l.logfile_data_owner, u"SDE", 8);
+    std::memcpy(l.logfile_data_owner, u"GIS", 8);
     std::memcpy(l.logfile_data_table, u"LOGDATA_2", 20);
 }
 
@@ -379,11 +379,11 @@ void dwLogfileBytes(DwBytes& b, int form, int seed) {
     chtLong(b, 2);
     if (form == 0) {
         chtWide(b, u"", 32);
-        chtWide(b, u"SDE", 32);
+        chtWide(b, u"GIS", 32);
         chtWide(b, u"LOGDATA_2", 226);
     } else {
         dwText8(b, "", 32);
-        dwText8(b, "SDE", 32);
+        dwText8(b, "GIS", 32);
         dwText8(b, "LOGDATA_2", 226);
         chtShort(b, 0);
     }
