@@ -457,6 +457,8 @@ int CH_read_filter_array_91(ZES_CHANNEL* ch, SHORT* count, ZE_FILTER** filters) 
 }
 
 int CH_writef_83(ZES_CHANNEL* ch, const _ZE_ShapeRecord* shape) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_writef_83(x, shape);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || shape == nullptr || shape->numofpts < 0 ||
         (shape->numofpts > 0 && shape->pts == nullptr))
@@ -464,6 +466,8 @@ int CH_writef_83(ZES_CHANNEL* ch, const _ZE_ShapeRecord* shape) {
     return cdWriteShape83(so, shape);
 }
 int CH_readf_83(ZES_CHANNEL* ch, ZE_SHAPE shape, int allocate) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_readf_83(x, shape, allocate);
     SO_SOCKET* so = CH_get_socket(ch);
     if (so == nullptr || shape == nullptr)
         return -1;

@@ -572,6 +572,12 @@ int XDR_readf(XDR* x, ZE_SHAPE s, int allocate) {
     return xrrRead(x, [&] { return xrrFeatureIn(x, s, allocate, false); });
 }
 
+int XDR_writef_83(XDR* x, const _ZE_ShapeRecord* s) {
+    if (s == nullptr || s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
+        return -1;
+    return xrrWrite(x, [&] { return xrrFeatureOut83(x, s); });
+}
+
 int XDR_readf_83(XDR* x, ZE_SHAPE s, int allocate) {
     if (s == nullptr)
         return -1;

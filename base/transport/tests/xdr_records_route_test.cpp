@@ -647,6 +647,31 @@ TEST(XdrRecordsRoute, CompressedFeaturesWithAndWithoutAnnotationRoundTrip) {
     ZES_shape_free(point);
 }
 
+TEST(XdrRecordsRoute, OlderShapeFormWidensNegativeCoordinates) {
+    XrrPair p(88000, 88000);
+    ZE_SHAPE s = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &s));
+    ASSERT_EQ(0, ZES_shape_allocate(s, 2, 0, 1));
+    const ZE_INT64 xy[4] = {-70000, 12, 3, -4};
+    const ZE_INT64 m[2] = {-1, 9};
+    std::memcpy(s->pts, xy, sizeof xy);
+    std::memcpy(s->m, m, sizeof m);
+    s->numofpts = 2;
+    s->fid = 5;
+    s->entity = 2;
+    ZE_SHAPE got = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &got));
+    p.exchange([&](ZES_CHANNEL* w) { EXPECT_EQ(0, CH_writef_83(w, s)); },
+               [&](ZES_CHANNEL* r) { ASSERT_EQ(0, CH_readf_83(r, got, 1)); });
+    ASSERT_EQ(2, got->numofpts);
+    EXPECT_EQ(5u, got->fid);
+    EXPECT_EQ(0, std::memcmp(xy, got->pts, sizeof xy));
+    ASSERT_NE(nullptr, got->m);
+    EXPECT_EQ(0, std::memcmp(m, got->m, sizeof m));
+    ZES_shape_free(got);
+    ZES_shape_free(s);
+}
+
 // A record that ends before its value, or a list longer than the reader's
 // array, gives -1 and closes the reader's channel.
 TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
