@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xdr_records_route.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelerror.h"
@@ -341,21 +342,23 @@ int CH_readf(ZES_CHANNEL* ch, ZE_SHAPE shape, int allocate) {
 }
 
 int CH_write_compressed_feature(ZES_CHANNEL* ch, const _ZE_ShapeRecord* shape) {
-    SO_SOCKET* so = CH_get_socket(ch);
-    if (so == nullptr || shape == nullptr)
+    XDR* x = CH_get_xdr(ch);
+    SO_SOCKET* so = x ? nullptr : CH_get_socket(ch);
+    if ((x == nullptr && so == nullptr) || shape == nullptr)
         return -1;
     if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_WRITE)) {
         INTERCEPT_record(f, "Compress_feat:", -1, kShW);
         ZE_list_hex_buffer(f, shape->comp, ZES_get_compressed_buffer_size(shape), 25, "\t");
     }
-    return shWriteCompressed(so, shape);
+    return x ? XDR_write_compressed_feature(x, shape) : shWriteCompressed(so, shape);
 }
 
 int CH_read_compressed_feature(ZES_CHANNEL* ch, ZE_SHAPE shape) {
-    SO_SOCKET* so = CH_get_socket(ch);
-    if (so == nullptr || shape == nullptr)
+    XDR* x = CH_get_xdr(ch);
+    SO_SOCKET* so = x ? nullptr : CH_get_socket(ch);
+    if ((x == nullptr && so == nullptr) || shape == nullptr)
         return -1;
-    int rc = shReadCompressed(so, shape);
+    int rc = x ? XDR_read_compressed_feature(x, shape) : shReadCompressed(so, shape);
     if (rc == 0)
         if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
             INTERCEPT_record(f, "Compress_feat:", -1, kShR);

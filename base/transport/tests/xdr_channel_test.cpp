@@ -408,9 +408,10 @@ TEST(XdrChannel, HostilePeersGetMinusOneWithoutHangingOrAllocating) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XctPair p;
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             ASSERT_EQ(static_cast<long>(c.bytes.size()),
                       CH_writen(p.fds[0], c.bytes.data(), c.bytes.size()));
+        }
         close(p.fds[0]);
         p.fds[0] = -1;
         ZE_REGINFO regs[4] = {};

@@ -624,11 +624,12 @@ TEST(XdrRecordsRoute, CompressedFeaturesWithAndWithoutAnnotationRoundTrip) {
     }
     p.exchange(
         [&](ZES_CHANNEL* w) {
-            EXPECT_EQ(0, XDR_write_compressed_feature(CH_get_xdr(w), line));
+            // The channel's own calls take the XDR path on an XDR channel.
+            EXPECT_EQ(0, CH_write_compressed_feature(w, line));
             EXPECT_EQ(0, XDR_write_compressed_feature(CH_get_xdr(w), point));
         },
         [&](ZES_CHANNEL* r) {
-            ASSERT_EQ(0, XDR_read_compressed_feature(CH_get_xdr(r), got[0]));
+            ASSERT_EQ(0, CH_read_compressed_feature(r, got[0]));
             ASSERT_EQ(0, XDR_read_compressed_feature(CH_get_xdr(r), got[1]));
         });
     ASSERT_EQ(0, ZES_feature_uncompress(1, got[0], nullptr));
