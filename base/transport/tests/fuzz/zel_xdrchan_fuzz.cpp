@@ -12,13 +12,18 @@
 #include "cpgcnv.h"
 #include "shapegeom.h"
 #include "xdr_chanl.h"
+#include "zeldata.h"
+#include "zeldatawire.h"
+#include "zelschema.h"
+#include "zelschemawire.h"
+#include "zelshapewire.h"
 #include "zelchanl.h"
 #include "zelrecords_io.h"
 
 namespace {
 
 void zxcfOne(ZES_CHANNEL* ch, int which) {
-    switch (which % 24) {
+    switch (which % 33) {
     case 0: {
         LONG v;
         CH_read_long(ch, &v);
@@ -152,6 +157,65 @@ void zxcfOne(ZES_CHANNEL* ch, int which) {
     case 22: {
         LFLOAT d[4];
         CH_read_lfloat_array(ch, d, 4);
+        break;
+    }
+    // The records of the data-access and schema calls.
+    case 24: {
+        _ZE_LogFile l[2];
+        std::memset(l, 0, sizeof l);
+        LONG n = 0;
+        CH_read_logfile_list(ch, l, 2, &n);
+        break;
+    }
+    case 25: {
+        ZE_LOCATORINFO_REC l[2];
+        std::memset(l, 0, sizeof l);
+        LONG n = 0;
+        CH_read_locator_list(ch, l, 2, &n);
+        ZES_locatorinfo_free_properties(&l[0]);
+        ZES_locatorinfo_free_properties(&l[1]);
+        break;
+    }
+    case 26: {
+        SHORT n = 0;
+        ZE_INDEX_DEFW* d = nullptr;
+        CH_read_index_def(ch, &n, &d);
+        ZE_table_free_index_descriptionsW_API(n, d);
+        break;
+    }
+    case 27: {
+        _ZE_ServerInfoRecord info;
+        std::memset(&info, 0, sizeof info);
+        CH_read_serverInfo(ch, &info);
+        break;
+    }
+    case 28: {
+        XMLTAG_INFO t[3];
+        std::memset(t, 0, sizeof t);
+        CH_read_xml_tag_array(ch, t, 3);
+        break;
+    }
+    case 29: {
+        SHORT n = 0;
+        ZE_FILTER* f = nullptr;
+        CH_read_filter_array(ch, &n, &f);
+        ZES_filter_array_free(f, n);
+        break;
+    }
+    case 30: {
+        ZE_SHAPE shape = nullptr;
+        if (ZES_shape_create(nullptr, &shape) == 0) {
+            CH_read_compressed_feature(ch, shape);
+            ZES_shape_free(shape);
+        }
+        break;
+    }
+    case 31: {
+        ZE_SHAPE shape = nullptr;
+        if (ZES_shape_create(nullptr, &shape) == 0) {
+            CH_readf_83(ch, shape, 1);
+            ZES_shape_free(shape);
+        }
         break;
     }
     default: {
