@@ -12,13 +12,13 @@
 #include "cpgcnv.h"
 #include "shapegeom.h"
 #include "xdr_chanl.h"
+#include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zelrecords_io.h"
 #include "zelschema.h"
 #include "zelschemawire.h"
 #include "zelshapewire.h"
-#include "zelchanl.h"
-#include "zelrecords_io.h"
 
 namespace {
 
