@@ -238,11 +238,11 @@ bool readsBack(PJ_CONTEXT* ctx, const std::string& t, PJ* crs) {
 // The text form: single-line WKT1 ending with the authority of the engine
 // code; "" when it does not fit. A system that did not come from the
 // database must read back from its text as itself. Methods the GDAL dialect
-// of WKT1 has no name for (Equal Earth ...) are written in the ESRI dialect,
-// which must always read back as the same system.
+// of WKT1 has no name for (Equal Earth ...) are written in the dialect of
+// ".prj" files, which must always read back as the same system.
 std::string textOf(PJ_CONTEXT* ctx, PJ* crs, int code, const char* authName, bool verify) {
     const char* oneLine[] = {"MULTILINE=NO", nullptr};
-    const PJ_WKT_TYPE dialects[] = {PJ_WKT1_GDAL, PJ_WKT1_ESRI};
+    const PJ_WKT_TYPE dialects[] = {PJ_WKT1_GDAL, kPrjFileWkt};
     for (PJ_WKT_TYPE dialect : dialects) {
         const char* w = proj_as_wkt(ctx, crs, dialect, oneLine);
         if (!w || !*w)

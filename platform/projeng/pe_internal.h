@@ -190,6 +190,10 @@ void copyOut(const std::string& s, char* buf, size_t n);
 int textOut(const pe_object* o, bool ok, char* buf);
 char* nameOut(const pe_object* o, bool ok, char* buf);
 
+// The WKT1 dialect of ".prj" files beside shapefiles: the last of PROJ's
+// WKT types, the one after its GDAL dialect.
+constexpr PJ_WKT_TYPE kPrjFileWkt = static_cast<PJ_WKT_TYPE>(PJ_WKT1_GDAL + 1);
+
 // Longest text the text readers accept.
 constexpr size_t kMaxTextLen = 65536;
 

@@ -25,7 +25,7 @@ bool peIsVertCs(const pe_object* o) {
 pe_object* peVcsBuild(PJ_CONTEXT* ctx, PJ* crs, int code) {
     if (!crs || proj_get_type(crs) != PJ_TYPE_VERTICAL_CRS)
         return nullptr;
-    const char* wkt = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr);
+    const char* wkt = proj_as_wkt(ctx, crs, kPrjFileWkt, nullptr);
     if (!wkt || !*wkt)
         wkt = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, nullptr);
     auto o = std::make_unique<pe_object>(Kind::VertCs);
