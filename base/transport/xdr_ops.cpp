@@ -43,6 +43,20 @@ template <class F> int xoRead(XDR* x, F decode) {
     return rc;
 }
 
+// One fixed record through its codec; the writer codes a copy (the codecs
+// take a mutable record).
+template <class T> int xoReadRecord(XDR* x, T* r, bool_t (*codec)(XDR*, T*)) {
+    if (r == nullptr)
+        return -1;
+    return xoRead(x, [&] { return codec(x, r) ? 0 : -1; });
+}
+template <class T> int xoWriteRecord(XDR* x, const T* r, bool_t (*codec)(XDR*, T*)) {
+    if (r == nullptr)
+        return -1;
+    T copy = *r;
+    return xoWrite(x, [&] { return codec(x, &copy) != 0; });
+}
+
 bool xoOk(int rc) {
     return rc == 0;
 }
@@ -240,38 +254,23 @@ int XDR_read_fid_array_83(XDR* x, LONG* ids, LONG count) {
 }
 
 int XDR_read_envp(XDR* x, ZE_ENVELOPE* e) {
-    if (e == nullptr)
-        return -1;
-    return xoRead(x, [&] { return xdr_ZE_ENVELOPE(x, e) ? 0 : -1; });
+    return xoReadRecord(x, e, xdr_ZE_ENVELOPE);
 }
 int XDR_write_envp(XDR* x, const ZE_ENVELOPE* e) {
-    if (e == nullptr)
-        return -1;
-    ZE_ENVELOPE copy = *e;
-    return xoWrite(x, [&] { return xdr_ZE_ENVELOPE(x, &copy) != 0; });
+    return xoWriteRecord(x, e, xdr_ZE_ENVELOPE);
 }
 
 int XDR_read_release(XDR* x, ZE_RELEASEW* r) {
-    if (r == nullptr)
-        return -1;
-    return xoRead(x, [&] { return xdr_RELEASE(x, r) ? 0 : -1; });
+    return xoReadRecord(x, r, xdr_RELEASE);
 }
 int XDR_write_release(XDR* x, const ZE_RELEASEW* r) {
-    if (r == nullptr)
-        return -1;
-    ZE_RELEASEW copy = *r;
-    return xoWrite(x, [&] { return xdr_RELEASE(x, &copy) != 0; });
+    return xoWriteRecord(x, r, xdr_RELEASE);
 }
 int XDR_read_release_83(XDR* x, ZE_RELEASEW* r) {
-    if (r == nullptr)
-        return -1;
-    return xoRead(x, [&] { return xdr_RELEASE_83(x, r) ? 0 : -1; });
+    return xoReadRecord(x, r, xdr_RELEASE_83);
 }
 int XDR_write_release_83(XDR* x, const ZE_RELEASEW* r) {
-    if (r == nullptr)
-        return -1;
-    ZE_RELEASEW copy = *r;
-    return xoWrite(x, [&] { return xdr_RELEASE_83(x, &copy) != 0; });
+    return xoWriteRecord(x, r, xdr_RELEASE_83);
 }
 
 namespace {
