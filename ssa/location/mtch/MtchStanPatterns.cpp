@@ -408,8 +408,10 @@ bool patCompileLine(PatCompile& c, AsPattern* pat, const char* line) {
             bool neg = *q == '-';
             if (neg)
                 ++q;
+            // Three digits are already too many: the value is never read
+            // past them.
             int digits = 0, value = 0;
-            while (*q >= '0' && *q <= '9') {
+            while (*q >= '0' && *q <= '9' && digits < 3) {
                 value = value * 10 + (*q - '0');
                 ++q;
                 ++digits;
@@ -521,6 +523,12 @@ bool patCompileLine(PatCompile& c, AsPattern* pat, const char* line) {
                 processError(s, 81);
                 break;
             }
+            // One value list per operand: a second one is refused, not
+            // put in the place of the first.
+            if (pat->value[n]) {
+                err(92);
+                break;
+            }
             pat->value[n] = create<AsValue>(s->h);
             if (!pat->value[n]) {
                 processError(s, 70);
@@ -541,6 +549,12 @@ bool patCompileLine(PatCompile& c, AsPattern* pat, const char* line) {
             if (pat->cls[n] == '*') {
                 err(80);
                 processError(s, 81);
+                break;
+            }
+            // One condition per operand: a second one is refused, not put in
+            // the place of the first (write both tests in one condition).
+            if (pat->condition[n]) {
+                err(92);
                 break;
             }
             const char* b = line;

@@ -326,6 +326,12 @@ TEST_F(StanCompile, PatternFileStructure) {
          "max number of fields exceeded"},
         {"%0 N\nCOPY [1] {A1}\n", 191, "fixed position arg must be non-zero"},
         {"%123 N\nCOPY [1] {A1}\n", 89, "bad numeric position for fixed position qualifier"},
+        {"%33333333333 N\nCOPY [1] {A1}\n", 89,
+         "bad numeric position for fixed position qualifier"},
+        // One condition and one value list per operand.
+        {"N [{} = \"OAK\"][{} = \"MAIN\"]\nCOPY [1] {A1}\n", 92, "improper input in line"},
+        {"[2=6][\nCOPY [1] {A1}\n", 92, "improper input in line"},
+        {"N = 1 = \"A\"\nCOPY [1] {A1}\n", 92, "improper input in line"},
         {"$\nCOPY [1] {A1}\n", 68, "End_of_field class must be last"},
         {"** | $\nCOPY [1] {A1}\n", 154, "** grabs all tokens"},
         {"NT\nCOPY [1] {A1}\n", 92, "improper input in line"},
