@@ -343,13 +343,14 @@ int ZES_tovren_command(int socket, const char* schema, LONG command) {
     int rc = ZES_send_xdr_request(socket, &req);
     if (rc != 0)
         return rc;
+    // The command code follows the request on its own, outside any frame.
     char body[4];
     XDR x;
     xdrmem_create(&x, body, sizeof body, XDR_ENCODE);
     int32_t c = command;
     xdr_int32_t(&x, &c);
     xdr_destroy(&x);
-    return zcWriteFrame(socket, body, 4) == 0 ? 0 : ZE_NET_FAILURE;
+    return CH_writen(socket, body, 4) == 4 ? 0 : ZE_NET_FAILURE;
 }
 
 int ZES_get_admin_command(int socket, LONG* command) {

@@ -29,7 +29,9 @@ struct ZE_ERRLOG {
 };
 
 // Opens the file name in the "etc" directory of the home directory path with
-// the fopen mode, falling back to the directory named by TEMP (else "/tmp").
+// the fopen mode, falling back to the directory named by TEMP (else "/tmp"),
+// where a file is made only readable by its owner and an existing name is
+// used only when it is a regular file of this user (no symbolic link).
 // The caller's path is not changed. Always 0.
 int ZES_errlog_open_io(ZE_ERRLOG* log, const char* path, const char* name, const char* mode);
 void ZES_errlog_close(ZE_ERRLOG* log);

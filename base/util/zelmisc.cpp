@@ -1,7 +1,10 @@
 // The error log, its formatter, the tools' banner and the assertion handler.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,6 +33,42 @@ std::string zesLogText(const WCHAR* s, int units, bool to_stderr) {
         return std::string();
     out.resize(std::strlen(out.c_str()));
     return out;
+}
+
+// Opens a log file in a directory others may write to (the temporary
+// directory) with the fopen mode: a new file is created exclusively and
+// readable by its owner only; an existing one is taken only when it is a
+// regular file of this user with no other name, never through a symbolic
+// link. *created tells whether the file was made here.
+FILE* zesOpenSharedDirFile(const std::string& path, const char* mode, bool* created) {
+    *created = false;
+    bool plus = std::strchr(mode, '+') != nullptr;
+    int access = plus ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    int flags = access | O_NOFOLLOW | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : 0);
+    int fd = -1;
+    if (mode[0] != 'r') {
+        fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        *created = fd >= 0;
+    }
+    if (fd < 0 && (mode[0] == 'r' || errno == EEXIST)) {
+        fd = open(path.c_str(), flags);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                        st.st_nlink != 1)) {
+            close(fd);
+            fd = -1;
+        }
+        if (fd >= 0 && mode[0] == 'w' && ftruncate(fd, 0) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (f == nullptr)
+        close(fd);
+    return f;
 }
 
 bool zesIsFlagChar(char c) {
@@ -234,8 +273,8 @@ int ZES_errlog_open_io(ZE_ERRLOG* log, const char* path, const char* name, const
     if (log->file == nullptr) {
         const char* temp = ZES_getenv("TEMP");
         full = std::string(temp != nullptr && temp[0] != '\0' ? temp : "/tmp") + "/" + file_name;
-        is_new = appending && stat(full.c_str(), &st) != 0;
-        log->file = std::fopen(full.c_str(), m);
+        log->file = zesOpenSharedDirFile(full, m, &is_new);
+        is_new = is_new && appending;
         if (log->file == nullptr)
             std::fprintf(stderr, "Unable to open error log file %s \n", full.c_str());
     }

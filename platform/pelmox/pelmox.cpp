@@ -10,7 +10,8 @@
 // reads the connect request, starts the per-connection server
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
-// where to connect. Administration frames: 0 ping, 1 stop (only over the
+// where to connect. Administration requests (the command code follows the
+// request frame as a bare long): 0 ping, 1 stop (only over the
 // local socket from the listener's own user), 606 check of the
 // administrator's password. With -3 it speaks only the 3.0 protocol. Without
 // -f it detaches and its first process exits 0 once it listens. When its
@@ -137,15 +138,9 @@ bool peerIsSelf(int fd) {
 }
 
 void serveAdmin(int fd, bool local) {
-    char body[16];
-    int n = readFrame(fd, body, sizeof body);
-    if (n != 4)
+    LONG command = -1;
+    if (ZES_get_admin_command(fd, &command) != 0)
         return;
-    XDR x;
-    xdrmem_create(&x, body, 4, XDR_DECODE);
-    int32_t command = -1;
-    xdr_int32_t(&x, &command);
-    xdr_destroy(&x);
     if (command == ZE_ADMIN_STOP) {
         if (local && peerIsSelf(fd))
             kill(getppid(), SIGTERM);

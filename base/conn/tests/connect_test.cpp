@@ -225,6 +225,55 @@ TEST(ZelListenerFrames, SecondRecordAndTextCommand) {
     close(sv[1]);
 }
 
+TEST(ZelListenerFrames, AdministrationCommandFollowsTheRequestUnframed) {
+    struct Case {
+        LONG command;
+        int32_t release;
+    };
+    for (const Case& c : {Case{ZE_ADMIN_PING, ZE_CLIENT_RELEASE},
+                          Case{ZE_ADMIN_REMOTE_START, 83001}, Case{510, ZE_CLIENT_RELEASE}}) {
+        SCOPED_TRACE(c.command);
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        ASSERT_EQ(ZES_tovren_command(sv[0], "zeladmin", c.command), 0);
+        shutdown(sv[0], SHUT_WR);
+        // The request: one frame.
+        unsigned char head[4];
+        ASSERT_EQ(CH_readn(sv[1], head, 4), 4);
+        uint32_t n = (uint32_t{head[0]} << 24) | (uint32_t{head[1]} << 16) |
+                     (uint32_t{head[2]} << 8) | head[3];
+        ASSERT_LE(n, 4096u);
+        std::string body(n, '\0');
+        ASSERT_EQ(CH_readn(sv[1], &body[0], n), static_cast<long>(n));
+        ZES_REQ4IO req = {};
+        XDR x;
+        xdrmem_create(&x, &body[0], n, XDR_DECODE);
+        ASSERT_TRUE(xdr_req4io(&x, &req));
+        EXPECT_EQ(xdr_getpos(&x), n);
+        xdr_destroy(&x);
+        EXPECT_EQ(req.flavour, -1);
+        EXPECT_EQ(req.phase, 1);
+        EXPECT_STREQ(req.user, "zeladmin");
+        EXPECT_STREQ(req.password, "");
+        EXPECT_STREQ(req.database, "");
+        EXPECT_EQ(req.release, c.release);
+        // Then the command code alone: four bytes in XDR order, the reader
+        // takes it, and nothing else follows.
+        unsigned char rest[8];
+        ASSERT_EQ(recv(sv[1], rest, sizeof rest, MSG_PEEK), 4);
+        uint32_t u = static_cast<uint32_t>(c.command);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(rest), 4),
+                  std::string({static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                               static_cast<char>(u >> 8), static_cast<char>(u)}));
+        LONG command = -1;
+        EXPECT_EQ(ZES_get_admin_command(sv[1], &command), 0);
+        EXPECT_EQ(command, c.command);
+        EXPECT_EQ(read(sv[1], rest, 1), 0);
+        close(sv[0]);
+        close(sv[1]);
+    }
+}
+
 namespace {
 
 // A copy of the listener program in a temporary engine home, started by the

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ZelTestDir.h"
@@ -63,6 +66,61 @@ TEST(ZelErrlog, FallsBackToTempDirectory) {
     ZES_errlog_close(&log);
     ZES_unsetenv("TEMP");
     EXPECT_EQ(ZelTestDir::read(temp.file("fb.log")), "\xEF\xBB\xBF\nx\n");
+}
+
+TEST(ZelErrlog, FallBackFileIsPrivateAndFollowsNoPlantedName) {
+    // What another user of the temporary directory may have put under the
+    // log's name, and whether the log may use it.
+    enum Plant { None, OwnFile, Symlink, HardLink };
+    struct Case {
+        Plant plant;
+        const char* mode;
+        bool opens;
+        const char* expected; // the fall-back file's text after one message
+    };
+    const Case cases[] = {
+        {None, "a+", true, "\xEF\xBB\xBF\nx\n"}, {None, "w", true, "\xEF\xBB\xBF\nx\n"},
+        {OwnFile, "a+", true, "old\nx\n"},       {OwnFile, "w", true, "\xEF\xBB\xBF\nx\n"},
+        {Symlink, "a+", false, nullptr},         {Symlink, "w", false, nullptr},
+        {HardLink, "a+", false, nullptr},        {HardLink, "w", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.plant) + c.mode);
+        ZelTestDir home, temp, elsewhere;
+        std::string victim = elsewhere.write("victim", "precious\n");
+        std::string name = temp.file("fb.log");
+        if (c.plant == OwnFile)
+            temp.write("fb.log", "old\n");
+        else if (c.plant == Symlink)
+            std::filesystem::create_symlink(victim, name);
+        else if (c.plant == HardLink)
+            std::filesystem::create_hard_link(victim, name);
+        ZES_setenv("TEMP", temp.path().c_str());
+        ZE_ERRLOG log = {};
+        std::string err;
+        {
+            ZelStderrCapture cap;
+            ZES_errlog_open_io(&log, (home.path() + "/missing").c_str(), "fb.log", c.mode);
+            ZES_print_zelerr(&log, 0, "x\n");
+            err = cap.text();
+        }
+        ZES_errlog_close(&log);
+        ZES_unsetenv("TEMP");
+        EXPECT_EQ(ZelTestDir::read(victim), "precious\n");
+        if (c.opens) {
+            EXPECT_EQ(ZelTestDir::read(name), c.expected);
+            struct stat st;
+            ASSERT_EQ(lstat(name.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            if (c.plant == None) {
+                EXPECT_EQ(st.st_mode & 0777, 0600u);
+            }
+            EXPECT_EQ(err, "");
+        } else {
+            // Refused: the message goes to standard error instead.
+            EXPECT_EQ(err, "Unable to open error log file " + name + " \nx\n\n");
+        }
+    }
 }
 
 TEST(ZelErrlog, VerboseOnlyMessages) {
