@@ -13,10 +13,10 @@
 // where to connect. Administration requests (the command code follows the
 // request frame as a bare long): 0 ping, 1 stop (only over the
 // local socket from the listener's own user), 606 check of the
-// administrator's password. With -3 it speaks only the 3.0 protocol. Without
-// -f it detaches and its first process exits 0 once it listens. When its
-// input is a pipe it first reads the administrator's obfuscated password
-// from it (a 4-byte length in host order, then the bytes).
+// administrator's password (refused when the listener got none). With -3 it speaks only the 3.0
+// protocol. Without -f it detaches and its first process exits 0 once it listens. When its input is
+// a pipe it first reads the administrator's obfuscated password from it (a 4-byte length in host
+// order, then the bytes).
 #include <netdb.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,6 +47,7 @@ volatile sig_atomic_t g_stop = 0;
 std::string g_localPath;
 std::string g_adminPassword; // the administrator's password, in clear, never written out
 std::string g_passwordFrame; // the same as it arrived (obfuscated), handed on by the starter
+bool g_havePassword = false; // a password arrived and could be read: without one, 606 is refused
 bool g_only30 = false;
 
 void onStop(int) {
@@ -125,8 +126,10 @@ void readPasswordFrame() {
         return;
     std::vector<char> clear(frame.size() + 1, '\0');
     int len = 0;
-    if (ZES_string_unpack(frame.c_str(), 92011, clear.data(), clear.size(), &len) == 0)
+    if (ZES_string_unpack(frame.c_str(), 92011, clear.data(), clear.size(), &len) == 0) {
         g_adminPassword.assign(clear.data(), static_cast<size_t>(len));
+        g_havePassword = true;
+    }
     std::fill(clear.begin(), clear.end(), '\0');
     g_passwordFrame = frame;
 }
@@ -155,8 +158,7 @@ void serveAdmin(int fd, bool local) {
             int len = 0;
             answer = ZE_LOGIN_NOT_ALLOWED;
             if (ZES_string_unpack(scrambled, 83001, clear, sizeof clear, &len) == 0 &&
-                (g_passwordFrame.empty() ||
-                 std::string(clear, static_cast<size_t>(len)) == g_adminPassword))
+                g_havePassword && std::string(clear, static_cast<size_t>(len)) == g_adminPassword)
                 answer = 0;
             std::memset(clear, 0, sizeof clear);
             std::memset(scrambled, 0, sizeof scrambled);

@@ -326,6 +326,16 @@ TEST(ZelStartListener, StartsTheHomesListenerWithoutAShell) {
     EXPECT_FALSE(std::filesystem::exists("/tmp/s." + h.port() + ".tovren"));
 }
 
+TEST(ZelStartListener, ListenerWithoutPasswordRefusesRemoteStart) {
+    Listener listener; // started with no password on its input
+    std::string inst = "port:" + listener.port();
+    ASSERT_EQ(ZES_ping_tovren("localhost", inst.c_str()), 0);
+    for (const char* password : {"", "adminpw", "anything"})
+        EXPECT_EQ(ZES_start_remote_tovren("localhost", inst.c_str(), password),
+                  ZE_LOGIN_NOT_ALLOWED)
+            << password;
+}
+
 TEST(ZelStartListener, WideEntryAndRefusals) {
     StartedHome h;
     std::u16string home = wide(h.home()), port = wide(h.port());

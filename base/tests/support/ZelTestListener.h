@@ -3,6 +3,7 @@
 // on a free loopback port; stopped at the end.
 #pragma once
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -44,6 +45,9 @@ class Listener {
         port_ = std::to_string(freePort());
         pid_ = fork();
         if (pid_ == 0) {
+            // No administrator's password on its input.
+            int none = open("/dev/null", O_RDONLY);
+            dup2(none, 0);
             std::string program = binDir() + "/pelmox";
             execl(program.c_str(), program.c_str(), "-f", option, home_.path().c_str(),
                   port_.c_str(), static_cast<char*>(nullptr));
