@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "COruUString.h"
+#include "OruObjectImpl.h"
 #include "kellfilertns.h"
 #include "kellgdalutil.h"
 #include "kellstreamio.h"
@@ -55,6 +56,14 @@ IOruObject* GDALOldRasterRenderer::queryInterface(long id) {
         return static_cast<OruGDALOldRasterRenderer*>(this);
     }
     return nullptr;
+}
+
+GDALOldRasterRenderer* GDALOldRasterRenderer::copy() const {
+    TOruRef<GDALOldRasterRenderer> made(new GDALOldRasterRenderer());
+    if (!made || !made->m_table.assign(m_table))
+        return nullptr;
+    made->m_nBand = m_nBand;
+    return made.take();
 }
 
 int GDALOldRasterRenderer::getLookup(long index, double& low, double& high, unsigned char& red,

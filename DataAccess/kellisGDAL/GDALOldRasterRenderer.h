@@ -66,6 +66,10 @@ class GDALOldRasterRenderer : public OruGDALOldRasterRenderer,
     bool initFromStandardColormapText(const char* data, std::size_t size, int band);
     // Reads nothing.
     bool initFromGDAL(GDALRasterBand*, int) { return false; }
+    // A new renderer of the same band with a copy of the entries and the
+    // other colour (edits of either leave the other unchanged); null when
+    // memory ran out.
+    GDALOldRasterRenderer* copy() const;
 
     // The colour-map face; edits clear only the sorted state.
     long getLookupCount() override { return m_table.getCount(); }

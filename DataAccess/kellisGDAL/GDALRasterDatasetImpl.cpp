@@ -28,14 +28,46 @@ GDALRasterDatasetImpl::GDALRasterDatasetImpl(GDALRasterWorkspaceImpl* workspace)
 }
 
 GDALRasterDatasetImpl::~GDALRasterDatasetImpl() {
-    if (m_pDataset) {
+    if (m_pDataset && !m_pSource) {
         KellGdalErrorScope scope;
         GDALClose(GDALDataset::ToHandle(m_pDataset));
     }
     oruRelease(m_pExtent);
     oruRelease(m_pRenderer);
+    if (m_pSource)
+        m_pSource->internalRelease();
     if (m_pWorkspace)
         m_pWorkspace->internalRelease();
+}
+
+IOruObject* GDALRasterDatasetImpl::clone() const {
+    if (!m_pDataset || !m_pRenderer)
+        return nullptr;
+    TOruRef<GDALRasterDatasetImpl> copy(new GDALRasterDatasetImpl(m_pWorkspace));
+    if (!copy)
+        return nullptr;
+    // The colour-map renderer is copied; the others hold no colours a
+    // request can change and are shared.
+    TOruRef<GDALOldRasterRenderer> old =
+        oruQuery<GDALOldRasterRenderer>(m_pRenderer, ORU_IID_GDALOLDRASTERRENDERER);
+    if (old) {
+        GDALOldRasterRenderer* own = old->copy();
+        if (!own)
+            return nullptr;
+        copy->m_pRenderer = static_cast<OruGDALOldRasterRenderer*>(own);
+    } else {
+        copy->m_pRenderer = oruWithRef(m_pRenderer);
+    }
+    copy->m_pExtent = oruWithRef(m_pExtent);
+    GDALRasterDatasetImpl* source =
+        m_pSource ? m_pSource : const_cast<GDALRasterDatasetImpl*>(this);
+    source->internalAddRef();
+    copy->m_pSource = source;
+    copy->m_pDataset = m_pDataset;
+    copy->m_directory = m_directory;
+    copy->m_name = m_name;
+    std::copy(m_geo, m_geo + 6, copy->m_geo);
+    return static_cast<IOruRasterDataset*>(copy.take());
 }
 
 void GDALRasterDatasetImpl::release() {
@@ -109,7 +141,10 @@ bool GDALRasterDatasetImpl::open(const COruUString& directory, const COruUString
         kellgdalReport(ORU_LEVEL_ERROR, "kellgdal_E_OPENERROR");
         return false;
     }
-    if (m_pDataset) {
+    if (m_pSource) {
+        m_pSource->internalRelease();
+        m_pSource = nullptr;
+    } else if (m_pDataset) {
         KellGdalErrorScope scope;
         GDALClose(GDALDataset::ToHandle(m_pDataset));
     }

@@ -19,6 +19,12 @@ class OruGDALRasterRenderer;
 //
 // Two counts: the public one and the internal one that the rasters made by
 // `search` hold; the dataset is destroyed when both are 0.
+//
+// `clone` gives a dataset of the same file with a colour map of its own: a
+// request that changes the colours of its copy leaves the dataset that the
+// workspace keeps (and every other layer over it) as it was. The copy reads
+// through the GDAL dataset of the first, which it keeps open through the
+// first's internal count; the two are used by one thread.
 class GDALRasterDatasetImpl : public IOruRasterDataset, public COruAllocated {
   public:
     // `workspace` (may be null) is held through its internal count.
@@ -31,7 +37,8 @@ class GDALRasterDatasetImpl : public IOruRasterDataset, public COruAllocated {
     void release() override;
     // 4, 24 and 100.
     IOruObject* queryInterface(long id) override;
-    IOruObject* clone() const override { return nullptr; }
+    // A copy as above, or null while no file is open or when memory ran out.
+    IOruObject* clone() const override;
 
     void addDataListener(IOruDataListener*) override {}
     void removeDataListener(IOruDataListener*) override {}
@@ -70,6 +77,9 @@ class GDALRasterDatasetImpl : public IOruRasterDataset, public COruAllocated {
     int32_t m_nRefCount = 1;
     int32_t m_nInternal = 0;
     GDALRasterWorkspaceImpl* m_pWorkspace;
+    // The dataset a clone reads through (its internal count held), whose
+    // GDAL dataset this one does not close; null for an opened dataset.
+    GDALRasterDatasetImpl* m_pSource = nullptr;
     COruUString m_directory;
     COruUString m_name;
     GDALDataset* m_pDataset = nullptr;

@@ -241,10 +241,24 @@ int GeoImageLayer::subparse(Display& display, COruObjectDictionary* workspaces,
         TOruRef<IOruEnvelope> envelope(m_rasterDataset->getExtent());
         m_extent = imgExtentOf(envelope.get());
         TOruRef<IOruRasterColorMap> colorMap(m_rasterDataset->getColorMap());
+        TOruRef<IVxlRenderer> rendererElement(element->getRenderer());
+        if (colorMap && rendererElement) {
+            // The dataset is the one the workspace keeps for every layer and
+            // request over it: the layer changes the colours of a copy of
+            // its own. A dataset that cannot be copied keeps its colours.
+            TOruRef<IOruObject> copied(m_rasterDataset->clone());
+            TOruRef<IOruRasterDataset> own =
+                oruQuery<IOruRasterDataset>(copied.get(), ORU_IID_RASTERDATASET);
+            if (own) {
+                oruReplace(m_rasterDataset, own.get());
+                colorMap.reset(m_rasterDataset->getColorMap());
+            } else {
+                rendererElement.reset();
+            }
+        }
         if (colorMap) {
             oruRelease(m_renderer);
             m_renderer = new RasterRenderer(display, colorMap.get());
-            TOruRef<IVxlRenderer> rendererElement(element->getRenderer());
             if (rendererElement && m_renderer)
                 m_renderer->parse(rendererElement.get());
         }

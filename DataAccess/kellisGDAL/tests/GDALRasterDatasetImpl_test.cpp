@@ -293,6 +293,48 @@ TEST(GDALRasterDatasetImpl, RasterOutlivesItsDataset) {
     EXPECT_EQ(block->getWidth(), 40);
 }
 
+// A clone draws the same cells through a colour map of its own, and reads
+// on after the dataset it was made from is released.
+TEST(GDALRasterDatasetImpl, CloneHasAColourMapOfItsOwn) {
+    KellGdalTempDir dir;
+    dir.copyFixtures({"grey.tif"});
+    dir.write("grey.tif.clr", "0 10 10 10\n");
+    TOruRef<GDALRasterDatasetImpl> ds = dsOpen(dir, "grey.tif");
+    ASSERT_TRUE(ds);
+    TOruRef<IOruObject> made(ds->clone());
+    TOruRef<IOruRasterDataset> copy = oruQuery<IOruRasterDataset>(made.get(), 100);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(S(copy->getName()), "grey.tif");
+    EXPECT_EQ(copy->getWidth(), 40);
+    TOruRef<IOruRasterColorMap> mine(copy->getColorMap());
+    ASSERT_TRUE(mine);
+    COruUString label("all");
+    mine->clear();
+    mine->addRange(0, 256, 1, 2, 3, 255, 2, label);
+    TOruRef<IOruRasterColorMap> theirs(ds->getColorMap());
+    ASSERT_EQ(theirs->getLookupCount(), 1);
+    double low = 0, high = 0;
+    unsigned char r, g, b, a;
+    int kind = 0;
+    COruUString text;
+    ASSERT_TRUE(theirs->getLookup(0, low, high, r, g, b, a, kind, text));
+    EXPECT_EQ(r, 10);
+    ds.reset();
+    theirs.reset();
+    // Every cell in the copy's one colour.
+    TOruRef<COruRQueryImpl> q = kellgdalTestQuery(40, 30);
+    int status = 0;
+    TOruRef<IOruRaster> raster(copy->search(q.get(), status));
+    ASSERT_TRUE(raster);
+    TOruRef<IOruRasterInputStream> stream(raster->getRGBStream());
+    TOruRef<IOruRasterDataBlock> block(stream->getData());
+    ASSERT_TRUE(block);
+    std::vector<unsigned char> bytes = kellgdalTestBytes(block.get());
+    ASSERT_EQ(bytes.size(), 40u * 30u * 4u);
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+        ASSERT_TRUE(bytes[i] == 1 && bytes[i + 1] == 2 && bytes[i + 2] == 3) << i;
+}
+
 TEST(GDALRasterDatasetImpl, InterfacesAndNames) {
     KellGdalTempDir dir;
     dir.copyFixtures({"grey.tif"});
@@ -303,7 +345,6 @@ TEST(GDALRasterDatasetImpl, InterfacesAndNames) {
     }
     for (long id : {43L, 101L, 102L, 103L})
         EXPECT_EQ(ds->queryInterface(id), nullptr) << id;
-    EXPECT_EQ(ds->clone(), nullptr);
     EXPECT_EQ(ds->getCoordSys(), nullptr);
     EXPECT_EQ(ds->getFootPrint(), nullptr);
     EXPECT_EQ(ds->getRasterBands(), nullptr);

@@ -68,6 +68,28 @@ class OruRasterColorTable {
         return true;
     }
 
+    // Replaces every entry and the other colour by copies of those of
+    // `other`. False when memory ran out (the table is then empty).
+    bool assign(const OruRasterColorTable& other) {
+        if (&other == this)
+            return true;
+        clear();
+        if (other.m_nCount > 0 && !reserve(other.m_nCount))
+            return false;
+        for (int32_t i = 0; i < other.m_nCount; ++i) {
+            auto* e = new OruRasterColorEntry(*other.m_ppEntries[i]);
+            if (!e) {
+                clear();
+                return false;
+            }
+            m_ppEntries[m_nCount++] = e;
+        }
+        m_bSorted = other.m_bSorted;
+        std::memcpy(m_other, other.m_other, sizeof m_other);
+        m_otherLabel = other.m_otherLabel;
+        return true;
+    }
+
     // Whether an entry matches `value`.
     bool matchesAny(double value) const {
         for (int32_t i = 0; i < m_nCount; ++i)

@@ -693,6 +693,68 @@ TEST_F(ImageLayer, ColourMapOfTheServiceReplacesTheFilesColours) {
     EXPECT_EQ(info.find("lower=\"100\""), std::string::npos) << info;
 }
 
+// A request's own colours for a raster stay in that request: a layer of the
+// request over the service's raster with a two-colour RASTER_RENDERER draws
+// in those colours, and the next plain request is drawn, and the service
+// described, with the service's own colours again.
+TEST_F(ImageLayer, ARequestsColourMapLeavesTheServicesAlone) {
+    mkdir(dir.file("grey").c_str(), 0750);
+    dir.write("grey/grey.tif", ilReadAll(ilRasterDir() + "/grey.tif"));
+    dir.write("grey/grey.wld", ilReadAll(ilRasterDir() + "/grey.wld"));
+    dir.write("grey/grey.tif.clr", "0 10 10 10\n255 250 250 250\n");
+    const std::string area =
+        ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"40\" height=\"30\" />";
+    std::string service =
+        ilService("mine", dir.file("images"), area, dir.file("grey"),
+                  "<LAYER type=\"image\" name=\"Grey\" id=\"grey\"><DATASET name=\"grey.tif\" "
+                  "workspace=\"img\" /><RASTER_RENDERER>"
+                  "<RASTER_RANGE lower=\"0\" upper=\"256\" color=\"255,0,0\" label=\"service\" />"
+                  "</RASTER_RENDERER></LAYER>");
+    // Requests may bring layers of their own.
+    service.replace(service.find("<MAP>"), 5, "<MAP dynamic=\"true\">");
+    Answer added = host.post("/admin", service, {}, host.adminPort());
+    ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+    const std::string infoBefore = request("mine", "<GET_SERVICE_INFO />");
+    ASSERT_NE(infoBefore.find("label=\"service\""), std::string::npos) << infoBefore;
+
+    IlGrid gdal = ilGdalReadFile(ilRasterDir() + "/grey.tif", 0, 0, 40, 30, 40, 30);
+    struct Case {
+        const char* what;
+        std::string inner;
+        bool own; // drawn with the request's two colours
+    } cases[] = {
+        {"with its own colours",
+         "<PROPERTIES>" + area +
+             "<LAYERLIST><LAYERDEF id=\"grey\" visible=\"false\" /></LAYERLIST></PROPERTIES>"
+             "<LAYER type=\"image\" name=\"Mine\" id=\"other\"><DATASET name=\"grey.tif\" "
+             "workspace=\"img\" /><RASTER_RENDERER>"
+             "<RASTER_RANGE lower=\"0\" upper=\"128\" color=\"0,255,0\" label=\"dark\" />"
+             "<RASTER_RANGE lower=\"128\" upper=\"256\" color=\"0,0,255\" label=\"light\" />"
+             "</RASTER_RENDERER></LAYER>",
+         true},
+        {"plain", "<PROPERTIES>" + area + "</PROPERTIES>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = request("mine", "<GET_IMAGE>" + c.inner + "</GET_IMAGE>");
+        const std::string file = ilOutputFile(body);
+        ASSERT_FALSE(file.empty()) << body;
+        RdDecoded img = rdDecodePng(ilReadAll(dir.file("images/" + file)));
+        ASSERT_EQ(img.width, 40) << body;
+        int wrong = 0;
+        for (int row = 0; row < 30; ++row)
+            for (int col = 0; col < 40; ++col) {
+                const bool dark = gdal.at(0, col, row) < 128;
+                const int expected[3] = {c.own ? 0 : 255, c.own && dark ? 255 : 0,
+                                         c.own && !dark ? 255 : 0};
+                for (int b = 0; b < 3; ++b)
+                    wrong += ilChannel(img, col, row, b) != expected[b] ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(request("mine", "<GET_SERVICE_INFO />"), infoBefore);
+}
+
 // Two lat-lon halves of the world under Natural Earth countries: the
 // countries (a later layer) cover the rasters, the sea shows the rasters as
 // GDAL reads them.
