@@ -30,6 +30,7 @@ int ORUPixelTypeFromGDAL(GDALDataType type) {
     case GDT_Int16:
         return 6;
     case GDT_UInt32:
+        return 7;
     case GDT_Int32:
         return 8;
     case GDT_Float32:

@@ -70,7 +70,7 @@ TEST(kellgdalBlockFits, RefusesBlocksPastTheLimit) {
 
 TEST(ORUPixelTypeFromGDAL, EveryType) {
     const int rows[][2] = {{GDT_Byte, 3},     {GDT_UInt16, 5},    {GDT_Int16, 6},
-                           {GDT_UInt32, 8},   {GDT_Int32, 8},     {GDT_Float32, 9},
+                           {GDT_UInt32, 7},   {GDT_Int32, 8},     {GDT_Float32, 9},
                            {GDT_Float64, 10}, {GDT_CFloat32, 12}, {GDT_CFloat64, 11},
                            {GDT_Unknown, 7},  {GDT_CInt16, 7},    {GDT_CInt32, 7}};
     for (const auto& r : rows)

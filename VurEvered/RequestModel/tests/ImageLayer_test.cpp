@@ -556,6 +556,43 @@ TEST_F(ImageLayer, RasterInfoAnswersTheCellGdalReads) {
     }
 }
 
+// 32-bit cells keep their sign: an unsigned cell above the signed range
+// and a negative signed one come back as the file holds them.
+TEST_F(ImageLayer, RasterInfoOfThirtyTwoBitCells) {
+    mkdir(dir.file("cells").c_str(), 0750);
+    const struct {
+        const char* file;
+        GDALDataType type;
+        double value;
+        const char* text;
+    } cases[] = {{"unsigned.tif", GDT_UInt32, 4000000000.0, "value=\"4000000000\""},
+                 {"signed.tif", GDT_Int32, -2000000000.0, "value=\"-2000000000\""}};
+    std::string layers;
+    for (const auto& c : cases) {
+        GDALDatasetH ds =
+            GDALCreate(GDALGetDriverByName("GTiff"),
+                       dir.file(std::string("cells/") + c.file).c_str(), 2, 2, 1, c.type, nullptr);
+        ASSERT_NE(ds, nullptr);
+        double geo[6] = {0, 10, 0, 20, 0, -10};
+        GDALSetGeoTransform(ds, geo);
+        double values[4] = {c.value, 1, 2, 3};
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 2, 2, values, 2, 2,
+                               GDT_Float64, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        layers += std::string("<LAYER type=\"image\" name=\"") + c.file + "\" id=\"" + c.file +
+                  "\"><DATASET name=\"" + c.file + "\" workspace=\"img\" /></LAYER>";
+    }
+    addService("cells", ilEnvelope(0, 0, 20, 20) + "<IMAGESIZE width=\"20\" height=\"20\" />",
+               layers, dir.file("cells"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string answer = request("cells", std::string("<GET_RASTER_INFO layerid=\"") +
+                                                        c.file + "\" x=\"5\" y=\"15\" />");
+        EXPECT_NE(answer.find(c.text), std::string::npos) << answer;
+    }
+}
+
 TEST_F(ImageLayer, RasterInfoRefusals) {
     addService("info", ilEnvelope(0, 0, 400, 300) + "<IMAGESIZE width=\"400\" height=\"300\" />",
                kIlRgbLayer);
