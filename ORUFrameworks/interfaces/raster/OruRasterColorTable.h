@@ -175,7 +175,9 @@ class OruRasterColorTable {
 
     // The entry whose colour `value` gets, or null for the other colour.
     const OruRasterColorEntry* find(double value) {
-        if (m_nCount == 0)
+        // A value that is not a number (a float raster's no-data) is in no
+        // class: it takes the other colour.
+        if (m_nCount == 0 || std::isnan(value))
             return nullptr;
         sort();
         if (below(value, *m_ppEntries[0]) || above(value, *m_ppEntries[m_nCount - 1]))

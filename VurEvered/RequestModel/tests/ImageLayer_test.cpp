@@ -792,6 +792,41 @@ TEST_F(ImageLayer, ARequestsColourMapLeavesTheServicesAlone) {
     EXPECT_EQ(request("mine", "<GET_SERVICE_INFO />"), infoBefore);
 }
 
+// A float raster whose no-data cells hold NaN, drawn through a colour map
+// with classes on both sides of the middle entry: a NaN cell is in no class
+// and takes the other colour.
+TEST_F(ImageLayer, NotANumberTakesTheOtherColour) {
+    mkdir(dir.file("nan").c_str(), 0750);
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), dir.file("nan/nan.tif").c_str(), 4,
+                                 1, 1, GDT_Float32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double geo[6] = {0, 10, 0, 10, 0, -10};
+    GDALSetGeoTransform(ds, geo);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), std::nan(""));
+    float values[4] = {std::nanf(""), 1, 2, 3};
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 4, 1, values, 4, 1,
+                           GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    dir.write("nan/nan.tif.clr", "1 1 1 1\n2 2 2 2\n3 3 3 3\n");
+    const std::string area = ilEnvelope(0, 0, 40, 10) + "<IMAGESIZE width=\"4\" height=\"1\" />";
+    addService("nan", area,
+               "<LAYER type=\"image\" name=\"Nan\" id=\"nan\"><DATASET name=\"nan.tif\" "
+               "workspace=\"img\" /><RASTER_RENDERER>"
+               "<RASTER_EXACT value=\"1\" color=\"255,0,0\" />"
+               "<RASTER_EXACT value=\"2\" color=\"0,255,0\" />"
+               "<RASTER_EXACT value=\"3\" color=\"255,255,0\" />"
+               "<RASTER_OTHER color=\"0,0,255\" /></RASTER_RENDERER></LAYER>",
+               dir.file("nan"));
+    std::string body;
+    RdDecoded img = draw("nan", area, body);
+    ASSERT_EQ(img.width, 4) << body;
+    const int expected[4][3] = {{0, 0, 255}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}};
+    for (int col = 0; col < 4; ++col)
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(ilChannel(img, col, 0, b), expected[col][b]) << col << " " << b;
+}
+
 // Two lat-lon halves of the world under Natural Earth countries: the
 // countries (a later layer) cover the rasters, the sea shows the rasters as
 // GDAL reads them.
