@@ -177,6 +177,11 @@ struct _dbIndexHandle {
     bool endReported;
     int32_t refCount;
     int32_t bitmapThreshold;
+    // Relation positions: per relation (by its first slot) its last slot,
+    // its record count + 1 and its highest record, valid while relStamp has
+    // the item's stamp. Made on the first append to a relation.
+    SmartList* relPositions;
+    int32_t relStamp;
     _dbMasterHandle* master;
     _mtchHandle* h;
 };

@@ -167,7 +167,14 @@ int takeSlot(_dbIndexHandle* x, int32_t* pageOut, int* slotOut) {
     return DB_OK;
 }
 
+// Every kept relation position is checked again after a slot went back or a
+// relation was rewritten.
+void forgetRelationPositions(_dbIndexHandle* x) {
+    x->relStamp++;
+}
+
 int returnSlot(_dbIndexHandle* x, int32_t pno, int slot) {
+    forgetRelationPositions(x);
     unsigned char page[DBP_SIZE];
     if (readOwnPage(x, pno, page, PK_REL, "ReturnRel") != DB_OK)
         return DB_NO_SPACE;
@@ -380,20 +387,68 @@ int relationToBitmap(_dbIndexHandle* x, const KeyPos& pos, const int32_t* record
     return updateEntry(x, pos, data);
 }
 
+// The position item of the relation whose first slot is (page, slot), made
+// when missing; null when the table cannot be had.
+SmartListItem* relationPosition(_dbIndexHandle* x, int32_t page, int slot) {
+    if (!x->relPositions) {
+        x->relPositions = create<SmartList>(x->h);
+        if (!x->relPositions)
+            return nullptr;
+        if (SmartListInit(x->relPositions, x->h) != 0) {
+            MTCHCB_Free(x->h, x->relPositions);
+            x->relPositions = nullptr;
+            return nullptr;
+        }
+    }
+    const uint32_t p = static_cast<uint32_t>(page);
+    return SmartListFind(x->relPositions, static_cast<uint16_t>(p & 0xffffu),
+                         static_cast<int32_t>(((p >> 16) << 5) | static_cast<uint32_t>(slot)),
+                         nullptr);
+}
+
+// Where the next record of a relation goes: its last slot, its record count
+// and its highest record.
+struct RelationEnd {
+    SlotRef last;
+    int32_t count;
+    int32_t highest;
+};
+
+// Appends a record to a relation. The relation's position item keeps its
+// last slot, so that an append costs no walk along the relation; the whole
+// relation is read only when the item is new or out of date, or when the
+// record is not above every record of the relation (to refuse a duplicate).
 int insertRel(_dbIndexHandle* x, const KeyPos& pos, int32_t record) {
-    CbArray<int32_t> records(x->h);
-    CbArray<SlotRef> slots(x->h);
-    if (walkRelation(x, entValue(pos.data), entSlot(pos.data), &records, &slots) != DB_OK)
-        return DB_NO_SPACE;
-    for (int32_t i = 0; i < records.count; ++i)
-        if (records.items[i] == record)
-            return DB_RECORD_EXISTS;
+    SmartListItem* item = relationPosition(x, entValue(pos.data), entSlot(pos.data));
+    RelationEnd end;
+    const bool known =
+        item && item->stamp == x->relStamp && item->page != 0 && record > item->highest;
+    if (known) {
+        end.last = SlotRef{item->page, item->slot};
+        end.count = item->counter - 1;
+        end.highest = item->highest;
+    } else {
+        CbArray<int32_t> records(x->h);
+        CbArray<SlotRef> slots(x->h);
+        if (walkRelation(x, entValue(pos.data), entSlot(pos.data), &records, &slots) != DB_OK)
+            return DB_NO_SPACE;
+        end.highest = 0;
+        for (int32_t i = 0; i < records.count; ++i) {
+            if (records.items[i] == record)
+                return DB_RECORD_EXISTS;
+            end.highest = std::max(end.highest, records.items[i]);
+        }
+        end.last = slots.items[slots.count - 1];
+        end.count = records.count;
+    }
     // Append in the last slot, or continue it in a new one.
-    SlotRef last = slots.items[slots.count - 1];
+    SlotRef last = end.last;
     unsigned char page[DBP_SIZE];
     if (readOwnPage(x, last.page, page, PK_REL, "InsertRel") != DB_OK)
         return DB_NO_SPACE;
     unsigned char* s = slotAt(page, last.slot);
+    if (s[40] == 3 || s[40] == 5) // not a last slot: the kept position is wrong
+        return DB_NO_SPACE;
     int free = -1;
     for (int i = 0; i < 10; ++i)
         if (getI32(s + 4 * i) == 0) {
@@ -435,14 +490,26 @@ int insertRel(_dbIndexHandle* x, const KeyPos& pos, int32_t record) {
             if (writePage(x, page) != DB_OK)
                 return DB_NO_SPACE;
         }
-        slots.push(added);
+        end.last = added;
     }
-    if (!records.push(record))
-        return DB_NO_SPACE;
+    end.count++;
+    end.highest = std::max(end.highest, record);
+    if (item) {
+        item->page = end.last.page;
+        item->slot = static_cast<uint8_t>(end.last.slot);
+        item->counter = end.count + 1;
+        item->highest = end.highest;
+        item->stamp = x->relStamp;
+    }
     // The counter of the relation is its record count + 1.
-    int32_t counter = records.count + 1;
-    if (x->width == 16 && counter > x->bitmapThreshold)
+    int32_t counter = end.count + 1;
+    if (x->width == 16 && counter > x->bitmapThreshold) {
+        CbArray<int32_t> records(x->h);
+        CbArray<SlotRef> slots(x->h);
+        if (walkRelation(x, entValue(pos.data), entSlot(pos.data), &records, &slots) != DB_OK)
+            return DB_NO_SPACE;
         relationToBitmap(x, pos, records.items, records.count, slots.items, slots.count);
+    }
     return DB_OK;
 }
 
@@ -710,6 +777,7 @@ int removeKeyEntry(_dbIndexHandle* x, const KeyPos& pos) {
 }
 
 int deleteRel(_dbIndexHandle* x, const KeyPos& pos, int32_t record) {
+    forgetRelationPositions(x);
     CbArray<int32_t> records(x->h);
     CbArray<SlotRef> slots(x->h);
     if (walkRelation(x, entValue(pos.data), entSlot(pos.data), &records, &slots) != DB_OK)
@@ -1029,6 +1097,11 @@ int dbFlushCache(_dbIndexHandle* x) {
 }
 
 void dbFreeKeyState(_dbIndexHandle* x) {
+    if (x->relPositions) {
+        SmartListDelete(x->relPositions);
+        MTCHCB_Free(x->h, x->relPositions);
+        x->relPositions = nullptr;
+    }
     MTCHCB_Free(x->h, x->bm);
     x->bm = nullptr;
     MTCHCB_Free(x->h, x->cache);

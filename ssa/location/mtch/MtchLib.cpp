@@ -511,6 +511,8 @@ SmartListItem* SmartListFind(SmartList* list, uint16_t chain, int32_t key,
         n->page = reference ? qm::getI32(reference) : 0;
         n->slot = reference ? reference[5] : 0;
         n->next = it;
+        n->highest = 0;
+        n->stamp = 0;
         if (prev)
             prev->next = n;
         else

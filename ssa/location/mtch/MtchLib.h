@@ -128,6 +128,9 @@ struct SmartListItem {
     int32_t page;
     uint8_t slot;
     SmartListItem* next;
+    // Free for the user of the table, 0 in a new item.
+    int32_t highest;
+    int32_t stamp;
 };
 struct SmartList {
     MemBuf* pool;

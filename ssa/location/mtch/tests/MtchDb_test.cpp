@@ -297,6 +297,58 @@ TEST_F(DbFixture, NumRecordsLowersTheThreshold) {
     MTCH_dbClose(&x);
 }
 
+// Long relations: a wide index keeps relations at any size, a narrow one
+// whose threshold the record count raises keeps them up to it. Appends go
+// to the relation's last slot; records that are not above every record of
+// the relation, duplicates and deletions in between keep the contents right.
+TEST_F(DbFixture, LongRelationsKeepEveryRecord) {
+    for (char width : {'L', 'S'}) {
+        SCOPED_TRACE(width);
+        const char* name = width == 'L' ? "A" : "B";
+        _dbIndexHandle* x = open(name, 'R', 1, nullptr, width);
+        ASSERT_NE(x, nullptr);
+        if (width == 'S')
+            MTCH_dbSetNumRecords(x, 2000000); // threshold 62500
+        std::set<int> big, small;
+        for (int r = 2; r <= 40000; r += 2) {
+            ASSERT_EQ(MTCH_dbInsert(x, "BIG", r, 0), DB_OK) << r;
+            big.insert(r);
+            if (r % 1000 == 0) {
+                ASSERT_EQ(MTCH_dbInsert(x, "SMALL", r, 0), DB_OK);
+                small.insert(r);
+            }
+        }
+        // Not above the highest: the relation is read for duplicates.
+        EXPECT_EQ(MTCH_dbInsert(x, "BIG", 20000, 0), DB_RECORD_EXISTS);
+        EXPECT_EQ(MTCH_dbInsert(x, "BIG", 40000, 0), DB_RECORD_EXISTS);
+        for (int r : {1, 19999, 39999}) {
+            ASSERT_EQ(MTCH_dbInsert(x, "BIG", r, 0), DB_OK) << r;
+            big.insert(r);
+        }
+        // Deletions shorten the relation; appends go on behind it.
+        for (int r : {40000, 39998, 2, 19999}) {
+            ASSERT_EQ(MTCH_dbDelete(x, "BIG", r), DB_OK) << r;
+            big.erase(r);
+        }
+        for (int r : {40002, 40004}) {
+            ASSERT_EQ(MTCH_dbInsert(x, "BIG", r, 0), DB_OK) << r;
+            big.insert(r);
+        }
+        EXPECT_EQ(MTCH_dbInsert(x, "BIG", 40004, 0), DB_RECORD_EXISTS);
+        EXPECT_EQ(find(x, "BIG"), std::vector<int>(big.begin(), big.end()));
+        MTCH_dbClose(&x);
+        // Reopened: the same records, and appends go on.
+        x = open(name, 'R', 1, nullptr, width);
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(MTCH_dbInsert(x, "BIG", 50000, 0), DB_OK);
+        big.insert(50000);
+        EXPECT_EQ(MTCH_dbInsert(x, "BIG", 4, 0), DB_RECORD_EXISTS);
+        EXPECT_EQ(query(x, "BIG"), std::vector<int>(big.begin(), big.end()));
+        EXPECT_EQ(query(x, "SMALL"), std::vector<int>(small.begin(), small.end()));
+        MTCH_dbClose(&x);
+    }
+}
+
 TEST_F(DbFixture, SplitsAndOverflowPages) {
     _dbIndexHandle* x = open("B", 'S');
     ASSERT_NE(x, nullptr);
