@@ -190,11 +190,16 @@ const char* const kOutputAttributes[] = {"url",       "name",       "baseurl",  
 
 // Reading runs in the thread of its parser: the name stays with it.
 thread_local std::u16string t_vxlUnknownRenderer;
+thread_local unsigned int t_vxlUnusableOutput = 0;
 
 } // namespace
 
 void vxlNoteUnknownRenderer(const char16_t* name) {
     t_vxlUnknownRenderer = name ? name : u"";
+}
+
+void vxlNoteUnusableOutputAttribute(unsigned int status) {
+    t_vxlUnusableOutput = status;
 }
 
 const char16_t* vxlLastUnknownRenderer() {
@@ -211,8 +216,13 @@ void getVXLErrorMsg(unsigned int status, COruUString& message) {
     message.remove();
     const char* key = getVXLStatusKey(status);
     if (status >= VXL_OUTPUT_ATTR_REQUIRED_URL && status <= VXL_OUTPUT_ATTR_REQUIRED_LEGENDPATH) {
-        icu::Formattable arg(icu::UnicodeString(
-            kOutputAttributes[status - VXL_OUTPUT_ATTR_REQUIRED_URL], -1, US_INV));
+        const unsigned int index = status - VXL_OUTPUT_ATTR_REQUIRED_URL;
+        icu::Formattable arg(icu::UnicodeString(kOutputAttributes[index], -1, US_INV));
+        if (status == t_vxlUnusableOutput) {
+            // Of the attributes refused for their value, "name" and
+            // "legendname" are files, "path" and "legendpath" directories.
+            key = index % 4 == 1 ? "VXL_OUTPUT_FILENAME_UNUSABLE" : "VXL_OUTPUT_DIRECTORY_UNUSABLE";
+        }
         getMsg(message, "kellvxlprsr", key, &arg, nullptr, nullptr);
         return;
     }

@@ -191,6 +191,12 @@ void getVXLErrorMsg(unsigned int status, COruUString& message);
 // The message key of a status ("VXL_UNKNOWN" for one without a name).
 const char* getVXLStatusKey(unsigned int status);
 
+// The OUTPUT status (137 to 144) whose attribute this thread last found
+// given but unusable (a file name with a directory, a directory with a ".."
+// step); 0 for none. The message of that status then says what is wrong
+// with the attribute instead of asking for it.
+void vxlNoteUnusableOutputAttribute(unsigned int status);
+
 // The name of the last renderer element this thread found unknown (83),
 // which the message of that status names; empty when none was.
 void vxlNoteUnknownRenderer(const char16_t* name);

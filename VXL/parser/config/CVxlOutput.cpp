@@ -43,6 +43,7 @@ int readOutputPair(xercesc::DOMElement* e, CVxlAttrImpl* attrs, int first, int f
     CVxlAttrImpl& b = attrs[first + 1];
     if (a.isSet() && !safe(a.getString())) {
         a.set(u"", CVxlAttr::STRING, false);
+        vxlNoteUnusableOutputAttribute(secondAlone);
         return secondAlone;
     }
     if (a.isSet() && !b.isSet())
@@ -87,6 +88,7 @@ int CVxlOutput::read(xercesc::DOMElement* element) {
     vxlReadAttrTable(element, kOutputAttrs, m_attrs, A_TYPE, A_NAME);
     if (!m_allowOutput)
         return VXL_SUCCESS;
+    vxlNoteUnusableOutputAttribute(0);
     // The file names must stay inside their directory, and the directories
     // must not climb out of where they point.
     int status = readOutputPair(element, m_attrs, A_NAME, VXL_OUTPUT_ATTR_REQUIRED_URL,

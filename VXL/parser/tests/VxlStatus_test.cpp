@@ -7,10 +7,12 @@
 
 #include "COruErrorHandlerImpl.h"
 #include "COruUString.h"
+#include "CVxlOutput.h"
 #include "IOruErrorHandler.h"
 #include "OruObjectImpl.h"
 #include "OruTestText.h"
 #include "VxlCatalogHandler.h"
+#include "VxlElementTest.h"
 #include "VxlStatus.h"
 #include "kellinit.h"
 #include "kellutil.h"
@@ -73,6 +75,40 @@ TEST_F(VxlStatusTest, MessagesThroughTheHandler) {
     EXPECT_EQ(utf8(msg).find("legendpath"), std::string::npos); // replaced, not appended
 }
 
+// A refused OUTPUT says what is wrong: an attribute that is missing is asked
+// for, one that is given but unusable is named with what it must be.
+TEST_F(VxlStatusTest, OutputRefusalsSayWhatIsWrong) {
+    TOruRef<VxlCatalogHandler> h(new VxlCatalogHandler());
+    install(h.get());
+    const struct {
+        const char* xml;
+        const char* message;
+    } cases[] = {
+        {"<OUTPUT baseurl='http://h/out'/>", "The OUTPUT element needs the attribute path."},
+        {"<OUTPUT path='/out/../etc' baseurl='http://h/out'/>",
+         "The OUTPUT element's attribute path must name a directory without a \"..\" step."},
+        {"<OUTPUT name='../x.png' url='u'/>",
+         "The OUTPUT element's attribute name must be a plain file name: no directory, not "
+         "\".\" or \"..\"."},
+        {"<OUTPUT url='u'/>", "The OUTPUT element needs the attribute name."},
+        {"<OUTPUT legendpath='a/../..' legendbaseurl='u'/>",
+         "The OUTPUT element's attribute legendpath must name a directory without a \"..\" "
+         "step."},
+        {"<OUTPUT legendname='sub/l.png' legendurl='u'/>",
+         "The OUTPUT element's attribute legendname must be a plain file name: no directory, "
+         "not \".\" or \"..\"."},
+    };
+    VxlTestContext c;
+    for (const auto& row : cases) {
+        VxlTestDom dom(row.xml);
+        TOruRef<CVxlOutput> output(new CVxlOutput(c.ctx, 1));
+        const int status = output->read(dom.root());
+        COruUString msg;
+        getVXLErrorMsg(static_cast<unsigned int>(status), msg);
+        EXPECT_EQ(utf8(msg), row.message) << row.xml;
+    }
+}
+
 // Only the messages given an argument have a placeholder, and each gets it:
 // the unknown renderer's warning names the element.
 TEST_F(VxlStatusTest, PlaceholdersGetTheirArguments) {
@@ -80,6 +116,8 @@ TEST_F(VxlStatusTest, PlaceholdersGetTheirArguments) {
     UResourceBundle* rb = oruOpenResourceBundle("kellvxlprsr", st);
     ASSERT_TRUE(U_SUCCESS(st)) << u_errorName(st);
     const std::set<std::string> withArguments = {"VXL_OUTPUT_ATTR_REQUIRED",
+                                                 "VXL_OUTPUT_FILENAME_UNUSABLE",
+                                                 "VXL_OUTPUT_DIRECTORY_UNUSABLE",
                                                  "VXL_RENDERER_UNKNOWN",
                                                  "VXL_NESTING_TOODEEP",
                                                  "XML_WARNING",

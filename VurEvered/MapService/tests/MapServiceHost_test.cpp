@@ -632,6 +632,29 @@ TEST_F(MapServiceHost, AFailedWriteLeavesNoTransparencyBehind) {
     EXPECT_EQ(backgroundAlpha(after), 255) << after.body;
 }
 
+// A request's OUTPUT that cannot be used is refused with what is wrong
+// with it: an attribute missing, or given with a value it cannot have.
+TEST_F(MapServiceHost, RefusedOutputsSayWhatIsWrong) {
+    configure("    <SETTING name=\"AllowRequestOutput\" value=\"true\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(mshService("world", dir.file("images"), "")).body, "<OK />"));
+    const struct {
+        const char* output;
+        const char* message;
+    } cases[] = {
+        {"<OUTPUT baseurl=\"http://127.0.0.1/output\" />",
+         "The OUTPUT element needs the attribute path."},
+        {"<OUTPUT path=\"images/../..\" baseurl=\"http://127.0.0.1/output\" />",
+         "The OUTPUT element&apos;s attribute path must name a directory without a "
+         "&quot;..&quot; step."},
+    };
+    for (const auto& c : cases) {
+        Answer refused = host.post("/velxml?ServiceName=world", mshGetImage(c.output));
+        EXPECT_TRUE(has(refused.body, "<ERROR")) << refused.body;
+        EXPECT_TRUE(has(refused.body, c.message)) << refused.body;
+    }
+}
+
 // A map past the host's time limit stops where it is and answers with what
 // it drew: here the labels of many layers of cities, whose sizing and
 // placement take far longer than the limit, are given up.
