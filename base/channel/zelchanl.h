@@ -27,27 +27,20 @@
 #include <rpc/xdr.h>
 
 #include "cpgcnv.h"
+#include "zelsock.h"
+#include "zeltransport.h"
 #include "zeltypes.h"
 #include "zelwire.h"
 
 struct ZE_ERRLOG;
 struct ZES_CHANNEL;
 struct SO_SOCKET;
-
-enum {
-    CH_KIND_SOCKET = 0,
-    CH_KIND_XDR = 1,
-    CH_KIND_MEMORY = 2,
-    CH_KIND_SHARED_MEMORY = 3,
-};
+struct UConverter;
 
 // Release numbers of this build and the thresholds of the wire forms.
 enum {
     ZE_SERVER_RELEASE = 92011,
 };
-
-// The default largest single allocation a peer's count may ask for.
-enum { CH_DEFAULT_WIRE_LIMIT = 64 * 1024 * 1024 };
 
 // A code-page converter record with its functions, given to the channel.
 // Only cnv is used: the channel opens and closes its own ICU converters, and
@@ -101,6 +94,11 @@ void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes);
 int CH_is_broken(ZES_CHANNEL* ch);
 // The socket transport of a socket channel (null for other kinds).
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch);
+// The channel's converters as a row buffer copies them: the code-page
+// converter, the ICU converter and the socket's string pair. 0, or -1 for a
+// channel without a socket.
+int CH_get_converter(ZES_CHANNEL* ch, ZES_CPGCNV** cpg, UConverter** ucnv,
+                     SO_ENCODE_FN* from_wchars, SO_DECODE_FN* to_wchars);
 
 size_t CH_get_wire_limit(ZES_CHANNEL* ch);
 // A text converted as the channel converts texts: the bytes with their
@@ -204,37 +202,6 @@ int CH_write_input_desc(ZES_CHANNEL* ch, SHORT count, const ZE_INPUT_DESC* descs
 // Keyset parameters; the reader allocates (null for a keyset id of 0).
 int CH_read_keyset_params(ZES_CHANNEL* ch, ZE_KEYSET_PARAMS** keyset);
 int CH_write_keyset_params(ZES_CHANNEL* ch, const ZE_KEYSET_PARAMS* keyset);
-
-// Exactly n bytes on a descriptor (interrupted calls resumed); the number of
-// bytes transferred, or -1 on an error.
-long CH_readn(int fd, void* buf, size_t n);
-long CH_writen(int fd, const void* buf, size_t n);
-
-// ---- The start-up link of direct connect --------------------------------------
-// Longs are 4 raw bytes in host order; strings a 4-byte byte count
-// (terminator included; 0 and no bytes for an empty text) and the bytes;
-// nstrings a 4-byte count of UTF-16 units (terminator included, 0 for an
-// empty text) and the units.
-int LO_write_long(int fd, LONG value);
-int LO_read_long(int fd, LONG* value);
-int LO_write_short(int fd, SHORT value);
-int LO_read_short(int fd, SHORT* value);
-int LO_write_string(int fd, const char* text);
-// Reads into text of capacity bytes; a longer text fails (-1).
-int LO_read_string(int fd, char* text, size_t capacity);
-int LO_write_nstring(int fd, const WCHAR* text);
-int LO_read_nstring(int fd, WCHAR* text, size_t capacity);
-// Nothing to do on the server side: 0.
-int LO_open_server();
-// Opens the read FIFO first, then the write FIFO: 0, or -1 with nothing open.
-int LO_open_client(const char* write_path, const char* read_path, int* write_fd, int* read_fd);
-// 1 when fd is readable within seconds, else 0; an interrupted wait resumes
-// while process pid lives.
-int LO_wait_for_client(int fd, int seconds, int pid);
-// Reads whatever is waiting, then closes.
-void LO_disconnect(int fd);
-// The result of close (-1 for no descriptor).
-int LO_close(int fd);
 
 // ---- Listener request and answer records (XDR) ----------------------------------
 enum { ZE_REQ_NAME_LEN = 256, ZE_REQ_TEXT_LEN = 512 };

@@ -1,0 +1,198 @@
+// Log-file descriptions: the record a log-file call sends and receives, and
+// its accessors (client memory only).
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "zeldata_int.h"
+#include "zeldataapi.h"
+#include "zelutil.h"
+
+namespace {
+const char kLgTag[] = "LoG";
+const char kLgFreed[] = "gOl";
+} // namespace
+
+int ZES_loginfo_is_ok(const _ZE_LogFile* l) {
+    return zdTagIs(l, kLgTag) ? 1 : 0;
+}
+
+int ZES_loginfo_initialize(_ZE_LogFile* l) {
+    if (l == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(l, 0, sizeof *l);
+    zdSetTag(l, kLgTag);
+    return 0;
+}
+
+int ZE_loginfo_create(ZE_LOGINFO* out) {
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_LogFile* l = static_cast<_ZE_LogFile*>(std::malloc(sizeof(_ZE_LogFile)));
+    if (l == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    ZES_loginfo_initialize(l);
+    l->flags = ZE_LOG_DELETE_MODE;
+    *out = l;
+    return 0;
+}
+
+void ZE_loginfo_free(ZE_LOGINFO l) {
+    // A record that is not a live description (freed before) is left alone.
+    if (!ZES_loginfo_is_ok(l))
+        return;
+    zdSetTag(l, kLgFreed);
+    std::free(l);
+}
+
+int ZE_loginfo_duplicate(ZE_LOGINFO src, ZE_LOGINFO tgt) {
+    if (!ZES_loginfo_is_ok(src) || !ZES_loginfo_is_ok(tgt))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    std::memmove(tgt, src, sizeof *tgt);
+    return 0;
+}
+
+void ZE_loginfo_free_list(ZE_LOGINFO* list, LONG count) {
+    if (list == nullptr || count <= 0 || !ZES_loginfo_is_ok(list[0]))
+        return;
+    for (LONG i = 0; i < count; ++i)
+        if (list[i] != nullptr)
+            zdSetTag(list[i], kLgFreed);
+    std::free(list[0]);
+    std::memset(list, 0, sizeof(ZE_LOGINFO) * static_cast<size_t>(count));
+    std::free(list);
+}
+
+int ZE_loginfo_get_id(ZE_LOGINFO l, LONG* id) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (id == nullptr)
+        return ZE_INVALID_POINTER;
+    *id = l->logfile_id;
+    return 0;
+}
+
+int ZE_loginfo_get_nameW(ZE_LOGINFO l, WCHAR* name) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (name == nullptr)
+        return ZE_INVALID_POINTER;
+    zdCopyField(name, l->logfile_name, ZE_LOGFILE_NAME_UNITS);
+    return 0;
+}
+
+int ZE_loginfo_set_nameW(ZE_LOGINFO l, const WCHAR* name) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (name == nullptr)
+        return ZE_INVALID_POINTER;
+    if (zdLen(name) > ZE_LOGFILE_NAME_UNITS - 1)
+        return ZE_INVALID_PARAM_VALUE;
+    zdCopyField(l->logfile_name, name, ZE_LOGFILE_NAME_UNITS);
+    return 0;
+}
+
+int ZE_loginfo_get_name(ZE_LOGINFO l, CHAR* name) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (name == nullptr)
+        return ZE_INVALID_POINTER;
+    return zdNarrow(l->logfile_name, name, ZE_LOGFILE_NAME_UNITS);
+}
+
+int ZE_loginfo_set_name(ZE_LOGINFO l, const CHAR* name) {
+    std::vector<WCHAR> w;
+    int rc = zdWiden(name == nullptr ? "" : name, w, ZE_LOGFILE_NAME_UNITS);
+    return rc != 0 ? rc : ZE_loginfo_set_nameW(l, w.data());
+}
+
+int ZE_loginfo_get_target_objectW(ZE_LOGINFO l, LONG* type, WCHAR* table, WCHAR* column) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (type == nullptr || table == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    *type = (l->flags & ZE_LOG_TARGET_LAYER) ? 2 : 1;
+    zdCopyField(table, l->table_name, ZE_LOGFILE_NAME_UNITS);
+    zdCopyField(column, l->spatial_column, ZE_LOGFILE_COLUMN_UNITS);
+    return 0;
+}
+
+int ZE_loginfo_set_target_objectW(ZE_LOGINFO l, LONG type, const WCHAR* table,
+                                  const WCHAR* column) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (type < 1 || type > 3 || table == nullptr)
+        return ZE_INVALID_POINTER;
+    if (type != 1 && (column == nullptr || column[0] == 0))
+        return ZE_INVALID_PARAM_VALUE;
+    if (zdLen(table) > ZE_LOGFILE_NAME_UNITS - 1 ||
+        (type != 1 && zdLen(column) > ZE_LOGFILE_COLUMN_UNITS - 1))
+        return ZE_INVALID_PARAM_VALUE;
+    LONG kept = l->flags & (ZE_LOG_PERSISTENT | ZE_LOG_DELETE_MODE);
+    if (type == 1) {
+        l->flags = kept | ZE_LOG_TARGET_TABLE;
+        l->spatial_column[0] = 0;
+    } else {
+        l->flags = kept | (type == 2 ? ZE_LOG_TARGET_LAYER : ZE_LOG_TARGET_COLUMN);
+        zdCopyField(l->spatial_column, column, ZE_LOGFILE_COLUMN_UNITS);
+    }
+    zdCopyField(l->table_name, table, ZE_LOGFILE_NAME_UNITS);
+    return 0;
+}
+
+int ZE_loginfo_is_persistent(ZE_LOGINFO l) {
+    return ZES_loginfo_is_ok(l) && (l->flags & ZE_LOG_PERSISTENT) ? 1 : 0;
+}
+
+int ZE_loginfo_set_persistence(ZE_LOGINFO l, BOOL persistent) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (persistent)
+        l->flags |= ZE_LOG_PERSISTENT;
+    else
+        l->flags &=
+            ZE_LOG_TARGET_TABLE | ZE_LOG_TARGET_LAYER | ZE_LOG_DELETE_MODE | ZE_LOG_TARGET_COLUMN;
+    return 0;
+}
+
+int ZE_loginfo_get_delete_mode(ZE_LOGINFO l, LONG* mode) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (mode == nullptr)
+        return ZE_INVALID_POINTER;
+    *mode = (l->flags & ZE_LOG_DELETE_MODE) ? 1 : 0;
+    return 0;
+}
+
+int ZE_loginfo_set_delete_mode(ZE_LOGINFO l, LONG mode) {
+    if (!ZES_loginfo_is_ok(l))
+        return ZE_INVALID_LOGINFO_OBJECT;
+    if (mode != 0 && mode != 1)
+        return ZE_INVALID_PARAM_VALUE;
+    if (mode == 1)
+        l->flags |= ZE_LOG_DELETE_MODE;
+    else
+        l->flags &= ~ZE_LOG_DELETE_MODE;
+    return 0;
+}
+
+int ZE_loginfo_get_target_object(ZE_LOGINFO l, LONG* type, CHAR* table, CHAR* column) {
+    WCHAR t[ZE_LOGFILE_NAME_UNITS], c[ZE_LOGFILE_COLUMN_UNITS];
+    int rc = ZE_loginfo_get_target_objectW(l, type, table == nullptr ? nullptr : t,
+                                           column == nullptr ? nullptr : c);
+    if (rc == 0)
+        rc = zdNarrow(t, table, ZE_LOGFILE_NAME_UNITS);
+    if (rc == 0)
+        rc = zdNarrow(c, column, ZE_LOGFILE_COLUMN_UNITS);
+    return rc;
+}
+
+int ZE_loginfo_set_target_object(ZE_LOGINFO l, LONG type, const CHAR* table, const CHAR* column) {
+    std::vector<WCHAR> t, c;
+    int rc = zdWiden(table == nullptr ? "" : table, t, ZE_LOGFILE_NAME_UNITS);
+    if (rc == 0 && column != nullptr)
+        rc = zdWiden(column, c, ZE_LOGFILE_COLUMN_UNITS);
+    if (rc != 0)
+        return rc;
+    return ZE_loginfo_set_target_objectW(l, type, t.data(), column == nullptr ? nullptr : c.data());
+}

@@ -1,0 +1,90 @@
+// Index definitions the describe call hands out, and the name block of one
+// definition.
+#include <cstdlib>
+#include <cstring>
+
+#include "zelerror.h"
+#include "zelschemaapi.h"
+#include "zelutil.h"
+
+int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count) {
+    if (def == nullptr)
+        return ZE_INVALID_POINTER;
+    def->column_name = nullptr;
+    def->ascending = nullptr;
+    def->num_columns = 0;
+    if (count <= 0)
+        return 0;
+    WCHAR** names = nullptr;
+    if (ZES_allocate_wstring_array(&names, count, ZE_INDEX_DEF_COLUMN_UNITS) != 0)
+        return ZE_OUT_OF_CLMEM;
+    auto* ascending = static_cast<BOOL*>(std::calloc(static_cast<size_t>(count), sizeof(BOOL)));
+    if (ascending == nullptr) {
+        std::free(names);
+        return ZE_OUT_OF_CLMEM;
+    }
+    def->column_name = names;
+    def->ascending = ascending;
+    def->num_columns = count;
+    return 0;
+}
+
+namespace {
+// Each record's name block and ascending array (a record with no columns
+// owns none), then the array.
+template <typename Def> void idxFreeDescriptions(LONG count, Def* defs) {
+    if (defs == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        if (defs[i].num_columns == 0)
+            continue;
+        std::free(defs[i].column_name);
+        std::free(defs[i].ascending);
+    }
+    std::free(defs);
+}
+} // namespace
+
+void ZE_table_free_index_descriptionsW_API(LONG count, ZE_INDEX_DEFW* defs) {
+    idxFreeDescriptions(count, defs);
+}
+
+void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs) {
+    idxFreeDescriptions(count, defs);
+}
+
+namespace {
+size_t idxWideLen(const WCHAR* s, size_t max) {
+    size_t n = 0;
+    while (n < max && s[n] != 0)
+        ++n;
+    return n;
+}
+} // namespace
+
+int ZES_verify_index_defs(SHORT count, const ZE_INDEX_DEFW* defs) {
+    if (defs == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count < 1)
+        return ZE_INVALID_PARAM_VALUE;
+    for (SHORT i = 0; i < count; ++i) {
+        const ZE_INDEX_DEFW& d = defs[i];
+        size_t name = idxWideLen(d.index_name, ZE_INDEX_NAME_LEN);
+        if (name == 0 || name > ZE_INDEX_NAME_LEN - 1)
+            return ZE_INVALID_PARAM_VALUE;
+        if (d.ascending == nullptr)
+            return ZE_INVALID_POINTER;
+        if (d.num_columns <= 0)
+            return ZE_INVALID_PARAM_VALUE;
+        if (d.column_name == nullptr)
+            return ZE_INVALID_POINTER;
+        for (SHORT k = 0; k < d.num_columns; ++k) {
+            if (d.column_name[k] == nullptr)
+                return ZE_INVALID_POINTER;
+            size_t n = idxWideLen(d.column_name[k], ZE_MAX_COLUMN_LEN);
+            if (n == 0 || n > ZE_MAX_COLUMN_LEN - 1)
+                return ZE_INVALID_PARAM_VALUE;
+        }
+    }
+    return 0;
+}

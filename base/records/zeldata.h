@@ -1,0 +1,366 @@
+// Records of the engine's data access that the client builds and the
+// channel carries: query descriptions with their select, from and where
+// objects, spatial filters, log-file descriptions and locator descriptions.
+//
+// Every record that the engine allocates begins with a four-byte tag (three
+// letters and a zero byte) that every call tests; a free overwrites the tag
+// before the memory goes, so a freed handle fails the test. Calls that work
+// on client memory only still answer ZE_NOT_STARTED (-5) while no connection
+// is open in the process, where the record's family says so.
+//
+// Wide forms (suffix W) take UTF-16 texts; narrow forms take text in the
+// process's default code page and report an exhausted conversion as
+// ZE_OUT_OF_CLMEM (-13).
+#pragma once
+
+#include "shapegeom.h"
+#include "zelrecdefs.h"
+#include "zelshape.h"
+#include "zeltypes.h"
+#include "zelwire.h"
+
+// Result codes of these records (texts in the engine's error table).
+enum {
+    ZE_INVALID_ENTITY_TYPE = -29,
+    ZE_INVALID_SEARCH_METHOD = -30,
+    ZE_INVALID_ENTITY_TYPE_MASK = -31,
+    ZE_NOT_IMPLEMENTED_YET = -83,
+    ZE_INVALID_QUERY_TYPE = -213,
+    ZE_INVALID_LOGINFO_OBJECT = -249,
+    ZE_INVALID_QUERYINFO = -259,
+    ZE_QUERYINFO_NOT_PREPARED = -260,
+    ZE_LOCATOR_NOT_INIT = -270,
+    ZE_QUERYCOLUMN_NOT_INIT = -379,
+    ZE_SHAPESOURCE_MULTIPLE_SHAPES = -380,
+    ZE_QUERYSELECT_NOT_INIT = -381,
+    ZE_SHAPESOURCE_NOT_INIT = -382,
+    ZE_SPATIALCONSTRAINT_NOT_INIT = -383,
+    ZE_QUERYFROM_JOIN_CONSTRAINT_MISSING = -384,
+    ZE_QUERYFROM_JOIN_CONFLICT = -385,
+    ZE_QUERYFROM_JOIN_TABLE_MISSING = -386,
+    ZE_QUERYTABLE_NOT_INIT = -387,
+    ZE_QUERYFROM_NOT_INIT = -388,
+    ZE_XMLCONSTRAINT_NOT_INIT = -389,
+    ZE_ATTRIBUTECONSTRAINT_NOT_INIT = -390,
+    ZE_QUERYWHERE_NOT_INIT = -391,
+};
+
+// Query types.
+enum {
+    ZE_QUERYTYPE_ATTRIBUTE_FIRST = 1,
+    ZE_QUERYTYPE_JFA = 2,
+    ZE_QUERYTYPE_JSF = 3,
+    ZE_QUERYTYPE_JSFA = 4,
+    ZE_QUERYTYPE_V3 = 5,
+};
+
+// Search methods of spatial filters and constraints (14 is none).
+enum {
+    SM_ENVP = 0,
+    SM_ENVP_BY_GRID = 1,
+    SM_CP = 2,
+    SM_LCROSS = 3,
+    SM_COMMON = 4,
+    SM_CP_OR_LCROSS = 5,
+    SM_ET_OR_AI = 6,
+    SM_AI = 7,
+    SM_AI_NO_ET = 8,
+    SM_PC = 9,
+    SM_SC = 10,
+    SM_PC_NO_ET = 11,
+    SM_SC_NO_ET = 12,
+    SM_PIP = 13,
+    SM_IDENTICAL = 15,
+    SM_CBM = 16,
+};
+// 1 when method is a search method (0 to 13, 15, 16).
+int ZES_is_search_method(LONG method);
+
+// ---- Bound parameters -------------------------------------------------------
+
+// The value record of a bound parameter: the caller's data and indicator
+// (never copied), and whether the data is narrow text.
+struct ZE_PARAM_VALUE {
+    void* data;
+    void* reserved;
+    SHORT* indicator;
+    LONG narrow;
+};
+
+// ---- Select, from and where objects -----------------------------------------
+
+enum {
+    ZE_QUERYTABLE_NAME_UNITS = 226,
+    ZE_QUERYTABLE_ALIAS_UNITS = 32,
+    ZE_SHAPESOURCE_TABLE_UNITS = 160,
+    ZE_SHAPESOURCE_COLUMN_UNITS = 32,
+    ZE_XMLCONSTRAINT_TABLE_UNITS = 226,
+    ZE_XMLCONSTRAINT_COLUMN_UNITS = 32,
+};
+
+struct ZE_QUERYSELECT_ENTRY {
+    char tag[4]; // "QuC"
+    WCHAR* name; // owned
+};
+struct _ZE_QuerySelect {
+    char tag[4]; // "QuS"; 0 inside a query description
+    LONG num_columns;
+    ZE_QUERYSELECT_ENTRY* columns; // owned
+};
+typedef _ZE_QuerySelect* ZE_QUERYSELECT;
+
+struct _ZE_QueryColumn {
+    char tag[4]; // "QuC"
+    WCHAR* name; // owned, or null
+};
+typedef _ZE_QueryColumn* ZE_QUERYCOLUMN;
+
+struct _ZE_QueryTable {
+    char tag[4]; // "QuT"
+    WCHAR name[ZE_QUERYTABLE_NAME_UNITS];
+    WCHAR alias[ZE_QUERYTABLE_ALIAS_UNITS];
+};
+typedef _ZE_QueryTable* ZE_QUERYTABLE;
+
+// One join of a from clause; the tables are owned full copies.
+struct ZE_QUERYJOIN {
+    _ZE_QueryTable* left;
+    LONG join_type;
+    LONG constraint_type;
+    WCHAR* constraint_spec;
+    _ZE_QueryTable* right;
+};
+struct _ZE_QueryFrom {
+    char tag[4];    // "QuF"; 0 inside a query description
+    LONG join_mode; // 0 nothing yet, 1 joins, 2 a plain table list
+    LONG num_elements;
+    ZE_QUERYJOIN* joins;
+};
+typedef _ZE_QueryFrom* ZE_QUERYFROM;
+
+enum {
+    ZE_SHAPESOURCE_COLUMN = 0,
+    ZE_SHAPESOURCE_ID = 1,
+    ZE_SHAPESOURCE_ENVELOPE = 2,
+    ZE_SHAPESOURCE_SHAPE = 3,
+};
+struct _ZE_ShapeSource {
+    char tag[4]; // "ShS"
+    LONG type;
+    WCHAR table[ZE_SHAPESOURCE_TABLE_UNITS];
+    WCHAR column[ZE_SHAPESOURCE_COLUMN_UNITS];
+    ZE_ENVELOPE envelope; // unset: minimum 9.999e35, maximum -9.999e35
+    LONG shape_id;
+    LONG num_shapes;  // 0 or 1
+    ZE_SHAPE* shapes; // owned array of owned shapes (with their compressed form)
+};
+typedef _ZE_ShapeSource* ZE_SHAPESOURCE;
+
+struct _ZE_AttributeConstraint {
+    char tag[4]; // "AtC"
+    WCHAR* where_clause;
+    SHORT num_parameters;
+    ZE_INPUT_DESC* param_types;
+    ZE_PARAM_VALUE* param_values;
+};
+typedef _ZE_AttributeConstraint* ZE_ATTRIBUTECONSTRAINT;
+
+struct _ZE_SpatialConstraint {
+    char tag[4]; // "SpC"
+    LONG entity_type;
+    _ZE_ShapeSource* primary;
+    LONG predicate;
+    WCHAR* predicate_spec;
+    _ZE_ShapeSource* secondary;
+};
+typedef _ZE_SpatialConstraint* ZE_SPATIALCONSTRAINT;
+
+struct _ZE_XmlConstraint {
+    char tag[4]; // "XmC"
+    WCHAR* xpath;
+    WCHAR table[ZE_XMLCONSTRAINT_TABLE_UNITS];
+    WCHAR column[ZE_XMLCONSTRAINT_COLUMN_UNITS];
+};
+typedef _ZE_XmlConstraint* ZE_XMLCONSTRAINT;
+
+enum {
+    ZE_CONSTRAINT_ATTRIBUTE = 0,
+    ZE_CONSTRAINT_SPATIAL = 1,
+    ZE_CONSTRAINT_RASTER = 2,
+    ZE_CONSTRAINT_XML = 3,
+};
+struct ZE_QUERYCONSTRAINT {
+    LONG constraint_type;
+    union {
+        _ZE_AttributeConstraint attribute;
+        _ZE_SpatialConstraint spatial;
+        _ZE_XmlConstraint xml;
+    } u;
+};
+struct _ZE_QueryWhere {
+    char tag[4]; // "QuW"; 0 inside a query description
+    LONG num_constraints;
+    ZE_QUERYCONSTRAINT* constraints;
+};
+typedef _ZE_QueryWhere* ZE_QUERYWHERE;
+
+// Deep copy of a shape source into *target (made when null; a null source
+// frees *target and leaves it null). 0 or an engine code.
+int ZES_shapesource_copy(const _ZE_ShapeSource* source, _ZE_ShapeSource** target);
+
+// ---- Query descriptions -------------------------------------------------------
+
+enum {
+    ZE_QUERYINFO_COLUMN_UNITS = 260, // slot of a column name (259 and the terminator)
+    ZE_QUERYINFO_TABLE_UNITS = 259,  // slot of a construct's table entry
+    ZE_QUERYINFO_HINT_UNITS = 1024,
+    ZE_QUERYINFO_XPATH_TABLE_UNITS = 226,
+    ZE_QUERYINFO_XPATH_COLUMN_UNITS = 32,
+};
+
+struct _ZE_QueryInfo {
+    char tag[4]; // "QuE"; "eUq" once freed
+    _ZE_QuerySelect select_info;
+    _ZE_QueryFrom from_info;
+    _ZE_QueryWhere where_info;
+    WCHAR* groupby;
+    WCHAR* having;
+    WCHAR* orderby;
+    WCHAR* logfile;
+    ZE_KEYSET_PARAMS* keyset;
+    LONG num_columns;
+    WCHAR** columns; // one block: pointers, then slots of 260 units
+    ZE_SQL_CONSTRUCTW* construct;
+    LONG query_type;
+    WCHAR* by_clause; // with one blank in front
+    LONG num_hints;
+    WCHAR** hints;
+    ULONG entity_type;
+    SHORT num_parameters;
+    ZE_INPUT_DESC* param_types;
+    ZE_PARAM_VALUE* param_values;
+    LONG num_xpath_exprs;
+    WCHAR** xpath_exprs;
+    WCHAR** xpath_tables;
+    WCHAR** xpath_columns;
+    LONG num_doc_properties;
+    LONG* doc_property;
+    WCHAR** doc_tables;
+    WCHAR** doc_columns;
+};
+typedef _ZE_QueryInfo* ZE_QUERYINFO;
+
+int ZES_query_info_ok(const _ZE_QueryInfo* queryinfo);
+int ZES_query_info_is_prepared(const _ZE_QueryInfo* queryinfo);
+// A record of the values at creation (tag, query type 4, the rest empty).
+int ZES_initialize_queryinfo(_ZE_QueryInfo* queryinfo);
+int ZES_queryinfo_set_construct(ZE_QUERYINFO queryinfo, const ZE_SQL_CONSTRUCTW* construct);
+// Releases everything a record owns and empties it (the tag stays).
+void ZES_queryinfo_clear(_ZE_QueryInfo* queryinfo);
+// A construct of count table slots (259 units each) and no where clause,
+// and its free (also of constructs the channel reads).
+int ZES_construct_alloc(LONG count, ZE_SQL_CONSTRUCTW** construct);
+void ZES_construct_free(ZE_SQL_CONSTRUCTW* construct);
+
+// ---- Spatial filters ------------------------------------------------------------
+
+enum {
+    ZE_SHAPE_FILTER = 1,
+    ZE_ID_FILTER = 2,
+    ZE_FILTER_TABLE_UNITS = 226,
+    ZE_FILTER_COLUMN_UNITS = 32,
+    // Room of a filter's compiled comparison text as the channel reads it.
+    ZE_FILTER_CBM_SLOT = 256,
+};
+struct ZE_FILTER {
+    WCHAR table[ZE_FILTER_TABLE_UNITS];
+    WCHAR column[ZE_FILTER_COLUMN_UNITS];
+    LONG filter_type;
+    ZE_SHAPE shape; // shape filters
+    LONG id;        // id filters
+    WCHAR id_table[ZE_FILTER_TABLE_UNITS];
+    LONG method;
+    BOOL truth;
+    WCHAR* cbm_source;     // the caller's comparison text (method 16)
+    char* cbm_object_code; // its compiled form as it travels
+};
+// Frees an array of filters that the channel read (the block and the shapes
+// the reader made).
+void ZES_filter_array_free(ZE_FILTER* filters, LONG count);
+
+// ---- Log-file descriptions --------------------------------------------------------
+
+enum {
+    ZE_LOGFILE_NAME_UNITS = 226,
+    ZE_LOGFILE_COLUMN_UNITS = 32,
+    ZE_LOGFILE_DB_UNITS = 32,
+    // Flags.
+    ZE_LOG_PERSISTENT = 0x1,
+    ZE_LOG_TARGET_TABLE = 0x2,
+    ZE_LOG_TARGET_LAYER = 0x4,
+    ZE_LOG_DELETE_MODE = 0x8,
+    ZE_LOG_TARGET_COLUMN = 0x80,
+};
+struct _ZE_LogFile {
+    char tag[4]; // "LoG"; "gOl" once freed
+    WCHAR logfile_name[ZE_LOGFILE_NAME_UNITS];
+    WCHAR table_name[ZE_LOGFILE_NAME_UNITS];
+    WCHAR spatial_column[ZE_LOGFILE_COLUMN_UNITS];
+    LONG registration_id;
+    LONG logfile_id;
+    LONG logfile_data_id;
+    LONG flags;
+    ULONG session_tag;
+    LONG layer_id;
+    ZE_REGINFO registration;
+    LONG logfile_pool_id;
+    WCHAR logfile_data_db[ZE_LOGFILE_DB_UNITS];
+    WCHAR logfile_data_owner[ZE_LOGFILE_DB_UNITS];
+    WCHAR logfile_data_table[ZE_LOGFILE_NAME_UNITS];
+};
+typedef _ZE_LogFile* ZE_LOGINFO;
+
+int ZES_loginfo_is_ok(const _ZE_LogFile* loginfo);
+int ZES_loginfo_initialize(_ZE_LogFile* loginfo);
+
+// ---- Locator descriptions ------------------------------------------------------------
+
+enum {
+    ZE_LOCATOR_NAME_UNITS = 32,
+    ZE_LOCATOR_DESCRIPTION_UNITS = 64,
+    ZE_LOCATOR_PROPERTY_UNITS = 33,
+    ZE_LOCATOR_VALUE_UNITS = 256,
+};
+struct ZE_LOCATORINFO_REC {
+    char tag[4]; // "LoC"; "cOl" once freed
+    LONG locator_id;
+    WCHAR name[ZE_LOCATOR_NAME_UNITS];
+    WCHAR owner[ZE_LOCATOR_NAME_UNITS];
+    WCHAR category[ZE_LOCATOR_NAME_UNITS];
+    LONG type;
+    WCHAR description[ZE_LOCATOR_DESCRIPTION_UNITS];
+    LONG num_properties;
+    WCHAR** properties; // one block (slots of 33 units), or null
+    WCHAR** values;     // one block (slots of 256 units), or null
+};
+typedef ZE_LOCATORINFO_REC* ZE_LOCATORINFO;
+
+int ZES_locator_info_ok(const ZE_LOCATORINFO_REC* locator);
+int ZES_initialize_locatorinfo(ZE_LOCATORINFO_REC* locator);
+int ZES_verify_locator(const ZE_LOCATORINFO_REC* locator);
+// Frees the property arrays of a record (num_properties becomes 0).
+void ZES_locatorinfo_free_properties(ZE_LOCATORINFO_REC* locator);
+
+// ---- Archive descriptions (the record as the channel carries it) --------------------
+
+struct _ZE_ArchiveInfo {
+    char tag[4]; // "ArC"; "cRa" once freed
+    WCHAR archiving_table[226];
+    WCHAR history_table[226];
+    WCHAR from_date_name[32];
+    WCHAR to_date_name[32];
+    WCHAR rowid_column[32];
+    ZE_INT64 start_time;
+    ZE_INT64 archive_flags;
+};
+typedef _ZE_ArchiveInfo* ZE_ARCHIVEINFO;

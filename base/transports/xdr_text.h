@@ -1,0 +1,31 @@
+// The text coder of an XDR stream and the XDR form of dates: what the XDR
+// transport and every record codec above it share.
+//
+// Texts go through the stream's text coder (kept in the stream's public
+// pointer): the current form sends a 4-byte byte count (terminator
+// included) and the bytes; the older form an XDR string.
+#pragma once
+
+#include <ctime>
+
+#include <rpc/xdr.h>
+
+#include "zeltypes.h"
+
+enum { ZES_XDR_TEXT_BUFFER = 4096 };
+
+struct ZES_XDR_TEXT {
+    int current; // 1: count and bytes (peers with SCSU texts); 0: XDR string
+    // UTF-16 to bytes (length: bytes with the terminator) and back (length:
+    // the bytes available); 0 or an engine code.
+    int (*encode)(void* ctx, char* out, int capacity, const WCHAR* src, int* length);
+    int (*decode)(void* ctx, WCHAR* out, int capacity, const char* src, int* length);
+    void* ctx;
+    char buffer[ZES_XDR_TEXT_BUFFER + 1];
+};
+
+// The stream's text coder (kept in the stream's public pointer).
+void ZES_xdr_set_text(XDR* xdrs, ZES_XDR_TEXT* text);
+
+// A date as nine XDR ints (seconds to daylight flag).
+bool_t xdr_ZE_DATE(XDR* xdrs, struct tm* date);

@@ -1,0 +1,181 @@
+// The socket transport of the message channel: one read buffer and one write
+// buffer over a connected stream socket, and the byte forms of values.
+//
+// Numbers travel little-endian (the byte order of the engine's first
+// platform, which the peers of every release share); records are written
+// and read field by field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "cpgcnv.h"
+#include "zeltransport.h"
+#include "zeltypes.h"
+
+struct ZES_CHANNEL;
+
+struct ZE_ERRLOG;
+struct UConverter;
+struct SO_SOCKET;
+
+// UTF-16 text to bytes (capacity in bytes; length out: bytes written with the
+// terminating zero byte, or needed on -393) and back (capacity in units;
+// length in: the received byte count with its terminator; out: units with
+// the terminator).
+typedef int (*SO_ENCODE_FN)(SO_SOCKET* so, char* out, int capacity, const WCHAR* src, int* length);
+typedef int (*SO_DECODE_FN)(SO_SOCKET* so, WCHAR* out, int capacity, const char* src, int* length);
+
+struct SO_SOCKET {
+    int fd;
+    unsigned char* rbuf_base;
+    int rbuf_size;
+    unsigned char* rbuf_next;
+    unsigned char* rbuf_end;
+    unsigned char* wbuf_base;
+    int wbuf_size;
+    unsigned char* wbuf_fill;
+    ZE_ERRLOG* errlog;
+    ZES_CPGCNV* cpg_converter; // not owned
+    LONG peer_release;
+    UConverter* ucnv_handle; // not owned (the channel's)
+    char* cnv_buf;           // owned
+    int cnv_buf_size;
+    SO_ENCODE_FN encode_string_fn;
+    SO_DECODE_FN decode_string_fn;
+    int isclient;
+    // Until a converter is chosen, texts go through a converter for the
+    // client's character set (or the default one), opened on first use.
+    char fallback_charset[128];
+    UConverter* fallback_ucnv; // owned
+    // The largest allocation one count from the peer may cause.
+    size_t wire_limit;
+    // Set by a failed transfer or a broken record: the transport then refuses
+    // every operation.
+    int broken;
+    // When set, another transport moves the bytes (the in-process memory
+    // transports): whole counts, nothing buffered here, no descriptor.
+    ZES_CARRIER carrier;
+};
+
+SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
+
+void SO_destroy(SO_SOCKET* so);
+int SO_flush(SO_SOCKET* so);
+long SO_writen(SO_SOCKET* so, const void* bytes, size_t count);
+long SO_readn(SO_SOCKET* so, void* dest, size_t count);
+long S_SO_smart_read(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRLOG* log);
+int SO_data_waiting(int* socket);
+int SO_set_converter(SO_SOCKET* so, int isclient, ZES_CPGCNV* cpg, UConverter* ucnv);
+void SO_set_release(SO_SOCKET* so, LONG release);
+void SO_set_isclient(SO_SOCKET* so, int isclient);
+void SO_set_fallback_charset(SO_SOCKET* so, const char* charset);
+int S_resize_cnv_buffer(SO_SOCKET* so, int size);
+// Marks the transport broken and answers -1.
+int SO_fail(SO_SOCKET* so);
+// 1 when the string forms of the older releases apply (the code-page pair on
+// a client whose server is older than 92007).
+int SO_uses_codepage(const SO_SOCKET* so);
+
+// Text conversion through the selected pair (or the fallback converter).
+int SO_encode(SO_SOCKET* so, char* out, int capacity, const WCHAR* src, int* length);
+int SO_decode(SO_SOCKET* so, WCHAR* out, int capacity, const char* src, int* length);
+// Encodes src into the conversion buffer, growing it as needed; *length gets
+// the byte count with the terminator.
+int SO_encode_to_buffer(SO_SOCKET* so, const WCHAR* src, int* length);
+
+// Scalars and values (0, -1, -999, -393, -394).
+int SO_write_long(SO_SOCKET* so, LONG v);
+int SO_read_long(SO_SOCKET* so, LONG* v);
+int SO_write_ulong(SO_SOCKET* so, ULONG v);
+int SO_read_ulong(SO_SOCKET* so, ULONG* v);
+int SO_write_short(SO_SOCKET* so, SHORT v);
+int SO_read_short(SO_SOCKET* so, SHORT* v);
+int SO_write_int64(SO_SOCKET* so, ZE_INT64 v);
+int SO_read_int64(SO_SOCKET* so, ZE_INT64* v);
+int SO_write_uint64(SO_SOCKET* so, uint64_t v);
+int SO_read_uint64(SO_SOCKET* so, uint64_t* v);
+int SO_write_float(SO_SOCKET* so, FLOAT v);
+int SO_read_float(SO_SOCKET* so, FLOAT* v);
+int SO_write_lfloat(SO_SOCKET* so, LFLOAT v);
+int SO_read_lfloat(SO_SOCKET* so, LFLOAT* v);
+int SO_write_block(SO_SOCKET* so, const void* bytes, LONG length);
+int SO_read_block(SO_SOCKET* so, void* bytes, LONG length);
+// Reads and drops n bytes.
+int SO_skip(SO_SOCKET* so, size_t n);
+int SO_write_string(SO_SOCKET* so, const WCHAR* text);
+int SO_read_string(SO_SOCKET* so, WCHAR* text, size_t capacity);
+int SO_write_dynamic_string(SO_SOCKET* so, const WCHAR* text);
+int SO_read_dynamic_string(SO_SOCKET* so, WCHAR** text);
+int SO_write_astring(SO_SOCKET* so, const char* text);
+int SO_read_astring(SO_SOCKET* so, char* text, size_t capacity);
+int SO_write_dynamic_astring(SO_SOCKET* so, const char* text);
+int SO_read_dynamic_astring(SO_SOCKET* so, char** text);
+int SO_write_short_array(SO_SOCKET* so, SHORT count, const SHORT* values);
+int SO_read_short_array(SO_SOCKET* so, SHORT* count, SHORT* values, int capacity);
+
+// Little-endian field helpers of the wire records.
+inline void zwPutU16(unsigned char* p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void zwPutU32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void zwPutU64(unsigned char* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline uint16_t zwGetU16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t zwGetU32(const unsigned char* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+inline uint64_t zwGetU64(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+inline void zwPutF64(unsigned char* p, double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    zwPutU64(p, v);
+}
+inline double zwGetF64(const unsigned char* p) {
+    uint64_t v = zwGetU64(p);
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+inline void zwPutF32(unsigned char* p, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    zwPutU32(p, v);
+}
+inline float zwGetF32(const unsigned char* p) {
+    uint32_t v = zwGetU32(p);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+// A UTF-16 field of units code units (2 bytes each), zero-padded.
+inline void zwPutW(unsigned char* p, const WCHAR* s, int units) {
+    int i = 0;
+    for (; s != nullptr && i < units && s[i] != 0; ++i)
+        zwPutU16(p + 2 * i, s[i]);
+    for (; i < units; ++i)
+        zwPutU16(p + 2 * i, 0);
+}
+// Reads a UTF-16 field; the last unit is always the terminator.
+inline void zwGetW(const unsigned char* p, WCHAR* s, int units) {
+    for (int i = 0; i < units; ++i)
+        s[i] = static_cast<WCHAR>(zwGetU16(p + 2 * i));
+    s[units - 1] = 0;
+}

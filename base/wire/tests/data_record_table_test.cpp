@@ -1,0 +1,1044 @@
+// The data-access records on the socket channel: every record kind in every
+// form a peer release gets, its bytes checked against fixtures written here
+// from the record layouts (not from the writer), then read and written again
+// byte for byte, between two threads and between two processes.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChanlTestPair.h"
+#include "shapegeom.h"
+#include "zelchanl.h"
+#include "zeldataapi.h"
+#include "zeldatawire.h"
+#include "zeldbtune.h"
+#include "zelshape.h"
+#include "zelshapewire.h"
+#include "zelsock.h"
+#include "zelutil.h"
+#include "zelwstr.h"
+
+namespace {
+
+using DwBytes = std::vector<unsigned char>;
+
+// ---- Hand-written byte builders ---------------------------------------------------
+
+// An 8-bit text in a field of size bytes.
+void dwText8(DwBytes& b, const std::string& s, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        b.push_back(i < s.size() ? static_cast<unsigned char>(s[i]) : 0);
+}
+// A text value (ASCII travels as itself in every string form): a count with
+// the terminator, then the bytes; 0 for an empty text.
+void dwString(DwBytes& b, const std::string& s) {
+    if (s.empty()) {
+        chtLong(b, 0);
+        return;
+    }
+    chtLong(b, static_cast<int32_t>(s.size() + 1));
+    dwText8(b, s, s.size() + 1);
+}
+
+// ---- Sample records ----------------------------------------------------------------
+
+SG_COORDREF dwCoordref() {
+    SG_COORDREF ref = nullptr;
+    SgCoordRefCreate(&ref);
+    SgCoordRefSetXY(ref, -180, -90, 1000);
+    SgCoordRefSetZ(ref, -100, 10);
+    SgCoordRefSetM(ref, 0, 100);
+    SgCoordRefSetPrecision(ref, 64);
+    SgCoordRefSetCoordSys(ref, 4326);
+    return ref;
+}
+
+// The coordinate reference's image cut to length, and its empty description.
+void dwCoordrefBytes(DwBytes& b, int length) {
+    DwBytes full;
+    dwText8(full, "CrS", 4);
+    const double v[13] = {-180,     -90,      1000, 1.0 / 1000, 0.5 / 1000, -100,     10,
+                          1.0 / 10, 0.5 / 10, 0,    100,        1.0 / 100,  0.5 / 100};
+    for (double d : v)
+        chtDouble(full, d);
+    chtLong(full, 0);    // 108
+    chtLong(full, 64);   // 112 precision
+    chtLong(full, 4326); // 116 coordinate system
+    chtLong(full, 0);    // 120
+    chtLong(full, 8);    // 124 no cluster tolerances
+    chtZeros(full, 32);  // 128 to 156
+    b.insert(b.end(), full.begin(), full.begin() + length);
+    chtLong(b, 0);
+}
+
+// A line of two points with Z values.
+ZE_SHAPE dwLine() {
+    SG_COORDREF ref = dwCoordref();
+    ZE_SHAPE s = nullptr;
+    ZES_shape_create(ref, &s);
+    SgCoordRefFree(ref);
+    ZES_shape_allocate(s, 2, 1, 0);
+    s->numofpts = 2;
+    const ZE_INT64 pts[4] = {1000000, 2000000, -5, 7};
+    std::memcpy(s->pts, pts, sizeof pts);
+    s->z[0] = 3;
+    s->z[1] = -4;
+    s->fid = 77;
+    s->entity = ZE_SIMPLE_LINE_SHAPE;
+    const ZE_INT64 env[4] = {-5, 7, 1000000, 2000000};
+    std::memcpy(s->envelope, env, sizeof env);
+    s->zrange[0] = -4;
+    s->zrange[1] = 3;
+    s->length = 123.5;
+    s->flag_word = 0x21;
+    return s;
+}
+
+void dwLineCurrent(DwBytes& b) {
+    dwText8(b, "ShP", 4);
+    chtLong(b, 0);
+    chtLong(b, 77);
+    chtLong(b, 2);
+    chtShort(b, ZE_SIMPLE_LINE_SHAPE);
+    chtShort(b, 0);
+    for (int64_t v : {-5LL, 7LL, 1000000LL, 2000000LL, -4LL, 3LL, 0LL, 0LL})
+        chtInt64(b, v);
+    chtDouble(b, 0);     // area
+    chtDouble(b, 123.5); // length
+    chtLong(b, 1);       // points follow
+    chtLong(b, 1);       // Z follows
+    chtLong(b, 0);       // no measures
+    chtLong(b, 0);
+    chtShort(b, 0x21);
+    chtShort(b, 0);
+    chtLong(b, 1); // a coordinate reference
+    for (int64_t v : {1000000LL, 2000000LL, -5LL, 7LL, 3LL, -4LL})
+        chtInt64(b, v);
+}
+
+void dwLine83(DwBytes& b) {
+    dwText8(b, "ShP", 4);
+    chtLong(b, 0);
+    chtLong(b, 77);
+    chtLong(b, 2);
+    chtShort(b, ZE_SIMPLE_LINE_SHAPE);
+    chtShort(b, 0);
+    for (int32_t v : {-5, 7, 1000000, 2000000, -4, 3, 0, 0})
+        chtLong(b, v);
+    chtDouble(b, 0);
+    chtDouble(b, 123.5);
+    chtLong(b, 1); // 68 points
+    chtLong(b, 1); // 72 Z
+    chtLong(b, 0); // 76 measures
+    chtLong(b, 0); // 80
+    chtShort(b, 0x21);
+    chtShort(b, 0);
+    chtLong(b, 1); // 88 reference
+    for (int32_t v : {1000000, 2000000, -5, 7, 3, -4})
+        chtLong(b, v);
+}
+
+struct DwFilters {
+    ZE_FILTER f[2] = {};
+    char cbm[8] = "T*F**";
+    DwFilters() {
+        for (ZE_FILTER& x : f) {
+            std::memcpy(x.table, u"ROADS", 12);
+            std::memcpy(x.column, u"SHAPE", 12);
+        }
+        f[0].filter_type = ZE_ID_FILTER;
+        f[0].id = 42;
+        std::memcpy(f[0].id_table, u"TOWNS", 12);
+        f[0].method = SM_AI;
+        f[0].truth = 1;
+        f[1].filter_type = ZE_SHAPE_FILTER;
+        f[1].shape = dwLine();
+        f[1].method = SM_CBM;
+        f[1].truth = 0;
+        f[1].cbm_object_code = cbm;
+    }
+    ~DwFilters() { ZES_shape_free(f[1].shape); }
+};
+
+// form: 0 current, 1 the 512-byte form, 2 the 504-byte form; shape83: the
+// older shape; coordref: the reference's image length.
+DwBytes dwFilterFixture(int form, bool shape83, int coordref) {
+    DwBytes b;
+    chtShort(b, 2);
+    for (int i = 0; i < 2; ++i) {
+        bool id = i == 0;
+        if (form == 0) {
+            chtWide(b, u"ROADS", 226);
+            chtWide(b, u"SHAPE", 32);
+            chtLong(b, id ? 2 : 1);
+            chtLong(b, id ? 42 : 0);
+            chtWide(b, id ? u"TOWNS" : u"", 226);
+            chtLong(b, id ? SM_AI : SM_CBM);
+            chtLong(b, id ? 1 : 0);
+            chtZeros(b, 8);
+        } else {
+            dwText8(b, "ROADS", 226);
+            dwText8(b, "SHAPE", 34);
+            chtLong(b, id ? 2 : 1);
+            chtLong(b, id ? 42 : 0);
+            dwText8(b, id ? "TOWNS" : "", 226);
+            chtShort(b, 0);
+            chtLong(b, id ? SM_AI : SM_CBM);
+            chtLong(b, id ? 1 : 0);
+            if (form == 1)
+                chtZeros(b, 8);
+        }
+        if (!id && form != 2)
+            dwString(b, "T*F**");
+    }
+    if (shape83)
+        dwLine83(b);
+    else
+        dwLineCurrent(b);
+    dwCoordrefBytes(b, coordref);
+    return b;
+}
+
+// A query description: two columns, a construct, a by clause, a log file,
+// an entity mask, one XPath constraint and one document property, one bound
+// parameter and a keyset.
+struct DwQuery {
+    ZE_QUERYINFO q = nullptr;
+    SHORT ind = 0;
+    LONG value = 0;
+    DwQuery() {
+        q = static_cast<ZE_QUERYINFO>(std::malloc(sizeof(_ZE_QueryInfo)));
+        ZES_initialize_queryinfo(q);
+        static const WCHAR* cols[] = {u"NAME", u"SHAPE"};
+        ZES_allocate_wstring_array(&q->columns, 2, 260);
+        for (int i = 0; i < 2; ++i)
+            std::memcpy(q->columns[i], cols[i],
+                        (std::char_traits<char16_t>::length(cols[i]) + 1) * 2);
+        q->num_columns = 2;
+        ZES_construct_alloc(1, &q->construct);
+        std::memcpy(q->construct->tables[0], u"ROADS", 12);
+        q->construct->where = ZES_wstrdup(u"A > 1");
+        q->query_type = 2;
+        q->by_clause = ZES_wstrdup(u" ORDER BY NAME");
+        q->logfile = ZES_wstrdup(u"LOG1");
+        q->entity_type = 4;
+        q->num_xpath_exprs = 1;
+        q->xpath_exprs = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+        q->xpath_tables = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+        q->xpath_columns = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+        q->xpath_exprs[0] = ZES_wstrdup(u"/a");
+        q->xpath_tables[0] = ZES_wstrdup(u"DOCS");
+        q->xpath_columns[0] = ZES_wstrdup(u"BODY");
+        q->num_doc_properties = 1;
+        q->doc_property = static_cast<LONG*>(std::calloc(1, sizeof(LONG)));
+        q->doc_property[0] = 1;
+        q->doc_tables = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+        q->doc_columns = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+        q->doc_tables[0] = ZES_wstrdup(u"DOCS");
+        q->doc_columns[0] = ZES_wstrdup(u"HEAD");
+        q->num_parameters = 1;
+        q->param_types = static_cast<ZE_INPUT_DESC*>(std::calloc(1, sizeof(ZE_INPUT_DESC)));
+        q->param_types[0] = ZE_INPUT_DESC{ZE_INT32_TYPE, 4};
+        q->param_values = static_cast<ZE_PARAM_VALUE*>(std::calloc(1, sizeof(ZE_PARAM_VALUE)));
+        q->param_values[0] = ZE_PARAM_VALUE{&value, nullptr, &ind, 0};
+        q->keyset = static_cast<ZE_KEYSET_PARAMS*>(std::calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+        q->keyset->keyset_id = 3;
+        std::memcpy(q->keyset->keyset_column, u"KS", 6);
+        std::memcpy(q->keyset->target_table, u"TT", 6);
+        std::memcpy(q->keyset->target_column, u"TC", 6);
+    }
+    ~DwQuery() {
+        ZES_queryinfo_clear(q);
+        std::free(q);
+    }
+};
+
+// xpath: 0 none, 1 the caller's entry, 2 with the document property;
+// inputs and keyset: whether they travel.
+DwBytes dwQueryFixture(int xpath, bool inputs, bool keyset) {
+    DwBytes b;
+    chtLong(b, 2);
+    dwString(b, "NAME");
+    dwString(b, "SHAPE");
+    chtLong(b, 1);
+    dwString(b, "ROADS");
+    dwString(b, "A > 1");
+    chtLong(b, 2);
+    dwString(b, " ORDER BY NAME");
+    chtLong(b, 0);
+    dwString(b, "LOG1");
+    chtLong(b, 4);
+    if (xpath > 0) {
+        chtLong(b, xpath);
+        dwString(b, "/a");
+        dwString(b, "DOCS");
+        dwString(b, "BODY");
+        if (xpath == 2) {
+            dwString(b, "DOC PROP:1");
+            dwString(b, "DOCS");
+            dwString(b, "HEAD");
+        }
+    }
+    if (inputs) {
+        chtShort(b, 1);
+        chtLong(b, ZE_INT32_TYPE);
+        chtLong(b, 4);
+    }
+    if (keyset) {
+        chtLong(b, 3);
+        dwString(b, "KS");
+        dwString(b, "TT");
+        dwString(b, "TC");
+    }
+    return b;
+}
+
+void dwFillLogfile(_ZE_LogFile& l, int seed) {
+    ZES_loginfo_initialize(&l);
+    std::memcpy(l.logfile_name, seed == 0 ? u"LOG_A" : u"LOG_B", 12);
+    std::memcpy(l.table_name, u"ROADS", 12);
+    std::memcpy(l.spatial_column, u"SHAPE", 12);
+    l.registration_id = 11;
+    l.logfile_id = 12 + seed;
+    l.logfile_data_id = 13;
+    l.flags = ZE_LOG_TARGET_LAYER | ZE_LOG_DELETE_MODE;
+    l.session_tag = 99;
+    l.layer_id = 5;
+    ZE_REGINFO& r = l.registration;
+    std::memcpy(r.tag, "ReG", 4);
+    r.id = 11;
+    std::memcpy(r.owner, u"GIS", 8);
+    std::memcpy(r.table, u"ROADS", 12);
+    std::memcpy(r.rowid_column, u"OBJECTID", 18);
+    r.flags = 3;
+    r.registration_date = 1000;
+    r.privileges = 7;
+    std::memcpy(r.config_keyword, u"DEFAULTS", 18);
+    r.minimum_id = 1;
+    l.logfile_pool_id = 2;
+    std::memcpy(l.logfile_data_owner, u"GIS", 8);
+    std::memcpy(l.logfile_data_table, u"LOGDATA_2", 20);
+}
+
+// form: 0 current (2628), 1 the 1344-byte form, 2 the 1048-byte form.
+void dwLogfileBytes(DwBytes& b, int form, int seed) {
+    const char* name = seed == 0 ? "LOG_A" : "LOG_B";
+    dwText8(b, "LoG", 4);
+    if (form == 0) {
+        chtWide(b, seed == 0 ? u"LOG_A" : u"LOG_B", 226);
+        chtWide(b, u"ROADS", 226);
+        chtWide(b, u"SHAPE", 32);
+    } else {
+        dwText8(b, name, 226);
+        dwText8(b, "ROADS", 226);
+        dwText8(b, "SHAPE", 32);
+    }
+    for (int32_t v : {11, 12 + seed, 13, 0xC, 99, 5})
+        chtLong(b, v);
+    // The registration in its own current or older image.
+    dwText8(b, "ReG", 4);
+    chtLong(b, 11);
+    if (form == 0) {
+        chtWide(b, u"", 32);
+        chtWide(b, u"GIS", 32);
+        chtWide(b, u"ROADS", 160);
+        chtWide(b, u"OBJECTID", 32);
+        chtWide(b, u"", 64);
+    } else {
+        dwText8(b, "", 32);
+        dwText8(b, "GIS", 32);
+        dwText8(b, "ROADS", 160);
+        dwText8(b, "OBJECTID", 32);
+        dwText8(b, "", 64);
+    }
+    chtLong(b, 3);
+    chtLong(b, 1000);
+    chtLong(b, 7);
+    if (form == 0)
+        chtWide(b, u"DEFAULTS", 32);
+    else
+        dwText8(b, "DEFAULTS", 32);
+    chtLong(b, 1);
+    if (form == 0)
+        chtWide(b, u"", 160);
+    else
+        dwText8(b, "", 160);
+    if (form == 2)
+        return;
+    chtLong(b, 2);
+    if (form == 0) {
+        chtWide(b, u"", 32);
+        chtWide(b, u"GIS", 32);
+        chtWide(b, u"LOGDATA_2", 226);
+    } else {
+        dwText8(b, "", 32);
+        dwText8(b, "GIS", 32);
+        dwText8(b, "LOGDATA_2", 226);
+        chtShort(b, 0);
+    }
+}
+
+DwBytes dwLogfileFixture(int form) {
+    DwBytes b;
+    chtLong(b, 2);
+    dwLogfileBytes(b, form, 0);
+    dwLogfileBytes(b, form, 1);
+    return b;
+}
+
+struct DwLocators {
+    ZE_LOCATORINFO_REC l[2] = {};
+    DwLocators() {
+        for (ZE_LOCATORINFO_REC& x : l)
+            ZES_initialize_locatorinfo(&x);
+        l[0].locator_id = 1;
+        std::memcpy(l[0].name, u"streets", 16);
+        std::memcpy(l[0].owner, u"GIS", 8);
+        std::memcpy(l[0].category, u"Address", 16);
+        l[0].type = 2;
+        std::memcpy(l[0].description, u"US streets", 22);
+        WCHAR* names[] = {const_cast<WCHAR*>(u"INPUT_TABLE"), const_cast<WCHAR*>(u"KEY")};
+        WCHAR* values[] = {const_cast<WCHAR*>(u"ADDR"), const_cast<WCHAR*>(u"")};
+        ZES_allocate_wstring_array(&l[0].properties, 2, 33);
+        ZES_allocate_wstring_array(&l[0].values, 2, 256);
+        for (int i = 0; i < 2; ++i) {
+            std::memcpy(l[0].properties[i], names[i],
+                        (std::char_traits<char16_t>::length(names[i]) + 1) * 2);
+            std::memcpy(l[0].values[i], values[i],
+                        (std::char_traits<char16_t>::length(values[i]) + 1) * 2);
+        }
+        l[0].num_properties = 2;
+        l[1].locator_id = 2;
+        std::memcpy(l[1].name, u"zip", 8);
+        std::memcpy(l[1].category, u"Zone", 10);
+    }
+    ~DwLocators() {
+        for (ZE_LOCATORINFO_REC& x : l)
+            ZES_locatorinfo_free_properties(&x);
+    }
+};
+
+DwBytes dwLocatorFixture(bool older) {
+    DwBytes b;
+    chtLong(b, 2);
+    struct {
+        int id;
+        const char* name;
+        const char16_t* wname;
+        const char* owner;
+        const char16_t* wowner;
+        const char* cat;
+        const char16_t* wcat;
+        int type;
+        const char* desc;
+        const char16_t* wdesc;
+        int props;
+    } rows[] = {
+        {1, "streets", u"streets", "GIS", u"GIS", "Address", u"Address", 2, "US streets",
+         u"US streets", 2},
+        {2, "zip", u"zip", "", u"", "Zone", u"Zone", 0, "", u"", 0},
+    };
+    for (auto& r : rows) {
+        dwText8(b, "LoC", 4);
+        chtLong(b, r.id);
+        if (older) {
+            dwText8(b, r.name, 32);
+            dwText8(b, r.owner, 32);
+            dwText8(b, r.cat, 32);
+            chtLong(b, r.type);
+            dwText8(b, r.desc, 64);
+            chtLong(b, r.props);
+            chtZeros(b, 8);
+        } else {
+            chtWide(b, r.wname, 32);
+            chtWide(b, r.wowner, 32);
+            chtWide(b, r.wcat, 32);
+            chtLong(b, r.type);
+            chtWide(b, r.wdesc, 64);
+            chtLong(b, r.props);
+            chtZeros(b, 8);
+        }
+    }
+    dwString(b, "INPUT_TABLE");
+    dwString(b, "ADDR");
+    dwString(b, "KEY");
+    dwString(b, "");
+    return b;
+}
+
+// Storage keywords: one with two parameters (the second without a value),
+// one without parameters.
+struct DwKeywords {
+    ZE_DBTUNEKEYWORD k[2] = {};
+    ZE_DBTUNEPARAM p[2] = {};
+    ZE_DBTUNEKEYWORD* list[2] = {&k[0], &k[1]};
+    DwKeywords() {
+        std::memcpy(k[0].name, u"DEFAULTS", 18);
+        std::memcpy(p[0].name, u"GEOMETRY_STORAGE", 34);
+        p[0].value = const_cast<WCHAR*>(u"ST_GEOMETRY");
+        std::memcpy(p[1].name, u"A", 4);
+        p[1].value = const_cast<WCHAR*>(u"");
+        k[0].parameters = p;
+        k[0].num_parameters = 2;
+        std::memcpy(k[1].name, u"EMPTY", 12);
+    }
+};
+
+DwBytes dwKeywordFixture() {
+    DwBytes b;
+    chtLong(b, 2);
+    dwString(b, "DEFAULTS");
+    chtLong(b, 2);
+    dwString(b, "GEOMETRY_STORAGE");
+    dwString(b, "ST_GEOMETRY");
+    dwString(b, "A");
+    dwString(b, "");
+    dwString(b, "EMPTY");
+    chtLong(b, 0);
+    return b;
+}
+
+void dwFillArchive(_ZE_ArchiveInfo& a) {
+    std::memset(&a, 0, sizeof a);
+    std::memcpy(a.tag, "ArC", 4);
+    std::memcpy(a.archiving_table, u"PARCELS", 16);
+    std::memcpy(a.history_table, u"PARCELS_H", 20);
+    std::memcpy(a.from_date_name, u"GDB_FROM", 18);
+    std::memcpy(a.to_date_name, u"GDB_TO", 14);
+    std::memcpy(a.rowid_column, u"OBJECTID", 18);
+    a.start_time = 1700000000;
+    a.archive_flags = 0x100000002LL;
+}
+
+DwBytes dwArchiveFixture() {
+    DwBytes b;
+    for (const char* t : {"PARCELS", "PARCELS_H", "GDB_FROM", "GDB_TO", "OBJECTID"})
+        dwString(b, t);
+    chtInt64(b, 0x100000002LL); // the flags travel before the start time
+    chtInt64(b, 1700000000);
+    return b;
+}
+
+// The first offset at which two byte strings differ, or -1.
+long dwFirstDifference(const DwBytes& a, const DwBytes& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+}
+
+// ---- The table ----------------------------------------------------------------------
+
+enum DwKind { DW_FILTERS, DW_QUERY, DW_LOGFILES, DW_LOCATORS, DW_DBTUNE, DW_ARCHIVE };
+
+struct DwRow {
+    const char* name;
+    DwKind kind;
+    LONG release; // the writer's peer
+    int client;   // the writer's side
+    int three_oh;
+    std::function<DwBytes()> fixture;
+    // What such a peer sends when it differs from what it is sent.
+    std::function<DwBytes()> peer_sends = nullptr;
+};
+
+DwBytes dwPeerBytes(const DwRow& row) {
+    return row.peer_sends ? row.peer_sends() : row.fixture();
+}
+
+const std::vector<DwRow>& dwRows() {
+    static const std::vector<DwRow> rows = {
+        {"filters to a current server", DW_FILTERS, 92011, 1, 0,
+         [] { return dwFilterFixture(0, false, 156); }},
+        {"filters to a current client", DW_FILTERS, 89106, 0, 0,
+         [] { return dwFilterFixture(0, false, 156); }},
+        {"filters to a server of 92010", DW_FILTERS, 92010, 1, 0,
+         [] { return dwFilterFixture(0, false, 152); }},
+        {"filters to a server of 92006", DW_FILTERS, 92006, 1, 0,
+         [] { return dwFilterFixture(1, false, 128); }},
+        {"filters to a client of 89001", DW_FILTERS, 89001, 0, 0,
+         [] { return dwFilterFixture(1, false, 128); }},
+        {"filters to a client of 89000", DW_FILTERS, 89000, 0, 0,
+         [] { return dwFilterFixture(1, true, 120); }},
+        {"filters on the 3.0 protocol", DW_FILTERS, 92011, 1, 1,
+         [] { return dwFilterFixture(2, true, 116); }},
+        {"query to a current server", DW_QUERY, 92011, 1, 0,
+         [] { return dwQueryFixture(2, true, true); }},
+        {"query to a server of 92006", DW_QUERY, 92006, 1, 0,
+         [] { return dwQueryFixture(1, true, false); }},
+        // An older peer above 88999 is sent no input descriptions but sends
+        // its own.
+        {"query to a server of 89500", DW_QUERY, 89500, 1, 0,
+         [] { return dwQueryFixture(1, false, false); },
+         [] { return dwQueryFixture(1, true, false); }},
+        {"query to a client of 89050", DW_QUERY, 89050, 0, 0,
+         [] { return dwQueryFixture(1, false, false); },
+         [] { return dwQueryFixture(1, true, false); }},
+        {"query to a client of 88999", DW_QUERY, 88999, 0, 0,
+         [] { return dwQueryFixture(0, false, false); }},
+        {"log files to a current server", DW_LOGFILES, 92011, 1, 0,
+         [] { return dwLogfileFixture(0); }},
+        {"log files to a client of 89002", DW_LOGFILES, 89002, 0, 0,
+         [] { return dwLogfileFixture(1); }},
+        {"log files to a client of 89001", DW_LOGFILES, 89001, 0, 0,
+         [] { return dwLogfileFixture(2); }},
+        {"locators to a current server", DW_LOCATORS, 92011, 1, 0,
+         [] { return dwLocatorFixture(false); }},
+        {"locators to a server of 92006", DW_LOCATORS, 92006, 1, 0,
+         [] { return dwLocatorFixture(true); }},
+        {"storage keywords to a current server", DW_DBTUNE, 92011, 1, 0, dwKeywordFixture},
+        {"storage keywords to a server of 92006", DW_DBTUNE, 92006, 1, 0, dwKeywordFixture},
+        {"an archive to a current client", DW_ARCHIVE, 89106, 0, 0, dwArchiveFixture},
+    };
+    return rows;
+}
+
+const DwRow& dwRowNamed(const std::string& name) {
+    for (const DwRow& r : dwRows())
+        if (name == r.name)
+            return r;
+    return dwRows().front();
+}
+
+int dwWrite(ZES_CHANNEL* ch, DwKind kind) {
+    int rc = -1;
+    switch (kind) {
+    case DW_FILTERS: {
+        DwFilters f;
+        rc = CH_write_filter_array(ch, 2, f.f);
+        break;
+    }
+    case DW_QUERY: {
+        DwQuery q;
+        rc = CH_write_query_info(ch, q.q);
+        break;
+    }
+    case DW_LOGFILES: {
+        _ZE_LogFile l[2];
+        dwFillLogfile(l[0], 0);
+        dwFillLogfile(l[1], 1);
+        rc = CH_write_logfile_list(ch, l, 2);
+        break;
+    }
+    case DW_LOCATORS: {
+        DwLocators l;
+        rc = CH_write_locator_list(ch, l.l, 2);
+        break;
+    }
+    case DW_DBTUNE: {
+        DwKeywords k;
+        rc = CH_write_dbtuneKeywordInfo_list(ch, k.list, 2);
+        break;
+    }
+    case DW_ARCHIVE: {
+        _ZE_ArchiveInfo a;
+        dwFillArchive(a);
+        rc = CH_write_archive(ch, &a);
+        break;
+    }
+    }
+    return rc == 0 ? CH_flush(ch) : rc;
+}
+
+// Reads a record of the kind with reader and writes what it read with writer.
+int dwReadAndWrite(ZES_CHANNEL* reader, ZES_CHANNEL* writer, DwKind kind) {
+    int rc = -1;
+    switch (kind) {
+    case DW_FILTERS: {
+        SHORT n = 0;
+        ZE_FILTER* f = nullptr;
+        rc = CH_read_filter_array(reader, &n, &f);
+        if (rc == 0)
+            rc = CH_write_filter_array(writer, n, f);
+        ZES_filter_array_free(f, n);
+        break;
+    }
+    case DW_QUERY: {
+        _ZE_QueryInfo q;
+        ZES_initialize_queryinfo(&q);
+        rc = CH_read_query_info(reader, &q);
+        if (rc == 0)
+            rc = CH_write_query_info(writer, &q);
+        ZES_queryinfo_clear(&q);
+        break;
+    }
+    case DW_LOGFILES: {
+        _ZE_LogFile l[3] = {};
+        LONG n = 0;
+        rc = CH_read_logfile_list(reader, l, 3, &n);
+        if (rc == 0)
+            rc = CH_write_logfile_list(writer, l, n);
+        break;
+    }
+    case DW_LOCATORS: {
+        ZE_LOCATORINFO_REC l[3] = {};
+        for (ZE_LOCATORINFO_REC& x : l)
+            ZES_initialize_locatorinfo(&x);
+        LONG n = 0;
+        rc = CH_read_locator_list(reader, l, 3, &n);
+        if (rc == 0)
+            rc = CH_write_locator_list(writer, l, n);
+        for (ZE_LOCATORINFO_REC& x : l)
+            ZES_locatorinfo_free_properties(&x);
+        break;
+    }
+    case DW_DBTUNE: {
+        ZE_DBTUNEKEYWORD** list = nullptr;
+        LONG n = 0;
+        rc = CH_read_dbtuneKeywordInfo_list(reader, &list, &n);
+        if (rc == 0)
+            rc = CH_write_dbtuneKeywordInfo_list(writer, list, n);
+        ZES_dbtunekeywordinfo_free_list(list, static_cast<int>(n));
+        break;
+    }
+    case DW_ARCHIVE: {
+        _ZE_ArchiveInfo a = {};
+        rc = CH_read_archive(reader, &a);
+        if (rc == 0)
+            rc = CH_write_archive(writer, &a);
+        break;
+    }
+    }
+    return rc == 0 ? CH_flush(writer) : rc;
+}
+
+// A writer end and a reader end that chooses the writer's forms.
+struct DwEnds {
+    ChanlTestPair pair;
+    ZES_CHANNEL* writer;
+    ZES_CHANNEL* reader;
+    int reader_fd;
+    int writer_fd;
+    explicit DwEnds(const DwRow& row)
+        : pair(row.client ? row.release : 92011, row.client ? 89106 : row.release, row.three_oh) {
+        writer = row.client ? pair.client : pair.server;
+        reader = row.client ? pair.server : pair.client;
+        reader_fd = row.client ? pair.fds[1] : pair.fds[0];
+        writer_fd = row.client ? pair.fds[0] : pair.fds[1];
+        CH_set_client_or_server(reader, row.client);
+        CH_set_release(reader, row.release);
+        CH_CONVERTER conv = {&pair.cpg, nullptr, nullptr, nullptr, nullptr};
+        CH_set_converter(reader, row.client ? &conv : nullptr);
+        // A layout that disagrees fails the read instead of waiting.
+        timeval limit = {5, 0};
+        for (int fd : pair.fds)
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+};
+
+DwBytes dwCollect(int fd, size_t n, const std::function<int()>& write) {
+    DwBytes got(n);
+    int rc = -1;
+    std::thread t([&] { rc = write(); });
+    long r = CH_readn(fd, got.data(), n);
+    t.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(r, static_cast<long>(n));
+    return got;
+}
+
+TEST(ZelDataRecordTable, EveryKindInEveryFormMatchesItsLayoutBetweenThreads) {
+    for (const DwRow& row : dwRows()) {
+        SCOPED_TRACE(row.name);
+        DwBytes want = row.fixture();
+        DwEnds e(row);
+        DwBytes got =
+            dwCollect(e.reader_fd, want.size(), [&] { return dwWrite(e.writer, row.kind); });
+        EXPECT_EQ(dwFirstDifference(got, want), -1);
+        // Nothing more than the layout's bytes.
+        EXPECT_EQ(CH_data_waiting(e.reader), 0);
+        // Read by the other end and written again: the same bytes (one
+        // step after the other; every record fits the socket's buffer).
+        DwBytes sent = dwPeerBytes(row);
+        ASSERT_EQ(CH_writen(e.writer_fd, sent.data(), sent.size()), static_cast<long>(sent.size()));
+        EXPECT_EQ(dwReadAndWrite(e.reader, e.writer, row.kind), 0);
+        DwBytes again(want.size());
+        EXPECT_EQ(CH_readn(e.reader_fd, again.data(), again.size()),
+                  static_cast<long>(want.size()));
+        EXPECT_EQ(dwFirstDifference(again, want), -1);
+        EXPECT_EQ(again, want);
+    }
+}
+
+// A server process writes every kind to a client; the client reads each
+// and checks what it holds against the fixture by writing it again.
+TEST(ZelDataRecordTable, EveryKindBetweenProcesses) {
+    for (const DwRow& row : dwRows()) {
+        SCOPED_TRACE(row.name);
+        DwBytes want = row.fixture();
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            DwEnds local(row);
+            ZES_CHANNEL* w = CH_create(CH_KIND_SOCKET, row.three_oh, &fds[1], nullptr);
+            CH_set_release(w, row.release);
+            CH_set_client_or_server(w, row.client);
+            CH_CONVERTER conv = {&local.pair.cpg, nullptr, nullptr, nullptr, nullptr};
+            CH_set_converter(w, row.client ? &conv : nullptr);
+            // The writer of this build, or what an older peer sends.
+            int rc = 0;
+            if (row.peer_sends) {
+                DwBytes sent = row.peer_sends();
+                rc = CH_writen(fds[1], sent.data(), sent.size()) == static_cast<long>(sent.size())
+                         ? 0
+                         : 1;
+            } else {
+                rc = dwWrite(w, row.kind);
+            }
+            CH_destroy(w);
+            _exit(rc == 0 ? 0 : 1);
+        }
+        close(fds[1]);
+        DwEnds local(row);
+        ZES_CHANNEL* r = CH_create(CH_KIND_SOCKET, row.three_oh, &fds[0], nullptr);
+        CH_set_release(r, row.release);
+        CH_set_client_or_server(r, row.client);
+        CH_CONVERTER conv = {&local.pair.cpg, nullptr, nullptr, nullptr, nullptr};
+        CH_set_converter(r, row.client ? &conv : nullptr);
+        DwBytes again(want.size());
+        int rc = -1;
+        std::thread back([&] { rc = dwReadAndWrite(r, local.writer, row.kind); });
+        long n = CH_readn(local.reader_fd, again.data(), again.size());
+        back.join();
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(n, static_cast<long>(want.size()));
+        EXPECT_EQ(again, want);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        CH_destroy(r);
+        close(fds[0]);
+    }
+}
+
+// ---- What the readers hold --------------------------------------------------------------
+
+TEST(ZelDataRecords, OlderFiltersKeepTheIdAndCarryShortCoordinates) {
+    DwRow row = dwRowNamed("filters to a client of 89000");
+    DwEnds e(row);
+    DwBytes want = row.fixture();
+    std::thread feed([&] { CH_writen(e.writer_fd, want.data(), want.size()); });
+    SHORT n = 0;
+    ZE_FILTER* f = nullptr;
+    ASSERT_EQ(CH_read_filter_array(e.reader, &n, &f), 0);
+    feed.join();
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(f[0].filter_type, ZE_ID_FILTER);
+    EXPECT_EQ(f[0].id, 42);
+    EXPECT_EQ(std::u16string(f[0].id_table), u"TOWNS");
+    EXPECT_EQ(std::string(f[1].cbm_object_code), "T*F**");
+    ASSERT_NE(f[1].shape, nullptr);
+    EXPECT_EQ(f[1].shape->pts[2], -5);
+    EXPECT_EQ(f[1].shape->z[1], -4);
+    int32_t precision = 0;
+    SgCoordRefGetPrecision(f[1].shape->coordref, &precision);
+    EXPECT_EQ(precision, 64);
+    ZES_filter_array_free(f, n);
+}
+
+TEST(ZelDataRecords, DocumentPropertiesComeBackFromTheirXPathEntries) {
+    DwRow row = dwRowNamed("query to a current server");
+    DwEnds e(row);
+    DwQuery sent;
+    std::thread w([&] { dwWrite(e.writer, row.kind); });
+    _ZE_QueryInfo q;
+    ZES_initialize_queryinfo(&q);
+    ASSERT_EQ(CH_read_query_info(e.reader, &q), 0);
+    w.join();
+    EXPECT_EQ(q.num_xpath_exprs, 1);
+    ASSERT_EQ(q.num_doc_properties, 1);
+    EXPECT_EQ(q.doc_property[0], 1);
+    EXPECT_EQ(std::u16string(q.doc_columns[0]), u"HEAD");
+    EXPECT_EQ(q.keyset->keyset_id, 3);
+    // The sender's description is unchanged.
+    EXPECT_EQ(sent.q->num_xpath_exprs, 1);
+    ZES_queryinfo_clear(&q);
+    // A reader that is not a description refuses before reading.
+    _ZE_QueryInfo stale = {};
+    EXPECT_EQ(CH_read_query_info(e.reader, &stale), ZE_INVALID_QUERYINFO);
+}
+
+TEST(ZelDataRecords, ShortLogFilesLeaveTheDataFieldsEmpty) {
+    DwRow row = dwRowNamed("log files to a client of 89001");
+    DwEnds e(row);
+    DwBytes want = row.fixture();
+    std::thread feed([&] { CH_writen(e.writer_fd, want.data(), want.size()); });
+    _ZE_LogFile l[2];
+    dwFillLogfile(l[0], 0);
+    dwFillLogfile(l[1], 0);
+    LONG n = 0;
+    ASSERT_EQ(CH_read_logfile_list(e.reader, l, 2, &n), 0);
+    feed.join();
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(l[1].logfile_id, 13);
+    EXPECT_EQ(std::u16string(l[1].registration.rowid_column), u"OBJECTID");
+    EXPECT_EQ(l[1].logfile_pool_id, 0);
+    EXPECT_EQ(l[1].logfile_data_table[0], 0);
+}
+
+TEST(ZelDataRecords, AnEmptyKeywordListIsOneLongAndNoList) {
+    ChanlTestPair p;
+    ASSERT_EQ(CH_write_dbtuneKeywordInfo_list(p.client, nullptr, 0), 0);
+    DwBytes want;
+    chtLong(want, 0);
+    EXPECT_EQ(p.rawFromClient(4), want);
+    p.rawToClient(want);
+    ZE_DBTUNEKEYWORD** list = reinterpret_cast<ZE_DBTUNEKEYWORD**>(&p);
+    LONG n = -1;
+    ASSERT_EQ(CH_read_dbtuneKeywordInfo_list(p.client, &list, &n), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(n, 0);
+}
+
+// The intercept log lists each record where it crosses the channel.
+TEST(ZelDataRecords, TheInterceptLogListsTheRecords) {
+    char tmpl[] = "/tmp/zeldatalogXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    setenv("ZELINTERCEPTLOC", (dir + "/").c_str(), 1);
+    setenv("ZELINTERCEPT", "w", 1);
+    {
+        DwEnds e(dwRowNamed("filters to a current server"));
+        DwBytes want = dwFilterFixture(0, false, 156);
+        dwCollect(e.reader_fd, want.size(), [&] { return dwWrite(e.writer, DW_FILTERS); });
+        DwBytes locs = dwLocatorFixture(false);
+        dwCollect(e.reader_fd, locs.size(), [&] { return dwWrite(e.writer, DW_LOCATORS); });
+    }
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    std::string all;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* ent = readdir(d)) {
+            std::string name = dir + "/" + ent->d_name;
+            if (ent->d_name[0] == '.')
+                continue;
+            std::ifstream in(name);
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::remove(name.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+    EXPECT_NE(all.find("Filter Array: [2]"), std::string::npos) << all;
+    EXPECT_NE(all.find("MustNOTPass"), std::string::npos) << all;
+    EXPECT_NE(all.find("Locator  Record List:  [2]"), std::string::npos) << all;
+    EXPECT_NE(all.find("streets"), std::string::npos) << all;
+}
+
+TEST(ZelDataRecords, ThreeDimensionalPoints) {
+    ChanlTestPair p;
+    ZES_PT3D pt = {1.5, -2.25, 1e300};
+    ASSERT_EQ(CH_write_pt3d(p.client, &pt), 0);
+    DwBytes want;
+    chtDouble(want, 1.5);
+    chtDouble(want, -2.25);
+    chtDouble(want, 1e300);
+    EXPECT_EQ(p.rawFromClient(24), want);
+    p.rawToClient(want);
+    ZES_PT3D back = {};
+    ASSERT_EQ(CH_read_pt3d(p.client, &back), 0);
+    EXPECT_EQ(back.z, 1e300);
+}
+
+// A hostile peer: counts past the wire limit, a list longer than the room,
+// a filter of an unknown type, a truncated record; each closes the channel
+// without allocating what it announced.
+TEST(ZelDataRecords, AHostilePeerGetsAnErrorAndAClosedChannel) {
+    struct Case {
+        const char* name;
+        DwKind kind;
+        DwBytes bytes;
+    };
+    std::vector<Case> cases;
+    {
+        DwBytes b;
+        chtShort(b, 32767);
+        cases.push_back({"a filter count past the limit", DW_FILTERS, b});
+    }
+    {
+        DwBytes b = dwFilterFixture(0, false, 156);
+        b[2 + 516] = 9; // the first filter's type
+        cases.push_back({"an unknown filter type", DW_FILTERS, b});
+    }
+    {
+        DwBytes b = dwFilterFixture(0, false, 156);
+        b.resize(b.size() - 20);
+        cases.push_back({"a filter array cut short", DW_FILTERS, b});
+    }
+    {
+        DwBytes b;
+        chtLong(b, 0x7fffffff);
+        cases.push_back({"a column count past the limit", DW_QUERY, b});
+    }
+    {
+        DwBytes b;
+        chtLong(b, 3);
+        cases.push_back({"more log files than the room", DW_LOGFILES, b});
+    }
+    {
+        DwBytes b = dwLocatorFixture(false);
+        zwPutU32(&b[4 + 332], 0x10000000); // the first locator's property count
+        cases.push_back({"a property count past the limit", DW_LOCATORS, b});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DwRow row = {c.name, c.kind, 92011, 1, 0, nullptr};
+        DwEnds e(row);
+        CH_set_wire_limit(e.reader, 1 << 20);
+        std::thread feed([&] {
+            CH_writen(e.writer_fd, c.bytes.data(), c.bytes.size());
+            shutdown(e.writer_fd, SHUT_WR);
+        });
+        int rc = 0;
+        switch (c.kind) {
+        case DW_FILTERS: {
+            SHORT n = 0;
+            ZE_FILTER* f = nullptr;
+            rc = CH_read_filter_array(e.reader, &n, &f);
+            ZES_filter_array_free(f, n);
+            break;
+        }
+        case DW_QUERY: {
+            _ZE_QueryInfo q;
+            ZES_initialize_queryinfo(&q);
+            rc = CH_read_query_info(e.reader, &q);
+            ZES_queryinfo_clear(&q);
+            break;
+        }
+        case DW_LOGFILES: {
+            _ZE_LogFile l[2] = {};
+            LONG n = 0;
+            rc = CH_read_logfile_list(e.reader, l, 2, &n);
+            break;
+        }
+        case DW_LOCATORS: {
+            ZE_LOCATORINFO_REC l[2] = {};
+            LONG n = 0;
+            rc = CH_read_locator_list(e.reader, l, 2, &n);
+            for (ZE_LOCATORINFO_REC& x : l)
+                ZES_locatorinfo_free_properties(&x);
+            break;
+        }
+        default:
+            break;
+        }
+        feed.join();
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(CH_is_broken(e.reader), 1);
+    }
+}
+
+} // namespace
