@@ -15,7 +15,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libmicrohttpd-dev
   curl unzip
 )
 

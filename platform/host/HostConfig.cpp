@@ -122,6 +122,22 @@ bool HostConfig::load(const std::string& path, std::string& error) {
             if (!hostConfigReadNumber(e, "threads", 1, 256, n, error))
                 return false;
             httpThreads = static_cast<int>(n);
+            struct {
+                const char* name;
+                long low, high;
+                int* value;
+            } limits[] = {
+                {"headertimeout", 1, 3600, &headerTimeoutSeconds},
+                {"keepalive", 1, 3600, &keepAliveSeconds},
+                {"maxconnections", 16, 1000000, &maxConnections},
+                {"maxperclient", 1, 1000000, &maxPerClient},
+            };
+            for (const auto& l : limits) {
+                n = *l.value;
+                if (!hostConfigReadNumber(e, l.name, l.low, l.high, n, error))
+                    return false;
+                *l.value = static_cast<int>(n);
+            }
             if (hostxml::attribute(e, "allowremote", value))
                 allowRemote = hostConfigTrue(value);
         } else if (hostxml::isNamed(e, "ADMIN")) {

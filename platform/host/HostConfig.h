@@ -8,7 +8,8 @@
 //
 //   <KELLHOST>
 //     <HTTP address="127.0.0.1" port="8399" maxrequestbytes="1048576"
-//           requesttimeout="120" threads="8" />
+//           requesttimeout="120" threads="8" headertimeout="10" keepalive="5"
+//           maxconnections="4096" maxperclient="64" />
 //     <ADMIN port="8398" tokenfile="admin.token" />
 //     <PATHS install="bin" output="output" services="services" />
 //     <LOG file="kellhost.log" levels="3" />
@@ -40,7 +41,11 @@ struct HostConfig {
     int httpPort = 8399;                         // 0: any free port
     unsigned long maxRequestBytes = 1024 * 1024; // request bodies over this are refused
     int requestTimeoutSeconds = 120;             // 0: no limit
-    int httpThreads = 8;
+    int httpThreads = 8;                         // requests worked on at once
+    int headerTimeoutSeconds = 10; // the request line and headers must arrive within this
+    int keepAliveSeconds = 5;      // an idle connection is closed after this
+    int maxConnections = 4096;     // connections open at once on one port
+    int maxPerClient = 64;         // connections open at once from one client address
     // Listening on an address other than loopback must be asked for.
     bool allowRemote = false;
 

@@ -1,18 +1,28 @@
 #include "HostHttp.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
-#include <httplib.h>
+#include <microhttpd.h>
 
 #include "HostApp.h"
 #include "HostLog.h"
@@ -20,42 +30,11 @@
 namespace {
 
 const char* const kHostXmlType = "text/xml; charset=UTF-8";
-
-int hostHttpPortOf(const sockaddr_storage& a) {
-    if (a.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-    if (a.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-    return -1;
-}
-
-// The socket of the connection a request came on: the one whose local and
-// remote ports are the request's (the server does not hand it out).
-int hostHttpFindSocket(int localPort, int remotePort) {
-    if (localPort <= 0 || remotePort <= 0)
-        return -1;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    int found = -1;
-    while (struct dirent* e = readdir(dir)) {
-        char* end = nullptr;
-        long fd = std::strtol(e->d_name, &end, 10);
-        if (!end || *end != '\0' || fd < 0 || fd > INT_MAX)
-            continue;
-        sockaddr_storage local{}, remote{};
-        socklen_t llen = sizeof local, rlen = sizeof remote;
-        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &llen) != 0 ||
-            getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&remote), &rlen) != 0)
-            continue;
-        if (hostHttpPortOf(local) == localPort && hostHttpPortOf(remote) == remotePort) {
-            found = static_cast<int>(fd);
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
+// A connection that stops sending or reading in the middle of a request is
+// closed after this long.
+const unsigned kHostHttpBusySeconds = 30;
+// Event loop threads per port.
+const unsigned kHostHttpLoopThreads = 2;
 
 // True when the peer has closed its side of the connection.
 bool hostHttpPeerClosed(int fd) {
@@ -103,17 +82,432 @@ bool hostHttpTokenEquals(const std::string& given, const std::string& expected) 
     return diff == 0 && !expected.empty();
 }
 
-void hostHttpError(httplib::Response& res, int status, const std::string& message) {
-    res.status = status;
-    res.set_content(HostApp::errorResponse(message), kHostXmlType);
+// One request on a connection: its body as it arrives, then its answer. The
+// connection's callbacks and the request's job share it.
+struct HostHttpExchange {
+    bool admin = false;
+    std::string service;
+    std::string component;
+    std::string body;
+    bool tooLarge = false;
+    bool submitted = false;
+    int fd = -1;
+    std::atomic<bool> answered{false};
+    HostAnswer answer;
+};
+using HostHttpExchangeRef = std::shared_ptr<HostHttpExchange>;
+
+MHD_Result hostHttpReply(MHD_Connection* connection, int status, const std::string& body,
+                         const char* type) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    if (type)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_Result result = MHD_queue_response(connection, static_cast<unsigned int>(status), response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result hostHttpError(MHD_Connection* connection, int status, const std::string& message) {
+    return hostHttpReply(connection, status, HostApp::errorResponse(message), kHostXmlType);
+}
+
+// The request threads of one listener: a queue of jobs and the threads that
+// run them.
+class HostHttpWorkers {
+  public:
+    using Job = std::function<void(bool run)>;
+
+    void start(int count) {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { loop(); });
+    }
+    // False when stopping (the job is not taken).
+    bool submit(Job job) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                return false;
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+        return true;
+    }
+    // Jobs running finish; jobs waiting are called with `run` false.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+  private:
+    void loop() {
+        for (;;) {
+            Job job;
+            bool run = true;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                run = !m_stopping;
+            }
+            job(run);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// A listening socket on `address`:`port` (0: any free port); -1 with `error`
+// set.
+int hostHttpListen(const std::string& address, int port, int& bound, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = "cannot listen on " + address + ":" + service + ": unknown address";
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1024) == 0)
+            break;
+        close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        error = "cannot listen on " + address + ":" + service;
+        return -1;
+    }
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    bound = local.ss_family == AF_INET6
+                ? ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port)
+                : ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+    return fd;
 }
 
 } // namespace
+
+// One port: its event loop, its request threads and the watch over late
+// headers. The main port serves /velxml, /output/ and (with a token) /admin;
+// the administration port only /admin.
+class HostHttpListener {
+  public:
+    HostHttpListener(HostApp& app, const std::string& token, bool adminPort, int connections)
+        : m_app(app), m_config(app.config()), m_token(token), m_adminPort(adminPort),
+          m_connections(connections) {}
+    ~HostHttpListener() { stop(); }
+
+    bool start(const std::string& address, int port, std::string& error);
+    int port() const { return m_port; }
+    void stop();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Watched {
+        int fd = -1;
+        bool waiting = true; // for the request line and headers
+        Clock::time_point since;
+    };
+
+    static MHD_Result onAccess(void* self, MHD_Connection* connection, const char* url,
+                               const char* method, const char*, const char* upload,
+                               size_t* uploadSize, void** context) {
+        return static_cast<HostHttpListener*>(self)->access(connection, url, method, upload,
+                                                            uploadSize, context);
+    }
+    static void onCompleted(void* self, MHD_Connection* connection, void** context,
+                            MHD_RequestTerminationCode code) {
+        static_cast<HostHttpListener*>(self)->completed(connection, context, code);
+    }
+    static void onConnection(void* self, MHD_Connection* connection, void**,
+                             MHD_ConnectionNotificationCode code) {
+        static_cast<HostHttpListener*>(self)->connectionEvent(connection, code);
+    }
+
+    MHD_Result access(MHD_Connection* connection, const char* url, const char* method,
+                      const char* upload, size_t* uploadSize, void** context);
+    MHD_Result begin(MHD_Connection* connection, const std::string& url, const std::string& method,
+                     void** context);
+    MHD_Result serveOutput(MHD_Connection* connection, const std::string& name);
+    MHD_Result work(MHD_Connection* connection, const HostHttpExchangeRef& exchange);
+    void completed(MHD_Connection* connection, void** context, MHD_RequestTerminationCode code);
+    void connectionEvent(MHD_Connection* connection, MHD_ConnectionNotificationCode code);
+    void setWaiting(MHD_Connection* connection, bool waiting);
+    void watch();
+
+    HostApp& m_app;
+    const HostConfig& m_config;
+    const std::string m_token;
+    const bool m_adminPort;
+    const int m_connections;
+    int m_port = -1;
+    MHD_Daemon* m_daemon = nullptr;
+    HostHttpWorkers m_workers;
+
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false;
+    std::unordered_map<MHD_Connection*, Watched> m_watched;
+    std::thread m_watchThread;
+};
+
+bool HostHttpListener::start(const std::string& address, int port, std::string& error) {
+    int fd = hostHttpListen(address, port, m_port, error);
+    if (fd < 0)
+        return false;
+    m_workers.start(m_config.httpThreads);
+    m_daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+        &HostHttpListener::onAccess, this, MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_THREAD_POOL_SIZE, kHostHttpLoopThreads, MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned int>(m_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned int>(m_config.maxPerClient), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned int>(m_config.keepAliveSeconds), MHD_OPTION_NOTIFY_COMPLETED,
+        &HostHttpListener::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &HostHttpListener::onConnection, this, MHD_OPTION_END);
+    if (!m_daemon) {
+        close(fd);
+        m_workers.stop();
+        m_port = -1;
+        error = "cannot listen on " + address + ":" + std::to_string(port);
+        return false;
+    }
+    m_watchThread = std::thread([this] { watch(); });
+    return true;
+}
+
+void HostHttpListener::stop() {
+    // Every job ends (and wakes its connection) before the loop stops.
+    m_workers.stop();
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_watchStop = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watchThread.joinable())
+        m_watchThread.join();
+    if (m_daemon) {
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+    }
+}
+
+void HostHttpListener::watch() {
+    const auto limit = std::chrono::seconds(m_config.headerTimeoutSeconds);
+    std::unique_lock<std::mutex> lock(m_watchMutex);
+    while (!m_watchStop) {
+        m_watchWake.wait_for(lock, std::chrono::milliseconds(200));
+        const Clock::time_point now = Clock::now();
+        for (auto& entry : m_watched) {
+            Watched& w = entry.second;
+            if (w.waiting && now - w.since > limit) {
+                // The loop sees the connection end and closes it; the socket
+                // stays open until then (it leaves this table first).
+                shutdown(w.fd, SHUT_RDWR);
+                w.waiting = false;
+            }
+        }
+    }
+}
+
+void HostHttpListener::setWaiting(MHD_Connection* connection, bool waiting) {
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    auto it = m_watched.find(connection);
+    if (it == m_watched.end())
+        return;
+    it->second.waiting = waiting;
+    it->second.since = Clock::now();
+}
+
+void HostHttpListener::connectionEvent(MHD_Connection* connection,
+                                       MHD_ConnectionNotificationCode code) {
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        Watched w;
+        w.fd = info ? info->connect_fd : -1;
+        w.since = Clock::now();
+        if (w.fd >= 0)
+            m_watched[connection] = w;
+    } else {
+        m_watched.erase(connection);
+    }
+}
+
+void HostHttpListener::completed(MHD_Connection* connection, void** context,
+                                 MHD_RequestTerminationCode code) {
+    delete static_cast<HostHttpExchangeRef*>(*context);
+    *context = nullptr;
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        // Waiting for the next request: the short idle time again.
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
+                                  static_cast<unsigned int>(m_config.keepAliveSeconds));
+        setWaiting(connection, true);
+    }
+}
+
+MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url, const char* method,
+                                    const char* upload, size_t* uploadSize, void** context) {
+    if (!*context)
+        return begin(connection, url ? url : "", method ? method : "", context);
+    const HostHttpExchangeRef exchange = *static_cast<HostHttpExchangeRef*>(*context);
+    if (*uploadSize > 0) {
+        if (!exchange->tooLarge) {
+            if (exchange->body.size() + *uploadSize > m_config.maxRequestBytes) {
+                // The rest is read and dropped; the answer says why.
+                exchange->tooLarge = true;
+                std::string().swap(exchange->body);
+            } else {
+                exchange->body.append(upload, *uploadSize);
+            }
+        }
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (exchange->tooLarge)
+        return hostHttpError(connection, 413,
+                             "The request is larger than the host accepts (" +
+                                 std::to_string(m_config.maxRequestBytes) + " bytes).");
+    if (exchange->answered.load(std::memory_order_acquire))
+        return hostHttpReply(connection, exchange->answer.status, exchange->answer.body,
+                             kHostXmlType);
+    if (exchange->submitted)
+        return MHD_YES;
+    return work(connection, exchange);
+}
+
+MHD_Result HostHttpListener::begin(MHD_Connection* connection, const std::string& url,
+                                   const std::string& method, void** context) {
+    // The request line and headers are in.
+    setWaiting(connection, false);
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kHostHttpBusySeconds);
+    const bool post = method == MHD_HTTP_METHOD_POST;
+    const std::string outputPrefix = "/output/";
+    if (!m_adminPort && (method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD) &&
+        url.compare(0, outputPrefix.size(), outputPrefix) == 0)
+        return serveOutput(connection, url.substr(outputPrefix.size()));
+    const bool admin = post && url == "/admin" && (m_adminPort || !m_token.empty());
+    const bool velxml = post && !m_adminPort && url == "/velxml";
+    if (!admin && !velxml)
+        return hostHttpReply(connection, 404, "", nullptr);
+    if (admin && !m_adminPort) {
+        // On the main port the token opens the administration path.
+        const char* given =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Kell-Admin-Token");
+        if (!hostHttpTokenEquals(given ? given : "", m_token))
+            return hostHttpError(connection, 403, "The administration token is missing or wrong.");
+    }
+    auto exchange = std::make_shared<HostHttpExchange>();
+    exchange->admin = admin;
+    const char* value =
+        MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "ServiceName");
+    exchange->service = value ? value : "";
+    value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "Component");
+    exchange->component = value ? value : "";
+    value =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (value) {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long length = std::strtoull(value, &end, 10);
+        if (errno != 0 || length > m_config.maxRequestBytes)
+            exchange->tooLarge = true;
+    }
+    *context = new HostHttpExchangeRef(std::move(exchange));
+    return MHD_YES;
+}
+
+MHD_Result HostHttpListener::work(MHD_Connection* connection, const HostHttpExchangeRef& exchange) {
+    exchange->submitted = true;
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    exchange->fd = info ? info->connect_fd : -1;
+    // Set aside until the answer is there; the loop serves others meanwhile.
+    MHD_suspend_connection(connection);
+    HostApp& app = m_app;
+    auto job = [&app, exchange, connection](bool run) {
+        if (run) {
+            const int fd = exchange->fd;
+            exchange->answer = app.handle(exchange->body, exchange->service, exchange->component,
+                                          exchange->admin, [fd] { return hostHttpPeerClosed(fd); });
+        } else {
+            exchange->answer.status = 503;
+            exchange->answer.body = HostApp::errorResponse("The host is stopping.");
+        }
+        exchange->answered.store(true, std::memory_order_release);
+        MHD_resume_connection(connection);
+    };
+    if (!m_workers.submit(job))
+        job(false);
+    return MHD_YES;
+}
+
+MHD_Result HostHttpListener::serveOutput(MHD_Connection* connection, const std::string& name) {
+    if (!hostHttpPlainFileName(name))
+        return hostHttpReply(connection, 404, "", nullptr);
+    int dfd = open(m_config.outputDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return hostHttpReply(connection, 404, "", nullptr);
+    // Opened relative to the output directory, never through a link.
+    int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    close(dfd);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return hostHttpReply(connection, 404, "", nullptr);
+    }
+    // The file is sent from its descriptor, which the response closes.
+    MHD_Response* response = MHD_create_response_from_fd(static_cast<size_t>(st.st_size), fd);
+    if (!response) {
+        close(fd);
+        return MHD_NO;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, hostHttpContentType(name));
+    MHD_Result result = MHD_queue_response(connection, 200, response);
+    MHD_destroy_response(response);
+    return result;
+}
 
 HostHttp::HostHttp(HostApp& app) : m_app(app) {}
 
 HostHttp::~HostHttp() {
     stop();
+}
+
+int HostHttp::port() const {
+    return m_main ? m_main->port() : -1;
+}
+
+int HostHttp::adminPort() const {
+    return m_admin ? m_admin->port() : -1;
 }
 
 bool HostHttp::readToken(std::string& error) {
@@ -160,115 +554,42 @@ bool HostHttp::start(std::string& error) {
     if (!config.adminTokenFile.empty() && !readToken(error))
         return false;
 
-    auto velxml = [this](bool adminPath) {
-        return [this, adminPath](const httplib::Request& req, httplib::Response& res) {
-            if (adminPath && !m_token.empty() && req.local_port == m_port) {
-                // On the main port the token opens the administration path.
-                if (!hostHttpTokenEquals(req.get_header_value("X-Kell-Admin-Token"), m_token)) {
-                    hostHttpError(res, 403, "The administration token is missing or wrong.");
-                    return;
-                }
-            }
-            std::string service = req.get_param_value("ServiceName");
-            std::string component = req.get_param_value("Component");
-            int fd = hostHttpFindSocket(req.local_port, req.remote_port);
-            auto gone = [fd] { return hostHttpPeerClosed(fd); };
-            HostAnswer answer = m_app.handle(req.body, service, component, adminPath, gone);
-            res.status = answer.status;
-            res.set_content(answer.body, kHostXmlType);
-        };
-    };
+    // Every connection is a descriptor: the process may open as many as its
+    // hard limit allows, and the connection limit stays below that.
+    const int listeners = config.adminPort >= 0 ? 2 : 1;
+    const rlim_t reserve = 256;
+    const rlim_t wanted = static_cast<rlim_t>(config.maxConnections) * listeners + reserve;
+    struct rlimit files;
+    int connections = config.maxConnections;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+            files.rlim_cur =
+                files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+            getrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+            const rlim_t room = files.rlim_cur > reserve * 2 ? files.rlim_cur - reserve : reserve;
+            connections = std::max(16, static_cast<int>(room / listeners));
+            m_app.log().line(2, "the process may open " + std::to_string(files.rlim_cur) +
+                                    " files: at most " + std::to_string(connections) +
+                                    " connections per port");
+        }
+    }
 
-    auto output = [this](const httplib::Request& req, httplib::Response& res) {
-        std::string name = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
-        if (!hostHttpPlainFileName(name)) {
-            res.status = 404;
-            return;
-        }
-        const std::string& dir = m_app.config().outputDir;
-        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0) {
-            res.status = 404;
-            return;
-        }
-        // Opened relative to the output directory, never through a link.
-        int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        close(dfd);
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_size > 512L * 1024 * 1024) {
-            if (fd >= 0)
-                close(fd);
-            res.status = 404;
-            return;
-        }
-        std::string bytes;
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n = read(fd, &bytes[got], bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        close(fd);
-        bytes.resize(got);
-        res.set_content(bytes, hostHttpContentType(name));
-    };
-
-    auto tooLarge = [this](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 413) {
-            res.set_content(HostApp::errorResponse("The request is larger than the host accepts (" +
-                                                   std::to_string(m_app.config().maxRequestBytes) +
-                                                   " bytes)."),
-                            kHostXmlType);
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    };
-
-    int threads = config.httpThreads;
-    auto setup = [&](httplib::Server& server) {
-        server.set_payload_max_length(config.maxRequestBytes);
-        server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-        server.set_error_handler(httplib::Server::HandlerWithResponse(tooLarge));
-        server.set_read_timeout(30, 0);
-        server.set_write_timeout(30, 0);
-    };
-
-    m_main = std::make_unique<httplib::Server>();
-    setup(*m_main);
-    m_main->Post("/velxml", velxml(false));
-    m_main->Get(R"(/output/([^/]+))", output);
-    if (!m_token.empty())
-        m_main->Post("/admin", velxml(true));
-    m_port =
-        config.httpPort == 0
-            ? m_main->bind_to_any_port(config.httpAddress.c_str())
-            : (m_main->bind_to_port(config.httpAddress.c_str(), config.httpPort) ? config.httpPort
-                                                                                 : -1);
-    if (m_port < 0) {
-        error = "cannot listen on " + config.httpAddress + ":" + std::to_string(config.httpPort);
+    m_main = std::make_unique<HostHttpListener>(m_app, m_token, false, connections);
+    if (!m_main->start(config.httpAddress, config.httpPort, error)) {
+        m_main.reset();
         return false;
     }
     if (config.adminPort >= 0) {
-        m_admin = std::make_unique<httplib::Server>();
-        setup(*m_admin);
-        m_admin->Post("/admin", velxml(true));
         // The administration port is loopback only.
-        m_adminPort =
-            config.adminPort == 0
-                ? m_admin->bind_to_any_port("127.0.0.1")
-                : (m_admin->bind_to_port("127.0.0.1", config.adminPort) ? config.adminPort : -1);
-        if (m_adminPort < 0) {
-            error = "cannot listen on 127.0.0.1:" + std::to_string(config.adminPort);
+        m_admin = std::make_unique<HostHttpListener>(m_app, m_token, true, connections);
+        if (!m_admin->start("127.0.0.1", config.adminPort, error)) {
+            m_admin.reset();
             return false;
         }
     }
-    m_mainThread = std::thread([this] { m_main->listen_after_bind(); });
-    if (m_admin)
-        m_adminThread = std::thread([this] { m_admin->listen_after_bind(); });
     return true;
 }
 
@@ -277,10 +598,6 @@ void HostHttp::stop() {
         m_main->stop();
     if (m_admin)
         m_admin->stop();
-    if (m_mainThread.joinable())
-        m_mainThread.join();
-    if (m_adminThread.joinable())
-        m_adminThread.join();
     m_main.reset();
     m_admin.reset();
 }

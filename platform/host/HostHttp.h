@@ -2,12 +2,9 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 class HostApp;
-namespace httplib {
-class Server;
-}
+class HostHttpListener;
 
 // The HTTP front end on loopback (by default):
 //   POST /velxml?ServiceName=NAME[&Component=NAME]  a VelXML request
@@ -17,28 +14,44 @@ class Server;
 // main port only with the token of the configured token file (header
 // "X-Kell-Admin-Token"). Request bodies over the configured size get a VelXML
 // error.
+//
+// Connections are watched by an event loop (two threads per port, epoll):
+// an open connection costs a small buffer and no thread. A request whose
+// headers and body have arrived is handed to the request threads (HTTP
+// `threads` of them) while its connection is set aside; the answer wakes it
+// again. The request line and headers must arrive within `headertimeout`
+// seconds of the connection's start or of the previous answer, an idle
+// connection is closed after `keepalive` seconds, a connection that stops
+// sending or reading in the middle of a request after 30 seconds, and no
+// client address holds more than `maxperclient` connections at once.
+//
+// Thread rules: the event loop threads run a listener's callbacks; its
+// request threads run HostApp::handle and touch a connection only to wake
+// it; its watch thread only shuts down the sockets of connections whose
+// headers are late. The job queue and the watch table each have their own
+// mutex; a request's exchange is shared by its callbacks and its job, the
+// answer handed over by an atomic flag set before the connection is woken.
 class HostHttp {
   public:
     explicit HostHttp(HostApp& app);
     ~HostHttp();
+    HostHttp(const HostHttp&) = delete;
+    HostHttp& operator=(const HostHttp&) = delete;
 
     // Binds and starts listening; false with `error` set.
     bool start(std::string& error);
     // The ports really bound (-1 when none).
-    int port() const { return m_port; }
-    int adminPort() const { return m_adminPort; }
-    // Stops both servers and waits for their threads.
+    int port() const;
+    int adminPort() const;
+    // Stops both listeners and their request threads; requests not yet
+    // begun are answered that the host is stopping.
     void stop();
 
   private:
     bool readToken(std::string& error);
 
     HostApp& m_app;
-    std::unique_ptr<httplib::Server> m_main;
-    std::unique_ptr<httplib::Server> m_admin;
-    std::thread m_mainThread;
-    std::thread m_adminThread;
-    int m_port = -1;
-    int m_adminPort = -1;
     std::string m_token;
+    std::unique_ptr<HostHttpListener> m_main;
+    std::unique_ptr<HostHttpListener> m_admin;
 };

@@ -49,6 +49,7 @@ class HostProcess {
     // SIGTERM, then waits; the exit status (-1 when killed).
     int stop();
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     int adminPort() const { return m_adminPort; }
     const std::string& errors() const { return m_errors; }
 

@@ -2,9 +2,16 @@
 // directory with the tests' own component, driven over HTTP and from the
 // command line.
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
+#include <dirent.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <set>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +30,110 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 const std::string kEcho = velxml("<REQUEST><ECHO/></REQUEST>");
+
+// A connection to the host's `port` from the loopback address `source`
+// (127.x.y.z: every one is a client address of its own), or -1.
+int connectFrom(const std::string& source, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the host closed the connection within `waitMs` (it sent nothing
+// before closing; `got` keeps whatever it sent).
+bool closedByHost(int fd, int waitMs, std::string* got = nullptr) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, waitMs) <= 0)
+        return false;
+    char buffer[4096];
+    for (int i = 0; i < 64; ++i) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            if (got)
+                got->append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    return false;
+}
+
+// A whole request written on `fd` and the answer read until the host closes
+// or the answer's body is in (at most 10 s).
+std::string exchangeOn(int fd, const std::string& body) {
+    std::string request = "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Content-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size()))
+        return "";
+    std::string answer;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0)
+            continue;
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer;
+}
+
+// The resident memory of a process in KiB (-1 when unknown).
+long residentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The number of descriptors a process has open (-1 when unknown).
+int openFiles(pid_t pid) {
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (struct dirent* e = readdir(dir))
+        count += e->d_name[0] == '.' ? 0 : 1;
+    closedir(dir);
+    return count;
+}
+
+// The test opens more sockets than the usual soft limit.
+void raiseFileLimit(rlim_t wanted) {
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+struct Sockets {
+    std::vector<int> fds;
+    ~Sockets() {
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+    }
+};
 
 class KellHost : public ::testing::Test {
   protected:
@@ -352,6 +463,109 @@ TEST_F(KellHost, WorkersSharingTheControllerLeaveNothingBehind) {
         EXPECT_TRUE(contains(a.body, "component=\"TestServer\"")) << a.body;
     EXPECT_EQ(host.stop(), 0) << host.errors();
     EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
+}
+
+// A thousand connections that say nothing and a hundred that send their
+// headers a byte a second hold no request thread: valid requests of other
+// clients are answered at once, and the host's memory stays small.
+TEST_F(KellHost, IdleAndSlowConnectionsDoNotDelayOtherRequests) {
+    raiseFileLimit(4096);
+    ASSERT_TRUE(startHost(2, "  <HTTP port=\"0\" headertimeout=\"120\" keepalive=\"120\" />\n"))
+        << host.errors();
+    ASSERT_EQ(host.post("/velxml", kEcho).status, 200);
+    const long before = residentKiB(host.pid());
+    const int filesBefore = openFiles(host.pid());
+
+    Sockets idle, slow;
+    for (int i = 0; i < 1000; ++i) {
+        idle.fds.push_back(connectFrom("127.0.1." + std::to_string(1 + i / 25), host.port()));
+        ASSERT_GE(idle.fds.back(), 0) << "idle connection " << i;
+    }
+    for (int i = 0; i < 100; ++i) {
+        slow.fds.push_back(connectFrom("127.0.2." + std::to_string(1 + i / 25), host.port()));
+        ASSERT_GE(slow.fds.back(), 0) << "slow connection " << i;
+    }
+    // The host has taken every connection from its accept queue.
+    for (int i = 0; i < 300 && openFiles(host.pid()) < filesBefore + 1100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(openFiles(host.pid()), filesBefore + 1100);
+    const std::string header = "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::vector<double> latencies;
+    for (std::size_t second = 0; second < 5; ++second) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int fd : slow.fds)
+            ASSERT_EQ(send(fd, &header[second], 1, MSG_NOSIGNAL), 1);
+        const auto asked = std::chrono::steady_clock::now();
+        Answer a = host.post("/velxml", kEcho);
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                .count());
+        EXPECT_EQ(a.status, 200);
+        EXPECT_TRUE(contains(a.body, "component=\"TestServer\"")) << a.body;
+        std::this_thread::sleep_until(start + std::chrono::seconds(1));
+    }
+    const long during = residentKiB(host.pid());
+    // Every idle and slow connection was still open while the requests were answered.
+    int closed = 0;
+    for (int fd : idle.fds)
+        closed += closedByHost(fd, 0) ? 1 : 0;
+    for (int fd : slow.fds)
+        closed += closedByHost(fd, 0) ? 1 : 0;
+    EXPECT_EQ(closed, 0);
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("answers with 1000 idle and 100 slow connections: %.1f to %.1f ms; resident "
+                "memory %ld KiB before, %ld KiB with them\n",
+                latencies.front(), latencies.back(), before, during);
+    EXPECT_LT(latencies[latencies.size() / 2], 100.0);
+    EXPECT_LT(latencies.back(), 500.0);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(during - before, 64 * 1024);
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+    EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
+}
+
+// Headers that do not arrive in time, idle connections and connections past
+// a client address's share are closed; the host answers everyone else.
+TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" headertimeout=\"2\" keepalive=\"1\" "
+                             "maxperclient=\"4\" />\n"))
+        << host.errors();
+    Sockets crowd;
+    for (int i = 0; i < 5; ++i)
+        crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
+    // The fifth connection of one address is closed at once, the first four
+    // are served.
+    std::string got;
+    EXPECT_TRUE(closedByHost(crowd.fds[4], 5000, &got));
+    EXPECT_EQ(got, "");
+    std::string answer = exchangeOn(crowd.fds[0], kEcho);
+    EXPECT_TRUE(contains(answer, "HTTP/1.1 200")) << answer;
+    EXPECT_TRUE(contains(answer, "component=\"TestServer\"")) << answer;
+
+    Sockets lone;
+    lone.fds.push_back(connectFrom("127.0.3.1", host.port()));
+    lone.fds.push_back(connectFrom("127.0.3.2", host.port()));
+    ASSERT_GE(lone.fds[0], 0);
+    ASSERT_GE(lone.fds[1], 0);
+    const std::string header =
+        "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(200, 'x') +
+        "\r\n\r\n";
+    bool idleClosed = false, slowClosed = false;
+    std::string slowGot;
+    // A byte every 100 ms keeps the slow one busy but never completes its
+    // headers within the bound of this loop (at most 10 s).
+    for (std::size_t i = 0; i < 100 && !(idleClosed && slowClosed); ++i) {
+        if (!slowClosed) {
+            send(lone.fds[1], &header[i], 1, MSG_NOSIGNAL);
+            slowClosed = closedByHost(lone.fds[1], 0, &slowGot);
+        }
+        idleClosed = idleClosed || closedByHost(lone.fds[0], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(idleClosed);
+    EXPECT_TRUE(slowClosed);
+    EXPECT_EQ(slowGot, "");
+    EXPECT_EQ(host.post("/velxml", kEcho).status, 200);
 }
 
 } // namespace
