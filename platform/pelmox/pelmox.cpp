@@ -1,25 +1,40 @@
 // pelmox: the engine's listener.
 //
-//   pelmox [-f] [-3] <home> <service>   the listener
-//   pelmox -g [-f] <home> <service>     the starter: starts the listener when
-//                                       a "Go!" datagram reaches the
-//                                       service's UDP port
+//   pelmox [-f] [-3] [options] <home> <service>   the listener
+//   pelmox -g [-f] [options] <home> <service>     the starter: starts the
+//                                                 listener when a "Go!"
+//                                                 datagram reaches the
+//                                                 service's UDP port
+//
+// Options: -a address: the address the TCP and datagram ports listen on
+// (default loopback, "*" every interface); -t seconds: the time a client has
+// for its requests before its server starts (default 10); -c count: the
+// clients served at once (default 64).
 //
 // The listener listens on the TCP port of the service and on the local
-// socket "/tmp/s.<service>.tovren". For each client it answers the probe,
-// reads the connect request, starts the per-connection server
+// socket "/tmp/s.<service>.tovren". It reads each client's first request
+// itself, without blocking, so that idle or slow connections hold a
+// descriptor each and no process; a connection silent past the time-out is
+// closed, and past the most connections it keeps waiting the oldest one
+// makes room. A complete first request goes to a child process (at most -c
+// at once; beyond that the client is answered -7 at once), which answers the
+// probe, reads the connect request, starts the per-connection server
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
 // where to connect. Administration requests (the command code follows the
-// request frame as a bare long): 0 ping, 1 stop (only over the
-// local socket from the listener's own user), 606 check of the
-// administrator's password (refused when the listener got none). With -3 it speaks only the 3.0
-// protocol. Without -f it detaches and its first process exits 0 once it listens. When its input is
-// a pipe it first reads the administrator's obfuscated password from it (a 4-byte length in host
-// order, then the bytes).
+// request frame as a bare long): 0 ping, 1 stop (only over the local socket
+// from the listener's own user), 606 check of the administrator's password
+// (refused when the listener got none). With -3 it speaks only the 3.0
+// protocol. Without -f it detaches and its first process exits 0 once it
+// listens. When its input is a pipe it first reads the administrator's
+// obfuscated password from it (a 4-byte length in host order, then the
+// bytes).
+#include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +44,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +65,20 @@ std::string g_adminPassword; // the administrator's password, in clear, never wr
 std::string g_passwordFrame; // the same as it arrived (obfuscated), handed on by the starter
 bool g_havePassword = false; // a password arrived and could be read: without one, 606 is refused
 bool g_only30 = false;
+// Where the TCP port and the starter's datagram port listen: loopback unless
+// an address ("*" every interface) is given.
+std::string g_address;
+// Seconds a client has for its requests before its server starts.
+unsigned g_timeout = 10;
+// Connections served at once (each by a child process).
+int g_maxChildren = 64;
 
 void onStop(int) {
     g_stop = 1;
+}
+
+void onChild(int) {
+    // Only wakes the listener's wait; it reaps its children itself.
 }
 
 int writeFrame(int fd, const char* body, u_int len) {
@@ -91,17 +118,19 @@ int readFrame(int fd, char* buf, int room) {
     return CH_readn(fd, buf, static_cast<size_t>(n)) == n ? n : -1;
 }
 
-int readRequest(int fd, ZES_REQ4IO* req) {
-    char body[ZE_LISTENER_BODY_ROOM];
-    int n = readFrame(fd, body, sizeof body);
-    if (n < 0)
-        return -1;
+int decodeRequest(char* body, int n, ZES_REQ4IO* req) {
     std::memset(req, 0, sizeof *req);
     XDR x;
     xdrmem_create(&x, body, static_cast<u_int>(n), XDR_DECODE);
     bool ok = xdr_req4io(&x, req) != 0;
     xdr_destroy(&x);
     return ok ? 0 : -1;
+}
+
+int readRequest(int fd, ZES_REQ4IO* req) {
+    char body[ZE_LISTENER_BODY_ROOM];
+    int n = readFrame(fd, body, sizeof body);
+    return n < 0 ? -1 : decodeRequest(body, n, req);
 }
 
 void answerStatus(int fd, int status) {
@@ -168,11 +197,11 @@ void serveAdmin(int fd, bool local) {
     }
 }
 
-// Serves one client: probe, connect request, server start, answer.
-void serveClient(int fd, bool local, const std::string& home, const std::string& service) {
-    ZES_REQ4IO req;
-    if (readRequest(fd, &req) != 0)
-        return;
+// Serves one client whose first request the listener has read: probe,
+// connect request, server start, answer. The client's requests run under the
+// alarm the caller set; the server's start has its own time-out.
+void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& home,
+                 const std::string& service) {
     if (req.flavour == -1)
         return serveAdmin(fd, local);
     if (g_only30 && req.release != ZE_CLIENT_RELEASE_30) {
@@ -191,6 +220,13 @@ void serveClient(int fd, bool local, const std::string& home, const std::string&
     ZES_REQ4IO conn;
     if (readRequest(fd, &conn) != 0 || conn.phase != 0)
         return;
+    alarm(0);
+    // A client on the local socket is known by its process id.
+    LONG clientPid = 0;
+    struct ucred cred;
+    socklen_t credLen = sizeof cred;
+    if (local && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0)
+        clientPid = cred.pid;
 
     std::string program = home + "/bin/tarnex";
     int c2s[2], s2c[2];
@@ -231,7 +267,7 @@ void serveClient(int fd, bool local, const std::string& home, const std::string&
     // Value 8 carries the client's release to the server.
     bool ok = LO_write_string(w, conn.password) == 0 && LO_write_long(w, type) == 0 &&
               LO_write_long(w, 0) == 0 && LO_write_string(w, home.c_str()) == 0 &&
-              LO_write_long(w, 0) == 0 && LO_write_long(w, 0) == 0 &&
+              LO_write_long(w, clientPid) == 0 && LO_write_long(w, 0) == 0 &&
               LO_write_nstring(w, db) == 0 && LO_write_long(w, conn.release) == 0 &&
               LO_write_long(w, static_cast<LONG>(std::time(nullptr))) == 0 &&
               LO_write_string(w, u.sysname) == 0 && LO_write_string(w, u.nodename) == 0 &&
@@ -261,13 +297,54 @@ void serveClient(int fd, bool local, const std::string& home, const std::string&
 
 int listenLocal(const std::string& path) {
     unlink(path.c_str());
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     struct sockaddr_storage addr;
     socklen_t len = 0;
     if (fd < 0 || ZES_make_unix_socket_addr(path.c_str(), &addr, &len) != 0 ||
-        bind(fd, reinterpret_cast<struct sockaddr*>(&addr), len) != 0 || listen(fd, 24) != 0)
+        bind(fd, reinterpret_cast<struct sockaddr*>(&addr), len) != 0 || listen(fd, 128) != 0) {
+        if (fd >= 0)
+            close(fd);
         return -1;
+    }
     return fd;
+}
+
+// The addresses of the service to bind: loopback unless an address is
+// configured, every interface for "*".
+struct addrinfo* bindAddresses(const std::string& service, int socktype) {
+    struct addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = socktype;
+    const char* host = nullptr;
+    if (g_address == "*")
+        hints.ai_flags = AI_PASSIVE;
+    else if (!g_address.empty())
+        host = g_address.c_str();
+    struct addrinfo* res = nullptr;
+    return getaddrinfo(host, service.c_str(), &hints, &res) == 0 ? res : nullptr;
+}
+
+// Binds every address of the list (and listens, for stream sockets): the
+// descriptors, none when nothing could be bound.
+std::vector<int> bindAll(struct addrinfo* res) {
+    std::vector<int> fds;
+    for (struct addrinfo* a = res; a != nullptr; a = a->ai_next) {
+        int fd =
+            socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (a->ai_family == AF_INET6)
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 ||
+            (a->ai_socktype == SOCK_STREAM && listen(fd, 128) != 0)) {
+            close(fd);
+            continue;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
 }
 
 void installStopHandlers() {
@@ -275,30 +352,87 @@ void installStopHandlers() {
     sa.sa_handler = onStop;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // No SA_RESTART: a child's end interrupts the wait, so its slot frees at once.
     struct sigaction chld = {};
-    chld.sa_handler = SIG_DFL;
-    chld.sa_flags = SA_NOCLDWAIT;
+    chld.sa_handler = onChild;
     sigaction(SIGCHLD, &chld, nullptr);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A connection whose first request frame is still being read by the
+// listener itself: an idle or slow client holds one descriptor here and no
+// process.
+struct Pending {
+    int fd;
+    bool local;
+    Clock::time_point deadline;
+    std::vector<char> frame; // the bytes read so far: length, then body
+};
+
+// At most this many connections wait for their first request; a new one
+// beyond it replaces the one that has waited longest.
+size_t pendingLimit() {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return 256;
+    if (rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+        getrlimit(RLIMIT_NOFILE, &rl);
+    }
+    rlim_t room = rl.rlim_cur > 128 ? rl.rlim_cur - 64 : 64;
+    return static_cast<size_t>(std::min<rlim_t>(room, 4096));
+}
+
+// Reads what has arrived of the first frame: 1 complete, 0 more to come,
+// -1 closed or not a request.
+int readPending(Pending& p) {
+    for (;;) {
+        size_t want = 4;
+        if (p.frame.size() >= 4) {
+            uint32_t n = (uint32_t{static_cast<unsigned char>(p.frame[0])} << 24) |
+                         (uint32_t{static_cast<unsigned char>(p.frame[1])} << 16) |
+                         (uint32_t{static_cast<unsigned char>(p.frame[2])} << 8) |
+                         static_cast<unsigned char>(p.frame[3]);
+            if (n == 0 || n > ZE_LISTENER_BODY_ROOM)
+                return -1;
+            want = 4 + n;
+        }
+        if (p.frame.size() == want)
+            return 1;
+        size_t have = p.frame.size();
+        p.frame.resize(want);
+        ssize_t r = recv(p.fd, p.frame.data() + have, want - have, 0);
+        if (r <= 0) {
+            p.frame.resize(have);
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return 0;
+            return -1;
+        }
+        p.frame.resize(have + static_cast<size_t>(r));
+        if (p.frame.size() < want)
+            return 0;
+    }
+}
+
 int runListener(const std::string& home, const std::string& service, bool foreground) {
-    ZES_LISTEN_SOCKET* tcp = nullptr;
-    int count = 0;
-    if (ZES_TCP_listen(service.c_str(), &tcp, &count) != 0) {
+    struct addrinfo* res = bindAddresses(service, SOCK_STREAM);
+    std::vector<int> listeners = res != nullptr ? bindAll(res) : std::vector<int>();
+    if (res != nullptr)
+        freeaddrinfo(res);
+    if (listeners.empty()) {
         std::fprintf(stderr, "pelmox: cannot listen on service %s\n", service.c_str());
         return 1;
     }
+    size_t tcpCount = listeners.size();
     g_localPath = "/tmp/s." + service + ".tovren";
     int local = listenLocal(g_localPath);
     if (local < 0) {
         std::fprintf(stderr, "pelmox: cannot listen on %s\n", g_localPath.c_str());
         return 1;
     }
-    std::vector<struct pollfd> fds;
-    for (int i = 0; i < count; ++i)
-        fds.push_back({tcp[i].fd, POLLIN, 0});
-    ZES_free_socket_list(tcp);
-    fds.push_back({local, POLLIN, 0});
+    listeners.push_back(local);
     if (!foreground) {
         pid_t p = fork();
         if (p < 0)
@@ -308,25 +442,109 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         setsid();
     }
     installStopHandlers();
+    const size_t maxPending = pendingLimit();
+    std::vector<Pending> pending;
+    int children = 0;
+    std::vector<struct pollfd> fds;
     while (!g_stop) {
-        int r = poll(fds.data(), fds.size(), 500);
-        if (r <= 0)
+        while (waitpid(-1, nullptr, WNOHANG) > 0)
+            --children;
+        Clock::time_point now = Clock::now();
+        // Connections past their time-out are closed.
+        auto late = std::remove_if(pending.begin(), pending.end(), [&](const Pending& p) {
+            if (p.deadline > now)
+                return false;
+            close(p.fd);
+            return true;
+        });
+        pending.erase(late, pending.end());
+        int wait = 500;
+        for (const Pending& p : pending)
+            wait = std::min<int>(
+                wait, static_cast<int>(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now)
+                              .count()) +
+                          1);
+        fds.clear();
+        for (int l : listeners)
+            fds.push_back({l, POLLIN, 0});
+        for (const Pending& p : pending)
+            fds.push_back({p.fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), wait) <= 0)
             continue;
-        for (size_t i = 0; i < fds.size(); ++i) {
+
+        // First requests that arrived: complete ones go to a child.
+        std::vector<Pending> still;
+        still.reserve(pending.size());
+        for (size_t i = 0; i < pending.size(); ++i) {
+            Pending& p = pending[i];
+            short ev = fds[listeners.size() + i].revents;
+            int state = ev != 0 ? readPending(p) : 0;
+            if (state == 0) {
+                still.push_back(std::move(p));
+                continue;
+            }
+            if (state > 0) {
+                if (children >= g_maxChildren) {
+                    // Every slot is taken: the client hears so at once.
+                    int flags = fcntl(p.fd, F_GETFL);
+                    fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK);
+                    answerStatus(p.fd, ZE_MAX_CONNECTIONS);
+                } else {
+                    pid_t child = fork();
+                    if (child == 0) {
+                        for (int l : listeners)
+                            close(l);
+                        // Moved entries keep their descriptor numbers.
+                        for (size_t j = 0; j < pending.size(); ++j)
+                            if (j != i && pending[j].fd >= 0)
+                                close(pending[j].fd);
+                        signal(SIGCHLD, SIG_DFL);
+                        int flags = fcntl(p.fd, F_GETFL);
+                        fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK);
+                        alarm(g_timeout);
+                        ZES_REQ4IO req;
+                        if (decodeRequest(p.frame.data() + 4, static_cast<int>(p.frame.size() - 4),
+                                          &req) == 0)
+                            serveClient(p.fd, p.local, req, home, service);
+                        close(p.fd);
+                        _exit(0);
+                    }
+                    if (child > 0)
+                        ++children;
+                    else
+                        answerStatus(p.fd, ZE_OUT_OF_SVMEM);
+                }
+            }
+            close(p.fd);
+            p.fd = -1;
+        }
+        pending.swap(still);
+
+        // New connections join the waiting ones.
+        for (size_t i = 0; i < listeners.size(); ++i) {
             if (!(fds[i].revents & POLLIN))
                 continue;
-            int c = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
-                continue;
-            pid_t p = fork();
-            if (p == 0) {
-                serveClient(c, fds[i].fd == local, home, service);
-                close(c);
-                _exit(0);
+            for (int n = 0; n < 64; ++n) {
+                int c = accept4(listeners[i], nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (c < 0 && (errno == EMFILE || errno == ENFILE) && !pending.empty()) {
+                    close(pending.front().fd);
+                    pending.erase(pending.begin());
+                    continue;
+                }
+                if (c < 0)
+                    break;
+                if (pending.size() >= maxPending) {
+                    close(pending.front().fd);
+                    pending.erase(pending.begin());
+                }
+                pending.push_back({c, i >= tcpCount, Clock::now() + std::chrono::seconds(g_timeout),
+                                   std::vector<char>()});
             }
-            close(c);
         }
     }
+    for (const Pending& p : pending)
+        close(p.fd);
     unlink(g_localPath.c_str());
     std::fill(g_adminPassword.begin(), g_adminPassword.end(), '\0');
     return 0;
@@ -357,7 +575,16 @@ void startListener(const char* self, const std::string& home, const std::string&
         dup2(fds[0], 0);
         close(fds[0]);
         close(fds[1]);
-        execl(self, self, home.c_str(), service.c_str(), static_cast<char*>(nullptr));
+        std::string timeout = std::to_string(g_timeout), most = std::to_string(g_maxChildren);
+        std::vector<const char*> args = {self, "-t", timeout.c_str(), "-c", most.c_str()};
+        if (!g_address.empty()) {
+            args.push_back("-a");
+            args.push_back(g_address.c_str());
+        }
+        if (g_only30)
+            args.push_back("-3");
+        args.insert(args.end(), {home.c_str(), service.c_str(), nullptr});
+        execv(self, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(fds[0]);
@@ -376,29 +603,14 @@ void startListener(const char* self, const std::string& home, const std::string&
 
 int runStarter(const char* self, const std::string& home, const std::string& service,
                bool foreground) {
-    struct addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_PASSIVE;
-    struct addrinfo* res = nullptr;
-    if (getaddrinfo(nullptr, service.c_str(), &hints, &res) != 0) {
+    struct addrinfo* res = bindAddresses(service, SOCK_DGRAM);
+    if (res == nullptr) {
         std::fprintf(stderr, "pelmox: unknown service %s\n", service.c_str());
         return 1;
     }
     std::vector<struct pollfd> fds;
-    for (struct addrinfo* a = res; a != nullptr; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        int one = 1;
-        if (a->ai_family == AF_INET6)
-            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            close(fd);
-            continue;
-        }
+    for (int fd : bindAll(res))
         fds.push_back({fd, POLLIN, 0});
-    }
     freeaddrinfo(res);
     if (fds.empty()) {
         std::fprintf(stderr, "pelmox: cannot listen for datagrams on %s\n", service.c_str());
@@ -438,6 +650,14 @@ int runStarter(const char* self, const std::string& home, const std::string& ser
     return 0;
 }
 
+// A decimal number from 1 to most.
+bool positiveNumber(const char* text, long most) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && v >= 1 && v <= most;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -450,11 +670,20 @@ int main(int argc, char** argv) {
             g_only30 = true;
         else if (std::strcmp(argv[arg], "-g") == 0)
             starter = true;
+        else if (std::strcmp(argv[arg], "-a") == 0 && arg + 1 < argc)
+            g_address = argv[++arg];
+        else if (std::strcmp(argv[arg], "-t") == 0 && arg + 1 < argc &&
+                 positiveNumber(argv[arg + 1], 3600))
+            g_timeout = static_cast<unsigned>(std::atoi(argv[++arg]));
+        else if (std::strcmp(argv[arg], "-c") == 0 && arg + 1 < argc &&
+                 positiveNumber(argv[arg + 1], 100000))
+            g_maxChildren = std::atoi(argv[++arg]);
         else
             break;
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: pelmox [-f] [-3] [-g] <home> <service>\n");
+        std::fprintf(stderr, "usage: pelmox [-f] [-3] [-g] [-a address] [-t seconds] "
+                             "[-c children] <home> <service>\n");
         return 2;
     }
     std::string home = argv[arg], service = argv[arg + 1];

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ZelTestDir.h"
 
@@ -39,7 +40,9 @@ inline int freePort() {
 // directory holds the test server, and stops it at the end.
 class Listener {
   public:
-    explicit Listener(const char* option = "-f") {
+    explicit Listener(const char* option = "-f") : Listener(std::vector<std::string>{option}) {}
+    // With further options of the listener.
+    explicit Listener(const std::vector<std::string>& options) {
         std::filesystem::create_directories(home_.path() + "/bin");
         std::filesystem::create_symlink(binDir() + "/zeltestsrv", home_.path() + "/bin/tarnex");
         port_ = std::to_string(freePort());
@@ -49,8 +52,11 @@ class Listener {
             int none = open("/dev/null", O_RDONLY);
             dup2(none, 0);
             std::string program = binDir() + "/pelmox";
-            execl(program.c_str(), program.c_str(), "-f", option, home_.path().c_str(),
-                  port_.c_str(), static_cast<char*>(nullptr));
+            std::vector<const char*> args = {program.c_str(), "-f"};
+            for (const std::string& o : options)
+                args.push_back(o.c_str());
+            args.insert(args.end(), {home_.path().c_str(), port_.c_str(), nullptr});
+            execv(program.c_str(), const_cast<char* const*>(args.data()));
             _exit(127);
         }
         std::string sock = "/tmp/s." + port_ + ".tovren";
@@ -67,6 +73,7 @@ class Listener {
         waitpid(pid_, &status, 0);
     }
     const std::string& port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
   private:
     ZelTestDir home_;

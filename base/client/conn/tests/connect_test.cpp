@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ZelTestDir.h"
 #include "ZelTestListener.h"
@@ -404,4 +410,183 @@ TEST(ZelStartListener, RemoteStartThroughTheStarter) {
     kill(starter, SIGTERM);
     int status = 0;
     waitpid(starter, &status, 0);
+}
+
+namespace {
+
+int tcpTo(const std::string& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in in = {};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<struct sockaddr*>(&in), sizeof in) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The processes whose parent is the given one.
+int childCount(pid_t parent) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = ZelTestDir::read(e.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+            state != 'Z')
+            ++n;
+    }
+    return n;
+}
+
+// Sends the first request of a connection and reads the listener's answer.
+int probe(int fd, ZES_OPEN_RES* ans) {
+    ZES_REQ4IO req = {};
+    req.flavour = 5;
+    req.phase = 1;
+    std::snprintf(req.user, sizeof req.user, "zel");
+    req.release = ZE_CLIENT_RELEASE;
+    int rc = ZES_send_xdr_request(fd, &req);
+    return rc != 0 ? rc : ZES_retrieve_xdr_result(fd, ans);
+}
+
+int connectAndFree(const char* host, const std::string& instance) {
+    ZE_ERROR err;
+    ZE_CONNECTION c = nullptr;
+    int rc = ZE_connection_create(host, instance.c_str(), nullptr, "scott", "tiger", &err, &c);
+    if (rc == 0)
+        rc = c->server_release.release == 92011 ? ZE_connection_free(c) : -1;
+    return rc;
+}
+
+} // namespace
+
+TEST(ZelListenerLoad, IdleAndSlowConnectionsDoNotStopAValidClient) {
+    struct rlimit rl;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+    getrlimit(RLIMIT_NOFILE, &rl);
+    const size_t idle = std::min<size_t>(1000, rl.rlim_cur > 400 ? rl.rlim_cur - 300 : 0);
+    Listener listener(std::vector<std::string>{"-c", "4"});
+    std::vector<int> held;
+    for (size_t i = 0; i < idle; ++i) {
+        int fd = tcpTo(listener.port());
+        ASSERT_GE(fd, 0) << i;
+        held.push_back(fd);
+    }
+    // Slow clients: part of a frame's length, or a length and part of its body.
+    for (int i = 0; i < 100; ++i) {
+        int fd = tcpTo(listener.port());
+        ASSERT_GE(fd, 0);
+        const unsigned char part[] = {0, 0, 0, 40, 0, 0};
+        ASSERT_EQ(write(fd, part, 1 + i % 6), 1 + i % 6);
+        held.push_back(fd);
+    }
+    // None of them holds a process, and a client is served over TCP and the
+    // local socket.
+    EXPECT_EQ(childCount(listener.pid()), 0);
+    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(connectAndFree(host, listener.port() + ":zel"), 0);
+    for (int fd : held)
+        close(fd);
+}
+
+TEST(ZelListenerLoad, SilentAndMalformedConnectionsAreClosed) {
+    Listener listener(std::vector<std::string>{"-t", "1"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"silent", ""},
+        {"half a length", std::string("\0\0", 2)},
+        {"a body cut short", std::string("\0\0\0\x10zz", 6)},
+        {"length 0", std::string("\0\0\0\0", 4)},
+        {"length past the request's size", std::string("\0\0\x10\0", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = tcpTo(listener.port());
+        ASSERT_GE(fd, 0);
+        struct timeval guard = {120, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()),
+                      static_cast<ssize_t>(c.bytes.size()));
+        }
+        char b;
+        EXPECT_EQ(read(fd, &b, 1), 0); // closed by the listener, with no answer
+        close(fd);
+    }
+    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+}
+
+TEST(ZelListenerLoad, ClientsServedAtOnceAreBounded) {
+    Listener listener(std::vector<std::string>{"-c", "3", "-t", "300"});
+    // Clients that send their first request and then stall: three are being
+    // served, the others hear at once that there is no room.
+    std::vector<int> stalled;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        int fd = tcpTo(listener.port());
+        ASSERT_GE(fd, 0);
+        ZES_OPEN_RES ans = {};
+        ASSERT_EQ(probe(fd, &ans), 0);
+        if (i < 3) {
+            EXPECT_EQ(ans.status, 0);
+            EXPECT_STREQ(ans.msg1, "ZELCHARSET");
+            stalled.push_back(fd);
+        } else {
+            EXPECT_EQ(ans.status, ZE_MAX_CONNECTIONS);
+            close(fd);
+        }
+    }
+    EXPECT_EQ(childCount(listener.pid()), 3);
+    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), ZE_MAX_CONNECTIONS);
+    // The stalled clients leave; their places serve others.
+    for (int fd : stalled)
+        close(fd);
+    for (int i = 0; i < 400 && childCount(listener.pid()) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+}
+
+TEST(ZelListenerLoad, ListensOnLoopbackUnlessConfigured) {
+    // An address of this host other than loopback, when it has one.
+    struct ifaddrs* list = nullptr;
+    ASSERT_EQ(getifaddrs(&list), 0);
+    struct sockaddr_in outside = {};
+    for (struct ifaddrs* i = list; i != nullptr; i = i->ifa_next)
+        if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET &&
+            !(i->ifa_flags & IFF_LOOPBACK) && (i->ifa_flags & IFF_UP))
+            outside = *reinterpret_cast<struct sockaddr_in*>(i->ifa_addr);
+    freeifaddrs(list);
+    if (outside.sin_family != AF_INET)
+        GTEST_SKIP() << "no address besides loopback";
+    auto reaches = [&](const std::string& port) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in to = outside;
+        to.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+        bool ok = connect(fd, reinterpret_cast<struct sockaddr*>(&to), sizeof to) == 0;
+        close(fd);
+        return ok;
+    };
+    {
+        Listener listener;
+        EXPECT_FALSE(reaches(listener.port()));
+        EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+    }
+    Listener everywhere(std::vector<std::string>{"-a", "*"});
+    EXPECT_TRUE(reaches(everywhere.port()));
 }
