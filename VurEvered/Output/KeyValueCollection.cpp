@@ -30,3 +30,12 @@ KeyValue* KeyValueCollection::FindNoCase(const COruUString& key) const {
     }
     return nullptr;
 }
+
+KeyValue* KeyValueCollection::Find(const COruUString& key) const {
+    for (int i = 0; i < getCount(); ++i) {
+        TOruRef<KeyValue> kv(get(i));
+        if (kv && kv->getKey() == key)
+            return kv.take();
+    }
+    return nullptr;
+}

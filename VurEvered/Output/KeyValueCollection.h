@@ -21,6 +21,9 @@ class KeyValueCollection : public COruObjectCollectionMixin,
     // Appends at index getCount() (a reference added).
     virtual void add(const KeyValue& entry);
 
+    // The first element whose key has the same code units as `key` (case
+    // matters), with a reference added; null when none.
+    KeyValue* Find(const COruUString& key) const;
     // The first element whose key equals `key` ignoring case, with a
     // reference added; null when none.
     KeyValue* FindNoCase(const COruUString& key) const;

@@ -116,3 +116,27 @@ void BaseMapLayer::printBasicLayerInfo(icu::NumberFormat* format, COruUString& o
         out.append(u"\"");
     }
 }
+
+double BaseMapLayer::getMinScaleEPP() const {
+    double lo = 0, hi = 0;
+    m_scales->getAsEPP(lo, hi);
+    return lo;
+}
+
+double BaseMapLayer::getMaxScaleEPP() const {
+    double lo = 0, hi = 0;
+    m_scales->getAsEPP(lo, hi);
+    return hi;
+}
+
+double BaseMapLayer::getMinScaleRF() const {
+    double lo = 0, hi = 0;
+    m_scales->getAsRelative(lo, hi);
+    return lo;
+}
+
+double BaseMapLayer::getMaxScaleRF() const {
+    double lo = 0, hi = 0;
+    m_scales->getAsRelative(lo, hi);
+    return hi;
+}

@@ -37,6 +37,12 @@ class BaseMapLayer : public IMapLayer, public COruAllocated {
     void printBasicLayerInfo(icu::NumberFormat* format, COruUString& out,
                              bool relativeScale) override;
     ScaleHandler* getScaleHandler() const { return m_scales; }
+    // The scale limits as map units per pixel, and as relative scale
+    // denominators, as the layer's scale handler keeps them.
+    double getMinScaleEPP() const;
+    double getMaxScaleEPP() const;
+    double getMinScaleRF() const;
+    double getMaxScaleRF() const;
 
   protected:
     virtual bool answers(long id) const = 0;

@@ -13,8 +13,20 @@ LayerCollection::~LayerCollection() {
     for (IMapLayer* layer : m_layers)
         if (layer)
             layer->release();
+    deleteVxlLayerList();
+}
+
+IOruObject* LayerCollection::clone() const {
+    LayerCollection* copy = new LayerCollection();
+    if (!copy)
+        return nullptr;
+    copy->m_reverseLabeling = m_reverseLabeling;
+    for (IMapLayer* layer : m_layers)
+        if (layer)
+            copy->add(*layer);
     for (CVxlLayer* layer : m_vxlLayers)
-        layer->release();
+        copy->addVxlLayer(layer);
+    return static_cast<ILegendLayerSource*>(copy);
 }
 
 IMapLayer* LayerCollection::get(int index) {
@@ -95,12 +107,16 @@ void LayerCollection::addVxlLayer(CVxlLayer* layer) {
 void LayerCollection::setVxlLayerList(GenPtrArray<CVxlLayer*>* list) {
     if (!list || list == &m_vxlArray)
         return;
+    deleteVxlLayerList();
+    for (int i = 0; i < list->getCount(); ++i)
+        addVxlLayer(list->get(i));
+}
+
+void LayerCollection::deleteVxlLayerList() {
     for (CVxlLayer* layer : m_vxlLayers)
         layer->release();
     m_vxlLayers.clear();
     m_vxlArray.clear();
-    for (int i = 0; i < list->getCount(); ++i)
-        addVxlLayer(list->get(i));
 }
 
 namespace {

@@ -38,12 +38,19 @@ class LayerCollection
     IMapLayer* Find(const COruUString& text);
     // Every layer whose non-empty name is `name`, in service order.
     LayerCollection* FindAllByName(const COruUString& name);
+    // A new collection sharing the layers (references added), with the same
+    // reverse-labelling switch and a service-model list of its own that
+    // holds the same nodes (references added).
+    IOruObject* clone() const override;
 
     // The service-model layers (no references of the array's own; the
     // collection holds one on each).
     GenPtrArray<CVxlLayer*>* getVxlLayerList() { return &m_vxlArray; }
     void setVxlLayerList(GenPtrArray<CVxlLayer*>* list);
     void addVxlLayer(CVxlLayer* layer);
+    // Releases every node of the service-model list and empties it (the
+    // destructor runs it too).
+    void deleteVxlLayerList();
 
     // The number of label themes the layers' renderers ask for.
     int getLabelThemeCount(Properties* properties);

@@ -215,20 +215,30 @@ TEST(ColorTableImplTest, EntriesInsideTheTableOnly) {
     }
 }
 
-TEST(KeyValueCollectionTest, FindsKeysIgnoringCaseFirstOneWins) {
+// Find matches the key exactly, FindNoCase ignoring case; the first
+// match wins.
+TEST(KeyValueCollectionTest, FindsKeysExactlyOrIgnoringCaseFirstOneWins) {
     TOruRef<KeyValueCollection> c(new KeyValueCollection());
     TOruRef<KeyValue> a(new KeyValue(U("Png"), nullptr));
     TOruRef<KeyValue> b(new KeyValue(U("PNG"), nullptr));
+    TOruRef<KeyValue> d(new KeyValue(U("PNG"), nullptr));
     c->add(*a.get());
     c->add(*b.get());
+    c->add(*d.get());
     TOruRef<KeyValue> found(c->FindNoCase(U("png")));
     EXPECT_EQ(found.get(), a.get());
+    found.reset(c->Find(U("PNG")));
+    EXPECT_EQ(found.get(), b.get());
+    found.reset(c->Find(U("Png")));
+    EXPECT_EQ(found.get(), a.get());
     found.reset();
+    EXPECT_EQ(c->Find(U("png")), nullptr);
+    EXPECT_EQ(c->Find(U("PN")), nullptr);
     EXPECT_EQ(c->FindNoCase(U("gif")), nullptr);
-    EXPECT_EQ(c->get(2), nullptr);
+    EXPECT_EQ(c->get(3), nullptr);
     TOruRef<IOruObject> copy(c->clone());
     EXPECT_EQ(static_cast<KeyValueCollection*>(
                   static_cast<TOruObject<IOruObject, ORU_IID_KEYVALUECOLLECTION>*>(copy.get()))
                   ->getCount(),
-              2);
+              3);
 }

@@ -2,9 +2,12 @@
 // alignment, scale ranges and coordinate systems, and what they hand the
 // renderer object.
 
+#include <cfloat>
+
 #include "AcetateLayer.h"
 #include "COruCoordSys.h"
 #include "COruObjectList.h"
+#include "CVxlLayer.h"
 #include "Display.h"
 #include "Extent.h"
 #include "GIGraphic.h"
@@ -95,11 +98,11 @@ class AcetateTest : public ModelTest {
         drawn->setExtent(0, 0, 400, 300);
     }
     // An acetate layer read from the objects of a GET_IMAGE's LAYER.
-    AcetateLayer* layer(const std::string& objects) {
+    AcetateLayer* layer(const std::string& objects, const std::string& attributes = "") {
         IVxlDocument* doc =
             parse(getImage("<PROPERTIES><ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />"
-                           "</PROPERTIES><LAYER type=\"acetate\" name=\"notes\" id=\"n\">" +
-                           objects + "</LAYER>"));
+                           "</PROPERTIES><LAYER type=\"acetate\" name=\"notes\" id=\"n\" " +
+                           attributes + ">" + objects + "</LAYER>"));
         TOruRef<IVxlGetImage> image = oruQuery<IVxlGetImage>(doc, VXL_IID_GETIMAGE);
         TOruRef<COruObjectList> list(image ? image->getLayers() : nullptr);
         COruPosition* pos = list ? list->getHeadPosition() : nullptr;
@@ -126,6 +129,65 @@ class AcetateTest : public ModelTest {
     TOruRef<LayerCollection> layers;
     TOruRef<Properties> props;
 };
+
+// A layer's scale limits, as map units (here inches) per pixel and as
+// relative scales at the request's 96 dpi, whichever form the request gave.
+TEST_F(AcetateTest, ScaleLimitsAsExtentPerPixelAndAsRelativeScale) {
+    mapOf400x300();
+    props->setMapUnits(2);
+    props->setDPI(96);
+    const struct {
+        const char* attributes;
+        double minEPP, maxEPP, minRF, maxRF;
+    } cases[] = {
+        {"minscale=\"1:960\" maxscale=\"1:9600\"", 10, 100, 960, 9600},
+        {"minscale=\"5\" maxscale=\"50\"", 5, 50, 480, 4800},
+        {"minscale=\"*2000\" maxscale=\"*4000\"", 5, 10, 480, 960},
+        {"", 0, DBL_MAX, 0, DBL_MAX},
+    };
+    const std::string point = "<OBJECT units=\"database\"><POINT coords=\"1 1\">"
+                              "<SIMPLEMARKERSYMBOL /></POINT></OBJECT>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        TOruRef<AcetateLayer> a(layer(point, c.attributes));
+        EXPECT_NEAR(a->getMinScaleEPP(), c.minEPP, 1e-9);
+        EXPECT_NEAR(a->getMinScaleRF(), c.minRF, 1e-9);
+        EXPECT_EQ(a->getMaxScaleEPP() == DBL_MAX, c.maxEPP == DBL_MAX);
+        EXPECT_EQ(a->getMaxScaleRF() == DBL_MAX, c.maxRF == DBL_MAX);
+        if (c.maxEPP != DBL_MAX) {
+            EXPECT_NEAR(a->getMaxScaleEPP(), c.maxEPP, 1e-9);
+            EXPECT_NEAR(a->getMaxScaleRF(), c.maxRF, 1e-9);
+        }
+    }
+}
+
+// A clone of a request's layers holds the same layers and service-model
+// nodes, in lists of its own: what is added to or dropped from the first
+// later leaves the clone as it was.
+TEST_F(AcetateTest, CloneOfTheLayersKeepsItsOwnLists) {
+    mapOf400x300();
+    const std::string point = "<OBJECT units=\"database\"><POINT coords=\"1 1\">"
+                              "<SIMPLEMARKERSYMBOL /></POINT></OBJECT>";
+    TOruRef<AcetateLayer> first(layer(point));
+    TOruRef<AcetateLayer> second(layer(point));
+    layers->add(*first.get());
+    TOruRef<CVxlLayer> node(new CVxlLayer(nullptr, nullptr, nullptr, 96));
+    layers->addVxlLayer(node.get());
+
+    TOruRef<IOruObject> made(layers->clone());
+    TOruRef<LayerCollection> copy = oruQuery<LayerCollection>(made.get(), ORU_IID_LAYERCOLLECTION);
+    ASSERT_TRUE(copy);
+    layers->add(*second.get());
+    layers->deleteVxlLayerList();
+    EXPECT_EQ(layers->getVxlLayerList()->getCount(), 0);
+
+    ASSERT_EQ(copy->getCount(), 2);
+    TOruRef<IMapLayer> held(copy->get(1));
+    EXPECT_EQ(held.get(), static_cast<IMapLayer*>(first.get()));
+    ASSERT_EQ(copy->getVxlLayerList()->getCount(), 1);
+    EXPECT_EQ(copy->getVxlLayerList()->get(0), node.get());
+    EXPECT_EQ(layers->getCount(), 3);
+}
 
 TEST_F(AcetateTest, ObjectsInMapUnitsAreDrawnWhereTheyStand) {
     mapOf400x300();
