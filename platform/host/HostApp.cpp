@@ -84,7 +84,11 @@ bool HostApp::start(const std::string& configPath, std::string& error) {
     }
     if (!m_config.load(configPath, error))
         return false;
-    m_log = new HostLog(m_config.logFile, m_config.logLevels);
+    HostLog::Bounds bounds;
+    bounds.maxBytes = m_config.logMaxBytes;
+    bounds.maxAgeSeconds = m_config.logMaxAgeSeconds;
+    bounds.keep = m_config.logKeep;
+    m_log = new HostLog(m_config.logFile, m_config.logLevels, bounds);
     if (!m_log->isOpen())
         m_log->line(1,
                     "cannot open the log file " + m_config.logFile + "; logging to standard error");

@@ -162,6 +162,18 @@ bool HostConfig::load(const std::string& path, std::string& error) {
             if (!hostConfigReadNumber(e, "levels", 0, 255, n, error))
                 return false;
             logLevels = static_cast<int>(n);
+            if (!hostConfigReadNumber(e, "maxbytes", 0, 1L << 40, logMaxBytes, error))
+                return false;
+            if (logMaxBytes != 0 && logMaxBytes < 1024) {
+                error = "attribute maxbytes must be 0 or at least 1024";
+                return false;
+            }
+            if (!hostConfigReadNumber(e, "maxage", 0, 366L * 86400, logMaxAgeSeconds, error))
+                return false;
+            n = logKeep;
+            if (!hostConfigReadNumber(e, "keep", 0, 100, n, error))
+                return false;
+            logKeep = static_cast<int>(n);
         } else if (hostxml::isNamed(e, "DATA")) {
             if (!hostxml::attribute(e, "root", value) || value.empty()) {
                 error = "a DATA element needs a root";

@@ -12,7 +12,8 @@
 //           maxconnections="4096" maxperclient="64" />
 //     <ADMIN port="8398" tokenfile="admin.token" />
 //     <PATHS install="bin" output="output" services="services" />
-//     <LOG file="kellhost.log" levels="3" />
+//     <LOG file="kellhost.log" levels="3" maxbytes="16777216" maxage="0"
+//          keep="3" />
 //     <DATA root="/srv/maps" />                 (any number; optional)
 //     <CAPABILITIES>...</CAPABILITIES>           (optional)
 //     <COMPONENT name="ImageServer" library="libkellmapsvc.so" workers="2">
@@ -58,6 +59,10 @@ struct HostConfig {
 
     std::string logFile; // empty: standard error
     int logLevels = 3;   // bits of the levels written (1 errors, 2 warnings ...)
+    long logMaxBytes =
+        16L * 1024 * 1024;     // the log is rotated before it grows past this (0: no bound)
+    long logMaxAgeSeconds = 0; // ... and once its file is this old (0: no bound)
+    int logKeep = 3;           // rotated files kept: kellhost.log.1 (the newest) ...
 
     std::vector<std::string> dataRoots; // empty: workspaces anywhere
     std::string capabilities;

@@ -10,6 +10,8 @@
 //   BIG         a response of 3 MB
 //   PAUSE       waits 200 ms, then answers as ECHO
 //   SILENT      writes nothing
+//   <NOTE>T</NOTE>  writes the text T (as it stands in the request) to the
+//               host's log as an error, then answers as ECHO
 // The parameter "refuse" = "true" makes initialize fail. The parameter
 // "churn" = N makes every object take and drop N references to the
 // controller and the parameters when it is initialised, for every request and
@@ -37,6 +39,7 @@
 #include "IOruWorkspace.h"
 #include "OruObjectImpl.h"
 #include "kellthread.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -136,6 +139,13 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
         } else if (text.find("BIG") != std::string::npos) {
             answer += std::string(3 * 1024 * 1024, 'x');
         } else {
+            const auto note = text.find("<NOTE>");
+            const auto noteEnd = text.find("</NOTE>");
+            if (note != std::string::npos && noteEnd != std::string::npos && noteEnd > note) {
+                COruUString logged;
+                logged.setUTF8String(text.substr(note + 6, noteEnd - note - 6).c_str());
+                printMsg(1, logged);
+            }
             if (text.find("PAUSE") != std::string::npos)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             COruUString install, setting, capabilities;

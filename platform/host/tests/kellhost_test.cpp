@@ -568,4 +568,56 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
     EXPECT_EQ(host.post("/velxml", kEcho).status, 200);
 }
 
+// Every entry of the log is one line whatever its text holds, and the log
+// is rotated by size and by age, keeping the configured number of files.
+TEST_F(KellHost, LogEntriesAreOneEscapedLineAndTheLogIsRotated) {
+    ASSERT_TRUE(startHost(1, "  <LOG file=\"kellhost.log\" levels=\"127\" maxbytes=\"2048\" "
+                             "keep=\"2\" />\n"))
+        << host.errors();
+    auto note = [&](HostProcess& to, const std::string& text) {
+        return to.post("/velxml", velxml("<REQUEST><NOTE>" + text + "</NOTE></REQUEST>")).status;
+    };
+    ASSERT_EQ(note(host, "first\n2026-01-01 00:00:00.000 [1] ERROR: forged\r\tend \xC2\x9B"
+                         "31m back\\slash \xC3\xA9t\xC3\xA9"),
+              200);
+    std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(contains(log, "ERROR: first\\n2026-01-01 00:00:00.000 [1] ERROR: "
+                              "forged\\r\\tend \\u009b31m back\\\\slash \xC3\xA9t\xC3\xA9\n"))
+        << log;
+    EXPECT_FALSE(contains(log, "\n2026-01-01")) << log;
+
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(note(host, "note " + std::to_string(i) + " " + std::string(150, 'x')), 200);
+    EXPECT_FALSE(dir.exists("kellhost.log.3"));
+    std::string all;
+    for (const char* name : {"kellhost.log", "kellhost.log.1", "kellhost.log.2"}) {
+        ASSERT_TRUE(dir.exists(name)) << name;
+        std::string text = dir.read(name);
+        EXPECT_LE(text.size(), 2048u) << name;
+        // Whole lines only, each with its time.
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+            EXPECT_EQ(text.compare(at, 2, "20"), 0) << name << ": " << text.substr(at, 40);
+        all += text;
+    }
+    EXPECT_TRUE(contains(dir.read("kellhost.log"), "note 39 ")) << dir.read("kellhost.log");
+    EXPECT_FALSE(contains(all, "note 0 "));
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+
+    // Past its age the log starts a new file at the next entry.
+    dir.write("age.xml", configText(library, 1,
+                                    "  <HTTP port=\"0\" />\n  <LOG file=\"age.log\" levels=\"127\" "
+                                    "maxbytes=\"0\" maxage=\"1\" keep=\"1\" />\n",
+                                    ""));
+    HostProcess aged;
+    ASSERT_TRUE(aged.start(dir.file("age.xml"), dir.path())) << aged.errors();
+    ASSERT_EQ(note(aged, "before"), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(note(aged, "after"), 200);
+    EXPECT_TRUE(contains(dir.read("age.log.1"), "ERROR: before\n")) << dir.read("age.log.1");
+    EXPECT_TRUE(contains(dir.read("age.log"), "ERROR: after\n")) << dir.read("age.log");
+    EXPECT_FALSE(contains(dir.read("age.log"), "before"));
+}
+
 } // namespace
