@@ -1,5 +1,6 @@
 // A stand-in per-connection server: reads its start-up values from its
-// parent, sets up the connection socket, answers the parent, speaks the
+// parent, sets up the connection socket (a local one private to the client
+// the listener named), answers the parent, speaks the
 // channel's opening exchange (release record, largest blob size, stream pool
 // size unless the client speaks the 3.0 protocol) and answers the
 // connection-level commands of the client core with fixed test values, until
@@ -27,20 +28,78 @@
 
 namespace {
 
-int srvListen(int type, LONG* port) {
-    int fd = -1;
-    if (type == 2) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/tmp/s.%u.comm", static_cast<unsigned>(getpid()));
-        unlink(path);
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+// The local socket of a connection. The client reaches it by the name
+// "/tmp/s.<pid>.comm", a symbolic link to the socket in a directory only this
+// user may enter; link, socket and directory go as soon as the client is
+// connected, or when the server ends.
+class LocalSocket {
+  public:
+    LocalSocket() = default;
+    LocalSocket(const LocalSocket&) = delete;
+    LocalSocket& operator=(const LocalSocket&) = delete;
+    ~LocalSocket() { remove(); }
+
+    // The listening socket, or -1.
+    int open() {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp/s.%u.comm", static_cast<unsigned>(getpid()));
+        char dir[64];
+        std::snprintf(dir, sizeof dir, "/tmp/s.%u.XXXXXX", static_cast<unsigned>(getpid()));
+        if (mkdtemp(dir) == nullptr)
+            return -1;
+        dir_ = dir;
+        socket_ = dir_ + "/comm";
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         struct sockaddr_un un = {};
         un.sun_family = AF_UNIX;
-        std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path);
-        mode_t old = umask(0111);
-        int rc = fd < 0 ? -1 : bind(fd, reinterpret_cast<struct sockaddr*>(&un), sizeof un);
-        umask(old);
-        if (rc != 0)
+        std::snprintf(un.sun_path, sizeof un.sun_path, "%s", socket_.c_str());
+        if (fd < 0 || bind(fd, reinterpret_cast<struct sockaddr*>(&un), sizeof un) != 0) {
+            if (fd >= 0)
+                close(fd);
+            return -1;
+        }
+        // A name left by an earlier server of this process id goes; one that
+        // another user planted cannot, and the start fails.
+        unlink(name);
+        if (symlink(socket_.c_str(), name) != 0) {
+            close(fd);
+            return -1;
+        }
+        link_ = name;
+        return fd;
+    }
+
+    void remove() {
+        if (!link_.empty())
+            unlink(link_.c_str());
+        if (!socket_.empty())
+            unlink(socket_.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+        link_.clear();
+        socket_.clear();
+        dir_.clear();
+    }
+
+  private:
+    std::string dir_, socket_, link_;
+};
+
+// Only the client the listener started this server for may connect: a peer
+// of this user and, when the listener named the client's process, that
+// process.
+bool expectedPeer(int fd, LONG client_pid) {
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid() &&
+           (client_pid <= 0 || cred.pid == client_pid);
+}
+
+int srvListen(int type, LocalSocket* local, LONG* port) {
+    int fd = -1;
+    if (type == 2) {
+        fd = local->open();
+        if (fd < 0)
             return -1;
         *port = 0;
     } else {
@@ -81,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     LONG port = 0;
-    int lfd = srvListen(type, &port);
+    LocalSocket local;
+    int lfd = srvListen(type, &local, &port);
     if (lfd < 0) {
         LO_write_long(to_parent, -10);
         return 2;
@@ -94,16 +154,28 @@ int main(int argc, char** argv) {
         return 2;
     close(to_parent);
     close(from_parent);
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(lfd, &set);
-    struct timeval tv = {10, 0};
-    if (select(lfd + 1, &set, nullptr, nullptr, &tv) <= 0)
-        return 11;
-    int fd = accept(lfd, nullptr, nullptr);
+    // The client has ten seconds to connect; on the local socket, callers
+    // other than the client are turned away.
+    std::time_t until = std::time(nullptr) + 10;
+    int fd = -1;
+    while (fd < 0) {
+        std::time_t left = until - std::time(nullptr);
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(lfd, &set);
+        struct timeval tv = {left > 0 ? left : 0, 0};
+        if (left <= 0 || select(lfd + 1, &set, nullptr, nullptr, &tv) <= 0)
+            return 11;
+        fd = accept(lfd, nullptr, nullptr);
+        if (fd < 0)
+            return 2;
+        if (type == 2 && !expectedPeer(fd, client_pid)) {
+            close(fd);
+            fd = -1;
+        }
+    }
     close(lfd);
-    if (fd < 0)
-        return 2;
+    local.remove();
     ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &fd, nullptr);
     // A client of the 3.0 protocol announces its release in value 8.
     if (ZelTestOpening(ch, argv[3], reserved == ZE_CLIENT_RELEASE_30) != 0)

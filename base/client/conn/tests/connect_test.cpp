@@ -590,3 +590,81 @@ TEST(ZelListenerLoad, ListensOnLoopbackUnlessConfigured) {
     Listener everywhere(std::vector<std::string>{"-a", "*"});
     EXPECT_TRUE(reaches(everywhere.port()));
 }
+
+TEST(ZelListenerLoad, LocalServerSocketIsPrivateToItsClient) {
+    Listener listener;
+    // Both rounds over the listener's local socket, by hand.
+    std::string path = "/tmp/s." + listener.port() + ".tovren";
+    struct sockaddr_storage addr;
+    socklen_t len = 0;
+    ASSERT_EQ(ZES_make_unix_socket_addr(path.c_str(), &addr, &len), 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len), 0);
+    ZES_OPEN_RES ans = {};
+    ASSERT_EQ(probe(fd, &ans), 0);
+    ASSERT_EQ(ans.status, 0);
+    ZES_REQ4IO req = {};
+    req.flavour = 5;
+    req.phase = 0;
+    std::snprintf(req.database, sizeof req.database, "zel;;;");
+    std::snprintf(req.user, sizeof req.user, "scott");
+    req.release = ZE_CLIENT_RELEASE;
+    ASSERT_EQ(ZES_send_xdr_request(fd, &req), 0);
+    ASSERT_EQ(ZES_retrieve_xdr_result(fd, &ans), 0);
+    close(fd);
+    ASSERT_EQ(ans.status, 0);
+    ASSERT_EQ(ans.connection_kind, 2);
+    const std::string name = "/tmp/s." + std::to_string(ans.server_pid) + ".comm";
+
+    // The name leads into a directory only this user may enter.
+    struct stat st;
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISLNK(st.st_mode));
+    std::filesystem::path target = std::filesystem::read_symlink(name);
+    std::string dir = target.parent_path().string();
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    struct sockaddr_storage comm;
+    ASSERT_EQ(ZES_make_unix_socket_addr(name.c_str(), &comm, &len), 0);
+    auto dial = [&]() {
+        int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct timeval guard = {60, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        if (connect(s, reinterpret_cast<struct sockaddr*>(&comm), len) != 0) {
+            close(s);
+            return -1;
+        }
+        return s;
+    };
+    // Another process comes first: it is turned away without a byte.
+    pid_t other = fork();
+    if (other == 0) {
+        int s = dial();
+        char b;
+        _exit(s >= 0 && read(s, &b, 1) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The client itself is served: the release record comes.
+    int s = dial();
+    ASSERT_GE(s, 0);
+    ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &s, nullptr);
+    ZE_RELEASEW rel = {};
+    LONG blob = 0;
+    ASSERT_EQ(CH_read_release_83(ch, &rel), 0);
+    ASSERT_EQ(CH_read_long(ch, &blob), 0);
+    EXPECT_EQ(rel.release, 92011);
+    EXPECT_EQ(blob, 1000000);
+    // Link, socket and directory are gone once the client is connected.
+    EXPECT_NE(lstat(name.c_str(), &st), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_EQ(CH_write_long(ch, 23), 0);
+    EXPECT_EQ(CH_flush(ch), 0);
+    CH_destroy(ch);
+    close(s);
+}
