@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <streambuf>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "IMapBuffer.h"
@@ -199,6 +202,8 @@ int Output::writeBufferToOutput(IMapBuffer* buffer, const COruUString& path, boo
             result = 0;
     } else {
         std::string file = path.toUTF8();
+        noteDirectory(file);
+        expireOld(long(std::time(nullptr)));
         // Created exclusively: an existing file is never replaced. A
         // generated name that exists already (a counter that came round)
         // is not retried here; the write fails and says so.
@@ -209,6 +214,8 @@ int Output::writeBufferToOutput(IMapBuffer* buffer, const COruUString& path, boo
             oruRelease(m_stream);
             return 0;
         }
+        struct stat identity;
+        const bool haveIdentity = fstat(fd, &identity) == 0;
         OutputFileBuffer fileBuffer(fd);
         std::ostream out(&fileBuffer);
         result = m_plugins->process(type.c_str(), buffer, out) ? 1 : 0;
@@ -216,12 +223,85 @@ int Output::writeBufferToOutput(IMapBuffer* buffer, const COruUString& path, boo
         if (!fileBuffer.close())
             result = 0;
         // No half-written image stays behind.
-        if (!result)
+        if (!result) {
             unlink(file.c_str());
+        } else if (named && haveIdentity) {
+            m_named.push_back({file, identity.st_dev, identity.st_ino});
+        }
     }
-    (void)named;
     oruRelease(m_stream);
     return result;
+}
+
+void Output::noteDirectory(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    const std::string ext = m_ext.toUTF8();
+    for (Written& w : m_written) {
+        if (w.dir != dir)
+            continue;
+        for (const std::string& e : w.extensions)
+            if (e == ext)
+                return;
+        w.extensions.push_back(ext);
+        return;
+    }
+    // A bounded number of directories: the one written to longest ago goes.
+    if (m_written.size() >= 64)
+        m_written.erase(m_written.begin());
+    m_written.push_back({dir, {ext}, 0});
+}
+
+int Output::expireOld(long now, bool force) {
+    if (m_lifetime <= 0)
+        return 0;
+    const long every = m_lifetime / 10 < 60 ? m_lifetime / 10 : 60;
+    const std::string machine = OutputNameManager::cleanPart(m_machine).toUTF8();
+    int removed = 0;
+    bool swept = false;
+    for (Written& w : m_written) {
+        if (!force && w.swept != 0 && now < w.swept + every)
+            continue;
+        w.swept = now;
+        swept = true;
+        DIR* d = opendir(w.dir.c_str());
+        if (!d)
+            continue;
+        while (struct dirent* e = readdir(d)) {
+            bool generated = false;
+            for (const std::string& ext : w.extensions)
+                generated =
+                    generated || OutputNameManager::isGeneratedName(e->d_name, machine, ext);
+            if (!generated)
+                continue;
+            struct stat st;
+            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (long(st.st_mtime) + m_lifetime <= now && unlinkat(dirfd(d), e->d_name, 0) == 0)
+                ++removed;
+        }
+        closedir(d);
+    }
+    if (!swept)
+        return removed;
+    for (size_t i = 0; i < m_named.size();) {
+        const Named& n = m_named[i];
+        struct stat st;
+        // Only the file this object wrote: a file made later under the same
+        // name is someone else's.
+        if (lstat(n.path.c_str(), &st) != 0 || st.st_dev != n.device || st.st_ino != n.inode) {
+            m_named.erase(m_named.begin() + long(i));
+            continue;
+        }
+        if (long(st.st_mtime) + m_lifetime <= now) {
+            if (unlink(n.path.c_str()) == 0)
+                ++removed;
+            m_named.erase(m_named.begin() + long(i));
+            continue;
+        }
+        ++i;
+    }
+    return removed;
 }
 
 Output::State Output::blankState() {

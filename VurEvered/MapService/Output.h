@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "COruUString.h"
@@ -20,6 +22,15 @@ enum { ORU_IID_OUTPUT = 3002 };
 // exists, so no two requests share a file. A name that a request gives
 // (when the host allows requests to name output) is a bare file name in the
 // entry's directory.
+//
+// Image files expire after the lifetime the component sets: when it writes
+// a file, the object deletes the images whose lifetime has run out (by their
+// time of last change) in the directories it has written to, at most once
+// every tenth of the lifetime (a minute at most) per directory. It deletes
+// only what the service made: files under generated names of this machine
+// (of any service, from any process) with an extension the object wrote
+// there, and files it wrote itself under a request's name, as long as they
+// are the very files it wrote. Links, directories and other names stay.
 class Output : public TOruObject<IOruObject, ORU_IID_OUTPUT>, public COruAllocated {
   public:
     Output();
@@ -82,6 +93,13 @@ class Output : public TOruObject<IOruObject, ORU_IID_OUTPUT>, public COruAllocat
     int getPngCompression() const { return m_pngCompression; }
     int getInterlacedGIF() const { return m_interlacedGif; }
     int getDepth() const { return 32; }
+    // Seconds an image file is kept (0: for ever; 600 by default).
+    void setLifetime(long seconds) { m_lifetime = seconds < 0 ? 0 : seconds; }
+    long getLifetime() const { return m_lifetime; }
+    // Deletes the images whose lifetime has run out at `now` (seconds since
+    // 1970) in the directories this object wrote to, when their turn has
+    // come (`force`: now); the number deleted.
+    int expireOld(long now, bool force = false);
     int getOutputMethod() const { return m_method; }
     void setOutputMethod(int method) { m_method = method; }
 
@@ -116,6 +134,27 @@ class Output : public TOruObject<IOruObject, ORU_IID_OUTPUT>, public COruAllocat
 
   private:
     int writeBufferToOutput(IMapBuffer* buffer, const COruUString& path, bool named);
+    // Notes that a file is written to `file`'s directory with the current
+    // extension.
+    void noteDirectory(const std::string& file);
+
+    // A directory this object writes images to, the extensions it wrote
+    // there and when it was last swept.
+    struct Written {
+        std::string dir;
+        std::vector<std::string> extensions;
+        long swept = 0;
+    };
+    // A file written under a request's name: deleted only while it is the
+    // same file.
+    struct Named {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
+    long m_lifetime = 600;
+    std::vector<Written> m_written;
+    std::vector<Named> m_named;
 
     COruUString m_service;
     COruUString m_machine;

@@ -179,6 +179,31 @@ int OutputNameManager::generateNextName(int index, bool force) {
     return 1;
 }
 
+COruUString OutputNameManager::cleanPart(const COruUString& part) {
+    COruUString clean(part);
+    outputNameCleanPart(clean);
+    return clean;
+}
+
+bool OutputNameManager::isGeneratedName(const std::string& file, const std::string& machine,
+                                        const std::string& extension) {
+    if (extension.empty() || file.size() <= extension.size() ||
+        file.compare(file.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    std::string stem = file.substr(0, file.size() - extension.size());
+    // <service>_<machine>_<process>_<thread>_<counter>
+    for (int part = 0; part < 3; ++part) {
+        const size_t at = stem.rfind('_');
+        if (at == std::string::npos || at + 1 == stem.size() ||
+            stem.find_first_not_of("0123456789", at + 1) != std::string::npos)
+            return false;
+        stem.erase(at);
+    }
+    const std::string tail = "_" + machine;
+    return stem.size() > tail.size() &&
+           stem.compare(stem.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 int OutputNameManager::peekCounter() {
     std::lock_guard<std::mutex> lock(outputNameCounterMutex());
     return g_outputNameCounter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "COruUString.h"
@@ -55,6 +56,15 @@ class OutputNameManager {
     // The whole state, to put back later.
     std::vector<Entry> entries() const { return m_entries; }
     void setEntries(const std::vector<Entry>& entries) { m_entries = entries; }
+
+    // Whether `file` (a bare file name) is a name generateNextName makes
+    // on the machine `machine` (as setNameComponents cleans it) with the
+    // extension `extension`, for any service.
+    static bool isGeneratedName(const std::string& file, const std::string& machine,
+                                const std::string& extension);
+    // A name part as generated names carry it: path separators, ':' and
+    // control characters become '_'.
+    static COruUString cleanPart(const COruUString& part);
 
     // The process-wide counter (for tests).
     static int peekCounter();

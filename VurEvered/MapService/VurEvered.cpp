@@ -1,5 +1,7 @@
 #include "VurEvered.h"
 
+#include <climits>
+
 #include <cstdio>
 #include <sys/time.h>
 
@@ -99,6 +101,11 @@ int VurEvered::initialize(IOruServerController* controller,
     }
     if (read("interlacedgif"))
         m_output->setInterlacedGIF(value.isEqualTo(COruUString(u"false")) ? 0 : 1);
+    if (read("imagelifetime")) {
+        const long long seconds = value.toLongLong();
+        if (seconds >= 0)
+            m_output->setLifetime(seconds > LONG_MAX / 2 ? LONG_MAX / 2 : long(seconds));
+    }
     if (read("imagefeaturelimit")) {
         int limit = value.toInt();
         m_imageFeatureLimit = limit < 1 ? -1 : limit;

@@ -23,6 +23,11 @@ class ResourceDispenser;
 // the output and its plug-ins, the services defined by administration
 // requests, the resource dispenser, the request parser and the legend
 // library.
+//
+// Parameters include "jpegquality", "pngcompression", "interlacedgif",
+// "imagefeaturelimit", "fontdirectory", "fontrefresh", "legend" and
+// "imagelifetime" (seconds an image file is kept in its directory, 600 by
+// default, 0 for ever).
 class VurEvered : public TOruObject<IOruServerComponent>, public COruAllocated {
   public:
     VurEvered();

@@ -3,9 +3,12 @@
 // over loopback HTTP and from the host's command line.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -630,6 +633,78 @@ TEST_F(MapServiceHost, AFailedWriteLeavesNoTransparencyBehind) {
     EXPECT_EQ(dir.read("images/taken.png"), "mine");
     Answer after = host.post("/velxml?ServiceName=world", mshGetImage(""));
     EXPECT_EQ(backgroundAlpha(after), 255) << after.body;
+}
+
+// Image files expire after the lifetime the component sets: writing an
+// image deletes the older files under the service's generated names and the
+// files the component wrote under a request's name, and nothing else.
+TEST_F(MapServiceHost, ImagesExpireAfterTheirLifetime) {
+    configure("    <PARAMETER name=\"imagelifetime\" value=\"5\" />\n"
+              "    <SETTING name=\"AllowRequestOutput\" value=\"true\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(mshService("world", dir.file("images"), "")).body, "<OK />"));
+    const std::string first =
+        mshUrlFile(host.post("/velxml?ServiceName=world", mshGetImage("")).body, "OUTPUT");
+    // world_<machine>_<process>_<thread>_<counter>.png
+    ASSERT_EQ(first.compare(0, 6, "world_"), 0) << first;
+    ASSERT_TRUE(dir.exists("images/" + first)) << first;
+    std::string machine = first.substr(6, first.size() - 10);
+    for (int i = 0; i < 3; ++i)
+        machine.erase(machine.rfind('_'));
+    auto age = [&](const std::string& name) {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - 3600;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        EXPECT_EQ(
+            utimensat(AT_FDCWD, dir.file("images/" + name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0)
+            << name;
+    };
+    auto present = [&](const std::string& name) {
+        struct stat st;
+        return lstat(dir.file("images/" + name).c_str(), &st) == 0;
+    };
+    // Older files of this service and of another one of this machine, from
+    // other processes, go; files of other names, of another machine, other
+    // extensions, links and newer files stay.
+    const std::vector<std::string> theirs = {"world_" + machine + "_1_2_3.png",
+                                             "other_" + machine + "_4_5_6.png"};
+    const std::vector<std::string> kept = {
+        "notmine.png", "world_" + machine + "_1_2_x.png", "world_elsewhere_1_2_3.png",
+        "world_" + machine + "_7_8_9.txt", "_" + machine + "_1_2_3.png"};
+    const std::string fresh = "world_" + machine + "_9_9_9.png";
+    const std::string link = "world_" + machine + "_5_5_5.png";
+    for (const std::string& name : theirs)
+        dir.write("images/" + name, "old");
+    for (const std::string& name : kept)
+        dir.write("images/" + name, "other");
+    dir.write("images/" + fresh, "new");
+    ASSERT_EQ(symlink("notmine.png", dir.file("images/" + link).c_str()), 0);
+    for (const std::string& name : theirs)
+        age(name);
+    for (const std::string& name : kept)
+        age(name);
+    age(link);
+    age(first);
+
+    Answer named = host.post(
+        "/velxml?ServiceName=world",
+        mshGetImage("<OUTPUT name=\"mine.png\" url=\"http://127.0.0.1/output/mine.png\" />"));
+    EXPECT_TRUE(has(named.body, "/output/mine.png")) << named.body;
+    EXPECT_FALSE(present(first));
+    for (const std::string& name : theirs)
+        EXPECT_FALSE(present(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(dir.read("images/" + name), "other") << name;
+    EXPECT_EQ(dir.read("images/" + fresh), "new");
+    EXPECT_TRUE(present(link));
+    ASSERT_TRUE(present("mine.png"));
+
+    // The file written under the request's name goes once it is older.
+    age("mine.png");
+    const std::string third =
+        mshUrlFile(host.post("/velxml?ServiceName=world", mshGetImage("")).body, "OUTPUT");
+    EXPECT_FALSE(present("mine.png"));
+    EXPECT_TRUE(rdDecodePng(dir.read("images/" + third)).ok) << third;
 }
 
 // A request's OUTPUT that cannot be used is refused with what is wrong
