@@ -27,6 +27,7 @@
 #include <rpc/xdr.h>
 
 #include "cpgcnv.h"
+#include "zelcommands.h"
 #include "zelsock.h"
 #include "zeltransport.h"
 #include "zeltypes.h"
@@ -113,10 +114,8 @@ int CH_use_older_form(ZES_CHANNEL* ch);
 
 // ---- Command frame ----------------------------------------------------------
 
-enum { ZEL_COMMAND_COUNT = 289, ZEL_COMMAND_NAME_COUNT = 290 };
-extern const char* const ZEL_Command_names[ZEL_COMMAND_NAME_COUNT];
-// The 3.0 opcode of an opcode 0 to 288, or -1 where the 3.0 protocol has none.
-LONG ZES_zel30_command_code(LONG opcode);
+// Opcodes, their names and the 3.0 map come from the command list
+// (zelcommands.h).
 
 // 0; -1 when the channel is broken (or, on the 3.0 protocol, the opcode is
 // above 288); -88 when the 3.0 protocol has no such operation.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zelclnt.h"
+#include "zelerror.h"
 #include "zelwstr.h"
 
 int ZelTestOpening(ZES_CHANNEL* ch, const char* database_text, bool three_oh) {
@@ -53,133 +54,197 @@ int ZelTestOpening(ZES_CHANNEL* ch, const char* database_text, bool three_oh) {
     return 0;
 }
 
-// Answers the commands the client core sends, with fixed test values.
-int ZelTestServeCommands(ZES_CHANNEL* ch) {
+namespace {
+
+// One command being answered: the channel and room for the texts it reads.
+struct ZtsCall {
+    ZES_CHANNEL* ch;
     WCHAR text[4096];
+};
+
+enum ZtsResult { kZtsFailed, kZtsServed, kZtsShutdown };
+
+ZtsResult ztsServed(bool ok) {
+    return ok ? kZtsServed : kZtsFailed;
+}
+
+// Reads a dynamic text and lets it go.
+bool ztsDropDynamic(ZES_CHANNEL* ch) {
     WCHAR* dynamic = nullptr;
+    bool ok = CH_read_dynamic_string(ch, &dynamic) == 0;
+    std::free(dynamic);
+    return ok;
+}
+
+// The handler of an opcode. An opcode this server has no handler for gets
+// the "not supported" status.
+template <LONG opcode> ZtsResult ztsServe(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, ZE_IOMGR_NOT_AVAILABLE) == 0);
+}
+
+// Commands that take nothing and answer success.
+ZtsResult ztsSuccess(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0);
+}
+
+template <> ZtsResult ztsServe<ZEL_CMD_Shutdown>(ZtsCall&) {
+    return kZtsShutdown;
+}
+template <> ZtsResult ztsServe<ZEL_CMD_TellServerClientRelease>(ZtsCall& c) {
+    LONG value = 0;
+    return ztsServed(CH_read_long(c.ch, &value) == 0);
+}
+// The server's own last error.
+template <> ZtsResult ztsServe<ZEL_CMD_GetConnectionError>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, -51) == 0 && CH_write_long(c.ch, 942) == 0 &&
+                     CH_write_string(c.ch, u"ORA-00942: from the server") == 0 &&
+                     CH_write_string(c.ch, u"second text") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetConnectionErrorString>(ZtsCall& c) {
+    LONG value = 0;
+    bool ok = CH_read_long(c.ch, &value) == 0;
+    if (ok && value == -22)
+        ok = CH_write_long(c.ch, 0) == 0 && CH_write_astring(c.ch, "Zeile nicht gefunden") == 0;
+    else if (ok)
+        ok = CH_write_long(c.ch, -1011) == 0;
+    return ztsServed(ok);
+}
+// Nothing newer.
+template <> ZtsResult ztsServe<ZEL_CMD_GetstreamError>(ZtsCall& c) {
+    LONG value = 0;
+    return ztsServed(CH_read_long(c.ch, &value) == 0 && CH_write_long(c.ch, 0) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetServerTime>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, static_cast<LONG>(std::time(nullptr))) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetDatabaseTime>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_int64(c.ch, 1000000000) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetDbmsInfo>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_long(c.ch, 1) == 0 &&
+                     CH_write_long(c.ch, 7) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetDbmsFunction>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_long(c.ch, 3) == 0 &&
+                     CH_write_string(c.ch, u"UPPER") == 0 && CH_write_string(c.ch, u"NONE") == 0 &&
+                     CH_write_string(c.ch, u"LOWER") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetDbmsResKeyword>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_long(c.ch, 2) == 0 &&
+                     CH_write_string(c.ch, u"SELECT") == 0 && CH_write_string(c.ch, u"TABLE") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetDbUserName>(ZtsCall& c) {
+    return ztsServed(CH_write_string(c.ch, u"DBUSER") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetZeldbaName>(ZtsCall& c) {
+    return ztsServed(CH_write_string(c.ch, u"scott") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_ApplicationIdsSet>(ZtsCall& c) {
+    LONG count = 0, value = 0;
+    bool ok = CH_read_long(c.ch, &count) == 0 && count >= 0 && count < 1000;
+    for (LONG i = 0; ok && i < count; ++i)
+        ok = CH_read_long(c.ch, &value) == 0;
+    return ztsServed(ok && CH_write_long(c.ch, 0) == 0);
+}
+// No answer.
+template <> ZtsResult ztsServe<ZEL_CMD_SetConnectionProperty>(ZtsCall& c) {
+    bool ok = ztsDropDynamic(c.ch);
+    return ztsServed(ztsDropDynamic(c.ch) && ok);
+}
+// The failing entry.
+template <> ZtsResult ztsServe<ZEL_CMD_DBTuneImport>(ZtsCall& c) {
+    return ztsServed(CH_read_string(c.ch, c.text, 4096) == 0 && CH_write_long(c.ch, -429) == 0 &&
+                     CH_write_string(c.ch, u"DEFAULTS") == 0 &&
+                     CH_write_string(c.ch, u"B_STORAGE") == 0 &&
+                     CH_write_string(c.ch, u"PCTFREE x") == 0);
+}
+// A text in, success out.
+ZtsResult ztsTextSuccess(ZtsCall& c) {
+    return ztsServed(CH_read_string(c.ch, c.text, 4096) == 0 && CH_write_long(c.ch, 0) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_DBTuneExport>(ZtsCall& c) {
+    return ztsTextSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_DatabaseUse>(ZtsCall& c) {
+    return ztsTextSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_UpdateTableStats>(ZtsCall& c) {
+    return ztsServed(ztsDropDynamic(c.ch) && CH_write_long(c.ch, 0) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_IsConnectionAdmin>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 1) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_DatabaseList>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_long(c.ch, 3) == 0 &&
+                     CH_write_dynamic_string(c.ch, u"userdb") == 0 &&
+                     CH_write_dynamic_string(c.ch, u"model") == 0 &&
+                     CH_write_dynamic_string(c.ch, u"zeladmin") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_GetAutoCommit>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_long(c.ch, 500) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_SetAutoCommit>(ZtsCall& c) {
+    LONG value = 0;
+    return ztsServed(CH_read_long(c.ch, &value) == 0 && CH_write_long(c.ch, 0) == 0);
+}
+// Database ":" and owner ".".
+template <> ZtsResult ztsServe<ZEL_CMD_DbmsQualifyRules>(ZtsCall& c) {
+    return ztsServed(CH_write_long(c.ch, 0) == 0 && CH_write_long(c.ch, 0) == 0 &&
+                     CH_write_string(c.ch, u":.") == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_ConvertBinaryLayer>(ZtsCall& c) {
+    LONG value = 0;
+    return ztsServed(CH_read_string(c.ch, c.text, 4096) == 0 &&
+                     CH_read_string(c.ch, c.text, 4096) == 0 && CH_read_long(c.ch, &value) == 0 &&
+                     CH_write_long(c.ch, 0) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_ConvertBinaryTable>(ZtsCall& c) {
+    LONG value = 0;
+    return ztsServed(CH_read_string(c.ch, c.text, 4096) == 0 && CH_read_long(c.ch, &value) == 0 &&
+                     CH_write_long(c.ch, 0) == 0);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_BeginTransaction>(ZtsCall& c) {
+    return ztsSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_CommitTransaction>(ZtsCall& c) {
+    return ztsSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_RollbackTransaction>(ZtsCall& c) {
+    return ztsSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_DisableTLMCheck>(ZtsCall& c) {
+    return ztsSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_EnableTLMCheck>(ZtsCall& c) {
+    return ztsSuccess(c);
+}
+template <> ZtsResult ztsServe<ZEL_CMD_ServerTest>(ZtsCall& c) {
+    return ztsSuccess(c);
+}
+
+// The dispatch table, one entry per opcode of the command list.
+using ZtsHandler = ZtsResult (*)(ZtsCall&);
+const ZtsHandler kZtsDispatch[ZEL_COMMAND_COUNT] = {
+#define ZEL_COMMAND(opcode, name, zel30, request, reply) &ztsServe<opcode>,
+#include "commands.def"
+#undef ZEL_COMMAND
+};
+
+} // namespace
+
+// Answers the commands the client core sends, with fixed test values, until
+// Shutdown; an opcode outside the list ends the conversation.
+int ZelTestServeCommands(ZES_CHANNEL* ch) {
+    ZtsCall call = {};
+    call.ch = ch;
     for (;;) {
-        LONG op = 0, value = 0;
-        if (CH_read_long(ch, &op) != 0)
+        LONG op = 0;
+        if (CH_read_long(ch, &op) != 0 || op >= ZEL_COMMAND_COUNT)
             return -1;
-        bool ok = true;
-        switch (op) {
-        case 23: // Shutdown
+        ZtsResult r = op < 0 ? ztsServe<-1>(call) : kZtsDispatch[op](call);
+        if (r == kZtsShutdown)
             return 0;
-        case 218: // the client's release
-            ok = CH_read_long(ch, &value) == 0;
-            break;
-        case 0: // GetConnectionError: the server's own last error
-            ok = CH_write_long(ch, -51) == 0 && CH_write_long(ch, 942) == 0 &&
-                 CH_write_string(ch, u"ORA-00942: from the server") == 0 &&
-                 CH_write_string(ch, u"second text") == 0;
-            break;
-        case 1: // GetConnectionErrorString
-            ok = CH_read_long(ch, &value) == 0;
-            if (ok && value == -22)
-                ok = CH_write_long(ch, 0) == 0 && CH_write_astring(ch, "Zeile nicht gefunden") == 0;
-            else if (ok)
-                ok = CH_write_long(ch, -1011) == 0;
-            break;
-        case 2: // GetstreamError: nothing newer
-            ok = CH_read_long(ch, &value) == 0 && CH_write_long(ch, 0) == 0;
-            break;
-        case 43: // GetServerTime
-            ok = CH_write_long(ch, static_cast<LONG>(std::time(nullptr))) == 0;
-            break;
-        case 280: // GetDatabaseTime
-            ok = CH_write_long(ch, 0) == 0 && CH_write_int64(ch, 1000000000) == 0;
-            break;
-        case 125: // GetDbmsInfo
-            ok =
-                CH_write_long(ch, 0) == 0 && CH_write_long(ch, 1) == 0 && CH_write_long(ch, 7) == 0;
-            break;
-        case 167: // GetDbmsFunction
-            ok = CH_write_long(ch, 0) == 0 && CH_write_long(ch, 3) == 0 &&
-                 CH_write_string(ch, u"UPPER") == 0 && CH_write_string(ch, u"NONE") == 0 &&
-                 CH_write_string(ch, u"LOWER") == 0;
-            break;
-        case 203: // GetDbmsResKeyword
-            ok = CH_write_long(ch, 0) == 0 && CH_write_long(ch, 2) == 0 &&
-                 CH_write_string(ch, u"SELECT") == 0 && CH_write_string(ch, u"TABLE") == 0;
-            break;
-        case 212: // GetDbUserName
-            ok = CH_write_string(ch, u"DBUSER") == 0;
-            break;
-        case 213: // GetZeldbaName
-            ok = CH_write_string(ch, u"scott") == 0;
-            break;
-        case 194: { // ApplicationIdsSet
-            LONG count = 0;
-            ok = CH_read_long(ch, &count) == 0 && count >= 0 && count < 1000;
-            for (LONG i = 0; ok && i < count; ++i)
-                ok = CH_read_long(ch, &value) == 0;
-            ok = ok && CH_write_long(ch, 0) == 0;
-            break;
-        }
-        case 276: // SetConnectionProperty: no answer
-            ok = CH_read_dynamic_string(ch, &dynamic) == 0;
-            std::free(dynamic);
-            dynamic = nullptr;
-            ok = ok && CH_read_dynamic_string(ch, &dynamic) == 0;
-            std::free(dynamic);
-            dynamic = nullptr;
-            break;
-        case 215: // DBTuneImport: the failing entry
-            ok = CH_read_string(ch, text, 4096) == 0 && CH_write_long(ch, -429) == 0 &&
-                 CH_write_string(ch, u"DEFAULTS") == 0 && CH_write_string(ch, u"B_STORAGE") == 0 &&
-                 CH_write_string(ch, u"PCTFREE x") == 0;
-            break;
-        case 216: // DBTuneExport
-        case 29:  // DatabaseUse
-            ok = CH_read_string(ch, text, 4096) == 0 && CH_write_long(ch, 0) == 0;
-            break;
-        case 283: // UpdateTableStats
-            ok = CH_read_dynamic_string(ch, &dynamic) == 0 && CH_write_long(ch, 0) == 0;
-            std::free(dynamic);
-            dynamic = nullptr;
-            break;
-        case 287: // IsConnectionAdmin
-            ok = CH_write_long(ch, 1) == 0;
-            break;
-        case 28: // DatabaseList
-            ok = CH_write_long(ch, 0) == 0 && CH_write_long(ch, 3) == 0 &&
-                 CH_write_dynamic_string(ch, u"userdb") == 0 &&
-                 CH_write_dynamic_string(ch, u"model") == 0 &&
-                 CH_write_dynamic_string(ch, u"zeladmin") == 0;
-            break;
-        case 248: // GetAutoCommit
-            ok = CH_write_long(ch, 0) == 0 && CH_write_long(ch, 500) == 0;
-            break;
-        case 37: // SetAutoCommit
-            ok = CH_read_long(ch, &value) == 0 && CH_write_long(ch, 0) == 0;
-            break;
-        case 180: // DbmsQualifyRules: database ":" and owner "."
-            ok = CH_write_long(ch, 0) == 0 && CH_write_long(ch, 0) == 0 &&
-                 CH_write_string(ch, u":.") == 0;
-            break;
-        case 207: // ConvertBinaryLayer
-            ok = CH_read_string(ch, text, 4096) == 0 && CH_read_string(ch, text, 4096) == 0 &&
-                 CH_read_long(ch, &value) == 0 && CH_write_long(ch, 0) == 0;
-            break;
-        case 208: // ConvertBinaryTable
-            ok = CH_read_string(ch, text, 4096) == 0 && CH_read_long(ch, &value) == 0 &&
-                 CH_write_long(ch, 0) == 0;
-            break;
-        case 20:
-        case 21:
-        case 22:
-        case 252:
-        case 253:
-        case 259:
-            ok = CH_write_long(ch, 0) == 0;
-            break;
-        default:
-            if (op > 288)
-                return -1;
-            ok = CH_write_long(ch, -88) == 0;
-            break;
-        }
-        if (!ok || CH_flush(ch) != 0)
+        if (r == kZtsFailed || CH_flush(ch) != 0)
             return -1;
     }
 }

@@ -556,6 +556,45 @@ TEST(ZelChannel, CommandsAreWrittenUnchangedOtherwise) {
     EXPECT_STREQ(ZEL_Command_names[289], "EndOfCommands_");
 }
 
+// The command list walked as a table: each row at its opcode, its name in
+// the name table, its 3.0 opcode in the map, and the frame forms of calls
+// whose frames the client core knows.
+TEST(ZelChannel, TheCommandListIsOneTableInOpcodeOrder) {
+    for (LONG op = 0; op < ZEL_COMMAND_COUNT; ++op) {
+        SCOPED_TRACE(op);
+        EXPECT_EQ(ZEL_Commands[op].opcode, op);
+        EXPECT_STREQ(ZEL_Commands[op].name, ZEL_Command_names[op]);
+        EXPECT_EQ(ZEL_Commands[op].zel30, ZES_zel30_command_code(op));
+    }
+    EXPECT_EQ(ZES_zel30_command_code(-1), -1);
+    EXPECT_EQ(ZES_zel30_command_code(ZEL_COMMAND_COUNT), -1);
+    struct Case {
+        LONG opcode;
+        const char* name;
+        LONG zel30;
+        ZEL_FRAME_FORM request, reply;
+    };
+    const Case cases[] = {
+        {ZEL_CMD_GetConnectionError, "GetConnectionError", 0, ZEL_FRAME_NONE, ZEL_FRAME_VALUES},
+        {ZEL_CMD_GetstreamError, "GetstreamError", 1, ZEL_FRAME_VALUES, ZEL_FRAME_STATUS},
+        {ZEL_CMD_Shutdown, "Shutdown", 23, ZEL_FRAME_NONE, ZEL_FRAME_NONE},
+        {ZEL_CMD_GetServerTime, "GetServerTime", 44, ZEL_FRAME_NONE, ZEL_FRAME_VALUES},
+        {ZEL_CMD_SetRow, "SetRow", 63, ZEL_FRAME_VALUES, ZEL_FRAME_STATUS},
+        {ZEL_CMD_RegistrationAlter, "RegistrationAlter", 74, ZEL_FRAME_VALUES, ZEL_FRAME_STATUS},
+        {ZEL_CMD_TellServerClientRelease, "TellServerClientRelease", -1, ZEL_FRAME_VALUES,
+         ZEL_FRAME_NONE},
+        {ZEL_CMD_Unused279, "Unused279", -1, ZEL_FRAME_VALUES, ZEL_FRAME_STATUS},
+        {ZEL_CMD_IsConnectionAdmin, "IsConnectionAdmin", -1, ZEL_FRAME_NONE, ZEL_FRAME_VALUES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(ZEL_Commands[c.opcode].name, c.name);
+        EXPECT_EQ(ZEL_Commands[c.opcode].zel30, c.zel30);
+        EXPECT_EQ(ZEL_Commands[c.opcode].request, c.request);
+        EXPECT_EQ(ZEL_Commands[c.opcode].reply, c.reply);
+    }
+}
+
 // ---- Socket buffering -----------------------------------------------------------
 
 TEST(ZelSocket, ReadsLargerThanTheBufferBypassIt) {

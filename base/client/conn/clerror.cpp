@@ -68,7 +68,7 @@ int ZE_connection_get_error_stringW_API(ZE_CONNECTION r, LONG code, WCHAR* text)
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
-    rc = ZES_srvr_command(r->channel, ZE_OP_GET_CONNECTION_ERROR_STRING);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_GetConnectionErrorString);
     if (rc != 0)
         return ZES_connection_return(r, rc, 1);
     LONG status = 0;
@@ -119,7 +119,7 @@ int ZE_connection_get_ext_errorW_API(ZE_CONNECTION r, ZE_ERRORW* error) {
     std::memset(error, 0, sizeof *error);
     if (r->last_error.zel_error == 0)
         return ZES_connection_return(r, 0, 0);
-    rc = ZES_srvr_command(r->channel, ZE_OP_GET_CONNECTION_ERROR);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_GetConnectionError);
     if (rc == 0)
         rc = ceReadServerError(r->channel, &r->last_error, error);
     if (rc != 0) {
@@ -171,7 +171,7 @@ int ZE_stream_get_ext_errorW_API(ZE_STREAM stream, ZE_ERRORW* error) {
     ZE_CONNECTION r = a.connection(stream);
     if (stored.zel_error == 0)
         return ZES_stream_return(stream, 0, 0);
-    rc = ZES_srvr_command(r->channel, ZE_OP_GET_STREAM_ERROR);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_GetstreamError);
     if (rc == 0 && CH_write_long(r->channel, a.id(stream)) != 0)
         rc = ZE_NET_FAILURE;
     if (rc == 0)

@@ -85,7 +85,7 @@ void ctCopyName(WCHAR* out, const WCHAR* in) {
 int ctSqlFunctions(ZE_CONNECTION r) {
     if (r->sql_functions != nullptr)
         return 0;
-    int rc = ctStatusCall(r, ZE_OP_GET_DBMS_FUNCTION);
+    int rc = ctStatusCall(r, ZEL_CMD_GetDbmsFunction);
     if (rc != 0)
         return rc;
     LONG count = 0;
@@ -110,7 +110,7 @@ int ctSqlFunctions(ZE_CONNECTION r) {
 int ctKeywords(ZE_CONNECTION r) {
     if (r->keywords != nullptr)
         return 0;
-    int rc = ctStatusCall(r, ZE_OP_GET_DBMS_RES_KEYWORD);
+    int rc = ctStatusCall(r, ZEL_CMD_GetDbmsResKeyword);
     if (rc != 0)
         return rc;
     LONG count = 0;
@@ -136,7 +136,7 @@ int ctKeywords(ZE_CONNECTION r) {
 // first time.
 int ctDatabaseList(ZE_CONNECTION r, std::vector<std::u16string>* list) {
     list->clear();
-    int rc = ctStatusCall(r, ZE_OP_DATABASE_LIST);
+    int rc = ctStatusCall(r, ZEL_CMD_DatabaseList);
     if (rc != 0)
         return rc;
     LONG count = 0;
@@ -273,7 +273,7 @@ int ZE_connection_get_server_time(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
-    rc = ZES_srvr_command(r->channel, ZE_OP_GET_SERVER_TIME);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_GetServerTime);
     LONG when = 0;
     if (rc == 0 && CH_read_long(r->channel, &when) != 0)
         rc = ZE_NET_FAILURE;
@@ -291,7 +291,7 @@ int ZE_connection_get_database_time(ZE_CONNECTION r, struct tm* time) {
     std::memset(time, 0, sizeof *time);
     if (!ctAbove(r, 91999))
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
-    rc = ctStatusCall(r, ZE_OP_GET_DATABASE_TIME);
+    rc = ctStatusCall(r, ZEL_CMD_GetDatabaseTime);
     if (rc == 0) {
         ZE_INT64 seconds = 0;
         if (CH_read_int64(r->channel, &seconds) != 0)
@@ -308,7 +308,7 @@ int ZE_connection_get_dbms_info(ZE_CONNECTION r, LONG* dbms_id, LONG* dbms_prope
         return rc;
     if (dbms_id == nullptr || dbms_properties == nullptr)
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
-    rc = ctStatusCall(r, ZE_OP_GET_DBMS_INFO);
+    rc = ctStatusCall(r, ZEL_CMD_GetDbmsInfo);
     if (rc == 0 &&
         (CH_read_long(r->channel, dbms_id) != 0 || CH_read_long(r->channel, dbms_properties) != 0))
         rc = ZE_NET_FAILURE;
@@ -445,7 +445,7 @@ int ZE_connection_get_schema_nameW(ZE_CONNECTION r, WCHAR* schema_name) {
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
     if (ctDbmsKind(r) == 5 && ctAbove(r, 91999)) {
         WCHAR name[ZE_NAME_LEN];
-        rc = ctNameCall(r, ZE_OP_GET_ZELDBA_NAME, name);
+        rc = ctNameCall(r, ZEL_CMD_GetZeldbaName, name);
         if (rc != 0)
             return ZES_connection_return(r, rc, 1);
         ctCopyName(r->schema_name, name);
@@ -467,7 +467,7 @@ int ZE_connection_get_user_nameW(ZE_CONNECTION r, WCHAR* user_name) {
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
     LONG kind = ctDbmsKind(r);
     if ((kind == 1 || kind == 2 || kind == 5 || kind == 8) && ctAbove(r, 80999)) {
-        rc = ctNameCall(r, ZE_OP_GET_DB_USER_NAME, user_name);
+        rc = ctNameCall(r, ZEL_CMD_GetDbUserName, user_name);
         return ZES_connection_return(r, rc, 1);
     }
     ZES_wstrcpy(user_name, r->user_name);
@@ -488,7 +488,7 @@ int ZE_connection_get_zeldba_nameW(ZE_CONNECTION r, WCHAR* user_name) {
     if (r->admin_name[0] == 0) {
         if (ctAbove(r, 80999)) {
             WCHAR name[ZE_NAME_LEN];
-            rc = ctNameCall(r, ZE_OP_GET_ZELDBA_NAME, name);
+            rc = ctNameCall(r, ZEL_CMD_GetZeldbaName, name);
             if (rc != 0)
                 return ZES_connection_return(r, rc, 1);
             ctCopyName(r->admin_name, name);
@@ -520,7 +520,7 @@ int ZE_connection_set_application_ids(ZE_CONNECTION r, const LONG* ids, LONG cou
             return ZES_connection_return(r, -501, 1);
     if (!ctAbove(r, 80099))
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_APPLICATION_IDS_SET);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_ApplicationIdsSet);
     bool ok = rc == 0 && CH_write_long(r->channel, count) == 0;
     for (LONG i = 0; ok && i < count; ++i)
         ok = CH_write_long(r->channel, ids[i]) == 0;
@@ -550,7 +550,7 @@ int ZE_connection_set_propertyW(ZE_CONNECTION r, const WCHAR* property, const WC
     } else {
         return ZES_connection_return(r, ZE_INVALID_CONNECTION_PROPERTY, 1);
     }
-    rc = ZES_srvr_command(r->channel, ZE_OP_SET_CONNECTION_PROPERTY);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_SetConnectionProperty);
     if (rc == 0 && (CH_write_dynamic_string(r->channel, property) != 0 ||
                     CH_write_dynamic_string(r->channel, value) != 0 || CH_flush(r->channel) != 0))
         rc = ZE_NET_FAILURE;
@@ -586,7 +586,7 @@ int ZE_connection_import_dbtuneW(ZE_CONNECTION r, const WCHAR* dbtune_file, WCHA
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
     if (ZES_wstrlen(dbtune_file) >= 512)
         return ZES_connection_return(r, ZE_INVALID_PARAM_VALUE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_DBTUNE_IMPORT);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_DBTuneImport);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_string(r->channel, dbtune_file) == 0 && CH_read_long(r->channel, &status) == 0
@@ -635,7 +635,7 @@ int ZE_connection_export_dbtuneW(ZE_CONNECTION r, const WCHAR* dbtune_file) {
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
     if (ZES_wstrlen(dbtune_file) >= 512)
         return ZES_connection_return(r, ZE_INVALID_PARAM_VALUE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_DBTUNE_EXPORT);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_DBTuneExport);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_string(r->channel, dbtune_file) == 0 && CH_read_long(r->channel, &status) == 0
@@ -662,7 +662,7 @@ int ZE_connection_update_table_statsW(ZE_CONNECTION r, const WCHAR* option) {
         return rc;
     if (!ctAbove(r, 91999))
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_UPDATE_TABLE_STATS);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_UpdateTableStats);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_dynamic_string(r->channel, option) == 0 &&
@@ -695,7 +695,7 @@ int ZE_connection_is_admin(ZE_CONNECTION r, BOOL* is_admin) {
         return ZES_connection_return(r, 0, 1);
     }
     if (ctAbove(r, 91999)) {
-        rc = ZES_srvr_command(r->channel, ZE_OP_IS_CONNECTION_ADMIN);
+        rc = ZES_srvr_command(r->channel, ZEL_CMD_IsConnectionAdmin);
         LONG answer = 0;
         if (rc == 0 && CH_read_long(r->channel, &answer) != 0)
             rc = ZE_NET_FAILURE;
@@ -724,7 +724,7 @@ int ZE_connection_disable_tlm_check(ZE_CONNECTION r) {
         return rc;
     if (!ctAbove(r, 89999))
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
-    return ZES_connection_return(r, ctStatusCall(r, ZE_OP_DISABLE_TLM_CHECK), 1);
+    return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_DisableTLMCheck), 1);
 }
 
 int ZE_connection_enable_tlm_check(ZE_CONNECTION r) {
@@ -733,7 +733,7 @@ int ZE_connection_enable_tlm_check(ZE_CONNECTION r) {
         return rc;
     if (!ctAbove(r, 89999))
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
-    return ZES_connection_return(r, ctStatusCall(r, ZE_OP_ENABLE_TLM_CHECK), 1);
+    return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_EnableTLMCheck), 1);
 }
 
 int ZE_connection_test_server(ZE_CONNECTION r, LONG seconds) {
@@ -749,7 +749,7 @@ int ZE_connection_test_server(ZE_CONNECTION r, LONG seconds) {
     int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (r->last_command_time != 0 && now - r->last_command_time < static_cast<int64_t>(seconds))
         return ZES_connection_return(r, 0, 0);
-    return ZES_connection_return(r, ctStatusCall(r, ZE_OP_SERVER_TEST), 1);
+    return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_ServerTest), 1);
 }
 
 int ZE_stream_set_invalidshape_mode(ZE_STREAM stream, LONG mode) {
@@ -784,7 +784,7 @@ int ZE_stream_set_invalidshape_mode(ZE_STREAM stream, LONG mode) {
     ZE_CONNECTION r = a.connection(stream);
     if (!ctAbove(r, 89999))
         return ZES_stream_return(stream, ZE_IOMGR_NOT_AVAILABLE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_SET_INVALID_SHAPE_MODE);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_SetInvalidShapeMode);
     LONG answer = 0;
     if (rc == 0)
         rc = CH_write_long(r->channel, a.id(stream)) == 0 && CH_write_long(r->channel, mode) == 0 &&
@@ -878,7 +878,7 @@ int ZE_database_useW(ZE_CONNECTION r, const WCHAR* database) {
         return rc;
     if (database == nullptr)
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_DATABASE_USE);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_DatabaseUse);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_string(r->channel, database) == 0 && CH_read_long(r->channel, &status) == 0
@@ -1012,7 +1012,7 @@ int ZE_connection_start_transaction(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
-    return ZES_connection_return(r, ctStatusCall(r, ZE_OP_BEGIN_TRANSACTION), 1);
+    return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_BeginTransaction), 1);
 }
 
 int ZE_connection_commit_transaction(ZE_CONNECTION r) {
@@ -1022,7 +1022,7 @@ int ZE_connection_commit_transaction(ZE_CONNECTION r) {
     rc = ZES_flush_all_streams(r, 1, 0);
     if (rc != 0)
         return ZES_connection_return(r, rc, 1);
-    return ZES_connection_return(r, ctStatusCall(r, ZE_OP_COMMIT_TRANSACTION), 1);
+    return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_CommitTransaction), 1);
 }
 
 int ZE_connection_rollback_transaction(ZE_CONNECTION r) {
@@ -1030,7 +1030,7 @@ int ZE_connection_rollback_transaction(ZE_CONNECTION r) {
     if (rc != 0)
         return rc;
     ZES_discard_all_streams(r);
-    return ZES_connection_return(r, ctStatusCall(r, ZE_OP_ROLLBACK_TRANSACTION), 1);
+    return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_RollbackTransaction), 1);
 }
 
 int ZE_connection_set_transaction_autocommit(ZE_CONNECTION r, LONG interval) {
@@ -1039,7 +1039,7 @@ int ZE_connection_set_transaction_autocommit(ZE_CONNECTION r, LONG interval) {
         return rc;
     if (interval < 0)
         return ZES_connection_return(r, ZE_INVALID_PARAM_VALUE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_SET_AUTOCOMMIT);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_SetAutoCommit);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_long(r->channel, interval) == 0 && CH_read_long(r->channel, &status) == 0
@@ -1056,7 +1056,7 @@ int ZE_connection_get_transaction_autocommit(ZE_CONNECTION r, LONG* interval) {
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
     if (!ctAbove(r, 89999))
         return ZES_connection_return(r, ZE_IOMGR_NOT_AVAILABLE, 1);
-    rc = ctStatusCall(r, ZE_OP_GET_AUTOCOMMIT);
+    rc = ctStatusCall(r, ZEL_CMD_GetAutoCommit);
     if (rc == 0 && CH_read_long(r->channel, interval) != 0)
         rc = ZE_NET_FAILURE;
     return ZES_connection_return(r, rc, 1);
@@ -1070,7 +1070,7 @@ int ZES_convert_binary_layer(ZE_CONNECTION r, const WCHAR* table, const WCHAR* c
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
     if (mode != 1 && mode != 2)
         return ZES_connection_return(r, ZE_INVALID_PARAM_VALUE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_CONVERT_BINARY_LAYER);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_ConvertBinaryLayer);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_string(r->channel, table) == 0 && CH_write_string(r->channel, column) == 0 &&
@@ -1088,7 +1088,7 @@ int ZES_convert_binary_table(ZE_CONNECTION r, const WCHAR* table, LONG mode) {
         return ZES_connection_return(r, ZE_INVALID_POINTER, 1);
     if (mode != 1 && mode != 2)
         return ZES_connection_return(r, ZE_INVALID_PARAM_VALUE, 1);
-    rc = ZES_srvr_command(r->channel, ZE_OP_CONVERT_BINARY_TABLE);
+    rc = ZES_srvr_command(r->channel, ZEL_CMD_ConvertBinaryTable);
     LONG status = 0;
     if (rc == 0)
         rc = CH_write_string(r->channel, table) == 0 && CH_write_long(r->channel, mode) == 0 &&
@@ -1113,7 +1113,7 @@ int ZES_parse_table_name(ZE_CONNECTION r, const WCHAR* name, WCHAR* database, WC
     if (r == nullptr)
         return ZE_INVALID_CONNECTION;
     if (!(r->name_rules_flags & 2)) {
-        int rc = ctStatusCall(r, ZE_OP_DBMS_QUALIFY_RULES);
+        int rc = ctStatusCall(r, ZEL_CMD_DbmsQualifyRules);
         if (rc != 0)
             return rc;
         LONG flags = 0;

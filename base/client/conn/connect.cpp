@@ -877,7 +877,7 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     }
     // The 3.0 protocol has no opcode for announcing the client's release.
     if (!three_oh && r->server_release.release > 81199) {
-        if (CH_write_command(r->channel, ZE_OP_TELL_SERVER_CLIENT_RELEASE) != 0 ||
+        if (CH_write_command(r->channel, ZEL_CMD_TellServerClientRelease) != 0 ||
             CH_write_long(r->channel, ZE_CLIENT_RELEASE) != 0 || CH_flush(r->channel) != 0)
             return fail(ZE_NET_FAILURE);
     }
@@ -948,7 +948,7 @@ int ZE_connection_free_API(ZE_CONNECTION r) {
     if (rc != 0)
         return rc;
     if (r->channel != nullptr) {
-        CH_write_command(r->channel, ZE_OP_SHUTDOWN);
+        CH_write_command(r->channel, ZEL_CMD_Shutdown);
         CH_flush(r->channel);
     }
     S_RemoveConnection(r);

@@ -6,9 +6,6 @@
 
 #include "zelconn.h"
 
-// Opcodes the connection set-up and release use.
-enum { ZE_OP_SHUTDOWN = 23, ZE_OP_TELL_SERVER_CLIENT_RELEASE = 218 };
-
 int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* database,
                          const CHAR* user, const CHAR* password, ZE_ERROR* error,
                          ZE_CONNECTION* connection);

@@ -238,6 +238,23 @@ TEST(ZelConnInfo, Databases) {
     EXPECT_EQ(name[0], 0); // Oracle has no databases
 }
 
+// The server's dispatch table has a row for every command of the list: one
+// it has no handler for is answered "not supported", and the conversation
+// goes on.
+TEST(ZelConnInfo, CommandsWithoutAHandlerAreNotSupported) {
+    ZciConnection k(u"oracle");
+    ASSERT_NE(k.c, nullptr);
+    for (LONG op : {ZEL_CMD_LayerCreate, ZEL_CMD_Unused279, ZEL_CMD_VersionCreateInTrans}) {
+        SCOPED_TRACE(op);
+        ASSERT_EQ(ZES_srvr_command(k.c->channel, op), 0);
+        ASSERT_EQ(CH_flush(k.c->channel), 0);
+        LONG answer = 0;
+        ASSERT_EQ(CH_read_long(k.c->channel, &answer), 0);
+        EXPECT_EQ(answer, ZE_IOMGR_NOT_AVAILABLE);
+    }
+    EXPECT_NEAR(ZE_connection_get_server_time(k.c), static_cast<int>(time(nullptr)), 60);
+}
+
 TEST(ZelConnInfo, OlderServersGetNothingSent) {
     ZciConnection k(u"old");
     ASSERT_NE(k.c, nullptr);
