@@ -5,6 +5,7 @@
 #include "COruObjectDictionary.h"
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
+#include "CVxlDataset.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
 #include "CVxlWorkspaces.h"
@@ -318,10 +319,10 @@ int RequestES::parseVxl(COruObjectList* workspaces, IVxlProperties* properties,
         Formattable id(layer->getUniqueID()), where(machine);
         printMsg(ORU_LEVEL_ERROR, "kelles", "msgLAYERNOTFOUND", &id);
         switch (layer->getErrorCode()) {
-        case 2:
+        case CVxlDataset::kConnectFailed:
             sendWarning("kelles", "msgBADLAYER_NOCONNECTION", &id, &where);
             break;
-        case 3: {
+        case CVxlDataset::kDatasetNotFound: {
             TOruRef<IVxlDataset> dataset(element->getDataset());
             COruUString name = dataset && requestAttrSet(dataset->getName())
                                    ? dataset->getName()->getString()

@@ -4,6 +4,7 @@
 
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
+#include "CVxlDataset.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
 #include "CVxlWorkspaces.h"
@@ -26,10 +27,10 @@ void fsReportBadLayer(CVxlLayer* layer, IVxlLayer* parsed) {
     Formattable id(layer->getUniqueID());
     Formattable machine(host);
     switch (layer->getErrorCode()) {
-    case 2:
+    case CVxlDataset::kConnectFailed:
         sendWarning("kellfs", "msgBADLAYER_NOCONNECTION", &id, &machine);
         break;
-    case 3: {
+    case CVxlDataset::kDatasetNotFound: {
         COruUString datasetName(u"[unknown]");
         if (parsed) {
             TOruRef<IVxlDataset> dataset(parsed->getDataset());

@@ -192,10 +192,10 @@ bool GCLayer::read(IVxlLayer* layer) {
         if (uniqueId.isEmpty())
             uniqueId = gcAttrText(layer->getName());
         switch (m_layer->getErrorCode()) {
-        case 2:
+        case CVxlDataset::kConnectFailed:
             gcLayerWarn("msgBADLAYER_NOCONNECTION", &uniqueId, &gcMachine());
             break;
-        case 3: {
+        case CVxlDataset::kDatasetNotFound: {
             TOruRef<IVxlDataset> element(layer->getDataset());
             COruUString dataset = element ? gcAttrText(element->getName()) : COruUString();
             if (dataset.isEmpty())

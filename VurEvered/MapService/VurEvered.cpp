@@ -25,6 +25,7 @@
 #include "Properties.h"
 #include "Request.h"
 #include "ResourceDispenser.h"
+#include "VxlEscape.h"
 #include "hsGGlobalFontList.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -232,6 +233,7 @@ int VurEvered::process(IOruCoreProxy* proxy) {
         if (document) {
             COruUString text;
             document->toString(text, nullptr);
+            vxlHidePasswords(text);
             COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
                                u"version=\"1.1\">\r\n<REQUEST>\r\n");
             logged.append(text);

@@ -110,10 +110,10 @@ int FeatureClassLayer::subparse(Display& display, COruObjectDictionary*,
                                                       : layer->getUniqueID());
         Formattable hostArg(host);
         switch (layer->getErrorCode()) {
-        case 2:
+        case CVxlDataset::kConnectFailed:
             sendWarning("kellms", "msgMS_BADLAYER_NOCONNECTION", &id, &hostArg);
             break;
-        case 3: {
+        case CVxlDataset::kDatasetNotFound: {
             TOruRef<IVxlDataset> dataset(element->getDataset());
             COruUString name = dataset && dataset->getName()->isSet()
                                    ? dataset->getName()->getString()

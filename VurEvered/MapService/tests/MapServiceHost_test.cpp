@@ -383,6 +383,25 @@ TEST_F(MapServiceHost, AdministrationEdgeCases) {
     EXPECT_EQ(mshFileCount(dir.file("changed")), 2);
 }
 
+TEST_F(MapServiceHost, PasswordsNeverReachTheLog) {
+    ASSERT_TRUE(start()) << host.errors();
+    std::string service = worldService("world", dir.file("images"));
+    const std::string workspace = "<SHAPEWORKSPACE name=\"ne\" ";
+    service.replace(service.find(workspace), workspace.size(),
+                    workspace + "password=\"S3cretPw\" ");
+    ASSERT_TRUE(has(admin(service).body, "<OK />"));
+    service = worldService("other", dir.file("images"));
+    service.replace(service.find(workspace), workspace.size(),
+                    workspace + "PassWord='0therSecret' ");
+    ASSERT_TRUE(has(admin(service).body, "<OK />"));
+    stopHost();
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(has(log, "Request:")) << "requests are logged";
+    EXPECT_TRUE(has(log, "password=\"\"")) << "the attribute stays, without its value";
+    EXPECT_FALSE(has(log, "S3cretPw"));
+    EXPECT_FALSE(has(log, "0therSecret"));
+}
+
 TEST_F(MapServiceHost, MapImagesGetGeneratedNamesInTheServiceDirectory) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(has(admin(worldService("world", dir.file("images"))).body, "<OK />"));
