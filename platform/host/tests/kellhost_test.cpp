@@ -531,8 +531,13 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
                              "maxperclient=\"4\" />\n"))
         << host.errors();
     Sockets crowd;
-    for (int i = 0; i < 5; ++i)
+    const int files = openFiles(host.pid());
+    for (int i = 0; i < 4; ++i)
         crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
+    // The host has taken the four before the fifth comes.
+    for (int i = 0; i < 100 && openFiles(host.pid()) < files + 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
     // The fifth connection of one address is closed at once, the first four
     // are served.
     std::string got;
