@@ -34,6 +34,7 @@
 #include "Properties.h"
 #include "Request.h"
 #include "ScaleHandler.h"
+#include "VelMapUnits.h"
 #include "kellthread.h"
 #include "kellutil.h"
 
@@ -532,8 +533,13 @@ void Request::generateExtent(COruUString& response, icu::NumberFormat* format) {
 }
 
 void Request::generateScale(COruUString& response, icu::NumberFormat* format) {
-    double rf = ScaleHandler::convert(m_properties->getPixelSize() * m_properties->getDPI(),
-                                      m_properties->getMapUnits(), 2);
+    // A map whose units are not known is taken to be in decimal degrees, as
+    // the scale limits of its layers are (0 would leave the pixel size in map
+    // units unconverted, as if it were inches).
+    const int units = m_properties->getMapUnits() != ORU_UNIT_NONE ? m_properties->getMapUnits()
+                                                                   : ORU_UNIT_DECIMAL_DEGREES;
+    double rf = ScaleHandler::convert(m_properties->getPixelSize() * m_properties->getDPI(), units,
+                                      ORU_UNIT_INCHES);
     if (format) {
         icu::UnicodeString number;
         format->format(rf, number);

@@ -590,7 +590,7 @@ TEST_F(MapServiceHost, AutoResizeShrinksToThePixelLimit) {
             "<OK />"));
     auto scale = [](const std::string& body) {
         auto at = body.find("<SCALE rf=\"1:");
-        return at == std::string::npos ? -1.0 : std::atof(body.c_str() + at + 14);
+        return at == std::string::npos ? -1.0 : std::atof(body.c_str() + at + 13);
     };
     const std::string attrs = " autoresize=\"true\" returnscale=\"true\"";
     Answer resized = host.post("/velxml?ServiceName=small",
@@ -623,6 +623,37 @@ TEST_F(MapServiceHost, AutoResizeShrinksToThePixelLimit) {
     Answer refused = host.post("/velxml?ServiceName=small",
                                mshGetImage("<IMAGESIZE width=\"800\" height=\"600\" />"));
     EXPECT_TRUE(has(refused.body, "larger than the service allows")) << refused.body;
+}
+
+// The scale of a map: the service's map units when its map names them, else
+// decimal degrees (the units its layers' scale limits are read in), never
+// the pixel size taken as inches.
+TEST_F(MapServiceHost, ReturnedScaleInTheServicesMapUnits) {
+    configure("");
+    ASSERT_TRUE(start()) << host.errors();
+    const struct {
+        const char* service;
+        const char* properties;
+        double rf; // 0.9 map units a pixel at 96 dpi
+    } cases[] = {
+        // 0.9 degrees are 100.2 km at the equator.
+        {"degrees", "", 0.9 * 111319.49 / 0.0254 * 96},
+        {"meters", "<MAPUNITS units=\"meters\" />", 0.9 / 0.0254 * 96},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        ASSERT_TRUE(
+            has(admin(mshService(c.service, dir.file("images"), c.properties)).body, "<OK />"));
+        Answer a = host.post(std::string("/velxml?ServiceName=") + c.service,
+                             mshGetImage("", " returnscale=\"true\""));
+        const auto at = a.body.find("<SCALE rf=\"1:");
+        ASSERT_NE(at, std::string::npos) << a.body;
+        std::string number;
+        for (auto i = at + 13; i < a.body.size() && a.body[i] != '"'; ++i)
+            if (a.body[i] != ',')
+                number += a.body[i];
+        EXPECT_NEAR(std::atof(number.c_str()), c.rf, c.rf * 0.005) << a.body;
+    }
 }
 
 // A map whose file cannot be written leaves no transparent colour behind
