@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COruGCQueryImpl.h"
@@ -203,12 +204,28 @@ void GCRequest::printIntersection(char* record, COruString& out) {
 
     record[m_nCandidateLength] = '\0';
     // The first street's part ends at the separator position, held within
-    // the record.
+    // the record. Each street's text is made of its fields, cut by their
+    // widths, so that a field filled to its last byte is not glued to the
+    // next one ("SW" and "SOUTH" stay two words).
     int p = std::max(0, std::min(ints->getSeparatorPosition(), m_nCandidateLength));
-    std::string street1(record, static_cast<size_t>(p));
-    std::string street2(record + p, static_cast<size_t>(m_nCandidateLength - p));
-    removeBlankSpaces(&street1[0], static_cast<int>(street1.size()));
-    removeBlankSpaces(&street2[0], static_cast<int>(street2.size()));
+    std::vector<std::pair<int, int>> spans;
+    for (int i = 0; i < ints->getFieldCount(); ++i) {
+        const IntsFieldInfo_tag& f = ints->getField(i);
+        const int start = std::max(0, std::min(f.start - 1, m_nCandidateLength));
+        const int end = std::max(start, std::min(f.start - 1 + f.width, m_nCandidateLength));
+        spans.emplace_back(start, end);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::string street1, street2;
+    for (const auto& span : spans) {
+        std::string& street = span.first < p ? street1 : street2;
+        street.append(record + span.first, static_cast<size_t>(span.second - span.first));
+        street += ' ';
+    }
+    street1 += '\0';
+    street2 += '\0';
+    removeBlankSpaces(&street1[0], static_cast<int>(street1.size()) - 1);
+    removeBlankSpaces(&street2[0], static_cast<int>(street2.size()) - 1);
     std::string value = std::string(street1.c_str()) + " " +
                         static_cast<const char*>(ints->getSeparator()) + " " + street2.c_str();
     COruString v(value.c_str());

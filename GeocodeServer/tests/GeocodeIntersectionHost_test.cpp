@@ -43,6 +43,38 @@ std::map<std::string, std::set<std::pair<double, double>>> gcIntVertices() {
     return out;
 }
 
+// The name parts of a street (FEDIRP, FEPRETYP, FENAME, FETYPE, FEDIRS of
+// its first segment, upper case), joined by blanks, by FULLNAME.
+std::map<std::string, std::string> gcIntParts() {
+    std::map<std::string, std::string> out;
+    OGRRegisterAll();
+    OGRDataSourceH source =
+        OGROpen((gctest::fixtures() + "/meagher_streets.shp").c_str(), 0, nullptr);
+    if (!source)
+        return out;
+    OGRLayerH layer = OGR_DS_GetLayer(source, 0);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    const char* fields[] = {"FEDIRP", "FEPRETYP", "FENAME", "FETYPE", "FEDIRS"};
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        std::string name =
+            OGR_F_GetFieldAsString(feature, OGR_FD_GetFieldIndex(definition, "FULLNAME"));
+        std::string parts;
+        for (const char* f : fields) {
+            std::string part =
+                OGR_F_GetFieldAsString(feature, OGR_FD_GetFieldIndex(definition, f));
+            if (part.empty())
+                continue;
+            parts += parts.empty() ? "" : " ";
+            parts += part;
+        }
+        out.emplace(name, parts);
+        OGR_F_Destroy(feature);
+    }
+    OGR_DS_Destroy(source);
+    return out;
+}
+
 std::string gcIntRequest(const std::string& street, const std::string& cross,
                          const std::string& zone, const std::string& attributes) {
     return gctest::velxml("<REQUEST><GET_GEOCODE " + attributes +
@@ -145,4 +177,25 @@ TEST_F(GeocodeIntersectionHost, StreetsThatDoNotMeetAndUnknownStreets) {
     // A zone where neither street lies.
     gctest::Answer c = ask(gcIntRequest("Main St", "Railroad Ave", "99998", ""));
     EXPECT_EQ(c.count, 0) << last;
+}
+
+TEST_F(GeocodeIntersectionHost, TheFoundTextKeepsEveryPartOfBothStreets) {
+    // A two-letter direction fills its field to the last byte: it stays a
+    // word of its own before the name ("SW SOUTH ST", not "SWSOUTH ST").
+    std::map<std::string, std::string> parts = gcIntParts();
+    ASSERT_EQ(parts["SW South St"], "SW SOUTH ST");
+    int checked = 0;
+    for (const auto& street : vertices) {
+        const std::string& cross = street.first;
+        if (cross == "SW South St" || cross.empty() || shared("SW South St", cross).empty())
+            continue;
+        SCOPED_TRACE(cross);
+        gctest::Answer a = ask(gcIntRequest("SW South St", cross, "", "maxcandidates=\"1\""));
+        ASSERT_EQ(a.candidates.size(), 1u) << last;
+        const gctest::Candidate& best = a.candidates.front();
+        EXPECT_EQ(best.address, "SW SOUTH ST &amp; " + parts[cross]) << last;
+        EXPECT_TRUE(shared("SW South St", cross).count({best.x, best.y}));
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
 }
