@@ -25,7 +25,6 @@
 #include "IVxlMap.h"
 #include "IVxlParser.h"
 #include "IVxlRemoveService.h"
-#include "OruMutex.h"
 #include "VxlEscape.h"
 #include "VxlIds.h"
 #include "kellthread.h"
@@ -73,11 +72,6 @@ COruUString gcName(CVxlAttrImpl* name) {
 }
 
 } // namespace
-
-OruMutex& GCComponent::processMutex() {
-    static OruMutex mutex;
-    return mutex;
-}
 
 GCComponent::GCComponent()
     : m_services(new COruObjectDictionary(1024)), m_parser(createVxlParser()) {}
@@ -132,7 +126,6 @@ void GCComponent::stop() {
 // ---- the request road ------------------------------------------------------------
 
 int GCComponent::process(IOruCoreProxy* proxy) {
-    OruMutexLock lock(processMutex());
     gcLog(ORU_LEVEL_INFO1, "msgSTARTPR");
     const int result = process2(proxy);
     gcLog(ORU_LEVEL_INFO1, "msgENDREQUEST");

@@ -12,16 +12,18 @@ class IOruServerController;
 class IOruServerOutputStream;
 class IVxlDocument;
 class IVxlParser;
-class OruMutex;
 
 // The geocoding service component: the object through which the host uses
 // the geocoding service. It keeps the named geocoding services that
 // administration commands add, replace and remove, and answers
 // GET_SERVICE_INFO (the service's geocoding layers and their styles) and
 // GET_GEOCODE (address and intersection matching, done by a GCRequest).
-// Every request of every geocoding component of the process runs under one
-// process-wide mutex, from the moment the host hands it over until its
-// answer is finished.
+// Thread rule: a component object serves one request at a time (the host
+// gives each worker thread its own object) and keeps its own services,
+// layers, styles and compiled matching engines; components share no mutable
+// state, so the requests of different workers run side by side. What the
+// objects of a process do share (the geocoding index files) is opened per
+// search.
 class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated {
   public:
     GCComponent();
@@ -39,7 +41,7 @@ class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     void start(IOruComponentStatus* status) override;
     void stop() override;
 
-    // The request road under the process mutex.
+    // The request road.
     int process2(IOruCoreProxy* proxy);
 
     // The handlers; each answers what its answer writer answers (1 when the
@@ -66,9 +68,6 @@ class GCComponent : public TOruObject<IOruServerComponent>, public COruAllocated
     // The service of that name with a reference added, or null.
     GCService* findService(const COruUString& name);
     COruUString& getForbiddenImageTypes() { return m_forbiddenImageTypes; }
-
-    // The mutex every geocoding request of the process runs under.
-    static OruMutex& processMutex();
 
   private:
     // Builds a service from a command's map and environment and puts it

@@ -17,7 +17,9 @@
 #include "CVxlProperties.h"
 #include "CVxlWorkspace.h"
 #include "CVxlWorkspaces.h"
+#include "GCMatcher.h"
 #include "GCStyle.h"
+#include "GCStyleInts.h"
 #include "IOruFeatureClass.h"
 #include "IOruGCIndexService.h"
 #include "IOruServerController.h"
@@ -269,6 +271,23 @@ bool GCLayer::read(IVxlLayer* layer) {
     if (!service)
         return dropIndexless();
     return true;
+}
+
+GCMatcher* GCLayer::getMatcher(bool intersection, const char*& failure) {
+    failure = "msgSRCOMPIL";
+    if (!m_style)
+        return nullptr;
+    GCStyleInts* ints = intersection ? m_style->getStyleInts() : nullptr;
+    if (intersection && !ints)
+        return nullptr;
+    std::unique_ptr<GCMatcher>& slot = intersection ? m_intersectionMatcher : m_addressMatcher;
+    if (!slot)
+        slot.reset(new GCMatcher());
+    const COruString& command = ints ? ints->getSTNfile() : m_style->getSTNfile();
+    const COruString& rules = ints ? ints->getMATfile() : m_style->getMATfile();
+    if (!slot->open(m_style->getDir(), command, rules, failure))
+        return nullptr;
+    return slot.get();
 }
 
 void GCLayer::getInfo(COruUString& out, icu::NumberFormat* format) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "COruString.h"
 #include "COruUString.h"
@@ -16,6 +17,7 @@ U_NAMESPACE_END
 class CVxlLayer;
 class CVxlProperties;
 class CVxlWorkspaces;
+class GCMatcher;
 class GCStyle;
 class IOruFeatureClass;
 class IOruGCIndexService;
@@ -80,6 +82,14 @@ class GCLayer : public TOruObject<IOruObject>, public COruAllocated {
     // Requests ask for it each time; the layer keeps none.
     IOruGCIndexService* getIndexService();
 
+    // The matching engine of the layer's style for addresses, or of its
+    // intersection style, compiled on the first request that needs it and
+    // kept for the next ones; null when it cannot be made, with `failure`
+    // naming the catalogue key of what failed. Used by one request at a
+    // time: a layer belongs to one component object, which one worker
+    // thread serves.
+    GCMatcher* getMatcher(bool intersection, const char*& failure);
+
     // Appends the LAYERINFO element: name and id, the geocoding extension
     // and the style's GCSTYLE element.
     void getInfo(COruUString& out, icu::NumberFormat* format);
@@ -112,4 +122,6 @@ class GCLayer : public TOruObject<IOruObject>, public COruAllocated {
     COruUString m_indexDirectory;
     COruString m_styleName;
     COruUString m_empty;
+    std::unique_ptr<GCMatcher> m_addressMatcher;
+    std::unique_ptr<GCMatcher> m_intersectionMatcher;
 };

@@ -18,6 +18,7 @@
 #include "GCCandArray.h"
 #include "GCGeometry.h"
 #include "GCLayer.h"
+#include "GCMatcher.h"
 #include "GCRequestText.h"
 #include "GCService.h"
 #include "GCStyle.h"
@@ -60,7 +61,6 @@ icu::NumberFormat* gcRequestFormat(const icu::Locale& locale) {
 
 GCRequest::GCRequest(GCService* service, IOruComponentStatus* status)
     : m_pService(oruWithRef(service)), m_pStatus(oruWithRef(status)) {
-    m_pWrapper = new MTCHWrapper();
     m_pFormat = gcRequestFormat(icu::Locale::getDefault());
 }
 
@@ -161,12 +161,12 @@ bool GCRequest::read(IVxlGetGeocode* request) {
     GCStyle* style = m_pLayer->getStyle();
     {
         TOruRef<IVxlAddress> address(request->getAddress());
-        if (!style->checkInputAddress(address.get())) {
+        if (!style->checkInputAddress(address.get(), m_values)) {
             setErrorKey("msgINCADDR");
             return false;
         }
     }
-    m_bIntersection = style->isIntersection();
+    m_bIntersection = style->isIntersection(m_values);
 
     int s = m_pLayer->getSpellingSensitivity();
     if (s < 0 || s > 100)
@@ -189,24 +189,31 @@ void GCRequest::clearHandles() {
     m_pCase = nullptr;
 }
 
+bool GCRequest::useEngine(bool intersection, const COruString& commandFile) {
+    clearHandles();
+    const char* failure = nullptr;
+    m_pEngine = m_pLayer->getMatcher(intersection, failure);
+    if (!m_pEngine) {
+        const bool named = failure && std::strcmp(failure, "msgSRCOMPIL") == 0;
+        setErrorKey(failure ? failure : "msgSRCOMPIL", named ? &commandFile : nullptr);
+        return false;
+    }
+    oruReplace(m_pWrapper, m_pEngine->getWrapper());
+    m_pKey = m_pEngine->getKey();
+    m_pStan = m_pEngine->getStandardizer();
+    m_pMatcher = m_pEngine->getMatcher();
+    m_pRules = m_pEngine->getRules();
+    return true;
+}
+
 void GCRequest::closeMTCH() {
     gcReqLog(ORU_LEVEL_INFO3, "msgCLSMTCH");
-    if (m_pStan)
-        m_pWrapper->asCloseStan(m_pStan);
-    if (m_pKey)
-        m_pWrapper->mkClose(m_pKey);
-    if (m_pMatcher) {
+    if (m_pMatcher && m_pWrapper) {
         if (m_pCase)
             m_pWrapper->mtEndMatch(m_pMatcher, &m_pCase);
         if (m_pCands)
             m_pWrapper->mtFreeCands(m_pMatcher, &m_pCands);
     }
-    if (m_pRules) {
-        m_pWrapper->mtFreeRules(&m_pRules);
-        m_pRules = nullptr;
-    }
-    if (m_pMatcher)
-        m_pWrapper->mtClose(m_pMatcher);
     clearHandles();
 }
 
@@ -235,19 +242,12 @@ bool GCRequest::process(IOruServerOutputStream* out) {
     if (m_bIntersection)
         return processInts(out);
     GCStyle* style = m_pLayer->getStyle();
-    clearHandles();
-
     gcReqLog(ORU_LEVEL_INFO3, "msgSTDIR", &style->getDir());
-    m_pWrapper->setStylesDirectory(style->getDir());
-    if (!m_pWrapper->mkInit(&m_pKey)) {
-        m_pKey = nullptr;
-        setErrorKey("msgSRCOMPIL", &style->getSTNfile());
-        closeMTCH();
-        return false;
-    }
     COruString stnFile = style->getSTNfile();
     gcReqLog(ORU_LEVEL_INFO3, "msgSTNFILE", &stnFile);
-    COruString keyName = gcMatchKeyName(stnFile);
+    if (!useEngine(false, stnFile))
+        return false;
+    COruString keyName = m_pEngine->getKeyName();
     gcReqLog(ORU_LEVEL_INFO3, "msgMKNAME", &keyName);
 
     auto fail = [this](const char* key, const COruString* argument = nullptr) {
@@ -255,14 +255,8 @@ bool GCRequest::process(IOruServerOutputStream* out) {
         closeMTCH();
         return false;
     };
-    if (!m_pWrapper->asStanComp(stnFile, &m_pStan, m_pKey)) {
-        m_pStan = nullptr;
-        return fail("msgSRCOMPIL", &stnFile);
-    }
-    if (!m_pWrapper->asSetNewFormats(m_pStan))
-        return fail("msgCNTSETRUL");
     gcReqLog(ORU_LEVEL_INFO3, "msgADDRSTRT");
-    style->formAddressString(m_address);
+    style->formAddressString(m_values, m_address);
     if (!m_pWrapper->asProcStan(m_pStan, m_address))
         return fail("msgADDRERR", &m_address);
     gcReqLog(ORU_LEVEL_INFO3, "msgADDRFNSH", &m_address);
@@ -281,18 +275,7 @@ bool GCRequest::process(IOruServerOutputStream* out) {
         }
     }
 
-    style->setMatchKey(m_pWrapper, m_pKey, keyName);
-    gcReqLog(ORU_LEVEL_INFO3, "msgINITMS");
-    if (!m_pWrapper->mtInit(&m_pMatcher, m_pKey)) {
-        m_pMatcher = nullptr;
-        return fail("msgCNTINITMS");
-    }
-    COruString matFile = style->getMATfile();
-    gcReqLog(ORU_LEVEL_INFO3, "msgLOADMCHRL", &matFile);
-    if (!m_pWrapper->mtLoad(m_pMatcher, matFile, keyName, &m_pRules)) {
-        m_pRules = nullptr;
-        return fail("msgCNTLDMR");
-    }
+    style->setMatchKey(m_pWrapper, m_pKey, keyName, m_values);
     m_nCandidateLength = style->getCandidateLength();
     m_nRecordLength = m_nCandidateLength + 10;
     gcReqLog(ORU_LEVEL_INFO3, "msgCRCNDLST");

@@ -10,7 +10,10 @@
 // of two streets that share a vertex.
 //
 // Made on the stack for one request: constructor, setOutputLocale, read,
-// then process after a successful read or getError after a failed one.
+// then process after a successful read or getError after a failed one. The
+// request keeps its own address values; the matching engine it uses is the
+// layer's, compiled once (GCLayer::getMatcher), of which it takes only a
+// candidate list and a match case, given back when it is done.
 
 #include <cstdint>
 
@@ -18,6 +21,7 @@
 
 #include "COruString.h"
 #include "COruUString.h"
+#include "GCStyleFile.h"
 
 U_NAMESPACE_BEGIN
 class Locale;
@@ -26,6 +30,7 @@ U_NAMESPACE_END
 
 class GCCandArray;
 class GCLayer;
+class GCMatcher;
 class GCService;
 class IOruComponentStatus;
 class IOruCoordSys;
@@ -73,7 +78,11 @@ class GCRequest {
     void formatNumber(double value, COruString& out) const;
 
   private:
+    // Takes the engine's handles (the layer's compiled matching engine);
+    // false with the error set when the engine cannot be made.
+    bool useEngine(bool intersection, const COruString& commandFile);
     void clearHandles();
+    // Gives back the candidate list and the match case of this request.
     void closeMTCH();
     // The match key's field `field` trimmed of blanks; false when unknown.
     bool matchKeyField(const COruString& keyName, const COruString& field, COruString& value);
@@ -113,7 +122,9 @@ class GCRequest {
     GCService* m_pService = nullptr;
     GCLayer* m_pLayer = nullptr;
     MTCHWrapper* m_pWrapper = nullptr;
+    GCMatcher* m_pEngine = nullptr;
     IOruComponentStatus* m_pStatus = nullptr;
+    GCAddressValues m_values;
     int32_t m_nMaxCandidates = 5;
     int32_t m_nMinScore = 60;
     COruString m_address;

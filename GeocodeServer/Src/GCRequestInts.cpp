@@ -16,6 +16,7 @@
 #include "COruGCQueryImpl.h"
 #include "COruPt.h"
 #include "GCLayer.h"
+#include "GCMatcher.h"
 #include "GCRequest.h"
 #include "GCRequestText.h"
 #include "GCStyle.h"
@@ -246,7 +247,6 @@ bool GCRequest::processInts(IOruServerOutputStream* out) {
     if (!ints)
         return false;
     printMsg(ORU_LEVEL_INFO1, COruUString("--- PROCESS INTERSECTION STARTED ---"));
-    clearHandles();
 
     auto fail = [this](const char* key, const COruString* argument = nullptr) {
         setErrorKey(key, argument);
@@ -254,37 +254,18 @@ bool GCRequest::processInts(IOruServerOutputStream* out) {
         return false;
     };
     gcReqLog(ORU_LEVEL_INFO3, "msgSTDIR", &style->getDir());
-    m_pWrapper->setStylesDirectory(style->getDir());
     COruString stnFile = ints->getSTNfile();
-    if (!m_pWrapper->mkInit(&m_pKey)) {
-        m_pKey = nullptr;
-        return fail("msgSRCOMPIL", &stnFile);
-    }
     gcReqLog(ORU_LEVEL_INFO3, "msgSTNFILE", &stnFile);
-    COruString keyName = gcMatchKeyName(stnFile);
+    if (!useEngine(true, stnFile))
+        return false;
+    COruString keyName = m_pEngine->getKeyName();
     gcReqLog(ORU_LEVEL_INFO3, "msgMKNAME", &keyName);
-    if (!m_pWrapper->asStanComp(stnFile, &m_pStan, m_pKey)) {
-        m_pStan = nullptr;
-        return fail("msgSRCOMPIL", &stnFile);
-    }
-    if (!m_pWrapper->asSetNewFormats(m_pStan))
-        return fail("msgCNTSETRUL");
     gcReqLog(ORU_LEVEL_INFO3, "msgADDRSTRT");
-    ints->formAddressString(m_address);
+    ints->formAddressString(m_values, m_address);
     if (!m_pWrapper->asProcStan(m_pStan, m_address))
         return fail("msgADDRERR", &m_address);
-    ints->setMatchKeyZone(m_pWrapper, m_pKey, keyName);
+    ints->setMatchKeyZone(m_pWrapper, m_pKey, keyName, m_values);
     gcReqLog(ORU_LEVEL_INFO3, "msgADDRFNSH", &m_address);
-    if (!m_pWrapper->mtInit(&m_pMatcher, m_pKey)) {
-        m_pMatcher = nullptr;
-        return fail("msgCNTINITMS");
-    }
-    COruString matFile = ints->getMATfile();
-    gcReqLog(ORU_LEVEL_INFO3, "msgLOADMCHRL", &matFile);
-    if (!m_pWrapper->mtLoad(m_pMatcher, matFile, keyName, &m_pRules)) {
-        m_pRules = nullptr;
-        return fail("msgCNTLDMR");
-    }
     m_nCandidateLength = ints->getCandidateLength();
     m_nIntsRecordLength = m_nCandidateLength + GC_INTS_POINT_BYTES;
     if (!m_pWrapper->mtNewList(m_pMatcher, m_nIntsRecordLength, &m_pCands)) {

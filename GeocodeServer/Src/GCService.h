@@ -20,7 +20,7 @@ class IVxlMap;
 // system of its properties, the command's environment and its geocoding
 // layers (the layers that carry a geocoding extension and whose indexes
 // exist). Requests find their layer through it; GET_SERVICE_INFO asks it for
-// its description. Built and used only under the component's process mutex.
+// its description. Built and used by its component object only.
 class GCService : public TOruObject<IOruObject>, public COruAllocated {
   public:
     // `controller` is required (one reference kept); `stylesDirectory` is

@@ -326,10 +326,11 @@ void GCStyle::getInfo(COruUString& out, icu::NumberFormat* format, int spellingS
     out += "</GCSTYLE>";
 }
 
-bool GCStyle::checkInputAddress(IVxlAddress* address) {
+bool GCStyle::checkInputAddress(IVxlAddress* address, GCAddressValues& values) const {
     std::vector<std::pair<COruString, COruString>> tags;
     gcStyleAddressTags(address, tags);
-    for (InputInfo_tag& input : m_inputs) {
+    values = GCAddressValues();
+    for (const InputInfo_tag& input : m_inputs) {
         const std::pair<COruString, COruString>* found = nullptr;
         for (const auto& t : tags)
             if (t.first == input.id) {
@@ -340,34 +341,36 @@ bool GCStyle::checkInputAddress(IVxlAddress* address) {
             printMsg(ORU_LEVEL_ERROR, "kellgc", "msgBADADDR");
             return false;
         }
-        input.value = gcStyleUpper(found->second);
-        input.value.stripQuotes();
+        COruString value = gcStyleUpper(found->second);
+        value.stripQuotes();
+        values.inputs.push_back(value);
     }
     if (m_pStyleInts)
-        m_pStyleInts->setCrossStreetTag(address);
+        m_pStyleInts->setCrossStreetTag(address, values);
     return true;
 }
 
-bool GCStyle::isIntersection() const {
-    return m_pStyleInts && m_pStyleInts->isCrossStreetSet();
+bool GCStyle::isIntersection(const GCAddressValues& values) const {
+    return m_pStyleInts && values.street2.length() > 0;
 }
 
-void GCStyle::setMatchKey(MTCHWrapper* wrapper, _mkKeyHandle* key, const COruString& keyName) {
+void GCStyle::setMatchKey(MTCHWrapper* wrapper, _mkKeyHandle* key, const COruString& keyName,
+                          const GCAddressValues& values) const {
     if (!wrapper)
         return;
     for (const MatchKeyField_tag& f : m_matchKeyFields)
-        for (const InputInfo_tag& input : m_inputs)
-            if (input.id == f.inputTagId)
-                wrapper->mkSet(key, keyName, f.mkFieldName, input.value);
+        for (size_t i = 0; i < m_inputs.size() && i < values.inputs.size(); ++i)
+            if (m_inputs[i].id == f.inputTagId)
+                wrapper->mkSet(key, keyName, f.mkFieldName, values.inputs[i]);
 }
 
-void GCStyle::formAddressString(COruString& out) const {
+void GCStyle::formAddressString(const GCAddressValues& values, COruString& out) const {
     out = "";
     for (int i = 0; i < m_addressTags.getCount(); ++i) {
         COruString id = m_addressTags.get(i);
-        for (const InputInfo_tag& input : m_inputs)
-            if (input.id == id) {
-                out += input.value;
+        for (size_t k = 0; k < m_inputs.size() && k < values.inputs.size(); ++k)
+            if (m_inputs[k].id == id) {
+                out += values.inputs[k];
                 out += ' ';
                 break;
             }

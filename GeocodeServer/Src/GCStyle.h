@@ -10,8 +10,9 @@
 // match rules. A style may name an intersection style (GCStyleInts), which
 // it owns.
 //
-// A style belongs to one geocoding layer and holds the values of the
-// request being served; the requests of a component run one at a time.
+// A style belongs to one geocoding layer and is read only once loaded and
+// bound: the values of a request's address are kept by the request
+// (GCAddressValues).
 
 #include <vector>
 
@@ -92,15 +93,16 @@ class GCStyle {
     void getInfo(COruUString& out, icu::NumberFormat* format, int spellingSensitivity,
                  double endOffset, double sideOffset, int sideOffsetUnits);
 
-    // Takes the request's values of the input tags; false (after logging
-    // "msgBADADDR") when the address lacks one.
-    bool checkInputAddress(IVxlAddress* address);
+    // Takes the request's values of the input tags into `values`; false
+    // (after logging "msgBADADDR") when the address lacks one.
+    bool checkInputAddress(IVxlAddress* address, GCAddressValues& values) const;
     // True when the style has an intersection style and the request set its
     // cross street.
-    bool isIntersection() const;
+    bool isIntersection(const GCAddressValues& values) const;
     GCStyleInts* getStyleInts() const { return m_pStyleInts; }
-    void setMatchKey(MTCHWrapper* wrapper, _mkKeyHandle* key, const COruString& keyName);
-    void formAddressString(COruString& out) const;
+    void setMatchKey(MTCHWrapper* wrapper, _mkKeyHandle* key, const COruString& keyName,
+                     const GCAddressValues& values) const;
+    void formAddressString(const GCAddressValues& values, COruString& out) const;
 
     int getCandidateLength() const;
     bool fillCandidate(char* buffer, IOruRow* row) const;

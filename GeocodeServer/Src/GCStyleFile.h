@@ -21,13 +21,22 @@ class COruUString;
 class GCXmlDocument;
 class IOruRow;
 
-// One input tag of a style: its id, the request's value for it, and the
-// tag's other attributes (name and value pairwise).
+// One input tag of a style: its id and the tag's other attributes (name
+// and value pairwise).
 struct InputInfo_tag {
     COruString id;
-    COruString value;
     COruStringArray attrNames;
     COruStringArray attrValues;
+};
+
+// The values one request gives a style's input tags: one per input tag of
+// the geocoding style, in the style's order, and the two streets and the
+// zone of an intersection. Kept by the request; a style holds none.
+struct GCAddressValues {
+    std::vector<COruString> inputs;
+    COruString street1;
+    COruString street2;
+    COruString zone;
 };
 
 // One field of a candidate record: where it stands (1-based start, width).

@@ -174,10 +174,10 @@ bool GCStyleInts::setFields(CVxlGeoStyle* geoStyle) {
     return true;
 }
 
-void GCStyleInts::setCrossStreetTag(IVxlAddress* address) {
-    m_street1.value = "";
-    m_street2.value = "";
-    m_zone.value = "";
+void GCStyleInts::setCrossStreetTag(IVxlAddress* address, GCAddressValues& values) const {
+    values.street1 = "";
+    values.street2 = "";
+    values.zone = "";
     if (!address)
         return;
     TOruRef<COruObjectList> tags(address->getGCTags());
@@ -194,11 +194,11 @@ void GCStyleInts::setCrossStreetTag(IVxlAddress* address) {
         COruString id = idAttr ? COruString(idAttr->getString()) : COruString();
         COruString value = valueAttr ? COruString(valueAttr->getString()) : COruString();
         if (m_street1.id.length() > 0 && id == m_street1.id)
-            m_street1.value = value;
+            values.street1 = value;
         if (m_street2.id.length() > 0 && id == m_street2.id)
-            m_street2.value = value;
+            values.street2 = value;
         if (m_zone.id.length() > 0 && id == m_zone.id)
-            m_zone.value = value;
+            values.zone = value;
     }
 }
 
@@ -206,16 +206,16 @@ void GCStyleInts::getCrossStreetTagInfo(COruUString& out) const {
     gcStyleInputLine(out, m_street2);
 }
 
-void GCStyleInts::formAddressString(COruString& out) const {
-    out = m_street1.value;
+void GCStyleInts::formAddressString(const GCAddressValues& values, COruString& out) const {
+    out = values.street1;
     out += " & ";
-    out += m_street2.value;
+    out += values.street2;
 }
 
 void GCStyleInts::setMatchKeyZone(MTCHWrapper* wrapper, _mkKeyHandle* key,
-                                  const COruString& keyName) {
-    if (wrapper && m_zone.value.length() > 0)
-        wrapper->mkSet(key, keyName, COruString("ZN"), m_zone.value);
+                                  const COruString& keyName, const GCAddressValues& values) const {
+    if (wrapper && values.zone.length() > 0)
+        wrapper->mkSet(key, keyName, COruString("ZN"), values.zone);
 }
 
 int GCStyleInts::getCandidateLength() const {

@@ -9,7 +9,8 @@
 // and where the first street's part of the candidate record ends, and the
 // candidate record laid out from the fields of both streets' rows.
 //
-// Owned by its geocoding style; holds the values of the request being served.
+// Owned by its geocoding style; read only once loaded and bound (the values
+// of a request are the request's, GCAddressValues).
 
 #include <vector>
 
@@ -51,12 +52,13 @@ class GCStyleInts {
     // when all seven children were read.
     bool load(const COruString& name, const InputInfo_tag* inputs, int count);
     bool setFields(CVxlGeoStyle* geoStyle);
-    void setCrossStreetTag(IVxlAddress* address);
-    bool isCrossStreetSet() const { return m_street2.value.length() > 0; }
+    // Takes the two streets and the zone of the address into `values`.
+    void setCrossStreetTag(IVxlAddress* address, GCAddressValues& values) const;
     // Appends the cross street's GCINPUT line of the service information.
     void getCrossStreetTagInfo(COruUString& out) const;
-    void formAddressString(COruString& out) const;
-    void setMatchKeyZone(MTCHWrapper* wrapper, _mkKeyHandle* key, const COruString& keyName);
+    void formAddressString(const GCAddressValues& values, COruString& out) const;
+    void setMatchKeyZone(MTCHWrapper* wrapper, _mkKeyHandle* key, const COruString& keyName,
+                         const GCAddressValues& values) const;
 
     int getCandidateLength() const;
     bool fillCandidate(char* buffer, IOruRow* row1, IOruRow* row2) const;

@@ -183,11 +183,12 @@ TEST_F(GCStyleIntsTest, StreetsOfARequestAndTheirRecords) {
     for (const auto& r : rows) {
         TOruRef<IVxlAddress> a(address(r.tags));
         ASSERT_TRUE(a);
-        ASSERT_TRUE(style.checkInputAddress(a.get()));
-        EXPECT_EQ(ints->isCrossStreetSet(), r.intersection) << r.address;
-        EXPECT_EQ(style.isIntersection(), r.intersection) << r.address;
+        GCAddressValues values;
+        ASSERT_TRUE(style.checkInputAddress(a.get(), values));
+        EXPECT_EQ(values.street2.length() > 0, r.intersection) << r.address;
+        EXPECT_EQ(style.isIntersection(values), r.intersection) << r.address;
         COruString text;
-        ints->formAddressString(text);
+        ints->formAddressString(values, text);
         EXPECT_EQ(gcIStr(text), r.address);
     }
 
@@ -235,11 +236,12 @@ TEST_F(GCStyleIntsTest, TheZoneGoesIntoTheMatchKeyOnlyWhenGiven) {
     for (const char* zone : {"", "59645"}) {
         TOruRef<IVxlAddress> a(
             address({{"STREET", "Main St"}, {"CROSSSTREET", "Oak Ave"}, {"ZONE", zone}}));
-        ASSERT_TRUE(style.checkInputAddress(a.get()));
+        GCAddressValues values;
+        ASSERT_TRUE(style.checkInputAddress(a.get(), values));
         COruString text;
-        ints->formAddressString(text);
+        ints->formAddressString(values, text);
         ASSERT_TRUE(wrapper->asProcStan(stan, text));
-        ints->setMatchKeyZone(wrapper.get(), key, keyName);
+        ints->setMatchKeyZone(wrapper.get(), key, keyName, values);
         COruString value;
         ASSERT_TRUE(wrapper->mkGet(key, keyName, COruString("ZN"), value));
         std::string z = gcIStr(value);

@@ -299,21 +299,23 @@ TEST_F(GCStyleTest, AddressTextFollowsTheAddTagOrder) {
     ASSERT_TRUE(loadText(style, p.text()));
     TOruRef<IVxlAddress> a(address({{"zone", "59645"}, {"Street", "\"101 Main\""}, {"X", "y"}}));
     ASSERT_TRUE(a);
-    ASSERT_TRUE(style.checkInputAddress(a.get()));
+    GCAddressValues values;
+    ASSERT_TRUE(style.checkInputAddress(a.get(), values));
     COruString text;
-    style.formAddressString(text);
+    style.formAddressString(values, text);
     EXPECT_EQ(gcStr(text), "101 MAIN 59645 ")
         << "values upper-cased, quotes removed, each followed by a blank";
 
     TOruRef<IVxlAddress> lacking(address({{"STREET", "1 Main"}}));
     messages->clear();
-    EXPECT_FALSE(style.checkInputAddress(lacking.get()));
+    GCAddressValues lackingValues;
+    EXPECT_FALSE(style.checkInputAddress(lacking.get(), lackingValues));
     EXPECT_EQ(messages->count("msgBADADDR"), 1);
 
     // A quote on one end only stays.
     TOruRef<IVxlAddress> half(address({{"STREET", "\"Main"}, {"ZONE", ""}}));
-    ASSERT_TRUE(style.checkInputAddress(half.get()));
-    style.formAddressString(text);
+    ASSERT_TRUE(style.checkInputAddress(half.get(), values));
+    style.formAddressString(values, text);
     EXPECT_EQ(gcStr(text), "\"MAIN  ");
 }
 

@@ -61,8 +61,7 @@ std::map<std::string, std::string> gcIntParts() {
             OGR_F_GetFieldAsString(feature, OGR_FD_GetFieldIndex(definition, "FULLNAME"));
         std::string parts;
         for (const char* f : fields) {
-            std::string part =
-                OGR_F_GetFieldAsString(feature, OGR_FD_GetFieldIndex(definition, f));
+            std::string part = OGR_F_GetFieldAsString(feature, OGR_FD_GetFieldIndex(definition, f));
             if (part.empty())
                 continue;
             parts += parts.empty() ? "" : " ";

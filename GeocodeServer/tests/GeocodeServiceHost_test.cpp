@@ -294,17 +294,39 @@ TEST_F(GeocodeServiceHost, FromTheCommandLine) {
 TEST_F(GeocodeServiceHost, ConcurrentRequestsAgree) {
     ASSERT_TRUE(host.start(dir.file("host.xml"), dir.path())) << host.errors();
     addStreets();
-    const std::string request = gctest::geocodeRequest("streets", "250 Main St", "59053");
-    const std::string alone = ask(request).body;
-    ASSERT_FALSE(gctest::readAnswer(alone).candidates.empty()) << alone;
+    // Addresses with and without a zone, an unknown street and an
+    // intersection: each worker's compiled engine serves them in turn, and
+    // nothing of one request (its zone, its address) stays for the next.
+    const std::vector<std::string> requests = {
+        gctest::geocodeRequest("streets", "250 Main St", "59053"),
+        gctest::geocodeRequest("streets", "250 Main St", ""),
+        gctest::geocodeRequest("streets", "150 1st St", "59053"),
+        gctest::geocodeRequest("streets", "1050 Birky Rd", "59645"),
+        gctest::geocodeRequest("streets", "150 Nowhere Blvd", "59053"),
+        gctest::velxml("<REQUEST><GET_GEOCODE><LAYER id=\"streets\" /><ADDRESS>"
+                       "<GCTAG id=\"STREET\" value=\"Main St\" /><GCTAG id=\"CROSSSTREET\" "
+                       "value=\"Railroad Ave\" /><GCTAG id=\"ZONE\" value=\"\" /></ADDRESS>"
+                       "</GET_GEOCODE></REQUEST>"),
+    };
+    std::vector<std::string> alone;
+    for (const std::string& request : requests)
+        alone.push_back(ask(request).body);
+    ASSERT_FALSE(gctest::readAnswer(alone[0]).candidates.empty()) << alone[0];
+    ASSERT_FALSE(gctest::readAnswer(alone[5]).candidates.empty()) << alone[5];
+    EXPECT_NE(alone[0], alone[1]) << "the zone changes the candidates' scores";
     // Both workers of the component, each with its own component object,
     // serve at once; every answer is the one given alone.
-    std::vector<std::string> bodies(8);
+    const std::size_t clients = 8, rounds = 3;
+    std::vector<std::vector<std::string>> bodies(clients);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        threads.emplace_back([&, i] { bodies[i] = ask(request).body; });
+    for (std::size_t i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            for (std::size_t k = 0; k < rounds * requests.size(); ++k)
+                bodies[i].push_back(ask(requests[(i + k) % requests.size()]).body);
+        });
     for (std::thread& t : threads)
         t.join();
-    for (const std::string& body : bodies)
-        EXPECT_EQ(body, alone);
+    for (std::size_t i = 0; i < clients; ++i)
+        for (std::size_t k = 0; k < bodies[i].size(); ++k)
+            EXPECT_EQ(bodies[i][k], alone[(i + k) % requests.size()]) << "client " << i;
 }

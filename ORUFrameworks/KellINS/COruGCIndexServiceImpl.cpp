@@ -33,11 +33,6 @@ OruMutex& gcisFactoryLock() {
     static OruMutex* m = new OruMutex();
     return *m;
 }
-// Every candidate search of every service runs under this one.
-OruMutex& gcisQueryLock() {
-    static OruMutex* m = new OruMutex();
-    return *m;
-}
 
 COruGCIndexServiceImpl* g_gcisHead = nullptr;
 COruGCIndexServiceImpl* g_gcisTail = nullptr;
@@ -56,7 +51,8 @@ COruGCIndexServiceImpl::COruGCIndexServiceImpl(IOruFeatureClass* featureClass,
                                                const std::string& featureClassName,
                                                const std::string& style)
     : m_directory(directory), m_featureClassName(featureClassName), m_style(style),
-      m_baseName(featureClassName + style), m_pFeatureClass(oruWithRef(featureClass)) {
+      m_baseName(featureClassName + style), m_pFeatureClass(oruWithRef(featureClass)),
+      m_pQueryLock(new OruMutex()) {
     if (MTCH_LibInit(&m_pLibrary) != 1)
         m_pLibrary = nullptr;
     gcInstallNoFollowOpen(m_pLibrary);
@@ -90,6 +86,7 @@ COruGCIndexServiceImpl::~COruGCIndexServiceImpl() {
     if (m_pLibrary)
         MTCH_LibExit(m_pLibrary);
     oruRelease(m_pFeatureClass);
+    delete m_pQueryLock;
 }
 
 void COruGCIndexServiceImpl::addRef() {
@@ -127,17 +124,20 @@ void COruGCIndexServiceImpl::release() {
     }
 }
 
-bool COruGCIndexServiceImpl::isFor(const std::string& directory,
+bool COruGCIndexServiceImpl::isFor(const IOruFeatureClass* featureClass,
+                                   const std::string& directory,
                                    const std::string& featureClassName,
                                    const std::string& style) const {
-    return m_directory == directory && m_featureClassName == featureClassName && m_style == style;
+    return m_pFeatureClass == featureClass && m_directory == directory &&
+           m_featureClassName == featureClassName && m_style == style;
 }
 
-COruGCIndexServiceImpl* COruGCIndexServiceImpl::findLocked(const std::string& directory,
+COruGCIndexServiceImpl* COruGCIndexServiceImpl::findLocked(const IOruFeatureClass* featureClass,
+                                                           const std::string& directory,
                                                            const std::string& featureClassName,
                                                            const std::string& style) {
     for (COruGCIndexServiceImpl* s = g_gcisHead; s; s = s->m_pNext)
-        if (s->isFor(directory, featureClassName, style))
+        if (s->isFor(featureClass, directory, featureClassName, style))
             return s;
     return nullptr;
 }
@@ -231,7 +231,7 @@ IOruCursor* COruGCIndexServiceImpl::findCandidates(IOruQuery* query, double spel
         return nullptr;
     INSCursor* cursor = new INSCursor();
     if (cursor)
-        cursor->setup(query, m_pFeatureClass, m_definition, spellingSensitivity, gcisQueryLock());
+        cursor->setup(query, m_pFeatureClass, m_definition, spellingSensitivity, *m_pQueryLock);
     return cursor;
 }
 
@@ -257,7 +257,8 @@ IOruGCIndexService* createGCIndexService(IOruFeatureClass* featureClass,
         return nullptr;
     }
     OruMutexLock lock(COruGCIndexServiceImpl::factoryLock());
-    if (COruGCIndexServiceImpl* s = COruGCIndexServiceImpl::findLocked(dir, className, styleName)) {
+    if (COruGCIndexServiceImpl* s =
+            COruGCIndexServiceImpl::findLocked(featureClass, dir, className, styleName)) {
         s->addRef();
         return s;
     }

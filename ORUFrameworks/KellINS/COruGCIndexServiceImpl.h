@@ -17,8 +17,14 @@ struct _mtchHandle;
 // The geocoding index service of one feature class, index directory and
 // style: it builds the indexes (index builder) or checks that they exist
 // and searches them for candidates. Live services are kept in a
-// process-wide cache, so that every request on the same feature class,
-// directory and style shares one service and its definition.
+// process-wide cache, so that every request on the same feature class
+// object, directory and style shares one service and its definition.
+//
+// Thread rule: a service reads its candidates through its feature class
+// object and its own engine handles, which serve one search at a time; its
+// searches run under its own lock. Feature class objects of different
+// workers (each worker's services open their own) get services of their
+// own, so their searches run side by side.
 class COruGCIndexServiceImpl : public TOruObject<IOruGCIndexService, ORU_IID_GCINDEXSERVICE>,
                                public COruAllocated {
   public:
@@ -42,13 +48,14 @@ class COruGCIndexServiceImpl : public TOruObject<IOruGCIndexService, ORU_IID_GCI
     bool initIndexes(int mode);
 
     // True when the cache key is this service's.
-    bool isFor(const std::string& directory, const std::string& featureClassName,
-               const std::string& style) const;
+    bool isFor(const IOruFeatureClass* featureClass, const std::string& directory,
+               const std::string& featureClassName, const std::string& style) const;
     const std::string& getBaseName() const { return m_baseName; }
     INSIndexDefinition& getDefinition() { return m_definition; }
 
     // The live service of that key, or null; the factory's lock must be held.
-    static COruGCIndexServiceImpl* findLocked(const std::string& directory,
+    static COruGCIndexServiceImpl* findLocked(const IOruFeatureClass* featureClass,
+                                              const std::string& directory,
                                               const std::string& featureClassName,
                                               const std::string& style);
     // The factory's lock.
@@ -70,4 +77,6 @@ class COruGCIndexServiceImpl : public TOruObject<IOruGCIndexService, ORU_IID_GCI
     MTCHWrapper* m_pMtch = nullptr;
     IOruFeatureClass* m_pFeatureClass = nullptr;
     INSIndexDefinition m_definition;
+    // Held for the whole of each candidate search (recursive).
+    OruMutex* m_pQueryLock = nullptr;
 };

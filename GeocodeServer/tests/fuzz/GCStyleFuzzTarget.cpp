@@ -97,7 +97,11 @@ int gcStyleFuzzOne(const uint8_t* data, size_t size) {
     style.getInfo(info, nullptr, 50, 10.0, 2.5, 9);
     COruString fields, address;
     style.getFields(fields);
-    style.formAddressString(address);
+    GCAddressValues values;
+    values.inputs.assign(static_cast<size_t>(style.getInputTagCount()), COruString("v"));
+    values.street1 = "a";
+    values.street2 = "b";
+    style.formAddressString(values, address);
     for (int i = 0; i < style.getOutputElementCount(); ++i)
         style.findFieldByName(style.getOutputElementName(i));
     int weight = 1234;
@@ -106,7 +110,7 @@ int gcStyleFuzzOne(const uint8_t* data, size_t size) {
         std::vector<char> both(static_cast<size_t>(is->getCandidateLength()));
         is->fillCandidate(both.data(), row.get(), row.get());
         is->getFields(fields);
-        is->formAddressString(address);
+        is->formAddressString(values, address);
         is->normalizeWeight(weight);
     }
     return 0;

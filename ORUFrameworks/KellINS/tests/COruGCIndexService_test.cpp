@@ -382,9 +382,16 @@ TEST_F(GCIndexServiceTest, TheShapefileHandsOutItsIndexService) {
     ASSERT_TRUE(built);
     TOruRef<IOruGCIndexService> again(indexed->getGCIndexService2(COruUString(), "US", 0));
     EXPECT_EQ(again.get(), built.get());
+    // Another feature class object of the same file gets a service of its
+    // own (a service reads its candidates through its one feature class),
+    // kept for it and searching the same index files.
     TOruRef<IOruGCIndexService> given(fc->getGCIndexService2(U(dir.path()), "US", 0));
-    EXPECT_EQ(given.get(), built.get());
+    ASSERT_TRUE(given);
+    EXPECT_NE(given.get(), built.get());
+    TOruRef<IOruGCIndexService> givenAgain(fc->getGCIndexService2(U(dir.path()), "US", 0));
+    EXPECT_EQ(givenAgain.get(), given.get());
     EXPECT_FALSE(find(given.get(), "SN=\"GRANT\"").empty());
+    EXPECT_EQ(find(given.get(), "SN=\"GRANT\""), find(built.get(), "SN=\"GRANT\""));
 }
 
 } // namespace
