@@ -16,6 +16,7 @@ PACKAGES=(
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libmicrohttpd-dev
+  postgresql-15 postgresql-15-orafce libpq-dev
   curl unzip
 )
 

@@ -21,5 +21,10 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The database tests' private PostgreSQL cluster, stopped however the run ends.
+pgdir="$(cd "$build" && pwd)/pg"
+trap 'bash "$here/scripts/pg-test-cluster.sh" stop "$pgdir"' EXIT
+bash scripts/pg-test-cluster.sh start "$pgdir"
+export ORU_PG_SOCKET="$pgdir" PGHOST="$pgdir"
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 600

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The private PostgreSQL cluster the database tests run against.
+#
+#   scripts/pg-test-cluster.sh start [dir]   # default dir: build/test/pg
+#   scripts/pg-test-cluster.sh stop  [dir]
+#
+# The cluster lives in <dir> (mode 0700), listens on no TCP port and takes
+# connections only on its Unix socket inside <dir>, where it trusts every
+# local caller: only the owner of <dir> can reach the socket. Run as root, the
+# directory belongs to the user postgres and the server runs as that user.
+# "start" leaves the template database zel_ora_tpl (orafce, the Oracle search
+# path and the compatibility SQL of platform/oradrv/sql) and writes <dir>/env
+# with the variables the tests read (ORU_PG_SOCKET, PGHOST). "stop" stops the
+# server it started by the pid in its pid file and removes <dir>.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+cmd="${1:-}"
+dir="${2:-$here/build/test/pg}"
+case "$dir" in /*) ;; *) dir="$PWD/$dir" ;; esac
+
+bindir=/usr/lib/postgresql/15/bin
+if [ ! -x "$bindir/pg_ctl" ] && command -v pg_config >/dev/null; then
+  bindir="$(pg_config --bindir)"
+fi
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# The pid of the running server of <dir>, or nothing.
+server_pid() {
+  local pidfile="$dir/data/postmaster.pid" pid
+  [ -f "$pidfile" ] || return 0
+  pid="$(head -n 1 "$pidfile" 2>/dev/null || true)"
+  case "$pid" in '' | *[!0-9]*) return 0 ;; esac
+  if kill -0 "$pid" 2>/dev/null && [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = postgres ]; then
+    echo "$pid"
+  fi
+}
+
+stop() {
+  local pid
+  pid="$(server_pid)"
+  if [ -n "$pid" ]; then
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null 2>&1 || true
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
+  fi
+  case "$dir" in
+    */pg) rm -rf "$dir" ;;
+    *) echo "pg-test-cluster: not removing $dir (its name does not end in /pg)" >&2 ;;
+  esac
+}
+
+fail() {
+  echo "pg-test-cluster: $*" >&2
+  if [ -f "$dir/log" ]; then
+    echo "--- server log ---" >&2
+    tail -n 40 "$dir/log" >&2 || true
+  fi
+  stop
+  exit 1
+}
+
+start() {
+  [ -x "$bindir/initdb" ] || { echo "pg-test-cluster: PostgreSQL 15 is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+  [ -f "$("$bindir/pg_config" --sharedir 2>/dev/null || echo /usr/share/postgresql/15)/extension/orafce.control" ] ||
+    [ -f /usr/share/postgresql/15/extension/orafce.control ] ||
+    { echo "pg-test-cluster: orafce is not installed (postgresql-15-orafce)" >&2; exit 1; }
+  # The socket path must fit the 107 bytes of a Unix socket address.
+  if [ ${#dir} -gt 90 ]; then
+    echo "pg-test-cluster: $dir is too long a path for the server's socket" >&2
+    exit 1
+  fi
+  case "$dir" in */pg) ;; *) echo "pg-test-cluster: the cluster directory must be named pg" >&2; exit 1 ;; esac
+  # A cluster left by an earlier run is stopped and replaced.
+  if [ -e "$dir" ]; then stop; fi
+  mkdir -p "$(dirname "$dir")"
+  (umask 077 && mkdir "$dir")
+  if [ "$(id -u)" -eq 0 ]; then
+    id postgres >/dev/null 2>&1 || { echo "pg-test-cluster: no user postgres" >&2; exit 1; }
+    chown postgres: "$dir"
+  fi
+  chmod 0700 "$dir"
+
+  as_owner "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 -N \
+    >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; fail "initdb failed"; }
+  # Only the socket in the private directory is accepted.
+  as_owner sh -c "printf 'local all all trust\n' > '$dir/data/pg_hba.conf'"
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
+    -o "-c listen_addresses='' -k '$dir' -c unix_socket_permissions=0700 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+    start >/dev/null || fail "the server did not start"
+
+  local psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -U postgres)
+  as_owner "${psql[@]}" -d postgres -c "CREATE DATABASE zel_ora_tpl" || fail "creating zel_ora_tpl failed"
+  as_owner "${psql[@]}" -d zel_ora_tpl -c "CREATE EXTENSION orafce" || fail "orafce does not load"
+  as_owner "${psql[@]}" -d zel_ora_tpl \
+    -c "ALTER DATABASE zel_ora_tpl SET search_path = \"\$user\", oracle, pg_catalog, public" >/dev/null ||
+    fail "setting the search path failed"
+  local f
+  for f in "$here"/platform/oradrv/sql/*.sql; do
+    [ -f "$f" ] || continue
+    as_owner "${psql[@]}" -d zel_ora_tpl -f - <"$f" >/dev/null || fail "loading $(basename "$f") failed"
+  done
+  as_owner "${psql[@]}" -d postgres -c "ALTER DATABASE zel_ora_tpl IS_TEMPLATE true" >/dev/null ||
+    fail "marking the template failed"
+
+  printf 'export ORU_PG_SOCKET=%q\nexport PGHOST=%q\n' "$dir" "$dir" >"$dir/env"
+  chmod 0644 "$dir/env"
+  echo "pg-test-cluster: running on the socket in $dir (source $dir/env)"
+}
+
+case "$cmd" in
+  start) start ;;
+  stop) stop ;;
+  *)
+    echo "usage: $0 start|stop [dir]" >&2
+    exit 2
+    ;;
+esac
