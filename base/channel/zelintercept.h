@@ -71,5 +71,6 @@ int INTERCEPT_input_desc(FILE* f, SHORT count, const ZE_INPUT_DESC* d, const cha
 int INTERCEPT_title(FILE* f, const char* dir, const char* title, long count);
 // A record without a listing of its own: its title line with a count.
 int INTERCEPT_record(FILE* f, const char* title, long count, const char* dir);
-// Prints a hex listing of at most max bytes ("BufferInfo", "BufferInHex").
-void ZE_list_hex_buffer(FILE* f, const void* bytes, long count, long max, const char* indent);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelintercept_entries.h"
+#undef ZEL_ENTRY

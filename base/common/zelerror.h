@@ -78,9 +78,7 @@ enum { ZE_ERROR_TEXT_COUNT = 452, ZE_WARNING_TEXT_COUNT = 20 };
 // The fixed text of a code, or null for a code without one.
 const char* ZES_error_text(int code);
 
-// Copies the narrow text of code into text (room for ZE_ERR_MSG1_LEN chars):
-// 0, -65 for a null buffer, -66 for a code without a text (text untouched).
-int ZE_error_get_string(LONG code, CHAR* text);
-// The same text widened to UTF-16 (room for ZE_ERR_MSG1_LEN units).
-int ZE_error_get_stringW(LONG code, WCHAR* text);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelerror_entries.h"
+#undef ZEL_ENTRY
 int ZE_error_get_stringW_API(LONG code, WCHAR* text);

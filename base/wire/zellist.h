@@ -24,10 +24,6 @@ int ZES_make_indent(char* out, const char* prefix, int n);
 const char* SSTR(const WCHAR* s);
 const char* ZES_sstr(const WCHAR* s);
 int ZES_timestr(time_t time, char* out, size_t size, const char* format);
-void ZE_list_envelope(FILE* file, const ZE_ENVELOPE* envelope, int check_empty, const char* prefix);
-void ZE_list_range(FILE* file, LFLOAT min, LFLOAT max, const char* axis, const char* prefix);
-void ZE_list_hex_buffer(FILE* file, const void* bytes, LONG size, LONG shown, const char* prefix);
-void ZE_list_txt_buffer(FILE* file, const char* text, LONG size, LONG shown, const char* prefix);
 
 // Wide-string renderings: encodings and forms of the flags word.
 enum {
@@ -48,8 +44,6 @@ enum {
 };
 // count below 1: the whole string.
 const char* ZES_wsstr(const WCHAR* s, int count, int flags);
-void ZE_list_wstr(FILE* file, const char* label, const WCHAR* s, int count, int flags,
-                  int show_encoding, const char* prefix);
 
 // ---- Decoders.
 const char* ZES_decode_entity(LONG type);
@@ -73,26 +67,6 @@ const char* ZES_get_pixel_type_str(LONG type);
 const char* ZES_get_search_method_str(LONG method);
 
 // ---- Listings.
-void ZE_list_release(FILE* file, const ZE_RELEASEW* release, const char* prefix);
-void ZE_list_sql_construct(FILE* file, const ZE_SQL_CONSTRUCTW* construct, const char* prefix);
-void ZE_list_column_def(FILE* file, const ZE_COLUMN_DEFW* definition, const char* prefix);
-LONG ZE_list_column_defs(FILE* file, SHORT count, const ZE_COLUMN_DEFW* definitions,
-                         const char* prefix);
-void ZE_list_input_desc(FILE* file, const ZE_INPUT_DESC* description, const char* prefix);
-LONG ZE_list_input_descs(FILE* file, SHORT count, const ZE_INPUT_DESC* descriptions,
-                         const char* prefix);
-LONG ZE_list_index_defs(FILE* file, SHORT count, const ZE_INDEX_DEFW* definitions,
-                        const char* prefix);
-// 0, or the shape-geometry library's code mapped to an engine code.
-int ZE_list_coord_ref(FILE* file, ZE_COORDREF coordref, const char* prefix);
-int ZE_list_feature(FILE* file, ZE_SHAPE shape, int check_empty, const char* prefix);
-// A shape's compressed feature; the prefix may carry a comment after a comma,
-// printed first.
-void ZE_list_compressed_feature(FILE* file, const _ZE_ShapeRecord* shape, const char* prefix);
-// A raster band's flag word and type word, with the word itself in
-// hexadecimal when hex is set.
-void ZE_list_raster_band_flags(FILE* file, LONG flags, int hex, const char* prefix);
-void ZE_list_raster_band_types(FILE* file, LONG types, int hex, const char* prefix);
-// count layer descriptions one after the other; returns count.
-LONG ZE_list_layer_info_list(FILE* file, LONG count, const ZE_LAYERINFO* list, int check_empty,
-                             const char* prefix);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zellist_entries.h"
+#undef ZEL_ENTRY

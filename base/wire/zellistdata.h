@@ -7,10 +7,6 @@
 #include "zeldata.h"
 #include "zellist.h"
 
-// count filters one after the other; returns count.
-LONG ZE_list_filter_array(FILE* file, LONG count, const ZE_FILTER* filters, const char* prefix);
-void ZE_list_query_info(FILE* file, const _ZE_QueryInfo* queryinfo, const char* prefix);
-LONG ZE_list_logfile_list(FILE* file, LONG count, const _ZE_LogFile* list, const char* prefix);
-// An empty line between locators.
-LONG ZE_list_locator_list(FILE* file, LONG count, const ZE_LOCATORINFO_REC* list,
-                          const char* prefix);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zellistdata_entries.h"
+#undef ZEL_ENTRY

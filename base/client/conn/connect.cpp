@@ -429,23 +429,15 @@ void zcFillNameConstants();
 
 } // namespace
 
-WCHAR ZE_ROW_IDW[16], ZE_DEFAULT_VERSION_NAMEW[16], ZE_QUALIFIED_DEFAULT_VERSION_NAMEW[16],
-    ZE_PDQ_ZEL_ADDS_ROW_IDW[24], ZE_PDQ_COUNT_ROW_IDW[16], ZE_PDQ_MIN_ZEL_STATE_IDW[24],
-    ZE_PDQ_MAX_ZEL_STATE_IDW[24], ZE_PDQ_ZEL_DELETES_ROW_IDW[24], ZE_PDQ_MIN_DELETED_ATW[24],
-    ZE_PDQ_MAX_DELETED_ATW[24];
+#define ZEL_NAME_ENTRY(name, units, text) ZEL_PUBLIC WCHAR name[units];
+#include "zelnames_entries.h"
+#undef ZEL_NAME_ENTRY
 
 namespace {
 void zcFillNameConstants() {
-    ZES_WCharsFromAChars(ZE_ROW_IDW, "ZE_ROW_ID", -1);
-    ZES_WCharsFromAChars(ZE_DEFAULT_VERSION_NAMEW, "DEFAULT", -1);
-    ZES_WCharsFromAChars(ZE_QUALIFIED_DEFAULT_VERSION_NAMEW, "zel.DEFAULT", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_ZEL_ADDS_ROW_IDW, "ZEL_ADDS_ROW_ID", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_COUNT_ROW_IDW, "COUNT_ROW_ID", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_MIN_ZEL_STATE_IDW, "MIN_ZEL_STATE_ID", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_MAX_ZEL_STATE_IDW, "MAX_ZEL_STATE_ID", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_ZEL_DELETES_ROW_IDW, "ZEL_DELETES_ROW_ID", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_MIN_DELETED_ATW, "MIN_DELETED_AT", -1);
-    ZES_WCharsFromAChars(ZE_PDQ_MAX_DELETED_ATW, "MAX_DELETED_AT", -1);
+#define ZEL_NAME_ENTRY(name, units, text) ZES_WCharsFromAChars(name, text, -1);
+#include "zelnames_entries.h"
+#undef ZEL_NAME_ENTRY
 }
 } // namespace
 

@@ -109,6 +109,21 @@ void ZES_set_tarnex_directory(const char* directory) {
     g_zdDirectoryOverride = directory != nullptr ? directory : "";
 }
 
+void ZES_tarnex_path_of(const char* code_path, std::string* directory, int* beside) {
+    std::string path = code_path != nullptr ? code_path : "";
+    *beside = 0;
+    size_t at = path.rfind("/lib/libzel.so");
+    if (at != std::string::npos) {
+        *directory = path.substr(0, at);
+        if (directory->empty())
+            *directory = "/";
+        return;
+    }
+    size_t slash = path.rfind('/');
+    *directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    *beside = 1;
+}
+
 int ZES_get_tarnex_path(ZE_CONNECTION r, std::string* directory) {
     if (directory == nullptr)
         return ZE_INVALID_POINTER;
@@ -125,17 +140,9 @@ int ZES_get_tarnex_path(ZE_CONNECTION r, std::string* directory) {
     if (dladdr(reinterpret_cast<void*>(&ZES_get_tarnex_path), &info) == 0 ||
         info.dli_fname == nullptr)
         return ZE_NO_ZELHOME;
-    std::string path = info.dli_fname;
-    size_t at = path.rfind("/lib/libzel.so");
-    if (at != std::string::npos) {
-        *directory = path.substr(0, at);
-        if (directory->empty())
-            *directory = "/";
-        return 0;
-    }
-    size_t slash = path.rfind('/');
-    *directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (r != nullptr)
+    int beside = 0;
+    ZES_tarnex_path_of(info.dli_fname, directory, &beside);
+    if (beside && r != nullptr)
         r->libraries_beside_client = 1;
     return 0;
 }

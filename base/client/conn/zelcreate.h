@@ -6,16 +6,12 @@
 
 #include "zelconn.h"
 
-int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* database,
-                         const CHAR* user, const CHAR* password, ZE_ERROR* error,
-                         ZE_CONNECTION* connection);
-int ZE_connection_createW(const WCHAR* server, const WCHAR* instance, const WCHAR* database,
-                          const WCHAR* user, const WCHAR* password, ZE_ERRORW* error,
-                          ZE_CONNECTION* connection);
 int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const WCHAR* database,
                               const WCHAR* user, const WCHAR* password, ZE_ERRORW* error,
                               ZE_CONNECTION* connection);
-int ZE_connection_free(ZE_CONNECTION connection);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelcreate_entries.h"
+#undef ZEL_ENTRY
 int ZE_connection_free_API(ZE_CONNECTION connection);
 
 // The parts of an instance string.
@@ -89,6 +85,9 @@ struct ZES_DIRECT_START {
 // it does not lie in a "lib" directory; then the record's flag for libraries
 // beside the client is set). 0, or -95.
 int ZES_get_tarnex_path(ZE_CONNECTION record, std::string* directory);
+// The rule of ZES_get_tarnex_path for the file the client's code lies in:
+// the directory, and whether the libraries lie beside the client.
+void ZES_tarnex_path_of(const char* code_path, std::string* directory, int* beside);
 // Replaces the install tree's directory (for tests of the start-up
 // exchange); null restores the location of this library.
 void ZES_set_tarnex_directory(const char* directory);

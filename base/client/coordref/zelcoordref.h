@@ -43,46 +43,6 @@ enum { ZE_COORDREF_DESCRIPTION_LEN = 1024 };
 
 // ---- Coordinate references ----------------------------------------------------------
 
-int ZE_coordref_create(ZE_COORDREF* coordref);
-int ZE_coordref_free(ZE_COORDREF coordref);
-int ZE_coordref_duplicate(ZE_COORDREF src_ref, ZE_COORDREF tgt_ref);
-// The systems are handed out as copies the caller deletes (pe_coordsys_del,
-// pe_vertcs_del); the setters copy what they are given (null removes).
-int ZE_coordref_get_coordsys(ZE_COORDREF coordref, pe_object** cs);
-int ZE_coordref_set_coordsys(ZE_COORDREF coordref, pe_object* cs);
-int ZE_coordref_get_vertcs(ZE_COORDREF coordref, pe_object** vcs);
-int ZE_coordref_set_vertcs(ZE_COORDREF coordref, pe_object* vcs);
-int ZE_coordref_get_id(ZE_COORDREF coordref, LONG* coordsys_id);
-int ZE_coordref_set_by_id(ZE_COORDREF coordref, LONG coordsys_id);
-int ZE_coordref_vertcs_get_id(ZE_COORDREF coordref, LONG* vertcs_id);
-int ZE_coordref_vertcs_set_by_id(ZE_COORDREF coordref, LONG vertcs_id);
-int ZE_coordref_get_precision(ZE_COORDREF coordref, LONG* precision);
-int ZE_coordref_set_precision(ZE_COORDREF coordref, LONG precision);
-int ZE_coordref_get_srid(ZE_COORDREF coordref, LONG* srid);
-int ZE_coordref_get_xy(ZE_COORDREF coordref, LFLOAT* falsex, LFLOAT* falsey, LFLOAT* xyunits);
-int ZE_coordref_set_xy(ZE_COORDREF coordref, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits);
-int ZE_coordref_get_xy_envelope(ZE_COORDREF coordref, ZE_ENVELOPE* extent);
-int ZE_coordref_set_xy_by_envelope(ZE_COORDREF coordref, const ZE_ENVELOPE* extent);
-int ZE_coordref_get_xy_cluster_tol(ZE_COORDREF coordref, LFLOAT* xycluster_tol);
-int ZE_coordref_set_xy_cluster_tol(ZE_COORDREF coordref, LFLOAT xycluster_tol);
-int ZE_coordref_get_z(ZE_COORDREF coordref, LFLOAT* falsez, LFLOAT* zunits);
-int ZE_coordref_set_z(ZE_COORDREF coordref, LFLOAT falsez, LFLOAT zunits);
-int ZE_coordref_get_z_range(ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value);
-int ZE_coordref_set_z_by_range(ZE_COORDREF coordref, LFLOAT min_zvalue, LFLOAT max_zvalue);
-int ZE_coordref_get_z_cluster_tol(ZE_COORDREF coordref, LFLOAT* zcluster_tol);
-int ZE_coordref_set_z_cluster_tol(ZE_COORDREF coordref, LFLOAT zcluster_tol);
-int ZE_coordref_get_m(ZE_COORDREF coordref, LFLOAT* falsem, LFLOAT* munits);
-int ZE_coordref_set_m(ZE_COORDREF coordref, LFLOAT falsem, LFLOAT munits);
-int ZE_coordref_get_m_range(ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value);
-int ZE_coordref_set_m_by_range(ZE_COORDREF coordref, LFLOAT min_mvalue, LFLOAT max_mvalue);
-int ZE_coordref_get_m_cluster_tol(ZE_COORDREF coordref, LFLOAT* mcluster_tol);
-int ZE_coordref_set_m_cluster_tol(ZE_COORDREF coordref, LFLOAT mcluster_tol);
-// description: room for ZE_COORDREF_DESCRIPTION_LEN units (bytes).
-int ZE_coordref_get_descriptionW(ZE_COORDREF coordref, WCHAR* description);
-int ZE_coordref_get_description(ZE_COORDREF coordref, CHAR* description);
-int ZE_coordref_set_by_descriptionW(ZE_COORDREF coordref, const WCHAR* description);
-int ZE_coordref_set_by_description(ZE_COORDREF coordref, const CHAR* description);
-
 // The implementations behind the public entries (same arguments and results).
 int ZE_coordref_create_API(ZE_COORDREF* coordref);
 int ZE_coordref_free_API(ZE_COORDREF coordref);
@@ -146,21 +106,9 @@ enum { ZE_SNAP_2D = 0, ZE_SNAP_3D = 1 };
 
 typedef void (*ZE_PTABLE_FUNCTION)(void* argument, ZE_SNAPPED_POINT* points, LONG count);
 
-int ZE_ptable_create(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table);
-void ZE_ptable_free(ZE_PTABLE table);
-int ZE_ptable_set_concurrency(ZE_PTABLE table, LONG policy);
-int ZE_ptable_add_point(ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
-                        ULONG mask);
-int ZE_ptable_delete_point(ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
-                           ULONG mask);
-int ZE_ptable_add_shape(ZE_PTABLE table, ZE_SHAPE shape, ULONG mask);
-int ZE_ptable_delete_shape(ZE_PTABLE table, ZE_SHAPE shape, ULONG mask);
-// 1 when a vertex was found, 0 when none, or a negative code.
-int ZE_ptable_snap(ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT radius,
-                   ULONG mask, ZE_SNAPPED_POINT* spt, LONG snapmode);
-// The number of vertices delivered, or a negative code.
-int ZE_ptable_get(ZE_PTABLE table, const ZE_ENVELOPE* userwin, ULONG mask,
-                  ZE_PTABLE_FUNCTION user_function, void* argument);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelcoordref_entries.h"
+#undef ZEL_ENTRY
 
 // The implementations behind the public entries (same arguments and results).
 int ZE_ptable_create_API(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table);

@@ -31,21 +31,9 @@ struct ZE_FILTERA {
 typedef LONG (*ZE_STABLE_FUNCTION)(void* argument, ZE_SHAPE shape, LONG user_id, void* associated,
                                    SHORT num_filters, const LONG* masks);
 
-int ZE_stable_create(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_STABLE* sHandle);
-void ZE_stable_free(ZE_STABLE sHandle);
-int ZE_stable_set_concurrency(ZE_STABLE sHandle, LONG policy);
-// Bytes accounted for the table and its shapes.
-int ZE_stable_size(ZE_STABLE sHandle);
-int ZE_stable_get_extent(ZE_STABLE sHandle, ZE_ENVELOPE* extent);
-int ZE_stable_get_num_shapes(ZE_STABLE sHandle);
-int ZE_stable_add_shape(ZE_STABLE sHandle, ZE_SHAPE shape, LONG user_id, void* associated);
-// user_id 0: the shape just reported by a running search.
-int ZE_stable_delete_shape(ZE_STABLE sHandle, LONG user_id);
-int ZE_stable_get_shape(ZE_STABLE sHandle, LONG user_id, ZE_SHAPE* shape_ptr, void** associatedptr);
-int ZE_stable_searchW(ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTER* filters,
-                      ZE_STABLE_FUNCTION func, void* argument);
-int ZE_stable_search(ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTERA* filters,
-                     ZE_STABLE_FUNCTION func, void* argument);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelstable_entries.h"
+#undef ZEL_ENTRY
 
 // The implementations behind the public entries (same arguments and results).
 int ZE_stable_create_API(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_STABLE* sHandle);

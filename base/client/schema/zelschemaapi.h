@@ -83,13 +83,9 @@ int ZE_xmlcolumninfo_has_index_API(ZE_XMLCOLUMNINFO column);
 int ZE_xmlcolumninfo_set_uncompress_mode_API(ZE_XMLCOLUMNINFO column);
 int ZE_xmlcolumninfo_is_in_uncompress_mode_API(ZE_XMLCOLUMNINFO column);
 int ZE_xmlcolumninfo_is_in_alter_index_mode_API(ZE_XMLCOLUMNINFO column);
-// Narrow forms in the process's default code page: the keyword buffer holds
-// 32 bytes; the table 226 and the column name 32.
-int ZE_xmlcolumninfo_get_creation_keyword(ZE_XMLCOLUMNINFO column, CHAR* config_keyword);
-int ZE_xmlcolumninfo_set_creation_keyword(ZE_XMLCOLUMNINFO column, const CHAR* config_keyword);
-int ZE_xmlcolumninfo_get_xml_column(ZE_XMLCOLUMNINFO column, CHAR* table, CHAR* column_name);
-int ZE_xmlcolumninfo_set_xml_column(ZE_XMLCOLUMNINFO column, const CHAR* table,
-                                    const CHAR* column_name);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelschemaapi_entries.h"
+#undef ZEL_ENTRY
 
 #define ZE_SERVERINFO_ACCESSORS(name, key)                                                         \
     int ZE_serverinfo_get_##name##_API(ZE_SERVERINFO info, LONG* value);                           \

@@ -79,13 +79,9 @@ int ZES_map_shape_error_to_client(int code);
 #include "zelshape_entries.h"
 #undef ZES_SHAPE_ENTRY
 
-// Narrow text forms in the default code page (no wide twin in the list).
-int ZE_shape_generate_from_text(const CHAR* text_shape, ZE_SHAPE shape);
-int ZE_shape_as_text(ZE_SHAPE shape, LONG alloc_size, CHAR* text_shape);
-int ZE_shape_evaluate_CBM(const ZE_CBM_INFO* info, const CHAR* scltext, BOOL* testresult);
-// text: room for 256 bytes.
-int ZE_anno_get_text(ZE_ANNO anno, CHAR* text);
-int ZE_anno_set_text(ZE_ANNO anno, const CHAR* text);
+#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelshapeapi_entries.h"
+#undef ZEL_ENTRY
 
 // ---- Internal annotation and CAD operations ------------------------------------------
 

@@ -3,6 +3,6 @@
 // (declared in zelshapeapi.h from the same list).
 #pragma once
 
-#define ZES_SHAPE_ENTRY(type, name, params, args) type name params;
+#define ZES_SHAPE_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
 #include "zelshape_entries.h"
 #undef ZES_SHAPE_ENTRY

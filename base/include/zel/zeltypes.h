@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Marks a public entry of the library: everything else the library holds
+// stays inside it (the library is built with hidden visibility).
+#define ZEL_PUBLIC __attribute__((visibility("default")))
+
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int16_t SHORT;

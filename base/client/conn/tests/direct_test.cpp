@@ -150,8 +150,29 @@ TEST(ZelDirect, LibrariesComeFromTheInstallTreeOnly) {
     ZES_setenv("ZELHOME", "/somewhere/else");
     ASSERT_EQ(ZES_get_tarnex_path(nullptr, &dir), 0);
     ZES_unsetenv("ZELHOME");
-    // This client library lies in <tree>/lib: the tree is its parent.
-    EXPECT_EQ(std::filesystem::canonical(dir), std::filesystem::canonical(zdtBinDir() + "/.."));
+    // This program holds the client's code itself (it links the engine
+    // statically): the libraries are looked for beside it.
+    EXPECT_EQ(std::filesystem::canonical(dir), std::filesystem::canonical(zdtBinDir()));
+    // A client library in <tree>/lib belongs to the tree, its parent.
+    struct Case {
+        const char* code;
+        const char* directory;
+        int beside;
+    };
+    const Case cases[] = {
+        {"/opt/zel/lib/libzel.so", "/opt/zel", 0},
+        {"/lib/libzel.so", "/", 0},
+        {"/work/build/bin/zel_tests", "/work/build/bin", 1},
+        {"libzel.so", ".", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string d;
+        int beside = -1;
+        ZES_tarnex_path_of(c.code, &d, &beside);
+        EXPECT_EQ(d, c.directory);
+        EXPECT_EQ(beside, c.beside);
+    }
 }
 
 TEST(ZelDirect, InstanceParametersStayOutOfTheEnvironment) {
