@@ -188,6 +188,10 @@ TEST_F(GeocodeServiceHost, AddressesLieOnTheirSegmentAtTheInterpolatedPlace) {
         {"1050 Birky Rd", "59645", "Birky Rd", 1050, "BIRKY"},
         {"151 Sunset Ln", "", "Sunset Ln", 151, "SUNSET"},
         {"120 main street", "59053", "Main St", 120, "MAIN"},
+        // A direction word after a direction is the street's name, with its
+        // type or without.
+        {"252 SW South St", "", "SW South St", 252, "SW SOUTH"},
+        {"252 SW South", "", "SW South St", 252, "SW SOUTH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.street);

@@ -136,6 +136,14 @@ RETYPE [1] ?
 *D | T
 RETYPE [1] ?
 
+; A direction word after a direction, with nothing behind it, is the name
+; (SW SOUTH, N WEST, & SW SOUTH)
+D | D | $
+RETYPE [2] ?
+
+*\& | D | D | $
+RETYPE [3] ?
+
 *> | T
 RETYPE [1] ?
 
