@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 
 #include "GdalReference.h"
 #include "HostTestKit.h"
@@ -238,6 +239,71 @@ TEST_F(FeatureServiceHost, CoordinatesToTheRequestedAccuracy) {
         EXPECT_LE(fsWorstVertex(g.parts, b.geometry.parts), 1.5 * accuracy) << record;
         for (bool plain : b.geometry.plain)
             EXPECT_FALSE(plain);
+    }
+}
+
+// A polygon thinner than the query's accuracy but longer is still answered,
+// as a flat ring over its whole length; one smaller than the accuracy both
+// ways is left out, and at full accuracy both come back as they are.
+TEST_F(FeatureServiceHost, ASliverThinnerThanTheAccuracyKeepsItsLength) {
+    ASSERT_TRUE(start()) << host.errors();
+    mkdir(dir.file("slivers").c_str(), 0750);
+    {
+        OGRRegisterAll();
+        OGRSFDriverH driver = OGRGetDriverByName("ESRI Shapefile");
+        OGRDataSourceH source =
+            OGR_Dr_CreateDataSource(driver, dir.file("slivers/slivers.shp").c_str(), nullptr);
+        ASSERT_NE(source, nullptr);
+        OGRLayerH layer = OGR_DS_CreateLayer(source, "slivers", nullptr, wkbPolygon, nullptr);
+        const char* rings[] = {"POLYGON ((0 0,0 0.001,10 0.001,10 0,0 0))",
+                               "POLYGON ((20 20,20 20.001,20.001 20.001,20.001 20,20 20))"};
+        for (const char* wkt : rings) {
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGRGeometryH geometry = nullptr;
+            char* text = const_cast<char*>(wkt);
+            ASSERT_EQ(OGR_G_CreateFromWkt(&text, nullptr, &geometry), OGRERR_NONE);
+            OGR_F_SetGeometryDirectly(feature, geometry);
+            ASSERT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+            OGR_F_Destroy(feature);
+        }
+        OGR_DS_Destroy(source);
+    }
+    Answer added = admin(velxml(
+        "<ADMIN><ADDSERVICE name=\"slivers\"><CONFIG><MAP><PROPERTIES><ENVELOPE minx=\"0\" "
+        "miny=\"0\" maxx=\"30\" maxy=\"30\" /></PROPERTIES><WORKSPACES><SHAPEWORKSPACE "
+        "name=\"s\" directory=\"" +
+        dir.file("slivers") +
+        "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Slivers\" id=\"slivers\">"
+        "<DATASET name=\"slivers\" type=\"polygon\" workspace=\"s\" /></LAYER></MAP></CONFIG>"
+        "</ADDSERVICE></ADMIN>"));
+    ASSERT_TRUE(fsHas(added.body, "<OK />")) << added.body;
+    const struct {
+        const char* accuracy;
+        std::vector<long> records;
+        double sliverHeight;
+    } cases[] = {{"0", {1, 2}, 0.001}, {"0.01", {1}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accuracy);
+        xmlanswer::Answer x =
+            xml(fsGetFeatures("outputmode=\"newxml\"", "slivers",
+                              std::string("<SPATIALQUERY accuracy=\"") + c.accuracy + "\" />"),
+                "slivers");
+        ASSERT_EQ(x.features.size(), c.records.size());
+        for (std::size_t i = 0; i < c.records.size(); ++i)
+            EXPECT_EQ(fsRecord(x.features[i].fields) + 1, c.records[i]);
+        // The sliver spans its whole length and its height.
+        ASSERT_EQ(x.features[0].geometries.size(), 1u);
+        double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+        for (const auto& part : x.features[0].geometries[0].parts)
+            for (const auto& p : part) {
+                minx = std::min(minx, p.x);
+                maxx = std::max(maxx, p.x);
+                miny = std::min(miny, p.y);
+                maxy = std::max(maxy, p.y);
+            }
+        EXPECT_DOUBLE_EQ(minx, 0);
+        EXPECT_DOUBLE_EQ(maxx, 10);
+        EXPECT_NEAR(maxy - miny, c.sliverHeight, 1e-12);
     }
 }
 

@@ -42,6 +42,20 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
     }
     if (n <= 2)
         return n;
+    // The two snapped points furthest apart along the longer side of their
+    // bounds, kept for a sequence that weeding folds onto one point.
+    COruPt lowerLeft, upperRight;
+    getPointBounds(points, n, lowerLeft, upperRight);
+    const bool alongX = upperRight.x - lowerLeft.x >= upperRight.y - lowerLeft.y;
+    COruPt low = points[0], high = points[0];
+    for (long i = 1; i < n; ++i) {
+        const double v = alongX ? points[i].x : points[i].y;
+        if (v < (alongX ? low.x : low.y))
+            low = points[i];
+        if (v > (alongX ? high.x : high.y))
+            high = points[i];
+    }
+    const bool closed = points[0] == points[n - 1];
     long out = 2; // points[out - 2] is a, points[out - 1] is b
     for (long i = 2; i < n; ++i) {
         const COruPt r = points[i];
@@ -62,6 +76,19 @@ long snapAndWeed(COruPt* points, long n, double tolerance) {
         } else {
             points[out++] = r;
         }
+    }
+    // A sequence longer than the tolerance that weeding folded back onto one
+    // point (a sliver, a path out and back) keeps its length as a flat line
+    // between its two ends, closed again when it was closed.
+    bool folded = true;
+    for (long i = 1; i < out && folded; ++i)
+        folded = points[i] == points[0];
+    if (folded && !(low == high)) {
+        points[0] = low;
+        points[1] = high;
+        out = 2;
+        if (closed)
+            points[out++] = low;
     }
     return out;
 }
