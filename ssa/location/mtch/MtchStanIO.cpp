@@ -1,5 +1,6 @@
 // The standardizer's record input and output: reading and laying out input
 // records, cutting each process's input field, the output lines.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -216,6 +217,13 @@ bool ioDelimLine(_asStanHandle* s, char* out) {
 
 namespace qm {
 
+// The count of records read stops at its largest value: a standardizer that
+// serves one request after another for ever reads more than it can count.
+static void countRecord(_asStanHandle* s) {
+    if (s->recordCounter < INT32_MAX)
+        s->recordCounter++;
+}
+
 int getInput(_asStanHandle* s, char* record, char* rawInput, size_t rawSize) {
     record[0] = 0;
     if (s->test > 0 && s->recordCounter >= s->test)
@@ -277,7 +285,7 @@ int getInput(_asStanHandle* s, char* record, char* rawInput, size_t rawSize) {
                 appendText(joined, AS_WORK, line);
                 appendText(joined, AS_WORK, " ");
             }
-            s->recordCounter++;
+            countRecord(s);
             ioCleanup(s, joined);
             int rc = procItems(s, record, &len, joined, 1);
             if (rc) {
@@ -323,7 +331,7 @@ int getInput(_asStanHandle* s, char* record, char* rawInput, size_t rawSize) {
             for (char* p = line; *p; ++p)
                 if (*p == '\r')
                     *p = ' ';
-            s->recordCounter++;
+            countRecord(s);
         } else if (s->delimLine) {
             if (!ioDelimLine(s, line)) {
                 if (j == 1)
@@ -358,7 +366,7 @@ int getInput(_asStanHandle* s, char* record, char* rawInput, size_t rawSize) {
                 appendText(rawInput, rawSize, line);
         }
         if (s->inType != 'B' && j == lines)
-            s->recordCounter++;
+            countRecord(s);
         bool recordEnds = s->delimRecord && std::strchr(line, s->delimRecord) != nullptr;
         if (s->cleanup || s->delimRecord || std::strchr(line, '\t'))
             ioCleanup(s, line);
@@ -368,7 +376,7 @@ int getInput(_asStanHandle* s, char* record, char* rawInput, size_t rawSize) {
             return rc;
         if (recordEnds) {
             if (j != lines)
-                s->recordCounter++;
+                countRecord(s);
             break;
         }
     }

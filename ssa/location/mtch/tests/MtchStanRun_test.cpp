@@ -2,6 +2,7 @@
 // operators, record input and output, instructions and output keys.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -55,6 +56,17 @@ TEST_F(StanRun, EmptyRecord) {
     ASSERT_TRUE(rules("**\nCOPY_S [1] {A1}\n"));
     EXPECT_EQ(run(""), "<11>");
     EXPECT_EQ(run("MAIN"), "A1=MAIN");
+}
+
+// A standardizer kept for one record after another counts them up to the
+// largest count and goes on standardizing.
+TEST_F(StanRun, RecordsPastTheLargestCount) {
+    ASSERT_TRUE(rules("**\nCOPY_S [1] {A1}\n"));
+    h()->recordCounter = INT32_MAX - 1;
+    for (const char* text : {"MAIN", "MAIN ST", "N MAIN"}) {
+        EXPECT_EQ(run(text), std::string("A1=") + text);
+        EXPECT_EQ(h()->recordCounter, INT32_MAX);
+    }
 }
 
 TEST_F(StanRun, MaxTokens) {
