@@ -6,4 +6,6 @@
 // (No include guard: it is meant to be read more than once.)
 
 // Prints a hex listing of at most max bytes ("BufferInfo", "BufferInHex").
-ZEL_ENTRY(void, ZE_list_hex_buffer, (FILE* f, const void* bytes, long count, long max, const char* indent), (f, bytes, count, max, indent))
+ZEL_ENTRY(void, ZE_list_hex_buffer,
+          (FILE * f, const void* bytes, long count, long max, const char* indent),
+          (f, bytes, count, max, indent))

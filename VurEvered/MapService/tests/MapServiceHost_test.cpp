@@ -433,6 +433,32 @@ TEST_F(MapServiceHost, MapImagesGetGeneratedNamesInTheServiceDirectory) {
     EXPECT_TRUE(has(big.body, "larger than the service allows")) << big.body;
 }
 
+// Whether a map comes as a file or inline is the service's choice: a
+// request's OUTPUT method does not change it either way.
+TEST_F(MapServiceHost, TheServiceChoosesBetweenFileAndStream) {
+    configure("");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(has(admin(mshService("filed", dir.file("images"), "")).body, "<OK />"));
+    ASSERT_TRUE(
+        has(admin(mshService("streamed", dir.file("images"), "<OUTPUT method=\"stream\" />")).body,
+            "<OK />"));
+    const struct {
+        const char* service;
+        const char* asked;
+        bool streamed;
+    } cases[] = {{"filed", "stream", false}, {"streamed", "file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        const int before = mshFileCount(dir.file("images"));
+        Answer a = host.post(std::string("/velxml?ServiceName=") + c.service,
+                             mshGetImage(std::string("<OUTPUT method=\"") + c.asked + "\" />"));
+        EXPECT_EQ(has(a.body, "<OUTPUT type=\"PNG\">\r\n"), c.streamed) << a.body.substr(0, 400);
+        EXPECT_EQ(has(a.body, " url=\"http://127.0.0.1/output/"), !c.streamed)
+            << a.body.substr(0, 400);
+        EXPECT_EQ(mshFileCount(dir.file("images")), before + (c.streamed ? 0 : 1));
+    }
+}
+
 // Stream mode: the map, the legend and a separate layer image come inline,
 // Base64 inside their elements, in one document, and no file is written.
 TEST_F(MapServiceHost, StreamedImagesComeInsideTheirElements) {

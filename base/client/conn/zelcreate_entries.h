@@ -5,6 +5,12 @@
 // ZEL_ENTRY, include this file, undefine it.
 // (No include guard: it is meant to be read more than once.)
 
-ZEL_ENTRY(int, ZE_connection_create, (const CHAR* server, const CHAR* instance, const CHAR* database, const CHAR* user, const CHAR* password, ZE_ERROR* error, ZE_CONNECTION* connection), (server, instance, database, user, password, error, connection))
-ZEL_ENTRY(int, ZE_connection_createW, (const WCHAR* server, const WCHAR* instance, const WCHAR* database, const WCHAR* user, const WCHAR* password, ZE_ERRORW* error, ZE_CONNECTION* connection), (server, instance, database, user, password, error, connection))
+ZEL_ENTRY(int, ZE_connection_create,
+          (const CHAR* server, const CHAR* instance, const CHAR* database, const CHAR* user,
+           const CHAR* password, ZE_ERROR* error, ZE_CONNECTION* connection),
+          (server, instance, database, user, password, error, connection))
+ZEL_ENTRY(int, ZE_connection_createW,
+          (const WCHAR* server, const WCHAR* instance, const WCHAR* database, const WCHAR* user,
+           const WCHAR* password, ZE_ERRORW* error, ZE_CONNECTION* connection),
+          (server, instance, database, user, password, error, connection))
 ZEL_ENTRY(int, ZE_connection_free, (ZE_CONNECTION connection), (connection))

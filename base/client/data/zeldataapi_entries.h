@@ -5,155 +5,283 @@
 // ZEL_ENTRY, include this file, undefine it.
 // (No include guard: it is meant to be read more than once.)
 
-ZEL_ENTRY(int, ZE_queryselect_create, (ZE_QUERYSELECT* select), (select))
+ZEL_ENTRY(int, ZE_queryselect_create, (ZE_QUERYSELECT * select), (select))
 ZEL_ENTRY(void, ZE_queryselect_free, (ZE_QUERYSELECT select), (select))
-ZEL_ENTRY(int, ZE_queryselect_add_column, (ZE_QUERYSELECT select, ZE_QUERYCOLUMN column), (select, column))
-ZEL_ENTRY(int, ZE_querycolumn_create, (ZE_QUERYCOLUMN* column), (column))
+ZEL_ENTRY(int, ZE_queryselect_add_column, (ZE_QUERYSELECT select, ZE_QUERYCOLUMN column),
+          (select, column))
+ZEL_ENTRY(int, ZE_querycolumn_create, (ZE_QUERYCOLUMN * column), (column))
 ZEL_ENTRY(void, ZE_querycolumn_free, (ZE_QUERYCOLUMN column), (column))
 ZEL_ENTRY(int, ZE_querycolumn_set_name, (ZE_QUERYCOLUMN column, const CHAR* name), (column, name))
 ZEL_ENTRY(int, ZE_querycolumn_set_nameW, (ZE_QUERYCOLUMN column, const WCHAR* name), (column, name))
-ZEL_ENTRY(int, ZE_querytable_create, (ZE_QUERYTABLE* table), (table))
+ZEL_ENTRY(int, ZE_querytable_create, (ZE_QUERYTABLE * table), (table))
 ZEL_ENTRY(void, ZE_querytable_free, (ZE_QUERYTABLE table), (table))
 ZEL_ENTRY(int, ZE_querytable_set_name, (ZE_QUERYTABLE table, const CHAR* name), (table, name))
 ZEL_ENTRY(int, ZE_querytable_set_nameW, (ZE_QUERYTABLE table, const WCHAR* name), (table, name))
 ZEL_ENTRY(int, ZE_querytable_set_alias, (ZE_QUERYTABLE table, const CHAR* alias), (table, alias))
 ZEL_ENTRY(int, ZE_querytable_set_aliasW, (ZE_QUERYTABLE table, const WCHAR* alias), (table, alias))
-ZEL_ENTRY(int, ZE_queryfrom_create, (ZE_QUERYFROM* from), (from))
+ZEL_ENTRY(int, ZE_queryfrom_create, (ZE_QUERYFROM * from), (from))
 ZEL_ENTRY(void, ZE_queryfrom_free, (ZE_QUERYFROM from), (from))
 ZEL_ENTRY(int, ZE_queryfrom_add_table, (ZE_QUERYFROM from, ZE_QUERYTABLE table), (from, table))
 ZEL_ENTRY(int, ZE_queryfrom_add_join_type, (ZE_QUERYFROM from, LONG join_type), (from, join_type))
-ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraint, (ZE_QUERYFROM from, LONG constraint, const CHAR* constraint_spec), (from, constraint, constraint_spec))
-ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraintW, (ZE_QUERYFROM from, LONG constraint, const WCHAR* constraint_spec), (from, constraint, constraint_spec))
-ZEL_ENTRY(int, ZE_querywhere_create, (ZE_QUERYWHERE* where), (where))
+ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraint,
+          (ZE_QUERYFROM from, LONG constraint, const CHAR* constraint_spec),
+          (from, constraint, constraint_spec))
+ZEL_ENTRY(int, ZE_queryfrom_add_attribute_join_constraintW,
+          (ZE_QUERYFROM from, LONG constraint, const WCHAR* constraint_spec),
+          (from, constraint, constraint_spec))
+ZEL_ENTRY(int, ZE_querywhere_create, (ZE_QUERYWHERE * where), (where))
 ZEL_ENTRY(void, ZE_querywhere_free, (ZE_QUERYWHERE where), (where))
-ZEL_ENTRY(int, ZE_querywhere_set_attribute_constraint, (ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT constraint), (where, constraint))
-ZEL_ENTRY(int, ZE_querywhere_set_spatial_constraint, (ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT constraint), (where, constraint))
-ZEL_ENTRY(int, ZE_querywhere_set_xml_constraint, (ZE_QUERYWHERE where, ZE_XMLCONSTRAINT constraint), (where, constraint))
-ZEL_ENTRY(int, ZE_querywhere_set_raster_constraint, (ZE_QUERYWHERE where, void* raster_constraint), (where, raster_constraint))
-ZEL_ENTRY(int, ZE_attributeconstraint_create, (ZE_ATTRIBUTECONSTRAINT* constraint), (constraint))
+ZEL_ENTRY(int, ZE_querywhere_set_attribute_constraint,
+          (ZE_QUERYWHERE where, ZE_ATTRIBUTECONSTRAINT constraint), (where, constraint))
+ZEL_ENTRY(int, ZE_querywhere_set_spatial_constraint,
+          (ZE_QUERYWHERE where, ZE_SPATIALCONSTRAINT constraint), (where, constraint))
+ZEL_ENTRY(int, ZE_querywhere_set_xml_constraint, (ZE_QUERYWHERE where, ZE_XMLCONSTRAINT constraint),
+          (where, constraint))
+ZEL_ENTRY(int, ZE_querywhere_set_raster_constraint, (ZE_QUERYWHERE where, void* raster_constraint),
+          (where, raster_constraint))
+ZEL_ENTRY(int, ZE_attributeconstraint_create, (ZE_ATTRIBUTECONSTRAINT * constraint), (constraint))
 ZEL_ENTRY(void, ZE_attributeconstraint_free, (ZE_ATTRIBUTECONSTRAINT constraint), (constraint))
-ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clause, (ZE_ATTRIBUTECONSTRAINT constraint, const CHAR* where), (constraint, where))
-ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clauseW, (ZE_ATTRIBUTECONSTRAINT constraint, const WCHAR* where), (constraint, where))
-ZEL_ENTRY(int, ZE_attributeconstraint_set_dynamic_bind, (ZE_ATTRIBUTECONSTRAINT constraint, SHORT position, LONG zel_type, LONG length, void* data, SHORT* indicator), (constraint, position, zel_type, length, data, indicator))
-ZEL_ENTRY(int, ZE_spatialconstraint_create, (ZE_SPATIALCONSTRAINT* constraint), (constraint))
+ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clause,
+          (ZE_ATTRIBUTECONSTRAINT constraint, const CHAR* where), (constraint, where))
+ZEL_ENTRY(int, ZE_attributeconstraint_set_where_clauseW,
+          (ZE_ATTRIBUTECONSTRAINT constraint, const WCHAR* where), (constraint, where))
+ZEL_ENTRY(int, ZE_attributeconstraint_set_dynamic_bind,
+          (ZE_ATTRIBUTECONSTRAINT constraint, SHORT position, LONG zel_type, LONG length,
+           void* data, SHORT* indicator),
+          (constraint, position, zel_type, length, data, indicator))
+ZEL_ENTRY(int, ZE_spatialconstraint_create, (ZE_SPATIALCONSTRAINT * constraint), (constraint))
 ZEL_ENTRY(void, ZE_spatialconstraint_free, (ZE_SPATIALCONSTRAINT constraint), (constraint))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_entity_type, (ZE_SPATIALCONSTRAINT constraint, LONG entity_type), (constraint, entity_type))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_predicate, (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const CHAR* predicate_spec, ZE_SHAPESOURCE secondary), (constraint, predicate, predicate_spec, secondary))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_predicateW, (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const WCHAR* predicate_spec, ZE_SHAPESOURCE secondary), (constraint, predicate, predicate_spec, secondary))
-ZEL_ENTRY(int, ZE_spatialconstraint_set_shapesource, (ZE_SPATIALCONSTRAINT constraint, ZE_SHAPESOURCE primary), (constraint, primary))
-ZEL_ENTRY(int, ZE_xmlconstraint_create, (ZE_XMLCONSTRAINT* constraint), (constraint))
+ZEL_ENTRY(int, ZE_spatialconstraint_set_entity_type,
+          (ZE_SPATIALCONSTRAINT constraint, LONG entity_type), (constraint, entity_type))
+ZEL_ENTRY(int, ZE_spatialconstraint_set_predicate,
+          (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const CHAR* predicate_spec,
+           ZE_SHAPESOURCE secondary),
+          (constraint, predicate, predicate_spec, secondary))
+ZEL_ENTRY(int, ZE_spatialconstraint_set_predicateW,
+          (ZE_SPATIALCONSTRAINT constraint, LONG predicate, const WCHAR* predicate_spec,
+           ZE_SHAPESOURCE secondary),
+          (constraint, predicate, predicate_spec, secondary))
+ZEL_ENTRY(int, ZE_spatialconstraint_set_shapesource,
+          (ZE_SPATIALCONSTRAINT constraint, ZE_SHAPESOURCE primary), (constraint, primary))
+ZEL_ENTRY(int, ZE_xmlconstraint_create, (ZE_XMLCONSTRAINT * constraint), (constraint))
 ZEL_ENTRY(void, ZE_xmlconstraint_free, (ZE_XMLCONSTRAINT constraint), (constraint))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_column, (ZE_XMLCONSTRAINT constraint, const CHAR* table, const CHAR* column), (constraint, table, column))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_columnW, (ZE_XMLCONSTRAINT constraint, const WCHAR* table, const WCHAR* column), (constraint, table, column))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraint, (ZE_XMLCONSTRAINT constraint, const CHAR* xpath), (constraint, xpath))
-ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraintW, (ZE_XMLCONSTRAINT constraint, const WCHAR* xpath), (constraint, xpath))
-ZEL_ENTRY(int, ZE_shapesource_create, (ZE_SHAPESOURCE* source), (source))
+ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_column,
+          (ZE_XMLCONSTRAINT constraint, const CHAR* table, const CHAR* column),
+          (constraint, table, column))
+ZEL_ENTRY(int, ZE_xmlconstraint_set_xml_columnW,
+          (ZE_XMLCONSTRAINT constraint, const WCHAR* table, const WCHAR* column),
+          (constraint, table, column))
+ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraint,
+          (ZE_XMLCONSTRAINT constraint, const CHAR* xpath), (constraint, xpath))
+ZEL_ENTRY(int, ZE_xmlconstraint_set_xpath_constraintW,
+          (ZE_XMLCONSTRAINT constraint, const WCHAR* xpath), (constraint, xpath))
+ZEL_ENTRY(int, ZE_shapesource_create, (ZE_SHAPESOURCE * source), (source))
 ZEL_ENTRY(void, ZE_shapesource_free, (ZE_SHAPESOURCE source), (source))
-ZEL_ENTRY(int, ZE_shapesource_set_column, (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column), (source, table, column))
-ZEL_ENTRY(int, ZE_shapesource_set_columnW, (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column), (source, table, column))
-ZEL_ENTRY(int, ZE_shapesource_set_id, (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column, LONG shape_id), (source, table, column, shape_id))
-ZEL_ENTRY(int, ZE_shapesource_set_idW, (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column, LONG shape_id), (source, table, column, shape_id))
-ZEL_ENTRY(int, ZE_shapesource_set_envelope, (ZE_SHAPESOURCE source, const ZE_ENVELOPE* envelope), (source, envelope))
-ZEL_ENTRY(int, ZE_shapesource_set_shape, (ZE_SHAPESOURCE source, const _ZE_ShapeRecord* shape), (source, shape))
-ZEL_ENTRY(int, ZE_queryinfo_create, (ZE_QUERYINFO* queryinfo), (queryinfo))
+ZEL_ENTRY(int, ZE_shapesource_set_column,
+          (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column), (source, table, column))
+ZEL_ENTRY(int, ZE_shapesource_set_columnW,
+          (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column), (source, table, column))
+ZEL_ENTRY(int, ZE_shapesource_set_id,
+          (ZE_SHAPESOURCE source, const CHAR* table, const CHAR* column, LONG shape_id),
+          (source, table, column, shape_id))
+ZEL_ENTRY(int, ZE_shapesource_set_idW,
+          (ZE_SHAPESOURCE source, const WCHAR* table, const WCHAR* column, LONG shape_id),
+          (source, table, column, shape_id))
+ZEL_ENTRY(int, ZE_shapesource_set_envelope, (ZE_SHAPESOURCE source, const ZE_ENVELOPE* envelope),
+          (source, envelope))
+ZEL_ENTRY(int, ZE_shapesource_set_shape, (ZE_SHAPESOURCE source, const _ZE_ShapeRecord* shape),
+          (source, shape))
+ZEL_ENTRY(int, ZE_queryinfo_create, (ZE_QUERYINFO * queryinfo), (queryinfo))
 ZEL_ENTRY(void, ZE_queryinfo_free, (ZE_QUERYINFO queryinfo), (queryinfo))
 ZEL_ENTRY(int, ZE_queryinfo_duplicate, (ZE_QUERYINFO source, ZE_QUERYINFO target), (source, target))
-ZEL_ENTRY(int, ZE_queryinfo_set_columns, (ZE_QUERYINFO queryinfo, LONG num_columns, CHAR** columns), (queryinfo, num_columns, columns))
-ZEL_ENTRY(int, ZE_queryinfo_set_columnsW, (ZE_QUERYINFO queryinfo, LONG num_columns, WCHAR** columns), (queryinfo, num_columns, columns))
-ZEL_ENTRY(int, ZE_queryinfo_get_columns, (ZE_QUERYINFO queryinfo, LONG* num_columns, CHAR*** columns), (queryinfo, num_columns, columns))
-ZEL_ENTRY(int, ZE_queryinfo_get_columnsW, (ZE_QUERYINFO queryinfo, LONG* num_columns, WCHAR*** columns), (queryinfo, num_columns, columns))
-ZEL_ENTRY(void, ZE_queryinfo_free_columns, (LONG num_columns, CHAR** columns), (num_columns, columns))
-ZEL_ENTRY(void, ZE_queryinfo_free_columnsW, (LONG num_columns, WCHAR** columns), (num_columns, columns))
-ZEL_ENTRY(int, ZE_queryinfo_set_tables, (ZE_QUERYINFO queryinfo, LONG num_tables, CHAR** tables, CHAR** aliases), (queryinfo, num_tables, tables, aliases))
-ZEL_ENTRY(int, ZE_queryinfo_set_tablesW, (ZE_QUERYINFO queryinfo, LONG num_tables, WCHAR** tables, WCHAR** aliases), (queryinfo, num_tables, tables, aliases))
-ZEL_ENTRY(int, ZE_queryinfo_get_tables, (ZE_QUERYINFO queryinfo, LONG* num_tables, CHAR*** tables), (queryinfo, num_tables, tables))
-ZEL_ENTRY(int, ZE_queryinfo_get_tablesW, (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables), (queryinfo, num_tables, tables))
+ZEL_ENTRY(int, ZE_queryinfo_set_columns, (ZE_QUERYINFO queryinfo, LONG num_columns, CHAR** columns),
+          (queryinfo, num_columns, columns))
+ZEL_ENTRY(int, ZE_queryinfo_set_columnsW,
+          (ZE_QUERYINFO queryinfo, LONG num_columns, WCHAR** columns),
+          (queryinfo, num_columns, columns))
+ZEL_ENTRY(int, ZE_queryinfo_get_columns,
+          (ZE_QUERYINFO queryinfo, LONG* num_columns, CHAR*** columns),
+          (queryinfo, num_columns, columns))
+ZEL_ENTRY(int, ZE_queryinfo_get_columnsW,
+          (ZE_QUERYINFO queryinfo, LONG* num_columns, WCHAR*** columns),
+          (queryinfo, num_columns, columns))
+ZEL_ENTRY(void, ZE_queryinfo_free_columns, (LONG num_columns, CHAR** columns),
+          (num_columns, columns))
+ZEL_ENTRY(void, ZE_queryinfo_free_columnsW, (LONG num_columns, WCHAR** columns),
+          (num_columns, columns))
+ZEL_ENTRY(int, ZE_queryinfo_set_tables,
+          (ZE_QUERYINFO queryinfo, LONG num_tables, CHAR** tables, CHAR** aliases),
+          (queryinfo, num_tables, tables, aliases))
+ZEL_ENTRY(int, ZE_queryinfo_set_tablesW,
+          (ZE_QUERYINFO queryinfo, LONG num_tables, WCHAR** tables, WCHAR** aliases),
+          (queryinfo, num_tables, tables, aliases))
+ZEL_ENTRY(int, ZE_queryinfo_get_tables, (ZE_QUERYINFO queryinfo, LONG* num_tables, CHAR*** tables),
+          (queryinfo, num_tables, tables))
+ZEL_ENTRY(int, ZE_queryinfo_get_tablesW,
+          (ZE_QUERYINFO queryinfo, LONG* num_tables, WCHAR*** tables),
+          (queryinfo, num_tables, tables))
 ZEL_ENTRY(void, ZE_queryinfo_free_tables, (LONG num_tables, CHAR** tables), (num_tables, tables))
 ZEL_ENTRY(void, ZE_queryinfo_free_tablesW, (LONG num_tables, WCHAR** tables), (num_tables, tables))
-ZEL_ENTRY(int, ZE_queryinfo_set_where_clause, (ZE_QUERYINFO queryinfo, const CHAR* where), (queryinfo, where))
-ZEL_ENTRY(int, ZE_queryinfo_set_where_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR* where), (queryinfo, where))
+ZEL_ENTRY(int, ZE_queryinfo_set_where_clause, (ZE_QUERYINFO queryinfo, const CHAR* where),
+          (queryinfo, where))
+ZEL_ENTRY(int, ZE_queryinfo_set_where_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR* where),
+          (queryinfo, where))
 // The narrow getter's buffer holds capacity bytes (the whole text).
-ZEL_ENTRY(int, ZE_queryinfo_get_where_clause, (ZE_QUERYINFO queryinfo, CHAR* where, int capacity), (queryinfo, where, capacity))
+ZEL_ENTRY(int, ZE_queryinfo_get_where_clause, (ZE_QUERYINFO queryinfo, CHAR* where, int capacity),
+          (queryinfo, where, capacity))
 // The wide getter gives the held text (or an empty one) without copying.
-ZEL_ENTRY(int, ZE_queryinfo_get_where_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR** where), (queryinfo, where))
-ZEL_ENTRY(int, ZE_queryinfo_set_by_clause, (ZE_QUERYINFO queryinfo, const CHAR* by_clause), (queryinfo, by_clause))
-ZEL_ENTRY(int, ZE_queryinfo_set_by_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR* by_clause), (queryinfo, by_clause))
-ZEL_ENTRY(int, ZE_queryinfo_get_by_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR** by_clause), (queryinfo, by_clause))
-ZEL_ENTRY(int, ZE_queryinfo_set_query_type, (ZE_QUERYINFO queryinfo, LONG query_type), (queryinfo, query_type))
-ZEL_ENTRY(int, ZE_queryinfo_get_query_type, (ZE_QUERYINFO queryinfo, LONG* query_type), (queryinfo, query_type))
-ZEL_ENTRY(int, ZE_queryinfo_set_entity_type, (ZE_QUERYINFO queryinfo, LONG entity_type), (queryinfo, entity_type))
-ZEL_ENTRY(int, ZE_queryinfo_get_entity_type, (ZE_QUERYINFO queryinfo, LONG* entity_type), (queryinfo, entity_type))
-ZEL_ENTRY(int, ZE_queryinfo_set_logfile, (ZE_QUERYINFO queryinfo, const CHAR* logfile), (queryinfo, logfile))
-ZEL_ENTRY(int, ZE_queryinfo_set_logfileW, (ZE_QUERYINFO queryinfo, const WCHAR* logfile), (queryinfo, logfile))
-ZEL_ENTRY(int, ZE_queryinfo_get_logfileW, (ZE_QUERYINFO queryinfo, const WCHAR** logfile), (queryinfo, logfile))
-ZEL_ENTRY(int, ZE_queryinfo_set_keyset_parametersW, (ZE_QUERYINFO queryinfo, LONG keyset_id, const WCHAR* keyset_column, const WCHAR* target_table, const WCHAR* target_column), (queryinfo, keyset_id, keyset_column, target_table, target_column))
-ZEL_ENTRY(int, ZE_queryinfo_set_xpath_constraintW, (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column, const WCHAR* xpath), (queryinfo, table, column, xpath))
-ZEL_ENTRY(int, ZE_queryinfo_set_xml_doc_propertyW, (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column, LONG doc_property), (queryinfo, table, column, doc_property))
-ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bind, (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data, SHORT* indicator), (queryinfo, position, zel_type, length, data, indicator))
-ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bindW, (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data, SHORT* indicator), (queryinfo, position, zel_type, length, data, indicator))
-ZEL_ENTRY(int, ZE_queryinfo_set_select, (ZE_QUERYINFO queryinfo, ZE_QUERYSELECT select), (queryinfo, select))
-ZEL_ENTRY(int, ZE_queryinfo_set_from, (ZE_QUERYINFO queryinfo, ZE_QUERYFROM from), (queryinfo, from))
-ZEL_ENTRY(int, ZE_queryinfo_set_where, (ZE_QUERYINFO queryinfo, ZE_QUERYWHERE where), (queryinfo, where))
-ZEL_ENTRY(int, ZE_queryinfo_set_groupbyW, (ZE_QUERYINFO queryinfo, const WCHAR* text), (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_havingW, (ZE_QUERYINFO queryinfo, const WCHAR* text), (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_orderbyW, (ZE_QUERYINFO queryinfo, const WCHAR* text), (queryinfo, text))
+ZEL_ENTRY(int, ZE_queryinfo_get_where_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR** where),
+          (queryinfo, where))
+ZEL_ENTRY(int, ZE_queryinfo_set_by_clause, (ZE_QUERYINFO queryinfo, const CHAR* by_clause),
+          (queryinfo, by_clause))
+ZEL_ENTRY(int, ZE_queryinfo_set_by_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR* by_clause),
+          (queryinfo, by_clause))
+ZEL_ENTRY(int, ZE_queryinfo_get_by_clauseW, (ZE_QUERYINFO queryinfo, const WCHAR** by_clause),
+          (queryinfo, by_clause))
+ZEL_ENTRY(int, ZE_queryinfo_set_query_type, (ZE_QUERYINFO queryinfo, LONG query_type),
+          (queryinfo, query_type))
+ZEL_ENTRY(int, ZE_queryinfo_get_query_type, (ZE_QUERYINFO queryinfo, LONG* query_type),
+          (queryinfo, query_type))
+ZEL_ENTRY(int, ZE_queryinfo_set_entity_type, (ZE_QUERYINFO queryinfo, LONG entity_type),
+          (queryinfo, entity_type))
+ZEL_ENTRY(int, ZE_queryinfo_get_entity_type, (ZE_QUERYINFO queryinfo, LONG* entity_type),
+          (queryinfo, entity_type))
+ZEL_ENTRY(int, ZE_queryinfo_set_logfile, (ZE_QUERYINFO queryinfo, const CHAR* logfile),
+          (queryinfo, logfile))
+ZEL_ENTRY(int, ZE_queryinfo_set_logfileW, (ZE_QUERYINFO queryinfo, const WCHAR* logfile),
+          (queryinfo, logfile))
+ZEL_ENTRY(int, ZE_queryinfo_get_logfileW, (ZE_QUERYINFO queryinfo, const WCHAR** logfile),
+          (queryinfo, logfile))
+ZEL_ENTRY(int, ZE_queryinfo_set_keyset_parametersW,
+          (ZE_QUERYINFO queryinfo, LONG keyset_id, const WCHAR* keyset_column,
+           const WCHAR* target_table, const WCHAR* target_column),
+          (queryinfo, keyset_id, keyset_column, target_table, target_column))
+ZEL_ENTRY(int, ZE_queryinfo_set_xpath_constraintW,
+          (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column, const WCHAR* xpath),
+          (queryinfo, table, column, xpath))
+ZEL_ENTRY(int, ZE_queryinfo_set_xml_doc_propertyW,
+          (ZE_QUERYINFO queryinfo, const WCHAR* table, const WCHAR* column, LONG doc_property),
+          (queryinfo, table, column, doc_property))
+ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bind,
+          (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
+           SHORT* indicator),
+          (queryinfo, position, zel_type, length, data, indicator))
+ZEL_ENTRY(int, ZE_queryinfo_set_dynamic_bindW,
+          (ZE_QUERYINFO queryinfo, SHORT position, LONG zel_type, LONG length, void* data,
+           SHORT* indicator),
+          (queryinfo, position, zel_type, length, data, indicator))
+ZEL_ENTRY(int, ZE_queryinfo_set_select, (ZE_QUERYINFO queryinfo, ZE_QUERYSELECT select),
+          (queryinfo, select))
+ZEL_ENTRY(int, ZE_queryinfo_set_from, (ZE_QUERYINFO queryinfo, ZE_QUERYFROM from),
+          (queryinfo, from))
+ZEL_ENTRY(int, ZE_queryinfo_set_where, (ZE_QUERYINFO queryinfo, ZE_QUERYWHERE where),
+          (queryinfo, where))
+ZEL_ENTRY(int, ZE_queryinfo_set_groupbyW, (ZE_QUERYINFO queryinfo, const WCHAR* text),
+          (queryinfo, text))
+ZEL_ENTRY(int, ZE_queryinfo_set_havingW, (ZE_QUERYINFO queryinfo, const WCHAR* text),
+          (queryinfo, text))
+ZEL_ENTRY(int, ZE_queryinfo_set_orderbyW, (ZE_QUERYINFO queryinfo, const WCHAR* text),
+          (queryinfo, text))
 // Narrow forms. The by-clause getter's buffer holds capacity bytes; the
 // log-file getter's 226.
-ZEL_ENTRY(int, ZE_queryinfo_get_by_clause, (ZE_QUERYINFO queryinfo, CHAR* by_clause, int capacity), (queryinfo, by_clause, capacity))
-ZEL_ENTRY(int, ZE_queryinfo_get_logfile, (ZE_QUERYINFO queryinfo, CHAR* logfile), (queryinfo, logfile))
+ZEL_ENTRY(int, ZE_queryinfo_get_by_clause, (ZE_QUERYINFO queryinfo, CHAR* by_clause, int capacity),
+          (queryinfo, by_clause, capacity))
+ZEL_ENTRY(int, ZE_queryinfo_get_logfile, (ZE_QUERYINFO queryinfo, CHAR* logfile),
+          (queryinfo, logfile))
 // A keyset id of 0 releases the held block.
-ZEL_ENTRY(int, ZE_queryinfo_set_keyset_parameters, (ZE_QUERYINFO queryinfo, LONG keyset_id, const CHAR* keyset_column, const CHAR* target_table, const CHAR* target_column), (queryinfo, keyset_id, keyset_column, target_table, target_column))
-ZEL_ENTRY(int, ZE_queryinfo_set_xpath_constraint, (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, const CHAR* xpath), (queryinfo, table, column, xpath))
-ZEL_ENTRY(int, ZE_queryinfo_set_xml_doc_property, (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, LONG doc_property), (queryinfo, table, column, doc_property))
-ZEL_ENTRY(int, ZE_queryinfo_set_groupby, (ZE_QUERYINFO queryinfo, const CHAR* text), (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_having, (ZE_QUERYINFO queryinfo, const CHAR* text), (queryinfo, text))
-ZEL_ENTRY(int, ZE_queryinfo_set_orderby, (ZE_QUERYINFO queryinfo, const CHAR* text), (queryinfo, text))
-ZEL_ENTRY(int, ZE_loginfo_create, (ZE_LOGINFO* loginfo), (loginfo))
+ZEL_ENTRY(int, ZE_queryinfo_set_keyset_parameters,
+          (ZE_QUERYINFO queryinfo, LONG keyset_id, const CHAR* keyset_column,
+           const CHAR* target_table, const CHAR* target_column),
+          (queryinfo, keyset_id, keyset_column, target_table, target_column))
+ZEL_ENTRY(int, ZE_queryinfo_set_xpath_constraint,
+          (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, const CHAR* xpath),
+          (queryinfo, table, column, xpath))
+ZEL_ENTRY(int, ZE_queryinfo_set_xml_doc_property,
+          (ZE_QUERYINFO queryinfo, const CHAR* table, const CHAR* column, LONG doc_property),
+          (queryinfo, table, column, doc_property))
+ZEL_ENTRY(int, ZE_queryinfo_set_groupby, (ZE_QUERYINFO queryinfo, const CHAR* text),
+          (queryinfo, text))
+ZEL_ENTRY(int, ZE_queryinfo_set_having, (ZE_QUERYINFO queryinfo, const CHAR* text),
+          (queryinfo, text))
+ZEL_ENTRY(int, ZE_queryinfo_set_orderby, (ZE_QUERYINFO queryinfo, const CHAR* text),
+          (queryinfo, text))
+ZEL_ENTRY(int, ZE_loginfo_create, (ZE_LOGINFO * loginfo), (loginfo))
 ZEL_ENTRY(void, ZE_loginfo_free, (ZE_LOGINFO loginfo), (loginfo))
 ZEL_ENTRY(int, ZE_loginfo_duplicate, (ZE_LOGINFO source, ZE_LOGINFO target), (source, target))
-ZEL_ENTRY(void, ZE_loginfo_free_list, (ZE_LOGINFO* list, LONG count), (list, count))
+ZEL_ENTRY(void, ZE_loginfo_free_list, (ZE_LOGINFO * list, LONG count), (list, count))
 ZEL_ENTRY(int, ZE_loginfo_get_id, (ZE_LOGINFO loginfo, LONG* id), (loginfo, id))
 ZEL_ENTRY(int, ZE_loginfo_get_nameW, (ZE_LOGINFO loginfo, WCHAR* name), (loginfo, name))
 ZEL_ENTRY(int, ZE_loginfo_set_nameW, (ZE_LOGINFO loginfo, const WCHAR* name), (loginfo, name))
 ZEL_ENTRY(int, ZE_loginfo_get_name, (ZE_LOGINFO loginfo, CHAR* name), (loginfo, name))
 ZEL_ENTRY(int, ZE_loginfo_set_name, (ZE_LOGINFO loginfo, const CHAR* name), (loginfo, name))
-ZEL_ENTRY(int, ZE_loginfo_get_target_objectW, (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table, WCHAR* column), (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_loginfo_set_target_objectW, (ZE_LOGINFO loginfo, LONG target_type, const WCHAR* table, const WCHAR* column), (loginfo, target_type, table, column))
+ZEL_ENTRY(int, ZE_loginfo_get_target_objectW,
+          (ZE_LOGINFO loginfo, LONG* target_type, WCHAR* table, WCHAR* column),
+          (loginfo, target_type, table, column))
+ZEL_ENTRY(int, ZE_loginfo_set_target_objectW,
+          (ZE_LOGINFO loginfo, LONG target_type, const WCHAR* table, const WCHAR* column),
+          (loginfo, target_type, table, column))
 ZEL_ENTRY(int, ZE_loginfo_is_persistent, (ZE_LOGINFO loginfo), (loginfo))
-ZEL_ENTRY(int, ZE_loginfo_set_persistence, (ZE_LOGINFO loginfo, BOOL is_persistent), (loginfo, is_persistent))
-ZEL_ENTRY(int, ZE_loginfo_get_delete_mode, (ZE_LOGINFO loginfo, LONG* delete_mode), (loginfo, delete_mode))
-ZEL_ENTRY(int, ZE_loginfo_set_delete_mode, (ZE_LOGINFO loginfo, LONG delete_mode), (loginfo, delete_mode))
+ZEL_ENTRY(int, ZE_loginfo_set_persistence, (ZE_LOGINFO loginfo, BOOL is_persistent),
+          (loginfo, is_persistent))
+ZEL_ENTRY(int, ZE_loginfo_get_delete_mode, (ZE_LOGINFO loginfo, LONG* delete_mode),
+          (loginfo, delete_mode))
+ZEL_ENTRY(int, ZE_loginfo_set_delete_mode, (ZE_LOGINFO loginfo, LONG delete_mode),
+          (loginfo, delete_mode))
 // Narrow forms: table 226 bytes, column 32.
-ZEL_ENTRY(int, ZE_loginfo_get_target_object, (ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column), (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_loginfo_set_target_object, (ZE_LOGINFO loginfo, LONG target_type, const CHAR* table, const CHAR* column), (loginfo, target_type, table, column))
-ZEL_ENTRY(int, ZE_locatorinfo_create, (ZE_LOCATORINFO* locator), (locator))
+ZEL_ENTRY(int, ZE_loginfo_get_target_object,
+          (ZE_LOGINFO loginfo, LONG* target_type, CHAR* table, CHAR* column),
+          (loginfo, target_type, table, column))
+ZEL_ENTRY(int, ZE_loginfo_set_target_object,
+          (ZE_LOGINFO loginfo, LONG target_type, const CHAR* table, const CHAR* column),
+          (loginfo, target_type, table, column))
+ZEL_ENTRY(int, ZE_locatorinfo_create, (ZE_LOCATORINFO * locator), (locator))
 ZEL_ENTRY(void, ZE_locatorinfo_free, (ZE_LOCATORINFO locator), (locator))
-ZEL_ENTRY(int, ZE_locatorinfo_duplicate, (ZE_LOCATORINFO source, ZE_LOCATORINFO target), (source, target))
+ZEL_ENTRY(int, ZE_locatorinfo_duplicate, (ZE_LOCATORINFO source, ZE_LOCATORINFO target),
+          (source, target))
 ZEL_ENTRY(int, ZE_locatorinfo_get_id, (ZE_LOCATORINFO locator, LONG* id), (locator, id))
 ZEL_ENTRY(int, ZE_locatorinfo_get_type, (ZE_LOCATORINFO locator, LONG* type), (locator, type))
 ZEL_ENTRY(int, ZE_locatorinfo_get_nameW, (ZE_LOCATORINFO locator, WCHAR* name), (locator, name))
 ZEL_ENTRY(int, ZE_locatorinfo_get_ownerW, (ZE_LOCATORINFO locator, WCHAR* owner), (locator, owner))
-ZEL_ENTRY(int, ZE_locatorinfo_get_categoryW, (ZE_LOCATORINFO locator, WCHAR* category), (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_get_descriptionW, (ZE_LOCATORINFO locator, WCHAR* description), (locator, description))
-ZEL_ENTRY(int, ZE_locatorinfo_set_nameW, (ZE_LOCATORINFO locator, const WCHAR* name), (locator, name))
-ZEL_ENTRY(int, ZE_locatorinfo_set_categoryW, (ZE_LOCATORINFO locator, const WCHAR* category), (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_set_descriptionW, (ZE_LOCATORINFO locator, const WCHAR* description), (locator, description))
+ZEL_ENTRY(int, ZE_locatorinfo_get_categoryW, (ZE_LOCATORINFO locator, WCHAR* category),
+          (locator, category))
+ZEL_ENTRY(int, ZE_locatorinfo_get_descriptionW, (ZE_LOCATORINFO locator, WCHAR* description),
+          (locator, description))
+ZEL_ENTRY(int, ZE_locatorinfo_set_nameW, (ZE_LOCATORINFO locator, const WCHAR* name),
+          (locator, name))
+ZEL_ENTRY(int, ZE_locatorinfo_set_categoryW, (ZE_LOCATORINFO locator, const WCHAR* category),
+          (locator, category))
+ZEL_ENTRY(int, ZE_locatorinfo_set_descriptionW, (ZE_LOCATORINFO locator, const WCHAR* description),
+          (locator, description))
 ZEL_ENTRY(int, ZE_locatorinfo_set_type, (ZE_LOCATORINFO locator, LONG type), (locator, type))
-ZEL_ENTRY(int, ZE_locatorinfo_get_property_valuesW, (ZE_LOCATORINFO locator, LONG* num_props, WCHAR*** properties, WCHAR*** values), (locator, num_props, properties, values))
-ZEL_ENTRY(void, ZE_locatorinfo_free_property_valuesW, (LONG num_props, WCHAR** properties, WCHAR** values), (num_props, properties, values))
-ZEL_ENTRY(int, ZE_locatorinfo_set_property_valuesW, (ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties, WCHAR** values), (locator, num_props, properties, values))
+ZEL_ENTRY(int, ZE_locatorinfo_get_property_valuesW,
+          (ZE_LOCATORINFO locator, LONG* num_props, WCHAR*** properties, WCHAR*** values),
+          (locator, num_props, properties, values))
+ZEL_ENTRY(void, ZE_locatorinfo_free_property_valuesW,
+          (LONG num_props, WCHAR** properties, WCHAR** values), (num_props, properties, values))
+ZEL_ENTRY(int, ZE_locatorinfo_set_property_valuesW,
+          (ZE_LOCATORINFO locator, LONG num_props, WCHAR** properties, WCHAR** values),
+          (locator, num_props, properties, values))
 // Narrow forms: names, owners and categories in 32 bytes, descriptions in
 // 64; property names and values as slot arrays (freed with the narrow free).
 ZEL_ENTRY(int, ZE_locatorinfo_get_name, (ZE_LOCATORINFO locator, CHAR* name), (locator, name))
 ZEL_ENTRY(int, ZE_locatorinfo_get_owner, (ZE_LOCATORINFO locator, CHAR* owner), (locator, owner))
-ZEL_ENTRY(int, ZE_locatorinfo_get_category, (ZE_LOCATORINFO locator, CHAR* category), (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_get_description, (ZE_LOCATORINFO locator, CHAR* description), (locator, description))
+ZEL_ENTRY(int, ZE_locatorinfo_get_category, (ZE_LOCATORINFO locator, CHAR* category),
+          (locator, category))
+ZEL_ENTRY(int, ZE_locatorinfo_get_description, (ZE_LOCATORINFO locator, CHAR* description),
+          (locator, description))
 ZEL_ENTRY(int, ZE_locatorinfo_set_name, (ZE_LOCATORINFO locator, const CHAR* name), (locator, name))
-ZEL_ENTRY(int, ZE_locatorinfo_set_category, (ZE_LOCATORINFO locator, const CHAR* category), (locator, category))
-ZEL_ENTRY(int, ZE_locatorinfo_set_description, (ZE_LOCATORINFO locator, const CHAR* description), (locator, description))
-ZEL_ENTRY(int, ZE_locatorinfo_set_property_values, (ZE_LOCATORINFO locator, LONG num_props, CHAR** properties, CHAR** values), (locator, num_props, properties, values))
-ZEL_ENTRY(int, ZE_locatorinfo_get_property_values, (ZE_LOCATORINFO locator, LONG* num_props, CHAR*** properties, CHAR*** values), (locator, num_props, properties, values))
-ZEL_ENTRY(void, ZE_locatorinfo_free_property_values, (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
+ZEL_ENTRY(int, ZE_locatorinfo_set_category, (ZE_LOCATORINFO locator, const CHAR* category),
+          (locator, category))
+ZEL_ENTRY(int, ZE_locatorinfo_set_description, (ZE_LOCATORINFO locator, const CHAR* description),
+          (locator, description))
+ZEL_ENTRY(int, ZE_locatorinfo_set_property_values,
+          (ZE_LOCATORINFO locator, LONG num_props, CHAR** properties, CHAR** values),
+          (locator, num_props, properties, values))
+ZEL_ENTRY(int, ZE_locatorinfo_get_property_values,
+          (ZE_LOCATORINFO locator, LONG* num_props, CHAR*** properties, CHAR*** values),
+          (locator, num_props, properties, values))
+ZEL_ENTRY(void, ZE_locatorinfo_free_property_values,
+          (LONG num_props, CHAR** properties, CHAR** values), (num_props, properties, values))
 // A list as the locator list call gives it: one block of pointers (rounded
 // up to an even count) and records; freed with the record's properties.
 ZEL_ENTRY(void, ZE_locator_free_info_list, (LONG count, ZE_LOCATORINFO* list), (count, list))
