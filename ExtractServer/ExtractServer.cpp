@@ -19,6 +19,7 @@
 #include "IVxlParser.h"
 #include "RequestES.h"
 #include "VxlEscape.h"
+#include "VxlServiceAnswer.h"
 #include "ZipOutput.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -89,14 +90,13 @@ void ExtractServer::stop() {
 }
 
 void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& message) {
-    COruUString text(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-    RequestES::printRequestError(text, message);
+    const std::string answer = vxlErrorAnswer(message);
     if (out) {
-        COruString narrow;
-        narrow = text.toUTF8().c_str();
-        out->write(narrow);
+        out->write(answer.data(), static_cast<unsigned long>(answer.size()));
         out->finish();
     }
+    COruUString text;
+    text.setUTF8String(answer.c_str());
     Formattable logged(text);
     printMsg(ORU_LEVEL_ERROR, "kelles", "msgRESPONSE", &logged);
 }

@@ -16,6 +16,7 @@
 #include "LayerES.h"
 #include "PropertiesES.h"
 #include "RequestES.h"
+#include "VxlServiceAnswer.h"
 #include "ZipOutput.h"
 #include "kellfilertns.h"
 #include "kellthread.h"
@@ -41,30 +42,15 @@ void processAppendNumber(COruUString& text, double value, icu::NumberFormat* for
 } // namespace
 
 void RequestES::printRequestError(COruUString& text, const COruUString& message) {
-    COruUString machine;
-    getCompName(machine);
-    char ids[96];
-    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%lu\">", getProcessID(),
-                  getThreadID());
-    text.append(u"<VELXML version=\"1.1\">\r\n");
-    text.append(u"<RESPONSE>\r\n");
-    text.append(u"<ERROR machine=\"");
-    text.append(processEscaped(machine));
-    text.append(COruUString(ids));
-    text.append(processEscaped(message));
-    text.append(u"</ERROR>\r\n");
-    text.append(u"</RESPONSE>\r\n");
-    text.append(u"</VELXML>\r\n");
+    COruUString answer;
+    answer.setUTF8String(vxlErrorAnswer(message, "").c_str());
+    text.append(answer);
 }
 
 void RequestES::printShortError(COruUString& text, const COruUString& message) {
-    text.append(u"<VELXML version=\"1.1\">\r\n");
-    text.append(u"<RESPONSE>\r\n");
-    text.append(u"<ERROR>");
-    text.append(processEscaped(message));
-    text.append(u"</ERROR>\r\n");
-    text.append(u"</RESPONSE>\r\n");
-    text.append(u"</VELXML>\r\n");
+    COruUString answer;
+    answer.setUTF8String(vxlAnswer(vxlPlainErrorElement(message), "").c_str());
+    text.append(answer);
 }
 
 int RequestES::process(IOruServerOutputStream* out, COruUString& serviceName,

@@ -10,7 +10,6 @@
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
 #include "FSService.h"
-#include "FSXmlText.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
@@ -21,6 +20,7 @@
 #include "IVxlParser.h"
 #include "VxlEscape.h"
 #include "VxlIds.h"
+#include "VxlServiceAnswer.h"
 #include "kellthread.h"
 #include "kellutil.h"
 
@@ -247,54 +247,40 @@ int FSComponent::process(IOruCoreProxy* proxy) {
 
 namespace {
 
-std::string fsMachine() {
-    COruUString host;
-    getCompName(host);
-    return fsXmlText(host);
+COruUString fsUtf8(const char* text) {
+    COruUString u;
+    u.setUTF8String(text ? text : "");
+    return u;
 }
 
-} // namespace
-
-int FSComponent::sendResponse(const char* body, IOruServerOutputStream* out) {
+int fsWrite(const std::string& text, IOruServerOutputStream* out) {
     if (!out)
         return 0;
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
-                       "<RESPONSE>\r\n";
-    text += body ? body : "";
-    text += "\r\n</RESPONSE>\r\n</VELXML>\r\n";
     const int written = out->write(text.data(), static_cast<unsigned long>(text.size()));
     const int finished = out->finish();
     return written == 1 && finished == 1 ? 1 : 0;
 }
 
+void fsLogResponse(int level, const std::string& element) {
+    Formattable arg(fsUtf8(element.c_str()));
+    printMsg(level, "kellfs", "msgRESPONSEINFO", &arg);
+}
+
+} // namespace
+
+int FSComponent::sendResponse(const char* body, IOruServerOutputStream* out) {
+    return fsWrite(vxlAnswer(body ? body : ""), out);
+}
+
 int FSComponent::sendError(const char* message, IOruServerOutputStream* out) {
-    char ids[96];
-    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\">", getProcessID(),
-                  static_cast<int>(getThreadID()));
-    std::string element =
-        "<ERROR machine=\"" + fsMachine() + ids + fsXmlTextUtf8(message) + "</ERROR>";
-    COruUString logged;
-    logged.setUTF8String(element.c_str());
-    Formattable arg(logged);
-    printMsg(ORU_LEVEL_ERROR, "kellfs", "msgRESPONSEINFO", &arg);
+    const std::string element = vxlErrorElement(fsUtf8(message));
+    fsLogResponse(ORU_LEVEL_ERROR, element);
     return sendResponse(element.c_str(), out);
 }
 
 int FSComponent::sendAdminError(const char* message, IOruServerOutputStream* out, int level) {
-    char ids[96];
-    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\" ", getProcessID(),
-                  static_cast<int>(getThreadID()));
-    std::string element = "<ERROR code=\"1\" machine=\"" + fsMachine() + ids + "message=\"" +
-                          fsXmlTextUtf8(message) + "\" />";
-    int result = 0;
-    if (out) {
-        const int written = out->write(element.data(), static_cast<unsigned long>(element.size()));
-        const int finished = out->finish();
-        result = written == 1 && finished == 1 ? 1 : 0;
-    }
-    COruUString logged;
-    logged.setUTF8String(element.c_str());
-    Formattable arg(logged);
-    printMsg(level, "kellfs", "msgRESPONSEINFO", &arg);
+    const std::string element = vxlAdminError(fsUtf8(message));
+    const int result = fsWrite(element, out);
+    fsLogResponse(level, element);
     return result;
 }

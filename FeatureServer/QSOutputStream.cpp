@@ -7,7 +7,6 @@
 #include "COruEnvelopeImpl.h"
 #include "COruString.h"
 #include "COruVariant.h"
-#include "FSXmlText.h"
 #include "IOruComponentStatus.h"
 #include "IOruCursor.h"
 #include "IOruEnvelope.h"
@@ -21,6 +20,7 @@
 #include "IOruServerOutputStream.h"
 #include "IOruTable.h"
 #include "OruDataIds.h"
+#include "VxlEscape.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ std::string QSOutputStream::valueText(IOruRow* row, int index) {
         text.trim();
     // Every value is escaped, whatever the request's escape switch says: an
     // unescaped value could end the attribute and add markup of its own.
-    return fsXmlText(text);
+    return vxlXmlText(text);
 }
 
 void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
@@ -214,7 +214,7 @@ void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        text += fsXmlText(field->getName());
+        text += vxlXmlText(field->getName());
         text += "=\"";
         text += valueText(row, i);
         text += "\" ";
@@ -232,7 +232,7 @@ void QSOutputStream::appendRow2(IOruRow* row, std::string& text) {
         if (!field)
             continue;
         text += "<FIELD name=\"";
-        text += fsXmlText(field->getName());
+        text += vxlXmlText(field->getName());
         text += "\" value=\"";
         text += valueText(row, i);
         text += "\" />\r\n";
@@ -335,7 +335,7 @@ int QSOutputStream::writeClosing(int count) {
 
 int QSOutputStream::writeFailure(const COruUString& message) {
     std::string text = "</FEATURES>\r\n<ERROR>";
-    text += fsXmlText(message);
+    text += vxlXmlText(message);
     text += "</ERROR>\r\n</RESPONSE>\r\n</VELXML>\r\n";
     put(text);
     const int finished = m_response ? m_response->finish() : 0;

@@ -27,12 +27,12 @@
 #include "IVxlRemoveService.h"
 #include "VxlEscape.h"
 #include "VxlIds.h"
+#include "VxlServiceAnswer.h"
 #include "kellthread.h"
 #include "kellutil.h"
 
 namespace {
 
-const char* const kGcDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 const char* const kGcOk = "<GEOCODE>\r\n<OK />\r\n</GEOCODE>";
 
 // The catalogue text of `key` with up to two arguments, as UTF-8; the key
@@ -53,18 +53,21 @@ void gcLog(int level, const char* key, const COruUString* first = nullptr,
     printMsg(level, "kellgc", key, first ? &a : nullptr, second ? &b : nullptr);
 }
 
-std::string gcEscaped(const char* utf8) {
+COruUString gcUtf8(const char* utf8) {
     COruUString text;
     text.setUTF8String(utf8 ? utf8 : "");
-    vxlEscape(text);
-    return text.toUTF8();
+    return text;
 }
 
-std::string gcMachineName() {
-    COruUString host;
-    getCompName(host);
-    vxlEscape(host);
-    return host.toUTF8();
+// Writes `text` and finishes the stream, whose reference passes to here; 1
+// when both the write and the finish succeeded.
+int gcWrite(const std::string& text, IOruServerOutputStream* stream) {
+    TOruRef<IOruServerOutputStream> out(stream);
+    if (!out)
+        return 0;
+    if (out->write(text.data(), static_cast<unsigned long>(text.size())) != 1)
+        return 0;
+    return out->finish() == 1 ? 1 : 0;
 }
 
 COruUString gcName(CVxlAttrImpl* name) {
@@ -341,41 +344,15 @@ int GCComponent::processGetGeocode_Cmd(IVxlDocument* document, COruUString& serv
 
 // ---- the writers -----------------------------------------------------------------
 
-int GCComponent::sendResponse(const char* body, IOruServerOutputStream* stream,
-                              bool withDeclaration) {
-    TOruRef<IOruServerOutputStream> out(stream);
-    if (!out)
-        return 0;
-    std::string text = withDeclaration ? kGcDeclaration : "";
-    text += "<VELXML version=\"1.1\">\r\n<RESPONSE>\r\n";
-    text += body ? body : "";
-    text += "\r\n</RESPONSE>\r\n</VELXML>\r\n";
-    int result = 0;
-    if (out->write(text.data(), static_cast<unsigned long>(text.size())) == 1)
-        result = out->finish() == 1 ? 1 : 0;
-    return result;
+int GCComponent::sendResponse(const char* body, IOruServerOutputStream* out, bool withDeclaration) {
+    return gcWrite(vxlAnswer(body ? body : "", withDeclaration ? kVxlDeclaration : ""), out);
 }
 
 int GCComponent::sendError(const char* text, IOruServerOutputStream* out, bool withDeclaration) {
-    char ids[96];
-    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\">", getProcessID(),
-                  static_cast<int>(getThreadID()));
-    const std::string body = "<GEOCODE>\r\n<ERROR machine=\"" + gcMachineName() + ids +
-                             gcEscaped(text) + "</ERROR>\r\n</GEOCODE>";
-    return sendResponse(body.c_str(), out, withDeclaration);
+    return gcWrite(vxlErrorAnswer(gcUtf8(text), withDeclaration ? kVxlDeclaration : "", "GEOCODE"),
+                   out);
 }
 
-int GCComponent::sendAdminError(const char* text, IOruServerOutputStream* stream) {
-    TOruRef<IOruServerOutputStream> out(stream);
-    char ids[96];
-    std::snprintf(ids, sizeof ids, "\" processid=\"%d\" threadid=\"%d\" ", getProcessID(),
-                  static_cast<int>(getThreadID()));
-    const std::string element = "<ERROR code=\"1\" machine=\"" + gcMachineName() + ids +
-                                "message=\"" + gcEscaped(text) + "\" />";
-    if (!out)
-        return 0;
-    int result = 0;
-    if (out->write(element.data(), static_cast<unsigned long>(element.size())) == 1)
-        result = out->finish() == 1 ? 1 : 0;
-    return result;
+int GCComponent::sendAdminError(const char* text, IOruServerOutputStream* out) {
+    return gcWrite(vxlAdminError(gcUtf8(text)), out);
 }

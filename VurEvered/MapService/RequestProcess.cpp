@@ -35,6 +35,7 @@
 #include "Request.h"
 #include "ScaleHandler.h"
 #include "VelMapUnits.h"
+#include "VxlServiceAnswer.h"
 #include "kellthread.h"
 #include "kellutil.h"
 
@@ -70,18 +71,9 @@ const char16_t kClose[] = u"</RESPONSE>\r\n</VELXML>\r\n";
 } // namespace
 
 void Request::printRequestError(COruUString& response, const COruUString& message) {
-    COruUString machine;
-    getCompName(machine);
-    char head[160];
-    std::snprintf(head, sizeof head, "\" processid=\"%d\" threadid=\"%lu\">", getProcessID(),
-                  getThreadID());
-    response.append(kOpen);
-    response.append(u"<ERROR machine=\"");
-    response.append(requestEscaped(machine));
-    response.append(COruUString(head));
-    response.append(requestEscaped(message));
-    response.append(u"</ERROR>\r\n");
-    response.append(kClose);
+    COruUString answer;
+    answer.setUTF8String(vxlErrorAnswer(message, "").c_str());
+    response.append(answer);
 }
 
 void Request::writeOut(IOruServerOutputStream* out, const COruUString& text) {
@@ -264,14 +256,8 @@ int Request::processImage(COruUString& response, COruUString& log, IOruServerOut
             response.append(u">\r\n");
             m_openElement = nullptr;
         }
-        COruUString error;
-        printRequestError(error, message);
-        // Only the ERROR element of the error answer is appended.
-        int32_t from = error.indexOf(u"<ERROR");
-        int32_t to = error.indexOf(u"</ERROR>");
         COruUString element;
-        if (from >= 0 && to > from)
-            error.extract(from, to + 8 - from, element);
+        element.setUTF8String(vxlErrorElement(message).c_str());
         response.append(element);
         response.append(u"\r\n");
         if (m_imageOpen)

@@ -26,6 +26,7 @@
 #include "Request.h"
 #include "ResourceDispenser.h"
 #include "VxlEscape.h"
+#include "VxlServiceAnswer.h"
 #include "hsGGlobalFontList.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -162,19 +163,7 @@ void VurEvered::stop() {
 }
 
 void VurEvered::errorResponse(COruString& out, const COruUString& message) {
-    COruUString machine;
-    getCompName(machine);
-    machine.Escape();
-    COruUString escaped(message);
-    escaped.Escape();
-    char head[192];
-    std::snprintf(head, sizeof head, "\" processid=\"%d\" threadid=\"%lu\">", getProcessID(),
-                  getThreadID());
-    std::string text = "<?xml version=\"1.0\"  encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
-                       "<RESPONSE>\r\n<ERROR machine=\"" +
-                       machine.toUTF8() + head + escaped.toUTF8() +
-                       "</ERROR>\r\n</RESPONSE>\r\n</VELXML>\r\n";
-    out = text.c_str();
+    out = vxlErrorAnswer(message, kVxlImageServiceDeclaration).c_str();
 }
 
 void VurEvered::sendError(IOruServerOutputStream* out, const COruUString& message) {

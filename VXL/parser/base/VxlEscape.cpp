@@ -1,6 +1,7 @@
 #include "VxlEscape.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include "COruUString.h"
 
@@ -18,7 +19,47 @@ const VxlEntity kVxlEntities[] = {
     {u'>', u"&gt;"},  {u'\t', u"&#9;"},   {u'\n', u"&#10;"}, {u'\r', u"&#13;"},
 };
 
+bool vxlXmlCharAllowed(UChar c) {
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// Replaces what XML cannot carry.
+void vxlReplaceForbidden(COruUString& text) {
+    const int32_t n = text.length();
+    int32_t i = 0;
+    // Most texts hold nothing to replace: look before copying.
+    for (; i < n; ++i) {
+        const UChar c = text.charAt(i);
+        if (!vxlXmlCharAllowed(c) || U16_IS_SURROGATE(c))
+            break;
+    }
+    for (; i < n; ++i) {
+        const UChar c = text.charAt(i);
+        if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(text.charAt(i + 1))) {
+            ++i;
+            continue;
+        }
+        if (!vxlXmlCharAllowed(c) || U16_IS_SURROGATE(c))
+            text.setCharAt(i, 0xFFFD);
+    }
+}
+
 } // namespace
+
+std::string vxlXmlText(const COruUString& text) {
+    COruUString copy(text);
+    vxlReplaceForbidden(copy);
+    vxlEscape(copy);
+    return copy.toUTF8();
+}
+
+std::string vxlXmlTextUtf8(const char* utf8) {
+    COruUString text;
+    text.setUTF8String(utf8 ? utf8 : "");
+    return vxlXmlText(text);
+}
 
 bool vxlNeedsEscape(const COruUString& text) {
     for (const VxlEntity& e : kVxlEntities)

@@ -3,6 +3,8 @@
 // The one escaping of text written into XML by the request protocol and the
 // service model.
 
+#include <string>
+
 class COruUString;
 
 // Escapes `text` in place for an attribute value: "&", "'", '"', "<" and
@@ -10,6 +12,14 @@ class COruUString;
 // references "&#9;", "&#10;" and "&#13;" (written raw, a reader would turn
 // them into blanks).
 void vxlEscape(COruUString& text);
+// `text` as it is put into an answer, in UTF-8: every character that XML
+// 1.0 cannot carry at all (control characters other than tab, line feed and
+// carriage return, unpaired surrogates, U+FFFE and U+FFFF) replaced by
+// U+FFFD, then escaped by vxlEscape, so that whatever a data source or a
+// parser message holds, the answer stays one well-formed document.
+std::string vxlXmlText(const COruUString& text);
+// The same for UTF-8 text.
+std::string vxlXmlTextUtf8(const char* utf8);
 // Undoes vxlEscape: the entities and character references it writes become
 // their characters again.
 void vxlUnescape(COruUString& text);
