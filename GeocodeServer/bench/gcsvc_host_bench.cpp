@@ -2,9 +2,10 @@
 // loaded from its built library with 8 workers, a service over the census
 // streets of Meagher County indexed by the real kellindxb, and clients that
 // post GET_GEOCODE requests over loopback HTTP (a connection per request,
-// as a plain HTTP client makes them). The same number of requests is answered by one
-// client, then by 8 clients at once; the program prints both rates and
-// their ratio (8 clients / 1 client).
+// as a plain HTTP client makes them). The same number of requests is
+// answered by one client, then by 8 clients at once, in three alternate
+// rounds; the program prints the best rate of each side and their ratio
+// (8 clients / 1 client).
 //
 //   kellgcsvc_host_bench [requests]
 //
@@ -196,8 +197,20 @@ int main(int argc, char** argv) {
     runClients(host.port(), child, requests, workers,
                workers * 2 * static_cast<int>(requests.size()));
 
-    Run one = runClients(host.port(), child, requests, 1, total);
-    Run eight = runClients(host.port(), child, requests, workers, total);
+    // Alternate rounds; the best round of each side counts.
+    Run one, eight;
+    for (int round = 0; round < 3; ++round) {
+        Run a = runClients(host.port(), child, requests, 1, total);
+        Run b = runClients(host.port(), child, requests, workers, total);
+        if (a.failed || b.failed) {
+            one.failed += a.failed;
+            eight.failed += b.failed;
+        }
+        if (one.answered == 0 || a.answered / a.seconds > one.answered / one.seconds)
+            one = Run{a.seconds, a.hostCores, a.answered, one.failed};
+        if (eight.answered == 0 || b.answered / b.seconds > eight.answered / eight.seconds)
+            eight = Run{b.seconds, b.hostCores, b.answered, eight.failed};
+    }
     host.stop();
     if (one.failed || eight.failed) {
         std::fprintf(stderr, "requests failed: %d with 1 client, %d with %d\n", one.failed,
@@ -205,7 +218,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double rate1 = one.answered / one.seconds, rate8 = eight.answered / eight.seconds;
-    std::printf("geocoding through kellhost (%d workers, %u cores), %d requests each run\n",
+    std::printf("geocoding through kellhost (%d workers, %u cores), %d requests a run, best of 3\n",
                 workers, std::thread::hardware_concurrency(), total);
     std::printf("  1 client : %8.1f requests/s (%.2f s, host on %.2f cores)\n", rate1, one.seconds,
                 one.hostCores);
