@@ -40,10 +40,14 @@ OruMutex& gcLayerMutex() {
     return mutex;
 }
 
+// Made once, before any caller reads it (the workers build their layers
+// at the same time).
 const COruUString& gcMachine() {
-    static COruUString machine;
-    if (machine.isEmpty())
-        getCompName(machine);
+    static const COruUString machine = [] {
+        COruUString name;
+        getCompName(name);
+        return name;
+    }();
     return machine;
 }
 
