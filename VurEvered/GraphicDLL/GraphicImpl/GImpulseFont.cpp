@@ -36,32 +36,46 @@ void reportName(const char* key, const UChar* name) {
     }
 }
 
-// The measuring context (one pixel; only paths and extents are used).
-cairo_t* measureContext() {
-    static cairo_surface_t* surface = nullptr;
-    static cairo_t* cr = nullptr;
-    if (cr && cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cr);
-        cr = nullptr;
+// The measuring context of the calling thread (one pixel; only paths and
+// extents are used), kept for the life of the thread.
+struct MeasureContext {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    ~MeasureContext() {
+        if (cr)
+            cairo_destroy(cr);
+        if (surface)
+            cairo_surface_destroy(surface);
     }
-    if (!surface)
-        surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    if (!cr)
-        cr = cairo_create(surface);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    return cr;
+};
+
+cairo_t* measureContext() {
+    thread_local MeasureContext m;
+    if (m.cr && cairo_status(m.cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(m.cr);
+        m.cr = nullptr;
+    }
+    if (!m.surface)
+        m.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    if (!m.cr)
+        m.cr = cairo_create(m.surface);
+    cairo_identity_matrix(m.cr);
+    cairo_new_path(m.cr);
+    return m.cr;
 }
 
-// Device bounds of the current path, filled or stroked.
-GBox deviceBox(cairo_t* cr, bool stroke, double margin) {
+// Device bounds of the current path, grown by half the line width when it
+// is stroked (the joins of text are round). The path's own extents: cheap,
+// where cairo's fill and stroke extents rasterise the path to find them.
+GBox deviceBox(cairo_t* cr, double halfWidth, double margin) {
     double x0, y0, x1, y1;
-    if (stroke)
-        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-    else
-        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
     if (x0 == x1 && y0 == y1)
         return GBox();
+    x0 -= halfWidth;
+    y0 -= halfWidth;
+    x1 += halfWidth;
+    y1 += halfWidth;
     double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     for (int i = 0; i < 4; ++i)
         cairo_user_to_device(cr, &xs[i], &ys[i]);
@@ -379,7 +393,7 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
                                double* y) {
     if (!m_fontId)
         return;
-    OruMutexLock lock(g_Mutex);
+    // No lock: the context and the faces are the calling thread's own.
     cairo_t* cr = measureContext();
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const std::string utf8 = toUtf8(text);
@@ -387,12 +401,14 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
         const hsGTextFace f = face();
         const double outline = f.outlineWidth * m_style.GetTextSize();
         const double bold = boldStroke();
-        if (outline > 0 || bold > 0) {
-            cairo_set_line_width(cr, std::max(outline, bold));
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-        } else {
-            cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+        // The path's extents, grown by half the stroke (round joins).
+        cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+        if (x0 != x1 || y0 != y1) {
+            const double half = std::max(outline, bold) / 2;
+            x0 -= half;
+            y0 -= half;
+            x1 += half;
+            y1 += half;
         }
     }
     cairo_new_path(cr);
@@ -414,7 +430,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         !std::isfinite(y) || !std::isfinite(angle))
         return;
     const std::string utf8 = toUtf8(text);
-    OruMutexLock lock(g_Mutex);
+    // No lock: the buffer is the caller's, the faces are the thread's own.
     const hsGTextFace f = face();
     const double size = m_style.GetTextSize();
     const bool aa = (m_attrFlags & 1) != 0;
@@ -434,15 +450,15 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         if (outline > 0) {
             cairo_set_line_width(cr, outline + extra);
-            box = deviceBox(cr, true, 2);
+            box = deviceBox(cr, (outline + extra) / 2, 2);
             cairo_stroke(cr);
         } else if (bold > 0 || extra > 0) {
             cairo_set_line_width(cr, bold + extra);
-            box = deviceBox(cr, true, 2);
+            box = deviceBox(cr, (bold + extra) / 2, 2);
             cairo_fill_preserve(cr);
             cairo_stroke(cr);
         } else {
-            box = deviceBox(cr, false, 2);
+            box = deviceBox(cr, 0, 2);
             cairo_fill(cr);
         }
         buffer->addCoverageBox(box);
@@ -483,7 +499,7 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         cr = buffer->coverage(true);
         if (cr && place(cr, 0, 0, true)) {
             cairo_set_line_width(cr, m_glowFrameWidth);
-            buffer->addCoverageBox(deviceBox(cr, true, 2));
+            buffer->addCoverageBox(deviceBox(cr, m_glowFrameWidth / 2, 2));
             cairo_stroke(cr);
             buffer->blendCoverage(m_glowFrameColor.to8(), view);
         }

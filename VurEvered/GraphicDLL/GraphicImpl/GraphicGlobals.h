@@ -2,6 +2,7 @@
 
 class OruMutex;
 
-// The library lock: text drawing, text measuring, font lookups and the
-// clearing of the font list. Taken before g_fontListMutex.
+// The library lock: font lookups, a thread's first use of a face and the
+// clearing of the font list. Text measuring and drawing take no lock (each
+// thread has its own faces). Taken before g_fontListMutex.
 extern OruMutex& g_Mutex;

@@ -1,5 +1,6 @@
 #include "hsGFaceCache.h"
 
+#include <atomic>
 #include <unordered_map>
 
 #include <cairo-ft.h>
@@ -13,13 +14,17 @@
 
 namespace {
 
-FT_Library gLibrary = nullptr; // kept for the life of the process
-std::unordered_map<unsigned long, cairo_font_face_t*> gFaces;
 const cairo_user_data_key_t kFaceKey = {};
 
-// Keeps the font bytes and the FreeType face alive as long as cairo holds the face.
+// Bumped by Clear: a thread whose faces are older drops them.
+std::atomic<unsigned> gFaceGeneration{0};
+
+// Keeps the font bytes, the FreeType library and face alive as long as cairo
+// holds the face. Each face has its own library: cairo may let go of a face
+// on any thread, and a FreeType library serves one thread at a time.
 struct FaceHolder {
     hsGFont::Data data;
+    FT_Library library = nullptr;
     FT_Face face = nullptr;
 };
 
@@ -27,34 +32,41 @@ void destroyHolder(void* p) {
     FaceHolder* h = static_cast<FaceHolder*>(p);
     if (h->face)
         FT_Done_Face(h->face);
+    if (h->library)
+        FT_Done_FreeType(h->library);
     delete h;
 }
 
-} // namespace
+// The faces of one thread.
+struct ThreadFaces {
+    unsigned generation = 0;
+    std::unordered_map<unsigned long, cairo_font_face_t*> faces;
 
-cairo_font_face_t* hsGFaceCache::Get(unsigned long fontId) {
-    OruMutexLock lock(g_Mutex);
-    auto it = gFaces.find(fontId);
-    if (it != gFaces.end())
-        return it->second;
-    hsGGlobalFontList* list = hsGGlobalFontList::GetGlobalList();
-    if (!list)
+    void drop() {
+        for (auto& kv : faces)
+            cairo_font_face_destroy(kv.second);
+        faces.clear();
+    }
+    ~ThreadFaces() { drop(); }
+};
+
+thread_local ThreadFaces t_faces;
+
+// A cairo face over the font's bytes, or null.
+cairo_font_face_t* makeFace(const hsGFont::Data& data, int logicalNumber) {
+    if (!data || data->empty())
         return nullptr;
-    hsGFont* font = list->FindByID(fontId);
-    if (!font)
-        font = list->GetDefaultFont();
-    if (!font)
-        return nullptr;
-    if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) {
-        gLibrary = nullptr;
+    FaceHolder* holder = new FaceHolder();
+    holder->data = data;
+    if (FT_Init_FreeType(&holder->library) != 0) {
+        holder->library = nullptr;
+        destroyHolder(holder);
         return nullptr;
     }
-    FaceHolder* holder = new FaceHolder();
-    holder->data = font->GetData();
-    if (!holder->data || holder->data->empty() ||
-        FT_New_Memory_Face(gLibrary, holder->data->data(), FT_Long(holder->data->size()),
-                           font->GetLogicalFontNumber(), &holder->face) != 0) {
-        delete holder;
+    if (FT_New_Memory_Face(holder->library, holder->data->data(), FT_Long(holder->data->size()),
+                           logicalNumber, &holder->face) != 0) {
+        holder->face = nullptr;
+        destroyHolder(holder);
         return nullptr;
     }
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(holder->face, 0);
@@ -65,13 +77,45 @@ cairo_font_face_t* hsGFaceCache::Get(unsigned long fontId) {
         destroyHolder(holder);
         return nullptr;
     }
-    gFaces[fontId] = face;
+    return face;
+}
+
+} // namespace
+
+cairo_font_face_t* hsGFaceCache::Get(unsigned long fontId) {
+    ThreadFaces& mine = t_faces;
+    const unsigned generation = gFaceGeneration.load(std::memory_order_acquire);
+    if (mine.generation != generation) {
+        mine.drop();
+        mine.generation = generation;
+    }
+    auto it = mine.faces.find(fontId);
+    if (it != mine.faces.end())
+        return it->second;
+    hsGFont::Data data;
+    int logicalNumber = 0;
+    {
+        // The list and the font's bytes are read under the library lock; the
+        // bytes are immutable once read and shared by every thread's face.
+        OruMutexLock lock(g_Mutex);
+        hsGGlobalFontList* list = hsGGlobalFontList::GetGlobalList();
+        if (!list)
+            return nullptr;
+        hsGFont* font = list->FindByID(fontId);
+        if (!font)
+            font = list->GetDefaultFont();
+        if (!font)
+            return nullptr;
+        data = font->GetData();
+        logicalNumber = font->GetLogicalFontNumber();
+    }
+    cairo_font_face_t* face = makeFace(data, logicalNumber);
+    if (face)
+        mine.faces[fontId] = face;
     return face;
 }
 
 void hsGFaceCache::Clear() {
-    OruMutexLock lock(g_Mutex);
-    for (auto& kv : gFaces)
-        cairo_font_face_destroy(kv.second);
-    gFaces.clear();
+    gFaceGeneration.fetch_add(1, std::memory_order_acq_rel);
+    t_faces.drop();
 }

@@ -204,7 +204,6 @@ float hsGStyle::MeasureText(int length, const UChar* text, const hsGAttribute* a
         *descent = 0;
     if (!m_fontId || !(m_textSize > 0) || m_textSize > 1e5f)
         return 0;
-    OruMutexLock lock(g_Mutex);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(s);
     float advance = 0;

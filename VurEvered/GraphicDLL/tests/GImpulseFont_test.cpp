@@ -324,26 +324,41 @@ TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
 }
 
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
-    auto work = [this](int seed, int* inked) {
+    // Each thread draws and measures with faces of its own and no lock: its
+    // picture and measures are those of the same work done alone.
+    struct Result {
+        int inked = 0;
+        double width = 0;
+        std::string pixels;
+    };
+    auto work = [this](int seed, Result* r) {
         Scene s(100, 40);
         TOruRef<GIFont> f(s.g->createFont());
-        f->setFont(seed % 2 ? u"DejaVu Serif" : u"DejaVu Sans", 14 + seed, FS_ANTIALIAS, ES_NONE);
+        f->setFont(seed % 2 ? u"DejaVu Serif" : u"DejaVu Sans", 14 + seed % 4,
+                   seed % 3 ? FS_ANTIALIAS : 0, ES_NONE);
         s.g->setFont(f.get());
         for (int i = 0; i < 20; ++i) {
             s.g->drawText(2, 10, u"Thread", double(i * 18));
-            double w = 0;
-            f->getTextSize(u"Thread", &w, nullptr, nullptr, nullptr);
+            f->getTextSize(u"Thread", &r->width, nullptr, nullptr, nullptr);
         }
-        *inked = s.countNonWhite();
+        r->inked = s.countNonWhite();
+        r->pixels.assign(reinterpret_cast<const char*>(s.buffer->getPixels()),
+                         size_t(s.buffer->getSize()));
     };
-    int inked[4] = {0, 0, 0, 0};
+    const int kThreads = 8;
+    std::vector<Result> alone(kThreads), together(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        work(t, &alone[size_t(t)]);
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back(work, t, &inked[t]);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t, &together[size_t(t)]);
     for (std::thread& t : threads)
         t.join();
-    for (int n : inked)
-        EXPECT_GT(n, 100);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_GT(together[size_t(t)].inked, 100) << t;
+        EXPECT_EQ(together[size_t(t)].width, alone[size_t(t)].width) << t;
+        EXPECT_TRUE(together[size_t(t)].pixels == alone[size_t(t)].pixels) << t;
+    }
 }
 
 } // namespace
