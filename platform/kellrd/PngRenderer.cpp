@@ -1,7 +1,15 @@
 // The PNG writer: true colour (8 bits a channel, with an alpha channel when
 // a colour is to be transparent) or a palette image with its transparency
 // table.
+//
+// Unless a level is set, deflate runs at level 1: maps are mostly flat
+// colour, and the fast levels cost a fraction of the default's time for a
+// file a few per cent larger. The row filters of a true-colour image are
+// chosen on measurement: a sample of its rows is written with no filter and
+// with libpng's adaptive filters, and the smaller wins (flat-colour maps
+// compress better unfiltered, photographs filtered).
 
+#include <algorithm>
 #include <csetjmp>
 #include <new>
 #include <vector>
@@ -43,6 +51,13 @@ extern "C" void rdPngWriteData(png_structp png, png_bytep data, png_size_t lengt
 }
 
 extern "C" void rdPngFlush(png_structp) {}
+
+extern "C" void rdPngCount(png_structp png, png_bytep, png_size_t length) {
+    *static_cast<size_t*>(png_get_io_ptr(png)) += length;
+}
+
+// The level deflate runs at when none is set.
+const int kDefaultLevel = 1;
 
 extern "C" void rdPngWarning(png_structp, png_const_charp) {}
 
@@ -87,8 +102,10 @@ bool rdPngPrepare(const PngRenderer::Impl& w, RdPngPlan& plan) {
     return true;
 }
 
-bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out) {
-    RdPngSink sink{&out};
+// Writes the image (or, with `step`, blocks of `block` rows every `step`
+// rows) through `write`, at `level` with the row filters `filters`.
+bool rdPngWrite(const PngRenderer::Impl& w, RdPngPlan& plan, int level, int filters,
+                png_rw_ptr write, void* io, int block = 0, int step = 0) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, rdPngError, rdPngWarning);
     if (!png)
@@ -103,10 +120,13 @@ bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out)
         return false;
     }
     const RdImageSource& src = w.source;
-    png_set_write_fn(png, &sink, rdPngWriteData, rdPngFlush);
-    if (w.compression >= 0 && w.compression <= 9)
-        png_set_compression_level(png, w.compression);
-    png_set_IHDR(png, info, png_uint_32(src.width()), png_uint_32(src.height()), 8, plan.colorType,
+    int height = src.height();
+    if (step > 0)
+        height = ((src.height() + step - 1) / step) * block;
+    png_set_write_fn(png, io, write, rdPngFlush);
+    png_set_compression_level(png, level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_IHDR(png, info, png_uint_32(src.width()), png_uint_32(height), 8, plan.colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (plan.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, plan.colors.data(), int(plan.colors.size()));
@@ -114,7 +134,8 @@ bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out)
             png_set_tRNS(png, info, plan.alphas.data(), int(plan.alphas.size()), nullptr);
     }
     png_write_info(png, info);
-    for (int y = 0; y < src.height(); ++y) {
+    for (int i = 0; i < height; ++i) {
+        const int y = step > 0 ? std::min(src.height() - 1, (i / block) * step + i % block) : i;
         if (plan.colorType == PNG_COLOR_TYPE_PALETTE) {
             png_write_row(png, const_cast<png_bytep>(plan.palette.row(y)));
             continue;
@@ -127,6 +148,31 @@ bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out)
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// The row filters for the image: none for a palette; for true colour the
+// smaller of no filter and the adaptive filters on a sample of 4-row blocks
+// (about a sixteenth of the image).
+int rdPngFilters(const PngRenderer::Impl& w, RdPngPlan& plan, int level) {
+    if (plan.colorType == PNG_COLOR_TYPE_PALETTE)
+        return PNG_FILTER_NONE;
+    const int block = 4, step = 64;
+    if (w.source.height() < 2 * step)
+        return PNG_ALL_FILTERS;
+    size_t plain = 0, filtered = 0;
+    if (!rdPngWrite(w, plan, level, PNG_FILTER_NONE, rdPngCount, &plain, block, step) ||
+        !rdPngWrite(w, plan, level, PNG_ALL_FILTERS, rdPngCount, &filtered, block, step))
+        return PNG_ALL_FILTERS;
+    return plain <= filtered ? PNG_FILTER_NONE : PNG_ALL_FILTERS;
+}
+
+bool rdPngEncode(const PngRenderer::Impl& w, RdPngPlan& plan, std::ostream& out) {
+    RdPngSink sink{&out};
+    const int level = w.compression >= 0 && w.compression <= 9 ? w.compression : kDefaultLevel;
+    const int filters = rdPngFilters(w, plan, level);
+    if (!rdPngWrite(w, plan, level, filters, rdPngWriteData, &sink))
+        return false;
     try {
         out.flush();
     } catch (...) {

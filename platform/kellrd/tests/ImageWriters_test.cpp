@@ -1,7 +1,9 @@
 // The image writers, checked through what a reader gets: every file is
 // decoded with the outside codec and its pixels are probed.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <streambuf>
@@ -209,6 +211,49 @@ TEST(PngRendererTest, CompressionLevelChangesTheSizeOnly) {
     const std::string a = writeAll(fast), b = writeAll(best);
     EXPECT_GT(a.size(), b.size() * 4);
     EXPECT_EQ(rdDecodePng(a).rgba, rdDecodePng(b).rgba);
+}
+
+TEST(PngRendererTest, DefaultsKeepEveryPixelOfMapsAndNoise) {
+    // A map: flat discs with blended edges over a flat sea, crossed by
+    // one-pixel slanted lines; then noise.
+    Canvas map(800, 600, 190, 215, 240);
+    for (int i = 0; i < 60; ++i) {
+        const double cx = (i * 197) % 800, cy = (i * 131) % 600, r = 20 + (i * 37) % 90;
+        const uint8_t red = uint8_t(200 + i % 50), green = uint8_t(230 - i % 40);
+        for (int y = std::max(0, int(cy - r - 1)); y < std::min(600, int(cy + r + 2)); ++y)
+            for (int x = std::max(0, int(cx - r - 1)); x < std::min(800, int(cx + r + 2)); ++x) {
+                const double d = std::hypot(x - cx, y - cy) - r;
+                if (d > 1)
+                    continue;
+                uint8_t* p = &map.px[(size_t(y) * 800 + x) * 4];
+                const double a = d < 0 ? 1.0 : 1 - d;
+                p[0] = uint8_t(p[0] + (red - p[0]) * a);
+                p[1] = uint8_t(p[1] + (green - p[1]) * a);
+                p[2] = uint8_t(p[2] + (180 - p[2]) * a);
+                p[3] = 255;
+            }
+    }
+    for (int i = 0; i < 30; ++i)
+        for (int x = 0; x < 800; ++x) {
+            const int y = (i * 61 + x * (i % 5 + 1) / 3) % 600;
+            map.set(x, y, 90, 130, 200);
+        }
+    Canvas noise(300, 300, 0, 0, 0);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < noise.px.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.px[i] = i % 4 == 3 ? 255 : uint8_t(seed >> 24);
+    }
+    for (Canvas* c : {&map, &noise}) {
+        PngRenderer w(c->px.data(), c->w, c->h, 32, 0, 0, nullptr, 24);
+        const std::string ours = writeAll(w);
+        RdDecoded d = rdDecodePng(ours);
+        ASSERT_TRUE(d.ok);
+        for (size_t i = 0; i < c->px.size(); i += 4) {
+            ASSERT_EQ(d.rgba[i], c->px[i]) << i;
+            ASSERT_EQ(d.rgba[i + 2], c->px[i + 2]) << i;
+        }
+    }
 }
 
 TEST(JpegRendererTest, WritesJfifCloseToTheMap) {
