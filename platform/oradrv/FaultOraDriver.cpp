@@ -1,0 +1,134 @@
+#include "FaultOraDriver.h"
+
+#include "OraStmtCore.h"
+
+namespace oradrv {
+
+namespace {
+
+struct FaultState {
+    std::vector<FaultPlan> plans;
+    unsigned counts[5] = {0, 0, 0, 0, 0};
+    bool lost = false;
+    OraError err;
+
+    // True when this call is to fail; err holds the failure.
+    bool hit(FaultKind k) {
+        if (lost) {
+            err = oraError(3114, "not connected to ORACLE");
+            return true;
+        }
+        unsigned n = ++counts[static_cast<int>(k)];
+        for (const FaultPlan& p : plans)
+            if (p.kind == k && p.nth == n) {
+                err = oraError(p.code, "injected failure");
+                for (int32_t c : {28, 1012, 1089, 1092, 3113, 3114, 12152})
+                    if (p.code == c)
+                        lost = true;
+                return true;
+            }
+        return false;
+    }
+};
+
+class FaultStmt final : public OraStatement {
+  public:
+    FaultStmt(std::unique_ptr<OraStatement> in, std::shared_ptr<FaultState> st)
+        : in_(std::move(in)), st_(std::move(st)) {}
+    int prepare(std::string_view sql) override {
+        return st_->hit(FaultKind::Prepare) ? failed() : pass(in_->prepare(sql));
+    }
+    int stmtType() const override { return in_->stmtType(); }
+    int bindByPos(uint32_t pos, const BindSpec& s) override { return pass(in_->bindByPos(pos, s)); }
+    int bindByName(std::string_view n, const BindSpec& s) override {
+        return pass(in_->bindByName(n, s));
+    }
+    int bindObject(std::string_view n, OraNumberTable* t, int16_t* i) override {
+        return pass(in_->bindObject(n, t, i));
+    }
+    int define(uint32_t pos, const DefineSpec& s) override { return pass(in_->define(pos, s)); }
+    int defineObject(uint32_t pos, OraNumberTable* t, int16_t* i) override {
+        return pass(in_->defineObject(pos, t, i));
+    }
+    int execute(uint32_t iters, ExecMode mode) override {
+        return st_->hit(FaultKind::Execute) ? failed() : pass(in_->execute(iters, mode));
+    }
+    int fetch(uint32_t rows) override {
+        return st_->hit(FaultKind::Fetch) ? failed() : pass(in_->fetch(rows));
+    }
+    uint32_t rowCount() const override { return in_->rowCount(); }
+    int columnCount(uint32_t& c) override { return pass(in_->columnCount(c)); }
+    int describe(uint32_t pos, ColumnDesc& out) override { return pass(in_->describe(pos, out)); }
+    int pieceInfo(PieceTarget& out) override { return pass(in_->pieceInfo(out)); }
+    int setPiece(const PieceTarget& t, void* b, uint32_t* l, int16_t* i, uint16_t* r) override {
+        return st_->hit(FaultKind::Piece) ? failed() : pass(in_->setPiece(t, b, l, i, r));
+    }
+    const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
+
+  private:
+    int failed() {
+        useOwn_ = true;
+        return kError;
+    }
+    int pass(int st) {
+        if (st_->lost) {
+            useOwn_ = true;
+            st_->err = oraError(3114, "not connected to ORACLE");
+            return kError;
+        }
+        useOwn_ = false;
+        return st;
+    }
+    std::unique_ptr<OraStatement> in_;
+    std::shared_ptr<FaultState> st_;
+    bool useOwn_ = false;
+};
+
+class FaultSession final : public OraSession {
+  public:
+    FaultSession(std::unique_ptr<OraSession> in, std::vector<FaultPlan> plans)
+        : in_(std::move(in)), st_(std::make_shared<FaultState>()) {
+        st_->plans = std::move(plans);
+    }
+    int open(const ConnectInfo& info) override { return pass(in_->open(info)); }
+    void close() override { in_->close(); }
+    int commit() override {
+        return st_->hit(FaultKind::Commit) ? failed() : pass(in_->commit());
+    }
+    int rollback() override { return pass(in_->rollback()); }
+    std::unique_ptr<OraStatement> newStatement() override {
+        return std::make_unique<FaultStmt>(in_->newStatement(), st_);
+    }
+    int describeTable(std::string_view o, std::string_view t,
+                      std::vector<ColumnDesc>& out) override {
+        return pass(in_->describeTable(o, t, out));
+    }
+    const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
+
+  private:
+    int failed() {
+        useOwn_ = true;
+        return kError;
+    }
+    int pass(int st) {
+        if (st_->lost) {
+            useOwn_ = true;
+            st_->err = oraError(3114, "not connected to ORACLE");
+            return kError;
+        }
+        useOwn_ = false;
+        return st;
+    }
+    std::unique_ptr<OraSession> in_;
+    std::shared_ptr<FaultState> st_;
+    bool useOwn_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<OraSession> makeFaultSession(std::unique_ptr<OraSession> inner,
+                                             std::vector<FaultPlan> plans) {
+    return std::make_unique<FaultSession>(std::move(inner), std::move(plans));
+}
+
+} // namespace oradrv

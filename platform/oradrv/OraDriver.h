@@ -1,0 +1,188 @@
+#pragma once
+
+// OraDriver: the OCI-shaped interface the Oracle database layer calls where
+// it would call the Oracle Call Interface. Sessions run statements; a
+// statement is prepared from Oracle text, bound, defined, executed and
+// fetched; long values move piecewise. Every operation returns an OCI-like
+// status (kSuccess, kSuccessWithInfo, kNeedData, kNoData, kError,
+// kInvalidHandle) and keeps an error record (Oracle number and text).
+//
+// Implementations: PostgreSQL over libpq (makePgSession), a scripted fake
+// (FakeOraDriver.h) and a fault-injecting wrapper around any session
+// (FaultOraDriver.h). A session and its statements belong to one thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oradrv {
+
+// Statuses.
+constexpr int kSuccess = 0;
+constexpr int kSuccessWithInfo = 1;
+constexpr int kNeedData = 99;
+constexpr int kNoData = 100;
+constexpr int kError = -1;
+constexpr int kInvalidHandle = -2;
+
+// External types of binds and defines (OCI's SQLT_ numbers).
+namespace ext {
+constexpr uint16_t CHR = 1;   // characters, length from the length word or the size
+constexpr uint16_t NUM = 2;   // Oracle NUMBER bytes, length from the length word
+constexpr uint16_t INT = 3;   // signed integer of 1, 2, 4 or 8 bytes
+constexpr uint16_t FLT = 4;   // float (4) or double (8)
+constexpr uint16_t STR = 5;   // zero-terminated characters
+constexpr uint16_t VNU = 6;   // NUMBER with a leading length byte (22 bytes)
+constexpr uint16_t LNG = 8;   // LONG characters
+constexpr uint16_t VCS = 9;   // 2-byte length, then characters
+constexpr uint16_t DAT = 12;  // 7-byte date
+constexpr uint16_t BIN = 23;  // RAW bytes
+constexpr uint16_t LBI = 24;  // LONG RAW bytes
+constexpr uint16_t UIN = 68;  // unsigned integer of 1, 2, 4 or 8 bytes
+constexpr uint16_t AFC = 96;  // fixed characters, blank-padded
+constexpr uint16_t NTY = 108; // a named object (collections)
+constexpr uint16_t CLOB = 112;
+constexpr uint16_t BLOB = 113;
+} // namespace ext
+
+enum class ExecMode { Default, CommitOnSuccess, DescribeOnly, ExactFetch };
+enum class Piece : uint8_t { One = 0, First = 1, Next = 2, Last = 3 };
+enum class Charset : uint8_t { Session, Utf8, Utf16 };
+
+struct OraError {
+    int32_t code = 0; // Oracle number, 0 for none
+    std::string text; // "ORA-nnnnn: ..." (UTF-8)
+};
+
+// One bind. Arrays: row i of a DML executed for n iterations (or element i
+// of a PL/SQL table) is at value + i * valueSkip, its indicator, length and
+// return code at the same index of their arrays (skips in bytes, 0 = the
+// element's own size).
+struct BindSpec {
+    void* value = nullptr;
+    int32_t size = 0; // bytes of one element
+    uint16_t type = 0;
+    int16_t* ind = nullptr;    // -1 NULL
+    uint16_t* alen = nullptr;  // actual length in bytes, in and out
+    uint16_t* rcode = nullptr; // per-element return code, out
+    uint32_t maxElems = 0;     // a PL/SQL table's capacity; 0 for a scalar
+    uint32_t* curElems = nullptr;
+    int32_t valueSkip = 0, indSkip = 0, alenSkip = 0, rcodeSkip = 0;
+    bool atExecute = false; // the value comes piecewise at execute
+    Charset charset = Charset::Session;
+};
+
+// One define (a select-list column); row i of a fetch goes to index i.
+struct DefineSpec {
+    void* value = nullptr;
+    int32_t size = 0;
+    uint16_t type = 0;
+    int16_t* ind = nullptr;    // -1 NULL, 0 value, >0 the length before truncation
+    uint16_t* rlen = nullptr;  // returned length in bytes
+    uint16_t* rcode = nullptr; // 0, 1405 or 1406
+    int32_t valueSkip = 0, indSkip = 0, rlenSkip = 0, rcodeSkip = 0;
+    bool dynamic = false; // the value is fetched piecewise
+    Charset charset = Charset::Session;
+};
+
+// A collection of numbers (the engine's number-table type), in decimal text;
+// an empty optional is a NULL element.
+struct OraNumberTable {
+    std::vector<std::string> values;
+    std::vector<bool> nulls;
+};
+
+// One described column (select list or table).
+struct ColumnDesc {
+    uint16_t size = 0;
+    uint16_t type = 0; // Oracle internal type: 1 VARCHAR2, 2 NUMBER, 8 LONG, 12 DATE, 23 RAW,
+                       // 24 LONG RAW, 96 CHAR, 108 object, 112 CLOB, 113 BLOB
+    std::string name;
+    int16_t precision = 0;
+    int16_t scale = 0;
+    uint8_t nullable = 1;
+    std::string typeName, typeSchema;
+    uint16_t csid = 0;
+    uint8_t csform = 0; // 1 implicit, 2 national
+};
+
+// Which bind or define waits for a piece, and which piece.
+struct PieceTarget {
+    bool isBind = false;
+    uint32_t index = 0; // 0-based bind or define position
+    Piece piece = Piece::First;
+};
+
+class OraStatement {
+  public:
+    virtual ~OraStatement() = default;
+    // Oracle text; it is translated here, and a text no rule translates
+    // fails with ORA-3001 and the text. Nothing reaches the server before
+    // the first execute.
+    virtual int prepare(std::string_view oracleSql) = 0;
+    int prepare(std::u16string_view oracleSql);
+    // OCI's statement type (1 SELECT ... 9 DECLARE, 0 others).
+    virtual int stmtType() const = 0;
+    // Position is 1-based, over the distinct placeholders in order.
+    virtual int bindByPos(uint32_t pos, const BindSpec& spec) = 0;
+    // ":name" or "name", compared without regard to case; ORA-1036 when the
+    // statement has no such placeholder.
+    virtual int bindByName(std::string_view name, const BindSpec& spec) = 0;
+    virtual int bindObject(std::string_view name, OraNumberTable* table, int16_t* ind) = 0;
+    virtual int define(uint32_t pos, const DefineSpec& spec) = 0;
+    virtual int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) = 0;
+    // A SELECT fetches `iters` rows into the defines; DML runs `iters` times
+    // over the bind arrays. kNoData when a SELECT has no (more) rows.
+    virtual int execute(uint32_t iters, ExecMode mode) = 0;
+    virtual int fetch(uint32_t rows) = 0;
+    // Rows processed: cumulative rows fetched of a SELECT, rows touched by DML.
+    virtual uint32_t rowCount() const = 0;
+    // Select-list length after a describe-only or real execute.
+    virtual int columnCount(uint32_t& count) = 0;
+    virtual int describe(uint32_t pos, ColumnDesc& out) = 0;
+    virtual int pieceInfo(PieceTarget& out) = 0;
+    // Hands over a piece buffer: for a define, the fetch fills buf (up to
+    // *len bytes) and sets *len; for a bind, buf holds *len bytes of the value.
+    virtual int setPiece(const PieceTarget& target, void* buf, uint32_t* len, int16_t* ind,
+                         uint16_t* rcode) = 0;
+    virtual const OraError& error() const = 0;
+};
+
+struct ConnectInfo {
+    std::string user;     // Oracle user name (folds to the lower-case role)
+    std::string password; // never logged
+    std::string alias;    // connect alias: a service of the service file; "" the default
+};
+
+class OraSession {
+  public:
+    virtual ~OraSession() = default;
+    virtual int open(const ConnectInfo& info) = 0;
+    virtual void close() = 0;
+    virtual int commit() = 0;
+    virtual int rollback() = 0;
+    virtual std::unique_ptr<OraStatement> newStatement() = 0;
+    // Every column of owner.table; ORA-942 (via error()) when there is none.
+    virtual int describeTable(std::string_view owner, std::string_view table,
+                              std::vector<ColumnDesc>& out) = 0;
+    virtual const OraError& error() const = 0;
+};
+
+// The PostgreSQL session. The connection takes the alias as a libpq service
+// name; the options fill what the alias does not say (for tests: the socket
+// directory and the database).
+struct PgOptions {
+    std::string host;     // socket directory; "" for libpq's default (PGHOST)
+    std::string database; // "" for the service's or libpq's default
+    bool utf16Text = true; // character binds and defines are UTF-16 unless they say
+    // Pieces and array limits are the caller's; no other setting.
+};
+std::unique_ptr<OraSession> makePgSession(const PgOptions& options);
+
+// UTF-16 <-> UTF-8 (unpaired surrogates become U+FFFD).
+std::string toUtf8(std::u16string_view s);
+std::u16string toUtf16(std::string_view s);
+
+} // namespace oradrv

@@ -1,0 +1,136 @@
+#include "OraErrorMap.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SqlTokens.h"
+
+namespace oradrv {
+
+namespace {
+
+// The statement's first words, upper-cased, and whether it names a sequence.
+struct StmtShape {
+    std::vector<std::string> words;
+    bool sequence = false;
+    bool addConstraint = false;
+    bool foreignKey = false;
+    bool notNull = false;
+    bool has(size_t i, const char* w) const { return i < words.size() && words[i] == w; }
+};
+
+StmtShape shapeOf(std::string_view sql) {
+    StmtShape s;
+    std::vector<sqlcompat::Token> toks;
+    std::string err;
+    if (!sqlcompat::tokenize(sql, toks, err))
+        return s;
+    for (const sqlcompat::Token& t : toks) {
+        if (t.kind != sqlcompat::TokKind::Word)
+            continue;
+        std::string w = t.text;
+        for (char& c : w)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (w == "NEXTVAL" || w == "CURRVAL")
+            s.sequence = true;
+        if (w == "FOREIGN")
+            s.foreignKey = true;
+        if (w == "CONSTRAINT" && s.words.size() > 1 && s.words[0] == "ALTER")
+            s.addConstraint = true;
+        if (w == "NULL" && !s.words.empty() && s.words.back() == "NOT")
+            s.notNull = true;
+        s.words.push_back(w);
+    }
+    return s;
+}
+
+} // namespace
+
+int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
+    const StmtShape s = shapeOf(oracleSql);
+    const bool drop = s.has(0, "DROP");
+    const bool grant = s.has(0, "GRANT") || s.has(0, "REVOKE");
+    const bool alterTable = s.has(0, "ALTER") && s.has(1, "TABLE");
+    if (state.size() == 5 && state.substr(0, 2) == "Z0") // raised by the compatibility SQL
+        return -(20000 + std::atoi(std::string(state.substr(2)).c_str()));
+    if (state == "42P01")
+        return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
+    if (state == "42703")
+        return 904;
+    if (state == "42601")
+        return 920;
+    if (state == "42P07" || state == "42710")
+        return 955;
+    if (state == "42701")
+        return 1430;
+    if (state == "42P16")
+        return 2260;
+    if (state == "42704") {
+        if (drop && s.has(1, "INDEX"))
+            return 1418;
+        if (drop && s.has(1, "SEQUENCE"))
+            return 2289;
+        if (drop && s.has(1, "TRIGGER"))
+            return 4080;
+        if (drop && (s.has(1, "TYPE") || s.has(1, "PACKAGE") || s.has(1, "PROCEDURE") ||
+                     s.has(1, "FUNCTION")))
+            return 4043;
+        if (grant)
+            return 1917;
+        if (alterTable) {
+            for (size_t i = 2; i < s.words.size(); ++i) {
+                if (s.words[i] == "DROP")
+                    return 2443;
+                if (s.words[i] == "DISABLE")
+                    return 2431;
+                if (s.words[i] == "ENABLE")
+                    return 2430;
+            }
+        }
+        return 942;
+    }
+    if (state == "42501")
+        return 1031;
+    if (state == "42809")
+        return 1702;
+    if (state == "42804")
+        return 932;
+    if (state == "42883")
+        return (s.has(0, "BEGIN") || s.has(0, "DECLARE")) ? 6550 : 904;
+    if (state == "23505")
+        return (s.has(0, "CREATE") && s.has(1, "UNIQUE")) ? 1452 : 1;
+    if (state == "23503") {
+        if (alterTable && s.foreignKey)
+            return 2298;
+        return s.has(0, "DELETE") || s.has(0, "UPDATE") ? 2292 : 2291;
+    }
+    if (state == "23502")
+        return (alterTable && s.notNull) ? 2296 : 1400;
+    if (state == "22P02")
+        return 1722;
+    if (state == "22001" || state == "22023") // 22023: orafce's varchar2 length check
+        return 12899;
+    if (state == "22003")
+        return 1438;
+    if (state == "22012")
+        return 1476;
+    if (state == "55P03")
+        return 54;
+    if (state == "40P01")
+        return 60;
+    if (state == "55000")
+        return s.sequence ? 8002 : 1000;
+    if (state == "57014")
+        return 1013;
+    if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "57P03")
+        return 3113;
+    if (state == "28P01" || state == "28000")
+        return 1017;
+    if (state == "0A000")
+        return 3001;
+    return 600; // no Oracle counterpart: the internal-error number
+}
+
+} // namespace oradrv

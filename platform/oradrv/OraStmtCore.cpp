@@ -1,0 +1,1074 @@
+#include "OraStmtCore.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace oradrv {
+
+namespace {
+
+template <class T> T* at(T* base, int32_t skip, uint32_t i) {
+    if (!base)
+        return nullptr;
+    size_t step = skip > 0 ? static_cast<size_t>(skip) : sizeof(T);
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + step * i);
+}
+
+char* valueAt(void* base, int32_t skip, int32_t size, uint32_t i) {
+    size_t step = skip > 0 ? static_cast<size_t>(skip) : static_cast<size_t>(size);
+    return static_cast<char*>(base) + step * i;
+}
+
+bool isCharType(uint16_t t) {
+    return t == ext::CHR || t == ext::STR || t == ext::VCS || t == ext::AFC || t == ext::LNG ||
+           t == ext::CLOB;
+}
+
+std::string upperName(std::string_view s) {
+    std::string r(s);
+    if (!r.empty() && r[0] == ':')
+        r.erase(0, 1);
+    for (char& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// Decimal text of a double that reads back as the same double.
+std::string doubleText(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+} // namespace
+
+std::string toUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string toUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        uint32_t c = 0xFFFD;
+        size_t n = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            n = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            n = 4;
+        }
+        if (n > 1) {
+            if (i + n > s.size()) {
+                n = 1;
+            } else {
+                c = b & (0x7F >> n);
+                for (size_t k = 1; k < n; ++k) {
+                    unsigned char cb = static_cast<unsigned char>(s[i + k]);
+                    if ((cb & 0xC0) != 0x80) {
+                        c = 0xFFFD;
+                        n = k;
+                        break;
+                    }
+                    c = (c << 6) | (cb & 0x3F);
+                }
+            }
+        }
+        i += n;
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
+        }
+    }
+    return out;
+}
+
+int OraStatement::prepare(std::u16string_view oracleSql) {
+    return prepare(std::string_view(toUtf8(oracleSql)));
+}
+
+OraError oraError(int32_t code, std::string_view message) {
+    char head[24];
+    std::snprintf(head, sizeof head, "ORA-%05d: ", static_cast<int>(code));
+    return OraError{code, head + std::string(message)};
+}
+
+bool numberFromText(std::string_view text, uint8_t out[21], size_t& len) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        neg = text[i++] == '-';
+    std::string digits;
+    long exp10 = 0; // value = 0.digits * 10^exp10
+    bool seenPoint = false, any = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            any = true;
+            if (digits.empty() && c == '0') {
+                if (seenPoint)
+                    --exp10;
+                continue;
+            }
+            digits += c;
+            if (!seenPoint)
+                ++exp10;
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        char* end = nullptr;
+        long e = std::strtol(std::string(text.substr(i + 1)).c_str(), &end, 10);
+        if (e > 1000 || e < -1000)
+            return false;
+        exp10 += e;
+        i = text.size();
+    }
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i != text.size())
+        return false;
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty()) {
+        out[0] = 0x80;
+        len = 1;
+        return true;
+    }
+    if (exp10 % 2 != 0) {
+        digits.insert(digits.begin(), '0');
+        ++exp10;
+    }
+    if (digits.size() % 2)
+        digits += '0';
+    std::vector<int> pairs;
+    for (size_t k = 0; k < digits.size(); k += 2)
+        pairs.push_back((digits[k] - '0') * 10 + (digits[k + 1] - '0'));
+    if (pairs.size() > 20) { // round to 20 base-100 digits
+        bool up = pairs[20] >= 50;
+        pairs.resize(20);
+        for (size_t k = pairs.size(); up && k-- > 0;) {
+            if (++pairs[k] < 100) {
+                up = false;
+            } else {
+                pairs[k] = 0;
+            }
+        }
+        if (up) {
+            pairs.insert(pairs.begin(), 1);
+            pairs.resize(20);
+            exp10 += 2;
+        }
+    }
+    while (!pairs.empty() && pairs.back() == 0)
+        pairs.pop_back();
+    long e = exp10 / 2 - 1;
+    if (e > 62 || e < -65)
+        return false;
+    len = 0;
+    if (!neg) {
+        out[len++] = static_cast<uint8_t>(0xC1 + e);
+        for (int p : pairs)
+            out[len++] = static_cast<uint8_t>(p + 1);
+    } else {
+        out[len++] = static_cast<uint8_t>(0x3E - e);
+        for (int p : pairs)
+            out[len++] = static_cast<uint8_t>(101 - p);
+        if (pairs.size() < 20)
+            out[len++] = 0x66;
+    }
+    return true;
+}
+
+std::string numberToText(const uint8_t* b, size_t len) {
+    if (len == 0)
+        return "";
+    if (b[0] == 0x80)
+        return "0";
+    bool neg = (b[0] & 0x80) == 0;
+    long e = neg ? 0x3E - static_cast<long>(b[0]) : static_cast<long>(b[0]) - 0xC1;
+    std::vector<int> pairs;
+    for (size_t i = 1; i < len; ++i) {
+        if (neg && b[i] == 0x66)
+            break;
+        pairs.push_back(neg ? 101 - b[i] : b[i] - 1);
+    }
+    // Integer part: pairs 0..e; fraction after.
+    std::string intPart, frac;
+    for (long k = 0; k <= e; ++k) {
+        int p = k < static_cast<long>(pairs.size()) ? pairs[k] : 0;
+        intPart += static_cast<char>('0' + p / 10);
+        intPart += static_cast<char>('0' + p % 10);
+    }
+    for (long k = -1; k > e; --k)
+        frac += "00";
+    for (size_t k = static_cast<size_t>(e + 1 > 0 ? e + 1 : 0); k < pairs.size(); ++k) {
+        frac += static_cast<char>('0' + pairs[k] / 10);
+        frac += static_cast<char>('0' + pairs[k] % 10);
+    }
+    while (intPart.size() > 1 && intPart[0] == '0')
+        intPart.erase(0, 1);
+    if (intPart.empty())
+        intPart = "0";
+    while (!frac.empty() && frac.back() == '0')
+        frac.pop_back();
+    std::string r = neg ? "-" : "";
+    r += intPart;
+    if (!frac.empty())
+        r += "." + frac;
+    return r;
+}
+
+int StmtCore::fail(int32_t code, std::string_view message) {
+    err_ = oraError(code, message);
+    return kError;
+}
+
+int StmtCore::prepare(std::string_view oracleSql) {
+    err_ = {};
+    oracleSql_.assign(oracleSql);
+    std::string why;
+    prepared_ = sqlcompat::translateOracle(oracleSql, tr_, why);
+    if (!prepared_) {
+        tr_.stmtType = sqlcompat::oracleStmtType(oracleSql);
+        binds_.clear();
+        return fail(3001, "unimplemented feature: " + why);
+    }
+    binds_.assign(tr_.binds.size(), BindSlot{});
+    defines_.clear();
+    rs_ = ResultSet{};
+    haveResult_ = described_ = false;
+    cursor_ = 0;
+    rowCount_ = 0;
+    pieceWaiting_ = inPieceRow_ = false;
+    return kSuccess;
+}
+
+int StmtCore::bindByPos(uint32_t pos, const BindSpec& spec) {
+    if (pos == 0 || pos > binds_.size())
+        return fail(1036, "illegal variable name/number");
+    BindSlot& b = binds_[pos - 1];
+    b = BindSlot{};
+    b.spec = spec;
+    b.bound = true;
+    return kSuccess;
+}
+
+int StmtCore::bindByName(std::string_view name, const BindSpec& spec) {
+    std::string n = upperName(name);
+    for (size_t i = 0; i < tr_.binds.size(); ++i)
+        if (tr_.binds[i] == n)
+            return bindByPos(static_cast<uint32_t>(i + 1), spec);
+    return fail(1036, "illegal variable name/number");
+}
+
+int StmtCore::bindObject(std::string_view name, OraNumberTable* table, int16_t* ind) {
+    std::string n = upperName(name);
+    for (size_t i = 0; i < tr_.binds.size(); ++i)
+        if (tr_.binds[i] == n) {
+            binds_[i] = BindSlot{};
+            binds_[i].spec.type = ext::NTY;
+            binds_[i].table = table;
+            binds_[i].tableInd = ind;
+            binds_[i].bound = true;
+            return kSuccess;
+        }
+    return fail(1036, "illegal variable name/number");
+}
+
+int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
+    if (pos == 0 || pos > 1000)
+        return fail(1007, "variable not in select list");
+    if (defines_.size() < pos)
+        defines_.resize(pos);
+    defines_[pos - 1] = DefineSlot{};
+    defines_[pos - 1].spec = spec;
+    defines_[pos - 1].defined = true;
+    return kSuccess;
+}
+
+int StmtCore::defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) {
+    if (pos == 0 || pos > 1000)
+        return fail(1007, "variable not in select list");
+    if (defines_.size() < pos)
+        defines_.resize(pos);
+    defines_[pos - 1] = DefineSlot{};
+    defines_[pos - 1].spec.type = ext::NTY;
+    defines_[pos - 1].table = table;
+    defines_[pos - 1].tableInd = ind;
+    defines_[pos - 1].defined = true;
+    return kSuccess;
+}
+
+bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
+    const BindSpec& s = b.spec;
+    p = Param{};
+    if (s.type == ext::NTY) {
+        p.kind = ParamKind::NumArray;
+        if (!b.table || (b.tableInd && *b.tableInd == -1))
+            return true;
+        std::string lit = "{";
+        for (size_t i = 0; i < b.table->values.size(); ++i) {
+            if (i)
+                lit += ',';
+            bool isNull = i < b.table->nulls.size() && b.table->nulls[i];
+            if (isNull) {
+                lit += "NULL";
+                continue;
+            }
+            uint8_t tmp[21];
+            size_t n;
+            if (!numberFromText(b.table->values[i], tmp, n)) {
+                fail(1722, "invalid number");
+                return false;
+            }
+            lit += b.table->values[i];
+        }
+        p.data = lit + "}";
+        p.null = false;
+        return true;
+    }
+    int16_t* ind = at(s.ind, s.indSkip, elem);
+    if (ind && *ind == -1)
+        return true;
+    if (s.atExecute) {
+        if (b.piecesNull)
+            return true;
+        p.kind = isCharType(s.type) ? ParamKind::Text : ParamKind::Bytes;
+        const bool u16 = s.charset == Charset::Utf16 ||
+                         (s.charset == Charset::Session && utf16Default_);
+        if (p.kind == ParamKind::Text && u16) {
+            std::u16string w(b.pieces.size() / 2, u'\0');
+            std::memcpy(&w[0], b.pieces.data(), w.size() * 2);
+            p.data = toUtf8(w);
+        } else {
+            p.data = b.pieces;
+        }
+        p.null = p.data.empty(); // a zero-length value is NULL, as in Oracle
+        return true;
+    }
+    if (!s.value) {
+        fail(1008, "not all variables bound");
+        return false;
+    }
+    const char* v = valueAt(s.value, s.valueSkip, s.size, elem);
+    uint16_t* alen = at(s.alen, s.alenSkip, elem);
+    size_t len = alen ? *alen : static_cast<size_t>(s.size > 0 ? s.size : 0);
+    const bool u16 = s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    switch (s.type) {
+    case ext::CHR:
+    case ext::STR:
+    case ext::VCS:
+    case ext::AFC:
+    case ext::LNG:
+    case ext::CLOB: {
+        const char* text = v;
+        size_t bytes = len;
+        if (s.type == ext::VCS) {
+            uint16_t n;
+            std::memcpy(&n, v, 2);
+            text = v + 2;
+            bytes = n;
+        } else if (s.type == ext::STR) {
+            // Up to the terminator within the size.
+            size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
+            bytes = 0;
+            if (u16) {
+                while (bytes + 1 < cap && (text[bytes] != 0 || text[bytes + 1] != 0))
+                    bytes += 2;
+            } else {
+                while (bytes < cap && text[bytes] != 0)
+                    ++bytes;
+            }
+        }
+        if (u16) {
+            std::u16string w(bytes / 2, u'\0');
+            if (!w.empty())
+                std::memcpy(&w[0], text, w.size() * 2);
+            p.data = toUtf8(w);
+        } else {
+            p.data.assign(text, bytes);
+        }
+        p.kind = ParamKind::Text;
+        p.null = p.data.empty();
+        return true;
+    }
+    case ext::INT:
+    case ext::UIN: {
+        long long sv = 0;
+        unsigned long long uv = 0;
+        bool uns = s.type == ext::UIN;
+        switch (s.size) {
+        case 1:
+            uns ? uv = static_cast<uint8_t>(*v) : sv = static_cast<int8_t>(*v);
+            break;
+        case 2: {
+            int16_t x;
+            std::memcpy(&x, v, 2);
+            uns ? uv = static_cast<uint16_t>(x) : sv = x;
+            break;
+        }
+        case 4: {
+            int32_t x;
+            std::memcpy(&x, v, 4);
+            uns ? uv = static_cast<uint32_t>(x) : sv = x;
+            break;
+        }
+        case 8: {
+            int64_t x;
+            std::memcpy(&x, v, 8);
+            uns ? uv = static_cast<uint64_t>(x) : sv = x;
+            break;
+        }
+        default:
+            fail(3115, "unsupported network datatype or representation");
+            return false;
+        }
+        p.data = uns ? std::to_string(uv) : std::to_string(sv);
+        p.kind = uns && uv > 9223372036854775807ULL ? ParamKind::Numeric : ParamKind::Int;
+        p.null = false;
+        return true;
+    }
+    case ext::FLT: {
+        double d;
+        if (s.size == 4) {
+            float f;
+            std::memcpy(&f, v, 4);
+            d = f;
+        } else if (s.size == 8) {
+            std::memcpy(&d, v, 8);
+        } else {
+            fail(3115, "unsupported network datatype or representation");
+            return false;
+        }
+        if (!std::isfinite(d)) {
+            fail(1426, "numeric overflow");
+            return false;
+        }
+        p.data = doubleText(d);
+        p.kind = ParamKind::Float;
+        p.null = false;
+        return true;
+    }
+    case ext::NUM:
+    case ext::VNU: {
+        const uint8_t* nb = reinterpret_cast<const uint8_t*>(v);
+        size_t n = len;
+        if (s.type == ext::VNU) {
+            n = nb[0];
+            ++nb;
+        }
+        if (n == 0 || n > 21) {
+            if (n == 0)
+                return true; // a VARNUM of length 0 is NULL
+            fail(1722, "invalid number");
+            return false;
+        }
+        p.data = numberToText(nb, n);
+        p.kind = ParamKind::Numeric;
+        p.null = false;
+        return true;
+    }
+    case ext::DAT: {
+        const uint8_t* d = reinterpret_cast<const uint8_t*>(v);
+        int year = (d[0] - 100) * 100 + (d[1] - 100);
+        if (d[2] < 1 || d[2] > 12 || d[3] < 1 || d[3] > 31 || d[4] < 1 || d[4] > 24 || d[5] < 1 ||
+            d[5] > 60 || d[6] < 1 || d[6] > 60 || year < 1) {
+            fail(1858, "a non-numeric character was found where a numeric was expected");
+            return false;
+        }
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, d[2], d[3], d[4] - 1,
+                      d[5] - 1, d[6] - 1);
+        p.data = buf;
+        p.kind = ParamKind::Timestamp;
+        p.null = false;
+        return true;
+    }
+    case ext::BIN:
+    case ext::LBI:
+    case ext::BLOB:
+        p.data.assign(v, len);
+        p.kind = ParamKind::Bytes;
+        p.null = p.data.empty();
+        return true;
+    default:
+        fail(3115, "unsupported network datatype or representation");
+        return false;
+    }
+}
+
+// Writes one cell into define `col` at fetch row `row`. Returns 0, 1406
+// (truncated) or a failure status with err_ set.
+int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
+    DefineSlot& d = defines_[col];
+    const DefineSpec& s = d.spec;
+    if (d.table) {
+        d.table->values.clear();
+        d.table->nulls.clear();
+        if (d.tableInd)
+            *d.tableInd = c.null ? -1 : 0;
+        if (c.null)
+            return 0;
+        std::string body = c.data;
+        if (body.size() >= 2 && body.front() == '{' && body.back() == '}')
+            body = body.substr(1, body.size() - 2);
+        size_t start = 0;
+        while (!body.empty() && start <= body.size()) {
+            size_t comma = body.find(',', start);
+            std::string item = body.substr(start, comma == std::string::npos ? std::string::npos
+                                                                              : comma - start);
+            bool isNull = item == "NULL";
+            d.table->values.push_back(isNull ? std::string() : item);
+            d.table->nulls.push_back(isNull);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        return 0;
+    }
+    int16_t* ind = at(s.ind, s.indSkip, row);
+    uint16_t* rlen = at(s.rlen, s.rlenSkip, row);
+    uint16_t* rcode = at(s.rcode, s.rcodeSkip, row);
+    if (c.null) {
+        if (!ind) {
+            if (rcode)
+                *rcode = 1405;
+            fail(1405, "fetched column value is NULL");
+            return kError;
+        }
+        *ind = -1;
+        if (rlen)
+            *rlen = 0;
+        if (rcode)
+            *rcode = 1405;
+        return 0;
+    }
+    if (!s.value)
+        return 0;
+    char* v = valueAt(s.value, s.valueSkip, s.size, row);
+    const size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
+    const bool u16 = s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    auto setOk = [&](size_t n) {
+        if (ind)
+            *ind = 0;
+        if (rlen)
+            *rlen = static_cast<uint16_t>(n);
+        if (rcode)
+            *rcode = 0;
+        return 0;
+    };
+    auto setTrunc = [&](size_t full, size_t n) {
+        if (ind)
+            *ind = static_cast<int16_t>(full > 32767 ? -2 : full);
+        if (rlen)
+            *rlen = static_cast<uint16_t>(n);
+        if (rcode)
+            *rcode = 1406;
+        return 1406;
+    };
+    auto numberText = [&]() -> std::string { return c.data; };
+    switch (s.type) {
+    case ext::CHR:
+    case ext::STR:
+    case ext::VCS:
+    case ext::AFC:
+    case ext::LNG:
+    case ext::CLOB: {
+        std::string bytes;
+        if (u16) {
+            std::u16string w = toUtf16(c.data);
+            bytes.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+        } else {
+            bytes = c.data;
+        }
+        const size_t unit = u16 ? 2 : 1;
+        size_t room = cap;
+        char* dst = v;
+        if (s.type == ext::VCS) {
+            room = cap >= 2 ? cap - 2 : 0;
+            dst = v + 2;
+        } else if (s.type == ext::STR) {
+            room = cap >= unit ? cap - unit : 0;
+        }
+        room -= room % unit;
+        size_t n = bytes.size() < room ? bytes.size() : room;
+        std::memcpy(dst, bytes.data(), n);
+        if (s.type == ext::VCS) {
+            uint16_t n16 = static_cast<uint16_t>(n);
+            std::memcpy(v, &n16, 2);
+        } else if (s.type == ext::STR) {
+            std::memset(dst + n, 0, unit);
+        } else if (s.type == ext::AFC) {
+            for (size_t k = n; k + unit <= cap; k += unit) {
+                dst[k] = ' ';
+                if (unit == 2)
+                    dst[k + 1] = 0;
+            }
+        }
+        if (n < bytes.size())
+            return setTrunc(bytes.size(), n);
+        return setOk(s.type == ext::AFC ? cap - cap % unit : n);
+    }
+    case ext::INT:
+    case ext::UIN: {
+        std::string t = numberText();
+        char* end = nullptr;
+        long double x = std::strtold(t.c_str(), &end);
+        if (end == t.c_str()) {
+            fail(1722, "invalid number");
+            return kError;
+        }
+        long double r = x < 0 ? std::ceil(x - 0.5L) : std::floor(x + 0.5L);
+        bool uns = s.type == ext::UIN;
+        long double lo = 0, hi = 0;
+        switch (s.size) {
+        case 1:
+            lo = uns ? 0 : -128.0L, hi = uns ? 255.0L : 127.0L;
+            break;
+        case 2:
+            lo = uns ? 0 : -32768.0L, hi = uns ? 65535.0L : 32767.0L;
+            break;
+        case 4:
+            lo = uns ? 0 : -2147483648.0L, hi = uns ? 4294967295.0L : 2147483647.0L;
+            break;
+        case 8:
+            lo = uns ? 0 : -9223372036854775808.0L;
+            hi = uns ? 18446744073709551615.0L : 9223372036854775807.0L;
+            break;
+        default:
+            fail(3115, "unsupported network datatype or representation");
+            return kError;
+        }
+        if (r < lo || r > hi) {
+            fail(1455, "converting column overflows integer datatype");
+            return kError;
+        }
+        if (s.size == 8 && !uns) {
+            // Exact for integers beyond a long double's rounding of the text.
+            long long ll = std::strtoll(t.c_str(), nullptr, 10);
+            if (t.find_first_of(".eE") == std::string::npos) {
+                std::memcpy(v, &ll, 8);
+                return setOk(8);
+            }
+        }
+        if (uns) {
+            unsigned long long u = static_cast<unsigned long long>(r);
+            if (s.size == 8 && t.find_first_of(".eE") == std::string::npos)
+                u = std::strtoull(t.c_str(), nullptr, 10);
+            uint8_t u8 = static_cast<uint8_t>(u);
+            uint16_t u16v = static_cast<uint16_t>(u);
+            uint32_t u32 = static_cast<uint32_t>(u);
+            std::memcpy(v, s.size == 1 ? static_cast<void*>(&u8)
+                           : s.size == 2 ? static_cast<void*>(&u16v)
+                           : s.size == 4 ? static_cast<void*>(&u32)
+                                         : static_cast<void*>(&u),
+                        static_cast<size_t>(s.size));
+        } else {
+            long long ll = static_cast<long long>(r);
+            int8_t i8 = static_cast<int8_t>(ll);
+            int16_t i16 = static_cast<int16_t>(ll);
+            int32_t i32 = static_cast<int32_t>(ll);
+            std::memcpy(v, s.size == 1 ? static_cast<void*>(&i8)
+                           : s.size == 2 ? static_cast<void*>(&i16)
+                           : s.size == 4 ? static_cast<void*>(&i32)
+                                         : static_cast<void*>(&ll),
+                        static_cast<size_t>(s.size));
+        }
+        return setOk(static_cast<size_t>(s.size));
+    }
+    case ext::FLT: {
+        double x = std::strtod(c.data.c_str(), nullptr);
+        if (s.size == 4) {
+            float f = static_cast<float>(x);
+            std::memcpy(v, &f, 4);
+        } else if (s.size == 8) {
+            std::memcpy(v, &x, 8);
+        } else {
+            fail(3115, "unsupported network datatype or representation");
+            return kError;
+        }
+        return setOk(static_cast<size_t>(s.size));
+    }
+    case ext::NUM:
+    case ext::VNU: {
+        uint8_t nb[21];
+        size_t n = 0;
+        if (!numberFromText(c.data, nb, n)) {
+            fail(1722, "invalid number");
+            return kError;
+        }
+        if (s.type == ext::VNU) {
+            if (cap < n + 1)
+                return setTrunc(n + 1, 0);
+            v[0] = static_cast<char>(n);
+            std::memcpy(v + 1, nb, n);
+            return setOk(n + 1);
+        }
+        if (cap < n)
+            return setTrunc(n, 0);
+        std::memcpy(v, nb, n);
+        return setOk(n);
+    }
+    case ext::DAT: {
+        int y = 0, mo = 0, dd = 0, h = 0, mi = 0, se = 0;
+        if (std::sscanf(c.data.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &dd, &h, &mi, &se) < 3) {
+            fail(1858, "a non-numeric character was found where a numeric was expected");
+            return kError;
+        }
+        if (cap < 7)
+            return setTrunc(7, 0);
+        uint8_t d7[7] = {static_cast<uint8_t>(y / 100 + 100), static_cast<uint8_t>(y % 100 + 100),
+                         static_cast<uint8_t>(mo),           static_cast<uint8_t>(dd),
+                         static_cast<uint8_t>(h + 1),        static_cast<uint8_t>(mi + 1),
+                         static_cast<uint8_t>(se + 1)};
+        std::memcpy(v, d7, 7);
+        return setOk(7);
+    }
+    case ext::BIN:
+    case ext::LBI:
+    case ext::BLOB: {
+        size_t n = c.data.size() < cap ? c.data.size() : cap;
+        std::memcpy(v, c.data.data(), n);
+        if (n < c.data.size())
+            return setTrunc(c.data.size(), n);
+        return setOk(n);
+    }
+    default:
+        fail(3115, "unsupported network datatype or representation");
+        return kError;
+    }
+}
+
+int StmtCore::execute(uint32_t iters, ExecMode mode) {
+    if (!prepared_)
+        return kError; // err_ holds the prepare's failure
+    err_ = {};
+    if (mode == ExecMode::DescribeOnly) {
+        ResultSet rs;
+        int st = describeOnly(rs);
+        if (st != kSuccess)
+            return st;
+        if (tr_.stmtType == sqlcompat::kStmtSelect) {
+            rs_.cols = rs.cols;
+            rs_.kinds = rs.kinds;
+            described_ = true;
+        }
+        return kSuccess;
+    }
+    // Values still to come piecewise.
+    if (pieceWaiting_ && pending_.isBind) {
+        // setPiece() has added the piece; go on with the next one or run.
+    }
+    for (size_t i = 0; i < binds_.size(); ++i) {
+        BindSlot& b = binds_[i];
+        if (b.bound && b.spec.atExecute && !b.piecesDone) {
+            pieceWaiting_ = true;
+            pending_ = PieceTarget{true, static_cast<uint32_t>(i),
+                                   b.pieces.empty() ? Piece::First : Piece::Next};
+            return kNeedData;
+        }
+    }
+    pieceWaiting_ = false;
+    for (size_t i = 0; i < binds_.size(); ++i)
+        if (!binds_[i].bound)
+            return fail(1008, "not all variables bound");
+
+    const bool query = tr_.stmtType == sqlcompat::kStmtSelect;
+    const bool block =
+        tr_.stmtType == sqlcompat::kStmtBegin || tr_.stmtType == sqlcompat::kStmtDeclare;
+    uint32_t runs = (query || block || iters == 0) ? 1 : iters;
+    std::vector<std::vector<Param>> params(runs, std::vector<Param>(binds_.size()));
+    for (uint32_t r = 0; r < runs; ++r)
+        for (size_t i = 0; i < binds_.size(); ++i) {
+            const BindSlot& b = binds_[i];
+            uint32_t elem = r;
+            if (b.spec.maxElems > 0) {
+                // A PL/SQL table: every element goes in one array value.
+                Param p;
+                p.kind = ParamKind::Text;
+                uint32_t n = b.spec.curElems ? *b.spec.curElems : b.spec.maxElems;
+                std::string lit = "{";
+                ParamKind elemKind = ParamKind::Text;
+                for (uint32_t k = 0; k < n; ++k) {
+                    Param e;
+                    if (!readParam(b, k, e))
+                        return kError;
+                    elemKind = e.kind;
+                    if (k)
+                        lit += ',';
+                    if (e.null) {
+                        lit += "NULL";
+                        continue;
+                    }
+                    lit += '"';
+                    for (char ch : e.data) {
+                        if (ch == '"' || ch == '\\')
+                            lit += '\\';
+                        lit += ch;
+                    }
+                    lit += '"';
+                }
+                p.data = lit + "}";
+                p.null = false;
+                p.kind = elemKind == ParamKind::Text ? ParamKind::Text : ParamKind::NumArray;
+                params[r][i] = p;
+                continue;
+            }
+            if (!readParam(b, elem, params[r][i]))
+                return kError;
+        }
+    ResultSet rs;
+    int st = run(params, mode, rs);
+    rowCount_ = rs.affected;
+    for (BindSlot& b : binds_) {
+        b.pieces.clear();
+        b.piecesDone = b.piecesNull = false;
+    }
+    if (st != kSuccess)
+        return st;
+    if (block) {
+        rs_ = std::move(rs);
+        writeBackBinds();
+        rowCount_ = 1;
+        return kSuccess;
+    }
+    if (!query)
+        return kSuccess;
+    rs_ = std::move(rs);
+    haveResult_ = described_ = true;
+    cursor_ = 0;
+    rowCount_ = 0;
+    inPieceRow_ = false;
+    if (mode == ExecMode::ExactFetch && rs_.rows.size() > iters)
+        return fail(1422, "exact fetch returns more than requested number of rows");
+    if (iters == 0)
+        return kSuccess;
+    return fetchRows(iters);
+}
+
+void StmtCore::writeBackBinds() {
+    if (rs_.rows.empty())
+        return;
+    for (size_t c = 0; c < rs_.cols.size(); ++c) {
+        std::string col = upperName(rs_.cols[c].name);
+        for (size_t i = 0; i < tr_.binds.size(); ++i) {
+            if (tr_.binds[i] != col || !binds_[i].bound || !binds_[i].spec.value)
+                continue;
+            // A bind written back is a define of one row over the same buffer.
+            DefineSlot saved;
+            bool had = defines_.size() > c;
+            if (had)
+                saved = defines_[c];
+            else
+                defines_.resize(c + 1);
+            const BindSpec& b = binds_[i].spec;
+            DefineSpec d;
+            d.value = b.value;
+            d.size = b.size;
+            d.type = b.type;
+            d.ind = b.ind;
+            d.rlen = b.alen;
+            d.rcode = b.rcode;
+            d.charset = b.charset;
+            defines_[c] = DefineSlot{};
+            defines_[c].spec = d;
+            defines_[c].defined = true;
+            writeDefine(static_cast<uint32_t>(c), rs_.rows[0][c], 0);
+            defines_[c] = saved;
+            if (!had)
+                defines_.resize(c);
+        }
+    }
+}
+
+int StmtCore::fetchRows(uint32_t rows) {
+    bool truncated = false;
+    uint32_t got = 0;
+    while (got < rows && cursor_ < rs_.rows.size()) {
+        const std::vector<Cell>& row = rs_.rows[cursor_];
+        size_t next = defines_.size(); // the dynamic define to ask a buffer for
+        if (!inPieceRow_) {
+            for (size_t c = 0; c < defines_.size() && c < row.size(); ++c) {
+                if (!defines_[c].defined)
+                    continue;
+                if (defines_[c].spec.dynamic) {
+                    if (next == defines_.size())
+                        next = c;
+                    continue;
+                }
+                int st = writeDefine(static_cast<uint32_t>(c), row[c], got);
+                if (st == 1406)
+                    truncated = true;
+                else if (st != 0)
+                    return st;
+            }
+        } else {
+            const size_t c = pending_.index;
+            DefineSlot& d = defines_[c];
+            if (!d.pieceBuf || !d.pieceLen)
+                return fail(1008, "not all variables bound: no buffer for the piece");
+            const Cell& cell = row[c];
+            if (cell.null) {
+                if (d.pieceInd)
+                    *d.pieceInd = -1;
+                *d.pieceLen = 0;
+            } else {
+                size_t left = cell.data.size() - pieceOffset_;
+                size_t n = left < *d.pieceLen ? left : *d.pieceLen;
+                if (n > 0)
+                    std::memcpy(d.pieceBuf, cell.data.data() + pieceOffset_, n);
+                *d.pieceLen = static_cast<uint32_t>(n);
+                pieceOffset_ += n;
+                if (d.pieceInd)
+                    *d.pieceInd = 0;
+                if (d.pieceRcode)
+                    *d.pieceRcode = 0;
+                if (pieceOffset_ < cell.data.size()) {
+                    pending_.piece = Piece::Next;
+                    d.pieceBuf = nullptr;
+                    return kNeedData;
+                }
+            }
+            for (size_t k = c + 1; k < defines_.size() && k < row.size(); ++k)
+                if (defines_[k].defined && defines_[k].spec.dynamic) {
+                    next = k;
+                    break;
+                }
+        }
+        if (next < defines_.size()) {
+            inPieceRow_ = true;
+            pieceWaiting_ = true;
+            pieceOffset_ = 0;
+            pending_ = PieceTarget{false, static_cast<uint32_t>(next), Piece::First};
+            defines_[next].pieceBuf = nullptr;
+            return kNeedData;
+        }
+        inPieceRow_ = false;
+        pieceWaiting_ = false;
+        ++cursor_;
+        ++got;
+        ++rowCount_;
+    }
+    if (got < rows) {
+        err_ = oraError(1403, "no data found");
+        return kNoData;
+    }
+    if (truncated) {
+        err_ = oraError(1406, "fetched column value was truncated");
+        return kSuccessWithInfo;
+    }
+    return kSuccess;
+}
+
+int StmtCore::fetch(uint32_t rows) {
+    if (!haveResult_)
+        return fail(1002, "fetch out of sequence");
+    err_ = {};
+    if (inPieceRow_)
+        return fetchRows(1);
+    return fetchRows(rows);
+}
+
+int StmtCore::columnCount(uint32_t& count) {
+    if (tr_.stmtType != sqlcompat::kStmtSelect)
+        return fail(1007, "variable not in select list");
+    if (!described_) {
+        int st = execute(0, ExecMode::DescribeOnly);
+        if (st != kSuccess)
+            return st;
+    }
+    count = static_cast<uint32_t>(rs_.cols.size());
+    return kSuccess;
+}
+
+int StmtCore::describe(uint32_t pos, ColumnDesc& out) {
+    uint32_t n = 0;
+    int st = columnCount(n);
+    if (st != kSuccess)
+        return st;
+    if (pos == 0 || pos > n)
+        return fail(24334, "no descriptor for this position");
+    out = rs_.cols[pos - 1];
+    return kSuccess;
+}
+
+int StmtCore::pieceInfo(PieceTarget& out) {
+    if (!pieceWaiting_)
+        return fail(24344, "no piece is wanted");
+    out = pending_;
+    return kSuccess;
+}
+
+int StmtCore::setPiece(const PieceTarget& target, void* buf, uint32_t* len, int16_t* ind,
+                       uint16_t* rcode) {
+    if (target.isBind) {
+        if (target.index >= binds_.size() || !binds_[target.index].spec.atExecute)
+            return fail(24344, "no piece is wanted");
+        BindSlot& b = binds_[target.index];
+        if (ind && *ind == -1) {
+            b.piecesNull = true;
+        } else if (buf && len) {
+            b.pieces.append(static_cast<const char*>(buf), *len);
+        }
+        if (target.piece == Piece::Last || target.piece == Piece::One)
+            b.piecesDone = true;
+        if (rcode)
+            *rcode = 0;
+        return kSuccess;
+    }
+    if (target.index >= defines_.size() || !defines_[target.index].spec.dynamic)
+        return fail(24344, "no piece is wanted");
+    DefineSlot& d = defines_[target.index];
+    d.pieceBuf = buf;
+    d.pieceLen = len;
+    d.pieceInd = ind;
+    d.pieceRcode = rcode;
+    return kSuccess;
+}
+
+} // namespace oradrv

@@ -1,0 +1,123 @@
+#pragma once
+
+// What every driver's statement shares: the translation of the text, the
+// bind and define tables, the conversion of external types to and from
+// values, the result kept client-side and handed out in blocks, and the
+// piecewise transfer. An implementation supplies run() and describeOnly().
+
+#include <string>
+#include <vector>
+
+#include "OraDriver.h"
+#include "OraToPg.h"
+
+namespace oradrv {
+
+// How a value travels to PostgreSQL (and the parameter type it is given).
+enum class ParamKind { Text, Int, Numeric, Float, Timestamp, Bytes, NumArray };
+
+struct Param {
+    bool null = true;
+    ParamKind kind = ParamKind::Text;
+    std::string data; // text form, or raw bytes for Bytes
+};
+
+// How a result column's values are read.
+enum class ColKind { Text, Number, Date, Bytes, NumArray };
+
+struct Cell {
+    bool null = true;
+    std::string data; // UTF-8 text, or raw bytes for Bytes
+};
+
+struct ResultSet {
+    std::vector<ColumnDesc> cols;
+    std::vector<ColKind> kinds;
+    std::vector<std::vector<Cell>> rows;
+    uint32_t affected = 0; // DML rows, summed over the iterations that ran
+    bool isQuery = false;
+};
+
+// Oracle NUMBER bytes (no length byte) <-> decimal text. Encoding fails
+// (false) on text that is not a number or out of NUMBER's range.
+bool numberFromText(std::string_view text, uint8_t out[21], size_t& len);
+std::string numberToText(const uint8_t* bytes, size_t len);
+
+OraError oraError(int32_t code, std::string_view message);
+
+class StmtCore : public OraStatement {
+  public:
+    explicit StmtCore(bool utf16Default) : utf16Default_(utf16Default) {}
+    int prepare(std::string_view oracleSql) override;
+    using OraStatement::prepare;
+    int stmtType() const override { return tr_.stmtType; }
+    int bindByPos(uint32_t pos, const BindSpec& spec) override;
+    int bindByName(std::string_view name, const BindSpec& spec) override;
+    int bindObject(std::string_view name, OraNumberTable* table, int16_t* ind) override;
+    int define(uint32_t pos, const DefineSpec& spec) override;
+    int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) override;
+    int execute(uint32_t iters, ExecMode mode) override;
+    int fetch(uint32_t rows) override;
+    uint32_t rowCount() const override { return rowCount_; }
+    int columnCount(uint32_t& count) override;
+    int describe(uint32_t pos, ColumnDesc& out) override;
+    int pieceInfo(PieceTarget& out) override;
+    int setPiece(const PieceTarget& target, void* buf, uint32_t* len, int16_t* ind,
+                 uint16_t* rcode) override;
+    const OraError& error() const override { return err_; }
+
+  protected:
+    // Runs the translated statement once per parameter row (one row for a
+    // query or a block). On failure sets err_, leaves in rs.affected the rows
+    // of the iterations that succeeded, and returns kError.
+    virtual int run(const std::vector<std::vector<Param>>& params, ExecMode mode,
+                    ResultSet& rs) = 0;
+    virtual int describeOnly(ResultSet& rs) = 0;
+    int fail(int32_t code, std::string_view message);
+
+    bool utf16Default_;
+    bool prepared_ = false;
+    std::string oracleSql_;
+    sqlcompat::Translation tr_;
+    OraError err_;
+
+  private:
+    struct BindSlot {
+        BindSpec spec;
+        bool bound = false;
+        OraNumberTable* table = nullptr;
+        int16_t* tableInd = nullptr;
+        std::string pieces; // gathered piecewise value
+        bool piecesDone = false;
+        bool piecesNull = false;
+    };
+    struct DefineSlot {
+        DefineSpec spec;
+        bool defined = false;
+        OraNumberTable* table = nullptr;
+        int16_t* tableInd = nullptr;
+        void* pieceBuf = nullptr;
+        uint32_t* pieceLen = nullptr;
+        int16_t* pieceInd = nullptr;
+        uint16_t* pieceRcode = nullptr;
+    };
+    bool readParam(const BindSlot& b, uint32_t elem, Param& p);
+    int writeDefine(uint32_t col, const Cell& c, uint32_t row);
+    void writeBackBinds();
+    int fetchRows(uint32_t rows);
+
+    std::vector<BindSlot> binds_;
+    std::vector<DefineSlot> defines_;
+    ResultSet rs_;
+    bool haveResult_ = false;
+    bool described_ = false;
+    size_t cursor_ = 0;
+    uint32_t rowCount_ = 0;
+    // Piecewise state.
+    bool pieceWaiting_ = false;
+    PieceTarget pending_;
+    size_t pieceOffset_ = 0; // bytes of the current dynamic value handed out
+    bool inPieceRow_ = false;
+};
+
+} // namespace oradrv

@@ -1,0 +1,624 @@
+// The PostgreSQL session: libpq, with Oracle's transaction behaviour on top
+// (implicit transactions, statement-level rollback through a savepoint around
+// every statement, DDL committed before and after, SET TRANSACTION only
+// first) and Oracle numbers for PostgreSQL's failures.
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "OraDriver.h"
+#include "OraErrorMap.h"
+#include "OraStmtCore.h"
+
+namespace oradrv {
+
+namespace {
+
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+              kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+              kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231;
+
+struct PgResult {
+    PGresult* r = nullptr;
+    explicit PgResult(PGresult* p) : r(p) {}
+    ~PgResult() { PQclear(r); }
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+    ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
+    bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
+};
+
+struct TypeInfo {
+    std::string name, schema;
+    Oid base = 0;
+    int32_t baseTypmod = -1;
+};
+
+std::string hexDecode(const char* s, size_t n) {
+    std::string out;
+    if (n < 2 || s[0] != '\\' || s[1] != 'x')
+        return std::string(s, n);
+    auto val = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return 0;
+    };
+    out.reserve((n - 2) / 2);
+    for (size_t i = 2; i + 1 < n; i += 2)
+        out += static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
+    return out;
+}
+
+// An Oracle name as PostgreSQL folds it: an unquoted (upper-case) name to
+// lower case; a name that holds lower-case letters stays.
+std::string pgName(std::string_view n) {
+    for (char c : n)
+        if (std::islower(static_cast<unsigned char>(c)))
+            return std::string(n);
+    std::string r(n);
+    for (char& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+class PgSession;
+
+class PgStmt final : public StmtCore {
+  public:
+    PgStmt(PgSession& s, bool utf16, unsigned id)
+        : StmtCore(utf16), session_(s), name_("oradrv_" + std::to_string(id)) {}
+    ~PgStmt() override;
+
+  protected:
+    int run(const std::vector<std::vector<Param>>& params, ExecMode mode,
+            ResultSet& rs) override;
+    int describeOnly(ResultSet& rs) override;
+
+  private:
+    int ensurePrepared(const std::vector<Oid>& types);
+    int failFrom(PGresult* r);
+    int readResult(PGresult* r, ResultSet& rs);
+    void deallocate();
+
+    PgSession& session_;
+    std::string name_;
+    bool serverPrepared_ = false;
+    std::string preparedText_;
+    std::vector<Oid> preparedTypes_;
+};
+
+class PgSession final : public OraSession {
+  public:
+    explicit PgSession(const PgOptions& o) : opt_(o) {}
+    ~PgSession() override { close(); }
+
+    int open(const ConnectInfo& info) override {
+        close();
+        err_ = {};
+        std::vector<const char*> keys, vals;
+        std::string user = pgName(info.user);
+        auto add = [&](const char* k, const std::string& v) {
+            if (!v.empty()) {
+                keys.push_back(k);
+                vals.push_back(v.c_str());
+            }
+        };
+        add("service", info.alias);
+        add("host", opt_.host);
+        add("dbname", opt_.database);
+        add("user", user);
+        add("password", info.password);
+        std::string enc = "UTF8", app = "oradrv";
+        add("client_encoding", enc);
+        add("application_name", app);
+        keys.push_back(nullptr);
+        vals.push_back(nullptr);
+        conn_ = PQconnectdbParams(keys.data(), vals.data(), 0);
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            // The server's text never holds the password; strip the line end.
+            while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
+                msg.pop_back();
+            int code = 12154;
+            if (msg.find("password authentication failed") != std::string::npos ||
+                (msg.find("role") != std::string::npos &&
+                 msg.find("does not exist") != std::string::npos) ||
+                msg.find("no password supplied") != std::string::npos)
+                code = 1017;
+            else if (msg.find("No such file") != std::string::npos ||
+                     msg.find("Connection refused") != std::string::npos)
+                code = 12541;
+            close();
+            err_ = oraError(code, msg);
+            return kError;
+        }
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        inTxn_ = false;
+        stmtsInTxn_ = 0;
+        lost_ = false;
+        return kSuccess;
+    }
+
+    void close() override {
+        if (conn_)
+            PQfinish(conn_);
+        conn_ = nullptr;
+        inTxn_ = false;
+    }
+
+    int commit() override { return endTxn("COMMIT"); }
+    int rollback() override { return endTxn("ROLLBACK"); }
+
+    std::unique_ptr<OraStatement> newStatement() override {
+        return std::make_unique<PgStmt>(*this, opt_.utf16Text, ++stmtIds_);
+    }
+
+    int describeTable(std::string_view owner, std::string_view table,
+                      std::vector<ColumnDesc>& out) override {
+        out.clear();
+        err_ = {};
+        if (!alive())
+            return kError;
+        std::string o = pgName(owner), t = pgName(table);
+        const char* vals[2] = {o.c_str(), t.c_str()};
+        PgResult r(PQexecParams(conn_,
+                                "SELECT a.attname, a.atttypid, a.atttypmod, a.attnotnull "
+                                "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 "
+                                "AND NOT a.attisdropped ORDER BY a.attnum",
+                                2, nullptr, vals, nullptr, nullptr, 0));
+        if (!r.ok())
+            return failFrom(r.r, "");
+        if (PQntuples(r.r) == 0) {
+            err_ = oraError(4043, "object " + std::string(owner) + "." + std::string(table) +
+                                      " does not exist");
+            return kError;
+        }
+        for (int i = 0; i < PQntuples(r.r); ++i) {
+            ColumnDesc d;
+            ColKind k;
+            describeType(static_cast<Oid>(std::strtoul(PQgetvalue(r.r, i, 1), nullptr, 10)),
+                         std::atoi(PQgetvalue(r.r, i, 2)), d, k);
+            d.name = sqlcompat::nameFromPg(PQgetvalue(r.r, i, 0));
+            d.nullable = PQgetvalue(r.r, i, 3)[0] == 't' ? 0 : 1;
+            out.push_back(d);
+        }
+        return kSuccess;
+    }
+
+    const OraError& error() const override { return err_; }
+
+    // For the statements.
+    PGconn* conn() { return conn_; }
+    bool alive() {
+        if (!conn_ || lost_ || PQstatus(conn_) != CONNECTION_OK) {
+            err_ = oraError(lost_ ? 3114 : 3114, "not connected to ORACLE");
+            lost_ = true;
+            return false;
+        }
+        return true;
+    }
+    OraError& err() { return err_; }
+    bool inTxn() const { return inTxn_; }
+    unsigned stmtsInTxn() const { return stmtsInTxn_; }
+    int begin() {
+        if (inTxn_)
+            return kSuccess;
+        if (!exec("BEGIN"))
+            return kError;
+        inTxn_ = true;
+        stmtsInTxn_ = 0;
+        return kSuccess;
+    }
+    void countStmt() { ++stmtsInTxn_; }
+    void noTxn() { inTxn_ = false; }
+    bool exec(const char* sql) {
+        PgResult r(PQexec(conn_, sql));
+        if (r.ok())
+            return true;
+        failFrom(r.r, "");
+        return false;
+    }
+    int failFrom(PGresult* r, std::string_view oracleSql) {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const char* msg = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (PQstatus(conn_) != CONNECTION_OK || !state) {
+            lost_ = PQstatus(conn_) != CONNECTION_OK;
+            err_ = oraError(3113, "end-of-file on communication channel");
+            inTxn_ = false;
+            return kError;
+        }
+        err_ = oraError(oraFromSqlState(state, oracleSql), msg ? msg : "");
+        if (std::string(state).substr(0, 2) == "08" || std::strncmp(state, "57P0", 4) == 0)
+            lost_ = true;
+        return kError;
+    }
+    // Oracle's view of a PostgreSQL type (typmod as the column has it).
+    void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
+
+    unsigned stmtIds_ = 0;
+
+  private:
+    int endTxn(const char* sql) {
+        err_ = {};
+        if (!alive())
+            return kError;
+        if (!inTxn_)
+            return kSuccess;
+        inTxn_ = false;
+        return exec(sql) ? kSuccess : kError;
+    }
+    const TypeInfo& typeInfo(Oid oid);
+
+    PgOptions opt_;
+    PGconn* conn_ = nullptr;
+    bool inTxn_ = false;
+    bool lost_ = false;
+    unsigned stmtsInTxn_ = 0;
+    OraError err_;
+    std::map<Oid, TypeInfo> types_;
+};
+
+const TypeInfo& PgSession::typeInfo(Oid oid) {
+    auto it = types_.find(oid);
+    if (it != types_.end())
+        return it->second;
+    TypeInfo ti;
+    std::string o = std::to_string(oid);
+    const char* vals[1] = {o.c_str()};
+    PgResult r(PQexecParams(conn_,
+                            "SELECT t.typname, n.nspname, t.typbasetype, t.typtypmod "
+                            "FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
+                            "WHERE t.oid = $1::oid",
+                            1, nullptr, vals, nullptr, nullptr, 0));
+    if (r.ok() && PQntuples(r.r) == 1) {
+        ti.name = PQgetvalue(r.r, 0, 0);
+        ti.schema = PQgetvalue(r.r, 0, 1);
+        ti.base = static_cast<Oid>(std::strtoul(PQgetvalue(r.r, 0, 2), nullptr, 10));
+        ti.baseTypmod = std::atoi(PQgetvalue(r.r, 0, 3));
+    }
+    return types_[oid] = ti;
+}
+
+void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind) {
+    d = ColumnDesc{};
+    kind = ColKind::Text;
+    // Domains of the compatibility schema and orafce's types by name.
+    for (int depth = 0; depth < 4; ++depth) {
+        const TypeInfo& ti = typeInfo(oid);
+        if (ti.schema == "oracompat") {
+            if (ti.name == "long_raw")
+                d.type = 24, kind = ColKind::Bytes;
+            else if (ti.name == "raw")
+                d.type = 23, d.size = 2000, kind = ColKind::Bytes;
+            else if (ti.name == "blob")
+                d.type = 113, d.size = 4000, kind = ColKind::Bytes;
+            else if (ti.name == "clob")
+                d.type = 112, d.size = 4000, d.csform = 1;
+            else if (ti.name == "nclob")
+                d.type = 112, d.size = 4000, d.csform = 2;
+            else if (ti.name == "long")
+                d.type = 8, d.csform = 1;
+            else if (ti.name.compare(0, 7, "float_b") == 0) {
+                d.type = 2, d.size = 22, kind = ColKind::Number;
+                d.precision = static_cast<int16_t>(std::atoi(ti.name.c_str() + 7));
+                d.scale = -127;
+            }
+            if (d.type)
+                return;
+        }
+        if (ti.schema == "oracle" && ti.name == "date") {
+            d.type = 12, d.size = 7, kind = ColKind::Date;
+            return;
+        }
+        if (ti.name == "varchar2" || ti.name == "nvarchar2") {
+            d.type = 1;
+            d.size = static_cast<uint16_t>(typmod > 4 ? typmod - 4 : 4000);
+            d.csform = ti.name == "nvarchar2" ? 2 : 1;
+            return;
+        }
+        if (ti.base == 0)
+            break;
+        if (typmod < 0)
+            typmod = ti.baseTypmod;
+        oid = ti.base;
+    }
+    switch (oid) {
+    case kNumeric:
+        d.type = 2, d.size = 22, kind = ColKind::Number;
+        if (typmod >= 4) {
+            d.precision = static_cast<int16_t>(((typmod - 4) >> 16) & 0xFFFF);
+            d.scale = static_cast<int16_t>((typmod - 4) & 0xFFFF);
+        } else {
+            d.precision = 0, d.scale = -127;
+        }
+        break;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        d.type = 2, d.size = 22, d.precision = 0, d.scale = -127, kind = ColKind::Number;
+        break;
+    case kFloat4:
+    case kFloat8:
+        d.type = 2, d.size = 22, d.precision = 126, d.scale = -127, kind = ColKind::Number;
+        break;
+    case kDate:
+    case kTimestamp:
+    case kTimestamptz:
+        d.type = 12, d.size = 7, kind = ColKind::Date;
+        break;
+    case kBytea:
+        d.type = 23, d.size = 2000, kind = ColKind::Bytes;
+        break;
+    case kBpchar:
+        d.type = 96, d.size = static_cast<uint16_t>(typmod > 4 ? typmod - 4 : 1), d.csform = 1;
+        break;
+    case kNumericArr:
+        d.type = 108, d.typeName = "ZELNUMTAB", kind = ColKind::NumArray;
+        break;
+    case kBool:
+        d.type = 1, d.size = 5, d.csform = 1;
+        break;
+    default:
+        d.type = 1;
+        d.size = static_cast<uint16_t>(typmod > 4 ? typmod - 4 : 4000);
+        d.csform = 1;
+        break;
+    }
+}
+
+PgStmt::~PgStmt() { deallocate(); }
+
+void PgStmt::deallocate() {
+    if (!serverPrepared_)
+        return;
+    serverPrepared_ = false;
+    if (session_.conn() && PQstatus(session_.conn()) == CONNECTION_OK) {
+        std::string sql = "DEALLOCATE " + name_;
+        PQclear(PQexec(session_.conn(), sql.c_str()));
+    }
+}
+
+int PgStmt::failFrom(PGresult* r) {
+    session_.failFrom(r, oracleSql_);
+    err_ = session_.err();
+    return kError;
+}
+
+int PgStmt::ensurePrepared(const std::vector<Oid>& types) {
+    if (serverPrepared_ && preparedText_ == tr_.text && preparedTypes_ == types)
+        return kSuccess;
+    deallocate();
+    PgResult r(PQprepare(session_.conn(), name_.c_str(), tr_.text.c_str(),
+                         static_cast<int>(types.size()), types.empty() ? nullptr : types.data()));
+    if (!r.ok())
+        return failFrom(r.r);
+    serverPrepared_ = true;
+    preparedText_ = tr_.text;
+    preparedTypes_ = types;
+    return kSuccess;
+}
+
+int PgStmt::readResult(PGresult* r, ResultSet& rs) {
+    const int nf = PQnfields(r);
+    rs.cols.resize(static_cast<size_t>(nf));
+    rs.kinds.resize(static_cast<size_t>(nf));
+    for (int c = 0; c < nf; ++c) {
+        Oid type = PQftype(r, c);
+        int32_t mod = PQfmod(r, c);
+        bool notNull = false;
+        Oid table = PQftable(r, c);
+        int tcol = PQftablecol(r, c);
+        if (table != InvalidOid && tcol > 0) {
+            // A table column: its declared type (domains included) and NULL-ness.
+            std::string t = std::to_string(table), a = std::to_string(tcol);
+            const char* vals[2] = {t.c_str(), a.c_str()};
+            PgResult q(PQexecParams(session_.conn(),
+                                    "SELECT atttypid, atttypmod, attnotnull FROM pg_attribute "
+                                    "WHERE attrelid = $1::oid AND attnum = $2::int2",
+                                    2, nullptr, vals, nullptr, nullptr, 0));
+            if (q.ok() && PQntuples(q.r) == 1) {
+                type = static_cast<Oid>(std::strtoul(PQgetvalue(q.r, 0, 0), nullptr, 10));
+                mod = std::atoi(PQgetvalue(q.r, 0, 1));
+                notNull = PQgetvalue(q.r, 0, 2)[0] == 't';
+            }
+        }
+        session_.describeType(type, mod, rs.cols[c], rs.kinds[c]);
+        rs.cols[c].name = sqlcompat::nameFromPg(PQfname(r, c));
+        rs.cols[c].nullable = notNull ? 0 : 1;
+    }
+    const int nr = PQntuples(r);
+    rs.rows.resize(static_cast<size_t>(nr));
+    for (int i = 0; i < nr; ++i) {
+        std::vector<Cell>& row = rs.rows[i];
+        row.resize(static_cast<size_t>(nf));
+        for (int c = 0; c < nf; ++c) {
+            if (PQgetisnull(r, i, c))
+                continue;
+            const char* v = PQgetvalue(r, i, c);
+            size_t n = static_cast<size_t>(PQgetlength(r, i, c));
+            row[c].null = false;
+            if (rs.kinds[c] == ColKind::Bytes)
+                row[c].data = hexDecode(v, n);
+            else
+                row[c].data.assign(v, n);
+            // Oracle has no empty strings.
+            if (row[c].data.empty() && rs.kinds[c] == ColKind::Text)
+                row[c].null = true;
+        }
+    }
+    return kSuccess;
+}
+
+int PgStmt::describeOnly(ResultSet& rs) {
+    if (!session_.alive()) {
+        err_ = session_.err();
+        return kError;
+    }
+    if (tr_.runAs != sqlcompat::RunAs::Statement)
+        return kSuccess;
+    const bool txn = session_.inTxn();
+    if (txn && !session_.exec("SAVEPOINT oradrv_sp"))
+        return (err_ = session_.err(), kError);
+    std::vector<Oid> types(tr_.binds.size(), 0);
+    for (size_t i = 0; i < types.size(); ++i)
+        if (tr_.bindTypes[i] == "numeric[]")
+            types[i] = kNumericArr;
+    int st = ensurePrepared(types);
+    if (st == kSuccess) {
+        PgResult d(PQdescribePrepared(session_.conn(), name_.c_str()));
+        if (!d.ok())
+            st = failFrom(d.r);
+        else
+            readResult(d.r, rs);
+    }
+    if (txn)
+        session_.exec(st == kSuccess ? "RELEASE SAVEPOINT oradrv_sp"
+                                     : "ROLLBACK TO SAVEPOINT oradrv_sp");
+    return st;
+}
+
+int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) {
+    using sqlcompat::RunAs;
+    if (!session_.alive()) {
+        err_ = session_.err();
+        return kError;
+    }
+    switch (tr_.runAs) {
+    case RunAs::NoOp:
+        return kSuccess;
+    case RunAs::Commit:
+        return session_.commit() == kSuccess ? kSuccess : (err_ = session_.err(), kError);
+    case RunAs::Rollback:
+        return session_.rollback() == kSuccess ? kSuccess : (err_ = session_.err(), kError);
+    case RunAs::SetTransaction:
+        if (session_.inTxn() && session_.stmtsInTxn() > 0)
+            return fail(1453, "SET TRANSACTION must be first statement of transaction");
+        if (session_.begin() != kSuccess)
+            return (err_ = session_.err(), kError);
+        session_.countStmt();
+        return kSuccess;
+    case RunAs::Ddl: {
+        // Oracle commits before DDL and after it, whether it succeeds or not.
+        if (session_.inTxn() && session_.commit() != kSuccess)
+            return (err_ = session_.err(), kError);
+        if (!tr_.binds.empty())
+            return fail(1027, "bind variables not allowed for data definition operations");
+        PgResult r(PQexec(session_.conn(), tr_.text.c_str()));
+        session_.noTxn();
+        if (!r.ok())
+            return failFrom(r.r);
+        return kSuccess;
+    }
+    case RunAs::Statement:
+        break;
+    }
+    if (session_.begin() != kSuccess)
+        return (err_ = session_.err(), kError);
+    session_.countStmt();
+    if (!session_.exec("SAVEPOINT oradrv_sp"))
+        return (err_ = session_.err(), kError);
+
+    const size_t np = tr_.binds.size();
+    std::vector<Oid> types(np, 0);
+    for (size_t i = 0; i < np; ++i) {
+        if (tr_.bindTypes[i] == "numeric[]") {
+            types[i] = kNumericArr;
+            continue;
+        }
+        for (const auto& row : params) {
+            if (row[i].null)
+                continue;
+            switch (row[i].kind) {
+            case ParamKind::Text:
+                types[i] = kText;
+                break;
+            case ParamKind::Int:
+                types[i] = kInt8;
+                break;
+            case ParamKind::Numeric:
+                types[i] = kNumeric;
+                break;
+            case ParamKind::Float:
+                types[i] = kFloat8;
+                break;
+            case ParamKind::Timestamp:
+                types[i] = kTimestamp;
+                break;
+            case ParamKind::Bytes:
+                types[i] = kBytea;
+                break;
+            case ParamKind::NumArray:
+                types[i] = kNumericArr;
+                break;
+            }
+            break;
+        }
+    }
+    int st = ensurePrepared(types);
+    uint32_t done = 0;
+    auto execRow = [&](const std::vector<Param>& row, bool keep) -> int {
+        std::vector<const char*> vals(np);
+        std::vector<int> lens(np), fmts(np);
+        for (size_t i = 0; i < np; ++i) {
+            vals[i] = row[i].null ? nullptr : row[i].data.c_str();
+            lens[i] = static_cast<int>(row[i].data.size());
+            fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
+        }
+        PgResult r(PQexecPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
+                                  np ? vals.data() : nullptr, np ? lens.data() : nullptr,
+                                  np ? fmts.data() : nullptr, 0));
+        if (!r.ok())
+            return failFrom(r.r);
+        if (keep) {
+            if (PQresultStatus(r.r) == PGRES_TUPLES_OK)
+                readResult(r.r, rs);
+            const char* n = PQcmdTuples(r.r);
+            if (n && *n)
+                rs.affected += static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
+        }
+        return kSuccess;
+    };
+    if (st == kSuccess) {
+        for (const auto& row : params) {
+            st = execRow(row, true);
+            if (st != kSuccess)
+                break;
+            ++done;
+        }
+    }
+    if (st != kSuccess) {
+        // The failed statement is undone alone; the iterations before the
+        // failing one stand, as Oracle leaves them.
+        OraError saved = err_;
+        session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
+        rs.affected = 0;
+        for (uint32_t i = 0; i < done; ++i)
+            execRow(params[i], true);
+        session_.exec("RELEASE SAVEPOINT oradrv_sp");
+        err_ = saved;
+        return kError;
+    }
+    if (!session_.exec("RELEASE SAVEPOINT oradrv_sp"))
+        return (err_ = session_.err(), kError);
+    if (mode == ExecMode::CommitOnSuccess && session_.commit() != kSuccess)
+        return (err_ = session_.err(), kError);
+    return kSuccess;
+}
+
+} // namespace
+
+std::unique_ptr<OraSession> makePgSession(const PgOptions& options) {
+    return std::make_unique<PgSession>(options);
+}
+
+} // namespace oradrv

@@ -1,0 +1,187 @@
+// The driver's own behaviour on the scripted fake, and injected faults.
+
+#include <gtest/gtest.h>
+
+#include "FakeOraDriver.h"
+#include "FaultOraDriver.h"
+
+using namespace oradrv;
+
+namespace {
+
+std::unique_ptr<FakeOraSession> openFake() {
+    auto s = std::make_unique<FakeOraSession>(false);
+    s->open(ConnectInfo{"zel", "pw", ""});
+    return s;
+}
+
+} // namespace
+
+TEST(FakeOraDriver, ArrayFetchInBlocksCountsRowsProcessed) {
+    auto s = openFake();
+    FakeRule r;
+    r.contains = "FROM big";
+    r.columns = {"ID"};
+    for (int i = 0; i < 250; ++i)
+        r.rows.push_back({std::to_string(i)});
+    s->expect(r);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("SELECT id FROM big")), kSuccess);
+    int32_t ids[100];
+    int16_t ind[100];
+    DefineSpec d;
+    d.value = ids;
+    d.size = 4;
+    d.type = ext::INT;
+    d.ind = ind;
+    ASSERT_EQ(st->define(1, d), kSuccess);
+    ASSERT_EQ(st->execute(0, ExecMode::Default), kSuccess);
+    std::vector<int> got;
+    uint32_t before = 0;
+    int status = kSuccess;
+    std::vector<uint32_t> blocks;
+    while (status == kSuccess) {
+        status = st->fetch(100);
+        ASSERT_TRUE(status == kSuccess || status == kNoData);
+        uint32_t n = st->rowCount() - before;
+        blocks.push_back(n);
+        for (uint32_t i = 0; i < n; ++i)
+            got.push_back(ids[i]);
+        before = st->rowCount();
+    }
+    EXPECT_EQ(blocks, (std::vector<uint32_t>{100, 100, 50}));
+    EXPECT_EQ(st->error().code, 1403);
+    ASSERT_EQ(got.size(), 250u);
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ(got[i], i);
+}
+
+TEST(FakeOraDriver, BindsByNameAndPositionAndRecordsThem) {
+    auto s = openFake();
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("UPDATE t SET a = :A WHERE b = :ab AND c = :a")),
+              kSuccess);
+    int32_t a = 7, ab = 9;
+    BindSpec b;
+    b.value = &a;
+    b.size = 4;
+    b.type = ext::INT;
+    ASSERT_EQ(st->bindByName(":A", b), kSuccess);
+    b.value = &ab;
+    ASSERT_EQ(st->bindByName(":ab", b), kSuccess);
+    EXPECT_EQ(st->bindByName(":nosuch", b), kError);
+    EXPECT_EQ(st->error().code, 1036);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess);
+    ASSERT_EQ(s->calls().size(), 1u);
+    // :A and :a are one placeholder; :ab another.
+    EXPECT_EQ(s->calls()[0].binds[0], (std::vector<std::string>{"7", "9"}));
+}
+
+TEST(FakeOraDriver, TruncationNullAndUntranslatableText) {
+    auto s = openFake();
+    FakeRule r;
+    r.contains = "FROM names";
+    r.columns = {"NAME", "OTHER"};
+    r.rows = {{std::string("abcdefgh"), std::nullopt}};
+    s->expect(r);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("SELECT name, other FROM names")), kSuccess);
+    char name[4];
+    uint16_t rlen = 0, rcode = 0;
+    int16_t ind = 0;
+    DefineSpec d;
+    d.value = name;
+    d.size = 4;
+    d.type = ext::CHR;
+    d.ind = &ind;
+    d.rlen = &rlen;
+    d.rcode = &rcode;
+    ASSERT_EQ(st->define(1, d), kSuccess);
+    char other[8];
+    int16_t oind = 0;
+    DefineSpec d2 = d;
+    d2.value = other;
+    d2.size = 8;
+    d2.ind = &oind;
+    d2.rlen = nullptr;
+    d2.rcode = nullptr;
+    ASSERT_EQ(st->define(2, d2), kSuccess);
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kSuccessWithInfo);
+    EXPECT_EQ(st->error().code, 1406);
+    EXPECT_EQ(std::string(name, 4), "abcd");
+    EXPECT_EQ(rlen, 4);
+    EXPECT_EQ(rcode, 1406);
+    EXPECT_EQ(ind, 8);
+    EXPECT_EQ(oind, -1);
+
+    // A NULL into a define without an indicator.
+    FakeRule nulls;
+    nulls.contains = "FROM nulls";
+    nulls.columns = {"OTHER"};
+    nulls.rows = {{std::nullopt}};
+    s->expect(nulls);
+    auto st2 = s->newStatement();
+    ASSERT_EQ(st2->prepare(std::string_view("SELECT other FROM nulls")), kSuccess);
+    d2.ind = nullptr;
+    ASSERT_EQ(st2->define(1, d2), kSuccess);
+    EXPECT_EQ(st2->execute(1, ExecMode::Default), kError);
+    EXPECT_EQ(st2->error().code, 1405);
+
+    auto st3 = s->newStatement();
+    const char* outer = "SELECT a.x FROM a, b WHERE a.id = b.id (+)";
+    EXPECT_EQ(st3->prepare(std::string_view(outer)), kError);
+    EXPECT_EQ(st3->error().code, 3001);
+    EXPECT_NE(st3->error().text.find(outer), std::string::npos);
+}
+
+TEST(FaultOraDriver, NthCallFailsAndLostSessionStaysLost) {
+    auto fake = openFake();
+    FakeOraSession* raw = fake.get();
+    auto s = makeFaultSession(std::move(fake), {{FaultKind::Execute, 2, 942},
+                                                {FaultKind::Execute, 4, 3113}});
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("DELETE FROM t")), kSuccess);
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kSuccess);
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kError);
+    EXPECT_EQ(st->error().code, 942);
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kSuccess);
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kError);
+    EXPECT_EQ(st->error().code, 3113);
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kError);
+    EXPECT_EQ(st->error().code, 3114);
+    EXPECT_EQ(s->commit(), kError);
+    EXPECT_EQ(s->error().code, 3114);
+    // Only the executions that were let through reached the session.
+    EXPECT_EQ(raw->calls().size(), 2u);
+}
+
+TEST(FaultOraDriver, FetchAndCommitFaults) {
+    auto fake = openFake();
+    FakeRule r;
+    r.contains = "FROM t";
+    r.columns = {"A"};
+    r.rows = {{std::string("1")}, {std::string("2")}};
+    fake->expect(r);
+    auto s = makeFaultSession(std::move(fake), {{FaultKind::Fetch, 2, 1555},
+                                                {FaultKind::Commit, 1, 1013}});
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("SELECT a FROM t")), kSuccess);
+    int32_t a = 0;
+    int16_t ind = 0;
+    DefineSpec d;
+    d.value = &a;
+    d.size = 4;
+    d.type = ext::INT;
+    d.ind = &ind;
+    ASSERT_EQ(st->define(1, d), kSuccess);
+    ASSERT_EQ(st->execute(0, ExecMode::Default), kSuccess);
+    EXPECT_EQ(st->fetch(1), kSuccess);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(st->fetch(1), kError);
+    EXPECT_EQ(st->error().code, 1555);
+    EXPECT_EQ(st->fetch(1), kSuccess);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(s->commit(), kError);
+    EXPECT_EQ(s->error().code, 1013);
+    EXPECT_EQ(s->commit(), kSuccess);
+}

@@ -1,0 +1,443 @@
+// The PostgreSQL driver against the test cluster: values of every external
+// type, the Oracle numbers of failures, Oracle's transaction behaviour,
+// array binds and piecewise values.
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "OraErrorMap.h"
+#include "OraStmtCore.h"
+#include "PgTestDb.h"
+
+using namespace oradrv;
+
+namespace {
+
+std::unique_ptr<OraSession> openPg(bool utf16 = false) {
+    PgOptions o = oratest::pgOptions();
+    o.utf16Text = utf16;
+    auto s = makePgSession(o);
+    EXPECT_EQ(s->open(ConnectInfo{"postgres", "", ""}), kSuccess) << s->error().text;
+    return s;
+}
+
+// Runs a statement without binds: 0 or the Oracle number of its failure.
+int run(OraSession& s, const char* sql) {
+    auto st = s.newStatement();
+    if (st->prepare(std::string_view(sql)) != kSuccess)
+        return st->error().code;
+    return st->execute(1, ExecMode::Default) == kError ? st->error().code : 0;
+}
+
+long long scalar(OraSession& s, const char* sql) {
+    auto st = s.newStatement();
+    EXPECT_EQ(st->prepare(std::string_view(sql)), kSuccess) << st->error().text;
+    int64_t v = -1;
+    int16_t ind = 0;
+    DefineSpec d;
+    d.value = &v;
+    d.size = 8;
+    d.type = ext::INT;
+    d.ind = &ind;
+    st->define(1, d);
+    int rc = st->execute(1, ExecMode::Default);
+    EXPECT_EQ(rc, kSuccess) << sql << ": " << st->error().text;
+    return v;
+}
+
+BindSpec bindOf(void* v, int32_t size, uint16_t type, uint16_t* alen = nullptr) {
+    BindSpec b;
+    b.value = v;
+    b.size = size;
+    b.type = type;
+    b.alen = alen;
+    return b;
+}
+
+} // namespace
+
+TEST(PgOraDriver, EveryExternalTypeRoundTrips) {
+    ORA_NEED_PG();
+    auto s = openPg(true);
+    ASSERT_EQ(run(*s, "CREATE TABLE rt (c_chr VARCHAR2(40), c_nchr NVARCHAR2(40), c_fix CHAR(6), "
+                      "c_num NUMBER, c_int NUMBER(20), c_flt FLOAT, c_dat DATE, c_raw RAW(100), "
+                      "c_lr LONG RAW, c_long LONG)"),
+              0);
+    struct Case {
+        const char* column;
+        uint16_t type;
+        std::string in;  // bytes bound
+        std::string out; // bytes fetched with the same type (empty: same as in)
+        int32_t defineSize;
+    };
+    auto u16 = [](const std::u16string& w) {
+        return std::string(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+    };
+    auto num = [](const char* t, bool varnum) {
+        uint8_t b[21];
+        size_t n = 0;
+        numberFromText(t, b, n);
+        std::string s(reinterpret_cast<char*>(b), n);
+        return varnum ? std::string(1, static_cast<char>(n)) + s : s;
+    };
+    auto raw = [](auto v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    std::string vcs = raw(static_cast<uint16_t>(8)) + u16(u"Gr\u00fc\u00df");
+    const uint8_t date[7] = {120, 126, 12, 17, 15, 27, 45}; // 2026-12-17 14:26:44
+    std::vector<Case> cases = {
+        {"c_chr", ext::CHR, u16(u"Stra\u00dfe \u20ac"), "", 80},
+        {"c_nchr", ext::STR, u16(u"\u65e5\u672c") + std::string(2, '\0'), "", 80},
+        {"c_chr", ext::VCS, vcs, "", 82},
+        {"c_fix", ext::AFC, u16(u"ab"), u16(u"ab    "), 12},
+        {"c_long", ext::LNG, u16(u"long text"), "", 80},
+        {"c_int", ext::INT, raw(static_cast<int32_t>(-123456)), "", 4},
+        {"c_int", ext::INT, raw(static_cast<int64_t>(9007199254740993LL)), "", 8},
+        {"c_int", ext::INT, raw(static_cast<int16_t>(-7)), "", 2},
+        {"c_int", ext::UIN, raw(static_cast<uint32_t>(4000000000u)), "", 4},
+        {"c_num", ext::FLT, raw(0.1), "", 8},
+        {"c_flt", ext::FLT, raw(1.5f), "", 4},
+        {"c_num", ext::VNU, num("-12345.678", true), "", 22},
+        {"c_num", ext::NUM, num("3.14159265358979323846264338327950288", false), "", 21},
+        {"c_dat", ext::DAT, std::string(reinterpret_cast<const char*>(date), 7), "", 7},
+        {"c_raw", ext::BIN, std::string("\x00\x01\xff\x7f", 4), "", 100},
+        {"c_lr", ext::LBI, std::string(3000, '\x5a') + std::string("\x00\x80", 2), "", 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " type " + std::to_string(c.type));
+        ASSERT_EQ(run(*s, "DELETE FROM rt"), 0);
+        std::string ins = std::string("INSERT INTO rt (") + c.column + ") VALUES (:v)";
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(ins)), kSuccess);
+        std::string in = c.in;
+        uint16_t alen = static_cast<uint16_t>(in.size());
+        ASSERT_EQ(st->bindByName(":v", bindOf(&in[0], static_cast<int32_t>(in.size()), c.type,
+                                              &alen)),
+                  kSuccess);
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(st->rowCount(), 1u);
+
+        std::string sel = std::string("SELECT ") + c.column + " FROM rt";
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view(sel)), kSuccess);
+        std::string out(static_cast<size_t>(c.defineSize), '\x01');
+        int16_t ind = 5;
+        uint16_t rlen = 0;
+        DefineSpec d;
+        d.value = &out[0];
+        d.size = c.defineSize;
+        d.type = c.type;
+        d.ind = &ind;
+        d.rlen = &rlen;
+        ASSERT_EQ(q->define(1, d), kSuccess);
+        ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_EQ(ind, 0);
+        std::string want = c.out.empty() ? c.in : c.out;
+        if (c.type == ext::STR)
+            out.resize(want.size());
+        else if (c.type == ext::VCS)
+            out.resize(2 + out[0]);
+        else
+            out.resize(rlen);
+        EXPECT_EQ(out, want);
+    }
+}
+
+TEST(PgOraDriver, CollectionBindAndDescribe) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE dsc (id NUMBER(10) NOT NULL, amount NUMBER(10,2), "
+                      "name VARCHAR2(40), born DATE, pic LONG RAW, doc CLOB, "
+                      "f FLOAT(64), \"Mixed\" INTEGER)"),
+              0);
+    ASSERT_EQ(run(*s, "INSERT INTO dsc (id) VALUES (1)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO dsc (id) VALUES (2)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO dsc (id) VALUES (3)"), 0);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view(
+                  "SELECT COUNT(*) FROM dsc WHERE id IN (select t.column_value from table "
+                  "(CAST (:numtab as zel.ZELNumTab)) t)")),
+              kSuccess)
+        << st->error().text;
+    OraNumberTable tab;
+    tab.values = {"1", "3", "7"};
+    ASSERT_EQ(st->bindObject(":numtab", &tab, nullptr), kSuccess);
+    int32_t n = 0;
+    DefineSpec d;
+    d.value = &n;
+    d.size = 4;
+    d.type = ext::INT;
+    st->define(1, d);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_EQ(n, 2);
+
+    struct Want {
+        const char* name;
+        uint16_t type;
+        int16_t precision, scale;
+        uint8_t nullable;
+    } want[] = {{"ID", 2, 10, 0, 0},       {"AMOUNT", 2, 10, 2, 1}, {"NAME", 1, 0, 0, 1},
+                {"BORN", 12, 0, 0, 1},     {"PIC", 24, 0, 0, 1},    {"DOC", 112, 0, 0, 1},
+                {"F", 2, 64, -127, 1},     {"Mixed", 2, 38, 0, 1}};
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view("SELECT * FROM dsc")), kSuccess);
+    uint32_t cols = 0;
+    ASSERT_EQ(q->columnCount(cols), kSuccess) << q->error().text;
+    ASSERT_EQ(cols, 8u);
+    std::vector<ColumnDesc> table;
+    ASSERT_EQ(s->describeTable("POSTGRES", "DSC", table), kSuccess) << s->error().text;
+    ASSERT_EQ(table.size(), 8u);
+    EXPECT_EQ(table[0].name, "ID");
+    EXPECT_EQ(table[0].nullable, 0);
+    EXPECT_EQ(table[4].type, 24);
+    for (uint32_t i = 0; i < cols; ++i) {
+        ColumnDesc c;
+        ASSERT_EQ(q->describe(i + 1, c), kSuccess);
+        EXPECT_EQ(c.name, want[i].name);
+        EXPECT_EQ(c.type, want[i].type) << c.name;
+        if (c.type == 2) {
+            EXPECT_EQ(c.precision, want[i].precision) << c.name;
+            EXPECT_EQ(c.scale, want[i].scale) << c.name;
+        }
+        EXPECT_EQ(c.nullable, want[i].nullable) << c.name;
+    }
+    ColumnDesc name;
+    ASSERT_EQ(q->describe(3, name), kSuccess);
+    EXPECT_EQ(name.size, 40);
+    EXPECT_EQ(s->describeTable("NOBODY", "NOTHING", table), kError);
+    EXPECT_EQ(s->error().code, 4043);
+}
+
+TEST(PgOraDriver, FailuresCarryOracleNumbers) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE em (id NUMBER(10) PRIMARY KEY, code VARCHAR2(3), "
+                      "must NUMBER NOT NULL)"),
+              0);
+    ASSERT_EQ(run(*s, "INSERT INTO em VALUES (1, 'a', 1)"), 0);
+    ASSERT_EQ(run(*s, "CREATE SEQUENCE em_seq START WITH 1 NOCACHE NOCYCLE ORDER"), 0);
+    struct Case {
+        const char* sql;
+        int ora;
+    } cases[] = {
+        {"SELECT * FROM no_such_table", 942},
+        {"SELECT no_such_column FROM em", 904},
+        {"SELECT id FROM em WHERE", 920},
+        {"CREATE TABLE em (id NUMBER)", 955},
+        {"INSERT INTO em VALUES (1, 'b', 1)", 1},
+        {"INSERT INTO em (id, code) VALUES (2, 'b')", 1400},
+        {"INSERT INTO em VALUES (3, 'abcd', 1)", 12899},
+        {"SELECT 1/0 FROM DUAL", 1476},
+        {"SELECT TO_NUMBER('x1') FROM DUAL", 1722},
+        {"DROP INDEX no_such_index", 1418},
+        {"DROP SEQUENCE no_such_seq", 2289},
+        {"SELECT no_such_seq.NEXTVAL FROM DUAL", 2289},
+        {"SELECT em_seq.CURRVAL FROM DUAL", 8002},
+        {"SELECT nosuch FROM DUAL CONNECT BY level < 3", 3001},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(*s, c.sql), c.ora) << c.sql;
+    EXPECT_EQ(scalar(*s, "SELECT em_seq.NEXTVAL FROM DUAL"), 1);
+    EXPECT_EQ(scalar(*s, "SELECT em_seq.CURRVAL FROM DUAL"), 1);
+    // States no statement here can produce.
+    struct StateCase {
+        const char* state;
+        const char* sql;
+        int ora;
+    } states[] = {{"28P01", "", 1017},         {"55P03", "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT", 54},
+                  {"40P01", "UPDATE t SET a = 1", 60}, {"08006", "SELECT 1 FROM DUAL", 3113},
+                  {"42704", "DROP TRIGGER tr", 4080},  {"42704", "GRANT SELECT ON t TO nobody", 1917},
+                  {"23505", "CREATE UNIQUE INDEX i ON t (a)", 1452},
+                  {"Z0037", "BEGIN x; END;", -20037}};
+    for (const StateCase& c : states)
+        EXPECT_EQ(oraFromSqlState(c.state, c.sql), c.ora) << c.state << " " << c.sql;
+}
+
+TEST(PgOraDriver, FailedStatementRollsBackAloneAndDdlCommits) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    auto other = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE slr (id NUMBER(10) PRIMARY KEY)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO slr VALUES (1)"), 0);
+    EXPECT_EQ(run(*s, "INSERT INTO slr VALUES (1)"), 1);
+    EXPECT_EQ(run(*s, "SELECT * FROM missing_table"), 942);
+    ASSERT_EQ(run(*s, "INSERT INTO slr VALUES (2)"), 0);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM slr"), 0); // not committed yet
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM slr"), 2);
+    ASSERT_EQ(other->commit(), kSuccess);
+
+    // DDL commits the open transaction, even when the DDL itself fails.
+    ASSERT_EQ(run(*s, "INSERT INTO slr VALUES (3)"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE slr2 (a NUMBER) TABLESPACE users PCTFREE 10"), 0);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM slr"), 3);
+    ASSERT_EQ(other->commit(), kSuccess);
+    ASSERT_EQ(run(*s, "INSERT INTO slr VALUES (4)"), 0);
+    EXPECT_EQ(run(*s, "CREATE TABLE slr2 (a NUMBER)"), 955);
+    EXPECT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM slr"), 4);
+    ASSERT_EQ(other->commit(), kSuccess);
+
+    // SET TRANSACTION only as the first statement of a transaction.
+    EXPECT_EQ(run(*s, "SET TRANSACTION USE ROLLBACK SEGMENT rbs1"), 0);
+    EXPECT_EQ(run(*s, "INSERT INTO slr VALUES (5)"), 0);
+    EXPECT_EQ(run(*s, "SET TRANSACTION USE ROLLBACK SEGMENT rbs1"), 1453);
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(run(*s, "SET TRANSACTION USE ROLLBACK SEGMENT rbs1"), 0);
+    ASSERT_EQ(s->rollback(), kSuccess);
+}
+
+TEST(PgOraDriver, ArrayBindsInsertAndFetchInBlocks) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE arr (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20))"), 0);
+    int base = 0;
+    for (uint32_t n : {1u, 7u, 100u, 250u}) {
+        SCOPED_TRACE(n);
+        std::vector<int32_t> ids(n);
+        std::vector<char> names(n * 20);
+        std::vector<uint16_t> lens(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            ids[i] = base + static_cast<int32_t>(i);
+            std::string nm = "row" + std::to_string(ids[i]);
+            std::memcpy(&names[i * 20], nm.data(), nm.size());
+            lens[i] = static_cast<uint16_t>(nm.size());
+        }
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("INSERT INTO arr VALUES (:id, :name)")), kSuccess);
+        ASSERT_EQ(st->bindByName(":id", bindOf(ids.data(), 4, ext::INT)), kSuccess);
+        ASSERT_EQ(st->bindByName(":name", bindOf(names.data(), 20, ext::CHR, lens.data())),
+                  kSuccess);
+        ASSERT_EQ(st->execute(n, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(st->rowCount(), n);
+
+        auto q = s->newStatement();
+        std::string sel = "SELECT id, name FROM arr WHERE id >= " + std::to_string(base) +
+                          " ORDER BY id";
+        ASSERT_EQ(q->prepare(std::string_view(sel)), kSuccess);
+        int32_t got[100];
+        char gotNames[100][20];
+        uint16_t rl[100];
+        DefineSpec d1;
+        d1.value = got;
+        d1.size = 4;
+        d1.type = ext::INT;
+        DefineSpec d2;
+        d2.value = gotNames;
+        d2.size = 20;
+        d2.type = ext::CHR;
+        d2.rlen = rl;
+        q->define(1, d1);
+        q->define(2, d2);
+        ASSERT_EQ(q->execute(0, ExecMode::Default), kSuccess);
+        uint32_t seen = 0;
+        int st2 = kSuccess;
+        while (st2 == kSuccess) {
+            st2 = q->fetch(100);
+            uint32_t block = q->rowCount() - seen;
+            for (uint32_t i = 0; i < block; ++i) {
+                EXPECT_EQ(got[i], base + static_cast<int32_t>(seen + i));
+                EXPECT_EQ(std::string(gotNames[i], rl[i]),
+                          "row" + std::to_string(base + static_cast<int32_t>(seen + i)));
+            }
+            seen = q->rowCount();
+        }
+        EXPECT_EQ(st2, kNoData);
+        EXPECT_EQ(seen, n);
+        base += 1000;
+    }
+    // An array insert failing at row 4 keeps rows 0-3 and says so.
+    int32_t ids[7] = {5000, 5001, 5002, 5003, 0, 5005, 5006};
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("INSERT INTO arr (id) VALUES (:id)")), kSuccess);
+    st->bindByName(":id", bindOf(ids, 4, ext::INT));
+    EXPECT_EQ(st->execute(7, ExecMode::Default), kError);
+    EXPECT_EQ(st->error().code, 1);
+    EXPECT_EQ(st->rowCount(), 4u);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM arr WHERE id >= 5000"), 4);
+    ASSERT_EQ(s->commit(), kSuccess);
+}
+
+TEST(PgOraDriver, PiecewiseValuesInAndOut) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE pw (id NUMBER(10), val LONG RAW)"), 0);
+    const uint32_t kPiece = 60000;
+    for (uint32_t size : {0u, 1u, 59999u, 60000u, 60001u, 150000u}) {
+        SCOPED_TRACE(size);
+        std::string value(size, '\0');
+        for (uint32_t i = 0; i < size; ++i)
+            value[i] = static_cast<char>((i * 7 + size) & 0xFF);
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("INSERT INTO pw VALUES (:id, :val)")), kSuccess);
+        int32_t id = static_cast<int32_t>(size);
+        st->bindByName(":id", bindOf(&id, 4, ext::INT));
+        BindSpec b;
+        b.type = ext::LBI;
+        b.size = 0x7FFFFFFF;
+        b.atExecute = true;
+        ASSERT_EQ(st->bindByName(":val", b), kSuccess);
+        uint32_t sent = 0;
+        int rc = st->execute(1, ExecMode::Default);
+        while (rc == kNeedData) {
+            PieceTarget t;
+            ASSERT_EQ(st->pieceInfo(t), kSuccess);
+            ASSERT_TRUE(t.isBind);
+            uint32_t n = std::min(kPiece, size - sent);
+            t.piece = (sent + n >= size) ? Piece::Last : (sent == 0 ? Piece::First : Piece::Next);
+            ASSERT_EQ(st->setPiece(t, &value[0] + sent, &n, nullptr, nullptr), kSuccess);
+            sent += n;
+            rc = st->execute(1, ExecMode::Default);
+        }
+        ASSERT_EQ(rc, kSuccess) << st->error().text;
+
+        auto q = s->newStatement();
+        std::string sel = "SELECT val FROM pw WHERE id = " + std::to_string(size);
+        ASSERT_EQ(q->prepare(std::string_view(sel)), kSuccess);
+        DefineSpec d;
+        d.type = ext::LBI;
+        d.size = 0x7FFFFFFF;
+        d.dynamic = true;
+        ASSERT_EQ(q->define(1, d), kSuccess);
+        std::string got;
+        std::vector<uint32_t> pieces;
+        std::vector<char> buf(kPiece);
+        int16_t ind = 0;
+        rc = q->execute(1, ExecMode::Default);
+        while (rc == kNeedData) {
+            PieceTarget t;
+            ASSERT_EQ(q->pieceInfo(t), kSuccess);
+            ASSERT_FALSE(t.isBind);
+            uint32_t len = kPiece;
+            ASSERT_EQ(q->setPiece(t, buf.data(), &len, &ind, nullptr), kSuccess);
+            rc = q->fetch(1);
+            pieces.push_back(len);
+            got.append(buf.data(), len);
+        }
+        ASSERT_EQ(rc, kSuccess) << q->error().text;
+        EXPECT_TRUE(got == value);
+        // Oracle keeps no empty values: zero bytes are NULL.
+        EXPECT_EQ(ind, size == 0 ? -1 : 0);
+        std::vector<uint32_t> want;
+        for (uint32_t left = size; left > 0; left -= std::min(left, kPiece))
+            want.push_back(std::min(left, kPiece));
+        if (want.empty())
+            want.push_back(0);
+        EXPECT_EQ(pieces, want);
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+}
+
+TEST(PgOraDriver, LostConnectionIs3113Then3114) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    long long pid = scalar(*s, "SELECT pg_backend_pid() FROM DUAL");
+    ASSERT_GT(pid, 0);
+    PGconn* admin = oratest::PgTestDb::admin(oratest::PgTestDb::get().host, "postgres");
+    std::string kill = "SELECT pg_terminate_backend(" + std::to_string(pid) + ")";
+    PQclear(PQexec(admin, kill.c_str()));
+    PQfinish(admin);
+    EXPECT_EQ(run(*s, "SELECT 1 FROM DUAL"), 3113);
+    EXPECT_EQ(run(*s, "SELECT 1 FROM DUAL"), 3114);
+    EXPECT_EQ(s->commit(), kError);
+    EXPECT_EQ(s->error().code, 3114);
+}

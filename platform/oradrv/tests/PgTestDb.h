@@ -1,0 +1,112 @@
+#pragma once
+
+// The test cluster's database for one test program: created from the Oracle
+// template on first use, dropped when the program ends. Without the cluster
+// (ORU_PG_SOCKET unset or no socket there) the tests that need it are
+// skipped, or fail when CI=true.
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "OraDriver.h"
+
+namespace oratest {
+
+struct PgTestDb {
+    bool ok = false;
+    std::string host, database, why;
+
+    static PgTestDb& get() {
+        // Never destroyed: the exit handler that drops the database uses it.
+        static PgTestDb* db = new PgTestDb;
+        return *db;
+    }
+
+    static PGconn* admin(const std::string& host, const char* db) {
+        const char* keys[] = {"host", "dbname", "user", nullptr};
+        const char* vals[] = {host.c_str(), db, "postgres", nullptr};
+        return PQconnectdbParams(keys, vals, 0);
+    }
+
+  private:
+    PgTestDb() {
+        const char* h = std::getenv("ORU_PG_SOCKET");
+        if (!h || !*h)
+            h = std::getenv("PGHOST");
+        struct stat st;
+        if (!h || !*h || stat((std::string(h) + "/.s.PGSQL.5432").c_str(), &st) != 0) {
+            why = "no test cluster (scripts/pg-test-cluster.sh start; ORU_PG_SOCKET)";
+            return;
+        }
+        host = h;
+        // The name is made of the program's pid only.
+        database = "t_oradrv_" + std::to_string(static_cast<long>(getpid()));
+        PGconn* c = admin(host, "postgres");
+        if (PQstatus(c) != CONNECTION_OK) {
+            why = std::string("the test cluster refuses connections: ") + PQerrorMessage(c);
+            PQfinish(c);
+            return;
+        }
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        std::string create = "CREATE DATABASE " + database + " TEMPLATE zel_ora_tpl";
+        std::string path = "ALTER DATABASE " + database +
+                           " SET search_path = \"$user\", oracle, pg_catalog, public";
+        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + database).c_str()));
+        PGresult* r = PQexec(c, create.c_str());
+        bool created = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!created)
+            why = std::string("creating the test database failed: ") + PQerrorMessage(c);
+        PQclear(r);
+        if (created)
+            PQclear(PQexec(c, path.c_str()));
+        PQfinish(c);
+        // The session's user owns a schema of its name, as every engine user does.
+        if (created) {
+            c = admin(host, database.c_str());
+            PGresult* s = PQexec(c, "CREATE SCHEMA postgres AUTHORIZATION postgres");
+            created = PQresultStatus(s) == PGRES_COMMAND_OK;
+            if (!created)
+                why = std::string("creating the user's schema failed: ") + PQerrorMessage(c);
+            PQclear(s);
+            PQfinish(c);
+        }
+        ok = created;
+        if (ok)
+            std::atexit([] {
+                PgTestDb& db = PgTestDb::get();
+                PGconn* a = admin(db.host, "postgres");
+                PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + db.database + " WITH (FORCE)").c_str()));
+                PQfinish(a);
+            });
+    }
+};
+
+inline bool underCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+inline oradrv::PgOptions pgOptions() {
+    oradrv::PgOptions o;
+    o.host = PgTestDb::get().host;
+    o.database = PgTestDb::get().database;
+    return o;
+}
+
+} // namespace oratest
+
+// In a test body: skip without the cluster, fail under CI.
+#define ORA_NEED_PG()                                                                              \
+    do {                                                                                           \
+        if (!oratest::PgTestDb::get().ok) {                                                        \
+            if (oratest::underCi())                                                                \
+                FAIL() << oratest::PgTestDb::get().why;                                            \
+            GTEST_SKIP() << oratest::PgTestDb::get().why;                                          \
+        }                                                                                          \
+    } while (0)

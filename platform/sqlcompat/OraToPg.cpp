@@ -1,0 +1,700 @@
+#include "OraToPg.h"
+
+#include <cctype>
+#include <map>
+#include <mutex>
+
+#include "SqlTokens.h"
+
+namespace sqlcompat {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool significant(const Token& t) {
+    return t.kind != TokKind::Space && t.kind != TokKind::Comment;
+}
+
+bool sym(const Token& t, const char* s) {
+    return t.kind == TokKind::Symbol && t.text == s;
+}
+
+bool noRule(std::string_view sql, const std::string& what, std::string& error) {
+    error = "no rule translates " + what + " in: " + std::string(sql);
+    return false;
+}
+
+// The registry of PL/SQL blocks.
+struct BlockRegistry {
+    std::mutex mu;
+    std::map<std::string, std::string> blocks;
+};
+
+BlockRegistry& registry() {
+    static BlockRegistry r;
+    return r;
+}
+
+// The statement's significant tokens, with the rules' edits applied in place:
+// a token's text may change, a token may be dropped, and tokens may be added.
+struct Edit {
+    std::vector<Token> toks; // significant tokens only; spacing is rebuilt
+
+    size_t size() const { return toks.size(); }
+    bool word(size_t i, const char* kw) const { return i < toks.size() && isWord(toks[i], kw); }
+    bool symbol(size_t i, const char* s) const { return i < toks.size() && sym(toks[i], s); }
+    // The index of the parenthesis that closes the one at i, or npos.
+    size_t closing(size_t i) const {
+        int depth = 0;
+        for (size_t k = i; k < toks.size(); ++k) {
+            if (sym(toks[k], "("))
+                ++depth;
+            else if (sym(toks[k], ")") && --depth == 0)
+                return k;
+        }
+        return std::string::npos;
+    }
+    void erase(size_t from, size_t to) { toks.erase(toks.begin() + from, toks.begin() + to); }
+    void setText(size_t i, std::string text) {
+        toks[i].kind = TokKind::Symbol; // emitted as it is
+        toks[i].text = std::move(text);
+    }
+};
+
+// Text from the tokens, blank where the text had one.
+std::string spacedTokens(const std::vector<Token>& toks) {
+    std::string out;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (i > 0 && toks[i].spaceBefore)
+            out += ' ';
+        out += tokenSql(toks[i]);
+    }
+    return out;
+}
+
+// Canonical text of the tokens: one blank between tokens where SQL needs one.
+std::string joinTokens(const std::vector<Token>& toks) {
+    std::string out;
+    auto needsSpace = [](const Token& a, const Token& b) {
+        if (sym(a, "(") || sym(a, ".") || sym(b, ")") || sym(b, ",") || sym(b, ".") || sym(b, ";"))
+            return false;
+        if (sym(b, "(") && (a.kind == TokKind::Word || a.kind == TokKind::QuotedIdent))
+            return false;
+        return true;
+    };
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (i > 0 && needsSpace(toks[i - 1], toks[i]))
+            out += ' ';
+        out += tokenSql(toks[i]);
+    }
+    return out;
+}
+
+// Storage and physical clauses of Oracle DDL that PostgreSQL has no use for.
+// Returns the number of tokens the clause at i takes, 0 when none starts there.
+size_t storageClause(const Edit& e, size_t i) {
+    auto numberAt = [&](size_t k) { return k < e.size() && e.toks[k].kind == TokKind::Number; };
+    if (e.word(i, "TABLESPACE") && i + 1 < e.size())
+        return 2;
+    for (const char* kw : {"PCTFREE", "PCTUSED", "INITRANS", "MAXTRANS", "FREELISTS", "PARALLEL"})
+        if (e.word(i, kw))
+            return numberAt(i + 1) ? 2 : 1;
+    for (const char* kw : {"NOLOGGING", "LOGGING", "NOCOMPRESS", "MONITORING", "NOMONITORING",
+                           "NOPARALLEL", "REVERSE"})
+        if (e.word(i, kw))
+            return 1;
+    if (e.word(i, "COMPRESS"))
+        return numberAt(i + 1) ? 2 : 1;
+    if (e.word(i, "COMPUTE") && e.word(i + 1, "STATISTICS"))
+        return 2;
+    if (e.word(i, "ENABLE") && e.word(i + 1, "ROW") && e.word(i + 2, "MOVEMENT"))
+        return 3;
+    if (e.word(i, "STORAGE") && e.symbol(i + 1, "(")) {
+        size_t close = e.closing(i + 1);
+        return close == std::string::npos ? 0 : close - i + 1;
+    }
+    // LOB (col) STORE AS [segment] [(...)]
+    if (e.word(i, "LOB") && e.symbol(i + 1, "(")) {
+        size_t close = e.closing(i + 1);
+        if (close == std::string::npos || !e.word(close + 1, "STORE") || !e.word(close + 2, "AS"))
+            return 0;
+        size_t k = close + 3;
+        if (k < e.size() && e.toks[k].kind == TokKind::Word && !e.symbol(k, "("))
+            ++k;
+        if (e.symbol(k, "(")) {
+            size_t c2 = e.closing(k);
+            if (c2 == std::string::npos)
+                return 0;
+            k = c2 + 1;
+        }
+        return k - i;
+    }
+    if (e.word(i, "USING") && e.word(i + 1, "INDEX")) {
+        size_t k = i + 2;
+        while (k < e.size()) {
+            size_t n = storageClause(e, k);
+            if (n == 0)
+                break;
+            k += n;
+        }
+        return k - i;
+    }
+    return 0;
+}
+
+// Oracle column types in CREATE TABLE and ALTER TABLE; true when the word at
+// i was a type (and was rewritten).
+bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) {
+    const Token& t = e.toks[i];
+    if (t.kind != TokKind::Word || i == 0)
+        return false;
+    const Token& prev = e.toks[i - 1];
+    if (prev.kind != TokKind::Word && prev.kind != TokKind::QuotedIdent)
+        return false;
+    if (isWord(t, "NUMBER")) {
+        e.setText(i, "numeric");
+        if (e.symbol(i + 1, "(") && i + 2 < e.size() && sym(e.toks[i + 2], "*"))
+            e.setText(i + 2, "38");
+        return true;
+    }
+    if (isWord(t, "INTEGER") || isWord(t, "INT") || isWord(t, "SMALLINT")) {
+        e.setText(i, "numeric(38,0)");
+        return true;
+    }
+    if (isWord(t, "FLOAT")) {
+        std::string bits = "126";
+        if (e.symbol(i + 1, "(") && i + 3 < e.size() && e.toks[i + 2].kind == TokKind::Number &&
+            e.symbol(i + 3, ")")) {
+            bits = e.toks[i + 2].text;
+            e.erase(i + 1, i + 4);
+        }
+        static const char* const kBits[] = {"126", "64", "63", "53", "49", "24"};
+        for (const char* b : kBits)
+            if (bits == b) {
+                e.setText(i, "oracompat.float_b" + bits);
+                return true;
+            }
+        error = "no rule translates FLOAT(" + bits + ") in: " + std::string(sql);
+        return true;
+    }
+    if (isWord(t, "LONG")) {
+        if (e.word(i + 1, "RAW")) {
+            e.erase(i + 1, i + 2);
+            e.setText(i, "oracompat.long_raw");
+        } else {
+            e.setText(i, "oracompat.long");
+        }
+        return true;
+    }
+    if (isWord(t, "RAW")) {
+        if (e.symbol(i + 1, "(")) {
+            size_t close = e.closing(i + 1);
+            if (close != std::string::npos)
+                e.erase(i + 1, close + 1);
+        }
+        e.setText(i, "oracompat.raw");
+        return true;
+    }
+    for (const char* lob : {"BLOB", "CLOB", "NCLOB"})
+        if (isWord(t, lob)) {
+            e.setText(i, "oracompat." + lower(lob));
+            return true;
+        }
+    if (isWord(t, "VARCHAR2") || isWord(t, "NVARCHAR2") || isWord(t, "CHAR") || isWord(t, "NCHAR")) {
+        // "VARCHAR2(n BYTE)": the length is counted in bytes already.
+        if (e.symbol(i + 1, "(") && i + 4 < e.size() && e.symbol(i + 4, ")") &&
+            (e.word(i + 3, "BYTE") || e.word(i + 3, "CHAR")))
+            e.erase(i + 3, i + 4);
+        return true;
+    }
+    return false;
+}
+
+// ALTER TABLE t ADD (a type, b type) -> ALTER TABLE t ADD a type, ADD b type.
+void alterAddList(Edit& e) {
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+        if (!e.word(i, "ADD") || !e.symbol(i + 1, "("))
+            continue;
+        size_t close = e.closing(i + 1);
+        if (close == std::string::npos)
+            return;
+        int depth = 0;
+        for (size_t k = i + 2; k < close; ++k) {
+            if (e.symbol(k, "("))
+                ++depth;
+            else if (e.symbol(k, ")"))
+                --depth;
+            else if (depth == 0 && e.symbol(k, ","))
+                e.setText(k, ", ADD");
+        }
+        e.erase(close, close + 1);
+        e.erase(i + 1, i + 2);
+        if (i + 1 < e.size())
+            e.toks[i + 1].spaceBefore = true;
+        return;
+    }
+}
+
+// WHERE ... ROWNUM = 1 / ROWNUM <= n / ROWNUM < n at the top level of a
+// SELECT becomes LIMIT. Returns false (with error) on a ROWNUM it cannot take.
+bool rownumLimit(Edit& e, std::string_view sql, std::string& error) {
+    size_t where = std::string::npos;
+    int depth = 0;
+    size_t rn = std::string::npos;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && e.word(i, "WHERE"))
+            where = i;
+        else if (e.word(i, "ROWNUM")) {
+            if (depth != 0 || where == std::string::npos || rn != std::string::npos)
+                return noRule(sql, "ROWNUM", error);
+            rn = i;
+        } else if (depth == 0 && rn == std::string::npos && where != std::string::npos &&
+                   (e.word(i, "OR")))
+            return noRule(sql, "ROWNUM", error);
+    }
+    if (rn == std::string::npos)
+        return true;
+    if (rn + 2 >= e.size())
+        return noRule(sql, "ROWNUM", error);
+    const Token& op = e.toks[rn + 1];
+    const Token& val = e.toks[rn + 2];
+    if (val.kind != TokKind::Number && val.kind != TokKind::Bind)
+        return noRule(sql, "ROWNUM", error);
+    std::string limit = tokenSql(val);
+    if (sym(op, "<"))
+        limit = "(" + limit + ") - 1";
+    else if (!sym(op, "=") && !sym(op, "<="))
+        return noRule(sql, "ROWNUM", error);
+    if (sym(op, "=") && !(val.kind == TokKind::Number && val.text == "1"))
+        return noRule(sql, "ROWNUM", error);
+    Token valTok = val;
+    // The clauses after the WHERE clause: ORDER BY applies after ROWNUM in
+    // Oracle, so it cannot take a LIMIT.
+    size_t end = e.size();
+    depth = 0;
+    for (size_t i = where; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && (e.word(i, "ORDER") || e.word(i, "GROUP") || e.word(i, "UNION")))
+            return noRule(sql, "ROWNUM", error);
+        else if (depth == 0 && e.word(i, "FOR") && end == e.size())
+            end = i;
+    }
+    // Remove the conjunct with one AND beside it, or the WHERE with it.
+    size_t from = rn, to = rn + 3;
+    if (e.word(to, "AND"))
+        ++to;
+    else if (e.word(from - 1, "AND"))
+        --from;
+    else if (from - 1 == where)
+        --from;
+    std::vector<Token> tail(e.toks.begin() + end, e.toks.end());
+    e.toks.erase(e.toks.begin() + end, e.toks.end());
+    e.erase(from, to);
+    e.toks.push_back(Token{TokKind::Word, "LIMIT", 0});
+    if (valTok.kind == TokKind::Bind && limit == tokenSql(valTok)) {
+        e.toks.push_back(valTok);
+    } else if (valTok.kind == TokKind::Bind) {
+        e.toks.push_back(Token{TokKind::Symbol, "(", 0});
+        e.toks.push_back(valTok);
+        e.toks.push_back(Token{TokKind::Symbol, ") - 1", 0});
+    } else {
+        e.toks.push_back(Token{TokKind::Symbol, limit, 0});
+    }
+    e.toks.insert(e.toks.end(), tail.begin(), tail.end());
+    return true;
+}
+
+// TABLE (CAST (:x AS owner.type)) alias -> unnest(:x::numeric[]) AS alias(column_value)
+bool collectionCast(Edit& e, std::vector<std::pair<std::string, std::string>>& bindTypes) {
+    for (size_t i = 0; i + 3 < e.size(); ++i) {
+        if (!e.word(i, "TABLE") || !e.symbol(i + 1, "(") || !e.word(i + 2, "CAST") ||
+            !e.symbol(i + 3, "("))
+            continue;
+        size_t close = e.closing(i + 1);
+        if (close == std::string::npos || i + 4 >= e.size() || e.toks[i + 4].kind != TokKind::Bind ||
+            !e.word(i + 5, "AS"))
+            return false;
+        Token bind = e.toks[i + 4];
+        bindTypes.emplace_back(upper(bind.text), "numeric[]");
+        std::vector<Token> repl;
+        repl.push_back(Token{TokKind::Word, "unnest", 0, e.toks[i].spaceBefore});
+        repl.push_back(Token{TokKind::Symbol, "(", 0, false});
+        bind.spaceBefore = false;
+        repl.push_back(bind);
+        repl.push_back(Token{TokKind::Symbol, ")", 0, false});
+        size_t after = close + 1;
+        if (after < e.size() && e.toks[after].kind == TokKind::Word && !e.word(after, "WHERE")) {
+            std::string alias = tokenSql(e.toks[after]);
+            repl.push_back(Token{TokKind::Word, "AS", 0});
+            repl.push_back(Token{TokKind::Symbol, alias + "(column_value)", 0});
+            ++after;
+        } else {
+            repl.push_back(Token{TokKind::Word, "AS", 0});
+            repl.push_back(Token{TokKind::Symbol, "column_value", 0});
+        }
+        e.toks.erase(e.toks.begin() + i, e.toks.begin() + after);
+        e.toks.insert(e.toks.begin() + i, repl.begin(), repl.end());
+    }
+    return true;
+}
+
+} // namespace
+
+std::string nameFromPg(std::string_view name) {
+    for (char c : name)
+        if (std::isupper(static_cast<unsigned char>(c)))
+            return std::string(name);
+    return upper(name);
+}
+
+std::string normalizeBlock(std::string_view oracleBlock) {
+    std::vector<Token> toks;
+    std::string err;
+    if (!tokenize(oracleBlock, toks, err))
+        return std::string(oracleBlock);
+    std::vector<Token> sig;
+    for (Token& t : toks) {
+        if (!significant(t))
+            continue;
+        if (t.kind == TokKind::Word || t.kind == TokKind::Bind)
+            t.text = upper(t.text);
+        sig.push_back(std::move(t));
+    }
+    return joinTokens(sig);
+}
+
+void registerBlock(std::string_view oracleBlock, std::string_view pgText) {
+    BlockRegistry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.blocks[normalizeBlock(oracleBlock)] = std::string(pgText);
+}
+
+int oracleStmtType(std::string_view sql) {
+    std::vector<Token> toks;
+    std::string err;
+    if (!tokenize(sql, toks, err))
+        return kStmtOther;
+    for (const Token& t : toks) {
+        if (!significant(t))
+            continue;
+        if (sym(t, "("))
+            continue;
+        if (isWord(t, "SELECT") || isWord(t, "WITH"))
+            return kStmtSelect;
+        if (isWord(t, "UPDATE"))
+            return kStmtUpdate;
+        if (isWord(t, "DELETE"))
+            return kStmtDelete;
+        if (isWord(t, "INSERT"))
+            return kStmtInsert;
+        if (isWord(t, "CREATE"))
+            return kStmtCreate;
+        if (isWord(t, "DROP"))
+            return kStmtDrop;
+        if (isWord(t, "ALTER"))
+            return kStmtAlter;
+        if (isWord(t, "BEGIN"))
+            return kStmtBegin;
+        if (isWord(t, "DECLARE"))
+            return kStmtDeclare;
+        return kStmtOther;
+    }
+    return kStmtOther;
+}
+
+bool translateOracle(std::string_view sql, Translation& out, std::string& error) {
+    out = Translation{};
+    std::vector<Token> all;
+    if (!tokenize(sql, all, error)) {
+        error += " in: " + std::string(sql);
+        return false;
+    }
+    Edit e;
+    bool gap = false;
+    for (Token& t : all) {
+        if (!significant(t)) {
+            gap = true;
+            continue;
+        }
+        t.spaceBefore = gap && !e.toks.empty();
+        gap = false;
+        e.toks.push_back(std::move(t));
+    }
+    while (!e.toks.empty() && sym(e.toks.back(), ";") && !e.word(0, "BEGIN") && !e.word(0, "DECLARE"))
+        e.toks.pop_back();
+    if (e.toks.empty())
+        return noRule(sql, "an empty statement", error);
+
+    out.stmtType = oracleStmtType(sql);
+    bool ddl = false, tableDdl = false, sequenceDdl = false;
+    if (out.stmtType == kStmtBegin || out.stmtType == kStmtDeclare) {
+        BlockRegistry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mu);
+        auto it = r.blocks.find(normalizeBlock(sql));
+        if (it == r.blocks.end())
+            return noRule(sql, "the PL/SQL block", error);
+        // The hand translation is translated in turn (its placeholders).
+        std::string pg = it->second;
+        std::vector<Token> ptoks;
+        if (!tokenize(pg, ptoks, error))
+            return false;
+        Edit pe;
+        bool pgap = false;
+        for (Token& t : ptoks) {
+            if (!significant(t)) {
+                pgap = true;
+                continue;
+            }
+            t.spaceBefore = pgap && !pe.toks.empty();
+            pgap = false;
+            pe.toks.push_back(std::move(t));
+        }
+        e = std::move(pe);
+    } else if (e.word(0, "CREATE") || e.word(0, "DROP") || e.word(0, "ALTER") ||
+               e.word(0, "TRUNCATE") || e.word(0, "GRANT") || e.word(0, "REVOKE") ||
+               e.word(0, "RENAME") || e.word(0, "ANALYZE") || e.word(0, "COMMENT")) {
+        ddl = true;
+        out.runAs = RunAs::Ddl;
+        if (e.word(0, "ALTER") && e.word(1, "SESSION")) {
+            if (e.word(2, "SET") && e.word(3, "SQL_TRACE")) {
+                out.runAs = RunAs::NoOp;
+                return true;
+            }
+            return noRule(sql, "ALTER SESSION", error);
+        }
+        size_t k = 1;
+        if (e.word(0, "CREATE")) {
+            if (e.word(k, "OR") && e.word(k + 1, "REPLACE"))
+                k += 2;
+            if (e.word(k, "GLOBAL") && e.word(k + 1, "TEMPORARY"))
+                return noRule(sql, "GLOBAL TEMPORARY TABLE", error);
+        }
+        tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
+        sequenceDdl = e.word(k, "SEQUENCE");
+        if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
+            for (size_t i = 0; i < e.size(); ++i)
+                if (e.word(i, "MODIFY"))
+                    return noRule(sql, "ALTER TABLE ... MODIFY", error);
+            alterAddList(e);
+        }
+        for (size_t i = 0; i < e.size(); ++i)
+            if (e.word(i, "INDEXTYPE"))
+                return noRule(sql, "INDEXTYPE", error);
+    } else if (e.word(0, "COMMIT") || (e.word(0, "ROLLBACK") && e.size() <= 2)) {
+        out.runAs = e.word(0, "COMMIT") ? RunAs::Commit : RunAs::Rollback;
+        return true;
+    } else if (e.word(0, "SET") && e.word(1, "TRANSACTION")) {
+        if (e.word(2, "USE") && e.word(3, "ROLLBACK") && e.word(4, "SEGMENT")) {
+            out.runAs = RunAs::SetTransaction;
+            return true;
+        }
+        return noRule(sql, "SET TRANSACTION", error);
+    } else if (!(e.word(0, "SELECT") || e.word(0, "WITH") || e.word(0, "INSERT") ||
+                 e.word(0, "UPDATE") || e.word(0, "DELETE") || e.word(0, "LOCK") ||
+                 e.symbol(0, "("))) {
+        return noRule(sql, "the statement", error);
+    }
+
+    // Constructs that need a structural rule not written yet.
+    for (size_t i = 0; i + 2 < e.size(); ++i)
+        if (e.symbol(i, "(") && e.symbol(i + 1, "+") && e.symbol(i + 2, ")"))
+            return noRule(sql, "the outer join (+)", error);
+    for (size_t i = 0; i < e.size(); ++i) {
+        if ((e.word(i, "CONNECT") && e.word(i + 1, "BY")) || e.word(i, "MERGE"))
+            return noRule(sql, e.toks[i].text, error);
+        if (e.word(i, "RETURNING") && out.stmtType != kStmtSelect)
+            return noRule(sql, "RETURNING ... INTO", error);
+    }
+
+    std::vector<std::pair<std::string, std::string>> castTypes;
+    if (!collectionCast(e, castTypes))
+        return noRule(sql, "TABLE(CAST(...))", error);
+    if (out.stmtType == kStmtSelect) {
+        if (!rownumLimit(e, sql, error))
+            return false;
+    } else {
+        for (size_t i = 0; i < e.size(); ++i)
+            if (e.word(i, "ROWNUM"))
+                return noRule(sql, "ROWNUM", error);
+    }
+
+    // Token rules.
+    for (size_t i = 0; i < e.size(); ++i) {
+        Token& t = e.toks[i];
+        if (ddl) {
+            size_t n = storageClause(e, i);
+            if (n > 0) {
+                e.erase(i, i + n);
+                --i;
+                continue;
+            }
+            if (tableDdl) {
+                std::string typeErr;
+                if (mapColumnType(e, i, typeErr, sql)) {
+                    if (!typeErr.empty()) {
+                        error = typeErr;
+                        return false;
+                    }
+                    continue;
+                }
+            }
+            if (sequenceDdl) {
+                if (isWord(t, "NOCACHE") || isWord(t, "ORDER") || isWord(t, "NOORDER")) {
+                    e.erase(i, i + 1);
+                    --i;
+                    continue;
+                }
+                if (isWord(t, "NOCYCLE") || isWord(t, "NOMAXVALUE") || isWord(t, "NOMINVALUE")) {
+                    e.setText(i, "NO " + upper(t.text.substr(2)));
+                    continue;
+                }
+                if (t.kind == TokKind::Number && t.text.find_first_of(".eE") == std::string::npos &&
+                    t.text.size() > 18)
+                    t.text = "9223372036854775807";
+            }
+            if (e.word(0, "DROP") && isWord(t, "CASCADE") && e.word(i + 1, "CONSTRAINTS")) {
+                e.erase(i + 1, i + 2);
+                continue;
+            }
+            if (e.word(0, "DROP") && isWord(t, "PURGE")) {
+                e.erase(i, i + 1);
+                --i;
+                continue;
+            }
+            if (e.word(0, "TRUNCATE") && (isWord(t, "REUSE") || isWord(t, "DROP")) &&
+                e.word(i + 1, "STORAGE")) {
+                e.erase(i, i + 2);
+                --i;
+                continue;
+            }
+        }
+        if (t.kind == TokKind::QuotedIdent) {
+            bool allUpper = true;
+            for (char c : t.text)
+                if (!(std::isupper(static_cast<unsigned char>(c)) ||
+                      std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+                      c == '#'))
+                    allUpper = false;
+            if (allUpper)
+                t.text = lower(t.text);
+            continue;
+        }
+        if (t.kind == TokKind::String && t.text == "''") {
+            e.setText(i, "NULL");
+            continue;
+        }
+        if (t.kind != TokKind::Word)
+            continue;
+        if (isWord(t, "SYSDATE")) {
+            e.setText(i, "sysdate()");
+        } else if (isWord(t, "ROWID") || isWord(t, "ROWNUM")) {
+            if (isWord(t, "ROWID"))
+                t.text = "ctid";
+        } else if (isWord(t, "MINUS")) {
+            t.text = "EXCEPT";
+        } else if (isWord(t, "UNIQUE") && i > 0 && isWord(e.toks[i - 1], "SELECT")) {
+            t.text = "DISTINCT";
+        } else if (!ddl && isWord(t, "USER") && i > 0 && !e.symbol(i + 1, ".") &&
+                   !e.symbol(i - 1, ".")) {
+            e.setText(i, "upper(current_user)");
+        } else if ((isWord(t, "NEXTVAL") || isWord(t, "CURRVAL")) && i >= 2 && e.symbol(i - 1, ".")) {
+            // seq.NEXTVAL or owner.seq.NEXTVAL
+            size_t first = i - 2;
+            while (first >= 2 && e.symbol(first - 1, ".") &&
+                   (e.toks[first - 2].kind == TokKind::Word ||
+                    e.toks[first - 2].kind == TokKind::QuotedIdent))
+                first -= 2;
+            std::string name;
+            for (size_t k = first; k < i - 1; ++k) {
+                const Token& p = e.toks[k];
+                name += p.kind == TokKind::QuotedIdent
+                            ? tokenSql(Token{TokKind::QuotedIdent, p.text, 0})
+                            : p.text;
+            }
+            std::string quoted;
+            for (char c : name) {
+                if (c == '\'')
+                    quoted += '\'';
+                quoted += c;
+            }
+            out.lockObject = name;
+            std::string fn = isWord(t, "NEXTVAL") ? "nextval" : "currval";
+            const bool sp = e.toks[first].spaceBefore;
+            e.erase(first, i);
+            i = first;
+            e.toks[i].spaceBefore = sp;
+            e.setText(i, fn + "('" + quoted + "')");
+        } else if ((isWord(t, "EMPTY_BLOB") || isWord(t, "EMPTY_CLOB")) && e.symbol(i + 1, "(") &&
+                   e.symbol(i + 2, ")")) {
+            std::string v = isWord(t, "EMPTY_BLOB") ? "'\\x'::bytea" : "''::text";
+            e.erase(i + 1, i + 3);
+            e.setText(i, v);
+        } else if ((isWord(t, "HEXTORAW") || isWord(t, "RAWTOHEX") || isWord(t, "TO_LOB")) &&
+                   e.symbol(i + 1, "(")) {
+            size_t close = e.closing(i + 1);
+            if (close == std::string::npos)
+                return noRule(sql, t.text, error);
+            if (isWord(t, "HEXTORAW")) {
+                e.setText(close, ", 'hex')");
+                e.setText(i, "decode");
+            } else if (isWord(t, "RAWTOHEX")) {
+                e.setText(close, ", 'hex'))");
+                e.setText(i, "upper(encode");
+            } else {
+                e.setText(i, "");
+            }
+        }
+    }
+
+    // Placeholders, in order of first appearance; a name used twice is one
+    // parameter.
+    for (Token& t : e.toks) {
+        if (t.kind != TokKind::Bind && t.kind != TokKind::Marker)
+            continue;
+        std::string name = t.kind == TokKind::Marker ? std::to_string(out.binds.size() + 1)
+                                                     : upper(t.text);
+        size_t n = 0;
+        if (t.kind == TokKind::Bind)
+            while (n < out.binds.size() && out.binds[n] != name)
+                ++n;
+        else
+            n = out.binds.size();
+        if (n == out.binds.size()) {
+            out.binds.push_back(name);
+            std::string type;
+            for (auto& ct : castTypes)
+                if (ct.first == name)
+                    type = ct.second;
+            out.bindTypes.push_back(type);
+        }
+        t.kind = TokKind::Symbol;
+        t.text = "$" + std::to_string(n + 1);
+        for (auto& ct : castTypes)
+            if (ct.first == name)
+                t.text += "::numeric[]";
+    }
+    out.text = spacedTokens(e.toks);
+    return true;
+}
+
+} // namespace sqlcompat

@@ -1,0 +1,71 @@
+#pragma once
+
+// Oracle statement text to PostgreSQL text, by rule, at run time. The rules
+// work on tokens (SqlTokens.h): placeholders become $n, Oracle functions,
+// pseudo-columns and keywords their PostgreSQL forms, Oracle column types and
+// storage clauses of DDL the types of the compatibility schema (or nothing),
+// a ROWNUM limit a LIMIT, a collection cast an unnest; PL/SQL blocks come from
+// the registry of hand translations. A text that no rule covers is refused
+// with a message that shows the text: nothing passes through untranslated.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqlcompat {
+
+// The statement kinds of OCI's statement-type attribute; 0 for the others.
+enum OraStmtType : int {
+    kStmtOther = 0,
+    kStmtSelect = 1,
+    kStmtUpdate = 2,
+    kStmtDelete = 3,
+    kStmtInsert = 4,
+    kStmtCreate = 5,
+    kStmtDrop = 6,
+    kStmtAlter = 7,
+    kStmtBegin = 8,
+    kStmtDeclare = 9
+};
+
+// What runs in place of the Oracle text.
+enum class RunAs {
+    Statement,      // the text, in the session's transaction
+    Ddl,            // the text alone, after a commit, with no transaction after it
+    NoOp,           // nothing (session settings PostgreSQL has no use for)
+    SetTransaction, // nothing, but only as the first statement of a transaction
+    Commit,         // the session's commit
+    Rollback        // the session's rollback
+};
+
+struct Translation {
+    std::string text;               // PostgreSQL text, placeholders $1..$n
+    std::vector<std::string> binds; // placeholder names in $n order, upper-cased
+    // Types the rules gave placeholders (PostgreSQL type names, "" for the
+    // caller's choice), parallel to binds.
+    std::vector<std::string> bindTypes;
+    int stmtType = kStmtOther;
+    RunAs runAs = RunAs::Statement;
+    std::string lockObject; // the sequence a NEXTVAL/CURRVAL names (error map)
+};
+
+// Translates one Oracle statement. False with a message holding the text
+// when no rule translates it.
+bool translateOracle(std::string_view sql, Translation& out, std::string& error);
+
+// The OCI statement type of an Oracle text by its first keyword.
+int oracleStmtType(std::string_view sql);
+
+// Identifier case: a name coming back from PostgreSQL (a described column, a
+// catalogue name) as Oracle would show it: upper-cased unless it already holds
+// an upper-case letter (a name created quoted in mixed case).
+std::string nameFromPg(std::string_view name);
+
+// A PL/SQL block's hand translation, keyed by the block's text with comments
+// dropped, blanks collapsed and words outside literals upper-cased. The
+// translation names the block's placeholders; a SELECT whose result columns
+// carry placeholder names hands those values back to the binds.
+void registerBlock(std::string_view oracleBlock, std::string_view pgText);
+std::string normalizeBlock(std::string_view oracleBlock);
+
+} // namespace sqlcompat

@@ -1,0 +1,156 @@
+// Oracle statement texts and the PostgreSQL texts the rules make of them.
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "OraToPg.h"
+#include "../../oradrv/tests/PgTestDb.h"
+
+using namespace sqlcompat;
+
+TEST(OraToPg, TranslatesByRule) {
+    struct Case {
+        const char* oracle;
+        const char* pg;
+    } cases[] = {
+        {"SELECT SYSDATE FROM DUAL ", "SELECT sysdate() FROM DUAL"},
+        {"SELECT owner.zel_lid_gen.NEXTVAL FROM DUAL", "SELECT nextval('owner.zel_lid_gen') FROM DUAL"},
+        {"SELECT s.currval FROM dual", "SELECT currval('s') FROM dual"},
+        {"SELECT points FROM t WHERE rowid = :row_id", "SELECT points FROM t WHERE ctid = $1"},
+        {"UPDATE t SET a = :a, b = :B WHERE c = :A", "UPDATE t SET a = $1, b = $2 WHERE c = $1"},
+        {"SELECT UNIQUE keyword FROM zel.dbtune", "SELECT DISTINCT keyword FROM zel.dbtune"},
+        {"SELECT a FROM x MINUS SELECT a FROM y", "SELECT a FROM x EXCEPT SELECT a FROM y"},
+        {"SELECT USER FROM DUAL", "SELECT upper(current_user) FROM DUAL"},
+        {"SELECT \"ID\", \"Mixed\" FROM \"T1\"", "SELECT \"id\", \"Mixed\" FROM \"t1\""},
+        {"UPDATE t SET a = '' WHERE b = 'it''s'", "UPDATE t SET a = NULL WHERE b = 'it''s'"},
+        {"INSERT INTO f VALUES (:1, EMPTY_BLOB())", "INSERT INTO f VALUES ($1, '\\x'::bytea)"},
+        {"UPDATE t SET p = HEXTORAW('00')", "UPDATE t SET p = decode('00', 'hex')"},
+        {"SELECT geom_id FROM c where rownum = 1", "SELECT geom_id FROM c LIMIT 1"},
+        {"SELECT a FROM t WHERE b = 2 AND ROWNUM <= :n FOR UPDATE",
+         "SELECT a FROM t WHERE b = 2 LIMIT $1 FOR UPDATE"},
+        {"SELECT a FROM t WHERE a IN (select t.column_value from table (CAST (:numtab as "
+         "zel.ZELNumTab)) t)",
+         "SELECT a FROM t WHERE a IN (select t.column_value from unnest($1::numeric[]) AS "
+         "t(column_value))"},
+        {"CREATE TABLE t (id INTEGER NOT NULL, n NUMBER(*,0), d DATE, p LONG RAW, b BLOB, "
+         "f FLOAT(64), r RAW(16), s VARCHAR2(40 BYTE)) PCTFREE 0 INITRANS 4 "
+         "STORAGE (INITIAL 64K NEXT 1M) TABLESPACE users NOLOGGING",
+         "CREATE TABLE t (id numeric(38,0) NOT NULL, n numeric(38,0), d DATE, p "
+         "oracompat.long_raw, b oracompat.blob, f oracompat.float_b64, r oracompat.raw, s "
+         "VARCHAR2(40))"},
+        {"ALTER TABLE t ADD (a NUMBER, b VARCHAR2(10))",
+         "ALTER TABLE t ADD a numeric, ADD b VARCHAR2(10)"},
+        {"ALTER TABLE t ADD CONSTRAINT pk PRIMARY KEY (id) USING INDEX TABLESPACE x PCTFREE 5",
+         "ALTER TABLE t ADD CONSTRAINT pk PRIMARY KEY (id)"},
+        {"CREATE SEQUENCE s MAXVALUE 999999999999999999999999999 START WITH 1 NOCACHE NOCYCLE "
+         "ORDER",
+         "CREATE SEQUENCE s MAXVALUE 9223372036854775807 START WITH 1 NO CYCLE"},
+        {"DROP TABLE t CASCADE CONSTRAINTS", "DROP TABLE t CASCADE"},
+        {"truncate table t reuse storage", "truncate table t"},
+        {"LOCK TABLE v IN EXCLUSIVE MODE NOWAIT", "LOCK TABLE v IN EXCLUSIVE MODE NOWAIT"},
+        {"SELECT a /*+ FIRST_ROWS */ FROM t -- note\n WHERE x = ?", "SELECT a FROM t WHERE x = $1"},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+}
+
+TEST(OraToPg, KindsAndPlaceholders) {
+    Translation t;
+    std::string err;
+    ASSERT_TRUE(translateOracle("UPDATE t SET a = :x WHERE b = :Y AND c = :x", t, err));
+    EXPECT_EQ(t.binds, (std::vector<std::string>{"X", "Y"}));
+    EXPECT_EQ(t.stmtType, kStmtUpdate);
+    EXPECT_EQ(t.runAs, RunAs::Statement);
+    ASSERT_TRUE(translateOracle("ALTER SESSION SET SQL_TRACE = TRUE", t, err));
+    EXPECT_EQ(t.runAs, RunAs::NoOp);
+    ASSERT_TRUE(translateOracle("SET TRANSACTION USE ROLLBACK SEGMENT rbs1", t, err));
+    EXPECT_EQ(t.runAs, RunAs::SetTransaction);
+    ASSERT_TRUE(translateOracle("GRANT SELECT ON t TO PUBLIC", t, err));
+    EXPECT_EQ(t.runAs, RunAs::Ddl);
+    ASSERT_TRUE(translateOracle("COMMIT", t, err));
+    EXPECT_EQ(t.runAs, RunAs::Commit);
+    EXPECT_EQ(nameFromPg("layers"), "LAYERS");
+    EXPECT_EQ(nameFromPg("Mixed"), "Mixed");
+}
+
+TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
+    const char* texts[] = {
+        "SELECT a.x FROM a, b WHERE a.id = b.id (+)",
+        "SELECT x FROM t CONNECT BY PRIOR a = b",
+        "BEGIN zel.zel_util.do_nothing; END;",
+        "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
+        "INSERT INTO t VALUES (1) RETURNING ROWID INTO :r",
+        "ALTER TABLE t MODIFY (a NUMBER(20))",
+        "SELECT 'unterminated FROM t",
+        "CREATE GLOBAL TEMPORARY TABLE g (a INTEGER) ON COMMIT DELETE ROWS",
+        "UPDATE versions SET version_id = ROWNUM",
+    };
+    for (const char* t : texts) {
+        Translation tr;
+        std::string err;
+        EXPECT_FALSE(translateOracle(t, tr, err)) << t;
+        EXPECT_NE(err.find(t), std::string::npos) << err;
+    }
+}
+
+TEST(OraToPg, RegisteredBlocksTranslate) {
+    registerBlock("BEGIN dbms_utility.db_version (:version,:compatibility); END;",
+                  "SELECT '10.2.0.4.0'::text AS version, '10.2.0'::text AS compatibility, "
+                  ":version AS unused_version, :compatibility AS unused_compat");
+    Translation t;
+    std::string err;
+    ASSERT_TRUE(translateOracle("BEGIN  DBMS_UTILITY.db_version(:version, :compatibility);\nEND;",
+                                t, err))
+        << err;
+    EXPECT_EQ(t.stmtType, kStmtBegin);
+    EXPECT_EQ(t.binds, (std::vector<std::string>{"VERSION", "COMPATIBILITY"}));
+}
+
+// Every text of the corpus translates, and the translation prepares on
+// the cluster (its DDL is run, so that the statements after it find their
+// tables).
+TEST(OraToPg, CorpusPreparesOnPostgres) {
+    ORA_NEED_PG();
+    std::ifstream in(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/corpus/oracle.sql");
+    ASSERT_TRUE(in) << "corpus file missing";
+    std::stringstream all;
+    all << in.rdbuf();
+    auto session = oradrv::makePgSession(oratest::pgOptions());
+    ASSERT_EQ(session->open(oradrv::ConnectInfo{"postgres", "", ""}), oradrv::kSuccess);
+    // Statements are separated by lines holding only "/".
+    std::string text = all.str(), line, stmt;
+    std::istringstream lines(text);
+    int count = 0;
+    auto check = [&](const std::string& sql) {
+        if (sql.find_first_not_of(" \n\t") == std::string::npos)
+            return;
+        ++count;
+        auto st = session->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(sql)), oradrv::kSuccess)
+            << st->error().text;
+        oradrv::ExecMode mode = oradrv::ExecMode::DescribeOnly;
+        Translation t;
+        std::string err;
+        translateOracle(sql, t, err);
+        if (t.runAs == RunAs::Ddl)
+            mode = oradrv::ExecMode::Default;
+        EXPECT_EQ(st->execute(mode == oradrv::ExecMode::Default ? 1 : 0, mode), oradrv::kSuccess)
+            << sql << "\n -> " << t.text << "\n" << st->error().text;
+    };
+    while (std::getline(lines, line)) {
+        if (line == "/") {
+            check(stmt);
+            stmt.clear();
+        } else if (line.rfind("#", 0) != 0) {
+            stmt += line + "\n";
+        }
+    }
+    check(stmt);
+    EXPECT_GT(count, 10);
+}
