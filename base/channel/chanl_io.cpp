@@ -7,6 +7,7 @@
 
 #include "cpgcnv.h"
 #include "xdr_chanl.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcmem.h"
 #include "zelerrlog.h"
@@ -52,7 +53,7 @@ namespace {
 ZES_CHANNEL* chCreateXdr(int three_oh, int* socket, ZE_ERRLOG* log) {
     if (socket == nullptr)
         return nullptr;
-    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(std::calloc(1, sizeof(ZES_CHANNEL)));
+    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(ZES_calloc(1, sizeof(ZES_CHANNEL)));
     if (ch == nullptr)
         return nullptr;
     ch->chanl_type = CH_KIND_XDR;
@@ -61,7 +62,7 @@ ZES_CHANNEL* chCreateXdr(int three_oh, int* socket, ZE_ERRLOG* log) {
     ch->isclient = 1;
     ch->xdr_io = ZES_xdr_channel_create(socket);
     if (ch->xdr_io == nullptr) {
-        std::free(ch);
+        ZES_free(ch);
         return nullptr;
     }
     XDR_set_zel30(ch->xdr_io, ch->zel30_protocol);
@@ -78,7 +79,7 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
         return nullptr;
     if (kind == CH_KIND_SOCKET && socket == nullptr)
         return nullptr;
-    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(std::calloc(1, sizeof(ZES_CHANNEL)));
+    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(ZES_calloc(1, sizeof(ZES_CHANNEL)));
     if (ch == nullptr)
         return nullptr;
     ch->chanl_type = static_cast<unsigned>(kind);
@@ -94,7 +95,7 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
     // A shared-memory channel gets its transport from
     // CH_reset_shared_chanl_io.
     if (ch->so_io == nullptr && kind != CH_KIND_SHARED_MEMORY) {
-        std::free(ch);
+        ZES_free(ch);
         return nullptr;
     }
     char path[1024];
@@ -132,7 +133,7 @@ void CH_destroy(ZES_CHANNEL* ch) {
         SO_destroy(ch->so_io);
     INTERCEPT_close_io(&ch->intercept_file);
     ZES_ucnv_close(ch->ucnv_handle);
-    std::free(ch);
+    ZES_free(ch);
 }
 
 int CH_flush(ZES_CHANNEL* ch) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xdr_chanl.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
@@ -603,7 +604,7 @@ int chvReadColumnDefs(SO_SOCKET* so, SHORT* count, ZE_COLUMN_DEFW** defs) {
     if (*count <= 0)
         return 0;
     ZE_COLUMN_DEFW* out =
-        static_cast<ZE_COLUMN_DEFW*>(std::calloc(static_cast<size_t>(*count), sizeof *out));
+        static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(static_cast<size_t>(*count), sizeof *out));
     if (out == nullptr) {
         SO_skip(so, kChvColumnDefSize * static_cast<size_t>(*count));
         return ZE_INTERNAL_NOMEM;
@@ -611,7 +612,7 @@ int chvReadColumnDefs(SO_SOCKET* so, SHORT* count, ZE_COLUMN_DEFW** defs) {
     unsigned char b[kChvColumnDefSize];
     for (SHORT i = 0; i < *count; ++i) {
         if (chvGet(so, b, sizeof b) != 0) {
-            std::free(out);
+            ZES_free(out);
             return -1;
         }
         chvUnpackColumnDef(b, out[i]);
@@ -687,7 +688,7 @@ int chvReadOlderColumnDefs(SO_SOCKET* so, SHORT* count, ZE_COLUMN_DEFW** defs, b
         return 0;
     const size_t size = thirty ? 48 : 52;
     ZE_COLUMN_DEFW* out =
-        static_cast<ZE_COLUMN_DEFW*>(std::calloc(static_cast<size_t>(*count), sizeof *out));
+        static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(static_cast<size_t>(*count), sizeof *out));
     if (out == nullptr) {
         SO_skip(so, size * static_cast<size_t>(*count));
         return ZE_INTERNAL_NOMEM;
@@ -695,12 +696,12 @@ int chvReadOlderColumnDefs(SO_SOCKET* so, SHORT* count, ZE_COLUMN_DEFW** defs, b
     unsigned char b[52];
     for (SHORT i = 0; i < *count; ++i) {
         if (chvGet(so, b, size) != 0) {
-            std::free(out);
+            ZES_free(out);
             return -1;
         }
         int rc = chvUnpackOlderColumnDef(so, b, out[i], thirty);
         if (rc != 0) {
-            std::free(out);
+            ZES_free(out);
             return rc;
         }
     }
@@ -723,14 +724,14 @@ int chvReadInputDescs(SO_SOCKET* so, SHORT* count, ZE_INPUT_DESC** descs) {
     if (*count <= 0)
         return 0;
     ZE_INPUT_DESC* out =
-        static_cast<ZE_INPUT_DESC*>(std::calloc(static_cast<size_t>(*count), sizeof *out));
+        static_cast<ZE_INPUT_DESC*>(ZES_calloc(static_cast<size_t>(*count), sizeof *out));
     if (out == nullptr) {
         SO_skip(so, 8 * static_cast<size_t>(*count));
         return ZE_INTERNAL_NOMEM;
     }
     for (SHORT i = 0; i < *count; ++i) {
         if (SO_read_long(so, &out[i].zel_type) != 0 || SO_read_long(so, &out[i].length) != 0) {
-            std::free(out);
+            ZES_free(out);
             return -1;
         }
     }
@@ -757,7 +758,7 @@ int chvReadKeyset(SO_SOCKET* so, ZE_KEYSET_PARAMS** out) {
         return -1;
     if (id == 0)
         return 0;
-    ZE_KEYSET_PARAMS* k = static_cast<ZE_KEYSET_PARAMS*>(std::calloc(1, sizeof *k));
+    ZE_KEYSET_PARAMS* k = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof *k));
     if (k == nullptr)
         return ZE_INTERNAL_NOMEM;
     k->keyset_id = id;
@@ -767,7 +768,7 @@ int chvReadKeyset(SO_SOCKET* so, ZE_KEYSET_PARAMS** out) {
     if (rc == 0)
         rc = SO_read_string(so, k->target_column, ZE_KEYSET_TARGET_UNITS);
     if (rc != 0) {
-        std::free(k);
+        ZES_free(k);
         return rc;
     }
     *out = k;
@@ -792,8 +793,8 @@ int CH_write_construct(ZES_CHANNEL* ch, const ZE_SQL_CONSTRUCTW* construct) {
 void CH_free_construct(ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return;
-    std::free(c->tables);
-    std::free(c->where);
+    ZES_free(c->tables);
+    ZES_free(c->where);
     c->tables = nullptr;
     c->where = nullptr;
     c->num_tables = 0;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelutil.h"
@@ -17,14 +18,14 @@ int zesBitmapWords(int bits) {
 ZES_BITMAP* ZES_Bitmap_Create(int bits, int set) {
     if (bits <= 0)
         return nullptr;
-    ZES_BITMAP* b = static_cast<ZES_BITMAP*>(std::malloc(sizeof(ZES_BITMAP)));
+    ZES_BITMAP* b = static_cast<ZES_BITMAP*>(ZES_malloc(sizeof(ZES_BITMAP)));
     if (b == nullptr)
         return nullptr;
     b->bits = bits;
     b->words = zesBitmapWords(bits);
-    b->data = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * static_cast<size_t>(b->words)));
+    b->data = static_cast<uint32_t*>(ZES_malloc(sizeof(uint32_t) * static_cast<size_t>(b->words)));
     if (b->data == nullptr) {
-        std::free(b);
+        ZES_free(b);
         return nullptr;
     }
     ZES_Bitmap_Clear(b, set);
@@ -96,7 +97,7 @@ int ZES_Bitmap_ReSize(ZES_BITMAP* b, int bits, int value) {
     int words = zesBitmapWords(bits);
     if (words != b->words) {
         uint32_t* data = static_cast<uint32_t*>(
-            std::realloc(b->data, sizeof(uint32_t) * static_cast<size_t>(words)));
+            ZES_realloc(b->data, sizeof(uint32_t) * static_cast<size_t>(words)));
         if (data == nullptr)
             return ZE_OUT_OF_CLMEM;
         b->data = data;
@@ -118,6 +119,6 @@ int ZES_Bitmap_ReSize(ZES_BITMAP* b, int bits, int value) {
 void ZES_Bitmap_Destroy(ZES_BITMAP* b) {
     if (b == nullptr)
         return;
-    std::free(b->data);
-    std::free(b);
+    ZES_free(b->data);
+    ZES_free(b);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 
@@ -14,7 +15,7 @@ void* ZES_buffer_alloc(size_t size) {
     if (size == 0)
         return nullptr;
     if (size < kZesMapThreshold)
-        return std::calloc(1, size);
+        return ZES_calloc(1, size);
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
@@ -25,7 +26,7 @@ int ZES_buffer_free(void* buffer, size_t size) {
     if (size == 0)
         return ZE_INVALID_PARAM_VALUE;
     if (size < kZesMapThreshold) {
-        std::free(buffer);
+        ZES_free(buffer);
         return 0;
     }
     return munmap(buffer, size) == 0 ? 0 : -1;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelmutex.h"
 #include "zelwstr.h"
@@ -291,7 +292,7 @@ int zesTakeDefault(ZES_CPGCNV** out) {
         if (rc != 0) {
             if (*out != nullptr) {
                 ZES_cpgcnv_close(*out);
-                std::free(*out);
+                ZES_free(*out);
                 *out = nullptr;
             }
             return rc;
@@ -299,20 +300,20 @@ int zesTakeDefault(ZES_CPGCNV** out) {
         if (*out != nullptr)
             return 0;
     }
-    ZES_CPGCNV* c = static_cast<ZES_CPGCNV*>(std::malloc(sizeof(ZES_CPGCNV)));
+    ZES_CPGCNV* c = static_cast<ZES_CPGCNV*>(ZES_malloc(sizeof(ZES_CPGCNV)));
     if (c == nullptr)
         return ZE_INTERNAL_NOMEM;
     ZES_cpgcnv_initialize(c);
     int rc = ZES_cpgcnv_open(c);
     if (rc != 0) {
-        std::free(c);
+        ZES_free(c);
         return rc;
     }
     if (!g_zesCpgShared.load()) {
         ZES_CPGCNV* expected = nullptr;
         if (!g_zesDefaultCnv.compare_exchange_strong(expected, c)) {
             ZES_cpgcnv_close(c);
-            std::free(c);
+            ZES_free(c);
             c = expected;
         }
     }
@@ -326,13 +327,13 @@ int zesGiveDefault(ZES_CPGCNV* c) {
     int rc = ZES_Mutex_Lock(g_zesCpgMutex);
     if (rc != 0) {
         ZES_cpgcnv_close(c);
-        std::free(c);
+        ZES_free(c);
         return rc;
     }
     ZES_CPGCNV* expected = nullptr;
     if (!g_zesDefaultCnv.compare_exchange_strong(expected, c)) {
         ZES_cpgcnv_close(c);
-        std::free(c);
+        ZES_free(c);
     }
     ZES_Mutex_UnLock(g_zesCpgMutex);
     return 0;
@@ -369,7 +370,7 @@ void ZES_FreeCpgMutex() {
     ZES_CPGCNV* c = g_zesDefaultCnv.exchange(nullptr);
     if (c != nullptr) {
         ZES_cpgcnv_close(c);
-        std::free(c);
+        ZES_free(c);
     }
     if (g_zesCpgMutex != nullptr) {
         ZES_Mutex_Destroy(g_zesCpgMutex);
@@ -474,7 +475,7 @@ class ZesWideOf {
     ZesWideOf(const char* b, int n, ZES_CPGCNV* cnv, int invariant) {
         size_t len = n < 0 ? std::strlen(b) : strnlen(b, static_cast<size_t>(n));
         if (len > kZesWaStackChars) {
-            heap_ = static_cast<WCHAR*>(std::calloc(2 * len + 2, sizeof(WCHAR)));
+            heap_ = static_cast<WCHAR*>(ZES_calloc(2 * len + 2, sizeof(WCHAR)));
             if (heap_ == nullptr) {
                 code_ = ZE_INTERNAL_NOMEM;
                 return;
@@ -495,7 +496,7 @@ class ZesWideOf {
                 text_[produced] = 0;
         }
     }
-    ~ZesWideOf() { std::free(heap_); }
+    ~ZesWideOf() { ZES_free(heap_); }
     ZesWideOf(const ZesWideOf&) = delete;
     ZesWideOf& operator=(const ZesWideOf&) = delete;
     int code() const { return code_; }

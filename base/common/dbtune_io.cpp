@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zeldbtune.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -227,7 +228,7 @@ ZE_DBTUNEKEYWORD** dtAllocateList(size_t count) {
     if (records == 0)
         records = 2;
     char* block = static_cast<char*>(
-        std::calloc(1, count * sizeof(ZE_DBTUNEKEYWORD*) + records * sizeof(ZE_DBTUNEKEYWORD)));
+        ZES_calloc(1, count * sizeof(ZE_DBTUNEKEYWORD*) + records * sizeof(ZE_DBTUNEKEYWORD)));
     if (block == nullptr)
         return nullptr;
     ZE_DBTUNEKEYWORD** list = reinterpret_cast<ZE_DBTUNEKEYWORD**>(block);
@@ -248,18 +249,18 @@ void ZES_dbtunekeywordinfo_free_list(ZE_DBTUNEKEYWORD** list, int count) {
         if (k == nullptr)
             continue;
         for (int j = 0; j < k->num_parameters && k->parameters != nullptr; ++j)
-            std::free(k->parameters[j].value);
-        std::free(k->parameters);
+            ZES_free(k->parameters[j].value);
+        ZES_free(k->parameters);
     }
-    std::free(list);
+    ZES_free(list);
 }
 
 void ZES_dbtuneparameterinfo_free_list(ZE_DBTUNEPARAM** parameters, int count) {
     if (parameters == nullptr || *parameters == nullptr)
         return;
     for (int i = 0; i < count; ++i)
-        std::free((*parameters)[i].value);
-    std::free(*parameters);
+        ZES_free((*parameters)[i].value);
+    ZES_free(*parameters);
     *parameters = nullptr;
 }
 
@@ -267,8 +268,8 @@ void ZES_dbtune_free_keyword_list(WCHAR** array, int count) {
     if (array == nullptr || count <= 0)
         return;
     for (int i = 0; i < count; ++i)
-        std::free(array[i]);
-    std::free(array);
+        ZES_free(array[i]);
+    ZES_free(array);
 }
 
 void ZES_dbtune_free_parameter_list(WCHAR** array, int count) {
@@ -315,8 +316,8 @@ int ZES_dbtuneinfo_read_file(ZE_DBTUNEKEYWORD*** list, int* count, const WCHAR* 
             if (rc != 0)
                 break;
             ZE_DBTUNEPARAM* grown = static_cast<ZE_DBTUNEPARAM*>(
-                std::realloc(k->parameters,
-                             sizeof(ZE_DBTUNEPARAM) * static_cast<size_t>(k->num_parameters + 1)));
+                ZES_realloc(k->parameters,
+                            sizeof(ZE_DBTUNEPARAM) * static_cast<size_t>(k->num_parameters + 1)));
             if (grown == nullptr) {
                 rc = ZE_OUT_OF_CLMEM;
                 break;
@@ -329,7 +330,7 @@ int ZES_dbtuneinfo_read_file(ZE_DBTUNEKEYWORD*** list, int* count, const WCHAR* 
             if (rc != 0)
                 break;
             size_t units = p.value.size() + 2;
-            q.value = static_cast<WCHAR*>(std::calloc(units, sizeof(WCHAR)));
+            q.value = static_cast<WCHAR*>(ZES_calloc(units, sizeof(WCHAR)));
             if (q.value == nullptr) {
                 rc = ZE_OUT_OF_CLMEM;
                 break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelutil.h"
 
 namespace {
@@ -94,19 +95,19 @@ int ZES_MergeSort(ZES_SORT_COMPARE compare, const char* directory, void* input, 
         run_length = 1;
 
     if (record_count <= run_length) {
-        void* buf = std::malloc(record_size * static_cast<size_t>(record_count));
+        void* buf = ZES_malloc(record_size * static_cast<size_t>(record_count));
         if (buf == nullptr)
             return -2;
         long got = read(input, buf, record_count);
         if (got <= 0) {
-            std::free(buf);
+            ZES_free(buf);
             return -3;
         }
         if (got > record_count)
             got = record_count;
         std::qsort(buf, static_cast<size_t>(got), record_size, compare);
         long w = write(output, buf, got);
-        std::free(buf);
+        ZES_free(buf);
         return w < 0 ? static_cast<int>(w) : 0;
     }
 
@@ -119,7 +120,7 @@ int ZES_MergeSort(ZES_SORT_COMPARE compare, const char* directory, void* input, 
     // First phase: sorted runs of run_length records into the first file.
     long total = 0;
     {
-        char* buf = static_cast<char*>(std::malloc(record_size * static_cast<size_t>(run_length)));
+        char* buf = static_cast<char*>(ZES_malloc(record_size * static_cast<size_t>(run_length)));
         if (buf == nullptr)
             return -2;
         while (total < record_count) {
@@ -127,7 +128,7 @@ int ZES_MergeSort(ZES_SORT_COMPARE compare, const char* directory, void* input, 
             long got = read(input, buf, want);
             if (got <= 0) {
                 if (total == 0) {
-                    std::free(buf);
+                    ZES_free(buf);
                     return -3;
                 }
                 break;
@@ -137,14 +138,14 @@ int ZES_MergeSort(ZES_SORT_COMPARE compare, const char* directory, void* input, 
             std::qsort(buf, static_cast<size_t>(got), record_size, compare);
             if (!zesWriteAll(files.fd[0], buf, record_size * static_cast<size_t>(got))) {
                 std::perror("WRITE");
-                std::free(buf);
+                ZES_free(buf);
                 return -1;
             }
             total += got;
             if (got < want)
                 break;
         }
-        std::free(buf);
+        ZES_free(buf);
     }
 
     // Merge passes.
@@ -161,7 +162,7 @@ int ZES_MergeSort(ZES_SORT_COMPARE compare, const char* directory, void* input, 
         std::vector<char*> buffers;
         bool have = true;
         for (int i = 0; i <= k_max; ++i) {
-            char* b = static_cast<char*>(std::malloc(buf_bytes));
+            char* b = static_cast<char*>(ZES_malloc(buf_bytes));
             if (b == nullptr) {
                 have = false;
                 break;
@@ -170,7 +171,7 @@ int ZES_MergeSort(ZES_SORT_COMPARE compare, const char* directory, void* input, 
         }
         auto free_buffers = [&]() {
             for (char* b : buffers)
-                std::free(b);
+                ZES_free(b);
         };
         if (!have) {
             free_buffers();

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelerror.h"
 #include "zelmutex.h"
@@ -91,16 +92,16 @@ int ZES_putenvW(const WCHAR* text) {
     if (text == nullptr)
         return ZE_INVALID_POINTER;
     size_t n = ZES_wstrlen(text);
-    char* narrow = static_cast<char*>(std::malloc(2 * n + 1));
+    char* narrow = static_cast<char*>(ZES_malloc(2 * n + 1));
     if (narrow == nullptr)
         return -1;
     if (ZES_awstrcpy(narrow, text, nullptr) != 0) {
-        std::free(narrow);
+        ZES_free(narrow);
         return -1;
     }
     int rc = ZES_putenv(narrow);
     if (rc != 0)
-        std::free(narrow);
+        ZES_free(narrow);
     return rc;
 }
 
@@ -149,7 +150,7 @@ int ZES_alloc_and_copy_env_var(char** value, const char* name) {
     if (v == nullptr) {
         rc = ZE_INVALID_POINTER;
     } else {
-        *value = strdup(v);
+        *value = ZES_strdup(v);
         if (*value == nullptr)
             rc = ZE_OUT_OF_CLMEM;
     }

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelutil.h"
@@ -18,7 +19,7 @@ template <typename T> int zesAllocateArray(T*** array, int count, int size) {
     const size_t each = static_cast<size_t>(size) * sizeof(T);
     if (each != 0 && n > (SIZE_MAX - n * sizeof(T*)) / each)
         return -1;
-    char* block = static_cast<char*>(std::calloc(1, n * sizeof(T*) + n * each));
+    char* block = static_cast<char*>(ZES_calloc(1, n * sizeof(T*) + n * each));
     if (block == nullptr)
         return -1;
     T** table = reinterpret_cast<T**>(block);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelerror.h"
 #include "zelsys.h"
@@ -182,8 +183,8 @@ void ZES_FreeGroups(int count, char** list) {
     if (list == nullptr)
         return;
     for (int i = 0; i < count; ++i)
-        std::free(list[i]);
-    std::free(list);
+        ZES_free(list[i]);
+    ZES_free(list);
 }
 
 int ZES_GetUserGroups(const char* user, int* count, char*** list) {
@@ -223,11 +224,11 @@ int ZES_GetUserGroups(const char* user, int* count, char*** list) {
         }
         endgrent();
     }
-    char** out = static_cast<char**>(std::calloc(names.size(), sizeof(char*)));
+    char** out = static_cast<char**>(ZES_calloc(names.size(), sizeof(char*)));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (size_t i = 0; i < names.size(); ++i) {
-        out[i] = static_cast<char*>(std::calloc(1, ZES_GROUP_NAME_LEN + 1));
+        out[i] = static_cast<char*>(ZES_calloc(1, ZES_GROUP_NAME_LEN + 1));
         if (out[i] == nullptr) {
             ZES_FreeGroups(static_cast<int>(i), out);
             return ZE_OUT_OF_CLMEM;

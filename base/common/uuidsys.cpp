@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelerror.h"
 #include "zelmutex.h"
@@ -132,13 +133,13 @@ int zesUuidNewState(unsigned char* s) {
     zesUuidPut16(s + kZesUuidOffMax, kZesUuidMaxPerTick);
     struct timeval tv;
     gettimeofday(&tv, nullptr);
-    void* fresh = std::malloc(1);
+    void* fresh = ZES_malloc(1);
     uint32_t node_tail;
     std::memcpy(&node_tail, node + 2, 4);
     uint32_t seed = static_cast<uint32_t>(tv.tv_usec) ^
                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fresh)) ^ node_tail ^
                     ((static_cast<uint32_t>(getpid()) << 10) + static_cast<uint32_t>(getuid()));
-    std::free(fresh);
+    ZES_free(fresh);
     ZES_RANDOM_STATE r;
     ZES_GenRandom_SetSeed(seed, &r);
     zesUuidPut16(s + kZesUuidOffClockSeq, zesUuidNewClockSeq(&r));
@@ -176,9 +177,9 @@ int ZES_get_hardware_address(uint8_t node[6]) {
     int last_len = -1;
     struct ifconf conf;
     for (;;) {
-        char* grown = static_cast<char*>(std::realloc(buf, room));
+        char* grown = static_cast<char*>(ZES_realloc(buf, room));
         if (grown == nullptr) {
-            std::free(buf);
+            ZES_free(buf);
             close(sock);
             return ZE_INTERNAL_NOMEM;
         }
@@ -186,7 +187,7 @@ int ZES_get_hardware_address(uint8_t node[6]) {
         conf.ifc_len = static_cast<int>(room);
         conf.ifc_buf = buf;
         if (ioctl(sock, SIOCGIFCONF, &conf) < 0) {
-            std::free(buf);
+            ZES_free(buf);
             close(sock);
             return ZE_SERVICE_NOT_FOUND;
         }
@@ -218,7 +219,7 @@ int ZES_get_hardware_address(uint8_t node[6]) {
             }
         }
     }
-    std::free(buf);
+    ZES_free(buf);
     close(sock);
     return rc;
 }
@@ -248,7 +249,7 @@ int ZES_UUID_create_generator_at(ZES_UUID_GENERATOR** generator, const char* pat
     if (g_zesUuidMutex == nullptr)
         return ZE_INVALID_UUID_GENERATOR_STATE;
     ZES_UUID_GENERATOR* g =
-        static_cast<ZES_UUID_GENERATOR*>(std::calloc(1, sizeof(ZES_UUID_GENERATOR)));
+        static_cast<ZES_UUID_GENERATOR*>(ZES_calloc(1, sizeof(ZES_UUID_GENERATOR)));
     if (g == nullptr)
         return ZE_INTERNAL_NOMEM;
     std::memcpy(g->tag, "UiD", 4);
@@ -258,7 +259,7 @@ int ZES_UUID_create_generator_at(ZES_UUID_GENERATOR** generator, const char* pat
         if (g->fd > 0)
             close(g->fd);
         std::memcpy(g->tag, "DiU", 4);
-        std::free(g);
+        ZES_free(g);
         return code;
     };
     // Owner-only access; a link or a file of another user is refused.
@@ -334,7 +335,7 @@ void ZES_UUID_free_generator(ZES_UUID_GENERATOR* g) {
     if (g->fd > 0)
         close(g->fd);
     std::memcpy(g->tag, "DiU", 4);
-    std::free(g);
+    ZES_free(g);
 }
 
 int ZES_UUID_generate(ZES_UUID_GENERATOR* g, int n, ZES_UUID* uuids, int* made) {

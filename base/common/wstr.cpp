@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -116,7 +117,7 @@ WCHAR* ZES_wstrdup(const WCHAR* s) {
     if (s == nullptr)
         return nullptr;
     size_t n = ZES_wstrlen(s);
-    WCHAR* copy = static_cast<WCHAR*>(std::malloc(2 * n + 2));
+    WCHAR* copy = static_cast<WCHAR*>(ZES_malloc(2 * n + 2));
     if (copy == nullptr)
         return nullptr;
     std::memcpy(copy, s, 2 * n + 2);

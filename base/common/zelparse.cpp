@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelsys.h"
 
@@ -217,13 +218,13 @@ int ZES_parse_column_list(_ZE_ClientRecord*, const char* text, const char* delim
             all.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (*count == room) {
             char** grown = static_cast<char**>(
-                std::realloc(*list, sizeof(char*) * static_cast<size_t>(room + 5)));
+                ZES_realloc(*list, sizeof(char*) * static_cast<size_t>(room + 5)));
             if (grown == nullptr)
                 return ZE_OUT_OF_CLMEM;
             *list = grown;
             room += 5;
         }
-        char* copy = strdup(token.c_str());
+        char* copy = ZES_strdup(token.c_str());
         if (copy == nullptr)
             return ZE_OUT_OF_CLMEM;
         (*list)[(*count)++] = copy;

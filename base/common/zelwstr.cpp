@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -30,7 +31,7 @@ const size_t kZewStart = 256;
 template <typename T> bool zewGrow(T*& buf, size_t& size, size_t need) {
     if (buf != nullptr && size >= need)
         return true;
-    void* p = buf == nullptr ? std::calloc(1, need) : std::realloc(buf, need);
+    void* p = buf == nullptr ? ZES_calloc(1, need) : ZES_realloc(buf, need);
     if (p == nullptr)
         return false;
     buf = static_cast<T*>(p);
@@ -41,10 +42,10 @@ template <typename T> bool zewGrow(T*& buf, size_t& size, size_t need) {
 template <typename T> bool zewShrink(T*& buf, size_t& size, size_t above, size_t to) {
     if (buf == nullptr || size <= above)
         return true;
-    void* p = std::calloc(1, to);
+    void* p = ZES_calloc(1, to);
     if (p == nullptr)
         return false;
-    std::free(buf);
+    ZES_free(buf);
     buf = static_cast<T*>(p);
     size = to;
     return true;
@@ -127,19 +128,19 @@ int ZEW_strcnv_create(ZEW_STRCNV** out) {
     if (out == nullptr)
         return ZE_INVALID_POINTER;
     *out = nullptr;
-    ZEW_STRCNV* c = static_cast<ZEW_STRCNV*>(std::calloc(1, sizeof(ZEW_STRCNV)));
+    ZEW_STRCNV* c = static_cast<ZEW_STRCNV*>(ZES_calloc(1, sizeof(ZEW_STRCNV)));
     if (c == nullptr)
         return ZE_OUT_OF_CLMEM;
     *out = c;
     int rc = 0;
-    c->cnv = static_cast<ZES_CPGCNV*>(std::calloc(1, sizeof(ZES_CPGCNV)));
+    c->cnv = static_cast<ZES_CPGCNV*>(ZES_calloc(1, sizeof(ZES_CPGCNV)));
     if (c->cnv == nullptr) {
         rc = ZE_OUT_OF_CLMEM;
     } else {
         ZES_cpgcnv_initialize(c->cnv);
         rc = ZES_cpgcnv_open(c->cnv);
         if (rc != 0) {
-            std::free(c->cnv);
+            ZES_free(c->cnv);
             c->cnv = nullptr;
         }
     }
@@ -164,14 +165,14 @@ void ZEW_strcnv_free(ZEW_STRCNV* c) {
         return;
     if (c->cnv != nullptr) {
         ZES_cpgcnv_close(c->cnv);
-        std::free(c->cnv);
+        ZES_free(c->cnv);
     }
     ZES_ucnv_close(c->scsu);
-    std::free(c->wbuf);
-    std::free(c->abuf);
-    std::free(c->cbuf);
-    std::free(c->dbuf);
-    std::free(c);
+    ZES_free(c->wbuf);
+    ZES_free(c->abuf);
+    ZES_free(c->cbuf);
+    ZES_free(c->dbuf);
+    ZES_free(c);
 }
 
 int ZEW_strcnv_reset(ZEW_STRCNV* c) {
@@ -306,12 +307,12 @@ class ZewStage {
   public:
     explicit ZewStage(size_t units) {
         if (units > static_cast<size_t>(kZewStageUnits)) {
-            heap_ = static_cast<WCHAR*>(std::calloc(units, sizeof(WCHAR)));
+            heap_ = static_cast<WCHAR*>(ZES_calloc(units, sizeof(WCHAR)));
             data_ = heap_;
         }
         size_ = units > static_cast<size_t>(kZewStageUnits) ? units : kZewStageUnits;
     }
-    ~ZewStage() { std::free(heap_); }
+    ~ZewStage() { ZES_free(heap_); }
     ZewStage(const ZewStage&) = delete;
     ZewStage& operator=(const ZewStage&) = delete;
     WCHAR* data() { return data_; }

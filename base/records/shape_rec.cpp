@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 #include "zelshape.h"
@@ -29,7 +30,7 @@ int ZES_shape_create(SG_COORDREF coordref, ZE_SHAPE* shape) {
     if (shape == nullptr)
         return ZE_INVALID_POINTER;
     *shape = nullptr;
-    ZE_SHAPE s = static_cast<ZE_SHAPE>(std::calloc(1, sizeof(_ZE_ShapeRecord)));
+    ZE_SHAPE s = static_cast<ZE_SHAPE>(ZES_calloc(1, sizeof(_ZE_ShapeRecord)));
     if (s == nullptr)
         return ZE_INTERNAL_NOMEM;
     int rc = SgCoordRefCreate(&s->coordref);
@@ -37,7 +38,7 @@ int ZES_shape_create(SG_COORDREF coordref, ZE_SHAPE* shape) {
         rc = SgCoordRefDuplicate(coordref, s->coordref);
     if (rc != 0) {
         SgCoordRefFree(s->coordref);
-        std::free(s);
+        ZES_free(s);
         return ZES_map_shape_error_to_zel(rc);
     }
     s->active = 1;
@@ -49,32 +50,32 @@ void ZES_shape_free(ZE_SHAPE s) {
     if (s == nullptr)
         return;
     ZES_comp_feature_free(s);
-    std::free(s->pts);
-    std::free(s->z);
-    std::free(s->m);
+    ZES_free(s->pts);
+    ZES_free(s->z);
+    ZES_free(s->m);
     if (s->coordref != nullptr)
         SgCoordRefFree(s->coordref);
     ZES_anno_free(s->anno);
     ZES_cad_free(s->cad);
-    std::free(s);
+    ZES_free(s);
 }
 
 int ZES_shape_allocate(ZE_SHAPE s, LONG count, int with_z, int with_m) {
     if (s == nullptr || count < 0)
         return ZE_INVALID_PARAM_VALUE;
     size_t n = static_cast<size_t>(count > 0 ? count : 1);
-    ZE_INT64* pts = static_cast<ZE_INT64*>(std::calloc(2 * n, sizeof(ZE_INT64)));
-    ZE_INT64* z = with_z ? static_cast<ZE_INT64*>(std::calloc(n, sizeof(ZE_INT64))) : nullptr;
-    ZE_INT64* m = with_m ? static_cast<ZE_INT64*>(std::calloc(n, sizeof(ZE_INT64))) : nullptr;
+    ZE_INT64* pts = static_cast<ZE_INT64*>(ZES_calloc(2 * n, sizeof(ZE_INT64)));
+    ZE_INT64* z = with_z ? static_cast<ZE_INT64*>(ZES_calloc(n, sizeof(ZE_INT64))) : nullptr;
+    ZE_INT64* m = with_m ? static_cast<ZE_INT64*>(ZES_calloc(n, sizeof(ZE_INT64))) : nullptr;
     if (pts == nullptr || (with_z && z == nullptr) || (with_m && m == nullptr)) {
-        std::free(pts);
-        std::free(z);
-        std::free(m);
+        ZES_free(pts);
+        ZES_free(z);
+        ZES_free(m);
         return ZE_INTERNAL_NOMEM;
     }
-    std::free(s->pts);
-    std::free(s->z);
-    std::free(s->m);
+    ZES_free(s->pts);
+    ZES_free(s->z);
+    ZES_free(s->m);
     s->pts = pts;
     s->z = z;
     s->m = m;
@@ -86,7 +87,7 @@ int ZES_shape_allocate(ZE_SHAPE s, LONG count, int with_z, int with_m) {
 int ZES_anno_create(ZE_ANNO* anno) {
     if (anno == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_ANNO a = static_cast<ZE_ANNO>(std::calloc(1, sizeof(_ZE_AnnoRecord)));
+    ZE_ANNO a = static_cast<ZE_ANNO>(ZES_calloc(1, sizeof(_ZE_AnnoRecord)));
     if (a == nullptr)
         return ZE_INTERNAL_NOMEM;
     ZES_initialize_anno(a);
@@ -106,9 +107,9 @@ void ZES_anno_free(ZE_ANNO a) {
         return;
     ZES_shape_free(a->leader_line);
     ZES_shape_free(a->placement);
-    std::free(a->alignment);
+    ZES_free(a->alignment);
     std::memcpy(a->tag, kCfAnnoFreed, 4);
-    std::free(a);
+    ZES_free(a);
 }
 
 int ZES_anno_info_ok(const _ZE_AnnoRecord* a) {
@@ -146,13 +147,13 @@ int ZES_anno_copy(const _ZE_AnnoRecord* src, ZE_ANNO tgt) {
     if (src->alignment != nullptr) {
         if (tgt->alignment == nullptr) {
             tgt->alignment =
-                static_cast<ZE_ANNO_ALIGNMENT*>(std::calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
+                static_cast<ZE_ANNO_ALIGNMENT*>(ZES_calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
             if (tgt->alignment == nullptr)
                 return ZE_INTERNAL_NOMEM;
         }
         *tgt->alignment = *src->alignment;
     } else {
-        std::free(tgt->alignment);
+        ZES_free(tgt->alignment);
         tgt->alignment = nullptr;
     }
     int rc = cfCopyPart(src->leader_line, &tgt->leader_line);
@@ -164,7 +165,7 @@ int ZES_anno_copy(const _ZE_AnnoRecord* src, ZE_ANNO tgt) {
 int ZES_cad_create(ZE_CAD* cad) {
     if (cad == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_CAD c = static_cast<ZE_CAD>(std::calloc(1, sizeof(_ZE_CadRecord)));
+    ZE_CAD c = static_cast<ZE_CAD>(ZES_calloc(1, sizeof(_ZE_CadRecord)));
     if (c == nullptr)
         return ZE_INTERNAL_NOMEM;
     std::memcpy(c->tag, kCfCadTag, 4);
@@ -175,9 +176,9 @@ int ZES_cad_create(ZE_CAD* cad) {
 void ZES_cad_free(ZE_CAD c) {
     if (c == nullptr)
         return;
-    std::free(c->data);
+    ZES_free(c->data);
     std::memcpy(c->tag, kCfCadFreed, 4);
-    std::free(c);
+    ZES_free(c);
 }
 
 int ZES_cad_info_ok(const _ZE_CadRecord* c) {
@@ -193,10 +194,10 @@ int ZES_cad_allocate_buffer(ZE_CAD c, LONG size) {
         return 0;
     unsigned char* d =
         c->capacity == 0
-            ? static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size), 1))
-            : static_cast<unsigned char*>(std::realloc(c->data, static_cast<size_t>(size)));
+            ? static_cast<unsigned char*>(ZES_calloc(static_cast<size_t>(size), 1))
+            : static_cast<unsigned char*>(ZES_realloc(c->data, static_cast<size_t>(size)));
     if (d == nullptr) {
-        std::free(c->data);
+        ZES_free(c->data);
         c->data = nullptr;
         c->capacity = 0;
         return ZE_OUT_OF_CLMEM;

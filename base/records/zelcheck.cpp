@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -251,7 +252,7 @@ int ZES_column_def_duplicate(SHORT count, const ZE_COLUMN_DEFW* defs, SHORT* out
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
     ZE_COLUMN_DEFW* out = static_cast<ZE_COLUMN_DEFW*>(
-        std::malloc(sizeof(ZE_COLUMN_DEFW) * static_cast<size_t>(count)));
+        ZES_malloc(sizeof(ZE_COLUMN_DEFW) * static_cast<size_t>(count)));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     std::memcpy(out, defs, sizeof(ZE_COLUMN_DEFW) * static_cast<size_t>(count));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelcmem.h"
 #include "zelerror.h"
 #include "zelsock.h"
@@ -38,22 +39,22 @@ typedef ZesCmemSlot CmemSlot;
 std::atomic<int> g_cmemFailCreates{0};
 
 CmemSlot* cmemSlotNew() {
-    CmemSlot* s = static_cast<CmemSlot*>(std::calloc(1, sizeof(CmemSlot)));
+    CmemSlot* s = static_cast<CmemSlot*>(ZES_calloc(1, sizeof(CmemSlot)));
     if (s == nullptr)
         return nullptr;
     if (pthread_mutex_init(&s->lock, nullptr) != 0) {
-        std::free(s);
+        ZES_free(s);
         return nullptr;
     }
     if (pthread_cond_init(&s->consumed, nullptr) != 0) {
         pthread_mutex_destroy(&s->lock);
-        std::free(s);
+        ZES_free(s);
         return nullptr;
     }
     if (pthread_cond_init(&s->posted, nullptr) != 0) {
         pthread_cond_destroy(&s->consumed);
         pthread_mutex_destroy(&s->lock);
-        std::free(s);
+        ZES_free(s);
         return nullptr;
     }
     s->refs = 1;
@@ -78,7 +79,7 @@ void cmemSlotRelease(CmemSlot* s, bool owner) {
         pthread_cond_destroy(&s->posted);
         pthread_cond_destroy(&s->consumed);
         pthread_mutex_destroy(&s->lock);
-        std::free(s);
+        ZES_free(s);
     }
 }
 
@@ -109,7 +110,7 @@ CMEM_RECORD* CMEM_create(ZE_ERRLOG* log) {
     }
     if (pending > 0)
         return nullptr;
-    CMEM_RECORD* cm = static_cast<CMEM_RECORD*>(std::calloc(1, sizeof(CMEM_RECORD)));
+    CMEM_RECORD* cm = static_cast<CMEM_RECORD*>(ZES_calloc(1, sizeof(CMEM_RECORD)));
     if (cm == nullptr)
         return nullptr;
     cm->errlog = log;
@@ -118,7 +119,7 @@ CMEM_RECORD* CMEM_create(ZE_ERRLOG* log) {
     cm->codec = cm->own != nullptr ? SO_create(&none, 0, 0, log) : nullptr;
     if (cm->codec == nullptr) {
         cmemSlotRelease(cm->own, true);
-        std::free(cm);
+        ZES_free(cm);
         return nullptr;
     }
     cm->codec->carrier.pipe = cm;
@@ -157,7 +158,7 @@ void CMEM_destroy(CMEM_RECORD* cm) {
     cmemSlotRelease(cm->peer, false);
     cmemSlotRelease(cm->own, true);
     SO_destroy(cm->codec);
-    std::free(cm);
+    ZES_free(cm);
 }
 
 int CMEM_flush(CMEM_RECORD*) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelshm.h"
 #include "zelsock.h"
@@ -32,13 +33,13 @@ int shmInit(SHM_RECORD** out, ZE_ERRLOG* log) {
     if (out == nullptr)
         return -1;
     *out = nullptr;
-    SHM_RECORD* shm = static_cast<SHM_RECORD*>(std::calloc(1, sizeof(SHM_RECORD)));
+    SHM_RECORD* shm = static_cast<SHM_RECORD*>(ZES_calloc(1, sizeof(SHM_RECORD)));
     if (shm == nullptr)
         return ZE_OUT_OF_CLMEM;
     int none = -1;
     shm->codec = SO_create(&none, 0, 0, log);
     if (shm->codec == nullptr) {
-        std::free(shm);
+        ZES_free(shm);
         return ZE_OUT_OF_CLMEM;
     }
     shm->codec->carrier.pipe = shm;
@@ -68,7 +69,7 @@ void SHM_destroy(SHM_RECORD* shm) {
     if (shm == nullptr)
         return;
     SO_destroy(shm->codec);
-    std::free(shm);
+    ZES_free(shm);
 }
 
 int SHM_flush(SHM_RECORD*) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelsock.h"
@@ -155,7 +156,7 @@ SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log)
     if (socket == nullptr || write_size < 0 || read_size < 0 || write_size > (1 << 24) ||
         read_size > (1 << 24))
         return nullptr;
-    SO_SOCKET* so = static_cast<SO_SOCKET*>(std::calloc(1, sizeof(SO_SOCKET)));
+    SO_SOCKET* so = static_cast<SO_SOCKET*>(ZES_calloc(1, sizeof(SO_SOCKET)));
     if (so == nullptr)
         return nullptr;
     so->fd = *socket;
@@ -167,7 +168,7 @@ SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log)
         unsigned char* block =
             static_cast<unsigned char*>(ZES_buffer_alloc(static_cast<size_t>(r + w)));
         if (block == nullptr) {
-            std::free(so);
+            ZES_free(so);
             return nullptr;
         }
         so->rbuf_base = block;
@@ -186,9 +187,9 @@ void SO_destroy(SO_SOCKET* so) {
     SO_flush(so);
     if (so->rbuf_size + so->wbuf_size > 0)
         ZES_buffer_free(so->rbuf_base, static_cast<size_t>(so->rbuf_size + so->wbuf_size));
-    std::free(so->cnv_buf);
+    ZES_free(so->cnv_buf);
     ZES_ucnv_close(so->fallback_ucnv);
-    std::free(so);
+    ZES_free(so);
 }
 
 int SO_fail(SO_SOCKET* so) {
@@ -339,7 +340,7 @@ int SO_data_waiting(int* socket) {
 int S_resize_cnv_buffer(SO_SOCKET* so, int size) {
     if (size <= so->cnv_buf_size)
         return 0;
-    char* b = static_cast<char*>(std::realloc(so->cnv_buf, static_cast<size_t>(size)));
+    char* b = static_cast<char*>(ZES_realloc(so->cnv_buf, static_cast<size_t>(size)));
     if (b == nullptr)
         return ZE_INTERNAL_NOMEM;
     so->cnv_buf = b;
@@ -601,7 +602,7 @@ int SO_read_dynamic_string(SO_SOCKET* so, WCHAR** text) {
     // One byte never decodes to more than two units.
     int cap = n + 1;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        WCHAR* t = static_cast<WCHAR*>(std::calloc(static_cast<size_t>(cap), sizeof(WCHAR)));
+        WCHAR* t = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(cap), sizeof(WCHAR)));
         if (t == nullptr)
             return ZE_INTERNAL_NOMEM;
         int length = n;
@@ -610,7 +611,7 @@ int SO_read_dynamic_string(SO_SOCKET* so, WCHAR** text) {
             *text = t;
             return 0;
         }
-        std::free(t);
+        ZES_free(t);
         if (rc != ZE_STRING_TOO_SMALL)
             return rc;
         cap = 2 * n + 2;
@@ -664,13 +665,13 @@ int SO_read_dynamic_astring(SO_SOCKET* so, char** text) {
         return -1;
     if (n == 0)
         return 0;
-    char* t = static_cast<char*>(std::calloc(static_cast<size_t>(n), 1));
+    char* t = static_cast<char*>(ZES_calloc(static_cast<size_t>(n), 1));
     if (t == nullptr) {
         SO_skip(so, static_cast<size_t>(n));
         return ZE_INTERNAL_NOMEM;
     }
     if (soGet(so, t, static_cast<size_t>(n)) != 0) {
-        std::free(t);
+        ZES_free(t);
         return -1;
     }
     t[n - 1] = '\0';

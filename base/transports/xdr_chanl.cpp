@@ -13,6 +13,7 @@
 #include "xdr_chanl.h"
 #include "xdr_chanl_impl.h"
 #include "xdr_text.h"
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -43,7 +44,7 @@ int xcTextDecode(void* ctx, WCHAR* out, int capacity, const char* src, int* leng
 bool xcGrowBuffer(XdrTransport* t, int size) {
     if (size <= t->cnv_buf_size)
         return true;
-    char* grown = static_cast<char*>(std::realloc(t->cnv_buf, static_cast<size_t>(size) + 1));
+    char* grown = static_cast<char*>(ZES_realloc(t->cnv_buf, static_cast<size_t>(size) + 1));
     if (grown == nullptr)
         return false;
     t->cnv_buf = grown;
@@ -94,7 +95,7 @@ XDR* XDR_create(int* socket, int send_size, int receive_size) {
     if (socket == nullptr || send_size < 0 || receive_size < 0 || send_size > (1 << 24) ||
         receive_size > (1 << 24))
         return nullptr;
-    XdrChannel* c = static_cast<XdrChannel*>(std::calloc(1, sizeof(XdrChannel)));
+    XdrChannel* c = static_cast<XdrChannel*>(ZES_calloc(1, sizeof(XdrChannel)));
     if (c == nullptr)
         return nullptr;
     c->t.socket = socket;
@@ -102,9 +103,9 @@ XDR* XDR_create(int* socket, int send_size, int receive_size) {
     c->t.wire_limit = 64u * 1024u * 1024u;
     // The conversion buffer exists from the start, so that no text path
     // meets a missing buffer.
-    c->t.cnv_buf = static_cast<char*>(std::calloc(1, 4096 + 1));
+    c->t.cnv_buf = static_cast<char*>(ZES_calloc(1, 4096 + 1));
     if (c->t.cnv_buf == nullptr) {
-        std::free(c);
+        ZES_free(c);
         return nullptr;
     }
     c->t.cnv_buf_size = 4096;
@@ -115,8 +116,8 @@ XDR* XDR_create(int* socket, int send_size, int receive_size) {
     xdrrec_create(&c->xdr, static_cast<u_int>(send_size), static_cast<u_int>(receive_size), socket,
                   XDR_readn, XDR_writen);
     if (c->xdr.x_private == nullptr) {
-        std::free(c->t.cnv_buf);
-        std::free(c);
+        ZES_free(c->t.cnv_buf);
+        ZES_free(c);
         return nullptr;
     }
     ZES_xdr_set_text(&c->xdr, &c->t.text);
@@ -131,9 +132,9 @@ void XDR_destroy(XDR* x, int flush) {
     if (flush && !xdrTransport(x)->broken)
         XDR_flush(x);
     XdrChannel* c = reinterpret_cast<XdrChannel*>(x);
-    std::free(c->t.cnv_buf);
+    ZES_free(c->t.cnv_buf);
     xdr_destroy(&c->xdr);
-    std::free(c);
+    ZES_free(c);
 }
 
 int XDR_flush(XDR* x) {
@@ -514,12 +515,12 @@ int xcDynamicResult(XDR* x, int n, WCHAR** text) {
     size_t units = static_cast<size_t>(n) + 1;
     if (units * sizeof(WCHAR) > t->wire_limit)
         return XDR_fail(x, -1);
-    WCHAR* out = static_cast<WCHAR*>(std::calloc(units, sizeof(WCHAR)));
+    WCHAR* out = static_cast<WCHAR*>(ZES_calloc(units, sizeof(WCHAR)));
     if (out == nullptr)
         return ZE_INTERNAL_NOMEM;
     int rc = xcFromBuffer(x, out, units, n);
     if (rc != 0) {
-        std::free(out);
+        ZES_free(out);
         return rc;
     }
     *text = out;
@@ -544,7 +545,7 @@ int XDR_read_dynamic_string(XDR* x, WCHAR** text) {
         rc = xcDynamicResult(x, n, text);
     }
     if (!XDR_read_epilogue(x)) {
-        std::free(*text);
+        ZES_free(*text);
         *text = nullptr;
         return XDR_fail(x, -1);
     }
@@ -589,7 +590,7 @@ int XDR_read_dynamic_string_91(XDR* x, WCHAR** text) {
         rc = xcDynamicResult(x, static_cast<int>(std::strlen(t->cnv_buf)) + 1, text);
     }
     if (!XDR_read_epilogue(x)) {
-        std::free(*text);
+        ZES_free(*text);
         *text = nullptr;
         return XDR_fail(x, -1);
     }
@@ -638,19 +639,19 @@ int XDR_read_dynamic_astring(XDR* x, char** text) {
     if (!xdr_int32_t(x, &n) || n < 0 || static_cast<size_t>(n) > t->wire_limit)
         return XDR_fail(x, -1);
     if (n > 0) {
-        char* block = static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1));
+        char* block = static_cast<char*>(ZES_calloc(static_cast<size_t>(n) + 1, 1));
         if (block == nullptr)
             return ZE_INTERNAL_NOMEM;
         // At most L - 1 bytes of text: the block keeps its terminator.
         char* p = block;
         if (!xdr_string(x, &p, static_cast<u_int>(n - 1 > 0 ? n - 1 : 0))) {
-            std::free(block);
+            ZES_free(block);
             return XDR_fail(x, -1);
         }
         *text = block;
     }
     if (!XDR_read_epilogue(x)) {
-        std::free(*text);
+        ZES_free(*text);
         *text = nullptr;
         return XDR_fail(x, -1);
     }

@@ -7,6 +7,7 @@
 
 #include "xdr_chanl.h"
 #include "xdr_text.h"
+#include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 
@@ -315,22 +316,22 @@ int XDRBUF_create(XDRBUF** out, int size, int op, void* context, XDRBUF_READ_FN 
             return ZE_INVALID_PARAM_VALUE;
         bytes = (-size + 3) & ~3;
     }
-    XDRBUF* b = static_cast<XDRBUF*>(std::calloc(1, sizeof(XDRBUF)));
+    XDRBUF* b = static_cast<XDRBUF*>(ZES_calloc(1, sizeof(XDRBUF)));
     if (b == nullptr)
         return ZE_OUT_OF_CLMEM;
     b->size = bytes;
     b->buffer = static_cast<char*>(ZES_buffer_alloc(static_cast<size_t>(bytes)));
     b->work_size = static_cast<size_t>(work_size > 4096 ? work_size : 4096);
     b->work = ZES_buffer_alloc(b->work_size);
-    b->scratch = static_cast<char*>(std::malloc(1024));
+    b->scratch = static_cast<char*>(ZES_malloc(1024));
     b->scratch_size = 1024;
     if (b->buffer == nullptr || b->work == nullptr || b->scratch == nullptr) {
         if (b->buffer != nullptr)
             ZES_buffer_free(b->buffer, static_cast<size_t>(bytes));
         if (b->work != nullptr)
             ZES_buffer_free(b->work, b->work_size);
-        std::free(b->scratch);
-        std::free(b);
+        ZES_free(b->scratch);
+        ZES_free(b);
         return ZE_OUT_OF_CLMEM;
     }
     xdrmem_create(&b->mem, b->buffer, static_cast<u_int>(bytes), op == 0 ? XDR_ENCODE : XDR_DECODE);
@@ -354,8 +355,8 @@ int XDRBUF_destroy(XDRBUF* b) {
     xdr_destroy(&b->mem);
     int freed = ZES_buffer_free(b->buffer, static_cast<size_t>(b->size));
     int freed_work = ZES_buffer_free(b->work, b->work_size);
-    std::free(b->scratch);
-    std::free(b);
+    ZES_free(b->scratch);
+    ZES_free(b);
     if (rc != 0)
         return rc;
     return freed != 0 ? freed : freed_work;
@@ -585,7 +586,7 @@ int XDRBUF_string(XDRBUF* b, char** text, int capacity) {
     if (static_cast<u_int>(capacity) < len + 4) {
         // The padded bytes do not fit the destination: through the scratch.
         if (b->scratch_size < static_cast<int>(len + 4)) {
-            char* grown = static_cast<char*>(std::realloc(b->scratch, len + 68));
+            char* grown = static_cast<char*>(ZES_realloc(b->scratch, len + 68));
             if (grown == nullptr)
                 return 0;
             b->scratch = grown;
@@ -604,11 +605,11 @@ int XDRBUF_string(XDRBUF* b, char** text, int capacity) {
 void* XDRBUF_mem_alloc(int length) {
     if (length < -3 || length > INT_MAX - 4)
         return nullptr;
-    return std::malloc(static_cast<size_t>(length) + 4);
+    return ZES_malloc(static_cast<size_t>(length) + 4);
 }
 
 void* XDRBUF_mem_realloc(void* block, int length) {
     if (length < -3 || length > INT_MAX - 4)
         return block;
-    return std::realloc(block, static_cast<size_t>(length + 4));
+    return ZES_realloc(block, static_cast<size_t>(length + 4));
 }

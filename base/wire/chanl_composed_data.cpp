@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
@@ -55,7 +56,7 @@ int CH_read_dbtuneKeywordInfo_list(ZES_CHANNEL* ch, ZE_DBTUNEKEYWORD*** out, LON
         return ZE_NET_FAILURE;
     }
     // One block: the pointers, then the records.
-    unsigned char* block = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), each));
+    unsigned char* block = static_cast<unsigned char*>(ZES_calloc(static_cast<size_t>(n), each));
     if (block == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZE_DBTUNEKEYWORD** list = reinterpret_cast<ZE_DBTUNEKEYWORD**>(block);
@@ -79,7 +80,7 @@ int CH_read_dbtuneKeywordInfo_list(ZES_CHANNEL* ch, ZE_DBTUNEKEYWORD*** out, LON
         if (np == 0)
             continue;
         k->parameters = static_cast<ZE_DBTUNEPARAM*>(
-            std::calloc(static_cast<size_t>(np), sizeof(ZE_DBTUNEPARAM)));
+            ZES_calloc(static_cast<size_t>(np), sizeof(ZE_DBTUNEPARAM)));
         if (k->parameters == nullptr) {
             rc = ZE_INTERNAL_NOMEM;
             break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xdr_records_route.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zeldata.h"
@@ -378,7 +379,7 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
     if (!cdCountFits(ch, n, each))
         return SO_fail(so);
     // One block: the filters, then a text slot per filter.
-    unsigned char* block = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), each));
+    unsigned char* block = static_cast<unsigned char*>(ZES_calloc(static_cast<size_t>(n), each));
     if (block == nullptr)
         return ZE_INTERNAL_NOMEM;
     ZE_FILTER* filters = reinterpret_cast<ZE_FILTER*>(block);
@@ -438,7 +439,7 @@ void ZES_filter_array_free(ZE_FILTER* filters, LONG count) {
     for (LONG i = 0; i < count; ++i)
         if (filters[i].filter_type == ZE_SHAPE_FILTER)
             ZES_shape_free(filters[i].shape);
-    std::free(filters);
+    ZES_free(filters);
 }
 
 int CH_write_filter_array(ZES_CHANNEL* ch, SHORT count, const ZE_FILTER* filters) {
@@ -595,7 +596,7 @@ int cdReadQuery(ZES_CHANNEL* ch, _ZE_QueryInfo* q, CdQueryParts parts) {
     int rc = cdReadTexts(ch, &q->num_columns, &q->columns, 259);
     if (rc != 0)
         return rc;
-    q->construct = static_cast<ZE_SQL_CONSTRUCTW*>(std::calloc(1, sizeof(ZE_SQL_CONSTRUCTW)));
+    q->construct = static_cast<ZE_SQL_CONSTRUCTW*>(ZES_calloc(1, sizeof(ZE_SQL_CONSTRUCTW)));
     if (q->construct == nullptr)
         return -1;
     if ((rc = CH_read_construct(ch, q->construct)) != 0)
@@ -617,9 +618,9 @@ int cdReadQuery(ZES_CHANNEL* ch, _ZE_QueryInfo* q, CdQueryParts parts) {
             return cdFail(ch);
         if (x > 0) {
             size_t bytes = sizeof(WCHAR*) * static_cast<size_t>(x);
-            q->xpath_exprs = static_cast<WCHAR**>(std::calloc(1, bytes));
-            q->xpath_tables = static_cast<WCHAR**>(std::calloc(1, bytes));
-            q->xpath_columns = static_cast<WCHAR**>(std::calloc(1, bytes));
+            q->xpath_exprs = static_cast<WCHAR**>(ZES_calloc(1, bytes));
+            q->xpath_tables = static_cast<WCHAR**>(ZES_calloc(1, bytes));
+            q->xpath_columns = static_cast<WCHAR**>(ZES_calloc(1, bytes));
             if (q->xpath_exprs == nullptr || q->xpath_tables == nullptr ||
                 q->xpath_columns == nullptr)
                 return ZE_OUT_OF_SVMEM;
@@ -627,9 +628,9 @@ int cdReadQuery(ZES_CHANNEL* ch, _ZE_QueryInfo* q, CdQueryParts parts) {
         for (LONG i = 0; i < x; ++i) {
             q->num_xpath_exprs = i + 1;
             q->xpath_tables[i] =
-                static_cast<WCHAR*>(std::calloc(ZE_QUERYINFO_XPATH_TABLE_UNITS, sizeof(WCHAR)));
+                static_cast<WCHAR*>(ZES_calloc(ZE_QUERYINFO_XPATH_TABLE_UNITS, sizeof(WCHAR)));
             q->xpath_columns[i] =
-                static_cast<WCHAR*>(std::calloc(ZE_QUERYINFO_XPATH_COLUMN_UNITS, sizeof(WCHAR)));
+                static_cast<WCHAR*>(ZES_calloc(ZE_QUERYINFO_XPATH_COLUMN_UNITS, sizeof(WCHAR)));
             if (q->xpath_tables[i] == nullptr || q->xpath_columns[i] == nullptr)
                 return ZE_OUT_OF_SVMEM;
             if ((rc = CH_read_dynamic_string(ch, &q->xpath_exprs[i])) != 0 ||
@@ -649,7 +650,7 @@ int cdReadQuery(ZES_CHANNEL* ch, _ZE_QueryInfo* q, CdQueryParts parts) {
         q->num_parameters = d != nullptr ? n : 0;
         if (q->num_parameters > 0) {
             q->param_values = static_cast<ZE_PARAM_VALUE*>(
-                std::calloc(static_cast<size_t>(q->num_parameters), sizeof(ZE_PARAM_VALUE)));
+                ZES_calloc(static_cast<size_t>(q->num_parameters), sizeof(ZE_PARAM_VALUE)));
             if (q->param_values == nullptr)
                 return ZE_INTERNAL_NOMEM;
         }
@@ -664,7 +665,7 @@ const char kCdDocProp[] = "DOC PROP:";
 // The document properties of a description that has just been read: the
 // XPath entries from the first "DOC PROP:" expression on.
 int cdTakeDocProperties(_ZE_QueryInfo* q) {
-    std::free(q->doc_property);
+    ZES_free(q->doc_property);
     q->doc_property = nullptr;
     LONG at = -1;
     for (LONG i = 0; i < q->num_xpath_exprs && at < 0; ++i)
@@ -675,15 +676,15 @@ int cdTakeDocProperties(_ZE_QueryInfo* q) {
         return 0;
     LONG n = q->num_xpath_exprs - at;
     size_t bytes = sizeof(WCHAR*) * static_cast<size_t>(n);
-    q->doc_property = static_cast<LONG*>(std::calloc(static_cast<size_t>(n), sizeof(LONG)));
-    q->doc_tables = static_cast<WCHAR**>(std::calloc(1, bytes));
-    q->doc_columns = static_cast<WCHAR**>(std::calloc(1, bytes));
+    q->doc_property = static_cast<LONG*>(ZES_calloc(static_cast<size_t>(n), sizeof(LONG)));
+    q->doc_tables = static_cast<WCHAR**>(ZES_calloc(1, bytes));
+    q->doc_columns = static_cast<WCHAR**>(ZES_calloc(1, bytes));
     if (q->doc_property == nullptr || q->doc_tables == nullptr || q->doc_columns == nullptr)
         return ZE_INTERNAL_NOMEM;
     for (LONG k = 0; k < n; ++k) {
         LONG i = at + k;
         q->doc_property[k] = ZES_wtoi(q->xpath_exprs[i] + 9);
-        std::free(q->xpath_exprs[i]);
+        ZES_free(q->xpath_exprs[i]);
         q->xpath_exprs[i] = nullptr;
         q->doc_tables[k] = q->xpath_tables[i];
         q->doc_columns[k] = q->xpath_columns[i];
@@ -1118,7 +1119,7 @@ int cdReadLocators(ZES_CHANNEL* ch, bool older, ZE_LOCATORINFO_REC* l, LONG capa
             continue;
         if (ZES_allocate_wstring_array(&l[i].properties, p, ZE_LOCATOR_PROPERTY_UNITS) != 0 ||
             ZES_allocate_wstring_array(&l[i].values, p, ZE_LOCATOR_VALUE_UNITS) != 0) {
-            std::free(l[i].properties);
+            ZES_free(l[i].properties);
             l[i].properties = nullptr;
             cdFreeLocatorProps(l, i);
             return ZE_INTERNAL_NOMEM;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xdr_chanl.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
@@ -86,7 +87,7 @@ int criReadLineages(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG count, int form) {
                 SO_fail(CH_get_socket(ch));
                 rc = -1;
             } else {
-                s[i].lineage = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n)));
+                s[i].lineage = static_cast<unsigned char*>(ZES_malloc(static_cast<size_t>(n)));
                 rc = s[i].lineage == nullptr ? ZE_INTERNAL_NOMEM
                                              : CH_read_block(ch, s[i].lineage, n);
             }
@@ -103,7 +104,7 @@ int criReadLineages(ZES_CHANNEL* ch, ZE_STATEINFO* s, LONG count, int form) {
 
 void ZES_free_state_lineages(ZE_STATEINFO* s, LONG count) {
     for (LONG i = 0; s != nullptr && i < count; ++i) {
-        std::free(s[i].lineage);
+        ZES_free(s[i].lineage);
         s[i].lineage = nullptr;
     }
 }
@@ -410,8 +411,8 @@ const int kCriConstraintImage = 40;
 void ZES_rasconstraint_free(ZE_RASCONSTRAINT* c) {
     if (c == nullptr)
         return;
-    std::free(c->bands);
-    std::free(c);
+    ZES_free(c->bands);
+    ZES_free(c);
 }
 
 int CH_write_rasconstraint(ZES_CHANNEL* ch, const ZE_RASCONSTRAINT* c) {
@@ -459,12 +460,12 @@ int CH_read_rasconstraint(ZES_CHANNEL* ch, ZE_RASCONSTRAINT** out) {
     // allocated.
     if (static_cast<uint64_t>(bands) * 4 > CH_get_wire_limit(ch))
         return SO_fail(so);
-    ZE_RASCONSTRAINT* c = static_cast<ZE_RASCONSTRAINT*>(std::calloc(1, sizeof *c));
+    ZE_RASCONSTRAINT* c = static_cast<ZE_RASCONSTRAINT*>(ZES_calloc(1, sizeof *c));
     LONG* numbers =
-        bands > 0 ? static_cast<LONG*>(std::calloc(static_cast<size_t>(bands), 4)) : nullptr;
+        bands > 0 ? static_cast<LONG*>(ZES_calloc(static_cast<size_t>(bands), 4)) : nullptr;
     if (c == nullptr || (bands > 0 && numbers == nullptr)) {
-        std::free(c);
-        std::free(numbers);
+        ZES_free(c);
+        ZES_free(numbers);
         SO_skip(so, static_cast<size_t>(bands) * 4);
         return ZE_INTERNAL_NOMEM;
     }

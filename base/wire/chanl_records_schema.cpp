@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "xdr_records_route.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelintercept.h"
@@ -373,7 +374,7 @@ int CH_read_index_def(ZES_CHANNEL* ch, SHORT* count, ZE_INDEX_DEFW** defs) {
     if (static_cast<size_t>(n) * sizeof(ZE_INDEX_DEFW) > limit)
         return SO_fail(so);
     auto* out =
-        static_cast<ZE_INDEX_DEFW*>(std::calloc(static_cast<size_t>(n), sizeof(ZE_INDEX_DEFW)));
+        static_cast<ZE_INDEX_DEFW*>(ZES_calloc(static_cast<size_t>(n), sizeof(ZE_INDEX_DEFW)));
     if (out == nullptr)
         return ZE_INTERNAL_NOMEM;
     int rc = 0;
@@ -488,8 +489,7 @@ int CH_read_xml_index(ZES_CHANNEL* ch, _ZE_XmlIndexInfo* x) {
         return rc;
     if (static_cast<size_t>(n) > CH_get_wire_limit(ch) / sizeof(XMLTAG_INFO))
         return SO_fail(CH_get_socket(ch));
-    auto* tags =
-        static_cast<XMLTAG_INFO*>(std::calloc(static_cast<size_t>(n), sizeof(XMLTAG_INFO)));
+    auto* tags = static_cast<XMLTAG_INFO*>(ZES_calloc(static_cast<size_t>(n), sizeof(XMLTAG_INFO)));
     if (tags == nullptr)
         return ZE_INTERNAL_NOMEM;
     for (LONG i = 0; i < n; ++i)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelschemawire.h"
@@ -75,7 +76,7 @@ int CH_read_xml_column(ZES_CHANNEL* ch, _ZE_XmlColumnInfo* c) {
         return 0;
     }
     if (c->index == nullptr) {
-        c->index = static_cast<_ZE_XmlIndexInfo*>(std::calloc(1, sizeof(_ZE_XmlIndexInfo)));
+        c->index = static_cast<_ZE_XmlIndexInfo*>(ZES_calloc(1, sizeof(_ZE_XmlIndexInfo)));
         if (c->index == nullptr)
             return ZE_OUT_OF_SVMEM;
     }

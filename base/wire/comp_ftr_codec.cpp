@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 #include "zelshape.h"
@@ -20,7 +21,7 @@ int ccReserve(ZE_SHAPE s, size_t size) {
         return ZE_INVALID_SHAPE;
     if (s->comp != nullptr && static_cast<size_t>(s->comp_size) >= size)
         return 0;
-    unsigned char* b = static_cast<unsigned char*>(std::realloc(s->comp, size));
+    unsigned char* b = static_cast<unsigned char*>(ZES_realloc(s->comp, size));
     if (b == nullptr)
         return ZE_INTERNAL_NOMEM;
     if (size > static_cast<size_t>(s->comp_size))
@@ -211,13 +212,13 @@ int ccReadAnno(CcReader& r, int anno_flags, ZE_ANNO a) {
         if (has_align == 1) {
             if (a->alignment == nullptr) {
                 a->alignment =
-                    static_cast<ZE_ANNO_ALIGNMENT*>(std::calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
+                    static_cast<ZE_ANNO_ALIGNMENT*>(ZES_calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
                 if (a->alignment == nullptr)
                     return ZE_INTERNAL_NOMEM;
             }
             *a->alignment = al;
         } else {
-            std::free(a->alignment);
+            ZES_free(a->alignment);
             a->alignment = nullptr;
         }
         a->height = h;
@@ -310,7 +311,7 @@ int ZES_comp_feature_alloc_by_size(ZE_SHAPE s, LONG eflags, LONG size) {
 void ZES_comp_feature_free(ZE_SHAPE s) {
     if (s == nullptr)
         return;
-    std::free(s->comp);
+    ZES_free(s->comp);
     s->comp = nullptr;
     s->comp_size = 0;
 }

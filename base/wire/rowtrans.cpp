@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelshapewire.h"
@@ -60,25 +61,25 @@ void rtFreeStorage(LONG type, void* st) {
     case ZE_BLOB_TYPE:
     case ZE_CLOB_TYPE:
     case ZE_NCLOB_TYPE:
-        std::free(static_cast<ZE_BLOB_INFO*>(st)->blob_buffer);
+        ZES_free(static_cast<ZE_BLOB_INFO*>(st)->blob_buffer);
         break;
     case ZE_RASTER_TYPE: {
         ZES_ROW_BANDLIST* l = static_cast<ZES_ROW_BANDLIST*>(st);
         if (l->capacity > 0)
-            std::free(l->bands);
-        std::free(l->colormap);
+            ZES_free(l->bands);
+        ZES_free(l->colormap);
         break;
     }
     case ZE_XML_TYPE: {
         ZE_XMLDOC* d = static_cast<ZE_XMLDOC*>(st);
         if (d->capacity > 0)
-            std::free(d->data);
+            ZES_free(d->data);
         break;
     }
     default:
         break;
     }
-    std::free(st);
+    ZES_free(st);
 }
 
 int rtWriteBands(ZES_CHANNEL* ch, const ZES_ROW_BANDLIST* l) {
@@ -109,11 +110,11 @@ int rtReadBands(ZES_CHANNEL* ch, ZES_ROW_BANDLIST* l) {
     }
     if (l->capacity < count) {
         ZES_ROW_BAND* nb = static_cast<ZES_ROW_BAND*>(
-            std::calloc(static_cast<size_t>(count), sizeof(ZES_ROW_BAND)));
+            ZES_calloc(static_cast<size_t>(count), sizeof(ZES_ROW_BAND)));
         if (nb == nullptr)
             return ZE_INTERNAL_NOMEM;
         if (l->capacity > 0)
-            std::free(l->bands);
+            ZES_free(l->bands);
         l->bands = nb;
         l->capacity = count;
     }
@@ -139,9 +140,9 @@ int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_size) {
         return ZE_INVALID_PARAM_VALUE;
     ZES_free_row_pointers(row);
     size_t n = static_cast<size_t>(row->num_columns > 0 ? row->num_columns : 1);
-    row->indicators = static_cast<SHORT*>(std::calloc(n, sizeof(SHORT)));
-    row->values = static_cast<void**>(std::calloc(n, sizeof(void*)));
-    row->value_storage = static_cast<void**>(std::calloc(n, sizeof(void*)));
+    row->indicators = static_cast<SHORT*>(ZES_calloc(n, sizeof(SHORT)));
+    row->values = static_cast<void**>(ZES_calloc(n, sizeof(void*)));
+    row->value_storage = static_cast<void**>(ZES_calloc(n, sizeof(void*)));
     if (row->indicators == nullptr || row->values == nullptr || row->value_storage == nullptr) {
         ZES_free_row_pointers(row);
         return ZE_INTERNAL_NOMEM;
@@ -158,7 +159,7 @@ int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_size) {
             if (ZES_shape_create(nullptr, &s) == 0)
                 st = s;
         } else {
-            st = std::calloc(1, rtStorageSize(type, row->column_defs[i].size));
+            st = ZES_calloc(1, rtStorageSize(type, row->column_defs[i].size));
         }
         if (st == nullptr) {
             ZES_free_row_pointers(row);
@@ -168,7 +169,7 @@ int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_size) {
         row->values[i] = st;
         if (rtIsLob(type) && blob_size > 0) {
             ZE_BLOB_INFO* b = static_cast<ZE_BLOB_INFO*>(st);
-            b->blob_buffer = static_cast<CHAR*>(std::calloc(static_cast<size_t>(blob_size), 1));
+            b->blob_buffer = static_cast<CHAR*>(ZES_calloc(static_cast<size_t>(blob_size), 1));
             if (b->blob_buffer == nullptr) {
                 ZES_free_row_pointers(row);
                 return ZE_INTERNAL_NOMEM;
@@ -185,9 +186,9 @@ void ZES_free_row_pointers(STREAM_ROW* row) {
     if (row->value_storage != nullptr)
         for (SHORT i = 0; i < row->num_columns; ++i)
             rtFreeStorage(row->column_defs[i].zel_type, row->value_storage[i]);
-    std::free(row->indicators);
-    std::free(row->values);
-    std::free(row->value_storage);
+    ZES_free(row->indicators);
+    ZES_free(row->values);
+    ZES_free(row->value_storage);
     row->indicators = nullptr;
     row->values = nullptr;
     row->value_storage = nullptr;
@@ -327,7 +328,7 @@ int ZES_read_out_of_band_row(ZES_CHANNEL* ch, STREAM_ROW* row, int use_storage) 
         case ZE_XML_TYPE: {
             ZE_XMLDOC* d = static_cast<ZE_XMLDOC*>(v);
             if (d->capacity > 0)
-                std::free(d->data);
+                ZES_free(d->data);
             d->data = nullptr;
             d->capacity = 0;
             rc = CH_read_xmldoc(ch, d);
@@ -376,7 +377,7 @@ int ZES_read_direct_blob(ZES_CHANNEL* ch, int caller_buffer, LONG capacity, int 
     bool own_scratch = false;
     CHAR* scratch = nullptr;
     if (!memory) {
-        scratch = static_cast<CHAR*>(std::calloc(ZE_BLOB_SEGMENT, 1));
+        scratch = static_cast<CHAR*>(ZES_calloc(ZE_BLOB_SEGMENT, 1));
         if (scratch == nullptr)
             return ZE_INTERNAL_NOMEM;
         own_scratch = true;
@@ -399,7 +400,7 @@ int ZES_read_direct_blob(ZES_CHANNEL* ch, int caller_buffer, LONG capacity, int 
                     return ZE_NET_FAILURE;
                 }
                 CHAR* grown = static_cast<CHAR*>(
-                    std::realloc(blob->blob_buffer, static_cast<size_t>(length) + ZE_BLOB_SEGMENT));
+                    ZES_realloc(blob->blob_buffer, static_cast<size_t>(length) + ZE_BLOB_SEGMENT));
                 if (grown == nullptr)
                     return ZE_INTERNAL_NOMEM;
                 blob->blob_buffer = grown;
@@ -410,7 +411,7 @@ int ZES_read_direct_blob(ZES_CHANNEL* ch, int caller_buffer, LONG capacity, int 
                 return ZE_NET_FAILURE;
         } else {
             if (CH_read_blob_seg(ch, scratch, ZE_BLOB_SEGMENT, &n, &last) != 0) {
-                std::free(scratch);
+                ZES_free(scratch);
                 return ZE_NET_FAILURE;
             }
             if (fd >= 0 && !discard && result == 0 && n > 0 &&
@@ -419,14 +420,14 @@ int ZES_read_direct_blob(ZES_CHANNEL* ch, int caller_buffer, LONG capacity, int 
         }
         if (blob->blob_length > INT_MAX - n) {
             if (own_scratch)
-                std::free(scratch);
+                ZES_free(scratch);
             SO_fail(CH_get_socket(ch));
             return ZE_NET_FAILURE;
         }
         blob->blob_length += n;
     }
     if (own_scratch)
-        std::free(scratch);
+        ZES_free(scratch);
     LONG total = 0, flush = 0;
     if (CH_read_blob_end(ch, &total, &flush) != 0)
         return ZE_NET_FAILURE;
@@ -440,7 +441,7 @@ int ZES_allocate_parameter_pointers(STREAM_ROW* row) {
         return 0;
     ZES_free_parameter_pointers(row);
     size_t n = static_cast<size_t>(row->num_parameters);
-    row->parameter_values = static_cast<ZES_PARAM_VALUE*>(std::calloc(n, sizeof(ZES_PARAM_VALUE)));
+    row->parameter_values = static_cast<ZES_PARAM_VALUE*>(ZES_calloc(n, sizeof(ZES_PARAM_VALUE)));
     if (row->parameter_values == nullptr)
         return ZE_INTERNAL_NOMEM;
     for (SHORT i = 0; i < row->num_parameters; ++i) {
@@ -454,8 +455,8 @@ int ZES_allocate_parameter_pointers(STREAM_ROW* row) {
             ZES_free_parameter_pointers(row);
             return ZE_INVALID_COLUMN_TYPE_CODE;
         }
-        row->parameter_values[i].value = std::calloc(1, size);
-        row->parameter_values[i].indicator = static_cast<SHORT*>(std::calloc(1, sizeof(SHORT)));
+        row->parameter_values[i].value = ZES_calloc(1, size);
+        row->parameter_values[i].indicator = static_cast<SHORT*>(ZES_calloc(1, sizeof(SHORT)));
         if (row->parameter_values[i].value == nullptr ||
             row->parameter_values[i].indicator == nullptr) {
             ZES_free_parameter_pointers(row);
@@ -469,10 +470,10 @@ void ZES_free_parameter_pointers(STREAM_ROW* row) {
     if (row == nullptr || row->parameter_values == nullptr)
         return;
     for (SHORT i = 0; i < row->num_parameters; ++i) {
-        std::free(row->parameter_values[i].value);
-        std::free(row->parameter_values[i].indicator);
+        ZES_free(row->parameter_values[i].value);
+        ZES_free(row->parameter_values[i].indicator);
     }
-    std::free(row->parameter_values);
+    ZES_free(row->parameter_values);
     row->parameter_values = nullptr;
 }
 
@@ -609,8 +610,8 @@ int CH_read_xmldoc(ZES_CHANNEL* ch, ZE_XMLDOC* doc) {
         return ZE_XMLDOC_NOT_INIT;
     doc->length = 0;
     if (doc->capacity > 0)
-        std::free(doc->data);
-    doc->data = static_cast<unsigned char*>(std::calloc(ZE_BLOB_SEGMENT, 1));
+        ZES_free(doc->data);
+    doc->data = static_cast<unsigned char*>(ZES_calloc(ZE_BLOB_SEGMENT, 1));
     doc->capacity = doc->data != nullptr ? ZE_BLOB_SEGMENT : 0;
     if (doc->data == nullptr)
         return ZE_INTERNAL_NOMEM;
@@ -628,7 +629,7 @@ int CH_read_xmldoc(ZES_CHANNEL* ch, ZE_XMLDOC* doc) {
             return ZE_NET_FAILURE;
         }
         unsigned char* grown = static_cast<unsigned char*>(
-            std::realloc(doc->data, static_cast<size_t>(doc->length) + ZE_BLOB_SEGMENT));
+            ZES_realloc(doc->data, static_cast<size_t>(doc->length) + ZE_BLOB_SEGMENT));
         if (grown == nullptr)
             return ZE_INTERNAL_NOMEM;
         doc->data = grown;

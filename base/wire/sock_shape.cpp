@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xdr_records_route.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelerror.h"
@@ -115,17 +116,17 @@ int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
     char* description = nullptr;
     int rc = SO_read_dynamic_astring(so, &description);
     if (rc != 0) {
-        std::free(description);
+        ZES_free(description);
         return -1;
     }
     if (ref == nullptr) {
-        std::free(description);
+        ZES_free(description);
         return ZE_INVALID_COORDREF;
     }
     rc = ZES_unpack_coordref(b, length, ref);
     if (rc == 0)
         ZES_coordref_take_description(ref, description);
-    std::free(description);
+    ZES_free(description);
     return rc;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -82,7 +83,7 @@ void sbUpdateHeader(SB_BUFFER b) {
 int sbGrowCnv(SB_BUFFER b, int size) {
     if (size <= b->cnv_buf_size)
         return 0;
-    char* n = static_cast<char*>(std::realloc(b->cnv_buf, static_cast<size_t>(size)));
+    char* n = static_cast<char*>(ZES_realloc(b->cnv_buf, static_cast<size_t>(size)));
     if (n == nullptr)
         return ZE_INTERNAL_NOMEM;
     b->cnv_buf = n;
@@ -563,10 +564,10 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         }
         if (l->capacity < count) {
             ZES_ROW_BAND* nb = static_cast<ZES_ROW_BAND*>(
-                std::calloc(static_cast<size_t>(count), sizeof(ZES_ROW_BAND)));
+                ZES_calloc(static_cast<size_t>(count), sizeof(ZES_ROW_BAND)));
             if (nb == nullptr)
                 return false;
-            std::free(l->bands);
+            ZES_free(l->bands);
             l->bands = nb;
             l->capacity = count;
         }
@@ -600,7 +601,7 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         // would not outlive the next receive.
         if (d->capacity < n) {
             unsigned char* nd =
-                static_cast<unsigned char*>(std::realloc(d->data, static_cast<size_t>(n)));
+                static_cast<unsigned char*>(ZES_realloc(d->data, static_cast<size_t>(n)));
             if (nd == nullptr)
                 return false;
             d->data = nd;
@@ -676,7 +677,7 @@ int SB_init(int mode, LONG min_size, LONG max_size, LONG min_objects, LONG encod
     if (out == nullptr || min_size < 0 || max_size < 0 || min_objects < 0 || max_size < min_size ||
         (mode != SB_READ_BUFFER && mode != SB_WRITE_BUFFER))
         return ZE_INVALID_PARAM_VALUE;
-    SB_BUFFER b = static_cast<SB_BUFFER>(std::calloc(1, sizeof(_SB_BufferRecord)));
+    SB_BUFFER b = static_cast<SB_BUFFER>(ZES_calloc(1, sizeof(_SB_BufferRecord)));
     if (b == nullptr)
         return ZE_INTERNAL_NOMEM;
     b->partial_blob_column = -1;
@@ -690,7 +691,7 @@ int SB_init(int mode, LONG min_size, LONG max_size, LONG min_objects, LONG encod
     b->isclient = CH_get_client_or_server(channel);
     b->blob_length_at = -1;
     if (sbGrowCnv(b, 1024) != 0) {
-        std::free(b);
+        ZES_free(b);
         return ZE_INTERNAL_NOMEM;
     }
     *out = b;
@@ -702,9 +703,9 @@ void SB_free(SB_BUFFER b) {
         return;
     if (b->block != nullptr)
         ZES_buffer_free(b->block, static_cast<size_t>(b->buffer_size));
-    std::free(b->blob_positions);
-    std::free(b->cnv_buf);
-    std::free(b);
+    ZES_free(b->blob_positions);
+    ZES_free(b->cnv_buf);
+    ZES_free(b);
 }
 
 void SB_reset(SB_BUFFER b) {
@@ -1032,7 +1033,7 @@ int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {
     }
     if (lobs) {
         if (b->blob_positions_size < row->num_columns) {
-            long* p = static_cast<long*>(std::realloc(
+            long* p = static_cast<long*>(ZES_realloc(
                 b->blob_positions, sizeof(long) * static_cast<size_t>(row->num_columns)));
             if (p == nullptr)
                 return ZE_INTERNAL_NOMEM;
@@ -1084,7 +1085,7 @@ int SB_get_blob(SB_BUFFER b, STREAM_ROW* row, SHORT column, ZE_BLOB_INFO* blob) 
                                           static_cast<uint32_t>(lp[2]) << 8 | lp[3])
                       : static_cast<LONG>(zwGetU32(lp));
     if (blob->blob_buffer == nullptr) {
-        blob->blob_buffer = static_cast<CHAR*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1)));
+        blob->blob_buffer = static_cast<CHAR*>(ZES_malloc(static_cast<size_t>(n > 0 ? n : 1)));
         if (blob->blob_buffer == nullptr)
             return ZE_INTERNAL_NOMEM;
     } else if (blob->blob_length < n) {

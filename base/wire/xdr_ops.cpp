@@ -8,6 +8,7 @@
 
 #include "xdr_chanl.h"
 #include "xdr_chanl_impl.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zeldataxdr.h"
@@ -353,13 +354,13 @@ int xoReadOldWhere(XDR* x, WCHAR** where, bool ints) {
         }
     }
     bytes[c] = '\0';
-    WCHAR* out = static_cast<WCHAR*>(std::calloc(static_cast<size_t>(c) + 1, sizeof(WCHAR)));
+    WCHAR* out = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(c) + 1, sizeof(WCHAR)));
     if (out == nullptr)
         return ZE_OUT_OF_SVMEM;
     int n = static_cast<int>(std::strlen(bytes)) + 1;
     int rc = n <= 1 || t->from_bytes == nullptr ? 0 : t->from_bytes(x, out, c + 1, bytes, &n);
     if (rc != 0) {
-        std::free(out);
+        ZES_free(out);
         return rc;
     }
     *where = out;
@@ -392,7 +393,7 @@ int xoReadTables(XDR* x, ZE_SQL_CONSTRUCTW* c) {
     c->tables = nullptr;
     if (n == 0)
         return 0;
-    unsigned char* mem = static_cast<unsigned char*>(std::calloc(1, block));
+    unsigned char* mem = static_cast<unsigned char*>(ZES_calloc(1, block));
     if (mem == nullptr)
         return ZE_INTERNAL_NOMEM;
     WCHAR** tables = reinterpret_cast<WCHAR**>(mem);
@@ -400,7 +401,7 @@ int xoReadTables(XDR* x, ZE_SQL_CONSTRUCTW* c) {
     for (int32_t i = 0; i < n; ++i) {
         tables[i] = names + static_cast<size_t>(i) * kXoTableUnits;
         if (!xoText(x, tables[i], kXoTableCapacity)) {
-            std::free(mem);
+            ZES_free(mem);
             return -1;
         }
     }
@@ -422,7 +423,7 @@ int XDR_write_construct(XDR* x, const ZE_SQL_CONSTRUCTW* c) {
     int32_t count = 0;
     if (where == nullptr)
         return xdr_int32_t(x, &count) ? 0 : XDR_fail(x, -1);
-    char* bytes = static_cast<char*>(std::malloc(4 * ZES_wstrlen(where) + 8));
+    char* bytes = static_cast<char*>(ZES_malloc(4 * ZES_wstrlen(where) + 8));
     if (bytes == nullptr)
         return ZE_INTERNAL_NOMEM;
     int n = 0;
@@ -438,7 +439,7 @@ int XDR_write_construct(XDR* x, const ZE_SQL_CONSTRUCTW* c) {
         if (!xdr_int32_t(x, &count) || !xdr_opaque(x, bytes, static_cast<u_int>(n)))
             rc = XDR_fail(x, -1);
     }
-    std::free(bytes);
+    ZES_free(bytes);
     return rc;
 }
 
@@ -459,17 +460,17 @@ int XDR_read_construct(XDR* x, ZE_SQL_CONSTRUCTW* c) {
         }
         if (n == 0)
             return 0;
-        char* bytes = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-        WCHAR* where = static_cast<WCHAR*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR)));
+        char* bytes = static_cast<char*>(ZES_malloc(static_cast<size_t>(n) + 1));
+        WCHAR* where = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR)));
         if (bytes == nullptr || where == nullptr) {
-            std::free(bytes);
-            std::free(where);
+            ZES_free(bytes);
+            ZES_free(where);
             CH_free_construct(c);
             return static_cast<int>(ZE_INTERNAL_NOMEM);
         }
         if (!xdr_opaque(x, bytes, static_cast<u_int>(n))) {
-            std::free(bytes);
-            std::free(where);
+            ZES_free(bytes);
+            ZES_free(where);
             CH_free_construct(c);
             return -1;
         }
@@ -477,9 +478,9 @@ int XDR_read_construct(XDR* x, ZE_SQL_CONSTRUCTW* c) {
         int len = n;
         rc = t->from_bytes == nullptr ? ZE_CODEPAGE_CONVERSION
                                       : t->from_bytes(x, where, n + 1, bytes, &len);
-        std::free(bytes);
+        ZES_free(bytes);
         if (rc != 0) {
-            std::free(where);
+            ZES_free(where);
             CH_free_construct(c);
             return rc;
         }
@@ -599,12 +600,12 @@ int xoReadColumns(XDR* x, SHORT* count, ZE_COLUMN_DEFW** defs, bool thirty) {
         if (n <= 0)
             return 0;
         ZE_COLUMN_DEFW* d =
-            static_cast<ZE_COLUMN_DEFW*>(std::calloc(static_cast<size_t>(n), sizeof *d));
+            static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(static_cast<size_t>(n), sizeof *d));
         if (d == nullptr)
             return static_cast<int>(ZE_INTERNAL_NOMEM);
         for (short i = 0; i < n; ++i)
             if (!xoColumn(x, &d[i], thirty)) {
-                std::free(d);
+                ZES_free(d);
                 return -1;
             }
         *defs = d;
@@ -655,13 +656,13 @@ int XDR_read_input_desc(XDR* x, SHORT* count, ZE_INPUT_DESC** descs) {
         if (n <= 0)
             return 0;
         ZE_INPUT_DESC* d =
-            static_cast<ZE_INPUT_DESC*>(std::calloc(static_cast<size_t>(n), sizeof *d));
+            static_cast<ZE_INPUT_DESC*>(ZES_calloc(static_cast<size_t>(n), sizeof *d));
         if (d == nullptr)
             return static_cast<int>(ZE_INTERNAL_NOMEM);
         for (short i = 0; i < n; ++i) {
             int32_t a = 0, b = 0;
             if (!xdr_int32_t(x, &a) || !xdr_int32_t(x, &b)) {
-                std::free(d);
+                ZES_free(d);
                 return -1;
             }
             d[i].zel_type = a;
@@ -710,15 +711,15 @@ int XDR_read_rasconstraint(XDR* x, ZE_RASCONSTRAINT** out) {
         if (!xdr_int32_t(x, &level) || !xdr_int32_t(x, &n) || n < 0 ||
             static_cast<size_t>(n) * sizeof(LONG) > xdrTransport(x)->wire_limit)
             return -1;
-        ZE_RASCONSTRAINT* c = static_cast<ZE_RASCONSTRAINT*>(std::calloc(1, sizeof *c));
+        ZE_RASCONSTRAINT* c = static_cast<ZE_RASCONSTRAINT*>(ZES_calloc(1, sizeof *c));
         if (c == nullptr)
             return static_cast<int>(ZE_INTERNAL_NOMEM);
         std::memcpy(c->tag, "FtR", 4);
         c->level = level;
         if (n > 0) {
-            c->bands = static_cast<LONG*>(std::calloc(static_cast<size_t>(n), sizeof(LONG)));
+            c->bands = static_cast<LONG*>(ZES_calloc(static_cast<size_t>(n), sizeof(LONG)));
             if (c->bands == nullptr) {
-                std::free(c);
+                ZES_free(c);
                 return static_cast<int>(ZE_INTERNAL_NOMEM);
             }
         }
@@ -969,7 +970,7 @@ int xoReadLineages(XDR* x, ZE_STATEINFO* s, LONG n) {
             static_cast<size_t>(bytes < 0 ? 0 : bytes) > xdrTransport(x)->wire_limit) {
             rc = -1;
         } else if (bytes > 0) {
-            s[i].lineage = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
+            s[i].lineage = static_cast<unsigned char*>(ZES_malloc(static_cast<size_t>(bytes)));
             if (s[i].lineage == nullptr)
                 rc = ZE_INTERNAL_NOMEM;
             else if (!xdr_opaque(x, reinterpret_cast<char*>(s[i].lineage),

@@ -9,6 +9,7 @@
 
 #include "xdr_chanl.h"
 #include "xdr_chanl_impl.h"
+#include "zelalloc.h"
 #include "zeldataxdr.h"
 #include "zelerror.h"
 #include "zelutil.h"
@@ -304,7 +305,7 @@ int XDR_read_index_def(XDR* x, SHORT* count, ZE_INDEX_DEFW** defs) {
         if (used > limit)
             return -1;
         auto* out =
-            static_cast<ZE_INDEX_DEFW*>(std::calloc(static_cast<size_t>(n), sizeof(ZE_INDEX_DEFW)));
+            static_cast<ZE_INDEX_DEFW*>(ZES_calloc(static_cast<size_t>(n), sizeof(ZE_INDEX_DEFW)));
         if (out == nullptr)
             return static_cast<int>(ZE_INTERNAL_NOMEM);
         int rc = 0;
@@ -650,7 +651,7 @@ int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) 
         if (static_cast<uint64_t>(n) * each > XDR_get_wire_limit(x))
             return -1;
         // One block: the filters, then a text slot per filter.
-        auto* block = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), each));
+        auto* block = static_cast<unsigned char*>(ZES_calloc(static_cast<size_t>(n), each));
         if (block == nullptr)
             return static_cast<int>(ZE_INTERNAL_NOMEM);
         auto* filters = reinterpret_cast<ZE_FILTER*>(block);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -50,12 +51,12 @@ int ZE_sql_construct_alloc(LONG num_tables, ZE_SQL_CONSTRUCT** construct) {
         return ZE_NOT_STARTED;
     if (construct == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_SQL_CONSTRUCT* c = static_cast<ZE_SQL_CONSTRUCT*>(std::calloc(1, sizeof *c));
+    ZE_SQL_CONSTRUCT* c = static_cast<ZE_SQL_CONSTRUCT*>(ZES_calloc(1, sizeof *c));
     if (c == nullptr)
         return ZE_OUT_OF_CLMEM;
     if (num_tables > 0 &&
         ZES_allocate_string_array(&c->tables, num_tables, ZE_MAX_TABLE_NAME_LEN) != 0) {
-        std::free(c);
+        ZES_free(c);
         return ZE_OUT_OF_CLMEM;
     }
     c->num_tables = num_tables > 0 ? num_tables : 0;
@@ -68,12 +69,12 @@ int ZE_sql_construct_allocW(LONG num_tables, ZE_SQL_CONSTRUCTW** construct) {
         return ZE_NOT_STARTED;
     if (construct == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(std::calloc(1, sizeof *c));
+    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(ZES_calloc(1, sizeof *c));
     if (c == nullptr)
         return ZE_OUT_OF_CLMEM;
     if (num_tables > 0 &&
         ZES_allocate_wstring_array(&c->tables, num_tables, ZE_MAX_TABLE_NAME_LEN) != 0) {
-        std::free(c);
+        ZES_free(c);
         return ZE_OUT_OF_CLMEM;
     }
     c->num_tables = num_tables > 0 ? num_tables : 0;
@@ -84,21 +85,21 @@ int ZE_sql_construct_allocW(LONG num_tables, ZE_SQL_CONSTRUCTW** construct) {
 void ZE_sql_construct_free(ZE_SQL_CONSTRUCT* c) {
     if (c == nullptr)
         return;
-    std::free(c->tables);
-    std::free(c);
+    ZES_free(c->tables);
+    ZES_free(c);
 }
 
 void ZE_sql_construct_freeW(ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return;
-    std::free(c->tables);
-    std::free(c);
+    ZES_free(c->tables);
+    ZES_free(c);
 }
 
 void ZES_free_sql_construct_w(ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return;
-    std::free(c->where);
+    ZES_free(c->where);
     ZE_sql_construct_freeW(c);
 }
 
@@ -113,7 +114,7 @@ int ZES_alloc_copy_sql_construct_w(ZES_CPGCNV* cnv, const ZE_SQL_CONSTRUCT* narr
         if (narrow->tables[i][0] == '\0')
             return ZE_INVALID_PARAM_VALUE;
     }
-    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(std::calloc(1, sizeof *c));
+    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(ZES_calloc(1, sizeof *c));
     if (c == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = 0;
@@ -126,7 +127,7 @@ int ZES_alloc_copy_sql_construct_w(ZES_CPGCNV* cnv, const ZE_SQL_CONSTRUCT* narr
     }
     if (rc == 0 && narrow->where != nullptr) {
         size_t n = std::strlen(narrow->where) + 1;
-        c->where = static_cast<WCHAR*>(std::calloc(n, sizeof(WCHAR)));
+        c->where = static_cast<WCHAR*>(ZES_calloc(n, sizeof(WCHAR)));
         rc = c->where == nullptr ? ZE_OUT_OF_CLMEM
                                  : ccToWide(cnv, c->where, static_cast<int>(n), narrow->where);
     }
@@ -146,7 +147,7 @@ int ZES_alloc_copy_column_defs_w(ZES_CPGCNV* cnv, int count, const ZE_COLUMN_DEF
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
     ZE_COLUMN_DEFW* out =
-        static_cast<ZE_COLUMN_DEFW*>(std::calloc(static_cast<size_t>(count), sizeof *out));
+        static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(static_cast<size_t>(count), sizeof *out));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (int i = 0; i < count; ++i) {
@@ -161,7 +162,7 @@ int ZES_alloc_copy_column_defs_w(ZES_CPGCNV* cnv, int count, const ZE_COLUMN_DEF
         if (rc == 0 && ccUnitCount(wide) > ZE_MAX_COLUMN_LEN - 1)
             rc = ZE_INVALID_COLUMN_DEF;
         if (rc != 0) {
-            std::free(out);
+            ZES_free(out);
             return rc;
         }
         ZES_wstrcpy(out[i].column_name, wide);
@@ -183,7 +184,7 @@ int ZES_alloc_copy_column_defs_a(ZES_CPGCNV* cnv, int count, const ZE_COLUMN_DEF
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
     ZE_COLUMN_DEF* out =
-        static_cast<ZE_COLUMN_DEF*>(std::calloc(static_cast<size_t>(count), sizeof *out));
+        static_cast<ZE_COLUMN_DEF*>(ZES_calloc(static_cast<size_t>(count), sizeof *out));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (int i = 0; i < count; ++i) {
@@ -198,7 +199,7 @@ int ZES_alloc_copy_column_defs_a(ZES_CPGCNV* cnv, int count, const ZE_COLUMN_DEF
         if (rc == 0 && ccCharCount(narrow) > ZE_MAX_COLUMN_LEN - 1)
             rc = ZE_INVALID_COLUMN_DEF;
         if (rc != 0) {
-            std::free(out);
+            ZES_free(out);
             return rc;
         }
         std::strcpy(out[i].column_name, narrow);
@@ -216,20 +217,20 @@ void ZES_free_index_defs_w(int count, ZE_INDEX_DEFW* defs) {
     if (defs == nullptr)
         return;
     for (int i = 0; i < count; ++i) {
-        std::free(defs[i].column_name);
-        std::free(defs[i].ascending);
+        ZES_free(defs[i].column_name);
+        ZES_free(defs[i].ascending);
     }
-    std::free(defs);
+    ZES_free(defs);
 }
 
 void ZES_free_index_defs_a(int count, ZE_INDEX_DEF* defs) {
     if (defs == nullptr)
         return;
     for (int i = 0; i < count; ++i) {
-        std::free(defs[i].column_name);
-        std::free(defs[i].ascending);
+        ZES_free(defs[i].column_name);
+        ZES_free(defs[i].ascending);
     }
-    std::free(defs);
+    ZES_free(defs);
 }
 
 int ZES_alloc_copy_index_defs_w(ZES_CPGCNV* cnv, int count, const ZE_INDEX_DEF* defs,
@@ -240,7 +241,7 @@ int ZES_alloc_copy_index_defs_w(ZES_CPGCNV* cnv, int count, const ZE_INDEX_DEF* 
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
     ZE_INDEX_DEFW* out =
-        static_cast<ZE_INDEX_DEFW*>(std::calloc(static_cast<size_t>(count), sizeof *out));
+        static_cast<ZE_INDEX_DEFW*>(ZES_calloc(static_cast<size_t>(count), sizeof *out));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = 0;
@@ -264,7 +265,7 @@ int ZES_alloc_copy_index_defs_w(ZES_CPGCNV* cnv, int count, const ZE_INDEX_DEF* 
         if (rc != 0)
             break;
         out[i].ascending =
-            static_cast<BOOL*>(std::calloc(static_cast<size_t>(d.num_columns), sizeof(BOOL)));
+            static_cast<BOOL*>(ZES_calloc(static_cast<size_t>(d.num_columns), sizeof(BOOL)));
         if (out[i].ascending == nullptr) {
             rc = ZE_OUT_OF_CLMEM;
             break;
@@ -289,7 +290,7 @@ int ZES_alloc_copy_index_defs_a(ZES_CPGCNV* cnv, int count, const ZE_INDEX_DEFW*
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
     ZE_INDEX_DEF* out =
-        static_cast<ZE_INDEX_DEF*>(std::calloc(static_cast<size_t>(count), sizeof *out));
+        static_cast<ZE_INDEX_DEF*>(ZES_calloc(static_cast<size_t>(count), sizeof *out));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = 0;
@@ -313,7 +314,7 @@ int ZES_alloc_copy_index_defs_a(ZES_CPGCNV* cnv, int count, const ZE_INDEX_DEFW*
         if (rc != 0)
             break;
         out[i].ascending =
-            static_cast<BOOL*>(std::calloc(static_cast<size_t>(d.num_columns), sizeof(BOOL)));
+            static_cast<BOOL*>(ZES_calloc(static_cast<size_t>(d.num_columns), sizeof(BOOL)));
         if (out[i].ascending == nullptr) {
             rc = ZE_OUT_OF_CLMEM;
             break;
@@ -349,7 +350,7 @@ int ZES_alloc_copy_wstring_array(ZES_CPGCNV* cnv, int count, const CHAR* const* 
     for (int i = 0; i < count; ++i) {
         rc = ccToWide(cnv, out[i], size + 1, strings[i]);
         if (rc != 0) {
-            std::free(out);
+            ZES_free(out);
             return rc;
         }
     }
@@ -376,7 +377,7 @@ int ZES_alloc_copy_astring_array(ZES_CPGCNV* cnv, int count, const WCHAR* const*
     for (int i = 0; i < count; ++i) {
         rc = ccToNarrow(cnv, out[i], size + 1, strings[i]);
         if (rc != 0) {
-            std::free(out);
+            ZES_free(out);
             return rc;
         }
     }
@@ -390,7 +391,7 @@ int ZES_alloc_copy_wstring(ZES_CPGCNV* cnv, const CHAR* text, WCHAR** copy) {
     int len = ccCharCount(text);
     if (*copy != nullptr)
         return ccToWide(cnv, *copy, 2 * len + 1, text);
-    WCHAR* out = static_cast<WCHAR*>(std::calloc(static_cast<size_t>(len) + 1, sizeof(WCHAR)));
+    WCHAR* out = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(len) + 1, sizeof(WCHAR)));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     int n = 0;
@@ -398,16 +399,16 @@ int ZES_alloc_copy_wstring(ZES_CPGCNV* cnv, const CHAR* text, WCHAR** copy) {
                             : ZES_toWChars(out, text, nullptr, len + 1, &n);
     if (rc == ZE_STRING_TOO_SMALL && n > len + 1) {
         WCHAR* grown =
-            static_cast<WCHAR*>(std::realloc(out, sizeof(WCHAR) * static_cast<size_t>(n)));
+            static_cast<WCHAR*>(ZES_realloc(out, sizeof(WCHAR) * static_cast<size_t>(n)));
         if (grown == nullptr) {
-            std::free(out);
+            ZES_free(out);
             return ZE_OUT_OF_CLMEM;
         }
         out = grown;
         rc = ccToWide(cnv, out, n, text);
     }
     if (rc != 0) {
-        std::free(out);
+        ZES_free(out);
         return ccNoMem(rc);
     }
     *copy = out;
@@ -420,7 +421,7 @@ int ZES_alloc_copy_astring(ZES_CPGCNV* cnv, const WCHAR* text, CHAR** copy) {
     int len = ccUnitCount(text);
     if (*copy != nullptr)
         return ccToNarrow(cnv, *copy, 2 * len + 1, text);
-    CHAR* out = static_cast<CHAR*>(std::calloc(static_cast<size_t>(len) + 1, 1));
+    CHAR* out = static_cast<CHAR*>(ZES_calloc(static_cast<size_t>(len) + 1, 1));
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     int n = 0;
@@ -429,16 +430,16 @@ int ZES_alloc_copy_astring(ZES_CPGCNV* cnv, const WCHAR* text, CHAR** copy) {
     if (rc == ZE_STRING_TOO_SMALL) {
         // A multi-byte code page: as much room as the text can need.
         int room = n > len + 1 ? n : 4 * len + 4;
-        CHAR* grown = static_cast<CHAR*>(std::realloc(out, static_cast<size_t>(room)));
+        CHAR* grown = static_cast<CHAR*>(ZES_realloc(out, static_cast<size_t>(room)));
         if (grown == nullptr) {
-            std::free(out);
+            ZES_free(out);
             return ZE_OUT_OF_CLMEM;
         }
         out = grown;
         rc = ccToNarrow(cnv, out, room, text);
     }
     if (rc != 0) {
-        std::free(out);
+        ZES_free(out);
         return ccNoMem(rc);
     }
     *copy = out;
@@ -579,11 +580,11 @@ int ZE_uuidgenerator_get_uuidsW(ZE_UUIDGENERATOR generator, LONG count, WCHAR***
 }
 
 void ZE_uuidgenerator_free_uuids(CHAR** list, LONG) {
-    std::free(list);
+    ZES_free(list);
 }
 
 void ZE_uuidgenerator_free_uuidsW(WCHAR** list, LONG) {
-    std::free(list);
+    ZES_free(list);
 }
 
 int ZES_verify_allowable_features(_ZE_ClientRecord*, ZE_SHAPE shape, LONG mask) {

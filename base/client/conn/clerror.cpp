@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelconninfo.h"
 #include "zelwstr.h"
@@ -141,7 +142,7 @@ int ZE_connection_get_ext_error(ZE_CONNECTION r, ZE_ERROR* error) {
     if (error == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(error, 0, sizeof *error);
-    ZE_ERRORW* wide = static_cast<ZE_ERRORW*>(std::calloc(1, sizeof(ZE_ERRORW)));
+    ZE_ERRORW* wide = static_cast<ZE_ERRORW*>(ZES_calloc(1, sizeof(ZE_ERRORW)));
     if (wide == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = ZE_connection_get_ext_errorW(r, wide);
@@ -150,7 +151,7 @@ int ZE_connection_get_ext_error(ZE_CONNECTION r, ZE_ERROR* error) {
         if (crc != 0)
             rc = crc;
     }
-    std::free(wide);
+    ZES_free(wide);
     return rc;
 }
 
@@ -195,7 +196,7 @@ int ZE_stream_get_ext_error(ZE_STREAM stream, ZE_ERROR* error) {
     if (error == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(error, 0, sizeof *error);
-    ZE_ERRORW* wide = static_cast<ZE_ERRORW*>(std::calloc(1, sizeof(ZE_ERRORW)));
+    ZE_ERRORW* wide = static_cast<ZE_ERRORW*>(ZES_calloc(1, sizeof(ZE_ERRORW)));
     if (wide == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = ZE_stream_get_ext_errorW(stream, wide);
@@ -207,6 +208,6 @@ int ZE_stream_get_ext_error(ZE_STREAM stream, ZE_ERROR* error) {
         if (crc != 0)
             rc = crc;
     }
-    std::free(wide);
+    ZES_free(wide);
     return rc;
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelclnt.h"
 #include "zelconfig.h"
 #include "zelerror.h"
@@ -493,7 +494,7 @@ int ZES_TCP_listen(const char* service, ZES_LISTEN_SOCKET** sockets, int* count)
     for (struct addrinfo* a = res; a != nullptr; a = a->ai_next)
         ++n;
     ZES_LISTEN_SOCKET* list =
-        static_cast<ZES_LISTEN_SOCKET*>(std::calloc(static_cast<size_t>(n) + 1, sizeof *list));
+        static_cast<ZES_LISTEN_SOCKET*>(ZES_calloc(static_cast<size_t>(n) + 1, sizeof *list));
     if (list == nullptr) {
         freeaddrinfo(res);
         return ZE_OUT_OF_SVMEM;
@@ -528,7 +529,7 @@ int ZES_TCP_listen(const char* service, ZES_LISTEN_SOCKET** sockets, int* count)
     }
     freeaddrinfo(res);
     if (made == 0) {
-        std::free(list);
+        ZES_free(list);
         return last;
     }
     list[made].fd = -1;
@@ -538,7 +539,7 @@ int ZES_TCP_listen(const char* service, ZES_LISTEN_SOCKET** sockets, int* count)
 }
 
 void ZES_free_socket_list(ZES_LISTEN_SOCKET* sockets) {
-    std::free(sockets);
+    ZES_free(sockets);
 }
 
 struct ZES_XDRREC {
@@ -567,7 +568,7 @@ int zcXdrRecWrite(void* handle, void* buf, int n) {
 } // namespace
 
 ZES_XDRREC* ZES_xdrrec_open(int socket, unsigned send_size, unsigned receive_size) {
-    ZES_XDRREC* s = static_cast<ZES_XDRREC*>(std::calloc(1, sizeof(ZES_XDRREC)));
+    ZES_XDRREC* s = static_cast<ZES_XDRREC*>(ZES_calloc(1, sizeof(ZES_XDRREC)));
     if (s == nullptr)
         return nullptr;
     s->fd = socket;
@@ -580,7 +581,7 @@ void ZES_xdrrec_close(ZES_XDRREC* s) {
     if (s == nullptr)
         return;
     xdr_destroy(&s->xdr);
-    std::free(s);
+    ZES_free(s);
 }
 
 int ZES_xdrrec_write_astring(ZES_XDRREC* s, const char* text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelsys.h"
 #include "zelutil.h"
@@ -93,12 +94,12 @@ int ctSqlFunctions(ZE_CONNECTION r) {
         return ZE_NET_FAILURE;
     WCHAR(*names)
     [ZE_NAME_LEN] = static_cast<WCHAR(*)[ZE_NAME_LEN]>(
-        std::calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(WCHAR[ZE_NAME_LEN])));
+        ZES_calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(WCHAR[ZE_NAME_LEN])));
     if (names == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (LONG i = 0; i < count; ++i) {
         if (CH_read_string(r->channel, names[i], ZE_NAME_LEN) != 0) {
-            std::free(names);
+            ZES_free(names);
             return ZE_NET_FAILURE;
         }
     }
@@ -118,12 +119,12 @@ int ctKeywords(ZE_CONNECTION r) {
         return ZE_NET_FAILURE;
     WCHAR(*names)
     [ZE_NAME_LEN] = static_cast<WCHAR(*)[ZE_NAME_LEN]>(
-        std::calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(WCHAR[ZE_NAME_LEN])));
+        ZES_calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(WCHAR[ZE_NAME_LEN])));
     if (names == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (LONG i = 0; i < count; ++i) {
         if (CH_read_string(r->channel, names[i], ZE_NAME_LEN) != 0) {
-            std::free(names);
+            ZES_free(names);
             return ZE_NET_FAILURE;
         }
     }
@@ -148,7 +149,7 @@ int ctDatabaseList(ZE_CONNECTION r, std::vector<std::u16string>* list) {
         if (rc != 0)
             return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE;
         list->push_back(name != nullptr ? name : u"");
-        std::free(name);
+        ZES_free(name);
     }
     if (r->admin_database[0] == 0 && r->current_database[0] == 0 && !list->empty()) {
         const std::vector<std::u16string>& l = *list;
@@ -376,14 +377,14 @@ int ZE_connection_get_keyword_info(ZE_CONNECTION r, LONG* count, CHAR*** list) {
         return rc;
     CHAR** copy = nullptr;
     if (ZES_allocate_string_array(&copy, n, ZE_NAME_LEN) != 0) {
-        std::free(wide);
+        ZES_free(wide);
         return ZE_OUT_OF_CLMEM;
     }
     for (LONG i = 0; i < n && rc == 0; ++i)
         rc = ctNarrow(r, copy[i], ZE_NAME_LEN, wide[i]);
-    std::free(wide);
+    ZES_free(wide);
     if (rc != 0) {
-        std::free(copy);
+        ZES_free(copy);
         return rc;
     }
     *count = n;
@@ -392,11 +393,11 @@ int ZE_connection_get_keyword_info(ZE_CONNECTION r, LONG* count, CHAR*** list) {
 }
 
 void ZE_connection_free_keyword_infoW(LONG, WCHAR** list) {
-    std::free(list);
+    ZES_free(list);
 }
 
 void ZE_connection_free_keyword_info(LONG, CHAR** list) {
-    std::free(list);
+    ZES_free(list);
 }
 
 int ZE_connection_get_server_nameW(ZE_CONNECTION r, WCHAR* name) {
@@ -857,14 +858,14 @@ int ZE_database_list(ZE_CONNECTION r, LONG* num_databases, CHAR*** databases) {
         return rc;
     CHAR** out = nullptr;
     if (ZES_allocate_string_array(&out, n, ZE_NAME_LEN + 1) != 0) {
-        std::free(wide);
+        ZES_free(wide);
         return ZE_OUT_OF_CLMEM;
     }
     for (LONG i = 0; i < n && rc == 0; ++i)
         rc = ctNarrow(r, out[i], ZE_NAME_LEN + 1, wide[i]);
-    std::free(wide);
+    ZES_free(wide);
     if (rc != 0) {
-        std::free(out);
+        ZES_free(out);
         return rc;
     }
     *num_databases = n;
@@ -887,7 +888,7 @@ int ZE_database_useW(ZE_CONNECTION r, const WCHAR* database) {
     if (rc == 0) {
         if (ZES_layer_cache_free != nullptr)
             ZES_layer_cache_free(r);
-        std::free(r->layer_cache);
+        ZES_free(r->layer_cache);
         r->layer_cache = nullptr;
         r->layer_cache_count = 0;
         r->current_database[0] = 0;

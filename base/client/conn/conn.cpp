@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelwstr.h"
 
@@ -113,13 +114,13 @@ void S_FreeHandle(ZE_CONNECTION r) {
     }
     if (ZES_layer_cache_free != nullptr)
         ZES_layer_cache_free(r);
-    std::free(r->layer_cache);
-    std::free(r->sql_functions);
-    std::free(r->keywords);
+    ZES_free(r->layer_cache);
+    ZES_free(r->sql_functions);
+    ZES_free(r->keywords);
     for (int i = 0; i < r->instance_param_count && i < ZE_MAX_INSTANCE_PARAMS; ++i)
-        std::free(r->instance_params[i]);
+        ZES_free(r->instance_params[i]);
     ZES_cpgcnv_close(&r->converter);
-    std::free(r);
+    ZES_free(r);
 }
 
 void S_BeforeFork() {
@@ -166,12 +167,12 @@ void S_InitConnections() {
 
 int S_AddConnection(ZE_CONNECTION r) {
     S_InitConnections();
-    ZesConnNode* node = static_cast<ZesConnNode*>(std::malloc(sizeof(ZesConnNode)));
+    ZesConnNode* node = static_cast<ZesConnNode*>(ZES_malloc(sizeof(ZesConnNode)));
     if (node == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = ZES_Mutex_Lock(g_zesConnectionsMutex);
     if (rc != 0) {
-        std::free(node);
+        ZES_free(node);
         return rc;
     }
     node->record = r;
@@ -194,7 +195,7 @@ int S_RemoveConnection(ZE_CONNECTION r) {
             g_zesConnectionsHead.store(n->next);
         else
             prev->next = n->next;
-        std::free(n);
+        ZES_free(n);
         break;
     }
     bool empty = g_zesConnectionsHead.load() == nullptr;
@@ -249,7 +250,7 @@ void ZES_connections_free_all() {
     while (n != nullptr) {
         ZesConnNode* next = n->next;
         S_FreeHandle(n->record);
-        std::free(n);
+        ZES_free(n);
         n = next;
     }
 }
@@ -264,7 +265,7 @@ int ZES_connection_get_chanlsys(ZE_CONNECTION r, ZES_CHANNEL** channel) {
 int ZES_ThreadLock_Create(ZES_THREADLOCK** lock) {
     if (lock == nullptr)
         return ZE_INVALID_POINTER;
-    *lock = static_cast<ZES_THREADLOCK*>(std::malloc(sizeof(ZES_THREADLOCK)));
+    *lock = static_cast<ZES_THREADLOCK*>(ZES_malloc(sizeof(ZES_THREADLOCK)));
     if (*lock == nullptr)
         return ZE_OUT_OF_CLMEM;
     (*lock)->active = 1;
@@ -275,7 +276,7 @@ int ZES_ThreadLock_Create(ZES_THREADLOCK** lock) {
 int ZES_ThreadLock_Destroy(ZES_THREADLOCK* lock) {
     if (lock == nullptr)
         return ZE_INVALID_POINTER;
-    std::free(lock);
+    ZES_free(lock);
     return 0;
 }
 
@@ -445,7 +446,7 @@ int ZES_connection_make(LONG check1, LONG check2, ZE_CONNECTION* out) {
     ZES_connection_make_checks(out, &c1, &c2);
     if (check1 != c1 || check2 != c2)
         return -1;
-    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(ZES_calloc(1, sizeof(_ZE_ClientRecord)));
     if (r == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = S_InitHandle(r);

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "zelalloc.h"
 #include "zelclnt.h"
 #include "zelconfig.h"
 #include "zelcreate.h"
@@ -528,10 +529,10 @@ int ZES_parse_url_string(const char* text, char* product, char* server, char* in
     *direct = parts.direct ? 1 : 0;
     *count = 0;
     for (const std::string& item : parts.params) {
-        char* copy = strdup(item.c_str());
+        char* copy = ZES_strdup(item.c_str());
         if (copy == nullptr) {
             for (int i = 0; i < *count; ++i)
-                std::free(params[i]);
+                ZES_free(params[i]);
             *count = 0;
             return ZE_OUT_OF_CLMEM;
         }
@@ -617,7 +618,7 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     gethostname(this_host, sizeof this_host - 1);
     zcFillNameConstants();
 
-    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(ZES_calloc(1, sizeof(_ZE_ClientRecord)));
     if (r == nullptr) {
         error->zel_error = ZE_OUT_OF_CLMEM;
         return ZE_OUT_OF_CLMEM;
@@ -657,7 +658,7 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     if (rc != 0)
         return fail(rc);
     for (const std::string& p : parts.params) {
-        char* copy = strdup(p.c_str());
+        char* copy = ZES_strdup(p.c_str());
         if (copy == nullptr)
             return fail(ZE_OUT_OF_CLMEM);
         r->instance_params[r->instance_param_count++] = copy;
@@ -909,7 +910,7 @@ int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* d
     if (user != nullptr && (rc = ZES_toWChars(u, user, nullptr, ZE_NAME_LEN + 1, nullptr)) != 0)
         return rc;
     ZE_ERRORW* werr =
-        error != nullptr ? static_cast<ZE_ERRORW*>(std::calloc(1, sizeof(ZE_ERRORW))) : nullptr;
+        error != nullptr ? static_cast<ZE_ERRORW*>(ZES_calloc(1, sizeof(ZE_ERRORW))) : nullptr;
     if (error != nullptr && werr == nullptr)
         return ZE_OUT_OF_CLMEM;
     if (werr != nullptr && server == nullptr && instance == nullptr && database == nullptr &&
@@ -928,7 +929,7 @@ int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* d
         error->ext_error = werr->ext_error;
         ZES_fromWChars(error->err_msg1, werr->err_msg1, nullptr, ZE_ERR_MSG1_LEN, nullptr);
         ZES_fromWChars(error->err_msg2, werr->err_msg2, nullptr, ZE_ERR_MSG2_LEN, nullptr);
-        std::free(werr);
+        ZES_free(werr);
     }
     if (rc != 0 && ZES_any_connections() != 0)
         ZES_FreeCpgMutex();

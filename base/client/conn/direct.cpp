@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelcreate.h"
 #include "zelerrlog.h"
@@ -84,10 +85,10 @@ void zdFreeArgs(ZES_TARNEX_ARGS* args) {
         return;
     if (args->argv != nullptr) {
         for (int i = 0; i < args->argc; ++i)
-            std::free(args->argv[i]);
-        std::free(args->argv);
+            ZES_free(args->argv[i]);
+        ZES_free(args->argv);
     }
-    std::free(args);
+    ZES_free(args);
 }
 
 // A UTF-8 text into a field of capacity bytes, cut at a character boundary.
@@ -210,10 +211,10 @@ int S_start_tarnexd(ZE_CONNECTION r, const std::string& directory, ZES_DIRECT_ST
     ZdPipes pipes;
     if (pipes.make(start.connection_id) != 0)
         return -1;
-    ZES_TARNEX_ARGS* args = static_cast<ZES_TARNEX_ARGS*>(std::calloc(1, sizeof(ZES_TARNEX_ARGS)));
+    ZES_TARNEX_ARGS* args = static_cast<ZES_TARNEX_ARGS*>(ZES_calloc(1, sizeof(ZES_TARNEX_ARGS)));
     if (args == nullptr)
         return ZE_OUT_OF_SVMEM;
-    args->argv = static_cast<char**>(std::calloc(ZES_TARNEX_ARGC, sizeof(char*)));
+    args->argv = static_cast<char**>(ZES_calloc(ZES_TARNEX_ARGC, sizeof(char*)));
     if (args->argv == nullptr) {
         zdFreeArgs(args);
         return ZE_OUT_OF_SVMEM;
@@ -234,7 +235,7 @@ int S_start_tarnexd(ZE_CONNECTION r, const std::string& directory, ZES_DIRECT_ST
     for (int i = 0; i < ZES_TARNEX_ARGC; ++i) {
         if (texts[i] == nullptr)
             continue;
-        args->argv[i] = strdup(texts[i]);
+        args->argv[i] = ZES_strdup(texts[i]);
         if (args->argv[i] == nullptr) {
             zdFreeArgs(args);
             return ZE_OUT_OF_CLMEM;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelconn.h"
 #include "zelerror.h"
@@ -15,7 +16,7 @@ int ZES_ssa_connection_create(ZE_CONNECTION* connection, ZE_ERROR* error, LONG m
         return ZE_INVALID_POINTER;
     std::memset(error, 0, sizeof *error);
     *connection = nullptr;
-    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+    ZE_CONNECTION r = static_cast<ZE_CONNECTION>(ZES_calloc(1, sizeof(_ZE_ClientRecord)));
     if (r == nullptr) {
         error->zel_error = ZE_OUT_OF_CLMEM;
         return ZE_OUT_OF_CLMEM;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crtable.h"
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelcoordref.h"
 #include "zelerror.h"
@@ -81,8 +82,7 @@ ZesPtEntry* ptNewEntry(ZE_PTABLE t) {
     if (t->next_free == t->bank_end) {
         if (t->bank_count >= kPtMaxBanks)
             return nullptr;
-        ZesPtEntry* bank =
-            static_cast<ZesPtEntry*>(std::calloc(kPtBankEntries, sizeof(ZesPtEntry)));
+        ZesPtEntry* bank = static_cast<ZesPtEntry*>(ZES_calloc(kPtBankEntries, sizeof(ZesPtEntry)));
         if (bank == nullptr)
             return nullptr;
         t->banks[t->bank_count++] = bank;
@@ -262,8 +262,7 @@ int ZE_ptable_create_API(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PT
     const size_t banks = kPtMaxBanks * sizeof(ZesPtEntry*);
     const size_t cells = static_cast<size_t>(n * n) * sizeof(ZesPtEntry*);
     const size_t first = kPtBankEntries * sizeof(ZesPtEntry);
-    unsigned char* block =
-        static_cast<unsigned char*>(std::calloc(1, head + banks + cells + first));
+    unsigned char* block = static_cast<unsigned char*>(ZES_calloc(1, head + banks + cells + first));
     if (block == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZE_PTABLE t = reinterpret_cast<ZE_PTABLE>(block);
@@ -281,7 +280,7 @@ int ZE_ptable_create_API(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PT
     if (rc != 0) {
         if (t->coordref != nullptr)
             SgCoordRefFree(t->coordref);
-        std::free(block);
+        ZES_free(block);
         return ZES_map_shape_error_to_client(rc);
     }
     t->lock.policy = ZE_UNPROTECTED_POLICY;
@@ -301,10 +300,10 @@ void ZE_ptable_free_API(ZE_PTABLE t) {
     ZES_table_unlock(&t->lock);
     t->mark = 0;
     for (LONG i = 0; i < t->bank_count; ++i)
-        std::free(t->banks[i]);
+        ZES_free(t->banks[i]);
     ZES_table_lock_destroy(&t->lock);
     SgCoordRefFree(t->coordref);
-    std::free(t);
+    ZES_free(t);
 }
 void ZE_ptable_free(ZE_PTABLE t) {
     ZE_ptable_free_API(t);
@@ -433,7 +432,7 @@ int ZE_ptable_get_API(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
     }
     const PtRange range = ptRangeOf(t, box);
     ZE_SNAPPED_POINT* buffer =
-        static_cast<ZE_SNAPPED_POINT*>(std::malloc(kPtBatch * sizeof(ZE_SNAPPED_POINT)));
+        static_cast<ZE_SNAPPED_POINT*>(ZES_malloc(kPtBatch * sizeof(ZE_SNAPPED_POINT)));
     if (buffer == nullptr)
         return ptLeave(t, ZE_FAILURE);
     LONG filled = 0, total = 0;
@@ -452,7 +451,7 @@ int ZE_ptable_get_API(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
             }
     if (filled > 0)
         user_function(argument, buffer, filled);
-    std::free(buffer);
+    ZES_free(buffer);
     return ptLeave(t, total);
 }
 int ZE_ptable_get(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,

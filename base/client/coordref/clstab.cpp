@@ -8,6 +8,7 @@
 
 #include "cpgcnv.h"
 #include "crtable.h"
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelstable.h"
@@ -115,7 +116,7 @@ void stFreeCopy(ZesStSlot& slot) {
     if (slot.shape != nullptr) {
         ZES_anno_free(slot.shape->anno);
         ZES_cad_free(slot.shape->cad);
-        std::free(slot.shape);
+        ZES_free(slot.shape);
     }
     slot.shape = nullptr;
 }
@@ -125,7 +126,7 @@ int stMakeCopy(ZE_STABLE t, const _ZE_ShapeRecord* s, ZE_SHAPE* out) {
     const size_t n = s->numofpts > 0 ? static_cast<size_t>(s->numofpts) : 0;
     const size_t arrays = 2 * n + (s->z != nullptr ? n : 0) + (s->m != nullptr ? n : 0);
     unsigned char* block = static_cast<unsigned char*>(
-        std::calloc(1, sizeof(_ZE_ShapeRecord) + arrays * sizeof(ZE_INT64)));
+        ZES_calloc(1, sizeof(_ZE_ShapeRecord) + arrays * sizeof(ZE_INT64)));
     if (block == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZE_SHAPE c = reinterpret_cast<ZE_SHAPE>(block);
@@ -174,7 +175,7 @@ int stMakeCopy(ZE_STABLE t, const _ZE_ShapeRecord* s, ZE_SHAPE* out) {
     if (rc != 0) {
         ZES_anno_free(c->anno);
         ZES_cad_free(c->cad);
-        std::free(block);
+        ZES_free(block);
         return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
     }
     *out = c;
@@ -223,7 +224,7 @@ struct StWork {
             SgSearchFree(search);
         if (shape != nullptr)
             SgShapeFree(shape);
-        std::free(code);
+        ZES_free(code);
     }
 };
 
@@ -306,11 +307,11 @@ int ZE_stable_create_API(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_ST
         return ZES_map_shape_error_to_client(rc);
     if (e[2] <= e[0] || e[3] <= e[1])
         return ZE_INVALID_ENVELOPE;
-    ZE_STABLE t = static_cast<ZE_STABLE>(std::calloc(1, sizeof(_ZE_STableRecord)));
-    ZesStSlot* slots = static_cast<ZesStSlot*>(std::calloc(kStGrowth, sizeof(ZesStSlot)));
+    ZE_STABLE t = static_cast<ZE_STABLE>(ZES_calloc(1, sizeof(_ZE_STableRecord)));
+    ZesStSlot* slots = static_cast<ZesStSlot*>(ZES_calloc(kStGrowth, sizeof(ZesStSlot)));
     if (t == nullptr || slots == nullptr) {
-        std::free(t);
-        std::free(slots);
+        ZES_free(t);
+        ZES_free(slots);
         return ZE_OUT_OF_CLMEM;
     }
     rc = SgCoordRefCreate(&t->coordref);
@@ -319,8 +320,8 @@ int ZE_stable_create_API(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_ST
     if (rc != 0) {
         if (t->coordref != nullptr)
             SgCoordRefFree(t->coordref);
-        std::free(slots);
-        std::free(t);
+        ZES_free(slots);
+        ZES_free(t);
         return ZES_map_shape_error_to_client(rc);
     }
     std::memcpy(t->extent, e, sizeof e);
@@ -348,11 +349,11 @@ void ZE_stable_free_API(ZE_STABLE t) {
     for (LONG i = 0; i <= t->highest; ++i)
         if (t->slots[i].user_id != 0)
             stFreeCopy(t->slots[i]);
-    std::free(t->slots);
+    ZES_free(t->slots);
     std::memcpy(t->tag, kStFreed, 4);
     ZES_table_lock_destroy(&t->lock);
     SgCoordRefFree(t->coordref);
-    std::free(t);
+    ZES_free(t);
 }
 void ZE_stable_free(ZE_STABLE t) {
     ZE_stable_free_API(t);
@@ -445,7 +446,7 @@ int ZE_stable_add_shape_API(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* ass
             stFreeCopy(none);
             return stLeave(t, ZE_OUT_OF_CLMEM);
         }
-        ZesStSlot* grown = static_cast<ZesStSlot*>(std::realloc(
+        ZesStSlot* grown = static_cast<ZesStSlot*>(ZES_realloc(
             t->slots, static_cast<size_t>(t->capacity + kStGrowth) * sizeof(ZesStSlot)));
         if (grown == nullptr) {
             ZesStSlot none = {{0, 0, 0, 0}, 0, copy, nullptr, nullptr, {0, 0, 0, 0}, 0};
@@ -587,7 +588,7 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
                 if (rc == SG_OUT_OF_MEMORY)
                     return stLeave(t, ZE_OUT_OF_CLMEM);
                 if (rc != 0 || code == nullptr || std::strlen(code) >= kStCodeMax) {
-                    std::free(code);
+                    ZES_free(code);
                     return stLeave(t, ZE_SCL_SYNTAX_ERROR);
                 }
                 w.code = code;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zeldata_int.h"
 #include "zeldataapi.h"
 #include "zelutil.h"
@@ -26,7 +27,7 @@ int lcCopyArrays(LONG count, WCHAR* const* names, WCHAR* const* values, WCHAR***
     if (ZES_allocate_wstring_array(&n, count, ZE_LOCATOR_PROPERTY_UNITS) != 0)
         return ZE_OUT_OF_CLMEM;
     if (ZES_allocate_wstring_array(&v, count, ZE_LOCATOR_VALUE_UNITS) != 0) {
-        std::free(n);
+        ZES_free(n);
         return ZE_OUT_OF_CLMEM;
     }
     for (LONG i = 0; i < count; ++i) {
@@ -73,8 +74,8 @@ int ZES_verify_locator(const ZE_LOCATORINFO_REC* l) {
 void ZES_locatorinfo_free_properties(ZE_LOCATORINFO_REC* l) {
     if (l == nullptr)
         return;
-    std::free(l->properties);
-    std::free(l->values);
+    ZES_free(l->properties);
+    ZES_free(l->values);
     l->properties = nullptr;
     l->values = nullptr;
     l->num_properties = 0;
@@ -86,7 +87,7 @@ int ZE_locatorinfo_create(ZE_LOCATORINFO* out) {
         return rc;
     if (out == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_LOCATORINFO_REC* l = static_cast<ZE_LOCATORINFO_REC*>(std::calloc(1, sizeof *l));
+    ZE_LOCATORINFO_REC* l = static_cast<ZE_LOCATORINFO_REC*>(ZES_calloc(1, sizeof *l));
     if (l == nullptr)
         return ZE_OUT_OF_SVMEM;
     ZES_initialize_locatorinfo(l);
@@ -100,7 +101,7 @@ void ZE_locatorinfo_free(ZE_LOCATORINFO l) {
         return;
     zdSetTag(l, kLcFreed);
     ZES_locatorinfo_free_properties(l);
-    std::free(l);
+    ZES_free(l);
 }
 
 int ZE_locatorinfo_duplicate(ZE_LOCATORINFO src, ZE_LOCATORINFO tgt) {
@@ -231,8 +232,8 @@ int ZE_locatorinfo_get_property_valuesW(ZE_LOCATORINFO l, LONG* num, WCHAR*** na
 void ZE_locatorinfo_free_property_valuesW(LONG num, WCHAR** names, WCHAR** values) {
     if (num == 0 || names == nullptr || values == nullptr)
         return;
-    std::free(names);
-    std::free(values);
+    ZES_free(names);
+    ZES_free(values);
 }
 
 int ZE_locatorinfo_set_property_valuesW(ZE_LOCATORINFO l, LONG num, WCHAR** names, WCHAR** values) {
@@ -267,7 +268,7 @@ void ZE_locator_free_info_list(LONG count, ZE_LOCATORINFO* list) {
     for (LONG i = 0; i < count; ++i)
         if (list[i] != nullptr && list[i]->num_properties > 0)
             ZES_locatorinfo_free_properties(list[i]);
-    std::free(list);
+    ZES_free(list);
 }
 
 // ---- Narrow forms (texts in the process's default code page) ----------------------
@@ -335,7 +336,7 @@ int ZE_locatorinfo_set_property_values(ZE_LOCATORINFO l, LONG num, CHAR** names,
     if (num > 0) {
         if (ZES_allocate_wstring_array(&wn, num, ZE_LOCATOR_PROPERTY_UNITS) != 0 ||
             ZES_allocate_wstring_array(&wv, num, ZE_LOCATOR_VALUE_UNITS) != 0) {
-            std::free(wn);
+            ZES_free(wn);
             return ZE_OUT_OF_CLMEM;
         }
         for (LONG i = 0; i < num && rc == 0; ++i) {
@@ -353,8 +354,8 @@ int ZE_locatorinfo_set_property_values(ZE_LOCATORINFO l, LONG num, CHAR** names,
     }
     if (rc == 0)
         rc = ZE_locatorinfo_set_property_valuesW(l, num, wn, wv);
-    std::free(wn);
-    std::free(wv);
+    ZES_free(wn);
+    ZES_free(wv);
     return rc;
 }
 
@@ -379,8 +380,8 @@ int ZE_locatorinfo_get_property_values(ZE_LOCATORINFO l, LONG* num, CHAR*** name
     }
     ZE_locatorinfo_free_property_valuesW(*num, wn, wv);
     if (rc != 0) {
-        std::free(n);
-        std::free(v);
+        ZES_free(n);
+        ZES_free(v);
         *num = 0;
         return rc;
     }
@@ -392,6 +393,6 @@ int ZE_locatorinfo_get_property_values(ZE_LOCATORINFO l, LONG* num, CHAR*** name
 void ZE_locatorinfo_free_property_values(LONG num, CHAR** names, CHAR** values) {
     if (num == 0 || names == nullptr || values == nullptr)
         return;
-    std::free(names);
-    std::free(values);
+    ZES_free(names);
+    ZES_free(values);
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata_int.h"
 #include "zeldataapi.h"
@@ -18,15 +19,15 @@ const char kQiFreed[] = "eUq";
 void qiFreeList(LONG* count, WCHAR*** a, WCHAR*** b, WCHAR*** c) {
     for (LONG i = 0; i < *count; ++i) {
         if (a != nullptr && *a != nullptr)
-            std::free((*a)[i]);
+            ZES_free((*a)[i]);
         if (b != nullptr && *b != nullptr)
-            std::free((*b)[i]);
+            ZES_free((*b)[i]);
         if (c != nullptr && *c != nullptr)
-            std::free((*c)[i]);
+            ZES_free((*c)[i]);
     }
     for (WCHAR*** p : {a, b, c})
         if (p != nullptr) {
-            std::free(*p);
+            ZES_free(*p);
             *p = nullptr;
         }
     *count = 0;
@@ -34,7 +35,7 @@ void qiFreeList(LONG* count, WCHAR*** a, WCHAR*** b, WCHAR*** c) {
 
 void qiFreeDocProps(_ZE_QueryInfo* q) {
     qiFreeList(&q->num_doc_properties, nullptr, &q->doc_tables, &q->doc_columns);
-    std::free(q->doc_property);
+    ZES_free(q->doc_property);
     q->doc_property = nullptr;
 }
 
@@ -50,7 +51,7 @@ int qiCheck(const _ZE_QueryInfo* q) {
 int qiGrow3(LONG count, WCHAR*** a, WCHAR*** b, WCHAR*** c) {
     for (WCHAR*** p : {a, b, c}) {
         WCHAR** g =
-            static_cast<WCHAR**>(std::realloc(*p, sizeof(WCHAR*) * static_cast<size_t>(count + 1)));
+            static_cast<WCHAR**>(ZES_realloc(*p, sizeof(WCHAR*) * static_cast<size_t>(count + 1)));
         if (g == nullptr)
             return ZE_OUT_OF_CLMEM;
         g[count] = nullptr;
@@ -108,7 +109,7 @@ template <typename C> int qiHandOutTexts(LONG k, WCHAR* const* held, LONG* n, C*
     for (LONG i = 0; i < k && rc == 0; ++i)
         rc = qiPutSlot(a[i], held[i]);
     if (rc != 0) {
-        std::free(a);
+        ZES_free(a);
         return rc;
     }
     *n = k;
@@ -149,12 +150,12 @@ int ZES_initialize_queryinfo(_ZE_QueryInfo* q) {
 int ZES_construct_alloc(LONG count, ZE_SQL_CONSTRUCTW** out) {
     if (out == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(std::calloc(1, sizeof *c));
+    ZE_SQL_CONSTRUCTW* c = static_cast<ZE_SQL_CONSTRUCTW*>(ZES_calloc(1, sizeof *c));
     if (c == nullptr)
         return ZE_OUT_OF_CLMEM;
     if (count > 0) {
         if (ZES_allocate_wstring_array(&c->tables, count, ZE_QUERYINFO_TABLE_UNITS) != 0) {
-            std::free(c);
+            ZES_free(c);
             return ZE_OUT_OF_CLMEM;
         }
         c->num_tables = count;
@@ -167,37 +168,37 @@ void ZES_construct_free(ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return;
     CH_free_construct(c);
-    std::free(c);
+    ZES_free(c);
 }
 
 void ZES_queryinfo_clear(_ZE_QueryInfo* q) {
     if (q == nullptr)
         return;
-    std::free(q->columns);
+    ZES_free(q->columns);
     q->columns = nullptr;
     q->num_columns = 0;
     ZES_construct_free(q->construct);
     q->construct = nullptr;
     for (WCHAR** t : {&q->groupby, &q->having, &q->orderby, &q->logfile, &q->by_clause}) {
-        std::free(*t);
+        ZES_free(*t);
         *t = nullptr;
     }
-    std::free(q->hints);
+    ZES_free(q->hints);
     q->hints = nullptr;
     q->num_hints = 0;
-    std::free(q->keyset);
+    ZES_free(q->keyset);
     q->keyset = nullptr;
     for (LONG i = 0; q->select_info.columns != nullptr && i < q->select_info.num_columns; ++i)
-        std::free(q->select_info.columns[i].name);
-    std::free(q->select_info.columns);
+        ZES_free(q->select_info.columns[i].name);
+    ZES_free(q->select_info.columns);
     q->select_info.columns = nullptr;
     q->select_info.num_columns = 0;
     ZES_queryfrom_release(&q->from_info);
     ZES_querywhere_release(&q->where_info);
     qiFreeList(&q->num_xpath_exprs, &q->xpath_exprs, &q->xpath_tables, &q->xpath_columns);
     qiFreeDocProps(q);
-    std::free(q->param_types);
-    std::free(q->param_values);
+    ZES_free(q->param_types);
+    ZES_free(q->param_values);
     q->param_types = nullptr;
     q->param_values = nullptr;
     q->num_parameters = 0;
@@ -211,7 +212,7 @@ int ZE_queryinfo_create(ZE_QUERYINFO* out) {
         return rc;
     if (out == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_QueryInfo* q = static_cast<_ZE_QueryInfo*>(std::malloc(sizeof(_ZE_QueryInfo)));
+    _ZE_QueryInfo* q = static_cast<_ZE_QueryInfo*>(ZES_malloc(sizeof(_ZE_QueryInfo)));
     if (q == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZES_initialize_queryinfo(q);
@@ -224,7 +225,7 @@ void ZE_queryinfo_free(ZE_QUERYINFO q) {
         return;
     ZES_queryinfo_clear(q);
     zdSetTag(q, kQiFreed);
-    std::free(q);
+    ZES_free(q);
 }
 
 int ZE_queryinfo_duplicate(ZE_QUERYINFO src, ZE_QUERYINFO tgt) {
@@ -265,7 +266,7 @@ int ZE_queryinfo_set_columnsW(ZE_QUERYINFO q, LONG n, WCHAR** columns) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
-    std::free(q->columns);
+    ZES_free(q->columns);
     q->columns = nullptr;
     q->num_columns = 0;
     if (n <= 0)
@@ -310,7 +311,7 @@ int ZE_queryinfo_set_columns(ZE_QUERYINFO q, LONG n, CHAR** columns) {
     }
     if (rc == 0)
         rc = ZE_queryinfo_set_columnsW(q, n, a);
-    std::free(a);
+    ZES_free(a);
     return rc;
 }
 
@@ -325,10 +326,10 @@ int ZE_queryinfo_get_columns(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
 }
 
 void ZE_queryinfo_free_columns(LONG, CHAR** columns) {
-    std::free(columns);
+    ZES_free(columns);
 }
 void ZE_queryinfo_free_columnsW(LONG, WCHAR** columns) {
-    std::free(columns);
+    ZES_free(columns);
 }
 
 // ---- Tables and where clause ----------------------------------------------------------
@@ -367,7 +368,7 @@ int ZE_queryinfo_set_tablesW(ZE_QUERYINFO q, LONG n, WCHAR** tables, WCHAR** ali
     if (rc == 0)
         rc = ZES_construct_alloc(n, &c);
     if (rc != 0) {
-        std::free(where);
+        ZES_free(where);
         return rc;
     }
     for (LONG i = 0; i < n; ++i) {
@@ -431,10 +432,10 @@ int ZE_queryinfo_get_tablesW(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
 }
 
 void ZE_queryinfo_free_tables(LONG, CHAR** tables) {
-    std::free(tables);
+    ZES_free(tables);
 }
 void ZE_queryinfo_free_tablesW(LONG, WCHAR** tables) {
-    std::free(tables);
+    ZES_free(tables);
 }
 
 int ZE_queryinfo_set_where_clauseW(ZE_QUERYINFO q, const WCHAR* where) {
@@ -486,12 +487,12 @@ int ZE_queryinfo_set_by_clauseW(ZE_QUERYINFO q, const WCHAR* by) {
     int rc = qiCheck(q);
     if (rc != 0)
         return rc;
-    std::free(q->by_clause);
+    ZES_free(q->by_clause);
     q->by_clause = nullptr;
     if (by == nullptr)
         return 0;
     size_t n = zdLen(by);
-    WCHAR* t = static_cast<WCHAR*>(std::malloc((n + 2) * sizeof(WCHAR)));
+    WCHAR* t = static_cast<WCHAR*>(ZES_malloc((n + 2) * sizeof(WCHAR)));
     if (t == nullptr)
         return ZE_OUT_OF_CLMEM;
     t[0] = u' ';
@@ -595,14 +596,14 @@ int ZE_queryinfo_set_keyset_parametersW(ZE_QUERYINFO q, LONG id, const WCHAR* ke
         zdLen(target_column) >= ZE_KEYSET_TARGET_UNITS)
         return ZE_INVALID_PARAM_VALUE;
     // A new block replaces a held one.
-    ZE_KEYSET_PARAMS* k = static_cast<ZE_KEYSET_PARAMS*>(std::calloc(1, sizeof *k));
+    ZE_KEYSET_PARAMS* k = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof *k));
     if (k == nullptr)
         return ZE_OUT_OF_CLMEM;
     k->keyset_id = id;
     zdCopyField(k->keyset_column, keyset_column, ZE_KEYSET_COLUMN_UNITS);
     zdCopyField(k->target_table, target_table, ZE_KEYSET_TABLE_UNITS);
     zdCopyField(k->target_column, target_column, ZE_KEYSET_TARGET_UNITS);
-    std::free(q->keyset);
+    ZES_free(q->keyset);
     q->keyset = k;
     return 0;
 }
@@ -619,9 +620,9 @@ int ZE_queryinfo_set_xpath_constraintW(ZE_QUERYINFO q, const WCHAR* table, const
     if (i >= 0 && !empty)
         return zdReplace(&q->xpath_exprs[i], xpath);
     if (i >= 0) {
-        std::free(q->xpath_exprs[i]);
-        std::free(q->xpath_tables[i]);
-        std::free(q->xpath_columns[i]);
+        ZES_free(q->xpath_exprs[i]);
+        ZES_free(q->xpath_tables[i]);
+        ZES_free(q->xpath_columns[i]);
         for (LONG k = i; k + 1 < q->num_xpath_exprs; ++k) {
             q->xpath_exprs[k] = q->xpath_exprs[k + 1];
             q->xpath_tables[k] = q->xpath_tables[k + 1];
@@ -637,9 +638,9 @@ int ZE_queryinfo_set_xpath_constraintW(ZE_QUERYINFO q, const WCHAR* table, const
     WCHAR* c = ZES_wstrdup(column);
     if (e == nullptr || t == nullptr || c == nullptr ||
         qiGrow3(q->num_xpath_exprs, &q->xpath_exprs, &q->xpath_tables, &q->xpath_columns) != 0) {
-        std::free(e);
-        std::free(t);
-        std::free(c);
+        ZES_free(e);
+        ZES_free(t);
+        ZES_free(c);
         return ZE_OUT_OF_CLMEM;
     }
     LONG n = q->num_xpath_exprs++;
@@ -664,8 +665,8 @@ int ZE_queryinfo_set_xml_doc_propertyW(ZE_QUERYINFO q, const WCHAR* table, const
         return 0;
     }
     if (i >= 0) {
-        std::free(q->doc_tables[i]);
-        std::free(q->doc_columns[i]);
+        ZES_free(q->doc_tables[i]);
+        ZES_free(q->doc_columns[i]);
         for (LONG k = i; k + 1 < q->num_doc_properties; ++k) {
             q->doc_property[k] = q->doc_property[k + 1];
             q->doc_tables[k] = q->doc_tables[k + 1];
@@ -677,7 +678,7 @@ int ZE_queryinfo_set_xml_doc_propertyW(ZE_QUERYINFO q, const WCHAR* table, const
     if (value == 0)
         return 0;
     LONG n = q->num_doc_properties;
-    LONG* v = static_cast<LONG*>(std::realloc(q->doc_property, sizeof(LONG) * (n + 1)));
+    LONG* v = static_cast<LONG*>(ZES_realloc(q->doc_property, sizeof(LONG) * (n + 1)));
     if (v == nullptr)
         return ZE_OUT_OF_CLMEM;
     q->doc_property = v;
@@ -686,10 +687,10 @@ int ZE_queryinfo_set_xml_doc_propertyW(ZE_QUERYINFO q, const WCHAR* table, const
     WCHAR* c = ZES_wstrdup(column);
     // Two text arrays grow; the third slot of the helper is a scratch array.
     int grown = qiGrow3(n, &q->doc_tables, &q->doc_columns, &unused);
-    std::free(unused);
+    ZES_free(unused);
     if (t == nullptr || c == nullptr || grown != 0) {
-        std::free(t);
-        std::free(c);
+        ZES_free(t);
+        ZES_free(c);
         return ZE_OUT_OF_CLMEM;
     }
     q->doc_property[n] = 1;
@@ -737,14 +738,14 @@ int ZE_queryinfo_set_select(ZE_QUERYINFO q, ZE_QUERYSELECT select) {
         return ZE_QUERYSELECT_NOT_INIT;
     _ZE_QuerySelect& s = q->select_info;
     for (LONG i = 0; s.columns != nullptr && i < s.num_columns; ++i)
-        std::free(s.columns[i].name);
-    std::free(s.columns);
+        ZES_free(s.columns[i].name);
+    ZES_free(s.columns);
     s.columns = nullptr;
     s.num_columns = 0;
     if (select == nullptr || select->num_columns <= 0)
         return 0;
     s.columns = static_cast<ZE_QUERYSELECT_ENTRY*>(
-        std::calloc(static_cast<size_t>(select->num_columns), sizeof(ZE_QUERYSELECT_ENTRY)));
+        ZES_calloc(static_cast<size_t>(select->num_columns), sizeof(ZE_QUERYSELECT_ENTRY)));
     if (s.columns == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (LONG i = 0; i < select->num_columns; ++i) {
@@ -769,7 +770,7 @@ int ZE_queryinfo_set_from(ZE_QUERYINFO q, ZE_QUERYFROM from) {
     if (from->num_elements <= 0)
         return 0;
     q->from_info.joins = static_cast<ZE_QUERYJOIN*>(
-        std::calloc(static_cast<size_t>(from->num_elements), sizeof(ZE_QUERYJOIN)));
+        ZES_calloc(static_cast<size_t>(from->num_elements), sizeof(ZE_QUERYJOIN)));
     if (q->from_info.joins == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (LONG i = 0; i < from->num_elements; ++i) {
@@ -781,7 +782,7 @@ int ZE_queryinfo_set_from(ZE_QUERYINFO q, ZE_QUERYFROM from) {
         for (auto side : {&ZE_QUERYJOIN::left, &ZE_QUERYJOIN::right}) {
             if (s.*side == nullptr)
                 continue;
-            d.*side = static_cast<_ZE_QueryTable*>(std::malloc(sizeof(_ZE_QueryTable)));
+            d.*side = static_cast<_ZE_QueryTable*>(ZES_malloc(sizeof(_ZE_QueryTable)));
             if (d.*side == nullptr)
                 return ZE_OUT_OF_CLMEM;
             std::memcpy(d.*side, s.*side, sizeof(_ZE_QueryTable));
@@ -803,7 +804,7 @@ int ZE_queryinfo_set_where(ZE_QUERYINFO q, ZE_QUERYWHERE where) {
         return 0;
     size_t n = static_cast<size_t>(where->num_constraints);
     q->where_info.constraints =
-        static_cast<ZE_QUERYCONSTRAINT*>(std::malloc(n * sizeof(ZE_QUERYCONSTRAINT)));
+        static_cast<ZE_QUERYCONSTRAINT*>(ZES_malloc(n * sizeof(ZE_QUERYCONSTRAINT)));
     if (q->where_info.constraints == nullptr)
         return ZE_OUT_OF_CLMEM;
     std::memcpy(q->where_info.constraints, where->constraints, n * sizeof(ZE_QUERYCONSTRAINT));
@@ -860,7 +861,7 @@ int ZE_queryinfo_set_keyset_parameters(ZE_QUERYINFO q, LONG keyset_id, const CHA
     if (rc != 0)
         return rc;
     if (keyset_id == 0) {
-        std::free(q->keyset);
+        ZES_free(q->keyset);
         q->keyset = nullptr;
         return 0;
     }

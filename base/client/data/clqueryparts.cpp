@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zeldata_int.h"
 #include "zeldataapi.h"
 #include "zelshape.h"
@@ -27,7 +28,7 @@ template <typename T> int qpCreate(T** out, const char* tag) {
     int rc = zdStarted();
     if (rc != 0)
         return rc;
-    T* r = static_cast<T*>(std::calloc(1, sizeof(T)));
+    T* r = static_cast<T*>(ZES_calloc(1, sizeof(T)));
     if (r == nullptr)
         return ZE_OUT_OF_CLMEM;
     zdSetTag(r, tag);
@@ -38,7 +39,7 @@ template <typename T> int qpCreate(T** out, const char* tag) {
 // Grows an array of count entries by one zeroed entry: 0 or -13 (the array
 // stays as it was).
 template <typename T> int qpGrow(T** array, LONG count) {
-    T* grown = static_cast<T*>(std::realloc(*array, sizeof(T) * static_cast<size_t>(count + 1)));
+    T* grown = static_cast<T*>(ZES_realloc(*array, sizeof(T) * static_cast<size_t>(count + 1)));
     if (grown == nullptr)
         return ZE_OUT_OF_CLMEM;
     std::memset(&grown[count], 0, sizeof(T));
@@ -54,7 +55,7 @@ bool qpGoodTypeForConstraint(LONG t) {
 void qpFreeShapes(_ZE_ShapeSource* s) {
     for (LONG i = 0; s->shapes != nullptr && i < s->num_shapes; ++i)
         ZES_shape_free(s->shapes[i]);
-    std::free(s->shapes);
+    ZES_free(s->shapes);
     s->shapes = nullptr;
     s->num_shapes = 0;
 }
@@ -107,9 +108,9 @@ int qpCopyShape(const _ZE_ShapeRecord* src, ZE_SHAPE* out, bool compress) {
 }
 
 void qpFreeAttribute(_ZE_AttributeConstraint* a) {
-    std::free(a->where_clause);
-    std::free(a->param_types);
-    std::free(a->param_values);
+    ZES_free(a->where_clause);
+    ZES_free(a->param_types);
+    ZES_free(a->param_values);
     a->where_clause = nullptr;
     a->param_types = nullptr;
     a->param_values = nullptr;
@@ -119,7 +120,7 @@ void qpFreeAttribute(_ZE_AttributeConstraint* a) {
 void qpFreeSpatial(_ZE_SpatialConstraint* s) {
     ZE_shapesource_free(s->primary);
     ZE_shapesource_free(s->secondary);
-    std::free(s->predicate_spec);
+    ZES_free(s->predicate_spec);
     s->primary = s->secondary = nullptr;
     s->predicate_spec = nullptr;
 }
@@ -129,15 +130,15 @@ int qpCopyAttribute(_ZE_AttributeConstraint* dst, const _ZE_AttributeConstraint*
     int rc = zdReplace(&dst->where_clause, src->where_clause);
     if (rc != 0)
         return rc;
-    std::free(dst->param_types);
-    std::free(dst->param_values);
+    ZES_free(dst->param_types);
+    ZES_free(dst->param_values);
     dst->param_types = nullptr;
     dst->param_values = nullptr;
     dst->num_parameters = 0;
     if (src->num_parameters > 0) {
         size_t n = static_cast<size_t>(src->num_parameters);
-        dst->param_types = static_cast<ZE_INPUT_DESC*>(std::malloc(n * sizeof(ZE_INPUT_DESC)));
-        dst->param_values = static_cast<ZE_PARAM_VALUE*>(std::malloc(n * sizeof(ZE_PARAM_VALUE)));
+        dst->param_types = static_cast<ZE_INPUT_DESC*>(ZES_malloc(n * sizeof(ZE_INPUT_DESC)));
+        dst->param_values = static_cast<ZE_PARAM_VALUE*>(ZES_malloc(n * sizeof(ZE_PARAM_VALUE)));
         if (dst->param_types == nullptr || dst->param_values == nullptr) {
             qpFreeAttribute(dst);
             return ZE_OUT_OF_CLMEM;
@@ -173,7 +174,7 @@ void ZES_query_constraint_release(ZE_QUERYCONSTRAINT* c) {
         qpFreeSpatial(&c->u.spatial);
         break;
     case ZE_CONSTRAINT_XML:
-        std::free(c->u.xml.xpath);
+        ZES_free(c->u.xml.xpath);
         c->u.xml.xpath = nullptr;
         break;
     default:
@@ -223,10 +224,10 @@ void ZE_queryselect_free(ZE_QUERYSELECT select) {
     if (!zdTagIs(select, kQpSelect))
         return;
     for (LONG i = 0; select->columns != nullptr && i < select->num_columns; ++i)
-        std::free(select->columns[i].name);
-    std::free(select->columns);
+        ZES_free(select->columns[i].name);
+    ZES_free(select->columns);
     zdSetTag(select, kQpSelectFreed);
-    std::free(select);
+    ZES_free(select);
 }
 
 int ZE_queryselect_add_column(ZE_QUERYSELECT select, ZE_QUERYCOLUMN column) {
@@ -241,7 +242,7 @@ int ZE_queryselect_add_column(ZE_QUERYSELECT select, ZE_QUERYCOLUMN column) {
         return ZE_INVALID_POINTER;
     WCHAR* name = ZES_wstrdup(column->name);
     if (name == nullptr || qpGrow(&select->columns, select->num_columns) != 0) {
-        std::free(name);
+        ZES_free(name);
         return ZE_OUT_OF_CLMEM;
     }
     ZE_QUERYSELECT_ENTRY& e = select->columns[select->num_columns++];
@@ -257,9 +258,9 @@ int ZE_querycolumn_create(ZE_QUERYCOLUMN* column) {
 void ZE_querycolumn_free(ZE_QUERYCOLUMN column) {
     if (!zdTagIs(column, kQpColumn))
         return;
-    std::free(column->name);
+    ZES_free(column->name);
     zdSetTag(column, kQpColumnFreed);
-    std::free(column);
+    ZES_free(column);
 }
 
 int ZE_querycolumn_set_nameW(ZE_QUERYCOLUMN column, const WCHAR* name) {
@@ -289,7 +290,7 @@ void ZE_querytable_free(ZE_QUERYTABLE table) {
     if (!zdTagIs(table, kQpTable))
         return;
     zdSetTag(table, kQpTableFreed);
-    std::free(table);
+    ZES_free(table);
 }
 
 int ZE_querytable_set_nameW(ZE_QUERYTABLE table, const WCHAR* name) {
@@ -352,9 +353,9 @@ void ZES_queryfrom_release(_ZE_QueryFrom* from) {
     for (LONG i = 0; from->joins != nullptr && i < from->num_elements; ++i) {
         ZE_querytable_free(from->joins[i].left);
         ZE_querytable_free(from->joins[i].right);
-        std::free(from->joins[i].constraint_spec);
+        ZES_free(from->joins[i].constraint_spec);
     }
-    std::free(from->joins);
+    ZES_free(from->joins);
     from->joins = nullptr;
     from->num_elements = 0;
     from->join_mode = 0;
@@ -365,12 +366,12 @@ void ZE_queryfrom_free(ZE_QUERYFROM from) {
         return;
     ZES_queryfrom_release(from);
     zdSetTag(from, kQpFromFreed);
-    std::free(from);
+    ZES_free(from);
 }
 
 namespace {
 int qpTableCopy(const _ZE_QueryTable* t, _ZE_QueryTable** out) {
-    *out = static_cast<_ZE_QueryTable*>(std::malloc(sizeof(_ZE_QueryTable)));
+    *out = static_cast<_ZE_QueryTable*>(ZES_malloc(sizeof(_ZE_QueryTable)));
     if (*out == nullptr)
         return ZE_OUT_OF_CLMEM;
     std::memcpy(*out, t, sizeof *t);
@@ -379,7 +380,7 @@ int qpTableCopy(const _ZE_QueryTable* t, _ZE_QueryTable** out) {
 int qpAppendJoin(_ZE_QueryFrom* from, const _ZE_QueryTable* table) {
     _ZE_QueryTable* copy = nullptr;
     if (qpTableCopy(table, &copy) != 0 || qpGrow(&from->joins, from->num_elements) != 0) {
-        std::free(copy);
+        ZES_free(copy);
         return ZE_OUT_OF_CLMEM;
     }
     from->joins[from->num_elements++].left = copy;
@@ -476,7 +477,7 @@ int ZE_querywhere_create(ZE_QUERYWHERE* where) {
 void ZES_querywhere_release(_ZE_QueryWhere* where) {
     for (LONG i = 0; where->constraints != nullptr && i < where->num_constraints; ++i)
         ZES_query_constraint_release(&where->constraints[i]);
-    std::free(where->constraints);
+    ZES_free(where->constraints);
     where->constraints = nullptr;
     where->num_constraints = 0;
 }
@@ -486,7 +487,7 @@ void ZE_querywhere_free(ZE_QUERYWHERE where) {
         return;
     ZES_querywhere_release(where);
     zdSetTag(where, kQpWhereFreed);
-    std::free(where);
+    ZES_free(where);
 }
 
 namespace {
@@ -567,7 +568,7 @@ void ZE_attributeconstraint_free(ZE_ATTRIBUTECONSTRAINT a) {
         return;
     qpFreeAttribute(a);
     zdSetTag(a, kQpAttrFreed);
-    std::free(a);
+    ZES_free(a);
 }
 
 int ZE_attributeconstraint_set_where_clauseW(ZE_ATTRIBUTECONSTRAINT a, const WCHAR* where) {
@@ -595,12 +596,12 @@ int ZES_grow_parameters(SHORT* count, ZE_INPUT_DESC** types, ZE_PARAM_VALUE** va
     if (*count >= position)
         return 0;
     size_t n = static_cast<size_t>(position);
-    ZE_INPUT_DESC* t = static_cast<ZE_INPUT_DESC*>(std::realloc(*types, n * sizeof(ZE_INPUT_DESC)));
+    ZE_INPUT_DESC* t = static_cast<ZE_INPUT_DESC*>(ZES_realloc(*types, n * sizeof(ZE_INPUT_DESC)));
     if (t == nullptr)
         return ZE_OUT_OF_CLMEM;
     *types = t;
     ZE_PARAM_VALUE* v =
-        static_cast<ZE_PARAM_VALUE*>(std::realloc(*values, n * sizeof(ZE_PARAM_VALUE)));
+        static_cast<ZE_PARAM_VALUE*>(ZES_realloc(*values, n * sizeof(ZE_PARAM_VALUE)));
     if (v == nullptr)
         return ZE_OUT_OF_CLMEM;
     *values = v;
@@ -652,7 +653,7 @@ void ZE_spatialconstraint_free(ZE_SPATIALCONSTRAINT s) {
         return;
     qpFreeSpatial(s);
     zdSetTag(s, kQpSpatialFreed);
-    std::free(s);
+    ZES_free(s);
 }
 
 int ZE_spatialconstraint_set_entity_type(ZE_SPATIALCONSTRAINT s, LONG entity_type) {
@@ -721,9 +722,9 @@ int ZE_xmlconstraint_create(ZE_XMLCONSTRAINT* constraint) {
 void ZE_xmlconstraint_free(ZE_XMLCONSTRAINT x) {
     if (!zdTagIs(x, kQpXml))
         return;
-    std::free(x->xpath);
+    ZES_free(x->xpath);
     zdSetTag(x, kQpXmlFreed);
-    std::free(x);
+    ZES_free(x);
 }
 
 int ZE_xmlconstraint_set_xml_columnW(ZE_XMLCONSTRAINT x, const WCHAR* table, const WCHAR* column) {
@@ -785,7 +786,7 @@ void ZE_shapesource_free(ZE_SHAPESOURCE s) {
         return;
     qpFreeShapes(s);
     zdSetTag(s, kQpSourceFreed);
-    std::free(s);
+    ZES_free(s);
 }
 
 int ZES_shapesource_copy(const _ZE_ShapeSource* src, _ZE_ShapeSource** target) {
@@ -797,7 +798,7 @@ int ZES_shapesource_copy(const _ZE_ShapeSource* src, _ZE_ShapeSource** target) {
         return 0;
     }
     if (*target == nullptr) {
-        *target = static_cast<_ZE_ShapeSource*>(std::calloc(1, sizeof(_ZE_ShapeSource)));
+        *target = static_cast<_ZE_ShapeSource*>(ZES_calloc(1, sizeof(_ZE_ShapeSource)));
         if (*target == nullptr)
             return ZE_OUT_OF_CLMEM;
     }
@@ -808,7 +809,7 @@ int ZES_shapesource_copy(const _ZE_ShapeSource* src, _ZE_ShapeSource** target) {
     if (src->num_shapes <= 0 || src->shapes == nullptr)
         return 0;
     t->shapes =
-        static_cast<ZE_SHAPE*>(std::calloc(static_cast<size_t>(src->num_shapes), sizeof(ZE_SHAPE)));
+        static_cast<ZE_SHAPE*>(ZES_calloc(static_cast<size_t>(src->num_shapes), sizeof(ZE_SHAPE)));
     if (t->shapes == nullptr)
         return ZE_OUT_OF_CLMEM;
     for (LONG i = 0; i < src->num_shapes; ++i) {
@@ -905,7 +906,7 @@ int ZE_shapesource_set_shape(ZE_SHAPESOURCE s, const _ZE_ShapeRecord* shape) {
     if (rc != 0)
         return rc;
     if (s->shapes == nullptr &&
-        (s->shapes = static_cast<ZE_SHAPE*>(std::calloc(1, sizeof(ZE_SHAPE)))) == nullptr) {
+        (s->shapes = static_cast<ZE_SHAPE*>(ZES_calloc(1, sizeof(ZE_SHAPE)))) == nullptr) {
         ZES_shape_free(copy);
         return ZE_OUT_OF_CLMEM;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zeldata_int.h"
 #include "zeldataapi.h"
 #include "zelutil.h"
@@ -28,7 +29,7 @@ int ZES_loginfo_initialize(_ZE_LogFile* l) {
 int ZE_loginfo_create(ZE_LOGINFO* out) {
     if (out == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_LogFile* l = static_cast<_ZE_LogFile*>(std::malloc(sizeof(_ZE_LogFile)));
+    _ZE_LogFile* l = static_cast<_ZE_LogFile*>(ZES_malloc(sizeof(_ZE_LogFile)));
     if (l == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZES_loginfo_initialize(l);
@@ -42,7 +43,7 @@ void ZE_loginfo_free(ZE_LOGINFO l) {
     if (!ZES_loginfo_is_ok(l))
         return;
     zdSetTag(l, kLgFreed);
-    std::free(l);
+    ZES_free(l);
 }
 
 int ZE_loginfo_duplicate(ZE_LOGINFO src, ZE_LOGINFO tgt) {
@@ -58,9 +59,9 @@ void ZE_loginfo_free_list(ZE_LOGINFO* list, LONG count) {
     for (LONG i = 0; i < count; ++i)
         if (list[i] != nullptr)
             zdSetTag(list[i], kLgFreed);
-    std::free(list[0]);
+    ZES_free(list[0]);
     std::memset(list, 0, sizeof(ZE_LOGINFO) * static_cast<size_t>(count));
-    std::free(list);
+    ZES_free(list);
 }
 
 int ZE_loginfo_get_id(ZE_LOGINFO l, LONG* id) {

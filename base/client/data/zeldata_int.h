@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zeltypes.h"
@@ -36,7 +37,7 @@ inline int zdReplace(WCHAR** slot, const WCHAR* text) {
     WCHAR* copy = nullptr;
     if (text != nullptr && (copy = ZES_wstrdup(text)) == nullptr)
         return ZE_OUT_OF_CLMEM;
-    std::free(*slot);
+    ZES_free(*slot);
     *slot = copy;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelschemaapi.h"
 #include "zelutil.h"
@@ -18,9 +19,9 @@ int ZES_index_def_alloc_columns(ZE_INDEX_DEFW* def, SHORT count) {
     WCHAR** names = nullptr;
     if (ZES_allocate_wstring_array(&names, count, ZE_INDEX_DEF_COLUMN_UNITS) != 0)
         return ZE_OUT_OF_CLMEM;
-    auto* ascending = static_cast<BOOL*>(std::calloc(static_cast<size_t>(count), sizeof(BOOL)));
+    auto* ascending = static_cast<BOOL*>(ZES_calloc(static_cast<size_t>(count), sizeof(BOOL)));
     if (ascending == nullptr) {
-        std::free(names);
+        ZES_free(names);
         return ZE_OUT_OF_CLMEM;
     }
     def->column_name = names;
@@ -38,10 +39,10 @@ template <typename Def> void idxFreeDescriptions(LONG count, Def* defs) {
     for (LONG i = 0; i < count; ++i) {
         if (defs[i].num_columns == 0)
             continue;
-        std::free(defs[i].column_name);
-        std::free(defs[i].ascending);
+        ZES_free(defs[i].column_name);
+        ZES_free(defs[i].ascending);
     }
-    std::free(defs);
+    ZES_free(defs);
 }
 } // namespace
 

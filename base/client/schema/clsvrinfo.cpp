@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelschemaapi.h"
@@ -253,7 +254,7 @@ int ZE_serverinfo_create_API(ZE_SERVERINFO* out) {
 }
 
 void ZE_serverinfo_free_API(ZE_SERVERINFO info) {
-    std::free(info);
+    ZES_free(info);
 }
 
 int ZES_serverinfo_check_alter(const _ZE_ServerInfoRecord* info, ZE_SERVERCONFIG_ERRORW* error) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelschemaapi.h"
@@ -137,9 +138,9 @@ void ZE_xmldoc_free_API(ZE_XMLDOCHANDLE d) {
     if (ZES_xmldoc_ok(d) != 0)
         return;
     if (d->stored.capacity > 0)
-        std::free(d->stored.data);
+        ZES_free(d->stored.data);
     std::memcpy(d->tag, kXmlDocFreed, 4);
-    std::free(d);
+    ZES_free(d);
 }
 
 int ZE_xmldoc_get_length_API(ZE_XMLDOCHANDLE d, LONG* length) {
@@ -179,7 +180,7 @@ int ZE_xmldoc_set_text_API(ZE_XMLDOCHANDLE d, LONG num_bytes, const CHAR* text) 
         return 0;
     }
     if (d->stored.capacity < num_bytes || d->stored.data == nullptr) {
-        void* grown = std::realloc(d->stored.data, static_cast<size_t>(num_bytes));
+        void* grown = ZES_realloc(d->stored.data, static_cast<size_t>(num_bytes));
         if (grown == nullptr)
             return ZE_OUT_OF_CLMEM;
         d->stored.data = static_cast<unsigned char*>(grown);
@@ -200,7 +201,7 @@ void ZE_xmltaginfo_free_API(ZE_XMLTAGINFO t) {
     if (ZES_xmltag_ok(t) != 0)
         return;
     std::memcpy(t->tag, kXmlTagFreed, 4);
-    std::free(t);
+    ZES_free(t);
 }
 
 int ZE_xmltaginfo_get_nameW_API(ZE_XMLTAGINFO t, WCHAR* name) {
@@ -266,13 +267,12 @@ int ZES_xmltag_array_alloc(LONG n, ZE_XMLTAGINFO** out) {
     *out = nullptr;
     if (n <= 0)
         return 0;
-    auto* pointers =
-        static_cast<ZE_XMLTAGINFO*>(std::calloc(static_cast<size_t>(n), sizeof(void*)));
+    auto* pointers = static_cast<ZE_XMLTAGINFO*>(ZES_calloc(static_cast<size_t>(n), sizeof(void*)));
     auto* block =
-        static_cast<XMLTAG_INFO*>(std::calloc(static_cast<size_t>(n), sizeof(XMLTAG_INFO)));
+        static_cast<XMLTAG_INFO*>(ZES_calloc(static_cast<size_t>(n), sizeof(XMLTAG_INFO)));
     if (pointers == nullptr || block == nullptr) {
-        std::free(pointers);
-        std::free(block);
+        ZES_free(pointers);
+        ZES_free(block);
         return ZE_OUT_OF_CLMEM;
     }
     for (LONG i = 0; i < n; ++i) {
@@ -286,8 +286,8 @@ int ZES_xmltag_array_alloc(LONG n, ZE_XMLTAGINFO** out) {
 void ZE_xmltaginfo_free_array_API(LONG n, ZE_XMLTAGINFO* tags) {
     if (n <= 0 || tags == nullptr)
         return;
-    std::free(tags[0]);
-    std::free(tags);
+    ZES_free(tags[0]);
+    ZES_free(tags);
 }
 
 // ---- Indexes -------------------------------------------------------------------------------
@@ -299,7 +299,7 @@ int ZE_xmlindexinfo_create_API(ZE_XMLINDEXINFO* out) {
 void ZES_xmlindex_free_tags(_ZE_XmlIndexInfo* x) {
     if (x == nullptr)
         return;
-    std::free(x->tags);
+    ZES_free(x->tags);
     x->tags = nullptr;
     x->num_tags = 0;
 }
@@ -309,7 +309,7 @@ void ZE_xmlindexinfo_free_API(ZE_XMLINDEXINFO x) {
         return;
     ZES_xmlindex_free_tags(x);
     std::memcpy(x->tag, kXmlIndexFreed, 4);
-    std::free(x);
+    ZES_free(x);
 }
 
 int ZE_xmlindexinfo_get_type_API(ZE_XMLINDEXINFO x, LONG* index_type) {
@@ -393,7 +393,7 @@ int ZE_xmlindexinfo_add_tag_API(ZE_XMLINDEXINFO x, ZE_XMLTAGINFO t) {
         }
     }
     LONG count = x->num_tags < 0 ? 0 : x->num_tags;
-    void* grown = std::realloc(x->tags, sizeof(XMLTAG_INFO) * static_cast<size_t>(count + 1));
+    void* grown = ZES_realloc(x->tags, sizeof(XMLTAG_INFO) * static_cast<size_t>(count + 1));
     if (grown == nullptr)
         return ZE_OUT_OF_CLMEM;
     x->tags = static_cast<XMLTAG_INFO*>(grown);
@@ -418,8 +418,8 @@ int ZES_xmlindex_list_alloc(LONG count, ZE_XMLINDEXINFO** out) {
         return 0;
     size_t pairs = (static_cast<size_t>(count) + 1) / 2;
     size_t slots = pairs * 2;
-    void* block = std::calloc(1, slots * sizeof(void*) +
-                                     static_cast<size_t>(count) * sizeof(_ZE_XmlIndexInfo));
+    void* block = ZES_calloc(1, slots * sizeof(void*) +
+                                    static_cast<size_t>(count) * sizeof(_ZE_XmlIndexInfo));
     if (block == nullptr)
         return ZE_OUT_OF_CLMEM;
     auto* pointers = static_cast<ZE_XMLINDEXINFO*>(block);
@@ -438,5 +438,5 @@ void ZE_xmlindex_free_info_list_API(LONG count, ZE_XMLINDEXINFO* list) {
     for (LONG i = 0; i < count; ++i)
         if (list[i] != nullptr)
             ZES_xmlindex_free_tags(list[i]);
-    std::free(list);
+    ZES_free(list);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelschemaapi.h"
@@ -47,7 +48,7 @@ template <size_t N> void xcolGetField(const WCHAR (&field)[N], WCHAR* out) {
 // A new index record holding a copy of source with its own tags; null when
 // the heap is exhausted.
 _ZE_XmlIndexInfo* xcolCopyIndex(const _ZE_XmlIndexInfo* source) {
-    auto* copy = static_cast<_ZE_XmlIndexInfo*>(std::malloc(sizeof(_ZE_XmlIndexInfo)));
+    auto* copy = static_cast<_ZE_XmlIndexInfo*>(ZES_malloc(sizeof(_ZE_XmlIndexInfo)));
     if (copy == nullptr)
         return nullptr;
     std::memcpy(copy, source, sizeof *copy);
@@ -55,9 +56,9 @@ _ZE_XmlIndexInfo* xcolCopyIndex(const _ZE_XmlIndexInfo* source) {
     copy->num_tags = 0;
     if (source->num_tags > 0 && source->tags != nullptr) {
         size_t n = static_cast<size_t>(source->num_tags);
-        copy->tags = static_cast<XMLTAG_INFO*>(std::malloc(n * sizeof(XMLTAG_INFO)));
+        copy->tags = static_cast<XMLTAG_INFO*>(ZES_malloc(n * sizeof(XMLTAG_INFO)));
         if (copy->tags == nullptr) {
-            std::free(copy);
+            ZES_free(copy);
             return nullptr;
         }
         std::memcpy(copy->tags, source->tags, n * sizeof(XMLTAG_INFO));
@@ -106,7 +107,7 @@ void ZES_xmlcolumn_free_index(_ZE_XmlColumnInfo* c) {
     if (c == nullptr || c->index == nullptr)
         return;
     ZES_xmlindex_free_tags(c->index);
-    std::free(c->index);
+    ZES_free(c->index);
     c->index = nullptr;
 }
 
@@ -133,7 +134,7 @@ int ZE_xmlcolumninfo_create_API(ZE_XMLCOLUMNINFO* out) {
         return rc;
     if (out == nullptr)
         return ZE_INVALID_POINTER;
-    *out = static_cast<_ZE_XmlColumnInfo*>(std::malloc(sizeof(_ZE_XmlColumnInfo)));
+    *out = static_cast<_ZE_XmlColumnInfo*>(ZES_malloc(sizeof(_ZE_XmlColumnInfo)));
     if (*out == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZES_initialize_xmlcolumn(*out);
@@ -145,7 +146,7 @@ void ZE_xmlcolumninfo_free_API(ZE_XMLCOLUMNINFO c) {
         return;
     ZES_xmlcolumn_free_index(c);
     std::memcpy(c->tag, kXmlColumnFreed, 4);
-    std::free(c);
+    ZES_free(c);
 }
 
 int ZE_xmlcolumninfo_get_creation_keywordW_API(ZE_XMLCOLUMNINFO c, WCHAR* keyword) {
@@ -228,7 +229,7 @@ int ZE_xmlcolumninfo_get_index_API(ZE_XMLCOLUMNINFO c, ZE_XMLINDEXINFO index) {
     const _ZE_XmlIndexInfo* from = c->index;
     if (from->num_tags > 0 && from->tags != nullptr) {
         size_t n = static_cast<size_t>(from->num_tags);
-        tags = static_cast<XMLTAG_INFO*>(std::malloc(n * sizeof(XMLTAG_INFO)));
+        tags = static_cast<XMLTAG_INFO*>(ZES_malloc(n * sizeof(XMLTAG_INFO)));
         if (tags == nullptr)
             return ZE_OUT_OF_CLMEM;
         std::memcpy(tags, from->tags, n * sizeof(XMLTAG_INFO));

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 
@@ -18,7 +19,7 @@ template <typename R> int createRecord(R** out, int (*initialize)(R*), int null_
     if (out == nullptr)
         return null_out;
     *out = nullptr;
-    auto* r = static_cast<R*>(std::calloc(1, sizeof(R)));
+    auto* r = static_cast<R*>(ZES_calloc(1, sizeof(R)));
     if (r == nullptr)
         return ZE_OUT_OF_CLMEM;
     initialize(r);

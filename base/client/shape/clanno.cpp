@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cpgcnv.h"
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelshape_int.h"
 #include "zelwstr.h"
@@ -94,7 +95,7 @@ int S_anno_duplicate(const _ZE_AnnoRecord* src, ZE_ANNO* tgt) {
         return 0;
     }
     if (*tgt == nullptr) {
-        *tgt = static_cast<ZE_ANNO>(std::calloc(1, sizeof(_ZE_AnnoRecord)));
+        *tgt = static_cast<ZE_ANNO>(ZES_calloc(1, sizeof(_ZE_AnnoRecord)));
         if (*tgt == nullptr)
             return ZE_OUT_OF_CLMEM;
     }
@@ -122,12 +123,12 @@ int ZES_anno_set_placement(ZE_ANNO anno, ZE_SHAPE placement) {
 }
 
 int ZES_anno_alignment_alloc(ZE_ANNO_ALIGNMENT** alignment) {
-    *alignment = static_cast<ZE_ANNO_ALIGNMENT*>(std::calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
+    *alignment = static_cast<ZE_ANNO_ALIGNMENT*>(ZES_calloc(1, sizeof(ZE_ANNO_ALIGNMENT)));
     return *alignment != nullptr ? 0 : ZE_INTERNAL_NOMEM;
 }
 
 void ZES_anno_alignment_free(ZE_ANNO_ALIGNMENT** alignment) {
-    std::free(*alignment);
+    ZES_free(*alignment);
     *alignment = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelconn.h"
 #include "zelerror.h"
 #include "zelshape_int.h"
@@ -44,9 +45,9 @@ bool zesGroupRings(const std::vector<int64_t>& xy, const std::vector<int32_t>& s
 void zesFreeArrayRecords(LONG count, ZE_SHAPE block) {
     for (LONG i = 0; i < count; ++i) {
         ZE_SHAPE s = block + i;
-        std::free(s->pts);
-        std::free(s->z);
-        std::free(s->m);
+        ZES_free(s->pts);
+        ZES_free(s->z);
+        ZES_free(s->m);
         if (s->coordref != nullptr)
             SgCoordRefFree(s->coordref);
         ZES_comp_feature_free(s);
@@ -282,9 +283,9 @@ int zesArrayFromLib(int32_t count, SG_SHAPE* lib, LONG* num_shapes, ZE_SHAPE** s
         SgShapeFreeArray(count > 0 ? count : 0, lib);
         return 0;
     }
-    ZE_SHAPE* list = static_cast<ZE_SHAPE*>(std::calloc(static_cast<size_t>(count), sizeof *list));
+    ZE_SHAPE* list = static_cast<ZE_SHAPE*>(ZES_calloc(static_cast<size_t>(count), sizeof *list));
     ZE_SHAPE block =
-        static_cast<ZE_SHAPE>(std::calloc(static_cast<size_t>(count), sizeof(_ZE_ShapeRecord)));
+        static_cast<ZE_SHAPE>(ZES_calloc(static_cast<size_t>(count), sizeof(_ZE_ShapeRecord)));
     int rc = (list == nullptr || block == nullptr) ? ZE_OUT_OF_CLMEM : 0;
     LONG made = 0;
     for (; rc == 0 && made < count; ++made) {
@@ -297,8 +298,8 @@ int zesArrayFromLib(int32_t count, SG_SHAPE* lib, LONG* num_shapes, ZE_SHAPE** s
     if (rc != 0) {
         if (block != nullptr)
             zesFreeArrayRecords(made, block);
-        std::free(block);
-        std::free(list);
+        ZES_free(block);
+        ZES_free(list);
         return rc;
     }
     *num_shapes = count;
@@ -313,7 +314,7 @@ int ZE_shape_create_API(ZE_COORDREF coord_ref, ZE_SHAPE* shape) {
         return rc;
     if (shape == nullptr)
         return ZE_INVALID_POINTER;
-    ZE_SHAPE s = static_cast<ZE_SHAPE>(std::calloc(1, sizeof(_ZE_ShapeRecord)));
+    ZE_SHAPE s = static_cast<ZE_SHAPE>(ZES_calloc(1, sizeof(_ZE_ShapeRecord)));
     *shape = s;
     if (s == nullptr)
         return ZE_OUT_OF_CLMEM;
@@ -324,7 +325,7 @@ int ZE_shape_create_API(ZE_COORDREF coord_ref, ZE_SHAPE* shape) {
         // A refused reference leaves no half-made record behind.
         if (s->coordref != nullptr)
             SgCoordRefFree(s->coordref);
-        std::free(s);
+        ZES_free(s);
         *shape = nullptr;
         return ZES_map_shape_error_to_client(rc);
     }
@@ -342,8 +343,8 @@ void ZE_shape_free_array_API(LONG num_shapes, ZE_SHAPE* shapelist) {
     if (zesShapeStarted() != 0 || shapelist == nullptr || num_shapes <= 0)
         return;
     zesFreeArrayRecords(num_shapes, shapelist[0]);
-    std::free(shapelist[0]);
-    std::free(shapelist);
+    ZES_free(shapelist[0]);
+    ZES_free(shapelist);
 }
 
 int ZE_shape_duplicate_API(ZE_SHAPE src, ZE_SHAPE tgt) {

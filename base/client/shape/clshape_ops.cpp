@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelalloc.h"
 #include "zelerror.h"
 #include "zelshape_int.h"
 #include "zelwstr.h"
@@ -337,13 +338,13 @@ int ZE_shape_as_textW_API(ZE_SHAPE shape, LONG alloc_size, WCHAR* text_shape) {
         return ZE_INVALID_POINTER;
     if (alloc_size < 1)
         return ZES_map_shape_error_to_client(SG_SHAPE_TEXT_TOO_LONG);
-    char* narrow = static_cast<char*>(std::malloc(static_cast<size_t>(alloc_size)));
+    char* narrow = static_cast<char*>(ZES_malloc(static_cast<size_t>(alloc_size)));
     if (narrow == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = zesQuery(shape, [&](SG_SHAPE a) { return SgShapeToText(a, 0, alloc_size, narrow); });
     if (rc == 0)
         ZES_WCharsFromAChars(text_shape, narrow, -1);
-    std::free(narrow);
+    ZES_free(narrow);
     return rc;
 }
 
@@ -354,13 +355,13 @@ int ZE_shape_as_text(ZE_SHAPE shape, LONG alloc_size, CHAR* text_shape) {
         return rc;
     if (alloc_size < 1)
         return ZES_map_shape_error_to_client(SG_SHAPE_TEXT_TOO_LONG);
-    WCHAR* wide = static_cast<WCHAR*>(std::malloc(static_cast<size_t>(alloc_size) * sizeof(WCHAR)));
+    WCHAR* wide = static_cast<WCHAR*>(ZES_malloc(static_cast<size_t>(alloc_size) * sizeof(WCHAR)));
     if (wide == nullptr)
         return ZE_OUT_OF_CLMEM;
     int rc = ZE_shape_as_textW(shape, alloc_size, wide);
     if (rc == 0)
         ZES_ACharsFromWChars(text_shape, wide, -1);
-    std::free(wide);
+    ZES_free(wide);
     return rc;
 }
 
@@ -478,7 +479,7 @@ int ZE_shape_evaluate_CBMW_API(const ZE_CBM_INFO* info, const WCHAR* scltext, BO
         matrix[i] = info->sectdims[i / 3][i % 3];
     int result = SgEvaluateRelation(info->primary_entity_type, info->secondary_entity_type,
                                     info->mask, matrix, code);
-    std::free(code);
+    ZES_free(code);
     if (result == 0 || result == 1) {
         *testresult = result;
         return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shapegeom.h"
+#include "zelalloc.h"
 #include "zelshapeapi.h"
 #include "zelwstr.h"
 
@@ -78,12 +79,12 @@ template <class Fn> int zesQuery(ZE_SHAPE shape, Fn&& fn) {
 // -13 when the copy cannot be made.
 template <class Fn> int zesWithWide(const CHAR* text, Fn&& fn) {
     const size_t n = std::strlen(text);
-    WCHAR* wide = static_cast<WCHAR*>(std::malloc((n + 1) * sizeof(WCHAR)));
+    WCHAR* wide = static_cast<WCHAR*>(ZES_malloc((n + 1) * sizeof(WCHAR)));
     if (wide == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZES_WCharsFromAChars(wide, text, static_cast<int>(n) + 1);
     int rc = fn(static_cast<const WCHAR*>(wide));
-    std::free(wide);
+    ZES_free(wide);
     return rc;
 }
 
@@ -91,12 +92,12 @@ template <class Fn> int zesWithWide(const CHAR* text, Fn&& fn) {
 // -13 when the copy cannot be made.
 template <class Fn> int zesWithNarrow(const WCHAR* text, Fn&& fn) {
     const size_t n = ZES_wstrlen(text);
-    char* narrow = static_cast<char*>(std::malloc(n + 1));
+    char* narrow = static_cast<char*>(ZES_malloc(n + 1));
     if (narrow == nullptr)
         return ZE_OUT_OF_CLMEM;
     ZES_ACharsFromWChars(narrow, text, static_cast<int>(n) + 1);
     int rc = fn(static_cast<const char*>(narrow));
-    std::free(narrow);
+    ZES_free(narrow);
     return rc;
 }
 

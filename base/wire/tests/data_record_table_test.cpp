@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "ChanlTestPair.h"
 #include "shapegeom.h"
 #include "zelchanl.h"
@@ -768,6 +769,36 @@ TEST(ZelDataRecordTable, EveryKindInEveryFormMatchesItsLayoutBetweenThreads) {
                   static_cast<long>(want.size()));
         EXPECT_EQ(dwFirstDifference(again, want), -1);
         EXPECT_EQ(again, want);
+    }
+}
+
+// Every kind in every form read under allocation failure: each failing
+// allocation ends the read with a failure status and nothing held, and
+// what a read that succeeds holds is written again as its layout.
+TEST(ZelDataRecordTable, EveryKindReadUnderAllocationFailure) {
+    for (const DwRow& row : dwRows()) {
+        SCOPED_TRACE(row.name);
+        DwBytes want = row.fixture();
+        DwBytes sent = dwPeerBytes(row);
+        long made = zelWalkAllocations([&](long nth) {
+            DwEnds e(row);
+            EXPECT_EQ(CH_writen(e.writer_fd, sent.data(), sent.size()),
+                      static_cast<long>(sent.size()));
+            ZelAllocRun run;
+            {
+                ZesAllocFailure fail(nth);
+                run.rc = dwReadAndWrite(e.reader, e.writer, row.kind);
+                run.fired = fail.fired();
+            }
+            if (run.rc == 0) {
+                DwBytes again(want.size());
+                EXPECT_EQ(CH_readn(e.reader_fd, again.data(), again.size()),
+                          static_cast<long>(want.size()));
+                EXPECT_EQ(dwFirstDifference(again, want), -1);
+            }
+            return run;
+        });
+        EXPECT_GE(made, 0);
     }
 }
 

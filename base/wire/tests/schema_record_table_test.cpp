@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "ChanlTestPair.h"
+#include "XdrTestPair.h"
 #include "zelchanl.h"
 #include "zelschemawire.h"
 
@@ -263,6 +265,72 @@ TEST(SchemaRecordTable, EveryKindInEveryFormBetweenThreads) {
         }
     }
     EXPECT_EQ(trips, 5 * static_cast<int>(sizeof kStPeers / sizeof kStPeers[0]));
+}
+
+// Every kind read under allocation failure, on the socket channel in the
+// current and an older form and on the XDR channel: each failing
+// allocation ends the read with a failure status and nothing held, and
+// what a read that succeeds holds is written again byte for byte.
+TEST(SchemaRecordTable, EveryKindReadUnderAllocationFailure) {
+    // The ends of one transport: the writer, the reader, the descriptor the
+    // writer's bytes arrive at and the one that feeds the reader.
+    struct Ends {
+        std::unique_ptr<StEnds> socket;
+        std::unique_ptr<XdrTestPair> xdr;
+        ZES_CHANNEL* writer;
+        ZES_CHANNEL* reader;
+        int reader_fd;
+        int writer_fd;
+        explicit Ends(const StPeer* peer) {
+            if (peer != nullptr) {
+                socket = std::make_unique<StEnds>(*peer);
+                writer = socket->writer;
+                reader = socket->reader;
+                reader_fd = socket->reader_fd;
+                writer_fd = socket->writer_fd;
+            } else {
+                xdr = std::make_unique<XdrTestPair>(92011, 92011);
+                writer = xdr->server;
+                reader = xdr->client;
+                reader_fd = xdr->fds[0];
+                writer_fd = xdr->fds[1];
+            }
+        }
+    };
+    const StPeer current = {92011, 1}, older = {89102, 0};
+    const StPeer* transports[] = {&current, &older, nullptr};
+    for (const StKind& kind : stKinds()) {
+        for (const StPeer* peer : transports) {
+            SCOPED_TRACE(testing::Message() << kind.name << (peer == nullptr ? " xdr" : " socket ")
+                                            << (peer != nullptr ? peer->release : 0));
+            StBytes first;
+            {
+                Ends sample(peer);
+                int rc = -1;
+                first = stCapture(sample.writer, sample.reader_fd, kind.write_sample, &rc);
+                ASSERT_EQ(rc, 0);
+            }
+            long made = zelWalkAllocations([&](long nth) {
+                Ends a(peer), b(peer);
+                EXPECT_EQ(CH_writen(a.writer_fd, first.data(), first.size()),
+                          static_cast<long>(first.size()));
+                ZelAllocRun run;
+                {
+                    ZesAllocFailure fail(nth);
+                    run.rc = kind.read_and_write(a.reader, b.writer);
+                    run.fired = fail.fired();
+                }
+                if (run.rc == 0) {
+                    int rc2 = -1;
+                    StBytes again = stCapture(
+                        b.writer, b.reader_fd, [](ZES_CHANNEL*) { return 0; }, &rc2);
+                    EXPECT_EQ(again, first);
+                }
+                return run;
+            });
+            EXPECT_GE(made, 0);
+        }
+    }
 }
 
 // A server process writes every kind to a client of an older and of the

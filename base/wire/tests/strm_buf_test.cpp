@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "ChanlTestPair.h"
 #include "RowHolder.h"
 #include "zelchanl.h"
@@ -403,6 +404,123 @@ TEST(ZelRowBuffer, ShapesDatesRastersAndXmlBetweenProcesses) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
     CH_destroy(cl);
     close(fds[0]);
+}
+
+// A row buffer of shapes with annotation, dates, raster bands, XML documents
+// and texts read under allocation failure: each failing allocation ends the
+// read with a failure status and nothing held; the rows a read gives are
+// whole.
+TEST(ZelRowBuffer, ReadUnderAllocationFailure) {
+    const std::vector<LONG> types = {ZE_SHAPE_TYPE, ZE_DATE_TYPE, ZE_RASTER_TYPE, ZE_XML_TYPE,
+                                     ZE_STRING_TYPE};
+    const LONG eflags = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
+    long made = zelWalkAllocations([&](long nth) {
+        ChanlTestPair p;
+        {
+            RowHolder row(types, 30);
+            row.flags[0] = eflags;
+            ZE_SHAPE s = row.at<_ZE_ShapeRecord>(0);
+            ZES_comp_feature_alloc(s, 3, 0, 1);
+            const ZE_INT64 pts[] = {1, 1, 5, 9, -3, 4};
+            std::memcpy(s->pts, pts, sizeof pts);
+            s->entity = ZE_LINE_SHAPE;
+            s->fid = 42;
+            ZES_anno_create(&s->anno);
+            std::u16string label = u"Rhine";
+            std::copy(label.begin(), label.end(), s->anno->text);
+            ZES_feature_compress(s, eflags);
+            row.at<struct tm>(1)->tm_mday = 29;
+            ZES_ROW_BANDLIST* bands = row.at<ZES_ROW_BANDLIST>(2);
+            bands->bands = static_cast<ZES_ROW_BAND*>(std::calloc(2, sizeof(ZES_ROW_BAND)));
+            bands->capacity = bands->count = 2;
+            bands->bands[1].raster_id = 7;
+            ZE_XMLDOC* x = row.at<ZE_XMLDOC>(3);
+            x->data = static_cast<unsigned char*>(std::malloc(5));
+            std::memcpy(x->data, "<a/>\n", 5);
+            x->length = x->capacity = 5;
+            row.setText(4, u"Stra\u00dfe");
+            BufferHolder w(SB_WRITE_BUFFER, p.server);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(SB_put_row(&row.row, 0, w.b), 0);
+            SB_set_last_buffer(w.b);
+            EXPECT_EQ(SB_send_buffer(p.server, w.b), 0);
+        }
+        RowHolder back(types, 30);
+        back.flags[0] = eflags;
+        ZelAllocRun run = {0, false};
+        int rows = 0;
+        {
+            ZesAllocFailure fail(nth);
+            SB_BUFFER r = nullptr;
+            run.rc = SB_init(SB_READ_BUFFER, 0, 8192, 0, 0, p.client, &r);
+            if (run.rc == 0)
+                run.rc = SB_receive_buffer(p.client, r);
+            while (run.rc == 0 && rows < 3) {
+                run.rc = SB_get_row(r, &back.row);
+                if (run.rc == 0)
+                    run.rc = ZES_feature_uncompress(0, back.at<_ZE_ShapeRecord>(0), nullptr);
+                if (run.rc != 0)
+                    break;
+                ZE_SHAPE s = back.at<_ZE_ShapeRecord>(0);
+                EXPECT_EQ(s->fid, 42u);
+                EXPECT_EQ(s->numofpts, 3);
+                EXPECT_EQ(std::u16string(s->anno->text), u"Rhine");
+                EXPECT_EQ(back.at<struct tm>(1)->tm_mday, 29);
+                EXPECT_EQ(back.at<ZES_ROW_BANDLIST>(2)->count, 2);
+                ZE_XMLDOC* x = back.at<ZE_XMLDOC>(3);
+                EXPECT_EQ(
+                    std::string(reinterpret_cast<char*>(x->data), static_cast<size_t>(x->length)),
+                    "<a/>\n");
+                EXPECT_EQ(std::u16string(back.at<WCHAR>(4)), u"Stra\u00dfe");
+                ++rows;
+            }
+            SB_free(r);
+            run.fired = fail.fired();
+        }
+        if (!run.fired)
+            EXPECT_EQ(rows, 3);
+        return run;
+    });
+    EXPECT_GT(made, 0);
+}
+
+// A row that travels value by value read under allocation failure.
+TEST(ZelOutOfBand, ReadUnderAllocationFailure) {
+    const std::vector<LONG> types = {ZE_INT32_TYPE, ZE_STRING_TYPE, ZE_XML_TYPE, ZE_INT64_TYPE};
+    long made = zelWalkAllocations([&](long nth) {
+        ChanlTestPair p;
+        {
+            RowHolder row(types, 40, 2);
+            *row.at<LONG>(0) = 9;
+            row.setText(1, u"x\u00e9");
+            ZE_XMLDOC* x = row.at<ZE_XMLDOC>(2);
+            x->data = static_cast<unsigned char*>(std::malloc(4));
+            std::memcpy(x->data, "<b/>", 4);
+            x->length = x->capacity = 4;
+            *row.at<ZE_INT64>(3) = INT64_C(1) << 40;
+            row.masks[1] = 5;
+            EXPECT_EQ(ZES_write_out_of_band_row(p.server, &row.row), 0);
+            CH_flush(p.server);
+        }
+        RowHolder back(types, 40, 2);
+        ZelAllocRun run;
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZES_read_out_of_band_row(p.client, &back.row, 1);
+            run.fired = fail.fired();
+        }
+        if (run.rc == 0) {
+            EXPECT_EQ(*back.at<LONG>(0), 9);
+            EXPECT_EQ(std::u16string(back.at<WCHAR>(1)), u"x\u00e9");
+            ZE_XMLDOC* x = back.at<ZE_XMLDOC>(2);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(x->data), static_cast<size_t>(x->length)),
+                      "<b/>");
+            EXPECT_EQ(*back.at<ZE_INT64>(3), INT64_C(1) << 40);
+            EXPECT_EQ(back.masks[1], 5);
+        }
+        return run;
+    });
+    EXPECT_GT(made, 0);
 }
 
 TEST(ZelRowBuffer, CoordinateReferenceHeaders) {

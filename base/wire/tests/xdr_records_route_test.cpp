@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "XdrTestPair.h"
 #include "cpgcnv.h"
 #include "xdr_chanl.h"
 #include "xdr_chanl_impl.h"
@@ -28,40 +29,8 @@
 
 namespace {
 
-// A client and a server XDR channel, each seeing the other's release.
-struct XrrPair {
-    int fds[2] = {-1, -1};
-    ZES_CHANNEL* client = nullptr;
-    ZES_CHANNEL* server = nullptr;
-    ZES_CPGCNV cpg = {};
-    XrrPair(LONG server_release, LONG client_release) {
-        socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-        // A test that goes wrong fails its reads instead of hanging.
-        struct timeval tv = {10, 0};
-        for (int fd : fds) {
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        }
-        client = CH_create(CH_KIND_XDR, 0, &fds[0], nullptr);
-        server = CH_create(CH_KIND_XDR, 0, &fds[1], nullptr);
-        ZES_cpgcnv_initialize(&cpg);
-        ZES_cpgcnv_open_named(&cpg, "ISO-8859-1");
-        CH_set_release(client, server_release);
-        CH_set_client_or_server(client, 1);
-        CH_CONVERTER conv = {&cpg, nullptr, nullptr, nullptr, nullptr};
-        CH_set_converter(client, &conv);
-        CH_set_release(server, client_release);
-        CH_set_client_or_server(server, 0);
-        CH_set_clntcharset(server, "ISO-8859-1");
-        CH_set_converter(server, nullptr);
-    }
-    ~XrrPair() {
-        CH_destroy(client);
-        CH_destroy(server);
-        ZES_cpgcnv_close(&cpg);
-        close(fds[0]);
-        close(fds[1]);
-    }
+struct XrrPair : XdrTestPair {
+    using XdrTestPair::XdrTestPair;
     XrrPair(const XrrPair&) = delete;
     XrrPair& operator=(const XrrPair&) = delete;
     // The client writes in a thread of its own while the server reads.
