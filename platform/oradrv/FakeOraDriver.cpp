@@ -11,8 +11,7 @@ class FakeStmt final : public StmtCore {
     FakeStmt(FakeOraSession& s, bool utf16) : StmtCore(utf16), session_(s) {}
 
   protected:
-    int run(const std::vector<std::vector<Param>>& params, ExecMode mode,
-            ResultSet& rs) override {
+    int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override {
         if (!session_.isOpen())
             return fail(3114, "not connected to ORACLE");
         FakeCall call;
@@ -94,8 +93,8 @@ std::unique_ptr<OraStatement> FakeOraSession::newStatement() {
 int FakeOraSession::describeTable(std::string_view owner, std::string_view table,
                                   std::vector<ColumnDesc>& out) {
     out.clear();
-    err_ = oraError(4043, "object " + std::string(owner) + "." + std::string(table) +
-                              " does not exist");
+    err_ = oraError(4043,
+                    "object " + std::string(owner) + "." + std::string(table) + " does not exist");
     return kError;
 }
 

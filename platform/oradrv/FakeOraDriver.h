@@ -18,7 +18,7 @@ struct FakeRule {
     int32_t oraError = 0; // fail with this Oracle number
     std::vector<std::string> columns;
     std::vector<std::vector<std::optional<std::string>>> rows; // text (or raw bytes) values
-    uint32_t rowCount = 0; // rows touched per iteration of DML
+    uint32_t rowCount = 0;                                     // rows touched per iteration of DML
 };
 
 struct FakeCall {

@@ -92,9 +92,7 @@ class FaultSession final : public OraSession {
     }
     int open(const ConnectInfo& info) override { return pass(in_->open(info)); }
     void close() override { in_->close(); }
-    int commit() override {
-        return st_->hit(FaultKind::Commit) ? failed() : pass(in_->commit());
-    }
+    int commit() override { return st_->hit(FaultKind::Commit) ? failed() : pass(in_->commit()); }
     int rollback() override { return pass(in_->rollback()); }
     std::unique_ptr<OraStatement> newStatement() override {
         return std::make_unique<FaultStmt>(in_->newStatement(), st_);

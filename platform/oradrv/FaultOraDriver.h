@@ -17,8 +17,8 @@ enum class FaultKind { Prepare, Execute, Fetch, Piece, Commit };
 
 struct FaultPlan {
     FaultKind kind;
-    unsigned nth;  // 1-based count of calls of that kind
-    int32_t code;  // the Oracle number
+    unsigned nth; // 1-based count of calls of that kind
+    int32_t code; // the Oracle number
 };
 
 std::unique_ptr<OraSession> makeFaultSession(std::unique_ptr<OraSession> inner,

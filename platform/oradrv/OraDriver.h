@@ -174,8 +174,8 @@ class OraSession {
 // name; the options fill what the alias does not say (for tests: the socket
 // directory and the database).
 struct PgOptions {
-    std::string host;     // socket directory; "" for libpq's default (PGHOST)
-    std::string database; // "" for the service's or libpq's default
+    std::string host;      // socket directory; "" for libpq's default (PGHOST)
+    std::string database;  // "" for the service's or libpq's default
     bool utf16Text = true; // character binds and defines are UTF-16 unless they say
     // Pieces and array limits are the caller's; no other setting.
 };

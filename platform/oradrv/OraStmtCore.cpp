@@ -347,6 +347,30 @@ int StmtCore::defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) {
 bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     const BindSpec& s = b.spec;
     p = Param{};
+    // The kind a NULL of this type travels as.
+    switch (s.type) {
+    case ext::INT:
+    case ext::UIN:
+        p.kind = ParamKind::Int;
+        break;
+    case ext::FLT:
+        p.kind = ParamKind::Float;
+        break;
+    case ext::NUM:
+    case ext::VNU:
+        p.kind = ParamKind::Numeric;
+        break;
+    case ext::DAT:
+        p.kind = ParamKind::Timestamp;
+        break;
+    case ext::BIN:
+    case ext::LBI:
+    case ext::BLOB:
+        p.kind = ParamKind::Bytes;
+        break;
+    default:
+        break;
+    }
     if (s.type == ext::NTY) {
         p.kind = ParamKind::NumArray;
         if (!b.table || (b.tableInd && *b.tableInd == -1))
@@ -379,8 +403,8 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
         if (b.piecesNull)
             return true;
         p.kind = isCharType(s.type) ? ParamKind::Text : ParamKind::Bytes;
-        const bool u16 = s.charset == Charset::Utf16 ||
-                         (s.charset == Charset::Session && utf16Default_);
+        const bool u16 =
+            s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
         if (p.kind == ParamKind::Text && u16) {
             std::u16string w(b.pieces.size() / 2, u'\0');
             std::memcpy(&w[0], b.pieces.data(), w.size() * 2);
@@ -398,7 +422,8 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     const char* v = valueAt(s.value, s.valueSkip, s.size, elem);
     uint16_t* alen = at(s.alen, s.alenSkip, elem);
     size_t len = alen ? *alen : static_cast<size_t>(s.size > 0 ? s.size : 0);
-    const bool u16 = s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    const bool u16 =
+        s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
     switch (s.type) {
     case ext::CHR:
     case ext::STR:
@@ -560,8 +585,8 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
         size_t start = 0;
         while (!body.empty() && start <= body.size()) {
             size_t comma = body.find(',', start);
-            std::string item = body.substr(start, comma == std::string::npos ? std::string::npos
-                                                                              : comma - start);
+            std::string item =
+                body.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             bool isNull = item == "NULL";
             d.table->values.push_back(isNull ? std::string() : item);
             d.table->nulls.push_back(isNull);
@@ -592,7 +617,8 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
         return 0;
     char* v = valueAt(s.value, s.valueSkip, s.size, row);
     const size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
-    const bool u16 = s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    const bool u16 =
+        s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
     auto setOk = [&](size_t n) {
         if (ind)
             *ind = 0;
@@ -703,20 +729,22 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
             uint8_t u8 = static_cast<uint8_t>(u);
             uint16_t u16v = static_cast<uint16_t>(u);
             uint32_t u32 = static_cast<uint32_t>(u);
-            std::memcpy(v, s.size == 1 ? static_cast<void*>(&u8)
-                           : s.size == 2 ? static_cast<void*>(&u16v)
-                           : s.size == 4 ? static_cast<void*>(&u32)
-                                         : static_cast<void*>(&u),
+            std::memcpy(v,
+                        s.size == 1   ? static_cast<void*>(&u8)
+                        : s.size == 2 ? static_cast<void*>(&u16v)
+                        : s.size == 4 ? static_cast<void*>(&u32)
+                                      : static_cast<void*>(&u),
                         static_cast<size_t>(s.size));
         } else {
             long long ll = static_cast<long long>(r);
             int8_t i8 = static_cast<int8_t>(ll);
             int16_t i16 = static_cast<int16_t>(ll);
             int32_t i32 = static_cast<int32_t>(ll);
-            std::memcpy(v, s.size == 1 ? static_cast<void*>(&i8)
-                           : s.size == 2 ? static_cast<void*>(&i16)
-                           : s.size == 4 ? static_cast<void*>(&i32)
-                                         : static_cast<void*>(&ll),
+            std::memcpy(v,
+                        s.size == 1   ? static_cast<void*>(&i8)
+                        : s.size == 2 ? static_cast<void*>(&i16)
+                        : s.size == 4 ? static_cast<void*>(&i32)
+                                      : static_cast<void*>(&ll),
                         static_cast<size_t>(s.size));
         }
         return setOk(static_cast<size_t>(s.size));
@@ -762,9 +790,12 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
         }
         if (cap < 7)
             return setTrunc(7, 0);
-        uint8_t d7[7] = {static_cast<uint8_t>(y / 100 + 100), static_cast<uint8_t>(y % 100 + 100),
-                         static_cast<uint8_t>(mo),           static_cast<uint8_t>(dd),
-                         static_cast<uint8_t>(h + 1),        static_cast<uint8_t>(mi + 1),
+        uint8_t d7[7] = {static_cast<uint8_t>(y / 100 + 100),
+                         static_cast<uint8_t>(y % 100 + 100),
+                         static_cast<uint8_t>(mo),
+                         static_cast<uint8_t>(dd),
+                         static_cast<uint8_t>(h + 1),
+                         static_cast<uint8_t>(mi + 1),
                          static_cast<uint8_t>(se + 1)};
         std::memcpy(v, d7, 7);
         return setOk(7);

@@ -6,8 +6,10 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "OraDriver.h"
 #include "OraErrorMap.h"
@@ -72,23 +74,29 @@ class PgSession;
 
 class PgStmt final : public StmtCore {
   public:
-    PgStmt(PgSession& s, bool utf16, unsigned id)
-        : StmtCore(utf16), session_(s), name_("oradrv_" + std::to_string(id)) {}
+    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16, unsigned id)
+        : StmtCore(utf16), session_(s), token_(std::move(token)),
+          name_("oradrv_" + std::to_string(id)) {}
     ~PgStmt() override;
 
   protected:
-    int run(const std::vector<std::vector<Param>>& params, ExecMode mode,
-            ResultSet& rs) override;
+    int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override;
     int describeOnly(ResultSet& rs) override;
 
   private:
-    int ensurePrepared(const std::vector<Oid>& types);
+    int ensurePrepared(const std::vector<Oid>& types, const std::string& text);
     int failFrom(PGresult* r);
     int readResult(PGresult* r, ResultSet& rs);
     void deallocate();
 
+    // False (with ORA-3114) when the session is gone or was opened again
+    // since the statement was prepared on the server.
+    bool sessionUsable();
+
     PgSession& session_;
+    std::weak_ptr<int> token_; // expires with the session
     std::string name_;
+    unsigned connGen_ = 0;
     bool serverPrepared_ = false;
     std::string preparedText_;
     std::vector<Oid> preparedTypes_;
@@ -139,7 +147,9 @@ class PgSession final : public OraSession {
             err_ = oraError(code, msg);
             return kError;
         }
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+        ++gen_;
         inTxn_ = false;
         stmtsInTxn_ = 0;
         lost_ = false;
@@ -154,10 +164,13 @@ class PgSession final : public OraSession {
     }
 
     int commit() override { return endTxn("COMMIT"); }
-    int rollback() override { return endTxn("ROLLBACK"); }
+    int rollback() override {
+        blocks_.clear();
+        return endTxn("ROLLBACK");
+    }
 
     std::unique_ptr<OraStatement> newStatement() override {
-        return std::make_unique<PgStmt>(*this, opt_.utf16Text, ++stmtIds_);
+        return std::make_unique<PgStmt>(*this, token_, opt_.utf16Text, ++stmtIds_);
     }
 
     int describeTable(std::string_view owner, std::string_view table,
@@ -244,6 +257,11 @@ class PgSession final : public OraSession {
     // Oracle's view of a PostgreSQL type (typmod as the column has it).
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
 
+    unsigned generation() const { return gen_; }
+    // Block functions this session created (and that a rollback undoes).
+    bool hasBlock(const std::string& fn) const { return blocks_.count(fn) > 0; }
+    void addBlock(const std::string& fn) { blocks_.insert(fn); }
+    void dropBlock(const std::string& fn) { blocks_.erase(fn); }
     unsigned stmtIds_ = 0;
 
   private:
@@ -259,12 +277,15 @@ class PgSession final : public OraSession {
     const TypeInfo& typeInfo(Oid oid);
 
     PgOptions opt_;
+    std::shared_ptr<int> token_ = std::make_shared<int>(0);
+    unsigned gen_ = 0;
     PGconn* conn_ = nullptr;
     bool inTxn_ = false;
     bool lost_ = false;
     unsigned stmtsInTxn_ = 0;
     OraError err_;
     std::map<Oid, TypeInfo> types_;
+    std::set<std::string> blocks_;
 };
 
 const TypeInfo& PgSession::typeInfo(Oid oid) {
@@ -376,10 +397,27 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
     }
 }
 
-PgStmt::~PgStmt() { deallocate(); }
+PgStmt::~PgStmt() {
+    if (!token_.expired())
+        deallocate();
+}
+
+bool PgStmt::sessionUsable() {
+    if (token_.expired()) {
+        fail(3114, "not connected to ORACLE");
+        return false;
+    }
+    if (connGen_ != session_.generation())
+        serverPrepared_ = false; // the server that held it is gone
+    if (!session_.alive()) {
+        err_ = session_.err();
+        return false;
+    }
+    return true;
+}
 
 void PgStmt::deallocate() {
-    if (!serverPrepared_)
+    if (!serverPrepared_ || connGen_ != session_.generation())
         return;
     serverPrepared_ = false;
     if (session_.conn() && PQstatus(session_.conn()) == CONNECTION_OK) {
@@ -394,16 +432,17 @@ int PgStmt::failFrom(PGresult* r) {
     return kError;
 }
 
-int PgStmt::ensurePrepared(const std::vector<Oid>& types) {
-    if (serverPrepared_ && preparedText_ == tr_.text && preparedTypes_ == types)
+int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& text) {
+    if (serverPrepared_ && preparedText_ == text && preparedTypes_ == types)
         return kSuccess;
     deallocate();
-    PgResult r(PQprepare(session_.conn(), name_.c_str(), tr_.text.c_str(),
+    PgResult r(PQprepare(session_.conn(), name_.c_str(), text.c_str(),
                          static_cast<int>(types.size()), types.empty() ? nullptr : types.data()));
     if (!r.ok())
         return failFrom(r.r);
     serverPrepared_ = true;
-    preparedText_ = tr_.text;
+    connGen_ = session_.generation();
+    preparedText_ = text;
     preparedTypes_ = types;
     return kSuccess;
 }
@@ -460,12 +499,10 @@ int PgStmt::readResult(PGresult* r, ResultSet& rs) {
 }
 
 int PgStmt::describeOnly(ResultSet& rs) {
-    if (!session_.alive()) {
-        err_ = session_.err();
+    if (!sessionUsable())
         return kError;
-    }
     if (tr_.runAs != sqlcompat::RunAs::Statement)
-        return kSuccess;
+        return kSuccess; // DDL and blocks describe no select list
     const bool txn = session_.inTxn();
     if (txn && !session_.exec("SAVEPOINT oradrv_sp"))
         return (err_ = session_.err(), kError);
@@ -473,7 +510,7 @@ int PgStmt::describeOnly(ResultSet& rs) {
     for (size_t i = 0; i < types.size(); ++i)
         if (tr_.bindTypes[i] == "numeric[]")
             types[i] = kNumericArr;
-    int st = ensurePrepared(types);
+    int st = ensurePrepared(types, tr_.text);
     if (st == kSuccess) {
         PgResult d(PQdescribePrepared(session_.conn(), name_.c_str()));
         if (!d.ok())
@@ -489,10 +526,8 @@ int PgStmt::describeOnly(ResultSet& rs) {
 
 int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) {
     using sqlcompat::RunAs;
-    if (!session_.alive()) {
-        err_ = session_.err();
+    if (!sessionUsable())
         return kError;
-    }
     switch (tr_.runAs) {
     case RunAs::NoOp:
         return kSuccess;
@@ -520,6 +555,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         return kSuccess;
     }
     case RunAs::Statement:
+    case RunAs::Block:
         break;
     }
     if (session_.begin() != kSuccess)
@@ -564,7 +600,68 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             break;
         }
     }
-    int st = ensurePrepared(types);
+    std::string text = tr_.text;
+    std::string createdBlock;
+    if (tr_.runAs == RunAs::Block) {
+        // The block becomes a function of its placeholders (all IN OUT, as
+        // OCI treats a block's binds), typed as the values bound to them:
+        // integers and numbers as numeric, characters as text, so that they
+        // pass as they are (and stay writable) to the packages' procedures,
+        // which take those types.
+        std::string sig, args, call;
+        for (size_t i = 0; i < np; ++i) {
+            ParamKind k = params.empty() ? ParamKind::Text : params[0][i].kind;
+            const char* ty = k == ParamKind::Int         ? "numeric"
+                             : k == ParamKind::Numeric   ? "numeric"
+                             : k == ParamKind::Float     ? "float8"
+                             : k == ParamKind::Timestamp ? "timestamp"
+                             : k == ParamKind::Bytes     ? "bytea"
+                             : k == ParamKind::NumArray  ? "numeric[]"
+                                                         : "text";
+            types[i] = k == ParamKind::Int         ? kNumeric
+                       : k == ParamKind::Numeric   ? kNumeric
+                       : k == ParamKind::Float     ? kFloat8
+                       : k == ParamKind::Timestamp ? kTimestamp
+                       : k == ParamKind::Bytes     ? kBytea
+                       : k == ParamKind::NumArray  ? kNumericArr
+                                                   : kText;
+            std::string pname;
+            for (char c : tr_.binds[i])
+                pname += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            args += std::string(i ? ", " : "") + "INOUT \"" + pname + "\" " + ty;
+            call += std::string(i ? ", " : "") + "$" + std::to_string(i + 1);
+            sig += ty;
+            sig += ';';
+        }
+        uint64_t h = 1469598103934665603ULL; // FNV-1a of the body and the types
+        for (char c : tr_.blockBody + "|" + sig) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ULL;
+        }
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        std::string fn = std::string("plsql_blocks.b_") + hex;
+        if (!session_.hasBlock(fn)) {
+            if (tr_.blockBody.find("$oradrv$") != std::string::npos)
+                return fail(3001, "unimplemented feature: block text holds the body quote");
+            std::string create = "CREATE OR REPLACE FUNCTION " + fn + "(" + args + ")" +
+                                 (np ? "" : " RETURNS void") +
+                                 " LANGUAGE plpgsql AS $oradrv$\n#variable_conflict use_column\n" +
+                                 tr_.blockBody + "\n$oradrv$";
+            PgResult r(PQexec(session_.conn(), create.c_str()));
+            if (!r.ok()) {
+                failFrom(r.r);
+                err_.code = 6550; // the block does not compile
+                session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
+                session_.exec("RELEASE SAVEPOINT oradrv_sp");
+                return kError;
+            }
+            session_.addBlock(fn);
+            createdBlock = fn;
+        }
+        text = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
+    }
+    int st = ensurePrepared(types, text);
     uint32_t done = 0;
     auto execRow = [&](const std::vector<Param>& row, bool keep) -> int {
         std::vector<const char*> vals(np);
@@ -601,6 +698,8 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         // failing one stand, as Oracle leaves them.
         OraError saved = err_;
         session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
+        if (!createdBlock.empty())
+            session_.dropBlock(createdBlock);
         rs.affected = 0;
         for (uint32_t i = 0; i < done; ++i)
             execRow(params[i], true);

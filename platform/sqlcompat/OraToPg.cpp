@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "PlsqlBlock.h"
 #include "SqlTokens.h"
 
 namespace sqlcompat {
@@ -213,7 +214,8 @@ bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) 
             e.setText(i, "oracompat." + lower(lob));
             return true;
         }
-    if (isWord(t, "VARCHAR2") || isWord(t, "NVARCHAR2") || isWord(t, "CHAR") || isWord(t, "NCHAR")) {
+    if (isWord(t, "VARCHAR2") || isWord(t, "NVARCHAR2") || isWord(t, "CHAR") ||
+        isWord(t, "NCHAR")) {
         // "VARCHAR2(n BYTE)": the length is counted in bytes already.
         if (e.symbol(i + 1, "(") && i + 4 < e.size() && e.symbol(i + 4, ")") &&
             (e.word(i + 3, "BYTE") || e.word(i + 3, "CHAR")))
@@ -331,8 +333,8 @@ bool collectionCast(Edit& e, std::vector<std::pair<std::string, std::string>>& b
             !e.symbol(i + 3, "("))
             continue;
         size_t close = e.closing(i + 1);
-        if (close == std::string::npos || i + 4 >= e.size() || e.toks[i + 4].kind != TokKind::Bind ||
-            !e.word(i + 5, "AS"))
+        if (close == std::string::npos || i + 4 >= e.size() ||
+            e.toks[i + 4].kind != TokKind::Bind || !e.word(i + 5, "AS"))
             return false;
         Token bind = e.toks[i + 4];
         bindTypes.emplace_back(upper(bind.text), "numeric[]");
@@ -440,7 +442,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         gap = false;
         e.toks.push_back(std::move(t));
     }
-    while (!e.toks.empty() && sym(e.toks.back(), ";") && !e.word(0, "BEGIN") && !e.word(0, "DECLARE"))
+    while (!e.toks.empty() && sym(e.toks.back(), ";") && !e.word(0, "BEGIN") &&
+           !e.word(0, "DECLARE"))
         e.toks.pop_back();
     if (e.toks.empty())
         return noRule(sql, "an empty statement", error);
@@ -451,8 +454,14 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         BlockRegistry& r = registry();
         std::lock_guard<std::mutex> lock(r.mu);
         auto it = r.blocks.find(normalizeBlock(sql));
-        if (it == r.blocks.end())
-            return noRule(sql, "the PL/SQL block", error);
+        if (it == r.blocks.end()) {
+            // The compiler's subset, else no rule.
+            if (!compileBlock(sql, out.binds, out.blockBody, error))
+                return false;
+            out.bindTypes.assign(out.binds.size(), "");
+            out.runAs = RunAs::Block;
+            return true;
+        }
         // The hand translation is translated in turn (its placeholders).
         std::string pg = it->second;
         std::vector<Token> ptoks;
@@ -617,7 +626,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         } else if (!ddl && isWord(t, "USER") && i > 0 && !e.symbol(i + 1, ".") &&
                    !e.symbol(i - 1, ".")) {
             e.setText(i, "upper(current_user)");
-        } else if ((isWord(t, "NEXTVAL") || isWord(t, "CURRVAL")) && i >= 2 && e.symbol(i - 1, ".")) {
+        } else if ((isWord(t, "NEXTVAL") || isWord(t, "CURRVAL")) && i >= 2 &&
+                   e.symbol(i - 1, ".")) {
             // seq.NEXTVAL or owner.seq.NEXTVAL
             size_t first = i - 2;
             while (first >= 2 && e.symbol(first - 1, ".") &&
@@ -671,8 +681,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     for (Token& t : e.toks) {
         if (t.kind != TokKind::Bind && t.kind != TokKind::Marker)
             continue;
-        std::string name = t.kind == TokKind::Marker ? std::to_string(out.binds.size() + 1)
-                                                     : upper(t.text);
+        std::string name =
+            t.kind == TokKind::Marker ? std::to_string(out.binds.size() + 1) : upper(t.text);
         size_t n = 0;
         if (t.kind == TokKind::Bind)
             while (n < out.binds.size() && out.binds[n] != name)

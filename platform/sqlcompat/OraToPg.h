@@ -34,6 +34,7 @@ enum class RunAs {
     Ddl,            // the text alone, after a commit, with no transaction after it
     NoOp,           // nothing (session settings PostgreSQL has no use for)
     SetTransaction, // nothing, but only as the first statement of a transaction
+    Block,          // blockBody as a function of the placeholders, called with them
     Commit,         // the session's commit
     Rollback        // the session's rollback
 };
@@ -47,6 +48,8 @@ struct Translation {
     int stmtType = kStmtOther;
     RunAs runAs = RunAs::Statement;
     std::string lockObject; // the sequence a NEXTVAL/CURRVAL names (error map)
+    std::string blockBody;  // RunAs::Block: PL/pgSQL body; placeholders are its
+                            // parameters, named as them in lower case
 };
 
 // Translates one Oracle statement. False with a message holding the text

@@ -48,7 +48,9 @@ bool tokenize(std::string_view sql, std::vector<Token>& out, std::string& error)
     out.clear();
     const size_t n = sql.size();
     size_t i = 0;
-    auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
+    auto at = [&](size_t k) -> unsigned char {
+        return k < n ? static_cast<unsigned char>(sql[k]) : 0;
+    };
     while (i < n) {
         const size_t start = i;
         const unsigned char c = at(i);
@@ -157,10 +159,12 @@ bool tokenize(std::string_view sql, std::vector<Token>& out, std::string& error)
             t.kind = TokKind::Word;
             t.text.assign(sql.substr(start, i - start));
         } else {
-            static const char* const kTwo[] = {":=", "=>", "||", "<=", ">=", "<>", "!=", "..", "**", "::"};
+            static const char* const kTwo[] = {
+                ":=", "=>", "||", "<=", ">=", "<>", "!=", "..", "**", "::"};
             size_t len = 1;
             for (const char* two : kTwo)
-                if (c == static_cast<unsigned char>(two[0]) && at(i + 1) == static_cast<unsigned char>(two[1]))
+                if (c == static_cast<unsigned char>(two[0]) &&
+                    at(i + 1) == static_cast<unsigned char>(two[1]))
                     len = 2;
             i += len;
             t.text.assign(sql.substr(start, len));

@@ -14,3 +14,33 @@ CREATE DOMAIN oracompat.float_b63 AS float8;
 CREATE DOMAIN oracompat.float_b53 AS float8;
 CREATE DOMAIN oracompat.float_b49 AS float8;
 CREATE DOMAIN oracompat.float_b24 AS float8;
+
+-- Functions compiled from PL/SQL blocks by the driver.
+CREATE SCHEMA IF NOT EXISTS plsql_blocks;
+GRANT USAGE, CREATE ON SCHEMA plsql_blocks TO PUBLIC;
+
+-- SQLCODE of a PL/SQL handler: the Oracle number of a SQLSTATE, negative;
+-- the compatibility SQL raises application errors -20nnn as SQLSTATE Z0nnn.
+CREATE FUNCTION oracompat.sqlcode(state text) RETURNS integer
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN state LIKE 'Z0___' THEN -(20000 + substr(state, 3)::integer)
+    WHEN state = '00000' THEN 0
+    WHEN state = '42P01' THEN -942
+    WHEN state = '42703' THEN -904
+    WHEN state = '42601' THEN -920
+    WHEN state IN ('42P07', '42710') THEN -955
+    WHEN state = '42501' THEN -1031
+    WHEN state = '23505' THEN -1
+    WHEN state = '23502' THEN -1400
+    WHEN state = '23503' THEN -2291
+    WHEN state = '22P02' THEN -1722
+    WHEN state IN ('22001', '22023') THEN -12899
+    WHEN state = '22012' THEN -1476
+    WHEN state = '55P03' THEN -54
+    WHEN state = '40P01' THEN -60
+    WHEN state = 'P0002' THEN -1403
+    WHEN state = 'P0003' THEN -1422
+    ELSE -600
+  END
+$$;

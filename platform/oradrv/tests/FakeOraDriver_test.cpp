@@ -137,8 +137,8 @@ TEST(FakeOraDriver, TruncationNullAndUntranslatableText) {
 TEST(FaultOraDriver, NthCallFailsAndLostSessionStaysLost) {
     auto fake = openFake();
     FakeOraSession* raw = fake.get();
-    auto s = makeFaultSession(std::move(fake), {{FaultKind::Execute, 2, 942},
-                                                {FaultKind::Execute, 4, 3113}});
+    auto s = makeFaultSession(std::move(fake),
+                              {{FaultKind::Execute, 2, 942}, {FaultKind::Execute, 4, 3113}});
     auto st = s->newStatement();
     ASSERT_EQ(st->prepare(std::string_view("DELETE FROM t")), kSuccess);
     EXPECT_EQ(st->execute(1, ExecMode::Default), kSuccess);
@@ -162,8 +162,8 @@ TEST(FaultOraDriver, FetchAndCommitFaults) {
     r.columns = {"A"};
     r.rows = {{std::string("1")}, {std::string("2")}};
     fake->expect(r);
-    auto s = makeFaultSession(std::move(fake), {{FaultKind::Fetch, 2, 1555},
-                                                {FaultKind::Commit, 1, 1013}});
+    auto s = makeFaultSession(std::move(fake),
+                              {{FaultKind::Fetch, 2, 1555}, {FaultKind::Commit, 1, 1013}});
     auto st = s->newStatement();
     ASSERT_EQ(st->prepare(std::string_view("SELECT a FROM t")), kSuccess);
     int32_t a = 0;

@@ -47,7 +47,8 @@ TEST(OraNumber, RoundTripsAndRefuses) {
 
 TEST(OraText, Utf16AndUtf8) {
     std::u16string w = u"Stra\u00dfe \U0001F600";
-    EXPECT_EQ(toUtf8(w), "Stra\xc3\x9f" "e \xf0\x9f\x98\x80");
+    EXPECT_EQ(toUtf8(w), "Stra\xc3\x9f"
+                         "e \xf0\x9f\x98\x80");
     EXPECT_EQ(toUtf16(toUtf8(w)), w);
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
 }

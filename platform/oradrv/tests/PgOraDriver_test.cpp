@@ -110,9 +110,9 @@ TEST(PgOraDriver, EveryExternalTypeRoundTrips) {
         ASSERT_EQ(st->prepare(std::string_view(ins)), kSuccess);
         std::string in = c.in;
         uint16_t alen = static_cast<uint16_t>(in.size());
-        ASSERT_EQ(st->bindByName(":v", bindOf(&in[0], static_cast<int32_t>(in.size()), c.type,
-                                              &alen)),
-                  kSuccess);
+        ASSERT_EQ(
+            st->bindByName(":v", bindOf(&in[0], static_cast<int32_t>(in.size()), c.type, &alen)),
+            kSuccess);
         ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
         EXPECT_EQ(st->rowCount(), 1u);
 
@@ -175,9 +175,9 @@ TEST(PgOraDriver, CollectionBindAndDescribe) {
         uint16_t type;
         int16_t precision, scale;
         uint8_t nullable;
-    } want[] = {{"ID", 2, 10, 0, 0},       {"AMOUNT", 2, 10, 2, 1}, {"NAME", 1, 0, 0, 1},
-                {"BORN", 12, 0, 0, 1},     {"PIC", 24, 0, 0, 1},    {"DOC", 112, 0, 0, 1},
-                {"F", 2, 64, -127, 1},     {"Mixed", 2, 38, 0, 1}};
+    } want[] = {{"ID", 2, 10, 0, 0},   {"AMOUNT", 2, 10, 2, 1}, {"NAME", 1, 0, 0, 1},
+                {"BORN", 12, 0, 0, 1}, {"PIC", 24, 0, 0, 1},    {"DOC", 112, 0, 0, 1},
+                {"F", 2, 64, -127, 1}, {"Mixed", 2, 38, 0, 1}};
     auto q = s->newStatement();
     ASSERT_EQ(q->prepare(std::string_view("SELECT * FROM dsc")), kSuccess);
     uint32_t cols = 0;
@@ -243,9 +243,12 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
         const char* state;
         const char* sql;
         int ora;
-    } states[] = {{"28P01", "", 1017},         {"55P03", "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT", 54},
-                  {"40P01", "UPDATE t SET a = 1", 60}, {"08006", "SELECT 1 FROM DUAL", 3113},
-                  {"42704", "DROP TRIGGER tr", 4080},  {"42704", "GRANT SELECT ON t TO nobody", 1917},
+    } states[] = {{"28P01", "", 1017},
+                  {"55P03", "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT", 54},
+                  {"40P01", "UPDATE t SET a = 1", 60},
+                  {"08006", "SELECT 1 FROM DUAL", 3113},
+                  {"42704", "DROP TRIGGER tr", 4080},
+                  {"42704", "GRANT SELECT ON t TO nobody", 1917},
                   {"23505", "CREATE UNIQUE INDEX i ON t (a)", 1452},
                   {"Z0037", "BEGIN x; END;", -20037}};
     for (const StateCase& c : states)
@@ -311,8 +314,8 @@ TEST(PgOraDriver, ArrayBindsInsertAndFetchInBlocks) {
         EXPECT_EQ(st->rowCount(), n);
 
         auto q = s->newStatement();
-        std::string sel = "SELECT id, name FROM arr WHERE id >= " + std::to_string(base) +
-                          " ORDER BY id";
+        std::string sel =
+            "SELECT id, name FROM arr WHERE id >= " + std::to_string(base) + " ORDER BY id";
         ASSERT_EQ(q->prepare(std::string_view(sel)), kSuccess);
         int32_t got[100];
         char gotNames[100][20];
@@ -440,4 +443,77 @@ TEST(PgOraDriver, LostConnectionIs3113Then3114) {
     EXPECT_EQ(run(*s, "SELECT 1 FROM DUAL"), 3114);
     EXPECT_EQ(s->commit(), kError);
     EXPECT_EQ(s->error().code, 3114);
+}
+
+TEST(PgOraDriver, StatementsOutliveReopenedAndClosedSessions) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("SELECT 7 FROM DUAL")), kSuccess);
+    int32_t v = 0;
+    DefineSpec d;
+    d.value = &v;
+    d.size = 4;
+    d.type = ext::INT;
+    st->define(1, d);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess);
+    // A new server behind the same session: the statement is prepared again.
+    s->close();
+    ASSERT_EQ(s->open(ConnectInfo{"postgres", "", ""}), kSuccess);
+    v = 0;
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_EQ(v, 7);
+    s.reset();
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kError);
+    EXPECT_EQ(st->error().code, 3114);
+}
+
+TEST(PgOraDriver, CallBlocksRunAndHandBackTheirBinds) {
+    ORA_NEED_PG();
+    {
+        // A package as the compatibility SQL writes them: a schema of functions
+        // and procedures, an application error as SQLSTATE Z0nnn.
+        PGconn* a = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                             oratest::PgTestDb::get().database.c_str());
+        PQclear(PQexec(a, "CREATE SCHEMA IF NOT EXISTS blk_util;"
+                          "CREATE OR REPLACE FUNCTION blk_util.ze_success() RETURNS integer "
+                          "LANGUAGE sql AS 'SELECT 0';"
+                          "CREATE OR REPLACE PROCEDURE blk_util.add_one(INOUT n numeric) "
+                          "LANGUAGE plpgsql AS $$ BEGIN n := n + 1; END $$;"
+                          "CREATE OR REPLACE PROCEDURE blk_util.refuse(n numeric) "
+                          "LANGUAGE plpgsql AS $$ BEGIN IF n > 10 THEN RAISE EXCEPTION "
+                          "'too large: %', n USING ERRCODE = 'Z0037'; END IF; END $$;"));
+        PQfinish(a);
+    }
+    auto s = openPg(false);
+    const char* block = "BEGIN /* plsql */ zel.blk_util.add_one(:n); zel.blk_util.refuse (:n); "
+                        ":sql_code := zel.blk_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN "
+                        ":sql_code := SQLCODE; :error_string := SQLERRM; END;";
+    for (int32_t start : {5, 10, 41}) {
+        SCOPED_TRACE(start);
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(block)), kSuccess) << st->error().text;
+        EXPECT_EQ(st->stmtType(), 8);
+        int32_t n = start, code = 99;
+        char msg[200] = "unchanged";
+        int16_t msgInd = 0;
+        ASSERT_EQ(st->bindByName(":n", bindOf(&n, 4, ext::INT)), kSuccess);
+        ASSERT_EQ(st->bindByName(":sql_code", bindOf(&code, 4, ext::INT)), kSuccess);
+        BindSpec m = bindOf(msg, sizeof msg, ext::STR);
+        m.ind = &msgInd;
+        ASSERT_EQ(st->bindByName(":error_string", m), kSuccess);
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        if (start + 1 > 10) {
+            // The procedure's changes before the failure are rolled back
+            // by the handler's subtransaction, so n keeps its value.
+            EXPECT_EQ(code, -20037);
+            EXPECT_EQ(std::string(msg), "too large: " + std::to_string(start + 1));
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(n, start + 1);
+        }
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+    // A call of a procedure that does not exist fails to compile: ORA-6550.
+    EXPECT_EQ(run(*s, "BEGIN zel.blk_util.no_such_proc(1); END;"), 6550);
 }

@@ -53,7 +53,8 @@ struct PgTestDb {
             PQfinish(c);
             return;
         }
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
         std::string create = "CREATE DATABASE " + database + " TEMPLATE zel_ora_tpl";
         std::string path = "ALTER DATABASE " + database +
                            " SET search_path = \"$user\", oracle, pg_catalog, public";
@@ -81,7 +82,8 @@ struct PgTestDb {
             std::atexit([] {
                 PgTestDb& db = PgTestDb::get();
                 PGconn* a = admin(db.host, "postgres");
-                PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + db.database + " WITH (FORCE)").c_str()));
+                PQclear(PQexec(
+                    a, ("DROP DATABASE IF EXISTS " + db.database + " WITH (FORCE)").c_str()));
                 PQfinish(a);
             });
     }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "OraToPg.h"
 #include "../../oradrv/tests/PgTestDb.h"
+#include "OraToPg.h"
 
 using namespace sqlcompat;
 
@@ -16,7 +16,8 @@ TEST(OraToPg, TranslatesByRule) {
         const char* pg;
     } cases[] = {
         {"SELECT SYSDATE FROM DUAL ", "SELECT sysdate() FROM DUAL"},
-        {"SELECT owner.zel_lid_gen.NEXTVAL FROM DUAL", "SELECT nextval('owner.zel_lid_gen') FROM DUAL"},
+        {"SELECT owner.zel_lid_gen.NEXTVAL FROM DUAL",
+         "SELECT nextval('owner.zel_lid_gen') FROM DUAL"},
         {"SELECT s.currval FROM dual", "SELECT currval('s') FROM dual"},
         {"SELECT points FROM t WHERE rowid = :row_id", "SELECT points FROM t WHERE ctid = $1"},
         {"UPDATE t SET a = :a, b = :B WHERE c = :A", "UPDATE t SET a = $1, b = $2 WHERE c = $1"},
@@ -83,7 +84,7 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
     const char* texts[] = {
         "SELECT a.x FROM a, b WHERE a.id = b.id (+)",
         "SELECT x FROM t CONNECT BY PRIOR a = b",
-        "BEGIN zel.zel_util.do_nothing; END;",
+        "BEGIN zel.zel_util.do_nothing; COMMIT; END;",
         "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
         "INSERT INTO t VALUES (1) RETURNING ROWID INTO :r",
         "ALTER TABLE t MODIFY (a NUMBER(20))",
@@ -105,8 +106,8 @@ TEST(OraToPg, RegisteredBlocksTranslate) {
                   ":version AS unused_version, :compatibility AS unused_compat");
     Translation t;
     std::string err;
-    ASSERT_TRUE(translateOracle("BEGIN  DBMS_UTILITY.db_version(:version, :compatibility);\nEND;",
-                                t, err))
+    ASSERT_TRUE(
+        translateOracle("BEGIN  DBMS_UTILITY.db_version(:version, :compatibility);\nEND;", t, err))
         << err;
     EXPECT_EQ(t.stmtType, kStmtBegin);
     EXPECT_EQ(t.binds, (std::vector<std::string>{"VERSION", "COMPATIBILITY"}));
@@ -132,8 +133,7 @@ TEST(OraToPg, CorpusPreparesOnPostgres) {
             return;
         ++count;
         auto st = session->newStatement();
-        ASSERT_EQ(st->prepare(std::string_view(sql)), oradrv::kSuccess)
-            << st->error().text;
+        ASSERT_EQ(st->prepare(std::string_view(sql)), oradrv::kSuccess) << st->error().text;
         oradrv::ExecMode mode = oradrv::ExecMode::DescribeOnly;
         Translation t;
         std::string err;
@@ -141,7 +141,8 @@ TEST(OraToPg, CorpusPreparesOnPostgres) {
         if (t.runAs == RunAs::Ddl)
             mode = oradrv::ExecMode::Default;
         EXPECT_EQ(st->execute(mode == oradrv::ExecMode::Default ? 1 : 0, mode), oradrv::kSuccess)
-            << sql << "\n -> " << t.text << "\n" << st->error().text;
+            << sql << "\n -> " << t.text << "\n"
+            << st->error().text;
     };
     while (std::getline(lines, line)) {
         if (line == "/") {
@@ -153,4 +154,42 @@ TEST(OraToPg, CorpusPreparesOnPostgres) {
     }
     check(stmt);
     EXPECT_GT(count, 10);
+}
+
+TEST(OraToPg, CompilesTheCallBlockSubset) {
+    struct Case {
+        const char* oracle;
+        const char* body;
+    } cases[] = {
+        {"BEGIN /* plsql */ zel.pinfo_util.purge_table (:pid); :sql_code := "
+         "zel.zel_util.ZE_SUCCESS; "
+         "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;",
+         "BEGIN\nCALL pinfo_util.purge_table( \"pid\" ) ;\n\"sql_code\" := zel_util.ZE_SUCCESS() "
+         ";\n"
+         "EXCEPTION WHEN OTHERS THEN\n\"sql_code\" := oracompat.sqlcode(SQLSTATE) ;\n"
+         "\"error_string\" := SQLERRM ;\nEND"},
+        {"DECLARE v NUMBER(10); r zel.layers_util.layer_record_t; BEGIN v := :a; "
+         "IF v > 1 THEN r.layer_id := v; ELSIF v = 0 THEN NULL; ELSE :a := 2; END IF; END;",
+         "DECLARE\nv numeric(10);\nr layers_util.layer_record_t;\nBEGIN\nv := \"a\" ;\n"
+         "IF v > 1 THEN\nr.layer_id := v ;\nELSIF v = 0 THEN\nNULL;\nELSE\n\"a\" := 2 ;\nEND "
+         "IF;\nEND"},
+        {"BEGIN dbms_stats.gather_table_stats (:owner,:tab); END;",
+         "BEGIN\nCALL dbms_stats.gather_table_stats( \"owner\" , \"tab\" ) ;\nEND"},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.runAs, RunAs::Block);
+        EXPECT_EQ(t.blockBody, c.body) << c.oracle;
+    }
+    for (const char* refused :
+         {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; BEGIN DELETE FROM t; COMMIT; END;",
+          "BEGIN FORALL i IN :a .. :b INSERT INTO t VALUES (:x(i)); END;",
+          "BEGIN EXECUTE IMMEDIATE 'DROP TABLE t'; END;", "BEGIN x(1) END;"}) {
+        Translation t;
+        std::string err;
+        EXPECT_FALSE(translateOracle(refused, t, err)) << refused;
+        EXPECT_NE(err.find(refused), std::string::npos);
+    }
 }

@@ -1,0 +1,326 @@
+#include "PlsqlBlock.h"
+
+#include <cctype>
+
+#include "SqlTokens.h"
+
+namespace sqlcompat {
+
+namespace {
+
+std::string upperOf(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string lowerOf(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+class BlockCompiler {
+  public:
+    BlockCompiler(std::string_view text, std::vector<std::string>& binds)
+        : text_(text), binds_(binds) {}
+
+    bool run(std::string& body, std::string& error) {
+        std::vector<Token> all;
+        if (!tokenize(text_, all, error))
+            return false;
+        for (Token& t : all)
+            if (t.kind != TokKind::Space && t.kind != TokKind::Comment)
+                t_.push_back(std::move(t));
+        if (word("DECLARE")) {
+            ++i_;
+            out_ += "DECLARE\n";
+            while (i_ < t_.size() && !word("BEGIN"))
+                if (!declaration())
+                    return fail(error);
+        }
+        if (!word("BEGIN"))
+            return fail(error);
+        ++i_;
+        out_ += "BEGIN\n";
+        if (!statements({"EXCEPTION", "END"}))
+            return fail(error);
+        if (word("EXCEPTION")) {
+            ++i_;
+            if (!(word("WHEN") && word("OTHERS", 1) && word("THEN", 2)))
+                return fail(error);
+            i_ += 3;
+            out_ += "EXCEPTION WHEN OTHERS THEN\n";
+            if (!statements({"END"}))
+                return fail(error);
+        }
+        if (!word("END"))
+            return fail(error);
+        ++i_;
+        if (symbol(";"))
+            ++i_;
+        if (i_ != t_.size())
+            return fail(error);
+        out_ += "END";
+        body = out_;
+        return true;
+    }
+
+  private:
+    bool fail(std::string& error) {
+        error = "no rule translates the PL/SQL block (near token " + std::to_string(i_) +
+                ") in: " + std::string(text_);
+        return false;
+    }
+    bool word(const char* kw, size_t ahead = 0) const {
+        return i_ + ahead < t_.size() && isWord(t_[i_ + ahead], kw);
+    }
+    bool symbol(const char* s, size_t ahead = 0) const {
+        return i_ + ahead < t_.size() && t_[i_ + ahead].kind == TokKind::Symbol &&
+               t_[i_ + ahead].text == s;
+    }
+    bool nameAt(size_t k) const {
+        return k < t_.size() &&
+               (t_[k].kind == TokKind::Word || t_[k].kind == TokKind::QuotedIdent);
+    }
+    // A dotted name at i_: its parts.
+    std::vector<std::string> dotted() {
+        std::vector<std::string> parts;
+        if (!nameAt(i_))
+            return parts;
+        parts.push_back(tokenSql(t_[i_++]));
+        while (symbol(".") && nameAt(i_ + 1)) {
+            parts.push_back(tokenSql(t_[i_ + 1]));
+            i_ += 2;
+        }
+        return parts;
+    }
+    std::string bindRef(const std::string& name) {
+        std::string n = upperOf(name);
+        size_t k = 0;
+        while (k < binds_.size() && binds_[k] != n)
+            ++k;
+        if (k == binds_.size())
+            binds_.push_back(n);
+        // The function's parameter of that name (a $n parameter could not
+        // take a procedure's output).
+        return "\"" + lowerOf(n) + "\"";
+    }
+
+    // name type [:= expr];
+    bool declaration() {
+        if (word("PRAGMA") || word("CURSOR") || word("TYPE"))
+            return false;
+        if (!nameAt(i_))
+            return false;
+        out_ += tokenSql(t_[i_++]) + " ";
+        std::vector<std::string> type = dotted();
+        if (type.empty())
+            return false;
+        std::string ty = upperOf(type.back());
+        if (type.size() == 3)
+            out_ += type[1] + "." + type[2];
+        else if (type.size() == 2)
+            out_ += type[0] + "." + type[1];
+        else if (ty == "NUMBER" || ty == "INTEGER" || ty == "PLS_INTEGER" ||
+                 ty == "BINARY_INTEGER" || ty == "NATURAL")
+            out_ += "numeric";
+        else
+            out_ += type[0];
+        if (symbol("(")) { // a length or precision
+            std::string inner;
+            ++i_;
+            while (i_ < t_.size() && !symbol(")"))
+                inner += tokenSql(t_[i_++]);
+            if (!symbol(")"))
+                return false;
+            ++i_;
+            if (ty == "NUMBER" || ty == "VARCHAR2" || ty == "NVARCHAR2" || ty == "CHAR")
+                out_ += "(" + inner + ")";
+        }
+        if (symbol(":=")) {
+            ++i_;
+            out_ += " := ";
+            if (!expression({";"}))
+                return false;
+        }
+        if (!symbol(";"))
+            return false;
+        ++i_;
+        out_ += ";\n";
+        return true;
+    }
+
+    // Expressions up to one of the stop words or symbols at depth 0.
+    bool expression(std::initializer_list<const char*> stops) {
+        int depth = 0;
+        bool any = false;
+        while (i_ < t_.size()) {
+            const Token& t = t_[i_];
+            if (depth == 0) {
+                for (const char* s : stops)
+                    if ((t.kind == TokKind::Symbol && t.text == s) || isWord(t, s))
+                        return any;
+            }
+            any = true;
+            if (t.kind == TokKind::Symbol && t.text == "(")
+                ++depth;
+            if (t.kind == TokKind::Symbol && t.text == ")")
+                --depth;
+            if (t.kind == TokKind::Bind) {
+                out_ += bindRef(t.text) + " ";
+                ++i_;
+                continue;
+            }
+            if (isWord(t, "SQLCODE")) {
+                out_ += "oracompat.sqlcode(SQLSTATE) ";
+                ++i_;
+                continue;
+            }
+            if (isWord(t, "SYSDATE")) {
+                out_ += "sysdate() ";
+                ++i_;
+                continue;
+            }
+            if (nameAt(i_) && t.kind == TokKind::Word) {
+                std::vector<std::string> parts = dotted();
+                bool call = symbol("(");
+                if (parts.size() == 3) // owner.package.member: the package is a schema
+                    out_ += parts[1] + "." + parts[2] + (call ? "" : "() ");
+                else {
+                    for (size_t k = 0; k < parts.size(); ++k)
+                        out_ += (k ? "." : "") + parts[k];
+                    out_ += call ? "" : " ";
+                }
+                continue;
+            }
+            out_ += tokenSql(t) + " ";
+            ++i_;
+        }
+        return false;
+    }
+
+    bool statements(std::initializer_list<const char*> ends) {
+        for (;;) {
+            for (const char* e : ends)
+                if (word(e))
+                    return true;
+            if (word("ELSIF") || word("ELSE"))
+                return true;
+            if (i_ >= t_.size() || !statement())
+                return false;
+        }
+    }
+
+    bool statement() {
+        if (word("NULL") && symbol(";", 1)) {
+            i_ += 2;
+            out_ += "NULL;\n";
+            return true;
+        }
+        if (word("IF")) {
+            ++i_;
+            out_ += "IF ";
+            if (!expression({"THEN"}))
+                return false;
+            ++i_;
+            out_ += "THEN\n";
+            for (;;) {
+                if (!statements({"END"}))
+                    return false;
+                if (word("ELSIF")) {
+                    ++i_;
+                    out_ += "ELSIF ";
+                    if (!expression({"THEN"}))
+                        return false;
+                    ++i_;
+                    out_ += "THEN\n";
+                    continue;
+                }
+                if (word("ELSE")) {
+                    ++i_;
+                    out_ += "ELSE\n";
+                    continue;
+                }
+                break;
+            }
+            if (!(word("END") && word("IF", 1) && symbol(";", 2)))
+                return false;
+            i_ += 3;
+            out_ += "END IF;\n";
+            return true;
+        }
+        // Assignment to a placeholder or a variable (or a record field).
+        if (i_ < t_.size() && t_[i_].kind == TokKind::Bind && symbol(":=", 1)) {
+            out_ += bindRef(t_[i_].text) + " := ";
+            i_ += 2;
+        } else {
+            size_t start = i_;
+            std::vector<std::string> target = dotted();
+            if (target.empty())
+                return false;
+            if (symbol(":=")) {
+                ++i_;
+                for (size_t k = 0; k < target.size(); ++k)
+                    out_ += (k ? "." : "") + target[k];
+                out_ += " := ";
+            } else {
+                // A procedure call.
+                i_ = start;
+                if (!t_[i_].text.empty() && t_[i_].kind == TokKind::Word &&
+                    (isWord(t_[i_], "RETURN") || isWord(t_[i_], "RAISE") ||
+                     isWord(t_[i_], "EXECUTE") || isWord(t_[i_], "FOR") ||
+                     isWord(t_[i_], "FORALL") || isWord(t_[i_], "LOOP") ||
+                     isWord(t_[i_], "WHILE") || isWord(t_[i_], "SELECT") ||
+                     isWord(t_[i_], "INSERT") || isWord(t_[i_], "UPDATE") ||
+                     isWord(t_[i_], "DELETE") || isWord(t_[i_], "COMMIT") ||
+                     isWord(t_[i_], "ROLLBACK") || isWord(t_[i_], "OPEN") ||
+                     isWord(t_[i_], "FETCH") || isWord(t_[i_], "CLOSE") ||
+                     isWord(t_[i_], "DECLARE") || isWord(t_[i_], "BEGIN")))
+                    return false;
+                out_ += "CALL ";
+                std::vector<std::string> name = dotted();
+                if (name.size() == 3)
+                    out_ += name[1] + "." + name[2];
+                else
+                    for (size_t k = 0; k < name.size(); ++k)
+                        out_ += (k ? "." : "") + name[k];
+                if (symbol("(")) {
+                    if (!expression({";"}))
+                        return false;
+                } else {
+                    out_ += "()";
+                }
+                if (!symbol(";"))
+                    return false;
+                ++i_;
+                out_ += ";\n";
+                return true;
+            }
+        }
+        if (!expression({";"}))
+            return false;
+        ++i_;
+        out_ += ";\n";
+        return true;
+    }
+
+    std::string_view text_;
+    std::vector<std::string>& binds_;
+    std::vector<Token> t_;
+    size_t i_ = 0;
+    std::string out_;
+};
+
+} // namespace
+
+bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
+                  std::string& error) {
+    binds.clear();
+    BlockCompiler c(block, binds);
+    return c.run(body, error);
+}
+
+} // namespace sqlcompat

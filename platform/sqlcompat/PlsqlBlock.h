@@ -1,0 +1,21 @@
+#pragma once
+
+// The PL/SQL block compiler: the call blocks the database layer sends (a
+// DECLARE of scalars and package records, assignments, procedure calls,
+// IF/ELSIF, an EXCEPTION WHEN OTHERS handler that reads SQLCODE and SQLERRM)
+// become the body of a PL/pgSQL function whose parameters are the block's
+// placeholders, in order, named as them in lower case ("name" in the body).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqlcompat {
+
+// Compiles a block. binds receives the placeholder names (upper-cased) in
+// $n order; body is "[DECLARE ...] BEGIN ... END". False with a message
+// holding the text for a form outside the subset.
+bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
+                  std::string& error);
+
+} // namespace sqlcompat
