@@ -144,6 +144,19 @@ TEST(CZelColorMapImpl, ValuesThatAreNotNumbersKeepTheSearchBounded) {
     colourOf(map, 25.5);
 }
 
+// A value that is not a number is in no class: exact values and ranges on
+// both sides of it leave it the other colour.
+TEST(CZelColorMapImpl, NotANumberTakesTheOtherColour) {
+    CZelColorMapImpl map;
+    COruUString l = label("");
+    map.addExact(1, 10, 0, 0, 255, l);
+    map.addExact(2, 20, 0, 0, 255, l);
+    map.addRange(3, 9, 30, 0, 0, 255, ORU_CMAP_BOTH, l);
+    map.setOther(0, 0, 99, 255, l);
+    EXPECT_EQ(colourOf(map, std::nan("")), (Rgba{0, 0, 99, 255}));
+    EXPECT_EQ(colourOf(map, 2), (Rgba{20, 0, 0, 255}));
+}
+
 TEST(CZelColorMapImpl, ClearKeepsTheChangedFlagAndResetsOther) {
     CZelColorMapImpl map;
     COruUString l = label("o");
