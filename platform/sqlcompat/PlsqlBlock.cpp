@@ -82,8 +82,7 @@ class BlockCompiler {
                t_[i_ + ahead].text == s;
     }
     bool nameAt(size_t k) const {
-        return k < t_.size() &&
-               (t_[k].kind == TokKind::Word || t_[k].kind == TokKind::QuotedIdent);
+        return k < t_.size() && (t_[k].kind == TokKind::Word || t_[k].kind == TokKind::QuotedIdent);
     }
     // A dotted name at i_: its parts.
     std::vector<std::string> dotted() {

@@ -44,3 +44,24 @@ LANGUAGE sql IMMUTABLE AS $$
     ELSE -600
   END
 $$;
+
+-- Oracle packages orafce leaves out, as far as the database layer calls them.
+CREATE OR REPLACE PROCEDURE dbms_utility.db_version(INOUT version text, INOUT compatibility text)
+LANGUAGE plpgsql AS $$
+BEGIN
+  version := '10.2.0.4.0';
+  compatibility := '10.2.0';
+END
+$$;
+
+CREATE SCHEMA IF NOT EXISTS dbms_stats;
+GRANT USAGE ON SCHEMA dbms_stats TO PUBLIC;
+-- Oracle names come upper-case; PostgreSQL's unquoted names are lower-case.
+CREATE OR REPLACE PROCEDURE dbms_stats.gather_table_stats(ownname text, tabname text)
+LANGUAGE plpgsql AS $$
+BEGIN
+  EXECUTE format('ANALYZE %I.%I',
+                 CASE WHEN ownname = upper(ownname) THEN lower(ownname) ELSE ownname END,
+                 CASE WHEN tabname = upper(tabname) THEN lower(tabname) ELSE tabname END);
+END
+$$;

@@ -517,3 +517,22 @@ TEST(PgOraDriver, CallBlocksRunAndHandBackTheirBinds) {
     // A call of a procedure that does not exist fails to compile: ORA-6550.
     EXPECT_EQ(run(*s, "BEGIN zel.blk_util.no_such_proc(1); END;"), 6550);
 }
+
+TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view(
+                  "BEGIN dbms_utility.db_version (:version,:compatibility); END;")),
+              kSuccess);
+    char version[32] = "", compat[32] = "";
+    ASSERT_EQ(st->bindByName(":version", bindOf(version, sizeof version, ext::STR)), kSuccess);
+    ASSERT_EQ(st->bindByName(":compatibility", bindOf(compat, sizeof compat, ext::STR)), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_STREQ(version, "10.2.0.4.0");
+    EXPECT_STREQ(compat, "10.2.0");
+    ASSERT_EQ(run(*s, "CREATE TABLE stats_t (a NUMBER)"), 0);
+    EXPECT_EQ(run(*s, "BEGIN DBMS_STATS.gather_table_stats ('POSTGRES','STATS_T'); END;"), 0);
+    EXPECT_EQ(run(*s, "BEGIN DBMS_STATS.gather_table_stats ('POSTGRES','NO_TABLE'); END;"), 942);
+    ASSERT_EQ(s->rollback(), kSuccess);
+}
