@@ -1,8 +1,12 @@
 // The public entries of zelschemaapi.h, one line each:
+//   ZEL_API_ENTRY(result type, public name, (parameters), (arguments))
+// for an entry implemented under its name with _API added, whose public
+// entry passes its arguments unchanged (made in clschema_public.cpp), and
 //   ZEL_ENTRY(result type, public name, (parameters), (arguments))
+// for one implemented under its public name.
 // zelschemaapi.h declares them from this list, exported from the library; the
 // exported-symbol test of the library reads the same list. Define
-// ZEL_ENTRY, include this file, undefine it.
+// ZEL_API_ENTRY and ZEL_ENTRY, include this file, undefine them.
 // (No include guard: it is meant to be read more than once.)
 
 // Narrow forms in the process's default code page: the keyword buffer holds
@@ -16,3 +20,216 @@ ZEL_ENTRY(int, ZE_xmlcolumninfo_get_xml_column,
 ZEL_ENTRY(int, ZE_xmlcolumninfo_set_xml_column,
           (ZE_XMLCOLUMNINFO column, const CHAR* table, const CHAR* column_name),
           (column, table, column_name))
+
+ZEL_API_ENTRY(void, ZE_table_free_index_descriptionsA, (LONG count, ZE_INDEX_DEF* defs),
+              (count, defs))
+ZEL_API_ENTRY(int, ZE_xmldoc_create, (ZE_XMLDOCHANDLE * doc), (doc))
+ZEL_API_ENTRY(void, ZE_xmldoc_free, (ZE_XMLDOCHANDLE doc), (doc))
+ZEL_API_ENTRY(int, ZE_xmldoc_get_length, (ZE_XMLDOCHANDLE doc, LONG* length), (doc, length))
+// text holds the document's length in bytes (at least one byte).
+ZEL_API_ENTRY(int, ZE_xmldoc_get_text, (ZE_XMLDOCHANDLE doc, CHAR* text), (doc, text))
+ZEL_API_ENTRY(int, ZE_xmldoc_set_text, (ZE_XMLDOCHANDLE doc, LONG num_bytes, const CHAR* text),
+              (doc, num_bytes, text))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_create, (ZE_XMLTAGINFO * tag), (tag))
+ZEL_API_ENTRY(void, ZE_xmltaginfo_free, (ZE_XMLTAGINFO tag), (tag))
+// name holds 256 units.
+ZEL_API_ENTRY(int, ZE_xmltaginfo_get_nameW, (ZE_XMLTAGINFO tag, WCHAR* name), (tag, name))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_nameW, (ZE_XMLTAGINFO tag, const WCHAR* name), (tag, name))
+// description holds 64 units.
+ZEL_API_ENTRY(int, ZE_xmltaginfo_get_descriptionW, (ZE_XMLTAGINFO tag, WCHAR* description),
+              (tag, description))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_descriptionW, (ZE_XMLTAGINFO tag, const WCHAR* description),
+              (tag, description))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_get_data_type, (ZE_XMLTAGINFO tag, LONG* data_type),
+              (tag, data_type))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_data_type, (ZE_XMLTAGINFO tag, LONG data_type),
+              (tag, data_type))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_get_alias, (ZE_XMLTAGINFO tag, LONG* alias), (tag, alias))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_alias, (ZE_XMLTAGINFO tag, LONG alias), (tag, alias))
+ZEL_API_ENTRY(int, ZE_xmltaginfo_set_exclusion, (ZE_XMLTAGINFO tag, BOOL is_excluded),
+              (tag, is_excluded))
+// The flag, or the failure code (-5, -348).
+ZEL_API_ENTRY(int, ZE_xmltaginfo_is_excluded, (ZE_XMLTAGINFO tag), (tag))
+ZEL_API_ENTRY(void, ZE_xmltaginfo_free_array, (LONG num_tags, ZE_XMLTAGINFO* tags),
+              (num_tags, tags))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_create, (ZE_XMLINDEXINFO * index), (index))
+ZEL_API_ENTRY(void, ZE_xmlindexinfo_free, (ZE_XMLINDEXINFO index), (index))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_type, (ZE_XMLINDEXINFO index, LONG* index_type),
+              (index, index_type))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_type, (ZE_XMLINDEXINFO index, LONG index_type),
+              (index, index_type))
+// name holds 65 units: "owner.name", or the name alone without an owner.
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_nameW, (ZE_XMLINDEXINFO index, WCHAR* name), (index, name))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_nameW, (ZE_XMLINDEXINFO index, const WCHAR* name),
+              (index, name))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_descriptionW, (ZE_XMLINDEXINFO index, WCHAR* description),
+              (index, description))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_descriptionW,
+              (ZE_XMLINDEXINFO index, const WCHAR* description), (index, description))
+// A copy of the tags (free with ZE_xmltaginfo_free_array_API); null for none.
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_tags,
+              (ZE_XMLINDEXINFO index, LONG* num_tags, ZE_XMLTAGINFO** tags),
+              (index, num_tags, tags))
+// A tag of the same name replaces the index's one; others are appended.
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_add_tag, (ZE_XMLINDEXINFO index, ZE_XMLTAGINFO tag),
+              (index, tag))
+ZEL_API_ENTRY(int, ZE_xmlindexinfo_delete_tags, (ZE_XMLINDEXINFO index), (index))
+// Frees each index's tags, then the block.
+ZEL_API_ENTRY(void, ZE_xmlindex_free_info_list, (LONG count, ZE_XMLINDEXINFO* list), (count, list))
+ZEL_API_ENTRY(int, ZE_serverinfo_create, (ZE_SERVERINFO * info), (info))
+ZEL_API_ENTRY(void, ZE_serverinfo_free, (ZE_SERVERINFO info), (info))
+// dir holds 512 units.
+ZEL_API_ENTRY(int, ZE_serverinfo_get_tempdirW, (ZE_SERVERINFO info, WCHAR* dir), (info, dir))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_tempdirW, (ZE_SERVERINFO info, const WCHAR* dir), (info, dir))
+ZEL_API_ENTRY(int, ZE_instanceinfo_get_id, (const ZE_INSTANCEINFO* info, LONG* id), (info, id))
+// name holds 33 units.
+ZEL_API_ENTRY(int, ZE_instanceinfo_get_nameW, (const ZE_INSTANCEINFO* info, WCHAR* name),
+              (info, name))
+// 1 for the master instance (id 0), 2 for any other.
+ZEL_API_ENTRY(int, ZE_instanceinfo_get_type, (const ZE_INSTANCEINFO* info, LONG* type),
+              (info, type))
+ZEL_API_ENTRY(int, ZE_instanceinfo_get_creation_date,
+              (const ZE_INSTANCEINFO* info, struct tm* date), (info, date))
+ZEL_API_ENTRY(void, ZE_instance_free_instance_list, (LONG count, ZE_INSTANCEINFO** list),
+              (count, list))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_create, (ZE_XMLCOLUMNINFO * column), (column))
+ZEL_API_ENTRY(void, ZE_xmlcolumninfo_free, (ZE_XMLCOLUMNINFO column), (column))
+// config_keyword holds 32 units; the keyword is 1 to 31 units.
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_creation_keywordW,
+              (ZE_XMLCOLUMNINFO column, WCHAR* config_keyword), (column, config_keyword))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_creation_keywordW,
+              (ZE_XMLCOLUMNINFO column, const WCHAR* config_keyword), (column, config_keyword))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_minimum_id, (ZE_XMLCOLUMNINFO column, LONG* minimum_id),
+              (column, minimum_id))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_minimum_id, (ZE_XMLCOLUMNINFO column, LONG minimum_id),
+              (column, minimum_id))
+// table holds 226 units (1 to 225 set), column_name 32 (1 to 31 set).
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_xml_columnW,
+              (ZE_XMLCOLUMNINFO column, WCHAR* table, WCHAR* column_name),
+              (column, table, column_name))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_xml_columnW,
+              (ZE_XMLCOLUMNINFO column, const WCHAR* table, const WCHAR* column_name),
+              (column, table, column_name))
+// Copies the column's index into the caller's live index (-330 otherwise);
+// a column without one leaves it untouched.
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_index, (ZE_XMLCOLUMNINFO column, ZE_XMLINDEXINFO index),
+              (column, index))
+// Replaces the column's index with a copy of index, or with none for null.
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_index, (ZE_XMLCOLUMNINFO column, ZE_XMLINDEXINFO index),
+              (column, index))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_id, (ZE_XMLCOLUMNINFO column, LONG* xmlcolumn_id),
+              (column, xmlcolumn_id))
+// 1 or 0 (0 also when no connection is open or the record is not live).
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_has_index, (ZE_XMLCOLUMNINFO column), (column))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_uncompress_mode, (ZE_XMLCOLUMNINFO column), (column))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_is_in_uncompress_mode, (ZE_XMLCOLUMNINFO column), (column))
+ZEL_API_ENTRY(int, ZE_xmlcolumninfo_is_in_alter_index_mode, (ZE_XMLCOLUMNINFO column), (column))
+// The parameters of the server configuration with one get and one set each.
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxconnections, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxconnections, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_minbufsize, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_minbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxbufsize, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_minbufobjects, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_minbufobjects, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxblobsize, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxblobsize, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_blobmem, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_blobmem, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_autocommit, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_autocommit, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxinitialfeats, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxinitialfeats, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxdistinct, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxdistinct, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_streampoolsize, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_streampoolsize, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_shapeptsbufsize, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_shapeptsbufsize, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_attrbufsize, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_attrbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_rasterbufsize, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_rasterbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxarraysize, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxarraysize, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxarraybytes, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxarraybytes, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxtimediff, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxtimediff, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_tcpkeepalive, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_tcpkeepalive, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_readonly, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_readonly, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_defaultprecision, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_defaultprecision, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_tlm_interval, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_tlm_interval, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_logfilepoolsize, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_logfilepoolsize, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxstandalonelogs, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxstandalonelogs, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_allowsessionlogfile, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_allowsessionlogfile, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_holdlogpooltables, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_holdlogpooltables, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_stateautolocking, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_stateautolocking, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_layerautolocking, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_layerautolocking, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_int64types, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_int64types, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_largeidblock, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_largeidblock, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_smallidblock, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_smallidblock, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_errlogmode, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_errlogmode, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_procstats, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_procstats, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_precision10, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_precision10, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_detect8Xnullshape, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_detect8Xnullshape, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_disableautoreg, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_disableautoreg, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_trimlocking, (ZE_SERVERINFO info, LONG* value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_trimlocking, (ZE_SERVERINFO info, LONG value), (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_maxgridsperfeat, (ZE_SERVERINFO info, LONG* value),
+              (info, value))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_maxgridsperfeat, (ZE_SERVERINFO info, LONG value),
+              (info, value))
+// Frees the descriptions that the describe call hands out: each record's
+// name block and ascending array (records with a column count of 0 own
+// none), then the array.
+ZEL_API_ENTRY(void, ZE_table_free_index_descriptionsW, (LONG count, ZE_INDEX_DEFW* defs),
+              (count, defs))

@@ -65,6 +65,29 @@ TEST(SchemaRecords, XmlDocumentText) {
     ZE_xmldoc_free_API(doc);
 }
 
+// The public entries made from the entry list answer as their
+// implementations do.
+TEST(SchemaRecords, PublicEntriesPassToTheirImplementations) {
+    ZE_SERVERINFO none = nullptr;
+    EXPECT_EQ(ZE_serverinfo_create(&none), -5); // no connection open yet
+    SchemaTestConn conn;
+    ZE_XMLDOCHANDLE doc = nullptr;
+    EXPECT_EQ(ZE_xmldoc_create(nullptr), -65);
+    ASSERT_EQ(ZE_xmldoc_create(&doc), 0);
+    ASSERT_EQ(ZE_xmldoc_set_text(doc, 3, "<a>"), 0);
+    LONG len = -1;
+    EXPECT_EQ(ZE_xmldoc_get_length(doc, &len), 0);
+    EXPECT_EQ(len, 3);
+    ZE_xmldoc_free(doc);
+    ZE_SERVERINFO info = nullptr;
+    ASSERT_EQ(ZE_serverinfo_create(&info), 0);
+    EXPECT_EQ(ZE_serverinfo_set_maxconnections(info, 48), 0);
+    LONG v = 0;
+    EXPECT_EQ(ZE_serverinfo_get_maxconnections(info, &v), 0);
+    EXPECT_EQ(v, 48);
+    ZE_serverinfo_free(info);
+}
+
 TEST(SchemaRecords, XmlTagValues) {
     SchemaTestConn conn;
     ZE_XMLTAGINFO tag = nullptr;
