@@ -105,7 +105,7 @@ start() {
   as_owner "${psql[@]}" -d postgres -c "CREATE DATABASE zel_ora_tpl" || fail "creating zel_ora_tpl failed"
   as_owner "${psql[@]}" -d zel_ora_tpl -c "CREATE EXTENSION orafce" || fail "orafce does not load"
   as_owner "${psql[@]}" -d zel_ora_tpl \
-    -c "ALTER DATABASE zel_ora_tpl SET search_path = \"\$user\", oracle, pg_catalog, public" >/dev/null ||
+    -c "ALTER DATABASE zel_ora_tpl SET search_path = \"\$user\", oracle, oracompat, pg_catalog, public" >/dev/null ||
     fail "setting the search path failed"
   local f
   for f in "$here"/platform/oradrv/sql/*.sql; do

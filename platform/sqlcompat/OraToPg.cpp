@@ -360,6 +360,31 @@ bool collectionCast(Edit& e, std::vector<std::pair<std::string, std::string>>& b
     return true;
 }
 
+// A derived table without an alias gets one: PostgreSQL requires it.
+void aliasDerivedTables(Edit& e) {
+    static const char* const kAfter[] = {
+        "WHERE", "GROUP", "ORDER", "UNION", "MINUS", "EXCEPT", "INTERSECT", "HAVING", "FOR",
+        "JOIN",  "LEFT",  "RIGHT", "INNER", "FULL",  "CROSS",  "CONNECT",   "START"};
+    int n = 0;
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!e.symbol(i, "(") || !e.word(i + 1, "SELECT") ||
+            !(e.word(i - 1, "FROM") || e.word(i - 1, "JOIN")))
+            continue;
+        size_t close = e.closing(i);
+        if (close == std::string::npos)
+            return;
+        bool needs = close + 1 >= e.size() || e.symbol(close + 1, ")") ||
+                     e.symbol(close + 1, ",") || e.symbol(close + 1, ";");
+        for (const char* kw : kAfter)
+            if (e.word(close + 1, kw))
+                needs = true;
+        if (!needs)
+            continue;
+        Token alias{TokKind::Symbol, "AS oradrv_dt" + std::to_string(++n), 0, true};
+        e.toks.insert(e.toks.begin() + static_cast<long>(close) + 1, alias);
+    }
+}
+
 } // namespace
 
 std::string nameFromPg(std::string_view name) {
@@ -535,6 +560,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             return noRule(sql, "RETURNING ... INTO", error);
     }
 
+    aliasDerivedTables(e);
     std::vector<std::pair<std::string, std::string>> castTypes;
     if (!collectionCast(e, castTypes))
         return noRule(sql, "TABLE(CAST(...))", error);

@@ -65,3 +65,20 @@ BEGIN
                  CASE WHEN tabname = upper(tabname) THEN lower(tabname) ELSE tabname END);
 END
 $$;
+
+-- System privileges as Oracle's dictionary shows them, from a grant table
+-- that the set-up of a database fills (PostgreSQL has no such privileges).
+CREATE TABLE oracompat.sys_privs (
+  grantee text NOT NULL,
+  privilege text NOT NULL,
+  PRIMARY KEY (grantee, privilege)
+);
+GRANT SELECT ON oracompat.sys_privs TO PUBLIC;
+CREATE VIEW oracompat.user_sys_privs AS
+  SELECT upper(current_user)::text AS username, privilege::text AS privilege, 'NO'::text AS admin_option
+  FROM oracompat.sys_privs WHERE grantee = upper(current_user);
+CREATE VIEW oracompat.role_sys_privs AS
+  SELECT s.grantee::text AS role, s.privilege::text AS privilege, 'NO'::text AS admin_option
+  FROM oracompat.sys_privs s JOIN pg_catalog.pg_roles r ON upper(r.rolname) = s.grantee
+  WHERE pg_catalog.pg_has_role(current_user, r.oid, 'MEMBER') AND r.rolname <> current_user;
+GRANT SELECT ON oracompat.user_sys_privs, oracompat.role_sys_privs TO PUBLIC;

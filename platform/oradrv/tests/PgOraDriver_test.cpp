@@ -535,4 +535,20 @@ TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
     EXPECT_EQ(run(*s, "BEGIN DBMS_STATS.gather_table_stats ('POSTGRES','STATS_T'); END;"), 0);
     EXPECT_EQ(run(*s, "BEGIN DBMS_STATS.gather_table_stats ('POSTGRES','NO_TABLE'); END;"), 942);
     ASSERT_EQ(s->rollback(), kSuccess);
+
+    // System privileges come from the grant table the set-up fills.
+    {
+        PGconn* a = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                             oratest::PgTestDb::get().database.c_str());
+        PQclear(PQexec(a, "INSERT INTO oracompat.sys_privs VALUES ('POSTGRES', 'CREATE TABLE'), "
+                          "('POSTGRES', 'CREATE SESSION'), ('POSTGRES', 'CREATE LIBRARY') "
+                          "ON CONFLICT DO NOTHING"));
+        PQfinish(a);
+    }
+    EXPECT_EQ(scalar(*s, "SELECT DISTINCT COUNT (*)FROM   (SELECT privilege FROM   user_sys_privs "
+                         "WHERE  privilege IN ('CREATE SESSION','CREATE TABLE','CREATE TYPE')"
+                         "UNION SELECT privilege FROM   role_sys_privs WHERE  privilege IN "
+                         "('CREATE SESSION','CREATE TABLE','CREATE TYPE'))"),
+              2);
+    ASSERT_EQ(s->rollback(), kSuccess);
 }

@@ -51,6 +51,10 @@ TEST(OraToPg, TranslatesByRule) {
         {"DROP TABLE t CASCADE CONSTRAINTS", "DROP TABLE t CASCADE"},
         {"truncate table t reuse storage", "truncate table t"},
         {"LOCK TABLE v IN EXCLUSIVE MODE NOWAIT", "LOCK TABLE v IN EXCLUSIVE MODE NOWAIT"},
+        {"SELECT DISTINCT COUNT (*)FROM   (SELECT privilege FROM   user_sys_privs WHERE  "
+         "privilege IN ('CREATE SESSION')UNION SELECT privilege FROM   role_sys_privs)",
+         "SELECT DISTINCT COUNT (*)FROM (SELECT privilege FROM user_sys_privs WHERE privilege IN "
+         "('CREATE SESSION')UNION SELECT privilege FROM role_sys_privs) AS oradrv_dt1"},
         {"SELECT a /*+ FIRST_ROWS */ FROM t -- note\n WHERE x = ?", "SELECT a FROM t WHERE x = $1"},
     };
     for (const Case& c : cases) {
