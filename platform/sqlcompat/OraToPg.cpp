@@ -360,6 +360,210 @@ bool collectionCast(Edit& e, std::vector<std::pair<std::string, std::string>>& b
     return true;
 }
 
+// Oracle's outer joins: at each SELECT level, the WHERE conjuncts that mark a
+// table's columns with (+) become that table's LEFT JOIN ... ON; the other
+// tables of the FROM list are CROSS JOINed before it, in their order.
+bool isClauseEnd(const Token& t) {
+    for (const char* kw : {"WHERE", "GROUP", "ORDER", "UNION", "MINUS", "EXCEPT", "INTERSECT",
+                           "HAVING", "FOR", "CONNECT", "START", "LIMIT"})
+        if (isWord(t, kw))
+            return true;
+    return false;
+}
+
+bool outerJoinLevel(std::vector<Token>& toks, std::string& why);
+
+// Rewrites the subqueries inside toks first (innermost first), then its level.
+bool outerJoins(std::vector<Token>& toks, std::string& why) {
+    for (size_t i = 0; i + 1 < toks.size(); ++i) {
+        if (!sym(toks[i], "(") || !isWord(toks[i + 1], "SELECT"))
+            continue;
+        int depth = 0;
+        size_t close = i;
+        for (size_t k = i; k < toks.size(); ++k) {
+            if (sym(toks[k], "("))
+                ++depth;
+            else if (sym(toks[k], ")") && --depth == 0) {
+                close = k;
+                break;
+            }
+        }
+        if (close == i)
+            return true;
+        std::vector<Token> inner(toks.begin() + static_cast<long>(i) + 1,
+                                 toks.begin() + static_cast<long>(close));
+        if (!outerJoins(inner, why))
+            return false;
+        toks.erase(toks.begin() + static_cast<long>(i) + 1,
+                   toks.begin() + static_cast<long>(close));
+        toks.insert(toks.begin() + static_cast<long>(i) + 1, inner.begin(), inner.end());
+        i += inner.size();
+    }
+    return outerJoinLevel(toks, why);
+}
+
+bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
+    auto marker = [&](size_t k) {
+        return k + 2 < toks.size() && sym(toks[k], "(") && sym(toks[k + 1], "+") &&
+               sym(toks[k + 2], ")");
+    };
+    // Depth-0 positions of this level.
+    std::vector<int> depth(toks.size());
+    int d = 0;
+    bool any = false;
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (sym(toks[k], ")"))
+            --d;
+        depth[k] = d;
+        if (sym(toks[k], "("))
+            ++d;
+        if (d == 1 && marker(k))
+            any = true;
+    }
+    if (!any)
+        return true;
+    size_t from = std::string::npos, where = std::string::npos;
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (depth[k] != 0)
+            continue;
+        if (isWord(toks[k], "FROM") && from == std::string::npos)
+            from = k;
+        else if (isWord(toks[k], "WHERE") && where == std::string::npos)
+            where = k;
+    }
+    if (from == std::string::npos || where == std::string::npos) {
+        why = "the outer join (+) outside a WHERE clause";
+        return false;
+    }
+    size_t whereEnd = toks.size();
+    for (size_t k = where + 1; k < toks.size(); ++k)
+        if (depth[k] == 0 && isClauseEnd(toks[k])) {
+            whereEnd = k;
+            break;
+        }
+    // FROM items.
+    std::vector<std::vector<Token>> items(1);
+    for (size_t k = from + 1; k < where; ++k) {
+        if (depth[k] == 0 && sym(toks[k], ",")) {
+            items.emplace_back();
+            continue;
+        }
+        if (depth[k] == 0 && (isWord(toks[k], "JOIN") || isWord(toks[k], "ON"))) {
+            why = "the outer join (+) beside a JOIN";
+            return false;
+        }
+        items.back().push_back(toks[k]);
+    }
+    auto qualifier = [](const std::vector<Token>& item) {
+        if (item.empty())
+            return std::string();
+        const Token& last = item.back();
+        std::string q = last.kind == TokKind::QuotedIdent ? last.text : upper(last.text);
+        return q;
+    };
+    // Conjuncts of the WHERE clause.
+    std::vector<std::vector<Token>> conj(1);
+    bool between = false;
+    for (size_t k = where + 1; k < whereEnd; ++k) {
+        if (depth[k] == 0 && isWord(toks[k], "OR")) {
+            why = "the outer join (+) with OR";
+            return false;
+        }
+        if (depth[k] == 0 && isWord(toks[k], "BETWEEN"))
+            between = true;
+        if (depth[k] == 0 && isWord(toks[k], "AND")) {
+            if (between) {
+                between = false;
+            } else {
+                conj.emplace_back();
+                continue;
+            }
+        }
+        conj.back().push_back(toks[k]);
+    }
+    std::vector<std::vector<Token>> ons(items.size());
+    std::vector<std::vector<Token>> rest;
+    for (std::vector<Token>& c : conj) {
+        std::string q;
+        std::vector<Token> out;
+        for (size_t k = 0; k < c.size(); ++k) {
+            if (k + 2 < c.size() && sym(c[k], "(") && sym(c[k + 1], "+") && sym(c[k + 2], ")")) {
+                // The qualifier of the column before the marker.
+                if (k < 3 || !sym(c[k - 2], ".")) {
+                    why = "the outer join (+) on an unqualified column";
+                    return false;
+                }
+                const Token& qt = c[k - 3];
+                std::string this_q = qt.kind == TokKind::QuotedIdent ? qt.text : upper(qt.text);
+                if (!q.empty() && q != this_q) {
+                    why = "the outer join (+) on two tables in one condition";
+                    return false;
+                }
+                q = this_q;
+                k += 2;
+                continue;
+            }
+            out.push_back(c[k]);
+        }
+        if (q.empty()) {
+            rest.push_back(std::move(out));
+            continue;
+        }
+        size_t it = 0;
+        while (it < items.size() && qualifier(items[it]) != q)
+            ++it;
+        if (it == items.size()) {
+            why = "the outer join (+) on a table not in the FROM list";
+            return false;
+        }
+        if (!ons[it].empty())
+            ons[it].push_back(Token{TokKind::Word, "AND", 0, true});
+        if (!out.empty())
+            out[0].spaceBefore = true;
+        ons[it].insert(ons[it].end(), out.begin(), out.end());
+    }
+    std::vector<Token> fromList;
+    bool first = true;
+    for (size_t it = 0; it < items.size(); ++it) {
+        if (!ons[it].empty())
+            continue;
+        if (!first)
+            fromList.push_back(Token{TokKind::Word, "CROSS JOIN", 0, true});
+        std::vector<Token> item = items[it];
+        if (!item.empty())
+            item[0].spaceBefore = true;
+        fromList.insert(fromList.end(), item.begin(), item.end());
+        first = false;
+    }
+    if (first) {
+        why = "the outer join (+) on every table";
+        return false;
+    }
+    for (size_t it = 0; it < items.size(); ++it) {
+        if (ons[it].empty())
+            continue;
+        fromList.push_back(Token{TokKind::Word, "LEFT JOIN", 0, true});
+        std::vector<Token> item = items[it];
+        item[0].spaceBefore = true;
+        fromList.insert(fromList.end(), item.begin(), item.end());
+        fromList.push_back(Token{TokKind::Word, "ON", 0, true});
+        fromList.insert(fromList.end(), ons[it].begin(), ons[it].end());
+    }
+    std::vector<Token> whereList;
+    for (size_t r = 0; r < rest.size(); ++r) {
+        whereList.push_back(Token{TokKind::Word, r ? "AND" : "WHERE", 0, true});
+        if (!rest[r].empty())
+            rest[r][0].spaceBefore = true;
+        whereList.insert(whereList.end(), rest[r].begin(), rest[r].end());
+    }
+    std::vector<Token> out(toks.begin(), toks.begin() + static_cast<long>(from) + 1);
+    out.insert(out.end(), fromList.begin(), fromList.end());
+    out.insert(out.end(), whereList.begin(), whereList.end());
+    out.insert(out.end(), toks.begin() + static_cast<long>(whereEnd), toks.end());
+    toks = std::move(out);
+    return true;
+}
+
 // A derived table without an alias gets one: PostgreSQL requires it.
 void aliasDerivedTables(Edit& e) {
     static const char* const kAfter[] = {
@@ -549,6 +753,11 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         return noRule(sql, "the statement", error);
     }
 
+    if (out.stmtType == kStmtSelect || ddl) {
+        std::string why;
+        if (!outerJoins(e.toks, why))
+            return noRule(sql, why, error);
+    }
     // Constructs that need a structural rule not written yet.
     for (size_t i = 0; i + 2 < e.size(); ++i)
         if (e.symbol(i, "(") && e.symbol(i + 1, "+") && e.symbol(i + 2, ")"))

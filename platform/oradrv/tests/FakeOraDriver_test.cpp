@@ -128,7 +128,7 @@ TEST(FakeOraDriver, TruncationNullAndUntranslatableText) {
     EXPECT_EQ(st2->error().code, 1405);
 
     auto st3 = s->newStatement();
-    const char* outer = "SELECT a.x FROM a, b WHERE a.id = b.id (+)";
+    const char* outer = "SELECT a.x FROM a, b WHERE a.id = b.id (+) OR a.y = 1";
     EXPECT_EQ(st3->prepare(std::string_view(outer)), kError);
     EXPECT_EQ(st3->error().code, 3001);
     EXPECT_NE(st3->error().text.find(outer), std::string::npos);

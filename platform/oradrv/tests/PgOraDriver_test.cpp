@@ -237,6 +237,16 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
     for (const Case& c : cases)
         EXPECT_EQ(run(*s, c.sql), c.ora) << c.sql;
     EXPECT_EQ(scalar(*s, "SELECT em_seq.NEXTVAL FROM DUAL"), 1);
+    // An outer join keeps the rows without a partner; a condition without
+    // the marker still filters after the join.
+    ASSERT_EQ(run(*s, "CREATE TABLE oj_b (id NUMBER, v NUMBER)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO oj_b VALUES (1, 7)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO em VALUES (2, 'b', 1)"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM em e, oj_b b WHERE e.id = b.id (+)"), 2);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM em e, oj_b b WHERE e.id = b.id (+) AND b.v IS NULL"),
+              1);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM em e, oj_b b WHERE e.id = b.id (+) AND b.v (+) = 8"),
+              2);
     EXPECT_EQ(scalar(*s, "SELECT em_seq.CURRVAL FROM DUAL"), 1);
     // States no statement here can produce.
     struct StateCase {

@@ -55,6 +55,16 @@ TEST(OraToPg, TranslatesByRule) {
          "privilege IN ('CREATE SESSION')UNION SELECT privilege FROM   role_sys_privs)",
          "SELECT DISTINCT COUNT (*)FROM (SELECT privilege FROM user_sys_privs WHERE privilege IN "
          "('CREATE SESSION')UNION SELECT privilege FROM role_sys_privs) AS oradrv_dt1"},
+        {"SELECT a.x FROM a, b WHERE a.id = b.id (+)",
+         "SELECT a.x FROM a LEFT JOIN b ON a.id = b.id"},
+        {"SELECT l.name, m.object_name FROM zel.layers l, zel.meta m, x WHERE l.name = "
+         "m.object_name(+) AND l.owner = :o AND m.object_type(+) = 5 AND x.id BETWEEN 1 AND 2 "
+         "ORDER BY 1",
+         "SELECT l.name, m.object_name FROM zel.layers l CROSS JOIN x LEFT JOIN zel.meta m ON "
+         "l.name = m.object_name AND m.object_type = 5 WHERE l.owner = $1 AND x.id BETWEEN 1 AND "
+         "2 ORDER BY 1"},
+        {"SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b, c WHERE b.id = c.id(+))",
+         "SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b LEFT JOIN c ON b.id = c.id)"},
         {"SELECT a /*+ FIRST_ROWS */ FROM t -- note\n WHERE x = ?", "SELECT a FROM t WHERE x = $1"},
     };
     for (const Case& c : cases) {
@@ -86,7 +96,8 @@ TEST(OraToPg, KindsAndPlaceholders) {
 
 TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
     const char* texts[] = {
-        "SELECT a.x FROM a, b WHERE a.id = b.id (+)",
+        "SELECT a.x FROM a, b WHERE a.id = b.id (+) OR a.y = 1",
+        "SELECT a.x FROM a, b WHERE a.id (+) = b.id (+)",
         "SELECT x FROM t CONNECT BY PRIOR a = b",
         "BEGIN zel.zel_util.do_nothing; COMMIT; END;",
         "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
