@@ -130,7 +130,6 @@ extern "C" IVxlParser* createVxlParser() {
 }
 
 CVxlParser::CVxlParser() : m_pResolver(new VxlEntityRefusal()) {
-    m_security.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
     TOruRef<CFormatter> formatter(new CFormatter());
     m_pContext = new CContext(formatter.get());
     newDomParser();
@@ -143,16 +142,21 @@ CVxlParser::~CVxlParser() {
     delete m_pResolver;
 }
 
+void CVxlParser::setUpDomParser(XercesDOMParser& parser, SecurityManager& security) {
+    security.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
+    parser.setValidationScheme(XercesDOMParser::Val_Auto);
+    // A document is read from its own text alone.
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&security);
+}
+
 void CVxlParser::newDomParser() {
     delete m_pDomParser;
     m_pDomParser = new XercesDOMParser();
-    m_pDomParser->setValidationScheme(XercesDOMParser::Val_Auto);
+    setUpDomParser(*m_pDomParser, m_security);
     m_pDomParser->setErrorHandler(&m_handler);
-    // A document is read from its own text alone.
-    m_pDomParser->setLoadExternalDTD(false);
-    m_pDomParser->setDisableDefaultEntityResolution(true);
     m_pDomParser->setEntityResolver(m_pResolver);
-    m_pDomParser->setSecurityManager(&m_security);
 }
 
 int CVxlParser::parse(IOruServerInputStream* stream) {

@@ -40,6 +40,13 @@ class CVxlParser : public TOruObject<IVxlParser, VXL_IID_PARSER> {
     // Most entity expansions one document may make.
     enum { ENTITY_EXPANSION_LIMIT = 1000 };
 
+    // Sets `parser` up as the XML parser of every document this parser
+    // reads: no outside DTD, no default entity resolution, validation only
+    // against a grammar the document brings, entity expansions bounded by
+    // `security` (given the limit here; it must outlive the parser's use).
+    static void setUpDomParser(xercesc::XercesDOMParser& parser,
+                               xercesc::SecurityManager& security);
+
   private:
     enum InputKind { BYTES, UTF16_BYTES, NARROW_PATH, WIDE_PATH };
     int parseInput(InputKind kind, const void* data, size_t length);

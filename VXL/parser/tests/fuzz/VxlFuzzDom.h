@@ -1,8 +1,9 @@
 #pragma once
 
 // What the parser's fuzz harnesses share: Xerces-C started once for the
-// process, the input bytes parsed into a DOM without external entities, an
-// en-US formatter and a read-then-write of one element object.
+// process, the input bytes parsed into a DOM by an XML parser set up as the
+// request parser sets up its own (no external entities, entity expansion
+// bounded), an en-US formatter and a read-then-write of one element object.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 
 #include "CFormatter.h"
 #include "COruUString.h"
+#include "CVxlParser.h"
 #include "OruObjectImpl.h"
 
 // Starts Xerces-C on the first call; it stays up for the fuzzing process.
@@ -27,9 +30,7 @@ inline bool vxlFuzzStartXerces() {
 class VxlFuzzDom {
   public:
     VxlFuzzDom(const uint8_t* data, size_t size) {
-        m_parser.setLoadExternalDTD(false);
-        m_parser.setDisableDefaultEntityResolution(true);
-        m_parser.setCreateEntityReferenceNodes(false);
+        CVxlParser::setUpDomParser(m_parser, m_security);
         try {
             xercesc::MemBufInputSource source(data, size, "fuzz");
             m_parser.parse(source);
@@ -46,6 +47,7 @@ class VxlFuzzDom {
 
   private:
     bool m_started = vxlFuzzStartXerces(); // before the parser is made
+    xercesc::SecurityManager m_security;
     xercesc::XercesDOMParser m_parser;
     xercesc::DOMElement* m_root = nullptr;
 };
