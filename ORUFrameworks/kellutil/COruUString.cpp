@@ -510,7 +510,23 @@ void COruUString::strip() {
         truncate(n);
 }
 
+// The escaping for XML content and attribute values: "&", "'", '"', "<" and
+// ">" become their entities, and every character XML cannot carry at all
+// (control characters other than tab, line feed and carriage return, unpaired
+// surrogates, U+FFFE and U+FFFF) becomes U+FFFD, so that no text makes an
+// answer ill-formed. unEscape undoes the entities only.
 void COruUString::Escape() {
+    const int32_t n = length();
+    for (int32_t i = 0; i < n; ++i) {
+        const UChar c = charAt(i);
+        if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(charAt(i + 1))) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
+        if (control || U16_IS_SURROGATE(c) || c == 0xFFFE || c == 0xFFFF)
+            setCharAt(i, 0xFFFD);
+    }
     if (indexOf(u'&') >= 0)
         findAndReplace(icu::UnicodeString(u"&"), icu::UnicodeString(u"&amp;"));
     if (indexOf(u'\'') >= 0)

@@ -435,6 +435,28 @@ TEST(COruUString, EscapeAndUnescape) {
     EXPECT_EQ(S(once), "&lt;"); // goes no further
 }
 
+TEST(COruUString, EscapeReplacesWhatXmlCannotCarry) {
+    using namespace std::string_literals;
+    struct Case {
+        std::u16string plain;
+        std::u16string escaped;
+    } cases[] = {
+        {u"UTF\x02<"s, u"UTF\uFFFD&lt;"s},
+        {u"a\x00"s
+         u"b\x1F"s,
+         u"a\uFFFDb\uFFFD"s},
+        {u"\t\n\r kept"s, u"\t\n\r kept"s},
+        {u"\xD800x\xDC00"s, u"\uFFFDx\uFFFD"s},
+        {u"pair \xD83D\xDE00"s, u"pair \xD83D\xDE00"s},
+        {u"\xFFFE\xFFFF"s, u"\uFFFD\uFFFD"s},
+    };
+    for (const Case& c : cases) {
+        COruUString s(c.plain.data(), static_cast<int32_t>(c.plain.size()));
+        s.Escape();
+        EXPECT_EQ(std::u16string(s.getBuffer(), static_cast<size_t>(s.length())), c.escaped);
+    }
+}
+
 // ---- numbers ------------------------------------------------------------------
 
 TEST(COruUString, NumbersWithoutFormatter) {
