@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "pelmox_input.h"
 #include "zelchanl.h"
 #include "zelclnt.h"
 #include "zelerror.h"
@@ -105,32 +106,19 @@ int writeAnswer(int fd, ZES_OPEN_RES* ans) {
 
 // One frame's body into buf (at most room bytes): its length, or -1.
 int readFrame(int fd, char* buf, int room) {
-    char head[4];
+    unsigned char head[4];
     if (CH_readn(fd, head, 4) != 4)
         return -1;
-    XDR x;
-    xdrmem_create(&x, head, 4, XDR_DECODE);
-    int32_t n = 0;
-    xdr_int32_t(&x, &n);
-    xdr_destroy(&x);
-    if (n <= 0 || n > room)
+    long n = pxFrameBodyLength(head, static_cast<size_t>(room));
+    if (n < 0)
         return -1;
-    return CH_readn(fd, buf, static_cast<size_t>(n)) == n ? n : -1;
-}
-
-int decodeRequest(char* body, int n, ZES_REQ4IO* req) {
-    std::memset(req, 0, sizeof *req);
-    XDR x;
-    xdrmem_create(&x, body, static_cast<u_int>(n), XDR_DECODE);
-    bool ok = xdr_req4io(&x, req) != 0;
-    xdr_destroy(&x);
-    return ok ? 0 : -1;
+    return CH_readn(fd, buf, static_cast<size_t>(n)) == n ? static_cast<int>(n) : -1;
 }
 
 int readRequest(int fd, ZES_REQ4IO* req) {
     char body[ZE_LISTENER_BODY_ROOM];
     int n = readFrame(fd, body, sizeof body);
-    return n < 0 ? -1 : decodeRequest(body, n, req);
+    return n < 0 ? -1 : pxDecodeRequest(body, n, req);
 }
 
 void answerStatus(int fd, int status) {
@@ -153,13 +141,8 @@ void readPasswordFrame() {
     std::string frame(static_cast<size_t>(n), '\0');
     if (CH_readn(0, &frame[0], frame.size()) != n)
         return;
-    std::vector<char> clear(frame.size() + 1, '\0');
-    int len = 0;
-    if (ZES_string_unpack(frame.c_str(), 92011, clear.data(), clear.size(), &len) == 0) {
-        g_adminPassword.assign(clear.data(), static_cast<size_t>(len));
+    if (pxUnpackPassword(frame, 92011, g_adminPassword))
         g_havePassword = true;
-    }
-    std::fill(clear.begin(), clear.end(), '\0');
     g_passwordFrame = frame;
 }
 
@@ -183,13 +166,12 @@ void serveAdmin(int fd, bool local) {
         char scrambled[ZE_LISTENER_BODY_ROOM + 1];
         LONG answer = ZE_NET_FAILURE;
         if (ZES_xdrrec_read_astring(rec, scrambled, sizeof scrambled) == 0) {
-            char clear[ZE_LISTENER_BODY_ROOM + 1];
-            int len = 0;
+            std::string clear;
             answer = ZE_LOGIN_NOT_ALLOWED;
-            if (ZES_string_unpack(scrambled, 83001, clear, sizeof clear, &len) == 0 &&
-                g_havePassword && std::string(clear, static_cast<size_t>(len)) == g_adminPassword)
+            if (pxUnpackPassword(scrambled, 83001, clear) && g_havePassword &&
+                clear == g_adminPassword)
                 answer = 0;
-            std::memset(clear, 0, sizeof clear);
+            std::fill(clear.begin(), clear.end(), '\0');
             std::memset(scrambled, 0, sizeof scrambled);
         }
         ZES_xdrrec_write_long(rec, answer);
@@ -391,13 +373,11 @@ int readPending(Pending& p) {
     for (;;) {
         size_t want = 4;
         if (p.frame.size() >= 4) {
-            uint32_t n = (uint32_t{static_cast<unsigned char>(p.frame[0])} << 24) |
-                         (uint32_t{static_cast<unsigned char>(p.frame[1])} << 16) |
-                         (uint32_t{static_cast<unsigned char>(p.frame[2])} << 8) |
-                         static_cast<unsigned char>(p.frame[3]);
-            if (n == 0 || n > ZE_LISTENER_BODY_ROOM)
+            long n = pxFrameBodyLength(reinterpret_cast<const unsigned char*>(p.frame.data()),
+                                       ZE_LISTENER_BODY_ROOM);
+            if (n < 0)
                 return -1;
-            want = 4 + n;
+            want = 4 + static_cast<size_t>(n);
         }
         if (p.frame.size() == want)
             return 1;
@@ -504,8 +484,8 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                         fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK);
                         alarm(g_timeout);
                         ZES_REQ4IO req;
-                        if (decodeRequest(p.frame.data() + 4, static_cast<int>(p.frame.size() - 4),
-                                          &req) == 0)
+                        if (pxDecodeRequest(p.frame.data() + 4,
+                                            static_cast<int>(p.frame.size() - 4), &req) == 0)
                             serveClient(p.fd, p.local, req, home, service);
                         close(p.fd);
                         _exit(0);
@@ -640,7 +620,7 @@ int runStarter(const char* self, const std::string& home, const std::string& ser
             socklen_t from_len = sizeof from;
             ssize_t n =
                 recvfrom(p.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
-            if (n != 4 || std::memcmp(buf, "Go!", 4) != 0)
+            if (!pxIsStartDatagram(buf, static_cast<long>(n)))
                 continue;
             if (!listenerRuns(service))
                 startListener(self, home, service);
