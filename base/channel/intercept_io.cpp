@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -13,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "cpgcnv.h"
 #include "zelchanl.h"
@@ -25,24 +26,39 @@
 
 namespace {
 
-// The process-wide switches of the log: time stamps and their format, and
-// the flush after every entry. Every log open sets them from ZELINTERCEPT.
-std::atomic<int> g_icTime{0};
-std::atomic<int> g_icLongTime{1};
-std::atomic<int> g_icFlush{0};
+// The switches of each open log, kept by its file: time stamps and their
+// format, and the flush after every entry. Each log keeps the switches it
+// was opened with, whatever later channels open.
+struct IcSwitches {
+    bool time = false;
+    bool long_time = true;
+    bool flush = false;
+};
+std::mutex g_icMutex;
+std::unordered_map<FILE*, IcSwitches>& icLogs() {
+    static std::unordered_map<FILE*, IcSwitches> logs;
+    return logs;
+}
+
+IcSwitches icSwitches(FILE* f) {
+    std::lock_guard<std::mutex> lock(g_icMutex);
+    auto it = icLogs().find(f);
+    return it == icLogs().end() ? IcSwitches() : it->second;
+}
 
 const char kIcDashes[] =
     "--------------------------------------------------------------------------";
 
 // The entry tag, built in the caller's buffer.
-const char* icTag(const char* dir, char* buf, size_t size) {
+const char* icTag(FILE* f, const char* dir, char* buf, size_t size) {
     if (dir == nullptr)
         dir = "";
-    if (g_icTime.load()) {
+    IcSwitches sw = icSwitches(f);
+    if (sw.time) {
         char when[32];
         struct tm tmv;
         ZES_localtime(std::time(nullptr), &tmv);
-        std::strftime(when, sizeof when, g_icLongTime.load() ? "%H:%M:%S" : "%M:%S", &tmv);
+        std::strftime(when, sizeof when, sw.long_time ? "%H:%M:%S" : "%M:%S", &tmv);
         std::snprintf(buf, size, "[%s %s]", dir, when);
     } else {
         std::snprintf(buf, size, "[%s]", dir);
@@ -51,7 +67,7 @@ const char* icTag(const char* dir, char* buf, size_t size) {
 }
 
 int icDone(FILE* f, int rc) {
-    if (g_icFlush.load())
+    if (icSwitches(f).flush)
         return std::fflush(f);
     return rc;
 }
@@ -153,9 +169,7 @@ int INTERCEPT_open_io(FILE** file, unsigned short* flags, char* path, size_t pat
     *flags = 0;
     if (path_size > 0)
         path[0] = '\0';
-    g_icTime = 0;
-    g_icLongTime = 1;
-    g_icFlush = 0;
+    IcSwitches sw;
     const char* loc = ZES_getenv("ZELINTERCEPTLOC");
     if (loc == nullptr)
         return 0;
@@ -183,11 +197,11 @@ int INTERCEPT_open_io(FILE** file, unsigned short* flags, char* path, size_t pat
             break;
         case 'T':
             bits |= ZE_INTERCEPT_TIME;
-            g_icLongTime = 1;
+            sw.long_time = true;
             break;
         case 't':
             bits |= ZE_INTERCEPT_TIME;
-            g_icLongTime = 0;
+            sw.long_time = false;
             break;
         case 'F':
         case 'f':
@@ -199,8 +213,8 @@ int INTERCEPT_open_io(FILE** file, unsigned short* flags, char* path, size_t pat
     }
     if ((bits & (ZE_INTERCEPT_READ | ZE_INTERCEPT_WRITE | ZE_INTERCEPT_COMMAND)) == 0)
         bits |= ZE_INTERCEPT_COMMAND;
-    g_icTime = (bits & ZE_INTERCEPT_TIME) ? 1 : 0;
-    g_icFlush = (bits & ZE_INTERCEPT_FLUSH) ? 1 : 0;
+    sw.time = (bits & ZE_INTERCEPT_TIME) != 0;
+    sw.flush = (bits & ZE_INTERCEPT_FLUSH) != 0;
 
     char dir[1024], prefix[512];
     ZES_intercept_split_location(location.c_str(), dir, sizeof dir, prefix, sizeof prefix);
@@ -241,8 +255,12 @@ int INTERCEPT_open_io(FILE** file, unsigned short* flags, char* path, size_t pat
     ctime_r(&now, when);
     std::fprintf(f, "\xEF\xBB\xBF\nFile:  %s\nMode:  %s\nTime:  %s%s\n\n", path, words.c_str(),
                  when, kIcDashes);
-    if (g_icFlush.load())
+    if (sw.flush)
         std::fflush(f);
+    {
+        std::lock_guard<std::mutex> lock(g_icMutex);
+        icLogs()[f] = sw;
+    }
     *file = f;
     *flags = bits;
     return 0;
@@ -250,6 +268,10 @@ int INTERCEPT_open_io(FILE** file, unsigned short* flags, char* path, size_t pat
 
 void INTERCEPT_close_io(FILE** file) {
     if (file != nullptr && *file != nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(g_icMutex);
+            icLogs().erase(*file);
+        }
         std::fclose(*file);
         *file = nullptr;
     }
@@ -266,7 +288,7 @@ int INTERCEPT_putstr(FILE* f, const char* text, const char* dir) {
     int rc = 0;
     if (has_dir) {
         char tag[64];
-        rc = std::fprintf(f, "%s ", icTag(dir, tag, sizeof tag));
+        rc = std::fprintf(f, "%s ", icTag(f, dir, tag, sizeof tag));
     }
     if (has_text)
         rc = std::fprintf(f, "%s\n", text);
@@ -277,18 +299,18 @@ int INTERCEPT_putstr(FILE* f, const char* text, const char* dir) {
 
 #define ZE_IC_TITLE(fmt, ...)                                                                      \
     char tag_[64];                                                                                 \
-    int rc_ = std::fprintf(f, fmt, icTag(dir, tag_, sizeof tag_), ##__VA_ARGS__)
+    int rc_ = std::fprintf(f, fmt, icTag(f, dir, tag_, sizeof tag_), ##__VA_ARGS__)
 
 int INTERCEPT_command(FILE* f, LONG code, const char* dir) {
     char tag[64];
     std::fprintf(f, "========================================\n");
     int rc;
     if (code >= 0 && code <= 288)
-        rc = std::fprintf(f, "%s Command:      %s\n", icTag(dir, tag, sizeof tag),
+        rc = std::fprintf(f, "%s Command:      %s\n", icTag(f, dir, tag, sizeof tag),
                           ZEL_Command_names[code]);
     else
         rc = std::fprintf(f, "%s Command:      Invalid_Command_Code %d\n",
-                          icTag(dir, tag, sizeof tag), static_cast<int>(code));
+                          icTag(f, dir, tag, sizeof tag), static_cast<int>(code));
     return icDone(f, rc);
 }
 

@@ -818,6 +818,38 @@ TEST(ZelIntercept, LogsCommandsAndValuesIntoNumberedFiles) {
     EXPECT_NE(all.find("[W] Command:      Invalid_Command_Code 999\n"), std::string::npos);
 }
 
+// Each log keeps the switches it was opened with: channels made later,
+// with another mode or with no log at all, leave its time tags alone.
+TEST(ZelIntercept, EachLogKeepsItsOwnSwitches) {
+    ZelTestDir dir;
+    std::string loc = dir.path() + "/";
+    setenv("ZELINTERCEPTLOC", loc.c_str(), 1);
+    setenv("ZELINTERCEPT", "wct", 1);
+    {
+        ChanlTestPair timed; // the client logs into ze_intercept.001
+        setenv("ZELINTERCEPT", "wc", 1);
+        ChanlTestPair plain; // into .003
+        unsetenv("ZELINTERCEPTLOC");
+        ChanlTestPair unlogged;
+        CH_write_long(timed.client, 42);
+        CH_flush(timed.client);
+        CH_write_long(plain.client, 43);
+        CH_flush(plain.client);
+    }
+    unsetenv("ZELINTERCEPT");
+    auto text = [&](const char* name) {
+        std::ifstream in(dir.path() + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string timed = text("ze_intercept.001");
+    size_t at = timed.find("] Long:         42\n");
+    ASSERT_NE(at, std::string::npos) << timed;
+    // "[W mm:ss] Long: ..."
+    ASSERT_GE(at, 8u);
+    EXPECT_EQ(timed.substr(at - 8, 3), "[W ") << timed;
+    EXPECT_NE(text("ze_intercept.003").find("[W] Long:         43\n"), std::string::npos);
+}
+
 TEST(ZelIntercept, NoLocationNoLog) {
     unsetenv("ZELINTERCEPTLOC");
     setenv("ZELINTERCEPT", "RWC", 1);
