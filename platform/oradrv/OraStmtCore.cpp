@@ -835,7 +835,8 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     if (pieceWaiting_ && pending_.isBind) {
         // setPiece() has added the piece; go on with the next one or run.
     }
-    for (size_t i = 0; i < binds_.size(); ++i) {
+    const size_t inBinds = binds_.size() - tr_.outBinds;
+    for (size_t i = 0; i < inBinds; ++i) {
         BindSlot& b = binds_[i];
         if (b.bound && b.spec.atExecute && !b.piecesDone) {
             pieceWaiting_ = true;
@@ -845,7 +846,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         }
     }
     pieceWaiting_ = false;
-    for (size_t i = 0; i < binds_.size(); ++i)
+    for (size_t i = 0; i < inBinds; ++i)
         if (!binds_[i].bound)
             return fail(1008, "not all variables bound");
 
@@ -853,9 +854,9 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     const bool block =
         tr_.stmtType == sqlcompat::kStmtBegin || tr_.stmtType == sqlcompat::kStmtDeclare;
     uint32_t runs = (query || block || iters == 0) ? 1 : iters;
-    std::vector<std::vector<Param>> params(runs, std::vector<Param>(binds_.size()));
+    std::vector<std::vector<Param>> params(runs, std::vector<Param>(inBinds));
     for (uint32_t r = 0; r < runs; ++r)
-        for (size_t i = 0; i < binds_.size(); ++i) {
+        for (size_t i = 0; i < inBinds; ++i) {
             const BindSlot& b = binds_[i];
             uint32_t elem = r;
             if (b.spec.maxElems > 0) {
@@ -908,8 +909,15 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         rowCount_ = 1;
         return kSuccess;
     }
-    if (!query)
+    if (!query) {
+        if (tr_.outBinds > 0 && !rs.rows.empty()) {
+            // RETURNING ... INTO: row i of the returned rows to element i.
+            rs_ = std::move(rs);
+            writeBackBinds();
+            rs_ = ResultSet{};
+        }
         return kSuccess;
+    }
     rs_ = std::move(rs);
     haveResult_ = described_ = true;
     cursor_ = 0;
@@ -923,8 +931,11 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
 }
 
 void StmtCore::writeBackBinds() {
-    if (rs_.rows.empty())
-        return;
+    for (size_t r = 0; r < rs_.rows.size(); ++r)
+        writeBackRow(r);
+}
+
+void StmtCore::writeBackRow(size_t r) {
     for (size_t c = 0; c < rs_.cols.size(); ++c) {
         std::string col = upperName(rs_.cols[c].name);
         for (size_t i = 0; i < tr_.binds.size(); ++i) {
@@ -946,10 +957,14 @@ void StmtCore::writeBackBinds() {
             d.rlen = b.alen;
             d.rcode = b.rcode;
             d.charset = b.charset;
+            d.valueSkip = b.valueSkip;
+            d.indSkip = b.indSkip;
+            d.rlenSkip = b.alenSkip;
+            d.rcodeSkip = b.rcodeSkip;
             defines_[c] = DefineSlot{};
             defines_[c].spec = d;
             defines_[c].defined = true;
-            writeDefine(static_cast<uint32_t>(c), rs_.rows[0][c], 0);
+            writeDefine(static_cast<uint32_t>(c), rs_.rows[r][c], static_cast<uint32_t>(r));
             defines_[c] = saved;
             if (!had)
                 defines_.resize(c);

@@ -104,6 +104,7 @@ class StmtCore : public OraStatement {
     bool readParam(const BindSlot& b, uint32_t elem, Param& p);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
     void writeBackBinds();
+    void writeBackRow(size_t row);
     int fetchRows(uint32_t rows);
 
     std::vector<BindSlot> binds_;

@@ -21,7 +21,8 @@ namespace {
 
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
               kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
-              kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231;
+              kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231,
+              kTid = 27;
 
 struct PgResult {
     PGresult* r = nullptr;
@@ -506,10 +507,11 @@ int PgStmt::describeOnly(ResultSet& rs) {
     const bool txn = session_.inTxn();
     if (txn && !session_.exec("SAVEPOINT oradrv_sp"))
         return (err_ = session_.err(), kError);
-    std::vector<Oid> types(tr_.binds.size(), 0);
+    std::vector<Oid> types(tr_.binds.size() - tr_.outBinds, 0);
     for (size_t i = 0; i < types.size(); ++i)
-        if (tr_.bindTypes[i] == "numeric[]")
-            types[i] = kNumericArr;
+        types[i] = tr_.bindTypes[i] == "numeric[]" ? kNumericArr
+                   : tr_.bindTypes[i] == "tid"     ? kTid
+                                                   : 0;
     int st = ensurePrepared(types, tr_.text);
     if (st == kSuccess) {
         PgResult d(PQdescribePrepared(session_.conn(), name_.c_str()));
@@ -564,11 +566,15 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     if (!session_.exec("SAVEPOINT oradrv_sp"))
         return (err_ = session_.err(), kError);
 
-    const size_t np = tr_.binds.size();
+    const size_t np = tr_.binds.size() - tr_.outBinds; // RETURNING targets are not sent
     std::vector<Oid> types(np, 0);
     for (size_t i = 0; i < np; ++i) {
         if (tr_.bindTypes[i] == "numeric[]") {
             types[i] = kNumericArr;
+            continue;
+        }
+        if (tr_.bindTypes[i] == "tid") {
+            types[i] = kTid;
             continue;
         }
         for (const auto& row : params) {
@@ -677,8 +683,17 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         if (!r.ok())
             return failFrom(r.r);
         if (keep) {
-            if (PQresultStatus(r.r) == PGRES_TUPLES_OK)
-                readResult(r.r, rs);
+            if (PQresultStatus(r.r) == PGRES_TUPLES_OK) {
+                // A query's rows, or the returned rows of each iteration of DML.
+                ResultSet part;
+                readResult(r.r, part);
+                if (rs.cols.empty()) {
+                    rs.cols = std::move(part.cols);
+                    rs.kinds = std::move(part.kinds);
+                }
+                rs.rows.insert(rs.rows.end(), std::make_move_iterator(part.rows.begin()),
+                               std::make_move_iterator(part.rows.end()));
+            }
             const char* n = PQcmdTuples(r.r);
             if (n && *n)
                 rs.affected += static_cast<uint32_t>(std::strtoul(n, nullptr, 10));

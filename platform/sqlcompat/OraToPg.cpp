@@ -564,6 +564,54 @@ bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
     return true;
 }
 
+// DML ... RETURNING e1, e2 INTO :a, :b -> RETURNING e1 AS "a", e2 AS "b",
+// with :a and :b kept as output placeholders after the others.
+bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
+    std::vector<std::vector<Token>> exprs(1);
+    size_t into = std::string::npos;
+    int depth = 0;
+    for (size_t k = at + 1; k < e.size(); ++k) {
+        if (e.symbol(k, "("))
+            ++depth;
+        else if (e.symbol(k, ")"))
+            --depth;
+        if (depth == 0 && e.word(k, "INTO")) {
+            into = k;
+            break;
+        }
+        if (depth == 0 && e.symbol(k, ",")) {
+            exprs.emplace_back();
+            continue;
+        }
+        exprs.back().push_back(e.toks[k]);
+    }
+    if (into == std::string::npos)
+        return false;
+    targets.clear();
+    for (size_t k = into + 1; k < e.size(); ++k) {
+        if (e.toks[k].kind == TokKind::Bind)
+            targets.push_back(upper(e.toks[k].text));
+        else if (!e.symbol(k, ","))
+            return false;
+    }
+    if (targets.size() != exprs.size() || targets.empty())
+        return false;
+    std::vector<Token> repl;
+    for (size_t n = 0; n < exprs.size(); ++n) {
+        if (n)
+            repl.push_back(Token{TokKind::Symbol, ",", 0, false});
+        for (Token t : exprs[n]) {
+            if (isWord(t, "ROWID"))
+                t.text = "ctid";
+            repl.push_back(t);
+        }
+        repl.push_back(Token{TokKind::Symbol, "AS \"" + lower(targets[n]) + "\"", 0, true});
+    }
+    e.toks.erase(e.toks.begin() + static_cast<long>(at) + 1, e.toks.end());
+    e.toks.insert(e.toks.end(), repl.begin(), repl.end());
+    return true;
+}
+
 // A derived table without an alias gets one: PostgreSQL requires it.
 void aliasDerivedTables(Edit& e) {
     static const char* const kAfter[] = {
@@ -758,6 +806,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         if (!outerJoins(e.toks, why))
             return noRule(sql, why, error);
     }
+    std::vector<std::string> returning; // RETURNING ... INTO targets
     // Constructs that need a structural rule not written yet.
     for (size_t i = 0; i + 2 < e.size(); ++i)
         if (e.symbol(i, "(") && e.symbol(i + 1, "+") && e.symbol(i + 2, ")"))
@@ -765,8 +814,11 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     for (size_t i = 0; i < e.size(); ++i) {
         if ((e.word(i, "CONNECT") && e.word(i + 1, "BY")) || e.word(i, "MERGE"))
             return noRule(sql, e.toks[i].text, error);
-        if (e.word(i, "RETURNING") && out.stmtType != kStmtSelect)
-            return noRule(sql, "RETURNING ... INTO", error);
+        if (e.word(i, "RETURNING") && out.stmtType != kStmtSelect) {
+            if (!returningInto(e, i, returning))
+                return noRule(sql, "RETURNING ... INTO", error);
+            break;
+        }
     }
 
     aliasDerivedTables(e);
@@ -852,8 +904,24 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         if (isWord(t, "SYSDATE")) {
             e.setText(i, "sysdate()");
         } else if (isWord(t, "ROWID") || isWord(t, "ROWNUM")) {
-            if (isWord(t, "ROWID"))
+            if (isWord(t, "ROWID")) {
                 t.text = "ctid";
+                // Placeholders compared with it are row ids.
+                static const char* const kOps[] = {"=", "<", ">", "<=", ">=", "<>", "!="};
+                for (const char* op : kOps) {
+                    if (e.symbol(i + 1, op) && i + 2 < e.size() &&
+                        e.toks[i + 2].kind == TokKind::Bind)
+                        castTypes.emplace_back(upper(e.toks[i + 2].text), "tid");
+                    if (i >= 2 && e.symbol(i - 1, op) && e.toks[i - 2].kind == TokKind::Bind)
+                        castTypes.emplace_back(upper(e.toks[i - 2].text), "tid");
+                }
+                if (e.word(i + 1, "IN") && e.symbol(i + 2, "(")) {
+                    size_t close = e.closing(i + 2);
+                    for (size_t k = i + 3; close != std::string::npos && k < close; ++k)
+                        if (e.toks[k].kind == TokKind::Bind)
+                            castTypes.emplace_back(upper(e.toks[k].text), "tid");
+                }
+            }
         } else if (isWord(t, "MINUS")) {
             t.text = "EXCEPT";
         } else if (isWord(t, "UNIQUE") && i > 0 && isWord(e.toks[i - 1], "SELECT")) {
@@ -935,8 +1003,19 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         t.kind = TokKind::Symbol;
         t.text = "$" + std::to_string(n + 1);
         for (auto& ct : castTypes)
-            if (ct.first == name)
+            if (ct.first == name && ct.second == "numeric[]")
                 t.text += "::numeric[]";
+    }
+    if (!returning.empty()) {
+        // The RETURNING targets go after the inputs the text numbered.
+        out.outBinds = returning.size();
+        for (const std::string& t : returning) {
+            for (const std::string& b : out.binds)
+                if (b == t)
+                    return noRule(sql, "a RETURNING target also used as an input", error);
+            out.binds.push_back(t);
+            out.bindTypes.push_back("");
+        }
     }
     out.text = spacedTokens(e.toks);
     return true;

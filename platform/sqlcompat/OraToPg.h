@@ -42,14 +42,18 @@ enum class RunAs {
 struct Translation {
     std::string text;               // PostgreSQL text, placeholders $1..$n
     std::vector<std::string> binds; // placeholder names in $n order, upper-cased
-    // Types the rules gave placeholders (PostgreSQL type names, "" for the
-    // caller's choice), parallel to binds.
+    // Types the rules gave placeholders (PostgreSQL type names: "numeric[]"
+    // for a collection, "tid" for a row id; "" for the caller's choice),
+    // parallel to binds.
     std::vector<std::string> bindTypes;
     int stmtType = kStmtOther;
     RunAs runAs = RunAs::Statement;
     std::string lockObject; // the sequence a NEXTVAL/CURRVAL names (error map)
-    std::string blockBody;  // RunAs::Block: PL/pgSQL body; placeholders are its
-                            // parameters, named as them in lower case
+    // The last outBinds placeholders are RETURNING ... INTO targets: not
+    // sent, but filled from the returned rows (columns named as them).
+    size_t outBinds = 0;
+    std::string blockBody; // RunAs::Block: PL/pgSQL body; placeholders are its
+                           // parameters, named as them in lower case
 };
 
 // Translates one Oracle statement. False with a message holding the text

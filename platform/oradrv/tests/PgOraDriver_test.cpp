@@ -358,6 +358,36 @@ TEST(PgOraDriver, ArrayBindsInsertAndFetchInBlocks) {
         EXPECT_EQ(seen, n);
         base += 1000;
     }
+    // RETURNING ... INTO fills the targets of each row of an array insert.
+    {
+        int32_t in[3] = {7000, 7001, 7002}, twice[3] = {0, 0, 0};
+        char rowIds[3][20] = {};
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(
+                      "INSERT INTO arr (id) VALUES (:id) RETURNING ROWID, id * 2 INTO :row_id, "
+                      ":twice")),
+                  kSuccess)
+            << st->error().text;
+        st->bindByName(":id", bindOf(in, 4, ext::INT));
+        st->bindByName(":row_id", bindOf(rowIds, 20, ext::STR));
+        st->bindByName(":twice", bindOf(twice, 4, ext::INT));
+        ASSERT_EQ(st->execute(3, ExecMode::Default), kSuccess) << st->error().text;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(twice[i], in[i] * 2);
+            auto q = s->newStatement();
+            ASSERT_EQ(q->prepare(std::string_view("SELECT id FROM arr WHERE ROWID = :r")),
+                      kSuccess);
+            q->bindByName(":r", bindOf(rowIds[i], 20, ext::STR));
+            int32_t id = 0;
+            DefineSpec d;
+            d.value = &id;
+            d.size = 4;
+            d.type = ext::INT;
+            q->define(1, d);
+            ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << rowIds[i] << q->error().text;
+            EXPECT_EQ(id, in[i]);
+        }
+    }
     // An array insert failing at row 4 keeps rows 0-3 and says so.
     int32_t ids[7] = {5000, 5001, 5002, 5003, 0, 5005, 5006};
     auto st = s->newStatement();
@@ -366,7 +396,7 @@ TEST(PgOraDriver, ArrayBindsInsertAndFetchInBlocks) {
     EXPECT_EQ(st->execute(7, ExecMode::Default), kError);
     EXPECT_EQ(st->error().code, 1);
     EXPECT_EQ(st->rowCount(), 4u);
-    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM arr WHERE id >= 5000"), 4);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM arr WHERE id BETWEEN 5000 AND 5999"), 4);
     ASSERT_EQ(s->commit(), kSuccess);
 }
 

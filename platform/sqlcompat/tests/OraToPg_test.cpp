@@ -65,6 +65,8 @@ TEST(OraToPg, TranslatesByRule) {
          "2 ORDER BY 1"},
         {"SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b, c WHERE b.id = c.id(+))",
          "SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b LEFT JOIN c ON b.id = c.id)"},
+        {"INSERT INTO f (a) VALUES (:a) RETURNING ROWID INTO :row_id",
+         "INSERT INTO f (a) VALUES ($1) RETURNING ctid AS \"row_id\""},
         {"SELECT a /*+ FIRST_ROWS */ FROM t -- note\n WHERE x = ?", "SELECT a FROM t WHERE x = $1"},
     };
     for (const Case& c : cases) {
@@ -101,7 +103,8 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "SELECT x FROM t CONNECT BY PRIOR a = b",
         "BEGIN zel.zel_util.do_nothing; COMMIT; END;",
         "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
-        "INSERT INTO t VALUES (1) RETURNING ROWID INTO :r",
+        "INSERT INTO t VALUES (:a) RETURNING ROWID INTO :a",
+        "INSERT INTO t VALUES (1) RETURNING ROWID, a INTO :r",
         "ALTER TABLE t MODIFY (a NUMBER(20))",
         "SELECT 'unterminated FROM t",
         "CREATE GLOBAL TEMPORARY TABLE g (a INTEGER) ON COMMIT DELETE ROWS",
