@@ -35,6 +35,7 @@ as_owner() {
 # The pid of the running server of <dir>, or nothing.
 server_pid() {
   local pidfile="$dir/data/postmaster.pid" pid
+  [ -e "$dir" ] || return 0
   [ -f "$pidfile" ] || return 0
   pid="$(head -n 1 "$pidfile" 2>/dev/null || true)"
   case "$pid" in '' | *[!0-9]*) return 0 ;; esac
@@ -55,6 +56,14 @@ stop() {
         sleep 0.1
       done
     fi
+  fi
+  # A directory kept elsewhere (see start) goes with its link.
+  if [ -L "$dir" ]; then
+    local real
+    real="$(readlink "$dir")"
+    case "$real" in /tmp/oru-pg.*) rm -rf "$real" ;; esac
+    rm -f "$dir"
+    return 0
   fi
   case "$dir" in
     */pg) rm -rf "$dir" ;;
@@ -77,21 +86,28 @@ start() {
   [ -f "$("$bindir/pg_config" --sharedir 2>/dev/null || echo /usr/share/postgresql/15)/extension/orafce.control" ] ||
     [ -f /usr/share/postgresql/15/extension/orafce.control ] ||
     { echo "pg-test-cluster: orafce is not installed (postgresql-15-orafce)" >&2; exit 1; }
-  # The socket path must fit the 107 bytes of a Unix socket address.
-  if [ ${#dir} -gt 90 ]; then
-    echo "pg-test-cluster: $dir is too long a path for the server's socket" >&2
-    exit 1
-  fi
   case "$dir" in */pg) ;; *) echo "pg-test-cluster: the cluster directory must be named pg" >&2; exit 1 ;; esac
   # A cluster left by an earlier run is stopped and replaced.
-  if [ -e "$dir" ]; then stop; fi
+  if [ -e "$dir" ] || [ -L "$dir" ]; then stop; fi
   mkdir -p "$(dirname "$dir")"
-  (umask 077 && mkdir "$dir")
+  local real="$dir" elsewhere=0
+  # The socket's path must fit the 107 bytes of a Unix socket address.
+  [ ${#dir} -gt 90 ] && elsewhere=1
   if [ "$(id -u)" -eq 0 ]; then
     id postgres >/dev/null 2>&1 || { echo "pg-test-cluster: no user postgres" >&2; exit 1; }
-    chown postgres: "$dir"
+    # The user postgres may not reach a build tree under a private home.
+    runuser -u postgres -- test -x "$(dirname "$dir")" || elsewhere=1
   fi
-  chmod 0700 "$dir"
+  # Then the cluster lives in a private directory of its own under /tmp,
+  # which <dir> links to.
+  if [ "$elsewhere" = 1 ]; then
+    real="$(mktemp -d /tmp/oru-pg.XXXXXX)"
+    ln -s "$real" "$dir"
+  fi
+  [ "$real" = "$dir" ] && (umask 077 && mkdir "$dir")
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$real"
+  chmod 0700 "$real"
+  dir="$real"
 
   as_owner "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 -N \
     >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; fail "initdb failed"; }

@@ -25,6 +25,6 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 pgdir="$(cd "$build" && pwd)/pg"
 trap 'bash "$here/scripts/pg-test-cluster.sh" stop "$pgdir"' EXIT
 bash scripts/pg-test-cluster.sh start "$pgdir"
-export ORU_PG_SOCKET="$pgdir" PGHOST="$pgdir"
+source "$pgdir/env" # ORU_PG_SOCKET, PGHOST
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 600
