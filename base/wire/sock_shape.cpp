@@ -328,18 +328,20 @@ int CH_read_coordref(ZES_CHANNEL* ch, SG_COORDREF ref) {
 }
 
 int CH_writef(ZES_CHANNEL* ch, const _ZE_ShapeRecord* shape) {
-    SO_SOCKET* so = CH_get_socket(ch);
-    if (so == nullptr || shape == nullptr || shape->numofpts < 0 ||
+    XDR* x = CH_get_xdr(ch);
+    SO_SOCKET* so = x ? nullptr : CH_get_socket(ch);
+    if ((x == nullptr && so == nullptr) || shape == nullptr || shape->numofpts < 0 ||
         (shape->numofpts > 0 && shape->pts == nullptr))
         return -1;
-    return shWriteShape(so, shape);
+    return x ? XDR_writef(x, shape) : shWriteShape(so, shape);
 }
 
 int CH_readf(ZES_CHANNEL* ch, ZE_SHAPE shape, int allocate) {
-    SO_SOCKET* so = CH_get_socket(ch);
-    if (so == nullptr || shape == nullptr)
+    XDR* x = CH_get_xdr(ch);
+    SO_SOCKET* so = x ? nullptr : CH_get_socket(ch);
+    if ((x == nullptr && so == nullptr) || shape == nullptr)
         return -1;
-    return shReadShape(so, shape, allocate);
+    return x ? XDR_readf(x, shape, allocate) : shReadShape(so, shape, allocate);
 }
 
 int CH_write_compressed_feature(ZES_CHANNEL* ch, const _ZE_ShapeRecord* shape) {

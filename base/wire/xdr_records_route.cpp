@@ -573,6 +573,13 @@ int XDR_readf(XDR* x, ZE_SHAPE s, int allocate) {
     return xrrRead(x, [&] { return xrrFeatureIn(x, s, allocate, false); });
 }
 
+int XDR_writef(XDR* x, const _ZE_ShapeRecord* s) {
+    if (s == nullptr || s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
+        return -1;
+    // Encoding reads the shape only.
+    return xrrWrite(x, [&] { return XDRMEM_feature(const_cast<_ZE_ShapeRecord*>(s), x) == 0; });
+}
+
 int XDR_writef_83(XDR* x, const _ZE_ShapeRecord* s) {
     if (s == nullptr || s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
         return -1;

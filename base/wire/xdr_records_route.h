@@ -68,6 +68,8 @@ int XDR_read_ze_instance_config_30(XDR* xdrs, ZE_INSTANCE_CONFIGW* config);
 // received count, otherwise the shape's own arrays must hold it.
 int XDR_readf(XDR* xdrs, ZE_SHAPE shape, int allocate);
 int XDR_readf_83(XDR* xdrs, ZE_SHAPE shape, int allocate);
+// A shape in the feature form (the filter arrays' form of their shapes).
+int XDR_writef(XDR* xdrs, const _ZE_ShapeRecord* shape);
 // A shape in the 8.3 form (every coordinate narrowed to its low 32 bits).
 int XDR_writef_83(XDR* xdrs, const _ZE_ShapeRecord* shape);
 

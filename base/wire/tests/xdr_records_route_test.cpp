@@ -617,6 +617,52 @@ TEST(XdrRecordsRoute, CompressedFeaturesWithAndWithoutAnnotationRoundTrip) {
     ZES_shape_free(point);
 }
 
+// A plain shape on the XDR channel travels in the feature form, points,
+// Z values and measures whole, read into the reader's arrays or into
+// arrays made for it.
+TEST(XdrRecordsRoute, PlainShapesTravelInTheFeatureForm) {
+    ZE_SHAPE s = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &s));
+    ASSERT_EQ(0, ZES_shape_allocate(s, 2, 1, 1));
+    const ZE_INT64 xy[4] = {INT64_C(-5000000000), 12, 3, -4};
+    const ZE_INT64 z[2] = {7, -8};
+    const ZE_INT64 m[2] = {-1, 9};
+    std::memcpy(s->pts, xy, sizeof xy);
+    std::memcpy(s->z, z, sizeof z);
+    std::memcpy(s->m, m, sizeof m);
+    s->numofpts = 2;
+    s->fid = 5;
+    s->entity = 2;
+    for (int allocate : {1, 0}) {
+        SCOPED_TRACE(allocate);
+        XrrPair p(92011, 92011);
+        ZE_SHAPE got = nullptr;
+        ASSERT_EQ(0, ZES_shape_create(nullptr, &got));
+        if (!allocate)
+            ASSERT_EQ(0, ZES_shape_allocate(got, 4, 1, 1));
+        p.exchange([&](ZES_CHANNEL* w) { EXPECT_EQ(0, CH_writef(w, s)); },
+                   [&](ZES_CHANNEL* r) { ASSERT_EQ(0, CH_readf(r, got, allocate)); });
+        ASSERT_EQ(2, got->numofpts);
+        EXPECT_EQ(5u, got->fid);
+        EXPECT_EQ(2, got->entity);
+        EXPECT_EQ(0, std::memcmp(xy, got->pts, sizeof xy));
+        ASSERT_NE(nullptr, got->z);
+        EXPECT_EQ(0, std::memcmp(z, got->z, sizeof z));
+        ASSERT_NE(nullptr, got->m);
+        EXPECT_EQ(0, std::memcmp(m, got->m, sizeof m));
+        ZES_shape_free(got);
+    }
+    // A reader whose arrays are too small refuses the shape.
+    XrrPair p(92011, 92011);
+    ZE_SHAPE small = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &small));
+    ASSERT_EQ(0, ZES_shape_allocate(small, 1, 0, 0));
+    p.exchange([&](ZES_CHANNEL* w) { EXPECT_EQ(0, CH_writef(w, s)); },
+               [&](ZES_CHANNEL* r) { EXPECT_EQ(-1, CH_readf(r, small, 0)); });
+    ZES_shape_free(small);
+    ZES_shape_free(s);
+}
+
 TEST(XdrRecordsRoute, OlderShapeFormWidensNegativeCoordinates) {
     XrrPair p(88000, 88000);
     ZE_SHAPE s = nullptr;
