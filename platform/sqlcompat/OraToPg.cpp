@@ -772,8 +772,17 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         if (e.word(0, "CREATE")) {
             if (e.word(k, "OR") && e.word(k + 1, "REPLACE"))
                 k += 2;
-            if (e.word(k, "GLOBAL") && e.word(k + 1, "TEMPORARY"))
-                return noRule(sql, "GLOBAL TEMPORARY TABLE", error);
+            if (e.word(k, "GLOBAL") && e.word(k + 1, "TEMPORARY")) {
+                // A session's own temporary table; PostgreSQL keeps it in the
+                // session's temporary schema, so the owner is dropped.
+                e.erase(k, k + 1);
+                e.setText(k, "TEMP");
+                ++k;
+                if (e.word(k, "TABLE") && k + 3 < e.size() && e.symbol(k + 2, ".")) {
+                    e.toks[k + 3].spaceBefore = true;
+                    e.erase(k + 1, k + 3);
+                }
+            }
         }
         tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
         sequenceDdl = e.word(k, "SEQUENCE");

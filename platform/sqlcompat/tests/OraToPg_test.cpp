@@ -67,6 +67,10 @@ TEST(OraToPg, TranslatesByRule) {
          "SELECT a.id FROM a WHERE a.id IN (SELECT b.id FROM b LEFT JOIN c ON b.id = c.id)"},
         {"INSERT INTO f (a) VALUES (:a) RETURNING ROWID INTO :row_id",
          "INSERT INTO f (a) VALUES ($1) RETURNING ctid AS \"row_id\""},
+        {"CREATE GLOBAL TEMPORARY TABLE zel.gtt1 (registration_id INTEGER,globalid NCHAR(38)) ON "
+         "COMMIT DELETE ROWS",
+         "CREATE TEMP TABLE gtt1 (registration_id numeric(38,0),globalid NCHAR(38)) ON COMMIT "
+         "DELETE ROWS"},
         {"SELECT a /*+ FIRST_ROWS */ FROM t -- note\n WHERE x = ?", "SELECT a FROM t WHERE x = $1"},
     };
     for (const Case& c : cases) {
@@ -107,7 +111,6 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "INSERT INTO t VALUES (1) RETURNING ROWID, a INTO :r",
         "ALTER TABLE t MODIFY (a NUMBER(20))",
         "SELECT 'unterminated FROM t",
-        "CREATE GLOBAL TEMPORARY TABLE g (a INTEGER) ON COMMIT DELETE ROWS",
         "UPDATE versions SET version_id = ROWNUM",
     };
     for (const char* t : texts) {
