@@ -13,6 +13,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -83,7 +84,10 @@ bool hostHttpTokenEquals(const std::string& given, const std::string& expected) 
 }
 
 // One request on a connection: its body as it arrives, then its answer. The
-// connection's callbacks and the request's job share it.
+// connection's callbacks and the request's job share it. An answer known
+// from the headers alone (a file of the output directory, a refusal) waits
+// here until the request is read to its end, so that the connection stays
+// open for the next request.
 struct HostHttpExchange {
     bool admin = false;
     std::string service;
@@ -91,6 +95,9 @@ struct HostHttpExchange {
     std::string body;
     bool tooLarge = false;
     bool submitted = false;
+    bool output = false; // `outputName` is sent once the request is in
+    std::string outputName;
+    const char* answerType = kHostXmlType;
     int fd = -1;
     std::atomic<bool> answered{false};
     HostAnswer answer;
@@ -110,8 +117,11 @@ MHD_Result hostHttpReply(MHD_Connection* connection, int status, const std::stri
     return result;
 }
 
-MHD_Result hostHttpError(MHD_Connection* connection, int status, const std::string& message) {
-    return hostHttpReply(connection, status, HostApp::errorResponse(message), kHostXmlType);
+// The descriptor of a connection's socket, or -1.
+int hostHttpSocket(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
 }
 
 // The request threads of one listener: a queue of jobs and the threads that
@@ -349,10 +359,8 @@ void HostHttpListener::connectionEvent(MHD_Connection* connection,
                                        MHD_ConnectionNotificationCode code) {
     std::lock_guard<std::mutex> lock(m_watchMutex);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        const MHD_ConnectionInfo* info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         Watched w;
-        w.fd = info ? info->connect_fd : -1;
+        w.fd = hostHttpSocket(connection);
         w.since = Clock::now();
         if (w.fd >= 0)
             m_watched[connection] = w;
@@ -379,7 +387,8 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
         return begin(connection, url ? url : "", method ? method : "", context);
     const HostHttpExchangeRef exchange = *static_cast<HostHttpExchangeRef*>(*context);
     if (*uploadSize > 0) {
-        if (!exchange->tooLarge) {
+        // The body of a request answered from its headers is dropped.
+        if (!exchange->tooLarge && !exchange->answered.load(std::memory_order_acquire)) {
             if (exchange->body.size() + *uploadSize > m_config.maxRequestBytes) {
                 // The rest is read and dropped; the answer says why.
                 exchange->tooLarge = true;
@@ -391,13 +400,19 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
         *uploadSize = 0;
         return MHD_YES;
     }
+    // The request is in: its answer may go out now without ending the
+    // connection.
+    if (exchange->output)
+        return serveOutput(connection, exchange->outputName);
     if (exchange->tooLarge)
-        return hostHttpError(connection, 413,
-                             "The request is larger than the host accepts (" +
-                                 std::to_string(m_config.maxRequestBytes) + " bytes).");
+        return hostHttpReply(
+            connection, 413,
+            HostApp::errorResponse("The request is larger than the host accepts (" +
+                                   std::to_string(m_config.maxRequestBytes) + " bytes)."),
+            kHostXmlType);
     if (exchange->answered.load(std::memory_order_acquire))
         return hostHttpReply(connection, exchange->answer.status, exchange->answer.body,
-                             kHostXmlType);
+                             exchange->answerType);
     if (exchange->submitted)
         return MHD_YES;
     return work(connection, exchange);
@@ -405,26 +420,49 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
 
 MHD_Result HostHttpListener::begin(MHD_Connection* connection, const std::string& url,
                                    const std::string& method, void** context) {
-    // The request line and headers are in.
+    // The request line and headers are in. Nothing is answered before the
+    // request has been read to its end: an answer queued earlier would end
+    // the connection.
     setWaiting(connection, false);
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kHostHttpBusySeconds);
+    auto exchange = std::make_shared<HostHttpExchange>();
+    *context = new HostHttpExchangeRef(exchange);
+    const auto answerNow = [&exchange](int status, std::string body, const char* type) {
+        exchange->answer.status = status;
+        exchange->answer.body = std::move(body);
+        exchange->answerType = type;
+        exchange->answered.store(true, std::memory_order_release);
+        return MHD_YES;
+    };
     const bool post = method == MHD_HTTP_METHOD_POST;
     const std::string outputPrefix = "/output/";
     if (!m_adminPort && (method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD) &&
-        url.compare(0, outputPrefix.size(), outputPrefix) == 0)
-        return serveOutput(connection, url.substr(outputPrefix.size()));
+        url.compare(0, outputPrefix.size(), outputPrefix) == 0) {
+        exchange->output = true;
+        exchange->outputName = url.substr(outputPrefix.size());
+        return MHD_YES;
+    }
     const bool admin = post && url == "/admin" && (m_adminPort || !m_token.empty());
     const bool velxml = post && !m_adminPort && url == "/velxml";
     if (!admin && !velxml)
-        return hostHttpReply(connection, 404, "", nullptr);
+        return answerNow(404, "", nullptr);
     if (admin && !m_adminPort) {
         // On the main port the token opens the administration path.
         const char* given =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Kell-Admin-Token");
         if (!hostHttpTokenEquals(given ? given : "", m_token))
-            return hostHttpError(connection, 403, "The administration token is missing or wrong.");
+            return answerNow(
+                403, HostApp::errorResponse("The administration token is missing or wrong."),
+                kHostXmlType);
     }
-    auto exchange = std::make_shared<HostHttpExchange>();
+    // The body follows the headers. A client that writes them apart and
+    // holds small writes back until the earlier ones are acknowledged (most
+    // do) would otherwise wait for the delayed acknowledgement of the
+    // headers on every request of a kept-alive connection.
+    const int fd = hostHttpSocket(connection);
+    const int on = 1;
+    if (fd >= 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     exchange->admin = admin;
     const char* value =
         MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "ServiceName");
@@ -440,15 +478,12 @@ MHD_Result HostHttpListener::begin(MHD_Connection* connection, const std::string
         if (errno != 0 || length > m_config.maxRequestBytes)
             exchange->tooLarge = true;
     }
-    *context = new HostHttpExchangeRef(std::move(exchange));
     return MHD_YES;
 }
 
 MHD_Result HostHttpListener::work(MHD_Connection* connection, const HostHttpExchangeRef& exchange) {
     exchange->submitted = true;
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    exchange->fd = info ? info->connect_fd : -1;
+    exchange->fd = hostHttpSocket(connection);
     // Set aside until the answer is there; the loop serves others meanwhile.
     MHD_suspend_connection(connection);
     HostApp& app = m_app;

@@ -24,6 +24,11 @@ class HostHttpListener;
 // connection is closed after `keepalive` seconds, a connection that stops
 // sending or reading in the middle of a request after 30 seconds, and no
 // client address holds more than `maxperclient` connections at once.
+// Every answer, refusals and files included, is queued only once its
+// request has been read to its end, so a kept-alive connection stays open
+// for the next request; the headers of a request with a body are
+// acknowledged at once, so a client that writes its body apart does not
+// wait for a delayed acknowledgement.
 //
 // Thread rules: the event loop threads run a listener's callbacks; its
 // request threads run HostApp::handle and touch a connection only to wake

@@ -1,5 +1,7 @@
 #include "HostTestKit.h"
 
+#include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,7 +10,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -175,6 +180,105 @@ Answer HostProcess::get(const std::string& path) {
         a.body = res->body;
     }
     return a;
+}
+
+HostConnection::HostConnection(int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+HostConnection::~HostConnection() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+namespace {
+bool hostTestWriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+bool HostConnection::send(const std::string& method, const std::string& path,
+                          const std::string& body, bool split, bool close) {
+    if (m_fd < 0)
+        return false;
+    std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (close)
+        head += "Connection: close\r\n";
+    if (method == "POST")
+        head += "Content-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    head += "\r\n";
+    if (split)
+        return hostTestWriteAll(m_fd, head) && hostTestWriteAll(m_fd, body);
+    return hostTestWriteAll(m_fd, head + body);
+}
+
+Answer HostConnection::receive() {
+    Answer a;
+    if (m_fd < 0)
+        return a;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t headEnd = std::string::npos;
+    std::size_t length = 0;
+    for (;;) {
+        if (headEnd == std::string::npos) {
+            headEnd = m_pending.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                a.headers = m_pending.substr(0, headEnd + 2);
+                std::string lower = a.headers;
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const std::size_t field = lower.find("\r\ncontent-length:");
+                if (field != std::string::npos)
+                    length = std::strtoul(lower.c_str() + field + 17, nullptr, 10);
+            }
+        }
+        if (headEnd != std::string::npos && m_pending.size() >= headEnd + 4 + length) {
+            if (a.headers.compare(0, 9, "HTTP/1.1 ") == 0)
+                a.status = std::atoi(a.headers.c_str() + 9);
+            a.body = m_pending.substr(headEnd + 4, length);
+            m_pending.erase(0, headEnd + 4 + length);
+            return a;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+            return Answer();
+        char buffer[65536];
+        ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return Answer();
+        m_pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool HostConnection::closedByHost(int waitMs) {
+    if (m_fd < 0)
+        return true;
+    pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, waitMs) <= 0)
+        return false;
+    char buffer[4096];
+    ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 CliResult runCli(const std::vector<std::string>& args, const std::string& input) {

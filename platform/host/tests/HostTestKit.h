@@ -36,6 +36,32 @@ std::string configText(const std::string& library, int workers, const std::strin
 struct Answer {
     int status = -1; // HTTP status; -1 when no answer came
     std::string body;
+    std::string headers; // the status line and headers (HostConnection only)
+};
+
+// One HTTP/1.1 connection to the host spoken by hand, kept open from one
+// request to the next.
+class HostConnection {
+  public:
+    explicit HostConnection(int port);
+    ~HostConnection();
+    HostConnection(const HostConnection&) = delete;
+    HostConnection& operator=(const HostConnection&) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Writes a request (a body with its length when `method` is POST); with
+    // `split` its headers and its body go out in two writes, as many clients
+    // send them. False when the host has closed the connection.
+    bool send(const std::string& method, const std::string& path, const std::string& body = "",
+              bool split = false, bool close = false);
+    // Reads one answer with its body (at most 10 s); status -1 when none came.
+    Answer receive();
+    // True when the host has closed its side (waits at most `waitMs`).
+    bool closedByHost(int waitMs);
+
+  private:
+    int m_fd = -1;
+    std::string m_pending; // bytes read past the last answer
 };
 
 // kellhost running as a server.

@@ -342,6 +342,68 @@ TEST_F(KellHost, OutputFilesAreServedFromTheOutputDirectoryOnly) {
     }
 }
 
+// One kept-alive connection serves requests of every kind in turn: VelXML
+// answers, files of the output directory (a small one and one sent in many
+// pieces), refusals of missing files and paths, a request over the size
+// limit, and requests whose headers and body come in separate writes; each
+// answer is whole and the host keeps the connection open until the client
+// asks it to close.
+TEST_F(KellHost, AKeptAliveConnectionServesRequestsInTurn) {
+    ASSERT_TRUE(startHost()) << host.errors();
+    dir.write("output/map_1.png", "PNGDATA");
+    std::string large(300000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 7919u) >> 3);
+    dir.write("output/large.png", large);
+    const std::string tooLarge =
+        velxml("<REQUEST><ECHO/></REQUEST><!--" + std::string(5000, 'x') + "-->");
+    struct Case {
+        const char* method;
+        const char* path;
+        std::string body;
+        bool split;
+        int status;
+        std::string expected; // the whole body, or a part of it after '~'
+    };
+    const std::vector<Case> cases = {
+        {"POST", "/velxml", kEcho, false, 200, "~component=\"TestServer\""},
+        {"GET", "/output/map_1.png", "", false, 200, "PNGDATA"},
+        {"POST", "/velxml", kEcho, true, 200, "~component=\"TestServer\""},
+        {"GET", "/output/missing.png", "", false, 404, ""},
+        {"GET", "/output/large.png", "", false, 200, large},
+        {"POST", "/velxml", tooLarge, true, 413, "~larger than the host accepts"},
+        {"POST", "/velxml", kEcho, true, 200, "~component=\"TestServer\""},
+        {"POST", "/nowhere", kEcho, false, 404, ""},
+        {"GET", "/output/../host.xml", "", false, 404, ""},
+        {"POST", "/velxml", "<VELXML", false, 400, "~<ERROR"},
+        {"GET", "/output/map_1.png", "", false, 200, "PNGDATA"},
+        {"POST", "/velxml", kEcho, false, 200, "~component=\"TestServer\""},
+    };
+    HostConnection connection(host.port());
+    ASSERT_TRUE(connection.isOpen());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string what = std::to_string(i) + ": " + c.method + " " + c.path;
+        ASSERT_TRUE(connection.send(c.method, c.path, c.body, c.split)) << what;
+        Answer a = connection.receive();
+        ASSERT_EQ(a.status, c.status) << what << "\n" << a.headers;
+        if (!c.expected.empty() && c.expected[0] == '~')
+            EXPECT_TRUE(contains(a.body, c.expected.substr(1))) << what << "\n" << a.body;
+        else
+            EXPECT_TRUE(a.body == c.expected) << what << ": " << a.body.size() << " bytes";
+        EXPECT_FALSE(contains(a.headers, "Connection: close")) << what << "\n" << a.headers;
+        EXPECT_FALSE(connection.closedByHost(0)) << what;
+    }
+    // The client's last request says it closes: the host answers and closes.
+    ASSERT_TRUE(connection.send("POST", "/velxml", kEcho, false, true));
+    Answer last = connection.receive();
+    EXPECT_EQ(last.status, 200);
+    EXPECT_TRUE(contains(last.body, "component=\"TestServer\"")) << last.body;
+    EXPECT_TRUE(connection.closedByHost(5000));
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+    EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
+}
+
 TEST_F(KellHost, WorkspacesComeFromTheControllerWithinTheDataRoots) {
     mkdir(dir.file("data").c_str(), 0750);
     mkdir(dir.file("other").c_str(), 0750);
