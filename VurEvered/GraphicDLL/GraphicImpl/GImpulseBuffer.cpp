@@ -76,6 +76,10 @@ GImpulseBuffer::~GImpulseBuffer() {
         cairo_destroy(m_regionCr);
     if (m_regionSurface)
         cairo_surface_destroy(m_regionSurface);
+    if (m_scratchCr)
+        cairo_destroy(m_scratchCr);
+    if (m_scratchSurface)
+        cairo_surface_destroy(m_scratchSurface);
     if (m_layerCr)
         cairo_destroy(m_layerCr);
     if (m_layerSurface)
@@ -461,6 +465,118 @@ void GImpulseBuffer::blendLayer(const GView& view, bool withRegion) {
              reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_layerSurface)),
              stride, GColor(), view, withRegion);
     clearBox(m_layerSurface, m_layerBox, 4);
+}
+
+cairo_t* GImpulseBuffer::scratch(const GBox& boxIn) {
+    GBox box = boxIn;
+    // The whole shape fits its box: no clip is needed unless the buffer's
+    // edge or the size limit cuts the box.
+    const bool whole =
+        !box.empty() && box.x0 >= 0 && box.y0 >= 0 && box.x1 <= m_width && box.y1 <= m_height;
+    box.intersect(0, 0, m_width, m_height);
+    m_scratchBox = box;
+    if (!m_pixels || box.empty())
+        return nullptr;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (m_scratchSurface && (w > m_scratchW || h > m_scratchH)) {
+        if (m_scratchCr)
+            cairo_destroy(m_scratchCr);
+        m_scratchCr = nullptr;
+        cairo_surface_destroy(m_scratchSurface);
+        m_scratchSurface = nullptr;
+    }
+    if (!m_scratchSurface) {
+        // Kept for the buffer's life, grown to the largest shape seen.
+        m_scratchW = std::max(w, std::max(m_scratchW, 64));
+        m_scratchH = std::max(h, std::max(m_scratchH, 64));
+        m_scratchSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, m_scratchW, m_scratchH);
+        if (cairo_surface_status(m_scratchSurface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_scratchSurface);
+            m_scratchSurface = nullptr;
+            m_scratchW = m_scratchH = 0;
+            return nullptr;
+        }
+    }
+    cairo_surface_flush(m_scratchSurface);
+    uint8_t* d = cairo_image_surface_get_data(m_scratchSurface);
+    const int stride = cairo_image_surface_get_stride(m_scratchSurface);
+    for (int y = 0; y < h; ++y)
+        std::memset(d + size_t(y) * stride, 0, size_t(w));
+    cairo_surface_mark_dirty(m_scratchSurface);
+    // A context takes the surface's device offset when it is made.
+    if (m_scratchCr)
+        cairo_destroy(m_scratchCr);
+    cairo_surface_set_device_offset(m_scratchSurface, -box.x0, -box.y0);
+    m_scratchCr = cairo_create(m_scratchSurface);
+    if (!whole) {
+        cairo_rectangle(m_scratchCr, box.x0, box.y0, w, h);
+        cairo_clip(m_scratchCr);
+    }
+    cairo_set_source_rgba(m_scratchCr, 0, 0, 0, 1);
+    return m_scratchCr;
+}
+
+void GImpulseBuffer::mergeSharp() {
+    const GBox box = m_scratchBox;
+    if (!m_scratchSurface || box.empty() || !coverageData())
+        return;
+    cairo_surface_flush(m_scratchSurface);
+    const uint8_t* in = cairo_image_surface_get_data(m_scratchSurface);
+    const int inStride = cairo_image_surface_get_stride(m_scratchSurface);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    auto cov = [&](int x, int y) { return unsigned(in[size_t(y) * inStride + size_t(x)]); };
+    std::vector<uint8_t>& on = m_sharp;
+    on.assign(size_t(w) * h, 0);
+    auto at = [&](int x, int y) -> uint8_t& { return on[size_t(y) * w + size_t(x)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(x, y) = cov(x, y) >= 128 ? 1 : 0;
+    // Dropouts, found on the plain threshold (bit 0), marked in bit 1.
+    auto anyOn = [&](int x0, int x1, int y, bool rows) {
+        for (int i = std::max(x0, 0); i < std::min(x1, rows ? w : h); ++i)
+            if ((rows ? at(i, y) : at(y, i)) & 1)
+                return true;
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool rows = pass == 0; // runs along rows, then along columns
+        const int lines = rows ? h : w, len = rows ? w : h;
+        for (int l = 0; l < lines; ++l) {
+            for (int i = 0; i < len;) {
+                if (!(rows ? cov(i, l) : cov(l, i))) {
+                    ++i;
+                    continue;
+                }
+                int a = i, best = i;
+                bool lit = false;
+                unsigned most = 0;
+                for (; i < len; ++i) {
+                    const unsigned c = rows ? cov(i, l) : cov(l, i);
+                    if (!c)
+                        break;
+                    lit = lit || ((rows ? at(i, l) : at(l, i)) & 1);
+                    if (c > most) {
+                        most = c;
+                        best = i;
+                    }
+                }
+                if (lit || (l > 0 && anyOn(a - 1, i + 1, l - 1, rows)) ||
+                    (l + 1 < lines && anyOn(a - 1, i + 1, l + 1, rows)))
+                    continue;
+                (rows ? at(best, l) : at(l, best)) |= 2;
+            }
+        }
+    }
+    uint8_t* out = coverageData();
+    const int outStride = coverageStride();
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = out + size_t(box.y0 + y) * outStride + box.x0;
+        for (int x = 0; x < w; ++x)
+            if (at(x, y))
+                row[x] = 255;
+    }
+    coverageWritten();
+    addCoverageBox(box);
 }
 
 void GImpulseBuffer::blurCoverage(int radius) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "GColor.h"
 #include "GColorTable.h"
@@ -84,6 +85,18 @@ class GImpulseBuffer : public GIBuffer {
     // Composites one colour at one pixel with a coverage (0-255).
     void blendPixel(int x, int y, const GColor& color, unsigned coverage);
 
+    // A context on a scratch mask covering `box` (device coordinates as for
+    // coverage(); cleared, antialiased): draw one shape into it, then
+    // mergeSharp. For shapes drawn without antialiasing that must keep thin
+    // strokes (text).
+    cairo_t* scratch(const GBox& box);
+    // Makes the scratch mask two-level (on from half coverage) with dropout
+    // control: a run of partly covered pixels across a row or a column that
+    // no pixel of it or of the neighbouring rows or columns turns on (a
+    // stroke thinner than a pixel) keeps its most covered pixel. Merges the
+    // result into the coverage and adds the box.
+    void mergeSharp();
+
     // Grows a mask box around a blur: box blur of `radius` pixels, three passes.
     void blurCoverage(int radius);
     const GBox& coverageBox() const { return m_coverBox; }
@@ -107,6 +120,11 @@ class GImpulseBuffer : public GIBuffer {
     cairo_surface_t* m_regionSurface = nullptr;
     cairo_t* m_regionCr = nullptr;
     GBox m_regionBox;
+    cairo_surface_t* m_scratchSurface = nullptr;
+    cairo_t* m_scratchCr = nullptr;
+    GBox m_scratchBox;
+    int m_scratchW = 0, m_scratchH = 0;
+    std::vector<uint8_t> m_sharp;
     cairo_surface_t* m_layerSurface = nullptr;
     cairo_t* m_layerCr = nullptr;
     GBox m_layerBox;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <cairo.h>
@@ -36,8 +37,8 @@ void reportName(const char* key, const UChar* name) {
     }
 }
 
-// The measuring context of the calling thread (one pixel; only paths and
-// extents are used), kept for the life of the thread.
+// The measuring context of the calling thread (nothing is drawn into it;
+// only paths and extents are used), kept for the life of the thread.
 struct MeasureContext {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -55,8 +56,10 @@ cairo_t* measureContext() {
         cairo_destroy(m.cr);
         m.cr = nullptr;
     }
+    // Unbounded: cairo leaves out glyphs far outside a bounded target, and
+    // glyph paths are made here wherever the text lies.
     if (!m.surface)
-        m.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        m.surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     if (!m.cr)
         m.cr = cairo_create(m.surface);
     cairo_identity_matrix(m.cr);
@@ -464,11 +467,116 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         buffer->addCoverageBox(box);
     };
 
+    // Without antialiasing each glyph is drawn on its own, antialiased, and
+    // made two-level with dropout control: a stroke thinner than a pixel
+    // keeps a pixel instead of falling between pixel centres, and a glyph's
+    // pixels do not depend on its neighbours (halos drawn as offset copies
+    // stay even).
+    auto sharp = [&](double dx, double dy) {
+        // The main pass (no offset) may copy the last text drawn.
+        const double ix = std::floor(x), iy = std::floor(y);
+        std::string key;
+        if (dx == 0 && dy == 0) {
+            char k[256];
+            std::snprintf(k, sizeof k, "%a %a %a %a %lu %a %a %a %a %a %a %a|", x - ix, y - iy,
+                          angle, size, m_fontId, double(f.boldness), double(f.skew),
+                          double(f.xScale), double(f.xOffset), double(f.outlineWidth),
+                          double(f.underlineThickness), double(f.underlineOffset));
+            key = k + utf8;
+            if (key == m_sharpText.key && m_sharpText.w > 0) {
+                const SharpText& t = m_sharpText;
+                GBox box;
+                box.x0 = int(ix) + t.x0;
+                box.y0 = int(iy) + t.y0;
+                box.x1 = box.x0 + t.w;
+                box.y1 = box.y0 + t.h;
+                uint8_t* cov = buffer->coverageData();
+                if (!cov)
+                    return false;
+                const int stride = buffer->coverageStride();
+                const int W = buffer->getWidth(), H = buffer->getHeight();
+                for (int r = std::max(0, -box.y0); r < t.h && box.y0 + r < H; ++r) {
+                    uint8_t* row = cov + size_t(box.y0 + r) * stride;
+                    const uint8_t* src = &t.mask[size_t(r) * t.w];
+                    for (int c = std::max(0, -box.x0); c < t.w && box.x0 + c < W; ++c)
+                        row[box.x0 + c] = std::max(row[box.x0 + c], src[c]);
+                }
+                buffer->coverageWritten();
+                buffer->addCoverageBox(box);
+                return true;
+            }
+        }
+        cairo_t* mc = measureContext();
+        cairo_translate(mc, x, y);
+        cairo_rotate(mc, angle * 3.141592653589793 / 180.0);
+        cairo_translate(mc, dx, dy);
+        hsGAttribute a = attribute();
+        a.flags = 0;
+        a.effect = hsGAttribute::kNoEffect;
+        if (!m_style.GetTextContext(nullptr, &a, mc))
+            return false;
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(mc), f.xOffset * size * f.xScale,
+                                             0, utf8.c_str(), int(utf8.size()), &glyphs, &count,
+                                             nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+            return false;
+        cairo_matrix_t m;
+        cairo_get_matrix(mc, &m);
+        const double half = std::max(outline, bold) / 2;
+        const bool underline = f.underlineThickness > 0;
+        for (int i = 0; i < count + (underline ? 1 : 0); ++i) {
+            cairo_new_path(mc);
+            if (i < count) {
+                cairo_glyph_path(mc, &glyphs[i], 1);
+            } else {
+                cairo_text_extents_t ext;
+                cairo_text_extents(mc, utf8.c_str(), &ext);
+                cairo_rectangle(mc, 0, f.underlineOffset * size, ext.x_advance,
+                                f.underlineThickness * size);
+            }
+            const GBox box = deviceBox(mc, half, 2);
+            if (box.empty())
+                continue;
+            cairo_path_t* path = cairo_copy_path(mc);
+            cairo_t* sc = buffer->scratch(box);
+            if (sc && path) {
+                cairo_set_matrix(sc, &m);
+                cairo_append_path(sc, path);
+                paint(sc, 0);
+                buffer->mergeSharp();
+            }
+            cairo_path_destroy(path);
+        }
+        cairo_new_path(mc);
+        cairo_glyph_free(glyphs);
+        // Kept when the whole text lies inside the buffer (nothing cut off).
+        m_sharpText.key.clear();
+        const GBox all = buffer->coverageBox();
+        if (!key.empty() && !all.empty() && all.x0 > 0 && all.y0 > 0 &&
+            all.x1 < buffer->getWidth() && all.y1 < buffer->getHeight()) {
+            SharpText& t = m_sharpText;
+            t.x0 = all.x0 - int(ix);
+            t.y0 = all.y0 - int(iy);
+            t.w = all.x1 - all.x0;
+            t.h = all.y1 - all.y0;
+            t.mask.resize(size_t(t.w) * t.h);
+            const uint8_t* cov = buffer->coverageData();
+            const int stride = buffer->coverageStride();
+            for (int r = 0; r < t.h; ++r)
+                std::memcpy(&t.mask[size_t(r) * t.w], cov + size_t(all.y0 + r) * stride + all.x0,
+                            size_t(t.w));
+            t.key = key;
+        }
+        return true;
+    };
+
     if (m_effect == 2 && m_shadowColor.alpha >= 256) {
         const double off = m_shadowSizeRelative ? m_shadowOffset * size : m_shadowOffset;
         cairo_t* cr = buffer->coverage(aa);
-        if (cr && place(cr, off, off, aa)) {
-            paint(cr, 0);
+        if (!aa ? sharp(off, off) : (cr && place(cr, off, off, aa))) {
+            if (aa)
+                paint(cr, 0);
             const double blur = m_shadowSizeRelative ? m_shadowBlur * size : m_shadowBlur;
             buffer->blurCoverage(int(std::lround(blur)));
             buffer->blendCoverage(m_shadowColor.to8(), view);
@@ -489,8 +597,9 @@ void GImpulseFont::DrawText(GImpulseBuffer* buffer, const GView& view, double x,
         }
     }
     cairo_t* cr = buffer->coverage(aa);
-    if (cr && place(cr, 0, 0, aa)) {
-        paint(cr, 0);
+    if (!aa ? sharp(0, 0) : (cr && place(cr, 0, 0, aa))) {
+        if (aa)
+            paint(cr, 0);
         buffer->blendCoverage(m_color.to8(), view);
     } else {
         buffer->clearCoverage();

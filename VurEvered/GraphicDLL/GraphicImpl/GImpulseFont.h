@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GIFont.h"
 #include "hsGStyle.h"
@@ -67,6 +69,14 @@ class GImpulseFont : public GIFont {
 
     unsigned long m_fontId = 0;
     std::u16string m_familyName, m_fullName, m_requestedName;
+    // The last text drawn without antialiasing, as pixels around the whole
+    // pixel of its origin: the same text at the same fraction of a pixel
+    // (a halo's offset copies) is copied, not drawn again.
+    struct SharpText {
+        std::string key;
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+        std::vector<uint8_t> mask;
+    } m_sharpText;
     GColor16 m_color;
     unsigned m_attrFlags = 0;
     int m_effect = 0; // the attribute's effect: 0 none, 1 glow, 2 shadow

@@ -323,6 +323,75 @@ TEST_F(Fonts, StyleMeasuresTextAndUnderline) {
     cairo_surface_destroy(surface);
 }
 
+TEST_F(Fonts, TextWithoutAntialiasingKeepsEveryGlyphWhole) {
+    // Small text at any sub-pixel position: each glyph drawn alone has ink
+    // about as much as its antialiased coverage, the text's pixels are those
+    // of its glyphs drawn alone, and the text moved by a pixel is the same
+    // pixels moved (halos drawn as offset copies stay even).
+    struct Ink {
+        std::vector<bool> on;
+        int count = 0;
+        double coverage = 0; // antialiased: the sum of the darkness
+    };
+    const int W = 140, H = 40;
+    auto draw = [&](const std::u16string& text, int size, int style, double x, double y,
+                    GImpulseFont* same = nullptr) {
+        Scene s(W, H);
+        TOruRef<GImpulseFont> fresh(font());
+        GImpulseFont* f = same ? same : fresh.get(); // or a font that drew before
+        f->setFont(u"DejaVu Sans", size, style, ES_NONE);
+        s.g->setFont(f);
+        s.g->drawText(x, y, text.c_str(), 0);
+        Ink ink;
+        for (int py = 0; py < H; ++py)
+            for (int px = 0; px < W; ++px) {
+                const bool dark = !s.isWhite(px, py);
+                ink.on.push_back(dark);
+                ink.count += dark ? 1 : 0;
+                ink.coverage += (255 - s.px(px, py)[0]) / 255.0;
+            }
+        return ink;
+    };
+    for (const std::u16string text : {u"Casablanca", u"Tehran", u"Oslo"})
+        for (int size = 8; size <= 13; ++size)
+            for (double sub : {0.0, 0.25, 0.5, 0.75}) {
+                const double x = 3 + sub, y = 12.3;
+                const Ink whole = draw(text, size, 0, x, y);
+                std::vector<bool> joined(whole.on.size(), false);
+                TOruRef<GImpulseFont> f(font());
+                f->setFont(u"DejaVu Sans", size, 0, ES_NONE);
+                const hsGAttribute a = f->attribute();
+                for (size_t i = 0; i < text.size(); ++i) {
+                    const double at =
+                        x + f->style().MeasureText(int(i), text.c_str(), &a, nullptr, nullptr);
+                    const std::u16string glyph = text.substr(i, 1);
+                    const Ink alone = draw(glyph, size, 0, at, y);
+                    const Ink smooth = draw(glyph, size, FS_ANTIALIAS, at, y);
+                    EXPECT_GE(alone.count, 0.6 * smooth.coverage)
+                        << COruUString(text.c_str()).toUTF8() << " " << size << " " << sub << " "
+                        << i;
+                    for (size_t p = 0; p < joined.size(); ++p)
+                        joined[p] = joined[p] || alone.on[p];
+                }
+                EXPECT_TRUE(joined == whole.on)
+                    << COruUString(text.c_str()).toUTF8() << " " << size << " " << sub;
+                const Ink moved = draw(text, size, 0, x + 1, y - 1); // a pixel right and down
+                int same = 0;
+                for (int py = 0; py + 1 < H; ++py)
+                    for (int px = 0; px + 1 < W; ++px)
+                        same +=
+                            whole.on[size_t(py * W + px)] == moved.on[size_t((py + 1) * W + px + 1)]
+                                ? 1
+                                : 0;
+                EXPECT_EQ(same, (W - 1) * (H - 1));
+                // The same font drawing the text again a pixel away (as a
+                // halo's copies are drawn) gives the pixels drawn afresh.
+                TOruRef<GImpulseFont> again(font());
+                draw(text, size, 0, x, y, again.get());
+                EXPECT_TRUE(draw(text, size, 0, x + 1, y - 1, again.get()).on == moved.on);
+            }
+}
+
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     // Each thread draws and measures with faces of its own and no lock: its
     // picture and measures are those of the same work done alone.
