@@ -18,6 +18,8 @@ PACKAGES=(
   libcpp-httplib-dev libmicrohttpd-dev
   postgresql-15 postgresql-15-orafce libpq-dev
   curl unzip
+  # MapServer beside the image service in the map benchmarks.
+  mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light
 )
 
 missing=()

@@ -12,22 +12,32 @@
 //   countries      the sample map's countries alone, side by side with the
 //                  same countries read by OGR, projected into web Mercator
 //                  and drawn by cairo directly into a PNG file, printing
-//                  the ratio (ours / cairo's).
+//                  the ratio (ours / cairo's);
+//   world map      bench/world/world-service.xml (Natural Earth land,
+//                  countries by continent, lakes, rivers, labelled cities)
+//                  side by side with MapServer's library drawing the same
+//                  map from bench/world/world.map into a PNG file, printing
+//                  the ratio (ours / MapServer's) and both PNG sizes (when
+//                  the build found libmapserver).
 //
 //   kellmapsvc_bench [maps per case [folder]]
 //
 // (20 maps per case by default; ORU_SHARED_DATA names the shared data; a
-// folder keeps one map of each case, to look at.)
+// folder keeps one map of each case, to look at; ORU_MAPBENCH_CASES, a list
+// such as "world,dense", runs only the cases named, for profiling.)
 //
-// Each map is timed on its own (request parsed, layers read, reprojected,
-// drawn, labelled, PNG written to the service's output folder); the mean
-// and the best map of each case are printed, with the machine load.
+// Each map is timed on its own by the processor time it costs (request
+// parsed, layers read, reprojected, drawn, labelled, PNG written to the
+// service's output folder); the mean and the best map of each case are
+// printed, with the machine load.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +61,23 @@
 #include "IOruServerOutputStream.h"
 #include "IOruServerRequestStream.h"
 #include "OruObjectImpl.h"
+
+#ifdef MAPBENCH_MAPSERVER
+// The few calls of MapServer's library the bench makes (its header pulls in
+// much more than these).
+extern "C" {
+struct mapObj;
+struct imageObj;
+struct configObj;
+int msSetup(void);
+void msCleanup(void);
+mapObj* msLoadMap(const char* filename, const char* new_mappath, const configObj* config);
+void msFreeMap(mapObj* map);
+imageObj* msDrawMap(mapObj* map, int querymap);
+int msSaveImage(mapObj* map, imageObj* img, const char* filename);
+void msFreeImage(imageObj* img);
+}
+#endif
 
 namespace fs = std::filesystem;
 
@@ -171,17 +198,24 @@ struct Timing {
     double mean = 0, best = 1e300;
 };
 
+// The processor time of the process so far: a map is timed by the work it
+// costs, which a busy machine changes less than the time it takes.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Draws n maps, each timed on its own; the images written are removed
 // between maps, outside the timing.
 Timing timeMaps(int n, const std::function<bool()>& draw, const fs::path& images) {
-    using clock = std::chrono::steady_clock;
     Timing t;
     double total = 0;
     for (int i = 0; i < n; ++i) {
-        auto t0 = clock::now();
+        const double t0 = cpuSeconds();
         if (!draw())
             return Timing{-1, -1};
-        const double sec = std::chrono::duration<double>(clock::now() - t0).count();
+        const double sec = cpuSeconds() - t0;
         total += sec;
         t.best = std::min(t.best, sec);
         std::error_code ec;
@@ -359,8 +393,22 @@ void keepMap(const fs::path& images, const fs::path& keep, const std::string& na
                       fs::copy_options::overwrite_existing, ec);
 }
 
+std::uintmax_t fileSize(const fs::path& folder) {
+    std::error_code ec;
+    std::uintmax_t size = 0;
+    for (auto& entry : fs::directory_iterator(folder, ec))
+        size += entry.file_size(ec);
+    return size;
+}
+
+// Whether the case is to run (ORU_MAPBENCH_CASES lists the ones to run).
+bool wanted(const char* name) {
+    const char* only = std::getenv("ORU_MAPBENCH_CASES");
+    return !only || !*only || std::string(only).find(name) != std::string::npos;
+}
+
 void printRow(const char* what, const Timing& t, int n) {
-    std::printf("  %-34s %9.2f ms per map (best %9.2f ms, %d maps)\n", what, t.mean * 1e3,
+    std::printf("  %-34s %9.2f ms CPU per map (best %9.2f ms, %d maps)\n", what, t.mean * 1e3,
                 t.best * 1e3, n);
 }
 
@@ -443,10 +491,13 @@ int main(int argc, char** argv) {
             const char* what;
             const std::string* request;
             const char* service;
-        } cases[] = {{"sample map (run.sh)", &sampleRequest, "world"},
-                     {"dense map (1:50m, labels)", &denseRequest, "dense"}};
+            const char* name;
+        } cases[] = {{"sample map (run.sh)", &sampleRequest, "world", "sample"},
+                     {"dense map (1:50m, labels)", &denseRequest, "dense", "dense"}};
         std::error_code ec;
         for (const Case& c : cases) {
+            if (!wanted(c.name))
+                continue;
             // One map first: opens the files and warms the caches.
             if (!answer(*c.request, c.service)) {
                 std::fprintf(stderr, "%s: %s\n", c.what, lastAnswer.c_str());
@@ -472,7 +523,8 @@ int main(int argc, char** argv) {
         GDALDatasetH ds = GDALOpenEx(countriesShp.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
                                      nullptr, nullptr, nullptr);
         peer.layer = ds ? GDALDatasetGetLayer(ds, 0) : nullptr;
-        if (peer.layer) {
+        if (!wanted("countries")) {
+        } else if (peer.layer) {
             peer.continentField = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(peer.layer), "continent");
             peer.minx = -25;
             peer.miny = -40;
@@ -528,6 +580,84 @@ int main(int argc, char** argv) {
         }
         if (ds)
             GDALClose(ds);
+
+        // The world map, against MapServer drawing the same map.
+        const fs::path worldXml = MAPBENCH_WORLD_XML;
+        std::string worldService = readText(worldXml / "world-service.xml");
+        replaceAll(worldService, "@DATA@", data.string());
+        replaceAll(worldService, "@OUTPUT@", images.string());
+        replaceAll(worldService, "@URL@", "http://127.0.0.1/output");
+        replaceAll(worldService, "<ADDSERVICE name=\"world\">", "<ADDSERVICE name=\"world-map\">");
+        const std::string worldRequest = readText(worldXml / "world-request.xml");
+        for (auto& entry : fs::directory_iterator(images, ec))
+            fs::remove(entry.path(), ec);
+        if (!wanted("world")) {
+        } else if (!answer(worldService, "") || !answer(worldRequest, "world-map")) {
+            std::fprintf(stderr, "world map: %s\n", lastAnswer.c_str());
+            status = 1;
+        } else {
+            keepMap(images, keep, "world");
+            const std::uintmax_t ourPng = fileSize(images);
+#ifdef MAPBENCH_MAPSERVER
+            std::string mapfile = readText(worldXml / "world.map");
+            replaceAll(mapfile, "@DATA@", data.string());
+            replaceAll(mapfile, "@FONTS@", (worldXml / "fonts.txt").string());
+            std::ofstream(work / "world.map") << mapfile;
+            const fs::path msImages = work / "mapserver";
+            fs::create_directories(msImages);
+            msSetup();
+            mapObj* msMap = msLoadMap((work / "world.map").c_str(), nullptr, nullptr);
+            auto msDraw = [&]() {
+                imageObj* img = msDrawMap(msMap, 0);
+                if (!img)
+                    return false;
+                const bool ok = msSaveImage(msMap, img, (msImages / "world.png").c_str()) == 0;
+                msFreeImage(img);
+                return ok;
+            };
+            if (msMap && msDraw()) {
+                keepMap(msImages, keep, "world-mapserver");
+                const std::uintmax_t theirPng = fileSize(msImages);
+                Timing ours{}, theirs{};
+                double oursTotal = 0, theirsTotal = 0;
+                for (int i = 0; i < n; ++i) {
+                    Timing a = timeMaps(
+                        1, [&]() { return answer(worldRequest, "world-map"); }, images);
+                    Timing b = timeMaps(1, msDraw, msImages);
+                    if (a.mean < 0 || b.mean < 0) {
+                        status = 1;
+                        break;
+                    }
+                    oursTotal += a.mean;
+                    theirsTotal += b.mean;
+                    ours.best = std::min(ours.best, a.best);
+                    theirs.best = std::min(theirs.best, b.best);
+                }
+                ours.mean = oursTotal / n;
+                theirs.mean = theirsTotal / n;
+                printRow("world map (service)", ours, n);
+                printRow("world map (MapServer)", theirs, n);
+                std::printf("  %-34s %9.2f (mean) %6.2f (best)   ours / MapServer\n", "ratio",
+                            ours.mean / theirs.mean, ours.best / theirs.best);
+                std::printf("  %-34s %9ju bytes ours, %ju bytes MapServer's (%.2f)\n",
+                            "world map PNG", ourPng, theirPng, double(ourPng) / theirPng);
+            } else {
+                std::fprintf(stderr, "MapServer cannot draw %s\n", (work / "world.map").c_str());
+                status = 1;
+            }
+            if (msMap)
+                msFreeMap(msMap);
+            msCleanup();
+#else
+            for (auto& entry : fs::directory_iterator(images, ec))
+                fs::remove(entry.path(), ec);
+            const Timing t = timeMaps(
+                n, [&]() { return answer(worldRequest, "world-map"); }, images);
+            printRow("world map (service)", t, n);
+            std::printf("  %-34s %9ju bytes (no libmapserver in this build)\n", "world map PNG",
+                        ourPng);
+#endif
+        }
         std::printf("  load after:  %s\n", loadAverage().c_str());
         component->release();
     }
