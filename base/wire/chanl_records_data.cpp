@@ -704,7 +704,8 @@ CdQueryParts cdOlderQueryParts(ZES_CHANNEL* ch, bool reading) {
 } // namespace
 
 int CH_write_query_info(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
-    if (CH_get_socket(ch) == nullptr)
+    XDR* xdr = CH_get_xdr(ch);
+    if (CH_get_socket(ch) == nullptr && xdr == nullptr)
         return -1;
     CdQueryView v = {q, 0, nullptr, nullptr, nullptr};
     if (q != nullptr) {
@@ -755,6 +756,20 @@ int CH_write_query_info(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
         }
         std::fflush(f);
     }
+    // The XDR channel carries the current form only, document properties
+    // among the XPath entries as on the socket.
+    if (xdr != nullptr) {
+        if (older)
+            return -1;
+        if (q == nullptr)
+            return XDR_write_query_info(xdr, nullptr);
+        _ZE_QueryInfo sent = *q;
+        sent.num_xpath_exprs = v.num_xpath;
+        sent.xpath_exprs = const_cast<WCHAR**>(v.exprs);
+        sent.xpath_tables = const_cast<WCHAR**>(v.tables);
+        sent.xpath_columns = const_cast<WCHAR**>(v.columns);
+        return XDR_write_query_info(xdr, &sent);
+    }
     if (older)
         return cdWriteQuery(ch,
                             CdQueryView{q, q != nullptr ? q->num_xpath_exprs : 0,
@@ -766,11 +781,16 @@ int CH_write_query_info(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
 }
 
 int CH_read_query_info(ZES_CHANNEL* ch, _ZE_QueryInfo* q) {
-    if (CH_get_socket(ch) == nullptr)
+    XDR* xdr = CH_get_xdr(ch);
+    if (CH_get_socket(ch) == nullptr && xdr == nullptr)
         return -1;
     bool older = CH_use_older_form(ch) != 0;
-    int rc =
-        cdReadQuery(ch, q, older ? cdOlderQueryParts(ch, true) : CdQueryParts{true, true, true});
+    if (xdr != nullptr && older)
+        return -1;
+    int rc = xdr != nullptr
+                 ? XDR_read_query_info(xdr, q)
+                 : cdReadQuery(
+                       ch, q, older ? cdOlderQueryParts(ch, true) : CdQueryParts{true, true, true});
     if (rc == 0 && CH_get_release(ch) > 88999)
         rc = cdTakeDocProperties(q);
     if (rc == 0)

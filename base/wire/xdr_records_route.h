@@ -73,6 +73,12 @@ int XDR_writef(XDR* xdrs, const _ZE_ShapeRecord* shape);
 // A shape in the 8.3 form (every coordinate narrowed to its low 32 bits).
 int XDR_writef_83(XDR* xdrs, const _ZE_ShapeRecord* shape);
 
+// A query description in the current form, one record. The reader clears
+// the caller's description first and leaves it cleared on failure; a null
+// or freed description is refused with ZE_INVALID_QUERYINFO.
+int XDR_write_query_info(XDR* xdrs, const _ZE_QueryInfo* queryinfo);
+int XDR_read_query_info(XDR* xdrs, _ZE_QueryInfo* queryinfo);
+
 // Filter arrays: form 0 current, 1 older with references in the 9.1 form,
 // 2 older with shapes and references in the 8.3 form, 3 the 3.0 protocol's
 // (8.3 shapes, 3.0 references); an older form narrows every coordinate to

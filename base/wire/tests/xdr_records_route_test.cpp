@@ -50,6 +50,17 @@ struct XrrPair : XdrTestPair {
             CH_writen(fds[0], b.data(), b.size());
         shutdown(fds[0], SHUT_WR);
     }
+    // Everything the client has sent, its end then closed.
+    std::vector<unsigned char> sentByClient() {
+        EXPECT_EQ(0, CH_flush(client));
+        shutdown(fds[0], SHUT_WR);
+        std::vector<unsigned char> b;
+        unsigned char chunk[4096];
+        ssize_t n = 0;
+        while ((n = read(fds[1], chunk, sizeof chunk)) > 0)
+            b.insert(b.end(), chunk, chunk + n);
+        return b;
+    }
 };
 
 void xrrPut(std::vector<unsigned char>& b, uint32_t v) {
@@ -663,6 +674,117 @@ TEST(XdrRecordsRoute, PlainShapesTravelInTheFeatureForm) {
     ZES_shape_free(s);
 }
 
+// A text of the heap, as a description owns its texts.
+static WCHAR* xrrHeapText(const char* text) {
+    size_t n = std::strlen(text);
+    WCHAR* w = static_cast<WCHAR*>(std::calloc(n + 1, sizeof(WCHAR)));
+    xrrText(w, text);
+    return w;
+}
+
+// A plain shape and a query description sent by the channel's own calls on
+// an XDR channel: each is one record of the bytes below, and the other side
+// reads them back as they were.
+TEST(XdrRecordsRoute, PlainShapesAndQueryDescriptionsTravelAsXdrRecords) {
+    ZE_SHAPE s = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &s));
+    ASSERT_EQ(0, ZES_shape_allocate(s, 2, 0, 0));
+    const ZE_INT64 xy[4] = {-70000, 12, 3, -4};
+    std::memcpy(s->pts, xy, sizeof xy);
+    s->numofpts = 2;
+    s->fid = 5;
+    s->entity = 4;
+    const ZE_INT64 env[4] = {-70000, -4, 3, 12};
+    std::memcpy(s->envelope, env, sizeof env);
+    s->length = 1.5;
+    _ZE_QueryInfo q;
+    ASSERT_EQ(0, ZES_initialize_queryinfo(&q));
+    ASSERT_EQ(0, ZES_allocate_wstring_array(&q.columns, 1, ZE_QUERYINFO_COLUMN_UNITS));
+    q.num_columns = 1;
+    xrrText(q.columns[0], "id");
+    ASSERT_EQ(0, ZES_construct_alloc(1, &q.construct));
+    xrrText(q.construct->tables[0], "roads");
+    q.construct->where = xrrHeapText("a=1");
+    q.query_type = 4;
+    q.logfile = xrrHeapText("lg");
+    q.entity_type = 8;
+    q.param_types = static_cast<ZE_INPUT_DESC*>(std::calloc(1, sizeof(ZE_INPUT_DESC)));
+    q.param_types[0] = {2, 4};
+    q.num_parameters = 1;
+
+    // clang-format off
+    const std::vector<uint32_t> shapeWords = {
+        0, 5, 2, 4,                                     // unused, fid, points, entity
+        0xffffffff, 0xfffeee90, 0xffffffff, 0xfffffffc, // envelope as hypers
+        0, 3, 0, 12,
+        0, 0, 0, 0, 0, 0, 0, 0,                         // Z and M ranges
+        0, 0, 0x3ff80000, 0,                            // area, length 1.5
+        1, 0, 0, 1,                                     // marks: points, no Z, no M, a reference
+        0,                                              // flag word
+        0xffffffff, 0xfffeee90, 0, 12,                  // points
+        0, 3, 0xffffffff, 0xfffffffc};
+    const std::vector<uint32_t> queryWords = {
+        1, 3, 0x69640000,             // columns: "id"
+        1, 6, 0x726f6164, 0x73000000, // tables: "roads"
+        4, 0x613d3100,                // where "a=1"
+        4, 0,                         // query type, no by clause
+        0, 3, 0x6c670000,             // no hints, log file "lg"
+        8, 0,                         // entity type, no XPath
+        1, 2, 4,                      // one bind
+        0};                           // no keyset
+    // clang-format on
+    std::vector<unsigned char> want = xrrRecord(shapeWords);
+    std::vector<unsigned char> more = xrrRecord(queryWords);
+    want.insert(want.end(), more.begin(), more.end());
+
+    std::vector<unsigned char> sent;
+    {
+        XrrPair p(92011, 92011);
+        ASSERT_EQ(0, CH_writef(p.client, s));
+        ASSERT_EQ(0, CH_write_query_info(p.client, &q));
+        sent = p.sentByClient();
+    }
+    EXPECT_EQ(want, sent);
+
+    XrrPair p(92011, 92011);
+    p.rawToServer(want);
+    ZE_SHAPE got = nullptr;
+    ASSERT_EQ(0, ZES_shape_create(nullptr, &got));
+    ASSERT_EQ(0, CH_readf(p.server, got, 1));
+    EXPECT_EQ(5u, got->fid);
+    EXPECT_EQ(4, got->entity);
+    ASSERT_EQ(2, got->numofpts);
+    EXPECT_EQ(0, std::memcmp(xy, got->pts, sizeof xy));
+    EXPECT_EQ(0, std::memcmp(env, got->envelope, sizeof env));
+    EXPECT_EQ(1.5, got->length);
+    _ZE_QueryInfo r;
+    ASSERT_EQ(0, ZES_initialize_queryinfo(&r));
+    ASSERT_EQ(0, CH_read_query_info(p.server, &r));
+    ASSERT_EQ(1, r.num_columns);
+    EXPECT_TRUE(xrrSame(q.columns[0], r.columns[0]));
+    ASSERT_NE(nullptr, r.construct);
+    ASSERT_EQ(1, r.construct->num_tables);
+    EXPECT_TRUE(xrrSame(q.construct->tables[0], r.construct->tables[0]));
+    ASSERT_NE(nullptr, r.construct->where);
+    EXPECT_TRUE(xrrSame(q.construct->where, r.construct->where));
+    EXPECT_EQ(4, r.query_type);
+    EXPECT_EQ(nullptr, r.by_clause);
+    EXPECT_EQ(0, r.num_hints);
+    ASSERT_NE(nullptr, r.logfile);
+    EXPECT_TRUE(xrrSame(q.logfile, r.logfile));
+    EXPECT_EQ(8u, r.entity_type);
+    EXPECT_EQ(0, r.num_xpath_exprs);
+    ASSERT_EQ(1, r.num_parameters);
+    EXPECT_EQ(2, r.param_types[0].zel_type);
+    EXPECT_EQ(4, r.param_types[0].length);
+    EXPECT_EQ(nullptr, r.keyset);
+    EXPECT_EQ(0, CH_is_broken(p.server));
+    ZES_queryinfo_clear(&r);
+    ZES_queryinfo_clear(&q);
+    ZES_shape_free(got);
+    ZES_shape_free(s);
+}
+
 TEST(XdrRecordsRoute, OlderShapeFormWidensNegativeCoordinates) {
     XrrPair p(88000, 88000);
     ZE_SHAPE s = nullptr;
@@ -817,6 +939,45 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
              ZES_shape_create(nullptr, &s);
              int rc = XDR_read_compressed_feature(CH_get_xdr(r), s);
              ZES_shape_free(s);
+             return rc;
+         }},
+        {"plain shape cut inside its points",
+         {0, 5, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
+         [](ZES_CHANNEL* r) {
+             ZE_SHAPE s = nullptr;
+             ZES_shape_create(nullptr, &s);
+             int rc = CH_readf(r, s, 1);
+             ZES_shape_free(s);
+             return rc;
+         }},
+        {"query description cut inside its hints",
+         {0, 0, 0, 4, 0, 2, 3},
+         [](ZES_CHANNEL* r) {
+             _ZE_QueryInfo q;
+             ZES_initialize_queryinfo(&q);
+             int rc = CH_read_query_info(r, &q);
+             EXPECT_EQ(nullptr, q.construct);
+             ZES_queryinfo_clear(&q);
+             return rc;
+         }},
+        {"query description announcing a million columns",
+         {1000000, 3, 0x69640000},
+         [](ZES_CHANNEL* r) {
+             _ZE_QueryInfo q;
+             ZES_initialize_queryinfo(&q);
+             int rc = CH_read_query_info(r, &q);
+             EXPECT_EQ(nullptr, q.columns);
+             ZES_queryinfo_clear(&q);
+             return rc;
+         }},
+        {"query description whose where clause outruns its record",
+         {0, 0, 400, 0x613d3100},
+         [](ZES_CHANNEL* r) {
+             _ZE_QueryInfo q;
+             ZES_initialize_queryinfo(&q);
+             int rc = CH_read_query_info(r, &q);
+             ZES_queryinfo_clear(&q);
              return rc;
          }},
         {"request cut after its kind",
