@@ -27,7 +27,7 @@ constexpr int32_t KELLGDAL_MAX_COLORMAP_ENTRIES = 1 << 20;
 // Colours keep the low eight bits of their numbers; the label is the rest of
 // the line without its surrounding white space (the value in decimal when
 // there is none). Lines longer than 511 characters are read up to there.
-class GDALOldRasterRenderer : public OruGDALOldRasterRenderer,
+class GDALOldRasterRenderer : public TOruRefCounted<OruGDALOldRasterRenderer>,
                               public IOruRasterColorMap,
                               public COruAllocated {
   public:
@@ -36,11 +36,9 @@ class GDALOldRasterRenderer : public OruGDALOldRasterRenderer,
     GDALOldRasterRenderer(const GDALOldRasterRenderer&) = delete;
     GDALOldRasterRenderer& operator=(const GDALOldRasterRenderer&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
+    // One count for both faces.
+    void addRef() override { TOruRefCounted::addRef(); }
+    void release() override { TOruRefCounted::release(); }
     // 4 and 24: the renderer face with a reference added.
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
@@ -99,7 +97,6 @@ class GDALOldRasterRenderer : public OruGDALOldRasterRenderer,
     void beginReading(int band);
     bool readLines(LineSource& lines);
 
-    int32_t m_nRefCount = 1;
     int32_t m_nBand = 0;
     OruRasterColorTable m_table;
 };

@@ -25,7 +25,7 @@ class OruGDALRasterRenderer;
 // workspace keeps (and every other layer over it) as it was. The copy reads
 // through the GDAL dataset of the first, which it keeps open through the
 // first's internal count; the two are used by one thread.
-class GDALRasterDatasetImpl : public IOruRasterDataset, public COruAllocated {
+class GDALRasterDatasetImpl : public TOruRefCounted<IOruRasterDataset>, public COruAllocated {
   public:
     // `workspace` (may be null) is held through its internal count.
     explicit GDALRasterDatasetImpl(GDALRasterWorkspaceImpl* workspace);
@@ -33,7 +33,8 @@ class GDALRasterDatasetImpl : public IOruRasterDataset, public COruAllocated {
     GDALRasterDatasetImpl(const GDALRasterDatasetImpl&) = delete;
     GDALRasterDatasetImpl& operator=(const GDALRasterDatasetImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
+    // The last outside reference lets the object go once no internal one
+    // is left.
     void release() override;
     // 4, 24 and 100.
     IOruObject* queryInterface(long id) override;
@@ -74,7 +75,6 @@ class GDALRasterDatasetImpl : public IOruRasterDataset, public COruAllocated {
     void internalRelease();
 
   private:
-    int32_t m_nRefCount = 1;
     int32_t m_nInternal = 0;
     GDALRasterWorkspaceImpl* m_pWorkspace;
     // The dataset a clone reads through (its internal count held), whose

@@ -18,7 +18,7 @@ class OruGDALRasterRenderer;
 // When the public count falls to 0 the raster lets go of its streams; it is
 // destroyed when both counts are 0, so streams a caller still holds keep it
 // (and its dataset) alive.
-class GDALRasterImpl : public IOruRaster, public COruAllocated {
+class GDALRasterImpl : public TOruRefCounted<IOruRaster>, public COruAllocated {
   public:
     GDALRasterImpl(GDALRasterDatasetImpl* dataset, double x, double y, double width, double height,
                    double outWidth, double outHeight, OruGDALRasterRenderer* renderer);
@@ -26,7 +26,8 @@ class GDALRasterImpl : public IOruRaster, public COruAllocated {
     GDALRasterImpl(const GDALRasterImpl&) = delete;
     GDALRasterImpl& operator=(const GDALRasterImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
+    // The last outside reference lets the object go once no internal one
+    // is left.
     void release() override;
     // 24 and 103.
     IOruObject* queryInterface(long id) override;
@@ -44,7 +45,6 @@ class GDALRasterImpl : public IOruRaster, public COruAllocated {
     void internalRelease();
 
   private:
-    int32_t m_nRefCount = 1;
     int32_t m_nInternal = 0;
     GDALRasterDatasetImpl* m_pDataset;
     double m_window[4];

@@ -9,7 +9,7 @@ class COruObjectCollectionImpl;
 class GDALRasterImpl;
 
 // One band stream for each band of the raster's file, band 1 first.
-class GDALRasterStreamCollectionImpl : public IOruRasterInputStreamCollection,
+class GDALRasterStreamCollectionImpl : public TOruRefCounted<IOruRasterInputStreamCollection>,
                                        public COruAllocated {
   public:
     // Holds the raster through its internal count.
@@ -18,11 +18,6 @@ class GDALRasterStreamCollectionImpl : public IOruRasterInputStreamCollection,
     GDALRasterStreamCollectionImpl(const GDALRasterStreamCollectionImpl&) = delete;
     GDALRasterStreamCollectionImpl& operator=(const GDALRasterStreamCollectionImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
     // 24 and 105.
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
@@ -33,7 +28,6 @@ class GDALRasterStreamCollectionImpl : public IOruRasterInputStreamCollection,
     long getBandNumber(long index) override;
 
   private:
-    int32_t m_nRefCount = 1;
     GDALRasterImpl* m_pRaster;
     COruObjectCollectionImpl* m_pStreams;
     int32_t m_nBands = 0;

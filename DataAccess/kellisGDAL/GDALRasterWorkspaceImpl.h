@@ -15,7 +15,7 @@ class COruDatasetCollectionImpl;
 // directory a caller names.
 //
 // Two counts: the public one and the internal one its datasets hold.
-class GDALRasterWorkspaceImpl : public IOruWorkspace, public COruAllocated {
+class GDALRasterWorkspaceImpl : public TOruRefCounted<IOruWorkspace>, public COruAllocated {
   public:
     GDALRasterWorkspaceImpl() = default;
     // Bound to `directory`: connect reads from there only.
@@ -24,7 +24,8 @@ class GDALRasterWorkspaceImpl : public IOruWorkspace, public COruAllocated {
     GDALRasterWorkspaceImpl(const GDALRasterWorkspaceImpl&) = delete;
     GDALRasterWorkspaceImpl& operator=(const GDALRasterWorkspaceImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
+    // The last outside reference lets the object go once no internal one
+    // is left.
     void release() override;
     // 24, 43 and 47.
     IOruObject* queryInterface(long id) override;
@@ -50,7 +51,6 @@ class GDALRasterWorkspaceImpl : public IOruWorkspace, public COruAllocated {
     void internalRelease();
 
   private:
-    int32_t m_nRefCount = 1;
     int32_t m_nInternal = 0;
     COruUString m_name;
     COruDatasetCollectionImpl* m_pDatasets = nullptr;

@@ -10,7 +10,7 @@
 // by row, the samples of the stream's bands in the stream's order, at the
 // image's own sample type; then nothing until `reset`. Each block opens and
 // decodes the file anew.
-class CIIBandStreamImpl : public IInternalRStream, public COruAllocated {
+class CIIBandStreamImpl : public TOruRefCounted<IInternalRStream>, public COruAllocated {
   public:
     // The window in full-resolution cells; the band numbers (1-based) are
     // copied.
@@ -20,11 +20,6 @@ class CIIBandStreamImpl : public IInternalRStream, public COruAllocated {
     CIIBandStreamImpl(const CIIBandStreamImpl&) = delete;
     CIIBandStreamImpl& operator=(const CIIBandStreamImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
     long getFetchModes() override { return 4; }
     void reset() override { m_nMore = 1; }
     long setFetchMode(long) override { return 0; }
@@ -35,7 +30,6 @@ class CIIBandStreamImpl : public IInternalRStream, public COruAllocated {
     int hasMore() override { return m_nMore; }
 
   private:
-    int32_t m_nRefCount = 1;
     int32_t m_nMore = 1;
     COruUString m_path;
     unsigned short* m_pBands = nullptr;

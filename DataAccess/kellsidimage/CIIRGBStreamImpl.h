@@ -10,7 +10,7 @@
 // (255) decoded from the image's window at a magnification, grey images
 // giving their value three times; then nothing until `reset`. Each block
 // opens and decodes the file anew.
-class CIIRGBStreamImpl : public IInternalRStream, public COruAllocated {
+class CIIRGBStreamImpl : public TOruRefCounted<IInternalRStream>, public COruAllocated {
   public:
     // The window in full-resolution cells.
     CIIRGBStreamImpl(const COruUString& path, double x, double y, double width, double height,
@@ -18,11 +18,6 @@ class CIIRGBStreamImpl : public IInternalRStream, public COruAllocated {
     CIIRGBStreamImpl(const CIIRGBStreamImpl&) = delete;
     CIIRGBStreamImpl& operator=(const CIIRGBStreamImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
     long getFetchModes() override { return 4; }
     void reset() override { m_nMore = 1; }
     long setFetchMode(long) override { return 0; }
@@ -33,7 +28,6 @@ class CIIRGBStreamImpl : public IInternalRStream, public COruAllocated {
     double getMagnification() const { return m_window[4]; }
 
   private:
-    int32_t m_nRefCount = 1;
     int32_t m_nMore = 1;
     COruUString m_path;
     double m_window[5]; // x, y, width, height, magnification

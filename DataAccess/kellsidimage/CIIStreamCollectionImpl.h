@@ -10,7 +10,8 @@
 class CIIBandStreamImpl;
 
 // The band streams of an image, one per band number, in the order added.
-class CIIStreamCollectionImpl : public IInternalRStreamCollection, public COruAllocated {
+class CIIStreamCollectionImpl : public TOruRefCounted<IInternalRStreamCollection>,
+                                public COruAllocated {
   public:
     CIIStreamCollectionImpl(const COruUString& path, double x, double y, double width,
                             double height, double magnification);
@@ -18,11 +19,6 @@ class CIIStreamCollectionImpl : public IInternalRStreamCollection, public COruAl
     CIIStreamCollectionImpl(const CIIStreamCollectionImpl&) = delete;
     CIIStreamCollectionImpl& operator=(const CIIStreamCollectionImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
     // 0 without change when the band has a stream already (or the band
     // number does not fit one); 1 when a stream for it was added.
     int addStream(long band);
@@ -31,7 +27,6 @@ class CIIStreamCollectionImpl : public IInternalRStreamCollection, public COruAl
     int getBandNumber(long index) override;
 
   private:
-    int32_t m_nRefCount = 1;
     GenPtrArray<CIIBandStreamImpl*> m_streams; // one reference each
     GenPtrArray<int> m_bandNumbers;
     COruUString m_path;

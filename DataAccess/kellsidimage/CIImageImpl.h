@@ -15,7 +15,7 @@ class CIIStreamCollectionImpl;
 // One MrSID or JPEG 2000 image: its size, sample type, georeference (from a
 // world file beside it, else from the kit), a clip rectangle and a decode
 // magnification, and streams over the clip rectangle at that magnification.
-class CIImageImpl : public IInternalImage, public COruAllocated {
+class CIImageImpl : public TOruRefCounted<IInternalImage>, public COruAllocated {
   public:
     // What the reader (initialised) tells of the image at `path`.
     CIImageImpl(imagekit::IkImageStage& reader, const COruUString& path);
@@ -23,11 +23,6 @@ class CIImageImpl : public IInternalImage, public COruAllocated {
     CIImageImpl(const CIImageImpl&) = delete;
     CIImageImpl& operator=(const CIImageImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
     IInternalImage* clone() const override { return nullptr; }
     int getType() override { return 20; }
     long getWidth() override { return m_fullWidth; }
@@ -59,7 +54,6 @@ class CIImageImpl : public IInternalImage, public COruAllocated {
     // then upper case). True when it gave the six numbers.
     bool readWorldFile();
 
-    int32_t m_nRefCount = 1;
     COruUString m_empty;
     COruUString m_path;
     COruUString m_name;

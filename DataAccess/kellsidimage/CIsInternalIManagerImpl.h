@@ -12,18 +12,13 @@ class CIImageImpl;
 // The images of one file or of a whole directory of MrSID ("sid") and
 // JPEG 2000 ("jp2") files. Files the kit cannot read are left out: MrSID
 // files with the error "kellsid_E_FORMATNOTSUPPORTED", others silently.
-class CIsInternalIManagerImpl : public IInternalImageManager, public COruAllocated {
+class CIsInternalIManagerImpl : public TOruRefCounted<IInternalImageManager>, public COruAllocated {
   public:
     CIsInternalIManagerImpl();
     ~CIsInternalIManagerImpl() override;
     CIsInternalIManagerImpl(const CIsInternalIManagerImpl&) = delete;
     CIsInternalIManagerImpl& operator=(const CIsInternalIManagerImpl&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
     // An empty file: every image of the directory; else the one file of the
     // directory (a name that would lead outside it is refused with
     // "kellsid_E_NAMEOUTSIDEDIRECTORY"). 1 when the manager holds at least
@@ -41,7 +36,6 @@ class CIsInternalIManagerImpl : public IInternalImageManager, public COruAllocat
   private:
     void openImage(const COruUString& path);
 
-    int32_t m_nRefCount = 1;
     GenPtrArray<CIImageImpl*> m_images; // one reference each
     COruUString m_connect;
     COruUString m_options;

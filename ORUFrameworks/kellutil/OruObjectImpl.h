@@ -18,15 +18,20 @@ struct COruAllocated {
 // The one reference-counting mechanism of the map server.
 //
 //   class CFoo : public TOruObject<IFoo, ORU_IID_FOO> { ... };
+//   class CBar : public TOruRefCounted<IBar> { ... };  // IBar: an IOruRefCnt
 //
-// Base is an interface derived from IOruObject; Ids are the interface ids the
-// class answers besides 24. The count is a plain integer: objects shared by
-// several threads are protected by their owner.
-template <class Base, long... Ids> class TOruObject : public Base {
+// TOruRefCounted implements the count of any interface derived from
+// IOruRefCnt; TOruObject adds queryInterface and clone for an interface
+// derived from IOruObject (Ids are the interface ids the class answers
+// besides 24; a class answering more overrides queryInterface). Neither adds
+// a virtual operation, so the interface keeps its slot order. The count is a
+// plain integer: objects shared by several threads are protected by their
+// owner.
+template <class Base> class TOruRefCounted : public Base {
   public:
-    TOruObject() = default;
-    TOruObject(const TOruObject& other) : Base(other), m_nRefCount(1) {}
-    TOruObject& operator=(const TOruObject& other) {
+    TOruRefCounted() = default;
+    TOruRefCounted(const TOruRefCounted& other) : Base(other), m_nRefCount(1) {}
+    TOruRefCounted& operator=(const TOruRefCounted& other) {
         Base::operator=(other);
         return *this; // the count belongs to the object, not its value
     }
@@ -36,20 +41,24 @@ template <class Base, long... Ids> class TOruObject : public Base {
         if (--m_nRefCount == 0)
             delete this;
     }
-    IOruObject* queryInterface(long id) override {
-        if (id == ORU_IID_OBJECT || ((id == Ids) || ...)) {
-            addRef();
-            return this;
-        }
-        return nullptr;
-    }
-    IOruObject* clone() const override { return nullptr; }
 
     // The current count (for tests and diagnostics).
     int32_t getRefCount() const { return m_nRefCount; }
 
   protected:
     int32_t m_nRefCount = 1;
+};
+
+template <class Base, long... Ids> class TOruObject : public TOruRefCounted<Base> {
+  public:
+    IOruObject* queryInterface(long id) override {
+        if (id == ORU_IID_OBJECT || ((id == Ids) || ...)) {
+            this->addRef();
+            return this;
+        }
+        return nullptr;
+    }
+    IOruObject* clone() const override { return nullptr; }
 };
 
 // `p` with a reference added for the caller (null stays null).

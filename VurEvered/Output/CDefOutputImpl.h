@@ -9,18 +9,18 @@
 
 class IOruPluginContext;
 
-class CDefOutputImpl : public IOutputPlugin, public ITypeEnum, public COruAllocated {
+class CDefOutputImpl : public TOruRefCounted<IOutputPlugin>,
+                       public ITypeEnum,
+                       public COruAllocated {
   public:
     explicit CDefOutputImpl(IOruPluginContext* context);
     ~CDefOutputImpl() override;
     CDefOutputImpl(const CDefOutputImpl&) = delete;
     CDefOutputImpl& operator=(const CDefOutputImpl&) = delete;
 
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
+    // One count for both faces.
+    void addRef() override { TOruRefCounted::addRef(); }
+    void release() override { TOruRefCounted::release(); }
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
     ITypeEnum* getSupportedTypes() override;
@@ -34,10 +34,8 @@ class CDefOutputImpl : public IOutputPlugin, public ITypeEnum, public COruAlloca
     void setJpegQuality(int quality) { m_jpegQuality = quality; }
     void setPngCompression(int level) { m_pngCompression = level; }
     void setInterlacedGIF(int interlaced) { m_interlacedGif = interlaced; }
-    int getRefCount() const { return m_refCount; }
 
   private:
-    int m_refCount = 1;
     IOruPluginContext* m_context;
     int m_jpegQuality = 85;
     int m_pngCompression = -1;

@@ -11,17 +11,12 @@ class IOruServerOutputStream;
 // The context of the output plug-ins: messages through the image service's
 // catalogue, the plug-in directory, and the hook that writes a streamed
 // response's pending text just before the first image byte.
-class COutputPluginContext : public IOruPluginContext, public COruAllocated {
+class COutputPluginContext : public TOruRefCounted<IOruPluginContext>, public COruAllocated {
   public:
     explicit COutputPluginContext(const COruUString& path);
     COutputPluginContext(const COutputPluginContext&) = delete;
     COutputPluginContext& operator=(const COutputPluginContext&) = delete;
 
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
     int printError(const char* key) override;
     int printWarning(const char* key) override;
     const char* getCFGPath() override { return m_cfgPath.c_str(); }
@@ -35,7 +30,6 @@ class COutputPluginContext : public IOruPluginContext, public COruAllocated {
     }
 
   private:
-    int m_refCount = 1;
     // The directory in 8-bit text, whatever its length.
     std::string m_cfgPath;
     COruUString* m_pendingText = nullptr;

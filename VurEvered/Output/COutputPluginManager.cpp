@@ -28,13 +28,8 @@ XERCES_CPP_NAMESPACE_USE
 // The context every plug-in is created with: it stays the same object for
 // the plug-ins' whole life and passes each call to the manager's current
 // context.
-class COutputPluginForwarder : public IOruPluginContext, public COruAllocated {
+class COutputPluginForwarder : public TOruRefCounted<IOruPluginContext>, public COruAllocated {
   public:
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
     int printError(const char* key) override { return m_target ? m_target->printError(key) : 0; }
     int printWarning(const char* key) override {
         return m_target ? m_target->printWarning(key) : 0;
@@ -49,7 +44,6 @@ class COutputPluginForwarder : public IOruPluginContext, public COruAllocated {
     void setTarget(IOruPluginContext* target) { m_target = target; }
 
   private:
-    int m_refCount = 1;
     IOruPluginContext* m_target = nullptr;
 };
 

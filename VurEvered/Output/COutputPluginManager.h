@@ -25,18 +25,12 @@ class KeyValueCollection;
 class OruSharedLib;
 class COutputPluginForwarder;
 
-class COutputPluginManager : public IOruRefCnt, public COruAllocated {
+class COutputPluginManager : public TOruRefCounted<IOruRefCnt>, public COruAllocated {
   public:
     COutputPluginManager();
     ~COutputPluginManager() override;
     COutputPluginManager(const COutputPluginManager&) = delete;
     COutputPluginManager& operator=(const COutputPluginManager&) = delete;
-
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
 
     // Keeps the directory, takes `context` (a plain context over the
     // directory when null) and creates the plug-ins. Answers 1.
@@ -73,7 +67,6 @@ class COutputPluginManager : public IOruRefCnt, public COruAllocated {
     // (and `path` set for the message) when it lies outside.
     bool libraryPath(const COruUString& exe, COruUString& path) const;
 
-    int m_refCount = 1;
     OruSharedLib** m_libraries = nullptr;
     int m_libraryCount = 0;
     int m_librarySlots = 0;

@@ -11,18 +11,13 @@
 class IProperties;
 class ScaleHandler;
 
-class BaseMapLayer : public IMapLayer, public COruAllocated {
+class BaseMapLayer : public TOruRefCounted<IMapLayer>, public COruAllocated {
   public:
     BaseMapLayer();
     ~BaseMapLayer() override;
     BaseMapLayer(const BaseMapLayer&) = delete;
     BaseMapLayer& operator=(const BaseMapLayer&) = delete;
 
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
 
@@ -58,5 +53,4 @@ class BaseMapLayer : public IMapLayer, public COruAllocated {
     ScaleHandler* m_scales = nullptr;
 
   private:
-    int m_refCount = 1;
 };

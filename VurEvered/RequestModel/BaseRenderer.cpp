@@ -28,7 +28,7 @@ BaseRenderer::~BaseRenderer() {
 }
 
 BaseRenderer::BaseRenderer(const BaseRenderer& other)
-    : IOruSymbolRenderer(other), COruAllocated(other), m_lastCount(other.m_lastCount),
+    : TOruRefCounted(other), COruAllocated(other), m_lastCount(other.m_lastCount),
       m_featureType(other.m_featureType), m_display(oruWithRef(other.m_display)),
       m_cSeparator(other.m_cSeparator), m_tSeparator(other.m_tSeparator) {}
 

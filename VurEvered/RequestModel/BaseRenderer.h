@@ -18,18 +18,13 @@ class Display;
 // Consecutive null rows after which a drawing loop gives the cursor up.
 extern const int kRendererNullRowLimit;
 
-class BaseRenderer : public IOruSymbolRenderer, public COruAllocated {
+class BaseRenderer : public TOruRefCounted<IOruSymbolRenderer>, public COruAllocated {
   public:
     explicit BaseRenderer(Display& display);
     ~BaseRenderer() override;
     BaseRenderer(const BaseRenderer& other);
     BaseRenderer& operator=(const BaseRenderer& other);
 
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
 
@@ -40,7 +35,6 @@ class BaseRenderer : public IOruSymbolRenderer, public COruAllocated {
     void setTSeparator(unsigned short c) { m_tSeparator = c; }
     int getFeatureType() const { return m_featureType; }
     SymbolParser& symbolParser() { return m_symbolParser; }
-    int getRefCount() const { return m_refCount; }
 
   protected:
     // The ids the concrete class answers besides 24, 1003 and 1004.
@@ -63,5 +57,4 @@ class BaseRenderer : public IOruSymbolRenderer, public COruAllocated {
     unsigned short m_tSeparator = 0;
 
   private:
-    int m_refCount = 1;
 };

@@ -39,7 +39,7 @@ struct SmblParts {
 __attribute__((visibility("default"))) bool smblReadParts(IOruFeatureGeometry* geometry,
                                                           SmblParts& out);
 
-class __attribute__((visibility("default"))) SmblSymbol : public IOruMapperSymbol,
+class __attribute__((visibility("default"))) SmblSymbol : public TOruRefCounted<IOruMapperSymbol>,
                                                           public IOruFeatureSymbol,
                                                           public COruAllocated {
   public:
@@ -49,11 +49,8 @@ class __attribute__((visibility("default"))) SmblSymbol : public IOruMapperSymbo
     SmblSymbol& operator=(const SmblSymbol&) = delete;
 
     // IOruObject (one count for both faces).
-    void addRef() override { ++m_refCount; }
-    void release() override {
-        if (--m_refCount == 0)
-            delete this;
-    }
+    void addRef() override { TOruRefCounted::addRef(); }
+    void release() override { TOruRefCounted::release(); }
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
 
@@ -85,7 +82,6 @@ class __attribute__((visibility("default"))) SmblSymbol : public IOruMapperSymbo
     void setIgnoreMultiPoint(bool on) { m_ignoreMultiPoint = on; }
     GIGraphic* getGraphic() const { return m_graphic; }
     double getScaleFactor() const { return m_scale; }
-    int getRefCount() const { return m_refCount; }
 
   protected:
     // Draws the parts (map units; the graphic is in map mapping). Nonzero
@@ -111,9 +107,6 @@ class __attribute__((visibility("default"))) SmblSymbol : public IOruMapperSymbo
     bool m_ignoreMultiPoint = false;
     double m_scale = 1.0;
     double m_legendWidth = 20.0, m_legendHeight = 14.0;
-
-  private:
-    int m_refCount = 1;
 };
 
 // Draws every ring as one shape (holes left open) with the graphic's pen

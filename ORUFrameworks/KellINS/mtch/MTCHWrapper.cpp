@@ -72,11 +72,6 @@ void MTCHWrapper::initTable() {
     m_nLastUsed = -1;
 }
 
-void MTCHWrapper::release() {
-    if (--m_nRefCount == 0)
-        delete this;
-}
-
 IOruObject* MTCHWrapper::queryInterface(long id) {
     if (id == ORU_IID_OBJECT) {
         addRef();

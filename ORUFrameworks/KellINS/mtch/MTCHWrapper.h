@@ -31,7 +31,7 @@ struct _mtCaseHandle;
 // matching wrapper calls. A wrapper serves one thread at a time.
 //
 // Virtual operations in slot order: those of IOruObject.
-class MTCHWrapper : public IOruObject, public COruAllocated {
+class MTCHWrapper : public TOruRefCounted<IOruObject>, public COruAllocated {
   public:
     // Status of mtMatch and mtGetCand.
     enum { MTCH_OK = 0, MTCH_FAILED = 1, MTCH_NO_SUCH_RANK = 2, MTCH_EMPTY = 4 };
@@ -42,8 +42,6 @@ class MTCHWrapper : public IOruObject, public COruAllocated {
     MTCHWrapper(const MTCHWrapper&) = delete;
     MTCHWrapper& operator=(const MTCHWrapper&) = delete;
 
-    void addRef() override { ++m_nRefCount; }
-    void release() override;
     // Only 24 (IOruObject) is answered.
     IOruObject* queryInterface(long id) override;
     IOruObject* clone() const override { return nullptr; }
@@ -113,7 +111,6 @@ class MTCHWrapper : public IOruObject, public COruAllocated {
     int getLastUsed() const { return m_nLastUsed; }
     // The use count of `handle`, 0 when it is not in the table.
     int getUseCount(const _dbIndexHandle* handle) const;
-    int32_t getRefCount() const { return m_nRefCount; }
 
   private:
     struct OpenIndex {
@@ -123,7 +120,6 @@ class MTCHWrapper : public IOruObject, public COruAllocated {
     void initTable();
     _dbIndexHandle* record(_dbIndexHandle* handle);
 
-    int32_t m_nRefCount = 1;
     _mtchHandle* m_pLibrary = nullptr;
     _dbMasterHandle* m_pMaster = nullptr;
     int32_t m_nOwner = 0;

@@ -21,19 +21,13 @@ struct ZelColorMapInfo {
 // The engine raster source's colour map: the colour table of an engine
 // raster, which the image service may edit (it loads a request's raster
 // renderer into it); the changed flag tells the streams that it was edited.
-class CZelColorMapImpl : public IOruRasterColorMap, public COruAllocated {
+class CZelColorMapImpl : public TOruRefCounted<IOruRasterColorMap>, public COruAllocated {
   public:
     CZelColorMapImpl() = default;
     explicit CZelColorMapImpl(const ZelColorMapInfo* info) { setData(info); }
     ~CZelColorMapImpl() override = default;
     CZelColorMapImpl(const CZelColorMapImpl&) = delete;
     CZelColorMapImpl& operator=(const CZelColorMapImpl&) = delete;
-
-    void addRef() override { ++m_nRefCount; }
-    void release() override {
-        if (--m_nRefCount == 0)
-            delete this;
-    }
 
     // Loads an engine colour map (null: no entries): one exact entry per
     // index i with value i, labelled with i in decimal; a two-byte component
@@ -124,7 +118,6 @@ class CZelColorMapImpl : public IOruRasterColorMap, public COruAllocated {
     bool isChanged() const { return m_bChanged; }
 
   private:
-    int32_t m_nRefCount = 1;
     OruRasterColorTable m_table;
     bool m_bChanged = false;
 };
