@@ -243,12 +243,14 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     }
     int w = c2s[1];
     LONG type = local ? 2 : 3;
+    // A client that asks for the XDR flavour gets an XDR channel.
+    LONG channel = conn.flavour == 0 ? CH_KIND_XDR : CH_KIND_SOCKET;
     struct utsname u;
     uname(&u);
     WCHAR db[] = u"zel";
     // Value 8 carries the client's release to the server.
     bool ok = LO_write_string(w, conn.password) == 0 && LO_write_long(w, type) == 0 &&
-              LO_write_long(w, 0) == 0 && LO_write_string(w, home.c_str()) == 0 &&
+              LO_write_long(w, channel) == 0 && LO_write_string(w, home.c_str()) == 0 &&
               LO_write_long(w, clientPid) == 0 && LO_write_long(w, 0) == 0 &&
               LO_write_nstring(w, db) == 0 && LO_write_long(w, conn.release) == 0 &&
               LO_write_long(w, static_cast<LONG>(std::time(nullptr))) == 0 &&
@@ -273,7 +275,7 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     ans.server_release = 92011;
     ans.port = port;
     ans.connection_kind = local ? 2 : 3;
-    ans.channel_kind = CH_KIND_SOCKET;
+    ans.channel_kind = static_cast<int>(channel);
     writeAnswer(fd, &ans);
 }
 

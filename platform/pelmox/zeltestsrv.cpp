@@ -176,7 +176,17 @@ int main(int argc, char** argv) {
     }
     close(lfd);
     local.remove();
-    ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &fd, nullptr);
+    // The channel of the kind the listener chose with the client.
+    ZES_CHANNEL* ch =
+        CH_create(chan == CH_KIND_XDR ? CH_KIND_XDR : CH_KIND_SOCKET, 0, &fd, nullptr);
+    if (ch == nullptr)
+        return 2;
+    if (chan == CH_KIND_XDR) {
+        // The server's side of the channel, its texts in the client's form.
+        CH_set_release(ch, reserved);
+        CH_set_client_or_server(ch, 0);
+        CH_set_converter(ch, nullptr);
+    }
     // A client of the 3.0 protocol announces its release in value 8.
     if (ZelTestOpening(ch, argv[3], reserved == ZE_CLIENT_RELEASE_30) != 0)
         return 2;

@@ -19,6 +19,8 @@
 
 #include "ZelTestDir.h"
 #include "ZelTestListener.h"
+#include "xdr_chanl.h"
+#include "zelchanl.h"
 #include "zelclnt.h"
 #include "zelconfig.h"
 #include "zelcreate.h"
@@ -67,6 +69,32 @@ TEST(ZelConnect, ThroughListenerOverLocalSocket) {
     char host[256] = "";
     gethostname(host, sizeof host - 1);
     createAndFree(wide(host), wide(listener.port() + ":zel"));
+}
+
+// A client that asks for the XDR flavour gets an XDR channel from the
+// listener and the server it starts, and talks to that server over it.
+TEST(ZelConnect, ThroughListenerWithTheXdrFlavour) {
+    Listener listener;
+    setenv("ZELFORCEXDR", "1", 1);
+    ZE_ERRORW err;
+    ZE_CONNECTION c = nullptr;
+    std::u16string inst = wide("port:" + listener.port());
+    int rc =
+        ZE_connection_createW(u"localhost", inst.c_str(), nullptr, u"scott", u"tiger", &err, &c);
+    unsetenv("ZELFORCEXDR");
+    ASSERT_EQ(rc, 0) << err.zel_error;
+    EXPECT_EQ(c->channel_kind, CH_KIND_XDR);
+    EXPECT_NE(CH_get_xdr(c->channel), nullptr);
+    EXPECT_EQ(c->server_release.release, 92011);
+    EXPECT_EQ(std::u16string(c->server_release.desc), u"9.2 test server");
+    EXPECT_EQ(c->max_blob_size, 1000000);
+    EXPECT_EQ(c->stream_pool_size, 6);
+    pid_t server_pid = c->server_pid;
+    EXPECT_EQ(ZE_connection_free(c), 0);
+    // The server reads the shutdown over the XDR channel and ends.
+    for (int i = 0; i < 100 && kill(server_pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(kill(server_pid, 0), 0);
 }
 
 TEST(ZelConnect, NarrowEntryAndPing) {
