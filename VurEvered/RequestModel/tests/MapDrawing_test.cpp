@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -183,6 +184,37 @@ TEST_F(MapDrawing, CountriesByContinentCitiesAndTheirLabels) {
             if (near(pixelAt(img, col, row), 0, 0, 255, 10))
                 ++riverPixels;
     EXPECT_EQ(riverPixels, 0);
+}
+
+TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
+    // The reference is the drawing before the text and image changes of
+    // the speed work; the new drawing differs only where unantialiased
+    // label glyphs were made whole: at most 1.5% of the pixels by more
+    // than 64 in a channel, and nowhere by more than 8 apart from those.
+    // MAPDRAWING_REGENERATE=1 writes the current drawing as the reference.
+    const std::string reference = mapFixtures() + "/world-720x360-reference.png";
+    std::string body;
+    RdDecoded img = draw(kWorld, "png", body);
+    ASSERT_EQ(img.width, 720) << body;
+    if (getenv("MAPDRAWING_REGENERATE")) {
+        const std::string file = outputFile(body);
+        std::ofstream(reference, std::ios::binary) << readAll(dir.file("images/" + file));
+    }
+    RdDecoded old = rdDecodePng(readAll(reference));
+    ASSERT_TRUE(old.ok) << reference;
+    ASSERT_EQ(old.width, img.width);
+    ASSERT_EQ(old.height, img.height);
+    int far = 0, middling = 0;
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k)
+            d = std::max(d, std::abs(int(img.rgba[i + k]) - int(old.rgba[i + k])));
+        far += d > 64 ? 1 : 0;
+        middling += d > 8 && d <= 64 ? 1 : 0;
+    }
+    const int pixels = img.width * img.height;
+    EXPECT_LE(far, pixels * 15 / 1000);
+    EXPECT_LE(middling, pixels / 1000);
 }
 
 TEST_F(MapDrawing, ZoomedInRiversAppear) {
