@@ -40,8 +40,12 @@ build="$(cd "$build" && pwd)"
 
 work="$(mktemp -d /tmp/bench-map-load.XXXXXX)"
 pids=()
+fcgi=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # A FastCGI mapserv waiting in accept finishes on SIGTERM only after one
+  # more request: its workers are killed outright.
+  for p in "${fcgi[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -89,7 +93,7 @@ nginxport="$(free_port)"
 MAPSERVER_CONFIG_FILE="$work/ms/mapserver.conf" spawn-fcgi -a 127.0.0.1 -p "$fcgiport" \
   -F "$workers" -P "$work/ms/spawn-fcgi.pid" -- /usr/lib/cgi-bin/mapserv \
   > "$work/ms/spawn-fcgi.out" 2>&1
-while read -r p || [ -n "$p" ]; do pids+=("$p"); done < "$work/ms/spawn-fcgi.pid"
+while read -r p || [ -n "$p" ]; do fcgi+=("$p"); done < "$work/ms/spawn-fcgi.pid"
 cat > "$work/ms/nginx.conf" <<CONF
 daemon off;
 master_process on;
