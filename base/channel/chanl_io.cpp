@@ -6,23 +6,17 @@
 #include <cstring>
 
 #include "cpgcnv.h"
-#include "xdr_chanl.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
-#include "zelcmem.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelintercept.h"
-#include "zelshm.h"
-#include "zelsock.h"
+#include "zeltransport.h"
 #include "zelwstr.h"
 
 struct ZES_CHANNEL {
     unsigned chanl_type;
-    SO_SOCKET* so_io; // the socket, or the codec of the memory transports
-    CMEM_RECORD* cmem_io;
-    SHM_RECORD* shm_io;
-    XDR* xdr_io; // the XDR transport (kind 1)
+    ZES_TRANSPORT transport;
     FILE* intercept_file;
     unsigned short intercept_flags;
     int zel30_protocol;
@@ -36,10 +30,6 @@ struct ZES_CHANNEL {
 
 namespace {
 
-SO_SOCKET* chSo(ZES_CHANNEL* ch) {
-    return (ch != nullptr && ch->chanl_type != CH_KIND_XDR) ? ch->so_io : nullptr;
-}
-
 bool chLogs(const ZES_CHANNEL* ch, unsigned bit) {
     return ch->intercept_file != nullptr && (ch->intercept_flags & bit) != 0;
 }
@@ -48,36 +38,12 @@ const char* const kChTypeNames[] = {"SOCKET", "XDR", "COORDINATED MEMORY", "SHAR
 
 } // namespace
 
-namespace {
-// A channel of the XDR kind: its own transport, no socket codec.
-ZES_CHANNEL* chCreateXdr(int three_oh, int* socket, ZE_ERRLOG* log) {
-    if (socket == nullptr)
-        return nullptr;
-    ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(ZES_calloc(1, sizeof(ZES_CHANNEL)));
-    if (ch == nullptr)
-        return nullptr;
-    ch->chanl_type = CH_KIND_XDR;
-    ch->zel30_protocol = three_oh ? 1 : 0;
-    ch->errlog = log;
-    ch->isclient = 1;
-    ch->xdr_io = ZES_xdr_channel_create(socket);
-    if (ch->xdr_io == nullptr) {
-        ZES_free(ch);
-        return nullptr;
-    }
-    XDR_set_zel30(ch->xdr_io, ch->zel30_protocol);
-    XDR_set_isclient(ch->xdr_io, 1);
-    return ch;
+const ZES_TRANSPORT* CH_transport(ZES_CHANNEL* ch) {
+    return ch == nullptr || ch->transport.self == nullptr ? nullptr : &ch->transport;
 }
-} // namespace
 
 ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
-    if (kind == CH_KIND_XDR)
-        return chCreateXdr(three_oh, socket, log);
-    // The memory kinds need no descriptor.
-    if (kind == CH_KIND_XDR || kind < 0 || kind > CH_KIND_SHARED_MEMORY)
-        return nullptr;
-    if (kind == CH_KIND_SOCKET && socket == nullptr)
+    if (kind < 0 || kind > CH_KIND_SHARED_MEMORY)
         return nullptr;
     ZES_CHANNEL* ch = static_cast<ZES_CHANNEL*>(ZES_calloc(1, sizeof(ZES_CHANNEL)));
     if (ch == nullptr)
@@ -86,18 +52,15 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
     ch->zel30_protocol = three_oh ? 1 : 0;
     ch->errlog = log;
     ch->isclient = 1;
-    if (kind == CH_KIND_MEMORY) {
-        ch->cmem_io = CMEM_create(log);
-        ch->so_io = CMEM_codec(ch->cmem_io);
-    } else if (kind == CH_KIND_SOCKET) {
-        ch->so_io = SO_create(socket, 4096, 8192, log);
-    }
-    // A shared-memory channel gets its transport from
+    // A shared-memory channel gets its transport's record from
     // CH_reset_shared_chanl_io.
-    if (ch->so_io == nullptr && kind != CH_KIND_SHARED_MEMORY) {
+    if (ZES_transport_open(&ch->transport, kind, ch->zel30_protocol, socket, log) != 0) {
         ZES_free(ch);
         return nullptr;
     }
+    // An XDR channel keeps no intercept log.
+    if (kind == CH_KIND_XDR)
+        return ch;
     char path[1024];
     FILE* file = nullptr;
     unsigned short flags = 0;
@@ -123,64 +86,43 @@ ZES_CHANNEL* CH_create(int kind, int three_oh, int* socket, ZE_ERRLOG* log) {
 void CH_destroy(ZES_CHANNEL* ch) {
     if (ch == nullptr)
         return;
-    if (ch->xdr_io != nullptr)
-        XDR_destroy(ch->xdr_io, 1);
-    if (ch->cmem_io != nullptr)
-        CMEM_destroy(ch->cmem_io);
-    else if (ch->shm_io != nullptr)
-        SHM_destroy(ch->shm_io);
-    else
-        SO_destroy(ch->so_io);
+    ch->transport.ops->destroy(ch->transport.self);
     INTERCEPT_close_io(&ch->intercept_file);
     ZES_ucnv_close(ch->ucnv_handle);
     ZES_free(ch);
 }
 
 int CH_flush(ZES_CHANNEL* ch) {
-    if (ch != nullptr && ch->xdr_io != nullptr)
-        return XDR_flush(ch->xdr_io);
-    SO_SOCKET* so = chSo(ch);
-    return so == nullptr ? -1 : SO_flush(so);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr ? -1 : t->ops->flush(t->self);
 }
 
 int CH_data_waiting(ZES_CHANNEL* ch) {
-    if (ch != nullptr && ch->xdr_io != nullptr)
-        return XDR_data_waiting(ch->xdr_io);
-    SO_SOCKET* so = chSo(ch);
-    if (so == nullptr)
-        return -1;
-    if (ch->chanl_type == CH_KIND_MEMORY)
-        return CMEM_data_waiting(ch->cmem_io);
-    if (ch->chanl_type == CH_KIND_SHARED_MEMORY)
-        return SHM_data_waiting(ch->shm_io);
-    return SO_data_waiting(&so->fd);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr ? -1 : t->ops->data_waiting(t->self);
 }
 
 int CH_CMEM_readjust_chanlsys(ZES_CHANNEL* ch, ZES_CHANNEL* other) {
-    if (ch == nullptr || other == nullptr || ch->cmem_io == nullptr || other->cmem_io == nullptr)
+    const ZES_TRANSPORT* a = CH_transport(ch);
+    const ZES_TRANSPORT* b = CH_transport(other);
+    if (a == nullptr || b == nullptr || a->ops != b->ops || a->ops->link == nullptr)
         return -1;
-    CMEM_readjust_chanlsys(ch->cmem_io, other->cmem_io);
-    return 0;
+    return a->ops->link(a->self, b->self);
 }
 
-int CH_reset_shared_chanl_io(SHM_RECORD* shm, ZES_CHANNEL* ch, int pid) {
-    if (shm == nullptr || ch == nullptr || ch->chanl_type != CH_KIND_SHARED_MEMORY)
+int CH_reset_shared_chanl_io(struct _SHM_Record* shm, ZES_CHANNEL* ch, int pid) {
+    if (shm == nullptr || ch == nullptr || ch->chanl_type != CH_KIND_SHARED_MEMORY ||
+        ch->transport.ops->attach == nullptr)
         return -1;
-    if (ch->shm_io != shm)
-        SHM_destroy(ch->shm_io);
-    ch->shm_io = shm;
-    ch->so_io = SHM_codec(shm);
-    return -SHM_alloc_process_handle(shm, pid);
+    return ch->transport.ops->attach(&ch->transport.self, shm, pid);
 }
 
 void CH_set_release(ZES_CHANNEL* ch, LONG release) {
     if (ch == nullptr)
         return;
     ch->peer_release = release;
-    if (ch->xdr_io != nullptr)
-        XDR_set_release(ch->xdr_io, release);
-    if (SO_SOCKET* so = chSo(ch))
-        SO_set_release(so, release);
+    if (const ZES_TRANSPORT* t = CH_transport(ch))
+        t->ops->set_release(t->self, release);
 }
 
 LONG CH_get_release(ZES_CHANNEL* ch) {
@@ -191,10 +133,8 @@ void CH_set_client_or_server(ZES_CHANNEL* ch, int client) {
     if (ch == nullptr)
         return;
     ch->isclient = client ? 1 : 0;
-    if (ch->xdr_io != nullptr)
-        XDR_set_isclient(ch->xdr_io, ch->isclient);
-    if (SO_SOCKET* so = chSo(ch))
-        SO_set_isclient(so, ch->isclient);
+    if (const ZES_TRANSPORT* t = CH_transport(ch))
+        t->ops->set_isclient(t->self, ch->isclient);
 }
 
 int CH_get_client_or_server(ZES_CHANNEL* ch) {
@@ -206,8 +146,9 @@ void CH_set_clntcharset(ZES_CHANNEL* ch, const char* charset) {
         return;
     std::snprintf(ch->clnt_charset, sizeof ch->clnt_charset, "%s",
                   charset == nullptr ? "" : charset);
-    if (SO_SOCKET* so = chSo(ch))
-        SO_set_fallback_charset(so, ch->clnt_charset);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    if (t != nullptr && t->ops->set_fallback_charset != nullptr)
+        t->ops->set_fallback_charset(t->self, ch->clnt_charset);
 }
 
 int CH_set_converter(ZES_CHANNEL* ch, const CH_CONVERTER* converter) {
@@ -233,13 +174,10 @@ int CH_set_converter(ZES_CHANNEL* ch, const CH_CONVERTER* converter) {
         ZES_ucnv_close(ch->ucnv_handle);
         ch->ucnv_handle = opened;
     }
-    if (ch->xdr_io != nullptr)
-        return XDR_set_converter(ch->xdr_io, ch->isclient, ch->cpg_converter, ch->ucnv_handle,
-                                 ZES_ucnv_fromWChars, ZES_ucnv_toWChars);
-    SO_SOCKET* so = chSo(ch);
-    if (so == nullptr)
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    if (t == nullptr)
         return -1;
-    return SO_set_converter(so, ch->isclient, ch->cpg_converter, ch->ucnv_handle);
+    return t->ops->set_converter(t->self, ch->isclient, ch->cpg_converter, ch->ucnv_handle);
 }
 
 int CH_check_zel30_protocol(ZES_CHANNEL* ch) {
@@ -255,58 +193,54 @@ int CH_is_xdr_type(ZES_CHANNEL* ch) {
 }
 
 void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes) {
-    if (ch != nullptr && ch->xdr_io != nullptr)
-        XDR_set_wire_limit(ch->xdr_io, bytes);
-    if (SO_SOCKET* so = chSo(ch))
-        so->wire_limit = bytes;
+    if (const ZES_TRANSPORT* t = CH_transport(ch))
+        t->ops->set_wire_limit(t->self, bytes);
 }
 
 size_t CH_get_wire_limit(ZES_CHANNEL* ch) {
-    if (ch != nullptr && ch->xdr_io != nullptr)
-        return XDR_get_wire_limit(ch->xdr_io);
-    SO_SOCKET* so = chSo(ch);
-    return so == nullptr ? 0 : so->wire_limit;
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr ? 0 : t->ops->get_wire_limit(t->self);
 }
 
 int CH_encode_text(ZES_CHANNEL* ch, char* out, int capacity, const WCHAR* src, int* length) {
-    SO_SOCKET* so = chSo(ch);
-    return so == nullptr ? -1 : SO_encode(so, out, capacity, src, length);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    if (t == nullptr || t->ops->encode_text == nullptr)
+        return -1;
+    return t->ops->encode_text(t->self, out, capacity, src, length);
 }
 
 int CH_decode_text(ZES_CHANNEL* ch, WCHAR* out, int capacity, const char* src, int* length) {
-    SO_SOCKET* so = chSo(ch);
-    return so == nullptr ? -1 : SO_decode(so, out, capacity, src, length);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    if (t == nullptr || t->ops->decode_text == nullptr)
+        return -1;
+    return t->ops->decode_text(t->self, out, capacity, src, length);
 }
 
 int CH_get_converter(ZES_CHANNEL* ch, ZES_CPGCNV** cpg, UConverter** ucnv,
                      SO_ENCODE_FN* from_wchars, SO_DECODE_FN* to_wchars) {
-    SO_SOCKET* so = chSo(ch);
-    if (so == nullptr)
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    if (t == nullptr || t->ops->string_pair == nullptr)
         return -1;
     if (cpg != nullptr)
         *cpg = ch->cpg_converter;
     if (ucnv != nullptr)
         *ucnv = ch->ucnv_handle;
-    if (from_wchars != nullptr)
-        *from_wchars = so->encode_string_fn;
-    if (to_wchars != nullptr)
-        *to_wchars = so->decode_string_fn;
-    return 0;
+    return t->ops->string_pair(t->self, from_wchars, to_wchars);
 }
 
 int CH_is_broken(ZES_CHANNEL* ch) {
-    if (ch != nullptr && ch->xdr_io != nullptr)
-        return XDR_is_broken(ch->xdr_io);
-    SO_SOCKET* so = chSo(ch);
-    return so == nullptr || so->broken ? 1 : 0;
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr || t->ops->is_broken(t->self) ? 1 : 0;
 }
 
 XDR* CH_get_xdr(ZES_CHANNEL* ch) {
-    return ch == nullptr ? nullptr : ch->xdr_io;
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr || t->ops->xdr == nullptr ? nullptr : t->ops->xdr(t->self);
 }
 
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch) {
-    return chSo(ch);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr || t->ops->socket == nullptr ? nullptr : t->ops->socket(t->self);
 }
 
 FILE* CH_intercept_file(ZES_CHANNEL* ch, unsigned bit) {
@@ -339,17 +273,15 @@ int CH_write_command(ZES_CHANNEL* ch, LONG opcode) {
         if (wire == -1)
             return ZE_IOMGR_NOT_AVAILABLE;
     }
-    if (ch->xdr_io != nullptr)
-        return XDR_write_long(ch->xdr_io, wire);
-    SO_SOCKET* so = chSo(ch);
-    return so == nullptr ? -1 : SO_write_long(so, wire);
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    return t == nullptr ? -1 : t->ops->write_long(t->self, wire);
 }
 
 int CH_read_command(ZES_CHANNEL* ch, LONG* opcode) {
-    SO_SOCKET* so = chSo(ch);
-    if ((so == nullptr && (ch == nullptr || ch->xdr_io == nullptr)) || opcode == nullptr)
+    const ZES_TRANSPORT* t = CH_transport(ch);
+    if (t == nullptr || opcode == nullptr)
         return -1;
-    int rc = ch->xdr_io != nullptr ? XDR_read_long(ch->xdr_io, opcode) : SO_read_long(so, opcode);
+    int rc = t->ops->read_long(t->self, opcode);
     if (rc != 0)
         return rc;
     if (ch->intercept_file != nullptr && (ch->intercept_flags & (1 | 4)) != 0)

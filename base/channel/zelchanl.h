@@ -28,7 +28,6 @@
 
 #include "cpgcnv.h"
 #include "zelcommands.h"
-#include "zelsock.h"
 #include "zeltransport.h"
 #include "zeltypes.h"
 #include "zelwire.h"
@@ -93,8 +92,12 @@ int CH_is_xdr_type(ZES_CHANNEL* ch);
 void CH_set_wire_limit(ZES_CHANNEL* ch, size_t bytes);
 // 1 when the channel was closed by a failed transfer or a broken record.
 int CH_is_broken(ZES_CHANNEL* ch);
-// The socket transport of a socket channel (null for other kinds).
+// The socket codec of a channel of the socket, memory or shared-memory kind
+// (null for the XDR kind).
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch);
+// The channel's transport (null for a null channel, or a shared-memory
+// channel that has no record yet).
+const ZES_TRANSPORT* CH_transport(ZES_CHANNEL* ch);
 // The channel's converters as a row buffer copies them: the code-page
 // converter, the ICU converter and the socket's string pair. 0, or -1 for a
 // channel without a socket.

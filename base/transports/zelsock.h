@@ -20,12 +20,7 @@ struct ZE_ERRLOG;
 struct UConverter;
 struct SO_SOCKET;
 
-// UTF-16 text to bytes (capacity in bytes; length out: bytes written with the
-// terminating zero byte, or needed on -393) and back (capacity in units;
-// length in: the received byte count with its terminator; out: units with
-// the terminator).
-typedef int (*SO_ENCODE_FN)(SO_SOCKET* so, char* out, int capacity, const WCHAR* src, int* length);
-typedef int (*SO_DECODE_FN)(SO_SOCKET* so, WCHAR* out, int capacity, const char* src, int* length);
+// The string pair's types (SO_ENCODE_FN, SO_DECODE_FN) are in zeltransport.h.
 
 struct SO_SOCKET {
     int fd;
