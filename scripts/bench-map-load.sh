@@ -27,7 +27,7 @@ clients="${CLIENTS:-1 8}"
 data="$(cd "${ORU_SHARED_DATA:-$here/../shared/data}" && pwd)"
 world="$here/VurEvered/bench/world"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --bench
 build="${ORU_RUN_BUILD_DIR:-build/release}"
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1

@@ -18,9 +18,12 @@ PACKAGES=(
   libcpp-httplib-dev libmicrohttpd-dev
   postgresql-15 postgresql-15-orafce libpq-dev
   curl unzip
-  # MapServer beside the image service in the map benchmarks.
-  mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light
 )
+# With --bench: MapServer beside the image service in the map benchmarks.
+# Only the benchmark scripts ask for these; builds and tests do not need them.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
