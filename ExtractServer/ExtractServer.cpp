@@ -9,6 +9,7 @@
 
 #include "COruObjectDictionary.h"
 #include "COruString.h"
+#include "CVxlRequestFrame.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
@@ -102,32 +103,14 @@ void ExtractServer::printError2(IOruServerOutputStream* out, const COruUString& 
 }
 
 int ExtractServer::process(IOruCoreProxy* proxy) {
-    if (!proxy)
+    CVxlRequestFrame frame;
+    if (!frame.read(proxy))
         return 1;
-    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
-    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
-    COruUString capabilities;
-    proxy->getCapabilities(capabilities);
-
-    COruUString forbidden, setting;
-    proxy->getSetting("ForbiddenImageTypes", forbidden);
-    int allowResponsePath = 1;
-    if (proxy->getSetting("AllowResponsePath", setting) && setting.isEqualTo(COruUString(u"false")))
-        allowResponsePath = 0;
-    setting.remove();
-    int allowRequestOutput = 1;
-    if (proxy->getSetting("AllowRequestOutput", setting) &&
-        setting.isEqualTo(COruUString(u"false")))
-        allowRequestOutput = 0;
-    m_parser->allowOutput(allowRequestOutput);
-
-    COruUString language, country, variant;
-    if (proxy->getLocale(language, country, variant))
-        m_parser->setLocale(language, country, variant);
-    else
-        m_parser->setLocale();
-    COruUString serviceName;
-    proxy->getServiceName(serviceName);
+    TOruRef<IOruServerRequestStream> in(frame.in.take());
+    TOruRef<IOruServerOutputStream> out(frame.out.take());
+    m_parser->allowOutput(frame.allowRequestOutput ? 1 : 0);
+    frame.setParserLocale(m_parser);
+    COruUString& serviceName = frame.serviceName;
     {
         TOruRef<RequestES> service(serviceName.isEmpty()
                                        ? nullptr
@@ -144,24 +127,13 @@ int ExtractServer::process(IOruCoreProxy* proxy) {
         printError2(out.get(), message ? *message : COruUString());
     } else {
         TOruRef<IVxlDocument> document(m_parser->getDocument());
-        if (document) {
-            COruUString text;
-            document->toString(text, nullptr);
-            COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
-                               u"version=\"1.1\">\r\n<REQUEST>\r\n");
-            logged.append(text);
-            logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
-            vxlHidePasswords(logged);
-            Formattable arg(logged);
-            printMsg(ORU_LEVEL_INFO3, "kelles", "msgREQUEST", &arg);
-        }
+        CVxlRequestFrame::logRequest(document.get(), ORU_LEVEL_INFO3, "kelles", "msgREQUEST");
         TOruRef<RequestES> request(new RequestES(m_controller, m_output, m_status));
         if (request) {
             request->setSizeLimit(m_sizeLimit);
-            request->setLocale(language, country, variant);
-            request->setCapabilities(capabilities, forbidden);
-            request->setAllowResponsePath(allowResponsePath);
-            proxy->getServiceName(serviceName);
+            request->setLocale(frame.language, frame.country, frame.variant);
+            request->setCapabilities(frame.capabilities, frame.forbiddenImageTypes);
+            request->setAllowResponsePath(frame.allowResponsePath ? 1 : 0);
             Formattable name(serviceName);
             printMsg(ORU_LEVEL_INFO1, "kelles", "msgSERVICE", &name);
             const int parsed =

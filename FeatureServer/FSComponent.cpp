@@ -9,6 +9,7 @@
 #include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
+#include "CVxlRequestFrame.h"
 #include "FSService.h"
 #include "IOruComponentStatus.h"
 #include "IOruCoreProxy.h"
@@ -111,29 +112,22 @@ void FSComponent::stop() {
 int FSComponent::process(IOruCoreProxy* proxy) {
     if (!proxy || !m_pVxlParser || !m_pServices)
         return 0;
-    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
-    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
+    CVxlRequestFrame frame;
+    frame.read(proxy);
+    TOruRef<IOruServerOutputStream> out(frame.out.take());
+    TOruRef<IOruServerRequestStream> in(frame.in.take());
     printMsg(ORU_LEVEL_INFO1, "kellfs", "msgBEGIN");
 
-    m_capabilities.remove();
-    proxy->getCapabilities(m_capabilities);
-    COruUString setting;
-    m_allowResponsePath = 1;
-    if (proxy->getSetting("AllowResponsePath", setting) && setting.isEqualTo(COruUString(u"false")))
-        m_allowResponsePath = 0;
-    setting.remove();
-    if (proxy->getSetting("ForbiddenImageTypes", setting))
-        m_forbiddenImageTypes = setting;
-    m_language.remove();
-    m_country.remove();
-    m_variant.remove();
-    if (proxy->getLocale(m_language, m_country, m_variant))
-        m_pVxlParser->setLocale(m_language, m_country, m_variant);
-    else
-        m_pVxlParser->setLocale();
+    m_capabilities = frame.capabilities;
+    m_allowResponsePath = frame.allowResponsePath ? 1 : 0;
+    if (frame.hasForbiddenImageTypes)
+        m_forbiddenImageTypes = frame.forbiddenImageTypes;
+    m_language = frame.language;
+    m_country = frame.country;
+    m_variant = frame.variant;
+    frame.setParserLocale(m_pVxlParser);
 
-    COruUString serviceName;
-    proxy->getServiceName(serviceName);
+    const COruUString& serviceName = frame.serviceName;
     if (TOruRef<FSService> service{findService(serviceName)})
         m_pVxlParser->setDefaultSeparators(service->getDefaultCSeparator(),
                                            service->getDefaultTSeparator());
@@ -156,17 +150,7 @@ int FSComponent::process(IOruCoreProxy* proxy) {
                                              : COruUString();
     m_tSeparator = document->getTSeparator() ? COruUString(document->getTSeparator()->getUChar())
                                              : COruUString();
-    {
-        COruUString text;
-        document->toString(text, nullptr);
-        vxlHidePasswords(text);
-        COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
-                           u"version=\"1.1\">\r\n<REQUEST>\r\n");
-        logged.append(text);
-        logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
-        Formattable arg(logged);
-        printMsg(ORU_LEVEL_INFO3, "kellfs", "msgREQUEST", &arg);
-    }
+    CVxlRequestFrame::logRequest(document.get(), ORU_LEVEL_INFO3, "kellfs", "msgREQUEST");
     const int type = document->getType();
     const char* key = nullptr;
     switch (type) {
@@ -210,8 +194,8 @@ int FSComponent::process(IOruCoreProxy* proxy) {
         break;
     case VXL_IID_GETSERVICEINFO:
     case VXL_IID_GETFEATURES: {
-        COruUString name;
-        if (!proxy->getServiceName(name)) {
+        COruUString name(serviceName);
+        if (!frame.hasServiceName) {
             document.reset();
             printMsg(ORU_LEVEL_WARNING, "kellfs", "msgNOSNAME");
             COruUString text;

@@ -9,6 +9,7 @@
 #include "COruObjectDictionary.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
+#include "CVxlRequestFrame.h"
 #include "GCRequest.h"
 #include "GCService.h"
 #include "IOruComponentStatus.h"
@@ -138,24 +139,19 @@ int GCComponent::process(IOruCoreProxy* proxy) {
 int GCComponent::process2(IOruCoreProxy* proxy) {
     if (!proxy || !m_parser || !m_services)
         return 0;
-    // 1: streams and capabilities.
-    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
-    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
-    m_capabilities.remove();
-    proxy->getCapabilities(m_capabilities);
-    // 2: the forbidden image types stay from an earlier request when this
-    // one carries none.
-    COruUString setting;
-    if (proxy->getSetting("ForbiddenImageTypes", setting))
-        m_forbiddenImageTypes = setting;
-    // 3: the locale.
-    m_language.remove();
-    m_country.remove();
-    m_variant.remove();
-    if (proxy->getLocale(m_language, m_country, m_variant))
-        m_parser->setLocale(m_language, m_country, m_variant);
-    else
-        m_parser->setLocale();
+    // 1-3: streams, capabilities, settings and the locale. The forbidden
+    // image types stay from an earlier request when this one carries none.
+    CVxlRequestFrame frame;
+    frame.read(proxy);
+    TOruRef<IOruServerOutputStream> out(frame.out.take());
+    TOruRef<IOruServerRequestStream> in(frame.in.take());
+    m_capabilities = frame.capabilities;
+    if (frame.hasForbiddenImageTypes)
+        m_forbiddenImageTypes = frame.forbiddenImageTypes;
+    m_language = frame.language;
+    m_country = frame.country;
+    m_variant = frame.variant;
+    frame.setParserLocale(m_parser);
     // 4: the request.
     const int parsed = m_parser->parse(in.get());
     in.reset();
@@ -171,17 +167,7 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
         return sendError(gcText("msgUNCREQST").c_str(), out.take(), true);
     }
     // 5: the request text, logged without passwords.
-    {
-        COruUString text;
-        document->toString(text, nullptr);
-        vxlHidePasswords(text);
-        COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
-                           u"version=\"1.1\">\r\n<REQUEST>\r\n");
-        logged.append(text);
-        logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
-        Formattable arg(logged);
-        printMsg(ORU_LEVEL_INFO3, "kellgc", "msgREQUEST", &arg);
-    }
+    CVxlRequestFrame::logRequest(document.get(), ORU_LEVEL_INFO3, "kellgc", "msgREQUEST");
     // 6: dispatch; every handler takes the document and the output stream.
     switch (document->getType()) {
     case VXL_IID_ADDSERVICE:
@@ -192,8 +178,8 @@ int GCComponent::process2(IOruCoreProxy* proxy) {
         return processChangeService_Cmd(document.take(), out.take());
     case VXL_IID_GETSERVICEINFO:
     case VXL_IID_GETGEOCODE: {
-        COruUString name;
-        if (!proxy->getServiceName(name)) {
+        COruUString name(frame.serviceName);
+        if (!frame.hasServiceName) {
             document.reset();
             gcLog(ORU_LEVEL_WARNING, "msgNOSNAME");
             return sendError(gcText("msgUNCNOSNAM").c_str(), out.take(), true);

@@ -9,6 +9,7 @@
 
 #include "COruObjectDictionary.h"
 #include "COruString.h"
+#include "CVxlRequestFrame.h"
 #include "Display.h"
 #include "GIGraphic.h"
 #include "ILegendRenderer.h"
@@ -25,7 +26,6 @@
 #include "Properties.h"
 #include "Request.h"
 #include "ResourceDispenser.h"
-#include "VxlEscape.h"
 #include "VxlServiceAnswer.h"
 #include "hsGGlobalFontList.h"
 #include "kellthread.h"
@@ -180,83 +180,52 @@ void VurEvered::sendError(IOruServerOutputStream* out, const COruUString& messag
 }
 
 int VurEvered::process(IOruCoreProxy* proxy) {
-    if (!proxy)
+    CVxlRequestFrame frame;
+    if (!frame.read(proxy))
         return 1;
-    TOruRef<IOruServerRequestStream> in(proxy->getInputStream());
-    TOruRef<IOruServerOutputStream> out(proxy->getOutputStream());
-    COruUString capabilities;
-    proxy->getCapabilities(capabilities);
-
-    COruUString setting;
-    int allowResponsePath = 1;
-    if (proxy->getSetting("AllowResponsePath", setting) && setting.isEqualTo(COruUString(u"false")))
-        allowResponsePath = 0;
-    setting.remove();
-    int allowRequestOutput = 1;
-    if (proxy->getSetting("AllowRequestOutput", setting) &&
-        setting.isEqualTo(COruUString(u"false")))
-        allowRequestOutput = 0;
-    m_parser->allowOutput(allowRequestOutput);
+    m_parser->allowOutput(frame.allowRequestOutput ? 1 : 0);
 
     printMsg(16, "kellms", "msgMS_I1_BEGINREQUEST");
     m_timer.start();
     double begin = vurNow();
 
-    COruUString language, country, variant;
-    if (proxy->getLocale(language, country, variant))
-        m_parser->setLocale(language, country, variant);
-    else
-        m_parser->setLocale();
-    COruUString serviceName;
-    proxy->getServiceName(serviceName);
+    frame.setParserLocale(m_parser);
+    COruUString& serviceName = frame.serviceName;
     {
         TOruRef<Request> service(static_cast<Request*>(m_services->search(serviceName)));
         if (service)
             m_parser->setDefaultSeparators(service->getCSeparator(), service->getTSeparator());
     }
-    if (m_parser->parse(in.get()) != 1) {
+    if (m_parser->parse(frame.in.get()) != 1) {
         COruUString* message = m_parser->getErrorMsg();
-        sendError(out.get(), message ? *message : COruUString());
+        sendError(frame.out.get(), message ? *message : COruUString());
     } else {
         TOruRef<IVxlDocument> document(m_parser->getDocument());
-        if (document) {
-            COruUString text;
-            document->toString(text, nullptr);
-            vxlHidePasswords(text);
-            COruUString logged(u"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
-                               u"version=\"1.1\">\r\n<REQUEST>\r\n");
-            logged.append(text);
-            logged.append(u"</REQUEST>\r\n</VELXML>\r\n");
-            Formattable arg(logged);
-            printMsg(64, "kellms", "msgMS_I3_REQUESTINFO", &arg);
-        }
+        CVxlRequestFrame::logRequest(document.get(), 64, "kellms", "msgMS_I3_REQUESTINFO");
         TOruRef<Request> request(new Request(m_display, m_resources));
         {
             TOruRef<Properties> properties(request->getProperties());
             properties->setLegendFactory(m_legendFactory);
             properties->setComponentStatus(m_status);
         }
-        request->setLocale(language, country, variant);
-        request->setCapabilities(capabilities);
-        request->setAllowResponsePath(allowResponsePath);
+        request->setLocale(frame.language, frame.country, frame.variant);
+        request->setCapabilities(frame.capabilities);
+        request->setAllowResponsePath(frame.allowResponsePath ? 1 : 0);
         request->setImageFeatureLimit(m_imageFeatureLimit);
-        setting.remove();
-        if (proxy->getSetting("ForbiddenImageTypes", setting))
-            request->setForbiddenImageTypes(setting);
+        if (frame.hasForbiddenImageTypes)
+            request->setForbiddenImageTypes(frame.forbiddenImageTypes);
         if (document && request->parse(document.get(), serviceName, m_services) == 1) {
             char text[96];
             std::snprintf(text, sizeof text, "VXL Parse Time: %fs", vurNow() - begin);
             printMsg(8, COruUString(text));
-            request->process(out.get(), serviceName, m_services);
+            request->process(frame.out.get(), serviceName, m_services);
             m_timer.stop();
             Formattable elapsed(COruUString(m_timer.getElapsedTime()));
             printMsg(4, "kellms", "msgMS_I1_TOTALTIME", &elapsed);
         } else {
-            sendError(out.get(), request->getErrorText());
+            sendError(frame.out.get(), request->getErrorText());
         }
     }
     printMsg(16, "kellms", "msgMS_I1_ENDREQUEST");
-    in.reset();
-    out.reset();
     return 1;
 }
