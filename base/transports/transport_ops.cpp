@@ -24,9 +24,6 @@ namespace {
 
 // ---- The socket's byte forms of composite values ------------------------------------
 
-
-
-
 int sovPut(SO_SOCKET* so, const void* b, size_t n) {
     return SO_writen(so, b, n) == static_cast<long>(n) ? 0 : -1;
 }
@@ -504,7 +501,8 @@ int cmemLink(void* self, void* other) {
     return 0;
 }
 int shmAttach(void** self, SHM_RECORD* shm, int pid) {
-    SHM_RECORD* old = *self == nullptr ? nullptr : static_cast<SHM_RECORD*>(soOf(*self)->carrier.pipe);
+    SHM_RECORD* old =
+        *self == nullptr ? nullptr : static_cast<SHM_RECORD*>(soOf(*self)->carrier.pipe);
     if (old != shm)
         SHM_destroy(old);
     *self = SHM_codec(shm);
@@ -639,18 +637,54 @@ ZE_SOCK_OP(sockWriteKeyset, sovWriteKeyset(soOf(s), k), void* s, const ZE_KEYSET
         sockReadConstruct, sockWriteConstruct, sockReadColumnDef, sockWriteColumnDef,              \
         sockReadInputDesc, sockWriteInputDesc, sockReadKeyset, sockWriteKeyset
 
-const ZES_TRANSPORT_OPS kSocketOps = {1, sockDestroy, sockFlush, sockWaiting, sockSetRelease,
-                                      sockSetIsclient, sockSetCharset, sockSetConverter,
-                                      sockSetWireLimit, sockGetWireLimit, sockIsBroken, sockSocket,
-                                      nullptr, nullptr, nullptr, ZE_SOCK_VALUES};
-const ZES_TRANSPORT_OPS kMemoryOps = {1, cmemDestroy, sockFlush, cmemWaiting, sockSetRelease,
-                                      sockSetIsclient, sockSetCharset, sockSetConverter,
-                                      sockSetWireLimit, sockGetWireLimit, sockIsBroken, sockSocket,
-                                      nullptr, cmemLink, nullptr, ZE_SOCK_VALUES};
-const ZES_TRANSPORT_OPS kSharedOps = {1, shmDestroy, sockFlush, shmWaiting, sockSetRelease,
-                                      sockSetIsclient, sockSetCharset, sockSetConverter,
-                                      sockSetWireLimit, sockGetWireLimit, sockIsBroken, sockSocket,
-                                      nullptr, nullptr, shmAttach, ZE_SOCK_VALUES};
+const ZES_TRANSPORT_OPS kSocketOps = {1,
+                                      sockDestroy,
+                                      sockFlush,
+                                      sockWaiting,
+                                      sockSetRelease,
+                                      sockSetIsclient,
+                                      sockSetCharset,
+                                      sockSetConverter,
+                                      sockSetWireLimit,
+                                      sockGetWireLimit,
+                                      sockIsBroken,
+                                      sockSocket,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      ZE_SOCK_VALUES};
+const ZES_TRANSPORT_OPS kMemoryOps = {1,
+                                      cmemDestroy,
+                                      sockFlush,
+                                      cmemWaiting,
+                                      sockSetRelease,
+                                      sockSetIsclient,
+                                      sockSetCharset,
+                                      sockSetConverter,
+                                      sockSetWireLimit,
+                                      sockGetWireLimit,
+                                      sockIsBroken,
+                                      sockSocket,
+                                      nullptr,
+                                      cmemLink,
+                                      nullptr,
+                                      ZE_SOCK_VALUES};
+const ZES_TRANSPORT_OPS kSharedOps = {1,
+                                      shmDestroy,
+                                      sockFlush,
+                                      shmWaiting,
+                                      sockSetRelease,
+                                      sockSetIsclient,
+                                      sockSetCharset,
+                                      sockSetConverter,
+                                      sockSetWireLimit,
+                                      sockGetWireLimit,
+                                      sockIsBroken,
+                                      sockSocket,
+                                      nullptr,
+                                      nullptr,
+                                      shmAttach,
+                                      ZE_SOCK_VALUES};
 #undef ZE_SOCK_VALUES
 
 // ---- The XDR kind --------------------------------------------------------------------
@@ -724,9 +758,8 @@ ZE_XDR_OP(xdrReadBlobSeg, XDR_read_blob_seg(xOf(s), d, c, n, l), void* s, void* 
           LONG* l)
 ZE_XDR_OP(xdrWriteBlobSeg, XDR_write_blob_seg(xOf(s), d, &n, &l), void* s, const void* d, LONG n,
           LONG l)
-ZE_XDR_OP(xdrReadBlobEnd,
-          XDR_read_blob_end(xOf(s), t != nullptr ? *t : 0, f != nullptr ? *f : 0), void* s,
-          LONG* t, LONG* f)
+ZE_XDR_OP(xdrReadBlobEnd, XDR_read_blob_end(xOf(s), t != nullptr ? *t : 0, f != nullptr ? *f : 0),
+          void* s, LONG* t, LONG* f)
 ZE_XDR_OP(xdrWriteBlobEnd, XDR_write_blob_end(xOf(s), t, f), void* s, LONG t, LONG f)
 ZE_XDR_OP(xdrReadString,
           f == ZES_FORM_CURRENT ? XDR_read_string(xOf(s), t, c) : XDR_read_string_91(xOf(s), t, c),
@@ -771,29 +804,81 @@ ZE_XDR_OP(xdrWriteColumnDef,
           f == ZES_FORM_30 ? XDR_write_column_def_30(xOf(s), n, d)
                            : XDR_write_column_def(xOf(s), n, d),
           void* s, SHORT n, const ZE_COLUMN_DEFW* d, int f)
-ZE_XDR_OP(xdrReadInputDesc, XDR_read_input_desc(xOf(s), n, d), void* s, SHORT* n,
-          ZE_INPUT_DESC** d)
+ZE_XDR_OP(xdrReadInputDesc, XDR_read_input_desc(xOf(s), n, d), void* s, SHORT* n, ZE_INPUT_DESC** d)
 ZE_XDR_OP(xdrWriteInputDesc, XDR_write_input_desc(xOf(s), n, d), void* s, SHORT n,
           const ZE_INPUT_DESC* d)
 #undef ZE_XDR_OP
 
 // XDR channels write nothing to the intercept log, carry neither the older
 // national-character form nor keyset parameters, and have no socket codec.
-const ZES_TRANSPORT_OPS kXdrOps = {
-    0,                 xdrDestroy,        xdrFlush,           xdrWaiting,         xdrSetRelease,
-    xdrSetIsclient,    nullptr,           xdrSetConverter,    xdrSetWireLimit,    xdrGetWireLimit,
-    xdrIsBroken,       nullptr,           xdrXdr,             nullptr,            nullptr,
-    nullptr,           nullptr,           nullptr,            xdrReadLong,        xdrWriteLong,
-    xdrReadUlong,      xdrWriteUlong,     xdrReadShort,       xdrWriteShort,      xdrReadInt64,
-    xdrWriteInt64,     xdrReadFloat,      xdrWriteFloat,      xdrReadLfloat,      xdrWriteLfloat,
-    xdrReadEnvp,       xdrWriteEnvp,      xdrReadFids,        xdrWriteFids,       xdrReadDoubles,
-    xdrWriteDoubles,   xdrReadShorts,     xdrWriteShorts,     xdrReadBlock,       xdrWriteBlock,
-    xdrReadDate,       xdrWriteDate,      xdrReadUuid,        xdrWriteUuid,       xdrReadBlobSeg,
-    xdrWriteBlobSeg,   xdrReadBlobEnd,    xdrWriteBlobEnd,    xdrReadString,      xdrWriteString,
-    xdrReadDynString,  xdrWriteDynString, nullptr,            nullptr,            xdrReadAstring,
-    xdrWriteAstring,   xdrReadDynAstring, xdrWriteDynAstring, xdrReadRelease,     xdrWriteRelease,
-    xdrReadConstruct,  xdrWriteConstruct, xdrReadColumnDef,   xdrWriteColumnDef,  xdrReadInputDesc,
-    xdrWriteInputDesc, nullptr,           nullptr};
+const ZES_TRANSPORT_OPS kXdrOps = {0,
+                                   xdrDestroy,
+                                   xdrFlush,
+                                   xdrWaiting,
+                                   xdrSetRelease,
+                                   xdrSetIsclient,
+                                   nullptr,
+                                   xdrSetConverter,
+                                   xdrSetWireLimit,
+                                   xdrGetWireLimit,
+                                   xdrIsBroken,
+                                   nullptr,
+                                   xdrXdr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   xdrReadLong,
+                                   xdrWriteLong,
+                                   xdrReadUlong,
+                                   xdrWriteUlong,
+                                   xdrReadShort,
+                                   xdrWriteShort,
+                                   xdrReadInt64,
+                                   xdrWriteInt64,
+                                   xdrReadFloat,
+                                   xdrWriteFloat,
+                                   xdrReadLfloat,
+                                   xdrWriteLfloat,
+                                   xdrReadEnvp,
+                                   xdrWriteEnvp,
+                                   xdrReadFids,
+                                   xdrWriteFids,
+                                   xdrReadDoubles,
+                                   xdrWriteDoubles,
+                                   xdrReadShorts,
+                                   xdrWriteShorts,
+                                   xdrReadBlock,
+                                   xdrWriteBlock,
+                                   xdrReadDate,
+                                   xdrWriteDate,
+                                   xdrReadUuid,
+                                   xdrWriteUuid,
+                                   xdrReadBlobSeg,
+                                   xdrWriteBlobSeg,
+                                   xdrReadBlobEnd,
+                                   xdrWriteBlobEnd,
+                                   xdrReadString,
+                                   xdrWriteString,
+                                   xdrReadDynString,
+                                   xdrWriteDynString,
+                                   nullptr,
+                                   nullptr,
+                                   xdrReadAstring,
+                                   xdrWriteAstring,
+                                   xdrReadDynAstring,
+                                   xdrWriteDynAstring,
+                                   xdrReadRelease,
+                                   xdrWriteRelease,
+                                   xdrReadConstruct,
+                                   xdrWriteConstruct,
+                                   xdrReadColumnDef,
+                                   xdrWriteColumnDef,
+                                   xdrReadInputDesc,
+                                   xdrWriteInputDesc,
+                                   nullptr,
+                                   nullptr};
 
 } // namespace
 
