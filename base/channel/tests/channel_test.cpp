@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -848,6 +849,25 @@ TEST(ZelIntercept, EachLogKeepsItsOwnSwitches) {
     ASSERT_GE(at, 8u);
     EXPECT_EQ(timed.substr(at - 8, 3), "[W ") << timed;
     EXPECT_NE(text("ze_intercept.003").find("[W] Long:         43\n"), std::string::npos);
+}
+
+// A log opened with flushing keeps flushing after a channel without it is
+// made: its lines are in the file while its channel is still open.
+TEST(ZelIntercept, FlushingStaysWithItsLog) {
+    ZelTestDir dir;
+    std::string loc = dir.path() + "/";
+    setenv("ZELINTERCEPTLOC", loc.c_str(), 1);
+    setenv("ZELINTERCEPT", "wTf", 1);
+    ChanlTestPair flushed; // the client logs into ze_intercept.001
+    setenv("ZELINTERCEPT", "wc", 1);
+    ChanlTestPair plain;
+    unsetenv("ZELINTERCEPTLOC");
+    unsetenv("ZELINTERCEPT");
+    CH_write_long(flushed.client, 42);
+    std::ifstream in(dir.path() + "/ze_intercept.001");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\[W \d\d:\d\d:\d\d\] Long:         42\n)")))
+        << text;
 }
 
 TEST(ZelIntercept, NoLocationNoLog) {

@@ -183,7 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &sz, sizeof sz);
     setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &sz, sizeof sz);
     int reads = 1 + data[1] % 4;
-    ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, (mode & 0x80) ? 1 : 0, &fds[0], nullptr);
+    // Bit 6 makes the channel of the XDR kind: its record calls read XDR
+    // records.
+    int kind = (mode & 0x40) ? CH_KIND_XDR : CH_KIND_SOCKET;
+    ZES_CHANNEL* ch = CH_create(kind, (mode & 0x80) ? 1 : 0, &fds[0], nullptr);
     CH_set_wire_limit(ch, 1 << 16);
     CH_set_release(ch, release);
     CH_set_client_or_server(ch, client);
