@@ -97,9 +97,10 @@ int twoDigits(const char* p, int n) {
 
 } // namespace
 
-CDbfTable::CDbfTable() = default;
+CDbfTable::CDbfTable() : m_converter(new DbfConverter()) {}
 
-CDbfTable::CDbfTable(bool qualifiedNames) : m_bQualifiedNames(qualifiedNames) {}
+CDbfTable::CDbfTable(bool qualifiedNames)
+    : m_bQualifiedNames(qualifiedNames), m_converter(new DbfConverter()) {}
 
 CDbfTable::~CDbfTable() {
     close();
@@ -205,10 +206,6 @@ bool CDbfTable::tablePath(const COruUString& name, COruUString& path, std::strin
     return true;
 }
 
-void CDbfTable::useCodePage() const {
-    setDbfConverter(m_codePageNarrow.empty() ? nullptr : m_codePageNarrow.c_str());
-}
-
 void CDbfTable::settleCodePage(xb::XbTable& master, const COruUString& path) {
     COruUString name = m_codePage;
     const COruUString fromLdid = codePageFromLdid(master.languageDriver());
@@ -277,6 +274,8 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
 
     OruMutexLock lock(g_DbfMutex);
     installDbfTextHooks();
+    // The code page is settled on the table's own converter.
+    DbfConverterScope scope(*m_converter);
 
     if (!isSafeTableName(name)) {
         fail(DBF_NOTOPEN, "msgOPENFAIL", name);
@@ -343,7 +342,7 @@ void CDbfTable::openAttributeIndex() {
     }
     m_attributeIndexPath = buf;
     // Text keys are made and compared in the table's code page.
-    useCodePage();
+    DbfConverterScope scope(*m_converter);
     struct stat st;
     if (::stat(m_attributeIndexPath.c_str(), &st) == 0) {
         auto index = std::make_unique<xb::XbIndex>();
@@ -406,7 +405,7 @@ void CDbfTable::close() {
     m_nRecNo = 0;
     m_codePageNarrow.clear();
     oruRelease(m_pTextConverter);
-    setDbfConverter(nullptr);
+    m_converter->clear();
 }
 
 IOruFieldCollection* CDbfTable::getFields() {
@@ -543,7 +542,7 @@ int CDbfTable::setFilter(const COruUString& where) {
     if (where.isEmpty() || !m_relation)
         return DBF_OK;
     OruMutexLock lock(g_DbfMutex);
-    useCodePage();
+    DbfConverterScope scope(*m_converter);
     std::string clause, expression;
     std::string reason;
     // A zero character would cut the clause short: refused like any clause
@@ -581,8 +580,8 @@ void CDbfTable::limitRecords(long count) {
 int CDbfTable::top() {
     if (!m_relation || m_nError != DBF_OK || m_bBrokenFilter || hasChanged())
         return DBF_END;
-    OruMutexLock lock(g_DbfMutex);
-    useCodePage();
+    // The filter's text comparisons convert with the table's converter.
+    DbfConverterScope scope(*m_converter);
     const int rc = m_relation->top();
     m_nRecNo = static_cast<long>(m_relation->master()->recno());
     if (rc == xb::XB_OK)
@@ -593,8 +592,7 @@ int CDbfTable::top() {
 int CDbfTable::skip() {
     if (!m_relation || m_nError != DBF_OK || m_bBrokenFilter || hasChanged())
         return DBF_END;
-    OruMutexLock lock(g_DbfMutex);
-    useCodePage();
+    DbfConverterScope scope(*m_converter);
     const int rc = m_relation->skip();
     m_nRecNo = static_cast<long>(m_relation->master()->recno());
     if (rc == xb::XB_OK)
@@ -607,8 +605,8 @@ int CDbfTable::go(long recordNumber) {
         return DBF_END;
     if (recordNumber < 1 || static_cast<unsigned long>(recordNumber) > 0xFFFFFFFFul)
         return xb::XB_ERR_RANGE;
-    OruMutexLock lock(g_DbfMutex);
-    useCodePage();
+    // Joined tables follow by text keys in the table's code page.
+    DbfConverterScope scope(*m_converter);
     const int rc = m_relation->go(static_cast<uint32_t>(recordNumber));
     m_nRecNo = recordNumber;
     return rc == xb::XB_EOF ? DBF_END : rc;
@@ -623,8 +621,8 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         if (TOruRef<COruVariant> v = slot(values, m_nIdIndex))
             *v.get() = static_cast<long>(m_nRecNo);
     }
-    OruMutexLock lock(g_DbfMutex);
-    useCodePage();
+    // Text is handed out with the table's snapshot converter, which any
+    // thread may use: nothing here converts with the current one.
     const std::vector<xb::XbTable*>& tables = m_relation->tables();
     for (size_t i = 0; i < m_outFields.size(); ++i) {
         const OutField& out = m_outFields[i];

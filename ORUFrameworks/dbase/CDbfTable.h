@@ -12,6 +12,7 @@
 class COruFieldCollectionImpl;
 class COruNarrowTextConverter;
 class COruVariantCollection;
+class DbfConverter;
 class IOruFieldCollection;
 class CJoinTablesInfo;
 
@@ -35,6 +36,10 @@ struct XbIndexTag;
 // clauses that compare fields with constants walk only the records it names
 // (every row still passes the whole clause). A table that cannot make or
 // open its index works without it.
+//
+// One thread at a time uses a table. Opens and closes are serialised by the
+// library's lock; walking, positioning and reading are not, so tables (of the
+// same file or of different ones) are read on many threads at once.
 class CDbfTable : public COruAllocated {
   public:
     // Error codes.
@@ -141,7 +146,6 @@ class CDbfTable : public COruAllocated {
     };
 
     bool hasChanged();
-    void useCodePage() const;
     void settleCodePage(xb::XbTable& master, const COruUString& path);
     void buildFieldList(const COruUString& subfields);
     int fail(int code, const char* key, const COruUString& first,
@@ -182,4 +186,8 @@ class CDbfTable : public COruAllocated {
     // Text values are handed out narrow with this converter of the table's
     // code page, and converted only when read.
     COruNarrowTextConverter* m_pTextConverter = nullptr;
+    // The table's own converter of its code page, current on the calling
+    // thread while the table opens, walks or filters: tables on different
+    // threads need no common lock to convert.
+    std::unique_ptr<DbfConverter> m_converter;
 };

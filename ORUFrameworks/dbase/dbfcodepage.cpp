@@ -245,7 +245,9 @@ bool namesIso885916(const std::string& name) {
     return n == "ISO885916" || n == "LATIN10";
 }
 
-struct ConverterState {
+} // namespace
+
+struct DbfConverterState {
     std::string name;
     UConverter* conv = nullptr;
     bool valid = false;
@@ -254,15 +256,33 @@ struct ConverterState {
     const UChar* high = nullptr;
     // Bytes below 0x80 read as ASCII (known once per converter).
     bool asciiBytes = false;
-    ~ConverterState() {
+    DbfConverterState() = default;
+    DbfConverterState(const DbfConverterState&) = delete;
+    DbfConverterState& operator=(const DbfConverterState&) = delete;
+    ~DbfConverterState() { clear(); }
+    void clear() {
         if (conv)
             ucnv_close(conv);
+        conv = nullptr;
+        name.clear();
+        valid = false;
+        high = nullptr;
+        asciiBytes = false;
     }
 };
 
+namespace {
+
+using ConverterState = DbfConverterState;
+
+// The converter a scope made current on this thread; null: the thread's own.
+thread_local ConverterState* t_current = nullptr;
+
 ConverterState& converter() {
-    static ConverterState s;
-    return s;
+    if (t_current)
+        return *t_current;
+    thread_local ConverterState own;
+    return own;
 }
 
 // Whether every byte from 1 to 0x7F reads as the same code (some pages swap
@@ -311,6 +331,23 @@ void openConverter(ConverterState& s) {
 }
 
 } // namespace
+
+DbfConverter::DbfConverter() : m_state(new DbfConverterState()) {}
+
+DbfConverter::~DbfConverter() = default;
+
+void DbfConverter::clear() {
+    if (m_state)
+        m_state->clear();
+}
+
+DbfConverterScope::DbfConverterScope(DbfConverter& converter) : m_previous(t_current) {
+    t_current = converter.m_state.get();
+}
+
+DbfConverterScope::~DbfConverterScope() {
+    t_current = m_previous;
+}
 
 void setDbfConverter(const char* name) {
     ConverterState& s = converter();

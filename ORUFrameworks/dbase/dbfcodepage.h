@@ -4,11 +4,15 @@
 // layer, so that comparisons, LIKE patterns and upper-casing in filter
 // expressions work on Unicode text in the table's narrow code page.
 //
-// Everything here that touches the current converter or the hooks runs under
-// g_DbfMutex: the converter is one value for the process.
+// The current converter belongs to the calling thread: a table makes its own
+// converter current (DbfConverterScope) while it walks and reads, so tables on
+// different threads convert at once. Without a table in scope a thread uses a
+// converter of its own. The hooks and the collator are installed once, under
+// g_DbfMutex, and only read afterwards.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <unicode/unistr.h>
@@ -18,9 +22,43 @@
 
 class COruNarrowTextConverter;
 
-// The dBASE library's process-wide lock around every call into the xBase
-// layer (its hooks and the current converter are process-wide).
+// The dBASE library's process-wide lock around what tables share: the
+// installation of the hooks and the collator, table opens (attribute index
+// files are made and replaced there) and closes. Walking and reading an open
+// table do not take it.
 extern OruMutex g_DbfMutex;
+
+struct DbfConverterState;
+
+// A code page converter of one's own (one per table): ICU converters serve
+// one thread at a time. Starts as the default converter.
+class DbfConverter {
+  public:
+    DbfConverter();
+    ~DbfConverter();
+    DbfConverter(const DbfConverter&) = delete;
+    DbfConverter& operator=(const DbfConverter&) = delete;
+    // Back to the default converter (opened when first used).
+    void clear();
+
+  private:
+    friend class DbfConverterScope;
+    std::unique_ptr<DbfConverterState> m_state;
+};
+
+// Makes a converter the calling thread's current one for the life of the
+// scope; the one current before comes back at its end. A converter is in
+// scope on one thread at a time.
+class DbfConverterScope {
+  public:
+    explicit DbfConverterScope(DbfConverter& converter);
+    ~DbfConverterScope();
+    DbfConverterScope(const DbfConverterScope&) = delete;
+    DbfConverterScope& operator=(const DbfConverterScope&) = delete;
+
+  private:
+    DbfConverterState* m_previous;
+};
 
 // One row of the language driver table.
 struct LdidCodePage {
@@ -48,7 +86,7 @@ int getIsoCodePage();
 // page number in text, or an empty text.
 COruUString normalizeCodePage(const COruUString& text);
 
-// The current converter (g_DbfConverter): null or empty names the default
+// The calling thread's current converter: null or empty names the default
 // converter. A name the converter layer does not know leaves no converter:
 // conversions then give nothing.
 void setDbfConverter(const char* name);
@@ -66,9 +104,9 @@ bool dbfConverterFitsTables();
 bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out);
 // A converter of the current code page for variants holding a table's text in
 // its narrow form: it converts as dbfToUnicode does now, but on any thread and
-// without the process-wide converter or its lock (single-byte pages through a
-// table of their 256 bytes). Null without a current converter. Call under
-// g_DbfMutex; the caller holds the one reference.
+// without the current converter (single-byte pages through a table of their
+// 256 bytes). Null without a current converter. The caller holds the one
+// reference.
 COruNarrowTextConverter* makeDbfTextConverter();
 // UTF-16 to the current code page.
 bool dbfFromUnicode(const icu::UnicodeString& text, std::string& out);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -913,6 +914,82 @@ TEST(CDbfTableRealData, Latin1Names) {
     EXPECT_EQ(readRow(t, 2), "d2/0 s\xc3\x91"
                              "and\xc3\xba");
     EXPECT_EQ(t.skip(), 3);
+}
+
+// Tables walked, filtered and read on several threads at once, the same files
+// and different ones, in several code pages: every thread gets exactly the
+// rows a table read alone gives.
+TEST(CDbfTableRealData, ConcurrentReadsGiveTheRowsOfAReadAlone) {
+    const struct Case {
+        const char* dir;
+        const char* name;
+        const char* subfields;
+        int fields;
+        const char* where;
+    } cases[] = {
+        {"natural-earth-geopandas/110m", "ne_110m_admin_0_countries", "NAME CONTINENT POP_EST #ID#",
+         4, "CONTINENT = 'Europe' OR NAME like 'C%'"},
+        {"natural-earth-geopandas/110m", "ne_110m_admin_0_countries", "NAME_LONG ISO_A3", 2, ""},
+        {"natural-earth-geopandas/derived", "naturalearth_lowres", "name iso_a3 pop_est", 3,
+         "name >= 'Co' AND name < 'Cu'"},
+        {"natural-earth-geopandas/derived", "naturalearth_cities", "name", 1, ""},
+        {"tiger-pelias", "tl_2024_30059_addrfeat", "TLID FULLNAME ZIPL #ID#", 4,
+         "FULLNAME like 'Main%' OR ZIPL = '59053'"},
+        {"tiger-pelias", "tl_2021_30059_addrfeat", "FULLNAME ZIPR", 2, ""},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_1251", "id data encoding", 3,
+         "data >= 'Б'"},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_437", "id data", 2, "data > 'É'"},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_88597", "id data", 2, ""},
+        {"pyshp-tests", "latin1", "ID NAME", 2, ""},
+    };
+    const size_t n = sizeof cases / sizeof cases[0];
+    // The walk's rows, then every third record again by its number.
+    auto read = [&](const Case& c) {
+        const std::string base = sharedData(c.dir);
+        CDbfTable t;
+        t.setCodePage(COruUString(readFileText(base + "/" + c.name + ".cpg").c_str()));
+        if (t.open(COruUString(base.c_str()), COruUString(c.name), COruUString(""),
+                   COruUString(c.subfields), COruUString(c.where), COruUString(""), false,
+                   false) != 0)
+            return std::string("open failed");
+        std::string out;
+        std::vector<long> records;
+        for (int rc = t.top(); rc == 0; rc = t.skip()) {
+            out += std::to_string(t.getRecNo()) + ":" + readRow(t, c.fields) + ";";
+            records.push_back(t.getRecNo());
+        }
+        for (size_t i = 0; i < records.size(); i += 3) {
+            if (t.go(records[i]) != 0)
+                return out + "go failed";
+            out += "@" + readRow(t, c.fields);
+        }
+        return out;
+    };
+    std::vector<std::string> alone(n);
+    for (size_t i = 0; i < n; ++i) {
+        alone[i] = read(cases[i]);
+        ASSERT_NE(alone[i].find(';'), std::string::npos) << cases[i].name << ": " << alone[i];
+    }
+    // The non-UTF-8 tables hold text beyond ASCII.
+    EXPECT_NE(alone[6].find("\xd0"), std::string::npos) << alone[6];
+    EXPECT_NE(alone[7].find("\xce\x93"), std::string::npos) << alone[7];
+
+    const size_t threads = 8;
+    std::vector<std::vector<std::string>> wrong(threads);
+    std::vector<std::thread> workers;
+    for (size_t w = 0; w < threads; ++w) {
+        workers.emplace_back([&, w] {
+            for (size_t round = 0; round < 2 * n; ++round) {
+                const size_t i = (w + round) % n;
+                if (read(cases[i]) != alone[i])
+                    wrong[w].push_back(cases[i].name);
+            }
+        });
+    }
+    for (auto& t : workers)
+        t.join();
+    for (size_t w = 0; w < threads; ++w)
+        EXPECT_TRUE(wrong[w].empty()) << "thread " << w << " first differs on " << wrong[w][0];
 }
 
 } // namespace
