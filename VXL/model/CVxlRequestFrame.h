@@ -21,8 +21,7 @@ struct CVxlRequestFrame {
     void setParserLocale(IVxlParser* parser);
     // Logs the parsed request as a VELXML request, the value of every
     // password attribute emptied, under `key` of `bundle` at `level`.
-    static void logRequest(IVxlDocument* document, int level, const char* bundle,
-                           const char* key);
+    static void logRequest(IVxlDocument* document, int level, const char* bundle, const char* key);
 
     TOruRef<IOruServerRequestStream> in;
     TOruRef<IOruServerOutputStream> out;
