@@ -2,33 +2,17 @@
 // run found (tests/fuzz/style-corpus): each must load or be refused without
 // a fault.
 
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FuzzCorpus.h"
 #include "GCStyleFuzzTarget.h"
 
 TEST(GCStyleFuzzReplay, EveryCorpusCaseLoadsOrIsRefused) {
     const std::string corpus =
         std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/fuzz/style-corpus";
-    DIR* d = opendir(corpus.c_str());
-    ASSERT_NE(d, nullptr) << corpus;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.')
-            names.push_back(e->d_name);
-    closedir(d);
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        std::ifstream in(corpus + "/" + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const std::string data = bytes.str();
-        SCOPED_TRACE(name);
-        EXPECT_EQ(gcStyleFuzzOne(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0);
-    }
+    hostfuzz::walkCorpus(corpus, [](const uint8_t* data, std::size_t size) {
+        EXPECT_EQ(gcStyleFuzzOne(data, size), 0);
+    });
 }
