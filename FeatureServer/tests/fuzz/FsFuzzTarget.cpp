@@ -1,93 +1,25 @@
 #include "FsFuzzTarget.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "COruString.h"
 #include "COruUString.h"
-#include "CShpWorkspaceImpl.h"
 #include "FSComponent.h"
-#include "FsTestKit.h"
 #include "HostDoubles.h"
-#include "IOruCoreProxy.h"
-#include "IOruServerComponentParameters.h"
-#include "IOruServerController.h"
-#include "IOruServerRequestStream.h"
+#include "HostFuzzKit.h"
 #include "OfsStreamReader.h"
 #include "VxlEscape.h"
 #include "XmlAnswer.h"
 
 namespace {
 
-std::string g_fuzzFixtures;
 FSComponent* g_fuzzComponent = nullptr;
 
-// Shapefile workspaces, over the fixtures directory only.
-class FuzzController : public TOruObject<IOruServerController>, public COruAllocated {
-  public:
-    IOruWorkspace* createWorkspace(const COruUString& tagName,
-                                   XERCES_CPP_NAMESPACE::DOMNode* node) override {
-        if (!node || node->getNodeType() != XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE ||
-            !tagName.isEqualTo(COruUString(u"SHAPEWORKSPACE")))
-            return nullptr;
-        auto* e = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
-        COruUString directory(reinterpret_cast<const UChar*>(e->getAttribute(u"directory")));
-        COruUString name(reinterpret_cast<const UChar*>(e->getAttribute(u"name")));
-        if (directory.toUTF8() != g_fuzzFixtures)
-            return nullptr;
-        return new CShpWorkspaceImpl(name, directory, COruUString(), 0, 0);
-    }
-    void getInstallPath(COruUString& path) override { path = COruUString(u"/nonexistent/bin"); }
-};
-
-class FuzzParameters : public TOruObject<IOruServerComponentParameters>, public COruAllocated {
-  public:
-    int getValue(const char*, COruUString&) override { return 0; }
-    COruString getName() override { return COruString("FeatureServer"); }
-};
-
-class FuzzProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
-  public:
-    FuzzProxy(std::string request, std::string service)
-        : output(new fstest::MemoryOutput()), m_request(std::move(request)),
-          m_service(std::move(service)) {}
-    IOruServerRequestStream* getInputStream() override {
-        return new hosttest::RequestText(m_request);
-    }
-    IOruServerOutputStream* getOutputStream() override { return oruWithRef(output.get()); }
-    void getCapabilities(COruUString& c) override { c = COruUString(u"caps"); }
-    int getUserName(COruUString&) override { return 0; }
-    int getPassword(COruUString&) override { return 0; }
-    int getRole(COruUString&) override { return 0; }
-    int getSetting(const char*, COruUString&) override { return 0; }
-    int getLocale(COruUString&, COruUString&, COruUString&) override { return 0; }
-    int getServiceName(COruUString& name) override {
-        name.setUTF8String(m_service.c_str());
-        return m_service.empty() ? 0 : 1;
-    }
-    TOruRef<fstest::MemoryOutput> output;
-
-  private:
-    std::string m_request;
-    std::string m_service;
-};
-
-void fuzzCheck(bool ok, const char* what, const std::string& request, const std::string& answer) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "feature service fuzz: %s\nrequest: %s\nanswer: %.2000s\n", what,
-                 request.c_str(), answer.c_str());
-    std::abort();
+std::string fuzzAnswer(const std::string& request, const std::string& service) {
+    return hosttest::answer(*g_fuzzComponent, request, service, "caps");
 }
 
-std::string fuzzAnswer(const std::string& request, const std::string& service) {
-    TOruRef<FuzzProxy> proxy(new FuzzProxy(request, service));
-    g_fuzzComponent->process(proxy.get());
-    return proxy->output->bytes;
+void fuzzCheck(bool ok, const char* what, const std::string& request, const std::string& answer) {
+    hostfuzz::check(ok, "feature service", what, request, answer);
 }
 
 } // namespace
@@ -96,9 +28,8 @@ void fsFuzzSetUp(const std::string& fixtures) {
     if (g_fuzzComponent)
         return;
     xercesc::XMLPlatformUtils::Initialize();
-    g_fuzzFixtures = fixtures;
-    TOruRef<FuzzController> controller(new FuzzController());
-    TOruRef<FuzzParameters> parameters(new FuzzParameters());
+    TOruRef<hostfuzz::ShapeController> controller(new hostfuzz::ShapeController(fixtures));
+    TOruRef<hostfuzz::Parameters> parameters(new hostfuzz::Parameters("FeatureServer"));
     g_fuzzComponent = static_cast<FSComponent*>(createORUServerComponent());
     g_fuzzComponent->initialize(controller.get(), parameters.get());
     const std::string service =
@@ -132,10 +63,8 @@ int fsFuzzOne(const uint8_t* data, std::size_t size) {
         text.setUTF8String(request.c_str());
         vxlHidePasswords(text);
     }
-    // Administration commands would change the one service the inputs share.
-    for (const char* command : {"ADDSERVICE", "REMOVESERVICE", "CHANGESERVICE"})
-        if (request.find(command) != std::string::npos)
-            return 0;
+    if (hostfuzz::administers(request))
+        return 0;
     const std::string answer = fuzzAnswer(request, "world");
     if (answer.size() >= 2 && static_cast<unsigned char>(answer[0]) == 5 &&
         static_cast<unsigned char>(answer[1]) == 24) {
