@@ -54,12 +54,10 @@
 #include "COruString.h"
 #include "COruUString.h"
 #include "CShpWorkspaceImpl.h"
-#include "IOruCoreProxy.h"
+#include "HostDoubles.h"
 #include "IOruServerComponent.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
-#include "IOruServerOutputStream.h"
-#include "IOruServerRequestStream.h"
 #include "OruObjectImpl.h"
 
 #ifdef MAPBENCH_MAPSERVER
@@ -112,66 +110,6 @@ class MapBenchParameters : public TOruObject<IOruServerComponentParameters>, pub
     }
     COruString getName() override { return COruString("MapServer"); }
     std::string legend;
-};
-
-class MapBenchRequest : public IOruServerRequestStream {
-  public:
-    explicit MapBenchRequest(const std::string& text) : m_text(text) {}
-    void addRef() override { ++m_count; }
-    void release() override {
-        if (--m_count == 0)
-            delete this;
-    }
-    const char* getText() override { return m_text.c_str(); }
-
-  private:
-    std::string m_text;
-    int m_count = 1;
-};
-
-class MapBenchOutput : public TOruObject<IOruServerOutputStream>, public COruAllocated {
-  public:
-    int write(const COruString& t) override {
-        text += static_cast<const char*>(t);
-        return 1;
-    }
-    int write(const char* t) override {
-        text += t;
-        return 1;
-    }
-    int write(const void* b, unsigned long n) override {
-        text.append(static_cast<const char*>(b), n);
-        return 1;
-    }
-    int finish() override { return 1; }
-    std::string text;
-};
-
-class MapBenchProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
-  public:
-    MapBenchProxy(const std::string& request, const std::string& service)
-        : output(new MapBenchOutput()), m_request(request), m_service(service) {}
-    ~MapBenchProxy() override { output->release(); }
-    IOruServerRequestStream* getInputStream() override { return new MapBenchRequest(m_request); }
-    IOruServerOutputStream* getOutputStream() override {
-        output->addRef();
-        return output;
-    }
-    void getCapabilities(COruUString&) override {}
-    int getUserName(COruUString&) override { return 0; }
-    int getPassword(COruUString&) override { return 0; }
-    int getRole(COruUString&) override { return 0; }
-    int getSetting(const char*, COruUString&) override { return 0; }
-    int getLocale(COruUString&, COruUString&, COruUString&) override { return 0; }
-    int getServiceName(COruUString& name) override {
-        name = benchUString(m_service);
-        return m_service.empty() ? 0 : 1;
-    }
-    MapBenchOutput* output;
-
-  private:
-    std::string m_request;
-    std::string m_service;
 };
 
 std::string readText(const fs::path& file) {
@@ -456,9 +394,7 @@ int main(int argc, char** argv) {
         }
         std::string lastAnswer;
         auto answer = [&](const std::string& request, const std::string& service) {
-            TOruRef<MapBenchProxy> proxy(new MapBenchProxy(request, service));
-            component->process(proxy.get());
-            lastAnswer = proxy->output->text;
+            lastAnswer = hosttest::answer(*component, request, service);
             return lastAnswer.find("<ERROR") == std::string::npos &&
                    lastAnswer.find("msgMS_E") == std::string::npos;
         };
