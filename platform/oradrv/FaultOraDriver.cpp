@@ -31,10 +31,33 @@ struct FaultState {
     }
 };
 
-class FaultStmt final : public OraStatement {
+// What a wrapper's calls share: a call that fails by plan reports the
+// injected error; after a lost connection every call fails with it; any
+// other call passes on the wrapped object's status and error.
+class FaultPassing {
+  protected:
+    explicit FaultPassing(std::shared_ptr<FaultState> st) : st_(std::move(st)) {}
+    int failed() {
+        useOwn_ = true;
+        return kError;
+    }
+    int pass(int st) {
+        if (st_->lost) {
+            useOwn_ = true;
+            st_->err = oraError(3114, "not connected to ORACLE");
+            return kError;
+        }
+        useOwn_ = false;
+        return st;
+    }
+    std::shared_ptr<FaultState> st_;
+    bool useOwn_ = false;
+};
+
+class FaultStmt final : public OraStatement, private FaultPassing {
   public:
     FaultStmt(std::unique_ptr<OraStatement> in, std::shared_ptr<FaultState> st)
-        : in_(std::move(in)), st_(std::move(st)) {}
+        : FaultPassing(std::move(st)), in_(std::move(in)) {}
     int prepare(std::string_view sql) override {
         return st_->hit(FaultKind::Prepare) ? failed() : pass(in_->prepare(sql));
     }
@@ -66,28 +89,13 @@ class FaultStmt final : public OraStatement {
     const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
 
   private:
-    int failed() {
-        useOwn_ = true;
-        return kError;
-    }
-    int pass(int st) {
-        if (st_->lost) {
-            useOwn_ = true;
-            st_->err = oraError(3114, "not connected to ORACLE");
-            return kError;
-        }
-        useOwn_ = false;
-        return st;
-    }
     std::unique_ptr<OraStatement> in_;
-    std::shared_ptr<FaultState> st_;
-    bool useOwn_ = false;
 };
 
-class FaultSession final : public OraSession {
+class FaultSession final : public OraSession, private FaultPassing {
   public:
     FaultSession(std::unique_ptr<OraSession> in, std::vector<FaultPlan> plans)
-        : in_(std::move(in)), st_(std::make_shared<FaultState>()) {
+        : FaultPassing(std::make_shared<FaultState>()), in_(std::move(in)) {
         st_->plans = std::move(plans);
     }
     int open(const ConnectInfo& info) override { return pass(in_->open(info)); }
@@ -104,22 +112,7 @@ class FaultSession final : public OraSession {
     const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
 
   private:
-    int failed() {
-        useOwn_ = true;
-        return kError;
-    }
-    int pass(int st) {
-        if (st_->lost) {
-            useOwn_ = true;
-            st_->err = oraError(3114, "not connected to ORACLE");
-            return kError;
-        }
-        useOwn_ = false;
-        return st;
-    }
     std::unique_ptr<OraSession> in_;
-    std::shared_ptr<FaultState> st_;
-    bool useOwn_ = false;
 };
 
 } // namespace
