@@ -756,11 +756,11 @@ int CH_write_query_info(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
         }
         std::fflush(f);
     }
-    // The XDR channel carries the current form only, document properties
-    // among the XPath entries as on the socket.
+    // Document properties travel among the XPath entries as on the socket;
+    // an older peer gets the description's own XPath entries only.
     if (xdr != nullptr) {
         if (older)
-            return -1;
+            return XDR_write_query_info_91(xdr, q);
         if (q == nullptr)
             return XDR_write_query_info(xdr, nullptr);
         _ZE_QueryInfo sent = *q;
@@ -785,10 +785,8 @@ int CH_read_query_info(ZES_CHANNEL* ch, _ZE_QueryInfo* q) {
     if (CH_get_socket(ch) == nullptr && xdr == nullptr)
         return -1;
     bool older = CH_use_older_form(ch) != 0;
-    if (xdr != nullptr && older)
-        return -1;
     int rc = xdr != nullptr
-                 ? XDR_read_query_info(xdr, q)
+                 ? (older ? XDR_read_query_info_91(xdr, q) : XDR_read_query_info(xdr, q))
                  : cdReadQuery(
                        ch, q, older ? cdOlderQueryParts(ch, true) : CdQueryParts{true, true, true});
     if (rc == 0 && CH_get_release(ch) > 88999)
@@ -803,6 +801,8 @@ int CH_read_query_info(ZES_CHANNEL* ch, _ZE_QueryInfo* q) {
 }
 
 int CH_write_query_info_91(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_write_query_info_91(x, q);
     if (CH_get_socket(ch) == nullptr)
         return -1;
     return cdWriteQuery(ch,
@@ -814,6 +814,8 @@ int CH_write_query_info_91(ZES_CHANNEL* ch, const _ZE_QueryInfo* q) {
 }
 
 int CH_read_query_info_91(ZES_CHANNEL* ch, _ZE_QueryInfo* q) {
+    if (XDR* x = CH_get_xdr(ch))
+        return XDR_read_query_info_91(x, q);
     if (CH_get_socket(ch) == nullptr)
         return -1;
     return cdReadQuery(ch, q, cdOlderQueryParts(ch, true));

@@ -78,6 +78,14 @@ int XDR_writef_83(XDR* xdrs, const _ZE_ShapeRecord* shape);
 // or freed description is refused with ZE_INVALID_QUERYINFO.
 int XDR_write_query_info(XDR* xdrs, const _ZE_QueryInfo* queryinfo);
 int XDR_read_query_info(XDR* xdrs, _ZE_QueryInfo* queryinfo);
+// The older form for peers before release 9.2, chosen within by the
+// channel's peer release: the where clause, by clause and log-file name as
+// a long (UTF-16 length + 1, 0 when absent) and that many converted bytes
+// (a text whose bytes do not fit fails the write); hints as plain XDR
+// strings; the XPath constraints from release 89000 on; the binds read from
+// 89000 on and sent from 90000 on; no keyset.
+int XDR_write_query_info_91(XDR* xdrs, const _ZE_QueryInfo* queryinfo);
+int XDR_read_query_info_91(XDR* xdrs, _ZE_QueryInfo* queryinfo);
 
 // Filter arrays: form 0 current, 1 older with references in the 9.1 form,
 // 2 older with shapes and references in the 8.3 form, 3 the 3.0 protocol's

@@ -785,6 +785,129 @@ TEST(XdrRecordsRoute, PlainShapesAndQueryDescriptionsTravelAsXdrRecords) {
     ZES_shape_free(s);
 }
 
+// A description for peers before release 9.2: the open texts as a count of
+// UTF-16 length + 1 and that many bytes, hints as plain strings, the XPath
+// constraints from release 89000 on, the binds sent from 90000 on (read from
+// 89000 on), never the keyset. Each row: the bytes the client sends to a
+// server of that release, and what the server reads back from them with its
+// client at the reading release (0: not read back).
+TEST(XdrRecordsRoute, OlderQueryDescriptionsTravelInTheFormOfThePeerRelease) {
+    _ZE_QueryInfo q;
+    ASSERT_EQ(0, ZES_initialize_queryinfo(&q));
+    ASSERT_EQ(0, ZES_allocate_wstring_array(&q.columns, 1, ZE_QUERYINFO_COLUMN_UNITS));
+    q.num_columns = 1;
+    xrrText(q.columns[0], "id");
+    ASSERT_EQ(0, ZES_construct_alloc(1, &q.construct));
+    xrrText(q.construct->tables[0], "roads");
+    q.construct->where = xrrHeapText("a=1");
+    q.query_type = 4;
+    q.by_clause = xrrHeapText("b");
+    ASSERT_EQ(0, ZES_allocate_wstring_array(&q.hints, 1, ZE_QUERYINFO_HINT_UNITS));
+    q.num_hints = 1;
+    xrrText(q.hints[0], "h");
+    q.logfile = xrrHeapText("lg");
+    q.entity_type = 8;
+    q.xpath_exprs = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+    q.xpath_tables = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+    q.xpath_columns = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+    q.xpath_exprs[0] = xrrHeapText("/a");
+    q.xpath_tables[0] = xrrHeapText("t");
+    q.xpath_columns[0] = xrrHeapText("c");
+    q.num_xpath_exprs = 1;
+    q.param_types = static_cast<ZE_INPUT_DESC*>(std::calloc(1, sizeof(ZE_INPUT_DESC)));
+    q.param_types[0] = {2, 4};
+    q.num_parameters = 1;
+    q.keyset = static_cast<ZE_KEYSET_PARAMS*>(std::calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+    q.keyset->keyset_id = 9;
+
+    // clang-format off
+    const std::vector<uint32_t> head = {
+        1, 2, 0x69640000,             // columns: "id"
+        1, 5, 0x726f6164, 0x73000000, // tables: "roads"
+        4, 0x613d3100,                // where "a=1": length + 1, bytes
+        4,                            // query type
+        2, 0x62000000,                // by clause "b"
+        1, 1, 0x68000000,             // hints: "h" as a plain string
+        3, 0x6c670000,                // log file "lg"
+        8};                           // entity type
+    const std::vector<uint32_t> xpath = {1, 3, 0x2f610000, 1, 0x74000000, 1, 0x63000000};
+    const std::vector<uint32_t> binds = {1, 2, 4};
+    // clang-format on
+    auto join = [&](bool withXpath, bool withBinds) {
+        std::vector<uint32_t> w = head;
+        if (withXpath)
+            w.insert(w.end(), xpath.begin(), xpath.end());
+        if (withBinds)
+            w.insert(w.end(), binds.begin(), binds.end());
+        return w;
+    };
+    struct Row {
+        LONG write_release;
+        LONG read_release;
+        bool xpath;
+        bool binds;
+    };
+    const Row rows[] = {
+        {91000, 89100, true, true}, {90000, 89050, true, true},   {89999, 0, true, false},
+        {89000, 0, true, false},    {88999, 88999, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.write_release);
+        std::vector<unsigned char> want = xrrRecord(join(row.xpath, row.binds));
+        {
+            XrrPair p(row.write_release, 92011);
+            ASSERT_EQ(0, CH_write_query_info(p.client, &q));
+            EXPECT_EQ(want, p.sentByClient());
+        }
+        {
+            XrrPair p(row.write_release, 92011);
+            ASSERT_EQ(0, CH_write_query_info_91(p.client, &q));
+            EXPECT_EQ(want, p.sentByClient());
+        }
+        if (row.read_release == 0)
+            continue;
+        XrrPair p(92011, row.read_release);
+        p.rawToServer(want);
+        _ZE_QueryInfo r;
+        ASSERT_EQ(0, ZES_initialize_queryinfo(&r));
+        ASSERT_EQ(0, CH_read_query_info(p.server, &r));
+        ASSERT_EQ(1, r.num_columns);
+        EXPECT_TRUE(xrrSame(q.columns[0], r.columns[0]));
+        ASSERT_NE(nullptr, r.construct);
+        ASSERT_EQ(1, r.construct->num_tables);
+        EXPECT_TRUE(xrrSame(q.construct->tables[0], r.construct->tables[0]));
+        ASSERT_NE(nullptr, r.construct->where);
+        EXPECT_TRUE(xrrSame(q.construct->where, r.construct->where));
+        EXPECT_EQ(4, r.query_type);
+        ASSERT_NE(nullptr, r.by_clause);
+        EXPECT_TRUE(xrrSame(q.by_clause, r.by_clause));
+        ASSERT_EQ(1, r.num_hints);
+        EXPECT_TRUE(xrrSame(q.hints[0], r.hints[0]));
+        ASSERT_NE(nullptr, r.logfile);
+        EXPECT_TRUE(xrrSame(q.logfile, r.logfile));
+        EXPECT_EQ(8u, r.entity_type);
+        if (row.xpath) {
+            ASSERT_EQ(1, r.num_xpath_exprs);
+            EXPECT_TRUE(xrrSame(q.xpath_exprs[0], r.xpath_exprs[0]));
+            EXPECT_TRUE(xrrSame(q.xpath_tables[0], r.xpath_tables[0]));
+            EXPECT_TRUE(xrrSame(q.xpath_columns[0], r.xpath_columns[0]));
+        } else {
+            EXPECT_EQ(0, r.num_xpath_exprs);
+        }
+        if (row.binds) {
+            ASSERT_EQ(1, r.num_parameters);
+            EXPECT_EQ(2, r.param_types[0].zel_type);
+            EXPECT_EQ(4, r.param_types[0].length);
+        } else {
+            EXPECT_EQ(0, r.num_parameters);
+        }
+        EXPECT_EQ(nullptr, r.keyset);
+        EXPECT_EQ(0, CH_is_broken(p.server));
+        ZES_queryinfo_clear(&r);
+    }
+    ZES_queryinfo_clear(&q);
+}
+
 TEST(XdrRecordsRoute, OlderShapeFormWidensNegativeCoordinates) {
     XrrPair p(88000, 88000);
     ZE_SHAPE s = nullptr;
@@ -817,6 +940,7 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
         const char* name;
         std::vector<uint32_t> words;
         std::function<int(ZES_CHANNEL*)> read;
+        LONG release = 92011;
     };
     const std::vector<Case> cases = {
         {"log file cut after its name",
@@ -980,6 +1104,17 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
              ZES_queryinfo_clear(&q);
              return rc;
          }},
+        {"older query description cut inside its log file",
+         {0, 0, 0, 4, 0, 0, 3},
+         [](ZES_CHANNEL* r) {
+             _ZE_QueryInfo q;
+             ZES_initialize_queryinfo(&q);
+             int rc = CH_read_query_info(r, &q);
+             EXPECT_EQ(nullptr, q.construct);
+             ZES_queryinfo_clear(&q);
+             return rc;
+         },
+         89100},
         {"request cut after its kind",
          {2},
          [](ZES_CHANNEL* r) {
@@ -989,7 +1124,7 @@ TEST(XdrRecordsRoute, TruncatedOrOversizedRecordsCloseTheChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        XrrPair p(92011, 92011);
+        XrrPair p(c.release, c.release);
         p.rawToServer(xrrRecord(c.words));
         EXPECT_EQ(-1, c.read(p.server));
         EXPECT_EQ(1, CH_is_broken(p.server));
