@@ -9,6 +9,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
 
@@ -249,10 +250,20 @@ TEST_F(FeatureServiceHost, ASliverThinnerThanTheAccuracyKeepsItsLength) {
     ASSERT_TRUE(start()) << host.errors();
     mkdir(dir.file("slivers").c_str(), 0750);
     {
-        OGRRegisterAll();
-        OGRSFDriverH driver = OGRGetDriverByName("ESRI Shapefile");
+        // The vector driver that writes ".shp" files.
+        GDALAllRegister();
+        GDALDriverH driver = nullptr;
+        for (int d = 0; d < GDALGetDriverCount() && !driver; ++d) {
+            GDALDriverH candidate = GDALGetDriver(d);
+            const char* ext = GDALGetMetadataItem(candidate, GDAL_DMD_EXTENSION, nullptr);
+            if (ext && std::string(ext) == "shp" &&
+                GDALGetMetadataItem(candidate, GDAL_DCAP_VECTOR, nullptr))
+                driver = candidate;
+        }
+        ASSERT_NE(driver, nullptr);
         OGRDataSourceH source =
-            OGR_Dr_CreateDataSource(driver, dir.file("slivers/slivers.shp").c_str(), nullptr);
+            OGR_Dr_CreateDataSource(reinterpret_cast<OGRSFDriverH>(driver),
+                                    dir.file("slivers/slivers.shp").c_str(), nullptr);
         ASSERT_NE(source, nullptr);
         OGRLayerH layer = OGR_DS_CreateLayer(source, "slivers", nullptr, wkbPolygon, nullptr);
         const char* rings[] = {"POLYGON ((0 0,0 0.001,10 0.001,10 0,0 0))",
