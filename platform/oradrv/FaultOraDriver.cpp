@@ -12,10 +12,13 @@ struct FaultState {
     bool lost = false;
     OraError err;
 
+    // After a lost connection every call fails with ORA-3114.
+    void notConnected() { err = oraError(3114, "not connected to ORACLE"); }
+
     // True when this call is to fail; err holds the failure.
     bool hit(FaultKind k) {
         if (lost) {
-            err = oraError(3114, "not connected to ORACLE");
+            notConnected();
             return true;
         }
         unsigned n = ++counts[static_cast<int>(k)];
@@ -44,7 +47,7 @@ class FaultPassing {
     int pass(int st) {
         if (st_->lost) {
             useOwn_ = true;
-            st_->err = oraError(3114, "not connected to ORACLE");
+            st_->notConnected();
             return kError;
         }
         useOwn_ = false;

@@ -30,9 +30,7 @@ StmtShape shapeOf(std::string_view sql) {
     for (const sqlcompat::Token& t : toks) {
         if (t.kind != sqlcompat::TokKind::Word)
             continue;
-        std::string w = t.text;
-        for (char& c : w)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string w = sqlcompat::upperText(t.text);
         if (w == "NEXTVAL" || w == "CURRVAL")
             s.sequence = true;
         if (w == "FOREIGN")

@@ -1,5 +1,7 @@
 #include "OraStmtCore.h"
 
+#include "SqlTokens.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -28,12 +30,9 @@ bool isCharType(uint16_t t) {
 }
 
 std::string upperName(std::string_view s) {
-    std::string r(s);
-    if (!r.empty() && r[0] == ':')
-        r.erase(0, 1);
-    for (char& c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
+    if (!s.empty() && s[0] == ':')
+        s.remove_prefix(1);
+    return sqlcompat::upperText(s);
 }
 
 // Decimal text of a double that reads back as the same double.

@@ -14,6 +14,7 @@
 #include "OraDriver.h"
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
+#include "SqlTokens.h"
 
 namespace oradrv {
 
@@ -23,6 +24,11 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
               kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
               kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231,
               kTid = 27;
+
+// The type the translation gave a placeholder, 0 when it left it to the caller.
+Oid ruleType(const std::string& bindType) {
+    return bindType == "numeric[]" ? kNumericArr : bindType == "tid" ? kTid : 0;
+}
 
 struct PgResult {
     PGresult* r = nullptr;
@@ -65,10 +71,7 @@ std::string pgName(std::string_view n) {
     for (char c : n)
         if (std::islower(static_cast<unsigned char>(c)))
             return std::string(n);
-    std::string r(n);
-    for (char& c : r)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
+    return sqlcompat::lowerText(n);
 }
 
 class PgSession;
@@ -214,7 +217,7 @@ class PgSession final : public OraSession {
     PGconn* conn() { return conn_; }
     bool alive() {
         if (!conn_ || lost_ || PQstatus(conn_) != CONNECTION_OK) {
-            err_ = oraError(lost_ ? 3114 : 3114, "not connected to ORACLE");
+            err_ = oraError(3114, "not connected to ORACLE");
             lost_ = true;
             return false;
         }
@@ -509,9 +512,7 @@ int PgStmt::describeOnly(ResultSet& rs) {
         return (err_ = session_.err(), kError);
     std::vector<Oid> types(tr_.binds.size() - tr_.outBinds, 0);
     for (size_t i = 0; i < types.size(); ++i)
-        types[i] = tr_.bindTypes[i] == "numeric[]" ? kNumericArr
-                   : tr_.bindTypes[i] == "tid"     ? kTid
-                                                   : 0;
+        types[i] = ruleType(tr_.bindTypes[i]);
     int st = ensurePrepared(types, tr_.text);
     if (st == kSuccess) {
         PgResult d(PQdescribePrepared(session_.conn(), name_.c_str()));
@@ -569,14 +570,9 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     const size_t np = tr_.binds.size() - tr_.outBinds; // RETURNING targets are not sent
     std::vector<Oid> types(np, 0);
     for (size_t i = 0; i < np; ++i) {
-        if (tr_.bindTypes[i] == "numeric[]") {
-            types[i] = kNumericArr;
+        types[i] = ruleType(tr_.bindTypes[i]);
+        if (types[i])
             continue;
-        }
-        if (tr_.bindTypes[i] == "tid") {
-            types[i] = kTid;
-            continue;
-        }
         for (const auto& row : params) {
             if (row[i].null)
                 continue;
@@ -631,9 +627,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
                        : k == ParamKind::Bytes     ? kBytea
                        : k == ParamKind::NumArray  ? kNumericArr
                                                    : kText;
-            std::string pname;
-            for (char c : tr_.binds[i])
-                pname += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string pname = sqlcompat::lowerText(tr_.binds[i]);
             args += std::string(i ? ", " : "") + "INOUT \"" + pname + "\" " + ty;
             call += std::string(i ? ", " : "") + "$" + std::to_string(i + 1);
             sig += ty;

@@ -11,20 +11,6 @@ namespace sqlcompat {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 bool significant(const Token& t) {
     return t.kind != TokKind::Space && t.kind != TokKind::Comment;
 }
@@ -211,7 +197,7 @@ bool mapColumnType(Edit& e, size_t i, std::string& error, std::string_view sql) 
     }
     for (const char* lob : {"BLOB", "CLOB", "NCLOB"})
         if (isWord(t, lob)) {
-            e.setText(i, "oracompat." + lower(lob));
+            e.setText(i, "oracompat." + lowerText(lob));
             return true;
         }
     if (isWord(t, "VARCHAR2") || isWord(t, "NVARCHAR2") || isWord(t, "CHAR") ||
@@ -337,7 +323,7 @@ bool collectionCast(Edit& e, std::vector<std::pair<std::string, std::string>>& b
             e.toks[i + 4].kind != TokKind::Bind || !e.word(i + 5, "AS"))
             return false;
         Token bind = e.toks[i + 4];
-        bindTypes.emplace_back(upper(bind.text), "numeric[]");
+        bindTypes.emplace_back(upperText(bind.text), "numeric[]");
         std::vector<Token> repl;
         repl.push_back(Token{TokKind::Word, "unnest", 0, e.toks[i].spaceBefore});
         repl.push_back(Token{TokKind::Symbol, "(", 0, false});
@@ -458,7 +444,7 @@ bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
         if (item.empty())
             return std::string();
         const Token& last = item.back();
-        std::string q = last.kind == TokKind::QuotedIdent ? last.text : upper(last.text);
+        std::string q = last.kind == TokKind::QuotedIdent ? last.text : upperText(last.text);
         return q;
     };
     // Conjuncts of the WHERE clause.
@@ -494,7 +480,7 @@ bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
                     return false;
                 }
                 const Token& qt = c[k - 3];
-                std::string this_q = qt.kind == TokKind::QuotedIdent ? qt.text : upper(qt.text);
+                std::string this_q = qt.kind == TokKind::QuotedIdent ? qt.text : upperText(qt.text);
                 if (!q.empty() && q != this_q) {
                     why = "the outer join (+) on two tables in one condition";
                     return false;
@@ -590,7 +576,7 @@ bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     targets.clear();
     for (size_t k = into + 1; k < e.size(); ++k) {
         if (e.toks[k].kind == TokKind::Bind)
-            targets.push_back(upper(e.toks[k].text));
+            targets.push_back(upperText(e.toks[k].text));
         else if (!e.symbol(k, ","))
             return false;
     }
@@ -605,7 +591,7 @@ bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
                 t.text = "ctid";
             repl.push_back(t);
         }
-        repl.push_back(Token{TokKind::Symbol, "AS \"" + lower(targets[n]) + "\"", 0, true});
+        repl.push_back(Token{TokKind::Symbol, "AS \"" + lowerText(targets[n]) + "\"", 0, true});
     }
     e.toks.erase(e.toks.begin() + static_cast<long>(at) + 1, e.toks.end());
     e.toks.insert(e.toks.end(), repl.begin(), repl.end());
@@ -643,7 +629,7 @@ std::string nameFromPg(std::string_view name) {
     for (char c : name)
         if (std::isupper(static_cast<unsigned char>(c)))
             return std::string(name);
-    return upper(name);
+    return upperText(name);
 }
 
 std::string normalizeBlock(std::string_view oracleBlock) {
@@ -656,7 +642,7 @@ std::string normalizeBlock(std::string_view oracleBlock) {
         if (!significant(t))
             continue;
         if (t.kind == TokKind::Word || t.kind == TokKind::Bind)
-            t.text = upper(t.text);
+            t.text = upperText(t.text);
         sig.push_back(std::move(t));
     }
     return joinTokens(sig);
@@ -870,7 +856,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                     continue;
                 }
                 if (isWord(t, "NOCYCLE") || isWord(t, "NOMAXVALUE") || isWord(t, "NOMINVALUE")) {
-                    e.setText(i, "NO " + upper(t.text.substr(2)));
+                    e.setText(i, "NO " + upperText(t.text.substr(2)));
                     continue;
                 }
                 if (t.kind == TokKind::Number && t.text.find_first_of(".eE") == std::string::npos &&
@@ -901,7 +887,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                       c == '#'))
                     allUpper = false;
             if (allUpper)
-                t.text = lower(t.text);
+                t.text = lowerText(t.text);
             continue;
         }
         if (t.kind == TokKind::String && t.text == "''") {
@@ -920,15 +906,15 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 for (const char* op : kOps) {
                     if (e.symbol(i + 1, op) && i + 2 < e.size() &&
                         e.toks[i + 2].kind == TokKind::Bind)
-                        castTypes.emplace_back(upper(e.toks[i + 2].text), "tid");
+                        castTypes.emplace_back(upperText(e.toks[i + 2].text), "tid");
                     if (i >= 2 && e.symbol(i - 1, op) && e.toks[i - 2].kind == TokKind::Bind)
-                        castTypes.emplace_back(upper(e.toks[i - 2].text), "tid");
+                        castTypes.emplace_back(upperText(e.toks[i - 2].text), "tid");
                 }
                 if (e.word(i + 1, "IN") && e.symbol(i + 2, "(")) {
                     size_t close = e.closing(i + 2);
                     for (size_t k = i + 3; close != std::string::npos && k < close; ++k)
                         if (e.toks[k].kind == TokKind::Bind)
-                            castTypes.emplace_back(upper(e.toks[k].text), "tid");
+                            castTypes.emplace_back(upperText(e.toks[k].text), "tid");
                 }
             }
         } else if (isWord(t, "MINUS")) {
@@ -994,7 +980,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         if (t.kind != TokKind::Bind && t.kind != TokKind::Marker)
             continue;
         std::string name =
-            t.kind == TokKind::Marker ? std::to_string(out.binds.size() + 1) : upper(t.text);
+            t.kind == TokKind::Marker ? std::to_string(out.binds.size() + 1) : upperText(t.text);
         size_t n = 0;
         if (t.kind == TokKind::Bind)
             while (n < out.binds.size() && out.binds[n] != name)

@@ -8,20 +8,6 @@ namespace sqlcompat {
 
 namespace {
 
-std::string upperOf(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string lowerOf(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 class BlockCompiler {
   public:
     BlockCompiler(std::string_view text, std::vector<std::string>& binds)
@@ -97,7 +83,7 @@ class BlockCompiler {
         return parts;
     }
     std::string bindRef(const std::string& name) {
-        std::string n = upperOf(name);
+        std::string n = upperText(name);
         size_t k = 0;
         while (k < binds_.size() && binds_[k] != n)
             ++k;
@@ -105,7 +91,7 @@ class BlockCompiler {
             binds_.push_back(n);
         // The function's parameter of that name (a $n parameter could not
         // take a procedure's output).
-        return "\"" + lowerOf(n) + "\"";
+        return "\"" + lowerText(n) + "\"";
     }
 
     // name type [:= expr];
@@ -118,7 +104,7 @@ class BlockCompiler {
         std::vector<std::string> type = dotted();
         if (type.empty())
             return false;
-        std::string ty = upperOf(type.back());
+        std::string ty = upperText(type.back());
         if (type.size() == 3)
             out_ += type[1] + "." + type[2];
         else if (type.size() == 2)

@@ -26,6 +26,20 @@ bool isWord(const Token& t, const char* upperKeyword) {
     return true;
 }
 
+std::string upperText(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string lowerText(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
 std::string tokenSql(const Token& t) {
     switch (t.kind) {
     case TokKind::Bind:

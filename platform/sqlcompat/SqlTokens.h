@@ -40,4 +40,8 @@ bool isWord(const Token& t, const char* upperKeyword);
 // Text of a token as it is written in SQL (quotes and the colon restored).
 std::string tokenSql(const Token& t);
 
+// The text with its letters upper-cased / lower-cased (C locale).
+std::string upperText(std::string_view s);
+std::string lowerText(std::string_view s);
+
 } // namespace sqlcompat
