@@ -36,25 +36,29 @@ bool isCollinear(const COruPt& a, const COruPt& b, const COruPt& c) {
 long snapAndWeed(COruPt* points, long n, double tolerance) {
     if (!(tolerance >= 1e-20) || !points || n <= 0)
         return n < 0 ? 0 : n;
+    // While snapping, the first of the snapped points lowest and highest in x
+    // and in y are noted.
+    long xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
     for (long i = 0; i < n; ++i) {
-        points[i].x = tolerance * std::round(points[i].x / tolerance);
-        points[i].y = tolerance * std::round(points[i].y / tolerance);
+        COruPt& p = points[i];
+        p.x = tolerance * std::round(p.x / tolerance);
+        p.y = tolerance * std::round(p.y / tolerance);
+        if (p.x < points[xLow].x)
+            xLow = i;
+        if (p.x > points[xHigh].x)
+            xHigh = i;
+        if (p.y < points[yLow].y)
+            yLow = i;
+        if (p.y > points[yHigh].y)
+            yHigh = i;
     }
     if (n <= 2)
         return n;
     // The two snapped points furthest apart along the longer side of their
     // bounds, kept for a sequence that weeding folds onto one point.
-    COruPt lowerLeft, upperRight;
-    getPointBounds(points, n, lowerLeft, upperRight);
-    const bool alongX = upperRight.x - lowerLeft.x >= upperRight.y - lowerLeft.y;
-    COruPt low = points[0], high = points[0];
-    for (long i = 1; i < n; ++i) {
-        const double v = alongX ? points[i].x : points[i].y;
-        if (v < (alongX ? low.x : low.y))
-            low = points[i];
-        if (v > (alongX ? high.x : high.y))
-            high = points[i];
-    }
+    const bool alongX = points[xHigh].x - points[xLow].x >= points[yHigh].y - points[yLow].y;
+    const COruPt low = points[alongX ? xLow : yLow];
+    const COruPt high = points[alongX ? xHigh : yHigh];
     const bool closed = points[0] == points[n - 1];
     long out = 2; // points[out - 2] is a, points[out - 1] is b
     for (long i = 2; i < n; ++i) {
