@@ -51,8 +51,7 @@ COruGCIndexServiceImpl::COruGCIndexServiceImpl(IOruFeatureClass* featureClass,
                                                const std::string& featureClassName,
                                                const std::string& style)
     : m_directory(directory), m_featureClassName(featureClassName), m_style(style),
-      m_baseName(featureClassName + style), m_pFeatureClass(oruWithRef(featureClass)),
-      m_pQueryLock(new OruMutex()) {
+      m_baseName(featureClassName + style), m_pFeatureClass(oruWithRef(featureClass)) {
     if (MTCH_LibInit(&m_pLibrary) != 1)
         m_pLibrary = nullptr;
     gcInstallNoFollowOpen(m_pLibrary);
@@ -86,7 +85,6 @@ COruGCIndexServiceImpl::~COruGCIndexServiceImpl() {
     if (m_pLibrary)
         MTCH_LibExit(m_pLibrary);
     oruRelease(m_pFeatureClass);
-    delete m_pQueryLock;
 }
 
 void COruGCIndexServiceImpl::addRef() {
@@ -231,7 +229,7 @@ IOruCursor* COruGCIndexServiceImpl::findCandidates(IOruQuery* query, double spel
         return nullptr;
     INSCursor* cursor = new INSCursor();
     if (cursor)
-        cursor->setup(query, m_pFeatureClass, m_definition, spellingSensitivity, *m_pQueryLock);
+        cursor->setup(query, m_pFeatureClass, m_definition, spellingSensitivity, m_queryLock);
     return cursor;
 }
 

@@ -5,12 +5,12 @@
 
 #include "INSIndexDefinition.h"
 #include "IOruGCIndexService.h"
+#include "OruMutex.h"
 #include "OruObjectImpl.h"
 
 class COruUString;
 class IOruFeatureClass;
 class MTCHWrapper;
-class OruMutex;
 struct _dbMasterHandle;
 struct _mtchHandle;
 
@@ -78,5 +78,5 @@ class COruGCIndexServiceImpl : public TOruObject<IOruGCIndexService, ORU_IID_GCI
     IOruFeatureClass* m_pFeatureClass = nullptr;
     INSIndexDefinition m_definition;
     // Held for the whole of each candidate search (recursive).
-    OruMutex* m_pQueryLock = nullptr;
+    OruMutex m_queryLock;
 };
