@@ -67,18 +67,26 @@ cairo_t* measureContext() {
     return m.cr;
 }
 
-// Device bounds of the current path, grown by half the line width when it
-// is stroked (the joins of text are round). The path's own extents: cheap,
-// where cairo's fill and stroke extents rasterise the path to find them.
-GBox deviceBox(cairo_t* cr, double halfWidth, double margin) {
-    double x0, y0, x1, y1;
+// User bounds of the current path, grown by half the line width when it is
+// stroked (the joins of text are round); false (the bounds left ungrown)
+// when the path covers nothing. The path's own extents: cheap, where
+// cairo's fill and stroke extents rasterise the path to find them.
+bool pathBox(cairo_t* cr, double halfWidth, double& x0, double& y0, double& x1, double& y1) {
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
     if (x0 == x1 && y0 == y1)
-        return GBox();
+        return false;
     x0 -= halfWidth;
     y0 -= halfWidth;
     x1 += halfWidth;
     y1 += halfWidth;
+    return true;
+}
+
+// Device bounds of the current path (as pathBox), grown by `margin`.
+GBox deviceBox(cairo_t* cr, double halfWidth, double margin) {
+    double x0, y0, x1, y1;
+    if (!pathBox(cr, halfWidth, x0, y0, x1, y1))
+        return GBox();
     double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     for (int i = 0; i < 4; ++i)
         cairo_user_to_device(cr, &xs[i], &ys[i]);
@@ -404,15 +412,7 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
         const hsGTextFace f = face();
         const double outline = f.outlineWidth * m_style.GetTextSize();
         const double bold = boldStroke();
-        // The path's extents, grown by half the stroke (round joins).
-        cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-        if (x0 != x1 || y0 != y1) {
-            const double half = std::max(outline, bold) / 2;
-            x0 -= half;
-            y0 -= half;
-            x1 += half;
-            y1 += half;
-        }
+        pathBox(cr, std::max(outline, bold) / 2, x0, y0, x1, y1);
     }
     cairo_new_path(cr);
     const double left = std::floor(x0), top = std::floor(y0), right = std::ceil(x1),
