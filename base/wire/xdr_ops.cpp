@@ -8,6 +8,7 @@
 
 #include "xdr_chanl.h"
 #include "xdr_chanl_impl.h"
+#include "xdr_records_route.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
@@ -412,24 +413,21 @@ int xoReadTables(XDR* x, ZE_SQL_CONSTRUCTW* c) {
 
 } // namespace
 
-int XDR_write_construct(XDR* x, const ZE_SQL_CONSTRUCTW* c) {
-    if (x == nullptr || !XDR_write_prologue(x))
-        return -1;
-    XdrTransport* t = xdrTransport(x);
-    if (!xoWriteTables(x, c))
-        return XDR_fail(x, -1);
-    // The where clause as a dynamic string, in this record.
-    const WCHAR* where = c == nullptr ? nullptr : c->where;
+int XDR_write_dynamic_text(XDR* x, const WCHAR* text) {
     int32_t count = 0;
-    if (where == nullptr)
-        return xdr_int32_t(x, &count) ? 0 : XDR_fail(x, -1);
-    char* bytes = static_cast<char*>(ZES_malloc(4 * ZES_wstrlen(where) + 8));
+    if (text == nullptr)
+        return xdr_int32_t(x, &count) ? 0 : -1;
+    XdrTransport* t = xdrTransport(x);
+    size_t room = 4 * ZES_wstrlen(text) + 8;
+    if (room > static_cast<size_t>(INT_MAX))
+        return ZE_STRING_TOO_SMALL;
+    if (t->to_bytes == nullptr)
+        return ZE_CODEPAGE_CONVERSION;
+    char* bytes = static_cast<char*>(ZES_malloc(room));
     if (bytes == nullptr)
         return ZE_INTERNAL_NOMEM;
     int n = 0;
-    int rc = t->to_bytes == nullptr
-                 ? ZE_CODEPAGE_CONVERSION
-                 : t->to_bytes(x, bytes, static_cast<int>(4 * ZES_wstrlen(where) + 8), where, &n);
+    int rc = t->to_bytes(x, bytes, static_cast<int>(room), text, &n);
     if (rc == 0) {
         if (n == 0) {
             bytes[0] = '\0';
@@ -437,10 +435,50 @@ int XDR_write_construct(XDR* x, const ZE_SQL_CONSTRUCTW* c) {
         }
         count = n;
         if (!xdr_int32_t(x, &count) || !xdr_opaque(x, bytes, static_cast<u_int>(n)))
-            rc = XDR_fail(x, -1);
+            rc = -1;
     }
     ZES_free(bytes);
     return rc;
+}
+
+int XDR_read_dynamic_text(XDR* x, WCHAR** text) {
+    *text = nullptr;
+    XdrTransport* t = xdrTransport(x);
+    int32_t n = 0;
+    if (!xdr_int32_t(x, &n) || n < 0 || static_cast<size_t>(n) > t->wire_limit || n > INT_MAX - 16)
+        return -1;
+    if (n == 0)
+        return 0;
+    char* bytes = static_cast<char*>(ZES_malloc(static_cast<size_t>(n) + 1));
+    WCHAR* out = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR)));
+    int rc = 0;
+    if (bytes == nullptr || out == nullptr)
+        rc = ZE_INTERNAL_NOMEM;
+    else if (!xdr_opaque(x, bytes, static_cast<u_int>(n)))
+        rc = -1;
+    if (rc == 0) {
+        bytes[n] = '\0';
+        int len = n;
+        rc = t->from_bytes == nullptr ? ZE_CODEPAGE_CONVERSION
+                                      : t->from_bytes(x, out, n + 1, bytes, &len);
+    }
+    ZES_free(bytes);
+    if (rc != 0) {
+        ZES_free(out);
+        return rc;
+    }
+    *text = out;
+    return 0;
+}
+
+int XDR_write_construct(XDR* x, const ZE_SQL_CONSTRUCTW* c) {
+    if (x == nullptr || !XDR_write_prologue(x))
+        return -1;
+    if (!xoWriteTables(x, c))
+        return XDR_fail(x, -1);
+    // The where clause as a dynamic string, in this record.
+    int rc = XDR_write_dynamic_text(x, c == nullptr ? nullptr : c->where);
+    return rc == -1 ? XDR_fail(x, -1) : rc;
 }
 
 int XDR_read_construct(XDR* x, ZE_SQL_CONSTRUCTW* c) {
@@ -449,43 +487,9 @@ int XDR_read_construct(XDR* x, ZE_SQL_CONSTRUCTW* c) {
     std::memset(c, 0, sizeof *c);
     return xoRead(x, [&] {
         int rc = xoReadTables(x, c);
-        if (rc != 0)
-            return rc;
-        XdrTransport* t = xdrTransport(x);
-        int32_t n = 0;
-        if (!xdr_int32_t(x, &n) || n < 0 || static_cast<size_t>(n) > t->wire_limit ||
-            n > INT_MAX - 16) {
+        if (rc == 0 && (rc = XDR_read_dynamic_text(x, &c->where)) != 0)
             CH_free_construct(c);
-            return -1;
-        }
-        if (n == 0)
-            return 0;
-        char* bytes = static_cast<char*>(ZES_malloc(static_cast<size_t>(n) + 1));
-        WCHAR* where = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR)));
-        if (bytes == nullptr || where == nullptr) {
-            ZES_free(bytes);
-            ZES_free(where);
-            CH_free_construct(c);
-            return static_cast<int>(ZE_INTERNAL_NOMEM);
-        }
-        if (!xdr_opaque(x, bytes, static_cast<u_int>(n))) {
-            ZES_free(bytes);
-            ZES_free(where);
-            CH_free_construct(c);
-            return -1;
-        }
-        bytes[n] = '\0';
-        int len = n;
-        rc = t->from_bytes == nullptr ? ZE_CODEPAGE_CONVERSION
-                                      : t->from_bytes(x, where, n + 1, bytes, &len);
-        ZES_free(bytes);
-        if (rc != 0) {
-            ZES_free(where);
-            CH_free_construct(c);
-            return rc;
-        }
-        c->where = where;
-        return 0;
+        return rc;
     });
 }
 

@@ -10,7 +10,6 @@
 // c bytes of the converted text, each hint as a plain XDR string, the XPath
 // constraints only from release 89000 on, the binds read from release 89000
 // on but sent only from 90000 on, and no keyset.
-#include <climits>
 #include <cstring>
 
 #include "xdr_chanl.h"
@@ -63,66 +62,12 @@ bool xqText(XDR* x, WCHAR* field, int units) {
 }
 
 // A text of the caller's sent through the coder from a copy of at most
-// units - 1 units.
-bool xqSendText(XDR* x, const WCHAR* text, int units) {
+// units - 1 units; plain: as a plain XDR string of the converted bytes.
+bool xqSendText(XDR* x, const WCHAR* text, int units, bool plain = false) {
     WCHAR copy[ZE_QUERYINFO_HINT_UNITS + 1] = {};
     for (int n = 0; text != nullptr && n < units - 1 && text[n] != 0; ++n)
         copy[n] = text[n];
-    return xqText(x, copy, units);
-}
-
-bool xqWriteDynamic(XDR* x, const WCHAR* text) {
-    int32_t count = 0;
-    if (text == nullptr)
-        return xdr_int32_t(x, &count) != 0;
-    XdrTransport* t = xdrTransport(x);
-    size_t room = 4 * ZES_wstrlen(text) + 8;
-    if (t->to_bytes == nullptr || room > static_cast<size_t>(INT_MAX))
-        return false;
-    char* bytes = static_cast<char*>(ZES_malloc(room));
-    if (bytes == nullptr)
-        return false;
-    int n = 0;
-    bool ok = t->to_bytes(x, bytes, static_cast<int>(room), text, &n) == 0;
-    if (ok && n == 0) {
-        bytes[0] = '\0';
-        n = 1;
-    }
-    count = n;
-    ok = ok && xdr_int32_t(x, &count) && xdr_opaque(x, bytes, static_cast<u_int>(n));
-    ZES_free(bytes);
-    return ok;
-}
-
-// -1 for a count outside the record, or a code.
-int xqReadDynamic(XDR* x, WCHAR** text) {
-    *text = nullptr;
-    XdrTransport* t = xdrTransport(x);
-    int32_t n = 0;
-    if (!xdr_int32_t(x, &n) || n < 0 || static_cast<size_t>(n) > t->wire_limit || n > INT_MAX - 16)
-        return -1;
-    if (n == 0)
-        return 0;
-    char* bytes = static_cast<char*>(ZES_malloc(static_cast<size_t>(n) + 1));
-    WCHAR* out = static_cast<WCHAR*>(ZES_calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR)));
-    int rc = 0;
-    if (bytes == nullptr || out == nullptr)
-        rc = ZE_INTERNAL_NOMEM;
-    else if (!xdr_opaque(x, bytes, static_cast<u_int>(n)))
-        rc = -1;
-    if (rc == 0) {
-        bytes[n] = '\0';
-        int len = n;
-        rc = t->from_bytes == nullptr ? ZE_CODEPAGE_CONVERSION
-                                      : t->from_bytes(x, out, n + 1, bytes, &len);
-    }
-    ZES_free(bytes);
-    if (rc != 0) {
-        ZES_free(out);
-        return rc;
-    }
-    *text = out;
-    return 0;
+    return plain ? xdr_STRING_91(x, copy, units) != 0 : xqText(x, copy, units);
 }
 
 // An open text of the older form. A text whose converted bytes would not
@@ -176,11 +121,11 @@ int xqReadOldText(XDR* x, WCHAR** text) {
 }
 
 bool xqWriteOpen(XDR* x, const WCHAR* text, XqForm form) {
-    return form.older ? xqWriteOldText(x, text) : xqWriteDynamic(x, text);
+    return form.older ? xqWriteOldText(x, text) : XDR_write_dynamic_text(x, text) == 0;
 }
 
 int xqReadOpen(XDR* x, WCHAR** text, XqForm form) {
-    return form.older ? xqReadOldText(x, text) : xqReadDynamic(x, text);
+    return form.older ? xqReadOldText(x, text) : XDR_read_dynamic_text(x, text);
 }
 
 // A count read from the record, checked against what its entries need.
@@ -198,18 +143,9 @@ bool xqWriteTexts(XDR* x, LONG n, WCHAR* const* texts, int units, bool plain = f
         return false;
     if (!xqLong(x, &n))
         return false;
-    for (LONG i = 0; i < n; ++i) {
-        if (!plain) {
-            if (!xqSendText(x, texts[i], units))
-                return false;
-            continue;
-        }
-        WCHAR copy[ZE_QUERYINFO_HINT_UNITS + 1] = {};
-        for (int k = 0; texts[i] != nullptr && k < units - 1 && texts[i][k] != 0; ++k)
-            copy[k] = texts[i][k];
-        if (!xdr_STRING_91(x, copy, units))
+    for (LONG i = 0; i < n; ++i)
+        if (!xqSendText(x, texts[i], units, plain))
             return false;
-    }
     return true;
 }
 
@@ -261,7 +197,7 @@ bool xqWriteXpath(XDR* x, const _ZE_QueryInfo* q) {
     if (nx < 0 || !xqLong(x, &nx))
         return false;
     for (LONG i = 0; i < nx; ++i)
-        if (!xqWriteDynamic(x, q->xpath_exprs[i]) ||
+        if (XDR_write_dynamic_text(x, q->xpath_exprs[i]) != 0 ||
             !xqSendText(x, q->xpath_tables != nullptr ? q->xpath_tables[i] : nullptr,
                         ZE_QUERYINFO_XPATH_TABLE_UNITS) ||
             !xqSendText(x, q->xpath_columns != nullptr ? q->xpath_columns[i] : nullptr,
@@ -347,7 +283,7 @@ int xqReadXpath(XDR* x, _ZE_QueryInfo* q) {
             static_cast<WCHAR*>(ZES_calloc(ZE_QUERYINFO_XPATH_COLUMN_UNITS, sizeof(WCHAR)));
         if (q->xpath_tables[i] == nullptr || q->xpath_columns[i] == nullptr)
             return ZE_OUT_OF_SVMEM;
-        if ((rc = xqReadDynamic(x, &q->xpath_exprs[i])) != 0)
+        if ((rc = XDR_read_dynamic_text(x, &q->xpath_exprs[i])) != 0)
             return rc;
         if (!xqText(x, q->xpath_tables[i], ZE_QUERYINFO_XPATH_TABLE_UNITS) ||
             !xqText(x, q->xpath_columns[i], ZE_QUERYINFO_XPATH_COLUMN_UNITS))

@@ -73,6 +73,13 @@ int XDR_writef(XDR* xdrs, const _ZE_ShapeRecord* shape);
 // A shape in the 8.3 form (every coordinate narrowed to its low 32 bits).
 int XDR_writef_83(XDR* xdrs, const _ZE_ShapeRecord* shape);
 
+// A dynamic text inside the record being coded: a long byte count (0 when
+// absent) and the converted bytes with their terminator. 0; -1 a failed
+// coding or a count outside the record; or a code (nothing is read into
+// *text then).
+int XDR_write_dynamic_text(XDR* xdrs, const WCHAR* text);
+int XDR_read_dynamic_text(XDR* xdrs, WCHAR** text);
+
 // A query description in the current form, one record. The reader clears
 // the caller's description first and leaves it cleared on failure; a null
 // or freed description is refused with ZE_INVALID_QUERYINFO.
