@@ -3,7 +3,8 @@
 // The test cluster's database for one test program: created from the Oracle
 // template on first use, dropped when the program ends. Without the cluster
 // (ORU_PG_SOCKET unset or no socket there) the tests that need it are
-// skipped, or fail when CI=true.
+// skipped, or fail when CI=true. Each test program names its database with
+// its own prefix (ORA_TEST_DB_PREFIX, defined for the program) and its pid.
 
 #include <libpq-fe.h>
 #include <unistd.h>
@@ -15,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "OraDriver.h"
+
+#ifndef ORA_TEST_DB_PREFIX
+#define ORA_TEST_DB_PREFIX "t_oradrv_"
+#endif
 
 namespace oratest {
 
@@ -45,8 +50,8 @@ struct PgTestDb {
             return;
         }
         host = h;
-        // The name is made of the program's pid only.
-        database = "t_oradrv_" + std::to_string(static_cast<long>(getpid()));
+        // The name is made of the program's prefix and pid only.
+        database = ORA_TEST_DB_PREFIX + std::to_string(static_cast<long>(getpid()));
         PGconn* c = admin(host, "postgres");
         if (PQstatus(c) != CONNECTION_OK) {
             why = std::string("the test cluster refuses connections: ") + PQerrorMessage(c);

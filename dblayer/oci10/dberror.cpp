@@ -1,0 +1,3 @@
+// Error recording and string pools of the Oracle database layer.
+
+#include "dberror.h"
