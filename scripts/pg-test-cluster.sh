@@ -5,13 +5,24 @@
 #   scripts/pg-test-cluster.sh stop  [dir]
 #
 # The cluster lives in <dir> (mode 0700), listens on no TCP port and takes
-# connections only on its Unix socket inside <dir>, where it trusts every
-# local caller: only the owner of <dir> can reach the socket. Run as root, the
-# directory belongs to the user postgres and the server runs as that user.
+# connections only on its Unix socket inside <dir>: only the owner of <dir>
+# can reach the socket. There the superuser postgres is trusted; the engine's
+# roles zel (the instance owner), alice and bob log in with a password
+# (scram-sha-256), so a wrong password is refused. Their passwords are drawn
+# afresh at each start and are written only to <dir>/env (mode 0600), never
+# to a command line or a log. Run as root, the directory belongs to the user
+# postgres and the server runs as that user.
 # "start" leaves the template database zel_ora_tpl (orafce, the Oracle search
-# path and the compatibility SQL of platform/oradrv/sql) and writes <dir>/env
-# with the variables the tests read (ORU_PG_SOCKET, PGHOST). "stop" stops the
-# server it started by the pid in its pid file and removes <dir>.
+# path, the compatibility SQL of platform/oradrv/sql and a schema owned by
+# each engine role), a database zel made from it, <dir>/pg_service.conf with
+# the connect alias "zel" (that database on the socket), and <dir>/env with
+# the variables the tests read:
+#   ORU_PG_SOCKET, PGHOST    the socket directory
+#   PGSERVICEFILE            <dir>/pg_service.conf
+#   ORA_TEST_ALIAS           the connect alias (zel)
+#   ORA_TEST_ZEL_PASSWORD, ORA_TEST_ALICE_PASSWORD, ORA_TEST_BOB_PASSWORD
+# "stop" stops the server it started by the pid in its pid file and removes
+# <dir>.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -71,6 +82,11 @@ stop() {
   esac
 }
 
+# A password of 24 hexadecimal digits from the kernel's random source.
+new_password() {
+  od -An -tx1 -N12 /dev/urandom | tr -d ' \n'
+}
+
 fail() {
   echo "pg-test-cluster: $*" >&2
   if [ -f "$dir/log" ]; then
@@ -111,8 +127,9 @@ start() {
 
   as_owner "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 -N \
     >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; fail "initdb failed"; }
-  # Only the socket in the private directory is accepted.
-  as_owner sh -c "printf 'local all all trust\n' > '$dir/data/pg_hba.conf'"
+  # Only the socket in the private directory is accepted: the superuser is
+  # trusted there, every other role gives its password.
+  as_owner sh -c "printf 'local all postgres trust\nlocal all all scram-sha-256\n' > '$dir/data/pg_hba.conf'"
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
     -o "-c listen_addresses='' -k '$dir' -c unix_socket_permissions=0700 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
     start >/dev/null || fail "the server did not start"
@@ -123,6 +140,23 @@ start() {
   as_owner "${psql[@]}" -d zel_ora_tpl \
     -c "ALTER DATABASE zel_ora_tpl SET search_path = \"\$user\", oracle, oracompat, pg_catalog, public" >/dev/null ||
     fail "setting the search path failed"
+  # The engine's roles, each with a schema of its name in the template. The
+  # passwords go to psql on its standard input, and the session logs no
+  # statement that fails.
+  local zel_pw alice_pw bob_pw
+  zel_pw="$(new_password)"
+  alice_pw="$(new_password)"
+  bob_pw="$(new_password)"
+  as_owner "${psql[@]}" -d zel_ora_tpl -f - >/dev/null <<EOF || fail "creating the engine roles failed"
+SET log_min_error_statement = panic;
+SET log_statement = 'none';
+CREATE ROLE zel LOGIN PASSWORD '$zel_pw';
+CREATE ROLE alice LOGIN PASSWORD '$alice_pw';
+CREATE ROLE bob LOGIN PASSWORD '$bob_pw';
+CREATE SCHEMA zel AUTHORIZATION zel;
+CREATE SCHEMA alice AUTHORIZATION alice;
+CREATE SCHEMA bob AUTHORIZATION bob;
+EOF
   local f
   for f in "$here"/platform/oradrv/sql/*.sql; do
     [ -f "$f" ] || continue
@@ -131,8 +165,23 @@ start() {
   as_owner "${psql[@]}" -d postgres -c "ALTER DATABASE zel_ora_tpl IS_TEMPLATE true" >/dev/null ||
     fail "marking the template failed"
 
-  printf 'export ORU_PG_SOCKET=%q\nexport PGHOST=%q\n' "$dir" "$dir" >"$dir/env"
-  chmod 0644 "$dir/env"
+  as_owner "${psql[@]}" -d postgres -c "CREATE DATABASE zel TEMPLATE zel_ora_tpl" >/dev/null ||
+    fail "creating the database zel failed"
+  as_owner "${psql[@]}" -d postgres \
+    -c "ALTER DATABASE zel SET search_path = \"\$user\", oracle, oracompat, pg_catalog, public" >/dev/null ||
+    fail "setting the search path of zel failed"
+
+  # The connect alias: a libpq service.
+  printf '[zel]\nhost=%s\ndbname=zel\n' "$dir" >"$dir/pg_service.conf"
+  chmod 0644 "$dir/pg_service.conf"
+  (
+    umask 077
+    printf 'export ORU_PG_SOCKET=%q\nexport PGHOST=%q\nexport PGSERVICEFILE=%q\nexport ORA_TEST_ALIAS=zel\n' \
+      "$dir" "$dir" "$dir/pg_service.conf"
+    printf 'export ORA_TEST_ZEL_PASSWORD=%q\nexport ORA_TEST_ALICE_PASSWORD=%q\nexport ORA_TEST_BOB_PASSWORD=%q\n' \
+      "$zel_pw" "$alice_pw" "$bob_pw"
+  ) >"$dir/env"
+  chmod 0600 "$dir/env"
   echo "pg-test-cluster: running on the socket in $dir (source $dir/env)"
 }
 

@@ -25,6 +25,6 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 pgdir="$(cd "$build" && pwd)/pg"
 trap 'bash "$here/scripts/pg-test-cluster.sh" stop "$pgdir"' EXIT
 bash scripts/pg-test-cluster.sh start "$pgdir"
-source "$pgdir/env" # ORU_PG_SOCKET, PGHOST
+source "$pgdir/env" # ORU_PG_SOCKET, PGHOST, PGSERVICEFILE, ORA_TEST_ALIAS, ORA_TEST_*_PASSWORD
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 600

@@ -2,6 +2,7 @@
 // type, the Oracle numbers of failures, Oracle's transaction behaviour,
 // array binds and piecewise values.
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -483,6 +484,64 @@ TEST(PgOraDriver, LostConnectionIs3113Then3114) {
     EXPECT_EQ(run(*s, "SELECT 1 FROM DUAL"), 3114);
     EXPECT_EQ(s->commit(), kError);
     EXPECT_EQ(s->error().code, 3114);
+}
+
+// The engine's roles log in with their passwords through the connect alias;
+// a wrong password, an unknown role or an unknown alias is refused with the
+// Oracle number the layer tests.
+TEST(PgOraDriver, RolesLogInByPasswordThroughTheAlias) {
+    ORA_NEED_PG();
+    const char* alias = std::getenv("ORA_TEST_ALIAS");
+    const char* pw = std::getenv("ORA_TEST_ALICE_PASSWORD");
+    const char* bobPw = std::getenv("ORA_TEST_BOB_PASSWORD");
+    if (!alias || !pw || !bobPw) {
+        if (oratest::underCi())
+            FAIL() << "the test cluster's env gives no alias or passwords";
+        GTEST_SKIP() << "the test cluster's env gives no alias or passwords";
+    }
+    struct Case {
+        const char* user;
+        std::string password, alias;
+        int32_t code; // 0: the session opens
+    } cases[] = {
+        {"ALICE", pw, alias, 0},       {"bob", bobPw, alias, 0},
+        {"ALICE", bobPw, alias, 1017}, {"ALICE", "", alias, 1017},
+        {"CAROL", pw, alias, 1017},    {"ALICE", pw, "no_such_alias", 12154},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "@" + c.alias);
+        PgOptions o = oratest::pgOptions();
+        o.utf16Text = false;
+        auto s = makePgSession(o);
+        int st = s->open(ConnectInfo{c.user, c.password, c.alias});
+        if (c.code != 0) {
+            EXPECT_EQ(st, kError);
+            EXPECT_EQ(s->error().code, c.code) << s->error().text;
+            // The refusal never shows the password.
+            if (!c.password.empty())
+                EXPECT_EQ(s->error().text.find(c.password), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(st, kSuccess) << s->error().text;
+        // The session is the role's, and its unqualified names are its schema's.
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT USER FROM DUAL")), kSuccess);
+        char name[16] = {};
+        DefineSpec d;
+        d.value = name;
+        d.size = sizeof name;
+        d.type = ext::STR;
+        q->define(1, d);
+        ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_STREQ(name, c.user[0] == 'A' ? "ALICE" : "BOB");
+        EXPECT_EQ(run(*s, "CREATE TABLE own_t (a INTEGER)"), 0);
+        std::string schema = c.user[0] == 'A' ? "alice" : "bob";
+        EXPECT_EQ(scalar(*s, ("SELECT count(*) FROM pg_tables WHERE schemaname = '" + schema +
+                              "' AND tablename = 'own_t'")
+                                 .c_str()),
+                  1);
+        EXPECT_EQ(run(*s, "DROP TABLE own_t"), 0);
+    }
 }
 
 TEST(PgOraDriver, StatementsOutliveReopenedAndClosedSessions) {
