@@ -239,8 +239,11 @@ class BlockCompiler {
         }
         // Assignment to a placeholder or a variable (or a record field).
         if (i_ < t_.size() && t_[i_].kind == TokKind::Bind && symbol(":=", 1)) {
-            out_ += bindRef(t_[i_].text) + " := ";
+            size_t target = i_;
             i_ += 2;
+            if (outArgCall(bindRef(t_[target].text)))
+                return true;
+            out_ += bindRef(t_[target].text) + " := ";
         } else {
             size_t start = i_;
             std::vector<std::string> target = dotted();
@@ -289,6 +292,66 @@ class BlockCompiler {
             return false;
         ++i_;
         out_ += ";\n";
+        return true;
+    }
+
+    // "target := f(a, b, c);" of a function that also hands values back
+    // through OUT arguments: PostgreSQL's stand-in function returns the
+    // result and then the OUT arguments as columns, read back with
+    // "SELECT * INTO target, b, c FROM f(a, b, c);". The arguments are single
+    // placeholders, names or literals.
+    bool outArgCall(const std::string& target) {
+        struct OutArgFunction {
+            const char* name;
+            std::vector<size_t> outArgs; // 0-based argument positions
+        };
+        static const OutArgFunction kFunctions[] = {
+            {"DBMS_UTILITY.GET_PARAMETER_VALUE", {1, 2}},
+        };
+        size_t start = i_;
+        std::vector<std::string> name = dotted();
+        std::string full;
+        for (size_t k = 0; k < name.size(); ++k)
+            full += (k ? "." : "") + upperText(name[k]);
+        const OutArgFunction* f = nullptr;
+        for (const OutArgFunction& c : kFunctions)
+            if (full == c.name)
+                f = &c;
+        if (!f || !symbol("(")) {
+            i_ = start;
+            return false;
+        }
+        ++i_;
+        std::vector<std::string> args;
+        for (;;) {
+            if (i_ >= t_.size() || t_[i_].kind == TokKind::Symbol) {
+                i_ = start;
+                return false;
+            }
+            args.push_back(t_[i_].kind == TokKind::Bind ? bindRef(t_[i_].text) : tokenSql(t_[i_]));
+            ++i_;
+            if (symbol(",")) {
+                ++i_;
+                continue;
+            }
+            if (symbol(")") && symbol(";", 1))
+                break;
+            i_ = start;
+            return false;
+        }
+        for (size_t k : f->outArgs)
+            if (k >= args.size()) {
+                i_ = start;
+                return false;
+            }
+        i_ += 2;
+        out_ += "SELECT * INTO " + target;
+        for (size_t k : f->outArgs)
+            out_ += ", " + args[k];
+        out_ += " FROM " + lowerText(full) + "(";
+        for (size_t k = 0; k < args.size(); ++k)
+            out_ += (k ? ", " : "") + args[k];
+        out_ += ");\n";
         return true;
     }
 

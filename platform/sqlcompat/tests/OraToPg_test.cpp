@@ -196,6 +196,10 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "IF;\nEND"},
         {"BEGIN dbms_stats.gather_table_stats (:owner,:tab); END;",
          "BEGIN\nCALL dbms_stats.gather_table_stats( \"owner\" , \"tab\" ) ;\nEND"},
+        // A function that also hands values back through OUT arguments.
+        {"BEGIN :rval:= dbms_utility.get_parameter_value(:nval,:ival,:sval); END;",
+         "BEGIN\nSELECT * INTO \"rval\", \"ival\", \"sval\" FROM "
+         "dbms_utility.get_parameter_value(\"nval\", \"ival\", \"sval\");\nEND"},
     };
     for (const Case& c : cases) {
         Translation t;
