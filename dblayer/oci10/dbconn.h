@@ -270,9 +270,14 @@ struct _DB_ConnectionRecord {
     ZE_ERRORW xerr;
 
     // ---- OCI session and statement layer (dboci_io, dberror) ----
-    // The session block, the rollback segment, the row count of the last
-    // one-shot statement, the trim-lock list and the string pools are added
-    // here by the statement layer.
+    DB_OCI_SESSION oci;          // the session block (db_connect)
+    int32_t rollback_segment_on; // db_transaction_set_rollback_segment
+    WCHAR rollback_segment[DB_NAME_UNITS];
+    int32_t ddl_row_count; // rows of the last db_execute_ddlsql
+    void* trim_locks;      // tables locked against trimming (malloc'ed)
+    int32_t trim_lock_count;
+    DB_WSTR_POOL wstr_pool; // TOWSTR slots
+    DB_ASTR_POOL astr_pool; // TOASTR slots
 
     // ---- Session options (dbinstance_io) ----
     void* trace;                            // session trace record, null when off

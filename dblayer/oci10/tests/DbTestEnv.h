@@ -18,7 +18,9 @@
 namespace dbtest {
 
 // The user every test session logs in as; it owns a schema of its name.
-inline const char* testUser() { return "postgres"; }
+inline const char* testUser() {
+    return "postgres";
+}
 
 // An open driver session on the test database (null when it does not open;
 // the test then fails with the driver's message).

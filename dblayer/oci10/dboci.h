@@ -1,0 +1,321 @@
+#pragma once
+
+// The statement layer of the Oracle database layer: the connection's session,
+// the statement descriptor DB_SDA_DEF and every operation on it (prepare,
+// binds, defines, describes, execution, fetch, piecewise values, transaction
+// end). Every statement of the layer runs through here; the calls go to the
+// OCI-shaped driver (platform/oradrv).
+//
+// Results: 0 for success; positive numbers are Oracle numbers (1403 no data,
+// 1406 truncated, 99 more data for a piecewise value, 1007 not a select);
+// negative numbers are engine codes (-51 an Oracle failure, -12 no memory,
+// the mapped codes of a failed execute). The Oracle side of a failure is
+// kept as the connection's extended error (dberror.h).
+//
+// A DB_SDA_DEF is embedded by its user (on the stack, in a stream or cache
+// record): db_sda_init, set the numbers of binds and defines wanted, prepare,
+// bind and define, execute, fetch until 1403, re-bind and re-execute or
+// re-prepare (handles are reused), db_sda_free. It belongs to one connection
+// and one thread.
+//
+// This header must not include dbconn.h (which includes it).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "OraDriver.h"
+#include "dberror.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct OCIType;
+
+// ---- The session -------------------------------------------------------------
+
+enum {
+    DB_OCI_NAME_UNITS = 32,     // user and password
+    DB_OCI_CONNECT_UNITS = 160, // connect string
+    DB_OCI_ENV_MODE = 3,        // threaded, objects
+    DB_OCI_CRED_RDBMS = 1,
+    DB_OCI_CRED_EXT = 2,
+    DB_OCI_UTF16ID = 1000
+};
+
+// The session block of a connection. The driver session stands for the
+// environment, server, service-context and session handles together; its
+// error record is the connection's error handle.
+struct DB_OCI_SESSION {
+    oradrv::OraSession* svchp; // owned; null before the connect
+    oradrv::OraError* errhp;   // errors of the connect itself (owned)
+    int32_t env_mode;
+    WCHAR user[DB_OCI_NAME_UNITS];
+    WCHAR password[DB_OCI_NAME_UNITS];
+    WCHAR connect_string[DB_OCI_CONNECT_UNITS];
+    int32_t cred_kind;
+    DB_OCI_SESSION* next;
+};
+
+// Where sessions come from: the PostgreSQL driver by default (the connect
+// alias is a libpq service; PGHOST and PGSERVICEFILE as libpq reads them).
+// Tests install the fake or a session on their own database; null restores
+// the default.
+typedef std::function<std::unique_ptr<oradrv::OraSession>()> DB_OCI_SESSION_FACTORY;
+void db_oci_set_session_factory(DB_OCI_SESSION_FACTORY factory);
+
+// The process-wide mutex that serialises session creation (made by the
+// instance open when the server runs as a process of its own; null
+// otherwise).
+struct ZesMutexRecord;
+extern ZesMutexRecord* db_oci_env_mutex;
+
+// The session-trace record of a connection (null while tracing is off): the
+// mode (0 suspended while the trace writes its own rows, 1 statistics, 2
+// statistics and SQL text), the last prepared statement, the type of the
+// last executed one and the counters, named after the trace table's columns.
+enum { DB_TRACE_SQL_BYTES = 4000 };
+struct DB_SessionTrace {
+    int32_t mode;
+    char sql_text[DB_TRACE_SQL_BYTES + 1];
+    int32_t last_stmt_type;
+    int32_t selects, inserts, updates, deletes, parse, execute, fetch, rows_fetched, commits;
+    int32_t describes, desc_hits, desc_misses, desc_tables, desc_columns, desc_bytes;
+    int32_t spatial_selects, sp_hits, sp_misses, sp_layers, sp_cursors, sp_bytes;
+    int32_t cursors_allocated, cursors_free, held_cursors, elapsed_time;
+};
+// Writes the statement about to be executed to the SQL trace (trace mode 2):
+// 0 or the failure of its own statement. Installed by the trace code; none
+// installed means nothing to write.
+extern int (*db_sql_trace_insert_hook)(_DB_ConnectionRecord* conn, const WCHAR* sql);
+
+// ---- The statement descriptor ---------------------------------------------------
+
+// A bind handle: where a placeholder's value is, as last bound.
+struct DB_OCI_BIND {
+    int32_t bound;   // 1 once bound
+    int32_t by_name; // 1: bound by name (name), 0: by position (position)
+    uint32_t position;
+    char name[32];
+    oradrv::BindSpec spec;
+    int32_t is_object;
+    void* object; // the object's number table, for an object bind
+    int16_t* object_ind;
+};
+// A define handle: where a select-list column goes.
+struct DB_OCI_DEFINE {
+    int32_t defined;
+    uint32_t position;
+    oradrv::DefineSpec spec;
+    int32_t is_object;
+    void** object; // the caller's object pointer, for an object define
+    int16_t* object_ind;
+};
+
+// Data-at-execute callbacks (OCI's in and out bind callbacks).
+typedef int32_t (*DB_OCI_CALLBACK_IN)(void* ctx, DB_OCI_BIND* bind, uint32_t iter,
+                                      uint32_t index, void** buffer, uint32_t* length,
+                                      uint8_t* piece, void** indicator);
+typedef int32_t (*DB_OCI_CALLBACK_OUT)(void* ctx, DB_OCI_BIND* bind, uint32_t iter,
+                                       uint32_t index, void** buffer, uint32_t** length,
+                                       uint8_t* piece, void** indicator, uint16_t** rcode);
+
+// The returning-value area: four parallel arrays of per-row buffers.
+struct DB_SDA_RETURNING {
+    void** values;
+    void** indicators;
+    void** lengths;
+    void** rcodes;
+    int32_t count;    // buffers in each array
+    int32_t elements; // elements of each buffer
+};
+
+// What the cursor caches and the attribute array fetch keep with a cached
+// statement; db_sda_init clears it, nothing of this layer reads it.
+struct DB_SDA_CURSOR_AREA {
+    void** columns;       // column buffers
+    int16_t** indicators; // per column
+    uint16_t** lengths;   // per column
+    uint16_t** rcodes;    // per column
+    void** lob_locators;  // per LOB column, arrays of locators
+    int32_t column_count;
+    int32_t row_count;   // rows per fetch
+    int32_t rows_held;   // rows of the last fetch not yet consumed
+    int32_t row_current; // next row to hand out
+    int32_t lob_count;
+    int32_t flags;
+    void* user; // the cache's own record
+};
+
+struct DB_SDA_DEF {
+    char tag[4]; // "SdA" while initialised
+    DB_OCI_SESSION* envhp;
+    oradrv::OraSession* svchp;
+    oradrv::OraStatement* stmthp; // owned; null until allocated
+    DB_OCI_BIND* bindhp;
+    int32_t nbnd_cols;  // binds wanted (set before prepare)
+    int32_t nbnd_alloc; // bind handles allocated
+    int32_t nbnd_names; // bind names in use
+    DB_OCI_DEFINE* dfnhp;
+    int32_t ndfn_cols;  // defines wanted (set before prepare)
+    int32_t ndfn_alloc; // define handles allocated
+    oradrv::OraError* errhp; // the descriptor's own error record (owned)
+    int32_t status;          // last Oracle code, 1403, 99, -2 or 0
+    int32_t rpc;             // rows processed
+    int32_t rpc_counted;     // part of rpc the session statistics have seen
+    char (*bind_names)[32];  // one 32-byte name per bind handle
+    int32_t names_fixed;
+    _DB_ConnectionRecord* conn;
+    DB_SDA_RETURNING returning;
+    void* dyn_ctx;
+    int32_t dyn_ctx_set; // 1: dyn_ctx goes to the callbacks, else &returning
+    DB_SDA_CURSOR_AREA cursor;
+    WCHAR* sql_text; // a cached cursor's copy of its text
+    void* piece_handle; // the bind or define the last piecewise query named
+    int32_t piece_is_bind;
+};
+
+// One described column.
+enum { DB_COLUMN_NAME_UNITS = 32 };
+struct DB_COLUMN_PARAMS {
+    uint16_t size;
+    uint16_t type;
+    WCHAR name[DB_COLUMN_NAME_UNITS];
+    uint32_t name_length; // bytes, as reported
+    int16_t precision;
+    int16_t scale;
+    uint8_t nullable;
+    WCHAR type_name[DB_COLUMN_NAME_UNITS];
+    WCHAR schema_name[DB_COLUMN_NAME_UNITS];
+    uint16_t charset_id;
+    uint8_t charset_form;
+};
+
+// Execution kinds of db_sda_execute_stmt.
+enum {
+    DB_EXEC_COMMIT = 1,        // commit on success, then reset the transaction
+    DB_EXEC_DEFAULT = 2,       // nothing after
+    DB_EXEC_RESET = 3,         // then reset the transaction
+    DB_EXEC_DESCRIBE_ONLY = 4, // no rows; names stay as they were
+    DB_EXEC_EXACT_FETCH = 5,
+    DB_EXEC_FETCH = 6 // and any other
+};
+
+// Handle kinds of db_oci_global_set_attr.
+enum { DB_HTYPE_ENV = 1, DB_HTYPE_SVCCTX = 3, DB_HTYPE_SERVER = 8, DB_HTYPE_SESSION = 9 };
+
+// Piece codes.
+enum { DB_ONE_PIECE = 0, DB_FIRST_PIECE = 1, DB_NEXT_PIECE = 2, DB_LAST_PIECE = 3 };
+
+// Statement types (OCI_ATTR_STMT_TYPE).
+enum {
+    DB_STMT_SELECT = 1,
+    DB_STMT_UPDATE = 2,
+    DB_STMT_DELETE = 3,
+    DB_STMT_INSERT = 4,
+    DB_STMT_CREATE = 5,
+    DB_STMT_DROP = 6,
+    DB_STMT_ALTER = 7,
+    DB_STMT_BEGIN = 8,
+    DB_STMT_DECLARE = 9
+};
+
+// ---- Sessions ------------------------------------------------------------------------
+
+// The password may end in "@alias" (the connect alias); without it the
+// alias is TWO_TASK when set, else the default database.
+DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password);
+void db_disconnect(_DB_ConnectionRecord* conn);
+int db_get_unicode_env(_DB_ConnectionRecord* conn);
+int db_oci_global_set_attr(_DB_ConnectionRecord* conn, int handle_kind, void* value,
+                           uint32_t size, uint32_t attribute);
+DB_OCI_ERROR db_oci_get_trans_error(_DB_ConnectionRecord* conn);
+
+// ---- Descriptors ---------------------------------------------------------------------
+
+void db_sda_init(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda);
+int db_sda_allocate(DB_SDA_DEF* sda);
+int db_sda_alloc_bind_handles(DB_SDA_DEF* sda);
+int db_sda_alloc_define_handles(DB_SDA_DEF* sda);
+int db_stmt_allocate(DB_SDA_DEF* sda);
+// Nonzero (and nothing done) for a descriptor without its tag.
+int db_sda_free(DB_SDA_DEF* sda);
+int db_sda_free_stmt(DB_SDA_DEF* sda);
+int db_stmt_free(DB_SDA_DEF* sda);
+void db_sda_reset_bind_by_name_index(DB_SDA_DEF* sda);
+
+// ---- Prepare, bind, define, describe -------------------------------------------------
+
+int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql);
+int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHAR* sql);
+
+int db_sda_bind_by_pos(DB_SDA_DEF* sda, int position, void* value, int32_t size, uint16_t type,
+                       int16_t* indicator, uint16_t* length);
+// name: the 8-bit placeholder name (":row_id").
+int db_sda_bind_by_name(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                        uint16_t type, int16_t* indicator, uint16_t* length);
+int db_sda_bind_by_name_with_charset(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                                     uint16_t type, int16_t* indicator, uint16_t* length,
+                                     uint8_t charset_form, uint16_t charset_id);
+int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value,
+                              int32_t element_size, uint16_t type, int16_t* indicators,
+                              uint16_t* lengths, uint32_t max_elements, uint32_t* cur_elements,
+                              int32_t value_skip, uint16_t* rcodes);
+int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                           uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
+                           DB_OCI_CALLBACK_OUT out_callback);
+int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, void** object,
+                               uint16_t type, void** null_indicator);
+int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int32_t size,
+                                  int position, const char* name, int by_position,
+                                  uint8_t charset_form);
+
+int db_sda_define_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size, uint16_t type,
+                         int16_t* indicator, uint16_t* returned_length, uint16_t* rcode);
+int db_sda_define_array_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
+                               uint16_t type, int16_t* indicator, uint16_t* returned_length,
+                               int32_t value_skip, uint16_t* rcode);
+int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, void** object,
+                                uint16_t type, void** null_indicator);
+int db_sda_set_define_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int position);
+
+int db_sda_describe_params(DB_SDA_DEF* sda, DB_COLUMN_PARAMS* column, int position);
+// *columns: a new array (free() it) of *count columns.
+int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner,
+                                const WCHAR* table, DB_COLUMN_PARAMS** columns, int* count);
+
+// ---- Execute and fetch ---------------------------------------------------------------
+
+int db_sda_execute_stmt(DB_SDA_DEF* sda, uint32_t iterations, int kind);
+int db_sda_execute_nrows(DB_SDA_DEF* sda, uint32_t iterations);
+int db_sda_execute_and_fetch(DB_SDA_DEF* sda, uint32_t rows);
+int db_sda_fetch(DB_SDA_DEF* sda, uint32_t rows);
+int db_sda_get_rpc(DB_SDA_DEF* sda);
+int db_execute_ddlsql(_DB_ConnectionRecord* conn, const WCHAR* sql, int print, int kind);
+
+// ---- Piecewise transfer -----------------------------------------------------------------
+
+int db_sda_set_piecewise_info(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator,
+                              uint32_t* length, uint16_t* rcode);
+int db_sda_set_piecewise_last_segment(DB_SDA_DEF* sda, void* buffer, uint32_t size,
+                                      int16_t* indicator, uint32_t* length, uint16_t* rcode);
+int db_sda_set_piecewise_info_for_insert(DB_SDA_DEF* sda, int position, void* buffer,
+                                         uint32_t* length, int16_t* indicator, uint16_t* rcode,
+                                         int piece);
+
+// ---- Transactions -----------------------------------------------------------------------
+
+int db_transaction_commit(_DB_ConnectionRecord* conn);
+int db_transaction_rollback(_DB_ConnectionRecord* conn);
+int db_commit_ddlsql(_DB_ConnectionRecord* conn);
+int db_rollback_ddlsql(_DB_ConnectionRecord* conn);
+// Rolls back and, when that succeeds, calls the server's rollback clean-up.
+int db_rollback_and_notify(_DB_ConnectionRecord* conn);
+int db_transaction_reset(_DB_ConnectionRecord* conn);
+int db_transaction_set_rollback_segment(_DB_ConnectionRecord* conn, const WCHAR* name, int on);
+
+// ---- Errors ------------------------------------------------------------------------------
+
+DB_OCI_ERROR db_sda_oci_error(DB_SDA_DEF* sda);
+// The engine code of a failed execute by its Oracle number (-51 for others).
+int db_oci_error_to_zel(int32_t oracle_code);

@@ -1,0 +1,16 @@
+#pragma once
+
+// _DB_StreamRecord: the database layer's context of one client stream. Its
+// first fields are the ones every statement of a stream needs (the stream's
+// connection and its extended error record); the stream code adds its own
+// groups of fields after them.
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+
+struct _DB_StreamRecord {
+    // ---- Connection and extended error (dberror, dboci_io) ----
+    _DB_ConnectionRecord* conn;
+    ZE_ERRORW xerr;
+};
