@@ -1,0 +1,200 @@
+// Code-page converters, character classes, case rules, the client's national
+// language text and the release record of the layer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "codepage.h"
+#include "cpgcnv.h"
+#include "zeltypes.h"
+
+namespace {
+
+std::string narrow(const WCHAR* w) {
+    std::string s;
+    for (; *w != 0; ++w)
+        s += static_cast<char>(*w);
+    return s;
+}
+
+TEST(Codepage, ConvertersRoundTripAndReportSmallDestinations) {
+    int status = 1;
+    UConverter* latin1 = ZES_svr_ucnvOpen("8859-1", &status);
+    ASSERT_NE(latin1, nullptr);
+    EXPECT_EQ(status, 0);
+
+    const WCHAR text[] = u"Gr\u00fc\u00dfe";
+    char bytes[16];
+    int length = 0;
+    ASSERT_EQ(ZES_svr_ucnvFromWChars(latin1, bytes, sizeof bytes, text, -1, &length), 0);
+    EXPECT_EQ(length, 6) << "five bytes and the terminator of a terminated source";
+    EXPECT_STREQ(bytes, "Gr\xfc\xdf" "e");
+    WCHAR back[16];
+    ASSERT_EQ(ZES_svr_ucnvToWChars(latin1, back, 16, bytes, 5, &length), 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(std::u16string(back, 5), std::u16string(text));
+
+    // Three bytes of room for five: -393 with the need.
+    EXPECT_EQ(ZES_svr_ucnvFromWChars(latin1, bytes, 3, text, 5, &length), -393);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(ZES_svr_ucnvToWChars(latin1, back, 2, bytes, 5, &length), -393);
+    // Exactly the room of the text, no terminator, from a counted source: 0.
+    EXPECT_EQ(ZES_svr_ucnvFromWChars(latin1, bytes, 5, text, 5, &length), 0);
+    // ...but from a terminated source it is an error.
+    EXPECT_EQ(ZES_svr_ucnvFromWChars(latin1, bytes, 5, text, -1, &length), -394);
+    ZES_svr_ucnvClose(latin1);
+    ZES_svr_ucnvClose(nullptr);
+
+    EXPECT_EQ(ZES_svr_ucnvOpen("no-such-code-page", &status), nullptr);
+    EXPECT_EQ(status, -1);
+}
+
+TEST(Codepage, CharacterClassesCountThePrivateUseAreaAsLetters) {
+    struct Case {
+        WCHAR c;
+        int alpha, alnum, digit;
+    };
+    const Case cases[] = {
+        {u'a', 1, 1, 0},      {u'Z', 1, 1, 0},      {u'7', 0, 1, 1},      {u'_', 0, 0, 0},
+        {u' ', 0, 0, 0},      {u'\u00e9', 1, 1, 0}, {u'\u03a3', 1, 1, 0}, {u'\u4e2d', 1, 1, 0},
+        {u'\u0663', 0, 1, 1}, {u'\ue000', 1, 1, 0}, {u'\uf8ff', 1, 1, 0}, {u'\uf900', 1, 1, 0},
+        {WCHAR(0xDFFF), 0, 0, 0}, {u'$', 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZES_wisalpha(c.c), c.alpha) << std::hex << int(c.c);
+        EXPECT_EQ(ZES_wisalnum(c.c), c.alnum) << std::hex << int(c.c);
+        EXPECT_EQ(ZES_wisdigit(c.c), c.digit) << std::hex << int(c.c);
+    }
+}
+
+TEST(Codepage, CaseMappingFollowsTheLocaleInPlace) {
+    struct Case {
+        bool upper;
+        const char* locale;
+        std::u16string in, out;
+    };
+    const Case cases[] = {
+        {true, "en", u"istanbul", u"ISTANBUL"},
+        {true, "tr", u"istanbul", u"\u0130STANBUL"},
+        {false, "tr", u"\u0130ZM\u0130R", u"izmir"},
+        {false, "en", u"\u0130ZM\u0130R", u"i\u0307zmi\u0307r"},
+        {true, "de", u"stra\u00dfe", u"STRASSE"},
+        {false, "el", u"\u039f\u0394\u039f\u03a3", u"\u03bf\u03b4\u03bf\u03c2"},
+        {true, "en", u"gis.roads_\u00e9t\u00e9", u"GIS.ROADS_\u00c9T\u00c9"},
+        {true, nullptr, u"", u""},
+    };
+    for (const Case& c : cases) {
+        WCHAR buf[32] = {};
+        std::memcpy(buf, c.in.c_str(), (c.in.size() + 1) * sizeof(WCHAR));
+        int length = -1;
+        const int rc = c.upper ? ZES_wstrToUpper(buf, 32, c.locale, &length)
+                               : ZES_wstrToLower(buf, 32, c.locale, &length);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(std::u16string(buf), c.out) << (c.locale ? c.locale : "default");
+        EXPECT_EQ(length, static_cast<int>(c.out.size()));
+    }
+}
+
+TEST(Codepage, CaseMappingThatOutgrowsTheBufferLeavesTheTextAlone) {
+    // "straße" upper-cases to seven units: no room in six or seven (the
+    // terminator), room in eight.
+    for (int capacity : {6, 7, 8}) {
+        WCHAR buf[8] = u"stra\u00dfe";
+        int length = 0;
+        const int rc = ZES_wstrToUpper(buf, capacity, "de", &length);
+        EXPECT_EQ(length, 7);
+        if (capacity < 8) {
+            EXPECT_EQ(rc, -393) << capacity;
+            EXPECT_EQ(std::u16string(buf), u"stra\u00dfe");
+        } else {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(std::u16string(buf), u"STRASSE");
+        }
+    }
+}
+
+TEST(Codepage, ClientNationalLanguageText) {
+    struct Case {
+        const char* text;
+        const char* charset;
+        const char* language;
+        const char* locale; // null: ICU's default locale
+        int has_locale;
+    };
+    const Case cases[] = {
+        {"1;AMERICAN_AMERICA.we8iso8859p1", "AMERICAN_AMERICA.8859-1", "", "en", 0},
+        {"1;american_america.WE8ISO8859P1;", "american_america.8859-1", "", "en", 0},
+        {"1;GERMAN_GERMANY.AL32UTF8;de_DE.UTF-8;fr_FR", "GERMAN_GERMANY.UTF-8", "de_DE.UTF-8",
+         "fr_FR", 1},
+        {"1;GERMAN_GERMANY.WE8MSWIN1252;en_US", "GERMAN_GERMANY.windows-1252", "en_US", "de", 0},
+        {"1;XX_YY.ZHS16GBK;ja.eucJP", "XX_YY.GBK", "ja.eucJP", "ja", 0},
+        {"1;.KLINGON8;ja_JP.eucJP", ".none", "ja_JP.eucJP", nullptr, 0},
+        {"1;;turkish", "", "turkish", "tr", 0},
+        {"1", "", "", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        char text[128];
+        std::strcpy(text, c.text);
+        char charset[ZES_NLS_FIELD_LEN] = "", language[ZES_NLS_FIELD_LEN] = "",
+                                          locale[ZES_NLS_FIELD_LEN] = "";
+        int has_locale = -1;
+        ZES_get_client_nls_info(text, charset, language, locale, &has_locale);
+        EXPECT_STREQ(charset, c.charset) << c.text;
+        EXPECT_STREQ(language, c.language) << c.text;
+        EXPECT_STREQ(locale, c.locale ? c.locale : ZES_icu_getDefaultLocaleID()) << c.text;
+        EXPECT_EQ(has_locale, c.has_locale) << c.text;
+    }
+}
+
+TEST(Codepage, CharacterSetAndLanguageMaps) {
+    struct Charset {
+        const char* in;
+        const char* out;
+    };
+    const Charset sets[] = {
+        {"AMERICAN_AMERICA.we8iso8859p1", "AMERICAN_AMERICA.8859-1"},
+        {"AL32UTF8", "UTF-8"},
+        {"utf8", "UTF-8"},
+        {"x.y.1252", "x.y.windows-1252"},
+        {"ja_JP.SJIS", "ja_JP.Shift_JIS"},
+        {"zh,EUC", "GB_2312-80"},
+        {"KO16MSWIN949", "cp949"},
+        {"88595", "8859-5"},
+        {"AMERICAN_AMERICA.EBCDIC", "AMERICAN_AMERICA.none"},
+        {"", "none"},
+    };
+    for (const Charset& c : sets) {
+        char buf[ZES_NLS_FIELD_LEN];
+        std::strcpy(buf, c.in);
+        ZES_map_dbms_charset_to_zel_charset(buf);
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    struct Language {
+        const char* in;
+        const char* out;
+    };
+    const Language languages[] = {
+        {"AMERICAN", "en"},           {"german din", "de"}, {"PT_br", "pt_BR"},
+        {"BRAZILIAN PORTUGUESE", "pt_BR"}, {"HEBREW", "he"}, {"latin uzbek", "uz"},
+        {"Klingon", "unchanged"},
+    };
+    for (const Language& l : languages) {
+        char locale[ZES_LOCALE_LEN] = "unchanged";
+        ZES_map_lang_to_iculocale(l.in, locale);
+        EXPECT_STREQ(locale, l.out) << l.in;
+    }
+}
+
+TEST(Codepage, ReleaseRecordOfTheLayer) {
+    ZE_RELEASEW r = {};
+    r.bug = 7;
+    ASSERT_EQ(ZES_get_release(&r), 0);
+    EXPECT_EQ(r.major, 9);
+    EXPECT_EQ(r.minor, 2);
+    EXPECT_EQ(r.bug, 7) << "the bug number is left as it was";
+    EXPECT_EQ(r.release, 92011);
+    EXPECT_EQ(narrow(r.desc), " for Oracle10g Build 1173 Thu May 31 12:02:22  2007");
+}
+
+} // namespace
