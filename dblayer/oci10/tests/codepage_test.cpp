@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string narrow(const WCHAR* w) {
+std::string cpNarrow(const WCHAR* w) {
     std::string s;
     for (; *w != 0; ++w)
         s += static_cast<char>(*w);
@@ -29,7 +29,8 @@ TEST(Codepage, ConvertersRoundTripAndReportSmallDestinations) {
     int length = 0;
     ASSERT_EQ(ZES_svr_ucnvFromWChars(latin1, bytes, sizeof bytes, text, -1, &length), 0);
     EXPECT_EQ(length, 6) << "five bytes and the terminator of a terminated source";
-    EXPECT_STREQ(bytes, "Gr\xfc\xdf" "e");
+    EXPECT_STREQ(bytes, "Gr\xfc\xdf"
+                        "e");
     WCHAR back[16];
     ASSERT_EQ(ZES_svr_ucnvToWChars(latin1, back, 16, bytes, 5, &length), 0);
     EXPECT_EQ(length, 5);
@@ -56,9 +57,9 @@ TEST(Codepage, CharacterClassesCountThePrivateUseAreaAsLetters) {
         int alpha, alnum, digit;
     };
     const Case cases[] = {
-        {u'a', 1, 1, 0},      {u'Z', 1, 1, 0},      {u'7', 0, 1, 1},      {u'_', 0, 0, 0},
-        {u' ', 0, 0, 0},      {u'\u00e9', 1, 1, 0}, {u'\u03a3', 1, 1, 0}, {u'\u4e2d', 1, 1, 0},
-        {u'\u0663', 0, 1, 1}, {u'\ue000', 1, 1, 0}, {u'\uf8ff', 1, 1, 0}, {u'\uf900', 1, 1, 0},
+        {u'a', 1, 1, 0},          {u'Z', 1, 1, 0},      {u'7', 0, 1, 1},      {u'_', 0, 0, 0},
+        {u' ', 0, 0, 0},          {u'\u00e9', 1, 1, 0}, {u'\u03a3', 1, 1, 0}, {u'\u4e2d', 1, 1, 0},
+        {u'\u0663', 0, 1, 1},     {u'\ue000', 1, 1, 0}, {u'\uf8ff', 1, 1, 0}, {u'\uf900', 1, 1, 0},
         {WCHAR(0xDFFF), 0, 0, 0}, {u'$', 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -137,7 +138,7 @@ TEST(Codepage, ClientNationalLanguageText) {
         char text[128];
         std::strcpy(text, c.text);
         char charset[ZES_NLS_FIELD_LEN] = "", language[ZES_NLS_FIELD_LEN] = "",
-                                          locale[ZES_NLS_FIELD_LEN] = "";
+             locale[ZES_NLS_FIELD_LEN] = "";
         int has_locale = -1;
         ZES_get_client_nls_info(text, charset, language, locale, &has_locale);
         EXPECT_STREQ(charset, c.charset) << c.text;
@@ -175,8 +176,9 @@ TEST(Codepage, CharacterSetAndLanguageMaps) {
         const char* out;
     };
     const Language languages[] = {
-        {"AMERICAN", "en"},           {"german din", "de"}, {"PT_br", "pt_BR"},
-        {"BRAZILIAN PORTUGUESE", "pt_BR"}, {"HEBREW", "he"}, {"latin uzbek", "uz"},
+        {"AMERICAN", "en"},       {"german din", "de"},
+        {"PT_br", "pt_BR"},       {"BRAZILIAN PORTUGUESE", "pt_BR"},
+        {"HEBREW", "he"},         {"latin uzbek", "uz"},
         {"Klingon", "unchanged"},
     };
     for (const Language& l : languages) {
@@ -194,7 +196,7 @@ TEST(Codepage, ReleaseRecordOfTheLayer) {
     EXPECT_EQ(r.minor, 2);
     EXPECT_EQ(r.bug, 7) << "the bug number is left as it was";
     EXPECT_EQ(r.release, 92011);
-    EXPECT_EQ(narrow(r.desc), " for Oracle10g Build 1173 Thu May 31 12:02:22  2007");
+    EXPECT_EQ(cpNarrow(r.desc), " for Oracle10g Build 1173 Thu May 31 12:02:22  2007");
 }
 
 } // namespace

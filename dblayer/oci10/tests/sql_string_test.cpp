@@ -11,16 +11,16 @@
 
 namespace {
 
-std::u16string textOf(const SQLStringBuilder* s) {
+std::u16string sqlsTextOf(const SQLStringBuilder* s) {
     return s->text == nullptr ? std::u16string() : std::u16string(s->text, s->used / 2);
 }
 
-std::string narrow(const std::u16string& w) {
+std::string sqlsNarrow(const std::u16string& w) {
     return std::string(w.begin(), w.end());
 }
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits.
-bool isUuidText(const std::string& t) {
+bool sqlsIsUuidText(const std::string& t) {
     if (t.size() != 38 || t.front() != '{' || t.back() != '}')
         return false;
     for (size_t i = 1; i < 37; ++i) {
@@ -33,19 +33,19 @@ bool isUuidText(const std::string& t) {
 }
 
 // A pool whose first node stands where the connection record keeps it.
-struct Pool {
+struct SqlsPool {
     SQLStringPoolNode head{};
-    ~Pool() { db_SQLstring_pool_free(&head); }
+    ~SqlsPool() { db_SQLstring_pool_free(&head); }
 };
 
-struct ScopedPretty {
-    explicit ScopedPretty(bool on) {
+struct SqlsScopedPretty {
+    explicit SqlsScopedPretty(bool on) {
         if (on)
             setenv("ZELPRETTYSQL", "1", 1);
         else
             unsetenv("ZELPRETTYSQL");
     }
-    ~ScopedPretty() { unsetenv("ZELPRETTYSQL"); }
+    ~SqlsScopedPretty() { unsetenv("ZELPRETTYSQL"); }
 };
 
 TEST(SqlString, GrowsInStepsOf2048BytesAboveTheTextAndItsTerminator) {
@@ -55,20 +55,20 @@ TEST(SqlString, GrowsInStepsOf2048BytesAboveTheTextAndItsTerminator) {
     };
     const Case cases[] = {{1, 2048}, {1023, 2048}, {1024, 4096}, {2047, 4096}, {2048, 6144}};
     for (const Case& c : cases) {
-        Pool pool;
+        SqlsPool pool;
         SQLStringBuilder* s = nullptr;
         ASSERT_EQ(db_SQLstring_pool_get(&pool.head, &s), 0);
         const std::string piece(c.chars, 'x');
         ASSERT_EQ(db_SQLstring_concat(s, piece.c_str()), 0);
         EXPECT_EQ(s->capacity, c.capacity) << c.chars;
         EXPECT_EQ(s->used, 2 * c.chars);
-        EXPECT_EQ(narrow(textOf(s)), piece);
+        EXPECT_EQ(sqlsNarrow(sqlsTextOf(s)), piece);
         EXPECT_EQ(s->text[c.chars], 0);
     }
 }
 
 TEST(SqlString, PiecesAppendInOrderAndNullOrEmptyPiecesChangeNothing) {
-    Pool pool;
+    SqlsPool pool;
     SQLStringBuilder* s = nullptr;
     ASSERT_EQ(db_SQLstring_pool_get(&pool.head, &s), 0);
     EXPECT_EQ(db_SQLstring_concat(s, nullptr), 0);
@@ -79,25 +79,25 @@ TEST(SqlString, PiecesAppendInOrderAndNullOrEmptyPiecesChangeNothing) {
     ASSERT_EQ(db_SQLstring_concatW(s, u"\u00e9t\u00e9"), 0);
     ASSERT_EQ(db_SQLstring_concatW(s, nullptr), 0);
     ASSERT_EQ(db_SQLstring_concat(s, " FROM DUAL"), 0);
-    EXPECT_EQ(textOf(s), u"SELECT \u00e9t\u00e9 FROM DUAL");
+    EXPECT_EQ(sqlsTextOf(s), u"SELECT \u00e9t\u00e9 FROM DUAL");
     // A piece that crosses the first 2,048 bytes keeps what came before.
     const std::string big(1500, 'y');
     ASSERT_EQ(db_SQLstring_concat(s, big.c_str()), 0);
     EXPECT_EQ(s->capacity, 4096u);
-    EXPECT_EQ(textOf(s), u"SELECT \u00e9t\u00e9 FROM DUAL" + std::u16string(1500, u'y'));
+    EXPECT_EQ(sqlsTextOf(s), u"SELECT \u00e9t\u00e9 FROM DUAL" + std::u16string(1500, u'y'));
 }
 
 TEST(SqlString, LinesEndWithANewlineOnlyWhenPretty) {
     for (bool pretty : {false, true}) {
-        ScopedPretty env(pretty);
-        Pool pool;
+        SqlsScopedPretty env(pretty);
+        SqlsPool pool;
         SQLStringBuilder* s = nullptr;
         ASSERT_EQ(db_SQLstring_pool_get(&pool.head, &s), 0);
         EXPECT_EQ(s->pretty, pretty ? 1 : 0);
         ASSERT_EQ(db_SQLstring_addline(s, "SELECT ", "a, ", "b", nullptr), 0);
         ASSERT_EQ(db_SQLstring_addlineW(s, u"FROM ", u"T", nullptr), 0);
         ASSERT_EQ(db_SQLstring_eol(s), 0);
-        EXPECT_EQ(narrow(textOf(s)),
+        EXPECT_EQ(sqlsNarrow(sqlsTextOf(s)),
                   pretty ? "SELECT a, b\nFROM T\n\n" : "SELECT a, bFROM T");
     }
 }
@@ -109,21 +109,21 @@ TEST(SqlString, AFixedBuilderRefusesWhatDoesNotFitAndKeepsItsText) {
     ASSERT_EQ(db_SQLstring_concat(&s, "ABC"), 0);
     // Eight characters would leave no room for the terminator.
     EXPECT_EQ(db_SQLstring_concat(&s, "DEFGH"), DB_SQLSTRING_TOO_LONG);
-    EXPECT_EQ(narrow(textOf(&s)), "ABC");
+    EXPECT_EQ(sqlsNarrow(sqlsTextOf(&s)), "ABC");
     EXPECT_EQ(db_SQLstring_concat(&s, "DEFG"), 0);
-    EXPECT_EQ(narrow(textOf(&s)), "ABCDEFG");
+    EXPECT_EQ(sqlsNarrow(sqlsTextOf(&s)), "ABCDEFG");
     EXPECT_EQ(buffer[7], 0);
     // addline stops at the failing piece and adds no line end.
     db_SQLstring_init_fixed(&s, buffer, sizeof buffer);
     s.pretty = 1;
     EXPECT_EQ(db_SQLstring_addline(&s, "AB", "CDEFGH", "I", nullptr), DB_SQLSTRING_TOO_LONG);
-    EXPECT_EQ(narrow(textOf(&s)), "AB");
+    EXPECT_EQ(sqlsNarrow(sqlsTextOf(&s)), "AB");
     EXPECT_EQ(db_SQLstring_addline(&s, "CD", nullptr), 0);
-    EXPECT_EQ(narrow(textOf(&s)), "ABCD\n");
+    EXPECT_EQ(sqlsNarrow(sqlsTextOf(&s)), "ABCD\n");
 }
 
 TEST(SqlString, PoolGrowsWhileStringsAreInUseAndReusesReleasedOnes) {
-    Pool pool;
+    SqlsPool pool;
     SQLStringBuilder *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
     ASSERT_EQ(db_SQLstring_pool_get(&pool.head, &a), 0);
     ASSERT_EQ(db_SQLstring_pool_get(&pool.head, &b), 0);
@@ -147,7 +147,7 @@ TEST(SqlString, PoolGrowsWhileStringsAreInUseAndReusesReleasedOnes) {
     EXPECT_EQ(d->capacity, capacity);
     EXPECT_EQ(d->text[0], 0);
     ASSERT_EQ(db_SQLstring_concat(d, "X"), 0);
-    EXPECT_EQ(narrow(textOf(d)), "X");
+    EXPECT_EQ(sqlsNarrow(sqlsTextOf(d)), "X");
     nodes = 0;
     for (SQLStringPoolNode* n = &pool.head; n != nullptr; n = n->next)
         ++nodes;
@@ -172,9 +172,9 @@ TEST(DbUuid, TwoGeneratedTheFirstGivenAsBracedUpperCaseText) {
     EXPECT_EQ(made, 2);
     ASSERT_EQ(db_get_uuid(gen, 1, &made, second), 0);
     EXPECT_EQ(made, 1);
-    const std::string a = narrow(first), b = narrow(second);
-    EXPECT_TRUE(isUuidText(a)) << a;
-    EXPECT_TRUE(isUuidText(b)) << b;
+    const std::string a = sqlsNarrow(first), b = sqlsNarrow(second);
+    EXPECT_TRUE(sqlsIsUuidText(a)) << a;
+    EXPECT_TRUE(sqlsIsUuidText(b)) << b;
     EXPECT_NE(a, b);
     EXPECT_EQ(a[15], '1') << "a time-based UUID";
     EXPECT_EQ(db_get_uuid(gen, 0, &made, first), -66);
