@@ -98,6 +98,36 @@ int FakeOraSession::describeTable(std::string_view owner, std::string_view table
     return kError;
 }
 
+int FakeOraSession::lobWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf,
+                             uint64_t bufLen, Charset charset) {
+    if (!open_) {
+        err_ = oraError(3114, "not connected to ORACLE");
+        return kError;
+    }
+    return lobApplyWrite(lob, offset, amount, buf, bufLen, charset, utf16_, err_);
+}
+
+int FakeOraSession::lobCopy(OraLob& dst, const OraLob& src, uint64_t amount, uint64_t dstOffset,
+                            uint64_t srcOffset) {
+    if (!open_) {
+        err_ = oraError(3114, "not connected to ORACLE");
+        return kError;
+    }
+    return lobApplyCopy(dst, src, amount, dstOffset, srcOffset, err_);
+}
+
+std::unique_ptr<OraSession> FakeOraSession::secondSession(uint32_t) {
+    if (!open_) {
+        err_ = oraError(3114, "not connected to ORACLE");
+        return nullptr;
+    }
+    auto other = std::make_unique<FakeOraSession>(utf16_);
+    other->rules_ = rules_;
+    other->parent_ = this;
+    other->open_ = true;
+    return other;
+}
+
 const FakeRule* FakeOraSession::match(const std::string& sql) const {
     for (const FakeRule& r : rules_)
         if (sql.find(r.contains) != std::string::npos)

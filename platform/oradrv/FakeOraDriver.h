@@ -42,16 +42,28 @@ class FakeOraSession final : public OraSession {
     std::unique_ptr<OraStatement> newStatement() override;
     int describeTable(std::string_view owner, std::string_view table,
                       std::vector<ColumnDesc>& out) override;
+    // LOB values change in the locator only; the fake has no rows.
+    int lobWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf, uint64_t bufLen,
+                 Charset charset) override;
+    int lobCopy(OraLob& dst, const OraLob& src, uint64_t amount, uint64_t dstOffset,
+                uint64_t srcOffset) override;
+    // A second fake with the same script; its calls are recorded here too.
+    std::unique_ptr<OraSession> secondSession(uint32_t lockTimeoutMs) override;
     const OraError& error() const override { return err_; }
 
     // For the fake's statements.
     const FakeRule* match(const std::string& sql) const;
-    void record(FakeCall call) { calls_.push_back(std::move(call)); }
+    void record(FakeCall call) {
+        if (parent_)
+            parent_->record(call);
+        calls_.push_back(std::move(call));
+    }
     bool isOpen() const { return open_; }
 
   private:
     bool utf16_;
     bool open_ = false;
+    FakeOraSession* parent_ = nullptr; // of a second session; outlives it
     std::vector<FakeRule> rules_;
     std::vector<FakeCall> calls_;
     unsigned commits_ = 0, rollbacks_ = 0;

@@ -8,7 +8,7 @@ namespace {
 
 struct FaultState {
     std::vector<FaultPlan> plans;
-    unsigned counts[5] = {0, 0, 0, 0, 0};
+    unsigned counts[6] = {0, 0, 0, 0, 0, 0};
     bool lost = false;
     OraError err;
 
@@ -72,6 +72,9 @@ class FaultStmt final : public OraStatement, private FaultPassing {
     int bindObject(std::string_view n, OraNumberTable* t, int16_t* i) override {
         return pass(in_->bindObject(n, t, i));
     }
+    int bindDynamic(std::string_view n, const DynamicBind& s) override {
+        return pass(in_->bindDynamic(n, s));
+    }
     int define(uint32_t pos, const DefineSpec& s) override { return pass(in_->define(pos, s)); }
     int defineObject(uint32_t pos, OraNumberTable* t, int16_t* i) override {
         return pass(in_->defineObject(pos, t, i));
@@ -111,6 +114,27 @@ class FaultSession final : public OraSession, private FaultPassing {
     int describeTable(std::string_view o, std::string_view t,
                       std::vector<ColumnDesc>& out) override {
         return pass(in_->describeTable(o, t, out));
+    }
+    int lobWrite(OraLob& lob, uint64_t off, uint64_t& amount, const void* buf, uint64_t len,
+                 Charset cs) override {
+        return st_->hit(FaultKind::Lob) ? failed()
+                                        : pass(in_->lobWrite(lob, off, amount, buf, len, cs));
+    }
+    int lobCopy(OraLob& dst, const OraLob& src, uint64_t amount, uint64_t dstOff,
+                uint64_t srcOff) override {
+        return st_->hit(FaultKind::Lob) ? failed()
+                                        : pass(in_->lobCopy(dst, src, amount, dstOff, srcOff));
+    }
+    // The second session fails by no plan of this one.
+    std::unique_ptr<OraSession> secondSession(uint32_t lockTimeoutMs) override {
+        if (st_->lost) {
+            st_->notConnected();
+            failed();
+            return nullptr;
+        }
+        auto other = in_->secondSession(lockTimeoutMs);
+        pass(other ? kSuccess : kError);
+        return other;
     }
     const OraError& error() const override { return useOwn_ ? st_->err : in_->error(); }
 

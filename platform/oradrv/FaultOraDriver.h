@@ -13,7 +13,7 @@
 
 namespace oradrv {
 
-enum class FaultKind { Prepare, Execute, Fetch, Piece, Commit };
+enum class FaultKind { Prepare, Execute, Fetch, Piece, Commit, Lob };
 
 struct FaultPlan {
     FaultKind kind;

@@ -72,6 +72,9 @@ struct BindSpec {
     int32_t valueSkip = 0, indSkip = 0, alenSkip = 0, rcodeSkip = 0;
     bool atExecute = false; // the value comes piecewise at execute
     Charset charset = Charset::Session;
+    // A BLOB or CLOB bound by locator: value holds OraLob* elements (an
+    // empty locator stores an empty LOB).
+    bool locator = false;
 };
 
 // One define (a select-list column); row i of a fetch goes to index i.
@@ -85,6 +88,9 @@ struct DefineSpec {
     int32_t valueSkip = 0, indSkip = 0, rlenSkip = 0, rcodeSkip = 0;
     bool dynamic = false; // the value is fetched piecewise
     Charset charset = Charset::Session;
+    // A BLOB or CLOB defined by locator: value holds OraLob* elements, each
+    // filled with the value and its row (see OraLob).
+    bool locator = false;
 };
 
 // A collection of numbers (the engine's number-table type), in decimal text;
@@ -92,6 +98,55 @@ struct DefineSpec {
 struct OraNumberTable {
     std::vector<std::string> values;
     std::vector<bool> nulls;
+};
+
+// A LOB locator (what OCI's LOB locator is to the layer): the value as a
+// fetch read it, with its origin (the table, the column and the row's ctid)
+// so that a write goes back to that row. A locator that was never fetched is
+// empty: bound to an INSERT or UPDATE it stores an empty LOB. A temporary LOB
+// lives in the driver's memory only. BLOBs hold bytes, CLOBs characters
+// (UTF-16 code units, which are what a CLOB's offsets and amounts count).
+struct OraLob {
+    bool character = false; // a CLOB or NCLOB
+    bool national = false;  // an NCLOB
+    bool temporary = false;
+    bool null = false;   // fetched from a NULL column
+    std::string bytes;   // a BLOB's value
+    std::u16string text; // a CLOB's value
+    uint32_t table = 0;  // origin: the table's oid, 0 for none
+    int16_t column = 0;  //   its column number
+    std::string rowId;   //   the row's ctid ("(0,1)")
+};
+
+// Bytes of a BLOB, characters of a CLOB.
+uint64_t lobLength(const OraLob& lob);
+// Reads up to `amount` units (bytes, or characters of a CLOB) from the
+// 1-based offset into buf (bufSize bytes). A CLOB's characters are written as
+// UTF-16 with Charset::Utf16 (or Session on a UTF-16 session: utf16Session),
+// else as UTF-8. On return amount holds the units read (0 at or past the end).
+int lobRead(const OraLob& lob, uint64_t offset, uint64_t& amount, void* buf, uint64_t bufSize,
+            Charset charset, bool utf16Session, OraError& err);
+// Makes the locator a temporary LOB of its kind, empty and of no row.
+void lobCreateTemp(OraLob& lob, bool character);
+void lobFreeTemp(OraLob& lob);
+
+// A dynamic bind's callbacks (OCI's in- and out-bind callbacks). The in
+// callback hands the value of iteration `iter` (NULL for a RETURNING target);
+// the out callback is called for each returned row `index` of iteration
+// `iter` (`rows` rows in all) and answers where the value goes: a buffer of
+// *alen bytes (set to the bytes written), an indicator and a return code.
+// Both return 0 to go on, anything else to stop the execute with ORA-24343.
+using DynInCallback = int (*)(void* ctx, uint32_t iter, uint32_t index, const void** buf,
+                              uint32_t* alen, uint8_t* piece, const int16_t** ind);
+using DynOutCallback = int (*)(void* ctx, uint32_t iter, uint32_t index, uint32_t rows, void** buf,
+                               uint32_t** alen, uint8_t* piece, int16_t** ind, uint16_t** rcode);
+struct DynamicBind {
+    uint16_t type = 0; // external type of the values
+    int32_t size = 0;  // largest value
+    DynInCallback in = nullptr;
+    DynOutCallback out = nullptr;
+    void* ctx = nullptr;
+    Charset charset = Charset::Session;
 };
 
 // One described column (select list or table).
@@ -131,6 +186,9 @@ class OraStatement {
     // statement has no such placeholder.
     virtual int bindByName(std::string_view name, const BindSpec& spec) = 0;
     virtual int bindObject(std::string_view name, OraNumberTable* table, int16_t* ind) = 0;
+    // A placeholder whose values come from and go to callbacks (RETURNING
+    // ... INTO targets, values given at execute); ORA-1036 for no such name.
+    virtual int bindDynamic(std::string_view name, const DynamicBind& spec) = 0;
     virtual int define(uint32_t pos, const DefineSpec& spec) = 0;
     virtual int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) = 0;
     // A SELECT fetches `iters` rows into the defines; DML runs `iters` times
@@ -167,6 +225,20 @@ class OraSession {
     // Every column of owner.table; ORA-942 (via error()) when there is none.
     virtual int describeTable(std::string_view owner, std::string_view table,
                               std::vector<ColumnDesc>& out) = 0;
+    // Writes `amount` units (bytes, or characters of a CLOB; set to the units
+    // written) from buf (bufLen bytes, UTF-16 or UTF-8 text as in lobRead) at
+    // the 1-based offset, growing the value as needed; a fetched locator's
+    // row is updated within the session's transaction.
+    virtual int lobWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf,
+                         uint64_t bufLen, Charset charset) = 0;
+    // Copies `amount` units of src from srcOffset into dst at dstOffset.
+    virtual int lobCopy(OraLob& dst, const OraLob& src, uint64_t amount, uint64_t dstOffset,
+                        uint64_t srcOffset) = 0;
+    // A second session on the same database as the same user (for work that
+    // must not wait on this session's transaction); its lock waits give up
+    // after lockTimeoutMs with ORA-54. Null with error() set when it cannot
+    // be opened.
+    virtual std::unique_ptr<OraSession> secondSession(uint32_t lockTimeoutMs) = 0;
     virtual const OraError& error() const = 0;
 };
 

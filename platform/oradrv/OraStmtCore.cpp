@@ -319,6 +319,22 @@ int StmtCore::bindObject(std::string_view name, OraNumberTable* table, int16_t* 
     return fail(1036, "illegal variable name/number");
 }
 
+int StmtCore::bindDynamic(std::string_view name, const DynamicBind& spec) {
+    std::string n = upperName(name);
+    for (size_t i = 0; i < tr_.binds.size(); ++i)
+        if (tr_.binds[i] == n) {
+            binds_[i] = BindSlot{};
+            binds_[i].spec.type = spec.type;
+            binds_[i].spec.size = spec.size;
+            binds_[i].spec.charset = spec.charset;
+            binds_[i].dynamic = true;
+            binds_[i].dyn = spec;
+            binds_[i].bound = true;
+            return kSuccess;
+        }
+    return fail(1036, "illegal variable name/number");
+}
+
 int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
     if (pos == 0 || pos > 1000)
         return fail(1007, "variable not in select list");
@@ -393,6 +409,44 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
         }
         p.data = lit + "}";
         p.null = false;
+        return true;
+    }
+    if (b.dynamic) {
+        // The in callback hands the value of this iteration.
+        const void* buf = nullptr;
+        uint32_t alen = 0;
+        uint8_t piece = static_cast<uint8_t>(Piece::One);
+        const int16_t* dind = nullptr;
+        if (!b.dyn.in || b.dyn.in(b.dyn.ctx, elem, 0, &buf, &alen, &piece, &dind) != 0) {
+            fail(24343, "user defined callback error");
+            return false;
+        }
+        if (!buf || (dind && *dind == -1))
+            return true;
+        BindSlot plain;
+        plain.spec = s;
+        plain.spec.value = const_cast<void*>(buf);
+        plain.spec.size = static_cast<int32_t>(alen);
+        plain.spec.alen = nullptr;
+        plain.spec.ind = nullptr;
+        return readParam(plain, 0, p);
+    }
+    if (s.locator) {
+        const OraLob* lob = nullptr;
+        if (s.value)
+            std::memcpy(&lob, valueAt(s.value, s.valueSkip, sizeof(OraLob*), elem), sizeof lob);
+        int16_t* lind = at(s.ind, s.indSkip, elem);
+        if (!lob || lob->null || (lind && *lind == -1))
+            return true;
+        // An empty LOB is a value, not NULL.
+        p.null = false;
+        if (lob->character || s.type == ext::CLOB) {
+            p.kind = ParamKind::Text;
+            p.data = toUtf8(lob->text);
+        } else {
+            p.kind = ParamKind::Bytes;
+            p.data = lob->bytes;
+        }
         return true;
     }
     int16_t* ind = at(s.ind, s.indSkip, elem);
@@ -595,6 +649,8 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
         }
         return 0;
     }
+    if (s.locator)
+        return writeLocator(s, c, col, row);
     int16_t* ind = at(s.ind, s.indSkip, row);
     uint16_t* rlen = at(s.rlen, s.rlenSkip, row);
     uint16_t* rcode = at(s.rcode, s.rcodeSkip, row);
@@ -814,6 +870,99 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     }
 }
 
+// A locator define: the value with its table, column and row.
+int StmtCore::writeLocator(const DefineSpec& s, const Cell& c, uint32_t col, uint32_t row) {
+    OraLob* lob = nullptr;
+    if (s.value)
+        std::memcpy(&lob, valueAt(s.value, s.valueSkip, sizeof(OraLob*), row), sizeof lob);
+    if (!lob)
+        return fail(22275, "invalid LOB locator specified");
+    int16_t* ind = at(s.ind, s.indSkip, row);
+    const bool character =
+        s.type == ext::CLOB || (col < rs_.cols.size() && rs_.cols[col].type == 112);
+    *lob = OraLob{};
+    lob->character = character;
+    lob->national = col < rs_.cols.size() && rs_.cols[col].csform == 2;
+    lob->null = c.null;
+    if (character)
+        lob->text = toUtf16(c.data);
+    else
+        lob->bytes = c.data;
+    if (col < rs_.originTable.size()) {
+        lob->table = rs_.originTable[col];
+        lob->column = rs_.originColumn[col];
+    }
+    if (curRow_ < rs_.rowIds.size())
+        lob->rowId = rs_.rowIds[curRow_];
+    if (ind)
+        *ind = c.null ? -1 : 0;
+    if (c.null && !ind) {
+        fail(1405, "fetched column value is NULL");
+        return kError;
+    }
+    return 0;
+}
+
+// RETURNING ... INTO targets bound dynamically: each returned row of each
+// iteration goes where the out callback says.
+int StmtCore::feedDynamicOuts(const ResultSet& rs) {
+    for (size_t c = 0; c < rs.cols.size(); ++c) {
+        std::string col = upperName(rs.cols[c].name);
+        for (size_t i = 0; i < tr_.binds.size(); ++i) {
+            BindSlot& b = binds_[i];
+            if (tr_.binds[i] != col || !b.bound || !b.dynamic || !b.dyn.out)
+                continue;
+            size_t r = 0;
+            std::vector<uint32_t> per = rs.rowsPerIter;
+            if (per.empty())
+                per.push_back(static_cast<uint32_t>(rs.rows.size()));
+            for (uint32_t it = 0; it < per.size(); ++it) {
+                for (uint32_t k = 0; k < per[it] && r < rs.rows.size(); ++k, ++r) {
+                    void* buf = nullptr;
+                    uint32_t* alen = nullptr;
+                    uint8_t piece = static_cast<uint8_t>(Piece::One);
+                    int16_t* ind = nullptr;
+                    uint16_t* rcode = nullptr;
+                    if (b.dyn.out(b.dyn.ctx, it, k, per[it], &buf, &alen, &piece, &ind, &rcode) !=
+                        0)
+                        return fail(24343, "user defined callback error");
+                    const Cell& cell = rs.rows[r][c];
+                    if (cell.null || !buf) {
+                        if (ind)
+                            *ind = -1;
+                        if (alen)
+                            *alen = 0;
+                        continue;
+                    }
+                    // The value is written as a one-row define over the buffer.
+                    uint16_t len16 = 0;
+                    DefineSlot saved = c < defines_.size() ? defines_[c] : DefineSlot{};
+                    if (defines_.size() <= c)
+                        defines_.resize(c + 1);
+                    DefineSpec d;
+                    d.value = buf;
+                    d.size = alen ? static_cast<int32_t>(*alen) : b.dyn.size;
+                    d.type = b.dyn.type;
+                    d.ind = ind;
+                    d.rlen = &len16;
+                    d.rcode = rcode;
+                    d.charset = b.dyn.charset;
+                    defines_[c] = DefineSlot{};
+                    defines_[c].spec = d;
+                    defines_[c].defined = true;
+                    int st = writeDefine(static_cast<uint32_t>(c), cell, 0);
+                    defines_[c] = saved;
+                    if (st != 0 && st != 1406)
+                        return st;
+                    if (alen)
+                        *alen = len16;
+                }
+            }
+        }
+    }
+    return kSuccess;
+}
+
 int StmtCore::execute(uint32_t iters, ExecMode mode) {
     if (!prepared_)
         return kError; // err_ holds the prepare's failure
@@ -893,6 +1042,10 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
             if (!readParam(b, elem, params[r][i]))
                 return kError;
         }
+    wantRowIds_ = false;
+    for (const DefineSlot& d : defines_)
+        if (d.defined && d.spec.locator)
+            wantRowIds_ = true;
     ResultSet rs;
     int st = run(params, mode, rs);
     rowCount_ = rs.affected;
@@ -910,6 +1063,9 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     }
     if (!query) {
         if (tr_.outBinds > 0 && !rs.rows.empty()) {
+            int fst = feedDynamicOuts(rs);
+            if (fst != kSuccess)
+                return fst;
             // RETURNING ... INTO: row i of the returned rows to element i.
             rs_ = std::move(rs);
             writeBackBinds();
@@ -938,7 +1094,8 @@ void StmtCore::writeBackRow(size_t r) {
     for (size_t c = 0; c < rs_.cols.size(); ++c) {
         std::string col = upperName(rs_.cols[c].name);
         for (size_t i = 0; i < tr_.binds.size(); ++i) {
-            if (tr_.binds[i] != col || !binds_[i].bound || !binds_[i].spec.value)
+            if (tr_.binds[i] != col || !binds_[i].bound || !binds_[i].spec.value ||
+                binds_[i].dynamic)
                 continue;
             // A bind written back is a define of one row over the same buffer.
             DefineSlot saved;
@@ -976,6 +1133,7 @@ int StmtCore::fetchRows(uint32_t rows) {
     uint32_t got = 0;
     while (got < rows && cursor_ < rs_.rows.size()) {
         const std::vector<Cell>& row = rs_.rows[cursor_];
+        curRow_ = cursor_;
         size_t next = defines_.size(); // the dynamic define to ask a buffer for
         if (!inPieceRow_) {
             for (size_t c = 0; c < defines_.size() && c < row.size(); ++c) {

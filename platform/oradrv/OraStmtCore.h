@@ -36,7 +36,25 @@ struct ResultSet {
     std::vector<std::vector<Cell>> rows;
     uint32_t affected = 0; // DML rows, summed over the iterations that ran
     bool isQuery = false;
+    // Where each column's values come from: the table's oid and the column
+    // number (0 for an expression); parallel to cols when known.
+    std::vector<uint32_t> originTable;
+    std::vector<int16_t> originColumn;
+    // The ctid of each row, when the statement was asked for them.
+    std::vector<std::string> rowIds;
+    // Rows returned by each iteration of DML (RETURNING), in order.
+    std::vector<uint32_t> rowsPerIter;
 };
+
+// The name of the extra result column that carries a row's ctid for LOB
+// locators.
+constexpr const char* kRowIdColumn = "oradrv_rowid";
+
+// A LOB write or copy applied to the locator's value (no storage).
+int lobApplyWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf, uint64_t bufLen,
+                  Charset charset, bool utf16Session, OraError& err);
+int lobApplyCopy(OraLob& dst, const OraLob& src, uint64_t amount, uint64_t dstOffset,
+                 uint64_t srcOffset, OraError& err);
 
 // Oracle NUMBER bytes (no length byte) <-> decimal text. Encoding fails
 // (false) on text that is not a number or out of NUMBER's range.
@@ -54,6 +72,7 @@ class StmtCore : public OraStatement {
     int bindByPos(uint32_t pos, const BindSpec& spec) override;
     int bindByName(std::string_view name, const BindSpec& spec) override;
     int bindObject(std::string_view name, OraNumberTable* table, int16_t* ind) override;
+    int bindDynamic(std::string_view name, const DynamicBind& spec) override;
     int define(uint32_t pos, const DefineSpec& spec) override;
     int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) override;
     int execute(uint32_t iters, ExecMode mode) override;
@@ -77,6 +96,8 @@ class StmtCore : public OraStatement {
 
     bool utf16Default_;
     bool prepared_ = false;
+    // A define by LOB locator wants each row's ctid (see kRowIdColumn).
+    bool wantRowIds_ = false;
     std::string oracleSql_;
     sqlcompat::Translation tr_;
     OraError err_;
@@ -90,6 +111,8 @@ class StmtCore : public OraStatement {
         std::string pieces; // gathered piecewise value
         bool piecesDone = false;
         bool piecesNull = false;
+        bool dynamic = false;
+        DynamicBind dyn;
     };
     struct DefineSlot {
         DefineSpec spec;
@@ -106,6 +129,8 @@ class StmtCore : public OraStatement {
     void writeBackBinds();
     void writeBackRow(size_t row);
     int fetchRows(uint32_t rows);
+    int writeLocator(const DefineSpec& s, const Cell& c, uint32_t col, uint32_t row);
+    int feedDynamicOuts(const ResultSet& rs);
 
     std::vector<BindSlot> binds_;
     std::vector<DefineSlot> defines_;
@@ -113,6 +138,7 @@ class StmtCore : public OraStatement {
     bool haveResult_ = false;
     bool described_ = false;
     size_t cursor_ = 0;
+    size_t curRow_ = 0; // the result row being written to the defines
     uint32_t rowCount_ = 0;
     // Piecewise state.
     bool pieceWaiting_ = false;

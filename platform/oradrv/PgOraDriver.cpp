@@ -74,6 +74,60 @@ std::string pgName(std::string_view n) {
     return sqlcompat::lowerText(n);
 }
 
+// The query with the ctid of its one table added as a last column (named
+// kRowIdColumn), for LOB locators that write back to their rows; the text
+// unchanged when the query reads more than one table, a derived table, or
+// groups or combines rows.
+std::string withRowIdColumn(const std::string& text) {
+    using sqlcompat::isWord;
+    using sqlcompat::TokKind;
+    std::vector<sqlcompat::Token> toks;
+    std::string err;
+    if (!sqlcompat::tokenize(text, toks, err))
+        return text;
+    int depth = 0;
+    size_t from = std::string::npos;
+    std::vector<const sqlcompat::Token*> item;
+    bool done = false;
+    for (const sqlcompat::Token& t : toks) {
+        if (t.kind == TokKind::Space || t.kind == TokKind::Comment)
+            continue;
+        if (t.kind == TokKind::Symbol && t.text == "(")
+            ++depth;
+        else if (t.kind == TokKind::Symbol && t.text == ")")
+            --depth;
+        if (depth != 0 && from == std::string::npos)
+            continue;
+        if (depth == 0 && (isWord(t, "DISTINCT") || isWord(t, "GROUP") || isWord(t, "UNION") ||
+                           isWord(t, "EXCEPT") || isWord(t, "INTERSECT")))
+            return text;
+        if (from == std::string::npos) {
+            if (depth == 0 && isWord(t, "FROM"))
+                from = t.offset;
+            continue;
+        }
+        if (done)
+            continue;
+        if (depth != 0 || (t.kind == TokKind::Symbol && (t.text == "(" || t.text == ",")) ||
+            isWord(t, "JOIN") || isWord(t, "LATERAL"))
+            return text;
+        if (isWord(t, "WHERE") || isWord(t, "ORDER") || isWord(t, "FOR") || isWord(t, "LIMIT") ||
+            isWord(t, "HAVING") || isWord(t, "OFFSET")) {
+            done = true;
+            continue;
+        }
+        item.push_back(&t);
+    }
+    if (from == std::string::npos || item.empty())
+        return text;
+    const sqlcompat::Token* q = item.back();
+    if (q->kind != TokKind::Word && q->kind != TokKind::QuotedIdent)
+        return text;
+    std::string qual = sqlcompat::tokenSql(*q);
+    return text.substr(0, from) + ", " + qual + ".ctid AS " + kRowIdColumn + " " +
+           text.substr(from);
+}
+
 class PgSession;
 
 class PgStmt final : public StmtCore {
@@ -114,6 +168,7 @@ class PgSession final : public OraSession {
     int open(const ConnectInfo& info) override {
         close();
         err_ = {};
+        info_ = info;
         std::vector<const char*> keys, vals;
         std::string user = pgName(info.user);
         auto add = [&](const char* k, const std::string& v) {
@@ -211,6 +266,50 @@ class PgSession final : public OraSession {
         return kSuccess;
     }
 
+    int lobWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf, uint64_t bufLen,
+                 Charset charset) override {
+        OraLob next = lob;
+        if (lobApplyWrite(next, offset, amount, buf, bufLen, charset, opt_.utf16Text, err_) !=
+            kSuccess)
+            return kError;
+        if (store(next) != kSuccess) {
+            amount = 0;
+            return kError;
+        }
+        lob = std::move(next);
+        return kSuccess;
+    }
+
+    int lobCopy(OraLob& dst, const OraLob& src, uint64_t amount, uint64_t dstOffset,
+                uint64_t srcOffset) override {
+        OraLob next = dst;
+        if (lobApplyCopy(next, src, amount, dstOffset, srcOffset, err_) != kSuccess)
+            return kError;
+        if (store(next) != kSuccess)
+            return kError;
+        dst = std::move(next);
+        return kSuccess;
+    }
+
+    std::unique_ptr<OraSession> secondSession(uint32_t lockTimeoutMs) override {
+        err_ = {};
+        if (!conn_) {
+            err_ = oraError(3114, "not connected to ORACLE");
+            return nullptr;
+        }
+        auto other = std::make_unique<PgSession>(opt_);
+        if (other->open(info_) != kSuccess) {
+            err_ = other->error();
+            return nullptr;
+        }
+        std::string set = "SET lock_timeout = " + std::to_string(lockTimeoutMs);
+        if (!other->exec(set.c_str())) {
+            err_ = other->error();
+            return nullptr;
+        }
+        return other;
+    }
+
     const OraError& error() const override { return err_; }
 
     // For the statements.
@@ -269,6 +368,72 @@ class PgSession final : public OraSession {
     unsigned stmtIds_ = 0;
 
   private:
+    // A written LOB goes back to its row (a temporary LOB or one that was
+    // never fetched has none). The row id follows the row's new version.
+    int store(OraLob& lob) {
+        if (lob.temporary || lob.table == 0 || lob.column <= 0)
+            return kSuccess;
+        if (!alive())
+            return kError;
+        if (lob.rowId.empty()) {
+            err_ = oraError(22292, "cannot open a LOB in read-write mode without a row id");
+            return kError;
+        }
+        std::string t = std::to_string(lob.table), c = std::to_string(lob.column);
+        const char* nv[2] = {t.c_str(), c.c_str()};
+        PgResult n(PQexecParams(conn_,
+                                "SELECT a.attrelid::regclass::text, quote_ident(a.attname) "
+                                "FROM pg_attribute a WHERE a.attrelid = $1::oid "
+                                "AND a.attnum = $2::int2 AND NOT a.attisdropped",
+                                2, nullptr, nv, nullptr, nullptr, 0));
+        if (!n.ok())
+            return failFrom(n.r, "");
+        if (PQntuples(n.r) != 1) {
+            err_ = oraError(22275, "invalid LOB locator specified: its table is gone");
+            return kError;
+        }
+        // A row another locator of it has written since this one was fetched
+        // has moved on.
+        for (int hops = 0; hops < 10000; ++hops) {
+            auto it = moved_.find({lob.table, lob.rowId});
+            if (it == moved_.end())
+                break;
+            lob.rowId = it->second;
+        }
+        std::string sql = std::string("UPDATE ") + PQgetvalue(n.r, 0, 0) + " SET " +
+                          PQgetvalue(n.r, 0, 1) + " = $1 WHERE ctid = $2::tid RETURNING ctid";
+        if (begin() != kSuccess || !exec("SAVEPOINT oradrv_sp"))
+            return kError;
+        countStmt();
+        std::string text = toUtf8(lob.text);
+        const std::string& value = lob.character ? text : lob.bytes;
+        const char* vals[2] = {value.c_str(), lob.rowId.c_str()};
+        int lens[2] = {static_cast<int>(value.size()), 0};
+        int fmts[2] = {lob.character ? 0 : 1, 0};
+        Oid types[2] = {lob.character ? kText : kBytea, kTid};
+        PgResult r(PQexecParams(conn_, sql.c_str(), 2, types, vals, lens, fmts, 0));
+        if (!r.ok()) {
+            failFrom(r.r, "");
+            OraError saved = err_;
+            exec("ROLLBACK TO SAVEPOINT oradrv_sp");
+            exec("RELEASE SAVEPOINT oradrv_sp");
+            err_ = saved;
+            return kError;
+        }
+        if (PQntuples(r.r) != 1) {
+            exec("RELEASE SAVEPOINT oradrv_sp");
+            err_ = oraError(22275, "invalid LOB locator specified: its row is gone");
+            return kError;
+        }
+        std::string now = PQgetvalue(r.r, 0, 0);
+        if (moved_.size() >= 100000)
+            moved_.clear();
+        if (now != lob.rowId)
+            moved_[{lob.table, lob.rowId}] = now;
+        lob.rowId = now;
+        return exec("RELEASE SAVEPOINT oradrv_sp") ? kSuccess : kError;
+    }
+
     int endTxn(const char* sql) {
         err_ = {};
         if (!alive())
@@ -281,6 +446,9 @@ class PgSession final : public OraSession {
     const TypeInfo& typeInfo(Oid oid);
 
     PgOptions opt_;
+    ConnectInfo info_; // for a second session; the password is never logged
+    // Rows that LOB writes moved: (table, old ctid) -> new ctid.
+    std::map<std::pair<uint32_t, std::string>, std::string> moved_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     unsigned gen_ = 0;
     PGconn* conn_ = nullptr;
@@ -455,6 +623,8 @@ int PgStmt::readResult(PGresult* r, ResultSet& rs) {
     const int nf = PQnfields(r);
     rs.cols.resize(static_cast<size_t>(nf));
     rs.kinds.resize(static_cast<size_t>(nf));
+    rs.originTable.clear();
+    rs.originColumn.clear();
     for (int c = 0; c < nf; ++c) {
         Oid type = PQftype(r, c);
         int32_t mod = PQfmod(r, c);
@@ -478,13 +648,26 @@ int PgStmt::readResult(PGresult* r, ResultSet& rs) {
         session_.describeType(type, mod, rs.cols[c], rs.kinds[c]);
         rs.cols[c].name = sqlcompat::nameFromPg(PQfname(r, c));
         rs.cols[c].nullable = notNull ? 0 : 1;
+        rs.originTable.push_back(table != InvalidOid && tcol > 0 ? table : 0);
+        rs.originColumn.push_back(static_cast<int16_t>(table != InvalidOid && tcol > 0 ? tcol : 0));
     }
+    // The row ids asked for (withRowIdColumn) leave the select list.
+    const bool rowIds = nf > 0 && std::strcmp(PQfname(r, nf - 1), kRowIdColumn) == 0;
+    if (rowIds) {
+        rs.cols.pop_back();
+        rs.kinds.pop_back();
+        rs.originTable.pop_back();
+        rs.originColumn.pop_back();
+        for (int i = 0; i < PQntuples(r); ++i)
+            rs.rowIds.emplace_back(PQgetvalue(r, i, nf - 1));
+    }
+    const int ncols = rowIds ? nf - 1 : nf;
     const int nr = PQntuples(r);
     rs.rows.resize(static_cast<size_t>(nr));
     for (int i = 0; i < nr; ++i) {
         std::vector<Cell>& row = rs.rows[i];
-        row.resize(static_cast<size_t>(nf));
-        for (int c = 0; c < nf; ++c) {
+        row.resize(static_cast<size_t>(ncols));
+        for (int c = 0; c < ncols; ++c) {
             if (PQgetisnull(r, i, c))
                 continue;
             const char* v = PQgetvalue(r, i, c);
@@ -661,6 +844,8 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         }
         text = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
     }
+    if (wantRowIds_ && tr_.runAs == RunAs::Statement && tr_.stmtType == sqlcompat::kStmtSelect)
+        text = withRowIdColumn(text);
     int st = ensurePrepared(types, text);
     uint32_t done = 0;
     auto execRow = [&](const std::vector<Param>& row, bool keep) -> int {
@@ -684,7 +869,11 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
                 if (rs.cols.empty()) {
                     rs.cols = std::move(part.cols);
                     rs.kinds = std::move(part.kinds);
+                    rs.originTable = std::move(part.originTable);
+                    rs.originColumn = std::move(part.originColumn);
                 }
+                rs.rowsPerIter.push_back(static_cast<uint32_t>(part.rows.size()));
+                rs.rowIds.insert(rs.rowIds.end(), part.rowIds.begin(), part.rowIds.end());
                 rs.rows.insert(rs.rows.end(), std::make_move_iterator(part.rows.begin()),
                                std::make_move_iterator(part.rows.end()));
             }
@@ -710,6 +899,9 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         if (!createdBlock.empty())
             session_.dropBlock(createdBlock);
         rs.affected = 0;
+        rs.rows.clear();
+        rs.rowIds.clear();
+        rs.rowsPerIter.clear();
         for (uint32_t i = 0; i < done; ++i)
             execRow(params[i], true);
         session_.exec("RELEASE SAVEPOINT oradrv_sp");

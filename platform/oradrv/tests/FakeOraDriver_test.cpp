@@ -185,3 +185,32 @@ TEST(FaultOraDriver, FetchAndCommitFaults) {
     EXPECT_EQ(s->error().code, 1013);
     EXPECT_EQ(s->commit(), kSuccess);
 }
+
+// LOB writes and copies change the locator on the fake; a planned LOB fault
+// leaves the locator as it was. A second session's texts are recorded on
+// the first.
+TEST(FaultOraDriver, LobFaultsAndSecondSession) {
+    auto fake = openFake();
+    FakeOraSession* raw = fake.get();
+    auto s = makeFaultSession(std::move(fake), {{FaultKind::Lob, 2, 1013}});
+    OraLob lob;
+    lobCreateTemp(lob, true);
+    uint64_t amount = 0;
+    ASSERT_EQ(s->lobWrite(lob, 1, amount, "abc", 3, Charset::Utf8), kSuccess);
+    EXPECT_EQ(lob.text, u"abc");
+    amount = 0;
+    EXPECT_EQ(s->lobWrite(lob, 4, amount, "def", 3, Charset::Utf8), kError);
+    EXPECT_EQ(s->error().code, 1013);
+    EXPECT_EQ(lob.text, u"abc");
+    OraLob other;
+    lobCreateTemp(other, true);
+    ASSERT_EQ(s->lobCopy(other, lob, 2, 3, 2), kSuccess);
+    EXPECT_EQ(other.text, u"  bc");
+    auto two = s->secondSession(100);
+    ASSERT_TRUE(two);
+    auto st = two->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("DELETE FROM t")), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess);
+    ASSERT_EQ(raw->calls().size(), 1u);
+    EXPECT_EQ(raw->calls()[0].sql, "DELETE FROM t");
+}

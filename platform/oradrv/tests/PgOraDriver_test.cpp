@@ -486,6 +486,258 @@ TEST(PgOraDriver, LostConnectionIs3113Then3114) {
     EXPECT_EQ(s->error().code, 3114);
 }
 
+// A LOB locator: fetched with its row, read in pieces, written back to that
+// row; a temporary LOB bound into an INSERT stores its value; an empty
+// locator stores an empty LOB.
+TEST(PgOraDriver, LobLocatorsReadWriteAndGoBackToTheirRows) {
+    ORA_NEED_PG();
+    auto s = openPg(true);
+    ASSERT_EQ(run(*s, "CREATE TABLE lobt (id INTEGER, b BLOB, c CLOB)"), 0);
+    // Row 1 from empty LOB functions, row 2 from empty locators.
+    ASSERT_EQ(run(*s, "INSERT INTO lobt (id, b, c) VALUES (1, EMPTY_BLOB(), EMPTY_CLOB())"), 0);
+    OraLob emptyB, emptyC;
+    emptyC.character = true;
+    OraLob* pb = &emptyB;
+    OraLob* pc = &emptyC;
+    {
+        auto ins = s->newStatement();
+        ASSERT_EQ(ins->prepare(std::string_view("INSERT INTO lobt (id, b, c) VALUES (2, :b, :c)")),
+                  kSuccess);
+        BindSpec bb = bindOf(&pb, sizeof pb, ext::BLOB);
+        bb.locator = true;
+        BindSpec bc = bindOf(&pc, sizeof pc, ext::CLOB);
+        bc.locator = true;
+        ASSERT_EQ(ins->bindByName(":b", bb), kSuccess);
+        ASSERT_EQ(ins->bindByName(":c", bc), kSuccess);
+        ASSERT_EQ(ins->execute(1, ExecMode::Default), kSuccess) << ins->error().text;
+    }
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM lobt WHERE b IS NOT NULL AND length(b) = 0"), 2);
+
+    // Locators of both rows, selected for update; each write goes to its row.
+    std::u16string clobText = u"gr\u00fc\u00dfe ";
+    for (long long id : {1LL, 2LL}) {
+        OraLob b, c;
+        OraLob* lb = &b;
+        OraLob* lc = &c;
+        auto sel = s->newStatement();
+        std::string sql = "SELECT b, c FROM lobt WHERE id = " + std::to_string(id) + " FOR UPDATE";
+        ASSERT_EQ(sel->prepare(std::string_view(sql)), kSuccess);
+        int16_t ib = 0, ic = 0;
+        DefineSpec db;
+        db.value = &lb;
+        db.size = sizeof lb;
+        db.type = ext::BLOB;
+        db.ind = &ib;
+        db.locator = true;
+        DefineSpec dc = db;
+        dc.value = &lc;
+        dc.type = ext::CLOB;
+        dc.ind = &ic;
+        ASSERT_EQ(sel->define(1, db), kSuccess);
+        ASSERT_EQ(sel->define(2, dc), kSuccess);
+        ASSERT_EQ(sel->execute(1, ExecMode::Default), kSuccess) << sel->error().text;
+        EXPECT_FALSE(b.rowId.empty());
+        EXPECT_NE(b.table, 0u);
+        EXPECT_EQ(lobLength(b), 0u);
+        uint64_t amount = 5;
+        ASSERT_EQ(s->lobWrite(b, 1, amount, "hello", 5, Charset::Session), kSuccess)
+            << s->error().text;
+        EXPECT_EQ(amount, 5u);
+        amount = 0;
+        std::string tail = std::to_string(id);
+        ASSERT_EQ(s->lobWrite(b, 6, amount, tail.data(), tail.size(), Charset::Session), kSuccess);
+        amount = 0;
+        ASSERT_EQ(s->lobWrite(c, 1, amount, clobText.data(), clobText.size() * 2, Charset::Utf16),
+                  kSuccess)
+            << s->error().text;
+        EXPECT_EQ(amount, clobText.size());
+        ASSERT_TRUE(c.character);
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM lobt WHERE id = 1 AND b = HEXTORAW('68656C6C6F31') "
+                         "AND c = 'gr\xc3\xbc\xc3\x9f"
+                         "e '"),
+              1);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM lobt WHERE id = 2 AND b = HEXTORAW('68656C6C6F32')"),
+              1);
+
+    // Reads in pieces: offsets and amounts count bytes of a BLOB and
+    // characters of a CLOB (UTF-16 units here).
+    OraLob b, c;
+    OraLob* lb = &b;
+    OraLob* lc = &c;
+    auto sel = s->newStatement();
+    ASSERT_EQ(sel->prepare(std::string_view("SELECT b, c FROM lobt WHERE id = 1")), kSuccess);
+    DefineSpec db;
+    db.value = &lb;
+    db.size = sizeof lb;
+    db.type = ext::BLOB;
+    db.locator = true;
+    DefineSpec dc = db;
+    dc.value = &lc;
+    dc.type = ext::CLOB;
+    sel->define(1, db);
+    sel->define(2, dc);
+    ASSERT_EQ(sel->execute(1, ExecMode::Default), kSuccess) << sel->error().text;
+    struct Read {
+        bool clob;
+        uint64_t offset, amount, bufSize;
+        int status;
+        uint64_t got;
+        std::string bytes; // what the buffer holds
+    } reads[] = {
+        {false, 1, 3, 100, kSuccess, 3, "hel"},
+        {false, 4, 0, 100, kSuccess, 3, "lo1"},
+        {false, 2, 100, 2, kSuccess, 2, "el"},
+        {false, 7, 1, 100, kNoData, 0, ""},
+        {true, 3, 2, 100, kSuccess, 2, std::string("\xfc\0\xdf\0", 4)},
+        {true, 1, 100, 4, kSuccess, 2, std::string("g\0r\0", 4)},
+    };
+    for (const Read& r : reads) {
+        char buf[100] = {};
+        uint64_t amount = r.amount;
+        OraError err;
+        EXPECT_EQ(
+            lobRead(r.clob ? c : b, r.offset, amount, buf, r.bufSize, Charset::Session, true, err),
+            r.status);
+        EXPECT_EQ(amount, r.got);
+        EXPECT_EQ(std::string(buf, r.bytes.size()), r.bytes);
+    }
+    uint64_t amount = 1;
+    char one;
+    OraError err;
+    EXPECT_EQ(lobRead(b, 0, amount, &one, 1, Charset::Session, true, err), kError);
+    EXPECT_EQ(err.code, 22003);
+
+    // A temporary LOB: written in memory, copied into a row, bound to an INSERT.
+    OraLob tmp;
+    lobCreateTemp(tmp, false);
+    amount = 0;
+    ASSERT_EQ(s->lobWrite(tmp, 1, amount, "\x00\x01\x02\x03", 4, Charset::Session), kSuccess);
+    ASSERT_EQ(s->lobCopy(b, tmp, 2, 3, 3), kSuccess) << s->error().text;
+    OraLob* pt = &tmp;
+    auto ins = s->newStatement();
+    ASSERT_EQ(ins->prepare(std::string_view("INSERT INTO lobt (id, b) VALUES (3, :b)")), kSuccess);
+    BindSpec bt = bindOf(&pt, sizeof pt, ext::BLOB);
+    bt.locator = true;
+    ins->bindByName(":b", bt);
+    ASSERT_EQ(ins->execute(1, ExecMode::Default), kSuccess) << ins->error().text;
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM lobt WHERE id = 3 AND b = HEXTORAW('00010203')"), 1);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM lobt WHERE id = 1 AND b = HEXTORAW('686502036F31')"),
+              1);
+    lobFreeTemp(tmp);
+    EXPECT_EQ(lobLength(tmp), 0u);
+    EXPECT_FALSE(tmp.temporary);
+    // A BLOB copied into a CLOB is refused.
+    EXPECT_EQ(s->lobCopy(c, b, 1, 1, 1), kError);
+    EXPECT_EQ(s->error().code, 22275);
+    ASSERT_EQ(s->commit(), kSuccess);
+}
+
+namespace {
+
+struct ReturnedRows {
+    char ids[8][24] = {};
+    uint32_t lens[8] = {};
+    int16_t inds[8] = {};
+    std::vector<std::pair<uint32_t, uint32_t>> calls; // (iteration, index)
+    uint32_t rows = 0;
+};
+
+int returnedIn(void*, uint32_t, uint32_t, const void** buf, uint32_t* alen, uint8_t* piece,
+               const int16_t** ind) {
+    static const int16_t null = -1;
+    *buf = nullptr;
+    *alen = 0;
+    *piece = static_cast<uint8_t>(Piece::One);
+    *ind = &null;
+    return 0;
+}
+
+int returnedOut(void* ctx, uint32_t iter, uint32_t index, uint32_t rows, void** buf,
+                uint32_t** alen, uint8_t* piece, int16_t** ind, uint16_t** rcode) {
+    auto* r = static_cast<ReturnedRows*>(ctx);
+    size_t k = r->calls.size();
+    if (k >= 8)
+        return 1;
+    r->calls.emplace_back(iter, index);
+    r->rows = rows;
+    *buf = r->ids[k];
+    r->lens[k] = sizeof r->ids[k];
+    *alen = &r->lens[k];
+    *piece = static_cast<uint8_t>(Piece::One);
+    *ind = &r->inds[k];
+    *rcode = nullptr;
+    return 0;
+}
+
+} // namespace
+
+// RETURNING ... INTO a placeholder bound dynamically: the out callback is
+// called for each iteration's returned row and the row id it receives finds
+// the row again.
+TEST(PgOraDriver, ReturningFeedsDynamicBinds) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE rett (id INTEGER)"), 0);
+    auto ins = s->newStatement();
+    ASSERT_EQ(ins->prepare(std::string_view(
+                  "INSERT INTO rett (id) VALUES (:id) RETURNING ROWID INTO :row_id")),
+              kSuccess)
+        << ins->error().text;
+    int32_t ids[3] = {10, 20, 30};
+    ASSERT_EQ(ins->bindByName(":id", bindOf(ids, 4, ext::INT)), kSuccess);
+    ReturnedRows got;
+    DynamicBind dyn;
+    dyn.type = ext::STR;
+    dyn.size = 24;
+    dyn.in = returnedIn;
+    dyn.out = returnedOut;
+    dyn.ctx = &got;
+    ASSERT_EQ(ins->bindDynamic(":row_id", dyn), kSuccess);
+    EXPECT_EQ(ins->bindDynamic(":nope", dyn), kError);
+    EXPECT_EQ(ins->error().code, 1036);
+    ASSERT_EQ(ins->execute(3, ExecMode::Default), kSuccess) << ins->error().text;
+    EXPECT_EQ(ins->rowCount(), 3u);
+    ASSERT_EQ(got.calls.size(), 3u);
+    EXPECT_EQ(got.rows, 1u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(got.calls[i], std::make_pair(i, 0u));
+        EXPECT_EQ(got.inds[i], 0);
+        EXPECT_EQ(got.lens[i], std::strlen(got.ids[i]));
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT id FROM rett WHERE ROWID = :r")), kSuccess);
+        q->bindByName(":r", bindOf(got.ids[i], 24, ext::STR));
+        int32_t id = 0;
+        DefineSpec d;
+        d.value = &id;
+        d.size = 4;
+        d.type = ext::INT;
+        q->define(1, d);
+        ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_EQ(id, ids[i]);
+    }
+}
+
+// The second session is another transaction of the same user: it commits on
+// its own, and a row the first session holds makes it give up with ORA-54.
+TEST(PgOraDriver, SecondSessionHasItsOwnTransactionAndLockTimeout) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE twot (id INTEGER PRIMARY KEY, v INTEGER)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO twot VALUES (1, 0)"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto two = s->secondSession(100);
+    ASSERT_TRUE(two) << s->error().text;
+    ASSERT_EQ(run(*s, "UPDATE twot SET v = 1 WHERE id = 1"), 0);
+    EXPECT_EQ(run(*two, "UPDATE twot SET v = 2 WHERE id = 1"), 54);
+    EXPECT_EQ(run(*two, "INSERT INTO twot VALUES (2, 2)"), 0);
+    ASSERT_EQ(two->commit(), kSuccess);
+    ASSERT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM twot"), 2);
+    EXPECT_EQ(scalar(*s, "SELECT v FROM twot WHERE id = 1"), 0);
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.
