@@ -18,6 +18,7 @@
 
 #include "dberror.h"
 #include "dboci.h"
+#include "sql_string.h"
 #include "zeltypes.h"
 
 struct ZE_ERRLOG;
@@ -317,6 +318,15 @@ struct _DB_ConnectionRecord {
     int32_t spare_sda_in_use;
 
     // ---- Describe cache and edit list (dbdesc_cache) ----
+
+    // ---- Pooled SQL strings and the names of the session's tables
+    //      (sql_string, dbname) ----
+    SQLStringPoolNode sql_strings; // first node of the pool; db_free_SQLstring_pool
+    // Schema of the log-file pool tables: the open sets it to the instance
+    // owner; empty means the instance owner.
+    WCHAR logfile_owner[DB_NAME_UNITS + 1];
+    int32_t session_id;           // the DBMS session's id, names ZEL_session_<id>, keyset_<id>
+    int32_t standalone_log_count; // stand-alone log files the session made
 
     // ---- Number-table type descriptor "ZELNumTab" (dbobject) ----
 

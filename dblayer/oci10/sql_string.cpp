@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "dbconn.h"
 #include "zelerror.h"
 
 namespace {
@@ -175,4 +176,21 @@ void db_SQLstring_pool_free(SQLStringPoolNode* head) {
         node = next;
     }
     std::memset(head, 0, sizeof *head);
+}
+
+int db_get_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder** out) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    return db_SQLstring_pool_get(&conn->sql_strings, out);
+}
+
+void db_release_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder* string) {
+    if (conn != nullptr)
+        db_SQLstring_pool_release(&conn->sql_strings, string);
+}
+
+int db_free_SQLstring_pool(_DB_ConnectionRecord* conn) {
+    if (conn != nullptr)
+        db_SQLstring_pool_free(&conn->sql_strings);
+    return 0;
 }

@@ -56,3 +56,8 @@ int db_SQLstring_eol(SQLStringBuilder* string);
 // first failing append (its code returned), then the line end.
 int db_SQLstring_addline(SQLStringBuilder* string, const char* piece, ...);
 int db_SQLstring_addlineW(SQLStringBuilder* string, const WCHAR* piece, ...);
+
+// The pool of the connection (its first node is a field of the record).
+int db_get_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder** out);
+void db_release_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder* string);
+int db_free_SQLstring_pool(_DB_ConnectionRecord* conn);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "dbconn.h"
 #include "dbrev.h"
 #include "sql_string.h"
 #include "uuid_util.h"
@@ -157,6 +159,23 @@ TEST(SqlString, PoolGrowsWhileStringsAreInUseAndReusesReleasedOnes) {
     EXPECT_EQ(pool.head.next, nullptr);
     EXPECT_EQ(pool.head.string.text, nullptr);
     EXPECT_EQ(pool.head.in_use, 0);
+}
+
+TEST(SqlString, TheConnectionKeepsItsPoolUntilFreed) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    SQLStringBuilder *a = nullptr, *b = nullptr;
+    ASSERT_EQ(db_get_SQLstring(conn.get(), &a), 0);
+    ASSERT_EQ(db_get_SQLstring(conn.get(), &b), 0);
+    EXPECT_EQ(a, &conn->sql_strings.string);
+    ASSERT_EQ(db_SQLstring_addline(b, "SELECT 1 FROM DUAL", nullptr), 0);
+    db_release_SQLstring(conn.get(), b);
+    SQLStringBuilder* c = nullptr;
+    ASSERT_EQ(db_get_SQLstring(conn.get(), &c), 0);
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(c->used, 0u);
+    EXPECT_EQ(db_free_SQLstring_pool(conn.get()), 0);
+    EXPECT_EQ(conn->sql_strings.next, nullptr);
+    EXPECT_EQ(db_get_SQLstring(nullptr, &c), -65);
 }
 
 TEST(DbUuid, TwoGeneratedTheFirstGivenAsBracedUpperCaseText) {

@@ -1,0 +1,283 @@
+// Names of system and per-object tables and the parsers of client names.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dbconn.h"
+#include "dbname.h"
+#include "zelwstr.h"
+
+namespace {
+
+std::unique_ptr<_DB_ConnectionRecord> dbnConnection(const char16_t* owner, const char16_t* user) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    ZES_wstrcpy(conn->instance_owner, owner);
+    ZES_wstrcpy(conn->session_user, user);
+    conn->session_id = 417;
+    conn->standalone_log_count = 3;
+    conn->server_link.client_locale = "en";
+    return conn;
+}
+
+std::u16string dbnOut(void (*make)(_DB_ConnectionRecord*, WCHAR*), _DB_ConnectionRecord* conn) {
+    WCHAR out[DB_NAME_OUT_UNITS] = u"untouched";
+    make(conn, out);
+    return out;
+}
+
+TEST(DbName, SystemTablesOfTheInstanceOwner) {
+    auto conn = dbnConnection(u"ZELOWNER", u"GIS");
+    struct Case {
+        void (*make)(_DB_ConnectionRecord*, WCHAR*);
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {db_make_layer_table_name, u"ZELOWNER.LAYERS"},
+        {db_make_geocol_table_name, u"ZELOWNER.GEOMETRY_COLUMNS"},
+        {db_make_zelmetadata_table_name, u"ZELOWNER.METADATA"},
+        {db_make_zellocators_table_name, u"ZELOWNER.LOCATORS"},
+        {db_make_rascol_table_name, u"ZELOWNER.RASTER_COLUMNS"},
+        {db_make_srid_table_name, u"ZELOWNER.spatial_references"},
+        {db_make_registration_table_name, u"ZELOWNER.table_registry"},
+        {db_make_process_info_table_name, u"ZELOWNER.process_information"},
+        {db_make_svr_config_table_name, u"ZELOWNER.server_config"},
+        {db_make_release_table_name, u"ZELOWNER.VERSION"},
+        {db_make_xmltags_table_name, u"ZELOWNER.zel_xml_tags"},
+        {db_make_xmlindextags_table_name, u"ZELOWNER.zel_xml_index_tags"},
+        {db_make_xmlindexes_table_name, u"ZELOWNER.zel_xml_indexes"},
+        {db_make_xmlcolumns_table_name, u"ZELOWNER.zel_xml_columns"},
+        {db_make_logfile_pool_table_name, u"ZELOWNER.ZEL_logfile_pool"},
+        {db_make_instances_table_name, u"ZEL.instances"},
+        {db_make_archives_table_name, u"ZELOWNER.ZEL_archives"},
+        {db_make_spatial_reference_aux_table_name, u"untouched"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dbnOut(c.make, conn.get()), c.name);
+
+    // The log-file owner, when set, names the pool table.
+    ZES_wstrcpy(conn->logfile_owner, u"LOGS");
+    EXPECT_EQ(dbnOut(db_make_logfile_pool_table_name, conn.get()), u"LOGS.ZEL_logfile_pool");
+    WCHAR out[DB_NAME_OUT_UNITS];
+    db_make_logpool_table_name(conn.get(), 6, out);
+    EXPECT_EQ(std::u16string(out), u"LOGS.ZEL_logpool_6");
+    db_make_logpool_table_name(nullptr, 6, out);
+    EXPECT_EQ(std::u16string(out), u"ZEL_logpool_6");
+    db_make_zel_logfiles_table_name(conn.get(), u"GIS", out);
+    EXPECT_EQ(std::u16string(out), u"GIS.ZEL_logfiles");
+
+    auto ownerless = dbnConnection(u"", u"GIS");
+    EXPECT_EQ(dbnOut(db_make_archives_table_name, ownerless.get()), u"zel.ZEL_archives");
+}
+
+TEST(DbName, PerObjectTablesWithAndWithoutAnOwner) {
+    typedef void (*Make)(int, const WCHAR*, WCHAR*);
+    struct Case {
+        Make make;
+        int id;
+        const char16_t* owner;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {db_make_adds_table_name, 12, u"GIS", u"GIS.A12"},
+        {db_make_adds_table_name, 12, nullptr, u"A12"},
+        {db_make_adds_table_name, 5, u"", u".A5"},
+        {db_make_deletes_table_name, 7, u"GIS", u"GIS.D7"},
+        {db_make_rows_table_name, 7, nullptr, u"R7"},
+        {db_make_rowid_sequence_name, 8, u"\"Mixed\"", u"\"Mixed\".R8"},
+        {db_make_equivalence_table_name, 9, u"GIS", u"GIS.E9"},
+        {db_make_lock_table_name, 10, nullptr, u"L10"},
+        {db_make_adds_rowid_index_name, 11, u"GIS", u"GIS.A11_ROWID_IX1"},
+        {db_make_business_shape_index_name, 11, nullptr, u"A11_IX1"},
+        {db_make_business_rowid_index_name, 2147483647, u"GIS", u"GIS.R2147483647_ZEL_ROWID_UK"},
+        {db_make_xmldoc_table_name, 5, u"", u"zel_xml_doc5"},
+        {db_make_xmldoc_table_name, 5, u"GIS", u"GIS.zel_xml_doc5"},
+        {db_make_xmldoc_sequence_name, 5, nullptr, u"xml_doc5_id_generator"},
+        {db_make_xmlidx_table_name, 6, u"GIS", u"GIS.zel_xml_idx6"},
+        {db_make_xmlidx_sequence_name, 6, u"", u"xml_idx6_id_generator"},
+    };
+    for (const Case& c : cases) {
+        WCHAR out[DB_NAME_OUT_UNITS] = {};
+        c.make(c.id, c.owner, out);
+        EXPECT_EQ(std::u16string(out), c.name);
+    }
+    WCHAR index[DB_NAME_OUT_UNITS], key[DB_NAME_OUT_UNITS];
+    db_make_deletes_index_name(4, u"GIS", index, key);
+    EXPECT_EQ(std::u16string(index), u"GIS.D4_IDX1");
+    EXPECT_EQ(std::u16string(key), u"GIS.D4_PK");
+    db_make_deletes_index_name(4, nullptr, index, key);
+    EXPECT_EQ(std::u16string(index), u"D4_IDX1");
+    EXPECT_EQ(std::u16string(key), u"D4_PK");
+}
+
+TEST(DbName, SessionTablesTriggersAndIndexNames) {
+    auto conn = dbnConnection(u"ZELOWNER", u"GIS");
+    WCHAR out[DB_NAME_OUT_UNITS];
+    db_make_logfile_session_table_name(conn.get(), u"GIS", nullptr, out);
+    EXPECT_EQ(std::u16string(out), u"GIS.ZEL_session_417");
+    db_make_logfile_session_table_name(conn.get(), u"", nullptr, out);
+    EXPECT_EQ(std::u16string(out), u"ZEL_session_417");
+    db_make_logfile_standalone_table_name(conn.get(), u"GIS", nullptr, out);
+    EXPECT_EQ(std::u16string(out), u"GIS.ZEL_logdata417_3");
+    db_make_logfile_standalone_table_name(conn.get(), nullptr, nullptr, out);
+    EXPECT_EQ(std::u16string(out), u"ZEL_logdata417_3");
+    db_make_keyset_table_name(conn.get(), u"GIS", out);
+    EXPECT_EQ(std::u16string(out), u"GIS.keyset_417");
+    db_make_keyset_table_name(conn.get(), nullptr, out);
+    EXPECT_EQ(std::u16string(out), u"keyset_417");
+
+    db_make_block_index_name(21, out);
+    EXPECT_EQ(std::u16string(out), u"ZEL_BLK_21_UK");
+    DB_table_make_name(conn.get(), u"GIS", u"ROADS", out);
+    EXPECT_EQ(std::u16string(out), u"GIS.ROADS");
+
+    const char16_t* kinds[] = {u"V3_INSERT", u"V3_DELETE", u"V3_UPDATE"};
+    for (int kind = 0; kind < 3; ++kind) {
+        db_make_imv_trigger_name(3, kind, out);
+        EXPECT_EQ(std::u16string(out), kinds[kind]);
+    }
+    ZES_wstrcpy(out, u"kept");
+    db_make_imv_trigger_name(3, 3, out);
+    EXPECT_EQ(std::u16string(out), u"kept");
+
+    const std::u16string base40(40, u'B');
+    db_make_adds_index_name(base40.c_str(), out);
+    EXPECT_EQ(std::u16string(out), std::u16string(28, u'B') + u"_a");
+    db_make_history_index_name(u"ROADS", out);
+    EXPECT_EQ(std::u16string(out), u"ROADS_h");
+    db_make_adds_index_name(u"", out);
+    EXPECT_EQ(std::u16string(out), u"");
+}
+
+TEST(DbName, TableAndVersionNamesSplitAtTheLastDotOutsideQuotes) {
+    auto conn = dbnConnection(u"ZELOWNER", u"GIS");
+    struct Case {
+        std::u16string name, owner, table;
+    };
+    const Case tables[] = {
+        {u"gis.roads", u"GIS", u"ROADS"},
+        {u"roads", u"GIS", u"ROADS"},
+        {u"\"MixedCase\".roads", u"\"MixedCase\"", u"ROADS"},
+        {u"\"a.b\".stra\u00dfen", u"\"a.b\"", u"STRASSEN"},
+        {u"db.owner.t", u"DB.OWNER", u"T"},
+        {u"\u00e9t\u00e9.r\u00e9seau", u"\u00c9T\u00c9", u"R\u00c9SEAU"},
+        {u"gis." + std::u16string(200, u'x'), u"GIS", std::u16string(159, u'X')},
+    };
+    for (const Case& c : tables) {
+        WCHAR database[8] = u"x", owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS];
+        DB_table_parse_name(conn.get(), c.name.c_str(), database, owner, table);
+        EXPECT_EQ(std::u16string(database), u"");
+        EXPECT_EQ(std::u16string(owner), c.owner);
+        EXPECT_EQ(std::u16string(table), c.table);
+    }
+    // A default owner of the caller's choosing.
+    WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS];
+    db_parse_table_name(conn.get(), u"parcels", u"\"other\"", nullptr, owner, table);
+    EXPECT_EQ(std::u16string(owner), u"\"other\"");
+    EXPECT_EQ(std::u16string(table), u"PARCELS");
+
+    const Case versions[] = {
+        {u"gis.Default", u"GIS", u"Default"},
+        {u"Default", u"GIS", u"Default"},
+        {u"\"Ann\".edit.one", u"\"Ann\".edit", u"one"},
+    };
+    for (const Case& c : versions) {
+        WCHAR vowner[DB_OWNER_UNITS], version[DB_VERSION_UNITS];
+        DB_version_parse_name(conn.get(), c.name.c_str(), vowner, version);
+        EXPECT_EQ(std::u16string(vowner), c.owner);
+        EXPECT_EQ(std::u16string(version), c.table);
+    }
+}
+
+TEST(DbName, ColumnNamesAndAggregates) {
+    auto conn = dbnConnection(u"ZELOWNER", u"GIS");
+    struct Case {
+        std::u16string name, owner, table, column, function;
+    };
+    const Case cases[] = {
+        {u"a.b.c.d", u"A.B", u"C", u"D", u""},
+        {u"roads.name", u"GIS", u"ROADS", u"NAME", u""},
+        {u"name", u"", u"", u"NAME", u""},
+        {u"\"Own\".roads.name", u"\"Own\"", u"ROADS", u"NAME", u""},
+        {u"SUM(T.COL)", u"GIS", u"T", u"COL", u"SUM"},
+        {u"AVG(O.T.C)", u"O", u"T", u"C", u"AVG"},
+        {u"count(*)", u"", u"", u"COUNT(*)", u""},
+        {std::u16string(40, u'c'), u"", u"", std::u16string(31, u'C'), u""},
+    };
+    for (const Case& c : cases) {
+        WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], column[DB_OWNER_UNITS],
+            function[DB_OWNER_UNITS] = u"x";
+        db_parse_column_with_aggregate(conn.get(), c.name.c_str(), u"GIS", nullptr, owner, table,
+                                       column, function);
+        EXPECT_EQ(std::u16string(owner), c.owner) << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(std::u16string(table), c.table);
+        EXPECT_EQ(std::u16string(column), c.column);
+        EXPECT_EQ(std::u16string(function), c.function);
+    }
+    WCHAR database[4], owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], column[DB_OWNER_UNITS];
+    DB_column_parse_name(conn.get(), u"roads.name", database, owner, table, column);
+    EXPECT_EQ(std::u16string(owner), u"GIS");
+}
+
+TEST(DbName, EqualNames) {
+    auto conn = dbnConnection(u"ZELOWNER", u"GIS");
+    EXPECT_EQ(db_equal_table_names(conn.get(), u"roads", u"gis", u"Roads"), 1);
+    EXPECT_EQ(db_equal_table_names(conn.get(), u"other.roads", u"GIS", u"ROADS"), 0);
+    struct Case {
+        const char16_t *name, *owner, *table, *column;
+        int equal;
+    };
+    const Case cases[] = {
+        {u"name", u"GIS", u"ROADS", u"NAME", 1},
+        {u"roads.name", u"GIS", u"ROADS", u"NAME", 1},
+        {u"roads.name", u"gis", u"ROADS", u"NAME", 0},
+        {u"\"Own\".roads.name", u"\"OWN\"", u"ROADS", u"NAME", 1},
+        {u"roads.name", u"GIS", u"ROADS", u"Name", 0},
+        {u"rails.name", u"GIS", u"ROADS", u"NAME", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db_equal_column_names(conn.get(), c.name, u"GIS", nullptr, c.owner, c.table,
+                                        c.column),
+                  c.equal)
+            << std::u16string(c.name).size();
+}
+
+TEST(DbName, QuotesAndDelimiters) {
+    WCHAR text[64] = u"O'Hara's";
+    EXPECT_EQ(db_sql_embed_quotes(text), text);
+    EXPECT_EQ(std::u16string(text), u"O''Hara''s");
+    // Longer than the old 255-unit scratch copy: nothing is lost.
+    std::u16string longer(300, u'x');
+    longer += u"'";
+    std::u16string buf = longer + std::u16string(8, u'\0');
+    db_sql_embed_quotes(&buf[0]);
+    EXPECT_EQ(std::u16string(buf.c_str()), std::u16string(300, u'x') + u"''");
+
+    struct Strip {
+        std::u16string in, out;
+    };
+    const Strip strips[] = {{u"\"Mixed Case\"", u"Mixed Case"}, {u"PLAIN", u"PLAIN"},
+                            {u"\"", u""},
+                            {u"\"\"", u""}};
+    for (const Strip& s : strips) {
+        WCHAR t[32];
+        ZES_wstrcpy(t, s.in.c_str());
+        db_strip_delimiters(t);
+        EXPECT_EQ(std::u16string(t), s.out);
+    }
+
+    struct Needs {
+        const char16_t* name;
+        int needs;
+    };
+    const Needs needs[] = {
+        {u"gis", 1},  {u"MY USER", 1}, {u"1ABC", 1}, {u"GIS_1", 0}, {u"_GIS", 1},
+        {u"#A", 1},   {u"$A", 1},      {u"A#$9", 0}, {u"A-B", 1},   {u"A@B", 1},
+        {u"A\"B", 1}, {u"A'B", 1},     {u"A\\B", 1}, {u"A`B", 1},   {u"\u00c9T\u00c9", 0},
+        {u"", 0},     {nullptr, 0},
+    };
+    for (const Needs& n : needs)
+        EXPECT_EQ(db_username_needs_quotes(n.name), n.needs);
+}
+
+} // namespace
