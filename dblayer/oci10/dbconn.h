@@ -21,6 +21,7 @@
 #include "sql_string.h"
 #include "zeltypes.h"
 
+struct OCIType;
 struct ZE_ERRLOG;
 struct _ZE_ServerInfoRecord;
 
@@ -328,7 +329,14 @@ struct _DB_ConnectionRecord {
     int32_t session_id;           // the DBMS session's id, names ZEL_session_<id>, keyset_<id>
     int32_t standalone_log_count; // stand-alone log files the session made
 
-    // ---- Number-table type descriptor "ZELNumTab" (dbobject) ----
+    // ---- Number-table type descriptor "ZELNumTab" (dbobject), engine id
+    //      and allocation flags (dbmisc_io, dbutil) ----
+    OCIType* numtab_tdo; // looked up once, on first use
+    int32_t zel_id;      // the instance's engine id (db_set_zel_id)
+    int32_t layer_buffer_allocated;
+    int32_t layer_coordref_allocated;
+    int32_t layer_sec_coordref_allocated;
+    int32_t access_query_initialized;
 
     // ---- Server configuration and storage keywords (dbsvr_config,
     //      dblayer_config) ----

@@ -1,0 +1,237 @@
+// DBMS information, dates and the Oracle error map of the Oracle database
+// layer.
+
+#include "dbmisc_io.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbconn.h"
+#include "zelerror.h"
+#include "zelutil.h"
+#include "zelwstr.h"
+
+namespace dbmisc_detail {
+
+enum {
+    ZE_DBMS_NOT_SUPPORTED = -1008,
+    ZE_VERSION_EXISTS = -89,
+    ZE_SQL_SYNTAX = -42,
+    ZE_LAYER_NOEXIST = -20,
+    ZE_COLUMN_INDEX_NOEXIST = -64,
+};
+
+// The SQL functions of the engine's function table, by index; "NONE" marks
+// one the DBMS lacks.
+const char* const function_names[DB_DBMS_FUNCTION_COUNT] = {
+    "UPPER",  "LOWER",   "CONCAT",   "ASCII",  "LENGTH", "LENGTHB", "CHR",   "LTRIM", "RTRIM",
+    "SUBSTR", "SUBSTRB", "SOUNDEX",  "NONE",   "NONE",   "CEIL",    "FLOOR", "ROUND", "LN",
+    "NONE",   "LOG",     "MOD",      "POWER",  "SIGN",   "TRUNC",   "SINH",  "COSH",  "TANH",
+    "NONE",   "NONE",    "NONE",     "NONE",   "SIN",    "COS",     "TAN",   "NONE",  "NONE",
+    "NONE",   "ABS",     "VARIANCE", "STDDEV", "AVG",    "COUNT",   "MAX",   "MIN",   "SUM",
+    "NONE",   "NONE",    "CAST",     "USER",   "%",      "_",       "\"",    "\"",    "NONE",
+    "NONE",   "ESCAPE",  "",
+};
+
+// Reserved words. (CONNECT and PCTFREE are Oracle's words.)
+const char* const reserved_keywords[DB_DBMS_KEYWORD_COUNT] = {
+    "ACCESS",     "ADD",      "ALL",       "ALTER",   "AND",        "ANY",      "AS",
+    "ASC",        "AUDIT",    "AVG",       "BETWEEN", "BY",         "CHAR",     "CHARACTER",
+    "CHECK",      "CLUSTER",  "COLUMN",    "COMMENT", "COMPRESS",   "CONNECT",  "CREATE",
+    "CURRENT",    "DATE",     "DECIMAL",   "DEFAULT", "DELETE",     "DESC",     "DISTINCT",
+    "DROP",       "ELSE",     "EXCLUSIVE", "EXEC",    "EXISTS",     "FETCH",    "FILE",
+    "FLOAT",      "FOR",      "FROM",      "GRANT",   "GROUP",      "HAVING",   "IDENTIFIED",
+    "IMMEDIATE",  "IN",       "INCREMENT", "INDEX",   "INITIAL",    "INSERT",   "INTEGER",
+    "INTERSECT",  "INTO",     "IS",        "LEVEL",   "LIKE",       "LOCK",     "LONG",
+    "MAXEXTENT",  "MINUS",    "MLSLABEL",  "MODE",    "MODIFY",     "NOAUDIT",  "NOCOMPRESS",
+    "NOT",        "NOWAIT",   "NULL",      "NUMBER",  "OF",         "OFFLINE",  "ON",
+    "ONLINE",     "OPTION",   "OR",        "ORDER",   "PLI",        "PCTFREE",  "PRIOR",
+    "PRIVILEGES", "PUBLIC",   "RAW",       "RENAME",  "RESOURCE",   "REVOKE",   "ROW",
+    "ROWID",      "ROWLABEL", "ROWNUM",    "ROWS",    "SELECT",     "SESSION",  "SET",
+    "SHARE",      "SIZE",     "SMALLINT",  "START",   "SUCCESSFUL", "SYNONYM",  "SYSDATE",
+    "TABLE",      "THEN",     "TO",        "TRIGGER", "UID",        "UNION",    "UNIQUE",
+    "UPDATE",     "USER",     "VALIDATE",  "VALUES",  "VARCHAR",    "VARCHAR2", "VIEW",
+    "WHENEVER",   "WHERE",    "WITH",
+};
+
+// A newly allocated list of the names, each in a buffer of 64 bytes.
+int name_list(const char* const* table, int n, LONG* count, WCHAR*** list) {
+    if (!count || !list)
+        return ZE_INVALID_PARAM_VALUE;
+    *count = 0;
+    *list = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n), sizeof(WCHAR*)));
+    if (!*list)
+        return ZE_OUT_OF_SVMEM;
+    for (int i = 0; i < n; ++i) {
+        (*list)[i] = static_cast<WCHAR*>(std::calloc(1, DB_DBMS_NAME_BYTES));
+        if (!(*list)[i]) {
+            for (int k = 0; k < i; ++k)
+                std::free((*list)[k]);
+            std::free(*list);
+            *list = nullptr;
+            return ZE_OUT_OF_SVMEM;
+        }
+        ZES_WCharsFromAChars((*list)[i], table[i], -1);
+    }
+    *count = n;
+    return 0;
+}
+
+// The Oracle map: numbers and the engine code they give.
+struct OraMapRow {
+    int oracle;
+    int engine;
+};
+const OraMapRow ora_map[] = {
+    {0, ZE_SUCCESS},
+    {28, ZE_DBMS_CONNECTION_LOST},
+    {1012, ZE_DBMS_CONNECTION_LOST},
+    {1089, ZE_DBMS_CONNECTION_LOST},
+    {1092, ZE_DBMS_CONNECTION_LOST},
+    {3113, ZE_DBMS_CONNECTION_LOST},
+    {3114, ZE_DBMS_CONNECTION_LOST},
+    {904, ZE_SQL_SYNTAX},
+    {920, ZE_SQL_SYNTAX},
+    {942, ZE_LAYER_NOEXIST},
+    {1405, ZE_FINISHED},
+    {1430, ZE_FINISHED},
+    {1418, ZE_COLUMN_INDEX_NOEXIST},
+};
+
+} // namespace dbmisc_detail
+
+// ---- DBMS information ------------------------------------------------------------
+
+const char* DB_dbms_get_name() {
+    using namespace dbmisc_detail;
+    return "Oracle";
+}
+
+int DB_dbms_get_function_name(LONG* count, WCHAR*** names) {
+    using namespace dbmisc_detail;
+    return name_list(function_names, DB_DBMS_FUNCTION_COUNT, count, names);
+}
+
+int DB_dbms_get_reserved_keyword_list(LONG* count, WCHAR*** keywords) {
+    using namespace dbmisc_detail;
+    return name_list(reserved_keywords, DB_DBMS_KEYWORD_COUNT, count, keywords);
+}
+
+int DB_dbms_get_qualify_rules(LONG* rules, WCHAR* separators) {
+    using namespace dbmisc_detail;
+    if (!rules || !separators)
+        return ZE_INVALID_PARAM_VALUE;
+    *rules = DB_DBMS_QUALIFY_RULES;
+    ZES_WCharsFromAChars(separators, " ..", -1);
+    return 0;
+}
+
+const char* DB_dbms_get_nlsenv() {
+    using namespace dbmisc_detail;
+    return "NLS_LANG";
+}
+
+int DB_dbms_is_case_sensitive(_DB_ConnectionRecord* conn) {
+    using namespace dbmisc_detail;
+    (void)conn;
+    return 0;
+}
+
+LONG DB_dbms_get_properties() {
+    using namespace dbmisc_detail;
+    return DB_DBMS_PROPERTIES;
+}
+
+int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]) {
+    using namespace dbmisc_detail;
+    if (count)
+        *count = 0;
+    if (table_size)
+        *table_size = DB_SHAPE_ATTR_COUNT;
+    if (names)
+        for (int i = 0; i < DB_SHAPE_ATTR_COUNT; ++i)
+            names[i][0] = names[i][1] = 0; // the entry's first word
+    return 0;
+}
+
+int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name) {
+    using namespace dbmisc_detail;
+    (void)conn;
+    if (name)
+        name[0] = 0;
+    return 0;
+}
+
+int DB_database_list(_DB_ConnectionRecord* conn, LONG* count, WCHAR*** names) {
+    using namespace dbmisc_detail;
+    (void)conn;
+    if (count)
+        *count = 0;
+    if (names)
+        *names = nullptr;
+    return 0;
+}
+
+int DB_database_use(_DB_ConnectionRecord* conn, const WCHAR* name) {
+    using namespace dbmisc_detail;
+    (void)conn;
+    (void)name;
+    return ZE_DBMS_NOT_SUPPORTED;
+}
+
+void db_set_zel_id(_DB_ConnectionRecord* conn, int id) {
+    using namespace dbmisc_detail;
+    if (conn)
+        conn->zel_id = id;
+}
+
+// ---- Dates -------------------------------------------------------------------------
+
+void db_dbms_to_zel_date(const uint8_t* date, struct tm* out) {
+    using namespace dbmisc_detail;
+    std::memset(out, 0, sizeof *out);
+    out->tm_year = 100 * date[0] + date[1] - 12000;
+    out->tm_mon = date[2] - 1;
+    out->tm_mday = date[3];
+    out->tm_hour = date[4] - 1;
+    out->tm_min = date[5] - 1;
+    out->tm_sec = date[6] - 1;
+    out->tm_isdst = -1;
+    int year = out->tm_year + 1900;
+    out->tm_wday = ZES_get_day_of_week(date[2], date[3], year);
+    out->tm_yday = ZES_get_day_of_year(date[2], date[3], year) - 1;
+}
+
+void db_zel_date_to_dbms(const struct tm* in, uint8_t* date) {
+    using namespace dbmisc_detail;
+    int year = in->tm_year + 1900;
+    date[0] = static_cast<uint8_t>(year / 100 + 100);
+    date[1] = static_cast<uint8_t>(year % 100 + 100);
+    date[2] = static_cast<uint8_t>(in->tm_mon + 1);
+    date[3] = static_cast<uint8_t>(in->tm_mday);
+    date[4] = static_cast<uint8_t>(in->tm_hour + 1);
+    date[5] = static_cast<uint8_t>(in->tm_min + 1);
+    date[6] = static_cast<uint8_t>(in->tm_sec + 1);
+}
+
+// ---- Errors ------------------------------------------------------------------------
+
+int db_oracle_error_code(int oracle_code) {
+    using namespace dbmisc_detail;
+    if (oracle_code == 1403)
+        return ZE_FINISHED;
+    if (oracle_code == 955)
+        return ZE_VERSION_EXISTS;
+    int n = oracle_code < 0 ? -oracle_code : oracle_code;
+    for (const OraMapRow& row : ora_map)
+        if (row.oracle == n)
+            return row.engine;
+    return ZE_DBMS_ERROR;
+}
+
+int db_oracle_to_zel_error(_DB_ConnectionRecord* conn, int oracle_code) {
+    using namespace dbmisc_detail;
+    if (conn)
+        conn->xerr.ext_error = oracle_code < 0 ? -oracle_code : oracle_code;
+    return db_oracle_error_code(oracle_code);
+}

@@ -1,0 +1,557 @@
+// Objects, collections, numbers and strings of the Oracle database layer.
+
+#include "dbobject.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "OraDriver.h"
+#include "OraStmtCore.h"
+#include "dbconn.h"
+#include "dbutil.h"
+#include "zelwstr.h"
+
+// A type descriptor: one entry of the fixed type table.
+struct OCIType {
+    char tag[4]; // "TdO"
+    const char* name;
+    int type_code;
+};
+
+// A collection instance: the elements as the driver binds and defines them
+// (decimal texts and NULL marks), and the OCI-layout copies that
+// db_oci_get_element hands out.
+struct OCIColl {
+    oradrv::OraNumberTable table; // first: the object a bind or define hands on
+    char tag[4];                  // "CoL"
+    OCIType* type;
+    std::vector<OCINumber> numbers;
+    std::vector<OCIInd> indicators;
+};
+
+struct OCIString {
+    std::u16string text;
+};
+
+namespace dbobject_detail {
+
+OCIType numtab_type = {{'T', 'd', 'O', 0}, "ZELNUMTAB", OCI_TYPECODE_VARRAY};
+
+// Oracle codes of the number functions.
+enum {
+    ORA_OBJECT_NOT_EXIST = 4043,
+    ORA_OVERFLOW = 22053,
+    ORA_INVALID_NUMBER = 22060,
+    ORA_INVALID_OBJECT = 21560,
+};
+
+// Keeps the Oracle error on the connection's error handle.
+int fail(_DB_ConnectionRecord* conn, int code, const char* text) {
+    if (conn && conn->oci.errhp)
+        *conn->oci.errhp = oradrv::oraError(code, text);
+    return oradrv::kError;
+}
+
+void count_describe(_DB_ConnectionRecord* conn) {
+    if (conn && conn->trace)
+        ++static_cast<DB_SessionTrace*>(conn->trace)->desc_misses;
+}
+
+bool is_coll(const void* p) {
+    return p && std::memcmp(static_cast<const OCIColl*>(p)->tag, "CoL", 4) == 0;
+}
+
+bool is_type(const void* p) {
+    return p == &numtab_type;
+}
+
+// The NUMBER bytes of an OCINumber, or false when it is not one.
+bool number_bytes(const OCINumber* n, const uint8_t** bytes, size_t* len) {
+    if (!n)
+        return false;
+    uint8_t l = n->OCINumberPart[0];
+    if (l < 1 || l > OCI_NUMBER_SIZE - 1)
+        return false;
+    *bytes = n->OCINumberPart + 1;
+    *len = l;
+    return true;
+}
+
+void varnum_from_magnitude(uint64_t mag, bool neg, OCINumber* out) {
+    db_varnum_from_magnitude(mag, neg ? 1 : 0, out->OCINumberPart);
+}
+
+// Decimal text of a finite double or float that reads back to the same
+// value, in as few digits as that takes.
+template <typename T> std::string shortest_text(T value, int min_digits, int max_digits) {
+    char buf[64];
+    for (int p = min_digits; p <= max_digits; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*e", p - 1, static_cast<double>(value));
+        T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr))
+                                            : static_cast<T>(std::strtod(buf, nullptr));
+        if (back == value)
+            break;
+    }
+    return buf;
+}
+
+int number_from_real(_DB_ConnectionRecord* conn, double value, const std::string& text,
+                     OCINumber* number) {
+    if (!number)
+        return oradrv::kInvalidHandle;
+    if (std::isnan(value))
+        return fail(conn, ORA_INVALID_NUMBER, "argument is an invalid number (NaN)");
+    if (std::isinf(value) || std::fabs(value) >= 1e126)
+        return fail(conn, ORA_OVERFLOW, "overflow error");
+    std::memset(number->OCINumberPart, 0, OCI_NUMBER_SIZE);
+    size_t len = 0;
+    if (std::fabs(value) < 1e-130 ||
+        !oradrv::numberFromText(text, number->OCINumberPart + 1, len)) {
+        // Below NUMBER's smallest magnitude: zero, as Oracle rounds it.
+        number->OCINumberPart[1] = 0x80;
+        len = 1;
+    }
+    number->OCINumberPart[0] = static_cast<uint8_t>(len);
+    return oradrv::kSuccess;
+}
+
+int number_to_text(_DB_ConnectionRecord* conn, const OCINumber* number, std::string* text) {
+    const uint8_t* bytes;
+    size_t len;
+    if (!number_bytes(number, &bytes, &len))
+        return fail(conn, ORA_INVALID_NUMBER, "argument is an invalid or uninitialized number");
+    *text = oradrv::numberToText(bytes, len);
+    if (text->empty())
+        return fail(conn, ORA_INVALID_NUMBER, "argument is an invalid or uninitialized number");
+    return oradrv::kSuccess;
+}
+
+} // namespace dbobject_detail
+
+// ---- Objects ---------------------------------------------------------------------
+
+int db_oci_get_tdo(_DB_ConnectionRecord* conn, const WCHAR* type_name, OCIType** tdo) {
+    using namespace dbobject_detail;
+    if (!type_name || !tdo)
+        return fail(conn, ORA_OBJECT_NOT_EXIST, "object does not exist"), ORA_OBJECT_NOT_EXIST;
+    // The type's own name, after an optional owner; quotes and case do not
+    // matter (the engine creates the type unquoted).
+    std::u16string name(type_name);
+    size_t dot = name.rfind(u'.');
+    std::u16string base = dot == std::u16string::npos ? name : name.substr(dot + 1);
+    if (base.size() >= 2 && base.front() == u'"' && base.back() == u'"')
+        base = base.substr(1, base.size() - 2);
+    std::string upper;
+    for (char16_t c : base)
+        upper += (c >= u'a' && c <= u'z') ? static_cast<char>(c - 32)
+                                          : (c < 128 ? static_cast<char>(c) : '?');
+    count_describe(conn);
+    if (upper != numtab_type.name) {
+        std::string text = "object " + oradrv::toUtf8(name) + " does not exist";
+        fail(conn, ORA_OBJECT_NOT_EXIST, text.c_str());
+        *tdo = nullptr;
+        return ORA_OBJECT_NOT_EXIST;
+    }
+    *tdo = &numtab_type;
+    return 0;
+}
+
+int db_oci_new_object(_DB_ConnectionRecord* conn, OCIType* tdo, int type_code, void** instance) {
+    using namespace dbobject_detail;
+    if (!instance)
+        return oradrv::kInvalidHandle;
+    *instance = nullptr;
+    if (!is_type(tdo))
+        return fail(conn, ORA_INVALID_OBJECT, "invalid type descriptor");
+    if (type_code != tdo->type_code)
+        return fail(conn, ORA_INVALID_OBJECT, "type code does not match the type");
+    OCIColl* coll = new (std::nothrow) OCIColl();
+    if (!coll)
+        return fail(conn, 4030, "out of process memory");
+    std::memcpy(coll->tag, "CoL", 4);
+    coll->type = tdo;
+    *instance = coll;
+    return oradrv::kSuccess;
+}
+
+int db_oci_free_object(_DB_ConnectionRecord* conn, void* instance) {
+    using namespace dbobject_detail;
+    if (!instance || is_type(instance))
+        return oradrv::kSuccess;
+    if (!is_coll(instance))
+        return fail(conn, ORA_INVALID_OBJECT, "invalid object");
+    OCIColl* coll = static_cast<OCIColl*>(instance);
+    std::memcpy(coll->tag, "lOC", 4);
+    delete coll;
+    return oradrv::kSuccess;
+}
+
+int db_oci_unpin_object(_DB_ConnectionRecord* conn, void* instance) {
+    using namespace dbobject_detail;
+    (void)conn;
+    (void)instance;
+    return 0; // objects are not pinned in a cache here
+}
+
+oradrv::OraNumberTable* db_oci_object_number_table(void* instance) {
+    using namespace dbobject_detail;
+    return is_coll(instance) ? &static_cast<OCIColl*>(instance)->table : nullptr;
+}
+
+// ---- Numbers -----------------------------------------------------------------------
+
+int db_oci_NUMBER_from_int(_DB_ConnectionRecord* conn, int value, int is_signed,
+                           OCINumber* number) {
+    using namespace dbobject_detail;
+    if (!number)
+        return fail(conn, ORA_INVALID_NUMBER, "no number"), oradrv::kError;
+    if (is_signed)
+        varnum_from_magnitude(value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value))
+                                        : static_cast<uint64_t>(value),
+                              value < 0, number);
+    else
+        varnum_from_magnitude(static_cast<uint32_t>(value), false, number);
+    return oradrv::kSuccess;
+}
+
+int db_oci_NUMBER_from_int64(_DB_ConnectionRecord* conn, int64_t value, int is_signed,
+                             OCINumber* number) {
+    using namespace dbobject_detail;
+    if (!number)
+        return fail(conn, ORA_INVALID_NUMBER, "no number"), oradrv::kError;
+    if (is_signed && value < 0)
+        varnum_from_magnitude(0 - static_cast<uint64_t>(value), true, number);
+    else
+        varnum_from_magnitude(static_cast<uint64_t>(value), false, number);
+    return oradrv::kSuccess;
+}
+
+int db_oci_NUMBER_to_int(_DB_ConnectionRecord* conn, const OCINumber* number, int is_signed,
+                         int* value) {
+    using namespace dbobject_detail;
+    const uint8_t* bytes;
+    size_t len;
+    if (!value || !number_bytes(number, &bytes, &len))
+        return fail(conn, ORA_INVALID_NUMBER, "argument is an invalid or uninitialized number");
+    int64_t v = 0;
+    uint8_t varnum[OCI_NUMBER_SIZE + 2] = {};
+    std::memcpy(varnum, number->OCINumberPart, len + 1);
+    if (!db_varnumber_to_int64(varnum, &v))
+        return fail(conn, ORA_OVERFLOW, "overflow error");
+    if (is_signed ? (v < INT32_MIN || v > INT32_MAX) : (v < 0 || v > UINT32_MAX))
+        return fail(conn, ORA_OVERFLOW, "overflow error");
+    *value = is_signed ? static_cast<int>(v) : static_cast<int>(static_cast<uint32_t>(v));
+    return oradrv::kSuccess;
+}
+
+int db_oci_NUMBER_from_float(_DB_ConnectionRecord* conn, float value, OCINumber* number) {
+    using namespace dbobject_detail;
+    std::string text = std::isfinite(value) ? shortest_text<float>(value, 6, 9) : "";
+    return number_from_real(conn, value, text, number);
+}
+
+int db_oci_NUMBER_to_float(_DB_ConnectionRecord* conn, const OCINumber* number, float* value) {
+    using namespace dbobject_detail;
+    std::string text;
+    int rc = number_to_text(conn, number, &text);
+    if (rc != 0)
+        return rc;
+    if (!value)
+        return oradrv::kInvalidHandle;
+    float f = std::strtof(text.c_str(), nullptr);
+    if (std::isinf(f))
+        return fail(conn, ORA_OVERFLOW, "overflow error");
+    *value = f;
+    return oradrv::kSuccess;
+}
+
+int db_oci_NUMBER_from_double(_DB_ConnectionRecord* conn, double value, OCINumber* number) {
+    using namespace dbobject_detail;
+    if (number) { // zero first, as the conversion expects
+        std::memset(number->OCINumberPart, 0, OCI_NUMBER_SIZE);
+        number->OCINumberPart[0] = 1;
+        number->OCINumberPart[1] = 0x80;
+    }
+    std::string text = std::isfinite(value) ? shortest_text<double>(value, 15, 17) : "";
+    return number_from_real(conn, value, text, number);
+}
+
+int db_oci_NUMBER_to_double(_DB_ConnectionRecord* conn, const OCINumber* number, double* value) {
+    using namespace dbobject_detail;
+    std::string text;
+    int rc = number_to_text(conn, number, &text);
+    if (rc != 0)
+        return rc;
+    if (!value)
+        return oradrv::kInvalidHandle;
+    *value = std::strtod(text.c_str(), nullptr);
+    return oradrv::kSuccess;
+}
+
+// ---- Strings -----------------------------------------------------------------------
+
+int db_oci_STRING_to_text(_DB_ConnectionRecord* conn, WCHAR* text, const OCIString* string) {
+    using namespace dbobject_detail;
+    (void)conn;
+    if (!text || !string)
+        return oradrv::kInvalidHandle;
+    std::memcpy(text, string->text.c_str(), (string->text.size() + 1) * sizeof(WCHAR));
+    return oradrv::kSuccess;
+}
+
+int db_oci_STRING_from_text(_DB_ConnectionRecord* conn, const char* text, OCIString** string) {
+    using namespace dbobject_detail;
+    if (!string || !text)
+        return oradrv::kInvalidHandle;
+    if (!*string) {
+        *string = new (std::nothrow) OCIString();
+        if (!*string)
+            return fail(conn, 4030, "out of process memory");
+    }
+    (*string)->text = oradrv::toUtf16(text);
+    return oradrv::kSuccess;
+}
+
+void db_oci_STRING_free(OCIString* string) {
+    using namespace dbobject_detail;
+    delete string;
+}
+
+// ---- Collections -----------------------------------------------------------------
+
+namespace dbobject_detail {
+
+int append_text(_DB_ConnectionRecord* conn, OCIColl* coll, std::string text, bool null) {
+    if (!is_coll(coll))
+        return fail(conn, ORA_INVALID_OBJECT, "invalid collection"), ORA_INVALID_OBJECT;
+    coll->table.values.push_back(std::move(text));
+    coll->table.nulls.resize(coll->table.values.size() - 1, false);
+    coll->table.nulls.push_back(null);
+    return 0;
+}
+
+} // namespace dbobject_detail
+
+int db_oci_append_column_to_type(_DB_ConnectionRecord* conn, const void* element,
+                                 OCIColl* collection) {
+    using namespace dbobject_detail;
+    std::string text;
+    int rc = number_to_text(conn, static_cast<const OCINumber*>(element), &text);
+    if (rc != 0)
+        return ORA_INVALID_NUMBER;
+    return append_text(conn, collection, std::move(text), false);
+}
+
+int db_oci_append_null_to_type(_DB_ConnectionRecord* conn, OCINumber element, OCIColl* collection) {
+    using namespace dbobject_detail;
+    (void)element;
+    return append_text(conn, collection, std::string(), true);
+}
+
+int db_oci_append_str_column_to_type(_DB_ConnectionRecord* conn, const OCIString* element,
+                                     OCIColl* collection) {
+    using namespace dbobject_detail;
+    if (!element)
+        return oradrv::kInvalidHandle;
+    return append_text(conn, collection, oradrv::toUtf8(element->text), false) == 0
+               ? oradrv::kSuccess
+               : oradrv::kError;
+}
+
+int db_oci_collection_append_int_array(_DB_ConnectionRecord* conn, const int* values, int count,
+                                       OCIColl* collection) {
+    using namespace dbobject_detail;
+    for (int i = 0; i < count; ++i) {
+        OCINumber n;
+        int rc = db_oci_NUMBER_from_int(conn, values[i], OCI_NUMBER_UNSIGNED, &n);
+        if (rc == 0)
+            rc = db_oci_append_column_to_type(conn, &n, collection);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int db_oci_collection_append_double_array(_DB_ConnectionRecord* conn, const double* values,
+                                          int count, OCIColl* collection) {
+    using namespace dbobject_detail;
+    for (int i = 0; i < count; ++i) {
+        OCINumber n;
+        int rc = db_oci_NUMBER_from_double(conn, values[i], &n);
+        if (rc == 0)
+            rc = db_oci_append_column_to_type(conn, &n, collection);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int db_oci_trim_elements(_DB_ConnectionRecord* conn, OCIColl* collection) {
+    using namespace dbobject_detail;
+    int size = 0;
+    int rc = db_oci_get_collection_size(conn, collection, &size);
+    if (rc != 0)
+        return rc;
+    collection->table.values.clear();
+    collection->table.nulls.clear();
+    collection->numbers.clear();
+    collection->indicators.clear();
+    return oradrv::kSuccess;
+}
+
+namespace dbobject_detail {
+
+// Element i in OCI layout; false when the stored text is not a number.
+bool element_at(OCIColl* coll, size_t i) {
+    size_t n = coll->table.values.size();
+    if (coll->numbers.size() != n) {
+        coll->numbers.resize(n);
+        coll->indicators.resize(n);
+    }
+    bool null = i < coll->table.nulls.size() && coll->table.nulls[i];
+    OCINumber& num = coll->numbers[i];
+    std::memset(num.OCINumberPart, 0, OCI_NUMBER_SIZE);
+    coll->indicators[i] = null ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    if (null)
+        return true;
+    size_t len = 0;
+    if (!oradrv::numberFromText(coll->table.values[i], num.OCINumberPart + 1, len))
+        return false;
+    num.OCINumberPart[0] = static_cast<uint8_t>(len);
+    return true;
+}
+
+} // namespace dbobject_detail
+
+int db_oci_get_element(_DB_ConnectionRecord* conn, OCIColl* collection, int index, int* exists,
+                       void** element, int* is_null) {
+    using namespace dbobject_detail;
+    if (!is_coll(collection))
+        return fail(conn, ORA_INVALID_OBJECT, "invalid collection");
+    if (exists)
+        *exists = 0;
+    if (is_null)
+        *is_null = 0;
+    if (element)
+        *element = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= collection->table.values.size())
+        return oradrv::kSuccess;
+    if (!element_at(collection, static_cast<size_t>(index)))
+        return fail(conn, 1722, "invalid number");
+    if (exists)
+        *exists = 1;
+    if (element)
+        *element = &collection->numbers[static_cast<size_t>(index)];
+    if (is_null)
+        *is_null = collection->indicators[static_cast<size_t>(index)] == OCI_IND_NULL ? 1 : 0;
+    return oradrv::kSuccess;
+}
+
+int db_oci_get_element_array(_DB_ConnectionRecord* conn, OCIColl* collection, int index,
+                             int* exists, void** elements, void** indicators, uint32_t* count) {
+    using namespace dbobject_detail;
+    if (!is_coll(collection) || !count)
+        return fail(conn, ORA_INVALID_OBJECT, "invalid collection");
+    size_t n = collection->table.values.size();
+    uint32_t want = *count;
+    *count = 0;
+    if (exists)
+        *exists = 0;
+    if (index < 0 || static_cast<size_t>(index) >= n)
+        return oradrv::kSuccess;
+    if (exists)
+        *exists = 1;
+    for (size_t i = static_cast<size_t>(index); i < n && *count < want; ++i) {
+        if (!element_at(collection, i))
+            return fail(conn, 1722, "invalid number");
+        if (elements)
+            elements[*count] = &collection->numbers[i];
+        if (indicators)
+            indicators[*count] = &collection->indicators[i];
+        ++*count;
+    }
+    return oradrv::kSuccess;
+}
+
+int db_oci_get_collection_size(_DB_ConnectionRecord* conn, const OCIColl* collection, int* size) {
+    using namespace dbobject_detail;
+    if (!is_coll(collection) || !size)
+        return fail(conn, ORA_INVALID_OBJECT, "invalid collection");
+    *size = static_cast<int>(collection->table.values.size());
+    return oradrv::kSuccess;
+}
+
+// ---- SDO_GEOMETRY and SDO_GEORASTER ------------------------------------------------
+
+int db_oci_get_geom_info(_DB_ConnectionRecord* conn, DB_GEOM_HEADER* header,
+                         SDO_GEOMETRY_TYPE* geometry, SDO_GEOMETRY_ind* indicators) {
+    using namespace dbobject_detail;
+    header->geometry = geometry;
+    header->indicators = indicators;
+    header->point_only = 0;
+    header->num_elem_info = 0;
+    header->num_ordinates = 0;
+    if (!indicators || indicators->_atomic == OCI_IND_NULL)
+        return DB_GEOM_NULL;
+    bool elem_null = indicators->sdo_elem_info == OCI_IND_NULL;
+    bool point_null = indicators->sdo_point._atomic == OCI_IND_NULL;
+    if (!elem_null) {
+        int rc = db_oci_get_collection_size(conn, geometry->sdo_elem_info, &header->num_elem_info);
+        if (rc == 0 && indicators->sdo_ordinates != OCI_IND_NULL)
+            rc = db_oci_get_collection_size(conn, geometry->sdo_ordinates, &header->num_ordinates);
+        if (rc != 0)
+            return rc;
+    } else if (!point_null) {
+        header->point_only = 1;
+    }
+    uint32_t srid = 0;
+    if (indicators->sdo_srid != OCI_IND_NULL) {
+        int v = 0;
+        if (db_oci_NUMBER_to_int(conn, &geometry->sdo_srid, OCI_NUMBER_UNSIGNED, &v) == 0)
+            srid = static_cast<uint32_t>(v);
+    }
+    if (header->work)
+        header->work->srid = srid;
+    if (elem_null && point_null)
+        return DB_GEOM_EMPTY;
+    if (header->num_elem_info == 0 && header->num_ordinates == 0 && !header->point_only)
+        return DB_GEOM_EMPTY;
+    return 0;
+}
+
+int db_oci_geom_is_null(const SDO_GEOMETRY_ind* indicators) {
+    using namespace dbobject_detail;
+    return indicators && indicators->_atomic == OCI_IND_NULL ? 1 : 0;
+}
+
+int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* georaster,
+                         int* raster_id, WCHAR* data_table) {
+    using namespace dbobject_detail;
+    if (!georaster)
+        return oradrv::kInvalidHandle;
+    int rc = db_oci_NUMBER_to_int(conn, &georaster->rasterID, OCI_NUMBER_SIGNED, raster_id);
+    if (rc != 0)
+        return rc;
+    return db_oci_STRING_to_text(conn, data_table, georaster->rasterDataTable);
+}
+
+// ---- XML DB ------------------------------------------------------------------------
+
+namespace dbobject_detail {
+char xml_context_marker;
+}
+
+void db_oci_xml_init(_DB_ConnectionRecord* conn, void** context) {
+    (void)conn;
+    if (context)
+        *context = &dbobject_detail::xml_context_marker;
+}
+
+void db_oci_xml_free(void* context) {
+    (void)context;
+}

@@ -1,0 +1,457 @@
+// Small services of the Oracle database layer.
+
+#include "dbutil.h"
+
+#include <unicode/uchar.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "codepage.h"
+#include "dbconn.h"
+#include "dbmisc_io.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace dbutil_detail {
+
+enum { ZE_INVALID_IDENTIFIER = -322 };
+enum { BIND_NAME_BYTES = 10 };
+
+// ---- Identifiers
+
+bool is_letter(UChar32 c) {
+    return c <= 0xFFFF ? ZES_wisalpha(static_cast<WCHAR>(c)) != 0 : u_isalpha(c) != 0;
+}
+
+bool is_letter_or_digit(UChar32 c) {
+    return c <= 0xFFFF ? ZES_wisalnum(static_cast<WCHAR>(c)) != 0 : u_isalnum(c) != 0;
+}
+
+bool is_name_char(UChar32 c) {
+    if (is_letter_or_digit(c))
+        return true;
+    switch (c) {
+    case u'_':
+    case u'$':
+    case u'@':
+    case u'#':
+    case u'.':
+        return true;
+    default:
+        break;
+    }
+    return (c >= 0x0E01 && c <= 0x0E7F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E);
+}
+
+// The code point at s[i] (a surrogate pair counts as one) and its width.
+UChar32 code_point_at(const WCHAR* s, size_t i, size_t* width) {
+    WCHAR u = s[i];
+    if (U16_IS_LEAD(u) && U16_IS_TRAIL(s[i + 1])) {
+        *width = 2;
+        return U16_GET_SUPPLEMENTARY(u, s[i + 1]);
+    }
+    *width = 1;
+    return u;
+}
+
+// ---- IN-lists
+
+// The list's elements (the text between the parentheses, split at commas).
+template <typename T, typename Parse>
+int gen_bind_array(const char* list, int* count, T** values, char*** names, Parse parse) {
+    if (!list)
+        return -1;
+    int n = 1;
+    for (const char* p = list; *p; ++p)
+        n += *p == ',';
+    T* v = static_cast<T*>(std::calloc(static_cast<size_t>(n), sizeof(T)));
+    char** nm = static_cast<char**>(std::calloc(static_cast<size_t>(n), sizeof(char*)));
+    if (!v || !nm) {
+        std::free(v);
+        std::free(nm);
+        return ZE_OUT_OF_SVMEM;
+    }
+    const char* p = list;
+    for (int i = 0; i < n; ++i) {
+        nm[i] = static_cast<char*>(std::malloc(BIND_NAME_BYTES));
+        if (!nm[i]) {
+            for (int k = 0; k < i; ++k)
+                std::free(nm[k]);
+            std::free(nm);
+            std::free(v);
+            return ZE_OUT_OF_SVMEM;
+        }
+        std::snprintf(nm[i], BIND_NAME_BYTES, ":s%d", i + 1);
+        const char* end = std::strchr(p, ',');
+        std::string element(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
+        v[i] = parse(element.c_str());
+        p = end ? end + 1 : p + element.size();
+    }
+    *count = n;
+    *values = v;
+    *names = nm;
+    return 0;
+}
+
+int parse_int(const char* s) {
+    return static_cast<int>(std::strtoll(s, nullptr, 10));
+}
+
+// A decimal number truncated toward zero. Integer literals are read
+// exactly: a double would lose the low digits of ids above 2^53.
+int64_t parse_int64(const char* s) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s, &end, 10);
+    bool exact = end != s && *end != 'e' && *end != 'E' && errno == 0;
+    if (exact && *end == '.') { // a fraction: digits only, then the end
+        const char* f = end + 1;
+        while (*f >= '0' && *f <= '9')
+            ++f;
+        exact = *f != 'e' && *f != 'E';
+    }
+    if (exact)
+        return v;
+    double d = std::strtod(s, nullptr);
+    if (!(d == d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (d <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
+// Finds "<column> IN (" in the where clause, skipping subqueries; the list's
+// start (after the parenthesis) and end (its ")"), or false.
+bool find_in_list(const WCHAR* where, const WCHAR* column, size_t* head_end, size_t* list_end) {
+    std::u16string pattern(column);
+    pattern += u" IN (";
+    std::u16string w(where);
+    size_t from = 0;
+    for (;;) {
+        size_t at = w.find(pattern, from);
+        if (at == std::u16string::npos)
+            return false;
+        size_t after = at + pattern.size();
+        if (after < w.size() && ZES_wisalpha(w[after])) { // a subquery
+            from = at + 1;
+            continue;
+        }
+        size_t close = w.find(u')', after);
+        if (close == std::u16string::npos)
+            return false;
+        *head_end = after;
+        *list_end = close;
+        return true;
+    }
+}
+
+// The list converted to 8-bit (invariant characters; others become '?').
+std::string narrow(const WCHAR* s, size_t n) {
+    std::string out(n, '?');
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] < 128)
+            out[i] = static_cast<char>(s[i]);
+    return out;
+}
+
+// head + middle + ") " + tail (one blank of the tail's start dropped, so the
+// text keeps a single blank after the parenthesis).
+WCHAR* join_clause(const WCHAR* where, size_t head_end, const std::u16string& middle,
+                   size_t list_end, size_t room) {
+    std::u16string out(where, head_end);
+    out += middle;
+    const WCHAR* tail = where + list_end + 1;
+    if (*tail == u' ')
+        ++tail;
+    out += tail;
+    size_t units = out.size() + 1 > room ? out.size() + 1 : room;
+    WCHAR* result = static_cast<WCHAR*>(std::malloc(units * sizeof(WCHAR)));
+    if (result)
+        std::memcpy(result, out.c_str(), (out.size() + 1) * sizeof(WCHAR));
+    return result;
+}
+
+int gen_in_list(const WCHAR* owner, const WCHAR* where, const WCHAR* column, int* count,
+                int** values, char*** names, WCHAR** new_where) {
+    *count = 0;
+    *values = nullptr;
+    *names = nullptr;
+    *new_where = nullptr;
+    if (!where || !column)
+        return 0;
+    size_t head_end, list_end;
+    if (!find_in_list(where, column, &head_end, &list_end))
+        return 0;
+    std::string list = narrow(where + head_end, list_end - head_end);
+    int rc = db_gen_integer_bind_array(list.c_str(), count, values, names);
+    if (rc != 0)
+        return rc;
+    std::u16string middle;
+    if (owner) {
+        middle = u" select t.column_value from table (CAST (:numtab as ";
+        middle += owner;
+        middle += u".ZELNumTab)) t) ";
+    } else {
+        for (int i = 0; i < *count; ++i) {
+            if (i)
+                middle += u',';
+            middle += std::u16string((*names)[i], (*names)[i] + std::strlen((*names)[i]));
+        }
+        middle += u") ";
+    }
+    size_t room = ZES_wstrlen(where) + 8 * static_cast<size_t>(*count) + 1;
+    *new_where = join_clause(where, head_end, middle, list_end, room);
+    if (!*new_where) {
+        db_free_integer_bind_array(values, *names, *count);
+        *names = nullptr;
+        *count = 0;
+        return ZE_OUT_OF_SVMEM;
+    }
+    return 0;
+}
+
+} // namespace dbutil_detail
+
+// ---- Identity and release ------------------------------------------------------
+
+int DB_dbms_get_id() {
+    using namespace dbutil_detail;
+    return 1;
+}
+
+int db_dbms_release_code(const WCHAR* version) {
+    using namespace dbutil_detail;
+    static const struct {
+        const char* text;
+        int compare;
+        int code;
+    } releases[] = {
+        {"8.0.4.0.0", 5, DB_RELEASE_8_0_4}, {"8.0.5.0.0", 5, DB_RELEASE_8_0_5},
+        {"8.0.6.0.0", 5, DB_RELEASE_8_0_6}, {"8.1.0.0.0", 5, DB_RELEASE_8_1_0},
+        {"8.1.3.0.0", 5, DB_RELEASE_8_1_3}, {"8.1.5.0.0", 5, DB_RELEASE_8_1_5},
+        {"8.1.6.0.0", 5, DB_RELEASE_8_1_6}, {"8.1.7.0.0", 5, DB_RELEASE_8_1_7},
+        {"8.2.0.0.0", 3, DB_RELEASE_8_2},   {"9.0.0.0.0", 3, DB_RELEASE_9_0},
+        {"9.1.0.0.0", 3, DB_RELEASE_9_1},   {"9.2.0.0.0", 3, DB_RELEASE_9_2},
+        {"10.1.0.0.0", 4, DB_RELEASE_10_1}, {"10.2.0.0.0", 4, DB_RELEASE_10_2},
+    };
+    if (!version)
+        return 0;
+    for (const auto& r : releases) {
+        WCHAR text[16];
+        ZES_WCharsFromAChars(text, r.text, -1);
+        if (ZES_wstrncmp(version, text, r.compare) == 0)
+            return r.code;
+    }
+    return 0;
+}
+
+int DB_database_version_get(_DB_ConnectionRecord* conn, WCHAR* text) {
+    using namespace dbutil_detail;
+    (void)conn;
+    if (text)
+        ZES_WCharsFromAChars(text, "To be implemented.", -1);
+    return 0;
+}
+
+int DB_initialize_new_thread() {
+    using namespace dbutil_detail;
+    return 0;
+}
+
+// ---- Checks ------------------------------------------------------------------------
+
+int DB_check_identifier(_DB_ConnectionRecord* conn, const WCHAR* name) {
+    using namespace dbutil_detail;
+    (void)conn;
+    if (!name || !name[0])
+        return 0;
+    size_t width;
+    UChar32 first = code_point_at(name, 0, &width);
+    if (first != u'_' && !is_letter(first))
+        return ZE_INVALID_IDENTIFIER;
+    for (size_t i = width; name[i]; i += width) {
+        if (!is_name_char(code_point_at(name, i, &width)))
+            return ZE_INVALID_IDENTIFIER;
+    }
+    return 0;
+}
+
+int db_compare_wnames(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b) {
+    using namespace dbutil_detail;
+    if (!a || !b)
+        return a == b ? 0 : 1;
+    return DB_dbms_is_case_sensitive(conn) ? ZES_wstrcmp(a, b) : ZES_wstrcasecmp(a, b);
+}
+
+// ---- IN-lists ------------------------------------------------------------------------
+
+int db_gen_integer_bind_array(const char* list, int* count, int** values, char*** names) {
+    using namespace dbutil_detail;
+    return gen_bind_array<int>(list, count, values, names, parse_int);
+}
+
+int db_gen_int64_bind_array(const char* list, int* count, int64_t** values, char*** names) {
+    using namespace dbutil_detail;
+    return gen_bind_array<int64_t>(list, count, values, names, parse_int64);
+}
+
+void db_free_integer_bind_array(int** values, char** names, int count) {
+    using namespace dbutil_detail;
+    if (values) {
+        std::free(*values);
+        *values = nullptr;
+    }
+    if (names) {
+        for (int i = 0; i < count; ++i)
+            std::free(names[i]);
+        std::free(names);
+    }
+}
+
+void db_free_int64_bind_array(int64_t* values, char** names, int count) {
+    using namespace dbutil_detail;
+    std::free(values);
+    if (names) {
+        for (int i = 0; i < count; ++i)
+            std::free(names[i]);
+        std::free(names);
+    }
+}
+
+int db_gen_bind_string(const WCHAR* where, const WCHAR* column, int* count, int** values,
+                       char*** names, WCHAR** new_where) {
+    using namespace dbutil_detail;
+    return gen_in_list(nullptr, where, column, count, values, names, new_where);
+}
+
+int db_gen_multiset_bind_string_owner(const WCHAR* owner, const WCHAR* where, const WCHAR* column,
+                                      int* count, int** values, char*** names, WCHAR** new_where) {
+    using namespace dbutil_detail;
+    static const WCHAR none[] = {0};
+    return gen_in_list(owner ? owner : none, where, column, count, values, names, new_where);
+}
+
+// ---- Numbers -------------------------------------------------------------------------
+
+void db_varnum_from_magnitude(uint64_t magnitude, int negative, uint8_t* out) {
+    using namespace dbutil_detail;
+    std::memset(out, 0, 22);
+    if (magnitude == 0) {
+        out[0] = 1;
+        out[1] = 0x80;
+        return;
+    }
+    int digits[10];
+    int n = 0;
+    for (uint64_t m = magnitude; m > 0; m /= 100)
+        digits[n++] = static_cast<int>(m % 100); // least significant first
+    int last = 0;                                // trailing zero digits are dropped
+    while (digits[last] == 0)
+        ++last;
+    size_t len = 1;
+    out[1] = static_cast<uint8_t>(negative ? 0x3F - n : 0xC0 + n);
+    for (int i = n - 1; i >= last; --i)
+        out[++len] = static_cast<uint8_t>(negative ? 101 - digits[i] : digits[i] + 1);
+    if (negative)
+        out[++len] = 102;
+    out[0] = static_cast<uint8_t>(len);
+}
+
+int db_int64_to_varnumber(int64_t value, uint8_t* out) {
+    using namespace dbutil_detail;
+    if (value < 0)
+        db_varnum_from_magnitude(0 - static_cast<uint64_t>(value), 1, out);
+    else
+        db_varnum_from_magnitude(static_cast<uint64_t>(value), 0, out);
+    return 1;
+}
+
+int db_varnumber_to_int64(const uint8_t* varnum, int64_t* value) {
+    using namespace dbutil_detail;
+    if (!varnum || !value)
+        return 0;
+    int len = varnum[0];
+    if (len < 1 || len > 21)
+        return 0;
+    uint8_t exp = varnum[1];
+    if (exp == 0x80) {
+        *value = 0;
+        return 1;
+    }
+    bool negative = (exp & 0x80) == 0;
+    int e = negative ? 0x3F - exp : exp - 0xC0; // base-100 digits before the point
+    if (e <= 0) {
+        *value = 0;
+        return 1;
+    }
+    if (e > 10)
+        return 0;
+    unsigned __int128 mag = 0;
+    for (int k = 0; k < e; ++k) {
+        int d = 0;
+        int at = 2 + k;
+        if (at <= len && !(negative && varnum[at] == 102)) {
+            d = negative ? 101 - varnum[at] : varnum[at] - 1;
+            if (d < 0 || d > 99)
+                return 0;
+        } else {
+            // Past the last digit (or the terminator): zeros.
+            for (; k < e; ++k)
+                mag *= 100;
+            break;
+        }
+        mag = mag * 100 + static_cast<unsigned>(d);
+    }
+    if (negative) {
+        if (mag > static_cast<unsigned __int128>(INT64_MAX) + 1)
+            return 0;
+        *value = static_cast<int64_t>(0 - static_cast<uint64_t>(mag));
+    } else {
+        if (mag > static_cast<unsigned __int128>(INT64_MAX))
+            return 0;
+        *value = static_cast<int64_t>(mag);
+    }
+    return 1;
+}
+
+// ---- Connection record flags --------------------------------------------------------
+
+void db_layer_buffer_set_alloc_flag(_DB_ConnectionRecord* conn, int flag) {
+    using namespace dbutil_detail;
+    conn->layer_buffer_allocated = flag;
+}
+int db_layer_buffer_is_allocated(_DB_ConnectionRecord* conn) {
+    using namespace dbutil_detail;
+    return conn->layer_buffer_allocated;
+}
+void db_layer_coordref_set_alloc_flag(_DB_ConnectionRecord* conn, int flag) {
+    using namespace dbutil_detail;
+    conn->layer_coordref_allocated = flag;
+}
+int db_layer_coordref_is_allocated(_DB_ConnectionRecord* conn) {
+    using namespace dbutil_detail;
+    return conn->layer_coordref_allocated;
+}
+void db_layer_sec_coordref_set_alloc_flag(_DB_ConnectionRecord* conn, int flag) {
+    using namespace dbutil_detail;
+    conn->layer_sec_coordref_allocated = flag;
+}
+int db_layer_sec_coordref_is_allocated(_DB_ConnectionRecord* conn) {
+    using namespace dbutil_detail;
+    return conn->layer_sec_coordref_allocated;
+}
+void db_access_query_set_init_flag(_DB_ConnectionRecord* conn, int flag) {
+    using namespace dbutil_detail;
+    conn->access_query_initialized = flag;
+}
+int db_access_query_is_initialized(_DB_ConnectionRecord* conn) {
+    using namespace dbutil_detail;
+    return conn->access_query_initialized;
+}

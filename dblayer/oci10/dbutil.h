@@ -1,0 +1,108 @@
+// Small services of the Oracle database layer: the DBMS identity and
+// release, the check of new object names and of the privileges an
+// installation or upgrade needs, the rewriting of long IN-lists into bind
+// variables, 64-bit integers to and from Oracle's VARNUM form, the
+// modification counts of the VLB tables, and the four allocation flags of
+// the connection record.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_SDA_DEF;
+
+// DBMS release codes.
+enum {
+    DB_RELEASE_8_0_4 = 1,
+    DB_RELEASE_8_0_5 = 2,
+    DB_RELEASE_8_0_6 = 3,
+    DB_RELEASE_8_1_0 = 4,
+    DB_RELEASE_8_1_3 = 5,
+    DB_RELEASE_8_1_5 = 6,
+    DB_RELEASE_8_1_6 = 7,
+    DB_RELEASE_8_1_7 = 8,
+    DB_RELEASE_8_2 = 9,
+    DB_RELEASE_9_0 = 10,
+    DB_RELEASE_9_1 = 11,
+    DB_RELEASE_9_2 = 12,
+    DB_RELEASE_10_1 = 13,
+    DB_RELEASE_10_2 = 14,
+};
+
+// A VARNUM: a length byte and up to 21 bytes of Oracle NUMBER; callers keep
+// it in slots of this many bytes.
+enum { DB_VARNUM_SLOT = 24 };
+
+// Room of a VLB timestamp list entry's table name (UTF-16 units).
+enum { DB_VLB_TABLE_NAME_UNITS = 160 };
+struct DB_VLB_TIMESTAMP {
+    WCHAR table_name[DB_VLB_TABLE_NAME_UNITS];
+    int32_t last_modified_count;
+};
+
+// ---- Identity and release ------------------------------------------------------
+
+int DB_dbms_get_id();
+// 0, or -51 with the error recorded on the connection.
+int db_get_dbms_release(_DB_ConnectionRecord* conn, int* release);
+// The release code of a version text ("10.2.0.3.0" -> 14), 0 when none fits.
+int db_dbms_release_code(const WCHAR* version);
+int DB_database_version_get(_DB_ConnectionRecord* conn, WCHAR* text);
+int DB_initialize_new_thread();
+
+// ---- Checks ------------------------------------------------------------------------
+
+// 0, -322 (not a regular identifier) or -12.
+int DB_check_identifier(_DB_ConnectionRecord* conn, const WCHAR* name);
+// 0, -25 (privileges missing) or -51.
+int DB_check_special_privileges(_DB_ConnectionRecord* conn, int upgrade);
+// 0 when the names are equal (without regard to case on this DBMS).
+int db_compare_wnames(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b);
+
+// ---- IN-lists ------------------------------------------------------------------------
+
+// Splits an 8-bit comma list into values and the bind names ":s1", ":s2"...
+// (10-byte texts). 0, -1 for a null list, -12. Freed with the free pair.
+int db_gen_integer_bind_array(const char* list, int* count, int** values, char*** names);
+int db_gen_int64_bind_array(const char* list, int* count, int64_t** values, char*** names);
+void db_free_integer_bind_array(int** values, char** names, int count);
+void db_free_int64_bind_array(int64_t* values, char** names, int count);
+// Rewrites "<column> IN (v1,v2,...)" of the where clause into bind names;
+// 0 with nothing produced when the clause has no such list; -12. The new
+// clause is allocated (free).
+int db_gen_bind_string(const WCHAR* where, const WCHAR* column, int* count, int** values,
+                       char*** names, WCHAR** new_where);
+// The collection form for the instance owner's ZELNumTab, bound as
+// ":numtab"; the same results.
+int db_gen_multiset_bind_string_owner(const WCHAR* owner, const WCHAR* where, const WCHAR* column,
+                                      int* count, int** values, char*** names, WCHAR** new_where);
+
+// ---- Numbers -------------------------------------------------------------------------
+
+// A magnitude and its sign as a VARNUM (22 bytes are written).
+void db_varnum_from_magnitude(uint64_t magnitude, int negative, uint8_t* out);
+// Always 1.
+int db_int64_to_varnumber(int64_t value, uint8_t* out);
+// 1, or 0 when the number does not fit into 64 bits.
+int db_varnumber_to_int64(const uint8_t* varnum, int64_t* value);
+
+// ---- VLB timestamps --------------------------------------------------------------------
+
+// 0, -12, -37 (no such table or row) or -51. The table name is upper-cased
+// in place.
+int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count);
+// The list is (re)allocated (free) and owned by the caller.
+int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VLB_TIMESTAMP** list, int* count);
+
+// ---- Connection record flags --------------------------------------------------------
+
+void db_layer_buffer_set_alloc_flag(_DB_ConnectionRecord* conn, int flag);
+int db_layer_buffer_is_allocated(_DB_ConnectionRecord* conn);
+void db_layer_coordref_set_alloc_flag(_DB_ConnectionRecord* conn, int flag);
+int db_layer_coordref_is_allocated(_DB_ConnectionRecord* conn);
+void db_layer_sec_coordref_set_alloc_flag(_DB_ConnectionRecord* conn, int flag);
+int db_layer_sec_coordref_is_allocated(_DB_ConnectionRecord* conn);
+void db_access_query_set_init_flag(_DB_ConnectionRecord* conn, int flag);
+int db_access_query_is_initialized(_DB_ConnectionRecord* conn);
