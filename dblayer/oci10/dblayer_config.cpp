@@ -87,8 +87,10 @@ const TextRow kStringValues[kTextRows] = {
     {123, "XML_DOC_UNCOMPRESSED_TYPE", "", 0},
     {124, "XML_DOC_MODE", "COMPRESSED", 0},
     {125, "XML_DOC_TEXT_TYPE", "LONGRAW", 0},
-    {126, "XML_DOC_LOB_STORAGE", "NOCACHE NOLOGGING CHUNK 4K PCTVERSION 5 DISABLE STORAGE IN ROW", 0},
-    {127, "XML_DOC_VAL_LOB_STORAGE", "NOCACHE NOLOGGING CHUNK 4K PCTVERSION 5 DISABLE STORAGE IN ROW", 0},
+    {126, "XML_DOC_LOB_STORAGE", "NOCACHE NOLOGGING CHUNK 4K PCTVERSION 5 DISABLE STORAGE IN ROW",
+     0},
+    {127, "XML_DOC_VAL_LOB_STORAGE",
+     "NOCACHE NOLOGGING CHUNK 4K PCTVERSION 5 DISABLE STORAGE IN ROW", 0},
     {128, "XML_IDX_STORAGE", "PCTFREE 0 INITRANS 4", 0},
     {129, "XML_IDX_INDEX_PK", "PCTFREE 0 INITRANS 4 NOLOGGING", 0},
     {130, "XML_IDX_INDEX_ID", "PCTFREE 0 INITRANS 4 NOLOGGING", 0},
@@ -238,22 +240,64 @@ struct BuiltinKeyword {
     int count;
 };
 
-#define P(name) {DBTUNE_##name, nullptr}
-#define PV(name, value) {DBTUNE_##name, value}
+#define P(name)                                                                                    \
+    { DBTUNE_##name, nullptr }
+#define PV(name, value)                                                                            \
+    { DBTUNE_##name, value }
 
 const BuiltinParam kDefaults[] = {
-    P(F_STORAGE), P(F_INDEX_FID), P(F_INDEX_AREA), P(F_INDEX_LEN), P(S_STORAGE), P(S_INDEX_ALL),
-    P(S_INDEX_SP_FID), P(B_STORAGE), P(B_INDEX_ROWID), P(B_INDEX_SHAPE), P(B_INDEX_USER),
-    P(B_INDEX_XML), P(B_INDEX_RASTER), P(B_INDEX_TO_DATE), P(A_STORAGE), P(A_INDEX_ROWID),
-    P(A_INDEX_SHAPE), P(A_INDEX_STATEID), P(A_INDEX_USER), P(A_INDEX_XML), P(A_INDEX_RASTER),
-    P(D_STORAGE), P(D_INDEX_STATE_ROWID), P(D_INDEX_DELETED_AT), P(GEOMETRY_STORAGE),
-    P(ATTRIBUTE_BINARY), P(RAS_STORAGE), P(RAS_INDEX_ID), P(BND_STORAGE), P(BND_INDEX_COMPOSITE),
-    P(BND_INDEX_ID), P(AUX_STORAGE), P(AUX_INDEX_COMPOSITE), P(BLK_STORAGE),
-    P(BLK_INDEX_COMPOSITE), P(XML_DOC_TEXT_TYPE), P(XML_IDX_TEXT_UPDATE_METHOD),
-    P(XML_DOC_STORAGE), P(XML_DOC_MODE), P(XML_DOC_UNCOMPRESSED_TYPE), P(XML_DOC_INDEX),
-    P(XML_DOC_LOB_STORAGE), P(XML_DOC_VAL_LOB_STORAGE), P(XML_IDX_STORAGE), P(XML_IDX_INDEX_PK),
-    P(XML_IDX_INDEX_ID), P(XML_IDX_INDEX_TAG), P(XML_IDX_INDEX_DOUBLE), P(XML_IDX_INDEX_TEXT),
-    P(XML_IDX_INDEX_STRING), P(XML_IDX_TEXT_UPDATE_MEMORY), P(XML_IDX_TEXT_TAG_STORAGE),
+    P(F_STORAGE),
+    P(F_INDEX_FID),
+    P(F_INDEX_AREA),
+    P(F_INDEX_LEN),
+    P(S_STORAGE),
+    P(S_INDEX_ALL),
+    P(S_INDEX_SP_FID),
+    P(B_STORAGE),
+    P(B_INDEX_ROWID),
+    P(B_INDEX_SHAPE),
+    P(B_INDEX_USER),
+    P(B_INDEX_XML),
+    P(B_INDEX_RASTER),
+    P(B_INDEX_TO_DATE),
+    P(A_STORAGE),
+    P(A_INDEX_ROWID),
+    P(A_INDEX_SHAPE),
+    P(A_INDEX_STATEID),
+    P(A_INDEX_USER),
+    P(A_INDEX_XML),
+    P(A_INDEX_RASTER),
+    P(D_STORAGE),
+    P(D_INDEX_STATE_ROWID),
+    P(D_INDEX_DELETED_AT),
+    P(GEOMETRY_STORAGE),
+    P(ATTRIBUTE_BINARY),
+    P(RAS_STORAGE),
+    P(RAS_INDEX_ID),
+    P(BND_STORAGE),
+    P(BND_INDEX_COMPOSITE),
+    P(BND_INDEX_ID),
+    P(AUX_STORAGE),
+    P(AUX_INDEX_COMPOSITE),
+    P(BLK_STORAGE),
+    P(BLK_INDEX_COMPOSITE),
+    P(XML_DOC_TEXT_TYPE),
+    P(XML_IDX_TEXT_UPDATE_METHOD),
+    P(XML_DOC_STORAGE),
+    P(XML_DOC_MODE),
+    P(XML_DOC_UNCOMPRESSED_TYPE),
+    P(XML_DOC_INDEX),
+    P(XML_DOC_LOB_STORAGE),
+    P(XML_DOC_VAL_LOB_STORAGE),
+    P(XML_IDX_STORAGE),
+    P(XML_IDX_INDEX_PK),
+    P(XML_IDX_INDEX_ID),
+    P(XML_IDX_INDEX_TAG),
+    P(XML_IDX_INDEX_DOUBLE),
+    P(XML_IDX_INDEX_TEXT),
+    P(XML_IDX_INDEX_STRING),
+    P(XML_IDX_TEXT_UPDATE_MEMORY),
+    P(XML_IDX_TEXT_TAG_STORAGE),
     P(UI_TEXT),
 };
 const BuiltinParam kStGeometry[] = {
@@ -280,7 +324,7 @@ const BuiltinParam kWkbGeometry[] = {
     P(UI_TEXT),
 };
 const BuiltinParam kLogfileDefaults[] = {
-    P(LF_STORAGE),      P(LF_INDEXES),      P(LD_STORAGE),    P(LD_INDEX_ROWID),
+    P(LF_STORAGE),       P(LF_INDEXES),      P(LD_STORAGE),    P(LD_INDEX_ROWID),
     P(LD_INDEX_DATA_ID), P(SESSION_STORAGE), P(SESSION_INDEX), P(SESSION_TEMP_TABLE),
 };
 const BuiltinParam kNetworkDefaults[] = {
@@ -309,16 +353,25 @@ const BuiltinParam kNetworkDefaults[] = {
 };
 // NETWORK_DEFAULTS::DESC and NETWORK_DEFAULTS::NETWORK.
 const BuiltinParam kNetworkTen[] = {
-    P(B_STORAGE), P(B_INDEX_ROWID),       P(B_INDEX_USER),      P(A_STORAGE),
-    P(A_INDEX_ROWID), P(A_INDEX_STATEID), P(A_INDEX_USER),      P(D_STORAGE),
+    P(B_STORAGE),           P(B_INDEX_ROWID),      P(B_INDEX_USER), P(A_STORAGE),
+    P(A_INDEX_ROWID),       P(A_INDEX_STATEID),    P(A_INDEX_USER), P(D_STORAGE),
     P(D_INDEX_STATE_ROWID), P(D_INDEX_DELETED_AT),
 };
 const BuiltinParam kDataDictionary[] = {
-    P(B_STORAGE),           P(B_INDEX_ROWID),           P(B_INDEX_USER),
-    P(STATES_TABLE),        P(STATES_INDEX),            P(STATE_LINEAGES_TABLE),
-    P(STATE_LINEAGES_INDEX), P(VERSIONS_TABLE),         P(VERSIONS_INDEX),
-    P(MVTABLES_MODIFIED_TABLE), P(MVTABLES_MODIFIED_INDEX), P(XML_INDEX_TAGS_TABLE),
-    P(XML_INDEX_TAGS_INDEX), P(ATTRIBUTE_BINARY),
+    P(B_STORAGE),
+    P(B_INDEX_ROWID),
+    P(B_INDEX_USER),
+    P(STATES_TABLE),
+    P(STATES_INDEX),
+    P(STATE_LINEAGES_TABLE),
+    P(STATE_LINEAGES_INDEX),
+    P(VERSIONS_TABLE),
+    P(VERSIONS_INDEX),
+    P(MVTABLES_MODIFIED_TABLE),
+    P(MVTABLES_MODIFIED_INDEX),
+    P(XML_INDEX_TAGS_TABLE),
+    P(XML_INDEX_TAGS_INDEX),
+    P(ATTRIBUTE_BINARY),
 };
 const BuiltinParam kSurveyMultiBinary[] = {
     PV(ATTRIBUTE_BINARY, "BLOB"),
@@ -340,7 +393,8 @@ const BuiltinParam kTerrainDefaults[] = {TOPOLOGY_NINETEEN, P(UI_TERRAIN_TEXT)};
 #undef P
 #undef PV
 
-#define KW(name, params) {name, params, static_cast<int>(sizeof params / sizeof params[0])}
+#define KW(name, params)                                                                           \
+    { name, params, static_cast<int>(sizeof params / sizeof params[0]) }
 const BuiltinKeyword kBuiltins[DBTUNE_BUILTIN_KEYWORDS] = {
     KW("DEFAULTS", kDefaults),
     KW("ST_GEOMETRY", kStGeometry),
@@ -479,8 +533,7 @@ int S_init_dbtune(DBTUNE_KEYWORD_INFO* info) {
     if (info->params == nullptr) {
         info->params = static_cast<DBTUNE_PARAM_ENTRY*>(
             ZES_calloc(DBTUNE_PARAM_COUNT, sizeof(DBTUNE_PARAM_ENTRY)));
-        info->param_index =
-            static_cast<int32_t*>(ZES_calloc(DBTUNE_INDEX_SLOTS, sizeof(int32_t)));
+        info->param_index = static_cast<int32_t*>(ZES_calloc(DBTUNE_INDEX_SLOTS, sizeof(int32_t)));
         if (info->params == nullptr || info->param_index == nullptr) {
             ZES_free(info->params);
             ZES_free(info->param_index);
@@ -784,8 +837,8 @@ int db_dbtune_set_add(DBTUNE_KEYWORD_SET* set, const WCHAR* keyword) {
     for (int i = 0; i < set->count; ++i)
         if (nameCompare(set->keywords[i].keyword, keyword) == 0)
             return i;
-    DBTUNE_KEYWORD_INFO* grown = static_cast<DBTUNE_KEYWORD_INFO*>(
-        ZES_realloc(set->keywords, sizeof(DBTUNE_KEYWORD_INFO) * static_cast<size_t>(set->count + 1)));
+    DBTUNE_KEYWORD_INFO* grown = static_cast<DBTUNE_KEYWORD_INFO*>(ZES_realloc(
+        set->keywords, sizeof(DBTUNE_KEYWORD_INFO) * static_cast<size_t>(set->count + 1)));
     if (grown == nullptr)
         return ZE_OUT_OF_SVMEM;
     set->keywords = grown;

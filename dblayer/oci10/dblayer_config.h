@@ -231,7 +231,7 @@ enum { DBTUNE_KIND_TEXT = 0, DBTUNE_KIND_NUMBER = 1 };
 
 // Storage-keyword codes of this layer.
 enum {
-    DB_DBTUNE_NO_KEYWORD = -65,      // a reader needs a keyword
+    DB_DBTUNE_NO_KEYWORD = -65,       // a reader needs a keyword
     DB_DBTUNE_KEYWORD_UNKNOWN = -313, // the raster keyword has no rows
     DB_DBTUNE_BAD_PARAMETER = -429,   // a parameter the catalogue does not know
 };
@@ -241,13 +241,13 @@ enum {
 struct DBTUNE_PARAM_ENTRY {
     WCHAR name[DBTUNE_NAME_UNITS];
     int32_t id;
-    int32_t kind;         // DBTUNE_KIND_TEXT or DBTUNE_KIND_NUMBER
-    WCHAR* value_str;     // the keyword's own value
+    int32_t kind;     // DBTUNE_KIND_TEXT or DBTUNE_KIND_NUMBER
+    WCHAR* value_str; // the keyword's own value
     double value_num;
-    int32_t value_set;    // 1 when the value slot holds a value
-    WCHAR* default_str;   // the built-in default, or the default keyword's row
+    int32_t value_set;  // 1 when the value slot holds a value
+    WCHAR* default_str; // the built-in default, or the default keyword's row
     double default_num;
-    int32_t default_set;  // 1 when set from a row, a file or a request
+    int32_t default_set; // 1 when set from a row, a file or a request
     int32_t obsolete;
 };
 
@@ -397,7 +397,6 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
 int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** keywords, int* count);
 int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD** list, int count, int alter,
                      _DB_DbtuneFailedRow* failed);
-int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword,
-                          const WCHAR* parameter);
+int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword, const WCHAR* parameter);
 int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig* config,
                             _DB_DbtuneFailedRow* failed);

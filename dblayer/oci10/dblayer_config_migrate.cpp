@@ -72,8 +72,8 @@ class Obsolete {
     // with a value above -1; empty otherwise.
     std::u16string storage(int32_t init, int32_t next, int32_t minx, int32_t maxx,
                            int32_t pcti) const {
-        bool open = given(init) || given(next) || given(maxx) || (given(minx) && number(minx) > -1) ||
-                    (given(pcti) && number(pcti) > -1);
+        bool open = given(init) || given(next) || given(maxx) ||
+                    (given(minx) && number(minx) > -1) || (given(pcti) && number(pcti) > -1);
         if (!open)
             return std::u16string();
         std::u16string p = widen(" STORAGE (FREELISTS 4 ");
@@ -222,24 +222,23 @@ int convertObsolete(DBTUNE_KEYWORD_INFO* info) {
         o.tablespace(DBTUNE_LD_TBLSP),
         o.tableParameters(DBTUNE_LD_PCTFRE, DBTUNE_LD_PCTUSD, DBTUNE_LD_ITRANS, DBTUNE_LD_MAXTRS),
         o.storage(DBTUNE_LD_INIT, DBTUNE_LD_NEXT, DBTUNE_LD_MINX, DBTUNE_LD_MAXX, DBTUNE_LD_PCTI)};
-    const std::u16string ldIndex2[3] = {
-        indexTs, ldIndexParams,
-        o.storage(DBTUNE_LD_IX2_INIT, DBTUNE_LD_IX2_NEXT, DBTUNE_LD_MINX, DBTUNE_LD_MAXX,
-                  DBTUNE_LD_PCTI)};
+    const std::u16string ldIndex2[3] = {indexTs, ldIndexParams,
+                                        o.storage(DBTUNE_LD_IX2_INIT, DBTUNE_LD_IX2_NEXT,
+                                                  DBTUNE_LD_MINX, DBTUNE_LD_MAXX, DBTUNE_LD_PCTI)};
 
     const struct {
         int32_t target;
         const std::u16string* pieces;
         int count;
     } targets[] = {
-        {DBTUNE_F_STORAGE, fTable, 3},         {DBTUNE_F_INDEX_FID, fIndex, 3},
-        {DBTUNE_F_INDEX_AREA, fIndex, 3},      {DBTUNE_F_INDEX_LEN, fIndex, 3},
-        {DBTUNE_B_STORAGE, aTable, 3},         {DBTUNE_B_INDEX_ROWID, aIndex, 3},
-        {DBTUNE_B_INDEX_SHAPE, aIndex, 3},     {DBTUNE_B_INDEX_USER, aIndex, 3},
-        {DBTUNE_S_STORAGE, sTable, 3},         {DBTUNE_S_INDEX_ALL, sIndex1, 3},
-        {DBTUNE_S_INDEX_SP_FID, sIndex2, 3},   {DBTUNE_SDO_INDEX_SHAPE, sdo, 1},
-        {DBTUNE_LF_STORAGE, lfTable, 3},       {DBTUNE_LF_INDEXES, lfIndexes, 3},
-        {DBTUNE_LD_STORAGE, ldTable, 3},       {DBTUNE_LD_INDEX_DATA_ID, lfIndexes, 3},
+        {DBTUNE_F_STORAGE, fTable, 3},        {DBTUNE_F_INDEX_FID, fIndex, 3},
+        {DBTUNE_F_INDEX_AREA, fIndex, 3},     {DBTUNE_F_INDEX_LEN, fIndex, 3},
+        {DBTUNE_B_STORAGE, aTable, 3},        {DBTUNE_B_INDEX_ROWID, aIndex, 3},
+        {DBTUNE_B_INDEX_SHAPE, aIndex, 3},    {DBTUNE_B_INDEX_USER, aIndex, 3},
+        {DBTUNE_S_STORAGE, sTable, 3},        {DBTUNE_S_INDEX_ALL, sIndex1, 3},
+        {DBTUNE_S_INDEX_SP_FID, sIndex2, 3},  {DBTUNE_SDO_INDEX_SHAPE, sdo, 1},
+        {DBTUNE_LF_STORAGE, lfTable, 3},      {DBTUNE_LF_INDEXES, lfIndexes, 3},
+        {DBTUNE_LD_STORAGE, ldTable, 3},      {DBTUNE_LD_INDEX_DATA_ID, lfIndexes, 3},
         {DBTUNE_LD_INDEX_ROWID, ldIndex2, 3},
     };
     for (const auto& t : targets) {

@@ -212,8 +212,8 @@ void db_make_xmlidx_sequence_name(int id, const WCHAR* owner, WCHAR* out) {
 
 // ---- Log-file tables ---------------------------------------------------------------
 
-void db_make_logfile_session_table_name(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                                        const void*, WCHAR* out) {
+void db_make_logfile_session_table_name(_DB_ConnectionRecord* conn, const WCHAR* owner, const void*,
+                                        WCHAR* out) {
     const int sid = conn != nullptr ? conn->session_id : 0;
     dbnObject(out, owner, true, "ZEL_session_%d", sid);
 }
@@ -249,8 +249,7 @@ void db_get_user_table_name(const WCHAR* owner, const WCHAR* table, WCHAR* out) 
     dbnFormat(out, "%U.%U", owner != nullptr ? owner : u"", table != nullptr ? table : u"");
 }
 
-void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* table,
-                        WCHAR* out) {
+void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* table, WCHAR* out) {
     db_get_user_table_name(owner, table, out);
 }
 
@@ -397,9 +396,9 @@ int db_equal_table_names(_DB_ConnectionRecord* conn, const WCHAR* name, const WC
     return ZES_wstrcasecmp(o, owner) == 0 && ZES_wstrcasecmp(t, table) == 0 ? 1 : 0;
 }
 
-int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name,
-                          const WCHAR* default_owner, const WCHAR*, const WCHAR* owner,
-                          const WCHAR* table, const WCHAR* column) {
+int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
+                          const WCHAR*, const WCHAR* owner, const WCHAR* table,
+                          const WCHAR* column) {
     if (column == nullptr)
         return 0;
     WCHAR o[DB_OWNER_UNITS], t[DB_TABLE_UNITS], c[DB_OWNER_UNITS];

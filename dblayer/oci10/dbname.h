@@ -109,9 +109,9 @@ int db_parse_column_with_aggregate(_DB_ConnectionRecord* conn, const WCHAR* name
 int db_equal_table_names(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* owner,
                          const WCHAR* table);
 // 1 when the column text names that column of owner.table or has no table.
-int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name,
-                          const WCHAR* default_owner, const WCHAR* database, const WCHAR* owner,
-                          const WCHAR* table, const WCHAR* column);
+int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
+                          const WCHAR* database, const WCHAR* owner, const WCHAR* table,
+                          const WCHAR* column);
 // Doubles every apostrophe in place (the buffer has room); returns text.
 WCHAR* db_sql_embed_quotes(WCHAR* text);
 // Removes the double quotes around a delimited identifier in place.

@@ -84,10 +84,10 @@ struct DB_SessionTrace {
     int32_t spatial_selects, sp_hits, sp_misses, sp_layers, sp_cursors, sp_bytes;
     int32_t cursors_allocated, cursors_free, held_cursors, elapsed_time;
 };
-// Writes the statement about to be executed to the SQL trace (trace mode 2):
-// 0 or the failure of its own statement. Installed by the trace code; none
-// installed means nothing to write.
-extern int (*db_sql_trace_insert_hook)(_DB_ConnectionRecord* conn, const WCHAR* sql);
+// Writes the statement about to be executed (the trace record's text) to the
+// SQL trace (trace mode 2): 0 or the failure of its own statement. Installed
+// by the trace code; none installed means nothing to write.
+extern int (*db_sql_trace_insert_hook)(_DB_ConnectionRecord* conn);
 
 // ---- The statement descriptor ---------------------------------------------------
 
@@ -113,12 +113,12 @@ struct DB_OCI_DEFINE {
 };
 
 // Data-at-execute callbacks (OCI's in and out bind callbacks).
-typedef int32_t (*DB_OCI_CALLBACK_IN)(void* ctx, DB_OCI_BIND* bind, uint32_t iter,
-                                      uint32_t index, void** buffer, uint32_t* length,
-                                      uint8_t* piece, void** indicator);
-typedef int32_t (*DB_OCI_CALLBACK_OUT)(void* ctx, DB_OCI_BIND* bind, uint32_t iter,
-                                       uint32_t index, void** buffer, uint32_t** length,
-                                       uint8_t* piece, void** indicator, uint16_t** rcode);
+typedef int32_t (*DB_OCI_CALLBACK_IN)(void* ctx, DB_OCI_BIND* bind, uint32_t iter, uint32_t index,
+                                      void** buffer, uint32_t* length, uint8_t* piece,
+                                      void** indicator);
+typedef int32_t (*DB_OCI_CALLBACK_OUT)(void* ctx, DB_OCI_BIND* bind, uint32_t iter, uint32_t index,
+                                       void** buffer, uint32_t** length, uint8_t* piece,
+                                       void** indicator, uint16_t** rcode);
 
 // The returning-value area: four parallel arrays of per-row buffers.
 struct DB_SDA_RETURNING {
@@ -157,8 +157,8 @@ struct DB_SDA_DEF {
     int32_t nbnd_alloc; // bind handles allocated
     int32_t nbnd_names; // bind names in use
     DB_OCI_DEFINE* dfnhp;
-    int32_t ndfn_cols;  // defines wanted (set before prepare)
-    int32_t ndfn_alloc; // define handles allocated
+    int32_t ndfn_cols;       // defines wanted (set before prepare)
+    int32_t ndfn_alloc;      // define handles allocated
     oradrv::OraError* errhp; // the descriptor's own error record (owned)
     int32_t status;          // last Oracle code, 1403, 99, -2 or 0
     int32_t rpc;             // rows processed
@@ -170,9 +170,8 @@ struct DB_SDA_DEF {
     void* dyn_ctx;
     int32_t dyn_ctx_set; // 1: dyn_ctx goes to the callbacks, else &returning
     DB_SDA_CURSOR_AREA cursor;
-    WCHAR* sql_text; // a cached cursor's copy of its text
-    void* piece_handle; // the bind or define the last piecewise query named
-    int32_t piece_is_bind;
+    WCHAR* sql_text;           // a cached cursor's copy of its text
+    oradrv::PieceTarget piece; // the bind or define the last piecewise query named
 };
 
 // One described column.
@@ -227,8 +226,8 @@ enum {
 DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password);
 void db_disconnect(_DB_ConnectionRecord* conn);
 int db_get_unicode_env(_DB_ConnectionRecord* conn);
-int db_oci_global_set_attr(_DB_ConnectionRecord* conn, int handle_kind, void* value,
-                           uint32_t size, uint32_t attribute);
+int db_oci_global_set_attr(_DB_ConnectionRecord* conn, int handle_kind, void* value, uint32_t size,
+                           uint32_t attribute);
 DB_OCI_ERROR db_oci_get_trans_error(_DB_ConnectionRecord* conn);
 
 // ---- Descriptors ---------------------------------------------------------------------
@@ -252,15 +251,15 @@ int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHA
 int db_sda_bind_by_pos(DB_SDA_DEF* sda, int position, void* value, int32_t size, uint16_t type,
                        int16_t* indicator, uint16_t* length);
 // name: the 8-bit placeholder name (":row_id").
-int db_sda_bind_by_name(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
-                        uint16_t type, int16_t* indicator, uint16_t* length);
+int db_sda_bind_by_name(DB_SDA_DEF* sda, const char* name, void* value, int32_t size, uint16_t type,
+                        int16_t* indicator, uint16_t* length);
 int db_sda_bind_by_name_with_charset(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
                                      uint16_t type, int16_t* indicator, uint16_t* length,
                                      uint8_t charset_form, uint16_t charset_id);
-int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value,
-                              int32_t element_size, uint16_t type, int16_t* indicators,
-                              uint16_t* lengths, uint32_t max_elements, uint32_t* cur_elements,
-                              int32_t value_skip, uint16_t* rcodes);
+int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value, int32_t element_size,
+                              uint16_t type, int16_t* indicators, uint16_t* lengths,
+                              uint32_t max_elements, uint32_t* cur_elements, int32_t value_skip,
+                              uint16_t* rcodes);
 int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
                            uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
                            DB_OCI_CALLBACK_OUT out_callback);
@@ -281,8 +280,8 @@ int db_sda_set_define_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda,
 
 int db_sda_describe_params(DB_SDA_DEF* sda, DB_COLUMN_PARAMS* column, int position);
 // *columns: a new array (free() it) of *count columns.
-int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                                const WCHAR* table, DB_COLUMN_PARAMS** columns, int* count);
+int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                                DB_COLUMN_PARAMS** columns, int* count);
 
 // ---- Execute and fetch ---------------------------------------------------------------
 

@@ -475,6 +475,9 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     const char* v = valueAt(s.value, s.valueSkip, s.size, elem);
     uint16_t* alen = at(s.alen, s.alenSkip, elem);
     size_t len = alen ? *alen : static_cast<size_t>(s.size > 0 ? s.size : 0);
+    // A length beyond the bound size is cut to it (never read past the value).
+    if (s.size > 0 && len > static_cast<size_t>(s.size))
+        len = static_cast<size_t>(s.size);
     const bool u16 =
         s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
     switch (s.type) {
@@ -491,6 +494,8 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
             std::memcpy(&n, v, 2);
             text = v + 2;
             bytes = n;
+            if (s.size >= 2 && bytes > static_cast<size_t>(s.size) - 2)
+                bytes = static_cast<size_t>(s.size) - 2;
         } else if (s.type == ext::STR) {
             // Up to the terminator within the size.
             size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);

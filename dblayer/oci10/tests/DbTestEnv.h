@@ -2,18 +2,22 @@
 
 // The database layer's test environment: the program's own test database
 // (PgTestDb.h, made from the Oracle template, dropped at exit), driver
-// sessions on it, and the scripted fake for the fault paths.
+// sessions on it, the scripted fake for the fault paths, and the layer's
+// connection on either.
 //
 // A test that needs the cluster starts with ORA_NEED_PG(): it is skipped
 // without the cluster, and fails when CI=true.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FakeOraDriver.h"
 #include "FaultOraDriver.h"
 #include "OraDriver.h"
 #include "PgTestDb.h"
+#include "dbconn.h"
+#include "dboci.h"
 
 namespace dbtest {
 
@@ -41,6 +45,66 @@ inline int runSql(oradrv::OraSession& s, const std::string& sql) {
     if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
         return st->error().code;
     return st->execute(1, oradrv::ExecMode::Default) == oradrv::kError ? st->error().code : 0;
+}
+
+} // namespace dbtest
+
+// ---- The layer's connection on the test database or on the fake --------------
+
+namespace dbtest {
+
+inline std::u16string W(const char* s) {
+    return oradrv::toUtf16(s);
+}
+
+// A zeroed connection record whose session ends with the test.
+struct LayerConn {
+    std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
+    ~LayerConn() { db_disconnect(rec.get()); }
+    _DB_ConnectionRecord* get() { return rec.get(); }
+    _DB_ConnectionRecord* operator->() { return rec.get(); }
+};
+
+// Connects the layer with the given factory in force: the Oracle number of
+// a failure, 0 on success.
+inline int connectWith(LayerConn& c, DB_OCI_SESSION_FACTORY factory, const char16_t* user,
+                       const char16_t* password) {
+    db_oci_set_session_factory(std::move(factory));
+    DB_OCI_ERROR e = db_connect(c.get(), user, password);
+    db_oci_set_session_factory(nullptr);
+    return e.code;
+}
+
+// The layer on the test database as the test user.
+inline int connectPg(LayerConn& c) {
+    return connectWith(
+        c,
+        [] {
+            oradrv::PgOptions o = oratest::pgOptions();
+            return oradrv::makePgSession(o);
+        },
+        u"postgres", u"");
+}
+
+// The layer on a fake with these rules (and faults, when given); the fake
+// belongs to the connection.
+inline oradrv::FakeOraSession* connectFake(LayerConn& c, std::vector<oradrv::FakeRule> rules,
+                                           std::vector<oradrv::FaultPlan> faults = {}) {
+    oradrv::FakeOraSession* fake = nullptr;
+    int rc = connectWith(
+        c,
+        [&]() -> std::unique_ptr<oradrv::OraSession> {
+            auto f = std::make_unique<oradrv::FakeOraSession>(false);
+            fake = f.get();
+            for (auto& r : rules)
+                f->expect(r);
+            if (faults.empty())
+                return f;
+            return oradrv::makeFaultSession(std::move(f), faults);
+        },
+        u"zel", u"secret");
+    EXPECT_EQ(rc, 0);
+    return fake;
 }
 
 } // namespace dbtest

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::u16string w(const WCHAR* s) { return std::u16string(s); }
+std::u16string w(const WCHAR* s) {
+    return std::u16string(s);
+}
 
 DB_OCI_ERROR oraError(int32_t code, const char16_t* text) {
     DB_OCI_ERROR e{};

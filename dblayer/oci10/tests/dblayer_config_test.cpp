@@ -39,8 +39,8 @@ struct Set {
                                 nullptr);
     }
     int defaultRow(const char* name, const char* text) {
-        return S_set_config_str(DBTUNE_SLOT_DEFAULT, u"DEFAULTS", w(name).c_str(),
-                                w(text).c_str(), &info, nullptr);
+        return S_set_config_str(DBTUNE_SLOT_DEFAULT, u"DEFAULTS", w(name).c_str(), w(text).c_str(),
+                                &info, nullptr);
     }
     std::string str(int32_t id) const { return narrow(db_get_dbtune_str_param(&info, id)); }
 };
@@ -175,9 +175,9 @@ TEST(DbtuneLookups, UnknownParameterFillsTheFailedRow) {
     EXPECT_EQ(narrow(failed.config_string), "PCTFREE 1");
     // A long string is cut, always ended within the record.
     std::u16string longText(5000, u'x');
-    EXPECT_EQ(S_set_config_str(DBTUNE_SLOT_VALUE, u"MYKEY", u"ZZZ", longText.c_str(), &s.info,
-                               &failed),
-              -429);
+    EXPECT_EQ(
+        S_set_config_str(DBTUNE_SLOT_VALUE, u"MYKEY", u"ZZZ", longText.c_str(), &s.info, &failed),
+        -429);
     EXPECT_EQ(ZES_wstrlen(failed.config_string), 2047u);
 }
 

@@ -236,9 +236,9 @@ TEST(DbName, EqualNames) {
         {u"rails.name", u"GIS", u"ROADS", u"NAME", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(db_equal_column_names(conn.get(), c.name, u"GIS", nullptr, c.owner, c.table,
-                                        c.column),
-                  c.equal)
+        EXPECT_EQ(
+            db_equal_column_names(conn.get(), c.name, u"GIS", nullptr, c.owner, c.table, c.column),
+            c.equal)
             << std::u16string(c.name).size();
 }
 
@@ -256,9 +256,8 @@ TEST(DbName, QuotesAndDelimiters) {
     struct Strip {
         std::u16string in, out;
     };
-    const Strip strips[] = {{u"\"Mixed Case\"", u"Mixed Case"}, {u"PLAIN", u"PLAIN"},
-                            {u"\"", u""},
-                            {u"\"\"", u""}};
+    const Strip strips[] = {
+        {u"\"Mixed Case\"", u"Mixed Case"}, {u"PLAIN", u"PLAIN"}, {u"\"", u""}, {u"\"\"", u""}};
     for (const Strip& s : strips) {
         WCHAR t[32];
         ZES_wstrcpy(t, s.in.c_str());

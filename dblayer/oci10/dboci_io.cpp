@@ -1,0 +1,1200 @@
+// The statement layer of the Oracle database layer over the OCI-shaped
+// driver: the connection's session, statement descriptors, binds, defines,
+// describes, execution, fetch, piecewise values and transaction end.
+
+#include "dboci.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "dbconn.h"
+#include "dbstream.h"
+#include "zelerrlog.h"
+#include "zelmutex.h"
+#include "zelwstr.h"
+
+ZesMutexRecord* db_oci_env_mutex = nullptr;
+int (*db_sql_trace_insert_hook)(_DB_ConnectionRecord* conn) = nullptr;
+
+namespace {
+
+using namespace oradrv;
+
+DB_OCI_SESSION_FACTORY& ociFactory() {
+    static DB_OCI_SESSION_FACTORY f;
+    return f;
+}
+
+std::unique_ptr<OraSession> ociNewSession() {
+    if (ociFactory())
+        return ociFactory()();
+    return makePgSession(PgOptions{});
+}
+
+const char kSdaTag[4] = {'S', 'd', 'A', '\0'};
+
+bool sdaTagged(const DB_SDA_DEF* sda) {
+    return sda && std::memcmp(sda->tag, kSdaTag, sizeof kSdaTag) == 0;
+}
+
+DB_SessionTrace* ociTrace(_DB_ConnectionRecord* conn) {
+    return conn ? static_cast<DB_SessionTrace*>(conn->trace) : nullptr;
+}
+
+ZE_ERRLOG* ociLog(_DB_ConnectionRecord* conn) {
+    return conn ? conn->error_log : nullptr;
+}
+
+// Copies a UTF-16 text into a field of `units` units, cut and terminated.
+void ociCopyW(WCHAR* dst, size_t units, std::u16string_view src) {
+    size_t n = src.size() < units - 1 ? src.size() : units - 1;
+    std::memcpy(dst, src.data(), n * sizeof(WCHAR));
+    dst[n] = 0;
+}
+
+std::u16string_view ociView(const WCHAR* s) {
+    return s ? std::u16string_view(s, ZES_wstrlen(s)) : std::u16string_view();
+}
+
+DB_OCI_ERROR ociErrorOf(int32_t code, std::string_view text) {
+    DB_OCI_ERROR e;
+    e.code = code;
+    ociCopyW(e.message, DB_OCI_ERRMSG_LEN, toUtf16(text));
+    return e;
+}
+
+DB_OCI_ERROR ociErrorOf(const OraError& err) {
+    return ociErrorOf(err.code, err.text);
+}
+
+// The statement's error becomes the descriptor's error record.
+void sdaTakeError(DB_SDA_DEF* sda) {
+    if (sda->errhp && sda->stmthp)
+        *sda->errhp = sda->stmthp->error();
+}
+
+// The status rules after a call on a descriptor that did not succeed.
+int sdaStatus(DB_SDA_DEF* sda, int rc) {
+    sdaTakeError(sda);
+    sda->status = rc;
+    switch (rc) {
+    case kSuccess:
+        return 0;
+    case kNeedData:
+        return sda->status = 99;
+    case kInvalidHandle:
+        return sda->status = -2;
+    case kNoData:
+        return sda->status = 1403;
+    default: {
+        int32_t code = db_sda_oci_error(sda).code;
+        if (code == 24345)
+            code = 1406;
+        sda->status = code;
+        return code;
+    }
+    }
+}
+
+Charset ociCharset(uint16_t charset_id) {
+    switch (charset_id) {
+    case DB_OCI_UTF16ID:
+    case 2000: // AL16UTF16
+        return Charset::Utf16;
+    case 871: // UTF8
+    case 873: // AL32UTF8
+        return Charset::Utf8;
+    default:
+        return Charset::Session;
+    }
+}
+
+// Grows an array of T from `have` to `want` value-initialised elements.
+template <typename T> bool ociGrow(T*& arr, int32_t have, int32_t want) {
+    T* grown = new (std::nothrow) T[size_t(want)]();
+    if (!grown)
+        return false;
+    for (int32_t i = 0; i < have; ++i)
+        grown[i] = arr[i];
+    delete[] arr;
+    arr = grown;
+    return true;
+}
+
+bool sdaEnsureBinds(DB_SDA_DEF* sda, int32_t want) {
+    if (want <= sda->nbnd_alloc)
+        return true;
+    if (!ociGrow(sda->bindhp, sda->nbnd_alloc, want))
+        return false;
+    char(*names)[32] = new (std::nothrow) char[size_t(want)][32]();
+    if (!names)
+        return false;
+    if (sda->bind_names)
+        std::memcpy(names, sda->bind_names, size_t(sda->nbnd_alloc) * 32);
+    delete[] sda->bind_names;
+    sda->bind_names = names;
+    sda->nbnd_alloc = want;
+    if (sda->nbnd_cols < want)
+        sda->nbnd_cols = want;
+    return true;
+}
+
+bool sdaEnsureDefines(DB_SDA_DEF* sda, int32_t want) {
+    if (want <= sda->ndfn_alloc)
+        return true;
+    if (!ociGrow(sda->dfnhp, sda->ndfn_alloc, want))
+        return false;
+    sda->ndfn_alloc = want;
+    return true;
+}
+
+// The bind handle of a placeholder name: the name table's entry, or a new
+// one at the end of the search range. Names are kept and compared in their
+// first 31 characters. -12 when the table cannot grow.
+int sdaBindIndex(DB_SDA_DEF* sda, const char* name) {
+    char key[32];
+    std::strncpy(key, name, 31);
+    key[31] = '\0';
+    size_t len = std::strlen(key);
+    int32_t range = sda->names_fixed ? sda->nbnd_alloc : sda->nbnd_names;
+    for (int32_t i = 0; i < range && i < sda->nbnd_alloc; ++i)
+        if (std::strlen(sda->bind_names[i]) == len &&
+            strncasecmp(sda->bind_names[i], key, len) == 0)
+            return i;
+    // More names than handles: the table and the handles grow by one.
+    if (range >= sda->nbnd_alloc && !sdaEnsureBinds(sda, range + 1))
+        return DB_ERR_NO_MEMORY;
+    std::memcpy(sda->bind_names[range], key, len + 1);
+    ++sda->nbnd_names;
+    return range;
+}
+
+int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t position,
+                const BindSpec& spec) {
+    DB_OCI_BIND& b = sda->bindhp[index];
+    b = DB_OCI_BIND();
+    b.spec = spec;
+    b.by_name = name != nullptr;
+    b.position = position;
+    if (name) {
+        std::strncpy(b.name, name, sizeof b.name - 1);
+        b.name[sizeof b.name - 1] = '\0';
+    }
+    int rc = name ? sda->stmthp->bindByName(name, spec) : sda->stmthp->bindByPos(position, spec);
+    if (rc != kSuccess)
+        return sdaStatus(sda, rc);
+    b.bound = 1;
+    return 0;
+}
+
+// Re-issues a bind handle's bind with its (changed) value description.
+int sdaRebind(DB_SDA_DEF* sda, DB_OCI_BIND& b) {
+    int rc = b.by_name ? sda->stmthp->bindByName(b.name, b.spec)
+                       : sda->stmthp->bindByPos(b.position, b.spec);
+    return rc == kSuccess ? 0 : sdaStatus(sda, rc);
+}
+
+bool isCharType(uint16_t type) {
+    return type == ext::STR || type == ext::VCS || type == ext::AFC;
+}
+
+BindSpec plainBind(void* value, int32_t size, uint16_t type, int16_t* ind, uint16_t* len) {
+    BindSpec s;
+    s.value = value;
+    // Character binds are capped at 4000 bytes.
+    s.size = isCharType(type) && size > 4000 ? 4000 : size;
+    s.type = type;
+    s.ind = ind;
+    s.alen = len;
+    return s;
+}
+
+int sdaDefine(DB_SDA_DEF* sda, int position, const DefineSpec& spec) {
+    if (!sdaEnsureDefines(sda, position))
+        return DB_ERR_NO_MEMORY;
+    DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+    d = DB_OCI_DEFINE();
+    d.position = uint32_t(position);
+    d.spec = spec;
+    int rc = sda->stmthp->define(uint32_t(position), spec);
+    if (rc != kSuccess)
+        return sdaStatus(sda, rc);
+    d.defined = 1;
+    return 0;
+}
+
+int sdaNoStatement(DB_SDA_DEF* sda) {
+    if (sda)
+        sda->status = -2;
+    return kInvalidHandle;
+}
+
+void fillColumn(DB_COLUMN_PARAMS* c, const ColumnDesc& d) {
+    c->size = d.size;
+    c->type = d.type;
+    std::u16string name = toUtf16(d.name);
+    ociCopyW(c->name, DB_COLUMN_NAME_UNITS, name);
+    c->name_length = uint32_t(name.size() * sizeof(WCHAR));
+    c->nullable = d.nullable;
+    c->precision = d.precision;
+    c->scale = d.scale;
+    ociCopyW(c->type_name, DB_COLUMN_NAME_UNITS, toUtf16(d.typeName));
+    ociCopyW(c->schema_name, DB_COLUMN_NAME_UNITS, toUtf16(d.typeSchema));
+    if (d.csid)
+        c->charset_id = d.csid;
+    if (d.csform)
+        c->charset_form = d.csform;
+}
+
+int sdaPiece(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator, uint32_t* length,
+             uint16_t* rcode, bool last) {
+    if (!sda || !sda->stmthp)
+        return sdaNoStatement(sda);
+    PieceTarget t;
+    int rc = sda->stmthp->pieceInfo(t);
+    if (rc != kSuccess)
+        return sdaStatus(sda, rc);
+    sda->piece = t;
+    if (last)
+        t.piece = Piece::Last;
+    if (length)
+        *length = size;
+    rc = sda->stmthp->setPiece(t, buffer, length, indicator, rcode);
+    return rc == kSuccess ? 0 : sdaStatus(sda, rc);
+}
+
+} // namespace
+
+void db_oci_set_session_factory(DB_OCI_SESSION_FACTORY factory) {
+    ociFactory() = std::move(factory);
+}
+
+// ---- Sessions -------------------------------------------------------------------------
+
+DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password) {
+    DB_OCI_ERROR e = ociErrorOf(0, "");
+    if (!conn)
+        return ociErrorOf(kInvalidHandle, "");
+    // The pools start empty (whatever an earlier session left is not ours).
+    std::memset(&conn->wstr_pool, 0, sizeof conn->wstr_pool);
+    std::memset(&conn->astr_pool, 0, sizeof conn->astr_pool);
+    DB_OCI_SESSION& oci = conn->oci;
+    oci.env_mode = DB_OCI_ENV_MODE;
+
+    // The environment, under the process's environment mutex.
+    std::unique_ptr<OraSession> session;
+    if (db_oci_env_mutex) {
+        int rc = ZES_Mutex_Lock(db_oci_env_mutex);
+        if (rc != 0)
+            return ociErrorOf(rc, "");
+    }
+    try {
+        session = ociNewSession();
+    } catch (...) {
+        session.reset();
+    }
+    if (db_oci_env_mutex) {
+        int rc = ZES_Mutex_UnLock(db_oci_env_mutex);
+        if (rc != 0)
+            return ociErrorOf(rc, "");
+    }
+    OraError* errhp = new (std::nothrow) OraError;
+    if (!session || !errhp) {
+        delete errhp;
+        return ociErrorOf(kError, "");
+    }
+
+    // The password may carry the connect alias after an at-sign.
+    std::u16string pw(ociView(password));
+    std::u16string alias;
+    size_t at = pw.find(u'@');
+    if (at != std::u16string::npos) {
+        alias = pw.substr(at + 1);
+        pw.resize(at);
+    } else if (const char* tt = std::getenv("TWO_TASK")) {
+        alias = toUtf16(tt);
+    }
+
+    std::u16string u(ociView(user));
+    int32_t kind =
+        (conn->own_process || (!u.empty() && u != u"/")) ? DB_OCI_CRED_RDBMS : DB_OCI_CRED_EXT;
+    ConnectInfo info;
+    if (kind == DB_OCI_CRED_RDBMS) {
+        info.user = toUtf8(u);
+        info.password = toUtf8(pw);
+    }
+    info.alias = toUtf8(alias);
+    int rc = session->open(info);
+    // The password is not kept beyond the session block.
+    std::fill(info.password.begin(), info.password.end(), '\0');
+    if (rc != kSuccess) {
+        std::printf("\tOCISessionBegin Error (%d)\n", static_cast<int>(session->error().code));
+        e = ociErrorOf(session->error());
+        delete errhp;
+        return e;
+    }
+    oci.svchp = session.release();
+    oci.errhp = errhp;
+    oci.cred_kind = kind;
+    ociCopyW(oci.connect_string, DB_OCI_CONNECT_UNITS, alias);
+    if (kind == DB_OCI_CRED_RDBMS) {
+        ociCopyW(oci.user, DB_OCI_NAME_UNITS, u);
+        ociCopyW(oci.password, DB_OCI_NAME_UNITS, pw);
+    } else {
+        oci.user[0] = 0;
+        oci.password[0] = 0;
+    }
+    std::fill(pw.begin(), pw.end(), u'\0');
+    return e;
+}
+
+void db_disconnect(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return;
+    S_free_wstr_pool(conn);
+    S_free_astr_pool(conn);
+    for (DB_OCI_SESSION* b = &conn->oci; b; b = b->next) {
+        if (b->svchp) {
+            b->svchp->close();
+            delete b->svchp;
+            b->svchp = nullptr;
+        }
+        delete b->errhp;
+        b->errhp = nullptr;
+        std::memset(b->password, 0, sizeof b->password);
+    }
+}
+
+int db_get_unicode_env(_DB_ConnectionRecord* conn) {
+    if (conn)
+        conn->unicode_charset_id = DB_OCI_UTF16ID;
+    return 0;
+}
+
+int db_oci_global_set_attr(_DB_ConnectionRecord* conn, int handle_kind, void* value, uint32_t size,
+                           uint32_t attribute) {
+    // The driver's handles take no attributes: a known kind succeeds and
+    // sets nothing, as any other kind does.
+    switch (handle_kind) {
+    case DB_HTYPE_ENV:
+    case DB_HTYPE_SVCCTX:
+    case DB_HTYPE_SERVER:
+    case DB_HTYPE_SESSION:
+        return conn && conn->oci.svchp ? kSuccess : kInvalidHandle;
+    default:
+        return 0;
+    }
+}
+
+DB_OCI_ERROR db_oci_get_trans_error(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return ociErrorOf(DB_ERR_DBMS, "");
+    if (conn->oci.svchp)
+        return ociErrorOf(conn->oci.svchp->error());
+    if (conn->oci.errhp)
+        return ociErrorOf(*conn->oci.errhp);
+    return ociErrorOf(DB_ERR_DBMS, "");
+}
+
+// ---- Descriptors -----------------------------------------------------------------------
+
+void db_sda_init(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
+    if (!sda)
+        return;
+    std::memset(static_cast<void*>(sda), 0, sizeof *sda);
+    sda->piece = PieceTarget();
+    std::memcpy(sda->tag, kSdaTag, sizeof kSdaTag);
+    sda->conn = conn;
+    if (conn) {
+        sda->envhp = &conn->oci;
+        sda->svchp = conn->oci.svchp;
+    }
+}
+
+int db_sda_alloc_bind_handles(DB_SDA_DEF* sda) {
+    if (!sda)
+        return kInvalidHandle;
+    if (sda->nbnd_cols > sda->nbnd_alloc) {
+        int32_t want = sda->nbnd_cols;
+        if (!sdaEnsureBinds(sda, want))
+            return DB_ERR_NO_MEMORY;
+    }
+    sda->nbnd_names = 0;
+    return 0;
+}
+
+int db_sda_alloc_define_handles(DB_SDA_DEF* sda) {
+    if (!sda)
+        return kInvalidHandle;
+    if (sda->ndfn_cols > sda->ndfn_alloc && !sdaEnsureDefines(sda, sda->ndfn_cols))
+        return DB_ERR_NO_MEMORY;
+    return 0;
+}
+
+int db_stmt_allocate(DB_SDA_DEF* sda) {
+    if (!sda || !sda->svchp)
+        return sdaNoStatement(sda);
+    if (sda->stmthp)
+        return 0;
+    try {
+        sda->stmthp = sda->svchp->newStatement().release();
+    } catch (...) {
+        sda->stmthp = nullptr;
+    }
+    sda->errhp = new (std::nothrow) OraError;
+    if (!sda->stmthp || !sda->errhp) {
+        db_stmt_free(sda);
+        return DB_ERR_NO_MEMORY;
+    }
+    if (DB_SessionTrace* t = ociTrace(sda->conn))
+        ++t->cursors_allocated;
+    return 0;
+}
+
+int db_sda_allocate(DB_SDA_DEF* sda) {
+    if (!sda)
+        return kInvalidHandle;
+    int rc = 0;
+    if (sda->nbnd_cols > 0 && (rc = db_sda_alloc_bind_handles(sda)) != 0)
+        return rc;
+    if (sda->ndfn_cols > 0 && (rc = db_sda_alloc_define_handles(sda)) != 0)
+        return rc;
+    if (!sda->stmthp)
+        rc = db_stmt_allocate(sda);
+    return rc;
+}
+
+int db_stmt_free(DB_SDA_DEF* sda) {
+    if (!sda)
+        return kInvalidHandle;
+    if (sda->stmthp) {
+        delete sda->stmthp;
+        sda->stmthp = nullptr;
+        if (DB_SessionTrace* t = ociTrace(sda->conn))
+            ++t->cursors_free;
+    }
+    delete sda->errhp;
+    sda->errhp = nullptr;
+    return 0;
+}
+
+int db_sda_free_stmt(DB_SDA_DEF* sda) {
+    if (!sda)
+        return kInvalidHandle;
+    db_stmt_free(sda);
+    sda->status = 0;
+    sda->rpc = 0;
+    return 0;
+}
+
+int db_sda_free(DB_SDA_DEF* sda) {
+    if (!sdaTagged(sda))
+        return 1;
+    delete[] sda->bindhp;
+    sda->bindhp = nullptr;
+    delete[] sda->bind_names;
+    sda->bind_names = nullptr;
+    delete[] sda->dfnhp;
+    sda->dfnhp = nullptr;
+    db_stmt_free(sda);
+    DB_SDA_RETURNING& r = sda->returning;
+    void** arrays[] = {r.values, r.indicators, r.lengths, r.rcodes};
+    for (void** a : arrays) {
+        if (!a)
+            continue;
+        for (int32_t i = 0; i < r.count; ++i)
+            std::free(a[i]);
+        std::free(a);
+    }
+    r = DB_SDA_RETURNING();
+    // The saved text goes whether or not tracing is still on.
+    std::free(sda->sql_text);
+    sda->sql_text = nullptr;
+    sda->nbnd_cols = sda->nbnd_alloc = sda->nbnd_names = 0;
+    sda->ndfn_cols = sda->ndfn_alloc = 0;
+    sda->names_fixed = 0;
+    sda->status = 0;
+    sda->rpc = 0;
+    sda->rpc_counted = 0;
+    return 0;
+}
+
+void db_sda_reset_bind_by_name_index(DB_SDA_DEF* sda) {
+    if (!sda)
+        return;
+    if (sda->bind_names)
+        std::memset(sda->bind_names, 0, size_t(sda->nbnd_alloc) * 32);
+    sda->nbnd_names = 0;
+    sda->names_fixed = 0;
+}
+
+// ---- Prepare ----------------------------------------------------------------------------
+
+int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql) {
+    if (!sda)
+        return kInvalidHandle;
+    sda->status = 0;
+    sda->rpc = 0;
+    int rc = db_sda_allocate(sda);
+    if (rc != 0)
+        return rc;
+    std::u16string_view text = ociView(sql);
+    rc = sda->stmthp->prepare(text);
+    _DB_ConnectionRecord* conn = sda->conn;
+    if (rc != kSuccess) {
+        std::u16string t(text);
+        ZES_print_zelerr(ociLog(conn), 0, "db_sda_prepare_stmt: Error parsing SQL statement: %U.\n",
+                         t.c_str());
+        sdaStatus(sda, rc);
+        DB_OCI_ERROR e = db_sda_oci_error(sda);
+        ZES_print_zelerr(
+            ociLog(conn), 0,
+            "db_stream_prepare_stmt::db_sda_prepare_stmt: OCIStmtPrepare Error (%d).\n",
+            static_cast<int>(e.code));
+        dberr(conn, e);
+        return DB_ERR_DBMS;
+    }
+    if (DB_SessionTrace* t = ociTrace(conn)) {
+        if (t->mode != 0)
+            ++t->parse;
+        if (t->mode == 2) {
+            std::string narrow = toUtf8(text);
+            size_t n = std::min(narrow.size(), size_t(DB_TRACE_SQL_BYTES));
+            std::memcpy(t->sql_text, narrow.data(), n);
+            t->sql_text[n] = '\0';
+        }
+    }
+    return 0;
+}
+
+int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHAR* sql) {
+    int rc = db_sda_prepare_stmt(sda, sql);
+    if (rc == 0 || rc == kInvalidHandle)
+        return rc;
+    std::u16string t(ociView(sql));
+    if (stream)
+        ZES_print_zelerr(
+            ociLog(stream->conn), 0,
+            "db_stream_prepare_stmt::db_sda_prepare_stmt: Error parsing SQL statement: "
+            "%U.\n",
+            t.c_str());
+    else
+        ZES_print_zelerr(nullptr, 0,
+                         "db_stream_prepare_stmt:: db_sda_prepare_stmt: Error parsing SQL "
+                         "statement: %U.\n",
+                         t.c_str());
+    DB_OCI_ERROR e = db_sda_oci_error(sda);
+    if (stream)
+        db_stream_err(stream, e);
+    switch (e.code) {
+    case 904:
+    case 920:
+    case 942:
+    case 955:
+    case 1031:
+    case 1453:
+        return rc;
+    default:
+        ZES_print_zelerr(
+            ociLog(stream ? stream->conn : sda->conn), 0,
+            "db_stream_prepare_stmt::db_sda_prepare_stmt: OCIStmtPrepare Error (%d).\n",
+            static_cast<int>(e.code));
+        return DB_ERR_DBMS;
+    }
+}
+
+// ---- Binds ---------------------------------------------------------------------------------
+
+int db_sda_bind_by_pos(DB_SDA_DEF* sda, int position, void* value, int32_t size, uint16_t type,
+                       int16_t* indicator, uint16_t* length) {
+    if (!sda || !sda->stmthp || position < 1)
+        return sdaNoStatement(sda);
+    if (!sdaEnsureBinds(sda, position))
+        return DB_ERR_NO_MEMORY;
+    return sdaBindSpec(sda, position - 1, nullptr, uint32_t(position),
+                       plainBind(value, size, type, indicator, length));
+}
+
+int db_sda_bind_by_name(DB_SDA_DEF* sda, const char* name, void* value, int32_t size, uint16_t type,
+                        int16_t* indicator, uint16_t* length) {
+    if (!sda || !sda->stmthp || !name)
+        return sdaNoStatement(sda);
+    int idx = sdaBindIndex(sda, name);
+    if (idx < 0)
+        return idx;
+    return sdaBindSpec(sda, idx, name, 0, plainBind(value, size, type, indicator, length));
+}
+
+int db_sda_bind_by_name_with_charset(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                                     uint16_t type, int16_t* indicator, uint16_t* length,
+                                     uint8_t charset_form, uint16_t charset_id) {
+    if (!sda || !sda->stmthp || !name)
+        return sdaNoStatement(sda);
+    int idx = sdaBindIndex(sda, name);
+    if (idx < 0)
+        return idx;
+    BindSpec spec = plainBind(value, size, type, indicator, length);
+    int rc = sdaBindSpec(sda, idx, name, 0, spec);
+    if (rc != 0)
+        return rc;
+    // Character-set form and id, then the maximum size (the bind's size).
+    DB_OCI_BIND& b = sda->bindhp[idx];
+    b.spec.charset = ociCharset(charset_id);
+    b.spec.size = size;
+    return sdaRebind(sda, b);
+}
+
+int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value, int32_t element_size,
+                              uint16_t type, int16_t* indicators, uint16_t* lengths,
+                              uint32_t max_elements, uint32_t* cur_elements, int32_t value_skip,
+                              uint16_t* rcodes) {
+    if (!sda || !sda->stmthp || !name)
+        return sdaNoStatement(sda);
+    int idx = sdaBindIndex(sda, name);
+    if (idx < 0)
+        return idx;
+    BindSpec s;
+    s.value = value;
+    s.size = element_size;
+    s.type = type;
+    s.ind = indicators;
+    s.alen = lengths;
+    s.rcode = rcodes;
+    s.maxElems = max_elements;
+    s.curElems = cur_elements;
+    if (value_skip && max_elements && cur_elements) {
+        s.valueSkip = value_skip;
+        s.indSkip = indicators ? 2 : 0;
+        s.alenSkip = lengths ? 2 : 0;
+    }
+    return sdaBindSpec(sda, idx, name, 0, s);
+}
+
+int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                           uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
+                           DB_OCI_CALLBACK_OUT out_callback) {
+    if (!sda || !sda->stmthp || !name)
+        return sdaNoStatement(sda);
+    int idx = sdaBindIndex(sda, name);
+    if (idx < 0)
+        return idx;
+    if (dynamic) {
+        // Values from callbacks are not offered by this driver yet.
+        if (sda->errhp)
+            *sda->errhp = OraError{3115, "ORA-03115: unsupported network datatype or "
+                                         "representation (dynamic bind)"};
+        return sda->status = 3115;
+    }
+    BindSpec s;
+    s.value = value;
+    s.size = size;
+    s.type = type;
+    s.atExecute = true;
+    return sdaBindSpec(sda, idx, name, 0, s);
+}
+
+// The number table of an object instance (the object layer's; absent when
+// the object layer is not linked in).
+oradrv::OraNumberTable* db_oci_object_number_table(void* instance) __attribute__((weak));
+
+int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, void** object,
+                               uint16_t type, void** null_indicator) {
+    if (!sda || !sda->stmthp || !name)
+        return sdaNoStatement(sda);
+    int idx = sdaBindIndex(sda, name);
+    if (idx < 0)
+        return idx;
+    OraNumberTable* table = object && *object && db_oci_object_number_table
+                                ? db_oci_object_number_table(*object)
+                                : nullptr;
+    if (!table)
+        return sdaNoStatement(sda);
+    int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
+    DB_OCI_BIND& b = sda->bindhp[idx];
+    b = DB_OCI_BIND();
+    b.by_name = 1;
+    std::strncpy(b.name, name, sizeof b.name - 1);
+    b.is_object = 1;
+    b.object = table;
+    b.object_ind = ind;
+    int rc = sda->stmthp->bindObject(name, table, ind);
+    if (rc != kSuccess)
+        return sdaStatus(sda, rc);
+    b.bound = 1;
+    return 0;
+}
+
+int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int32_t size,
+                                  int position, const char* name, int by_position,
+                                  uint8_t charset_form) {
+    if (!sda || !sda->stmthp)
+        return sdaNoStatement(sda);
+    int idx;
+    if (by_position) {
+        idx = position - 1;
+    } else {
+        if (!name)
+            return sdaNoStatement(sda);
+        idx = sdaBindIndex(sda, name);
+        if (idx < 0)
+            return idx;
+    }
+    if (idx < 0 || idx >= sda->nbnd_alloc || !sda->bindhp[idx].bound)
+        return sdaNoStatement(sda);
+    DB_OCI_BIND& b = sda->bindhp[idx];
+    b.spec.charset = ociCharset(conn ? uint16_t(conn->unicode_charset_id) : 0);
+    b.spec.size = size;
+    return sdaRebind(sda, b);
+}
+
+// ---- Defines ----------------------------------------------------------------------------
+
+int db_sda_define_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size, uint16_t type,
+                         int16_t* indicator, uint16_t* returned_length, uint16_t* rcode) {
+    if (!sda || !sda->stmthp)
+        return sdaNoStatement(sda);
+    if (position < 1 || position > sda->ndfn_cols) {
+        ZES_print_zelerr(ociLog(sda->conn), 0,
+                         "db_sda_define_by_pos Error: ndfn_cols = %d, pos = %d\n\n",
+                         static_cast<int>(sda->ndfn_cols), position);
+        return DB_ERR_DBMS;
+    }
+    DefineSpec s;
+    s.value = buffer;
+    s.size = size;
+    s.type = type;
+    s.ind = indicator;
+    s.rlen = returned_length;
+    s.rcode = rcode;
+    if (size == 0 && (type == ext::LBI || type == ext::LNG)) {
+        s.size = 2147483647;
+        s.dynamic = true;
+    }
+    return sdaDefine(sda, position, s);
+}
+
+int db_sda_define_array_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
+                               uint16_t type, int16_t* indicator, uint16_t* returned_length,
+                               int32_t value_skip, uint16_t* rcode) {
+    if (!sda || !sda->stmthp || position < 1)
+        return sdaNoStatement(sda);
+    DefineSpec s;
+    s.value = buffer;
+    s.size = size;
+    s.type = type;
+    s.ind = indicator;
+    s.rlen = returned_length;
+    s.rcode = rcode;
+    if (size == 0 && type == ext::LBI) {
+        s.size = 2147483647;
+        s.dynamic = true;
+    }
+    s.valueSkip = value_skip;
+    s.indSkip = indicator ? 2 : 0;
+    s.rlenSkip = returned_length ? 2 : 0;
+    return sdaDefine(sda, position, s);
+}
+
+int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, void** object,
+                                uint16_t type, void** null_indicator) {
+    if (!sda || !sda->stmthp || position < 1 || !object)
+        return sdaNoStatement(sda);
+    OraNumberTable* table =
+        *object && db_oci_object_number_table ? db_oci_object_number_table(*object) : nullptr;
+    if (!table)
+        return sdaNoStatement(sda);
+    if (!sdaEnsureDefines(sda, position))
+        return DB_ERR_NO_MEMORY;
+    int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
+    DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+    d = DB_OCI_DEFINE();
+    d.position = uint32_t(position);
+    d.is_object = 1;
+    d.object = object;
+    d.object_ind = ind;
+    int rc = sda->stmthp->defineObject(uint32_t(position), table, ind);
+    if (rc != kSuccess)
+        return sdaStatus(sda, rc);
+    d.defined = 1;
+    return 0;
+}
+
+int db_sda_set_define_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int position) {
+    if (!sda || !sda->stmthp || position < 1 || position > sda->ndfn_alloc ||
+        !sda->dfnhp[position - 1].defined || sda->dfnhp[position - 1].is_object)
+        return sdaNoStatement(sda);
+    DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+    d.spec.charset = ociCharset(conn ? uint16_t(conn->unicode_charset_id) : 0);
+    int rc = sda->stmthp->define(uint32_t(position), d.spec);
+    return rc == kSuccess ? 0 : sdaStatus(sda, rc);
+}
+
+// ---- Describe -----------------------------------------------------------------------------
+
+int db_sda_describe_params(DB_SDA_DEF* sda, DB_COLUMN_PARAMS* column, int position) {
+    if (column)
+        std::memset(column, 0, sizeof *column);
+    if (!sda || !sda->stmthp || !column)
+        return sdaNoStatement(sda);
+    if (sda->stmthp->stmtType() != DB_STMT_SELECT)
+        return 1007;
+    if (position == 1) {
+        int rc = sda->stmthp->execute(0, ExecMode::DescribeOnly);
+        if (rc != kSuccess)
+            return sdaStatus(sda, rc);
+        uint32_t count = 0;
+        rc = sda->stmthp->columnCount(count);
+        if (rc != kSuccess)
+            return sdaStatus(sda, rc);
+        sda->ndfn_cols = int32_t(count);
+        if (db_sda_alloc_define_handles(sda) != 0)
+            return DB_ERR_NO_MEMORY;
+        if (DB_SessionTrace* t = ociTrace(sda->conn))
+            ++t->desc_misses;
+    }
+    ColumnDesc d;
+    int rc = sda->stmthp->describe(uint32_t(position < 0 ? 0 : position), d);
+    if (rc != kSuccess)
+        return sdaStatus(sda, rc);
+    fillColumn(column, d);
+    return 0;
+}
+
+int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                                DB_COLUMN_PARAMS** columns, int* count) {
+    if (!conn || !conn->oci.svchp || !columns || !count)
+        return kInvalidHandle;
+    std::vector<ColumnDesc> cols;
+    int rc = conn->oci.svchp->describeTable(toUtf8(ociView(owner)), toUtf8(ociView(table)), cols);
+    if (rc != kSuccess)
+        return rc;
+    auto* out = static_cast<DB_COLUMN_PARAMS*>(
+        std::calloc(cols.empty() ? 1 : cols.size(), sizeof(DB_COLUMN_PARAMS)));
+    if (!out)
+        return DB_ERR_NO_MEMORY;
+    for (size_t i = 0; i < cols.size(); ++i)
+        fillColumn(&out[i], cols[i]);
+    if (DB_SessionTrace* t = ociTrace(conn))
+        ++t->desc_misses;
+    *columns = out;
+    *count = int(cols.size());
+    return 0;
+}
+
+// ---- Execute and fetch ----------------------------------------------------------------------
+
+int db_oci_error_to_zel(int32_t oracle_code) {
+    switch (oracle_code) {
+    case 28:
+    case 1012:
+    case 1089:
+    case 1092:
+    case 3113:
+    case 3114:
+    case 12152:
+        return -409;
+    case 904:
+        return -38;
+    case 920:
+        return -42;
+    case 942:
+    case 2289:
+        return -37;
+    case 955:
+    case 8002:
+        return -62;
+    case 1031:
+        return -25;
+    case 1408:
+        return -63;
+    case 1418:
+        return -64;
+    case 1453:
+        return -68;
+    case 2431:
+        return -438;
+    default:
+        return DB_ERR_DBMS;
+    }
+}
+
+int db_sda_execute_stmt(DB_SDA_DEF* sda, uint32_t iterations, int kind) {
+    if (!sda)
+        return DB_ERR_DBMS;
+    _DB_ConnectionRecord* conn = sda->conn;
+    sda->status = 0;
+    DB_SessionTrace* trace = ociTrace(conn);
+    if (trace) {
+        sda->rpc_counted = 0;
+        if (trace->mode == 2 && db_sql_trace_insert_hook) {
+            int rc = db_sql_trace_insert_hook(conn);
+            if (rc != 0)
+                return rc;
+        }
+    }
+    ExecMode mode = ExecMode::Default;
+    switch (kind) {
+    case DB_EXEC_COMMIT:
+        mode = ExecMode::CommitOnSuccess;
+        break;
+    case DB_EXEC_DESCRIBE_ONLY:
+        mode = ExecMode::DescribeOnly;
+        iterations = 0;
+        break;
+    case DB_EXEC_EXACT_FETCH:
+        mode = ExecMode::ExactFetch;
+        break;
+    default:
+        break;
+    }
+    int rc = sda->stmthp ? sda->stmthp->execute(iterations, mode) : kInvalidHandle;
+    int code = 0;
+    if (rc == kInvalidHandle) {
+        sda->status = -2;
+        char text[64];
+        std::snprintf(text, sizeof text, "db_sda_execute_stmt::Invalid OCI handle (%d)\n", -2);
+        dberr(conn, ociErrorOf(-2, text));
+        return DB_ERR_DBMS;
+    }
+    if (rc != kSuccess) {
+        code = sdaStatus(sda, rc);
+        if (code != 1403 && code != 1406 && code != 24347 && code != 99) {
+            DB_OCI_ERROR e = db_sda_oci_error(sda);
+            int zel = db_oci_error_to_zel(e.code);
+            dberr(conn, e);
+            return zel;
+        }
+    }
+    if (kind == DB_EXEC_COMMIT || kind == DB_EXEC_RESET)
+        db_transaction_reset(conn);
+    if (code == 1406)
+        code = 0;
+    int type = sda->stmthp->stmtType();
+    switch (type) {
+    case DB_STMT_SELECT:
+    case DB_STMT_UPDATE:
+    case DB_STMT_DELETE:
+    case DB_STMT_INSERT:
+    case DB_STMT_BEGIN:
+    case DB_STMT_DECLARE:
+        sda->rpc = int32_t(sda->stmthp->rowCount());
+        break;
+    default:
+        break;
+    }
+    if (trace && trace->mode != 0) {
+        switch (type) {
+        case DB_STMT_SELECT:
+            ++trace->selects;
+            ++trace->fetch;
+            trace->rows_fetched += sda->rpc - sda->rpc_counted;
+            sda->rpc_counted = sda->rpc;
+            break;
+        case DB_STMT_UPDATE:
+            ++trace->updates;
+            break;
+        case DB_STMT_DELETE:
+            ++trace->deletes;
+            break;
+        case DB_STMT_INSERT:
+            ++trace->inserts;
+            break;
+        case DB_STMT_BEGIN:
+            ++trace->commits;
+            break;
+        default:
+            break;
+        }
+        ++trace->execute;
+        trace->last_stmt_type = type;
+    }
+    sda->nbnd_names = 0;
+    if (kind != DB_EXEC_DESCRIBE_ONLY)
+        sda->names_fixed = 1;
+    return code;
+}
+
+int db_sda_execute_nrows(DB_SDA_DEF* sda, uint32_t iterations) {
+    return db_sda_execute_stmt(sda, iterations, DB_EXEC_FETCH);
+}
+
+int db_sda_execute_and_fetch(DB_SDA_DEF* sda, uint32_t rows) {
+    return db_sda_execute_stmt(sda, rows, DB_EXEC_FETCH);
+}
+
+int db_sda_fetch(DB_SDA_DEF* sda, uint32_t rows) {
+    if (!sda || !sda->stmthp)
+        return sdaNoStatement(sda);
+    sda->status = 0;
+    int rc = sda->stmthp->fetch(rows);
+    int code = 0;
+    if (rc == kNeedData) {
+        code = sda->status = 99;
+    } else if (rc != kSuccess) {
+        code = sdaStatus(sda, rc);
+        if (code != 1403 && code != 1406)
+            return code;
+    }
+    sda->rpc = int32_t(sda->stmthp->rowCount());
+    if (DB_SessionTrace* t = ociTrace(sda->conn)) {
+        ++t->fetch;
+        t->rows_fetched += sda->rpc - sda->rpc_counted;
+        sda->rpc_counted = sda->rpc;
+    }
+    return code == 1406 ? 0 : code;
+}
+
+int db_sda_get_rpc(DB_SDA_DEF* sda) {
+    return sda && sda->stmthp ? int(sda->stmthp->rowCount()) : 0;
+}
+
+int db_execute_ddlsql(_DB_ConnectionRecord* conn, const WCHAR* sql, int print, int kind) {
+    if (!conn)
+        return kInvalidHandle;
+    conn->ddl_row_count = 0;
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    int result = db_sda_prepare_stmt(&sda, sql);
+    if (result != 0) {
+        DB_OCI_ERROR e = db_sda_oci_error(&sda);
+        if (e.code != 0)
+            result = e.code;
+    } else {
+        int rc = db_sda_execute_stmt(&sda, 1, kind);
+        if (rc < 0) {
+            DB_OCI_ERROR e = db_sda_oci_error(&sda);
+            if (print) {
+                std::u16string t(ociView(sql));
+                ZES_print_zelerr(ociLog(conn), 0, "SQL Stmt: <%U>\n", t.c_str());
+                result = rc;
+            } else {
+                result = e.code ? e.code : rc;
+            }
+        } else {
+            conn->ddl_row_count = sda.rpc;
+        }
+    }
+    db_sda_free(&sda);
+    return result;
+}
+
+// ---- Piecewise transfer ------------------------------------------------------------------------
+
+int db_sda_set_piecewise_info(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator,
+                              uint32_t* length, uint16_t* rcode) {
+    return sdaPiece(sda, buffer, size, indicator, length, rcode, false);
+}
+
+int db_sda_set_piecewise_last_segment(DB_SDA_DEF* sda, void* buffer, uint32_t size,
+                                      int16_t* indicator, uint32_t* length, uint16_t* rcode) {
+    return sdaPiece(sda, buffer, size, indicator, length, rcode, true);
+}
+
+int db_sda_set_piecewise_info_for_insert(DB_SDA_DEF* sda, int position, void* buffer,
+                                         uint32_t* length, int16_t* indicator, uint16_t* rcode,
+                                         int piece) {
+    if (!sda || !sda->stmthp || position < 1)
+        return sdaNoStatement(sda);
+    int p = piece & 0xff;
+    if (p > DB_LAST_PIECE)
+        return sdaNoStatement(sda);
+    PieceTarget t{true, uint32_t(position - 1), static_cast<Piece>(p)};
+    sda->piece = t;
+    int rc = sda->stmthp->setPiece(t, buffer, length, indicator, rcode);
+    return rc == kSuccess ? 0 : sdaStatus(sda, rc);
+}
+
+// ---- Transactions ------------------------------------------------------------------------------
+
+int db_transaction_commit(_DB_ConnectionRecord* conn) {
+    if (!conn || !conn->oci.svchp)
+        return kInvalidHandle;
+    int rc = conn->oci.svchp->commit();
+    db_transaction_reset(conn);
+    if (DB_SessionTrace* t = ociTrace(conn))
+        ++t->commits;
+    return rc;
+}
+
+int db_transaction_rollback(_DB_ConnectionRecord* conn) {
+    if (!conn || !conn->oci.svchp)
+        return kInvalidHandle;
+    int rc = conn->oci.svchp->rollback();
+    db_transaction_reset(conn);
+    return rc;
+}
+
+int db_commit_ddlsql(_DB_ConnectionRecord* conn) {
+    return db_transaction_commit(conn);
+}
+
+int db_rollback_and_notify(_DB_ConnectionRecord* conn) {
+    int rc = db_transaction_rollback(conn);
+    if (rc == kSuccess && conn->server_link.CB_rollback_cleanup) {
+        auto cleanup = reinterpret_cast<void (*)(void*)>(conn->server_link.CB_rollback_cleanup);
+        cleanup(conn->server_link.server_data);
+    }
+    return rc;
+}
+
+int db_rollback_ddlsql(_DB_ConnectionRecord* conn) {
+    return db_rollback_and_notify(conn);
+}
+
+int db_transaction_reset(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return kInvalidHandle;
+    if (conn->trim_lock_count > 0)
+        std::free(conn->trim_locks);
+    conn->trim_locks = nullptr;
+    conn->trim_lock_count = 0;
+    if (!conn->rollback_segment_on)
+        return 0;
+    ZE_ERRORW saved;
+    std::memcpy(&saved, &conn->xerr, sizeof saved);
+    WCHAR sql[128];
+    ZES_wsprintf(sql, "SET TRANSACTION USE ROLLBACK SEGMENT %U", conn->rollback_segment);
+    int rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
+    if (rc == 0)
+        std::memcpy(&conn->xerr, &saved, sizeof saved);
+    if (rc == 1453)
+        rc = -68;
+    return rc;
+}
+
+int db_transaction_set_rollback_segment(_DB_ConnectionRecord* conn, const WCHAR* name, int on) {
+    if (!conn)
+        return kInvalidHandle;
+    if (!on) {
+        conn->rollback_segment_on = 0;
+        return 0;
+    }
+    ociCopyW(conn->rollback_segment, DB_NAME_UNITS, ociView(name));
+    conn->rollback_segment_on = 1;
+    int rc = db_transaction_commit(conn);
+    if (rc != kSuccess)
+        return rc;
+    rc = db_transaction_reset(conn);
+    return rc == -68 ? 0 : rc;
+}
+
+// ---- Errors
+// --------------------------------------------------------------------------------------
+
+DB_OCI_ERROR db_sda_oci_error(DB_SDA_DEF* sda) {
+    if (!sda)
+        return ociErrorOf(DB_ERR_DBMS, "");
+    if (sda->status == 1403 || sda->status == 100)
+        return ociErrorOf(1403, "No Data Found");
+    if (sda->status == 0)
+        return ociErrorOf(0, "");
+    sdaTakeError(sda);
+    if (!sda->errhp || sda->errhp->code == 0)
+        return ociErrorOf(DB_ERR_DBMS, ""); // no error record to read
+    return ociErrorOf(*sda->errhp);
+}
