@@ -24,6 +24,7 @@
 struct OCIType;
 struct ZE_ERRLOG;
 struct _ZE_ServerInfoRecord;
+struct DbtuneConfigCaches;
 
 enum {
     DB_NAME_UNITS = 32,          // user, owner and login names (UTF-16 units)
@@ -340,6 +341,7 @@ struct _DB_ConnectionRecord {
 
     // ---- Server configuration and storage keywords (dbsvr_config,
     //      dblayer_config) ----
+    DbtuneConfigCaches* dbtune_config; // keyword caches; db_dbtune_config_free
 
     // ---- System tables, sequences and set-up (dbs_*, dbsetup) ----
 
