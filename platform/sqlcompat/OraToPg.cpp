@@ -598,6 +598,38 @@ bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     return true;
 }
 
+// ALTER TABLE t MODIFY col type, or MODIFY (col type): one column's type
+// changes (ALTER COLUMN col TYPE type). A NULL, NOT NULL or DEFAULT part, or
+// more than one column, has no rule.
+bool modifyColumn(Edit& e, size_t at) {
+    if (e.symbol(at + 1, "(")) {
+        size_t close = e.closing(at + 1);
+        if (close == std::string::npos || close + 1 != e.size())
+            return false;
+        e.erase(close, close + 1);
+        e.erase(at + 1, at + 2);
+    }
+    size_t name = at + 1;
+    if (name + 1 >= e.size() ||
+        (e.toks[name].kind != TokKind::Word && e.toks[name].kind != TokKind::QuotedIdent) ||
+        e.toks[name + 1].kind != TokKind::Word)
+        return false;
+    size_t end = name + 2;
+    if (e.symbol(end, "(")) {
+        end = e.closing(end);
+        if (end == std::string::npos)
+            return false;
+        ++end;
+    }
+    if (end != e.size())
+        return false;
+    e.setText(at, "ALTER COLUMN");
+    e.toks[name].spaceBefore = true;
+    e.toks.insert(e.toks.begin() + static_cast<long>(name) + 1,
+                  Token{TokKind::Word, "TYPE", 0, true});
+    return true;
+}
+
 // A derived table without an alias gets one: PostgreSQL requires it.
 void aliasDerivedTables(Edit& e) {
     static const char* const kAfter[] = {
@@ -774,8 +806,11 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         sequenceDdl = e.word(k, "SEQUENCE");
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             for (size_t i = 0; i < e.size(); ++i)
-                if (e.word(i, "MODIFY"))
-                    return noRule(sql, "ALTER TABLE ... MODIFY", error);
+                if (e.word(i, "MODIFY")) {
+                    if (!modifyColumn(e, i))
+                        return noRule(sql, "ALTER TABLE ... MODIFY", error);
+                    break;
+                }
             alterAddList(e);
         }
         for (size_t i = 0; i < e.size(); ++i)

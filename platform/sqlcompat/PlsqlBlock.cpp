@@ -169,6 +169,11 @@ class BlockCompiler {
                 ++i_;
                 continue;
             }
+            if (rowidAsText_ && isWord(t, "ROWID")) {
+                out_ += "ctid::text ";
+                ++i_;
+                continue;
+            }
             if (nameAt(i_) && t.kind == TokKind::Word) {
                 std::vector<std::string> parts = dotted();
                 bool call = symbol("(");
@@ -235,6 +240,19 @@ class BlockCompiler {
                 return false;
             i_ += 3;
             out_ += "END IF;\n";
+            return true;
+        }
+        // A single-row INSERT, UPDATE or DELETE: the statement as it is, its
+        // row ids as text (a RETURNING ROWID INTO hands the row id back).
+        if ((word("INSERT") && word("INTO", 1)) || word("UPDATE") ||
+            (word("DELETE") && word("FROM", 1))) {
+            rowidAsText_ = true;
+            bool ok = expression({";"});
+            rowidAsText_ = false;
+            if (!ok || !symbol(";"))
+                return false;
+            ++i_;
+            out_ += ";\n";
             return true;
         }
         // Assignment to a placeholder or a variable (or a record field).
@@ -360,6 +378,7 @@ class BlockCompiler {
     std::vector<Token> t_;
     size_t i_ = 0;
     std::string out_;
+    bool rowidAsText_ = false; // inside a DML statement
 };
 
 } // namespace

@@ -16,6 +16,9 @@ TEST(OraToPg, TranslatesByRule) {
         const char* pg;
     } cases[] = {
         {"SELECT SYSDATE FROM DUAL ", "SELECT sysdate() FROM DUAL"},
+        {"ALTER TABLE t MODIFY (a NUMBER(20))", "ALTER TABLE t ALTER COLUMN a TYPE numeric(20)"},
+        {"ALTER TABLE o.t MODIFY name NVARCHAR2(64)",
+         "ALTER TABLE o.t ALTER COLUMN name TYPE NVARCHAR2(64)"},
         {"SELECT owner.zel_lid_gen.NEXTVAL FROM DUAL",
          "SELECT nextval('owner.zel_lid_gen') FROM DUAL"},
         {"SELECT s.currval FROM dual", "SELECT currval('s') FROM dual"},
@@ -109,7 +112,8 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
         "INSERT INTO t VALUES (:a) RETURNING ROWID INTO :a",
         "INSERT INTO t VALUES (1) RETURNING ROWID, a INTO :r",
-        "ALTER TABLE t MODIFY (a NUMBER(20))",
+        "ALTER TABLE t MODIFY (a NUMBER(20) NOT NULL)",
+        "ALTER TABLE t MODIFY (a NUMBER(20), b DATE)",
         "SELECT 'unterminated FROM t",
         "UPDATE versions SET version_id = ROWNUM",
     };
@@ -196,6 +200,13 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "IF;\nEND"},
         {"BEGIN dbms_stats.gather_table_stats (:owner,:tab); END;",
          "BEGIN\nCALL dbms_stats.gather_table_stats( \"owner\" , \"tab\" ) ;\nEND"},
+        // A single-row INSERT that hands its row id back.
+        {"BEGIN /* plsql */ INSERT INTO zel.compress_log (zel_id,compress_start) VALUES "
+         "(:zel_id,SYSDATE) RETURNING ROWID INTO :rowid; :sql_code := zel.zel_util.ZE_SUCCESS; "
+         "END;",
+         "BEGIN\nINSERT INTO zel.compress_log( zel_id , compress_start ) VALUES( \"zel_id\" , "
+         "sysdate() ) RETURNING ctid::text INTO \"rowid\" ;\n\"sql_code\" := "
+         "zel_util.ZE_SUCCESS() ;\nEND"},
         // A function that also hands values back through OUT arguments.
         {"BEGIN :rval:= dbms_utility.get_parameter_value(:nval,:ival,:sval); END;",
          "BEGIN\nSELECT * INTO \"rval\", \"ival\", \"sval\" FROM "

@@ -51,3 +51,7 @@ CREATE GLOBAL TEMPORARY TABLE postgres.zel_ver_tmp ON COMMIT PRESERVE ROWS AS SE
 SELECT l.name, v.name FROM versions l, versions v WHERE l.parent_name = v.name (+) AND l.owner = :owner
 /
 INSERT INTO f1 (fid, numofpts, entity, points) VALUES (:fid, 0, 0, EMPTY_BLOB()) RETURNING ROWID INTO :row_id
+/
+ALTER TABLE dbtune MODIFY (parameter_name NVARCHAR2(64))
+/
+ALTER TABLE server_config MODIFY char_prop_value NVARCHAR2(1000)
