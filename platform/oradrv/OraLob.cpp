@@ -89,8 +89,8 @@ void lobFreeTemp(OraLob& lob) {
     lob.character = character;
 }
 
-int lobApplyWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf,
-                  uint64_t bufLen, Charset charset, bool utf16Session, OraError& err) {
+int lobApplyWrite(OraLob& lob, uint64_t offset, uint64_t& amount, const void* buf, uint64_t bufLen,
+                  Charset charset, bool utf16Session, OraError& err) {
     err = {};
     if (offset == 0 || offset > kLobMax) {
         amount = 0;

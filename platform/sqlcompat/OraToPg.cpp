@@ -598,36 +598,251 @@ bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     return true;
 }
 
-// ALTER TABLE t MODIFY col type, or MODIFY (col type): one column's type
-// changes (ALTER COLUMN col TYPE type). A NULL, NOT NULL or DEFAULT part, or
-// more than one column, has no rule.
-bool modifyColumn(Edit& e, size_t at) {
-    if (e.symbol(at + 1, "(")) {
-        size_t close = e.closing(at + 1);
+// A string literal holding the text of tokens [from, to).
+std::string literalOf(const Edit& e, size_t from, size_t to) {
+    std::string text;
+    for (size_t k = from; k < to; ++k)
+        text += tokenSql(e.toks[k]);
+    std::string lit = "'";
+    for (char c : text) {
+        if (c == '\'')
+            lit += '\'';
+        lit += c;
+    }
+    return lit + "'";
+}
+
+// Replaces every token by one text (a statement rewritten as a whole).
+void replaceAll(Edit& e, std::string text) {
+    e.toks.clear();
+    e.toks.push_back(Token{TokKind::Symbol, std::move(text), 0, false});
+}
+
+// ALTER TABLE t MODIFY (c [type] [DEFAULT x] [NULL | NOT NULL], ...) and
+// ALTER TABLE t MODIFY c ...: each column's changes as ALTER COLUMN clauses.
+bool alterModify(Edit& e, size_t at, std::string_view sql, std::string& error) {
+    size_t from = at + 1, to = e.size();
+    if (e.symbol(from, "(")) {
+        size_t close = e.closing(from);
         if (close == std::string::npos || close + 1 != e.size())
-            return false;
-        e.erase(close, close + 1);
-        e.erase(at + 1, at + 2);
+            return noRule(sql, "ALTER TABLE ... MODIFY", error);
+        ++from;
+        to = close;
     }
-    size_t name = at + 1;
-    if (name + 1 >= e.size() ||
-        (e.toks[name].kind != TokKind::Word && e.toks[name].kind != TokKind::QuotedIdent) ||
-        e.toks[name + 1].kind != TokKind::Word)
-        return false;
-    size_t end = name + 2;
-    if (e.symbol(end, "(")) {
-        end = e.closing(end);
-        if (end == std::string::npos)
-            return false;
-        ++end;
+    // Column specifications at depth 0, split on commas.
+    std::vector<std::pair<size_t, size_t>> specs;
+    int depth = 0;
+    size_t start = from;
+    for (size_t k = from; k < to; ++k) {
+        if (e.symbol(k, "("))
+            ++depth;
+        else if (e.symbol(k, ")"))
+            --depth;
+        else if (depth == 0 && e.symbol(k, ",")) {
+            specs.emplace_back(start, k);
+            start = k + 1;
+        }
     }
-    if (end != e.size())
-        return false;
-    e.setText(at, "ALTER COLUMN");
-    e.toks[name].spaceBefore = true;
-    e.toks.insert(e.toks.begin() + static_cast<long>(name) + 1,
-                  Token{TokKind::Word, "TYPE", 0, true});
+    specs.emplace_back(start, to);
+    std::vector<std::string> clauses;
+    for (auto [b, end] : specs) {
+        if (b >= end || (e.toks[b].kind != TokKind::Word && e.toks[b].kind != TokKind::QuotedIdent))
+            return noRule(sql, "ALTER TABLE ... MODIFY", error);
+        Token colTok = e.toks[b];
+        if (colTok.kind == TokKind::QuotedIdent) {
+            bool upper = true;
+            for (char c : colTok.text)
+                if (std::islower(static_cast<unsigned char>(c)))
+                    upper = false;
+            if (upper)
+                colTok = Token{TokKind::Word, lowerText(colTok.text), 0};
+        }
+        const std::string col = tokenSql(colTok);
+        size_t k = b + 1;
+        // The type: everything up to DEFAULT, NULL, NOT or CONSTRAINT.
+        size_t typeEnd = k;
+        while (typeEnd < end && !e.word(typeEnd, "DEFAULT") && !e.word(typeEnd, "NULL") &&
+               !e.word(typeEnd, "NOT") && !e.word(typeEnd, "CONSTRAINT") &&
+               !e.word(typeEnd, "PRIMARY") && !e.word(typeEnd, "UNIQUE") &&
+               !e.word(typeEnd, "CHECK") && !e.word(typeEnd, "REFERENCES"))
+            ++typeEnd;
+        if (typeEnd > k) {
+            Edit te;
+            te.toks.push_back(Token{TokKind::Word, "c", 0, false});
+            te.toks.insert(te.toks.end(), e.toks.begin() + static_cast<long>(k),
+                           e.toks.begin() + static_cast<long>(typeEnd));
+            std::string typeErr;
+            mapColumnType(te, 1, typeErr, sql);
+            if (!typeErr.empty()) {
+                error = typeErr;
+                return false;
+            }
+            te.toks.erase(te.toks.begin());
+            te.toks[0].spaceBefore = false;
+            std::string type = spacedTokens(te.toks);
+            clauses.push_back("ALTER COLUMN " + col + " TYPE " + type);
+        }
+        k = typeEnd;
+        if (e.word(k, "DEFAULT")) {
+            size_t d = k + 1;
+            int dd = 0;
+            while (d < end && !(dd == 0 && (e.word(d, "NULL") || e.word(d, "NOT")))) {
+                if (e.symbol(d, "("))
+                    ++dd;
+                else if (e.symbol(d, ")"))
+                    --dd;
+                ++d;
+            }
+            std::vector<Token> def(e.toks.begin() + static_cast<long>(k) + 1,
+                                   e.toks.begin() + static_cast<long>(d));
+            for (Token& t : def)
+                if (isWord(t, "SYSDATE"))
+                    t = Token{TokKind::Symbol, "sysdate()", 0, t.spaceBefore};
+            clauses.push_back("ALTER COLUMN " + col + " SET DEFAULT " + joinTokens(def));
+            k = d;
+        }
+        if (e.word(k, "CONSTRAINT") && k + 1 < end)
+            k += 2; // a named NOT NULL constraint: PostgreSQL keeps no name for it
+        if (e.word(k, "NULL")) {
+            clauses.push_back("ALTER COLUMN " + col + " DROP NOT NULL");
+            ++k;
+        } else if (e.word(k, "NOT") && e.word(k + 1, "NULL")) {
+            clauses.push_back("ALTER COLUMN " + col + " SET NOT NULL");
+            k += 2;
+        }
+        if (k != end)
+            return noRule(sql, "ALTER TABLE ... MODIFY", error);
+    }
+    std::string text =
+        joinTokens(std::vector<Token>(e.toks.begin(), e.toks.begin() + static_cast<long>(at)));
+    for (size_t n = 0; n < clauses.size(); ++n)
+        text += (n ? ", " : " ") + clauses[n];
+    replaceAll(e, text);
     return true;
+}
+
+// ALTER TABLE t DROP (a, b) [CASCADE CONSTRAINTS] [CHECKPOINT n] and
+// ALTER TABLE t DROP COLUMN a [CASCADE CONSTRAINTS]: DROP COLUMN a, DROP
+// COLUMN b [CASCADE].
+bool alterDropColumns(Edit& e, size_t at, std::string_view sql, std::string& error) {
+    std::vector<std::string> cols;
+    size_t k = at + 1;
+    if (e.symbol(k, "(")) {
+        size_t close = e.closing(k);
+        if (close == std::string::npos)
+            return noRule(sql, "ALTER TABLE ... DROP", error);
+        for (size_t c = k + 1; c < close; ++c) {
+            if (e.symbol(c, ","))
+                continue;
+            if (e.toks[c].kind != TokKind::Word && e.toks[c].kind != TokKind::QuotedIdent)
+                return noRule(sql, "ALTER TABLE ... DROP", error);
+            cols.push_back(tokenSql(e.toks[c]));
+        }
+        k = close + 1;
+    } else if (e.word(k, "COLUMN") && k + 1 < e.size()) {
+        cols.push_back(tokenSql(e.toks[k + 1]));
+        k += 2;
+    } else {
+        return true; // DROP CONSTRAINT, DROP PRIMARY KEY ...: as they are
+    }
+    bool cascade = false;
+    while (k < e.size()) {
+        if (e.word(k, "CASCADE") && (e.word(k + 1, "CONSTRAINTS") || e.word(k + 1, "CONSTRAINT"))) {
+            cascade = true;
+            k += 2;
+        } else if (e.word(k, "CHECKPOINT")) {
+            k += e.size() > k + 1 && e.toks[k + 1].kind == TokKind::Number ? 2 : 1;
+        } else {
+            return noRule(sql, "ALTER TABLE ... DROP", error);
+        }
+    }
+    std::string text =
+        joinTokens(std::vector<Token>(e.toks.begin(), e.toks.begin() + static_cast<long>(at)));
+    for (size_t n = 0; n < cols.size(); ++n)
+        text +=
+            std::string(n ? ", " : " ") + "DROP COLUMN " + cols[n] + (cascade ? " CASCADE" : "");
+    replaceAll(e, text);
+    return true;
+}
+
+// Words PostgreSQL reserves that Oracle texts use as names: quoted where
+// they stand as names.
+void quoteReservedNames(Edit& e) {
+    for (size_t i = 0; i < e.size(); ++i) {
+        Token& t = e.toks[i];
+        if (t.kind != TokKind::Word)
+            continue;
+        if (isWord(t, "FETCH")) {
+            t = Token{TokKind::QuotedIdent, "fetch", 0, t.spaceBefore};
+        } else if ((isWord(t, "OUTER") || isWord(t, "INNER")) && !e.word(i + 1, "JOIN") &&
+                   !(i > 0 &&
+                     (e.word(i - 1, "LEFT") || e.word(i - 1, "RIGHT") || e.word(i - 1, "FULL")))) {
+            t = Token{TokKind::QuotedIdent, lowerText(t.text), 0, t.spaceBefore};
+        }
+    }
+}
+
+// ROWNUM outside a SELECT's WHERE clause: in the select list of INSERT ...
+// SELECT it numbers the rows; UPDATE t SET c = ROWNUM [WHERE ...] numbers
+// the rows it updates.
+bool rownumInDml(Edit& e, std::string_view sql, std::string& error) {
+    bool any = false;
+    for (size_t i = 0; i < e.size(); ++i)
+        if (e.word(i, "ROWNUM"))
+            any = true;
+    if (!any)
+        return true;
+    if (e.word(0, "INSERT")) {
+        size_t sel = std::string::npos, from = std::string::npos;
+        int depth = 0;
+        for (size_t i = 0; i < e.size(); ++i) {
+            if (e.symbol(i, "("))
+                ++depth;
+            else if (e.symbol(i, ")"))
+                --depth;
+            else if (depth == 0 && e.word(i, "SELECT") && sel == std::string::npos)
+                sel = i;
+            else if (depth == 0 && e.word(i, "FROM") && sel != std::string::npos &&
+                     from == std::string::npos)
+                from = i;
+        }
+        for (size_t i = 0; i < e.size(); ++i) {
+            if (!e.word(i, "ROWNUM"))
+                continue;
+            if (sel == std::string::npos || i < sel || i > from)
+                return noRule(sql, "ROWNUM", error);
+            e.setText(i, "row_number() over ()");
+        }
+        return true;
+    }
+    if (e.word(0, "UPDATE")) {
+        // UPDATE tbl [alias] SET col = ROWNUM [WHERE ...]
+        size_t set = 1;
+        while (set < e.size() && !e.word(set, "SET"))
+            ++set;
+        if (set + 3 >= e.size() + 0 || !e.word(set + 3, "ROWNUM") || !e.symbol(set + 2, "="))
+            return noRule(sql, "ROWNUM", error);
+        size_t where = set + 4;
+        if (where < e.size() && !e.word(where, "WHERE"))
+            return noRule(sql, "ROWNUM", error);
+        for (size_t i = where; i < e.size(); ++i)
+            if (e.word(i, "ROWNUM"))
+                return noRule(sql, "ROWNUM", error);
+        std::vector<Token> target(e.toks.begin() + 1, e.toks.begin() + static_cast<long>(set));
+        if (target.empty())
+            return noRule(sql, "ROWNUM", error);
+        const std::string qual = tokenSql(target.back());
+        std::string text = "UPDATE " + joinTokens(target) + " SET " + tokenSql(e.toks[set + 1]) +
+                           " = oradrv_rn.rn FROM (SELECT " + qual +
+                           ".ctid AS rid, row_number() over () AS rn FROM " + joinTokens(target);
+        std::vector<Token> cond(e.toks.begin() + static_cast<long>(where), e.toks.end());
+        if (!cond.empty())
+            text += " " + joinTokens(cond);
+        text += ") oradrv_rn WHERE " + qual + ".ctid = oradrv_rn.rid";
+        replaceAll(e, text);
+        return true;
+    }
+    return noRule(sql, "ROWNUM", error);
 }
 
 // A derived table without an alias gets one: PostgreSQL requires it.
@@ -719,6 +934,12 @@ int oracleStmtType(std::string_view sql) {
     return kStmtOther;
 }
 
+// The statement as rewritten whole by a DDL rule.
+bool translateTail(const Edit& e, Translation& out) {
+    out.text = spacedTokens(e.toks);
+    return true;
+}
+
 bool translateOracle(std::string_view sql, Translation& out, std::string& error) {
     out = Translation{};
     std::vector<Token> all;
@@ -786,6 +1007,87 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
             return noRule(sql, "ALTER SESSION", error);
         }
+        // Objects the compatibility schema provides or PostgreSQL has no
+        // use for: packages (schemas of the template, executable by all),
+        // their compilation, and external libraries.
+        if ((e.word(0, "ALTER") &&
+             (e.word(1, "PACKAGE") || e.word(1, "TYPE") || e.word(1, "PROCEDURE") ||
+              e.word(1, "FUNCTION")) &&
+             e.word(e.size() - 1, "COMPILE")) ||
+            (e.word(0, "ALTER") && e.word(1, "PACKAGE") && e.word(e.size() - 2, "COMPILE")) ||
+            (e.word(0, "DROP") && (e.word(1, "LIBRARY") || e.word(1, "PACKAGE"))) ||
+            (e.word(0, "CREATE") && e.word(1, "OR") && e.word(2, "REPLACE") &&
+             e.word(3, "LIBRARY")) ||
+            (e.word(0, "CREATE") && e.word(1, "LIBRARY")) ||
+            ((e.word(0, "GRANT") || e.word(0, "REVOKE")) && e.word(1, "EXECUTE") &&
+             e.word(2, "ON"))) {
+            out.runAs = RunAs::NoOp;
+            return true;
+        }
+        // CREATE [OR REPLACE] TYPE t AS|IS TABLE OF NUMBER (or VARRAY(n) OF
+        // NUMBER): a number table, an array of numeric.
+        {
+            size_t k = 1;
+            if (e.word(0, "CREATE") && e.word(1, "OR") && e.word(2, "REPLACE"))
+                k = 3;
+            if (e.word(0, "CREATE") && e.word(k, "TYPE")) {
+                size_t n = k + 1, as = n;
+                while (as < e.size() && !e.word(as, "AS") && !e.word(as, "IS"))
+                    ++as;
+                size_t of = as + 1;
+                if (e.word(of, "TABLE"))
+                    ++of;
+                else if ((e.word(of, "VARRAY") || e.word(of, "VARYING")) && e.symbol(of + 1, "(")) {
+                    size_t close = e.closing(of + 1);
+                    of = close == std::string::npos ? e.size() : close + 1;
+                }
+                if (as >= e.size() || as == n || !e.word(of, "OF") || !e.word(of + 1, "NUMBER") ||
+                    of + 2 != e.size())
+                    return noRule(sql, "CREATE TYPE", error);
+                replaceAll(e, "SELECT oracompat.create_number_table_type(" + literalOf(e, n, as) +
+                                  ")");
+                out.text = e.toks[0].text;
+                return true;
+            }
+        }
+        // RENAME a TO b
+        if (e.word(0, "RENAME")) {
+            size_t to = 1;
+            while (to < e.size() && !e.word(to, "TO"))
+                ++to;
+            if (to == 1 || to + 2 != e.size())
+                return noRule(sql, "RENAME", error);
+            e.toks.insert(e.toks.begin() + static_cast<long>(to),
+                          Token{TokKind::Word, "RENAME", 0, true});
+            e.setText(0, "ALTER TABLE");
+        }
+        // ALTER TABLE t DISABLE | ENABLE [VALIDATE | NOVALIDATE] CONSTRAINT c
+        // [CASCADE]: PostgreSQL's constraints are always on; the constraint
+        // must exist (ORA-2431 / 2430 otherwise).
+        if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
+            for (size_t i = 2; i < e.size(); ++i) {
+                if (!e.word(i, "DISABLE") && !e.word(i, "ENABLE"))
+                    continue;
+                size_t c = i + 1;
+                if (e.word(c, "VALIDATE") || e.word(c, "NOVALIDATE"))
+                    ++c;
+                if (!e.word(c, "CONSTRAINT") || c + 1 >= e.size())
+                    return noRule(sql, "ALTER TABLE ... " + e.toks[i].text, error);
+                size_t end = c + 2;
+                if (e.word(end, "CASCADE"))
+                    ++end;
+                if (end != e.size())
+                    return noRule(sql, "ALTER TABLE ... " + e.toks[i].text, error);
+                std::string con = e.toks[c + 1].kind == TokKind::QuotedIdent
+                                      ? e.toks[c + 1].text
+                                      : lowerText(e.toks[c + 1].text);
+                Edit ce;
+                ce.toks.push_back(Token{TokKind::Symbol, con, 0, false});
+                replaceAll(e, "SELECT oracompat.check_constraint(" + literalOf(e, 2, i) + ", " +
+                                  literalOf(ce, 0, 1) + ")");
+                return translateTail(e, out);
+            }
+        }
         size_t k = 1;
         if (e.word(0, "CREATE")) {
             if (e.word(k, "OR") && e.word(k + 1, "REPLACE"))
@@ -805,14 +1107,26 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
         sequenceDdl = e.word(k, "SEQUENCE");
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
-            for (size_t i = 0; i < e.size(); ++i)
+            for (size_t i = 2; i < e.size(); ++i) {
                 if (e.word(i, "MODIFY")) {
-                    if (!modifyColumn(e, i))
-                        return noRule(sql, "ALTER TABLE ... MODIFY", error);
+                    if (!alterModify(e, i, sql, error))
+                        return false;
+                    return translateTail(e, out);
+                }
+                if (e.word(i, "DROP")) {
+                    if (!alterDropColumns(e, i, sql, error))
+                        return false;
                     break;
                 }
+            }
             alterAddList(e);
         }
+        // GRANT ... TO PUBLIC WITH GRANT OPTION: PostgreSQL gives PUBLIC no
+        // grant option (nor should it).
+        if (e.word(0, "GRANT") && e.size() >= 5 && e.word(e.size() - 1, "OPTION") &&
+            e.word(e.size() - 2, "GRANT") && e.word(e.size() - 3, "WITH") &&
+            e.word(e.size() - 4, "PUBLIC"))
+            e.erase(e.size() - 3, e.size());
         for (size_t i = 0; i < e.size(); ++i)
             if (e.word(i, "INDEXTYPE"))
                 return noRule(sql, "INDEXTYPE", error);
@@ -858,11 +1172,11 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     if (out.stmtType == kStmtSelect) {
         if (!rownumLimit(e, sql, error))
             return false;
-    } else {
-        for (size_t i = 0; i < e.size(); ++i)
-            if (e.word(i, "ROWNUM"))
-                return noRule(sql, "ROWNUM", error);
+    } else if (!rownumInDml(e, sql, error)) {
+        return false;
     }
+    if (out.stmtType != kStmtBegin && out.stmtType != kStmtDeclare)
+        quoteReservedNames(e);
 
     // Token rules.
     for (size_t i = 0; i < e.size(); ++i) {

@@ -738,6 +738,96 @@ TEST(PgOraDriver, SecondSessionHasItsOwnTransactionAndLockTimeout) {
     EXPECT_EQ(scalar(*s, "SELECT v FROM twot WHERE id = 1"), 0);
 }
 
+// The dictionary views answer the layer's queries about what the session's
+// DDL made, with Oracle's names and upper-case values.
+TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    for (const char* ddl : {
+             "CREATE TABLE dstates (state_id INTEGER NOT NULL, parent_state_id INTEGER NOT NULL, "
+             "lineage_name INTEGER DEFAULT 0 NOT NULL, owner NVARCHAR2(32), closed DATE, "
+             "CONSTRAINT dstates_ck CHECK (state_id >= 0), "
+             "CONSTRAINT dstates_uk UNIQUE (parent_state_id,lineage_name) USING INDEX INITRANS 5, "
+             "CONSTRAINT dstates_pk PRIMARY KEY (state_id)) INITRANS 4",
+             "CREATE TABLE dmv (state_id INTEGER NOT NULL, CONSTRAINT dmv_fk FOREIGN KEY "
+             "(state_id) REFERENCES dstates (state_id))",
+             "CREATE INDEX dmv_ix ON dmv (state_id) PCTFREE 5",
+             "CREATE SEQUENCE dstate_gen START WITH 5 INCREMENT BY 2 MAXVALUE 2147483647 NOCACHE",
+             "CREATE VIEW dview AS SELECT state_id FROM dstates",
+             "GRANT SELECT ON dstates TO PUBLIC",
+         })
+        ASSERT_EQ(run(*s, ddl), 0) << ddl;
+    struct Case {
+        const char* query;
+        long long want;
+    } cases[] = {
+        {"SELECT count(*) FROM user_tables WHERE table_name = 'DSTATES' AND iot_type IS NULL", 1},
+        {"SELECT count(*) FROM all_tables WHERE owner = 'POSTGRES' AND table_name IN ('DSTATES', "
+         "'DMV')",
+         2},
+        {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES'", 5},
+        {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES' AND column_name = "
+         "'OWNER' AND data_type = 'NVARCHAR2' AND data_length = 32 AND nullable = 'Y'",
+         1},
+        {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES' AND column_name = "
+         "'CLOSED' AND data_type = 'DATE'",
+         1},
+        {"SELECT data_precision FROM user_tab_columns WHERE table_name = 'DSTATES' AND "
+         "column_name = 'STATE_ID' AND data_type = 'NUMBER' AND nullable = 'N'",
+         38},
+        {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES' AND column_name = "
+         "'LINEAGE_NAME' AND data_default = '0'",
+         1},
+        {"SELECT COUNT(*) FROM all_indexes WHERE owner = 'POSTGRES' AND table_name = 'DSTATES' "
+         "AND index_name = 'DSTATES_UK' AND uniqueness = 'UNIQUE'",
+         1},
+        {"SELECT count(*) FROM user_indexes WHERE table_name = 'DMV' AND uniqueness = 'NONUNIQUE'",
+         1},
+        {"SELECT column_position FROM user_ind_columns WHERE table_name = 'DSTATES' AND "
+         "column_name = 'LINEAGE_NAME' AND index_name = 'DSTATES_UK'",
+         2},
+        {"SELECT count(*) FROM user_constraints WHERE table_name = 'DSTATES'", 3},
+        {"SELECT count(*) FROM user_constraints a WHERE a.CONSTRAINT_NAME = upper('dstates_uk') "
+         "and a.CONSTRAINT_TYPE = 'U' and a.table_name in (Select table_name from "
+         "User_cons_columns WHERE table_name = upper('dstates') AND COLUMN_NAME = "
+         "'PARENT_STATE_ID')",
+         1},
+        {"SELECT count(*) FROM all_constraints WHERE owner = 'POSTGRES' AND constraint_name = "
+         "'DMV_FK' AND table_name = 'DMV' AND constraint_type = 'R' AND r_constraint_name = "
+         "'DSTATES_PK' AND status = 'ENABLED' AND validated = 'VALIDATED'",
+         1},
+        {"SELECT count(*) FROM user_constraints WHERE constraint_name = 'DSTATES_CK' AND "
+         "search_condition LIKE '%state_id >= 0%'",
+         1},
+        {"SELECT increment_by FROM all_sequences WHERE sequence_owner = 'POSTGRES' AND "
+         "sequence_name = 'DSTATE_GEN'",
+         2},
+        {"SELECT last_number FROM user_sequences WHERE sequence_name = 'DSTATE_GEN'", 5},
+        {"SELECT count(*) FROM user_objects WHERE object_type = 'SEQUENCE' AND object_name = "
+         "'DSTATE_GEN'",
+         1},
+        {"SELECT count(*) FROM user_objects WHERE object_type = 'INDEX' AND object_name = 'DMV_IX'",
+         1},
+        {"SELECT count(*) FROM all_views WHERE owner = 'POSTGRES' AND view_name = 'DVIEW'", 1},
+        {"SELECT count(*) FROM ALL_CATALOG WHERE owner = 'POSTGRES' AND table_name = 'DVIEW'", 1},
+        {"SELECT count(*) FROM all_tab_privs_made WHERE table_name = 'DSTATES' AND grantee = "
+         "'PUBLIC' AND privilege = 'SELECT'",
+         1},
+        {"SELECT count(*) FROM all_users WHERE username IN ('ZEL', 'ALICE', 'BOB')", 3},
+        {"SELECT count(*) FROM ALL_TYPE_VERSIONS WHERE type_name = 'ST_GEOMETRY'", 0},
+        {"SELECT count(*) FROM USER_SEGMENTS WHERE SEGMENT_NAME = 'DSTATES' AND bytes > 0", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(*s, c.query), c.want) << c.query;
+    // ENABLE / DISABLE of a constraint that exists passes; of one that does
+    // not, the numbers the layer tests.
+    EXPECT_EQ(run(*s, "ALTER TABLE dstates DISABLE CONSTRAINT dstates_uk"), 0);
+    EXPECT_EQ(run(*s, "ALTER TABLE dstates ENABLE CONSTRAINT dstates_uk"), 0);
+    EXPECT_EQ(run(*s, "ALTER TABLE dstates DISABLE CONSTRAINT no_such"), 2431);
+    EXPECT_EQ(run(*s, "ALTER TABLE dstates ENABLE CONSTRAINT no_such"), 2430);
+    EXPECT_EQ(run(*s, "ALTER TABLE dstates DROP CONSTRAINT no_such"), 2443);
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.

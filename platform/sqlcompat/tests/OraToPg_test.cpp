@@ -75,6 +75,46 @@ TEST(OraToPg, TranslatesByRule) {
          "CREATE TEMP TABLE gtt1 (registration_id numeric(38,0),globalid NCHAR(38)) ON COMMIT "
          "DELETE ROWS"},
         {"SELECT a /*+ FIRST_ROWS */ FROM t -- note\n WHERE x = ?", "SELECT a FROM t WHERE x = $1"},
+        {"ALTER TABLE states MODIFY (lineage_length NULL)",
+         "ALTER TABLE states ALTER COLUMN lineage_length DROP NOT NULL"},
+        {"ALTER TABLE versions      MODIFY (version_id NOT NULL)",
+         "ALTER TABLE versions ALTER COLUMN version_id SET NOT NULL"},
+        {"ALTER TABLE zel.m MODIFY (object_name varchar(160), n NUMBER(10) DEFAULT 0 NOT NULL)",
+         "ALTER TABLE zel.m ALTER COLUMN object_name TYPE varchar(160), ALTER COLUMN n TYPE "
+         "numeric(10), ALTER COLUMN n SET DEFAULT 0, ALTER COLUMN n SET NOT NULL"},
+        {"ALTER TABLE t MODIFY c NVARCHAR2(64)", "ALTER TABLE t ALTER COLUMN c TYPE NVARCHAR2(64)"},
+        {"ALTER TABLE t MODIFY (d DEFAULT SYSDATE)",
+         "ALTER TABLE t ALTER COLUMN d SET DEFAULT sysdate()"},
+        {"ALTER TABLE zel.dbtune DROP (config_string)",
+         "ALTER TABLE zel.dbtune DROP COLUMN config_string"},
+        {"ALTER TABLE t DROP (a, b) CASCADE CONSTRAINT CHECKPOINT 1000",
+         "ALTER TABLE t DROP COLUMN a CASCADE, DROP COLUMN b CASCADE"},
+        {"ALTER TABLE t DROP CONSTRAINT t_uk", "ALTER TABLE t DROP CONSTRAINT t_uk"},
+        {"RENAME versions TO versions_80_temp", "ALTER TABLE versions RENAME TO versions_80_temp"},
+        {"ALTER TABLE zel.t DISABLE CONSTRAINT T_UK",
+         "SELECT oracompat.check_constraint('zel.t', 't_uk')"},
+        {"ALTER TABLE t ENABLE NOVALIDATE CONSTRAINT \"Mixed\" CASCADE",
+         "SELECT oracompat.check_constraint('t', 'Mixed')"},
+        {"create or replace type zel.ZELNumTab is table of number",
+         "SELECT oracompat.create_number_table_type('zel.ZELNumTab')"},
+        {"CREATE TYPE n2 AS VARRAY(100) OF NUMBER",
+         "SELECT oracompat.create_number_table_type('n2')"},
+        {"GRANT SELECT ON t TO PUBLIC WITH GRANT OPTION", "GRANT SELECT ON t TO PUBLIC"},
+        {"UPDATE versions SET    version_id = ROWNUM",
+         "UPDATE versions SET version_id = oradrv_rn.rn FROM (SELECT versions.ctid AS rid, "
+         "row_number() over () AS rn FROM versions) oradrv_rn WHERE versions.ctid = oradrv_rn.rid"},
+        {"UPDATE zel.v x SET id = ROWNUM WHERE x.id IS NULL",
+         "UPDATE zel.v x SET id = oradrv_rn.rn FROM (SELECT x.ctid AS rid, row_number() over () "
+         "AS rn FROM zel.v x WHERE x.id IS NULL) oradrv_rn WHERE x.ctid = oradrv_rn.rid"},
+        {"INSERT INTO v SELECT name, ROWNUM FROM w",
+         "INSERT INTO v SELECT name, row_number() over () FROM w"},
+        {"UPDATE v outer SET p = (SELECT inner.id FROM v inner WHERE outer.n = inner.n)",
+         "UPDATE v \"outer\" SET p = (SELECT \"inner\".id FROM v \"inner\" WHERE \"outer\".n = "
+         "\"inner\".n)"},
+        {"SELECT a FROM x LEFT OUTER JOIN y ON x.a = y.a INNER JOIN z ON z.a = x.a",
+         "SELECT a FROM x LEFT OUTER JOIN y ON x.a = y.a INNER JOIN z ON z.a = x.a"},
+        {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
+         "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
     };
     for (const Case& c : cases) {
         Translation t;
@@ -112,10 +152,12 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
         "INSERT INTO t VALUES (:a) RETURNING ROWID INTO :a",
         "INSERT INTO t VALUES (1) RETURNING ROWID, a INTO :r",
-        "ALTER TABLE t MODIFY (a NUMBER(20) NOT NULL)",
-        "ALTER TABLE t MODIFY (a NUMBER(20), b DATE)",
+        "ALTER TABLE t MODIFY (a NUMBER(20) PRIMARY KEY)",
         "SELECT 'unterminated FROM t",
-        "UPDATE versions SET version_id = ROWNUM",
+        "UPDATE versions SET version_id = ROWNUM + 1",
+        "DELETE FROM versions WHERE ROWNUM < 3",
+        "CREATE TYPE t AS OBJECT (a NUMBER)",
+        "ALTER TABLE t DISABLE PRIMARY KEY",
     };
     for (const char* t : texts) {
         Translation tr;
@@ -143,10 +185,12 @@ TEST(OraToPg, RegisteredBlocksTranslate) {
 // tables).
 TEST(OraToPg, CorpusPreparesOnPostgres) {
     ORA_NEED_PG();
-    std::ifstream in(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/corpus/oracle.sql");
-    ASSERT_TRUE(in) << "corpus file missing";
     std::stringstream all;
-    all << in.rdbuf();
+    for (const char* file : {"oracle.sql", "instance.sql"}) {
+        std::ifstream in(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/tests/corpus/" + file);
+        ASSERT_TRUE(in) << "corpus file missing: " << file;
+        all << in.rdbuf() << "\n/\n";
+    }
     auto session = oradrv::makePgSession(oratest::pgOptions());
     ASSERT_EQ(session->open(oradrv::ConnectInfo{"postgres", "", ""}), oradrv::kSuccess);
     // Statements are separated by lines holding only "/".

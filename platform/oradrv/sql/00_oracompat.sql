@@ -82,3 +82,51 @@ CREATE VIEW oracompat.role_sys_privs AS
   FROM oracompat.sys_privs s JOIN pg_catalog.pg_roles r ON upper(r.rolname) = s.grantee
   WHERE pg_catalog.pg_has_role(current_user, r.oid, 'MEMBER') AND r.rolname <> current_user;
 GRANT SELECT ON oracompat.user_sys_privs, oracompat.role_sys_privs TO PUBLIC;
+
+-- ALTER TABLE ... ENABLE / DISABLE CONSTRAINT: PostgreSQL's constraints are
+-- always enabled; the constraint must exist (SQLSTATE 42704 otherwise, which
+-- the driver reports as ORA-2430 / 2431).
+CREATE FUNCTION oracompat.check_constraint(tab text, con text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  rel regclass := pg_catalog.to_regclass(tab);
+BEGIN
+  IF rel IS NULL THEN
+    RAISE EXCEPTION 'table % does not exist', tab USING ERRCODE = '42P01';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c
+                 WHERE c.conrelid = rel AND c.conname = con) THEN
+    RAISE EXCEPTION 'constraint % of % does not exist', con, tab USING ERRCODE = '42704';
+  END IF;
+END
+$$;
+
+-- CREATE [OR REPLACE] TYPE t AS TABLE OF NUMBER: a domain over numeric[]
+-- (kept when it exists, as OR REPLACE of an unchanged type would).
+CREATE FUNCTION oracompat.create_number_table_type(name text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  parts text[] := pg_catalog.string_to_array(name, '.');
+  schema_name text;
+  type_name text;
+BEGIN
+  IF pg_catalog.array_length(parts, 1) = 2 THEN
+    schema_name := parts[1];
+    type_name := parts[2];
+  ELSE
+    schema_name := current_user;
+    type_name := name;
+  END IF;
+  IF schema_name = pg_catalog.upper(schema_name) THEN
+    schema_name := pg_catalog.lower(schema_name);
+  END IF;
+  IF type_name = pg_catalog.upper(type_name) THEN
+    type_name := pg_catalog.lower(type_name);
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_type t
+                 JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace
+                 WHERE n.nspname = schema_name AND t.typname = type_name) THEN
+    EXECUTE pg_catalog.format('CREATE DOMAIN %I.%I AS numeric[]', schema_name, type_name);
+  END IF;
+END
+$$;
