@@ -249,3 +249,8 @@ char* TOASTR(_DB_ConnectionRecord* conn, const WCHAR* text, int slot) {
         out[0] = '\0';
     return out;
 }
+
+void db_get_string_pool_handle(_DB_ConnectionRecord* conn, SQLStringPoolNode** head) {
+    if (head)
+        *head = conn ? &conn->sql_strings : nullptr;
+}

@@ -94,3 +94,7 @@ int S_alloc_astr_pool(_DB_ConnectionRecord* conn, int slot, int bytes);
 // Free every slot and both arrays of the pool; the pool is empty after.
 void S_free_wstr_pool(_DB_ConnectionRecord* conn);
 void S_free_astr_pool(_DB_ConnectionRecord* conn);
+
+// The address of the head of the connection's pool of SQL text builders.
+struct SQLStringPoolNode;
+void db_get_string_pool_handle(_DB_ConnectionRecord* conn, SQLStringPoolNode** head);

@@ -91,6 +91,27 @@ extern int (*db_sql_trace_insert_hook)(_DB_ConnectionRecord* conn);
 
 // ---- The statement descriptor ---------------------------------------------------
 
+struct DB_OCI_BIND;
+struct DB_SDA_DEF;
+
+// Data-at-execute callbacks (OCI's in and out bind callbacks). The bind
+// handle tells, in the out callback, how many rows the statement returned
+// (rows_returned).
+typedef int32_t (*DB_OCI_CALLBACK_IN)(void* ctx, DB_OCI_BIND* bind, uint32_t iter, uint32_t index,
+                                      void** buffer, uint32_t* length, uint8_t* piece,
+                                      void** indicator);
+typedef int32_t (*DB_OCI_CALLBACK_OUT)(void* ctx, DB_OCI_BIND* bind, uint32_t iter, uint32_t index,
+                                       void** buffer, uint32_t** length, uint8_t* piece,
+                                       void** indicator, uint16_t** rcode);
+
+// What a dynamic bind hands to the driver's callbacks (owned by its handle).
+struct DB_OCI_DYNBIND {
+    DB_SDA_DEF* sda;
+    int32_t index; // of the bind handle
+    DB_OCI_CALLBACK_IN in;
+    DB_OCI_CALLBACK_OUT out;
+};
+
 // A bind handle: where a placeholder's value is, as last bound.
 struct DB_OCI_BIND {
     int32_t bound;   // 1 once bound
@@ -101,6 +122,8 @@ struct DB_OCI_BIND {
     int32_t is_object;
     void* object; // the object's number table, for an object bind
     int16_t* object_ind;
+    DB_OCI_DYNBIND* dynamic; // callbacks of a dynamic bind
+    uint32_t rows_returned;  // of the last execute, for a dynamic bind
 };
 // A define handle: where a select-list column goes.
 struct DB_OCI_DEFINE {
@@ -111,14 +134,6 @@ struct DB_OCI_DEFINE {
     void** object; // the caller's object pointer, for an object define
     int16_t* object_ind;
 };
-
-// Data-at-execute callbacks (OCI's in and out bind callbacks).
-typedef int32_t (*DB_OCI_CALLBACK_IN)(void* ctx, DB_OCI_BIND* bind, uint32_t iter, uint32_t index,
-                                      void** buffer, uint32_t* length, uint8_t* piece,
-                                      void** indicator);
-typedef int32_t (*DB_OCI_CALLBACK_OUT)(void* ctx, DB_OCI_BIND* bind, uint32_t iter, uint32_t index,
-                                       void** buffer, uint32_t** length, uint8_t* piece,
-                                       void** indicator, uint16_t** rcode);
 
 // The returning-value area: four parallel arrays of per-row buffers.
 struct DB_SDA_RETURNING {

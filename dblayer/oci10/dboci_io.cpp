@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "dbconn.h"
+#include "dbobject.h"
 #include "dbstream.h"
 #include "zelerrlog.h"
 #include "zelmutex.h"
@@ -177,6 +178,7 @@ int sdaBindIndex(DB_SDA_DEF* sda, const char* name) {
 int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t position,
                 const BindSpec& spec) {
     DB_OCI_BIND& b = sda->bindhp[index];
+    delete b.dynamic;
     b = DB_OCI_BIND();
     b.spec = spec;
     b.by_name = name != nullptr;
@@ -266,6 +268,46 @@ int sdaPiece(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator, u
         *length = size;
     rc = sda->stmthp->setPiece(t, buffer, length, indicator, rcode);
     return rc == kSuccess ? 0 : sdaStatus(sda, rc);
+}
+
+// The context a dynamic bind's callbacks get: the caller's, or the
+// descriptor's returning-value area.
+void* ociDynUserCtx(DB_SDA_DEF* sda) {
+    return sda->dyn_ctx_set == 1 ? sda->dyn_ctx : static_cast<void*>(&sda->returning);
+}
+
+int ociDynIn(void* ctx, uint32_t iter, uint32_t index, const void** buf, uint32_t* alen,
+             uint8_t* piece, const int16_t** ind) {
+    static const int16_t kNull = -1;
+    auto* d = static_cast<DB_OCI_DYNBIND*>(ctx);
+    if (!d->in) {
+        // No in callback: the value is NULL (a RETURNING target).
+        *buf = nullptr;
+        *alen = 0;
+        *piece = DB_ONE_PIECE;
+        *ind = &kNull;
+        return 0;
+    }
+    void* b = nullptr;
+    void* i = nullptr;
+    int rc =
+        d->in(ociDynUserCtx(d->sda), &d->sda->bindhp[d->index], iter, index, &b, alen, piece, &i);
+    *buf = b;
+    *ind = static_cast<const int16_t*>(i);
+    return rc;
+}
+
+int ociDynOut(void* ctx, uint32_t iter, uint32_t index, uint32_t rows, void** buf, uint32_t** alen,
+              uint8_t* piece, int16_t** ind, uint16_t** rcode) {
+    auto* d = static_cast<DB_OCI_DYNBIND*>(ctx);
+    DB_OCI_BIND* bind = &d->sda->bindhp[d->index];
+    bind->rows_returned = rows;
+    if (!d->out)
+        return 1;
+    void* i = nullptr;
+    int rc = d->out(ociDynUserCtx(d->sda), bind, iter, index, buf, alen, piece, &i, rcode);
+    *ind = static_cast<int16_t*>(i);
+    return rc;
 }
 
 } // namespace
@@ -495,6 +537,8 @@ int db_sda_free_stmt(DB_SDA_DEF* sda) {
 int db_sda_free(DB_SDA_DEF* sda) {
     if (!sdaTagged(sda))
         return 1;
+    for (int32_t i = 0; i < sda->nbnd_alloc; ++i)
+        delete sda->bindhp[i].dynamic;
     delete[] sda->bindhp;
     sda->bindhp = nullptr;
     delete[] sda->bind_names;
@@ -684,11 +728,29 @@ int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32
     if (idx < 0)
         return idx;
     if (dynamic) {
-        // Values from callbacks are not offered by this driver yet.
-        if (sda->errhp)
-            *sda->errhp = OraError{3115, "ORA-03115: unsupported network datatype or "
-                                         "representation (dynamic bind)"};
-        return sda->status = 3115;
+        auto* d = new (std::nothrow) DB_OCI_DYNBIND{sda, idx, in_callback, out_callback};
+        if (!d)
+            return DB_ERR_NO_MEMORY;
+        DB_OCI_BIND& b = sda->bindhp[idx];
+        delete b.dynamic;
+        b = DB_OCI_BIND();
+        b.by_name = 1;
+        std::strncpy(b.name, name, sizeof b.name - 1);
+        b.spec.value = value;
+        b.spec.size = size;
+        b.spec.type = type;
+        b.dynamic = d;
+        DynamicBind spec;
+        spec.type = type;
+        spec.size = size;
+        spec.in = &ociDynIn;
+        spec.out = &ociDynOut;
+        spec.ctx = d;
+        int rc = sda->stmthp->bindDynamic(name, spec);
+        if (rc != kSuccess)
+            return sdaStatus(sda, rc);
+        b.bound = 1;
+        return 0;
     }
     BindSpec s;
     s.value = value;
@@ -698,10 +760,6 @@ int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32
     return sdaBindSpec(sda, idx, name, 0, s);
 }
 
-// The number table of an object instance (the object layer's; absent when
-// the object layer is not linked in).
-oradrv::OraNumberTable* db_oci_object_number_table(void* instance) __attribute__((weak));
-
 int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, void** object,
                                uint16_t type, void** null_indicator) {
     if (!sda || !sda->stmthp || !name)
@@ -709,13 +767,12 @@ int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, 
     int idx = sdaBindIndex(sda, name);
     if (idx < 0)
         return idx;
-    OraNumberTable* table = object && *object && db_oci_object_number_table
-                                ? db_oci_object_number_table(*object)
-                                : nullptr;
+    OraNumberTable* table = object && *object ? db_oci_object_number_table(*object) : nullptr;
     if (!table)
         return sdaNoStatement(sda);
     int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
     DB_OCI_BIND& b = sda->bindhp[idx];
+    delete b.dynamic;
     b = DB_OCI_BIND();
     b.by_name = 1;
     std::strncpy(b.name, name, sizeof b.name - 1);
@@ -804,8 +861,7 @@ int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, voi
                                 uint16_t type, void** null_indicator) {
     if (!sda || !sda->stmthp || position < 1 || !object)
         return sdaNoStatement(sda);
-    OraNumberTable* table =
-        *object && db_oci_object_number_table ? db_oci_object_number_table(*object) : nullptr;
+    OraNumberTable* table = *object ? db_oci_object_number_table(*object) : nullptr;
     if (!table)
         return sdaNoStatement(sda);
     if (!sdaEnsureDefines(sda, position))

@@ -56,6 +56,9 @@ namespace dbtest {
 inline std::u16string W(const char* s) {
     return oradrv::toUtf16(s);
 }
+inline std::u16string S(const WCHAR* s) {
+    return s ? std::u16string(s) : std::u16string();
+}
 
 // A zeroed connection record whose session ends with the test.
 struct LayerConn {

@@ -10,7 +10,7 @@
 #include "dberror.h"
 #include "dbstream.h"
 
-namespace {
+namespace dberrt {
 
 std::u16string w(const WCHAR* s) {
     return std::u16string(s);
@@ -34,7 +34,9 @@ struct Conn {
     _DB_ConnectionRecord* get() { return rec.get(); }
 };
 
-} // namespace
+} // namespace dberrt
+
+using namespace dberrt;
 
 TEST(DbError, AnOracleErrorIsRecordedAsDbmsErrorWithItsNumberAndText) {
     Conn c;

@@ -15,7 +15,7 @@
 using namespace oradrv;
 using dbtest::LayerConn;
 
-namespace {
+namespace ocifake {
 
 // The recorded calls whose text contains `part`.
 size_t callsWith(const FakeOraSession& f, const char* part) {
@@ -26,11 +26,9 @@ size_t callsWith(const FakeOraSession& f, const char* part) {
     return n;
 }
 
-std::u16string msg(const WCHAR* s) {
-    return std::u16string(s);
-}
+} // namespace ocifake
 
-} // namespace
+using namespace ocifake;
 
 TEST(DbOciFake, BindNamesMatchWithoutCaseAndKeepTheirHandlesAcrossExecutes) {
     LayerConn c;
@@ -200,8 +198,8 @@ TEST(DbOciFake, OracleFailuresMapToEngineCodesAndAreRecorded) {
         EXPECT_EQ(sda.status, k.ora);
         DB_OCI_ERROR e = db_sda_oci_error(&sda);
         EXPECT_EQ(e.code, k.ora);
-        EXPECT_EQ(msg(e.message), msg(c->xerr.err_msg1));
-        EXPECT_NE(msg(e.message).find(u"scripted failure"), std::u16string::npos);
+        EXPECT_EQ(dbtest::S(e.message), dbtest::S(c->xerr.err_msg1));
+        EXPECT_NE(dbtest::S(e.message).find(u"scripted failure"), std::u16string::npos);
         db_sda_free(&sda);
     }
 }
@@ -321,9 +319,9 @@ TEST(DbOciFake, ConnectSplitsTheAliasFromThePasswordOrTakesTwoTask) {
         EXPECT_EQ(seen.info.password, k.password8);
         EXPECT_EQ(seen.info.alias, k.alias);
         EXPECT_EQ(c->oci.cred_kind, k.cred);
-        EXPECT_EQ(msg(c->oci.connect_string), dbtest::W(k.alias.c_str()));
-        EXPECT_EQ(msg(c->oci.user), k.cred == 1 ? dbtest::W(k.user8.c_str()) : u"");
-        EXPECT_EQ(msg(c->oci.password), k.cred == 1 ? dbtest::W(k.password8.c_str()) : u"");
+        EXPECT_EQ(dbtest::S(c->oci.connect_string), dbtest::W(k.alias.c_str()));
+        EXPECT_EQ(dbtest::S(c->oci.user), k.cred == 1 ? dbtest::W(k.user8.c_str()) : u"");
+        EXPECT_EQ(dbtest::S(c->oci.password), k.cred == 1 ? dbtest::W(k.password8.c_str()) : u"");
         EXPECT_EQ(c->oci.env_mode, 3);
     }
     if (saved)
