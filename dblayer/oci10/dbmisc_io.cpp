@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dberror.h"
+#include "dboci.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -234,4 +237,55 @@ int db_oracle_to_zel_error(_DB_ConnectionRecord* conn, int oracle_code) {
     if (conn)
         conn->xerr.ext_error = oracle_code < 0 ? -oracle_code : oracle_code;
     return db_oracle_error_code(oracle_code);
+}
+
+// ---- The database server's clock and the SQL trace ------------------------------------
+
+int DB_dbms_current_time(_DB_ConnectionRecord* conn, LONG* seconds) {
+    if (!conn || !seconds)
+        return ZE_INVALID_PARAM_VALUE;
+    if (conn->dbms_clock_offset != DB_CLOCK_UNKNOWN) {
+        *seconds = static_cast<LONG>(time(nullptr) + conn->dbms_clock_offset);
+        return 0;
+    }
+    static const char sql[] = "SELECT SYSDATE FROM DUAL ";
+    WCHAR text[sizeof sql];
+    ZES_WCharsFromAChars(text, sql, -1);
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 1;
+    uint8_t date[7] = {};
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&sda, text);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, date, sizeof date, 12, &ind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&sda, 1);
+    if (rc != 0) {
+        if (rc > 0) // a failed execute is recorded already
+            dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return ZE_DBMS_ERROR;
+    }
+    db_sda_free(&sda);
+    struct tm t;
+    db_dbms_to_zel_date(date, &t);
+    time_t dbms = mktime(&t);
+    conn->dbms_clock_offset = static_cast<int32_t>(dbms - time(nullptr));
+    *seconds = static_cast<LONG>(dbms);
+    return 0;
+}
+
+int db_analyze_sql(_DB_ConnectionRecord* conn, int on) {
+    static const char sql_on[] = "ALTER SESSION SET SQL_TRACE = TRUE";
+    static const char sql_off[] = "ALTER SESSION SET SQL_TRACE = FALSE";
+    WCHAR text[sizeof sql_off];
+    ZES_WCharsFromAChars(text, on ? sql_on : sql_off, -1);
+    int rc = db_execute_ddlsql(conn, text, 0, DB_EXEC_DEFAULT);
+    ZE_ERRLOG* log = conn ? conn->error_log : nullptr;
+    if (rc != 0)
+        ZES_print_zelerr(log, 0, "db_analyze_sql SQL_TRACE SET Error (%d).\n", rc);
+    else
+        ZES_print_zelerr(log, 0, on ? "SQL Trace Facility On...\n" : "SQL Trace Facility Off...\n");
+    return 0;
 }

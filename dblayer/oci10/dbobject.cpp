@@ -14,6 +14,8 @@
 #include "OraStmtCore.h"
 #include "dbconn.h"
 #include "dbutil.h"
+#include "zelerror.h"
+#include "zelwire.h"
 #include "zelwstr.h"
 
 // A type descriptor: one entry of the fixed type table.
@@ -538,6 +540,352 @@ int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* g
     if (rc != 0)
         return rc;
     return db_oci_STRING_to_text(conn, data_table, georaster->rasterDataTable);
+}
+
+// ---- LOBs --------------------------------------------------------------------------
+
+namespace dbobject_detail {
+
+enum { ZE_CLOB = 13, ZE_NCLOB = 15 };
+
+bool is_character(int engine_type) {
+    return engine_type == ZE_CLOB || engine_type == ZE_NCLOB;
+}
+
+// The result of a LOB call on a descriptor, by the descriptor's status
+// rules: 0, 99, or the Oracle code (kept in the descriptor).
+int lob_status(DB_SDA_DEF* sda, int rc, const oradrv::OraError& err) {
+    if (rc == oradrv::kSuccess) {
+        sda->status = 0;
+        return 0;
+    }
+    if (rc == oradrv::kNeedData)
+        return sda->status = 99;
+    if (rc == oradrv::kInvalidHandle)
+        return sda->status = -2;
+    if (sda->errhp)
+        *sda->errhp = err;
+    return sda->status = err.code ? err.code : -1;
+}
+
+// Units of the locator's value from the 1-based offset on.
+uint64_t lob_remaining(const OCILobLocator* lob, uint64_t offset) {
+    uint64_t len = oradrv::lobLength(*lob);
+    return offset == 0 || offset > len ? 0 : len - offset + 1;
+}
+
+} // namespace dbobject_detail
+
+int db_oci_LOB_alloc_descriptor(_DB_ConnectionRecord* conn, OCILobLocator** locator) {
+    if (!locator)
+        return oradrv::kInvalidHandle;
+    *locator = new (std::nothrow) OCILobLocator();
+    if (!*locator)
+        return dbobject_detail::fail(conn, 4030, "out of process memory");
+    return db_oci_set_empty_lob(conn, *locator);
+}
+
+int db_oci_LOB_alloc_descriptors(_DB_ConnectionRecord* conn, OCILobLocator*** array, int n) {
+    if (!array)
+        return oradrv::kInvalidHandle;
+    *array = nullptr;
+    if (n <= 0)
+        return 0;
+    *array = static_cast<OCILobLocator**>(std::calloc(static_cast<size_t>(n), sizeof(void*)));
+    if (!*array)
+        return ZE_OUT_OF_SVMEM;
+    for (int i = 0; i < n; ++i) {
+        int rc = db_oci_LOB_alloc_descriptor(conn, &(*array)[i]);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int db_oci_set_empty_lob(_DB_ConnectionRecord* conn, OCILobLocator* locator) {
+    (void)conn;
+    if (!locator)
+        return oradrv::kInvalidHandle;
+    bool character = locator->character, national = locator->national;
+    if (locator->temporary)
+        oradrv::lobFreeTemp(*locator);
+    *locator = OCILobLocator();
+    locator->character = character;
+    locator->national = national;
+    return oradrv::kSuccess;
+}
+
+int db_oci_LOB_set_descriptors(_DB_ConnectionRecord* conn, OCILobLocator** array, int n) {
+    if (!array)
+        return n > 0 ? oradrv::kInvalidHandle : 0;
+    for (int i = 0; i < n; ++i) {
+        int rc = db_oci_set_empty_lob(conn, array[i]);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int db_oci_LOB_initialize_descriptors(_DB_ConnectionRecord* conn, DB_LOB_BIND_ARRAYS* record,
+                                      int n) {
+    if (!record)
+        return oradrv::kInvalidHandle;
+    return db_oci_LOB_set_descriptors(conn, record->locators, n);
+}
+
+int db_oci_LOB_free_descriptor(OCILobLocator** locator) {
+    if (!locator)
+        return ZE_INVALID_POINTER;
+    if (!*locator)
+        return oradrv::kInvalidHandle;
+    if ((*locator)->temporary)
+        oradrv::lobFreeTemp(**locator);
+    delete *locator;
+    *locator = nullptr;
+    return 0;
+}
+
+int db_oci_LOB_free_descriptors(OCILobLocator** array, int n) {
+    if (!array)
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        if (!array[i])
+            continue; // never allocated: nothing to free
+        int rc = db_oci_LOB_free_descriptor(&array[i]);
+        if (rc != 0)
+            return rc;
+    }
+    std::free(array);
+    return 0;
+}
+
+int db_oci_LOB_get_length(_DB_ConnectionRecord* conn, OCILobLocator* locator, uint32_t* length) {
+    if (!locator || !length)
+        return dbobject_detail::fail(conn, 22275, "invalid LOB locator specified");
+    uint64_t len = oradrv::lobLength(*locator);
+    *length = len > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(len);
+    return oradrv::kSuccess;
+}
+
+int db_oci_LOB_copy(_DB_ConnectionRecord* conn, OCILobLocator* source, OCILobLocator* destination,
+                    uint32_t amount, uint32_t source_offset, uint32_t destination_offset) {
+    if (!source || !destination)
+        return dbobject_detail::fail(conn, 22275, "invalid LOB locator specified");
+    if (!conn || !conn->oci.svchp)
+        return oradrv::kInvalidHandle;
+    return conn->oci.svchp->lobCopy(*destination, *source, amount, destination_offset,
+                                    source_offset);
+}
+
+int db_sda_LOB_read(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint32_t buffer_size,
+                    uint32_t offset, uint32_t* amount, int engine_type) {
+    using namespace dbobject_detail;
+    if (!sda || !locator || !amount || (!buffer && buffer_size))
+        return sda ? (sda->status = -2) : -2;
+    bool chars = is_character(engine_type);
+    uint64_t capacity = chars ? buffer_size / 2 : buffer_size;
+    uint64_t want = *amount == 0 ? capacity : *amount;
+    uint64_t units = want < capacity ? want : capacity;
+    oradrv::OraError err;
+    uint64_t got = units;
+    int rc = oradrv::lobRead(*locator, offset, got, buffer, buffer_size,
+                             chars ? oradrv::Charset::Utf16 : oradrv::Charset::Session, true, err);
+    if (rc != oradrv::kSuccess && rc != oradrv::kNeedData) {
+        *amount = 0;
+        return lob_status(sda, rc, err);
+    }
+    bool streaming = *amount == 0;
+    *amount = static_cast<uint32_t>(chars ? 2 * got : got);
+    uint64_t rest = lob_remaining(locator, offset);
+    bool more = got < rest && (streaming || want > got);
+    return lob_status(sda, more ? oradrv::kNeedData : oradrv::kSuccess, err);
+}
+
+int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint64_t buffer_size,
+                     uint64_t offset, uint64_t* amount, int engine_type) {
+    using namespace dbobject_detail;
+    if (!sda || !locator || !amount || (!buffer && buffer_size)) {
+        if (amount)
+            *amount = 0;
+        return 0;
+    }
+    bool chars = is_character(engine_type);
+    uint64_t capacity = chars ? buffer_size / 2 : buffer_size;
+    uint64_t rest = lob_remaining(locator, offset);
+    uint64_t want = *amount == 0 || *amount > rest ? rest : *amount;
+    uint64_t got = want < capacity ? want : capacity;
+    oradrv::OraError err;
+    int rc = oradrv::lobRead(*locator, offset, got, buffer, buffer_size,
+                             chars ? oradrv::Charset::Utf16 : oradrv::Charset::Session, true, err);
+    if (rc != oradrv::kSuccess && rc != oradrv::kNeedData) {
+        sda->status = 0; // the end of the data
+        *amount = 0;
+        return 0;
+    }
+    *amount = chars ? 2 * got : got;
+    if (got < want)
+        return sda->status = 99;
+    sda->status = 0;
+    return 0;
+}
+
+int db_sda_LOB_write(DB_SDA_DEF* sda, OCILobLocator* locator, const void* buffer,
+                     uint32_t buffer_size, uint32_t offset, uint32_t* amount, int engine_type) {
+    using namespace dbobject_detail;
+    if (!sda || !locator || !amount || !sda->svchp)
+        return sda ? (sda->status = -2) : -2;
+    bool chars = is_character(engine_type);
+    uint64_t units = *amount;
+    uint64_t bytes = chars ? 2 * units : units;
+    if (bytes > buffer_size) { // never past the caller's buffer
+        bytes = buffer_size;
+        units = chars ? bytes / 2 : bytes;
+    }
+    int rc = sda->svchp->lobWrite(*locator, offset, units, buffer, bytes,
+                                  chars ? oradrv::Charset::Utf16 : oradrv::Charset::Session);
+    if (rc != oradrv::kSuccess) {
+        *amount = 0;
+        return lob_status(sda, rc, sda->svchp->error());
+    }
+    *amount = static_cast<uint32_t>(chars ? 2 * units : units);
+    return lob_status(sda, rc, sda->svchp->error());
+}
+
+int db_sda_LOB_create_temp(DB_SDA_DEF* sda, OCILobLocator* locator, int lob_type) {
+    if (!locator)
+        return sda ? (sda->status = -2) : -2;
+    oradrv::lobCreateTemp(*locator, (lob_type & 0xFF) == OCI_TEMP_CLOB);
+    return 0;
+}
+
+int db_sda_LOB_free_temp(DB_SDA_DEF* sda, OCILobLocator* locator) {
+    if (!locator)
+        return sda ? (sda->status = -2) : -2;
+    oradrv::lobFreeTemp(*locator);
+    return 0;
+}
+
+// ---- LOB bind records ----------------------------------------------------------------
+
+void db_LOB_initialize(_DB_ConnectionRecord* conn, DB_LOB_BIND_ARRAYS* record) {
+    if (!record)
+        return;
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    record->column = -1;
+    db_sda_init(conn, &record->sda);
+    db_sda_init(conn, &record->sda2);
+}
+
+int db_LOB_alloc_bind_arrays(_DB_ConnectionRecord* conn, DB_LOB_BIND_ARRAYS* record, int n) {
+    if (!record || n < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    record->count = 0;
+    record->row_ids =
+        static_cast<WCHAR**>(std::calloc(n ? static_cast<size_t>(n) : 1, sizeof(WCHAR*)));
+    if (!record->row_ids)
+        return ZE_OUT_OF_SVMEM;
+    record->rows = n; // the row-id buffers made so far are freed with the record
+    for (int i = 0; i < n; ++i) {
+        record->row_ids[i] = static_cast<WCHAR*>(std::calloc(DB_LOB_ROWID_UNITS, sizeof(WCHAR)));
+        if (!record->row_ids[i])
+            return ZE_OUT_OF_SVMEM;
+    }
+    int rc = db_oci_LOB_alloc_descriptors(conn, &record->locators, n);
+    db_sda_init(conn, &record->sda);
+    db_sda_init(conn, &record->sda2);
+    return rc;
+}
+
+int db_LOB_free_bind_arrays(DB_LOB_BIND_ARRAYS* record, int n) {
+    if (!record)
+        return 0;
+    if (record->row_ids) {
+        for (int i = 0; i < record->rows; ++i)
+            std::free(record->row_ids[i]);
+        std::free(record->row_ids);
+        record->row_ids = nullptr;
+    }
+    if (record->sda2.stmthp)
+        db_sda_free(&record->sda2);
+    db_sda_free(&record->sda);
+    int rc = db_oci_LOB_free_descriptors(record->locators, n);
+    if (rc == 0)
+        record->locators = nullptr;
+    for (void*& v : record->values) {
+        std::free(v);
+        v = nullptr;
+    }
+    return rc;
+}
+
+DB_BLOBTYPE* db_BLOBTYPE_initialize(DB_BLOBTYPE* summary) {
+    if (summary)
+        std::memset(static_cast<void*>(summary), 0, sizeof *summary);
+    return summary;
+}
+
+void db_BLOBTYPE_free(DB_BLOBTYPE* summary) {
+    if (!summary)
+        return;
+    if (summary->column_count > 0) {
+        for (int i = 0; summary->records && summary->types && i < summary->column_count; ++i) {
+            if (summary->types[i] == oradrv::ext::CLOB || summary->types[i] == oradrv::ext::BLOB) {
+                DB_LOB_BIND_ARRAYS& r = summary->records[i];
+                db_LOB_free_bind_arrays(&r, r.rows);
+                r.column = -1;
+            }
+        }
+        std::free(summary->further1);
+        std::free(summary->further2);
+        std::free(summary->further3);
+    }
+    std::free(summary->records);
+    std::free(summary->types);
+    db_BLOBTYPE_initialize(summary);
+}
+
+int db_oci_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* summary, const WCHAR* owner,
+                               const WCHAR* table, const ZE_COLUMN_DEFW* columns, int count) {
+    if (!summary)
+        return ZE_INVALID_PARAM_VALUE;
+    summary->lob_count = 0;
+    DB_COLUMN_PARAMS* described = nullptr;
+    int ncols = 0;
+    int rc = db_oci_describe_all_columns(conn, owner, table, &described, &ncols);
+    if (rc != 0)
+        return rc;
+    if (count > 0 && !summary->types) {
+        summary->types =
+            static_cast<int32_t*>(std::calloc(static_cast<size_t>(count), sizeof(int32_t)));
+        if (!summary->types) {
+            std::free(described);
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
+    if (count > 0)
+        summary->column_count = count;
+    for (int c = 0; c < ncols; ++c) {
+        uint16_t type = described[c].type;
+        if (type == oradrv::ext::LBI) {
+            for (int k = 0; k < count; ++k)
+                if (columns[k].zel_type == ZE_BLOB_TYPE &&
+                    ZES_wstrcasecmp(columns[k].column_name, described[c].name) == 0)
+                    summary->types[k] = oradrv::ext::LBI;
+        } else if (type == oradrv::ext::BLOB || type == oradrv::ext::CLOB) {
+            ++summary->lob_count;
+        }
+    }
+    std::free(described);
+    if (summary->lob_count > 0 && count > 0) {
+        summary->records = static_cast<DB_LOB_BIND_ARRAYS*>(
+            std::calloc(static_cast<size_t>(count), sizeof(DB_LOB_BIND_ARRAYS)));
+        if (!summary->records)
+            return ZE_OUT_OF_SVMEM;
+        for (int k = 0; k < count; ++k)
+            db_LOB_initialize(conn, &summary->records[k]);
+    }
+    summary->described = 1;
+    return 0;
 }
 
 // ---- XML DB ------------------------------------------------------------------------

@@ -23,9 +23,7 @@
 
 struct _DB_ConnectionRecord;
 
-namespace oradrv {
-struct OraNumberTable;
-}
+struct ZE_COLUMN_DEFW;
 
 // ---- Values in OCI's layouts ---------------------------------------------------
 
@@ -155,6 +153,81 @@ int db_oci_geom_is_null(const SDO_GEOMETRY_ind* indicators);
 // data_table receives the UTF-16 text (terminated); the caller gives room.
 int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* georaster,
                          int* raster_id, WCHAR* data_table);
+
+// ---- LOBs ------------------------------------------------------------------------------
+
+// A LOB locator: the value with the row it came from (the driver's).
+typedef oradrv::OraLob OCILobLocator;
+enum { OCI_TEMP_BLOB = 1, OCI_TEMP_CLOB = 2 };
+enum { DB_LOB_ROWID_UNITS = 19 };
+
+// One LOB column's bind state in an array insert or update.
+struct DB_LOB_BIND_ARRAYS {
+    DB_SDA_DEF sda;  // the locator statement
+    DB_SDA_DEF sda2; // a second statement
+    OCILobLocator** locators;
+    int32_t rows;    // rows the record serves
+    WCHAR** row_ids; // one buffer of DB_LOB_ROWID_UNITS per row
+    void* scratch;   // the LOB feature and attribute code's
+    int32_t count;   // count word
+    void* values[4]; // four value arrays of the LOB feature and attribute code
+    int32_t word1, word2;
+    int32_t column; // select-list position, -1 for none
+    int32_t last;
+};
+
+// The LOB columns of a stream's column list.
+struct DB_BLOBTYPE {
+    int32_t described;
+    int32_t* types;              // OCI data type per column of the list
+    DB_LOB_BIND_ARRAYS* records; // one per column of the list
+    int32_t lob_count;           // BLOB and CLOB columns of the table
+    void* further1;
+    int32_t column_count;
+    void* further2;
+    void* further3;
+};
+
+int db_oci_LOB_alloc_descriptor(_DB_ConnectionRecord* conn, OCILobLocator** locator);
+// 0, -12 or an OCI status; stops at the first failure.
+int db_oci_LOB_alloc_descriptors(_DB_ConnectionRecord* conn, OCILobLocator*** array, int n);
+// Make locators empty again (bound to an INSERT or UPDATE: an empty LOB).
+int db_oci_set_empty_lob(_DB_ConnectionRecord* conn, OCILobLocator* locator);
+int db_oci_LOB_set_descriptors(_DB_ConnectionRecord* conn, OCILobLocator** array, int n);
+int db_oci_LOB_initialize_descriptors(_DB_ConnectionRecord* conn, DB_LOB_BIND_ARRAYS* record,
+                                      int n);
+// 0, -65 for a null pointer, or an OCI status; *locator is null after.
+int db_oci_LOB_free_descriptor(OCILobLocator** locator);
+// Frees the first n locators, then the array; a null array gives 0.
+int db_oci_LOB_free_descriptors(OCILobLocator** array, int n);
+// Bytes of a BLOB, characters of a CLOB.
+int db_oci_LOB_get_length(_DB_ConnectionRecord* conn, OCILobLocator* locator, uint32_t* length);
+int db_oci_LOB_copy(_DB_ConnectionRecord* conn, OCILobLocator* source, OCILobLocator* destination,
+                    uint32_t amount, uint32_t source_offset, uint32_t destination_offset);
+// Reads up to *amount units (bytes; characters of ZE_CLOB and ZE_NCLOB,
+// given back in bytes) from the 1-based offset; amount 0 reads what the
+// buffer holds. 0, 99 when more data remains, or the Oracle code.
+int db_sda_LOB_read(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint32_t buffer_size,
+                    uint32_t offset, uint32_t* amount, int engine_type);
+// One piece of a polling read: 99 while more pieces come; any other failure
+// ends the data (0 with an amount of 0). *amount is in bytes on return.
+int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint64_t buffer_size,
+                     uint64_t offset, uint64_t* amount, int engine_type);
+// Writes *amount units (characters of the character types) in one piece.
+int db_sda_LOB_write(DB_SDA_DEF* sda, OCILobLocator* locator, const void* buffer,
+                     uint32_t buffer_size, uint32_t offset, uint32_t* amount, int engine_type);
+int db_sda_LOB_create_temp(DB_SDA_DEF* sda, OCILobLocator* locator, int lob_type);
+int db_sda_LOB_free_temp(DB_SDA_DEF* sda, OCILobLocator* locator);
+
+void db_LOB_initialize(_DB_ConnectionRecord* conn, DB_LOB_BIND_ARRAYS* record);
+// 0, -12 or an OCI status.
+int db_LOB_alloc_bind_arrays(_DB_ConnectionRecord* conn, DB_LOB_BIND_ARRAYS* record, int n);
+int db_LOB_free_bind_arrays(DB_LOB_BIND_ARRAYS* record, int n);
+DB_BLOBTYPE* db_BLOBTYPE_initialize(DB_BLOBTYPE* summary);
+void db_BLOBTYPE_free(DB_BLOBTYPE* summary);
+// 0, -12 or an OCI status.
+int db_oci_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* summary, const WCHAR* owner,
+                               const WCHAR* table, const ZE_COLUMN_DEFW* columns, int count);
 
 // ---- XML DB context (nothing to prepare on this database) ----------------------------
 

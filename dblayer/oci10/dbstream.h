@@ -13,4 +13,10 @@ struct _DB_StreamRecord {
     // ---- Connection and extended error (dberror, dboci_io) ----
     _DB_ConnectionRecord* conn;
     ZE_ERRORW xerr;
+
+    // ---- The number-table collection of an IN-list and the client's
+    //      invalid-shape mode (dbutil) ----
+    void* multiset;       // ZELNumTab object bound as ":numtab"; db_oci_free_multiset
+    int16_t multiset_ind; // its null indicator
+    int32_t invalidshape_mode;
 };

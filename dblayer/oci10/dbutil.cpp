@@ -12,7 +12,12 @@
 
 #include "codepage.h"
 #include "dbconn.h"
+#include "dberror.h"
 #include "dbmisc_io.h"
+#include "dbobject.h"
+#include "dboci.h"
+#include "dbstream.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -454,4 +459,181 @@ void db_access_query_set_init_flag(_DB_ConnectionRecord* conn, int flag) {
 int db_access_query_is_initialized(_DB_ConnectionRecord* conn) {
     using namespace dbutil_detail;
     return conn->access_query_initialized;
+}
+
+// ---- Release and privileges ----------------------------------------------------------
+
+namespace dbutil_detail {
+
+enum { RELEASE_BUFFER_BYTES = 64, ZE_PRIVILEGES = -25 };
+
+// The privileges of an installation and of an upgrade.
+const char install_privileges[] =
+    "('CREATE SESSION','CREATE TABLE','CREATE PROCEDURE','CREATE SEQUENCE','CREATE TRIGGER',"
+    "'CREATE TYPE','UNLIMITED TABLESPACE','CREATE INDEXTYPE','CREATE LIBRARY','CREATE PUBLIC "
+    "SYNONYM','DROP PUBLIC SYNONYM','CREATE OPERATOR')";
+const char upgrade_privileges[] =
+    "('SELECT ANY TABLE','CREATE ANY SEQUENCE','SELECT ANY SEQUENCE','DROP ANY SEQUENCE','DROP "
+    "ANY TABLE','CREATE ANY VIEW','DROP ANY VIEW','CREATE ANY TRIGGER','CREATE ANY "
+    "PROCEDURE','EXECUTE ANY PROCEDURE','ALTER ANY TABLE','DROP ANY INDEX','ALTER ANY "
+    "INDEX','CREATE ANY INDEX','ANALYZE ANY','CREATE TYPE','DROP ANY PROCEDURE','CREATE "
+    "INDEXTYPE','CREATE LIBRARY','CREATE PUBLIC SYNONYM','DROP PUBLIC SYNONYM','CREATE OPERATOR')";
+
+ZE_ERRLOG* log_of(_DB_ConnectionRecord* conn) {
+    return conn ? conn->error_log : nullptr;
+}
+
+// Frees the descriptor when the scope ends.
+struct SdaScope {
+    DB_SDA_DEF sda;
+    explicit SdaScope(_DB_ConnectionRecord* conn, int binds, int defines) {
+        db_sda_init(conn, &sda);
+        sda.nbnd_cols = binds;
+        sda.ndfn_cols = defines;
+    }
+    ~SdaScope() { db_sda_free(&sda); }
+    SdaScope(const SdaScope&) = delete;
+    SdaScope& operator=(const SdaScope&) = delete;
+};
+
+} // namespace dbutil_detail
+
+int db_get_dbms_release(_DB_ConnectionRecord* conn, int* release) {
+    using namespace dbutil_detail;
+    static const char sql[] =
+        "BEGIN /* VelZEL plsql */ dbms_utility.db_version (:version,:compatibility); END;";
+    SdaScope s(conn, 2, 0);
+    WCHAR text[sizeof sql];
+    ZES_WCharsFromAChars(text, sql, -1);
+    WCHAR version[RELEASE_BUFFER_BYTES / 2 + 1] = {};
+    WCHAR compatibility[RELEASE_BUFFER_BYTES / 2 + 1] = {};
+    uint16_t version_len = 0, compatibility_len = 0;
+    int rc = db_sda_prepare_stmt(&s.sda, text);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&s.sda, ":version", version, RELEASE_BUFFER_BYTES, 1, nullptr,
+                                 &version_len);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&s.sda, ":compatibility", compatibility, RELEASE_BUFFER_BYTES, 1,
+                                 nullptr, &compatibility_len);
+    if (rc == 0)
+        rc = db_sda_execute_stmt(&s.sda, 1, DB_EXEC_DEFAULT);
+    if (rc == 1403) {
+        ZES_print_zelerr(log_of(conn), 0,
+                         "db_get_dbms_release:: Cannot determine DBMS release using "
+                         "SDO_ADMIN.sdo_version function.\n");
+        return ZE_DBMS_ERROR;
+    }
+    if (rc == ZE_OUT_OF_SVMEM)
+        return rc;
+    if (rc != 0) {
+        if (rc > 0) // a bind's failure; a failed execute is recorded already
+            dberr(conn, db_sda_oci_error(&s.sda));
+        return ZE_DBMS_ERROR;
+    }
+    size_t units =
+        version_len / 2 < RELEASE_BUFFER_BYTES / 2 ? version_len / 2 : RELEASE_BUFFER_BYTES / 2;
+    version[units] = 0;
+    int code = db_dbms_release_code(version);
+    if (code == 0) {
+        ZES_print_zelerr(log_of(conn), 0,
+                         "db_get_dbms_release:: Invalid Release (%U) Cannot determine DBMS "
+                         "release using SDO_ADMIN.sdo_version function.\n",
+                         version);
+        return ZE_DBMS_ERROR;
+    }
+    if (release)
+        *release = code;
+    return 0;
+}
+
+int DB_check_special_privileges(_DB_ConnectionRecord* conn, int upgrade) {
+    using namespace dbutil_detail;
+    db_clear_zel_error(conn);
+    const char* list = upgrade ? upgrade_privileges : install_privileges;
+    std::string sql = "SELECT DISTINCT COUNT (*)FROM   (SELECT privilege FROM   user_sys_privs "
+                      "WHERE  privilege IN ";
+    sql += list;
+    sql += "UNION SELECT privilege FROM   role_sys_privs WHERE  privilege IN ";
+    sql += list;
+    sql += ")";
+    std::u16string text(sql.begin(), sql.end());
+    SdaScope s(conn, 0, 1);
+    int32_t count = 0;
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&s.sda, text.c_str());
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&s.sda, 1, &count, sizeof count, 3, &ind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&s.sda, 1);
+    if (rc == 24347)
+        rc = 0;
+    if (rc == ZE_OUT_OF_SVMEM)
+        return rc;
+    if (rc != 0 && rc != 1403) {
+        if (rc > 0)
+            dberr(conn, db_sda_oci_error(&s.sda));
+        return ZE_DBMS_ERROR;
+    }
+    if (rc == 1403 || ind == -1)
+        count = 0;
+    return count == (upgrade ? 22 : 12) ? 0 : ZE_PRIVILEGES;
+}
+
+// ---- The stream's number-table collection ----------------------------------------------
+
+int db_gen_multiset_bind_string(_DB_StreamRecord* stream, const WCHAR* where, const WCHAR* column,
+                                int* count, int** values, char*** names, WCHAR** new_where) {
+    const WCHAR* owner = stream && stream->conn ? stream->conn->instance_owner : nullptr;
+    return db_gen_multiset_bind_string_owner(owner, where, column, count, values, names, new_where);
+}
+
+int db_sda_array_bind_multiset(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int count,
+                               const int* values) {
+    if (!stream || !stream->conn || !sda)
+        return ZE_INVALID_PARAM_VALUE;
+    _DB_ConnectionRecord* conn = stream->conn;
+    if (!conn->numtab_tdo) {
+        std::u16string name(conn->instance_owner);
+        if (!name.empty())
+            name += u'.';
+        name += u"ZELNumTab";
+        OCIType* tdo = nullptr;
+        int rc = db_oci_get_tdo(conn, name.c_str(), &tdo);
+        if (rc != 0)
+            return rc;
+        conn->numtab_tdo = tdo;
+    }
+    int rc = 0;
+    if (stream->multiset)
+        rc = db_oci_trim_elements(conn, static_cast<OCIColl*>(stream->multiset));
+    else
+        rc = db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &stream->multiset);
+    if (rc != 0)
+        return rc;
+    OCIColl* coll = static_cast<OCIColl*>(stream->multiset);
+    for (int i = 0; i < count; ++i) {
+        OCINumber n;
+        rc = db_oci_NUMBER_from_int(conn, values[i], OCI_NUMBER_UNSIGNED, &n);
+        if (rc == 0)
+            rc = db_oci_append_column_to_type(conn, &n, coll);
+        if (rc != 0)
+            return rc;
+    }
+    stream->multiset_ind = OCI_IND_NOTNULL;
+    void* ind = &stream->multiset_ind;
+    return db_sda_bind_object_by_name(sda, ":numtab", conn->numtab_tdo, &stream->multiset, 108,
+                                      &ind);
+}
+
+void db_oci_free_multiset(_DB_StreamRecord* stream) {
+    if (!stream || !stream->multiset)
+        return;
+    db_oci_free_object(stream->conn, stream->multiset);
+    stream->multiset = nullptr;
+}
+
+int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode) {
+    if (stream)
+        stream->invalidshape_mode = mode;
+    return 0;
 }

@@ -11,7 +11,8 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-struct _DB_SDA_DEF;
+struct _DB_StreamRecord;
+struct DB_SDA_DEF;
 
 // DBMS release codes.
 enum {
@@ -78,6 +79,17 @@ int db_gen_bind_string(const WCHAR* where, const WCHAR* column, int* count, int*
 // ":numtab"; the same results.
 int db_gen_multiset_bind_string_owner(const WCHAR* owner, const WCHAR* where, const WCHAR* column,
                                       int* count, int** values, char*** names, WCHAR** new_where);
+
+// The same with the stream's instance owner.
+int db_gen_multiset_bind_string(_DB_StreamRecord* stream, const WCHAR* where, const WCHAR* column,
+                                int* count, int** values, char*** names, WCHAR** new_where);
+// Builds the stream's number-table collection from the values (as unsigned
+// NUMBERs) and binds it as ":numtab": 0, or an OCI status or Oracle code.
+int db_sda_array_bind_multiset(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int count,
+                               const int* values);
+void db_oci_free_multiset(_DB_StreamRecord* stream);
+// Keeps the client's invalid-shape mode in the stream: 0.
+int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode);
 
 // ---- Numbers -------------------------------------------------------------------------
 
