@@ -159,7 +159,9 @@ struct DB_SDA_CURSOR_AREA {
     int32_t row_current; // next row to hand out
     int32_t lob_count;
     int32_t flags;
-    void* user; // the cache's own record
+    int32_t stmt_kind;         // the user's: 1 a plain statement, 7 an insert of grid rows
+    int16_t described_columns; // select-list length the user described
+    void* user;                // the cache's own record
 };
 
 struct DB_SDA_DEF {
@@ -278,8 +280,9 @@ int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value, in
 int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
                            uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
                            DB_OCI_CALLBACK_OUT out_callback);
+// The last argument is not read (callers pass 0).
 int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, void** object,
-                               uint16_t type, void** null_indicator);
+                               uint16_t type, void** null_indicator, int unused = 0);
 int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int32_t size,
                                   int position, const char* name, int by_position,
                                   uint8_t charset_form);

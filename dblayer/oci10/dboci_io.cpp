@@ -761,7 +761,7 @@ int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32
 }
 
 int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, void** object,
-                               uint16_t type, void** null_indicator) {
+                               uint16_t type, void** null_indicator, int) {
     if (!sda || !sda->stmthp || !name)
         return sdaNoStatement(sda);
     int idx = sdaBindIndex(sda, name);

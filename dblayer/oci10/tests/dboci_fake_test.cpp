@@ -349,3 +349,35 @@ TEST(DbOciFake, AFailedEnvironmentStillReleasesTheEnvironmentMutex) {
     db_oci_env_mutex = nullptr;
     ZES_Mutex_Destroy(m);
 }
+
+TEST(DbOciFake, TruncationAndNullAggregatesAreNotFailures) {
+    struct Case {
+        int32_t ora;
+        int result;
+    } cases[] = {{24345, 0}, {1406, 0}, {24347, 24347}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ora);
+        LayerConn c;
+        dbtest::connectFake(c, {{"FROM t", k.ora, {}, {}, 0}});
+        DB_SDA_DEF sda;
+        db_sda_init(c.get(), &sda);
+        ASSERT_EQ(db_sda_prepare_stmt(&sda, u"UPDATE t SET a = (SELECT max(b) FROM t)"), 0);
+        EXPECT_EQ(db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT), k.result);
+        EXPECT_EQ(c->xerr.ext_error, 0);
+        EXPECT_EQ(sda.names_fixed, 1);
+        db_sda_free(&sda);
+    }
+}
+
+TEST(DbOciFake, AnExecuteWithoutAStatementIsAnInvalidHandle) {
+    LayerConn c;
+    dbtest::connectFake(c, {});
+    DB_SDA_DEF sda;
+    db_sda_init(c.get(), &sda);
+    EXPECT_EQ(db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT), -51);
+    EXPECT_EQ(sda.status, -2);
+    EXPECT_EQ(c->xerr.ext_error, -2);
+    EXPECT_EQ(dbtest::S(c->xerr.err_msg1), u"db_sda_execute_stmt::Invalid OCI handle (-2)\n");
+    EXPECT_EQ(db_sda_fetch(&sda, 1), -2);
+    EXPECT_EQ(db_sda_free(&sda), 0);
+}

@@ -40,7 +40,6 @@ long long scalar(LayerConn& c, const std::u16string& sql) {
     return v;
 }
 
-
 void connectOrSkip(LayerConn& c) {
     ASSERT_EQ(dbtest::connectPg(c), 0);
     db_get_unicode_env(c.get());
@@ -107,9 +106,8 @@ TEST(DbOciPg, ArrayBindsInsertRowsThatBlockFetchesReadBack) {
     uint16_t gotLen[3];
     ASSERT_EQ(db_sda_define_array_by_pos(&sda, 1, gotId, 4, ext::INT, nullptr, nullptr, 4, nullptr),
               0);
-    ASSERT_EQ(db_sda_define_array_by_pos(&sda, 2, gotName, 40, ext::CHR, gotInd, gotLen, 40,
-                                         nullptr),
-              0);
+    ASSERT_EQ(
+        db_sda_define_array_by_pos(&sda, 2, gotName, 40, ext::CHR, gotInd, gotLen, 40, nullptr), 0);
     ASSERT_EQ(db_sda_set_define_unicode_attrs(c.get(), &sda, 2), 0);
     std::vector<int32_t> allIds;
     std::vector<std::u16string> allNames;
@@ -272,9 +270,9 @@ TEST(DbOciPg, LongValuesGoInAndComeOutInPieces) {
                                                             &len, nullptr),
                           0);
             else
-                ASSERT_EQ(db_sda_set_piecewise_info(&sda, value.data() + off, len, &ind, &len,
-                                                    nullptr),
-                          0);
+                ASSERT_EQ(
+                    db_sda_set_piecewise_info(&sda, value.data() + off, len, &ind, &len, nullptr),
+                    0);
             off += n;
             rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
         }
@@ -477,9 +475,9 @@ TEST(DbOciPg, ReturnedRowsReachTheDynamicBindsCallbacks) {
               0);
     int32_t id = 21;
     ASSERT_EQ(db_sda_bind_by_name(&sda, ":id", &id, 4, ext::INT, nullptr, nullptr), 0);
-    ASSERT_EQ(db_sda_bind_at_execute(&sda, ":doubled", nullptr, 4, ext::INT, 1, nullptr, outCb),
-              0);
-    ASSERT_EQ(db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT), 0) << dbtest::S(c->xerr.err_msg1).size();
+    ASSERT_EQ(db_sda_bind_at_execute(&sda, ":doubled", nullptr, 4, ext::INT, 1, nullptr, outCb), 0);
+    ASSERT_EQ(db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT), 0)
+        << dbtest::S(c->xerr.err_msg1).size();
     EXPECT_EQ(out.calls, 1);
     EXPECT_EQ(out.rows, 1u);
     EXPECT_EQ(out.values[0], 42);
@@ -500,8 +498,7 @@ TEST(DbOciPg, ANumberTableBindsAsAnObject) {
     void* inst = nullptr;
     ASSERT_EQ(db_oci_new_object(c.get(), tdo, OCI_TYPECODE_VARRAY, &inst), 0);
     int vals[] = {2, 4, 8};
-    ASSERT_EQ(db_oci_collection_append_int_array(c.get(), vals, 3, static_cast<OCIColl*>(inst)),
-              0);
+    ASSERT_EQ(db_oci_collection_append_int_array(c.get(), vals, 3, static_cast<OCIColl*>(inst)), 0);
     DB_SDA_DEF sda;
     db_sda_init(c.get(), &sda);
     sda.nbnd_cols = 1;
