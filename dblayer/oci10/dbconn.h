@@ -23,6 +23,7 @@
 
 struct OCIType;
 struct ZE_ERRLOG;
+struct _DB_DescribeCacheRecord;
 struct _ZE_ServerInfoRecord;
 struct DbtuneConfigCaches;
 
@@ -320,6 +321,9 @@ struct _DB_ConnectionRecord {
     int32_t spare_sda_in_use;
 
     // ---- Describe cache and edit list (dbdesc_cache) ----
+    // Made by the connection's open (db_describe_cache_init), freed with its
+    // statistics at close (db_describe_cache_free).
+    _DB_DescribeCacheRecord* describe_cache;
 
     // ---- Pooled SQL strings and the names of the session's tables
     //      (sql_string, dbname) ----

@@ -1,0 +1,778 @@
+// The describe cache of a connection.
+#include "dbdesc_cache.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dbname.h"
+#include "dboci.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+// Oracle external type codes of the described and derived columns.
+enum {
+    kDcVarchar = 1,
+    kDcNumber = 2,
+    kDcInteger = 3,
+    kDcFloat = 4,
+    kDcString = 5,
+    kDcVarnum = 6,
+    kDcLong = 8,
+    kDcDate = 12,
+    kDcRaw = 23,
+    kDcLongRaw = 24,
+    kDcChar = 96,
+    kDcBinaryFloat = 100,
+    kDcBinaryDouble = 101,
+    kDcClob = 112,
+    kDcBlob = 113,
+    kDcTimestamp = 180,
+    kDcTimestampTz = 181,
+    kDcTimestampLtz = 231,
+};
+
+// The engine's column types.
+enum {
+    kDcInt16 = 1,
+    kDcInt32 = 2,
+    kDcFloat32 = 3,
+    kDcFloat64 = 4,
+    kDcZString = 5,
+    kDcZBlob = 6,
+    kDcZDate = 7,
+    kDcShape = 8,
+    kDcRaster = 9,
+    kDcXml = 10,
+    kDcInt64 = 11,
+    kDcUuid = 12,
+    kDcZClob = 13,
+    kDcNString = 14,
+    kDcNClob = 15,
+};
+
+WCHAR* dcDup(const WCHAR* s) {
+    return ZES_wstrdup(s != nullptr ? s : u"");
+}
+
+void dcResetPositions(_DB_DescribeListRecord* e) {
+    e->row_id_index = -1;
+    e->row_id_name[0] = 0;
+    e->spatial_index = -1;
+    e->raster_index = -1;
+    for (int32_t& p : e->positions)
+        p = -1;
+    e->unregistered_table_index = -1;
+}
+
+// Frees everything the entry holds and empties it; `next` is kept.
+void dcClearEntry(_DB_DescribeListRecord* e) {
+    if (e == nullptr)
+        return;
+    _DB_DescribeListRecord* next = e->next;
+    std::free(e->reg_ids);
+    if (e->items != nullptr)
+        for (int32_t i = 0; i < e->item_count; ++i)
+            std::free(e->items[i]);
+    std::free(e->items);
+    std::free(e->column_defs);
+    std::free(e->define_sizes);
+    std::free(e->dbms_types);
+    std::free(e->unregistered_table_name);
+    std::free(e->xml_indexes);
+    std::free(e->properties);
+    std::memset(e, 0, sizeof *e);
+    e->next = next;
+    dcResetPositions(e);
+}
+
+_DB_DescribeListRecord* dcNewEntry() {
+    auto* e = static_cast<_DB_DescribeListRecord*>(std::calloc(1, sizeof(_DB_DescribeListRecord)));
+    if (e != nullptr)
+        dcResetPositions(e);
+    return e;
+}
+
+bool dcEntryEmpty(const _DB_DescribeListRecord* e) {
+    return e->items == nullptr;
+}
+
+// Item texts compare as DBMS names: ignoring case unless quoted.
+bool dcSameItem(const WCHAR* a, const WCHAR* b) {
+    if (ZES_wstrlen(a) != ZES_wstrlen(b))
+        return false;
+    if (ZES_wstrchr(a, u'"') != nullptr || ZES_wstrchr(b, u'"') != nullptr)
+        return ZES_wstrcmp(a, b) == 0;
+    return ZES_wstrcasecmp(a, b) == 0;
+}
+
+bool dcIsStarSelect(const DB_DescribeQuery* q) {
+    if (q->item_count != 1 || q->items[0] == nullptr)
+        return false;
+    const WCHAR* item = q->items[0];
+    const WCHAR* star = ZES_wstrchr(item, u'*');
+    return star != nullptr && (star == item || star[-1] == u'.');
+}
+
+bool dcHasFunction(const WCHAR* item) {
+    return ZES_wstrchr(item, u'(') != nullptr && ZES_wstrchr(item, u')') != nullptr;
+}
+
+// The described column list being built, committed to the entry at the end.
+struct DcColumns {
+    std::vector<ZE_COLUMN_DEFW> defs;
+    std::vector<int32_t> sizes;
+    std::vector<int32_t> types;
+};
+
+int dcCommitColumns(_DB_DescribeListRecord* e, const DcColumns& c) {
+    const size_t n = c.defs.size();
+    auto* defs = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n + 1, sizeof(ZE_COLUMN_DEFW)));
+    auto* sizes = static_cast<int32_t*>(std::calloc(n + 1, sizeof(int32_t)));
+    auto* types = static_cast<int32_t*>(std::calloc(n + 1, sizeof(int32_t)));
+    if (defs == nullptr || sizes == nullptr || types == nullptr) {
+        std::free(defs);
+        std::free(sizes);
+        std::free(types);
+        return ZE_OUT_OF_SVMEM;
+    }
+    if (n > 0) {
+        std::memcpy(defs, c.defs.data(), n * sizeof(ZE_COLUMN_DEFW));
+        std::memcpy(sizes, c.sizes.data(), n * sizeof(int32_t));
+        std::memcpy(types, c.types.data(), n * sizeof(int32_t));
+    }
+    std::free(e->column_defs);
+    std::free(e->define_sizes);
+    std::free(e->dbms_types);
+    e->column_defs = defs;
+    e->define_sizes = sizes;
+    e->dbms_types = types;
+    e->column_def_count = static_cast<int32_t>(n);
+    e->define_count = static_cast<int32_t>(n) + e->extra_count;
+    return 0;
+}
+
+int dcCopyItems(_DB_DescribeListRecord* e, const DB_DescribeQuery* q) {
+    if (e->items != nullptr)
+        for (int32_t i = 0; i < e->item_count; ++i)
+            std::free(e->items[i]);
+    std::free(e->items);
+    e->items = nullptr;
+    e->item_count = 0;
+    auto** items =
+        static_cast<WCHAR**>(std::calloc(static_cast<size_t>(q->item_count), sizeof(WCHAR*)));
+    if (items == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    for (int32_t i = 0; i < q->item_count; ++i) {
+        items[i] = dcDup(q->items[i]);
+        if (items[i] == nullptr) {
+            for (int32_t j = 0; j < i; ++j)
+                std::free(items[j]);
+            std::free(items);
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
+    e->items = items;
+    e->item_count = q->item_count;
+    for (int32_t i = 0; i < q->item_count; ++i)
+        for (int32_t j = i + 1; j < q->item_count; ++j)
+            if (ZES_wstrcasecmp(q->items[i], q->items[j]) == 0)
+                e->flags |= DB_DESC_DUPLICATE_NAMES;
+    return 0;
+}
+
+int dcCopyRegIds(_DB_DescribeListRecord* e, const int32_t* reg_ids, int32_t count) {
+    std::free(e->reg_ids);
+    e->reg_ids = static_cast<int32_t*>(std::calloc(static_cast<size_t>(count), sizeof(int32_t)));
+    if (e->reg_ids == nullptr) {
+        e->table_count = 0;
+        return ZE_OUT_OF_SVMEM;
+    }
+    std::memcpy(e->reg_ids, reg_ids, static_cast<size_t>(count) * sizeof(int32_t));
+    e->table_count = count;
+    return 0;
+}
+
+// The DBMS define type and size of a registered column.
+void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) {
+    switch (c.column_type) {
+    case kDcInt16:
+    case kDcInt32:
+        *type = kDcInteger;
+        *size = 4;
+        break;
+    case kDcInt64:
+        *type = kDcVarnum;
+        *size = 22;
+        break;
+    case kDcFloat32:
+    case kDcFloat64:
+        *type = kDcFloat;
+        *size = 8;
+        break;
+    case kDcZDate:
+        *type = kDcDate;
+        *size = 7;
+        break;
+    case kDcZBlob:
+        *type = kDcBlob;
+        *size = 0;
+        break;
+    case kDcZClob:
+    case kDcNClob:
+        *type = kDcClob;
+        *size = 0;
+        break;
+    case kDcUuid:
+        *type = kDcChar;
+        *size = 38;
+        break;
+    case kDcZString:
+    case kDcNString:
+        *type = kDcString;
+        *size = 2 * (c.size + 1);
+        break;
+    default:
+        *type = kDcVarnum;
+        *size = 22;
+        break;
+    }
+}
+
+// S_copy_column_def: the engine definition of a registered column.
+ZE_COLUMN_DEFW dcDefOfRegistered(const ZE_COLUMNINFO& c) {
+    ZE_COLUMN_DEFW d{};
+    ZES_wstrncpy(d.column_name, c.column, ZE_MAX_COLUMN_LEN - 1);
+    d.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    d.zel_type = c.column_type;
+    d.size = c.size;
+    d.decimal_digits = static_cast<SHORT>(c.decimal_digits);
+    d.nulls_allowed = (c.flags & DB_REGCOL_NULLS_ALLOWED) != 0 ? 1 : 0;
+    if ((c.flags & DB_REGCOL_ROW_ID) != 0)
+        d.row_id_type = (c.flags & DB_REGCOL_ENGINE_ROW_ID) != 0 ? 1 : 2;
+    else
+        d.row_id_type = 3;
+    return d;
+}
+
+// S_set_column_properties for the column at `position`.
+int dcSetProperties(_DB_DescribeListRecord* e, const ZE_COLUMNINFO& c, int32_t position) {
+    if (c.column_type == kDcShape)
+        e->spatial_index = position;
+    else if (c.column_type == kDcRaster)
+        e->raster_index = position;
+    else if (c.column_type == kDcXml) {
+        auto* x = static_cast<int32_t*>(
+            std::realloc(e->xml_indexes, sizeof(int32_t) * static_cast<size_t>(e->xml_count + 1)));
+        if (x == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        e->xml_indexes = x;
+        e->xml_indexes[e->xml_count++] = position;
+    }
+    if ((c.flags & DB_REGCOL_ROW_ID) != 0) {
+        if (e->row_id_index >= 0 && e->row_id_index != position)
+            e->flags |= DB_DESC_ROWID_MOVED;
+        e->row_id_index = position;
+        ZES_wsprintf(e->row_id_name, DB_DESC_ROWID_NAME_UNITS, "%U.%U.%U", c.owner, c.table,
+                     c.column);
+        e->flags |= DB_DESC_ROWID_FROM_REGISTRY;
+    }
+    return 0;
+}
+
+struct DcRegistry {
+    ZE_COLUMNINFO* columns = nullptr;
+    int32_t count = 0;
+    ~DcRegistry() { std::free(columns); }
+};
+
+// S_set_column_def_and_properties: 0, -1 (the DBMS must describe) or a code.
+int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
+                           const DB_DescribeQuery* q) {
+    if (cache->registry_read == nullptr || q->table_count != 1)
+        return -1;
+    DcRegistry reg;
+    int rc = cache->registry_read(cache->registry_context, cache->connection, e->reg_ids[0],
+                                  &reg.columns, &reg.count);
+    if (rc != 0)
+        return rc;
+    for (int32_t i = 0; i < q->item_count; ++i)
+        if (dcHasFunction(q->items[i]))
+            e->flags |= DB_DESC_FUNCTION_ITEM;
+    e->extra_count = 0; // no registered type needs extra define columns here
+    rc = dcCopyItems(e, q);
+    if (rc != 0)
+        return rc;
+
+    std::vector<int32_t> used; // registry positions, in column order
+    if (dcIsStarSelect(q)) {
+        for (int32_t k = 0; k < reg.count; ++k)
+            used.push_back(k);
+        e->flags |= DB_DESC_ALL_COLUMNS;
+    } else {
+        for (int32_t i = 0; i < q->item_count; ++i) {
+            WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], column[DB_OWNER_UNITS];
+            db_parse_column_name(cache->connection, q->items[i], cache->current_user, nullptr,
+                                 owner, table, column);
+            if (ZES_wstrcmp(column, u"*") == 0) {
+                for (int32_t k = 0; k < reg.count; ++k)
+                    used.push_back(k);
+                continue;
+            }
+            int32_t found = -1;
+            for (int32_t k = 0; k < reg.count && found < 0; ++k)
+                if (ZES_wstrcasecmp(reg.columns[k].column, column) == 0)
+                    found = k;
+            if (found < 0)
+                return -1; // not a registered column: the DBMS describes it
+            used.push_back(found);
+        }
+    }
+    DcColumns cols;
+    dcResetPositions(e);
+    std::free(e->xml_indexes);
+    e->xml_indexes = nullptr;
+    e->xml_count = 0;
+    for (size_t p = 0; p < used.size(); ++p) {
+        const ZE_COLUMNINFO& c = reg.columns[used[p]];
+        cols.defs.push_back(dcDefOfRegistered(c));
+        int32_t type = 0, size = 0;
+        dcDefineOfRegistered(c, &type, &size);
+        cols.types.push_back(type);
+        cols.sizes.push_back(size);
+        rc = dcSetProperties(e, c, static_cast<int32_t>(p));
+        if (rc != 0)
+            return rc;
+    }
+    return dcCommitColumns(e, cols);
+}
+
+// The engine definition of a column the DBMS described: 0 or -53.
+int dcDefOfDescribed(const DB_COLUMN_PARAMS& p, ZE_COLUMN_DEFW* d) {
+    std::memset(d, 0, sizeof *d);
+    ZES_wstrncpy(d->column_name, p.name, ZE_MAX_COLUMN_LEN - 1);
+    d->column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    d->nulls_allowed = p.nullable ? 1 : 0;
+    d->row_id_type = 3;
+    d->size = p.size;
+    const bool national = p.charset_form == 2;
+    switch (p.type) {
+    case kDcVarchar:
+    case kDcChar:
+    case kDcLong:
+        d->zel_type = national ? kDcNString : kDcZString;
+        break;
+    case kDcNumber:
+    case kDcVarnum:
+        if (p.scale == 0 && p.precision > 0) {
+            d->zel_type = p.precision <= 4 ? kDcInt16 : p.precision <= 10 ? kDcInt32 : kDcInt64;
+        } else {
+            d->zel_type = kDcFloat64;
+            d->decimal_digits = p.scale > 0 ? p.scale : 0;
+        }
+        d->size = p.precision > 0 ? p.precision : 38;
+        break;
+    case kDcInteger:
+        d->zel_type = kDcInt32;
+        d->size = 10;
+        break;
+    case kDcFloat:
+    case kDcBinaryDouble:
+        d->zel_type = kDcFloat64;
+        d->size = 38;
+        break;
+    case kDcBinaryFloat:
+        d->zel_type = kDcFloat32;
+        d->size = 7;
+        break;
+    case kDcDate:
+    case kDcTimestamp:
+    case kDcTimestampTz:
+    case kDcTimestampLtz:
+        d->zel_type = kDcZDate;
+        d->size = 0;
+        break;
+    case kDcBlob:
+    case kDcRaw:
+    case kDcLongRaw:
+        d->zel_type = kDcZBlob;
+        break;
+    case kDcClob:
+        d->zel_type = national ? kDcNClob : kDcZClob;
+        break;
+    default:
+        return ZE_INVALID_COLUMN_TYPE;
+    }
+    return 0;
+}
+
+// The select the DBMS describes: items and tables with full names.
+std::u16string dcDescribeText(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* q) {
+    std::u16string sql = u"SELECT ";
+    for (int32_t i = 0; i < q->item_count; ++i) {
+        if (i > 0)
+            sql += u",";
+        WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], column[DB_OWNER_UNITS],
+            function[DB_OWNER_UNITS];
+        db_parse_column_with_aggregate(cache->connection, q->items[i], cache->current_user, nullptr,
+                                       owner, table, column, function);
+        std::u16string text;
+        if (table[0] != 0 && !dcHasFunction(column)) {
+            WCHAR full[DB_NAME_OUT_UNITS];
+            db_get_user_table_name(owner, table, full);
+            text = std::u16string(full) + u"." + column;
+        } else {
+            text = q->items[i];
+        }
+        if (function[0] != 0)
+            text = std::u16string(function) + u"(" + text + u")";
+        sql += text;
+    }
+    sql += u" FROM ";
+    for (int32_t t = 0; t < q->table_count; ++t) {
+        if (t > 0)
+            sql += u",";
+        WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], full[DB_NAME_OUT_UNITS];
+        db_parse_table_name(cache->connection, q->tables[t], cache->current_user, nullptr, owner,
+                            table);
+        db_get_user_table_name(owner, table, full);
+        sql += full;
+    }
+    if (q->where != nullptr && q->where[0] != 0) {
+        sql += u" WHERE ";
+        sql += q->where;
+    }
+    return sql;
+}
+
+struct DcStatement {
+    DB_SDA_DEF sda{};
+    explicit DcStatement(_DB_ConnectionRecord* conn) { db_sda_init(conn, &sda); }
+    ~DcStatement() { db_sda_free(&sda); }
+};
+
+// S_dbms_describe_stmt.
+int dcDescribeByDbms(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e,
+                     const DB_DescribeQuery* q, int join) {
+    _DB_ConnectionRecord* conn = cache->connection;
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const std::u16string sql = dcDescribeText(cache, q);
+    ZES_print_zelerr(conn->error_log, 1, "   Described (desc_cache) SQL << %U >>\n", sql.c_str());
+    DcStatement st(conn);
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    DcColumns cols;
+    DB_COLUMN_PARAMS p;
+    rc = db_sda_describe_params(&st.sda, &p, 1);
+    const int32_t count = rc == 0 ? st.sda.ndfn_cols : 0;
+    for (int32_t pos = 1; rc == 0 && pos <= count; ++pos) {
+        if (pos > 1)
+            rc = db_sda_describe_params(&st.sda, &p, pos);
+        if (rc != 0)
+            break;
+        ZE_COLUMN_DEFW d;
+        rc = dcDefOfDescribed(p, &d);
+        if (rc != 0)
+            return rc;
+        cols.defs.push_back(d);
+        cols.sizes.push_back(p.size);
+        cols.types.push_back(p.type);
+    }
+    if (rc != 0) {
+        if (rc > 0) {
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return db_oci_error_to_zel(rc);
+        }
+        return rc;
+    }
+    ++cache->dbms_described[join ? 1 : 0];
+    e->extra_count = 0;
+    dcResetPositions(e);
+    return dcCommitColumns(e, cols);
+}
+
+// S_set_describe_list_info.
+int dcBuildEntry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e, const int32_t* reg_ids,
+                 const DB_DescribeQuery* q, int flags) {
+    dcResetPositions(e);
+    int rc = dcCopyRegIds(e, reg_ids, q->table_count);
+    if (rc != 0)
+        return rc;
+    if ((flags & DB_DESC_ASK_REQUIRED_PROPERTIES) != 0)
+        e->flags |= DB_DESC_REQUIRED_PROPERTIES;
+    rc = dcDescribeFromRegistry(cache, e, q);
+    if (rc != -1)
+        return rc;
+    rc = dcCopyItems(e, q);
+    if (rc != 0)
+        return rc;
+    return dcDescribeByDbms(cache, e, q, 0);
+}
+
+// S_add_join_to_describe_cache (the entry is given).
+int dcBuildJoin(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecord* e, const int32_t* reg_ids,
+                const DB_DescribeQuery* q, int flags) {
+    dcResetPositions(e);
+    int rc = dcCopyRegIds(e, reg_ids, q->table_count);
+    if (rc != 0)
+        return rc;
+    for (int32_t t = 0; t < q->table_count; ++t) {
+        if (reg_ids[t] == -1) {
+            e->unregistered_table_index = t;
+            std::free(e->unregistered_table_name);
+            e->unregistered_table_name = dcDup(q->tables[t]);
+            if (e->unregistered_table_name == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            e->flags |= DB_DESC_KEYSET_JOIN;
+        }
+    }
+    rc = dcCopyItems(e, q);
+    if (rc != 0)
+        return rc;
+    if ((flags & DB_DESC_ASK_REQUIRED_PROPERTIES) != 0)
+        e->flags |= DB_DESC_REQUIRED_PROPERTIES;
+    return dcDescribeByDbms(cache, e, q, 1);
+}
+
+int dcGrow(_DB_DescribeCacheRecord* cache) {
+    const int32_t capacity = cache->capacity + DB_DESC_CACHE_STEP;
+    auto* slots = static_cast<DB_DescribeCacheSlot*>(
+        std::realloc(cache->slots, sizeof(DB_DescribeCacheSlot) * static_cast<size_t>(capacity)));
+    if (slots == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    cache->slots = slots;
+    for (int32_t i = cache->capacity; i < capacity; ++i) {
+        slots[i] = DB_DescribeCacheSlot{};
+        slots[i].head = dcNewEntry();
+        if (slots[i].head == nullptr) {
+            for (int32_t j = cache->capacity; j < i; ++j)
+                std::free(slots[j].head);
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
+    cache->capacity = capacity;
+    return 0;
+}
+
+// S_get_next_cache_pos: a free slot, growing the cache when none is.
+int dcNextFreeSlot(_DB_DescribeCacheRecord* cache, int32_t* pos) {
+    for (int32_t i = 0; i < cache->capacity; ++i) {
+        if (cache->slots[i].reg_id == 0) {
+            if (i >= cache->used)
+                cache->used = i + 1;
+            *pos = i;
+            return 0;
+        }
+    }
+    const int rc = dcGrow(cache);
+    if (rc != 0)
+        return rc;
+    *pos = cache->used++;
+    return 0;
+}
+
+bool dcEntryMatches(const _DB_DescribeListRecord* e, const int32_t* reg_ids,
+                    const DB_DescribeQuery* q, int flags) {
+    if (dcEntryEmpty(e) || e->item_count != q->item_count)
+        return false;
+    if (q->table_count > 1 || e->table_count > 1) {
+        if (e->table_count != q->table_count)
+            return false;
+        for (int32_t t = 1; t < q->table_count; ++t)
+            if (e->reg_ids[t] != reg_ids[t])
+                return false;
+    }
+    if ((flags & DB_DESC_ASK_REQUIRED_PROPERTIES) != 0 &&
+        (e->flags & DB_DESC_REQUIRED_PROPERTIES) == 0)
+        return false;
+    for (int32_t i = 0; i < q->item_count; ++i)
+        if (!dcSameItem(e->items[i], q->items[i]))
+            return false;
+    return true;
+}
+
+int dcEmptySlot(DB_DescribeCacheSlot& slot) {
+    int removed = 0;
+    _DB_DescribeListRecord* e = slot.head->next;
+    while (e != nullptr) {
+        _DB_DescribeListRecord* next = e->next;
+        dcClearEntry(e);
+        std::free(e);
+        ++removed;
+        e = next;
+    }
+    if (!dcEntryEmpty(slot.head))
+        ++removed;
+    slot.head->next = nullptr;
+    dcClearEntry(slot.head);
+    slot.reg_id = 0;
+    slot.hits = 0;
+    slot.statements = 0;
+    return removed;
+}
+
+} // namespace
+
+int db_describe_cache_init(_DB_DescribeCacheRecord* cache, _DB_ConnectionRecord* conn) {
+    if (cache == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(cache, 0, sizeof *cache);
+    cache->connection = conn;
+    cache->current_user = conn != nullptr ? conn->session_user : u"";
+    return dcGrow(cache);
+}
+
+int db_describe_cache_scan(_DB_DescribeCacheRecord* cache, const int32_t* reg_ids,
+                           const DB_DescribeQuery* q, int flags,
+                           _DB_DescribeListRecord** entry_out) {
+    if (entry_out != nullptr)
+        *entry_out = nullptr;
+    if (cache == nullptr || cache->slots == nullptr || reg_ids == nullptr || q == nullptr ||
+        entry_out == nullptr)
+        return ZE_INVALID_POINTER;
+    if (q->item_count < 1 || q->table_count < 1 || q->items == nullptr || q->tables == nullptr ||
+        reg_ids[0] <= 0)
+        return -1;
+    for (int32_t i = 0; i < q->item_count; ++i)
+        if (q->items[i] == nullptr)
+            return -1;
+    for (int32_t t = 0; t < q->table_count; ++t)
+        if (q->tables[t] == nullptr || reg_ids[t] == 0 || reg_ids[t] < -1)
+            return -1;
+    const bool join = q->table_count > 1;
+
+    for (int32_t s = cache->used - 1; s >= 0; --s) {
+        DB_DescribeCacheSlot& slot = cache->slots[s];
+        if (slot.reg_id != reg_ids[0])
+            continue;
+        _DB_DescribeListRecord* last = nullptr;
+        for (_DB_DescribeListRecord* e = slot.head; e != nullptr; e = e->next) {
+            if (dcEntryMatches(e, reg_ids, q, flags)) {
+                e->in_use = 1;
+                ++slot.hits;
+                *entry_out = e;
+                return 0;
+            }
+            last = e;
+        }
+        _DB_DescribeListRecord* e = dcNewEntry();
+        if (e == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        last->next = e;
+        const int rc = join ? dcBuildJoin(cache, e, reg_ids, q, flags)
+                            : dcBuildEntry(cache, e, reg_ids, q, flags);
+        if (rc != 0) {
+            last->next = nullptr;
+            dcClearEntry(e);
+            std::free(e);
+            return rc;
+        }
+        ++cache->selects_cached;
+        if (join)
+            ++cache->joins_cached;
+        ++slot.statements;
+        e->in_use = 1;
+        *entry_out = e;
+        return 0;
+    }
+
+    int32_t pos = 0;
+    int rc = dcNextFreeSlot(cache, &pos);
+    if (rc != 0)
+        return rc;
+    DB_DescribeCacheSlot& slot = cache->slots[pos];
+    rc = join ? dcBuildJoin(cache, slot.head, reg_ids, q, flags)
+              : dcBuildEntry(cache, slot.head, reg_ids, q, flags);
+    if (rc != 0) {
+        dcClearEntry(slot.head);
+        return rc;
+    }
+    slot.reg_id = reg_ids[0];
+    ++cache->selects_cached;
+    if (join)
+        ++cache->joins_cached;
+    ++slot.statements;
+    slot.head->in_use = 1;
+    *entry_out = slot.head;
+    return 0;
+}
+
+int db_describe_cache_remove_reg_id(_DB_DescribeCacheRecord* cache, int32_t reg_id) {
+    if (cache == nullptr || cache->slots == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_ERRLOG* log = cache->connection != nullptr ? cache->connection->error_log : nullptr;
+    for (int32_t s = cache->used - 1; s >= 0; --s) {
+        DB_DescribeCacheSlot& slot = cache->slots[s];
+        if (slot.reg_id == 0)
+            continue;
+        const bool own = slot.reg_id == reg_id;
+        bool joined = false;
+        for (_DB_DescribeListRecord* e = slot.head; e != nullptr && !own && !joined; e = e->next)
+            for (int32_t t = 1; t < e->table_count && !joined; ++t)
+                joined = e->reg_ids[t] == reg_id;
+        if (!own && !joined)
+            continue;
+        const int32_t id = slot.reg_id;
+        const int removed = dcEmptySlot(slot);
+        if (own)
+            ZES_print_zelerr(log, 1, "\nDescribe Cache Remove Table Reg [%d]   \t   Selects[%d]\n",
+                             id, removed);
+        else
+            ZES_print_zelerr(log, 1,
+                             "\nDescribe Cache Remove Table Reg [%d] joined with Table Reg [%d]  "
+                             "\t   Selects[%d]\n",
+                             id, reg_id, removed);
+    }
+    return 0;
+}
+
+void db_describe_cache_free(_DB_DescribeCacheRecord* cache, ZE_ERRLOG* log) {
+    if (cache == nullptr || cache->slots == nullptr)
+        return;
+    ZES_print_zelerr(log, 1, "\nDescribe Cache...\n");
+    ZES_print_zelerr(log, 1, "\n\tCache Size............................. %d\n", cache->capacity);
+    ZES_print_zelerr(log, 1, "\n\tNumber of Table Objects Cached          (%d)\n", cache->used);
+    ZES_print_zelerr(log, 1, "\n\tNumber of Selects Cached                (%d)\n",
+                     cache->selects_cached);
+    ZES_print_zelerr(log, 1, "\n\tNumber of Joins Cached (DBMS-described) (%d)\n",
+                     cache->joins_cached);
+    ZES_print_zelerr(log, 1,
+                     "\n\t\t\t\tCached     Cached\n\t\t\t\t Hits    Statements\n\t\t\t       "
+                     "---------------------\n");
+    for (int32_t s = 0; s < cache->used; ++s) {
+        const DB_DescribeCacheSlot& slot = cache->slots[s];
+        if (slot.reg_id != 0)
+            ZES_print_zelerr(log, 1, "\n\tTable Reg [%d]   \t   %d         %d\n", slot.reg_id,
+                             slot.hits, slot.statements);
+    }
+    for (int32_t s = 0; s < cache->capacity; ++s) {
+        DB_DescribeCacheSlot& slot = cache->slots[s];
+        dcEmptySlot(slot);
+        std::free(slot.head);
+    }
+    std::free(cache->slots);
+    ZES_print_zelerr(log, 1, "\n");
+    ZES_print_zelerr(log, 1, "    SELECT's DBMS Described: [%d][%d]\n\n", cache->dbms_described[0],
+                     cache->dbms_described[1]);
+    std::memset(cache, 0, sizeof *cache);
+}
+
+int db_desc_cache_verify_tables(_DB_DescribeCacheRecord*, const WCHAR* table_name,
+                                int32_t* reg_id_out) {
+    if (table_name == nullptr || reg_id_out == nullptr)
+        return -1;
+    // The table part of owner.table.
+    const WCHAR* dot = ZES_dstrrchr(table_name, u'.', u'"', u'"');
+    const WCHAR* table = dot != nullptr ? dot + 1 : table_name;
+    if (ZES_wstrncmp(table, u"KEYSET_", 7) != 0)
+        return -1;
+    *reg_id_out = -1;
+    return 0;
+}

@@ -1,0 +1,356 @@
+// The describe cache: selects described from the column registry or by the
+// DBMS (the test database), cached, found again and dropped with their tables.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "dbconn.h"
+#include "dbdesc_cache.h"
+#include "dboci.h"
+#include "zelwstr.h"
+
+namespace {
+
+// A column as the caller of the cache reads it.
+struct DctColumn {
+    std::u16string name;
+    int type;
+    int size;
+    int decimals;
+    int nulls;
+    bool operator==(const DctColumn& o) const {
+        return name == o.name && type == o.type && size == o.size && decimals == o.decimals &&
+               nulls == o.nulls;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const DctColumn& c) {
+    return os << std::string(c.name.begin(), c.name.end()) << " type " << c.type << " size "
+              << c.size << " decimals " << c.decimals << " nulls " << c.nulls;
+}
+
+std::vector<DctColumn> dctColumns(const _DB_DescribeListRecord* e) {
+    std::vector<DctColumn> out;
+    for (int32_t i = 0; i < e->column_def_count; ++i) {
+        const ZE_COLUMN_DEFW& d = e->column_defs[i];
+        out.push_back({d.column_name, d.zel_type, d.size, d.decimal_digits, d.nulls_allowed});
+    }
+    return out;
+}
+
+// A select of items over tables.
+struct DctQuery {
+    std::vector<std::u16string> items, tables;
+    std::vector<const WCHAR*> item_ptrs, table_ptrs;
+    DB_DescribeQuery q{};
+    DctQuery(std::vector<std::u16string> i, std::vector<std::u16string> t)
+        : items(std::move(i)), tables(std::move(t)) {
+        for (auto& s : items)
+            item_ptrs.push_back(s.c_str());
+        for (auto& s : tables)
+            table_ptrs.push_back(s.c_str());
+        q.item_count = int32_t(items.size());
+        q.items = item_ptrs.data();
+        q.table_count = int32_t(tables.size());
+        q.tables = table_ptrs.data();
+    }
+};
+
+// A column registry kept by the test: registration id -> columns.
+struct DctRegistry {
+    std::map<int32_t, std::vector<ZE_COLUMNINFO>> tables;
+    int reads = 0;
+
+    void add(int32_t reg_id, const char16_t* owner, const char16_t* table, const char16_t* column,
+             int type, int size, int decimals, int flags) {
+        ZE_COLUMNINFO c{};
+        ZES_wstrcpy(c.owner, owner);
+        ZES_wstrcpy(c.table, table);
+        ZES_wstrcpy(c.column, column);
+        c.column_type = type;
+        c.size = size;
+        c.decimal_digits = decimals;
+        c.flags = flags;
+        tables[reg_id].push_back(c);
+    }
+
+    static int read(void* context, _DB_ConnectionRecord*, int32_t reg_id, ZE_COLUMNINFO** columns,
+                    int32_t* count) {
+        auto* self = static_cast<DctRegistry*>(context);
+        ++self->reads;
+        auto it = self->tables.find(reg_id);
+        if (it == self->tables.end())
+            return -220; // table not registered
+        *count = int32_t(it->second.size());
+        *columns =
+            static_cast<ZE_COLUMNINFO*>(std::calloc(it->second.size(), sizeof(ZE_COLUMNINFO)));
+        std::memcpy(*columns, it->second.data(), it->second.size() * sizeof(ZE_COLUMNINFO));
+        return 0;
+    }
+};
+
+struct DctCache {
+    _DB_DescribeCacheRecord cache{};
+    DctCache(_DB_ConnectionRecord* conn, DctRegistry* registry) {
+        EXPECT_EQ(db_describe_cache_init(&cache, conn), 0);
+        if (registry != nullptr) {
+            cache.registry_read = &DctRegistry::read;
+            cache.registry_context = registry;
+        }
+    }
+    ~DctCache() { db_describe_cache_free(&cache, nullptr); }
+    int scan(const std::vector<int32_t>& ids, const DctQuery& q, _DB_DescribeListRecord** e,
+             int flags = 0) {
+        return db_describe_cache_scan(&cache, ids.data(), &q.q, flags, e);
+    }
+};
+
+// The session user of the layer's connection, as the open would set it.
+std::u16string dctSessionUser(_DB_ConnectionRecord* conn) {
+    DB_SDA_DEF sda{};
+    db_sda_init(conn, &sda);
+    WCHAR user[64] = {};
+    int16_t ind = 0;
+    uint16_t len = 0, rcode = 0;
+    sda.ndfn_cols = 1;
+    EXPECT_EQ(db_sda_prepare_stmt(&sda, u"SELECT USER FROM DUAL"), 0);
+    EXPECT_EQ(db_sda_define_by_pos(&sda, 1, user, sizeof user, 5, &ind, &len, &rcode), 0);
+    EXPECT_EQ(db_sda_execute_and_fetch(&sda, 1), 0);
+    db_sda_free(&sda);
+    return user;
+}
+
+int dctDdl(_DB_ConnectionRecord* conn, const char16_t* sql) {
+    return db_execute_ddlsql(conn, sql, 0, 0);
+}
+
+const int kInt16 = 1, kInt32 = 2, kFloat64 = 4, kString = 5, kDate = 7, kShape = 8, kInt64 = 11;
+
+TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter) {
+    ORA_NEED_PG();
+    dbtest::LayerConn c;
+    ASSERT_EQ(dbtest::connectPg(c), 0);
+    const std::u16string user = dctSessionUser(c.get());
+    ASSERT_FALSE(user.empty());
+    ZES_wstrcpy(c->session_user, user.c_str());
+    dctDdl(c.get(), u"DROP TABLE dc_roads");
+    ASSERT_EQ(dctDdl(c.get(), u"CREATE TABLE dc_roads (id NUMBER(10) NOT NULL, name "
+                              u"VARCHAR2(40), len NUMBER(12,3), lanes NUMBER(2), built DATE)"),
+              0);
+
+    DctCache dc(c.get(), nullptr);
+    const std::vector<int32_t> ids = {101};
+    DctQuery q({u"id", u"name", u"len"}, {u"dc_roads"});
+    _DB_DescribeListRecord* e = nullptr;
+    ASSERT_EQ(dc.scan(ids, q, &e), 0);
+    ASSERT_NE(e, nullptr);
+    const std::vector<DctColumn> first = {
+        {u"ID", kInt32, 10, 0, 0},
+        {u"NAME", kString, 40, 0, 1},
+        {u"LEN", kFloat64, 12, 3, 1},
+    };
+    EXPECT_EQ(dctColumns(e), first);
+    EXPECT_EQ(e->item_count, 3);
+    EXPECT_EQ(e->spatial_index, -1);
+    EXPECT_EQ(e->row_id_index, -1);
+    EXPECT_EQ(dc.cache.dbms_described[0], 1);
+
+    // The same select again (other spelling of the same names): one hit, no
+    // DBMS describe.
+    DctQuery again({u"ID", u"Name", u"LEN"}, {u"dc_roads"});
+    _DB_DescribeListRecord* e2 = nullptr;
+    ASSERT_EQ(dc.scan(ids, again, &e2), 0);
+    EXPECT_EQ(e2, e);
+    EXPECT_EQ(dctColumns(e2), first);
+    EXPECT_EQ(dc.cache.dbms_described[0], 1);
+    EXPECT_EQ(dc.cache.slots[0].hits, 1);
+    EXPECT_EQ(dc.cache.selects_cached, 1);
+
+    // The same items in another order are another entry.
+    DctQuery reordered({u"len", u"id", u"name"}, {u"dc_roads"});
+    ASSERT_EQ(dc.scan(ids, reordered, &e2), 0);
+    EXPECT_NE(e2, e);
+    EXPECT_EQ(dctColumns(e2)[0], first[2]);
+    EXPECT_EQ(dc.cache.selects_cached, 2);
+    EXPECT_EQ(dc.cache.slots[0].statements, 2);
+    EXPECT_EQ(dc.cache.dbms_described[0], 2);
+
+    // A star select: every column of the table as it is now.
+    DctQuery star({u"*"}, {u"dc_roads"});
+    ASSERT_EQ(dc.scan(ids, star, &e2), 0);
+    EXPECT_EQ(e2->column_def_count, 5);
+    EXPECT_EQ(dctColumns(e2)[3], (DctColumn{u"LANES", kInt16, 2, 0, 1}));
+    EXPECT_EQ(dctColumns(e2)[4], (DctColumn{u"BUILT", kDate, 0, 0, 1}));
+
+    // The table changes; its registration change drops what was cached.
+    ASSERT_EQ(dctDdl(c.get(), u"ALTER TABLE dc_roads ADD (owner_id NUMBER(15))"), 0);
+    ASSERT_EQ(db_describe_cache_remove_reg_id(&dc.cache, 101), 0);
+    EXPECT_EQ(dc.cache.slots[0].reg_id, 0);
+    ASSERT_EQ(dc.scan(ids, star, &e2), 0);
+    EXPECT_EQ(dc.cache.dbms_described[0], 4);
+    ASSERT_EQ(e2->column_def_count, 6);
+    EXPECT_EQ(dctColumns(e2)[5], (DctColumn{u"OWNER_ID", kInt64, 15, 0, 1}));
+    // ...and the second lookup is served from the cache.
+    _DB_DescribeListRecord* e3 = nullptr;
+    ASSERT_EQ(dc.scan(ids, star, &e3), 0);
+    EXPECT_EQ(e3, e2);
+    EXPECT_EQ(dctColumns(e3), dctColumns(e2));
+    EXPECT_EQ(dc.cache.dbms_described[0], 4);
+
+    // A column the table lacks: the DBMS's error, nothing cached.
+    DctQuery bad({u"id", u"no_such_column"}, {u"dc_roads"});
+    const int32_t selects = dc.cache.selects_cached;
+    EXPECT_EQ(dc.scan(ids, bad, &e3), -38);
+    EXPECT_EQ(e3, nullptr);
+    EXPECT_EQ(dc.cache.selects_cached, selects);
+    dctDdl(c.get(), u"DROP TABLE dc_roads");
+}
+
+TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
+    DctRegistry reg;
+    reg.add(7, u"GIS", u"PARCELS", u"OBJECTID", kInt32, 10, 0, 0x1 | 0x2);
+    reg.add(7, u"GIS", u"PARCELS", u"NAME", kString, 64, 0, 0x4);
+    reg.add(7, u"GIS", u"PARCELS", u"SHAPE", kShape, 0, 0, 0x4);
+    reg.add(7, u"GIS", u"PARCELS", u"AREA", kFloat64, 15, 4, 0x4);
+    // No connection to a DBMS: a describe that reached it would fail.
+    _DB_ConnectionRecord* conn = nullptr;
+    DctCache dc(conn, &reg);
+
+    _DB_DescribeListRecord* e = nullptr;
+    DctQuery star({u"*"}, {u"GIS.PARCELS"});
+    ASSERT_EQ(dc.scan({7}, star, &e), 0);
+    const std::vector<DctColumn> all = {
+        {u"OBJECTID", kInt32, 10, 0, 0},
+        {u"NAME", kString, 64, 0, 1},
+        {u"SHAPE", kShape, 0, 0, 1},
+        {u"AREA", kFloat64, 15, 4, 1},
+    };
+    EXPECT_EQ(dctColumns(e), all);
+    EXPECT_TRUE(e->flags & DB_DESC_ALL_COLUMNS);
+    EXPECT_TRUE(e->flags & DB_DESC_ROWID_FROM_REGISTRY);
+    EXPECT_EQ(e->row_id_index, 0);
+    EXPECT_EQ(std::u16string(e->row_id_name), u"GIS.PARCELS.OBJECTID");
+    EXPECT_EQ(e->column_defs[0].row_id_type, 1);
+    EXPECT_EQ(e->spatial_index, 2);
+    EXPECT_EQ(e->dbms_types[1], 5);
+    EXPECT_EQ(e->define_sizes[1], 130);
+    EXPECT_EQ(dc.cache.dbms_described[0], 0);
+
+    // Items name registered columns, a qualified star expands in place, a
+    // repeated name is flagged.
+    DctQuery items({u"area", u"parcels.*", u"AREA"}, {u"GIS.PARCELS"});
+    ASSERT_EQ(dc.scan({7}, items, &e), 0);
+    ASSERT_EQ(e->column_def_count, 6);
+    EXPECT_EQ(dctColumns(e)[0], all[3]);
+    EXPECT_EQ(dctColumns(e)[1], all[0]);
+    EXPECT_EQ(dctColumns(e)[5], all[3]);
+    EXPECT_EQ(e->spatial_index, 3);
+    EXPECT_EQ(e->row_id_index, 1);
+    EXPECT_TRUE(e->flags & DB_DESC_DUPLICATE_NAMES);
+    EXPECT_FALSE(e->flags & DB_DESC_ALL_COLUMNS);
+
+    // With the required properties asked for, an entry without them does
+    // not serve.
+    ASSERT_EQ(dc.scan({7}, star, &e, DB_DESC_ASK_REQUIRED_PROPERTIES), 0);
+    EXPECT_TRUE(e->flags & DB_DESC_REQUIRED_PROPERTIES);
+    EXPECT_EQ(dc.cache.selects_cached, 3);
+
+    // A table without a registration: the registry's answer.
+    EXPECT_EQ(dc.scan({8}, star, &e), -220);
+    EXPECT_EQ(dc.cache.slots[1].reg_id, 0);
+    // Nothing to cache without a registration id.
+    EXPECT_EQ(dc.scan({0}, star, &e), -1);
+}
+
+TEST(DescribeCache, JoinsKeysetTablesRemovalAndGrowth) {
+    DctRegistry reg;
+    for (int32_t id = 1; id <= 201; ++id)
+        reg.add(id, u"GIS", u"T", u"C", kInt32, 10, 0, 0);
+    DctCache dc(nullptr, &reg);
+    EXPECT_EQ(dc.cache.capacity, 200);
+    _DB_DescribeListRecord* e = nullptr;
+    for (int32_t id = 1; id <= 200; ++id)
+        ASSERT_EQ(dc.scan({id}, DctQuery({u"c"}, {u"GIS.T"}), &e), 0);
+    EXPECT_EQ(dc.cache.capacity, 200);
+    ASSERT_EQ(dc.scan({201}, DctQuery({u"c"}, {u"GIS.T"}), &e), 0);
+    EXPECT_EQ(dc.cache.capacity, 400);
+    EXPECT_EQ(dc.cache.used, 201);
+
+    // A join is cached in the slot of its first table (here built by hand,
+    // as a DBMS describe would); removing its second table empties the slot.
+    _DB_DescribeListRecord* join = dc.cache.slots[4].head;
+    ASSERT_EQ(dc.cache.slots[4].reg_id, 5);
+    join->next = static_cast<_DB_DescribeListRecord*>(std::calloc(1, sizeof *join));
+    join->next->table_count = 2;
+    join->next->reg_ids = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+    join->next->reg_ids[0] = 5;
+    join->next->reg_ids[1] = 9;
+    ASSERT_EQ(db_describe_cache_remove_reg_id(&dc.cache, 9), 0);
+    EXPECT_EQ(dc.cache.slots[8].reg_id, 0) << "the table's own slot";
+    EXPECT_EQ(dc.cache.slots[4].reg_id, 0) << "the slot of the join's first table";
+    EXPECT_EQ(dc.cache.slots[4].head->next, nullptr);
+    EXPECT_EQ(dc.cache.slots[5].reg_id, 6);
+    // A freed slot is taken again first.
+    ASSERT_EQ(dc.scan({500}, DctQuery({u"c"}, {u"GIS.T"}), &e), -220);
+    reg.add(500, u"GIS", u"T", u"C", kInt32, 10, 0, 0);
+    ASSERT_EQ(dc.scan({500}, DctQuery({u"c"}, {u"GIS.T"}), &e), 0);
+    EXPECT_EQ(e, dc.cache.slots[4].head);
+
+    int32_t id = 0;
+    EXPECT_EQ(db_desc_cache_verify_tables(&dc.cache, u"GIS.KEYSET_417", &id), 0);
+    EXPECT_EQ(id, -1);
+    id = 0;
+    EXPECT_EQ(db_desc_cache_verify_tables(&dc.cache, u"keyset_417", &id), -1);
+    EXPECT_EQ(id, 0);
+}
+
+TEST(DescribeCache, AJoinAndAnUnregisteredColumnAreDescribedByTheDbms) {
+    ORA_NEED_PG();
+    dbtest::LayerConn c;
+    ASSERT_EQ(dbtest::connectPg(c), 0);
+    const std::u16string user = dctSessionUser(c.get());
+    ZES_wstrcpy(c->session_user, user.c_str());
+    dctDdl(c.get(), u"DROP TABLE dc_a");
+    dctDdl(c.get(), u"DROP TABLE dc_b");
+    ASSERT_EQ(dctDdl(c.get(), u"CREATE TABLE dc_a (id NUMBER(10), label VARCHAR2(20))"), 0);
+    ASSERT_EQ(dctDdl(c.get(), u"CREATE TABLE dc_b (a_id NUMBER(10), weight NUMBER)"), 0);
+
+    DctRegistry reg;
+    reg.add(11, user.c_str(), u"DC_A", u"ID", kInt32, 10, 0, 0);
+    DctCache dc(c.get(), &reg);
+    _DB_DescribeListRecord* e = nullptr;
+    // LABEL is not in the registry: the DBMS describes the select.
+    ASSERT_EQ(dc.scan({11}, DctQuery({u"id", u"label"}, {u"dc_a"}), &e), 0);
+    EXPECT_EQ(dctColumns(e),
+              (std::vector<DctColumn>{{u"ID", kInt32, 10, 0, 1}, {u"LABEL", kString, 20, 0, 1}}));
+    EXPECT_EQ(dc.cache.dbms_described[0], 1);
+
+    ASSERT_EQ(dc.scan({11, 12}, DctQuery({u"dc_a.label", u"dc_b.weight"}, {u"dc_a", u"dc_b"}), &e),
+              0);
+    EXPECT_EQ(dctColumns(e), (std::vector<DctColumn>{{u"LABEL", kString, 20, 0, 1},
+                                                     {u"WEIGHT", kFloat64, 38, 0, 1}}));
+    EXPECT_EQ(dc.cache.joins_cached, 1);
+    EXPECT_EQ(dc.cache.dbms_described[1], 1);
+    _DB_DescribeListRecord* again = nullptr;
+    ASSERT_EQ(
+        dc.scan({11, 12}, DctQuery({u"dc_a.label", u"dc_b.weight"}, {u"dc_a", u"dc_b"}), &again),
+        0);
+    EXPECT_EQ(again, e);
+    EXPECT_EQ(dc.cache.dbms_described[1], 1);
+    // The join with another second table is another entry.
+    ASSERT_EQ(
+        dc.scan({11, 13}, DctQuery({u"dc_a.label", u"dc_b.weight"}, {u"dc_a", u"dc_b"}), &again),
+        0);
+    EXPECT_NE(again, e);
+    ASSERT_EQ(db_describe_cache_remove_reg_id(&dc.cache, 12), 0);
+    EXPECT_EQ(dc.cache.slots[0].reg_id, 0);
+    dctDdl(c.get(), u"DROP TABLE dc_a");
+    dctDdl(c.get(), u"DROP TABLE dc_b");
+}
+
+} // namespace
