@@ -603,6 +603,13 @@ int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql) {
         dberr(conn, e);
         return DB_ERR_DBMS;
     }
+    // The statement's earlier binds and defines are gone with its old text.
+    for (int32_t i = 0; i < sda->nbnd_alloc; ++i) {
+        delete sda->bindhp[i].dynamic;
+        sda->bindhp[i] = DB_OCI_BIND();
+    }
+    for (int32_t i = 0; i < sda->ndfn_alloc; ++i)
+        sda->dfnhp[i] = DB_OCI_DEFINE();
     if (DB_SessionTrace* t = ociTrace(conn)) {
         if (t->mode != 0)
             ++t->parse;
@@ -687,9 +694,9 @@ int db_sda_bind_by_name_with_charset(DB_SDA_DEF* sda, const char* name, void* va
     if (rc != 0)
         return rc;
     // Character-set form and id, then the maximum size (the bind's size).
+    // The maximum size is the server's; the value's own size stays as bound.
     DB_OCI_BIND& b = sda->bindhp[idx];
     b.spec.charset = ociCharset(charset_id);
-    b.spec.size = size;
     return sdaRebind(sda, b);
 }
 
@@ -805,7 +812,6 @@ int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, i
         return sdaNoStatement(sda);
     DB_OCI_BIND& b = sda->bindhp[idx];
     b.spec.charset = ociCharset(conn ? uint16_t(conn->unicode_charset_id) : 0);
-    b.spec.size = size;
     return sdaRebind(sda, b);
 }
 

@@ -76,12 +76,11 @@ TEST(DbOciFake, CharacterBindsAreCutTo4000Bytes) {
     struct Case {
         uint16_t type;
         bool byName;
-        size_t bound; // bytes that reach the database
+        size_t bound;             // bytes that reach the database
+        bool withCharset = false; // bound with a character set
     } cases[] = {
-        {ext::STR, true, 4000},
-        {ext::VCS, true, 4000},
-        {ext::AFC, false, 4000},
-        {ext::CHR, true, 6000}, // not a capped type
+        {ext::STR, true, 4000},       {ext::VCS, true, 4000}, {ext::AFC, false, 4000},
+        {ext::STR, true, 4000, true}, {ext::CHR, true, 6000}, // not a capped type
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.type);
@@ -100,8 +99,10 @@ TEST(DbOciFake, CharacterBindsAreCutTo4000Bytes) {
         }
         int32_t size = k.type == ext::VCS ? 6002 : 6000;
         uint16_t* len = k.type == ext::CHR || k.type == ext::AFC ? &alen : nullptr;
-        int rc = k.byName ? db_sda_bind_by_name(&sda, ":s", value, size, k.type, nullptr, len)
-                          : db_sda_bind_by_pos(&sda, 1, value, size, k.type, nullptr, len);
+        int rc = k.withCharset ? db_sda_bind_by_name_with_charset(&sda, ":s", value, size, k.type,
+                                                                  nullptr, len, 1, 871)
+                 : k.byName    ? db_sda_bind_by_name(&sda, ":s", value, size, k.type, nullptr, len)
+                               : db_sda_bind_by_pos(&sda, 1, value, size, k.type, nullptr, len);
         ASSERT_EQ(rc, 0);
         ASSERT_EQ(db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT), 0);
         ASSERT_EQ(f->calls().size(), 1u);
