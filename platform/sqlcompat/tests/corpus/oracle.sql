@@ -55,3 +55,5 @@ INSERT INTO f1 (fid, numofpts, entity, points) VALUES (:fid, 0, 0, EMPTY_BLOB())
 ALTER TABLE dbtune MODIFY (parameter_name NVARCHAR2(64))
 /
 ALTER TABLE server_config MODIFY char_prop_value NVARCHAR2(1000)
+/
+SET TRANSACTION USE ROLLBACK SEGMENT RBS1
