@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "OraDriver.h"
 #include "dberror.h"
@@ -135,7 +136,8 @@ struct DB_OCI_DEFINE {
     int16_t* object_ind;
 };
 
-// The returning-value area: four parallel arrays of per-row buffers.
+// The returning-value area: four parallel arrays of per-row buffers, all
+// malloc'ed (db_sda_free frees them).
 struct DB_SDA_RETURNING {
     void** values;
     void** indicators;
@@ -187,9 +189,18 @@ struct DB_SDA_DEF {
     void* dyn_ctx;
     int32_t dyn_ctx_set; // 1: dyn_ctx goes to the callbacks, else &returning
     DB_SDA_CURSOR_AREA cursor;
-    WCHAR* sql_text;           // a cached cursor's copy of its text
-    oradrv::PieceTarget piece; // the bind or define the last piecewise query named
+    WCHAR* sql_text; // a cached cursor's copy of its text (malloc'ed)
+    // The bind or define the last piecewise query named: a bind (1) or a
+    // define (0), its 0-based index and the piece code.
+    int32_t piece_is_bind;
+    uint32_t piece_index;
+    int32_t piece_code;
 };
+
+// Users embed, zero and copy descriptors as plain records.
+static_assert(std::is_trivially_default_constructible<DB_SDA_DEF>::value &&
+                  std::is_trivially_copyable<DB_SDA_DEF>::value,
+              "DB_SDA_DEF stays a plain record");
 
 // One described column.
 enum { DB_COLUMN_NAME_UNITS = 32 };

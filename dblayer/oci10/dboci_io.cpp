@@ -261,7 +261,9 @@ int sdaPiece(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator, u
     int rc = sda->stmthp->pieceInfo(t);
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
-    sda->piece = t;
+    sda->piece_is_bind = t.isBind;
+    sda->piece_index = t.index;
+    sda->piece_code = int32_t(t.piece);
     if (last)
         t.piece = Piece::Last;
     if (length)
@@ -449,7 +451,6 @@ void db_sda_init(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
     if (!sda)
         return;
     std::memset(static_cast<void*>(sda), 0, sizeof *sda);
-    sda->piece = PieceTarget();
     std::memcpy(sda->tag, kSdaTag, sizeof kSdaTag);
     sda->conn = conn;
     if (conn) {
@@ -1166,7 +1167,9 @@ int db_sda_set_piecewise_info_for_insert(DB_SDA_DEF* sda, int position, void* bu
     if (p > DB_LAST_PIECE)
         return sdaNoStatement(sda);
     PieceTarget t{true, uint32_t(position - 1), static_cast<Piece>(p)};
-    sda->piece = t;
+    sda->piece_is_bind = 1;
+    sda->piece_index = t.index;
+    sda->piece_code = p;
     int rc = sda->stmthp->setPiece(t, buffer, length, indicator, rcode);
     return rc == kSuccess ? 0 : sdaStatus(sda, rc);
 }
