@@ -5,6 +5,7 @@
 // connection and its extended error record); the stream code adds its own
 // groups of fields after them.
 
+#include "dboci.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -19,4 +20,7 @@ struct _DB_StreamRecord {
     void* multiset;       // ZELNumTab object bound as ":numtab"; db_oci_free_multiset
     int16_t multiset_ind; // its null indicator
     int32_t invalidshape_mode;
+    DB_SDA_DEF misc_sda; // the stream's miscellaneous cursor
+    int32_t misc_open;   // 1 while misc_sda holds a statement
+    void* misc_buffer;   // its fetch buffer (malloc'ed)
 };

@@ -637,3 +637,30 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode) {
         stream->invalidshape_mode = mode;
     return 0;
 }
+
+// ---- Stream and connection accessors ---------------------------------------------------
+
+void db_stream_misc_cursors_init(_DB_StreamRecord* stream) {
+    if (!stream)
+        return;
+    stream->misc_open = 0;
+    stream->misc_buffer = nullptr;
+}
+
+int db_stream_misc_cursors_free(_DB_StreamRecord* stream) {
+    if (!stream || !stream->misc_open)
+        return 0;
+    stream->misc_open = 0;
+    std::free(stream->misc_buffer);
+    stream->misc_buffer = nullptr;
+    return db_sda_free(&stream->misc_sda);
+}
+
+int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
+                                _ZE_Registration* registration) {
+    typedef int (*Lookup)(void* server_data, const WCHAR* name, _ZE_Registration* registration);
+    if (!conn || !conn->server_link.CB_registration_get_by_name)
+        return ZE_FAILURE;
+    Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_name);
+    return lookup(conn->server_link.server_data, name, registration);
+}

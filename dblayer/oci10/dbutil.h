@@ -91,6 +91,17 @@ void db_oci_free_multiset(_DB_StreamRecord* stream);
 // Keeps the client's invalid-shape mode in the stream: 0.
 int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode);
 
+// The stream's miscellaneous cursor: marked closed (init); closed, its
+// buffer and descriptor freed when open (free: 0 or the free's result).
+void db_stream_misc_cursors_init(_DB_StreamRecord* stream);
+int db_stream_misc_cursors_free(_DB_StreamRecord* stream);
+
+// The server's registration lookup (its callback) with the connection's
+// server data: its result, or -1 when the server gave no callback.
+struct _ZE_Registration;
+int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
+                                _ZE_Registration* registration);
+
 // ---- Numbers -------------------------------------------------------------------------
 
 // A magnitude and its sign as a VARNUM (22 bytes are written).

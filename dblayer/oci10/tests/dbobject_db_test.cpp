@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -396,6 +397,42 @@ TEST_F(DbObjectDb, ServerClockIsAskedOnceThenKeptAsAnOffset) {
     after = time(nullptr);
     EXPECT_GE(second, before + 3600);
     EXPECT_LE(second, after + 3600);
+}
+
+TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
+    _DB_StreamRecord stream{};
+    stream.misc_buffer = reinterpret_cast<void*>(1);
+    stream.misc_open = 1;
+    db_stream_misc_cursors_init(&stream);
+    EXPECT_EQ(stream.misc_open, 0);
+    EXPECT_EQ(stream.misc_buffer, nullptr);
+    _DB_ConnectionRecord conn{};
+    db_sda_init(&conn, &stream.misc_sda);
+    stream.misc_buffer = std::malloc(64);
+    stream.misc_open = 1;
+    EXPECT_EQ(db_stream_misc_cursors_free(&stream), 0);
+    EXPECT_EQ(stream.misc_open, 0);
+    EXPECT_EQ(stream.misc_buffer, nullptr);
+    EXPECT_EQ(db_stream_misc_cursors_free(&stream), 0);
+
+    EXPECT_EQ(DB_stream_set_invalidshape_mode(&stream, 2), 0);
+    EXPECT_EQ(stream.invalidshape_mode, 2);
+
+    EXPECT_EQ(db_registration_get_by_name(&conn, u"T", nullptr), -1);
+    static void* seen;
+    struct Lookup {
+        static int call(void* data, const WCHAR* name, _ZE_Registration*) {
+            seen = data;
+            return std::u16string(name) == u"ALICE.ROADS" ? 0 : -220;
+        }
+    };
+    int data = 0;
+    conn.server_link.server_data = &data;
+    conn.server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&Lookup::call);
+    EXPECT_EQ(db_registration_get_by_name(&conn, u"ALICE.ROADS", nullptr), 0);
+    EXPECT_EQ(seen, &data);
+    EXPECT_EQ(db_registration_get_by_name(&conn, u"ALICE.RIVERS", nullptr), -220);
 }
 
 TEST_F(DbObjectDb, SqlTraceSwitchAlwaysSucceeds) {
