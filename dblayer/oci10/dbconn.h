@@ -342,6 +342,7 @@ struct _DB_ConnectionRecord {
     int32_t layer_coordref_allocated;
     int32_t layer_sec_coordref_allocated;
     int32_t access_query_initialized;
+    int32_t keyset_table; // 1 once the session's keyset table exists (keyset code)
 
     // ---- Server configuration and storage keywords (dbsvr_config,
     //      dblayer_config) ----

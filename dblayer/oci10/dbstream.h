@@ -9,6 +9,8 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct _ZE_QueryInfo;
+struct ZE_KEYSET_PARAMS;
 
 struct _DB_StreamRecord {
     // ---- Connection and extended error (dberror, dboci_io) ----
@@ -23,4 +25,14 @@ struct _DB_StreamRecord {
     DB_SDA_DEF misc_sda; // the stream's miscellaneous cursor
     int32_t misc_open;   // 1 while misc_sda holds a statement
     void* misc_buffer;   // its fetch buffer (malloc'ed)
+
+    // ---- The client's query description as the stream keeps it (dbutil,
+    //      db_set_queryinfo) ----
+    _ZE_QueryInfo* queryinfo; // the stream's copy (ZES_queryinfo_clear, ZES_free)
+    LONG num_tables;          // the copy's construct
+    WCHAR** tables;           //   its table names
+    WCHAR* where;             //   its where clause (or null)
+    ZE_KEYSET_PARAMS* keyset; // the client's keyset parameters, or null
+    LONG keyset_id;           // their keyset id, -1 without
+    LONG keyset_state;        // -1
 };

@@ -17,8 +17,12 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbstream.h"
+#include "zelalloc.h"
+#include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zelutil.h"
+#include "zelwire.h"
 #include "zelwstr.h"
 
 namespace dbutil_detail {
@@ -663,4 +667,114 @@ int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
         return ZE_FAILURE;
     Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_name);
     return lookup(conn->server_link.server_data, name, registration);
+}
+
+// ---- The client's query description ----------------------------------------------------
+
+namespace dbutil_detail {
+
+enum { ZE_NO_QUERYINFO = -259, ZE_NO_KEYSET_TABLE = -442 };
+
+// A copy of a present, non-empty text (null otherwise); false without memory.
+bool copy_text(const WCHAR* text, WCHAR** out) {
+    *out = nullptr;
+    if (!text || !text[0])
+        return true;
+    *out = ZES_wstrdup(text);
+    return *out != nullptr;
+}
+
+// count texts into a new array of slots of `units` (cut to fit); absent
+// texts stay empty.
+bool copy_texts(WCHAR* const* texts, LONG count, int units, WCHAR*** out) {
+    *out = nullptr;
+    if (count <= 0)
+        return true;
+    if (ZES_allocate_wstring_array(out, count, units) != 0)
+        return false;
+    for (LONG i = 0; i < count; ++i) {
+        (*out)[i][0] = 0;
+        if (texts && texts[i]) {
+            ZES_wstrncpy((*out)[i], texts[i], units - 1);
+            (*out)[i][units - 1] = 0;
+        }
+    }
+    return true;
+}
+
+int copy_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info, _ZE_QueryInfo* q) {
+    const ZE_SQL_CONSTRUCTW* c = info->construct;
+    LONG tables = c ? c->num_tables : 0;
+    if (ZES_construct_alloc(tables, &q->construct) != 0)
+        return ZE_OUT_OF_SVMEM;
+    for (LONG i = 0; i < tables; ++i) {
+        q->construct->tables[i][0] = 0;
+        if (c->tables && c->tables[i]) {
+            ZES_wstrncpy(q->construct->tables[i], c->tables[i], ZE_QUERYINFO_TABLE_UNITS - 1);
+            q->construct->tables[i][ZE_QUERYINFO_TABLE_UNITS - 1] = 0;
+        }
+    }
+    if (!copy_texts(info->columns, info->num_columns, ZE_QUERYINFO_COLUMN_UNITS, &q->columns))
+        return ZE_OUT_OF_SVMEM;
+    q->num_columns = info->num_columns > 0 ? info->num_columns : 0;
+    q->query_type = info->query_type;
+    if (!copy_text(c ? c->where : nullptr, &q->construct->where) ||
+        !copy_text(info->logfile, &q->logfile) || !copy_text(info->by_clause, &q->by_clause))
+        return ZE_OUT_OF_SVMEM;
+    if (q->by_clause)
+        UPPERCASE(stream->conn, q->by_clause, static_cast<int>(ZES_wstrlen(q->by_clause) + 1));
+    if (info->num_hints > 0 && info->hints && info->hints[0]) {
+        if (!copy_texts(info->hints, info->num_hints, ZE_QUERYINFO_HINT_UNITS, &q->hints))
+            return ZE_OUT_OF_SVMEM;
+        q->num_hints = info->num_hints;
+    }
+    q->entity_type = info->entity_type;
+    return 0;
+}
+
+} // namespace dbutil_detail
+
+void db_free_queryinfo(_DB_StreamRecord* stream) {
+    if (!stream || !stream->queryinfo)
+        return;
+    ZES_queryinfo_clear(stream->queryinfo);
+    ZES_free(stream->queryinfo);
+    stream->queryinfo = nullptr;
+    stream->num_tables = 0;
+    stream->tables = nullptr;
+    stream->where = nullptr;
+}
+
+int db_set_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info) {
+    using namespace dbutil_detail;
+    if (!info)
+        return ZE_NO_QUERYINFO;
+    if (!stream)
+        return ZE_INVALID_PARAM_VALUE;
+    db_free_queryinfo(stream);
+    _ZE_QueryInfo* q = static_cast<_ZE_QueryInfo*>(ZES_calloc(1, sizeof(_ZE_QueryInfo)));
+    if (!q)
+        return ZE_OUT_OF_SVMEM;
+    ZES_initialize_queryinfo(q);
+    stream->queryinfo = q;
+    int rc = copy_queryinfo(stream, info, q);
+    if (rc != 0) {
+        db_free_queryinfo(stream);
+        return rc;
+    }
+    stream->num_tables = q->construct->num_tables;
+    stream->tables = q->construct->tables;
+    stream->where = q->construct->where;
+    if (info->keyset) {
+        if (!stream->conn || !stream->conn->keyset_table)
+            return ZE_NO_KEYSET_TABLE;
+        stream->keyset = info->keyset;
+        stream->keyset_id = info->keyset->keyset_id;
+        stream->keyset_state = -1;
+    } else {
+        stream->keyset = nullptr;
+        stream->keyset_id = -1;
+        stream->keyset_state = -1;
+    }
+    return 0;
 }

@@ -12,6 +12,7 @@
 
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
+struct _ZE_QueryInfo;
 struct DB_SDA_DEF;
 
 // DBMS release codes.
@@ -101,6 +102,12 @@ int db_stream_misc_cursors_free(_DB_StreamRecord* stream);
 struct _ZE_Registration;
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
                                 _ZE_Registration* registration);
+
+// Copies the client's query description into the stream: 0, -12, -259 (no
+// description) or -442 (keyset parameters without the keyset table).
+int db_set_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info);
+// Frees the stream's copy (also of a failed db_set_queryinfo).
+void db_free_queryinfo(_DB_StreamRecord* stream);
 
 // ---- Numbers -------------------------------------------------------------------------
 

@@ -9,7 +9,13 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dbstream.h"
 #include "dbutil.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+#include "zelutil.h"
+#include "zelwire.h"
+#include "zelwstr.h"
 
 namespace dbutil_test {
 
@@ -264,6 +270,76 @@ TEST(DbUtilRelease, VersionTextsMapToReleaseCodes) {
     WCHAR text[32];
     EXPECT_EQ(DB_database_version_get(nullptr, text), 0);
     EXPECT_EQ(std::u16string(text), u"To be implemented.");
+}
+
+TEST(DbUtilQueryInfo, TheStreamKeepsItsOwnCopyOfTheDescription) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(2, &info.construct), 0);
+    std::char_traits<char16_t>::copy(info.construct->tables[0], u"ALICE.ROADS", 12);
+    std::char_traits<char16_t>::copy(info.construct->tables[1], u"ALICE.RIVERS r", 15);
+    info.construct->where = ZES_wstrdup(u"r.ID = 1");
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    std::char_traits<char16_t>::copy(info.columns[0], u"NAME", 5);
+    std::char_traits<char16_t>::copy(info.columns[1], u"SHAPE", 6);
+    info.query_type = ZE_QUERYTYPE_JFA;
+    info.by_clause = ZES_wstrdup(u" order by name");
+    info.logfile = ZES_wstrdup(u"");
+    info.entity_type = 7;
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.hints, 2, ZE_QUERYINFO_HINT_UNITS), 0);
+    info.num_hints = 2;
+    std::char_traits<char16_t>::copy(info.hints[0], u"/*+ FIRST_ROWS */", 18);
+    info.hints[1][0] = 0;
+
+    _DB_ConnectionRecord conn{};
+    _DB_StreamRecord stream{};
+    stream.conn = &conn;
+    EXPECT_EQ(db_set_queryinfo(&stream, nullptr), -259);
+    ASSERT_EQ(db_set_queryinfo(&stream, &info), 0);
+    _ZE_QueryInfo* q = stream.queryinfo;
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(q, &info);
+    EXPECT_EQ(stream.num_tables, 2);
+    EXPECT_EQ(std::u16string(stream.tables[1]), u"ALICE.RIVERS r");
+    EXPECT_EQ(std::u16string(stream.where), u"r.ID = 1");
+    EXPECT_NE(stream.where, info.construct->where);
+    EXPECT_EQ(q->num_columns, 2);
+    EXPECT_EQ(std::u16string(q->columns[1]), u"SHAPE");
+    EXPECT_EQ(q->query_type, ZE_QUERYTYPE_JFA);
+    EXPECT_EQ(std::u16string(q->by_clause), u" ORDER BY NAME");
+    EXPECT_EQ(std::u16string(info.by_clause), u" order by name");
+    EXPECT_EQ(q->logfile, nullptr); // empty texts are not copied
+    EXPECT_EQ(q->num_hints, 2);
+    EXPECT_EQ(std::u16string(q->hints[0]), u"/*+ FIRST_ROWS */");
+    EXPECT_EQ(q->entity_type, 7u);
+    EXPECT_EQ(stream.keyset_id, -1);
+    EXPECT_EQ(stream.keyset, nullptr);
+
+    // Keyset parameters need the session's keyset table.
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 12;
+    info.keyset = &keyset;
+    EXPECT_EQ(db_set_queryinfo(&stream, &info), -442);
+    conn.keyset_table = 1;
+    ASSERT_EQ(db_set_queryinfo(&stream, &info), 0);
+    EXPECT_EQ(stream.keyset, &keyset);
+    EXPECT_EQ(stream.keyset_id, 12);
+    EXPECT_EQ(stream.keyset_state, -1);
+    info.keyset = nullptr;
+
+    // Without hints' first entry, no hints; without a construct, no tables.
+    ZES_free(info.hints);
+    info.hints = nullptr;
+    ZES_construct_free(info.construct);
+    info.construct = nullptr;
+    ASSERT_EQ(db_set_queryinfo(&stream, &info), 0);
+    EXPECT_EQ(stream.queryinfo->num_hints, 0);
+    EXPECT_EQ(stream.num_tables, 0);
+    EXPECT_EQ(stream.where, nullptr);
+    db_free_queryinfo(&stream);
+    EXPECT_EQ(stream.queryinfo, nullptr);
+    ZES_queryinfo_clear(&info);
 }
 
 TEST(DbUtilFlags, FourFlagsOfTheConnection) {
