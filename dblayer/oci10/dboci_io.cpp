@@ -65,8 +65,28 @@ std::u16string_view ociView(const WCHAR* s) {
 DB_OCI_ERROR ociErrorOf(int32_t code, std::string_view text) {
     DB_OCI_ERROR e;
     e.code = code;
-    ociCopyW(e.message, DB_OCI_ERRMSG_LEN, toUtf16(text));
+    e.message[0] = 0;
+    try {
+        ociCopyW(e.message, DB_OCI_ERRMSG_LEN, toUtf16(text));
+    } catch (...) {
+        e.message[0] = 0; // no memory for the text: the number alone
+    }
     return e;
+}
+
+// A driver call that ran out of memory fails as Oracle would (ORA-4030)
+// rather than letting the exception out.
+constexpr int kOciThrew = -1000;
+const OraError kOciNoMemory{4030, "ORA-04030: out of process memory"};
+
+template <typename F> int ociStmtCall(DB_SDA_DEF* sda, F&& f) {
+    try {
+        return f();
+    } catch (...) {
+        if (sda->errhp)
+            *sda->errhp = kOciNoMemory;
+        return kOciThrew;
+    }
 }
 
 DB_OCI_ERROR ociErrorOf(const OraError& err) {
@@ -81,7 +101,10 @@ void sdaTakeError(DB_SDA_DEF* sda) {
 
 // The status rules after a call on a descriptor that did not succeed.
 int sdaStatus(DB_SDA_DEF* sda, int rc) {
-    sdaTakeError(sda);
+    if (rc == kOciThrew)
+        rc = kError; // the descriptor's record holds the failure already
+    else
+        sdaTakeError(sda);
     sda->status = rc;
     switch (rc) {
     case kSuccess:
@@ -187,7 +210,9 @@ int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t posit
         std::strncpy(b.name, name, sizeof b.name - 1);
         b.name[sizeof b.name - 1] = '\0';
     }
-    int rc = name ? sda->stmthp->bindByName(name, spec) : sda->stmthp->bindByPos(position, spec);
+    int rc = ociStmtCall(sda, [&] {
+        return name ? sda->stmthp->bindByName(name, spec) : sda->stmthp->bindByPos(position, spec);
+    });
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
     b.bound = 1;
@@ -196,8 +221,10 @@ int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t posit
 
 // Re-issues a bind handle's bind with its (changed) value description.
 int sdaRebind(DB_SDA_DEF* sda, DB_OCI_BIND& b) {
-    int rc = b.by_name ? sda->stmthp->bindByName(b.name, b.spec)
-                       : sda->stmthp->bindByPos(b.position, b.spec);
+    int rc = ociStmtCall(sda, [&] {
+        return b.by_name ? sda->stmthp->bindByName(b.name, b.spec)
+                         : sda->stmthp->bindByPos(b.position, b.spec);
+    });
     return rc == kSuccess ? 0 : sdaStatus(sda, rc);
 }
 
@@ -223,7 +250,7 @@ int sdaDefine(DB_SDA_DEF* sda, int position, const DefineSpec& spec) {
     d = DB_OCI_DEFINE();
     d.position = uint32_t(position);
     d.spec = spec;
-    int rc = sda->stmthp->define(uint32_t(position), spec);
+    int rc = ociStmtCall(sda, [&] { return sda->stmthp->define(uint32_t(position), spec); });
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
     d.defined = 1;
@@ -258,7 +285,7 @@ int sdaPiece(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator, u
     if (!sda || !sda->stmthp)
         return sdaNoStatement(sda);
     PieceTarget t;
-    int rc = sda->stmthp->pieceInfo(t);
+    int rc = ociStmtCall(sda, [&] { return sda->stmthp->pieceInfo(t); });
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
     sda->piece_is_bind = t.isBind;
@@ -268,7 +295,8 @@ int sdaPiece(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator, u
         t.piece = Piece::Last;
     if (length)
         *length = size;
-    rc = sda->stmthp->setPiece(t, buffer, length, indicator, rcode);
+    rc = ociStmtCall(sda,
+                     [&] { return sda->stmthp->setPiece(t, buffer, length, indicator, rcode); });
     return rc == kSuccess ? 0 : sdaStatus(sda, rc);
 }
 
@@ -320,7 +348,8 @@ void db_oci_set_session_factory(DB_OCI_SESSION_FACTORY factory) {
 
 // ---- Sessions -------------------------------------------------------------------------
 
-DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password) {
+static DB_OCI_ERROR ociConnect(_DB_ConnectionRecord* conn, const WCHAR* user,
+                               const WCHAR* password) {
     DB_OCI_ERROR e = ociErrorOf(0, "");
     if (!conn)
         return ociErrorOf(kInvalidHandle, "");
@@ -395,6 +424,14 @@ DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCH
     }
     std::fill(pw.begin(), pw.end(), u'\0');
     return e;
+}
+
+DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password) {
+    try {
+        return ociConnect(conn, user, password);
+    } catch (...) {
+        return ociErrorOf(kOciNoMemory.code, kOciNoMemory.text);
+    }
 }
 
 void db_disconnect(_DB_ConnectionRecord* conn) {
@@ -580,7 +617,7 @@ void db_sda_reset_bind_by_name_index(DB_SDA_DEF* sda) {
 
 // ---- Prepare ----------------------------------------------------------------------------
 
-int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql) {
+static int sdaPrepare(DB_SDA_DEF* sda, const WCHAR* sql) {
     if (!sda)
         return kInvalidHandle;
     sda->status = 0;
@@ -589,7 +626,7 @@ int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql) {
     if (rc != 0)
         return rc;
     std::u16string_view text = ociView(sql);
-    rc = sda->stmthp->prepare(text);
+    rc = ociStmtCall(sda, [&] { return sda->stmthp->prepare(text); });
     _DB_ConnectionRecord* conn = sda->conn;
     if (rc != kSuccess) {
         std::u16string t(text);
@@ -624,7 +661,15 @@ int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql) {
     return 0;
 }
 
-int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHAR* sql) {
+int db_sda_prepare_stmt(DB_SDA_DEF* sda, const WCHAR* sql) {
+    try {
+        return sdaPrepare(sda, sql);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+static int sdaStreamPrepare(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHAR* sql) {
     int rc = db_sda_prepare_stmt(sda, sql);
     if (rc == 0 || rc == kInvalidHandle)
         return rc;
@@ -657,6 +702,14 @@ int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHA
             "db_stream_prepare_stmt::db_sda_prepare_stmt: OCIStmtPrepare Error (%d).\n",
             static_cast<int>(e.code));
         return DB_ERR_DBMS;
+    }
+}
+
+int db_stream_prepare_stmt(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const WCHAR* sql) {
+    try {
+        return sdaStreamPrepare(stream, sda, sql);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
     }
 }
 
@@ -754,7 +807,7 @@ int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32
         spec.in = &ociDynIn;
         spec.out = &ociDynOut;
         spec.ctx = d;
-        int rc = sda->stmthp->bindDynamic(name, spec);
+        int rc = ociStmtCall(sda, [&] { return sda->stmthp->bindDynamic(name, spec); });
         if (rc != kSuccess)
             return sdaStatus(sda, rc);
         b.bound = 1;
@@ -787,7 +840,7 @@ int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, 
     b.is_object = 1;
     b.object = table;
     b.object_ind = ind;
-    int rc = sda->stmthp->bindObject(name, table, ind);
+    int rc = ociStmtCall(sda, [&] { return sda->stmthp->bindObject(name, table, ind); });
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
     b.bound = 1;
@@ -880,7 +933,8 @@ int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, voi
     d.is_object = 1;
     d.object = object;
     d.object_ind = ind;
-    int rc = sda->stmthp->defineObject(uint32_t(position), table, ind);
+    int rc =
+        ociStmtCall(sda, [&] { return sda->stmthp->defineObject(uint32_t(position), table, ind); });
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
     d.defined = 1;
@@ -893,7 +947,7 @@ int db_sda_set_define_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda,
         return sdaNoStatement(sda);
     DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
     d.spec.charset = ociCharset(conn ? uint16_t(conn->unicode_charset_id) : 0);
-    int rc = sda->stmthp->define(uint32_t(position), d.spec);
+    int rc = ociStmtCall(sda, [&] { return sda->stmthp->define(uint32_t(position), d.spec); });
     return rc == kSuccess ? 0 : sdaStatus(sda, rc);
 }
 
@@ -907,11 +961,11 @@ int db_sda_describe_params(DB_SDA_DEF* sda, DB_COLUMN_PARAMS* column, int positi
     if (sda->stmthp->stmtType() != DB_STMT_SELECT)
         return 1007;
     if (position == 1) {
-        int rc = sda->stmthp->execute(0, ExecMode::DescribeOnly);
+        int rc = ociStmtCall(sda, [&] { return sda->stmthp->execute(0, ExecMode::DescribeOnly); });
         if (rc != kSuccess)
             return sdaStatus(sda, rc);
         uint32_t count = 0;
-        rc = sda->stmthp->columnCount(count);
+        rc = ociStmtCall(sda, [&] { return sda->stmthp->columnCount(count); });
         if (rc != kSuccess)
             return sdaStatus(sda, rc);
         sda->ndfn_cols = int32_t(count);
@@ -921,15 +975,20 @@ int db_sda_describe_params(DB_SDA_DEF* sda, DB_COLUMN_PARAMS* column, int positi
             ++t->desc_misses;
     }
     ColumnDesc d;
-    int rc = sda->stmthp->describe(uint32_t(position < 0 ? 0 : position), d);
+    int rc = ociStmtCall(
+        sda, [&] { return sda->stmthp->describe(uint32_t(position < 0 ? 0 : position), d); });
     if (rc != kSuccess)
         return sdaStatus(sda, rc);
-    fillColumn(column, d);
+    try {
+        fillColumn(column, d);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
     return 0;
 }
 
-int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
-                                DB_COLUMN_PARAMS** columns, int* count) {
+static int ociDescribeAll(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                          DB_COLUMN_PARAMS** columns, int* count) {
     if (!conn || !conn->oci.svchp || !columns || !count)
         return kInvalidHandle;
     std::vector<ColumnDesc> cols;
@@ -947,6 +1006,15 @@ int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner, 
     *columns = out;
     *count = int(cols.size());
     return 0;
+}
+
+int db_oci_describe_all_columns(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                                DB_COLUMN_PARAMS** columns, int* count) {
+    try {
+        return ociDescribeAll(conn, owner, table, columns, count);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
 }
 
 // ---- Execute and fetch ----------------------------------------------------------------------
@@ -1015,7 +1083,8 @@ int db_sda_execute_stmt(DB_SDA_DEF* sda, uint32_t iterations, int kind) {
     default:
         break;
     }
-    int rc = sda->stmthp ? sda->stmthp->execute(iterations, mode) : kInvalidHandle;
+    int rc = sda->stmthp ? ociStmtCall(sda, [&] { return sda->stmthp->execute(iterations, mode); })
+                         : kInvalidHandle;
     int code = 0;
     if (rc == kInvalidHandle) {
         sda->status = -2;
@@ -1094,7 +1163,7 @@ int db_sda_fetch(DB_SDA_DEF* sda, uint32_t rows) {
     if (!sda || !sda->stmthp)
         return sdaNoStatement(sda);
     sda->status = 0;
-    int rc = sda->stmthp->fetch(rows);
+    int rc = ociStmtCall(sda, [&] { return sda->stmthp->fetch(rows); });
     int code = 0;
     if (rc == kNeedData) {
         code = sda->status = 99;
@@ -1116,7 +1185,7 @@ int db_sda_get_rpc(DB_SDA_DEF* sda) {
     return sda && sda->stmthp ? int(sda->stmthp->rowCount()) : 0;
 }
 
-int db_execute_ddlsql(_DB_ConnectionRecord* conn, const WCHAR* sql, int print, int kind) {
+static int ociExecuteDdl(_DB_ConnectionRecord* conn, const WCHAR* sql, int print, int kind) {
     if (!conn)
         return kInvalidHandle;
     conn->ddl_row_count = 0;
@@ -1146,6 +1215,14 @@ int db_execute_ddlsql(_DB_ConnectionRecord* conn, const WCHAR* sql, int print, i
     return result;
 }
 
+int db_execute_ddlsql(_DB_ConnectionRecord* conn, const WCHAR* sql, int print, int kind) {
+    try {
+        return ociExecuteDdl(conn, sql, print, kind);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
 // ---- Piecewise transfer ------------------------------------------------------------------------
 
 int db_sda_set_piecewise_info(DB_SDA_DEF* sda, void* buffer, uint32_t size, int16_t* indicator,
@@ -1170,13 +1247,14 @@ int db_sda_set_piecewise_info_for_insert(DB_SDA_DEF* sda, int position, void* bu
     sda->piece_is_bind = 1;
     sda->piece_index = t.index;
     sda->piece_code = p;
-    int rc = sda->stmthp->setPiece(t, buffer, length, indicator, rcode);
+    int rc = ociStmtCall(
+        sda, [&] { return sda->stmthp->setPiece(t, buffer, length, indicator, rcode); });
     return rc == kSuccess ? 0 : sdaStatus(sda, rc);
 }
 
 // ---- Transactions ------------------------------------------------------------------------------
 
-int db_transaction_commit(_DB_ConnectionRecord* conn) {
+static int ociCommit(_DB_ConnectionRecord* conn) {
     if (!conn || !conn->oci.svchp)
         return kInvalidHandle;
     int rc = conn->oci.svchp->commit();
@@ -1186,12 +1264,28 @@ int db_transaction_commit(_DB_ConnectionRecord* conn) {
     return rc;
 }
 
-int db_transaction_rollback(_DB_ConnectionRecord* conn) {
+int db_transaction_commit(_DB_ConnectionRecord* conn) {
+    try {
+        return ociCommit(conn);
+    } catch (...) {
+        return kError;
+    }
+}
+
+static int ociRollback(_DB_ConnectionRecord* conn) {
     if (!conn || !conn->oci.svchp)
         return kInvalidHandle;
     int rc = conn->oci.svchp->rollback();
     db_transaction_reset(conn);
     return rc;
+}
+
+int db_transaction_rollback(_DB_ConnectionRecord* conn) {
+    try {
+        return ociRollback(conn);
+    } catch (...) {
+        return kError;
+    }
 }
 
 int db_commit_ddlsql(_DB_ConnectionRecord* conn) {
@@ -1258,7 +1352,6 @@ DB_OCI_ERROR db_sda_oci_error(DB_SDA_DEF* sda) {
         return ociErrorOf(1403, "No Data Found");
     if (sda->status == 0)
         return ociErrorOf(0, "");
-    sdaTakeError(sda);
     if (!sda->errhp || sda->errhp->code == 0)
         return ociErrorOf(DB_ERR_DBMS, ""); // no error record to read
     return ociErrorOf(*sda->errhp);

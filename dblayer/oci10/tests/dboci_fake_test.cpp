@@ -382,3 +382,81 @@ TEST(DbOciFake, AnExecuteWithoutAStatementIsAnInvalidHandle) {
     EXPECT_EQ(db_sda_fetch(&sda, 1), -2);
     EXPECT_EQ(db_sda_free(&sda), 0);
 }
+
+// A session whose statements run out of memory on execute: the layer
+// reports it as Oracle would (4030) and no exception leaves it.
+TEST(DbOciFake, ADriverOutOfMemoryFailsTheStatementWith4030) {
+    class Starving final : public OraStatement {
+      public:
+        explicit Starving(std::unique_ptr<OraStatement> in) : in_(std::move(in)) {}
+        int prepare(std::string_view sql) override { return in_->prepare(sql); }
+        int stmtType() const override { return in_->stmtType(); }
+        int bindByPos(uint32_t p, const BindSpec& s) override { return in_->bindByPos(p, s); }
+        int bindByName(std::string_view n, const BindSpec& s) override {
+            return in_->bindByName(n, s);
+        }
+        int bindObject(std::string_view n, OraNumberTable* t, int16_t* i) override {
+            return in_->bindObject(n, t, i);
+        }
+        int bindDynamic(std::string_view n, const DynamicBind& s) override {
+            return in_->bindDynamic(n, s);
+        }
+        int define(uint32_t p, const DefineSpec& s) override { return in_->define(p, s); }
+        int defineObject(uint32_t p, OraNumberTable* t, int16_t* i) override {
+            return in_->defineObject(p, t, i);
+        }
+        int execute(uint32_t, ExecMode) override { throw std::bad_alloc(); }
+        int fetch(uint32_t) override { throw std::bad_alloc(); }
+        uint32_t rowCount() const override { return in_->rowCount(); }
+        int columnCount(uint32_t& n) override { return in_->columnCount(n); }
+        int describe(uint32_t p, ColumnDesc& d) override { return in_->describe(p, d); }
+        int pieceInfo(PieceTarget& t) override { return in_->pieceInfo(t); }
+        int setPiece(const PieceTarget& t, void* b, uint32_t* l, int16_t* i, uint16_t* r) override {
+            return in_->setPiece(t, b, l, i, r);
+        }
+        const OraError& error() const override { return in_->error(); }
+
+      private:
+        std::unique_ptr<OraStatement> in_;
+    };
+    class StarvingSession final : public OraSession {
+      public:
+        int open(const ConnectInfo& i) override { return fake_.open(i); }
+        void close() override { fake_.close(); }
+        int commit() override { return fake_.commit(); }
+        int rollback() override { return fake_.rollback(); }
+        std::unique_ptr<OraStatement> newStatement() override {
+            return std::make_unique<Starving>(fake_.newStatement());
+        }
+        int describeTable(std::string_view o, std::string_view t,
+                          std::vector<ColumnDesc>& out) override {
+            throw std::bad_alloc();
+        }
+        int lobWrite(OraLob&, uint64_t, uint64_t&, const void*, uint64_t, Charset) override {
+            return kError;
+        }
+        int lobCopy(OraLob&, const OraLob&, uint64_t, uint64_t, uint64_t) override {
+            return kError;
+        }
+        std::unique_ptr<OraSession> secondSession(uint32_t) override { return nullptr; }
+        const OraError& error() const override { return fake_.error(); }
+
+      private:
+        FakeOraSession fake_;
+    };
+    LayerConn c;
+    ASSERT_EQ(dbtest::connectWith(
+                  c, [] { return std::make_unique<StarvingSession>(); }, u"zel", u"pw"),
+              0);
+    DB_SDA_DEF sda;
+    db_sda_init(c.get(), &sda);
+    ASSERT_EQ(db_sda_prepare_stmt(&sda, u"SELECT a FROM t"), 0);
+    EXPECT_EQ(db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT), -51);
+    EXPECT_EQ(c->xerr.ext_error, 4030);
+    EXPECT_EQ(db_sda_fetch(&sda, 1), 4030);
+    EXPECT_EQ(db_execute_ddlsql(c.get(), u"DELETE FROM t", 0, 2), 4030);
+    DB_COLUMN_PARAMS* cols = nullptr;
+    int n = 0;
+    EXPECT_EQ(db_oci_describe_all_columns(c.get(), u"ZEL", u"T", &cols, &n), -12);
+    db_sda_free(&sda);
+}
