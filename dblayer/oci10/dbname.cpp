@@ -8,6 +8,8 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dboci.h"
+#include "zelerror.h"
 #include "zelwstr.h"
 
 namespace {
@@ -279,6 +281,46 @@ void db_make_adds_index_name(const WCHAR* base, WCHAR* out) {
 
 void db_make_history_index_name(const WCHAR* base, WCHAR* out) {
     dbnIndexName(base, out, u"_h");
+}
+
+int db_make_sqltype_sidx_table_name(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* column, WCHAR* out) {
+    static const char16_t kSql[] =
+        u"select sdo_index_table from user_sdo_index_metadata where sdo_index_name = (select "
+        u"index_name from user_ind_columns where table_name = :table_name and column_name = "
+        u":column_name )";
+    if (conn == nullptr || table == nullptr || column == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_SDA_DEF sda{};
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 2;
+    sda.ndfn_cols = 1;
+    std::u16string t(table), c(column);
+    WCHAR found[DB_TABLE_UNITS] = {};
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&sda, kSql);
+    if (rc == 0)
+        rc = db_sda_bind_by_name_with_charset(&sda, ":table_name", &t[0], int32_t(2 * t.size()), 1,
+                                              nullptr, nullptr, 1, DB_OCI_UTF16ID);
+    if (rc == 0)
+        rc = db_sda_bind_by_name_with_charset(&sda, ":column_name", &c[0], int32_t(2 * c.size()), 1,
+                                              nullptr, nullptr, 1, DB_OCI_UTF16ID);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, found, sizeof found, 5, &ind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_set_define_unicode_attrs(conn, &sda, 1);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&sda, 1);
+    if (rc > 0 && rc != 1403)
+        dberr(conn, db_sda_oci_error(&sda));
+    db_sda_free(&sda);
+    if (rc == 1403)
+        return 1403;
+    if (rc != 0)
+        return ZE_DBMS_ERROR;
+    found[DB_TABLE_UNITS - 1] = 0;
+    ZES_wstrcpy(out, found);
+    return 0;
 }
 
 // ---- Parsers ---------------------------------------------------------------------------

@@ -80,6 +80,13 @@ void db_make_imv_trigger_name(int id, int kind, WCHAR* out);
 void db_make_adds_index_name(const WCHAR* base, WCHAR* out);
 void db_make_history_index_name(const WCHAR* base, WCHAR* out);
 
+// The spatial-index table of a DBMS spatial-type column, from the DBMS's
+// spatial index metadata: 0 with the name in out (DB_TABLE_UNITS units),
+// 1403 when the column has no spatial index (out untouched), or -51 with the
+// DBMS error recorded on the connection.
+int db_make_sqltype_sidx_table_name(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* column, WCHAR* out);
+
 // ---- Parsers -------------------------------------------------------------------
 // The dot between parts is looked for outside double quotes. An owner written
 // in double quotes keeps its quotes and case; other parts are upper-cased

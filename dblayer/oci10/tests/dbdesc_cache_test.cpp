@@ -309,6 +309,29 @@ TEST(DescribeCache, JoinsKeysetTablesRemovalAndGrowth) {
     EXPECT_EQ(id, 0);
 }
 
+TEST(DescribeCache, TheDbmsDescribesASelectOfFullTableNames) {
+    dbtest::LayerConn c;
+    // The fake answers only the text the cache must send.
+    oradrv::FakeOraSession* fake = dbtest::connectFake(
+        c, {{"SELECT id,GIS.DC_A.LABEL,SUM(GIS.DC_A.LEN) FROM GIS.DC_A WHERE len > 3",
+             0,
+             {"ID", "LABEL", "SUM"},
+             {}}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(c->session_user, u"GIS");
+    DctRegistry reg;
+    reg.add(11, u"GIS", u"DC_A", u"ID", kInt32, 10, 0, 0);
+    DctCache dc(c.get(), &reg);
+    DctQuery q({u"id", u"dc_a.label", u"sum(dc_a.len)"}, {u"dc_a"});
+    const std::u16string where = u"len > 3";
+    q.q.where = where.c_str();
+    _DB_DescribeListRecord* e = nullptr;
+    ASSERT_EQ(dc.scan({11}, q, &e), 0);
+    EXPECT_EQ(e->column_def_count, 3);
+    EXPECT_TRUE(e->flags & DB_DESC_FUNCTION_ITEM);
+    EXPECT_EQ(dc.cache.dbms_described[0], 1);
+}
+
 TEST(DescribeCache, AJoinAndAnUnregisteredColumnAreDescribedByTheDbms) {
     ORA_NEED_PG();
     dbtest::LayerConn c;

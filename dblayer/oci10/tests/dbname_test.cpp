@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "DbTestEnv.h"
 #include "dbconn.h"
 #include "dbname.h"
 #include "zelwstr.h"
@@ -277,6 +278,41 @@ TEST(DbName, QuotesAndDelimiters) {
     };
     for (const Needs& n : needs)
         EXPECT_EQ(db_username_needs_quotes(n.name), n.needs);
+}
+
+TEST(DbName, SpatialIndexTableOfASpatialTypeColumn) {
+    struct Case {
+        oradrv::FakeRule rule;
+        int rc;
+        std::u16string out;
+        int32_t dbms_code;
+    };
+    const Case cases[] = {
+        {{"user_sdo_index_metadata", 0, {"SDO_INDEX_TABLE"}, {{std::string("MDRT_1A2B$")}}},
+         0,
+         u"MDRT_1A2B$",
+         0},
+        {{"user_sdo_index_metadata", 0, {"SDO_INDEX_TABLE"}, {}}, 1403, u"untouched", 0},
+        {{"user_sdo_index_metadata", 942}, -51, u"untouched", 942},
+    };
+    for (const Case& c : cases) {
+        dbtest::LayerConn conn;
+        oradrv::FakeOraSession* fake = dbtest::connectFake(conn, {c.rule});
+        ASSERT_NE(fake, nullptr);
+        conn->unicode_charset_id = 1000; // UTF-16 binds and defines, as the open sets
+        WCHAR out[DB_TABLE_UNITS] = u"untouched";
+        EXPECT_EQ(db_make_sqltype_sidx_table_name(conn.get(), u"ROADS", u"SHAPE", out), c.rc);
+        EXPECT_EQ(std::u16string(out), c.out);
+        EXPECT_EQ(conn->xerr.ext_error, c.dbms_code);
+        ASSERT_FALSE(fake->calls().empty());
+        const oradrv::FakeCall& call = fake->calls().back();
+        EXPECT_EQ(call.sql,
+                  "select sdo_index_table from user_sdo_index_metadata where sdo_index_name = "
+                  "(select index_name from user_ind_columns where table_name = :table_name and "
+                  "column_name = :column_name )");
+        ASSERT_EQ(call.binds.size(), 1u);
+        EXPECT_EQ(call.binds[0], (std::vector<std::string>{"ROADS", "SHAPE"}));
+    }
 }
 
 } // namespace
