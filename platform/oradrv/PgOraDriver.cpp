@@ -128,6 +128,152 @@ std::string withRowIdColumn(const std::string& text) {
            text.substr(from);
 }
 
+// What Oracle refuses and PostgreSQL allows, found before the DDL runs: a
+// CREATE INDEX on a column list that an index already has (ORA-1408), an
+// ADD FOREIGN KEY equal to one the table has (ORA-2275). The query that
+// finds it, its parameters and the Oracle error; an empty query for none.
+struct DdlPreCheck {
+    std::string query;
+    std::vector<std::string> params;
+    int32_t code = 0;
+    std::string message;
+};
+
+DdlPreCheck ddlPreCheck(const std::string& text) {
+    using sqlcompat::isWord;
+    using sqlcompat::TokKind;
+    DdlPreCheck none;
+    std::vector<sqlcompat::Token> all, t;
+    std::string err;
+    if (!sqlcompat::tokenize(text, all, err))
+        return none;
+    for (sqlcompat::Token& k : all)
+        if (k.kind != TokKind::Space && k.kind != TokKind::Comment)
+            t.push_back(std::move(k));
+    auto sym = [&](size_t i, const char* s) {
+        return i < t.size() && t[i].kind == TokKind::Symbol && t[i].text == s;
+    };
+    auto word = [&](size_t i, const char* w) { return i < t.size() && isWord(t[i], w); };
+    auto ident = [&](size_t i) {
+        return i < t.size() && (t[i].kind == TokKind::Word || t[i].kind == TokKind::QuotedIdent);
+    };
+    // A possibly qualified name at i: its SQL text, the index after it and
+    // its qualifier ("" for none).
+    auto name = [&](size_t& i, std::string& qual) {
+        std::string out;
+        qual.clear();
+        while (ident(i)) {
+            std::string part = sqlcompat::tokenSql(t[i]);
+            ++i;
+            if (sym(i, ".") && ident(i + 1)) {
+                qual += (qual.empty() ? "" : ".") + part;
+                out += part + ".";
+                ++i;
+                continue;
+            }
+            out += part;
+            break;
+        }
+        return out;
+    };
+    // A parenthesised list of plain column names at i: as PostgreSQL stores
+    // them ("{a,b}"), or "" when it is anything else.
+    auto columns = [&](size_t& i) {
+        if (!sym(i, "("))
+            return std::string();
+        std::string arr = "{";
+        size_t n = 0;
+        for (++i; i < t.size() && !sym(i, ")"); ++i) {
+            if (sym(i, ","))
+                continue;
+            if (!ident(i))
+                return std::string();
+            std::string c =
+                t[i].kind == TokKind::QuotedIdent ? t[i].text : sqlcompat::lowerText(t[i].text);
+            if (word(i + 1, "ASC"))
+                ++i;
+            arr += (n++ ? ",\"" : "\"");
+            for (char ch : c) {
+                if (ch == '"' || ch == '\\')
+                    arr += '\\';
+                arr += ch;
+            }
+            arr += '"';
+        }
+        if (!sym(i, ")") || n == 0)
+            return std::string();
+        ++i;
+        return arr + "}";
+    };
+    static const char* const kKeyCols =
+        "(SELECT pg_catalog.array_agg(a.attname::text ORDER BY k.n) "
+        "FROM pg_catalog.unnest(%s) WITH ORDINALITY AS k(attnum, n) "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = %s AND a.attnum = k.attnum)";
+    auto keyCols = [](const char* arr, const char* rel) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, kKeyCols, arr, rel);
+        return std::string(buf);
+    };
+    size_t i = 0;
+    if (word(0, "CREATE")) {
+        i = 1;
+        if (word(i, "UNIQUE"))
+            ++i;
+        if (!word(i, "INDEX"))
+            return none;
+        ++i;
+        std::string iq, tq;
+        std::string index = name(i, iq);
+        if (index.empty() || !word(i, "ON"))
+            return none;
+        ++i;
+        std::string table = name(i, tq);
+        std::string cols = columns(i);
+        if (table.empty() || cols.empty())
+            return none;
+        if (iq.empty() && !tq.empty())
+            index = tq + "." + index;
+        DdlPreCheck c;
+        c.query = "SELECT 1 FROM pg_catalog.pg_index i WHERE pg_catalog.to_regclass($3) IS NULL "
+                  "AND i.indrelid = pg_catalog.to_regclass($1) AND i.indexprs IS NULL AND " +
+                  keyCols("i.indkey::int2[]", "i.indrelid") + " = $2::text[]";
+        c.params = {table, cols, index};
+        c.code = 1408;
+        c.message = "such column list already indexed";
+        return c;
+    }
+    if (word(0, "ALTER") && word(1, "TABLE")) {
+        i = 2;
+        std::string tq, rq;
+        std::string table = name(i, tq);
+        if (table.empty() || !word(i, "ADD"))
+            return none;
+        ++i;
+        if (word(i, "CONSTRAINT"))
+            i += 2;
+        if (!word(i, "FOREIGN") || !word(i + 1, "KEY"))
+            return none;
+        i += 2;
+        std::string cols = columns(i);
+        if (cols.empty() || !word(i, "REFERENCES"))
+            return none;
+        ++i;
+        std::string ref = name(i, rq);
+        if (ref.empty())
+            return none;
+        DdlPreCheck c;
+        c.query = "SELECT 1 FROM pg_catalog.pg_constraint c WHERE c.contype = 'f' "
+                  "AND c.conrelid = pg_catalog.to_regclass($1) "
+                  "AND c.confrelid = pg_catalog.to_regclass($3) AND " +
+                  keyCols("c.conkey", "c.conrelid") + " = $2::text[]";
+        c.params = {table, cols, ref};
+        c.code = 2275;
+        c.message = "such a referential constraint already exists in the table";
+        return c;
+    }
+    return none;
+}
+
 class PgSession;
 
 class PgStmt final : public StmtCore {
@@ -734,6 +880,17 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             return (err_ = session_.err(), kError);
         if (!tr_.binds.empty())
             return fail(1027, "bind variables not allowed for data definition operations");
+        DdlPreCheck pre = ddlPreCheck(tr_.text);
+        if (!pre.query.empty()) {
+            std::vector<const char*> vals;
+            for (const std::string& p : pre.params)
+                vals.push_back(p.c_str());
+            PgResult q(PQexecParams(session_.conn(), pre.query.c_str(),
+                                    static_cast<int>(vals.size()), nullptr, vals.data(), nullptr,
+                                    nullptr, 0));
+            if (q.ok() && PQntuples(q.r) > 0)
+                return fail(pre.code, pre.message);
+        }
         PgResult r(PQexec(session_.conn(), tr_.text.c_str()));
         session_.noTxn();
         if (!r.ok())

@@ -234,7 +234,45 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
         {"SELECT no_such_seq.NEXTVAL FROM DUAL", 2289},
         {"SELECT em_seq.CURRVAL FROM DUAL", 8002},
         {"SELECT nosuch FROM DUAL CONNECT BY level < 3", 3001},
+        {"INSERT INTO em VALUES (123456789012, 'c', 1)", 1438},
+        // Indexes: a name in use, a column list already indexed (the primary
+        // key's, or another index's), a unique index over duplicates.
+        {"CREATE INDEX em_code_ix ON em (code) PCTFREE 5", 0},
+        {"CREATE INDEX em_code_ix ON em (must)", 955},
+        {"CREATE INDEX em_code_ix2 ON em (code)", 1408},
+        {"CREATE INDEX em_id_ix ON em (id)", 1408},
+        {"CREATE INDEX em_code_must_ix ON em (code, must)", 0},
+        {"CREATE INDEX em_must_code_ix ON em (must, code)", 0},
+        {"CREATE UNIQUE INDEX em_dup2_ux ON em_dup2 (v)", 1452},
+        // Columns and constraints.
+        {"ALTER TABLE em ADD (code VARCHAR2(3))", 1430},
+        {"ALTER TABLE em ADD CONSTRAINT em_pk2 PRIMARY KEY (code)", 2260},
+        {"INSERT INTO em_child VALUES (99)", 2291},
+        {"INSERT INTO em_child VALUES (1)", 0},
+        {"DELETE FROM em WHERE id = 1", 2292},
+        {"ALTER TABLE em_child ADD CONSTRAINT em_child_fk2 FOREIGN KEY (id) REFERENCES em (id)",
+         2275},
+        {"INSERT INTO em_dup (v) VALUES (1)", 0},
+        {"ALTER TABLE em_child ADD CONSTRAINT em_child_fk3 FOREIGN KEY (id) REFERENCES em_dup (v)",
+         0},
+        {"ALTER TABLE em_dup ADD CONSTRAINT em_dup_fk FOREIGN KEY (v) REFERENCES em (id)", 2298},
+        {"ALTER TABLE em_dup MODIFY (w NOT NULL)", 2296},
+        {"ALTER TABLE em_dup DISABLE CONSTRAINT no_such", 2431},
+        {"ALTER TABLE em_dup DROP CONSTRAINT no_such", 2443},
+        {"DROP TABLE no_such_table", 942},
+        {"LOCK TABLE no_such_table IN EXCLUSIVE MODE NOWAIT", 942},
     };
+    ASSERT_EQ(run(*s, "CREATE TABLE em_dup (v NUMBER(10), w NUMBER, CONSTRAINT em_dup_uk UNIQUE "
+                      "(v))"),
+              0);
+    ASSERT_EQ(run(*s, "CREATE TABLE em_child (id NUMBER(10), CONSTRAINT em_child_fk FOREIGN KEY "
+                      "(id) REFERENCES em (id))"),
+              0);
+    ASSERT_EQ(run(*s, "INSERT INTO em_dup (v) VALUES (77)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO em_dup (v) VALUES (NULL)"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE em_dup2 (v NUMBER)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO em_dup2 VALUES (5)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO em_dup2 VALUES (5)"), 0);
     for (const Case& c : cases)
         EXPECT_EQ(run(*s, c.sql), c.ora) << c.sql;
     EXPECT_EQ(scalar(*s, "SELECT em_seq.NEXTVAL FROM DUAL"), 1);
@@ -884,6 +922,24 @@ TEST(PgOraDriver, RolesLogInByPasswordThroughTheAlias) {
                   1);
         EXPECT_EQ(run(*s, "DROP TABLE own_t"), 0);
     }
+    // One user's table is another's only by a grant: ORA-1031 without it.
+    PgOptions o = oratest::pgOptions();
+    o.utf16Text = false;
+    auto bob = makePgSession(o), alice = makePgSession(o);
+    ASSERT_EQ(bob->open(ConnectInfo{"BOB", bobPw, alias}), kSuccess) << bob->error().text;
+    ASSERT_EQ(alice->open(ConnectInfo{"ALICE", pw, alias}), kSuccess) << alice->error().text;
+    ASSERT_EQ(run(*bob, "CREATE TABLE bob_t (a INTEGER)"), 0);
+    EXPECT_EQ(run(*alice, "SELECT a FROM bob.bob_t"), 1031);
+    EXPECT_EQ(run(*bob, "GRANT USAGE ON SCHEMA bob TO alice"), 0);
+    EXPECT_EQ(run(*alice, "SELECT a FROM bob.bob_t"), 1031);
+    EXPECT_EQ(run(*bob, "GRANT SELECT ON bob_t TO alice"), 0);
+    EXPECT_EQ(run(*alice, "SELECT a FROM bob.bob_t"), 0);
+    EXPECT_EQ(scalar(*alice, "SELECT count(*) FROM all_tab_privs_recd WHERE owner = 'BOB' AND "
+                             "table_name = 'BOB_T' AND privilege = 'SELECT'"),
+              1);
+    // PostgreSQL's readers hold their table until their transaction ends.
+    ASSERT_EQ(alice->commit(), kSuccess);
+    EXPECT_EQ(run(*bob, "DROP TABLE bob_t"), 0);
 }
 
 TEST(PgOraDriver, StatementsOutliveReopenedAndClosedSessions) {
