@@ -242,6 +242,7 @@ bool rownumLimit(Edit& e, std::string_view sql, std::string& error) {
     size_t where = std::string::npos;
     int depth = 0;
     size_t rn = std::string::npos;
+    bool topOr = false; // an OR at the top level of the WHERE clause
     for (size_t i = 0; i < e.size(); ++i) {
         if (e.symbol(i, "("))
             ++depth;
@@ -253,12 +254,13 @@ bool rownumLimit(Edit& e, std::string_view sql, std::string& error) {
             if (depth != 0 || where == std::string::npos || rn != std::string::npos)
                 return noRule(sql, "ROWNUM", error);
             rn = i;
-        } else if (depth == 0 && rn == std::string::npos && where != std::string::npos &&
-                   (e.word(i, "OR")))
-            return noRule(sql, "ROWNUM", error);
+        } else if (depth == 0 && where != std::string::npos && e.word(i, "OR"))
+            topOr = true;
     }
     if (rn == std::string::npos)
         return true;
+    if (topOr)
+        return noRule(sql, "ROWNUM", error);
     if (rn + 2 >= e.size())
         return noRule(sql, "ROWNUM", error);
     const Token& op = e.toks[rn + 1];

@@ -11,7 +11,7 @@ CREATE FUNCTION svr_config_util.c_package_release() RETURNS integer
 LANGUAGE sql IMMUTABLE AS 'SELECT 1001';
 
 CREATE PROCEDURE svr_config_util.insert_server_config(
-    prop_name text, char_prop_value text, num_prop_value integer)
+    prop_name text, char_prop_value text, num_prop_value numeric)
 LANGUAGE plpgsql AS $$
 BEGIN
   INSERT INTO server_config (prop_name, char_prop_value, num_prop_value)
@@ -21,7 +21,7 @@ END
 $$;
 
 CREATE PROCEDURE svr_config_util.update_server_config(
-    prop_name text, char_prop_value text, num_prop_value integer)
+    prop_name text, char_prop_value text, num_prop_value numeric)
 LANGUAGE plpgsql AS $$
 BEGIN
   UPDATE server_config s

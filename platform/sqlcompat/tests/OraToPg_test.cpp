@@ -32,6 +32,8 @@ TEST(OraToPg, TranslatesByRule) {
         {"INSERT INTO f VALUES (:1, EMPTY_BLOB())", "INSERT INTO f VALUES ($1, '\\x'::bytea)"},
         {"UPDATE t SET p = HEXTORAW('00')", "UPDATE t SET p = decode('00', 'hex')"},
         {"SELECT geom_id FROM c where rownum = 1", "SELECT geom_id FROM c LIMIT 1"},
+        {"SELECT k FROM o.dbtune where keyword = :upper_lyr_keyword  OR keyword = :default_keyword",
+         "SELECT k FROM o.dbtune where keyword = $1 OR keyword = $2"},
         {"SELECT a FROM t WHERE b = 2 AND ROWNUM <= :n FOR UPDATE",
          "SELECT a FROM t WHERE b = 2 LIMIT $1 FOR UPDATE"},
         {"SELECT a FROM t WHERE a IN (select t.column_value from table (CAST (:numtab as "
@@ -150,6 +152,7 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "SELECT x FROM t CONNECT BY PRIOR a = b",
         "BEGIN zel.zel_util.do_nothing; COMMIT; END;",
         "SELECT a FROM t WHERE ROWNUM < 5 ORDER BY a",
+        "SELECT a FROM t WHERE b = 1 OR ROWNUM < 5",
         "INSERT INTO t VALUES (:a) RETURNING ROWID INTO :a",
         "INSERT INTO t VALUES (1) RETURNING ROWID, a INTO :r",
         "ALTER TABLE t MODIFY (a NUMBER(20) PRIMARY KEY)",
