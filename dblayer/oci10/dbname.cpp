@@ -9,7 +9,10 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dboci.h"
+#include "zeldata.h"
 #include "zelerror.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -281,6 +284,71 @@ void db_make_adds_index_name(const WCHAR* base, WCHAR* out) {
 
 void db_make_history_index_name(const WCHAR* base, WCHAR* out) {
     dbnIndexName(base, out, u"_h");
+}
+
+void db_get_feature_table_name(const _ZE_LayerRecord* layer, WCHAR* out, int qualified) {
+    if (out == nullptr)
+        return;
+    out[0] = 0;
+    if (layer == nullptr)
+        return;
+    const uint32_t flags = layer->eflags;
+    const bool own_table =
+        (flags & (0x2000000u | 0x4000000u)) != 0 || (flags & (0x8000000u | 0x800000u)) == 0;
+    if (own_table) {
+        if (qualified)
+            dbnFormat(out, "%U.F%d", layer->owner, static_cast<int>(layer->layer_id));
+        else
+            dbnFormat(out, "F%d", static_cast<int>(layer->layer_id));
+    } else if (qualified) {
+        dbnFormat(out, "%U.%U", layer->owner, layer->table);
+    } else {
+        dbnFormat(out, "%U", layer->table);
+    }
+}
+
+void db_make_user_table_name(const _ZE_LayerRecord* layer, WCHAR* out) {
+    if (layer != nullptr && out != nullptr)
+        dbnFormat(out, "%U.%U", layer->owner, layer->table);
+}
+
+void DB_get_qualify_table_name(const _ZE_LayerRecord* layer, WCHAR* out) {
+    if (layer == nullptr || out == nullptr)
+        return;
+    if (ZES_dstrchr(layer->table, u'.', kDbnQuote, kDbnQuote) != nullptr)
+        dbnFormat(out, "%U", layer->table);
+    else
+        dbnFormat(out, "%U.%U", layer->owner, layer->table);
+}
+
+void db_get_block_table_name(const ZE_RASCOLINFO* raster_column, WCHAR* out) {
+    if (raster_column != nullptr && out != nullptr)
+        dbnFormat(out, "%U.ZEL_BLK_%d", raster_column->owner, static_cast<int>(raster_column->id));
+}
+
+void db_make_logfile_data_table_name(_DB_ConnectionRecord*, const _ZE_LogFile* log_file,
+                                     const WCHAR* owner, WCHAR* out) {
+    if (out == nullptr)
+        return;
+    if (log_file != nullptr) {
+        const LONG flags = log_file->flags;
+        const WCHAR* name = log_file->logfile_data_table;
+        if ((flags & 0x40) != 0) {
+            dbnFormat(out, "%U", name);
+            return;
+        }
+        if ((flags & (0x10 | 0x20)) != 0) {
+            if (ZES_dstrchr(name, u'.', kDbnQuote, kDbnQuote) != nullptr)
+                dbnFormat(out, "%U", name);
+            else
+                dbnFormat(out, "%U.%U", log_file->logfile_data_owner, name);
+            return;
+        }
+    }
+    if (!dbnEmpty(owner))
+        dbnFormat(out, "%U.ZEL_logfile_data", owner);
+    else
+        dbnFormat(out, "ZEL_logfile_data");
 }
 
 int db_make_sqltype_sidx_table_name(_DB_ConnectionRecord* conn, const WCHAR* table,

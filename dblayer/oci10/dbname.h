@@ -7,6 +7,9 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
+struct _ZE_LogFile;
+struct ZE_RASCOLINFO;
 
 enum {
     DB_NAME_OUT_UNITS = 260, // room of every builder's output (terminator included)
@@ -79,6 +82,25 @@ void db_make_imv_trigger_name(int id, int kind, WCHAR* out);
 // The first 28 units of the base and "_a" ("_h"); empty for an empty base.
 void db_make_adds_index_name(const WCHAR* base, WCHAR* out);
 void db_make_history_index_name(const WCHAR* base, WCHAR* out);
+
+// ---- Names from an object's description -------------------------------------
+// The feature table of a layer: "owner.F<id>" ("F<id>" unqualified) for the
+// engine's own storage kinds, the business table itself for a DBMS spatial
+// type; empty for a null layer.
+void db_get_feature_table_name(const _ZE_LayerRecord* layer, WCHAR* out, int qualified);
+// "owner.table" of the layer; nothing for a null layer or output.
+void db_make_user_table_name(const _ZE_LayerRecord* layer, WCHAR* out);
+// The layer's table as it stands when it holds a dot outside quotes, else
+// "owner.table"; nothing when either is null.
+void DB_get_qualify_table_name(const _ZE_LayerRecord* layer, WCHAR* out);
+// "owner.ZEL_BLK_<id>" of a raster column.
+void db_get_block_table_name(const ZE_RASCOLINFO* raster_column, WCHAR* out);
+// The data table of a log file: the record's name as it stands (flag 0x40),
+// or for a stand-alone (0x10) or session (0x20) log file that name qualified
+// by the log file's owner unless it holds a dot; otherwise the shared
+// "ZEL_logfile_data", qualified by `owner` when that is not empty.
+void db_make_logfile_data_table_name(_DB_ConnectionRecord* conn, const _ZE_LogFile* log_file,
+                                     const WCHAR* owner, WCHAR* out);
 
 // The spatial-index table of a DBMS spatial-type column, from the DBMS's
 // spatial index metadata: 0 with the name in out (DB_TABLE_UNITS units),

@@ -7,6 +7,9 @@
 #include "DbTestEnv.h"
 #include "dbconn.h"
 #include "dbname.h"
+#include "zeldata.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -313,6 +316,83 @@ TEST(DbName, SpatialIndexTableOfASpatialTypeColumn) {
         ASSERT_EQ(call.binds.size(), 1u);
         EXPECT_EQ(call.binds[0], (std::vector<std::string>{"ROADS", "SHAPE"}));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DbName, NamesFromLayerRasterAndLogFileDescriptions) {
+    _ZE_LayerRecord layer{};
+    layer.layer_id = 7;
+    ZES_wstrcpy(layer.owner, u"GIS");
+    ZES_wstrcpy(layer.table, u"ROADS");
+    struct Case {
+        uint32_t storage;
+        std::u16string qualified, unqualified;
+    };
+    const Case cases[] = {
+        {0x1000000, u"GIS.F7", u"F7"},
+        {0x10000000, u"GIS.F7", u"F7"},
+        {0x2000000, u"GIS.F7", u"F7"},
+        {0x4000000, u"GIS.F7", u"F7"},
+        {0x8000000, u"GIS.ROADS", u"ROADS"},
+        {0x800000, u"GIS.ROADS", u"ROADS"},
+        {0x8000000 | 0x2000000, u"GIS.F7", u"F7"},
+    };
+    for (const Case& c : cases) {
+        layer.eflags = c.storage | 0x20000;
+        WCHAR out[DB_NAME_OUT_UNITS];
+        db_get_feature_table_name(&layer, out, 1);
+        EXPECT_EQ(std::u16string(out), c.qualified) << std::hex << c.storage;
+        db_get_feature_table_name(&layer, out, 0);
+        EXPECT_EQ(std::u16string(out), c.unqualified) << std::hex << c.storage;
+    }
+    WCHAR out[DB_NAME_OUT_UNITS] = u"x";
+    db_get_feature_table_name(nullptr, out, 1);
+    EXPECT_EQ(std::u16string(out), u"");
+
+    db_make_user_table_name(&layer, out);
+    EXPECT_EQ(std::u16string(out), u"GIS.ROADS");
+    DB_get_qualify_table_name(&layer, out);
+    EXPECT_EQ(std::u16string(out), u"GIS.ROADS");
+    ZES_wstrcpy(layer.table, u"OTHER.ROADS");
+    DB_get_qualify_table_name(&layer, out);
+    EXPECT_EQ(std::u16string(out), u"OTHER.ROADS");
+    ZES_wstrcpy(layer.table, u"\"A.B\"");
+    DB_get_qualify_table_name(&layer, out);
+    EXPECT_EQ(std::u16string(out), u"GIS.\"A.B\"");
+
+    ZE_RASCOLINFO raster{};
+    raster.id = 12;
+    ZES_wstrcpy(raster.owner, u"IMG");
+    db_get_block_table_name(&raster, out);
+    EXPECT_EQ(std::u16string(out), u"IMG.ZEL_BLK_12");
+
+    struct LogCase {
+        LONG flags;
+        const char16_t* table;
+        const char16_t* owner;
+        std::u16string name;
+    };
+    const LogCase logs[] = {
+        {0x40 | 0x10, u"SOMEWHERE.LOGDATA", u"GIS", u"SOMEWHERE.LOGDATA"},
+        {0x40, u"LOGDATA", u"GIS", u"LOGDATA"},
+        {0x10, u"ZEL_logdata417_3", u"GIS", u"ANN.ZEL_logdata417_3"},
+        {0x20, u"BOB.ZEL_session_417", u"GIS", u"BOB.ZEL_session_417"},
+        {0x1, u"ignored", u"GIS", u"GIS.ZEL_logfile_data"},
+        {0x1, u"ignored", u"", u"ZEL_logfile_data"},
+    };
+    for (const LogCase& l : logs) {
+        _ZE_LogFile log{};
+        log.flags = l.flags;
+        ZES_wstrcpy(log.logfile_data_table, l.table);
+        ZES_wstrcpy(log.logfile_data_owner, u"ANN");
+        db_make_logfile_data_table_name(nullptr, &log, l.owner, out);
+        EXPECT_EQ(std::u16string(out), l.name);
+    }
+    db_make_logfile_data_table_name(nullptr, nullptr, nullptr, out);
+    EXPECT_EQ(std::u16string(out), u"ZEL_logfile_data");
 }
 
 } // namespace
