@@ -225,8 +225,11 @@ void alterAddList(Edit& e) {
                 ++depth;
             else if (e.symbol(k, ")"))
                 --depth;
-            else if (depth == 0 && e.symbol(k, ","))
+            else if (depth == 0 && e.symbol(k, ",")) {
                 e.setText(k, ", ADD");
+                if (k + 1 < e.size())
+                    e.toks[k + 1].spaceBefore = true;
+            }
         }
         e.erase(close, close + 1);
         e.erase(i + 1, i + 2);

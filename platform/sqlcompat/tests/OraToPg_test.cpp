@@ -117,6 +117,8 @@ TEST(OraToPg, TranslatesByRule) {
          "SELECT a FROM x LEFT OUTER JOIN y ON x.a = y.a INNER JOIN z ON z.a = x.a"},
         {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
          "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
+        {"ALTER TABLE p ADD (s NVARCHAR2(32) DEFAULT N'U' NOT NULL,n INTEGER)",
+         "ALTER TABLE p ADD s NVARCHAR2(32) DEFAULT N'U' NOT NULL, ADD n numeric(38,0)"},
     };
     for (const Case& c : cases) {
         Translation t;
