@@ -764,6 +764,32 @@ void db_describe_cache_free(_DB_DescribeCacheRecord* cache, ZE_ERRLOG* log) {
     std::memset(cache, 0, sizeof *cache);
 }
 
+int db_describe_cache_open(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (conn->describe_cache != nullptr)
+        return 0;
+    auto* cache =
+        static_cast<_DB_DescribeCacheRecord*>(std::calloc(1, sizeof(_DB_DescribeCacheRecord)));
+    if (cache == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int rc = db_describe_cache_init(cache, conn);
+    if (rc != 0) {
+        std::free(cache);
+        return rc;
+    }
+    conn->describe_cache = cache;
+    return 0;
+}
+
+void db_describe_cache_close(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log) {
+    if (conn == nullptr || conn->describe_cache == nullptr)
+        return;
+    db_describe_cache_free(conn->describe_cache, error_log);
+    std::free(conn->describe_cache);
+    conn->describe_cache = nullptr;
+}
+
 int db_desc_cache_verify_tables(_DB_DescribeCacheRecord*, const WCHAR* table_name,
                                 int32_t* reg_id_out) {
     if (table_name == nullptr || reg_id_out == nullptr)

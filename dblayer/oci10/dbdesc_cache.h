@@ -115,6 +115,11 @@ int db_describe_cache_scan(_DB_DescribeCacheRecord* cache, const int32_t* reg_id
 int db_describe_cache_remove_reg_id(_DB_DescribeCacheRecord* cache, int32_t reg_id);
 // Prints the statistics to the log and frees everything.
 void db_describe_cache_free(_DB_DescribeCacheRecord* cache, ZE_ERRLOG* error_log);
+// The connection's own cache (conn->describe_cache): made by the open (0 or
+// -12) and freed with its statistics by the close (a connection without one
+// is left alone).
+int db_describe_cache_open(_DB_ConnectionRecord* conn);
+void db_describe_cache_close(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log);
 // 0 with -1 for a keyset table ("KEYSET_" prefix), else -1.
 int db_desc_cache_verify_tables(_DB_DescribeCacheRecord* cache, const WCHAR* table_name,
                                 int32_t* reg_id_out);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,23 @@ TEST(DescribeCache, JoinsKeysetTablesRemovalAndGrowth) {
     id = 0;
     EXPECT_EQ(db_desc_cache_verify_tables(&dc.cache, u"keyset_417", &id), -1);
     EXPECT_EQ(id, 0);
+}
+
+TEST(DescribeCache, TheConnectionOpensAndClosesItsCache) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    ZES_wstrcpy(conn->session_user, u"GIS");
+    ASSERT_EQ(db_describe_cache_open(conn.get()), 0);
+    ASSERT_NE(conn->describe_cache, nullptr);
+    _DB_DescribeCacheRecord* first = conn->describe_cache;
+    EXPECT_EQ(db_describe_cache_open(conn.get()), 0);
+    EXPECT_EQ(conn->describe_cache, first);
+    EXPECT_EQ(first->capacity, 200);
+    EXPECT_EQ(first->connection, conn.get());
+    EXPECT_EQ(std::u16string(first->current_user), u"GIS");
+    db_describe_cache_close(conn.get(), nullptr);
+    EXPECT_EQ(conn->describe_cache, nullptr);
+    db_describe_cache_close(conn.get(), nullptr);
+    EXPECT_EQ(db_describe_cache_open(nullptr), -65);
 }
 
 TEST(DescribeCache, TheDbmsDescribesASelectOfFullTableNames) {
