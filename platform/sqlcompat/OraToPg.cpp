@@ -900,6 +900,40 @@ std::string normalizeBlock(std::string_view oracleBlock) {
     return joinTokens(sig);
 }
 
+std::string corpusKey(std::string_view sql) {
+    std::vector<Token> toks;
+    std::string err;
+    if (!tokenize(sql, toks, err))
+        return std::string(sql);
+    std::vector<Token> sig;
+    for (Token& t : toks) {
+        if (!significant(t))
+            continue;
+        if (t.kind == TokKind::Number) {
+            t.text = "0";
+        } else if (t.kind == TokKind::String) {
+            t.text = "'?'";
+        } else if (t.kind == TokKind::Word || t.kind == TokKind::QuotedIdent ||
+                   t.kind == TokKind::Bind) {
+            std::string w;
+            bool digits = false;
+            for (char c : upperText(t.text)) {
+                if (std::isdigit(static_cast<unsigned char>(c))) {
+                    if (!digits)
+                        w += '0';
+                    digits = true;
+                } else {
+                    w += c;
+                    digits = false;
+                }
+            }
+            t.text = w;
+        }
+        sig.push_back(std::move(t));
+    }
+    return joinTokens(sig);
+}
+
 void registerBlock(std::string_view oracleBlock, std::string_view pgText) {
     BlockRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mu);

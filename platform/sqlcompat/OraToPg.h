@@ -68,6 +68,12 @@ int oracleStmtType(std::string_view sql);
 // an upper-case letter (a name created quoted in mixed case).
 std::string nameFromPg(std::string_view name);
 
+// The key under which the statement corpus keeps a text once: comments
+// dropped, blanks collapsed, words upper-cased, and numbers, string literals
+// and the digits inside names abstracted (to 0, '?' and 0), so that texts
+// that differ only in generated names and values count as one.
+std::string corpusKey(std::string_view sql);
+
 // A PL/SQL block's hand translation, keyed by the block's text with comments
 // dropped, blanks collapsed and words outside literals upper-cased. The
 // translation names the block's placeholders; a SELECT whose result columns

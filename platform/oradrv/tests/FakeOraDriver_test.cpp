@@ -1,5 +1,9 @@
 // The driver's own behaviour on the scripted fake, and injected faults.
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "FakeOraDriver.h"
@@ -213,4 +217,32 @@ TEST(FaultOraDriver, LobFaultsAndSecondSession) {
     ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess);
     ASSERT_EQ(raw->calls().size(), 1u);
     EXPECT_EQ(raw->calls()[0].sql, "DELETE FROM t");
+}
+
+// With ORA_CORPUS_DIR set, each text a fake statement is prepared with goes
+// once to the program's corpus file, whatever its numbers and literals; a
+// text no rule translates does not.
+TEST(FakeOraDriver, RecordsPreparedTextsForTheCorpus) {
+    char tmpl[] = "/tmp/oradrv_corpus_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    setenv("ORA_CORPUS_DIR", dir.c_str(), 1);
+    auto s = openFake();
+    for (const char* sql : {"SELECT corpus_a FROM corpus_t12 WHERE n = 1",
+                            "SELECT corpus_a FROM corpus_t7 WHERE n = 2",
+                            "DELETE FROM corpus_t WHERE name = 'x'\n/\nAND 1 = 1",
+                            "SELECT nothing FROM DUAL CONNECT BY 1 = 1"})
+        s->newStatement()->prepare(std::string_view(sql));
+    unsetenv("ORA_CORPUS_DIR");
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(e.path());
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(e.path());
+    }
+    std::filesystem::remove(dir);
+    EXPECT_EQ(text, "#k SELECT CORPUS_A FROM CORPUS_T0 WHERE N = 0\n"
+                    "SELECT corpus_a FROM corpus_t12 WHERE n = 1\n/\n"
+                    "#k DELETE FROM CORPUS_T WHERE NAME = '?' / AND 0 = 0\n"
+                    "DELETE FROM corpus_t WHERE name = 'x'\n /\nAND 1 = 1\n/\n");
 }

@@ -1,6 +1,7 @@
 // Oracle statement texts and the PostgreSQL texts the rules make of them.
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,69 @@ TEST(OraToPg, CorpusPreparesOnPostgres) {
     }
     check(stmt);
     EXPECT_GT(count, 10);
+}
+
+// The recorded corpus (scripts/record-ora-corpus.sh): every text the
+// layer's tests prepared on the fake translates, and its translation
+// prepares on the cluster (DDL runs). The scratch database holds none of the
+// instance's tables, so a missing object is no failure here; a syntax error
+// or a text no rule translates is, showing the text.
+TEST(OraToPg, RecordedCorpusPrepares) {
+    ORA_NEED_PG();
+    std::ifstream in(std::string(std::getenv("ORU_TEST_SOURCE_DIR")) +
+                     "/tests/corpus/recorded.sql");
+    ASSERT_TRUE(in) << "corpus file missing: recorded.sql";
+    auto session = oradrv::makePgSession(oratest::pgOptions());
+    ASSERT_EQ(session->open(oradrv::ConnectInfo{"postgres", "", ""}), oradrv::kSuccess);
+    std::set<std::string> keys;
+    int count = 0;
+    auto check = [&](const std::string& sql) {
+        if (sql.find_first_not_of(" \n\t") == std::string::npos)
+            return;
+        ++count;
+        // One entry per key.
+        EXPECT_TRUE(keys.insert(corpusKey(sql)).second) << "recorded twice: " << sql;
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(sql, t, err)) << err;
+        auto st = session->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(sql)), oradrv::kSuccess) << st->error().text;
+        const bool ddl = t.runAs == RunAs::Ddl;
+        if (st->execute(ddl ? 1 : 0, ddl ? oradrv::ExecMode::Default
+                                         : oradrv::ExecMode::DescribeOnly) == oradrv::kSuccess)
+            return;
+        const int32_t code = st->error().code;
+        EXPECT_NE(code, 920) << sql << "\n -> " << t.text << "\n" << st->error().text;
+        EXPECT_NE(code, 3001) << sql << "\n -> " << t.text << "\n" << st->error().text;
+        EXPECT_NE(code, 6550) << sql << "\n -> " << t.text << "\n" << st->error().text;
+        session->rollback();
+    };
+    std::string line, stmt;
+    while (std::getline(in, line)) {
+        if (line == "/") {
+            check(stmt);
+            stmt.clear();
+        } else if (line.rfind("#", 0) != 0) {
+            stmt += line + "\n";
+        }
+    }
+    check(stmt);
+    EXPECT_GT(count, 0);
+}
+
+TEST(OraToPg, CorpusKeyAbstractsNumbersLiteralsAndNameDigits) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"SELECT a FROM zel.f12 WHERE x = 5", "select A  from ZEL.F7 where x = 19 -- note", true},
+        {"UPDATE t SET n = 'abc' WHERE id = :id1", "UPDATE t SET n = 'z' WHERE id = :ID2", true},
+        {"SELECT a FROM t", "SELECT b FROM t", false},
+        {"SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE x = :x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(corpusKey(c.a) == corpusKey(c.b), c.same) << c.a << " | " << c.b;
 }
 
 TEST(OraToPg, CompilesTheCallBlockSubset) {
