@@ -130,7 +130,8 @@ int dctDdl(_DB_ConnectionRecord* conn, const char16_t* sql) {
     return db_execute_ddlsql(conn, sql, 0, 0);
 }
 
-const int kInt16 = 1, kInt32 = 2, kFloat64 = 4, kString = 5, kDate = 7, kShape = 8, kInt64 = 11;
+const int kDctInt16 = 1, kDctInt32 = 2, kDctFloat64 = 4, kDctString = 5, kDctDate = 7,
+          kDctShape = 8, kDctInt64 = 11;
 
 TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter) {
     ORA_NEED_PG();
@@ -151,9 +152,9 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
     ASSERT_EQ(dc.scan(ids, q, &e), 0);
     ASSERT_NE(e, nullptr);
     const std::vector<DctColumn> first = {
-        {u"ID", kInt32, 10, 0, 0},
-        {u"NAME", kString, 40, 0, 1},
-        {u"LEN", kFloat64, 12, 3, 1},
+        {u"ID", kDctInt32, 10, 0, 0},
+        {u"NAME", kDctString, 40, 0, 1},
+        {u"LEN", kDctFloat64, 12, 3, 1},
     };
     EXPECT_EQ(dctColumns(e), first);
     EXPECT_EQ(e->item_count, 3);
@@ -185,8 +186,8 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
     DctQuery star({u"*"}, {u"dc_roads"});
     ASSERT_EQ(dc.scan(ids, star, &e2), 0);
     EXPECT_EQ(e2->column_def_count, 5);
-    EXPECT_EQ(dctColumns(e2)[3], (DctColumn{u"LANES", kInt16, 2, 0, 1}));
-    EXPECT_EQ(dctColumns(e2)[4], (DctColumn{u"BUILT", kDate, 0, 0, 1}));
+    EXPECT_EQ(dctColumns(e2)[3], (DctColumn{u"LANES", kDctInt16, 2, 0, 1}));
+    EXPECT_EQ(dctColumns(e2)[4], (DctColumn{u"BUILT", kDctDate, 0, 0, 1}));
 
     // The table changes; its registration change drops what was cached.
     ASSERT_EQ(dctDdl(c.get(), u"ALTER TABLE dc_roads ADD (owner_id NUMBER(15))"), 0);
@@ -195,7 +196,7 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
     ASSERT_EQ(dc.scan(ids, star, &e2), 0);
     EXPECT_EQ(dc.cache.dbms_described[0], 4);
     ASSERT_EQ(e2->column_def_count, 6);
-    EXPECT_EQ(dctColumns(e2)[5], (DctColumn{u"OWNER_ID", kInt64, 15, 0, 1}));
+    EXPECT_EQ(dctColumns(e2)[5], (DctColumn{u"OWNER_ID", kDctInt64, 15, 0, 1}));
     // ...and the second lookup is served from the cache.
     _DB_DescribeListRecord* e3 = nullptr;
     ASSERT_EQ(dc.scan(ids, star, &e3), 0);
@@ -214,10 +215,10 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
 
 TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
     DctRegistry reg;
-    reg.add(7, u"GIS", u"PARCELS", u"OBJECTID", kInt32, 10, 0, 0x1 | 0x2);
-    reg.add(7, u"GIS", u"PARCELS", u"NAME", kString, 64, 0, 0x4);
-    reg.add(7, u"GIS", u"PARCELS", u"SHAPE", kShape, 0, 0, 0x4);
-    reg.add(7, u"GIS", u"PARCELS", u"AREA", kFloat64, 15, 4, 0x4);
+    reg.add(7, u"GIS", u"PARCELS", u"OBJECTID", kDctInt32, 10, 0, 0x1 | 0x2);
+    reg.add(7, u"GIS", u"PARCELS", u"NAME", kDctString, 64, 0, 0x4);
+    reg.add(7, u"GIS", u"PARCELS", u"SHAPE", kDctShape, 0, 0, 0x4);
+    reg.add(7, u"GIS", u"PARCELS", u"AREA", kDctFloat64, 15, 4, 0x4);
     // No connection to a DBMS: a describe that reached it would fail.
     _DB_ConnectionRecord* conn = nullptr;
     DctCache dc(conn, &reg);
@@ -226,10 +227,10 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
     DctQuery star({u"*"}, {u"GIS.PARCELS"});
     ASSERT_EQ(dc.scan({7}, star, &e), 0);
     const std::vector<DctColumn> all = {
-        {u"OBJECTID", kInt32, 10, 0, 0},
-        {u"NAME", kString, 64, 0, 1},
-        {u"SHAPE", kShape, 0, 0, 1},
-        {u"AREA", kFloat64, 15, 4, 1},
+        {u"OBJECTID", kDctInt32, 10, 0, 0},
+        {u"NAME", kDctString, 64, 0, 1},
+        {u"SHAPE", kDctShape, 0, 0, 1},
+        {u"AREA", kDctFloat64, 15, 4, 1},
     };
     EXPECT_EQ(dctColumns(e), all);
     EXPECT_TRUE(e->flags & DB_DESC_ALL_COLUMNS);
@@ -271,7 +272,7 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
 TEST(DescribeCache, JoinsKeysetTablesRemovalAndGrowth) {
     DctRegistry reg;
     for (int32_t id = 1; id <= 201; ++id)
-        reg.add(id, u"GIS", u"T", u"C", kInt32, 10, 0, 0);
+        reg.add(id, u"GIS", u"T", u"C", kDctInt32, 10, 0, 0);
     DctCache dc(nullptr, &reg);
     EXPECT_EQ(dc.cache.capacity, 200);
     _DB_DescribeListRecord* e = nullptr;
@@ -298,7 +299,7 @@ TEST(DescribeCache, JoinsKeysetTablesRemovalAndGrowth) {
     EXPECT_EQ(dc.cache.slots[5].reg_id, 6);
     // A freed slot is taken again first.
     ASSERT_EQ(dc.scan({500}, DctQuery({u"c"}, {u"GIS.T"}), &e), -220);
-    reg.add(500, u"GIS", u"T", u"C", kInt32, 10, 0, 0);
+    reg.add(500, u"GIS", u"T", u"C", kDctInt32, 10, 0, 0);
     ASSERT_EQ(dc.scan({500}, DctQuery({u"c"}, {u"GIS.T"}), &e), 0);
     EXPECT_EQ(e, dc.cache.slots[4].head);
 
@@ -338,7 +339,7 @@ TEST(DescribeCache, TheDbmsDescribesASelectOfFullTableNames) {
     ASSERT_NE(fake, nullptr);
     ZES_wstrcpy(c->session_user, u"GIS");
     DctRegistry reg;
-    reg.add(11, u"GIS", u"DC_A", u"ID", kInt32, 10, 0, 0);
+    reg.add(11, u"GIS", u"DC_A", u"ID", kDctInt32, 10, 0, 0);
     DctCache dc(c.get(), &reg);
     DctQuery q({u"id", u"dc_a.label", u"sum(dc_a.len)"}, {u"dc_a"});
     const std::u16string where = u"len > 3";
@@ -362,19 +363,19 @@ TEST(DescribeCache, AJoinAndAnUnregisteredColumnAreDescribedByTheDbms) {
     ASSERT_EQ(dctDdl(c.get(), u"CREATE TABLE dc_b (a_id NUMBER(10), weight NUMBER)"), 0);
 
     DctRegistry reg;
-    reg.add(11, user.c_str(), u"DC_A", u"ID", kInt32, 10, 0, 0);
+    reg.add(11, user.c_str(), u"DC_A", u"ID", kDctInt32, 10, 0, 0);
     DctCache dc(c.get(), &reg);
     _DB_DescribeListRecord* e = nullptr;
     // LABEL is not in the registry: the DBMS describes the select.
     ASSERT_EQ(dc.scan({11}, DctQuery({u"id", u"label"}, {u"dc_a"}), &e), 0);
-    EXPECT_EQ(dctColumns(e),
-              (std::vector<DctColumn>{{u"ID", kInt32, 10, 0, 1}, {u"LABEL", kString, 20, 0, 1}}));
+    EXPECT_EQ(dctColumns(e), (std::vector<DctColumn>{{u"ID", kDctInt32, 10, 0, 1},
+                                                     {u"LABEL", kDctString, 20, 0, 1}}));
     EXPECT_EQ(dc.cache.dbms_described[0], 1);
 
     ASSERT_EQ(dc.scan({11, 12}, DctQuery({u"dc_a.label", u"dc_b.weight"}, {u"dc_a", u"dc_b"}), &e),
               0);
-    EXPECT_EQ(dctColumns(e), (std::vector<DctColumn>{{u"LABEL", kString, 20, 0, 1},
-                                                     {u"WEIGHT", kFloat64, 38, 0, 1}}));
+    EXPECT_EQ(dctColumns(e), (std::vector<DctColumn>{{u"LABEL", kDctString, 20, 0, 1},
+                                                     {u"WEIGHT", kDctFloat64, 38, 0, 1}}));
     EXPECT_EQ(dc.cache.joins_cached, 1);
     EXPECT_EQ(dc.cache.dbms_described[1], 1);
     _DB_DescribeListRecord* again = nullptr;
