@@ -95,8 +95,13 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
         return 1702;
     if (state == "42804")
         return 932;
-    if (state == "42883")
+    if (state == "42883") {
+        if (drop)
+            return 4043; // DROP PROCEDURE / FUNCTION of none
         return (s.has(0, "BEGIN") || s.has(0, "DECLARE")) ? 6550 : 904;
+    }
+    if (state == "3F000") // the owner named has no schema
+        return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
     if (state == "23505")
         return (s.has(0, "CREATE") && s.has(1, "UNIQUE")) ? 1452 : 1;
     if (state == "23503") {

@@ -1089,6 +1089,54 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 return true;
             }
         }
+        // CREATE [OR REPLACE] PROCEDURE name AS|IS <declarations> BEGIN ...
+        // END: a procedure without parameters whose body is in the block
+        // compiler's subset.
+        {
+            size_t k = 1;
+            if (e.word(0, "CREATE") && e.word(1, "OR") && e.word(2, "REPLACE"))
+                k = 3;
+            if (e.word(0, "CREATE") && e.word(k, "PROCEDURE")) {
+                size_t n = k + 1, as = n;
+                while (as < e.size() &&
+                       (e.toks[as].kind == TokKind::Word ||
+                        e.toks[as].kind == TokKind::QuotedIdent || e.symbol(as, ".")) &&
+                       !e.word(as, "AS") && !e.word(as, "IS"))
+                    ++as;
+                if (as == n || as >= e.size() || (!e.word(as, "AS") && !e.word(as, "IS")))
+                    return noRule(sql, "CREATE PROCEDURE with parameters", error);
+                // The block starts after AS in the original text.
+                std::vector<Token> orig;
+                std::string terr;
+                tokenize(sql, orig, terr);
+                size_t seen = 0, from = std::string::npos;
+                for (const Token& t : orig) {
+                    if (!significant(t))
+                        continue;
+                    if (seen++ == as) {
+                        from = t.offset + t.text.size();
+                        break;
+                    }
+                }
+                if (from == std::string::npos)
+                    return noRule(sql, "CREATE PROCEDURE", error);
+                std::string block = std::string(e.word(as + 1, "BEGIN") ? "" : "DECLARE ") +
+                                    std::string(sql.substr(from));
+                std::vector<std::string> binds;
+                std::string body;
+                if (!compileBlock(block, binds, body, error))
+                    return false;
+                if (!binds.empty())
+                    return noRule(sql, "placeholders in CREATE PROCEDURE", error);
+                if (body.find("$oradrv$") != std::string::npos)
+                    return noRule(sql, "CREATE PROCEDURE", error);
+                std::vector<Token> name(e.toks.begin() + static_cast<long>(n),
+                                        e.toks.begin() + static_cast<long>(as));
+                replaceAll(e, "CREATE OR REPLACE PROCEDURE " + joinTokens(name) +
+                                  "() LANGUAGE plpgsql AS $oradrv$\n" + body + "\n$oradrv$");
+                return translateTail(e, out);
+            }
+        }
         // RENAME a TO b
         if (e.word(0, "RENAME")) {
             size_t to = 1;

@@ -26,7 +26,7 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE
     WHEN state LIKE 'Z0___' THEN -(20000 + substr(state, 3)::integer)
     WHEN state = '00000' THEN 0
-    WHEN state = '42P01' THEN -942
+    WHEN state IN ('42P01', '3F000') THEN -942
     WHEN state = '42703' THEN -904
     WHEN state = '42601' THEN -920
     WHEN state IN ('42P07', '42710') THEN -955

@@ -260,6 +260,9 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
         {"ALTER TABLE em_dup DISABLE CONSTRAINT no_such", 2431},
         {"ALTER TABLE em_dup DROP CONSTRAINT no_such", 2443},
         {"DROP TABLE no_such_table", 942},
+        {"DROP PROCEDURE no_such_proc", 4043},
+        {"SELECT * FROM no_such_owner.t", 942},
+        {"SELECT no_such_owner.s.NEXTVAL FROM DUAL", 2289},
         {"LOCK TABLE no_such_table IN EXCLUSIVE MODE NOWAIT", 942},
     };
     ASSERT_EQ(run(*s, "CREATE TABLE em_dup (v NUMBER(10), w NUMBER, CONSTRAINT em_dup_uk UNIQUE "

@@ -116,6 +116,13 @@ TEST(OraToPg, TranslatesByRule) {
          "\"inner\".n)"},
         {"SELECT a FROM x LEFT OUTER JOIN y ON x.a = y.a INNER JOIN z ON z.a = x.a",
          "SELECT a FROM x LEFT OUTER JOIN y ON x.a = y.a INNER JOIN z ON z.a = x.a"},
+        {"CREATE OR REPLACE PROCEDURE ZEL1_TEST AS /* access */ pvalue  INTEGER; BEGIN /* plsql "
+         "*/ pvalue := zel.zel_util.C_package_release; END;",
+         "CREATE OR REPLACE PROCEDURE ZEL1_TEST() LANGUAGE plpgsql AS $oradrv$\nDECLARE\npvalue "
+         "numeric;\nBEGIN\npvalue := zel_util.C_package_release() ;\nEND\n$oradrv$"},
+        {"CREATE PROCEDURE p2 IS BEGIN NULL; END;",
+         "CREATE OR REPLACE PROCEDURE p2() LANGUAGE plpgsql AS "
+         "$oradrv$\nBEGIN\nNULL;\nEND\n$oradrv$"},
         {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
          "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
         {"ALTER TABLE p ADD (s NVARCHAR2(32) DEFAULT N'U' NOT NULL,n INTEGER)",
@@ -164,6 +171,7 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "DELETE FROM versions WHERE ROWNUM < 3",
         "CREATE TYPE t AS OBJECT (a NUMBER)",
         "ALTER TABLE t DISABLE PRIMARY KEY",
+        "CREATE OR REPLACE PROCEDURE p (a NUMBER) AS BEGIN NULL; END;",
     };
     for (const char* t : texts) {
         Translation tr;

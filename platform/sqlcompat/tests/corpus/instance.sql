@@ -167,3 +167,7 @@ ALTER PACKAGE zel_util COMPILE
 /
 SELECT USER FROM DUAL
 /
+CREATE OR REPLACE PROCEDURE ZEL1_TEST AS /* Test EXECUTE Access to zel.zel_util */ pvalue  INTEGER; BEGIN /* VelZEL plsql */ pvalue := zel_util.C_package_release; END;
+/
+DROP PROCEDURE ZEL1_TEST
+/
