@@ -642,6 +642,196 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode) {
     return 0;
 }
 
+// ---- VLB timestamps ------------------------------------------------------------------
+
+// The cursor cache's budget check (the cache's; absent while the cache is
+// not linked in, when nothing is closed).
+void db_cache_check_max_cursors(_DB_ConnectionRecord* conn, CachedStatementSlot* slot)
+    __attribute__((weak));
+
+namespace dbutil_detail {
+
+enum { VLB_ROWS = 100, VLB_NAME_BYTES = 2 * DB_VLB_TABLE_NAME_UNITS };
+
+// The fetch buffer of the single lookup: the name, the count, the name's
+// length and the count's indicator (328 bytes).
+struct VlbOne {
+    WCHAR name[DB_VLB_TABLE_NAME_UNITS];
+    int32_t count;
+    uint16_t name_len;
+    int16_t count_ind;
+};
+static_assert(sizeof(VlbOne) == 328, "the single lookup's buffer");
+
+// The fetch buffer of the list: 100 names, then 100 counts, their lengths
+// and indicators (32800 bytes).
+struct VlbBlock {
+    WCHAR names[VLB_ROWS][DB_VLB_TABLE_NAME_UNITS];
+    int32_t counts[VLB_ROWS];
+    uint16_t name_lens[VLB_ROWS];
+    int16_t count_inds[VLB_ROWS];
+};
+static_assert(sizeof(VlbBlock) == 32800, "the list's buffer");
+
+// Prepares a fixed slot's statement on first use (or after the cache
+// closed it): 0, -12 or -51 (recorded).
+int vlb_prepare(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, const char* format,
+                size_t buffer_bytes, int binds, int defines) {
+    if (!slot->bind_buffer) {
+        slot->bind_buffer = std::calloc(1, buffer_bytes);
+        if (!slot->bind_buffer)
+            return ZE_OUT_OF_SVMEM;
+    }
+    std::u16string sql;
+    {
+        WCHAR text[512];
+        if (ZES_wsprintf(text, sizeof text / sizeof text[0], format, conn->instance_owner) < 0)
+            return ZE_DBMS_ERROR;
+        sql = text;
+    }
+    db_sda_init(conn, &slot->sda);
+    slot->sda.nbnd_cols = binds;
+    slot->sda.ndfn_cols = defines;
+    int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+    if (rc != 0) {
+        db_sda_free(&slot->sda);
+        return rc;
+    }
+    if (conn->trace)
+        slot->sda.sql_text = ZES_wstrdup(sql.c_str());
+    slot->in_use = 1;
+    slot->hits = 0;
+    ++conn->cache.cursors_used;
+    return 0;
+}
+
+void vlb_check_budget(_DB_ConnectionRecord* conn, CachedStatementSlot* slot) {
+    if (db_cache_check_max_cursors)
+        db_cache_check_max_cursors(conn, slot);
+}
+
+void vlb_trace_select(_DB_ConnectionRecord* conn) {
+    DB_SessionTrace* trace = static_cast<DB_SessionTrace*>(conn->trace);
+    if (trace && trace->mode == 2)
+        trace->last_stmt_type = DB_STMT_SELECT;
+}
+
+} // namespace dbutil_detail
+
+int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count) {
+    using namespace dbutil_detail;
+    if (!conn || !table || !count)
+        return ZE_INVALID_PARAM_VALUE;
+    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_VLB_TLM_BY_NAME];
+    if (!slot->in_use) {
+        int rc = vlb_prepare(conn, slot,
+                             "SELECT /* OVIN VLM_5 */ last_modified_count FROM "
+                             "%U.VLB_tables_last_modified WHERE table_name = :vlb_table_name",
+                             sizeof(VlbOne), 1, 1);
+        if (rc != 0)
+            return rc;
+    } else {
+        vlb_trace_select(conn);
+    }
+    ++slot->hits;
+    VlbOne* buf = static_cast<VlbOne*>(slot->bind_buffer);
+    size_t units = ZES_wstrlen(table);
+    UPPERCASE(conn, table, static_cast<int>(units + 1));
+    units = ZES_wstrlen(table);
+    if (units >= DB_VLB_TABLE_NAME_UNITS)
+        units = DB_VLB_TABLE_NAME_UNITS - 1;
+    std::memset(buf->name, 0, sizeof buf->name);
+    std::memcpy(buf->name, table, units * sizeof(WCHAR));
+    buf->name_len = static_cast<uint16_t>(units * sizeof(WCHAR));
+    buf->count = 0;
+    buf->count_ind = 0;
+    DB_SDA_DEF* sda = &slot->sda;
+    int rc = db_sda_bind_by_name(sda, ":vlb_table_name", buf->name, VLB_NAME_BYTES, 1, nullptr,
+                                 &buf->name_len);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(sda, 1, &buf->count, sizeof buf->count, 3, &buf->count_ind,
+                                  nullptr, nullptr);
+    if (rc == 0)
+        db_sda_execute_and_fetch(sda, 1);
+    int status = rc > 0 ? rc : sda->status;
+    if (rc == 0 && status == 0) {
+        *count = buf->count_ind == -1 ? 0 : static_cast<uint32_t>(buf->count);
+        vlb_check_budget(conn, slot);
+        return 0;
+    }
+    if (status == 942 || status == 1403)
+        return ZE_TABLE_NOEXIST;
+    ZES_print_zelerr(conn->error_log, 0, "Error in DB_vlbtable_get_timestamp(), SQL: %U\n",
+                     sda->sql_text ? sda->sql_text : u"");
+    dberr(conn, db_sda_oci_error(sda));
+    return ZE_DBMS_ERROR;
+}
+
+int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VLB_TIMESTAMP** list,
+                                   int* count) {
+    using namespace dbutil_detail;
+    if (!conn || !list || !count)
+        return ZE_INVALID_PARAM_VALUE;
+    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_VLB_TLM_LIST];
+    if (!slot->in_use) {
+        int rc = vlb_prepare(conn, slot,
+                             "SELECT table_name, last_modified_count FROM "
+                             "%U.VLB_tables_last_modified ",
+                             sizeof(VlbBlock), 0, 2);
+        if (rc != 0)
+            return rc;
+    } else {
+        vlb_trace_select(conn);
+    }
+    ++slot->hits;
+    VlbBlock* buf = static_cast<VlbBlock*>(slot->bind_buffer);
+    DB_SDA_DEF* sda = &slot->sda;
+    int rc = db_sda_define_array_by_pos(sda, 1, buf->names, VLB_NAME_BYTES, 1, nullptr,
+                                        buf->name_lens, VLB_NAME_BYTES, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_array_by_pos(sda, 2, buf->counts, sizeof(int32_t), 3, buf->count_inds,
+                                        nullptr, sizeof(int32_t), nullptr);
+    if (rc == 0)
+        db_sda_execute_and_fetch(sda, VLB_ROWS);
+    int total = 0;
+    int status = rc > 0 ? rc : sda->status;
+    for (;;) {
+        if (status == 942)
+            return ZE_TABLE_NOEXIST;
+        if (status != 0 && status != 1403)
+            break;
+        int rows = sda->rpc - total;
+        if (rows > 0) {
+            DB_VLB_TIMESTAMP* grown = static_cast<DB_VLB_TIMESTAMP*>(
+                std::realloc(*list, static_cast<size_t>(total + rows) * sizeof(DB_VLB_TIMESTAMP)));
+            if (!grown)
+                return ZE_OUT_OF_SVMEM;
+            *list = grown;
+            for (int i = 0; i < rows; ++i) {
+                DB_VLB_TIMESTAMP& e = (*list)[total + i];
+                size_t units = buf->name_lens[i] / 2;
+                if (units >= DB_VLB_TABLE_NAME_UNITS)
+                    units = DB_VLB_TABLE_NAME_UNITS - 1;
+                std::memcpy(e.table_name, buf->names[i], units * sizeof(WCHAR));
+                e.table_name[units] = 0;
+                e.last_modified_count = buf->count_inds[i] == -1 ? 0 : buf->counts[i];
+            }
+            total += rows;
+        }
+        if (status == 1403) {
+            *count = total;
+            vlb_check_budget(conn, slot);
+            return 0;
+        }
+        db_sda_fetch(sda, VLB_ROWS);
+        status = sda->status;
+    }
+    ZES_print_zelerr(conn->error_log, 0, "Error in DB_vlbtable_get_timestamp_list(), SQL: %U\n",
+                     sda->sql_text ? sda->sql_text : u"");
+    dberr(conn, db_sda_oci_error(sda));
+    return ZE_DBMS_ERROR;
+}
+
 // ---- Stream and connection accessors ---------------------------------------------------
 
 void db_stream_misc_cursors_init(_DB_StreamRecord* stream) {

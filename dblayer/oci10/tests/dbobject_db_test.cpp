@@ -399,6 +399,64 @@ TEST_F(DbObjectDb, ServerClockIsAskedOnceThenKeptAsAnOffset) {
     EXPECT_LE(second, after + 3600);
 }
 
+TEST_F(DbObjectDb, VlbTimestampsOfOneTableAndOfAll) {
+    std::char_traits<char16_t>::copy(c->instance_owner, u"POSTGRES", 9);
+    c->cache.max_cursors = 100;
+    run(c, "DROP TABLE VLB_tables_last_modified");
+    WCHAR name[32] = u"roads";
+    uint32_t count = 7;
+    DB_VLB_TIMESTAMP* list = nullptr;
+    int n = -1;
+    EXPECT_EQ(DB_vlbtable_get_timestamp_list(c.get(), &list, &n), -37);
+    EXPECT_EQ(DB_vlbtable_get_timestamp(c.get(), name, &count), -37);
+    EXPECT_EQ(std::u16string(name), u"ROADS"); // upper-cased in place
+
+    ASSERT_EQ(run(c, "CREATE TABLE VLB_tables_last_modified (table_name VARCHAR2(160), "
+                     "last_modified_count INTEGER)"),
+              0);
+    for (int i = 1; i <= 250; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "INSERT INTO VLB_tables_last_modified VALUES ('T%03d', %d)",
+                      i, 3 * i);
+        ASSERT_EQ(run(c, row), 0);
+    }
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    std::char_traits<char16_t>::copy(name, u"t007", 5);
+    ASSERT_EQ(DB_vlbtable_get_timestamp(c.get(), name, &count), 0);
+    EXPECT_EQ(count, 21u);
+    std::char_traits<char16_t>::copy(name, u"T250", 5);
+    ASSERT_EQ(DB_vlbtable_get_timestamp(c.get(), name, &count), 0); // the cached statement
+    EXPECT_EQ(count, 750u);
+    std::char_traits<char16_t>::copy(name, u"NOPE", 5);
+    EXPECT_EQ(DB_vlbtable_get_timestamp(c.get(), name, &count), -37);
+    EXPECT_EQ(c->cache.fixed[DB_CUR_VLB_TLM_BY_NAME].hits, 4);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(DB_vlbtable_get_timestamp_list(c.get(), &list, &n), 0);
+        ASSERT_EQ(n, 250);
+        std::vector<std::u16string> names;
+        bool counts = true;
+        for (int i = 0; i < n; ++i) {
+            names.push_back(list[i].table_name);
+            counts = counts && list[i].last_modified_count == 3 * (i + 1);
+        }
+        EXPECT_EQ(names[0], u"T001");
+        EXPECT_EQ(names[99], u"T100");
+        EXPECT_EQ(names[100], u"T101");
+        EXPECT_EQ(names[249], u"T250");
+        EXPECT_TRUE(counts);
+        std::free(list);
+        list = nullptr;
+    }
+    for (int slot : {DB_CUR_VLB_TLM_BY_NAME, DB_CUR_VLB_TLM_LIST}) {
+        CachedStatementSlot& s = c->cache.fixed[slot];
+        EXPECT_EQ(s.in_use, 1);
+        db_sda_free(&s.sda);
+        std::free(s.bind_buffer);
+        s = CachedStatementSlot();
+    }
+}
+
 TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
     _DB_StreamRecord stream{};
     stream.misc_buffer = reinterpret_cast<void*>(1);
