@@ -100,8 +100,13 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
             return 4043; // DROP PROCEDURE / FUNCTION of none
         return (s.has(0, "BEGIN") || s.has(0, "DECLARE")) ? 6550 : 904;
     }
-    if (state == "3F000") // the owner named has no schema
+    if (state == "3F000") { // the owner named has no schema
+        // In a block it is a package that does not exist: the block does not
+        // compile.
+        if (s.has(0, "BEGIN") || s.has(0, "DECLARE"))
+            return 6550;
         return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
+    }
     if (state == "23505")
         return (s.has(0, "CREATE") && s.has(1, "UNIQUE")) ? 1452 : 1;
     if (state == "23503") {

@@ -70,6 +70,11 @@ class BlockCompiler {
     bool nameAt(size_t k) const {
         return k < t_.size() && (t_[k].kind == TokKind::Word || t_[k].kind == TokKind::QuotedIdent);
     }
+    // Oracle's built-in packages whose constants the blocks read.
+    static bool builtinPackage(const std::string& name) {
+        std::string n = upperText(name);
+        return n == "DBMS_PIPE" || n == "DBMS_LOCK";
+    }
     // A dotted name at i_: its parts.
     std::vector<std::string> dotted() {
         std::vector<std::string> parts;
@@ -179,6 +184,8 @@ class BlockCompiler {
                 bool call = symbol("(");
                 if (parts.size() == 3) // owner.package.member: the package is a schema
                     out_ += parts[1] + "." + parts[2] + (call ? "" : "() ");
+                else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
+                    out_ += parts[0] + "." + parts[1] + "() "; // a built-in package's constant
                 else {
                     for (size_t k = 0; k < parts.size(); ++k)
                         out_ += (k ? "." : "") + parts[k];

@@ -1016,6 +1016,9 @@ TEST(PgOraDriver, CallBlocksRunAndHandBackTheirBinds) {
     ASSERT_EQ(s->commit(), kSuccess);
     // A call of a procedure that does not exist fails to compile: ORA-6550.
     EXPECT_EQ(run(*s, "BEGIN zel.blk_util.no_such_proc(1); END;"), 6550);
+    // So does a block that reads a package that does not exist.
+    EXPECT_EQ(run(*s, "DECLARE r NUMBER; BEGIN r := zel.no_such_util.C_package_release; END;"),
+              6550);
 }
 
 TEST(PgOraDriver, OraclePackagesOfTheTemplate) {

@@ -332,6 +332,9 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
         {"BEGIN :rval:= dbms_utility.get_parameter_value(:nval,:ival,:sval); END;",
          "BEGIN\nSELECT * INTO \"rval\", \"ival\", \"sval\" FROM "
          "dbms_utility.get_parameter_value(\"nval\", \"ival\", \"sval\");\nEND"},
+        // A constant of a built-in package.
+        {"BEGIN /* VelZEL plsql */ :fetched_value := DBMS_PIPE.maxwait; END;",
+         "BEGIN\n\"fetched_value\" := DBMS_PIPE.maxwait() ;\nEND"},
     };
     for (const Case& c : cases) {
         Translation t;
