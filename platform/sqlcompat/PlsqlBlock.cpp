@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "OraToPg.h"
 #include "SqlTokens.h"
 
 namespace sqlcompat {
@@ -247,6 +248,40 @@ class BlockCompiler {
                 return false;
             i_ += 3;
             out_ += "END IF;\n";
+            return true;
+        }
+        // EXECUTE IMMEDIATE 'text': the text is Oracle SQL of its own,
+        // translated now by the statement rules.
+        if (word("EXECUTE") && word("IMMEDIATE", 1)) {
+            if (i_ + 3 >= t_.size() || t_[i_ + 2].kind != TokKind::String || !symbol(";", 3))
+                return false;
+            const std::string& lit = t_[i_ + 2].text;
+            if (lit.size() < 2 || lit[0] != '\'')
+                return false;
+            std::string sql;
+            for (size_t k = 1; k + 1 < lit.size(); ++k) {
+                sql += lit[k];
+                if (lit[k] == '\'' && lit[k + 1] == '\'')
+                    ++k;
+            }
+            Translation tr;
+            std::string why;
+            if (!translateOracle(sql, tr, why) || !tr.binds.empty())
+                return false;
+            i_ += 4;
+            if (tr.runAs == RunAs::NoOp) {
+                out_ += "NULL;\n";
+                return true;
+            }
+            if (tr.runAs != RunAs::Statement && tr.runAs != RunAs::Ddl)
+                return false;
+            std::string quoted = "'";
+            for (char c : tr.text) {
+                if (c == '\'')
+                    quoted += '\'';
+                quoted += c;
+            }
+            out_ += "EXECUTE " + quoted + "';\n";
             return true;
         }
         // A single-row INSERT, UPDATE or DELETE: the statement as it is, its

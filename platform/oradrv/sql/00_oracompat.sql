@@ -130,3 +130,19 @@ BEGIN
   END IF;
 END
 $$;
+
+-- RAISE_APPLICATION_ERROR(-20nnn, text) of a PL/SQL block: SQLSTATE Z0nnn,
+-- which the driver reports as ORA-20nnn and SQLCODE reads as -20nnn.
+CREATE PROCEDURE oracompat.raise_application_error(code integer, message text,
+                                                   keep boolean DEFAULT false)
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF code > -20000 OR code < -20999 THEN
+    RAISE EXCEPTION 'ORA-21000: error number argument to raise_application_error of % is out of range', code
+      USING ERRCODE = 'Z0000';
+  END IF;
+  RAISE EXCEPTION USING ERRCODE = 'Z0' || pg_catalog.lpad((-code - 20000)::text, 3, '0'),
+                        MESSAGE = message;
+END
+$$;
+GRANT EXECUTE ON PROCEDURE oracompat.raise_application_error(integer, text, boolean) TO PUBLIC;

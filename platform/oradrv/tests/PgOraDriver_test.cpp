@@ -63,7 +63,7 @@ TEST(PgOraDriver, EveryExternalTypeRoundTrips) {
     auto s = openPg(true);
     ASSERT_EQ(run(*s, "CREATE TABLE rt (c_chr VARCHAR2(40), c_nchr NVARCHAR2(40), c_fix CHAR(6), "
                       "c_num NUMBER, c_int NUMBER(20), c_flt FLOAT, c_dat DATE, c_raw RAW(100), "
-                      "c_lr LONG RAW, c_long LONG)"),
+                      "c_lr LONG RAW, c_long LONG, c_blob BLOB, c_clob CLOB)"),
               0);
     struct Case {
         const char* column;
@@ -102,6 +102,8 @@ TEST(PgOraDriver, EveryExternalTypeRoundTrips) {
         {"c_dat", ext::DAT, std::string(reinterpret_cast<const char*>(date), 7), "", 7},
         {"c_raw", ext::BIN, std::string("\x00\x01\xff\x7f", 4), "", 100},
         {"c_lr", ext::LBI, std::string(3000, '\x5a') + std::string("\x00\x80", 2), "", 4000},
+        {"c_blob", ext::BLOB, std::string("\x00\xfe\x01lob", 6), "", 100},
+        {"c_clob", ext::CLOB, u16(u"clob \u00e9t\u00e9"), "", 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " type " + std::to_string(c.type));
@@ -867,6 +869,33 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
     EXPECT_EQ(run(*s, "ALTER TABLE dstates DISABLE CONSTRAINT no_such"), 2431);
     EXPECT_EQ(run(*s, "ALTER TABLE dstates ENABLE CONSTRAINT no_such"), 2430);
     EXPECT_EQ(run(*s, "ALTER TABLE dstates DROP CONSTRAINT no_such"), 2443);
+}
+
+// A block's EXECUTE IMMEDIATE runs its translated text; its
+// RAISE_APPLICATION_ERROR fails the execute with ORA-20nnn, or reaches its
+// handler's SQLCODE as -20nnn.
+TEST(PgOraDriver, BlocksExecuteImmediateAndRaiseApplicationErrors) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    EXPECT_EQ(run(*s, "BEGIN EXECUTE IMMEDIATE 'CREATE TABLE blk_t (a INTEGER) PCTFREE 5'; "
+                      "EXECUTE IMMEDIATE 'INSERT INTO blk_t VALUES (7)'; END;"),
+              0);
+    EXPECT_EQ(scalar(*s, "SELECT a FROM blk_t"), 7);
+    EXPECT_EQ(run(*s, "BEGIN RAISE_APPLICATION_ERROR(-20037, 'no such layer'); END;"), -20037);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view(
+                  "BEGIN RAISE_APPLICATION_ERROR(-20011, 'bad'); :sql_code := 0; "
+                  "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
+                  "END;")),
+              kSuccess)
+        << st->error().text;
+    int32_t code = 1;
+    char text[64] = {};
+    ASSERT_EQ(st->bindByName(":sql_code", bindOf(&code, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(st->bindByName(":error_string", bindOf(text, sizeof text, ext::STR)), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_EQ(code, -20011);
+    EXPECT_STREQ(text, "bad");
 }
 
 // The engine's roles log in with their passwords through the connect alias;

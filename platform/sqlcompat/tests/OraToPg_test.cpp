@@ -328,6 +328,13 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "BEGIN\nINSERT INTO zel.compress_log( zel_id , compress_start ) VALUES( \"zel_id\" , "
          "sysdate() ) RETURNING ctid::text INTO \"rowid\" ;\n\"sql_code\" := "
          "zel_util.ZE_SUCCESS() ;\nEND"},
+        // EXECUTE IMMEDIATE of a literal: the literal's text by the rules.
+        {"BEGIN EXECUTE IMMEDIATE 'DROP TABLE zel.t1 CASCADE CONSTRAINTS'; EXECUTE IMMEDIATE "
+         "'ALTER SESSION SET SQL_TRACE = FALSE'; EXECUTE IMMEDIATE 'UPDATE t SET a = ''x'''; END;",
+         "BEGIN\nEXECUTE 'DROP TABLE zel.t1 CASCADE';\nNULL;\nEXECUTE 'UPDATE t SET a = "
+         "''x''';\nEND"},
+        {"BEGIN RAISE_APPLICATION_ERROR(-20037, 'bad'); END;",
+         "BEGIN\nCALL RAISE_APPLICATION_ERROR( - 20037 , 'bad' ) ;\nEND"},
         // A function that also hands values back through OUT arguments.
         {"BEGIN :rval:= dbms_utility.get_parameter_value(:nval,:ival,:sval); END;",
          "BEGIN\nSELECT * INTO \"rval\", \"ival\", \"sval\" FROM "
@@ -346,7 +353,9 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
     for (const char* refused :
          {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; BEGIN DELETE FROM t; COMMIT; END;",
           "BEGIN FORALL i IN :a .. :b INSERT INTO t VALUES (:x(i)); END;",
-          "BEGIN EXECUTE IMMEDIATE 'DROP TABLE t'; END;", "BEGIN x(1) END;"}) {
+          "BEGIN EXECUTE IMMEDIATE v_sql; END;",
+          "BEGIN EXECUTE IMMEDIATE 'DELETE FROM t WHERE a = :a' USING 1; END;",
+          "BEGIN EXECUTE IMMEDIATE 'SELECT a FROM t CONNECT BY a = b'; END;", "BEGIN x(1) END;"}) {
         Translation t;
         std::string err;
         EXPECT_FALSE(translateOracle(refused, t, err)) << refused;
