@@ -493,6 +493,72 @@ TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
     EXPECT_EQ(db_registration_get_by_name(&conn, u"ALICE.RIVERS", nullptr), -220);
 }
 
+// Oracle failures of the utilities' statements, through the scripted fake:
+// what the caller gets back and what the connection keeps.
+TEST(DbObjectFake, FailuresAreRecordedAndMapped) {
+    struct Case {
+        const char* rule; // the text the fake fails
+        int oracle;
+        int (*call)(_DB_ConnectionRecord*);
+        int expect;
+        int recorded; // the DBMS code kept on the connection, 0 for none
+    };
+    auto privileges = [](_DB_ConnectionRecord* conn) {
+        return DB_check_special_privileges(conn, 0);
+    };
+    auto release = [](_DB_ConnectionRecord* conn) {
+        int r = 0;
+        return db_get_dbms_release(conn, &r);
+    };
+    auto clock = [](_DB_ConnectionRecord* conn) {
+        LONG t = 0;
+        conn->dbms_clock_offset = DB_CLOCK_UNKNOWN;
+        return DB_dbms_current_time(conn, &t);
+    };
+    auto trace = [](_DB_ConnectionRecord* conn) { return db_analyze_sql(conn, 1); };
+    auto vlb = [](_DB_ConnectionRecord* conn) {
+        WCHAR name[8] = u"T1";
+        uint32_t n = 0;
+        int rc = DB_vlbtable_get_timestamp(conn, name, &n);
+        CachedStatementSlot& s = conn->cache.fixed[DB_CUR_VLB_TLM_BY_NAME];
+        db_sda_free(&s.sda);
+        std::free(s.bind_buffer);
+        s = CachedStatementSlot();
+        return rc;
+    };
+    auto vlbList = [](_DB_ConnectionRecord* conn) {
+        DB_VLB_TIMESTAMP* list = nullptr;
+        int n = 0;
+        int rc = DB_vlbtable_get_timestamp_list(conn, &list, &n);
+        std::free(list);
+        CachedStatementSlot& s = conn->cache.fixed[DB_CUR_VLB_TLM_LIST];
+        db_sda_free(&s.sda);
+        std::free(s.bind_buffer);
+        s = CachedStatementSlot();
+        return rc;
+    };
+    const Case cases[] = {
+        {"user_sys_privs", 1031, privileges, -51, 1031},
+        {"db_version", 6550, release, -51, 6550},
+        {"SYSDATE", 3113, clock, -51, 3113},
+        {"SQL_TRACE", 2248, trace, 0, 0},
+        {"VLB_tables", 942, vlb, -37, 942},
+        {"VLB_tables", 1013, vlb, -51, 1013},
+        {"VLB_tables", 942, vlbList, -37, 942},
+        {"VLB_tables", 904, vlbList, -51, 904},
+    };
+    for (const Case& c : cases) {
+        LayerConn conn;
+        ASSERT_TRUE(dbtest::connectFake(conn, {{c.rule, c.oracle, {}, {}, 0}}));
+        conn->xerr = ZE_ERRORW();
+        EXPECT_EQ(c.call(conn.get()), c.expect) << c.rule << " " << c.oracle;
+        if (c.recorded) {
+            EXPECT_EQ(conn->xerr.ext_error, c.recorded) << c.rule;
+            EXPECT_EQ(conn->xerr.zel_error, -51) << c.rule;
+        }
+    }
+}
+
 TEST_F(DbObjectDb, SqlTraceSwitchAlwaysSucceeds) {
     EXPECT_EQ(db_analyze_sql(c.get(), 1), 0);
     EXPECT_EQ(db_analyze_sql(c.get(), 0), 0);
