@@ -362,6 +362,7 @@ class PgSession final : public OraSession {
     }
 
     void close() override {
+        aux_.reset();
         if (conn_)
             PQfinish(conn_);
         conn_ = nullptr;
@@ -369,10 +370,7 @@ class PgSession final : public OraSession {
     }
 
     int commit() override { return endTxn("COMMIT"); }
-    int rollback() override {
-        blocks_.clear();
-        return endTxn("ROLLBACK");
-    }
+    int rollback() override { return endTxn("ROLLBACK"); }
 
     std::unique_ptr<OraStatement> newStatement() override {
         return std::make_unique<PgStmt>(*this, token_, opt_.utf16Text, ++stmtIds_);
@@ -507,10 +505,44 @@ class PgSession final : public OraSession {
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
 
     unsigned generation() const { return gen_; }
-    // Block functions this session created (and that a rollback undoes).
+    // A block's function is made on a connection of its own, outside the
+    // session's transaction: it is committed at once, so a rollback keeps it
+    // and other sessions never wait for it. The same block made first by
+    // another role (the name is the hash of the body and the types) is that
+    // function; only its owner may replace it. 0, or kError with the error.
+    int makeBlockFunction(const std::string& fn, const std::string& create) {
+        if (!aux_) {
+            aux_ = std::make_unique<PgSession>(opt_);
+            if (aux_->open(info_) != kSuccess) {
+                err_ = aux_->error();
+                aux_.reset();
+                return kError;
+            }
+        }
+        PgResult r(PQexec(aux_->conn(), create.c_str()));
+        if (r.ok())
+            return kSuccess;
+        const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+        if (state && (std::strcmp(state, "42501") == 0 || std::strcmp(state, "42723") == 0 ||
+                      std::strcmp(state, "23505") == 0)) {
+            std::string name = fn.substr(fn.find('.') + 1);
+            std::string probe = "SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace "
+                                "n ON n.oid = p.pronamespace WHERE n.nspname = 'plsql_blocks' "
+                                "AND p.proname = '" +
+                                name + "'";
+            PgResult e(PQexec(aux_->conn(), probe.c_str()));
+            if (e.status() == PGRES_TUPLES_OK && PQntuples(e.r) == 1)
+                return kSuccess;
+        }
+        aux_->failFrom(r.r, "");
+        err_ = aux_->error();
+        if (aux_->lost_)
+            aux_.reset();
+        return kError;
+    }
+    // Block functions known to exist.
     bool hasBlock(const std::string& fn) const { return blocks_.count(fn) > 0; }
     void addBlock(const std::string& fn) { blocks_.insert(fn); }
-    void dropBlock(const std::string& fn) { blocks_.erase(fn); }
     unsigned stmtIds_ = 0;
 
   private:
@@ -592,7 +624,8 @@ class PgSession final : public OraSession {
     const TypeInfo& typeInfo(Oid oid);
 
     PgOptions opt_;
-    ConnectInfo info_; // for a second session; the password is never logged
+    ConnectInfo info_;               // for a second session; the password is never logged
+    std::unique_ptr<PgSession> aux_; // makes block functions
     // Rows that LOB writes moved: (table, old ctid) -> new ctid.
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
@@ -943,7 +976,6 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         }
     }
     std::string text = tr_.text;
-    std::string createdBlock;
     if (tr_.runAs == RunAs::Block) {
         // The block becomes a function of its placeholders (all IN OUT, as
         // OCI treats a block's binds), typed as the values bound to them:
@@ -984,20 +1016,18 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         if (!session_.hasBlock(fn)) {
             if (tr_.blockBody.find("$oradrv$") != std::string::npos)
                 return fail(3001, "unimplemented feature: block text holds the body quote");
-            std::string create = "CREATE OR REPLACE FUNCTION " + fn + "(" + args + ")" +
+            std::string create = "CREATE FUNCTION " + fn + "(" + args + ")" +
                                  (np ? "" : " RETURNS void") +
                                  " LANGUAGE plpgsql AS $oradrv$\n#variable_conflict use_column\n" +
                                  tr_.blockBody + "\n$oradrv$";
-            PgResult r(PQexec(session_.conn(), create.c_str()));
-            if (!r.ok()) {
-                failFrom(r.r);
+            if (session_.makeBlockFunction(fn, create) != kSuccess) {
+                err_ = session_.err();
                 err_.code = 6550; // the block does not compile
                 session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
                 session_.exec("RELEASE SAVEPOINT oradrv_sp");
                 return kError;
             }
             session_.addBlock(fn);
-            createdBlock = fn;
         }
         text = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
     }
@@ -1053,8 +1083,6 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         // failing one stand, as Oracle leaves them.
         OraError saved = err_;
         session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
-        if (!createdBlock.empty())
-            session_.dropBlock(createdBlock);
         rs.affected = 0;
         rs.rows.clear();
         rs.rowIds.clear();

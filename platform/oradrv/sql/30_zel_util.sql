@@ -54,8 +54,8 @@ GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA zel_util TO PUBLIC;
 -- 1 a text one) and then the value through the two OUT arguments, as the
 -- call block compiler reads them back. Only open_cursors is known.
 CREATE OR REPLACE FUNCTION dbms_utility.get_parameter_value(
-    parnam text, intval integer, strval text,
-    OUT rval integer, OUT intval_out integer, OUT strval_out text)
+    parnam text, intval numeric, strval text,
+    OUT rval integer, OUT intval_out numeric, OUT strval_out text)
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
   IF pg_catalog.lower(parnam) = 'open_cursors' THEN
@@ -67,4 +67,4 @@ BEGIN
   RAISE EXCEPTION 'unknown parameter %', parnam USING ERRCODE = 'Z0000';
 END
 $$;
-GRANT EXECUTE ON FUNCTION dbms_utility.get_parameter_value(text, integer, text) TO PUBLIC;
+GRANT EXECUTE ON FUNCTION dbms_utility.get_parameter_value(text, numeric, text) TO PUBLIC;
