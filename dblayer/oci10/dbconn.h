@@ -162,7 +162,8 @@ struct DB_GenericCursor {
     int32_t active;
     int32_t hits;
     DB_SDA_DEF sda;
-    void* object; // an object the user bound; freed at close for types 1-5
+    void* object;                      // an object the user bound; freed at close for types 1-5
+    void (*object_free)(void* object); // how (null: nothing to free)
     DB_GenericCursor* next;
 };
 struct DB_GenericEntry {
@@ -284,7 +285,7 @@ struct _DB_ConnectionRecord {
     DB_ASTR_POOL astr_pool; // TOASTR slots
 
     // ---- Session options (dbinstance_io) ----
-    void* trace;                            // session trace record, null when off
+    DB_SessionTrace* trace;                 // session trace record, null when off
     int32_t server_trace_level;             // ZELSERVERTRACE read at open: -1 unset, else 0-2
     int32_t log_cursor_disabled;            // ZELDISLOGCUR
     int32_t spatial_cache_disabled;         // DISABLE_SPATIAL_CACHE

@@ -1,0 +1,143 @@
+#include "dbinstance_steps.h"
+
+#include <cstdlib>
+
+#include "dbdesc_cache.h"
+#include "dbobject.h"
+#include "sql_string.h"
+#include "zelerrlog.h"
+#include "zelwstr.h"
+
+int db_instance_start_describe_cache(_DB_ConnectionRecord* conn) {
+    return db_describe_cache_open(conn);
+}
+
+void db_instance_get_numtab_type(_DB_ConnectionRecord* conn) {
+    WCHAR name[DB_NAME_UNITS + 16];
+    ZES_wsprintf(name, "%U.%s", conn->instance_owner, "ZELNumTab");
+    OCIType* tdo = nullptr;
+    if (db_oci_get_tdo(conn, name, &tdo) == 0)
+        conn->numtab_tdo = tdo;
+}
+
+int db_instance_start_session_trace(_DB_ConnectionRecord* /*conn*/, int /*level*/) {
+    // The level stays in the record (server_trace_level); no trace rows
+    // are written by this build.
+    return 0;
+}
+
+int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {
+    conn->stgeom_owner[0] = 0;
+    conn->stgeom_type_release = 0;
+    WCHAR sql[256];
+    ZES_wsprintf(sql,
+                 "select owner,text from ALL_TYPE_VERSIONS where type_name = upper(:type_name) "
+                 "and text like '%sC_Type_Release%s'",
+                 "%", "%");
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 1;
+    sda.ndfn_cols = 2;
+    int rc = db_sda_prepare_stmt(&sda, sql);
+    if (rc != 0) {
+        db_sda_free(&sda);
+        return -51;
+    }
+    WCHAR type_name[] = u"ST_GEOMETRY";
+    uint16_t typeLen = static_cast<uint16_t>(ZES_wstrlen(type_name) * sizeof(WCHAR));
+    WCHAR owner[DB_NAME_UNITS + 1] = {};
+    WCHAR text[1024] = {};
+    int16_t ownerInd = 0, textInd = 0;
+    rc = db_sda_bind_by_name(&sda, ":type_name", type_name, sizeof type_name, oradrv::ext::CHR,
+                             nullptr, &typeLen);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, owner, sizeof owner, oradrv::ext::STR, &ownerInd,
+                                  nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 2, text, sizeof text, oradrv::ext::STR, &textInd, nullptr,
+                                  nullptr);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return -51;
+    }
+    rc = db_sda_execute_and_fetch(&sda, 1);
+    db_sda_free(&sda);
+    if (rc == 1403)
+        return -1015;
+    if (rc != 0)
+        return -51;
+    ZES_wstrncpy(conn->stgeom_owner, owner, DB_NAME_UNITS);
+    conn->stgeom_owner[DB_NAME_UNITS] = 0;
+    // The release is the number after the constant's name.
+    const WCHAR* at = ZES_wstrstr(text, u"C_Type_Release");
+    int32_t release = 0;
+    if (at) {
+        at += 14;
+        while (*at && (*at < u'0' || *at > u'9'))
+            ++at;
+        while (*at >= u'0' && *at <= u'9' && release < 100000000)
+            release = release * 10 + (*at++ - u'0');
+    }
+    conn->stgeom_type_release = release;
+    return 0;
+}
+
+void db_instance_free_owned(_DB_ConnectionRecord* conn) {
+    db_describe_cache_close(conn, conn->error_log);
+    conn->numtab_tdo = nullptr; // the type table's, not freed
+    db_free_SQLstring_pool(conn);
+}
+
+int db_instance_read_release(_DB_ConnectionRecord* conn) {
+    WCHAR sql[256];
+    ZES_wsprintf(sql,
+                 "SELECT major, minor, bugfix, description, release, zelsvr_rel_low FROM "
+                 "%U.version",
+                 conn->instance_owner);
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 6;
+    int rc = db_sda_prepare_stmt(&sda, sql);
+    if (rc != 0) {
+        db_sda_free(&sda);
+        return -51;
+    }
+    DB_InstanceRelease r = {};
+    int16_t ind = 0;
+    int32_t* ints[] = {&r.major, &r.minor, &r.bugfix};
+    for (int i = 0; i < 3 && rc == 0; ++i)
+        rc = db_sda_define_by_pos(&sda, i + 1, ints[i], 4, oradrv::ext::INT, nullptr, nullptr,
+                                  nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 4, r.description, sizeof r.description, oradrv::ext::STR,
+                                  &ind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 5, &r.release, 4, oradrv::ext::INT, nullptr, nullptr,
+                                  nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 6, &r.lowest_server_release, 4, oradrv::ext::INT, nullptr,
+                                  nullptr, nullptr);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return -51;
+    }
+    rc = db_sda_execute_and_fetch(&sda, 1);
+    int32_t status = sda.status;
+    db_sda_free(&sda);
+    if (rc == 0) {
+        conn->instance_release = r;
+        return 0;
+    }
+    if (status == 942)
+        return -88;
+    return rc == 1403 ? 1403 : -51;
+}
+
+int db_instance_count_unregistered_sdo_columns(_DB_ConnectionRecord* /*conn*/, int32_t* count) {
+    // The database has no Oracle Spatial metadata: every spatial column is
+    // a registered layer's.
+    *count = 0;
+    return 0;
+}

@@ -1,0 +1,552 @@
+// The instance session of a connection against the test cluster: open as the
+// engine roles (zel, alice) with their passwords, the record the open fills,
+// bad credentials, the initialisation from a server configuration, the
+// status row, properties, probes, the instance lock, the users and the
+// counts of an instance whose system tables are made here from their DDL.
+
+#include <libpq-fe.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "dbcache.h"
+#include "dbinit.h"
+#include "dbinstance_io.h"
+#include "zelschema.h"
+#include "zelutil.h"
+#include "zelwstr.h"
+
+namespace dbinstance_test {
+
+std::u16string w(const std::string& s) {
+    return oradrv::toUtf16(s);
+}
+std::string a(const WCHAR* s) {
+    return oradrv::toUtf8(s);
+}
+
+const char* rolePassword(const char* role) {
+    std::string var = std::string("ORA_TEST_") + role + "_PASSWORD";
+    return std::getenv(var.c_str());
+}
+
+// Sessions of the layer go to this program's test database.
+void useTestDatabase() {
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+}
+
+#define DBI_NEED_ROLES()                                                                           \
+    do {                                                                                           \
+        ORA_NEED_PG();                                                                             \
+        if (!rolePassword("ZEL") || !rolePassword("ALICE")) {                                      \
+            if (oratest::underCi())                                                                \
+                FAIL() << "the cluster's env file gives no engine role passwords";                 \
+            GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
+        }                                                                                          \
+        useTestDatabase();                                                                         \
+    } while (0)
+
+struct Closer {
+    _DB_ConnectionRecord* conn = nullptr;
+    ~Closer() { DB_instance_close(conn); }
+};
+
+int openAs(const char* owner, const char* role, const std::string& password, Closer& c,
+           const char* database = "zel") {
+    std::u16string o = w(owner), u = w(role), p = w(password), d = w(database);
+    return DB_instance_open(nullptr, o.c_str(), d.c_str(), u.c_str(), p.c_str(), nullptr, 0,
+                            &c.conn, nullptr);
+}
+
+int openDba(const char* owner, const char* connectUser, const std::string& password, Closer& c) {
+    std::u16string o = w(owner), u = w(connectUser ? connectUser : ""), p = w(password);
+    return DB_instance_open_as_dba(nullptr, o.c_str(), connectUser ? u.c_str() : nullptr, p.c_str(),
+                                   nullptr, &c.conn, nullptr);
+}
+
+int ddl(_DB_ConnectionRecord* conn, const std::string& sql) {
+    std::u16string s = w(sql);
+    return db_execute_ddlsql(conn, s.c_str(), 0, DB_EXEC_COMMIT);
+}
+
+// An admin (superuser) connection on the test database.
+struct Admin {
+    PGconn* c;
+    Admin() {
+        c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                     oratest::PgTestDb::get().database.c_str());
+    }
+    ~Admin() { PQfinish(c); }
+    std::string one(const std::string& sql) {
+        PGresult* r = PQexec(c, sql.c_str());
+        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        return v;
+    }
+    void run(const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
+};
+
+// The system tables these tests read, made once in the schema of zel, in the
+// form the instance set-up gives them.
+void makeZelInstance() {
+    static bool made = false;
+    if (made)
+        return;
+    Closer c;
+    ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+    for (const char* t : {"VERSION", "SERVER_CONFIG", "PROCESS_INFORMATION", "LAYERS", "STATES",
+                          "VERSIONS", "METADATA", "RASTER_COLUMNS", "LOCATORS"})
+        ddl(c.conn, std::string("DROP TABLE ") + t);
+    const char* tables[] = {
+        "CREATE TABLE VERSION (major INTEGER NOT NULL, minor INTEGER NOT NULL, bugfix INTEGER "
+        "NOT NULL, description NVARCHAR2(96) NOT NULL, release INTEGER NOT NULL, zelsvr_rel_low "
+        "INTEGER NOT NULL)",
+        "INSERT INTO VERSION VALUES (9, 2, 0, 'test instance', 92011, 92000)",
+        "CREATE TABLE server_config (prop_name NVARCHAR2(32) NOT NULL, char_prop_value "
+        "NVARCHAR2(512) NULL, num_prop_value INTEGER NULL, CONSTRAINT server_config_uk UNIQUE "
+        "(prop_name))",
+        "INSERT INTO server_config (prop_name, num_prop_value) VALUES ('STATUS', 1)",
+        "CREATE TABLE process_information (zel_id INTEGER NOT NULL, owner NVARCHAR2(30) NOT "
+        "NULL, server_id INTEGER NOT NULL)",
+        "CREATE TABLE layers (layer_id INTEGER NOT NULL, owner NVARCHAR2(32) NOT NULL, "
+        "table_name NVARCHAR2(160) NOT NULL, spatial_column NVARCHAR2(32) NOT NULL)",
+        "INSERT INTO layers VALUES (1, 'ZEL', 'ROADS', 'SHAPE')",
+        "INSERT INTO layers VALUES (3, 'ZEL', 'RIVERS', 'SHAPE')",
+        "INSERT INTO layers VALUES (5, 'ALICE', 'PARCELS', 'SHAPE')",
+        "CREATE TABLE states (state_id INTEGER NOT NULL, owner NVARCHAR2(32) NOT NULL)",
+        "INSERT INTO states VALUES (0, 'ZEL')",
+        "INSERT INTO states VALUES (1, 'ZEL')",
+        "CREATE TABLE versions (version_id INTEGER NOT NULL, name NVARCHAR2(64) NOT NULL)",
+        "CREATE TABLE metadata (record_id INTEGER NOT NULL, object_name NVARCHAR2(160) NOT "
+        "NULL, property NVARCHAR2(32) NULL)",
+        "INSERT INTO metadata VALUES (4, 'ROADS', 'A')",
+        "INSERT INTO metadata VALUES (9, 'ROADS', 'B')",
+        "INSERT INTO metadata VALUES (12, 'O''HARA', 'A')",
+        "CREATE TABLE raster_columns (rastercolumn_id INTEGER NOT NULL, owner NVARCHAR2(32) NOT "
+        "NULL)",
+        "INSERT INTO raster_columns VALUES (2, 'ZEL')",
+    };
+    for (const char* sql : tables)
+        ASSERT_EQ(ddl(c.conn, sql), 0) << sql;
+    // The instance's release is readable by every user, as the set-up
+    // grants it; other users reach the owner's schema.
+    ASSERT_EQ(ddl(c.conn, "GRANT SELECT ON VERSION TO PUBLIC"), 0);
+    Admin().run("GRANT USAGE ON SCHEMA zel TO PUBLIC");
+    made = true;
+}
+
+TEST(DbInstanceOpen, OpensTheSessionAndFillsTheRecord) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    unsetenv("MAX_SPATIAL_CURSORS_PER_LAYER");
+    unsetenv("ZELDISLOGCUR");
+    unsetenv("DISABLE_SPATIAL_CACHE");
+    Closer c;
+    ASSERT_EQ(openAs("zel", "zel", rolePassword("ZEL"), c), 0) << a(c.conn->xerr.err_msg1);
+    _DB_ConnectionRecord* conn = c.conn;
+    EXPECT_EQ(a(conn->session_user), "ZEL");
+    EXPECT_EQ(a(conn->instance_owner), "ZEL");
+    EXPECT_EQ(a(conn->admin_login), "ZEL");
+    EXPECT_EQ(conn->opened_as_dba, 0);
+    EXPECT_EQ(conn->own_process, 1);
+    EXPECT_EQ(conn->dbms_clock_offset, INT_MAX);
+    EXPECT_EQ(conn->unicode_charset_id, 1000);
+    EXPECT_EQ(conn->max_spatial_cursors_per_layer, 10);
+    EXPECT_EQ(conn->log_cursor_disabled, 0);
+    EXPECT_EQ(conn->spatial_cache_disabled, 0);
+    EXPECT_EQ(conn->server_trace_level, -1);
+    // The instance's VERSION row.
+    EXPECT_EQ(conn->instance_release.release, 92011);
+    EXPECT_EQ(conn->instance_release.lowest_server_release, 92000);
+    // open_cursors 300: 240 cached cursors at most.
+    EXPECT_EQ(conn->cache.max_cursors, 240);
+    // No ST_GEOMETRY type in the database.
+    EXPECT_EQ(a(conn->stgeom_owner), "");
+    EXPECT_EQ(conn->xerr.zel_error, 0);
+    EXPECT_EQ(a(DEFAULT_ADMIN_USER_W), "ZEL");
+    EXPECT_EQ(a(FEATURE_INSERT_COLUMNS_NO_PTS_W),
+              "fid,numofpts,entity,eminx,eminy,emaxx,emaxy,eminz,emaxz,min_measure,max_measure,"
+              "area,len,");
+    EXPECT_EQ(DB_instance_close(c.conn), 0);
+    c.conn = nullptr;
+}
+
+TEST(DbInstanceOpen, ASchemaWithoutSystemTablesOpens) {
+    DBI_NEED_ROLES();
+    Closer c;
+    ASSERT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0) << a(c.conn->xerr.err_msg1);
+    EXPECT_EQ(a(c.conn->instance_owner), "ALICE");
+    EXPECT_EQ(a(c.conn->session_user), "ALICE");
+    EXPECT_EQ(c.conn->instance_release.release, 0);
+}
+
+TEST(DbInstanceOpen, BadCredentialsAreRefused) {
+    DBI_NEED_ROLES();
+    std::string wrong = std::string(rolePassword("ZEL")) + "x";
+    {
+        Closer c;
+        EXPECT_EQ(openAs("ZEL", "zel", wrong, c), -9);
+        ASSERT_NE(c.conn, nullptr);
+        EXPECT_EQ(c.conn->xerr.ext_error, 1017);
+        EXPECT_EQ(c.conn->xerr.zel_error, -51);
+    }
+    {
+        Closer c;
+        EXPECT_EQ(openDba("ZEL", nullptr, wrong, c), -93);
+    }
+    {
+        // Another role's password.
+        Closer c;
+        EXPECT_EQ(openAs("ZEL", "zel", rolePassword("ALICE"), c), -9);
+    }
+    EXPECT_EQ(DB_instance_check_password("secret@alias"), -9);
+    EXPECT_EQ(DB_instance_check_password("secret"), 0);
+}
+
+TEST(DbInstanceOpen, TheDatabaseTextSetsTheLanguage) {
+    DBI_NEED_ROLES();
+    unsetenv("NLS_LANG");
+    {
+        Closer c;
+        ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c, "zel"), 0);
+        EXPECT_EQ(std::getenv("NLS_LANG"), nullptr);
+    }
+    {
+        Closer c;
+        ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c, "zel;AMERICAN_AMERICA.UTF8;x"), 0);
+        ASSERT_NE(std::getenv("NLS_LANG"), nullptr);
+        EXPECT_STREQ(std::getenv("NLS_LANG"), "AMERICAN_AMERICA.UTF8;x");
+    }
+    unsetenv("NLS_LANG");
+}
+
+TEST(DbInstanceOpen, SessionOptionsFromTheEnvironment) {
+    struct Case {
+        const char* value; // null: unset
+        int expected;
+    };
+    const Case spatial[] = {{"300", 250}, {"0", 0}, {"-1", 250}, {nullptr, 10}, {"42", 42}};
+    for (const Case& c : spatial) {
+        if (c.value)
+            setenv("MAX_SPATIAL_CURSORS_PER_LAYER", c.value, 1);
+        else
+            unsetenv("MAX_SPATIAL_CURSORS_PER_LAYER");
+        EXPECT_EQ(db_instance_max_spatial_cursors_from_env(), c.expected)
+            << (c.value ? c.value : "unset");
+    }
+    unsetenv("MAX_SPATIAL_CURSORS_PER_LAYER");
+    const Case trace[] = {{"abc", 1}, {"-3", 1}, {"7", 2}, {"0", 0}, {"1", 1}, {nullptr, -1}};
+    for (const Case& c : trace) {
+        if (c.value)
+            setenv("ZELSERVERTRACE", c.value, 1);
+        else
+            unsetenv("ZELSERVERTRACE");
+        EXPECT_EQ(db_instance_trace_level_from_env(), c.expected) << (c.value ? c.value : "unset");
+    }
+    unsetenv("ZELSERVERTRACE");
+}
+
+TEST(DbInstanceOpen, SwitchesReadAtOpen) {
+    DBI_NEED_ROLES();
+    setenv("MAX_SPATIAL_CURSORS_PER_LAYER", "300", 1);
+    setenv("ZELDISLOGCUR", "", 1);
+    setenv("DISABLE_SPATIAL_CACHE", "1", 1);
+    Closer c;
+    int rc = openAs("ZEL", "zel", rolePassword("ZEL"), c);
+    unsetenv("MAX_SPATIAL_CURSORS_PER_LAYER");
+    unsetenv("ZELDISLOGCUR");
+    unsetenv("DISABLE_SPATIAL_CACHE");
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(c.conn->max_spatial_cursors_per_layer, 250);
+    EXPECT_EQ(c.conn->log_cursor_disabled, 1);
+    EXPECT_EQ(c.conn->spatial_cache_disabled, 1);
+}
+
+TEST(DbInstanceUsers, NamesAndPasswords) {
+    DBI_NEED_ROLES();
+    {
+        Closer c;
+        ASSERT_EQ(openAs("zel", "zel", rolePassword("ZEL"), c), 0);
+        WCHAR name[2 * DB_NAME_UNITS + 4];
+        EXPECT_EQ(DB_instance_get_real_user(c.conn, name), 0);
+        EXPECT_EQ(a(name), "ZEL");
+        EXPECT_EQ(DB_instance_get_current_user(c.conn, name), 0);
+        EXPECT_EQ(a(name), "ZEL");
+        EXPECT_EQ(DB_instance_get_admin_user(c.conn, name), 0);
+        EXPECT_EQ(a(name), "ZEL");
+        EXPECT_EQ(DB_instance_get_admin_database(c.conn, name), 0);
+        EXPECT_EQ(a(name), "ZEL");
+        EXPECT_EQ(DB_instance_user_is_zel_admin(c.conn, u"zel"), 1);
+        EXPECT_EQ(DB_instance_user_is_zel_admin(c.conn, u"ALICE"), 0);
+        EXPECT_EQ(DB_instance_check_dba_password(c.conn, u"anything"), -1);
+    }
+    {
+        // The administrator alice of zel's instance.
+        Closer c;
+        ASSERT_EQ(openDba("zel", "alice", rolePassword("ALICE"), c), 0);
+        EXPECT_EQ(c.conn->opened_as_dba, 1);
+        EXPECT_EQ(a(c.conn->instance_owner), "ZEL");
+        EXPECT_EQ(a(c.conn->admin_login), "alice");
+        EXPECT_EQ(a(c.conn->session_user), "ALICE");
+        EXPECT_EQ(DB_instance_user_is_zel_admin(c.conn, u"ALICE"), 1);
+        EXPECT_EQ(DB_instance_user_is_zel_admin(c.conn, u"Alice"), 1);
+        EXPECT_EQ(DB_instance_user_is_zel_admin(c.conn, u"ZEL"), 0);
+        // An absent user compares with the owner.
+        EXPECT_EQ(DB_instance_user_is_zel_admin(c.conn, nullptr), 0);
+        std::string lower = rolePassword("ALICE");
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::u16string lw = w(lower), wrong = w(lower + "x");
+        EXPECT_EQ(DB_instance_check_dba_password(c.conn, lw.c_str()), 0);
+        EXPECT_EQ(DB_instance_check_dba_password(c.conn, wrong.c_str()), -93);
+        WCHAR name[2 * DB_NAME_UNITS + 4];
+        EXPECT_EQ(DB_instance_get_admin_user(c.conn, name), 0);
+        EXPECT_EQ(a(name), "alice");
+    }
+}
+
+TEST(DbInstanceQueries, CountsBitmapsAndMaxima) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    Closer c;
+    ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+    _DB_ConnectionRecord* conn = c.conn;
+    conn->autoreg_disabled = 1;
+    int32_t n = -1;
+    EXPECT_EQ(DB_instance_get_layer_count(conn, &n), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(DB_instance_get_rascol_count(conn, &n), 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(DB_instance_get_state_count(conn, &n), 0);
+    EXPECT_EQ(n, 2);
+    struct MetaCase {
+        const char* where;
+        int32_t count;
+    } metas[] = {
+        {nullptr, 3}, {"", 3}, {"   ", 3}, {"  property = 'A'", 2}, {"record_id > 100", 0}};
+    for (const MetaCase& m : metas) {
+        std::u16string where = w(m.where ? m.where : "");
+        EXPECT_EQ(DB_instance_get_metadata_count(conn, m.where ? where.c_str() : nullptr, &n), 0)
+            << (m.where ? m.where : "null");
+        EXPECT_EQ(n, m.count) << (m.where ? m.where : "null");
+    }
+    struct ByTable {
+        const char* name;
+        int32_t count;
+    } tables[] = {{"roads", 2}, {"ROADS", 2}, {"o'hara", 1}, {"x' OR '1'='1", 0}, {"none", 0}};
+    for (const ByTable& t : tables) {
+        std::u16string name = w(t.name);
+        EXPECT_EQ(DB_instance_get_metadata_count_by_table(conn, name.c_str(), &n), 0) << t.name;
+        EXPECT_EQ(n, t.count) << t.name;
+    }
+    EXPECT_EQ(DB_instance_get_max_metadata_id(conn, &n), 0);
+    EXPECT_EQ(n, 12);
+    // An empty table has no maximum: 0.
+    n = -1;
+    EXPECT_EQ(DB_instance_get_max_version_id(conn, &n), 0);
+    EXPECT_EQ(n, 0);
+    // No LOCATORS table.
+    EXPECT_EQ(DB_instance_get_max_locator_id(conn, &n), -37);
+    EXPECT_EQ(n, 0);
+    ZES_BITMAP* bits = nullptr;
+    ASSERT_EQ(DB_instance_get_layer_number_bitmap(conn, 10, &bits), 0);
+    std::vector<int> set;
+    for (int b = ZES_Bitmap_Scan(bits, 0, 1); b >= 0; b = ZES_Bitmap_Scan(bits, b + 1, 1))
+        set.push_back(b);
+    EXPECT_EQ(set, (std::vector<int>{0, 2, 4}));
+    ZES_Bitmap_Destroy(bits);
+    // A number above the bitmap's size, then a layer id of 0.
+    EXPECT_EQ(DB_instance_get_layer_number_bitmap(conn, 4, &bits), -28);
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_EQ(DB_instance_get_rascol_number_bitmap(conn, 1, &bits), -227);
+    ASSERT_EQ(DB_instance_get_rascol_number_bitmap(conn, 2, &bits), 0);
+    EXPECT_EQ(ZES_Bitmap_Scan(bits, 0, 1), 1);
+    ZES_Bitmap_Destroy(bits);
+    ASSERT_EQ(ddl(conn, "INSERT INTO layers VALUES (0, 'ZEL', 'BAD', 'SHAPE')"), 0);
+    EXPECT_EQ(DB_instance_get_layer_number_bitmap(conn, 10, &bits), -28);
+    ASSERT_EQ(ddl(conn, "DELETE FROM layers WHERE layer_id = 0"), 0);
+    // A schema without the tables.
+    Closer b;
+    ASSERT_EQ(openAs("ALICE", "alice", rolePassword("ALICE"), b), 0);
+    b.conn->autoreg_disabled = 1;
+    EXPECT_EQ(DB_instance_get_state_count(b.conn, &n), -51);
+    EXPECT_EQ(b.conn->xerr.ext_error, 942);
+    EXPECT_EQ(DB_instance_get_max_version_id(b.conn, &n), -37);
+}
+
+TEST(DbInstanceInit, AppliesTheServerConfiguration) {
+    DBI_NEED_ROLES();
+    Closer c;
+    ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+    _ZE_ServerInfoRecord cfg;
+    ZES_initialize_serverinfo(&cfg);
+    cfg.autocommit = 0;
+    cfg.detect8x_null_shape = 1;
+    cfg.disable_autoreg = 1;
+    cfg.precision10 = 1;
+    cfg.logfile_pool_size = 7;
+    cfg.trim_locking = 3;
+    cfg.max_connections = 48;
+    cfg.max_grids_per_feat = 2000;
+    cfg.state_caching = 1;
+    _DB_ConnectionRecord* slot = c.conn;
+    ASSERT_EQ(DB_instance_init(&slot, &cfg), 0);
+    EXPECT_EQ(c.conn->server_config, &cfg);
+    EXPECT_EQ(c.conn->autocommit_frequency, 0);
+    EXPECT_EQ(c.conn->detect_8x_null_shape, 0); // Oracle 10 and later
+    EXPECT_EQ(c.conn->autoreg_disabled, 1);
+    EXPECT_EQ(c.conn->precision10, 1);
+    EXPECT_EQ(c.conn->logfile_pool_size, 7);
+    EXPECT_EQ(c.conn->trim_locking_type, 3);
+    EXPECT_EQ(c.conn->max_connections, 48);
+    EXPECT_EQ(c.conn->max_grids_per_feature, 2000);
+    EXPECT_EQ(c.conn->state_caching, 1);
+    EXPECT_EQ(c.conn->tlm_refreshed_at, 0);
+    EXPECT_EQ(c.conn->instance_lock_bypass, 1);
+    c.conn->dbms_release = 9;
+    ASSERT_EQ(DB_instance_init(&slot, &cfg), 0);
+    EXPECT_EQ(c.conn->detect_8x_null_shape, 1);
+    // After initialisation the instance lock is not taken: no SQL runs, so
+    // even a schema without VERSION answers 0.
+    Closer b;
+    ASSERT_EQ(openAs("ALICE", "alice", rolePassword("ALICE"), b), 0);
+    _DB_ConnectionRecord* bslot = b.conn;
+    ASSERT_EQ(DB_instance_init(&bslot, &cfg), 0);
+    EXPECT_EQ(DB_instance_lock(b.conn), 0);
+}
+
+TEST(DbInstanceInit, InstanceLock) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    Closer first, second, none;
+    ASSERT_EQ(openDba("ZEL", nullptr, rolePassword("ZEL"), first), 0);
+    ASSERT_EQ(openDba("ZEL", nullptr, rolePassword("ZEL"), second), 0);
+    EXPECT_EQ(DB_instance_lock(first.conn), 0);
+    EXPECT_EQ(DB_instance_lock(second.conn), -49);
+    EXPECT_EQ(second.conn->xerr.ext_error, 54);
+    // The lock ends with the transaction.
+    EXPECT_EQ(db_transaction_commit(first.conn), 0);
+    EXPECT_EQ(DB_instance_lock(second.conn), 0);
+    EXPECT_EQ(db_transaction_rollback(second.conn), 0);
+    ASSERT_EQ(openDba("ALICE", nullptr, rolePassword("ALICE"), none), 0);
+    EXPECT_EQ(DB_instance_lock(none.conn), -1);
+}
+
+TEST(DbInstanceStatus, ReadAndWrittenThroughTheStatusRow) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    // zel's instance uses the connection's cached statement; alice's
+    // instance (given the same tables) a statement of its own per call.
+    for (const char* owner : {"ZEL", "ALICE"}) {
+        SCOPED_TRACE(owner);
+        Closer c;
+        const char* role = std::string(owner) == "ZEL" ? "zel" : "alice";
+        ASSERT_EQ(openAs(owner, role, rolePassword(owner), c), 0);
+        _DB_ConnectionRecord* conn = c.conn;
+        int32_t status = -1;
+        if (std::string(owner) == "ALICE") {
+            // No SERVER_CONFIG yet.
+            EXPECT_EQ(DB_instance_get_status(conn, &status), -37);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(DB_instance_set_status(conn, 2), -88);
+            ASSERT_EQ(ddl(conn,
+                          "CREATE TABLE server_config (prop_name NVARCHAR2(32) NOT NULL, "
+                          "char_prop_value NVARCHAR2(512) NULL, num_prop_value INTEGER NULL)"),
+                      0);
+            ASSERT_EQ(ddl(conn, "INSERT INTO server_config (prop_name, num_prop_value) VALUES "
+                                "('STATUS', 1)"),
+                      0);
+        }
+        EXPECT_EQ(DB_instance_get_status(conn, &status), 0);
+        EXPECT_EQ(status, ZE_INSTANCE_ACCEPTING);
+        EXPECT_EQ(DB_instance_set_status(conn, ZE_INSTANCE_BLOCKING), 0);
+        EXPECT_EQ(DB_instance_get_status(conn, &status), 0);
+        EXPECT_EQ(status, ZE_INSTANCE_BLOCKING);
+        {
+            // Another session sees the committed status.
+            Closer other;
+            ASSERT_EQ(openAs(owner, role, rolePassword(owner), other), 0);
+            EXPECT_EQ(DB_instance_get_status(other.conn, &status), 0);
+            EXPECT_EQ(status, ZE_INSTANCE_BLOCKING);
+        }
+        EXPECT_EQ(DB_instance_set_status(conn, ZE_INSTANCE_ACCEPTING), 0);
+        const CachedStatementSlot& slot = conn->cache.fixed[DB_CUR_GET_SERVER_STATUS];
+        if (std::string(owner) == "ZEL") {
+            EXPECT_EQ(slot.in_use, 1);
+            EXPECT_EQ(slot.hits, 2);
+        } else {
+            EXPECT_EQ(slot.in_use, 0);
+        }
+        // Without the STATUS row: accepting, and -37.
+        ASSERT_EQ(ddl(conn, "DELETE FROM server_config WHERE prop_name = 'STATUS'"), 0);
+        EXPECT_EQ(DB_instance_get_status(conn, &status), -37);
+        EXPECT_EQ(status, ZE_INSTANCE_ACCEPTING);
+        // A missing row updates nothing and succeeds.
+        EXPECT_EQ(DB_instance_set_status(conn, ZE_INSTANCE_BLOCKING), 0);
+        ASSERT_EQ(ddl(conn, "INSERT INTO server_config (prop_name, num_prop_value) VALUES "
+                            "('STATUS', 1)"),
+                  0);
+        if (std::string(owner) == "ALICE")
+            ASSERT_EQ(ddl(conn, "DROP TABLE server_config"), 0);
+    }
+}
+
+TEST(DbInstanceStatus, ALostSessionReportsStatusThree) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    Closer c;
+    ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+    int32_t status = 0;
+    ASSERT_EQ(DB_instance_get_status(c.conn, &status), 0);
+    EXPECT_EQ(DB_instance_test_server(c.conn), 0);
+    Admin admin;
+    admin.one("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'zel' AND "
+              "datname = current_database()");
+    EXPECT_EQ(DB_instance_get_status(c.conn, &status), 0);
+    EXPECT_EQ(status, ZE_INSTANCE_LOST);
+    EXPECT_EQ(DB_instance_test_server(c.conn), -409);
+}
+
+TEST(DbInstanceInit, PropertiesAndProbes) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    Closer c;
+    ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+    _DB_ConnectionRecord* conn = c.conn;
+    struct Prop {
+        const char16_t* name;
+        const char16_t* value;
+        int32_t expected;
+    } props[] = {{u"ZE_UNICODE_STRING_TYPE_ONLY", u"TRUE", 1},
+                 {u"ze_unicode_string_type_only", u"false", 0},
+                 {u"ZE_GENERIC_DDL_STRING_TYPE", u"tRuE", 1},
+                 {u"SOMETHING_ELSE", u"FALSE", 1},
+                 {u"ZE_GENERIC_DDL_STRING_TYPE", u"YES", 0}};
+    for (const Prop& p : props) {
+        EXPECT_EQ(DB_instance_set_property(conn, p.name, p.value), 0);
+        EXPECT_EQ(conn->unicode_string_types, p.expected) << a(p.name) << "=" << a(p.value);
+    }
+    EXPECT_EQ(DB_instance_has_dbs_tables(conn), 0);
+    EXPECT_EQ(S_table_exists(conn, "prop_name, num_prop_value", u"ZEL.SERVER_CONFIG"), 0);
+    EXPECT_EQ(S_table_exists(conn, "no_column", u"ZEL.SERVER_CONFIG"), -38);
+    EXPECT_EQ(S_table_exists(conn, "*", u"ZEL.NO_TABLE"), -37);
+    EXPECT_EQ(S_instance_table_exists(conn, u"prop_name", u"ZEL.SERVER_CONFIG"), 0);
+    EXPECT_EQ(S_instance_table_exists(conn, u"no_column", u"ZEL.SERVER_CONFIG"), -38);
+    EXPECT_EQ(S_instance_table_exists(conn, u"prop_name", u"ZEL.NO_TABLE"), -37);
+    // A sequence nobody has drawn from in this session exists.
+    ddl(conn, "DROP SEQUENCE probe_seq");
+    ASSERT_EQ(ddl(conn, "CREATE SEQUENCE probe_seq"), 0);
+    EXPECT_EQ(S_table_exists(conn, "probe_seq.currval", u"DUAL"), 0);
+    EXPECT_EQ(DB_instance_update_system_table_stats(conn, u"ZEL.LAYERS"), 0);
+    EXPECT_EQ(DB_instance_update_system_table_stats(conn, nullptr), 0);
+    Closer b;
+    ASSERT_EQ(openAs("ALICE", "alice", rolePassword("ALICE"), b), 0);
+    EXPECT_EQ(DB_instance_has_dbs_tables(b.conn), -37);
+}
+
+} // namespace dbinstance_test
