@@ -850,6 +850,135 @@ bool rownumInDml(Edit& e, std::string_view sql, std::string& error) {
     return noRule(sql, "ROWNUM", error);
 }
 
+// CREATE [OR REPLACE] TRIGGER [owner.]name BEFORE | AFTER | INSTEAD OF
+// INSERT | DELETE | UPDATE [OF cols] [OR ...] ON [owner.]table [FOR EACH ROW]
+// <block>: the block (the compiler's subset, with :new and :old as the row's
+// new and old values, INSERTING, UPDATING and DELETING as the event) becomes
+// the trigger's function, oradrv_trg_<name> in the trigger's schema.
+bool createTrigger(Edit& e, size_t k, std::string_view sql, Translation& out, std::string& error) {
+    size_t i = k + 1;
+    auto nameAt = [&](size_t& at, std::string& schema) {
+        std::vector<Token> parts;
+        schema.clear();
+        while (at < e.size() &&
+               (e.toks[at].kind == TokKind::Word || e.toks[at].kind == TokKind::QuotedIdent)) {
+            parts.push_back(e.toks[at++]);
+            if (!e.symbol(at, "."))
+                break;
+            ++at;
+        }
+        if (parts.size() == 2)
+            schema = tokenSql(parts[0]);
+        return parts;
+    };
+    std::string trgSchema, tabSchema;
+    std::vector<Token> trg = nameAt(i, trgSchema);
+    if (trg.empty() || trg.size() > 2)
+        return noRule(sql, "CREATE TRIGGER", error);
+    std::string timing;
+    if (e.word(i, "BEFORE") || e.word(i, "AFTER")) {
+        timing = upperText(e.toks[i].text);
+        ++i;
+    } else if (e.word(i, "INSTEAD") && e.word(i + 1, "OF")) {
+        timing = "INSTEAD OF";
+        i += 2;
+    } else {
+        return noRule(sql, "CREATE TRIGGER", error);
+    }
+    std::string events;
+    for (;;) {
+        if (e.word(i, "INSERT") || e.word(i, "DELETE")) {
+            events += upperText(e.toks[i++].text);
+        } else if (e.word(i, "UPDATE")) {
+            events += "UPDATE";
+            ++i;
+            if (e.word(i, "OF")) {
+                events += " OF";
+                ++i;
+                bool first = true;
+                while (i < e.size() && !e.word(i, "OR") && !e.word(i, "ON")) {
+                    if (e.symbol(i, ",")) {
+                        ++i;
+                        continue;
+                    }
+                    events += std::string(first ? " " : ", ") + tokenSql(e.toks[i++]);
+                    first = false;
+                }
+            }
+        } else {
+            return noRule(sql, "CREATE TRIGGER", error);
+        }
+        if (!e.word(i, "OR"))
+            break;
+        events += " OR ";
+        ++i;
+    }
+    if (!e.word(i, "ON"))
+        return noRule(sql, "CREATE TRIGGER", error);
+    ++i;
+    std::vector<Token> table = nameAt(i, tabSchema);
+    if (table.empty() || table.size() > 2)
+        return noRule(sql, "CREATE TRIGGER", error);
+    bool row = false;
+    if (e.word(i, "FOR") && e.word(i + 1, "EACH") && e.word(i + 2, "ROW")) {
+        row = true;
+        i += 3;
+    }
+    if (!e.word(i, "DECLARE") && !e.word(i, "BEGIN"))
+        return noRule(sql, "CREATE TRIGGER", error);
+    // The block, from the original text, with the trigger's words.
+    std::vector<Token> orig;
+    std::string terr;
+    tokenize(sql, orig, terr);
+    std::vector<Token> body;
+    size_t seen = 0;
+    for (const Token& t : orig) {
+        if (!significant(t))
+            continue;
+        if (seen++ < i)
+            continue;
+        body.push_back(t);
+    }
+    std::string block;
+    for (const Token& t : body) {
+        std::string piece = tokenSql(t);
+        if (t.kind == TokKind::Bind && (isWord(Token{TokKind::Word, t.text, 0}, "NEW") ||
+                                        isWord(Token{TokKind::Word, t.text, 0}, "OLD")))
+            piece = upperText(t.text);
+        else if (isWord(t, "INSERTING"))
+            piece = "(TG_OP = 'INSERT')";
+        else if (isWord(t, "UPDATING"))
+            piece = "(TG_OP = 'UPDATE')";
+        else if (isWord(t, "DELETING"))
+            piece = "(TG_OP = 'DELETE')";
+        block += (block.empty() ? "" : " ") + piece;
+    }
+    std::vector<std::string> binds;
+    std::string compiled;
+    if (!compileBlock(block, binds, compiled, error))
+        return false;
+    if (!binds.empty())
+        return noRule(sql, "placeholders in CREATE TRIGGER", error);
+    if (compiled.find("$oradrv$") != std::string::npos)
+        return noRule(sql, "CREATE TRIGGER", error);
+    const std::string schema = !trgSchema.empty() ? trgSchema : tabSchema;
+    const std::string trgName = tokenSql(trg.back());
+    const std::string fn =
+        (schema.empty() ? "" : schema + ".") + "oradrv_trg_" +
+        (trg.back().kind == TokKind::QuotedIdent ? trg.back().text : lowerText(trg.back().text));
+    const std::string ret =
+        row ? "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;" : "RETURN NULL;";
+    std::string text =
+        "CREATE OR REPLACE FUNCTION " + fn +
+        "() RETURNS trigger LANGUAGE plpgsql AS $oradrv$\nBEGIN\n" + compiled + ";\n" + ret +
+        "\nEND\n$oradrv$;\nCREATE OR REPLACE TRIGGER " + trgName + " " + timing + " " + events +
+        " ON " + (tabSchema.empty() ? "" : tabSchema + ".") + tokenSql(table.back()) +
+        (row ? " FOR EACH ROW" : " FOR EACH STATEMENT") + " EXECUTE FUNCTION " + fn + "()";
+    replaceAll(e, text);
+    out.text = text;
+    return true;
+}
+
 // A derived table without an alias gets one: PostgreSQL requires it.
 void aliasDerivedTables(Edit& e) {
     static const char* const kAfter[] = {
@@ -1136,6 +1265,18 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                                   "() LANGUAGE plpgsql AS $oradrv$\n" + body + "\n$oradrv$");
                 return translateTail(e, out);
             }
+        }
+        {
+            size_t k = 1;
+            if (e.word(0, "CREATE") && e.word(1, "OR") && e.word(2, "REPLACE"))
+                k = 3;
+            if (e.word(0, "CREATE") && e.word(k, "TRIGGER"))
+                return createTrigger(e, k, sql, out, error);
+        }
+        // DROP TRIGGER [owner.]name: PostgreSQL names a trigger with its table.
+        if (e.word(0, "DROP") && e.word(1, "TRIGGER") && e.size() >= 3) {
+            replaceAll(e, "SELECT oracompat.drop_trigger(" + literalOf(e, 2, e.size()) + ")");
+            return translateTail(e, out);
         }
         // RENAME a TO b
         if (e.word(0, "RENAME")) {

@@ -898,6 +898,43 @@ TEST(PgOraDriver, BlocksExecuteImmediateAndRaiseApplicationErrors) {
     EXPECT_STREQ(text, "bad");
 }
 
+// Triggers: the body's :new and :old are the row, INSERTING / DELETING the
+// event; a BEFORE trigger changes the row, an AFTER trigger writes elsewhere,
+// an INSTEAD OF trigger makes a view writable, RAISE_APPLICATION_ERROR
+// refuses the statement; DROP TRIGGER finds the trigger by its name.
+TEST(PgOraDriver, TriggersRunTheirBlocks) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    for (const char* ddl : {
+             "CREATE TABLE trg_t (a INTEGER, b INTEGER)",
+             "CREATE TABLE trg_log (what VARCHAR2(10), a INTEGER)",
+             "CREATE VIEW trg_v AS SELECT a FROM trg_t",
+             "CREATE OR REPLACE TRIGGER trg_double BEFORE INSERT OR UPDATE OF a ON trg_t "
+             "FOR EACH ROW BEGIN :new.b := :new.a * 2; END;",
+             "CREATE OR REPLACE TRIGGER postgres.trg_gone AFTER DELETE OR UPDATE ON trg_t "
+             "FOR EACH ROW DECLARE n NUMBER; BEGIN IF DELETING THEN "
+             "INSERT INTO trg_log VALUES ('deleted', :old.a); ELSE n := 1; END IF; END;",
+             "CREATE OR REPLACE TRIGGER trg_vins INSTEAD OF INSERT ON trg_v FOR EACH ROW "
+             "BEGIN IF :new.a < 0 THEN raise_application_error(-20042, 'negative'); END IF; "
+             "INSERT INTO trg_t (a) VALUES (:new.a); END;",
+         })
+        ASSERT_EQ(run(*s, ddl), 0) << ddl;
+    EXPECT_EQ(run(*s, "INSERT INTO trg_t (a) VALUES (5)"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT b FROM trg_t WHERE a = 5"), 10);
+    EXPECT_EQ(run(*s, "UPDATE trg_t SET a = 6 WHERE a = 5"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT b FROM trg_t WHERE a = 6"), 12);
+    EXPECT_EQ(run(*s, "INSERT INTO trg_v (a) VALUES (7)"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT b FROM trg_t WHERE a = 7"), 14);
+    EXPECT_EQ(run(*s, "INSERT INTO trg_v (a) VALUES (-1)"), -20042);
+    EXPECT_EQ(run(*s, "DELETE FROM trg_t WHERE a = 6"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM trg_log WHERE what = 'deleted' AND a = 6"), 1);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM user_triggers WHERE table_name = 'TRG_T'"), 2);
+    EXPECT_EQ(run(*s, "DROP TRIGGER postgres.trg_double"), 0);
+    EXPECT_EQ(run(*s, "INSERT INTO trg_t (a) VALUES (8)"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM trg_t WHERE a = 8 AND b IS NULL"), 1);
+    EXPECT_EQ(run(*s, "DROP TRIGGER trg_double"), 4080);
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.

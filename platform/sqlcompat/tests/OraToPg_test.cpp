@@ -123,6 +123,14 @@ TEST(OraToPg, TranslatesByRule) {
         {"CREATE PROCEDURE p2 IS BEGIN NULL; END;",
          "CREATE OR REPLACE PROCEDURE p2() LANGUAGE plpgsql AS "
          "$oradrv$\nBEGIN\nNULL;\nEND\n$oradrv$"},
+        {"CREATE OR REPLACE TRIGGER zel.t_ins AFTER INSERT OR UPDATE OF a, b ON zel.t FOR EACH ROW "
+         "BEGIN IF INSERTING THEN zel.pkg.note(:new.a); END IF; END;",
+         "CREATE OR REPLACE FUNCTION zel.oradrv_trg_t_ins() RETURNS trigger LANGUAGE plpgsql AS "
+         "$oradrv$\nBEGIN\nBEGIN\nIF ( TG_OP = 'INSERT' ) THEN\nCALL pkg.note( NEW.a ) ;\nEND "
+         "IF;\nEND;\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n$oradrv$;\n"
+         "CREATE OR REPLACE TRIGGER t_ins AFTER INSERT OR UPDATE OF a, b ON zel.t FOR EACH ROW "
+         "EXECUTE FUNCTION zel.oradrv_trg_t_ins()"},
+        {"DROP TRIGGER zel.V12_INSERT", "SELECT oracompat.drop_trigger('zel.V12_INSERT')"},
         {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
          "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
         {"ALTER TABLE p ADD (s NVARCHAR2(32) DEFAULT N'U' NOT NULL,n INTEGER)",
@@ -172,6 +180,8 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "CREATE TYPE t AS OBJECT (a NUMBER)",
         "ALTER TABLE t DISABLE PRIMARY KEY",
         "CREATE OR REPLACE PROCEDURE p (a NUMBER) AS BEGIN NULL; END;",
+        "CREATE TRIGGER t1 BEFORE INSERT ON x FOR EACH ROW WHEN (new.a > 0) BEGIN NULL; END;",
+        "CREATE TRIGGER t2 BEFORE INSERT ON x FOR EACH ROW BEGIN :new.a := :b; END;",
     };
     for (const char* t : texts) {
         Translation tr;
