@@ -208,6 +208,30 @@ TEST(DbInstanceOpen, BadCredentialsAreRefused) {
     EXPECT_EQ(DB_instance_check_password("secret"), 0);
 }
 
+TEST(DbInstanceOpen, ThroughTheConnectAliasInThePassword) {
+    DBI_NEED_ROLES();
+    const char* alias = std::getenv("ORA_TEST_ALIAS");
+    if (!alias)
+        GTEST_SKIP() << "no connect alias";
+    // The alias's own database, not this program's.
+    db_oci_set_session_factory(nullptr);
+    std::string password = std::string(rolePassword("ZEL")) + "@" + alias;
+    {
+        Closer c;
+        int rc = openAs("ZEL", "zel", password, c);
+        EXPECT_EQ(rc, 0) << a(c.conn->xerr.err_msg1);
+        if (rc == 0) {
+            EXPECT_EQ(a(c.conn->session_user), "ZEL");
+            EXPECT_EQ(a(c.conn->oci.connect_string), alias);
+        }
+    }
+    {
+        Closer c;
+        EXPECT_EQ(openAs("ZEL", "zel", std::string("wrong@") + alias, c), -9);
+    }
+    useTestDatabase();
+}
+
 TEST(DbInstanceOpen, TheDatabaseTextSetsTheLanguage) {
     DBI_NEED_ROLES();
     unsetenv("NLS_LANG");
