@@ -156,6 +156,9 @@ CREATE ROLE bob LOGIN PASSWORD '$bob_pw';
 CREATE SCHEMA zel AUTHORIZATION zel;
 CREATE SCHEMA alice AUTHORIZATION alice;
 CREATE SCHEMA bob AUTHORIZATION bob;
+-- Every user reaches the objects of another as far as their grants allow,
+-- as in Oracle, which has no privilege on a schema itself.
+GRANT USAGE ON SCHEMA zel, alice, bob TO PUBLIC;
 EOF
   local f
   for f in "$here"/platform/oradrv/sql/*.sql; do

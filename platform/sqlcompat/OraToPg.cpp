@@ -1355,6 +1355,32 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             e.word(e.size() - 2, "GRANT") && e.word(e.size() - 3, "WITH") &&
             e.word(e.size() - 4, "PUBLIC"))
             e.erase(e.size() - 3, e.size());
+        // GRANT SELECT ON name TO grantee: on a sequence Oracle's SELECT
+        // covers NEXTVAL, which PostgreSQL grants as USAGE.
+        if (e.word(0, "GRANT") && e.word(1, "SELECT") && e.word(2, "ON")) {
+            size_t k = 3;
+            std::string name;
+            while (k < e.size() && (e.toks[k].kind == TokKind::Word ||
+                                    e.toks[k].kind == TokKind::QuotedIdent || e.symbol(k, "."))) {
+                if (e.word(k, "TO"))
+                    break;
+                name += tokenSql(e.toks[k]);
+                ++k;
+            }
+            if (!name.empty() && e.word(k, "TO") && k + 2 == e.size() &&
+                e.toks[k + 1].kind == TokKind::Word) {
+                const std::string grantee = tokenSql(e.toks[k + 1]);
+                std::string literal;
+                for (char c : name)
+                    literal += c == '\'' ? std::string("''") : std::string(1, c);
+                out.text = "DO $oragrant$BEGIN EXECUTE 'GRANT SELECT ON " + literal + " TO " +
+                           grantee + "'; IF (SELECT relkind FROM pg_catalog.pg_class WHERE oid = " +
+                           "pg_catalog.to_regclass('" + literal + "')) = 'S' THEN EXECUTE " +
+                           "'GRANT USAGE ON SEQUENCE " + literal + " TO " + grantee +
+                           "'; END IF; END$oragrant$";
+                return true;
+            }
+        }
         for (size_t i = 0; i < e.size(); ++i)
             if (e.word(i, "INDEXTYPE"))
                 return noRule(sql, "INDEXTYPE", error);

@@ -27,6 +27,10 @@ TEST(OraToPg, TranslatesByRule) {
         {"UPDATE t SET a = :a, b = :B WHERE c = :A", "UPDATE t SET a = $1, b = $2 WHERE c = $1"},
         {"SELECT UNIQUE keyword FROM zel.dbtune", "SELECT DISTINCT keyword FROM zel.dbtune"},
         {"SELECT a FROM x MINUS SELECT a FROM y", "SELECT a FROM x EXCEPT SELECT a FROM y"},
+        {"GRANT SELECT ON zel.seq1 TO PUBLIC",
+         "DO $oragrant$BEGIN EXECUTE 'GRANT SELECT ON zel.seq1 TO PUBLIC'; IF (SELECT relkind "
+         "FROM pg_catalog.pg_class WHERE oid = pg_catalog.to_regclass('zel.seq1')) = 'S' THEN "
+         "EXECUTE 'GRANT USAGE ON SEQUENCE zel.seq1 TO PUBLIC'; END IF; END$oragrant$"},
         {"SELECT USER FROM DUAL", "SELECT upper(current_user) FROM DUAL"},
         {"SELECT \"ID\", \"Mixed\" FROM \"T1\"", "SELECT \"id\", \"Mixed\" FROM \"t1\""},
         {"UPDATE t SET a = '' WHERE b = 'it''s'", "UPDATE t SET a = NULL WHERE b = 'it''s'"},
@@ -102,7 +106,12 @@ TEST(OraToPg, TranslatesByRule) {
          "SELECT oracompat.create_number_table_type('zel.ZELNumTab')"},
         {"CREATE TYPE n2 AS VARRAY(100) OF NUMBER",
          "SELECT oracompat.create_number_table_type('n2')"},
-        {"GRANT SELECT ON t TO PUBLIC WITH GRANT OPTION", "GRANT SELECT ON t TO PUBLIC"},
+        {"GRANT SELECT ON t TO PUBLIC WITH GRANT OPTION",
+         "DO $oragrant$BEGIN EXECUTE 'GRANT SELECT ON t TO PUBLIC'; IF (SELECT relkind FROM "
+         "pg_catalog.pg_class WHERE oid = pg_catalog.to_regclass('t')) = 'S' THEN EXECUTE 'GRANT "
+         "USAGE ON SEQUENCE t TO PUBLIC'; END IF; END$oragrant$"},
+        {"GRANT SELECT, INSERT ON t TO PUBLIC WITH GRANT OPTION",
+         "GRANT SELECT, INSERT ON t TO PUBLIC"},
         {"UPDATE versions SET    version_id = ROWNUM",
          "UPDATE versions SET version_id = oradrv_rn.rn FROM (SELECT versions.ctid AS rid, "
          "row_number() over () AS rn FROM versions) oradrv_rn WHERE versions.ctid = oradrv_rn.rid"},
