@@ -232,6 +232,35 @@ TEST(DbInstanceOpen, ThroughTheConnectAliasInThePassword) {
     useTestDatabase();
 }
 
+TEST(DbInstanceOpen, EachFailingStatementOfTheOpenIsReportedAndTheRecordCloses) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    // The nth statement the open executes fails with ORA-600; past the
+    // open's statements nothing fails.
+    int failed = 0, last = -1;
+    for (unsigned nth = 1; nth <= 16; ++nth) {
+        SCOPED_TRACE(nth);
+        db_oci_set_session_factory([nth] {
+            return oradrv::makeFaultSession(oradrv::makePgSession(oratest::pgOptions()),
+                                            {{oradrv::FaultKind::Execute, nth, 600}});
+        });
+        Closer c;
+        last = openAs("ZEL", "zel", rolePassword("ZEL"), c);
+        ASSERT_NE(c.conn, nullptr);
+        if (last != 0) {
+            // The failure is the open's result, its Oracle side on the record.
+            ++failed;
+            EXPECT_EQ(last, -51);
+            EXPECT_EQ(c.conn->xerr.ext_error, 600);
+        }
+        EXPECT_EQ(DB_instance_close(c.conn), 0);
+        c.conn = nullptr;
+    }
+    EXPECT_GE(failed, 3);
+    EXPECT_EQ(last, 0);
+    useTestDatabase();
+}
+
 TEST(DbInstanceOpen, TheDatabaseTextSetsTheLanguage) {
     DBI_NEED_ROLES();
     unsetenv("NLS_LANG");
