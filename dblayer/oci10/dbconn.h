@@ -28,9 +28,10 @@ struct _ZE_ServerInfoRecord;
 struct DbtuneConfigCaches;
 
 enum {
-    DB_NAME_UNITS = 32,          // user, owner and login names (UTF-16 units)
-    DB_RELEASE_DESC_UNITS = 96,  // VERSION description
-    DB_OPEN_CURSORS_PERCENT = 80 // share of open_cursors the caches may hold
+    DB_NAME_UNITS = 32,           // user, owner and login names (UTF-16 units)
+    DB_RELEASE_DESC_UNITS = 96,   // VERSION description
+    DB_OPEN_CURSORS_PERCENT = 80, // share of open_cursors the caches may hold
+    DB_COMPRESS_ROWID_UNITS = 24  // a row id as text, with its terminator
 };
 
 // ---- Link to the per-connection server (copied whole at open) ------------
@@ -350,6 +351,13 @@ struct _DB_ConnectionRecord {
     DbtuneConfigCaches* dbtune_config; // keyword caches; db_dbtune_config_free
 
     // ---- System tables, sequences and set-up (dbs_*, dbsetup) ----
+
+    // ---- Compress log, instance list, registry list (dbs_compress_log,
+    //      dbinstance_list, dbs_upgrade) ----
+    int32_t compress_row_open;                     // a start row is open (its finish not written)
+    WCHAR compress_rowid[DB_COMPRESS_ROWID_UNITS]; // row id of the open row
+    struct DB_InstanceScan* instance_scan;         // DB_instance_scan's block
+    struct DB_RegistryNode* registry_list;         // tables registered, by instance
 
     // ---- Catalogue: layers cache, XML and raster column caches, keyset
     //      table, registry and time-last-modified lists (later) ----

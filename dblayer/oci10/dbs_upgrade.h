@@ -1,0 +1,46 @@
+// The Unicode upgrade of an instance's system tables (character columns to
+// national character types, with their keys switched off around each
+// conversion) and the connection's registry list: the tables each engine
+// instance of the database has registered, by instance.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct ZES_DBTUNE_SYSCONFIG;
+
+enum {
+    DB_REGISTRY_INSTANCE_UNITS = 34,
+    DB_REGISTRY_OWNER_UNITS = 33,
+    DB_REGISTRY_TABLE_UNITS = 161
+};
+
+// One registered table of an instance.
+struct DB_RegistryEntry {
+    WCHAR owner[DB_REGISTRY_OWNER_UNITS];
+    WCHAR table[DB_REGISTRY_TABLE_UNITS];
+    DB_RegistryEntry* next;
+};
+// One instance of the list (at most one per name, compared without case).
+struct DB_RegistryNode {
+    WCHAR instance[DB_REGISTRY_INSTANCE_UNITS];
+    DB_RegistryEntry* entries; // newest first
+    DB_RegistryNode* next;     // newest first
+};
+
+// 0 or the first failure; storage is not used.
+int DB_instance_upgrade_to_unicode(_DB_ConnectionRecord* conn, ZES_DBTUNE_SYSCONFIG* storage);
+// Converts the character columns of one table (qualified name); 0 also when
+// the table does not exist.
+int S_instance_alter_table(_DB_ConnectionRecord* conn, const WCHAR* table);
+
+// (Re)loads one instance's entries from its TABLE_REGISTRY: 0; -37 when it
+// has none; -12; -51.
+int DB_instance_registry_load(_DB_ConnectionRecord* conn, const WCHAR* instance_name);
+// The instance's node, or null.
+const DB_RegistryNode* DB_instance_registry_find(_DB_ConnectionRecord* conn,
+                                                 const WCHAR* instance_name);
+// Frees the whole list (the connection's close calls it).
+void DB_instance_registry_free(_DB_ConnectionRecord* conn);

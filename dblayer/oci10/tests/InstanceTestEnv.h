@@ -1,0 +1,170 @@
+#pragma once
+
+// Helpers of the instance tests: the layer connected as an engine role of
+// the test cluster (zel, alice) with that role as the instance owner, queries
+// and statements in a session of their own (after the layer's sessions end
+// their transactions), a private engine home and the storage record.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "dbadm_util.h"
+#include "zelconfig.h"
+#include "zeldbtune.h"
+#include "zelwstr.h"
+
+namespace insttest {
+
+using dbtest::W;
+
+inline void forget(_DB_ConnectionRecord* c);
+inline std::vector<_DB_ConnectionRecord*>& open_layers();
+// The layer's connection of a test, forgotten by settle() when it ends.
+struct Layer : dbtest::LayerConn {
+    ~Layer() { forget(get()); }
+};
+
+inline std::string envOr(const char* name, const char* fallback = "") {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+// The layer connected to the program's test database as an engine role
+// (zel, alice), with that role as the instance owner.
+inline bool connectAs(Layer& c, const char* role) {
+    std::string pw_var = std::string("ORA_TEST_") + role + "_PASSWORD";
+    for (char& ch : pw_var)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::u16string password = W(envOr(pw_var.c_str()).c_str());
+    std::u16string user = W(role);
+    int rc = dbtest::connectWith(
+        c, [] { return oradrv::makePgSession(oratest::pgOptions()); }, user.c_str(),
+        password.c_str());
+    EXPECT_EQ(rc, 0) << role;
+    if (rc != 0)
+        return false;
+    std::memset(c->instance_owner, 0, sizeof c->instance_owner);
+    for (size_t i = 0; i < user.size() && i < DB_NAME_UNITS; ++i)
+        c->instance_owner[i] = (user[i] >= u'a' && user[i] <= u'z') ? user[i] - 32 : user[i];
+    open_layers().push_back(c.get());
+    ZES_wstrcpy(c->admin_login, c->instance_owner);
+    db_get_unicode_env(c.get());
+    return true;
+}
+
+// The layer's sessions end their transactions before another session looks
+// (PostgreSQL keeps a reader's table locks to the end of its transaction).
+inline std::vector<_DB_ConnectionRecord*>& open_layers() {
+    static std::vector<_DB_ConnectionRecord*> v;
+    return v;
+}
+inline void settle() {
+    for (_DB_ConnectionRecord* c : open_layers())
+        db_transaction_commit(c);
+}
+
+// A query's first column of its first row as text ("" without a row).
+inline std::string one(const char* sql) {
+    settle();
+    auto s = dbtest::openPgSession(false);
+    if (!s)
+        return "<no session>";
+    auto st = s->newStatement();
+    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    char buf[512] = {0};
+    int16_t ind = 0;
+    oradrv::DefineSpec d;
+    d.value = buf;
+    d.size = sizeof buf;
+    d.type = oradrv::ext::STR;
+    d.ind = &ind;
+    st->define(1, d);
+    int rc = st->execute(1, oradrv::ExecMode::Default);
+    if (rc == oradrv::kNoData)
+        return "";
+    if (rc != oradrv::kSuccess && rc != oradrv::kSuccessWithInfo)
+        return "<" + st->error().text + ">";
+    return ind == -1 ? "NULL" : buf;
+}
+
+// A statement in the layer's session (its owner's rights), committed.
+inline int as(Layer& c, const char* sql) {
+    int rc = dbadm::ddl(c.get(), W(sql), 0, 1);
+    db_transaction_commit(c.get());
+    return rc;
+}
+
+inline int run(const char* sql) {
+    settle();
+    auto s = dbtest::openPgSession(false);
+    if (!s)
+        return -1;
+    int rc = dbtest::runSql(*s, sql);
+    s->commit();
+    return rc;
+}
+
+// A private engine home: <tmp>/etc, removed with the object; ZELHOME points
+// at it while it lives.
+struct TempHome {
+    std::string path;
+    std::string saved_cwd;
+    TempHome() {
+        char tmpl[] = "/tmp/zelhome.XXXXXX";
+        path = mkdtemp(tmpl);
+        mkdir((path + "/etc").c_str(), 0700);
+        ZES_setenv("ZELHOME", path.c_str());
+        char cwd[4096];
+        saved_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    }
+    ~TempHome() {
+        if (chdir(saved_cwd.c_str()) != 0) {
+        }
+        std::string cmd = "rm -rf '" + path + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/etc/" + name) << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path + "/etc/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+struct Storage {
+    ZES_DBTUNE_SYSCONFIG* p = dbadm::newStorage();
+    ~Storage() { dbadm::freeStorage(p); }
+};
+
+inline int procInfo(void*, void* record) {
+    int32_t ids[2] = {4711, 815};
+    std::memcpy(record, ids, sizeof ids);
+    return 0;
+}
+
+inline void forget(_DB_ConnectionRecord* c) {
+    auto& v = open_layers();
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == c) {
+            v.erase(v.begin() + static_cast<long>(i));
+            break;
+        }
+}
+
+} // namespace insttest
