@@ -44,6 +44,41 @@ std::string doubleText(double v) {
 
 } // namespace
 
+// The elements of a one-dimensional array in PostgreSQL's text form.
+std::vector<Cell> arrayElements(const std::string& text) {
+    std::vector<Cell> out;
+    size_t i = text.find('{');
+    if (i == std::string::npos)
+        return out;
+    ++i;
+    while (i < text.size() && text[i] != '}') {
+        Cell c;
+        if (text[i] == '"') {
+            ++i;
+            while (i < text.size() && text[i] != '"') {
+                if (text[i] == '\\' && i + 1 < text.size())
+                    ++i;
+                c.data += text[i++];
+            }
+            ++i;
+            c.null = false;
+        } else {
+            size_t end = text.find_first_of(",}", i);
+            if (end == std::string::npos)
+                end = text.size();
+            c.data = text.substr(i, end - i);
+            c.null = c.data == "NULL";
+            if (c.null)
+                c.data.clear();
+            i = end;
+        }
+        out.push_back(std::move(c));
+        if (i < text.size() && text[i] == ',')
+            ++i;
+    }
+    return out;
+}
+
 std::string toUtf8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -1040,7 +1075,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
                 }
                 p.data = lit + "}";
                 p.null = false;
-                p.kind = elemKind == ParamKind::Text ? ParamKind::Text : ParamKind::NumArray;
+                p.kind = elemKind == ParamKind::Text ? ParamKind::TextArray : ParamKind::NumArray;
                 params[r][i] = p;
                 continue;
             }
@@ -1125,7 +1160,23 @@ void StmtCore::writeBackRow(size_t r) {
             defines_[c] = DefineSlot{};
             defines_[c].spec = d;
             defines_[c].defined = true;
-            writeDefine(static_cast<uint32_t>(c), rs_.rows[r][c], static_cast<uint32_t>(r));
+            if (b.maxElems > 0) {
+                // A PL/SQL table: its elements from the array handed back,
+                // as many as it holds.
+                std::vector<Cell> elems;
+                const Cell& cell = rs_.rows[r][c];
+                if (!cell.null)
+                    elems = arrayElements(cell.data);
+                uint32_t n = static_cast<uint32_t>(elems.size());
+                if (n > b.maxElems)
+                    n = b.maxElems;
+                for (uint32_t k = 0; k < n; ++k)
+                    writeDefine(static_cast<uint32_t>(c), elems[k], k);
+                if (b.curElems)
+                    *b.curElems = n;
+            } else {
+                writeDefine(static_cast<uint32_t>(c), rs_.rows[r][c], static_cast<uint32_t>(r));
+            }
             defines_[c] = saved;
             if (!had)
                 defines_.resize(c);

@@ -14,7 +14,7 @@
 namespace oradrv {
 
 // How a value travels to PostgreSQL (and the parameter type it is given).
-enum class ParamKind { Text, Int, Numeric, Float, Timestamp, Bytes, NumArray };
+enum class ParamKind { Text, Int, Numeric, Float, Timestamp, Bytes, NumArray, TextArray };
 
 struct Param {
     bool null = true;
@@ -62,6 +62,9 @@ bool numberFromText(std::string_view text, uint8_t out[21], size_t& len);
 std::string numberToText(const uint8_t* bytes, size_t len);
 
 OraError oraError(int32_t code, std::string_view message);
+
+// The elements of a one-dimensional array in PostgreSQL's text form.
+std::vector<Cell> arrayElements(const std::string& text);
 
 class StmtCore : public OraStatement {
   public:

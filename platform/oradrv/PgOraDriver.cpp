@@ -23,7 +23,7 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
               kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
               kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231,
-              kTid = 27;
+              kTid = 27, kTextArr = 1009;
 
 // The type the translation gave a placeholder, 0 when it left it to the caller.
 Oid ruleType(const std::string& bindType) {
@@ -971,6 +971,9 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             case ParamKind::NumArray:
                 types[i] = kNumericArr;
                 break;
+            case ParamKind::TextArray:
+                types[i] = kTextArr;
+                break;
             }
             break;
         }
@@ -991,6 +994,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
                              : k == ParamKind::Timestamp ? "timestamp"
                              : k == ParamKind::Bytes     ? "bytea"
                              : k == ParamKind::NumArray  ? "numeric[]"
+                             : k == ParamKind::TextArray ? "text[]"
                                                          : "text";
             types[i] = k == ParamKind::Int         ? kNumeric
                        : k == ParamKind::Numeric   ? kNumeric
@@ -998,6 +1002,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
                        : k == ParamKind::Timestamp ? kTimestamp
                        : k == ParamKind::Bytes     ? kBytea
                        : k == ParamKind::NumArray  ? kNumericArr
+                       : k == ParamKind::TextArray ? kTextArr
                                                    : kText;
             std::string pname = sqlcompat::lowerText(tr_.binds[i]);
             args += std::string(i ? ", " : "") + "INOUT \"" + pname + "\" " + ty;

@@ -161,8 +161,15 @@ class BlockCompiler {
             if (t.kind == TokKind::Symbol && t.text == ")")
                 --depth;
             if (t.kind == TokKind::Bind) {
-                out_ += bindRef(t.text) + " ";
+                out_ += bindRef(t.text);
                 ++i_;
+                // :x(i): element i of a bound PL/SQL table.
+                if (symbol("(") && i_ + 2 < t_.size() &&
+                    (nameAt(i_ + 1) || t_[i_ + 1].kind == TokKind::Number) && symbol(")", 2)) {
+                    out_ += "[" + tokenSql(t_[i_ + 1]) + "]";
+                    i_ += 3;
+                }
+                out_ += " ";
                 continue;
             }
             if (isWord(t, "SQLCODE")) {
@@ -248,6 +255,28 @@ class BlockCompiler {
                 return false;
             i_ += 3;
             out_ += "END IF;\n";
+            return true;
+        }
+        // FORALL i IN lo .. hi <DML>: the DML once per index of the PL/SQL
+        // tables it reads (:x(i) is element i of the bound table).
+        if (word("FORALL")) {
+            if (!nameAt(i_ + 1) || !word("IN", 2))
+                return false;
+            std::string var = tokenSql(t_[i_ + 1]);
+            i_ += 3;
+            out_ += "FOR " + var + " IN ";
+            if (!expression({".."}) || !symbol(".."))
+                return false;
+            ++i_;
+            out_ += ".. ";
+            if (!expression({"INSERT", "UPDATE", "DELETE"}))
+                return false;
+            if (!word("INSERT") && !word("UPDATE") && !word("DELETE"))
+                return false;
+            out_ += "LOOP\n";
+            if (!statement())
+                return false;
+            out_ += "END LOOP;\n";
             return true;
         }
         // EXECUTE IMMEDIATE 'text': the text is Oracle SQL of its own,

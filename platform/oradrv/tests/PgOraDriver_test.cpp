@@ -935,6 +935,64 @@ TEST(PgOraDriver, TriggersRunTheirBlocks) {
     EXPECT_EQ(run(*s, "DROP TRIGGER trg_double"), 4080);
 }
 
+// FORALL over bound PL/SQL tables of numbers and of strings: one row per
+// index between the bounds.
+TEST(PgOraDriver, ForallInsertsFromBoundTables) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE fa_t (id INTEGER, name VARCHAR2(10))"), 0);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view(
+                  "DECLARE BEGIN /* plsql */ FORALL indx IN :lo .. :hi INSERT INTO fa_t "
+                  "(id, name) VALUES (:ids(indx), :names(indx)); END;")),
+              kSuccess)
+        << st->error().text;
+    int32_t lo = 2, hi = 4;
+    int32_t ids[4] = {10, 20, 30, 40};
+    char names[4][8] = {"a", "b\"q", "c,d", "e"};
+    uint32_t cur = 4, curNames = 4;
+    ASSERT_EQ(st->bindByName(":lo", bindOf(&lo, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(st->bindByName(":hi", bindOf(&hi, 4, ext::INT)), kSuccess);
+    BindSpec bi = bindOf(ids, 4, ext::INT);
+    bi.maxElems = 4;
+    bi.curElems = &cur;
+    BindSpec bn = bindOf(names, 8, ext::STR);
+    bn.maxElems = 4;
+    bn.curElems = &curNames;
+    ASSERT_EQ(st->bindByName(":ids", bi), kSuccess);
+    ASSERT_EQ(st->bindByName(":names", bn), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM fa_t"), 3);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM fa_t WHERE id = 20 AND name = 'b\"q'"), 1);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM fa_t WHERE id = 30 AND name = 'c,d'"), 1);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM fa_t WHERE id = 10"), 0);
+    // The tables come back as they went (a block's binds are all IN OUT).
+    EXPECT_EQ(ids[0], 10);
+    EXPECT_EQ(ids[3], 40);
+    EXPECT_STREQ(names[1], "b\"q");
+    EXPECT_STREQ(names[2], "c,d");
+    EXPECT_EQ(cur, 4u);
+
+    // A block that fills a table hands back its elements and their count.
+    auto fill = s->newStatement();
+    ASSERT_EQ(fill->prepare(std::string_view("BEGIN :out_ids := ARRAY[7, NULL, 9]; END;")),
+              kSuccess)
+        << fill->error().text;
+    int32_t out[5] = {0, 0, 0, 0, 0};
+    int16_t inds[5] = {0, 0, 0, 0, 0};
+    uint32_t outCur = 1;
+    BindSpec bo = bindOf(out, 4, ext::INT);
+    bo.ind = inds;
+    bo.maxElems = 5;
+    bo.curElems = &outCur;
+    ASSERT_EQ(fill->bindByName(":out_ids", bo), kSuccess);
+    ASSERT_EQ(fill->execute(1, ExecMode::Default), kSuccess) << fill->error().text;
+    EXPECT_EQ(outCur, 3u);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(inds[1], -1);
+    EXPECT_EQ(out[2], 9);
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.
@@ -967,8 +1025,9 @@ TEST(PgOraDriver, RolesLogInByPasswordThroughTheAlias) {
             EXPECT_EQ(st, kError);
             EXPECT_EQ(s->error().code, c.code) << s->error().text;
             // The refusal never shows the password.
-            if (!c.password.empty())
+            if (!c.password.empty()) {
                 EXPECT_EQ(s->error().text.find(c.password), std::string::npos);
+            }
             continue;
         }
         ASSERT_EQ(st, kSuccess) << s->error().text;

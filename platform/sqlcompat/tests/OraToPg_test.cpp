@@ -347,6 +347,12 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "BEGIN\nINSERT INTO zel.compress_log( zel_id , compress_start ) VALUES( \"zel_id\" , "
          "sysdate() ) RETURNING ctid::text INTO \"rowid\" ;\n\"sql_code\" := "
          "zel_util.ZE_SUCCESS() ;\nEND"},
+        // FORALL over bound PL/SQL tables: a loop over their elements.
+        {"DECLARE BEGIN /* VelZEL plsql */ FORALL indx IN:start .. :end INSERT INTO zel.lf1 "
+         "(logfile_data_id,zel_row_id) VALUES (:data_id(indx),:row_ids(indx)); END;",
+         "DECLARE\nBEGIN\nFOR indx IN \"start\" .. \"end\" LOOP\nINSERT INTO zel.lf1( "
+         "logfile_data_id , "
+         "zel_row_id ) VALUES( \"data_id\"[indx] , \"row_ids\"[indx] ) ;\nEND LOOP;\nEND"},
         // EXECUTE IMMEDIATE of a literal: the literal's text by the rules.
         {"BEGIN EXECUTE IMMEDIATE 'DROP TABLE zel.t1 CASCADE CONSTRAINTS'; EXECUTE IMMEDIATE "
          "'ALTER SESSION SET SQL_TRACE = FALSE'; EXECUTE IMMEDIATE 'UPDATE t SET a = ''x'''; END;",
@@ -371,7 +377,7 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
     }
     for (const char* refused :
          {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; BEGIN DELETE FROM t; COMMIT; END;",
-          "BEGIN FORALL i IN :a .. :b INSERT INTO t VALUES (:x(i)); END;",
+          "BEGIN FORALL i IN INDICES OF :x INSERT INTO t VALUES (:x(i)); END;",
           "BEGIN EXECUTE IMMEDIATE v_sql; END;",
           "BEGIN EXECUTE IMMEDIATE 'DELETE FROM t WHERE a = :a' USING 1; END;",
           "BEGIN EXECUTE IMMEDIATE 'SELECT a FROM t CONNECT BY a = b'; END;", "BEGIN x(1) END;"}) {
