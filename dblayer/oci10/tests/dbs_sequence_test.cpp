@@ -132,6 +132,21 @@ TEST(Sequences, CreationTextOnOneLine) {
     EXPECT_EQ(fake->calls()[1].sql, "GRANT SELECT ON ZEL.R12 TO PUBLIC");
 }
 
+TEST(Sequences, CreationTextLineByLineWhenPretty) {
+    dbtest::LayerConn lc;
+    ZES_setenv("ZELPRETTYSQL", "1");
+    oradrv::FakeOraSession* fake = dbtest::connectFake(lc, {{"CREATE SEQUENCE"}, {"GRANT"}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(lc->instance_owner, u"ZEL");
+    ZES_wstrcpy(lc->session_user, u"ZEL");
+    int rc = DBS_sequence_create(lc.get(), u"ZEL.R3", 1, 1, DBS_SEQUENCE_NO_MAXIMUM, 1, 20);
+    ZES_unsetenv("ZELPRETTYSQL");
+    ASSERT_EQ(rc, 0);
+    ASSERT_GE(fake->calls().size(), 1u);
+    EXPECT_EQ(fake->calls()[0].sql,
+              "CREATE SEQUENCE ZEL.R3 \nINCREMENT BY 1 \nSTART WITH 1 \nCYCLE \nCACHE 20 \n");
+}
+
 TEST(Sequences, ExistingSequenceIsRefusedWithoutGrant) {
     dbtest::LayerConn lc;
     oradrv::FakeOraSession* fake = dbtest::connectFake(lc, {{"CREATE SEQUENCE", 955}});
