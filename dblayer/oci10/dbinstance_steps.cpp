@@ -1,4 +1,5 @@
 #include "dbinstance_steps.h"
+#include "dbinstance_list.h"
 #include "dbs_upgrade.h"
 
 #include <cstdlib>
@@ -87,6 +88,7 @@ int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {
 void db_instance_free_owned(_DB_ConnectionRecord* conn) {
     db_describe_cache_close(conn, conn->error_log);
     DB_instance_registry_free(conn);
+    DB_instance_scan_free(conn);
     conn->numtab_tdo = nullptr; // the type table's, not freed
     db_free_SQLstring_pool(conn);
 }
