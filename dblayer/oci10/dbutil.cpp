@@ -11,6 +11,7 @@
 #include <string>
 
 #include "codepage.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbmisc_io.h"
@@ -644,11 +645,6 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode) {
 
 // ---- VLB timestamps ------------------------------------------------------------------
 
-// The cursor cache's budget check (the cache's; absent while the cache is
-// not linked in, when nothing is closed).
-void db_cache_check_max_cursors(_DB_ConnectionRecord* conn, CachedStatementSlot* slot)
-    __attribute__((weak));
-
 namespace dbutil_detail {
 
 enum { VLB_ROWS = 100, VLB_NAME_BYTES = 2 * DB_VLB_TABLE_NAME_UNITS };
@@ -705,11 +701,6 @@ int vlb_prepare(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, const cha
     return 0;
 }
 
-void vlb_check_budget(_DB_ConnectionRecord* conn, CachedStatementSlot* slot) {
-    if (db_cache_check_max_cursors)
-        db_cache_check_max_cursors(conn, slot);
-}
-
 void vlb_trace_select(_DB_ConnectionRecord* conn) {
     DB_SessionTrace* trace = static_cast<DB_SessionTrace*>(conn->trace);
     if (trace && trace->mode == 2)
@@ -756,7 +747,7 @@ int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t
     int status = rc > 0 ? rc : sda->status;
     if (rc == 0 && status == 0) {
         *count = buf->count_ind == -1 ? 0 : static_cast<uint32_t>(buf->count);
-        vlb_check_budget(conn, slot);
+        db_cache_check_max_cursors(conn, slot);
         return 0;
     }
     if (status == 942 || status == 1403)
@@ -820,7 +811,7 @@ int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VLB_TIMESTAMP*
         }
         if (status == 1403) {
             *count = total;
-            vlb_check_budget(conn, slot);
+            db_cache_check_max_cursors(conn, slot);
             return 0;
         }
         db_sda_fetch(sda, VLB_ROWS);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dbmisc_io.h"
 #include "dbobject.h"
@@ -448,13 +449,22 @@ TEST_F(DbObjectDb, VlbTimestampsOfOneTableAndOfAll) {
         std::free(list);
         list = nullptr;
     }
-    for (int slot : {DB_CUR_VLB_TLM_BY_NAME, DB_CUR_VLB_TLM_LIST}) {
-        CachedStatementSlot& s = c->cache.fixed[slot];
-        EXPECT_EQ(s.in_use, 1);
-        db_sda_free(&s.sda);
-        std::free(s.bind_buffer);
-        s = CachedStatementSlot();
+    EXPECT_EQ(c->cache.cursors_used, 2);
+    db_cache_slot_free(c.get(), &c->cache.fixed[DB_CUR_VLB_TLM_BY_NAME]);
+    db_cache_slot_free(c.get(), &c->cache.fixed[DB_CUR_VLB_TLM_LIST]);
+
+    // Over the connection's budget a statement is closed after its first
+    // use, and prepared again on the next.
+    c->cache.max_cursors = 0;
+    c->cache.cursors_used = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::char_traits<char16_t>::copy(name, u"T002", 5);
+        ASSERT_EQ(DB_vlbtable_get_timestamp(c.get(), name, &count), 0);
+        EXPECT_EQ(count, 6u);
+        EXPECT_EQ(c->cache.fixed[DB_CUR_VLB_TLM_BY_NAME].in_use, 0);
+        EXPECT_EQ(c->cache.cursors_used, 0);
     }
+    db_cache_slot_free(c.get(), &c->cache.fixed[DB_CUR_VLB_TLM_BY_NAME]);
 }
 
 TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
@@ -520,10 +530,7 @@ TEST(DbObjectFake, FailuresAreRecordedAndMapped) {
         WCHAR name[8] = u"T1";
         uint32_t n = 0;
         int rc = DB_vlbtable_get_timestamp(conn, name, &n);
-        CachedStatementSlot& s = conn->cache.fixed[DB_CUR_VLB_TLM_BY_NAME];
-        db_sda_free(&s.sda);
-        std::free(s.bind_buffer);
-        s = CachedStatementSlot();
+        db_cache_slot_free(conn, &conn->cache.fixed[DB_CUR_VLB_TLM_BY_NAME]);
         return rc;
     };
     auto vlbList = [](_DB_ConnectionRecord* conn) {
@@ -531,10 +538,7 @@ TEST(DbObjectFake, FailuresAreRecordedAndMapped) {
         int n = 0;
         int rc = DB_vlbtable_get_timestamp_list(conn, &list, &n);
         std::free(list);
-        CachedStatementSlot& s = conn->cache.fixed[DB_CUR_VLB_TLM_LIST];
-        db_sda_free(&s.sda);
-        std::free(s.bind_buffer);
-        s = CachedStatementSlot();
+        db_cache_slot_free(conn, &conn->cache.fixed[DB_CUR_VLB_TLM_LIST]);
         return rc;
     };
     const Case cases[] = {
