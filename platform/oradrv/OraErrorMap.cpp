@@ -138,6 +138,10 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
         return 1017;
     if (state == "0A000")
         return 3001;
+    if (state == "P0002") // a block's SELECT INTO found no row
+        return 1403;
+    if (state == "P0003") // ... or more than one
+        return 1422;
     return 600; // no Oracle counterpart: the internal-error number
 }
 

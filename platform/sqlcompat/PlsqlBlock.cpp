@@ -257,6 +257,11 @@ class BlockCompiler {
             out_ += "END IF;\n";
             return true;
         }
+        // SELECT ... [BULK COLLECT] INTO targets FROM ...: one row exactly
+        // (NO_DATA_FOUND and TOO_MANY_ROWS as in PL/SQL), or every row into
+        // the targets as arrays (bound PL/SQL tables).
+        if (word("SELECT"))
+            return selectInto();
         // FORALL i IN lo .. hi <DML>: the DML once per index of the PL/SQL
         // tables it reads (:x(i) is element i of the bound table).
         if (word("FORALL")) {
@@ -381,6 +386,84 @@ class BlockCompiler {
             return false;
         ++i_;
         out_ += ";\n";
+        return true;
+    }
+
+    bool selectInto() {
+        ++i_;
+        std::vector<std::string> items;
+        for (;;) {
+            std::string saved;
+            saved.swap(out_);
+            bool ok = expression({",", "INTO", "BULK"});
+            std::string item;
+            item.swap(out_);
+            out_.swap(saved);
+            if (!ok)
+                return false;
+            items.push_back(item);
+            if (symbol(",")) {
+                ++i_;
+                continue;
+            }
+            break;
+        }
+        bool bulk = false;
+        if (word("BULK") && word("COLLECT", 1)) {
+            bulk = true;
+            i_ += 2;
+        }
+        if (!word("INTO"))
+            return false;
+        ++i_;
+        std::vector<std::string> targets;
+        for (;;) {
+            if (i_ < t_.size() && t_[i_].kind == TokKind::Bind) {
+                targets.push_back(bindRef(t_[i_].text));
+                ++i_;
+            } else {
+                std::vector<std::string> name = dotted();
+                if (name.empty())
+                    return false;
+                std::string n;
+                for (size_t k = 0; k < name.size(); ++k)
+                    n += (k ? "." : "") + name[k];
+                targets.push_back(n);
+            }
+            if (symbol(",")) {
+                ++i_;
+                continue;
+            }
+            break;
+        }
+        if (targets.size() != items.size() || !word("FROM"))
+            return false;
+        std::string saved;
+        saved.swap(out_);
+        bool ok = expression({";"});
+        std::string rest;
+        rest.swap(out_);
+        out_.swap(saved);
+        if (!ok || !symbol(";"))
+            return false;
+        ++i_;
+        std::string into;
+        for (size_t k = 0; k < targets.size(); ++k)
+            into += (k ? ", " : "") + targets[k];
+        if (!bulk) {
+            out_ += "SELECT ";
+            for (size_t k = 0; k < items.size(); ++k)
+                out_ += (k ? ", " : "") + items[k];
+            out_ += "INTO STRICT " + into + " " + rest + ";\n";
+            return true;
+        }
+        out_ += "SELECT ";
+        for (size_t k = 0; k < items.size(); ++k)
+            out_ += (k ? ", " : "") + std::string("array_agg(oradrv_c") + std::to_string(k) + ")";
+        out_ += " INTO " + into + " FROM (SELECT ";
+        for (size_t k = 0; k < items.size(); ++k)
+            out_ += (k ? ", " : "") + items[k] + "AS oradrv_c" + std::to_string(k);
+        out_ += " " + rest + ") AS oradrv_bulk;\n";
         return true;
     }
 

@@ -993,6 +993,46 @@ TEST(PgOraDriver, ForallInsertsFromBoundTables) {
     EXPECT_EQ(out[2], 9);
 }
 
+// SELECT INTO in a block takes exactly one row (ORA-1403 / 1422 otherwise);
+// BULK COLLECT fills a bound PL/SQL table with every row.
+TEST(PgOraDriver, BlocksSelectIntoAndBulkCollect) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE bc_t (a INTEGER, b INTEGER)"), 0);
+    for (const char* ins : {"INSERT INTO bc_t VALUES (3, 1)", "INSERT INTO bc_t VALUES (1, 1)",
+                            "INSERT INTO bc_t VALUES (2, 2)"})
+        ASSERT_EQ(run(*s, ins), 0);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view(
+                  "DECLARE n NUMBER; BEGIN SELECT count(*) INTO n FROM bc_t WHERE b = :b; "
+                  "SELECT a BULK COLLECT INTO :as FROM bc_t WHERE b <= n ORDER BY a; END;")),
+              kSuccess)
+        << st->error().text;
+    int32_t b = 1;
+    int32_t as[5] = {};
+    uint32_t cur = 0;
+    ASSERT_EQ(st->bindByName(":b", bindOf(&b, 4, ext::INT)), kSuccess);
+    BindSpec ba = bindOf(as, 4, ext::INT);
+    ba.maxElems = 5;
+    ba.curElems = &cur;
+    ASSERT_EQ(st->bindByName(":as", ba), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    ASSERT_EQ(cur, 3u);
+    EXPECT_EQ(as[0], 1);
+    EXPECT_EQ(as[1], 2);
+    EXPECT_EQ(as[2], 3);
+    struct Case {
+        const char* block;
+        int ora;
+    } cases[] = {
+        {"DECLARE n NUMBER; BEGIN SELECT a INTO n FROM bc_t WHERE a = 99; END;", 1403},
+        {"DECLARE n NUMBER; BEGIN SELECT a INTO n FROM bc_t WHERE b = 1; END;", 1422},
+        {"DECLARE n NUMBER; BEGIN SELECT a INTO n FROM bc_t WHERE a = 2; END;", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(*s, c.block), c.ora) << c.block;
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.
@@ -1068,6 +1108,16 @@ TEST(PgOraDriver, RolesLogInByPasswordThroughTheAlias) {
     // PostgreSQL's readers hold their table until their transaction ends.
     ASSERT_EQ(alice->commit(), kSuccess);
     EXPECT_EQ(run(*bob, "DROP TABLE bob_t"), 0);
+    // The same block text runs for both users.
+    for (OraSession* who : {bob.get(), alice.get(), bob.get()}) {
+        auto blk = who->newStatement();
+        ASSERT_EQ(blk->prepare(std::string_view("BEGIN :n := 41 + 1; END;")), kSuccess);
+        int32_t n = 0;
+        ASSERT_EQ(blk->bindByName(":n", bindOf(&n, 4, ext::INT)), kSuccess);
+        ASSERT_EQ(blk->execute(1, ExecMode::Default), kSuccess) << blk->error().text;
+        EXPECT_EQ(n, 42);
+        ASSERT_EQ(who->commit(), kSuccess);
+    }
 }
 
 TEST(PgOraDriver, StatementsOutliveReopenedAndClosedSessions) {

@@ -347,6 +347,13 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "BEGIN\nINSERT INTO zel.compress_log( zel_id , compress_start ) VALUES( \"zel_id\" , "
          "sysdate() ) RETURNING ctid::text INTO \"rowid\" ;\n\"sql_code\" := "
          "zel_util.ZE_SUCCESS() ;\nEND"},
+        // SELECT INTO: one row exactly; BULK COLLECT: every row, as arrays.
+        {"DECLARE n NUMBER; BEGIN SELECT count(*), max(a) INTO n, :m FROM t WHERE b = :b; "
+         "SELECT a, c BULK COLLECT INTO :as, :cs FROM t WHERE b > n ORDER BY a; END;",
+         "DECLARE\nn numeric;\nBEGIN\nSELECT count( * ) , max( a ) INTO STRICT n, \"m\" FROM "
+         "t WHERE b = \"b\" ;\nSELECT array_agg(oradrv_c0), array_agg(oradrv_c1) INTO \"as\", "
+         "\"cs\" FROM (SELECT a AS oradrv_c0, c AS oradrv_c1 FROM t WHERE b > n ORDER BY a ) AS "
+         "oradrv_bulk;\nEND"},
         // FORALL over bound PL/SQL tables: a loop over their elements.
         {"DECLARE BEGIN /* VelZEL plsql */ FORALL indx IN:start .. :end INSERT INTO zel.lf1 "
          "(logfile_data_id,zel_row_id) VALUES (:data_id(indx),:row_ids(indx)); END;",
