@@ -242,6 +242,20 @@ void alterAddList(Edit& e) {
 // WHERE ... ROWNUM = 1 / ROWNUM <= n / ROWNUM < n at the top level of a
 // SELECT becomes LIMIT. Returns false (with error) on a ROWNUM it cannot take.
 bool rownumLimit(Edit& e, std::string_view sql, std::string& error) {
+    // ROWNUM in the select list numbers the rows.
+    if (e.word(0, "SELECT")) {
+        int d = 0;
+        for (size_t i = 1; i < e.size(); ++i) {
+            if (e.symbol(i, "("))
+                ++d;
+            else if (e.symbol(i, ")"))
+                --d;
+            else if (d == 0 && e.word(i, "FROM"))
+                break;
+            else if (e.word(i, "ROWNUM"))
+                e.setText(i, "row_number() over ()");
+        }
+    }
     size_t where = std::string::npos;
     int depth = 0;
     size_t rn = std::string::npos;

@@ -140,6 +140,8 @@ TEST(OraToPg, TranslatesByRule) {
          "CREATE OR REPLACE TRIGGER t_ins AFTER INSERT OR UPDATE OF a, b ON zel.t FOR EACH ROW "
          "EXECUTE FUNCTION zel.oradrv_trg_t_ins()"},
         {"DROP TRIGGER zel.V12_INSERT", "SELECT oracompat.drop_trigger('zel.V12_INSERT')"},
+        {"SELECT ROWNUM,owner,table_name FROM zel.layers WHERE ROWNUM <= 10",
+         "SELECT row_number() over (),owner,table_name FROM zel.layers LIMIT 10"},
         {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
          "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
         {"ALTER TABLE p ADD (s NVARCHAR2(32) DEFAULT N'U' NOT NULL,n INTEGER)",
