@@ -274,6 +274,42 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
     return none;
 }
 
+// The session's temporary tables (Oracle's global temporary tables) live in
+// its temporary schema: a name an owner qualifies is that schema's.
+std::string inTempSchema(const std::string& text, const std::set<std::string>& temps) {
+    if (temps.empty())
+        return text;
+    using sqlcompat::TokKind;
+    std::vector<sqlcompat::Token> toks;
+    std::string err;
+    if (!sqlcompat::tokenize(text, toks, err))
+        return text;
+    std::vector<size_t> sig;
+    for (size_t i = 0; i < toks.size(); ++i)
+        if (toks[i].kind != TokKind::Space && toks[i].kind != TokKind::Comment)
+            sig.push_back(i);
+    std::string out;
+    size_t from = 0;
+    for (size_t k = 0; k + 2 < sig.size(); ++k) {
+        const sqlcompat::Token& owner = toks[sig[k]];
+        const sqlcompat::Token& dot = toks[sig[k + 1]];
+        const sqlcompat::Token& name = toks[sig[k + 2]];
+        if ((owner.kind != TokKind::Word && owner.kind != TokKind::QuotedIdent) ||
+            dot.kind != TokKind::Symbol || dot.text != "." ||
+            (name.kind != TokKind::Word && name.kind != TokKind::QuotedIdent))
+            continue;
+        if (k > 0 && toks[sig[k - 1]].kind == TokKind::Symbol && toks[sig[k - 1]].text == ".")
+            continue; // the middle of a longer name
+        std::string n =
+            name.kind == TokKind::QuotedIdent ? name.text : sqlcompat::lowerText(name.text);
+        if (!temps.count(n))
+            continue;
+        out += text.substr(from, owner.offset - from) + "pg_temp";
+        from = dot.offset;
+    }
+    return out + text.substr(from);
+}
+
 class PgSession;
 
 class PgStmt final : public StmtCore {
@@ -315,6 +351,7 @@ class PgSession final : public OraSession {
         close();
         err_ = {};
         info_ = info;
+        temps_.clear(); // they went with the connection
         std::vector<const char*> keys, vals;
         std::string user = pgName(info.user);
         auto add = [&](const char* k, const std::string& v) {
@@ -505,6 +542,9 @@ class PgSession final : public OraSession {
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
 
     unsigned generation() const { return gen_; }
+    // The temporary tables the session made (names as PostgreSQL keeps them).
+    const std::set<std::string>& temps() const { return temps_; }
+    void addTemp(const std::string& name) { temps_.insert(name); }
     // A block's function is made on a connection of its own, outside the
     // session's transaction: it is committed at once, so a rollback keeps it
     // and other sessions never wait for it. The same block made first by
@@ -626,6 +666,7 @@ class PgSession final : public OraSession {
     PgOptions opt_;
     ConnectInfo info_;               // for a second session; the password is never logged
     std::unique_ptr<PgSession> aux_; // makes block functions
+    std::set<std::string> temps_;    // the session's temporary tables
     // Rows that LOB writes moved: (table, old ctid) -> new ctid.
     std::map<std::pair<uint32_t, std::string>, std::string> moved_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
@@ -875,7 +916,7 @@ int PgStmt::describeOnly(ResultSet& rs) {
     std::vector<Oid> types(tr_.binds.size() - tr_.outBinds, 0);
     for (size_t i = 0; i < types.size(); ++i)
         types[i] = ruleType(tr_.bindTypes[i]);
-    int st = ensurePrepared(types, tr_.text);
+    int st = ensurePrepared(types, inTempSchema(tr_.text, session_.temps()));
     if (st == kSuccess) {
         PgResult d(PQdescribePrepared(session_.conn(), name_.c_str()));
         if (!d.ok())
@@ -924,10 +965,25 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             if (q.ok() && PQntuples(q.r) > 0)
                 return fail(pre.code, pre.message);
         }
-        PgResult r(PQexec(session_.conn(), tr_.text.c_str()));
+        const std::string ddl = inTempSchema(tr_.text, session_.temps());
+        PgResult r(PQexec(session_.conn(), ddl.c_str()));
         session_.noTxn();
         if (!r.ok())
             return failFrom(r.r);
+        // A temporary table made: its name is the session's from now on.
+        std::vector<sqlcompat::Token> toks;
+        std::string terr;
+        if (sqlcompat::tokenize(ddl, toks, terr)) {
+            std::vector<const sqlcompat::Token*> w;
+            for (const sqlcompat::Token& t : toks)
+                if (t.kind != sqlcompat::TokKind::Space && t.kind != sqlcompat::TokKind::Comment)
+                    w.push_back(&t);
+            if (w.size() > 3 && sqlcompat::isWord(*w[0], "CREATE") &&
+                sqlcompat::isWord(*w[1], "TEMP") && sqlcompat::isWord(*w[2], "TABLE"))
+                session_.addTemp(w[3]->kind == sqlcompat::TokKind::QuotedIdent
+                                     ? w[3]->text
+                                     : sqlcompat::lowerText(w[3]->text));
+        }
         return kSuccess;
     }
     case RunAs::Statement:
@@ -978,7 +1034,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             break;
         }
     }
-    std::string text = tr_.text;
+    std::string text = inTempSchema(tr_.text, session_.temps());
     if (tr_.runAs == RunAs::Block) {
         // The block becomes a function of its placeholders (all IN OUT, as
         // OCI treats a block's binds), typed as the values bound to them:

@@ -1033,6 +1033,25 @@ TEST(PgOraDriver, BlocksSelectIntoAndBulkCollect) {
         EXPECT_EQ(run(*s, c.block), c.ora) << c.block;
 }
 
+// A global temporary table is the session's: named with its owner it is
+// found in the session's temporary schema, and the dictionary shows it.
+TEST(PgOraDriver, TemporaryTablesAnswerToTheirOwnersName) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE GLOBAL TEMPORARY TABLE postgres.gtt_x (registration_id INTEGER, "
+                      "globalid NCHAR(38)) ON COMMIT PRESERVE ROWS"),
+              0);
+    EXPECT_EQ(run(*s, "INSERT INTO postgres.gtt_x (registration_id) VALUES (1)"), 0);
+    EXPECT_EQ(run(*s, "INSERT INTO gtt_x (registration_id) VALUES (2)"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM postgres.gtt_x g WHERE g.registration_id > 0"), 2);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM user_tables WHERE table_name = 'GTT_X' AND "
+                         "temporary = 'Y'"),
+              1);
+    EXPECT_EQ(run(*s, "DELETE FROM postgres.gtt_x WHERE registration_id = 1"), 0);
+    EXPECT_EQ(run(*s, "DROP TABLE postgres.gtt_x"), 0);
+    EXPECT_EQ(run(*s, "SELECT * FROM postgres.gtt_x"), 942);
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.
