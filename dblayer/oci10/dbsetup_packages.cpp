@@ -1,0 +1,330 @@
+// The stored packages of an instance: which are missing or older than this
+// server expects (each answers its C_package_release), loading them from the
+// script files under the engine home's lib directory, the grants to PUBLIC
+// and the recompiling of the packages after a reloaded one.
+//
+// ST_GEOMETRY is not served by this database layer: its types are neither
+// looked for nor installed; the check says so once in the error log, counts
+// nothing as missing for it, and the creation skips it.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "dbconn.h"
+#include "dbs_state_tables.h"
+#include "dbsetup_support.h"
+#include "dbsetup_tables.h"
+#include "zelerrlog.h"
+#include "zelwstr.h"
+
+namespace {
+
+struct PackageEntry {
+    const char* name;
+    int32_t is_type;
+    int32_t has_body;
+    int32_t grant_public;
+    uint16_t expected_release;
+    uint16_t found_release; // filled by the checks
+    int32_t recompile;      // set by the checks
+};
+
+// The packages of the instance owner, in load order.
+PackageEntry Package_List[] = {
+    {"zel_util", 0, 1, 1, 1023, 0, 0},           {"metadata_util", 0, 1, 1, 1005, 0, 0},
+    {"registry_util", 0, 1, 1, 1014, 0, 0},      {"pinfo_util", 0, 1, 1, 1011, 0, 0},
+    {"lock_util", 0, 1, 1, 1006, 0, 0},          {"version_util", 0, 1, 1, 1062, 0, 0},
+    {"sref_util", 0, 1, 1, 1003, 0, 0},          {"layers_util", 0, 1, 1, 1016, 0, 0},
+    {"rastercolumns_util", 0, 1, 1, 1004, 0, 0}, {"locator_util", 0, 1, 1, 1007, 0, 0},
+    {"dbtune_util", 0, 1, 1, 1005, 0, 0},        {"version_user_ddl", 0, 1, 1, 1011, 0, 0},
+    {"sdo_util", 0, 1, 1, 1002, 0, 0},           {"svr_config_util", 0, 1, 1, 1001, 0, 0},
+    {"xml_util", 0, 1, 1, 1006, 0, 0},           {"logfile_util", 0, 1, 1, 1001, 0, 0},
+    {"keyset_util", 0, 1, 1, 1009, 0, 0},        {"archive_util", 0, 1, 1, 1003, 0, 0},
+};
+constexpr int kPackageCount = sizeof Package_List / sizeof Package_List[0];
+
+// The one package of the "ZEL" schema, whatever the instance owner.
+PackageEntry Master_Package_List[] = {{"instances_util", 1, 1, 1, 1002, 0, 0}};
+constexpr int kMasterCount = 1;
+
+std::mutex& listMutex() {
+    static std::mutex m;
+    return m;
+}
+
+bool isMaster(const char* name) {
+    for (const PackageEntry& e : Master_Package_List)
+        if (strcasecmp(e.name, name) == 0)
+            return true;
+    return false;
+}
+
+// "$ZELHOME/lib/<name><extension>", or empty without ZELHOME.
+std::string scriptPath(const char* name, const char* extension) {
+    const char* home = std::getenv("ZELHOME");
+    if (!home || !*home)
+        return std::string();
+    std::string path = home;
+    if (path.back() != '/')
+        path += '/';
+    return path + "lib/" + name + extension;
+}
+
+} // namespace
+
+uint16_t S_package_get_release(_DB_ConnectionRecord* conn, const char* name) {
+    std::u16string block =
+        isMaster(name)
+            ? dbsetup::sqlf(
+                  "BEGIN /* VelZEL plsql */ :package_release := %s.%s.C_package_release; END;",
+                  "ZEL", name)
+            : dbsetup::sqlf(
+                  "BEGIN /* VelZEL plsql */ :package_release := %U.%s.C_package_release; END;",
+                  dbsetup::owner(conn), name);
+    uint16_t release = 0;
+    int dbms = 0;
+    ZE_ERRORW saved = conn->xerr;
+    if (dbsetup::fetchUnsigned16(conn, block, ":package_release", &release, &dbms) != 0) {
+        if (conn->own_process && dbms == 6550) {
+            conn->xerr = saved;
+        } else {
+            int verbose = conn->error_log ? conn->error_log->verbose : 0;
+            if (conn->error_log)
+                conn->error_log->verbose = 1;
+            dbsetup::logf(
+                conn,
+                "DB_instance_stored_procedures_exists OCI Execute error (%d) when executing %s "
+                "package.\n",
+                dbms, name);
+            if (conn->error_log)
+                conn->error_log->verbose = verbose;
+        }
+        release = 0;
+    }
+    return release;
+}
+
+int S_execute_sql_file(_DB_ConnectionRecord* conn, const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return -79;
+    std::string text;
+    if (std::fseek(f, 0, SEEK_END) != 0) {
+        std::fclose(f);
+        return -79;
+    }
+    long size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return -79;
+    }
+    try {
+        text.resize(static_cast<size_t>(size));
+    } catch (...) {
+        std::fclose(f);
+        return -12;
+    }
+    size_t got = size > 0 ? std::fread(&text[0], 1, text.size(), f) : 0;
+    std::fclose(f);
+    if (got != text.size())
+        return -79;
+
+    // The owner in place of every "&1.".
+    char ownerName[4 * DB_NAME_UNITS + 1] = {0};
+    std::string ownerUtf8 = oradrv::toUtf8(dbsetup::owner(conn));
+    std::snprintf(ownerName, sizeof ownerName, "%s", ownerUtf8.c_str());
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 3, "&1.") == 0) {
+            out += ownerName;
+            i += 3;
+        } else {
+            out += text[i++];
+        }
+    }
+    // The script's terminator line: its last "/" after a line end.
+    size_t slash = out.rfind('/');
+    if (slash != std::string::npos && slash > 0 &&
+        static_cast<unsigned char>(out[slash - 1]) < 0x20)
+        out.resize(slash);
+    return dbsetup::ddl(conn, oradrv::toUtf16(out), 1, 3);
+}
+
+namespace {
+
+// Loads the entries whose found release is below the expected one and
+// recompiles the ones marked: 0 or the first failure.
+int S_packages_create(_DB_ConnectionRecord* conn, int count, PackageEntry* list) {
+    for (int i = 0; i < count; ++i) {
+        PackageEntry& e = list[i];
+        if (e.found_release < e.expected_release) {
+            const char* parts[] = {".sps", e.has_body ? ".spb" : nullptr};
+            for (const char* extension : parts) {
+                if (!extension)
+                    continue;
+                std::string path = scriptPath(e.name, extension);
+                int rc = path.empty() ? -79 : S_execute_sql_file(conn, path.c_str());
+                if (rc == 0)
+                    continue;
+                if (rc == -79)
+                    dbsetup::logf(
+                        conn, "Unable to load package %s, file %s not found or badly formatted.\n",
+                        e.name, path.c_str());
+                else if (rc == -51)
+                    dbsetup::logf(conn,
+                                  "Unable to load package %s, underlying DBMS error encountered.\n",
+                                  e.name);
+                else if (rc == -12)
+                    dbsetup::logf(
+                        conn, "Unable to load package %s, Unable to allocate sufficient memory.\n",
+                        e.name);
+                dbsetup::ddl(conn, dbsetup::sqlf("DROP PACKAGE %s", e.name), 0);
+                return rc;
+            }
+            e.found_release = S_package_get_release(conn, e.name);
+            if (e.found_release != e.expected_release) {
+                dbsetup::logf(conn,
+                              "WARNING!! Release %u of package %s found, release %u expected.\n",
+                              static_cast<unsigned>(e.found_release), e.name,
+                              static_cast<unsigned>(e.expected_release));
+                return -88;
+            }
+            if (e.grant_public &&
+                dbsetup::ddl(
+                    conn, dbsetup::sqlf("GRANT EXECUTE ON %s TO PUBLIC WITH GRANT OPTION", e.name),
+                    0) != 0) {
+                dbsetup::logf(
+                    conn,
+                    "WARNING: unable to make package %s accessible to PUBLIC -- manual action "
+                    "required!\n",
+                    e.name);
+                return -51;
+            }
+        } else if (e.recompile) {
+            if (dbsetup::ddl(conn, dbsetup::sqlf("ALTER PACKAGE %s COMPILE", e.name), 0) != 0) {
+                dbsetup::logf(conn, "WARNING: package %s did not compile!\n", e.name);
+                return -51;
+            }
+        }
+    }
+    return 0;
+}
+
+// Reads the found releases of a list; from the first entry below its
+// expected release on, the later entries are marked for recompiling.
+// 1 when something is to load, else 0.
+int checkList(_DB_ConnectionRecord* conn, int count, PackageEntry* list) {
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        list[i].found_release = S_package_get_release(conn, list[i].name);
+        list[i].recompile = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (list[i].found_release < list[i].expected_release) {
+            result = 1;
+            for (int k = i + 1; k < count; ++k)
+                list[k].recompile = 1;
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check) {
+    if (check == 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(listMutex());
+
+    // 1. The built-in packages the stored procedures use.
+    char package[64] = {0};
+    int rc = DBS_system_privileges_check(conn, package);
+    if (rc == -903) {
+        dbsetup::logf(
+            conn,
+            "Execute privilege for required Oracle builtin package %s must be directly granted "
+            "for the ZEL DBA user, granting them a ROLE with execute access is insufficient.\n",
+            package);
+        return -25;
+    }
+    if (rc == -904) {
+        dbsetup::logf(conn, "No execute privilege for required Oracle builtin package %s.\n",
+                      package);
+        return -25;
+    }
+    if (rc == -51) {
+        dbsetup::logf(
+            conn,
+            "ERROR in testing builtin package execute privileges.\nError: %d\nDBMS error code: "
+            "%d\n%U\n%U\n",
+            rc, static_cast<int>(conn->xerr.ext_error), conn->xerr.err_msg1, conn->xerr.err_msg2);
+        return -51;
+    }
+    if (rc != 0) {
+        dbsetup::logf(conn, "ERROR in testing builtin package execute privileges.\nError: %d\n",
+                      rc);
+        return rc;
+    }
+    conn->privileges_checked = 1;
+
+    // 2. The instance's packages.
+    int result = checkList(conn, kPackageCount, Package_List);
+
+    // 3. ST_GEOMETRY is not served: nothing is looked for or counted.
+    dbsetup::logf(conn,
+                  "ST_GEOMETRY types are not served by this database layer; none are installed.\n");
+
+    // 4-5. The flags, and the master package.
+    if (result == 1)
+        conn->install_flags |= DB_INSTALL_PACKAGES;
+    if (checkList(conn, kMasterCount, Master_Package_List) == 1) {
+        result = 1;
+        conn->install_flags |= DB_INSTALL_MASTER_PACKAGE;
+    }
+    return result;
+}
+
+int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
+                                         const _DB_SystemStorageConfig*) {
+    std::lock_guard<std::mutex> lock(listMutex());
+    int result = 0;
+    if (conn->install_flags & DB_INSTALL_PACKAGES) {
+        result = S_packages_create(conn, kPackageCount, Package_List);
+        if (result != 0)
+            return result;
+        conn->install_flags &= ~DB_INSTALL_PACKAGES;
+    }
+    if (conn->install_flags & (DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE)) {
+        dbsetup::logf(
+            conn, "ST_GEOMETRY types are not served by this database layer; none are installed.\n");
+        conn->install_flags &=
+            ~(DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD);
+    }
+    if (dbsetup::ownerIsZel(conn) && (conn->install_flags & DB_INSTALL_MASTER_PACKAGE)) {
+        result = S_packages_create(conn, kMasterCount, Master_Package_List);
+        conn->install_flags &= ~DB_INSTALL_MASTER_PACKAGE;
+    }
+    return result;
+}
+
+int S_package_list_state(const char* name, uint16_t* found_release, int* recompile) {
+    std::lock_guard<std::mutex> lock(listMutex());
+    for (PackageEntry* list : {static_cast<PackageEntry*>(Package_List),
+                               static_cast<PackageEntry*>(Master_Package_List)}) {
+        int count = list == Package_List ? kPackageCount : kMasterCount;
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(list[i].name, name) == 0) {
+                *found_release = list[i].found_release;
+                *recompile = list[i].recompile;
+                return 0;
+            }
+    }
+    return -1;
+}
