@@ -1346,6 +1346,63 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 }
             }
         }
+        // ALTER INDEX i REBUILD [...]: REINDEX INDEX i. ANALYZE TABLE t
+        // {COMPUTE | ESTIMATE} STATISTICS [...]: ANALYZE t (an index's
+        // statistics are its table's).
+        if (e.word(0, "ALTER") && e.word(1, "INDEX")) {
+            size_t r = 2;
+            while (r < e.size() && !e.word(r, "REBUILD"))
+                ++r;
+            if (r == e.size())
+                return noRule(sql, "ALTER INDEX", error);
+            std::vector<Token> name(e.toks.begin() + 2, e.toks.begin() + static_cast<long>(r));
+            replaceAll(e, "REINDEX INDEX " + joinTokens(name));
+            return translateTail(e, out);
+        }
+        if (e.word(0, "ANALYZE")) {
+            if (e.word(1, "INDEX")) {
+                out.runAs = RunAs::NoOp;
+                return true;
+            }
+            size_t r = 2;
+            while (r < e.size() && !e.word(r, "COMPUTE") && !e.word(r, "ESTIMATE") &&
+                   !e.word(r, "DELETE") && !e.word(r, "VALIDATE"))
+                ++r;
+            if (!e.word(1, "TABLE") || r == 2)
+                return noRule(sql, "ANALYZE", error);
+            if (e.word(r, "DELETE") || e.word(r, "VALIDATE")) {
+                out.runAs = RunAs::NoOp;
+                return true;
+            }
+            std::vector<Token> name(e.toks.begin() + 2, e.toks.begin() + static_cast<long>(r));
+            replaceAll(e, "ANALYZE " + joinTokens(name));
+            return translateTail(e, out);
+        }
+        // CREATE BITMAP INDEX: an ordinary index.
+        if (e.word(0, "CREATE") && e.word(1, "BITMAP") && e.word(2, "INDEX"))
+            e.erase(1, 2);
+        // ALTER TABLE t MOVE ..., or only storage attributes: nothing to do.
+        if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
+            size_t r = 2;
+            while (r < e.size() &&
+                   (e.toks[r].kind == TokKind::Word || e.toks[r].kind == TokKind::QuotedIdent ||
+                    e.symbol(r, ".")) &&
+                   (e.symbol(r, ".") || e.symbol(r - 1, ".") || r == 2))
+                ++r;
+            bool onlyStorage = r < e.size();
+            for (size_t q = r; q < e.size();) {
+                size_t n = storageClause(e, q);
+                if (n == 0) {
+                    onlyStorage = false;
+                    break;
+                }
+                q += n;
+            }
+            if (e.word(r, "MOVE") || onlyStorage) {
+                out.runAs = RunAs::NoOp;
+                return true;
+            }
+        }
         tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
         sequenceDdl = e.word(k, "SEQUENCE");
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
@@ -1482,6 +1539,28 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
             if (e.word(0, "DROP") && isWord(t, "CASCADE") && e.word(i + 1, "CONSTRAINTS")) {
                 e.erase(i + 1, i + 2);
+                continue;
+            }
+            // Oracle-only clauses PostgreSQL has no use for: an index built
+            // online, the table of constraint violations (the violation is
+            // reported as the error), a read-only view.
+            if (isWord(t, "ONLINE") && e.word(0, "CREATE")) {
+                e.erase(i, i + 1);
+                --i;
+                continue;
+            }
+            if (isWord(t, "EXCEPTIONS") && e.word(i + 1, "INTO") && i + 2 < e.size()) {
+                size_t end = i + 3;
+                while (end + 1 < e.size() && e.symbol(end, "."))
+                    end += 2;
+                e.erase(i, end);
+                --i;
+                continue;
+            }
+            if (isWord(t, "WITH") && e.word(i + 1, "READ") && e.word(i + 2, "ONLY") &&
+                e.word(0, "CREATE")) {
+                e.erase(i, i + 3);
+                --i;
                 continue;
             }
             if (e.word(0, "DROP") && isWord(t, "PURGE")) {

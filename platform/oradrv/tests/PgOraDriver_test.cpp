@@ -203,6 +203,21 @@ TEST(PgOraDriver, CollectionBindAndDescribe) {
         }
         EXPECT_EQ(c.nullable, want[i].nullable) << c.name;
     }
+    // A number table read back: its elements and NULLs.
+    auto back = s->newStatement();
+    ASSERT_EQ(
+        back->prepare(std::string_view("SELECT zel_t FROM (SELECT ARRAY[1.5, NULL, -3]::numeric[] "
+                                       "AS zel_t FROM DUAL) x")),
+        kSuccess)
+        << back->error().text;
+    OraNumberTable got;
+    int16_t gotInd = 5;
+    ASSERT_EQ(back->defineObject(1, &got, &gotInd), kSuccess);
+    ASSERT_EQ(back->execute(1, ExecMode::Default), kSuccess) << back->error().text;
+    EXPECT_EQ(gotInd, 0);
+    EXPECT_EQ(got.values, (std::vector<std::string>{"1.5", "", "-3"}));
+    EXPECT_EQ(got.nulls, (std::vector<bool>{false, true, false}));
+
     ColumnDesc name;
     ASSERT_EQ(q->describe(3, name), kSuccess);
     EXPECT_EQ(name.size, 40);

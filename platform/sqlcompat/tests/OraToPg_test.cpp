@@ -142,6 +142,14 @@ TEST(OraToPg, TranslatesByRule) {
         {"DROP TRIGGER zel.V12_INSERT", "SELECT oracompat.drop_trigger('zel.V12_INSERT')"},
         {"SELECT ROWNUM,owner,table_name FROM zel.layers WHERE ROWNUM <= 10",
          "SELECT row_number() over (),owner,table_name FROM zel.layers LIMIT 10"},
+        {"ALTER INDEX zel.x_ix REBUILD COMPUTE STATISTICS NOLOGGING", "REINDEX INDEX zel.x_ix"},
+        {"ANALYZE TABLE zel.t ESTIMATE STATISTICS SAMPLE 20 PERCENT", "ANALYZE zel.t"},
+        {"CREATE BITMAP INDEX b_ix ON t (a) NOLOGGING ONLINE", "CREATE INDEX b_ix ON t (a)"},
+        {"ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a) EXCEPTIONS INTO "
+         "zel.zel_exceptions",
+         "ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a)"},
+        {"CREATE VIEW zel.v AS SELECT a FROM zel.t WITH READ ONLY",
+         "CREATE VIEW zel.v AS SELECT a FROM zel.t"},
         {"INSERT INTO tr (parse, execute, fetch) VALUES (:1, :2, :3)",
          "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
         {"ALTER TABLE p ADD (s NVARCHAR2(32) DEFAULT N'U' NOT NULL,n INTEGER)",
@@ -152,6 +160,18 @@ TEST(OraToPg, TranslatesByRule) {
         std::string err;
         ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
         EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+}
+
+TEST(OraToPg, StorageOnlyDdlDoesNothing) {
+    for (const char* noop :
+         {"ALTER TABLE zel.t MOVE TABLESPACE x", "ALTER TABLE t NOLOGGING PCTFREE 5",
+          "ANALYZE INDEX i VALIDATE STRUCTURE", "ALTER PACKAGE zel.p COMPILE BODY",
+          "GRANT EXECUTE ON zel.zel_util TO PUBLIC", "DROP LIBRARY st_lib"}) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(noop, t, err)) << err;
+        EXPECT_EQ(t.runAs, RunAs::NoOp) << noop;
     }
 }
 
