@@ -771,3 +771,43 @@ TEST(SystemTables, XmlTablesFoundAgainGetAMissingFlagsColumn) {
                     "' AND indexname LIKE 'xml_indextags_ix%'"),
               "2");
 }
+
+TEST(StoredPackages, BuiltinPackagePrivilegesRefuseTheCheck) {
+    // The administrator needs DBMS_PIPE and DBMS_LOCK, also from stored code.
+    struct Case {
+        const char* failing; // the statement that fails
+        int32_t ora;
+        int expected;
+        const char* message;
+    } cases[] = {
+        {"DBMS_PIPE.maxwait; END", 6550, -25,
+         "No execute privilege for required Oracle builtin package DBMS_PIPE.\n"},
+        {"DBMS_LOCK.maxwait; END", 6550, -25,
+         "No execute privilege for required Oracle builtin package DBMS_LOCK.\n"},
+        {"CREATE OR REPLACE PROCEDURE", 1031, -25,
+         "Execute privilege for required Oracle builtin package DBMS_PIPE must be directly "
+         "granted for the ZEL DBA user, granting them a ROLE with execute access is "
+         "insufficient.\n"},
+        {"DBMS_PIPE.maxwait; END", 942, -51,
+         "ERROR in testing builtin package execute "
+         "privileges.\nError: -51\n"},
+    };
+    for (const Case& c : cases) {
+        dbtest::LayerConn conn;
+        oradrv::FakeRule rule;
+        rule.contains = c.failing;
+        rule.oraError = c.ora;
+        dbtest::connectFake(conn, {rule});
+        ZES_wstrcpy(conn->instance_owner, u"ZEL");
+        ZES_wstrcpy(conn->admin_login, u"ZEL");
+        ZES_wstrcpy(conn->session_user, u"ZEL");
+        ScratchHome home;
+        ZE_ERRLOG log;
+        home.openLog(conn.get(), &log);
+        EXPECT_EQ(DB_instance_stored_procedures_exists(conn.get(), 1), c.expected) << c.failing;
+        ZES_errlog_close(&log);
+        conn->error_log = nullptr;
+        EXPECT_NE(home.logText().find(c.message), std::string::npos) << home.logText();
+        EXPECT_EQ(conn->privileges_checked, 0);
+    }
+}
