@@ -528,6 +528,14 @@ TEST(SharedMemory, SequencesStartAboveTheStoredIdsAndTheCheckFindsThemMissing) {
     EXPECT_EQ(nextval(a, o.q("locator_id_generator")), 1);
     o.settle();
 
+    // Lock rows left by a connection that is gone are purged by the set-up.
+    a.exec("INSERT INTO " + o.q("layer_locks") +
+           " (zel_id, layer_id, autolock, lock_type) VALUES "
+           "(4242, 1, 'N', 'E')");
+    ASSERT_EQ(DB_instance_shared_memory_create(o.get(), nullptr), 0);
+    o.settle();
+    EXPECT_EQ(a.one("SELECT count(*) FROM " + o.q("layer_locks")), "0");
+
     // PROCESS_INFORMATION without its later columns is upgraded.
     o.settle();
     a.exec("ALTER TABLE " + o.q("process_information") +
