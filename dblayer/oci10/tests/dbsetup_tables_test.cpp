@@ -819,3 +819,27 @@ TEST(StoredPackages, BuiltinPackagePrivilegesRefuseTheCheck) {
         EXPECT_EQ(conn->privileges_checked, 0);
     }
 }
+
+TEST(VersioningTables, VersionsWithShortNamesAreRebuilt) {
+    SetupOwner o("versions80");
+    NEED_OWNER(o);
+    SetupAdmin a;
+    a.exec("CREATE TABLE " + o.q("versions") +
+           " (name varchar2(32) NOT NULL, owner nvarchar2(32) NOT NULL, status numeric(38,0), "
+           "state_id numeric(38,0), description nvarchar2(65), parent_name nvarchar2(64), "
+           "parent_owner nvarchar2(32), creation_time oracle.date, CONSTRAINT versions_uk UNIQUE "
+           "(name, owner))");
+    a.own(o.q("versions"), o.role);
+    a.exec("INSERT INTO " + o.q("versions") +
+           " VALUES ('DEFAULT', 'A', 1, 0, 'base', NULL, NULL, sysdate()), ('child', 'A', 0, 3, "
+           "NULL, 'DEFAULT', 'A', sysdate())");
+    ASSERT_EQ(DB_instance_versions_table_exists(o.get(), nullptr), 0);
+    o.settle();
+    EXPECT_EQ(a.rows("SELECT name, owner, version_id, status, state_id, parent_version_id FROM " +
+                     o.q("versions") + " ORDER BY version_id"),
+              (std::vector<std::string>{"DEFAULT|A|1|1|0|", "child|A|2|0|3|1"}));
+    EXPECT_EQ(a.one("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = '" +
+                    o.q("versions") + "'::regclass AND attname = 'name'"),
+              "nvarchar2(64)");
+    EXPECT_EQ(a.one("SELECT count(*) FROM pg_class WHERE relname = 'versions_80_temp'"), "0");
+}
