@@ -14,7 +14,7 @@
 #include "dbs_pinfo.h"
 #include "dbs_state_purge.h"
 
-namespace {
+namespace dbsstatetest {
 
 using dbtest::LayerConn;
 
@@ -410,4 +410,4 @@ TEST(DbsState, DisconnectCleanUpDeletesADirectConnectionsRow) {
     EXPECT_EQ(DBS_pinfo_get(p.a.get(), b, &r), 0);
 }
 
-} // namespace
+} // namespace dbsstatetest

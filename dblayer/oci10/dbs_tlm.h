@@ -1,0 +1,28 @@
+// Time-last-modified stamps of the instance's catalogue tables (rows of
+// ZEL_TABLES_MODIFIED): read all at once, set one through zel_util.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+
+// Indexes of the five stamps read.
+enum {
+    DB_TLM_LAYERS = 0,
+    DB_TLM_TABLE_REGISTRY = 1,
+    DB_TLM_XML_COLUMNS = 2,
+    DB_TLM_RASTER_COLUMNS = 3,
+    DB_TLM_ARCHIVES = 4,
+    DB_TLM_COUNT = 5
+};
+
+// Fills the five stamps (seconds since 1970, local time); a missing row
+// leaves 0, a missing table gives 0 with all five 0. -51 or -409 (the
+// connection is lost) with the DBMS error recorded.
+int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps_out);
+// table: "owner.NAME" (the owner defaults to the current user). Only the
+// instance administrator's tables carry stamps: -37 for another owner.
+int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                     int32_t time);

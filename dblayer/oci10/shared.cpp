@@ -1,0 +1,824 @@
+// The shared-state manager: handle, start-up, locks, process information
+// and time-last-modified stamps.
+#include "shared.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbmisc_io.h"
+#include "dboci.h"
+#include "dbs_sequence.h"
+#include "dbs_state_purge.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelschema.h"
+
+namespace {
+
+enum { kOutOfContext = -14, kNoLocks = -48, kFileIo = -79 };
+
+int32_t now() {
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+std::string narrow(const WCHAR* s) {
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s)
+        out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
+    return out;
+}
+
+void printDbmsFailure(SharedStateHandle* h, const char* head, int code) {
+    const ZE_ERRORW& x = h->connection->xerr;
+    ZES_print_zelerr(h->error_log, 0, "%s\nError: %d\nDBMS error code: %d\n%s\n%s\n", head, code,
+                     static_cast<int>(x.ext_error), narrow(x.err_msg1).c_str(),
+                     narrow(x.err_msg2).c_str());
+}
+
+// Opens the instance lock file: a private regular file of this user, never
+// followed through a link.
+int openLockFile(SharedStateHandle* h, const char* instance_name) {
+    std::snprintf(h->lock_file_path, sizeof h->lock_file_path,
+                  "/tmp/ZEL_%s_%s_tovren_shared_semaphore", "9.2",
+                  instance_name != nullptr ? instance_name : "");
+    int fd = ::open(h->lock_file_path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd <= 0) {
+        h->lock_file_path[0] = 0;
+        return kFileIo;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        std::perror("lock_file");
+        ::close(fd);
+        h->lock_file_path[0] = 0;
+        return kFileIo;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ZES_print_zelerr(h->error_log, 0, "Lock file %s is not a private file of this user.\n",
+                         h->lock_file_path);
+        ::close(fd);
+        h->lock_file_path[0] = 0;
+        return kFileIo;
+    }
+    h->lock_fd = fd;
+    return 0;
+}
+
+void freeLists(SharedStateHandle* h) {
+    while (h->layer_locks != nullptr) {
+        SM_LayerLock* n = h->layer_locks->next;
+        std::free(h->layer_locks);
+        h->layer_locks = n;
+    }
+    while (h->state_locks != nullptr) {
+        SM_StateLock* n = h->state_locks->next;
+        std::free(h->state_locks);
+        h->state_locks = n;
+    }
+    while (h->table_locks != nullptr) {
+        SM_TableLock* n = h->table_locks->next;
+        std::free(h->table_locks);
+        h->table_locks = n;
+    }
+}
+
+void endScans(SharedStateHandle* h) {
+    _DB_ConnectionRecord* c = h->connection;
+    if (h->layer_lock_scan != nullptr)
+        DBS_layer_lock_scan(c, 3, nullptr, nullptr, &h->layer_lock_scan);
+    if (h->state_lock_scan != nullptr)
+        DBS_state_lock_scan(c, 3, nullptr, 0, nullptr, &h->state_lock_scan);
+    if (h->table_lock_scan != nullptr)
+        DBS_table_lock_scan(c, 3, nullptr, nullptr, &h->table_lock_scan);
+    if (h->object_lock_scan != nullptr)
+        DBS_object_lock_scan(c, 3, nullptr, nullptr, &h->object_lock_scan);
+    if (h->process_scan != nullptr)
+        DBS_pinfo_scan(c, 3, nullptr, &h->process_scan);
+}
+
+void freeHandle(SharedStateHandle* h) {
+    endScans(h);
+    freeLists(h);
+    if (h->lock_fd > 0)
+        ::close(h->lock_fd);
+    std::free(h);
+}
+
+const bool kStateExclusive[7] = {false, true, false, true, false, true, true};
+
+// "%U.%s" of the instance's schema.
+std::u16string ownerTable(SharedStateHandle* h, const char16_t* table) {
+    return std::u16string(h->connection->instance_owner) + u"." + table;
+}
+
+int32_t rowCount(SharedStateHandle* h, const char16_t* table) {
+    uint32_t n = 0;
+    if (DBS_table_get_row_count(h->connection, ownerTable(h, table).c_str(), &n) != 0)
+        return 0;
+    return static_cast<int32_t>(n);
+}
+
+int64_t draw(SharedStateHandle* h, const std::u16string& sequence) {
+    uint32_t v = 0;
+    if (DBS_sequence_get_nextval(h->connection, sequence.c_str(), &v) != 0)
+        return -1;
+    return v;
+}
+
+// Reads the stamps when due and drops nothing else (this server keeps no
+// registration or archive caches yet): the getter's stamp.
+int32_t readStamp(SharedStateHandle* h, int index) {
+    if (std::getenv("ZELNOFLAGGING") != nullptr)
+        return now();
+    if (h->read_only == 0 && h->tlm_check_disabled == 0 && h->tlm_interval != -1 &&
+        now() - h->last_stamp_read >= h->tlm_interval) {
+        int32_t stamps[DB_TLM_COUNT];
+        if (DBS_table_time_last_modified_get(h->connection, stamps) == 0) {
+            std::memcpy(h->tlm_stamps, stamps, sizeof stamps);
+            h->last_stamp_read = now();
+        }
+    }
+    return h->tlm_stamps[index];
+}
+
+int touch(SharedStateHandle* h, const char16_t* table, const int32_t* given) {
+    if (std::getenv("ZELNOFLAGGING") != nullptr)
+        return 0;
+    LONG t = 0;
+    if (given != nullptr)
+        t = *given;
+    else {
+        int rc = DB_dbms_current_time(h->connection, &t);
+        if (rc != 0)
+            return rc;
+    }
+    int rc = DBS_table_time_last_modified_set(h->connection, ownerTable(h, table).c_str(),
+                                              static_cast<int32_t>(t));
+    if (rc == 0 && given == nullptr)
+        h->last_stamp_read = 0;
+    return rc;
+}
+
+} // namespace
+
+// ---- Opening and closing ------------------------------------------------------
+
+int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, int,
+                   int direct_connect, int read_only, int tlm_interval, int,
+                   SharedStateHandle** handle_out, ZE_ERRLOG* error_log) {
+    if (handle_out == nullptr || connection == nullptr)
+        return ZE_INVALID_POINTER;
+    *handle_out = nullptr;
+    auto* h = static_cast<SharedStateHandle*>(std::calloc(1, sizeof(SharedStateHandle)));
+    if (h == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    h->connection = connection;
+    h->pid = static_cast<int32_t>(::getpid());
+    h->last_stats_write = now();
+    h->error_log = error_log;
+    h->stats_interval = -1;
+    if (connection->server_config != nullptr && connection->server_config->procstats >= -1)
+        h->stats_interval = connection->server_config->procstats;
+    h->direct_connect = direct_connect;
+    h->read_only = read_only;
+    h->tlm_interval = tlm_interval;
+    std::memset(h->tlm_stamps, 1, sizeof h->tlm_stamps);
+    h->default_state_id = -1;
+    h->default_state_stamp = 1;
+
+    int rc = DBS_lock_and_process_tables_purge(connection);
+    if (rc != 0) {
+        printDbmsFailure(h, "ERROR in clearing lock and process tables.", rc);
+        freeHandle(h);
+        return rc;
+    }
+    rc = DBS_zel_id_get(connection);
+    if (rc < 0) {
+        printDbmsFailure(h, "ERROR in ontaining connection id.", rc);
+        freeHandle(h);
+        return rc;
+    }
+    h->zel_id = rc;
+    db_set_zel_id(connection, rc);
+    db_transaction_commit(connection);
+    if (!direct_connect && (rc = openLockFile(h, instance_name)) != 0) {
+        freeHandle(h);
+        return rc;
+    }
+    *handle_out = h;
+    return 0;
+}
+
+int SM_local_server_open(_DB_ConnectionRecord*, const char*, SharedStateHandle** handle_out,
+                         ZE_ERRLOG*) {
+    if (handle_out != nullptr)
+        *handle_out = nullptr;
+    return ZE_INVALID_DBMS;
+}
+
+int SM_server_close(SharedStateHandle* h) {
+    if (h == nullptr)
+        return 0;
+    _DB_ConnectionRecord* c = h->connection;
+    endScans(h);
+    DBS_all_locks_delete_user(c, h->zel_id);
+    freeLists(h);
+    if (h->stats_interval >= 0) {
+        h->last_stats_write = 0;
+        h->stats_interval = 0;
+        SM_pinfo_update(h, &h->own_process_info);
+    }
+    DBS_cleanup_for_disconnect(c);
+    // the rows go now, whatever the session's end does with open work
+    db_transaction_commit(c);
+    freeHandle(h);
+    return 0;
+}
+
+int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name,
+                     SharedStateHandle** handle_out, ZE_ERRLOG* error_log) {
+    if (handle_out == nullptr || connection == nullptr)
+        return ZE_INVALID_POINTER;
+    *handle_out = nullptr;
+    auto* h = static_cast<SharedStateHandle*>(std::calloc(1, sizeof(SharedStateHandle)));
+    if (h == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    h->connection = connection;
+    h->pid = static_cast<int32_t>(::getpid());
+    h->last_stats_write = now();
+    h->error_log = error_log;
+    h->stats_interval = -1;
+    h->master = 1;
+    int rc = DBS_lock_and_process_tables_purge(connection);
+    if (rc != 0) {
+        printDbmsFailure(h, "ERROR in clearing lock and process tables.", rc);
+        freeHandle(h);
+        return rc;
+    }
+    db_transaction_commit(connection);
+    std::u16string owner(connection->instance_owner);
+    if (owner == u"ZEL" || owner == u"zel") {
+        if ((rc = openLockFile(h, instance_name)) != 0) {
+            freeHandle(h);
+            return rc;
+        }
+    }
+    *handle_out = h;
+    return 0;
+}
+
+int SM_master_destroy(SharedStateHandle* h) {
+    if (h == nullptr)
+        return 0;
+    if (h->lock_fd > 0 && h->lock_file_path[0] != 0)
+        ::unlink(h->lock_file_path);
+    freeHandle(h);
+    return 0;
+}
+
+// ---- Shared information ---------------------------------------------------------
+
+int32_t SM_shared_info(SharedStateHandle* h, int code) {
+    if (code == 25 || code == 26 || code == 27 || code == 29)
+        return 2;
+    if (h == nullptr)
+        return 0;
+    switch (code) {
+    case 1:
+    case 2: return rowCount(h, u"PROCESS_INFORMATION");
+    case 3:
+    case 4: return rowCount(h, u"LAYER_LOCKS");
+    case 5: return rowCount(h, u"LAYERS");
+    case 7: return rowCount(h, u"TABLE_REGISTRY");
+    case 9:
+    case 10: return rowCount(h, u"STATE_LOCKS");
+    case 13:
+    case 14: return rowCount(h, u"TABLE_LOCKS");
+    case 15: return static_cast<int32_t>(draw(h, ownerTable(h, u"STATE_ID_GENERATOR")));
+    case 16: return static_cast<int32_t>(draw(h, ownerTable(h, u"METADATA_ID_GENERATOR")));
+    case 17: return static_cast<int32_t>(draw(h, ownerTable(h, u"LOCATOR_ID_GENERATOR")));
+    case 18: return static_cast<int32_t>(draw(h, ownerTable(h, u"VERSION_ID_GENERATOR")));
+    case 19:
+    case 20: return rowCount(h, u"OBJECT_LOCKS");
+    case 21: return static_cast<int32_t>(h->default_state_id);
+    case 22: return static_cast<int32_t>(draw(h, u"ZEL.LAYER_ID_GENERATOR"));
+    case 23: return static_cast<int32_t>(draw(h, u"ZEL.TABLE_ID_GENERATOR"));
+    case 24: return static_cast<int32_t>(draw(h, u"ZEL.RASTERCOLUMN_ID_GENERATOR"));
+    case 28: return h->zel_id;
+    case 30: return static_cast<int32_t>(draw(h, u"ZEL.INSTANCE_ID_GENERATOR"));
+    case 31: {
+        uint32_t n = 0;
+        return DBS_table_get_row_count(h->connection, u"ZEL.INSTANCES", &n) == 0
+                   ? static_cast<int32_t>(n)
+                   : 0;
+    }
+    default: return 0;
+    }
+}
+
+int64_t SM_shared_info64(SharedStateHandle* h, int code) {
+    if (h != nullptr && code == 15)
+        return draw(h, ownerTable(h, u"STATE_ID_GENERATOR"));
+    if (h != nullptr && code == 21)
+        return h->default_state_id;
+    return SM_shared_info(h, code);
+}
+
+// ---- The instance lock file ---------------------------------------------------
+
+int SM_shared_mutex_lock(SharedStateHandle* h) {
+    if (h == nullptr || h->lock_fd <= 0)
+        return -1;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(h->lock_fd, F_SETLKW, &fl);
+}
+
+int SM_shared_mutex_unlock(SharedStateHandle* h) {
+    if (h == nullptr || h->lock_fd <= 0)
+        return -1;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(h->lock_fd, F_SETLK, &fl) != 0) {
+        std::perror("file_unlock");
+        return -1;
+    }
+    return 0;
+}
+
+// ---- Time-last-modified -------------------------------------------------------
+
+int32_t SM_layer_get_time_last_modified(SharedStateHandle* h) {
+    return readStamp(h, DB_TLM_LAYERS);
+}
+int32_t SM_registration_time_last_modified(SharedStateHandle* h, int) {
+    return readStamp(h, DB_TLM_TABLE_REGISTRY);
+}
+int32_t SM_xml_get_time_last_modified(SharedStateHandle* h) {
+    return readStamp(h, DB_TLM_XML_COLUMNS);
+}
+int32_t SM_rastercolumn_get_time_last_modified(SharedStateHandle* h) {
+    return readStamp(h, DB_TLM_RASTER_COLUMNS);
+}
+int32_t SM_archive_time_last_modified(SharedStateHandle* h) {
+    return readStamp(h, DB_TLM_ARCHIVES);
+}
+int SM_layer_touch(SharedStateHandle* h, int) {
+    return touch(h, u"LAYERS", nullptr);
+}
+int SM_shared_registration_touch(SharedStateHandle* h, int) {
+    return touch(h, u"TABLE_REGISTRY", nullptr);
+}
+int SM_rastercolumn_touch(SharedStateHandle* h) {
+    return touch(h, u"RASTER_COLUMNS", nullptr);
+}
+int SM_archive_touch(SharedStateHandle* h) {
+    return touch(h, u"ZEL_ARCHIVES", nullptr);
+}
+int SM_states_set_last_modified(SharedStateHandle* h, int32_t time) {
+    return touch(h, u"STATES", &time);
+}
+int SM_disable_tlm_check(SharedStateHandle* h) {
+    SM_registration_time_last_modified(h, 0);
+    h->tlm_check_disabled = 1;
+    return 0;
+}
+int SM_enable_tlm_check(SharedStateHandle* h) {
+    h->tlm_check_disabled = 0;
+    SM_registration_time_last_modified(h, 0);
+    return 0;
+}
+
+// ---- Layer locks ----------------------------------------------------------------------
+
+int SM_lock_add(SharedStateHandle* h, int32_t layer_id, int code, const int64_t* area) {
+    if (h->read_only)
+        return 0;
+    if (code < 0 || code > 4 || (code >= 2 && area == nullptr))
+        return ZE_INVALID_PARAM_VALUE;
+    auto* e = static_cast<SM_LayerLock*>(std::calloc(1, sizeof(SM_LayerLock)));
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->zel_id = h->zel_id;
+    e->layer_id = layer_id;
+    e->code = static_cast<int16_t>(code);
+    if (area != nullptr && code >= 2)
+        std::memcpy(e->area, area, sizeof e->area);
+    if (code == 4) {
+        for (SM_LayerLock* l = h->layer_locks; l != nullptr; l = l->next)
+            if (l->layer_id == layer_id && l->code == 1) {
+                e->next = h->layer_locks;
+                h->layer_locks = e;
+                return 0;
+            }
+    }
+    int rc = DBS_layer_lock_add(h->connection, h->zel_id, layer_id, code, e->area);
+    if (rc != 0) {
+        std::free(e);
+        return rc;
+    }
+    e->in_table = 1;
+    e->next = h->layer_locks;
+    h->layer_locks = e;
+    return 0;
+}
+
+int SM_autolock_add(SharedStateHandle* h, int32_t layer_id, const int64_t* area) {
+    return SM_lock_add(h, layer_id, 4, area);
+}
+
+int SM_lock_modify(SharedStateHandle* h, int32_t layer_id, int code, const int64_t* area) {
+    if (h->read_only)
+        return 0;
+    return DBS_layer_lock_modify(h->connection, h->zel_id, layer_id, code, area);
+}
+
+int S_LAYER_lock_delete(SharedStateHandle* h, int32_t layer_id, int automatic) {
+    if (h->read_only)
+        return 0;
+    if (automatic) {
+        bool any = false;
+        for (SM_LayerLock** p = &h->layer_locks; *p != nullptr; p = &(*p)->next) {
+            if ((*p)->layer_id != layer_id || (*p)->code != 4)
+                continue;
+            any = true;
+            if (!(*p)->in_table) {
+                SM_LayerLock* e = *p;
+                *p = e->next;
+                std::free(e);
+                return 0;
+            }
+        }
+        if (!any)
+            return kNoLocks;
+    } else {
+        bool any = false;
+        for (SM_LayerLock* l = h->layer_locks; l != nullptr; l = l->next)
+            if (l->layer_id == layer_id && l->code != 4)
+                any = true;
+        if (!any)
+            return kNoLocks;
+        for (SM_LayerLock** p = &h->layer_locks; *p != nullptr; p = &(*p)->next) {
+            SM_LayerLock* l = *p;
+            if (l->layer_id != layer_id || l->code != 4 || l->in_table)
+                continue;
+            if (DBS_layer_lock_add(h->connection, h->zel_id, layer_id, 4, l->area) == 0)
+                l->in_table = 1;
+            else {
+                *p = l->next;
+                std::free(l);
+            }
+            break;
+        }
+    }
+    int rc = DBS_layer_lock_delete(h->connection, h->zel_id, layer_id, automatic ? 1 : 0);
+    if (rc == ZE_DBMS_ERROR)
+        return rc;
+    for (SM_LayerLock** p = &h->layer_locks; *p != nullptr; p = &(*p)->next) {
+        SM_LayerLock* l = *p;
+        if (l->layer_id == layer_id && (l->code == 4) == (automatic != 0)) {
+            *p = l->next;
+            std::free(l);
+            break;
+        }
+    }
+    return rc;
+}
+
+int SM_lock_delete(SharedStateHandle* h, int32_t layer_id) {
+    return S_LAYER_lock_delete(h, layer_id, 0);
+}
+int SM_autolock_delete(SharedStateHandle* h, int32_t layer_id) {
+    return S_LAYER_lock_delete(h, layer_id, 1);
+}
+
+int SM_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
+    if (h->read_only)
+        return 0;
+    DBS_layer_lock_delete_user(h->connection, zel_id);
+    while (h->layer_locks != nullptr) {
+        SM_LayerLock* n = h->layer_locks->next;
+        std::free(h->layer_locks);
+        h->layer_locks = n;
+    }
+    return 0;
+}
+
+// ---- State locks ----------------------------------------------------------------------
+
+namespace {
+int writeStateRow(SharedStateHandle* h, int64_t state_id, int code) {
+    uint64_t u = static_cast<uint64_t>(state_id);
+    return DBS_state_lock_add(h->connection, h->zel_id, static_cast<uint32_t>(u),
+                              static_cast<int32_t>(u >> 32), code);
+}
+} // namespace
+
+int SM_state_lock_add(SharedStateHandle* h, int64_t state_id, int code) {
+    if (h->read_only)
+        return 0;
+    if (code < 0 || code > 6)
+        return ZE_INVALID_PARAM_VALUE;
+    auto* e = static_cast<SM_StateLock*>(std::calloc(1, sizeof(SM_StateLock)));
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->zel_id = h->zel_id;
+    e->state_id = state_id;
+    e->code = static_cast<int16_t>(code);
+    if (code >= 4) {
+        for (SM_StateLock* l = h->state_locks; l != nullptr; l = l->next) {
+            if (l->state_id != state_id)
+                continue;
+            if (kStateExclusive[l->code] == kStateExclusive[code] || kStateExclusive[l->code]) {
+                if (l->code >= 4) {
+                    std::free(e);
+                    return 0;
+                }
+                e->next = h->state_locks;
+                h->state_locks = e;
+                return 0;
+            }
+        }
+    }
+    int rc = writeStateRow(h, state_id, code);
+    if (rc != 0) {
+        std::free(e);
+        return rc;
+    }
+    if (code < 4) {
+        for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next)
+            if ((*p)->state_id == state_id && (*p)->code < 4) {
+                SM_StateLock* old = *p;
+                *p = old->next;
+                std::free(old);
+                break;
+            }
+    }
+    e->in_table = 1;
+    e->next = h->state_locks;
+    h->state_locks = e;
+    return 0;
+}
+
+int SM_state_lock_delete(SharedStateHandle* h, int64_t state_id, int automatic) {
+    if (h->read_only)
+        return 0;
+    if (automatic) {
+        bool any = false;
+        for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next) {
+            if ((*p)->state_id != state_id || (*p)->code < 4)
+                continue;
+            any = true;
+            if (!(*p)->in_table) {
+                SM_StateLock* e = *p;
+                *p = e->next;
+                std::free(e);
+                return 0;
+            }
+        }
+        if (!any)
+            return kNoLocks;
+    } else {
+        bool any = false;
+        for (SM_StateLock* l = h->state_locks; l != nullptr; l = l->next)
+            if (l->state_id == state_id && l->code < 4)
+                any = true;
+        if (!any)
+            return kNoLocks;
+        for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next) {
+            SM_StateLock* l = *p;
+            if (l->state_id != state_id || l->code != 4 || l->in_table)
+                continue;
+            if (writeStateRow(h, state_id, 4) == 0)
+                l->in_table = 1;
+            else {
+                *p = l->next;
+                std::free(l);
+            }
+            break;
+        }
+    }
+    uint64_t u = static_cast<uint64_t>(state_id);
+    int rc = DBS_state_lock_delete(h->connection, h->zel_id, static_cast<uint32_t>(u),
+                                   static_cast<int32_t>(u >> 32), automatic ? 1 : 0);
+    if (rc == ZE_DBMS_ERROR)
+        return rc;
+    for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next) {
+        SM_StateLock* l = *p;
+        if (l->state_id == state_id && (l->code >= 4) == (automatic != 0)) {
+            *p = l->next;
+            std::free(l);
+            break;
+        }
+    }
+    return rc;
+}
+
+int SM_state_lock_record(SharedStateHandle* h, int64_t state_id, int code) {
+    auto* e = static_cast<SM_StateLock*>(std::calloc(1, sizeof(SM_StateLock)));
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->zel_id = h->zel_id;
+    e->state_id = state_id;
+    e->code = static_cast<int16_t>(code);
+    e->in_table = 1;
+    e->next = h->state_locks;
+    h->state_locks = e;
+    return 0;
+}
+
+int SM_state_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
+    if (h->read_only)
+        return 0;
+    int rc = DBS_state_lock_delete_user(h->connection, zel_id);
+    while (h->state_locks != nullptr) {
+        SM_StateLock* n = h->state_locks->next;
+        std::free(h->state_locks);
+        h->state_locks = n;
+    }
+    return rc;
+}
+
+int SM_state_locks_scan_local(SharedStateHandle* h, int (*callback)(SM_StateLock*, void*),
+                              void* argument) {
+    if (callback == nullptr)
+        return ZE_INVALID_POINTER;
+    for (SM_StateLock* l = h->state_locks; l != nullptr; l = l->next)
+        if (callback(l, argument) == 0)
+            break;
+    return 0;
+}
+
+int SM_state_is_marked(SharedStateHandle* h, int64_t state_id) {
+    int marked = 0;
+    return DBS_state_is_marked(h->connection, state_id, &marked) == 0 ? marked : 0;
+}
+
+// ---- Table and object locks --------------------------------------------------------
+
+int SM_table_lock_add(SharedStateHandle* h, int32_t registration_id, int code) {
+    if (h->read_only)
+        return 0;
+    for (SM_TableLock* l = h->table_locks; l != nullptr; l = l->next) {
+        if (l->registration_id != registration_id)
+            continue;
+        if (l->code == code)
+            return 0;
+        int32_t old = l->code;
+        l->code = code;
+        int rc = DBS_table_lock_add(h->connection, h->zel_id, registration_id, code);
+        if (rc != 0)
+            l->code = old;
+        return rc;
+    }
+    auto* e = static_cast<SM_TableLock*>(std::calloc(1, sizeof(SM_TableLock)));
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    int rc = DBS_table_lock_add(h->connection, h->zel_id, registration_id, code);
+    if (rc != 0) {
+        std::free(e);
+        return rc;
+    }
+    e->registration_id = registration_id;
+    e->code = code;
+    e->next = h->table_locks;
+    h->table_locks = e;
+    return 0;
+}
+
+int SM_table_lock_delete(SharedStateHandle* h, int32_t registration_id) {
+    if (h->read_only)
+        return 0;
+    int rc = DBS_table_lock_delete(h->connection, h->zel_id, registration_id);
+    if (rc != 0)
+        return rc;
+    for (SM_TableLock** p = &h->table_locks; *p != nullptr; p = &(*p)->next)
+        if ((*p)->registration_id == registration_id) {
+            SM_TableLock* e = *p;
+            *p = e->next;
+            std::free(e);
+            break;
+        }
+    return 0;
+}
+
+int SM_table_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
+    if (h->read_only)
+        return 0;
+    int rc = DBS_table_lock_delete_user(h->connection, zel_id);
+    while (h->table_locks != nullptr) {
+        SM_TableLock* n = h->table_locks->next;
+        std::free(h->table_locks);
+        h->table_locks = n;
+    }
+    return rc;
+}
+
+int SM_object_lock_add(SharedStateHandle* h, const DB_ObjectLockRecord* object_lock, int code) {
+    return h->read_only ? 0 : DBS_object_lock_add(h->connection, object_lock, code);
+}
+int SM_object_lock_delete(SharedStateHandle* h, const DB_ObjectLockRecord* object_lock,
+                          int automatic) {
+    return h->read_only ? 0 : DBS_object_lock_delete(h->connection, object_lock, automatic);
+}
+int SM_object_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
+    return h->read_only ? 0 : DBS_object_lock_delete_user(h->connection, zel_id);
+}
+int SM_delete_all_locks(SharedStateHandle* h, int32_t zel_id) {
+    return h->read_only ? 0 : DBS_all_locks_delete_user(h->connection, zel_id);
+}
+
+int SM_locks_find_on_layer(SharedStateHandle* h, int32_t layer_id, int,
+                           int (*callback)(DB_LayerLockRecord*, void*), void* argument) {
+    if (callback == nullptr)
+        return ZE_INVALID_POINTER;
+    std::u16string cond = u"layer_id = ";
+    for (char ch : std::to_string(layer_id))
+        cond.push_back(static_cast<char16_t>(ch));
+    DB_LayerLockRecord r;
+    int rc = DBS_layer_lock_scan(h->connection, 1, cond.c_str(), &r, &h->layer_lock_scan);
+    while (rc == 0) {
+        int cb = callback(&r, argument);
+        if (cb != 0) {
+            DBS_layer_lock_scan(h->connection, 3, nullptr, nullptr, &h->layer_lock_scan);
+            return cb == ZE_FINISHED ? 0 : cb;
+        }
+        rc = DBS_layer_lock_scan(h->connection, 2, nullptr, &r, &h->layer_lock_scan);
+    }
+    return rc == ZE_FINISHED ? 0 : rc;
+}
+
+int SM_locks_find_on_table(SharedStateHandle* h, int32_t registration_id, int,
+                           int (*callback)(DB_TableLockRecord*, void*), void* argument) {
+    if (callback == nullptr)
+        return ZE_INVALID_POINTER;
+    std::u16string cond = u"registration_id = ";
+    for (char ch : std::to_string(registration_id))
+        cond.push_back(static_cast<char16_t>(ch));
+    DB_TableLockRecord r;
+    int rc = DBS_table_lock_scan(h->connection, 1, cond.c_str(), &r, &h->table_lock_scan);
+    while (rc == 0) {
+        int cb = callback(&r, argument);
+        if (cb != 0) {
+            DBS_table_lock_scan(h->connection, 3, nullptr, nullptr, &h->table_lock_scan);
+            return cb == ZE_FINISHED ? 0 : cb;
+        }
+        rc = DBS_table_lock_scan(h->connection, 2, nullptr, &r, &h->table_lock_scan);
+    }
+    return rc == ZE_FINISHED ? 0 : rc;
+}
+
+// ---- Process information ------------------------------------------------------------
+
+int SM_pinfo_add(SharedStateHandle* h, int32_t zel_id, const char* sysname,
+                 const char* nodename, int xdr_needed, int direct_connect) {
+    WCHAR sys[33] = {0}, node[33] = {0};
+    for (int i = 0; sysname != nullptr && i < 32 && sysname[i] != 0; ++i)
+        sys[i] = static_cast<unsigned char>(sysname[i]);
+    for (int i = 0; nodename != nullptr && i < 32 && nodename[i] != 0; ++i)
+        node[i] = static_cast<unsigned char>(nodename[i]);
+    return DBS_pinfo_add(h->connection, zel_id, h->pid, direct_connect, sys, node, xdr_needed);
+}
+
+_DB_ProcessInfo* SM_pinfo_find(SharedStateHandle* h, int32_t zel_id) {
+    _DB_ProcessInfo* r = zel_id == h->zel_id ? &h->own_process_info : &h->peer_process_info;
+    return DBS_pinfo_get(h->connection, zel_id, r) == 0 ? r : nullptr;
+}
+
+_DB_ProcessInfo* SM_pinfo_find_by_server(SharedStateHandle* h, int32_t server_id) {
+    return DBS_pinfo_get_by_server(h->connection, server_id, &h->peer_process_info) == 0
+               ? &h->peer_process_info
+               : nullptr;
+}
+
+int SM_pinfo_scan(SharedStateHandle* h, int op, _DB_ProcessInfo* record) {
+    return DBS_pinfo_scan(h->connection, op, record, &h->process_scan);
+}
+
+int SM_pinfo_delete(SharedStateHandle* h, int32_t zel_id) {
+    return DBS_pinfo_delete(h->connection, zel_id);
+}
+
+int SM_pinfo_update(SharedStateHandle* h, _DB_ProcessInfo* record) {
+    if (h->stats_interval == -1)
+        return 0;
+    int32_t t = now();
+    if (t - h->last_stats_write < h->stats_interval)
+        return 0;
+    h->last_stats_write = t;
+    return DBS_pinfo_update(h->connection, record);
+}

@@ -1,0 +1,148 @@
+// The shared-state manager: a per-connection server's handle on the state
+// that every server of an instance shares through the database (process
+// rows, locks, time-last-modified stamps), with the server's own copies of
+// its locks and of what it read. One handle per server, used by one thread
+// at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "dbs_lock.h"
+#include "dbs_pinfo.h"
+#include "dbs_tlm.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct ZE_ERRLOG;
+
+// One of this server's layer locks; in_table 0: an automatic lock that a
+// lock of this server covers, recorded only here.
+struct SM_LayerLock {
+    int32_t zel_id;
+    int32_t layer_id;
+    int16_t code;
+    int64_t area[4];
+    int32_t in_table;
+    SM_LayerLock* next;
+};
+struct SM_StateLock {
+    int32_t zel_id;
+    int64_t state_id;
+    int16_t code;
+    int32_t in_table;
+    SM_StateLock* next;
+};
+struct SM_TableLock {
+    int32_t registration_id;
+    int32_t code;
+    SM_TableLock* next;
+};
+
+struct SharedStateHandle {
+    _DB_ConnectionRecord* connection;
+    char lock_file_path[256]; // empty when none was opened
+    int32_t zel_id;
+    int32_t direct_connect;
+    int32_t tlm_check_disabled;
+    int32_t read_only;
+    int32_t tlm_interval; // -1: never read
+    _DB_ProcessInfo own_process_info;
+    _DB_ProcessInfo peer_process_info;
+    int32_t pid;
+    int32_t last_stats_write;
+    int32_t stats_interval; // -1: never write
+    void* process_scan;
+    int32_t tlm_stamps[DB_TLM_COUNT];
+    int32_t last_stamp_read; // 0: read at the next getter call
+    SM_StateLock* state_locks;
+    SM_LayerLock* layer_locks;
+    SM_TableLock* table_locks;
+    void* layer_lock_scan;
+    void* state_lock_scan;
+    void* table_lock_scan;
+    void* object_lock_scan;
+    ZE_ERRLOG* error_log;
+    int64_t default_state_id; // -1 unknown
+    int32_t default_state_stamp;
+    int32_t lock_fd; // 0 when none
+    int32_t master;
+};
+
+// ---- Opening and closing ----------------------------------------------------
+int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, int ignored,
+                   int direct_connect, int read_only, int tlm_interval, int ignored2,
+                   SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
+// Not provided by this layer: -83.
+int SM_local_server_open(_DB_ConnectionRecord* connection, const char* instance_name,
+                         SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
+// Gives up this server's lock rows and process row and frees the handle.
+int SM_server_close(SharedStateHandle* handle);
+int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name,
+                     SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
+int SM_master_destroy(SharedStateHandle* handle);
+
+// ---- Shared information ---------------------------------------------------------
+int32_t SM_shared_info(SharedStateHandle* handle, int code);
+int64_t SM_shared_info64(SharedStateHandle* handle, int code);
+
+// ---- The instance lock file ---------------------------------------------------
+int SM_shared_mutex_lock(SharedStateHandle* handle);
+int SM_shared_mutex_unlock(SharedStateHandle* handle);
+
+// ---- Time-last-modified -------------------------------------------------------
+int32_t SM_layer_get_time_last_modified(SharedStateHandle* handle);
+int32_t SM_registration_time_last_modified(SharedStateHandle* handle, int ignored);
+int32_t SM_xml_get_time_last_modified(SharedStateHandle* handle);
+int32_t SM_rastercolumn_get_time_last_modified(SharedStateHandle* handle);
+int32_t SM_archive_time_last_modified(SharedStateHandle* handle);
+int SM_layer_touch(SharedStateHandle* handle, int ignored);
+int SM_shared_registration_touch(SharedStateHandle* handle, int ignored);
+int SM_rastercolumn_touch(SharedStateHandle* handle);
+int SM_archive_touch(SharedStateHandle* handle);
+int SM_states_set_last_modified(SharedStateHandle* handle, int32_t time);
+int SM_disable_tlm_check(SharedStateHandle* handle);
+int SM_enable_tlm_check(SharedStateHandle* handle);
+
+// ---- Locks ---------------------------------------------------------------------------
+// Every add and remove returns 0 at once on a read-only handle.
+int SM_lock_add(SharedStateHandle* handle, int32_t layer_id, int code, const int64_t* area);
+int SM_autolock_add(SharedStateHandle* handle, int32_t layer_id, const int64_t* area);
+int SM_lock_modify(SharedStateHandle* handle, int32_t layer_id, int code, const int64_t* area);
+int SM_lock_delete(SharedStateHandle* handle, int32_t layer_id);
+int SM_autolock_delete(SharedStateHandle* handle, int32_t layer_id);
+int S_LAYER_lock_delete(SharedStateHandle* handle, int32_t layer_id, int automatic);
+int SM_locks_delete_user(SharedStateHandle* handle, int32_t zel_id);
+int SM_state_lock_add(SharedStateHandle* handle, int64_t state_id, int code);
+int SM_state_lock_delete(SharedStateHandle* handle, int64_t state_id, int automatic);
+int SM_state_lock_record(SharedStateHandle* handle, int64_t state_id, int code);
+int SM_state_locks_delete_user(SharedStateHandle* handle, int32_t zel_id);
+// callback(entry, argument) for each local entry, newest first, until it
+// returns 0.
+int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_StateLock*, void*),
+                              void* argument);
+int SM_state_is_marked(SharedStateHandle* handle, int64_t state_id);
+int SM_table_lock_add(SharedStateHandle* handle, int32_t registration_id, int code);
+int SM_table_lock_delete(SharedStateHandle* handle, int32_t registration_id);
+int SM_table_locks_delete_user(SharedStateHandle* handle, int32_t zel_id);
+int SM_object_lock_add(SharedStateHandle* handle, const DB_ObjectLockRecord* object_lock,
+                       int code);
+int SM_object_lock_delete(SharedStateHandle* handle, const DB_ObjectLockRecord* object_lock,
+                          int automatic);
+int SM_object_locks_delete_user(SharedStateHandle* handle, int32_t zel_id);
+int SM_delete_all_locks(SharedStateHandle* handle, int32_t zel_id);
+// Every lock row of the layer or table to callback(record, argument); a
+// non-zero callback result ends the scan and is returned (-4 as 0).
+int SM_locks_find_on_layer(SharedStateHandle* handle, int32_t layer_id, int ignored,
+                           int (*callback)(DB_LayerLockRecord*, void*), void* argument);
+int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, int ignored,
+                           int (*callback)(DB_TableLockRecord*, void*), void* argument);
+
+// ---- Process information ----------------------------------------------------------
+int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,
+                 const char* nodename, int xdr_needed, int direct_connect);
+_DB_ProcessInfo* SM_pinfo_find(SharedStateHandle* handle, int32_t zel_id);
+_DB_ProcessInfo* SM_pinfo_find_by_server(SharedStateHandle* handle, int32_t server_id);
+int SM_pinfo_scan(SharedStateHandle* handle, int op, _DB_ProcessInfo* record);
+int SM_pinfo_delete(SharedStateHandle* handle, int32_t zel_id);
+// Writes the counters at most once per stats_interval seconds.
+int SM_pinfo_update(SharedStateHandle* handle, _DB_ProcessInfo* record);

@@ -1,0 +1,369 @@
+// The shared-state manager against the cluster: two servers' handles, their
+// engine ids and process rows, locks kept locally and in the tables, the
+// purge a starting server runs after a server died, the instance lock file
+// and the time-last-modified stamps.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "DbTestEnv.h"
+#include "dbcache.h"
+#include "dbconn.h"
+#include "shared.h"
+
+namespace sharedtest {
+
+using dbtest::LayerConn;
+
+const char* const kTables[] = {
+    "CREATE TABLE layer_locks (zel_id INTEGER NOT NULL, layer_id INTEGER NOT NULL, autolock "
+    "CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL, minx INTEGER, miny INTEGER, maxx INTEGER, "
+    "maxy INTEGER)",
+    "CREATE TABLE state_locks (zel_id INTEGER NOT NULL, state_id INTEGER NOT NULL, autolock "
+    "CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL)",
+    "CREATE TABLE table_locks (zel_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, "
+    "lock_type NCHAR(1) NOT NULL)",
+    "CREATE TABLE object_locks (zel_id INTEGER NOT NULL, object_id INTEGER NOT NULL, object_type "
+    "INTEGER NOT NULL, application_id INTEGER NOT NULL, autolock CHAR(1) NOT NULL, lock_type "
+    "CHAR(1) NOT NULL)",
+    "CREATE TABLE process_information (zel_id INTEGER NOT NULL, server_id INTEGER NOT NULL, "
+    "start_time DATE NOT NULL, rcount INTEGER NOT NULL, wcount INTEGER NOT NULL, opcount INTEGER "
+    "NOT NULL, numlocks INTEGER NOT NULL, fb_partial INTEGER NOT NULL, fb_count INTEGER NOT NULL, "
+    "fb_fcount INTEGER NOT NULL, fb_kbytes INTEGER NOT NULL, owner NVARCHAR2(30) NOT NULL, "
+    "direct_connect VARCHAR2(1) NOT NULL, sysname NVARCHAR2(32) NOT NULL, nodename "
+    "NVARCHAR2(32) NOT NULL, xdr_needed VARCHAR2(1) NOT NULL, CONSTRAINT process_pk PRIMARY "
+    "KEY (zel_id))",
+    "CREATE TABLE zel_tables_modified (table_name NVARCHAR2(32) NOT NULL, time_last_modified "
+    "DATE NOT NULL, CONSTRAINT zel_tables_modified_pk PRIMARY KEY (table_name))",
+    "INSERT INTO zel_tables_modified VALUES ('LAYERS',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('TABLE_REGISTRY',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('STATES',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('RASTER_COLUMNS',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('ZEL_XML_COLUMNS',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('HISTORICAL_ARCHIVES',SYSDATE)",
+    "CREATE SEQUENCE connection_id_generator START WITH 1 INCREMENT BY 1 CYCLE",
+};
+
+void setOwner(LayerConn& c) {
+    std::char_traits<char16_t>::copy(c->instance_owner, u"POSTGRES", 9);
+}
+
+void freshTables(LayerConn& c) {
+    for (const char* t : {"layer_locks", "state_locks", "table_locks", "object_locks",
+                          "process_information", "zel_tables_modified"})
+        db_execute_ddlsql(c.get(), dbtest::W((std::string("DROP TABLE ") + t).c_str()).c_str(),
+                          0, 0);
+    db_execute_ddlsql(c.get(), u"DROP SEQUENCE connection_id_generator", 0, 0);
+    for (const char* t : kTables)
+        ASSERT_EQ(db_execute_ddlsql(c.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+}
+
+int layerRows(LayerConn& c, int32_t layer, int* code = nullptr) {
+    void* scan = nullptr;
+    DB_LayerLockRecord r;
+    std::u16string cond = u"layer_id = " + dbtest::W(std::to_string(layer).c_str());
+    int n = 0;
+    for (int rc = DBS_layer_lock_scan(c.get(), 1, cond.c_str(), &r, &scan); rc == 0;
+         rc = DBS_layer_lock_scan(c.get(), 2, nullptr, &r, &scan)) {
+        ++n;
+        if (code != nullptr)
+            *code = r.code;
+    }
+    return n;
+}
+
+int stateRows(LayerConn& c) {
+    void* scan = nullptr;
+    DB_StateLockRecord r;
+    int n = 0;
+    for (int rc = DBS_state_lock_scan(c.get(), 1, nullptr, 0, &r, &scan); rc == 0;
+         rc = DBS_state_lock_scan(c.get(), 2, nullptr, 0, &r, &scan))
+        ++n;
+    return n;
+}
+
+std::string instanceName() {
+    return "sstate_test_" + std::to_string(::getpid());
+}
+
+// The first handle also compiles every block of the open and close, so the
+// servers after it do not wait on its transaction.
+struct Server {
+    LayerConn conn;
+    SharedStateHandle* h = nullptr;
+    int open(bool direct, int read_only = 0, int tlm_interval = 0) {
+        int rc = dbtest::connectPg(conn);
+        if (rc != 0)
+            return rc;
+        setOwner(conn);
+        return SM_server_open(conn.get(), instanceName().c_str(), 0, direct ? 1 : 0, read_only,
+                              tlm_interval, 0, &h, nullptr);
+    }
+    ~Server() {
+        if (h != nullptr)
+            SM_server_close(h);
+        db_cache_free(conn.get()); // as the instance's close does
+    }
+};
+
+TEST(SharedState, TwoServersGetTheirIdsRowsAndLocks) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+
+    Server a, b;
+    ASSERT_EQ(a.open(false), 0);
+    ASSERT_EQ(b.open(true), 0);
+    ASSERT_NE(a.h->zel_id, b.h->zel_id);
+    EXPECT_EQ(SM_shared_info(a.h, 28), a.h->zel_id);
+    EXPECT_EQ(a.conn->zel_id, a.h->zel_id);
+    EXPECT_EQ(SM_shared_info(nullptr, 29), 2);
+    ASSERT_EQ(SM_pinfo_add(a.h, a.h->zel_id, "Linux", "node-a", 0, 0), 0);
+    db_transaction_commit(a.conn.get());
+    ASSERT_EQ(SM_pinfo_add(b.h, b.h->zel_id, "Linux", "node-b", 1, 1), 0);
+    db_transaction_commit(b.conn.get());
+    EXPECT_EQ(SM_shared_info(a.h, 1), 2);
+    _DB_ProcessInfo* own = SM_pinfo_find(a.h, a.h->zel_id);
+    ASSERT_EQ(own, &a.h->own_process_info);
+    EXPECT_EQ(own->server_id, static_cast<int32_t>(::getpid()));
+    _DB_ProcessInfo* peer = SM_pinfo_find(a.h, b.h->zel_id);
+    ASSERT_EQ(peer, &a.h->peer_process_info);
+    EXPECT_STREQ(peer->nodename, "node-b");
+    EXPECT_EQ(peer->direct_connect, 1);
+    EXPECT_EQ(peer->xdr_needed, 1);
+    EXPECT_EQ(SM_pinfo_find(a.h, 999999), nullptr);
+
+    // An update lock covers the automatic area lock: no row for it.
+    const int64_t area[4] = {0, 0, 5, 5};
+    ASSERT_EQ(SM_lock_add(a.h, 3, 1, nullptr), 0);
+    ASSERT_EQ(SM_autolock_add(a.h, 3, area), 0);
+    db_transaction_commit(a.conn.get());
+    EXPECT_EQ(layerRows(setup, 3), 1);
+    EXPECT_EQ(SM_autolock_add(b.h, 3, area), -49);
+    db_transaction_commit(b.conn.get());
+    // Removing the update lock writes the automatic lock's row first.
+    ASSERT_EQ(SM_lock_delete(a.h, 3), 0);
+    db_transaction_commit(a.conn.get());
+    int code = -1;
+    EXPECT_EQ(layerRows(setup, 3, &code), 1);
+    EXPECT_EQ(code, 4);
+    ASSERT_EQ(SM_autolock_delete(a.h, 3), 0);
+    db_transaction_commit(a.conn.get());
+    EXPECT_EQ(layerRows(setup, 3), 0);
+    EXPECT_EQ(SM_autolock_delete(a.h, 3), -48);
+    EXPECT_EQ(SM_lock_delete(a.h, 3), -48);
+
+    // State locks: an automatic shared lock under an exclusive tree lock
+    // stays local; an automatic exclusive one on a shared state is written.
+    ASSERT_EQ(SM_state_lock_add(a.h, 10, 1), 0);
+    ASSERT_EQ(SM_state_lock_add(a.h, 10, 4), 0);
+    ASSERT_EQ(SM_state_lock_add(a.h, 11, 2), 0);
+    ASSERT_EQ(SM_state_lock_add(a.h, 11, 5), 0);
+    ASSERT_EQ(SM_state_lock_add(a.h, 11, 3), 0); // replaces the shared state lock
+    db_transaction_commit(a.conn.get());
+    EXPECT_EQ(stateRows(setup), 3);
+    int local = 0;
+    SM_state_locks_scan_local(
+        a.h, [](SM_StateLock*, void* n) { return ++*static_cast<int*>(n), 1; }, &local);
+    EXPECT_EQ(local, 4);
+    EXPECT_EQ(SM_state_lock_add(b.h, 11, 2), -49);
+    db_transaction_commit(b.conn.get());
+
+    // Table locks: the same lock twice writes once.
+    ASSERT_EQ(SM_table_lock_add(a.h, 7, 2), 0);
+    ASSERT_EQ(SM_table_lock_add(a.h, 7, 2), 0);
+    db_transaction_commit(a.conn.get());
+    int seen = 0;
+    EXPECT_EQ(SM_locks_find_on_table(
+                  a.h, 7, 0,
+                  [](DB_TableLockRecord* r, void* n) {
+                      EXPECT_EQ(r->code, 2);
+                      return ++*static_cast<int*>(n), 0;
+                  },
+                  &seen),
+              0);
+    EXPECT_EQ(seen, 1);
+    ASSERT_EQ(SM_table_locks_delete_user(a.h, a.h->zel_id), 0);
+    ASSERT_EQ(SM_table_lock_add(a.h, 7, 2), 0); // written again
+    db_transaction_commit(a.conn.get());
+    EXPECT_EQ(SM_table_lock_add(b.h, 7, 1), -49);
+    db_transaction_commit(b.conn.get());
+
+    // The direct connection's close removes its row; the server's close
+    // removes its locks and leaves its row to the server.
+    int32_t a_id = a.h->zel_id, b_id = b.h->zel_id;
+    ASSERT_EQ(SM_server_close(b.h), 0);
+    b.h = nullptr;
+    ASSERT_EQ(SM_server_close(a.h), 0);
+    a.h = nullptr;
+    _DB_ProcessInfo r;
+    EXPECT_EQ(DBS_pinfo_get(setup.get(), b_id, &r), -97);
+    EXPECT_EQ(DBS_pinfo_get(setup.get(), a_id, &r), 0);
+    EXPECT_EQ(stateRows(setup), 0);
+    EXPECT_EQ(layerRows(setup, 3), 0);
+}
+
+TEST(SharedState, AStartingServerPurgesADeadServersRowsAndLocks) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+    {
+        Server warm; // compiles the blocks and leaves
+        ASSERT_EQ(warm.open(true), 0);
+        ASSERT_EQ(SM_pinfo_add(warm.h, warm.h->zel_id, "s", "n", 0, 1), 0);
+        ASSERT_EQ(SM_table_lock_add(warm.h, 1, 1), 0);
+        ASSERT_EQ(SM_table_lock_delete(warm.h, 1), 0);
+    }
+
+    auto dead = std::make_unique<Server>();
+    ASSERT_EQ(dead->open(false), 0);
+    int32_t dead_id = dead->h->zel_id;
+    ASSERT_EQ(SM_pinfo_add(dead->h, dead_id, "s", "n", 0, 0), 0);
+    ASSERT_EQ(SM_table_lock_add(dead->h, 9, 2), 0);
+    db_transaction_commit(dead->conn.get());
+    // The server dies: its session ends, nobody closes its handle.
+    db_disconnect(dead->conn.get());
+    while (dead->h->table_locks != nullptr) {
+        SM_TableLock* n = dead->h->table_locks->next;
+        std::free(dead->h->table_locks);
+        dead->h->table_locks = n;
+    }
+    std::free(dead->h);
+    dead->h = nullptr;
+    dead.reset();
+
+    _DB_ProcessInfo r;
+    bool purged = false;
+    for (int tries = 0; tries < 50 && !purged; ++tries) {
+        Server next;
+        ASSERT_EQ(next.open(false), 0);
+        purged = DBS_pinfo_get(setup.get(), dead_id, &r) == -97;
+        if (purged) {
+            EXPECT_EQ(SM_table_lock_add(next.h, 9, 2), 0);
+            db_transaction_commit(next.conn.get());
+        } else // the dead server's session is still ending
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(purged);
+}
+
+TEST(SharedState, ReadOnlyHandleRecordsNoLocks) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+    Server s;
+    ASSERT_EQ(s.open(true, 1), 0);
+    const int64_t area[4] = {0, 0, 1, 1};
+    EXPECT_EQ(SM_lock_add(s.h, 1, 3, area), 0);
+    EXPECT_EQ(SM_state_lock_add(s.h, 1, 3), 0);
+    EXPECT_EQ(SM_table_lock_add(s.h, 1, 2), 0);
+    EXPECT_EQ(SM_lock_delete(s.h, 1), 0);
+    EXPECT_EQ(s.h->layer_locks, nullptr);
+    EXPECT_EQ(s.h->state_locks, nullptr);
+    EXPECT_EQ(s.h->table_locks, nullptr);
+    EXPECT_EQ(layerRows(setup, 1), 0);
+    EXPECT_EQ(stateRows(setup), 0);
+}
+
+TEST(SharedState, LockFileIsPrivateAndLocks) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+    Server s;
+    ASSERT_EQ(s.open(false), 0);
+    std::string path = "/tmp/ZEL_9.2_" + instanceName() + "_tovren_shared_semaphore";
+    EXPECT_EQ(std::string(s.h->lock_file_path), path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(SM_shared_mutex_lock(s.h), 0);
+    EXPECT_EQ(SM_shared_mutex_unlock(s.h), 0);
+    ::unlink(path.c_str());
+
+    // A link planted at the path is not followed.
+    std::string target = path + ".target";
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    Server t;
+    EXPECT_EQ(t.open(false), -79);
+    EXPECT_EQ(t.h, nullptr);
+    EXPECT_NE(::access(target.c_str(), F_OK), 0);
+    ::unlink(path.c_str());
+
+    // A direct connection and a master outside the default schema have none.
+    Server d;
+    ASSERT_EQ(d.open(true), 0);
+    EXPECT_EQ(d.h->lock_fd, 0);
+    EXPECT_EQ(SM_shared_mutex_lock(d.h), -1);
+    SharedStateHandle* m = nullptr;
+    ASSERT_EQ(SM_master_create(setup.get(), instanceName().c_str(), &m, nullptr), 0);
+    EXPECT_EQ(m->lock_fd, 0);
+    EXPECT_EQ(SM_master_destroy(m), 0);
+    EXPECT_EQ(SM_master_destroy(nullptr), 0);
+    SharedStateHandle* none = reinterpret_cast<SharedStateHandle*>(1);
+    EXPECT_EQ(SM_local_server_open(setup.get(), "x", &none, nullptr), -83);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+
+    // The table read directly: a stamp set by the administrator comes back
+    // in its slot; a missing row reads 0; another owner's table is refused.
+    int32_t stamps[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", 1700000000), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(setup.get(), stamps), 0);
+    EXPECT_EQ(stamps[DB_TLM_LAYERS], 1700000000);
+    EXPECT_GT(stamps[DB_TLM_TABLE_REGISTRY], 1700000000);
+    EXPECT_EQ(stamps[DB_TLM_ARCHIVES], 0);
+    EXPECT_EQ(DBS_table_time_last_modified_set(setup.get(), u"BOB.LAYERS", 1700000000), -37);
+    EXPECT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.NO_SUCH", 1700000000),
+              -37);
+    db_transaction_commit(setup.get());
+
+    Server a, never;
+    ASSERT_EQ(a.open(true, 0, 0), 0);
+    ASSERT_EQ(never.open(true, 0, -1), 0);
+    EXPECT_EQ(SM_layer_get_time_last_modified(a.h), 1700000000);
+    EXPECT_EQ(SM_layer_get_time_last_modified(never.h), 16843009);
+    ASSERT_EQ(SM_layer_touch(a.h, 0), 0);
+    db_transaction_commit(a.conn.get());
+    int32_t touched = SM_layer_get_time_last_modified(a.h);
+    EXPECT_GT(touched, 1700000000);
+    EXPECT_LE(std::abs(touched - static_cast<int32_t>(time(nullptr))), 120);
+    EXPECT_EQ(SM_layer_get_time_last_modified(never.h), 16843009);
+
+    // While the check is off the stamps stay as read.
+    ASSERT_EQ(SM_disable_tlm_check(a.h), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.LAYERS", 1600000000), 0);
+    db_transaction_commit(setup.get());
+    EXPECT_EQ(SM_layer_get_time_last_modified(a.h), touched);
+    ASSERT_EQ(SM_enable_tlm_check(a.h), 0);
+    EXPECT_EQ(SM_layer_get_time_last_modified(a.h), 1600000000);
+
+    ::setenv("ZELNOFLAGGING", "1", 1);
+    int32_t flagless = SM_layer_get_time_last_modified(a.h);
+    ::unsetenv("ZELNOFLAGGING");
+    EXPECT_LE(std::abs(flagless - static_cast<int32_t>(time(nullptr))), 2);
+}
+
+} // namespace sharedtest
