@@ -11,6 +11,7 @@
 #include "dbconn.h"
 #include "dblayer_config.h"
 #include "dboci.h"
+#include "dbs_systables.h"
 #include "dbsvr_config.h"
 #include "zelalloc.h"
 #include "zelconfig.h"
@@ -65,22 +66,6 @@ DbtuneConfigCaches* caches(_DB_ConnectionRecord* conn) {
         conn->dbtune_config =
             static_cast<DbtuneConfigCaches*>(ZES_calloc(1, sizeof(DbtuneConfigCaches)));
     return conn->dbtune_config;
-}
-
-// Whether the DBTUNE table is there: 0, -37 when it is not, or the
-// statement layer's code.
-int tableProbe(_DB_ConnectionRecord* conn) {
-    std::u16string sql = TuneW("SELECT config_string FROM ") +
-                         std::u16string(conn->instance_owner) + TuneW(".dbtune");
-    Stmt q(conn, 0, 1);
-    int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
-    DB_COLUMN_PARAMS column;
-    std::memset(&column, 0, sizeof column);
-    if (rc == 0)
-        rc = db_sda_describe_params(&q.sda, &column, 1);
-    if (rc == 942)
-        return ZE_TABLE_NOEXIST;
-    return rc > 0 ? db_oci_error_to_zel(rc) : rc;
 }
 
 // Reads the rows of a keyword and of the default keyword into the set
@@ -287,12 +272,7 @@ int DB_read_system_tab_storage_config(_DB_ConnectionRecord* conn, const WCHAR* k
     if (conn == nullptr || config == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(config, 0, sizeof *config);
-    int rc;
-    try {
-        rc = dbttab::tableProbe(conn);
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    int rc = DB_instance_dbtune_table_exists(conn);
     if (rc == 0 || rc == ZE_INVALID_COLUMN_TYPE) {
         DBTUNE_KEYWORD_INFO* info = nullptr;
         rc = db_read_layer_config(conn, keyword, &info);
@@ -347,12 +327,7 @@ int db_read_compress_config(_DB_ConnectionRecord* conn, _DB_CompressConfig* conf
     if (conn == nullptr || config == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(config, 0, sizeof *config);
-    int rc;
-    try {
-        rc = dbttab::tableProbe(conn);
-    } catch (const std::bad_alloc&) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    int rc = DB_instance_dbtune_table_exists(conn);
     if (rc != 0)
         return rc;
     ZE_DBTUNEKEYWORD** list = nullptr;
