@@ -550,15 +550,30 @@ class PgSession final : public OraSession {
     // and other sessions never wait for it. The same block made first by
     // another role (the name is the hash of the body and the types) is that
     // function; only its owner may replace it. 0, or kError with the error.
-    int makeBlockFunction(const std::string& fn, const std::string& create) {
+    // The auxiliary connection (made on first use, with a lock timeout so
+    // that it never waits long for this session's locks); null with err_
+    // set when it cannot be opened.
+    PGconn* auxConn() {
         if (!aux_) {
             aux_ = std::make_unique<PgSession>(opt_);
-            if (aux_->open(info_) != kSuccess) {
+            if (aux_->open(info_) != kSuccess || !aux_->exec("SET lock_timeout = 5000")) {
                 err_ = aux_->error();
                 aux_.reset();
-                return kError;
+                return nullptr;
             }
         }
+        return aux_->conn();
+    }
+    // A failure on the auxiliary connection, as this session's error.
+    void auxFailed(PGresult* r, std::string_view oracleSql) {
+        aux_->failFrom(r, oracleSql);
+        err_ = aux_->error();
+        if (aux_->lost_)
+            aux_.reset();
+    }
+    int makeBlockFunction(const std::string& fn, const std::string& create) {
+        if (!auxConn())
+            return kError;
         PgResult r(PQexec(aux_->conn(), create.c_str()));
         if (r.ok())
             return kSuccess;
@@ -990,11 +1005,15 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     case RunAs::Block:
         break;
     }
-    if (session_.begin() != kSuccess)
-        return (err_ = session_.err(), kError);
-    session_.countStmt();
-    if (!session_.exec("SAVEPOINT oradrv_sp"))
-        return (err_ = session_.err(), kError);
+    // An autonomous block leaves the session's transaction alone.
+    const bool own = tr_.runAs == RunAs::Block && tr_.autonomous;
+    if (!own) {
+        if (session_.begin() != kSuccess)
+            return (err_ = session_.err(), kError);
+        session_.countStmt();
+        if (!session_.exec("SAVEPOINT oradrv_sp"))
+            return (err_ = session_.err(), kError);
+    }
 
     const size_t np = tr_.binds.size() - tr_.outBinds; // RETURNING targets are not sent
     std::vector<Oid> types(np, 0);
@@ -1084,13 +1103,43 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             if (session_.makeBlockFunction(fn, create) != kSuccess) {
                 err_ = session_.err();
                 err_.code = 6550; // the block does not compile
-                session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
-                session_.exec("RELEASE SAVEPOINT oradrv_sp");
+                if (!own) {
+                    session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp");
+                    session_.exec("RELEASE SAVEPOINT oradrv_sp");
+                }
                 return kError;
             }
             session_.addBlock(fn);
         }
         text = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
+        if (own) {
+            // On the auxiliary connection, whose every statement is a
+            // transaction of its own: the block commits when it returns, or
+            // is undone when it fails. It waits for the session's locks no
+            // longer than the auxiliary connection's lock timeout.
+            const std::vector<Param>& row = params.front();
+            std::vector<const char*> vals(np);
+            std::vector<int> lens(np), fmts(np);
+            for (size_t i = 0; i < np; ++i) {
+                vals[i] = row[i].null ? nullptr : row[i].data.c_str();
+                lens[i] = static_cast<int>(row[i].data.size());
+                fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
+            }
+            PGconn* aux = session_.auxConn();
+            if (!aux)
+                return (err_ = session_.err(), kError);
+            PgResult r(PQexecParams(aux, text.c_str(), static_cast<int>(np),
+                                    np ? types.data() : nullptr, np ? vals.data() : nullptr,
+                                    np ? lens.data() : nullptr, np ? fmts.data() : nullptr, 0));
+            if (!r.ok()) {
+                session_.auxFailed(r.r, oracleSql_);
+                err_ = session_.err();
+                return kError;
+            }
+            readResult(r.r, rs);
+            rs.affected = 1;
+            return kSuccess;
+        }
     }
     if (wantRowIds_ && tr_.runAs == RunAs::Statement && tr_.stmtType == sqlcompat::kStmtSelect)
         text = withRowIdColumn(text);

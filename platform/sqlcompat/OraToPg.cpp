@@ -1154,7 +1154,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         auto it = r.blocks.find(normalizeBlock(sql));
         if (it == r.blocks.end()) {
             // The compiler's subset, else no rule.
-            if (!compileBlock(sql, out.binds, out.blockBody, error))
+            if (!compileBlock(sql, out.binds, out.blockBody, error, out.autonomous))
                 return false;
             out.bindTypes.assign(out.binds.size(), "");
             out.runAs = RunAs::Block;

@@ -52,6 +52,9 @@ struct Translation {
     // The last outBinds placeholders are RETURNING ... INTO targets: not
     // sent, but filled from the returned rows (columns named as them).
     size_t outBinds = 0;
+    // RunAs::Block: the block runs in a transaction of its own (PRAGMA
+    // AUTONOMOUS_TRANSACTION), which commits when it ends.
+    bool autonomous = false;
     std::string blockBody; // RunAs::Block: PL/pgSQL body; placeholders are its
                            // parameters, named as them in lower case
 };

@@ -40,6 +40,7 @@ class BlockCompiler {
                 return fail(error);
             i_ += 3;
             out_ += "EXCEPTION WHEN OTHERS THEN\n";
+            inHandler_ = true;
             if (!statements({"END"}))
                 return fail(error);
         }
@@ -102,6 +103,54 @@ class BlockCompiler {
 
     // name type [:= expr];
     bool declaration() {
+        if (word("PRAGMA") && word("AUTONOMOUS_TRANSACTION", 1) && symbol(";", 2)) {
+            autonomous_ = true;
+            i_ += 3;
+            return true;
+        }
+        // CURSOR c [(p [IN] type, ...)] IS SELECT ...;
+        if (word("CURSOR") && nameAt(i_ + 1)) {
+            out_ += tokenSql(t_[i_ + 1]) + " CURSOR ";
+            i_ += 2;
+            if (symbol("(")) {
+                ++i_;
+                out_ += "(";
+                bool first = true;
+                while (i_ < t_.size() && !symbol(")")) {
+                    if (symbol(",")) {
+                        ++i_;
+                        continue;
+                    }
+                    if (!nameAt(i_))
+                        return false;
+                    out_ += std::string(first ? "" : ", ") + tokenSql(t_[i_++]) + " ";
+                    first = false;
+                    if (word("IN"))
+                        ++i_;
+                    std::vector<std::string> type = dotted();
+                    if (type.empty())
+                        return false;
+                    std::string ty = upperText(type.back());
+                    out_ += ty == "NUMBER" || ty == "INTEGER" ? "numeric"
+                            : ty == "NVARCHAR2" || ty == "VARCHAR2" || ty == "CHAR" || ty == "NCHAR"
+                                ? "text"
+                                : type.back();
+                }
+                if (!symbol(")"))
+                    return false;
+                ++i_;
+                out_ += ")";
+            }
+            if (!word("IS") || !word("SELECT", 1))
+                return false;
+            ++i_;
+            out_ += " FOR ";
+            if (!expression({";"}) || !symbol(";"))
+                return false;
+            ++i_;
+            out_ += ";\n";
+            return true;
+        }
         if (word("PRAGMA") || word("CURSOR") || word("TYPE"))
             return false;
         if (!nameAt(i_))
@@ -255,6 +304,25 @@ class BlockCompiler {
                 return false;
             i_ += 3;
             out_ += "END IF;\n";
+            return true;
+        }
+        // COMMIT ends an autonomous block's own transaction: the function
+        // that runs it commits when it returns. A ROLLBACK in the handler:
+        // the handler has undone the block's work already.
+        if ((word("COMMIT") || word("ROLLBACK")) && symbol(";", 1) && autonomous_ &&
+            (word("COMMIT") || inHandler_)) {
+            i_ += 2;
+            out_ += "NULL;\n";
+            return true;
+        }
+        // Explicit cursors: OPEN c [(args)]; FETCH c INTO ...; CLOSE c;
+        if ((word("OPEN") || word("FETCH") || word("CLOSE")) && nameAt(i_ + 1)) {
+            out_ += upperText(t_[i_].text) + " ";
+            ++i_;
+            if (!expression({";"}) || !symbol(";"))
+                return false;
+            ++i_;
+            out_ += ";\n";
             return true;
         }
         // SELECT ... [BULK COLLECT] INTO targets FROM ...: one row exactly
@@ -533,15 +601,34 @@ class BlockCompiler {
     size_t i_ = 0;
     std::string out_;
     bool rowidAsText_ = false; // inside a DML statement
+    bool autonomous_ = false;
+    bool inHandler_ = false;
+
+  public:
+    bool autonomous() const { return autonomous_; }
 };
 
 } // namespace
 
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
                   std::string& error) {
+    bool autonomous = false;
+    if (!compileBlock(block, binds, body, error, autonomous))
+        return false;
+    if (autonomous) {
+        error = "no rule translates an autonomous block here in: " + std::string(block);
+        return false;
+    }
+    return true;
+}
+
+bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
+                  std::string& error, bool& autonomous) {
     binds.clear();
     BlockCompiler c(block, binds);
-    return c.run(body, error);
+    bool ok = c.run(body, error);
+    autonomous = c.autonomous();
+    return ok;
 }
 
 } // namespace sqlcompat

@@ -17,5 +17,11 @@ namespace sqlcompat {
 // holding the text for a form outside the subset.
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
                   std::string& error);
+// The same; autonomous tells whether the block declares PRAGMA
+// AUTONOMOUS_TRANSACTION (it runs in a transaction of its own, its COMMIT
+// ends that transaction and a ROLLBACK in its handler undoes the block's
+// work). Only such a block may COMMIT.
+bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
+                  std::string& error, bool& autonomous);
 
 } // namespace sqlcompat

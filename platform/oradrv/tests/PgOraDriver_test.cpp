@@ -1067,6 +1067,56 @@ TEST(PgOraDriver, TemporaryTablesAnswerToTheirOwnersName) {
     EXPECT_EQ(run(*s, "SELECT * FROM postgres.gtt_x"), 942);
 }
 
+// An autonomous block runs in a transaction of its own: what it commits
+// stays when the session rolls back, and the session's own work is not
+// committed by it.
+TEST(PgOraDriver, AutonomousBlocksCommitOnTheirOwn) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE au_instances (instance_name NVARCHAR2(32), "
+                      "time_last_modified DATE)"),
+              0);
+    ASSERT_EQ(run(*s, "INSERT INTO au_instances VALUES ('ZEL', TO_DATE('2020-01-01', "
+                      "'YYYY-MM-DD'))"),
+              0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    ASSERT_EQ(run(*s, "INSERT INTO au_instances VALUES ('OTHER', SYSDATE)"), 0);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view(
+                  "DECLARE PRAGMA AUTONOMOUS_TRANSACTION; CURSOR check_tlm_cursor "
+                  "(check_schema_name  IN  NVARCHAR2) IS SELECT time_last_modified FROM   "
+                  "postgres.au_instances WHERE  instance_name = check_schema_name FOR UPDATE; "
+                  "passed_time_last_modified  DATE := :time_last_modified; "
+                  "found_time_last_modified   DATE; new_time_last_modified     DATE; "
+                  "passed_schema_name         NVARCHAR2(30) := :schema_name; "
+                  "BEGIN /* VelZEL plsql */ OPEN check_tlm_cursor (passed_schema_name); FETCH "
+                  "check_tlm_cursor INTO found_time_last_modified; CLOSE check_tlm_cursor;IF "
+                  "passed_time_last_modified > found_time_last_modified THEN "
+                  "new_time_last_modified := passed_time_last_modified; ELSE "
+                  "new_time_last_modified := found_time_last_modified; END IF; UPDATE "
+                  "postgres.au_instances SET    time_last_modified = new_time_last_modified "
+                  "WHERE  instance_name = passed_schema_name; COMMIT; :sql_code := 0; "
+                  "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
+                  "ROLLBACK; END;")),
+              kSuccess)
+        << st->error().text;
+    uint8_t when[7] = {120, 121, 6, 15, 13, 1, 1}; // 2021-06-15 12:00:00
+    char schema[8] = "ZEL";
+    int32_t code = 1;
+    char text[200] = {};
+    ASSERT_EQ(st->bindByName(":time_last_modified", bindOf(when, 7, ext::DAT)), kSuccess);
+    ASSERT_EQ(st->bindByName(":schema_name", bindOf(schema, sizeof schema, ext::STR)), kSuccess);
+    ASSERT_EQ(st->bindByName(":sql_code", bindOf(&code, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(st->bindByName(":error_string", bindOf(text, sizeof text, ext::STR)), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_EQ(code, 0) << text;
+    ASSERT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM au_instances"), 1);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM au_instances WHERE time_last_modified = "
+                         "TO_DATE('2021-06-15 12:00:00', 'YYYY-MM-DD HH24:MI:SS')"),
+              1);
+}
+
 // The engine's roles log in with their passwords through the connect alias;
 // a wrong password, an unknown role or an unknown alias is refused with the
 // Oracle number the layer tests.

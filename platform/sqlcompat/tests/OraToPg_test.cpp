@@ -369,6 +369,13 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "BEGIN\nINSERT INTO zel.compress_log( zel_id , compress_start ) VALUES( \"zel_id\" , "
          "sysdate() ) RETURNING ctid::text INTO \"rowid\" ;\n\"sql_code\" := "
          "zel_util.ZE_SUCCESS() ;\nEND"},
+        // An autonomous block: its cursor, its COMMIT, its handler's ROLLBACK.
+        {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; CURSOR c (n IN NVARCHAR2) IS SELECT a FROM t "
+         "WHERE b = n FOR UPDATE; v NUMBER; BEGIN OPEN c (:n); FETCH c INTO v; CLOSE c; "
+         "DELETE FROM t WHERE a = v; COMMIT; EXCEPTION WHEN OTHERS THEN ROLLBACK; END;",
+         "DECLARE\nc CURSOR (n text) FOR SELECT a FROM t WHERE b = n FOR UPDATE ;\nv numeric;\n"
+         "BEGIN\nOPEN c( \"n\" ) ;\nFETCH c INTO v ;\nCLOSE c ;\nDELETE FROM t WHERE a = v ;\n"
+         "NULL;\nEXCEPTION WHEN OTHERS THEN\nNULL;\nEND"},
         // SELECT INTO: one row exactly; BULK COLLECT: every row, as arrays.
         {"DECLARE n NUMBER; BEGIN SELECT count(*), max(a) INTO n, :m FROM t WHERE b = :b; "
          "SELECT a, c BULK COLLECT INTO :as, :cs FROM t WHERE b > n ORDER BY a; END;",
@@ -405,7 +412,7 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
         EXPECT_EQ(t.blockBody, c.body) << c.oracle;
     }
     for (const char* refused :
-         {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; BEGIN DELETE FROM t; COMMIT; END;",
+         {"DECLARE PRAGMA AUTONOMOUS_TRANSACTION; BEGIN DELETE FROM t; ROLLBACK; END;",
           "BEGIN FORALL i IN INDICES OF :x INSERT INTO t VALUES (:x(i)); END;",
           "BEGIN EXECUTE IMMEDIATE v_sql; END;",
           "BEGIN EXECUTE IMMEDIATE 'DELETE FROM t WHERE a = :a' USING 1; END;",
