@@ -430,3 +430,35 @@ TEST(DbtuneTable, SystemTableStorageFromTheTableOrTheKeywordFile) {
 }
 
 } // namespace dbtunetest
+
+namespace dbtunetest {
+
+TEST(DbtuneTable, TheShortTextReaderTakesOverWhenTheLongOneFails) {
+    NEED_TUNE(tc);
+    tc.row("MINE", "F_STORAGE", "TABLESPACE MINE");
+    const struct {
+        oradrv::FaultKind kind;
+        int rc;
+    } cases[] = {{oradrv::FaultKind::Execute, 0}, {oradrv::FaultKind::Fetch, 0}};
+    for (const auto& c : cases) {
+        dbtest::LayerConn lc;
+        std::vector<oradrv::FaultPlan> plans = {{c.kind, 1, 1013}};
+        ASSERT_EQ(dbtest::connectWith(
+                      lc,
+                      [plans] {
+                          oradrv::PgOptions o = oratest::pgOptions();
+                          return oradrv::makeFaultSession(oradrv::makePgSession(o), plans);
+                      },
+                      u"postgres", u""),
+                  0);
+        ZES_wstrcpy(lc->instance_owner, u"POSTGRES");
+        ZES_wstrcpy(lc->session_user, u"POSTGRES");
+        DBTUNE_KEYWORD_INFO* info = nullptr;
+        ASSERT_EQ(db_read_layer_config(lc.get(), u"MINE", &info), c.rc);
+        EXPECT_EQ(info->found, 1);
+        EXPECT_EQ(txt(db_get_dbtune_str_param(info, DBTUNE_F_STORAGE)), "TABLESPACE MINE");
+        db_dbtune_config_free(lc.get());
+    }
+}
+
+} // namespace dbtunetest
