@@ -10,6 +10,7 @@
 
 struct _DB_ConnectionRecord;
 struct _ZE_QueryInfo;
+struct _ZE_LayerRecord;
 struct ZE_KEYSET_PARAMS;
 
 struct _DB_StreamRecord {
@@ -35,4 +36,17 @@ struct _DB_StreamRecord {
     ZE_KEYSET_PARAMS* keyset; // the client's keyset parameters, or null
     LONG keyset_id;           // their keyset id, -1 without
     LONG keyset_state;        // -1
+
+    // ---- What the choice of the query plan reads, and the plan
+    //      (db_set_query_plan; the inputs are set by the query set-up) ----
+    _ZE_LayerRecord* layer;       // the stream's layer, or null
+    int32_t spatial_constraints;  // number of spatial constraints
+    int32_t attribute_constraint; // 1 when the query has an attribute constraint
+    int32_t joins_feature_table;  // 1 when the main statement joins the feature table
+    int32_t selects_spatial_column;
+    int32_t shape_position; // select-list position of a shape column, -1 none
+    int32_t union_select;
+    int32_t feature_buffer_rows; // the feature buffer's two counters
+    int32_t feature_buffer_next;
+    int32_t query_plan; // 1-7
 };

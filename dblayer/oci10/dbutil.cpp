@@ -22,6 +22,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelutil.h"
 #include "zelwire.h"
 #include "zelwstr.h"
@@ -958,4 +959,47 @@ int db_set_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info) {
         stream->keyset_state = -1;
     }
     return 0;
+}
+
+// ---- The query plan ----------------------------------------------------------------------
+
+namespace dbutil_detail {
+
+enum : uint32_t {
+    STORAGE_ST_GEOMETRY = 0x4000000,
+    STORAGE_SDO_GEOMETRY = 0x8000000,
+    STORAGE_SDO_LIKE = 0x800000,
+    STORAGE_SPATIAL_TYPES = 0xC800000,
+    NOT_POINTS_ONLY = 0x86D001D, // any of these: not a layer of single points
+};
+
+} // namespace dbutil_detail
+
+int db_set_query_plan(_DB_StreamRecord* stream) {
+    using namespace dbutil_detail;
+    const LONG type = stream->queryinfo ? stream->queryinfo->query_type : 0;
+    int plan = type > 0 ? type : ZE_QUERYTYPE_JSFA;
+    const uint32_t flags = stream->layer ? stream->layer->layer_flags : 0;
+    if (stream->spatial_constraints > 0) {
+        plan = stream->joins_feature_table || !stream->attribute_constraint ? ZE_QUERYTYPE_JSF
+                                                                            : ZE_QUERYTYPE_JSFA;
+        if (stream->layer && !(flags & STORAGE_SPATIAL_TYPES) && !stream->union_select &&
+            !(flags & NOT_POINTS_ONLY)) {
+            plan = stream->attribute_constraint ? DB_PLAN_POINTS_JSFA : DB_PLAN_POINTS_JSF;
+            stream->feature_buffer_rows = 0;
+            stream->feature_buffer_next = 0;
+        }
+    } else if (flags & STORAGE_ST_GEOMETRY) {
+        if (stream->shape_position >= 0)
+            plan = ZE_QUERYTYPE_JFA;
+        else if (!stream->selects_spatial_column)
+            plan = ZE_QUERYTYPE_V3;
+    } else {
+        plan = stream->selects_spatial_column && !stream->joins_feature_table &&
+                       !(flags & STORAGE_SDO_GEOMETRY) && !(flags & STORAGE_SDO_LIKE)
+                   ? ZE_QUERYTYPE_JFA
+                   : ZE_QUERYTYPE_V3;
+    }
+    stream->query_plan = plan;
+    return plan;
 }

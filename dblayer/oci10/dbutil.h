@@ -109,6 +109,13 @@ int db_set_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info);
 // Frees the stream's copy (also of a failed db_set_queryinfo).
 void db_free_queryinfo(_DB_StreamRecord* stream);
 
+// Query plans of a stream: the client's five and two for layers of single
+// points.
+enum { DB_PLAN_POINTS_JSF = 6, DB_PLAN_POINTS_JSFA = 7 };
+// Chooses the stream's query plan from its query type, constraints, layer
+// storage and select list; stores it in the stream and returns it.
+int db_set_query_plan(_DB_StreamRecord* stream);
+
 // ---- Numbers -------------------------------------------------------------------------
 
 // A magnitude and its sign as a VARNUM (22 bytes are written).

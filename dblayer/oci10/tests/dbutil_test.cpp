@@ -13,6 +13,7 @@
 #include "dbutil.h"
 #include "zelalloc.h"
 #include "zeldata.h"
+#include "zellayer.h"
 #include "zelutil.h"
 #include "zelwire.h"
 #include "zelwstr.h"
@@ -340,6 +341,77 @@ TEST(DbUtilQueryInfo, TheStreamKeepsItsOwnCopyOfTheDescription) {
     db_free_queryinfo(&stream);
     EXPECT_EQ(stream.queryinfo, nullptr);
     ZES_queryinfo_clear(&info);
+}
+
+TEST(DbUtilQueryPlan, PlansByConstraintsStorageAndSelectList) {
+    enum : uint32_t {
+        BINARY = 0x1000000,
+        ST = 0x4000000,
+        SDO = 0x8000000,
+        SDO_LIKE = 0x800000,
+        LINES = 0x4, // an entity bit: not a layer of single points
+    };
+    struct Case {
+        LONG type;        // the client's query type, 0 none
+        bool layer;       // the stream has a layer
+        uint32_t flags;   // its flag word
+        int spatial;      // spatial constraints
+        int attribute;    // an attribute constraint
+        int joins;        // joins the feature table
+        int selects;      // selects the spatial column
+        int shape_pos;    // a shape column's select-list position
+        int union_select; //
+        int plan;
+    };
+    const Case cases[] = {
+        // Spatial constraints: JSF or JSFA, single points 6 or 7.
+        {1, true, BINARY | LINES, 1, 0, 0, 1, -1, 0, 3},
+        {1, true, BINARY | LINES, 1, 1, 0, 1, -1, 0, 4},
+        {1, true, BINARY | LINES, 1, 1, 1, 1, -1, 0, 3},
+        {0, true, BINARY, 1, 0, 0, 1, -1, 0, 6},
+        {0, true, BINARY, 1, 1, 0, 1, -1, 0, 7},
+        {0, true, BINARY, 1, 1, 0, 1, -1, 1, 4}, // a union select keeps JSFA
+        {0, true, SDO, 1, 1, 0, 1, -1, 0, 4},    // DBMS spatial types keep theirs
+        {0, true, ST, 1, 0, 0, 1, -1, 0, 3},
+        {0, false, 0, 1, 1, 0, 1, -1, 0, 4},
+        // No spatial constraint, ST_GEOMETRY: JFA with a shape column,
+        // the query type when it selects the spatial column, else V3.
+        {3, true, ST, 0, 0, 0, 1, 2, 0, 2},
+        {3, true, ST, 0, 0, 0, 1, -1, 0, 3},
+        {0, true, ST, 0, 0, 0, 1, -1, 0, 4},
+        {3, true, ST, 0, 0, 0, 0, -1, 0, 5},
+        // Other storage: JFA when it selects the spatial column without the
+        // feature join and not SDO, else V3.
+        {1, true, BINARY, 0, 0, 0, 1, -1, 0, 2},
+        {1, true, BINARY, 0, 0, 1, 1, -1, 0, 5},
+        {1, true, BINARY, 0, 0, 0, 0, -1, 0, 5},
+        {1, true, SDO, 0, 0, 0, 1, -1, 0, 5},
+        {1, true, SDO_LIKE, 0, 0, 0, 1, -1, 0, 5},
+        {1, false, 0, 0, 0, 0, 1, -1, 0, 2},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        info.query_type = c.type;
+        _ZE_LayerRecord layer{};
+        layer.layer_flags = c.flags;
+        _DB_StreamRecord stream{};
+        stream.queryinfo = &info;
+        stream.layer = c.layer ? &layer : nullptr;
+        stream.spatial_constraints = c.spatial;
+        stream.attribute_constraint = c.attribute;
+        stream.joins_feature_table = c.joins;
+        stream.selects_spatial_column = c.selects;
+        stream.shape_position = c.shape_pos;
+        stream.union_select = c.union_select;
+        stream.feature_buffer_rows = stream.feature_buffer_next = 9;
+        EXPECT_EQ(db_set_query_plan(&stream), c.plan) << "case " << i;
+        EXPECT_EQ(stream.query_plan, c.plan) << "case " << i;
+        bool points = c.plan >= 6;
+        EXPECT_EQ(stream.feature_buffer_rows, points ? 0 : 9) << "case " << i;
+        EXPECT_EQ(stream.feature_buffer_next, points ? 0 : 9) << "case " << i;
+    }
 }
 
 TEST(DbUtilFlags, FourFlagsOfTheConnection) {
