@@ -462,3 +462,54 @@ TEST(DbtuneTable, TheShortTextReaderTakesOverWhenTheLongOneFails) {
 }
 
 } // namespace dbtunetest
+
+namespace dbtunetest {
+
+// Obsolete parameters in a client's keyword: the rows the table holds after
+// the write.
+TEST(DbtuneTable, ObsoleteParametersAreWrittenAsTheirCurrentClauses) {
+    NEED_TUNE(tc);
+    const std::string ix = " TABLESPACE IDX  ";
+    const struct {
+        const char* keyword;
+        std::vector<std::pair<const char*, const char*>> given;
+        std::map<std::string, std::string> rows;
+    } cases[] = {
+        {"K1",
+         {{"F_TBLSP", "FEATS"}, {"F_PCTFRE", "10"}},
+         {{"F_STORAGE", " TABLESPACE FEATS  PCTFREE 10 "}}},
+        {"K2", {{"F_INIT", "64K"}, {"F_STORAGE", "MINE"}}, {{"F_STORAGE", "MINE"}}},
+        {"K3",
+         {{"SDO_INITIAL", "10"}, {"SDO_NEXT", "20"}},
+         {{"SDO_INDEX_SHAPE", "  INITIAL = 10, NEXT = 20  "}}},
+        {"K4",
+         {{"I_TBLSP", "IDX"}},
+         {{"F_INDEX_FID", ix},
+          {"F_INDEX_AREA", ix},
+          {"F_INDEX_LEN", ix},
+          {"B_INDEX_ROWID", ix},
+          {"B_INDEX_SHAPE", ix},
+          {"B_INDEX_USER", ix},
+          {"S_INDEX_ALL", ix},
+          {"S_INDEX_SP_FID", ix},
+          {"LF_INDEXES", ix},
+          {"LD_INDEX_DATA_ID", ix},
+          {"LD_INDEX_ROWID", ix}}},
+        {"K5", {{"D_TBLSP", "X"}, {"RASTER_BINARY_TYPE", "LONGRAW"}}, {}},
+        {"K6",
+         {{"LD_TBLSP", "LD"}, {"LD_INIT", "1M"}, {"B_STORAGE", "OWN"}},
+         {{"LD_STORAGE", " TABLESPACE LD   STORAGE (FREELISTS 4  INITIAL 1M )"},
+          {"B_STORAGE", "OWN"}}},
+    };
+    for (const auto& c : cases) {
+        Records r({{c.keyword, c.given}});
+        _DB_DbtuneFailedRow failed;
+        ASSERT_EQ(DB_dbtune_insert(tc.get(), r.list(), r.count(), 1, &failed), 0) << c.keyword;
+        auto t = tc.table();
+        std::map<std::string, std::string> got =
+            t.count(c.keyword) ? t[c.keyword] : std::map<std::string, std::string>();
+        EXPECT_EQ(got, c.rows) << c.keyword;
+    }
+}
+
+} // namespace dbtunetest
