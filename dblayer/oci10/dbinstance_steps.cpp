@@ -1,11 +1,12 @@
 #include "dbinstance_steps.h"
-#include "dbinstance_list.h"
-#include "dbs_upgrade.h"
 
 #include <cstdlib>
 
 #include "dbdesc_cache.h"
+#include "dbinstance_list.h"
+#include "dblayer_config.h"
 #include "dbobject.h"
+#include "dbs_upgrade.h"
 #include "sql_string.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -91,6 +92,7 @@ void db_instance_free_owned(_DB_ConnectionRecord* conn) {
     DB_instance_scan_free(conn);
     conn->numtab_tdo = nullptr; // the type table's, not freed
     db_free_SQLstring_pool(conn);
+    db_dbtune_config_free(conn);
 }
 
 int db_instance_read_release(_DB_ConnectionRecord* conn) {
