@@ -331,9 +331,33 @@ bool rownumLimit(Edit& e, std::string_view sql, std::string& error) {
     return true;
 }
 
-// TABLE (CAST (:x AS owner.type)) alias -> unnest(:x::numeric[]) AS alias(column_value)
+bool isClauseEndWord(const Token& t) {
+    for (const char* kw : {"WHERE", "GROUP", "ORDER", "UNION", "MINUS", "EXCEPT", "INTERSECT",
+                           "HAVING", "FOR", "CONNECT", "START", "LIMIT", "ON", "JOIN"})
+        if (isWord(t, kw))
+            return true;
+    return false;
+}
+
+// TABLE (CAST (:x AS owner.type)) alias -> unnest(:x::numeric[]) AS alias(column_value);
+// in a FROM list, TABLE (t.collection) alias -> unnest(t.collection) AS alias (a
+// collection of objects gives the objects' attributes as the alias's columns).
 bool collectionCast(Edit& e, std::vector<std::pair<std::string, std::string>>& bindTypes) {
     for (size_t i = 0; i + 3 < e.size(); ++i) {
+        if (e.word(i, "TABLE") && e.symbol(i + 1, "(") && !e.word(i + 2, "CAST") && i > 0 &&
+            (e.symbol(i - 1, ",") || e.word(i - 1, "FROM"))) {
+            size_t close = e.closing(i + 1);
+            if (close == std::string::npos)
+                return false;
+            e.toks[i].kind = TokKind::Word;
+            e.toks[i].text = "unnest";
+            e.toks[i + 1].spaceBefore = false;
+            size_t after = close + 1;
+            if (after < e.size() && e.toks[after].kind == TokKind::Word && !e.word(after, "AS") &&
+                !isClauseEndWord(e.toks[after]))
+                e.toks.insert(e.toks.begin() + after, Token{TokKind::Word, "AS", 0});
+            continue;
+        }
         if (!e.word(i, "TABLE") || !e.symbol(i + 1, "(") || !e.word(i + 2, "CAST") ||
             !e.symbol(i + 3, "("))
             continue;

@@ -45,6 +45,10 @@ TEST(OraToPg, TranslatesByRule) {
          "zel.ZELNumTab)) t)",
          "SELECT a FROM t WHERE a IN (select t.column_value from unnest($1::numeric[]) AS "
          "t(column_value))"},
+        {"SELECT md.owner FROM ALL_SDO_GEOM_METADATA md, table(md.diminfo) d WHERE "
+         "d.sdo_dimname = 'X'",
+         "SELECT md.owner FROM ALL_SDO_GEOM_METADATA md, unnest(md.diminfo) AS d WHERE "
+         "d.sdo_dimname = 'X'"},
         {"CREATE TABLE t (id INTEGER NOT NULL, n NUMBER(*,0), d DATE, p LONG RAW, b BLOB, "
          "f FLOAT(64), r RAW(16), s VARCHAR2(40 BYTE)) PCTFREE 0 INITRANS 4 "
          "STORAGE (INITIAL 64K NEXT 1M) TABLESPACE users NOLOGGING",
