@@ -1,8 +1,10 @@
 #include "dbinstance_steps.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "dbdesc_cache.h"
+#include "dbinstance_io.h"
 #include "dbinstance_list.h"
 #include "dblayer_config.h"
 #include "dbobject.h"
@@ -141,9 +143,65 @@ int db_instance_read_release(_DB_ConnectionRecord* conn) {
     return rc == 1403 ? 1403 : -51;
 }
 
-int db_instance_count_unregistered_sdo_columns(_DB_ConnectionRecord* /*conn*/, int32_t* count) {
-    // The database has no Oracle Spatial metadata: every spatial column is
-    // a registered layer's.
+int db_instance_count_unregistered_sdo_columns(_DB_ConnectionRecord* conn, int32_t* count) {
     *count = 0;
-    return 0;
+    // The spatial metadata of the database, less the columns of every
+    // instance's LAYERS and the adds tables and views that carry the
+    // engine's dimension names.
+    WCHAR piece[512];
+    ZES_wsprintf(piece,
+                 "SELECT count(*) FROM %s m  WHERE (m.owner,m.table_name,m.column_name) NOT IN ( ",
+                 "ALL_SDO_GEOM_METADATA");
+    std::u16string sql = piece;
+    ZE_INSTANCEINFO row;
+    int rc = DB_instance_scan(conn, DB_SCAN_START, nullptr, &row);
+    for (bool first = true; rc == 0; first = false) {
+        if (!first)
+            sql += u" UNION ALL ";
+        ZES_wsprintf(piece,
+                     " (SELECT to_char(owner),to_char(table_name),to_char(spatial_column)  FROM "
+                     "%U.LAYERS) ",
+                     row.name);
+        sql += piece;
+        rc = DB_instance_scan(conn, DB_SCAN_NEXT, nullptr, &row);
+    }
+    if (rc != -4) {
+        DB_instance_scan(conn, DB_SCAN_END, nullptr, &row);
+        return rc;
+    }
+    ZES_wsprintf(piece,
+                 " UNION ALL (SELECT md.owner,md.table_name,md.column_name  FROM %s md, "
+                 "table(md.diminfo) d  WHERE (md.table_name LIKE 'A%s' AND d.sdo_dimname = '%s')  "
+                 "OR d.sdo_dimname = '%s'))",
+                 "ALL_SDO_GEOM_METADATA", "%", "_VelZEL Delta Table_", "_VelZEL IMV Table_");
+    sql += piece;
+
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 1;
+    rc = db_sda_prepare_stmt(&sda, sql.c_str());
+    if (rc != 0) {
+        db_sda_free(&sda);
+        return rc;
+    }
+    int32_t value = 0;
+    int16_t ind = 0;
+    rc = db_sda_define_by_pos(&sda, 1, &value, 4, oradrv::ext::INT, &ind, nullptr, nullptr);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return -51;
+    }
+    rc = db_sda_execute_and_fetch(&sda, 1);
+    int32_t status = sda.status;
+    db_sda_free(&sda);
+    if (rc == 0) {
+        *count = value;
+        return 0;
+    }
+    if (rc == 1403 || status == 942) {
+        DB_instance_clear_xerr(conn);
+        return 0;
+    }
+    return -51;
 }

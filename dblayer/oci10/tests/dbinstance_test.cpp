@@ -100,7 +100,7 @@ void makeZelInstance() {
     Closer c;
     ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
     for (const char* t : {"VERSION", "SERVER_CONFIG", "PROCESS_INFORMATION", "LAYERS", "STATES",
-                          "VERSIONS", "METADATA", "RASTER_COLUMNS", "LOCATORS"})
+                          "VERSIONS", "METADATA", "RASTER_COLUMNS", "LOCATORS", "INSTANCES"})
         ddl(c.conn, std::string("DROP TABLE ") + t);
     const char* tables[] = {
         "CREATE TABLE VERSION (major INTEGER NOT NULL, minor INTEGER NOT NULL, bugfix INTEGER "
@@ -130,6 +130,12 @@ void makeZelInstance() {
         "CREATE TABLE raster_columns (rastercolumn_id INTEGER NOT NULL, owner NVARCHAR2(32) NOT "
         "NULL)",
         "INSERT INTO raster_columns VALUES (2, 'ZEL')",
+        "CREATE TABLE instances (instance_id INTEGER NOT NULL UNIQUE, instance_name "
+        "NVARCHAR2(32) NOT NULL, creation_date DATE NOT NULL, status INTEGER, "
+        "time_last_modified DATE DEFAULT SYSDATE, CONSTRAINT instances_pk PRIMARY KEY "
+        "(instance_name))",
+        "INSERT INTO instances (instance_id, instance_name, creation_date, status) VALUES (0, "
+        "'ZEL', SYSDATE, 1)",
     };
     for (const char* sql : tables)
         ASSERT_EQ(ddl(c.conn, sql), 0) << sql;
@@ -373,6 +379,13 @@ TEST(DbInstanceQueries, CountsBitmapsAndMaxima) {
     int32_t n = -1;
     EXPECT_EQ(DB_instance_get_layer_count(conn, &n), 0);
     EXPECT_EQ(n, 3);
+    // With the discovery of spatial tables on, the columns that Oracle
+    // Spatial knows and no instance registered count too: the database has
+    // none.
+    conn->autoreg_disabled = 0;
+    EXPECT_EQ(DB_instance_get_layer_count(conn, &n), 0) << a(conn->xerr.err_msg1);
+    EXPECT_EQ(n, 3);
+    conn->autoreg_disabled = 1;
     EXPECT_EQ(DB_instance_get_rascol_count(conn, &n), 0);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(DB_instance_get_state_count(conn, &n), 0);
