@@ -7,6 +7,7 @@
 #include "dbinstance_io.h"
 #include "dbname.h"
 #include "dbstream.h"
+#include "shared.h"
 #include "zelerrlog.h"
 #include "zelschema.h"
 #include "zelwstr.h"
@@ -46,10 +47,10 @@ int DB_instance_init(_DB_ConnectionRecord** conn_slot, _ZE_ServerInfoRecord* cfg
     // from here when it starts.
     conn->autocommit_frequency = cfg->autocommit;
     conn->state_caching = cfg->state_caching;
-    // The shared-state manager's locking mode always bypasses the instance
-    // lock on a served connection; only the administration entries, which
-    // do not initialise, really lock.
-    conn->instance_lock_bypass = 1;
+    // The shared-state manager's locking mode (it answers 2, the mode that
+    // bypasses the instance lock on a served connection; only the
+    // administration entries, which do not initialise, really lock).
+    conn->instance_lock_bypass = SM_shared_info(nullptr, 29) == 2 ? 1 : 0;
     conn->precision10 = cfg->precision10;
     conn->autoreg_disabled = cfg->disable_autoreg;
     conn->dc_disabled = cfg->disable_dc;

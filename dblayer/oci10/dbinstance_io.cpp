@@ -10,6 +10,7 @@
 #include "dbcache.h"
 #include "dbinstance_steps.h"
 #include "dbname.h"
+#include "dbsetup_tables.h"
 #include "dbutil.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -244,7 +245,7 @@ int DB_instance_open(void* /*reserved*/, const WCHAR* admin_user, const WCHAR* d
     if (rc != 0)
         return rc;
 
-    rc = db_instance_read_release(conn);
+    rc = DB_instance_get_release(conn, &conn->instance_release);
     if (rc != 0 && rc != -88)
         return rc;
     DB_instance_clear_xerr(conn);

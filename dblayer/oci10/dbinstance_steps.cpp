@@ -97,52 +97,6 @@ void db_instance_free_owned(_DB_ConnectionRecord* conn) {
     db_dbtune_config_free(conn);
 }
 
-int db_instance_read_release(_DB_ConnectionRecord* conn) {
-    WCHAR sql[256];
-    ZES_wsprintf(sql,
-                 "SELECT major, minor, bugfix, description, release, zelsvr_rel_low FROM "
-                 "%U.version",
-                 conn->instance_owner);
-    DB_SDA_DEF sda;
-    db_sda_init(conn, &sda);
-    sda.ndfn_cols = 6;
-    int rc = db_sda_prepare_stmt(&sda, sql);
-    if (rc != 0) {
-        db_sda_free(&sda);
-        return -51;
-    }
-    DB_InstanceRelease r = {};
-    int16_t ind = 0;
-    int32_t* ints[] = {&r.major, &r.minor, &r.bugfix};
-    for (int i = 0; i < 3 && rc == 0; ++i)
-        rc = db_sda_define_by_pos(&sda, i + 1, ints[i], 4, oradrv::ext::INT, nullptr, nullptr,
-                                  nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 4, r.description, sizeof r.description, oradrv::ext::STR,
-                                  &ind, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 5, &r.release, 4, oradrv::ext::INT, nullptr, nullptr,
-                                  nullptr);
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 6, &r.lowest_server_release, 4, oradrv::ext::INT, nullptr,
-                                  nullptr, nullptr);
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&sda));
-        db_sda_free(&sda);
-        return -51;
-    }
-    rc = db_sda_execute_and_fetch(&sda, 1);
-    int32_t status = sda.status;
-    db_sda_free(&sda);
-    if (rc == 0) {
-        conn->instance_release = r;
-        return 0;
-    }
-    if (status == 942)
-        return -88;
-    return rc == 1403 ? 1403 : -51;
-}
-
 int db_instance_count_unregistered_sdo_columns(_DB_ConnectionRecord* conn, int32_t* count) {
     *count = 0;
     // The spatial metadata of the database, less the columns of every

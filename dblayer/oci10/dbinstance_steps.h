@@ -17,9 +17,6 @@ int db_instance_start_session_trace(_DB_ConnectionRecord* conn, int level);
 // Owner and release of the ST_GEOMETRY type into the record: 0, -1015 when
 // the type does not exist (owner cleared), -51.
 int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn);
-// The instance's VERSION row into instance_release: 0, -88 (no VERSION
-// table), 1403 (no row), -51.
-int db_instance_read_release(_DB_ConnectionRecord* conn);
 // Frees what other parts of the layer keep in the record (describe cache,
 // type descriptor, SQL text builders, storage keywords).
 void db_instance_free_owned(_DB_ConnectionRecord* conn);

@@ -334,6 +334,9 @@ TEST(DbOciFake, ConnectSplitsTheAliasFromThePasswordOrTakesTwoTask) {
 TEST(DbOciFake, AFailedEnvironmentStillReleasesTheEnvironmentMutex) {
     ZES_MUTEX m = nullptr;
     ASSERT_EQ(ZES_Mutex_Create(0, 0, &m), 0);
+    // The process's own mutex (an instance open may have made it) comes back
+    // after the test.
+    ZES_MUTEX previous = db_oci_env_mutex;
     db_oci_env_mutex = m;
     {
         LayerConn c;
@@ -347,7 +350,7 @@ TEST(DbOciFake, AFailedEnvironmentStillReleasesTheEnvironmentMutex) {
                   0);
         EXPECT_NE(d->oci.svchp, nullptr);
     }
-    db_oci_env_mutex = nullptr;
+    db_oci_env_mutex = previous;
     ZES_Mutex_Destroy(m);
 }
 
