@@ -39,7 +39,8 @@ struct _DB_StreamRecord {
 
     // ---- What the choice of the query plan reads, and the plan
     //      (db_set_query_plan; the inputs are set by the query set-up) ----
-    _ZE_LayerRecord* layer;       // the stream's layer, or null
+    _ZE_LayerRecord* layer;       // the stream's layer, or null (db_stream_set_layer)
+    WCHAR* user_name;             // the stream's user (set with the stream)
     int32_t spatial_constraints;  // number of spatial constraints
     int32_t attribute_constraint; // 1 when the query has an attribute constraint
     int32_t joins_feature_table;  // 1 when the main statement joins the feature table

@@ -1003,3 +1003,16 @@ int db_set_query_plan(_DB_StreamRecord* stream) {
     stream->query_plan = plan;
     return plan;
 }
+
+WCHAR* db_stream_get_username(_DB_StreamRecord* stream) {
+    return stream ? stream->user_name : nullptr;
+}
+
+void db_stream_set_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer) {
+    if (stream)
+        stream->layer = layer;
+}
+
+_ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream) {
+    return stream ? stream->layer : nullptr;
+}

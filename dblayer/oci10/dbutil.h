@@ -13,6 +13,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _ZE_QueryInfo;
+struct _ZE_LayerRecord;
 struct DB_SDA_DEF;
 
 // DBMS release codes.
@@ -96,6 +97,11 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode);
 // buffer and descriptor freed when open (free: 0 or the free's result).
 void db_stream_misc_cursors_init(_DB_StreamRecord* stream);
 int db_stream_misc_cursors_free(_DB_StreamRecord* stream);
+
+// The stream's user name and layer description.
+WCHAR* db_stream_get_username(_DB_StreamRecord* stream);
+void db_stream_set_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
+_ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream);
 
 // The server's registration lookup (its callback) with the connection's
 // server data: its result, or -1 when the server gave no callback.

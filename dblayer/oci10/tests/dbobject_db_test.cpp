@@ -19,6 +19,7 @@
 #include "dbobject.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "zellayer.h"
 #include "zelwire.h"
 
 namespace dbobject_db_test {
@@ -484,6 +485,12 @@ TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
     EXPECT_EQ(db_stream_misc_cursors_free(&stream), 0);
 
     EXPECT_EQ(DB_stream_set_invalidshape_mode(&stream, 2), 0);
+    WCHAR user[] = u"ALICE";
+    stream.user_name = user;
+    EXPECT_EQ(db_stream_get_username(&stream), user);
+    _ZE_LayerRecord layer{};
+    db_stream_set_layer(&stream, &layer);
+    EXPECT_EQ(db_stream_get_layer(&stream), &layer);
     EXPECT_EQ(stream.invalidshape_mode, 2);
 
     EXPECT_EQ(db_registration_get_by_name(&conn, u"T", nullptr), -1);
