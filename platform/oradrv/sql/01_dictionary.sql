@@ -129,7 +129,11 @@ CREATE VIEW oracompat.all_tab_columns AS
          oracompat.ora_type_scale(a.atttypid, a.atttypmod) AS data_scale,
          CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END AS nullable,
          a.attnum::integer AS column_id,
-         pg_catalog.pg_get_expr(ad.adbin, ad.adrelid) AS data_default
+         -- As Oracle keeps it: without PostgreSQL's casts, SYSDATE by name.
+         pg_catalog.regexp_replace(
+           pg_catalog.regexp_replace(pg_catalog.pg_get_expr(ad.adbin, ad.adrelid),
+                                     '::[a-z_."][a-z0-9_."]*( [a-z_]+)*(\([0-9,]+\))?', '', 'g'),
+           'sysdate\(\)', 'SYSDATE', 'g') AS data_default
   FROM oracompat.dict_rel d
   JOIN pg_catalog.pg_attribute a ON a.attrelid = d.oid AND a.attnum > 0 AND NOT a.attisdropped
   LEFT JOIN pg_catalog.pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
@@ -176,7 +180,7 @@ CREATE VIEW oracompat.all_constraints AS
          CASE WHEN c.contype = 'c'
               THEN pg_catalog.regexp_replace(
                      pg_catalog.regexp_replace(pg_catalog.pg_get_constraintdef(c.oid),
-                                               '\(([-0-9.]+)\)::[a-z_ ]+(\([0-9,]+\))?', '\1', 'g'),
+                                               '\(([-0-9.]+)\)::[a-z_][a-z0-9_ ]*(\([0-9,]+\))?', '\1', 'g'),
                      '^CHECK \(\((.*)\)\)$|^CHECK \((.*)\)$', '\1\2') END AS search_condition,
          r.owner AS r_owner, oracompat.ora_name(rc.conname::text) AS r_constraint_name,
          'ENABLED'::text AS status,

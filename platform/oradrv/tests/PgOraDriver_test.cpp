@@ -803,7 +803,8 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
     auto s = openPg(false);
     for (const char* ddl : {
              "CREATE TABLE dstates (state_id INTEGER NOT NULL, parent_state_id INTEGER NOT NULL, "
-             "lineage_name INTEGER DEFAULT 0 NOT NULL, owner NVARCHAR2(32), closed DATE, "
+             "lineage_name INTEGER DEFAULT 0 NOT NULL, owner NVARCHAR2(32) DEFAULT 'ZEL', "
+             "closed DATE DEFAULT SYSDATE, "
              "CONSTRAINT dstates_ck CHECK (state_id >= 0), "
              "CONSTRAINT dstates_uk UNIQUE (parent_state_id,lineage_name) USING INDEX INITRANS 5, "
              "CONSTRAINT dstates_pk PRIMARY KEY (state_id)) INITRANS 4",
@@ -835,6 +836,12 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
          38},
         {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES' AND column_name = "
          "'LINEAGE_NAME' AND data_default = '0'",
+         1},
+        {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES' AND column_name = "
+         "'OWNER' AND data_default = '''ZEL'''",
+         1},
+        {"SELECT count(*) FROM user_tab_columns WHERE table_name = 'DSTATES' AND column_name = "
+         "'CLOSED' AND data_default = 'SYSDATE'",
          1},
         {"SELECT COUNT(*) FROM all_indexes WHERE owner = 'POSTGRES' AND table_name = 'DSTATES' "
          "AND index_name = 'DSTATES_UK' AND uniqueness = 'UNIQUE'",
