@@ -17,7 +17,7 @@
 # each engine role), a database zel made from it, <dir>/pg_service.conf with
 # the connect alias "zel" (that database on the socket), and <dir>/env with
 # the variables the tests read:
-#   ORU_PG_SOCKET, PGHOST    the socket directory
+#   ORU_PG_SOCKET, PGHOST, ZEL_TEST_PG   the socket directory
 #   PGSERVICEFILE            <dir>/pg_service.conf
 #   ORA_TEST_ALIAS           the connect alias (zel)
 #   ORA_TEST_ZEL_PASSWORD, ORA_TEST_ALICE_PASSWORD, ORA_TEST_BOB_PASSWORD
@@ -179,8 +179,8 @@ EOF
   chmod 0644 "$dir/pg_service.conf"
   (
     umask 077
-    printf 'export ORU_PG_SOCKET=%q\nexport PGHOST=%q\nexport PGSERVICEFILE=%q\nexport ORA_TEST_ALIAS=zel\n' \
-      "$dir" "$dir" "$dir/pg_service.conf"
+    printf 'export ORU_PG_SOCKET=%q\nexport PGHOST=%q\nexport ZEL_TEST_PG=%q\nexport PGSERVICEFILE=%q\nexport ORA_TEST_ALIAS=zel\n' \
+      "$dir" "$dir" "$dir" "$dir/pg_service.conf"
     printf 'export ORA_TEST_ZEL_PASSWORD=%q\nexport ORA_TEST_ALICE_PASSWORD=%q\nexport ORA_TEST_BOB_PASSWORD=%q\n' \
       "$zel_pw" "$alice_pw" "$bob_pw"
   ) >"$dir/env"
