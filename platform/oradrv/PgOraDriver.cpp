@@ -310,6 +310,23 @@ std::string inTempSchema(const std::string& text, const std::set<std::string>& t
     return out + text.substr(from);
 }
 
+// A bound row id as PostgreSQL's tid text; false when it is none.
+bool rowIdText(const std::string& in, std::string& out) {
+    size_t end = in.find_first_of(std::string(" \0", 2));
+    std::string v = in.substr(0, end);
+    if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos) {
+        out = "(0,0)";
+        return true;
+    }
+    unsigned long long blk = 0, item = 0;
+    char close = 0, extra = 0;
+    if (std::sscanf(v.c_str(), "(%llu,%llu%c%c", &blk, &item, &close, &extra) != 3 ||
+        close != ')' || blk > 4294967295ULL || item > 65535ULL)
+        return false;
+    out = v;
+    return true;
+}
+
 class PgSession;
 
 class PgStmt final : public StmtCore {
@@ -1148,10 +1165,20 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
     auto execRow = [&](const std::vector<Param>& row, bool keep) -> int {
         std::vector<const char*> vals(np);
         std::vector<int> lens(np), fmts(np);
+        std::vector<std::string> rowIds(np);
         for (size_t i = 0; i < np; ++i) {
             vals[i] = row[i].null ? nullptr : row[i].data.c_str();
             lens[i] = static_cast<int>(row[i].data.size());
             fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
+            if (types[i] == kTid && !row[i].null) {
+                // A row id as the layer holds it: "(block,item)", blanks or
+                // a terminator after it; a number (such as "0", the start of
+                // a scan) is the row before the first.
+                if (!rowIdText(row[i].data, rowIds[i]))
+                    return fail(1410, "invalid ROWID");
+                vals[i] = rowIds[i].c_str();
+                lens[i] = static_cast<int>(rowIds[i].size());
+            }
         }
         PgResult r(PQexecPrepared(session_.conn(), name_.c_str(), static_cast<int>(np),
                                   np ? vals.data() : nullptr, np ? lens.data() : nullptr,

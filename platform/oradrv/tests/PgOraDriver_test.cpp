@@ -775,6 +775,35 @@ TEST(PgOraDriver, ReturningFeedsDynamicBinds) {
         ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
         EXPECT_EQ(id, ids[i]);
     }
+    // Row ids as the layer binds them: a scan from "0" (before the first
+    // row), a padded one, and one that is none.
+    struct RowIdCase {
+        std::string bound;
+        long long count; // rows after it, or -1 for ORA-1410
+    } rowIds[] = {{"0", 3}, {std::string(got.ids[0]) + "    ", 2}, {"(x,1)", -1}, {"(0,1", -1}};
+    for (const RowIdCase& c : rowIds) {
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT COUNT(*) FROM rett WHERE ROWID > :r")),
+                  kSuccess);
+        char buf[32] = {};
+        std::memcpy(buf, c.bound.data(), c.bound.size());
+        uint16_t len = static_cast<uint16_t>(c.bound.size());
+        q->bindByName(":r", bindOf(buf, static_cast<int32_t>(c.bound.size()), ext::CHR, &len));
+        int32_t n = -1;
+        DefineSpec d;
+        d.value = &n;
+        d.size = 4;
+        d.type = ext::INT;
+        q->define(1, d);
+        int st = q->execute(1, ExecMode::Default);
+        if (c.count < 0) {
+            EXPECT_EQ(st, kError) << c.bound;
+            EXPECT_EQ(q->error().code, 1410) << c.bound;
+        } else {
+            EXPECT_EQ(st, kSuccess) << c.bound << ": " << q->error().text;
+            EXPECT_EQ(n, c.count) << c.bound;
+        }
+    }
 }
 
 // The second session is another transaction of the same user: it commits on
