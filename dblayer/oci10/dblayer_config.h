@@ -371,6 +371,13 @@ int db_dbtune_convert_obsolete(DBTUNE_KEYWORD_INFO* info);
 // built-in keyword gets its own values in the default slots.
 int db_dbtune_set_add(DBTUNE_KEYWORD_SET* set, const WCHAR* keyword);
 void db_dbtune_set_free(DBTUNE_KEYWORD_SET* set);
+// Writes one keyword of the set through dbtune_util (insert, else update):
+// its value or default slots, and for a built-in keyword (unless altering)
+// the parameters of its own list it lacks; migrating writes only those. A
+// failing row rolls the transaction back and fills failed.
+int S_insert_dbtuneTab_data(_DB_ConnectionRecord* conn, const WCHAR* keyword, int migrating,
+                            int alter, DBTUNE_KEYWORD_SET* set, _DB_DbtuneFailedRow* failed,
+                            int warn);
 
 // ---- Reading keywords from the DBTUNE table --------------------------------------------
 

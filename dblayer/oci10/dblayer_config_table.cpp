@@ -738,6 +738,18 @@ int insertKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, bool migrati
 
 } // namespace dbttab
 
+int S_insert_dbtuneTab_data(_DB_ConnectionRecord* conn, const WCHAR* keyword, int migrating,
+                            int alter, DBTUNE_KEYWORD_SET* set, _DB_DbtuneFailedRow* failed,
+                            int warn) {
+    if (conn == nullptr || keyword == nullptr || set == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        return dbttab::insertKeyword(conn, keyword, migrating != 0, alter, set, failed, warn != 0);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD** list, int count, int alter,
                      _DB_DbtuneFailedRow* failed) {
     if (conn == nullptr || (list == nullptr && count > 0))
@@ -777,7 +789,7 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD** list, int co
             }
             int rc = db_dbtune_convert_obsolete(info);
             if (rc == 0)
-                rc = dbttab::insertKeyword(conn, rec->name, false, alter, &set, failed, false);
+                rc = S_insert_dbtuneTab_data(conn, rec->name, 0, alter, &set, failed, 0);
             if (rc != 0)
                 return rc;
         }
@@ -793,7 +805,7 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD** list, int co
                     return pos;
                 if (set.count == before)
                     continue; // the records had it
-                int rc = dbttab::insertKeyword(conn, name, false, 0, &set, failed, true);
+                int rc = S_insert_dbtuneTab_data(conn, name, 0, 0, &set, failed, 1);
                 if (rc != 0)
                     return rc;
             }
@@ -901,7 +913,7 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig*
         auto finishKeyword = [&]() -> int {
             if (currentPos < 0)
                 return 0;
-            int r = dbttab::insertKeyword(conn, current, true, 0, &set, failed, true);
+            int r = S_insert_dbtuneTab_data(conn, current, 1, 0, &set, failed, 1);
             currentPos = -1;
             return r;
         };
@@ -951,7 +963,7 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig*
                 name[i] = static_cast<WCHAR>(builtin[i]);
             if (db_dbtune_set_add(&set, name) < 0)
                 return ZE_OUT_OF_SVMEM;
-            rc = dbttab::insertKeyword(conn, name, true, 0, &set, failed, true);
+            rc = S_insert_dbtuneTab_data(conn, name, 1, 0, &set, failed, 1);
             if (rc != 0)
                 return rc;
         }

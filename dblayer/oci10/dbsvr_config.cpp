@@ -435,6 +435,13 @@ LONG numberOf(const _ZE_ServerInfoRecord* cfg, const char* name) {
 
 } // namespace dbsvc
 
+int S_bind_execute(_DB_ConnectionRecord* conn, DB_SDA_DEF* stmt, const char* name,
+                   const WCHAR* char_value, LONG num_value, _DB_ServerConfigRow* failed_row) {
+    if (conn == nullptr || stmt == nullptr || name == nullptr)
+        return ZE_INVALID_POINTER;
+    return dbsvc::bindExecute(conn, stmt, name, char_value, num_value, failed_row);
+}
+
 int S_insert_update_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoRecord* cfg,
                                         DB_SDA_DEF* insert_stmt, DB_SDA_DEF* update_stmt,
                                         _DB_ServerConfigRow* failed_row) {
@@ -444,12 +451,12 @@ int S_insert_update_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerIn
         bool temp = std::strcmp(name, "TEMP") == 0;
         const WCHAR* chr = temp ? cfg->temp_dir : nullptr;
         LONG num = temp ? 0 : dbsvc::numberOf(cfg, name);
-        int rc = dbsvc::bindExecute(conn, insert_stmt, name, chr, num, failed_row);
+        int rc = S_bind_execute(conn, insert_stmt, name, chr, num, failed_row);
         if (rc != 0) {
             if (failed_row != nullptr)
                 std::memset(failed_row, 0, sizeof *failed_row);
             db_clear_zel_error(conn);
-            rc = dbsvc::bindExecute(conn, update_stmt, name, chr, num, failed_row);
+            rc = S_bind_execute(conn, update_stmt, name, chr, num, failed_row);
         }
         if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,

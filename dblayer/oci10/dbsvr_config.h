@@ -27,6 +27,11 @@ int DB_server_config_read(_DB_ConnectionRecord* conn, int in_process, _ZE_Server
 // filled.
 int db_insert_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoRecord* cfg,
                                   _DB_ServerConfigRow* failed_row);
+// Runs one prepared insert or update block for one property; char_value is
+// null for a numeric property. 0, -51 (statement failure) or the package's
+// engine code, with failed_row filled on failure.
+int S_bind_execute(_DB_ConnectionRecord* conn, DB_SDA_DEF* stmt, const char* name,
+                   const WCHAR* char_value, LONG num_value, _DB_ServerConfigRow* failed_row);
 // The write loop over the two prepared blocks.
 int S_insert_update_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoRecord* cfg,
                                         DB_SDA_DEF* insert_stmt, DB_SDA_DEF* update_stmt,
