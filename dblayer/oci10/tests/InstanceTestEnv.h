@@ -99,6 +99,23 @@ inline std::string one(const char* sql) {
     return ind == -1 ? "NULL" : buf;
 }
 
+// PostgreSQL's own text as the cluster's superuser (fixtures the engine's
+// statements cannot express): true when it ran.
+inline bool raw(const std::string& sql) {
+    settle();
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    PGresult* r = PQexec(c, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok)
+        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    return ok;
+}
+
 // A statement in the layer's session (its owner's rights), committed.
 inline int as(Layer& c, const char* sql) {
     int rc = dbadm::ddl(c.get(), W(sql), 0, 1);

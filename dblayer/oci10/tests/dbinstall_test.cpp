@@ -1,0 +1,189 @@
+// An instance installed into an empty database through the administration
+// entry, installed again, opened as a server opens it, and its server
+// configuration and storage keywords read back; the release entry.
+
+#include "InstanceTestEnv.h"
+#include "dbinstance_io.h"
+#include "dblayer_config.h"
+#include "dbsetup.h"
+#include "dbsvr_config.h"
+#include "zeladm.h"
+#include "zelschema.h"
+
+using namespace insttest;
+
+namespace {
+
+// Sessions of the layer's own opens go to the program's test database.
+struct TestDatabaseSessions {
+    TestDatabaseSessions() {
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    }
+    ~TestDatabaseSessions() { db_oci_set_session_factory(nullptr); }
+};
+
+// Oracle's system privileges of an install and of an upgrade, as the test
+// set-up grants them to the instance owner.
+void grantSystemPrivileges(const char* grantee) {
+    static const char* const kPrivileges[] = {
+        "CREATE SESSION",        "CREATE TABLE",         "CREATE PROCEDURE",
+        "CREATE SEQUENCE",       "CREATE TRIGGER",       "CREATE TYPE",
+        "UNLIMITED TABLESPACE",  "CREATE INDEXTYPE",     "CREATE LIBRARY",
+        "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",  "CREATE OPERATOR",
+        "SELECT ANY TABLE",      "CREATE ANY SEQUENCE",  "SELECT ANY SEQUENCE",
+        "DROP ANY SEQUENCE",     "DROP ANY TABLE",       "CREATE ANY VIEW",
+        "DROP ANY VIEW",         "CREATE ANY TRIGGER",   "CREATE ANY INDEX",
+        "DROP ANY INDEX",        "ALTER ANY INDEX",      "ALTER ANY TABLE",
+        "ANALYZE ANY",           "CREATE ANY PROCEDURE", "DROP ANY PROCEDURE",
+        "EXECUTE ANY PROCEDURE"};
+    for (const char* p : kPrivileges)
+        raw("INSERT INTO oracompat.sys_privs VALUES ('" + std::string(grantee) + "', '" + p +
+            "') ON CONFLICT DO NOTHING");
+}
+
+// The master schema emptied, as a new database has it.
+void emptyMasterSchema() {
+    raw("DROP SCHEMA zel CASCADE; CREATE SCHEMA zel AUTHORIZATION zel; GRANT USAGE ON SCHEMA "
+        "zel TO PUBLIC");
+}
+
+// The stored packages an install checks by their releases. Their sources
+// are scripts of the engine home, outside the layer; the ones the template
+// does not serve yet stand here as packages that answer their release.
+void installedPackages() {
+    static const struct {
+        const char* name;
+        int release;
+    } kPackages[] = {
+        {"metadata_util", 1005},    {"registry_util", 1014},      {"pinfo_util", 1011},
+        {"lock_util", 1006},        {"version_util", 1062},       {"sref_util", 1003},
+        {"layers_util", 1016},      {"rastercolumns_util", 1004}, {"locator_util", 1007},
+        {"version_user_ddl", 1011}, {"sdo_util", 1002},           {"xml_util", 1006},
+        {"logfile_util", 1001},     {"keyset_util", 1009},        {"archive_util", 1003}};
+    for (const auto& p : kPackages) {
+        std::string n = p.name;
+        raw(("DO $$BEGIN IF to_regproc('" + n +
+             ".c_package_release') IS NULL THEN CREATE SCHEMA "
+             "IF NOT EXISTS " +
+             n + "; CREATE FUNCTION " + n +
+             ".c_package_release() RETURNS integer LANGUAGE sql AS 'SELECT " +
+             std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
+             " TO PUBLIC; END IF; END$$"));
+    }
+}
+
+std::u16string password(const char* role) {
+    std::string var = std::string("ORA_TEST_") + role + "_PASSWORD";
+    for (char& ch : var)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return W(envOr(var.c_str()).c_str());
+}
+
+} // namespace
+
+TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
+    ORA_NEED_PG();
+    TestDatabaseSessions sessions;
+    emptyMasterSchema();
+    TempHome home;
+    home.write("dbtune.zel", "##DEFAULTS\nB_STORAGE \"PCTFREE 11\"\nEND\n");
+    grantSystemPrivileges("ZEL");
+    installedPackages();
+    const std::u16string pw = password("zel");
+    std::u16string home_w = W(home.path.c_str());
+
+    DB_SETUP_REQUEST request{};
+    request.service = u"";
+    request.database = u"zel";
+    request.dbms = "oracle10g";
+    request.connect = u"";
+    request.owner = u"ZEL";
+    request.user = u"zel";
+    request.password = pw.c_str();
+    request.zelhome = home_w.c_str();
+    request.operation = DB_SETUP_INSTALL;
+    ASSERT_EQ(DB_velzel_setup(request), 0);
+
+    // What the install leaves: the release row, the storage keywords of the
+    // file and the built-in ones, the configuration rows, the master list.
+    EXPECT_EQ(one("SELECT major || '.' || minor || '.' || bugfix || ' ' || release || ' ' || "
+                  "zelsvr_rel_low FROM zel.version"),
+              "9.2.0 92011 92005");
+    EXPECT_EQ(one("SELECT config_string FROM zel.dbtune WHERE keyword = 'DEFAULTS' AND "
+                  "parameter_name = 'B_STORAGE'"),
+              "PCTFREE 11");
+    const std::string keywords = one("SELECT COUNT(*) FROM zel.dbtune");
+    const std::string properties = one("SELECT COUNT(*) FROM zel.server_config");
+    EXPECT_GT(std::atoi(keywords.c_str()), 1);
+    EXPECT_EQ(properties, "40");
+    EXPECT_EQ(one("SELECT instance_id || ' ' || instance_name || ' ' || status FROM "
+                  "zel.instances"),
+              "0 ZEL 1");
+    for (const char* table : {"states", "versions", "layers", "table_registry", "column_registry",
+                              "state_lineages", "zel_archives", "zel_logfile_pool"})
+        EXPECT_EQ(one(("SELECT to_regclass('zel." + std::string(table) + "') IS NOT NULL").c_str()),
+                  "t")
+            << table;
+
+    // Installed again: nothing is made twice and no row changes.
+    {
+        _DB_ConnectionRecord* conn = nullptr;
+        ASSERT_EQ(S_connect_as_admin("oracle10g", u"zel", u"", u"ZEL", u"zel", pw.c_str(), nullptr,
+                                     &conn),
+                  0);
+        ZES_DBTUNE_SYSCONFIG* storage = dbadm::newStorage();
+        EXPECT_EQ(ADM_install_release(conn, u"", u"ZEL", 1, storage, nullptr), 0);
+        dbadm::freeStorage(storage);
+        DB_instance_close(conn);
+    }
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.dbtune"), keywords);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.server_config"), properties);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.instances"), "1");
+    // The set-up of an instance of this release finds nothing to upgrade.
+    EXPECT_EQ(DB_velzel_setup(request), 0);
+
+    // Opened as a server opens it, with its configuration and keywords.
+    DB_ServerLink link{};
+    _DB_ConnectionRecord* conn = nullptr;
+    ASSERT_EQ(DB_instance_open(nullptr, u"ZEL", u"", u"zel", pw.c_str(), &link, 0, &conn, nullptr),
+              0);
+    _ZE_ServerInfoRecord cfg;
+    std::memset(&cfg, 0, sizeof cfg);
+    ASSERT_EQ(DB_server_config_read(conn, 0, &cfg), 0);
+    EXPECT_EQ(cfg.max_connections, 64);
+    EXPECT_EQ(cfg.status, 1);
+    EXPECT_EQ(cfg.default_precision, 64);
+    ZE_DBTUNEKEYWORD** list = nullptr;
+    int count = 0;
+    ASSERT_EQ(DB_dbtune_get_list(conn, u"DEFAULTS", u"B_STORAGE", &list, &count), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_GE(list[0]->num_parameters, 1);
+    EXPECT_EQ(std::u16string(list[0]->parameters[0].value), u"PCTFREE 11");
+    ZES_dbtunekeywordinfo_free_list(list, count);
+    DB_instance_close(conn);
+
+    // The release entry reads the instance's and gives the layer's own.
+    DB_ADMIN_REQUEST admin{};
+    DB_InstanceRelease layer{}, instance{};
+    admin.service = u"";
+    admin.dbms = "oracle10g";
+    admin.database = u"zel";
+    admin.connect = u"";
+    admin.owner = u"ZEL";
+    admin.user = u"zel";
+    admin.password = pw.c_str();
+    admin.zelhome = home_w.c_str();
+    admin.layer_release = &layer;
+    admin.instance_release = &instance;
+    ASSERT_EQ(DB_server_get_release(admin), 0);
+    EXPECT_EQ(instance.release, 92011);
+    EXPECT_EQ(layer.release, 92011);
+    EXPECT_EQ(layer.lowest_server_release, 92005);
+    EXPECT_EQ(layer.major * 100 + layer.minor * 10 + layer.bugfix, 920);
+    EXPECT_NE(std::u16string(layer.description).find(u"Oracle10g"), std::u16string::npos);
+
+    // A wrong password is refused.
+    request.password = u"wrong";
+    EXPECT_NE(DB_velzel_setup(request), 0);
+    emptyMasterSchema();
+}

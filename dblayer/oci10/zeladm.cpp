@@ -1,0 +1,111 @@
+#include "zeladm.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "dbconn.h"
+#include "dbinstance_io.h"
+#include "dbrev.h"
+#include "dbsetup.h"
+#include "dbsetup_tables.h"
+#include "zelconfig.h"
+#include "zelerrlog.h"
+#include "zelwstr.h"
+
+namespace {
+
+// The environment text of ZELADM_set_zelhome: the environment refers to it.
+char g_zelhome_env[522];
+
+} // namespace
+
+int DB_server_get_release(DB_ADMIN_REQUEST request) {
+    if (!request.layer_release || !request.instance_release)
+        return -66;
+    int rc = S_initialize_DB_environment(request.zelhome, request.service, nullptr, 0);
+    if (rc != 0)
+        return rc;
+    _DB_ConnectionRecord* conn = nullptr;
+    rc = S_connect_as_admin(request.dbms, request.database, request.connect, request.owner,
+                            request.user, request.password, request.error_log, &conn);
+    if (rc != 0) {
+        DB_instance_close(conn);
+        return rc;
+    }
+    std::memset(request.instance_release, 0, sizeof *request.instance_release);
+    rc = DB_instance_get_release(conn, request.instance_release);
+    if (rc != 0) {
+        print_conn_error(conn, rc, "Error in getting ZEL server Release", request.error_log);
+        DB_instance_close(conn);
+        return rc;
+    }
+    DB_InstanceRelease* own = request.layer_release;
+    std::memset(own, 0, sizeof *own);
+    int major = 0, minor = 0, bugfix = 0;
+    std::sscanf("9.2", "%d.%d.%d", &major, &minor, &bugfix);
+    own->major = major;
+    own->minor = minor;
+    own->bugfix = bugfix;
+    own->release = DB_SERVER_RELEASE;
+    own->lowest_server_release = DB_SERVER_RELEASE_LOW;
+    char product[DB_REV_TEXT_LEN] = {0}, date[DB_REV_TEXT_LEN] = {0}, build[DB_REV_TEXT_LEN] = {0};
+    DB_dbms_get_rev(product, date, build);
+    ZES_wsprintf(own->description, "%s %s %s", product, date, build);
+    DB_instance_close(conn);
+    return 0;
+}
+
+int DB_GCDRULE_ChangeOwner(...) {
+    return 0;
+}
+int DB_FixVLBProcedures(...) {
+    return 0;
+}
+
+int ZELADM_are_we_admin() {
+    const char* home = ZES_getenv("ZELHOME");
+    if (!home || !*home) {
+        std::fprintf(stderr, "$ZELHOME is not set.\n");
+        return 0;
+    }
+    struct stat st;
+    if (stat(home, &st) != 0) {
+        std::fprintf(stderr, "$ZELHOME directory not found.\n");
+        return 0;
+    }
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(st.st_uid, &pw, buf, sizeof buf, &found) != 0 || !found)
+        return 0;
+    if (getuid() == st.st_uid)
+        return 1;
+    if (geteuid() == 0) {
+        if (setuid(st.st_uid) != 0)
+            return 0;
+        return 1;
+    }
+    return 0;
+}
+
+int ZELADM_set_zelhome(const char* path) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lock(m);
+    if (!path || std::strlen(path) > sizeof g_zelhome_env - sizeof "ZELHOME=")
+        return -1;
+    std::snprintf(g_zelhome_env, sizeof g_zelhome_env, "%s=%s", "ZELHOME", path);
+    return ZES_putenv(g_zelhome_env);
+}
+
+int ZELADM_zelhome_exists() {
+    const char* home = ZES_getenv("ZELHOME");
+    if (!home || !*home)
+        return 0;
+    struct stat st;
+    return stat(home, &st) == 0 ? 1 : 0;
+}
