@@ -14,7 +14,11 @@
 #include <unicode/utypes.h>
 
 #include "cpgcnv.h"
+#include "dbconn.h"
+#include "dbinit.h"
+#include "dbinstance_io.h"
 #include "dbrev.h"
+#include "zelclnt.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -376,4 +380,51 @@ int ZES_get_release(ZE_RELEASEW* release) {
     desc[ZE_RELEASE_DESC_LEN - 1] = '\0';
     ZES_WCharsFromAChars(release->desc, desc, -1);
     return 0;
+}
+
+namespace {
+// Room of a password on its way to the open (the connection keeps 32 units).
+enum { kZesPasswordRoom = 256 };
+
+template <typename T> void zesWipe(T* buffer, size_t count) {
+    volatile T* p = buffer;
+    for (size_t i = 0; i < count; ++i)
+        p[i] = 0;
+}
+} // namespace
+
+int ZES_set_status(const char* password, int status) {
+    if (password == nullptr)
+        return 1;
+    char plain[kZesPasswordRoom] = {};
+    int length = 0;
+    if (ZES_string_net2mem(password, plain, sizeof plain, &length) < 0) {
+        zesWipe(plain, sizeof plain);
+        return 1;
+    }
+    WCHAR wide[kZesPasswordRoom] = {};
+    ZES_WCharsFromAChars(wide, plain, -1);
+    zesWipe(plain, sizeof plain);
+    const char* locale = ZES_icu_getDefaultLocaleID();
+    if (locale != nullptr &&
+        (std::strncmp(locale, "tr", 2) == 0 || std::strncmp(locale, "az", 2) == 0))
+        ZES_set_caseoption(1);
+    _DB_ConnectionRecord* conn = nullptr;
+    int rc = DB_instance_open_as_dba(nullptr, u"zel", u"zel", wide, nullptr, &conn, nullptr);
+    zesWipe(wide, kZesPasswordRoom);
+    if (rc == 0) {
+        rc = DB_instance_set_status(conn, status == 2 ? 2 : 1);
+    } else {
+        std::fprintf(stderr, "init_DB DB_instance_open_as_dba: %d\n", rc);
+        if (conn != nullptr && conn->xerr.ext_error != 0) {
+            char message[ZE_ERR_MSG2_LEN * 3 + 1];
+            std::fprintf(stderr, "DBMS error code: %d\n", static_cast<int>(conn->xerr.ext_error));
+            ZES_wstrtoUTF8(message, sizeof message, conn->xerr.err_msg1, -1, nullptr);
+            std::fprintf(stderr, "%s\n", message);
+            ZES_wstrtoUTF8(message, sizeof message, conn->xerr.err_msg2, -1, nullptr);
+            std::fprintf(stderr, "%s\n", message);
+        }
+    }
+    DB_instance_close(conn);
+    return rc;
 }

@@ -52,3 +52,10 @@ void ZES_map_dbms_charset_to_zel_charset(char* charset);
 
 // The release record of the layer: 9.2, release 92011, the build texts.
 int ZES_get_release(ZE_RELEASEW* release);
+// Sets the instance status for the engine's client library, which loads the
+// layer by name: the password is the administrator's in the engine's
+// scrambled wire form. 1 for a null password or one that does not unscramble;
+// otherwise the instance is opened as its administrator "zel" and the status
+// written (2 for a status of 2, 1 for any other): that write's result, or the
+// open's failure (printed to standard error with the DBMS error).
+int ZES_set_status(const char* password, int status);

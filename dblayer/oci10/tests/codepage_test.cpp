@@ -5,9 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "DbTestEnv.h"
 #include "codepage.h"
 #include "cpgcnv.h"
+#include "dbinit.h"
+#include "dbinstance_io.h"
+#include "zelclnt.h"
 #include "zeltypes.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -197,6 +202,79 @@ TEST(Codepage, ReleaseRecordOfTheLayer) {
     EXPECT_EQ(r.bug, 7) << "the bug number is left as it was";
     EXPECT_EQ(r.release, 92011);
     EXPECT_EQ(cpNarrow(r.desc), " for Oracle10g Build 1173 Thu May 31 12:02:22  2007");
+}
+
+// The status row of the instance, read by the layer as zel; -1 when unread.
+int cpStatusOf(const std::u16string& password) {
+    _DB_ConnectionRecord* conn = nullptr;
+    int32_t status = -1;
+    if (DB_instance_open_as_dba(nullptr, u"zel", u"zel", password.c_str(), nullptr, &conn,
+                                nullptr) == 0)
+        DB_instance_get_status(conn, &status);
+    DB_instance_close(conn);
+    return status;
+}
+
+TEST(Codepage, TheClientLibrarySetsTheInstanceStatus) {
+    ORA_NEED_PG();
+    const char* secret = std::getenv("ORA_TEST_ZEL_PASSWORD");
+    if (secret == nullptr) {
+        if (oratest::underCi())
+            FAIL() << "the cluster's env file gives no engine role passwords";
+        GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";
+    }
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    const std::u16string password = oradrv::toUtf16(secret);
+    {
+        // The instance's VERSION and SERVER_CONFIG, as the set-up makes them
+        // (kept when another test made them already).
+        _DB_ConnectionRecord* conn = nullptr;
+        const int opened = DB_instance_open(nullptr, u"ZEL", u"zel", u"zel", password.c_str(),
+                                            nullptr, 0, &conn, nullptr);
+        if (opened != 0)
+            DB_instance_close(conn);
+        ASSERT_EQ(opened, 0);
+        const char16_t* setup[] = {
+            u"CREATE TABLE VERSION (major INTEGER NOT NULL, minor INTEGER NOT NULL, bugfix "
+            u"INTEGER NOT NULL, description NVARCHAR2(96) NOT NULL, release INTEGER NOT NULL, "
+            u"zelsvr_rel_low INTEGER NOT NULL)",
+            u"INSERT INTO VERSION SELECT 9, 2, 0, 'test instance', 92011, 92000 FROM DUAL WHERE "
+            u"NOT EXISTS (SELECT 1 FROM VERSION)",
+            u"CREATE TABLE server_config (prop_name NVARCHAR2(32) NOT NULL, char_prop_value "
+            u"NVARCHAR2(512) NULL, num_prop_value INTEGER NULL, CONSTRAINT server_config_uk "
+            u"UNIQUE (prop_name))",
+            u"INSERT INTO server_config (prop_name, num_prop_value) SELECT 'STATUS', 1 FROM DUAL "
+            u"WHERE NOT EXISTS (SELECT 1 FROM server_config WHERE prop_name = 'STATUS')",
+        };
+        for (const char16_t* sql : setup)
+            db_execute_ddlsql(conn, sql, 0, DB_EXEC_COMMIT);
+        DB_instance_close(conn);
+    }
+    const int before = cpStatusOf(password);
+    ASSERT_GE(before, 0);
+
+    auto scrambled = [](const std::string& text) {
+        std::string out(text.size() + 64, '\0');
+        EXPECT_GT(ZES_string_mem2net(text.c_str(), &out[0], out.size()), 0);
+        return out;
+    };
+    EXPECT_EQ(ZES_set_status(nullptr, 2), 1);
+    EXPECT_EQ(cpStatusOf(password), before);
+    EXPECT_EQ(ZES_set_status(scrambled(std::string(secret) + "x").c_str(), 2), -93);
+    EXPECT_EQ(cpStatusOf(password), before);
+
+    EXPECT_EQ(ZES_set_status(scrambled(secret).c_str(), 2), 0);
+    EXPECT_EQ(cpStatusOf(password), 2);
+    EXPECT_EQ(ZES_set_status(scrambled(secret).c_str(), 5), 0);
+    EXPECT_EQ(cpStatusOf(password), 1);
+    if (before != 1) {
+        _DB_ConnectionRecord* conn = nullptr;
+        if (DB_instance_open_as_dba(nullptr, u"zel", u"zel", password.c_str(), nullptr, &conn,
+                                    nullptr) == 0)
+            DB_instance_set_status(conn, before);
+        DB_instance_close(conn);
+    }
+    db_oci_set_session_factory(nullptr);
 }
 
 } // namespace
