@@ -5,6 +5,7 @@
 #include "InstanceTestEnv.h"
 #include "dbinstance_io.h"
 #include "dblayer_config.h"
+#include "dbs_upgrade.h"
 #include "dbsetup.h"
 #include "dbsvr_config.h"
 #include "zeladm.h"
@@ -181,6 +182,26 @@ TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     EXPECT_EQ(layer.lowest_server_release, 92005);
     EXPECT_EQ(layer.major * 100 + layer.minor * 10 + layer.bugfix, 920);
     EXPECT_NE(std::u16string(layer.description).find(u"Oracle10g"), std::u16string::npos);
+
+    // The Unicode conversion of the installed instance, without XML tables:
+    // every character column but the kept ones becomes a national one.
+    ASSERT_TRUE(raw("DROP TABLE zel.zel_xml_index_tags, zel.zel_xml_indexes, zel.zel_xml_columns"));
+    ASSERT_TRUE(raw("ALTER TABLE zel.layers ADD COLUMN old_text varchar2(30)"));
+    {
+        _DB_ConnectionRecord* admin_conn = nullptr;
+        ASSERT_EQ(S_connect_as_admin("oracle10g", u"zel", u"", u"ZEL", u"zel", pw.c_str(), nullptr,
+                                     &admin_conn),
+                  0);
+        EXPECT_EQ(DB_instance_upgrade_to_unicode(admin_conn, nullptr), 0);
+        DB_instance_close(admin_conn);
+    }
+    EXPECT_EQ(one("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                  "'zel.layers'::regclass AND attname = 'old_text'"),
+              "nvarchar2(30)");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = 'zel' AND "
+                  "udt_name = 'varchar2' AND column_name NOT IN ('srtext', 'direct_connect', "
+                  "'compress_status', 'xdr_needed')"),
+              "0");
 
     // A wrong password is refused.
     request.password = u"wrong";
