@@ -821,7 +821,9 @@ int DB_dbtune_get_parameters(_DB_ConnectionRecord* /*conn*/, WCHAR*** names, int
     for (int i = 0; ok && i < kNumRows; ++i)
         ok = add(kNumValues[i].name, kNumValues[i].obsolete);
     if (!ok) {
-        ZES_dbtune_free_parameter_list(out, n);
+        for (int i = 0; i < n; ++i)
+            ZES_free(out[i]);
+        ZES_free(out);
         return ZE_OUT_OF_SVMEM;
     }
     *names = out;

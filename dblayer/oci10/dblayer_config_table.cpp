@@ -68,6 +68,15 @@ DbtuneConfigCaches* caches(_DB_ConnectionRecord* conn) {
     return conn->dbtune_config;
 }
 
+// Frees a name array and its first n names (the list function frees
+// nothing for a count of 0).
+void freeNames(WCHAR** names, int n) {
+    if (n > 0)
+        ZES_dbtune_free_keyword_list(names, n);
+    else
+        ZES_free(names);
+}
+
 // Reads the rows of a keyword and of the default keyword into the set
 // (long: 8000-character strings 40 rows at a time; short: 2048 characters
 // 100 rows at a time).
@@ -379,7 +388,7 @@ int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** keywords, int* c
         for (;;) {
             if (rc != 0 && rc != dbttab::kNoData) {
                 dberr(conn, db_sda_oci_error(&q.sda));
-                ZES_dbtune_free_keyword_list(out, n);
+                dbttab::freeNames(out, n);
                 return rc;
             }
             int total = db_sda_get_rpc(&q.sda);
@@ -388,14 +397,14 @@ int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** keywords, int* c
                 WCHAR** grown = static_cast<WCHAR**>(
                     ZES_realloc(out, sizeof(WCHAR*) * static_cast<size_t>(n + got)));
                 if (grown == nullptr) {
-                    ZES_dbtune_free_keyword_list(out, n);
+                    dbttab::freeNames(out, n);
                     return ZE_OUT_OF_SVMEM;
                 }
                 out = grown;
                 for (int r = 0; r < got && r < kRows; ++r) {
                     out[n] = ZES_wstrdup(names[r]);
                     if (out[n] == nullptr) {
-                        ZES_dbtune_free_keyword_list(out, n);
+                        dbttab::freeNames(out, n);
                         return ZE_OUT_OF_SVMEM;
                     }
                     ++n;

@@ -513,3 +513,53 @@ TEST(DbtuneTable, ObsoleteParametersAreWrittenAsTheirCurrentClauses) {
 }
 
 } // namespace dbtunetest
+
+namespace dbtunetest {
+
+TEST(DbtuneTable, ExhaustedMemoryFailsListingAndReadingCleanly) {
+    NEED_TUNE(tc);
+    tc.row("A", "F_STORAGE", "1");
+    tc.row("A", "B_STORAGE", "2");
+    tc.row("B", "F_STORAGE", "3");
+    for (long n = 1;; ++n) {
+        ZE_DBTUNEKEYWORD** list = nullptr;
+        int count = -1, rc;
+        bool fired;
+        {
+            ZesAllocFailure fail(n);
+            rc = DB_dbtune_get_list(tc.get(), nullptr, nullptr, &list, &count);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(count, 2);
+            ZES_dbtunekeywordinfo_free_list(list, count);
+            break;
+        }
+        EXPECT_TRUE(rc == -12 || rc == -13) << n << ": " << rc;
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(count, 0);
+    }
+    for (long n = 1;; ++n) {
+        DBTUNE_KEYWORD_INFO* info = nullptr;
+        int rc;
+        bool fired;
+        {
+            ZesAllocFailure fail(n, true);
+            rc = db_read_layer_config(tc.get(), u"A", &info);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(txt(db_get_dbtune_str_param(info, DBTUNE_B_STORAGE)), "2");
+            break;
+        }
+        // A failed long-text read is read again with the short-text reader:
+        // either a failure or the right value, never a wrong one.
+        if (rc == 0)
+            EXPECT_EQ(txt(db_get_dbtune_str_param(info, DBTUNE_B_STORAGE)), "2") << n;
+        db_dbtune_config_free(tc.get());
+    }
+}
+
+} // namespace dbtunetest

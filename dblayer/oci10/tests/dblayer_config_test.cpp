@@ -375,4 +375,25 @@ TEST(DbtuneObsolete, ExhaustedMemoryFailsCleanly) {
     }
 }
 
+TEST(DbtuneCatalogue, ExhaustedMemoryFailsTheParameterListCleanly) {
+    for (long n = 1;; ++n) {
+        WCHAR** names = nullptr;
+        int count = -1, rc;
+        bool fired;
+        {
+            ZesAllocFailure fail(n);
+            rc = DB_dbtune_get_parameters(nullptr, &names, &count);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(rc, 0);
+            ZES_dbtune_free_parameter_list(names, count);
+            break;
+        }
+        EXPECT_EQ(rc, ZE_OUT_OF_SVMEM) << n;
+        EXPECT_EQ(names, nullptr);
+        EXPECT_EQ(count, 0);
+    }
+}
+
 } // namespace
