@@ -1,0 +1,291 @@
+// The request frame, the connection-level handlers and the command loop.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "read_msg.h"
+#include "svr_info.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
+#include "zelerror.h"
+#include "zelsock.h"
+
+// ---- Request frame -------------------------------------------------------------
+
+int clntret(ZES_CHANNEL* channel, LONG status) {
+    if (CH_write_long(channel, status) == 0)
+        return 0;
+    if (errno != ECONNRESET && errno != ECONNABORTED && errno != ENETRESET && errno != EPIPE)
+        std::fprintf(stderr, "Error writing return code to client\n");
+    // A client that is gone leaves the channel broken: the loop ends the
+    // server at once.
+    return -1;
+}
+
+int SV_get_command(srvr_info* handle, LONG* code) {
+    return CH_read_command(handle->channel, code) == 0 ? 0 : -1;
+}
+
+void clear_connection_error(srvr_info* handle) {
+    handle->connectionError.zel_error = 0;
+    handle->connectionError.ext_error = 0;
+    handle->connectionError.err_msg1[0] = 0;
+    handle->connectionError.err_msg2[0] = 0;
+}
+
+void stream_clear_error(_SV_StreamRecord* stream) {
+    if (stream->owner != nullptr)
+        clear_connection_error(stream->owner);
+    stream->streamError.zel_error = 0;
+    stream->streamError.ext_error = 0;
+    stream->streamError.err_msg1[0] = 0;
+    stream->streamError.err_msg2[0] = 0;
+    stream->streamErrorFlag = 0;
+}
+
+int get_stream_handle(LONG streamId, srvr_info* handle, _SV_StreamRecord** stream) {
+    for (_SV_StreamRecord* s = handle->streams; s != nullptr; s = s->next) {
+        if (s->streamId == streamId) {
+            *stream = s;
+            return 0;
+        }
+    }
+    *stream = nullptr;
+    return SV_STREAM_NOT_FOUND;
+}
+
+int get_connection_error_string(srvr_info* handle, LONG code, char* text) {
+    text[0] = '\0';
+    if (handle->messages == nullptr)
+        return ZE_NO_LOCALIZED_MESSAGES;
+    return ZES_msgcat_message(handle->messages, static_cast<int>(code), text, ZE_ERR_MSG1_LEN);
+}
+
+int application_ids_set(srvr_info* handle, LONG* ids, LONG count) {
+    std::free(handle->applicationIds);
+    handle->applicationIds = ids;
+    handle->applicationIdCount = count;
+    return 0;
+}
+
+namespace {
+
+// An error record as opcodes 0 and 2 answer it: the engine code, and when it
+// is not 0 the database code and both texts.
+int svWriteError(ZES_CHANNEL* ch, const ZE_ERRORW& err) {
+    if (clntret(ch, err.zel_error) != 0)
+        return ZE_NET_FAILURE;
+    if (err.zel_error == 0)
+        return 0;
+    if (CH_write_long(ch, err.ext_error) != 0 || CH_write_string(ch, err.err_msg1) != 0 ||
+        CH_write_string(ch, err.err_msg2) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return 0;
+}
+
+// Reads and drops whatever of a request is waiting: the rest of a request
+// whose handler is not built, so that it is not taken for the next opcodes.
+// The client sends a request whole and then waits for the answer.
+void svDropRequest(ZES_CHANNEL* ch) {
+    unsigned char byte = 0;
+    for (;;) {
+        const SO_SOCKET* so = CH_get_socket(ch);
+        bool buffered = so != nullptr && so->rbuf_next < so->rbuf_end;
+        if (!buffered && CH_data_waiting(ch) != 1)
+            return;
+        if (CH_read_block(ch, &byte, 1) != 0)
+            return;
+    }
+}
+
+} // namespace
+
+// ---- Handlers ------------------------------------------------------------------
+
+// The entry of every opcode whose operation this server does not offer: the
+// "not supported" status.
+int SV_not_supported(srvr_info* handle) {
+    LONG op = handle->opcode;
+    if (op >= 0 && op < ZEL_COMMAND_COUNT && ZEL_Commands[op].request != ZEL_FRAME_NONE)
+        svDropRequest(handle->channel);
+    clntret(handle->channel, ZE_IOMGR_NOT_AVAILABLE);
+    return ZE_IOMGR_NOT_AVAILABLE;
+}
+
+int SV_get_connection_error(srvr_info* handle) {
+    ZE_ERRORW err = handle->connectionError;
+    return svWriteError(handle->channel, err);
+}
+
+int SV_get_connection_error_string(srvr_info* handle) {
+    LONG code = 0;
+    if (CH_read_long(handle->channel, &code) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    char text[ZE_ERR_MSG1_LEN];
+    int status = get_connection_error_string(handle, code, text);
+    if (clntret(handle->channel, status) != 0)
+        return ZE_NET_FAILURE;
+    if (status == 0 && CH_write_astring(handle->channel, text) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return status;
+}
+
+int SV_get_stream_error(srvr_info* handle) {
+    LONG id = 0;
+    if (CH_read_long(handle->channel, &id) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    _SV_StreamRecord* stream = nullptr;
+    int status = get_stream_handle(id, handle, &stream);
+    if (status != 0) {
+        clntret(handle->channel, status);
+        return status;
+    }
+    ZE_ERRORW err = stream->streamError;
+    return svWriteError(handle->channel, err);
+}
+
+// Shutdown: no answer; the loop ends the server with status 0.
+int SV_stop_engine(srvr_info*) {
+    return 0;
+}
+
+int SV_get_release(srvr_info* handle) {
+    return CH_write_release(handle->channel, &handle->serverRelease) == 0 ? 0 : ZE_NET_FAILURE;
+}
+
+int SV_connection_get_server_time(srvr_info* handle) {
+    return CH_write_long(handle->channel, static_cast<LONG>(std::time(nullptr))) == 0
+               ? 0
+               : ZE_NET_FAILURE;
+}
+
+int SV_application_ids_set(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG count = 0;
+    if (CH_read_long(ch, &count) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    LONG* ids = nullptr;
+    if (count > 0) {
+        // The count comes from the client: no more than the channel may
+        // carry in one piece is allocated.
+        size_t bytes = static_cast<size_t>(count) * sizeof(LONG);
+        if (bytes <= CH_get_wire_limit(ch))
+            ids = static_cast<LONG*>(std::malloc(bytes));
+        if (ids == nullptr) {
+            // The ids are read one by one so that the channel stays in step.
+            LONG scratch = 0;
+            for (LONG i = 0; i < count; ++i) {
+                if (CH_read_long(ch, &scratch) != 0) {
+                    clntret(ch, ZE_NET_FAILURE);
+                    return ZE_NET_FAILURE;
+                }
+            }
+            clntret(ch, ZE_OUT_OF_SVMEM);
+            return ZE_OUT_OF_SVMEM;
+        }
+        if (CH_read_fid_array(ch, ids, count) != 0) {
+            std::free(ids);
+            clntret(ch, ZE_NET_FAILURE);
+            return ZE_NET_FAILURE;
+        }
+    }
+    int status = application_ids_set(handle, ids, count);
+    if (status != 0)
+        std::free(ids);
+    clntret(ch, status);
+    return status;
+}
+
+// The client's release: chooses the wire forms; no answer.
+int SV_receive_client_release(srvr_info* handle) {
+    LONG release = 0;
+    if (CH_read_long(handle->channel, &release) != 0)
+        return ZE_NET_FAILURE;
+    CH_set_release(handle->channel, release);
+    CH_set_client_or_server(handle->channel, 0);
+    handle->clientRelease = release;
+    return CH_set_converter(handle->channel, nullptr);
+}
+
+// ---- The handler table ------------------------------------------------------------
+
+namespace {
+
+// The handler of an opcode: the "not supported" entry until the opcode's
+// operation is built; each built one is named below.
+template <LONG opcode> struct SvHandlerOf {
+    static constexpr SV_HANDLER handler = &SV_not_supported;
+};
+#define SV_HANDLES(name, function)                                                                 \
+    template <> struct SvHandlerOf<ZEL_CMD_##name> {                                               \
+        static constexpr SV_HANDLER handler = &function;                                           \
+    };
+SV_HANDLES(GetConnectionError, SV_get_connection_error)
+SV_HANDLES(GetConnectionErrorString, SV_get_connection_error_string)
+SV_HANDLES(GetstreamError, SV_get_stream_error)
+SV_HANDLES(Shutdown, SV_stop_engine)
+SV_HANDLES(GetRlsVersion, SV_get_release)
+SV_HANDLES(GetServerTime, SV_connection_get_server_time)
+SV_HANDLES(ApplicationIdsSet, SV_application_ids_set)
+SV_HANDLES(TellServerClientRelease, SV_receive_client_release)
+#undef SV_HANDLES
+
+} // namespace
+
+const SV_HANDLER com_func[ZEL_COMMAND_COUNT] = {
+#define ZEL_COMMAND(opcode, name, zel30, request, reply) SvHandlerOf<opcode>::handler,
+#include "commands.def"
+#undef ZEL_COMMAND
+};
+
+// ---- Command loop -------------------------------------------------------------------
+
+namespace {
+
+// Undoes what the connection left open when the server ends early.
+void svRollBack(srvr_info*) {
+    // The connection's transactions join here with the database layer's
+    // transaction calls.
+}
+
+} // namespace
+
+int SV_command_loop(srvr_info* handle) {
+    for (;;) {
+        LONG code = 0;
+        if (SV_get_command(handle, &code) != 0) {
+            svRollBack(handle);
+            return SV_EXIT_CHANNEL_BROKEN;
+        }
+        if (code < 0 || code >= ZEL_COMMAND_COUNT) {
+            ZES_print_zelerr(&handle->errorLog, 0,
+                             "Unrecognized command code %d!  Probable client-server mismatch.\n",
+                             code);
+            svRollBack(handle);
+            return SV_EXIT_BAD_OPCODE;
+        }
+        handle->opcode = code;
+        com_func[code](handle);
+        if (code == ZEL_CMD_Shutdown)
+            return SV_EXIT_SHUTDOWN;
+        // A client that vanished while it was answered ends its server.
+        if (CH_flush(handle->channel) != 0 || CH_is_broken(handle->channel)) {
+            svRollBack(handle);
+            return SV_EXIT_STARTUP;
+        }
+        std::fflush(stderr);
+        std::fflush(stdout);
+    }
+}

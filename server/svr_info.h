@@ -1,0 +1,141 @@
+// The per-connection server: its handle, the reply routine, the command
+// reader and the command loop with its table of operation handlers.
+//
+// One server serves one client connection. Its handle (srvr_info) belongs to
+// the one thread that runs its command loop; handlers take no locks of their
+// own. The loop reads one opcode at a time and calls the handler that the
+// table com_func holds for it; the table is made from the engine's one
+// command list (commands.def), so every opcode 0 to 288 has an entry: an
+// opcode whose handler is not built yet answers ZE_IOMGR_NOT_AVAILABLE (-88,
+// "not supported") and the server goes on serving.
+#pragma once
+
+#include "zelerrlog.h"
+#include "zeltypes.h"
+
+struct ZES_CHANNEL;
+struct _DB_ConnectionRecord;
+struct SharedStateHandle;
+struct _DB_ProcessInfo;
+struct ZE_MSGCAT;
+
+// Engine statuses of the request frame that the base library does not name.
+enum SvStatus : LONG {
+    SV_USER_TRANS_IN_PROGRESS = -68, // "User transaction in progress -- operation not allowed"
+    SV_STREAM_NOT_FOUND = -107,      // "Stream not found"
+    SV_OPERATION_RESTRICTED = -289,  // "Operation must be performed by object's set application"
+};
+
+// The statuses with which a server ends.
+enum SvExitStatus {
+    SV_EXIT_SHUTDOWN = 0,
+    SV_EXIT_ARGUMENTS = 1,
+    SV_EXIT_STARTUP = 2,
+    SV_EXIT_INSTANCE = 3,
+    SV_EXIT_SHARED_STATE = 4,
+    SV_EXIT_MEMORY = 5,
+    SV_EXIT_CHANNEL_SETUP = 6,
+    SV_EXIT_LOG_SYSTEM = 7,
+    SV_EXIT_CHANNEL_BROKEN = 8,
+    SV_EXIT_BAD_OPCODE = 9,
+    SV_EXIT_REGISTRY = 10,
+    SV_EXIT_CATALOGUE = 16,
+};
+
+enum {
+    SV_INSTANCE_NAME_LEN = 256,
+    SV_USER_NAME_LEN = 33, // 32 units and the terminator
+    SV_HOME_PATH_LEN = 4097,
+    SV_DATABASE_LEN = 513,
+};
+
+// The server side of a client stream: the fields the request frame uses (the
+// stream operations add theirs).
+struct _SV_StreamRecord {
+    LONG streamId;
+    struct srvr_info* owner;
+    ZE_ERRORW streamError;
+    LONG streamErrorFlag; // cleared with streamError
+    _SV_StreamRecord* next;
+};
+
+// The per-connection handle. Zeroed at allocation; every field below has its
+// meaning at 0.
+struct srvr_info {
+    srvr_info* next; // the process's list of servers
+
+    // Form and identity.
+    LONG processForm;  // started as a program
+    LONG threadedMode; // runs in a thread of a client process (direct connect)
+    LONG utf8Form;     // texts to and from the parent in UTF-8
+    char instanceName[SV_INSTANCE_NAME_LEN];
+    char clientHost[SV_INSTANCE_NAME_LEN];
+    WCHAR userName[SV_USER_NAME_LEN];
+    WCHAR homePath[SV_HOME_PATH_LEN];
+    LONG connectionType; // 1 inherited socket, 2 local socket, 4 shared memory, 5 in-process, else TCP
+    LONG channelType;    // encoding of the channel: 0 socket binary, 1 XDR
+    LONG clientPid;
+    LONG serverPid;
+    ZE_RELEASEW serverRelease;
+
+    // The connection.
+    ZES_CHANNEL* channel;
+    int socket; // -1 or 0: none
+    _DB_ConnectionRecord* dbConnection;
+    LONG instanceOpened;
+    ZE_ERRORW connectionError;
+    LONG userTransactionOpen;
+    LONG readOnly;
+    LONG readOnlyStatus;
+    LONG clientRelease;
+    LONG acceptTimeout; // seconds the client has to connect
+
+    // Streams.
+    _SV_StreamRecord* streams;
+    LONG streamCount;
+    LONG streamSequence;
+
+    // Application ids declared by the client (owned), or null.
+    LONG* applicationIds;
+    LONG applicationIdCount;
+
+    // The localized message catalogue, or null.
+    ZE_MSGCAT* messages;
+
+    ZE_ERRLOG errorLog;
+    LONG errorLogOpen;
+
+    // Shared instance state.
+    LONG serverId;
+    SharedStateHandle* sharedState;
+    _DB_ProcessInfo* processInfo;
+    LONG tlmInterval;
+
+    // The opcode being served.
+    LONG opcode;
+};
+
+// A handler of one opcode: reads its request, runs its operation, answers.
+// The loop does not use the result (it mirrors the status).
+typedef int (*SV_HANDLER)(srvr_info*);
+
+// The handler table, indexed by opcode 0 to 288.
+extern const SV_HANDLER com_func[];
+
+// Sends a status: 0 when it went out. A client that is gone (connection
+// reset or aborted, broken pipe) marks the channel broken, so the loop ends
+// the server at its next read.
+int clntret(ZES_CHANNEL* channel, LONG status);
+// Reads one opcode: 0, or -1 when the channel failed.
+int SV_get_command(srvr_info* handle, LONG* code);
+// Runs the command loop until Shutdown or a failure; the status with which
+// the server ends: 0 after Shutdown, 8 when the channel broke, 9 for an
+// opcode outside 0 to 288 (after rolling back what the connection left open).
+int SV_command_loop(srvr_info* handle);
+
+// The request frame's helpers.
+void clear_connection_error(srvr_info* handle);
+void stream_clear_error(_SV_StreamRecord* stream);
+int get_stream_handle(LONG streamId, srvr_info* handle, _SV_StreamRecord** stream);
+int get_connection_error_string(srvr_info* handle, LONG code, char* text);
+int application_ids_set(srvr_info* handle, LONG* ids, LONG count);
