@@ -14,6 +14,7 @@
 #include "dblayer_config.h"
 #include "dboci.h"
 #include "dbsvr_config.h"
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelschema.h"
 #include "zelwstr.h"
@@ -401,6 +402,33 @@ TEST(ServerConfig, ALostConnectionFailsTheReadAndTheWrite) {
         EXPECT_EQ(fc.c->xerr.zel_error, -69);
     }
     EXPECT_EQ(cc.rows(), 0);
+}
+
+} // namespace svrcfgtest
+
+namespace svrcfgtest {
+
+TEST(ServerConfig, ExhaustedMemoryFailsTheReadCleanly) {
+    NEED_CFG(cc);
+    ASSERT_EQ(cc.run("INSERT INTO server_config VALUES ('CONNECTIONS', NULL, 7)"), 0);
+    for (long n = 1;; ++n) {
+        _ZE_ServerInfoRecord cfg;
+        int rc;
+        bool fired;
+        {
+            ZesAllocFailure fail(n, true);
+            rc = DB_server_config_read(cc.get(), 0, &cfg);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(cfg.max_connections, 7);
+            break;
+        }
+        if (rc == 0)
+            EXPECT_EQ(cfg.max_connections, 7) << n;
+        S_free_connection_cursors(cc.get());
+    }
 }
 
 } // namespace svrcfgtest
