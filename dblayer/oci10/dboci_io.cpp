@@ -198,8 +198,16 @@ int sdaBindIndex(DB_SDA_DEF* sda, const char* name) {
     return range;
 }
 
+// BLOB and CLOB values are always bound and defined by locator: the buffer
+// holds locator pointers, as OCI's does.
+bool isLobLocatorType(uint16_t type) {
+    return type == ext::CLOB || type == ext::BLOB;
+}
+
 int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t position,
-                const BindSpec& spec) {
+                const BindSpec& given) {
+    BindSpec spec = given;
+    spec.locator = spec.locator || isLobLocatorType(spec.type);
     DB_OCI_BIND& b = sda->bindhp[index];
     delete b.dynamic;
     b = DB_OCI_BIND();
@@ -243,7 +251,9 @@ BindSpec plainBind(void* value, int32_t size, uint16_t type, int16_t* ind, uint1
     return s;
 }
 
-int sdaDefine(DB_SDA_DEF* sda, int position, const DefineSpec& spec) {
+int sdaDefine(DB_SDA_DEF* sda, int position, const DefineSpec& given) {
+    DefineSpec spec = given;
+    spec.locator = spec.locator || isLobLocatorType(spec.type);
     if (!sdaEnsureDefines(sda, position))
         return DB_ERR_NO_MEMORY;
     DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
@@ -475,11 +485,20 @@ int db_oci_global_set_attr(_DB_ConnectionRecord* conn, int handle_kind, void* va
 DB_OCI_ERROR db_oci_get_trans_error(_DB_ConnectionRecord* conn) {
     if (!conn)
         return ociErrorOf(DB_ERR_DBMS, "");
-    if (conn->oci.svchp)
-        return ociErrorOf(conn->oci.svchp->error());
     if (conn->oci.errhp)
         return ociErrorOf(*conn->oci.errhp);
+    if (conn->oci.svchp)
+        return ociErrorOf(conn->oci.svchp->error());
     return ociErrorOf(DB_ERR_DBMS, "");
+}
+
+// A failed call on the session leaves its error on the connection's error
+// handle, where object, collection and LOB failures are kept too, so that the
+// connection's error is always the last one.
+static int ociSessionStatus(_DB_ConnectionRecord* conn, int rc) {
+    if (rc != kSuccess && rc != kSuccessWithInfo && conn->oci.errhp && conn->oci.svchp)
+        *conn->oci.errhp = conn->oci.svchp->error();
+    return rc;
 }
 
 // ---- Descriptors -----------------------------------------------------------------------
@@ -992,7 +1011,8 @@ static int ociDescribeAll(_DB_ConnectionRecord* conn, const WCHAR* owner, const 
     if (!conn || !conn->oci.svchp || !columns || !count)
         return kInvalidHandle;
     std::vector<ColumnDesc> cols;
-    int rc = conn->oci.svchp->describeTable(toUtf8(ociView(owner)), toUtf8(ociView(table)), cols);
+    int rc = ociSessionStatus(
+        conn, conn->oci.svchp->describeTable(toUtf8(ociView(owner)), toUtf8(ociView(table)), cols));
     if (rc != kSuccess)
         return rc;
     auto* out = static_cast<DB_COLUMN_PARAMS*>(
@@ -1257,7 +1277,7 @@ int db_sda_set_piecewise_info_for_insert(DB_SDA_DEF* sda, int position, void* bu
 static int ociCommit(_DB_ConnectionRecord* conn) {
     if (!conn || !conn->oci.svchp)
         return kInvalidHandle;
-    int rc = conn->oci.svchp->commit();
+    int rc = ociSessionStatus(conn, conn->oci.svchp->commit());
     db_transaction_reset(conn);
     if (DB_SessionTrace* t = ociTrace(conn))
         ++t->commits;
@@ -1275,7 +1295,7 @@ int db_transaction_commit(_DB_ConnectionRecord* conn) {
 static int ociRollback(_DB_ConnectionRecord* conn) {
     if (!conn || !conn->oci.svchp)
         return kInvalidHandle;
-    int rc = conn->oci.svchp->rollback();
+    int rc = ociSessionStatus(conn, conn->oci.svchp->rollback());
     db_transaction_reset(conn);
     return rc;
 }

@@ -79,8 +79,7 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps
     }
 }
 
-int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                     int32_t time) {
+int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t time) {
     if (table == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1], name[DB_TABLE_UNITS + 1];
@@ -117,9 +116,8 @@ int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* ta
             dberr(conn, db_sda_oci_error(&st.sda));
             return ZE_DBMS_ERROR;
         }
-        std::u16string message =
-            u"Error executing PL/SQL block to set time last modified for " + std::u16string(name) +
-            u".";
+        std::u16string message = u"Error executing PL/SQL block to set time last modified for " +
+                                 std::u16string(name) + u".";
         return dbsstate::executeBlock(st, &res, message);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;

@@ -24,5 +24,4 @@ enum {
 int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps_out);
 // table: "owner.NAME" (the owner defaults to the current user). Only the
 // instance administrator's tables carry stamps: -37 for another owner.
-int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                     int32_t time);
+int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t time);

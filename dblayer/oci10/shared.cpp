@@ -295,34 +295,52 @@ int32_t SM_shared_info(SharedStateHandle* h, int code) {
         return 0;
     switch (code) {
     case 1:
-    case 2: return rowCount(h, u"PROCESS_INFORMATION");
+    case 2:
+        return rowCount(h, u"PROCESS_INFORMATION");
     case 3:
-    case 4: return rowCount(h, u"LAYER_LOCKS");
-    case 5: return rowCount(h, u"LAYERS");
-    case 7: return rowCount(h, u"TABLE_REGISTRY");
+    case 4:
+        return rowCount(h, u"LAYER_LOCKS");
+    case 5:
+        return rowCount(h, u"LAYERS");
+    case 7:
+        return rowCount(h, u"TABLE_REGISTRY");
     case 9:
-    case 10: return rowCount(h, u"STATE_LOCKS");
+    case 10:
+        return rowCount(h, u"STATE_LOCKS");
     case 13:
-    case 14: return rowCount(h, u"TABLE_LOCKS");
-    case 15: return static_cast<int32_t>(draw(h, ownerTable(h, u"STATE_ID_GENERATOR")));
-    case 16: return static_cast<int32_t>(draw(h, ownerTable(h, u"METADATA_ID_GENERATOR")));
-    case 17: return static_cast<int32_t>(draw(h, ownerTable(h, u"LOCATOR_ID_GENERATOR")));
-    case 18: return static_cast<int32_t>(draw(h, ownerTable(h, u"VERSION_ID_GENERATOR")));
+    case 14:
+        return rowCount(h, u"TABLE_LOCKS");
+    case 15:
+        return static_cast<int32_t>(draw(h, ownerTable(h, u"STATE_ID_GENERATOR")));
+    case 16:
+        return static_cast<int32_t>(draw(h, ownerTable(h, u"METADATA_ID_GENERATOR")));
+    case 17:
+        return static_cast<int32_t>(draw(h, ownerTable(h, u"LOCATOR_ID_GENERATOR")));
+    case 18:
+        return static_cast<int32_t>(draw(h, ownerTable(h, u"VERSION_ID_GENERATOR")));
     case 19:
-    case 20: return rowCount(h, u"OBJECT_LOCKS");
-    case 21: return static_cast<int32_t>(h->default_state_id);
-    case 22: return static_cast<int32_t>(draw(h, u"ZEL.LAYER_ID_GENERATOR"));
-    case 23: return static_cast<int32_t>(draw(h, u"ZEL.TABLE_ID_GENERATOR"));
-    case 24: return static_cast<int32_t>(draw(h, u"ZEL.RASTERCOLUMN_ID_GENERATOR"));
-    case 28: return h->zel_id;
-    case 30: return static_cast<int32_t>(draw(h, u"ZEL.INSTANCE_ID_GENERATOR"));
+    case 20:
+        return rowCount(h, u"OBJECT_LOCKS");
+    case 21:
+        return static_cast<int32_t>(h->default_state_id);
+    case 22:
+        return static_cast<int32_t>(draw(h, u"ZEL.LAYER_ID_GENERATOR"));
+    case 23:
+        return static_cast<int32_t>(draw(h, u"ZEL.TABLE_ID_GENERATOR"));
+    case 24:
+        return static_cast<int32_t>(draw(h, u"ZEL.RASTERCOLUMN_ID_GENERATOR"));
+    case 28:
+        return h->zel_id;
+    case 30:
+        return static_cast<int32_t>(draw(h, u"ZEL.INSTANCE_ID_GENERATOR"));
     case 31: {
         uint32_t n = 0;
         return DBS_table_get_row_count(h->connection, u"ZEL.INSTANCES", &n) == 0
                    ? static_cast<int32_t>(n)
                    : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -784,8 +802,8 @@ int SM_locks_find_on_table(SharedStateHandle* h, int32_t registration_id, int,
 
 // ---- Process information ------------------------------------------------------------
 
-int SM_pinfo_add(SharedStateHandle* h, int32_t zel_id, const char* sysname,
-                 const char* nodename, int xdr_needed, int direct_connect) {
+int SM_pinfo_add(SharedStateHandle* h, int32_t zel_id, const char* sysname, const char* nodename,
+                 int xdr_needed, int direct_connect) {
     WCHAR sys[33] = {0}, node[33] = {0};
     for (int i = 0; sysname != nullptr && i < 32 && sysname[i] != 0; ++i)
         sys[i] = static_cast<unsigned char>(sysname[i]);

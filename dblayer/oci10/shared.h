@@ -124,8 +124,7 @@ int SM_state_is_marked(SharedStateHandle* handle, int64_t state_id);
 int SM_table_lock_add(SharedStateHandle* handle, int32_t registration_id, int code);
 int SM_table_lock_delete(SharedStateHandle* handle, int32_t registration_id);
 int SM_table_locks_delete_user(SharedStateHandle* handle, int32_t zel_id);
-int SM_object_lock_add(SharedStateHandle* handle, const DB_ObjectLockRecord* object_lock,
-                       int code);
+int SM_object_lock_add(SharedStateHandle* handle, const DB_ObjectLockRecord* object_lock, int code);
 int SM_object_lock_delete(SharedStateHandle* handle, const DB_ObjectLockRecord* object_lock,
                           int automatic);
 int SM_object_locks_delete_user(SharedStateHandle* handle, int32_t zel_id);

@@ -261,7 +261,9 @@ bool numberFromText(std::string_view text, uint8_t out[21], size_t& len) {
 std::string numberToText(const uint8_t* b, size_t len) {
     if (len == 0)
         return "";
-    if (b[0] == 0x80)
+    // Zero is the exponent byte alone; with digits after it the same byte is
+    // the smallest positive exponent (100^-65).
+    if (b[0] == 0x80 && len == 1)
         return "0";
     bool neg = (b[0] & 0x80) == 0;
     long e = neg ? 0x3E - static_cast<long>(b[0]) : static_cast<long>(b[0]) - 0xC1;

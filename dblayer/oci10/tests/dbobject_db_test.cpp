@@ -72,13 +72,11 @@ struct LobRow {
         define(2, &clob, oradrv::ext::CLOB);
         EXPECT_EQ(db_sda_execute_and_fetch(&sda, 1), 0);
     }
-    void define(uint32_t pos, OCILobLocator** lob, uint16_t type) {
-        oradrv::DefineSpec s;
-        s.value = lob;
-        s.size = sizeof(OCILobLocator*);
-        s.type = type;
-        s.locator = true;
-        ASSERT_EQ(sda.stmthp->define(pos, s), oradrv::kSuccess);
+    // Through the layer's own define: a BLOB or CLOB define takes locators.
+    void define(int pos, OCILobLocator** lob, uint16_t type) {
+        ASSERT_EQ(db_sda_define_by_pos(&sda, pos, lob, sizeof(OCILobLocator*), type, nullptr,
+                                       nullptr, nullptr),
+                  0);
     }
     ~LobRow() {
         db_oci_LOB_free_descriptor(&blob);
@@ -573,6 +571,22 @@ TEST(DbObjectFake, FailuresAreRecordedAndMapped) {
 TEST_F(DbObjectDb, SqlTraceSwitchAlwaysSucceeds) {
     EXPECT_EQ(db_analyze_sql(c.get(), 1), 0);
     EXPECT_EQ(db_analyze_sql(c.get(), 0), 0);
+}
+
+// The connection's error is the last failure of the connection's own calls,
+// whether an object call or a call on the open session failed.
+TEST_F(DbObjectDb, TheConnectionsErrorIsItsLastFailure) {
+    OCIType* tdo = nullptr;
+    ASSERT_EQ(db_oci_get_tdo(c.get(), u"NO_SUCH_TYPE", &tdo), 4043);
+    EXPECT_EQ(db_oci_get_trans_error(c.get()).code, 4043);
+
+    DB_COLUMN_PARAMS* cols = nullptr;
+    int count = 0;
+    EXPECT_NE(db_oci_describe_all_columns(c.get(), u"NOBODY", u"NO_SUCH_TABLE", &cols, &count), 0);
+    DB_OCI_ERROR e = db_oci_get_trans_error(c.get());
+    EXPECT_NE(e.code, 0);
+    EXPECT_NE(std::u16string(e.message).find(u"NO_SUCH_TABLE"), std::u16string::npos)
+        << oradrv::toUtf8(e.message);
 }
 
 } // namespace dbobject_db_test

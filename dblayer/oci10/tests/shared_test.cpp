@@ -58,8 +58,8 @@ void setOwner(LayerConn& c) {
 void freshTables(LayerConn& c) {
     for (const char* t : {"layer_locks", "state_locks", "table_locks", "object_locks",
                           "process_information", "zel_tables_modified"})
-        db_execute_ddlsql(c.get(), dbtest::W((std::string("DROP TABLE ") + t).c_str()).c_str(),
-                          0, 0);
+        db_execute_ddlsql(c.get(), dbtest::W((std::string("DROP TABLE ") + t).c_str()).c_str(), 0,
+                          0);
     db_execute_ddlsql(c.get(), u"DROP SEQUENCE connection_id_generator", 0, 0);
     for (const char* t : kTables)
         ASSERT_EQ(db_execute_ddlsql(c.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
@@ -336,8 +336,7 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     EXPECT_GT(stamps[DB_TLM_TABLE_REGISTRY], 1700000000);
     EXPECT_EQ(stamps[DB_TLM_ARCHIVES], 0);
     EXPECT_EQ(DBS_table_time_last_modified_set(setup.get(), u"BOB.LAYERS", 1700000000), -37);
-    EXPECT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.NO_SUCH", 1700000000),
-              -37);
+    EXPECT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.NO_SUCH", 1700000000), -37);
     db_transaction_commit(setup.get());
 
     Server a, never;

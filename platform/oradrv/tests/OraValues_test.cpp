@@ -38,6 +38,9 @@ TEST(OraNumber, RoundTripsAndRefuses) {
         std::string back = numberToText(out, n);
         EXPECT_DOUBLE_EQ(std::stod(back), std::stod(t)) << t << " -> " << back;
     }
+    // The smallest positive exponent shares its byte with zero.
+    const uint8_t tiny[] = {0x80, 0x02};
+    EXPECT_DOUBLE_EQ(std::stod(numberToText(tiny, sizeof tiny)), 1e-130);
     for (const char* bad : {"", "abc", "1.2.3", "1e500", "--1"}) {
         uint8_t out[21];
         size_t n = 0;
