@@ -5,6 +5,7 @@
 #include "InstanceTestEnv.h"
 #include "dbinstance_io.h"
 #include "dblayer_config.h"
+#include "dbs_systables.h"
 #include "dbs_upgrade.h"
 #include "dbsetup.h"
 #include "dbsvr_config.h"
@@ -160,6 +161,33 @@ TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     ASSERT_EQ(count, 1);
     ASSERT_GE(list[0]->num_parameters, 1);
     EXPECT_EQ(std::u16string(list[0]->parameters[0].value), u"PCTFREE 11");
+    ZES_dbtunekeywordinfo_free_list(list, count);
+
+    // An administrator's changes: a configuration value and a keyword's
+    // parameter, read back as written.
+    cfg.max_connections = 48;
+    ZE_SERVERCONFIG_ERRORW failed_property;
+    std::memset(&failed_property, 0, sizeof failed_property);
+    ASSERT_EQ(DB_instance_load_svr_config_table(conn, &cfg, &failed_property), 0);
+    _ZE_ServerInfoRecord again;
+    std::memset(&again, 0, sizeof again);
+    ASSERT_EQ(DB_server_config_read(conn, 0, &again), 0);
+    EXPECT_EQ(again.max_connections, 48);
+    ZE_DBTUNEPARAM param{};
+    ZES_wstrcpy(param.name, u"B_STORAGE");
+    std::u16string value = u"PCTFREE 13";
+    param.value = &value[0];
+    ZE_DBTUNEKEYWORD keyword{};
+    ZES_wstrcpy(keyword.name, u"DEFAULTS");
+    keyword.num_parameters = 1;
+    keyword.parameters = &param;
+    ZE_DBTUNEKEYWORD* written[] = {&keyword};
+    _DB_DbtuneFailedRow failed_row;
+    std::memset(&failed_row, 0, sizeof failed_row);
+    ASSERT_EQ(DB_dbtune_insert(conn, written, 1, 1, &failed_row), 0);
+    ASSERT_EQ(DB_dbtune_get_list(conn, u"DEFAULTS", u"B_STORAGE", &list, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::u16string(list[0]->parameters[0].value), u"PCTFREE 13");
     ZES_dbtunekeywordinfo_free_list(list, count);
     DB_instance_close(conn);
 
