@@ -109,6 +109,17 @@ int db_instance_count_unregistered_sdo_columns(_DB_ConnectionRecord* conn, int32
     std::u16string sql = piece;
     ZE_INSTANCEINFO row;
     int rc = DB_instance_scan(conn, DB_SCAN_START, nullptr, &row);
+    if (rc != 0 && rc != -4 && conn->xerr.ext_error == 942) {
+        // A database without the master list of instances: this instance
+        // is the only one.
+        DB_instance_clear_xerr(conn);
+        ZES_wsprintf(piece,
+                     " (SELECT to_char(owner),to_char(table_name),to_char(spatial_column)  FROM "
+                     "%U.LAYERS) ",
+                     conn->instance_owner);
+        sql += piece;
+        rc = -4;
+    }
     for (bool first = true; rc == 0; first = false) {
         if (!first)
             sql += u" UNION ALL ";

@@ -6,6 +6,8 @@
 
 #include <libpq-fe.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,9 @@
 #include "dbcache.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dbs_systables.h"
+#include "dbsetup_tables.h"
+#include "dbsvr_config.h"
 #include "zelschema.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -613,6 +618,82 @@ TEST(DbInstanceInit, PropertiesAndProbes) {
     Closer b;
     ASSERT_EQ(openAs("ALICE", "alice", rolePassword("ALICE"), b), 0);
     EXPECT_EQ(DB_instance_has_dbs_tables(b.conn), -37);
+}
+
+// The instance as the set-up installs it into an empty schema of a new
+// role: opened by its owner, initialised from its stored configuration, and
+// answering for its status, tables and counts.
+TEST(DbInstanceInstalled, AnInstalledInstanceOpensInitialisesAndAnswers) {
+    DBI_NEED_ROLES();
+    const std::string role = "inst_" + std::to_string(static_cast<long>(getpid()));
+    const std::string password = "pw" + std::to_string(static_cast<long>(getpid())) + "x";
+    Admin admin;
+    auto dropRole = [&] {
+        admin.run("DROP SCHEMA IF EXISTS " + role + " CASCADE");
+        admin.run("DROP OWNED BY " + role);
+        admin.run("DROP ROLE IF EXISTS " + role);
+    };
+    dropRole();
+    admin.run("SET log_statement = 'none'");
+    admin.run("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'");
+    admin.run("CREATE SCHEMA " + role + " AUTHORIZATION " + role);
+    std::string owner = role;
+    for (char& ch : owner)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    {
+        Closer dba;
+        ASSERT_EQ(openDba(owner.c_str(), nullptr, password, dba), 0);
+        ASSERT_EQ(DB_instance_system_tables_create(dba.conn, nullptr), 0);
+        ASSERT_EQ(DB_instance_svr_config_tables_create(dba.conn, nullptr), 0);
+        _ZE_ServerInfoRecord start;
+        ZES_initialize_serverinfo(&start);
+        ZE_SERVERCONFIG_ERRORW failed = {};
+        ASSERT_EQ(DB_instance_load_svr_config_table(dba.conn, &start, &failed), 0);
+        EXPECT_EQ(db_transaction_commit(dba.conn), 0);
+        // The administration session really takes the instance lock.
+        EXPECT_EQ(DB_instance_lock(dba.conn), 0);
+        EXPECT_EQ(db_transaction_commit(dba.conn), 0);
+    }
+    {
+        Closer c;
+        ASSERT_EQ(openAs(owner.c_str(), role.c_str(), password, c), 0) << a(c.conn->xerr.err_msg1);
+        _DB_ConnectionRecord* conn = c.conn;
+        EXPECT_GT(conn->instance_release.release, 0);
+        _ZE_ServerInfoRecord cfg;
+        ASSERT_EQ(DB_server_config_read(conn, 0, &cfg), 0);
+        _DB_ConnectionRecord* slot = conn;
+        ASSERT_EQ(DB_instance_init(&slot, &cfg), 0);
+        EXPECT_EQ(conn->autocommit_frequency, cfg.autocommit);
+        EXPECT_EQ(conn->autoreg_disabled, cfg.disable_autoreg);
+        int32_t status = 0;
+        EXPECT_EQ(DB_instance_get_status(conn, &status), 0);
+        EXPECT_EQ(status, ZE_INSTANCE_ACCEPTING);
+        EXPECT_EQ(DB_instance_has_dbs_tables(conn), 0);
+        EXPECT_EQ(DB_instance_test_server(conn), 0);
+        int32_t n = -1;
+        EXPECT_EQ(DB_instance_get_layer_count(conn, &n), 0) << a(conn->xerr.err_msg1);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(DB_instance_get_state_count(conn, &n), 0);
+        EXPECT_EQ(n, 1); // state 0
+        EXPECT_EQ(DB_instance_get_rascol_count(conn, &n), 0);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(DB_instance_get_metadata_count(conn, nullptr, &n), 0);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(DB_instance_get_max_locator_id(conn, &n), 0);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(DB_instance_get_max_version_id(conn, &n), 0);
+        EXPECT_GE(n, 0);
+        ZES_BITMAP* bits = nullptr;
+        ASSERT_EQ(DB_instance_get_layer_number_bitmap(conn, 100, &bits), 0);
+        EXPECT_EQ(ZES_Bitmap_Scan(bits, 0, 1), -1);
+        ZES_Bitmap_Destroy(bits);
+        EXPECT_EQ(DB_instance_set_status(conn, ZE_INSTANCE_BLOCKING), 0);
+        EXPECT_EQ(DB_instance_get_status(conn, &status), 0);
+        EXPECT_EQ(status, ZE_INSTANCE_BLOCKING);
+        // After initialisation the served connection does not take the lock.
+        EXPECT_EQ(DB_instance_lock(conn), 0);
+    }
+    dropRole();
 }
 
 } // namespace dbinstance_test
