@@ -146,7 +146,8 @@ void makeZelInstance() {
         ASSERT_EQ(ddl(c.conn, sql), 0) << sql;
     // The instance's release is readable by every user, as the set-up
     // grants it; other users reach the owner's schema.
-    ASSERT_EQ(ddl(c.conn, "GRANT SELECT ON VERSION TO PUBLIC"), 0);
+    for (const char* t : {"VERSION", "LAYERS", "INSTANCES"})
+        ASSERT_EQ(ddl(c.conn, std::string("GRANT SELECT ON ") + t + " TO PUBLIC"), 0) << t;
     Admin().run("GRANT USAGE ON SCHEMA zel TO PUBLIC");
     made = true;
 }
