@@ -72,7 +72,8 @@ struct srvr_info {
     char clientHost[SV_INSTANCE_NAME_LEN];
     WCHAR userName[SV_USER_NAME_LEN];
     WCHAR homePath[SV_HOME_PATH_LEN];
-    LONG connectionType; // 1 inherited socket, 2 local socket, 4 shared memory, 5 in-process, else TCP
+    LONG connectionType; // 1 inherited socket, 2 local socket, 4 shared memory, 5 in-process, else
+                         // TCP
     LONG channelType;    // encoding of the channel: 0 socket binary, 1 XDR
     LONG clientPid;
     LONG serverPid;
@@ -110,6 +111,10 @@ struct srvr_info {
     SharedStateHandle* sharedState;
     _DB_ProcessInfo* processInfo;
     LONG tlmInterval;
+    // The state id the cached set of modified tables belongs to; -1 none.
+    ZE_INT64 modifiedTablesState;
+    // The plain database name of the database kinds that carry one.
+    WCHAR plainDatabase[514];
 
     // The opcode being served.
     LONG opcode;

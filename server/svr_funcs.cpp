@@ -1,0 +1,202 @@
+// Instance opening, shared state attachment, the database layer's callbacks
+// and the release of the connection.
+#include "svr_funcs.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbconn.h"
+#include "dbinstance_io.h"
+#include "dboci.h"
+#include "dbutil.h"
+#include "shared.h"
+#include "zelchanl.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+void svCopyXerr(srvr_info* handle) {
+    if (handle->dbConnection != nullptr)
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+}
+
+template <typename F> DB_ServerCallback svSlot(F f) {
+    return reinterpret_cast<DB_ServerCallback>(f);
+}
+
+} // namespace
+
+int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, WCHAR* database,
+                  WCHAR* adminSchema, const WCHAR* startupDatabase) {
+    // The callback record: the layer copies it into its connection record
+    // and hands the server handle back to every callback (it reads it from
+    // either context word).
+    DB_ServerLink link;
+    std::memset(&link, 0, sizeof link);
+    link.server_ctx = handle;
+    link.server_data = handle;
+    link.database_name = handle->plainDatabase;
+    link.CB_proc_info_get_ours = svSlot(&CB_proc_info_get_ours);
+    link.CB_proc_info_get_by_id = svSlot(&CB_proc_info_get_by_id);
+    link.CB_registration_get_by_name = svSlot(&CB_registration_get_by_name);
+    link.CB_registration_get_by_id = svSlot(&CB_registration_get_by_id);
+    link.CB_registered_column_get_list = svSlot(&CB_registered_column_get_list);
+    link.CB_registered_column_free_list = svSlot(&CB_registered_column_free_list);
+    link.CB_rollback_cleanup = svSlot(&CB_rollback_cleanup);
+    link.CB_archive_find = svSlot(&CB_archive_find);
+    (void)startupDatabase;
+
+    // The Oracle layer keeps the owner's name in upper case.
+    if (DB_dbms_get_id() == 1 && adminSchema != nullptr) {
+        int length = 0;
+        int rc = ZES_wtoupper(adminSchema, 256, &length);
+        if (rc != 0)
+            return rc;
+    }
+    const char* instance = handle->threadedMode ? nullptr : handle->instanceName;
+    _DB_ConnectionRecord* conn = nullptr;
+    int rc = DB_instance_open(const_cast<char*>(instance), adminSchema, database, user, password,
+                              &link, handle->threadedMode ? 1 : 0, &conn, &handle->errorLog);
+    handle->dbConnection = conn;
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "CAN'T OPEN INSTANCE: %s.\n", handle->instanceName);
+        svCopyXerr(handle);
+        if (handle->connectionError.zel_error == 0)
+            handle->connectionError.zel_error = rc;
+        // A record the open left behind goes now.
+        DB_instance_close(conn);
+        handle->dbConnection = nullptr;
+        return rc;
+    }
+    handle->instanceOpened = 1;
+    return 0;
+}
+
+int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* clientInfo2) {
+    SharedStateHandle* shared = nullptr;
+    int rc = SM_server_open(handle->dbConnection, handle->instanceName, 0,
+                            handle->threadedMode ? 1 : 0, handle->readOnly ? 1 : 0,
+                            handle->tlmInterval, 0, &shared, &handle->errorLog);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Couldn't initialize shared memory, error = %d.\n",
+                         rc);
+        svCopyXerr(handle);
+        return -1;
+    }
+    handle->sharedState = shared;
+    handle->serverId = SM_shared_info(shared, 28);
+    rc = SM_pinfo_add(shared, handle->serverId, clientInfo1, clientInfo2,
+                      handle->channelType == CH_KIND_XDR ? 1 : 0, handle->threadedMode ? 1 : 0);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Add Proc Info Record\n");
+        svCopyXerr(handle);
+        return rc;
+    }
+    handle->processInfo = SM_pinfo_find(shared, handle->serverId);
+    if (handle->processInfo == nullptr) {
+        ZES_print_zelerr(&handle->errorLog, 0, "Cannot Find Proc Info Record\n");
+        return -1;
+    }
+    // The other servers of the instance see this one from now on.
+    db_transaction_commit(handle->dbConnection);
+    return 0;
+}
+
+int stop_engine(srvr_info* handle) {
+    if (handle->socket > 0) {
+        close(handle->socket);
+        handle->socket = 0;
+    }
+    while (handle->streams != nullptr) {
+        _SV_StreamRecord* next = handle->streams->next;
+        std::free(handle->streams);
+        handle->streams = next;
+    }
+    handle->streamCount = 0;
+    if (handle->sharedState != nullptr) {
+        SM_server_close(handle->sharedState);
+        handle->sharedState = nullptr;
+        handle->processInfo = nullptr;
+    }
+    if (handle->instanceOpened || handle->dbConnection != nullptr) {
+        DB_instance_close(handle->dbConnection);
+        handle->dbConnection = nullptr;
+        handle->instanceOpened = 0;
+    }
+    if (handle->channel != nullptr) {
+        CH_destroy(handle->channel);
+        handle->channel = nullptr;
+    }
+    std::free(handle->applicationIds);
+    handle->applicationIds = nullptr;
+    handle->applicationIdCount = 0;
+    if (handle->errorLogOpen) {
+        ZES_errlog_close(&handle->errorLog);
+        handle->errorLogOpen = 0;
+    }
+    return 0;
+}
+
+// ---- Callbacks ----------------------------------------------------------------------
+
+int CB_proc_info_get_ours(srvr_info* handle, _DB_ProcessInfo** out) {
+    if (out == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *out = handle != nullptr && handle->sharedState != nullptr
+               ? SM_pinfo_find(handle->sharedState, handle->serverId)
+               : nullptr;
+    return *out != nullptr ? 0 : -1;
+}
+
+int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** out) {
+    if (out == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *out = handle != nullptr && handle->sharedState != nullptr
+               ? SM_pinfo_find(handle->sharedState, serverId)
+               : nullptr;
+    return *out != nullptr ? 0 : -1;
+}
+
+// The table registry of the connection is not kept yet: the lookups that
+// need it answer -66, as for a connection without one.
+int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+    if (handle == nullptr || table == nullptr || reg == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    return ZE_INVALID_PARAM_VALUE;
+}
+
+int CB_registration_get_by_id(srvr_info* handle, LONG, _ZE_Registration* reg) {
+    if (handle == nullptr || reg == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    return ZE_INVALID_PARAM_VALUE;
+}
+
+int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list,
+                                  SHORT* count) {
+    if (count != nullptr)
+        *count = 0;
+    if (list != nullptr)
+        *list = nullptr;
+    if (handle == nullptr || table == nullptr || count == nullptr || list == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    return ZE_INVALID_PARAM_VALUE;
+}
+
+void CB_registered_column_free_list(SHORT, void* list) {
+    std::free(list);
+}
+
+void CB_rollback_cleanup(srvr_info* handle) {
+    if (handle == nullptr)
+        return;
+    handle->modifiedTablesState = -1;
+}
+
+int CB_archive_find(srvr_info* handle, const WCHAR*, const WCHAR*, void* out) {
+    if (handle == nullptr || out == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    return ZE_INVALID_PARAM_VALUE;
+}

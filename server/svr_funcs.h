@@ -1,0 +1,34 @@
+// Opening the instance, attaching to the instance's shared state, the
+// callbacks the database layer calls back into the server with, and the
+// release of all of it when the server ends.
+#pragma once
+
+#include "svr_info.h"
+
+struct _ZE_Registration;
+struct _DB_ProcessInfo;
+
+// Opens the connection to the database as user with password, the instance
+// owned by adminSchema (upper-cased in place); database is the client's
+// database text, startupDatabase the name the parent handed over. 0, or the
+// layer's status with its extended error copied into connectionError.
+int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, WCHAR* database,
+                  WCHAR* adminSchema, const WCHAR* startupDatabase);
+// Attaches to the instance's shared state and adds this server's process
+// row with the client's system and node names: 0, -1, -12 or a status.
+int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* clientInfo2);
+// Releases the connection: streams, shared state (with this server's lock
+// and process rows), the instance, the channel, the error log. Runs once;
+// a second call finds nothing left. 0.
+int stop_engine(srvr_info* handle);
+
+// The callbacks of the database layer (the server handle first).
+int CB_proc_info_get_ours(srvr_info* handle, _DB_ProcessInfo** out);
+int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** out);
+int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
+int CB_registration_get_by_id(srvr_info* handle, LONG id, _ZE_Registration* reg);
+int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list,
+                                  SHORT* count);
+void CB_registered_column_free_list(SHORT count, void* list);
+void CB_rollback_cleanup(srvr_info* handle);
+int CB_archive_find(srvr_info* handle, const WCHAR* owner, const WCHAR* table, void* out);
