@@ -15,6 +15,7 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbinstance_io.h"
 #include "dbmisc_io.h"
 #include "dboci.h"
 #include "dbs_sequence.h"
@@ -22,6 +23,7 @@
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -109,6 +111,11 @@ void endScans(SharedStateHandle* h) {
 void freeHandle(SharedStateHandle* h) {
     endScans(h);
     freeLists(h);
+    while (h->registration_cache != nullptr) {
+        SM_RegistrationEntry* n = h->registration_cache->next;
+        std::free(h->registration_cache);
+        h->registration_cache = n;
+    }
     if (h->lock_fd > 0)
         ::close(h->lock_fd);
     std::free(h);
@@ -135,8 +142,21 @@ int64_t draw(SharedStateHandle* h, const std::u16string& sequence) {
     return v;
 }
 
-// Reads the stamps when due and drops nothing else (this server keeps no
-// registration or archive caches yet): the getter's stamp.
+// Gives every cached row-id block back to the instance and empties the
+// registration cache.
+void clearRegistrations(SharedStateHandle* h) {
+    while (h->registration_cache != nullptr) {
+        SM_RegistrationEntry* e = h->registration_cache;
+        if (e->has_block && e->count > 0)
+            DBS_registration_return_rowid_range(h->connection, e->registration.id, e->first,
+                                                e->count);
+        h->registration_cache = e->next;
+        std::free(e);
+    }
+}
+
+// Reads the stamps when due and drops the registrations when their stamp
+// moved: the getter's stamp.
 int32_t readStamp(SharedStateHandle* h, int index) {
     if (std::getenv("ZELNOFLAGGING") != nullptr)
         return now();
@@ -144,6 +164,8 @@ int32_t readStamp(SharedStateHandle* h, int index) {
         now() - h->last_stamp_read >= h->tlm_interval) {
         int32_t stamps[DB_TLM_COUNT];
         if (DBS_table_time_last_modified_get(h->connection, stamps) == 0) {
+            if (stamps[DB_TLM_TABLE_REGISTRY] != h->tlm_stamps[DB_TLM_TABLE_REGISTRY])
+                clearRegistrations(h);
             std::memcpy(h->tlm_stamps, stamps, sizeof stamps);
             h->last_stamp_read = now();
         }
@@ -231,6 +253,7 @@ int SM_server_close(SharedStateHandle* h) {
         return 0;
     _DB_ConnectionRecord* c = h->connection;
     endScans(h);
+    clearRegistrations(h);
     DBS_all_locks_delete_user(c, h->zel_id);
     freeLists(h);
     if (h->stats_interval >= 0) {
@@ -399,6 +422,7 @@ int SM_layer_touch(SharedStateHandle* h, int) {
     return touch(h, u"LAYERS", nullptr);
 }
 int SM_shared_registration_touch(SharedStateHandle* h, int) {
+    clearRegistrations(h);
     return touch(h, u"TABLE_REGISTRY", nullptr);
 }
 int SM_rastercolumn_touch(SharedStateHandle* h) {
@@ -798,6 +822,149 @@ int SM_locks_find_on_table(SharedStateHandle* h, int32_t registration_id, int,
         rc = DBS_table_lock_scan(h->connection, 2, nullptr, &r, &h->table_lock_scan);
     }
     return rc == ZE_FINISHED ? 0 : rc;
+}
+
+// ---- Registrations and row ids ---------------------------------------------------
+
+namespace {
+SM_RegistrationEntry* cached(SharedStateHandle* h, int32_t registration_id) {
+    for (SM_RegistrationEntry* e = h->registration_cache; e != nullptr; e = e->next)
+        if (e->registration.id == registration_id)
+            return e;
+    return nullptr;
+}
+
+bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg) {
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (DB_instance_get_current_user(h->connection, user) != 0)
+        return false;
+    return ZES_wstrcasecmp(user, reg.owner) == 0;
+}
+} // namespace
+
+int SM_shared_registration_get(SharedStateHandle* h, int32_t registration_id,
+                               _ZE_Registration* registration_out) {
+    if (h == nullptr || registration_out == nullptr)
+        return ZE_INVALID_POINTER;
+    SM_registration_time_last_modified(h, 0);
+    if (SM_RegistrationEntry* e = cached(h, registration_id)) {
+        *registration_out = e->registration;
+        return 0;
+    }
+    int rc = DBS_registration_get_by_id(h->connection, registration_id, registration_out);
+    if (rc != 0)
+        return rc;
+    auto* e = static_cast<SM_RegistrationEntry*>(std::calloc(1, sizeof(SM_RegistrationEntry)));
+    if (e != nullptr) { // without memory only the caching is lost
+        e->registration = *registration_out;
+        e->next = h->registration_cache;
+        h->registration_cache = e;
+    }
+    return 0;
+}
+
+int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t count,
+                                    int, int, uint32_t* first_out, int32_t* count_out) {
+    if (h == nullptr || first_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    SM_RegistrationEntry* e = cached(h, registration_id);
+    if (e == nullptr) {
+        _ZE_Registration reg;
+        int rc = SM_shared_registration_get(h, registration_id, &reg);
+        if (rc != 0)
+            return rc;
+        if ((e = cached(h, registration_id)) == nullptr)
+            return ZE_OUT_OF_SVMEM;
+    }
+    if (!e->has_block || e->count <= 0) {
+        const _ZE_Registration& reg = e->registration;
+        WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+        int rc =
+            DBS_registered_table_make_sequence_name(h->connection, reg.owner, reg.id, sequence);
+        if (rc != 0)
+            return rc;
+        if (e->increment == 0) {
+            int32_t increment = 0;
+            rc = DBS_sequence_get_increment(h->connection, sequence, &increment);
+            if (rc == DBS_SEQUENCE_NOT_FOUND) {
+                if (!ownsTable(h, reg)) {
+                    ZE_ERRORW& x = h->connection->xerr;
+                    std::memset(&x, 0, sizeof x);
+                    x.zel_error = ZE_DBMS_ERROR;
+                    x.ext_error = -1;
+                    std::u16string text =
+                        u"Sequence " + std::u16string(sequence) + u" does not exist.";
+                    ZES_wstrncpy(x.err_msg1, text.c_str(), ZE_ERR_MSG1_LEN - 1);
+                    return ZE_DBMS_ERROR;
+                }
+                increment = (reg.flags & DB_REG_SINGLE_ROWID) != 0 ? 1 : 16;
+            } else if (rc != 0)
+                return rc;
+            e->increment = increment > 0 ? increment : 1;
+        }
+        uint32_t first = 0;
+        int32_t got = 0;
+        rc = DBS_registration_get_rowid_range(h->connection, &reg, count, e->increment, &first,
+                                              &got);
+        if (rc == DBS_SEQUENCE_NOT_FOUND)
+            return ZE_FAILURE;
+        if (rc != 0)
+            return rc;
+        e->has_block = 1;
+        e->first = first;
+        e->count = got;
+    }
+    *first_out = e->first;
+    if (count < e->count) {
+        *count_out = count;
+        e->first += static_cast<uint32_t>(count);
+        e->count -= count;
+    } else {
+        *count_out = e->count;
+        e->has_block = 0;
+        e->count = 0;
+    }
+    return 0;
+}
+
+int SM_registration_return_rowid_range(SharedStateHandle* h, int32_t registration_id,
+                                       uint32_t first, int32_t count) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count == 0)
+        return 0;
+    if (count < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    SM_RegistrationEntry* e = cached(h, registration_id);
+    int rc = 0;
+    if (e == nullptr)
+        rc = DBS_registration_return_rowid_range(h->connection, registration_id, first, count);
+    else if (!e->has_block || e->count <= 0) {
+        e->has_block = 1;
+        e->first = first;
+        e->count = count;
+    } else {
+        uint32_t lo_first = e->first, hi_first = first;
+        int32_t lo_count = e->count, hi_count = count;
+        if (first < e->first) {
+            lo_first = first;
+            lo_count = count;
+            hi_first = e->first;
+            hi_count = e->count;
+        }
+        if (static_cast<uint64_t>(lo_first) + static_cast<uint64_t>(lo_count) == hi_first) {
+            e->first = lo_first;
+            e->count = lo_count + hi_count;
+        } else {
+            e->first = hi_first;
+            e->count = hi_count;
+            rc = DBS_registration_return_rowid_range(h->connection, registration_id, lo_first,
+                                                     lo_count);
+        }
+    }
+    return rc == DBS_SEQUENCE_NOT_FOUND ? ZE_FAILURE : rc;
 }
 
 // ---- Process information ------------------------------------------------------------

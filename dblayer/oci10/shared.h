@@ -9,6 +9,7 @@
 
 #include "dbs_lock.h"
 #include "dbs_pinfo.h"
+#include "dbs_registry.h"
 #include "dbs_tlm.h"
 #include "zeltypes.h"
 
@@ -38,6 +39,17 @@ struct SM_TableLock {
     SM_TableLock* next;
 };
 
+// A cached registration with the row ids this server drew and has not
+// handed out yet (a run of count ids from first).
+struct SM_RegistrationEntry {
+    _ZE_Registration registration;
+    int32_t has_block;
+    uint32_t first;
+    int32_t count;
+    int32_t increment; // of the row-id sequence; 0 until known
+    SM_RegistrationEntry* next;
+};
+
 struct SharedStateHandle {
     _DB_ConnectionRecord* connection;
     char lock_file_path[256]; // empty when none was opened
@@ -54,6 +66,7 @@ struct SharedStateHandle {
     void* process_scan;
     int32_t tlm_stamps[DB_TLM_COUNT];
     int32_t last_stamp_read; // 0: read at the next getter call
+    SM_RegistrationEntry* registration_cache;
     SM_StateLock* state_locks;
     SM_LayerLock* layer_locks;
     SM_TableLock* table_locks;
@@ -135,6 +148,20 @@ int SM_locks_find_on_layer(SharedStateHandle* handle, int32_t layer_id, int igno
                            int (*callback)(DB_LayerLockRecord*, void*), void* argument);
 int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, int ignored,
                            int (*callback)(DB_TableLockRecord*, void*), void* argument);
+
+// ---- Registrations and row ids ---------------------------------------------------
+// The registration from this server's cache or the table (cached then).
+int SM_shared_registration_get(SharedStateHandle* handle, int32_t registration_id,
+                               _ZE_Registration* registration_out);
+// Up to count row ids: *first_out the first, *count_out how many; what a
+// draw gave beyond count stays with this server for its next request.
+int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
+                                    int32_t count, int ignored, int ignored2, uint32_t* first_out,
+                                    int32_t* count_out);
+// Gives back unused row ids: kept when they join this server's block, else
+// sent to the instance.
+int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
+                                       uint32_t first, int32_t count);
 
 // ---- Process information ----------------------------------------------------------
 int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,

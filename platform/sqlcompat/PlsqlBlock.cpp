@@ -21,6 +21,9 @@ class BlockCompiler {
         for (Token& t : all)
             if (t.kind != TokKind::Space && t.kind != TokKind::Comment)
                 t_.push_back(std::move(t));
+        for (const Token& t : t_)
+            if (t.kind == TokKind::Bind)
+                bindNames_.push_back(lowerText(t.text));
         if (word("DECLARE")) {
             ++i_;
             out_ += "DECLARE\n";
@@ -82,7 +85,7 @@ class BlockCompiler {
         std::vector<std::string> parts;
         if (!nameAt(i_))
             return parts;
-        parts.push_back(tokenSql(t_[i_++]));
+        parts.push_back(local(tokenSql(t_[i_++])));
         while (symbol(".") && nameAt(i_ + 1)) {
             parts.push_back(tokenSql(t_[i_ + 1]));
             i_ += 2;
@@ -99,6 +102,16 @@ class BlockCompiler {
         // The function's parameter of that name (a $n parameter could not
         // take a procedure's output).
         return "\"" + lowerText(n) + "\"";
+    }
+
+    // A local variable as the body names it: one that shares its name with
+    // a placeholder (a function parameter, which it would hide) is renamed.
+    std::string local(const std::string& name) const {
+        std::string lower = lowerText(name);
+        for (const std::string& r : renamed_)
+            if (r == lower)
+                return "l_" + lower;
+        return name;
     }
 
     // name type [:= expr];
@@ -155,7 +168,12 @@ class BlockCompiler {
             return false;
         if (!nameAt(i_))
             return false;
-        out_ += tokenSql(t_[i_++]) + " ";
+        std::string var = tokenSql(t_[i_++]);
+        std::string lower = lowerText(var);
+        for (const std::string& b : bindNames_)
+            if (b == lower && t_[i_ - 1].kind == TokKind::Word)
+                renamed_.push_back(lower);
+        out_ += local(var) + " ";
         std::vector<std::string> type = dotted();
         if (type.empty())
             return false;
@@ -430,8 +448,8 @@ class BlockCompiler {
                      isWord(t_[i_], "FETCH") || isWord(t_[i_], "CLOSE") ||
                      isWord(t_[i_], "DECLARE") || isWord(t_[i_], "BEGIN")))
                     return false;
-                out_ += "CALL ";
                 std::vector<std::string> name = dotted();
+                out_ += functionStatement(name) ? "PERFORM " : "CALL ";
                 if (name.size() == 3)
                     out_ += name[1] + "." + name[2];
                 else
@@ -455,6 +473,23 @@ class BlockCompiler {
         ++i_;
         out_ += ";\n";
         return true;
+    }
+
+    // Built-in package routines that Oracle calls as procedures and the
+    // stand-in provides as functions (orafce's DBMS_PIPE): run for their
+    // effect.
+    static bool functionStatement(const std::vector<std::string>& name) {
+        static const char* const kFunctions[] = {"DBMS_PIPE.RESET_BUFFER", "DBMS_PIPE.PACK_MESSAGE",
+                                                 "DBMS_PIPE.PURGE"};
+        if (name.size() != 2)
+            return false;
+        std::string full = name[0] + "." + name[1];
+        for (char& c : full)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const char* f : kFunctions)
+            if (full == f)
+                return true;
+        return false;
     }
 
     bool selectInto() {
@@ -597,6 +632,8 @@ class BlockCompiler {
 
     std::string_view text_;
     std::vector<std::string>& binds_;
+    std::vector<std::string> bindNames_; // every placeholder, lower case, without the colon
+    std::vector<std::string> renamed_;   // locals renamed (lower case)
     std::vector<Token> t_;
     size_t i_ = 0;
     std::string out_;

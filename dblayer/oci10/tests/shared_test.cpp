@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DbTestEnv.h"
 #include "dbcache.h"
@@ -51,8 +52,11 @@ const char* const kTables[] = {
     "CREATE SEQUENCE connection_id_generator START WITH 1 INCREMENT BY 1 CYCLE",
 };
 
+// The instance owner and the session's user, as the instance's open sets
+// them.
 void setOwner(LayerConn& c) {
     std::char_traits<char16_t>::copy(c->instance_owner, u"POSTGRES", 9);
+    std::char_traits<char16_t>::copy(c->session_user, u"POSTGRES", 9);
 }
 
 void freshTables(LayerConn& c) {
@@ -363,6 +367,118 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     int32_t flagless = SM_layer_get_time_last_modified(a.h);
     ::unsetenv("ZELNOFLAGGING");
     EXPECT_LE(std::abs(flagless - static_cast<int32_t>(time(nullptr))), 2);
+}
+
+TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+    for (const char* t : {"DROP TABLE table_registry", "DROP TABLE parcels", "DROP SEQUENCE r1"})
+        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
+    for (const char* t :
+         {"CREATE TABLE table_registry (registration_id INTEGER NOT NULL, table_name "
+          "NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, rowid_column NVARCHAR2(32) NULL, "
+          "description NVARCHAR2(65) NULL, object_flags INTEGER NOT NULL, registration_date "
+          "INTEGER NOT NULL, config_keyword NVARCHAR2(32) NULL, minimum_id INTEGER NULL, "
+          "imv_view_name NVARCHAR2(32) NULL, CONSTRAINT registry_pk PRIMARY KEY "
+          "(registration_id))",
+          "INSERT INTO table_registry VALUES (1,'PARCELS','POSTGRES','OBJECTID',NULL,2,0,NULL,"
+          "NULL,NULL)",
+          "CREATE TABLE parcels (objectid INTEGER NOT NULL)", "INSERT INTO parcels VALUES (41)"})
+        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    for (int r : {1, 2, 3})
+        ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), r), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+
+    _ZE_Registration reg;
+    ASSERT_EQ(DBS_registration_get_by_name(setup.get(), u"POSTGRES.PARCELS", &reg), 0);
+    EXPECT_EQ(reg.id, 1);
+    EXPECT_EQ(std::memcmp(reg.tag, "ReG", 4), 0);
+    EXPECT_EQ(dbtest::S(reg.rowid_column), u"OBJECTID");
+    EXPECT_EQ(reg.minimum_id, 1); // NULL reads as 1
+    EXPECT_EQ(DBS_registration_get_by_id(setup.get(), 99, &reg), -220);
+    EXPECT_EQ(reg.id, 0);
+
+    Server a, b;
+    ASSERT_EQ(a.open(true), 0);
+    ASSERT_EQ(b.open(true), 0);
+    uint32_t first = 0;
+    int32_t got = 0;
+    // The owner's first request makes the sequence above the largest id.
+    ASSERT_EQ(SM_registration_get_rowid_range(a.h, 1, 5, 0, 0, &first, &got), 0)
+        << oradrv::toUtf8(dbtest::S(a.conn->xerr.err_msg1)) << " / "
+        << oradrv::toUtf8(dbtest::S(a.conn->xerr.err_msg2));
+    EXPECT_EQ(first, 42u);
+    EXPECT_EQ(got, 5);
+    ASSERT_NE(a.h->registration_cache, nullptr);
+    EXPECT_EQ(a.h->registration_cache->count, 11); // the rest of a block of 16
+    db_transaction_commit(a.conn.get());
+
+    std::vector<int> owner(200, -1);
+    for (uint32_t id = 42; id < 47; ++id)
+        owner[id] = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int s = 0; s < 2; ++s) {
+            Server& srv = s == 0 ? a : b;
+            int32_t want = 1 + (round * 3 + s) % 7;
+            ASSERT_EQ(SM_registration_get_rowid_range(srv.h, 1, want, 0, 0, &first, &got), 0);
+            db_transaction_commit(srv.conn.get());
+            ASSERT_GT(got, 0);
+            ASSERT_LE(got, want);
+            for (uint32_t id = first; id < first + static_cast<uint32_t>(got); ++id) {
+                ASSERT_GT(id, 41u);
+                if (id >= owner.size())
+                    owner.resize(id + 1, -1);
+                EXPECT_EQ(owner[id], -1) << "id " << id << " handed out twice";
+                owner[id] = s;
+            }
+        }
+    }
+
+    // A server's unused ids go back to the instance when it closes.
+    uint32_t left_first = a.h->registration_cache->first;
+    int32_t left = a.h->registration_cache->has_block ? a.h->registration_cache->count : 0;
+    ASSERT_EQ(SM_server_close(a.h), 0);
+    a.h = nullptr;
+    if (left > 0) {
+        ASSERT_EQ(S_get_rowid_range_from_pipe(setup.get(), 1, &first, &got), 0);
+        EXPECT_EQ(first, left_first);
+        EXPECT_EQ(got, left);
+    }
+    EXPECT_EQ(S_get_rowid_range_from_pipe(setup.get(), 1, &first, &got), -950);
+
+    // Returned runs: adjacent ones join this server's block, a run apart
+    // keeps the higher run and gives the lower one back.
+    Server c;
+    ASSERT_EQ(c.open(true), 0);
+    ASSERT_EQ(SM_shared_registration_get(c.h, 1, &reg), 0);
+    ASSERT_EQ(SM_registration_return_rowid_range(c.h, 1, 100, 10), 0);
+    ASSERT_EQ(SM_registration_return_rowid_range(c.h, 1, 110, 10), 0);
+    EXPECT_EQ(c.h->registration_cache->first, 100u);
+    EXPECT_EQ(c.h->registration_cache->count, 20);
+    ASSERT_EQ(SM_registration_return_rowid_range(c.h, 1, 200, 10), 0);
+    EXPECT_EQ(c.h->registration_cache->first, 200u);
+    EXPECT_EQ(c.h->registration_cache->count, 10);
+    ASSERT_EQ(S_get_rowid_range_from_pipe(setup.get(), 1, &first, &got), 0);
+    EXPECT_EQ(first, 100u);
+    EXPECT_EQ(got, 20);
+    ASSERT_EQ(SM_registration_get_rowid_range(c.h, 1, 4, 0, 0, &first, &got), 0);
+    EXPECT_EQ(first, 200u);
+    EXPECT_EQ(got, 4);
+
+    // Runs from the pipe are cut to the table's minimum id.
+    _ZE_Registration high{};
+    high.id = 2;
+    high.minimum_id = 8;
+    ASSERT_EQ(DBS_registration_return_rowid_range(setup.get(), 2, 1, 4), 0);
+    ASSERT_EQ(DBS_registration_return_rowid_range(setup.get(), 2, 5, 5), 0);
+    ASSERT_EQ(DBS_registration_get_rowid_range(setup.get(), &high, 10, 16, &first, &got), 0);
+    EXPECT_EQ(first, 8u);
+    EXPECT_EQ(got, 2);
+    ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 2), 0);
+    EXPECT_EQ(S_get_rowid_range_from_pipe(setup.get(), 2, &first, &got), -950);
 }
 
 } // namespace sharedtest

@@ -128,3 +128,10 @@ END
 $$;
 GRANT EXECUTE ON PROCEDURE dbms_pipe.unpack_message(text) TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE dbms_pipe.unpack_message(integer) TO PUBLIC;
+CREATE PROCEDURE dbms_pipe.unpack_message(INOUT item numeric)
+LANGUAGE plpgsql AS $$
+BEGIN
+  item := dbms_pipe.unpack_message_number();
+END
+$$;
+GRANT EXECUTE ON PROCEDURE dbms_pipe.unpack_message(numeric) TO PUBLIC;

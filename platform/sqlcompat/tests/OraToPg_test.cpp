@@ -407,6 +407,17 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
         // A constant of a built-in package.
         {"BEGIN /* VelZEL plsql */ :fetched_value := DBMS_PIPE.maxwait; END;",
          "BEGIN\n\"fetched_value\" := DBMS_PIPE.maxwait() ;\nEND"},
+        // A local that shares a placeholder's name is renamed, so that it
+        // does not hide the placeholder's parameter.
+        {"DECLARE pipe_result  INTEGER; BEGIN pipe_result := DBMS_PIPE.RECEIVE_MESSAGE "
+         "(:pipe_name,0); :pipe_result := pipe_result; END;",
+         "DECLARE\nl_pipe_result numeric;\nBEGIN\nl_pipe_result := DBMS_PIPE.RECEIVE_MESSAGE( "
+         "\"pipe_name\" , 0 ) ;\n\"pipe_result\" := l_pipe_result ;\nEND"},
+        // Pipe routines that are functions here run for their effect.
+        {"DECLARE t INTEGER; BEGIN DBMS_PIPE.RESET_BUFFER; DBMS_PIPE.PACK_MESSAGE (t); "
+         "DBMS_PIPE.UNPACK_MESSAGE (t); END;",
+         "DECLARE\nt numeric;\nBEGIN\nPERFORM DBMS_PIPE.RESET_BUFFER();\nPERFORM "
+         "DBMS_PIPE.PACK_MESSAGE( t ) ;\nCALL DBMS_PIPE.UNPACK_MESSAGE( t ) ;\nEND"},
     };
     for (const Case& c : cases) {
         Translation t;

@@ -1,0 +1,44 @@
+// Registration lookups (a row of TABLE_REGISTRY into a registration record)
+// and the instance-wide exchange of row ids: a registered table whose row
+// ids the engine keeps has a sequence R<id> whose values each stand for a
+// block of ids, and a database pipe "VelZEL_IdPipe<id>" on which servers
+// give back the ids they drew and did not use.
+#pragma once
+
+#include <cstdint>
+
+#include "zelrecdefs.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+
+// The server's registration record: the client's record, tagged "ReG".
+struct _ZE_Registration : ZE_REGINFO {};
+
+enum {
+    DB_REG_ROWID_COLUMN = 0x2,    // the engine keeps the table's row ids
+    DB_REG_SINGLE_ROWID = 0x1000, // ids one at a time (else blocks of 16)
+    DB_REG_NOT_REGISTERED = -220,
+    DB_REG_PIPE_EMPTY = -950
+};
+
+// 0; -37 without TABLE_REGISTRY; -220 without the row (reg cleared); -51.
+int DBS_registration_get_by_id(_DB_ConnectionRecord* conn, int32_t registration_id,
+                               _ZE_Registration* reg);
+int DBS_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* qualified_name,
+                                 _ZE_Registration* reg);
+int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                   const WCHAR* owner, _ZE_Registration* reg);
+
+// A run of consecutive row ids: first the runs other servers gave back,
+// else fresh blocks of the sequence (created by the table's owner when
+// missing; -900 for anybody else).
+int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                     int32_t wanted, int32_t block, uint32_t* start_out,
+                                     int32_t* count_out);
+int DBS_registration_return_rowid_range(_DB_ConnectionRecord* conn, int32_t registration_id,
+                                        uint32_t start, int32_t count);
+// 0 with a run, -950 when the pipe holds none.
+int S_get_rowid_range_from_pipe(_DB_ConnectionRecord* conn, int32_t registration_id,
+                                uint32_t* start_out, int32_t* count_out);
+int DBS_registration_clear_rowids(_DB_ConnectionRecord* conn, int32_t registration_id);
