@@ -30,6 +30,16 @@ std::u16string sqlf(const char* format, ...) {
     }
 }
 
+std::u16string literal(const WCHAR* text) {
+    std::u16string out;
+    for (const WCHAR* p = text; p && *p; ++p) {
+        out.push_back(*p);
+        if (*p == u'\'')
+            out.push_back(u'\'');
+    }
+    return out;
+}
+
 void logf(_DB_ConnectionRecord* conn, const char* format, ...) {
     va_list ap;
     va_start(ap, format);

@@ -20,6 +20,9 @@ namespace dbadm {
 // (ZES_wsprintf's conversions), of any length.
 std::u16string sqlf(const char* format, ...);
 
+// The text with each single quote doubled, for a string literal.
+std::u16string literal(const WCHAR* text);
+
 // A message to the connection's error log.
 void logf(_DB_ConnectionRecord* conn, const char* format, ...);
 // "DBMS error code: %d\n%U\n%U\n" with the connection's extended error.

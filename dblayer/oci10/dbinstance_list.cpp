@@ -252,7 +252,9 @@ int DB_instance_scan(_DB_ConnectionRecord* conn, int mode, const WCHAR* where,
 }
 
 int DB_instance_instancename_exists(_DB_ConnectionRecord* conn) {
-    std::u16string where = sqlf(" INSTANCE_NAME='%U' ", conn->instance_owner);
+    // The owner comes from outside: its quotes are doubled in the literal.
+    std::u16string where =
+        sqlf(" INSTANCE_NAME='%U' ", dbadm::literal(conn->instance_owner).c_str());
     ZE_INSTANCEINFO row;
     int rc = DB_instance_scan(conn, DB_SCAN_START, where.c_str(), &row);
     DB_instance_scan(conn, DB_SCAN_END, nullptr, nullptr);
@@ -263,7 +265,7 @@ int DB_check_user_schema(_DB_ConnectionRecord* conn) {
     db_clear_zel_error(conn);
     std::u16string sql =
         sqlf("SELECT COUNT(*) FROM  %s.instances WHERE UPPER(INSTANCE_NAME)=UPPER('%U')",
-             kMasterOwner, conn->instance_owner);
+             kMasterOwner, dbadm::literal(conn->instance_owner).c_str());
     DB_SDA_DEF sda;
     db_sda_init(conn, &sda);
     sda.ndfn_cols = 1;

@@ -76,6 +76,10 @@ TEST(Instances, MasterAndUserSchemasRegisterAndScanInIdOrder) {
     ASSERT_EQ(DB_sp_instances_def_delete(c.get(), 1), 0);
     EXPECT_EQ(one("SELECT COUNT(*) FROM zel.instances WHERE instance_id = 1"), "0");
 
+    // A name with a quote is a name like any other, not a piece of SQL.
+    DB_instance_set_schema_name(c.get(), u"O'NEIL' OR 'X'='X");
+    EXPECT_EQ(DB_instance_instancename_exists(c.get()), 0);
+    EXPECT_EQ(DB_check_user_schema(c.get()), 0);
     DB_instance_set_schema_name(c.get(), u"");
     EXPECT_EQ(std::u16string(c->instance_owner), u"ZEL");
     DB_instance_scan_free(c.get());
