@@ -97,11 +97,21 @@ int DB_instance_release_table_create(_DB_ConnectionRecord* conn, const DB_Instan
                              {":description", 2, 0, release->description},
                              {":release", 0, release->release, nullptr},
                              {":zelsvr_rel_low", 0, release->lowest_server_release, nullptr}};
+    // A VERSION table without its row would stop every later set-up at the
+    // release read: when the row or the grant fails, the table goes again,
+    // so that a new run makes it.
+    auto undo = [&](int code) {
+        ZE_ERRORW failure = conn->xerr;
+        dbsetup::rollback(conn);
+        DB_table_drop(conn, table.c_str());
+        conn->xerr = failure;
+        return code;
+    };
     if (dbsetup::execBinds(conn, insert, binds, 6) != 0)
-        return -51;
+        return undo(-51);
     rc = DB_table_grant_access(conn, table.c_str(), DB_GRANT_SELECT, 0, u"PUBLIC");
     if (rc != 0)
-        return rc;
+        return undo(rc);
     dbsetup::commit(conn);
     return 0;
 }

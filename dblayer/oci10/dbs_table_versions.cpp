@@ -103,8 +103,14 @@ int DB_instance_states_table_create(_DB_ConnectionRecord* conn,
     if (rc != 0)
         return rc;
     rc = verInsertBaseState(conn);
-    if (rc != 0)
+    if (rc != 0) {
+        // STATES without its base state would be found again as complete:
+        // the table goes, so that a new run makes it with its row.
+        ZE_ERRORW failure = conn->xerr;
+        DB_table_drop(conn, u"states");
+        conn->xerr = failure;
         return rc;
+    }
     rc = dbsetup::ddl(conn, u"GRANT SELECT ON states TO PUBLIC", 1);
     if (rc != 0)
         return rc;
@@ -226,8 +232,13 @@ int DB_instance_versions_table_create(_DB_ConnectionRecord* conn,
     if (rc != 0)
         return rc;
     rc = verInsertDefaultVersion(conn);
-    if (rc != 0)
+    if (rc != 0) {
+        // The same for VERSIONS without its DEFAULT version.
+        ZE_ERRORW failure = conn->xerr;
+        DB_table_drop(conn, u"versions");
+        conn->xerr = failure;
         return rc;
+    }
     return dbsetup::ddl(conn, u"GRANT SELECT ON versions TO PUBLIC", 1);
 }
 

@@ -278,6 +278,10 @@ int commit(_DB_ConnectionRecord* conn) {
     return db_transaction_commit(conn);
 }
 
+int rollback(_DB_ConnectionRecord* conn) {
+    return db_transaction_rollback(conn);
+}
+
 int engineCode(int dbmsCode) {
     if (dbmsCode <= 0)
         return dbmsCode;

@@ -88,8 +88,9 @@ int execBinds(_DB_ConnectionRecord* conn, const std::u16string& sql, const Bind*
 // Describes the first select-list column of a query without running it.
 // 0 (size and nullable set), else the positive DBMS code (942, 904 ...).
 int describeFirst(_DB_ConnectionRecord* conn, const std::u16string& sql, int* size, int* nullable);
-// Commits the session; 0 or the status.
+// Commits or rolls back the session; 0 or the status.
 int commit(_DB_ConnectionRecord* conn);
+int rollback(_DB_ConnectionRecord* conn);
 // Maps a DBMS code onto the engine's (942 -37, 904 -38, 955 -62 ...).
 int engineCode(int dbmsCode);
 

@@ -843,3 +843,40 @@ TEST(VersioningTables, VersionsWithShortNamesAreRebuilt) {
               "nvarchar2(64)");
     EXPECT_EQ(a.one("SELECT count(*) FROM pg_class WHERE relname = 'versions_80_temp'"), "0");
 }
+
+TEST(SystemTables, AStatementFailingAnywhereLeavesAnInstanceTheNextRunCompletes) {
+    ORA_NEED_PG();
+    // Statements of the set-up fail in turn (the open's own statements
+    // counted too; the 8th and 9th are the VERSION row and its grant, then
+    // every 41st); whatever the run reports, a second run on a sound session
+    // completes the instance with its rows.
+    std::vector<unsigned> failing = {8, 9};
+    for (unsigned nth = 30; nth < 240; nth += 41)
+        failing.push_back(nth);
+    for (unsigned nth : failing) {
+        SetupOwner o("fault" + std::to_string(nth));
+        ASSERT_TRUE(o.ok);
+        _DB_ConnectionRecord* faulty = nullptr;
+        std::u16string u = W16(o.role), p = W16(o.password);
+        db_oci_set_session_factory([nth] {
+            return oradrv::makeFaultSession(
+                oradrv::makePgSession(oratest::pgOptions()),
+                {oradrv::FaultPlan{oradrv::FaultKind::Execute, nth, 600}});
+        });
+        int rc = DB_instance_open_as_dba(nullptr, u.c_str(), nullptr, p.c_str(), nullptr, &faulty,
+                                         nullptr);
+        db_oci_set_session_factory(nullptr);
+        if (rc == 0)
+            DB_instance_system_tables_create(faulty, nullptr);
+        DB_instance_close(faulty);
+        ASSERT_EQ(DB_instance_system_tables_create(o.get(), nullptr), 0) << nth;
+        o.settle();
+        SetupAdmin a;
+        EXPECT_GE(tablesInCreationOrder(a, o.role).size(), 24u) << nth;
+        EXPECT_EQ(a.one("SELECT count(*) FROM " + o.q("version")), "1") << nth;
+        EXPECT_EQ(a.one("SELECT count(*) FROM " + o.q("zel_tables_modified")), "7") << nth;
+        EXPECT_EQ(a.one("SELECT count(*) FROM " + o.q("states")), "1") << nth;
+        EXPECT_EQ(a.one("SELECT count(*) FROM " + o.q("versions")), "1") << nth;
+        EXPECT_EQ(a.one("SELECT count(*) FROM " + o.q("state_lineages")), "1") << nth;
+    }
+}
