@@ -27,8 +27,7 @@ int CB_proc_info_get_ours(srvr_info* handle, _DB_ProcessInfo** out);
 int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** out);
 int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
 int CB_registration_get_by_id(srvr_info* handle, LONG id, _ZE_Registration* reg);
-int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list,
-                                  SHORT* count);
+int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list, SHORT* count);
 void CB_registered_column_free_list(SHORT count, void* list);
 void CB_rollback_cleanup(srvr_info* handle);
 int CB_archive_find(srvr_info* handle, const WCHAR* owner, const WCHAR* table, void* out);
