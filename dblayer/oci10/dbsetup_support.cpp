@@ -519,11 +519,22 @@ int upgradeLayerExtents(_DB_ConnectionRecord* conn) {
         columnW[lc / 2] = 0;
         if (eflags & 0x01000000) {
             std::u16string feature = sqlf("%U.F%d", ownerW, layerId);
+            // The names go into literals with their quotes doubled.
+            auto literal = [](const WCHAR* text) {
+                std::u16string out;
+                for (const WCHAR* c = text; *c; ++c) {
+                    out += *c;
+                    if (*c == u'\'')
+                        out += u'\'';
+                }
+                return out;
+            };
             int u = ddl(conn,
                         sqlf("UPDATE  %U.LAYERS set (minz, maxz, minm, maxm) = (SELECT "
                              "min(eminz), max(emaxz), min(min_measure),max(max_measure) FROM %U) "
                              "WHERE table_name = '%U' and owner = '%U' and spatial_column = '%U'",
-                             conn->instance_owner, feature.c_str(), tableW, ownerW, columnW),
+                             conn->instance_owner, feature.c_str(), literal(tableW).c_str(),
+                             literal(ownerW).c_str(), literal(columnW).c_str()),
                         1, 2);
             if (u != 0)
                 logf(conn, "Warning: Fail to upgrade the ZM extent for layer %U.%U for %d \n",

@@ -449,6 +449,13 @@ TEST(SystemTables, LayersChecksAndUpgradesTheirColumns) {
            " (eminz float8, emaxz float8, min_measure float8, max_measure float8)");
     a.exec("INSERT INTO " + o.q("f2") + " VALUES (1, 5, 10, 20), (-2, 3, 11, 30)");
     a.own(o.q("f2"), o.role);
+    // A table name with a quote in it is matched as a literal.
+    a.exec("INSERT INTO " + o.q("layers") + " VALUES (4, '" + owner + "', 'T''4', 'S', " +
+           std::to_string(0x01000000) + ", 0)");
+    a.exec("CREATE TABLE " + o.q("f4") +
+           " (eminz float8, emaxz float8, min_measure float8, max_measure float8)");
+    a.exec("INSERT INTO " + o.q("f4") + " VALUES (7, 8, 9, 10)");
+    a.own(o.q("f4"), o.role);
     // Without base_layer_id, the Z/M extents and secondary_srid.
     EXPECT_EQ(DB_instance_layers_table_exists(o.get()), -341);
     EXPECT_EQ(o.get()->column_upgrade_flags, DB_UPGRADE_LAYERS_ZM | DB_UPGRADE_SECONDARY_SRID);
@@ -458,7 +465,7 @@ TEST(SystemTables, LayersChecksAndUpgradesTheirColumns) {
     EXPECT_EQ(DB_instance_layers_table_exists(o.get()), 0);
     EXPECT_EQ(a.rows("SELECT layer_id, minz, maxz, minm, maxm, secondary_srid IS NULL FROM " +
                      o.q("layers") + " ORDER BY 1"),
-              (std::vector<std::string>{"1|||||t", "2|-2|5|10|30|t", "3|||||t"}));
+              (std::vector<std::string>{"1|||||t", "2|-2|5|10|30|t", "3|||||t", "4|7|8|9|10|t"}));
 
     // A table without layer_mask needs the schema upgrade.
     o.settle();
