@@ -88,8 +88,17 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
 
     // The pool: created (its settings reset), then found; created again it
     // only regrants.
+    ASSERT_EQ(DB_instance_svr_config_tables_create(c.get(), storage.p), 0);
+    EXPECT_EQ(run("INSERT INTO zel.server_config SELECT p, NULL, 5 FROM unnest(ARRAY["
+                  "'MINSTANDALONELOGS', 'MAXSTANDALONELOGS', 'LOGFILEPOOLSIZE', "
+                  "'ALLOWSESSIONLOGFILE', 'TLMINTERVAL']) p"),
+              0);
     EXPECT_EQ(DB_instance_logfile_pool_tables_exist(c.get(), 0), -37);
     ASSERT_EQ(DB_instance_logfile_pool_tables_create(c.get(), storage.p, 0), 0);
+    EXPECT_EQ(one("SELECT string_agg(prop_name || '=' || num_prop_value, ',' ORDER BY prop_name) "
+                  "FROM zel.server_config"),
+              "ALLOWSESSIONLOGFILE=0,LOGFILEPOOLSIZE=0,MAXSTANDALONELOGS=0,MINSTANDALONELOGS=0,"
+              "TLMINTERVAL=5");
     EXPECT_EQ(DB_instance_logfile_pool_tables_exist(c.get(), 0), 0);
     EXPECT_EQ(DB_instance_logfile_pool_tables_create(c.get(), storage.p, 0), 0);
     // A pool of log-file tables is not kept by this release: refused, not
@@ -103,6 +112,7 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
     EXPECT_EQ(DB_instance_column_registry_table_exists(c.get()), -37);
 
     EXPECT_EQ(run("DROP TABLE zel.zel_archives"), 0);
+    EXPECT_EQ(run("DROP TABLE zel.server_config"), 0);
     EXPECT_EQ(run("DROP TABLE zel.zel_logfile_pool"), 0);
     EXPECT_EQ(run("DROP TABLE zel.table_registry"), 0);
 }
