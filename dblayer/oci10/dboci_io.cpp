@@ -369,10 +369,12 @@ static DB_OCI_ERROR ociConnect(_DB_ConnectionRecord* conn, const WCHAR* user,
     DB_OCI_SESSION& oci = conn->oci;
     oci.env_mode = DB_OCI_ENV_MODE;
 
-    // The environment, under the process's environment mutex.
+    // The environment, under the process's environment mutex. The mutex is
+    // read once: one made meanwhile by another thread was not locked here.
     std::unique_ptr<OraSession> session;
-    if (db_oci_env_mutex) {
-        int rc = ZES_Mutex_Lock(db_oci_env_mutex);
+    ZesMutexRecord* env_mutex = db_oci_env_mutex;
+    if (env_mutex) {
+        int rc = ZES_Mutex_Lock(env_mutex);
         if (rc != 0)
             return ociErrorOf(rc, "");
     }
@@ -381,8 +383,8 @@ static DB_OCI_ERROR ociConnect(_DB_ConnectionRecord* conn, const WCHAR* user,
     } catch (...) {
         session.reset();
     }
-    if (db_oci_env_mutex) {
-        int rc = ZES_Mutex_UnLock(db_oci_env_mutex);
+    if (env_mutex) {
+        int rc = ZES_Mutex_UnLock(env_mutex);
         if (rc != 0)
             return ociErrorOf(rc, "");
     }

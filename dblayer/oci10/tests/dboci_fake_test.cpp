@@ -354,6 +354,30 @@ TEST(DbOciFake, AFailedEnvironmentStillReleasesTheEnvironmentMutex) {
     ZES_Mutex_Destroy(m);
 }
 
+TEST(DbOciFake, AMutexMadeWhileAnEnvironmentIsCreatedIsNotUnlockedByThatConnect) {
+    // Another thread's instance open makes the process's mutex while this
+    // connect creates its environment without one: this connect locked
+    // nothing and so unlocks nothing.
+    ZES_MUTEX m = nullptr;
+    ASSERT_EQ(ZES_Mutex_Create(2, 0, &m), 0);
+    ZES_MUTEX previous = db_oci_env_mutex;
+    db_oci_env_mutex = nullptr;
+    {
+        LayerConn c;
+        EXPECT_EQ(dbtest::connectWith(
+                      c,
+                      [m] {
+                          db_oci_env_mutex = m;
+                          return std::make_unique<FakeOraSession>();
+                      },
+                      u"zel", u"pw"),
+                  0);
+        EXPECT_NE(c->oci.svchp, nullptr);
+    }
+    db_oci_env_mutex = previous;
+    ZES_Mutex_Destroy(m);
+}
+
 TEST(DbOciFake, TruncationAndNullAggregatesAreNotFailures) {
     struct Case {
         int32_t ora;
