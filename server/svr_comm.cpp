@@ -177,8 +177,7 @@ int svWriteUser(srvr_info* handle, int answerPipe, const WCHAR* user) {
 
 } // namespace
 
-int SF_tell_parent(srvr_info*, int answerPipe, LONG status, LONG port, LONG extra,
-                   ZE_ERRLOG* log) {
+int SF_tell_parent(srvr_info*, int answerPipe, LONG status, LONG port, LONG extra, ZE_ERRLOG* log) {
     if (LO_write_long(answerPipe, status) != 0) {
         ZES_print_zelerr(log, 0, "Error Writing Status to Parent\n");
         return SV_PARENT_GONE;
@@ -269,8 +268,8 @@ int SF_setup_connection(srvr_info* handle, LONG extra, int inheritedSocket, int 
             close(lfd);
             return ZE_NET_FAILURE;
         }
-        bool expected = local ? svLocalPeerExpected(fd, handle->clientPid)
-                              : svTokenGiven(fd, token, left);
+        bool expected =
+            local ? svLocalPeerExpected(fd, handle->clientPid) : svTokenGiven(fd, token, left);
         if (!expected) {
             close(fd);
             continue;

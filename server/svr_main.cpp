@@ -1,0 +1,397 @@
+// The server's start-up: the handshake with the parent over two pipes, the
+// instance opened and checked, the shared state attached, the channel to the
+// client set up and the release sent; then the command loop.
+//
+// One code serves both forms: a program started by the listener (main) and a
+// thread of a client that connects directly (S_tarnex_main, which the client
+// looks up by name). Every way out returns through S_tarnex_main with the
+// status the server ends with; the program form exits with it.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "dbconn.h"
+#include "dbinit.h"
+#include "dbinstance_io.h"
+#include "dbsvr_config.h"
+#include "dbutil.h"
+#include "read_msg.h"
+#include "svr_comm.h"
+#include "svr_funcs.h"
+#include "svr_info.h"
+#include "zelchanl.h"
+#include "zelclnt.h"
+#include "zelcreate.h"
+#include "zelerror.h"
+#include "zelschema.h"
+#include "zeltransport.h"
+#include "zelwstr.h"
+
+namespace {
+
+const char kThreadMarker[] = "This_is_a_threaded_tarnex";
+const LONG kServerRelease = 92011;
+// The status of a change refused by a read-only instance when the parent
+// gives none.
+const LONG kReadOnlyRefusal = -302;
+
+// The process's servers (several in one client process in the thread form).
+std::mutex g_listMutex;
+srvr_info* Server_Connection_List_Head = nullptr;
+
+void svChain(srvr_info* h) {
+    std::lock_guard<std::mutex> lock(g_listMutex);
+    h->next = Server_Connection_List_Head;
+    Server_Connection_List_Head = h;
+}
+
+void svUnchain(srvr_info* h) {
+    std::lock_guard<std::mutex> lock(g_listMutex);
+    for (srvr_info** p = &Server_Connection_List_Head; *p != nullptr; p = &(*p)->next) {
+        if (*p == h) {
+            *p = h->next;
+            return;
+        }
+    }
+}
+
+// What one start-up owns, released on every way out.
+struct SvStartup {
+    srvr_info* h = nullptr;
+    int toParent = -1;
+    int fromParent = -1;
+    _ZE_ServerInfoRecord config;
+    ZE_MSGCAT catalogue;
+    SvStartup() {
+        std::memset(&config, 0, sizeof config);
+        std::memset(&catalogue, 0, sizeof catalogue);
+    }
+    ~SvStartup() {
+        closePipes();
+        if (h != nullptr) {
+            stop_engine(h);
+            svUnchain(h);
+            h->messages = nullptr;
+            std::free(h);
+        }
+        free_message(&catalogue);
+    }
+    void closePipes() {
+        if (toParent >= 0)
+            close(toParent);
+        if (fromParent >= 0)
+            close(fromParent);
+        toParent = fromParent = -1;
+    }
+};
+
+// Tells the parent a code: 0, or the status 2 the server ends with.
+int svTell(SvStartup& s, LONG code) {
+    if (LO_write_long(s.toParent, code) != 0) {
+        ZES_print_zelerr(&s.h->errorLog, 0, "Error Writing Error Code to Parent\n");
+        return SV_EXIT_STARTUP;
+    }
+    return 0;
+}
+
+// Sends the extended error after a code: the database's code and both texts
+// in UTF-8.
+int svTellExtended(SvStartup& s, const ZE_ERRORW& err) {
+    char first[1024], second[8192];
+    int n = 0;
+    if (ZES_wstrtoUTF8(first, sizeof first, err.err_msg1, -1, &n) != 0)
+        first[0] = '\0';
+    if (ZES_wstrtoUTF8(second, sizeof second, err.err_msg2, -1, &n) != 0)
+        second[0] = '\0';
+    if (LO_write_long(s.toParent, err.ext_error) != 0) {
+        ZES_print_zelerr(&s.h->errorLog, 0, "Error Writing Extended Error to Parent\n");
+        return SV_EXIT_STARTUP;
+    }
+    if (LO_write_string(s.toParent, first) != 0 || LO_write_string(s.toParent, second) != 0) {
+        ZES_print_zelerr(&s.h->errorLog, 0, "Error Writing Error Message to Parent\n");
+        return SV_EXIT_STARTUP;
+    }
+    return 0;
+}
+
+// A failure told to the parent, with the extended error for -51; the
+// status the server ends with.
+int svFail(SvStartup& s, LONG code, int status) {
+    if (svTell(s, code) != 0)
+        return SV_EXIT_STARTUP;
+    if (code == ZE_DBMS_ERROR) {
+        ZE_ERRORW err = s.h->dbConnection != nullptr ? DB_instance_get_xerr(s.h->dbConnection)
+                                                     : s.h->connectionError;
+        if (svTellExtended(s, err) != 0)
+            return SV_EXIT_STARTUP;
+    }
+    return status;
+}
+
+// A UTF-8 text into UTF-16 of capacity units (terminator included).
+bool svWide(WCHAR* out, int capacity, const char* text) {
+    int n = 0;
+    return ZES_wstrfromUTF8(out, capacity, text != nullptr ? text : "", -1, &n) == 0;
+}
+
+int svRun(ZES_TARNEX_ARGS* start) {
+    if (start == nullptr || start->argc != ZES_TARNEX_ARGC || start->argv == nullptr) {
+        std::fprintf(stderr, "tarnex: %d arguments, 9 expected\n",
+                     start != nullptr ? start->argc : 0);
+        return SV_EXIT_ARGUMENTS;
+    }
+    char** argv = start->argv;
+    SvStartup s;
+    s.h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
+    if (s.h == nullptr) {
+        std::fprintf(stderr, "Unable to allocate %d bytes for a server handle!\n",
+                     static_cast<int>(sizeof(srvr_info)));
+        return SV_EXIT_MEMORY;
+    }
+    srvr_info* h = s.h;
+    h->socket = -1;
+    h->streamSequence = 1;
+    h->modifiedTablesState = -1;
+    h->acceptTimeout = 10;
+    svChain(h);
+    h->processForm = start->channel == nullptr ? 1 : 0;
+    if (argv[6] != nullptr && std::strcmp(argv[6], kThreadMarker) == 0) {
+        h->threadedMode = 1;
+        h->utf8Form = 1;
+        // The client's end of the channel is a socket pair inside its
+        // process; the server's end is the thread's from now on.
+        h->socket = start->server_socket;
+    }
+    if (!h->threadedMode) {
+        signal(SIGINT, SIG_IGN);
+        signal(SIGPIPE, SIG_IGN);
+    }
+
+    // The release record.
+    h->serverRelease.major = 9;
+    h->serverRelease.minor = 2;
+    h->serverRelease.bug = 0;
+    h->serverRelease.release = kServerRelease;
+    svWide(h->serverRelease.desc, ZE_RELEASE_DESC_LEN, "9.2 Oracle 10g database layer");
+
+    std::snprintf(h->instanceName, sizeof h->instanceName, "%s", argv[1] != nullptr ? argv[1] : "");
+    std::snprintf(h->clientHost, sizeof h->clientHost, "%s", argv[2] != nullptr ? argv[2] : "");
+    if (std::strcmp(h->instanceName, "null=instance") == 0)
+        h->instanceName[0] = '\0';
+
+    // The database text: database, character set, language and locale.
+    std::string dbText = argv[3] != nullptr ? argv[3] : "";
+    std::string parts[4];
+    int partCount = 0;
+    for (size_t from = 0; partCount < 4;) {
+        size_t at = dbText.find(';', from);
+        parts[partCount++] = dbText.substr(from, at == std::string::npos ? at : at - from);
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    if (partCount == 4)
+        h->utf8Form = 1;
+    WCHAR database[SV_DATABASE_LEN];
+    if (!svWide(database, SV_DATABASE_LEN, parts[0].c_str())) {
+        std::fprintf(stderr, "Error converting database into UTF16 encoding\n");
+        return SV_EXIT_STARTUP;
+    }
+    const char* user = argv[4] != nullptr ? argv[4] : "";
+    if (std::strcmp(user, "null=user") == 0)
+        user = "";
+    if (!svWide(h->userName, SV_USER_NAME_LEN, user)) {
+        std::fprintf(stderr, "error converting username into UTF16!\n");
+        return SV_EXIT_STARTUP;
+    }
+
+    if (argv[7] == nullptr || argv[8] == nullptr ||
+        LO_open_client(argv[7], argv[8], &s.toParent, &s.fromParent) != 0) {
+        std::fprintf(stderr, "Unable to open local communication channels!\n");
+        return SV_EXIT_STARTUP;
+    }
+
+    // The twelve start-up values.
+    char password[512], home[4096], sysname[256], nodename[256];
+    LONG encoding = 0, inherited = 0, readOnlyCode = 0, parentClock = 0;
+    WCHAR startupDatabase[SV_DATABASE_LEN], owner[257];
+    std::memset(owner, 0, sizeof owner);
+    struct Read {
+        const char* name;
+        bool ok;
+    };
+    const Read reads[] = {
+        {"1", LO_read_string(s.fromParent, password, sizeof password) == 0},
+        {"2", LO_read_long(s.fromParent, &h->connectionType) == 0},
+        {"3", LO_read_long(s.fromParent, &encoding) == 0},
+        {"ZEL HOME_PATH", LO_read_string(s.fromParent, home, sizeof home) == 0},
+        {"5", LO_read_long(s.fromParent, &h->clientPid) == 0},
+        {"6", LO_read_long(s.fromParent, &inherited) == 0},
+        {"7", LO_read_nstring(s.fromParent, startupDatabase, SV_DATABASE_LEN) == 0},
+        {"8", LO_read_long(s.fromParent, &readOnlyCode) == 0},
+        {"9", LO_read_long(s.fromParent, &parentClock) == 0},
+        {"10", LO_read_string(s.fromParent, sysname, sizeof sysname) == 0},
+        {"11", LO_read_string(s.fromParent, nodename, sizeof nodename) == 0},
+        {"12", LO_read_nstring(s.fromParent, owner, 256) == 0},
+    };
+    for (const Read& r : reads) {
+        if (!r.ok) {
+            std::fprintf(stderr, "ERROR READING PARAM %s\n", r.name);
+            std::memset(password, 0, sizeof password);
+            return SV_EXIT_STARTUP;
+        }
+    }
+    h->channelType = encoding == CH_KIND_XDR ? CH_KIND_XDR : CH_KIND_SOCKET;
+    h->readOnlyStatus = readOnlyCode < 0 ? readOnlyCode : kReadOnlyRefusal;
+    if (!svWide(h->homePath, SV_HOME_PATH_LEN, home))
+        return SV_EXIT_STARTUP;
+
+    // The password: plain in the thread form, scrambled by the client in
+    // the program form; never kept longer than the open needs it.
+    WCHAR widePassword[33];
+    std::memset(widePassword, 0, sizeof widePassword);
+    int unpacked = 0;
+    char clear[512];
+    std::memset(clear, 0, sizeof clear);
+    if (h->threadedMode) {
+        std::snprintf(clear, sizeof clear, "%s", password);
+    } else {
+        int n = 0;
+        unpacked = ZES_string_unpack(password, kServerRelease, clear, sizeof clear, &n);
+    }
+    std::memset(password, 0, sizeof password);
+    const bool passwordGiven = clear[0] != '\0' && std::strcmp(clear, "null=password") != 0;
+    bool passwordOk = std::strcmp(clear, "null=password") == 0 || svWide(widePassword, 33, clear);
+    if (std::strcmp(clear, "null=password") == 0)
+        widePassword[0] = 0;
+    std::memset(clear, 0, sizeof clear);
+
+    // The error log.
+    char logName[300];
+    std::snprintf(logName, sizeof logName, h->threadedMode ? "zeldc_%s.log" : "zel_%s.log",
+                  h->threadedMode ? "oracle10g" : h->instanceName);
+    ZES_errlog_open_io(&h->errorLog, home, logName, "a+");
+    h->errorLogOpen = 1;
+    std::snprintf(h->errorLog.name, sizeof h->errorLog.name, "%.31s", nodename);
+
+    if (unpacked < 0 || !passwordOk) {
+        ZES_print_zelerr(&h->errorLog, 0, "Error reading password from pelmox(%d).\n",
+                         unpacked < 0 ? unpacked : -1);
+        svTell(s, unpacked < 0 ? unpacked : ZE_LOGIN_NOT_ALLOWED);
+        return SV_EXIT_STARTUP;
+    }
+
+    // The instance.
+    WCHAR userName[SV_USER_NAME_LEN];
+    ZES_wstrcpy(userName, h->userName);
+    int rc = open_instance(h, userName, widePassword, database, owner, startupDatabase);
+    std::memset(widePassword, 0, sizeof widePassword);
+    if (rc != 0) {
+        ZES_print_zelerr(&h->errorLog, 0,
+                         "Spatial Engine Connection Failed (%d).\nCannot Get Access to Instance "
+                         "%s\n",
+                         rc, h->instanceName);
+        return svFail(s, rc, SV_EXIT_INSTANCE);
+    }
+    rc = DB_server_config_read(h->dbConnection, h->threadedMode, &s.config);
+    if (rc != 0)
+        return svFail(s, rc, SV_EXIT_INSTANCE);
+    h->readOnly = s.config.read_only;
+    h->tlmInterval = s.config.tlm_interval;
+    if (s.config.max_time_diff >= 0 && passwordGiven) {
+        long diff = static_cast<long>(std::time(nullptr)) - static_cast<long>(parentClock);
+        if (diff < 0)
+            diff = -diff;
+        if (diff > s.config.max_time_diff) {
+            svTell(s, -99);
+            return -99;
+        }
+    }
+    if (s.config.status != 1 && std::getenv("VLB_ZEL") == nullptr) {
+        svTell(s, ZE_NOT_ACCEPTING);
+        return ZE_NOT_ACCEPTING;
+    }
+    rc = DB_instance_init(&h->dbConnection, &s.config);
+    if (rc != 0)
+        return svFail(s, rc, SV_EXIT_INSTANCE);
+    const int dbms = DB_dbms_get_id();
+    if (dbms != 1 && dbms != 2 && dbms != 5 && dbms != 8 && dbms != 11)
+        return SV_EXIT_STARTUP;
+    rc = init_shared_memory(h, sysname, nodename);
+    if (rc != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "Cannot Attach to Shared Memory %d\n", rc);
+        return svFail(s, rc, SV_EXIT_SHARED_STATE);
+    }
+    WCHAR realUser[64];
+    if (DB_instance_get_real_user(h->dbConnection, realUser) == 0)
+        ZES_wstrncpy(h->userName, realUser, SV_USER_NAME_LEN - 1);
+
+    // The connection to the client, then the parent is done with.
+    if (h->connectionType == 4) {
+        std::fprintf(stderr, "Cannot create shared channel IO.\n");
+        svTell(s, ZE_IOMGR_NOT_AVAILABLE);
+        return SV_EXIT_CHANNEL_SETUP;
+    }
+    rc = SV_start_engine(h, s.toParent, static_cast<int>(inherited));
+    if (rc != 0) {
+        if (rc != ZE_NET_TIMEOUT)
+            ZES_print_zelerr(&h->errorLog, 0, "ZEL SERVER CAN'T CONNECT TO CLIENT (%d).\n", rc);
+        return rc == SV_PARENT_GONE ? SV_EXIT_STARTUP : SV_EXIT_CHANNEL_SETUP;
+    }
+    s.closePipes();
+    h->channel = CH_create(h->channelType, 0, &h->socket, &h->errorLog);
+    if (h->channel == nullptr) {
+        std::fprintf(stderr, "Cannot create channel IO.\n");
+        return SV_EXIT_CHANNEL_SETUP;
+    }
+    if (!parts[1].empty())
+        CH_set_clntcharset(h->channel, parts[1].c_str());
+
+    // The client learns that the server is ready.
+    if (CH_write_release_83(h->channel, &h->serverRelease) != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "Cannot Write Release Info %d\n", -1);
+        return SV_EXIT_CHANNEL_BROKEN;
+    }
+    if (CH_write_long(h->channel, s.config.max_blob_size) != 0 ||
+        CH_write_long(h->channel, s.config.stream_pool_size) != 0 || CH_flush(h->channel) != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "Cannot Write Max Blob Size %d\n", -1);
+        return SV_EXIT_CHANNEL_BROKEN;
+    }
+
+    // The localized messages of the client's language, when it named one.
+    if (!parts[2].empty()) {
+        rc = read_message(home, parts[2].c_str(), parts[1].c_str(), &s.catalogue, &h->errorLog);
+        if (rc == 0)
+            h->messages = &s.catalogue;
+        else if (rc != ZE_NO_LOCALIZED_MESSAGES)
+            return SV_EXIT_CATALOGUE;
+    }
+    std::fflush(stderr);
+    return SV_command_loop(h);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void* S_tarnex_main(void* arg) {
+    int status = svRun(static_cast<ZES_TARNEX_ARGS*>(arg));
+    return reinterpret_cast<void*>(static_cast<intptr_t>(status));
+}
+
+// The program form: the listener's argument vector.
+extern "C" __attribute__((visibility("default"))) int tarnex_main(int argc, char** argv) {
+    ZES_TARNEX_ARGS start;
+    std::memset(&start, 0, sizeof start);
+    start.argc = argc;
+    start.argv = argv;
+    start.channel = nullptr;
+    start.server_socket = -1;
+    return svRun(&start);
+}

@@ -1,0 +1,244 @@
+// The server's start-up as a direct-connecting client drives it: its thread
+// runs S_tarnex_main, the twelve start-up values go down one pipe, the
+// answer comes up the other, and the client speaks to the server over its
+// socket pair: release, largest blob size, pool size, commands, Shutdown.
+// Against an instance installed into the program's test database.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <future>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "InstanceTestEnv.h"
+#include "dbsetup.h"
+#include "svr_info.h"
+#include "zelchanl.h"
+#include "zelcreate.h"
+#include "zelerror.h"
+#include "zeltransport.h"
+
+extern "C" void* S_tarnex_main(void* arg);
+
+namespace {
+
+using namespace insttest;
+
+void grantSystemPrivileges(const char* grantee) {
+    static const char* const kPrivileges[] = {
+        "CREATE SESSION",        "CREATE TABLE",         "CREATE PROCEDURE",
+        "CREATE SEQUENCE",       "CREATE TRIGGER",       "CREATE TYPE",
+        "UNLIMITED TABLESPACE",  "CREATE INDEXTYPE",     "CREATE LIBRARY",
+        "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",  "CREATE OPERATOR",
+        "SELECT ANY TABLE",      "CREATE ANY SEQUENCE",  "SELECT ANY SEQUENCE",
+        "DROP ANY SEQUENCE",     "DROP ANY TABLE",       "CREATE ANY VIEW",
+        "DROP ANY VIEW",         "CREATE ANY TRIGGER",   "CREATE ANY INDEX",
+        "DROP ANY INDEX",        "ALTER ANY INDEX",      "ALTER ANY TABLE",
+        "ANALYZE ANY",           "CREATE ANY PROCEDURE", "DROP ANY PROCEDURE",
+        "EXECUTE ANY PROCEDURE"};
+    for (const char* p : kPrivileges)
+        raw("INSERT INTO oracompat.sys_privs VALUES ('" + std::string(grantee) + "', '" + p +
+            "') ON CONFLICT DO NOTHING");
+}
+
+// The stored packages an install checks by their releases, as packages that
+// answer their release where the template has none.
+void installedPackages() {
+    static const struct {
+        const char* name;
+        int release;
+    } kPackages[] = {
+        {"metadata_util", 1005},    {"registry_util", 1014},      {"pinfo_util", 1011},
+        {"lock_util", 1006},        {"version_util", 1062},       {"sref_util", 1003},
+        {"layers_util", 1016},      {"rastercolumns_util", 1004}, {"locator_util", 1007},
+        {"version_user_ddl", 1011}, {"sdo_util", 1002},           {"xml_util", 1006},
+        {"logfile_util", 1001},     {"keyset_util", 1009},        {"archive_util", 1003}};
+    for (const auto& p : kPackages) {
+        std::string n = p.name;
+        raw("DO $$BEGIN IF to_regproc('" + n +
+            ".c_package_release') IS NULL THEN CREATE SCHEMA IF NOT EXISTS " + n +
+            "; CREATE FUNCTION " + n +
+            ".c_package_release() RETURNS integer LANGUAGE sql AS 'SELECT " +
+            std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
+            " TO PUBLIC; END IF; END$$");
+    }
+}
+
+std::u16string zelPassword() {
+    return W(envOr("ORA_TEST_ZEL_PASSWORD").c_str());
+}
+
+// The instance, installed once per program.
+void installOnce(const TempHome& home) {
+    static bool installed = false;
+    if (installed)
+        return;
+    raw("DROP SCHEMA zel CASCADE; CREATE SCHEMA zel AUTHORIZATION zel; GRANT USAGE ON SCHEMA "
+        "zel TO PUBLIC");
+    grantSystemPrivileges("ZEL");
+    installedPackages();
+    const std::u16string pw = zelPassword();
+    std::u16string home_w = W(home.path.c_str());
+    DB_SETUP_REQUEST request{};
+    request.service = u"";
+    request.database = u"zel";
+    request.dbms = "oracle10g";
+    request.connect = u"";
+    request.owner = u"ZEL";
+    request.user = u"zel";
+    request.password = pw.c_str();
+    request.zelhome = home_w.c_str();
+    request.operation = DB_SETUP_INSTALL;
+    ASSERT_EQ(DB_velzel_setup(request), 0);
+    installed = true;
+}
+
+// A direct start: the pipes in a private directory, the server's thread and
+// the client's end of the socket pair.
+struct DirectStart {
+    TempHome home;
+    std::string dir, toClient, toServer;
+    int rd = -1, wr = -1;
+    int pair[2] = {-1, -1};
+    std::string argvText[9];
+    char* argv[9] = {};
+    ZES_TARNEX_ARGS args{};
+    std::future<int> ended;
+
+    DirectStart(const char* user) {
+        char tmpl[] = "/tmp/svmain.XXXXXX";
+        dir = mkdtemp(tmpl);
+        toClient = dir + "/to_client";
+        toServer = dir + "/to_server";
+        EXPECT_EQ(mkfifo(toClient.c_str(), 0600), 0);
+        EXPECT_EQ(mkfifo(toServer.c_str(), 0600), 0);
+        rd = open(toClient.c_str(), O_RDWR | O_CLOEXEC);
+        wr = open(toServer.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        const std::string texts[9] = {"libtarnexora10g92.so",
+                                      "zel:oracle10g",
+                                      "localhost",
+                                      "zel",
+                                      user,
+                                      std::to_string(getpid()) + "_1_1",
+                                      "This_is_a_threaded_tarnex",
+                                      toClient,
+                                      toServer};
+        for (int i = 0; i < 9; ++i) {
+            argvText[i] = texts[i];
+            argv[i] = &argvText[i][0];
+        }
+        args.argc = 9;
+        args.argv = argv;
+        args.channel = reinterpret_cast<ZES_CHANNEL*>(this); // the client's, not used
+        args.server_socket = pair[1];
+    }
+    ~DirectStart() {
+        if (ended.valid())
+            ended.wait();
+        close(rd);
+        close(wr);
+        if (pair[0] >= 0)
+            close(pair[0]);
+        unlink(toClient.c_str());
+        unlink(toServer.c_str());
+        rmdir(dir.c_str());
+    }
+    void run(const std::u16string& password) {
+        ended = std::async(std::launch::async, [this] {
+            return static_cast<int>(reinterpret_cast<intptr_t>(S_tarnex_main(&args)));
+        });
+        std::string pw = oradrv::toUtf8(password);
+        ASSERT_EQ(LO_write_string(wr, pw.c_str()), 0);
+        ASSERT_EQ(LO_write_long(wr, 5), 0);
+        ASSERT_EQ(LO_write_long(wr, 0), 0);
+        ASSERT_EQ(LO_write_string(wr, home.path.c_str()), 0);
+        ASSERT_EQ(LO_write_long(wr, static_cast<LONG>(getpid())), 0);
+        ASSERT_EQ(LO_write_long(wr, 0), 0);
+        ASSERT_EQ(LO_write_nstring(wr, u"zel"), 0);
+        ASSERT_EQ(LO_write_long(wr, ZE_CLIENT_RELEASE), 0);
+        ASSERT_EQ(LO_write_long(wr, static_cast<LONG>(time(nullptr))), 0);
+        ASSERT_EQ(LO_write_string(wr, "Linux"), 0);
+        ASSERT_EQ(LO_write_string(wr, "svmainnode"), 0);
+        ASSERT_EQ(LO_write_nstring(wr, u"zel"), 0);
+    }
+    LONG status() {
+        LONG v = 1;
+        EXPECT_EQ(LO_wait_for_client(rd, 60, getpid()), 1);
+        EXPECT_EQ(LO_read_long(rd, &v), 0);
+        return v;
+    }
+};
+
+TEST(SvMain, WrongArgumentCountEndsWithStatusOne) {
+    for (int argc : {8, 10}) {
+        ZES_TARNEX_ARGS args{};
+        args.argc = argc;
+        EXPECT_EQ(reinterpret_cast<intptr_t>(S_tarnex_main(&args)), SV_EXIT_ARGUMENTS);
+    }
+}
+
+TEST(SvMain, DirectConnectReachesTheInstanceAndShutsDown) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    DirectStart d("zel");
+    installOnce(d.home);
+    d.run(zelPassword());
+    ASSERT_EQ(d.status(), 0);
+    LONG port = -1, extra = -1, pid = 0;
+    WCHAR user[64] = {0};
+    ASSERT_EQ(LO_read_long(d.rd, &port), 0);
+    ASSERT_EQ(LO_read_long(d.rd, &extra), 0);
+    ASSERT_EQ(LO_read_long(d.rd, &pid), 0);
+    ASSERT_EQ(LO_read_nstring(d.rd, user, 64), 0);
+    EXPECT_EQ(port, 0);
+    EXPECT_EQ(pid, getpid());
+    EXPECT_EQ(std::u16string(user), u"ZEL");
+
+    // The client's side: the release, the largest blob size, the pool size.
+    ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &d.pair[0], nullptr);
+    ASSERT_NE(ch, nullptr);
+    ZE_RELEASEW rel{};
+    ASSERT_EQ(CH_read_release_83(ch, &rel), 0);
+    EXPECT_EQ(rel.release, 92011);
+    LONG blob = 0, pool = 0;
+    ASSERT_EQ(CH_read_long(ch, &blob), 0);
+    ASSERT_EQ(CH_read_long(ch, &pool), 0);
+    EXPECT_GT(blob, 0);
+    EXPECT_GT(pool, 0);
+    // Commands, one not offered yet, then Shutdown.
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_TellServerClientRelease), 0);
+    ASSERT_EQ(CH_write_long(ch, 92011), 0);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_GetRlsVersion), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    ASSERT_EQ(CH_read_release(ch, &rel), 0);
+    EXPECT_EQ(rel.major, 9);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_TableList), 0);
+    ASSERT_EQ(CH_write_long(ch, 0), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    LONG st = 0;
+    ASSERT_EQ(CH_read_long(ch, &st), 0);
+    EXPECT_EQ(st, ZE_IOMGR_NOT_AVAILABLE);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_Shutdown), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    EXPECT_EQ(d.ended.get(), SV_EXIT_SHUTDOWN);
+    CH_destroy(ch);
+    db_oci_set_session_factory(nullptr);
+}
+
+TEST(SvMain, WrongPasswordIsToldToTheParentAndEndsWithStatusThree) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    DirectStart d("zel");
+    installOnce(d.home);
+    d.run(u"not the password");
+    EXPECT_EQ(d.status(), ZE_LOGIN_NOT_ALLOWED);
+    EXPECT_EQ(d.ended.get(), SV_EXIT_INSTANCE);
+    db_oci_set_session_factory(nullptr);
+}
+
+} // namespace
