@@ -5,11 +5,13 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbmisc_io.h"
 #include "dboci.h"
+#include "dbs_sequence.h"
 #include "dbs_state_block.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -376,4 +378,50 @@ int DBS_zel_id_get(_DB_ConnectionRecord* conn) {
 
 int DB_instance_connection_exists(_DB_ConnectionRecord*, int32_t) {
     return ZE_INVALID_DBMS;
+}
+
+int DB_instance_get_process_count(_DB_ConnectionRecord* conn, int, int32_t* count_out) {
+    if (count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    *count_out = 0;
+    uint32_t n = 0;
+    int rc = 0;
+    try {
+        std::u16string table = W(conn->instance_owner) + u".PROCESS_INFORMATION";
+        rc = DBS_table_get_row_count(conn, table.c_str(), &n);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    if (rc != 0) {
+        std::string m1, m2;
+        for (const WCHAR* p = conn->xerr.err_msg1; *p != 0; ++p)
+            m1.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
+        for (const WCHAR* p = conn->xerr.err_msg2; *p != 0; ++p)
+            m2.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
+        ZES_print_zelerr(conn->error_log, 0, "DBMS error code: %d\n%s\n%s\n",
+                         static_cast<int>(conn->xerr.ext_error), m1.c_str(), m2.c_str());
+        return rc;
+    }
+    int32_t count = static_cast<int32_t>(n);
+    if (conn->max_connections > 0 && count >= conn->max_connections) {
+        std::string message = "Error in PL/SQL block to clean up leftover entries for ";
+        for (const WCHAR* p = conn->instance_owner; *p != 0; ++p)
+            message.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
+        message += " instance";
+        rc = runPackageCall(
+            conn,
+            "BEGIN /* VelZEL plsql */ %U.pinfo_util.purge_unused (:new_count); :sql_code := "
+            "%U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+            ":error_string := SQLERRM; END;",
+            message.c_str(),
+            [](DB_SDA_DEF* sda, void* arg) {
+                return db_sda_bind_by_name(sda, ":new_count", arg, 4, oradrv::ext::INT, nullptr,
+                                           nullptr);
+            },
+            &count, 1);
+        if (rc != 0)
+            return rc;
+    }
+    *count_out = count;
+    return 0;
 }

@@ -51,5 +51,9 @@ int DBS_pinfo_scan(_DB_ConnectionRecord* conn, int op, _DB_ProcessInfo* record, 
 // A new engine id (positive) or a negative engine code. The connection
 // holds the id's connection lock as long as its session lives.
 int DBS_zel_id_get(_DB_ConnectionRecord* conn);
+// The number of process rows; when the instance is full (max_connections
+// of the connection reached) the rows of connections that are gone are
+// purged first. reserved: not used.
+int DB_instance_get_process_count(_DB_ConnectionRecord* conn, int reserved, int32_t* count_out);
 // Not supported on this database: -83.
 int DB_instance_connection_exists(_DB_ConnectionRecord* conn, int32_t server_id);

@@ -48,8 +48,8 @@ void copyText(WCHAR* out, size_t room, const WCHAR* in, int16_t ind) {
     out[n] = 0;
 }
 
-int lookup(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t* id,
-           const WCHAR* owner, const WCHAR* table, _ZE_Registration* reg) {
+int lookup(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t* id, const WCHAR* owner,
+           const WCHAR* table, _ZE_Registration* reg) {
     std::memset(reg, 0, sizeof *reg);
     dbsstate::Stmt st(conn);
     RegRow row;
@@ -128,8 +128,7 @@ std::u16string pipeName(int32_t registration_id) {
 
 const char kPipeMessage[] = "Error executing PL/SQL block to access Row ID pipe";
 
-int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start,
-            int32_t count) {
+int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start, int32_t count) {
     dbsstate::Stmt st(conn);
     dbsstate::PackageResult res;
     int rc = dbsstate::prepareBlock(
@@ -172,8 +171,8 @@ int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start,
         x.zel_error = ZE_DBMS_ERROR;
         x.ext_error = status;
         char text[160];
-        std::snprintf(text, sizeof text, "Error code (%d) on send to pipe VelZEL_IdPipe%d",
-                      status, registration_id);
+        std::snprintf(text, sizeof text, "Error code (%d) on send to pipe VelZEL_IdPipe%d", status,
+                      registration_id);
         ZES_wstrncpy(x.err_msg1, dbsstate::W(text).c_str(), ZE_ERR_MSG1_LEN - 1);
         ZES_print_zelerr(conn->error_log, 0, "%s\n", text);
         return ZE_DBMS_ERROR;
@@ -256,8 +255,8 @@ int S_get_rowid_range_from_pipe(_DB_ConnectionRecord* conn, int32_t registration
         rc = db_sda_bind_by_name(&st.sda, ":pipe_name", pipe, sizeof pipe, oradrv::ext::STR,
                                  nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":pipe_result", &status, 4, oradrv::ext::INT,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(&st.sda, ":pipe_result", &status, 4, oradrv::ext::INT, nullptr,
+                                     nullptr);
         if (rc == 0)
             rc = db_sda_bind_by_name(&st.sda, ":id_start", &s, 8, oradrv::ext::INT, nullptr,
                                      nullptr);
@@ -355,8 +354,8 @@ int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const _ZE_Regis
             }
             int64_t first = static_cast<int64_t>(max_id) + 1 > m ? max_id + 1 : m;
             bool single = (reg->flags & DB_REG_SINGLE_ROWID) != 0;
-            rc = DBS_sequence_create(conn, sequence, static_cast<uint32_t>(first),
-                                     single ? 1 : 16, 2147483647, 0,
+            rc = DBS_sequence_create(conn, sequence, static_cast<uint32_t>(first), single ? 1 : 16,
+                                     2147483647, 0,
                                      single ? DBS_SEQUENCE_NOCACHE : DBS_SEQUENCE_DEFAULT_CACHE);
             if (rc != 0 && rc != DBS_SEQUENCE_EXISTS)
                 return rc;

@@ -20,6 +20,7 @@
 #include "dboci.h"
 #include "dbs_sequence.h"
 #include "dbs_state_purge.h"
+#include "dbs_state_tables.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelschema.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-enum { kOutOfContext = -14, kNoLocks = -48, kFileIo = -79 };
+enum { kOutOfContext = -14, kInsufficientPermissions = -25, kNoLocks = -48, kFileIo = -79 };
 
 int32_t now() {
     return static_cast<int32_t>(std::time(nullptr));
@@ -218,7 +219,38 @@ int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, 
     h->default_state_id = -1;
     h->default_state_stamp = 1;
 
-    int rc = DBS_lock_and_process_tables_purge(connection);
+    // Once per connection: may the owner run the built-in packages the
+    // engine's packages use?
+    int rc = 0;
+    if (!connection->privileges_checked) {
+        char package[64] = {0};
+        rc = DBS_system_privileges_check(connection, package);
+        if (rc == 0)
+            connection->privileges_checked = 1;
+        else {
+            if (rc == -904)
+                ZES_print_zelerr(error_log, 0,
+                                 "No execute privilege for required Oracle builtin package %s.\n",
+                                 package);
+            else if (rc == -903) {
+                ZES_print_zelerr(error_log, 0,
+                                 "Execute privilege for required Oracle builtin package %s must "
+                                 "be directly granted for the ZEL DBA user, granting them a ROLE "
+                                 "with execute access is insufficient.\n",
+                                 package);
+                rc = kInsufficientPermissions;
+            } else if (rc == ZE_DBMS_ERROR)
+                printDbmsFailure(h, "ERROR in testing builtin package execute privileges.", rc);
+            else
+                ZES_print_zelerr(error_log, 0,
+                                 "ERROR in testing builtin package execute privileges.\nError: "
+                                 "%d\n",
+                                 rc);
+            freeHandle(h);
+            return rc;
+        }
+    }
+    rc = DBS_lock_and_process_tables_purge(connection);
     if (rc != 0) {
         printDbmsFailure(h, "ERROR in clearing lock and process tables.", rc);
         freeHandle(h);

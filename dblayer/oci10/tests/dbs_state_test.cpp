@@ -410,4 +410,42 @@ TEST(DbsState, DisconnectCleanUpDeletesADirectConnectionsRow) {
     EXPECT_EQ(DBS_pinfo_get(p.a.get(), b, &r), 0);
 }
 
+TEST(DbsState, PackageResultsFollowTheConvention) {
+    ORA_NEED_PG();
+    LayerConn c;
+    ASSERT_EQ(dbtest::connectPg(c), 0);
+    setOwner(c);
+    freshTables(c);
+    // An application error -20048 is the engine code -48 without a DBMS code.
+    const int64_t area[4] = {0, 0, 1, 1};
+    EXPECT_EQ(DBS_layer_lock_modify(c.get(), 5, 1, 3, area), -48);
+    EXPECT_EQ(c->xerr.zel_error, -48);
+    EXPECT_EQ(c->xerr.ext_error, 0);
+    EXPECT_EQ(dbtest::S(c->xerr.err_msg1),
+              u"Error executing stored procedure zel.lock_util.modify_layer_lock");
+    EXPECT_NE(dbtest::S(c->xerr.err_msg2).find(u"no lock on layer 1"), std::u16string::npos);
+    // Another code is -51 with that code as the DBMS code (a second row of
+    // one engine id breaks the key: ORA-00001).
+    ASSERT_EQ(DBS_pinfo_add(c.get(), 9, 1, 0, u"s", u"n", 0), 0);
+    EXPECT_EQ(DBS_pinfo_add(c.get(), 9, 1, 0, u"s", u"n", 0), -51);
+    EXPECT_EQ(c->xerr.ext_error, -1);
+    EXPECT_EQ(dbtest::S(c->xerr.err_msg1),
+              u"Error executing stored procedure zel.pinfo_util.insert_pinfo");
+    db_transaction_commit(c.get());
+}
+
+TEST(DbsState, AFailingBlockIsADbmsError) {
+    LayerConn c;
+    oradrv::FakeOraSession* fake =
+        dbtest::connectFake(c, {oradrv::FakeRule{"lock_util.add_table_lock", 6550}});
+    ASSERT_NE(fake, nullptr);
+    std::char_traits<char16_t>::copy(c->instance_owner, u"ZEL", 4);
+    EXPECT_EQ(DBS_table_lock_add(c.get(), 1, 2, 2), -51);
+    EXPECT_EQ(c->xerr.ext_error, 6550);
+    ASSERT_FALSE(fake->calls().empty());
+    const std::string& sql = fake->calls().back().sql;
+    EXPECT_NE(sql.find("ZEL.lock_util.add_table_lock (table_lock);"), std::string::npos) << sql;
+    EXPECT_NE(sql.find(":sql_code := ZEL.zel_util.ZE_SUCCESS;"), std::string::npos) << sql;
+}
+
 } // namespace dbsstatetest

@@ -137,6 +137,7 @@ TEST(SharedState, TwoServersGetTheirIdsRowsAndLocks) {
     ASSERT_EQ(SM_pinfo_add(b.h, b.h->zel_id, "Linux", "node-b", 1, 1), 0);
     db_transaction_commit(b.conn.get());
     EXPECT_EQ(SM_shared_info(a.h, 1), 2);
+    EXPECT_EQ(a.conn->privileges_checked, 1);
     _DB_ProcessInfo* own = SM_pinfo_find(a.h, a.h->zel_id);
     ASSERT_EQ(own, &a.h->own_process_info);
     EXPECT_EQ(own->server_id, static_cast<int32_t>(::getpid()));
@@ -247,6 +248,20 @@ TEST(SharedState, AStartingServerPurgesADeadServersRowsAndLocks) {
     std::free(dead->h);
     dead->h = nullptr;
     dead.reset();
+
+    // A full instance counts only the live servers.
+    setup->max_connections = 1;
+    int32_t count = 0;
+    bool counted = false;
+    for (int tries = 0; tries < 50 && !counted; ++tries) {
+        ASSERT_EQ(DB_instance_get_process_count(setup.get(), 0, &count), 0);
+        db_transaction_commit(setup.get());
+        counted = count == 0;
+        if (!counted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(count, 0);
+    db_cache_free(setup.get()); // its kept count statement, as the instance's close does
 
     _DB_ProcessInfo r;
     bool purged = false;
