@@ -5,6 +5,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "dbinit.h"
+#include "dbinstance_io.h"
+#include "dbmisc_io.h"
+#include "dbutil.h"
 #include "read_msg.h"
 #include "svr_info.h"
 #include "zelchanl.h"
@@ -219,6 +223,133 @@ int SV_receive_client_release(srvr_info* handle) {
     return CH_set_converter(handle->channel, nullptr);
 }
 
+// ---- Handlers of the database's properties and the connection's user ------------
+
+namespace {
+
+// A list of names answered as opcodes 167 and 203 answer it: the status, the
+// count and the names, whatever the status; the list is freed.
+int svWriteNameList(srvr_info* handle, int status, LONG count, WCHAR** names) {
+    ZES_CHANNEL* ch = handle->channel;
+    bool ok = CH_write_long(ch, status) == 0 && CH_write_long(ch, count) == 0;
+    for (LONG i = 0; ok && i < count; ++i)
+        ok = CH_write_string(ch, names[i]) == 0;
+    for (LONG i = 0; names != nullptr && i < count; ++i)
+        std::free(names[i]);
+    std::free(names);
+    if (!ok) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return status;
+}
+
+} // namespace
+
+int SV_connection_get_dbms_info(srvr_info* handle) {
+    LONG properties = DB_dbms_get_properties();
+    if (DB_dbms_is_case_sensitive(handle->dbConnection))
+        properties |= 0x10;
+    clntret(handle->channel, 0);
+    CH_write_long(handle->channel, DB_dbms_get_id());
+    return CH_write_long(handle->channel, properties) == 0 ? 0 : ZE_NET_FAILURE;
+}
+
+int SV_dbms_get_function(srvr_info* handle) {
+    LONG count = 0;
+    WCHAR** names = nullptr;
+    int status = DB_dbms_get_function_name(&count, &names);
+    if (status != 0)
+        count = 0;
+    return svWriteNameList(handle, status, count, names);
+}
+
+int SV_dbms_get_reserved_keyword_info(srvr_info* handle) {
+    LONG count = 0;
+    WCHAR** names = nullptr;
+    int status = DB_dbms_get_reserved_keyword_list(&count, &names);
+    if (status != 0)
+        count = 0;
+    return svWriteNameList(handle, status, count, names);
+}
+
+int SV_dbms_get_qualify_rules(srvr_info* handle) {
+    LONG rules = 0;
+    WCHAR separators[8] = {0};
+    int status = DB_dbms_get_qualify_rules(&rules, separators);
+    ZES_CHANNEL* ch = handle->channel;
+    if (CH_write_long(ch, status) != 0 || CH_write_long(ch, rules) != 0 ||
+        CH_write_string(ch, separators) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return status;
+}
+
+int SV_get_user_name(srvr_info* handle) {
+    WCHAR name[256] = {0};
+    DB_instance_get_current_user(handle->dbConnection, name);
+    return CH_write_string(handle->channel, name) == 0 ? 0 : ZE_NET_FAILURE;
+}
+
+int SV_get_zeldba_name(srvr_info* handle) {
+    WCHAR name[256] = {0};
+    DB_instance_get_admin_user(handle->dbConnection, name);
+    return CH_write_string(handle->channel, name) == 0 ? 0 : ZE_NET_FAILURE;
+}
+
+int SV_connection_is_admin(srvr_info* handle) {
+    WCHAR name[256] = {0};
+    LONG admin = 0;
+    if (DB_instance_get_current_user(handle->dbConnection, name) == 0)
+        admin = DB_instance_user_is_zel_admin(handle->dbConnection, name) ? 1 : 0;
+    if (CH_write_long(handle->channel, admin) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return 0;
+}
+
+int SV_server_test(srvr_info* handle) {
+    int status = DB_instance_test_server(handle->dbConnection);
+    if (status != 0 && handle->dbConnection != nullptr)
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+    clntret(handle->channel, status);
+    return status;
+}
+
+// Properties of the connection: no answer.
+int SV_connection_set_property(srvr_info* handle) {
+    WCHAR* name = nullptr;
+    WCHAR* value = nullptr;
+    if (CH_read_dynamic_string(handle->channel, &name) != 0 ||
+        CH_read_dynamic_string(handle->channel, &value) != 0) {
+        std::free(name);
+        std::free(value);
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    DB_instance_set_property(handle->dbConnection, name, value);
+    std::free(name);
+    std::free(value);
+    return 0;
+}
+
+int SV_connection_get_database_time(srvr_info* handle) {
+    clear_connection_error(handle);
+    LONG seconds = 0;
+    int status = DB_dbms_current_time(handle->dbConnection, &seconds);
+    if (status != 0 && handle->dbConnection != nullptr)
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+    if (clntret(handle->channel, status) != 0)
+        return ZE_NET_FAILURE;
+    if (status == 0 && CH_write_int64(handle->channel, static_cast<ZE_INT64>(seconds)) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return status;
+}
+
 // ---- The handler table ------------------------------------------------------------
 
 namespace {
@@ -240,6 +371,16 @@ SV_HANDLES(GetRlsVersion, SV_get_release)
 SV_HANDLES(GetServerTime, SV_connection_get_server_time)
 SV_HANDLES(ApplicationIdsSet, SV_application_ids_set)
 SV_HANDLES(TellServerClientRelease, SV_receive_client_release)
+SV_HANDLES(GetDbmsInfo, SV_connection_get_dbms_info)
+SV_HANDLES(GetDbmsFunction, SV_dbms_get_function)
+SV_HANDLES(DbmsQualifyRules, SV_dbms_get_qualify_rules)
+SV_HANDLES(GetDbmsResKeyword, SV_dbms_get_reserved_keyword_info)
+SV_HANDLES(GetDbUserName, SV_get_user_name)
+SV_HANDLES(GetZeldbaName, SV_get_zeldba_name)
+SV_HANDLES(IsConnectionAdmin, SV_connection_is_admin)
+SV_HANDLES(ServerTest, SV_server_test)
+SV_HANDLES(SetConnectionProperty, SV_connection_set_property)
+SV_HANDLES(GetDatabaseTime, SV_connection_get_database_time)
 #undef SV_HANDLES
 
 } // namespace

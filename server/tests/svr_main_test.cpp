@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <string>
 
@@ -223,6 +224,40 @@ TEST(SvMain, DirectConnectReachesTheInstanceAndShutsDown) {
     LONG st = 0;
     ASSERT_EQ(CH_read_long(ch, &st), 0);
     EXPECT_EQ(st, ZE_IOMGR_NOT_AVAILABLE);
+    // The connection's user and database, from the instance.
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_GetDbUserName), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    WCHAR text[256] = {0};
+    ASSERT_EQ(CH_read_string(ch, text, 256), 0);
+    EXPECT_EQ(std::u16string(text), u"ZEL");
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_IsConnectionAdmin), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    LONG admin = -1;
+    ASSERT_EQ(CH_read_long(ch, &admin), 0);
+    EXPECT_EQ(admin, 1);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_GetDbmsInfo), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    LONG kind = 0, bits = 0;
+    ASSERT_EQ(CH_read_long(ch, &st), 0);
+    ASSERT_EQ(CH_read_long(ch, &kind), 0);
+    ASSERT_EQ(CH_read_long(ch, &bits), 0);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(kind, 1);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_ServerTest), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    ASSERT_EQ(CH_read_long(ch, &st), 0);
+    EXPECT_EQ(st, 0);
+    // A property has no answer: the next request is read right after it.
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_SetConnectionProperty), 0);
+    ASSERT_EQ(CH_write_dynamic_string(ch, u"SOME_PROPERTY"), 0);
+    ASSERT_EQ(CH_write_dynamic_string(ch, u"1"), 0);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_GetDatabaseTime), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    ZE_INT64 dbTime = 0;
+    ASSERT_EQ(CH_read_long(ch, &st), 0);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(CH_read_int64(ch, &dbTime), 0);
+    EXPECT_LE(std::llabs(static_cast<long long>(dbTime - time(nullptr))), 60LL);
     ASSERT_EQ(CH_write_command(ch, ZEL_CMD_Shutdown), 0);
     ASSERT_EQ(CH_flush(ch), 0);
     EXPECT_EQ(d.ended.get(), SV_EXIT_SHUTDOWN);
