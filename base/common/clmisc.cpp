@@ -47,7 +47,3 @@ int ZE_error_get_stringW_API(LONG code, WCHAR* text) {
     text[n] = 0;
     return ZE_SUCCESS;
 }
-
-int ZE_error_get_stringW(LONG code, WCHAR* text) {
-    return ZE_error_get_stringW_API(code, text);
-}

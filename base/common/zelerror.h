@@ -6,6 +6,7 @@
 // the table behind ZE_error_get_string.
 #pragma once
 
+#include "zelentry.h"
 #include "zeltypes.h"
 
 enum ZelCode {
@@ -78,7 +79,8 @@ enum { ZE_ERROR_TEXT_COUNT = 452, ZE_WARNING_TEXT_COUNT = 20 };
 // The fixed text of a code, or null for a code without one.
 const char* ZES_error_text(int code);
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelerror_entries.h"
 #undef ZEL_ENTRY
-int ZE_error_get_stringW_API(LONG code, WCHAR* text);
+#undef ZEL_API_ENTRY

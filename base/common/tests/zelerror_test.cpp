@@ -34,4 +34,5 @@ TEST(ZelError, FixedTexts) {
         }
     }
     EXPECT_EQ(ZE_error_get_string(0, nullptr), -65);
+    EXPECT_EQ(ZE_error_get_stringW(0, nullptr), -65);
 }
