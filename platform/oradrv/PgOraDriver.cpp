@@ -530,6 +530,9 @@ class PgSession final : public OraSession {
             return kError;
         inTxn_ = true;
         stmtsInTxn_ = 0;
+        // Row versions that LOB writes made in an earlier transaction are
+        // committed or undone: their row ids name nothing of this one.
+        moved_.clear();
         return kSuccess;
     }
     void countStmt() { ++stmtsInTxn_; }
@@ -642,8 +645,11 @@ class PgSession final : public OraSession {
             err_ = oraError(22275, "invalid LOB locator specified: its table is gone");
             return kError;
         }
+        if (begin() != kSuccess || !exec("SAVEPOINT oradrv_sp"))
+            return kError;
         // A row another locator of it has written since this one was fetched
-        // has moved on.
+        // has moved on (in this transaction: the moves of one that ended are
+        // forgotten when the next begins).
         for (int hops = 0; hops < 10000; ++hops) {
             auto it = moved_.find({lob.table, lob.rowId});
             if (it == moved_.end())
@@ -652,8 +658,6 @@ class PgSession final : public OraSession {
         }
         std::string sql = std::string("UPDATE ") + PQgetvalue(n.r, 0, 0) + " SET " +
                           PQgetvalue(n.r, 0, 1) + " = $1 WHERE ctid = $2::tid RETURNING ctid";
-        if (begin() != kSuccess || !exec("SAVEPOINT oradrv_sp"))
-            return kError;
         countStmt();
         std::string text = toUtf8(lob.text);
         const std::string& value = lob.character ? text : lob.bytes;

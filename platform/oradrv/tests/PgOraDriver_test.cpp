@@ -692,6 +692,41 @@ TEST(PgOraDriver, LobLocatorsReadWriteAndGoBackToTheirRows) {
     ASSERT_EQ(s->commit(), kSuccess);
 }
 
+TEST(PgOraDriver, ALobWriteAfterARolledBackOneGoesToItsRow) {
+    ORA_NEED_PG();
+    auto s = openPg(true);
+    ASSERT_EQ(run(*s, "CREATE TABLE lobrb (id INTEGER, b BLOB)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO lobrb (id, b) VALUES (1, EMPTY_BLOB())"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    // Each round: the row's locator, selected for update, written once; the
+    // first round is undone, the second kept.
+    for (const char* value : {"undone", "kept"}) {
+        OraLob b;
+        OraLob* lb = &b;
+        auto sel = s->newStatement();
+        ASSERT_EQ(sel->prepare(std::string_view("SELECT b FROM lobrb WHERE id = 1 FOR UPDATE")),
+                  kSuccess);
+        int16_t ib = 0;
+        DefineSpec db;
+        db.value = &lb;
+        db.size = sizeof lb;
+        db.type = ext::BLOB;
+        db.ind = &ib;
+        db.locator = true;
+        ASSERT_EQ(sel->define(1, db), kSuccess);
+        ASSERT_EQ(sel->execute(1, ExecMode::Default), kSuccess) << sel->error().text;
+        uint64_t amount = 0;
+        ASSERT_EQ(s->lobWrite(b, 1, amount, value, std::strlen(value), Charset::Session), kSuccess)
+            << value << ": " << s->error().text;
+        if (std::strcmp(value, "undone") == 0)
+            ASSERT_EQ(s->rollback(), kSuccess);
+        else
+            ASSERT_EQ(s->commit(), kSuccess);
+    }
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM lobrb WHERE id = 1 AND b = HEXTORAW('6B657074')"),
+              1);
+}
+
 namespace {
 
 struct ReturnedRows {
