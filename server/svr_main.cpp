@@ -21,6 +21,7 @@
 #include "dbconn.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dbsetup_tables.h"
 #include "dbsvr_config.h"
 #include "dbutil.h"
 #include "read_msg.h"
@@ -134,6 +135,88 @@ int svFail(SvStartup& s, LONG code, int status) {
             return SV_EXIT_STARTUP;
     }
     return status;
+}
+
+// Tells the parent that the instance's release does not fit this server:
+// -450, then -450 again with the two texts.
+int svTellIncompatible(SvStartup& s, const char* first, const char* second) {
+    if (svTell(s, ZE_DC_RELEASE_MISMATCH) != 0 ||
+        LO_write_long(s.toParent, ZE_DC_RELEASE_MISMATCH) != 0 ||
+        LO_write_string(s.toParent, first) != 0 || LO_write_string(s.toParent, second) != 0)
+        return SV_EXIT_STARTUP;
+    return SV_EXIT_STARTUP;
+}
+
+const char kIncompatibleText[] =
+    "Incompatible VelZel direct connect driver/ database instance release. ";
+
+// The thread form's release check: the instance's VERSION row against this
+// server's release. 0, or the status the server ends with.
+int svCheckRelease(SvStartup& s) {
+    DB_InstanceRelease rel;
+    std::memset(&rel, 0, sizeof rel);
+    rel.lowest_server_release = 9999999;
+    int rc = DB_instance_get_release(s.h->dbConnection, &rel);
+    if (rc != 0) {
+        ZE_ERRORW err = DB_instance_get_xerr(s.h->dbConnection);
+        ZES_print_zelerr(&s.h->errorLog, 0,
+                         "DBMS error code: %d\n%U\n%U\nERROR getting ZEL server Release. (%d).\n",
+                         err.ext_error, err.err_msg1, err.err_msg2, rc);
+        svTell(s, rc);
+        return SV_EXIT_STARTUP;
+    }
+    if (rel.release >= 92005 && rel.release <= 99999 && rel.lowest_server_release <= kServerRelease)
+        return 0;
+    if (rel.lowest_server_release == 9999999)
+        ZES_print_zelerr(&s.h->errorLog, 0,
+                         "Run zelsetup* utility to install/upgrade VERSION table.\n");
+    else
+        ZES_print_zelerr(&s.h->errorLog, 0,
+                         "Previous ZEL Server Release %d.%d.%d is not compatible with the current "
+                         "Release %d.%d.%d.\n\n",
+                         rel.major, rel.minor, rel.bugfix, 9, 2, 0);
+    char second[200];
+    std::snprintf(second, sizeof second,
+                  "VelZel Direct Connect driver release -  %d;  VelZel database instance release - "
+                  "%d",
+                  static_cast<int>(kServerRelease), static_cast<int>(rel.release));
+    return svTellIncompatible(s, kIncompatibleText, second);
+}
+
+// The thread form's check of the system tables and stored packages. 0, or
+// the status the server ends with.
+int svCheckSystemTables(SvStartup& s) {
+    int rc = DB_instance_system_tables_exists(s.h->dbConnection);
+    if (rc == 1 || rc == ZE_DC_RELEASE_MISMATCH) {
+        ZES_print_zelerr(&s.h->errorLog, 0,
+                         "Error checking the existence of system tables. Run\nzelsetup* utility "
+                         "to install/upgrade system tables (%d).\n",
+                         rc);
+        rc = ZE_DC_RELEASE_MISMATCH;
+    }
+    if (rc == 0) {
+        rc = DB_instance_stored_procedures_exists(s.h->dbConnection, 0);
+        if (rc == 1 || rc == ZE_DC_RELEASE_MISMATCH) {
+            ZES_print_zelerr(&s.h->errorLog, 0,
+                             "Error checking the existence of stored procedures (%d). Run\n"
+                             "zelsetup* utility to install/upgrade stored procedures.\n",
+                             rc);
+            rc = ZE_DC_RELEASE_MISMATCH;
+        }
+    }
+    if (rc == 0)
+        return 0;
+    if (rc == ZE_DC_RELEASE_MISMATCH) {
+        char second[200];
+        std::snprintf(second, sizeof second,
+                      "VelZel Direct Connect driver release -  %d;  VelZel database instance "
+                      "release - %d",
+                      static_cast<int>(kServerRelease),
+                      static_cast<int>(s.h->dbConnection->instance_release.release));
+        svTellIncompatible(s, kIncompatibleText, second);
+        return SV_EXIT_INSTANCE;
+    }
+    return svFail(s, rc, SV_EXIT_INSTANCE);
 }
 
 // A UTF-8 text into UTF-16 of capacity units (terminator included).
@@ -301,6 +384,11 @@ int svRun(ZES_TARNEX_ARGS* start) {
                          rc, h->instanceName);
         return svFail(s, rc, SV_EXIT_INSTANCE);
     }
+    if (h->threadedMode) {
+        rc = svCheckRelease(s);
+        if (rc != 0)
+            return rc;
+    }
     rc = DB_server_config_read(h->dbConnection, h->threadedMode, &s.config);
     if (rc != 0)
         return svFail(s, rc, SV_EXIT_INSTANCE);
@@ -325,6 +413,11 @@ int svRun(ZES_TARNEX_ARGS* start) {
     const int dbms = DB_dbms_get_id();
     if (dbms != 1 && dbms != 2 && dbms != 5 && dbms != 8 && dbms != 11)
         return SV_EXIT_STARTUP;
+    if (h->threadedMode) {
+        rc = svCheckSystemTables(s);
+        if (rc != 0)
+            return rc;
+    }
     rc = init_shared_memory(h, sysname, nodename);
     if (rc != 0) {
         ZES_print_zelerr(&h->errorLog, 0, "Cannot Attach to Shared Memory %d\n", rc);

@@ -276,4 +276,30 @@ TEST(SvMain, WrongPasswordIsToldToTheParentAndEndsWithStatusThree) {
     db_oci_set_session_factory(nullptr);
 }
 
+// An instance of a release this server does not serve is refused with
+// -450 and both texts, and the server ends with status 2.
+TEST(SvMain, DirectConnectRefusesAnInstanceOfAnotherRelease) {
+    ORA_NEED_PG();
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    DirectStart d("zel");
+    installOnce(d.home);
+    struct Restore {
+        ~Restore() { raw("UPDATE zel.version SET release = 92011"); }
+    } restore;
+    raw("UPDATE zel.version SET release = 92004");
+    d.run(zelPassword());
+    EXPECT_EQ(d.status(), ZE_DC_RELEASE_MISMATCH);
+    LONG code = 0;
+    char first[512] = {0}, second[512] = {0};
+    ASSERT_EQ(LO_read_long(d.rd, &code), 0);
+    ASSERT_EQ(LO_read_string(d.rd, first, sizeof first), 0);
+    ASSERT_EQ(LO_read_string(d.rd, second, sizeof second), 0);
+    EXPECT_EQ(code, ZE_DC_RELEASE_MISMATCH);
+    EXPECT_STREQ(first, "Incompatible VelZel direct connect driver/ database instance release. ");
+    EXPECT_STREQ(second, "VelZel Direct Connect driver release -  92011;  VelZel database instance "
+                         "release - 92004");
+    EXPECT_EQ(d.ended.get(), SV_EXIT_STARTUP);
+    db_oci_set_session_factory(nullptr);
+}
+
 } // namespace
