@@ -673,8 +673,12 @@ int db_oci_LOB_copy(_DB_ConnectionRecord* conn, OCILobLocator* source, OCILobLoc
         return dbobject_detail::fail(conn, 22275, "invalid LOB locator specified");
     if (!conn || !conn->oci.svchp)
         return oradrv::kInvalidHandle;
-    return conn->oci.svchp->lobCopy(*destination, *source, amount, destination_offset,
-                                    source_offset);
+    int rc =
+        conn->oci.svchp->lobCopy(*destination, *source, amount, destination_offset, source_offset);
+    // The failure stays on the connection's error handle, as its other calls'.
+    if (rc != oradrv::kSuccess && conn->oci.errhp)
+        *conn->oci.errhp = conn->oci.svchp->error();
+    return rc;
 }
 
 int db_sda_LOB_read(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint32_t buffer_size,

@@ -587,6 +587,17 @@ TEST_F(DbObjectDb, TheConnectionsErrorIsItsLastFailure) {
     EXPECT_NE(e.code, 0);
     EXPECT_NE(std::u16string(e.message).find(u"NO_SUCH_TABLE"), std::u16string::npos)
         << oradrv::toUtf8(e.message);
+
+    // A LOB copy the session refuses (a BLOB into a CLOB).
+    OCILobLocator* blob = nullptr;
+    OCILobLocator* clob = nullptr;
+    ASSERT_EQ(db_oci_LOB_alloc_descriptor(c.get(), &blob), 0);
+    ASSERT_EQ(db_oci_LOB_alloc_descriptor(c.get(), &clob), 0);
+    ASSERT_EQ(db_sda_LOB_create_temp(nullptr, clob, OCI_TEMP_CLOB), 0);
+    EXPECT_NE(db_oci_LOB_copy(c.get(), blob, clob, 1, 1, 1), 0);
+    EXPECT_EQ(db_oci_get_trans_error(c.get()).code, 22275);
+    db_oci_LOB_free_descriptor(&blob);
+    db_oci_LOB_free_descriptor(&clob);
 }
 
 } // namespace dbobject_db_test
