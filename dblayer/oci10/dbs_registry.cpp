@@ -388,3 +388,67 @@ int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const _ZE_Regis
     *count_out = static_cast<int32_t>(run_count);
     return 0;
 }
+
+int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+    if (reg == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+    int rc = DBS_registered_table_make_sequence_name(conn, reg->owner, reg->id, sequence);
+    if (rc != 0)
+        return rc;
+    int32_t increment = 0;
+    if ((rc = DBS_sequence_get_increment(conn, sequence, &increment)) != 0)
+        return rc;
+    if (increment <= 0)
+        increment = 1;
+    const int64_t m = reg->minimum_id > 0 ? reg->minimum_id : 1;
+    int64_t last = 0;
+    do {
+        uint32_t v = 0;
+        if ((rc = DBS_sequence_get_nextval(conn, sequence, &v)) != 0)
+            return rc;
+        last = static_cast<int64_t>(v) + increment - 1;
+    } while (last < m);
+    try {
+        return sendRun(conn, reg->id, static_cast<uint32_t>(m), static_cast<int32_t>(last - m + 1));
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DBS_registration_set_increment(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+    if (reg == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+    int rc = DBS_registered_table_make_sequence_name(conn, reg->owner, reg->id, sequence);
+    if (rc != 0)
+        return rc;
+    const bool single = (reg->flags & DB_REG_SINGLE_ROWID) != 0;
+    int32_t old = 0;
+    uint32_t v = 0;
+    try {
+        if (single) {
+            if ((rc = DBS_sequence_get_increment(conn, sequence, &old)) != 0)
+                return rc;
+            if (old != 1) {
+                if ((rc = DBS_sequence_get_nextval(conn, sequence, &v)) != 0)
+                    return rc;
+                if ((rc = sendRun(conn, reg->id, v, old)) != 0)
+                    return rc;
+            }
+        }
+        if ((rc = DBS_sequence_set_increment(conn, sequence, single ? 1 : 16)) != 0)
+            return rc;
+        if (single && old != 1) {
+            uint32_t w = 0;
+            do {
+                if ((rc = DBS_sequence_get_nextval(conn, sequence, &w)) != 0)
+                    return rc;
+            } while (static_cast<int64_t>(w) < static_cast<int64_t>(v) + old);
+            return sendRun(conn, reg->id, w, 1);
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}

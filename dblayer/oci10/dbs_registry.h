@@ -42,3 +42,9 @@ int DBS_registration_return_rowid_range(_DB_ConnectionRecord* conn, int32_t regi
 int S_get_rowid_range_from_pipe(_DB_ConnectionRecord* conn, int32_t registration_id,
                                 uint32_t* start_out, int32_t* count_out);
 int DBS_registration_clear_rowids(_DB_ConnectionRecord* conn, int32_t registration_id);
+// Moves the table's sequence up to its minimum row id, the ids from the
+// minimum to the end of the block drawn going to the pipe.
+int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+// Gives the table's sequence the increment of its allocation (1 single,
+// 16 blocks); ids a changed step would skip go to the pipe.
+int DBS_registration_set_increment(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);

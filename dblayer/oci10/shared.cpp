@@ -961,6 +961,68 @@ int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_i
     return 0;
 }
 
+int SM_shared_registration_set(SharedStateHandle* h, int32_t, const _ZE_Registration* reg) {
+    if (h == nullptr || reg == nullptr)
+        return ZE_INVALID_POINTER;
+    if ((reg->flags & DB_REG_ROWID_COLUMN) != 0) {
+        WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+        int rc =
+            DBS_registered_table_make_sequence_name(h->connection, reg->owner, reg->id, sequence);
+        if (rc != 0)
+            return rc;
+        uint32_t current = 0;
+        rc = DBS_sequence_get_currval(h->connection, sequence, &current);
+        if (rc == DBS_SEQUENCE_NOT_FOUND) {
+            if (!ownsTable(h, *reg))
+                return rc;
+            int32_t max_id = 0;
+            if (reg->rowid_column[0] != 0) {
+                std::u16string table = std::u16string(reg->owner) + u"." + reg->table;
+                rc = DBS_table_get_max_id(h->connection, table.c_str(), reg->rowid_column, &max_id);
+                if (rc != 0)
+                    return rc;
+            }
+            int64_t m = reg->minimum_id > 0 ? reg->minimum_id : 1;
+            int64_t first = static_cast<int64_t>(max_id) + 1 > m ? max_id + 1 : m;
+            bool single = (reg->flags & DB_REG_SINGLE_ROWID) != 0;
+            rc = DBS_sequence_create(h->connection, sequence, static_cast<uint32_t>(first),
+                                     single ? 1 : 16, 2147483647, 0,
+                                     single ? DBS_SEQUENCE_NOCACHE : DBS_SEQUENCE_DEFAULT_CACHE);
+            if (rc != 0 && rc != DBS_SEQUENCE_EXISTS)
+                return rc;
+        } else if (rc != 0)
+            return rc;
+        else {
+            if (static_cast<int64_t>(current) < reg->minimum_id &&
+                (rc = DBS_registration_set_minimum_rowid(h->connection, reg)) != 0)
+                return rc;
+            if ((rc = DBS_registration_set_increment(h->connection, reg)) != 0)
+                return rc;
+        }
+    }
+    return SM_shared_registration_touch(h, 0);
+}
+
+int SM_shared_registration_clear(SharedStateHandle* h, int32_t registration_id) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration reg;
+    int rc = DBS_registration_get_by_id(h->connection, registration_id, &reg);
+    if (rc == 0 && (reg.flags & DB_REG_ROWID_COLUMN) != 0 && ownsTable(h, reg)) {
+        WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+        rc = DBS_registered_table_make_sequence_name(h->connection, reg.owner, reg.id, sequence);
+        if (rc == 0) {
+            rc = DBS_sequence_delete(h->connection, sequence);
+            if (rc == ZE_TABLE_NOEXIST)
+                rc = 0;
+        }
+        if (rc != 0)
+            return rc;
+    } else if (rc != 0 && rc != DB_REG_NOT_REGISTERED)
+        return rc;
+    return SM_shared_registration_touch(h, 0);
+}
+
 int SM_registration_return_rowid_range(SharedStateHandle* h, int32_t registration_id,
                                        uint32_t first, int32_t count) {
     if (h == nullptr)

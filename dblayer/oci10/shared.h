@@ -158,6 +158,14 @@ int SM_shared_registration_get(SharedStateHandle* handle, int32_t registration_i
 int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
                                     int32_t count, int ignored, int ignored2, uint32_t* first_out,
                                     int32_t* count_out);
+// Brings the row-id sequence in line with a registration that was made or
+// changed (made by the table's owner when missing, -900 for another user;
+// raised to the minimum id; stepped for the allocation), then stamps the
+// registry.
+int SM_shared_registration_set(SharedStateHandle* handle, int32_t registration_id,
+                               const _ZE_Registration* registration);
+// Drops the row-id sequence of the owner's table, then stamps the registry.
+int SM_shared_registration_clear(SharedStateHandle* handle, int32_t registration_id);
 // Gives back unused row ids: kept when they join this server's block, else
 // sent to the instance.
 int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,

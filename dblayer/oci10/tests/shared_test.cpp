@@ -17,6 +17,7 @@
 #include "DbTestEnv.h"
 #include "dbcache.h"
 #include "dbconn.h"
+#include "dbs_sequence.h"
 #include "shared.h"
 
 namespace sharedtest {
@@ -494,6 +495,67 @@ TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
     EXPECT_EQ(got, 2);
     ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 2), 0);
     EXPECT_EQ(S_get_rowid_range_from_pipe(setup.get(), 2, &first, &got), -950);
+}
+
+TEST(SharedState, ARegistrationChangeBringsItsRowIdSequenceInLine) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+    for (const char* t : {"DROP TABLE table_registry", "DROP TABLE parcels", "DROP SEQUENCE r1"})
+        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
+    for (const char* t :
+         {"CREATE TABLE table_registry (registration_id INTEGER NOT NULL, table_name "
+          "NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, rowid_column NVARCHAR2(32) NULL, "
+          "description NVARCHAR2(65) NULL, object_flags INTEGER NOT NULL, registration_date "
+          "INTEGER NOT NULL, config_keyword NVARCHAR2(32) NULL, minimum_id INTEGER NULL, "
+          "imv_view_name NVARCHAR2(32) NULL)",
+          "INSERT INTO table_registry VALUES (1,'PARCELS','POSTGRES','OBJECTID',NULL,2,0,NULL,"
+          "NULL,NULL)",
+          "CREATE TABLE parcels (objectid INTEGER NOT NULL)", "INSERT INTO parcels VALUES (41)"})
+        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 1), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+
+    Server a;
+    ASSERT_EQ(a.open(true), 0);
+    _ZE_Registration reg;
+    ASSERT_EQ(DBS_registration_get_by_id(a.conn.get(), 1, &reg), 0);
+    // A new registration: its sequence starts above the largest id.
+    ASSERT_EQ(SM_shared_registration_set(a.h, 1, &reg), 0);
+    uint32_t first = 0;
+    int32_t got = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(a.h, 1, 5, 0, 0, &first, &got), 0);
+    EXPECT_EQ(first, 42u);
+    db_transaction_commit(a.conn.get());
+
+    // A higher minimum: the next ids start there.
+    reg.minimum_id = 500;
+    ASSERT_EQ(db_execute_ddlsql(setup.get(), u"UPDATE table_registry SET minimum_id = 500", 1, 0),
+              0);
+    db_transaction_commit(setup.get());
+    ASSERT_EQ(SM_shared_registration_set(a.h, 1, &reg), 0);
+    db_transaction_commit(a.conn.get());
+    ASSERT_EQ(SM_registration_get_rowid_range(a.h, 1, 5, 0, 0, &first, &got), 0);
+    EXPECT_EQ(first, 500u);
+    EXPECT_EQ(got, 5);
+
+    // Single allocation: the sequence steps by 1.
+    reg.flags |= DB_REG_SINGLE_ROWID;
+    ASSERT_EQ(SM_shared_registration_set(a.h, 1, &reg), 0);
+    int32_t increment = 0;
+    ASSERT_EQ(DBS_sequence_get_increment(a.conn.get(), u"POSTGRES.R1", &increment), 0);
+    EXPECT_EQ(increment, 1);
+    db_transaction_commit(a.conn.get());
+
+    // Clearing the registration drops the sequence.
+    ASSERT_EQ(SM_shared_registration_clear(a.h, 1), 0);
+    db_transaction_commit(a.conn.get());
+    EXPECT_EQ(DBS_sequence_exists(a.conn.get(), u"POSTGRES.R1"), DBS_SEQUENCE_NOT_FOUND);
+    ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 1), 0);
+    db_transaction_commit(setup.get());
+    db_cache_free(setup.get());
 }
 
 } // namespace sharedtest
