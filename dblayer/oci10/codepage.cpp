@@ -402,16 +402,22 @@ int ZES_set_status(const char* password, int status) {
         zesWipe(plain, sizeof plain);
         return 1;
     }
-    WCHAR wide[kZesPasswordRoom] = {};
-    ZES_WCharsFromAChars(wide, plain, -1);
+    // Widened through the process code page (a password may hold more than
+    // invariant characters).
+    WCHAR wide[2 * kZesPasswordRoom + 1] = {};
+    const int widened = ZES_wastrcpy(wide, plain, nullptr);
     zesWipe(plain, sizeof plain);
+    if (widened != 0) {
+        zesWipe(wide, sizeof wide / sizeof wide[0]);
+        return 1;
+    }
     const char* locale = ZES_icu_getDefaultLocaleID();
     if (locale != nullptr &&
         (std::strncmp(locale, "tr", 2) == 0 || std::strncmp(locale, "az", 2) == 0))
         ZES_set_caseoption(1);
     _DB_ConnectionRecord* conn = nullptr;
     int rc = DB_instance_open_as_dba(nullptr, u"zel", u"zel", wide, nullptr, &conn, nullptr);
-    zesWipe(wide, kZesPasswordRoom);
+    zesWipe(wide, sizeof wide / sizeof wide[0]);
     if (rc == 0) {
         rc = DB_instance_set_status(conn, status == 2 ? 2 : 1);
     } else {
