@@ -553,7 +553,7 @@ bool is_character(int engine_type) {
 }
 
 // The result of a LOB call on a descriptor, by the descriptor's status
-// rules: 0, 99, or the Oracle code (kept in the descriptor).
+// rules: 0, 99, 1403 (no data), or the Oracle code (kept in the descriptor).
 int lob_status(DB_SDA_DEF* sda, int rc, const oradrv::OraError& err) {
     if (rc == oradrv::kSuccess) {
         sda->status = 0;
@@ -563,6 +563,8 @@ int lob_status(DB_SDA_DEF* sda, int rc, const oradrv::OraError& err) {
         return sda->status = 99;
     if (rc == oradrv::kInvalidHandle)
         return sda->status = -2;
+    if (rc == oradrv::kNoData)
+        return sda->status = 1403;
     if (sda->errhp)
         *sda->errhp = err;
     return sda->status = err.code ? err.code : -1;

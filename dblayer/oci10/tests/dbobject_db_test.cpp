@@ -125,6 +125,11 @@ TEST_F(DbObjectDb, LobsAreWrittenReadCopiedAndMeasuredInTheirRows) {
         amount = 0; // as much as the buffer holds, more to come
         ASSERT_EQ(db_sda_LOB_read(&row.sda, row.blob, bytes, 4, 1, &amount, ZE_BLOB_TYPE), 99);
         EXPECT_EQ(std::string(bytes, amount), "abcd");
+        amount = 2; // past the end: no data, as the status rules give it
+        EXPECT_EQ(db_sda_LOB_read(&row.sda, row.blob, bytes, 4, 10, &amount, ZE_BLOB_TYPE), 1403);
+        EXPECT_EQ(amount, 0u);
+        EXPECT_EQ(row.sda.status, 1403);
+        EXPECT_EQ(db_sda_oci_error(&row.sda).code, 1403);
 
         WCHAR chars[120] = {};
         amount = 100;
