@@ -246,7 +246,7 @@ int DB_instance_has_dbs_tables(_DB_ConnectionRecord* conn) {
 int DB_instance_update_system_table_stats(_DB_ConnectionRecord* conn, const WCHAR* table) {
     WCHAR sql[512];
     if (table && table[0]) {
-        WCHAR owner[DB_NAME_UNITS * 2 + 4] = {}, name[DB_NAME_UNITS * 4 + 4] = {};
+        WCHAR owner[DB_OWNER_UNITS] = {}, name[DB_TABLE_UNITS] = {};
         if (db_parse_table_name(conn, table, conn->session_user, nullptr, owner, name) == 0) {
             ZES_wsprintf(sql, "BEGIN DBMS_STATS.gather_table_stats ('%U','%U'); END;", owner, name);
             if (db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT) == 0)

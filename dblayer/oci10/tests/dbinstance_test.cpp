@@ -621,6 +621,17 @@ TEST(DbInstanceInit, PropertiesAndProbes) {
     EXPECT_EQ(DB_instance_has_dbs_tables(b.conn), -37);
 }
 
+// The statistics of a named table: a table name longer than an owner's,
+// up to the longest the parser gives, is taken whole.
+TEST(DbInstanceInit, StatisticsOfALongTableName) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    Closer c;
+    ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+    const std::u16string name = u"ZEL." + std::u16string(150, u'T');
+    EXPECT_EQ(DB_instance_update_system_table_stats(c.conn, name.c_str()), 0);
+}
+
 // The instance as the set-up installs it into an empty schema of a new
 // role: opened by its owner, initialised from its stored configuration, and
 // answering for its status, tables and counts.
