@@ -895,6 +895,29 @@ int SM_shared_registration_get(SharedStateHandle* h, int32_t registration_id,
     return 0;
 }
 
+int SM_registration_find(SharedStateHandle* h, const WCHAR*, const WCHAR* owner, const WCHAR* table,
+                         _ZE_Registration* registration_out) {
+    if (h == nullptr || owner == nullptr || table == nullptr || registration_out == nullptr)
+        return ZE_INVALID_POINTER;
+    SM_registration_time_last_modified(h, 0);
+    for (SM_RegistrationEntry* e = h->registration_cache; e != nullptr; e = e->next)
+        if (ZES_wstrcmp(e->registration.owner, owner) == 0 &&
+            ZES_wstrcmp(e->registration.table, table) == 0) {
+            *registration_out = e->registration;
+            return 0;
+        }
+    int rc = S_query_registry_table_by_name(h->connection, table, owner, registration_out);
+    if (rc != 0)
+        return rc;
+    auto* e = static_cast<SM_RegistrationEntry*>(std::calloc(1, sizeof(SM_RegistrationEntry)));
+    if (e != nullptr) { // without memory only the caching is lost
+        e->registration = *registration_out;
+        e->next = h->registration_cache;
+        h->registration_cache = e;
+    }
+    return 0;
+}
+
 int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t count,
                                     int, int, uint32_t* first_out, int32_t* count_out) {
     if (h == nullptr || first_out == nullptr || count_out == nullptr)

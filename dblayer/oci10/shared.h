@@ -153,6 +153,10 @@ int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, i
 // The registration from this server's cache or the table (cached then).
 int SM_shared_registration_get(SharedStateHandle* handle, int32_t registration_id,
                                _ZE_Registration* registration_out);
+// The same by owner and table name (compared exactly; the database is not
+// compared: this DBMS has one).
+int SM_registration_find(SharedStateHandle* handle, const WCHAR* database, const WCHAR* owner,
+                         const WCHAR* table, _ZE_Registration* registration_out);
 // Up to count row ids: *first_out the first, *count_out how many; what a
 // draw gave beyond count stays with this server for its next request.
 int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,

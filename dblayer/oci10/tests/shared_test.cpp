@@ -469,7 +469,12 @@ TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
     // keeps the higher run and gives the lower one back.
     Server c;
     ASSERT_EQ(c.open(true), 0);
+    EXPECT_EQ(SM_registration_find(c.h, nullptr, u"POSTGRES", u"NOTHERE", &reg), -220);
+    ASSERT_EQ(SM_registration_find(c.h, nullptr, u"POSTGRES", u"PARCELS", &reg), 0);
+    EXPECT_EQ(reg.id, 1);
+    ASSERT_NE(c.h->registration_cache, nullptr);
     ASSERT_EQ(SM_shared_registration_get(c.h, 1, &reg), 0);
+    EXPECT_EQ(c.h->registration_cache->next, nullptr); // found in the cache
     ASSERT_EQ(SM_registration_return_rowid_range(c.h, 1, 100, 10), 0);
     ASSERT_EQ(SM_registration_return_rowid_range(c.h, 1, 110, 10), 0);
     EXPECT_EQ(c.h->registration_cache->first, 100u);
