@@ -124,7 +124,7 @@ int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t 
     // Everybody may read the sequence: granted directly by its owner, or
     // through a procedure that runs with the other owner's rights.
     WCHAR database[DB_NAME_UNITS + 1] = {0}, seqOwner[DB_NAME_UNITS + 3] = {0},
-                                   seq[DB_NAME_UNITS + 3] = {0}, user[DB_NAME_UNITS + 3] = {0};
+                                   seq[DB_TABLE_UNITS] = {0}, user[DB_NAME_UNITS + 3] = {0};
     rc = DB_table_parse_name(conn, name, database, seqOwner, seq);
     if (rc != 0)
         return rc;
@@ -261,7 +261,7 @@ namespace dbsseq {
 // The binds of the catalogue queries on all_sequences.
 struct CatalogueBinds {
     WCHAR owner[DB_NAME_UNITS + 3];
-    WCHAR sequence[DB_NAME_UNITS + 3];
+    WCHAR sequence[DB_TABLE_UNITS];
     int32_t value;
     int16_t ind;
 };

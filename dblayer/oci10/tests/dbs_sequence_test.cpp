@@ -175,6 +175,32 @@ TEST(Sequences, AnotherOwnersSequenceIsGrantedThroughAProcedure) {
     EXPECT_EQ(fake->calls()[3].sql, "DROP PROCEDURE GIS.gs2p_I3");
 }
 
+// A sequence name whose name part is longer than an owner name (the
+// parser keeps up to a table name's length) is split whole: created,
+// granted and looked up in the catalogue without overrunning the name.
+TEST(Sequences, LongSequenceNamesAreSplitWhole) {
+    dbtest::LayerConn lc;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(
+        lc, {{"CREATE SEQUENCE"}, {"PROCEDURE"}, {"gs2p_"}, {"all_sequences", 0, {"N"}, {}}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(lc->instance_owner, u"ZEL");
+    ZES_wstrcpy(lc->session_user, u"ZEL");
+    lc->cache.max_cursors = 240;
+    const std::string seq(100, 'Q');
+    const std::u16string name = u"GIS." + dbtest::W(seq.c_str());
+    ASSERT_EQ(DBS_sequence_create(lc.get(), name.c_str(), 1, 1, DBS_SEQUENCE_NO_MAXIMUM, 0, 1), 0);
+    ASSERT_EQ(fake->calls().size(), 4u);
+    EXPECT_EQ(fake->calls()[3].sql, "DROP PROCEDURE GIS.gs2p_" + seq);
+
+    int32_t inc = 7;
+    EXPECT_EQ(DBS_sequence_get_increment(lc.get(), name.c_str(), &inc), DBS_SEQUENCE_NOT_FOUND);
+    EXPECT_EQ(inc, 0);
+    uint32_t last = 0;
+    EXPECT_EQ(S_sequence_get_last_number(lc.get(), name.c_str(), &last), DBS_SEQUENCE_NOT_FOUND);
+    EXPECT_EQ(fake->calls().size(), 6u);
+    S_free_connection_cursors(lc.get());
+}
+
 TEST(MaxIdsAndCounts, LargestIdsAndRowCounts) {
     NEED_SEQ(sc);
     sc.run("DROP TABLE layers");
