@@ -274,6 +274,9 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     ans.server_pid = spid;
     ans.server_release = 92011;
     ans.port = port;
+    // The server's one-time token for a TCP connection, which the client
+    // sends first.
+    ans.listener_value2 = static_cast<int>(extra);
     ans.connection_kind = local ? 2 : 3;
     ans.channel_kind = static_cast<int>(channel);
     writeAnswer(fd, &ans);

@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +98,24 @@ bool expectedPeer(int fd, LONG client_pid) {
            (client_pid <= 0 || cred.pid == client_pid);
 }
 
+// A TCP peer that sends the token first (a little-endian long, within five
+// seconds).
+bool tokenGiven(int fd, uint32_t token) {
+    unsigned char got[4];
+    size_t have = 0;
+    while (have < sizeof got) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            return false;
+        ssize_t r = recv(fd, got + have, sizeof got - have, 0);
+        if (r <= 0)
+            return false;
+        have += static_cast<size_t>(r);
+    }
+    return (static_cast<uint32_t>(got[0]) | static_cast<uint32_t>(got[1]) << 8 |
+            static_cast<uint32_t>(got[2]) << 16 | static_cast<uint32_t>(got[3]) << 24) == token;
+}
+
 int srvListen(int type, LocalSocket* local, LONG* port) {
     int fd = -1;
     if (type == 2) {
@@ -148,8 +169,13 @@ int main(int argc, char** argv) {
     }
     WCHAR user[64];
     ZES_WCharsFromAChars(user, argv[4], -1);
+    // On TCP, a one-time token that the client must send first.
+    uint32_t token = 0;
+    while (type != 2 && token == 0)
+        if (getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token))
+            token = 0;
     if (LO_write_long(to_parent, 0) || LO_write_long(to_parent, port) ||
-        LO_write_long(to_parent, 0) || LO_write_long(to_parent, getpid()) ||
+        LO_write_long(to_parent, static_cast<LONG>(token)) || LO_write_long(to_parent, getpid()) ||
         LO_write_nstring(to_parent, user))
         return 2;
     close(to_parent);
@@ -169,7 +195,7 @@ int main(int argc, char** argv) {
         fd = accept(lfd, nullptr, nullptr);
         if (fd < 0)
             return 2;
-        if (type == 2 && !expectedPeer(fd, client_pid)) {
+        if (type == 2 ? !expectedPeer(fd, client_pid) : !tokenGiven(fd, token)) {
             close(fd);
             fd = -1;
         }

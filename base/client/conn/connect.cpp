@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -400,7 +401,21 @@ int zcOpenRemote(ZE_CONNECTION r, const std::string& host, const std::string& in
             close(fd);
             int s = -1;
             rc = zcConnectTcp(host, ans->port, &s);
-            return rc == 0 ? s : rc;
+            if (rc != 0)
+                return rc;
+            // The server's one-time token, when it gave one, goes first (a
+            // little-endian long): a server takes only the peer that knows it.
+            if (ans->listener_value2 != 0) {
+                uint32_t v = static_cast<uint32_t>(ans->listener_value2);
+                unsigned char token[4] = {
+                    static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+                if (CH_writen(s, token, sizeof token) != static_cast<long>(sizeof token)) {
+                    close(s);
+                    return ZE_NET_FAILURE;
+                }
+            }
+            return s;
         }
         default:
             // Shared memory carries no data in this system.
