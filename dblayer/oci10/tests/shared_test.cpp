@@ -113,8 +113,11 @@ struct Server {
                               tlm_interval, 0, &h, nullptr);
     }
     ~Server() {
+        std::string lock_file = h != nullptr ? h->lock_file_path : "";
         if (h != nullptr)
             SM_server_close(h);
+        if (!lock_file.empty()) // the test's instance ends with it
+            ::unlink(lock_file.c_str());
         db_cache_free(conn.get()); // as the instance's close does
     }
 };
