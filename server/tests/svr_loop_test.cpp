@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "read_msg.h"
 #include "svr_info.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -164,6 +165,41 @@ TEST_F(SvLoop, StreamErrorOfAnUnknownStreamAndErrorText) {
     EXPECT_EQ(readLong(), ZE_NO_LOCALIZED_MESSAGES);
     send(ZEL_CMD_Shutdown);
     EXPECT_EQ(ending(), SV_EXIT_SHUTDOWN);
+}
+
+// With the message catalogue loaded, the text of an error and of a warning.
+TEST_F(SvLoop, ErrorTextsComeFromTheLoadedCatalogue) {
+    ZE_MSGCAT catalogue;
+    std::memset(&catalogue, 0, sizeof catalogue);
+    ASSERT_EQ(read_message(TARNEX_BUILD_HOME, "en", "UTF-8", &catalogue, nullptr), 0);
+    handle_->messages = &catalogue;
+    start();
+    const struct {
+        LONG code;
+        const char* text;
+    } cases[] = {{-22, "Shape or row not found"},
+                 {-1, "Operation Failed"},
+                 {-1000, "Invalid Warning Code"},
+                 {-1002, "No rows were deleted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(CH_write_command(client_, ZEL_CMD_GetConnectionErrorString), 0);
+        ASSERT_EQ(CH_write_long(client_, c.code), 0);
+        ASSERT_EQ(CH_flush(client_), 0);
+        EXPECT_EQ(readLong(), 0);
+        char text[512] = {0};
+        ASSERT_EQ(CH_read_astring(client_, text, sizeof text), 0);
+        EXPECT_STREQ(text, c.text);
+    }
+    // A code the catalogue has no message for.
+    ASSERT_EQ(CH_write_command(client_, ZEL_CMD_GetConnectionErrorString), 0);
+    ASSERT_EQ(CH_write_long(client_, -900), 0);
+    ASSERT_EQ(CH_flush(client_), 0);
+    EXPECT_EQ(readLong(), ZE_NO_LOCALIZED_MESSAGES);
+    send(ZEL_CMD_Shutdown);
+    EXPECT_EQ(ending(), SV_EXIT_SHUTDOWN);
+    handle_->messages = nullptr;
+    free_message(&catalogue);
 }
 
 TEST_F(SvLoop, ApplicationIdsAreKeptAndReplaced) {
