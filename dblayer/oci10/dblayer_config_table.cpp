@@ -213,8 +213,15 @@ int readKeyword(_DB_ConnectionRecord* conn, DBTUNE_KEYWORD_INFO* info, const WCH
         int rc = readRows(conn, info, keyword, defaultKeyword, true);
         if (rc != 0)
             rc = readRows(conn, info, keyword, defaultKeyword, false);
+        if (rc != 0) {
+            // A part-read keyword is not kept for the next read.
+            info->found = 0;
+            info->keyword[0] = 0;
+        }
         return rc;
     } catch (const std::bad_alloc&) {
+        info->found = 0;
+        info->keyword[0] = 0;
         return ZE_OUT_OF_SVMEM;
     }
 }

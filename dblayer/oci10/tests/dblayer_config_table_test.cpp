@@ -461,6 +461,45 @@ TEST(DbtuneTable, TheShortTextReaderTakesOverWhenTheLongOneFails) {
     }
 }
 
+// A read that fails part-way leaves no keyword behind in the cache: the
+// next read of the keyword goes to the table again and gets every row.
+TEST(DbtuneTable, AFailedReadIsNotServedFromTheCache) {
+    NEED_TUNE(tc);
+    tc.row("MINE", "F_STORAGE", "TABLESPACE MINE");
+    int added = 0;
+    for (int32_t id = 0; id < DBTUNE_PARAM_COUNT && added < 45; ++id) {
+        const char* name = db_dbtune_param_name(id);
+        if (name == nullptr || db_dbtune_param_kind(id) != DBTUNE_KIND_TEXT ||
+            db_dbtune_param_obsolete(id) || id == DBTUNE_F_STORAGE || id == DBTUNE_B_STORAGE)
+            continue;
+        tc.row("DEFAULTS", name, "PCTFREE 1");
+        ++added;
+    }
+    tc.row("MINE", "B_STORAGE", "TABLESPACE LATE");
+    // The long reader's second fetch fails after the first rows were used,
+    // and the short reader cannot even be prepared.
+    std::vector<oradrv::FaultPlan> plans = {{oradrv::FaultKind::Fetch, 1, 1013},
+                                            {oradrv::FaultKind::Prepare, 2, 1013}};
+    dbtest::LayerConn lc;
+    ASSERT_EQ(dbtest::connectWith(
+                  lc,
+                  [plans] {
+                      oradrv::PgOptions o = oratest::pgOptions();
+                      return oradrv::makeFaultSession(oradrv::makePgSession(o), plans);
+                  },
+                  u"postgres", u""),
+              0);
+    ZES_wstrcpy(lc->instance_owner, u"POSTGRES");
+    ZES_wstrcpy(lc->session_user, u"POSTGRES");
+    DBTUNE_KEYWORD_INFO* info = nullptr;
+    EXPECT_NE(db_read_layer_config(lc.get(), u"MINE", &info), 0);
+    ASSERT_EQ(db_read_layer_config(lc.get(), u"MINE", &info), 0);
+    EXPECT_EQ(info->found, 1);
+    EXPECT_EQ(txt(db_get_dbtune_str_param(info, DBTUNE_F_STORAGE)), "TABLESPACE MINE");
+    EXPECT_EQ(txt(db_get_dbtune_str_param(info, DBTUNE_B_STORAGE)), "TABLESPACE LATE");
+    db_dbtune_config_free(lc.get());
+}
+
 } // namespace dbtunetest
 
 namespace dbtunetest {
