@@ -418,6 +418,7 @@ static DB_OCI_ERROR ociConnect(_DB_ConnectionRecord* conn, const WCHAR* user,
     // The password is not kept beyond the session block.
     std::fill(info.password.begin(), info.password.end(), '\0');
     if (rc != kSuccess) {
+        std::fill(pw.begin(), pw.end(), u'\0');
         std::printf("\tOCISessionBegin Error (%d)\n", static_cast<int>(session->error().code));
         e = ociErrorOf(session->error());
         delete errhp;

@@ -389,6 +389,7 @@ class PgSession final : public OraSession {
         vals.push_back(nullptr);
         conn_ = PQconnectdbParams(keys.data(), vals.data(), 0);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            forgetPassword(); // a failed open keeps no password for second sessions
             std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
             // The server's text never holds the password; strip the line end.
             while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
@@ -421,6 +422,7 @@ class PgSession final : public OraSession {
             PQfinish(conn_);
         conn_ = nullptr;
         inTxn_ = false;
+        forgetPassword();
     }
 
     int commit() override { return endTxn("COMMIT"); }
@@ -700,7 +702,13 @@ class PgSession final : public OraSession {
     const TypeInfo& typeInfo(Oid oid);
 
     PgOptions opt_;
-    ConnectInfo info_;               // for a second session; the password is never logged
+    ConnectInfo info_; // for a second session; the password is never logged
+    // The password is kept only while the session is open, for its second
+    // sessions, and wiped when it closes or fails to open.
+    void forgetPassword() {
+        explicit_bzero(info_.password.data(), info_.password.size());
+        info_.password.clear();
+    }
     std::unique_ptr<PgSession> aux_; // makes block functions
     std::set<std::string> temps_;    // the session's temporary tables
     // Rows that LOB writes moved: (table, old ctid) -> new ctid.
