@@ -309,6 +309,8 @@ int DB_server_config_read(_DB_ConnectionRecord* conn, int in_process, _ZE_Server
         slot->in_use = 1;
         ++conn->cache.cursors_used;
         if (conn->stmt_trace != nullptr) {
+            // The copy of an earlier preparation, when the slot was released.
+            ZES_free(slot->traced_text);
             slot->traced_text = ZES_wstrdup(sql.c_str());
             if (slot->traced_text == nullptr)
                 return ZE_OUT_OF_SVMEM;

@@ -231,6 +231,29 @@ TEST(ServerConfig, MoreRowsThanOneFetchAreAllRead) {
     EXPECT_EQ(cfg.small_id_block, 77);
 }
 
+// With statement tracing on and no room for cached cursors, every read
+// prepares its statement again and keeps one copy of its text.
+TEST(ServerConfig, ATracedReadPreparedAgainKeepsOneCopyOfItsText) {
+    NEED_CFG(cc);
+    ASSERT_EQ(cc.run("INSERT INTO server_config VALUES ('SMALLIDBLOCK', NULL, 5)"), 0);
+    DB_StatementTrace trace;
+    std::memset(&trace, 0, sizeof trace);
+    cc->stmt_trace = &trace;
+    cc->cache.max_cursors = 0;
+    for (int i = 0; i < 3; ++i) {
+        _ZE_ServerInfoRecord cfg;
+        ASSERT_EQ(DB_server_config_read(cc.get(), 0, &cfg), 0);
+        EXPECT_EQ(cfg.small_id_block, 5);
+    }
+    CachedStatementSlot& slot = cc->cache.fixed[DB_CUR_READ_SERVER_CONFIG];
+    EXPECT_EQ(slot.in_use, 0);
+    ASSERT_NE(slot.traced_text, nullptr);
+    EXPECT_EQ(narrowText(slot.traced_text),
+              "SELECT prop_name, char_prop_value, num_prop_value FROM POSTGRES.SERVER_CONFIG ");
+    cc->stmt_trace = nullptr;
+    cc->cache.max_cursors = 240;
+}
+
 TEST(ServerConfig, AMissingTableIsReported) {
     NEED_CFG(cc);
     ASSERT_EQ(cc.run("DROP TABLE server_config"), 0);
