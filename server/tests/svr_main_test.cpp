@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "dbsetup.h"
 #include "svr_info.h"
 #include "zelchanl.h"
+#include "zelclnt.h"
 #include "zelcreate.h"
 #include "zelerror.h"
 #include "zeltransport.h"
@@ -300,6 +302,90 @@ TEST(SvMain, DirectConnectRefusesAnInstanceOfAnotherRelease) {
                          "release - 92004");
     EXPECT_EQ(d.ended.get(), SV_EXIT_STARTUP);
     db_oci_set_session_factory(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The program form: tarnex started as the listener starts it, with the
+// start-up values on a pipe; the exit status and what the parent reads.
+struct ProgramRun {
+    int toServer[2] = {-1, -1};
+    int toParent[2] = {-1, -1};
+    pid_t pid = -1;
+    explicit ProgramRun(int argc) {
+        EXPECT_EQ(pipe(toServer), 0);
+        EXPECT_EQ(pipe(toParent), 0);
+        std::string program = std::string(TARNEX_BIN_DIR) + "/tarnex";
+        std::string from = "/dev/fd/" + std::to_string(toServer[0]);
+        std::string to = "/dev/fd/" + std::to_string(toParent[1]);
+        const char* argv[] = {
+            program.c_str(),           "port:5151", "localhost",  "zel",  "zel", "1_1_1",
+            "This_is_a_forked_tarnex", to.c_str(),  from.c_str(), nullptr};
+        argv[argc] = nullptr;
+        pid = fork();
+        if (pid == 0) {
+            close(toServer[1]);
+            close(toParent[0]);
+            execv(program.c_str(), const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        close(toServer[0]);
+        close(toParent[1]);
+    }
+    ~ProgramRun() {
+        close(toServer[1]);
+        close(toParent[0]);
+    }
+    int exitStatus() {
+        close(toServer[1]);
+        toServer[1] = -1;
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST(SvProgram, WrongArgumentCountExitsWithStatusOne) {
+    ProgramRun run(8);
+    EXPECT_EQ(run.exitStatus(), SV_EXIT_ARGUMENTS);
+}
+
+// Start-up values that stop short end the server with status 2 and no word
+// to the parent.
+TEST(SvProgram, MissingStartupValuesExitWithStatusTwo) {
+    ProgramRun run(9);
+    ASSERT_EQ(LO_write_string(run.toServer[1], "x"), 0);
+    ASSERT_EQ(LO_write_long(run.toServer[1], 3), 0);
+    EXPECT_EQ(run.exitStatus(), SV_EXIT_STARTUP);
+    LONG v = 0;
+    EXPECT_NE(LO_read_long(run.toParent[0], &v), 0);
+}
+
+// A login the database refuses is told to the parent, and the server ends
+// with status 3.
+TEST(SvProgram, RefusedLoginIsToldToTheParent) {
+    ProgramRun run(9);
+    const int w = run.toServer[1];
+    char scrambled[64];
+    ASSERT_GT(ZES_string_repack("not the password", 92011, scrambled, sizeof scrambled), 0);
+    ASSERT_EQ(LO_write_string(w, scrambled), 0);
+    ASSERT_EQ(LO_write_long(w, 3), 0);
+    ASSERT_EQ(LO_write_long(w, 0), 0);
+    ASSERT_EQ(LO_write_string(w, "/nonexistent-home"), 0);
+    ASSERT_EQ(LO_write_long(w, 0), 0);
+    ASSERT_EQ(LO_write_long(w, 0), 0);
+    ASSERT_EQ(LO_write_nstring(w, u"zel"), 0);
+    ASSERT_EQ(LO_write_long(w, 0), 0);
+    ASSERT_EQ(LO_write_long(w, 0), 0);
+    ASSERT_EQ(LO_write_string(w, "Linux"), 0);
+    ASSERT_EQ(LO_write_string(w, "node"), 0);
+    ASSERT_EQ(LO_write_nstring(w, u"zel"), 0);
+    EXPECT_EQ(run.exitStatus(), SV_EXIT_INSTANCE);
+    LONG v = 0;
+    ASSERT_EQ(LO_read_long(run.toParent[0], &v), 0);
+    EXPECT_LT(v, 0);
 }
 
 } // namespace
