@@ -91,10 +91,6 @@ int ZE_connection_get_error_stringW_API(ZE_CONNECTION r, LONG code, WCHAR* text)
     return ZES_connection_return(r, rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc, 1);
 }
 
-int ZE_connection_get_error_stringW(ZE_CONNECTION r, LONG code, WCHAR* text) {
-    return ZE_connection_get_error_stringW_API(r, code, text);
-}
-
 int ZE_connection_get_error_string(ZE_CONNECTION r, LONG code, CHAR* text) {
     if (r == nullptr) {
         if (ZES_clntgetlang() != nullptr)
@@ -132,10 +128,6 @@ int ZE_connection_get_ext_errorW_API(ZE_CONNECTION r, ZE_ERRORW* error) {
         text = ZE_error_get_stringW(error->zel_error, error->err_msg1);
     ZES_account_result(r, error->zel_error);
     return ZES_connection_return(r, text, 0);
-}
-
-int ZE_connection_get_ext_errorW(ZE_CONNECTION r, ZE_ERRORW* error) {
-    return ZE_connection_get_ext_errorW_API(r, error);
 }
 
 int ZE_connection_get_ext_error(ZE_CONNECTION r, ZE_ERROR* error) {
@@ -186,10 +178,6 @@ int ZE_stream_get_ext_errorW_API(ZE_STREAM stream, ZE_ERRORW* error) {
         text = ZE_error_get_stringW(error->zel_error, error->err_msg1);
     ZES_account_result(r, error->zel_error);
     return ZES_stream_return(stream, text, 0);
-}
-
-int ZE_stream_get_ext_errorW(ZE_STREAM stream, ZE_ERRORW* error) {
-    return ZE_stream_get_ext_errorW_API(stream, error);
 }
 
 int ZE_stream_get_ext_error(ZE_STREAM stream, ZE_ERROR* error) {

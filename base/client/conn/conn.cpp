@@ -354,10 +354,6 @@ int ZE_connection_set_concurrency_API(ZE_CONNECTION r, LONG policy) {
     return created;
 }
 
-int ZE_connection_set_concurrency(ZE_CONNECTION r, LONG policy) {
-    return ZE_connection_set_concurrency_API(r, policy);
-}
-
 int ZES_srvr_command(ZES_CHANNEL* channel, LONG opcode) {
     int rc = CH_write_command(channel, opcode);
     if (rc == -1)

@@ -896,12 +896,6 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     return 0;
 }
 
-int ZE_connection_createW(const WCHAR* server, const WCHAR* instance, const WCHAR* database,
-                          const WCHAR* user, const WCHAR* password, ZE_ERRORW* error,
-                          ZE_CONNECTION* connection) {
-    return ZE_connection_createW_API(server, instance, database, user, password, error, connection);
-}
-
 int ZE_connection_create(const CHAR* server, const CHAR* instance, const CHAR* database,
                          const CHAR* user, const CHAR* password, ZE_ERROR* error,
                          ZE_CONNECTION* connection) {
@@ -965,8 +959,4 @@ int ZE_connection_free_API(ZE_CONNECTION r) {
     struct timespec half = {0, 500000000};
     nanosleep(&half, nullptr);
     return 0;
-}
-
-int ZE_connection_free(ZE_CONNECTION r) {
-    return ZE_connection_free_API(r);
 }

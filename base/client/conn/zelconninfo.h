@@ -12,11 +12,6 @@
 #include "zelshape.h"
 #include "zelstream.h"
 
-// ---- Localized error texts and extended errors.
-int ZE_connection_get_error_stringW_API(ZE_CONNECTION connection, LONG code, WCHAR* text);
-int ZE_connection_get_ext_errorW_API(ZE_CONNECTION connection, ZE_ERRORW* error);
-int ZE_stream_get_ext_errorW_API(ZE_STREAM stream, ZE_ERRORW* error);
-
 // ---- What the connection knows about its server.
 // DBMS kinds from the server's release description.
 int ZES_get_dbms_id(ZE_CONNECTION connection, LONG* kind);
@@ -88,6 +83,8 @@ typedef ZES_UUID_GENERATOR* ZE_UUIDGENERATOR;
 #include "zelnames_entries.h"
 #undef ZEL_NAME_ENTRY
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelconninfo_entries.h"
 #undef ZEL_ENTRY
+#undef ZEL_API_ENTRY

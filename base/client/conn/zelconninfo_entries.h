@@ -1,19 +1,21 @@
-// The public entries of zelconninfo.h, one line each:
-//   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// zelconninfo.h declares them from this list, exported from the library; the
-// exported-symbol test of the library reads the same list. Define
-// ZEL_ENTRY, include this file, undefine it.
+// The public entries of zelconninfo.h, one line each, in the form zelentry.h
+// describes: ZEL_API_ENTRY for an entry implemented under its name with _API
+// added (its public entry made in clconn_public.cpp), ZEL_ENTRY for one
+// implemented under its public name. zelconninfo.h declares them from this list,
+// exported from the library; the exported-symbol test of the library reads
+// the same list. Define ZEL_API_ENTRY and ZEL_ENTRY, include this file,
+// undefine them.
 // (No include guard: it is meant to be read more than once.)
 
-ZEL_ENTRY(int, ZE_connection_get_error_stringW, (ZE_CONNECTION connection, LONG code, WCHAR* text),
-          (connection, code, text))
+ZEL_API_ENTRY(int, ZE_connection_get_error_stringW,
+              (ZE_CONNECTION connection, LONG code, WCHAR* text), (connection, code, text))
 ZEL_ENTRY(int, ZE_connection_get_error_string, (ZE_CONNECTION connection, LONG code, CHAR* text),
           (connection, code, text))
-ZEL_ENTRY(int, ZE_connection_get_ext_errorW, (ZE_CONNECTION connection, ZE_ERRORW* error),
-          (connection, error))
+ZEL_API_ENTRY(int, ZE_connection_get_ext_errorW, (ZE_CONNECTION connection, ZE_ERRORW* error),
+              (connection, error))
 ZEL_ENTRY(int, ZE_connection_get_ext_error, (ZE_CONNECTION connection, ZE_ERROR* error),
           (connection, error))
-ZEL_ENTRY(int, ZE_stream_get_ext_errorW, (ZE_STREAM stream, ZE_ERRORW* error), (stream, error))
+ZEL_API_ENTRY(int, ZE_stream_get_ext_errorW, (ZE_STREAM stream, ZE_ERRORW* error), (stream, error))
 ZEL_ENTRY(int, ZE_stream_get_ext_error, (ZE_STREAM stream, ZE_ERROR* error), (stream, error))
 ZEL_ENTRY(int, ZE_connection_get_releaseW, (ZE_CONNECTION connection, ZE_RELEASEW* release),
           (connection, release))

@@ -6,13 +6,11 @@
 
 #include "zelconn.h"
 
-int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const WCHAR* database,
-                              const WCHAR* user, const WCHAR* password, ZE_ERRORW* error,
-                              ZE_CONNECTION* connection);
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelcreate_entries.h"
 #undef ZEL_ENTRY
-int ZE_connection_free_API(ZE_CONNECTION connection);
+#undef ZEL_API_ENTRY
 
 // The parts of an instance string.
 struct ZES_INSTANCE_PARTS {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "ZelTestDir.h"
@@ -61,6 +62,56 @@ TEST(ZelConnInfo, LocalizedErrorTexts) {
     EXPECT_EQ(ZE_connection_get_error_stringW(k.c, -1020, text), ZE_INVALID_PARAM_VALUE);
     EXPECT_EQ(ZE_connection_get_error_stringW(k.c, -4, nullptr), ZE_INVALID_POINTER);
     ZES_unsetenv("ZEL_LANG");
+}
+
+// The public entries made from the connection entry lists answer as their
+// implementations do: on a live connection and on bad arguments.
+TEST(ZelConnInfo, PublicEntriesPassToTheirImplementations) {
+    ZciConnection k(u"oracle");
+    ASSERT_NE(k.c, nullptr);
+    ZES_unsetenv("ZEL_LANG");
+    WCHAR text[ZE_ERR_MSG1_LEN];
+    ZE_ERRORW err;
+    ZE_CONNECTION none = nullptr;
+    struct Case {
+        const char* entry;
+        std::function<int()> call;
+        int rc;
+    } cases[] = {
+        {"ZE_connection_set_concurrency", [&] { return ZE_connection_set_concurrency(k.c, 7); },
+         ZE_INVALID_PARAM_VALUE},
+        {"ZE_connection_set_concurrency",
+         [&] { return ZE_connection_set_concurrency(k.c, ZE_UNPROTECTED_POLICY); }, 0},
+        {"ZE_connection_set_concurrency", [&] { return ZE_connection_set_concurrency(nullptr, 0); },
+         ZE_INVALID_CONNECTION},
+        {"ZE_connection_get_error_stringW",
+         [&] { return ZE_connection_get_error_stringW(k.c, -22, text); }, 0},
+        {"ZE_connection_get_error_stringW",
+         [&] { return ZE_connection_get_error_stringW(k.c, -22, nullptr); }, ZE_INVALID_POINTER},
+        {"ZE_connection_get_ext_errorW", [&] { return ZE_connection_get_ext_errorW(k.c, &err); },
+         0},
+        {"ZE_connection_get_ext_errorW", [&] { return ZE_connection_get_ext_errorW(k.c, nullptr); },
+         ZE_INVALID_POINTER},
+        {"ZE_stream_get_ext_errorW", [&] { return ZE_stream_get_ext_errorW(nullptr, &err); },
+         ZE_INVALID_POINTER},
+        {"ZE_connection_createW",
+         [&] {
+             return ZE_connection_createW(u"localhost", u"port:1", u"oracle", u"scott", u"tiger",
+                                          nullptr, &none);
+         },
+         ZE_INVALID_POINTER},
+        {"ZE_connection_createW",
+         [&] {
+             return ZE_connection_createW(u"localhost", u"port:1", u"oracle", u"scott", u"tiger",
+                                          &err, nullptr);
+         },
+         ZE_INVALID_POINTER},
+        {"ZE_connection_free", [&] { return ZE_connection_free(nullptr); }, ZE_INVALID_CONNECTION},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.rc) << c.entry;
+    EXPECT_EQ(std::u16string(text), u"Shape or row not found");
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST(ZelConnInfo, ExtendedErrors) {
