@@ -95,9 +95,6 @@ int ZE_coordref_create_API(ZE_COORDREF* coordref) {
         return ZE_NOT_STARTED;
     return crResult(SgCoordRefCreate(coordref));
 }
-int ZE_coordref_create(ZE_COORDREF* coordref) {
-    return ZE_coordref_create_API(coordref);
-}
 
 int ZE_coordref_free_API(ZE_COORDREF coordref) {
     if (!crStarted())
@@ -105,74 +102,56 @@ int ZE_coordref_free_API(ZE_COORDREF coordref) {
     // The library's own result, as it stands.
     return SgCoordRefFree(coordref);
 }
-int ZE_coordref_free(ZE_COORDREF coordref) {
-    return ZE_coordref_free_API(coordref);
-}
 
 int ZE_coordref_duplicate_API(ZE_COORDREF src_ref, ZE_COORDREF tgt_ref) {
     if (!crStarted())
         return ZE_NOT_STARTED;
     return crResult(SgCoordRefDuplicate(src_ref, tgt_ref));
 }
-int ZE_coordref_duplicate(ZE_COORDREF src_ref, ZE_COORDREF tgt_ref) {
-    return ZE_coordref_duplicate_API(src_ref, tgt_ref);
-}
-
-// The calls that pass their arguments to one library call unchanged.
-#define ZE_CR_CALL(name, params, args, call)                                                       \
+// The implementations that pass their arguments to one library call
+// unchanged.
+#define ZE_CR_CALL(name, params, call)                                                             \
     int name##_API params {                                                                        \
         if (!crStarted())                                                                          \
             return ZE_NOT_STARTED;                                                                 \
         return crResult(call);                                                                     \
-    }                                                                                              \
-    int name params {                                                                              \
-        return name##_API args;                                                                    \
     }
 
-ZE_CR_CALL(ZE_coordref_get_coordsys, (ZE_COORDREF r, pe_object** cs), (r, cs),
+ZE_CR_CALL(ZE_coordref_get_coordsys, (ZE_COORDREF r, pe_object** cs),
            SgCoordRefGetCoordSysObject(r, cs))
-ZE_CR_CALL(ZE_coordref_set_coordsys, (ZE_COORDREF r, pe_object* cs), (r, cs),
+ZE_CR_CALL(ZE_coordref_set_coordsys, (ZE_COORDREF r, pe_object* cs),
            SgCoordRefSetCoordSysObject(r, cs))
-ZE_CR_CALL(ZE_coordref_get_vertcs, (ZE_COORDREF r, pe_object** vcs), (r, vcs),
-           SgCoordRefGetVertCs(r, vcs))
-ZE_CR_CALL(ZE_coordref_set_vertcs, (ZE_COORDREF r, pe_object* vcs), (r, vcs),
-           SgCoordRefSetVertCs(r, vcs))
-ZE_CR_CALL(ZE_coordref_get_id, (ZE_COORDREF r, LONG* id), (r, id), SgCoordRefGetId(r, id))
-ZE_CR_CALL(ZE_coordref_set_by_id, (ZE_COORDREF r, LONG id), (r, id), SgCoordRefSetById(r, id))
-ZE_CR_CALL(ZE_coordref_vertcs_get_id, (ZE_COORDREF r, LONG* id), (r, id),
-           SgCoordRefGetVertCsId(r, id))
-ZE_CR_CALL(ZE_coordref_vertcs_set_by_id, (ZE_COORDREF r, LONG id), (r, id),
-           SgCoordRefSetVertCsById(r, id))
-ZE_CR_CALL(ZE_coordref_get_precision, (ZE_COORDREF r, LONG* p), (r, p),
-           SgCoordRefGetPrecision(r, p))
-ZE_CR_CALL(ZE_coordref_set_precision, (ZE_COORDREF r, LONG p), (r, p), SgCoordRefSetPrecision(r, p))
-ZE_CR_CALL(ZE_coordref_get_srid, (ZE_COORDREF r, LONG* srid), (r, srid), SgCoordRefGetSrId(r, srid))
-ZE_CR_CALL(ZE_coordref_get_xy, (ZE_COORDREF r, LFLOAT* fx, LFLOAT* fy, LFLOAT* u), (r, fx, fy, u),
+ZE_CR_CALL(ZE_coordref_get_vertcs, (ZE_COORDREF r, pe_object** vcs), SgCoordRefGetVertCs(r, vcs))
+ZE_CR_CALL(ZE_coordref_set_vertcs, (ZE_COORDREF r, pe_object* vcs), SgCoordRefSetVertCs(r, vcs))
+ZE_CR_CALL(ZE_coordref_get_id, (ZE_COORDREF r, LONG* id), SgCoordRefGetId(r, id))
+ZE_CR_CALL(ZE_coordref_set_by_id, (ZE_COORDREF r, LONG id), SgCoordRefSetById(r, id))
+ZE_CR_CALL(ZE_coordref_vertcs_get_id, (ZE_COORDREF r, LONG* id), SgCoordRefGetVertCsId(r, id))
+ZE_CR_CALL(ZE_coordref_vertcs_set_by_id, (ZE_COORDREF r, LONG id), SgCoordRefSetVertCsById(r, id))
+ZE_CR_CALL(ZE_coordref_get_precision, (ZE_COORDREF r, LONG* p), SgCoordRefGetPrecision(r, p))
+ZE_CR_CALL(ZE_coordref_set_precision, (ZE_COORDREF r, LONG p), SgCoordRefSetPrecision(r, p))
+ZE_CR_CALL(ZE_coordref_get_srid, (ZE_COORDREF r, LONG* srid), SgCoordRefGetSrId(r, srid))
+ZE_CR_CALL(ZE_coordref_get_xy, (ZE_COORDREF r, LFLOAT* fx, LFLOAT* fy, LFLOAT* u),
            SgCoordRefGetXY(r, fx, fy, u))
-ZE_CR_CALL(ZE_coordref_get_xy_cluster_tol, (ZE_COORDREF r, LFLOAT* t), (r, t),
+ZE_CR_CALL(ZE_coordref_get_xy_cluster_tol, (ZE_COORDREF r, LFLOAT* t),
            SgCoordRefGetXYClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_set_xy_cluster_tol, (ZE_COORDREF r, LFLOAT t), (r, t),
+ZE_CR_CALL(ZE_coordref_set_xy_cluster_tol, (ZE_COORDREF r, LFLOAT t),
            SgCoordRefSetXYClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_get_z, (ZE_COORDREF r, LFLOAT* fz, LFLOAT* u), (r, fz, u),
-           SgCoordRefGetZ(r, fz, u))
-ZE_CR_CALL(ZE_coordref_get_z_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi), (r, lo, hi),
+ZE_CR_CALL(ZE_coordref_get_z, (ZE_COORDREF r, LFLOAT* fz, LFLOAT* u), SgCoordRefGetZ(r, fz, u))
+ZE_CR_CALL(ZE_coordref_get_z_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi),
            SgCoordRefGetZRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_set_z_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi), (r, lo, hi),
+ZE_CR_CALL(ZE_coordref_set_z_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi),
            SgCoordRefSetZByRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_get_z_cluster_tol, (ZE_COORDREF r, LFLOAT* t), (r, t),
+ZE_CR_CALL(ZE_coordref_get_z_cluster_tol, (ZE_COORDREF r, LFLOAT* t),
            SgCoordRefGetZClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_set_z_cluster_tol, (ZE_COORDREF r, LFLOAT t), (r, t),
-           SgCoordRefSetZClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_get_m, (ZE_COORDREF r, LFLOAT* fm, LFLOAT* u), (r, fm, u),
-           SgCoordRefGetM(r, fm, u))
-ZE_CR_CALL(ZE_coordref_get_m_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi), (r, lo, hi),
+ZE_CR_CALL(ZE_coordref_set_z_cluster_tol, (ZE_COORDREF r, LFLOAT t), SgCoordRefSetZClusterTol(r, t))
+ZE_CR_CALL(ZE_coordref_get_m, (ZE_COORDREF r, LFLOAT* fm, LFLOAT* u), SgCoordRefGetM(r, fm, u))
+ZE_CR_CALL(ZE_coordref_get_m_range, (ZE_COORDREF r, LFLOAT* lo, LFLOAT* hi),
            SgCoordRefGetMRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_set_m_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi), (r, lo, hi),
+ZE_CR_CALL(ZE_coordref_set_m_by_range, (ZE_COORDREF r, LFLOAT lo, LFLOAT hi),
            SgCoordRefSetMByRange(r, lo, hi))
-ZE_CR_CALL(ZE_coordref_get_m_cluster_tol, (ZE_COORDREF r, LFLOAT* t), (r, t),
+ZE_CR_CALL(ZE_coordref_get_m_cluster_tol, (ZE_COORDREF r, LFLOAT* t),
            SgCoordRefGetMClusterTol(r, t))
-ZE_CR_CALL(ZE_coordref_set_m_cluster_tol, (ZE_COORDREF r, LFLOAT t), (r, t),
-           SgCoordRefSetMClusterTol(r, t))
+ZE_CR_CALL(ZE_coordref_set_m_cluster_tol, (ZE_COORDREF r, LFLOAT t), SgCoordRefSetMClusterTol(r, t))
 
 #undef ZE_CR_CALL
 
@@ -184,9 +163,6 @@ int ZE_coordref_set_xy_API(ZE_COORDREF r, LFLOAT falsex, LFLOAT falsey, LFLOAT x
         return ZE_INVALID_SYSTEM_UNITS;
     return crResult(SgCoordRefSetXY(r, falsex, falsey, xyunits));
 }
-int ZE_coordref_set_xy(ZE_COORDREF r, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits) {
-    return ZE_coordref_set_xy_API(r, falsex, falsey, xyunits);
-}
 
 int ZE_coordref_set_z_API(ZE_COORDREF r, LFLOAT falsez, LFLOAT zunits) {
     if (!crStarted())
@@ -195,9 +171,6 @@ int ZE_coordref_set_z_API(ZE_COORDREF r, LFLOAT falsez, LFLOAT zunits) {
         return ZE_INVALID_SYSTEM_UNITS;
     return crResult(SgCoordRefSetZ(r, falsez, zunits));
 }
-int ZE_coordref_set_z(ZE_COORDREF r, LFLOAT falsez, LFLOAT zunits) {
-    return ZE_coordref_set_z_API(r, falsez, zunits);
-}
 
 int ZE_coordref_set_m_API(ZE_COORDREF r, LFLOAT falsem, LFLOAT munits) {
     if (!crStarted())
@@ -205,9 +178,6 @@ int ZE_coordref_set_m_API(ZE_COORDREF r, LFLOAT falsem, LFLOAT munits) {
     if (!crUnitsValid(munits))
         return ZE_INVALID_SYSTEM_UNITS;
     return crResult(SgCoordRefSetM(r, falsem, munits));
-}
-int ZE_coordref_set_m(ZE_COORDREF r, LFLOAT falsem, LFLOAT munits) {
-    return ZE_coordref_set_m_API(r, falsem, munits);
 }
 
 int ZE_coordref_get_xy_envelope_API(ZE_COORDREF r, ZE_ENVELOPE* extent) {
@@ -219,9 +189,6 @@ int ZE_coordref_get_xy_envelope_API(ZE_COORDREF r, ZE_ENVELOPE* extent) {
         *extent = {e.minx, e.miny, e.maxx, e.maxy};
     return crResult(rc);
 }
-int ZE_coordref_get_xy_envelope(ZE_COORDREF r, ZE_ENVELOPE* extent) {
-    return ZE_coordref_get_xy_envelope_API(r, extent);
-}
 
 int ZE_coordref_set_xy_by_envelope_API(ZE_COORDREF r, const ZE_ENVELOPE* extent) {
     if (!crStarted())
@@ -231,10 +198,6 @@ int ZE_coordref_set_xy_by_envelope_API(ZE_COORDREF r, const ZE_ENVELOPE* extent)
         e = {extent->minx, extent->miny, extent->maxx, extent->maxy};
     return crResult(SgCoordRefSetXYByEnvelope(r, extent != nullptr ? &e : nullptr));
 }
-int ZE_coordref_set_xy_by_envelope(ZE_COORDREF r, const ZE_ENVELOPE* extent) {
-    return ZE_coordref_set_xy_by_envelope_API(r, extent);
-}
-
 // ---- Descriptions --------------------------------------------------------------------------
 
 int ZE_coordref_get_descriptionW_API(ZE_COORDREF r, WCHAR* description) {
@@ -248,10 +211,6 @@ int ZE_coordref_get_descriptionW_API(ZE_COORDREF r, WCHAR* description) {
         ZES_WCharsFromAChars(description, text, -1);
     return crResult(rc);
 }
-int ZE_coordref_get_descriptionW(ZE_COORDREF r, WCHAR* description) {
-    return ZE_coordref_get_descriptionW_API(r, description);
-}
-
 int ZE_coordref_get_description(ZE_COORDREF r, CHAR* description) {
     WCHAR wide[ZE_COORDREF_DESCRIPTION_LEN + 8] = {};
     int rc = ZE_coordref_get_descriptionW(r, wide);
@@ -278,10 +237,6 @@ int ZE_coordref_set_by_descriptionW_API(ZE_COORDREF r, const WCHAR* description)
     narrow[n] = '\0';
     return crResult(SgCoordRefSetByDescription(r, narrow));
 }
-int ZE_coordref_set_by_descriptionW(ZE_COORDREF r, const WCHAR* description) {
-    return ZE_coordref_set_by_descriptionW_API(r, description);
-}
-
 int ZE_coordref_set_by_description(ZE_COORDREF r, const CHAR* description) {
     if (description == nullptr)
         return ZE_coordref_set_by_descriptionW(r, nullptr);

@@ -288,9 +288,6 @@ int ZE_ptable_create_API(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PT
     *table = t;
     return 0;
 }
-int ZE_ptable_create(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table) {
-    return ZE_ptable_create_API(window, coord_ref, table);
-}
 
 void ZE_ptable_free_API(ZE_PTABLE t) {
     if (t == nullptr || t->mark != kPtMark)
@@ -305,9 +302,6 @@ void ZE_ptable_free_API(ZE_PTABLE t) {
     SgCoordRefFree(t->coordref);
     ZES_free(t);
 }
-void ZE_ptable_free(ZE_PTABLE t) {
-    ZE_ptable_free_API(t);
-}
 
 int ZE_ptable_set_concurrency_API(ZE_PTABLE t, LONG policy) {
     int rc = ptEnter(t);
@@ -316,40 +310,23 @@ int ZE_ptable_set_concurrency_API(ZE_PTABLE t, LONG policy) {
     ZES_table_unlock(&t->lock);
     return ZES_table_set_policy(&t->lock, policy);
 }
-int ZE_ptable_set_concurrency(ZE_PTABLE t, LONG policy) {
-    return ZE_ptable_set_concurrency_API(t, policy);
-}
 
 int ZE_ptable_add_point_API(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
                             ULONG mask) {
     return ptPoints(t, pt, zed, count, mask, ptInsert);
-}
-int ZE_ptable_add_point(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
-                        ULONG mask) {
-    return ZE_ptable_add_point_API(t, pt, zed, count, mask);
 }
 
 int ZE_ptable_delete_point_API(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
                                ULONG mask) {
     return ptPoints(t, pt, zed, count, mask, ptRemove);
 }
-int ZE_ptable_delete_point(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
-                           ULONG mask) {
-    return ZE_ptable_delete_point_API(t, pt, zed, count, mask);
-}
 
 int ZE_ptable_add_shape_API(ZE_PTABLE t, ZE_SHAPE shape, ULONG mask) {
     return ptShape(t, shape, mask, ptInsert);
 }
-int ZE_ptable_add_shape(ZE_PTABLE t, ZE_SHAPE shape, ULONG mask) {
-    return ZE_ptable_add_shape_API(t, shape, mask);
-}
 
 int ZE_ptable_delete_shape_API(ZE_PTABLE t, ZE_SHAPE shape, ULONG mask) {
     return ptShape(t, shape, mask, ptRemove);
-}
-int ZE_ptable_delete_shape(ZE_PTABLE t, ZE_SHAPE shape, ULONG mask) {
-    return ZE_ptable_delete_shape_API(t, shape, mask);
 }
 
 int ZE_ptable_snap_API(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT radius,
@@ -408,10 +385,6 @@ int ZE_ptable_snap_API(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LFLOA
     ptToPlane(t, found, spt);
     return ptLeave(t, 1);
 }
-int ZE_ptable_snap(ZE_PTABLE t, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT radius, ULONG mask,
-                   ZE_SNAPPED_POINT* spt, LONG snapmode) {
-    return ZE_ptable_snap_API(t, pt, zed, radius, mask, spt, snapmode);
-}
 
 int ZE_ptable_get_API(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
                       ZE_PTABLE_FUNCTION user_function, void* argument) {
@@ -453,8 +426,4 @@ int ZE_ptable_get_API(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
         user_function(argument, buffer, filled);
     ZES_free(buffer);
     return ptLeave(t, total);
-}
-int ZE_ptable_get(ZE_PTABLE t, const ZE_ENVELOPE* userwin, ULONG mask,
-                  ZE_PTABLE_FUNCTION user_function, void* argument) {
-    return ZE_ptable_get_API(t, userwin, mask, user_function, argument);
 }

@@ -338,9 +338,6 @@ int ZE_stable_create_API(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_ST
     *sHandle = t;
     return 0;
 }
-int ZE_stable_create(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_STABLE* sHandle) {
-    return ZE_stable_create_API(extent, coord_ref, sHandle);
-}
 
 void ZE_stable_free_API(ZE_STABLE t) {
     if (stEnter(t) != 0)
@@ -355,9 +352,6 @@ void ZE_stable_free_API(ZE_STABLE t) {
     SgCoordRefFree(t->coordref);
     ZES_free(t);
 }
-void ZE_stable_free(ZE_STABLE t) {
-    ZE_stable_free_API(t);
-}
 
 int ZE_stable_set_concurrency_API(ZE_STABLE t, LONG policy) {
     int rc = stEnter(t);
@@ -366,24 +360,15 @@ int ZE_stable_set_concurrency_API(ZE_STABLE t, LONG policy) {
     ZES_table_unlock(&t->lock);
     return ZES_table_set_policy(&t->lock, policy);
 }
-int ZE_stable_set_concurrency(ZE_STABLE t, LONG policy) {
-    return ZE_stable_set_concurrency_API(t, policy);
-}
 
 int ZE_stable_size_API(ZE_STABLE t) {
     int rc = stEnter(t);
     return rc != 0 ? rc : stLeave(t, t->memsize);
 }
-int ZE_stable_size(ZE_STABLE t) {
-    return ZE_stable_size_API(t);
-}
 
 int ZE_stable_get_num_shapes_API(ZE_STABLE t) {
     int rc = stEnter(t);
     return rc != 0 ? rc : stLeave(t, t->count);
-}
-int ZE_stable_get_num_shapes(ZE_STABLE t) {
-    return ZE_stable_get_num_shapes_API(t);
 }
 
 int ZE_stable_get_extent_API(ZE_STABLE t, ZE_ENVELOPE* extent) {
@@ -394,9 +379,6 @@ int ZE_stable_get_extent_API(ZE_STABLE t, ZE_ENVELOPE* extent) {
         return stLeave(t, ZE_INVALID_POINTER);
     return stLeave(t, ZES_map_shape_error_to_client(
                           ZES_coordref_envelope_to_plane(t->coordref, t->extent, extent)));
-}
-int ZE_stable_get_extent(ZE_STABLE t, ZE_ENVELOPE* extent) {
-    return ZE_stable_get_extent_API(t, extent);
 }
 
 int ZE_stable_add_shape_API(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* associated) {
@@ -474,9 +456,6 @@ int ZE_stable_add_shape_API(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* ass
     t->memsize += stCopySize(copy);
     return stLeave(t, 0);
 }
-int ZE_stable_add_shape(ZE_STABLE t, ZE_SHAPE shape, LONG user_id, void* associated) {
-    return ZE_stable_add_shape_API(t, shape, user_id, associated);
-}
 
 int ZE_stable_delete_shape_API(ZE_STABLE t, LONG user_id) {
     int rc = stEnter(t);
@@ -499,9 +478,6 @@ int ZE_stable_delete_shape_API(ZE_STABLE t, LONG user_id) {
     stRemove(t, slot);
     return stLeave(t, 0);
 }
-int ZE_stable_delete_shape(ZE_STABLE t, LONG user_id) {
-    return ZE_stable_delete_shape_API(t, user_id);
-}
 
 int ZE_stable_get_shape_API(ZE_STABLE t, LONG user_id, ZE_SHAPE* shape_ptr, void** associatedptr) {
     int rc = stEnter(t);
@@ -518,9 +494,6 @@ int ZE_stable_get_shape_API(ZE_STABLE t, LONG user_id, ZE_SHAPE* shape_ptr, void
     if (associatedptr != nullptr)
         *associatedptr = t->slots[slot].associated;
     return stLeave(t, 0);
-}
-int ZE_stable_get_shape(ZE_STABLE t, LONG user_id, ZE_SHAPE* shape_ptr, void** associatedptr) {
-    return ZE_stable_get_shape_API(t, user_id, shape_ptr, associatedptr);
 }
 
 int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filters,
@@ -637,11 +610,6 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
         t->current = -1;
         return stLeave(t, ZE_OUT_OF_CLMEM);
     }
-}
-
-int ZE_stable_searchW(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filters,
-                      ZE_STABLE_FUNCTION func, void* argument) {
-    return ZE_stable_searchW_API(t, num_filters, filters, func, argument);
 }
 
 int ZE_stable_search(ZE_STABLE t, SHORT num_filters, const ZE_FILTERA* filters,

@@ -43,42 +43,6 @@ enum { ZE_COORDREF_DESCRIPTION_LEN = 1024 };
 
 // ---- Coordinate references ----------------------------------------------------------
 
-// The implementations behind the public entries (same arguments and results).
-int ZE_coordref_create_API(ZE_COORDREF* coordref);
-int ZE_coordref_free_API(ZE_COORDREF coordref);
-int ZE_coordref_duplicate_API(ZE_COORDREF src_ref, ZE_COORDREF tgt_ref);
-int ZE_coordref_get_coordsys_API(ZE_COORDREF coordref, pe_object** cs);
-int ZE_coordref_set_coordsys_API(ZE_COORDREF coordref, pe_object* cs);
-int ZE_coordref_get_vertcs_API(ZE_COORDREF coordref, pe_object** vcs);
-int ZE_coordref_set_vertcs_API(ZE_COORDREF coordref, pe_object* vcs);
-int ZE_coordref_get_id_API(ZE_COORDREF coordref, LONG* coordsys_id);
-int ZE_coordref_set_by_id_API(ZE_COORDREF coordref, LONG coordsys_id);
-int ZE_coordref_vertcs_get_id_API(ZE_COORDREF coordref, LONG* vertcs_id);
-int ZE_coordref_vertcs_set_by_id_API(ZE_COORDREF coordref, LONG vertcs_id);
-int ZE_coordref_get_precision_API(ZE_COORDREF coordref, LONG* precision);
-int ZE_coordref_set_precision_API(ZE_COORDREF coordref, LONG precision);
-int ZE_coordref_get_srid_API(ZE_COORDREF coordref, LONG* srid);
-int ZE_coordref_get_xy_API(ZE_COORDREF coordref, LFLOAT* falsex, LFLOAT* falsey, LFLOAT* xyunits);
-int ZE_coordref_set_xy_API(ZE_COORDREF coordref, LFLOAT falsex, LFLOAT falsey, LFLOAT xyunits);
-int ZE_coordref_get_xy_envelope_API(ZE_COORDREF coordref, ZE_ENVELOPE* extent);
-int ZE_coordref_set_xy_by_envelope_API(ZE_COORDREF coordref, const ZE_ENVELOPE* extent);
-int ZE_coordref_get_xy_cluster_tol_API(ZE_COORDREF coordref, LFLOAT* xycluster_tol);
-int ZE_coordref_set_xy_cluster_tol_API(ZE_COORDREF coordref, LFLOAT xycluster_tol);
-int ZE_coordref_get_z_API(ZE_COORDREF coordref, LFLOAT* falsez, LFLOAT* zunits);
-int ZE_coordref_set_z_API(ZE_COORDREF coordref, LFLOAT falsez, LFLOAT zunits);
-int ZE_coordref_get_z_range_API(ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value);
-int ZE_coordref_set_z_by_range_API(ZE_COORDREF coordref, LFLOAT min_zvalue, LFLOAT max_zvalue);
-int ZE_coordref_get_z_cluster_tol_API(ZE_COORDREF coordref, LFLOAT* zcluster_tol);
-int ZE_coordref_set_z_cluster_tol_API(ZE_COORDREF coordref, LFLOAT zcluster_tol);
-int ZE_coordref_get_m_API(ZE_COORDREF coordref, LFLOAT* falsem, LFLOAT* munits);
-int ZE_coordref_set_m_API(ZE_COORDREF coordref, LFLOAT falsem, LFLOAT munits);
-int ZE_coordref_get_m_range_API(ZE_COORDREF coordref, LFLOAT* min_value, LFLOAT* max_value);
-int ZE_coordref_set_m_by_range_API(ZE_COORDREF coordref, LFLOAT min_mvalue, LFLOAT max_mvalue);
-int ZE_coordref_get_m_cluster_tol_API(ZE_COORDREF coordref, LFLOAT* mcluster_tol);
-int ZE_coordref_set_m_cluster_tol_API(ZE_COORDREF coordref, LFLOAT mcluster_tol);
-int ZE_coordref_get_descriptionW_API(ZE_COORDREF coordref, WCHAR* description);
-int ZE_coordref_set_by_descriptionW_API(ZE_COORDREF coordref, const WCHAR* description);
-
 // Conversions between plane coordinates and system units of a reference,
 // rounding as the library does. Library codes: SG_COORD_OUT_OF_BOUNDS for a
 // value off the grid, SG_INVALID_COORDREF_OBJECT for a bad reference.
@@ -106,21 +70,8 @@ enum { ZE_SNAP_2D = 0, ZE_SNAP_3D = 1 };
 
 typedef void (*ZE_PTABLE_FUNCTION)(void* argument, ZE_SNAPPED_POINT* points, LONG count);
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelcoordref_entries.h"
 #undef ZEL_ENTRY
-
-// The implementations behind the public entries (same arguments and results).
-int ZE_ptable_create_API(const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table);
-void ZE_ptable_free_API(ZE_PTABLE table);
-int ZE_ptable_set_concurrency_API(ZE_PTABLE table, LONG policy);
-int ZE_ptable_add_point_API(ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
-                            ULONG mask);
-int ZE_ptable_delete_point_API(ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count,
-                               ULONG mask);
-int ZE_ptable_add_shape_API(ZE_PTABLE table, ZE_SHAPE shape, ULONG mask);
-int ZE_ptable_delete_shape_API(ZE_PTABLE table, ZE_SHAPE shape, ULONG mask);
-int ZE_ptable_snap_API(ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT radius,
-                       ULONG mask, ZE_SNAPPED_POINT* spt, LONG snapmode);
-int ZE_ptable_get_API(ZE_PTABLE table, const ZE_ENVELOPE* userwin, ULONG mask,
-                      ZE_PTABLE_FUNCTION user_function, void* argument);
+#undef ZEL_API_ENTRY

@@ -31,20 +31,8 @@ struct ZE_FILTERA {
 typedef LONG (*ZE_STABLE_FUNCTION)(void* argument, ZE_SHAPE shape, LONG user_id, void* associated,
                                    SHORT num_filters, const LONG* masks);
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelstable_entries.h"
 #undef ZEL_ENTRY
-
-// The implementations behind the public entries (same arguments and results).
-int ZE_stable_create_API(const ZE_ENVELOPE* extent, ZE_COORDREF coord_ref, ZE_STABLE* sHandle);
-void ZE_stable_free_API(ZE_STABLE sHandle);
-int ZE_stable_set_concurrency_API(ZE_STABLE sHandle, LONG policy);
-int ZE_stable_size_API(ZE_STABLE sHandle);
-int ZE_stable_get_extent_API(ZE_STABLE sHandle, ZE_ENVELOPE* extent);
-int ZE_stable_get_num_shapes_API(ZE_STABLE sHandle);
-int ZE_stable_add_shape_API(ZE_STABLE sHandle, ZE_SHAPE shape, LONG user_id, void* associated);
-int ZE_stable_delete_shape_API(ZE_STABLE sHandle, LONG user_id);
-int ZE_stable_get_shape_API(ZE_STABLE sHandle, LONG user_id, ZE_SHAPE* shape_ptr,
-                            void** associatedptr);
-int ZE_stable_searchW_API(ZE_STABLE sHandle, SHORT num_filters, const ZE_FILTER* filters,
-                          ZE_STABLE_FUNCTION func, void* argument);
+#undef ZEL_API_ENTRY

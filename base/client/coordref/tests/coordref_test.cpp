@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -53,6 +54,103 @@ TEST(CoordRef, WithoutAConnectionOnlyTheDescriptionIsSet) {
     int32_t id = -1;
     EXPECT_EQ(SgCoordRefGetId(ref.r, &id), 0);
     EXPECT_EQ(id, 4326);
+}
+
+// The public entries made from the coordinate-reference, point-table and
+// shape-table lists answer as their implementations do: "not started"
+// without a connection, and their argument checks and results with one.
+TEST(CoordRef, PublicEntriesPassToTheirImplementations) {
+    CrRef ref;
+    ZE_COORDREF r = ref.r;
+    ZE_COORDREF made = nullptr;
+    pe_object* cs = nullptr;
+    LONG l = 0;
+    LFLOAT a = 0, b = 0, c = 0;
+    ZE_ENVELOPE env{0, 0, 100, 100};
+    WCHAR desc[ZE_COORDREF_DESCRIPTION_LEN] = {};
+    struct Case {
+        const char* entry;
+        std::function<int()> call;
+    };
+    const Case closed[] = {
+        {"create", [&] { return ZE_coordref_create(&made); }},
+        {"free", [&] { return ZE_coordref_free(r); }},
+        {"duplicate", [&] { return ZE_coordref_duplicate(r, r); }},
+        {"get_coordsys", [&] { return ZE_coordref_get_coordsys(r, &cs); }},
+        {"set_coordsys", [&] { return ZE_coordref_set_coordsys(r, nullptr); }},
+        {"get_vertcs", [&] { return ZE_coordref_get_vertcs(r, &cs); }},
+        {"set_vertcs", [&] { return ZE_coordref_set_vertcs(r, nullptr); }},
+        {"get_id", [&] { return ZE_coordref_get_id(r, &l); }},
+        {"set_by_id", [&] { return ZE_coordref_set_by_id(r, 4326); }},
+        {"vertcs_get_id", [&] { return ZE_coordref_vertcs_get_id(r, &l); }},
+        {"vertcs_set_by_id", [&] { return ZE_coordref_vertcs_set_by_id(r, 5703); }},
+        {"get_precision", [&] { return ZE_coordref_get_precision(r, &l); }},
+        {"set_precision", [&] { return ZE_coordref_set_precision(r, 64); }},
+        {"get_srid", [&] { return ZE_coordref_get_srid(r, &l); }},
+        {"get_xy", [&] { return ZE_coordref_get_xy(r, &a, &b, &c); }},
+        {"set_xy", [&] { return ZE_coordref_set_xy(r, 0, 0, 10); }},
+        {"get_xy_envelope", [&] { return ZE_coordref_get_xy_envelope(r, &env); }},
+        {"set_xy_by_envelope", [&] { return ZE_coordref_set_xy_by_envelope(r, &env); }},
+        {"get_xy_cluster_tol", [&] { return ZE_coordref_get_xy_cluster_tol(r, &a); }},
+        {"set_xy_cluster_tol", [&] { return ZE_coordref_set_xy_cluster_tol(r, 1); }},
+        {"get_z", [&] { return ZE_coordref_get_z(r, &a, &b); }},
+        {"set_z", [&] { return ZE_coordref_set_z(r, 0, 10); }},
+        {"get_z_range", [&] { return ZE_coordref_get_z_range(r, &a, &b); }},
+        {"set_z_by_range", [&] { return ZE_coordref_set_z_by_range(r, 0, 100); }},
+        {"get_z_cluster_tol", [&] { return ZE_coordref_get_z_cluster_tol(r, &a); }},
+        {"set_z_cluster_tol", [&] { return ZE_coordref_set_z_cluster_tol(r, 1); }},
+        {"get_m", [&] { return ZE_coordref_get_m(r, &a, &b); }},
+        {"set_m", [&] { return ZE_coordref_set_m(r, 0, 10); }},
+        {"get_m_range", [&] { return ZE_coordref_get_m_range(r, &a, &b); }},
+        {"set_m_by_range", [&] { return ZE_coordref_set_m_by_range(r, 0, 100); }},
+        {"get_m_cluster_tol", [&] { return ZE_coordref_get_m_cluster_tol(r, &a); }},
+        {"set_m_cluster_tol", [&] { return ZE_coordref_set_m_cluster_tol(r, 1); }},
+        {"get_descriptionW", [&] { return ZE_coordref_get_descriptionW(r, desc); }},
+        {"ptable_create", [&] { return ZE_ptable_create(&env, r, nullptr); }},
+    };
+    for (const Case& k : closed)
+        EXPECT_EQ(k.call(), ZE_NOT_STARTED) << k.entry;
+    EXPECT_EQ(made, nullptr);
+
+    CrOpenConnection open;
+    ZE_SNAPPED_POINT snapped{};
+    ZE_POINT pt{1, 1};
+    const struct {
+        const char* entry;
+        std::function<int()> call;
+        int rc;
+    } opened[] = {
+        {"set_m_by_range", [&] { return ZE_coordref_set_m_by_range(r, -50, 950); }, 0},
+        {"get_m_range", [&] { return ZE_coordref_get_m_range(r, &a, &b); }, 0},
+        {"set_vertcs", [&] { return ZE_coordref_set_vertcs(r, nullptr); }, 0},
+        {"set_coordsys", [&] { return ZE_coordref_set_coordsys(r, nullptr); }, 0},
+        {"get_descriptionW", [&] { return ZE_coordref_get_descriptionW(r, nullptr); },
+         ZE_INVALID_POINTER},
+        {"set_xy", [&] { return ZE_coordref_set_xy(r, 0, 0, 0.5); }, ZE_INVALID_SYSTEM_UNITS},
+        {"ptable_create", [&] { return ZE_ptable_create(nullptr, r, nullptr); },
+         ZE_INVALID_POINTER},
+        {"ptable_set_concurrency", [&] { return ZE_ptable_set_concurrency(nullptr, 0); },
+         ZE_INVALID_POINTER},
+        {"ptable_add_point", [&] { return ZE_ptable_add_point(nullptr, &pt, nullptr, 1, 1); },
+         ZE_INVALID_POINTER},
+        {"ptable_snap",
+         [&] { return ZE_ptable_snap(nullptr, &pt, nullptr, 1, 1, &snapped, ZE_SNAP_2D); },
+         ZE_INVALID_POINTER},
+        {"stable_create", [&] { return ZE_stable_create(nullptr, r, nullptr); },
+         ZE_INVALID_POINTER},
+        {"stable_create",
+         [&] {
+             ZE_ENVELOPE flat{0, 0, 0, 10};
+             ZE_STABLE s = nullptr;
+             return ZE_stable_create(&flat, r, &s);
+         },
+         ZE_INVALID_ENVELOPE},
+    };
+    for (const auto& k : opened)
+        EXPECT_EQ(k.call(), k.rc) << k.entry;
+    // The grid holds the range asked for.
+    EXPECT_LE(a, -50);
+    EXPECT_GE(b, 950);
 }
 
 // Every .prj text of the shared Natural Earth layers gives a reference whose
