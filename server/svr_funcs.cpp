@@ -32,8 +32,7 @@ template <typename F> DB_ServerCallback svSlot(F f) {
 int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, WCHAR* database,
                   WCHAR* adminSchema, const WCHAR* startupDatabase) {
     // The callback record: the layer copies it into its connection record
-    // and hands the server handle back to every callback (it reads it from
-    // either context word).
+    // and hands the context word, the server handle, back to every callback.
     DB_ServerLink link;
     std::memset(&link, 0, sizeof link);
     link.server_ctx = handle;

@@ -1319,7 +1319,7 @@ int db_rollback_and_notify(_DB_ConnectionRecord* conn) {
     int rc = db_transaction_rollback(conn);
     if (rc == kSuccess && conn->server_link.CB_rollback_cleanup) {
         auto cleanup = reinterpret_cast<void (*)(void*)>(conn->server_link.CB_rollback_cleanup);
-        cleanup(conn->server_link.server_data);
+        cleanup(conn->server_link.server_ctx);
     }
     return rc;
 }

@@ -844,11 +844,11 @@ int db_stream_misc_cursors_free(_DB_StreamRecord* stream) {
 
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
                                 _ZE_Registration* registration) {
-    typedef int (*Lookup)(void* server_data, const WCHAR* name, _ZE_Registration* registration);
+    typedef int (*Lookup)(void* server_ctx, const WCHAR* name, _ZE_Registration* registration);
     if (!conn || !conn->server_link.CB_registration_get_by_name)
         return ZE_FAILURE;
     Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_name);
-    return lookup(conn->server_link.server_data, name, registration);
+    return lookup(conn->server_link.server_ctx, name, registration);
 }
 
 // ---- The client's query description ----------------------------------------------------

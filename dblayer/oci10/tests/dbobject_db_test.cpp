@@ -505,7 +505,7 @@ TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
         }
     };
     int data = 0;
-    conn.server_link.server_data = &data;
+    conn.server_link.server_ctx = &data;
     conn.server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(&Lookup::call);
     EXPECT_EQ(db_registration_get_by_name(&conn, u"ALICE.ROADS", nullptr), 0);

@@ -317,7 +317,7 @@ TEST(DbOciPg, RollbackUndoesCommitKeepsAndTheServerHearsOfRollbacks) {
     c->server_link.CB_rollback_cleanup =
         reinterpret_cast<DB_ServerCallback>(+[](void* data) { heard += *static_cast<int*>(data); });
     int weight = 5;
-    c->server_link.server_data = &weight;
+    c->server_link.server_ctx = &weight;
     EXPECT_EQ(db_rollback_ddlsql(c.get()), kSuccess);
     EXPECT_EQ(heard, 5);
     EXPECT_EQ(scalar(c, u"SELECT count(*) FROM tx_t"), 0);
