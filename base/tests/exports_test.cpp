@@ -12,12 +12,10 @@ std::set<std::string> zxListed() {
     std::set<std::string> names;
 #define ZEL_ENTRY(type, name, params, args) names.insert(#name);
 #define ZEL_API_ENTRY(type, name, params, args) names.insert(#name);
-#define ZES_SHAPE_ENTRY(type, name, params, args) names.insert(#name);
 #define ZEL_NAME_ENTRY(name, units, text) names.insert(#name);
 #include "ZelAllEntries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
-#undef ZES_SHAPE_ENTRY
 #undef ZEL_NAME_ENTRY
     return names;
 }

@@ -1,13 +1,11 @@
-// Public entries of the schema and administration calls: each passes its
-// arguments unchanged to the implementation with _API added (declared in
+// Public entries of the schema and administration calls, made from their
+// entry list in the one form of zelentry.h: each passes its arguments
+// unchanged to the implementation with _API added (declared in
 // zelschemaapi.h from the same list).
 #include "zelschemaapi.h"
 
-#define ZEL_ENTRY(type, name, params, args)
-#define ZEL_API_ENTRY(type, name, params, args)                                                    \
-    type name params {                                                                             \
-        return name##_API args;                                                                    \
-    }
+#define ZEL_API_ENTRY ZEL_DEFINE_API_ENTRY
+#define ZEL_ENTRY ZEL_SKIP_ENTRY
 #include "zelschemaapi_entries.h"
 #undef ZEL_API_ENTRY
 #undef ZEL_ENTRY

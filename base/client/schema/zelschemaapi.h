@@ -11,10 +11,8 @@
 int ZES_raster_present(const STREAM_ROW* row);
 // The implementation of each entry implemented under its name with _API
 // added, and every public entry.
-#define ZEL_API_ENTRY(type, name, params, args)                                                    \
-    type name##_API params;                                                                        \
-    ZEL_PUBLIC type name params;
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelschemaapi_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY

@@ -1,10 +1,8 @@
-// Public entries over the shape, annotation and CAD implementations: each
-// passes its arguments unchanged to the implementation with _API added.
+// Public entries over the shape, annotation and CAD implementations, made
+// from their entry list in the one form of zelentry.h: each passes its
+// arguments unchanged to the implementation with _API added.
 #include "zelshapeapi.h"
 
-#define ZES_SHAPE_ENTRY(type, name, params, args)                                                  \
-    type name params {                                                                             \
-        return name##_API args;                                                                    \
-    }
+#define ZEL_API_ENTRY ZEL_DEFINE_API_ENTRY
 #include "zelshape_entries.h"
-#undef ZES_SHAPE_ENTRY
+#undef ZEL_API_ENTRY

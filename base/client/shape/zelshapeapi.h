@@ -75,11 +75,11 @@ int ZES_map_shape_error_to_client(int code);
 // ---- Implementations ------------------------------------------------------------------
 
 // Every public entry's implementation, under the entry's name with _API added.
-#define ZES_SHAPE_ENTRY(type, name, params, args) type name##_API params;
+#define ZEL_API_ENTRY(type, name, params, args) type name##_API params;
 #include "zelshape_entries.h"
-#undef ZES_SHAPE_ENTRY
+#undef ZEL_API_ENTRY
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelshapeapi_entries.h"
 #undef ZEL_ENTRY
 

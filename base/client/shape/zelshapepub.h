@@ -3,6 +3,8 @@
 // (declared in zelshapeapi.h from the same list).
 #pragma once
 
-#define ZES_SHAPE_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+
+#define ZEL_API_ENTRY ZEL_DECLARE_ENTRY
 #include "zelshape_entries.h"
-#undef ZES_SHAPE_ENTRY
+#undef ZEL_API_ENTRY
