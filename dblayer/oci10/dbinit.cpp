@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbadm_util.h"
 #include "dbcache.h"
 #include "dbinstance_io.h"
 #include "dbname.h"
@@ -248,13 +249,15 @@ int DB_instance_update_system_table_stats(_DB_ConnectionRecord* conn, const WCHA
     if (table && table[0]) {
         WCHAR owner[DB_OWNER_UNITS] = {}, name[DB_TABLE_UNITS] = {};
         if (db_parse_table_name(conn, table, conn->session_user, nullptr, owner, name) == 0) {
-            ZES_wsprintf(sql, "BEGIN DBMS_STATS.gather_table_stats ('%U','%U'); END;", owner, name);
+            // The names go into literals with their quotes doubled.
+            ZES_wsprintf(sql, "BEGIN DBMS_STATS.gather_table_stats ('%U','%U'); END;",
+                         dbadm::literal(owner).c_str(), dbadm::literal(name).c_str());
             if (db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT) == 0)
                 return 0;
         }
     }
-    ZES_wsprintf(sql, "BEGIN DBMS_STATS.gather_table_stats ('%U','%U'); END;", conn->session_user,
-                 u"STATE_LINEAGES");
+    ZES_wsprintf(sql, "BEGIN DBMS_STATS.gather_table_stats ('%U','%U'); END;",
+                 dbadm::literal(conn->session_user).c_str(), u"STATE_LINEAGES");
     int rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
     if (rc != 0) {
         int code = rc == 942 ? -37 : rc == 1031 ? -25 : -51;

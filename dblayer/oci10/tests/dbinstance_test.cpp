@@ -632,6 +632,25 @@ TEST(DbInstanceInit, StatisticsOfALongTableName) {
     EXPECT_EQ(DB_instance_update_system_table_stats(c.conn, name.c_str()), 0);
 }
 
+// A table name with a quote in it is gathered as that table's statistics.
+TEST(DbInstanceInit, StatisticsOfATableNameWithAQuote) {
+    DBI_NEED_ROLES();
+    makeZelInstance();
+    Admin admin;
+    admin.run("DROP TABLE IF EXISTS zel.\"t'q\"");
+    admin.run("CREATE TABLE zel.\"t'q\" (a integer)");
+    admin.run("ALTER TABLE zel.\"t'q\" OWNER TO zel");
+    {
+        Closer c;
+        ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
+        EXPECT_EQ(DB_instance_update_system_table_stats(c.conn, u"ZEL.T'Q"), 0);
+    }
+    EXPECT_EQ(admin.one("SELECT last_analyze IS NOT NULL FROM pg_stat_user_tables WHERE "
+                        "schemaname = 'zel' AND relname = 't''q'"),
+              "t");
+    admin.run("DROP TABLE zel.\"t'q\"");
+}
+
 // The instance as the set-up installs it into an empty schema of a new
 // role: opened by its owner, initialised from its stored configuration, and
 // answering for its status, tables and counts.
