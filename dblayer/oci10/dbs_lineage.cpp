@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dbadm_util.h"
 #include "dbconn.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
@@ -265,8 +266,9 @@ int DB_instance_lineages_table_create(_DB_ConnectionRecord* conn,
     DB_instance_get_current_user(conn, user);
     rc = dbsetup::ddl(
         conn,
-        dbsetup::sqlf("BEGIN DBMS_STATS.gather_table_stats ('%U','state_lineages'); END;", user), 0,
-        2);
+        dbsetup::sqlf("BEGIN DBMS_STATS.gather_table_stats ('%U','state_lineages'); END;",
+                      dbadm::literal(user).c_str()),
+        0, 2);
     if (rc != 0)
         dbsetup::logf(conn, "Error %d when analyzing STATE_LINEAGES -- table not analyzed.\n", rc);
 
