@@ -71,6 +71,7 @@ int INTERCEPT_input_desc(FILE* f, SHORT count, const ZE_INPUT_DESC* d, const cha
 int INTERCEPT_title(FILE* f, const char* dir, const char* title, long count);
 // A record without a listing of its own: its title line with a count.
 int INTERCEPT_record(FILE* f, const char* title, long count, const char* dir);
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelintercept_entries.h"
 #undef ZEL_ENTRY

@@ -67,6 +67,7 @@ const char* ZES_get_pixel_type_str(LONG type);
 const char* ZES_get_search_method_str(LONG method);
 
 // ---- Listings.
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zellist_entries.h"
 #undef ZEL_ENTRY

@@ -7,6 +7,7 @@
 #include "zeldata.h"
 #include "zellist.h"
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zellistdata_entries.h"
 #undef ZEL_ENTRY

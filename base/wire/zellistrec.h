@@ -8,7 +8,8 @@
 #include "zellist.h"
 #include "zelrecdefs.h"
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zellistrec_entries.h"
 #undef ZEL_ENTRY
 

@@ -8,6 +8,7 @@
 #include "zelrecdefs.h"
 #include "zelschema.h"
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zellistschema_entries.h"
 #undef ZEL_ENTRY

@@ -5,6 +5,7 @@
 
 #include "zeldata.h"
 
-#define ZEL_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
+#include "zelentry.h"
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zeldataapi_entries.h"
 #undef ZEL_ENTRY
