@@ -2,13 +2,11 @@
 
 #include "dberror.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "codepage.h"
 #include "cpgcnv.h"
 #include "dbconn.h"
 #include "dbstream.h"
@@ -109,25 +107,17 @@ template <typename T> T* dbPoolFallback(size_t n) {
     return s;
 }
 
+// The layer's case mapping with the connection's locale (ICU's root
+// without one); a text that does not fit after mapping is left as it was.
 WCHAR* dbCaseMap(_DB_ConnectionRecord* conn, WCHAR* text, int capacity, bool upper) {
-    if (!text || capacity <= 0)
-        return text;
-    int32_t len = u_strlen(reinterpret_cast<const UChar*>(text));
-    if (len >= capacity)
+    if (!text || capacity <= 0 || ZES_wstrlen(text) >= static_cast<size_t>(capacity))
         return text;
     const char* locale =
         conn && conn->server_link.client_locale ? conn->server_link.client_locale : "";
-    UChar* copy = static_cast<UChar*>(std::malloc(sizeof(UChar) * size_t(len + 1)));
-    if (!copy)
-        return text;
-    std::memcpy(copy, text, sizeof(UChar) * size_t(len + 1));
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t out =
-        upper ? u_strToUpper(reinterpret_cast<UChar*>(text), capacity, copy, len, locale, &err)
-              : u_strToLower(reinterpret_cast<UChar*>(text), capacity, copy, len, locale, &err);
-    if (U_FAILURE(err) || out >= capacity)
-        std::memcpy(text, copy, sizeof(UChar) * size_t(len + 1)); // left as it was
-    std::free(copy);
+    if (upper)
+        ZES_wstrToUpper(text, capacity, locale, nullptr);
+    else
+        ZES_wstrToLower(text, capacity, locale, nullptr);
     return text;
 }
 
