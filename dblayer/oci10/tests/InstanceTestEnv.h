@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,17 @@ inline bool raw(const std::string& sql) {
     PQclear(r);
     PQfinish(c);
     return ok;
+}
+
+// A test that makes its own relations starts without them, whatever an
+// earlier test (in any order, or one stopped half way) left behind: each
+// item is a kind and a name ("TABLE zel.states").
+inline void startWithout(std::initializer_list<const char*> relations) {
+    for (const char* r : relations) {
+        std::string item(r);
+        size_t space = item.find(' ');
+        raw("DROP " + item.substr(0, space) + " IF EXISTS " + item.substr(space + 1) + " CASCADE");
+    }
 }
 
 // A statement in the layer's session (its owner's rights), committed.

@@ -10,6 +10,7 @@ using namespace insttest;
 
 TEST(Instances, MasterAndUserSchemasRegisterAndScanInIdOrder) {
     ORA_NEED_PG();
+    startWithout({"TABLE zel.instances", "SEQUENCE zel.instance_id_generator"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     Storage storage;

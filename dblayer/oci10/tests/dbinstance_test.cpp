@@ -96,12 +96,10 @@ struct Admin {
     void run(const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
 };
 
-// The system tables these tests read, made once in the schema of zel, in the
+// The system tables these tests read, made afresh in the schema of zel for
+// each test (other tests make and drop tables of the same names), in the
 // form the instance set-up gives them.
 void makeZelInstance() {
-    static bool made = false;
-    if (made)
-        return;
     Closer c;
     ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
     for (const char* t : {"VERSION", "SERVER_CONFIG", "PROCESS_INFORMATION", "LAYERS", "STATES",
@@ -149,7 +147,6 @@ void makeZelInstance() {
     for (const char* t : {"VERSION", "LAYERS", "INSTANCES"})
         ASSERT_EQ(ddl(c.conn, std::string("GRANT SELECT ON ") + t + " TO PUBLIC"), 0) << t;
     Admin().run("GRANT USAGE ON SCHEMA zel TO PUBLIC");
-    made = true;
 }
 
 TEST(DbInstanceOpen, OpensTheSessionAndFillsTheRecord) {
@@ -334,6 +331,7 @@ TEST(DbInstanceOpen, SwitchesReadAtOpen) {
 
 TEST(DbInstanceUsers, NamesAndPasswords) {
     DBI_NEED_ROLES();
+    makeZelInstance();
     {
         Closer c;
         ASSERT_EQ(openAs("zel", "zel", rolePassword("ZEL"), c), 0);

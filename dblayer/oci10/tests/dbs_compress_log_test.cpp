@@ -10,6 +10,7 @@ using namespace insttest;
 
 TEST(CompressLog, FirstStartCreatesTheTableAndReadsGiveTheRightRow) {
     ORA_NEED_PG();
+    startWithout({"TABLE zel.states", "TABLE zel.compress_log"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     c->server_link.CB_proc_info_get_ours = reinterpret_cast<DB_ServerCallback>(&procInfo);

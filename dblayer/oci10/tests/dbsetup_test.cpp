@@ -18,6 +18,7 @@ using namespace insttest;
 
 TEST(InstanceTables, DbtuneAndServerConfigAreCreatedOnceAndReadableByEveryone) {
     ORA_NEED_PG();
+    startWithout({"TABLE zel.dbtune", "TABLE zel.server_config"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     Storage storage;
@@ -46,6 +47,7 @@ TEST(InstanceTables, DbtuneAndServerConfigAreCreatedOnceAndReadableByEveryone) {
 
 TEST(InstanceTables, DbtuneWithACharacterColumnBecomesALobAndKeepsItsValues) {
     ORA_NEED_PG();
+    startWithout({"TABLE zel.dbtune"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     ASSERT_EQ(as(c, "CREATE TABLE zel.dbtune (keyword NVARCHAR2(32) NOT NULL, parameter_name "
@@ -69,6 +71,8 @@ TEST(InstanceTables, DbtuneWithACharacterColumnBecomesALobAndKeepsItsValues) {
 
 TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
     ORA_NEED_PG();
+    startWithout({"TABLE zel.column_registry", "TABLE zel.zel_archives", "TABLE zel.server_config",
+                  "TABLE zel.zel_logfile_pool", "TABLE zel.table_registry"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     Storage storage;
@@ -119,6 +123,7 @@ TEST(InstanceTables, ColumnRegistryArchivesAndLogfilePool) {
 
 TEST(InstanceTables, DbtuneLoadExportAndImportThroughTheEngineHome) {
     ORA_NEED_PG();
+    startWithout({"TABLE zel.dbtune"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     Storage storage;
