@@ -42,17 +42,24 @@ void copyName(WCHAR* dst, const WCHAR* src) {
     dst[DB_NAME_UNITS] = 0;
 }
 
-// The environment mutex of session creation: made once per process.
+// The environment mutex of session creation: made once per process and
+// held here for the life of the process, so that it is never made a second
+// time nor lost when the process-wide pointer was cleared or replaced.
 int createEnvMutex() {
     static std::mutex guard;
+    static ZES_MUTEX made = nullptr;
     std::lock_guard<std::mutex> lock(guard);
     if (db_oci_env_mutex)
         return 0;
-    ZES_MUTEX m = nullptr;
-    int rc = ZES_Mutex_Create(2, 0, &m);
-    if (rc == 0)
-        db_oci_env_mutex = m;
-    return rc;
+    if (!made) {
+        ZES_MUTEX m = nullptr;
+        int rc = ZES_Mutex_Create(2, 0, &m);
+        if (rc != 0)
+            return rc;
+        made = m;
+    }
+    db_oci_env_mutex = made;
+    return 0;
 }
 
 // The one-row, one-integer queries of the counts and maxima. maxima: a NULL

@@ -19,6 +19,7 @@
 #include "dbcache.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dboci.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
 #include "dbsvr_config.h"
@@ -183,6 +184,25 @@ TEST(DbInstanceOpen, OpensTheSessionAndFillsTheRecord) {
               "area,len,");
     EXPECT_EQ(DB_instance_close(c.conn), 0);
     c.conn = nullptr;
+}
+
+TEST(DbInstanceOpen, TheEnvironmentMutexIsMadeOnceForTheProcess) {
+    DBI_NEED_ROLES();
+    ZES_MUTEX first = nullptr;
+    {
+        Closer c;
+        ASSERT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0);
+        first = db_oci_env_mutex;
+    }
+    ASSERT_NE(first, nullptr);
+    // Cleared behind the layer's back: the next open takes the same mutex
+    // back rather than making (and losing) another.
+    db_oci_env_mutex = nullptr;
+    {
+        Closer c;
+        ASSERT_EQ(openAs("alice", "alice", rolePassword("ALICE"), c), 0);
+        EXPECT_EQ(db_oci_env_mutex, first);
+    }
 }
 
 TEST(DbInstanceOpen, ASchemaWithoutSystemTablesOpens) {
