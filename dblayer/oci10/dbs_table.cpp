@@ -215,7 +215,9 @@ int DB_instance_spatial_ref_table_upgrade(_DB_ConnectionRecord* conn) {
             sql.c_str());
     if (!sql.empty() && sql.back() == u',') {
         sql.back() = u')';
-        dbsetup::ddl(conn, sql, 0);
+        int rc = dbsetup::ddl(conn, sql, 0);
+        if (rc != 0)
+            return dbsetup::engineCode(rc);
     }
     conn->column_upgrade_flags = 0;
     return 0;

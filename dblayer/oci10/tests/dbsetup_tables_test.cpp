@@ -480,6 +480,13 @@ TEST(SystemTables, LayersChecksAndUpgradesTheirColumns) {
     EXPECT_EQ(o.get()->column_upgrade_flags, DB_UPGRADE_SREF_CLUSTER_TOL);
     EXPECT_EQ(DB_instance_spatial_ref_table_upgrade(o.get()), 0);
     EXPECT_EQ(DB_instance_spatial_ref_table_exists(o.get()), 0);
+
+    // An upgrade whose statement fails says so.
+    o.settle();
+    a.exec("ALTER TABLE " + o.q("spatial_references") + " DROP COLUMN xycluster_tol");
+    EXPECT_EQ(DB_instance_spatial_ref_table_exists(o.get()), -38);
+    EXPECT_NE(DB_instance_spatial_ref_table_upgrade(o.get()), 0);
+    o.settle();
 }
 
 TEST(SystemTables, OldMetadataAndLocatorTablesMoveIntoTheNewOnes) {
