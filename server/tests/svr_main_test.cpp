@@ -31,60 +31,15 @@ namespace {
 
 using namespace insttest;
 
-void grantSystemPrivileges(const char* grantee) {
-    static const char* const kPrivileges[] = {
-        "CREATE SESSION",        "CREATE TABLE",         "CREATE PROCEDURE",
-        "CREATE SEQUENCE",       "CREATE TRIGGER",       "CREATE TYPE",
-        "UNLIMITED TABLESPACE",  "CREATE INDEXTYPE",     "CREATE LIBRARY",
-        "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",  "CREATE OPERATOR",
-        "SELECT ANY TABLE",      "CREATE ANY SEQUENCE",  "SELECT ANY SEQUENCE",
-        "DROP ANY SEQUENCE",     "DROP ANY TABLE",       "CREATE ANY VIEW",
-        "DROP ANY VIEW",         "CREATE ANY TRIGGER",   "CREATE ANY INDEX",
-        "DROP ANY INDEX",        "ALTER ANY INDEX",      "ALTER ANY TABLE",
-        "ANALYZE ANY",           "CREATE ANY PROCEDURE", "DROP ANY PROCEDURE",
-        "EXECUTE ANY PROCEDURE"};
-    for (const char* p : kPrivileges)
-        raw("INSERT INTO oracompat.sys_privs VALUES ('" + std::string(grantee) + "', '" + p +
-            "') ON CONFLICT DO NOTHING");
-}
-
-// The stored packages an install checks by their releases, as packages that
-// answer their release where the template has none.
-void installedPackages() {
-    static const struct {
-        const char* name;
-        int release;
-    } kPackages[] = {
-        {"metadata_util", 1005},    {"registry_util", 1014},      {"pinfo_util", 1011},
-        {"lock_util", 1006},        {"version_util", 1062},       {"sref_util", 1003},
-        {"layers_util", 1016},      {"rastercolumns_util", 1004}, {"locator_util", 1007},
-        {"version_user_ddl", 1011}, {"sdo_util", 1002},           {"xml_util", 1006},
-        {"logfile_util", 1001},     {"keyset_util", 1009},        {"archive_util", 1003}};
-    for (const auto& p : kPackages) {
-        std::string n = p.name;
-        raw("DO $$BEGIN IF to_regproc('" + n +
-            ".c_package_release') IS NULL THEN CREATE SCHEMA IF NOT EXISTS " + n +
-            "; CREATE FUNCTION " + n +
-            ".c_package_release() RETURNS integer LANGUAGE sql AS 'SELECT " +
-            std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
-            " TO PUBLIC; END IF; END$$");
-    }
-}
-
-std::u16string zelPassword() {
-    return W(envOr("ORA_TEST_ZEL_PASSWORD").c_str());
-}
-
 // The instance, installed once per program.
 void installOnce(const TempHome& home) {
     static bool installed = false;
     if (installed)
         return;
-    raw("DROP SCHEMA zel CASCADE; CREATE SCHEMA zel AUTHORIZATION zel; GRANT USAGE ON SCHEMA "
-        "zel TO PUBLIC");
+    emptyMasterSchema();
     grantSystemPrivileges("ZEL");
     installedPackages();
-    const std::u16string pw = zelPassword();
+    const std::u16string pw = passwordOf("zel");
     std::u16string home_w = W(home.path.c_str());
     DB_SETUP_REQUEST request{};
     request.service = u"";
@@ -190,7 +145,7 @@ TEST(SvMain, DirectConnectReachesTheInstanceAndShutsDown) {
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
     DirectStart d("zel");
     installOnce(d.home);
-    d.run(zelPassword());
+    d.run(passwordOf("zel"));
     ASSERT_EQ(d.status(), 0);
     LONG port = -1, extra = -1, pid = 0;
     WCHAR user[64] = {0};
@@ -289,7 +244,7 @@ TEST(SvMain, DirectConnectRefusesAnInstanceOfAnotherRelease) {
         ~Restore() { raw("UPDATE zel.version SET release = 92011"); }
     } restore;
     raw("UPDATE zel.version SET release = 92004");
-    d.run(zelPassword());
+    d.run(passwordOf("zel"));
     EXPECT_EQ(d.status(), ZE_DC_RELEASE_MISMATCH);
     LONG code = 0;
     char first[512] = {0}, second[512] = {0};

@@ -110,4 +110,34 @@ inline oradrv::FakeOraSession* connectFake(LayerConn& c, std::vector<oradrv::Fak
     return fake;
 }
 
+// The server-state tables of an instance, as its installation leaves them.
+inline const char* const kServerStateTables[] = {
+    "CREATE TABLE layer_locks (zel_id INTEGER NOT NULL, layer_id INTEGER NOT NULL, autolock "
+    "CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL, minx INTEGER, miny INTEGER, maxx INTEGER, "
+    "maxy INTEGER)",
+    "CREATE TABLE state_locks (zel_id INTEGER NOT NULL, state_id INTEGER NOT NULL, autolock "
+    "CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL)",
+    "CREATE TABLE table_locks (zel_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, "
+    "lock_type NCHAR(1) NOT NULL)",
+    "CREATE TABLE object_locks (zel_id INTEGER NOT NULL, object_id INTEGER NOT NULL, object_type "
+    "INTEGER NOT NULL, application_id INTEGER NOT NULL, autolock CHAR(1) NOT NULL, lock_type "
+    "CHAR(1) NOT NULL)",
+    "CREATE TABLE process_information (zel_id INTEGER NOT NULL, server_id INTEGER NOT NULL, "
+    "start_time DATE NOT NULL, rcount INTEGER NOT NULL, wcount INTEGER NOT NULL, opcount INTEGER "
+    "NOT NULL, numlocks INTEGER NOT NULL, fb_partial INTEGER NOT NULL, fb_count INTEGER NOT NULL, "
+    "fb_fcount INTEGER NOT NULL, fb_kbytes INTEGER NOT NULL, owner NVARCHAR2(30) NOT NULL, "
+    "direct_connect VARCHAR2(1) NOT NULL, sysname NVARCHAR2(32) NOT NULL, nodename "
+    "NVARCHAR2(32) NOT NULL, xdr_needed VARCHAR2(1) NOT NULL, CONSTRAINT process_pk PRIMARY "
+    "KEY (zel_id))",
+    "CREATE TABLE zel_tables_modified (table_name NVARCHAR2(32) NOT NULL, time_last_modified "
+    "DATE NOT NULL, CONSTRAINT zel_tables_modified_pk PRIMARY KEY (table_name))",
+    "INSERT INTO zel_tables_modified VALUES ('LAYERS',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('TABLE_REGISTRY',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('STATES',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('RASTER_COLUMNS',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('ZEL_XML_COLUMNS',SYSDATE)",
+    "INSERT INTO zel_tables_modified VALUES ('HISTORICAL_ARCHIVES',SYSDATE)",
+    "CREATE SEQUENCE connection_id_generator START WITH 1 INCREMENT BY 1 CYCLE",
+};
+
 } // namespace dbtest

@@ -41,13 +41,18 @@ inline std::string envOr(const char* name, const char* fallback = "") {
     return v ? v : fallback;
 }
 
+// The password of an engine role of the test cluster (zel, alice).
+inline std::u16string passwordOf(const char* role) {
+    std::string var = std::string("ORA_TEST_") + role + "_PASSWORD";
+    for (char& ch : var)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return W(envOr(var.c_str()).c_str());
+}
+
 // The layer connected to the program's test database as an engine role
 // (zel, alice), with that role as the instance owner.
 inline bool connectAs(Layer& c, const char* role) {
-    std::string pw_var = std::string("ORA_TEST_") + role + "_PASSWORD";
-    for (char& ch : pw_var)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    std::u16string password = W(envOr(pw_var.c_str()).c_str());
+    std::u16string password = passwordOf(role);
     std::u16string user = W(role);
     int rc = dbtest::connectWith(
         c, [] { return oradrv::makePgSession(oratest::pgOptions()); }, user.c_str(),
@@ -115,6 +120,55 @@ inline bool raw(const std::string& sql) {
     PQclear(r);
     PQfinish(c);
     return ok;
+}
+
+// Oracle's system privileges of an install and of an upgrade, as the test
+// set-up grants them to the instance owner.
+inline void grantSystemPrivileges(const char* grantee) {
+    static const char* const kPrivileges[] = {
+        "CREATE SESSION",        "CREATE TABLE",         "CREATE PROCEDURE",
+        "CREATE SEQUENCE",       "CREATE TRIGGER",       "CREATE TYPE",
+        "UNLIMITED TABLESPACE",  "CREATE INDEXTYPE",     "CREATE LIBRARY",
+        "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",  "CREATE OPERATOR",
+        "SELECT ANY TABLE",      "CREATE ANY SEQUENCE",  "SELECT ANY SEQUENCE",
+        "DROP ANY SEQUENCE",     "DROP ANY TABLE",       "CREATE ANY VIEW",
+        "DROP ANY VIEW",         "CREATE ANY TRIGGER",   "CREATE ANY INDEX",
+        "DROP ANY INDEX",        "ALTER ANY INDEX",      "ALTER ANY TABLE",
+        "ANALYZE ANY",           "CREATE ANY PROCEDURE", "DROP ANY PROCEDURE",
+        "EXECUTE ANY PROCEDURE"};
+    for (const char* p : kPrivileges)
+        raw("INSERT INTO oracompat.sys_privs VALUES ('" + std::string(grantee) + "', '" + p +
+            "') ON CONFLICT DO NOTHING");
+}
+
+// The master schema emptied, as a new database has it.
+inline void emptyMasterSchema() {
+    raw("DROP SCHEMA zel CASCADE; CREATE SCHEMA zel AUTHORIZATION zel; GRANT USAGE ON SCHEMA "
+        "zel TO PUBLIC");
+}
+
+// The stored packages an install checks by their releases. Their sources
+// are scripts of the engine home, outside the layer; the ones the template
+// does not serve yet stand here as packages that answer their release.
+inline void installedPackages() {
+    static const struct {
+        const char* name;
+        int release;
+    } kPackages[] = {
+        {"metadata_util", 1005},    {"registry_util", 1014},      {"pinfo_util", 1011},
+        {"lock_util", 1006},        {"version_util", 1062},       {"sref_util", 1003},
+        {"layers_util", 1016},      {"rastercolumns_util", 1004}, {"locator_util", 1007},
+        {"version_user_ddl", 1011}, {"sdo_util", 1002},           {"xml_util", 1006},
+        {"logfile_util", 1001},     {"keyset_util", 1009},        {"archive_util", 1003}};
+    for (const auto& p : kPackages) {
+        std::string n = p.name;
+        raw("DO $$BEGIN IF to_regproc('" + n +
+            ".c_package_release') IS NULL THEN CREATE SCHEMA IF NOT EXISTS " + n +
+            "; CREATE FUNCTION " + n +
+            ".c_package_release() RETURNS integer LANGUAGE sql AS 'SELECT " +
+            std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
+            " TO PUBLIC; END IF; END$$");
+    }
 }
 
 // A test that makes its own relations starts without them, whatever an

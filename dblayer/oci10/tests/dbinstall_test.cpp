@@ -24,63 +24,6 @@ struct TestDatabaseSessions {
     ~TestDatabaseSessions() { db_oci_set_session_factory(nullptr); }
 };
 
-// Oracle's system privileges of an install and of an upgrade, as the test
-// set-up grants them to the instance owner.
-void grantSystemPrivileges(const char* grantee) {
-    static const char* const kPrivileges[] = {
-        "CREATE SESSION",        "CREATE TABLE",         "CREATE PROCEDURE",
-        "CREATE SEQUENCE",       "CREATE TRIGGER",       "CREATE TYPE",
-        "UNLIMITED TABLESPACE",  "CREATE INDEXTYPE",     "CREATE LIBRARY",
-        "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",  "CREATE OPERATOR",
-        "SELECT ANY TABLE",      "CREATE ANY SEQUENCE",  "SELECT ANY SEQUENCE",
-        "DROP ANY SEQUENCE",     "DROP ANY TABLE",       "CREATE ANY VIEW",
-        "DROP ANY VIEW",         "CREATE ANY TRIGGER",   "CREATE ANY INDEX",
-        "DROP ANY INDEX",        "ALTER ANY INDEX",      "ALTER ANY TABLE",
-        "ANALYZE ANY",           "CREATE ANY PROCEDURE", "DROP ANY PROCEDURE",
-        "EXECUTE ANY PROCEDURE"};
-    for (const char* p : kPrivileges)
-        raw("INSERT INTO oracompat.sys_privs VALUES ('" + std::string(grantee) + "', '" + p +
-            "') ON CONFLICT DO NOTHING");
-}
-
-// The master schema emptied, as a new database has it.
-void emptyMasterSchema() {
-    raw("DROP SCHEMA zel CASCADE; CREATE SCHEMA zel AUTHORIZATION zel; GRANT USAGE ON SCHEMA "
-        "zel TO PUBLIC");
-}
-
-// The stored packages an install checks by their releases. Their sources
-// are scripts of the engine home, outside the layer; the ones the template
-// does not serve yet stand here as packages that answer their release.
-void installedPackages() {
-    static const struct {
-        const char* name;
-        int release;
-    } kPackages[] = {
-        {"metadata_util", 1005},    {"registry_util", 1014},      {"pinfo_util", 1011},
-        {"lock_util", 1006},        {"version_util", 1062},       {"sref_util", 1003},
-        {"layers_util", 1016},      {"rastercolumns_util", 1004}, {"locator_util", 1007},
-        {"version_user_ddl", 1011}, {"sdo_util", 1002},           {"xml_util", 1006},
-        {"logfile_util", 1001},     {"keyset_util", 1009},        {"archive_util", 1003}};
-    for (const auto& p : kPackages) {
-        std::string n = p.name;
-        raw(("DO $$BEGIN IF to_regproc('" + n +
-             ".c_package_release') IS NULL THEN CREATE SCHEMA "
-             "IF NOT EXISTS " +
-             n + "; CREATE FUNCTION " + n +
-             ".c_package_release() RETURNS integer LANGUAGE sql AS 'SELECT " +
-             std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
-             " TO PUBLIC; END IF; END$$"));
-    }
-}
-
-std::u16string password(const char* role) {
-    std::string var = std::string("ORA_TEST_") + role + "_PASSWORD";
-    for (char& ch : var)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return W(envOr(var.c_str()).c_str());
-}
-
 } // namespace
 
 TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
@@ -91,7 +34,7 @@ TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     home.write("dbtune.zel", "##DEFAULTS\nB_STORAGE \"PCTFREE 11\"\nEND\n");
     grantSystemPrivileges("ZEL");
     installedPackages();
-    const std::u16string pw = password("zel");
+    const std::u16string pw = passwordOf("zel");
     std::u16string home_w = W(home.path.c_str());
 
     DB_SETUP_REQUEST request{};

@@ -35,6 +35,23 @@ std::u16string wide(const std::string& s) {
     return dbtest::W(s.c_str());
 }
 
+// The layer connected to the test database as postgres, the instance owner,
+// with the faults of the plans in its session.
+int connectWithFaults(dbtest::LayerConn& lc, const std::vector<oradrv::FaultPlan>& plans) {
+    int rc = dbtest::connectWith(
+        lc,
+        [plans] {
+            oradrv::PgOptions o = oratest::pgOptions();
+            return oradrv::makeFaultSession(oradrv::makePgSession(o), plans);
+        },
+        u"postgres", u"");
+    if (rc == 0) {
+        ZES_wstrcpy(lc->instance_owner, u"POSTGRES");
+        ZES_wstrcpy(lc->session_user, u"POSTGRES");
+    }
+    return rc;
+}
+
 struct TuneConn {
     dbtest::LayerConn c;
     bool ok = false;
@@ -359,16 +376,7 @@ TEST(DbtuneTable, ARowThatCannotBeWrittenIsNamedAndRolledBack) {
     dbtest::LayerConn lc;
     std::vector<oradrv::FaultPlan> plans = {{oradrv::FaultKind::Execute, 2, 1401},
                                             {oradrv::FaultKind::Execute, 3, 1401}};
-    ASSERT_EQ(dbtest::connectWith(
-                  lc,
-                  [plans] {
-                      oradrv::PgOptions o = oratest::pgOptions();
-                      return oradrv::makeFaultSession(oradrv::makePgSession(o), plans);
-                  },
-                  u"postgres", u""),
-              0);
-    ZES_wstrcpy(lc->instance_owner, u"POSTGRES");
-    ZES_wstrcpy(lc->session_user, u"POSTGRES");
+    ASSERT_EQ(connectWithFaults(lc, plans), 0);
     Records r({{"MINE", {{"B_STORAGE", "first"}, {"F_STORAGE", "second"}}}});
     _DB_DbtuneFailedRow failed;
     EXPECT_EQ(DB_dbtune_insert(lc.get(), r.list(), r.count(), 1, &failed), -51);
@@ -443,16 +451,7 @@ TEST(DbtuneTable, TheShortTextReaderTakesOverWhenTheLongOneFails) {
     for (const auto& c : cases) {
         dbtest::LayerConn lc;
         std::vector<oradrv::FaultPlan> plans = {{c.kind, 1, 1013}};
-        ASSERT_EQ(dbtest::connectWith(
-                      lc,
-                      [plans] {
-                          oradrv::PgOptions o = oratest::pgOptions();
-                          return oradrv::makeFaultSession(oradrv::makePgSession(o), plans);
-                      },
-                      u"postgres", u""),
-                  0);
-        ZES_wstrcpy(lc->instance_owner, u"POSTGRES");
-        ZES_wstrcpy(lc->session_user, u"POSTGRES");
+        ASSERT_EQ(connectWithFaults(lc, plans), 0);
         DBTUNE_KEYWORD_INFO* info = nullptr;
         ASSERT_EQ(db_read_layer_config(lc.get(), u"MINE", &info), c.rc);
         EXPECT_EQ(info->found, 1);
@@ -481,16 +480,7 @@ TEST(DbtuneTable, AFailedReadIsNotServedFromTheCache) {
     std::vector<oradrv::FaultPlan> plans = {{oradrv::FaultKind::Fetch, 1, 1013},
                                             {oradrv::FaultKind::Prepare, 2, 1013}};
     dbtest::LayerConn lc;
-    ASSERT_EQ(dbtest::connectWith(
-                  lc,
-                  [plans] {
-                      oradrv::PgOptions o = oratest::pgOptions();
-                      return oradrv::makeFaultSession(oradrv::makePgSession(o), plans);
-                  },
-                  u"postgres", u""),
-              0);
-    ZES_wstrcpy(lc->instance_owner, u"POSTGRES");
-    ZES_wstrcpy(lc->session_user, u"POSTGRES");
+    ASSERT_EQ(connectWithFaults(lc, plans), 0);
     DBTUNE_KEYWORD_INFO* info = nullptr;
     EXPECT_NE(db_read_layer_config(lc.get(), u"MINE", &info), 0);
     ASSERT_EQ(db_read_layer_config(lc.get(), u"MINE", &info), 0);
