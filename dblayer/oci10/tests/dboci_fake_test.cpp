@@ -26,6 +26,23 @@ size_t callsWith(const FakeOraSession& f, const char* part) {
     return n;
 }
 
+// A mutex of the test's own, made with `flags`, standing in as the process's
+// environment mutex while the object lives (or kept aside, to be set later,
+// when not installed); the process's own mutex comes back after the test.
+struct EnvMutexStandIn {
+    ZES_MUTEX m = nullptr;
+    ZES_MUTEX previous = db_oci_env_mutex;
+    int created;
+    EnvMutexStandIn(int flags, bool installed) : created(ZES_Mutex_Create(flags, 0, &m)) {
+        db_oci_env_mutex = installed ? m : nullptr;
+    }
+    ~EnvMutexStandIn() {
+        db_oci_env_mutex = previous;
+        if (m != nullptr)
+            ZES_Mutex_Destroy(m);
+    }
+};
+
 } // namespace ocifake
 
 using namespace ocifake;
@@ -332,12 +349,10 @@ TEST(DbOciFake, ConnectSplitsTheAliasFromThePasswordOrTakesTwoTask) {
 }
 
 TEST(DbOciFake, AFailedEnvironmentStillReleasesTheEnvironmentMutex) {
-    ZES_MUTEX m = nullptr;
-    ASSERT_EQ(ZES_Mutex_Create(0, 0, &m), 0);
     // The process's own mutex (an instance open may have made it) comes back
     // after the test.
-    ZES_MUTEX previous = db_oci_env_mutex;
-    db_oci_env_mutex = m;
+    EnvMutexStandIn stand_in(0, true);
+    ASSERT_EQ(stand_in.created, 0);
     {
         LayerConn c;
         EXPECT_NE(dbtest::connectWith(
@@ -350,18 +365,15 @@ TEST(DbOciFake, AFailedEnvironmentStillReleasesTheEnvironmentMutex) {
                   0);
         EXPECT_NE(d->oci.svchp, nullptr);
     }
-    db_oci_env_mutex = previous;
-    ZES_Mutex_Destroy(m);
 }
 
 TEST(DbOciFake, AMutexMadeWhileAnEnvironmentIsCreatedIsNotUnlockedByThatConnect) {
     // Another thread's instance open makes the process's mutex while this
     // connect creates its environment without one: this connect locked
     // nothing and so unlocks nothing.
-    ZES_MUTEX m = nullptr;
-    ASSERT_EQ(ZES_Mutex_Create(2, 0, &m), 0);
-    ZES_MUTEX previous = db_oci_env_mutex;
-    db_oci_env_mutex = nullptr;
+    EnvMutexStandIn stand_in(2, false);
+    ASSERT_EQ(stand_in.created, 0);
+    ZES_MUTEX m = stand_in.m;
     {
         LayerConn c;
         EXPECT_EQ(dbtest::connectWith(
@@ -374,8 +386,6 @@ TEST(DbOciFake, AMutexMadeWhileAnEnvironmentIsCreatedIsNotUnlockedByThatConnect)
                   0);
         EXPECT_NE(c->oci.svchp, nullptr);
     }
-    db_oci_env_mutex = previous;
-    ZES_Mutex_Destroy(m);
 }
 
 TEST(DbOciFake, TruncationAndNullAggregatesAreNotFailures) {

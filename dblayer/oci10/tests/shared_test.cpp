@@ -93,6 +93,26 @@ struct Server {
     }
 };
 
+// The table registry made afresh (with its primary key when keyed) with
+// one registration, POSTGRES.PARCELS as 1, whose table holds the id 41.
+void freshRegistry(LayerConn& setup, bool keyed) {
+    for (const char* t : {"DROP TABLE table_registry", "DROP TABLE parcels", "DROP SEQUENCE r1"})
+        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
+    const std::string registry =
+        std::string("CREATE TABLE table_registry (registration_id INTEGER NOT NULL, table_name "
+                    "NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, rowid_column "
+                    "NVARCHAR2(32) NULL, description NVARCHAR2(65) NULL, object_flags INTEGER NOT "
+                    "NULL, registration_date INTEGER NOT NULL, config_keyword NVARCHAR2(32) NULL, "
+                    "minimum_id INTEGER NULL, imv_view_name NVARCHAR2(32) NULL") +
+        (keyed ? ", CONSTRAINT registry_pk PRIMARY KEY (registration_id))" : ")");
+    for (const char* t :
+         {registry.c_str(),
+          "INSERT INTO table_registry VALUES (1,'PARCELS','POSTGRES','OBJECTID',NULL,2,0,NULL,"
+          "NULL,NULL)",
+          "CREATE TABLE parcels (objectid INTEGER NOT NULL)", "INSERT INTO parcels VALUES (41)"})
+        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+}
+
 TEST(SharedState, TwoServersGetTheirIdsRowsAndLocks) {
     ORA_NEED_PG();
     LayerConn setup;
@@ -365,19 +385,7 @@ TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
     ASSERT_EQ(dbtest::connectPg(setup), 0);
     setOwner(setup);
     freshTables(setup);
-    for (const char* t : {"DROP TABLE table_registry", "DROP TABLE parcels", "DROP SEQUENCE r1"})
-        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
-    for (const char* t :
-         {"CREATE TABLE table_registry (registration_id INTEGER NOT NULL, table_name "
-          "NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, rowid_column NVARCHAR2(32) NULL, "
-          "description NVARCHAR2(65) NULL, object_flags INTEGER NOT NULL, registration_date "
-          "INTEGER NOT NULL, config_keyword NVARCHAR2(32) NULL, minimum_id INTEGER NULL, "
-          "imv_view_name NVARCHAR2(32) NULL, CONSTRAINT registry_pk PRIMARY KEY "
-          "(registration_id))",
-          "INSERT INTO table_registry VALUES (1,'PARCELS','POSTGRES','OBJECTID',NULL,2,0,NULL,"
-          "NULL,NULL)",
-          "CREATE TABLE parcels (objectid INTEGER NOT NULL)", "INSERT INTO parcels VALUES (41)"})
-        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
     for (int r : {1, 2, 3})
         ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), r), 0);
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
@@ -482,18 +490,7 @@ TEST(SharedState, ARegistrationChangeBringsItsRowIdSequenceInLine) {
     ASSERT_EQ(dbtest::connectPg(setup), 0);
     setOwner(setup);
     freshTables(setup);
-    for (const char* t : {"DROP TABLE table_registry", "DROP TABLE parcels", "DROP SEQUENCE r1"})
-        db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
-    for (const char* t :
-         {"CREATE TABLE table_registry (registration_id INTEGER NOT NULL, table_name "
-          "NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, rowid_column NVARCHAR2(32) NULL, "
-          "description NVARCHAR2(65) NULL, object_flags INTEGER NOT NULL, registration_date "
-          "INTEGER NOT NULL, config_keyword NVARCHAR2(32) NULL, minimum_id INTEGER NULL, "
-          "imv_view_name NVARCHAR2(32) NULL)",
-          "INSERT INTO table_registry VALUES (1,'PARCELS','POSTGRES','OBJECTID',NULL,2,0,NULL,"
-          "NULL,NULL)",
-          "CREATE TABLE parcels (objectid INTEGER NOT NULL)", "INSERT INTO parcels VALUES (41)"})
-        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, false));
     ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 1), 0);
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
 
