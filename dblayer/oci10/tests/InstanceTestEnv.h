@@ -21,6 +21,7 @@
 
 #include "DbTestEnv.h"
 #include "dbadm_util.h"
+#include "dbsetup.h"
 #include "zelconfig.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
@@ -169,6 +170,24 @@ inline void installedPackages() {
             std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
             " TO PUBLIC; END IF; END$$");
     }
+}
+
+// The request that installs the instance of the owner ZEL into the database
+// zel, as the role zel with `password`, the engine home at `zelhome` (both
+// kept by the caller while the request is used).
+inline DB_SETUP_REQUEST installRequest(const std::u16string& password,
+                                       const std::u16string& zelhome) {
+    DB_SETUP_REQUEST request{};
+    request.service = u"";
+    request.database = u"zel";
+    request.dbms = "oracle10g";
+    request.connect = u"";
+    request.owner = u"ZEL";
+    request.user = u"zel";
+    request.password = password.c_str();
+    request.zelhome = zelhome.c_str();
+    request.operation = DB_SETUP_INSTALL;
+    return request;
 }
 
 // A test that makes its own relations starts without them, whatever an

@@ -37,16 +37,7 @@ TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     const std::u16string pw = passwordOf("zel");
     std::u16string home_w = W(home.path.c_str());
 
-    DB_SETUP_REQUEST request{};
-    request.service = u"";
-    request.database = u"zel";
-    request.dbms = "oracle10g";
-    request.connect = u"";
-    request.owner = u"ZEL";
-    request.user = u"zel";
-    request.password = pw.c_str();
-    request.zelhome = home_w.c_str();
-    request.operation = DB_SETUP_INSTALL;
+    DB_SETUP_REQUEST request = installRequest(pw, home_w);
     ASSERT_EQ(DB_velzel_setup(request), 0);
 
     // What the install leaves: the release row, the storage keywords of the
