@@ -56,6 +56,21 @@ BindSpec bindOf(void* v, int32_t size, uint16_t type, uint16_t* alen = nullptr) 
     return b;
 }
 
+// The id column of the row of `table` that the bound row id (a text of
+// `size` bytes) names.
+void idAtRowId(OraSession& s, const char* table, char* rowid, int32_t size, int32_t& id) {
+    auto q = s.newStatement();
+    std::string sql = std::string("SELECT id FROM ") + table + " WHERE ROWID = :r";
+    ASSERT_EQ(q->prepare(std::string_view(sql)), kSuccess);
+    q->bindByName(":r", bindOf(rowid, size, ext::STR));
+    DefineSpec d;
+    d.value = &id;
+    d.size = 4;
+    d.type = ext::INT;
+    q->define(1, d);
+    ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << rowid << q->error().text;
+}
+
 } // namespace
 
 TEST(PgOraDriver, EveryExternalTypeRoundTrips) {
@@ -433,17 +448,8 @@ TEST(PgOraDriver, ArrayBindsInsertAndFetchInBlocks) {
         ASSERT_EQ(st->execute(3, ExecMode::Default), kSuccess) << st->error().text;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(twice[i], in[i] * 2);
-            auto q = s->newStatement();
-            ASSERT_EQ(q->prepare(std::string_view("SELECT id FROM arr WHERE ROWID = :r")),
-                      kSuccess);
-            q->bindByName(":r", bindOf(rowIds[i], 20, ext::STR));
             int32_t id = 0;
-            DefineSpec d;
-            d.value = &id;
-            d.size = 4;
-            d.type = ext::INT;
-            q->define(1, d);
-            ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << rowIds[i] << q->error().text;
+            ASSERT_NO_FATAL_FAILURE(idAtRowId(*s, "arr", rowIds[i], 20, id));
             EXPECT_EQ(id, in[i]);
         }
     }
@@ -798,16 +804,8 @@ TEST(PgOraDriver, ReturningFeedsDynamicBinds) {
         EXPECT_EQ(got.calls[i], std::make_pair(i, 0u));
         EXPECT_EQ(got.inds[i], 0);
         EXPECT_EQ(got.lens[i], std::strlen(got.ids[i]));
-        auto q = s->newStatement();
-        ASSERT_EQ(q->prepare(std::string_view("SELECT id FROM rett WHERE ROWID = :r")), kSuccess);
-        q->bindByName(":r", bindOf(got.ids[i], 24, ext::STR));
         int32_t id = 0;
-        DefineSpec d;
-        d.value = &id;
-        d.size = 4;
-        d.type = ext::INT;
-        q->define(1, d);
-        ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+        ASSERT_NO_FATAL_FAILURE(idAtRowId(*s, "rett", got.ids[i], 24, id));
         EXPECT_EQ(id, ids[i]);
     }
     // Row ids as the layer binds them: a scan from "0" (before the first
