@@ -816,44 +816,43 @@ int SM_delete_all_locks(SharedStateHandle* h, int32_t zel_id) {
     return h->read_only ? 0 : DBS_all_locks_delete_user(h->connection, zel_id);
 }
 
-int SM_locks_find_on_layer(SharedStateHandle* h, int32_t layer_id, int,
-                           int (*callback)(DB_LayerLockRecord*, void*), void* argument) {
+namespace {
+// Calls back for every lock row whose id column equals id; a callback's
+// nonzero answer ends the scan (ZE_FINISHED as success).
+template <class Record>
+int findLocks(SharedStateHandle* h, const char16_t* column, int32_t id,
+              int (*scan)(_DB_ConnectionRecord*, int, const WCHAR*, Record*, void**),
+              void** context, int (*callback)(Record*, void*), void* argument) {
     if (callback == nullptr)
         return ZE_INVALID_POINTER;
-    std::u16string cond = u"layer_id = ";
-    for (char ch : std::to_string(layer_id))
+    std::u16string cond = column;
+    cond += u" = ";
+    for (char ch : std::to_string(id))
         cond.push_back(static_cast<char16_t>(ch));
-    DB_LayerLockRecord r;
-    int rc = DBS_layer_lock_scan(h->connection, 1, cond.c_str(), &r, &h->layer_lock_scan);
+    Record r;
+    int rc = scan(h->connection, 1, cond.c_str(), &r, context);
     while (rc == 0) {
         int cb = callback(&r, argument);
         if (cb != 0) {
-            DBS_layer_lock_scan(h->connection, 3, nullptr, nullptr, &h->layer_lock_scan);
+            scan(h->connection, 3, nullptr, nullptr, context);
             return cb == ZE_FINISHED ? 0 : cb;
         }
-        rc = DBS_layer_lock_scan(h->connection, 2, nullptr, &r, &h->layer_lock_scan);
+        rc = scan(h->connection, 2, nullptr, &r, context);
     }
     return rc == ZE_FINISHED ? 0 : rc;
+}
+} // namespace
+
+int SM_locks_find_on_layer(SharedStateHandle* h, int32_t layer_id, int,
+                           int (*callback)(DB_LayerLockRecord*, void*), void* argument) {
+    return findLocks(h, u"layer_id", layer_id, DBS_layer_lock_scan, &h->layer_lock_scan, callback,
+                     argument);
 }
 
 int SM_locks_find_on_table(SharedStateHandle* h, int32_t registration_id, int,
                            int (*callback)(DB_TableLockRecord*, void*), void* argument) {
-    if (callback == nullptr)
-        return ZE_INVALID_POINTER;
-    std::u16string cond = u"registration_id = ";
-    for (char ch : std::to_string(registration_id))
-        cond.push_back(static_cast<char16_t>(ch));
-    DB_TableLockRecord r;
-    int rc = DBS_table_lock_scan(h->connection, 1, cond.c_str(), &r, &h->table_lock_scan);
-    while (rc == 0) {
-        int cb = callback(&r, argument);
-        if (cb != 0) {
-            DBS_table_lock_scan(h->connection, 3, nullptr, nullptr, &h->table_lock_scan);
-            return cb == ZE_FINISHED ? 0 : cb;
-        }
-        rc = DBS_table_lock_scan(h->connection, 2, nullptr, &r, &h->table_lock_scan);
-    }
-    return rc == ZE_FINISHED ? 0 : rc;
+    return findLocks(h, u"registration_id", registration_id, DBS_table_lock_scan,
+                     &h->table_lock_scan, callback, argument);
 }
 
 // ---- Registrations and row ids ---------------------------------------------------
