@@ -69,6 +69,18 @@ int deleteUser(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id) {
     return runCall(conn, plainCall(conn, proc, ":zel_id"), message(proc).c_str(), b, 1);
 }
 
+// Deletes one lock of zel_id on the object bound by id; automatic 1 marks
+// an automatic lock.
+int deleteLock(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id, const Bind& id,
+               int automatic) {
+    WCHAR autolock[2] = {automatic == 1 ? u'Y' : u'N', 0};
+    Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr},
+                id,
+                {":autolock", autolock, sizeof autolock, oradrv::ext::STR, nullptr}};
+    std::string args = std::string(":zel_id,") + id.name + ",:autolock";
+    return runCall(conn, plainCall(conn, proc, args.c_str()), message(proc).c_str(), b, 3);
+}
+
 // The layer lock block (add or modify).
 int layerLockCall(_DB_ConnectionRecord* conn, const char* proc, int32_t zel_id, int32_t layer_id,
                   int code, const int64_t* area) {
@@ -286,12 +298,8 @@ int DBS_layer_lock_modify(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t la
 
 int DBS_layer_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id,
                           int automatic) {
-    WCHAR autolock[2] = {automatic == 1 ? u'Y' : u'N', 0};
-    Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr},
-                {":layer_id", &layer_id, 4, oradrv::ext::INT, nullptr},
-                {":autolock", autolock, sizeof autolock, oradrv::ext::STR, nullptr}};
-    return runCall(conn, plainCall(conn, "delete_layer_lock", ":zel_id,:layer_id,:autolock"),
-                   message("delete_layer_lock").c_str(), b, 3);
+    return deleteLock(conn, "delete_layer_lock", zel_id,
+                      {":layer_id", &layer_id, 4, oradrv::ext::INT, nullptr}, automatic);
 }
 
 int DBS_layer_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
@@ -321,12 +329,8 @@ int DBS_state_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, uint32_t stat
 int DBS_state_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, uint32_t state_id_low,
                           int32_t state_id_high, int automatic) {
     int64_t state_id = joinId(state_id_low, state_id_high);
-    WCHAR autolock[2] = {automatic == 1 ? u'Y' : u'N', 0};
-    Bind b[] = {{":zel_id", &zel_id, 4, oradrv::ext::INT, nullptr},
-                {":state_id", &state_id, 8, oradrv::ext::INT, nullptr},
-                {":autolock", autolock, sizeof autolock, oradrv::ext::STR, nullptr}};
-    return runCall(conn, plainCall(conn, "delete_state_lock", ":zel_id,:state_id,:autolock"),
-                   message("delete_state_lock").c_str(), b, 3);
+    return deleteLock(conn, "delete_state_lock", zel_id,
+                      {":state_id", &state_id, 8, oradrv::ext::INT, nullptr}, automatic);
 }
 
 int DBS_state_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
