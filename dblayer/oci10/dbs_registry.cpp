@@ -128,41 +128,46 @@ std::u16string pipeName(int32_t registration_id) {
 
 const char kPipeMessage[] = "Error executing PL/SQL block to access Row ID pipe";
 
-int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start, int32_t count) {
+// Runs a pipe block on the registration's row-id pipe with the run start,
+// the run count and the pipe call's status bound.
+int pipeBlock(_DB_ConnectionRecord* conn, int32_t registration_id, const char* block, int64_t* s,
+              int32_t* c, int32_t* status) {
     dbsstate::Stmt st(conn);
     dbsstate::PackageResult res;
-    int rc = dbsstate::prepareBlock(
-        st,
-        dbsstate::withOwner(
-            conn,
-            "DECLARE pipe_result  INTEGER; temporary    INTEGER; BEGIN /* VelZEL plsql */ "
-            "DBMS_PIPE.RESET_BUFFER; temporary := :id_start; DBMS_PIPE.PACK_MESSAGE (temporary); "
-            "temporary := :id_count; DBMS_PIPE.PACK_MESSAGE (temporary); pipe_result := "
-            "DBMS_PIPE.SEND_MESSAGE (:pipe_name,4); :pipe_result := pipe_result;:sql_code := "
-            "%U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
-            ":error_string := SQLERRM; END;"),
-        4, &res);
+    int rc = dbsstate::prepareBlock(st, dbsstate::withOwner(conn, block), 4, &res);
     if (rc != 0)
         return rc;
     std::u16string name = pipeName(registration_id);
     WCHAR pipe[65] = {0};
     ZES_wstrncpy(pipe, name.c_str(), 64);
-    int64_t s = start;
-    int32_t c = count, status = 0;
-    rc = db_sda_bind_by_name(&st.sda, ":id_start", &s, 8, oradrv::ext::INT, nullptr, nullptr);
+    rc = db_sda_bind_by_name(&st.sda, ":id_start", s, 8, oradrv::ext::INT, nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&st.sda, ":id_count", &c, 4, oradrv::ext::INT, nullptr, nullptr);
+        rc = db_sda_bind_by_name(&st.sda, ":id_count", c, 4, oradrv::ext::INT, nullptr, nullptr);
     if (rc == 0)
         rc = db_sda_bind_by_name(&st.sda, ":pipe_name", pipe, sizeof pipe, oradrv::ext::STR,
                                  nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&st.sda, ":pipe_result", &status, 4, oradrv::ext::INT, nullptr,
+        rc = db_sda_bind_by_name(&st.sda, ":pipe_result", status, 4, oradrv::ext::INT, nullptr,
                                  nullptr);
     if (rc != 0) {
         dberr(conn, db_sda_oci_error(&st.sda));
         return ZE_DBMS_ERROR;
     }
-    rc = dbsstate::executeBlock(st, &res, dbsstate::W(kPipeMessage));
+    return dbsstate::executeBlock(st, &res, dbsstate::W(kPipeMessage));
+}
+
+int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start, int32_t count) {
+    int64_t s = start;
+    int32_t c = count, status = 0;
+    int rc = pipeBlock(
+        conn, registration_id,
+        "DECLARE pipe_result  INTEGER; temporary    INTEGER; BEGIN /* VelZEL plsql */ "
+        "DBMS_PIPE.RESET_BUFFER; temporary := :id_start; DBMS_PIPE.PACK_MESSAGE (temporary); "
+        "temporary := :id_count; DBMS_PIPE.PACK_MESSAGE (temporary); pipe_result := "
+        "DBMS_PIPE.SEND_MESSAGE (:pipe_name,4); :pipe_result := pipe_result;:sql_code := "
+        "%U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+        ":error_string := SQLERRM; END;",
+        &s, &c, &status);
     if (rc != 0)
         return rc;
     if (status != 0) {
@@ -231,43 +236,18 @@ int DBS_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* qualif
 int S_get_rowid_range_from_pipe(_DB_ConnectionRecord* conn, int32_t registration_id,
                                 uint32_t* start_out, int32_t* count_out) {
     try {
-        dbsstate::Stmt st(conn);
-        dbsstate::PackageResult res;
-        int rc = dbsstate::prepareBlock(
-            st,
-            dbsstate::withOwner(
-                conn,
-                "DECLARE pipe_result  INTEGER; temporary    INTEGER; BEGIN /* VelZEL plsql */ "
-                "pipe_result := DBMS_PIPE.RECEIVE_MESSAGE (:pipe_name,0); :pipe_result := "
-                "pipe_result;IF pipe_result = 0 THEN DBMS_PIPE.UNPACK_MESSAGE (temporary); "
-                ":id_start := temporary; DBMS_PIPE.UNPACK_MESSAGE (temporary); :id_count := "
-                "temporary; END IF;:sql_code := %U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS "
-                "THEN DBMS_PIPE.RESET_BUFFER; :sql_code := SQLCODE; :error_string := SQLERRM; "
-                "END;"),
-            4, &res);
-        if (rc != 0)
-            return rc;
-        std::u16string name = pipeName(registration_id);
-        WCHAR pipe[65] = {0};
-        ZES_wstrncpy(pipe, name.c_str(), 64);
         int64_t s = 0;
         int32_t c = 0, status = 0;
-        rc = db_sda_bind_by_name(&st.sda, ":pipe_name", pipe, sizeof pipe, oradrv::ext::STR,
-                                 nullptr, nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":pipe_result", &status, 4, oradrv::ext::INT, nullptr,
-                                     nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":id_start", &s, 8, oradrv::ext::INT, nullptr,
-                                     nullptr);
-        if (rc == 0)
-            rc = db_sda_bind_by_name(&st.sda, ":id_count", &c, 4, oradrv::ext::INT, nullptr,
-                                     nullptr);
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&st.sda));
-            return ZE_DBMS_ERROR;
-        }
-        rc = dbsstate::executeBlock(st, &res, dbsstate::W(kPipeMessage));
+        int rc = pipeBlock(
+            conn, registration_id,
+            "DECLARE pipe_result  INTEGER; temporary    INTEGER; BEGIN /* VelZEL plsql */ "
+            "pipe_result := DBMS_PIPE.RECEIVE_MESSAGE (:pipe_name,0); :pipe_result := "
+            "pipe_result;IF pipe_result = 0 THEN DBMS_PIPE.UNPACK_MESSAGE (temporary); "
+            ":id_start := temporary; DBMS_PIPE.UNPACK_MESSAGE (temporary); :id_count := "
+            "temporary; END IF;:sql_code := %U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS "
+            "THEN DBMS_PIPE.RESET_BUFFER; :sql_code := SQLCODE; :error_string := SQLERRM; "
+            "END;",
+            &s, &c, &status);
         if (rc != 0)
             return rc;
         if (status != 0)
