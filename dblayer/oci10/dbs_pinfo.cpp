@@ -152,6 +152,20 @@ int runPackageCall(_DB_ConnectionRecord* conn, const char* text, const char* mes
     }
 }
 
+// The scan's answer to a fetch that returned rc: the row into record, or
+// ZE_FINISHED (or the error) with the scan freed.
+int takeRow(_DB_ConnectionRecord* conn, void** scan, int rc, _DB_ProcessInfo* record) {
+    auto* s = static_cast<PinfoScan*>(*scan);
+    rc = fetchStatus(conn, &s->stmt->sda, rc);
+    if (rc != 0) {
+        freeScan(scan);
+        return rc == DB_PINFO_NO_SUCH_PROCESS ? ZE_FINISHED : rc;
+    }
+    if (record != nullptr)
+        copyRow(s->row, record);
+    return 0;
+}
+
 } // namespace
 
 int DBS_pinfo_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t server_id,
@@ -330,15 +344,7 @@ int DBS_pinfo_scan(_DB_ConnectionRecord* conn, int op, _DB_ProcessInfo* record, 
             return rc;
         }
         s->prepared = 1;
-        rc = db_sda_execute_and_fetch(sda, 1);
-        rc = fetchStatus(conn, sda, rc);
-        if (rc != 0) {
-            freeScan(scan);
-            return rc == DB_PINFO_NO_SUCH_PROCESS ? ZE_FINISHED : rc;
-        }
-        if (record != nullptr)
-            copyRow(s->row, record);
-        return 0;
+        return takeRow(conn, scan, db_sda_execute_and_fetch(sda, 1), record);
     }
     if (op != 2)
         return ZE_INVALID_PARAM_VALUE;
@@ -346,14 +352,7 @@ int DBS_pinfo_scan(_DB_ConnectionRecord* conn, int op, _DB_ProcessInfo* record, 
     if (s == nullptr || !s->prepared)
         return dbsstate::kOutOfContext;
     std::memset(&s->row.num, 0, sizeof s->row - sizeof s->row.ind);
-    int rc = fetchStatus(conn, &s->stmt->sda, db_sda_fetch(&s->stmt->sda, 1));
-    if (rc != 0) {
-        freeScan(scan);
-        return rc == DB_PINFO_NO_SUCH_PROCESS ? ZE_FINISHED : rc;
-    }
-    if (record != nullptr)
-        copyRow(s->row, record);
-    return 0;
+    return takeRow(conn, scan, db_sda_fetch(&s->stmt->sda, 1), record);
 }
 
 int DBS_zel_id_get(_DB_ConnectionRecord* conn) {
