@@ -42,6 +42,14 @@ void freshTables(LayerConn& c) {
     ASSERT_EQ(db_transaction_commit(c.get()), 0);
 }
 
+// The set-up connection of a test, as the instance owner, with the tables
+// made afresh.
+void connectWithFreshTables(LayerConn& setup) {
+    ASSERT_EQ(dbtest::connectPg(setup), 0);
+    setOwner(setup);
+    freshTables(setup);
+}
+
 int layerRows(LayerConn& c, int32_t layer, int* code = nullptr) {
     void* scan = nullptr;
     DB_LayerLockRecord r;
@@ -116,9 +124,7 @@ void freshRegistry(LayerConn& setup, bool keyed) {
 TEST(SharedState, TwoServersGetTheirIdsRowsAndLocks) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
 
     Server a, b;
     ASSERT_EQ(a.open(false), 0);
@@ -216,9 +222,7 @@ TEST(SharedState, TwoServersGetTheirIdsRowsAndLocks) {
 TEST(SharedState, AStartingServerPurgesADeadServersRowsAndLocks) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
     {
         Server warm; // compiles the blocks and leaves
         ASSERT_EQ(warm.open(true), 0);
@@ -276,9 +280,7 @@ TEST(SharedState, AStartingServerPurgesADeadServersRowsAndLocks) {
 TEST(SharedState, ReadOnlyHandleRecordsNoLocks) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
     Server s;
     ASSERT_EQ(s.open(true, 1), 0);
     const int64_t area[4] = {0, 0, 1, 1};
@@ -296,9 +298,7 @@ TEST(SharedState, ReadOnlyHandleRecordsNoLocks) {
 TEST(SharedState, LockFileIsPrivateAndLocks) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
     Server s;
     ASSERT_EQ(s.open(false), 0);
     std::string path = "/tmp/ZEL_9.2_" + instanceName() + "_tovren_shared_semaphore";
@@ -337,9 +337,7 @@ TEST(SharedState, LockFileIsPrivateAndLocks) {
 TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
 
     // The table read directly: a stamp set by the administrator comes back
     // in its slot; a missing row reads 0; another owner's table is refused.
@@ -382,9 +380,7 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
 TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
     ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
     for (int r : {1, 2, 3})
         ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), r), 0);
@@ -487,9 +483,7 @@ TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
 TEST(SharedState, ARegistrationChangeBringsItsRowIdSequenceInLine) {
     ORA_NEED_PG();
     LayerConn setup;
-    ASSERT_EQ(dbtest::connectPg(setup), 0);
-    setOwner(setup);
-    freshTables(setup);
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
     ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, false));
     ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 1), 0);
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
