@@ -24,20 +24,6 @@ namespace dbttab {
 
 const int kNoData = 1403;
 
-std::u16string TuneW(const char* s) {
-    std::u16string out;
-    for (; *s != 0; ++s)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
-    return out;
-}
-
-std::string narrow(const WCHAR* s) {
-    std::string out;
-    for (; s != nullptr && *s != 0; ++s)
-        out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
-    return out;
-}
-
 // A name cut to 32 units and upper-cased.
 void upperName(_DB_ConnectionRecord* conn, WCHAR* out, const WCHAR* in) {
     out[0] = 0;
@@ -92,18 +78,21 @@ int readRows(_DB_ConnectionRecord* conn, DBTUNE_KEYWORD_INFO* info, const WCHAR*
             break;
     }
     std::u16string owner(conn->instance_owner);
-    std::u16string head = TuneW("SELECT keyword, parameter_name, config_string FROM ") + owner;
+    std::u16string head =
+        db_ascii_widen("SELECT keyword, parameter_name, config_string FROM ") + owner;
     std::u16string sql;
     bool bindKeyword = true, bindDefault = true;
     if (upper[0] == 0) {
-        sql = head + TuneW(".dbtune where keyword = :default_keyword ORDER BY parameter_name");
+        sql = head +
+              db_ascii_widen(".dbtune where keyword = :default_keyword ORDER BY parameter_name");
         bindKeyword = false;
     } else if (ZES_wstrcmp(upper, def) == 0) {
-        sql = head + TuneW(".dbtune where keyword = :upper_lyr_keyword");
+        sql = head + db_ascii_widen(".dbtune where keyword = :upper_lyr_keyword");
         bindDefault = false;
     } else {
-        sql = head +
-              TuneW(".dbtune where keyword = :upper_lyr_keyword  OR keyword = :default_keyword");
+        sql =
+            head + db_ascii_widen(
+                       ".dbtune where keyword = :upper_lyr_keyword  OR keyword = :default_keyword");
     }
 
     // The fetch arrays.
@@ -182,10 +171,11 @@ int readRows(_DB_ConnectionRecord* conn, DBTUNE_KEYWORD_INFO* info, const WCHAR*
                 ZES_print_zelerr(conn->error_log, 0,
                                  "Warning: Invalid dbtune Parameter found in dbtune "
                                  "table:\n\tConfig keyword: %s\n\tParameter name: %s\n",
-                                 narrow(rowKeyword).c_str(), narrow(param).c_str());
+                                 db_ascii_narrow(rowKeyword).c_str(),
+                                 db_ascii_narrow(param).c_str());
                 if (value[0] != 0)
                     ZES_print_zelerr(conn->error_log, 0, "\tConfig String : %s\n",
-                                     narrow(value).c_str());
+                                     db_ascii_narrow(value).c_str());
             } else if (src != 0) {
                 return src;
             }
@@ -228,7 +218,6 @@ int readKeyword(_DB_ConnectionRecord* conn, DBTUNE_KEYWORD_INFO* info, const WCH
 
 } // namespace dbttab
 
-using dbttab::TuneW;
 
 // ---- Readers ---------------------------------------------------------------------------
 
@@ -322,13 +311,13 @@ int DB_read_system_tab_storage_config(_DB_ConnectionRecord* conn, const WCHAR* k
             return ZE_TABLE_NOEXIST;
         }
         try {
-            std::u16string path = TuneW(home) + TuneW("/etc/dbtune.zel");
+            std::u16string path = db_ascii_widen(home) + db_ascii_widen("/etc/dbtune.zel");
             rc = ZES_dbtuneFile_read_sysconfig(keyword, path.c_str(), config);
             if (rc != 0)
                 ZES_print_zelerr(conn->error_log, 0,
                                  "ERROR: (%d) Unable to read system table storage config from "
                                  "%s\n",
-                                 rc, dbttab::narrow(path.c_str()).c_str());
+                                 rc, db_ascii_narrow(path.c_str()).c_str());
             return rc;
         } catch (const std::bad_alloc&) {
             return ZE_OUT_OF_SVMEM;
@@ -375,8 +364,8 @@ int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** keywords, int* c
     WCHAR names[kRows][32];
     int16_t ind[kRows];
     try {
-        std::u16string sql = TuneW("SELECT UNIQUE keyword FROM ") +
-                             std::u16string(conn->instance_owner) + TuneW(".dbtune");
+        std::u16string sql = db_ascii_widen("SELECT UNIQUE keyword FROM ") +
+                             std::u16string(conn->instance_owner) + db_ascii_widen(".dbtune");
         dbttab::Stmt q(conn, 0, 1);
         int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
         if (rc != 0) {
@@ -496,16 +485,17 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
         std::u16string sql;
         int binds = 0;
         if (key[0] != 0 && param[0] != 0) {
-            sql = TuneW("SELECT keyword, parameter_name, config_string FROM   ") + owner +
-                  TuneW(".dbtune WHERE  keyword = :keyword  AND parameter_name = :parameter_name");
+            sql = db_ascii_widen("SELECT keyword, parameter_name, config_string FROM   ") + owner +
+                  db_ascii_widen(
+                      ".dbtune WHERE  keyword = :keyword  AND parameter_name = :parameter_name");
             binds = 2;
         } else if (key[0] != 0) {
-            sql = TuneW("SELECT keyword, parameter_name, config_string FROM   ") + owner +
-                  TuneW(".dbtune WHERE  keyword = :keyword");
+            sql = db_ascii_widen("SELECT keyword, parameter_name, config_string FROM   ") + owner +
+                  db_ascii_widen(".dbtune WHERE  keyword = :keyword");
             binds = 1;
         } else {
-            sql = TuneW("SELECT keyword, parameter_name, config_string FROM ") + owner +
-                  TuneW(".dbtune order by keyword");
+            sql = db_ascii_widen("SELECT keyword, parameter_name, config_string FROM ") + owner +
+                  db_ascii_widen(".dbtune order by keyword");
         }
         struct Buffers {
             WCHAR* keywords;
@@ -643,7 +633,8 @@ int bindExecute(_DB_ConnectionRecord* conn, DB_SDA_DEF* stmt, const WCHAR* keywo
     }
     if (sqlCode == 0)
         return 0;
-    std::u16string message = TuneW("Error executing stored procedure ") + TuneW(procedure);
+    std::u16string message =
+        db_ascii_widen("Error executing stored procedure ") + db_ascii_widen(procedure);
     int other = (sqlCode == 1401 || sqlCode == -1401) ? -41 : ZE_DBMS_ERROR;
     rc = db_package_call_result(conn, sqlCode, error, errorInd == -1 ? 0 : errorLen,
                                 message.c_str(), other);
@@ -653,12 +644,13 @@ int bindExecute(_DB_ConnectionRecord* conn, DB_SDA_DEF* stmt, const WCHAR* keywo
 
 std::u16string block(_DB_ConnectionRecord* conn, const char* procedure, bool withString) {
     std::u16string owner(conn->instance_owner);
-    return TuneW("BEGIN /* VelZEL plsql */ ") + owner + TuneW(".dbtune_util.") + TuneW(procedure) +
-           TuneW(withString ? " (:key,:param_name,:config_str); :sql_code := "
-                            : " (:key,:param_name); :sql_code := ") +
+    return db_ascii_widen("BEGIN /* VelZEL plsql */ ") + owner + db_ascii_widen(".dbtune_util.") +
+           db_ascii_widen(procedure) +
+           db_ascii_widen(withString ? " (:key,:param_name,:config_str); :sql_code := "
+                                     : " (:key,:param_name); :sql_code := ") +
            owner +
-           TuneW(".zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
-                 ":error_string := SQLERRM; END;");
+           db_ascii_widen(".zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+                          ":error_string := SQLERRM; END;");
 }
 
 int prepareBlock(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const std::u16string& text,
@@ -679,7 +671,7 @@ int prepareBlock(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const std::u16stri
 int insertKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, bool migrating, int alter,
                   DBTUNE_KEYWORD_SET* set, _DB_DbtuneFailedRow* failed, bool warn) {
     std::u16string schema(conn->instance_owner);
-    std::string procedure = narrow(schema.c_str()) + ".dbtune_util.insert_dbtune";
+    std::string procedure = db_ascii_narrow(schema.c_str()) + ".dbtune_util.insert_dbtune";
     procedure = std::string(46, ' ') + procedure;
     Stmt ins(conn, 5, 0), upd(conn, 5, 0);
     int rc =
@@ -713,7 +705,7 @@ int insertKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, bool migrati
                 ZES_print_zelerr(conn->error_log, 0,
                                  "WARNING: Config parameter \"%s\" not found in keyword \"%s\". "
                                  "\n\t Inserting the default values.\n",
-                                 narrow(e.name).c_str(), narrow(upper).c_str());
+                                 db_ascii_narrow(e.name).c_str(), db_ascii_narrow(upper).c_str());
         }
         std::u16string text;
         if (e.kind == DBTUNE_KIND_TEXT) {
@@ -722,13 +714,13 @@ int insertKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, bool migrati
         } else {
             double v = fromValue ? e.value_num : e.default_num;
             char number[64];
-            std::string n = narrow(e.name);
+            std::string n = db_ascii_narrow(e.name);
             if (n.rfind("SDO_UB_", 0) == 0 || n.rfind("SDO_LB_", 0) == 0 ||
                 n.rfind("SDO_TOLERANCE_", 0) == 0)
                 std::snprintf(number, sizeof number, "%f", v);
             else
                 std::snprintf(number, sizeof number, "%d", static_cast<int>(v));
-            text = TuneW(number);
+            text = db_ascii_widen(number);
         }
         rc = bindExecute(conn, &ins.sda, upper, e.name, text.c_str(), true, procedure.c_str(),
                          failed);
@@ -743,8 +735,8 @@ int insertKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, bool migrati
             ZES_print_zelerr(conn->error_log, 0,
                              "Error insert/update following data into DBTUNE table:\n\tConfig "
                              "keyword: %s\n\tParameter name: %s\n\tConfig String : %s\n",
-                             narrow(upper).c_str(), narrow(e.name).c_str(),
-                             narrow(text.c_str()).c_str());
+                             db_ascii_narrow(upper).c_str(), db_ascii_narrow(e.name).c_str(),
+                             db_ascii_narrow(text.c_str()).c_str());
             db_transaction_rollback(conn);
             return rc;
         }
@@ -793,11 +785,11 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD** list, int co
                     ZES_print_zelerr(conn->error_log, 0,
                                      "Error Invalid dbtune Parameter found in dbtune "
                                      "file:\n\tConfig keyword: %s\n\tParameter name: %s\n",
-                                     dbttab::narrow(rec->name).c_str(),
-                                     dbttab::narrow(param.name).c_str());
+                                     db_ascii_narrow(rec->name).c_str(),
+                                     db_ascii_narrow(param.name).c_str());
                     if (param.value != nullptr && param.value[0] != 0)
                         ZES_print_zelerr(conn->error_log, 0, "\tConfig String : %s\n",
-                                         dbttab::narrow(param.value).c_str());
+                                         db_ascii_narrow(param.value).c_str());
                     return rc;
                 }
                 if (rc != 0)
@@ -845,7 +837,7 @@ int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword,
         if (rc != 0)
             return rc;
         std::string procedure =
-            dbttab::narrow(conn->instance_owner) + std::string(".dbtune_util.delete_dbtune");
+            db_ascii_narrow(conn->instance_owner) + std::string(".dbtune_util.delete_dbtune");
         return dbttab::bindExecute(conn, &del.sda, keyword, parameter, nullptr, false,
                                    procedure.c_str(), nullptr);
     } catch (const std::bad_alloc&) {
@@ -869,7 +861,8 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig*
         // 1-2. The configuration string becomes a character LOB.
         {
             dbttab::Stmt d(conn, 0, 1);
-            std::u16string sql = TuneW("SELECT config_string FROM ") + owner + TuneW(".dbtune");
+            std::u16string sql =
+                db_ascii_widen("SELECT config_string FROM ") + owner + db_ascii_widen(".dbtune");
             int rc = db_sda_prepare_stmt(&d.sda, sql.c_str());
             DB_COLUMN_PARAMS column;
             std::memset(&column, 0, sizeof column);
@@ -881,14 +874,16 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig*
                 return rc > 0 ? db_oci_error_to_zel(rc) : rc;
             if (column.type != oradrv::ext::CLOB) {
                 const std::u16string steps[4] = {
-                    TuneW(" ALTER TABLE ") + owner +
-                        TuneW(".dbtune ADD              (config_string_tmp  NCLOB NULL)"),
-                    TuneW("UPDATE ") + owner +
-                        TuneW(".dbtune set config_string_tmp =              config_string"),
-                    TuneW(" ALTER TABLE ") + owner + TuneW(".dbtune DROP (config_string)"),
-                    TuneW(" ALTER TABLE ") + owner +
-                        TuneW(".dbtune RENAME COLUMN              config_string_tmp TO "
-                              "config_string"),
+                    db_ascii_widen(" ALTER TABLE ") + owner +
+                        db_ascii_widen(".dbtune ADD              (config_string_tmp  NCLOB NULL)"),
+                    db_ascii_widen("UPDATE ") + owner +
+                        db_ascii_widen(
+                            ".dbtune set config_string_tmp =              config_string"),
+                    db_ascii_widen(" ALTER TABLE ") + owner +
+                        db_ascii_widen(".dbtune DROP (config_string)"),
+                    db_ascii_widen(" ALTER TABLE ") + owner +
+                        db_ascii_widen(".dbtune RENAME COLUMN              config_string_tmp TO "
+                                       "config_string"),
                 };
                 for (int i = 0; i < 4; ++i) {
                     int src = db_execute_ddlsql(conn, steps[i].c_str(), 0, i == 1 ? 1 : 3);
@@ -900,18 +895,19 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig*
             }
         }
         // 3. Retired rows.
-        std::u16string retire = TuneW("DELETE FROM ") + owner +
-                                TuneW(".dbtune WHERE parameter_name LIKE 'XML_TAGS_%' OR "
-                                      "parameter_name = 'UI_TERRAINS_TEXT' OR keyword LIKE  "
-                                      "'ORU_METADATA%'");
+        std::u16string retire =
+            db_ascii_widen("DELETE FROM ") + owner +
+            db_ascii_widen(".dbtune WHERE parameter_name LIKE 'XML_TAGS_%' OR "
+                           "parameter_name = 'UI_TERRAINS_TEXT' OR keyword LIKE  "
+                           "'ORU_METADATA%'");
         db_execute_ddlsql(conn, retire.c_str(), 0, 2);
 
         // 4-5. Built-in keywords get the parameters they lack.
         enum { kRows = 100 };
         WCHAR keywords[kRows][32], params[kRows][32];
         dbttab::Stmt q(conn, 0, 2);
-        std::u16string sql = TuneW("SELECT keyword, parameter_name FROM ") + owner +
-                             TuneW(".dbtune order by keyword");
+        std::u16string sql = db_ascii_widen("SELECT keyword, parameter_name FROM ") + owner +
+                             db_ascii_widen(".dbtune order by keyword");
         int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
         if (rc == 0)
             rc = db_sda_define_by_pos(&q.sda, 1, keywords, sizeof keywords[0], oradrv::ext::STR,
@@ -984,9 +980,10 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig*
                 return rc;
         }
         // 6. The data dictionary's attribute binary is a BLOB.
-        std::u16string blob = TuneW("UPDATE ") + owner +
-                              TuneW(".dbtune SET config_string = 'BLOB' WHERE keyword = "
-                                    "'DATA_DICTIONARY' and parameter_name = 'ATTRIBUTE_BINARY'");
+        std::u16string blob =
+            db_ascii_widen("UPDATE ") + owner +
+            db_ascii_widen(".dbtune SET config_string = 'BLOB' WHERE keyword = "
+                           "'DATA_DICTIONARY' and parameter_name = 'ATTRIBUTE_BINARY'");
         int urc = db_execute_ddlsql(conn, blob.c_str(), 0, 2);
         if (urc != 0)
             ZES_print_zelerr(conn->error_log, 0,

@@ -19,6 +19,20 @@
 
 int (*db_update_logfile_pool_hook)(_DB_ConnectionRecord* conn, int32_t pool_size) = nullptr;
 
+std::u16string db_ascii_widen(const char* s) {
+    std::u16string out;
+    for (; *s != 0; ++s)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
+    return out;
+}
+
+std::string db_ascii_narrow(const WCHAR* s) {
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s)
+        out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
+    return out;
+}
+
 namespace dbsvc {
 
 enum Kind { kNumber, kSwitch, kPrecision, kTemp, kLogs };
@@ -135,20 +149,6 @@ void widen(WCHAR* out, size_t capacity, const char* text) {
     out[i] = 0;
 }
 
-std::u16string CfgW(const char* s) {
-    std::u16string out;
-    for (; *s != 0; ++s)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
-    return out;
-}
-
-std::string narrow(const WCHAR* s) {
-    std::string out;
-    for (; s != nullptr && *s != 0; ++s)
-        out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
-    return out;
-}
-
 // The start values of the record.
 void startValues(_ZE_ServerInfoRecord* cfg) {
     std::memset(cfg, 0, sizeof *cfg);
@@ -230,7 +230,6 @@ void applyRow(const ReadBuffer& b, int row, int in_process, _ZE_ServerInfoRecord
 
 } // namespace dbsvc
 
-using dbsvc::CfgW;
 
 int db_package_call_result(_DB_ConnectionRecord* conn, int32_t sql_code, const WCHAR* error_text,
                            uint16_t error_length, const WCHAR* message, int other_code) {
@@ -278,8 +277,8 @@ int DB_server_config_read(_DB_ConnectionRecord* conn, int in_process, _ZE_Server
         }
         std::u16string sql;
         try {
-            sql = CfgW("SELECT prop_name, char_prop_value, num_prop_value FROM ") +
-                  std::u16string(conn->instance_owner) + CfgW(".SERVER_CONFIG ");
+            sql = db_ascii_widen("SELECT prop_name, char_prop_value, num_prop_value FROM ") +
+                  std::u16string(conn->instance_owner) + db_ascii_widen(".SERVER_CONFIG ");
         } catch (const std::bad_alloc&) {
             return ZE_OUT_OF_SVMEM;
         }
@@ -468,7 +467,7 @@ int S_insert_update_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerIn
                 ZES_print_zelerr(conn->error_log, 0,
                                  "Error inserting following data into Server Config "
                                  "table:\n\tProperty name: %s\n\tCharactor property value : %s\n",
-                                 name, dbsvc::narrow(chr).c_str());
+                                 name, db_ascii_narrow(chr).c_str());
             else
                 ZES_print_zelerr(conn->error_log, 0,
                                  "Error inserting following data into Server Config "
@@ -491,14 +490,15 @@ int db_insert_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoReco
     std::u16string owner(conn->instance_owner);
     std::u16string insert, update;
     try {
-        const std::u16string head =
-            CfgW("BEGIN /* VelZEL plsql */ ") + owner + CfgW(".svr_config_util.");
+        const std::u16string head = db_ascii_widen("BEGIN /* VelZEL plsql */ ") + owner +
+                                    db_ascii_widen(".svr_config_util.");
         const std::u16string tail =
-            CfgW(" (:prop_name,:char_prop_value,:num_prop_value); :sql_code := ") + owner +
-            CfgW(".zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
-                 ":error_string := SQLERRM; END;");
-        insert = head + CfgW("insert_server_config") + tail;
-        update = head + CfgW("update_server_config") + tail;
+            db_ascii_widen(" (:prop_name,:char_prop_value,:num_prop_value); :sql_code := ") +
+            owner +
+            db_ascii_widen(".zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+                           ":error_string := SQLERRM; END;");
+        insert = head + db_ascii_widen("insert_server_config") + tail;
+        update = head + db_ascii_widen("update_server_config") + tail;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -542,10 +542,12 @@ int S_check_svr_config_para_exist(_DB_ConnectionRecord* conn, const char* name, 
     std::u16string owner(conn->instance_owner);
     std::u16string count, remove;
     try {
-        count = CfgW("SELECT count(*) FROM   ") + owner +
-                CfgW(".server_config WHERE  PROP_NAME = '") + CfgW(name) + CfgW("'");
-        remove = CfgW("DELETE FROM ") + owner + CfgW(".server_config WHERE PROP_NAME = '") +
-                 CfgW(name) + CfgW("'");
+        count = db_ascii_widen("SELECT count(*) FROM   ") + owner +
+                db_ascii_widen(".server_config WHERE  PROP_NAME = '") + db_ascii_widen(name) +
+                db_ascii_widen("'");
+        remove = db_ascii_widen("DELETE FROM ") + owner +
+                 db_ascii_widen(".server_config WHERE PROP_NAME = '") + db_ascii_widen(name) +
+                 db_ascii_widen("'");
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -5,12 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "zelschema.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 struct DB_SDA_DEF;
+
+// An 8-bit text widened unit by unit.
+std::u16string db_ascii_widen(const char* s);
+// A wide text narrowed to ASCII ('?' for every other unit); empty for null.
+std::string db_ascii_narrow(const WCHAR* s);
 
 // The property a write could not store (name, character value or empty,
 // number), sent back to the client after a failed alter.
