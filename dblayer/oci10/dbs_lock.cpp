@@ -282,6 +282,24 @@ WCHAR letter(const ScanContext* s, int col, int row) {
     return s->ind[col][row] == -1 ? 0 : s->chars[col][row][0];
 }
 
+// One scan step into record: decode(s, row, record) fills the zeroed record
+// from the row the step reached.
+template <class Record, class Decode>
+int scanInto(_DB_ConnectionRecord* conn, int op, const char* select, const WCHAR* where,
+             const ColKind* kinds, int ncols, const int64_t* state_id, void** scan, Record* record,
+             Decode decode) {
+    ScanContext* s = nullptr;
+    int row = 0;
+    int rc = scanStep(conn, op, select, where, kinds, ncols, state_id, scan, &s, &row);
+    if (rc != 0)
+        return rc == 1 ? 0 : rc;
+    if (record == nullptr)
+        return 0;
+    std::memset(record, 0, sizeof *record);
+    decode(s, row, record);
+    return 0;
+}
+
 } // namespace
 
 // ---- Package calls ------------------------------------------------------------
@@ -419,112 +437,88 @@ int DBS_object_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
 int DBS_layer_lock_scan(_DB_ConnectionRecord* conn, int op, const WCHAR* where,
                         DB_LayerLockRecord* record, void** scan) {
     static const ColKind kinds[] = {kInt32, kInt32, kChar, kChar, kInt64, kInt64, kInt64, kInt64};
-    ScanContext* s = nullptr;
-    int row = 0;
-    int rc = scanStep(conn, op,
-                      "SELECT zel_id,layer_id,autolock,lock_type,minx,miny,maxx,maxy FROM   "
-                      "%U.layer_locks",
-                      where, kinds, 8, nullptr, scan, &s, &row);
-    if (rc != 0)
-        return rc == 1 ? 0 : rc;
-    if (record == nullptr)
-        return 0;
-    std::memset(record, 0, sizeof *record);
-    record->zel_id = s->ints[0][row];
-    record->layer_id = s->ints[1][row];
-    bool has_area = s->ind[4][row] != -1;
-    if (letter(s, 2, row) != u'N')
-        record->code = 4;
-    else if (letter(s, 3, row) == u'E')
-        record->code = has_area ? 3 : 1;
-    else
-        record->code = has_area ? 2 : 0;
-    if (has_area) {
-        record->minx = s->longs[4][row];
-        record->miny = s->longs[5][row];
-        record->maxx = s->longs[6][row];
-        record->maxy = s->longs[7][row];
-    } else {
-        record->minx = record->miny = 2147483647;
-        record->maxx = record->maxy = 0;
-    }
-    return 0;
+    return scanInto(
+        conn, op,
+        "SELECT zel_id,layer_id,autolock,lock_type,minx,miny,maxx,maxy FROM   %U.layer_locks",
+        where, kinds, 8, nullptr, scan, record,
+        [](const ScanContext* s, int row, DB_LayerLockRecord* record) {
+            record->zel_id = s->ints[0][row];
+            record->layer_id = s->ints[1][row];
+            bool has_area = s->ind[4][row] != -1;
+            if (letter(s, 2, row) != u'N')
+                record->code = 4;
+            else if (letter(s, 3, row) == u'E')
+                record->code = has_area ? 3 : 1;
+            else
+                record->code = has_area ? 2 : 0;
+            if (has_area) {
+                record->minx = s->longs[4][row];
+                record->miny = s->longs[5][row];
+                record->maxx = s->longs[6][row];
+                record->maxy = s->longs[7][row];
+            } else {
+                record->minx = record->miny = 2147483647;
+                record->maxx = record->maxy = 0;
+            }
+        });
 }
 
 int DBS_state_lock_scan(_DB_ConnectionRecord* conn, int op, const WCHAR* where, int64_t state_id,
                         DB_StateLockRecord* record, void** scan) {
     static const ColKind kinds[] = {kInt32, kInt64, kChar, kChar};
-    ScanContext* s = nullptr;
-    int row = 0;
-    int rc = scanStep(conn, op, "SELECT zel_id,state_id,autolock,lock_type FROM   %U.state_locks",
-                      where, kinds, 4, &state_id, scan, &s, &row);
-    if (rc != 0)
-        return rc == 1 ? 0 : rc;
-    if (record == nullptr)
-        return 0;
-    std::memset(record, 0, sizeof *record);
-    record->zel_id = s->ints[0][row];
-    record->state_id = s->longs[1][row];
-    bool automatic = letter(s, 2, row) == u'Y';
-    switch (letter(s, 3, row)) {
-    case u'X':
-        record->code = 1;
-        break;
-    case u'-':
-        record->code = 0;
-        break;
-    case u'E':
-        record->code = automatic ? 5 : 3;
-        break;
-    case u'S':
-        record->code = automatic ? 4 : 2;
-        break;
-    default:
-        record->code = 6;
-        break;
-    }
-    return 0;
+    return scanInto(conn, op, "SELECT zel_id,state_id,autolock,lock_type FROM   %U.state_locks",
+                    where, kinds, 4, &state_id, scan, record,
+                    [](const ScanContext* s, int row, DB_StateLockRecord* record) {
+                        record->zel_id = s->ints[0][row];
+                        record->state_id = s->longs[1][row];
+                        bool automatic = letter(s, 2, row) == u'Y';
+                        switch (letter(s, 3, row)) {
+                        case u'X':
+                            record->code = 1;
+                            break;
+                        case u'-':
+                            record->code = 0;
+                            break;
+                        case u'E':
+                            record->code = automatic ? 5 : 3;
+                            break;
+                        case u'S':
+                            record->code = automatic ? 4 : 2;
+                            break;
+                        default:
+                            record->code = 6;
+                            break;
+                        }
+                    });
 }
 
 int DBS_table_lock_scan(_DB_ConnectionRecord* conn, int op, const WCHAR* where,
                         DB_TableLockRecord* record, void** scan) {
     static const ColKind kinds[] = {kInt32, kInt32, kChar};
-    ScanContext* s = nullptr;
-    int row = 0;
-    int rc = scanStep(conn, op, "SELECT zel_id,registration_id,lock_type FROM   %U.table_locks",
-                      where, kinds, 3, nullptr, scan, &s, &row);
-    if (rc != 0)
-        return rc == 1 ? 0 : rc;
-    if (record == nullptr)
-        return 0;
-    std::memset(record, 0, sizeof *record);
-    record->zel_id = s->ints[0][row];
-    record->registration_id = s->ints[1][row];
-    record->code = letter(s, 2, row) == u'E' ? 2 : 1;
-    return 0;
+    return scanInto(conn, op, "SELECT zel_id,registration_id,lock_type FROM   %U.table_locks",
+                    where, kinds, 3, nullptr, scan, record,
+                    [](const ScanContext* s, int row, DB_TableLockRecord* record) {
+                        record->zel_id = s->ints[0][row];
+                        record->registration_id = s->ints[1][row];
+                        record->code = letter(s, 2, row) == u'E' ? 2 : 1;
+                    });
 }
 
 int DBS_object_lock_scan(_DB_ConnectionRecord* conn, int op, const WCHAR* where,
                          DB_ObjectLockRecord* record, void** scan) {
     static const ColKind kinds[] = {kInt32, kInt32, kInt32, kInt32, kChar, kChar};
-    ScanContext* s = nullptr;
-    int row = 0;
-    int rc = scanStep(conn, op,
-                      "SELECT zel_id,object_id,object_type,application_id,autolock,lock_type FROM "
-                      "  %U.object_locks",
-                      where, kinds, 6, nullptr, scan, &s, &row);
-    if (rc != 0)
-        return rc == 1 ? 0 : rc;
-    if (record == nullptr)
-        return 0;
-    std::memset(record, 0, sizeof *record);
-    record->zel_id = s->ints[0][row];
-    record->object_id = s->ints[1][row];
-    record->object_type = s->ints[2][row];
-    record->application_id = s->ints[3][row];
-    bool exclusive = letter(s, 5, row) == u'E';
-    record->code = exclusive ? (letter(s, 4, row) == u'Y' ? 2 : 1) : 0;
-    return 0;
+    return scanInto(conn, op,
+                    "SELECT zel_id,object_id,object_type,application_id,autolock,lock_type FROM "
+                    "  %U.object_locks",
+                    where, kinds, 6, nullptr, scan, record,
+                    [](const ScanContext* s, int row, DB_ObjectLockRecord* record) {
+                        record->zel_id = s->ints[0][row];
+                        record->object_id = s->ints[1][row];
+                        record->object_type = s->ints[2][row];
+                        record->application_id = s->ints[3][row];
+                        bool exclusive = letter(s, 5, row) == u'E';
+                        record->code = exclusive ? (letter(s, 4, row) == u'Y' ? 2 : 1) : 0;
+                    });
 }
 
 int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marked_out) {
