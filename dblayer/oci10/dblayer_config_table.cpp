@@ -63,6 +63,34 @@ void freeNames(WCHAR** names, int n) {
         ZES_free(names);
 }
 
+// The fetch arrays of a DBTUNE read: keyword and parameter-name columns of
+// 64 bytes a row, the value column of valueBytes a row and `indicators`
+// indicators, all zeroed; freed when the object goes.
+struct FetchBuffers {
+    FetchBuffers(size_t rows, size_t valueBytes, size_t indicators)
+        : keywords(static_cast<WCHAR*>(ZES_calloc(rows, 64))),
+          params(static_cast<WCHAR*>(ZES_calloc(rows, 64))),
+          values(static_cast<WCHAR*>(ZES_calloc(rows, valueBytes))),
+          ind(static_cast<int16_t*>(ZES_calloc(indicators, sizeof(int16_t)))) {}
+    FetchBuffers(const FetchBuffers&) = delete;
+    FetchBuffers& operator=(const FetchBuffers&) = delete;
+    ~FetchBuffers() {
+        ZES_free(keywords);
+        ZES_free(params);
+        ZES_free(values);
+        ZES_free(ind);
+    }
+    // Whether every array was had.
+    bool complete() const {
+        return keywords != nullptr && params != nullptr && values != nullptr && ind != nullptr;
+    }
+
+    WCHAR* keywords;
+    WCHAR* params;
+    WCHAR* values;
+    int16_t* ind;
+};
+
 // Reads the rows of a keyword and of the default keyword into the set
 // (long: 8000-character strings 40 rows at a time; short: 2048 characters
 // 100 rows at a time).
@@ -96,21 +124,8 @@ int readRows(_DB_ConnectionRecord* conn, DBTUNE_KEYWORD_INFO* info, const WCHAR*
     }
 
     // The fetch arrays.
-    struct Buffers {
-        WCHAR* keywords;
-        WCHAR* params;
-        WCHAR* values;
-        int16_t* ind;
-        ~Buffers() {
-            ZES_free(keywords);
-            ZES_free(params);
-            ZES_free(values);
-            ZES_free(ind);
-        }
-    } b{static_cast<WCHAR*>(ZES_calloc(rows, 64)), static_cast<WCHAR*>(ZES_calloc(rows, 64)),
-        static_cast<WCHAR*>(ZES_calloc(rows, valueBytes)),
-        static_cast<int16_t*>(ZES_calloc(3 * rows, sizeof(int16_t)))};
-    if (b.keywords == nullptr || b.params == nullptr || b.values == nullptr || b.ind == nullptr)
+    FetchBuffers b(rows, valueBytes, 3 * rows);
+    if (!b.complete())
         return ZE_OUT_OF_SVMEM;
 
     Stmt q(conn, (bindKeyword ? 1 : 0) + (bindDefault ? 1 : 0), 3);
@@ -217,7 +232,6 @@ int readKeyword(_DB_ConnectionRecord* conn, DBTUNE_KEYWORD_INFO* info, const WCH
 }
 
 } // namespace dbttab
-
 
 // ---- Readers ---------------------------------------------------------------------------
 
@@ -497,27 +511,14 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
             sql = db_ascii_widen("SELECT keyword, parameter_name, config_string FROM ") + owner +
                   db_ascii_widen(".dbtune order by keyword");
         }
-        struct Buffers {
-            WCHAR* keywords;
-            WCHAR* params;
-            WCHAR* values;
-            int16_t* ind;
-            ~Buffers() {
-                ZES_free(keywords);
-                ZES_free(params);
-                ZES_free(values);
-                ZES_free(ind);
-            }
-        } b{static_cast<WCHAR*>(ZES_calloc(kRows, 64)), static_cast<WCHAR*>(ZES_calloc(kRows, 64)),
-            static_cast<WCHAR*>(ZES_calloc(kRows, kValueBytes)),
-            static_cast<int16_t*>(ZES_calloc(kRows, sizeof(int16_t)))};
+        dbttab::FetchBuffers b(kRows, kValueBytes, kRows);
         auto fail = [&](int rc) {
             ZES_dbtunekeywordinfo_free_list(out, records);
             *list = nullptr;
             *count = 0;
             return rc;
         };
-        if (b.keywords == nullptr || b.params == nullptr || b.values == nullptr || b.ind == nullptr)
+        if (!b.complete())
             return fail(ZE_OUT_OF_SVMEM);
         dbttab::Stmt q(conn, binds, 3);
         int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());

@@ -230,7 +230,6 @@ void applyRow(const ReadBuffer& b, int row, int in_process, _ZE_ServerInfoRecord
 
 } // namespace dbsvc
 
-
 int db_package_call_result(_DB_ConnectionRecord* conn, int32_t sql_code, const WCHAR* error_text,
                            uint16_t error_length, const WCHAR* message, int other_code) {
     if (sql_code == 0)
