@@ -195,24 +195,24 @@ int DBS_pinfo_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t server_id,
         "Error executing stored procedure zel.pinfo_util.insert_pinfo",
         [](DB_SDA_DEF* sda, void* arg) {
             auto* v = static_cast<decltype(b)*>(arg);
-            int rc = db_sda_bind_by_name(sda, ":zel_id", &v->zel_id, 4, oradrv::ext::INT, nullptr,
-                                         nullptr);
-            if (rc == 0)
-                rc = db_sda_bind_by_name(sda, ":server_id", &v->server_id, 4, oradrv::ext::INT,
-                                         nullptr, nullptr);
-            if (rc == 0)
-                rc = db_sda_bind_by_name(sda, ":direct_connect", v->direct, sizeof v->direct,
-                                         oradrv::ext::STR, nullptr, nullptr);
-            if (rc == 0)
-                rc = db_sda_bind_by_name(sda, ":SysName", v->sysname, sizeof v->sysname,
-                                         oradrv::ext::STR, nullptr, nullptr);
-            if (rc == 0)
-                rc = db_sda_bind_by_name(sda, ":NodeName", v->nodename, sizeof v->nodename,
-                                         oradrv::ext::STR, nullptr, nullptr);
-            if (rc == 0)
-                rc = db_sda_bind_by_name(sda, ":xdr_needed", v->xdr, sizeof v->xdr,
-                                         oradrv::ext::STR, nullptr, nullptr);
-            return rc;
+            const struct {
+                const char* name;
+                void* value;
+                int32_t size;
+                uint16_t type;
+            } binds[] = {{":zel_id", &v->zel_id, 4, oradrv::ext::INT},
+                         {":server_id", &v->server_id, 4, oradrv::ext::INT},
+                         {":direct_connect", v->direct, sizeof v->direct, oradrv::ext::STR},
+                         {":SysName", v->sysname, sizeof v->sysname, oradrv::ext::STR},
+                         {":NodeName", v->nodename, sizeof v->nodename, oradrv::ext::STR},
+                         {":xdr_needed", v->xdr, sizeof v->xdr, oradrv::ext::STR}};
+            for (const auto& x : binds) {
+                int rc =
+                    db_sda_bind_by_name(sda, x.name, x.value, x.size, x.type, nullptr, nullptr);
+                if (rc != 0)
+                    return rc;
+            }
+            return 0;
         },
         &b, 6);
 }
