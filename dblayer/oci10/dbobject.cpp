@@ -133,6 +133,24 @@ int number_to_text(_DB_ConnectionRecord* conn, const OCINumber* number, std::str
     return oradrv::kSuccess;
 }
 
+// The number as a float or double through its decimal text; a value beyond
+// the type's range is an overflow.
+template <typename T>
+int number_to_real(_DB_ConnectionRecord* conn, const OCINumber* number, T* value,
+                   T (*parse)(const char*, char**)) {
+    std::string text;
+    int rc = number_to_text(conn, number, &text);
+    if (rc != 0)
+        return rc;
+    if (!value)
+        return oradrv::kInvalidHandle;
+    T r = parse(text.c_str(), nullptr);
+    if (std::isinf(r))
+        return fail(conn, ORA_OVERFLOW, "overflow error");
+    *value = r;
+    return oradrv::kSuccess;
+}
+
 } // namespace dbobject_detail
 
 // ---- Objects ---------------------------------------------------------------------
@@ -259,17 +277,7 @@ int db_oci_NUMBER_from_float(_DB_ConnectionRecord* conn, float value, OCINumber*
 
 int db_oci_NUMBER_to_float(_DB_ConnectionRecord* conn, const OCINumber* number, float* value) {
     using namespace dbobject_detail;
-    std::string text;
-    int rc = number_to_text(conn, number, &text);
-    if (rc != 0)
-        return rc;
-    if (!value)
-        return oradrv::kInvalidHandle;
-    float f = std::strtof(text.c_str(), nullptr);
-    if (std::isinf(f))
-        return fail(conn, ORA_OVERFLOW, "overflow error");
-    *value = f;
-    return oradrv::kSuccess;
+    return number_to_real(conn, number, value, std::strtof);
 }
 
 int db_oci_NUMBER_from_double(_DB_ConnectionRecord* conn, double value, OCINumber* number) {
@@ -285,14 +293,7 @@ int db_oci_NUMBER_from_double(_DB_ConnectionRecord* conn, double value, OCINumbe
 
 int db_oci_NUMBER_to_double(_DB_ConnectionRecord* conn, const OCINumber* number, double* value) {
     using namespace dbobject_detail;
-    std::string text;
-    int rc = number_to_text(conn, number, &text);
-    if (rc != 0)
-        return rc;
-    if (!value)
-        return oradrv::kInvalidHandle;
-    *value = std::strtod(text.c_str(), nullptr);
-    return oradrv::kSuccess;
+    return number_to_real(conn, number, value, std::strtod);
 }
 
 // ---- Strings -----------------------------------------------------------------------
