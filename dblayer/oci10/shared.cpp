@@ -479,6 +479,65 @@ int SM_enable_tlm_check(SharedStateHandle* h) {
 
 // ---- Layer locks ----------------------------------------------------------------------
 
+namespace {
+// Deletes the connection's automatic or explicit lock on one object (the
+// held locks that match) from the held list and the lock table. An automatic
+// lock never written to the table leaves the list only; before an explicit
+// lock goes, an unwritten automatic lock (code 4) on the object is written
+// (or dropped if that fails).
+template <class Lock, class Matches, class IsAuto, class WriteAuto, class DeleteRow>
+int deleteHeld(Lock** head, bool automatic, Matches matches, IsAuto isAuto, WriteAuto writeAuto,
+               DeleteRow deleteRow) {
+    if (automatic) {
+        bool any = false;
+        for (Lock** p = head; *p != nullptr; p = &(*p)->next) {
+            if (!matches(**p) || !isAuto(**p))
+                continue;
+            any = true;
+            if (!(*p)->in_table) {
+                Lock* e = *p;
+                *p = e->next;
+                std::free(e);
+                return 0;
+            }
+        }
+        if (!any)
+            return kNoLocks;
+    } else {
+        bool any = false;
+        for (Lock* l = *head; l != nullptr; l = l->next)
+            if (matches(*l) && !isAuto(*l))
+                any = true;
+        if (!any)
+            return kNoLocks;
+        for (Lock** p = head; *p != nullptr; p = &(*p)->next) {
+            Lock* l = *p;
+            if (!matches(*l) || l->code != 4 || l->in_table)
+                continue;
+            if (writeAuto(*l) == 0)
+                l->in_table = 1;
+            else {
+                *p = l->next;
+                std::free(l);
+            }
+            break;
+        }
+    }
+    int rc = deleteRow();
+    if (rc == ZE_DBMS_ERROR)
+        return rc;
+    for (Lock** p = head; *p != nullptr; p = &(*p)->next) {
+        Lock* l = *p;
+        if (matches(*l) && isAuto(*l) == automatic) {
+            *p = l->next;
+            std::free(l);
+            break;
+        }
+    }
+    return rc;
+}
+} // namespace
+
 int SM_lock_add(SharedStateHandle* h, int32_t layer_id, int code, const int64_t* area) {
     if (h->read_only)
         return 0;
@@ -524,53 +583,16 @@ int SM_lock_modify(SharedStateHandle* h, int32_t layer_id, int code, const int64
 int S_LAYER_lock_delete(SharedStateHandle* h, int32_t layer_id, int automatic) {
     if (h->read_only)
         return 0;
-    if (automatic) {
-        bool any = false;
-        for (SM_LayerLock** p = &h->layer_locks; *p != nullptr; p = &(*p)->next) {
-            if ((*p)->layer_id != layer_id || (*p)->code != 4)
-                continue;
-            any = true;
-            if (!(*p)->in_table) {
-                SM_LayerLock* e = *p;
-                *p = e->next;
-                std::free(e);
-                return 0;
-            }
-        }
-        if (!any)
-            return kNoLocks;
-    } else {
-        bool any = false;
-        for (SM_LayerLock* l = h->layer_locks; l != nullptr; l = l->next)
-            if (l->layer_id == layer_id && l->code != 4)
-                any = true;
-        if (!any)
-            return kNoLocks;
-        for (SM_LayerLock** p = &h->layer_locks; *p != nullptr; p = &(*p)->next) {
-            SM_LayerLock* l = *p;
-            if (l->layer_id != layer_id || l->code != 4 || l->in_table)
-                continue;
-            if (DBS_layer_lock_add(h->connection, h->zel_id, layer_id, 4, l->area) == 0)
-                l->in_table = 1;
-            else {
-                *p = l->next;
-                std::free(l);
-            }
-            break;
-        }
-    }
-    int rc = DBS_layer_lock_delete(h->connection, h->zel_id, layer_id, automatic ? 1 : 0);
-    if (rc == ZE_DBMS_ERROR)
-        return rc;
-    for (SM_LayerLock** p = &h->layer_locks; *p != nullptr; p = &(*p)->next) {
-        SM_LayerLock* l = *p;
-        if (l->layer_id == layer_id && (l->code == 4) == (automatic != 0)) {
-            *p = l->next;
-            std::free(l);
-            break;
-        }
-    }
-    return rc;
+    return deleteHeld(
+        &h->layer_locks, automatic != 0,
+        [&](const SM_LayerLock& l) { return l.layer_id == layer_id; },
+        [](const SM_LayerLock& l) { return l.code == 4; },
+        [&](const SM_LayerLock& l) {
+            return DBS_layer_lock_add(h->connection, h->zel_id, layer_id, 4, l.area);
+        },
+        [&] {
+            return DBS_layer_lock_delete(h->connection, h->zel_id, layer_id, automatic ? 1 : 0);
+        });
 }
 
 int SM_lock_delete(SharedStateHandle* h, int32_t layer_id) {
@@ -651,55 +673,16 @@ int SM_state_lock_add(SharedStateHandle* h, int64_t state_id, int code) {
 int SM_state_lock_delete(SharedStateHandle* h, int64_t state_id, int automatic) {
     if (h->read_only)
         return 0;
-    if (automatic) {
-        bool any = false;
-        for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next) {
-            if ((*p)->state_id != state_id || (*p)->code < 4)
-                continue;
-            any = true;
-            if (!(*p)->in_table) {
-                SM_StateLock* e = *p;
-                *p = e->next;
-                std::free(e);
-                return 0;
-            }
-        }
-        if (!any)
-            return kNoLocks;
-    } else {
-        bool any = false;
-        for (SM_StateLock* l = h->state_locks; l != nullptr; l = l->next)
-            if (l->state_id == state_id && l->code < 4)
-                any = true;
-        if (!any)
-            return kNoLocks;
-        for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next) {
-            SM_StateLock* l = *p;
-            if (l->state_id != state_id || l->code != 4 || l->in_table)
-                continue;
-            if (writeStateRow(h, state_id, 4) == 0)
-                l->in_table = 1;
-            else {
-                *p = l->next;
-                std::free(l);
-            }
-            break;
-        }
-    }
-    uint64_t u = static_cast<uint64_t>(state_id);
-    int rc = DBS_state_lock_delete(h->connection, h->zel_id, static_cast<uint32_t>(u),
-                                   static_cast<int32_t>(u >> 32), automatic ? 1 : 0);
-    if (rc == ZE_DBMS_ERROR)
-        return rc;
-    for (SM_StateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next) {
-        SM_StateLock* l = *p;
-        if (l->state_id == state_id && (l->code >= 4) == (automatic != 0)) {
-            *p = l->next;
-            std::free(l);
-            break;
-        }
-    }
-    return rc;
+    return deleteHeld(
+        &h->state_locks, automatic != 0,
+        [&](const SM_StateLock& l) { return l.state_id == state_id; },
+        [](const SM_StateLock& l) { return l.code >= 4; },
+        [&](const SM_StateLock&) { return writeStateRow(h, state_id, 4); },
+        [&] {
+            uint64_t u = static_cast<uint64_t>(state_id);
+            return DBS_state_lock_delete(h->connection, h->zel_id, static_cast<uint32_t>(u),
+                                         static_cast<int32_t>(u >> 32), automatic ? 1 : 0);
+        });
 }
 
 int SM_state_lock_record(SharedStateHandle* h, int64_t state_id, int code) {
