@@ -77,22 +77,19 @@ int openLockFile(SharedStateHandle* h, const char* instance_name) {
     return 0;
 }
 
+// Frees every node of a singly linked list and empties it.
+template <class Node> void freeList(Node** head) {
+    while (*head != nullptr) {
+        Node* n = (*head)->next;
+        std::free(*head);
+        *head = n;
+    }
+}
+
 void freeLists(SharedStateHandle* h) {
-    while (h->layer_locks != nullptr) {
-        SM_LayerLock* n = h->layer_locks->next;
-        std::free(h->layer_locks);
-        h->layer_locks = n;
-    }
-    while (h->state_locks != nullptr) {
-        SM_StateLock* n = h->state_locks->next;
-        std::free(h->state_locks);
-        h->state_locks = n;
-    }
-    while (h->table_locks != nullptr) {
-        SM_TableLock* n = h->table_locks->next;
-        std::free(h->table_locks);
-        h->table_locks = n;
-    }
+    freeList(&h->layer_locks);
+    freeList(&h->state_locks);
+    freeList(&h->table_locks);
 }
 
 void endScans(SharedStateHandle* h) {
@@ -112,11 +109,7 @@ void endScans(SharedStateHandle* h) {
 void freeHandle(SharedStateHandle* h) {
     endScans(h);
     freeLists(h);
-    while (h->registration_cache != nullptr) {
-        SM_RegistrationEntry* n = h->registration_cache->next;
-        std::free(h->registration_cache);
-        h->registration_cache = n;
-    }
+    freeList(&h->registration_cache);
     if (h->lock_fd > 0)
         ::close(h->lock_fd);
     std::free(h);
@@ -606,11 +599,7 @@ int SM_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
     if (h->read_only)
         return 0;
     DBS_layer_lock_delete_user(h->connection, zel_id);
-    while (h->layer_locks != nullptr) {
-        SM_LayerLock* n = h->layer_locks->next;
-        std::free(h->layer_locks);
-        h->layer_locks = n;
-    }
+    freeList(&h->layer_locks);
     return 0;
 }
 
@@ -702,11 +691,7 @@ int SM_state_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
     if (h->read_only)
         return 0;
     int rc = DBS_state_lock_delete_user(h->connection, zel_id);
-    while (h->state_locks != nullptr) {
-        SM_StateLock* n = h->state_locks->next;
-        std::free(h->state_locks);
-        h->state_locks = n;
-    }
+    freeList(&h->state_locks);
     return rc;
 }
 
@@ -777,11 +762,7 @@ int SM_table_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
     if (h->read_only)
         return 0;
     int rc = DBS_table_lock_delete_user(h->connection, zel_id);
-    while (h->table_locks != nullptr) {
-        SM_TableLock* n = h->table_locks->next;
-        std::free(h->table_locks);
-        h->table_locks = n;
-    }
+    freeList(&h->table_locks);
     return rc;
 }
 
