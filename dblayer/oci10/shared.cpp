@@ -185,6 +185,20 @@ int touch(SharedStateHandle* h, const char16_t* table, const int32_t* given) {
     return rc;
 }
 
+// A cleared handle on connection for this process, statistics off; null
+// without memory.
+SharedStateHandle* newHandle(_DB_ConnectionRecord* connection, ZE_ERRLOG* error_log) {
+    auto* h = static_cast<SharedStateHandle*>(std::calloc(1, sizeof(SharedStateHandle)));
+    if (h == nullptr)
+        return nullptr;
+    h->connection = connection;
+    h->pid = static_cast<int32_t>(::getpid());
+    h->last_stats_write = now();
+    h->error_log = error_log;
+    h->stats_interval = -1;
+    return h;
+}
+
 } // namespace
 
 // ---- Opening and closing ------------------------------------------------------
@@ -195,14 +209,9 @@ int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, 
     if (handle_out == nullptr || connection == nullptr)
         return ZE_INVALID_POINTER;
     *handle_out = nullptr;
-    auto* h = static_cast<SharedStateHandle*>(std::calloc(1, sizeof(SharedStateHandle)));
+    SharedStateHandle* h = newHandle(connection, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
-    h->connection = connection;
-    h->pid = static_cast<int32_t>(::getpid());
-    h->last_stats_write = now();
-    h->error_log = error_log;
-    h->stats_interval = -1;
     if (connection->server_config != nullptr && connection->server_config->procstats >= -1)
         h->stats_interval = connection->server_config->procstats;
     h->direct_connect = direct_connect;
@@ -298,14 +307,9 @@ int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name
     if (handle_out == nullptr || connection == nullptr)
         return ZE_INVALID_POINTER;
     *handle_out = nullptr;
-    auto* h = static_cast<SharedStateHandle*>(std::calloc(1, sizeof(SharedStateHandle)));
+    SharedStateHandle* h = newHandle(connection, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
-    h->connection = connection;
-    h->pid = static_cast<int32_t>(::getpid());
-    h->last_stats_write = now();
-    h->error_log = error_log;
-    h->stats_interval = -1;
     h->master = 1;
     int rc = DBS_lock_and_process_tables_purge(connection);
     if (rc != 0) {
