@@ -11,6 +11,7 @@
 #include "dbinstance_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbsvr_config.h"
 #include "sql_string.h"
 #include "zelalloc.h"
 #include "zelconfig.h"
@@ -22,22 +23,8 @@ namespace dbsseq {
 
 const int kNoData = 1403;
 
-std::u16string SeqW(const char* s) {
-    std::u16string out;
-    for (; *s != 0; ++s)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
-    return out;
-}
-
 std::u16string owner(_DB_ConnectionRecord* conn) {
     return std::u16string(conn->instance_owner);
-}
-
-std::string narrow(const WCHAR* s) {
-    std::string out;
-    for (; s != nullptr && *s != 0; ++s)
-        out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
-    return out;
 }
 
 // Runs a one-row query whose single column is an unsigned (or signed)
@@ -68,8 +55,6 @@ int splitName(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* ownerOut, WC
 }
 
 } // namespace dbsseq
-
-using dbsseq::SeqW;
 
 // ---- Sequences -------------------------------------------------------------------------
 
@@ -115,7 +100,7 @@ int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t 
         return DBS_SEQUENCE_EXISTS;
     }
     if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0, "SQL: <%s>\n", dbsseq::narrow(sql.text).c_str());
+        ZES_print_zelerr(conn->error_log, 0, "SQL: <%s>\n", db_ascii_narrow(sql.text).c_str());
         ZES_free(sql.text);
         return ZE_DBMS_ERROR;
     }
@@ -132,17 +117,18 @@ int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t 
     try {
         std::u16string nameText(name);
         if (ZES_wstrcmp(seqOwner, user) == 0) {
-            std::u16string grant = SeqW("GRANT SELECT ON ") + nameText + SeqW(" TO PUBLIC");
+            std::u16string grant =
+                db_ascii_widen("GRANT SELECT ON ") + nameText + db_ascii_widen(" TO PUBLIC");
             rc = db_execute_ddlsql(conn, grant.c_str(), 1, 3);
             return rc;
         }
-        std::u16string proc = std::u16string(seqOwner) + SeqW(".gs2p_") + seq;
+        std::u16string proc = std::u16string(seqOwner) + db_ascii_widen(".gs2p_") + seq;
         const std::u16string steps[3] = {
-            SeqW("CREATE PROCEDURE ") + proc +
-                SeqW(" IS BEGIN /* VelZEL plsql */ EXECUTE IMMEDIATE 'GRANT SELECT ON ") + seq +
-                SeqW(" TO PUBLIC'; END;"),
-            SeqW("BEGIN /* VelZEL plsql */ ") + proc + SeqW("; END;"),
-            SeqW("DROP PROCEDURE ") + proc,
+            db_ascii_widen("CREATE PROCEDURE ") + proc +
+                db_ascii_widen(" IS BEGIN /* VelZEL plsql */ EXECUTE IMMEDIATE 'GRANT SELECT ON ") +
+                seq + db_ascii_widen(" TO PUBLIC'; END;"),
+            db_ascii_widen("BEGIN /* VelZEL plsql */ ") + proc + db_ascii_widen("; END;"),
+            db_ascii_widen("DROP PROCEDURE ") + proc,
         };
         for (const std::u16string& step : steps) {
             rc = db_execute_ddlsql(conn, step.c_str(), 1, 3);
@@ -159,7 +145,7 @@ int DBS_sequence_delete(_DB_ConnectionRecord* conn, const WCHAR* name) {
     if (conn == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;
     try {
-        std::u16string sql = SeqW("DROP SEQUENCE ") + name;
+        std::u16string sql = db_ascii_widen("DROP SEQUENCE ") + name;
         int rc = db_execute_ddlsql(conn, sql.c_str(), 0, 3);
         if (rc == 0)
             return 0;
@@ -180,7 +166,8 @@ namespace dbsseq {
 int sequenceValue(_DB_ConnectionRecord* conn, const WCHAR* name, const char* what, bool fetch,
                   uint32_t* value, int32_t* oracle) {
     *oracle = 0;
-    std::u16string sql = SeqW("SELECT ") + name + SeqW(what) + SeqW(" FROM dual");
+    std::u16string sql =
+        db_ascii_widen("SELECT ") + name + db_ascii_widen(what) + db_ascii_widen(" FROM dual");
     OneRow q(conn);
     q.sda.ndfn_cols = fetch ? 1 : 0;
     int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
@@ -366,9 +353,10 @@ int DBS_sequence_set_increment(_DB_ConnectionRecord* conn, const WCHAR* name, in
     try {
         char number[32];
         std::snprintf(number, sizeof number, "%d", increment);
-        std::u16string sql = SeqW("ALTER SEQUENCE ") + name + SeqW(" INCREMENT BY ") + SeqW(number);
+        std::u16string sql = db_ascii_widen("ALTER SEQUENCE ") + name +
+                             db_ascii_widen(" INCREMENT BY ") + db_ascii_widen(number);
         if (increment == 1)
-            sql += SeqW(" NOCACHE");
+            sql += db_ascii_widen(" NOCACHE");
         return db_execute_ddlsql(conn, sql.c_str(), 1, 3);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
@@ -439,8 +427,9 @@ int cachedMax(_DB_ConnectionRecord* conn, int slotIndex, const char* column, con
               int32_t* max_out) {
     CachedStatementSlot* slot = &conn->cache.fixed[slotIndex];
     if (!slot->in_use) {
-        std::u16string sql = SeqW("SELECT MAX(") + SeqW(column) + SeqW(") FROM ") + owner(conn) +
-                             SeqW(".") + SeqW(table);
+        std::u16string sql = db_ascii_widen("SELECT MAX(") + db_ascii_widen(column) +
+                             db_ascii_widen(") FROM ") + owner(conn) + db_ascii_widen(".") +
+                             db_ascii_widen(table);
         db_sda_init(conn, &slot->sda);
         slot->sda.ndfn_cols = 1;
         int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
@@ -469,7 +458,8 @@ int DBS_table_get_max_id(_DB_ConnectionRecord* conn, const WCHAR* table, const W
     if (ZES_wstrcasecmp(table, u"LAYERS") == 0)
         return S_cached_get_max_layer_id(conn, max_out);
     try {
-        std::u16string sql = SeqW("SELECT MAX(") + column + SeqW(") FROM ") + table;
+        std::u16string sql =
+            db_ascii_widen("SELECT MAX(") + column + db_ascii_widen(") FROM ") + table;
         dbsseq::OneRow q(conn);
         q.sda.ndfn_cols = 1;
         int rc = db_sda_prepare_stmt(&q.sda, sql.c_str());
@@ -511,7 +501,7 @@ int S_check_rowcount_table_cursors(_DB_ConnectionRecord* conn, const WCHAR* tabl
     *node_out = nullptr;
     static const char* const kKept[] = {"TABLE_REGISTRY", "LAYERS", "PROCESS_INFORMATION"};
     for (const char* kept : kKept) {
-        std::u16string name = dbsseq::owner(conn) + SeqW(".") + SeqW(kept);
+        std::u16string name = dbsseq::owner(conn) + db_ascii_widen(".") + db_ascii_widen(kept);
         if (name != table)
             continue;
         *node_out = db_cache_row_count_get(conn, table);
@@ -530,7 +520,7 @@ int DBS_table_get_row_count(_DB_ConnectionRecord* conn, const WCHAR* table, uint
         int rc = S_check_rowcount_table_cursors(conn, table, &node);
         if (rc != 0)
             return rc;
-        std::u16string sql = SeqW("SELECT COUNT(*) FROM ") + table;
+        std::u16string sql = db_ascii_widen("SELECT COUNT(*) FROM ") + table;
         DB_SDA_DEF local;
         std::memset(&local, 0, sizeof local);
         DB_SDA_DEF* sda = node != nullptr ? &node->sda : &local;
