@@ -224,7 +224,7 @@ TEST(DbObjectType, OnlyTheNumberTableTypeExists) {
         EXPECT_EQ(db_oci_get_tdo(&conn, name, &tdo), 0);
         EXPECT_NE(tdo, nullptr);
     }
-    const char16_t* unknown[] = {u"MDSYS.SDO_GEOMETRY", u"SDE.ST_GEOMETRY", u"MDSYS.SDO_GEORASTER",
+    const char16_t* unknown[] = {u"MDSYS.SDO_GEOMETRY", u"GIS.ST_GEOMETRY", u"MDSYS.SDO_GEORASTER",
                                  u"ZELNumTab2", u""};
     for (const char16_t* name : unknown) {
         OCIType* tdo = nullptr;
