@@ -550,78 +550,81 @@ int sockStringPair(void* self, SO_ENCODE_FN* encode, SO_DECODE_FN* decode) {
     return 0;
 }
 
-#define ZE_SOCK_OP(name, call, ...)                                                                \
+// One operation of a transport's table: a plain forward to the carrier's
+// own call.
+#define ZE_TRANSPORT_OP(name, call, ...)                                                           \
     int name(__VA_ARGS__) {                                                                        \
         return call;                                                                               \
     }
-ZE_SOCK_OP(sockReadLong, SO_read_long(soOf(s), v), void* s, LONG* v)
-ZE_SOCK_OP(sockWriteLong, SO_write_long(soOf(s), v), void* s, LONG v)
-ZE_SOCK_OP(sockReadUlong, SO_read_ulong(soOf(s), v), void* s, ULONG* v)
-ZE_SOCK_OP(sockWriteUlong, SO_write_ulong(soOf(s), v), void* s, ULONG v)
-ZE_SOCK_OP(sockReadShort, SO_read_short(soOf(s), v), void* s, SHORT* v)
-ZE_SOCK_OP(sockWriteShort, SO_write_short(soOf(s), v), void* s, SHORT v)
-ZE_SOCK_OP(sockReadInt64, SO_read_int64(soOf(s), v), void* s, ZE_INT64* v)
-ZE_SOCK_OP(sockWriteInt64, SO_write_int64(soOf(s), v), void* s, ZE_INT64 v)
-ZE_SOCK_OP(sockReadFloat, SO_read_float(soOf(s), v), void* s, FLOAT* v)
-ZE_SOCK_OP(sockWriteFloat, SO_write_float(soOf(s), v), void* s, FLOAT v)
-ZE_SOCK_OP(sockReadLfloat, SO_read_lfloat(soOf(s), v), void* s, LFLOAT* v)
-ZE_SOCK_OP(sockWriteLfloat, SO_write_lfloat(soOf(s), v), void* s, LFLOAT v)
-ZE_SOCK_OP(sockReadEnvp, sovReadEnvp(soOf(s), e), void* s, ZE_ENVELOPE* e)
-ZE_SOCK_OP(sockWriteEnvp, sovWriteEnvp(soOf(s), e), void* s, const ZE_ENVELOPE* e)
-ZE_SOCK_OP(sockReadFids, sovReadLongs(soOf(s), v, n), void* s, LONG* v, LONG n)
-ZE_SOCK_OP(sockWriteFids, sovWriteLongs(soOf(s), v, n), void* s, const LONG* v, LONG n)
-ZE_SOCK_OP(sockReadDoubles, sovReadDoubles(soOf(s), v, n), void* s, LFLOAT* v, LONG n)
-ZE_SOCK_OP(sockWriteDoubles, sovWriteDoubles(soOf(s), v, n), void* s, const LFLOAT* v, LONG n)
-ZE_SOCK_OP(sockReadShorts, SO_read_short_array(soOf(s), n, v, c), void* s, SHORT* n, SHORT* v,
-           int c)
-ZE_SOCK_OP(sockWriteShorts, SO_write_short_array(soOf(s), n, v), void* s, SHORT n, const SHORT* v)
-ZE_SOCK_OP(sockReadBlock, SO_read_block(soOf(s), b, n), void* s, void* b, LONG n)
-ZE_SOCK_OP(sockWriteBlock, SO_write_block(soOf(s), b, n), void* s, const void* b, LONG n)
-ZE_SOCK_OP(sockReadDate, sovReadDate(soOf(s), d), void* s, struct tm* d)
-ZE_SOCK_OP(sockWriteDate, sovWriteDate(soOf(s), d), void* s, const struct tm* d)
-ZE_SOCK_OP(sockReadUuid, sovReadUuid(soOf(s), u), void* s, WCHAR* u)
-ZE_SOCK_OP(sockWriteUuid, sovWriteUuid(soOf(s), u), void* s, const WCHAR* u)
-ZE_SOCK_OP(sockReadBlobSeg, sovReadBlobSeg(soOf(s), d, c, n, l), void* s, void* d, LONG c, LONG* n,
-           LONG* l)
-ZE_SOCK_OP(sockWriteBlobSeg, sovWriteBlobSeg(soOf(s), d, n, l), void* s, const void* d, LONG n,
-           LONG l)
+ZE_TRANSPORT_OP(sockReadLong, SO_read_long(soOf(s), v), void* s, LONG* v)
+ZE_TRANSPORT_OP(sockWriteLong, SO_write_long(soOf(s), v), void* s, LONG v)
+ZE_TRANSPORT_OP(sockReadUlong, SO_read_ulong(soOf(s), v), void* s, ULONG* v)
+ZE_TRANSPORT_OP(sockWriteUlong, SO_write_ulong(soOf(s), v), void* s, ULONG v)
+ZE_TRANSPORT_OP(sockReadShort, SO_read_short(soOf(s), v), void* s, SHORT* v)
+ZE_TRANSPORT_OP(sockWriteShort, SO_write_short(soOf(s), v), void* s, SHORT v)
+ZE_TRANSPORT_OP(sockReadInt64, SO_read_int64(soOf(s), v), void* s, ZE_INT64* v)
+ZE_TRANSPORT_OP(sockWriteInt64, SO_write_int64(soOf(s), v), void* s, ZE_INT64 v)
+ZE_TRANSPORT_OP(sockReadFloat, SO_read_float(soOf(s), v), void* s, FLOAT* v)
+ZE_TRANSPORT_OP(sockWriteFloat, SO_write_float(soOf(s), v), void* s, FLOAT v)
+ZE_TRANSPORT_OP(sockReadLfloat, SO_read_lfloat(soOf(s), v), void* s, LFLOAT* v)
+ZE_TRANSPORT_OP(sockWriteLfloat, SO_write_lfloat(soOf(s), v), void* s, LFLOAT v)
+ZE_TRANSPORT_OP(sockReadEnvp, sovReadEnvp(soOf(s), e), void* s, ZE_ENVELOPE* e)
+ZE_TRANSPORT_OP(sockWriteEnvp, sovWriteEnvp(soOf(s), e), void* s, const ZE_ENVELOPE* e)
+ZE_TRANSPORT_OP(sockReadFids, sovReadLongs(soOf(s), v, n), void* s, LONG* v, LONG n)
+ZE_TRANSPORT_OP(sockWriteFids, sovWriteLongs(soOf(s), v, n), void* s, const LONG* v, LONG n)
+ZE_TRANSPORT_OP(sockReadDoubles, sovReadDoubles(soOf(s), v, n), void* s, LFLOAT* v, LONG n)
+ZE_TRANSPORT_OP(sockWriteDoubles, sovWriteDoubles(soOf(s), v, n), void* s, const LFLOAT* v, LONG n)
+ZE_TRANSPORT_OP(sockReadShorts, SO_read_short_array(soOf(s), n, v, c), void* s, SHORT* n, SHORT* v,
+                int c)
+ZE_TRANSPORT_OP(sockWriteShorts, SO_write_short_array(soOf(s), n, v), void* s, SHORT n,
+                const SHORT* v)
+ZE_TRANSPORT_OP(sockReadBlock, SO_read_block(soOf(s), b, n), void* s, void* b, LONG n)
+ZE_TRANSPORT_OP(sockWriteBlock, SO_write_block(soOf(s), b, n), void* s, const void* b, LONG n)
+ZE_TRANSPORT_OP(sockReadDate, sovReadDate(soOf(s), d), void* s, struct tm* d)
+ZE_TRANSPORT_OP(sockWriteDate, sovWriteDate(soOf(s), d), void* s, const struct tm* d)
+ZE_TRANSPORT_OP(sockReadUuid, sovReadUuid(soOf(s), u), void* s, WCHAR* u)
+ZE_TRANSPORT_OP(sockWriteUuid, sovWriteUuid(soOf(s), u), void* s, const WCHAR* u)
+ZE_TRANSPORT_OP(sockReadBlobSeg, sovReadBlobSeg(soOf(s), d, c, n, l), void* s, void* d, LONG c,
+                LONG* n, LONG* l)
+ZE_TRANSPORT_OP(sockWriteBlobSeg, sovWriteBlobSeg(soOf(s), d, n, l), void* s, const void* d, LONG n,
+                LONG l)
 // The end of a segmented large object: nothing travels.
-ZE_SOCK_OP(sockReadBlobEnd, 0, void*, LONG*, LONG*)
-ZE_SOCK_OP(sockWriteBlobEnd, 0, void*, LONG, LONG)
-ZE_SOCK_OP(sockReadString, SO_read_string(soOf(s), t, c), void* s, WCHAR* t, size_t c, int)
-ZE_SOCK_OP(sockWriteString, SO_write_string(soOf(s), t), void* s, const WCHAR* t, int)
-ZE_SOCK_OP(sockReadDynString, SO_read_dynamic_string(soOf(s), t), void* s, WCHAR** t, int)
-ZE_SOCK_OP(sockWriteDynString, SO_write_dynamic_string(soOf(s), t), void* s, const WCHAR* t, int)
-ZE_SOCK_OP(sockReadNstring, sovReadNstring91(soOf(s), t, c), void* s, WCHAR* t, size_t c)
-ZE_SOCK_OP(sockWriteNstring, sovWriteNstring91(soOf(s), t), void* s, const WCHAR* t)
-ZE_SOCK_OP(sockReadAstring, SO_read_astring(soOf(s), t, c), void* s, char* t, size_t c)
-ZE_SOCK_OP(sockWriteAstring, SO_write_astring(soOf(s), t), void* s, const char* t)
-ZE_SOCK_OP(sockReadDynAstring, SO_read_dynamic_astring(soOf(s), t), void* s, char** t)
-ZE_SOCK_OP(sockWriteDynAstring, SO_write_dynamic_astring(soOf(s), t), void* s, const char* t)
-ZE_SOCK_OP(sockReadRelease,
-           sovReadRelease(soOf(s), r, f == ZES_FORM_30 ? 64 : 96, f == ZES_FORM_CURRENT), void* s,
-           ZE_RELEASEW* r, int f)
-ZE_SOCK_OP(sockWriteRelease,
-           sovWriteRelease(soOf(s), r, f == ZES_FORM_30 ? 64 : 96, f == ZES_FORM_CURRENT), void* s,
-           const ZE_RELEASEW* r, int f)
-ZE_SOCK_OP(sockReadConstruct, sovReadConstruct(soOf(s), c), void* s, ZE_SQL_CONSTRUCTW* c, int)
-ZE_SOCK_OP(sockWriteConstruct, sovWriteConstruct(soOf(s), c), void* s, const ZE_SQL_CONSTRUCTW* c,
-           int)
-ZE_SOCK_OP(sockReadColumnDef,
-           f == ZES_FORM_CURRENT ? sovReadColumnDefs(soOf(s), n, d)
-                                 : sovReadOlderColumnDefs(soOf(s), n, d, f == ZES_FORM_30),
-           void* s, SHORT* n, ZE_COLUMN_DEFW** d, int f)
-ZE_SOCK_OP(sockWriteColumnDef,
-           f == ZES_FORM_CURRENT ? sovWriteColumnDefs(soOf(s), n, d)
-                                 : sovWriteOlderColumnDefs(soOf(s), n, d, f == ZES_FORM_30),
-           void* s, SHORT n, const ZE_COLUMN_DEFW* d, int f)
-ZE_SOCK_OP(sockReadInputDesc, sovReadInputDescs(soOf(s), n, d), void* s, SHORT* n,
-           ZE_INPUT_DESC** d)
-ZE_SOCK_OP(sockWriteInputDesc, sovWriteInputDescs(soOf(s), n, d), void* s, SHORT n,
-           const ZE_INPUT_DESC* d)
-ZE_SOCK_OP(sockReadKeyset, sovReadKeyset(soOf(s), k), void* s, ZE_KEYSET_PARAMS** k)
-ZE_SOCK_OP(sockWriteKeyset, sovWriteKeyset(soOf(s), k), void* s, const ZE_KEYSET_PARAMS* k)
-#undef ZE_SOCK_OP
+ZE_TRANSPORT_OP(sockReadBlobEnd, 0, void*, LONG*, LONG*)
+ZE_TRANSPORT_OP(sockWriteBlobEnd, 0, void*, LONG, LONG)
+ZE_TRANSPORT_OP(sockReadString, SO_read_string(soOf(s), t, c), void* s, WCHAR* t, size_t c, int)
+ZE_TRANSPORT_OP(sockWriteString, SO_write_string(soOf(s), t), void* s, const WCHAR* t, int)
+ZE_TRANSPORT_OP(sockReadDynString, SO_read_dynamic_string(soOf(s), t), void* s, WCHAR** t, int)
+ZE_TRANSPORT_OP(sockWriteDynString, SO_write_dynamic_string(soOf(s), t), void* s, const WCHAR* t,
+                int)
+ZE_TRANSPORT_OP(sockReadNstring, sovReadNstring91(soOf(s), t, c), void* s, WCHAR* t, size_t c)
+ZE_TRANSPORT_OP(sockWriteNstring, sovWriteNstring91(soOf(s), t), void* s, const WCHAR* t)
+ZE_TRANSPORT_OP(sockReadAstring, SO_read_astring(soOf(s), t, c), void* s, char* t, size_t c)
+ZE_TRANSPORT_OP(sockWriteAstring, SO_write_astring(soOf(s), t), void* s, const char* t)
+ZE_TRANSPORT_OP(sockReadDynAstring, SO_read_dynamic_astring(soOf(s), t), void* s, char** t)
+ZE_TRANSPORT_OP(sockWriteDynAstring, SO_write_dynamic_astring(soOf(s), t), void* s, const char* t)
+ZE_TRANSPORT_OP(sockReadRelease,
+                sovReadRelease(soOf(s), r, f == ZES_FORM_30 ? 64 : 96, f == ZES_FORM_CURRENT),
+                void* s, ZE_RELEASEW* r, int f)
+ZE_TRANSPORT_OP(sockWriteRelease,
+                sovWriteRelease(soOf(s), r, f == ZES_FORM_30 ? 64 : 96, f == ZES_FORM_CURRENT),
+                void* s, const ZE_RELEASEW* r, int f)
+ZE_TRANSPORT_OP(sockReadConstruct, sovReadConstruct(soOf(s), c), void* s, ZE_SQL_CONSTRUCTW* c, int)
+ZE_TRANSPORT_OP(sockWriteConstruct, sovWriteConstruct(soOf(s), c), void* s,
+                const ZE_SQL_CONSTRUCTW* c, int)
+ZE_TRANSPORT_OP(sockReadColumnDef,
+                f == ZES_FORM_CURRENT ? sovReadColumnDefs(soOf(s), n, d)
+                                      : sovReadOlderColumnDefs(soOf(s), n, d, f == ZES_FORM_30),
+                void* s, SHORT* n, ZE_COLUMN_DEFW** d, int f)
+ZE_TRANSPORT_OP(sockWriteColumnDef,
+                f == ZES_FORM_CURRENT ? sovWriteColumnDefs(soOf(s), n, d)
+                                      : sovWriteOlderColumnDefs(soOf(s), n, d, f == ZES_FORM_30),
+                void* s, SHORT n, const ZE_COLUMN_DEFW* d, int f)
+ZE_TRANSPORT_OP(sockReadInputDesc, sovReadInputDescs(soOf(s), n, d), void* s, SHORT* n,
+                ZE_INPUT_DESC** d)
+ZE_TRANSPORT_OP(sockWriteInputDesc, sovWriteInputDescs(soOf(s), n, d), void* s, SHORT n,
+                const ZE_INPUT_DESC* d)
+ZE_TRANSPORT_OP(sockReadKeyset, sovReadKeyset(soOf(s), k), void* s, ZE_KEYSET_PARAMS** k)
+ZE_TRANSPORT_OP(sockWriteKeyset, sovWriteKeyset(soOf(s), k), void* s, const ZE_KEYSET_PARAMS* k)
 
 // The operations every socket-form kind shares, after its own life ones.
 #define ZE_SOCK_VALUES                                                                             \
@@ -724,90 +727,94 @@ XDR* xdrXdr(void* self) {
     return xOf(self);
 }
 
-#define ZE_XDR_OP(name, call, ...)                                                                 \
-    int name(__VA_ARGS__) {                                                                        \
-        return call;                                                                               \
-    }
-ZE_XDR_OP(xdrReadLong, XDR_read_long(xOf(s), v), void* s, LONG* v)
-ZE_XDR_OP(xdrWriteLong, XDR_write_long(xOf(s), v), void* s, LONG v)
-ZE_XDR_OP(xdrReadUlong, XDR_read_ulong(xOf(s), v), void* s, ULONG* v)
-ZE_XDR_OP(xdrWriteUlong, XDR_write_ulong(xOf(s), v), void* s, ULONG v)
-ZE_XDR_OP(xdrReadShort, XDR_read_short(xOf(s), v), void* s, SHORT* v)
-ZE_XDR_OP(xdrWriteShort, XDR_write_short(xOf(s), v), void* s, SHORT v)
-ZE_XDR_OP(xdrReadInt64, XDR_read_int64(xOf(s), v), void* s, ZE_INT64* v)
-ZE_XDR_OP(xdrWriteInt64, XDR_write_int64(xOf(s), v), void* s, ZE_INT64 v)
-ZE_XDR_OP(xdrReadFloat, XDR_read_float(xOf(s), v), void* s, FLOAT* v)
-ZE_XDR_OP(xdrWriteFloat, XDR_write_float(xOf(s), v), void* s, FLOAT v)
-ZE_XDR_OP(xdrReadLfloat, XDR_read_lfloat(xOf(s), v), void* s, LFLOAT* v)
-ZE_XDR_OP(xdrWriteLfloat, XDR_write_lfloat(xOf(s), v), void* s, LFLOAT v)
-ZE_XDR_OP(xdrReadEnvp, XDR_read_envp(xOf(s), e), void* s, ZE_ENVELOPE* e)
-ZE_XDR_OP(xdrWriteEnvp, XDR_write_envp(xOf(s), e), void* s, const ZE_ENVELOPE* e)
-ZE_XDR_OP(xdrReadFids, XDR_read_fid_array(xOf(s), v, n), void* s, LONG* v, LONG n)
-ZE_XDR_OP(xdrWriteFids, XDR_write_fid_array(xOf(s), v, n), void* s, const LONG* v, LONG n)
-ZE_XDR_OP(xdrReadDoubles, XDR_read_lfloat_array(xOf(s), v, n), void* s, LFLOAT* v, LONG n)
-ZE_XDR_OP(xdrWriteDoubles, XDR_write_lfloat_array(xOf(s), v, n), void* s, const LFLOAT* v, LONG n)
-ZE_XDR_OP(xdrReadShorts, XDR_read_short_array(xOf(s), n, v, c), void* s, SHORT* n, SHORT* v, int c)
-ZE_XDR_OP(xdrWriteShorts, XDR_write_short_array(xOf(s), n, v), void* s, SHORT n, const SHORT* v)
-ZE_XDR_OP(xdrReadBlock, XDR_read_block(xOf(s), b, n), void* s, void* b, LONG n)
-ZE_XDR_OP(xdrWriteBlock, XDR_write_block(xOf(s), b, n), void* s, const void* b, LONG n)
-ZE_XDR_OP(xdrReadDate, XDR_read_date(xOf(s), d), void* s, struct tm* d)
-ZE_XDR_OP(xdrWriteDate, XDR_write_date(xOf(s), d), void* s, const struct tm* d)
-ZE_XDR_OP(xdrReadUuid, XDR_read_uuid(xOf(s), u), void* s, WCHAR* u)
-ZE_XDR_OP(xdrWriteUuid, XDR_write_uuid(xOf(s), u), void* s, const WCHAR* u)
-ZE_XDR_OP(xdrReadBlobSeg, XDR_read_blob_seg(xOf(s), d, c, n, l), void* s, void* d, LONG c, LONG* n,
-          LONG* l)
-ZE_XDR_OP(xdrWriteBlobSeg, XDR_write_blob_seg(xOf(s), d, &n, &l), void* s, const void* d, LONG n,
-          LONG l)
-ZE_XDR_OP(xdrReadBlobEnd, XDR_read_blob_end(xOf(s), t != nullptr ? *t : 0, f != nullptr ? *f : 0),
-          void* s, LONG* t, LONG* f)
-ZE_XDR_OP(xdrWriteBlobEnd, XDR_write_blob_end(xOf(s), t, f), void* s, LONG t, LONG f)
-ZE_XDR_OP(xdrReadString,
-          f == ZES_FORM_CURRENT ? XDR_read_string(xOf(s), t, c) : XDR_read_string_91(xOf(s), t, c),
-          void* s, WCHAR* t, size_t c, int f)
-ZE_XDR_OP(xdrWriteString,
-          f == ZES_FORM_CURRENT ? XDR_write_string(xOf(s), t) : XDR_write_string_91(xOf(s), t),
-          void* s, const WCHAR* t, int f)
-ZE_XDR_OP(xdrReadDynString,
-          f == ZES_FORM_CURRENT ? XDR_read_dynamic_string(xOf(s), t)
-                                : XDR_read_dynamic_string_91(xOf(s), t),
-          void* s, WCHAR** t, int f)
-ZE_XDR_OP(xdrWriteDynString,
-          f == ZES_FORM_CURRENT ? XDR_write_dynamic_string(xOf(s), t)
-                                : XDR_write_dynamic_string_91(xOf(s), t),
-          void* s, const WCHAR* t, int f)
-ZE_XDR_OP(xdrReadAstring, XDR_read_astring(xOf(s), t, c), void* s, char* t, size_t c)
-ZE_XDR_OP(xdrWriteAstring, XDR_write_astring(xOf(s), t), void* s, const char* t)
-ZE_XDR_OP(xdrReadDynAstring, XDR_read_dynamic_astring(xOf(s), t), void* s, char** t)
-ZE_XDR_OP(xdrWriteDynAstring, XDR_write_dynamic_astring(xOf(s), t), void* s, const char* t)
+ZE_TRANSPORT_OP(xdrReadLong, XDR_read_long(xOf(s), v), void* s, LONG* v)
+ZE_TRANSPORT_OP(xdrWriteLong, XDR_write_long(xOf(s), v), void* s, LONG v)
+ZE_TRANSPORT_OP(xdrReadUlong, XDR_read_ulong(xOf(s), v), void* s, ULONG* v)
+ZE_TRANSPORT_OP(xdrWriteUlong, XDR_write_ulong(xOf(s), v), void* s, ULONG v)
+ZE_TRANSPORT_OP(xdrReadShort, XDR_read_short(xOf(s), v), void* s, SHORT* v)
+ZE_TRANSPORT_OP(xdrWriteShort, XDR_write_short(xOf(s), v), void* s, SHORT v)
+ZE_TRANSPORT_OP(xdrReadInt64, XDR_read_int64(xOf(s), v), void* s, ZE_INT64* v)
+ZE_TRANSPORT_OP(xdrWriteInt64, XDR_write_int64(xOf(s), v), void* s, ZE_INT64 v)
+ZE_TRANSPORT_OP(xdrReadFloat, XDR_read_float(xOf(s), v), void* s, FLOAT* v)
+ZE_TRANSPORT_OP(xdrWriteFloat, XDR_write_float(xOf(s), v), void* s, FLOAT v)
+ZE_TRANSPORT_OP(xdrReadLfloat, XDR_read_lfloat(xOf(s), v), void* s, LFLOAT* v)
+ZE_TRANSPORT_OP(xdrWriteLfloat, XDR_write_lfloat(xOf(s), v), void* s, LFLOAT v)
+ZE_TRANSPORT_OP(xdrReadEnvp, XDR_read_envp(xOf(s), e), void* s, ZE_ENVELOPE* e)
+ZE_TRANSPORT_OP(xdrWriteEnvp, XDR_write_envp(xOf(s), e), void* s, const ZE_ENVELOPE* e)
+ZE_TRANSPORT_OP(xdrReadFids, XDR_read_fid_array(xOf(s), v, n), void* s, LONG* v, LONG n)
+ZE_TRANSPORT_OP(xdrWriteFids, XDR_write_fid_array(xOf(s), v, n), void* s, const LONG* v, LONG n)
+ZE_TRANSPORT_OP(xdrReadDoubles, XDR_read_lfloat_array(xOf(s), v, n), void* s, LFLOAT* v, LONG n)
+ZE_TRANSPORT_OP(xdrWriteDoubles, XDR_write_lfloat_array(xOf(s), v, n), void* s, const LFLOAT* v,
+                LONG n)
+ZE_TRANSPORT_OP(xdrReadShorts, XDR_read_short_array(xOf(s), n, v, c), void* s, SHORT* n, SHORT* v,
+                int c)
+ZE_TRANSPORT_OP(xdrWriteShorts, XDR_write_short_array(xOf(s), n, v), void* s, SHORT n,
+                const SHORT* v)
+ZE_TRANSPORT_OP(xdrReadBlock, XDR_read_block(xOf(s), b, n), void* s, void* b, LONG n)
+ZE_TRANSPORT_OP(xdrWriteBlock, XDR_write_block(xOf(s), b, n), void* s, const void* b, LONG n)
+ZE_TRANSPORT_OP(xdrReadDate, XDR_read_date(xOf(s), d), void* s, struct tm* d)
+ZE_TRANSPORT_OP(xdrWriteDate, XDR_write_date(xOf(s), d), void* s, const struct tm* d)
+ZE_TRANSPORT_OP(xdrReadUuid, XDR_read_uuid(xOf(s), u), void* s, WCHAR* u)
+ZE_TRANSPORT_OP(xdrWriteUuid, XDR_write_uuid(xOf(s), u), void* s, const WCHAR* u)
+ZE_TRANSPORT_OP(xdrReadBlobSeg, XDR_read_blob_seg(xOf(s), d, c, n, l), void* s, void* d, LONG c,
+                LONG* n, LONG* l)
+ZE_TRANSPORT_OP(xdrWriteBlobSeg, XDR_write_blob_seg(xOf(s), d, &n, &l), void* s, const void* d,
+                LONG n, LONG l)
+ZE_TRANSPORT_OP(xdrReadBlobEnd,
+                XDR_read_blob_end(xOf(s), t != nullptr ? *t : 0, f != nullptr ? *f : 0), void* s,
+                LONG* t, LONG* f)
+ZE_TRANSPORT_OP(xdrWriteBlobEnd, XDR_write_blob_end(xOf(s), t, f), void* s, LONG t, LONG f)
+ZE_TRANSPORT_OP(xdrReadString,
+                f == ZES_FORM_CURRENT ? XDR_read_string(xOf(s), t, c)
+                                      : XDR_read_string_91(xOf(s), t, c),
+                void* s, WCHAR* t, size_t c, int f)
+ZE_TRANSPORT_OP(xdrWriteString,
+                f == ZES_FORM_CURRENT ? XDR_write_string(xOf(s), t)
+                                      : XDR_write_string_91(xOf(s), t),
+                void* s, const WCHAR* t, int f)
+ZE_TRANSPORT_OP(xdrReadDynString,
+                f == ZES_FORM_CURRENT ? XDR_read_dynamic_string(xOf(s), t)
+                                      : XDR_read_dynamic_string_91(xOf(s), t),
+                void* s, WCHAR** t, int f)
+ZE_TRANSPORT_OP(xdrWriteDynString,
+                f == ZES_FORM_CURRENT ? XDR_write_dynamic_string(xOf(s), t)
+                                      : XDR_write_dynamic_string_91(xOf(s), t),
+                void* s, const WCHAR* t, int f)
+ZE_TRANSPORT_OP(xdrReadAstring, XDR_read_astring(xOf(s), t, c), void* s, char* t, size_t c)
+ZE_TRANSPORT_OP(xdrWriteAstring, XDR_write_astring(xOf(s), t), void* s, const char* t)
+ZE_TRANSPORT_OP(xdrReadDynAstring, XDR_read_dynamic_astring(xOf(s), t), void* s, char** t)
+ZE_TRANSPORT_OP(xdrWriteDynAstring, XDR_write_dynamic_astring(xOf(s), t), void* s, const char* t)
 // The 3.0 release record is read in the current XDR form.
-ZE_XDR_OP(xdrReadRelease,
-          f == ZES_FORM_OLDER ? XDR_read_release_83(xOf(s), r) : XDR_read_release(xOf(s), r),
-          void* s, ZE_RELEASEW* r, int f)
-ZE_XDR_OP(xdrWriteRelease,
-          f == ZES_FORM_OLDER ? XDR_write_release_83(xOf(s), r) : XDR_write_release(xOf(s), r),
-          void* s, const ZE_RELEASEW* r, int f)
-ZE_XDR_OP(xdrReadConstruct,
-          f == ZES_FORM_30      ? XDR_read_construct_30(xOf(s), c)
-          : f == ZES_FORM_OLDER ? XDR_read_construct_91(xOf(s), c)
-                                : XDR_read_construct(xOf(s), c),
-          void* s, ZE_SQL_CONSTRUCTW* c, int f)
-ZE_XDR_OP(xdrWriteConstruct,
-          f == ZES_FORM_30      ? XDR_write_construct_30(xOf(s), c)
-          : f == ZES_FORM_OLDER ? XDR_write_construct_91(xOf(s), c)
-                                : XDR_write_construct(xOf(s), c),
-          void* s, const ZE_SQL_CONSTRUCTW* c, int f)
-ZE_XDR_OP(xdrReadColumnDef,
-          f == ZES_FORM_30 ? XDR_read_column_def_30(xOf(s), n, d)
-                           : XDR_read_column_def(xOf(s), n, d),
-          void* s, SHORT* n, ZE_COLUMN_DEFW** d, int f)
-ZE_XDR_OP(xdrWriteColumnDef,
-          f == ZES_FORM_30 ? XDR_write_column_def_30(xOf(s), n, d)
-                           : XDR_write_column_def(xOf(s), n, d),
-          void* s, SHORT n, const ZE_COLUMN_DEFW* d, int f)
-ZE_XDR_OP(xdrReadInputDesc, XDR_read_input_desc(xOf(s), n, d), void* s, SHORT* n, ZE_INPUT_DESC** d)
-ZE_XDR_OP(xdrWriteInputDesc, XDR_write_input_desc(xOf(s), n, d), void* s, SHORT n,
-          const ZE_INPUT_DESC* d)
-#undef ZE_XDR_OP
+ZE_TRANSPORT_OP(xdrReadRelease,
+                f == ZES_FORM_OLDER ? XDR_read_release_83(xOf(s), r) : XDR_read_release(xOf(s), r),
+                void* s, ZE_RELEASEW* r, int f)
+ZE_TRANSPORT_OP(xdrWriteRelease,
+                f == ZES_FORM_OLDER ? XDR_write_release_83(xOf(s), r)
+                                    : XDR_write_release(xOf(s), r),
+                void* s, const ZE_RELEASEW* r, int f)
+ZE_TRANSPORT_OP(xdrReadConstruct,
+                f == ZES_FORM_30      ? XDR_read_construct_30(xOf(s), c)
+                : f == ZES_FORM_OLDER ? XDR_read_construct_91(xOf(s), c)
+                                      : XDR_read_construct(xOf(s), c),
+                void* s, ZE_SQL_CONSTRUCTW* c, int f)
+ZE_TRANSPORT_OP(xdrWriteConstruct,
+                f == ZES_FORM_30      ? XDR_write_construct_30(xOf(s), c)
+                : f == ZES_FORM_OLDER ? XDR_write_construct_91(xOf(s), c)
+                                      : XDR_write_construct(xOf(s), c),
+                void* s, const ZE_SQL_CONSTRUCTW* c, int f)
+ZE_TRANSPORT_OP(xdrReadColumnDef,
+                f == ZES_FORM_30 ? XDR_read_column_def_30(xOf(s), n, d)
+                                 : XDR_read_column_def(xOf(s), n, d),
+                void* s, SHORT* n, ZE_COLUMN_DEFW** d, int f)
+ZE_TRANSPORT_OP(xdrWriteColumnDef,
+                f == ZES_FORM_30 ? XDR_write_column_def_30(xOf(s), n, d)
+                                 : XDR_write_column_def(xOf(s), n, d),
+                void* s, SHORT n, const ZE_COLUMN_DEFW* d, int f)
+ZE_TRANSPORT_OP(xdrReadInputDesc, XDR_read_input_desc(xOf(s), n, d), void* s, SHORT* n,
+                ZE_INPUT_DESC** d)
+ZE_TRANSPORT_OP(xdrWriteInputDesc, XDR_write_input_desc(xOf(s), n, d), void* s, SHORT n,
+                const ZE_INPUT_DESC* d)
+#undef ZE_TRANSPORT_OP
 
 // XDR channels write nothing to the intercept log, carry neither the older
 // national-character form nor keyset parameters, and have no socket codec.
