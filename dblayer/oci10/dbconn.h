@@ -361,5 +361,15 @@ struct _DB_ConnectionRecord {
 
     // ---- Catalogue: layers cache, XML and raster column caches, keyset
     //      table, registry and time-last-modified lists (later) ----
+
+    // ---- Layer cache, layer reads, registry scans and registered columns
+    //      (dblayer_cache, dbget_layer, dbregistry_io) ----
+    struct DB_LayerCache* layer_cache;       // db_layers_cache_create; db_free_layers_cache
+    struct DB_LayerBulk* layer_bulk;         // enumeration area of DB_layer_first/next
+    struct DB_AccessQuery* access_query;     // privilege statement of db_get_access_info_table
+    int32_t global_privileges;               // ANY TABLE bits, once read
+    int32_t global_privileges_read;          // 1 once read
+    struct DB_RegistryScans* registry_scans; // scan states, column-list statement
+    int32_t registry_conflict_memo;          // 0 unknown, 1 no check needed, 2 check needed
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

@@ -1,0 +1,97 @@
+// The layer cache of a connection: the layer records (_ZE_LayerRecord) the
+// connection has needed, kept with the time of last modification of LAYERS
+// at which each was read. A lookup answers from memory while that time has
+// not moved; after a change of any layer definition (by any connection) an
+// entry is read again on its next use. Lookups by id and by table name,
+// the layer of a query stream, and the enumeration of all layers.
+//
+// A pointer a lookup returns is the cache entry itself: read it, never free
+// it. It stays valid until the entry is removed or the cache freed; a
+// refresh rewrites it in place. Records are allocated in blocks of five and
+// never moved.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _ZE_LayerRecord;
+
+// The cache (kept by the connection record, field layer_cache).
+struct DB_LayerCache {
+    int32_t used;             // slots in use: entries live in slots 0 .. used-1
+    _ZE_LayerRecord** slots;  // the entries (a free slot has layer_id -1)
+    int32_t capacity;         // length of slots
+    int32_t blocks;           // blocks of five records allocated
+    int32_t* stamps;          // time of last modification per record (5 x blocks)
+};
+
+// Engine codes of the layer lookups.
+enum {
+    DB_LAYER_NOEXIST = -20,
+    DB_LAYER_NO_ACCESS = -25,
+    DB_LAYER_TOO_MANY = -133, // a query names more than one layer
+};
+
+// The address of the connection's cache (null before it is created).
+int db_get_layer_cache_handle(_DB_ConnectionRecord* conn, DB_LayerCache** out);
+
+// Creates the cache at instance initialisation (layer_count: the number
+// the instance passes). 0, -12 or a mapped shape-library error.
+int db_layers_cache_create(_DB_ConnectionRecord* conn, int32_t layer_count);
+// Frees every record with its objects and buffers (instance close).
+void db_free_layers_cache(_DB_ConnectionRecord* conn);
+
+// The cached entry of a layer id, read and added when missing (or stale).
+// 0, -20, -25, -51, -12.
+int DB_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
+                      _ZE_LayerRecord** out);
+// A deep copy of the layer into the caller's record (its coordinate
+// references created when missing); a layer not cached is read, not added.
+int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
+                           _ZE_LayerRecord* inout);
+// The cached entry of a table ("owner.table" or "table" of default_owner)
+// and spatial column (null or empty: any), read and added when missing.
+int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                    const WCHAR* table, const WCHAR* spatial_column,
+                                    const WCHAR* default_owner, _ZE_LayerRecord** out);
+
+// Sets the stream's layer for a query over the tables (table_count names)
+// and result columns (column_count names): 0 (possibly no layer), -133,
+// -12, -51, -409.
+int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                              int32_t column_count, WCHAR** columns, int32_t table_count,
+                              WCHAR** tables);
+
+// Adds a record read elsewhere (or finds it cached) and makes its entry the
+// stream's layer; *added grows by one when an entry was added or found.
+int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                       _ZE_LayerRecord* layer, int32_t* added);
+// insert set: adds (or finds) the entry of the record; clear: updates the
+// entry that matches it. *out: the entry (null when no entry matched).
+int db_layer_cache_copy(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                        _ZE_LayerRecord* layer, _ZE_LayerRecord** out, int insert);
+// Re-reads the layer by id into the cache (update, or insert when insert is
+// set) and recomputes its privileges.
+int db_layer_cache_refresh(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
+                           int insert);
+// Sets the record's access privileges: 0, -25 (no SELECT), -51.
+int db_access_info_get(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                       _ZE_LayerRecord** layer);
+// Frees the first entry with the id; always 0.
+int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id);
+// 1 when an entry matches (database null or empty: any), else 0.
+int db_is_table_cached(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
+                       const WCHAR* table, const WCHAR* spatial_column);
+// True when the owners and tables are equal (exact) and either both
+// databases are null or both given and equal.
+int db_are_tables_equal(const WCHAR* owner1, const WCHAR* table1, const WCHAR* database1,
+                        const WCHAR* owner2, const WCHAR* table2, const WCHAR* database2);
+
+// All rows of LAYERS in layer-id order, bypassing the cache: 0 per layer,
+// -4 after the last. The record's coordinate references are created when
+// missing (free them with db_layer_record_free_coordrefs, dbget_layer.h).
+int DB_layer_first(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
+int DB_layer_next(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);

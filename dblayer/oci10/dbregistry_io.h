@@ -1,0 +1,128 @@
+// The table registry: rows of TABLE_REGISTRY read in bulk (the scans the
+// instance's shared registration list is built from), the privileges of a
+// list of registrations, the checks before a table is registered, rows
+// written through the registry_util package, the multiversion view of a
+// versioned table, the registered columns (COLUMN_REGISTRY) and the table
+// locks that keep trims, versioned edits and drops apart.
+//
+// Single registrations are looked up through dbs_registry.h
+// (DBS_registration_get_by_id / _by_name). Every function takes the
+// connection record first and returns 0 or a negative engine code.
+#pragma once
+
+#include <cstdint>
+
+#include "dbs_registry.h"
+#include "zelrecdefs.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct ZE_COLUMN_DEFW;
+struct ZES_BITMAP;
+
+// One COLUMN_REGISTRY row (tag "CoL" in records the list returns).
+typedef ZE_COLUMNINFO REGISTERED_COLUMN;
+
+// Object flags of a registration (object_flags).
+enum {
+    DB_REG_HAS_ROWID = 0x1,
+    DB_REG_ROWID_BY_ENGINE = 0x2,
+    DB_REG_HAS_LAYER = 0x4,
+    DB_REG_MULTIVERSION = 0x8,
+    DB_REG_ROW_LOCKS = 0x20,
+    DB_REG_HAS_RASTER = 0x40,
+    DB_REG_IS_VIEW = 0x80,
+    DB_REG_HAS_XML = 0x2000,
+};
+
+// Engine codes of the registry.
+enum {
+    DB_REG_END_OF_SCAN = -4,
+    DB_REG_SCAN_INACTIVE = -14,
+    DB_REG_BAD_RECORD = -189,
+    DB_REG_ROWID_UNUSABLE = -53,
+    DB_REG_NOT_MULTIVERSION = -178,
+    DB_REG_OTHER_INSTANCE = -420,
+};
+
+// ---- Scans ------------------------------------------------------------------------
+// One registration per call, -4 after the last, -14 for a next-record call
+// without an active scan. A restart abandons the running scan (all, by ids
+// and by bitmap share one state; the modified scan has its own).
+
+// All registrations in registration-id order.
+int DB_registration_scan(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg);
+// The common scan: count 0 all registrations, else the count ids of ids
+// (restart only).
+int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count,
+                        const int32_t* ids, _ZE_Registration* reg);
+// The registrations whose ids are set in the bit set (bit i: id i + 1), in
+// ascending order, 150 ids per statement; no bit set gives -4. A null
+// bit set scans all registrations.
+int db_registration_scan_by_bitmap(_DB_ConnectionRecord* conn, int restart, ZES_BITMAP* bitmap,
+                                   _ZE_Registration* reg);
+// The registrations of the tables edited in the states of the lineage whose
+// ids lie in [low_state_id, high_state_id).
+int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64_t low_state_id,
+                                  int64_t high_state_id, int64_t lineage_name,
+                                  _ZE_Registration* reg);
+// Frees the scan states (connection close).
+void db_registration_scans_free(_DB_ConnectionRecord* conn);
+
+// Fills the privileges of every record whose privileges are -1.
+int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, _ZE_Registration* regs,
+                                         int32_t count);
+// Checks that the table (and a user-maintained row-id column) can be
+// registered; sets 0x80 for a view. -37, -38, -53, -420.
+int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* reg);
+// Highest row id in use (adds-table ids from 2136997887 up not counted).
+int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                      uint32_t* max_rowid);
+// Registrations from the LAYERS rows (truncate: empty TABLE_REGISTRY
+// first); *count the number of layers.
+int DB_registry_load_from_layers(_DB_ConnectionRecord* conn, int truncate, int32_t* count);
+// Obsolete entry points: log and return -1.
+int DB_registry_def_insert(_DB_ConnectionRecord* conn);
+int DB_registry_def_update(_DB_ConnectionRecord* conn);
+int DB_registry_def_delete(_DB_ConnectionRecord* conn);
+int DB_registry_def_change_table_name(_DB_ConnectionRecord* conn);
+
+// ---- Registry writes (registry_util; nothing committed here) ------------------------
+int DB_sp_registry_def_insert(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int DB_sp_registry_def_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int DB_sp_registry_def_delete(_DB_ConnectionRecord* conn, LONG registration_id);
+int DB_sp_registry_def_change_table_name(_DB_ConnectionRecord* conn, LONG registration_id,
+                                         const WCHAR* new_table_name);
+// 0 when the table name is free in every instance, -420 when another
+// instance registered it.
+int DB_sp_check_table_registry_conflicts(_DB_ConnectionRecord* conn, const WCHAR* owner,
+                                         const WCHAR* table);
+
+// ---- Multiversion view (-178 for a table that is not multiversioned) ----------------
+int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+
+// ---- Registered columns (each write commits) -----------------------------------------
+int DB_column_registry_def_insert(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* columns,
+                                  int32_t count);
+int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn,
+                                         const REGISTERED_COLUMN* columns, int32_t count);
+int DB_column_registry_def_update(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* column);
+int DB_column_registry_def_delete(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* column);
+// The table's rows in the table's column order: *columns a new array
+// (free() it) of *count records tagged "CoL". -220 without rows.
+int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                   REGISTERED_COLUMN** columns, SHORT* count);
+// Frees the connection's kept column-list statement (connection close).
+void db_registered_columns_free(_DB_ConnectionRecord* conn);
+
+// ---- Table locks (until the transaction ends) -----------------------------------------
+// The deletes table D<n> in ROW EXCLUSIVE mode, once per registration and
+// transaction (nothing under trim locking NONE).
+int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+// D<n> in SHARE mode when the trim locking type asks for it.
+int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+// The table in EXCLUSIVE mode: which 0 the business table, 1 A<n>, 2 D<n>.
+int db_table_lock_for_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int which);
+// The list of registrations locked against trims (conn->trim_locks, an
+// array of trim_lock_count records) is emptied by db_transaction_reset.
