@@ -1,9 +1,21 @@
 #pragma once
 
-// _DB_StreamRecord: the database layer's context of one client stream. Its
-// first fields are the ones every statement of a stream needs (the stream's
-// connection and its extended error record); the stream code adds its own
-// groups of fields after them.
+// _DB_StreamRecord: the database layer's context of one client stream.
+//
+// DB_stream_init allocates it zero-filled (malloc family) and gives it its
+// defaults; the query, fetch, edit and row-lock set-ups fill it; each
+// operation ends with DB_stream_close (stream, reset, 0), which leaves it
+// ready for the next; DB_stream_free closes it for good and the creator then
+// frees the record with free(). One thread uses a stream at a time.
+//
+// The record is shared by the whole layer: each group below says which code
+// owns (fills and frees) its fields. Code that owns a new field adds it to
+// its own commented group (`// ---- <what> (<file>) ----`), small, or opens
+// a group of its own at the end. A field that DB_stream_init does not set is
+// zero; a group whose owner must release something at close does it from a
+// function of its own that DB_stream_close calls.
+
+#include <cstdint>
 
 #include "dboci.h"
 #include "zeltypes.h"
@@ -12,6 +24,71 @@ struct _DB_ConnectionRecord;
 struct _ZE_QueryInfo;
 struct _ZE_LayerRecord;
 struct ZE_KEYSET_PARAMS;
+struct ZE_COLUMN_DEFW;
+struct ZE_FILTER;
+struct DB_AttrBufferNode;
+struct DB_FeatureBufferNode;
+struct DB_SpixBufferNode;
+struct DB_SpatialTypeNode;
+struct DB_RowLockState;
+struct DB_ValueArea;
+struct SQLStringBuilder;
+
+// ---- The stream specification ------------------------------------------------------
+//
+// Ten 32-bit values, in this order. The per-connection server passes its
+// current specification; its first six values default to the server
+// configuration keys MINBUFSIZE, MAXBUFSIZE, MINBUFOBJECTS, MAXARRAYSIZE,
+// ATTRBUFSIZE and SHAPEPTSBUFSIZE. The last two are kept and not read.
+struct DB_STREAM_SPEC {
+    int32_t min_size;           // MINBUFSIZE (16384)
+    int32_t max_size;           // MAXBUFSIZE (32768)
+    int32_t min_objects;        // MINBUFOBJECTS (200)
+    int32_t max_array_size;     // MAXARRAYSIZE (100); never above DB_MAX_ARRAY_SIZE
+    int32_t attribute_bytes;    // ATTRBUFSIZE (50000)
+    int32_t shape_point_bytes;  // SHAPEPTSBUFSIZE (400000)
+    int32_t blob_bytes;         //
+    int32_t max_bytes_per_blob; //
+    int32_t reserved1;
+    int32_t reserved2;
+};
+
+enum {
+    DB_MAX_ARRAY_SIZE = 250,    // rows of one array fetch or insert, at most
+    DB_STREAM_LABEL_BYTES = 16, // the caller's label ("%d_%d"), 8-bit
+    DB_STREAM_POSITION_MAP = 256,
+    DB_STREAM_QUERY_PLAN_DEFAULT = 5,
+    DB_STREAM_RASTER_STMTS = 7,
+};
+
+// The caller's 16-byte stream label, passed by value.
+struct DB_STREAM_LABEL {
+    char text[DB_STREAM_LABEL_BYTES];
+};
+
+// Operation modes (DB_stream_set_operation_mode).
+enum {
+    DB_STREAM_OP_NONE = 0,
+    DB_STREAM_OP_INSERT = 1,
+    DB_STREAM_OP_UPDATE = 2, // update and set-row
+    DB_STREAM_OP_QUERY = 3
+};
+
+// Cursor-cache flags of a stream.
+enum { DB_STREAM_OWN_STATEMENT = 4 }; // runs its own statement, no cached cursor
+
+// A blob column of the stream's select (one per long binary or LOB column):
+// its buffer, its row-id text, its LOB descriptors and its piecewise state.
+struct DB_StreamBlob {
+    int32_t position; // select-list position, -1 none
+    int32_t type;     // the define's external type
+    void* buffer;
+    int32_t buffer_bytes;
+    WCHAR* rowid_text; // rows × 19 units (38 bytes)
+    void** lobs;       // LOB descriptors (one per row), the stream's own unless cached
+    int32_t piece_state;
+    DB_SDA_DEF* sda; // its statement, or null
+};
 
 struct _DB_StreamRecord {
     // ---- Connection and extended error (dberror, dboci_io) ----
@@ -40,7 +117,7 @@ struct _DB_StreamRecord {
     // ---- What the choice of the query plan reads, and the plan
     //      (db_set_query_plan; the inputs are set by the query set-up) ----
     _ZE_LayerRecord* layer;       // the stream's layer, or null (db_stream_set_layer)
-    WCHAR* user_name;             // the stream's user (set with the stream)
+    WCHAR* user_name;             // the stream's user (the caller's text, set with the stream)
     int32_t spatial_constraints;  // number of spatial constraints
     int32_t attribute_constraint; // 1 when the query has an attribute constraint
     int32_t joins_feature_table;  // 1 when the main statement joins the feature table
@@ -49,5 +126,176 @@ struct _DB_StreamRecord {
     int32_t union_select;
     int32_t feature_buffer_rows; // the feature buffer's two counters
     int32_t feature_buffer_next;
-    int32_t query_plan; // 1-7
+    int32_t query_plan; // 1-7; 5 at set-up and after close
+
+    // ---- Identity, operation and life of the stream (dbstream) ----
+    int32_t position;      // position word of the fetch loop
+    int32_t buffered_rows; // rows an edit stream has buffered
+    DB_STREAM_LABEL label;
+    int32_t insert_row_count; // rows of the array insert
+    int32_t operation_mode;   // DB_STREAM_OP_*
+    int32_t dbms_release;     // the connection's, copied at set-up
+    DB_STREAM_SPEC spec;      // max_array_size clamped to DB_MAX_ARRAY_SIZE
+    int32_t select_word;      // a select-building word
+    int32_t tail_words[2];    // -1 at set-up and close
+    int32_t describe_state;   // describe-cache and union-select state
+    int32_t buffered_insert;  // 1 while an insert buffers rows
+
+    // ---- Layer binding and the primary statements (dbstream) ----
+    int32_t select_has_feature; // the select list holds the feature column
+    int32_t stmt_open;          // the main statement is open
+    DB_SDA_DEF sda;             // the main select
+    DB_SDA_DEF sda_companion[2];
+    DB_SDA_DEF lob_bind_sda;   // LOB binds of the main select
+    DB_SDA_DEF blob_sda;       // the blob statement
+    DB_SDA_DEF diff_sda[3];    // the default difference cursor and its companions
+    DB_SDA_DEF spatial_sda[2]; // the default spatial cursor and its companion
+    DB_SDA_DEF* search_sda;    // the descriptor the search runs (own or cached)
+    DB_SDA_DEF query_state_sda[2];
+    DB_SDA_DEF raster_sda[DB_STREAM_RASTER_STMTS];
+    SQLStringBuilder* sql; // the stream's pooled SQL string, or null
+
+    // ---- Feature fetch state (dbstream sets the defaults; the feature
+    //      fetch fills it) ----
+    void* feature;               // compressed-feature record of the current row (owned)
+    int16_t feature_position;    // select-list position of the feature column, -1 none
+    int16_t points_only;         // -1 at set-up
+    int32_t feature_flag;        // the stream fetches features
+    int32_t first_row;           // 1 at set-up and close
+    int32_t feature_array_bytes; // -1 at set-up
+    int32_t feature_record_bytes;
+    int32_t feature_rows;
+    void* feature_work[2]; // two feature work buffers (malloc'ed)
+
+    // ---- Fetch buffers held from the connection's pools (dbarray) ----
+    DB_AttrBufferNode* attr_node;
+    DB_FeatureBufferNode* feature_node;
+    DB_SpixBufferNode* spix_node;
+    DB_SpatialTypeNode* spatial_node;
+    char* attr_start; // the attribute buffer: start, current position, size
+    char* attr_pos;
+    int32_t attr_size;
+    // copied from the held feature node
+    void* feature_array;
+    void* feature_records;
+    int16_t* feature_row16[6];
+    int32_t* feature_row32[3];
+    char (*feature_row32b)[32];
+    // copied from the held spatial-index node
+    char* spix_buffer;
+    int32_t spix_rows;
+    int32_t spix_next;
+    // copied from the held spatial-type node
+    void** sdo_geometries;
+    void** sdo_geometry_inds;
+    int32_t cache_flags;   // DB_STREAM_OWN_STATEMENT
+    int32_t cached_cursor; // 1 while the stream runs a cached cursor
+
+    // ---- Attribute columns of the select and their array (dbarray lays
+    //      them out; the query set-up and the describe fill the lists) ----
+    int32_t fetch_attributes; // attributes are fetched
+    WCHAR* select_text;       // texts built for the stream; the second pointers
+    WCHAR* select_text2;      //   may point to the same buffer (freed once)
+    WCHAR* from_text;
+    WCHAR* from_text2;
+    WCHAR* where_text;
+    WCHAR* where_text2;
+    WCHAR* extra_text;
+    int16_t described_columns;
+    WCHAR* column_names_work;    // the layer's spatial column name, raster column names
+    DB_COLUMN_PARAMS* described; // the described column list (malloc'ed)
+    int32_t autolog;             // the auto-log flag
+    int32_t autolog_position;    // its select-list position, -1 none
+    int32_t array_columns;       // columns of the attribute array (described + added)
+    void** column_data;          // per column: data pointer into the attribute buffer
+    int16_t** column_inds;       //   indicator array (rows)
+    uint16_t** column_lens;      //   returned-length array (rows)
+    int32_t* column_sizes;       //   value bytes
+    uint16_t* column_types;      //   OCI external type
+    void** long_buffers;         //   long-column buffer (long binary, long, XML), or null
+    int32_t* long_sizes;         //   its bytes
+    uint8_t* date_work;          // 7-byte DATE work values (one per DATE column)
+    uint8_t* varnum_work;        // 24-byte VARNUM work values
+    int32_t rows_per_fetch;      // the attribute array count
+    WCHAR** column_aliases;      // described names and aliases
+    ZE_COLUMN_DEFW* column_defs;
+    int32_t column_def_count;
+    DB_StreamBlob* blobs; // one per long binary or LOB column
+    int32_t blob_count;
+    int32_t blobs_present;
+    int32_t blobs_in_place; // 1: full-length defines; 0: piecewise
+    int32_t blob_rows_pending;
+    void* lob_binds; // LOB bind records of the main select
+    int32_t lob_bind_count;
+    int32_t spatial_type_flag; // spatial-type column flags and positions
+    int32_t spatial_type_positions[2];
+    WCHAR* sdo_text; // 60000-byte SDO text buffer when needed
+    int32_t search_kind;
+
+    // ---- Select-list position maps and version-filter words (dbstream) ----
+    int32_t engine_position[DB_STREAM_POSITION_MAP]; // -1 unused
+    int32_t select_position[DB_STREAM_POSITION_MAP]; // -1 unused
+    int32_t version_filter[4];                       // -1 at set-up
+
+    // ---- Spatial search (the defaults: dbstream) ----
+    int64_t search_bounds[4]; // the first two 9223372036854775807 after close
+    uint8_t search_bounds_varnum[4][24];
+    void* spix_work; // the stream's own spatial-index work buffer (malloc'ed)
+
+    // ---- Raster (the defaults: dbstream) ----
+    int32_t rastercolumn_id; // DB_stream_set_rastercolumn_id; 0 after close
+    int32_t raster_position; // select-list position, -1 none
+    int32_t raster_storage;  // 2 GeoRaster
+    int32_t xml_flag;        //
+    int32_t raster_flag;     //
+
+    // ---- Spatial constraints (dbstream frees them at close with reset) ----
+    int32_t filter_count;
+    ZE_FILTER* filters;       // ZES_free_feature_specs
+    int32_t** filter_results; // a per-row result array per filter (max_array_size)
+
+    // ---- Row-lock logging and the row-locking mask (dbrowlock_io) ----
+    int32_t rowlock_mask;      // 0 at stream start
+    DB_RowLockState* rowlock;  // null until the first row-lock call
+    int32_t rowlock_pending;   // ids waiting for DB_row_lock_flush
+    int32_t rowlock_bounds[2]; // -1 at set-up and close
+
+    // ---- Row value slots of edit streams (dbvalue) ----
+    DB_ValueArea* values; // null until an edit stream binds its row
+
+    // ---- Extent accumulator of edits (dbstream; DB_layer_update_extent) ----
+    double extent_minx, extent_miny, extent_maxx, extent_maxy;
+    double extent_minz, extent_maxz, extent_minm, extent_maxm;
+
+    // ---- Versioned edits and reads (their owners) ----
+    void* edit_context;   // the versioned edit context, freed at close
+    void* xml_text_index; // the stream's XML text-index handle
+    void* state_select;   // _DB_StateSelect of versioned reads
 };
+typedef _DB_StreamRecord DB_StreamRecord;
+
+// ---- Set-up, close, free (dbstream.cpp) ------------------------------------------
+
+// Allocates a stream on `conn`: 0, -12 (then *stream is null), -65 without a
+// connection or an out pointer. `user_name` stays the caller's.
+int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, WCHAR* user_name,
+                   DB_STREAM_LABEL label, DB_STREAM_SPEC spec);
+// Ends the current operation; reset drops the spatial constraints, release
+// frees what a reused stream would keep. The result of closing the
+// miscellaneous cursors (0 normally).
+int DB_stream_close(_DB_StreamRecord* stream, int reset, int release);
+// DB_stream_close (stream, 1, 1); the caller frees the record.
+int DB_stream_free(_DB_StreamRecord* stream);
+
+int DB_stream_set_operation_mode(_DB_StreamRecord* stream, unsigned mode); // -66 above 3
+int DB_stream_get_rastercolumn_id(_DB_StreamRecord* stream, LONG* id);
+int DB_stream_set_rastercolumn_id(_DB_StreamRecord* stream, LONG id);
+// Looks the layer of `table` up for `user` and binds it to the stream; the
+// lookup's error unchanged.
+int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* user);
+
+// The specification a server passes for its configuration: the six keyed
+// values from the record (their defaults where a value is 0 or less), the
+// rest 0, max_array_size clamped to 1..DB_MAX_ARRAY_SIZE.
+struct ServerConfigRecord;
+DB_STREAM_SPEC db_stream_spec_from_config(const ServerConfigRecord* config);
