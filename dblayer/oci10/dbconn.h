@@ -359,6 +359,11 @@ struct _DB_ConnectionRecord {
     struct DB_InstanceScan* instance_scan;         // DB_instance_scan's block
     struct DB_RegistryNode* registry_list;         // tables registered, by instance
 
+    // ---- Transaction control (dbtrans_io) ----
+    int32_t user_transaction;    // 1 while a user transaction is open
+    int32_t autocommit_interval; // AUTOCOMMIT; 0 or less: none inside a user transaction
+    int32_t autocommit_count;    // operations counted since the last automatic commit
+
     // ---- Catalogue: layers cache, XML and raster column caches, keyset
     //      table, registry and time-last-modified lists (later) ----
 

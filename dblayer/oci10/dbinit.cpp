@@ -1,5 +1,7 @@
 #include "dbinit.h"
 
+#include "dbtrans_io.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -44,9 +46,9 @@ bool sessionLost(int32_t code) {
 int DB_instance_init(_DB_ConnectionRecord** conn_slot, _ZE_ServerInfoRecord* cfg) {
     _DB_ConnectionRecord* conn = *conn_slot;
     conn->server_config = cfg;
-    // The transaction code keeps its own copy of the interval; it reads it
-    // from here when it starts.
     conn->autocommit_frequency = cfg->autocommit;
+    if (cfg->autocommit != 0)
+        DB_trans_set_autocommit(conn, cfg->autocommit);
     conn->state_caching = cfg->state_caching;
     // The shared-state manager's locking mode (it answers 2, the mode that
     // bypasses the instance lock on a served connection; only the

@@ -187,3 +187,5 @@ CREATE VIEW states_v AS SELECT state_id FROM states WITH READ ONLY
 /
 ALTER TABLE mvtables_modified ADD CONSTRAINT mvtables_modified_fk3 FOREIGN KEY (registration_id) REFERENCES spatial_references (srid) EXCEPTIONS INTO postgres.zel_exceptions
 /
+DELETE FROM postgres.state_lineages l WHERE  l.lineage_name NOT IN (SELECT /*+ USE_HASH (s) */ lineage_name FROM   postgres.states s)
+/
