@@ -90,6 +90,13 @@ struct DB_StreamBlob {
     DB_SDA_DEF* sda; // its statement, or null
 };
 
+// One entry of the attribute fetch's sorted id list.
+struct DB_FidRow {
+    int32_t fid;
+    int32_t row; // index in the batch
+};
+struct DB_LOB_BIND_ARRAYS;
+
 struct _DB_StreamRecord {
     // ---- Connection and extended error (dberror, dboci_io) ----
     _DB_ConnectionRecord* conn;
@@ -271,6 +278,38 @@ struct _DB_StreamRecord {
     void* edit_context;   // the versioned edit context, freed at close
     void* xml_text_index; // the stream's XML text-index handle
     void* state_select;   // _DB_StateSelect of versioned reads
+
+    // ---- Attribute array fetch (dbarray_fetch) ----
+    int32_t batch_rows;             // rows the last array fetch delivered
+    int32_t rows_fetched;           // the statement's cumulative row count after it
+    int32_t rows_left;              // rows of the batch not yet handed out
+    int32_t last_fetch_status;      // 1403 once the statement reported its end
+    DB_FidRow* fid_sort_list;       // (feature id, row) per row of a batch, sorted by id
+    int32_t array_positions;        // positions whose per-row arrays exist (0: none)
+    int32_t array_rows;             //   and the rows they hold
+    int32_t* value_bytes;           // per position: bytes of one value in its array
+    uint16_t** column_rcodes;       // per position: return-code array (rows)
+    uint32_t* long_lengths;         // per position: length of the long value in its buffer
+    DB_LOB_BIND_ARRAYS* lob_arrays; // per position: locators of a CLOB/BLOB column
+    int32_t has_long_columns;       // the select holds long binary columns
+    int32_t longs_by_rowid;         // they are read by row id, not in the array
+    int32_t long_count;
+    int32_t date_count;
+    int32_t varnum_count;
+    uint32_t piece_length; // the piece length of piecewise calls
+    WCHAR* attr_sql_text;  // the attribute statement's text, until its first execution
+
+    // ---- Rows of SQL streams and their large values (dbsql_io) ----
+    int32_t executed;           // the statement ran once; later executes re-execute
+    int32_t current_row;        // array row of the row delivered last
+    int32_t row_slots;          // entries of the per-slot arrays below
+    int16_t* row_indicators;    // the current row's indicators
+    uint16_t* row_lengths;      // and returned lengths
+    int32_t* blob_offsets;      // long binary: bytes of the current value delivered
+    int32_t* lob_offsets;       // LOB: where the next read starts (0: no value in progress)
+    int32_t* lob_saved_offsets; // where the last delivered segment began
+    int32_t* lob_read_status;   // status of the last read (99: more follows)
+    uint8_t* lob_restart;       // restart at the saved offset
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
