@@ -32,6 +32,7 @@ struct DB_SpixBufferNode;
 struct DB_SpatialTypeNode;
 struct DB_RowLockState;
 struct DB_ValueArea;
+struct DB_EditStream;
 struct SQLStringBuilder;
 
 // ---- The stream specification ------------------------------------------------------
@@ -310,6 +311,9 @@ struct _DB_StreamRecord {
     int32_t* lob_saved_offsets; // where the last delivered segment began
     int32_t* lob_read_status;   // status of the last read (99: more follows)
     uint8_t* lob_restart;       // restart at the saved offset
+
+    // ---- Insert, update and delete streams (dbinsert, dbupdate, dbdelete) ----
+    DB_EditStream* edit; // the edit context, null until an edit set-up; freed at close
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
