@@ -10,6 +10,8 @@
 #include "dbmisc_io.h"
 #include "dbutil.h"
 #include "read_msg.h"
+#include "shared.h"
+#include "svr_funcs.h"
 #include "svr_info.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -223,6 +225,48 @@ int SV_receive_client_release(srvr_info* handle) {
     return CH_set_converter(handle->channel, nullptr);
 }
 
+// ---- Client transactions ------------------------------------------------------------
+
+int SV_start_trans(srvr_info* handle) {
+    int status = start_transaction(handle);
+    clntret(handle->channel, status);
+    return status;
+}
+
+int SV_commit_trans(srvr_info* handle) {
+    int status = commit_transaction(handle);
+    clntret(handle->channel, status);
+    return status;
+}
+
+int SV_rollback(srvr_info* handle) {
+    int status = rollback_transaction(handle);
+    clntret(handle->channel, status);
+    return status;
+}
+
+int SV_set_autocommit(srvr_info* handle) {
+    LONG interval = 0;
+    if (CH_read_long(handle->channel, &interval) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    int status = set_autocommit(handle, interval);
+    clntret(handle->channel, status);
+    return status;
+}
+
+// The status, then the interval whatever the status.
+int SV_get_autocommit(srvr_info* handle) {
+    LONG interval = 0;
+    int status = get_autocommit(handle, &interval);
+    if (clntret(handle->channel, status) != 0 || CH_write_long(handle->channel, interval) != 0) {
+        clntret(handle->channel, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return status;
+}
+
 // ---- Handlers of the database's properties and the connection's user ------------
 
 namespace {
@@ -381,6 +425,11 @@ SV_HANDLES(IsConnectionAdmin, SV_connection_is_admin)
 SV_HANDLES(ServerTest, SV_server_test)
 SV_HANDLES(SetConnectionProperty, SV_connection_set_property)
 SV_HANDLES(GetDatabaseTime, SV_connection_get_database_time)
+SV_HANDLES(BeginTransaction, SV_start_trans)
+SV_HANDLES(CommitTransaction, SV_commit_trans)
+SV_HANDLES(RollbackTransaction, SV_rollback)
+SV_HANDLES(SetAutoCommit, SV_set_autocommit)
+SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 #undef SV_HANDLES
 
 } // namespace
@@ -396,9 +445,17 @@ const SV_HANDLER com_func[ZEL_COMMAND_COUNT] = {
 namespace {
 
 // Undoes what the connection left open when the server ends early.
-void svRollBack(srvr_info*) {
-    // The connection's transactions join here with the database layer's
-    // transaction calls.
+void svRollBack(srvr_info* handle) {
+    rollback_open_work(handle);
+}
+
+// Counts the command in this server's process row (written at the
+// configured interval).
+void svCountCommand(srvr_info* handle) {
+    if (handle->processInfo == nullptr || handle->sharedState == nullptr)
+        return;
+    handle->processInfo->opcount++;
+    SM_pinfo_update(handle->sharedState, handle->processInfo);
 }
 
 } // namespace
@@ -418,6 +475,7 @@ int SV_command_loop(srvr_info* handle) {
             return SV_EXIT_BAD_OPCODE;
         }
         handle->opcode = code;
+        svCountCommand(handle);
         com_func[code](handle);
         if (code == ZEL_CMD_Shutdown)
             return SV_EXIT_SHUTDOWN;

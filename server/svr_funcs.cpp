@@ -10,6 +10,7 @@
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
+#include "dbtrans_io.h"
 #include "dbutil.h"
 #include "shared.h"
 #include "zelchanl.h"
@@ -71,6 +72,12 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
         return rc;
     }
     handle->instanceOpened = 1;
+    rc = DB_trans_def_start(conn);
+    if (rc != 0) {
+        ZES_print_zelerr(&handle->errorLog, 0, "CAN'T START DEFAULT TRANS (%d)\n", rc);
+        svCopyXerr(handle);
+        return rc;
+    }
     return 0;
 }
 
@@ -137,6 +144,69 @@ int stop_engine(srvr_info* handle) {
         handle->errorLogOpen = 0;
     }
     return 0;
+}
+
+// ---- Client transactions ------------------------------------------------------------
+
+int start_transaction(srvr_info* handle) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    if (handle->userTransactionOpen)
+        return SV_USER_TRANS_IN_PROGRESS;
+    int rc = DB_trans_user_start(handle->dbConnection);
+    if (rc == 0) {
+        handle->userTransactionOpen = 1;
+    } else {
+        handle->userTransactionOpen = 0;
+        svCopyXerr(handle);
+    }
+    return rc;
+}
+
+namespace {
+
+int svEndTransaction(srvr_info* handle, int (*end)(_DB_ConnectionRecord*)) {
+    handle->userTransactionOpen = 0;
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    int rc = end(handle->dbConnection);
+    if (rc != 0)
+        svCopyXerr(handle);
+    return rc;
+}
+
+} // namespace
+
+int commit_transaction(srvr_info* handle) {
+    return svEndTransaction(handle, &DB_trans_user_commit);
+}
+
+int rollback_transaction(srvr_info* handle) {
+    return svEndTransaction(handle, &DB_trans_user_rollback);
+}
+
+int set_autocommit(srvr_info* handle, LONG interval) {
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    return DB_trans_set_autocommit(handle->dbConnection, interval);
+}
+
+int get_autocommit(srvr_info* handle, LONG* interval) {
+    int32_t value = 0;
+    int rc = DB_trans_get_autocommit(handle->dbConnection, &value);
+    *interval = value;
+    return rc;
+}
+
+void rollback_open_work(srvr_info* handle) {
+    if (handle == nullptr || handle->dbConnection == nullptr)
+        return;
+    if (handle->userTransactionOpen) {
+        DB_trans_user_rollback(handle->dbConnection);
+        handle->userTransactionOpen = 0;
+    } else {
+        DB_trans_updt_rollback(handle->dbConnection);
+    }
 }
 
 // ---- Callbacks ----------------------------------------------------------------------

@@ -22,6 +22,22 @@ int init_shared_memory(srvr_info* handle, const char* clientInfo1, const char* c
 // a second call finds nothing left. 0.
 int stop_engine(srvr_info* handle);
 
+// Client transactions and the AUTOCOMMIT interval: the status of the
+// operation. A read-only instance refuses with readOnlyStatus (commit and
+// rollback clear the flag all the same); a second start while a client
+// transaction is open gives -68. A failure of the layer copies its extended
+// error into connectionError.
+int start_transaction(srvr_info* handle);
+int commit_transaction(srvr_info* handle);
+int rollback_transaction(srvr_info* handle);
+int set_autocommit(srvr_info* handle, LONG interval);
+// 0 with the interval (the status of the layer).
+int get_autocommit(srvr_info* handle, LONG* interval);
+// Rolls back what the connection left open when it ends early: the client
+// transaction when one is open, else the current unit. Nothing without a
+// connection.
+void rollback_open_work(srvr_info* handle);
+
 // The callbacks of the database layer (the server handle first).
 int CB_proc_info_get_ours(srvr_info* handle, _DB_ProcessInfo** out);
 int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** out);

@@ -180,8 +180,8 @@ int DB_trans_set_compress_mode(_DB_ConnectionRecord* conn, int32_t on) {
         int rc = db_read_compress_config(conn, &config);
         if (rc != 0)
             return rc;
-        (void)db_transaction_set_rollback_segment(conn, config.found ? config.rollback_segment : u"",
-                                                  config.found);
+        (void)db_transaction_set_rollback_segment(
+            conn, config.found ? config.rollback_segment : u"", config.found);
         return 0;
     }
     WCHAR sql[256];

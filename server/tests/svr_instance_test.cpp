@@ -1,7 +1,11 @@
 // Opening the instance as a server does, against the test cluster, and the
 // callbacks the database layer calls back into the server with.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,7 +15,10 @@
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "dbs_pinfo.h"
+#include "dbtrans_io.h"
 #include "svr_funcs.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
 #include "zelerror.h"
 
 namespace {
@@ -135,6 +142,186 @@ TEST(SvCallbacks, NullArgumentsAndMissingStateAnswerAsTheLayerExpects) {
     s.h->modifiedTablesState = 9;
     CB_rollback_cleanup(s.h);
     EXPECT_EQ(s.h->modifiedTablesState, -1);
+}
+
+// A client channel on one end of a socket pair and the server's command
+// loop on the other, over the handle's connection. Between two requests the
+// loop waits for the next opcode and leaves the connection alone: the test
+// thread then writes through it as a handler would.
+struct LoopOver {
+    srvr_info* h;
+    int fds[2] = {-1, -1};
+    ZES_CHANNEL* client = nullptr;
+    std::future<int> ended;
+    explicit LoopOver(srvr_info* handle) : h(handle) {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
+        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
+        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
+    }
+    ~LoopOver() {
+        if (client != nullptr)
+            CH_destroy(client);
+        if (fds[0] >= 0)
+            close(fds[0]);
+        if (ended.valid())
+            ended.wait();
+        if (h->channel != nullptr)
+            CH_destroy(h->channel);
+        h->channel = nullptr;
+        close(fds[1]);
+    }
+    // Sends an opcode (and a LONG argument when given) and reads the status.
+    LONG call(LONG opcode, const LONG* arg = nullptr) {
+        EXPECT_EQ(CH_write_command(client, opcode), 0);
+        if (arg != nullptr)
+            EXPECT_EQ(CH_write_long(client, *arg), 0);
+        EXPECT_EQ(CH_flush(client), 0);
+        return readLong();
+    }
+    LONG readLong() {
+        LONG v = -12345;
+        EXPECT_EQ(CH_read_long(client, &v), 0);
+        return v;
+    }
+    // The client goes away; the status with which the server ended.
+    int vanish() {
+        CH_destroy(client);
+        client = nullptr;
+        close(fds[0]);
+        fds[0] = -1;
+        return ended.get();
+    }
+    int shutdown() {
+        EXPECT_EQ(CH_write_command(client, ZEL_CMD_Shutdown), 0);
+        EXPECT_EQ(CH_flush(client), 0);
+        return ended.get();
+    }
+};
+
+// Rows of one of the engine owner's tables as another session sees them.
+std::string seenByAnother(const char* table) {
+    auto other = dbtest::openPgSession(false);
+    if (!other)
+        return "<no session>";
+    auto st = other->newStatement();
+    std::string sql = std::string("SELECT COUNT(*) FROM zel.") + table;
+    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    char buf[64] = {0};
+    int16_t ind = 0;
+    oradrv::DefineSpec d;
+    d.value = buf;
+    d.size = sizeof buf;
+    d.type = oradrv::ext::STR;
+    d.ind = &ind;
+    st->define(1, d);
+    if (st->execute(1, oradrv::ExecMode::Default) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    return buf;
+}
+
+int insertOne(srvr_info* h, const char16_t* sql) {
+    return db_execute_ddlsql(h->dbConnection, sql, 1, DB_EXEC_DEFAULT);
+}
+
+TEST(SvTransactions, ABegunTransactionsRowIsSeenByAnotherConnectionOnlyAfterCommit) {
+    SV_NEED_ROLES();
+    SessionsBack back;
+    Handle s;
+    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    db_execute_ddlsql(s.h->dbConnection, u"DROP TABLE sv_trans_rows", 0, DB_EXEC_COMMIT);
+    ASSERT_EQ(db_execute_ddlsql(s.h->dbConnection, u"CREATE TABLE sv_trans_rows (id INTEGER)", 1,
+                                DB_EXEC_COMMIT),
+              0);
+    LoopOver loop(s.h);
+    EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);
+    // A second begin while one is open is refused.
+    EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), SV_USER_TRANS_IN_PROGRESS);
+    ASSERT_EQ(insertOne(s.h, u"INSERT INTO sv_trans_rows VALUES (1)"), 0);
+    // Other requests of the client commit nothing inside its transaction.
+    const LONG interval = 0;
+    EXPECT_EQ(loop.call(ZEL_CMD_SetAutoCommit, &interval), 0);
+    EXPECT_EQ(loop.call(ZEL_CMD_GetDatabaseTime), 0);
+    loop.readLong(); // the time's two halves
+    loop.readLong();
+    EXPECT_EQ(seenByAnother("sv_trans_rows"), "0");
+    EXPECT_EQ(loop.call(ZEL_CMD_CommitTransaction), 0);
+    EXPECT_EQ(seenByAnother("sv_trans_rows"), "1");
+
+    // Rolled back: the row goes; a new begin works after the end.
+    EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);
+    ASSERT_EQ(insertOne(s.h, u"INSERT INTO sv_trans_rows VALUES (2)"), 0);
+    EXPECT_EQ(loop.call(ZEL_CMD_RollbackTransaction), 0);
+    EXPECT_EQ(s.h->userTransactionOpen, 0);
+    EXPECT_EQ(loop.call(ZEL_CMD_ServerTest), 0);
+    EXPECT_EQ(seenByAnother("sv_trans_rows"), "1");
+    EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+TEST(SvTransactions, AClientThatVanishesInsideATransactionLeavesNoRow) {
+    SV_NEED_ROLES();
+    SessionsBack back;
+    Handle s;
+    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    db_execute_ddlsql(s.h->dbConnection, u"DROP TABLE sv_trans_gone", 0, DB_EXEC_COMMIT);
+    ASSERT_EQ(db_execute_ddlsql(s.h->dbConnection, u"CREATE TABLE sv_trans_gone (id INTEGER)", 1,
+                                DB_EXEC_COMMIT),
+              0);
+    LoopOver loop(s.h);
+    EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);
+    ASSERT_EQ(insertOne(s.h, u"INSERT INTO sv_trans_gone VALUES (1)"), 0);
+    EXPECT_EQ(loop.vanish(), SV_EXIT_CHANNEL_BROKEN);
+    // The end of the server commits nothing more.
+    db_transaction_commit(s.h->dbConnection);
+    EXPECT_EQ(seenByAnother("sv_trans_gone"), "0");
+}
+
+// On the scripted fake: a commit that fails is answered with -51 and the
+// DBMS error, and the client's transaction is over all the same.
+TEST(SvTransactions, AFailingCommitIsAnsweredWithTheDbmsError) {
+    Handle s;
+    dbtest::LayerConn c;
+    ASSERT_NE(dbtest::connectFake(c, {}, {oradrv::FaultPlan{oradrv::FaultKind::Commit, 2, 2091}}),
+              nullptr);
+    s.h->dbConnection = c.get();
+    {
+        LoopOver loop(s.h);
+        EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);    // commit 1
+        EXPECT_EQ(loop.call(ZEL_CMD_CommitTransaction), -51); // commit 2 fails
+        EXPECT_EQ(loop.call(ZEL_CMD_GetConnectionError), -51);
+        EXPECT_EQ(loop.readLong(), 2091);
+        WCHAR text[ZE_ERR_MSG1_LEN];
+        EXPECT_EQ(CH_read_string(loop.client, text, ZE_ERR_MSG1_LEN), 0);
+        EXPECT_EQ(CH_read_string(loop.client, text, ZE_ERR_MSG1_LEN), 0);
+        EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);
+        // An opcode without a handler yet.
+        EXPECT_EQ(loop.call(ZEL_CMD_LayerCreate), ZE_IOMGR_NOT_AVAILABLE);
+        EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);
+    }
+    s.h->dbConnection = nullptr; // the test's
+}
+
+TEST(SvTransactions, AReadOnlyInstanceRefusesTransactionsButTellsTheInterval) {
+    Handle s;
+    dbtest::LayerConn c;
+    ASSERT_NE(dbtest::connectFake(c, {}), nullptr);
+    ASSERT_EQ(DB_trans_set_autocommit(c.get(), 250), 0);
+    s.h->dbConnection = c.get();
+    s.h->readOnly = 1;
+    s.h->readOnlyStatus = -302;
+    {
+        LoopOver loop(s.h);
+        const LONG interval = 5;
+        EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), -302);
+        EXPECT_EQ(loop.call(ZEL_CMD_CommitTransaction), -302);
+        EXPECT_EQ(loop.call(ZEL_CMD_RollbackTransaction), -302);
+        EXPECT_EQ(loop.call(ZEL_CMD_SetAutoCommit, &interval), -302);
+        EXPECT_EQ(loop.call(ZEL_CMD_GetAutoCommit), 0);
+        EXPECT_EQ(loop.readLong(), 250);
+        EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);
+    }
+    s.h->dbConnection = nullptr;
 }
 
 } // namespace

@@ -203,7 +203,7 @@ TEST(Transactions, AFailedUserCommitStillEndsTheUserTransaction) {
     oradrv::FakeOraSession* fake =
         dbtest::connectFake(c, {}, {oradrv::FaultPlan{oradrv::FaultKind::Commit, 2, 2091}});
     ASSERT_NE(fake, nullptr);
-    ASSERT_EQ(DB_trans_user_start(c.get()), 0); // commit 1
+    ASSERT_EQ(DB_trans_user_start(c.get()), 0);    // commit 1
     EXPECT_EQ(DB_trans_user_commit(c.get()), -51); // commit 2 fails
     EXPECT_EQ(db_is_user_trans(c.get()), 0);
 }
