@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "InstanceTestEnv.h"
+#include "SvTestInstance.h"
 #include "dbsetup.h"
 #include "svr_info.h"
 #include "zelchanl.h"
@@ -31,19 +32,8 @@ namespace {
 
 using namespace insttest;
 
-// The instance, installed once per program.
-void installOnce(const TempHome& home) {
-    static bool installed = false;
-    if (installed)
-        return;
-    emptyMasterSchema();
-    grantSystemPrivileges("ZEL");
-    installedPackages();
-    const std::u16string pw = passwordOf("zel");
-    std::u16string home_w = W(home.path.c_str());
-    DB_SETUP_REQUEST request = installRequest(pw, home_w);
-    ASSERT_EQ(DB_velzel_setup(request), 0);
-    installed = true;
+void installOnce(const TempHome&) {
+    svtest::installOnce();
 }
 
 // A direct start: the pipes in a private directory, the server's thread and

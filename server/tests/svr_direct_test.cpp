@@ -1,0 +1,139 @@
+// Direct connect end to end: the client library loads this server library
+// from its install tree, runs its entry in a thread of the test process and
+// speaks to it through the public connection calls, against the instance in
+// the program's test database.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "InstanceTestEnv.h"
+#include "SvTestInstance.h"
+#include "zelconn.h"
+#include "zelconninfo.h"
+#include "zelcreate.h"
+#include "zelerror.h"
+
+namespace {
+
+// Threads of this process.
+int threadCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Waits for a condition that a server thread brings about when it ends
+// (never longer than a minute): whether it came.
+template <typename F> bool eventually(F condition) {
+    for (int i = 0; i < 600; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+std::string directRows() {
+    return insttest::one("SELECT COUNT(*) FROM zel.process_information WHERE direct_connect = 'Y'");
+}
+
+// An install tree holding the built server library, made the client's
+// directory of server libraries; the library's sessions reach the test
+// database through the client environment of the database driver.
+struct DirectTree {
+    insttest::TempHome home;
+    DirectTree() {
+        mkdir((home.path + "/lib").c_str(), 0700);
+        EXPECT_EQ(symlink(TARNEX_LIBRARY, (home.path + "/lib/libtarnexora10g92.so").c_str()), 0);
+        ZES_set_tarnex_directory(home.path.c_str());
+        setenv("PGHOST", oratest::PgTestDb::get().host.c_str(), 1);
+        setenv("PGDATABASE", oratest::PgTestDb::get().database.c_str(), 1);
+    }
+    ~DirectTree() {
+        ZES_set_tarnex_directory(nullptr);
+        unsetenv("PGDATABASE");
+    }
+};
+
+TEST(SvDirect, ConnectsReadsTheServersInformationAndFreeEndsTheServer) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    DirectTree tree;
+    const int before = threadCount();
+    const std::string pw = oradrv::toUtf8(insttest::passwordOf("zel"));
+    ZE_ERROR err;
+    std::memset(&err, 0, sizeof err);
+    ZE_CONNECTION conn = nullptr;
+    ASSERT_EQ(
+        ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel", pw.c_str(), &err, &conn), 0)
+        << err.err_msg1;
+    ASSERT_NE(conn, nullptr);
+
+    ZE_RELEASE rel;
+    std::memset(&rel, 0, sizeof rel);
+    ASSERT_EQ(ZE_connection_get_release(conn, &rel), 0);
+    EXPECT_EQ(rel.major, 9);
+    EXPECT_EQ(rel.minor, 2);
+    EXPECT_EQ(rel.release, 92011);
+    LONG kind = 0, properties = 0;
+    ASSERT_EQ(ZE_connection_get_dbms_info(conn, &kind, &properties), 0);
+    EXPECT_EQ(kind, 1);
+    CHAR name[64] = {0};
+    ASSERT_EQ(ZE_connection_get_user_name(conn, name), 0);
+    EXPECT_STREQ(name, "ZEL");
+    ASSERT_EQ(ZE_connection_get_zeldba_name(conn, name), 0);
+    EXPECT_STREQ(name, "ZEL");
+    BOOL admin = 0;
+    ASSERT_EQ(ZE_connection_is_admin(conn, &admin), 0);
+    EXPECT_TRUE(admin);
+    CHAR instance[1100] = {0};
+    ASSERT_EQ(ZE_connection_get_instance_name(conn, instance), 0);
+    EXPECT_STREQ(instance, "zel:oracle10g");
+    EXPECT_EQ(ZE_connection_test_server(conn, 5), 0);
+    // A client transaction round trip, and the interval the instance set.
+    EXPECT_EQ(ZE_connection_start_transaction(conn), 0);
+    EXPECT_EQ(ZE_connection_start_transaction(conn), -68);
+    EXPECT_EQ(ZE_connection_commit_transaction(conn), 0);
+    LONG interval = -1;
+    ASSERT_EQ(ZE_connection_get_transaction_autocommit(conn, &interval), 0);
+    EXPECT_EQ(interval, 1000);
+
+    // The server's process row, marked a direct connection, while it serves.
+    EXPECT_EQ(directRows(), "1");
+    EXPECT_GT(threadCount(), before);
+
+    ASSERT_EQ(ZE_connection_free(conn), 0);
+    EXPECT_TRUE(eventually([&] { return threadCount() == before; }));
+    EXPECT_EQ(directRows(), "0");
+}
+
+TEST(SvDirect, AWrongPasswordGivesMinusNineAndLeavesNothing) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    DirectTree tree;
+    const int before = threadCount();
+    ZE_ERROR err;
+    std::memset(&err, 0, sizeof err);
+    ZE_CONNECTION conn = nullptr;
+    EXPECT_EQ(ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel", "not the password",
+                                   &err, &conn),
+              ZE_LOGIN_NOT_ALLOWED);
+    EXPECT_EQ(conn, nullptr);
+    EXPECT_TRUE(eventually([&] { return threadCount() == before; }));
+    EXPECT_EQ(insttest::one("SELECT COUNT(*) FROM zel.process_information"), "0");
+}
+
+} // namespace
