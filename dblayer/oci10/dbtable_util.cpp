@@ -12,50 +12,6 @@
 
 using dbadm::sqlf;
 
-int DB_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
-                          int with_grant, const WCHAR* grantee) {
-    static const struct {
-        int bit;
-        const char* word;
-    } kWords[] = {{DB_GRANT_SELECT, "SELECT"},
-                  {DB_GRANT_UPDATE, "UPDATE"},
-                  {DB_GRANT_INSERT, "INSERT"},
-                  {DB_GRANT_DELETE, "DELETE"}};
-    std::string words;
-    for (const auto& w : kWords)
-        if (privileges & w.bit) {
-            if (!words.empty())
-                words += ",";
-            words += w.word;
-        }
-    if (words.empty())
-        return -66;
-    std::u16string sql = sqlf("GRANT %s ON %U to %U", words.c_str(), table, grantee);
-    if (with_grant)
-        sql += u" WITH GRANT OPTION";
-    int rc = dbadm::ddl(conn, sql, 0, DB_EXEC_COMMIT);
-    return rc == 1749 ? -105 : rc;
-}
-
-int DB_table_drop(_DB_ConnectionRecord* conn, const WCHAR* table) {
-    std::u16string name(table);
-    name.push_back(0);
-    UPPERCASE(conn, &name[0], static_cast<int>(name.size()));
-    int rc = dbadm::ddl(conn, sqlf("drop table %U", name.c_str()), 0);
-    switch (rc) {
-    case 0:
-        return 0;
-    case 942:
-        return -37;
-    case 1403:
-        return -22;
-    case 1031:
-        return -25;
-    default:
-        return -51;
-    }
-}
-
 int db_set_log_svrconfig(_DB_ConnectionRecord* conn) {
     static const char* const kRows[] = {"MINSTANDALONELOGS", "MAXSTANDALONELOGS", "LOGFILEPOOLSIZE",
                                         "ALLOWSESSIONLOGFILE"};

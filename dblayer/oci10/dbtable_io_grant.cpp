@@ -1,0 +1,319 @@
+// Tables: permissions granted, grants and revokes, and the first-layer test
+// (see dbtable_io.h).
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbadm_util.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbname.h"
+#include "dboci.h"
+#include "dbtable_io.h"
+#include "dbtable_io_detail.h"
+#include "zelalloc.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+using dbadm::sqlf;
+using namespace dbtable_detail;
+
+namespace {
+
+struct Privilege {
+    int bit;
+    const char* word;
+};
+
+// A copy of a name without its enclosing double quotes.
+std::u16string unquoted(const WCHAR* name) {
+    std::u16string s(name ? name : u"");
+    if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+} // namespace
+
+// ---- Permissions ------------------------------------------------------------------------------
+
+int db_table_all_catalog_count(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                               int32_t* count) {
+    if (!conn || !owner || !table || !count)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    CachedStatementSlot& slot = conn->cache.fixed[DB_CUR_COUNT_ALL_CATALOG_QUERY];
+    struct Binds {
+        WCHAR owner[DB_NAME_UNITS + 1];
+        WCHAR table[DB_TABLE_UNITS + 1];
+        int32_t count;
+        int16_t ind;
+    };
+    if (!slot.in_use) {
+        db_sda_init(conn, &slot.sda);
+        slot.sda.nbnd_cols = 2;
+        slot.sda.ndfn_cols = 1;
+        if (!slot.bind_buffer)
+            slot.bind_buffer = ZES_calloc(1, sizeof(Binds));
+        if (!slot.bind_buffer)
+            return ZE_OUT_OF_SVMEM;
+        auto* b = static_cast<Binds*>(slot.bind_buffer);
+        int rc = db_sda_prepare_stmt(
+            &slot.sda,
+            u"SELECT count(*) FROM ALL_CATALOG WHERE owner = :owner AND table_name = :table_name");
+        if (rc == 0)
+            rc = db_sda_bind_by_name(&slot.sda, ":owner", b->owner, sizeof b->owner,
+                                     oradrv::ext::STR, nullptr, nullptr);
+        if (rc == 0)
+            rc = db_sda_bind_by_name(&slot.sda, ":table_name", b->table, sizeof b->table,
+                                     oradrv::ext::STR, nullptr, nullptr);
+        if (rc == 0)
+            rc = db_sda_define_by_pos(&slot.sda, 1, &b->count, sizeof b->count, oradrv::ext::INT,
+                                      &b->ind, nullptr, nullptr);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&slot.sda));
+            db_sda_free(&slot.sda);
+            return ZE_DBMS_ERROR;
+        }
+        slot.in_use = 1;
+    }
+    ++slot.hits;
+    auto* b = static_cast<Binds*>(slot.bind_buffer);
+    std::u16string o = unquoted(owner);
+    std::memset(b->owner, 0, sizeof b->owner);
+    std::memset(b->table, 0, sizeof b->table);
+    for (size_t i = 0; i < o.size() && i < DB_NAME_UNITS; ++i)
+        b->owner[i] = o[i];
+    for (size_t i = 0; table[i] && i < DB_TABLE_UNITS; ++i)
+        b->table[i] = table[i];
+    b->count = 0;
+    b->ind = 0;
+    int rc = db_sda_execute_and_fetch(&slot.sda, 1);
+    if (rc == 1403)
+        return 0;
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&slot.sda));
+        return ZE_DBMS_ERROR;
+    }
+    *count = b->ind == -1 ? 0 : b->count;
+    return 0;
+}
+
+int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee,
+                                  const WCHAR* table, int32_t* bits) {
+    if (!conn || !grantee || !table || !bits)
+        return ZE_INVALID_POINTER;
+    *bits = 0;
+    int rc = db_table_check_name(conn, table);
+    if (rc == 0)
+        rc = db_user_check_name(conn, grantee);
+    if (rc != 0)
+        return rc;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
+    DB_table_parse_name(conn, table, nullptr, owner, name);
+    db_strip_delimiters(owner);
+    if (ZES_wstrcmp(grantee, owner) == 0) {
+        int32_t n = 0;
+        rc = db_table_all_catalog_count(conn, owner, name, &n);
+        if (rc != 0)
+            return rc;
+        if (n == 0)
+            return ZE_TABLE_NOEXIST;
+        *bits = DB_GRANT_ALL;
+        return 0;
+    }
+    WCHAR who[DB_NAME_UNITS + 1] = {0};
+    std::u16string g(grantee);
+    if (g.size() >= 2 && g.front() == u'"') {
+        g = unquoted(grantee);
+        for (size_t i = 0; i < g.size() && i < DB_NAME_UNITS; ++i)
+            who[i] = g[i];
+    } else {
+        for (size_t i = 0; i < g.size() && i < DB_NAME_UNITS; ++i)
+            who[i] = g[i];
+        UPPERCASE(conn, who, DB_NAME_UNITS + 1);
+    }
+    enum { kRows = 12, kUnits = 32 };
+    WCHAR privs[kRows][kUnits];
+    std::memset(privs, 0, sizeof privs);
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 3;
+    sda.ndfn_cols = 1;
+    rc = db_sda_prepare_stmt(&sda, u"SELECT DISTINCT privilege FROM ALL_TAB_PRIVS_MADE WHERE "
+                                   u"grantee = :grantee AND owner = :owner AND table_name = "
+                                   u":table_name");
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":grantee", who, sizeof who, oradrv::ext::STR, nullptr,
+                                 nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":owner", owner, sizeof owner, oradrv::ext::STR, nullptr,
+                                 nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
+                                 nullptr);
+    if (rc == 0)
+        rc = db_sda_define_array_by_pos(&sda, 1, privs, sizeof privs[0], oradrv::ext::STR, nullptr,
+                                        nullptr, sizeof privs[0], nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&sda, kRows);
+    if (rc != 0 && rc != 1403 && rc != 1406) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return ZE_DBMS_ERROR;
+    }
+    const int rows = db_sda_get_rpc(&sda);
+    db_sda_free(&sda);
+    static const Privilege kBits[] = {{DB_GRANT_SELECT, "SELECT"},
+                                      {DB_GRANT_UPDATE, "UPDATE"},
+                                      {DB_GRANT_INSERT, "INSERT"},
+                                      {DB_GRANT_DELETE, "DELETE"}};
+    for (int i = 0; i < rows && i < kRows; ++i)
+        for (const Privilege& p : kBits) {
+            std::u16string w = sqlf("%s", p.word);
+            if (ZES_wstrcmp(privs[i], w.c_str()) == 0)
+                *bits |= p.bit;
+        }
+    return 0;
+}
+
+// ---- Grant and revoke -----------------------------------------------------------------------
+
+namespace {
+
+// A permission statement: Oracle errors 942 and 1031 give -25, 1917 -9,
+// 1927 -105; 1749 passes as it is; any other is recorded and gives -51.
+int permissionStatement(_DB_ConnectionRecord* conn, const std::u16string& sql) {
+    DB_OCI_ERROR error;
+    int rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
+    switch (rc) {
+    case 0:
+        return 0;
+    case 942:
+    case 1031:
+        dberr(conn, error);
+        return DB_ERR_NO_PRIVILEGE;
+    case 1917:
+        dberr(conn, error);
+        return ZE_LOGIN_NOT_ALLOWED;
+    case 1927:
+        return DB_ERR_GRANT_SELF;
+    case 1749:
+        return 1749;
+    default:
+        if (rc < 0)
+            return rc;
+        dberr(conn, error);
+        return ZE_DBMS_ERROR;
+    }
+}
+
+// "WORD, WORD, " with the last comma made a blank.
+std::u16string privilegeWords(int privileges, const Privilege* order, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        if (privileges & order[i].bit) {
+            s += order[i].word;
+            s += ", ";
+        }
+    if (s.size() >= 2)
+        s[s.size() - 2] = ' ';
+    return sqlf("%s", s.c_str());
+}
+
+} // namespace
+
+int db_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
+                          int with_grant, const WCHAR* grantee) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    if ((privileges & DB_GRANT_ALL) == 0)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        int rc = db_table_check_name(conn, table);
+        if (rc == 0)
+            rc = db_user_check_name(conn, grantee);
+        if (rc != 0)
+            return rc;
+        static const Privilege kOrder[] = {{DB_GRANT_UPDATE, "UPDATE"},
+                                           {DB_GRANT_INSERT, "INSERT"},
+                                           {DB_GRANT_DELETE, "DELETE"},
+                                           {DB_GRANT_SELECT, "SELECT"}};
+        std::u16string sql = u"GRANT " + privilegeWords(privileges, kOrder, 4);
+        sql = sqlf("%U ON %U to %U", sql.c_str(), table, grantee);
+        if (with_grant)
+            sql += u" WITH GRANT OPTION";
+        rc = permissionStatement(conn, sql);
+        return rc == 1749 ? DB_ERR_GRANT_SELF : rc;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
+                          int with_grant, const WCHAR* grantee) {
+    if (privileges & (DB_GRANT_UPDATE | DB_GRANT_INSERT | DB_GRANT_DELETE))
+        privileges |= DB_GRANT_SELECT;
+    return db_table_grant_access(conn, table, privileges, with_grant, grantee);
+}
+
+int db_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
+                           const WCHAR* grantee) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    privileges &= DB_GRANT_ALL;
+    if (privileges == 0)
+        return 0;
+    try {
+        int32_t held = 0;
+        int rc = DB_table_get_user_permissions(conn, grantee, table, &held);
+        if (rc != 0)
+            return rc;
+        const int others = DB_GRANT_UPDATE | DB_GRANT_INSERT | DB_GRANT_DELETE;
+        if ((privileges & DB_GRANT_SELECT) && (held & others & ~privileges))
+            privileges &= ~DB_GRANT_SELECT;
+        if (privileges == 0)
+            return DB_ERR_REVOKE_KEEPS_SELECT;
+        static const Privilege kOrder[] = {{DB_GRANT_SELECT, "SELECT"},
+                                           {DB_GRANT_UPDATE, "UPDATE"},
+                                           {DB_GRANT_INSERT, "INSERT"},
+                                           {DB_GRANT_DELETE, "DELETE"}};
+        std::u16string sql = u"REVOKE " + privilegeWords(privileges, kOrder, 4);
+        sql = sqlf("%U ON %U from %U", sql.c_str(), table, grantee);
+        rc = permissionStatement(conn, sql);
+        if (rc == DB_ERR_GRANT_SELF)
+            return 0;
+        if (rc == 1749)
+            return DB_ERR_GRANT_SELF;
+        return rc;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
+                           const WCHAR* grantee) {
+    return db_table_revoke_access(conn, table, privileges, grantee);
+}
+
+// ---- First layer ----------------------------------------------------------------------------
+
+int DB_is_first_layer(_DB_ConnectionRecord* conn) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    if (conn->autoreg_disabled)
+        return 0;
+    int32_t id = 0;
+    int rc = dbadm::queryInt(
+        conn, sqlf("SELECT layer_id FROM  %U.layers where rownum=1", conn->instance_owner), &id);
+    if (rc == 1403)
+        return 1;
+    if (rc != 0)
+        return ZE_DBMS_ERROR;
+    return id == 0 ? 1 : 0;
+}
