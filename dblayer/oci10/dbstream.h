@@ -314,6 +314,17 @@ struct _DB_StreamRecord {
 
     // ---- Insert, update and delete streams (dbinsert, dbupdate, dbdelete) ----
     DB_EditStream* edit; // the edit context, null until an edit set-up; freed at close
+
+    // ---- Query set-up of a layer or table query (dbspat_io) ----
+    int32_t layer_query;                // set by DB_stream_init_query_layer
+    int32_t view_query;                 // a queried table is a view (release 9 or lower)
+    int32_t shape_column_selected;      // the select list holds the shape column
+    int32_t attribute_statement_needed; // the attribute statement runs
+    int32_t feature_table_in_from;      // the from clause lists the feature table
+    WCHAR layer_owner[32];              // the stream layer's names (empty without one)
+    WCHAR layer_table[160];
+    WCHAR layer_spatial_column[32];
+    WCHAR feature_table[260]; // qualified feature table (F<id>, or the business table)
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -1,0 +1,182 @@
+// The set-up of a query stream: the query checked against the registration
+// of its table, its statement built (dbspat_io_sql.cpp), prepared on the
+// stream's main statement and described, and its keyset bound.
+#include <cstdlib>
+#include <string>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbregistry_io.h"
+#include "dbs_registry.h"
+#include "dbspat_io.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum {
+    DB_LOG_FILE_NOT_SUPPORTED = ZE_INVALID_PARAM_VALUE,
+    ROW_LOCK_BITS = 0x01 | 0x08 | 0x20 | 0x40 | 0x80,
+    SQLT_NTY = 108, // a named object type
+    SQLT_INT = 3,
+};
+
+// The name of a construct's table for look-ups: cut at its first blank (a
+// name that begins with a blank becomes empty).
+std::u16string cutName(const WCHAR* table) {
+    std::u16string t = table != nullptr ? table : u"";
+    const size_t blank = t.find(u' ');
+    return blank == std::u16string::npos ? t : t.substr(0, blank);
+}
+
+void freeTexts(_DB_StreamRecord* stream) {
+    std::free(stream->select_text);
+    std::free(stream->from_text);
+    std::free(stream->where_text);
+    stream->select_text = nullptr;
+    stream->from_text = nullptr;
+    stream->where_text = nullptr;
+}
+
+void clearLayerNames(_DB_StreamRecord* stream) {
+    stream->layer_owner[0] = 0;
+    stream->layer_table[0] = 0;
+    stream->layer_spatial_column[0] = 0;
+    stream->feature_table[0] = 0;
+}
+
+// A described column of a user-defined object type is refused: on the
+// table road there is no layer whose spatial column it could be; only
+// SDO_GEORASTER columns pass.
+int checkForADTColumns(_DB_StreamRecord* stream) {
+    DB_SDA_DEF* sda = &stream->sda;
+    DB_COLUMN_PARAMS column;
+    int rc = db_sda_describe_params(sda, &column, 1);
+    const int count = sda->ndfn_cols;
+    for (int position = 1; rc == 0 && position <= count; ++position) {
+        if (position > 1)
+            rc = db_sda_describe_params(sda, &column, position);
+        if (rc == 0 && column.type == SQLT_NTY &&
+            ZES_wstrcasecmp(column.type_name, u"SDO_GEORASTER") != 0)
+            return DB_ADT_COLUMN;
+    }
+    if (rc > 0) {
+        db_stream_err(stream, db_sda_oci_error(sda));
+        return db_oci_error_to_zel(rc);
+    }
+    return rc;
+}
+
+// The query's keyset id bound as ":keyset_id" (a 4-byte integer).
+int bindKeysetId(_DB_StreamRecord* stream) {
+    int rc = db_sda_bind_by_name(&stream->sda, ":keyset_id", &stream->keyset_id,
+                                 sizeof stream->keyset_id, SQLT_INT, nullptr, nullptr);
+    if (rc > 0) {
+        db_stream_err(stream, db_sda_oci_error(&stream->sda));
+        return ZE_DBMS_ERROR;
+    }
+    return rc;
+}
+
+// The set-up without a cached description: build, prepare, describe.
+int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
+                        _ZE_LogFile* log_file) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    WCHAR* statement = nullptr;
+    int shape_selected = 0;
+    int rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
+    if (rc != 0)
+        return rc;
+    DB_SDA_DEF* sda = &stream->sda;
+    db_sda_free(sda);
+    db_sda_init(conn, sda);
+    const int params = stream->queryinfo->num_parameters;
+    sda->nbnd_cols = params + 2;
+    sda->ndfn_cols = stream->queryinfo->num_columns;
+    rc = db_stream_prepare_stmt(stream, sda, statement);
+    std::free(statement);
+    if (rc > 0)
+        return db_oci_error_to_zel(rc);
+    if (rc != 0)
+        return rc;
+    // Without a layer, a column of an object type is refused; the describe
+    // also reports an unknown column (-38) before anything runs.
+    rc = checkForADTColumns(stream);
+    if (rc != 0)
+        return rc;
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        rc = bindKeysetId(stream);
+        if (rc != 0)
+            return rc;
+    }
+    stream->shape_column_selected = shape_selected;
+    stream->attribute_statement_needed = 1;
+    if (conn->trace != nullptr)
+        ++conn->trace->desc_misses;
+    return 0;
+}
+
+} // namespace
+
+int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
+                               const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                               _ZE_LayerRecord*) {
+    if (stream == nullptr || stream->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    db_clear_zel_error(conn);
+    DB_stream_clear_xerr(stream);
+    stream->shape_column_selected = 0;
+    stream->layer_query = 0;
+    stream->view_query = 0;
+    stream->state_select = const_cast<_DB_StateSelect*>(state);
+
+    int rc = db_set_queryinfo(stream, query);
+    if (rc != 0)
+        return rc;
+
+    // The registration of a single table (looked up by its name alone).
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    _ZE_Registration registration{};
+    bool registered = false;
+    if (construct->num_tables == 1) {
+        const std::u16string name = cutName(construct->tables[0]);
+        registered = db_registration_get_by_name(conn, name.c_str(), &registration) == 0;
+    }
+
+    // Log files and row locks restrict a query through tables of their
+    // own that this set-up does not join yet.
+    if (log_file != nullptr)
+        return DB_LOG_FILE_NOT_SUPPORTED;
+    if (stream->rowlock_mask & ROW_LOCK_BITS)
+        return registered ? DB_ROW_LOCKS_NOT_ALLOWED : DB_TABLE_NOT_REGISTERED;
+    // Spatial filters need a layer.
+    if (stream->filter_count > 0 && stream->layer == nullptr)
+        return DB_NEED_LAYER;
+    if (stream->layer == nullptr)
+        clearLayerNames(stream);
+
+    // A view among the tables changes the outer-join marker of a feature
+    // join on old releases.
+    if (conn->dbms_release <= DB_RELEASE_8_2) {
+        for (LONG i = 0; i < construct->num_tables; ++i) {
+            _ZE_Registration r{};
+            const std::u16string name = cutName(construct->tables[i]);
+            if (db_registration_get_by_name(conn, name.c_str(), &r) == 0 && (r.flags & DB_REG_IS_VIEW))
+                stream->view_query = 1;
+        }
+    }
+
+    stream->layer_query = 1;
+    rc = initNonSpatialQuery(stream, state, log_file);
+    if (rc != 0) {
+        freeTexts(stream);
+        if (stream->xerr.zel_error == 0)
+            db_copy_dberrno_to_stream(conn, stream);
+        stream->xerr.zel_error = rc;
+    }
+    return rc;
+}

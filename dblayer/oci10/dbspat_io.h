@@ -1,0 +1,117 @@
+// Query streams on tables and layers: the set-up of a query stream, the
+// select statement it runs (select list, from and where clauses, the
+// client's by clause) and the checks that keep a client's texts inside the
+// places the statement gives them.
+//
+// The set-up runs once per query on a stream that DB_stream_init made:
+// DB_stream_init_query_layer builds the statement, prepares it on the
+// stream's main statement and leaves the stream ready for the describe,
+// execute and fetch of the SQL-stream road. Texts are UTF-16 and are built
+// into buffers sized from the query once per set-up; they belong to the
+// stream (freed by its close, or by the next set-up).
+//
+// What comes from a client never reaches the statement unchecked: table
+// names are identifiers (an owner, a table and an alias at most), columns
+// are identifiers or an aggregate over one, and the where and by clauses
+// are single SQL fragments (see db_check_user_clause). A refused text gives
+// -42 (invalid SQL syntax) before anything is prepared.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _DB_StateSelect;
+struct _ZE_LayerRecord;
+struct _ZE_LogFile;
+struct _ZE_QueryInfo;
+struct ZE_SQL_CONSTRUCTW;
+struct SQLStringBuilder;
+
+enum {
+    DB_SQL_SYNTAX = -42,         // a client text that cannot be placed in the statement
+    DB_ROW_ID_UNRESOLVED = -144, // ZE_ROW_ID names no layer's row id
+    DB_NO_LAYER = -20,           // no layer among the tables (the entity condition)
+    DB_NEED_LAYER = -17,         // filters without a layer
+    DB_ADT_COLUMN = -320,        // a column of a user-defined object type
+    DB_ROW_LOCKS_NOT_ALLOWED = -224,
+    DB_TABLE_NOT_REGISTERED = -220,
+};
+
+// ---- Query stream set-up ------------------------------------------------------------
+
+// The query of a stream: checks it against the registration of its table,
+// builds the statement and prepares it on the stream's main statement. 0 or
+// a negative engine code; after a failure the texts are freed and the
+// connection's error record is copied to the stream's.
+int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
+                               const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                               _ZE_LayerRecord* log_layer);
+
+// ---- Select statement building ----------------------------------------------------------
+
+// The whole statement ("%U%U%U": select, from, where; then " " and the by
+// clause). *statement is allocated (free()). 0 or a negative engine code.
+int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                    WCHAR** statement, int* shape_selected, const _ZE_LayerRecord* union_layer);
+
+// The select list of the query's columns into the stream's select text.
+int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR** columns,
+                            const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                            int* shape_selected, int log_query, WCHAR* log_owner, long log_kind,
+                            WCHAR* target_owner, WCHAR* target_table, WCHAR* log_rowid_column,
+                            int versioned, const _ZE_LayerRecord* union_layer,
+                            const _ZE_LogFile* log_file);
+
+// One unqualified column of a one-table query: a column that is a prefix of
+// one of the feature and grid-index table columns (FID, AREA, LEN, ENTITY,
+// POINTS, NUMOFPTS, SP_FID, GX, GY) is qualified with the table (or alias),
+// "*" becomes "<table>.*", any other column is written as it stands.
+int S_compare_column_to_zel_names(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                  const WCHAR* column, int log_query, const WCHAR* alias,
+                                  SQLStringBuilder* select);
+
+// ---- From and where clauses -----------------------------------------------------------------
+
+int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                       const _DB_StateSelect* state, int log_query, WCHAR* log_owner,
+                       _ZE_LogFile* log_file, WCHAR* from_text, long add_feature_table);
+int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                              const _DB_StateSelect* state, int log_query, WCHAR* log_owner,
+                              _ZE_LogFile* log_file, WCHAR* from_text, void* ignored,
+                              long add_feature_table);
+int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                        const _DB_StateSelect* state, _ZE_LogFile* log_file, int row_lock_filter);
+
+// The entity condition of an entity mask on a feature table's ENTITY column
+// ("E = 1 OR E = 257 ..."), into condition (room for 16 terms). 0.
+int S_get_binary_entity_string(long mask, const WCHAR* entity_column, char* condition);
+// Merges the entity condition of the stream's query into its where clause:
+// 0, -20 when no layer is among the tables, -12.
+int db_get_entity_type_string(_DB_StreamRecord* stream, char* condition);
+
+// ---- Checks of the client's texts -------------------------------------------------------
+
+// A where or by clause: 0 when it is one fragment that cannot leave the
+// place it is put in, else -42. Outside string literals and quoted names it
+// holds no ';', no comment ("--", "/*"), no ')' without its '(' and no '('
+// left open, no '$' outside a name, and no quote glued to a word in front
+// (E'..', q'[..]': literal forms whose end the check could not find); the
+// literals and quoted names are closed.
+int db_check_user_clause(const WCHAR* clause);
+// The client's by clause: a checked clause that begins with ORDER BY or
+// GROUP BY and holds no set operator (UNION, INTERSECT, MINUS, EXCEPT)
+// outside parentheses: 0 or -42. An empty clause is 0.
+int db_check_by_clause(const WCHAR* clause);
+// A table of the query: owner.table or table (regular or quoted names), an
+// optional alias after blanks; every part fits the name parser. 0 or -42.
+int db_check_query_table(const WCHAR* table);
+// A column of the query: "*", a name of up to three parts (the last may be
+// "*"), or one aggregate over such a name (COUNT(*), SUM(T.C), with an
+// optional DISTINCT); a leading DISTINCT (the select's) is taken. 0 or -42.
+int db_check_query_column(const WCHAR* column);
+// A plain name of at most `parts` dotted parts (regular or quoted, each
+// fitting the name parser): 0 or -42.
+int db_check_query_name(const WCHAR* name, int parts);

@@ -1,0 +1,408 @@
+// The select statement of a layer or table query: the select list, the from
+// and where clauses and the client's by clause joined into one text.
+//
+// The texts are allocated once per query, sized from the query's counts and
+// the lengths of the client's texts, and written through fixed SQL string
+// builders over them: a piece that would not fit fails instead of running
+// past the buffer.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dbconn.h"
+#include "dbname.h"
+#include "dbspat_io.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "sql_string.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+// Per-column, per-table and fixed room of the three texts (units).
+enum {
+    SELECT_PER_COLUMN = 262,
+    SELECT_FIXED = 279,
+    FROM_PER_TABLE = 228,
+    FROM_FIXED = 7,
+    FROM_KEYSET = 256,
+    WHERE_EMPTY = 10,
+    WHERE_PER_TABLE = 10,
+    WHERE_PER_BIND = 5,
+    WHERE_FIXED = 10,
+    WHERE_KEYSET = 128,
+};
+
+size_t wlen(const WCHAR* s) {
+    return s != nullptr ? ZES_wstrlen(s) : 0;
+}
+
+// A text of `units` units (terminator included) with a fixed builder over
+// it; null without memory.
+WCHAR* newText(size_t units, SQLStringBuilder* builder) {
+    WCHAR* text = static_cast<WCHAR*>(std::calloc(units + 1, sizeof(WCHAR)));
+    if (text != nullptr)
+        db_SQLstring_init_fixed(builder, text, static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
+    return text;
+}
+
+// An append that fails keeps its code: 0, -12 or -250.
+struct Writer {
+    SQLStringBuilder* b;
+    int rc = 0;
+    Writer& operator<<(const char* s) {
+        if (rc == 0)
+            rc = db_SQLstring_concat(b, s);
+        return *this;
+    }
+    Writer& operator<<(const WCHAR* s) {
+        if (rc == 0)
+            rc = db_SQLstring_concatW(b, s);
+        return *this;
+    }
+};
+
+// The last ", " (or ",") of a list becomes blank.
+void blankLastComma(WCHAR* text) {
+    WCHAR* comma = ZES_wstrrchr(text, u',');
+    if (comma != nullptr) {
+        bool tail = true;
+        for (WCHAR* p = comma + 1; *p != 0; ++p)
+            if (*p != u' ')
+                tail = false;
+        if (tail)
+            *comma = u' ';
+    }
+}
+
+// The name of a construct's table for look-ups: the text before its first
+// blank.
+std::u16string lookupName(const WCHAR* table) {
+    std::u16string t = table != nullptr ? table : u"";
+    const size_t blank = t.find(u' ');
+    return blank == std::u16string::npos ? t : t.substr(0, blank);
+}
+
+// The alias of a construct's table (the name after the blanks), or empty.
+std::u16string tableAlias(const WCHAR* table) {
+    std::u16string t = table != nullptr ? table : u"";
+    size_t blank = t.find_first_of(u" \t");
+    if (blank == std::u16string::npos)
+        return std::u16string();
+    const size_t start = t.find_first_not_of(u" \t", blank);
+    if (start == std::u16string::npos)
+        return std::u16string();
+    const size_t end = t.find_first_of(u" \t", start);
+    return t.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+void freeText(WCHAR*& text) {
+    std::free(text);
+    text = nullptr;
+}
+
+// The client's where clause without its leading blanks and tabs and its
+// own leading keyword WHERE.
+const WCHAR* clientWhere(const WCHAR* where) {
+    if (where == nullptr)
+        return u"";
+    while (*where == u' ' || *where == u'\t')
+        ++where;
+    if (ZES_wstrncasecmp(where, u"where", 5) == 0 &&
+        (where[5] == u' ' || where[5] == u'\t' || where[5] == u'\n' || where[5] == u'(')) {
+        where += 5;
+        while (*where == u' ' || *where == u'\t' || *where == u'\n')
+            ++where;
+    }
+    return where;
+}
+
+bool isBlankText(const WCHAR* s) {
+    if (s == nullptr)
+        return true;
+    for (; *s != 0; ++s)
+        if (*s != u' ' && *s != u'\t' && *s != u'\n' && *s != u'\r')
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- Columns ----------------------------------------------------------------------------
+
+int S_compare_column_to_zel_names(_DB_ConnectionRecord*, const WCHAR* table, const WCHAR* column,
+                                  int, const WCHAR* alias, SQLStringBuilder* select) {
+    static const char16_t* const kFeatureNames[] = {u"FID",    u"AREA",     u"LEN",
+                                                    u"ENTITY", u"POINTS",   u"NUMOFPTS",
+                                                    u"SP_FID", u"GX",       u"GY"};
+    const WCHAR* qualifier = alias != nullptr && alias[0] != 0 ? alias : table;
+    Writer w{select};
+    const size_t n = wlen(column);
+    if (n > 0) {
+        for (const char16_t* name : kFeatureNames) {
+            if (n <= ZES_wstrlen(name) && ZES_wstrncasecmp(column, name, static_cast<int>(n)) == 0) {
+                w << qualifier << u"." << column << ", ";
+                return w.rc;
+            }
+        }
+    }
+    if (n == 1 && column[0] == u'*')
+        w << qualifier << ".*, ";
+    else
+        w << column << ", ";
+    return w.rc;
+}
+
+int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR** columns,
+                            const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect*,
+                            int* shape_selected, int, WCHAR*, long, WCHAR*, WCHAR*, WCHAR*, int,
+                            const _ZE_LayerRecord*, const _ZE_LogFile*) {
+    if (stream == nullptr || stream->select_text == nullptr || construct == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    // The select text was sized by the caller; write it anew.
+    const size_t units = SELECT_FIXED + static_cast<size_t>(column_count) * SELECT_PER_COLUMN;
+    SQLStringBuilder b;
+    db_SQLstring_init_fixed(&b, stream->select_text,
+                            static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
+    Writer w{&b};
+    w << "SELECT ";
+    if (shape_selected != nullptr)
+        *shape_selected = 0;
+    for (long i = 0; i < column_count && w.rc == 0; ++i) {
+        const WCHAR* column = columns[i];
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        WCHAR name[DB_OWNER_UNITS] = {0};
+        db_parse_column_name(conn, column, conn != nullptr ? conn->session_user : u"", nullptr,
+                             owner, table, name);
+        // The row-id pseudo column names a layer's row id: the table road
+        // has no layer to give one.
+        if (ZES_wstrcmp(name, u"ZE_ROW_ID") == 0)
+            return DB_ROW_ID_UNRESOLVED;
+        if (construct->num_tables > 1 || table[0] != 0) {
+            w << column << ", ";
+        } else {
+            const std::u16string first = lookupName(construct->tables[0]);
+            const std::u16string alias = tableAlias(construct->tables[0]);
+            const int rc = S_compare_column_to_zel_names(conn, first.c_str(), column, 0,
+                                                         alias.c_str(), &b);
+            if (rc != 0)
+                return rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : rc;
+        }
+    }
+    if (w.rc != 0)
+        return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
+    stream->selects_spatial_column = 0;
+    db_set_query_plan(stream);
+    blankLastComma(stream->select_text);
+    return 0;
+}
+
+// ---- From and where ----------------------------------------------------------------------
+
+int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                       const _DB_StateSelect*, int, WCHAR*, _ZE_LogFile*, WCHAR* from_text, long) {
+    if (stream == nullptr || construct == nullptr || from_text == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    size_t units = FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE;
+    if (stream->keyset != nullptr && stream->keyset_id > 0)
+        units += FROM_KEYSET;
+    SQLStringBuilder b;
+    db_SQLstring_init_fixed(&b, from_text, static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
+    Writer w{&b};
+    w << "FROM ";
+    stream->feature_table_in_from = 0;
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        WCHAR keyset_table[DB_NAME_OUT_UNITS] = {0};
+        db_make_keyset_table_name(conn, nullptr, keyset_table);
+        w << " (SELECT " << stream->keyset->keyset_column << " FROM " << keyset_table
+          << " WHERE keyset_id = :keyset_id) KS,";
+    }
+    for (LONG i = 0; i < construct->num_tables && w.rc == 0; ++i) {
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        DB_table_parse_name(conn, construct->tables[i], nullptr, owner, table);
+        w << " " << owner << "." << table << ",";
+    }
+    if (w.rc != 0)
+        return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
+    blankLastComma(from_text);
+    return 0;
+}
+
+int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                              const _DB_StateSelect* state, int log_query, WCHAR* log_owner,
+                              _ZE_LogFile* log_file, WCHAR* from_text, void*,
+                              long add_feature_table) {
+    return S_make_from_clause(stream, construct, state, log_query, log_owner, log_file, from_text,
+                              add_feature_table);
+}
+
+int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                        const _DB_StateSelect*, _ZE_LogFile*, int) {
+    if (stream == nullptr || construct == nullptr || stream->where_text == nullptr)
+        return ZE_INVALID_POINTER;
+    const WCHAR* where = clientWhere(construct->where);
+    const int params = stream->queryinfo != nullptr ? stream->queryinfo->num_parameters : 0;
+    size_t units = WHERE_EMPTY;
+    if (!isBlankText(where))
+        units = static_cast<size_t>(params) * WHERE_PER_BIND + wlen(where) +
+                static_cast<size_t>(construct->num_tables) * WHERE_PER_TABLE + WHERE_FIXED;
+    if (stream->keyset != nullptr && stream->keyset_id > 0)
+        units += WHERE_KEYSET;
+    SQLStringBuilder b;
+    db_SQLstring_init_fixed(&b, stream->where_text,
+                            static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
+    Writer w{&b};
+    if (!isBlankText(where)) {
+        // The client's condition stays inside its own parentheses: it must
+        // not be able to leave them.
+        const int rc = db_check_user_clause(where);
+        if (rc != 0)
+            return rc;
+        w << (params > 0 ? " where (" : " WHERE (") << where << ")";
+    }
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column
+          << " = " << stream->keyset->target_column << ") ";
+    }
+    if (w.rc != 0)
+        return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
+    return 0;
+}
+
+// ---- The entity condition --------------------------------------------------------------
+
+int S_get_binary_entity_string(long mask, const WCHAR* entity_column, char* condition) {
+    static const struct {
+        long bit;
+        int value;
+    } kTypes[] = {{0x2, 1}, {0x4, 2}, {0x8, 4}, {0x10, 8}};
+    const long kMultipart = 0x40000;
+    if (condition == nullptr)
+        return ZE_INVALID_POINTER;
+    condition[0] = '\0';
+    std::string column;
+    for (const WCHAR* p = entity_column; p != nullptr && *p != 0; ++p)
+        column += static_cast<char>(*p < 0x80 ? *p : '?');
+    std::string text;
+    auto add = [&](int value) {
+        if (text.empty())
+            text = column + " = " + std::to_string(value) + " ";
+        else
+            text += "OR " + column + " = " + std::to_string(value) + " ";
+    };
+    for (const auto& t : kTypes) {
+        if (!(mask & t.bit))
+            continue;
+        add(t.value);
+        if (mask & kMultipart)
+            add(t.value + 256);
+    }
+    std::memcpy(condition, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+int db_get_entity_type_string(_DB_StreamRecord* stream, char* condition) {
+    if (stream == nullptr || stream->queryinfo == nullptr)
+        return ZE_INVALID_POINTER;
+    if (condition != nullptr)
+        condition[0] = '\0';
+    if (static_cast<long>(stream->queryinfo->entity_type) <= 0 ||
+        stream->queryinfo->entity_type > 0x7FFFFFFF)
+        return 0;
+    // The condition is on a layer's feature table: a stream without a layer
+    // has none to name.
+    if (stream->layer == nullptr)
+        return DB_NO_LAYER;
+    return 0;
+}
+
+// ---- The statement ---------------------------------------------------------------------------
+
+int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                    WCHAR** statement, int* shape_selected, const _ZE_LayerRecord* union_layer) {
+    if (stream == nullptr || stream->queryinfo == nullptr || statement == nullptr)
+        return ZE_INVALID_POINTER;
+    *statement = nullptr;
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    const ZE_SQL_CONSTRUCTW* construct = q->construct;
+    if (construct == nullptr || construct->num_tables < 1 || construct->tables == nullptr ||
+        q->num_columns < 1 || q->columns == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+
+    // What the client wrote goes into the statement only when it fits the
+    // place it is given.
+    for (LONG i = 0; i < construct->num_tables; ++i)
+        if (db_check_query_table(construct->tables[i]) != 0)
+            return DB_SQL_SYNTAX;
+    for (LONG i = 0; i < q->num_columns; ++i)
+        if (db_check_query_column(q->columns[i]) != 0)
+            return DB_SQL_SYNTAX;
+    if (db_check_by_clause(q->by_clause) != 0)
+        return DB_SQL_SYNTAX;
+    if (stream->keyset != nullptr && stream->keyset_id > 0 &&
+        (db_check_query_name(stream->keyset->keyset_column, 1) != 0 ||
+         db_check_query_name(stream->keyset->target_column, 3) != 0))
+        return DB_SQL_SYNTAX;
+
+    // The entity condition needs a layer; -20 (none among the tables) is
+    // not an error here.
+    char entity[256];
+    int rc = db_get_entity_type_string(stream, entity);
+    if (rc != 0 && rc != DB_NO_LAYER)
+        return rc;
+
+    freeText(stream->select_text);
+    freeText(stream->from_text);
+    freeText(stream->where_text);
+    SQLStringBuilder unused;
+    size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
+    size_t from_units = FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE +
+                        FROM_KEYSET;
+    const WCHAR* where = clientWhere(construct->where);
+    size_t where_units = WHERE_EMPTY + WHERE_KEYSET;
+    if (!isBlankText(where))
+        where_units += static_cast<size_t>(q->num_parameters) * WHERE_PER_BIND + wlen(where) +
+                       static_cast<size_t>(construct->num_tables) * WHERE_PER_TABLE + WHERE_FIXED;
+    stream->select_text = newText(select_units, &unused);
+    stream->from_text = newText(from_units, &unused);
+    stream->where_text = newText(where_units, &unused);
+    if (stream->select_text == nullptr || stream->from_text == nullptr ||
+        stream->where_text == nullptr)
+        return ZE_OUT_OF_SVMEM;
+
+    rc = S_make_select_statement(stream, q->num_columns, q->columns, construct, state,
+                                 shape_selected, 0, nullptr, 0, nullptr, nullptr, nullptr, 0,
+                                 union_layer, log_file);
+    if (rc == 0)
+        rc = S_make_from_clause(stream, construct, state, 0, nullptr, log_file, stream->from_text,
+                                0);
+    if (rc == 0)
+        rc = S_make_where_clause(stream, construct, state, log_file, 0);
+    if (rc != 0)
+        return rc;
+
+    const WCHAR* by = q->by_clause;
+    const bool has_by = !isBlankText(by);
+    const size_t total = wlen(stream->select_text) + wlen(stream->from_text) +
+                         wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0);
+    SQLStringBuilder b;
+    WCHAR* text = newText(total, &b);
+    if (text == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    Writer w{&b};
+    w << stream->select_text << stream->from_text << stream->where_text;
+    if (has_by)
+        w << " " << by;
+    if (w.rc != 0) {
+        std::free(text);
+        return ZE_OUT_OF_SVMEM;
+    }
+    *statement = text;
+    return 0;
+}

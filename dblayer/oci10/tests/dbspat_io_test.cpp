@@ -1,0 +1,520 @@
+// Query streams on tables: the checks of the client's texts, the statement
+// texts built for representative queries, and queries on the test cluster
+// whose rows are compared with a direct SELECT of the same question.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "dbspat_io.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "zeldata.h"
+#include "zelutil.h"
+#include "zelwstr.h"
+
+using dbtest::LayerConn;
+
+namespace spatio {
+
+// A query description of tables, columns, a where clause and a by clause.
+struct Query {
+    _ZE_QueryInfo info;
+    Query(const std::vector<std::u16string>& tables, const std::vector<std::u16string>& columns,
+          const std::u16string& where = u"", const std::u16string& by = u"") {
+        ZES_initialize_queryinfo(&info);
+        EXPECT_EQ(ZES_construct_alloc(static_cast<LONG>(tables.size()), &info.construct), 0);
+        for (size_t i = 0; i < tables.size(); ++i)
+            std::char_traits<char16_t>::copy(info.construct->tables[i], tables[i].c_str(),
+                                             tables[i].size() + 1);
+        if (!where.empty())
+            info.construct->where = ZES_wstrdup(where.c_str());
+        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, static_cast<int>(columns.size()),
+                                             ZE_QUERYINFO_COLUMN_UNITS),
+                  0);
+        info.num_columns = static_cast<LONG>(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
+                                             columns[i].size() + 1);
+        if (!by.empty())
+            info.by_clause = ZES_wstrdup(by.c_str());
+    }
+    ~Query() { ZES_queryinfo_clear(&info); }
+};
+
+// A stream of the connection as DB_stream_init leaves it for a query (the
+// fields the set-up reads), released with everything the set-up made.
+struct Stream {
+    _DB_StreamRecord* s = static_cast<_DB_StreamRecord*>(std::calloc(1, sizeof(_DB_StreamRecord)));
+    explicit Stream(_DB_ConnectionRecord* conn) {
+        s->conn = conn;
+        s->keyset_id = -1;
+        s->query_plan = 5;
+        s->shape_position = -1;
+    }
+    ~Stream() {
+        db_sda_free(&s->sda);
+        std::free(s->select_text);
+        std::free(s->from_text);
+        std::free(s->where_text);
+        db_free_queryinfo(s);
+        std::free(s);
+    }
+    _DB_StreamRecord* operator->() { return s; }
+};
+
+std::string narrow(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
+} // namespace spatio
+
+using namespace spatio;
+
+// ---- The checks of the client's texts ------------------------------------------------
+
+TEST(DbSpatIoCheck, WhereClausesThatCouldLeaveTheirParenthesesAreRefused) {
+    struct Case {
+        const char16_t* clause;
+        int expect;
+    } cases[] = {
+        {u"ID > 2", 0},
+        {u"NAME = 'it''s; -- not a comment /* */'", 0},
+        {u"\"odd;name\" = 1 AND (A = 1 OR (B = 2))", 0},
+        {u"NAME = N'x' AND A$B = 1 AND C#D = 2 AND E_F = 3", 0},
+        {u"ID IN (SELECT ID FROM T WHERE X = ?)", 0},
+        {u"A - -1 > 0", 0},
+        {u"ID = 1; DELETE FROM ROADS", -42},     // a second statement
+        {u"ID = 1 -- AND locked = 0", -42},      // a line comment
+        {u"ID = 1 /* AND locked = 0 */", -42},   // a block comment
+        {u"ID = 1) OR (1 = 1", -42},             // closes the parentheses given to it
+        {u"ID = 1)", -42},                       // one too many
+        {u"(ID = 1", -42},                       // left open
+        {u"NAME = 'abc", -42},                   // a literal left open
+        {u"\"NAME = 1", -42},                    // a quoted name left open
+        {u"NAME = E'\\' ) OR 1=1 --'", -42},     // a literal form with escapes
+        {u"NAME = q'[ ' ]' ) OR (1=1", -42},     // a quoted-delimiter literal
+        {u"$$ ' $$ ) OR 1=1 -- '", -42},         // a dollar-quoted literal
+        {u"ID = $1", -42},                       // a numbered parameter
+        {u"ID = 1$$ ' $$ ) OR 1=1 --'", -42},    // a dollar after a number
+        {u"ID = 1 ;", -42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db_check_user_clause(c.clause), c.expect) << narrow(c.clause);
+}
+
+TEST(DbSpatIoCheck, TablesColumnsAndByClausesAreNamesAndFragments) {
+    struct Case {
+        int (*check)(const WCHAR*);
+        const char16_t* text;
+        int expect;
+    } cases[] = {
+        {db_check_query_table, u"ROADS", 0},
+        {db_check_query_table, u"alice.roads r", 0},
+        {db_check_query_table, u"\"Alice\".ROADS", 0},
+        {db_check_query_table, u"ROADS  R  ", 0},
+        {db_check_query_table, u"ROADS R X", -42},
+        {db_check_query_table, u"ROADS; DROP TABLE X", -42},
+        {db_check_query_table, u"A.B.C", -42},
+        {db_check_query_table, u"ROADS--", -42},
+        {db_check_query_table, u"(SELECT 1 FROM DUAL) X", -42},
+        {db_check_query_table, u"\"A\"\"B\"", -42},
+        {db_check_query_table, u"", -42},
+        {db_check_query_table, u"A234567890123456789012345678901234", -42}, // longer than a name
+        {db_check_query_column, u"NAME", 0},
+        {db_check_query_column, u"*", 0},
+        {db_check_query_column, u"R.*", 0},
+        {db_check_query_column, u"ALICE.ROADS.NAME", 0},
+        {db_check_query_column, u"COUNT(*)", 0},
+        {db_check_query_column, u"SUM(R.LEN)", 0},
+        {db_check_query_column, u"COUNT( DISTINCT NAME )", 0},
+        {db_check_query_column, u"DISTINCT TOWN", 0},
+        {db_check_query_column, u"NAME FROM ROADS UNION SELECT PASSWORD", -42},
+        {db_check_query_column, u"NAME, ID", -42},
+        {db_check_query_column, u"1", -42},
+        {db_check_query_column, u"F(G(X))", -42},
+        {db_check_query_column, u"\"A\".*.B", -42},
+        {db_check_query_column, u"NAME --", -42},
+        {db_check_by_clause, u" ORDER BY NAME DESC, ID", 0},
+        {db_check_by_clause, u"group by TOWN having COUNT(*) > 1 order by TOWN", 0},
+        {db_check_by_clause, u"", 0},
+        {db_check_by_clause, u" ORDER BY (SELECT 1 FROM DUAL UNION SELECT 2 FROM DUAL)", 0},
+        {db_check_by_clause, u" UNION SELECT * FROM SECRETS", -42},
+        {db_check_by_clause, u" ORDER BY 1 UNION SELECT * FROM SECRETS", -42},
+        {db_check_by_clause, u" ORDER BY 1; DROP TABLE ROADS", -42},
+        {db_check_by_clause, u" ORDER BY NAME --", -42},
+        {db_check_by_clause, u" ORDERBY NAME", -42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.check(c.text), c.expect) << narrow(c.text);
+}
+
+// ---- Statement texts ----------------------------------------------------------------------
+
+TEST(DbSpatIoSql, StatementTextsOfRepresentativeQueries) {
+    struct Case {
+        std::vector<std::u16string> tables;
+        std::vector<std::u16string> columns;
+        std::u16string where;
+        std::u16string by;
+        int rc;
+        const char16_t* text;
+    } cases[] = {
+        // One table: the feature-table names (and their prefixes) and "*"
+        // are qualified with the table.
+        {{u"ROADS"},
+         {u"NAME", u"FID", u"A", u"*"},
+         u"",
+         u"",
+         0,
+         u"SELECT NAME, ROADS.FID, ROADS.A, ROADS.*  FROM  ALICE.ROADS "},
+        // A where clause given with its own keyword is written once, in
+        // parentheses.
+        {{u"ROADS"}, {u"NAME"}, u" \twhere ID > 2", u"", 0,
+         u"SELECT NAME  FROM  ALICE.ROADS  WHERE (ID > 2)"},
+        // Two tables with aliases, a join condition and an order.
+        {{u"ROADS R", u"bob.TOWNS T"},
+         {u"R.NAME", u"T.NAME"},
+         u"R.TOWN = T.ID",
+         u" ORDER BY R.NAME",
+         0,
+         u"SELECT R.NAME, T.NAME  FROM  ALICE.ROADS R, BOB.TOWNS T  WHERE (R.TOWN = T.ID)  ORDER "
+         u"BY R.NAME"},
+        // The alias qualifies the feature-table names of an aliased table.
+        {{u"ROADS R"}, {u"LEN", u"COUNT(*)"}, u"", u" GROUP BY R.LEN", 0,
+         u"SELECT R.LEN, COUNT(*)  FROM  ALICE.ROADS R   GROUP BY R.LEN"},
+        {{u"ROADS"}, {u"DISTINCT TOWN"}, u"", u" ORDER BY TOWN", 0,
+         u"SELECT DISTINCT TOWN  FROM  ALICE.ROADS   ORDER BY TOWN"},
+        // The row-id pseudo column needs a layer.
+        {{u"ROADS"}, {u"ZE_ROW_ID"}, u"", u"", -144, nullptr},
+        {{u"ROADS"}, {u"ROADS.ZE_ROW_ID"}, u"", u"", -144, nullptr},
+        // Hostile texts never reach a statement.
+        {{u"ROADS"}, {u"NAME"}, u"ID = 1) OR (1 = 1", u"", -42, nullptr},
+        {{u"ROADS"}, {u"NAME"}, u"ID = 1 --", u"", -42, nullptr},
+        {{u"ROADS; DROP TABLE ROADS"}, {u"NAME"}, u"", u"", -42, nullptr},
+        {{u"ROADS"}, {u"NAME FROM SECRETS --"}, u"", u"", -42, nullptr},
+        {{u"ROADS"}, {u"NAME"}, u"", u" ORDER BY 1 UNION SELECT * FROM SECRETS", -42, nullptr},
+    };
+    _DB_ConnectionRecord conn{};
+    std::char_traits<char16_t>::copy(conn.session_user, u"ALICE", 6);
+    for (const Case& c : cases) {
+        Query q(c.tables, c.columns, c.where, c.by);
+        Stream s(&conn);
+        ASSERT_EQ(db_set_queryinfo(s.s, &q.info), 0);
+        WCHAR* text = nullptr;
+        int shape = -1;
+        EXPECT_EQ(S_make_sql_stmt(s.s, nullptr, nullptr, &text, &shape, nullptr), c.rc)
+            << narrow(c.columns[0]);
+        if (c.rc == 0) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::u16string(text), std::u16string(c.text));
+            EXPECT_EQ(shape, 0);
+        } else {
+            EXPECT_EQ(text, nullptr);
+        }
+        std::free(text);
+    }
+}
+
+TEST(DbSpatIoSql, EntityConditionsListTheMatchingValuesInOrder) {
+    struct Case {
+        long mask;
+        const char* text;
+    } cases[] = {
+        {0x2 | 0x10 | 0x40000, "SHAPE.ENTITY = 1 OR SHAPE.ENTITY = 257 OR SHAPE.ENTITY = 8 OR "
+                               "SHAPE.ENTITY = 264 "},
+        {0x4 | 0x8, "SHAPE.ENTITY = 2 OR SHAPE.ENTITY = 4 "},
+        {0x10, "SHAPE.ENTITY = 8 "},
+        {0, ""},
+    };
+    for (const Case& c : cases) {
+        char text[512];
+        EXPECT_EQ(S_get_binary_entity_string(c.mask, u"SHAPE.ENTITY", text), 0);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+// ---- Queries on the cluster ---------------------------------------------------------------
+
+namespace spatio {
+
+int ddl(LayerConn& c, const std::u16string& sql) {
+    return db_execute_ddlsql(c.get(), sql.c_str(), 0, DB_EXEC_COMMIT);
+}
+
+// Every row of a prepared select, each column as text (null: "<null>").
+std::vector<std::vector<std::u16string>> rowsOf(DB_SDA_DEF* sda, int columns) {
+    std::vector<std::vector<std::u16string>> rows;
+    std::vector<std::vector<char16_t>> bufs(static_cast<size_t>(columns),
+                                            std::vector<char16_t>(128));
+    std::vector<int16_t> inds(static_cast<size_t>(columns));
+    std::vector<uint16_t> lens(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+        EXPECT_EQ(db_sda_define_by_pos(sda, i + 1, bufs[i].data(), 256, oradrv::ext::CHR,
+                                       &inds[i], &lens[i], nullptr),
+                  0);
+    int rc = db_sda_execute_and_fetch(sda, 1);
+    while (rc == 0) {
+        std::vector<std::u16string> row;
+        for (int i = 0; i < columns; ++i)
+            row.push_back(inds[i] == -1 ? u"<null>"
+                                        : std::u16string(bufs[i].data(), lens[i] / 2));
+        rows.push_back(row);
+        rc = db_sda_fetch(sda, 1);
+    }
+    EXPECT_EQ(rc, 1403);
+    return rows;
+}
+
+// The rows of a direct SELECT.
+std::vector<std::vector<std::u16string>> directRows(LayerConn& c, const std::u16string& sql,
+                                                    int columns) {
+    DB_SDA_DEF sda;
+    db_sda_init(c.get(), &sda);
+    sda.ndfn_cols = columns;
+    EXPECT_EQ(db_sda_prepare_stmt(&sda, sql.c_str()), 0) << narrow(sql);
+    auto rows = rowsOf(&sda, columns);
+    db_sda_free(&sda);
+    return rows;
+}
+
+// The test tables, made once per program.
+void makeTables(LayerConn& c) {
+    static bool made = false;
+    if (made)
+        return;
+    ddl(c, u"DROP TABLE q_roads");
+    ddl(c, u"DROP TABLE q_towns");
+    ASSERT_EQ(ddl(c, u"CREATE TABLE q_roads (id NUMBER(10) NOT NULL, name NVARCHAR2(40), town "
+                     u"NUMBER(10), len FLOAT(64))"),
+              0);
+    ASSERT_EQ(ddl(c, u"CREATE TABLE q_towns (id NUMBER(10) NOT NULL, name NVARCHAR2(40))"), 0);
+    const char16_t* rows[] = {
+        u"INSERT INTO q_roads VALUES (1, 'Elm', 1, 2.5)",
+        u"INSERT INTO q_roads VALUES (2, 'Oak', 2, 7)",
+        u"INSERT INTO q_roads VALUES (3, 'Ash', 1, 1)",
+        u"INSERT INTO q_roads VALUES (4, 'Oak', 1, 12)",
+        u"INSERT INTO q_roads VALUES (5, 'It''s', 3, 4)",
+        u"INSERT INTO q_roads VALUES (6, NULL, 2, 3)",
+        u"INSERT INTO q_towns VALUES (1, 'Ayr')",
+        u"INSERT INTO q_towns VALUES (2, 'Bute')",
+        u"INSERT INTO q_towns VALUES (3, 'Coll')",
+    };
+    for (const char16_t* r : rows)
+        ASSERT_EQ(ddl(c, r), 0) << narrow(r);
+    made = true;
+}
+
+void connectForQueries(LayerConn& c) {
+    ASSERT_EQ(dbtest::connectPg(c), 0);
+    db_get_unicode_env(c.get());
+    // The instance open reads the session's user; the test names it.
+    std::char_traits<char16_t>::copy(c->session_user, u"POSTGRES", 9);
+    makeTables(c);
+}
+
+} // namespace spatio
+
+TEST(DbSpatIoPg, QueriesGiveTheRowsOfADirectSelectInOrder) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    using Rows = std::vector<std::vector<std::u16string>>;
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> tables;
+        std::vector<std::u16string> columns;
+        std::u16string where;
+        std::u16string by;
+        std::u16string direct;
+        Rows expect;
+    } cases[] = {
+        {"where and order",
+         {u"q_roads"},
+         {u"ID", u"NAME"},
+         u"WHERE len > 2 AND name <> 'Ash'",
+         u" ORDER BY NAME DESC, ID",
+         u"SELECT id, name FROM q_roads WHERE len > 2 AND name <> 'Ash' ORDER BY name DESC, id",
+         {{u"2", u"Oak"}, {u"4", u"Oak"}, {u"5", u"It's"}, {u"1", u"Elm"}}},
+        {"a literal with a quote",
+         {u"q_roads"},
+         {u"ID"},
+         u"name = 'It''s' OR name IS NULL",
+         u" ORDER BY ID",
+         u"SELECT id FROM q_roads WHERE name = 'It''s' OR name IS NULL ORDER BY id",
+         {{u"5"}, {u"6"}}},
+        {"join of two tables",
+         {u"q_roads R", u"q_towns T"},
+         {u"R.ID", u"R.NAME", u"T.NAME"},
+         u"R.TOWN = T.ID AND T.NAME <> 'Coll'",
+         u" ORDER BY T.NAME, R.ID",
+         u"SELECT r.id, r.name, t.name FROM q_roads r, q_towns t WHERE r.town = t.id AND t.name "
+         u"<> 'Coll' ORDER BY t.name, r.id",
+         {{u"1", u"Elm", u"Ayr"},
+          {u"3", u"Ash", u"Ayr"},
+          {u"4", u"Oak", u"Ayr"},
+          {u"2", u"Oak", u"Bute"},
+          {u"6", u"<null>", u"Bute"}}},
+        {"distinct and ordered",
+         {u"q_roads"},
+         {u"DISTINCT TOWN"},
+         u"",
+         u" ORDER BY TOWN DESC",
+         u"SELECT DISTINCT town FROM q_roads ORDER BY town DESC",
+         {{u"3"}, {u"2"}, {u"1"}}},
+        {"grouped",
+         {u"q_roads"},
+         {u"TOWN", u"COUNT(*)"},
+         u"id <> 4",
+         u" GROUP BY TOWN ORDER BY TOWN",
+         u"SELECT town, COUNT(*) FROM q_roads WHERE id <> 4 GROUP BY town ORDER BY town",
+         {{u"1", u"2"}, {u"2", u"2"}, {u"3", u"1"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Query q(k.tables, k.columns, k.where, k.by);
+        Stream s(c.get());
+        ASSERT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), 0)
+            << narrow(s->xerr.err_msg1);
+        EXPECT_EQ(s->layer_query, 1);
+        EXPECT_EQ(s->attribute_statement_needed, 1);
+        const int columns = static_cast<int>(k.columns.size());
+        ASSERT_EQ(s->sda.ndfn_cols, columns);
+        const Rows got = rowsOf(&s->sda, columns);
+        EXPECT_EQ(got, k.expect);
+        EXPECT_EQ(got, directRows(c, k.direct, columns));
+    }
+}
+
+TEST(DbSpatIoPg, HostileTextsAreRefusedBeforeAnythingRuns) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    struct Case {
+        std::vector<std::u16string> tables;
+        std::u16string column;
+        std::u16string where;
+        std::u16string by;
+    } cases[] = {
+        {{u"q_roads"}, u"ID", u"id = 1; DELETE FROM q_roads", u""},
+        {{u"q_roads"}, u"ID", u"id = 1) OR (1 = 1", u""},
+        {{u"q_roads"}, u"ID", u"id = 1 -- and the rest", u""},
+        {{u"q_roads"}, u"ID", u"id = 1 /* and the rest */", u""},
+        {{u"q_roads"}, u"ID", u"name = 'Elm", u""},
+        {{u"q_roads"}, u"ID", u"$$ ' $$) OR 1=1 -- '", u""},
+        {{u"q_roads"}, u"ID", u"", u" ORDER BY 1; DELETE FROM q_roads"},
+        {{u"q_roads"}, u"ID", u"", u" UNION SELECT id FROM q_towns"},
+        {{u"q_roads; DELETE FROM q_roads"}, u"ID", u"", u""},
+        {{u"q_roads"}, u"ID FROM q_towns --", u"", u""},
+    };
+    for (const Case& k : cases) {
+        Query q(k.tables, {k.column}, k.where, k.by);
+        Stream s(c.get());
+        EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), -42)
+            << narrow(k.where) << narrow(k.by) << narrow(k.tables[0]) << narrow(k.column);
+        EXPECT_EQ(s->xerr.zel_error, -42);
+        EXPECT_EQ(s->sda.stmthp, nullptr); // nothing was prepared
+        EXPECT_EQ(s->select_text, nullptr);
+    }
+    const auto rows = directRows(c, u"SELECT COUNT(*) FROM q_roads", 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], u"6");
+}
+
+TEST(DbSpatIoPg, UnknownColumnsAndTablesGiveTheirCodes) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    struct Case {
+        std::u16string table;
+        std::u16string column;
+        int expect;
+    } cases[] = {
+        {u"q_roads", u"NO_SUCH_COLUMN", -38},
+        {u"q_no_such_table", u"ID", -37},
+    };
+    for (const Case& k : cases) {
+        Query q({k.table}, {k.column});
+        Stream s(c.get());
+        EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), k.expect)
+            << narrow(k.table);
+        EXPECT_EQ(s->xerr.zel_error, k.expect);
+        EXPECT_EQ(s->select_text, nullptr);
+    }
+}
+
+TEST(DbSpatIoSql, AKeysetJoinsItsTableAndItsConditionToTheWhereClause) {
+    _DB_ConnectionRecord conn{};
+    std::char_traits<char16_t>::copy(conn.session_user, u"ALICE", 6);
+    conn.keyset_table = 1;
+    conn.session_id = 7;
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 3;
+    std::char_traits<char16_t>::copy(keyset.keyset_column, u"LID", 4);
+    std::char_traits<char16_t>::copy(keyset.target_table, u"ROADS", 6);
+    std::char_traits<char16_t>::copy(keyset.target_column, u"ROADS.ID", 9);
+    struct Case {
+        const char16_t* where;
+        const char16_t* column; // the keyset column
+        int rc;
+        const char16_t* text;
+    } cases[] = {
+        {u"ID > 2", u"LID", 0,
+         u"SELECT NAME  FROM  (SELECT LID FROM keyset_7 WHERE keyset_id = :keyset_id) KS, "
+         u"ALICE.ROADS  WHERE (ID > 2) AND  (KS.LID = ROADS.ID) "},
+        {u"", u"LID", 0,
+         u"SELECT NAME  FROM  (SELECT LID FROM keyset_7 WHERE keyset_id = :keyset_id) KS, "
+         u"ALICE.ROADS  WHERE  (KS.LID = ROADS.ID) "},
+        {u"", u"LID FROM X --", -42, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::char_traits<char16_t>::copy(keyset.keyset_column, c.column,
+                                         std::char_traits<char16_t>::length(c.column) + 1);
+        Query q({u"ROADS"}, {u"NAME"}, c.where);
+        q.info.keyset = &keyset;
+        Stream s(&conn);
+        ASSERT_EQ(db_set_queryinfo(s.s, &q.info), 0);
+        q.info.keyset = nullptr; // the stream refers to the caller's record
+        WCHAR* text = nullptr;
+        int shape = 0;
+        EXPECT_EQ(S_make_sql_stmt(s.s, nullptr, nullptr, &text, &shape, nullptr), c.rc);
+        if (c.rc == 0) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::u16string(text), std::u16string(c.text));
+        }
+        std::free(text);
+    }
+}
+
+TEST(DbSpatIoPg, AKeysetRestrictsTheRowsToItsIds) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    c->keyset_table = 1;
+    c->session_id = 91;
+    spatio::ddl(c, u"DROP TABLE keyset_91");
+    ASSERT_EQ(spatio::ddl(c, u"CREATE TABLE keyset_91 (keyset_id INTEGER NOT NULL, lid INTEGER)"),
+              0);
+    for (const char16_t* r : {u"INSERT INTO keyset_91 VALUES (5, 2)",
+                              u"INSERT INTO keyset_91 VALUES (5, 4)",
+                              u"INSERT INTO keyset_91 VALUES (5, 6)",
+                              u"INSERT INTO keyset_91 VALUES (8, 1)"})
+        ASSERT_EQ(spatio::ddl(c, r), 0);
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 5;
+    std::char_traits<char16_t>::copy(keyset.keyset_column, u"LID", 4);
+    std::char_traits<char16_t>::copy(keyset.target_table, u"q_roads", 8);
+    std::char_traits<char16_t>::copy(keyset.target_column, u"Q_ROADS.ID", 11);
+    Query q({u"q_roads"}, {u"ID", u"NAME"}, u"len < 10", u" ORDER BY ID");
+    q.info.keyset = &keyset;
+    Stream s(c.get());
+    ASSERT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), 0)
+        << narrow(s->xerr.err_msg1);
+    q.info.keyset = nullptr;
+    const std::vector<std::vector<std::u16string>> expect = {{u"2", u"Oak"}, {u"6", u"<null>"}};
+    EXPECT_EQ(rowsOf(&s->sda, 2), expect);
+}
