@@ -123,6 +123,9 @@ int stop_engine(srvr_info* handle) {
     }
     handle->streamCount = 0;
     if (handle->sharedState != nullptr) {
+        // A server that ends takes its process row with it (a server in a
+        // client's thread has it taken by the disconnect clean-up as well).
+        SM_pinfo_delete(handle->sharedState, handle->serverId);
         SM_server_close(handle->sharedState);
         handle->sharedState = nullptr;
         handle->processInfo = nullptr;

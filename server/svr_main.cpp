@@ -8,6 +8,7 @@
 // status the server ends with; the program form exits with it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,6 +44,34 @@ const LONG kServerRelease = 92011;
 // The status of a change refused by a read-only instance when the parent
 // gives none.
 const LONG kReadOnlyRefusal = -302;
+
+// A stop request (SIGTERM) of the program form. The handler only marks the
+// request and shuts the client's socket down (both safe in a signal
+// handler): the command loop's read then fails and the server ends through
+// its ordinary way out, which rolls back open work and takes its lock and
+// process rows away; the status is then 0.
+volatile sig_atomic_t g_stopRequested = 0;
+volatile sig_atomic_t g_stopSocket = -1;
+
+extern "C" void svOnStop(int) {
+    g_stopRequested = 1;
+    const int fd = g_stopSocket;
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+}
+
+void svInstallStopHandler() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = &svOnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The status of a way out: 0 when the server was told to stop.
+int svEnd(int status) {
+    return g_stopRequested ? SV_EXIT_SHUTDOWN : status;
+}
 
 // The process's servers (several in one client process in the thread form).
 std::mutex g_listMutex;
@@ -256,6 +285,7 @@ int svRun(ZES_TARNEX_ARGS* start) {
     if (!h->threadedMode) {
         signal(SIGINT, SIG_IGN);
         signal(SIGPIPE, SIG_IGN);
+        svInstallStopHandler();
     }
 
     // The release record.
@@ -437,7 +467,13 @@ int svRun(ZES_TARNEX_ARGS* start) {
     if (rc != 0) {
         if (rc != ZE_NET_TIMEOUT)
             ZES_print_zelerr(&h->errorLog, 0, "ZEL SERVER CAN'T CONNECT TO CLIENT (%d).\n", rc);
-        return rc == SV_PARENT_GONE ? SV_EXIT_STARTUP : SV_EXIT_CHANNEL_SETUP;
+        return svEnd(rc == SV_PARENT_GONE ? SV_EXIT_STARTUP : SV_EXIT_CHANNEL_SETUP);
+    }
+    if (!h->threadedMode)
+        g_stopSocket = h->socket;
+    if (g_stopRequested) {
+        g_stopSocket = -1;
+        return SV_EXIT_SHUTDOWN;
     }
     s.closePipes();
     h->channel = CH_create(h->channelType, 0, &h->socket, &h->errorLog);
@@ -468,7 +504,12 @@ int svRun(ZES_TARNEX_ARGS* start) {
             return SV_EXIT_CATALOGUE;
     }
     std::fflush(stderr);
-    return SV_command_loop(h);
+    rc = SV_command_loop(h);
+    if (!h->threadedMode) {
+        g_stopSocket = -1;
+        rc = svEnd(rc);
+    }
+    return rc;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // socket pair: release, largest blob size, pool size, commands, Shutdown.
 // Against an instance installed into the program's test database.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -322,6 +323,129 @@ TEST(SvProgram, RefusedLoginIsToldToTheParent) {
     LONG v = 0;
     ASSERT_EQ(LO_read_long(run.toParent[0], &v), 0);
     EXPECT_LT(v, 0);
+}
+
+// A program serving a client over an inherited socket, against the
+// instance: the parent's answer read, the opening exchange done.
+struct ServedProgram {
+    int toServer[2] = {-1, -1};
+    int toParent[2] = {-1, -1};
+    int pair[2] = {-1, -1};
+    pid_t pid = -1;
+    ZES_CHANNEL* ch = nullptr;
+    TempHome home;
+    ServedProgram() {
+        EXPECT_EQ(pipe(toServer), 0);
+        EXPECT_EQ(pipe(toParent), 0);
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        setenv("PGHOST", oratest::PgTestDb::get().host.c_str(), 1);
+        setenv("PGDATABASE", oratest::PgTestDb::get().database.c_str(), 1);
+        std::string program = std::string(TARNEX_BIN_DIR) + "/tarnex";
+        std::string from = "/dev/fd/" + std::to_string(toServer[0]);
+        std::string to = "/dev/fd/" + std::to_string(toParent[1]);
+        const char* argv[] = {program.c_str(), "sigterm_test", "localhost", "zel",        "zel",
+                              "1_1_1",         "forked",       to.c_str(),  from.c_str(), nullptr};
+        pid = fork();
+        if (pid == 0) {
+            close(toServer[1]);
+            close(toParent[0]);
+            close(pair[0]);
+            execv(program.c_str(), const_cast<char* const*>(argv));
+            _exit(127);
+        }
+        unsetenv("PGDATABASE");
+        close(toServer[0]);
+        close(toParent[1]);
+        close(pair[1]);
+    }
+    ~ServedProgram() {
+        if (ch != nullptr)
+            CH_destroy(ch);
+        close(pair[0]);
+        close(toServer[1]);
+        close(toParent[0]);
+        if (pid > 0)
+            waitpid(pid, nullptr, WNOHANG);
+    }
+    // The start-up values, the answer and the opening exchange: true when
+    // the server serves.
+    bool start() {
+        const int w = toServer[1];
+        char scrambled[128];
+        std::string pw = oradrv::toUtf8(passwordOf("zel"));
+        if (ZES_string_repack(pw.c_str(), 92011, scrambled, sizeof scrambled) <= 0)
+            return false;
+        bool ok = LO_write_string(w, scrambled) == 0 && LO_write_long(w, 1) == 0 &&
+                  LO_write_long(w, 0) == 0 && LO_write_string(w, home.path.c_str()) == 0 &&
+                  LO_write_long(w, static_cast<LONG>(getpid())) == 0 &&
+                  LO_write_long(w, pair[1]) == 0 && LO_write_nstring(w, u"zel") == 0 &&
+                  LO_write_long(w, ZE_CLIENT_RELEASE) == 0 &&
+                  LO_write_long(w, static_cast<LONG>(time(nullptr))) == 0 &&
+                  LO_write_string(w, "Linux") == 0 && LO_write_string(w, "termnode") == 0 &&
+                  LO_write_nstring(w, u"zel") == 0;
+        LONG status = -1, port = 0, extra = 0, serverPid = 0;
+        WCHAR user[64] = {0};
+        ok = ok && LO_read_long(toParent[0], &status) == 0;
+        EXPECT_EQ(status, 0);
+        ok = ok && status == 0 && LO_read_long(toParent[0], &port) == 0 &&
+             LO_read_long(toParent[0], &extra) == 0 && LO_read_long(toParent[0], &serverPid) == 0 &&
+             LO_read_nstring(toParent[0], user, 64) == 0;
+        if (!ok)
+            return false;
+        EXPECT_EQ(serverPid, pid);
+        ch = CH_create(CH_KIND_SOCKET, 0, &pair[0], nullptr);
+        ZE_RELEASEW rel{};
+        LONG blob = 0, pool = 0;
+        return ch != nullptr && CH_read_release_83(ch, &rel) == 0 && CH_read_long(ch, &blob) == 0 &&
+               CH_read_long(ch, &pool) == 0;
+    }
+    LONG call(LONG opcode) {
+        LONG st = -12345;
+        EXPECT_EQ(CH_write_command(ch, opcode), 0);
+        EXPECT_EQ(CH_flush(ch), 0);
+        EXPECT_EQ(CH_read_long(ch, &st), 0);
+        return st;
+    }
+    int exitStatus() {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+    }
+};
+
+std::string processRows(const char* node) {
+    return one((std::string("SELECT COUNT(*) FROM zel.process_information WHERE nodename = '") +
+                node + "'")
+                   .c_str());
+}
+
+// A server told to stop (SIGTERM) while a client transaction is open rolls
+// it back, takes its process row away and ends with status 0.
+TEST(SvProgram, StoppedBySigtermItEndsWithStatusZeroAndLeavesNoRow) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    ServedProgram run;
+    ASSERT_TRUE(run.start());
+    EXPECT_EQ(processRows("termnode"), "1");
+    EXPECT_EQ(run.call(ZEL_CMD_BeginTransaction), 0);
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(run.exitStatus(), SV_EXIT_SHUTDOWN);
+    EXPECT_EQ(processRows("termnode"), "0");
+}
+
+// Shutdown ends the program with status 0, and its process row goes with it.
+TEST(SvProgram, ShutdownTakesTheProcessRowAway) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    ServedProgram run;
+    ASSERT_TRUE(run.start());
+    EXPECT_EQ(processRows("termnode"), "1");
+    EXPECT_EQ(run.call(ZEL_CMD_ServerTest), 0);
+    ASSERT_EQ(CH_write_command(run.ch, ZEL_CMD_Shutdown), 0);
+    ASSERT_EQ(CH_flush(run.ch), 0);
+    EXPECT_EQ(run.exitStatus(), SV_EXIT_SHUTDOWN);
+    EXPECT_EQ(processRows("termnode"), "0");
 }
 
 } // namespace
