@@ -165,7 +165,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
         for (LONG i = 0; i < construct->num_tables; ++i) {
             _ZE_Registration r{};
             const std::u16string name = cutName(construct->tables[i]);
-            if (db_registration_get_by_name(conn, name.c_str(), &r) == 0 && (r.flags & DB_REG_IS_VIEW))
+            if (db_registration_get_by_name(conn, name.c_str(), &r) == 0 &&
+                (r.flags & DB_REG_IS_VIEW))
                 stream->view_query = 1;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "dbname.h"
 #include "dbspat_io.h"
+#include "dbutil.h"
 #include "zelwstr.h"
 
 namespace {
@@ -90,8 +91,8 @@ ClauseScan scanClause(const WCHAR* s) {
             // A quote glued to a word opens a prefixed literal form; only
             // N'...' (a national literal) is taken.
             if (i > 0 && isWordUnit(s[i - 1])) {
-                const bool national = c == u'\'' && upper(s[i - 1]) == u'N' &&
-                                      (i == 1 || !isWordUnit(s[i - 2]));
+                const bool national =
+                    c == u'\'' && upper(s[i - 1]) == u'N' && (i == 1 || !isWordUnit(s[i - 2]));
                 if (!national) {
                     r.ok = false;
                     return r;
@@ -153,9 +154,8 @@ ClauseScan scanClause(const WCHAR* s) {
     return r;
 }
 
-// One name at s[i]: a regular name (a letter first, then letters, digits,
-// '_', '$', '#') or a quoted one (no quote inside, not empty). The index
-// after it, or 0 when there is none; the length of the part in *units.
+// One name at s[i]: a regular name (DB_check_identifier) or a quoted one (no quote inside, not
+// empty). The index after it, or 0 when there is none; the length of the part in *units.
 size_t scanName(const WCHAR* s, size_t i, size_t* units) {
     const size_t start = i;
     if (s[i] == u'"') {
@@ -165,11 +165,18 @@ size_t scanName(const WCHAR* s, size_t i, size_t* units) {
         if (s[i] != u'"' || i == start + 1)
             return 0;
         ++i;
-    } else if (isLetter(s[i])) {
+    } else {
+        // The extent of a regular name, judged by the layer's identifier
+        // rule.
         while (isWordUnit(s[i]))
             ++i;
-    } else {
-        return 0;
+        if (i == start || i - start > DB_OWNER_UNITS - 1)
+            return 0;
+        WCHAR part[DB_OWNER_UNITS];
+        ZES_wmemcpy(part, s + start, static_cast<int>(i - start));
+        part[i - start] = 0;
+        if (DB_check_identifier(nullptr, part) != 0)
+            return 0;
     }
     *units = i - start;
     return i;

@@ -134,15 +134,15 @@ bool isBlankText(const WCHAR* s) {
 
 int S_compare_column_to_zel_names(_DB_ConnectionRecord*, const WCHAR* table, const WCHAR* column,
                                   int, const WCHAR* alias, SQLStringBuilder* select) {
-    static const char16_t* const kFeatureNames[] = {u"FID",    u"AREA",     u"LEN",
-                                                    u"ENTITY", u"POINTS",   u"NUMOFPTS",
-                                                    u"SP_FID", u"GX",       u"GY"};
+    static const char16_t* const kFeatureNames[] = {
+        u"FID", u"AREA", u"LEN", u"ENTITY", u"POINTS", u"NUMOFPTS", u"SP_FID", u"GX", u"GY"};
     const WCHAR* qualifier = alias != nullptr && alias[0] != 0 ? alias : table;
     Writer w{select};
     const size_t n = wlen(column);
     if (n > 0) {
         for (const char16_t* name : kFeatureNames) {
-            if (n <= ZES_wstrlen(name) && ZES_wstrncasecmp(column, name, static_cast<int>(n)) == 0) {
+            if (n <= ZES_wstrlen(name) &&
+                ZES_wstrncasecmp(column, name, static_cast<int>(n)) == 0) {
                 w << qualifier << u"." << column << ", ";
                 return w.rc;
             }
@@ -187,8 +187,8 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
         } else {
             const std::u16string first = lookupName(construct->tables[0]);
             const std::u16string alias = tableAlias(construct->tables[0]);
-            const int rc = S_compare_column_to_zel_names(conn, first.c_str(), column, 0,
-                                                         alias.c_str(), &b);
+            const int rc =
+                S_compare_column_to_zel_names(conn, first.c_str(), column, 0, alias.c_str(), &b);
             if (rc != 0)
                 return rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : rc;
         }
@@ -267,8 +267,8 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
         w << (params > 0 ? " where (" : " WHERE (") << where << ")";
     }
     if (stream->keyset != nullptr && stream->keyset_id > 0) {
-        w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column
-          << " = " << stream->keyset->target_column << ") ";
+        w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column << " = "
+          << stream->keyset->target_column << ") ";
     }
     if (w.rc != 0)
         return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
@@ -362,8 +362,8 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     freeText(stream->where_text);
     SQLStringBuilder unused;
     size_t select_units = SELECT_FIXED + static_cast<size_t>(q->num_columns) * SELECT_PER_COLUMN;
-    size_t from_units = FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE +
-                        FROM_KEYSET;
+    size_t from_units =
+        FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE + FROM_KEYSET;
     const WCHAR* where = clientWhere(construct->where);
     size_t where_units = WHERE_EMPTY + WHERE_KEYSET;
     if (!isBlankText(where))

@@ -88,19 +88,19 @@ TEST(DbSpatIoCheck, WhereClausesThatCouldLeaveTheirParenthesesAreRefused) {
         {u"NAME = N'x' AND A$B = 1 AND C#D = 2 AND E_F = 3", 0},
         {u"ID IN (SELECT ID FROM T WHERE X = ?)", 0},
         {u"A - -1 > 0", 0},
-        {u"ID = 1; DELETE FROM ROADS", -42},     // a second statement
-        {u"ID = 1 -- AND locked = 0", -42},      // a line comment
-        {u"ID = 1 /* AND locked = 0 */", -42},   // a block comment
-        {u"ID = 1) OR (1 = 1", -42},             // closes the parentheses given to it
-        {u"ID = 1)", -42},                       // one too many
-        {u"(ID = 1", -42},                       // left open
-        {u"NAME = 'abc", -42},                   // a literal left open
-        {u"\"NAME = 1", -42},                    // a quoted name left open
-        {u"NAME = E'\\' ) OR 1=1 --'", -42},     // a literal form with escapes
-        {u"NAME = q'[ ' ]' ) OR (1=1", -42},     // a quoted-delimiter literal
-        {u"$$ ' $$ ) OR 1=1 -- '", -42},         // a dollar-quoted literal
-        {u"ID = $1", -42},                       // a numbered parameter
-        {u"ID = 1$$ ' $$ ) OR 1=1 --'", -42},    // a dollar after a number
+        {u"ID = 1; DELETE FROM ROADS", -42},   // a second statement
+        {u"ID = 1 -- AND locked = 0", -42},    // a line comment
+        {u"ID = 1 /* AND locked = 0 */", -42}, // a block comment
+        {u"ID = 1) OR (1 = 1", -42},           // closes the parentheses given to it
+        {u"ID = 1)", -42},                     // one too many
+        {u"(ID = 1", -42},                     // left open
+        {u"NAME = 'abc", -42},                 // a literal left open
+        {u"\"NAME = 1", -42},                  // a quoted name left open
+        {u"NAME = E'\\' ) OR 1=1 --'", -42},   // a literal form with escapes
+        {u"NAME = q'[ ' ]' ) OR (1=1", -42},   // a quoted-delimiter literal
+        {u"$$ ' $$ ) OR 1=1 -- '", -42},       // a dollar-quoted literal
+        {u"ID = $1", -42},                     // a numbered parameter
+        {u"ID = 1$$ ' $$ ) OR 1=1 --'", -42},  // a dollar after a number
         {u"ID = 1 ;", -42},
     };
     for (const Case& c : cases)
@@ -174,7 +174,11 @@ TEST(DbSpatIoSql, StatementTextsOfRepresentativeQueries) {
          u"SELECT NAME, ROADS.FID, ROADS.A, ROADS.*  FROM  ALICE.ROADS "},
         // A where clause given with its own keyword is written once, in
         // parentheses.
-        {{u"ROADS"}, {u"NAME"}, u" \twhere ID > 2", u"", 0,
+        {{u"ROADS"},
+         {u"NAME"},
+         u" \twhere ID > 2",
+         u"",
+         0,
          u"SELECT NAME  FROM  ALICE.ROADS  WHERE (ID > 2)"},
         // Two tables with aliases, a join condition and an order.
         {{u"ROADS R", u"bob.TOWNS T"},
@@ -185,9 +189,17 @@ TEST(DbSpatIoSql, StatementTextsOfRepresentativeQueries) {
          u"SELECT R.NAME, T.NAME  FROM  ALICE.ROADS R, BOB.TOWNS T  WHERE (R.TOWN = T.ID)  ORDER "
          u"BY R.NAME"},
         // The alias qualifies the feature-table names of an aliased table.
-        {{u"ROADS R"}, {u"LEN", u"COUNT(*)"}, u"", u" GROUP BY R.LEN", 0,
+        {{u"ROADS R"},
+         {u"LEN", u"COUNT(*)"},
+         u"",
+         u" GROUP BY R.LEN",
+         0,
          u"SELECT R.LEN, COUNT(*)  FROM  ALICE.ROADS R   GROUP BY R.LEN"},
-        {{u"ROADS"}, {u"DISTINCT TOWN"}, u"", u" ORDER BY TOWN", 0,
+        {{u"ROADS"},
+         {u"DISTINCT TOWN"},
+         u"",
+         u" ORDER BY TOWN",
+         0,
          u"SELECT DISTINCT TOWN  FROM  ALICE.ROADS   ORDER BY TOWN"},
         // The row-id pseudo column needs a layer.
         {{u"ROADS"}, {u"ZE_ROW_ID"}, u"", u"", -144, nullptr},
@@ -254,15 +266,14 @@ std::vector<std::vector<std::u16string>> rowsOf(DB_SDA_DEF* sda, int columns) {
     std::vector<int16_t> inds(static_cast<size_t>(columns));
     std::vector<uint16_t> lens(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i)
-        EXPECT_EQ(db_sda_define_by_pos(sda, i + 1, bufs[i].data(), 256, oradrv::ext::CHR,
-                                       &inds[i], &lens[i], nullptr),
+        EXPECT_EQ(db_sda_define_by_pos(sda, i + 1, bufs[i].data(), 256, oradrv::ext::CHR, &inds[i],
+                                       &lens[i], nullptr),
                   0);
     int rc = db_sda_execute_and_fetch(sda, 1);
     while (rc == 0) {
         std::vector<std::u16string> row;
         for (int i = 0; i < columns; ++i)
-            row.push_back(inds[i] == -1 ? u"<null>"
-                                        : std::u16string(bufs[i].data(), lens[i] / 2));
+            row.push_back(inds[i] == -1 ? u"<null>" : std::u16string(bufs[i].data(), lens[i] / 2));
         rows.push_back(row);
         rc = db_sda_fetch(sda, 1);
     }
@@ -499,10 +510,9 @@ TEST(DbSpatIoPg, AKeysetRestrictsTheRowsToItsIds) {
     spatio::ddl(c, u"DROP TABLE keyset_91");
     ASSERT_EQ(spatio::ddl(c, u"CREATE TABLE keyset_91 (keyset_id INTEGER NOT NULL, lid INTEGER)"),
               0);
-    for (const char16_t* r : {u"INSERT INTO keyset_91 VALUES (5, 2)",
-                              u"INSERT INTO keyset_91 VALUES (5, 4)",
-                              u"INSERT INTO keyset_91 VALUES (5, 6)",
-                              u"INSERT INTO keyset_91 VALUES (8, 1)"})
+    for (const char16_t* r :
+         {u"INSERT INTO keyset_91 VALUES (5, 2)", u"INSERT INTO keyset_91 VALUES (5, 4)",
+          u"INSERT INTO keyset_91 VALUES (5, 6)", u"INSERT INTO keyset_91 VALUES (8, 1)"})
         ASSERT_EQ(spatio::ddl(c, r), 0);
     ZE_KEYSET_PARAMS keyset{};
     keyset.keyset_id = 5;
