@@ -1042,6 +1042,29 @@ void aliasDerivedTables(Edit& e) {
     }
 }
 
+// INSERT INTO [owner.]table alias (...): PostgreSQL writes the alias after AS.
+void insertAlias(Edit& e) {
+    if (!e.word(0, "INSERT") || !e.word(1, "INTO"))
+        return;
+    auto isName = [&](size_t k) {
+        return k < e.size() &&
+               (e.toks[k].kind == TokKind::Word || e.toks[k].kind == TokKind::QuotedIdent);
+    };
+    size_t i = 2;
+    if (!isName(i))
+        return;
+    while (e.symbol(i + 1, ".") && isName(i + 2))
+        i += 2;
+    const size_t alias = i + 1;
+    if (!isName(alias) || !e.symbol(alias + 1, "("))
+        return;
+    for (const char* kw : {"AS", "VALUES", "SELECT", "WITH", "DEFAULT"})
+        if (e.word(alias, kw))
+            return;
+    Token as{TokKind::Symbol, "AS", 0, true};
+    e.toks.insert(e.toks.begin() + static_cast<long>(alias), as);
+}
+
 } // namespace
 
 std::string nameFromPg(std::string_view name) {
@@ -1515,6 +1538,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     }
 
     aliasDerivedTables(e);
+    if (out.stmtType == kStmtInsert)
+        insertAlias(e);
     std::vector<std::pair<std::string, std::string>> castTypes;
     if (!collectionCast(e, castTypes))
         return noRule(sql, "TABLE(CAST(...))", error);

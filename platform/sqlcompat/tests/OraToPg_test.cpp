@@ -158,6 +158,9 @@ TEST(OraToPg, TranslatesByRule) {
          "INSERT INTO tr (parse, execute, \"fetch\") VALUES ($1, $2, $3)"},
         {"ALTER TABLE p ADD (s NVARCHAR2(32) DEFAULT N'U' NOT NULL,n INTEGER)",
          "ALTER TABLE p ADD s NVARCHAR2(32) DEFAULT N'U' NOT NULL, ADD n numeric(38,0)"},
+        {"INSERT INTO GIS.A12 ROADS (ID,ZEL_STATE_ID) VALUES ( :a1,:s1)",
+         "INSERT INTO GIS.A12 AS ROADS (ID,ZEL_STATE_ID) VALUES ( $1,$2)"},
+        {"INSERT INTO t (a) VALUES (:a1)", "INSERT INTO t (a) VALUES ($1)"},
     };
     for (const Case& c : cases) {
         Translation t;
