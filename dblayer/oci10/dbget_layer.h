@@ -82,8 +82,7 @@ struct DB_LayerReadParams {
 // (created when missing) are kept and filled. 0, -20 (no row), -25, -51,
 // -12 or the prepare's code.
 int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* sql,
-                      _ZE_LayerRecord** out, DB_LayerReadParams* params, int insert,
-                      int to_cache);
+                      _ZE_LayerRecord** out, DB_LayerReadParams* params, int insert, int to_cache);
 
 // The bulk enumeration behind DB_layer_first (sql given: the whole
 // statement) and DB_layer_next (sql null): 0 with the next layer copied
@@ -120,3 +119,6 @@ void db_layer_record_free_coordrefs(_ZE_LayerRecord* layer);
 // The 8-bit coordinate-system text kept beside a reference made here
 // (1024 bytes), or null for a reference made elsewhere.
 char* db_coordref_text(void* coordref);
+// The spatial-reference object flags kept beside such a reference (0x10:
+// an absent secondary reference), or null.
+int32_t* db_coordref_object_flags(void* coordref);

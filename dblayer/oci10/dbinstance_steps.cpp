@@ -1,11 +1,14 @@
 #include "dbinstance_steps.h"
 
+#include "dblayer_cache.h"
+
 #include <cstdlib>
 #include <string>
 
 #include "dbdesc_cache.h"
 #include "dbinstance_io.h"
 #include "dbinstance_list.h"
+#include "dblayer_cache.h"
 #include "dblayer_config.h"
 #include "dbobject.h"
 #include "dbs_upgrade.h"
@@ -89,6 +92,7 @@ int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {
 }
 
 void db_instance_free_owned(_DB_ConnectionRecord* conn) {
+    db_catalog_free(conn);
     db_describe_cache_close(conn, conn->error_log);
     DB_instance_registry_free(conn);
     DB_instance_scan_free(conn);

@@ -21,11 +21,11 @@ struct _ZE_LayerRecord;
 
 // The cache (kept by the connection record, field layer_cache).
 struct DB_LayerCache {
-    int32_t used;             // slots in use: entries live in slots 0 .. used-1
-    _ZE_LayerRecord** slots;  // the entries (a free slot has layer_id -1)
-    int32_t capacity;         // length of slots
-    int32_t blocks;           // blocks of five records allocated
-    int32_t* stamps;          // time of last modification per record (5 x blocks)
+    int32_t used;            // slots in use: entries live in slots 0 .. used-1
+    _ZE_LayerRecord** slots; // the entries (a free slot has layer_id -1)
+    int32_t capacity;        // length of slots
+    int32_t blocks;          // blocks of five records allocated
+    int32_t* stamps;         // time of last modification per record (5 x blocks)
 };
 
 // Engine codes of the layer lookups.
@@ -67,8 +67,8 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
 
 // Adds a record read elsewhere (or finds it cached) and makes its entry the
 // stream's layer; *added grows by one when an entry was added or found.
-int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                       _ZE_LayerRecord* layer, int32_t* added);
+int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* layer,
+                       int32_t* added);
 // insert set: adds (or finds) the entry of the record; clear: updates the
 // entry that matches it. *out: the entry (null when no entry matched).
 int db_layer_cache_copy(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -95,3 +95,8 @@ int db_are_tables_equal(const WCHAR* owner1, const WCHAR* table1, const WCHAR* d
 // missing (free them with db_layer_record_free_coordrefs, dbget_layer.h).
 int DB_layer_first(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
 int DB_layer_next(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
+
+// Frees everything the catalogue keeps in the connection record (the layer
+// cache, the enumeration area, the privilege statement, the registry scans
+// and the column-list statement): before the session ends.
+void db_catalog_free(_DB_ConnectionRecord* conn);

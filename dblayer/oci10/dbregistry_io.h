@@ -54,8 +54,8 @@ enum {
 int DB_registration_scan(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg);
 // The common scan: count 0 all registrations, else the count ids of ids
 // (restart only).
-int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count,
-                        const int32_t* ids, _ZE_Registration* reg);
+int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, const int32_t* ids,
+                        _ZE_Registration* reg);
 // The registrations whose ids are set in the bit set (bit i: id i + 1), in
 // ascending order, 150 ids per statement; no bit set gives -4. A null
 // bit set scans all registrations.

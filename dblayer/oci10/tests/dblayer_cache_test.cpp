@@ -1,0 +1,299 @@
+// Layer definition rows and the layer cache against the test cluster: the
+// rows read back into layer records, the cache answering from memory until
+// the time of last modification of LAYERS moves, lookups by table, the
+// privileges that keep a layer out, and the enumeration.
+
+#include "InstanceTestEnv.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
+#include "dbs_tlm.h"
+#include "dbsetup_tables.h"
+#include "shapegeom.h"
+#include "zellayer.h"
+
+using namespace insttest;
+
+namespace {
+
+// The layer connected as an engine role that is also the session's user
+// (as the instance open records it), its catalogue state freed at the end.
+struct CatalogLayer : Layer {
+    ~CatalogLayer() { db_catalog_free(get()); }
+};
+bool connectUser(CatalogLayer& c, const char* role) {
+    if (!connectAs(c, role))
+        return false;
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    return true;
+}
+
+// LAYERS and SPATIAL_REFERENCES of the instance ZEL with two references
+// and the layers the rows give.
+void layerTables(CatalogLayer& c) {
+    startWithout({"TABLE zel.layers", "TABLE zel.spatial_references",
+                  "TABLE zel.zel_tables_modified", "TABLE zel.roads", "TABLE zel.secret"});
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, xycluster_tol, zcluster_tol, mcluster_tol, "
+                  "object_flags, srtext) VALUES (1, -400, -300, 1000, -10, 10, -5, 100, 0.002, "
+                  "NULL, -1, 2, 'UNKNOWN')"),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, object_flags, srtext) VALUES (2, -1000, -2000, 5000, "
+                  "0, 1, 0, 1, 4, 'OTHER')"),
+              0);
+}
+
+// A LAYERS row: id, owner, table, column, eflags, layer_mask, secondary srid
+// (0: NULL), minimum id text, the Z range text ("NULL, NULL" or two values).
+std::string layerRowText(int id, const char* owner, const char* table, const char* column,
+                     long eflags, int mask, int secondary, const char* minimum_id,
+                     const char* z) {
+    char sql[1024];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO zel.layers (layer_id, description, database_name, owner, "
+                  "table_name, spatial_column, eflags, layer_mask, gsize1, gsize2, gsize3, "
+                  "minx, miny, maxx, maxy, cdate, layer_config, optimal_array_size, stats_date, "
+                  "minimum_id, srid, base_layer_id, minz, maxz, minm, maxm, secondary_srid) "
+                  "VALUES (%d, 'layer %d', NULL, '%s', '%s', '%s', %ld, %d, 100, 0, 0, 1, 2, "
+                  "30, 40, 1700000000, NULL, NULL, NULL, %s, 1, 0, %s, NULL, NULL, %s)",
+                  id, id, owner, table, column, eflags, mask, minimum_id, z,
+                  secondary != 0 ? std::to_string(secondary).c_str() : "NULL");
+    return sql;
+}
+
+// The row inserted: 0 or the DBMS error.
+template <typename... A>
+int layerRow(A... a) {
+    return run(layerRowText(a...).c_str());
+}
+
+struct Tlm {
+    static int32_t value;
+    static int32_t get(void*, LONG) { return value; }
+};
+int32_t Tlm::value = 1000;
+
+} // namespace
+
+TEST(LayerCache, RowsReadBackIntoTheLayerRecordWithTheirReferences) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x10000 | 0x4, 0, 0, "NULL",
+                           "NULL, NULL")),
+              0);
+    ASSERT_EQ((layerRow(2, "ZEL", "PARCELS", "SHAPE", 0x1000000 | 0x80000, 0x8, 2, "0",
+                           "-5, 50")),
+              0);
+
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l), 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->layer_id, 1);
+    EXPECT_EQ(dbtest::S(l->description), u"layer 1");
+    EXPECT_EQ(dbtest::S(l->owner), u"ZEL");
+    EXPECT_EQ(dbtest::S(l->table), u"ROADS");
+    EXPECT_EQ(dbtest::S(l->spatial_column), u"SHAPE");
+    EXPECT_EQ(dbtest::S(l->database), u"");
+    EXPECT_EQ(dbtest::S(l->config_keyword), u"");
+    EXPECT_EQ(l->eflags, 0x1010004u);
+    EXPECT_EQ(l->grid[0], 100.0);
+    EXPECT_EQ(l->envelope.minx, 1.0);
+    EXPECT_EQ(l->envelope.maxy, 40.0);
+    EXPECT_EQ(l->creation_date, 1700000000);
+    EXPECT_EQ(l->optimal_array_size, 0);
+    EXPECT_EQ(l->minimum_id, 1u);
+    EXPECT_EQ(l->privileges, DB_PRIV_ALL); // the connected user's own table
+    // Without Z and measure values the ranges are empty.
+    EXPECT_EQ(l->zmextent.zmin, DB_LAYER_EMPTY_RANGE_MIN);
+    EXPECT_EQ(l->zmextent.zmax, DB_LAYER_EMPTY_RANGE_MAX);
+    EXPECT_EQ(l->zmextent.mmin, DB_LAYER_EMPTY_RANGE_MIN);
+    double fx = 0, fy = 0, units = 0, tol = -1;
+    ASSERT_EQ(SgCoordRefGetXY(l->coordref, &fx, &fy, &units), 0);
+    EXPECT_EQ(fx, -400.0);
+    EXPECT_EQ(fy, -300.0);
+    EXPECT_EQ(units, 1000.0);
+    SgCoordRefGetXYClusterTol(l->coordref, &tol);
+    EXPECT_EQ(tol, 0.002);
+    SgCoordRefGetMClusterTol(l->coordref, &tol);
+    EXPECT_EQ(tol, 0.0); // negative reads as 0
+    int32_t srid = 0;
+    SgCoordRefGetSrId(l->coordref, &srid);
+    EXPECT_EQ(srid, 1);
+    EXPECT_STREQ(db_coordref_text(l->coordref), "UNKNOWN");
+    EXPECT_EQ(*db_coordref_object_flags(l->coordref), 2);
+    EXPECT_EQ(l->layer_flags & DB_LAYER_MASK_SECONDARY, 0u);
+
+    // Minimum id 0 reads as 1; the secondary reference carries its own grid
+    // and the primary's text and tolerances.
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 2, &l), 0);
+    EXPECT_EQ(l->minimum_id, 1u);
+    EXPECT_EQ(l->zmextent.zmin, -5.0);
+    EXPECT_EQ(l->zmextent.zmax, 50.0);
+    EXPECT_EQ(l->zmextent.mmin, DB_LAYER_EMPTY_RANGE_MIN);
+    ASSERT_EQ(SgCoordRefGetXY(l->secondary_coordref, &fx, &fy, &units), 0);
+    EXPECT_EQ(fx, -1000.0);
+    EXPECT_EQ(units, 5000.0);
+    SgCoordRefGetSrId(l->secondary_coordref, &srid);
+    EXPECT_EQ(srid, 2);
+    SgCoordRefGetXYClusterTol(l->secondary_coordref, &tol);
+    EXPECT_EQ(tol, 0.002);
+    EXPECT_STREQ(db_coordref_text(l->secondary_coordref), "UNKNOWN");
+    EXPECT_EQ(*db_coordref_object_flags(l->secondary_coordref), 4);
+
+    // Unknown layer.
+    _ZE_LayerRecord* none = nullptr;
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 99, &none), DB_LAYER_NOEXIST);
+
+    // A deep copy into a record of the caller's.
+    _ZE_LayerRecord copy{};
+    ASSERT_EQ(DB_layer_view_get_info(c.get(), nullptr, 2, &copy), 0);
+    EXPECT_EQ(dbtest::S(copy.table), u"PARCELS");
+    ASSERT_NE(copy.coordref, nullptr);
+    EXPECT_NE(copy.coordref, l->coordref);
+    SgCoordRefGetXY(copy.secondary_coordref, &fx, &fy, &units);
+    EXPECT_EQ(units, 5000.0);
+    db_layer_record_free_coordrefs(&copy);
+}
+
+TEST(LayerCache, ServedFromMemoryUntilAnotherConnectionChangesALayer) {
+    ORA_NEED_PG();
+    CatalogLayer c, other;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_TRUE(connectUser(other, "zel"));
+    layerTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "7", "NULL, NULL")), 0);
+    // The instance's stamps of its catalogue tables.
+    ASSERT_EQ(as(c, dbtest::kServerStateTables[5]), 0);
+    ASSERT_EQ(as(c, dbtest::kServerStateTables[6]), 0);
+    // The server's callback: the LAYERS stamp of the shared state.
+    c->server_link.server_ctx = c.get();
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(
+        +[](void* ctx, LONG) -> int32_t {
+            int32_t stamps[DB_TLM_COUNT] = {0};
+            DBS_table_time_last_modified_get(static_cast<_DB_ConnectionRecord*>(ctx), stamps);
+            return stamps[DB_TLM_LAYERS];
+        });
+
+    _ZE_LayerRecord* first = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &first), 0);
+    EXPECT_EQ(first->minimum_id, 7u);
+
+    // A change of the row alone is not seen: the entry comes from memory.
+    ASSERT_EQ(run("UPDATE zel.layers SET description = 'renamed', minimum_id = 9"), 0);
+    _ZE_LayerRecord* again = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &again), 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(dbtest::S(again->description), u"layer 1");
+    // Found by table as well, from memory.
+    ASSERT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"roads", nullptr, u"ZEL", &again),
+              0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->minimum_id, 7u);
+
+    // Another connection changes a layer definition and moves the stamp:
+    // the next lookup reads the row again, into the same entry.
+    db_transaction_commit(c.get());
+    ASSERT_EQ(DBS_table_time_last_modified_set(other.get(), u"ZEL.LAYERS", 1800000000), 0);
+    db_transaction_commit(other.get());
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &again), 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(dbtest::S(again->description), u"renamed");
+    EXPECT_EQ(again->minimum_id, 9u);
+}
+
+TEST(LayerCache, LookupsByTableSlotsAndTheEnumeration) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    for (int id = 1; id <= 7; ++id) {
+        std::string table = "T" + std::to_string(id);
+        ASSERT_EQ((layerRow(id, "ZEL", table.c_str(), id == 2 ? "GEOM" : "SHAPE", 0x1000000,
+                               0, 0, "NULL", "NULL, NULL")),
+                  0);
+    }
+    ASSERT_EQ((layerRow(8, "ALICE", "T1", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(9, "ZEL", "T9", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    Tlm::value = 1000;
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&Tlm::get);
+
+    // By table: the unqualified name is the default owner's table; a column
+    // given with owner and table is cut to its last part.
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"t1", nullptr, u"ZEL", &l), 0);
+    EXPECT_EQ(l->layer_id, 1);
+    ASSERT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"zel.t2", u"zel.t2.geom", u"ZEL",
+                                              &l),
+              0);
+    EXPECT_EQ(l->layer_id, 2);
+    EXPECT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"t2", u"shape", u"ZEL", &l),
+              DB_LAYER_NOEXIST);
+    EXPECT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"t1; DROP TABLE zel.layers",
+                                              nullptr, u"ZEL", &l),
+              DB_LAYER_NOEXIST);
+    EXPECT_EQ(db_is_table_cached(c.get(), nullptr, u"ZEL", u"T2", u"geom"), 1);
+    EXPECT_EQ(db_is_table_cached(c.get(), nullptr, u"ZEL", u"T3", u"shape"), 0);
+
+    // Seven entries need a second block of five records.
+    for (int id = 1; id <= 7; ++id)
+        ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, id, &l), 0) << id;
+    DB_LayerCache* cache = nullptr;
+    db_get_layer_cache_handle(c.get(), &cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->used, 7);
+    EXPECT_EQ(cache->blocks, 2);
+    // A removed entry in the middle leaves a slot the next insert reuses;
+    // removing the last shrinks the used count.
+    _ZE_LayerRecord* third = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 3, &third), 0);
+    EXPECT_EQ(db_remove_cached_layer(c.get(), 3), 0);
+    EXPECT_EQ(third->layer_id, -1);
+    EXPECT_EQ(cache->used, 7);
+    EXPECT_EQ(db_remove_cached_layer(c.get(), 7), 0);
+    EXPECT_EQ(cache->used, 6);
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 8, &l), DB_LAYER_NO_ACCESS); // alice's table
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 9, &l), 0);
+    EXPECT_EQ(l, third);
+    EXPECT_EQ(dbtest::S(l->table), u"T9");
+
+    // The enumeration walks LAYERS in id order without the cache.
+    _ZE_LayerRecord rec{};
+    std::vector<int> ids;
+    int rc = DB_layer_first(c.get(), &rec);
+    while (rc == 0) {
+        ids.push_back(rec.layer_id);
+        rc = DB_layer_next(c.get(), &rec);
+    }
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(rec.layer_id, 9);
+    db_layer_record_free_coordrefs(&rec);
+}
+
+TEST(LayerCache, ALayerTheUserMayNotSelectIsNotCached) {
+    ORA_NEED_PG();
+    CatalogLayer owner, reader;
+    ASSERT_TRUE(connectUser(owner, "zel"));
+    ASSERT_TRUE(connectUser(reader, "alice"));
+    layerTables(owner);
+    ASSERT_EQ(as(owner, "CREATE TABLE zel.secret (shape INTEGER)"), 0);
+    ASSERT_EQ((layerRow(5, "ZEL", "SECRET", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")),
+              0);
+    ZES_wstrcpy(reader->instance_owner, u"ZEL");
+
+    _ZE_LayerRecord* l = nullptr;
+    EXPECT_EQ(DB_layer_get_info(reader.get(), nullptr, 5, &l), DB_LAYER_NO_ACCESS);
+    DB_LayerCache* cache = nullptr;
+    db_get_layer_cache_handle(reader.get(), &cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->used, 0);
+
+    ASSERT_EQ(as(owner, "GRANT SELECT ON zel.secret TO alice"), 0);
+    ASSERT_EQ(DB_layer_get_info(reader.get(), nullptr, 5, &l), 0);
+    EXPECT_EQ(l->privileges, DB_PRIV_SELECT);
+    EXPECT_EQ(cache->used, 1);
+}
