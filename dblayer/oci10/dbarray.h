@@ -41,10 +41,10 @@ enum {
 };
 
 enum {
-    DB_SPIX_ROW_BYTES = 148,      // one spatial-index row
-    DB_LONG_VALUE_BYTES = 60000,  // a long binary or long value fetched in place
-    DB_ROWID_TEXT_BYTES = 38,     // a row id as text (19 units)
-    DB_ST_WORK_BYTES = 72,        // per-row ST_GEOMETRY work area
+    DB_SPIX_ROW_BYTES = 148,     // one spatial-index row
+    DB_LONG_VALUE_BYTES = 60000, // a long binary or long value fetched in place
+    DB_ROWID_TEXT_BYTES = 38,    // a row id as text (19 units)
+    DB_ST_WORK_BYTES = 72,       // per-row ST_GEOMETRY work area
     DB_FEATURE_ROW16_ARRAYS = 6
 };
 

@@ -121,24 +121,65 @@ struct ColumnSpec {
 
 constexpr int32_t kW = static_cast<int32_t>(sizeof(WCHAR));
 const ColumnSpec kSpecs[dblayer::kColumns] = {
-    {INT, 4},         {STR, 66 * kW},  {FLT, 8},        {FLT, 8},        {FLT, 8},
-    {FLT, 8},         {FLT, 8},        {FLT, 8},        {FLT, 8},        {FLT, 8},
-    {FLT, 8},         {FLT, 8},        {FLT, 8},        {INT, 4},        {INT, 4},
-    {STR, 33 * kW},   {STR, 161 * kW}, {STR, 33 * kW},  {STR, 33 * kW},  {INT, 4},
-    {STR, 33 * kW},   {INT, 4},        {INT, 4},        {INT, 4},        {INT, 4},
-    {FLT, 8},         {FLT, 8},        {FLT, 8},        {FLT, 8},        {FLT, 8},
-    {FLT, 8},         {FLT, 8},        {STR, 1025 * kW}, {INT, 4},       {INT, 4},
-    {FLT, 8},         {FLT, 8},        {FLT, 8},        {FLT, 8},        {FLT, 8},
-    {FLT, 8},         {FLT, 8},        {FLT, 8},        {FLT, 8},        {FLT, 8},
-    {INT, 4},         {INT, 4}};
+    {INT, 4},       {STR, 66 * kW},  {FLT, 8},         {FLT, 8},       {FLT, 8},
+    {FLT, 8},       {FLT, 8},        {FLT, 8},         {FLT, 8},       {FLT, 8},
+    {FLT, 8},       {FLT, 8},        {FLT, 8},         {INT, 4},       {INT, 4},
+    {STR, 33 * kW}, {STR, 161 * kW}, {STR, 33 * kW},   {STR, 33 * kW}, {INT, 4},
+    {STR, 33 * kW}, {INT, 4},        {INT, 4},         {INT, 4},       {INT, 4},
+    {FLT, 8},       {FLT, 8},        {FLT, 8},         {FLT, 8},       {FLT, 8},
+    {FLT, 8},       {FLT, 8},        {STR, 1025 * kW}, {INT, 4},       {INT, 4},
+    {FLT, 8},       {FLT, 8},        {FLT, 8},         {FLT, 8},       {FLT, 8},
+    {FLT, 8},       {FLT, 8},        {FLT, 8},         {FLT, 8},       {FLT, 8},
+    {INT, 4},       {INT, 4}};
 
 // Column numbers (1-based) of the read.
 enum {
-    cLayerId = 1, cDescription, cGsize1, cGsize2, cGsize3, cMinx, cMiny, cMaxx, cMaxy, cMinz,
-    cMinm, cMaxz, cMaxm, cEflags, cLayerMask, cDatabase, cTable, cOwner, cColumn, cCdate,
-    cConfig, cArraySize, cStatsDate, cMinimumId, cBaseLayerId, cFalsex, cFalsey, cXyunits,
-    cFalsez, cZunits, cFalsem, cMunits, cSrtext, cSrid, cObjectFlags, cXyTol, cZTol, cMTol,
-    c2Falsex, c2Falsey, c2Xyunits, c2Falsez, c2Zunits, c2Falsem, c2Munits, cSecondarySrid,
+    cLayerId = 1,
+    cDescription,
+    cGsize1,
+    cGsize2,
+    cGsize3,
+    cMinx,
+    cMiny,
+    cMaxx,
+    cMaxy,
+    cMinz,
+    cMinm,
+    cMaxz,
+    cMaxm,
+    cEflags,
+    cLayerMask,
+    cDatabase,
+    cTable,
+    cOwner,
+    cColumn,
+    cCdate,
+    cConfig,
+    cArraySize,
+    cStatsDate,
+    cMinimumId,
+    cBaseLayerId,
+    cFalsex,
+    cFalsey,
+    cXyunits,
+    cFalsez,
+    cZunits,
+    cFalsem,
+    cMunits,
+    cSrtext,
+    cSrid,
+    cObjectFlags,
+    cXyTol,
+    cZTol,
+    cMTol,
+    c2Falsex,
+    c2Falsey,
+    c2Xyunits,
+    c2Falsez,
+    c2Zunits,
+    c2Falsem,
+    c2Munits,
+    cSecondarySrid,
     c2ObjectFlags
 };
 
@@ -161,9 +202,9 @@ bool LayerRows::allocate(int32_t n) {
 
 int LayerRows::define(DB_SDA_DEF* sda) {
     for (int c = 0; c < kColumns; ++c) {
-        int rc = db_sda_define_array_by_pos(sda, c + 1, data[c].data(), kSpecs[c].size,
-                                            kSpecs[c].type, ind[c].data(), nullptr,
-                                            kSpecs[c].size, nullptr);
+        int rc =
+            db_sda_define_array_by_pos(sda, c + 1, data[c].data(), kSpecs[c].size, kSpecs[c].type,
+                                       ind[c].data(), nullptr, kSpecs[c].size, nullptr);
         if (rc != 0)
             return rc;
     }
@@ -288,9 +329,9 @@ int rowToRecord(_DB_ConnectionRecord* conn, const LayerRows& rows, int32_t r,
     out->minimum_id = minimum == 0 ? 1u : static_cast<ULONG>(minimum);
     out->base_layer_id = rows.i32(cBaseLayerId, r);
 
-    RefValues p{rows.f64(cFalsex, r),      rows.f64(cFalsey, r),  rows.f64(cXyunits, r),
-                rows.f64(cFalsez, r),      rows.f64(cZunits, r),  rows.f64(cFalsem, r),
-                rows.f64(cMunits, r),      rows.i32(cSrid, r),    rows.i32(cObjectFlags, r),
+    RefValues p{rows.f64(cFalsex, r),       rows.f64(cFalsey, r),      rows.f64(cXyunits, r),
+                rows.f64(cFalsez, r),       rows.f64(cZunits, r),      rows.f64(cFalsem, r),
+                rows.f64(cMunits, r),       rows.i32(cSrid, r),        rows.i32(cObjectFlags, r),
                 tolerance(rows, cXyTol, r), tolerance(rows, cZTol, r), tolerance(rows, cMTol, r)};
     fillRef(conn, out->coordref, p, rows.str(cSrtext, r));
 
@@ -302,10 +343,18 @@ int rowToRecord(_DB_ConnectionRecord* conn, const LayerRows& rows, int32_t r,
     if (out->secondary_coordref == nullptr && (rc = newCoordRef(&out->secondary_coordref)) != 0)
         return rc;
     // The secondary takes the primary's text and cluster tolerances.
-    RefValues s{rows.f64(c2Falsex, r),  rows.f64(c2Falsey, r), rows.f64(c2Xyunits, r),
-                rows.f64(c2Falsez, r),  rows.f64(c2Zunits, r), rows.f64(c2Falsem, r),
-                rows.f64(c2Munits, r),  rows.i32(cSecondarySrid, r),
-                rows.i32(c2ObjectFlags, r), p.xytol, p.ztol, p.mtol};
+    RefValues s{rows.f64(c2Falsex, r),
+                rows.f64(c2Falsey, r),
+                rows.f64(c2Xyunits, r),
+                rows.f64(c2Falsez, r),
+                rows.f64(c2Zunits, r),
+                rows.f64(c2Falsem, r),
+                rows.f64(c2Munits, r),
+                rows.i32(cSecondarySrid, r),
+                rows.i32(c2ObjectFlags, r),
+                p.xytol,
+                p.ztol,
+                p.mtol};
     fillRef(conn, out->secondary_coordref, s, rows.str(cSrtext, r));
     return 0;
 }
@@ -331,7 +380,8 @@ void copyRecord(_ZE_LayerRecord* to, const _ZE_LayerRecord* from, bool copy_base
     if (secondary != nullptr) {
         CoordRefExtra* a = extraOf(secondary);
         CoordRefExtra* b = extraOf(from->secondary_coordref);
-        if (from->secondary_coordref != nullptr && (b == nullptr || !(b->object_flags & kCoordRefAbsent))) {
+        if (from->secondary_coordref != nullptr &&
+            (b == nullptr || !(b->object_flags & kCoordRefAbsent))) {
             SgsCoordRefMemcpy(secondary, from->secondary_coordref);
             if (a != nullptr && b != nullptr)
                 *a = *b;
@@ -370,8 +420,7 @@ int db_layer_record_alloc_coordrefs(_ZE_LayerRecord* layer) {
     int rc = 0;
     if (layer->coordref == nullptr && (rc = newCoordRef(&layer->coordref)) != 0)
         return rc;
-    if (layer->secondary_coordref == nullptr &&
-        (rc = newCoordRef(&layer->secondary_coordref)) != 0)
+    if (layer->secondary_coordref == nullptr && (rc = newCoordRef(&layer->secondary_coordref)) != 0)
         return rc;
     if (CoordRefExtra* e = extraOf(layer->secondary_coordref))
         e->object_flags = kCoordRefAbsent;
@@ -396,8 +445,7 @@ int32_t* db_coordref_object_flags(void* coordref) {
 // ---- Single-row read ---------------------------------------------------------------------
 
 int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* sql,
-                      _ZE_LayerRecord** out, DB_LayerReadParams* params, int insert,
-                      int to_cache) {
+                      _ZE_LayerRecord** out, DB_LayerReadParams* params, int insert, int to_cache) {
     if (conn == nullptr || sql == nullptr || out == nullptr || params == nullptr)
         return ZE_INVALID_POINTER;
     LayerRows rows;
@@ -703,12 +751,10 @@ int db_get_access_info_table(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
         if (rc == 0)
             rc = db_sda_bind_by_name(&q->sda, ":owner", q->owner, 64, STR, nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&q->sda, ":table_name", q->table, 320, STR, nullptr,
-                                     nullptr);
+            rc = db_sda_bind_by_name(&q->sda, ":table_name", q->table, 320, STR, nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(&q->sda, 1, q->privileges, sizeof q->privileges[0],
-                                            STR, q->ind, nullptr, sizeof q->privileges[0],
-                                            nullptr);
+            rc = db_sda_define_array_by_pos(&q->sda, 1, q->privileges, sizeof q->privileges[0], STR,
+                                            q->ind, nullptr, sizeof q->privileges[0], nullptr);
         if (rc != 0) {
             dberr(conn, db_sda_oci_error(&q->sda));
             db_sda_free(&q->sda);
@@ -746,8 +792,7 @@ int db_get_access_info_table(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
 
 // ---- View layers, time of last modification ------------------------------------------------
 
-int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, LONG* count,
-                          LONG** ids) {
+int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, LONG* count, LONG** ids) {
     WCHAR layers[DB_NAME_OUT_UNITS], sql[DB_NAME_OUT_UNITS + 80];
     db_make_layer_table_name(conn, layers);
     ZES_wsprintf(sql, "SELECT layer_id from %U WHERE base_layer_id = %d", layers,

@@ -275,8 +275,8 @@ int db_layer_cache_copy(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     return updateEntry(conn, layer, out);
 }
 
-int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                       _ZE_LayerRecord* layer, int32_t* added) {
+int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* layer,
+                       int32_t* added) {
     _ZE_LayerRecord* entry = nullptr;
     int rc = insertEntry(conn, stream, layer, &entry, nullptr);
     if (rc != 0)
@@ -389,7 +389,8 @@ int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord
     for (int32_t i = 0; i < c->used; ++i) {
         _ZE_LayerRecord* e = c->slots[i];
         if (e->layer_id == -1 || !sameName(conn, e->database, database) ||
-            (owner[0] != 0 && !sameName(conn, e->owner, owner)) || !sameName(conn, e->table, name) ||
+            (owner[0] != 0 && !sameName(conn, e->owner, owner)) ||
+            !sameName(conn, e->table, name) ||
             (with_column && !sameName(conn, e->spatial_column, column)))
             continue;
         if (stale(conn, c, i) && (rc = refreshByName(conn, stream, e)) != 0)
@@ -515,8 +516,8 @@ int claim(_DB_StreamRecord* stream, _ZE_LayerRecord* entry) {
 }
 
 // Step 1: the layers already cached. 1 when every table was covered.
-int cachePass(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, int32_t ncols,
-              WCHAR** columns, int32_t ntables, WCHAR** tables, int* all_covered) {
+int cachePass(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, int32_t ncols, WCHAR** columns,
+              int32_t ntables, WCHAR** tables, int* all_covered) {
     *all_covered = 0;
     DB_LayerCache* c = conn->layer_cache;
     if (c == nullptr || ntables <= 0)
@@ -546,8 +547,8 @@ int cachePass(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, int32_t ncol
                 WCHAR up[259] = {0};
                 copyText(up, 259, columns[k]);
                 UPPERCASE(conn, up, 259);
-                if (spatial_len > 0 && ZES_wstrncmp(up, e->spatial_column,
-                                                    static_cast<int>(spatial_len)) == 0) {
+                if (spatial_len > 0 &&
+                    ZES_wstrncmp(up, e->spatial_column, static_cast<int>(spatial_len)) == 0) {
                     if (up[spatial_len] == 0) {
                         matched = true;
                         ++counted;
@@ -600,8 +601,7 @@ bool rowClaimedBy(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* te
     }
     if (t[0] != 0)
         return sameName(conn, t, row->table) && (sameName(conn, k, row->spatial_column) || star);
-    return sameName(conn, k, row->spatial_column) || star ||
-           ZES_wstrcasecmp(k, u"ZE_ROW_ID") == 0;
+    return sameName(conn, k, row->spatial_column) || star || ZES_wstrcasecmp(k, u"ZE_ROW_ID") == 0;
 }
 
 int registrationOf(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg) {

@@ -42,26 +42,26 @@ struct DB_ValueArea {
     int32_t* offsets;     // per column, in a row
     int32_t* slot_bytes;  // per column
     int32_t row_bytes;
-    int32_t rows;      // capacity (1 for single-row areas)
-    int32_t row_count; // rows in the array buffer
-    uint8_t* data;     // rows × row_bytes
-    int16_t* inds;     // rows × columns (0 value, -1 NULL)
-    uint16_t* lens;    // rows × columns
+    int32_t rows;       // capacity (1 for single-row areas)
+    int32_t row_count;  // rows in the array buffer
+    uint8_t* data;      // rows × row_bytes
+    int16_t* inds;      // rows × columns (0 value, -1 NULL)
+    uint16_t* lens;     // rows × columns
     int32_t shape_tail; // single-row inserts: shapes carry the 572-byte tail
     // SDO_GEOMETRY annotation and CAD columns
     uint8_t* anno_cad; // the annotation/CAD bytes of the current row
     int32_t anno_cad_length;
     int16_t anno_cad_ind;
-    int32_t anno_cad_column; // index of ZE_ANNO_CAD_DATA, -1 none
+    int32_t anno_cad_column;  // index of ZE_ANNO_CAD_DATA, -1 none
     int32_t anno_text_column; // index of ZE_ANNO_TEXT, -1 none
     WCHAR* anno_text;         // of the current shape
     uint8_t* curve_scratch;   // S_check_cad_for_curve
     int32_t curve_scratch_bytes;
     // Binds of a single-row insert (set by the insert set-up)
-    DB_SDA_DEF* bind_sda;   // the edit cursor's descriptor
-    int32_t* db_lob_types;  // per column: the database type of a LOB column (24 LONG
-                            // RAW, 113 BLOB, 112 CLOB; 0 otherwise)
-    void** lob_locators;    // per column: a fresh LOB locator of a LOB bind, or null
+    DB_SDA_DEF* bind_sda;  // the edit cursor's descriptor
+    int32_t* db_lob_types; // per column: the database type of a LOB column (24 LONG
+                           // RAW, 113 BLOB, 112 CLOB; 0 otherwise)
+    void** lob_locators;   // per column: a fresh LOB locator of a LOB bind, or null
 };
 
 // Slot bytes of one column (rounded to 8): 0 and *error -114 for an invalid
@@ -69,8 +69,8 @@ struct DB_ValueArea {
 int db_value_slot_bytes(const ZE_COLUMN_DEFW* def, int shape_tail, int* error);
 // Builds the stream's value area for `count` columns and `rows` rows: 0,
 // -114, -12. A previous area is freed first.
-int db_value_area_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int32_t count,
-                       int32_t rows, int shape_tail);
+int db_value_area_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int32_t count, int32_t rows,
+                       int shape_tail);
 void db_value_area_free(_DB_StreamRecord* stream);
 // The slot of column `column` in row `row`.
 void* db_value_slot(_DB_StreamRecord* stream, int32_t column, int32_t row);
@@ -80,6 +80,6 @@ int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void* c
                     int mode);
 int S_check_cad_for_curve(_DB_StreamRecord* stream, const uint8_t* cad_bytes, int32_t length);
 int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
-                  const ZE_COLUMN_DEFW* column, void* value, int16_t* indicator,
-                  uint16_t* length, int32_t lob_type, int32_t locator_slot);
+                  const ZE_COLUMN_DEFW* column, void* value, int16_t* indicator, uint16_t* length,
+                  int32_t lob_type, int32_t locator_slot);
 int S_bind_insert_table(_DB_StreamRecord* stream);

@@ -687,7 +687,8 @@ TEST(StoredPackages, CheckReadsEachPackagesReleaseAndMarksTheLaterOnes) {
     EXPECT_EQ(o.get()->install_flags, 0);
 
     // The template serves zel_util, svr_config_util and dbtune_util at their
-    // releases; metadata_util (the second) is not there yet.
+    // releases, registry_util at its own; metadata_util (the second) is not
+    // there yet.
     EXPECT_EQ(S_package_get_release(o.get(), "zel_util"), 1023);
     EXPECT_EQ(S_package_get_release(o.get(), "no_such_util"), 0);
     ASSERT_EQ(DB_instance_stored_procedures_exists(o.get(), 1), 1);
@@ -700,7 +701,7 @@ TEST(StoredPackages, CheckReadsEachPackagesReleaseAndMarksTheLaterOnes) {
         int recompile;
     } cases[] = {{"zel_util", 1023, 0},
                  {"metadata_util", 0, 0},
-                 {"registry_util", 0, 1},
+                 {"registry_util", 1014, 1},
                  {"dbtune_util", 1005, 1},
                  {"svr_config_util", 1001, 1}};
     for (const Expect& c : cases) {
