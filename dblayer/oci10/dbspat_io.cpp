@@ -147,12 +147,27 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
         registered = db_registration_get_by_name(conn, name.c_str(), &registration) == 0;
     }
 
-    // Log files and row locks restrict a query through tables of their
-    // own that this set-up does not join yet.
+    // Log files restrict a query through tables of their own that this
+    // set-up does not join yet.
     if (log_file != nullptr)
         return DB_LOG_FILE_NOT_SUPPORTED;
-    if (stream->rowlock_mask & ROW_LOCK_BITS)
-        return registered ? DB_ROW_LOCKS_NOT_ALLOWED : DB_TABLE_NOT_REGISTERED;
+    // Row locks: the table must allow them; its row-lock table, its name
+    // and its row-id column are kept for the statement.
+    stream->rowlock_names_set = 0;
+    if (stream->rowlock_mask & ROW_LOCK_BITS) {
+        if (!registered)
+            return DB_TABLE_NOT_REGISTERED;
+        if (!(registration.flags & DB_REG_ROW_LOCKS) || !(registration.flags & DB_REG_HAS_ROWID) ||
+            registration.rowid_column[0] == 0)
+            return DB_ROW_LOCKS_NOT_ALLOWED;
+        if (ZES_wsprintf(stream->rowlock_table, "%U.L%d", registration.owner,
+                         static_cast<int>(registration.id)) < 0 ||
+            ZES_wsprintf(stream->rowlock_queried_table, "%U.%U", registration.owner,
+                         registration.table) < 0 ||
+            ZES_wsprintf(stream->rowlock_rowid_column, "%U", registration.rowid_column) < 0)
+            return ZE_INVALID_PARAM_VALUE;
+        stream->rowlock_names_set = 1;
+    }
     // Spatial filters need a layer.
     if (stream->filter_count > 0 && stream->layer == nullptr)
         return DB_NEED_LAYER;

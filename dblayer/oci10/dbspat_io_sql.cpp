@@ -128,6 +128,70 @@ bool isBlankText(const WCHAR* s) {
     return true;
 }
 
+enum {
+    DB_ROWLOCK_LOCK_ON_FETCH = 0x01,
+    DB_ROWLOCK_UNLOCK_ON_FETCH = 0x08,
+    DB_ROWLOCK_RETURN_MINE = 0x20,
+    DB_ROWLOCK_RETURN_OTHERS = 0x40,
+    DB_ROWLOCK_RETURN_UNLOCKED = 0x80,
+    DB_ROWLOCK_RETURN_ANY = 0xE0,
+    ROWLOCK_FILTER_UNITS = 591 + 592 + 542,
+};
+
+// The row-lock filter's room: its texts, the names three times each and
+// the user name with every quote doubled.
+size_t rowLockFilterUnits(const _DB_StreamRecord* stream) {
+    const WCHAR* user = stream->conn != nullptr ? stream->conn->session_user : u"";
+    return ROWLOCK_FILTER_UNITS +
+           3 * (wlen(stream->rowlock_table) + wlen(stream->rowlock_queried_table) +
+                wlen(stream->rowlock_rowid_column)) +
+           4 * wlen(user);
+}
+
+// True when owner.table names the locked table.
+bool lockedTableNamed(const _DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* table) {
+    std::u16string name = owner != nullptr ? owner : u"";
+    name += u".";
+    name += table != nullptr ? table : u"";
+    return ZES_wstrcasecmp(name.c_str(), stream->rowlock_queried_table) == 0;
+}
+
+// The rows kept by their lock state: locked by the current user (0x20), by
+// others (0x40), by anybody (both), or by nobody (0x80); the user's name is
+// a literal with its quotes doubled.
+void writeRowLockFilter(const _DB_StreamRecord* stream, bool after_condition, Writer& w) {
+    const int mask = stream->rowlock_mask;
+    const WCHAR* lock_table = stream->rowlock_table;
+    const WCHAR* table = stream->rowlock_queried_table;
+    const WCHAR* rowid = stream->rowlock_rowid_column;
+    std::u16string user = stream->conn != nullptr ? stream->conn->session_user : u"";
+    for (size_t at = user.find(u'\''); at != std::u16string::npos; at = user.find(u'\'', at + 2))
+        user.insert(at, 1, u'\'');
+    w << (after_condition ? " AND (" : " WHERE (");
+    bool condition = false;
+    if ((mask & DB_ROWLOCK_RETURN_MINE) && (mask & DB_ROWLOCK_RETURN_OTHERS)) {
+        w << " (EXISTS (SELECT row_id FROM " << lock_table << " WHERE row_id = " << table << "."
+          << rowid << "))";
+        condition = true;
+    } else {
+        if (mask & DB_ROWLOCK_RETURN_MINE) {
+            w << " (EXISTS (SELECT row_id FROM " << lock_table << " WHERE row_id = " << table << "."
+              << rowid << " AND user_name = '" << user.c_str() << "'))";
+            condition = true;
+        }
+        if (mask & DB_ROWLOCK_RETURN_OTHERS) {
+            w << (condition ? " OR" : "") << " (EXISTS (SELECT row_id FROM " << lock_table
+              << " WHERE row_id = " << table << "." << rowid << " AND user_name <> '"
+              << user.c_str() << "'))";
+            condition = true;
+        }
+    }
+    if (mask & DB_ROWLOCK_RETURN_UNLOCKED)
+        w << (condition ? " OR" : "") << " (NOT EXISTS (SELECT row_id FROM " << lock_table
+          << " WHERE row_id = " << table << "." << rowid << "))";
+    w << " )";
+}
+
 } // namespace
 
 // ---- Columns ----------------------------------------------------------------------------
@@ -171,6 +235,11 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
     w << "SELECT ";
     if (shape_selected != nullptr)
         *shape_selected = 0;
+    // Locks taken or released on fetch need the row id of each row.
+    const bool rowid_wanted =
+        stream->rowlock_names_set != 0 &&
+        (stream->rowlock_mask & (DB_ROWLOCK_LOCK_ON_FETCH | DB_ROWLOCK_UNLOCK_ON_FETCH)) != 0;
+    bool rowid_present = false;
     for (long i = 0; i < column_count && w.rc == 0; ++i) {
         const WCHAR* column = columns[i];
         WCHAR owner[DB_OWNER_UNITS] = {0};
@@ -182,6 +251,9 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
         // has no layer to give one.
         if (ZES_wstrcmp(name, u"ZE_ROW_ID") == 0)
             return DB_ROW_ID_UNRESOLVED;
+        if (rowid_wanted && ZES_wstrcasecmp(name, stream->rowlock_rowid_column) == 0 &&
+            (table[0] == 0 || lockedTableNamed(stream, owner, table)))
+            rowid_present = true;
         if (construct->num_tables > 1 || table[0] != 0) {
             w << column << ", ";
         } else {
@@ -193,6 +265,8 @@ int S_make_select_statement(_DB_StreamRecord* stream, long column_count, WCHAR**
                 return rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : rc;
         }
     }
+    if (rowid_wanted && !rowid_present)
+        w << stream->rowlock_rowid_column << ", ";
     if (w.rc != 0)
         return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
     stream->selects_spatial_column = 0;
@@ -243,7 +317,7 @@ int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW*
 }
 
 int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
-                        const _DB_StateSelect*, _ZE_LogFile*, int) {
+                        const _DB_StateSelect*, _ZE_LogFile*, int row_lock_filter) {
     if (stream == nullptr || construct == nullptr || stream->where_text == nullptr)
         return ZE_INVALID_POINTER;
     const WCHAR* where = clientWhere(construct->where);
@@ -254,6 +328,8 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
                 static_cast<size_t>(construct->num_tables) * WHERE_PER_TABLE + WHERE_FIXED;
     if (stream->keyset != nullptr && stream->keyset_id > 0)
         units += WHERE_KEYSET;
+    if (row_lock_filter)
+        units += rowLockFilterUnits(stream);
     SQLStringBuilder b;
     db_SQLstring_init_fixed(&b, stream->where_text,
                             static_cast<uint32_t>((units + 1) * sizeof(WCHAR)));
@@ -270,6 +346,8 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
         w << (b.used > 0 ? " AND " : " WHERE ") << " (KS." << stream->keyset->keyset_column << " = "
           << stream->keyset->target_column << ") ";
     }
+    if (row_lock_filter)
+        writeRowLockFilter(stream, b.used > 0, w);
     if (w.rc != 0)
         return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
     return 0;
@@ -365,7 +443,14 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     size_t from_units =
         FROM_FIXED + static_cast<size_t>(construct->num_tables) * FROM_PER_TABLE + FROM_KEYSET;
     const WCHAR* where = clientWhere(construct->where);
+    // The rows a query returns by their lock state: wanted unless the mask
+    // asks for all of them or for none.
+    const int lock_bits = stream->rowlock_mask & DB_ROWLOCK_RETURN_ANY;
+    const int row_lock_filter =
+        stream->rowlock_names_set != 0 && lock_bits != 0 && lock_bits != DB_ROWLOCK_RETURN_ANY;
     size_t where_units = WHERE_EMPTY + WHERE_KEYSET;
+    if (row_lock_filter)
+        where_units += rowLockFilterUnits(stream);
     if (!isBlankText(where))
         where_units += static_cast<size_t>(q->num_parameters) * WHERE_PER_BIND + wlen(where) +
                        static_cast<size_t>(construct->num_tables) * WHERE_PER_TABLE + WHERE_FIXED;
@@ -383,7 +468,7 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
         rc = S_make_from_clause(stream, construct, state, 0, nullptr, log_file, stream->from_text,
                                 0);
     if (rc == 0)
-        rc = S_make_where_clause(stream, construct, state, log_file, 0);
+        rc = S_make_where_clause(stream, construct, state, log_file, row_lock_filter);
     if (rc != 0)
         return rc;
 

@@ -324,7 +324,11 @@ struct _DB_StreamRecord {
     WCHAR layer_owner[32];              // the stream layer's names (empty without one)
     WCHAR layer_table[160];
     WCHAR layer_spatial_column[32];
-    WCHAR feature_table[260]; // qualified feature table (F<id>, or the business table)
+    WCHAR feature_table[260];         // qualified feature table (F<id>, or the business table)
+    int32_t rowlock_names_set;        // the queried table allows row locks: the names below
+    WCHAR rowlock_table[260];         // its row-lock table L<n>, qualified
+    WCHAR rowlock_queried_table[260]; // the queried table, qualified
+    WCHAR rowlock_rowid_column[32];   // its registered row-id column
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

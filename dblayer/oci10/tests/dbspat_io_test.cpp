@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -527,4 +528,144 @@ TEST(DbSpatIoPg, AKeysetRestrictsTheRowsToItsIds) {
     q.info.keyset = nullptr;
     const std::vector<std::vector<std::u16string>> expect = {{u"2", u"Oak"}, {u"6", u"<null>"}};
     EXPECT_EQ(rowsOf(&s->sda, 2), expect);
+}
+
+namespace spatio {
+
+void setLockNames(_DB_StreamRecord* s, const char16_t* lock_table, const char16_t* table,
+                  const char16_t* rowid) {
+    s->rowlock_names_set = 1;
+    std::char_traits<char16_t>::copy(s->rowlock_table, lock_table,
+                                     std::char_traits<char16_t>::length(lock_table) + 1);
+    std::char_traits<char16_t>::copy(s->rowlock_queried_table, table,
+                                     std::char_traits<char16_t>::length(table) + 1);
+    std::char_traits<char16_t>::copy(s->rowlock_rowid_column, rowid,
+                                     std::char_traits<char16_t>::length(rowid) + 1);
+}
+
+} // namespace spatio
+
+TEST(DbSpatIoSql, RowLocksAddTheRowIdOnceAndFilterRowsByTheirLockState) {
+    _DB_ConnectionRecord conn{};
+    std::char_traits<char16_t>::copy(conn.session_user, u"O'NEIL", 7);
+    struct Case {
+        int32_t mask;
+        std::vector<std::u16string> columns;
+        std::u16string where;
+        const char16_t* text;
+    } cases[] = {
+        {0x01, {u"NAME"}, u"", u"SELECT NAME, OBJECTID  FROM  ALICE.ROADS "},
+        {0x08, {u"objectid", u"NAME"}, u"", u"SELECT objectid, NAME  FROM  ALICE.ROADS "},
+        {0x01, {u"ALICE.ROADS.OBJECTID"}, u"", u"SELECT ALICE.ROADS.OBJECTID  FROM  ALICE.ROADS "},
+        {0x20,
+         {u"NAME"},
+         u"",
+         u"SELECT NAME  FROM  ALICE.ROADS  WHERE ( (EXISTS (SELECT row_id FROM ALICE.L12 WHERE "
+         u"row_id = ALICE.ROADS.OBJECTID AND user_name = 'O''NEIL')) )"},
+        {0x20 | 0x40,
+         {u"NAME"},
+         u"ID > 1",
+         u"SELECT NAME  FROM  ALICE.ROADS  WHERE (ID > 1) AND ( (EXISTS (SELECT row_id FROM "
+         u"ALICE.L12 WHERE row_id = ALICE.ROADS.OBJECTID)) )"},
+        {0x40 | 0x80,
+         {u"NAME"},
+         u"",
+         u"SELECT NAME  FROM  ALICE.ROADS  WHERE ( (EXISTS (SELECT row_id FROM ALICE.L12 WHERE "
+         u"row_id = ALICE.ROADS.OBJECTID AND user_name <> 'O''NEIL')) OR (NOT EXISTS (SELECT "
+         u"row_id FROM ALICE.L12 WHERE row_id = ALICE.ROADS.OBJECTID)) )"},
+        {0xE0, {u"NAME"}, u"", u"SELECT NAME  FROM  ALICE.ROADS "}, // all rows: no filter
+    };
+    for (const Case& c : cases) {
+        Query q({u"ALICE.ROADS"}, c.columns, c.where);
+        Stream s(&conn);
+        ASSERT_EQ(db_set_queryinfo(s.s, &q.info), 0);
+        s->rowlock_mask = c.mask;
+        setLockNames(s.s, u"ALICE.L12", u"ALICE.ROADS", u"OBJECTID");
+        WCHAR* text = nullptr;
+        int shape = 0;
+        ASSERT_EQ(S_make_sql_stmt(s.s, nullptr, nullptr, &text, &shape, nullptr), 0);
+        EXPECT_EQ(std::u16string(text), std::u16string(c.text)) << c.mask;
+        std::free(text);
+    }
+}
+
+TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    // The server's registration of q_roads: row locks allowed, row id ID.
+    struct Registry {
+        static int lookup(void*, const WCHAR* name, _ZE_Registration* reg) {
+            if (ZES_wstrcasecmp(name, u"q_roads") != 0)
+                return -220;
+            *reg = _ZE_Registration{};
+            reg->id = 77;
+            reg->flags = 0x1 | 0x20;
+            std::char_traits<char16_t>::copy(reg->owner, u"POSTGRES", 9);
+            std::char_traits<char16_t>::copy(reg->table, u"Q_ROADS", 8);
+            std::char_traits<char16_t>::copy(reg->rowid_column, u"ID", 3);
+            return 0;
+        }
+    };
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&Registry::lookup);
+    spatio::ddl(c, u"DROP TABLE l77");
+    ASSERT_EQ(spatio::ddl(c, u"CREATE TABLE l77 (row_id INTEGER NOT NULL, user_name "
+                             u"NVARCHAR2(32) NOT NULL)"),
+              0);
+    ASSERT_EQ(spatio::ddl(c, u"INSERT INTO l77 VALUES (2, 'POSTGRES')"), 0);
+    ASSERT_EQ(spatio::ddl(c, u"INSERT INTO l77 VALUES (4, 'OTHER')"), 0);
+    using Rows = std::vector<std::vector<std::u16string>>;
+    struct Case {
+        int32_t mask;
+        Rows expect;
+    } cases[] = {
+        {0x20, {{u"2"}}},
+        {0x40, {{u"4"}}},
+        {0x20 | 0x40, {{u"2"}, {u"4"}}},
+        {0x80, {{u"1"}, {u"3"}, {u"5"}, {u"6"}}},
+        {0x20 | 0x80, {{u"1"}, {u"2"}, {u"3"}, {u"5"}, {u"6"}}},
+    };
+    for (const Case& k : cases) {
+        Query q({u"q_roads"}, {u"ID"}, u"", u" ORDER BY ID");
+        Stream s(c.get());
+        s->rowlock_mask = k.mask;
+        ASSERT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), 0)
+            << narrow(s->xerr.err_msg1);
+        EXPECT_EQ(rowsOf(&s->sda, 1), k.expect) << k.mask;
+    }
+    // Locks on fetch select the row id beside the columns asked for.
+    {
+        Query q({u"q_roads"}, {u"NAME"}, u"id < 3", u" ORDER BY ID");
+        Stream s(c.get());
+        s->rowlock_mask = 0x01;
+        ASSERT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(s->sda.ndfn_cols, 2);
+        const Rows expect = {{u"Elm", u"1"}, {u"Oak", u"2"}};
+        EXPECT_EQ(rowsOf(&s->sda, 2), expect);
+    }
+    // A table that is not registered, or whose registration allows no row
+    // locks, refuses them.
+    {
+        Query q({u"q_towns"}, {u"ID"});
+        Stream s(c.get());
+        s->rowlock_mask = 0x20;
+        EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), -220);
+    }
+    struct NoLocks {
+        static int lookup(void*, const WCHAR*, _ZE_Registration* reg) {
+            *reg = _ZE_Registration{};
+            reg->id = 78;
+            reg->flags = 0x1;
+            return 0;
+        }
+    };
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&NoLocks::lookup);
+    {
+        Query q({u"q_roads"}, {u"ID"});
+        Stream s(c.get());
+        s->rowlock_mask = 0x80;
+        EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), -224);
+    }
 }
