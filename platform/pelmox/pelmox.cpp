@@ -60,6 +60,10 @@
 
 namespace {
 
+// "The VelZEL instance is read-only": what a read-only instance answers a
+// change with.
+const LONG kReadOnlyRefusal = -302;
+
 volatile sig_atomic_t g_stop = 0;
 std::string g_localPath;
 std::string g_adminPassword; // the administrator's password, in clear, never written out
@@ -222,15 +226,20 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     char from_parent[32], to_parent[32];
     std::snprintf(from_parent, sizeof from_parent, "/dev/fd/%d", c2s[0]);
     std::snprintf(to_parent, sizeof to_parent, "/dev/fd/%d", s2c[1]);
-    std::string instance = "port:" + service;
+    // The server's instance name is the listener's service.
     const char* argv[] = {
-        program.c_str(), instance.c_str(),          conn.nodename, conn.database, conn.user,
+        program.c_str(), service.c_str(),           conn.nodename, conn.database, conn.user,
         req.password,    "This_is_a_forked_tarnex", to_parent,     from_parent,   nullptr};
     pid_t pid = fork();
     if (pid == 0) {
         close(fd);
         close(c2s[1]);
         close(s2c[0]);
+        // The client's release, for the listener's test server (the real
+        // server learns it from the client itself).
+        char release[16];
+        std::snprintf(release, sizeof release, "%d", static_cast<int>(conn.release));
+        setenv("ZELCLIENTRELEASE", release, 1);
         execv(program.c_str(), const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -248,11 +257,11 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     struct utsname u;
     uname(&u);
     WCHAR db[] = u"zel";
-    // Value 8 carries the client's release to the server.
+    // Value 8: the status with which a read-only instance refuses a change.
     bool ok = LO_write_string(w, conn.password) == 0 && LO_write_long(w, type) == 0 &&
               LO_write_long(w, channel) == 0 && LO_write_string(w, home.c_str()) == 0 &&
               LO_write_long(w, clientPid) == 0 && LO_write_long(w, 0) == 0 &&
-              LO_write_nstring(w, db) == 0 && LO_write_long(w, conn.release) == 0 &&
+              LO_write_nstring(w, db) == 0 && LO_write_long(w, kReadOnlyRefusal) == 0 &&
               LO_write_long(w, static_cast<LONG>(std::time(nullptr))) == 0 &&
               LO_write_string(w, u.sysname) == 0 && LO_write_string(w, u.nodename) == 0 &&
               LO_write_nstring(w, db) == 0;

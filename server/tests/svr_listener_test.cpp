@@ -1,0 +1,671 @@
+// Connections through the listener to the per-connection server, as a user
+// makes them: the listener program runs in the foreground with an engine
+// home whose bin directory is the build tree's (so <home>/bin/tarnex is the
+// server program itself), the server reaches the instance installed into
+// this program's test database, and the client speaks through the public
+// ZE_ calls. What is checked is what the user gets: the values the calls
+// return, the server processes and the rows of the instance's process and
+// lock tables.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "InstanceTestEnv.h"
+#include "dbsetup.h"
+#include "zelchanl.h"
+#include "zelclnt.h"
+#include "zelconn.h"
+#include "zelconninfo.h"
+#include "zelcreate.h"
+#include "zelerror.h"
+#include "zeltransport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace insttest;
+using Clock = std::chrono::steady_clock;
+
+// The instance, installed once per program (a second install by another
+// test file of the program starts from an empty schema again).
+bool installListenerInstance(const TempHome& home) {
+    static bool installed = false;
+    if (installed)
+        return true;
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    emptyMasterSchema();
+    grantSystemPrivileges("ZEL");
+    installedPackages();
+    const std::u16string pw = passwordOf("zel");
+    std::u16string home_w = W(home.path.c_str());
+    DB_SETUP_REQUEST request = installRequest(pw, home_w);
+    int rc = DB_velzel_setup(request);
+    db_oci_set_session_factory(nullptr);
+    EXPECT_EQ(rc, 0);
+    installed = rc == 0;
+    return installed;
+}
+
+// The rows of a query as text, one string per row, columns joined by "|",
+// read as the cluster's superuser.
+std::vector<std::string> rows(const std::string& sql) {
+    std::vector<std::string> out;
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+    } else {
+        for (int i = 0; i < PQntuples(r); ++i) {
+            std::string row;
+            for (int j = 0; j < PQnfields(r); ++j)
+                row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
+            out.push_back(row);
+        }
+    }
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// The server ids of the instance's process rows.
+std::vector<std::string> processRows() {
+    return rows("SELECT server_id FROM zel.process_information ORDER BY server_id");
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& x : v)
+        if (x == s)
+            return true;
+    return false;
+}
+
+// True while process pid lives (a zombie counts as ended).
+bool alive(pid_t pid) {
+    if (kill(pid, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+// Waits (at most 20 seconds) until cond holds; its last value.
+template <class Cond> bool eventually(Cond cond) {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!cond()) {
+        if (Clock::now() > until)
+            return cond();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+int freeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in in;
+    std::memset(&in, 0, sizeof in);
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<struct sockaddr*>(&in), sizeof in);
+    socklen_t len = sizeof in;
+    getsockname(fd, reinterpret_cast<struct sockaddr*>(&in), &len);
+    close(fd);
+    return ntohs(in.sin_port);
+}
+
+std::u16string wide(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+std::string thisHost() {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// The engine home of a listener: etc for the error logs, bin the build
+// tree's programs. The listener runs in the foreground on a free loopback
+// port with the test database as its servers' database, and is stopped at
+// the end.
+class ListenerRun {
+  public:
+    ListenerRun() {
+        bin_ = home_.path + "/bin";
+        if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
+            ADD_FAILURE() << "no bin link";
+        port_ = std::to_string(freeLoopbackPort());
+        // The servers reach the program's database on the cluster's socket.
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "PGDATABASE=", 11) != 0)
+                env.push_back(*e);
+        env.push_back("PGDATABASE=" + oratest::PgTestDb::get().database);
+        std::vector<const char*> envp;
+        for (const std::string& e : env)
+            envp.push_back(e.c_str());
+        envp.push_back(nullptr);
+        const std::string program = bin_ + "/pelmox";
+        pid_ = fork();
+        if (pid_ == 0) {
+            int none = open("/dev/null", O_RDONLY);
+            dup2(none, 0);
+            const char* argv[] = {program.c_str(), "-f",         "-t", "10",
+                                  home_.path.c_str(), port_.c_str(), nullptr};
+            execve(program.c_str(), const_cast<char* const*>(argv),
+                   const_cast<char* const*>(envp.data()));
+            _exit(127);
+        }
+        const std::string sock = "/tmp/s." + port_ + ".tovren";
+        eventually([&] {
+            struct stat st;
+            return stat(sock.c_str(), &st) == 0;
+        });
+    }
+    ~ListenerRun() {
+        // A failed test shows what the servers wrote to their error logs.
+        if (::testing::Test::HasFailure()) {
+            std::string cmd = "cat " + home_.path + "/etc/*.log 1>&2";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        }
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        // Servers of this home that a failed test left running.
+        for (pid_t p : servers())
+            kill(p, SIGKILL);
+        unlink(bin_.c_str());
+    }
+    const std::string& port() const { return port_; }
+    const std::string& home() const { return home_.path; }
+
+    // The server processes started from this home (their program path names
+    // it), living ones only.
+    std::vector<pid_t> servers() const {
+        std::vector<pid_t> out;
+        const std::string program = bin_ + "/tarnex";
+        DIR* d = opendir("/proc");
+        if (d == nullptr)
+            return out;
+        while (struct dirent* e = readdir(d)) {
+            char* end = nullptr;
+            long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0')
+                continue;
+            std::ifstream cmd(std::string("/proc/") + e->d_name + "/cmdline");
+            std::string argv0;
+            std::getline(cmd, argv0, '\0');
+            if (argv0 == program && alive(static_cast<pid_t>(pid)))
+                out.push_back(static_cast<pid_t>(pid));
+        }
+        closedir(d);
+        return out;
+    }
+
+  private:
+    TempHome home_;
+    std::string bin_, port_;
+    pid_t pid_ = -1;
+};
+
+// Over loopback TCP, or over the listener's and the server's local sockets.
+enum class Road { Tcp, Local };
+
+struct Connected {
+    int rc = 0;
+    ZE_ERRORW err{};
+    ZE_CONNECTION c = nullptr;
+};
+
+Connected connectThrough(const ListenerRun& l, Road road, const char16_t* user,
+                         const std::u16string& password) {
+    Connected r;
+    std::u16string host = road == Road::Tcp ? u"localhost" : wide(thisHost());
+    std::u16string instance = road == Road::Tcp ? wide("port:" + l.port()) : wide(l.port());
+    r.rc = ZE_connection_createW(host.c_str(), instance.c_str(), nullptr, user, password.c_str(),
+                                 &r.err, &r.c);
+    return r;
+}
+
+// What a user reads of the server and the instance through one connection.
+struct ServerFacts {
+    LONG release = 0, major = 0, minor = 0, dbms = 0, serverTime = 0;
+    BOOL admin = 0;
+    std::u16string user, zeldba;
+};
+
+ServerFacts readFacts(ZE_CONNECTION c) {
+    ServerFacts f;
+    ZE_RELEASEW rel{};
+    EXPECT_EQ(ZE_connection_get_releaseW(c, &rel), 0);
+    f.release = rel.release;
+    f.major = rel.major;
+    f.minor = rel.minor;
+    LONG props = 0;
+    EXPECT_EQ(ZE_connection_get_dbms_info(c, &f.dbms, &props), 0);
+    WCHAR name[ZE_NAME_LEN + 1] = {0};
+    EXPECT_EQ(ZE_connection_get_user_nameW(c, name), 0);
+    f.user = name;
+    std::memset(name, 0, sizeof name);
+    EXPECT_EQ(ZE_connection_get_zeldba_nameW(c, name), 0);
+    f.zeldba = name;
+    EXPECT_EQ(ZE_connection_is_admin(c, &f.admin), 0);
+    f.serverTime = ZE_connection_get_server_time(c);
+    return f;
+}
+
+class SvListener : public ::testing::TestWithParam<Road> {
+  protected:
+    void SetUp() override {
+        if (!oratest::PgTestDb::get().ok) {
+            if (oratest::underCi())
+                FAIL() << oratest::PgTestDb::get().why;
+            GTEST_SKIP() << oratest::PgTestDb::get().why;
+        }
+        ASSERT_TRUE(installListenerInstance(installHome_));
+        // No row of an earlier test's servers (all ended) is left.
+        ASSERT_TRUE(raw("DELETE FROM zel.process_information"));
+        for (const char* table : {"table_locks", "layer_locks", "state_locks", "object_locks"})
+            ASSERT_TRUE(raw(std::string("DELETE FROM zel.") + table));
+        listener_ = std::make_unique<ListenerRun>();
+    }
+    void TearDown() override { listener_.reset(); }
+
+    ListenerRun& listener() { return *listener_; }
+
+  private:
+    TempHome installHome_;
+    std::unique_ptr<ListenerRun> listener_;
+};
+
+// Connect, read the server's release and the instance's facts, see the
+// server's process row; free, and the server ends with its row.
+TEST_P(SvListener, ConnectReadsTheServerAndFreeEndsIt) {
+    Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(a.rc, 0) << a.err.zel_error << " " << a.err.ext_error;
+    ASSERT_NE(a.c, nullptr);
+    const pid_t server = a.c->server_pid;
+    EXPECT_GT(server, 0);
+    EXPECT_TRUE(alive(server));
+    EXPECT_EQ(listener().servers(), std::vector<pid_t>{server});
+
+    ServerFacts f = readFacts(a.c);
+    EXPECT_EQ(f.release, 92011);
+    EXPECT_EQ(f.major, 9);
+    EXPECT_EQ(f.minor, 2);
+    EXPECT_EQ(f.dbms, 1); // the Oracle layer
+    EXPECT_EQ(f.user, u"ZEL");
+    EXPECT_EQ(f.zeldba, u"ZEL");
+    EXPECT_TRUE(f.admin);
+    EXPECT_LE(std::labs(static_cast<long>(f.serverTime) - static_cast<long>(time(nullptr))), 60L);
+    EXPECT_EQ(a.c->server_release.release, 92011);
+    EXPECT_GT(a.c->max_blob_size, 0);
+    EXPECT_GT(a.c->stream_pool_size, 0);
+    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(server)});
+
+    EXPECT_EQ(ZE_connection_free(a.c), 0);
+    EXPECT_TRUE(eventually([&] { return !alive(server); }));
+    EXPECT_TRUE(listener().servers().empty());
+    // The ended server's row is gone once the next server has started.
+    Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(b.rc, 0) << b.err.zel_error;
+    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(b.c->server_pid)});
+    EXPECT_EQ(ZE_connection_free(b.c), 0);
+}
+
+// Two connections of one client at once, each with its own server and row.
+TEST_P(SvListener, TwoConnectionsAtOnce) {
+    Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(a.rc, 0) << a.err.zel_error;
+    Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(b.rc, 0) << b.err.zel_error;
+    EXPECT_NE(a.c->server_pid, b.c->server_pid);
+    EXPECT_EQ(listener().servers().size(), 2u);
+    EXPECT_EQ(readFacts(b.c).user, u"ZEL");
+    EXPECT_EQ(readFacts(a.c).release, 92011);
+    std::vector<std::string> both = processRows();
+    EXPECT_EQ(both.size(), 2u);
+    EXPECT_TRUE(contains(both, std::to_string(a.c->server_pid)));
+    EXPECT_TRUE(contains(both, std::to_string(b.c->server_pid)));
+    const pid_t first = a.c->server_pid, second = b.c->server_pid;
+    EXPECT_EQ(ZE_connection_free(a.c), 0);
+    // The other connection goes on serving.
+    EXPECT_TRUE(eventually([&] { return !alive(first); }));
+    EXPECT_EQ(readFacts(b.c).release, 92011);
+    EXPECT_EQ(listener().servers(), std::vector<pid_t>{second});
+    EXPECT_EQ(ZE_connection_free(b.c), 0);
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+}
+
+// Two client processes connect at the same time; each reads its server's
+// release and user.
+TEST_P(SvListener, TwoClientProcesses) {
+    const std::u16string pw = passwordOf("zel");
+    int report[2][2];
+    int go[2][2];
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(pipe(report[k]), 0);
+        ASSERT_EQ(pipe(go[k]), 0);
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            close(report[k][0]);
+            close(go[k][1]);
+            Connected a = connectThrough(listener(), GetParam(), u"zel", pw);
+            LONG out[3] = {a.rc, 0, 0};
+            if (a.rc == 0) {
+                ZE_RELEASEW rel{};
+                ZE_connection_get_releaseW(a.c, &rel);
+                out[1] = rel.release;
+                out[2] = a.c->server_pid;
+            }
+            CH_writen(report[k][1], out, sizeof out);
+            // Both stay connected until the parent has seen both.
+            char byte;
+            CH_readn(go[k][0], &byte, 1);
+            int freed = a.rc == 0 ? ZE_connection_free(a.c) : 0;
+            _exit(freed == 0 ? 0 : 1);
+        }
+        close(report[k][1]);
+        close(go[k][0]);
+    }
+    LONG got[2][3] = {};
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(CH_readn(report[k][0], got[k], sizeof got[k]),
+                  static_cast<long>(sizeof got[k]));
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(got[k][0], 0);
+        EXPECT_EQ(got[k][1], 92011);
+    }
+    std::vector<std::string> both = processRows();
+    EXPECT_EQ(both.size(), 2u);
+    EXPECT_TRUE(contains(both, std::to_string(got[0][2])));
+    EXPECT_TRUE(contains(both, std::to_string(got[1][2])));
+    for (int k = 0; k < 2; ++k) {
+        CH_writen(go[k][1], "g", 1);
+        int status = 0;
+        EXPECT_EQ(waitpid(kids[k], &status, 0), kids[k]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        close(report[k][0]);
+        close(go[k][1]);
+    }
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+}
+
+// A server killed outright leaves its process row and its locks; the next
+// server to start purges them.
+TEST_P(SvListener, KilledServerIsPurgedByTheNextStart) {
+    Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(a.rc, 0) << a.err.zel_error;
+    const pid_t killed = a.c->server_pid;
+    std::vector<std::string> ids = rows("SELECT zel_id FROM zel.process_information WHERE "
+                                        "server_id = " +
+                                        std::to_string(killed));
+    ASSERT_EQ(ids.size(), 1u);
+    const std::string id = ids[0];
+    // Locks the server holds (its lock commands come later; the rows are
+    // what they write).
+    ASSERT_TRUE(raw("INSERT INTO zel.table_locks VALUES (" + id + ", 1, 'E')"));
+    ASSERT_TRUE(raw("INSERT INTO zel.layer_locks VALUES (" + id + ", 2, 'N', 'E', 0, 0, 1, 1)"));
+    ASSERT_TRUE(raw("INSERT INTO zel.object_locks VALUES (" + id + ", 3, 1, 0, 'N', 'E')"));
+
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return !alive(killed); }));
+    // Its database session ends with it (and with the session the lock
+    // that marks the connection alive).
+    ASSERT_TRUE(eventually([&] {
+        return rows("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND "
+                    "usename = 'zel'")
+            .empty();
+    }));
+    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(killed)});
+
+    Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(b.rc, 0) << b.err.zel_error;
+    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(b.c->server_pid)});
+    for (const char* table : {"table_locks", "layer_locks", "object_locks"})
+        EXPECT_TRUE(
+            rows(std::string("SELECT zel_id FROM zel.") + table + " WHERE zel_id = " + id).empty())
+            << table;
+    EXPECT_EQ(readFacts(b.c).release, 92011);
+    EXPECT_EQ(ZE_connection_free(b.c), 0);
+    // The client of the killed server frees what it holds.
+    ZE_connection_free(a.c);
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+}
+
+// A wrong password: -9 to the client, and no server, row or socket left.
+TEST_P(SvListener, WrongPasswordLeavesNothing) {
+    Connected a = connectThrough(listener(), GetParam(), u"zel", u"not the password");
+    EXPECT_EQ(a.rc, ZE_LOGIN_NOT_ALLOWED);
+    EXPECT_EQ(a.c, nullptr);
+    EXPECT_EQ(a.err.zel_error, ZE_LOGIN_NOT_ALLOWED);
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+    EXPECT_TRUE(processRows().empty());
+    // The right password right after it is served.
+    Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+    ASSERT_EQ(b.rc, 0) << b.err.zel_error;
+    EXPECT_EQ(ZE_connection_free(b.c), 0);
+}
+
+// The listener's two rounds done by hand, as the client library does them:
+// the probe, then the connect request with the scrambled password. The
+// listener's final answer (the server's port, token and process id).
+ZES_OPEN_RES askListener(const ListenerRun& l, Road road, const std::u16string& password) {
+    ZES_OPEN_RES ans{};
+    ans.status = -1;
+    int fd = -1;
+    struct sockaddr_storage addr;
+    socklen_t len = 0;
+    if (road == Road::Local) {
+        EXPECT_EQ(ZES_make_unix_socket_addr(("/tmp/s." + l.port() + ".tovren").c_str(), &addr,
+                                            &len),
+                  0);
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    } else {
+        EXPECT_EQ(ZES_make_inet_socket_addr(std::stoi(l.port()), "127.0.0.1", &addr, &len), 0);
+        fd = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+    if (fd < 0 || connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len) != 0) {
+        ADD_FAILURE() << "no listener";
+        if (fd >= 0)
+            close(fd);
+        return ans;
+    }
+    ZES_REQ4IO req{};
+    req.flavour = 5; // the socket channel
+    std::snprintf(req.sysname, sizeof req.sysname, "Linux");
+    std::snprintf(req.nodename, sizeof req.nodename, "safetynode");
+    std::snprintf(req.database, sizeof req.database, "zel");
+    req.phase = 1;
+    std::snprintf(req.user, sizeof req.user, "zel");
+    std::snprintf(req.password, sizeof req.password, "%d_1_1", static_cast<int>(getpid()));
+    req.release = ZE_CLIENT_RELEASE;
+    ZES_OPEN_RES probe{};
+    if (ZES_send_xdr_request(fd, &req) != 0 || ZES_retrieve_xdr_result(fd, &probe) != 0 ||
+        probe.status != 0) {
+        ADD_FAILURE() << "probe refused";
+        close(fd);
+        return ans;
+    }
+    req.phase = 0;
+    std::snprintf(req.database, sizeof req.database, "zel;UTF-8;;en_US");
+    const std::string pw = oradrv::toUtf8(password);
+    EXPECT_GT(ZES_string_repack(pw.c_str(), 92011, req.password, sizeof req.password), 0);
+    if (ZES_send_xdr_request(fd, &req) != 0 || ZES_retrieve_xdr_result(fd, &ans) != 0)
+        ans.status = -10;
+    close(fd);
+    return ans;
+}
+
+// True when the peer closes fd within 10 seconds without a byte.
+bool closedByPeer(int fd) {
+    struct timeval tv = {10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char byte;
+    return recv(fd, &byte, 1, 0) == 0;
+}
+
+// Reads the server's opening on a connected socket (the release record)
+// and ends the server with Shutdown: the release number, or 0.
+LONG serveAndShutdown(int fd) {
+    ZES_CHANNEL* ch = CH_create(CH_KIND_SOCKET, 0, &fd, nullptr);
+    if (ch == nullptr)
+        return 0;
+    ZE_RELEASEW rel{};
+    LONG blob = 0, pool = 0;
+    LONG release = 0;
+    if (CH_read_release_83(ch, &rel) == 0 && CH_read_long(ch, &blob) == 0 &&
+        CH_read_long(ch, &pool) == 0)
+        release = rel.release;
+    CH_write_command(ch, ZEL_CMD_Shutdown);
+    CH_flush(ch);
+    CH_destroy(ch);
+    return release;
+}
+
+// The listening TCP sockets of the host on port, by their local address in
+// the kernel's table ("0100007F" is 127.0.0.1).
+std::vector<std::string> listeningAddresses(LONG port) {
+    std::vector<std::string> out;
+    char want[8];
+    std::snprintf(want, sizeof want, "%04X", static_cast<unsigned>(port));
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state;
+            f >> slot >> local >> remote >> state;
+            size_t colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == want)
+                out.push_back(local.substr(0, colon));
+        }
+    }
+    return out;
+}
+
+// Over TCP the server listens on loopback only and takes only the peer that
+// sends the one-time token of the listener's answer: a peer with another
+// token is closed, and so is one that sends nothing while the client gets
+// through.
+TEST(SvListenerSafety, TcpServerOnLoopbackTakesOnlyTheTokenHolder) {
+    ORA_NEED_PG();
+    TempHome installHome;
+    ASSERT_TRUE(installListenerInstance(installHome));
+    ListenerRun l;
+    ZES_OPEN_RES ans = askListener(l, Road::Tcp, passwordOf("zel"));
+    ASSERT_EQ(ans.status, 0);
+    ASSERT_EQ(ans.connection_kind, 3);
+    ASSERT_GT(ans.port, 0);
+    ASSERT_NE(ans.listener_value2, 0);
+    EXPECT_EQ(listeningAddresses(ans.port), std::vector<std::string>{"0100007F"});
+
+    auto connectPort = [&] {
+        struct sockaddr_storage addr;
+        socklen_t len = 0;
+        EXPECT_EQ(ZES_make_inet_socket_addr(ans.port, "127.0.0.1", &addr, &len), 0);
+        int fd = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len), 0);
+        return fd;
+    };
+    auto sendToken = [](int fd, uint32_t v) {
+        unsigned char t[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16),
+                              static_cast<unsigned char>(v >> 24)};
+        return CH_writen(fd, t, 4) == 4;
+    };
+    const uint32_t token = static_cast<uint32_t>(ans.listener_value2);
+    int silent = connectPort();
+    int wrong = connectPort();
+    ASSERT_TRUE(sendToken(wrong, token + 1));
+    EXPECT_TRUE(closedByPeer(wrong));
+    int right = connectPort();
+    ASSERT_TRUE(sendToken(right, token));
+    EXPECT_EQ(serveAndShutdown(right), 92011);
+    EXPECT_TRUE(closedByPeer(silent));
+    close(silent);
+    close(wrong);
+    close(right);
+    EXPECT_TRUE(eventually([&] { return !alive(ans.server_pid); }));
+}
+
+// Over the local socket the server's public name leads into a directory
+// only this user may enter, another process of the same user is turned
+// away, the client the listener named gets through, and the names go.
+TEST(SvListenerSafety, LocalServerSocketIsPrivateToTheClient) {
+    ORA_NEED_PG();
+    TempHome installHome;
+    ASSERT_TRUE(installListenerInstance(installHome));
+    ListenerRun l;
+    ZES_OPEN_RES ans = askListener(l, Road::Local, passwordOf("zel"));
+    ASSERT_EQ(ans.status, 0);
+    ASSERT_EQ(ans.connection_kind, 2);
+    const std::string name = "/tmp/s." + std::to_string(ans.server_pid) + ".comm";
+    struct stat st;
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISLNK(st.st_mode));
+    char target[256] = {0};
+    ASSERT_GT(readlink(name.c_str(), target, sizeof target - 1), 0);
+    const std::string dir = std::string(target).substr(0, std::string(target).rfind('/'));
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+
+    auto connectName = [&] {
+        struct sockaddr_storage addr;
+        socklen_t len = 0;
+        EXPECT_EQ(ZES_make_unix_socket_addr(name.c_str(), &addr, &len), 0);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len), 0);
+        return fd;
+    };
+    // Another process of this user.
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        int fd = connectName();
+        _exit(closedByPeer(fd) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The client the listener named: this process.
+    int fd = connectName();
+    EXPECT_TRUE(eventually([&] { return lstat(name.c_str(), &st) != 0; }));
+    EXPECT_NE(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(serveAndShutdown(fd), 92011);
+    close(fd);
+    EXPECT_TRUE(eventually([&] { return !alive(ans.server_pid); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SvListener, ::testing::Values(Road::Tcp, Road::Local),
+                         [](const ::testing::TestParamInfo<Road>& i) {
+                             return i.param == Road::Tcp ? std::string("LoopbackTcp")
+                                                         : std::string("LocalSocket");
+                         });
+
+} // namespace
