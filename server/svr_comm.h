@@ -14,9 +14,12 @@
 //     the extra value of the answer is a one-time token drawn afresh for the
 //     connection, which the client sends first (a 4-byte little-endian long)
 //     and which a peer must send before it is served; a peer with a wrong
-//     token is closed and the wait goes on;
+//     token is closed at once, and peers are read side by side, so one that
+//     sends nothing does not hold the client back;
 //   - inherited socket (type 1): the socket the parent handed over.
-// The client has acceptTimeout seconds (10 unless set) to connect.
+// The client has acceptTimeout seconds (10 unless set) to connect. The
+// socket is the transports' ZesConnSocket, which the listener's test server
+// uses too.
 #pragma once
 
 #include "svr_info.h"

@@ -41,7 +41,8 @@
 
 extern char** environ;
 
-namespace {
+// A namespace of its own: the program's test files are compiled together.
+namespace svlistener {
 
 using namespace insttest;
 using Clock = std::chrono::steady_clock;
@@ -170,7 +171,7 @@ class ListenerRun {
         if (pid_ == 0) {
             int none = open("/dev/null", O_RDONLY);
             dup2(none, 0);
-            const char* argv[] = {program.c_str(), "-f",         "-t", "10",
+            const char* argv[] = {program.c_str(),    "-f",          "-t",   "10",
                                   home_.path.c_str(), port_.c_str(), nullptr};
             execve(program.c_str(), const_cast<char* const*>(argv),
                    const_cast<char* const*>(envp.data()));
@@ -300,7 +301,7 @@ class SvListener : public ::testing::TestWithParam<Road> {
 };
 
 // Connect, read the server's release and the instance's facts, see the
-// server's process row; free, and the server ends with its row.
+// server's process row; free, and the server ends, its row with it.
 TEST_P(SvListener, ConnectReadsTheServerAndFreeEndsIt) {
     Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
     ASSERT_EQ(a.rc, 0) << a.err.zel_error << " " << a.err.ext_error;
@@ -326,12 +327,8 @@ TEST_P(SvListener, ConnectReadsTheServerAndFreeEndsIt) {
 
     EXPECT_EQ(ZE_connection_free(a.c), 0);
     EXPECT_TRUE(eventually([&] { return !alive(server); }));
+    EXPECT_TRUE(processRows().empty());
     EXPECT_TRUE(listener().servers().empty());
-    // The ended server's row is gone once the next server has started.
-    Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
-    ASSERT_EQ(b.rc, 0) << b.err.zel_error;
-    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(b.c->server_pid)});
-    EXPECT_EQ(ZE_connection_free(b.c), 0);
 }
 
 // Two connections of one client at once, each with its own server and row.
@@ -354,8 +351,10 @@ TEST_P(SvListener, TwoConnectionsAtOnce) {
     EXPECT_TRUE(eventually([&] { return !alive(first); }));
     EXPECT_EQ(readFacts(b.c).release, 92011);
     EXPECT_EQ(listener().servers(), std::vector<pid_t>{second});
+    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(second)});
     EXPECT_EQ(ZE_connection_free(b.c), 0);
     EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+    EXPECT_TRUE(processRows().empty());
 }
 
 // Two client processes connect at the same time; each reads its server's
@@ -393,8 +392,7 @@ TEST_P(SvListener, TwoClientProcesses) {
     }
     LONG got[2][3] = {};
     for (int k = 0; k < 2; ++k)
-        EXPECT_EQ(CH_readn(report[k][0], got[k], sizeof got[k]),
-                  static_cast<long>(sizeof got[k]));
+        EXPECT_EQ(CH_readn(report[k][0], got[k], sizeof got[k]), static_cast<long>(sizeof got[k]));
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(got[k][0], 0);
         EXPECT_EQ(got[k][1], 92011);
@@ -412,6 +410,7 @@ TEST_P(SvListener, TwoClientProcesses) {
         close(go[k][1]);
     }
     EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+    EXPECT_TRUE(processRows().empty());
 }
 
 // A server killed outright leaves its process row and its locks; the next
@@ -454,6 +453,7 @@ TEST_P(SvListener, KilledServerIsPurgedByTheNextStart) {
     // The client of the killed server frees what it holds.
     ZE_connection_free(a.c);
     EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+    EXPECT_TRUE(processRows().empty());
 }
 
 // A wrong password: -9 to the client, and no server, row or socket left.
@@ -480,9 +480,8 @@ ZES_OPEN_RES askListener(const ListenerRun& l, Road road, const std::u16string& 
     struct sockaddr_storage addr;
     socklen_t len = 0;
     if (road == Road::Local) {
-        EXPECT_EQ(ZES_make_unix_socket_addr(("/tmp/s." + l.port() + ".tovren").c_str(), &addr,
-                                            &len),
-                  0);
+        EXPECT_EQ(
+            ZES_make_unix_socket_addr(("/tmp/s." + l.port() + ".tovren").c_str(), &addr, &len), 0);
         fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     } else {
         EXPECT_EQ(ZES_make_inet_socket_addr(std::stoi(l.port()), "127.0.0.1", &addr, &len), 0);
@@ -668,4 +667,4 @@ INSTANTIATE_TEST_SUITE_P(Roads, SvListener, ::testing::Values(Road::Tcp, Road::L
                                                          : std::string("LocalSocket");
                          });
 
-} // namespace
+} // namespace svlistener
