@@ -213,7 +213,7 @@ int permissionStatement(_DB_ConnectionRecord* conn, const std::u16string& sql) {
     }
 }
 
-// "WORD, WORD, " with the last comma made a blank.
+// "WORD, WORD " (the last comma made a blank).
 std::u16string privilegeWords(int privileges, const Privilege* order, size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i)
@@ -221,8 +221,11 @@ std::u16string privilegeWords(int privileges, const Privilege* order, size_t n) 
             s += order[i].word;
             s += ", ";
         }
-    if (s.size() >= 2)
+    // "INSERT, SELECT " followed by " ON ...": two blanks before ON.
+    if (s.size() >= 2) {
         s[s.size() - 2] = ' ';
+        s.pop_back();
+    }
     return sqlf("%s", s.c_str());
 }
 

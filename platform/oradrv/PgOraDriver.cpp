@@ -780,6 +780,9 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
             d.type = 1;
             d.size = static_cast<uint16_t>(typmod > 4 ? typmod - 4 : 4000);
             d.csform = ti.name == "nvarchar2" ? 2 : 1;
+            // A national column's data size is in bytes of its UTF-16 set.
+            if (d.csform == 2)
+                d.size = static_cast<uint16_t>(2 * d.size);
             return;
         }
         if (ti.base == 0)

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "InstanceTestEnv.h"
 #include "dbcoldesc.h"
 #include "dbtable_io.h"
 
 #include <cstring>
 #include <string>
 
+#include "dbadm_util.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
 #include "dboci.h"
@@ -18,9 +21,9 @@
 
 namespace {
 
-DB_COLUMN_PARAMS described(uint16_t type, int16_t precision, int16_t scale, uint16_t size = 0,
-                           uint8_t form = 1, const char16_t* schema = u"",
-                           const char16_t* type_name = u"") {
+DB_COLUMN_PARAMS describedColumn(uint16_t type, int16_t precision, int16_t scale, uint16_t size = 0,
+                                 uint8_t form = 1, const char16_t* schema = u"",
+                                 const char16_t* type_name = u"") {
     DB_COLUMN_PARAMS p;
     std::memset(&p, 0, sizeof p);
     p.type = type;
@@ -50,40 +53,44 @@ TEST(ColumnTypeMap, DescribedOracleTypesMapToEngineColumnsAndFetchPlans) {
         int16_t digits;
         int32_t bytes, oci;
     } cases[] = {
-        {"VARCHAR2(40)", described(1, 0, 0, 40), 0, 0, 0, ZE_STRING_TYPE, 40, 0, 41, 5},
-        {"NVARCHAR2 of 40 bytes", described(1, 0, 0, 40, 2), 0, 0, 0, ZE_NSTRING_TYPE, 20, 0, 21,
-         5},
-        {"CHAR(38)", described(96, 0, 0, 38), 0, 0, 0, ZE_STRING_TYPE, 38, 0, 39, 5},
-        {"NUMBER", described(2, 0, -127), 0, 0, 0, ZE_FLOAT64_TYPE, 38, 10, 8, 4},
-        {"NUMBER(0,0)", described(2, 0, 0), 0, 0, 0, ZE_FLOAT64_TYPE, 38, 10, 8, 4},
-        {"NUMBER(4)", described(2, 4, 0), 0, 0, 0, ZE_INT16_TYPE, 4, 0, 2, 3},
-        {"NUMBER(5)", described(2, 5, 0), 0, 0, 0, ZE_INT32_TYPE, 5, 0, 4, 3},
-        {"NUMBER(10)", described(2, 10, 0), 0, 0, 0, ZE_INT32_TYPE, 10, 0, 4, 3},
-        {"NUMBER(10) INT64TYPES", described(2, 10, 0), 1, 0, 0, ZE_INT32_TYPE, 10, 0, 4, 3},
-        {"NUMBER(10) PRECISION10", described(2, 10, 0), 0, 1, 0, ZE_FLOAT64_TYPE, 10, 0, 24, 6},
-        {"NUMBER(10) both", described(2, 10, 0), 1, 1, 0, ZE_INT64_TYPE, 10, 0, 24, 6},
-        {"NUMBER(38)", described(2, 38, 0), 0, 1, 0, ZE_INT32_TYPE, 10, 0, 4, 3},
-        {"NUMBER(18)", described(2, 18, 0), 1, 0, 0, ZE_INT64_TYPE, 18, 0, 24, 6},
-        {"NUMBER(19)", described(2, 19, 0), 1, 0, 0, ZE_FLOAT64_TYPE, 19, 0, 8, 4},
-        {"NUMBER(6,2)", described(2, 6, 2), 0, 0, 0, ZE_FLOAT32_TYPE, 6, 2, 4, 4},
-        {"NUMBER(15,4)", described(2, 15, 4), 0, 0, 0, ZE_FLOAT64_TYPE, 15, 4, 8, 4},
-        {"FLOAT(126)", described(2, 126, -127), 0, 0, 0, ZE_FLOAT64_TYPE, 38, 0, 8, 4},
-        {"FLOAT(22)", described(2, 22, -127), 0, 0, 0, ZE_FLOAT32_TYPE, 7, 0, 4, 4},
-        {"ROWID", described(11, 0, 0), 0, 0, 0, ZE_STRING_TYPE, 19, 0, 19, 5},
-        {"DATE", described(12, 0, 0, 7), 0, 0, 0, ZE_DATE_TYPE, 0, 0, 7, 12},
-        {"LONG RAW", described(24, 0, 0), 0, 0, 0, ZE_BLOB_TYPE, 2147483647, 0, 60000, 24},
-        {"CLOB", described(112, 0, 0, 4000), 0, 0, 0, ZE_CLOB_TYPE, 2147483647, 0, 60000, 112},
-        {"NCLOB", described(112, 0, 0, 4000, 2), 0, 0, 0, ZE_NCLOB_TYPE, 2147483647, 0, 60000, 112},
-        {"BLOB", described(113, 0, 0, 4000), 0, 0, 0, ZE_BLOB_TYPE, 2147483647, 0, 60000, 113},
-        {"SDO_GEOMETRY", described(108, 0, 0, 1, 1, u"MDSYS", u"SDO_GEOMETRY"), 0, 0, 0,
+        {"VARCHAR2(40)", describedColumn(1, 0, 0, 40), 0, 0, 0, ZE_STRING_TYPE, 40, 0, 41, 5},
+        {"NVARCHAR2 of 40 bytes", describedColumn(1, 0, 0, 40, 2), 0, 0, 0, ZE_NSTRING_TYPE, 20, 0,
+         21, 5},
+        {"CHAR(38)", describedColumn(96, 0, 0, 38), 0, 0, 0, ZE_STRING_TYPE, 38, 0, 39, 5},
+        {"NUMBER", describedColumn(2, 0, -127), 0, 0, 0, ZE_FLOAT64_TYPE, 38, 10, 8, 4},
+        {"NUMBER(0,0)", describedColumn(2, 0, 0), 0, 0, 0, ZE_FLOAT64_TYPE, 38, 10, 8, 4},
+        {"NUMBER(4)", describedColumn(2, 4, 0), 0, 0, 0, ZE_INT16_TYPE, 4, 0, 2, 3},
+        {"NUMBER(5)", describedColumn(2, 5, 0), 0, 0, 0, ZE_INT32_TYPE, 5, 0, 4, 3},
+        {"NUMBER(10)", describedColumn(2, 10, 0), 0, 0, 0, ZE_INT32_TYPE, 10, 0, 4, 3},
+        {"NUMBER(10) INT64TYPES", describedColumn(2, 10, 0), 1, 0, 0, ZE_INT32_TYPE, 10, 0, 4, 3},
+        {"NUMBER(10) PRECISION10", describedColumn(2, 10, 0), 0, 1, 0, ZE_FLOAT64_TYPE, 10, 0, 24,
+         6},
+        {"NUMBER(10) both", describedColumn(2, 10, 0), 1, 1, 0, ZE_INT64_TYPE, 10, 0, 24, 6},
+        {"NUMBER(38)", describedColumn(2, 38, 0), 0, 1, 0, ZE_INT32_TYPE, 10, 0, 4, 3},
+        {"NUMBER(18)", describedColumn(2, 18, 0), 1, 0, 0, ZE_INT64_TYPE, 18, 0, 24, 6},
+        {"NUMBER(19)", describedColumn(2, 19, 0), 1, 0, 0, ZE_FLOAT64_TYPE, 19, 0, 8, 4},
+        {"NUMBER(6,2)", describedColumn(2, 6, 2), 0, 0, 0, ZE_FLOAT32_TYPE, 6, 2, 4, 4},
+        {"NUMBER(15,4)", describedColumn(2, 15, 4), 0, 0, 0, ZE_FLOAT64_TYPE, 15, 4, 8, 4},
+        {"FLOAT(126)", describedColumn(2, 126, -127), 0, 0, 0, ZE_FLOAT64_TYPE, 38, 0, 8, 4},
+        {"FLOAT(22)", describedColumn(2, 22, -127), 0, 0, 0, ZE_FLOAT32_TYPE, 7, 0, 4, 4},
+        {"ROWID", describedColumn(11, 0, 0), 0, 0, 0, ZE_STRING_TYPE, 19, 0, 19, 5},
+        {"DATE", describedColumn(12, 0, 0, 7), 0, 0, 0, ZE_DATE_TYPE, 0, 0, 7, 12},
+        {"LONG RAW", describedColumn(24, 0, 0), 0, 0, 0, ZE_BLOB_TYPE, 2147483647, 0, 60000, 24},
+        {"CLOB", describedColumn(112, 0, 0, 4000), 0, 0, 0, ZE_CLOB_TYPE, 2147483647, 0, 60000,
+         112},
+        {"NCLOB", describedColumn(112, 0, 0, 4000, 2), 0, 0, 0, ZE_NCLOB_TYPE, 2147483647, 0, 60000,
+         112},
+        {"BLOB", describedColumn(113, 0, 0, 4000), 0, 0, 0, ZE_BLOB_TYPE, 2147483647, 0, 60000,
+         113},
+        {"SDO_GEOMETRY", describedColumn(108, 0, 0, 1, 1, u"MDSYS", u"SDO_GEOMETRY"), 0, 0, 0,
          ZE_SHAPE_TYPE, 1, 0, 1, 108},
-        {"ST_GEOMETRY", described(108, 0, 0, 1, 1, u"zel", u"st_geometry"), 0, 0, 0, ZE_SHAPE_TYPE,
-         1, 0, 1, 108},
-        {"SDO_GEORASTER", described(108, 0, 0, 1, 1, u"mdsys", u"sdo_georaster"), 0, 0, 0,
+        {"ST_GEOMETRY", describedColumn(108, 0, 0, 1, 1, u"zel", u"st_geometry"), 0, 0, 0,
+         ZE_SHAPE_TYPE, 1, 0, 1, 108},
+        {"SDO_GEORASTER", describedColumn(108, 0, 0, 1, 1, u"mdsys", u"sdo_georaster"), 0, 0, 0,
          ZE_RASTER_TYPE, 1, 0, 1, 108},
-        {"another named type", described(108, 0, 0, 1, 1, u"MDSYS", u"SDO_POINT_TYPE"), 0, 0, -53,
-         0, 0, 0, 0, 0},
-        {"LONG", described(8, 0, 0), 0, 0, -55, 0, 0, 0, 0, 0},
+        {"another named type", describedColumn(108, 0, 0, 1, 1, u"MDSYS", u"SDO_POINT_TYPE"), 0, 0,
+         -53, 0, 0, 0, 0, 0},
+        {"LONG", describedColumn(8, 0, 0), 0, 0, -55, 0, 0, 0, 0, 0},
     };
     _DB_ConnectionRecord conn;
     std::memset(&conn, 0, sizeof conn);
@@ -204,4 +211,417 @@ TEST(ColumnTypeMap, RegisteredTypesPseudoColumnsAndRowIds) {
     EXPECT_EQ(db_column_is_shape_attribute(nullptr, u"area", u"AREA"), 1);
     EXPECT_EQ(db_column_is_shape_attribute(nullptr, u"AREAS", u"AREA"), 0);
     EXPECT_EQ(db_column_is_shape_attribute(nullptr, u"", u""), 0);
+}
+
+// ---- Creation and description ----------------------------------------------------------------
+
+namespace {
+
+ZE_COLUMN_DEFW tableColumn(const char16_t* name, int32_t type, int32_t size = 0, int16_t digits = 0,
+                           int nulls = 1) {
+    ZE_COLUMN_DEFW d;
+    std::memset(&d, 0, sizeof d);
+    std::u16string n(name);
+    std::memcpy(d.column_name, n.c_str(), sizeof(char16_t) * (n.size() + 1));
+    d.zel_type = type;
+    d.size = size;
+    d.decimal_digits = digits;
+    d.nulls_allowed = nulls;
+    d.row_id_type = 3;
+    return d;
+}
+
+std::string tableText(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
+// The layer connected as a role of the test cluster, its session user set as
+// the instance open sets it.
+bool connectTableRole(insttest::Layer& c, const char* role) {
+    if (!insttest::connectAs(c, role))
+        return false;
+    std::u16string user = c->instance_owner;
+    std::memcpy(c->session_user, user.c_str(), sizeof(char16_t) * (user.size() + 1));
+    return true;
+}
+
+// Frees the connection's kept statements before the connection ends.
+struct KeptStatements {
+    _DB_ConnectionRecord* conn;
+    ~KeptStatements() { db_cache_free(conn); }
+};
+
+int32_t tableCatalogCount(_DB_ConnectionRecord* c, const char16_t* owner, const char16_t* table) {
+    int32_t n = -1;
+    EXPECT_EQ(db_table_all_catalog_count(c, owner, table, &n), 0);
+    return n;
+}
+
+} // namespace
+
+// The create's type texts by type, size, digits, the string-type property
+// and the keyword's UNICODE_STRING and ATTRIBUTE_BINARY.
+TEST(TableCreate, TypeTextsFollowSizesKeywordsAndTheStringProperty) {
+    struct Case {
+        ZE_COLUMN_DEFW def;
+        int property, national;
+        const char16_t* binary;
+        int rc;
+        const char16_t* text;
+    } cases[] = {
+        {tableColumn(u"A", ZE_INT16_TYPE), 0, 1, nullptr, 0, u" NUMBER(4,0)"},
+        {tableColumn(u"A", ZE_INT16_TYPE, 5), 0, 1, nullptr, 0, u" NUMBER(5,0)"},
+        {tableColumn(u"A", ZE_INT16_TYPE, 6), 0, 1, nullptr, -56, nullptr},
+        {tableColumn(u"A", ZE_INT32_TYPE), 0, 1, nullptr, 0, u" INTEGER"},
+        {tableColumn(u"A", ZE_INT32_TYPE, 10), 0, 1, nullptr, 0, u" NUMBER(10,0)"},
+        {tableColumn(u"A", ZE_INT32_TYPE, 38, 2), 0, 1, nullptr, 0, u" NUMBER(38,2)"},
+        {tableColumn(u"A", ZE_INT32_TYPE, 11), 0, 1, nullptr, -56, nullptr},
+        {tableColumn(u"A", ZE_INT32_TYPE, 4), 0, 1, nullptr, -56, nullptr},
+        {tableColumn(u"A", ZE_XML_TYPE), 0, 1, nullptr, 0, u" INTEGER"},
+        {tableColumn(u"A", ZE_INT64_TYPE, 19), 0, 1, nullptr, 0, u" NUMBER(19,0)"},
+        {tableColumn(u"A", ZE_INT64_TYPE, 20), 0, 1, nullptr, -56, nullptr},
+        {tableColumn(u"A", ZE_FLOAT32_TYPE), 0, 1, nullptr, 0, u" NUMBER(6,2)"},
+        {tableColumn(u"A", ZE_FLOAT32_TYPE, 7, 2), 0, 1, nullptr, 0, u" NUMBER(7,2)"},
+        {tableColumn(u"A", ZE_FLOAT32_TYPE, 8, 2), 0, 1, nullptr, -56, nullptr},
+        {tableColumn(u"A", ZE_FLOAT64_TYPE), 0, 1, nullptr, 0, u" NUMBER(15,4)"},
+        {tableColumn(u"A", ZE_FLOAT64_TYPE, 20, 6), 0, 1, nullptr, 0, u" NUMBER(20,6)"},
+        {tableColumn(u"A", ZE_FLOAT64_TYPE, 12), 0, 1, nullptr, 0, u" NUMBER(12)"},
+        {tableColumn(u"A", ZE_FLOAT64_TYPE, 8), 0, 1, nullptr, -56, nullptr},
+        {tableColumn(u"A", ZE_STRING_TYPE), 0, 1, nullptr, 0, u" VARCHAR2(255)"},
+        {tableColumn(u"A", ZE_STRING_TYPE, 40), 0, 1, nullptr, 0, u" VARCHAR2(40)"},
+        {tableColumn(u"A", ZE_STRING_TYPE), 1, 1, nullptr, 0, u" NVARCHAR2(255)"},
+        {tableColumn(u"A", ZE_STRING_TYPE, 5000), 1, 1, nullptr, 0, u" NCLOB"},
+        {tableColumn(u"A", ZE_STRING_TYPE), 1, 0, nullptr, 0, u" VARCHAR2(255)"},
+        {tableColumn(u"A", ZE_STRING_TYPE, 5000), 1, 0, nullptr, 0, u" CLOB"},
+        {tableColumn(u"A", ZE_NSTRING_TYPE, 20), 0, 1, nullptr, 0, u" NVARCHAR2(20)"},
+        {tableColumn(u"A", ZE_BLOB_TYPE), 0, 1, nullptr, 0, u" BLOB"},
+        {tableColumn(u"A", ZE_BLOB_TYPE), 0, 1, u"long raw", 0, u" long raw"},
+        {tableColumn(u"A", ZE_BLOB_TYPE), 0, 1, u"LongRaw", 0, u" LONG RAW"},
+        {tableColumn(u"A", ZE_BLOB_TYPE), 0, 1, u"CLOB", 0, u" BLOB"},
+        {tableColumn(u"A", ZE_DATE_TYPE), 0, 1, nullptr, 0, u" DATE"},
+        {tableColumn(u"A", ZE_UUID_TYPE), 0, 1, nullptr, 0, u" CHAR(38)"},
+        {tableColumn(u"A", ZE_UUID_TYPE), 1, 1, nullptr, 0, u" NCHAR(38)"},
+        {tableColumn(u"A", ZE_UUID_TYPE), 1, 0, nullptr, 0, u" CHAR(38)"},
+        {tableColumn(u"A", ZE_CLOB_TYPE), 0, 1, nullptr, 0, u" CLOB"},
+        {tableColumn(u"A", ZE_NCLOB_TYPE), 0, 1, nullptr, 0, u" NCLOB"},
+        {tableColumn(u"A", ZE_SHAPE_TYPE), 0, 1, nullptr, -53, nullptr},
+        {tableColumn(u"A", ZE_RASTER_TYPE), 0, 1, nullptr, -53, nullptr},
+        {tableColumn(u"A", 0), 0, 1, nullptr, -53, nullptr},
+        {tableColumn(u"A", 16), 0, 1, nullptr, -53, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.def.zel_type << " size " << c.def.size
+                                        << " digits " << c.def.decimal_digits << " property "
+                                        << c.property << " national " << c.national);
+        WCHAR out[64] = {u'?', 0};
+        ASSERT_EQ(db_table_column_type_text(&c.def, c.property, c.national, c.binary, out, 64),
+                  c.rc);
+        if (c.rc == 0)
+            EXPECT_EQ(tableText(out), tableText(c.text));
+        else
+            EXPECT_EQ(out[0], u'?'); // nothing written
+    }
+}
+
+// A table of every column type the engine creates, described back through
+// the dictionary: the types, sizes, digits and nullability the map gives for
+// what the create made.
+TEST(TableCreate, EveryColumnTypeDescribesBackAsCreated) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(connectTableRole(c, "alice"));
+    KeptStatements kept{c.get()};
+    _ZE_ServerInfoRecord config;
+    std::memset(&config, 0, sizeof config);
+    config.int64_types = 1;
+    c->server_config = &config;
+    DB_table_drop(c.get(), u"EVERY_TYPE");
+
+    struct Col {
+        ZE_COLUMN_DEFW create;
+        int32_t type, size;
+        int16_t digits;
+    } cols[] = {
+        {tableColumn(u"I16", ZE_INT16_TYPE, 0, 0, 0), ZE_INT16_TYPE, 4, 0},
+        {tableColumn(u"I16_3", ZE_INT16_TYPE, 3), ZE_INT16_TYPE, 3, 0},
+        {tableColumn(u"I32", ZE_INT32_TYPE, 0, 0, 0), ZE_INT32_TYPE, 10, 0},
+        {tableColumn(u"I32_8", ZE_INT32_TYPE, 8), ZE_INT32_TYPE, 8, 0},
+        {tableColumn(u"I64", ZE_INT64_TYPE, 15), ZE_INT64_TYPE, 15, 0},
+        {tableColumn(u"F32", ZE_FLOAT32_TYPE), ZE_FLOAT32_TYPE, 6, 2},
+        {tableColumn(u"F32_5", ZE_FLOAT32_TYPE, 5, 1, 0), ZE_FLOAT32_TYPE, 5, 1},
+        {tableColumn(u"F64", ZE_FLOAT64_TYPE), ZE_FLOAT64_TYPE, 15, 4},
+        {tableColumn(u"F64_20", ZE_FLOAT64_TYPE, 20, 6), ZE_FLOAT64_TYPE, 20, 6},
+        {tableColumn(u"S", ZE_STRING_TYPE, 40, 0, 0), ZE_STRING_TYPE, 40, 0},
+        {tableColumn(u"S_DEFAULT", ZE_STRING_TYPE), ZE_STRING_TYPE, 255, 0},
+        {tableColumn(u"NS", ZE_NSTRING_TYPE, 20), ZE_NSTRING_TYPE, 20, 0},
+        {tableColumn(u"B", ZE_BLOB_TYPE), ZE_BLOB_TYPE, 2147483647, 0},
+        {tableColumn(u"D", ZE_DATE_TYPE, 0, 0, 0), ZE_DATE_TYPE, 0, 0},
+        {tableColumn(u"C", ZE_CLOB_TYPE), ZE_CLOB_TYPE, 2147483647, 0},
+        {tableColumn(u"NC", ZE_NCLOB_TYPE), ZE_NCLOB_TYPE, 2147483647, 0},
+        // Kept in types the dictionary knows only as such.
+        {tableColumn(u"U", ZE_UUID_TYPE), ZE_STRING_TYPE, 38, 0},
+        {tableColumn(u"X", ZE_XML_TYPE), ZE_INT32_TYPE, 10, 0},
+    };
+    const int n = sizeof cols / sizeof cols[0];
+    std::vector<ZE_COLUMN_DEFW> defs;
+    for (const Col& col : cols)
+        defs.push_back(col.create);
+    ASSERT_EQ(DB_table_create(c.get(), u"every_type", n, defs.data(), nullptr, 0), 0)
+        << tableText(c->xerr.err_msg1);
+
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* got = nullptr;
+    ASSERT_EQ(DB_table_describe(c.get(), u"EVERY_TYPE", nullptr, &count, &got), 0)
+        << tableText(c->xerr.err_msg1);
+    ASSERT_EQ(count, n);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(tableText(cols[i].create.column_name));
+        EXPECT_EQ(std::u16string(got[i].column_name), std::u16string(cols[i].create.column_name));
+        EXPECT_EQ(got[i].zel_type, cols[i].type);
+        EXPECT_EQ(got[i].size, cols[i].size);
+        EXPECT_EQ(got[i].decimal_digits, cols[i].digits);
+        EXPECT_EQ(got[i].nulls_allowed, cols[i].create.nulls_allowed);
+        EXPECT_EQ(got[i].row_id_type, 3);
+    }
+    ZES_free(got);
+
+    // With the string-type property on, strings are national.
+    c->unicode_string_types = 1;
+    DB_table_drop(c.get(), u"NATIONAL_STRINGS");
+    ZE_COLUMN_DEFW national[] = {tableColumn(u"S", ZE_STRING_TYPE, 40),
+                                 tableColumn(u"L", ZE_STRING_TYPE, 5000)};
+    ASSERT_EQ(DB_table_create(c.get(), u"national_strings", 2, national, u"", 0), 0);
+    ASSERT_EQ(DB_table_describe(c.get(), u"national_strings", nullptr, &count, &got), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(got[0].zel_type, ZE_NSTRING_TYPE);
+    EXPECT_EQ(got[0].size, 40);
+    EXPECT_EQ(got[1].zel_type, ZE_NCLOB_TYPE);
+    ZES_free(got);
+
+    // Created twice: -62; a type or size the engine cannot create: nothing runs.
+    EXPECT_EQ(DB_table_create(c.get(), u"every_type", n, defs.data(), nullptr, 0), -62);
+    ZE_COLUMN_DEFW bad[] = {tableColumn(u"A", ZE_INT32_TYPE), tableColumn(u"G", ZE_SHAPE_TYPE)};
+    EXPECT_EQ(DB_table_create(c.get(), u"never_made", 2, bad, nullptr, 0), -53);
+    bad[1] = tableColumn(u"G", ZE_INT32_TYPE, 11);
+    EXPECT_EQ(DB_table_create(c.get(), u"never_made", 2, bad, nullptr, 0), -56);
+    EXPECT_EQ(tableCatalogCount(c.get(), u"ALICE", u"NEVER_MADE"), 0);
+
+    // Columns added and dropped, the table truncated, renamed and dropped.
+    ZE_COLUMN_DEFW extra = tableColumn(u"EXTRA", ZE_INT32_TYPE, 9);
+    EXPECT_EQ(DB_table_add_column(c.get(), u"every_type", &extra, nullptr), 0);
+    EXPECT_EQ(DB_table_add_column(c.get(), u"every_type", &extra, nullptr), -291);
+    ZE_COLUMN_DEFW f32 = tableColumn(u"F7", ZE_FLOAT32_TYPE, 7, 2);
+    EXPECT_EQ(DB_table_add_column(c.get(), u"every_type", &f32, nullptr), -56);
+    EXPECT_EQ(DB_table_describe(c.get(), u"every_type", nullptr, &count, &got), 0);
+    EXPECT_EQ(count, n + 1);
+    EXPECT_EQ(got[n].zel_type, ZE_INT32_TYPE);
+    EXPECT_EQ(got[n].size, 9);
+    ZES_free(got);
+    EXPECT_EQ(DB_table_drop_column(c.get(), u"every_type", u"EXTRA"), 0);
+    EXPECT_EQ(DB_table_drop_column(c.get(), u"every_type", u"EXTRA"), -38);
+    EXPECT_EQ(DB_table_truncate(c.get(), u"every_type"), 0);
+    DB_table_drop(c.get(), u"EVERY_TYPE_2");
+    EXPECT_EQ(DB_table_rename(c.get(), u"every_type", u"every_type_2"), 0);
+    EXPECT_EQ(DB_table_rename(c.get(), u"every_type", u"every_type_3"), -37);
+    EXPECT_EQ(DB_table_drop(c.get(), u"every_type_2"), 0);
+    EXPECT_EQ(DB_table_drop(c.get(), u"every_type_2"), -37);
+    EXPECT_EQ(DB_table_describe(c.get(), u"every_type_2", nullptr, &count, &got), -37);
+    EXPECT_EQ(DB_table_drop(c.get(), u"national_strings"), 0);
+    c->server_config = nullptr;
+}
+
+// A select list described: -112 for a statement that is not a select, a
+// long name cut to 31 characters, a missing table and column.
+TEST(ColumnDescribe, SelectListsDescribeAndFailuresMap) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(connectTableRole(c, "alice"));
+    KeptStatements kept{c.get()};
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int32_t* bytes = nullptr;
+    int32_t* types = nullptr;
+    ASSERT_EQ(db_describe_sql_stmt(c.get(),
+                                   u"SELECT 12 AS a_name_of_forty_characters_in_all_xxxxxx, "
+                                   u"SYSDATE AS now FROM DUAL",
+                                   &count, &defs, &bytes, &types),
+              0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::u16string(defs[0].column_name).size(), 31u);
+    EXPECT_EQ(defs[1].zel_type, ZE_DATE_TYPE);
+    EXPECT_EQ(types[1], 12);
+    ZES_free(defs);
+    ZES_free(bytes);
+    ZES_free(types);
+    EXPECT_EQ(db_describe_sql_stmt(c.get(), u"DELETE FROM no_such_table_here", &count, &defs,
+                                   nullptr, nullptr),
+              -112);
+    EXPECT_EQ(db_describe_sql_stmt(c.get(), u"SELECT a FROM no_such_table_here", &count, &defs,
+                                   nullptr, nullptr),
+              -37);
+    EXPECT_EQ(c->xerr.ext_error, 942);
+    EXPECT_EQ(db_describe_sql_stmt(c.get(), u"SELECT no_such_column FROM DUAL", &count, &defs,
+                                   nullptr, nullptr),
+              -38);
+}
+
+// ---- Names from clients -----------------------------------------------------------------
+
+// Names that are not identifiers never reach a statement: -322 and no text
+// prepared, for tables, columns and grantees alike.
+TEST(TableNames, NamesThatAreNotIdentifiersAreRefusedBeforeAnySql) {
+    dbtest::LayerConn c;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(c, {});
+    ASSERT_NE(fake, nullptr);
+    const char16_t* bad[] = {
+        u"t; DROP TABLE x", u"t--",  u"t/*x*/", u"a'b", u"\"a\"\"b\"", u"",     u"a b",
+        u"a.b.c",           u"1abc", u"a.",     u".a",  u"\"\"",       u"t\nx", u"\"open",
+        u"a.\"b",           u"a)--",
+    };
+    ZE_COLUMN_DEFW good = tableColumn(u"A", ZE_INT32_TYPE);
+    for (const char16_t* name : bad) {
+        SCOPED_TRACE(tableText(name));
+        EXPECT_EQ(db_table_check_name(c.get(), name), -322);
+        EXPECT_EQ(DB_table_create(c.get(), name, 1, &good, nullptr, 0), -322);
+        EXPECT_EQ(DB_table_drop(c.get(), name), -322);
+        EXPECT_EQ(DB_table_truncate(c.get(), name), -322);
+        EXPECT_EQ(DB_table_rename(c.get(), u"T", name), -322);
+        EXPECT_EQ(DB_table_grant_access(c.get(), name, DB_GRANT_SELECT, 0, u"BOB"), -322);
+        EXPECT_EQ(DB_table_grant_access(c.get(), u"T", DB_GRANT_SELECT, 0, name), -322);
+        EXPECT_EQ(DB_table_revoke_access(c.get(), u"T", DB_GRANT_SELECT, name), -322);
+        int16_t n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        EXPECT_EQ(db_table_describe_from_dbms(c.get(), name, nullptr, &n, &defs, nullptr, nullptr),
+                  -322);
+        const WCHAR* names[] = {name};
+        // owner.table.column is a column name.
+        if (db_column_check_name(c.get(), name) == 0)
+            continue;
+        EXPECT_EQ(db_table_get_column_defs_from_dbms(c.get(), nullptr, u"T", nullptr, 1, names,
+                                                     &defs, nullptr),
+                  -322);
+        if (std::u16string(name).size() < ZE_MAX_COLUMN_LEN) {
+            ZE_COLUMN_DEFW hostile = tableColumn(name, ZE_INT32_TYPE);
+            ZE_COLUMN_DEFW two[] = {good, hostile};
+            EXPECT_EQ(DB_table_create(c.get(), u"T", 2, two, nullptr, 0), -322);
+            EXPECT_EQ(DB_table_add_column(c.get(), u"T", &hostile, nullptr), -322);
+            EXPECT_EQ(DB_table_drop_column(c.get(), u"T", name), -322);
+        }
+    }
+    EXPECT_TRUE(fake->calls().empty()) << fake->calls().front().sql;
+    // Names that are identifiers pass, delimited ones too.
+    for (const char16_t* name :
+         {u"ROADS", u"alice.roads", u"\"Mixed Case\".\"Odd-Name\"", u"_TMP", u"A$B#C"})
+        EXPECT_EQ(db_table_check_name(c.get(), name), 0) << tableText(name);
+    EXPECT_EQ(db_user_check_name(c.get(), u"ALICE.X"), -322);
+}
+
+// Failures of the database: an existing table, a refused create with its
+// Oracle error and the table's name kept, a grant to oneself.
+TEST(TableCreate, DatabaseFailuresAreReportedWithTheirErrors) {
+    dbtest::LayerConn c;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(c, {{"CREATE TABLE EXISTING", 955},
+                                                           {"CREATE TABLE REFUSED", 1031},
+                                                           {"to ALICE", 1749},
+                                                           {"to NOBODY", 1917},
+                                                           {"GRANT", 0}});
+    ASSERT_NE(fake, nullptr);
+    ZE_COLUMN_DEFW cols[] = {tableColumn(u"ID", ZE_INT32_TYPE, 0, 0, 0),
+                             tableColumn(u"NAME", ZE_STRING_TYPE, 20)};
+    EXPECT_EQ(DB_table_create(c.get(), u"EXISTING", 2, cols, nullptr, 0), -62);
+    EXPECT_EQ(DB_table_create(c.get(), u"REFUSED", 2, cols, nullptr, 0), -51);
+    EXPECT_EQ(c->xerr.zel_error, -51);
+    EXPECT_EQ(c->xerr.ext_error, 1031);
+    EXPECT_NE(std::u16string(c->xerr.err_msg1).find(u"(REFUSED)"), std::u16string::npos);
+    ASSERT_EQ(fake->calls().size(), 2u);
+    EXPECT_EQ(fake->calls()[0].sql,
+              "CREATE TABLE EXISTING (ID INTEGER NOT NULL, NAME VARCHAR2(20) NULL) ");
+
+    EXPECT_EQ(DB_table_grant_access(c.get(), u"T", DB_GRANT_INSERT, 0, u"ALICE"), -105);
+    EXPECT_EQ(DB_table_grant_access(c.get(), u"T", DB_GRANT_SELECT, 0, u"NOBODY"), -9);
+    EXPECT_EQ(DB_table_grant_access(c.get(), u"T", DB_GRANT_INSERT, 1, u"BOB"), 0);
+    EXPECT_EQ(fake->calls().back().sql, "GRANT INSERT, SELECT  ON T to BOB WITH GRANT OPTION");
+    EXPECT_EQ(DB_table_grant_access(c.get(), u"T", 0, 0, u"BOB"), -66);
+}
+
+// A create that fails in the database leaves no table behind.
+TEST(TableCreate, AFailingCreateLeavesNoTable) {
+    ORA_NEED_PG();
+    {
+        dbtest::LayerConn c;
+        ASSERT_EQ(dbtest::connectWith(
+                      c,
+                      [] {
+                          return oradrv::makeFaultSession(
+                              oradrv::makePgSession(oratest::pgOptions()),
+                              {{oradrv::FaultKind::Execute, 1, 1652}});
+                      },
+                      u"postgres", u""),
+                  0);
+        ZE_COLUMN_DEFW cols[] = {tableColumn(u"ID", ZE_INT32_TYPE),
+                                 tableColumn(u"S", ZE_STRING_TYPE, 9)};
+        EXPECT_EQ(DB_table_create(c.get(), u"half_made", 2, cols, nullptr, 0), -51);
+        EXPECT_EQ(c->xerr.ext_error, 1652);
+    }
+    dbtest::LayerConn check;
+    ASSERT_EQ(dbtest::connectPg(check), 0);
+    KeptStatements kept{check.get()};
+    EXPECT_EQ(tableCatalogCount(check.get(), u"POSTGRES", u"HALF_MADE"), 0);
+}
+
+// ---- Grants -------------------------------------------------------------------------------
+
+// Alice's table: Bob cannot read it before a grant and can after; the
+// privileges Alice granted read back; revokes keep SELECT while another
+// privilege needs it.
+TEST(TableGrants, GrantAndRevokeBetweenTwoUsers) {
+    ORA_NEED_PG();
+    insttest::Layer alice, bob;
+    ASSERT_TRUE(connectTableRole(alice, "alice"));
+    ASSERT_TRUE(connectTableRole(bob, "bob"));
+    KeptStatements keptA{alice.get()}, keptB{bob.get()};
+    DB_table_drop(alice.get(), u"SHARED_T");
+    ZE_COLUMN_DEFW cols[] = {tableColumn(u"ID", ZE_INT32_TYPE, 0, 0, 0)};
+    ASSERT_EQ(DB_table_create(alice.get(), u"shared_t", 1, cols, nullptr, 0), 0);
+    db_transaction_commit(alice.get());
+
+    auto bobReads = [&] {
+        int32_t n = -1;
+        int rc = dbadm::queryInt(bob.get(), u"SELECT COUNT(*) FROM ALICE.SHARED_T", &n);
+        db_transaction_rollback(bob.get());
+        return rc;
+    };
+    auto granted = [&] {
+        int32_t bits = -1;
+        EXPECT_EQ(DB_table_get_user_permissions(alice.get(), u"bob", u"SHARED_T", &bits), 0);
+        return bits;
+    };
+    EXPECT_NE(bobReads(), 0);
+    EXPECT_EQ(bob->xerr.ext_error, 1031); // insufficient privileges
+    EXPECT_EQ(granted(), 0);
+    EXPECT_EQ(DB_table_get_user_permissions(alice.get(), u"ALICE", u"SHARED_T", nullptr), -65);
+    int32_t own = 0;
+    EXPECT_EQ(DB_table_get_user_permissions(alice.get(), u"ALICE", u"SHARED_T", &own), 0);
+    EXPECT_EQ(own, DB_GRANT_ALL);
+    EXPECT_EQ(DB_table_get_user_permissions(alice.get(), u"ALICE", u"NO_SUCH_T", &own), -37);
+
+    // INSERT brings SELECT with it.
+    ASSERT_EQ(DB_table_grant_access(alice.get(), u"shared_t", DB_GRANT_INSERT, 0, u"bob"), 0);
+    EXPECT_EQ(bobReads(), 0);
+    EXPECT_EQ(granted(), DB_GRANT_SELECT | DB_GRANT_INSERT);
+    EXPECT_EQ(DB_table_grant_access(alice.get(), u"shared_t", DB_GRANT_SELECT, 0, u"nobody_x"), -9);
+
+    // SELECT alone cannot go while INSERT stays; a privilege never granted
+    // revokes as nothing.
+    EXPECT_EQ(DB_table_revoke_access(alice.get(), u"shared_t", DB_GRANT_SELECT, u"bob"), -441);
+    EXPECT_EQ(DB_table_revoke_access(alice.get(), u"shared_t", DB_GRANT_UPDATE, u"bob"), 0);
+    EXPECT_EQ(DB_table_revoke_access(alice.get(), u"shared_t", 0, u"bob"), 0);
+    EXPECT_EQ(granted(), DB_GRANT_SELECT | DB_GRANT_INSERT);
+    EXPECT_EQ(DB_table_revoke_access(alice.get(), u"shared_t", DB_GRANT_INSERT, u"bob"), 0);
+    EXPECT_EQ(granted(), DB_GRANT_SELECT);
+    EXPECT_EQ(bobReads(), 0);
+    EXPECT_EQ(DB_table_revoke_access(alice.get(), u"shared_t", DB_GRANT_SELECT, u"bob"), 0);
+    EXPECT_EQ(granted(), 0);
+    EXPECT_NE(bobReads(), 0);
+    EXPECT_EQ(DB_table_drop(alice.get(), u"shared_t"), 0);
 }
