@@ -16,6 +16,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dbinstance_list.h"
 #include "dbmisc_io.h"
 #include "dboci.h"
 #include "dbs_sequence.h"
@@ -454,6 +455,10 @@ int SM_shared_registration_touch(SharedStateHandle* h, int) {
     clearRegistrations(h);
     return touch(h, u"TABLE_REGISTRY", nullptr);
 }
+int SM_xml_touch(SharedStateHandle* h) {
+    // The server keeps no XML document-id blocks yet: nothing to forget.
+    return touch(h, u"ZEL_XML_COLUMNS", nullptr);
+}
 int SM_rastercolumn_touch(SharedStateHandle* h) {
     return touch(h, u"RASTER_COLUMNS", nullptr);
 }
@@ -787,20 +792,16 @@ int SM_delete_all_locks(SharedStateHandle* h, int32_t zel_id) {
 namespace {
 // Calls back for every lock row whose id column equals id; a callback's
 // nonzero answer ends the scan (ZE_FINISHED as success).
-template <class Record>
-int findLocks(SharedStateHandle* h, const char16_t* column, int32_t id,
-              int (*scan)(_DB_ConnectionRecord*, int, const WCHAR*, Record*, void**),
-              void** context, int (*callback)(Record*, void*), void* argument) {
-    if (callback == nullptr)
-        return ZE_INVALID_POINTER;
-    std::u16string cond = column;
-    cond += u" = ";
-    for (char ch : std::to_string(id))
-        cond.push_back(static_cast<char16_t>(ch));
+// Runs a lock scan with a condition (null: every row) and gives each row to
+// give(record): a non-zero answer ends the scan and is returned (-4 as 0);
+// the scan's end gives 0, a failure its code.
+template <class Record, class Scan, class Give>
+int scanLocks(SharedStateHandle* h, const WCHAR* cond, Scan scan, void** context, Give give) {
     Record r;
-    int rc = scan(h->connection, 1, cond.c_str(), &r, context);
+    std::memset(&r, 0, sizeof r);
+    int rc = scan(h->connection, 1, cond, &r, context);
     while (rc == 0) {
-        int cb = callback(&r, argument);
+        int cb = give(&r);
         if (cb != 0) {
             scan(h->connection, 3, nullptr, nullptr, context);
             return cb == ZE_FINISHED ? 0 : cb;
@@ -808,6 +809,31 @@ int findLocks(SharedStateHandle* h, const char16_t* column, int32_t id,
         rc = scan(h->connection, 2, nullptr, &r, context);
     }
     return rc == ZE_FINISHED ? 0 : rc;
+}
+
+std::u16string idCondition(const char16_t* column, int32_t id) {
+    std::u16string cond = column;
+    cond += u" = ";
+    for (char ch : std::to_string(id))
+        cond.push_back(static_cast<char16_t>(ch));
+    return cond;
+}
+
+template <class Record>
+int findLocks(SharedStateHandle* h, const char16_t* column, int32_t id,
+              int (*scan)(_DB_ConnectionRecord*, int, const WCHAR*, Record*, void**),
+              void** context, int (*callback)(Record*, void*), void* argument) {
+    if (callback == nullptr)
+        return ZE_INVALID_POINTER;
+    std::u16string cond = idCondition(column, id);
+    return scanLocks<Record>(h, cond.c_str(), scan, context,
+                             [&](Record* r) { return callback(r, argument); });
+}
+
+// The state scan with the others' form (no state id bound).
+int stateScan(_DB_ConnectionRecord* c, int op, const WCHAR* where, DB_StateLockRecord* r,
+              void** context) {
+    return DBS_state_lock_scan(c, op, where, 0, r, context);
 }
 } // namespace
 
@@ -821,6 +847,226 @@ int SM_locks_find_on_table(SharedStateHandle* h, int32_t registration_id, int,
                            int (*callback)(DB_TableLockRecord*, void*), void* argument) {
     return findLocks(h, u"registration_id", registration_id, DBS_table_lock_scan,
                      &h->table_lock_scan, callback, argument);
+}
+
+int SM_layer_locks_get_all(int, SharedStateHandle* h, void* argument,
+                           int (*callback)(DB_LayerLockRecord*, void*)) {
+    if (h == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    return scanLocks<DB_LayerLockRecord>(
+        h, nullptr, DBS_layer_lock_scan, &h->layer_lock_scan,
+        [&](DB_LayerLockRecord* r) { return callback(r, argument); });
+}
+
+int SM_state_locks_get_all(int, SharedStateHandle* h, void* argument,
+                           int (*callback)(DB_StateLockRecord*, void*)) {
+    if (h == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    return scanLocks<DB_StateLockRecord>(
+        h, nullptr, stateScan, &h->state_lock_scan,
+        [&](DB_StateLockRecord* r) { return callback(r, argument); });
+}
+
+int SM_table_locks_get_all(int, SharedStateHandle* h, void* argument,
+                           int (*callback)(DB_TableLockRecord*, void*)) {
+    if (h == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    return scanLocks<DB_TableLockRecord>(
+        h, nullptr, DBS_table_lock_scan, &h->table_lock_scan,
+        [&](DB_TableLockRecord* r) { return callback(r, argument); });
+}
+
+int SM_object_locks_get_all(int, SharedStateHandle* h, void* argument,
+                            int (*callback)(SharedStateHandle*, DB_ObjectLockRecord*, void*)) {
+    if (h == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    return scanLocks<DB_ObjectLockRecord>(
+        h, nullptr, DBS_object_lock_scan, &h->object_lock_scan,
+        [&](DB_ObjectLockRecord* r) { return callback(h, r, argument); });
+}
+
+int SM_object_locks_find_by_example(SharedStateHandle* h, const DB_ObjectLockRecord* example, int,
+                                    int (*callback)(DB_ObjectLockRecord*, void*), void* argument) {
+    if (h == nullptr || example == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    std::u16string cond;
+    const struct {
+        const char16_t* column;
+        int32_t value;
+    } parts[] = {{u"OBJECT_ID", example->object_id},
+                 {u"OBJECT_TYPE", example->object_type},
+                 {u"APPLICATION_ID", example->application_id}};
+    for (const auto& p : parts) {
+        if (p.value == 0)
+            continue;
+        if (!cond.empty())
+            cond += u" AND ";
+        cond += idCondition(p.column, p.value);
+    }
+    // Every row goes to the callback; the scan runs to its end.
+    int result = 0;
+    scanLocks<DB_ObjectLockRecord>(h, cond.empty() ? nullptr : cond.c_str(), DBS_object_lock_scan,
+                                   &h->object_lock_scan, [&](DB_ObjectLockRecord* r) {
+                                       int cb = callback(r, argument);
+                                       if (cb != 0)
+                                           result = cb;
+                                       return 0;
+                                   });
+    return result;
+}
+
+// ---- Lock listings ------------------------------------------------------------------
+
+namespace {
+
+template <size_t N> const char* nameOf(const char* const (&names)[N], int code, int first = 0) {
+    int i = code - first;
+    return i >= 0 && static_cast<size_t>(i) < N ? names[i] : "Unknown";
+}
+
+const char* const kLayerLockNames[] = {"Shared Layer", "Update Layer", "Shared Area", "Update Area",
+                                       "Auto Area"};
+const char* const kStateLockNames[] = {
+    "Shared Tree",       "Exclusive Tree",       "Shared State", "Exclusive State",
+    "Auto Shared State", "Auto Exclusive State", "State Mark"};
+const char* const kTableLockNames[] = {"Shared Table", "Exclusive Table"};
+// Code 2 is the automatic exclusive lock.
+const char* const kObjectLockNames[] = {"Shared Object", "Exclusive Object",
+                                        "Auto Exclusive Object"};
+enum { kStateMark = 6 };
+
+const char* applicationLabel(int32_t application) {
+    switch (application) {
+    case 1:
+        return "User";
+    case 999:
+        return "VelZEL Internal";
+    case 1001:
+        return "Velstore";
+    default:
+        return "Other";
+    }
+}
+
+// Prints one formatted row: its position first when index is not 0.
+int printRow(ZE_ERRLOG* log, int index, const char* body) {
+    char line[1024];
+    if (index != 0)
+        std::snprintf(line, sizeof line, "%3d  %s", index, body);
+    else
+        std::snprintf(line, sizeof line, "%s", body);
+    ZES_print_zelerr(log, 0, "%s", line);
+    return 0;
+}
+
+// Lists every row of a kind: to the callback, else printed under the
+// heading; the number of rows listed.
+template <class Record, class Scan, class Keep>
+int listLocks(SharedStateHandle* h, const char* heading, Scan scan, void** context,
+              void (*callback)(const Record*), int (*print)(const Record*, ZE_ERRLOG*), Keep keep) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    if (callback == nullptr)
+        ZES_print_zelerr(h->error_log, 0, "%s", heading);
+    int count = 0;
+    int rc = scanLocks<Record>(h, nullptr, scan, context, [&](Record* r) {
+        if (!keep(*r))
+            return 0;
+        ++count;
+        if (callback != nullptr)
+            callback(r);
+        else
+            print(r, h->error_log);
+        return 0;
+    });
+    return rc != 0 ? rc : count;
+}
+
+} // namespace
+
+int SM_lock_display(const DB_LayerLockRecord* r, ZE_ERRLOG* log, int index, int with_area) {
+    if (r == nullptr)
+        return ZE_INVALID_POINTER;
+    char body[1024];
+    int n = std::snprintf(body, sizeof body, "ZEL Id: %5d, Map Layer: %3d, Lock Type: %s\n",
+                          r->zel_id, r->layer_id, nameOf(kLayerLockNames, r->code));
+    if (with_area && r->code >= 2 && r->code <= 4 && n > 0 && static_cast<size_t>(n) < sizeof body)
+        std::snprintf(body + n, sizeof body - n,
+                      "    Lock Area: minx: %.0f, miny: %.0f, maxx: %.0f, maxy: %.0f\n",
+                      static_cast<double>(r->minx), static_cast<double>(r->miny),
+                      static_cast<double>(r->maxx), static_cast<double>(r->maxy));
+    return printRow(log, index, body);
+}
+
+int SM_state_lock_display(const DB_StateLockRecord* r, ZE_ERRLOG* log, int index, int) {
+    if (r == nullptr)
+        return ZE_INVALID_POINTER;
+    char body[1024];
+    std::snprintf(body, sizeof body, "ZEL Id: %5d, State: %3lld, Lock Type: %s\n", r->zel_id,
+                  static_cast<long long>(r->state_id), nameOf(kStateLockNames, r->code));
+    return printRow(log, index, body);
+}
+
+int SM_table_lock_display(const DB_TableLockRecord* r, ZE_ERRLOG* log, int index, int) {
+    if (r == nullptr)
+        return ZE_INVALID_POINTER;
+    char body[1024];
+    std::snprintf(body, sizeof body, "ZEL Id: %5d, table: %3d, Lock Type: %s\n", r->zel_id,
+                  r->registration_id, nameOf(kTableLockNames, r->code, 1));
+    return printRow(log, index, body);
+}
+
+int SM_object_lock_display(const DB_ObjectLockRecord* r, ZE_ERRLOG* log, int index, int) {
+    if (r == nullptr)
+        return ZE_INVALID_POINTER;
+    char body[1024];
+    std::snprintf(body, sizeof body,
+                  "ZEL Id: %5d, Object Id: %3d, Object Type: %3d Application: [%s]  Lock Type: "
+                  "%s\n",
+                  r->zel_id, r->object_id, r->object_type, applicationLabel(r->application_id),
+                  nameOf(kObjectLockNames, r->code));
+    return printRow(log, index, body);
+}
+
+int S_lock_display(const DB_LayerLockRecord* r, ZE_ERRLOG* log) {
+    return SM_lock_display(r, log, 0, 1);
+}
+int S_state_lock_display(const DB_StateLockRecord* r, ZE_ERRLOG* log) {
+    return SM_state_lock_display(r, log, 0, 0);
+}
+int S_table_lock_display(const DB_TableLockRecord* r, ZE_ERRLOG* log) {
+    return SM_table_lock_display(r, log, 0, 0);
+}
+int S_object_lock_display(const DB_ObjectLockRecord* r, ZE_ERRLOG* log) {
+    return SM_object_lock_display(r, log, 0, 0);
+}
+
+int SM_locks_display_used(SharedStateHandle* h, void (*callback)(const DB_LayerLockRecord*)) {
+    return listLocks<DB_LayerLockRecord>(
+        h, "LOCKS IN USE:\n", DBS_layer_lock_scan, h != nullptr ? &h->layer_lock_scan : nullptr,
+        callback, S_lock_display, [](const DB_LayerLockRecord&) { return true; });
+}
+
+int SM_state_locks_display_used(SharedStateHandle* h, void (*callback)(const DB_StateLockRecord*)) {
+    return listLocks<DB_StateLockRecord>(
+        h, "STATE LOCKS IN USE:\n", stateScan, h != nullptr ? &h->state_lock_scan : nullptr,
+        callback, S_state_lock_display,
+        [](const DB_StateLockRecord& r) { return r.code != kStateMark; });
+}
+
+int SM_table_locks_display_used(SharedStateHandle* h, void (*callback)(const DB_TableLockRecord*)) {
+    return listLocks<DB_TableLockRecord>(h, "TABLE LOCKS IN USE:\n", DBS_table_lock_scan,
+                                         h != nullptr ? &h->table_lock_scan : nullptr, callback,
+                                         S_table_lock_display,
+                                         [](const DB_TableLockRecord&) { return true; });
+}
+
+int SM_object_locks_display_used(SharedStateHandle* h,
+                                 void (*callback)(const DB_ObjectLockRecord*)) {
+    return listLocks<DB_ObjectLockRecord>(h, "OBJECT LOCKS IN USE:\n", DBS_object_lock_scan,
+                                          h != nullptr ? &h->object_lock_scan : nullptr, callback,
+                                          S_object_lock_display,
+                                          [](const DB_ObjectLockRecord&) { return true; });
 }
 
 // ---- Registrations and row ids ---------------------------------------------------
@@ -1013,6 +1259,35 @@ int SM_shared_registration_clear(SharedStateHandle* h, int32_t registration_id) 
     return SM_shared_registration_touch(h, 0);
 }
 
+int SM_shared_registration_operate(SharedStateHandle* h, int32_t registration_id,
+                                   int (*callback)(void*, _ZE_Registration*, uint32_t),
+                                   void* argument) {
+    if (h == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration reg;
+    int rc = DBS_registration_get_by_id(h->connection, registration_id, &reg);
+    if (rc != 0)
+        return rc;
+    uint32_t next = 0;
+    if ((reg.flags & DB_REG_ROWID_COLUMN) != 0) {
+        WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+        rc = DBS_registered_table_make_sequence_name(h->connection, reg.owner, reg.id, sequence);
+        uint32_t current = 0;
+        if (rc == 0)
+            rc = DBS_sequence_get_currval(h->connection, sequence, &current);
+        if (rc != 0)
+            return rc;
+        next = current + 1;
+    }
+    _ZE_Registration copy = reg;
+    rc = callback(argument, &copy, next);
+    if (rc != 0)
+        return rc;
+    if (std::memcmp(&copy, &reg, sizeof reg) == 0)
+        return 0;
+    return SM_shared_registration_set(h, registration_id, &copy);
+}
+
 int SM_registration_return_rowid_range(SharedStateHandle* h, int32_t registration_id,
                                        uint32_t first, int32_t count) {
     if (h == nullptr)
@@ -1090,4 +1365,40 @@ int SM_pinfo_update(SharedStateHandle* h, _DB_ProcessInfo* record) {
         return 0;
     h->last_stats_write = t;
     return DBS_pinfo_update(h->connection, record);
+}
+
+// ---- Others ---------------------------------------------------------------------------
+
+int SM_instance_scan(SharedStateHandle* h, int op, const WCHAR* where, ZE_INSTANCEINFO* record) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    return DB_instance_scan(h->connection, op, where, record);
+}
+
+int SM_next_state_id_set(SharedStateHandle*, int64_t) {
+    return 0;
+}
+int SM_next_metadata_id_set(SharedStateHandle*, int32_t) {
+    return 0;
+}
+int SM_next_locator_id_set(SharedStateHandle*, int32_t) {
+    return 0;
+}
+int SM_next_version_id_set(SharedStateHandle*, int32_t) {
+    return 0;
+}
+int SM_available_layer_ids_set(SharedStateHandle*, int32_t, int32_t) {
+    return 0;
+}
+int SM_available_rastercolumn_ids_set(SharedStateHandle*, int32_t, int32_t) {
+    return 0;
+}
+int SM_return_layer_id(SharedStateHandle*, int32_t) {
+    return 0;
+}
+int SM_return_rastercolumn_id(SharedStateHandle*, int32_t) {
+    return 0;
+}
+int SM_return_registration_id(SharedStateHandle*, int32_t) {
+    return 0;
 }

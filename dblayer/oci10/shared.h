@@ -15,6 +15,7 @@
 
 struct _DB_ConnectionRecord;
 struct ZE_ERRLOG;
+struct ZE_INSTANCEINFO;
 
 // One of this server's layer locks; in_table 0: an automatic lock that a
 // lock of this server covers, recorded only here.
@@ -113,6 +114,8 @@ int SM_shared_registration_touch(SharedStateHandle* handle, int ignored);
 int SM_rastercolumn_touch(SharedStateHandle* handle);
 int SM_archive_touch(SharedStateHandle* handle);
 int SM_states_set_last_modified(SharedStateHandle* handle, int32_t time);
+// Stamps the XML columns changed (ZEL_XML_COLUMNS).
+int SM_xml_touch(SharedStateHandle* handle);
 int SM_disable_tlm_check(SharedStateHandle* handle);
 int SM_enable_tlm_check(SharedStateHandle* handle);
 
@@ -149,6 +152,47 @@ int SM_locks_find_on_layer(SharedStateHandle* handle, int32_t layer_id, int igno
 int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, int ignored,
                            int (*callback)(DB_TableLockRecord*, void*), void* argument);
 
+// Every lock row of a kind to callback(record, argument) (the object form's
+// callback gets the handle first); a non-zero callback result ends the scan
+// and is returned (-4 as 0); the scan's end gives 0, a failure its code.
+int SM_layer_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_LayerLockRecord*, void*));
+int SM_state_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_StateLockRecord*, void*));
+int SM_table_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_TableLockRecord*, void*));
+int SM_object_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                            int (*callback)(SharedStateHandle*, DB_ObjectLockRecord*, void*));
+// The object lock rows matching the example's non-zero object id, type and
+// application (all rows when the three are 0); every row goes to the
+// callback and the last non-zero callback result is returned, else 0.
+int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLockRecord* example,
+                                    int ignored, int (*callback)(DB_ObjectLockRecord*, void*),
+                                    void* argument);
+
+// ---- Lock listings -----------------------------------------------------------------
+// Every row of a kind to callback, or (without one) printed on the handle's
+// error log under a heading; the number of rows (state marks not listed),
+// or a negative code when the scan fails.
+int SM_locks_display_used(SharedStateHandle* handle, void (*callback)(const DB_LayerLockRecord*));
+int SM_state_locks_display_used(SharedStateHandle* handle,
+                                void (*callback)(const DB_StateLockRecord*));
+int SM_table_locks_display_used(SharedStateHandle* handle,
+                                void (*callback)(const DB_TableLockRecord*));
+int SM_object_locks_display_used(SharedStateHandle* handle,
+                                 void (*callback)(const DB_ObjectLockRecord*));
+// One row printed on the log, its position first when index is not 0 (a
+// layer lock's area on a second line with with_area); 0.
+int SM_lock_display(const DB_LayerLockRecord* record, ZE_ERRLOG* log, int index, int with_area);
+int SM_state_lock_display(const DB_StateLockRecord* record, ZE_ERRLOG* log, int index, int ignored);
+int SM_table_lock_display(const DB_TableLockRecord* record, ZE_ERRLOG* log, int index, int ignored);
+int SM_object_lock_display(const DB_ObjectLockRecord* record, ZE_ERRLOG* log, int index,
+                           int ignored);
+int S_lock_display(const DB_LayerLockRecord* record, ZE_ERRLOG* log);
+int S_state_lock_display(const DB_StateLockRecord* record, ZE_ERRLOG* log);
+int S_table_lock_display(const DB_TableLockRecord* record, ZE_ERRLOG* log);
+int S_object_lock_display(const DB_ObjectLockRecord* record, ZE_ERRLOG* log);
+
 // ---- Registrations and row ids ---------------------------------------------------
 // The registration from this server's cache or the table (cached then).
 int SM_shared_registration_get(SharedStateHandle* handle, int32_t registration_id,
@@ -170,6 +214,13 @@ int SM_shared_registration_set(SharedStateHandle* handle, int32_t registration_i
                                const _ZE_Registration* registration);
 // Drops the row-id sequence of the owner's table, then stamps the registry.
 int SM_shared_registration_clear(SharedStateHandle* handle, int32_t registration_id);
+// Lets callback(argument, copy, next_row_id) change a copy of the
+// registration (next_row_id: the row-id sequence's next value, 0 when the
+// engine keeps no row ids); a changed copy is applied with
+// SM_shared_registration_set. 0, the callback's non-zero result, or a code.
+int SM_shared_registration_operate(SharedStateHandle* handle, int32_t registration_id,
+                                   int (*callback)(void*, _ZE_Registration*, uint32_t),
+                                   void* argument);
 // Gives back unused row ids: kept when they join this server's block, else
 // sent to the instance.
 int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
@@ -184,3 +235,18 @@ int SM_pinfo_scan(SharedStateHandle* handle, int op, _DB_ProcessInfo* record);
 int SM_pinfo_delete(SharedStateHandle* handle, int32_t zel_id);
 // Writes the counters at most once per stats_interval seconds.
 int SM_pinfo_update(SharedStateHandle* handle, _DB_ProcessInfo* record);
+
+// ---- Others ---------------------------------------------------------------------------
+// The instance list's scan on the handle's connection (DB_instance_scan).
+int SM_instance_scan(SharedStateHandle* handle, int op, const WCHAR* where,
+                     ZE_INSTANCEINFO* record);
+// Ids come from database sequences: these keep nothing and return 0.
+int SM_next_state_id_set(SharedStateHandle* handle, int64_t next);
+int SM_next_metadata_id_set(SharedStateHandle* handle, int32_t next);
+int SM_next_locator_id_set(SharedStateHandle* handle, int32_t next);
+int SM_next_version_id_set(SharedStateHandle* handle, int32_t next);
+int SM_available_layer_ids_set(SharedStateHandle* handle, int32_t first, int32_t count);
+int SM_available_rastercolumn_ids_set(SharedStateHandle* handle, int32_t first, int32_t count);
+int SM_return_layer_id(SharedStateHandle* handle, int32_t layer_id);
+int SM_return_rastercolumn_id(SharedStateHandle* handle, int32_t rastercolumn_id);
+int SM_return_registration_id(SharedStateHandle* handle, int32_t registration_id);

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "dbconn.h"
 #include "dbs_sequence.h"
 #include "shared.h"
+#include "zelerrlog.h"
 
 namespace sharedtest {
 
@@ -362,6 +366,15 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     EXPECT_GT(touched, 1700000000);
     EXPECT_LE(std::abs(touched - static_cast<int32_t>(time(nullptr))), 120);
     EXPECT_EQ(SM_layer_get_time_last_modified(never.h), 16843009);
+    // The XML columns' stamp likewise.
+    ASSERT_EQ(
+        DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.ZEL_XML_COLUMNS", 1700000000), 0);
+    db_transaction_commit(setup.get());
+    ASSERT_EQ(SM_xml_touch(a.h), 0);
+    db_transaction_commit(a.conn.get());
+    const int32_t xml = SM_xml_get_time_last_modified(a.h);
+    EXPECT_GT(xml, 1700000000);
+    EXPECT_LE(std::abs(xml - static_cast<int32_t>(time(nullptr))), 120);
 
     // While the check is off the stamps stay as read.
     ASSERT_EQ(SM_disable_tlm_check(a.h), 0);
@@ -523,6 +536,178 @@ TEST(SharedState, ARegistrationChangeBringsItsRowIdSequenceInLine) {
     ASSERT_EQ(SM_shared_registration_clear(a.h, 1), 0);
     db_transaction_commit(a.conn.get());
     EXPECT_EQ(DBS_sequence_exists(a.conn.get(), u"POSTGRES.R1"), DBS_SEQUENCE_NOT_FOUND);
+    ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 1), 0);
+    db_transaction_commit(setup.get());
+    db_cache_free(setup.get());
+}
+
+// A private error log in a directory of its own, without time prefixes.
+struct ListingLog {
+    std::string dir;
+    ZE_ERRLOG log{};
+    ListingLog() {
+        char tmpl[] = "/tmp/sslist.XXXXXX";
+        dir = mkdtemp(tmpl);
+        mkdir((dir + "/etc").c_str(), 0700);
+        ZES_errlog_open_io(&log, dir.c_str(), "locks.log", "w");
+        ZES_disable_zelerr_timestamp(&log);
+    }
+    ~ListingLog() {
+        ZES_errlog_close(&log);
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    std::string text() {
+        std::fflush(log.file);
+        std::ifstream in(dir + "/etc/locks.log");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST(SharedState, LockListingsShowEveryServersLocks) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    Server a, b;
+    ASSERT_EQ(a.open(false), 0);
+    ASSERT_EQ(b.open(true), 0);
+    const int64_t area[4] = {10, 20, 30, 40};
+    ASSERT_EQ(SM_lock_add(a.h, 3, 2, area), 0);
+    ASSERT_EQ(SM_state_lock_add(a.h, 12, 3), 0);
+    ASSERT_EQ(SM_state_lock_add(a.h, 13, 6), 0); // a mark: not listed
+    ASSERT_EQ(SM_table_lock_add(a.h, 7, 1), 0);
+    DB_ObjectLockRecord obj{a.h->zel_id, 55, 2, 1001, 0};
+    ASSERT_EQ(SM_object_lock_add(a.h, &obj, 1), 0);
+    db_transaction_commit(a.conn.get());
+    ASSERT_EQ(SM_table_lock_add(b.h, 8, 2), 0);
+    db_transaction_commit(b.conn.get());
+
+    // The get-all scans give every server's rows.
+    std::vector<int32_t> tables;
+    EXPECT_EQ(SM_table_locks_get_all(0, b.h, &tables,
+                                     [](DB_TableLockRecord* r, void* v) {
+                                         static_cast<std::vector<int32_t>*>(v)->push_back(
+                                             r->registration_id);
+                                         return 0;
+                                     }),
+              0);
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(tables, (std::vector<int32_t>{7, 8}));
+    // A callback that stops the scan gives its answer back.
+    EXPECT_EQ(
+        SM_state_locks_get_all(0, b.h, nullptr, [](DB_StateLockRecord*, void*) { return 17; }), 17);
+    int32_t owner = 0;
+    EXPECT_EQ(SM_object_locks_get_all(0, b.h, &owner,
+                                      [](SharedStateHandle* h, DB_ObjectLockRecord* r, void* v) {
+                                          EXPECT_NE(h, nullptr);
+                                          *static_cast<int32_t*>(v) = r->zel_id;
+                                          return 0;
+                                      }),
+              0);
+    EXPECT_EQ(owner, a.h->zel_id);
+    // By example: object id and application match, another type does not.
+    const struct {
+        DB_ObjectLockRecord example;
+        int rows;
+    } examples[] = {{{0, 55, 0, 1001, 0}, 1}, {{0, 55, 3, 0, 0}, 0}, {{0, 0, 0, 0, 0}, 1}};
+    for (const auto& e : examples) {
+        int rows = 0;
+        EXPECT_EQ(SM_object_locks_find_by_example(
+                      b.h, &e.example, 0,
+                      [](DB_ObjectLockRecord*, void* n) { return ++*static_cast<int*>(n), 0; },
+                      &rows),
+                  0);
+        EXPECT_EQ(rows, e.rows);
+    }
+
+    // The printed listings.
+    ListingLog out;
+    b.h->error_log = &out.log;
+    EXPECT_EQ(SM_locks_display_used(b.h, nullptr), 1);
+    EXPECT_EQ(SM_state_locks_display_used(b.h, nullptr), 1);
+    EXPECT_EQ(SM_table_locks_display_used(b.h, nullptr), 2);
+    EXPECT_EQ(SM_object_locks_display_used(b.h, nullptr), 1);
+    DB_TableLockRecord one{b.h->zel_id, 8, 2};
+    SM_table_lock_display(&one, &out.log, 4, 0);
+    b.h->error_log = nullptr;
+    const std::string text = out.text();
+    char id[16];
+    std::snprintf(id, sizeof id, "%5d", a.h->zel_id);
+    const std::string expected[] = {
+        "LOCKS IN USE:\n",
+        std::string("ZEL Id: ") + id +
+            ", Map Layer:   3, Lock Type: Shared Area\n    Lock Area: minx: 10, miny: 20, maxx: "
+            "30, maxy: 40\n",
+        "STATE LOCKS IN USE:\n",
+        std::string("ZEL Id: ") + id + ", State:  12, Lock Type: Exclusive State\n",
+        "TABLE LOCKS IN USE:\n",
+        std::string("ZEL Id: ") + id + ", table:   7, Lock Type: Shared Table\n",
+        "OBJECT LOCKS IN USE:\n",
+        std::string("ZEL Id: ") + id +
+            ", Object Id:  55, Object Type:   2 Application: [Velstore]  Lock Type: Exclusive "
+            "Object\n",
+        "  4  ZEL Id: ",
+    };
+    for (const std::string& e : expected)
+        EXPECT_NE(text.find(e), std::string::npos) << e << "\nin:\n" << text;
+    EXPECT_EQ(text.find("State Mark"), std::string::npos);
+    db_cache_free(setup.get());
+}
+
+// The operate call hands the callback a copy and the next row id; a copy
+// left as it was costs no sequence work, a changed one is applied.
+TEST(SharedState, OperatingOnARegistrationAppliesOnlyAChange) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
+    Server a;
+    ASSERT_EQ(a.open(false), 0);
+    _ZE_Registration reg;
+    ASSERT_EQ(DBS_registration_get_by_id(a.conn.get(), 1, &reg), 0);
+    ASSERT_EQ(SM_shared_registration_set(a.h, 1, &reg), 0); // makes POSTGRES.R1 above 41
+    db_transaction_commit(a.conn.get());
+
+    struct Seen {
+        uint32_t next = 0;
+        bool change = false;
+    } seen;
+    auto look = [](void* v, _ZE_Registration* copy, uint32_t next) {
+        auto* s = static_cast<Seen*>(v);
+        s->next = next;
+        if (s->change)
+            copy->minimum_id = 1000;
+        return 0;
+    };
+    uint32_t before = 0, current = 0;
+    ASSERT_EQ(DBS_sequence_get_currval(a.conn.get(), u"POSTGRES.R1", &before), 0);
+    ASSERT_EQ(SM_shared_registration_operate(a.h, 1, look, &seen), 0);
+    EXPECT_EQ(seen.next, before + 1);
+    ASSERT_EQ(DBS_sequence_get_currval(a.conn.get(), u"POSTGRES.R1", &current), 0);
+    EXPECT_EQ(current, before);
+
+    // A changed minimum moves the sequence up: the next row ids start there.
+    seen.change = true;
+    ASSERT_EQ(SM_shared_registration_operate(a.h, 1, look, &seen), 0);
+    db_transaction_commit(a.conn.get());
+    ASSERT_EQ(DBS_sequence_get_currval(a.conn.get(), u"POSTGRES.R1", &current), 0);
+    EXPECT_GT(current, before);
+    reg.minimum_id = 1000;
+    uint32_t first = 0;
+    int32_t got = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(a.h, 1, 3, 0, 0, &first, &got), 0);
+    EXPECT_GE(first, 1000u);
+    db_transaction_commit(a.conn.get());
+    // A callback's refusal is returned; an unknown registration too.
+    EXPECT_EQ(SM_shared_registration_operate(
+                  a.h, 1, [](void*, _ZE_Registration*, uint32_t) { return -66; }, nullptr),
+              -66);
+    EXPECT_EQ(SM_shared_registration_operate(a.h, 99, look, &seen), -220);
+    ASSERT_EQ(SM_shared_registration_clear(a.h, 1), 0);
+    db_transaction_commit(a.conn.get());
     ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), 1), 0);
     db_transaction_commit(setup.get());
     db_cache_free(setup.get());

@@ -189,3 +189,19 @@ ALTER TABLE mvtables_modified ADD CONSTRAINT mvtables_modified_fk3 FOREIGN KEY (
 /
 DELETE FROM postgres.state_lineages l WHERE  l.lineage_name NOT IN (SELECT /*+ USE_HASH (s) */ lineage_name FROM   postgres.states s)
 /
+CREATE TABLE layer_locks (zel_id INTEGER NOT NULL, layer_id INTEGER NOT NULL, autolock CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL, minx INTEGER, miny INTEGER, maxx INTEGER, maxy INTEGER)
+/
+CREATE TABLE state_locks (zel_id INTEGER NOT NULL, state_id INTEGER NOT NULL, autolock CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL)
+/
+CREATE TABLE table_locks (zel_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, lock_type NCHAR(1) NOT NULL)
+/
+CREATE TABLE object_locks (zel_id INTEGER NOT NULL, object_id INTEGER NOT NULL, object_type INTEGER NOT NULL, application_id INTEGER NOT NULL, autolock CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL)
+/
+SELECT zel_id,layer_id,autolock,lock_type,minx,miny,maxx,maxy FROM   postgres.layer_locks 
+/
+SELECT zel_id,state_id,autolock,lock_type FROM   postgres.state_locks 
+/
+SELECT zel_id,registration_id,lock_type FROM   postgres.table_locks 
+/
+SELECT zel_id,object_id,object_type,application_id,autolock,lock_type FROM   postgres.object_locks WHERE OBJECT_ID = 55 AND OBJECT_TYPE = 2 AND APPLICATION_ID = 1001
+/
