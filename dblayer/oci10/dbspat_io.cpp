@@ -113,9 +113,8 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
             return rc;
     }
     stream->shape_column_selected = shape_selected;
+    // (The describe counted itself in the session's statistics.)
     stream->attribute_statement_needed = 1;
-    if (conn->trace != nullptr)
-        ++conn->trace->desc_misses;
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "SqlTokens.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
@@ -152,6 +153,51 @@ TEST(DbSpatIoCheck, TablesColumnsAndByClausesAreNamesAndFragments) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.check(c.text), c.expect) << narrow(c.text);
+}
+
+// Every clause the check lets through, put into its parentheses, reads to
+// the project's SQL tokenizer as one closed condition: no statement end, no
+// comment, and the closing parenthesis that the statement writes is the one
+// that closes it. The clauses are drawn from the characters that matter.
+TEST(DbSpatIoCheck, AcceptedClausesStayInsideTheirParentheses) {
+    const char alphabet[] = {'a', 'N', 'E', 'q', '1', ' ', '\'', '"',  '(', ')',
+                             ';', '-', '/', '*', '$', '.', '=',  '\n', '?', '#'};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int accepted = 0;
+    for (int n = 0; n < 200000; ++n) {
+        std::string clause;
+        const int length = 1 + static_cast<int>(next() % 12);
+        for (int i = 0; i < length; ++i)
+            clause += alphabet[next() % sizeof alphabet];
+        const std::u16string wide(clause.begin(), clause.end());
+        if (db_check_user_clause(wide.c_str()) != 0)
+            continue;
+        ++accepted;
+        std::vector<sqlcompat::Token> tokens;
+        std::string error;
+        ASSERT_TRUE(sqlcompat::tokenize("(" + clause + ")", tokens, error)) << clause;
+        int depth = 0;
+        for (size_t t = 0; t < tokens.size(); ++t) {
+            const sqlcompat::Token& k = tokens[t];
+            ASSERT_NE(k.kind, sqlcompat::TokKind::Comment) << clause;
+            if (k.kind != sqlcompat::TokKind::Symbol)
+                continue;
+            ASSERT_NE(k.text, ";") << clause;
+            if (k.text == "(")
+                ++depth;
+            if (k.text == ")") {
+                --depth;
+                // Only the last token closes the statement's parenthesis.
+                ASSERT_EQ(depth == 0, t + 1 == tokens.size()) << clause;
+            }
+        }
+        ASSERT_EQ(depth, 0) << clause;
+    }
+    EXPECT_GT(accepted, 1000);
 }
 
 // ---- Statement texts ----------------------------------------------------------------------
@@ -445,9 +491,10 @@ TEST(DbSpatIoPg, UnknownColumnsAndTablesGiveTheirCodes) {
         std::u16string table;
         std::u16string column;
         int expect;
+        int oracle; // the DBMS code the stream reports with it
     } cases[] = {
-        {u"q_roads", u"NO_SUCH_COLUMN", -38},
-        {u"q_no_such_table", u"ID", -37},
+        {u"q_roads", u"NO_SUCH_COLUMN", -38, 904},
+        {u"q_no_such_table", u"ID", -37, 942},
     };
     for (const Case& k : cases) {
         Query q({k.table}, {k.column});
@@ -455,6 +502,7 @@ TEST(DbSpatIoPg, UnknownColumnsAndTablesGiveTheirCodes) {
         EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), k.expect)
             << narrow(k.table);
         EXPECT_EQ(s->xerr.zel_error, k.expect);
+        EXPECT_EQ(s->xerr.ext_error, k.oracle);
         EXPECT_EQ(s->select_text, nullptr);
     }
 }
