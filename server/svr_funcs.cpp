@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "dbconn.h"
 #include "dbinstance_io.h"
@@ -28,6 +29,28 @@ template <typename F> DB_ServerCallback svSlot(F f) {
     return reinterpret_cast<DB_ServerCallback>(f);
 }
 
+// The change times the layer compares with its cached definitions: the
+// shared state's stamps, or now (everything stale) before it is attached.
+int32_t svLayerTime(srvr_info* handle, LONG) {
+    return handle != nullptr && handle->sharedState != nullptr
+               ? SM_layer_get_time_last_modified(handle->sharedState)
+               : static_cast<int32_t>(std::time(nullptr));
+}
+int32_t svXmlTime(srvr_info* handle) {
+    return handle != nullptr && handle->sharedState != nullptr
+               ? SM_xml_get_time_last_modified(handle->sharedState)
+               : static_cast<int32_t>(std::time(nullptr));
+}
+int svXmlTouch(srvr_info* handle) {
+    return handle != nullptr && handle->sharedState != nullptr ? SM_xml_touch(handle->sharedState)
+                                                               : 0;
+}
+int32_t svRasterColumnTime(srvr_info* handle) {
+    return handle != nullptr && handle->sharedState != nullptr
+               ? SM_rastercolumn_get_time_last_modified(handle->sharedState)
+               : static_cast<int32_t>(std::time(nullptr));
+}
+
 } // namespace
 
 int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, WCHAR* database,
@@ -39,6 +62,10 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
     link.server_ctx = handle;
     link.server_data = handle;
     link.database_name = handle->plainDatabase;
+    link.layer_get_time_of_last_DDL = svSlot(&svLayerTime);
+    link.xml_get_time_of_last_DDL = svSlot(&svXmlTime);
+    link.xml_set_time_of_last_DDL = svSlot(&svXmlTouch);
+    link.rastercolumn_get_time_of_last_DDL = svSlot(&svRasterColumnTime);
     link.CB_proc_info_get_ours = svSlot(&CB_proc_info_get_ours);
     link.CB_proc_info_get_by_id = svSlot(&CB_proc_info_get_by_id);
     link.CB_registration_get_by_name = svSlot(&CB_registration_get_by_name);

@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "DbTestEnv.h"
+#include "SvTestInstance.h"
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "dbs_pinfo.h"
+#include "dbs_tlm.h"
 #include "dbtrans_io.h"
 #include "svr_funcs.h"
+#include "svr_tovren.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
@@ -322,6 +325,55 @@ TEST(SvTransactions, AReadOnlyInstanceRefusesTransactionsButTellsTheInterval) {
         EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);
     }
     s.h->dbConnection = nullptr;
+}
+
+// Two servers of the installed instance draw the shared numbers of layers,
+// registrations and raster columns: each number once.
+TEST(SvTovren, ServersDrawDistinctNumbersFromTheInstance) {
+    SV_NEED_ROLES();
+    svtest::installOnce();
+    SessionsBack back;
+    Handle a, b;
+    for (Handle* s : {&a, &b}) {
+        s->h->threadedMode = 1;
+        ASSERT_EQ(openAs(s->h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+        ASSERT_EQ(init_shared_memory(s->h, "Linux", "tovrennode"), 0);
+    }
+    struct Kind {
+        const char* name;
+        LONG (*obtain)(srvr_info*);
+        int (*release)(srvr_info*, LONG);
+    } kinds[] = {
+        {"layer", Tovren_Layer_Obtain_Number, Tovren_Layer_Release_Number},
+        {"registration", Tovren_Registry_Obtain_Number, Tovren_Registry_Release_Number},
+        {"raster column", Tovren_RasterColumn_Obtain_Number, Tovren_RasterColumn_Release_Number}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const LONG n1 = k.obtain(a.h), n2 = k.obtain(b.h), n3 = k.obtain(a.h);
+        EXPECT_GT(n1, 0);
+        EXPECT_GT(n2, n1);
+        EXPECT_GT(n3, n2);
+        EXPECT_EQ(k.release(a.h, n3), 0);
+        EXPECT_GT(k.obtain(b.h), n3); // a number given back is not handed out again
+    }
+    // Without the shared state there is nothing to draw from.
+    Handle none;
+    EXPECT_EQ(Tovren_Layer_Obtain_Number(none.h), ZE_INVALID_POINTER);
+
+    // The layer's definitions compare with the shared state's LAYERS stamp.
+    auto layerTime = reinterpret_cast<int32_t (*)(void*, LONG)>(
+        a.h->dbConnection->server_link.layer_get_time_of_last_DDL);
+    ASSERT_NE(layerTime, nullptr);
+    int32_t stamps[DB_TLM_COUNT] = {0};
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.h->dbConnection, stamps), 0);
+    EXPECT_EQ(layerTime(a.h, 1), stamps[DB_TLM_LAYERS]);
+    auto xmlTouch =
+        reinterpret_cast<int (*)(void*)>(a.h->dbConnection->server_link.xml_set_time_of_last_DDL);
+    auto xmlTime = reinterpret_cast<int32_t (*)(void*)>(
+        a.h->dbConnection->server_link.xml_get_time_of_last_DDL);
+    ASSERT_EQ(xmlTouch(a.h), 0);
+    db_transaction_commit(a.h->dbConnection);
+    EXPECT_LE(std::abs(xmlTime(b.h) - static_cast<int32_t>(time(nullptr))), 120);
 }
 
 } // namespace
