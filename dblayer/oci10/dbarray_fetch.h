@@ -31,6 +31,10 @@ enum {
     DB_VARNUM_BYTES = 24,
 };
 
+// The statement the attribute array runs on: a predefined query's cached
+// statement, else the stream's main statement.
+DB_SDA_DEF* db_stream_attr_sda(_DB_StreamRecord* stream);
+
 // Completes the column list, sizes and places the arrays and defines every
 // column on the stream's statement: 0, -12, -51 after a define error (the
 // statement is freed), or the error of the buffer pool unchanged.

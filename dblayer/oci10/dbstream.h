@@ -299,18 +299,24 @@ struct _DB_StreamRecord {
     int32_t varnum_count;
     uint32_t piece_length; // the piece length of piecewise calls
     WCHAR* attr_sql_text;  // the attribute statement's text, until its first execution
+    char* own_attr_buffer; // the stream's own buffer when one row outgrows the pool's
 
     // ---- Rows of SQL streams and their large values (dbsql_io) ----
-    int32_t executed;           // the statement ran once; later executes re-execute
-    int32_t current_row;        // array row of the row delivered last
-    int32_t row_slots;          // entries of the per-slot arrays below
-    int16_t* row_indicators;    // the current row's indicators
-    uint16_t* row_lengths;      // and returned lengths
-    int32_t* blob_offsets;      // long binary: bytes of the current value delivered
-    int32_t* lob_offsets;       // LOB: where the next read starts (0: no value in progress)
-    int32_t* lob_saved_offsets; // where the last delivered segment began
-    int32_t* lob_read_status;   // status of the last read (99: more follows)
-    uint8_t* lob_restart;       // restart at the saved offset
+    int32_t executed;                // the statement ran once; later executes re-execute
+    int32_t finished;                // the rows ran out: fetches give -4 until it runs again
+    int32_t current_row;             // array row of the row delivered last
+    int32_t row_slots;               // entries of the per-slot arrays below
+    int16_t* row_indicators;         // the current row's indicators
+    uint16_t* row_lengths;           // and returned lengths
+    int32_t* blob_offsets;           // long binary: bytes of the current value delivered
+    int32_t* lob_offsets;            // LOB: where the next read starts (0: no value in progress)
+    int32_t* lob_saved_offsets;      // where the last delivered segment began
+    int32_t* lob_read_status;        // status of the last read (99: more follows)
+    uint8_t* lob_restart;            // restart at the saved offset
+    int32_t predefined_query;        // the statement lives in the connection's generic cache
+    int32_t predefined_query_reg_id; //   under this registration id
+    int32_t predefined_query_kind;   //   and kind (6, 7 or 8)
+    DB_SDA_DEF* pdq_sda;             //   its cached statement, once prepared
 
     // ---- Insert, update and delete streams (dbinsert, dbupdate, dbdelete) ----
     DB_EditStream* edit; // the edit context, null until an edit set-up; freed at close
