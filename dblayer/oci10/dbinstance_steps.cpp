@@ -1,7 +1,5 @@
 #include "dbinstance_steps.h"
 
-#include "dblayer_cache.h"
-
 #include <cstdlib>
 #include <string>
 

@@ -14,6 +14,7 @@
 #include "dbget_layer_rows.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -781,4 +782,5 @@ void db_catalog_free(_DB_ConnectionRecord* conn) {
     db_layer_bulk_free(conn);
     db_get_access_info_clear(conn);
     db_free_layers_cache(conn);
+    db_registration_scans_free(conn);
 }

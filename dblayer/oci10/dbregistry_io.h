@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "dbcoldesc.h" // DB_REG_HAS_ROWID
 #include "dbs_registry.h"
 #include "zelrecdefs.h"
 #include "zeltypes.h"
@@ -23,9 +24,9 @@ struct ZES_BITMAP;
 // One COLUMN_REGISTRY row (tag "CoL" in records the list returns).
 typedef ZE_COLUMNINFO REGISTERED_COLUMN;
 
-// Object flags of a registration (object_flags).
+// Object flags of a registration (object_flags; 0x1, the table has a
+// registered row-id column, is DB_REG_HAS_ROWID of dbcoldesc.h).
 enum {
-    DB_REG_HAS_ROWID = 0x1,
     DB_REG_ROWID_BY_ENGINE = 0x2,
     DB_REG_HAS_LAYER = 0x4,
     DB_REG_MULTIVERSION = 0x8,
@@ -113,8 +114,17 @@ int DB_column_registry_def_delete(_DB_ConnectionRecord* conn, const REGISTERED_C
 // (free() it) of *count records tagged "CoL". -220 without rows.
 int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* table,
                                    REGISTERED_COLUMN** columns, SHORT* count);
-// Frees the connection's kept column-list statement (connection close).
-void db_registered_columns_free(_DB_ConnectionRecord* conn);
+// Fills the object id, the description (when empty) and the storage flags
+// of a shape column from its layer (object id 0 without one).
+int db_registered_column_set_object_id(_DB_ConnectionRecord* conn, REGISTERED_COLUMN* column);
+// Writes the rows of a newly registered table from its description; the
+// engine types of the given definitions (may be null) win.
+int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                         const ZE_COLUMN_DEFW* defs, int32_t count);
+// Brings the rows in line with the table (wins: a definition whose engine
+// type is to win, or null).
+int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                         const ZE_COLUMN_DEFW* wins);
 
 // ---- Table locks (until the transaction ends) -----------------------------------------
 // The deletes table D<n> in ROW EXCLUSIVE mode, once per registration and

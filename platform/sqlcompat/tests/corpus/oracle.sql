@@ -150,3 +150,71 @@ truncate table every_type drop storage
 RENAME every_type TO every_type_2
 /
 drop table EVERY_TYPE_2
+/
+# The catalogue: layer reads, the privilege queries, the registry scans and writes, the
+# registered columns and the table locks (tables of the owner ZEL made first).
+CREATE TABLE zel.spatial_references (srid INTEGER NOT NULL, description NVARCHAR2(64) NULL, auth_name NVARCHAR2(256) NULL, auth_srid INTEGER NULL, falsex FLOAT(64) NOT NULL, falsey FLOAT(64) NOT NULL, xyunits FLOAT(64) NOT NULL, falsez FLOAT(64) NOT NULL, zunits FLOAT(64) NOT NULL, falsem FLOAT(64) NOT NULL, munits FLOAT(64) NOT NULL, xycluster_tol FLOAT(64) NULL, zcluster_tol FLOAT(64) NULL, mcluster_tol FLOAT(64) NULL, object_flags INTEGER NOT NULL, srtext VARCHAR2(1024) NOT NULL, CONSTRAINT spatial_ref_pk PRIMARY KEY (srid))
+/
+CREATE TABLE zel.layers (layer_id INTEGER NOT NULL, description NVARCHAR2(65) NULL, database_name NVARCHAR2(32) NULL, owner NVARCHAR2(32) NOT NULL, table_name NVARCHAR2(160) NOT NULL, spatial_column NVARCHAR2(32) NOT NULL, eflags INTEGER NOT NULL, layer_mask INTEGER NOT NULL, gsize1 FLOAT(64) NOT NULL, gsize2 FLOAT(64) NOT NULL, gsize3 FLOAT(64) NOT NULL, minx FLOAT(64) NOT NULL, miny FLOAT(64) NOT NULL, maxx FLOAT(64) NOT NULL, maxy FLOAT(64) NOT NULL, cdate INTEGER NOT NULL, layer_config NVARCHAR2(32) NULL, optimal_array_size INTEGER NULL, stats_date INTEGER NULL, minimum_id INTEGER NULL, srid INTEGER NOT NULL, base_layer_id INTEGER NOT NULL, minz FLOAT(64) DEFAULT NULL, minm FLOAT(64) DEFAULT NULL, maxz FLOAT(64) DEFAULT NULL, maxm FLOAT(64) DEFAULT NULL, secondary_srid INTEGER NULL, CONSTRAINT layers_uk UNIQUE (layer_id))
+/
+CREATE TABLE zel.table_registry (registration_id INTEGER NOT NULL, table_name NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, rowid_column NVARCHAR2(32) NULL, description NVARCHAR2(65) NULL, object_flags INTEGER NOT NULL, registration_date INTEGER NOT NULL, config_keyword NVARCHAR2(32) NULL, minimum_id INTEGER NULL, imv_view_name NVARCHAR2(32) NULL, CONSTRAINT registry_pk PRIMARY KEY (registration_id))
+/
+CREATE TABLE zel.column_registry (table_name NVARCHAR2(160) NOT NULL, owner NVARCHAR2(32) NOT NULL, column_name NVARCHAR2(32) NOT NULL, zel_type INTEGER NOT NULL, column_size INTEGER NULL, decimal_digits INTEGER NULL, description NVARCHAR2(65) NULL, object_flags INTEGER NOT NULL, object_id INTEGER NULL, CONSTRAINT colregistry_pk PRIMARY KEY (table_name, owner, column_name))
+/
+CREATE TABLE zel.d21 (zel_state_id INTEGER, zel_deletes_row_id INTEGER, deleted_at INTEGER)
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid AND ly.layer_id = :layer_id
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid AND ly.table_name = :table_name AND spatial_column = :column_name AND ly.owner = :owner_name
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid AND ly.table_name = :table_name AND spatial_column = :column_name
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid AND ly.table_name = :table_name AND ly.owner = :owner_name
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid AND ly.table_name = :table_name
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid ORDER BY layer_id
+/
+SELECT layer_id, ly.description, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, minz, minm, maxz, maxm, eflags, layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, optimal_array_size, stats_date, minimum_id, base_layer_id, sr.falsex, sr.falsey, sr.xyunits, sr.falsez,sr.zunits, sr.falsem, sr.munits, sr.srtext, ly.srid,sr.object_flags,sr.xycluster_tol, sr.zcluster_tol, sr.mcluster_tol,sr2.falsex, sr2.falsey, sr2.xyunits, sr2.falsez,sr2.zunits, sr2.falsem, sr2.munits, ly.secondary_srid,sr2.object_flags FROM ZEL.layers ly LEFT OUTER JOIN ZEL.spatial_references sr2 ON ly.secondary_srid = sr2.srid, ZEL.spatial_references sr WHERE ly.srid = sr.srid AND ( table_name = :table_name0  AND owner = :owner_name0  OR  table_name = :table_name1 )
+/
+select privilege from user_sys_privs where privilege in ('SELECT ANY TABLE','DELETE ANY TABLE','INSERT ANY TABLE','UPDATE ANY TABLE') UNION select privilege from role_sys_privs where privilege in ('SELECT ANY TABLE','DELETE ANY TABLE','INSERT ANY TABLE','UPDATE ANY TABLE')
+/
+SELECT DISTINCT PRIVILEGE FROM ALL_TAB_PRIVS_RECD WHERE OWNER = :owner AND TABLE_NAME = :table_name AND PRIVILEGE IN ('SELECT','UPDATE','INSERT','DELETE')
+/
+SELECT layer_id from ZEL.LAYERS WHERE base_layer_id = 3
+/
+SELECT /* OVIN VLM_10 */ registration_id,table_name,owner,rowid_column,       description,object_flags,registration_date,       config_keyword,minimum_id,imv_view_name FROM   ZEL.table_registry ORDER BY registration_id
+/
+SELECT /* OVIN VLM_10 */ /*+ FIRST_ROWS */ registration_id,table_name,owner,rowid_column,       description,object_flags,registration_date,       config_keyword,minimum_id,imv_view_name FROM   ZEL.table_registry WHERE  registration_id IN (select t.column_value from table  (CAST (:numtab AS ZEL.zelnumtab)) t) ORDER BY registration_id
+/
+SELECT * FROM ZEL.TABLE_REGISTRY
+/
+SELECT ZEL_DELETES_ROW_ID FROM ZEL.D21
+/
+SELECT MAX(ZEL_DELETES_ROW_ID) FROM   ZEL.D21
+/
+SELECT MAX(ZEL_DELETES_ROW_ID) FROM   ZEL.D21 WHERE  ZEL_DELETES_ROW_ID < 2136997887
+/
+DECLARE registration  ZEL.registry_util.registration_record_t; BEGIN /* VelZEL plsql */ registration.registration_id := :registration_id; registration.table_name := :table_name; registration.owner := :owner; registration.rowid_column := :rowid_column; registration.description := :description; registration.object_flags := :object_flags; registration.registration_date := :registration_date; registration.config_keyword := :config_keyword; registration.minimum_id := :minimum_id; registration.imv_view_name := :imv_view_name; ZEL.registry_util.insert_registration (registration); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+DECLARE registration  ZEL.registry_util.registration_record_t; BEGIN /* VelZEL plsql */ registration.registration_id := :registration_id; registration.rowid_column := :rowid_column; registration.description := :description; registration.object_flags := :object_flags; registration.config_keyword := :config_keyword; registration.minimum_id := :minimum_id; registration.imv_view_name := :imv_view_name; ZEL.registry_util.update_registration (registration); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+BEGIN /* VelZEL plsql */ ZEL.registry_util.delete_registration(:registration_id); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+BEGIN /* VelZEL plsql */ ZEL.registry_util.change_registration_table_name (:table_name, :registration_id); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+DECLARE reg_column  ZEL.registry_util.registered_column_record_t; BEGIN /* VelZEL plsql */ reg_column.table_name := :table_name; reg_column.owner := :owner; reg_column.column_name := :column_name; reg_column.zel_type := :zel_type; reg_column.column_size := :column_size; reg_column.decimal_digits := :decimal_digits; reg_column.description := :description; reg_column.object_flags := :object_flags; reg_column.object_id := :object_id; ZEL.registry_util.insert_registered_column (reg_column); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+DECLARE reg_column  ZEL.registry_util.registered_column_record_t; BEGIN /* VelZEL plsql */ reg_column.table_name := :table_name; reg_column.owner := :owner; reg_column.column_name := :column_name; reg_column.zel_type := :zel_type; reg_column.column_size := :column_size; reg_column.decimal_digits := :decimal_digits; reg_column.description := :description; reg_column.object_flags := :object_flags; reg_column.object_id := :object_id; ZEL.registry_util.update_registered_column (reg_column); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+DECLARE reg_column  ZEL.registry_util.registered_column_record_t; BEGIN /* VelZEL plsql */ reg_column.table_name := :table_name; reg_column.owner := :owner; reg_column.column_name := :column_name; ZEL.registry_util.delete_registered_column (reg_column); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+INSERT INTO ZEL.column_registry (table_name,owner,column_name,zel_type,column_size,decimal_digits,description,object_flags,object_id) VALUES (:table_name,:owner,:column_name,:zel_type,:column_size,:decimal_digits,:description,:object_flags,:object_id)
+/
+SELECT /* OVIN VLM_8 */ column_name,zel_type,column_size,decimal_digits,object_flags,object_id,description FROM   ZEL.column_registry WHERE  owner = :owner AND table_name = :table_name
+/
+LOCK TABLE ZEL.D21 IN ROW EXCLUSIVE MODE
+/
+LOCK TABLE ZEL.D21 IN SHARE MODE
+/
+LOCK TABLE ZEL.D21 IN EXCLUSIVE MODE

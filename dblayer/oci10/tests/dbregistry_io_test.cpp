@@ -1,0 +1,432 @@
+// The table registry against the test cluster: registrations written
+// through the registry package and read back by the scans, registered
+// columns written from a table's description and listed in its order, the
+// table locks between two connections, and the layer of a query stream.
+
+#include <atomic>
+#include <thread>
+
+#include "InstanceTestEnv.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
+#include "dbregistry_io.h"
+#include "dbs_systables.h"
+#include "dbsetup_tables.h"
+#include "dbstream.h"
+#include "dbmisc_io.h"
+#include "dbutil.h"
+#include "zellayer.h"
+#include "zelrecords.h"
+#include "zelutil.h"
+
+using namespace insttest;
+
+namespace {
+
+struct RegLayer : Layer {
+    ~RegLayer() { db_catalog_free(get()); }
+};
+bool connectUser(RegLayer& c, const char* role) {
+    if (!connectAs(c, role))
+        return false;
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    return true;
+}
+
+void registryTables(RegLayer& c) {
+    startWithout({"TABLE zel.table_registry", "TABLE zel.column_registry", "TABLE zel.roads",
+                  "TABLE zel.rivers", "TABLE zel.d21", "TABLE zel.layers",
+                  "TABLE zel.spatial_references"});
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_column_registry_table_create(c.get(), nullptr), 0);
+    db_transaction_commit(c.get());
+}
+
+_ZE_Registration registration(int id, const char16_t* table, int flags) {
+    _ZE_Registration r{};
+    std::memcpy(r.tag, "ReG", 4);
+    r.id = id;
+    ZES_wstrcpy(r.owner, u"ZEL");
+    ZES_wstrcpy(r.table, table);
+    r.flags = flags;
+    r.minimum_id = 1;
+    return r;
+}
+
+std::u16string S(const WCHAR* s) {
+    return dbtest::S(s);
+}
+
+} // namespace
+
+TEST(Registry, ARegistrationWrittenThroughThePackageReadsBackWithEveryField) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+
+    _ZE_Registration reg;
+    // An empty registry ends the scan at once; a next call finds no scan.
+    EXPECT_EQ(DB_registration_scan(c.get(), 1, &reg), DB_REG_END_OF_SCAN);
+    EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_SCAN_INACTIVE);
+
+    _ZE_Registration roads = registration(11, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | 0x1000);
+    ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
+    ZES_wstrcpy(roads.description, u"roads of the town");
+    ZES_wstrcpy(roads.config_keyword, u"DEFAULTS");
+    ZES_wstrcpy(roads.view_name, u"ROADS_EVW");
+    roads.minimum_id = 5;
+    // Without a row-id column: no column, no minimum; empty texts as NULL.
+    _ZE_Registration rivers = registration(12, u"RIVERS", DB_REG_HAS_LAYER);
+    ZES_wstrcpy(rivers.rowid_column, u"IGNORED");
+    rivers.minimum_id = 99;
+    LONG before = 0;
+    ASSERT_EQ(DB_dbms_current_time(c.get(), &before), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT COALESCE(rowid_column, 'null') || '/' || COALESCE(minimum_id::text, "
+                  "'null') || '/' || COALESCE(description, 'null') || '/' || "
+                  "COALESCE(config_keyword, 'null') || '/' || COALESCE(imv_view_name, 'null') "
+                  "FROM zel.table_registry WHERE registration_id = 12"),
+              "null/null/null/null/null");
+
+    ASSERT_EQ(DB_registration_scan(c.get(), 1, &reg), 0);
+    EXPECT_EQ(std::string(reg.tag), "ReG");
+    EXPECT_EQ(reg.id, 11);
+    EXPECT_EQ(S(reg.table), u"ROADS");
+    EXPECT_EQ(S(reg.owner), u"ZEL");
+    EXPECT_EQ(S(reg.database), u"");
+    EXPECT_EQ(S(reg.rowid_column), u"OBJECTID");
+    EXPECT_EQ(S(reg.description), u"roads of the town");
+    EXPECT_EQ(reg.flags, 0x1003);
+    EXPECT_GE(reg.registration_date, before);
+    EXPECT_LE(reg.registration_date, before + 60);
+    EXPECT_EQ(reg.privileges, 0);
+    EXPECT_EQ(S(reg.config_keyword), u"DEFAULTS");
+    EXPECT_EQ(reg.minimum_id, 5);
+    EXPECT_EQ(S(reg.view_name), u"ROADS_EVW");
+    ASSERT_EQ(DB_registration_scan(c.get(), 0, &reg), 0);
+    EXPECT_EQ(reg.id, 12);
+    EXPECT_EQ(S(reg.rowid_column), u"");
+    EXPECT_EQ(reg.minimum_id, 1); // NULL reads as 1
+    EXPECT_EQ(S(reg.view_name), u"");
+    EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_END_OF_SCAN);
+    EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_SCAN_INACTIVE);
+
+    // The shared lookup reads the same row.
+    _ZE_Registration by_id;
+    ASSERT_EQ(DBS_registration_get_by_id(c.get(), 11, &by_id), 0);
+    EXPECT_EQ(std::memcmp(&by_id, &roads, 0), 0);
+    EXPECT_EQ(S(by_id.description), u"roads of the town");
+
+    // Alter: a user-maintained row id is written without its minimum.
+    roads.flags = DB_REG_HAS_ROWID | DB_REG_MULTIVERSION;
+    ZES_wstrcpy(roads.description, u"");
+    roads.minimum_id = 77;
+    ASSERT_EQ(DB_sp_registry_def_update(c.get(), &roads), 0);
+    ASSERT_EQ(DB_sp_registry_def_change_table_name(c.get(), 11, u"STREETS"), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(DBS_registration_get_by_id(c.get(), 11, &reg), 0);
+    EXPECT_EQ(reg.flags, DB_REG_HAS_ROWID | DB_REG_MULTIVERSION);
+    EXPECT_EQ(S(reg.description), u"");
+    EXPECT_EQ(reg.minimum_id, 1);
+    EXPECT_EQ(S(reg.table), u"STREETS");
+    EXPECT_EQ(S(reg.rowid_column), u"OBJECTID");
+
+    // Delete; a second delete finds nothing registered.
+    ASSERT_EQ(DB_sp_registry_def_delete(c.get(), 12), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(DB_sp_registry_def_delete(c.get(), 12), -220);
+    EXPECT_EQ(S(c->xerr.err_msg1),
+              u"Error executing stored procedure zel.registry_util.delete_registration");
+    EXPECT_EQ(DB_sp_registry_def_update(c.get(), &rivers), -220);
+    db_transaction_rollback(c.get());
+    ASSERT_EQ(DB_registration_scan(c.get(), 1, &reg), 0);
+    EXPECT_EQ(reg.id, 11);
+    EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_END_OF_SCAN);
+
+    // A duplicate id is refused by the table.
+    EXPECT_EQ(DB_sp_registry_def_insert(c.get(), &roads), -51);
+    db_transaction_rollback(c.get());
+    EXPECT_EQ(DB_registry_def_update(c.get()), -1);
+}
+
+TEST(Registry, ScansInBatchesByIdsAndByBitSet) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    // 250 registrations: three fetches of 100, 100 and 50.
+    ASSERT_EQ(run("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                  "object_flags, registration_date) SELECT g, 'T' || g, 'ZEL', 0, 1 FROM "
+                  "generate_series(1, 250) g"),
+              0);
+    _ZE_Registration reg;
+    std::vector<int> ids;
+    for (int rc = DB_registration_scan(c.get(), 1, &reg); rc == 0;
+         rc = DB_registration_scan(c.get(), 0, &reg))
+        ids.push_back(reg.id);
+    ASSERT_EQ(ids.size(), 250u);
+    EXPECT_EQ(ids.front(), 1);
+    EXPECT_EQ(ids.back(), 250);
+
+    // Bits 0, 1 and 300 (ids 1, 2 and 301, the last not registered), and a
+    // second batch: 151 bits set.
+    ZES_BITMAP* bits = ZES_Bitmap_Create(400, 0);
+    ASSERT_NE(bits, nullptr);
+    ZES_Bitmap_Set(bits, 0, 1);
+    ZES_Bitmap_Set(bits, 1, 1);
+    ZES_Bitmap_Set(bits, 300, 1);
+    ids.clear();
+    for (int rc = db_registration_scan_by_bitmap(c.get(), 1, bits, &reg); rc == 0;
+         rc = db_registration_scan_by_bitmap(c.get(), 0, bits, &reg))
+        ids.push_back(reg.id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    for (int b = 50; b < 200; ++b)
+        ZES_Bitmap_Set(bits, b, 1);
+    ids.clear();
+    for (int rc = db_registration_scan_by_bitmap(c.get(), 1, bits, &reg); rc == 0;
+         rc = db_registration_scan_by_bitmap(c.get(), 0, bits, &reg))
+        ids.push_back(reg.id);
+    ASSERT_EQ(ids.size(), 152u);
+    EXPECT_EQ(ids[2], 51);
+    EXPECT_EQ(ids.back(), 200);
+    ZES_Bitmap_Clear(bits, 0);
+    EXPECT_EQ(db_registration_scan_by_bitmap(c.get(), 1, bits, &reg), DB_REG_END_OF_SCAN);
+    ZES_Bitmap_Destroy(bits);
+
+    // Privileges of a list: only those not yet known.
+    _ZE_Registration list[2] = {registration(1, u"T1", 0), registration(2, u"T2", 0)};
+    list[0].privileges = -1;
+    list[1].privileges = 4;
+    ASSERT_EQ(DB_registration_list_get_permissions(c.get(), list, 2), 0);
+    EXPECT_EQ(list[0].privileges, DB_PRIV_ALL);
+    EXPECT_EQ(list[1].privileges, 4);
+}
+
+TEST(Registry, RegisteredColumnsFollowTheTableAndListInItsOrder) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name NVARCHAR2(40), "
+                    "len FLOAT(64), big NUMBER(18), doc BLOB)"),
+              0);
+    _ZE_Registration roads = registration(3, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
+    ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
+    ZES_wstrcpy(roads.description, u"roads");
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
+    db_transaction_commit(c.get());
+
+    // The client defined BIG as a 64-bit integer without a size.
+    ZE_COLUMN_DEFW given{};
+    ZES_wstrcpy(given.column_name, u"big");
+    given.zel_type = ZE_INT64_TYPE;
+    ASSERT_EQ(DB_registered_column_metadata_create(c.get(), &roads, &given, 1), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.column_registry WHERE table_name = 'ROADS'"), "5");
+
+    REGISTERED_COLUMN* cols = nullptr;
+    SHORT n = 0;
+    ASSERT_EQ(DB_registered_columns_get_list(c.get(), u"roads", &cols, &n), 0);
+    ASSERT_EQ(n, 5);
+    const char16_t* names[] = {u"OBJECTID", u"NAME", u"LEN", u"BIG", u"DOC"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(S(cols[i].column), names[i]);
+        EXPECT_EQ(std::string(cols[i].tag), "CoL");
+        EXPECT_EQ(S(cols[i].owner), u"ZEL");
+        EXPECT_EQ(S(cols[i].table), u"ROADS");
+        EXPECT_EQ(S(cols[i].description), u"roads");
+    }
+    EXPECT_EQ(cols[0].column_type, ZE_INT32_TYPE);
+    EXPECT_EQ(cols[0].flags, 0x3); // engine row id, NOT NULL
+    EXPECT_EQ(cols[2].column_type, ZE_FLOAT64_TYPE);
+    EXPECT_EQ(cols[2].flags & 0x4, 0x4);
+    EXPECT_EQ(cols[3].column_type, ZE_INT64_TYPE);
+    EXPECT_EQ(cols[3].size, 18);
+    EXPECT_EQ(cols[4].column_type, ZE_BLOB_TYPE);
+    EXPECT_EQ(cols[4].flags, 0x4 | 0x10); // BLOB storage
+    EXPECT_EQ(cols[4].size, 0);           // written as NULL
+    std::free(cols);
+    // A string keeps its size; digits and object id are written as NULL.
+    EXPECT_EQ(one("SELECT (column_size > 0)::text || '/' || COALESCE(decimal_digits::text, "
+                  "'null') || '/' || COALESCE(object_id::text, 'null') FROM zel.column_registry "
+                  "WHERE column_name = 'NAME'"),
+              "true/null/null");
+
+    // A column added and one dropped outside the engine: the list follows.
+    ASSERT_EQ(as(c, "ALTER TABLE zel.roads ADD (lanes INTEGER)"), 0);
+    ASSERT_EQ(as(c, "ALTER TABLE zel.roads DROP COLUMN len"), 0);
+    ASSERT_EQ(DB_registered_columns_get_list(c.get(), u"ZEL.ROADS", &cols, &n), 0);
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(S(cols[2].column), u"BIG");
+    EXPECT_EQ(S(cols[4].column), u"LANES");
+    EXPECT_EQ(cols[4].flags, 0x4);
+
+    // A record changed and one deleted through the package.
+    cols[4].column_type = ZE_INT16_TYPE;
+    cols[4].size = 4;
+    ZES_wstrcpy(cols[4].description, u"lanes");
+    ASSERT_EQ(DB_column_registry_def_update(c.get(), &cols[4]), 0);
+    EXPECT_EQ(one("SELECT zel_type || '/' || column_size || '/' || description FROM "
+                  "zel.column_registry WHERE column_name = 'LANES'"),
+              "1/4/lanes");
+    ASSERT_EQ(DB_column_registry_def_delete(c.get(), &cols[4]), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.column_registry WHERE column_name = 'LANES'"), "0");
+    std::free(cols);
+
+    // A table without rows.
+    EXPECT_EQ(DB_registered_columns_get_list(c.get(), u"rivers", &cols, &n), -220);
+    // Rows written directly (instance set-up) and read back.
+    REGISTERED_COLUMN direct{};
+    ZES_wstrcpy(direct.owner, u"ZEL");
+    ZES_wstrcpy(direct.table, u"RIVERS");
+    ZES_wstrcpy(direct.column, u"SHAPE");
+    direct.column_type = ZE_SHAPE_TYPE;
+    direct.size = 99;
+    direct.object_id = 4;
+    direct.flags = 0x10004;
+    ASSERT_EQ(DB_column_registry_def_direct_insert(c.get(), &direct, 1), 0);
+    EXPECT_EQ(one("SELECT COALESCE(column_size::text, 'null') || '/' || object_id || '/' || "
+                  "object_flags FROM zel.column_registry WHERE table_name = 'RIVERS'"),
+              "null/4/65540");
+}
+
+TEST(Registry, TableLocksKeepATrimWaitingForAVersionedEdit) {
+    ORA_NEED_PG();
+    RegLayer editor, trimmer;
+    ASSERT_TRUE(connectUser(editor, "zel"));
+    ASSERT_TRUE(connectUser(trimmer, "zel"));
+    registryTables(editor);
+    ASSERT_EQ(as(editor, "CREATE TABLE zel.d21 (zel_state_id INTEGER)"), 0);
+    _ZE_Registration reg = registration(21, u"ROADS", DB_REG_MULTIVERSION);
+    editor->trim_locking_type = 2; // ALL
+    trimmer->trim_locking_type = 2;
+
+    // The edit takes its lock once per transaction.
+    ASSERT_EQ(db_table_lock_against_trim(editor.get(), &reg), 0);
+    EXPECT_EQ(editor->trim_lock_count, 1);
+    ASSERT_EQ(db_table_lock_against_trim(editor.get(), &reg), 0);
+    EXPECT_EQ(editor->trim_lock_count, 1);
+
+    // The trim waits until the edit's transaction ends.
+    std::atomic<bool> done{false};
+    std::atomic<int> trim_rc{1};
+    std::thread t([&] {
+        trim_rc = db_table_lock_for_trim(trimmer.get(), &reg);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done.load());
+    db_transaction_commit(editor.get());
+    db_transaction_reset(editor.get());
+    t.join();
+    EXPECT_EQ(trim_rc.load(), 0);
+    EXPECT_EQ(editor->trim_lock_count, 0);
+    db_transaction_commit(trimmer.get());
+
+    // Under NONE nothing is locked; a missing deletes table is -37.
+    editor->trim_locking_type = 1;
+    EXPECT_EQ(db_table_lock_against_trim(editor.get(), &reg), 0);
+    EXPECT_EQ(editor->trim_lock_count, 0);
+    _ZE_Registration other = registration(22, u"ROADS", DB_REG_MULTIVERSION);
+    EXPECT_EQ(db_table_lock_for_drop(editor.get(), &other, 2), -37);
+    db_transaction_rollback(editor.get());
+    EXPECT_EQ(db_table_lock_for_drop(editor.get(), &reg, 2), 0);
+    db_transaction_commit(editor.get());
+}
+
+TEST(Registry, AQueryStreamGetsTheLayerItsColumnsName) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, object_flags, srtext) VALUES (1, 0, 0, 1000, 0, 1, "
+                  "0, 1, 0, 'UNKNOWN')"),
+              0);
+    for (int id : {1, 2}) {
+        std::string table = id == 1 ? "ROADS" : "RIVERS";
+        std::string layer = "INSERT INTO zel.layers (layer_id, owner, table_name, spatial_column, "
+                            "eflags, layer_mask, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, "
+                            "cdate, srid, base_layer_id) VALUES (" +
+                            std::to_string(id) + ", 'ZEL', '" + table +
+                            "', 'SHAPE', 134217728, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0)";
+        std::string registered = "INSERT INTO zel.table_registry (registration_id, table_name, "
+                                 "owner, object_flags, registration_date) VALUES (" +
+                                 std::to_string(id) + ", '" + table + "', 'ZEL', 4, 1)";
+        ASSERT_EQ(run(layer.c_str()), 0);
+        ASSERT_EQ(run(registered.c_str()), 0);
+    }
+    _DB_StreamRecord stream{};
+    stream.conn = c.get();
+    WCHAR roads[] = u"roads", rivers[] = u"zel.rivers", shape[] = u"SHAPE", star[] = u"*",
+          name[] = u"NAME";
+    WCHAR* tables1[] = {roads};
+    WCHAR* cols1[] = {name, shape};
+    ASSERT_EQ(db_construct_layers_cache(c.get(), &stream, 2, cols1, 1, tables1), 0);
+    ASSERT_NE(db_stream_get_layer(&stream), nullptr);
+    EXPECT_EQ(db_stream_get_layer(&stream)->layer_id, 1);
+    // Again, now from the cache.
+    ASSERT_EQ(db_construct_layers_cache(c.get(), &stream, 2, cols1, 1, tables1), 0);
+    EXPECT_EQ(db_stream_get_layer(&stream)->layer_id, 1);
+    // Without the spatial column: no layer.
+    WCHAR* cols2[] = {name};
+    ASSERT_EQ(db_construct_layers_cache(c.get(), &stream, 1, cols2, 1, tables1), 0);
+    EXPECT_EQ(db_stream_get_layer(&stream), nullptr);
+    // "*" over two tables that each hold a layer.
+    WCHAR* tables2[] = {roads, rivers};
+    WCHAR* cols3[] = {star};
+    EXPECT_EQ(db_construct_layers_cache(c.get(), &stream, 1, cols3, 2, tables2),
+              DB_LAYER_TOO_MANY);
+    EXPECT_EQ(db_stream_get_layer(&stream), nullptr);
+
+    // Registrations made from the layers, numbered in their order.
+    int32_t count = 0;
+    ASSERT_EQ(DB_registry_load_from_layers(c.get(), 1, &count), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(one("SELECT string_agg(registration_id || ':' || table_name || ':' || object_flags, "
+                  "',' ORDER BY registration_id) FROM zel.table_registry"),
+              "1:ROADS:4,2:RIVERS:4");
+}
+
+TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid NUMBER NOT NULL, loose NUMBER, "
+                    "money NUMBER(10,2) NOT NULL, name NVARCHAR2(20))"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.a21 (objectid NUMBER NOT NULL, zel_state_id INTEGER)"), 0);
+    _ZE_Registration reg = registration(21, u"ROADS", DB_REG_HAS_ROWID);
+    // A user-maintained row-id column must be a NOT NULL integer.
+    struct {
+        const char16_t* column;
+        int expected;
+    } cases[] = {{u"OBJECTID", 0}, {u"LOOSE", DB_REG_ROWID_UNUSABLE},
+                 {u"MONEY", DB_REG_ROWID_UNUSABLE}, {u"NOSUCH", -38}};
+    for (const auto& k : cases) {
+        ZES_wstrcpy(reg.rowid_column, k.column);
+        EXPECT_EQ(DB_registration_verify_table(c.get(), &reg), k.expected) << static_cast<int>(k.expected);
+    }
+    _ZE_Registration missing = registration(22, u"NOSUCH", 0);
+    EXPECT_EQ(DB_registration_verify_table(c.get(), &missing), -37);
+
+    // The highest row id: none yet, then the larger of the table's and
+    // the adds table's, ids of 2136997887 and above not counted.
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    reg.flags |= DB_REG_MULTIVERSION;
+    uint32_t max = 1;
+    ASSERT_EQ(DB_registered_table_get_max_rowid(c.get(), &reg, &max), 0);
+    EXPECT_EQ(max, 0u);
+    ASSERT_EQ(run("INSERT INTO zel.roads VALUES (40, NULL, 1, 'a')"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.a21 VALUES (55, 1)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.a21 VALUES (2136997887, 1)"), 0);
+    ASSERT_EQ(DB_registered_table_get_max_rowid(c.get(), &reg, &max), 0);
+    EXPECT_EQ(max, 55u);
+    run("DROP TABLE zel.a21");
+}
