@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "InstanceTestEnv.h"
+#include "SvTestInstance.h"
 #include "dbsetup.h"
 #include "zelchanl.h"
 #include "zelclnt.h"
@@ -46,26 +47,6 @@ namespace svlistener {
 
 using namespace insttest;
 using Clock = std::chrono::steady_clock;
-
-// The instance, installed once per program (a second install by another
-// test file of the program starts from an empty schema again).
-bool installListenerInstance(const TempHome& home) {
-    static bool installed = false;
-    if (installed)
-        return true;
-    db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
-    emptyMasterSchema();
-    grantSystemPrivileges("ZEL");
-    installedPackages();
-    const std::u16string pw = passwordOf("zel");
-    std::u16string home_w = W(home.path.c_str());
-    DB_SETUP_REQUEST request = installRequest(pw, home_w);
-    int rc = DB_velzel_setup(request);
-    db_oci_set_session_factory(nullptr);
-    EXPECT_EQ(rc, 0);
-    installed = rc == 0;
-    return installed;
-}
 
 // The rows of a query as text, one string per row, columns joined by "|",
 // read as the cluster's superuser.
@@ -284,7 +265,8 @@ class SvListener : public ::testing::TestWithParam<Road> {
                 FAIL() << oratest::PgTestDb::get().why;
             GTEST_SKIP() << oratest::PgTestDb::get().why;
         }
-        ASSERT_TRUE(installListenerInstance(installHome_));
+        svtest::installOnce();
+        ASSERT_FALSE(HasFatalFailure());
         // No row of an earlier test's servers (all ended) is left.
         ASSERT_TRUE(raw("DELETE FROM zel.process_information"));
         for (const char* table : {"table_locks", "layer_locks", "state_locks", "object_locks"})
@@ -296,7 +278,6 @@ class SvListener : public ::testing::TestWithParam<Road> {
     ListenerRun& listener() { return *listener_; }
 
   private:
-    TempHome installHome_;
     std::unique_ptr<ListenerRun> listener_;
 };
 
@@ -573,8 +554,8 @@ std::vector<std::string> listeningAddresses(LONG port) {
 // through.
 TEST(SvListenerSafety, TcpServerOnLoopbackTakesOnlyTheTokenHolder) {
     ORA_NEED_PG();
-    TempHome installHome;
-    ASSERT_TRUE(installListenerInstance(installHome));
+    svtest::installOnce();
+    ASSERT_FALSE(HasFatalFailure());
     ListenerRun l;
     ZES_OPEN_RES ans = askListener(l, Road::Tcp, passwordOf("zel"));
     ASSERT_EQ(ans.status, 0);
@@ -617,8 +598,8 @@ TEST(SvListenerSafety, TcpServerOnLoopbackTakesOnlyTheTokenHolder) {
 // away, the client the listener named gets through, and the names go.
 TEST(SvListenerSafety, LocalServerSocketIsPrivateToTheClient) {
     ORA_NEED_PG();
-    TempHome installHome;
-    ASSERT_TRUE(installListenerInstance(installHome));
+    svtest::installOnce();
+    ASSERT_FALSE(HasFatalFailure());
     ListenerRun l;
     ZES_OPEN_RES ans = askListener(l, Road::Local, passwordOf("zel"));
     ASSERT_EQ(ans.status, 0);

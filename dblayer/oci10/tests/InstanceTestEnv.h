@@ -148,9 +148,9 @@ inline void emptyMasterSchema() {
         "zel TO PUBLIC");
 }
 
-// The stored packages an install checks by their releases. Their sources
-// are scripts of the engine home, outside the layer; the ones the template
-// does not serve yet stand here as packages that answer their release.
+// The stored packages an install checks by their releases: the template
+// database serves every one of them (platform/oradrv/sql), each answering
+// the release an install expects.
 inline void installedPackages() {
     static const struct {
         const char* name;
@@ -161,15 +161,10 @@ inline void installedPackages() {
         {"layers_util", 1016},      {"rastercolumns_util", 1004}, {"locator_util", 1007},
         {"version_user_ddl", 1011}, {"sdo_util", 1002},           {"xml_util", 1006},
         {"logfile_util", 1001},     {"keyset_util", 1009},        {"archive_util", 1003}};
-    for (const auto& p : kPackages) {
-        std::string n = p.name;
-        raw("DO $$BEGIN IF to_regproc('" + n +
-            ".c_package_release') IS NULL THEN CREATE SCHEMA IF NOT EXISTS " + n +
-            "; CREATE FUNCTION " + n +
-            ".c_package_release() RETURNS integer LANGUAGE sql AS 'SELECT " +
-            std::to_string(p.release) + "'; GRANT USAGE ON SCHEMA " + n +
-            " TO PUBLIC; END IF; END$$");
-    }
+    for (const auto& p : kPackages)
+        EXPECT_EQ(one((std::string("SELECT ") + p.name + ".c_package_release() FROM dual").c_str()),
+                  std::to_string(p.release))
+            << p.name;
 }
 
 // The request that installs the instance of the owner ZEL into the database

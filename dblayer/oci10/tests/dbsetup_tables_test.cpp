@@ -686,9 +686,14 @@ TEST(StoredPackages, CheckReadsEachPackagesReleaseAndMarksTheLaterOnes) {
     EXPECT_EQ(DB_instance_stored_procedures_exists(o.get(), 0), 0);
     EXPECT_EQ(o.get()->install_flags, 0);
 
-    // The template serves zel_util, svr_config_util and dbtune_util at their
-    // releases, registry_util at its own; metadata_util (the second) is not
-    // there yet.
+    // The template serves every package at its release; metadata_util (the
+    // second) is taken away for the rest of this test.
+    SetupAdmin a;
+    ASSERT_TRUE(a.exec("ALTER SCHEMA metadata_util RENAME TO metadata_util_away"));
+    struct Back {
+        SetupAdmin& a;
+        ~Back() { a.exec("ALTER SCHEMA metadata_util_away RENAME TO metadata_util"); }
+    } back{a};
     EXPECT_EQ(S_package_get_release(o.get(), "zel_util"), 1023);
     EXPECT_EQ(S_package_get_release(o.get(), "no_such_util"), 0);
     ASSERT_EQ(DB_instance_stored_procedures_exists(o.get(), 1), 1);
