@@ -8,6 +8,7 @@
 #include "dbcoldesc.h"
 #include "dbtable_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,10 @@
 #include "dbcache.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
+#include "dbget_layer.h"
+#include "dbinstance_list.h"
 #include "dboci.h"
+#include "dbs_upgrade.h"
 #include "zelalloc.h"
 #include "zelschema.h"
 
@@ -245,10 +249,17 @@ bool connectTableRole(insttest::Layer& c, const char* role) {
     return true;
 }
 
-// Frees the connection's kept statements before the connection ends.
+// Frees what the connection keeps (statements, the instance scan, the
+// privilege statement, other instances' registries) before it ends, as the
+// instance close does.
 struct KeptStatements {
     _DB_ConnectionRecord* conn;
-    ~KeptStatements() { db_cache_free(conn); }
+    ~KeptStatements() {
+        db_cache_free(conn);
+        DB_instance_scan_free(conn);
+        db_get_access_info_clear(conn);
+        DB_instance_registry_free(conn);
+    }
 };
 
 int32_t tableCatalogCount(_DB_ConnectionRecord* c, const char16_t* owner, const char16_t* table) {
@@ -624,4 +635,143 @@ TEST(TableGrants, GrantAndRevokeBetweenTwoUsers) {
     EXPECT_EQ(granted(), 0);
     EXPECT_NE(bobReads(), 0);
     EXPECT_EQ(DB_table_drop(alice.get(), u"shared_t"), 0);
+}
+
+// ---- Listing and permissions ------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> listTables(_DB_ConnectionRecord* c, int32_t privileges,
+                                    const char16_t* user) {
+    int32_t n = 0;
+    WCHAR** tables = nullptr;
+    int rc = DB_table_list(c, privileges, user, &n, &tables);
+    EXPECT_EQ(rc, 0) << tableText(c->xerr.err_msg1);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < n; ++i)
+        out.push_back(tableText(tables[i]));
+    DB_table_list_free(n, tables);
+    db_transaction_rollback(c);
+    return out;
+}
+
+bool listed(const std::vector<std::string>& list, const char* name) {
+    for (const std::string& s : list)
+        if (s == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Names of the engine's own per-object tables never appear in a listing.
+TEST(TableList, SupportTableNamesAreRecognised) {
+    for (const char16_t* name : {u"A12", u"F3", u"S7", u"L1", u"B", u"D0", u"ZEL_XML_DOC4",
+                                 u"ZEL_xml_idx12", u"ZEL_XML_DOC"})
+        EXPECT_TRUE(db_table_is_support_name(name)) << tableText(name);
+    for (const char16_t* name :
+         {u"A12B", u"C1", u"a12", u"ZEL_XML_DOC4X", u"zEL_XML_DOC4", u"", u"ROADS"})
+        EXPECT_FALSE(db_table_is_support_name(name)) << tableText(name);
+}
+
+// Alice lists her own tables, without the engine's support tables, and
+// Bob's table only once he grants it; a listing for UPDATE, or for UPDATE
+// and INSERT, shows Bob's table only when all that is asked is granted.
+TEST(TableList, ListingsFollowOwnershipAndGrants) {
+    ORA_NEED_PG();
+    ASSERT_TRUE(insttest::raw("CREATE TABLE IF NOT EXISTS zel.instances (instance_id INTEGER, "
+                              "instance_name VARCHAR(32), creation_date TIMESTAMP, status "
+                              "INTEGER, time_last_modified TIMESTAMP)"));
+    ASSERT_TRUE(insttest::raw("GRANT SELECT ON zel.instances TO PUBLIC"));
+    insttest::Layer alice, bob;
+    ASSERT_TRUE(connectTableRole(alice, "alice"));
+    ASSERT_TRUE(connectTableRole(bob, "bob"));
+    KeptStatements keptA{alice.get()}, keptB{bob.get()};
+    ZE_COLUMN_DEFW cols[] = {tableColumn(u"ID", ZE_INT32_TYPE)};
+    for (const char16_t* t : {u"LIST_A1", u"LIST_A2", u"A12", u"A12B", u"KEYSET_9"}) {
+        DB_table_drop(alice.get(), t);
+        ASSERT_EQ(DB_table_create(alice.get(), t, 1, cols, nullptr, 0), 0) << tableText(t);
+    }
+    DB_table_drop(bob.get(), u"BOB_T");
+    ASSERT_EQ(DB_table_create(bob.get(), u"BOB_T", 1, cols, nullptr, 0), 0);
+
+    std::vector<std::string> l = listTables(alice.get(), DB_GRANT_SELECT, u"ALICE");
+    EXPECT_TRUE(listed(l, "ALICE.LIST_A1"));
+    EXPECT_TRUE(listed(l, "ALICE.LIST_A2"));
+    EXPECT_TRUE(listed(l, "ALICE.A12B"));
+    EXPECT_FALSE(listed(l, "ALICE.A12"));
+    EXPECT_FALSE(listed(l, "ALICE.KEYSET_9"));
+    EXPECT_FALSE(listed(l, "BOB.BOB_T"));
+    EXPECT_TRUE(std::is_sorted(l.begin(), l.end()));
+    int32_t bits = 0;
+    EXPECT_EQ(DB_table_get_permissions(alice.get(), u"ALICE", u"LIST_A1", &bits), 0);
+    EXPECT_EQ(bits, DB_GRANT_ALL);
+    EXPECT_EQ(DB_table_get_permissions(alice.get(), u"ALICE", u"NO_SUCH_TABLE", &bits), -37);
+    EXPECT_EQ(DB_table_get_permissions(alice.get(), u"ALICE", u"BOB.BOB_T", &bits), -25);
+    db_transaction_rollback(alice.get());
+
+    ASSERT_EQ(DB_table_grant_access(bob.get(), u"BOB_T", DB_GRANT_SELECT, 0, u"ALICE"), 0);
+    l = listTables(alice.get(), DB_GRANT_SELECT, u"ALICE");
+    EXPECT_TRUE(listed(l, "BOB.BOB_T"));
+    EXPECT_TRUE(listed(l, "ALICE.LIST_A1"));
+    l = listTables(alice.get(), DB_GRANT_UPDATE, u"ALICE");
+    EXPECT_FALSE(listed(l, "BOB.BOB_T"));
+    EXPECT_TRUE(listed(l, "ALICE.LIST_A1"));
+    EXPECT_FALSE(listed(l, "ALICE.A12"));
+
+    ASSERT_EQ(DB_table_grant_access(bob.get(), u"BOB_T", DB_GRANT_UPDATE, 0, u"ALICE"), 0);
+    EXPECT_TRUE(listed(listTables(alice.get(), DB_GRANT_UPDATE, u"ALICE"), "BOB.BOB_T"));
+    l = listTables(alice.get(), DB_GRANT_UPDATE | DB_GRANT_INSERT, u"ALICE");
+    EXPECT_FALSE(listed(l, "BOB.BOB_T"));
+    EXPECT_TRUE(listed(l, "ALICE.LIST_A2"));
+    ASSERT_EQ(DB_table_grant_access(bob.get(), u"BOB_T", DB_GRANT_INSERT, 0, u"ALICE"), 0);
+    EXPECT_TRUE(
+        listed(listTables(alice.get(), DB_GRANT_UPDATE | DB_GRANT_INSERT, u"ALICE"), "BOB.BOB_T"));
+    EXPECT_EQ(DB_table_get_permissions(alice.get(), u"ALICE", u"BOB.BOB_T", &bits), 0);
+    EXPECT_EQ(bits, DB_GRANT_SELECT | DB_GRANT_UPDATE | DB_GRANT_INSERT);
+    db_transaction_rollback(alice.get());
+
+    // Revoked, it is gone again.
+    ASSERT_EQ(DB_table_revoke_access(bob.get(), u"BOB_T", DB_GRANT_ALL, u"ALICE"), 0);
+    EXPECT_FALSE(listed(listTables(alice.get(), DB_GRANT_SELECT, u"ALICE"), "BOB.BOB_T"));
+
+    for (const char16_t* t : {u"LIST_A1", u"LIST_A2", u"A12", u"A12B", u"KEYSET_9"})
+        EXPECT_EQ(DB_table_drop(alice.get(), t), 0);
+    EXPECT_EQ(DB_table_drop(bob.get(), u"BOB_T"), 0);
+}
+
+// The listing's user name travels as a bound value, never in the text; the
+// three statement forms follow the privileges asked.
+TEST(TableList, TheUserIsBoundAndTheFormFollowsThePrivileges) {
+    dbtest::LayerConn c;
+    oradrv::FakeOraSession* fake =
+        dbtest::connectFake(c, {{"user_sys_privs", 0, {"PRIVILEGE"}, {}},
+                                {"instances", 0, {"A", "B", "C", "D"}, {}},
+                                {"ALL_CATALOG", 0, {"OWNER", "TABLE_NAME"}, {}}});
+    ASSERT_NE(fake, nullptr);
+    struct Case {
+        int32_t privileges;
+        const char* marker;
+    } cases[] = {
+        {DB_GRANT_SELECT, "SELECT AC.owner, AC.table_name FROM ALL_CATALOG AC"},
+        {DB_GRANT_UPDATE, "AT.privilege = 'UPDATE'"},
+        {DB_GRANT_UPDATE | DB_GRANT_DELETE, ">= 2"},
+        {DB_GRANT_ALL, ">= 4"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.privileges);
+        int32_t n = 0;
+        WCHAR** tables = nullptr;
+        ASSERT_EQ(DB_table_list(c.get(), k.privileges, u"O'Brien", &n, &tables), 0);
+        EXPECT_EQ(n, 0);
+        DB_table_list_free(n, tables);
+        const oradrv::FakeCall& call = fake->calls().back();
+        EXPECT_NE(call.sql.find(k.marker), std::string::npos) << call.sql;
+        EXPECT_EQ(call.sql.find("Brien"), std::string::npos);
+        if (k.privileges != DB_GRANT_SELECT) {
+            ASSERT_FALSE(call.binds.empty());
+            EXPECT_EQ(call.binds[0].size(), 1u);
+        }
+    }
+    DB_instance_scan_free(c.get());
 }

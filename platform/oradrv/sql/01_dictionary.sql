@@ -115,11 +115,17 @@ CREATE VIEW oracompat.user_views AS
   SELECT view_name, text FROM oracompat.all_views
   WHERE owner = oracompat.ora_name(current_user::text);
 
+-- As on Oracle, only the objects the user owns or holds a privilege on.
 CREATE VIEW oracompat.all_catalog AS
   SELECT d.owner, d.object_name AS table_name,
          CASE d.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'VIEW'
                         ELSE 'TABLE' END AS table_type
-  FROM oracompat.dict_rel d WHERE d.relkind IN ('r', 'p', 'v', 'm', 'S');
+  FROM oracompat.dict_rel d WHERE d.relkind IN ('r', 'p', 'v', 'm', 'S')
+    AND (d.schema_name = current_user
+         OR CASE WHEN d.relkind = 'S'
+                 THEN pg_catalog.has_sequence_privilege(d.oid, 'USAGE, SELECT, UPDATE')
+                 ELSE pg_catalog.has_table_privilege(d.oid,
+                        'SELECT, INSERT, UPDATE, DELETE, REFERENCES, TRIGGER') END);
 
 CREATE VIEW oracompat.all_tab_columns AS
   SELECT d.owner, d.object_name AS table_name, oracompat.ora_name(a.attname::text) AS column_name,
