@@ -1,5 +1,7 @@
 #include "dbcache.h"
 
+#include "dbarray.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -70,11 +72,6 @@ const char* const kFixedNames[DB_CUR_COUNT] = {
     "get_instance_tlm",
     "ST_GEOM Auth SRID",
 };
-
-// Bytes of the heads of the four fetch-buffer pools.
-constexpr size_t kAttrPoolHead = 16, kFeaturePoolHead = 160, kSpixPoolHead = 16,
-                 kSpatialPoolHead = 112;
-constexpr int32_t kPoolsNotInitialised = 30;
 
 void printVerbose(_DB_ConnectionRecord* conn, const char* format, ...) {
     va_list ap;
@@ -188,13 +185,8 @@ int db_cache_init(_DB_ConnectionRecord* conn) {
     c.generic_hits = c.generic_misses = c.generic_created = c.generic_entries_used = 0;
     c.generic_flags = 0;
 
-    c.attr_pool = std::calloc(1, dbcache_detail::kAttrPoolHead);
-    c.feature_pool = std::calloc(1, dbcache_detail::kFeaturePoolHead);
-    c.spix_pool = std::calloc(1, dbcache_detail::kSpixPoolHead);
-    c.spatial_pool = std::calloc(1, dbcache_detail::kSpatialPoolHead);
-    if (!c.attr_pool || !c.feature_pool || !c.spix_pool || !c.spatial_pool)
+    if (db_buffer_pool_heads_alloc(conn) != 0)
         return -12;
-    c.pool_flags = dbcache_detail::kPoolsNotInitialised;
 
     S_init_connection_cursors(conn);
     c.ptsonly_hits = c.ptsonly_misses = c.ptsonly_cursors = c.ptsonly_entries_used = 0;
@@ -207,21 +199,21 @@ int db_cache_init(_DB_ConnectionRecord* conn) {
 
 int db_cache_free(_DB_ConnectionRecord* conn) {
     DB_CursorCaches& c = conn->cache;
-    // The fetch-buffer pools hold no buffers of their own here: their heads go.
-    dbcache_detail::printVerbose(conn, "db_cache_free::Attribute buffers        (%d)\n", 0);
-    dbcache_detail::printVerbose(conn, "db_cache_free::Feature buffers          (%d)\n", 0);
-    dbcache_detail::printVerbose(conn, "db_cache_free::Spatial Index buffers    (%d)\n", 0);
+    // The fetch-buffer pools go with every buffer they lent.
+    int buffers[4] = {0, 0, 0, 0};
+    db_buffer_pools_free(conn, buffers);
+    dbcache_detail::printVerbose(conn, "db_cache_free::Attribute buffers        (%d)\n",
+                                 buffers[0]);
+    dbcache_detail::printVerbose(conn, "db_cache_free::Feature buffers          (%d)\n",
+                                 buffers[1]);
+    dbcache_detail::printVerbose(conn, "db_cache_free::Spatial Index buffers    (%d)\n",
+                                 buffers[2]);
     dbcache_detail::printVerbose(
         conn,
         "db_cache_free::Spatial buffers          (%d)\nMaximum Number of Cursors       "
         "  %d\nNumber of Cursors Used            %d\nSpatial Cursor Cache Hits....... "
         "%d\nSpatial Cursor Cache Misses..... %d\n",
-        0, c.max_cursors, c.cursors_used, 0, 0);
-    std::free(c.attr_pool);
-    std::free(c.feature_pool);
-    std::free(c.spix_pool);
-    std::free(c.spatial_pool);
-    c.attr_pool = c.feature_pool = c.spix_pool = c.spatial_pool = nullptr;
+        buffers[3], c.max_cursors, c.cursors_used, 0, 0);
 
     dbcache_detail::printVerbose(
         conn,

@@ -78,6 +78,11 @@ enum {
 // Cursor-cache flags of a stream.
 enum { DB_STREAM_OWN_STATEMENT = 4 }; // runs its own statement, no cached cursor
 
+// What a group's owner registers to release its fields at every close
+// (reset and release as DB_stream_close got them).
+typedef void (*DB_StreamCloseHook)(_DB_StreamRecord* stream, int reset, int release);
+enum { DB_STREAM_CLOSE_HOOKS = 8 };
+
 // A blob column of the stream's select (one per long binary or LOB column):
 // its buffer, its row-id text, its LOB descriptors and its piecewise state.
 struct DB_StreamBlob {
@@ -335,6 +340,9 @@ struct _DB_StreamRecord {
     WCHAR rowlock_table[260];         // its row-lock table L<n>, qualified
     WCHAR rowlock_queried_table[260]; // the queried table, qualified
     WCHAR rowlock_rowid_column[32];   // its registered row-id column
+
+    // ---- Release calls of other groups (dbstream; db_stream_add_close_hook) ----
+    DB_StreamCloseHook close_hooks[DB_STREAM_CLOSE_HOOKS];
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
@@ -363,3 +371,8 @@ int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHA
 // rest 0, max_array_size clamped to 1..DB_MAX_ARRAY_SIZE.
 struct ServerConfigRecord;
 DB_STREAM_SPEC db_stream_spec_from_config(const ServerConfigRecord* config);
+
+// Registers a group's release call (once; kept across closes, called by
+// every DB_stream_close after the stream's own steps, last registered
+// first): 0, -12 when the table is full, -65 without a stream or call.
+int db_stream_add_close_hook(_DB_StreamRecord* stream, DB_StreamCloseHook hook);
