@@ -115,6 +115,9 @@ struct DB_RegistryScans {
     _DB_StreamRecord* id_stream; // holds the number-table collection of a scan by ids
     // the scan by bit set
     int32_t bits_set, batches, batches_done, handed_out, bit_position, last_status;
+    // the modified scan: a state of its own and its three numbers
+    DB_RegistryScans* modified;
+    uint8_t varnum[3][DB_VARNUM_SLOT];
 };
 
 namespace {
@@ -140,7 +143,8 @@ DB_RegistryScans* scans(_DB_ConnectionRecord* conn) {
 
 // Fetches the next 100 rows: 0 or -51.
 int fetchRows(_DB_ConnectionRecord* conn, DB_RegistryScans* s, bool first) {
-    int rc = first ? db_sda_execute_and_fetch(&s->sda, kScanRows) : db_sda_fetch(&s->sda, kScanRows);
+    int rc =
+        first ? db_sda_execute_and_fetch(&s->sda, kScanRows) : db_sda_fetch(&s->sda, kScanRows);
     if (rc == 1403) {
         s->end = 1;
     } else if (rc != 0) {
@@ -181,6 +185,10 @@ void db_registration_scans_free(_DB_ConnectionRecord* conn) {
     if (conn == nullptr || conn->registry_scans == nullptr)
         return;
     DB_RegistryScans* s = conn->registry_scans;
+    if (s->modified != nullptr) {
+        endScan(s->modified);
+        std::free(s->modified);
+    }
     endScan(s);
     if (s->id_stream != nullptr) {
         db_oci_free_multiset(s->id_stream);
@@ -190,8 +198,8 @@ void db_registration_scans_free(_DB_ConnectionRecord* conn) {
     conn->registry_scans = nullptr;
 }
 
-int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count,
-                        const int32_t* ids, _ZE_Registration* reg) {
+int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, const int32_t* ids,
+                        _ZE_Registration* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     DB_RegistryScans* s = scans(conn);
@@ -205,9 +213,10 @@ int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count,
     s->sda.nbnd_cols = 1;
     std::u16string sql =
         count == 0
-            ? sqlf(conn, "SELECT /* OVIN VLM_10 */ registration_id,table_name,owner,rowid_column,   "
-                         "    description,object_flags,registration_date,       config_keyword,"
-                         "minimum_id,imv_view_name FROM   %U.table_registry ORDER BY registration_id")
+            ? sqlf(conn,
+                   "SELECT /* OVIN VLM_10 */ registration_id,table_name,owner,rowid_column,   "
+                   "    description,object_flags,registration_date,       config_keyword,"
+                   "minimum_id,imv_view_name FROM   %U.table_registry ORDER BY registration_id")
             : sqlf(conn,
                    "SELECT /* OVIN VLM_10 */ /*+ FIRST_ROWS */ registration_id,table_name,owner,"
                    "rowid_column,       description,object_flags,registration_date,       "
@@ -301,6 +310,58 @@ int db_registration_scan_by_bitmap(_DB_ConnectionRecord* conn, int restart, ZES_
     }
 }
 
+int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64_t low_state_id,
+                                  int64_t high_state_id, int64_t lineage_name,
+                                  _ZE_Registration* reg) {
+    if (conn == nullptr || reg == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_RegistryScans* base = scans(conn);
+    if (base == nullptr)
+        return DB_ERR_NO_MEMORY;
+    if (base->modified == nullptr) {
+        base->modified = static_cast<DB_RegistryScans*>(std::calloc(1, sizeof(DB_RegistryScans)));
+        if (base->modified == nullptr)
+            return DB_ERR_NO_MEMORY;
+    }
+    DB_RegistryScans* s = base->modified;
+    if (!restart)
+        return nextRecord(conn, s, reg);
+    endScan(s);
+    db_sda_init(conn, &s->sda);
+    s->sda.ndfn_cols = 10;
+    s->sda.nbnd_cols = 3;
+    std::u16string sql = sqlf(
+        conn, "SELECT r.registration_id,r.table_name,r.owner,r.rowid_column,r.description,"
+              "r.object_flags,r.registration_date,r.config_keyword,r.minimum_id,r.imv_view_name "
+              "FROM   %U.table_registry r WHERE  r.registration_id IN (SELECT m.registration_id "
+              "FROM   %U.mvtables_modified m WHERE  m.state_id IN (SELECT l.lineage_id FROM   "
+              "%U.state_lineages l WHERE  l.lineage_name = :lineage_name AND l.lineage_id >= "
+              ":low_state_id AND l.lineage_id < :high_state_id)) ORDER BY r.registration_id");
+    int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+    if (rc != 0) {
+        db_sda_free(&s->sda);
+        return rc;
+    }
+    s->prepared = 1;
+    db_int64_to_varnumber(lineage_name, base->varnum[0]);
+    db_int64_to_varnumber(low_state_id, base->varnum[1]);
+    db_int64_to_varnumber(high_state_id, base->varnum[2]);
+    rc = defineRows(&s->sda, &s->rows);
+    const char* names[] = {":lineage_name", ":low_state_id", ":high_state_id"};
+    for (int i = 0; i < 3 && rc == 0; ++i)
+        rc = db_sda_bind_by_name(&s->sda, names[i], base->varnum[i], DB_VARNUM_SLOT,
+                                 oradrv::ext::VNU, nullptr, nullptr);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&s->sda));
+        endScan(s);
+        return DB_ERR_DBMS;
+    }
+    if ((rc = fetchRows(conn, s, true)) != 0)
+        return rc;
+    s->active = 1;
+    return nextRecord(conn, s, reg);
+}
+
 // ---- Permissions, checks, row ids ---------------------------------------------------------
 
 int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, _ZE_Registration* regs,
@@ -355,8 +416,8 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* r
         // NUMBER without precision and scale that does not allow NULL.
         bool integer32 = col.type == 2 && col.scale == 0 && col.precision > 0 &&
                          col.precision <= 10 && !col.nullable;
-        bool plain_number = col.type == 2 && col.precision == 0 && col.scale == -127 &&
-                            !col.nullable;
+        bool plain_number =
+            col.type == 2 && col.precision == 0 && col.scale == -127 && !col.nullable;
         if (!integer32 && !plain_number)
             return DB_REG_ROWID_UNUSABLE;
     }

@@ -99,10 +99,6 @@ int DB_sp_registry_def_change_table_name(_DB_ConnectionRecord* conn, LONG regist
 int DB_sp_check_table_registry_conflicts(_DB_ConnectionRecord* conn, const WCHAR* owner,
                                          const WCHAR* table);
 
-// ---- Multiversion view (-178 for a table that is not multiversioned) ----------------
-int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
-int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
-
 // ---- Registered columns (each write commits) -----------------------------------------
 int DB_column_registry_def_insert(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* columns,
                                   int32_t count);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dbconn.h"
 #include "dbcoldesc.h"
+#include "dbconn.h"
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
@@ -19,10 +19,10 @@
 #include "dbregistry_io.h"
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
+#include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
-#include "zelalloc.h"
 #include "zelrecords.h"
 #include "zelwstr.h"
 
@@ -127,8 +127,8 @@ struct ColumnBinds {
                  {":object_id", &object_id, 4, INT, &object_ind}};
         int n = names_only ? 3 : 9;
         for (int i = 0; i < n; ++i) {
-            int rc = db_sda_bind_by_name(sda, b[i].name, b[i].value, b[i].size, b[i].type,
-                                         b[i].ind, nullptr);
+            int rc = db_sda_bind_by_name(sda, b[i].name, b[i].value, b[i].size, b[i].type, b[i].ind,
+                                         nullptr);
             if (rc != 0) {
                 *failed = b[i].name;
                 return rc;
@@ -172,9 +172,8 @@ int prepareFailure(_DB_ConnectionRecord* conn, int rc, const char* function) {
 // commit after the last.
 int packageWrite(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* columns, int32_t count,
                  int kind) {
-    static const char* const kProcedures[] = {"insert_registered_column",
-                                              "update_registered_column",
-                                              "delete_registered_column"};
+    static const char* const kProcedures[] = {
+        "insert_registered_column", "update_registered_column", "delete_registered_column"};
     static const char* const kFunctions[] = {"DB_column_registry_def_insert",
                                              "DB_column_registry_def_update",
                                              "DB_column_registry_def_delete"};
@@ -428,8 +427,8 @@ int fetchRegistered(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR*
         void* buf;
         int32_t size;
         uint16_t type;
-    } cols[] = {{r->column, 33 * 2, STR}, {r->type, 4, INT},        {r->size, 4, INT},
-                {r->digits, 4, INT},      {r->flags, 4, INT},       {r->object, 4, INT},
+    } cols[] = {{r->column, 33 * 2, STR},     {r->type, 4, INT},  {r->size, 4, INT},
+                {r->digits, 4, INT},          {r->flags, 4, INT}, {r->object, 4, INT},
                 {r->description, 66 * 2, STR}};
     for (int i = 0; i < 7 && rc == 0; ++i)
         rc = db_sda_define_array_by_pos(&sda, i + 1, cols[i].buf, cols[i].size, cols[i].type,
@@ -515,8 +514,8 @@ int reconcile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
         seen[k] = true;
         REGISTERED_COLUMN c = registered[k];
         const REGISTERED_COLUMN before = c;
-        if (def.zel_type != c.column_type &&
-            (!numeric(def.zel_type) || !numeric(c.column_type)) && c.column_type != ZE_UUID_TYPE) {
+        if (def.zel_type != c.column_type && (!numeric(def.zel_type) || !numeric(c.column_type)) &&
+            c.column_type != ZE_UUID_TYPE) {
             c.column_type = def.zel_type;
             c.flags &= ~(0x8000 | 0x10000 | 0x20000 | 0x40000);
             if ((rc = db_registered_column_set_object_id(conn, &c)) != 0)

@@ -30,9 +30,8 @@ std::u16string ownerText(_DB_ConnectionRecord* conn, const char* text) {
 }
 
 std::u16string message(const char* procedure) {
-    return dbsstate::W((std::string("Error executing stored procedure zel.registry_util.") +
-                        procedure)
-                           .c_str());
+    return dbsstate::W(
+        (std::string("Error executing stored procedure zel.registry_util.") + procedure).c_str());
 }
 
 // A text bound as UTF-16 with NULL for an empty one.
@@ -247,8 +246,9 @@ int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registratio
     int rc = lockTable(conn, deletes, "ROW EXCLUSIVE");
     if (rc != 0)
         return rc;
-    auto* grown = static_cast<_ZE_Registration*>(std::realloc(
-        conn->trim_locks, sizeof(_ZE_Registration) * static_cast<size_t>(conn->trim_lock_count + 1)));
+    auto* grown = static_cast<_ZE_Registration*>(
+        std::realloc(conn->trim_locks,
+                     sizeof(_ZE_Registration) * static_cast<size_t>(conn->trim_lock_count + 1)));
     if (grown == nullptr)
         return DB_ERR_NO_MEMORY;
     grown[conn->trim_lock_count] = *reg;

@@ -9,11 +9,11 @@
 #include "InstanceTestEnv.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
+#include "dbmisc_io.h"
 #include "dbregistry_io.h"
 #include "dbs_systables.h"
 #include "dbsetup_tables.h"
 #include "dbstream.h"
-#include "dbmisc_io.h"
 #include "dbutil.h"
 #include "zellayer.h"
 #include "zelrecords.h"
@@ -36,7 +36,8 @@ bool connectUser(RegLayer& c, const char* role) {
 void registryTables(RegLayer& c) {
     startWithout({"TABLE zel.table_registry", "TABLE zel.column_registry", "TABLE zel.roads",
                   "TABLE zel.rivers", "TABLE zel.d21", "TABLE zel.layers",
-                  "TABLE zel.spatial_references"});
+                  "TABLE zel.spatial_references", "TABLE zel.mvtables_modified",
+                  "TABLE zel.state_lineages"});
     ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
     ASSERT_EQ(DB_instance_column_registry_table_create(c.get(), nullptr), 0);
     db_transaction_commit(c.get());
@@ -70,7 +71,8 @@ TEST(Registry, ARegistrationWrittenThroughThePackageReadsBackWithEveryField) {
     EXPECT_EQ(DB_registration_scan(c.get(), 1, &reg), DB_REG_END_OF_SCAN);
     EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_SCAN_INACTIVE);
 
-    _ZE_Registration roads = registration(11, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | 0x1000);
+    _ZE_Registration roads =
+        registration(11, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | 0x1000);
     ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
     ZES_wstrcpy(roads.description, u"roads of the town");
     ZES_wstrcpy(roads.config_keyword, u"DEFAULTS");
@@ -195,6 +197,31 @@ TEST(Registry, ScansInBatchesByIdsAndByBitSet) {
     ZES_Bitmap_Clear(bits, 0);
     EXPECT_EQ(db_registration_scan_by_bitmap(c.get(), 1, bits, &reg), DB_REG_END_OF_SCAN);
     ZES_Bitmap_Destroy(bits);
+
+    // The tables edited in the states [1, 5) of lineage 7.
+    ASSERT_EQ(as(c, "CREATE TABLE zel.mvtables_modified (state_id INTEGER NOT NULL, "
+                    "registration_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.state_lineages (lineage_name INTEGER NOT NULL, "
+                    "lineage_id INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.state_lineages SELECT 7, g FROM generate_series(0, 6) g"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.state_lineages VALUES (8, 2)"), 0);
+    ASSERT_EQ(run("INSERT INTO zel.mvtables_modified VALUES (0, 20), (1, 3), (3, 5), (4, 5), "
+                  "(5, 9), (2, 30)"),
+              0);
+    ids.clear();
+    for (int rc = db_registration_modified_scan(c.get(), 1, 1, 5, 7, &reg); rc == 0;
+         rc = db_registration_modified_scan(c.get(), 0, 1, 5, 7, &reg))
+        ids.push_back(reg.id);
+    EXPECT_EQ(ids, (std::vector<int>{3, 5, 30}));
+    EXPECT_EQ(db_registration_modified_scan(c.get(), 1, 6, 9, 7, &reg), DB_REG_END_OF_SCAN);
+    // It runs beside a scan of all registrations.
+    ASSERT_EQ(DB_registration_scan(c.get(), 1, &reg), 0);
+    ASSERT_EQ(db_registration_modified_scan(c.get(), 1, 1, 5, 7, &reg), 0);
+    EXPECT_EQ(reg.id, 3);
+    ASSERT_EQ(DB_registration_scan(c.get(), 0, &reg), 0);
+    EXPECT_EQ(reg.id, 2);
 
     // Privileges of a list: only those not yet known.
     _ZE_Registration list[2] = {registration(1, u"T1", 0), registration(2, u"T2", 0)};
@@ -379,8 +406,7 @@ TEST(Registry, AQueryStreamGetsTheLayerItsColumnsName) {
     // "*" over two tables that each hold a layer.
     WCHAR* tables2[] = {roads, rivers};
     WCHAR* cols3[] = {star};
-    EXPECT_EQ(db_construct_layers_cache(c.get(), &stream, 1, cols3, 2, tables2),
-              DB_LAYER_TOO_MANY);
+    EXPECT_EQ(db_construct_layers_cache(c.get(), &stream, 1, cols3, 2, tables2), DB_LAYER_TOO_MANY);
     EXPECT_EQ(db_stream_get_layer(&stream), nullptr);
 
     // Registrations made from the layers, numbered in their order.
@@ -407,11 +433,14 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
     struct {
         const char16_t* column;
         int expected;
-    } cases[] = {{u"OBJECTID", 0}, {u"LOOSE", DB_REG_ROWID_UNUSABLE},
-                 {u"MONEY", DB_REG_ROWID_UNUSABLE}, {u"NOSUCH", -38}};
+    } cases[] = {{u"OBJECTID", 0},
+                 {u"LOOSE", DB_REG_ROWID_UNUSABLE},
+                 {u"MONEY", DB_REG_ROWID_UNUSABLE},
+                 {u"NOSUCH", -38}};
     for (const auto& k : cases) {
         ZES_wstrcpy(reg.rowid_column, k.column);
-        EXPECT_EQ(DB_registration_verify_table(c.get(), &reg), k.expected) << static_cast<int>(k.expected);
+        EXPECT_EQ(DB_registration_verify_table(c.get(), &reg), k.expected)
+            << static_cast<int>(k.expected);
     }
     _ZE_Registration missing = registration(22, u"NOSUCH", 0);
     EXPECT_EQ(DB_registration_verify_table(c.get(), &missing), -37);

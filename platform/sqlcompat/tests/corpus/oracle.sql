@@ -218,3 +218,9 @@ LOCK TABLE ZEL.D21 IN ROW EXCLUSIVE MODE
 LOCK TABLE ZEL.D21 IN SHARE MODE
 /
 LOCK TABLE ZEL.D21 IN EXCLUSIVE MODE
+/
+CREATE TABLE zel.mvtables_modified (state_id INTEGER NOT NULL, registration_id INTEGER NOT NULL)
+/
+CREATE TABLE zel.state_lineages (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT NULL)
+/
+SELECT r.registration_id,r.table_name,r.owner,r.rowid_column,r.description,r.object_flags,r.registration_date,r.config_keyword,r.minimum_id,r.imv_view_name FROM   ZEL.table_registry r WHERE  r.registration_id IN (SELECT m.registration_id FROM   ZEL.mvtables_modified m WHERE  m.state_id IN (SELECT l.lineage_id FROM   ZEL.state_lineages l WHERE  l.lineage_name = :lineage_name AND l.lineage_id >= :low_state_id AND l.lineage_id < :high_state_id)) ORDER BY r.registration_id
