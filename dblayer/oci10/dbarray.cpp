@@ -10,9 +10,9 @@
 #include "dbconn.h"
 #include "dbobject.h"
 #include "dbstream.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
-#include "zelerrlog.h"
 #include "zelwstr.h"
 
 namespace {
@@ -223,8 +223,7 @@ int initSpatialNode(_DB_ConnectionRecord* conn, _DB_StreamRecord* s, DB_SpatialT
     n->capacity = rows;
     n->in_use = 0;
     static const char* const kTypes[4] = {"MDSYS.SDO_GEOMETRY", "MDSYS.SDO_POINT_TYPE",
-                                          "MDSYS.SDO_ELEM_INFO_ARRAY",
-                                          "MDSYS.SDO_ORDINATE_ARRAY"};
+                                          "MDSYS.SDO_ELEM_INFO_ARRAY", "MDSYS.SDO_ORDINATE_ARRAY"};
     for (int i = 0; i < 4; ++i) {
         WCHAR name[32];
         ZES_WCharsFromAChars(name, kTypes[i], -1);
@@ -317,8 +316,7 @@ int takeSpix(_DB_StreamRecord* s) {
     DB_SpixBufferNode* node = freeNode(spixHead(conn));
     if (!node && !(node = appendNode(spixHead(conn))))
         return ZE_OUT_OF_SVMEM;
-    if (!node->buffer ||
-        node->size < round8(int64_t{s->spec.max_array_size} * DB_SPIX_ROW_BYTES)) {
+    if (!node->buffer || node->size < round8(int64_t{s->spec.max_array_size} * DB_SPIX_ROW_BYTES)) {
         const int rc = db_cache_init_buffers(conn, s, node, DB_BUF_SPIX);
         if (rc != 0)
             return rc;
@@ -696,13 +694,11 @@ int db_cache_init_attr_array(_DB_StreamRecord* s) {
     s->column_lens = zalloc<uint16_t*>(static_cast<size_t>(cols));
     s->long_buffers = zalloc<void*>(static_cast<size_t>(cols));
     s->long_sizes = zalloc<int32_t>(static_cast<size_t>(cols));
-    if (!s->column_data || !s->column_inds || !s->column_lens || !s->long_buffers ||
-        !s->long_sizes)
+    if (!s->column_data || !s->column_inds || !s->column_lens || !s->long_buffers || !s->long_sizes)
         return ZE_OUT_OF_SVMEM;
     if (dates && !(s->date_work = zalloc<uint8_t>(static_cast<size_t>(dates) * kDateWork)))
         return ZE_OUT_OF_SVMEM;
-    if (varnums &&
-        !(s->varnum_work = zalloc<uint8_t>(static_cast<size_t>(varnums) * kVarnumWork)))
+    if (varnums && !(s->varnum_work = zalloc<uint8_t>(static_cast<size_t>(varnums) * kVarnumWork)))
         return ZE_OUT_OF_SVMEM;
     char* pos = s->attr_start;
     for (int32_t i = 0; i < cols; ++i) {

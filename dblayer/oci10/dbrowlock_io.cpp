@@ -25,10 +25,10 @@
 struct DB_RowLockState {
     int32_t initialised;
     _ZE_Registration reg;
-    std::u16string table;       // owner.table
-    std::u16string adds;        // owner.A<n> (versioned)
-    std::u16string deletes;     // owner.D<n> (versioned)
-    std::u16string lock_table;  // owner.L<n>
+    std::u16string table;      // owner.table
+    std::u16string adds;       // owner.A<n> (versioned)
+    std::u16string deletes;    // owner.D<n> (versioned)
+    std::u16string lock_table; // owner.L<n>
     std::u16string rowid_column;
     std::u16string user;
     DB_SDA_DEF sda;
@@ -216,24 +216,25 @@ std::u16string selectClause(DB_RowLockState* r, bool exclude_locked, const WCHAR
     const std::u16string deletes =
         F("SELECT %U, %U FROM %U WHERE %U IN (%U)",
           {u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID", r->deletes, u"DELETED_AT", r->lineage});
-    const std::u16string items = has_extra ? F("b.%U, %U", {r->rowid_column, extra})
-                                           : F("b.%U", {r->rowid_column});
-    std::u16string base = F("SELECT %U FROM %U b, (%U) d WHERE b.%U = d.%U(+) AND d.%U IS NULL ",
-                            {items, r->table, deletes, r->rowid_column, u"ZEL_DELETES_ROW_ID",
-                             u"ZEL_STATE_ID"});
+    const std::u16string items =
+        has_extra ? F("b.%U, %U", {r->rowid_column, extra}) : F("b.%U", {r->rowid_column});
+    std::u16string base =
+        F("SELECT %U FROM %U b, (%U) d WHERE b.%U = d.%U(+) AND d.%U IS NULL ",
+          {items, r->table, deletes, r->rowid_column, u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID"});
     std::u16string adds =
         F("SELECT %U FROM %U b, (%U) d WHERE b.%U = d.%U(+) AND b.%U = d.%U(+) AND b.%U IN (%U) "
           "AND d.%U IS NULL ",
           {items, r->adds, deletes, r->rowid_column, u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID",
            u"ZEL_STATE_ID", u"ZEL_STATE_ID", r->lineage, u"ZEL_STATE_ID"});
     if (exclude_locked) {
-        std::u16string ex = F("NOT EXISTS (SELECT %U FROM %U WHERE %U = b.%U AND %U = '%U'",
-                              {u"ROW_ID", r->lock_table, u"ROW_ID", r->rowid_column,
-                               u"USER_NAME", quoted(r->user)});
+        std::u16string ex = F(
+            "NOT EXISTS (SELECT %U FROM %U WHERE %U = b.%U AND %U = '%U'",
+            {u"ROW_ID", r->lock_table, u"ROW_ID", r->rowid_column, u"USER_NAME", quoted(r->user)});
         ex = has_where ? F("%U AND (%U))", {ex, where}) : ex + u")";
         base = F("%U AND (%U)", {base, ex});
         adds = F("%U AND (%U)", {adds, ex});
-    } else if (has_where) {
+    }
+    if (has_where) {
         base = F("%U AND (%U)", {base, where});
         adds = F("%U AND (%U)", {adds, where});
     }
@@ -252,8 +253,7 @@ int conflictWhere(_DB_StreamRecord* s, const std::u16string& condition, int32_t*
     DB_SDA_DEF* sda = freshSda(s, 1);
     int rc = db_sda_prepare_stmt(sda, sql.c_str());
     if (rc != 0) {
-        ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI oparse error (%d).\n",
-                         rc);
+        ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI oparse error (%d).\n", rc);
         return rc;
     }
     int32_t row_id = 0;
@@ -264,8 +264,7 @@ int conflictWhere(_DB_StreamRecord* s, const std::u16string& condition, int32_t*
     if (rc == 1403)
         return 0;
     if (rc != 0) {
-        ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI Define Error (%d).\n",
-                         rc);
+        ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI Define Error (%d).\n", rc);
         return streamDbmsError(s, sda);
     }
     if (sda->rpc < 1)
@@ -287,8 +286,8 @@ int checkExist(_DB_StreamRecord* s, const int32_t* ids, int32_t count, const std
         return streamDbmsError(s, sda);
     std::vector<int32_t> found(static_cast<size_t>(count) + 1);
     std::vector<int16_t> inds(found.size());
-    rc = db_sda_define_array_by_pos(sda, 1, found.data(), 4, oradrv::ext::INT, inds.data(),
-                                    nullptr, 4, nullptr);
+    rc = db_sda_define_array_by_pos(sda, 1, found.data(), 4, oradrv::ext::INT, inds.data(), nullptr,
+                                    4, nullptr);
     if (rc == 0)
         rc = db_sda_execute_stmt(sda, static_cast<uint32_t>(found.size()), DB_EXEC_FETCH);
     if (rc != 0 && rc != 1403)
@@ -395,8 +394,8 @@ int db_make_row_lock_table_name(int32_t registration_id, const WCHAR* owner, WCH
                                 int capacity) {
     if (!name || capacity <= 0)
         return ZE_INVALID_POINTER;
-    const std::u16string t = owner && owner[0] ? F("%U.L%d", {owner, registration_id})
-                                               : F("L%d", {registration_id});
+    const std::u16string t =
+        owner && owner[0] ? F("%U.L%d", {owner, registration_id}) : F("L%d", {registration_id});
     if (static_cast<int>(t.size()) >= capacity)
         return ZE_INVALID_PARAM_VALUE;
     std::memcpy(name, t.c_str(), (t.size() + 1) * sizeof(WCHAR));
@@ -561,7 +560,7 @@ int DB_row_lock_init(_DB_StreamRecord* s, const _ZE_Registration* reg, int32_t b
                 r->deferred_flush = buffered ? 1 : 0;
                 r->lock_on =
                     (m & (DB_RL_LOCK_ON_FETCH | DB_RL_LOCK_ON_INSERT | DB_RL_LOCK_ON_UPDATE)) ? 1
-                                                                                                : 0;
+                                                                                              : 0;
                 r->unlock_on = (m & (DB_RL_UNLOCK_ON_FETCH | DB_RL_UNLOCK_ON_UPDATE)) ? 1 : 0;
                 if (r->lock_on && r->unlock_on)
                     return ZE_ROWLOCK_MASK_CONFLICT;
@@ -597,7 +596,8 @@ int DB_row_lock_flush(_DB_StreamRecord* s) {
     if (!r->ready)
         return ZE_ROWLOCKING_NOT_ENABLED;
     try {
-        const std::u16string list = idList(r->pending.data(), static_cast<int32_t>(r->pending.size()));
+        const std::u16string list =
+            idList(r->pending.data(), static_cast<int32_t>(r->pending.size()));
         if (s->operation_mode == DB_STREAM_OP_QUERY) {
             int32_t failed = 0;
             const int rc = conflictWhere(s, F("%U IN (%U)", {u"ROW_ID", list}), &failed);
@@ -761,10 +761,9 @@ int DB_row_lock_get_where(_DB_StreamRecord* s, const WCHAR* where, int32_t, int3
     std::vector<std::u16string> names;
     try {
         const std::u16string cond = leftJustified(where);
-        const std::u16string sql =
-            F("SELECT   %U FROM     %U WHERE   (%U) ORDER BY ROW_ID ASC",
-              {users ? U("ROW_ID, USER_NAME") : U("ROW_ID"), r->lock_table,
-               cond.empty() ? U("1 = 1") : cond});
+        const std::u16string sql = F("SELECT   %U FROM     %U WHERE   (%U) ORDER BY ROW_ID ASC",
+                                     {users ? U("ROW_ID, USER_NAME") : U("ROW_ID"), r->lock_table,
+                                      cond.empty() ? U("1 = 1") : cond});
         DB_SDA_DEF* sda = freshSda(s, users ? 2 : 1);
         int rc = db_sda_prepare_stmt(sda, sql.c_str());
         if (rc != 0) {
@@ -777,8 +776,8 @@ int DB_row_lock_get_where(_DB_StreamRecord* s, const WCHAR* where, int32_t, int3
                                         inds.data(), nullptr, 4, nullptr);
         if (rc == 0 && users)
             rc = db_sda_define_array_by_pos(sda, 2, r->fetch_users.data(), DB_RL_USER_SLOT_BYTES,
-                                            oradrv::ext::STR, inds.data() + r->batch,
-                                            lens.data(), DB_RL_USER_SLOT_BYTES, nullptr);
+                                            oradrv::ext::STR, inds.data() + r->batch, lens.data(),
+                                            DB_RL_USER_SLOT_BYTES, nullptr);
         if (rc == 0)
             rc = db_sda_execute_stmt(sda, static_cast<uint32_t>(r->batch), DB_EXEC_FETCH);
         int32_t seen = 0;
@@ -815,8 +814,8 @@ int DB_row_lock_get_where(_DB_StreamRecord* s, const WCHAR* where, int32_t, int3
     std::memcpy(out_ids, ids.data(), n * sizeof(int32_t));
     if (users) {
         // One block: the pointers, then a 64-byte slot per name.
-        auto* block = static_cast<char*>(
-            std::calloc(1, n * sizeof(WCHAR*) + n * DB_RL_USER_SLOT_BYTES));
+        auto* block =
+            static_cast<char*>(std::calloc(1, n * sizeof(WCHAR*) + n * DB_RL_USER_SLOT_BYTES));
         if (!block) {
             std::free(out_ids);
             return ZE_OUT_OF_SVMEM;

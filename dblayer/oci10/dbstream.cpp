@@ -15,8 +15,8 @@
 #include "sql_string.h"
 #include "zelconfig.h"
 #include "zeldata.h"
-#include "zelerror.h"
 #include "zelerrlog.h"
+#include "zelerror.h"
 #include "zelwstr.h"
 
 namespace {
@@ -134,9 +134,8 @@ void setOpenDefaults(_DB_StreamRecord* s) {
 DB_STREAM_SPEC db_stream_spec_from_config(const ServerConfigRecord* config) {
     DB_STREAM_SPEC spec = kSpecDefaults;
     if (config) {
-        const LONG keyed[6] = {config->minbufsize,   config->maxbufsize, config->minbufobjects,
-                               config->maxarraysize, config->attrbufsize,
-                               config->shapeptsbufsize};
+        const LONG keyed[6] = {config->minbufsize,   config->maxbufsize,  config->minbufobjects,
+                               config->maxarraysize, config->attrbufsize, config->shapeptsbufsize};
         int32_t* out[6] = {&spec.min_size,       &spec.max_size,        &spec.min_objects,
                            &spec.max_array_size, &spec.attribute_bytes, &spec.shape_point_bytes};
         for (int i = 0; i < 6; ++i)

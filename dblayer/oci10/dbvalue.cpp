@@ -128,8 +128,8 @@ void db_value_area_free(_DB_StreamRecord* stream) {
     stream->values = nullptr;
 }
 
-int db_value_area_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int32_t count,
-                       int32_t rows, int shape_tail) {
+int db_value_area_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int32_t count, int32_t rows,
+                       int shape_tail) {
     if (!stream || (!defs && count > 0))
         return ZE_INVALID_POINTER;
     if (count <= 0 || rows <= 0 || rows > DB_MAX_ARRAY_SIZE)
@@ -171,7 +171,8 @@ int db_value_area_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int32_t c
     }
     a->row_bytes = static_cast<int32_t>(row);
     const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(count);
-    a->data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rows), static_cast<size_t>(row)));
+    a->data =
+        static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rows), static_cast<size_t>(row)));
     a->inds = static_cast<int16_t*>(std::calloc(cells, sizeof(int16_t)));
     a->lens = static_cast<uint16_t*>(std::calloc(cells, sizeof(uint16_t)));
     if (!a->data || !a->inds || !a->lens) {
@@ -299,14 +300,14 @@ int S_check_cad_for_curve(_DB_StreamRecord* stream, const uint8_t* cad_bytes, in
     // Bytes too short to hold the plain form's word are not the plain form.
     if (!p || end - p < 4)
         return 1;
-    const uint32_t word = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                          uint32_t{p[3]} << 24;
+    const uint32_t word =
+        uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     return word == DB_CAD_PLAIN_WORD ? 0 : 1;
 }
 
 int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
-                  const ZE_COLUMN_DEFW* column, void* value, int16_t* indicator,
-                  uint16_t* length, int32_t lob_type, int32_t locator_slot) {
+                  const ZE_COLUMN_DEFW* column, void* value, int16_t* indicator, uint16_t* length,
+                  int32_t lob_type, int32_t locator_slot) {
     if (!stream || !sda || !name || !column || !value)
         return ZE_INVALID_POINTER;
     uint16_t type = 0;

@@ -428,7 +428,36 @@ bool outerJoins(std::vector<Token>& toks, std::string& why) {
         toks.insert(toks.begin() + static_cast<long>(i) + 1, inner.begin(), inner.end());
         i += inner.size();
     }
-    return outerJoinLevel(toks, why);
+    // Each branch of a compound select (UNION [ALL], MINUS, EXCEPT,
+    // INTERSECT at this level) joins on its own.
+    std::vector<size_t> cuts; // where each branch starts
+    cuts.push_back(0);
+    int depth = 0;
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (sym(toks[k], "("))
+            ++depth;
+        else if (sym(toks[k], ")"))
+            --depth;
+        else if (depth == 0 && (isWord(toks[k], "UNION") || isWord(toks[k], "MINUS") ||
+                                isWord(toks[k], "EXCEPT") || isWord(toks[k], "INTERSECT"))) {
+            size_t next = k + 1;
+            if (next < toks.size() && isWord(toks[next], "ALL"))
+                ++next;
+            cuts.push_back(k);
+            cuts.push_back(next);
+        }
+    }
+    cuts.push_back(toks.size());
+    std::vector<Token> out;
+    for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+        std::vector<Token> part(toks.begin() + static_cast<long>(cuts[c]),
+                                toks.begin() + static_cast<long>(cuts[c + 1]));
+        if (c % 2 == 0 && !outerJoinLevel(part, why)) // branches; odd parts are the operators
+            return false;
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    toks = std::move(out);
+    return true;
 }
 
 bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
@@ -1517,7 +1546,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         return noRule(sql, "the statement", error);
     }
 
-    if (out.stmtType == kStmtSelect || ddl) {
+    if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
+        ddl) {
         std::string why;
         if (!outerJoins(e.toks, why))
             return noRule(sql, why, error);

@@ -60,8 +60,8 @@ TEST(DbRowLockEnable, RegistrationChecksInOrder) {
         LONG flags;
         int enabled, code;
     } cases[] = {
-        {5, kLockable, 1, 0},      {0, kLockable, 0, -219},       {5, 0x3, 0, -224},
-        {5, 0x20 | 0x2, 0, -186},  {5, 0x20 | 0x1, 0, -169},      {-1, 0, 0, -219},
+        {5, kLockable, 1, 0},       {0, kLockable, 0, -219},  {5, 0x3, 0, -224},
+        {5, 0x20 | 0x2, 0, -186},   {5, 0x20 | 0x1, 0, -169}, {-1, 0, 0, -219},
         {5, kLockable | 0x8, 1, 0},
     };
     for (const auto& k : cases) {
@@ -280,6 +280,43 @@ TEST_F(TwoUsers, BufferedLocksGoInBatches) {
     ASSERT_EQ(db_transaction_commit(alice.get()), 0);
     EXPECT_EQ(DB_row_lock_flush(b.s), -49);
     EXPECT_EQ(b->rowlock_pending, 1);
+}
+
+// A multiversioned table: rows are those of the base table not deleted in
+// the state's lineage, and those of its adds table written in the lineage.
+TEST_F(TwoUsers, VersionedRowsByTheStateLineage) {
+    _ZE_Registration v = registration(9102, kLockable | 0x8);
+    run(alice, "DROP TABLE A9102");
+    run(alice, "DROP TABLE D9102");
+    run(alice, "DROP TABLE L9102");
+    ASSERT_EQ(run(alice, "CREATE TABLE A9102 (OBJECTID INTEGER NOT NULL, NAME NVARCHAR2(20), "
+                         "ZEL_STATE_ID INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(run(alice, "CREATE TABLE D9102 (ZEL_STATE_ID INTEGER NOT NULL, ZEL_DELETES_ROW_ID "
+                         "INTEGER NOT NULL, DELETED_AT INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(run(alice, "INSERT INTO A9102 VALUES (401, 'a', 1)"), 0);
+    ASSERT_EQ(run(alice, "INSERT INTO A9102 VALUES (402, 'b', 9)"), 0);
+    ASSERT_EQ(run(alice, "INSERT INTO D9102 VALUES (0, 2, 1)"), 0);
+    ASSERT_EQ(DB_row_lock_table_create(alice.get(), &v), 0);
+    ASSERT_EQ(DB_row_lock_init(a.s, &v, 0, 2, 0, DB_RL_LOCK_ON_UPDATE), 0);
+    int32_t failed = 0;
+    const int32_t live[] = {1, 401};
+    ASSERT_EQ(DB_row_lock_add(a.s, 2, live, 3, u"0,1", &failed), 0);
+    const int32_t deleted[] = {2};
+    EXPECT_EQ(DB_row_lock_add(a.s, 1, deleted, -1, nullptr, &failed), -22);
+    EXPECT_EQ(failed, 2);
+    const int32_t other_state[] = {3, 402};
+    EXPECT_EQ(DB_row_lock_add(a.s, 2, other_state, -1, nullptr, &failed), -22);
+    EXPECT_EQ(failed, 402);
+    EXPECT_EQ(locks(a), (std::vector<std::string>{"1:ALICE", "401:ALICE"}));
+    // Under a state whose lineage holds state 9, row 402 is there.
+    ASSERT_EQ(DB_row_lock_add(a.s, 1, other_state + 1, 10, u"0,9", &failed), 0);
+    EXPECT_EQ(locks(a).size(), 3u);
+    db_transaction_rollback(alice.get());
+    run(alice, "DROP TABLE A9102");
+    run(alice, "DROP TABLE D9102");
+    DB_row_lock_table_drop(alice.get(), &v);
 }
 
 } // namespace dbrowlock_test

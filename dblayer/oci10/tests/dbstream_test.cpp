@@ -22,10 +22,10 @@
 #include "dbutil.h"
 #include "dbvalue.h"
 #include "sql_string.h"
-#include "zelconfig.h"
-#include "zellayer.h"
-#include "zeldata.h"
 #include "zelalloc.h"
+#include "zelconfig.h"
+#include "zeldata.h"
+#include "zellayer.h"
 #include "zelrecords.h"
 #include "zelwstr.h"
 
@@ -472,16 +472,25 @@ TEST(DbValueSlots, SlotSizesByTypeAndRefusedTypes) {
         int tail;
         int bytes, error;
     } cases[] = {
-        {ZE_INT16_TYPE, 0, 0, 8, 0},   {ZE_INT32_TYPE, 0, 0, 8, 0},
-        {ZE_FLOAT32_TYPE, 0, 0, 8, 0}, {ZE_FLOAT64_TYPE, 0, 0, 8, 0},
+        {ZE_INT16_TYPE, 0, 0, 8, 0},
+        {ZE_INT32_TYPE, 0, 0, 8, 0},
+        {ZE_FLOAT32_TYPE, 0, 0, 8, 0},
+        {ZE_FLOAT64_TYPE, 0, 0, 8, 0},
         {ZE_STRING_TYPE, 10, 0, 48, 0}, // 42 bytes rounded up
-        {ZE_NSTRING_TYPE, 1, 0, 8, 0},  {ZE_DATE_TYPE, 0, 0, 8, 0},
-        {ZE_SHAPE_TYPE, 0, 0, 144, 0},  {ZE_SHAPE_TYPE, 0, 1, 712, 0},
-        {ZE_RASTER_TYPE, 0, 0, 176, 0}, {ZE_XML_TYPE, 0, 0, 24, 0},
-        {ZE_INT64_TYPE, 0, 0, 24, 0},   {ZE_UUID_TYPE, 0, 0, 80, 0},
-        {ZE_BLOB_TYPE, 0, 0, 16, 0},    {ZE_CLOB_TYPE, 0, 0, 16, 0},
-        {ZE_NCLOB_TYPE, 0, 0, 16, 0},   {0, 0, 0, 0, -114},
-        {16, 0, 0, 0, -114},            {ZE_STRING_TYPE, 100000, 0, 0, -56},
+        {ZE_NSTRING_TYPE, 1, 0, 8, 0},
+        {ZE_DATE_TYPE, 0, 0, 8, 0},
+        {ZE_SHAPE_TYPE, 0, 0, 144, 0},
+        {ZE_SHAPE_TYPE, 0, 1, 712, 0},
+        {ZE_RASTER_TYPE, 0, 0, 176, 0},
+        {ZE_XML_TYPE, 0, 0, 24, 0},
+        {ZE_INT64_TYPE, 0, 0, 24, 0},
+        {ZE_UUID_TYPE, 0, 0, 80, 0},
+        {ZE_BLOB_TYPE, 0, 0, 16, 0},
+        {ZE_CLOB_TYPE, 0, 0, 16, 0},
+        {ZE_NCLOB_TYPE, 0, 0, 16, 0},
+        {0, 0, 0, 0, -114},
+        {16, 0, 0, 0, -114},
+        {ZE_STRING_TYPE, 100000, 0, 0, -56},
     };
     for (const Case& k : cases) {
         ZE_COLUMN_DEFW d = def(u"C", k.type, k.size);
@@ -525,12 +534,12 @@ TEST(DbValueSlots, EveryColumnTypeBoundAndWritten) {
     Stream st;
     ASSERT_EQ(DB_stream_init(&st.s, c.get(), nullptr, label("v"), spec(100, 50000)), 0);
     ZE_COLUMN_DEFW defs[] = {
-        def(u"I16", ZE_INT16_TYPE, 5),    def(u"I32", ZE_INT32_TYPE, 10),
-        def(u"F32", ZE_FLOAT32_TYPE, 0),  def(u"F64", ZE_FLOAT64_TYPE, 0),
-        def(u"S", ZE_STRING_TYPE, 10),    def(u"NS", ZE_NSTRING_TYPE, 10),
-        def(u"D", ZE_DATE_TYPE, 0),       def(u"I64", ZE_INT64_TYPE, 0),
-        def(u"U", ZE_UUID_TYPE, 38),      def(u"B", ZE_BLOB_TYPE, 0),
-        def(u"R", ZE_RASTER_TYPE, 0),     def(u"X", ZE_XML_TYPE, 0),
+        def(u"I16", ZE_INT16_TYPE, 5),   def(u"I32", ZE_INT32_TYPE, 10),
+        def(u"F32", ZE_FLOAT32_TYPE, 0), def(u"F64", ZE_FLOAT64_TYPE, 0),
+        def(u"S", ZE_STRING_TYPE, 10),   def(u"NS", ZE_NSTRING_TYPE, 10),
+        def(u"D", ZE_DATE_TYPE, 0),      def(u"I64", ZE_INT64_TYPE, 0),
+        def(u"U", ZE_UUID_TYPE, 38),     def(u"B", ZE_BLOB_TYPE, 0),
+        def(u"R", ZE_RASTER_TYPE, 0),    def(u"X", ZE_XML_TYPE, 0),
     };
     const int n = 12;
     ASSERT_EQ(db_value_area_init(st.s, defs, n, 1, 0), 0);
@@ -568,8 +577,18 @@ TEST(DbValueSlots, EveryColumnTypeBoundAndWritten) {
     uint8_t xml[20] = {};
     int32_t xml_id = 88;
     std::memcpy(xml, &xml_id, 4);
-    void* values[] = {&i16, &i32, &f32, &f64, const_cast<char16_t*>(s), const_cast<char16_t*>(ns),
-                      &d,   &i64, const_cast<char16_t*>(u), &blob, raster, xml};
+    void* values[] = {&i16,
+                      &i32,
+                      &f32,
+                      &f64,
+                      const_cast<char16_t*>(s),
+                      const_cast<char16_t*>(ns),
+                      &d,
+                      &i64,
+                      const_cast<char16_t*>(u),
+                      &blob,
+                      raster,
+                      xml};
     int16_t inds[n];
     for (int16_t& i : inds)
         i = DB_VALUE_SET;
@@ -591,13 +610,13 @@ TEST(DbValueSlots, EveryColumnTypeBoundAndWritten) {
     DB_SDA_DEF q;
     db_sda_init(c.get(), &q);
     q.ndfn_cols = 1;
-    ASSERT_EQ(
-        db_sda_prepare_stmt(
-            &q, u"SELECT I16 || '|' || I32 || '|' || F32 || '|' || F64 || '|' || S || '|' || NS "
-                u"|| '|' || TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS') || '|' || I64 || '|' || U || '|' "
-                u"|| R || '|' || X FROM STREAM_VALUES "
-                u"ORDER BY I16"),
-        0);
+    ASSERT_EQ(db_sda_prepare_stmt(
+                  &q,
+                  u"SELECT I16 || '|' || I32 || '|' || F32 || '|' || F64 || '|' || S || '|' || NS "
+                  u"|| '|' || TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS') || '|' || I64 || '|' || U || '|' "
+                  u"|| R || '|' || X FROM STREAM_VALUES "
+                  u"ORDER BY I16"),
+              0);
     WCHAR text[256] = {};
     int16_t ind = 0;
     uint16_t len = 0;
