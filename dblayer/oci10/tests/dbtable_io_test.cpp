@@ -6,6 +6,8 @@
 #include "DbTestEnv.h"
 #include "InstanceTestEnv.h"
 #include "dbcoldesc.h"
+#include "dbsql_io_describe.h"
+#include "dbstream.h"
 #include "dbtable_io.h"
 
 #include <algorithm>
@@ -19,8 +21,10 @@
 #include "dbget_layer.h"
 #include "dbinstance_list.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbs_upgrade.h"
 #include "zelalloc.h"
+#include "zellayer.h"
 #include "zelschema.h"
 
 namespace {
@@ -774,4 +778,129 @@ TEST(TableList, TheUserIsBoundAndTheFormFollowsThePrivileges) {
         }
     }
     DB_instance_scan_free(c.get());
+}
+
+// ---- Describe of a SQL stream ------------------------------------------------------------------
+
+namespace {
+
+struct DescribedStream {
+    _DB_StreamRecord* s = nullptr;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    _ZE_LayerRecord** layers = nullptr;
+    DescribedStream(_DB_ConnectionRecord* c, const char16_t* sql) {
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 100;
+        spec.attribute_bytes = 50000;
+        DB_STREAM_LABEL label{};
+        EXPECT_EQ(DB_stream_init(&s, c, c->session_user, label, spec), 0);
+        if (s)
+            EXPECT_EQ(db_stream_prepare_stmt(s, &s->sda, sql), 0);
+    }
+    int describe(const _ZE_Registration* reg) {
+        std::free(defs);
+        std::free(layers);
+        defs = nullptr;
+        layers = nullptr;
+        return DB_stream_describe_sql(s, reg, &count, &defs, &layers);
+    }
+    ~DescribedStream() {
+        std::free(defs);
+        std::free(layers);
+        if (s) {
+            DB_stream_free(s);
+            std::free(s);
+        }
+    }
+};
+
+} // namespace
+
+// A SQL stream's select described: the same definitions as the table's,
+// the registration's row-id column typed once, the layer's shape column
+// typed with its layer, the join plan's columns hidden.
+TEST(StreamDescribe, SelectsDescribeAsTheClientSeesThem) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(connectTableRole(c, "alice"));
+    KeptStatements kept{c.get()};
+    DB_table_drop(c.get(), u"STREAM_T");
+    ZE_COLUMN_DEFW cols[] = {
+        tableColumn(u"ID", ZE_INT32_TYPE, 0, 0, 0), tableColumn(u"NAME", ZE_NSTRING_TYPE, 20),
+        tableColumn(u"SHAPE", ZE_INT32_TYPE), tableColumn(u"AMOUNT", ZE_FLOAT64_TYPE, 12, 2),
+        tableColumn(u"BORN", ZE_DATE_TYPE)};
+    ASSERT_EQ(DB_table_create(c.get(), u"stream_t", 5, cols, nullptr, 0), 0);
+    int16_t tableCount = 0;
+    ZE_COLUMN_DEFW* table = nullptr;
+    ASSERT_EQ(DB_table_describe(c.get(), u"stream_t", nullptr, &tableCount, &table), 0);
+
+    {
+        DescribedStream d(c.get(), u"SELECT * FROM stream_t");
+        ASSERT_EQ(d.describe(nullptr), 0);
+        ASSERT_EQ(d.count, 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(std::memcmp(&d.defs[i], &table[i], sizeof table[i]), 0) << i;
+            EXPECT_EQ(d.layers[i], nullptr);
+        }
+        EXPECT_EQ(d.s->described_columns, 5);
+        EXPECT_EQ(d.s->column_types[1], 5); // the string fetched as text
+        EXPECT_EQ(d.s->column_sizes[1], 21);
+        EXPECT_EQ(d.s->column_types[4], 12); // the date as a 7-byte date
+    }
+    {
+        // The row-id column of an engine-maintained registration: type 1
+        // for the first of that name only.
+        _ZE_Registration reg;
+        std::memset(&reg, 0, sizeof reg);
+        reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_ENGINE;
+        std::memcpy(reg.rowid_column, u"ID", sizeof(u"ID"));
+        DescribedStream d(c.get(), u"SELECT id, name, id FROM stream_t");
+        ASSERT_EQ(d.describe(&reg), 0);
+        ASSERT_EQ(d.count, 3);
+        EXPECT_EQ(d.defs[0].row_id_type, 1);
+        EXPECT_EQ(d.defs[1].row_id_type, 3);
+        EXPECT_EQ(d.defs[2].row_id_type, 3);
+        reg.flags = DB_REG_HAS_ROWID;
+        ASSERT_EQ(d.describe(&reg), 0);
+        EXPECT_EQ(d.defs[0].row_id_type, 2);
+    }
+    {
+        // The layer's spatial column is the shape column.
+        _ZE_LayerRecord layer;
+        std::memset(&layer, 0, sizeof layer);
+        std::memcpy(layer.spatial_column, u"SHAPE", sizeof(u"SHAPE"));
+        std::memcpy(layer.table, u"STREAM_T", sizeof(u"STREAM_T"));
+        DescribedStream d(c.get(), u"SELECT id, shape FROM stream_t");
+        d.s->layer = &layer;
+        ASSERT_EQ(d.describe(nullptr), 0);
+        ASSERT_EQ(d.count, 2);
+        EXPECT_EQ(d.defs[1].zel_type, ZE_SHAPE_TYPE);
+        EXPECT_EQ(d.defs[1].size, 0);
+        EXPECT_EQ(d.layers[1], &layer);
+        EXPECT_EQ(d.layers[0], nullptr);
+        // A join plan hides its five feature-join columns, six with the
+        // layer's extra join flag.
+        DescribedStream j(c.get(),
+                          u"SELECT id, name, 1 AS f1, 2 AS f2, 3 AS f3, 4 AS f4, 5 AS f5, 6 AS f6 "
+                          u"FROM stream_t");
+        j.s->layer = &layer;
+        j.s->query_plan = 2;
+        ASSERT_EQ(j.describe(nullptr), 0);
+        EXPECT_EQ(j.count, 3);
+        layer.eflags = 0x200000;
+        ASSERT_EQ(j.describe(nullptr), 0);
+        EXPECT_EQ(j.count, 2);
+        EXPECT_EQ(j.s->described_columns, 2);
+        d.s->layer = nullptr;
+        j.s->layer = nullptr;
+    }
+    {
+        DescribedStream d(c.get(), u"DELETE FROM stream_t");
+        EXPECT_EQ(d.describe(nullptr), -112);
+        EXPECT_EQ(d.count, 0);
+        EXPECT_EQ(d.defs, nullptr);
+    }
+    ZES_free(table);
+    EXPECT_EQ(DB_table_drop(c.get(), u"stream_t"), 0);
 }

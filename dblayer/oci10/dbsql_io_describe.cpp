@@ -1,0 +1,139 @@
+// The describe of a SQL stream (see dbsql_io_describe.h).
+
+#include "dbsql_io_describe.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbcoldesc.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbs_registry.h"
+#include "dbstream.h"
+#include "zelalloc.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum {
+    kJoinPlan = 2,               // the join plan appends the feature-join columns
+    kJoinColumns = 5,            //   five of them,
+    kExtraJoinFlag = 0x200000,   //   six with this layer flag
+    kTypedRegistration = 0x2044, // registrations whose columns get typed here
+};
+
+// The statement the stream runs: a predefined query's cached one, else
+// the main statement.
+DB_SDA_DEF* describedStatement(_DB_StreamRecord* s) {
+    if (s->predefined_query && s->pdq_sda)
+        return s->pdq_sda;
+    return &s->sda;
+}
+
+} // namespace
+
+int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registration, SHORT* count,
+                           ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
+    if (!s || !s->conn || !count || !defs)
+        return ZE_INVALID_POINTER;
+    db_clear_zel_error(s->conn);
+    DB_stream_clear_xerr(s);
+    *defs = nullptr;
+    *count = 0;
+    if (layers)
+        *layers = nullptr;
+    s->described_columns = 0;
+
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* d = nullptr;
+    int32_t* sizes = nullptr;
+    int32_t* types = nullptr;
+    int rc = db_describe_select(s->conn, s, describedStatement(s), &n, &d, &sizes, &types);
+    if (rc != 0)
+        return rc;
+
+    // The join plan's feature-join columns are the stream's, not the
+    // caller's.
+    if (s->query_plan == kJoinPlan && !s->union_select) {
+        const int hidden =
+            kJoinColumns + ((s->layer && (s->layer->eflags & kExtraJoinFlag)) ? 1 : 0);
+        n = static_cast<int16_t>(n > hidden ? n - hidden : 0);
+    }
+
+    auto* mine = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));
+    auto* out = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));
+    auto* kinds = static_cast<uint16_t*>(ZES_calloc(n ? n : 1, sizeof(uint16_t)));
+    _ZE_LayerRecord** l = nullptr;
+    if (layers)
+        l = static_cast<_ZE_LayerRecord**>(ZES_calloc(n ? n : 1, sizeof *l));
+    if (!mine || !out || !kinds || (layers && !l)) {
+        ZES_free(mine);
+        ZES_free(out);
+        ZES_free(kinds);
+        ZES_free(l);
+        ZES_free(d);
+        ZES_free(sizes);
+        ZES_free(types);
+        return ZE_OUT_OF_SVMEM;
+    }
+
+    // Row ids: the registration's row-id column (the first of that name)
+    // is the engine's or the user's; every other column is none.
+    const bool hasRowId = registration && (registration->flags & DB_REG_HAS_ROWID);
+    bool rowIdSeen = false;
+    for (int i = 0; i < n; ++i) {
+        d[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+        if (hasRowId && !rowIdSeen &&
+            ZES_wstrcmp(d[i].column_name, registration->rowid_column) == 0) {
+            d[i].row_id_type = (registration->flags & DB_REG_ROWID_ENGINE)
+                                   ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL
+                                   : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER;
+            rowIdSeen = true;
+        }
+    }
+
+    // The layer's shape column becomes ZE_SHAPE, with the stream's layer.
+    if (!registration || (registration->flags & kTypedRegistration)) {
+        for (int i = 0; i < n && s->layer; ++i) {
+            const int32_t t = d[i].zel_type;
+            if (t != ZE_INT32_TYPE && t != ZE_SHAPE_TYPE && t != ZE_RASTER_TYPE)
+                continue;
+            if (ZES_wstrcasecmp(d[i].column_name, s->layer->spatial_column) != 0)
+                continue;
+            d[i].zel_type = ZE_SHAPE_TYPE;
+            d[i].size = 0;
+            d[i].decimal_digits = 0;
+            if (l)
+                l[i] = s->layer;
+            break;
+        }
+    }
+
+    std::memcpy(mine, d, sizeof(ZE_COLUMN_DEFW) * n);
+    std::memcpy(out, d, sizeof(ZE_COLUMN_DEFW) * n);
+    for (int i = 0; i < n; ++i)
+        kinds[i] = static_cast<uint16_t>(types[i]);
+    ZES_free(d);
+    ZES_free(types);
+
+    // The stream's copy: definitions, fetch sizes and types.
+    ZES_free(s->column_defs);
+    s->column_defs = mine;
+    s->column_def_count = n;
+    if (!s->cached_cursor) {
+        ZES_free(s->column_sizes);
+        ZES_free(s->column_types);
+    }
+    s->column_sizes = sizes;
+    s->column_types = kinds;
+    s->described_columns = n;
+
+    *defs = out;
+    *count = n;
+    if (layers)
+        *layers = l;
+    return 0;
+}
