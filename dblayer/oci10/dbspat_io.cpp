@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbregistry_io.h"
+#include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
@@ -150,19 +151,25 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     // set-up does not join yet.
     if (log_file != nullptr)
         return DB_LOG_FILE_NOT_SUPPORTED;
-    // Row locks: the table must allow them; its row-lock table, its name
-    // and its row-id column are kept for the statement.
+    // Row locks: the table must allow them; the row-lock state is set up
+    // and the row-lock table, the table and its row-id column are kept for
+    // the statement.
     stream->rowlock_names_set = 0;
     if (stream->rowlock_mask & ROW_LOCK_BITS) {
         if (!registered)
             return DB_TABLE_NOT_REGISTERED;
-        if (!(registration.flags & DB_REG_ROW_LOCKS) || !(registration.flags & DB_REG_HAS_ROWID) ||
-            registration.rowid_column[0] == 0)
+        if (!DB_row_lock_is_enable(&registration, nullptr))
             return DB_ROW_LOCKS_NOT_ALLOWED;
-        if (ZES_wsprintf(stream->rowlock_table, "%U.L%d", registration.owner,
-                         static_cast<int>(registration.id)) < 0 ||
-            ZES_wsprintf(stream->rowlock_queried_table, "%U.%U", registration.owner,
-                         registration.table) < 0 ||
+        rc = DB_row_lock_init(stream, &registration, 1, 0, DB_RL_BATCH_MAX, 0);
+        if (rc != 0)
+            return rc;
+        const bool owner = registration.owner[0] != 0;
+        if (db_make_row_lock_table_name(
+                registration.id, registration.owner, stream->rowlock_table,
+                static_cast<int>(sizeof stream->rowlock_table / sizeof(WCHAR))) != 0 ||
+            (owner ? ZES_wsprintf(stream->rowlock_queried_table, "%U.%U", registration.owner,
+                                  registration.table)
+                   : ZES_wsprintf(stream->rowlock_queried_table, "%U", registration.table)) < 0 ||
             ZES_wsprintf(stream->rowlock_rowid_column, "%U", registration.rowid_column) < 0)
             return ZE_INVALID_PARAM_VALUE;
         stream->rowlock_names_set = 1;

@@ -48,22 +48,17 @@ struct Query {
     ~Query() { ZES_queryinfo_clear(&info); }
 };
 
-// A stream of the connection as DB_stream_init leaves it for a query (the
-// fields the set-up reads), released with everything the set-up made.
+// A stream of the connection, set up and freed by the stream calls.
 struct Stream {
-    _DB_StreamRecord* s = static_cast<_DB_StreamRecord*>(std::calloc(1, sizeof(_DB_StreamRecord)));
+    _DB_StreamRecord* s = nullptr;
     explicit Stream(_DB_ConnectionRecord* conn) {
-        s->conn = conn;
-        s->keyset_id = -1;
-        s->query_plan = 5;
-        s->shape_position = -1;
+        DB_STREAM_LABEL label{};
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
+                                 db_stream_spec_from_config(nullptr)),
+                  0);
     }
     ~Stream() {
-        db_sda_free(&s->sda);
-        std::free(s->select_text);
-        std::free(s->from_text);
-        std::free(s->where_text);
-        db_free_queryinfo(s);
+        DB_stream_free(s);
         std::free(s);
     }
     _DB_StreamRecord* operator->() { return s; }
@@ -648,7 +643,7 @@ TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
                 return -220;
             *reg = _ZE_Registration{};
             reg->id = 77;
-            reg->flags = 0x1 | 0x20;
+            reg->flags = 0x1 | 0x2 | 0x20;
             std::char_traits<char16_t>::copy(reg->owner, u"POSTGRES", 9);
             std::char_traits<char16_t>::copy(reg->table, u"Q_ROADS", 8);
             std::char_traits<char16_t>::copy(reg->rowid_column, u"ID", 3);
