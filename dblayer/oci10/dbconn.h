@@ -364,6 +364,9 @@ struct _DB_ConnectionRecord {
     int32_t autocommit_interval; // AUTOCOMMIT; 0 or less: none inside a user transaction
     int32_t autocommit_count;    // operations counted since the last automatic commit
 
+    // ---- Instance stamps seen by this connection (dbs_tlm) ----
+    struct DB_InstanceStamp* instance_stamps; // freed with the connection
+
     // ---- Catalogue: layers cache, XML and raster column caches, keyset
     //      table, registry and time-last-modified lists (later) ----
 

@@ -25,3 +25,17 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* stamps
 // table: "owner.NAME" (the owner defaults to the current user). Only the
 // instance administrator's tables carry stamps: -37 for another owner.
 int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t time);
+
+// ---- Instance stamps (several engine instances in one database) -------------
+// Moves the stamp of the instance's row of ZEL.INSTANCES forward: the given
+// time when it is later than the stored one, else the stored time plus one
+// second; written and committed in a transaction of its own. 0 or the
+// package convention's code (-51 with the DBMS error recorded).
+int DBS_instance_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* instance_name,
+                                        int32_t time);
+// Reloads the table registry list of every other instance whose stamp moved
+// since this connection last looked (every one the first time). 0; -37
+// without ZEL.INSTANCES; -51; -12; a registry load's failure.
+int DBS_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn);
+// Frees the connection's list of seen instance stamps.
+void DBS_instance_stamps_free(_DB_ConnectionRecord* conn);

@@ -2,15 +2,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinit.h"
+#include "dbmisc_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbs_tlm.h"
 #include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelschema.h"
 #include "zelwstr.h"
 
 using dbadm::sqlf;
@@ -290,7 +295,34 @@ const DB_RegistryNode* DB_instance_registry_find(_DB_ConnectionRecord* conn,
     return nullptr;
 }
 
+int DB_instance_tlm_touch(_DB_ConnectionRecord* conn, const WCHAR* instance_name) {
+    if (conn == nullptr || instance_name == nullptr)
+        return ZE_INVALID_POINTER;
+    removeNode(conn, instance_name);
+    if (std::getenv("ZELNOFLAGGING") != nullptr)
+        return 0;
+    LONG now = 0;
+    int rc = DB_dbms_current_time(conn, &now);
+    if (rc != 0)
+        return rc;
+    return DBS_instance_time_last_modified_set(conn, instance_name, static_cast<int32_t>(now));
+}
+
+int DB_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const int32_t now = static_cast<int32_t>(std::time(nullptr));
+    if (std::getenv("ZELNOFLAGGING") != nullptr)
+        return now;
+    const int32_t interval = conn->server_config != nullptr ? conn->server_config->tlm_interval : 0;
+    if (now - conn->tlm_refreshed_at >= interval &&
+        DBS_instance_time_last_modified_refresh(conn) == 0)
+        conn->tlm_refreshed_at = now;
+    return 0;
+}
+
 void DB_instance_registry_free(_DB_ConnectionRecord* conn) {
+    DBS_instance_stamps_free(conn);
     while (conn->registry_list) {
         DB_RegistryNode* n = conn->registry_list;
         conn->registry_list = n->next;

@@ -44,3 +44,11 @@ const DB_RegistryNode* DB_instance_registry_find(_DB_ConnectionRecord* conn,
                                                  const WCHAR* instance_name);
 // Frees the whole list (the connection's close calls it).
 void DB_instance_registry_free(_DB_ConnectionRecord* conn);
+// Drops the instance's registry node and (unless ZELNOFLAGGING is set)
+// moves its stamp forward to the DBMS's time: 0 or the write's code.
+int DB_instance_tlm_touch(_DB_ConnectionRecord* conn, const WCHAR* instance_name);
+// Refreshes the other instances' registries once the server
+// configuration's TLMINTERVAL has passed since the last refresh: 0; with
+// ZELNOFLAGGING set the current time (the caller then checks the tables
+// directly). A failed refresh is tried again at the next call.
+int DB_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn);

@@ -239,6 +239,14 @@ class BlockCompiler {
                 out_ += " ";
                 continue;
             }
+            // Oracle divides exactly (1/86400 is a second as a fraction of a
+            // day); PostgreSQL truncates a division of integers, so the
+            // left operand is taken as numeric.
+            if (t.kind == TokKind::Symbol && t.text == "/") {
+                out_ += "::numeric / ";
+                ++i_;
+                continue;
+            }
             if (isWord(t, "SQLCODE")) {
                 out_ += "oracompat.sqlcode(SQLSTATE) ";
                 ++i_;

@@ -3,6 +3,8 @@
 // test cluster.
 
 #include "InstanceTestEnv.h"
+#include "dbinstance_list.h"
+#include "dbs_tlm.h"
 #include "dbs_upgrade.h"
 
 using namespace insttest;
@@ -71,5 +73,76 @@ TEST(RegistryList, AnInstancesTablesAreLoadedAndReloaded) {
     EXPECT_EQ(node->entries->next, nullptr);
     DB_instance_registry_free(c.get());
     EXPECT_EQ(c->registry_list, nullptr);
+    EXPECT_EQ(run("DROP TABLE alice.table_registry"), 0);
+}
+
+// Instance stamps: a touch moves the stamp forward (one second past the
+// stored one when the clock has not passed it);
+// a refresh loads the registries of the other instances whose stamp moved,
+// and of those it has not seen yet.
+TEST(InstanceStamps, ATouchMovesTheStampAndARefreshReloadsWhatMoved) {
+    ORA_NEED_PG();
+    startWithout({"TABLE zel.instances", "SEQUENCE zel.instance_id_generator",
+                  "TABLE alice.table_registry"});
+    Layer c, alice;
+    ASSERT_TRUE(connectAs(c, "zel"));
+    ASSERT_TRUE(connectAs(alice, "alice"));
+    Storage storage;
+    ASSERT_EQ(DB_instance_instances_table_create(c.get(), storage.p), 0);
+    ASSERT_EQ(DB_sp_instances_def_insert(c.get()), 0);
+    ASSERT_EQ(DB_sp_instances_def_insert(alice.get()), 0);
+    db_transaction_commit(c.get());
+    db_transaction_commit(alice.get());
+    ASSERT_EQ(run("CREATE TABLE alice.table_registry (table_name nvarchar2(160), owner "
+                  "nvarchar2(32))"),
+              0);
+    ASSERT_EQ(run("GRANT SELECT ON alice.table_registry TO zel"), 0);
+    ASSERT_EQ(run("INSERT INTO alice.table_registry VALUES ('PARCELS', 'ALICE')"), 0);
+
+    // A stamp in the future stays the later one: the touch adds a second.
+    ASSERT_TRUE(raw("UPDATE zel.instances SET time_last_modified = TIMESTAMP '2100-01-01 "
+                    "00:00:00' WHERE instance_name = 'ALICE'"));
+    ASSERT_EQ(DB_instance_tlm_touch(alice.get(), u"ALICE"), 0);
+    // (The block is its own transaction on the DBMS; the driver runs it in
+    // the session's open transaction, which the caller commits.)
+    db_transaction_commit(alice.get());
+    EXPECT_EQ(one("SELECT to_char(time_last_modified, 'YYYY-MM-DD HH24:MI:SS') FROM "
+                  "zel.instances WHERE instance_name = 'ALICE'"),
+              "2100-01-01 00:00:01");
+
+    // The first refresh loads the other instance's registry, a second one
+    // with the stamp unchanged loads nothing.
+    ASSERT_EQ(DBS_instance_time_last_modified_refresh(c.get()), 0);
+    const DB_RegistryNode* node = DB_instance_registry_find(c.get(), u"ALICE");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->entries, nullptr);
+    EXPECT_EQ(std::u16string(node->entries->table), u"PARCELS");
+    EXPECT_EQ(DB_instance_registry_find(c.get(), u"ZEL"), nullptr); // its own is not listed
+    ASSERT_EQ(run("INSERT INTO alice.table_registry VALUES ('ROADS', 'ALICE')"), 0);
+    ASSERT_EQ(DBS_instance_time_last_modified_refresh(c.get()), 0);
+    node = DB_instance_registry_find(c.get(), u"ALICE");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->entries->next, nullptr); // not reloaded
+    // After the other instance's touch the next refresh reloads it.
+    ASSERT_EQ(DB_instance_tlm_touch(alice.get(), u"ALICE"), 0);
+    db_transaction_commit(alice.get());
+    ASSERT_EQ(DBS_instance_time_last_modified_refresh(c.get()), 0);
+    node = DB_instance_registry_find(c.get(), u"ALICE");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->entries, nullptr);
+    EXPECT_NE(node->entries->next, nullptr);
+
+    // The interval of the configuration spaces the refreshes; without
+    // flagging the caller is told to look for itself.
+    ::setenv("ZELNOFLAGGING", "1", 1);
+    EXPECT_NE(DB_instance_time_last_modified_refresh(c.get()), 0);
+    EXPECT_EQ(DB_instance_tlm_touch(alice.get(), u"ALICE"), 0);
+    ::unsetenv("ZELNOFLAGGING");
+    EXPECT_EQ(DB_instance_time_last_modified_refresh(c.get()), 0);
+    EXPECT_GT(c->tlm_refreshed_at, 0);
+
+    DB_instance_registry_free(c.get());
+    DB_instance_registry_free(alice.get());
+    EXPECT_EQ(c->instance_stamps, nullptr);
     EXPECT_EQ(run("DROP TABLE alice.table_registry"), 0);
 }

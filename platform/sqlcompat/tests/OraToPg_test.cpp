@@ -401,6 +401,10 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "'ALTER SESSION SET SQL_TRACE = FALSE'; EXECUTE IMMEDIATE 'UPDATE t SET a = ''x'''; END;",
          "BEGIN\nEXECUTE 'DROP TABLE zel.t1 CASCADE';\nNULL;\nEXECUTE 'UPDATE t SET a = "
          "''x''';\nEND"},
+        // Division is exact, as in Oracle: a second as a fraction of a day.
+        {"DECLARE a_second NUMBER := 1/(24 * 60 * 60); BEGIN :d := :d + a_second; END;",
+         "DECLARE\na_second numeric := 1 ::numeric / ( 24 * 60 * 60 ) ;\nBEGIN\n\"d\" := "
+         "\"d\" + a_second ;\nEND"},
         {"BEGIN RAISE_APPLICATION_ERROR(-20037, 'bad'); END;",
          "BEGIN\nCALL RAISE_APPLICATION_ERROR( - 20037 , 'bad' ) ;\nEND"},
         // A function that also hands values back through OUT arguments.

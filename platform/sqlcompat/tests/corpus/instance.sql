@@ -223,3 +223,7 @@ SELECT spatial_column FROM POSTGRES.LAYERS WHERE table_name = :table_name AND ow
 /
 SELECT layer_id FROM  POSTGRES.layers where rownum=1
 /
+DECLARE PRAGMA AUTONOMOUS_TRANSACTION; CURSOR check_tlm_cursor (check_schema_name  IN  NVARCHAR2) IS SELECT time_last_modified FROM   ZEL.instances WHERE  instance_name = check_schema_name FOR UPDATE; passed_time_last_modified  DATE := :time_last_modified; found_time_last_modified   DATE; new_time_last_modified     DATE; passed_schema_name         NVARCHAR2(30) := :schema_name; a_second                   NUMBER := 1/(24 * 60 * 60); BEGIN /* VelZEL plsql */ OPEN check_tlm_cursor (passed_schema_name); FETCH check_tlm_cursor INTO found_time_last_modified; CLOSE check_tlm_cursor;IF passed_time_last_modified > found_time_last_modified THEN new_time_last_modified := passed_time_last_modified; ELSE new_time_last_modified := found_time_last_modified + a_second; END IF; UPDATE ZEL.instances SET    time_last_modified = new_time_last_modified WHERE  instance_name = passed_schema_name; COMMIT; :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; ROLLBACK; END;
+/
+SELECT instance_name,time_last_modified FROM   postgres.instances WHERE instance_name <> 'ZEL'
+/
