@@ -137,12 +137,15 @@ class ListenerRun {
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
             ADD_FAILURE() << "no bin link";
         port_ = std::to_string(freeLoopbackPort());
-        // The servers reach the program's database on the cluster's socket.
+        // The servers reach the program's database on the cluster's socket
+        // (and no connect alias of the environment leads them elsewhere).
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "PGDATABASE=", 11) != 0)
+            if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
+                std::strncmp(*e, "TWO_TASK=", 9) != 0)
                 env.push_back(*e);
         env.push_back("PGDATABASE=" + oratest::PgTestDb::get().database);
+        env.push_back("PGHOST=" + oratest::PgTestDb::get().host);
         std::vector<const char*> envp;
         for (const std::string& e : env)
             envp.push_back(e.c_str());
@@ -397,6 +400,12 @@ TEST_P(SvListener, TwoClientProcesses) {
 // A server killed outright leaves its process row and its locks; the next
 // server to start purges them.
 TEST_P(SvListener, KilledServerIsPurgedByTheNextStart) {
+    auto zelSessions = [] {
+        return rows("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND "
+                    "usename = 'zel'")
+            .size();
+    };
+    const size_t before = zelSessions();
     Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
     ASSERT_EQ(a.rc, 0) << a.err.zel_error;
     const pid_t killed = a.c->server_pid;
@@ -415,11 +424,7 @@ TEST_P(SvListener, KilledServerIsPurgedByTheNextStart) {
     ASSERT_TRUE(eventually([&] { return !alive(killed); }));
     // Its database session ends with it (and with the session the lock
     // that marks the connection alive).
-    ASSERT_TRUE(eventually([&] {
-        return rows("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND "
-                    "usename = 'zel'")
-            .empty();
-    }));
+    ASSERT_TRUE(eventually([&] { return zelSessions() <= before; }));
     EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(killed)});
 
     Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
