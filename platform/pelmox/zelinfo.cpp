@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::memset(&rel, 0, sizeof rel);
     LONG dbms = 0, props = 0;
     CHAR name[ZE_NAME_LEN + 1] = "", admin_name[ZE_NAME_LEN + 1] = "",
-                          instance[ZE_INSTANCE_LEN + 1] = "";
+                            instance[ZE_INSTANCE_LEN + 1] = "";
     BOOL admin = 0;
     if ((rc = ZE_connection_get_release(c, &rel)) == 0 &&
         (rc = ZE_connection_get_dbms_info(c, &dbms, &props)) == 0 &&
