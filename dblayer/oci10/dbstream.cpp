@@ -9,6 +9,7 @@
 
 #include "dbarray.h"
 #include "dbconn.h"
+#include "dblayer_cache.h"
 #include "dbrowlock_io.h"
 #include "dbutil.h"
 #include "dbvalue.h"
@@ -17,6 +18,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -381,5 +383,26 @@ int DB_stream_get_rastercolumn_id(_DB_StreamRecord* stream, LONG* id) {
 int DB_stream_set_rastercolumn_id(_DB_StreamRecord* stream, LONG id) {
     if (stream)
         stream->rastercolumn_id = id;
+    return 0;
+}
+
+int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* user) {
+    if (!stream || !stream->conn)
+        return ZE_INVALID_POINTER;
+    _ZE_LayerRecord* layer = nullptr;
+    const int rc =
+        DB_layer_get_info_by_table_name(stream->conn, stream, table, nullptr, user, &layer);
+    if (rc != 0)
+        return rc;
+    // The work area of column names starts with the layer's spatial column.
+    if (!stream->column_names_work) {
+        stream->column_names_work =
+            static_cast<WCHAR*>(std::calloc(ZE_LAYER_NAME_LEN + 1, sizeof(WCHAR)));
+        if (!stream->column_names_work)
+            return ZE_OUT_OF_SVMEM;
+    }
+    ZES_wstrncpy(stream->column_names_work, layer->spatial_column, ZE_LAYER_NAME_LEN);
+    stream->column_names_work[ZE_LAYER_NAME_LEN] = 0;
+    stream->layer = layer;
     return 0;
 }

@@ -319,4 +319,115 @@ TEST_F(TwoUsers, VersionedRowsByTheStateLineage) {
     DB_row_lock_table_drop(alice.get(), &v);
 }
 
+// ---- Failures of the database (on the scripted fake) ----------------------------------
+
+// Creating L<n>: a name in use is -62; any other failure is -51 with the
+// table named in the recorded error.
+TEST(DbRowLockFaults, TableCreateFailures) {
+    const struct {
+        int32_t oracle;
+        int rc;
+    } cases[] = {{0, 0}, {955, -62}, {1031, -51}};
+    for (const auto& k : cases) {
+        LayerConn c;
+        oradrv::FakeOraSession* fake =
+            dbtest::connectFake(c, {{"CREATE TABLE L7", k.oracle, {}, {}, 0}});
+        ASSERT_NE(fake, nullptr);
+        _ZE_Registration r = registration(7, kLockable);
+        EXPECT_EQ(DB_row_lock_table_create(c.get(), &r), k.rc) << k.oracle;
+        ASSERT_FALSE(fake->calls().empty());
+        EXPECT_EQ(fake->calls().back().sql,
+                  "CREATE TABLE L7 ( ROW_ID     INTEGER NOT NULL, USER_NAME  NVARCHAR2(32) NOT "
+                  "NULL, CONSTRAINT L7_UK1 UNIQUE (ROW_ID))");
+        if (k.rc == -51) {
+            EXPECT_EQ(c->xerr.ext_error, 1031);
+            EXPECT_NE(oradrv::toUtf8(c->xerr.err_msg1).find("(L7)"), std::string::npos)
+                << oradrv::toUtf8(c->xerr.err_msg1);
+        }
+    }
+}
+
+// Adding locks: a second user's insert that meets the unique key is a
+// conflict; any other failure of the insert is -51 with the DBMS error on
+// the stream; a lock is written only after the conflict and existence
+// checks of its chunk.
+TEST(DbRowLockFaults, InsertFailuresAndTheStatementsOfAnAdd) {
+    const struct {
+        int32_t oracle;
+        int rc;
+    } cases[] = {{0, 0}, {1, -49}, {1536, -51}};
+    for (const auto& k : cases) {
+        LayerConn c;
+        oradrv::FakeOraSession* fake = dbtest::connectFake(
+            c, {{"USER_NAME != ", 0, {"ROW_ID"}, {}, 0},
+                {"SELECT GIS.ROADS.OBJECTID FROM", 0, {"OBJECTID"}, {{"3"}, {"5"}}, 0},
+                {"INSERT INTO GIS.L7", k.oracle, {}, {}, 2}});
+        ASSERT_NE(fake, nullptr);
+        ZES_wstrcpy(c->session_user, u"ALICE");
+        Stream st;
+        ASSERT_EQ(open(c, st), 0);
+        _ZE_Registration r = registration(7, kLockable);
+        ZES_wstrcpy(r.owner, u"GIS");
+        ZES_wstrcpy(r.table, u"ROADS");
+        ASSERT_EQ(DB_row_lock_init(st.s, &r, 0, 2, 0, DB_RL_LOCK_ON_UPDATE), 0);
+        const int32_t ids[] = {3, 5};
+        int32_t failed = -1;
+        EXPECT_EQ(DB_row_lock_add(st.s, 2, ids, -1, nullptr, &failed), k.rc) << k.oracle;
+        if (k.rc == -51)
+            EXPECT_EQ(st->xerr.ext_error, 1536);
+        std::vector<std::string> sql;
+        for (const auto& call : fake->calls())
+            sql.push_back(call.sql);
+        ASSERT_EQ(sql.size(), 3u);
+        EXPECT_EQ(sql[0], "SELECT   ROW_ID FROM     GIS.L7 WHERE    USER_NAME != 'ALICE' AND "
+                          "(ROW_ID IN (3,5)) ");
+        EXPECT_EQ(sql[1], "SELECT GIS.ROADS.OBJECTID FROM GIS.ROADS WHERE (OBJECTID IN (3,5))");
+        EXPECT_EQ(sql[2],
+                  "INSERT INTO GIS.L7 (ROW_ID, USER_NAME) (SELECT GIS.ROADS.OBJECTID, 'ALICE' "
+                  "FROM GIS.ROADS WHERE NOT EXISTS (select ROW_ID from GIS.L7 where ROW_ID = "
+                  "GIS.ROADS.OBJECTID and USER_NAME = 'ALICE' AND (OBJECTID IN (3,5))) AND "
+                  "(OBJECTID IN (3,5))) ");
+    }
+}
+
+// A buffered stream whose last ids cannot be written still closes; the
+// failure goes to the error log.
+TEST(DbRowLockFaults, CloseGoesOnWhenThePendingFlushFails) {
+    LayerConn c;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(c, {{"INSERT INTO L7", 1536, {}, {}, 0}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(c->session_user, u"ALICE");
+    Stream st;
+    ASSERT_EQ(open(c, st), 0);
+    _ZE_Registration r = registration(7, kLockable);
+    ASSERT_EQ(DB_row_lock_init(st.s, &r, 1, 1, 0, DB_RL_LOCK_ON_INSERT), 0);
+    const int32_t ids[] = {1, 2};
+    int32_t failed = 0;
+    ASSERT_EQ(DB_row_lock_add(st.s, 2, ids, -1, nullptr, &failed), 0);
+    EXPECT_EQ(st->rowlock_pending, 2);
+    EXPECT_EQ(DB_stream_close(st.s, 0, 0), 0);
+    ASSERT_EQ(fake->calls().size(), 1u);
+    EXPECT_NE(fake->calls()[0].sql.find("IN (1,2)"), std::string::npos);
+    // The ids stay pending: nothing reported them written.
+    EXPECT_EQ(st->rowlock_pending, 2);
+}
+
+// A user name with a quote stays one literal.
+TEST(DbRowLockFaults, AQuoteInAUserNameIsDoubled) {
+    LayerConn c;
+    oradrv::FakeOraSession* fake = dbtest::connectFake(c, {{"SELECT", 0, {"ROW_ID"}, {}, 0}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(c->session_user, u"O'HARA");
+    Stream st;
+    ASSERT_EQ(open(c, st), 0);
+    _ZE_Registration r = registration(7, kLockable);
+    ASSERT_EQ(DB_row_lock_init(st.s, &r, 0, 2, 0, DB_RL_LOCK_ON_UPDATE), 0);
+    const int32_t ids[] = {4};
+    int32_t failed = 0;
+    EXPECT_EQ(DB_row_lock_conflict_by_ids(st.s, 1, ids, &failed), 0);
+    ASSERT_EQ(fake->calls().size(), 1u);
+    EXPECT_EQ(fake->calls()[0].sql,
+              "SELECT   ROW_ID FROM     L7 WHERE    USER_NAME != 'O''HARA' AND (ROW_ID IN (4)) ");
+}
+
 } // namespace dbrowlock_test

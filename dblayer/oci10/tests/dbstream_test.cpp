@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "InstanceTestEnv.h"
 #include "dbarray.h"
 #include "dbconn.h"
+#include "dblayer_cache.h"
 #include "dbmisc_io.h"
 #include "dbobject.h"
+#include "dbsetup_tables.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvalue.h"
@@ -225,6 +228,51 @@ TEST(DbStreamInit, PrettySqlFollowsTheEnvironmentAtEveryReset) {
     if (old)
         setenv("ZELPRETTYSQL", saved.c_str(), 1);
     db_free_SQLstring_pool(c.get());
+}
+
+// The layer of a table, looked up for the stream's user, is bound to the
+// stream with its spatial column; a table without a layer gives the
+// lookup's error and no layer.
+int32_t layersChangedAt(void*, LONG) {
+    return 1000;
+}
+TEST(DbStreamLayer, TheLayerOfATableIsBoundWithItsSpatialColumn) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(insttest::connectAs(c, "zel"));
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    c->server_link.layer_get_time_of_last_DDL =
+        reinterpret_cast<DB_ServerCallback>(&layersChangedAt);
+    insttest::startWithout({"TABLE zel.layers", "TABLE zel.spatial_references",
+                            "TABLE zel.zel_tables_modified", "TABLE zel.st_roads"});
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(insttest::run("CREATE TABLE zel.st_roads (objectid INTEGER, geom INTEGER)"), 0);
+    ASSERT_EQ(insttest::run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, "
+                            "falsez, zunits, falsem, munits, object_flags, srtext) VALUES (1, "
+                            "-400, -300, 1000, 0, 1, 0, 1, 2, 'UNKNOWN')"),
+              0);
+    ASSERT_EQ(insttest::run("INSERT INTO zel.layers (layer_id, description, database_name, "
+                            "owner, table_name, spatial_column, eflags, layer_mask, gsize1, "
+                            "gsize2, gsize3, minx, miny, maxx, maxy, cdate, srid, "
+                            "base_layer_id) VALUES (41, 'roads', NULL, 'ZEL', 'ST_ROADS', 'GEOM', "
+                            "16777216, 0, 100, 0, 0, 1, 2, 30, 40, 1700000000, 1, 0)"),
+              0);
+    {
+        Stream st;
+        ASSERT_EQ(DB_stream_init(&st.s, c.get(), c->session_user, label("l"), spec(100, 50000)), 0);
+        EXPECT_EQ(DB_stream_set_layer(st.s, u"nowhere", u"ZEL"), -20);
+        EXPECT_EQ(st->layer, nullptr);
+        ASSERT_EQ(DB_stream_set_layer(st.s, u"st_roads", u"ZEL"), 0);
+        ASSERT_NE(st->layer, nullptr);
+        EXPECT_EQ(st->layer->layer_id, 41);
+        EXPECT_EQ(std::u16string(st->column_names_work), u"GEOM");
+        DB_stream_close(st.s, 0, 0);
+        EXPECT_EQ(st->layer, nullptr);
+    }
+    db_catalog_free(c.get());
+    insttest::startWithout({"TABLE zel.layers", "TABLE zel.spatial_references",
+                            "TABLE zel.zel_tables_modified", "TABLE zel.st_roads"});
 }
 
 // ---- Fetch buffers ----------------------------------------------------------------------
