@@ -122,6 +122,23 @@ int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_R
 int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
                                          const ZE_COLUMN_DEFW* wins);
 
+// Checks and applies a change of one column's engine type or NULL rule:
+// -38 for a column not registered, -53 for a change the column's type and
+// size do not allow.
+int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                        const REGISTERED_COLUMN* changed);
+// The rows of a registered view: the given records, or, for a view of a
+// layer in SDO_GEOMETRY storage given fewer records than it has columns,
+// records built from its description.
+int DB_registered_column_metadata_view(_DB_ConnectionRecord* conn, const WCHAR* view,
+                                       const REGISTERED_COLUMN* columns, int32_t count);
+// Adds a column to the registered table and to its adds table (dropped
+// again when that fails); drops one from both.
+int DB_registered_table_add_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                   const ZE_COLUMN_DEFW* def);
+int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                    const WCHAR* column);
+
 // ---- Table locks (until the transaction ends) -----------------------------------------
 // The deletes table D<n> in ROW EXCLUSIVE mode, once per registration and
 // transaction (nothing under trim locking NONE).

@@ -19,11 +19,13 @@
 #include "dbregistry_io.h"
 #include "dbs_state_block.h"
 #include "dbtable_io.h"
+#include "dbutil.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords.h"
+#include "zelschema.h"
 #include "zelwstr.h"
 
 using oradrv::ext::INT;
@@ -638,4 +640,273 @@ int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* tabl
     *columns = out;
     *count = d.count;
     return 0;
+}
+
+// ---- Changes of one column ---------------------------------------------------------------
+
+namespace {
+
+enum { kRefused = -53, kNoColumn = -38 };
+
+// Whether a change of engine type between numeric types is allowed for a
+// column of the described size (decimal digits 0) or registered size
+// (digits other than 0).
+bool typeChangeAllowed(int32_t from, int32_t to, int32_t described_size, int32_t registered_size,
+                       int32_t digits) {
+    if (from == to)
+        return true;
+    if (!numeric(from) || !numeric(to))
+        return false;
+    if (digits != 0) {
+        if (registered_size != 7)
+            return false;
+        if (to == ZE_FLOAT64_TYPE)
+            return from == ZE_FLOAT32_TYPE;
+        if (to == ZE_FLOAT32_TYPE)
+            return from == ZE_FLOAT64_TYPE;
+        return true;
+    }
+    switch (described_size) {
+    case 5:
+        if (to == ZE_INT16_TYPE)
+            return from == ZE_INT32_TYPE;
+        if (to == ZE_INT32_TYPE)
+            return from == ZE_INT16_TYPE;
+        return true;
+    case 10: {
+        auto wide = [](int32_t t) {
+            return t == ZE_INT32_TYPE || t == ZE_FLOAT64_TYPE || t == ZE_INT64_TYPE;
+        };
+        return wide(from) && wide(to);
+    }
+    case 38:
+        if (to == ZE_INT64_TYPE)
+            return from == ZE_INT32_TYPE;
+        if (to == ZE_INT32_TYPE)
+            return from == ZE_INT64_TYPE;
+        return true;
+    default:
+        if (described_size >= 11 && described_size <= 19) {
+            if (to == ZE_INT64_TYPE)
+                return from == ZE_FLOAT64_TYPE;
+            if (to == ZE_FLOAT64_TYPE)
+                return from == ZE_INT64_TYPE;
+            return true;
+        }
+        return false;
+    }
+}
+
+int alterNullRule(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
+                  bool nullable) {
+    WCHAR sql[DB_NAME_OUT_UNITS + 96];
+    ZES_wsprintf(
+        sql, nullable ? "ALTER TABLE %U MODIFY (%U NULL)" : "ALTER TABLE %U MODIFY (%U NOT NULL)",
+        table, column);
+    int rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
+    if (rc == 0)
+        return 0;
+    ZES_print_zelerr(conn->error_log, 0, "'%s' failed.\n", TOASTR(conn, sql, 5));
+    return DB_ERR_DBMS;
+}
+
+int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg) {
+    int rc = db_registration_get_by_name(conn, name, reg);
+    if (rc == -1 && conn->server_link.CB_registration_get_by_name == nullptr)
+        rc = DBS_registration_get_by_name(conn, name, reg);
+    return rc;
+}
+
+} // namespace
+
+int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                        const REGISTERED_COLUMN* changed) {
+    if (conn == nullptr || reg == nullptr || changed == nullptr)
+        return ZE_INVALID_POINTER;
+    std::vector<REGISTERED_COLUMN> registered;
+    int rc = fetchRegistered(conn, reg->owner, reg->table, &registered);
+    if (rc != 0)
+        return rc;
+    size_t k = 0;
+    while (k < registered.size() && !sameNoCase(registered[k].column, changed->column))
+        ++k;
+    if (k == registered.size())
+        return kNoColumn;
+    const REGISTERED_COLUMN& old = registered[k];
+    WCHAR table[DB_NAME_OUT_UNITS];
+    tableName(conn, reg, table);
+    const WCHAR* names[1] = {changed->column};
+    ZE_COLUMN_DEFW* described = nullptr;
+    rc = db_table_get_column_defs_from_dbms(conn, nullptr, table, reg, 1, names, &described,
+                                            nullptr);
+    if (rc != 0)
+        return rc;
+    int32_t described_size = described[0].size;
+    ZES_free(described);
+
+    bool int64_types = conn->server_config != nullptr && conn->server_config->int64_types != 0;
+    if (!int64_types && changed->column_type == ZE_INT64_TYPE && old.column_type != ZE_INT64_TYPE)
+        return kRefused;
+    if (changed->size != old.size || changed->decimal_digits != old.decimal_digits)
+        return kRefused;
+    if (!typeChangeAllowed(old.column_type, changed->column_type, described_size, old.size,
+                           old.decimal_digits))
+        return kRefused;
+    // Flags outside the NULL rule and the free bits change nothing.
+    const int32_t changeable = kColNullable | 0xF00;
+    if ((changed->flags & ~changeable) != (old.flags & ~changeable))
+        return 0;
+    if (changed->object_id != old.object_id)
+        return kRefused;
+    if ((changed->flags & kColNullable) != (old.flags & kColNullable)) {
+        bool nullable = (changed->flags & kColNullable) != 0;
+        if ((rc = alterNullRule(conn, table, old.column, nullable)) != 0)
+            return rc;
+        if (reg->flags & DB_REG_MULTIVERSION) {
+            WCHAR adds[DB_NAME_OUT_UNITS];
+            db_make_adds_table_name(reg->id, reg->owner, adds);
+            if ((rc = alterNullRule(conn, adds, old.column, nullable)) != 0)
+                return rc;
+        }
+    }
+    REGISTERED_COLUMN row = *changed;
+    copyW(row.owner, 32, old.owner);
+    copyW(row.table, 160, old.table);
+    copyW(row.column, 32, old.column);
+    return DB_column_registry_def_update(conn, &row);
+}
+
+int DB_registered_column_metadata_view(_DB_ConnectionRecord* conn, const WCHAR* view,
+                                       const REGISTERED_COLUMN* columns, int32_t count) {
+    if (conn == nullptr || view == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = registrationByName(conn, view, &reg);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* layer = nullptr;
+    if (reg.flags & DB_REG_HAS_LAYER) {
+        WCHAR name[DB_NAME_OUT_UNITS];
+        tableName(conn, &reg, name);
+        if (DB_layer_get_info_by_table_name(conn, nullptr, name, nullptr, reg.owner, &layer) != 0) {
+            layer = nullptr;
+            db_clear_zel_error(conn);
+        }
+    }
+    if (layer == nullptr || !(layer->eflags & DB_LAYER_STORAGE_SDO))
+        return DB_column_registry_def_insert(conn, columns, count);
+    WCHAR name[DB_NAME_OUT_UNITS];
+    tableName(conn, &reg, name);
+    Described d;
+    if ((rc = db_table_describe_dbmstypes(conn, name, &reg, &d.count, &d.defs, &d.dbms)) != 0)
+        return rc;
+    if (count >= d.count)
+        return DB_column_registry_def_insert(conn, columns, count);
+    // Fewer records than the view has columns: built from its description.
+    std::vector<REGISTERED_COLUMN> rows(static_cast<size_t>(d.count));
+    for (int16_t i = 0; i < d.count; ++i) {
+        REGISTERED_COLUMN& c = rows[static_cast<size_t>(i)];
+        std::memset(&c, 0, sizeof c);
+        copyW(c.owner, 32, reg.owner);
+        copyW(c.table, 160, reg.table);
+        copyW(c.column, 32, d.defs[i].column_name);
+        c.column_type = d.defs[i].zel_type;
+        c.size = d.defs[i].size;
+        c.decimal_digits = d.defs[i].decimal_digits;
+        if (c.column_type == ZE_SHAPE_TYPE) {
+            c.flags = 0x20004;
+            c.object_id = layer->layer_id;
+        } else if (ZES_wstrcmp(c.column, u"ZE_ANNO_CAD_DATA") == 0) {
+            c.flags = 0x14;
+        } else {
+            if (d.defs[i].row_id_type == ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL)
+                c.flags |= kColRowId | kColRowIdByEngine;
+            if (d.defs[i].nulls_allowed)
+                c.flags |= kColNullable;
+        }
+    }
+    return DB_column_registry_def_insert(conn, rows.data(), static_cast<int32_t>(rows.size()));
+}
+
+namespace {
+
+// Fills a NOT NULL UUID column with the empty UUID and makes it NOT NULL.
+int fillUuidColumn(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_COLUMN_DEFW* def) {
+    if (def->zel_type != ZE_UUID_TYPE || def->nulls_allowed)
+        return kRefused;
+    WCHAR sql[DB_NAME_OUT_UNITS + 160];
+    ZES_wsprintf(sql, "UPDATE %U SET %U = '%s'", table, def->column_name,
+                 "{00000000-0000-0000-0000-000000000000}");
+    int rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 1,
+                         "S_alter_uuid_column: Error updating UUID column.\nresult = %d.\n\n", rc);
+        return DB_ERR_DBMS;
+    }
+    ZES_wsprintf(sql, "ALTER TABLE %U MODIFY (%U NOT NULL)", table, def->column_name);
+    rc = db_execute_ddlsql(conn, sql, 0, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 1,
+                         "S_alter_uuid_column: Error altering UUID column.\nresult = %d.\n\n", rc);
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}
+
+} // namespace
+
+int DB_registered_table_add_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                   const ZE_COLUMN_DEFW* def) {
+    if (conn == nullptr || reg == nullptr || def == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    tableName(conn, reg, table);
+    // A NOT NULL UUID column is added nullable, filled, then made NOT NULL.
+    ZE_COLUMN_DEFW added = *def;
+    bool uuid_fill = def->zel_type == ZE_UUID_TYPE && !def->nulls_allowed;
+    if (uuid_fill)
+        added.nulls_allowed = 1;
+    int rc = DB_table_add_column(conn, table, &added, reg);
+    if (rc != 0)
+        return rc;
+    if (uuid_fill && (rc = fillUuidColumn(conn, table, def)) != 0)
+        return rc;
+    if (!(reg->flags & DB_REG_MULTIVERSION))
+        return 0;
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(reg->id, nullptr, adds);
+    rc = DB_table_add_column(conn, adds, &added, reg);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "DB_registered_table_add_column: Adding column %s to adds table, %s, "
+                         "failed, rc = %d.\n",
+                         TOASTR(conn, def->column_name, 5), TOASTR(conn, adds, 6), rc);
+        ZE_ERRORW saved = conn->xerr;
+        int drc = DB_table_drop_column(conn, table, def->column_name);
+        if (drc != 0)
+            ZES_print_zelerr(conn->error_log, 0,
+                             "DB_registered_table_add_column: Dropping column %s from %s failed, "
+                             "rc = %d.\n",
+                             TOASTR(conn, def->column_name, 5), TOASTR(conn, table, 6), drc);
+        conn->xerr = saved;
+        return rc;
+    }
+    if (uuid_fill)
+        return fillUuidColumn(conn, adds, def);
+    return 0;
+}
+
+int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+                                    const WCHAR* column) {
+    if (conn == nullptr || reg == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    tableName(conn, reg, table);
+    int rc = DB_table_drop_column(conn, table, column);
+    if (rc != 0 || !(reg->flags & DB_REG_MULTIVERSION))
+        return rc;
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(reg->id, nullptr, adds);
+    return DB_table_drop_column(conn, adds, column);
 }

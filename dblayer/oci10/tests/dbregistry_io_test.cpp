@@ -17,6 +17,7 @@
 #include "dbutil.h"
 #include "zellayer.h"
 #include "zelrecords.h"
+#include "zelschema.h"
 #include "zelutil.h"
 
 using namespace insttest;
@@ -458,4 +459,84 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
     ASSERT_EQ(DB_registered_table_get_max_rowid(c.get(), &reg, &max), 0);
     EXPECT_EQ(max, 55u);
     run("DROP TABLE zel.a21");
+}
+
+TEST(Registry, ColumnChangesFollowTheTypeRulesAndReachTheAddsTable) {
+    ORA_NEED_PG();
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    startWithout({"TABLE zel.nums", "TABLE zel.a5"});
+    ASSERT_EQ(as(c, "CREATE TABLE zel.nums (id NUMBER(10) NOT NULL, small NUMBER(5), "
+                    "money NUMBER(7,2))"),
+              0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.a5 (id NUMBER(10) NOT NULL, small NUMBER(5), "
+                    "money NUMBER(7,2), zel_state_id INTEGER NOT NULL)"),
+              0);
+    _ZE_Registration reg = registration(5, u"NUMS", DB_REG_MULTIVERSION);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &reg), 0);
+    ASSERT_EQ(DB_registered_column_metadata_create(c.get(), &reg, nullptr, 0), 0);
+    REGISTERED_COLUMN* cols = nullptr;
+    SHORT n = 0;
+    ASSERT_EQ(DB_registered_columns_get_list(c.get(), u"nums", &cols, &n), 0);
+    ASSERT_EQ(n, 3);
+    REGISTERED_COLUMN id = cols[0], small = cols[1], money = cols[2];
+    std::free(cols);
+    ASSERT_EQ(id.column_type, ZE_INT32_TYPE);
+
+    // Without INT64TYPES no column becomes a 64-bit integer.
+    REGISTERED_COLUMN change = id;
+    change.column_type = ZE_INT64_TYPE;
+    EXPECT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change), -53);
+    _ZE_ServerInfoRecord config{};
+    config.int64_types = 1;
+    c->server_config = &config;
+    ASSERT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change), 0);
+    EXPECT_EQ(one("SELECT zel_type FROM zel.column_registry WHERE column_name = 'ID'"), "11");
+    // A NUMBER(10) never becomes a 16-bit integer; sizes do not change.
+    change.column_type = ZE_INT16_TYPE;
+    EXPECT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change), -53);
+    change = id;
+    change.size = id.size + 1;
+    EXPECT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change), -53);
+    // A column with decimal digits switches between the float types only
+    // at size 7.
+    change = money;
+    change.column_type = money.column_type == ZE_FLOAT32_TYPE ? ZE_FLOAT64_TYPE : ZE_FLOAT32_TYPE;
+    EXPECT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change),
+              money.size == 7 ? 0 : -53);
+    change = id;
+    ZES_wstrcpy(change.column, u"NOSUCH");
+    EXPECT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change), -38);
+    c->server_config = nullptr;
+
+    // Only the NULL rule: the table and its adds table change.
+    change = small;
+    change.flags &= ~0x4;
+    ASSERT_EQ(DB_registered_column_metadata_alter(c.get(), &reg, &change), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT string_agg(is_nullable, ',' ORDER BY table_name) FROM "
+                  "information_schema.columns WHERE table_schema = 'zel' AND column_name = "
+                  "'small'"),
+              "NO,NO");
+    EXPECT_EQ(one("SELECT object_flags::integer & 4 FROM zel.column_registry WHERE column_name = "
+                  "'SMALL'"),
+              "0");
+
+    // A column added to both tables, and dropped from both.
+    ZE_COLUMN_DEFW lanes{};
+    ZES_wstrcpy(lanes.column_name, u"LANES");
+    lanes.zel_type = ZE_INT16_TYPE;
+    lanes.size = 4;
+    lanes.nulls_allowed = 1;
+    ASSERT_EQ(DB_registered_table_add_column(c.get(), &reg, &lanes), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                  "AND column_name = 'lanes'"),
+              "2");
+    ASSERT_EQ(DB_registered_table_drop_column(c.get(), &reg, u"LANES"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = 'zel' "
+                  "AND column_name = 'lanes'"),
+              "0");
 }
