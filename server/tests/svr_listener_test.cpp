@@ -647,6 +647,50 @@ TEST(SvListenerSafety, LocalServerSocketIsPrivateToTheClient) {
     EXPECT_TRUE(eventually([&] { return !alive(ans.server_pid); }));
 }
 
+// The hand tool of the README: zelinfo connects through the listener with
+// the client library and prints the server's release and the instance's
+// facts; the password travels in its environment.
+TEST_P(SvListener, ZelinfoPrintsTheServerAndTheInstance) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const std::string program = std::string(TARNEX_BIN_DIR) + "/zelinfo";
+    const std::string host = GetParam() == Road::Tcp ? "localhost" : thisHost();
+    const std::string instance =
+        GetParam() == Road::Tcp ? "port:" + listener().port() : listener().port();
+    const std::string secret = "ZELPASSWORD=" + oradrv::toUtf8(passwordOf("zel"));
+    std::vector<const char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "ZELPASSWORD=", 12) != 0)
+            envp.push_back(*e);
+    envp.push_back(secret.c_str());
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        const char* argv[] = {program.c_str(), host.c_str(), instance.c_str(), nullptr};
+        execve(program.c_str(), const_cast<char* const*>(argv),
+               const_cast<char* const*>(envp.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string printed;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        printed.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    for (const char* line : {"server release:         9.2.0 (92011) ", "database kind:          1 ",
+                             "connected user:         ZEL (the instance's administrator)\n",
+                             "instance administrator: ZEL\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+    EXPECT_TRUE(processRows().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, SvListener, ::testing::Values(Road::Tcp, Road::Local),
                          [](const ::testing::TestParamInfo<Road>& i) {
                              return i.param == Road::Tcp ? std::string("LoopbackTcp")
