@@ -314,6 +314,153 @@ int DB_table_create(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t coun
     }
 }
 
+// ---- Create with the DBMS types of an existing table ---------------------------------------
+
+namespace {
+
+// The type text of one column that keeps its DBMS type: 0, -53 or -56;
+// st_column receives the column of an ST_GEOMETRY type.
+int dbmsTypeText(_DB_ConnectionRecord* conn, const ZE_COLUMN_DEFW& def, const DB_COLUMN_PARAMS& p,
+                 std::u16string& out, bool& st_column) {
+    const int32_t s = def.size;
+    const bool dflt = s == 0 && def.decimal_digits == 0;
+    const bool fixed = p.type == DB_ORA_CHAR;
+    switch (def.zel_type) {
+    case ZE_STRING_TYPE:
+    case ZE_NSTRING_TYPE: {
+        const bool nat = def.zel_type == ZE_NSTRING_TYPE;
+        const char* name = fixed ? (nat ? "NCHAR" : "CHAR") : (nat ? "NVARCHAR2" : "VARCHAR2");
+        if (dflt)
+            out = sqlf(" %s(255)", name);
+        else if (s >= 1)
+            out = sqlf(" %s(%d)", name, s);
+        else
+            return ZE_INVALID_COLUMN_DEF;
+        return 0;
+    }
+    case ZE_UUID_TYPE:
+        out = sqlf(" NCHAR(%d)", 38);
+        return 0;
+    case ZE_BLOB_TYPE:
+        if (p.type == DB_ORA_LONG_RAW)
+            out = u" LONG RAW";
+        else if (p.type == DB_ORA_BLOB)
+            out = u" BLOB";
+        else if (p.type == DB_ORA_CLOB)
+            out = u" CLOB";
+        else
+            return ZE_INVALID_COLUMN_TYPE;
+        return 0;
+    case ZE_INT16_TYPE:
+    case ZE_INT32_TYPE:
+    case ZE_INT64_TYPE:
+    case ZE_FLOAT32_TYPE:
+    case ZE_FLOAT64_TYPE:
+    case ZE_DATE_TYPE:
+    case ZE_CLOB_TYPE:
+    case ZE_NCLOB_TYPE: {
+        WCHAR text[64];
+        int rc = db_table_column_type_text(&def, 0, 1, nullptr, text, 64);
+        if (rc == 0)
+            out = text;
+        return rc;
+    }
+    default:
+        break;
+    }
+    // Shape, raster and XML columns (and unknown codes) keep their named
+    // type; such a column kept as a number (the feature, raster or document
+    // id of the engine's own storage) stays an integer.
+    if (p.type == DB_ORA_NAMED_TYPE) {
+        if (conn->stgeom_owner[0] && ZES_wstrcasecmp(p.schema_name, conn->stgeom_owner) == 0 &&
+            ZES_wstrcasecmp(p.type_name, u"ST_GEOMETRY") == 0) {
+            out = sqlf(" %U.%s", conn->stgeom_owner, "ST_GEOMETRY");
+            st_column = true;
+            return 0;
+        }
+        if (ZES_wstrcasecmp(p.schema_name, u"MDSYS") == 0 &&
+            ZES_wstrcasecmp(p.type_name, u"SDO_GEOMETRY") == 0) {
+            out = sqlf(" %s", "MDSYS.SDO_GEOMETRY");
+            return 0;
+        }
+    } else if (p.type == DB_ORA_NUMBER &&
+               (def.zel_type == ZE_SHAPE_TYPE || def.zel_type == ZE_RASTER_TYPE ||
+                def.zel_type == ZE_XML_TYPE)) {
+        out = u" INTEGER";
+        return 0;
+    }
+    return ZE_INVALID_COLUMN_TYPE;
+}
+
+} // namespace
+
+int db_table_create_using_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t count,
+                                    const ZE_COLUMN_DEFW* defs, const WCHAR* keyword, int32_t kind,
+                                    const DB_COLUMN_PARAMS* dbms) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    db_clear_zel_error(conn);
+    if (count <= 0 || !defs || !dbms)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        int rc = db_table_check_name(conn, table);
+        if (rc != 0)
+            return rc;
+        std::u16string sql = sqlf("CREATE TABLE %U (", table);
+        std::u16string st_column;
+        for (int i = 0; i < count; ++i) {
+            const ZE_COLUMN_DEFW& c = defs[i];
+            WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
+            std::memcpy(name, c.column_name, sizeof c.column_name);
+            rc = db_user_check_name(conn, name);
+            if (rc != 0)
+                return rc;
+            std::u16string type;
+            bool st = false;
+            rc = dbmsTypeText(conn, c, dbms[i], type, st);
+            if (rc == ZE_INVALID_COLUMN_TYPE)
+                logInvalidType(conn, c.zel_type);
+            if (rc != 0)
+                return rc;
+            if (st)
+                st_column = name;
+            if (i)
+                sql += u", ";
+            sql += name;
+            sql += type;
+            sql += c.nulls_allowed ? u" NULL" : u" NOT NULL";
+        }
+        sql += u") ";
+        Keyword kw;
+        rc = readKeyword(conn, keyword, kind, true, kw);
+        if (rc != 0)
+            return rc;
+        if (kw.given) {
+            sql += kw.storage;
+            if (!st_column.empty())
+                sql =
+                    sqlf("%U LOB (%U.points) STORE AS (ENABLE STORAGE IN ROW CHUNK 8K PCTVERSION 0 "
+                         "CACHE)",
+                         sql.c_str(), st_column.c_str());
+        }
+        DB_OCI_ERROR error;
+        rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
+        if (rc == 0)
+            return 0;
+        if (rc < 0)
+            return rc;
+        if (rc == 955)
+            return DB_ERR_TABLE_EXISTS;
+        ZES_print_zelerr(conn->error_log, 0,
+                         "DB_table_create_using_dbmstypes() Execute Error (%d)\nSQL \"%U\"\n", rc,
+                         sql.c_str());
+        recordWithName(conn, error, table);
+        return ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 // ---- Columns, truncate, drop, rename ------------------------------------------------------
 
 int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_COLUMN_DEFW* def,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dbadm_util.h"
@@ -903,4 +904,70 @@ TEST(StreamDescribe, SelectsDescribeAsTheClientSeesThem) {
     }
     ZES_free(table);
     EXPECT_EQ(DB_table_drop(c.get(), u"stream_t"), 0);
+}
+
+// A table copied with the DBMS types of another keeps them: fixed and
+// varying strings, national or not, long raw and LOBs, numbers, dates.
+TEST(TableCreate, ACopyByDbmsTypesKeepsTheSourcesTypes) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(connectTableRole(c, "alice"));
+    KeptStatements kept{c.get()};
+    DB_table_drop(c.get(), u"COPY_SOURCE");
+    DB_table_drop(c.get(), u"COPY_TARGET");
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE copy_source (id INTEGER NOT NULL, code CHAR(10), "
+                              "ncode NCHAR(5), name VARCHAR2(30) NOT NULL, nname NVARCHAR2(12), "
+                              "amount NUMBER(12,3), born DATE, pic LONG RAW, doc CLOB, bin BLOB)"),
+              0);
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    DB_COLUMN_PARAMS* dbms = nullptr;
+    ASSERT_EQ(db_table_describe_dbmstypes(c.get(), u"copy_source", nullptr, &n, &defs, &dbms), 0);
+    ASSERT_EQ(n, 10);
+    ASSERT_EQ(db_table_create_using_dbmstypes(c.get(), u"copy_target", n, defs, nullptr, 1, dbms),
+              0)
+        << tableText(c->xerr.err_msg1);
+    EXPECT_EQ(db_table_create_using_dbmstypes(c.get(), u"copy_target", n, defs, nullptr, 1, dbms),
+              -62);
+    int16_t m = 0;
+    ZE_COLUMN_DEFW* copied = nullptr;
+    DB_COLUMN_PARAMS* copiedDbms = nullptr;
+    ASSERT_EQ(
+        db_table_describe_dbmstypes(c.get(), u"copy_target", nullptr, &m, &copied, &copiedDbms), 0);
+    ASSERT_EQ(m, n);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(tableText(defs[i].column_name));
+        EXPECT_EQ(std::memcmp(&copied[i], &defs[i], sizeof defs[i]), 0);
+        EXPECT_EQ(copiedDbms[i].type, dbms[i].type);
+        EXPECT_EQ(copiedDbms[i].charset_form, dbms[i].charset_form);
+    }
+    EXPECT_EQ(copiedDbms[1].type, 96); // CHAR stays CHAR
+    std::free(defs);
+    std::free(dbms);
+    std::free(copied);
+    std::free(copiedDbms);
+    EXPECT_EQ(DB_table_drop(c.get(), u"copy_source"), 0);
+    EXPECT_EQ(DB_table_drop(c.get(), u"copy_target"), 0);
+}
+
+// The first layer of an instance: no LAYERS row, or layer 0 alone.
+TEST(TableList, TheFirstLayerIsKnownFromTheLayersTable) {
+    struct Case {
+        std::vector<std::optional<std::string>> row;
+        int autoreg_disabled;
+        int want;
+    } cases[] = {{{}, 0, 1}, {{std::string("0")}, 0, 1}, {{std::string("7")}, 0, 0}, {{}, 1, 0}};
+    for (const Case& k : cases) {
+        dbtest::LayerConn c;
+        std::vector<std::vector<std::optional<std::string>>> rows;
+        if (!k.row.empty())
+            rows.push_back(k.row);
+        oradrv::FakeOraSession* fake = dbtest::connectFake(c, {{"layers", 0, {"LAYER_ID"}, rows}});
+        ASSERT_NE(fake, nullptr);
+        std::memcpy(c->instance_owner, u"ZEL", sizeof(u"ZEL"));
+        c->autoreg_disabled = k.autoreg_disabled;
+        EXPECT_EQ(DB_is_first_layer(c.get()), k.want);
+        if (!k.autoreg_disabled)
+            EXPECT_EQ(fake->calls().back().sql, "SELECT layer_id FROM  ZEL.layers where rownum=1");
+    }
 }

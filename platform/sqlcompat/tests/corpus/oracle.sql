@@ -149,6 +149,10 @@ truncate table every_type drop storage
 /
 RENAME every_type TO every_type_2
 /
+CREATE TABLE every_type_3 (ID NUMBER(10,0) NOT NULL, CODE CHAR(10) NULL, NCODE NCHAR(5) NULL, NAME VARCHAR2(30) NOT NULL, NNAME NVARCHAR2(12) NULL, AMOUNT NUMBER(12,3) NULL, BORN DATE NULL, PIC LONG RAW NULL, DOC CLOB NULL, BIN BLOB NULL, U NCHAR(38) NULL, SHAPE INTEGER NULL) 
+/
+drop table EVERY_TYPE_3
+/
 drop table EVERY_TYPE_2
 /
 # The catalogue: layer reads, the privilege queries, the registry scans and writes, the
