@@ -13,6 +13,7 @@
 #include "SqlTokens.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
+#include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "zeldata.h"
@@ -437,6 +438,23 @@ TEST(DbSpatIoPg, QueriesGiveTheRowsOfADirectSelectInOrder) {
         EXPECT_EQ(s->attribute_statement_needed, 1);
         const int columns = static_cast<int>(k.columns.size());
         ASSERT_EQ(s->sda.ndfn_cols, columns);
+        // The client sees the columns it asked for.
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(s.s, nullptr, &count, &defs, nullptr), 0);
+        ASSERT_EQ(count, columns);
+        for (int i = 0; i < columns; ++i) {
+            std::u16string asked = k.columns[i];
+            const size_t dot = asked.rfind(u'.');
+            if (dot != std::u16string::npos)
+                asked = asked.substr(dot + 1);
+            if (asked.rfind(u"DISTINCT ", 0) == 0)
+                asked = asked.substr(9);
+            // (An aggregate's name is the DBMS's own.)
+            if (asked.find(u'(') == std::u16string::npos)
+                EXPECT_EQ(std::u16string(defs[i].column_name), asked);
+        }
+        std::free(defs);
         const Rows got = rowsOf(&s->sda, columns);
         EXPECT_EQ(got, k.expect);
         EXPECT_EQ(got, directRows(c, k.direct, columns));
