@@ -1,0 +1,765 @@
+// SQL streams against the test cluster through the DB_ functions: a
+// caller's select read in arrays across buffer boundaries (every row once,
+// in order, with the values that went in, NULLs included), DML statements,
+// re-execution, and large values (LONG RAW, BLOB, CLOB) read back byte for
+// byte; parse and fetch failures on the fake and fault drivers.
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "dbarray.h"
+#include "dbarray_fetch.h"
+#include "dbcache.h"
+#include "dbmisc_io.h"
+#include "dbsql_io.h"
+#include "dbsql_io_describe.h"
+#include "dbstream.h"
+#include "zelalloc.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelrecords.h"
+
+using namespace oradrv;
+using dbtest::LayerConn;
+
+namespace sqlio {
+
+// The layer on the test database with its fetch-buffer pools.
+struct PgLayer {
+    LayerConn c;
+    bool ok = false;
+    PgLayer() {
+        if (dbtest::connectPg(c) != 0)
+            return;
+        db_get_unicode_env(c.get());
+        ok = db_buffer_pool_heads_alloc(c.get()) == 0;
+    }
+    ~PgLayer() { db_buffer_pools_free(c.get(), nullptr); }
+    _DB_ConnectionRecord* get() { return c.get(); }
+    _DB_ConnectionRecord* operator->() { return c.get(); }
+};
+
+int ddl(_DB_ConnectionRecord* conn, const std::u16string& sql) {
+    return db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+}
+
+DB_STREAM_SPEC specOf(int arraySize, int attributeBytes) {
+    DB_STREAM_SPEC s{};
+    s.min_size = 16384;
+    s.max_size = 32768;
+    s.min_objects = 200;
+    s.max_array_size = arraySize;
+    s.attribute_bytes = attributeBytes;
+    s.shape_point_bytes = 400000;
+    return s;
+}
+
+// A stream of the layer, freed with the test.
+struct Stream {
+    _DB_StreamRecord* s = nullptr;
+    WCHAR user[16] = u"POSTGRES";
+    Stream(_DB_ConnectionRecord* conn, DB_STREAM_SPEC spec) {
+        DB_STREAM_LABEL label{};
+        std::strcpy(label.text, "1_1");
+        EXPECT_EQ(DB_stream_init(&s, conn, user, label, spec), 0);
+    }
+    ~Stream() {
+        if (s) {
+            DB_stream_free(s);
+            std::free(s);
+        }
+    }
+    _DB_StreamRecord* operator->() { return s; }
+};
+
+// The caller's row: one value per column as the server allocates it.
+struct Row {
+    std::vector<ZE_COLUMN_DEFW> defs;
+    std::vector<std::vector<char>> storage;
+    std::vector<void*> values;
+    std::vector<SHORT> inds;
+    explicit Row(int16_t count, const ZE_COLUMN_DEFW* d) : defs(d, d + count) {
+        storage.resize(size_t(count));
+        values.resize(size_t(count));
+        inds.resize(size_t(count));
+        for (int16_t i = 0; i < count; ++i) {
+            size_t bytes = 8;
+            switch (defs[size_t(i)].zel_type) {
+            case ZE_STRING_TYPE:
+            case ZE_NSTRING_TYPE:
+            case ZE_UUID_TYPE:
+                bytes = 4 * size_t(defs[size_t(i)].size) + 4;
+                break;
+            case ZE_DATE_TYPE:
+                bytes = sizeof(struct tm);
+                break;
+            case ZE_BLOB_TYPE:
+            case ZE_CLOB_TYPE:
+            case ZE_NCLOB_TYPE:
+                bytes = sizeof(ZE_BLOB_INFO) + DB_BLOB_SEGMENT_BYTES;
+                break;
+            default:
+                break;
+            }
+            storage[size_t(i)].assign(bytes, '\0');
+            values[size_t(i)] = storage[size_t(i)].data();
+            if (bytes > sizeof(ZE_BLOB_INFO) + 8) {
+                auto* b = reinterpret_cast<ZE_BLOB_INFO*>(storage[size_t(i)].data());
+                b->blob_buffer = storage[size_t(i)].data() + sizeof(ZE_BLOB_INFO);
+                b->blob_length = DB_BLOB_SEGMENT_BYTES;
+            }
+        }
+    }
+    template <typename T> T get(int i) const {
+        T v;
+        std::memcpy(&v, storage[size_t(i)].data(), sizeof v);
+        return v;
+    }
+    std::u16string text(int i) const {
+        return std::u16string(reinterpret_cast<const char16_t*>(storage[size_t(i)].data()));
+    }
+    const ZE_BLOB_INFO& blob(int i) const {
+        return *reinterpret_cast<const ZE_BLOB_INFO*>(storage[size_t(i)].data());
+    }
+};
+
+// Prepare, describe and execute a select: the caller's row, or none.
+std::unique_ptr<Row> openSelect(Stream& st, const std::u16string& sql, bool execute = true) {
+    EXPECT_EQ(DB_stream_prepare_sql(st.s, sql.c_str(), 1), 0);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr);
+    EXPECT_EQ(rc, 0);
+    if (rc != 0 || count <= 0)
+        return nullptr;
+    auto row = std::make_unique<Row>(count, defs);
+    std::free(defs);
+    if (execute) {
+        EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, row->values.data()), 0);
+    }
+    return row;
+}
+
+// ---- The table of every column type -------------------------------------------------
+
+constexpr int kTypeColumns = 9;
+const char16_t* kTypesTable =
+    u"CREATE TABLE fetch_types (id NUMBER(10) NOT NULL, n16 NUMBER(4), n32 NUMBER(9), "
+    u"f32 NUMBER(6,2), f64 NUMBER(15,4), x NUMBER, s VARCHAR2(40), ns NVARCHAR2(20), d DATE)";
+
+bool isNullAt(int row, int column) {
+    return column > 0 && (row + column) % 5 == 0;
+}
+int16_t n16Of(int r) {
+    return int16_t(r % 1999 - 999);
+}
+int32_t n32Of(int r) {
+    return r * 1000003 % 999999937 - 400000000;
+}
+double f32Of(int r) {
+    return (r % 3000) * 0.25 - 300;
+}
+double f64Of(int r) {
+    return r * 1.0625 - 17.5;
+}
+double xOf(int r) {
+    return r * 3.5e10 + 0.5;
+}
+std::u16string sOf(int r) {
+    return u"row " + dbtest::W(std::to_string(r).c_str()) + u" \u00e9t\u00e9";
+}
+std::u16string nsOf(int r) {
+    return u"\u4e2d" + dbtest::W(std::to_string(r * 7).c_str());
+}
+struct tm dateOf(int r) {
+    struct tm t {};
+    t.tm_year = 100 + r % 50;
+    t.tm_mon = r % 12;
+    t.tm_mday = 1 + r % 28;
+    t.tm_hour = r % 24;
+    t.tm_min = r % 60;
+    t.tm_sec = (r * 7) % 60;
+    return t;
+}
+
+// Inserts rows 0..n-1 with one array insert.
+void insertTypes(_DB_ConnectionRecord* conn, int n) {
+    if (n == 0)
+        return;
+    const size_t rows = static_cast<size_t>(n);
+    std::vector<int32_t> id(rows), n32(rows);
+    std::vector<int16_t> n16(rows);
+    std::vector<double> f32(rows), f64(rows), x(rows);
+    std::vector<char16_t> s(rows * 40), ns(rows * 20);
+    std::vector<uint16_t> sLen(rows), nsLen(rows);
+    std::vector<uint8_t> d(rows * 7);
+    std::vector<int16_t> ind[kTypeColumns];
+    for (auto& v : ind)
+        v.assign(rows, 0);
+    for (int r = 0; r < n; ++r) {
+        id[size_t(r)] = r;
+        n16[size_t(r)] = n16Of(r);
+        n32[size_t(r)] = n32Of(r);
+        f32[size_t(r)] = f32Of(r);
+        f64[size_t(r)] = f64Of(r);
+        x[size_t(r)] = xOf(r);
+        std::u16string a = sOf(r), b = nsOf(r);
+        std::memcpy(&s[size_t(r) * 40], a.data(), a.size() * 2);
+        sLen[size_t(r)] = uint16_t(a.size() * 2);
+        std::memcpy(&ns[size_t(r) * 20], b.data(), b.size() * 2);
+        nsLen[size_t(r)] = uint16_t(b.size() * 2);
+        struct tm t = dateOf(r);
+        db_zel_date_to_dbms(&t, &d[size_t(r) * 7]);
+        for (int c = 1; c < kTypeColumns; ++c)
+            ind[c][size_t(r)] = isNullAt(r, c) ? -1 : 0;
+    }
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = kTypeColumns;
+    ASSERT_EQ(db_sda_prepare_stmt(&sda, u"INSERT INTO fetch_types (id, n16, n32, f32, f64, x, s, "
+                                        u"ns, d) VALUES (:id, :n16, :n32, :f32, :f64, :x, :s, "
+                                        u":ns, :d)"),
+              0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":id", id.data(), 4, ext::INT, nullptr, nullptr), 0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":n16", n16.data(), 2, ext::INT, ind[1].data(), nullptr),
+              0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":n32", n32.data(), 4, ext::INT, ind[2].data(), nullptr),
+              0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":f32", f32.data(), 8, ext::FLT, ind[3].data(), nullptr),
+              0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":f64", f64.data(), 8, ext::FLT, ind[4].data(), nullptr),
+              0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":x", x.data(), 8, ext::FLT, ind[5].data(), nullptr), 0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":s", s.data(), 80, ext::CHR, ind[6].data(), sLen.data()),
+              0);
+    ASSERT_EQ(db_sda_set_bind_unicode_attrs(conn, &sda, 80, 0, ":s", 0, 1), 0);
+    ASSERT_EQ(
+        db_sda_bind_by_name(&sda, ":ns", ns.data(), 40, ext::CHR, ind[7].data(), nsLen.data()), 0);
+    ASSERT_EQ(db_sda_set_bind_unicode_attrs(conn, &sda, 40, 0, ":ns", 0, 2), 0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":d", d.data(), 7, ext::DAT, ind[8].data(), nullptr), 0);
+    ASSERT_EQ(db_sda_execute_nrows(&sda, uint32_t(n)), 0);
+    EXPECT_EQ(sda.rpc, n);
+    db_sda_free(&sda);
+}
+
+// Every row of the select, in order, against what went in.
+void expectTypeRows(Stream& st, Row& row, int n) {
+    int got = 0;
+    LONG rowId = 0;
+    for (;;) {
+        int rc = DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr, &rowId);
+        if (rc == -4)
+            break;
+        ASSERT_EQ(rc, 0) << "row " << got;
+        EXPECT_EQ(rowId, -1);
+        const int r = got++;
+        SCOPED_TRACE(r);
+        ASSERT_EQ(row.inds[0], 2);
+        ASSERT_EQ(row.get<int32_t>(0), r);
+        for (int c = 1; c < kTypeColumns; ++c)
+            EXPECT_EQ(row.inds[size_t(c)], isNullAt(r, c) ? 1 : 2) << "column " << c;
+        if (!isNullAt(r, 1)) {
+            EXPECT_EQ(row.get<int16_t>(1), n16Of(r));
+        }
+        if (!isNullAt(r, 2)) {
+            EXPECT_EQ(row.get<int32_t>(2), n32Of(r));
+        }
+        if (!isNullAt(r, 3)) {
+            EXPECT_EQ(row.get<float>(3), float(f32Of(r)));
+        }
+        if (!isNullAt(r, 4)) {
+            EXPECT_EQ(row.get<double>(4), f64Of(r));
+        }
+        if (!isNullAt(r, 5)) {
+            EXPECT_DOUBLE_EQ(row.get<double>(5), xOf(r));
+        }
+        if (!isNullAt(r, 6)) {
+            EXPECT_EQ(row.text(6), sOf(r));
+        }
+        if (!isNullAt(r, 7)) {
+            EXPECT_EQ(row.text(7), nsOf(r));
+        }
+        if (!isNullAt(r, 8)) {
+            struct tm want = dateOf(r), have = row.get<struct tm>(8);
+            EXPECT_EQ(have.tm_year, want.tm_year);
+            EXPECT_EQ(have.tm_mon, want.tm_mon);
+            EXPECT_EQ(have.tm_mday, want.tm_mday);
+            EXPECT_EQ(have.tm_hour, want.tm_hour);
+            EXPECT_EQ(have.tm_min, want.tm_min);
+            EXPECT_EQ(have.tm_sec, want.tm_sec);
+        }
+    }
+    EXPECT_EQ(got, n);
+    // After the end the stream stays finished.
+    EXPECT_EQ(DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr, nullptr),
+              -4);
+}
+
+} // namespace sqlio
+
+using namespace sqlio;
+
+TEST(DbSqlIo, ArrayFetchDeliversEveryRowOnceInOrderAcrossBatches) {
+    ORA_NEED_PG();
+    struct Case {
+        int rows, arraySize, attributeBytes;
+    } cases[] = {
+        {251, 250, 1000000}, // a full batch of 250, then one row
+        {500, 250, 1000000}, // two full batches, then an empty fetch
+        {250, 250, 1000000}, // exactly one batch
+        {251, 250, 3000},    // a small buffer: batches of a few rows
+        {500, 100, 50000},   // the array size caps the batch
+        {0, 250, 50000},     // no rows at all
+        {7, 1, 100},         // a buffer smaller than one row: one row at a time
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows << " rows, array " << k.arraySize << ", "
+                                        << k.attributeBytes << " bytes");
+        // A connection of its own: its pool's first buffer has the case's size.
+        PgLayer db;
+        ASSERT_TRUE(db.ok);
+        ddl(db.get(), u"DROP TABLE fetch_types");
+        ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
+        insertTypes(db.get(), k.rows);
+        Stream st(db.get(), specOf(k.arraySize, k.attributeBytes));
+        ASSERT_NE(st.s, nullptr);
+        auto row = openSelect(st, u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
+                                  u"ORDER BY id");
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->defs.size(), size_t(kTypeColumns));
+        EXPECT_EQ(row->defs[1].zel_type, ZE_INT16_TYPE);
+        EXPECT_EQ(row->defs[2].zel_type, ZE_INT32_TYPE);
+        EXPECT_EQ(row->defs[3].zel_type, ZE_FLOAT32_TYPE);
+        EXPECT_EQ(row->defs[4].zel_type, ZE_FLOAT64_TYPE);
+        EXPECT_EQ(row->defs[5].zel_type, ZE_FLOAT64_TYPE);
+        EXPECT_EQ(row->defs[6].zel_type, ZE_STRING_TYPE);
+        EXPECT_EQ(row->defs[7].zel_type, ZE_NSTRING_TYPE);
+        EXPECT_EQ(row->defs[8].zel_type, ZE_DATE_TYPE);
+        // The case's batch size: never above the array size, and below the
+        // row count where the case means to cross batches.
+        EXPECT_GE(st->rows_per_fetch, 1);
+        EXPECT_LE(st->rows_per_fetch, k.arraySize);
+        if (k.attributeBytes == 3000) {
+            EXPECT_LT(st->rows_per_fetch, 50);
+        }
+        expectTypeRows(st, *row, k.rows);
+        ddl(db.get(), u"DROP TABLE fetch_types");
+    }
+}
+
+TEST(DbSqlIo, ExecutingAgainReadsTheRowsAgainWithoutANewPrepare) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    ddl(db.get(), u"DROP TABLE fetch_types");
+    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
+    insertTypes(db.get(), 30);
+    Stream st(db.get(), specOf(250, 2000));
+    auto row = openSelect(st, u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
+                              u"ORDER BY id");
+    ASSERT_NE(row, nullptr);
+    // Half the rows, then execute again: the rows start over.
+    for (int i = 0; i < 15; ++i)
+        ASSERT_EQ(
+            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+            0);
+    EXPECT_EQ(row->get<int32_t>(0), 14);
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, row->values.data()), 0);
+    expectTypeRows(st, *row, 30);
+    ddl(db.get(), u"DROP TABLE fetch_types");
+}
+
+TEST(DbSqlIo, DmlStatementsRunAtExecuteAndTheirRowsChange) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    ddl(db.get(), u"DROP TABLE fetch_types");
+    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
+    insertTypes(db.get(), 20);
+    {
+        Stream st(db.get(), specOf(100, 50000));
+        ASSERT_EQ(DB_stream_prepare_sql(
+                      st.s, u"UPDATE fetch_types SET s = 'changed', n32 = NULL WHERE id < 5", 1),
+                  0);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        ASSERT_EQ(DB_stream_prepare_sql(st.s, u"DELETE FROM fetch_types WHERE id >= 15", 0), 0);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
+        // A statement without rows has none to fetch.
+        EXPECT_EQ(DB_stream_fetch_row(st.s, 0, nullptr, nullptr, nullptr, nullptr), -4);
+    }
+    Stream st(db.get(), specOf(100, 50000));
+    auto row = openSelect(st, u"SELECT id, s, n32 FROM fetch_types ORDER BY id");
+    ASSERT_NE(row, nullptr);
+    int got = 0;
+    while (DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr) ==
+           0) {
+        const int r = got++;
+        SCOPED_TRACE(r);
+        EXPECT_EQ(row->get<int32_t>(0), r);
+        if (r < 5) {
+            EXPECT_EQ(row->text(1), u"changed");
+            EXPECT_EQ(row->inds[2], 1);
+        } else {
+            EXPECT_EQ(row->inds[1], isNullAt(r, 6) ? 1 : 2);
+            if (!isNullAt(r, 6)) {
+                EXPECT_EQ(row->text(1), sOf(r));
+            }
+        }
+    }
+    EXPECT_EQ(got, 15);
+    ddl(db.get(), u"DROP TABLE fetch_types");
+}
+
+// ---- Large values -----------------------------------------------------------------------
+
+namespace sqlio {
+
+std::string bytesOf(size_t n, int seed) {
+    std::string v(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        v[i] = char((i * 131 + size_t(seed) * 17 + (i >> 8)) & 0xff);
+    return v;
+}
+std::u16string charsOf(size_t n, int seed) {
+    std::u16string v(n, u'a');
+    for (size_t i = 0; i < n; ++i)
+        v[i] = char16_t(i % 97 == 0 ? 0x00e9 : u'a' + (i + size_t(seed)) % 26);
+    return v;
+}
+
+// The whole value of a blob-type column of the current row: what the row
+// delivered, then segments until a short one.
+std::string readValue(Stream& st, Row& row, int column) {
+    const ZE_BLOB_INFO& b = row.blob(column);
+    std::string got;
+    if (b.blob_length > 0)
+        got.assign(b.blob_buffer, size_t(b.blob_length));
+    LONG len = b.blob_length;
+    if (len >= 0 && len < DB_BLOB_SEGMENT_BYTES)
+        return got;
+    std::vector<char> seg(DB_BLOB_SEGMENT_BYTES);
+    for (int guard = 0; guard < 100; ++guard) {
+        LONG n = len < 0 ? -1 : 0;
+        int rc =
+            DB_stream_get_blob_segment(st.s, SHORT(column), DB_BLOB_SEGMENT_BYTES, &n, seg.data());
+        EXPECT_EQ(rc, 0);
+        if (rc != 0)
+            break;
+        got.append(seg.data(), size_t(n));
+        DB_stream_reset_reset_blob(st.s, SHORT(column));
+        len = n;
+        if (n < DB_BLOB_SEGMENT_BYTES)
+            break;
+    }
+    return got;
+}
+
+} // namespace sqlio
+
+TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    const size_t sizes[] = {0, 1, 150000, 60000};
+    ddl(db.get(), u"DROP TABLE fetch_longraw");
+    ddl(db.get(), u"DROP TABLE fetch_lobs");
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_longraw (id NUMBER(10) NOT NULL, body LONG RAW)"),
+              0);
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_lobs (id NUMBER(10) NOT NULL, b BLOB, c CLOB)"),
+              0);
+    for (int k = 0; k < 4; ++k) {
+        std::string raw = bytesOf(sizes[k], k);
+        std::u16string text = charsOf(sizes[k], k);
+        int32_t id = k;
+        for (int t = 0; t < 2; ++t) {
+            DB_SDA_DEF sda;
+            db_sda_init(db.get(), &sda);
+            sda.nbnd_cols = 3;
+            // An empty LOB is an empty locator, not an empty bind (which
+            // stores NULL).
+            const char16_t* sql = t == 0 ? u"INSERT INTO fetch_longraw (id, body) "
+                                           u"VALUES (:id, :b)"
+                                  : raw.empty() ? u"INSERT INTO fetch_lobs (id, b, c) VALUES "
+                                                  u"(:id, EMPTY_BLOB(), EMPTY_CLOB())"
+                                                : u"INSERT INTO fetch_lobs (id, b, c) "
+                                                  u"VALUES (:id, :b, :c)";
+            ASSERT_EQ(db_sda_prepare_stmt(&sda, sql), 0);
+            ASSERT_EQ(db_sda_bind_by_name(&sda, ":id", &id, 4, ext::INT, nullptr, nullptr), 0);
+            if (t == 0 || !raw.empty()) {
+                ASSERT_EQ(db_sda_bind_by_name(&sda, ":b", raw.data(), int32_t(raw.size()), ext::LBI,
+                                              nullptr, nullptr),
+                          0);
+            }
+            if (t == 1 && !raw.empty()) {
+                ASSERT_EQ(db_sda_bind_by_name(&sda, ":c", text.data(), int32_t(text.size() * 2),
+                                              ext::CHR, nullptr, nullptr),
+                          0);
+                ASSERT_EQ(db_sda_set_bind_unicode_attrs(db.get(), &sda, int32_t(text.size() * 2), 0,
+                                                        ":c", 0, 1),
+                          0);
+            }
+            ASSERT_EQ(db_sda_execute_nrows(&sda, 1), 0);
+            db_sda_free(&sda);
+        }
+    }
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_longraw (id) VALUES (9)"), 0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_lobs (id) VALUES (9)"), 0);
+
+    {
+        Stream st(db.get(), specOf(250, 50000));
+        auto row = openSelect(st, u"SELECT id, body FROM fetch_longraw ORDER BY id");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->defs[1].zel_type, ZE_BLOB_TYPE);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
+                                          nullptr),
+                      0);
+            if (k == 4) {
+                EXPECT_EQ(row->get<int32_t>(0), 9);
+                EXPECT_EQ(row->inds[1], 1);
+                continue;
+            }
+            EXPECT_EQ(row->get<int32_t>(0), k);
+            std::string want = bytesOf(sizes[k], k);
+            if (want.empty() && row->inds[1] == 1)
+                continue; // an empty long value may read as NULL
+            EXPECT_EQ(row->inds[1], 2);
+            std::string got = readValue(st, *row, 1);
+            EXPECT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want);
+        }
+        EXPECT_EQ(
+            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+            -4);
+    }
+    {
+        Stream st(db.get(), specOf(250, 50000));
+        auto row = openSelect(st, u"SELECT id, b, c FROM fetch_lobs ORDER BY id");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->defs[1].zel_type, ZE_BLOB_TYPE);
+        EXPECT_EQ(row->defs[2].zel_type, ZE_CLOB_TYPE);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
+                                          nullptr),
+                      0);
+            if (k == 4) {
+                EXPECT_EQ(row->inds[1], 1);
+                EXPECT_EQ(row->inds[2], 1);
+                continue;
+            }
+            EXPECT_EQ(row->get<int32_t>(0), k);
+            EXPECT_EQ(row->inds[1], 2);
+            // The stand-in database reads an empty character LOB as NULL.
+            EXPECT_EQ(row->inds[2], sizes[k] == 0 && row->inds[2] == 1 ? 1 : 2);
+            EXPECT_EQ(row->blob(1).blob_length, -1);
+            std::string want = bytesOf(sizes[k], k);
+            std::string got = readValue(st, *row, 1);
+            EXPECT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want);
+            std::u16string wantText = charsOf(sizes[k], k);
+            if (row->inds[2] == 1)
+                continue;
+            std::string gotText = readValue(st, *row, 2);
+            EXPECT_EQ(gotText.size(), wantText.size() * 2);
+            EXPECT_TRUE(gotText == std::string(reinterpret_cast<const char*>(wantText.data()),
+                                               wantText.size() * 2));
+        }
+    }
+    ddl(db.get(), u"DROP TABLE fetch_longraw");
+    ddl(db.get(), u"DROP TABLE fetch_lobs");
+}
+
+// ---- Failures ---------------------------------------------------------------------------
+
+TEST(DbSqlIo, ParseErrorsOfADirectPrepareMapToEngineCodes) {
+    struct Case {
+        int32_t oracle;
+        int engine;
+    } cases[] = {{920, -42}, {942, -37}, {904, -38}, {1722, -51}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.oracle);
+        LayerConn c;
+        dbtest::connectFake(c, {}, {{FaultKind::Prepare, 1, k.oracle}});
+        Stream st(c.get(), specOf(100, 50000));
+        ASSERT_NE(st.s, nullptr);
+        EXPECT_EQ(DB_stream_prepare_sql(st.s, u"SELECT a FROM t", 1), k.engine);
+        EXPECT_EQ(st->xerr.zel_error, k.engine);
+        EXPECT_EQ(st->xerr.ext_error, k.oracle);
+        // The statement was dropped: the next prepare starts clean.
+        EXPECT_EQ(st->sda.stmthp, nullptr);
+        EXPECT_EQ(DB_stream_prepare_sql(st.s, u"SELECT a FROM t", 1), 0);
+    }
+}
+
+TEST(DbSqlIo, AFailedBatchFetchEndsTheRowsWithTheMappedCode) {
+    ORA_NEED_PG();
+    struct Case {
+        int32_t oracle;
+        int engine;
+    } cases[] = {{920, -42}, {1722, -51}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.oracle);
+        LayerConn c;
+        ASSERT_EQ(dbtest::connectWith(
+                      c,
+                      [&] {
+                          return makeFaultSession(makePgSession(oratest::pgOptions()),
+                                                  {{FaultKind::Fetch, 1, k.oracle}});
+                      },
+                      u"postgres", u""),
+                  0);
+        db_get_unicode_env(c.get());
+        ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+        struct Pools {
+            _DB_ConnectionRecord* conn;
+            ~Pools() { db_buffer_pools_free(conn, nullptr); }
+        } pools{c.get()};
+        ddl(c.get(), u"DROP TABLE fetch_types");
+        ASSERT_EQ(ddl(c.get(), kTypesTable), 0);
+        insertTypes(c.get(), 30);
+        Stream st(c.get(), specOf(10, 50000));
+        auto row = openSelect(st, u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
+                                  u"ORDER BY id");
+        ASSERT_NE(row, nullptr);
+        // The first batch comes with the execute; the second fetch fails.
+        int rc = 0, got = 0;
+        while ((rc = DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
+                                         nullptr)) == 0)
+            EXPECT_EQ(row->get<int32_t>(0), got++);
+        EXPECT_EQ(got, 10);
+        EXPECT_EQ(rc, k.engine);
+        EXPECT_EQ(st->xerr.ext_error, k.oracle);
+        // No row is made up after the failure.
+        EXPECT_NE(
+            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+            0);
+        ddl(c.get(), u"DROP TABLE fetch_types");
+    }
+}
+
+TEST(DbSqlIo, ExhaustedMemoryDuringExecuteOrFetchFailsCleanly) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    ddl(db.get(), u"DROP TABLE fetch_types");
+    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
+    insertTypes(db.get(), 12);
+    for (long n = 1; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        Stream st(db.get(), specOf(5, 50000));
+        auto row = openSelect(st,
+                              u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
+                              u"ORDER BY id",
+                              false);
+        ASSERT_NE(row, nullptr);
+        bool fired;
+        int rc;
+        int got = 0;
+        {
+            ZesAllocFailure fail(n);
+            rc = DB_stream_execute_query(st.s, 0, 0, nullptr, row->values.data());
+            while (rc == 0 && (rc = DB_stream_fetch_row(st.s, 0, row->values.data(),
+                                                        row->inds.data(), nullptr, nullptr)) == 0)
+                EXPECT_EQ(row->get<int32_t>(0), got++);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(rc, -4);
+            EXPECT_EQ(got, 12);
+            break;
+        }
+        // A failure is reported, never a short result.
+        EXPECT_TRUE(rc != 0 && rc != -4) << rc << " after " << got << " rows";
+    }
+    ddl(db.get(), u"DROP TABLE fetch_types");
+}
+
+// ---- Names ------------------------------------------------------------------------------
+
+TEST(DbSqlIo, TheRowIdColumnIsKnownByItsNameAndItsTable) {
+    LayerConn c;
+    dbtest::connectFake(c, {});
+    Stream st(c.get(), specOf(100, 50000));
+    ZE_REGINFO reg{};
+    std::u16string owner = u"POSTGRES", table = u"PARCELS", rowid = u"OBJECTID";
+    std::memcpy(reg.owner, owner.c_str(), (owner.size() + 1) * 2);
+    std::memcpy(reg.table, table.c_str(), (table.size() + 1) * 2);
+    std::memcpy(reg.rowid_column, rowid.c_str(), (rowid.size() + 1) * 2);
+    struct Case {
+        const char16_t* item;
+        int want;
+    } cases[] = {
+        {u"objectid", 1},         {u"OBJECTID", 1},
+        {u"parcels.objectid", 1}, {u"postgres.parcels.objectid", 1},
+        {u"roads.objectid", 0},   {u"bob.parcels.objectid", 0},
+        {u"objectid2", 0},        {u"name", 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(db_is_row_id_column(st.s, &reg, k.item), k.want) << dbtest::S(k.item).size();
+    ZE_REGINFO none{};
+    EXPECT_EQ(db_is_row_id_column(st.s, &none, u"objectid"), 0);
+}
+
+TEST(DbSqlIo, ALayerMustBeOneOfTheStreamsTables) {
+    LayerConn c;
+    dbtest::connectFake(c, {});
+    Stream st(c.get(), specOf(100, 50000));
+    _ZE_LayerRecord layer{};
+    std::u16string owner = u"POSTGRES", table = u"PARCELS";
+    std::memcpy(layer.owner, owner.c_str(), (owner.size() + 1) * 2);
+    std::memcpy(layer.table, table.c_str(), (table.size() + 1) * 2);
+    // No tables and no table name yet: any layer fits.
+    EXPECT_EQ(db_verify_layer_compatibility(st.s, &layer), 0);
+    // The stream's own table.
+    std::memcpy(st->layer_owner, owner.c_str(), (owner.size() + 1) * 2);
+    std::memcpy(st->layer_table, u"ROADS", 12);
+    EXPECT_EQ(db_verify_layer_compatibility(st.s, &layer), -24);
+    std::memcpy(st->layer_table, table.c_str(), (table.size() + 1) * 2);
+    EXPECT_EQ(db_verify_layer_compatibility(st.s, &layer), 0);
+    // A table list: any of its tables.
+    std::u16string t1 = u"roads", t2 = u"postgres.parcels";
+    WCHAR* tables[] = {t1.data(), t2.data()};
+    st->tables = tables;
+    st->num_tables = 2;
+    EXPECT_EQ(db_verify_layer_compatibility(st.s, &layer), 0);
+    st->num_tables = 1;
+    EXPECT_EQ(db_verify_layer_compatibility(st.s, &layer), -24);
+    st->tables = nullptr;
+    st->num_tables = 0;
+}
+
+TEST(DbSqlIo, APredefinedQueryIsPreparedOnceInTheConnectionsCache) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    db->cache.max_cursors = 50;
+    ddl(db.get(), u"DROP TABLE fetch_types");
+    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
+    insertTypes(db.get(), 12);
+    const char16_t* sql = u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
+                          u"ORDER BY id";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Stream st(db.get(), specOf(5, 50000));
+        st->predefined_query = 1;
+        st->predefined_query_reg_id = 7;
+        st->predefined_query_kind = 6;
+        auto row = openSelect(st, sql);
+        ASSERT_NE(row, nullptr);
+        // The stream runs the cache's statement, not one of its own.
+        EXPECT_EQ(st->sda.stmthp, nullptr);
+        EXPECT_EQ(db->cache.generic_hits, round);
+        EXPECT_EQ(db->cache.generic_created, 1);
+        expectTypeRows(st, *row, 12);
+    }
+    db_cache_free(db.get());
+    ddl(db.get(), u"DROP TABLE fetch_types");
+}
