@@ -850,3 +850,62 @@ int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id) {
     }
     return static_cast<int32_t>(std::time(nullptr));
 }
+
+// ---- Extent merge ---------------------------------------------------------------------------
+
+int DB_layer_update_extent(_DB_StreamRecord* stream, _ZE_LayerRecord* out) {
+    if (stream == nullptr || out == nullptr || stream->conn == nullptr)
+        return -1;
+    _ZE_LayerRecord* held = db_stream_get_layer(stream);
+    if (held == nullptr)
+        return -1;
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info(stream->conn, stream, held->layer_id, &layer) != 0 || layer == nullptr)
+        return -1;
+    *out = *layer;
+    const double sminx = stream->extent_minx, sminy = stream->extent_miny;
+    const double smaxx = stream->extent_maxx, smaxy = stream->extent_maxy;
+    ZE_ENVELOPE& l = out->envelope;
+    bool changed = false;
+    const bool s_empty = sminx > smaxx || sminy > smaxy;
+    if (l.minx > l.maxx || l.miny > l.maxy) {
+        if (!s_empty) {
+            l = ZE_ENVELOPE{sminx, sminy, smaxx, smaxy};
+            changed = true;
+        }
+    } else if (!s_empty &&
+               !(sminx > l.minx && sminy > l.miny && l.maxx > smaxx && l.maxy > smaxy)) {
+        l.minx = sminx < l.minx ? sminx : l.minx;
+        l.miny = sminy < l.miny ? sminy : l.miny;
+        l.maxx = smaxx > l.maxx ? smaxx : l.maxx;
+        l.maxy = smaxy > l.maxy ? smaxy : l.maxy;
+        changed = true;
+    }
+    ZE_ZMEXTENT& zm = out->zmextent;
+    auto wholeBlock = [&] {
+        zm.zmin = stream->extent_minz;
+        zm.zmax = stream->extent_maxz;
+        zm.mmin = stream->extent_minm;
+        zm.mmax = stream->extent_maxm;
+        changed = true;
+    };
+    if ((out->eflags & DB_LAYER_HAS_Z) && stream->extent_minz <= stream->extent_maxz) {
+        if (zm.zmin > zm.zmax) {
+            wholeBlock();
+        } else if (stream->extent_minz < zm.zmin || stream->extent_maxz > zm.zmax) {
+            zm.zmin = stream->extent_minz < zm.zmin ? stream->extent_minz : zm.zmin;
+            zm.zmax = stream->extent_maxz > zm.zmax ? stream->extent_maxz : zm.zmax;
+            changed = true;
+        }
+    }
+    if ((out->eflags & DB_LAYER_HAS_M) && stream->extent_minm <= stream->extent_maxm) {
+        if (zm.mmin > zm.mmax) {
+            wholeBlock();
+        } else if (stream->extent_minm < zm.mmin || stream->extent_maxm > zm.mmax) {
+            zm.mmin = stream->extent_minm < zm.mmin ? stream->extent_minm : zm.mmin;
+            zm.mmax = stream->extent_maxm > zm.mmax ? stream->extent_maxm : zm.mmax;
+            changed = true;
+        }
+    }
+    return changed ? 0 : -1;
+}

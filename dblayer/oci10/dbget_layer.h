@@ -84,6 +84,13 @@ struct DB_LayerReadParams {
 int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* sql,
                       _ZE_LayerRecord** out, DB_LayerReadParams* params, int insert, int to_cache);
 
+// Merges the extent the stream's inserts accumulated into a copy of the
+// stream layer's record (*out takes the cached record's values; its two
+// reference pointers are the cache entry's, not the caller's to free): 0
+// when *out holds a grown extent, -1 when nothing needs writing or the
+// layer cannot be read.
+int DB_layer_update_extent(_DB_StreamRecord* stream, _ZE_LayerRecord* out);
+
 // The bulk enumeration behind DB_layer_first (sql given: the whole
 // statement) and DB_layer_next (sql null): 0 with the next layer copied
 // into *out (its coordinate references created when missing), -4 after the

@@ -15,6 +15,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "dbutil.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -389,6 +390,12 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* r
     WCHAR table[DB_NAME_OUT_UNITS], sql[2 * DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, reg->owner, reg->table, table);
     bool user_rowid = (reg->flags & DB_REG_HAS_ROWID) && !(reg->flags & DB_REG_ROWID_BY_ENGINE);
+    // Names from the client reach the statement only as plain identifiers.
+    int rc = db_table_check_name(conn, table);
+    if (rc == 0 && user_rowid)
+        rc = db_column_check_name(conn, reg->rowid_column);
+    if (rc != 0)
+        return rc;
     ZES_wsprintf(sql, "SELECT %U FROM %U", user_rowid ? reg->rowid_column : u"*", table);
     DB_SDA_DEF sda;
     std::memset(&sda, 0, sizeof sda);
@@ -397,7 +404,7 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* r
         DB_SDA_DEF* s;
         ~Free() { db_sda_free(s); }
     } free_sda{&sda};
-    int rc = db_sda_prepare_stmt(&sda, sql);
+    rc = db_sda_prepare_stmt(&sda, sql);
     if (rc == 0)
         rc = db_sda_execute_stmt(&sda, 0, DB_EXEC_DESCRIBE_ONLY);
     if (rc != 0)
@@ -429,6 +436,11 @@ int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const _ZE_Regi
     *max_rowid = 0;
     WCHAR table[DB_NAME_OUT_UNITS], sql[3 * DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, reg->owner, reg->table, table);
+    int checked = db_table_check_name(conn, table);
+    if (checked == 0)
+        checked = db_column_check_name(conn, reg->rowid_column);
+    if (checked != 0)
+        return checked;
     auto maxOf = [&](const WCHAR* text, uint32_t* out) -> int {
         DB_SDA_DEF sda;
         std::memset(&sda, 0, sizeof sda);

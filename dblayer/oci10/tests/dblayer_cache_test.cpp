@@ -8,6 +8,8 @@
 #include "dblayer_cache.h"
 #include "dbs_tlm.h"
 #include "dbsetup_tables.h"
+#include "dbstream.h"
+#include "dbutil.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 
@@ -292,4 +294,61 @@ TEST(LayerCache, ALayerTheUserMayNotSelectIsNotCached) {
     ASSERT_EQ(DB_layer_get_info(reader.get(), nullptr, 5, &l), 0);
     EXPECT_EQ(l->privileges, DB_PRIV_SELECT);
     EXPECT_EQ(cache->used, 1);
+}
+
+TEST(LayerCache, TheExtentOfInsertedShapesWidensTheLayerOnlyWhenItReachesOut) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    // Layer 1 spans (1 2, 30 40) with Z and measures, Z range -5..50.
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x10000 | 0x80000, 0, 0, "NULL",
+                        "-5, 50")),
+              0);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
+    _DB_StreamRecord stream{};
+    stream.conn = c.get();
+    db_stream_set_layer(&stream, layer);
+    auto extent = [&](double x0, double y0, double x1, double y1, double z0, double z1, double m0,
+                      double m1) {
+        stream.extent_minx = x0;
+        stream.extent_miny = y0;
+        stream.extent_maxx = x1;
+        stream.extent_maxy = y1;
+        stream.extent_minz = z0;
+        stream.extent_maxz = z1;
+        stream.extent_minm = m0;
+        stream.extent_maxm = m1;
+    };
+    const double kE = DB_LAYER_EMPTY_RANGE_MIN, kEx = DB_LAYER_EMPTY_RANGE_MAX;
+    _ZE_LayerRecord out{};
+    // Strictly inside, no Z or measures: nothing to write.
+    extent(5, 5, 10, 10, kE, kEx, kE, kEx);
+    EXPECT_EQ(DB_layer_update_extent(&stream, &out), -1);
+    // Touching the boundary counts as a change with the same values.
+    extent(1, 5, 10, 10, kE, kEx, kE, kEx);
+    ASSERT_EQ(DB_layer_update_extent(&stream, &out), 0);
+    EXPECT_EQ(out.envelope.minx, 1.0);
+    EXPECT_EQ(out.envelope.maxy, 40.0);
+    // Reaching out: the union.
+    extent(-3, 5, 50, 41, kE, kEx, kE, kEx);
+    ASSERT_EQ(DB_layer_update_extent(&stream, &out), 0);
+    EXPECT_EQ(out.envelope.minx, -3.0);
+    EXPECT_EQ(out.envelope.miny, 2.0);
+    EXPECT_EQ(out.envelope.maxx, 50.0);
+    EXPECT_EQ(out.envelope.maxy, 41.0);
+    // Z inside its range changes nothing; the empty measure range of the
+    // layer takes the stream's whole Z and measure block.
+    extent(5, 5, 10, 10, 0, 10, kE, kEx);
+    EXPECT_EQ(DB_layer_update_extent(&stream, &out), -1);
+    extent(5, 5, 10, 10, 0, 60, 3, 4);
+    ASSERT_EQ(DB_layer_update_extent(&stream, &out), 0);
+    EXPECT_EQ(out.zmextent.zmin, 0.0);
+    EXPECT_EQ(out.zmextent.zmax, 60.0);
+    EXPECT_EQ(out.zmextent.mmin, 3.0);
+    EXPECT_EQ(out.zmextent.mmax, 4.0);
+    // A stream without a layer writes nothing.
+    db_stream_set_layer(&stream, nullptr);
+    EXPECT_EQ(DB_layer_update_extent(&stream, &out), -1);
 }

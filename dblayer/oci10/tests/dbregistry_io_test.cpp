@@ -445,6 +445,14 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
     }
     _ZE_Registration missing = registration(22, u"NOSUCH", 0);
     EXPECT_EQ(DB_registration_verify_table(c.get(), &missing), -37);
+    // Names that are not plain identifiers never reach a statement.
+    _ZE_Registration bad = registration(23, u"ROADS; DROP TABLE zel.roads", 0);
+    EXPECT_EQ(DB_registration_verify_table(c.get(), &bad), -322);
+    ZES_wstrcpy(reg.rowid_column, u"objectid) FROM zel.roads --");
+    EXPECT_EQ(DB_registration_verify_table(c.get(), &reg), -322);
+    uint32_t unused = 0;
+    EXPECT_EQ(DB_registered_table_get_max_rowid(c.get(), &reg, &unused), -322);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM zel.roads"), "0");
 
     // The highest row id: none yet, then the larger of the table's and
     // the adds table's, ids of 2136997887 and above not counted.
