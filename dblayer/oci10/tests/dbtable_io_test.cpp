@@ -487,7 +487,9 @@ TEST(ColumnDescribe, SelectListsDescribeAndFailuresMap) {
 // prepared, for tables, columns and grantees alike.
 TEST(TableNames, NamesThatAreNotIdentifiersAreRefusedBeforeAnySql) {
     dbtest::LayerConn c;
-    oradrv::FakeOraSession* fake = dbtest::connectFake(c, {});
+    // The first statement prepared fails: a refused name must prepare none.
+    oradrv::FakeOraSession* fake =
+        dbtest::connectFake(c, {}, {{oradrv::FaultKind::Prepare, 1, 1652}});
     ASSERT_NE(fake, nullptr);
     const char16_t* bad[] = {
         u"t; DROP TABLE x", u"t--",  u"t/*x*/", u"a'b", u"\"a\"\"b\"", u"",     u"a b",
@@ -525,6 +527,11 @@ TEST(TableNames, NamesThatAreNotIdentifiersAreRefusedBeforeAnySql) {
         }
     }
     EXPECT_TRUE(fake->calls().empty()) << fake->calls().front().sql;
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* none = nullptr;
+    EXPECT_EQ(db_describe_sql_stmt(c.get(), u"SELECT 1 FROM DUAL", &count, &none, nullptr, nullptr),
+              -51);
+    EXPECT_EQ(c->xerr.ext_error, 1652); // this was the first prepare
     // Names that are identifiers pass, delimited ones too.
     for (const char16_t* name :
          {u"ROADS", u"alice.roads", u"\"Mixed Case\".\"Odd-Name\"", u"_TMP", u"A$B#C"})
@@ -970,4 +977,123 @@ TEST(TableList, TheFirstLayerIsKnownFromTheLayersTable) {
         if (!k.autoreg_disabled)
             EXPECT_EQ(fake->calls().back().sql, "SELECT layer_id FROM  ZEL.layers where rownum=1");
     }
+}
+
+// ---- Registered columns from the server ------------------------------------------------------
+
+namespace {
+
+// A server's registered-column list for the callbacks.
+struct RegisteredColumns {
+    std::vector<ZE_COLUMNINFO> columns;
+    int result = 0;
+    int calls = 0;
+    int frees = 0;
+};
+
+ZE_COLUMNINFO registered(const char16_t* name, LONG type, LONG size, LONG digits, LONG flags) {
+    ZE_COLUMNINFO c;
+    std::memset(&c, 0, sizeof c);
+    std::memcpy(c.tag, "CoL", 4);
+    std::memcpy(c.column, name, sizeof(char16_t) * (std::u16string(name).size() + 1));
+    c.column_type = type;
+    c.size = size;
+    c.decimal_digits = digits;
+    c.flags = flags;
+    return c;
+}
+
+RegisteredColumns* g_registered = nullptr;
+
+int registeredGet(void* ctx, const WCHAR*, void** list, SHORT* count) {
+    auto* r = static_cast<RegisteredColumns*>(ctx);
+    ++r->calls;
+    *count = 0;
+    *list = nullptr;
+    if (r->result != 0)
+        return r->result;
+    *count = static_cast<SHORT>(r->columns.size());
+    *list = r->columns.empty() ? nullptr : r->columns.data();
+    return 0;
+}
+
+void registeredFree(SHORT, void*) {
+    if (g_registered)
+        ++g_registered->frees;
+}
+
+void linkRegistered(_DB_ConnectionRecord* c, RegisteredColumns* r) {
+    g_registered = r;
+    c->server_link.server_ctx = r;
+    c->server_link.CB_registered_column_get_list =
+        reinterpret_cast<DB_ServerCallback>(&registeredGet);
+    c->server_link.CB_registered_column_free_list =
+        reinterpret_cast<DB_ServerCallback>(&registeredFree);
+}
+
+} // namespace
+
+// A registered table is described from the server's list: its types as
+// registered with a registration (shape, raster and XML as integers
+// without), its row-id kinds from the column flags; an empty list is no
+// column and success; a failing server falls back to the dictionary.
+TEST(TableDescribe, RegisteredColumnsComeFromTheServer) {
+    dbtest::LayerConn c;
+    oradrv::FakeOraSession* fake =
+        dbtest::connectFake(c, {{"SELECT name, town FROM ROADS", 0, {"NAME", "TOWN"}, {}},
+                                {"SELECT * FROM ROADS", 0, {"A", "B"}, {}}});
+    ASSERT_NE(fake, nullptr);
+    RegisteredColumns r;
+    r.columns = {registered(u"OBJECTID", ZE_INT32_TYPE, 10, 0, 0x1 | 0x2),
+                 registered(u"NAME", ZE_NSTRING_TYPE, 40, 0, 0x4),
+                 registered(u"SHAPE", ZE_SHAPE_TYPE, 0, 0, 0x4)};
+    linkRegistered(c.get(), &r);
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* d = nullptr;
+    ASSERT_EQ(DB_table_describe(c.get(), u"ROADS", &reg, &n, &d), 0);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(tableText(d[0].column_name), "OBJECTID");
+    EXPECT_EQ(d[0].row_id_type, 1);
+    EXPECT_EQ(d[0].nulls_allowed, 0);
+    EXPECT_EQ(d[1].zel_type, ZE_NSTRING_TYPE);
+    EXPECT_EQ(d[1].size, 40);
+    EXPECT_EQ(d[1].nulls_allowed, 1);
+    EXPECT_EQ(d[1].row_id_type, 3);
+    EXPECT_EQ(d[2].zel_type, ZE_SHAPE_TYPE);
+    std::free(d);
+    ASSERT_EQ(DB_table_describe(c.get(), u"ROADS", nullptr, &n, &d), 0);
+    EXPECT_EQ(d[0].row_id_type, 3);
+    EXPECT_EQ(d[2].zel_type, ZE_INT32_TYPE);
+    std::free(d);
+
+    // The listed columns of a table, from the same list; a column that is
+    // not registered sends the describe to the database.
+    const WCHAR* names[] = {u"name", u"objectid"};
+    _ZE_LayerRecord** layers = nullptr;
+    ASSERT_EQ(DB_table_get_column_defs(c.get(), nullptr, u"ROADS", &reg, 2, names, &d, &layers), 0);
+    EXPECT_EQ(tableText(d[0].column_name), "NAME");
+    EXPECT_EQ(d[1].row_id_type, 1);
+    std::free(d);
+    std::free(layers);
+    const WCHAR* unknown[] = {u"name", u"town"};
+    ASSERT_EQ(DB_table_get_column_defs(c.get(), nullptr, u"ROADS", &reg, 2, unknown, &d, nullptr),
+              0);
+    EXPECT_EQ(tableText(d[1].column_name), "TOWN"); // described by the database
+    std::free(d);
+
+    r.columns.clear();
+    ASSERT_EQ(DB_table_describe(c.get(), u"ROADS", &reg, &n, &d), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(d, nullptr);
+
+    r.result = -220;
+    ASSERT_EQ(DB_table_describe(c.get(), u"ROADS", &reg, &n, &d), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(tableText(d[0].column_name), "A"); // described by the database
+    std::free(d);
+    EXPECT_GT(r.frees, 0);
+    g_registered = nullptr;
 }
