@@ -575,6 +575,26 @@ void db_buffer_attr_release(_DB_StreamRecord* stream) {
     stream->attr_size = 0;
 }
 
+void db_buffer_release_all(_DB_StreamRecord* stream) {
+    if (!stream)
+        return;
+    db_buffer_attr_release(stream);
+    if (stream->feature_node)
+        stream->feature_node->in_use = 0;
+    if (stream->spix_node)
+        stream->spix_node->in_use = 0;
+    if (stream->spatial_node)
+        stream->spatial_node->in_use = 0;
+    stream->feature_node = nullptr;
+    stream->spix_node = nullptr;
+    stream->spatial_node = nullptr;
+    stream->feature_array = nullptr;
+    stream->feature_records = nullptr;
+    stream->spix_buffer = nullptr;
+    stream->sdo_geometries = nullptr;
+    stream->sdo_geometry_inds = nullptr;
+}
+
 int db_cache_buffer_check_status(_DB_StreamRecord* stream, DB_CursorBuffers* cursor) {
     if (!stream || !cursor)
         return ZE_INVALID_POINTER;

@@ -116,6 +116,8 @@ void db_buffer_deactivate(_DB_StreamRecord* stream);
 // Returns the stream's attribute node to its pool (the attribute buffers'
 // free calls it).
 void db_buffer_attr_release(_DB_StreamRecord* stream);
+// Returns every node the stream holds (a stream that is freed).
+void db_buffer_release_all(_DB_StreamRecord* stream);
 
 // The buffers a cached cursor keeps (its DB_SDA_CURSOR_AREA::user, or a
 // record of the cursor cache's own).

@@ -218,8 +218,11 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
 
     // 3-4. The attribute array and the attribute buffer go back.
     db_cache_free_attr_array(s);
+    // A stream that releases its memory (every free does) gives back every
+    // pooled buffer it holds: a freed stream's buffers would otherwise stay
+    // taken until the connection closes.
     if (release)
-        db_buffer_attr_release(s);
+        db_buffer_release_all(s);
 
     // The column sizes and types the describe gave (a cached cursor's are
     // the cursor's).

@@ -354,8 +354,21 @@ TEST(DbArrayPools, FeatureAndSpatialIndexBuffersGoBackOnDeactivate) {
     ASSERT_EQ(db_buffer_set_array_ptrs(a.s, DB_BUF_FEATURE_SPIX), 0);
     EXPECT_EQ(a->feature_node, first);
     EXPECT_EQ(first->in_use, 1);
-    a->layer = nullptr;
+    // A freed stream gives its buffers back: the next stream takes them.
+    DB_FeatureBufferNode* held = b->feature_node;
+    DB_SpixBufferNode* held_spix = b->spix_node;
     b->layer = nullptr;
+    DB_stream_free(b.s);
+    std::free(b.s);
+    b.s = nullptr;
+    Stream c;
+    ASSERT_EQ(DB_stream_init(&c.s, p.c.get(), nullptr, label("c"), spec(100, 50000)), 0);
+    c->layer = &layer;
+    ASSERT_EQ(db_cache_set_buffer_ptrs(c.s, DB_BUF_FEATURE_SPIX), 0);
+    EXPECT_EQ(c->feature_node, held);
+    EXPECT_EQ(c->spix_node, held_spix);
+    c->layer = nullptr;
+    a->layer = nullptr;
 }
 
 // A cached cursor keeps its buffers; a second stream on the same cursor
