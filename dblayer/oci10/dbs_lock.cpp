@@ -4,13 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <string>
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbinstance_io.h"
+#include "dbmisc_io.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
 #include "zelerror.h"
+#include "zelsys.h"
 
 using dbsstate::PackageResult;
 using dbsstate::Stmt;
@@ -557,6 +562,110 @@ int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marke
         }
         dberr(conn, db_sda_oci_error(&st.sda));
         return ZE_DBMS_ERROR;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// ---- Lineage stamps ----------------------------------------------------------------------
+
+int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t lineage_id,
+                                       int32_t time) {
+    try {
+        dbsstate::Stmt st(conn);
+        dbsstate::PackageResult res;
+        int rc = dbsstate::prepareBlock(
+            st,
+            withOwner(conn,
+                      "BEGIN /* VelZEL plsql */ %U.version_util.touch_lineage "
+                      "(:lineage_name,:time_last_modified); :sql_code := %U.zel_util.ZE_SUCCESS; "
+                      "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
+                      "END;"),
+            2, &res);
+        if (rc != 0)
+            return rc;
+        int64_t lineage = lineage_id;
+        uint8_t date[7];
+        struct tm t;
+        std::memset(&t, 0, sizeof t);
+        ZES_localtime(static_cast<time_t>(time), &t);
+        db_zel_date_to_dbms(&t, date);
+        rc = db_sda_bind_by_name(&st.sda, ":lineage_name", &lineage, 8, oradrv::ext::INT, nullptr,
+                                 nullptr);
+        if (rc == 0)
+            rc = db_sda_bind_by_name(&st.sda, ":time_last_modified", date, 7, oradrv::ext::DAT,
+                                     nullptr, nullptr);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+        std::string id = std::to_string(static_cast<long long>(lineage_id));
+        std::u16string message =
+            u"Error executing PL/SQL block to set time last modified for lineage " +
+            dbsstate::W(id.c_str()) + u".";
+        return dbsstate::executeBlock(st, &res, message);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage_id,
+                                       int32_t* time_out, int32_t* default_time_out) {
+    if (time_out == nullptr || default_time_out == nullptr)
+        return ZE_INVALID_POINTER;
+    *time_out = 0;
+    *default_time_out = 0;
+    enum { kRows = 2 };
+    try {
+        DB_instance_clear_xerr(conn);
+        dbsstate::Stmt st(conn);
+        std::u16string sql = withOwner(
+            conn, "SELECT lineage_name, time_last_modified FROM %U.LINEAGES_MODIFIED WHERE "
+                  "lineage_name = :lineage_name");
+        if (lineage_id != -1)
+            sql += u" OR lineage_name = -1";
+        int64_t bound = lineage_id;
+        int64_t names[kRows] = {0, 0};
+        uint8_t dates[kRows][7];
+        int16_t date_ind[kRows] = {0, 0};
+        std::memset(dates, 0, sizeof dates);
+        st.sda.nbnd_cols = 1;
+        st.sda.ndfn_cols = 2;
+        int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        if (rc != 0)
+            return rc;
+        rc = db_sda_define_array_by_pos(&st.sda, 1, names, 8, oradrv::ext::INT, nullptr, nullptr, 8,
+                                        nullptr);
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&st.sda, 2, dates, 7, oradrv::ext::DAT, date_ind,
+                                            nullptr, 7, nullptr);
+        if (rc == 0)
+            rc = db_sda_bind_by_name(&st.sda, ":lineage_name", &bound, 8, oradrv::ext::INT, nullptr,
+                                     nullptr);
+        if (rc == 0)
+            rc = db_sda_execute_and_fetch(&st.sda, kRows);
+        if (rc != 0 && rc != 1403) {
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+        const int rows = db_sda_get_rpc(&st.sda);
+        for (int r = 0; r < rows && r < kRows; ++r) {
+            if (date_ind[r] == -1)
+                continue;
+            struct tm t;
+            std::memset(&t, 0, sizeof t);
+            db_dbms_to_zel_date(dates[r], &t);
+            t.tm_isdst = -1;
+            const int32_t seconds = static_cast<int32_t>(std::mktime(&t));
+            if (names[r] == lineage_id) {
+                *time_out = seconds;
+                if (lineage_id == -1)
+                    *default_time_out = seconds;
+            } else {
+                *default_time_out = seconds;
+            }
+        }
+        return 0;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -81,3 +81,13 @@ int DBS_object_lock_scan(_DB_ConnectionRecord* conn, int op, const WCHAR* where,
 
 // marked_out: 1 when the state carries a State Mark lock.
 int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marked_out);
+
+// ---- Lineage stamps (LINEAGES_MODIFIED; the default lineage is -1) ----------
+// Stamps the lineage with the time (version_util.touch_lineage): 0 or the
+// package convention's code.
+int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t lineage_id,
+                                       int32_t time);
+// The lineage's time and the default lineage's time (seconds; 0 without a
+// row), read by one query: 0, or -51 with the DBMS error recorded.
+int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage_id,
+                                       int32_t* time_out, int32_t* default_time_out);

@@ -111,6 +111,7 @@ void freeHandle(SharedStateHandle* h) {
     endScans(h);
     freeLists(h);
     freeList(&h->registration_cache);
+    freeList(&h->lineage_stamps);
     if (h->lock_fd > 0)
         ::close(h->lock_fd);
     std::free(h);
@@ -468,6 +469,98 @@ int SM_archive_touch(SharedStateHandle* h) {
 int SM_states_set_last_modified(SharedStateHandle* h, int32_t time) {
     return touch(h, u"STATES", &time);
 }
+namespace {
+
+int64_t lineageOf(uint32_t low, int32_t high) {
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low);
+}
+
+SM_LineageStamp* findLineage(SharedStateHandle* h, int64_t id) {
+    for (SM_LineageStamp* e = h->lineage_stamps; e != nullptr; e = e->next)
+        if (e->lineage_id == id)
+            return e;
+    return nullptr;
+}
+
+SM_LineageStamp* addLineage(SharedStateHandle* h, int64_t id) {
+    auto* e = static_cast<SM_LineageStamp*>(std::calloc(1, sizeof(SM_LineageStamp)));
+    if (e == nullptr)
+        return nullptr;
+    e->lineage_id = id;
+    e->next = h->lineage_stamps;
+    h->lineage_stamps = e;
+    return e;
+}
+
+} // namespace
+
+int SM_lineage_set_last_modified(SharedStateHandle* h, uint32_t low, int32_t high, int32_t time) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    const int64_t id = lineageOf(low, high);
+    int rc = DBS_lineage_time_last_modified_set(h->connection, id, time);
+    if (rc != 0)
+        return rc;
+    SM_LineageStamp* e = findLineage(h, id);
+    if (e == nullptr && (e = addLineage(h, id)) == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->checked = 0;
+    return 0;
+}
+
+int SM_lineage_get_last_modified(SharedStateHandle* h, uint32_t low, int32_t high,
+                                 int32_t* time_out) {
+    if (h == nullptr || time_out == nullptr)
+        return ZE_INVALID_POINTER;
+    const int64_t id = lineageOf(low, high);
+    SM_LineageStamp* entry = findLineage(h, id);
+    SM_LineageStamp* deflt = id == -1 ? entry : findLineage(h, -1);
+    if (entry == nullptr && (entry = addLineage(h, id)) == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    if (id == -1)
+        deflt = entry;
+    if (deflt == nullptr && (deflt = addLineage(h, -1)) == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *time_out = 0;
+    const int32_t t = now();
+    bool read = false;
+    int32_t default_time = 0;
+    if (h->read_only == 0 && entry->checked != t) {
+        if (DBS_lineage_time_last_modified_get(h->connection, id, time_out, &default_time) == 0) {
+            entry->checked = t;
+            read = true;
+        } else {
+            *time_out = 0;
+        }
+    }
+    if (*time_out != 0)
+        entry->time = *time_out;
+    else
+        *time_out = entry->time;
+    if (read) {
+        deflt->checked = entry->checked;
+        deflt->time = default_time;
+    }
+    return 0;
+}
+
+int SM_default_state_id_set(SharedStateHandle* h, uint32_t low, int32_t high) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    if (std::getenv("ZELNOFLAGGING") != nullptr)
+        return 0;
+    LONG t = 0;
+    int rc = DB_dbms_current_time(h->connection, &t);
+    if (rc != 0)
+        return rc;
+    rc = SM_lineage_set_last_modified(h, 0xffffffffu, -1, static_cast<int32_t>(t));
+    if (rc != 0)
+        return rc;
+    h->default_state_id = lineageOf(low, high);
+    h->default_state_stamp = static_cast<int32_t>(t);
+    return 0;
+}
+
 int SM_disable_tlm_check(SharedStateHandle* h) {
     SM_registration_time_last_modified(h, 0);
     h->tlm_check_disabled = 1;

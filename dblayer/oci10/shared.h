@@ -51,6 +51,15 @@ struct SM_RegistrationEntry {
     SM_RegistrationEntry* next;
 };
 
+// A lineage's cached time (the default lineage is -1) and when the
+// database was last asked for it (0: ask at the next read).
+struct SM_LineageStamp {
+    int64_t lineage_id;
+    int32_t time;
+    int32_t checked;
+    SM_LineageStamp* next;
+};
+
 struct SharedStateHandle {
     _DB_ConnectionRecord* connection;
     char lock_file_path[256]; // empty when none was opened
@@ -80,6 +89,7 @@ struct SharedStateHandle {
     int32_t default_state_stamp;
     int32_t lock_fd; // 0 when none
     int32_t master;
+    SM_LineageStamp* lineage_stamps;
 };
 
 // ---- Opening and closing ----------------------------------------------------
@@ -116,6 +126,20 @@ int SM_archive_touch(SharedStateHandle* handle);
 int SM_states_set_last_modified(SharedStateHandle* handle, int32_t time);
 // Stamps the XML columns changed (ZEL_XML_COLUMNS).
 int SM_xml_touch(SharedStateHandle* handle);
+// Lineage times, the lineage id given as its low and high 32 bits. Set:
+// writes the time and marks the cached entry for a fresh read: 0, the
+// write's code or -12. Get: the time from the cache or (at most once a
+// second per lineage) from the table, together with the default lineage's;
+// a failed read leaves the cached time standing: 0 or -12.
+int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
+                                 int32_t lineage_high, int32_t time);
+int SM_lineage_get_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
+                                 int32_t lineage_high, int32_t* time_out);
+// The version "DEFAULT" now points at this state: the default lineage is
+// stamped with the DBMS's time and the id kept (nothing with
+// ZELNOFLAGGING). 0 or the failure.
+int SM_default_state_id_set(SharedStateHandle* handle, uint32_t state_id_low,
+                            int32_t state_id_high);
 int SM_disable_tlm_check(SharedStateHandle* handle);
 int SM_enable_tlm_check(SharedStateHandle* handle);
 

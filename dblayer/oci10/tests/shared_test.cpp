@@ -713,4 +713,61 @@ TEST(SharedState, OperatingOnARegistrationAppliesOnlyAChange) {
     db_cache_free(setup.get());
 }
 
+// Lineage times: written by one server, read by another together with the
+// default lineage's; a server re-reads a lineage it stamped itself at once,
+// and asks the table at most once a second for the others.
+TEST(SharedState, LineageTimesAreStampedAndReadWithTheDefaultLineage) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    db_execute_ddlsql(setup.get(), u"DROP TABLE lineages_modified", 0, 0);
+    ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                u"CREATE TABLE lineages_modified (lineage_name INTEGER NOT NULL, "
+                                u"time_last_modified DATE NOT NULL, CONSTRAINT lineages_mod_pk "
+                                u"PRIMARY KEY (lineage_name))",
+                                1, 0),
+              0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    Server a, b, ro;
+    ASSERT_EQ(a.open(true), 0);
+    ASSERT_EQ(b.open(true), 0);
+    ASSERT_EQ(ro.open(true, 1), 0);
+
+    int32_t t = -1;
+    ASSERT_EQ(SM_lineage_get_last_modified(b.h, 5, 0, &t), 0);
+    EXPECT_EQ(t, 0); // no row yet
+    ASSERT_EQ(SM_lineage_set_last_modified(a.h, 5, 0, 1700000000), 0);
+    db_transaction_commit(a.conn.get());
+    ASSERT_EQ(SM_lineage_get_last_modified(a.h, 5, 0, &t), 0);
+    EXPECT_EQ(t, 1700000000); // its own stamp: read again at once
+    // A lineage id above 32 bits, and the default lineage moved with the
+    // default state.
+    ASSERT_EQ(SM_lineage_set_last_modified(a.h, 7, 1, 1700000100), 0);
+    ASSERT_EQ(SM_default_state_id_set(a.h, 9, 0), 0);
+    db_transaction_commit(a.conn.get());
+    EXPECT_EQ(a.h->default_state_id, 9);
+    int32_t lineage = 0, deflt = 0;
+    ASSERT_EQ(
+        DBS_lineage_time_last_modified_get(setup.get(), (int64_t{1} << 32) | 7, &lineage, &deflt),
+        0);
+    EXPECT_EQ(lineage, 1700000100);
+    EXPECT_LE(std::abs(deflt - static_cast<int32_t>(time(nullptr))), 120);
+    EXPECT_EQ(a.h->default_state_stamp, deflt);
+    db_transaction_commit(setup.get());
+
+    // Another server: asked again only in a later second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(SM_lineage_get_last_modified(b.h, 5, 0, &t), 0);
+    EXPECT_EQ(t, 1700000000);
+    SM_LineageStamp* d = b.h->lineage_stamps;
+    while (d != nullptr && d->lineage_id != -1)
+        d = d->next;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->time, deflt);
+    // A read-only handle never asks the table.
+    ASSERT_EQ(SM_lineage_get_last_modified(ro.h, 5, 0, &t), 0);
+    EXPECT_EQ(t, 0);
+    db_cache_free(setup.get());
+}
+
 } // namespace sharedtest

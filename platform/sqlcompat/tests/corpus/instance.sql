@@ -227,3 +227,9 @@ DECLARE PRAGMA AUTONOMOUS_TRANSACTION; CURSOR check_tlm_cursor (check_schema_nam
 /
 SELECT instance_name,time_last_modified FROM   postgres.instances WHERE instance_name <> 'ZEL'
 /
+BEGIN /* VelZEL plsql */ postgres.version_util.touch_lineage (:lineage_name,:time_last_modified); :sql_code := postgres.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+CREATE TABLE lineages_modified (lineage_name INTEGER NOT NULL, time_last_modified DATE NOT NULL, CONSTRAINT lineages_mod_pk PRIMARY KEY (lineage_name) USING INDEX PCTFREE 5 INITRANS 2)
+/
+SELECT lineage_name, time_last_modified FROM POSTGRES.LINEAGES_MODIFIED WHERE lineage_name = :lineage_name OR lineage_name = -1
+/
