@@ -442,6 +442,40 @@ TEST_P(SvListener, KilledServerIsPurgedByTheNextStart) {
     EXPECT_TRUE(processRows().empty());
 }
 
+// A client that vanishes (killed outright) ends its server, and the server
+// takes its process row and locks with it.
+TEST_P(SvListener, VanishedClientEndsItsServer) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const std::u16string pw = passwordOf("zel");
+    pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        close(report[0]);
+        Connected a = connectThrough(listener(), GetParam(), u"zel", pw);
+        LONG server = a.rc == 0 ? a.c->server_pid : 0;
+        CH_writen(report[1], &server, sizeof server);
+        pause(); // until killed
+        _exit(0);
+    }
+    close(report[1]);
+    LONG server = 0;
+    EXPECT_EQ(CH_readn(report[0], &server, sizeof server), static_cast<long>(sizeof server));
+    close(report[0]);
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(processRows(), std::vector<std::string>{std::to_string(server)});
+    std::vector<std::string> ids = rows(
+        "SELECT zel_id FROM zel.process_information WHERE server_id = " + std::to_string(server));
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(raw("INSERT INTO zel.table_locks VALUES (" + ids[0] + ", 1, 'E')"));
+    kill(client, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(client, &status, 0), client);
+    EXPECT_TRUE(eventually([&] { return !alive(static_cast<pid_t>(server)); }));
+    EXPECT_TRUE(eventually([&] { return processRows().empty(); }));
+    EXPECT_TRUE(rows("SELECT zel_id FROM zel.table_locks").empty());
+}
+
 // A wrong password: -9 to the client, and no server, row or socket left.
 TEST_P(SvListener, WrongPasswordLeavesNothing) {
     Connected a = connectThrough(listener(), GetParam(), u"zel", u"not the password");
