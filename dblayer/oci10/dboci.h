@@ -288,6 +288,13 @@ int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value, in
                               uint16_t type, int16_t* indicators, uint16_t* lengths,
                               uint32_t max_elements, uint32_t* cur_elements, int32_t value_skip,
                               uint16_t* rcodes);
+// The bind of a DML executed for many iterations over an array of records:
+// row i's value is at value + i * value_skip, its indicator and length at
+// i * indicator_skip and i * length_skip bytes from the arrays' starts
+// (OCIBindByName, then OCIBindArrayOfStruct with the three skips).
+int db_sda_bind_array_of_struct(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                                uint16_t type, int16_t* indicators, uint16_t* lengths,
+                                int32_t value_skip, int32_t indicator_skip, int32_t length_skip);
 int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
                            uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
                            DB_OCI_CALLBACK_OUT out_callback);

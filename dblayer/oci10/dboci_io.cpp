@@ -802,6 +802,21 @@ int db_sda_bind_array_by_name(DB_SDA_DEF* sda, const char* name, void* value, in
     return sdaBindSpec(sda, idx, name, 0, s);
 }
 
+int db_sda_bind_array_of_struct(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
+                                uint16_t type, int16_t* indicators, uint16_t* lengths,
+                                int32_t value_skip, int32_t indicator_skip, int32_t length_skip) {
+    if (!sda || !sda->stmthp || !name)
+        return sdaNoStatement(sda);
+    int idx = sdaBindIndex(sda, name);
+    if (idx < 0)
+        return idx;
+    BindSpec s = plainBind(value, size, type, indicators, lengths);
+    s.valueSkip = value_skip;
+    s.indSkip = indicators ? indicator_skip : 0;
+    s.alenSkip = lengths ? length_skip : 0;
+    return sdaBindSpec(sda, idx, name, 0, s);
+}
+
 int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
                            uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
                            DB_OCI_CALLBACK_OUT out_callback) {

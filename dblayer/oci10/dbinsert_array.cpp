@@ -1,0 +1,175 @@
+// Buffered array inserts: the value area of an insert stream, rows copied
+// into array buffers and the INSERT run once per buffer (see dbinsert.h).
+//
+// Rows are executed when their buffer is full, when the AUTOCOMMIT
+// interval asks for it, and when the server flushes the stream. A row is
+// never dropped while it waits: a commit only commits what the buffers have
+// written, and only a failed array execute drops its own buffer (the
+// failure is returned and the transaction rolled back).
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinsert.h"
+#include "dbinsert_values.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "dbvalue.h"
+#include "zelerrlog.h"
+#include "zelrecords.h"
+#include "zelschema.h"
+
+namespace {
+
+int arraySize(_DB_StreamRecord* stream) {
+    int n = stream->spec.max_array_size;
+    if (n <= 0)
+        n = DB_EDIT_ARRAY_ROWS;
+    return n > DB_EDIT_MAX_ARRAY_ROWS ? DB_EDIT_MAX_ARRAY_ROWS : n;
+}
+
+int arrayLimit(_DB_StreamRecord* stream) {
+    const _ZE_ServerInfoRecord* config = stream->conn->server_config;
+    if (config && config->max_array_bytes > 0)
+        return config->max_array_bytes;
+    return DB_EDIT_ARRAY_LIMIT;
+}
+
+} // namespace
+
+int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
+                                const ZE_COLUMN_DEFW* column_definitions, int buffered) {
+    if (!stream || !stream->conn)
+        return -65;
+    DB_EditStream* e = stream->edit;
+    if (!e || e->kind != DB_EDIT_INSERT || !e->sda_ready)
+        return -65;
+    // The value area is laid out once per stream.
+    if (e->values_ready)
+        return 0;
+    try {
+        int rc = db_edit_take_column_defs(stream, e, column_count, column_definitions,
+                                          "DB_init_array_insert");
+        if (rc != 0)
+            return rc;
+        // A LOB column, or a row the caller does not buffer, is written at once.
+        e->single_row = (e->has_lob || buffered != 1) ? 1 : 0;
+        if (e->single_row) {
+            rc = db_edit_values_single(stream, e, DB_EDIT_NUMBER_INSERT);
+        } else {
+            e->array_size = arraySize(stream);
+            e->array_limit = arrayLimit(stream);
+            rc = db_edit_values_array(stream, e);
+        }
+        if (rc != 0) {
+            db_edit_values_free(stream, e);
+            return rc;
+        }
+        e->values_ready = 1;
+        return 0;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int db_commit_insert_array(_DB_StreamRecord* stream) {
+    DB_EditStream* e = stream->edit;
+    if (db_transaction_commit(stream->conn) != 0) {
+        db_stream_err(stream, db_oci_get_trans_error(stream->conn));
+        return DB_ERR_DBMS;
+    }
+    if (e)
+        e->total = 0;
+    return 0;
+}
+
+int db_execute_attributes(_DB_StreamRecord* stream) {
+    DB_EditStream* e = stream->edit;
+    if (!e || !e->sda_ready)
+        return -65;
+    DB_ValueArea* a = stream->values;
+    if (!a || a->row_count == 0)
+        return 0;
+    int rc = db_sda_execute_stmt(&e->sda, uint32_t(a->row_count), DB_EXEC_DEFAULT);
+    if (rc == 0) {
+        a->row_count = 0;
+        e->attributes_flushed = 1;
+        return 0;
+    }
+    // The buffer's rows are not written: record why, end any user
+    // transaction and roll back, and drop the buffer. The statement stays
+    // prepared and bound, so that the stream can go on with new rows.
+    DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
+    ZES_print_zelerr(stream->conn->error_log, 0, "db_execute_attributes OCI Execute Error (%d).\n",
+                     static_cast<int>(err.code));
+    ZE_ERRORW saved;
+    db_stream_err(stream, err);
+    DB_stream_get_xerr(stream, &saved);
+    DB_trans_updt_rollback(stream->conn);
+    DB_trans_user_rollback(stream->conn);
+    DB_stream_set_xerr(stream, &saved);
+    a->row_count = 0;
+    e->total = 0;
+    return DB_ERR_DBMS;
+}
+
+int db_execute_all_buffers(_DB_StreamRecord* stream) {
+    DB_EditStream* e = stream->edit;
+    if (!e)
+        return -65;
+    int rc = db_execute_attributes(stream);
+    e->attributes_flushed = 0;
+    return rc;
+}
+
+int db_buffer_attributes(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                         int32_t fid) {
+    (void)fid;
+    DB_EditStream* e = stream->edit;
+    if (!e || !e->values_ready || e->single_row)
+        return -65;
+    DB_ValueArea* a = stream->values;
+    int rc;
+    if (e->attributes_flushed && a->row_count > 0) {
+        rc = db_execute_attributes(stream);
+        if (rc != 0)
+            return rc;
+        if (db_auto_commit_buffers(stream->conn) == 1 && (rc = db_commit_insert_array(stream)) != 0)
+            return rc;
+        e->attributes_flushed = 0;
+    }
+    rc = S_copy_row_data(stream, indicators, values, 1);
+    if (rc != 0)
+        return rc;
+    ++e->total;
+    if (a->row_count >= e->rows_per_buffer) {
+        rc = db_execute_all_buffers(stream);
+        if (rc != 0)
+            return rc;
+        if (db_auto_commit_buffers(stream->conn) == 1)
+            return db_commit_insert_array(stream);
+        return 0;
+    }
+    if (db_auto_commit_buffers(stream->conn) == 1) {
+        rc = db_execute_all_buffers(stream);
+        if (rc != 0)
+            return rc;
+        return db_commit_insert_array(stream);
+    }
+    return 0;
+}
+
+int DB_stream_flush_buffered_inserts(_DB_StreamRecord* stream) {
+    if (!stream || !stream->conn)
+        return -65;
+    DB_EditStream* e = stream->edit;
+    if (e && e->kind == DB_EDIT_INSERT && e->values_ready && !e->single_row && stream->values &&
+        stream->values->row_count > 0) {
+        int rc = db_execute_all_buffers(stream);
+        if (rc != 0)
+            return rc;
+    }
+    return DB_trans_auto_commit_control(stream->conn);
+}

@@ -1,0 +1,365 @@
+// The SQL texts of the edit streams (see dbinsert_sql.h).
+
+#include "dbinsert_sql.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dbconn.h"
+#include "dbinsert.h"
+#include "dbname.h"
+#include "dbstream.h"
+#include "dbvalue.h"
+#include "sql_string.h"
+#include "zelrecdefs.h"
+#include "zelrecords.h"
+#include "zelwstr.h"
+
+namespace {
+
+// A pooled SQL string of the connection, given back at the end of scope.
+class PooledSql {
+  public:
+    explicit PooledSql(_DB_ConnectionRecord* conn) : conn_(conn) {
+        if (db_get_SQLstring(conn, &s_) != 0)
+            s_ = nullptr;
+    }
+    ~PooledSql() {
+        if (s_)
+            db_release_SQLstring(conn_, s_);
+    }
+    PooledSql(const PooledSql&) = delete;
+    PooledSql& operator=(const PooledSql&) = delete;
+
+    bool ok() const { return s_ != nullptr && rc_ == 0; }
+    PooledSql& a(const char* piece) {
+        if (s_ && rc_ == 0)
+            rc_ = db_SQLstring_concat(s_, piece);
+        return *this;
+    }
+    PooledSql& w(const WCHAR* piece) {
+        if (s_ && rc_ == 0)
+            rc_ = db_SQLstring_concatW(s_, piece);
+        return *this;
+    }
+    PooledSql& n(int value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", value);
+        return a(text);
+    }
+    PooledSql& eol() {
+        if (s_ && rc_ == 0)
+            rc_ = db_SQLstring_eol(s_);
+        return *this;
+    }
+    // The text as a new allocation: 0 or -12.
+    int take(WCHAR** out) {
+        *out = nullptr;
+        if (!ok())
+            return DB_ERR_NO_MEMORY;
+        *out = ZES_wstrdup(s_->text ? s_->text : u"");
+        return *out ? 0 : DB_ERR_NO_MEMORY;
+    }
+
+  private:
+    _DB_ConnectionRecord* conn_;
+    SQLStringBuilder* s_ = nullptr;
+    int rc_ = 0;
+};
+
+bool isRegularUnit(WCHAR c, bool first) {
+    if (c >= u'A' && c <= u'Z')
+        return true;
+    if (first)
+        return false;
+    return (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#';
+}
+
+// An already delimited name: "..." with no quote inside.
+bool isDelimited(const WCHAR* name, size_t len) {
+    if (len < 3 || name[0] != u'"' || name[len - 1] != u'"')
+        return false;
+    for (size_t i = 1; i + 1 < len; ++i)
+        if (name[i] == u'"')
+            return false;
+    return true;
+}
+
+DB_EditStream* editOf(_DB_StreamRecord* stream) {
+    return stream ? stream->edit : nullptr;
+}
+
+// Upper-cases ASCII letters outside string literals and delimited names.
+void upperOutsideQuotes(std::u16string& text) {
+    WCHAR quote = 0;
+    for (auto& c : text) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c >= u'a' && c <= u'z')
+            c = WCHAR(c - u'a' + u'A');
+    }
+}
+
+// Whether text[pos] lies inside a string literal or a delimited name.
+std::u16string quoteMask(const std::u16string& text) {
+    std::u16string mask(text.size(), u'0');
+    WCHAR quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        WCHAR c = text[i];
+        if (quote) {
+            mask[i] = u'1';
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            mask[i] = u'1';
+        }
+    }
+    return mask;
+}
+
+} // namespace
+
+int db_edit_is_held_back_type(int32_t dbms_type) {
+    return dbms_type == DB_TYPE_LONG_RAW || dbms_type == DB_TYPE_BLOB || dbms_type == DB_TYPE_CLOB;
+}
+
+int db_edit_identifier(const WCHAR* name, WCHAR* out, int capacity) {
+    if (!name || !out || capacity < 1)
+        return DB_ERR_NO_MEMORY;
+    size_t len = ZES_wstrlen(name);
+    bool regular = len > 0;
+    for (size_t i = 0; i < len && regular; ++i)
+        regular = isRegularUnit(name[i], i == 0);
+    std::u16string text;
+    if (regular || isDelimited(name, len)) {
+        text.assign(name, len);
+    } else {
+        text.push_back(u'"');
+        for (size_t i = 0; i < len; ++i) {
+            if (name[i] == u'"')
+                text.push_back(u'"');
+            text.push_back(name[i]);
+        }
+        text.push_back(u'"');
+    }
+    if (text.size() + 1 > size_t(capacity)) {
+        out[0] = 0;
+        return DB_ERR_NO_MEMORY;
+    }
+    std::memcpy(out, text.data(), text.size() * sizeof(WCHAR));
+    out[text.size()] = 0;
+    return 0;
+}
+
+int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* alias,
+                           int column_count, const WCHAR* const* names, int64_t state_id,
+                           const int32_t* dbms_types, int32_t* lob_numbers, WCHAR** out) {
+    try {
+        *out = nullptr;
+        PooledSql sql(stream->conn);
+        const bool versioned = state_id > 0;
+        auto heldBack = [&](int i) {
+            return dbms_types != nullptr && db_edit_is_held_back_type(dbms_types[i]);
+        };
+        sql.a("INSERT INTO ").w(table).eol();
+        if (versioned)
+            sql.a(" ").w(alias ? alias : u"").a(" (").eol();
+        else
+            sql.a(" (").eol();
+        // Column list: the held-back columns come last.
+        bool any = false;
+        for (int i = 0; i < column_count; ++i) {
+            if (heldBack(i))
+                continue;
+            if (any)
+                sql.a(",");
+            sql.w(names[i]);
+            any = true;
+        }
+        if (versioned) {
+            sql.a(",ZEL_STATE_ID").eol();
+            any = true;
+        }
+        for (int i = 0; i < column_count; ++i) {
+            if (!heldBack(i))
+                continue;
+            if (any)
+                sql.a(",");
+            sql.w(names[i]);
+            any = true;
+        }
+        sql.a(") VALUES (").eol();
+        int k = 0;
+        for (int i = 0; i < column_count; ++i) {
+            if (lob_numbers)
+                lob_numbers[i] = 0;
+            if (heldBack(i))
+                continue;
+            if (k > 0)
+                sql.a(",");
+            sql.a(" :a").n(++k);
+        }
+        bool anyValue = k > 0;
+        if (versioned) {
+            sql.a(",:s1");
+            anyValue = true;
+        }
+        int held = 0;
+        for (int i = 0; i < column_count; ++i) {
+            if (!heldBack(i))
+                continue;
+            int number = column_count + held++;
+            if (lob_numbers)
+                lob_numbers[i] = number;
+            if (anyValue)
+                sql.a(", ");
+            sql.a(":a").n(number);
+            anyValue = true;
+        }
+        sql.a(")").eol();
+        return sql.take(out);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
+    try {
+        *out = nullptr;
+        if (shape_updated)
+            *shape_updated = 0;
+        DB_EditStream* e = editOf(stream);
+        if (!e)
+            return DB_ERR_NO_MEMORY;
+        PooledSql sql(stream->conn);
+        sql.a("UPDATE ").w(e->target).a(" SET ").eol();
+        for (int i = 0; i < e->column_count; ++i) {
+            const DB_EditColumn& c = e->columns[i];
+            if (i > 0)
+                sql.a(",").eol();
+            sql.w(c.name).a(" = ");
+            if (i == e->shape_column && stream->values && stream->values->inds[i] != 0) {
+                sql.a("NULL");
+                continue;
+            }
+            if (i == e->shape_column && shape_updated)
+                *shape_updated = 1;
+            sql.a(":a").n(i + 1);
+        }
+        if (e->where && e->where[0] != 0)
+            sql.a(" WHERE (").w(e->where).a(")").eol();
+        return sql.take(out);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const int32_t* xml_mask,
+                                int versioned, WCHAR** out, const WCHAR* row_id_column) {
+    (void)xml_mask;
+    try {
+        *out = nullptr;
+        DB_EditStream* e = editOf(stream);
+        if (!e || e->column_count < 1)
+            return DB_ERR_NO_MEMORY;
+        const int n = e->column_count;
+        PooledSql sql(stream->conn);
+        sql.a("UPDATE ").w(e->target).a(" SET ");
+        bool any = false;
+        for (int i = 0; i < n - 1; ++i) {
+            if (i == e->shape_column && !with_shape)
+                continue;
+            if (e->defs && e->defs[i].zel_type == ZE_XML_TYPE)
+                continue;
+            if (any)
+                sql.a(",");
+            sql.w(e->columns[i].name).a(" = :a").n(i + 1);
+            any = true;
+        }
+        sql.a(" WHERE ").w(row_id_column).a(" = :a").n(n);
+        if (versioned)
+            sql.a(" AND ZEL_STATE_ID = :a").n(n + 1);
+        return sql.take(out);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int S_parse_where_clause(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, WCHAR** where_clause,
+                         const WCHAR* new_table) {
+    (void)stream;
+    try {
+        if (!where_clause || !*where_clause || !reginfo || !new_table)
+            return 0;
+        std::u16string clause(*where_clause);
+        upperOutsideQuotes(clause);
+        std::u16string table(new_table);
+        size_t dot = table.rfind(u'.');
+        std::u16string last = dot == std::u16string::npos ? table : table.substr(dot + 1);
+        auto upper = [](std::u16string s) {
+            upperOutsideQuotes(s);
+            return s;
+        };
+        std::u16string d = upper(reginfo->database), o = upper(reginfo->owner),
+                       nm = upper(reginfo->table);
+        std::u16string patterns[4];
+        int count = 0;
+        if (!d.empty())
+            patterns[count++] = d + u"." + o + u"." + nm;
+        patterns[count++] = o + u"." + nm;
+        patterns[count++] = nm;
+        if (dot != std::u16string::npos)
+            patterns[count++] = last;
+        bool changed = false;
+        for (int p = 0; p < count; ++p) {
+            const std::u16string& pat = patterns[p];
+            if (pat.empty())
+                continue;
+            const std::u16string& repl =
+                (dot != std::u16string::npos && p == count - 1) ? table : last;
+            std::u16string mask = quoteMask(clause);
+            std::u16string result;
+            size_t i = 0;
+            while (i < clause.size()) {
+                bool hit = clause.compare(i, pat.size(), pat) == 0 && mask[i] == u'0' &&
+                           i + pat.size() < clause.size() && clause[i + pat.size()] == u'.';
+                // A reference starts a name: the unit before it is not part of one.
+                if (hit && i > 0) {
+                    WCHAR b = clause[i - 1];
+                    if (isRegularUnit(b, false) || b == u'.' || b == u'"')
+                        hit = false;
+                }
+                if (hit) {
+                    result += repl;
+                    i += pat.size();
+                    changed = true;
+                } else {
+                    result.push_back(clause[i++]);
+                }
+            }
+            clause.swap(result);
+        }
+        if (!changed)
+            return 0;
+        WCHAR* text = static_cast<WCHAR*>(std::malloc((clause.size() + 1) * sizeof(WCHAR)));
+        if (!text)
+            return DB_ERR_NO_MEMORY;
+        std::memcpy(text, clause.data(), clause.size() * sizeof(WCHAR));
+        text[clause.size()] = 0;
+        std::free(*where_clause);
+        *where_clause = text;
+        return 0;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}

@@ -1,0 +1,300 @@
+// Update and set-row streams (see dbupdate.h).
+
+#include "dbupdate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "OraDriver.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinsert.h"
+#include "dbinsert_sql.h"
+#include "dbinsert_values.h"
+#include "dbname.h"
+#include "dbspat_io.h"
+#include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbvalue.h"
+#include "zelerrlog.h"
+#include "zelrecdefs.h"
+#include "zelrecords.h"
+#include "zelwstr.h"
+
+namespace {
+
+bool isBlank(WCHAR c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The clause without its leading blanks and a leading "where " (any case).
+const WCHAR* leftJustified(const WCHAR* clause) {
+    while (*clause && isBlank(*clause))
+        ++clause;
+    if (ZES_wstrncasecmp(clause, u"where", 5) == 0 && isBlank(clause[5])) {
+        clause += 5;
+        while (*clause && isBlank(*clause))
+            ++clause;
+    }
+    return clause;
+}
+
+void freeSda(DB_EditStream* e) {
+    if (e->sda.tag[0] != 0)
+        db_sda_free(&e->sda);
+    std::memset(&e->sda, 0, sizeof e->sda);
+    e->sda_ready = 0;
+}
+
+DB_EditStream* updateOf(_DB_StreamRecord* stream) {
+    DB_EditStream* e = stream ? stream->edit : nullptr;
+    if (!e || (e->kind != DB_EDIT_UPDATE && e->kind != DB_EDIT_SET_ROW))
+        return nullptr;
+    return e;
+}
+
+// The UPDATE executed once with the current row: binds the large values,
+// executes, counts the rows. 0, -1005, -38 (as it is), -51.
+int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                           void** values) {
+    int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_UPDATE);
+    if (rc != 0)
+        return rc;
+    rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
+        db_stream_err(stream, err);
+        if (rc == -38)
+            return rc;
+        ZES_print_zelerr(stream->conn->error_log, 0,
+                         "S_execute_update_table OCI Execute Error (%d).\n",
+                         static_cast<int>(err.code));
+        freeSda(e);
+        e->update_prepared = 0;
+        return DB_ERR_DBMS;
+    }
+    return db_sda_get_rpc(&e->sda) == 0 ? DB_NO_ROWS_UPDATED : 0;
+}
+
+// Prepares the stream's UPDATE and binds the row's slots. 0 or the code of
+// the failing step (the Oracle error kept on the stream).
+int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) {
+    WCHAR* sql = nullptr;
+    int shape_updated = 0;
+    int rc = by_row ? S_gen_update_table_row_stmt(stream, 0, nullptr, 0, &sql, e->row_id_column)
+                    : S_gen_update_table_stmt(stream, &sql, &shape_updated);
+    if (rc != 0)
+        return rc;
+    freeSda(e);
+    db_sda_init(stream->conn, &e->sda);
+    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0);
+    rc = db_stream_prepare_stmt(stream, &e->sda, sql);
+    std::free(sql);
+    if (rc != 0) {
+        int code = stream->xerr.ext_error;
+        freeSda(e);
+        return (code == 942 || code == -942) ? -37 : rc;
+    }
+    e->sda_ready = 1;
+    DB_ValueArea* a = stream->values;
+    a->bind_sda = &e->sda;
+    for (int i = 0; i < e->column_count; ++i) {
+        const LONG type = e->defs[i].zel_type;
+        if (type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE)
+            continue; // bound with each execute
+        char name[16];
+        std::snprintf(name, sizeof name, ":a%d", i + 1);
+        rc = S_bind_column(stream, &e->sda, name, &e->defs[i], db_value_slot(stream, i, 0),
+                           &a->inds[i], &a->lens[i], 0, i);
+        if (rc != 0) {
+            freeSda(e);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+// The business row(s): prepared on the first execute, executed with the
+// current values on every one.
+int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                            void** values, int by_row) {
+    if (!e->update_prepared) {
+        int rc = S_init_update_table(stream, e, by_row);
+        if (rc != 0)
+            return rc;
+        e->update_prepared = 1;
+    }
+    return S_execute_update_table(stream, e, indicators, values);
+}
+
+// Names the table and checks the columns for an update or set-row stream.
+int beginUpdate(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* owner, const WCHAR* table,
+                int16_t count, WCHAR** names) {
+    int rc = db_edit_set_table(stream, e, owner, table);
+    if (rc != 0)
+        return rc;
+    return S_table_describe_by_column_names(stream, e, count, names);
+}
+
+} // namespace
+
+int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo) {
+    if (db_user_check_name(conn, reginfo->owner) != 0 ||
+        db_table_check_name(conn, reginfo->table) != 0 ||
+        (reginfo->rowid_column[0] != 0 && db_column_check_name(conn, reginfo->rowid_column) != 0))
+        return DB_ERR_NOT_IDENTIFIER;
+    return 0;
+}
+
+int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out) {
+    out[0] = 0;
+    if (!reginfo || (reginfo->flags & 0x3) == 0 || reginfo->rowid_column[0] == 0)
+        return -186;
+    return db_edit_identifier(reginfo->rowid_column, out, DB_EDIT_NAME_UNITS) == 0 ? 0 : -186;
+}
+
+int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
+                                const WCHAR* table, int16_t column_count, WCHAR** column_names,
+                                WCHAR* where_clause) {
+    (void)reginfo;
+    struct Owned {
+        WCHAR* p;
+        ~Owned() { std::free(p); }
+    } owned{where_clause};
+    if (!stream || !stream->conn || !table)
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        // The client's clause must be one condition before anything else.
+        const WCHAR* clause = where_clause ? leftJustified(where_clause) : nullptr;
+        if (clause && *clause) {
+            int rc = db_check_user_clause(clause);
+            if (rc != 0)
+                return rc;
+        }
+        if (db_table_check_name(stream->conn, table) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        DB_EditStream* e = db_edit_stream_begin(stream, DB_EDIT_UPDATE);
+        if (!e)
+            return DB_ERR_NO_MEMORY;
+        WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
+        int rc = DB_table_parse_name(stream->conn, table, database, owner, name);
+        if (rc == 0)
+            rc = beginUpdate(stream, e, owner, name, column_count, column_names);
+        if (rc != 0)
+            return rc;
+        if (clause && *clause) {
+            e->where = ZES_wstrdup(clause);
+            if (!e->where)
+                return DB_ERR_NO_MEMORY;
+        }
+        return 0;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id,
+                           int16_t column_count, WCHAR** column_names) {
+    if (!stream || !stream->conn || !reginfo || !column_names || column_count < 1)
+        return -65;
+    if (row_id != -1 && row_id <= 0)
+        return -66;
+    try {
+        DB_stream_clear_xerr(stream);
+        int rc = db_edit_check_registration(stream->conn, reginfo);
+        if (rc != 0)
+            return rc;
+        DB_EditStream* e = db_edit_stream_begin(stream, DB_EDIT_SET_ROW);
+        if (!e)
+            return DB_ERR_NO_MEMORY;
+        rc = db_edit_row_id_column(reginfo, e->row_id_column);
+        if (rc != 0)
+            return rc;
+        // The update-row form: the last column is the row id's.
+        WCHAR** names = column_names;
+        WCHAR* renamed[2] = {nullptr, nullptr};
+        WCHAR** copy = nullptr;
+        if (row_id == -1 && column_names[column_count - 1] &&
+            ZES_wstrcasecmp(column_names[column_count - 1], reginfo->rowid_column) != 0) {
+            copy = static_cast<WCHAR**>(std::calloc(size_t(column_count), sizeof(WCHAR*)));
+            if (!copy)
+                return DB_ERR_NO_MEMORY;
+            std::memcpy(copy, column_names, size_t(column_count) * sizeof(WCHAR*));
+            renamed[0] = const_cast<WCHAR*>(reginfo->rowid_column);
+            copy[column_count - 1] = renamed[0];
+            names = copy;
+        }
+        rc = beginUpdate(stream, e, reginfo->owner, reginfo->table, column_count, names);
+        std::free(copy);
+        if (rc != 0)
+            return rc;
+        // The where clause names the row: by the row's last value, or by the
+        // row id given here (an integer, written as a number).
+        WCHAR text[DB_EDIT_TARGET_UNITS + DB_EDIT_NAME_UNITS + 32];
+        if (row_id == -1)
+            ZES_wsprintf(text, "%U.%U = :a%d", e->target, e->row_id_column, int(column_count));
+        else
+            ZES_wsprintf(text, "%U.%U = %d", e->target, e->row_id_column, int(row_id));
+        e->where = ZES_wstrdup(text);
+        return e->where ? 0 : DB_ERR_NO_MEMORY;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
+                                 const ZE_COLUMN_DEFW* column_definitions) {
+    DB_EditStream* e = updateOf(stream);
+    if (!e)
+        return -65;
+    try {
+        int rc = db_edit_take_column_defs(stream, e, column_count, column_definitions,
+                                          "DB_init_update_buffer");
+        if (rc == 0)
+            rc = db_value_area_init(stream, e->defs, e->column_count, 1, 0);
+        if (rc != 0)
+            return rc;
+        e->single_row = 1;
+        e->values_ready = 1;
+        return 0;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
+                                   void** values, int32_t auto_log_file) {
+    (void)auto_log_file;
+    DB_EditStream* e = updateOf(stream);
+    if (!e || !e->values_ready || !indicators || !values)
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        int rc = S_copy_row_data(stream, indicators, values, 0);
+        if (rc != 0)
+            return rc;
+        return S_update_business_table(stream, e, indicators, values, 0);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                                 int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file) {
+    (void)by_row_id;
+    (void)row_id_column;
+    (void)auto_log_file;
+    DB_EditStream* e = updateOf(stream);
+    if (!e || e->kind != DB_EDIT_SET_ROW || !e->values_ready || !indicators || !values)
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        int rc = S_copy_row_data(stream, indicators, values, 0);
+        if (rc != 0)
+            return rc;
+        return S_update_business_table(stream, e, indicators, values, 1);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}

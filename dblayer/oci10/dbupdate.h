@@ -1,0 +1,60 @@
+#pragma once
+
+// Update and set-row streams of the Oracle database layer.
+//
+// An update stream changes every row of one table that a where clause
+// selects to the values of one client row (DB_stream_init_update_table,
+// DB_stream_init_update_buffer, then DB_stream_execute_update_table). A
+// set-row stream changes the row named by its row id at set-up; an
+// update-row stream (row id -1) takes each row's row id from the row's last
+// column (DB_stream_init_set_row, DB_stream_init_update_buffer, then
+// DB_stream_execute_update_table or DB_stream_execute_update_row).
+//
+// The client's where clause is checked to be one condition
+// (db_check_user_clause) and enters the UPDATE inside its own parentheses;
+// every value is bound. The UPDATE is prepared at the first execute and
+// kept: later rows only bind and execute.
+//
+// Results: 0; -1005 "No rows were updated" (a warning) when nothing
+// matched; -12, -25, -37, -38 (a column not in the table, also one that the
+// where clause names), -42 (a where clause that is not one condition), -51
+// (the Oracle error kept on the stream), -65, -114, -186 (no row-id column),
+// -322 (a table or column name that is not an identifier).
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_StreamRecord;
+struct ZE_REGINFO;
+struct ZE_COLUMN_DEFW;
+
+enum { DB_NO_ROWS_UPDATED = -1005 };
+
+// where_clause: allocated by the caller (malloc); taken over and freed here
+// on every path. Null or blank: every row.
+int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
+                                const WCHAR* table, int16_t column_count, WCHAR** column_names,
+                                WCHAR* where_clause);
+int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
+                                 const ZE_COLUMN_DEFW* column_definitions);
+int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
+                                   void** values, int32_t auto_log_file);
+
+// row_id > 0 names the row; -1: the row id is the last column of each row.
+int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id,
+                           int16_t column_count, WCHAR** column_names);
+// by_row_id and row_id_column as the server passes them; on this road the
+// row is always addressed by the registration's row-id column through the
+// last column's value.
+int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                                 int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
+
+// The registration's owner, table and row-id column follow the layer's
+// identifier rule (dbtable_io.h): 0 or -322.
+struct _DB_ConnectionRecord;
+int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo);
+// The column by which rows of a registered table are addressed: the
+// registration's row-id column when the registration has one (flags 0x1,
+// 0x2), else -186. out holds 32 units.
+int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out);
