@@ -597,3 +597,28 @@ TEST(DbInsertPg, ALargeValueWithANegativeLengthIsRefused) {
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     EXPECT_EQ(db.one("SELECT count(*) FROM edit_lobs"), "0");
 }
+
+TEST(DbInsertPg, BufferedRowsCommitEveryAutocommitIntervalInsideAUserTransaction) {
+    ORA_NEED_PG();
+    PgReader db;
+    freshTable("edit_scalar", kScalarTable);
+    // AUTOCOMMIT 1000 and buffers of 100: a buffered row counts twice (when
+    // it is buffered and when its call returns), so the buffers run every
+    // 100 rows and the work is committed every 500 rows.
+    EditEnv env(true, 100);
+    ASSERT_EQ(DB_trans_user_start(env.conn.get()), 0);
+    ASSERT_EQ(DB_trans_set_autocommit(env.conn.get(), 1000), 0);
+    setUpScalarInsert(env, 1);
+    for (int r = 1; r <= 1050; ++r) {
+        ScalarRow row(r);
+        ASSERT_EQ(DB_stream_execute_insert_table(env.stream, row.ind, row.values, 1, 0), 0) << r;
+        if (r == 499 || r == 500 || r == 999 || r == 1000 || r == 1050) {
+            const int committed = r / 500 * 500;
+            EXPECT_EQ(db.one("SELECT count(*) FROM edit_scalar"), std::to_string(committed)) << r;
+        }
+    }
+    // The client's commit takes the rest, the waiting rows flushed first.
+    ASSERT_EQ(DB_stream_flush_buffered_inserts(env.stream), 0);
+    ASSERT_EQ(DB_trans_user_commit(env.conn.get()), 0);
+    expectScalarRows(db, 1050);
+}
