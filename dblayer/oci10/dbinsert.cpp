@@ -96,12 +96,23 @@ void db_edit_stream_free(_DB_StreamRecord* stream) {
 
 // Starts a new edit of `kind` on the stream: whatever an earlier edit left
 // is freed. Null without memory.
-DB_EditStream* db_edit_stream_begin(_DB_StreamRecord* stream, int kind) {
+int db_edit_stream_begin(_DB_StreamRecord* stream, int kind, DB_EditStream** out) {
+    *out = nullptr;
+    // Rows an earlier insert accepted and still holds are written first.
+    DB_EditStream* old = stream->edit;
+    if (old && old->kind == DB_EDIT_INSERT && old->values_ready && !old->single_row &&
+        stream->values && stream->values->row_count > 0) {
+        int rc = db_execute_all_buffers(stream);
+        if (rc != 0)
+            return rc;
+    }
     db_edit_stream_free(stream);
     DB_EditStream* e = db_edit_stream_get(stream);
-    if (e)
-        e->kind = kind;
-    return e;
+    if (!e)
+        return DB_ERR_NO_MEMORY;
+    e->kind = kind;
+    *out = e;
+    return 0;
 }
 
 // ---- Table and columns ---------------------------------------------------------------
@@ -219,14 +230,15 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
             return -65;
         if (db_table_check_name(conn, table) != 0)
             return DB_ERR_NOT_IDENTIFIER;
-        DB_EditStream* e = db_edit_stream_begin(stream, DB_EDIT_INSERT);
-        if (!e)
-            return DB_ERR_NO_MEMORY;
+        DB_EditStream* e = nullptr;
+        int rc = db_edit_stream_begin(stream, DB_EDIT_INSERT, &e);
+        if (rc != 0)
+            return rc;
         e->state_id = state_id;
         // The table named is described (a versioned insert's business
         // table); a versioned insert writes the registration's adds table.
         WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
-        int rc = DB_table_parse_name(conn, table, database, owner, name);
+        rc = DB_table_parse_name(conn, table, database, owner, name);
         if (rc != 0)
             return rc;
         if (state_id != 0) {

@@ -45,9 +45,10 @@ int db_edit_bind_held_back(_DB_StreamRecord* stream, DB_EditStream* e, const int
 
 // ---- Shared by the insert, update and delete streams ----------------------------
 
-// Starts a new edit of `kind` on the stream (what an earlier edit left is
-// freed): null without memory.
-DB_EditStream* db_edit_stream_begin(_DB_StreamRecord* stream, int kind);
+// Starts a new edit of `kind` on the stream: rows an earlier buffered
+// insert still holds are written first (their failure is returned), then
+// what it left is freed. 0, -12, or that failure.
+int db_edit_stream_begin(_DB_StreamRecord* stream, int kind, DB_EditStream** out);
 // Frees the stream's value area and what the context keeps for it.
 void db_edit_values_free(_DB_StreamRecord* stream, DB_EditStream* e);
 // The parsed owner and table into the context, and owner.table as spliced:

@@ -174,11 +174,12 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         }
         if (db_table_check_name(stream->conn, table) != 0)
             return DB_ERR_NOT_IDENTIFIER;
-        DB_EditStream* e = db_edit_stream_begin(stream, DB_EDIT_UPDATE);
-        if (!e)
-            return DB_ERR_NO_MEMORY;
+        DB_EditStream* e = nullptr;
+        int rc = db_edit_stream_begin(stream, DB_EDIT_UPDATE, &e);
+        if (rc != 0)
+            return rc;
         WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
-        int rc = DB_table_parse_name(stream->conn, table, database, owner, name);
+        rc = DB_table_parse_name(stream->conn, table, database, owner, name);
         if (rc == 0)
             rc = beginUpdate(stream, e, owner, name, column_count, column_names);
         if (rc != 0)
@@ -205,9 +206,10 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
         int rc = db_edit_check_registration(stream->conn, reginfo);
         if (rc != 0)
             return rc;
-        DB_EditStream* e = db_edit_stream_begin(stream, DB_EDIT_SET_ROW);
-        if (!e)
-            return DB_ERR_NO_MEMORY;
+        DB_EditStream* e = nullptr;
+        rc = db_edit_stream_begin(stream, DB_EDIT_SET_ROW, &e);
+        if (rc != 0)
+            return rc;
         rc = db_edit_row_id_column(reginfo, e->row_id_column);
         if (rc != 0)
             return rc;

@@ -622,3 +622,20 @@ TEST(DbInsertPg, BufferedRowsCommitEveryAutocommitIntervalInsideAUserTransaction
     ASSERT_EQ(DB_trans_user_commit(env.conn.get()), 0);
     expectScalarRows(db, 1050);
 }
+
+TEST(DbInsertPg, ANewEditOnTheStreamWritesTheRowsStillBuffered) {
+    ORA_NEED_PG();
+    PgReader db;
+    freshTable("edit_scalar", kScalarTable);
+    EditEnv env(true, 100);
+    setUpScalarInsert(env, 1);
+    for (int r = 1; r <= 5; ++r) {
+        ScalarRow row(r);
+        ASSERT_EQ(DB_stream_execute_insert_table(env.stream, row.ind, row.values, 1, 0), 0);
+    }
+    // The stream is set up again without a flush: the five rows it accepted
+    // are written before the new set-up.
+    setUpScalarInsert(env, 1);
+    ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
+    expectScalarRows(db, 5);
+}
