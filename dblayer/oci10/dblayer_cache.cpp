@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbget_layer.h"
@@ -31,7 +32,7 @@ namespace {
 enum { kBlock = 5 };
 
 bool sameName(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b) {
-    return db_compare_wnames(conn, a, b) == 0;
+    return db_compare_names(conn, a, b) == 0;
 }
 
 void resetRecord(_ZE_LayerRecord* rec) {

@@ -352,3 +352,103 @@ TEST(LayerCache, TheExtentOfInsertedShapesWidensTheLayerOnlyWhenItReachesOut) {
     db_stream_set_layer(&stream, nullptr);
     EXPECT_EQ(DB_layer_update_extent(&stream, &out), -1);
 }
+
+// ---- On the scripted driver ----------------------------------------------------------------
+
+namespace {
+
+// One LAYERS row of 47 columns as the driver answers it.
+oradrv::FakeRule layerAnswer() {
+    oradrv::FakeRule r;
+    r.contains = "ly LEFT OUTER JOIN";
+    for (int i = 1; i <= 47; ++i)
+        r.columns.push_back("C" + std::to_string(i));
+    std::vector<std::optional<std::string>> row = {
+        "4",          "fake",       "10",         "0",          "0",          "0",
+        "0",          "9",          "9",          std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, "16777216",   "0",          std::nullopt, "ROADS",      "ZEL",
+        "SHAPE",      "1700000000", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        "0",          "0",          "0",          "1000",       "0",          "1",
+        "0",          "1",          "UNKNOWN",    "1",          "0",          std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    r.rows.push_back(row);
+    return r;
+}
+
+size_t layerReads(oradrv::FakeOraSession* fake) {
+    size_t n = 0;
+    for (const auto& call : fake->calls())
+        if (call.sql.find("ly LEFT OUTER JOIN") != std::string::npos)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// A connection on the scripted driver (texts as UTF-16, as the layer's
+// session has them), its catalogue state freed at the end.
+struct FakeLayer : dbtest::LayerConn {
+    ~FakeLayer() { db_catalog_free(get()); }
+};
+oradrv::FakeOraSession* connectFake16(FakeLayer& c, std::vector<oradrv::FakeRule> rules) {
+    oradrv::FakeOraSession* fake = nullptr;
+    int rc = dbtest::connectWith(
+        c,
+        [&]() -> std::unique_ptr<oradrv::OraSession> {
+            auto f = std::make_unique<oradrv::FakeOraSession>(true);
+            fake = f.get();
+            for (auto& r : rules)
+                f->expect(r);
+            return f;
+        },
+        u"zel", u"secret");
+    EXPECT_EQ(rc, 0);
+    ZES_wstrcpy(c->instance_owner, u"ZEL");
+    ZES_wstrcpy(c->session_user, u"ZEL");
+    return fake;
+}
+
+TEST(LayerCacheFake, ALookupReadsLayersOnceUntilTheStampMoves) {
+    FakeLayer c;
+    oradrv::FakeRule granted{"ALL_TAB_PRIVS_RECD", 0, {"PRIVILEGE"}, {{"SELECT"}}, 0};
+    oradrv::FakeOraSession* fake =
+        connectFake16(c, {layerAnswer(), granted, {"sys_privs", 0, {"P"}, {}, 0}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(c->instance_owner, u"ZEL");
+    ZES_wstrcpy(c->session_user, u"ZEL");
+    Tlm::value = 500;
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&Tlm::get);
+
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), 0);
+    EXPECT_EQ(dbtest::S(l->owner), u"ZEL");
+    EXPECT_EQ(dbtest::S(l->table), u"ROADS");
+    EXPECT_EQ(l->zmextent.zmin, DB_LAYER_EMPTY_RANGE_MIN);
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), 0);
+    ASSERT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"roads", u"shape", u"ZEL", &l), 0);
+    EXPECT_EQ(layerReads(fake), 1u);
+    EXPECT_EQ(fake->calls()[0].binds.at(0).at(0), "4"); // the id is bound
+    Tlm::value = 501;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), 0);
+    EXPECT_EQ(layerReads(fake), 2u);
+}
+
+TEST(LayerCacheFake, ADatabaseFailureIsRecordedAndCachesNothing) {
+    FakeLayer c;
+    oradrv::FakeOraSession* fake = connectFake16(c, {{"ly LEFT OUTER JOIN", 1013, {}, {}, 0}});
+    ASSERT_NE(fake, nullptr);
+    ZES_wstrcpy(c->instance_owner, u"ZEL");
+    ZES_wstrcpy(c->session_user, u"ZEL");
+    _ZE_LayerRecord* l = nullptr;
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), DB_ERR_DBMS);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(c->xerr.ext_error, 1013);
+    DB_LayerCache* cache = nullptr;
+    db_get_layer_cache_handle(c.get(), &cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->used, 0);
+    _ZE_LayerRecord rec{};
+    EXPECT_EQ(DB_layer_first(c.get(), &rec), DB_ERR_DBMS);
+    db_layer_record_free_coordrefs(&rec);
+}
