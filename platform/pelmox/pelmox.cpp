@@ -21,14 +21,13 @@
 // probe, reads the connect request, starts the per-connection server
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
-// where to connect. Administration requests (the command code follows the
-// request frame as a bare long): 0 ping, 1 stop (only over the local socket
-// from the listener's own user), 606 check of the administrator's password
-// (refused when the listener got none). With -3 it speaks only the 3.0
-// protocol. Without -f it detaches and its first process exits 0 once it
-// listens. When its input is a pipe it first reads the administrator's
-// obfuscated password from it (a 4-byte length in host order, then the
-// bytes).
+// where to connect (or why the server refused: its status, and for a
+// database failure the database's own code and texts). Administration requests (the command code
+// follows the request frame as a bare long): 0 ping, 1 stop (only over the local socket from the
+// listener's own user), 606 check of the administrator's password (refused when the listener got
+// none). With -3 it speaks only the 3.0 protocol. Without -f it detaches and its first process
+// exits 0 once it listens. When its input is a pipe it first reads the administrator's obfuscated
+// password from it (a 4-byte length in host order, then the bytes).
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -125,12 +124,31 @@ int readRequest(int fd, ZES_REQ4IO* req) {
     return n < 0 ? -1 : pxDecodeRequest(body, n, req);
 }
 
-void answerStatus(int fd, int status) {
+void answerStatus(int fd, int status, const ZES_OPEN_RES* extended = nullptr) {
     ZES_OPEN_RES ans = {};
+    if (extended != nullptr)
+        ans = *extended;
     ans.status = status;
     ans.zel_error = status;
     ans.server_release = 92011;
     writeAnswer(fd, &ans);
+}
+
+// What a server that refused the connection sends after its status: for
+// -51 the database's own code and its two texts, for -450 the code again and
+// the two texts of the release mismatch. Into ans (texts cut to the
+// answer's room); nothing when the server sent none.
+void readExtendedError(int fd, LONG status, ZES_OPEN_RES* ans) {
+    if (status != ZE_DBMS_ERROR && status != ZE_DC_RELEASE_MISMATCH)
+        return;
+    LONG code = 0;
+    std::vector<char> first(8192), second(8192);
+    if (LO_read_long(fd, &code) != 0 || LO_read_string(fd, first.data(), first.size()) != 0 ||
+        LO_read_string(fd, second.data(), second.size()) != 0)
+        return;
+    ans->ext_error = static_cast<int>(code);
+    std::snprintf(ans->msg1, sizeof ans->msg1, "%s", first.data());
+    std::snprintf(ans->msg2, sizeof ans->msg2, "%s", second.data());
 }
 
 // The administrator's password as a frame on standard input, when that is a
@@ -276,9 +294,12 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     } else if (status == 0) {
         status = -10;
     }
+    ZES_OPEN_RES refused = {};
+    if (status != 0)
+        readExtendedError(s2c[0], status, &refused);
     close(s2c[0]);
     if (status != 0)
-        return answerStatus(fd, status);
+        return answerStatus(fd, status, &refused);
     ZES_OPEN_RES ans = {};
     ans.server_pid = spid;
     ans.server_release = 92011;

@@ -132,7 +132,9 @@ std::string thisHost() {
 // the end.
 class ListenerRun {
   public:
-    ListenerRun() {
+    // database: the servers' database, the program's test database unless
+    // named.
+    explicit ListenerRun(const std::string& database = std::string()) {
         bin_ = home_.path + "/bin";
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
             ADD_FAILURE() << "no bin link";
@@ -144,7 +146,8 @@ class ListenerRun {
             if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
                 std::strncmp(*e, "TWO_TASK=", 9) != 0)
                 env.push_back(*e);
-        env.push_back("PGDATABASE=" + oratest::PgTestDb::get().database);
+        env.push_back("PGDATABASE=" +
+                      (database.empty() ? oratest::PgTestDb::get().database : database));
         env.push_back("PGHOST=" + oratest::PgTestDb::get().host);
         std::vector<const char*> envp;
         for (const std::string& e : env)
@@ -723,6 +726,26 @@ TEST_P(SvListener, ZelinfoPrintsTheServerAndTheInstance) {
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
     EXPECT_TRUE(processRows().empty());
+}
+
+// A server that cannot open its database: the client gets the engine's
+// code with the database's own error and texts, through the listener.
+TEST(SvListenerRefusal, TheDatabasesErrorReachesTheClient) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    ASSERT_FALSE(HasFatalFailure());
+    ListenerRun l("no_such_database");
+    for (Road road : {Road::Tcp, Road::Local}) {
+        Connected a = connectThrough(l, road, u"zel", passwordOf("zel"));
+        EXPECT_EQ(a.rc, ZE_DBMS_ERROR);
+        EXPECT_EQ(a.c, nullptr);
+        EXPECT_EQ(a.err.zel_error, ZE_DBMS_ERROR);
+        EXPECT_GT(a.err.ext_error, 0);
+        const std::u16string text = a.err.err_msg1;
+        EXPECT_NE(text.find(u"no_such_database"), std::u16string::npos)
+            << oradrv::toUtf8(text) << " / " << oradrv::toUtf8(a.err.err_msg2);
+    }
+    EXPECT_TRUE(eventually([&] { return l.servers().empty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SvListener, ::testing::Values(Road::Tcp, Road::Local),
