@@ -641,12 +641,13 @@ int db_cache_buffer_check_status(_DB_StreamRecord* stream, DB_CursorBuffers* cur
 void db_cache_free_attr_array(_DB_StreamRecord* s) {
     if (!s)
         return;
+    const int32_t n = s->array_positions > s->array_columns ? s->array_positions : s->array_columns;
     if (s->long_buffers) {
-        for (int32_t i = 0; i < s->array_columns; ++i)
+        for (int32_t i = 0; i < n; ++i)
             std::free(s->long_buffers[i]);
     }
     if (s->column_inds && !s->cached_cursor) {
-        for (int32_t i = 0; i < s->array_columns; ++i) {
+        for (int32_t i = 0; i < n; ++i) {
             std::free(s->column_inds[i]);
             std::free(s->column_lens[i]);
         }
@@ -666,6 +667,7 @@ void db_cache_free_attr_array(_DB_StreamRecord* s) {
     s->date_work = nullptr;
     s->varnum_work = nullptr;
     s->rows_per_fetch = 0;
+    s->array_positions = 0;
     if (s->attr_node)
         s->attr_pos = s->attr_start;
 }
@@ -708,6 +710,7 @@ int db_cache_init_attr_array(_DB_StreamRecord* s) {
     if (rows < 1)
         rows = 1;
     s->rows_per_fetch = static_cast<int32_t>(rows);
+    s->array_positions = cols;
 
     s->column_data = zalloc<void*>(static_cast<size_t>(cols));
     s->column_inds = zalloc<int16_t*>(static_cast<size_t>(cols));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dbarray.h"
+#include "dbarray_fetch.h"
 #include "dbconn.h"
 #include "dblayer_cache.h"
 #include "dbrowlock_io.h"
@@ -217,6 +218,7 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
     s->raster_flag = 0;
 
     // 3-4. The attribute array and the attribute buffer go back.
+    db_free_attribute_buffers(s, release);
     db_cache_free_attr_array(s);
     // A stream that releases its memory (every free does) gives back every
     // pooled buffer it holds: a freed stream's buffers would otherwise stay
