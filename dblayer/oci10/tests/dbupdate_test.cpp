@@ -292,3 +292,41 @@ TEST(DbUpdatePg, AFailedUpdateIsReportedAndTheNextRowPreparesAgain) {
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     EXPECT_EQ(db.one("SELECT name || ':' || qty FROM edit_upd WHERE id = 1"), "second:12");
 }
+
+TEST(DbUpdatePg, AStreamClosedAfterAnInsertServesAnUpdateAndADelete) {
+    ORA_NEED_PG();
+    freshUpdateTable();
+    PgReader db;
+    EditEnv env(true, 50);
+    std::vector<ZE_COLUMN_DEFW> defs = {columnDef("ID", ZE_INT32_TYPE),
+                                        columnDef("NAME", ZE_NSTRING_TYPE, 20),
+                                        columnDef("QTY", ZE_INT32_TYPE)};
+    Names names(defs);
+    ASSERT_EQ(DB_stream_init_insert_table(env.stream, u"POSTGRES.EDIT_UPD", nullptr, 0, 3,
+                                          names.ptrs.data(), nullptr),
+              0);
+    ASSERT_EQ(DB_stream_init_array_insert(env.stream, 3, defs.data(), 1), 0);
+    int32_t id = 11, qty = 110;
+    std::u16string name = u"n11";
+    int16_t ind[3] = {2, 2, 2};
+    void* values[3] = {&id, name.data(), &qty};
+    ASSERT_EQ(DB_stream_execute_insert_table(env.stream, ind, values, 1, 0), 0);
+    ASSERT_EQ(DB_stream_flush_buffered_inserts(env.stream), 0);
+    ASSERT_EQ(DB_stream_close(env.stream, 0, 0), 0);
+
+    auto updDefs = nameQtyDefs();
+    Names updNames(updDefs);
+    ASSERT_EQ(DB_stream_init_update_table(env.stream, nullptr, u"POSTGRES.EDIT_UPD", 2,
+                                          updNames.ptrs.data(), clause("id >= 10")),
+              0);
+    ASSERT_EQ(DB_stream_init_update_buffer(env.stream, 2, updDefs.data()), 0);
+    NameQty last("last", 0);
+    ASSERT_EQ(DB_stream_execute_update_table(env.stream, last.ind, last.values, 0), 0);
+    ASSERT_EQ(DB_stream_close(env.stream, 0, 0), 0);
+
+    ZE_REGINFO reg = registration(0x1);
+    ASSERT_EQ(DB_stream_delete_row(env.stream, &reg, 10), 0);
+    ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
+    EXPECT_EQ(table(db), "1:n1:1 2:n2:2 3:n3:3 4:n4:4 5:n5:5 6:n6:6 7:n7:7 8:n8:8 9:n9:9 "
+                         "11:last:0 ");
+}
