@@ -13,8 +13,10 @@
 #include "dberror.h"
 #include "dblayer_config.h"
 #include "dbname.h"
+#include "dbobject.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbstream.h"
 #include "dbtable_io_detail.h"
 #include "dbutil.h"
 #include "zelalloc.h"
@@ -907,4 +909,120 @@ int db_find_spatial_column(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_
         }
     }
     return 0;
+}
+
+// ---- LOB columns of an edit statement --------------------------------------------------------
+
+int db_table_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* lt, const WCHAR* select,
+                                 int count) {
+    if (!conn || !lt || !select || count <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    db_BLOBTYPE_free(lt);
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = count;
+    int rc = db_sda_prepare_stmt(&sda, select);
+    auto* types = static_cast<int32_t*>(ZES_calloc(count, sizeof(int32_t)));
+    if (!types)
+        rc = ZE_OUT_OF_SVMEM;
+    int lobs = 0;
+    for (int i = 0; rc == 0 && i < count; ++i) {
+        DB_COLUMN_PARAMS p;
+        rc = db_sda_describe_params(&sda, &p, i + 1);
+        if (rc == 0) {
+            types[i] = p.type;
+            if (p.type == DB_ORA_CLOB || p.type == DB_ORA_BLOB)
+                ++lobs;
+        }
+    }
+    if (rc > 0) {
+        dberr(conn, db_sda_oci_error(&sda));
+        rc = rc == 942 ? ZE_TABLE_NOEXIST : rc == 904 ? ZE_ATTR_NOEXIST : ZE_DBMS_ERROR;
+    }
+    db_sda_free(&sda);
+    if (rc != 0) {
+        ZES_free(types);
+        return rc;
+    }
+    lt->types = types;
+    lt->lob_count = lobs;
+    if (lobs > 0) {
+        lt->records =
+            static_cast<DB_LOB_BIND_ARRAYS*>(ZES_calloc(count, sizeof(DB_LOB_BIND_ARRAYS)));
+        if (!lt->records)
+            return ZE_OUT_OF_SVMEM;
+        for (int k = 0; k < count; ++k)
+            db_LOB_initialize(conn, &lt->records[k]);
+    }
+    lt->described = 1;
+    lt->column_count = count;
+    return 0;
+}
+
+namespace {
+
+int describeColumns(_DB_ConnectionRecord* conn, DB_BLOBTYPE* lt, const WCHAR* owner,
+                    const WCHAR* table, int count, const std::u16string& columns) {
+    int rc = db_user_check_name(conn, owner);
+    if (rc == 0)
+        rc = db_table_check_name(conn, table);
+    if (rc != 0)
+        return rc;
+    std::u16string sql = sqlf("%U FROM  %U.%U ", (u"SELECT " + columns).c_str(), owner, table);
+    return db_table_describe_blob_types(conn, lt, sql.c_str(), count);
+}
+
+} // namespace
+
+int db_table_describe_by_column_defs(_DB_ConnectionRecord* conn, DB_BLOBTYPE* lt,
+                                     const WCHAR* owner, const WCHAR* table, int count,
+                                     const ZE_COLUMN_DEFW* defs) {
+    if (!conn || !lt || !defs || count <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        std::u16string columns;
+        for (int i = 0; i < count; ++i) {
+            WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
+            std::memcpy(name, defs[i].column_name, sizeof defs[i].column_name);
+            int rc = db_column_check_name(conn, name);
+            if (rc != 0)
+                return rc;
+            if (i)
+                columns += u",";
+            columns += name;
+        }
+        return describeColumns(conn, lt, owner, table, count, columns);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_table_describe_by_column_names(_DB_StreamRecord* stream, DB_BLOBTYPE* lt, const WCHAR* owner,
+                                      const WCHAR* table, int count, const WCHAR* const* names) {
+    if (!stream || !stream->conn || !lt || !names || count <= 0)
+        return ZE_INVALID_PARAM_VALUE;
+    try {
+        std::u16string columns;
+        for (int i = 0; i < count; ++i) {
+            int rc = db_column_check_name(stream->conn, names[i]);
+            if (rc != 0)
+                return rc;
+            // The column part alone: after the last dot outside quotes.
+            std::u16string n(names[i]);
+            size_t start = 0;
+            bool quoted = false;
+            for (size_t k = 0; k < n.size(); ++k) {
+                if (n[k] == u'"')
+                    quoted = !quoted;
+                else if (n[k] == u'.' && !quoted)
+                    start = k + 1;
+            }
+            if (i)
+                columns += u",";
+            columns += n.substr(start);
+        }
+        return describeColumns(stream->conn, lt, owner, table, count, columns);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }

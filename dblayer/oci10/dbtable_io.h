@@ -107,6 +107,26 @@ int db_table_describe_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* table,
 int db_find_spatial_column(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW* column_defs,
                            const WCHAR* table);
 
+// ---- LOB columns of an edit statement --------------------------------------------------------
+
+struct DB_BLOBTYPE;
+struct _DB_StreamRecord;
+// Fills the LOB-type record (initialised by db_BLOBTYPE_initialize; reset
+// here) for a select text of count columns: the Oracle type of each column,
+// the number of CLOB and BLOB columns and, when there is one, a LOB work
+// record per column. 0, -37 / -38 for a missing table / column, -51, -12.
+int db_table_describe_blob_types(_DB_ConnectionRecord* conn, DB_BLOBTYPE* lob_types,
+                                 const WCHAR* select_text, int count);
+// The same for the listed columns of owner.table.
+int db_table_describe_by_column_defs(_DB_ConnectionRecord* conn, DB_BLOBTYPE* lob_types,
+                                     const WCHAR* owner, const WCHAR* table, int count,
+                                     const ZE_COLUMN_DEFW* column_defs);
+// The same for column names (their qualifiers dropped), on the stream's
+// connection.
+int db_table_describe_by_column_names(_DB_StreamRecord* stream, DB_BLOBTYPE* lob_types,
+                                      const WCHAR* owner, const WCHAR* table, int count,
+                                      const WCHAR* const* column_names);
+
 // ---- Listing and permissions ------------------------------------------------------------------
 
 // The tables the user may access with the privileges asked: a new array of

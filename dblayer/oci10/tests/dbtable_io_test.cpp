@@ -21,6 +21,7 @@
 #include "dbdesc_cache.h"
 #include "dbget_layer.h"
 #include "dbinstance_list.h"
+#include "dbobject.h"
 #include "dboci.h"
 #include "dbs_registry.h"
 #include "dbs_upgrade.h"
@@ -1096,4 +1097,47 @@ TEST(TableDescribe, RegisteredColumnsComeFromTheServer) {
     std::free(d);
     EXPECT_GT(r.frees, 0);
     g_registered = nullptr;
+}
+
+// The LOB columns of an edit statement: each column's Oracle type, the
+// CLOB and BLOB count and their work records; a missing column or table.
+TEST(TableDescribe, LobColumnsOfAnEditStatement) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(connectTableRole(c, "alice"));
+    KeptStatements kept{c.get()};
+    DB_table_drop(c.get(), u"LOB_T");
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE lob_t (id INTEGER NOT NULL, pic LONG RAW, bin BLOB, "
+                              "doc CLOB, ndoc NCLOB)"),
+              0);
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_table_describe(c.get(), u"lob_t", nullptr, &n, &defs), 0);
+    ASSERT_EQ(n, 5);
+    DB_BLOBTYPE lt;
+    db_BLOBTYPE_initialize(&lt);
+    ASSERT_EQ(db_table_describe_by_column_defs(c.get(), &lt, u"ALICE", u"LOB_T", n, defs), 0);
+    EXPECT_EQ(lt.described, 1);
+    EXPECT_EQ(lt.column_count, 5);
+    EXPECT_EQ(lt.lob_count, 3);
+    ASSERT_NE(lt.types, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(lt.types, lt.types + 5),
+              (std::vector<int32_t>{2, 24, 113, 112, 112}));
+    EXPECT_NE(lt.records, nullptr);
+
+    DescribedStream d(c.get(), u"SELECT 1 FROM DUAL");
+    const WCHAR* names[] = {u"ALICE.LOB_T.DOC", u"id"};
+    ASSERT_EQ(db_table_describe_by_column_names(d.s, &lt, u"ALICE", u"LOB_T", 2, names), 0);
+    EXPECT_EQ(lt.column_count, 2);
+    EXPECT_EQ(lt.lob_count, 1);
+    EXPECT_EQ(std::vector<int32_t>(lt.types, lt.types + 2), (std::vector<int32_t>{112, 2}));
+    const WCHAR* missing[] = {u"nothing_here"};
+    EXPECT_EQ(db_table_describe_by_column_names(d.s, &lt, u"ALICE", u"LOB_T", 1, missing), -38);
+    EXPECT_EQ(db_table_describe_by_column_names(d.s, &lt, u"ALICE", u"NO_LOB_T", 1, names + 1),
+              -37);
+    const WCHAR* hostile[] = {u"id FROM dual; --"};
+    EXPECT_EQ(db_table_describe_by_column_names(d.s, &lt, u"ALICE", u"LOB_T", 1, hostile), -322);
+    db_BLOBTYPE_free(&lt);
+    std::free(defs);
+    EXPECT_EQ(DB_table_drop(c.get(), u"lob_t"), 0);
 }

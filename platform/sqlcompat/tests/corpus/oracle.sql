@@ -134,6 +134,10 @@ SELECT * FROM every_type
 /
 SELECT I32, S FROM every_type
 /
+SELECT I32,S,B,LR,C,NC FROM  POSTGRES.every_type 
+/
+SELECT I32, S, I32 FROM every_type
+/
 SELECT count(*) FROM ALL_CATALOG WHERE owner = :owner AND table_name = :table_name
 /
 GRANT INSERT, SELECT  ON every_type to bob
