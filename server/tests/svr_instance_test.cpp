@@ -15,9 +15,11 @@
 #include "dbconn.h"
 #include "dbinstance_io.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "dbs_pinfo.h"
 #include "dbs_tlm.h"
 #include "dbtrans_io.h"
+#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_tovren.h"
 #include "zelchanl.h"
@@ -374,6 +376,82 @@ TEST(SvTovren, ServersDrawDistinctNumbersFromTheInstance) {
     ASSERT_EQ(xmlTouch(a.h), 0);
     db_transaction_commit(a.h->dbConnection);
     EXPECT_LE(std::abs(xmlTime(b.h) - static_cast<int32_t>(time(nullptr))), 120);
+}
+
+// A registration written through the definition functions: its names in
+// the database's case, its row-id sequence made, renamed, deleted; a table
+// that does not exist is refused before anything is written.
+TEST(SvTovren, RegistrationDefinitionsAreWrittenInTheDatabasesCase) {
+    SV_NEED_ROLES();
+    svtest::installOnce();
+    SessionsBack back;
+    Handle s;
+    s.h->threadedMode = 1;
+    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(init_shared_memory(s.h, "Linux", "regnode"), 0);
+    _DB_ConnectionRecord* c = s.h->dbConnection;
+    db_execute_ddlsql(c, u"DROP TABLE sv_reg_parcels", 0, DB_EXEC_COMMIT);
+    ASSERT_EQ(db_execute_ddlsql(c, u"CREATE TABLE sv_reg_parcels (objectid INTEGER NOT NULL)", 1,
+                                DB_EXEC_COMMIT),
+              0);
+    ASSERT_EQ(db_execute_ddlsql(c, u"INSERT INTO sv_reg_parcels VALUES (41)", 1, DB_EXEC_COMMIT),
+              0);
+
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    std::memcpy(reg.tag, "ReG", 4);
+    reg.id = Tovren_Registry_Obtain_Number(s.h);
+    ASSERT_GT(reg.id, 0);
+    std::memcpy(reg.owner, u"zel", sizeof u"zel");
+    std::memcpy(reg.table, u"sv_reg_parcels", sizeof u"sv_reg_parcels");
+    std::memcpy(reg.rowid_column, u"objectid", sizeof u"objectid");
+    reg.flags = 3; // a row-id column whose ids the engine keeps
+    reg.minimum_id = 1;
+    ASSERT_EQ(Tovren_Registry_Insert_Def(s.h, &reg), 0);
+    ASSERT_EQ(db_transaction_commit(c), 0);
+    const std::string id = std::to_string(reg.id);
+    for (const auto& col : {std::pair<const char*, const char*>{"owner", "ZEL"},
+                            {"table_name", "SV_REG_PARCELS"},
+                            {"rowid_column", "OBJECTID"}})
+        EXPECT_EQ(insttest::one((std::string("SELECT ") + col.first +
+                                 " FROM zel.table_registry WHERE registration_id = " + id)
+                                    .c_str()),
+                  col.second)
+            << col.first;
+    // Row ids are handed out above the largest id in use.
+    uint32_t first = 0;
+    int32_t got = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(s.h->sharedState, reg.id, 1, 0, 0, &first, &got), 0);
+    EXPECT_GT(first, 41u);
+    EXPECT_EQ(got, 1);
+    db_transaction_commit(c);
+
+    ASSERT_EQ(Tovren_Registry_Rename(s.h, reg.id, u"sv_reg_lots"), 0);
+    ASSERT_EQ(db_transaction_commit(c), 0);
+    EXPECT_EQ(
+        insttest::one(
+            ("SELECT table_name FROM zel.table_registry WHERE registration_id = " + id).c_str()),
+        "SV_REG_LOTS");
+    ASSERT_EQ(Tovren_Registry_Delete_Def(s.h, reg.id), 0);
+    ASSERT_EQ(db_transaction_commit(c), 0);
+    EXPECT_EQ(
+        insttest::one(
+            ("SELECT COUNT(*) FROM zel.table_registry WHERE registration_id = " + id).c_str()),
+        "0");
+
+    // A table that does not exist: refused by the verification, nothing
+    // written, the error kept for the client.
+    _ZE_Registration missing = reg;
+    missing.id = Tovren_Registry_Obtain_Number(s.h);
+    std::memcpy(missing.table, u"no_such_table", sizeof u"no_such_table");
+    EXPECT_NE(Tovren_Registry_Insert_Def(s.h, &missing), 0);
+    db_transaction_commit(c);
+    EXPECT_EQ(insttest::one(("SELECT COUNT(*) FROM zel.table_registry WHERE registration_id = " +
+                             std::to_string(missing.id))
+                                .c_str()),
+              "0");
+    SM_shared_registration_clear(s.h->sharedState, reg.id);
+    db_transaction_commit(c);
 }
 
 } // namespace
