@@ -371,6 +371,25 @@ TEST(DbArrayPools, FeatureAndSpatialIndexBuffersGoBackOnDeactivate) {
     a->layer = nullptr;
 }
 
+// The spatial types of SDO_GEOMETRY storage are not served by the database
+// under the layer: the type lookup's error comes back, the partly built node
+// stays in its pool and goes with the connection, and no stream holds it.
+TEST(DbArrayPools, SpatialTypeBuffersReportTheTypeLookupsError) {
+    ORA_NEED_PG();
+    PoolConn p;
+    ASSERT_EQ(dbtest::connectPg(p.c), 0);
+    _ZE_LayerRecord layer = {};
+    layer.layer_flags = 0x08000000;
+    Stream st;
+    ASSERT_EQ(DB_stream_init(&st.s, p.c.get(), nullptr, label("s"), spec(20, 50000)), 0);
+    st->layer = &layer;
+    EXPECT_EQ(db_buffer_spatial_initialize(p.c.get(), st.s), 4043);
+    EXPECT_EQ(p.c->cache.pool_flags & DB_POOL_SPATIAL_SET, 0);
+    EXPECT_EQ(db_cache_set_buffer_ptrs(st.s, DB_BUF_SPATIAL_TYPE), 4043);
+    EXPECT_EQ(st->spatial_node, nullptr);
+    st->layer = nullptr;
+}
+
 // A cached cursor keeps its buffers; a second stream on the same cursor
 // while the first still holds them gets fresh ones the cursor adopts.
 TEST(DbArrayPools, CachedCursorBuffersAreSharedOrReplaced) {
