@@ -2,6 +2,8 @@
 // texts built for representative queries, and queries on the test cluster
 // whose rows are compared with a direct SELECT of the same question.
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,8 +13,10 @@
 
 #include "DbTestEnv.h"
 #include "SqlTokens.h"
+#include "dbarray.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
+#include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -728,5 +732,133 @@ TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
         Stream s(c.get());
         s->rowlock_mask = 0x80;
         EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), -224);
+    }
+}
+
+namespace spatio {
+
+// The rows a query stream hands out through describe, execute and fetch,
+// each value as text ("<null>" for NULL).
+std::vector<std::vector<std::u16string>> streamRows(_DB_StreamRecord* s, int* rc_out) {
+    std::vector<std::vector<std::u16string>> rows;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    *rc_out = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
+    if (*rc_out != 0)
+        return rows;
+    std::vector<std::vector<uint64_t>> buffers(static_cast<size_t>(count));
+    std::vector<void*> values(static_cast<size_t>(count));
+    std::vector<SHORT> indicators(static_cast<size_t>(count));
+    for (SHORT i = 0; i < count; ++i) {
+        buffers[i].assign(static_cast<size_t>(defs[i].size + 2) / 4 + 4, 0);
+        values[i] = buffers[i].data();
+    }
+    *rc_out = DB_stream_execute_query(s, 0, 0, nullptr, values.data());
+    while (*rc_out == 0) {
+        *rc_out = DB_stream_fetch_row(s, 0, values.data(), indicators.data(), nullptr, nullptr);
+        if (*rc_out != 0)
+            break;
+        std::vector<std::u16string> row;
+        for (SHORT i = 0; i < count; ++i) {
+            if (indicators[i] == 1) {
+                row.push_back(u"<null>");
+                continue;
+            }
+            std::string n;
+            switch (defs[i].zel_type) {
+            case ZE_INT16_TYPE:
+                n = std::to_string(*static_cast<int16_t*>(values[i]));
+                break;
+            case ZE_INT32_TYPE:
+                n = std::to_string(*static_cast<int32_t*>(values[i]));
+                break;
+            case ZE_INT64_TYPE:
+                n = std::to_string(*static_cast<int64_t*>(values[i]));
+                break;
+            case ZE_FLOAT64_TYPE: {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", *static_cast<double*>(values[i]));
+                n = text;
+                break;
+            }
+            default:
+                row.push_back(static_cast<const char16_t*>(values[i]));
+                continue;
+            }
+            row.push_back(std::u16string(n.begin(), n.end()));
+        }
+        rows.push_back(row);
+    }
+    std::free(defs);
+    return rows;
+}
+
+} // namespace spatio
+
+// The whole road of a table query through the layer's calls: set-up,
+// describe, execute, one row per fetch until the stream is finished, then
+// the same stream asked again.
+TEST(DbSpatIoPg, AQueryStreamHandsOutTheRowsOfADirectSelect) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    // The fetch-buffer pools the instance open makes.
+    ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+    struct Pools {
+        _DB_ConnectionRecord* conn;
+        ~Pools() { db_buffer_pools_free(conn, nullptr); }
+    } pools{c.get()};
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> tables;
+        std::vector<std::u16string> columns;
+        std::u16string where;
+        std::u16string by;
+        std::u16string direct;
+    } cases[] = {
+        {"where and order",
+         {u"q_roads"},
+         {u"ID", u"NAME", u"LEN"},
+         u"len >= 2.5",
+         u" ORDER BY LEN DESC",
+         u"SELECT id, name, len FROM q_roads WHERE len >= 2.5 ORDER BY len DESC"},
+        {"join",
+         {u"q_roads R", u"q_towns T"},
+         {u"R.ID", u"T.NAME"},
+         u"R.TOWN = T.ID",
+         u" ORDER BY T.NAME DESC, R.ID",
+         u"SELECT r.id, t.name FROM q_roads r, q_towns t WHERE r.town = t.id ORDER BY t.name "
+         u"DESC, r.id"},
+        {"distinct",
+         {u"q_roads"},
+         {u"DISTINCT NAME"},
+         u"name IS NOT NULL",
+         u" ORDER BY NAME",
+         u"SELECT DISTINCT name FROM q_roads WHERE name IS NOT NULL ORDER BY name"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Query q(k.tables, k.columns, k.where, k.by);
+        Stream s(c.get());
+        ASSERT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), 0);
+        int rc = 0;
+        const auto got = streamRows(s.s, &rc);
+        EXPECT_EQ(rc, -4); // finished
+        const int columns = static_cast<int>(k.columns.size());
+        auto expect = directRows(c, k.direct, columns);
+        // The direct rows come as text: numbers compare through their values.
+        ASSERT_EQ(got.size(), expect.size());
+        for (size_t r = 0; r < got.size(); ++r)
+            for (int i = 0; i < columns; ++i) {
+                const std::string a = narrow(got[r][i]), b = narrow(expect[r][i]);
+                if (a != b && !a.empty() && (std::isdigit(a[0]) || a[0] == '-'))
+                    EXPECT_DOUBLE_EQ(std::atof(a.c_str()), std::atof(b.c_str()));
+                else
+                    EXPECT_EQ(a, b);
+            }
+        EXPECT_FALSE(got.empty());
+        // Asked again, the stream runs its statement again.
+        EXPECT_EQ(streamRows(s.s, &rc), got);
+        EXPECT_EQ(rc, -4);
     }
 }
