@@ -167,5 +167,11 @@ int DB_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int p
                            const WCHAR* grantee);
 int db_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
                            const WCHAR* grantee);
+// Grants on target what the current user granted on source, grantee by
+// grantee (the grantable privileges with the grant option); with
+// update_implies_insert_delete an UPDATE brings INSERT and DELETE along.
+// 0, or -51 at the first statement or fetch that fails (what ran stays).
+int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                              int update_implies_insert_delete);
 // 1 when the instance has no layer yet, else 0; -51.
 int DB_is_first_layer(_DB_ConnectionRecord* conn);

@@ -304,6 +304,136 @@ int DB_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int p
     return db_table_revoke_access(conn, table, privileges, grantee);
 }
 
+// ---- Copying grants ----------------------------------------------------------------------------
+
+namespace {
+
+// The two GRANT statements of one grantee.
+int grantCollected(_DB_ConnectionRecord* conn, const std::u16string& grantee,
+                   std::u16string& with_option, std::u16string& plain, const WCHAR* target,
+                   int update_implies) {
+    if (grantee.empty())
+        return 0;
+    int rc = db_user_check_name(conn, grantee.c_str());
+    if (rc != 0)
+        return rc;
+    DB_OCI_ERROR error;
+    if (!with_option.empty()) {
+        rc = runStatement(conn,
+                          sqlf("GRANT %U ON %U TO %U WITH GRANT OPTION", with_option.c_str(),
+                               target, grantee.c_str()),
+                          DB_EXEC_DEFAULT, &error);
+        if (rc != 0) {
+            if (rc > 0)
+                dberr(conn, error);
+            return ZE_DBMS_ERROR;
+        }
+    }
+    if (!plain.empty()) {
+        std::u16string list = plain;
+        if (update_implies && list.find(u"UPDATE") != std::u16string::npos) {
+            if (list.find(u"INSERT") == std::u16string::npos)
+                list += u", INSERT";
+            if (list.find(u"DELETE") == std::u16string::npos)
+                list += u", DELETE";
+        }
+        rc = runStatement(conn, sqlf("GRANT %U ON %U TO %U", list.c_str(), target, grantee.c_str()),
+                          DB_EXEC_DEFAULT, &error);
+        if (rc != 0) {
+            if (rc > 0)
+                dberr(conn, error);
+            return ZE_DBMS_ERROR;
+        }
+    }
+    with_option.clear();
+    plain.clear();
+    return 0;
+}
+
+} // namespace
+
+int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                              int update_implies) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        int rc = db_table_check_name(conn, source);
+        if (rc == 0)
+            rc = db_table_check_name(conn, target);
+        if (rc != 0)
+            return rc;
+        WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
+        DB_table_parse_name(conn, source, nullptr, owner, name);
+        enum { kRows = 100, kGrantee = 32, kPrivilege = 42, kGrantable = 4 };
+        std::vector<WCHAR> grantees(kRows * kGrantee), privileges(kRows * kPrivilege),
+            grantables(kRows * kGrantable);
+        DB_SDA_DEF sda;
+        db_sda_init(conn, &sda);
+        sda.nbnd_cols = 1;
+        sda.ndfn_cols = 3;
+        rc = db_sda_prepare_stmt(&sda, u"SELECT grantee, privilege, grantable FROM "
+                                       u"USER_TAB_PRIVS_MADE WHERE table_name = :table_name "
+                                       u"ORDER BY grantee");
+        if (rc == 0)
+            rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR,
+                                     nullptr, nullptr);
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&sda, 1, grantees.data(), kGrantee * sizeof(WCHAR),
+                                            oradrv::ext::STR, nullptr, nullptr,
+                                            kGrantee * sizeof(WCHAR), nullptr);
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&sda, 2, privileges.data(), kPrivilege * sizeof(WCHAR),
+                                            oradrv::ext::STR, nullptr, nullptr,
+                                            kPrivilege * sizeof(WCHAR), nullptr);
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&sda, 3, grantables.data(), kGrantable * sizeof(WCHAR),
+                                            oradrv::ext::STR, nullptr, nullptr,
+                                            kGrantable * sizeof(WCHAR), nullptr);
+        if (rc != 0) {
+            if (rc > 0)
+                dberr(conn, db_sda_oci_error(&sda));
+            db_sda_free(&sda);
+            return rc > 0 ? ZE_DBMS_ERROR : rc;
+        }
+        std::u16string current, with_option, plain;
+        int seen = 0;
+        bool first = true;
+        int result = 0;
+        for (;;) {
+            rc = first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
+            first = false;
+            if (rc != 0 && rc != 1403 && rc != 1406) {
+                dberr(conn, db_sda_oci_error(&sda));
+                result = ZE_DBMS_ERROR;
+                break;
+            }
+            const int total = db_sda_get_rpc(&sda);
+            for (int i = 0; i < total - seen && result == 0; ++i) {
+                std::u16string grantee(&grantees[i * kGrantee]);
+                if (grantee != current) {
+                    result =
+                        grantCollected(conn, current, with_option, plain, target, update_implies);
+                    current = grantee;
+                }
+                std::u16string& list =
+                    ZES_wstrcasecmp(&grantables[i * kGrantable], u"YES") == 0 ? with_option : plain;
+                if (!list.empty())
+                    list += u",";
+                list += &privileges[i * kPrivilege];
+            }
+            seen = total;
+            if (rc == 1403 || result != 0)
+                break;
+        }
+        db_sda_free(&sda);
+        if (result == 0)
+            result = grantCollected(conn, current, with_option, plain, target, update_implies);
+        return result;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 // ---- First layer ----------------------------------------------------------------------------
 
 int DB_is_first_layer(_DB_ConnectionRecord* conn) {

@@ -1141,3 +1141,34 @@ TEST(TableDescribe, LobColumnsOfAnEditStatement) {
     std::free(defs);
     EXPECT_EQ(DB_table_drop(c.get(), u"lob_t"), 0);
 }
+
+// The grants of a table copied onto the table made from it; UPDATE brings
+// INSERT and DELETE along, and the grant option stays with what had it.
+TEST(TableGrants, GrantsAreCopiedOntoADerivedTable) {
+    ORA_NEED_PG();
+    insttest::Layer alice;
+    ASSERT_TRUE(connectTableRole(alice, "alice"));
+    KeptStatements kept{alice.get()};
+    ZE_COLUMN_DEFW cols[] = {tableColumn(u"ID", ZE_INT32_TYPE)};
+    for (const char16_t* t : {u"DUP_SRC", u"DUP_DST"}) {
+        DB_table_drop(alice.get(), t);
+        ASSERT_EQ(DB_table_create(alice.get(), t, 1, cols, nullptr, 0), 0);
+    }
+    ASSERT_EQ(DB_table_grant_access(alice.get(), u"DUP_SRC", DB_GRANT_SELECT, 1, u"BOB"), 0);
+    ASSERT_EQ(DB_table_grant_access(alice.get(), u"DUP_SRC", DB_GRANT_UPDATE, 0, u"BOB"), 0);
+    ASSERT_EQ(db_table_duplicate_grants(alice.get(), u"DUP_SRC", u"DUP_DST", 1), 0)
+        << tableText(alice->xerr.err_msg1);
+    int32_t bits = 0;
+    ASSERT_EQ(DB_table_get_user_permissions(alice.get(), u"BOB", u"DUP_DST", &bits), 0);
+    EXPECT_EQ(bits, DB_GRANT_ALL);
+    EXPECT_EQ(insttest::one("SELECT count(*) FROM information_schema.role_table_grants WHERE "
+                            "table_schema = 'alice' AND table_name = 'dup_dst' AND grantee = "
+                            "'bob' AND is_grantable = 'YES'"),
+              "1"); // SELECT alone keeps its grant option
+    ASSERT_EQ(DB_table_get_user_permissions(alice.get(), u"BOB", u"DUP_SRC", &bits), 0);
+    EXPECT_EQ(bits, DB_GRANT_SELECT | DB_GRANT_UPDATE);
+    // The copy runs the other way as well.
+    EXPECT_EQ(db_table_duplicate_grants(alice.get(), u"DUP_DST", u"DUP_SRC", 1), 0);
+    for (const char16_t* t : {u"DUP_SRC", u"DUP_DST"})
+        EXPECT_EQ(DB_table_drop(alice.get(), t), 0);
+}

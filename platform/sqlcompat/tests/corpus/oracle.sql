@@ -148,6 +148,12 @@ SELECT DISTINCT privilege FROM ALL_TAB_PRIVS_MADE WHERE grantee = :grantee AND o
 /
 REVOKE SELECT, UPDATE, INSERT, DELETE  ON every_type from bob
 /
+SELECT grantee, privilege, grantable FROM USER_TAB_PRIVS_MADE WHERE table_name = :table_name ORDER BY grantee
+/
+GRANT SELECT ON every_type TO BOB WITH GRANT OPTION
+/
+GRANT UPDATE,SELECT, INSERT, DELETE ON every_type TO BOB
+/
 truncate table every_type drop storage
 
 /
