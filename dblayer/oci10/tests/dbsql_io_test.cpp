@@ -20,10 +20,12 @@
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
+#include "dbutil.h"
 #include "zelalloc.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
+#include "zelschema.h"
 
 using namespace oradrv;
 using dbtest::LayerConn;
@@ -33,11 +35,15 @@ namespace sqlio {
 // The layer on the test database with its fetch-buffer pools.
 struct PgLayer {
     LayerConn c;
+    _ZE_ServerInfoRecord config{};
     bool ok = false;
     PgLayer() {
         if (dbtest::connectPg(c) != 0)
             return;
         db_get_unicode_env(c.get());
+        // NUMBER(18) columns are 64-bit integers (INT64TYPES).
+        config.int64_types = 1;
+        c->server_config = &config;
         ok = db_buffer_pool_heads_alloc(c.get()) == 0;
     }
     ~PgLayer() { db_buffer_pools_free(c.get(), nullptr); }
@@ -148,10 +154,13 @@ std::unique_ptr<Row> openSelect(Stream& st, const std::u16string& sql, bool exec
 
 // ---- The table of every column type -------------------------------------------------
 
-constexpr int kTypeColumns = 9;
+constexpr int kTypeColumns = 10;
 const char16_t* kTypesTable =
     u"CREATE TABLE fetch_types (id NUMBER(10) NOT NULL, n16 NUMBER(4), n32 NUMBER(9), "
-    u"f32 NUMBER(6,2), f64 NUMBER(15,4), x NUMBER, s VARCHAR2(40), ns NVARCHAR2(20), d DATE)";
+    u"f32 NUMBER(6,2), f64 NUMBER(15,4), x NUMBER, s VARCHAR2(40), ns NVARCHAR2(20), d DATE, "
+    u"i64 NUMBER(18))";
+const char16_t* kTypesSelect =
+    u"SELECT id, n16, n32, f32, f64, x, s, ns, d, i64 FROM fetch_types ORDER BY id";
 
 bool isNullAt(int row, int column) {
     return column > 0 && (row + column) % 5 == 0;
@@ -177,6 +186,9 @@ std::u16string sOf(int r) {
 std::u16string nsOf(int r) {
     return u"\u4e2d" + dbtest::W(std::to_string(r * 7).c_str());
 }
+int64_t i64Of(int r) {
+    return int64_t(r) * 123456789012LL - 4000000000000000LL;
+}
 struct tm dateOf(int r) {
     struct tm t {};
     t.tm_year = 100 + r % 50;
@@ -199,6 +211,7 @@ void insertTypes(_DB_ConnectionRecord* conn, int n) {
     std::vector<char16_t> s(rows * 40), ns(rows * 20);
     std::vector<uint16_t> sLen(rows), nsLen(rows);
     std::vector<uint8_t> d(rows * 7);
+    std::vector<uint8_t> i64(rows * 24);
     std::vector<int16_t> ind[kTypeColumns];
     for (auto& v : ind)
         v.assign(rows, 0);
@@ -216,6 +229,7 @@ void insertTypes(_DB_ConnectionRecord* conn, int n) {
         nsLen[size_t(r)] = uint16_t(b.size() * 2);
         struct tm t = dateOf(r);
         db_zel_date_to_dbms(&t, &d[size_t(r) * 7]);
+        db_int64_to_varnumber(i64Of(r), &i64[size_t(r) * 24]);
         for (int c = 1; c < kTypeColumns; ++c)
             ind[c][size_t(r)] = isNullAt(r, c) ? -1 : 0;
     }
@@ -223,8 +237,8 @@ void insertTypes(_DB_ConnectionRecord* conn, int n) {
     db_sda_init(conn, &sda);
     sda.nbnd_cols = kTypeColumns;
     ASSERT_EQ(db_sda_prepare_stmt(&sda, u"INSERT INTO fetch_types (id, n16, n32, f32, f64, x, s, "
-                                        u"ns, d) VALUES (:id, :n16, :n32, :f32, :f64, :x, :s, "
-                                        u":ns, :d)"),
+                                        u"ns, d, i64) VALUES (:id, :n16, :n32, :f32, :f64, :x, "
+                                        u":s, :ns, :d, :i64)"),
               0);
     ASSERT_EQ(db_sda_bind_by_name(&sda, ":id", id.data(), 4, ext::INT, nullptr, nullptr), 0);
     ASSERT_EQ(db_sda_bind_by_name(&sda, ":n16", n16.data(), 2, ext::INT, ind[1].data(), nullptr),
@@ -243,6 +257,8 @@ void insertTypes(_DB_ConnectionRecord* conn, int n) {
         db_sda_bind_by_name(&sda, ":ns", ns.data(), 40, ext::CHR, ind[7].data(), nsLen.data()), 0);
     ASSERT_EQ(db_sda_set_bind_unicode_attrs(conn, &sda, 40, 0, ":ns", 0, 2), 0);
     ASSERT_EQ(db_sda_bind_by_name(&sda, ":d", d.data(), 7, ext::DAT, ind[8].data(), nullptr), 0);
+    ASSERT_EQ(db_sda_bind_by_name(&sda, ":i64", i64.data(), 24, ext::VNU, ind[9].data(), nullptr),
+              0);
     ASSERT_EQ(db_sda_execute_nrows(&sda, uint32_t(n)), 0);
     EXPECT_EQ(sda.rpc, n);
     db_sda_free(&sda);
@@ -284,6 +300,9 @@ void expectTypeRows(Stream& st, Row& row, int n) {
         }
         if (!isNullAt(r, 7)) {
             EXPECT_EQ(row.text(7), nsOf(r));
+        }
+        if (!isNullAt(r, 9)) {
+            EXPECT_EQ(row.get<int64_t>(9), i64Of(r));
         }
         if (!isNullAt(r, 8)) {
             struct tm want = dateOf(r), have = row.get<struct tm>(8);
@@ -329,8 +348,7 @@ TEST(DbSqlIo, ArrayFetchDeliversEveryRowOnceInOrderAcrossBatches) {
         insertTypes(db.get(), k.rows);
         Stream st(db.get(), specOf(k.arraySize, k.attributeBytes));
         ASSERT_NE(st.s, nullptr);
-        auto row = openSelect(st, u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
-                                  u"ORDER BY id");
+        auto row = openSelect(st, kTypesSelect);
         ASSERT_NE(row, nullptr);
         ASSERT_EQ(row->defs.size(), size_t(kTypeColumns));
         EXPECT_EQ(row->defs[1].zel_type, ZE_INT16_TYPE);
@@ -341,6 +359,7 @@ TEST(DbSqlIo, ArrayFetchDeliversEveryRowOnceInOrderAcrossBatches) {
         EXPECT_EQ(row->defs[6].zel_type, ZE_STRING_TYPE);
         EXPECT_EQ(row->defs[7].zel_type, ZE_NSTRING_TYPE);
         EXPECT_EQ(row->defs[8].zel_type, ZE_DATE_TYPE);
+        EXPECT_EQ(row->defs[9].zel_type, ZE_INT64_TYPE);
         // The case's batch size: never above the array size, and below the
         // row count where the case means to cross batches.
         EXPECT_GE(st->rows_per_fetch, 1);
@@ -361,8 +380,7 @@ TEST(DbSqlIo, ExecutingAgainReadsTheRowsAgainWithoutANewPrepare) {
     ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
     insertTypes(db.get(), 30);
     Stream st(db.get(), specOf(250, 2000));
-    auto row = openSelect(st, u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
-                              u"ORDER BY id");
+    auto row = openSelect(st, kTypesSelect);
     ASSERT_NE(row, nullptr);
     // Half the rows, then execute again: the rows start over.
     for (int i = 0; i < 15; ++i)
@@ -626,8 +644,7 @@ TEST(DbSqlIo, AFailedBatchFetchEndsTheRowsWithTheMappedCode) {
         ASSERT_EQ(ddl(c.get(), kTypesTable), 0);
         insertTypes(c.get(), 30);
         Stream st(c.get(), specOf(10, 50000));
-        auto row = openSelect(st, u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
-                                  u"ORDER BY id");
+        auto row = openSelect(st, kTypesSelect);
         ASSERT_NE(row, nullptr);
         // The first batch comes with the execute; the second fetch fails.
         int rc = 0, got = 0;
@@ -655,10 +672,7 @@ TEST(DbSqlIo, ExhaustedMemoryDuringExecuteOrFetchFailsCleanly) {
     for (long n = 1; n < 200; ++n) {
         SCOPED_TRACE(n);
         Stream st(db.get(), specOf(5, 50000));
-        auto row = openSelect(st,
-                              u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
-                              u"ORDER BY id",
-                              false);
+        auto row = openSelect(st, kTypesSelect, false);
         ASSERT_NE(row, nullptr);
         bool fired;
         int rc;
@@ -744,8 +758,7 @@ TEST(DbSqlIo, APredefinedQueryIsPreparedOnceInTheConnectionsCache) {
     ddl(db.get(), u"DROP TABLE fetch_types");
     ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
     insertTypes(db.get(), 12);
-    const char16_t* sql = u"SELECT id, n16, n32, f32, f64, x, s, ns, d FROM fetch_types "
-                          u"ORDER BY id";
+    const char16_t* sql = kTypesSelect;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Stream st(db.get(), specOf(5, 50000));
