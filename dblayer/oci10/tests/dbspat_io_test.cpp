@@ -862,3 +862,37 @@ TEST(DbSpatIoPg, AQueryStreamHandsOutTheRowsOfADirectSelect) {
         EXPECT_EQ(rc, -4);
     }
 }
+
+// On releases 9 and lower a queried table registered as a view marks the
+// stream (the feature join's outer-join marker depends on it).
+TEST(DbSpatIoPg, AViewAmongTheTablesMarksTheStreamOnOldReleases) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    struct Registry {
+        static int lookup(void*, const WCHAR* name, _ZE_Registration* reg) {
+            *reg = _ZE_Registration{};
+            reg->id = 5;
+            reg->flags = ZES_wstrcasecmp(name, u"q_towns") == 0 ? 0x80 : 0;
+            return 0;
+        }
+    };
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&Registry::lookup);
+    struct Case {
+        int release;
+        std::vector<std::u16string> tables;
+        int view;
+    } cases[] = {
+        {9, {u"q_roads", u"q_towns T"}, 1},
+        {9, {u"q_roads"}, 0},
+        {14, {u"q_roads", u"q_towns T"}, 0},
+    };
+    for (const Case& k : cases) {
+        c->dbms_release = k.release;
+        Query q(k.tables, {u"*"});
+        Stream s(c.get());
+        ASSERT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(s->view_query, k.view) << k.release;
+    }
+}
