@@ -365,6 +365,47 @@ int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64
 
 // ---- Permissions, checks, row ids ---------------------------------------------------------
 
+namespace {
+
+// 1 when the name is a view of the owner, else 0 (failures too).
+int tableIsView(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name) {
+    DB_SDA_DEF sda;
+    std::memset(&sda, 0, sizeof sda);
+    db_sda_init(conn, &sda);
+    struct Free {
+        DB_SDA_DEF* s;
+        ~Free() { db_sda_free(s); }
+    } free_sda{&sda};
+    sda.nbnd_cols = 2;
+    sda.ndfn_cols = 1;
+    WCHAR owner_b[DB_NAME_UNITS + 3] = {0}, view_b[161] = {0}, found[161] = {0};
+    int n = 0;
+    for (; owner != nullptr && owner[n] != 0 && n < DB_NAME_UNITS + 2; ++n)
+        owner_b[n] = owner[n];
+    db_strip_delimiters(owner_b);
+    for (n = 0; name != nullptr && name[n] != 0 && n < 160; ++n)
+        view_b[n] = name[n];
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&sda, u"SELECT view_name FROM all_views WHERE owner = :owner "
+                                       u"AND view_name = :view_table");
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":owner", owner_b, sizeof owner_b, STR, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":view_table", view_b, sizeof view_b, STR, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, found, sizeof found, STR, &ind, nullptr, nullptr);
+    if (rc != 0)
+        return 0;
+    rc = db_sda_execute_and_fetch(&sda, 1);
+    if (rc == 0)
+        return 1;
+    if (rc != 1403)
+        ZES_print_zelerr(conn->error_log, 0, "db_is_object_view::OCI Exec/Fetch error (%d).\n", rc);
+    return 0;
+}
+
+} // namespace
+
 int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, _ZE_Registration* regs,
                                          int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -428,6 +469,8 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* r
         if (!integer32 && !plain_number)
             return DB_REG_ROWID_UNUSABLE;
     }
+    if (!(reg->flags & DB_REG_IS_VIEW) && tableIsView(conn, reg->owner, reg->table))
+        reg->flags |= DB_REG_IS_VIEW;
     return DB_sp_check_table_registry_conflicts(conn, reg->owner, reg->table);
 }
 

@@ -35,8 +35,8 @@ bool connectUser(RegLayer& c, const char* role) {
 }
 
 void registryTables(RegLayer& c) {
-    startWithout({"TABLE zel.table_registry", "TABLE zel.column_registry", "TABLE zel.roads",
-                  "TABLE zel.rivers", "TABLE zel.d21", "TABLE zel.layers",
+    startWithout({"VIEW zel.roads_v", "TABLE zel.table_registry", "TABLE zel.column_registry",
+                  "TABLE zel.roads", "TABLE zel.rivers", "TABLE zel.d21", "TABLE zel.layers",
                   "TABLE zel.spatial_references", "TABLE zel.mvtables_modified",
                   "TABLE zel.state_lineages"});
     ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
@@ -443,8 +443,14 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
         EXPECT_EQ(DB_registration_verify_table(c.get(), &reg), k.expected)
             << static_cast<int>(k.expected);
     }
+    EXPECT_EQ(reg.flags & DB_REG_IS_VIEW, 0);
     _ZE_Registration missing = registration(22, u"NOSUCH", 0);
     EXPECT_EQ(DB_registration_verify_table(c.get(), &missing), -37);
+    // A view is marked as one.
+    ASSERT_EQ(as(c, "CREATE VIEW zel.roads_v AS SELECT objectid, name FROM zel.roads"), 0);
+    _ZE_Registration view = registration(24, u"ROADS_V", 0);
+    ASSERT_EQ(DB_registration_verify_table(c.get(), &view), 0);
+    EXPECT_EQ(view.flags & DB_REG_IS_VIEW, DB_REG_IS_VIEW);
     // Names that are not plain identifiers never reach a statement.
     _ZE_Registration bad = registration(23, u"ROADS; DROP TABLE zel.roads", 0);
     EXPECT_EQ(DB_registration_verify_table(c.get(), &bad), -322);
