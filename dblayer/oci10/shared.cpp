@@ -19,12 +19,14 @@
 #include "dbinstance_list.h"
 #include "dbmisc_io.h"
 #include "dboci.h"
+#include "dbregistry_io.h"
 #include "dbs_sequence.h"
 #include "dbs_state_purge.h"
 #include "dbs_state_tables.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelschema.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 namespace {
@@ -1350,6 +1352,130 @@ int SM_shared_registration_clear(SharedStateHandle* h, int32_t registration_id) 
     } else if (rc != 0 && rc != DB_REG_NOT_REGISTERED)
         return rc;
     return SM_shared_registration_touch(h, 0);
+}
+
+namespace {
+
+// Runs a registration scan (next(restart, record)) into a new array of at
+// most expected records (plus a spare) of those keep() accepts; the scan
+// runs to its end. The array shrinks to what came; none gives null.
+template <class Next, class Keep>
+int collectRegistrations(int32_t expected, Next next, Keep keep, _ZE_Registration** list_out,
+                         int32_t* count_out) {
+    *list_out = nullptr;
+    *count_out = 0;
+    if (expected <= 0)
+        return 0;
+    const size_t size = (static_cast<size_t>(expected) + 1) * sizeof(_ZE_Registration);
+    auto* list = static_cast<_ZE_Registration*>(ZES_buffer_alloc(size));
+    if (list == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    int32_t n = 0;
+    _ZE_Registration scratch;
+    int rc = next(1, &scratch);
+    while (rc == 0) {
+        if (n < expected && keep(scratch))
+            list[n++] = scratch;
+        rc = next(0, &scratch);
+    }
+    if (rc != ZE_FINISHED) {
+        ZES_buffer_free(list, size);
+        return rc;
+    }
+    if (n == 0) {
+        ZES_buffer_free(list, size);
+        return 0;
+    }
+    if (n < expected) {
+        const size_t smaller = (static_cast<size_t>(n) + 1) * sizeof(_ZE_Registration);
+        auto* fit = static_cast<_ZE_Registration*>(ZES_buffer_alloc(smaller));
+        if (fit == nullptr) {
+            ZES_buffer_free(list, size);
+            return ZE_OUT_OF_SVMEM;
+        }
+        std::memcpy(fit, list, static_cast<size_t>(n) * sizeof(_ZE_Registration));
+        ZES_buffer_free(list, size);
+        list = fit;
+    }
+    *list_out = list;
+    *count_out = n;
+    return 0;
+}
+
+// The number of registrations (rows of the owner's TABLE_REGISTRY).
+int registryRows(SharedStateHandle* h, int32_t* rows) {
+    uint32_t n = 0;
+    int rc = DBS_table_get_row_count(h->connection, ownerTable(h, u"TABLE_REGISTRY").c_str(), &n);
+    *rows = static_cast<int32_t>(n);
+    return rc;
+}
+
+} // namespace
+
+int SM_registration_get_list(SharedStateHandle* h, ZES_BITMAP* bitmap, _ZE_Registration** list_out,
+                             int32_t* count_out) {
+    if (h == nullptr || list_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    *list_out = nullptr;
+    *count_out = 0;
+    int32_t expected = 0;
+    if (bitmap != nullptr) {
+        for (int bit = ZES_Bitmap_Scan(bitmap, 0, 1); bit >= 0;
+             bit = ZES_Bitmap_Scan(bitmap, bit + 1, 1))
+            ++expected;
+    } else {
+        int rc = registryRows(h, &expected);
+        if (rc != 0)
+            return rc;
+    }
+    return collectRegistrations(
+        expected,
+        [&](int restart, _ZE_Registration* r) {
+            return db_registration_scan_by_bitmap(h->connection, restart, bitmap, r);
+        },
+        [](const _ZE_Registration&) { return true; }, list_out, count_out);
+}
+
+int SM_registration_get_masked_list(SharedStateHandle* h, int32_t mask, int all_bits,
+                                    _ZE_Registration** list_out, int32_t* count_out) {
+    if (h == nullptr || list_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    *list_out = nullptr;
+    *count_out = 0;
+    int32_t expected = 0;
+    int rc = registryRows(h, &expected);
+    if (rc != 0)
+        return rc;
+    return collectRegistrations(
+        expected,
+        [&](int restart, _ZE_Registration* r) {
+            return DB_registration_scan(h->connection, restart, r);
+        },
+        [&](const _ZE_Registration& r) {
+            return all_bits ? (r.flags & mask) == mask : (r.flags & mask) == 0;
+        },
+        list_out, count_out);
+}
+
+int SM_registration_get_modified_list(SharedStateHandle* h, int64_t low_state_id,
+                                      int64_t high_state_id, int64_t lineage_name,
+                                      _ZE_Registration** list_out, int32_t* count_out) {
+    if (h == nullptr || list_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    *list_out = nullptr;
+    *count_out = 0;
+    // At most every registration.
+    int32_t expected = 0;
+    int rc = registryRows(h, &expected);
+    if (rc != 0)
+        return rc;
+    return collectRegistrations(
+        expected,
+        [&](int restart, _ZE_Registration* r) {
+            return db_registration_modified_scan(h->connection, restart, low_state_id,
+                                                 high_state_id, lineage_name, r);
+        },
+        [](const _ZE_Registration&) { return true; }, list_out, count_out);
 }
 
 int SM_shared_registration_operate(SharedStateHandle* h, int32_t registration_id,

@@ -16,6 +16,7 @@
 struct _DB_ConnectionRecord;
 struct ZE_ERRLOG;
 struct ZE_INSTANCEINFO;
+struct ZES_BITMAP;
 
 // One of this server's layer locks; in_table 0: an automatic lock that a
 // lock of this server covers, recorded only here.
@@ -238,6 +239,20 @@ int SM_shared_registration_set(SharedStateHandle* handle, int32_t registration_i
                                const _ZE_Registration* registration);
 // Drops the row-id sequence of the owner's table, then stamps the registry.
 int SM_shared_registration_clear(SharedStateHandle* handle, int32_t registration_id);
+// Arrays of registrations (one spare record at the end), freed by the
+// caller with ZES_buffer_free(list, (count + 1) * sizeof *list); a null
+// list with count 0 when none came. By bitmap: the registrations whose ids
+// are set (null: all). Masked: those whose flags hold every bit of mask
+// (all_bits set) or none of them (all_bits clear). Modified: those edited in
+// the states of the lineage with ids in [low_state_id, high_state_id).
+// 0, -12 or the scan's failure.
+int SM_registration_get_list(SharedStateHandle* handle, ZES_BITMAP* bitmap,
+                             _ZE_Registration** list_out, int32_t* count_out);
+int SM_registration_get_masked_list(SharedStateHandle* handle, int32_t mask, int all_bits,
+                                    _ZE_Registration** list_out, int32_t* count_out);
+int SM_registration_get_modified_list(SharedStateHandle* handle, int64_t low_state_id,
+                                      int64_t high_state_id, int64_t lineage_name,
+                                      _ZE_Registration** list_out, int32_t* count_out);
 // Lets callback(argument, copy, next_row_id) change a copy of the
 // registration (next_row_id: the row-id sequence's next value, 0 when the
 // engine keeps no row ids); a changed copy is applied with

@@ -20,9 +20,11 @@
 #include "DbTestEnv.h"
 #include "dbcache.h"
 #include "dbconn.h"
+#include "dbregistry_io.h"
 #include "dbs_sequence.h"
 #include "shared.h"
 #include "zelerrlog.h"
+#include "zelutil.h"
 
 namespace sharedtest {
 
@@ -102,6 +104,7 @@ struct Server {
         if (!lock_file.empty()) // the test's instance ends with it
             ::unlink(lock_file.c_str());
         db_cache_free(conn.get()); // as the instance's close does
+        db_registration_scans_free(conn.get());
     }
 };
 
@@ -767,6 +770,63 @@ TEST(SharedState, LineageTimesAreStampedAndReadWithTheDefaultLineage) {
     // A read-only handle never asks the table.
     ASSERT_EQ(SM_lineage_get_last_modified(ro.h, 5, 0, &t), 0);
     EXPECT_EQ(t, 0);
+    db_cache_free(setup.get());
+}
+
+// Registration lists: by a bitmap of ids, and by flags held or not held.
+TEST(SharedState, RegistrationListsByIdsAndByFlags) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
+    for (const char* row :
+         {"INSERT INTO table_registry VALUES (2,'ROADS','POSTGRES',NULL,NULL,4,0,NULL,NULL,NULL)",
+          "INSERT INTO table_registry VALUES (3,'RIVERS','POSTGRES',NULL,NULL,6,0,NULL,NULL,"
+          "NULL)"})
+        ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(row).c_str(), 1, 0), 0) << row;
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    Server a;
+    ASSERT_EQ(a.open(true), 0);
+
+    auto ids = [](const _ZE_Registration* list, int32_t n) {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; i < n; ++i)
+            v.push_back(list[i].id);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    _ZE_Registration* list = nullptr;
+    int32_t n = -1;
+    // Bit i stands for id i + 1.
+    ZES_BITMAP* bits = ZES_Bitmap_Create(8, 0);
+    ASSERT_NE(bits, nullptr);
+    ZES_Bitmap_Set(bits, 0, 1);
+    ZES_Bitmap_Set(bits, 2, 1);
+    ZES_Bitmap_Set(bits, 6, 1); // no such registration: the list is cut to what came
+    ASSERT_EQ(SM_registration_get_list(a.h, bits, &list, &n), 0);
+    EXPECT_EQ(ids(list, n), (std::vector<int32_t>{1, 3}));
+    ZES_buffer_free(list, (n + 1) * sizeof *list);
+    ZES_Bitmap_Clear(bits, 0);
+    ASSERT_EQ(SM_registration_get_list(a.h, bits, &list, &n), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(n, 0);
+    ZES_Bitmap_Destroy(bits);
+    ASSERT_EQ(SM_registration_get_list(a.h, nullptr, &list, &n), 0);
+    EXPECT_EQ(ids(list, n), (std::vector<int32_t>{1, 2, 3}));
+    ZES_buffer_free(list, (n + 1) * sizeof *list);
+
+    const struct {
+        int32_t mask;
+        int all;
+        std::vector<int32_t> ids;
+    } masks[] = {{2, 1, {1, 3}}, {6, 1, {3}}, {4, 0, {1}}, {1, 0, {1, 2, 3}}, {8, 1, {}}};
+    for (const auto& m : masks) {
+        SCOPED_TRACE(m.mask);
+        ASSERT_EQ(SM_registration_get_masked_list(a.h, m.mask, m.all, &list, &n), 0);
+        EXPECT_EQ(ids(list, n), m.ids);
+        if (list != nullptr)
+            ZES_buffer_free(list, (n + 1) * sizeof *list);
+    }
     db_cache_free(setup.get());
 }
 
