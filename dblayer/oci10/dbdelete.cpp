@@ -8,7 +8,6 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbinsert_sql.h"
-#include "dblayer_cache.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "zelerrlog.h"
@@ -48,11 +47,7 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
         // A layer's feature and spatial-index rows go with the row through
         // the layer's delete trigger; the layer must be readable.
         if (reginfo->flags & kRegLayer) {
-            WCHAR qualified[DB_EDIT_TARGET_UNITS];
-            DB_table_make_name(conn, reginfo->owner, reginfo->table, qualified);
-            _ZE_LayerRecord* layer = nullptr;
-            rc = DB_layer_get_info_by_table_name(conn, stream, qualified, nullptr, reginfo->owner,
-                                                 &layer);
+            rc = db_edit_check_layer(stream, reginfo->owner, reginfo->table, 0);
             if (rc != 0)
                 return rc;
         }

@@ -10,6 +10,7 @@
 #include "OraDriver.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbinsert_sql.h"
 #include "dbinsert_values.h"
 #include "dbname.h"
@@ -246,6 +247,12 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                 return -65;
             if (db_edit_check_registration(conn, reginfo) != 0)
                 return DB_ERR_NOT_IDENTIFIER;
+        }
+        // A layer's table takes rows only with the layer's insert privilege.
+        if (reginfo && reginfo->id != 0 && (reginfo->flags & 0x4)) {
+            rc = db_edit_check_layer(stream, owner, name, DB_PRIV_INSERT);
+            if (rc != 0)
+                return rc;
         }
         rc = db_edit_set_table(stream, e, owner, name);
         if (rc != 0)

@@ -8,9 +8,12 @@
 #include "OraDriver.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinsert_sql.h"
 #include "dbinsert_values.h"
+#include "dblayer_cache.h"
+#include "zellayer.h"
 #include "dbname.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
@@ -22,6 +25,8 @@
 #include "zelwstr.h"
 
 namespace {
+
+enum { kRegLayer = 0x4 };
 
 bool isBlank(WCHAR c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
@@ -146,6 +151,20 @@ int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg
     return 0;
 }
 
+int db_edit_check_layer(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* table,
+                        int32_t privilege) {
+    WCHAR qualified[DB_EDIT_TARGET_UNITS];
+    DB_table_make_name(stream->conn, owner, table, qualified);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc =
+        DB_layer_get_info_by_table_name(stream->conn, stream, qualified, nullptr, owner, &layer);
+    if (rc != 0)
+        return rc;
+    if (privilege == 0)
+        return 0;
+    return layer && (layer->privileges & privilege) != 0 ? 0 : DB_LAYER_NO_ACCESS;
+}
+
 int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out) {
     out[0] = 0;
     if (!reginfo || (reginfo->flags & 0x3) == 0 || reginfo->rowid_column[0] == 0)
@@ -156,7 +175,6 @@ int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out) {
 int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
                                 const WCHAR* table, int16_t column_count, WCHAR** column_names,
                                 WCHAR* where_clause) {
-    (void)reginfo;
     struct Owned {
         WCHAR* p;
         ~Owned() { std::free(p); }
@@ -180,6 +198,9 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
             return rc;
         WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
         rc = DB_table_parse_name(stream->conn, table, database, owner, name);
+        // A layer's table is updated only with the layer's update privilege.
+        if (rc == 0 && reginfo && reginfo->id != 0 && (reginfo->flags & kRegLayer))
+            rc = db_edit_check_layer(stream, owner, name, DB_PRIV_UPDATE);
         if (rc == 0)
             rc = beginUpdate(stream, e, owner, name, column_count, column_names);
         if (rc != 0)
@@ -210,6 +231,11 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
         rc = db_edit_stream_begin(stream, DB_EDIT_SET_ROW, &e);
         if (rc != 0)
             return rc;
+        if (reginfo->flags & kRegLayer) {
+            rc = db_edit_check_layer(stream, reginfo->owner, reginfo->table, DB_PRIV_UPDATE);
+            if (rc != 0)
+                return rc;
+        }
         rc = db_edit_row_id_column(reginfo, e->row_id_column);
         if (rc != 0)
             return rc;

@@ -54,6 +54,11 @@ int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indica
 // identifier rule (dbtable_io.h): 0 or -322.
 struct _DB_ConnectionRecord;
 int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo);
+// The layer of owner.table (the registration has one) must grant the
+// privilege (dbget_layer.h: DB_PRIV_UPDATE, DB_PRIV_INSERT; 0: the layer is
+// only read): 0, -25, or the lookup's error (-20 no such layer).
+int db_edit_check_layer(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* table,
+                        int32_t privilege);
 // The column by which rows of a registered table are addressed: the
 // registration's row-id column when the registration has one (flags 0x1,
 // 0x2), else -186. out holds 32 units.

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "DbEditTestEnv.h"
+#include "InstanceTestEnv.h"
 #include "dbdelete.h"
 #include "dbinsert_sql.h"
+#include "dblayer_cache.h"
+#include "dbsetup_tables.h"
 #include "dbupdate.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
@@ -329,4 +332,110 @@ TEST(DbUpdatePg, AStreamClosedAfterAnInsertServesAnUpdateAndADelete) {
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     EXPECT_EQ(table(db), "1:n1:1 2:n2:2 3:n3:3 4:n4:4 5:n5:5 6:n6:6 7:n7:7 8:n8:8 9:n9:9 "
                          "11:last:0 ");
+}
+
+// ---- Tables of layers --------------------------------------------------------------------
+
+namespace {
+
+struct EditLayerConn : insttest::Layer {
+    ~EditLayerConn() {
+        db_catalog_free(get());
+        db_free_SQLstring_pool(get());
+    }
+};
+
+int32_t editLayerStamp(void*, LONG) {
+    return 1000;
+}
+
+// ZEL.EDIT_LYR, a layer of the instance ZEL that alice may only read.
+void editLayerTables(EditLayerConn& zel) {
+    using namespace insttest;
+    startWithout({"TABLE zel.layers", "TABLE zel.spatial_references",
+                  "TABLE zel.zel_tables_modified", "TABLE zel.edit_lyr"});
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(zel.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(zel.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, object_flags, srtext) VALUES (1, -400, -300, 1000, "
+                  "0, 1, 0, 1, 2, 'UNKNOWN')"),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.layers (layer_id, description, database_name, owner, "
+                  "table_name, spatial_column, eflags, layer_mask, gsize1, gsize2, gsize3, minx, "
+                  "miny, maxx, maxy, cdate, layer_config, optimal_array_size, stats_date, "
+                  "minimum_id, srid, base_layer_id, minz, maxz, minm, maxm, secondary_srid) "
+                  "VALUES (3, 'edit', NULL, 'ZEL', 'EDIT_LYR', 'SHAPE', 16777216, 0, 100, 0, 0, "
+                  "1, 2, 30, 40, 1700000000, NULL, NULL, NULL, NULL, 1, 0, NULL, NULL, NULL, "
+                  "NULL, NULL)"),
+              0);
+    ASSERT_EQ(as(zel, "CREATE TABLE zel.edit_lyr (id NUMBER(10) NOT NULL, name NVARCHAR2(20), "
+                      "shape INTEGER)"),
+              0);
+    ASSERT_EQ(as(zel, "GRANT SELECT ON zel.edit_lyr TO alice"), 0);
+}
+
+bool connectEditUser(EditLayerConn& c, const char* role) {
+    if (!insttest::connectAs(c, role))
+        return false;
+    ZES_wstrcpy(c->instance_owner, u"ZEL");
+    std::u16string user = W(role);
+    for (auto& ch : user)
+        ch = (ch >= u'a' && ch <= u'z') ? char16_t(ch - 32) : ch;
+    ZES_wstrcpy(c->session_user, user.c_str());
+    c->server_link.layer_get_time_of_last_DDL =
+        reinterpret_cast<DB_ServerCallback>(&editLayerStamp);
+    return true;
+}
+
+} // namespace
+
+TEST(DbEditLayerPg, ALayersTableIsEditedOnlyWithTheLayersPrivilege) {
+    ORA_NEED_PG();
+    EditLayerConn zel, alice;
+    ASSERT_TRUE(connectEditUser(zel, "zel"));
+    ASSERT_TRUE(connectEditUser(alice, "alice"));
+    editLayerTables(zel);
+    ZE_REGINFO reg = {};
+    reg.id = 9;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"EDIT_LYR");
+    ZES_wstrcpy(reg.rowid_column, u"ID");
+    reg.flags = 0x1 | 0x4;
+    std::vector<ZE_COLUMN_DEFW> defs = {columnDef("ID", ZE_INT32_TYPE),
+                                        columnDef("NAME", ZE_NSTRING_TYPE, 20)};
+    Names names(defs);
+    auto streamOn = [](EditLayerConn& c) {
+        _DB_StreamRecord* s = nullptr;
+        DB_STREAM_LABEL label = {};
+        DB_STREAM_SPEC spec = {};
+        spec.max_array_size = 10;
+        EXPECT_EQ(DB_stream_init(&s, c.get(), c->session_user, label, spec), 0);
+        return s;
+    };
+    // alice reads the layer: no insert, no update.
+    _DB_StreamRecord* s = streamOn(alice);
+    EXPECT_EQ(
+        DB_stream_init_insert_table(s, u"ZEL.EDIT_LYR", &reg, 0, 2, names.ptrs.data(), nullptr),
+        -25);
+    EXPECT_EQ(DB_stream_init_update_table(s, &reg, u"ZEL.EDIT_LYR", 2, names.ptrs.data(),
+                                          clause("id = 1")),
+              -25);
+    EXPECT_EQ(DB_stream_init_set_row(s, &reg, 1, 2, names.ptrs.data()), -25);
+    DB_stream_free(s);
+    std::free(s);
+    // The owner inserts a row (without its shape) and deletes it again.
+    s = streamOn(zel);
+    ASSERT_EQ(
+        DB_stream_init_insert_table(s, u"ZEL.EDIT_LYR", &reg, 0, 2, names.ptrs.data(), nullptr), 0);
+    ASSERT_EQ(DB_stream_init_array_insert(s, 2, defs.data(), 0), 0);
+    int32_t id = 1;
+    std::u16string name = u"one";
+    int16_t ind[2] = {2, 2};
+    void* values[2] = {&id, name.data()};
+    ASSERT_EQ(DB_stream_execute_insert_table(s, ind, values, 0, 0), 0);
+    EXPECT_EQ(insttest::one("SELECT name FROM zel.edit_lyr WHERE id = 1"), "one");
+    EXPECT_EQ(DB_stream_delete_row(s, &reg, 1), 0);
+    EXPECT_EQ(insttest::one("SELECT count(*) FROM zel.edit_lyr"), "0");
+    DB_stream_free(s);
+    std::free(s);
 }
