@@ -111,11 +111,16 @@ struct DB_RegistryScans {
     int32_t next;     // next row of the buffer
     int32_t fetched;  // rows fetched so far
     int32_t prepared; // the statement is prepared
+    int32_t keep;     // the statement stays prepared when the scan ends (scan by ids)
     DB_SDA_DEF sda;
     RegRows rows;
     _DB_StreamRecord* id_stream; // holds the number-table collection of a scan by ids
     // the scan by bit set
     int32_t bits_set, batches, batches_done, handed_out, bit_position, last_status;
+    // the kept statement of the scan by ids, and the state that hands out
+    // the records of the running scan (this one or that)
+    DB_RegistryScans* by_ids;
+    DB_RegistryScans* current;
     // the modified scan: a state of its own and its three numbers
     DB_RegistryScans* modified;
     uint8_t varnum[3][DB_VARNUM_SLOT];
@@ -124,9 +129,10 @@ struct DB_RegistryScans {
 namespace {
 
 void endScan(DB_RegistryScans* s) {
-    if (s->prepared)
+    if (s->prepared && !s->keep) {
         db_sda_free(&s->sda);
-    s->prepared = 0;
+        s->prepared = 0;
+    }
     s->active = 0;
     s->left = s->next = s->fetched = 0;
     s->end = 0;
@@ -180,12 +186,70 @@ int nextRecord(_DB_ConnectionRecord* conn, DB_RegistryScans* s, _ZE_Registration
     return 0;
 }
 
+// The scan by ids on the connection's kept statement: prepared on first
+// use, the ids bound as one collection each time.
+int scanByIds(_DB_ConnectionRecord* conn, DB_RegistryScans* s, int32_t count, const int32_t* ids,
+              _ZE_Registration* reg) {
+    if (s->by_ids == nullptr) {
+        s->by_ids = static_cast<DB_RegistryScans*>(std::calloc(1, sizeof(DB_RegistryScans)));
+        if (s->by_ids == nullptr)
+            return DB_ERR_NO_MEMORY;
+        s->by_ids->keep = 1;
+    }
+    DB_RegistryScans* t = s->by_ids;
+    int rc = 0;
+    if (!t->prepared) {
+        db_sda_init(conn, &t->sda);
+        t->sda.ndfn_cols = 10;
+        t->sda.nbnd_cols = 1;
+        std::u16string sql = sqlf(
+            conn, "SELECT /* OVIN VLM_10 */ /*+ FIRST_ROWS */ registration_id,table_name,owner,"
+                  "rowid_column,       description,object_flags,registration_date,       "
+                  "config_keyword,minimum_id,imv_view_name FROM   %U.table_registry WHERE  "
+                  "registration_id IN (select t.column_value from table  (CAST (:numtab AS "
+                  "%U.zelnumtab)) t) ORDER BY registration_id");
+        rc = db_sda_prepare_stmt(&t->sda, sql.c_str());
+        if (rc != 0) {
+            db_sda_free(&t->sda);
+            return rc;
+        }
+        t->prepared = 1;
+        if ((rc = defineRows(&t->sda, &t->rows)) != 0) {
+            dberr(conn, db_sda_oci_error(&t->sda));
+            t->keep = 0;
+            endScan(t);
+            t->keep = 1;
+            return DB_ERR_DBMS;
+        }
+    }
+    if (s->id_stream == nullptr) {
+        s->id_stream = new (std::nothrow) _DB_StreamRecord{};
+        if (s->id_stream == nullptr)
+            return DB_ERR_NO_MEMORY;
+        s->id_stream->conn = conn;
+    }
+    if ((rc = db_sda_array_bind_multiset(s->id_stream, &t->sda, count, ids)) != 0) {
+        dberr(conn, db_sda_oci_error(&t->sda));
+        return DB_ERR_DBMS;
+    }
+    if ((rc = fetchRows(conn, t, true)) != 0)
+        return rc;
+    t->active = 1;
+    s->current = t;
+    return nextRecord(conn, t, reg);
+}
+
 } // namespace
 
 void db_registration_scans_free(_DB_ConnectionRecord* conn) {
     if (conn == nullptr || conn->registry_scans == nullptr)
         return;
     DB_RegistryScans* s = conn->registry_scans;
+    if (s->by_ids != nullptr) {
+        s->by_ids->keep = 0;
+        endScan(s->by_ids);
+        std::free(s->by_ids);
+    }
     if (s->modified != nullptr) {
         endScan(s->modified);
         std::free(s->modified);
@@ -207,42 +271,26 @@ int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, 
     if (s == nullptr)
         return DB_ERR_NO_MEMORY;
     if (!restart)
-        return nextRecord(conn, s, reg);
+        return nextRecord(conn, s->current != nullptr ? s->current : s, reg);
     endScan(s);
+    if (s->by_ids != nullptr)
+        endScan(s->by_ids);
+    s->current = s;
+    if (count > 0)
+        return scanByIds(conn, s, count, ids, reg);
     db_sda_init(conn, &s->sda);
     s->sda.ndfn_cols = 10;
-    s->sda.nbnd_cols = 1;
     std::u16string sql =
-        count == 0
-            ? sqlf(conn,
-                   "SELECT /* OVIN VLM_10 */ registration_id,table_name,owner,rowid_column,   "
+        sqlf(conn, "SELECT /* OVIN VLM_10 */ registration_id,table_name,owner,rowid_column,   "
                    "    description,object_flags,registration_date,       config_keyword,"
-                   "minimum_id,imv_view_name FROM   %U.table_registry ORDER BY registration_id")
-            : sqlf(conn,
-                   "SELECT /* OVIN VLM_10 */ /*+ FIRST_ROWS */ registration_id,table_name,owner,"
-                   "rowid_column,       description,object_flags,registration_date,       "
-                   "config_keyword,minimum_id,imv_view_name FROM   %U.table_registry WHERE  "
-                   "registration_id IN (select t.column_value from table  (CAST (:numtab AS "
-                   "%U.zelnumtab)) t) ORDER BY registration_id");
+                   "minimum_id,imv_view_name FROM   %U.table_registry ORDER BY registration_id");
     int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
     if (rc != 0) {
         db_sda_free(&s->sda);
         return rc;
     }
     s->prepared = 1;
-    rc = defineRows(&s->sda, &s->rows);
-    if (rc == 0 && count > 0) {
-        if (s->id_stream == nullptr) {
-            s->id_stream = new (std::nothrow) _DB_StreamRecord{};
-            if (s->id_stream == nullptr) {
-                endScan(s);
-                return DB_ERR_NO_MEMORY;
-            }
-            s->id_stream->conn = conn;
-        }
-        rc = db_sda_array_bind_multiset(s->id_stream, &s->sda, count, ids);
-    }
-    if (rc != 0) {
+    if ((rc = defineRows(&s->sda, &s->rows)) != 0) {
         dberr(conn, db_sda_oci_error(&s->sda));
         endScan(s);
         return DB_ERR_DBMS;
