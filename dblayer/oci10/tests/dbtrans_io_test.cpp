@@ -6,7 +6,9 @@
 
 #include "DbTestEnv.h"
 #include "dbinstance_io.h"
+#include "dblayer_config.h"
 #include "dbtrans_io.h"
+#include "zelerror.h"
 
 using dbtest::LayerConn;
 
@@ -229,4 +231,44 @@ TEST(Transactions, ReleasingRequestsCommitsInsideAUserTransaction) {
     EXPECT_EQ(DB_trans_release_requests(c.get()), 0);
     EXPECT_EQ(fake->commits() - before, 1u);
     EXPECT_EQ(db_is_user_trans(c.get()), 1);
+}
+
+// Compress mode: entering takes the DBTUNE DEFAULTS COMPRESS_ROLLBACK_SEGMENT
+// (a missing table is reported and changes nothing); leaving drops the
+// lineages no state uses any more and the segment.
+TEST(Transactions, CompressModeTakesTheConfiguredSegmentAndLeavingDropsUnusedLineages) {
+    ORA_NEED_PG();
+    LayerConn c;
+    ASSERT_EQ(dbtest::connectPg(c), 0);
+    std::char_traits<char16_t>::copy(c->instance_owner, u"POSTGRES", 9);
+    for (const char16_t* drop :
+         {u"DROP TABLE dbtune", u"DROP TABLE states", u"DROP TABLE state_lineages"})
+        db_execute_ddlsql(c.get(), drop, 0, DB_EXEC_COMMIT);
+    EXPECT_EQ(DB_trans_set_compress_mode(c.get(), 1), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(c->rollback_segment_on, 0);
+
+    for (const char16_t* sql :
+         {u"CREATE TABLE dbtune (keyword NVARCHAR2(128) NOT NULL, parameter_name NVARCHAR2(32) "
+          u"NOT NULL, config_string NCLOB)",
+          u"INSERT INTO dbtune VALUES ('DEFAULTS', 'COMPRESS_ROLLBACK_SEGMENT', 'RBS1')",
+          u"CREATE TABLE states (state_id INTEGER NOT NULL, lineage_name INTEGER NOT NULL)",
+          u"CREATE TABLE state_lineages (lineage_name INTEGER NOT NULL, lineage_id INTEGER NOT "
+          u"NULL)",
+          u"INSERT INTO states VALUES (0, 0)", u"INSERT INTO state_lineages VALUES (0, 0)",
+          u"INSERT INTO state_lineages VALUES (7, 0)"})
+        ASSERT_EQ(db_execute_ddlsql(c.get(), sql, 1, DB_EXEC_COMMIT), 0) << dbtest::S(sql).size();
+    ASSERT_EQ(DB_trans_set_compress_mode(c.get(), 1), 0);
+    EXPECT_EQ(c->rollback_segment_on, 1);
+    EXPECT_EQ(dbtest::S(c->rollback_segment), u"RBS1");
+    // Work goes on in compress mode.
+    ASSERT_EQ(DB_trans_def_start(c.get()), 0);
+    ASSERT_EQ(DB_trans_def_commit(c.get()), 0);
+
+    ASSERT_EQ(DB_trans_set_compress_mode(c.get(), 0), 0);
+    EXPECT_EQ(c->rollback_segment_on, 0);
+    EXPECT_EQ(rowsSeen("state_lineages"), "1");
+    for (const char16_t* drop :
+         {u"DROP TABLE dbtune", u"DROP TABLE states", u"DROP TABLE state_lineages"})
+        db_execute_ddlsql(c.get(), drop, 0, DB_EXEC_COMMIT);
+    db_dbtune_config_free(c.get());
 }
