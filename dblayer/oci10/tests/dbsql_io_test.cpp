@@ -16,11 +16,13 @@
 #include "dbarray.h"
 #include "dbarray_fetch.h"
 #include "dbcache.h"
+#include "dbinsert.h"
 #include "dbmisc_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "sql_string.h"
 #include "zelalloc.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -775,4 +777,94 @@ TEST(DbSqlIo, APredefinedQueryIsPreparedOnceInTheConnectionsCache) {
     }
     db_cache_free(db.get());
     ddl(db.get(), u"DROP TABLE fetch_types");
+}
+
+TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    std::u16string user = u"POSTGRES";
+    std::copy(user.begin(), user.end(), db->session_user);
+    ddl(db.get(), u"DROP TABLE fetch_edit_lobs");
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_edit_lobs (id NUMBER(10) NOT NULL, raw_v LONG "
+                            u"RAW, blob_v BLOB, clob_v CLOB, nclob_v NCLOB)"),
+              0);
+    const size_t sizes[] = {0, 1, 150000, 60000};
+    std::vector<ZE_COLUMN_DEFW> defs(5);
+    const char16_t* names[] = {u"ID", u"RAW_V", u"BLOB_V", u"CLOB_V", u"NCLOB_V"};
+    const int32_t types[] = {ZE_INT32_TYPE, ZE_BLOB_TYPE, ZE_BLOB_TYPE, ZE_CLOB_TYPE,
+                             ZE_NCLOB_TYPE};
+    std::vector<WCHAR*> namePtrs;
+    std::vector<std::u16string> nameText(names, names + 5);
+    for (int i = 0; i < 5; ++i) {
+        std::memset(&defs[size_t(i)], 0, sizeof(ZE_COLUMN_DEFW));
+        std::memcpy(defs[size_t(i)].column_name, names[i], (nameText[size_t(i)].size() + 1) * 2);
+        defs[size_t(i)].zel_type = types[i];
+        defs[size_t(i)].nulls_allowed = 1;
+        defs[size_t(i)].row_id_type = 3;
+        namePtrs.push_back(nameText[size_t(i)].data());
+    }
+    {
+        Stream st(db.get(), specOf(100, 50000));
+        ASSERT_EQ(DB_stream_init_insert_table(st.s, u"POSTGRES.FETCH_EDIT_LOBS", nullptr, 0, 5,
+                                              namePtrs.data(), nullptr),
+                  0);
+        ASSERT_EQ(DB_stream_init_array_insert(st.s, 5, defs.data(), 1), 0);
+        for (int k = 0; k < 4; ++k) {
+            std::string raw = bytesOf(sizes[k], k);
+            std::u16string text = charsOf(sizes[k], k);
+            int32_t id = k;
+            ZE_BLOB_INFO r = {LONG(raw.size()), raw.data()};
+            ZE_BLOB_INFO b = r;
+            ZE_BLOB_INFO c = {LONG(text.size() * 2), reinterpret_cast<CHAR*>(text.data())};
+            ZE_BLOB_INFO n = {LONG(text.size()), reinterpret_cast<CHAR*>(text.data())};
+            int16_t ind[5] = {2, 2, 2, 2, 2};
+            void* values[5] = {&id, &r, &b, &c, &n};
+            ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, 1, 0), 0) << k;
+        }
+        int32_t id = 9;
+        int16_t ind[5] = {2, 1, 1, 1, 1};
+        void* values[5] = {&id, nullptr, nullptr, nullptr, nullptr};
+        ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, 1, 0), 0);
+        ASSERT_EQ(DB_stream_flush_buffered_inserts(st.s), 0);
+    }
+    Stream st(db.get(), specOf(250, 50000));
+    auto row = openSelect(
+        st, u"SELECT id, raw_v, blob_v, clob_v, nclob_v FROM fetch_edit_lobs ORDER BY id");
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->defs.size(), 5u);
+    EXPECT_EQ(row->defs[3].zel_type, ZE_CLOB_TYPE);
+    EXPECT_EQ(row->defs[4].zel_type, ZE_NCLOB_TYPE);
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(
+            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+            0);
+        if (k == 4) {
+            EXPECT_EQ(row->get<int32_t>(0), 9);
+            for (int c = 1; c < 5; ++c) {
+                EXPECT_EQ(row->inds[size_t(c)], 1);
+            }
+            continue;
+        }
+        EXPECT_EQ(row->get<int32_t>(0), k);
+        const std::string raw = bytesOf(sizes[k], k);
+        const std::u16string text = charsOf(sizes[k], k);
+        const std::string textBytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        const std::string want[] = {raw, raw, textBytes, textBytes};
+        for (int c = 1; c < 5; ++c) {
+            SCOPED_TRACE(c);
+            // An empty large value is kept as NULL, as the DBMS keeps it.
+            if (sizes[k] == 0 && row->inds[size_t(c)] == 1)
+                continue;
+            ASSERT_EQ(row->inds[size_t(c)], 2);
+            std::string got = readValue(st, *row, c);
+            EXPECT_EQ(got.size(), want[c - 1].size());
+            EXPECT_TRUE(got == want[c - 1]);
+        }
+    }
+    EXPECT_EQ(DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+              -4);
+    db_free_SQLstring_pool(db.get());
+    ddl(db.get(), u"DROP TABLE fetch_edit_lobs");
 }
