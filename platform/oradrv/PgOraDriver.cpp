@@ -1118,7 +1118,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
             sig += ';';
         }
         uint64_t h = 1469598103934665603ULL; // FNV-1a of the body and the types
-        for (char c : tr_.blockBody + "|" + sig) {
+        for (char c : tr_.blockBody + "|" + sig + "|" + tr_.blockOwner) {
             h ^= static_cast<unsigned char>(c);
             h *= 1099511628211ULL;
         }
@@ -1128,8 +1128,17 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         if (!session_.hasBlock(fn)) {
             if (tr_.blockBody.find("$oradrv$") != std::string::npos)
                 return fail(3001, "unimplemented feature: block text holds the body quote");
+            // A package runs with its owner's rights: while the block runs,
+            // the owner whose packages it calls comes first on the search
+            // path (before the database's own path), so that the packages'
+            // unqualified names are the owner's tables whoever the session's
+            // user is.
+            std::string path;
+            if (!tr_.blockOwner.empty())
+                path = " SET search_path = " + tr_.blockOwner +
+                       ", \"$user\", oracle, oracompat, pg_catalog, public";
             std::string create = "CREATE FUNCTION " + fn + "(" + args + ")" +
-                                 (np ? "" : " RETURNS void") +
+                                 (np ? "" : " RETURNS void") + path +
                                  " LANGUAGE plpgsql AS $oradrv$\n#variable_conflict use_column\n" +
                                  tr_.blockBody + "\n$oradrv$";
             if (session_.makeBlockFunction(fn, create) != kSuccess) {

@@ -57,6 +57,10 @@ struct Translation {
     bool autonomous = false;
     std::string blockBody; // RunAs::Block: PL/pgSQL body; placeholders are its
                            // parameters, named as them in lower case
+    // RunAs::Block: the owner whose packages the block calls (owner.package.
+    // member), as the text names it, or "". A package runs with its owner's
+    // rights: its unqualified names are the owner's objects.
+    std::string blockOwner;
 };
 
 // Translates one Oracle statement. False with a message holding the text

@@ -265,9 +265,11 @@ class BlockCompiler {
             if (nameAt(i_) && t.kind == TokKind::Word) {
                 std::vector<std::string> parts = dotted();
                 bool call = symbol("(");
-                if (parts.size() == 3) // owner.package.member: the package is a schema
+                if (parts.size() == 3) { // owner.package.member: the package is a schema
                     out_ += parts[1] + "." + parts[2] + (call ? "" : "() ");
-                else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
+                    if (owner_.empty())
+                        owner_ = parts[0];
+                } else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
                     out_ += parts[0] + "." + parts[1] + "() "; // a built-in package's constant
                 else {
                     for (size_t k = 0; k < parts.size(); ++k)
@@ -647,10 +649,12 @@ class BlockCompiler {
     std::string out_;
     bool rowidAsText_ = false; // inside a DML statement
     bool autonomous_ = false;
+    std::string owner_; // the owner that the first owner.package.member names
     bool inHandler_ = false;
 
   public:
     bool autonomous() const { return autonomous_; }
+    const std::string& owner() const { return owner_; }
 };
 
 } // namespace
@@ -668,11 +672,13 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
 }
 
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
-                  std::string& error, bool& autonomous) {
+                  std::string& error, bool& autonomous, std::string* packageOwner) {
     binds.clear();
     BlockCompiler c(block, binds);
     bool ok = c.run(body, error);
     autonomous = c.autonomous();
+    if (packageOwner)
+        *packageOwner = c.owner();
     return ok;
 }
 

@@ -20,8 +20,9 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
 // The same; autonomous tells whether the block declares PRAGMA
 // AUTONOMOUS_TRANSACTION (it runs in a transaction of its own, its COMMIT
 // ends that transaction and a ROLLBACK in its handler undoes the block's
-// work). Only such a block may COMMIT.
+// work). Only such a block may COMMIT. packageOwner, when given, receives the
+// owner that the block's first owner.package.member call names ("" when none).
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
-                  std::string& error, bool& autonomous);
+                  std::string& error, bool& autonomous, std::string* packageOwner = nullptr);
 
 } // namespace sqlcompat

@@ -1349,6 +1349,36 @@ TEST(PgOraDriver, CallBlocksRunAndHandBackTheirBinds) {
               6550);
 }
 
+TEST(PgOraDriver, PackagesReadTheirOwnersTablesWhoeverCalls) {
+    ORA_NEED_PG();
+    {
+        // The owner's table and a package whose body names it unqualified,
+        // as the engine's packages do; the session's user is not the owner.
+        PGconn* a = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                             oratest::PgTestDb::get().database.c_str());
+        PQclear(PQexec(a, "CREATE SCHEMA IF NOT EXISTS own_o;"
+                          "CREATE TABLE IF NOT EXISTS own_o.own_t (a integer);"
+                          "TRUNCATE own_o.own_t; INSERT INTO own_o.own_t VALUES (7);"
+                          "GRANT USAGE ON SCHEMA own_o TO PUBLIC;"
+                          "GRANT SELECT ON own_o.own_t TO PUBLIC;"
+                          "CREATE SCHEMA IF NOT EXISTS own_util;"
+                          "GRANT USAGE ON SCHEMA own_util TO PUBLIC;"
+                          "CREATE OR REPLACE FUNCTION own_util.first_a() RETURNS integer "
+                          "LANGUAGE plpgsql AS $$ BEGIN RETURN (SELECT a FROM own_t); END $$;"));
+        PQfinish(a);
+    }
+    auto s = openPg(false);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("BEGIN :n := OWN_O.own_util.first_a; END;")), kSuccess)
+        << st->error().text;
+    int32_t n = 0;
+    ASSERT_EQ(st->bindByName(":n", bindOf(&n, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    EXPECT_EQ(n, 7);
+    // The owner is the block's while it runs, not the session's after it.
+    EXPECT_EQ(run(*s, "SELECT a FROM own_t"), 942);
+}
+
 TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
     ORA_NEED_PG();
     auto s = openPg(false);
