@@ -555,6 +555,14 @@ TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
             EXPECT_EQ(got.size(), want.size());
             EXPECT_TRUE(got == want);
         }
+        // Segments are asked of blob-type columns of the row, with room.
+        std::vector<char> seg(100);
+        LONG n = -1;
+        EXPECT_EQ(DB_stream_get_blob_segment(st.s, 0, 100, &n, seg.data()), -66);
+        EXPECT_EQ(DB_stream_get_blob_segment(st.s, 2, 100, &n, seg.data()), -66);
+        EXPECT_EQ(DB_stream_get_blob_segment(st.s, -1, 100, &n, seg.data()), -66);
+        EXPECT_EQ(DB_stream_get_blob_segment(st.s, 1, 0, &n, seg.data()), -66);
+        EXPECT_EQ(DB_stream_get_blob_segment(st.s, 1, 100, nullptr, seg.data()), -66);
         EXPECT_EQ(
             DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
             -4);
