@@ -251,6 +251,7 @@ void db_registration_scans_free(_DB_ConnectionRecord* conn) {
         std::free(s->by_ids);
     }
     if (s->modified != nullptr) {
+        s->modified->keep = 0;
         endScan(s->modified);
         std::free(s->modified);
     }
@@ -375,38 +376,50 @@ int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64
     DB_RegistryScans* s = base->modified;
     if (!restart)
         return nextRecord(conn, s, reg);
+    s->keep = 1; // the statement stays prepared between scans
     endScan(s);
-    db_sda_init(conn, &s->sda);
-    s->sda.ndfn_cols = 10;
-    s->sda.nbnd_cols = 3;
-    std::u16string sql = sqlf(
-        conn, "SELECT r.registration_id,r.table_name,r.owner,r.rowid_column,r.description,"
-              "r.object_flags,r.registration_date,r.config_keyword,r.minimum_id,r.imv_view_name "
-              "FROM   %U.table_registry r WHERE  r.registration_id IN (SELECT m.registration_id "
-              "FROM   %U.mvtables_modified m WHERE  m.state_id IN (SELECT l.lineage_id FROM   "
-              "%U.state_lineages l WHERE  l.lineage_name = :lineage_name AND l.lineage_id >= "
-              ":low_state_id AND l.lineage_id < :high_state_id)) ORDER BY r.registration_id");
-    int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(&s->sda);
-        return rc;
+    auto forget = [&] {
+        s->keep = 0;
+        endScan(s);
+        s->keep = 1;
+    };
+    int rc = 0;
+    if (!s->prepared) {
+        db_sda_init(conn, &s->sda);
+        s->sda.ndfn_cols = 10;
+        s->sda.nbnd_cols = 3;
+        std::u16string sql = sqlf(
+            conn, "SELECT r.registration_id,r.table_name,r.owner,r.rowid_column,r.description,"
+                  "r.object_flags,r.registration_date,r.config_keyword,r.minimum_id,"
+                  "r.imv_view_name FROM   %U.table_registry r WHERE  r.registration_id IN "
+                  "(SELECT m.registration_id FROM   %U.mvtables_modified m WHERE  m.state_id IN "
+                  "(SELECT l.lineage_id FROM   %U.state_lineages l WHERE  l.lineage_name = "
+                  ":lineage_name AND l.lineage_id >= :low_state_id AND l.lineage_id < "
+                  ":high_state_id)) ORDER BY r.registration_id");
+        rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+        if (rc != 0) {
+            db_sda_free(&s->sda);
+            return rc;
+        }
+        s->prepared = 1;
+        rc = defineRows(&s->sda, &s->rows);
+        const char* names[] = {":lineage_name", ":low_state_id", ":high_state_id"};
+        for (int i = 0; i < 3 && rc == 0; ++i)
+            rc = db_sda_bind_by_name(&s->sda, names[i], base->varnum[i], DB_VARNUM_SLOT,
+                                     oradrv::ext::VNU, nullptr, nullptr);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&s->sda));
+            forget();
+            return DB_ERR_DBMS;
+        }
     }
-    s->prepared = 1;
     db_int64_to_varnumber(lineage_name, base->varnum[0]);
     db_int64_to_varnumber(low_state_id, base->varnum[1]);
     db_int64_to_varnumber(high_state_id, base->varnum[2]);
-    rc = defineRows(&s->sda, &s->rows);
-    const char* names[] = {":lineage_name", ":low_state_id", ":high_state_id"};
-    for (int i = 0; i < 3 && rc == 0; ++i)
-        rc = db_sda_bind_by_name(&s->sda, names[i], base->varnum[i], DB_VARNUM_SLOT,
-                                 oradrv::ext::VNU, nullptr, nullptr);
-    if (rc != 0) {
-        dberr(conn, db_sda_oci_error(&s->sda));
-        endScan(s);
-        return DB_ERR_DBMS;
-    }
-    if ((rc = fetchRows(conn, s, true)) != 0)
+    if ((rc = fetchRows(conn, s, true)) != 0) {
+        forget(); // prepared afresh at the next restart
         return rc;
+    }
     s->active = 1;
     return nextRecord(conn, s, reg);
 }
