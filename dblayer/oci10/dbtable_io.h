@@ -173,5 +173,14 @@ int db_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int p
 // 0, or -51 at the first statement or fetch that fails (what ran stays).
 int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
                               int update_implies_insert_delete);
+// Applies the column defaults of source to the same columns of target
+// ("ALTER TABLE ... MODIFY ... DEFAULT ..."): 0 (also without defaults), or
+// -51 at the first failure (what ran stays).
+int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* source,
+                                      const WCHAR* target);
+// Adds the enabled check constraints of the current user's source table to
+// target, without the DBMS's own NOT NULL checks: 0 or -51 as above.
+int db_table_duplicate_check_constraints(_DB_ConnectionRecord* conn, const WCHAR* source,
+                                         const WCHAR* target);
 // 1 when the instance has no layer yet, else 0; -51.
 int DB_is_first_layer(_DB_ConnectionRecord* conn);

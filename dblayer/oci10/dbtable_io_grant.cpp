@@ -434,6 +434,200 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
     }
 }
 
+// ---- Copying defaults and check constraints ---------------------------------------------------
+
+namespace {
+
+// Reads a text column of up to 100 rows per fetch with a second text and a
+// length, re-reading a text that did not fit with `again` (its one bind
+// named `again_bind` set to the row's key) into a buffer of the length
+// given. each(key, text) runs per row; its failure ends the walk.
+struct TextRows {
+    const char16_t* sql;
+    int key_units;
+    int text_units;
+    bool has_length; // a third column gives the full length in bytes
+    const char16_t* again;
+    const char* again_bind;
+};
+
+template <typename F>
+int walkTextRows(_DB_ConnectionRecord* conn, const TextRows& q, const WCHAR* table, F each) {
+    enum { kRows = 100 };
+    std::vector<WCHAR> keys(kRows * q.key_units), texts(kRows * q.text_units);
+    std::vector<int32_t> lengths(kRows);
+    std::vector<int16_t> inds(kRows);
+    std::vector<uint16_t> rcodes(kRows), rlens(kRows);
+    WCHAR name[DB_TABLE_UNITS] = {0};
+    for (int i = 0; table[i] && i < DB_TABLE_UNITS - 1; ++i)
+        name[i] = table[i];
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 1;
+    sda.ndfn_cols = q.has_length ? 3 : 2;
+    int rc = db_sda_prepare_stmt(&sda, q.sql);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
+                                 nullptr);
+    if (rc == 0)
+        rc = db_sda_define_array_by_pos(&sda, 1, keys.data(), q.key_units * sizeof(WCHAR),
+                                        oradrv::ext::STR, nullptr, nullptr,
+                                        q.key_units * sizeof(WCHAR), nullptr);
+    if (rc == 0)
+        rc = db_sda_define_array_by_pos(&sda, 2, texts.data(), q.text_units * sizeof(WCHAR),
+                                        oradrv::ext::STR, inds.data(), rlens.data(),
+                                        q.text_units * sizeof(WCHAR), rcodes.data());
+    if (rc == 0 && q.has_length)
+        rc = db_sda_define_array_by_pos(&sda, 3, lengths.data(), sizeof(int32_t), oradrv::ext::INT,
+                                        nullptr, nullptr, sizeof(int32_t), nullptr);
+    if (rc != 0) {
+        if (rc > 0)
+            dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return ZE_DBMS_ERROR;
+    }
+    int seen = 0;
+    bool first = true;
+    int result = 0;
+    for (;;) {
+        rc = first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
+        first = false;
+        if (rc != 0 && rc != 1403 && rc != 1406) {
+            dberr(conn, db_sda_oci_error(&sda));
+            result = ZE_DBMS_ERROR;
+            break;
+        }
+        const int total = db_sda_get_rpc(&sda);
+        for (int i = 0; i < total - seen && result == 0; ++i) {
+            const WCHAR* key = &keys[i * q.key_units];
+            std::u16string text = inds[i] == -1 ? u"" : std::u16string(&texts[i * q.text_units]);
+            if (rcodes[i] == 1406) {
+                // Too long for the array: read it again on its own.
+                std::u16string k(key);
+                const int units = q.has_length ? lengths[i] + 1 : 2048;
+                std::vector<WCHAR> big(units > 0 ? units : 1);
+                DB_SDA_DEF one;
+                db_sda_init(conn, &one);
+                one.nbnd_cols = 2;
+                one.ndfn_cols = 1;
+                int r = db_sda_prepare_stmt(&one, q.again);
+                if (r == 0)
+                    r = db_sda_bind_by_name(&one, ":table_name", name, sizeof name,
+                                            oradrv::ext::STR, nullptr, nullptr);
+                if (r == 0)
+                    r = db_sda_bind_by_name(&one, q.again_bind, &k[0],
+                                            static_cast<int32_t>((k.size() + 1) * sizeof(WCHAR)),
+                                            oradrv::ext::STR, nullptr, nullptr);
+                if (r == 0)
+                    r = db_sda_define_by_pos(&one, 1, big.data(),
+                                             static_cast<int32_t>(big.size() * sizeof(WCHAR)),
+                                             oradrv::ext::STR, nullptr, nullptr, nullptr);
+                if (r == 0)
+                    r = db_sda_execute_and_fetch(&one, 1);
+                if (r != 0 && r != 1406) {
+                    dberr(conn, db_sda_oci_error(&one));
+                    db_sda_free(&one);
+                    result = ZE_DBMS_ERROR;
+                    break;
+                }
+                db_sda_free(&one);
+                text = big.data();
+            }
+            result = each(key, text, q.has_length ? lengths[i] : static_cast<int>(rlens[i]));
+        }
+        seen = total;
+        if (rc == 1403 || result != 0)
+            break;
+    }
+    db_sda_free(&sda);
+    return result;
+}
+
+bool endsWithNotNull(const std::u16string& text) {
+    static const std::u16string kTail = u"IS NOT NULL";
+    if (text.size() < kTail.size())
+        return false;
+    return ZES_wstrcasecmp(text.c_str() + text.size() - kTail.size(), kTail.c_str()) == 0;
+}
+
+} // namespace
+
+int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* source,
+                                      const WCHAR* target) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        int rc = db_table_check_name(conn, source);
+        if (rc == 0)
+            rc = db_table_check_name(conn, target);
+        if (rc != 0)
+            return rc;
+        WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
+        DB_table_parse_name(conn, source, nullptr, owner, name);
+        const TextRows q{u"SELECT column_name, data_default, default_length FROM user_tab_columns "
+                         u"WHERE table_name = :table_name AND default_length > 0",
+                         32,
+                         256,
+                         true,
+                         u"SELECT data_default FROM user_tab_columns WHERE table_name = "
+                         u":table_name AND column_name = :column_name",
+                         ":column_name"};
+        return walkTextRows(
+            conn, q, name, [&](const WCHAR* column, const std::u16string& text, int length) {
+                if (length == 4 && ZES_wstrcasecmp(text.c_str(), u"NULL") == 0)
+                    return 0;
+                DB_OCI_ERROR error;
+                int r = runStatement(
+                    conn, sqlf("ALTER TABLE %U MODIFY %U DEFAULT %U", target, column, text.c_str()),
+                    DB_EXEC_DEFAULT, &error);
+                if (r > 0)
+                    dberr(conn, error);
+                return r == 0 ? 0 : ZE_DBMS_ERROR;
+            });
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_table_duplicate_check_constraints(_DB_ConnectionRecord* conn, const WCHAR* source,
+                                         const WCHAR* target) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        int rc = db_table_check_name(conn, source);
+        if (rc == 0)
+            rc = db_table_check_name(conn, target);
+        if (rc != 0)
+            return rc;
+        WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
+        DB_table_parse_name(conn, source, nullptr, owner, name);
+        const TextRows q{u"SELECT constraint_name, search_condition FROM user_constraints WHERE "
+                         u"table_name = :table_name AND constraint_type = 'C' AND status = "
+                         u"'ENABLED'",
+                         32,
+                         256,
+                         false,
+                         u"SELECT search_condition FROM user_constraints WHERE table_name = "
+                         u":table_name AND constraint_name = :constraint_name",
+                         ":constraint_name"};
+        return walkTextRows(
+            conn, q, name, [&](const WCHAR*, const std::u16string& text, int bytes) {
+                // The DBMS's own NOT NULL checks.
+                if (bytes >= 14 && bytes <= 43 && endsWithNotNull(text))
+                    return 0;
+                DB_OCI_ERROR error;
+                int r =
+                    runStatement(conn, sqlf("ALTER TABLE %U ADD CHECK (%U)", target, text.c_str()),
+                                 DB_EXEC_DEFAULT, &error);
+                if (r > 0)
+                    dberr(conn, error);
+                return r == 0 ? 0 : ZE_DBMS_ERROR;
+            });
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 // ---- First layer ----------------------------------------------------------------------------
 
 int DB_is_first_layer(_DB_ConnectionRecord* conn) {

@@ -326,10 +326,19 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
         const int variant = list == "'SELECT'" || n == 0 ? 1 : n == 1 ? 2 : 3;
         std::u16string sql = sqlf("%s", listingSql(variant, n, list).c_str());
 
-        OtherInstances others;
-        rc = otherInstances(conn, others);
+        OtherInstances listed, others;
+        rc = otherInstances(conn, listed);
         if (rc != 0)
             return rc;
+        // An instance whose registry table is gone (its schema dropped)
+        // registers nothing.
+        for (const std::u16string& name : listed.names) {
+            rc = DB_instance_registry_load(conn, name.c_str());
+            if (rc == 0)
+                others.names.push_back(name);
+            else if (rc != ZE_TABLE_NOEXIST)
+                return rc;
+        }
         if (!others.names.empty()) {
             sql += u" AND NOT (AC.owner,AC.table_name) IN (";
             for (size_t i = 0; i < others.names.size(); ++i) {
@@ -337,7 +346,6 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
                     sql = sqlf("%U UNION ", sql.c_str());
                 sql = sqlf("%U select owner,table_name from %U.table_registry ", sql.c_str(),
                            others.names[i].c_str());
-                DB_instance_registry_load(conn, others.names[i].c_str());
             }
             sql = sqlf("%U )", sql.c_str());
         }

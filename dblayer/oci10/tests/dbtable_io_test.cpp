@@ -1172,3 +1172,34 @@ TEST(TableGrants, GrantsAreCopiedOntoADerivedTable) {
     for (const char16_t* t : {u"DUP_SRC", u"DUP_DST"})
         EXPECT_EQ(DB_table_drop(alice.get(), t), 0);
 }
+
+// Column defaults and check constraints copied onto a derived table; a
+// short IS NOT NULL check (the DBMS's own form) is not copied.
+TEST(TableCreate, DefaultsAndChecksAreCopiedOntoADerivedTable) {
+    ORA_NEED_PG();
+    insttest::Layer c;
+    ASSERT_TRUE(connectTableRole(c, "alice"));
+    KeptStatements kept{c.get()};
+    DB_table_drop(c.get(), u"CC_SRC");
+    DB_table_drop(c.get(), u"CC_DST");
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE cc_src (id INTEGER NOT NULL, qty NUMBER(5) DEFAULT 7, "
+                              "name VARCHAR2(10) DEFAULT 'x', CONSTRAINT cc_qty CHECK (qty >= 0), "
+                              "CONSTRAINT cc_nn CHECK (qty IS NOT NULL))"),
+              0);
+    ASSERT_EQ(insttest::as(c, "CREATE TABLE cc_dst (id INTEGER NOT NULL, qty NUMBER(5), name "
+                              "VARCHAR2(10))"),
+              0);
+    ASSERT_EQ(db_table_duplicate_default_values(c.get(), u"CC_SRC", u"CC_DST"), 0)
+        << tableText(c->xerr.err_msg1);
+    ASSERT_EQ(db_table_duplicate_check_constraints(c.get(), u"CC_SRC", u"CC_DST"), 0)
+        << tableText(c->xerr.err_msg1);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(insttest::as(c, "INSERT INTO cc_dst (id) VALUES (1)"), 0);
+    EXPECT_EQ(insttest::one("SELECT qty || name FROM alice.cc_dst WHERE id = 1"), "7x");
+    EXPECT_NE(insttest::as(c, "INSERT INTO cc_dst (id, qty) VALUES (2, -1)"), 0);
+    EXPECT_EQ(insttest::as(c, "INSERT INTO cc_dst (id, qty) VALUES (3, NULL)"), 0);
+    // A table without defaults or checks copies nothing.
+    EXPECT_EQ(db_table_duplicate_default_values(c.get(), u"LOB_NONE", u"CC_DST"), 0);
+    EXPECT_EQ(DB_table_drop(c.get(), u"cc_src"), 0);
+    EXPECT_EQ(DB_table_drop(c.get(), u"cc_dst"), 0);
+}

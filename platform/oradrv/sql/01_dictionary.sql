@@ -146,7 +146,7 @@ CREATE VIEW oracompat.all_tab_columns AS
   WHERE d.relkind IN ('r', 'p', 'v', 'm');
 CREATE VIEW oracompat.user_tab_columns AS
   SELECT table_name, column_name, data_type, data_length, data_precision, data_scale, nullable,
-         column_id, data_default
+         column_id, data_default, pg_catalog.octet_length(data_default)::integer AS default_length
   FROM oracompat.all_tab_columns WHERE owner = oracompat.ora_name(current_user::text);
 
 CREATE VIEW oracompat.all_indexes AS

@@ -157,6 +157,18 @@ GRANT UPDATE,SELECT, INSERT, DELETE ON every_type TO BOB
 truncate table every_type drop storage
 
 /
+SELECT column_name, data_default, default_length FROM user_tab_columns WHERE table_name = :table_name AND default_length > 0
+/
+SELECT data_default FROM user_tab_columns WHERE table_name = :table_name AND column_name = :column_name
+/
+ALTER TABLE every_type MODIFY I64 DEFAULT 7
+/
+SELECT constraint_name, search_condition FROM user_constraints WHERE table_name = :table_name AND constraint_type = 'C' AND status = 'ENABLED'
+/
+SELECT search_condition FROM user_constraints WHERE table_name = :table_name AND constraint_name = :constraint_name
+/
+ALTER TABLE every_type ADD CHECK (I64 >= 0)
+/
 RENAME every_type TO every_type_2
 /
 CREATE TABLE every_type_3 (ID NUMBER(10,0) NOT NULL, CODE CHAR(10) NULL, NCODE NCHAR(5) NULL, NAME VARCHAR2(30) NOT NULL, NNAME NVARCHAR2(12) NULL, AMOUNT NUMBER(12,3) NULL, BORN DATE NULL, PIC LONG RAW NULL, DOC CLOB NULL, BIN BLOB NULL, U NCHAR(38) NULL, SHAPE INTEGER NULL) 
