@@ -22,6 +22,9 @@
 #include "dbconn.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dbmisc_io.h"
+#include "dbrev.h"
+#include "dbs_pinfo.h"
 #include "dbsetup_tables.h"
 #include "dbsvr_config.h"
 #include "dbutil.h"
@@ -293,7 +296,12 @@ int svRun(ZES_TARNEX_ARGS* start) {
     h->serverRelease.minor = 2;
     h->serverRelease.bug = 0;
     h->serverRelease.release = kServerRelease;
-    svWide(h->serverRelease.desc, ZE_RELEASE_DESC_LEN, "9.2 Oracle 10g database layer");
+    char revText[DB_REV_TEXT_LEN] = {0}, revDate[DB_REV_TEXT_LEN] = {0},
+         revBuild[DB_REV_TEXT_LEN] = {0};
+    DB_dbms_get_rev(revText, revDate, revBuild);
+    char description[3 * DB_REV_TEXT_LEN + 32];
+    std::snprintf(description, sizeof description, "%s %s %s", revText, revBuild, revDate);
+    svWide(h->serverRelease.desc, ZE_RELEASE_DESC_LEN, description);
 
     std::snprintf(h->instanceName, sizeof h->instanceName, "%s", argv[1] != nullptr ? argv[1] : "");
     std::snprintf(h->clientHost, sizeof h->clientHost, "%s", argv[2] != nullptr ? argv[2] : "");
@@ -389,8 +397,13 @@ int svRun(ZES_TARNEX_ARGS* start) {
 
     // The error log.
     char logName[300];
+    // A thread's log is named by the layer's DBMS (its name up to a '/').
+    std::string dbmsName = DB_dbms_get_name() != nullptr ? DB_dbms_get_name() : "";
+    dbmsName = dbmsName.substr(0, dbmsName.find('/'));
+    if (dbmsName.empty())
+        dbmsName = "unidentified_db";
     std::snprintf(logName, sizeof logName, h->threadedMode ? "zeldc_%s.log" : "zel_%s.log",
-                  h->threadedMode ? "oracle10g" : h->instanceName);
+                  h->threadedMode ? dbmsName.c_str() : h->instanceName);
     ZES_errlog_open_io(&h->errorLog, home, logName, "a+");
     h->errorLogOpen = 1;
     std::snprintf(h->errorLog.name, sizeof h->errorLog.name, "%.31s", nodename);
@@ -454,8 +467,17 @@ int svRun(ZES_TARNEX_ARGS* start) {
         return svFail(s, rc, SV_EXIT_SHARED_STATE);
     }
     WCHAR realUser[64];
-    if (DB_instance_get_real_user(h->dbConnection, realUser) == 0)
+    if (DB_instance_get_real_user(h->dbConnection, realUser) == 0) {
         ZES_wstrncpy(h->userName, realUser, SV_USER_NAME_LEN - 1);
+        if (h->processInfo != nullptr)
+            ZES_wstrncpy(h->processInfo->owner, h->userName, DB_PINFO_OWNER_UNITS - 1);
+    }
+    {
+        const char* dbms = DB_dbms_get_name();
+        std::snprintf(description, sizeof description, "%s %s(%s) %s", revText, revBuild,
+                      dbms != nullptr && dbms[0] != '\0' ? dbms : "unidentified database", revDate);
+        svWide(h->serverRelease.desc, ZE_RELEASE_DESC_LEN, description);
+    }
 
     // The connection to the client, then the parent is done with.
     if (h->connectionType == 4) {

@@ -88,6 +88,10 @@ TEST(SvDirect, ConnectsReadsTheServersInformationAndFreeEndsTheServer) {
     EXPECT_EQ(rel.major, 9);
     EXPECT_EQ(rel.minor, 2);
     EXPECT_EQ(rel.release, 92011);
+    // The description names the layer's build and its DBMS.
+    const std::string desc = rel.desc;
+    EXPECT_NE(desc.find(" for Oracle10g Build "), std::string::npos) << desc;
+    EXPECT_NE(desc.find("(Oracle)"), std::string::npos) << desc;
     LONG kind = 0, properties = 0;
     ASSERT_EQ(ZE_connection_get_dbms_info(conn, &kind, &properties), 0);
     EXPECT_EQ(kind, 1);
@@ -118,6 +122,9 @@ TEST(SvDirect, ConnectsReadsTheServersInformationAndFreeEndsTheServer) {
     ASSERT_EQ(ZE_connection_free(conn), 0);
     EXPECT_TRUE(eventually([&] { return threadCount() == before; }));
     EXPECT_EQ(directRows(), "0");
+    // The server thread's log, named by the DBMS, in the home's etc.
+    struct stat st;
+    EXPECT_EQ(stat((tree.home.path + "/etc/zeldc_Oracle.log").c_str(), &st), 0);
 }
 
 TEST(SvDirect, AWrongPasswordGivesMinusNineAndLeavesNothing) {
