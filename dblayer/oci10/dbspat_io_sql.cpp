@@ -77,25 +77,37 @@ void blankLastComma(WCHAR* text) {
     }
 }
 
-// The name of a construct's table for look-ups: the text before its first
-// blank.
+// The first blank or tab of a construct's table outside a quoted name (the
+// end of the name), or npos.
+size_t nameEnd(const std::u16string& t) {
+    bool quoted = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == u'"')
+            quoted = !quoted;
+        else if (!quoted && (t[i] == u' ' || t[i] == u'\t'))
+            return i;
+    }
+    return std::u16string::npos;
+}
+
+// The name of a construct's table without its alias.
 std::u16string lookupName(const WCHAR* table) {
     std::u16string t = table != nullptr ? table : u"";
-    const size_t blank = t.find(u' ');
-    return blank == std::u16string::npos ? t : t.substr(0, blank);
+    const size_t end = nameEnd(t);
+    return end == std::u16string::npos ? t : t.substr(0, end);
 }
 
 // The alias of a construct's table (the name after the blanks), or empty.
 std::u16string tableAlias(const WCHAR* table) {
     std::u16string t = table != nullptr ? table : u"";
-    size_t blank = t.find_first_of(u" \t");
-    if (blank == std::u16string::npos)
+    const size_t end = nameEnd(t);
+    if (end == std::u16string::npos)
         return std::u16string();
-    const size_t start = t.find_first_not_of(u" \t", blank);
+    const size_t start = t.find_first_not_of(u" \t", end);
     if (start == std::u16string::npos)
         return std::u16string();
-    const size_t end = t.find_first_of(u" \t", start);
-    return t.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    const size_t stop = nameEnd(t.substr(start));
+    return t.substr(start, stop);
 }
 
 void freeText(WCHAR*& text) {
@@ -487,6 +499,13 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     if (w.rc != 0) {
         std::free(text);
         return ZE_OUT_OF_SVMEM;
+    }
+    // The whole statement is one fragment too: a name or text that shifted
+    // the quotes or parentheses of what follows it is caught here. (The
+    // statements built here carry no hints or comments of their own.)
+    if (db_check_user_clause(text) != 0) {
+        std::free(text);
+        return DB_SQL_SYNTAX;
     }
     *statement = text;
     return 0;

@@ -248,6 +248,21 @@ TEST(DbSpatIoSql, StatementTextsOfRepresentativeQueries) {
          u" ORDER BY TOWN",
          0,
          u"SELECT DISTINCT TOWN  FROM  ALICE.ROADS   ORDER BY TOWN"},
+        // A quoted name with a blank is one name: the qualifier is the
+        // whole name (or the alias after it).
+        {{u"\"MY ROADS\""},
+         {u"FID"},
+         u"NAME = '\" ; DROP TABLE X; --'",
+         u"",
+         0,
+         u"SELECT \"MY ROADS\".FID  FROM  ALICE.\"MY ROADS\"  WHERE (NAME = '\" ; DROP TABLE X; "
+         u"--')"},
+        {{u"\"MY ROADS\" \"R 1\""},
+         {u"FID"},
+         u"",
+         u"",
+         0,
+         u"SELECT \"R 1\".FID  FROM  ALICE.\"MY ROADS\" \"R 1\" "},
         // The row-id pseudo column needs a layer.
         {{u"ROADS"}, {u"ZE_ROW_ID"}, u"", u"", -144, nullptr},
         {{u"ROADS"}, {u"ROADS.ZE_ROW_ID"}, u"", u"", -144, nullptr},
