@@ -14,6 +14,7 @@
 #include "dberror.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
+#include "dbrowlock_io.h"
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbstream.h"
@@ -190,6 +191,10 @@ int allocRowSlots(_DB_StreamRecord* s, int32_t slots) {
     return 0;
 }
 
+bool sameName(const WCHAR* a, const WCHAR* b) {
+    return ZES_wstrcmp(a, b) == 0;
+}
+
 // A column of the current row whose large value can be read.
 bool blobColumn(_DB_StreamRecord* s, int column) {
     return column >= 0 && column < columnCount(s) && column < s->array_positions &&
@@ -339,6 +344,15 @@ int db_execute_sql(_DB_StreamRecord* stream) {
     // layer query are appended by its set-up).
     if (s->array_columns < count)
         s->array_columns = count;
+    // The column whose value a fetch locks or unlocks: the first 32-bit
+    // integer column named like the table's row-id column.
+    s->row_id_column = -1;
+    if (s->rowlock && s->rowlock_names_set &&
+        (s->rowlock_mask & (DB_RL_LOCK_ON_FETCH | DB_RL_UNLOCK_ON_FETCH)))
+        for (int32_t i = 0; i < count && s->row_id_column < 0; ++i)
+            if (s->column_defs[i].zel_type == ZE_INT32_TYPE && s->column_types[i] == ext::INT &&
+                sameName(s->column_defs[i].column_name, s->rowlock_rowid_column))
+                s->row_id_column = i;
     // 6. The current row's arrays, then the array fetch; the stream's close
     // releases both.
     int rc = db_stream_add_close_hook(s, &closeSqlStream);
@@ -524,11 +538,28 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
         *row_id = -1;
     if (!stream)
         return DB_ERR_DBMS;
-    int rc = db_fetch_attr_row_by_query_plan(stream, values, indicators, filter_results);
-    if (rc != 0 && rc != kStreamFinished) {
+    _DB_StreamRecord* s = stream;
+    int rc = db_fetch_attr_row_by_query_plan(s, values, indicators, filter_results);
+    if (rc != 0) {
         // A failed fetch leaves no statement half way: the next prepare
         // starts clean.
-        db_sda_free(&stream->sda);
+        if (rc != kStreamFinished)
+            db_sda_free(&s->sda);
+        return rc;
+    }
+    // 7. Fetches that lock or unlock rows do it for the row's id.
+    const int32_t c = s->row_id_column;
+    if (s->rowlock && c >= 0 && c < s->array_positions && s->value_bytes[c] == 4 &&
+        s->column_inds[c][s->current_row] != -1) {
+        int32_t id;
+        std::memcpy(&id, static_cast<const char*>(s->column_data[c]) + 4 * s->current_row, 4);
+        if (id > 0) {
+            int32_t failed = 0;
+            if (s->rowlock_mask & DB_RL_LOCK_ON_FETCH)
+                rc = DB_row_lock_add(s, 1, &id, 0, nullptr, &failed);
+            else if (s->rowlock_mask & DB_RL_UNLOCK_ON_FETCH)
+                rc = DB_row_lock_remove_by_ids(s, 1, &id, 0, nullptr, &failed);
+        }
     }
     return rc;
 }

@@ -18,16 +18,21 @@
 #include "dbcache.h"
 #include "dbinsert.h"
 #include "dbmisc_io.h"
+#include "dbrowlock_io.h"
+#include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "sql_string.h"
 #include "zelalloc.h"
+#include "zeldata.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 #include "zelschema.h"
+#include "zelutil.h"
+#include "zelwstr.h"
 
 using namespace oradrv;
 using dbtest::LayerConn;
@@ -875,4 +880,98 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
               -4);
     db_free_SQLstring_pool(db.get());
     ddl(db.get(), u"DROP TABLE fetch_edit_lobs");
+}
+
+// ---- Row locks on fetch -------------------------------------------------------------
+
+namespace sqlio {
+
+// The server's registration of fetch_locked: row locks allowed, row id ID.
+int lockedRegistration(void*, const WCHAR* name, _ZE_Registration* reg) {
+    if (ZES_wstrcasecmp(name, u"fetch_locked") != 0)
+        return -220;
+    *reg = _ZE_Registration{};
+    reg->id = 91;
+    reg->flags = 0x1 | 0x2 | 0x20;
+    std::char_traits<char16_t>::copy(reg->owner, u"POSTGRES", 9);
+    std::char_traits<char16_t>::copy(reg->table, u"FETCH_LOCKED", 13);
+    std::char_traits<char16_t>::copy(reg->rowid_column, u"ID", 3);
+    return 0;
+}
+
+// Fetches every row of a layer query on fetch_locked with the mask, then
+// frees the stream (which writes the locks).
+int fetchWithMask(_DB_ConnectionRecord* conn, int32_t mask, const std::u16string& where) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    std::char_traits<char16_t>::copy(info.construct->tables[0], u"fetch_locked", 13);
+    info.construct->where = ZES_wstrdup(where.c_str());
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 1;
+    std::char_traits<char16_t>::copy(info.columns[0], u"NAME", 5);
+    int rows = 0;
+    {
+        Stream st(conn, specOf(100, 50000));
+        st->rowlock_mask = mask;
+        EXPECT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0);
+        SHORT count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        EXPECT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+        if (count > 0) {
+            Row row(count, defs);
+            EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, row.values.data()), 0);
+            int rc;
+            while ((rc = DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr,
+                                             nullptr)) == 0)
+                ++rows;
+            EXPECT_EQ(rc, -4);
+        }
+        std::free(defs);
+    }
+    ZES_queryinfo_clear(&info);
+    return rows;
+}
+
+// The locked row ids with their users, in order.
+std::u16string locks(_DB_ConnectionRecord* conn) {
+    Stream st(conn, specOf(100, 50000));
+    auto row = openSelect(st, u"SELECT row_id, user_name FROM l91 ORDER BY row_id");
+    std::u16string out;
+    while (row && DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
+                                      nullptr) == 0)
+        out += dbtest::W(std::to_string(row->get<int32_t>(0)).c_str()) + u":" + row->text(1) + u" ";
+    return out;
+}
+
+} // namespace sqlio
+
+TEST(DbSqlIo, FetchesLockOrUnlockTheRowsTheyDeliver) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    std::char_traits<char16_t>::copy(db->session_user, u"POSTGRES", 9);
+    db->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&lockedRegistration);
+    ddl(db.get(), u"DROP TABLE fetch_locked");
+    ddl(db.get(), u"DROP TABLE l91");
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_locked (id NUMBER(10) NOT NULL, name "
+                            u"VARCHAR2(20))"),
+              0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_locked (id, name) SELECT 1, 'a' FROM DUAL UNION "
+                            u"ALL SELECT 2, 'b' FROM DUAL UNION ALL SELECT 3, 'c' FROM DUAL "
+                            u"UNION ALL SELECT 4, 'd' FROM DUAL"),
+              0);
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE l91 (row_id INTEGER NOT NULL, user_name "
+                            u"NVARCHAR2(32) NOT NULL, CONSTRAINT l91_pk PRIMARY KEY (row_id))"),
+              0);
+    // Locked on fetch: the rows delivered, for the session's user.
+    EXPECT_EQ(fetchWithMask(db.get(), DB_RL_LOCK_ON_FETCH, u"id < 4"), 3);
+    EXPECT_EQ(locks(db.get()), u"1:POSTGRES 2:POSTGRES 3:POSTGRES ");
+    // Unlocked on fetch: only the rows delivered.
+    EXPECT_EQ(fetchWithMask(db.get(), DB_RL_UNLOCK_ON_FETCH, u"id IN (1, 3, 4)"), 3);
+    EXPECT_EQ(locks(db.get()), u"2:POSTGRES ");
+    db_free_SQLstring_pool(db.get());
+    ddl(db.get(), u"DROP TABLE fetch_locked");
+    ddl(db.get(), u"DROP TABLE l91");
 }
