@@ -278,8 +278,9 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
     const int32_t n = positionCount(s);
     if (n <= 0 || !s->column_types || !s->column_sizes)
         return DB_ERR_DBMS;
-    // A new column list drops the arrays of the previous one.
-    if (s->array_positions != 0 && s->array_positions != n)
+    // A newly prepared statement gets arrays of its own: those of the
+    // previous one may hold other types.
+    if (s->array_positions != 0)
         freeArrays(s);
     if (!ensureTables(s, n))
         return DB_ERR_NO_MEMORY;
@@ -338,11 +339,6 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
         s->own_attr_buffer = own;
         base = own;
     }
-    // Arrays laid out for another row count go.
-    if (s->array_positions != 0 && s->array_rows != rows)
-        freeArrays(s);
-    if (!ensureTables(s, n))
-        return DB_ERR_NO_MEMORY;
     s->rows_per_fetch = rows;
     s->long_count = longs;
 

@@ -975,3 +975,57 @@ TEST(DbSqlIo, FetchesLockOrUnlockTheRowsTheyDeliver) {
     ddl(db.get(), u"DROP TABLE fetch_locked");
     ddl(db.get(), u"DROP TABLE l91");
 }
+
+TEST(DbSqlIo, OneStreamRunsSelectsOfDifferentColumnTypesInTurn) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    ddl(db.get(), u"DROP TABLE fetch_turns");
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_turns (id NUMBER(10) NOT NULL, body LONG RAW, "
+                            u"b BLOB, s VARCHAR2(10))"),
+              0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_turns (id, s) VALUES (1, 'one')"), 0);
+    ASSERT_EQ(ddl(db.get(), u"UPDATE fetch_turns SET body = HEXTORAW('0102'), b = "
+                            u"HEXTORAW('030405')"),
+              0);
+    // One row per fetch throughout, the same count of columns, other types.
+    Stream st(db.get(), specOf(1, 50000));
+    const struct {
+        const char16_t* sql;
+        const char* want;
+    } turns[] = {
+        {u"SELECT id, s FROM fetch_turns", "1 one"},
+        {u"SELECT id, body FROM fetch_turns", "1 0102"},
+        {u"SELECT id, b FROM fetch_turns", "1 030405"},
+        {u"SELECT id, id FROM fetch_turns", "1 1"},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.want);
+        auto row = openSelect(st, t.sql);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(
+            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+            0);
+        std::string got = std::to_string(row->get<int32_t>(0)) + " ";
+        switch (row->defs[1].zel_type) {
+        case ZE_STRING_TYPE:
+            for (char16_t ch : row->text(1))
+                got.push_back(char(ch));
+            break;
+        case ZE_BLOB_TYPE:
+            for (unsigned char ch : readValue(st, *row, 1)) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", ch);
+                got += hex;
+            }
+            break;
+        default:
+            got += std::to_string(row->get<int32_t>(1));
+        }
+        EXPECT_EQ(got, t.want);
+        EXPECT_EQ(
+            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
+            -4);
+    }
+    ddl(db.get(), u"DROP TABLE fetch_turns");
+}
