@@ -21,6 +21,7 @@ struct ZE_MSGCAT;
 
 // Engine statuses of the request frame that the base library does not name.
 enum SvStatus : LONG {
+    SV_TEMP_FILE_IO = -59,           // "Temporary file I/O error -- possibly $ZELHOME/temp is full"
     SV_USER_TRANS_IN_PROGRESS = -68, // "User transaction in progress -- operation not allowed"
     SV_STREAM_NOT_FOUND = -107,      // "Stream not found"
     SV_OPERATION_RESTRICTED = -289,  // "Operation must be performed by object's set application"
@@ -115,6 +116,11 @@ struct srvr_info {
     ZE_INT64 modifiedTablesState;
     // The plain database name of the database kinds that carry one.
     WCHAR plainDatabase[514];
+
+    // The directory of temporary files and the system error of the last
+    // failed temporary-file call.
+    WCHAR tempPath[SV_HOME_PATH_LEN];
+    LONG tempFileError;
 
     // The opcode being served.
     LONG opcode;

@@ -32,8 +32,10 @@
 #include "svr_comm.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
+#include "temp_io.h"
 #include "zelchanl.h"
 #include "zelclnt.h"
+#include "zelconfig.h"
 #include "zelcreate.h"
 #include "zelerror.h"
 #include "zelschema.h"
@@ -437,6 +439,20 @@ int svRun(ZES_TARNEX_ARGS* start) {
         return svFail(s, rc, SV_EXIT_INSTANCE);
     h->readOnly = s.config.read_only;
     h->tlmInterval = s.config.tlm_interval;
+    // The temp path: the configured one, else ZELTMP, else /tmp.
+    ZES_wstrncpy(h->tempPath, s.config.temp_dir, SV_HOME_PATH_LEN - 1);
+    if (validate_pathW(h->tempPath, 1) != 0) {
+        ZES_print_zelerr(&h->errorLog, 0, "WARNING: %s: Setting temp path to %s\n", "ZELTMP",
+                         "/tmp");
+        const char* env = std::getenv("ZELTMP");
+        svWide(h->tempPath, SV_HOME_PATH_LEN, env != nullptr ? env : "/tmp");
+        if (validate_pathW(h->tempPath, 1) != 0) {
+            ZES_print_zelerr(&h->errorLog, 0, "ERROR: %s: Cannot Access %U\n", "ZELTMP",
+                             h->tempPath);
+            svTell(s, SV_TEMP_FILE_IO);
+            return SV_EXIT_STARTUP;
+        }
+    }
     if (s.config.max_time_diff >= 0 && passwordGiven) {
         long diff = static_cast<long>(std::time(nullptr)) - static_cast<long>(parentClock);
         if (diff < 0)
@@ -505,6 +521,15 @@ int svRun(ZES_TARNEX_ARGS* start) {
     }
     if (!parts[1].empty())
         CH_set_clntcharset(h->channel, parts[1].c_str());
+
+    // Temporary files of large values: the process's directory, made once
+    // (the servers of a client process share it).
+    static std::once_flag tempOnce;
+    std::call_once(tempOnce, [h] {
+        if (initialize_temporary_files(h->tempPath, &h->tempFileError) != 0)
+            ZES_print_zelerr(&h->errorLog, 0, "Cannot use temp path %U (%d).\n", h->tempPath,
+                             static_cast<int>(h->tempFileError));
+    });
 
     // The client learns that the server is ready.
     if (CH_write_release_83(h->channel, &h->serverRelease) != 0) {

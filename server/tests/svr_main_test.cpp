@@ -3,6 +3,7 @@
 // answer comes up the other, and the client speaks to the server over its
 // socket pair: release, largest blob size, pool size, commands, Shutdown.
 // Against an instance installed into the program's test database.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -446,6 +447,43 @@ TEST(SvProgram, ShutdownTakesTheProcessRowAway) {
     ASSERT_EQ(CH_flush(run.ch), 0);
     EXPECT_EQ(run.exitStatus(), SV_EXIT_SHUTDOWN);
     EXPECT_EQ(processRows("termnode"), "0");
+}
+
+// A configured temp path that is not there gives way to ZELTMP; the
+// server's temporary files live in a private directory inside it, removed
+// when the server ends.
+TEST(SvProgram, TemporaryFilesGoToAPrivateDirectoryOfTheTempPath) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    const std::string saved =
+        one("SELECT char_prop_value FROM zel.server_config WHERE prop_name = 'TEMP'");
+    raw("UPDATE zel.server_config SET char_prop_value = '/nonexistent-temp' WHERE prop_name = "
+        "'TEMP'");
+    TempHome temp;
+    setenv("ZELTMP", temp.path.c_str(), 1);
+    auto privateDirs = [&] {
+        int n = 0;
+        if (DIR* d = opendir(temp.path.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).rfind("zeltmp", 0) == 0)
+                    ++n;
+            closedir(d);
+        }
+        return n;
+    };
+    {
+        ServedProgram run;
+        unsetenv("ZELTMP");
+        ASSERT_TRUE(run.start());
+        EXPECT_EQ(privateDirs(), 1);
+        ASSERT_EQ(CH_write_command(run.ch, ZEL_CMD_Shutdown), 0);
+        ASSERT_EQ(CH_flush(run.ch), 0);
+        EXPECT_EQ(run.exitStatus(), SV_EXIT_SHUTDOWN);
+    }
+    EXPECT_EQ(privateDirs(), 0);
+    if (saved != "" && saved != "NULL" && saved[0] != '<')
+        raw("UPDATE zel.server_config SET char_prop_value = '" + saved +
+            "' WHERE prop_name = 'TEMP'");
 }
 
 } // namespace
