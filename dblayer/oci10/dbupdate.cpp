@@ -277,6 +277,11 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
     if (!e)
         return -65;
     try {
+        // A layout given again replaces the old one: the statement bound to
+        // the old slots is prepared afresh with the next row.
+        freeSda(e);
+        e->update_prepared = 0;
+        db_edit_values_free(stream, e);
         int rc = db_edit_take_column_defs(stream, e, column_count, column_definitions,
                                           "DB_init_update_buffer");
         if (rc == 0)

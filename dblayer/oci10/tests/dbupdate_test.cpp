@@ -147,6 +147,33 @@ TEST(DbUpdatePg, UpdateByWhereClauseChangesTheMatchingRowsOnly) {
     EXPECT_EQ(DB_stream_execute_update_table(env.stream, big.ind, big.values, 0), -1005);
 }
 
+TEST(DbUpdatePg, AValueAreaLaidOutAgainServesTheNextRows) {
+    ORA_NEED_PG();
+    freshUpdateTable();
+    PgReader db;
+    EditEnv env(true);
+    auto defs = nameQtyDefs();
+    Names names(defs);
+    ASSERT_EQ(DB_stream_init_update_table(env.stream, nullptr, u"POSTGRES.EDIT_UPD", 2,
+                                          names.ptrs.data(), clause("id = 2")),
+              0);
+    ASSERT_EQ(DB_stream_init_update_buffer(env.stream, 2, defs.data()), 0);
+    NameQty first("first", 21);
+    ASSERT_EQ(DB_stream_execute_update_table(env.stream, first.ind, first.values, 0), 0);
+    // The row's layout given again, then a layout refused: the rows that
+    // follow are written from the value area laid out last, or not at all.
+    ASSERT_EQ(DB_stream_init_update_buffer(env.stream, 2, defs.data()), 0);
+    NameQty second("second", 22);
+    ASSERT_EQ(DB_stream_execute_update_table(env.stream, second.ind, second.values, 0), 0);
+    std::vector<ZE_COLUMN_DEFW> bad = {columnDef("NAME", ZE_NSTRING_TYPE, 20),
+                                       columnDef("QTY", 99)};
+    EXPECT_EQ(DB_stream_init_update_buffer(env.stream, 2, bad.data()), -114);
+    NameQty third("third", 23);
+    EXPECT_EQ(DB_stream_execute_update_table(env.stream, third.ind, third.values, 0), -65);
+    ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
+    EXPECT_EQ(db.one("SELECT name || ':' || qty FROM edit_upd WHERE id = 2"), "second:22");
+}
+
 TEST(DbUpdatePg, WhereClausesThatWouldLeaveTheirConditionAreRefused) {
     ORA_NEED_PG();
     freshUpdateTable();
