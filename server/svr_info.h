@@ -18,6 +18,9 @@ struct _DB_ConnectionRecord;
 struct SharedStateHandle;
 struct _DB_ProcessInfo;
 struct ZE_MSGCAT;
+struct _DB_StreamRecord;
+struct _SB_BufferRecord;
+struct SvPoolEntry;
 
 // Engine statuses of the request frame that the base library does not name.
 enum SvStatus : LONG {
@@ -58,6 +61,18 @@ struct _SV_StreamRecord {
     ZE_ERRORW streamError;
     LONG streamErrorFlag; // cleared with streamError
     _SV_StreamRecord* next;
+
+    // ---- Handles, buffers and modes (svr_buf.cpp) ----
+    _DB_StreamRecord* dbStream; // the database layer's stream
+    SvPoolEntry* rowBuffer;     // pool entries on loan, or null
+    SvPoolEntry* rasterBuffer;
+    LONG logHandle;   // log file the query reads, -1 none
+    LONG autoLog;     // log file collecting the stream's rows, -1 none
+    LONG streamKind;  // 0 not set up, 1 insert, 2 row update, 3 query, 4 update by condition
+    LONG writeMode;   // 1 buffered inserts
+    LONG activeTable; // registration id of the edited table, 0 none
+    ZE_INT64 stateId;
+    LONG stateSet[2];
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its
@@ -95,7 +110,12 @@ struct srvr_info {
     // Streams.
     _SV_StreamRecord* streams;
     LONG streamCount;
-    LONG streamSequence;
+    LONG streamSequence; // the id the next stream gets (0 taken as 1)
+
+    // ---- Stream specification and buffer pool (svr_buf.cpp) ----
+    LONG streamSpec[10];     // SV_SPEC_* order, as SetStreamSpec sends it
+    LONG configuredSpec[10]; // the configured values, limits of three of them
+    SvPoolEntry* bufferPool; // newest first
 
     // Application ids declared by the client (owned), or null.
     LONG* applicationIds;
