@@ -324,6 +324,13 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
         if (rc != 0)
             return rc;
     } else {
+        // A row written at once goes into the first row of an array
+        // buffer: the rows waiting there are written first.
+        if (!e->single_row && stream->values && stream->values->row_count > 0) {
+            rc = db_execute_all_buffers(stream);
+            if (rc != 0)
+                return rc;
+        }
         rc = S_copy_row_data(stream, indicators, values, 0);
         if (rc == 0)
             rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);

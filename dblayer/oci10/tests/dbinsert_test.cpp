@@ -639,3 +639,18 @@ TEST(DbInsertPg, ANewEditOnTheStreamWritesTheRowsStillBuffered) {
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     expectScalarRows(db, 5);
 }
+
+TEST(DbInsertPg, ARowNotBufferedAmongBufferedRowsIsWrittenOnceAndKeepsTheWaitingRows) {
+    ORA_NEED_PG();
+    PgReader db;
+    freshTable("edit_scalar", kScalarTable);
+    EditEnv env(true, 100);
+    setUpScalarInsert(env, 1);
+    for (int r = 1; r <= 6; ++r) {
+        ScalarRow row(r);
+        ASSERT_EQ(serverRow(env.stream, row, r == 4 ? 0 : 1), 0) << r;
+    }
+    ASSERT_EQ(DB_stream_flush_buffered_inserts(env.stream), 0);
+    ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
+    expectScalarRows(db, 6);
+}
