@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RowHolder.h"
 #include "dbconn.h"
 #include "dbs_pinfo.h"
 #include "dbstream.h"
@@ -210,8 +211,20 @@ TEST(SvBuf, BufferStatisticsCountWhatIsSent) {
     ASSERT_EQ(get_stream_handle(1, c.handle, &s), 0);
     update_buffer_stats(s); // an empty buffer counts nothing
     EXPECT_EQ(c.info->fb_count, 0);
+    EXPECT_EQ(c.info->fb_fcount, 0);
+
+    // Three rows of about 900 bytes each: one buffer, three rows, 3 KB.
+    RowHolder row({ZE_INT32_TYPE, ZE_STRING_TYPE}, 1000);
+    *row.at<LONG>(0) = 1;
+    row.setText(1, std::u16string(900, u'x'));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(SB_put_row(&row.row, 0, s->rowBuffer->row), 0);
+    update_buffer_stats(s);
+    update_buffer_stats(s);
+    EXPECT_EQ(c.info->fb_count, 2);
+    EXPECT_EQ(c.info->fb_fcount, 6);
+    EXPECT_EQ(c.info->fb_kbytes, 6); // 2 x round(about 2.7 KB)
     EXPECT_EQ(c.info->fb_partial, 0);
-    EXPECT_EQ(c.info->fb_kbytes, 0);
 }
 
 } // namespace
