@@ -73,6 +73,9 @@ struct _SV_StreamRecord {
     LONG activeTable; // registration id of the edited table, 0 none
     ZE_INT64 stateId;
     LONG stateSet[2];
+
+    // ---- Edit streams (svr_insert.cpp) ----
+    struct SvEditStream* edit; // column set-up and row of an edit, or null (S_edit_free)
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its
