@@ -4,6 +4,8 @@
 #include <string>
 
 #include "dberror.h"
+#include "dboci.h"
+#include "zelerror.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -19,5 +21,29 @@ int runStatement(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind
                  DB_OCI_ERROR* error);
 // Records the error on the connection with the name appended.
 void recordWithName(_DB_ConnectionRecord* conn, const DB_OCI_ERROR& error, const WCHAR* name);
+
+// Executes a prepared select and fetches its rows `rows` at a time up to the
+// last; each(i) runs on row i of the fetch arrays, and a failure it returns
+// ends the walk with that failure. A failed fetch is recorded and gives -51.
+// The statement area stays the caller's to free.
+template <typename F> int fetchEach(_DB_ConnectionRecord* conn, DB_SDA_DEF& sda, int rows, F each) {
+    int seen = 0;
+    bool first = true;
+    for (;;) {
+        const int rc = first ? db_sda_execute_and_fetch(&sda, rows) : db_sda_fetch(&sda, rows);
+        first = false;
+        if (rc != 0 && rc != 1403 && rc != 1406) {
+            dberr(conn, db_sda_oci_error(&sda));
+            return ZE_DBMS_ERROR;
+        }
+        const int total = db_sda_get_rpc(&sda);
+        int result = 0;
+        for (int i = 0; i < total - seen && result == 0; ++i)
+            result = each(i);
+        seen = total;
+        if (rc == 1403 || result != 0)
+            return result;
+    }
+}
 
 } // namespace dbtable_detail

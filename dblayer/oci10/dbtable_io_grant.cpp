@@ -396,35 +396,20 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
             return rc > 0 ? ZE_DBMS_ERROR : rc;
         }
         std::u16string current, with_option, plain;
-        int seen = 0;
-        bool first = true;
-        int result = 0;
-        for (;;) {
-            rc = first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
-            first = false;
-            if (rc != 0 && rc != 1403 && rc != 1406) {
-                dberr(conn, db_sda_oci_error(&sda));
-                result = ZE_DBMS_ERROR;
-                break;
+        int result = fetchEach(conn, sda, kRows, [&](int i) {
+            int r = 0;
+            std::u16string grantee(&grantees[i * kGrantee]);
+            if (grantee != current) {
+                r = grantCollected(conn, current, with_option, plain, target, update_implies);
+                current = grantee;
             }
-            const int total = db_sda_get_rpc(&sda);
-            for (int i = 0; i < total - seen && result == 0; ++i) {
-                std::u16string grantee(&grantees[i * kGrantee]);
-                if (grantee != current) {
-                    result =
-                        grantCollected(conn, current, with_option, plain, target, update_implies);
-                    current = grantee;
-                }
-                std::u16string& list =
-                    ZES_wstrcasecmp(&grantables[i * kGrantable], u"YES") == 0 ? with_option : plain;
-                if (!list.empty())
-                    list += u",";
-                list += &privileges[i * kPrivilege];
-            }
-            seen = total;
-            if (rc == 1403 || result != 0)
-                break;
-        }
+            std::u16string& list =
+                ZES_wstrcasecmp(&grantables[i * kGrantable], u"YES") == 0 ? with_option : plain;
+            if (!list.empty())
+                list += u",";
+            list += &privileges[i * kPrivilege];
+            return r;
+        });
         db_sda_free(&sda);
         if (result == 0)
             result = grantCollected(conn, current, with_option, plain, target, update_implies);
@@ -486,59 +471,42 @@ int walkTextRows(_DB_ConnectionRecord* conn, const TextRows& q, const WCHAR* tab
         db_sda_free(&sda);
         return ZE_DBMS_ERROR;
     }
-    int seen = 0;
-    bool first = true;
-    int result = 0;
-    for (;;) {
-        rc = first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
-        first = false;
-        if (rc != 0 && rc != 1403 && rc != 1406) {
-            dberr(conn, db_sda_oci_error(&sda));
-            result = ZE_DBMS_ERROR;
-            break;
-        }
-        const int total = db_sda_get_rpc(&sda);
-        for (int i = 0; i < total - seen && result == 0; ++i) {
-            const WCHAR* key = &keys[i * q.key_units];
-            std::u16string text = inds[i] == -1 ? u"" : std::u16string(&texts[i * q.text_units]);
-            if (rcodes[i] == 1406) {
-                // Too long for the array: read it again on its own.
-                std::u16string k(key);
-                const int units = q.has_length ? lengths[i] + 1 : 2048;
-                std::vector<WCHAR> big(units > 0 ? units : 1);
-                DB_SDA_DEF one;
-                db_sda_init(conn, &one);
-                one.nbnd_cols = 2;
-                one.ndfn_cols = 1;
-                int r = db_sda_prepare_stmt(&one, q.again);
-                if (r == 0)
-                    r = db_sda_bind_by_name(&one, ":table_name", name, sizeof name,
-                                            oradrv::ext::STR, nullptr, nullptr);
-                if (r == 0)
-                    r = db_sda_bind_by_name(&one, q.again_bind, &k[0],
-                                            static_cast<int32_t>((k.size() + 1) * sizeof(WCHAR)),
-                                            oradrv::ext::STR, nullptr, nullptr);
-                if (r == 0)
-                    r = db_sda_define_by_pos(&one, 1, big.data(),
-                                             static_cast<int32_t>(big.size() * sizeof(WCHAR)),
-                                             oradrv::ext::STR, nullptr, nullptr, nullptr);
-                if (r == 0)
-                    r = db_sda_execute_and_fetch(&one, 1);
-                if (r != 0 && r != 1406) {
-                    dberr(conn, db_sda_oci_error(&one));
-                    db_sda_free(&one);
-                    result = ZE_DBMS_ERROR;
-                    break;
-                }
+    const int result = fetchEach(conn, sda, kRows, [&](int i) {
+        const WCHAR* key = &keys[i * q.key_units];
+        std::u16string text = inds[i] == -1 ? u"" : std::u16string(&texts[i * q.text_units]);
+        if (rcodes[i] == 1406) {
+            // Too long for the array: read it again on its own.
+            std::u16string k(key);
+            const int units = q.has_length ? lengths[i] + 1 : 2048;
+            std::vector<WCHAR> big(units > 0 ? units : 1);
+            DB_SDA_DEF one;
+            db_sda_init(conn, &one);
+            one.nbnd_cols = 2;
+            one.ndfn_cols = 1;
+            int r = db_sda_prepare_stmt(&one, q.again);
+            if (r == 0)
+                r = db_sda_bind_by_name(&one, ":table_name", name, sizeof name, oradrv::ext::STR,
+                                        nullptr, nullptr);
+            if (r == 0)
+                r = db_sda_bind_by_name(&one, q.again_bind, &k[0],
+                                        static_cast<int32_t>((k.size() + 1) * sizeof(WCHAR)),
+                                        oradrv::ext::STR, nullptr, nullptr);
+            if (r == 0)
+                r = db_sda_define_by_pos(&one, 1, big.data(),
+                                         static_cast<int32_t>(big.size() * sizeof(WCHAR)),
+                                         oradrv::ext::STR, nullptr, nullptr, nullptr);
+            if (r == 0)
+                r = db_sda_execute_and_fetch(&one, 1);
+            if (r != 0 && r != 1406) {
+                dberr(conn, db_sda_oci_error(&one));
                 db_sda_free(&one);
-                text = big.data();
+                return static_cast<int>(ZE_DBMS_ERROR);
             }
-            result = each(key, text, q.has_length ? lengths[i] : static_cast<int>(rlens[i]));
+            db_sda_free(&one);
+            text = big.data();
         }
-        seen = total;
-        if (rc == 1403 || result != 0)
-            break;
-    }
+        return each(key, text, q.has_length ? lengths[i] : static_cast<int>(rlens[i]));
+    });
     db_sda_free(&sda);
     return result;
 }

@@ -379,38 +379,20 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
             db_sda_free(&sda);
             return rc;
         }
-        int seen = 0;
-        bool first = true;
         std::vector<WCHAR*> out;
-        int result = 0;
-        for (;;) {
-            rc = first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
-            first = false;
-            if (rc != 0 && rc != 1403 && rc != 1406) {
-                dberr(conn, db_sda_oci_error(&sda));
-                result = ZE_DBMS_ERROR;
-                break;
-            }
-            const int total = db_sda_get_rpc(&sda);
-            for (int i = 0; i < total - seen && result == 0; ++i) {
-                const WCHAR* owner = &owners[i * kUnits];
-                const WCHAR* table = &names[i * kUnits];
-                if (db_table_is_support_name(table) ||
-                    registeredElsewhere(conn, others, owner, table))
-                    continue;
-                std::u16string entry = sqlf("%U.%U", owner, table);
-                auto* copy = static_cast<WCHAR*>(ZES_malloc(sizeof(WCHAR) * (entry.size() + 1)));
-                if (!copy) {
-                    result = ZE_OUT_OF_SVMEM;
-                    break;
-                }
-                std::memcpy(copy, entry.c_str(), sizeof(WCHAR) * (entry.size() + 1));
-                out.push_back(copy);
-            }
-            seen = total;
-            if (rc == 1403 || result != 0)
-                break;
-        }
+        const int result = fetchEach(conn, sda, kRows, [&](int i) {
+            const WCHAR* owner = &owners[i * kUnits];
+            const WCHAR* table = &names[i * kUnits];
+            if (db_table_is_support_name(table) || registeredElsewhere(conn, others, owner, table))
+                return 0;
+            std::u16string entry = sqlf("%U.%U", owner, table);
+            auto* copy = static_cast<WCHAR*>(ZES_malloc(sizeof(WCHAR) * (entry.size() + 1)));
+            if (!copy)
+                return static_cast<int>(ZE_OUT_OF_SVMEM);
+            std::memcpy(copy, entry.c_str(), sizeof(WCHAR) * (entry.size() + 1));
+            out.push_back(copy);
+            return 0;
+        });
         db_sda_free(&sda);
         if (!out.empty()) {
             auto** array = static_cast<WCHAR**>(ZES_malloc(sizeof(WCHAR*) * out.size()));
