@@ -87,9 +87,24 @@ int runStatement(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind
     return rc;
 }
 
+int runRecorded(_DB_ConnectionRecord* conn, const std::u16string& sql) {
+    DB_OCI_ERROR error;
+    const int rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
+    if (rc > 0)
+        dberr(conn, error);
+    return rc == 0 ? 0 : ZE_DBMS_ERROR;
+}
+
 void recordWithName(_DB_ConnectionRecord* conn, const DB_OCI_ERROR& error, const WCHAR* name) {
     dberr(conn, error);
     dberr_append_msg(conn, name);
+}
+
+std::u16string unquoted(const WCHAR* name) {
+    std::u16string s(name ? name : u"");
+    if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"')
+        s = s.substr(1, s.size() - 2);
+    return s;
 }
 
 } // namespace dbtable_detail

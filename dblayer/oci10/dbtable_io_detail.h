@@ -19,8 +19,26 @@ int checkName(_DB_ConnectionRecord* conn, const WCHAR* name, int max_parts);
 // the Oracle number of a failure (its error in *error), or an engine code.
 int runStatement(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind,
                  DB_OCI_ERROR* error);
+// Runs one statement; an Oracle failure is recorded on the connection: 0,
+// else -51.
+int runRecorded(_DB_ConnectionRecord* conn, const std::u16string& sql);
 // Records the error on the connection with the name appended.
 void recordWithName(_DB_ConnectionRecord* conn, const DB_OCI_ERROR& error, const WCHAR* name);
+// A copy of a name without its enclosing double quotes.
+std::u16string unquoted(const WCHAR* name);
+
+// A privilege bit and its word in a statement.
+struct Privilege {
+    int bit;
+    const char* word;
+};
+
+// Defines select column `position` as an array of texts of `units` units each.
+inline int defineTexts(DB_SDA_DEF& sda, int position, WCHAR* texts, int units) {
+    const int32_t bytes = static_cast<int32_t>(units * sizeof(WCHAR));
+    return db_sda_define_array_by_pos(&sda, position, texts, bytes, oradrv::ext::STR, nullptr,
+                                      nullptr, bytes, nullptr);
+}
 
 // Executes a prepared select and fetches its rows `rows` at a time up to the
 // last; each(i) runs on row i of the fetch arrays, and a failure it returns

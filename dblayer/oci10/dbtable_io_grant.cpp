@@ -23,23 +23,6 @@
 using dbadm::sqlf;
 using namespace dbtable_detail;
 
-namespace {
-
-struct Privilege {
-    int bit;
-    const char* word;
-};
-
-// A copy of a name without its enclosing double quotes.
-std::u16string unquoted(const WCHAR* name) {
-    std::u16string s(name ? name : u"");
-    if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"')
-        s = s.substr(1, s.size() - 2);
-    return s;
-}
-
-} // namespace
-
 // ---- Permissions ------------------------------------------------------------------------------
 
 int db_table_all_catalog_count(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
@@ -317,17 +300,11 @@ int grantCollected(_DB_ConnectionRecord* conn, const std::u16string& grantee,
     int rc = db_user_check_name(conn, grantee.c_str());
     if (rc != 0)
         return rc;
-    DB_OCI_ERROR error;
     if (!with_option.empty()) {
-        rc = runStatement(conn,
-                          sqlf("GRANT %U ON %U TO %U WITH GRANT OPTION", with_option.c_str(),
-                               target, grantee.c_str()),
-                          DB_EXEC_DEFAULT, &error);
-        if (rc != 0) {
-            if (rc > 0)
-                dberr(conn, error);
-            return ZE_DBMS_ERROR;
-        }
+        rc = runRecorded(conn, sqlf("GRANT %U ON %U TO %U WITH GRANT OPTION", with_option.c_str(),
+                                    target, grantee.c_str()));
+        if (rc != 0)
+            return rc;
     }
     if (!plain.empty()) {
         std::u16string list = plain;
@@ -337,13 +314,9 @@ int grantCollected(_DB_ConnectionRecord* conn, const std::u16string& grantee,
             if (list.find(u"DELETE") == std::u16string::npos)
                 list += u", DELETE";
         }
-        rc = runStatement(conn, sqlf("GRANT %U ON %U TO %U", list.c_str(), target, grantee.c_str()),
-                          DB_EXEC_DEFAULT, &error);
-        if (rc != 0) {
-            if (rc > 0)
-                dberr(conn, error);
-            return ZE_DBMS_ERROR;
-        }
+        rc = runRecorded(conn, sqlf("GRANT %U ON %U TO %U", list.c_str(), target, grantee.c_str()));
+        if (rc != 0)
+            return rc;
     }
     with_option.clear();
     plain.clear();
@@ -378,17 +351,11 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
             rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR,
                                      nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(&sda, 1, grantees.data(), kGrantee * sizeof(WCHAR),
-                                            oradrv::ext::STR, nullptr, nullptr,
-                                            kGrantee * sizeof(WCHAR), nullptr);
+            rc = defineTexts(sda, 1, grantees.data(), kGrantee);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(&sda, 2, privileges.data(), kPrivilege * sizeof(WCHAR),
-                                            oradrv::ext::STR, nullptr, nullptr,
-                                            kPrivilege * sizeof(WCHAR), nullptr);
+            rc = defineTexts(sda, 2, privileges.data(), kPrivilege);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(&sda, 3, grantables.data(), kGrantable * sizeof(WCHAR),
-                                            oradrv::ext::STR, nullptr, nullptr,
-                                            kGrantable * sizeof(WCHAR), nullptr);
+            rc = defineTexts(sda, 3, grantables.data(), kGrantable);
         if (rc != 0) {
             if (rc > 0)
                 dberr(conn, db_sda_oci_error(&sda));
@@ -455,9 +422,7 @@ int walkTextRows(_DB_ConnectionRecord* conn, const TextRows& q, const WCHAR* tab
         rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
                                  nullptr);
     if (rc == 0)
-        rc = db_sda_define_array_by_pos(&sda, 1, keys.data(), q.key_units * sizeof(WCHAR),
-                                        oradrv::ext::STR, nullptr, nullptr,
-                                        q.key_units * sizeof(WCHAR), nullptr);
+        rc = defineTexts(sda, 1, keys.data(), q.key_units);
     if (rc == 0)
         rc = db_sda_define_array_by_pos(&sda, 2, texts.data(), q.text_units * sizeof(WCHAR),
                                         oradrv::ext::STR, inds.data(), rlens.data(),
@@ -540,18 +505,13 @@ int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* s
                          u"SELECT data_default FROM user_tab_columns WHERE table_name = "
                          u":table_name AND column_name = :column_name",
                          ":column_name"};
-        return walkTextRows(
-            conn, q, name, [&](const WCHAR* column, const std::u16string& text, int length) {
-                if (length == 4 && ZES_wstrcasecmp(text.c_str(), u"NULL") == 0)
-                    return 0;
-                DB_OCI_ERROR error;
-                int r = runStatement(
-                    conn, sqlf("ALTER TABLE %U MODIFY %U DEFAULT %U", target, column, text.c_str()),
-                    DB_EXEC_DEFAULT, &error);
-                if (r > 0)
-                    dberr(conn, error);
-                return r == 0 ? 0 : ZE_DBMS_ERROR;
-            });
+        return walkTextRows(conn, q, name,
+                            [&](const WCHAR* column, const std::u16string& text, int length) {
+                                if (length == 4 && ZES_wstrcasecmp(text.c_str(), u"NULL") == 0)
+                                    return 0;
+                                return runRecorded(conn, sqlf("ALTER TABLE %U MODIFY %U DEFAULT %U",
+                                                              target, column, text.c_str()));
+                            });
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -583,13 +543,8 @@ int db_table_duplicate_check_constraints(_DB_ConnectionRecord* conn, const WCHAR
                 // The DBMS's own NOT NULL checks.
                 if (bytes >= 14 && bytes <= 43 && endsWithNotNull(text))
                     return 0;
-                DB_OCI_ERROR error;
-                int r =
-                    runStatement(conn, sqlf("ALTER TABLE %U ADD CHECK (%U)", target, text.c_str()),
-                                 DB_EXEC_DEFAULT, &error);
-                if (r > 0)
-                    dberr(conn, error);
-                return r == 0 ? 0 : ZE_DBMS_ERROR;
+                return runRecorded(conn,
+                                   sqlf("ALTER TABLE %U ADD CHECK (%U)", target, text.c_str()));
             });
     } catch (...) {
         return ZE_OUT_OF_SVMEM;

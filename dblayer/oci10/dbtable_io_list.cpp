@@ -28,21 +28,8 @@ using namespace dbtable_detail;
 
 namespace {
 
-struct Privilege {
-    int bit;
-    const char* word;
-};
-
 bool sameNoCase(const WCHAR* a, const WCHAR* b) {
     return a && b && ZES_wstrcasecmp(a, b) == 0;
-}
-
-// A copy of a name without its enclosing double quotes.
-std::u16string unquoted(const WCHAR* name) {
-    std::u16string s(name ? name : u"");
-    if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"')
-        s = s.substr(1, s.size() - 2);
-    return s;
 }
 
 // ---- The listing's statement --------------------------------------------------------------
@@ -364,13 +351,9 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
                                      static_cast<int32_t>((who.size() + 1) * sizeof(WCHAR)),
                                      oradrv::ext::STR, nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(&sda, 1, owners.data(), kUnits * sizeof(WCHAR),
-                                            oradrv::ext::STR, nullptr, nullptr,
-                                            kUnits * sizeof(WCHAR), nullptr);
+            rc = defineTexts(sda, 1, owners.data(), kUnits);
         if (rc == 0)
-            rc = db_sda_define_array_by_pos(&sda, 2, names.data(), kUnits * sizeof(WCHAR),
-                                            oradrv::ext::STR, nullptr, nullptr,
-                                            kUnits * sizeof(WCHAR), nullptr);
+            rc = defineTexts(sda, 2, names.data(), kUnits);
         if (rc != 0) {
             if (rc > 0) {
                 dberr(conn, db_sda_oci_error(&sda));
