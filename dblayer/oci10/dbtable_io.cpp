@@ -164,6 +164,22 @@ int readKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int32_t kind, 
     return 0;
 }
 
+// A failed change of a table's columns: an Oracle failure is recorded and
+// mapped (942 no table, 1031 no privilege, `own` to own_result, any other
+// -51); the result is logged with the call and the table.
+int columnChangeFailed(_DB_ConnectionRecord* conn, int rc, const DB_OCI_ERROR& error,
+                       const char* call, const WCHAR* table, int own, int own_result) {
+    if (rc > 0) {
+        dberr(conn, error);
+        rc = rc == 942    ? static_cast<int>(ZE_TABLE_NOEXIST)
+             : rc == 1031 ? static_cast<int>(DB_ERR_NO_PRIVILEGE)
+             : rc == own  ? own_result
+                          : static_cast<int>(ZE_DBMS_ERROR);
+    }
+    ZES_print_zelerr(conn->error_log, 0, "%s(%U) Execute DDL Error (%d)\n", call, table, rc);
+    return rc;
+}
+
 } // namespace
 
 int db_table_column_type_text(const ZE_COLUMN_DEFW* def, int unicode_property, int national,
@@ -529,16 +545,8 @@ int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE
         rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
         if (rc == 0)
             return 0;
-        if (rc > 0) {
-            dberr(conn, error);
-            rc = rc == 942    ? ZE_TABLE_NOEXIST
-                 : rc == 1031 ? DB_ERR_NO_PRIVILEGE
-                 : rc == 1430 ? DB_ERR_COLUMN_EXISTS
-                              : ZE_DBMS_ERROR;
-        }
-        ZES_print_zelerr(conn->error_log, 0, "DB_table_add_column(%U) Execute DDL Error (%d)\n",
-                         table, rc);
-        return rc;
+        return columnChangeFailed(conn, rc, error, "DB_table_add_column", table, 1430,
+                                  DB_ERR_COLUMN_EXISTS);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -560,16 +568,8 @@ int DB_table_drop_column(_DB_ConnectionRecord* conn, const WCHAR* table, const W
             DB_EXEC_DEFAULT, &error);
         if (rc == 0)
             return 0;
-        if (rc > 0) {
-            dberr(conn, error);
-            rc = rc == 904    ? ZE_ATTR_NOEXIST
-                 : rc == 942  ? ZE_TABLE_NOEXIST
-                 : rc == 1031 ? DB_ERR_NO_PRIVILEGE
-                              : ZE_DBMS_ERROR;
-        }
-        ZES_print_zelerr(conn->error_log, 0, "DB_table_drop_column(%U) Execute DDL Error (%d)\n",
-                         table, rc);
-        return rc;
+        return columnChangeFailed(conn, rc, error, "DB_table_drop_column", table, 904,
+                                  ZE_ATTR_NOEXIST);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
