@@ -164,6 +164,29 @@ int readKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int32_t kind, 
     return 0;
 }
 
+// Runs a CREATE TABLE: 0, -62 for a table that exists (logged when
+// log_exists), else the failure logged with the call and recorded with the
+// table's name.
+int runCreate(_DB_ConnectionRecord* conn, const std::u16string& sql, const WCHAR* table,
+              const char* call, bool log_exists) {
+    DB_OCI_ERROR error;
+    const int rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
+    if (rc == 0)
+        return 0;
+    if (rc < 0)
+        return rc;
+    if (rc == 955) {
+        if (log_exists)
+            ZES_print_zelerr(conn->error_log, 0, "Error: Table already exists (%d)\nSQL \"%U\"\n",
+                             955, sql.c_str());
+        return DB_ERR_TABLE_EXISTS;
+    }
+    ZES_print_zelerr(conn->error_log, 0, "%s Execute Error (%d)\nSQL \"%U\"\n", call, rc,
+                     sql.c_str());
+    recordWithName(conn, error, table);
+    return ZE_DBMS_ERROR;
+}
+
 // A failed change of a table's columns: an Oracle failure is recorded and
 // mapped (942 no table, 1031 no privilege, `own` to own_result, any other
 // -51); the result is logged with the call and the table.
@@ -327,21 +350,7 @@ int DB_table_create(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t coun
         sql += u") ";
         if (kw.given)
             sql += kw.storage;
-        DB_OCI_ERROR error;
-        rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
-        if (rc == 0)
-            return 0;
-        if (rc < 0)
-            return rc;
-        if (rc == 955) {
-            ZES_print_zelerr(conn->error_log, 0, "Error: Table already exists (%d)\nSQL \"%U\"\n",
-                             955, sql.c_str());
-            return DB_ERR_TABLE_EXISTS;
-        }
-        ZES_print_zelerr(conn->error_log, 0, "DB_table_create() Execute Error (%d)\nSQL \"%U\"\n",
-                         rc, sql.c_str());
-        recordWithName(conn, error, table);
-        return ZE_DBMS_ERROR;
+        return runCreate(conn, sql, table, "DB_table_create()", true);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -476,19 +485,7 @@ int db_table_create_using_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* tab
                          "CACHE)",
                          sql.c_str(), st_column.c_str());
         }
-        DB_OCI_ERROR error;
-        rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
-        if (rc == 0)
-            return 0;
-        if (rc < 0)
-            return rc;
-        if (rc == 955)
-            return DB_ERR_TABLE_EXISTS;
-        ZES_print_zelerr(conn->error_log, 0,
-                         "DB_table_create_using_dbmstypes() Execute Error (%d)\nSQL \"%U\"\n", rc,
-                         sql.c_str());
-        recordWithName(conn, error, table);
-        return ZE_DBMS_ERROR;
+        return runCreate(conn, sql, table, "DB_table_create_using_dbmstypes()", false);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
