@@ -164,6 +164,39 @@ int readKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int32_t kind, 
     return 0;
 }
 
+// A column definition's name, ended whatever its buffer holds.
+std::u16string nameOf(const ZE_COLUMN_DEFW& def) {
+    WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
+    std::memcpy(name, def.column_name, sizeof def.column_name);
+    return name;
+}
+
+// Appends "name type NULL|NOT NULL" of each column, comma-separated, to sql;
+// typeOf(i, name, type) gives column i's type text. A name that is not an
+// identifier or a type without a text (logged) ends it with its code.
+template <typename F>
+int appendColumns(_DB_ConnectionRecord* conn, int16_t count, const ZE_COLUMN_DEFW* defs,
+                  std::u16string& sql, F typeOf) {
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = nameOf(defs[i]);
+        int rc = db_user_check_name(conn, name.c_str());
+        if (rc != 0)
+            return rc;
+        std::u16string type;
+        rc = typeOf(i, name, type);
+        if (rc == ZE_INVALID_COLUMN_TYPE)
+            logInvalidType(conn, defs[i].zel_type);
+        if (rc != 0)
+            return rc;
+        if (i)
+            sql += u", ";
+        sql += name;
+        sql += type;
+        sql += defs[i].nulls_allowed ? u" NULL" : u" NOT NULL";
+    }
+    return 0;
+}
+
 // Runs a CREATE TABLE: 0, -62 for a table that exists (logged when
 // log_exists), else the failure logged with the call and recorded with the
 // table's name.
@@ -325,28 +358,17 @@ int DB_table_create(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t coun
         if (rc != 0)
             return rc;
         std::u16string sql = sqlf("CREATE TABLE %U (", table);
-        for (int i = 0; i < count; ++i) {
-            const ZE_COLUMN_DEFW& c = defs[i];
-            WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
-            std::memcpy(name, c.column_name, sizeof c.column_name);
-            rc = db_user_check_name(conn, name);
-            if (rc != 0)
-                return rc;
-            WCHAR type[64];
-            rc = db_table_column_type_text(&c, conn->unicode_string_types, kw.national,
-                                           kw.given ? kw.binary.c_str() : nullptr, type, 64);
-            if (rc == ZE_INVALID_COLUMN_TYPE) {
-                logInvalidType(conn, c.zel_type);
-                return rc;
-            }
-            if (rc != 0)
-                return rc;
-            if (i)
-                sql += u", ";
-            sql += name;
-            sql += type;
-            sql += c.nulls_allowed ? u" NULL" : u" NOT NULL";
-        }
+        rc = appendColumns(
+            conn, count, defs, sql, [&](int i, const std::u16string&, std::u16string& type) {
+                WCHAR text[64];
+                int r = db_table_column_type_text(&defs[i], conn->unicode_string_types, kw.national,
+                                                  kw.given ? kw.binary.c_str() : nullptr, text, 64);
+                if (r == 0)
+                    type = text;
+                return r;
+            });
+        if (rc != 0)
+            return rc;
         sql += u") ";
         if (kw.given)
             sql += kw.storage;
@@ -450,28 +472,16 @@ int db_table_create_using_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* tab
             return rc;
         std::u16string sql = sqlf("CREATE TABLE %U (", table);
         std::u16string st_column;
-        for (int i = 0; i < count; ++i) {
-            const ZE_COLUMN_DEFW& c = defs[i];
-            WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
-            std::memcpy(name, c.column_name, sizeof c.column_name);
-            rc = db_user_check_name(conn, name);
-            if (rc != 0)
-                return rc;
-            std::u16string type;
-            bool st = false;
-            rc = dbmsTypeText(conn, c, dbms[i], type, st);
-            if (rc == ZE_INVALID_COLUMN_TYPE)
-                logInvalidType(conn, c.zel_type);
-            if (rc != 0)
-                return rc;
-            if (st)
-                st_column = name;
-            if (i)
-                sql += u", ";
-            sql += name;
-            sql += type;
-            sql += c.nulls_allowed ? u" NULL" : u" NOT NULL";
-        }
+        rc = appendColumns(conn, count, defs, sql,
+                           [&](int i, const std::u16string& name, std::u16string& type) {
+                               bool st = false;
+                               int r = dbmsTypeText(conn, defs[i], dbms[i], type, st);
+                               if (r == 0 && st)
+                                   st_column = name;
+                               return r;
+                           });
+        if (rc != 0)
+            return rc;
         sql += u") ";
         Keyword kw;
         rc = readKeyword(conn, keyword, kind, true, kw);
@@ -501,9 +511,8 @@ int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE
         int rc = db_table_check_name(conn, table);
         if (rc != 0)
             return rc;
-        WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
-        std::memcpy(name, def->column_name, sizeof def->column_name);
-        rc = db_user_check_name(conn, name);
+        const std::u16string name = nameOf(*def);
+        rc = db_user_check_name(conn, name.c_str());
         if (rc != 0)
             return rc;
         Keyword kw;
@@ -537,7 +546,8 @@ int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE
         std::u16string nulls = def->nulls_allowed == 1 ? u" NULL" : u" NOT NULL";
         if (def->zel_type == ZE_UUID_TYPE)
             nulls = def->nulls_allowed == 1 ? u"" : u" NULL";
-        std::u16string sql = sqlf("ALTER TABLE %U ADD (%U ", table, name) + type + nulls + u") ";
+        std::u16string sql =
+            sqlf("ALTER TABLE %U ADD (%U ", table, name.c_str()) + type + nulls + u") ";
         DB_OCI_ERROR error;
         rc = runStatement(conn, sql, DB_EXEC_DEFAULT, &error);
         if (rc == 0)
@@ -994,9 +1004,8 @@ int db_table_describe_by_column_defs(_DB_ConnectionRecord* conn, DB_BLOBTYPE* lt
     try {
         std::u16string columns;
         for (int i = 0; i < count; ++i) {
-            WCHAR name[ZE_MAX_COLUMN_LEN + 1] = {0};
-            std::memcpy(name, defs[i].column_name, sizeof defs[i].column_name);
-            int rc = db_column_check_name(conn, name);
+            const std::u16string name = nameOf(defs[i]);
+            int rc = db_column_check_name(conn, name.c_str());
             if (rc != 0)
                 return rc;
             if (i)
