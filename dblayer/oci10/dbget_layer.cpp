@@ -477,6 +477,9 @@ int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, cons
         recordError(conn, stream, &sda);
         return DB_ERR_DBMS;
     }
+    // The stamp an entry keeps is taken before its row is read: a change
+    // made meanwhile leaves the entry stale rather than hidden.
+    const int32_t stamp = db_layer_get_TLM(conn, params->layer_id);
     rc = db_sda_execute_and_fetch(&sda, 1);
     if (rc == 1403)
         return DB_LAYER_NOEXIST;
@@ -497,7 +500,7 @@ int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, cons
     std::memset(&scratch, 0, sizeof scratch);
     rc = rowToRecord(conn, rows, 0, &scratch);
     if (rc == 0)
-        rc = db_layer_cache_copy(conn, stream, &scratch, out, insert);
+        rc = db_layer_cache_copy(conn, stream, &scratch, out, insert, stamp);
     db_layer_record_free_coordrefs(&scratch);
     return rc;
 }

@@ -160,7 +160,7 @@ int32_t chooseSlot(DB_LayerCache* c) {
 }
 
 int insertEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* rec,
-                _ZE_LayerRecord** out, int32_t* added) {
+                _ZE_LayerRecord** out, int32_t* added, int32_t stamp) {
     DB_LayerCache* c = cacheOf(conn);
     if (c == nullptr)
         return -1;
@@ -192,12 +192,13 @@ int insertEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerR
         ++c->used;
     if (added != nullptr)
         ++*added;
-    c->stamps[slot] = db_layer_get_TLM(conn, rec->layer_id);
+    c->stamps[slot] = stamp;
     *out = e;
     return 0;
 }
 
-int updateEntry(_DB_ConnectionRecord* conn, _ZE_LayerRecord* rec, _ZE_LayerRecord** out) {
+int updateEntry(_DB_ConnectionRecord* conn, _ZE_LayerRecord* rec, _ZE_LayerRecord** out,
+                int32_t stamp) {
     DB_LayerCache* c = cacheOf(conn);
     if (c == nullptr)
         return -1;
@@ -216,7 +217,7 @@ int updateEntry(_DB_ConnectionRecord* conn, _ZE_LayerRecord* rec, _ZE_LayerRecor
     LONG privileges = e->privileges;
     copyRecord(e, rec, false);
     e->privileges = privileges;
-    c->stamps[hit] = db_layer_get_TLM(conn, rec->layer_id);
+    c->stamps[hit] = stamp;
     *out = e;
     return 0;
 }
@@ -271,16 +272,16 @@ void db_free_layers_cache(_DB_ConnectionRecord* conn) {
 }
 
 int db_layer_cache_copy(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                        _ZE_LayerRecord* layer, _ZE_LayerRecord** out, int insert) {
+                        _ZE_LayerRecord* layer, _ZE_LayerRecord** out, int insert, int32_t stamp) {
     if (insert)
-        return insertEntry(conn, stream, layer, out, nullptr);
-    return updateEntry(conn, layer, out);
+        return insertEntry(conn, stream, layer, out, nullptr, stamp);
+    return updateEntry(conn, layer, out, stamp);
 }
 
 int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* layer,
-                       int32_t* added) {
+                       int32_t* added, int32_t stamp) {
     _ZE_LayerRecord* entry = nullptr;
-    int rc = insertEntry(conn, stream, layer, &entry, nullptr);
+    int rc = insertEntry(conn, stream, layer, &entry, nullptr, stamp);
     if (rc != 0)
         return rc;
     if (added != nullptr)
@@ -709,6 +710,8 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
     } free_scratch{&scratch};
     int32_t added = 0, before = 0;
     std::vector<LONG> second_pass;
+    // Taken before the rows are read: a change meanwhile leaves them stale.
+    const int32_t stamp = db_layer_get_TLM(conn, 0);
     for (bool first = true;; first = false) {
         rc = first ? db_sda_execute_and_fetch(&sda, 8) : db_sda_fetch(&sda, 8);
         if (rc != 0 && rc != 1403) {
@@ -726,7 +729,7 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
             for (int32_t k = 0; k < column_count && !claimed; ++k)
                 claimed = rowClaimedBy(conn, user, columns[k], &scratch);
             if (claimed) {
-                if ((crc = db_layer_cache_add(conn, stream, &scratch, &added)) != 0)
+                if ((crc = db_layer_cache_add(conn, stream, &scratch, &added, stamp)) != 0)
                     return crc;
             } else {
                 // Kept for the second pass: rows whose table the list names.

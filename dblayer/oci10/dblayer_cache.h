@@ -67,12 +67,16 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
 
 // Adds a record read elsewhere (or finds it cached) and makes its entry the
 // stream's layer; *added grows by one when an entry was added or found.
+// stamp: the time of last modification (db_layer_get_TLM) taken before the
+// record was read, kept with the entry, so that a change made while the row
+// was being read leaves the entry stale.
 int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* layer,
-                       int32_t* added);
+                       int32_t* added, int32_t stamp);
 // insert set: adds (or finds) the entry of the record; clear: updates the
 // entry that matches it. *out: the entry (null when no entry matched).
+// stamp as for db_layer_cache_add.
 int db_layer_cache_copy(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                        _ZE_LayerRecord* layer, _ZE_LayerRecord** out, int insert);
+                        _ZE_LayerRecord* layer, _ZE_LayerRecord** out, int insert, int32_t stamp);
 // Re-reads the layer by id into the cache (update, or insert when insert is
 // set) and recomputes its privileges.
 int db_layer_cache_refresh(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,

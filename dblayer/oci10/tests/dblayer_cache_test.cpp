@@ -452,3 +452,39 @@ TEST(LayerCacheFake, ADatabaseFailureIsRecordedAndCachesNothing) {
     EXPECT_EQ(DB_layer_first(c.get(), &rec), DB_ERR_DBMS);
     db_layer_record_free_coordrefs(&rec);
 }
+
+namespace {
+
+// The LAYERS stamp as the shared state would give it when another
+// connection changes a layer just after this one read the row: 500 before
+// the first read, 501 once a row has been read.
+struct MovedDuringRead {
+    static oradrv::FakeOraSession* fake;
+    static int32_t get(void*, LONG) { return layerReads(fake) == 0 ? 500 : 501; }
+};
+oradrv::FakeOraSession* MovedDuringRead::fake = nullptr;
+
+} // namespace
+
+TEST(LayerCacheFake, AChangeMadeWhileTheRowIsReadIsSeenOnTheNextLookup) {
+    FakeLayer c;
+    oradrv::FakeRule granted{"ALL_TAB_PRIVS_RECD", 0, {"PRIVILEGE"}, {{"SELECT"}}, 0};
+    oradrv::FakeOraSession* fake =
+        connectFake16(c, {layerAnswer(), granted, {"sys_privs", 0, {"P"}, {}, 0}});
+    ASSERT_NE(fake, nullptr);
+    MovedDuringRead::fake = fake;
+    c->server_link.layer_get_time_of_last_DDL =
+        reinterpret_cast<DB_ServerCallback>(&MovedDuringRead::get);
+
+    // By id, and by table for a query's layers.
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), 0);
+    EXPECT_EQ(layerReads(fake), 1u);
+    // The entry holds the row as it was before the change: read again.
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), 0);
+    EXPECT_EQ(layerReads(fake), 2u);
+    // Read after the change: from memory now.
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l), 0);
+    EXPECT_EQ(layerReads(fake), 2u);
+    EXPECT_EQ(dbtest::S(l->table), u"ROADS");
+}
