@@ -28,23 +28,23 @@ using oradrv::ext::UIN;
 
 namespace {
 
-enum { kScanRows = 100, kBatchIds = 150 };
+enum { kRegistryScanRows = 100, kBatchIds = 150 };
 
-constexpr int32_t kW = static_cast<int32_t>(sizeof(WCHAR));
+constexpr int32_t kRegistryW = static_cast<int32_t>(sizeof(WCHAR));
 
 // The ten columns of a registration, 100 rows each.
 struct RegRows {
-    int32_t id[kScanRows];
-    WCHAR table[kScanRows][161];
-    WCHAR owner[kScanRows][33];
-    WCHAR rowid_column[kScanRows][33];
-    WCHAR description[kScanRows][66];
-    int32_t flags[kScanRows];
-    uint32_t date[kScanRows];
-    WCHAR keyword[kScanRows][33];
-    uint32_t minimum_id[kScanRows];
-    WCHAR view[kScanRows][161];
-    int16_t ind[10][kScanRows];
+    int32_t id[kRegistryScanRows];
+    WCHAR table[kRegistryScanRows][161];
+    WCHAR owner[kRegistryScanRows][33];
+    WCHAR rowid_column[kRegistryScanRows][33];
+    WCHAR description[kRegistryScanRows][66];
+    int32_t flags[kRegistryScanRows];
+    uint32_t date[kRegistryScanRows];
+    WCHAR keyword[kRegistryScanRows][33];
+    uint32_t minimum_id[kRegistryScanRows];
+    WCHAR view[kRegistryScanRows][161];
+    int16_t ind[10][kRegistryScanRows];
 };
 
 int defineRows(DB_SDA_DEF* sda, RegRows* r) {
@@ -53,15 +53,15 @@ int defineRows(DB_SDA_DEF* sda, RegRows* r) {
         int32_t size;
         uint16_t type;
     } cols[] = {{r->id, 4, INT},
-                {r->table, 161 * kW, STR},
-                {r->owner, 33 * kW, STR},
-                {r->rowid_column, 33 * kW, STR},
-                {r->description, 66 * kW, STR},
+                {r->table, 161 * kRegistryW, STR},
+                {r->owner, 33 * kRegistryW, STR},
+                {r->rowid_column, 33 * kRegistryW, STR},
+                {r->description, 66 * kRegistryW, STR},
                 {r->flags, 4, INT},
                 {r->date, 4, UIN},
-                {r->keyword, 33 * kW, STR},
+                {r->keyword, 33 * kRegistryW, STR},
                 {r->minimum_id, 4, UIN},
-                {r->view, 161 * kW, STR}};
+                {r->view, 161 * kRegistryW, STR}};
     for (int i = 0; i < 10; ++i) {
         int rc = db_sda_define_array_by_pos(sda, i + 1, cols[i].buf, cols[i].size, cols[i].type,
                                             r->ind[i], nullptr, cols[i].size, nullptr);
@@ -150,8 +150,8 @@ DB_RegistryScans* scans(_DB_ConnectionRecord* conn) {
 
 // Fetches the next 100 rows: 0 or -51.
 int fetchRows(_DB_ConnectionRecord* conn, DB_RegistryScans* s, bool first) {
-    int rc =
-        first ? db_sda_execute_and_fetch(&s->sda, kScanRows) : db_sda_fetch(&s->sda, kScanRows);
+    int rc = first ? db_sda_execute_and_fetch(&s->sda, kRegistryScanRows)
+                   : db_sda_fetch(&s->sda, kRegistryScanRows);
     if (rc == 1403) {
         s->end = 1;
     } else if (rc != 0) {
@@ -163,7 +163,7 @@ int fetchRows(_DB_ConnectionRecord* conn, DB_RegistryScans* s, bool first) {
     s->left = total - s->fetched;
     s->fetched = total;
     s->next = 0;
-    if (s->left < kScanRows)
+    if (s->left < kRegistryScanRows)
         s->end = 1;
     return 0;
 }
