@@ -76,6 +76,9 @@ struct _SV_StreamRecord {
 
     // ---- Edit streams (svr_insert.cpp) ----
     struct SvEditStream* edit; // column set-up and row of an edit, or null (S_edit_free)
+
+    // ---- Query state and row layout (svr_sql.cpp) ----
+    struct SvQueryState* query; // null until the stream is defined as a query
 };
 
 // The per-connection handle. Zeroed at allocation; every field below has its

@@ -1,0 +1,90 @@
+// Query streams on the server and the row buffers their rows travel in.
+//
+// A client's query stream goes: created (stream_create) -> defined
+// (init_query or prepare_sql: the statement prepared and described, the
+// row's value slots laid out) -> executed (execute_stream: replies the status
+// itself, then fills the first row buffer) -> fetching (next_buffer sends the
+// filled buffer and at once fills the next) -> finished (the last buffer is
+// sent and the buffers go back to the connection's pool). Large values
+// (ZE_BLOB, ZE_CLOB, ZE_NCLOB) go into the buffer in pieces of at most
+// 60000 bytes when they fit; otherwise the client asks for them with
+// send_blob_on_socket.
+//
+// Every operation returns 0 or a negative engine code; a failure of the
+// database layer leaves the layer's extended error in the stream's error
+// record. A stream that has not been defined, or a column index outside the
+// row, is refused with a code, never followed.
+//
+// Threads: streams belong to the connection's command-loop thread.
+#pragma once
+
+#include "svr_info.h"
+#include "zelrow.h"
+#include "zeltypes.h"
+
+struct ZES_CHANNEL;
+struct _ZE_QueryInfo;
+struct _ZE_LogFile;
+struct _ZE_LayerRecord;
+
+// Statuses of this file that the base library does not name.
+enum SvSqlStatus : LONG {
+    SV_STREAM_NOT_DEFINED = -66,  // an operation on a stream that has no query
+    SV_NOT_A_SELECT = -112,       // the statement has no select list
+    SV_ROW_NOT_FOUND = -22,       // "Shape or row not found"
+    SV_DBMS_OBJECT_TYPES = -307,  // "DBMS object types cannot be fetched from the API"
+};
+
+// The query state of a server stream (the stream's `query`, owned by it).
+struct SvQueryState {
+    STREAM_ROW row;           // column definitions, value slots and indicators
+    LONG queryFlag;           // 1 rows come from a query
+    LONG executed;            // executed at least once
+    LONG emptyResult;         // the filters cannot overlap: no rows at all
+    LONG blobsPending;        // a large value of the current row did not fit
+    LONG carryRow;            // the current row waits to go into the next buffer
+    LONG previousOutOfBand;   // the buffer sent last was out of band
+    LONG rowId;               // row id of the current row (-1 none)
+    LONG registrationId;      // 0 when the table is not registered
+    LONG registrationFlags;   // registration flags of the queried table
+};
+
+// ---- Query set-up (defines the stream) ----------------------------------------------
+
+// A query on the tables and columns of the description: the common set-up
+// below without a log file or layer; the stream is a query stream whatever
+// the result.
+int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
+// The common set-up of a table or log-file query: prepares and describes
+// the statement and lays out the row. log_record and layer may be null.
+int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
+                                  _ZE_LogFile* log_record, _ZE_LayerRecord* layer);
+// A free SQL select (UTF-16). A statement without select list is accepted
+// (it runs at execute_stream); a shape column refuses it with -307.
+int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text);
+
+// ---- Execution and row buffers ----------------------------------------------------------
+
+// Executes the stream's query, replies the status to the client (clntret)
+// and fills the first row buffer. A failure to get the buffers is returned
+// without a reply.
+int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
+// Fills the stream's row buffer; first is 1 right after execution.
+int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first);
+// NextBuffer: sends the filled buffer (and an out-of-band row after it) and
+// fills the next one before the client asks.
+int next_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
+// SendBlob: streams the large value of `column` of the current row in
+// segments, then its total. Nothing at all is sent when the column is not a
+// large-object column with a value.
+int send_blob_on_socket(_SV_StreamRecord* stream, ZES_CHANNEL* channel, SHORT column);
+
+// ---- Helpers ---------------------------------------------------------------------------------
+
+// Puts the current row's large values into the stream's buffer in pieces:
+// 0, -3001 when the buffer filled up, or an engine code.
+int S_put_blobs_in_chunks(_SV_StreamRecord* stream);
+// Ends the unfinished reading of the current row's large values.
+int S_reset_previous_blobs(_SV_StreamRecord* stream);
+// Frees the stream's query state (stream_close and stream_free call it).
+void sql_stream_release(_SV_StreamRecord* stream);
