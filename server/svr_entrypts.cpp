@@ -8,11 +8,13 @@
 #include "dbinit.h"
 #include "dbinstance_io.h"
 #include "dbmisc_io.h"
+#include "dbtable_io.h"
 #include "dbutil.h"
 #include "read_msg.h"
 #include "shared.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
@@ -394,6 +396,221 @@ int SV_connection_get_database_time(srvr_info* handle) {
     return status;
 }
 
+// ---- Table handlers -------------------------------------------------------------
+
+namespace {
+
+enum {
+    SV_TABLE_TEXT = ZE_MAX_TABLE_NAME_LEN,
+    SV_KEYWORD_TEXT = 161,
+    SV_USER_TEXT = 161,
+};
+
+// The name check of a table name that a command creates or renames to.
+int S_check_table_name(srvr_info* handle, const WCHAR* table) {
+    return db_table_check_name(handle->dbConnection, table);
+}
+
+// Tables registered as history tables refuse schema changes (-432); the
+// server keeps no registry yet, so every table passes.
+int S_check_history(srvr_info*, const WCHAR*) {
+    return 0;
+}
+
+// A column type the instance refuses: 64-bit integers while "INT64TYPES"
+// is off.
+int svCheckColumn(srvr_info* handle, const ZE_COLUMN_DEFW& column) {
+    if (column.zel_type == ZE_INT64_TYPE && !handle->int64Types)
+        return ZE_INVALID_COLUMN_TYPE;
+    return DB_check_identifier(handle->dbConnection, column.column_name);
+}
+
+struct SvColumns {
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ~SvColumns() { ZES_free(defs); }
+};
+
+} // namespace
+
+int SV_table_create(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    WCHAR keyword[SV_KEYWORD_TEXT];
+    SvColumns columns;
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_column_def(ch, &columns.count, &columns.defs) != 0 ||
+        CH_read_string(ch, keyword, SV_KEYWORD_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (columns.count < 0 || (columns.count > 0 && columns.defs == nullptr))
+        return clntret(ch, ZE_INVALID_PARAM_VALUE);
+    int rc = S_check_table_name(handle, table);
+    for (SHORT i = 0; rc == 0 && i < columns.count; ++i)
+        rc = svCheckColumn(handle, columns.defs[i]);
+    if (rc == 0)
+        rc = table_create(handle, table, columns.count, columns.defs, keyword);
+    return clntret(ch, rc);
+}
+
+int SV_table_delete(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    LONG drop = 0;
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 || CH_read_long(ch, &drop) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = table_delete(handle, table, drop);
+    return clntret(ch, rc);
+}
+
+int SV_table_describe(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    SvColumns columns;
+    int rc = table_describe(handle, table, &columns.count, &columns.defs);
+    if (rc != 0)
+        return clntret(ch, rc);
+    if (CH_write_long(ch, 0) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (CH_write_column_def(ch, columns.count, columns.defs) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+int SV_table_list(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG mask = 0;
+    if (CH_read_long(ch, &mask) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LONG count = 0;
+    WCHAR** names = nullptr;
+    int rc = table_list(handle, mask, &count, &names);
+    struct Free {
+        LONG& n;
+        WCHAR**& v;
+        ~Free() { DB_table_list_free(n, v); }
+    } free_names{count, names};
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_long(ch, count) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    for (LONG i = 0; i < count; ++i)
+        if (CH_write_dynamic_string(ch, names[i]) != 0)
+            return ZE_NET_FAILURE;
+    return 0;
+}
+
+int SV_table_rename(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR old_name[SV_TABLE_TEXT];
+    WCHAR new_name[SV_TABLE_TEXT];
+    if (CH_read_string(ch, old_name, SV_TABLE_TEXT) != 0 ||
+        CH_read_string(ch, new_name, SV_TABLE_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = S_check_table_name(handle, new_name);
+    if (rc == 0)
+        rc = S_check_history(handle, old_name);
+    if (rc == 0)
+        rc = table_rename(handle, old_name, new_name);
+    return clntret(ch, rc);
+}
+
+namespace {
+
+// Answers a status and, on 0, the privilege mask.
+int svAnswerMask(ZES_CHANNEL* ch, int rc, LONG mask) {
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_long(ch, mask) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    return 0;
+}
+
+} // namespace
+
+int SV_table_get_permissions(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LONG mask = 0;
+    int rc = table_get_permissions(handle, table, &mask);
+    return svAnswerMask(ch, rc, mask);
+}
+
+int SV_table_get_user_permissions(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    WCHAR user[SV_USER_TEXT];
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_string(ch, user, SV_USER_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LONG mask = 0;
+    int rc = table_get_user_permissions(handle, table, user, &mask);
+    return svAnswerMask(ch, rc, mask);
+}
+
+int SV_table_grant_access(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    WCHAR user[SV_USER_TEXT];
+    LONG mask = 0;
+    SHORT grant_option = 0;
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 || CH_read_long(ch, &mask) != 0 ||
+        CH_read_short(ch, &grant_option) != 0 || CH_read_string(ch, user, SV_USER_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, table_grant_access(handle, table, mask, grant_option, user));
+}
+
+int SV_table_revoke_access(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    WCHAR user[SV_USER_TEXT];
+    LONG mask = 0;
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 || CH_read_long(ch, &mask) != 0 ||
+        CH_read_string(ch, user, SV_USER_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, table_revoke_access(handle, table, mask, user));
+}
+
+int SV_table_add_column(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    SvColumns columns;
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_column_def(ch, &columns.count, &columns.defs) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // The command carries exactly one column.
+    if (columns.count != 1 || columns.defs == nullptr)
+        return clntret(ch, ZE_INVALID_PARAM_VALUE);
+    int rc = DB_check_identifier(handle->dbConnection, columns.defs[0].column_name);
+    if (rc == 0 && columns.defs[0].zel_type == ZE_INT64_TYPE && !handle->int64Types)
+        rc = ZE_INVALID_COLUMN_TYPE;
+    if (rc == 0)
+        rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = table_add_column(handle, table, &columns.defs[0]);
+    return clntret(ch, rc);
+}
+
+int SV_table_drop_column(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR table[SV_TABLE_TEXT];
+    WCHAR column[SV_TABLE_TEXT];
+    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_string(ch, column, SV_TABLE_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    int rc = S_check_history(handle, table);
+    if (rc == 0)
+        rc = table_drop_column(handle, table, column);
+    return clntret(ch, rc);
+}
+
 // ---- The handler table ------------------------------------------------------------
 
 namespace {
@@ -430,6 +647,17 @@ SV_HANDLES(CommitTransaction, SV_commit_trans)
 SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
+SV_HANDLES(TableCreate, SV_table_create)
+SV_HANDLES(TableDelete, SV_table_delete)
+SV_HANDLES(TableDescribe, SV_table_describe)
+SV_HANDLES(TableList, SV_table_list)
+SV_HANDLES(TableRename, SV_table_rename)
+SV_HANDLES(TableGetPermissions, SV_table_get_permissions)
+SV_HANDLES(TableGetUserPermissions, SV_table_get_user_permissions)
+SV_HANDLES(TableGrantAccess, SV_table_grant_access)
+SV_HANDLES(TableRevokeAccess, SV_table_revoke_access)
+SV_HANDLES(TableAddColumn, SV_table_add_column)
+SV_HANDLES(TableDropColumn, SV_table_drop_column)
 #undef SV_HANDLES
 
 } // namespace

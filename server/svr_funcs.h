@@ -4,6 +4,7 @@
 #pragma once
 
 #include "svr_info.h"
+#include "zelrecords.h"
 
 struct _ZE_Registration;
 struct _DB_ProcessInfo;
@@ -47,3 +48,30 @@ int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** 
 void CB_registered_column_free_list(SHORT count, void* list);
 void CB_rollback_cleanup(srvr_info* handle);
 int CB_archive_find(srvr_info* handle, const WCHAR* owner, const WCHAR* table, void* out);
+
+// ---- Tables (svr_funcs_table.cpp) ----
+// The table operations behind the table commands: 0 or a negative engine
+// code; a failure of the database layer leaves its extended error in
+// connectionError. A read-only instance refuses every change with
+// readOnlyStatus. The server keeps no table registry yet: every table is
+// taken as unregistered and goes the database layer's plain path.
+int table_create(srvr_info* handle, const WCHAR* table, LONG count, const ZE_COLUMN_DEFW* columns,
+                 const WCHAR* keyword);
+// delete not 0 drops the table (a view of the name when there is no such
+// table), 0 empties it. A table that carries a layer is refused with -88:
+// its layer would be left behind.
+int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table);
+// The column definitions (a new array: ZES_free it) and their number.
+int table_describe(srvr_info* handle, const WCHAR* table, SHORT* count, ZE_COLUMN_DEFW** columns);
+// The "OWNER.TABLE" names the connected user may access with the privilege
+// mask (free them with DB_table_list_free).
+int table_list(srvr_info* handle, LONG mask, LONG* count, WCHAR*** names);
+int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name);
+int table_get_permissions(srvr_info* handle, const WCHAR* table, LONG* mask);
+int table_get_user_permissions(srvr_info* handle, const WCHAR* table, const WCHAR* user,
+                               LONG* mask);
+int table_grant_access(srvr_info* handle, const WCHAR* table, LONG mask, LONG grant_option,
+                       const WCHAR* user);
+int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const WCHAR* user);
+int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column);
+int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column);

@@ -148,6 +148,9 @@ struct srvr_info {
     WCHAR tempPath[SV_HOME_PATH_LEN];
     LONG tempFileError;
 
+    // ---- Server configuration the table commands read (svr_funcs_table.cpp) ----
+    LONG int64Types; // "INT64TYPES": 64-bit integer columns may be created
+
     // The opcode being served.
     LONG opcode;
 };

@@ -1,0 +1,352 @@
+// The table commands of the server, spoken over a socket pair to a server
+// on the test cluster's installed instance: the bytes a client gets back
+// and the tables the database then holds.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "SvTestInstance.h"
+#include "dbinstance_io.h"
+#include "dboci.h"
+#include "svr_funcs.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
+#include "zelerror.h"
+
+namespace {
+
+using dbtest::W;
+
+std::string rolePassword(const char* var) {
+    const char* v = std::getenv(var);
+    return v != nullptr ? v : "";
+}
+
+#define SVT_NEED_ROLES()                                                                           \
+    do {                                                                                           \
+        ORA_NEED_PG();                                                                             \
+        if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                                       \
+            if (oratest::underCi())                                                                \
+                FAIL() << "the cluster's env file gives no engine role passwords";                 \
+            GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
+        }                                                                                          \
+        svtest::installOnce();                                                                     \
+    } while (0)
+
+// A server opened as the engine owner, its command loop on one end of a
+// socket pair and a client channel on the other.
+struct TableServer {
+    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
+    int fds[2] = {-1, -1};
+    ZES_CHANNEL* client = nullptr;
+    std::future<int> ended;
+    bool opened = false;
+
+    TableServer() {
+        std::u16string u = W("zel"), p = W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
+                       database = W("zel");
+        WCHAR schema[257] = {0};
+        std::memcpy(schema, u"zel", sizeof u"zel");
+        std::strcpy(h->instanceName, "port:5151");
+        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
+            return;
+        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
+            return;
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
+        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
+        srvr_info* handle = h;
+        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
+        opened = true;
+    }
+    ~TableServer() {
+        if (client != nullptr)
+            CH_destroy(client);
+        if (fds[0] >= 0)
+            close(fds[0]);
+        if (ended.valid())
+            ended.wait();
+        if (h->channel != nullptr)
+            CH_destroy(h->channel);
+        h->channel = nullptr;
+        if (fds[1] >= 0)
+            close(fds[1]);
+        stop_engine(h);
+        std::free(h);
+        db_oci_set_session_factory(nullptr);
+    }
+
+    void op(LONG opcode) { EXPECT_EQ(CH_write_command(client, opcode), 0); }
+    void str(const char16_t* text) { EXPECT_EQ(CH_write_string(client, text), 0); }
+    void lng(LONG v) { EXPECT_EQ(CH_write_long(client, v), 0); }
+    LONG status() {
+        EXPECT_EQ(CH_flush(client), 0);
+        return readLong();
+    }
+    LONG readLong() {
+        LONG v = -12345;
+        EXPECT_EQ(CH_read_long(client, &v), 0);
+        return v;
+    }
+
+    LONG create(const char16_t* table, const std::vector<ZE_COLUMN_DEFW>& columns,
+                const char16_t* keyword = u"") {
+        op(ZEL_CMD_TableCreate);
+        str(table);
+        EXPECT_EQ(CH_write_column_def(client, static_cast<SHORT>(columns.size()), columns.data()),
+                  0);
+        str(keyword);
+        return status();
+    }
+    // TableDescribe: the status and, on 0, the columns.
+    LONG describe(const char16_t* table, std::vector<ZE_COLUMN_DEFW>* columns) {
+        op(ZEL_CMD_TableDescribe);
+        str(table);
+        LONG rc = status();
+        if (rc != 0)
+            return rc;
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        EXPECT_EQ(CH_read_column_def(client, &n, &defs), 0);
+        columns->assign(defs, defs + (defs != nullptr ? n : 0));
+        ZES_free(defs);
+        return 0;
+    }
+    // TableList: the names, or one entry "<status>" on a failure.
+    std::vector<std::u16string> list(LONG mask) {
+        op(ZEL_CMD_TableList);
+        lng(mask);
+        LONG rc = status();
+        if (rc != 0)
+            return {u"<failed>"};
+        LONG n = readLong();
+        std::vector<std::u16string> names;
+        for (LONG i = 0; i < n; ++i) {
+            WCHAR* name = nullptr;
+            EXPECT_EQ(CH_read_dynamic_string(client, &name), 0);
+            names.emplace_back(name != nullptr ? name : u"");
+            ZES_free(name);
+        }
+        return names;
+    }
+    LONG drop(const char16_t* table, LONG drop_it = 1) {
+        op(ZEL_CMD_TableDelete);
+        str(table);
+        lng(drop_it);
+        return status();
+    }
+    int shutdown() {
+        op(ZEL_CMD_Shutdown);
+        EXPECT_EQ(CH_flush(client), 0);
+        return ended.get();
+    }
+};
+
+ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
+                      BOOL nulls = 1) {
+    ZE_COLUMN_DEFW c{};
+    std::u16string n(name);
+    std::memcpy(c.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
+    c.zel_type = type;
+    c.size = size;
+    c.decimal_digits = digits;
+    c.nulls_allowed = nulls;
+    return c;
+}
+
+bool listed(const std::vector<std::u16string>& names, const std::u16string& name) {
+    for (const auto& n : names)
+        if (n == name)
+            return true;
+    return false;
+}
+
+// The number of tables of the engine owner's schema whose name starts with
+// prefix, as another session sees it.
+std::string tablesLike(const char* prefix) {
+    auto other = dbtest::openPgSession(false);
+    if (!other)
+        return "<no session>";
+    auto st = other->newStatement();
+    std::string sql = std::string("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE "
+                                  "schemaname = 'zel' AND tablename LIKE '") +
+                      prefix + "%'";
+    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    char buf[64] = {0};
+    int16_t ind = 0;
+    oradrv::DefineSpec d;
+    d.value = buf;
+    d.size = sizeof buf;
+    d.type = oradrv::ext::STR;
+    d.ind = &ind;
+    st->define(1, d);
+    if (st->execute(1, oradrv::ExecMode::Default) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    return buf;
+}
+
+} // namespace
+
+TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    s.drop(u"sv_road");
+    s.drop(u"sv_road2");
+
+    const std::vector<ZE_COLUMN_DEFW> made = {
+        column(u"ID", ZE_INT32_TYPE, 10, 0, 0), column(u"SMALL", ZE_INT16_TYPE, 4),
+        column(u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4), column(u"NAME", ZE_STRING_TYPE, 40),
+        column(u"BORN", ZE_DATE_TYPE),           column(u"PHOTO", ZE_BLOB_TYPE),
+    };
+    ASSERT_EQ(s.create(u"sv_road", made), 0);
+    // A second create of the name is the layer's "table exists".
+    EXPECT_EQ(s.create(u"sv_road", made), -62);
+
+    std::vector<ZE_COLUMN_DEFW> got;
+    ASSERT_EQ(s.describe(u"sv_road", &got), 0);
+    ASSERT_EQ(got.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(std::u16string(got[i].column_name), std::u16string(made[i].column_name)) << i;
+        EXPECT_EQ(got[i].zel_type, made[i].zel_type) << i;
+    }
+    EXPECT_EQ(got[0].nulls_allowed, 0);
+    EXPECT_EQ(got[3].size, 40);
+
+    EXPECT_TRUE(listed(s.list(2), u"ZEL.SV_ROAD"));
+
+    // The owner has every privilege; alice none until granted.
+    s.op(ZEL_CMD_TableGetPermissions);
+    s.str(u"sv_road");
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(s.readLong(), 30);
+    auto alice = [&s] {
+        s.op(ZEL_CMD_TableGetUserPermissions);
+        s.str(u"sv_road");
+        s.str(u"alice");
+        LONG rc = s.status();
+        return rc != 0 ? rc : s.readLong();
+    };
+    EXPECT_EQ(alice(), 0);
+    s.op(ZEL_CMD_TableGrantAccess);
+    s.str(u"sv_road");
+    s.lng(2 | 8); // SELECT and INSERT
+    EXPECT_EQ(CH_write_short(s.client, 0), 0);
+    s.str(u"alice");
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(alice(), 2 | 8);
+    s.op(ZEL_CMD_TableRevokeAccess);
+    s.str(u"sv_road");
+    s.lng(8);
+    s.str(u"alice");
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(alice(), 2);
+
+    // A column added and dropped again.
+    s.op(ZEL_CMD_TableAddColumn);
+    s.str(u"sv_road");
+    const ZE_COLUMN_DEFW extra = column(u"NOTE", ZE_STRING_TYPE, 20);
+    EXPECT_EQ(CH_write_column_def(s.client, 1, &extra), 0);
+    ASSERT_EQ(s.status(), 0);
+    ASSERT_EQ(s.describe(u"sv_road", &got), 0);
+    ASSERT_EQ(got.size(), made.size() + 1);
+    EXPECT_EQ(std::u16string(got.back().column_name), u"NOTE");
+    s.op(ZEL_CMD_TableDropColumn);
+    s.str(u"sv_road");
+    s.str(u"NOTE");
+    ASSERT_EQ(s.status(), 0);
+    ASSERT_EQ(s.describe(u"sv_road", &got), 0);
+    EXPECT_EQ(got.size(), made.size());
+
+    // Renamed: the old name is gone, the new one has the columns.
+    s.op(ZEL_CMD_TableRename);
+    s.str(u"sv_road");
+    s.str(u"sv_road2");
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(s.describe(u"sv_road", &got), ZE_TABLE_NOEXIST);
+    ASSERT_EQ(s.describe(u"sv_road2", &got), 0);
+    EXPECT_EQ(got.size(), made.size());
+    auto names = s.list(2);
+    EXPECT_TRUE(listed(names, u"ZEL.SV_ROAD2"));
+    EXPECT_FALSE(listed(names, u"ZEL.SV_ROAD"));
+
+    // Emptied, then dropped.
+    EXPECT_EQ(s.drop(u"sv_road2", 0), 0);
+    EXPECT_EQ(s.drop(u"sv_road2"), 0);
+    EXPECT_EQ(s.describe(u"sv_road2", &got), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(s.drop(u"sv_road2"), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(tablesLike("sv_road"), "0");
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+TEST(SvTable, HostileNamesAndRefusedColumnsCreateNothing) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    const std::vector<ZE_COLUMN_DEFW> one = {column(u"ID", ZE_INT32_TYPE, 10)};
+    struct Case {
+        const char16_t* table;
+        std::vector<ZE_COLUMN_DEFW> columns;
+        LONG status;
+    };
+    const Case cases[] = {
+        {u"sv_evil(id int); drop table zel.layers; --", one, -322},
+        {u"sv_evil\"x", one, -322},
+        {u"sv_evil x", one, -322},
+        {u"", one, -322},
+        {u"sv_evil", {column(u"ID int, x", ZE_INT32_TYPE, 10)}, -322},
+        // 64-bit integers while the instance does not allow them.
+        {u"sv_evil", {column(u"BIG", ZE_INT64_TYPE)}, ZE_INVALID_COLUMN_TYPE},
+        // XML columns come through the XML commands.
+        {u"sv_evil", {column(u"DOC", ZE_XML_TYPE)}, ZE_INVALID_COLUMN_TYPE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.create(c.table, c.columns), c.status) << dbtest::S(c.table).size();
+    }
+    EXPECT_EQ(tablesLike("sv_evil"), "0");
+
+    // A hostile new name of a rename is refused before anything runs.
+    ASSERT_EQ(s.create(u"sv_evil_ok", one), 0);
+    s.op(ZEL_CMD_TableRename);
+    s.str(u"sv_evil_ok");
+    s.str(u"sv_x; drop table sv_evil_ok");
+    EXPECT_EQ(s.status(), -322);
+    std::vector<ZE_COLUMN_DEFW> got;
+    EXPECT_EQ(s.describe(u"sv_evil_ok", &got), 0);
+    EXPECT_EQ(s.drop(u"sv_evil_ok"), 0);
+    EXPECT_EQ(tablesLike("sv_evil"), "0");
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    // A table name longer than any table name: the read fails.
+    std::u16string long_name(600, u'a');
+    s.op(ZEL_CMD_TableDescribe);
+    s.str(long_name.c_str());
+    EXPECT_EQ(s.status(), ZE_NET_FAILURE);
+    // TableAddColumn carries exactly one column.
+    const ZE_COLUMN_DEFW two[2] = {column(u"A", ZE_INT32_TYPE, 10), column(u"B", ZE_INT32_TYPE, 10)};
+    s.op(ZEL_CMD_TableAddColumn);
+    s.str(u"sv_none");
+    EXPECT_EQ(CH_write_column_def(s.client, 2, two), 0);
+    EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE);
+    // A describe of a missing table is the layer's -37.
+    std::vector<ZE_COLUMN_DEFW> got;
+    EXPECT_EQ(s.describe(u"sv_none", &got), ZE_TABLE_NOEXIST);
+    s.op(ZEL_CMD_ServerTest);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
