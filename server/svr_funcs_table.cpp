@@ -7,8 +7,8 @@
 #include "dblayer_cache.h"
 #include "dbtable_io.h"
 #include "svr_funcs.h"
-#include "zelerror.h"
 #include "zelalloc.h"
+#include "zelerror.h"
 
 namespace {
 

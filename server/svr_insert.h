@@ -25,11 +25,11 @@ struct _ZE_LayerRecord;
 
 // Statuses of the edit streams that the base library does not name.
 enum SvEditStatus : LONG {
-    SV_EDIT_NOT_REGISTERED = -220,  // "Table not registered"
-    SV_EDIT_ON_VIEW = -251,         // "Not supported on a view"
-    SV_EDIT_NO_PERMISSION = -25,    // "Insufficient permissions"
+    SV_EDIT_NOT_REGISTERED = -220,   // "Table not registered"
+    SV_EDIT_ON_VIEW = -251,          // "Not supported on a view"
+    SV_EDIT_NO_PERMISSION = -25,     // "Insufficient permissions"
     SV_EDIT_NO_ROWS_DELETED = -1002, // "No rows were deleted"
-    SV_EDIT_BAD_COUNT = -66,        // a count or size from the client out of range
+    SV_EDIT_BAD_COUNT = -66,         // a count or size from the client out of range
 };
 
 // Edit kinds of a stream.
@@ -84,8 +84,8 @@ int execute_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG final);
 int S_execute_insert_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG has_long,
                          LONG has_xml, LONG has_raster);
-int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_xml,
-                              LONG* row_ok, LONG array_mode, LONG flush);
+int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_xml, LONG* row_ok,
+                              LONG array_mode, LONG flush);
 int set_write_mode(_SV_StreamRecord* stream, LONG mode);
 int flush_buffered_writes(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 

@@ -205,9 +205,12 @@ TEST(SvTable, CreateDescribeListGrantRevokeRenameAndDropThroughTheirCommands) {
     s.drop(u"sv_road2");
 
     const std::vector<ZE_COLUMN_DEFW> made = {
-        column(u"ID", ZE_INT32_TYPE, 10, 0, 0), column(u"SMALL", ZE_INT16_TYPE, 4),
-        column(u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4), column(u"NAME", ZE_STRING_TYPE, 40),
-        column(u"BORN", ZE_DATE_TYPE),           column(u"PHOTO", ZE_BLOB_TYPE),
+        column(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+        column(u"SMALL", ZE_INT16_TYPE, 4),
+        column(u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4),
+        column(u"NAME", ZE_STRING_TYPE, 40),
+        column(u"BORN", ZE_DATE_TYPE),
+        column(u"PHOTO", ZE_BLOB_TYPE),
     };
     ASSERT_EQ(s.create(u"sv_road", made), 0);
     // A second create of the name is the layer's "table exists".
@@ -338,7 +341,8 @@ TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
     s.str(long_name.c_str());
     EXPECT_EQ(s.status(), ZE_NET_FAILURE);
     // TableAddColumn carries exactly one column.
-    const ZE_COLUMN_DEFW two[2] = {column(u"A", ZE_INT32_TYPE, 10), column(u"B", ZE_INT32_TYPE, 10)};
+    const ZE_COLUMN_DEFW two[2] = {column(u"A", ZE_INT32_TYPE, 10),
+                                   column(u"B", ZE_INT32_TYPE, 10)};
     s.op(ZEL_CMD_TableAddColumn);
     s.str(u"sv_none");
     EXPECT_EQ(CH_write_column_def(s.client, 2, two), 0);
