@@ -26,6 +26,10 @@ int runRecorded(_DB_ConnectionRecord* conn, const std::u16string& sql);
 void recordWithName(_DB_ConnectionRecord* conn, const DB_OCI_ERROR& error, const WCHAR* name);
 // A copy of a name without its enclosing double quotes.
 std::u16string unquoted(const WCHAR* name);
+// The permissions of a table's owner: every one when the table is in the
+// catalog, else -37.
+int ownerPermissions(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                     int32_t* bits);
 
 // A privilege bit and its word in a statement.
 struct Privilege {

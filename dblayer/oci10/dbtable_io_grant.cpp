@@ -87,6 +87,18 @@ int db_table_all_catalog_count(_DB_ConnectionRecord* conn, const WCHAR* owner, c
     return 0;
 }
 
+int dbtable_detail::ownerPermissions(_DB_ConnectionRecord* conn, const WCHAR* owner,
+                                     const WCHAR* table, int32_t* bits) {
+    int32_t n = 0;
+    int rc = db_table_all_catalog_count(conn, owner, table, &n);
+    if (rc != 0)
+        return rc;
+    if (n == 0)
+        return ZE_TABLE_NOEXIST;
+    *bits = DB_GRANT_ALL;
+    return 0;
+}
+
 int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee,
                                   const WCHAR* table, int32_t* bits) {
     if (!conn || !grantee || !table || !bits)
@@ -100,16 +112,8 @@ int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* grant
     WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
     DB_table_parse_name(conn, table, nullptr, owner, name);
     db_strip_delimiters(owner);
-    if (ZES_wstrcmp(grantee, owner) == 0) {
-        int32_t n = 0;
-        rc = db_table_all_catalog_count(conn, owner, name, &n);
-        if (rc != 0)
-            return rc;
-        if (n == 0)
-            return ZE_TABLE_NOEXIST;
-        *bits = DB_GRANT_ALL;
-        return 0;
-    }
+    if (ZES_wstrcmp(grantee, owner) == 0)
+        return ownerPermissions(conn, owner, name, bits);
     WCHAR who[DB_NAME_UNITS + 1] = {0};
     std::u16string g(grantee);
     if (g.size() >= 2 && g.front() == u'"') {

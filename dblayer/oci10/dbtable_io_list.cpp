@@ -404,16 +404,8 @@ int DB_table_get_permissions(_DB_ConnectionRecord* conn, const WCHAR* user, cons
         return rc;
     WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
     db_parse_table_name(conn, table, user, nullptr, owner, name);
-    if (user && ZES_wstrcmp(owner, user) == 0) {
-        int32_t n = 0;
-        rc = db_table_all_catalog_count(conn, owner, name, &n);
-        if (rc != 0)
-            return rc;
-        if (n == 0)
-            return ZE_TABLE_NOEXIST;
-        *bits = DB_GRANT_ALL;
-        return 0;
-    }
+    if (user && ZES_wstrcmp(owner, user) == 0)
+        return ownerPermissions(conn, owner, name, bits);
     LONG access = 0;
     std::u16string qualified = sqlf("%U.%U", owner, name);
     rc = db_get_access_info_table(conn, nullptr, qualified.c_str(), &access);
