@@ -295,6 +295,20 @@ int DB_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int p
 
 namespace {
 
+// Checks the names of a copy's source and target; name receives the
+// source's table name alone.
+int copyNames(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+              WCHAR (&name)[DB_TABLE_UNITS]) {
+    int rc = db_table_check_name(conn, source);
+    if (rc == 0)
+        rc = db_table_check_name(conn, target);
+    if (rc != 0)
+        return rc;
+    WCHAR owner[DB_OWNER_UNITS] = {0};
+    DB_table_parse_name(conn, source, nullptr, owner, name);
+    return 0;
+}
+
 // The two GRANT statements of one grantee.
 int grantCollected(_DB_ConnectionRecord* conn, const std::u16string& grantee,
                    std::u16string& with_option, std::u16string& plain, const WCHAR* target,
@@ -334,13 +348,10 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
-        int rc = db_table_check_name(conn, source);
-        if (rc == 0)
-            rc = db_table_check_name(conn, target);
+        WCHAR name[DB_TABLE_UNITS] = {0};
+        int rc = copyNames(conn, source, target, name);
         if (rc != 0)
             return rc;
-        WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
-        DB_table_parse_name(conn, source, nullptr, owner, name);
         enum { kRows = 100, kGrantee = 32, kPrivilege = 42, kGrantable = 4 };
         std::vector<WCHAR> grantees(kRows * kGrantee), privileges(kRows * kPrivilege),
             grantables(kRows * kGrantable);
@@ -494,13 +505,10 @@ int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* s
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
-        int rc = db_table_check_name(conn, source);
-        if (rc == 0)
-            rc = db_table_check_name(conn, target);
+        WCHAR name[DB_TABLE_UNITS] = {0};
+        int rc = copyNames(conn, source, target, name);
         if (rc != 0)
             return rc;
-        WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
-        DB_table_parse_name(conn, source, nullptr, owner, name);
         const TextRows q{u"SELECT column_name, data_default, default_length FROM user_tab_columns "
                          u"WHERE table_name = :table_name AND default_length > 0",
                          32,
@@ -526,13 +534,10 @@ int db_table_duplicate_check_constraints(_DB_ConnectionRecord* conn, const WCHAR
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
-        int rc = db_table_check_name(conn, source);
-        if (rc == 0)
-            rc = db_table_check_name(conn, target);
+        WCHAR name[DB_TABLE_UNITS] = {0};
+        int rc = copyNames(conn, source, target, name);
         if (rc != 0)
             return rc;
-        WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
-        DB_table_parse_name(conn, source, nullptr, owner, name);
         const TextRows q{u"SELECT constraint_name, search_condition FROM user_constraints WHERE "
                          u"table_name = :table_name AND constraint_type = 'C' AND status = "
                          u"'ENABLED'",
