@@ -34,71 +34,31 @@ bool sameNoCase(const WCHAR* a, const WCHAR* b) {
 
 // ---- The listing's statement --------------------------------------------------------------
 
-const char* const kOwnersLeftOut1[] = {"MTSSYS",
-                                       "SYS",
-                                       "SYSTEM",
-                                       "PERFSTAT",
-                                       "DMSYS",
-                                       "EXFSYS",
-                                       "WK_TEST",
-                                       "PUBLIC",
-                                       "SYSMAN",
-                                       "SI_INFORMTN_SCHEMA",
-                                       "MDSYS",
-                                       "ORDSYS",
-                                       "AURORA$JIS$UTILITY$",
-                                       "OSE$HTTP$ADMIN",
-                                       "QS",
-                                       "QS_CBADM",
-                                       "QS_CS",
-                                       "QS_ES",
-                                       "QS_OS",
-                                       "QS_WS",
-                                       "WMSYS",
-                                       "XDB",
-                                       "WKSYS",
-                                       "OLAPSYS",
-                                       "RMAN",
-                                       "ODM",
-                                       "ODM_MRT",
-                                       "DBSNMP",
-                                       "OUTLN",
-                                       "CTXSYS"};
-const char* const kOwnersLeftOut2[] = {"AURORA$JIS$UTILITY$",
-                                       "OSE$HTTP$ADMIN",
-                                       "QS",
-                                       "QS_CBADM",
-                                       "QS_CS",
-                                       "QS_ES",
-                                       "QS_OS",
-                                       "QS_WS",
-                                       "WMSYS",
-                                       "XDB",
-                                       "WKSYS",
-                                       "OLAPSYS",
-                                       "RMAN",
-                                       "ODM",
-                                       "DMSYS",
-                                       "EXFSYS",
-                                       "WK_TEST",
-                                       "ODM_MRT",
-                                       "SYSMAN",
-                                       "SI_INFORMTN_SCHEMA"};
-const char* const kOwnersLeftOut3[] = {"AURORA$JIS$UTILITY$",
-                                       "OSE$HTTP$ADMIN",
-                                       "QS",
-                                       "QS_CBADM",
-                                       "QS_CS",
-                                       "QS_ES",
-                                       "QS_OS",
-                                       "QS_WS",
-                                       "WMSYS",
-                                       "XDB",
-                                       "WKSYS",
-                                       "OLAPSYS",
-                                       "RMAN",
-                                       "ODM",
-                                       "ODM_MRT"};
+// The owners of the DBMS's options, left out of every listing.
+const char* const kOptionOwners[] = {"AURORA$JIS$UTILITY$",
+                                     "OSE$HTTP$ADMIN",
+                                     "QS",
+                                     "QS_CBADM",
+                                     "QS_CS",
+                                     "QS_ES",
+                                     "QS_OS",
+                                     "QS_WS",
+                                     "WMSYS",
+                                     "XDB",
+                                     "WKSYS",
+                                     "OLAPSYS",
+                                     "RMAN",
+                                     "ODM"};
+// The other owners left out: before and after those of the options in
+// the first listing, after them in the second and the third.
+const char* const kOwnersLeftOut1Before[] = {
+    "MTSSYS",  "SYS",    "SYSTEM", "PERFSTAT",           "DMSYS", "EXFSYS",
+    "WK_TEST", "PUBLIC", "SYSMAN", "SI_INFORMTN_SCHEMA", "MDSYS", "ORDSYS"};
+const char* const kOwnersLeftOut1After[] = {"ODM_MRT", "DBSNMP", "OUTLN", "CTXSYS"};
+const char* const kOwnersLeftOut2After[] = {"DMSYS",   "EXFSYS", "WK_TEST",
+                                            "ODM_MRT", "SYSMAN", "SI_INFORMTN_SCHEMA"};
+const char* const kOwnersLeftOut3After[] = {"ODM_MRT"};
+
 const char* const kGrantOwnersLeftOut[] = {"SYS",    "SYSTEM", "MDSYS", "ORDSYS",
                                            "PUBLIC", "DBSNMP", "OUTLN", "CTXSYS"};
 
@@ -185,11 +145,13 @@ std::string listingSql(int variant, int n, const std::string& privileges) {
     std::string s;
     if (variant == 1) {
         s = "SELECT AC.owner, AC.table_name FROM ALL_CATALOG AC WHERE AC.owner NOT IN (" +
-            quotedList(kOwnersLeftOut1) + ")";
+            quotedList(kOwnersLeftOut1Before) + "," + quotedList(kOptionOwners) + "," +
+            quotedList(kOwnersLeftOut1After) + ")";
         return s + nameConditions(1);
     }
     s = "SELECT DISTINCT AC.owner, AC.table_name FROM ALL_CATALOG AC WHERE AC.owner NOT IN (" +
-        (variant == 2 ? quotedList(kOwnersLeftOut2) : quotedList(kOwnersLeftOut3)) + ")";
+        quotedList(kOptionOwners) + "," +
+        (variant == 2 ? quotedList(kOwnersLeftOut2After) : quotedList(kOwnersLeftOut3After)) + ")";
     s += nameConditions(variant);
     // The user's own tables, and the tables whose grants to the user hold
     // what is asked.
