@@ -206,9 +206,10 @@ int updateEntry(_DB_ConnectionRecord* conn, _ZE_LayerRecord* rec, _ZE_LayerRecor
     for (int32_t i = 0; i < c->used && hit < 0; ++i)
         if (c->slots[i]->layer_id != -1 && namesMatch(conn, c->slots[i], rec))
             hit = i;
+    // Else the entry of the id: a layer renamed, or a layer dropped whose id
+    // a new layer took (the row read is what the id names now).
     for (int32_t i = 0; i < c->used && hit < 0; ++i)
-        if (c->slots[i]->layer_id == rec->layer_id &&
-            c->slots[i]->creation_date == rec->creation_date)
+        if (c->slots[i]->layer_id == rec->layer_id)
             hit = i;
     *out = nullptr;
     if (hit < 0)

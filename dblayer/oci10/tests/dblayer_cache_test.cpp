@@ -488,3 +488,35 @@ TEST(LayerCacheFake, AChangeMadeWhileTheRowIsReadIsSeenOnTheNextLookup) {
     EXPECT_EQ(layerReads(fake), 2u);
     EXPECT_EQ(dbtest::S(l->table), u"ROADS");
 }
+
+TEST(LayerCache, ALayerIdTakenByANewLayerReadsAsTheNewLayer) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    Tlm::value = 1000;
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&Tlm::get);
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l), 0);
+    EXPECT_EQ(dbtest::S(l->table), u"ROADS");
+
+    // Another connection drops the layer and makes one on another table,
+    // which takes the free id.
+    ASSERT_EQ(run("DELETE FROM zel.layers WHERE layer_id = 1"), 0);
+    ASSERT_EQ((layerRow(1, "ZEL", "RIVERS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ(run("UPDATE zel.layers SET cdate = 1800000000 WHERE layer_id = 1"), 0);
+    Tlm::value = 1001;
+
+    // Both by id and by table the id is the new layer.
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l), 0);
+    EXPECT_EQ(dbtest::S(l->table), u"RIVERS");
+    EXPECT_EQ(l->creation_date, 1800000000);
+    _ZE_LayerRecord* by_table = nullptr;
+    ASSERT_EQ(
+        DB_layer_get_info_by_table_name(c.get(), nullptr, u"rivers", nullptr, u"ZEL", &by_table),
+        0);
+    EXPECT_EQ(by_table, l);
+    EXPECT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"roads", nullptr, u"ZEL", &l),
+              DB_LAYER_NOEXIST);
+}
