@@ -12,8 +12,10 @@
 #include "dbutil.h"
 #include "read_msg.h"
 #include "shared.h"
+#include "svr_buf.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
+#include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -611,6 +613,163 @@ int SV_table_drop_column(srvr_info* handle) {
     return clntret(ch, rc);
 }
 
+// ---- Database handlers --------------------------------------------------------------
+
+int SV_database_list(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG count = 0;
+    WCHAR** names = nullptr;
+    int rc = database_list(handle, &count, &names);
+    struct Free {
+        LONG& n;
+        WCHAR**& v;
+        ~Free() { DB_table_list_free(n, v); }
+    } free_names{count, names};
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (CH_write_long(ch, count) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    for (LONG i = 0; i < count; ++i)
+        if (CH_write_dynamic_string(ch, names[i]) != 0)
+            return ZE_NET_FAILURE;
+    return 0;
+}
+
+int SV_database_use(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    WCHAR name[SV_TABLE_TEXT];
+    if (CH_read_string(ch, name, SV_TABLE_TEXT) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, database_use(handle, name));
+}
+
+// ---- Stream handlers ------------------------------------------------------------------
+
+namespace {
+
+// Reads a stream id and finds the connection's stream: 0, or the status
+// already answered (-10 for a failed read, -107 for an unknown id).
+int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    if (CH_read_long(ch, &id) != 0) {
+        clntret(ch, ZE_NET_FAILURE);
+        return ZE_NET_FAILURE;
+    }
+    int rc = get_stream_handle(id, handle, stream);
+    if (rc != 0) {
+        clntret(ch, rc);
+        return rc;
+    }
+    if (clear)
+        stream_clear_error(*stream);
+    return 0;
+}
+
+} // namespace
+
+int SV_stream_create(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    _SV_StreamRecord* stream = nullptr;
+    int rc = stream_create(handle, &stream, handle->channelType == 1 ? 1 : 0);
+    if (rc != 0)
+        return clntret(ch, rc < 0 ? rc : ZE_OUT_OF_SVMEM);
+    const LONG* spec = handle->streamSpec;
+    if (CH_write_long(ch, stream->streamId) != 0 ||
+        CH_write_long(ch, spec[SV_SPEC_MIN_SIZE]) != 0 ||
+        CH_write_long(ch, spec[SV_SPEC_MAX_SIZE]) != 0 ||
+        CH_write_long(ch, spec[SV_SPEC_MIN_OBJECTS]) != 0 ||
+        CH_write_long(ch, spec[SV_SPEC_RASTER_BUF_SIZE]) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return 0;
+}
+
+int SV_stream_free(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    if (CH_read_long(ch, &id) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, stream_free(handle, id));
+}
+
+int SV_stream_close(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    LONG reset = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &reset) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = stream_close(stream, reset);
+    }
+    return clntret(ch, rc);
+}
+
+int SV_set_stream_spec(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG spec[SV_STREAM_SPEC_COUNT] = {0};
+    for (LONG& v : spec)
+        if (CH_read_long(ch, &v) != 0)
+            return clntret(ch, ZE_NET_FAILURE);
+    return clntret(ch, set_stream_spec(handle, spec));
+}
+
+int SV_get_stream_spec(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    for (LONG v : handle->streamSpec)
+        if (CH_write_long(ch, v) != 0)
+            return clntret(ch, ZE_NET_FAILURE);
+    return 0;
+}
+
+int SV_prepare_sql(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    WCHAR* sql = nullptr;
+    if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &sql) != 0) {
+        ZES_free(sql);
+        return clntret(ch, ZE_NET_FAILURE);
+    }
+    struct Free {
+        WCHAR* p;
+        ~Free() { ZES_free(p); }
+    } free_sql{sql};
+    if (sql == nullptr)
+        return clntret(ch, ZE_OUT_OF_SVMEM);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = prepare_sql(stream, sql);
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    const SvQueryState* q = stream->query;
+    SHORT count = q != nullptr ? q->row.num_columns : 0;
+    const ZE_COLUMN_DEFW* defs = q != nullptr ? q->row.column_defs : nullptr;
+    if (CH_write_column_def(ch, defs != nullptr ? count : 0, defs) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return 0;
+}
+
+int SV_execute_sql(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    int rc = svStreamOf(handle, &stream, true);
+    if (rc != 0)
+        return rc;
+    return execute_stream(handle->channel, stream);
+}
+
+int SV_next_buffer(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    int rc = svStreamOf(handle, &stream, false);
+    if (rc != 0)
+        return rc;
+    return next_buffer(handle->channel, stream);
+}
+
 // ---- The handler table ------------------------------------------------------------
 
 namespace {
@@ -648,6 +807,16 @@ SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 SV_HANDLES(TableCreate, SV_table_create)
+SV_HANDLES(DatabaseList, SV_database_list)
+SV_HANDLES(DatabaseUse, SV_database_use)
+SV_HANDLES(CreateStream, SV_stream_create)
+SV_HANDLES(DeleteStream, SV_stream_free)
+SV_HANDLES(CloseStream, SV_stream_close)
+SV_HANDLES(SetStreamSpec, SV_set_stream_spec)
+SV_HANDLES(GetStreamSpec, SV_get_stream_spec)
+SV_HANDLES(PrepareSql, SV_prepare_sql)
+SV_HANDLES(ExecuteSql, SV_execute_sql)
+SV_HANDLES(NextBuffer, SV_next_buffer)
 SV_HANDLES(TableDelete, SV_table_delete)
 SV_HANDLES(TableDescribe, SV_table_describe)
 SV_HANDLES(TableList, SV_table_list)

@@ -75,3 +75,7 @@ int table_grant_access(srvr_info* handle, const WCHAR* table, LONG mask, LONG gr
 int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const WCHAR* user);
 int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column);
 int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column);
+// The databases of the DBMS (free them with DB_table_list_free), and the
+// switch to one of them.
+int database_list(srvr_info* handle, LONG* count, WCHAR*** names);
+int database_use(srvr_info* handle, const WCHAR* name);

@@ -5,6 +5,7 @@
 
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
+#include "dbmisc_io.h"
 #include "dbtable_io.h"
 #include "svr_funcs.h"
 #include "zelalloc.h"
@@ -190,6 +191,26 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     if (rc != 0)
         return rc;
     rc = DB_table_drop_column(handle->dbConnection, table, column);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    return rc;
+}
+
+int database_list(srvr_info* handle, LONG* count, WCHAR*** names) {
+    *count = 0;
+    *names = nullptr;
+    int rc = DB_database_list(handle->dbConnection, count, names);
+    if (rc != 0) {
+        DB_table_list_free(*count, *names);
+        *count = 0;
+        *names = nullptr;
+        svTableXerr(handle, rc);
+    }
+    return rc;
+}
+
+int database_use(srvr_info* handle, const WCHAR* name) {
+    int rc = DB_database_use(handle->dbConnection, name);
     if (rc != 0)
         svTableXerr(handle, rc);
     return rc;

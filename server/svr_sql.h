@@ -29,24 +29,24 @@ struct _ZE_LayerRecord;
 
 // Statuses of this file that the base library does not name.
 enum SvSqlStatus : LONG {
-    SV_STREAM_NOT_DEFINED = -66,  // an operation on a stream that has no query
-    SV_NOT_A_SELECT = -112,       // the statement has no select list
-    SV_ROW_NOT_FOUND = -22,       // "Shape or row not found"
-    SV_DBMS_OBJECT_TYPES = -307,  // "DBMS object types cannot be fetched from the API"
+    SV_STREAM_NOT_DEFINED = -66, // an operation on a stream that has no query
+    SV_NOT_A_SELECT = -112,      // the statement has no select list
+    SV_ROW_NOT_FOUND = -22,      // "Shape or row not found"
+    SV_DBMS_OBJECT_TYPES = -307, // "DBMS object types cannot be fetched from the API"
 };
 
 // The query state of a server stream (the stream's `query`, owned by it).
 struct SvQueryState {
-    STREAM_ROW row;           // column definitions, value slots and indicators
-    LONG queryFlag;           // 1 rows come from a query
-    LONG executed;            // executed at least once
-    LONG emptyResult;         // the filters cannot overlap: no rows at all
-    LONG blobsPending;        // a large value of the current row did not fit
-    LONG carryRow;            // the current row waits to go into the next buffer
-    LONG previousOutOfBand;   // the buffer sent last was out of band
-    LONG rowId;               // row id of the current row (-1 none)
-    LONG registrationId;      // 0 when the table is not registered
-    LONG registrationFlags;   // registration flags of the queried table
+    STREAM_ROW row;         // column definitions, value slots and indicators
+    LONG queryFlag;         // 1 rows come from a query
+    LONG executed;          // executed at least once
+    LONG emptyResult;       // the filters cannot overlap: no rows at all
+    LONG blobsPending;      // a large value of the current row did not fit
+    LONG carryRow;          // the current row waits to go into the next buffer
+    LONG previousOutOfBand; // the buffer sent last was out of band
+    LONG rowId;             // row id of the current row (-1 none)
+    LONG registrationId;    // 0 when the table is not registered
+    LONG registrationFlags; // registration flags of the queried table
 };
 
 // ---- Query set-up (defines the stream) ----------------------------------------------

@@ -354,3 +354,79 @@ TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
     EXPECT_EQ(s.status(), 0);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
+
+TEST(SvTable, DatabaseCommandsAnswerWhatTheDbmsHas) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    // The DBMS has no databases to list or switch between.
+    s.op(ZEL_CMD_DatabaseList);
+    ASSERT_EQ(s.status(), 0);
+    EXPECT_EQ(s.readLong(), 0);
+    s.op(ZEL_CMD_DatabaseUse);
+    s.str(u"other");
+    EXPECT_EQ(s.status(), -1008);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefused) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    s.op(ZEL_CMD_GetStreamSpec);
+    EXPECT_EQ(CH_flush(s.client), 0);
+    LONG spec[10];
+    for (LONG& v : spec)
+        v = s.readLong();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(spec[i], s.h->streamSpec[i]) << i;
+
+    // Two streams: ids 1 and 2, each answered with the current sizes.
+    LONG ids[2];
+    for (LONG& id : ids) {
+        s.op(ZEL_CMD_CreateStream);
+        id = s.status();
+        EXPECT_EQ(s.readLong(), spec[0]);
+        EXPECT_EQ(s.readLong(), spec[1]);
+        EXPECT_EQ(s.readLong(), spec[2]);
+        EXPECT_EQ(s.readLong(), spec[9]);
+    }
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[1], 2);
+
+    s.op(ZEL_CMD_CloseStream);
+    s.lng(ids[0]);
+    s.lng(0);
+    EXPECT_EQ(s.status(), 0);
+    s.op(ZEL_CMD_DeleteStream);
+    s.lng(ids[0]);
+    EXPECT_EQ(s.status(), 0);
+
+    // The deleted id and one never handed out are refused by every stream
+    // command, and the server goes on.
+    for (LONG id : {ids[0], LONG{77}, LONG{-1}}) {
+        SCOPED_TRACE(id);
+        s.op(ZEL_CMD_DeleteStream);
+        s.lng(id);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+        s.op(ZEL_CMD_CloseStream);
+        s.lng(id);
+        s.lng(1);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+        s.op(ZEL_CMD_PrepareSql);
+        s.lng(id);
+        EXPECT_EQ(CH_write_dynamic_string(s.client, u"SELECT 1 FROM dual"), 0);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+        s.op(ZEL_CMD_ExecuteSql);
+        s.lng(id);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+        s.op(ZEL_CMD_NextBuffer);
+        s.lng(id);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    }
+    s.op(ZEL_CMD_DeleteStream);
+    s.lng(ids[1]);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.h->streams, nullptr);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
