@@ -1,6 +1,7 @@
 // Instance opening, shared state attachment, the database layer's callbacks
 // and the release of the connection.
 #include "svr_funcs.h"
+#include "svr_buf.h"
 
 #include <unistd.h>
 
@@ -143,12 +144,9 @@ int stop_engine(srvr_info* handle) {
         close(handle->socket);
         handle->socket = 0;
     }
-    while (handle->streams != nullptr) {
-        _SV_StreamRecord* next = handle->streams->next;
-        std::free(handle->streams);
-        handle->streams = next;
-    }
-    handle->streamCount = 0;
+    // The streams with their database-layer streams and buffers, and the
+    // buffer pool, go while the instance is still open.
+    destroy_server_streams(handle);
     if (handle->sharedState != nullptr) {
         // A server that ends takes its process row with it (a server in a
         // client's thread has it taken by the disconnect clean-up as well).

@@ -29,6 +29,7 @@
 #include "dbsvr_config.h"
 #include "dbutil.h"
 #include "read_msg.h"
+#include "svr_buf.h"
 #include "svr_comm.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
@@ -439,6 +440,20 @@ int svRun(ZES_TARNEX_ARGS* start) {
         return svFail(s, rc, SV_EXIT_INSTANCE);
     h->readOnly = s.config.read_only;
     h->tlmInterval = s.config.tlm_interval;
+    h->int64Types = s.config.int64_types;
+    // The stream specification starts from the configured sizes.
+    {
+        ServerConfigRecord sizes{};
+        sizes.minbufsize = s.config.min_buf_size;
+        sizes.maxbufsize = s.config.max_buf_size;
+        sizes.minbufobjects = s.config.min_buf_objects;
+        sizes.maxarraysize = s.config.max_array_size;
+        sizes.attrbufsize = s.config.attr_buf_size;
+        sizes.shapeptsbufsize = s.config.shape_pts_buf_size;
+        sizes.streampoolsize = s.config.stream_pool_size;
+        sizes.rasterbufsize = s.config.raster_buf_size;
+        stream_spec_init(h, &sizes);
+    }
     // The temp path: the configured one, else ZELTMP, else /tmp.
     ZES_wstrncpy(h->tempPath, s.config.temp_dir, SV_HOME_PATH_LEN - 1);
     if (validate_pathW(h->tempPath, 1) != 0) {

@@ -163,6 +163,17 @@ TEST(SvMain, DirectConnectReachesTheInstanceAndShutsDown) {
     LONG st = 0;
     ASSERT_EQ(CH_read_long(ch, &st), 0);
     EXPECT_EQ(st, ZE_IOMGR_NOT_AVAILABLE);
+    // A stream: id 1 with the configured buffer sizes. It is left open for
+    // the end of the server to release.
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_CreateStream), 0);
+    ASSERT_EQ(CH_flush(ch), 0);
+    LONG sizes[5] = {0};
+    for (LONG& v : sizes)
+        ASSERT_EQ(CH_read_long(ch, &v), 0);
+    EXPECT_EQ(sizes[0], 1);
+    EXPECT_GT(sizes[1], 0);
+    EXPECT_GE(sizes[2], sizes[1]);
+    EXPECT_GT(sizes[3], 0);
     // The connection's user and database, from the instance.
     ASSERT_EQ(CH_write_command(ch, ZEL_CMD_GetDbUserName), 0);
     ASSERT_EQ(CH_flush(ch), 0);

@@ -428,5 +428,10 @@ TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefu
     s.lng(ids[1]);
     EXPECT_EQ(s.status(), 0);
     EXPECT_EQ(s.h->streams, nullptr);
+    // A stream still open when the client goes is released with the server.
+    s.op(ZEL_CMD_CreateStream);
+    EXPECT_EQ(s.status(), 3);
+    for (int i = 0; i < 4; ++i)
+        s.readLong();
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
