@@ -80,6 +80,17 @@ class BlockCompiler {
         std::string n = upperText(name);
         return n == "DBMS_PIPE" || n == "DBMS_LOCK";
     }
+    // Oracle's pipes belong to one database; the stand-in's (orafce) are the
+    // cluster's. The pipe routines that take a pipe name run through the
+    // compatibility layer, which qualifies the name with the database's.
+    static std::string pipeRoutine(const std::vector<std::string>& parts) {
+        if (parts.size() != 2 || upperText(parts[0]) != "DBMS_PIPE")
+            return "";
+        const std::string r = upperText(parts[1]);
+        if (r == "SEND_MESSAGE" || r == "RECEIVE_MESSAGE" || r == "PURGE")
+            return "oracompat.pipe_" + lowerText(r);
+        return "";
+    }
     // A dotted name at i_: its parts.
     std::vector<std::string> dotted() {
         std::vector<std::string> parts;
@@ -269,7 +280,9 @@ class BlockCompiler {
                     out_ += parts[1] + "." + parts[2] + (call ? "" : "() ");
                     if (owner_.empty())
                         owner_ = parts[0];
-                } else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
+                } else if (call && !pipeRoutine(parts).empty())
+                    out_ += pipeRoutine(parts);
+                else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
                     out_ += parts[0] + "." + parts[1] + "() "; // a built-in package's constant
                 else {
                     for (size_t k = 0; k < parts.size(); ++k)
@@ -460,7 +473,9 @@ class BlockCompiler {
                     return false;
                 std::vector<std::string> name = dotted();
                 out_ += functionStatement(name) ? "PERFORM " : "CALL ";
-                if (name.size() == 3)
+                if (!pipeRoutine(name).empty())
+                    out_ += pipeRoutine(name);
+                else if (name.size() == 3)
                     out_ += name[1] + "." + name[2];
                 else
                     for (size_t k = 0; k < name.size(); ++k)

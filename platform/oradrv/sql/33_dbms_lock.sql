@@ -135,3 +135,23 @@ BEGIN
 END
 $$;
 GRANT EXECUTE ON PROCEDURE dbms_pipe.unpack_message(numeric) TO PUBLIC;
+
+-- Pipes: Oracle's belong to one database, orafce's to the whole cluster. The
+-- blocks' pipe routines that take a pipe name come here (the block compiler
+-- sends them), and the name is qualified with the database's, so that two
+-- databases of one cluster never read each other's messages.
+CREATE FUNCTION oracompat.pipe_name(pipename text) RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT current_database() || '$' || pipename $$;
+CREATE FUNCTION oracompat.pipe_send_message(pipename text) RETURNS integer
+LANGUAGE sql AS $$ SELECT dbms_pipe.send_message(oracompat.pipe_name(pipename)) $$;
+CREATE FUNCTION oracompat.pipe_send_message(pipename text, timeout integer) RETURNS integer
+LANGUAGE sql AS $$ SELECT dbms_pipe.send_message(oracompat.pipe_name(pipename), timeout) $$;
+CREATE FUNCTION oracompat.pipe_send_message(pipename text, timeout integer, maxsize integer)
+RETURNS integer LANGUAGE sql AS
+$$ SELECT dbms_pipe.send_message(oracompat.pipe_name(pipename), timeout, maxsize) $$;
+CREATE FUNCTION oracompat.pipe_receive_message(pipename text) RETURNS integer
+LANGUAGE sql AS $$ SELECT dbms_pipe.receive_message(oracompat.pipe_name(pipename)) $$;
+CREATE FUNCTION oracompat.pipe_receive_message(pipename text, timeout integer) RETURNS integer
+LANGUAGE sql AS $$ SELECT dbms_pipe.receive_message(oracompat.pipe_name(pipename), timeout) $$;
+CREATE FUNCTION oracompat.pipe_purge(pipename text) RETURNS void
+LANGUAGE sql AS $$ SELECT dbms_pipe.purge(oracompat.pipe_name(pipename)) $$;

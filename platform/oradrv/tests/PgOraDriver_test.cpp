@@ -1379,6 +1379,32 @@ TEST(PgOraDriver, PackagesReadTheirOwnersTablesWhoeverCalls) {
     EXPECT_EQ(run(*s, "SELECT a FROM own_t"), 942);
 }
 
+TEST(PgOraDriver, PipesBelongToTheirDatabase) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "DECLARE r INTEGER; BEGIN DBMS_PIPE.RESET_BUFFER; "
+                      "DBMS_PIPE.PACK_MESSAGE(7); r := DBMS_PIPE.SEND_MESSAGE('VelZEL_TestPipe', "
+                      "0); END;"),
+              0);
+    PGconn* a = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    auto one = [a](const char* sql) {
+        PGresult* r = PQexec(a, sql);
+        std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                            ? PQgetvalue(r, 0, 0)
+                            : std::string("error: ") + PQerrorMessage(a);
+        PQclear(r);
+        return v;
+    };
+    // Under the bare name (as any other database of the cluster would ask)
+    // nothing waits; under this database's name the message does.
+    EXPECT_EQ(one("SELECT dbms_pipe.receive_message('VelZEL_TestPipe', 0)"), "1");
+    EXPECT_EQ(one("SELECT dbms_pipe.receive_message(current_database() || '$VelZEL_TestPipe', 0)"),
+              "0");
+    EXPECT_EQ(one("SELECT dbms_pipe.unpack_message_number()"), "7");
+    PQfinish(a);
+}
+
 TEST(PgOraDriver, OraclePackagesOfTheTemplate) {
     ORA_NEED_PG();
     auto s = openPg(false);
