@@ -159,6 +159,23 @@ int32_t chooseSlot(DB_LayerCache* c) {
     return c->used;
 }
 
+// Slot i takes the record with its privileges (a layer the user may not
+// select is refused) and the stamp.
+int fillEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, DB_LayerCache* c, int32_t i,
+              _ZE_LayerRecord* rec, int32_t stamp) {
+    _ZE_LayerRecord* p = rec;
+    int rc = db_access_info_get(conn, stream, &p);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* e = c->slots[i];
+    copyRecord(e, rec, true);
+    if (!(rec->layer_flags & DB_LAYER_MASK_SECONDARY))
+        if (int32_t* f = db_coordref_object_flags(e->secondary_coordref))
+            *f = 0x10;
+    c->stamps[i] = stamp;
+    return 0;
+}
+
 int insertEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* rec,
                 _ZE_LayerRecord** out, int32_t* added, int32_t stamp) {
     DB_LayerCache* c = cacheOf(conn);
@@ -169,9 +186,13 @@ int insertEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerR
         if (e->layer_id == -1)
             continue;
         if (namesMatch(conn, e, rec) || e->layer_id == rec->layer_id) {
-            int rc = freshen(conn, stream, c, i);
-            if (rc != 0)
-                return rc;
+            // A stale entry takes the record in hand, read after the change:
+            // its own id or names may no longer name a layer.
+            if (stale(conn, c, i)) {
+                int rc = fillEntry(conn, stream, c, i, rec, stamp);
+                if (rc != 0)
+                    return rc;
+            }
             *out = e;
             return 0;
         }
@@ -179,21 +200,14 @@ int insertEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerR
     int32_t slot = chooseSlot(c);
     if (slot < 0)
         return slot;
-    _ZE_LayerRecord* p = rec;
-    int rc = db_access_info_get(conn, stream, &p);
+    int rc = fillEntry(conn, stream, c, slot, rec, stamp);
     if (rc != 0)
         return rc;
-    _ZE_LayerRecord* e = c->slots[slot];
-    copyRecord(e, rec, true);
-    if (!(rec->layer_flags & DB_LAYER_MASK_SECONDARY))
-        if (int32_t* f = db_coordref_object_flags(e->secondary_coordref))
-            *f = 0x10;
     if (slot == c->used)
         ++c->used;
     if (added != nullptr)
         ++*added;
-    c->stamps[slot] = stamp;
-    *out = e;
+    *out = c->slots[slot];
     return 0;
 }
 

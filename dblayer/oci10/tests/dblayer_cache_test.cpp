@@ -520,3 +520,30 @@ TEST(LayerCache, ALayerIdTakenByANewLayerReadsAsTheNewLayer) {
     EXPECT_EQ(DB_layer_get_info_by_table_name(c.get(), nullptr, u"roads", nullptr, u"ZEL", &l),
               DB_LAYER_NOEXIST);
 }
+
+TEST(LayerCache, ANewLayerOnTheTableOfADroppedOneIsReadByItsId) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "RIVERS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    Tlm::value = 1000;
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&Tlm::get);
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l), 0);
+
+    // Another connection drops layer 1 and makes a new layer on its table.
+    ASSERT_EQ(run("DELETE FROM zel.layers WHERE layer_id = 1"), 0);
+    ASSERT_EQ((layerRow(3, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "7", "NULL, NULL")), 0);
+    Tlm::value = 1001;
+
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 3, &l), 0);
+    EXPECT_EQ(l->layer_id, 3);
+    EXPECT_EQ(dbtest::S(l->table), u"ROADS");
+    EXPECT_EQ(l->minimum_id, 7u);
+    _ZE_LayerRecord* again = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 3, &again), 0);
+    EXPECT_EQ(again, l);
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &again), DB_LAYER_NOEXIST);
+}
