@@ -762,6 +762,27 @@ int SV_execute_sql(srvr_info* handle) {
     return execute_stream(handle->channel, stream);
 }
 
+int SV_execute_spatial_query(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    int rc = svStreamOf(handle, &stream, true);
+    if (rc != 0)
+        return rc;
+    return execute_stream(handle->channel, stream);
+}
+
+int SV_send_blob_on_socket(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    SHORT column = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_short(ch, &column) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc != 0)
+        return clntret(ch, rc);
+    return send_blob_on_socket(stream, ch, column);
+}
+
 int SV_next_buffer(srvr_info* handle) {
     _SV_StreamRecord* stream = nullptr;
     int rc = svStreamOf(handle, &stream, false);
@@ -817,6 +838,8 @@ SV_HANDLES(GetStreamSpec, SV_get_stream_spec)
 SV_HANDLES(PrepareSql, SV_prepare_sql)
 SV_HANDLES(ExecuteSql, SV_execute_sql)
 SV_HANDLES(NextBuffer, SV_next_buffer)
+SV_HANDLES(ExecuteSpatialQuery, SV_execute_spatial_query)
+SV_HANDLES(SendBlob, SV_send_blob_on_socket)
 SV_HANDLES(TableDelete, SV_table_delete)
 SV_HANDLES(TableDescribe, SV_table_describe)
 SV_HANDLES(TableList, SV_table_list)

@@ -423,6 +423,13 @@ TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefu
         s.op(ZEL_CMD_NextBuffer);
         s.lng(id);
         EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+        s.op(ZEL_CMD_ExecuteSpatialQuery);
+        s.lng(id);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+        s.op(ZEL_CMD_SendBlob);
+        s.lng(id);
+        EXPECT_EQ(CH_write_short(s.client, 1), 0);
+        EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
     }
     s.op(ZEL_CMD_DeleteStream);
     s.lng(ids[1]);
