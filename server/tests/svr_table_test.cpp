@@ -442,3 +442,51 @@ TEST(SvStreamHandlers, StreamsAreCreatedClosedAndDeletedByIdAndUnknownIdsAreRefu
         s.readLong();
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
+
+TEST(SvTable, AReadOnlyInstanceRefusesEveryTableChangeButDescribes) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    const std::vector<ZE_COLUMN_DEFW> one = {column(u"ID", ZE_INT32_TYPE, 10)};
+    s.drop(u"sv_ro");
+    s.drop(u"sv_ro_new");
+    ASSERT_EQ(s.create(u"sv_ro", one), 0);
+    s.h->readOnly = 1; // the loop waits for the next opcode: the test's turn
+    s.h->readOnlyStatus = -302;
+    EXPECT_EQ(s.create(u"sv_ro_new", one), -302);
+    EXPECT_EQ(s.drop(u"sv_ro"), -302);
+    EXPECT_EQ(s.drop(u"sv_ro", 0), -302);
+    s.op(ZEL_CMD_TableRename);
+    s.str(u"sv_ro");
+    s.str(u"sv_ro_new");
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_TableGrantAccess);
+    s.str(u"sv_ro");
+    s.lng(2);
+    EXPECT_EQ(CH_write_short(s.client, 0), 0);
+    s.str(u"alice");
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_TableRevokeAccess);
+    s.str(u"sv_ro");
+    s.lng(2);
+    s.str(u"alice");
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_TableAddColumn);
+    s.str(u"sv_ro");
+    const ZE_COLUMN_DEFW extra = column(u"NOTE", ZE_STRING_TYPE, 20);
+    EXPECT_EQ(CH_write_column_def(s.client, 1, &extra), 0);
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_TableDropColumn);
+    s.str(u"sv_ro");
+    s.str(u"ID");
+    EXPECT_EQ(s.status(), -302);
+    // Reading goes on: the table is as it was.
+    std::vector<ZE_COLUMN_DEFW> got;
+    ASSERT_EQ(s.describe(u"sv_ro", &got), 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::u16string(got[0].column_name), u"ID");
+    EXPECT_EQ(tablesLike("sv_ro_new"), "0");
+    s.h->readOnly = 0;
+    EXPECT_EQ(s.drop(u"sv_ro"), 0);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
