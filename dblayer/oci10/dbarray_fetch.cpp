@@ -57,6 +57,12 @@ int32_t positionCount(const _DB_StreamRecord* s) {
     return s->array_columns > s->described_columns ? s->array_columns : s->described_columns;
 }
 
+// Frees a block of the stream and forgets it.
+template <typename T> void release(T*& block) {
+    ZES_free(block);
+    block = nullptr;
+}
+
 void freeArrays(_DB_StreamRecord* s) {
     const int32_t n = s->array_positions;
     for (int32_t i = 0; i < n; ++i) {
@@ -82,24 +88,15 @@ void freeArrays(_DB_StreamRecord* s) {
         std::memset(s->column_lens, 0, sizeof(void*) * size_t(n));
     if (s->long_buffers)
         std::memset(s->long_buffers, 0, sizeof(void*) * size_t(n));
-    ZES_free(s->column_rcodes);
-    s->column_rcodes = nullptr;
-    ZES_free(s->lob_arrays);
-    s->lob_arrays = nullptr;
-    ZES_free(s->value_bytes);
-    s->value_bytes = nullptr;
-    ZES_free(s->long_lengths);
-    s->long_lengths = nullptr;
-    ZES_free(s->long_sizes);
-    s->long_sizes = nullptr;
-    ZES_free(s->long_buffers);
-    s->long_buffers = nullptr;
-    ZES_free(s->date_work);
-    s->date_work = nullptr;
-    ZES_free(s->varnum_work);
-    s->varnum_work = nullptr;
-    ZES_free(s->fid_sort_list);
-    s->fid_sort_list = nullptr;
+    release(s->column_rcodes);
+    release(s->lob_arrays);
+    release(s->value_bytes);
+    release(s->long_lengths);
+    release(s->long_sizes);
+    release(s->long_buffers);
+    release(s->date_work);
+    release(s->varnum_work);
+    release(s->fid_sort_list);
     s->array_positions = 0;
     s->array_rows = 0;
     s->long_count = 0;
@@ -446,8 +443,7 @@ static int fetchAttrs(_DB_StreamRecord* stream) {
     int rc;
     if (s->rows_left == 0 && s->rows_fetched == 0) {
         rc = db_execute_and_fetch_data(s, sda, s->rows_per_fetch);
-        ZES_free(s->attr_sql_text);
-        s->attr_sql_text = nullptr;
+        release(s->attr_sql_text);
     } else {
         rc = db_fetch_data(s, sda, s->rows_per_fetch);
     }
@@ -575,10 +571,8 @@ int db_free_attribute_buffers(_DB_StreamRecord* stream, int) {
     _DB_StreamRecord* s = stream;
     // LOB values still being read are dropped with their locators.
     freeArrays(s);
-    ZES_free(s->attr_sql_text);
-    s->attr_sql_text = nullptr;
-    ZES_free(s->own_attr_buffer);
-    s->own_attr_buffer = nullptr;
+    release(s->attr_sql_text);
+    release(s->own_attr_buffer);
     s->rows_per_fetch = 0;
     s->batch_rows = s->rows_fetched = s->rows_left = s->last_fetch_status = 0;
     s->has_long_columns = 0;
