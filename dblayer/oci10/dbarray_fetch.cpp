@@ -148,15 +148,20 @@ int defineError(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     return DB_ERR_DBMS;
 }
 
+// The position of the first long binary column, or -1.
+int32_t firstLongRaw(const _DB_StreamRecord* s) {
+    for (int32_t i = 0; i < s->array_positions; ++i)
+        if (s->column_types[i] == ext::LBI)
+            return i;
+    return -1;
+}
+
 // The remaining pieces of a row's long binary values read in place: Oracle
 // names the column and the piece it wants; each column's buffer grows to
 // hold the whole value.
 int fetchBlobPieces(_DB_StreamRecord* s, DB_SDA_DEF* sda) {
     // The first long binary column's first piece has arrived already.
-    int32_t column = -1;
-    for (int32_t i = 0; i < s->array_positions && column < 0; ++i)
-        if (s->column_types[i] == ext::LBI)
-            column = i;
+    int32_t column = firstLongRaw(s);
     int32_t pieceSize = DB_LONG_PIECE_BYTES;
     int rc = 99;
     while (rc == 99) {
@@ -208,10 +213,7 @@ int piecewiseFirstFetch(_DB_StreamRecord* s, DB_SDA_DEF* sda) {
     int rc = db_sda_fetch(sda, 1);
     if (rc != 99)
         return rc;
-    int32_t first = -1;
-    for (int32_t i = 0; i < s->array_positions && first < 0; ++i)
-        if (s->column_types[i] == ext::LBI)
-            first = i;
+    const int32_t first = firstLongRaw(s);
     if (first < 0)
         return rc;
     s->piece_length = DB_LONG_PIECE_BYTES;
