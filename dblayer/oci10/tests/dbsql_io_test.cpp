@@ -271,6 +271,13 @@ void insertTypes(_DB_ConnectionRecord* conn, int n) {
     db_sda_free(&sda);
 }
 
+// A new fetch_types table holding rows 0..n-1.
+void freshTypes(_DB_ConnectionRecord* conn, int n) {
+    ddl(conn, u"DROP TABLE fetch_types");
+    ASSERT_EQ(ddl(conn, kTypesTable), 0);
+    insertTypes(conn, n);
+}
+
 // Every row of the select, in order, against what went in.
 void expectTypeRows(Stream& st, Row& row, int n) {
     int got = 0;
@@ -350,9 +357,7 @@ TEST(DbSqlIo, ArrayFetchDeliversEveryRowOnceInOrderAcrossBatches) {
         // A connection of its own: its pool's first buffer has the case's size.
         PgLayer db;
         ASSERT_TRUE(db.ok);
-        ddl(db.get(), u"DROP TABLE fetch_types");
-        ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
-        insertTypes(db.get(), k.rows);
+        ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), k.rows));
         Stream st(db.get(), specOf(k.arraySize, k.attributeBytes));
         ASSERT_NE(st.s, nullptr);
         auto row = openSelect(st, kTypesSelect);
@@ -383,9 +388,7 @@ TEST(DbSqlIo, ExecutingAgainReadsTheRowsAgainWithoutANewPrepare) {
     ORA_NEED_PG();
     PgLayer db;
     ASSERT_TRUE(db.ok);
-    ddl(db.get(), u"DROP TABLE fetch_types");
-    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
-    insertTypes(db.get(), 30);
+    ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 30));
     Stream st(db.get(), specOf(250, 2000));
     auto row = openSelect(st, kTypesSelect);
     ASSERT_NE(row, nullptr);
@@ -404,9 +407,7 @@ TEST(DbSqlIo, DmlStatementsRunAtExecuteAndTheirRowsChange) {
     ORA_NEED_PG();
     PgLayer db;
     ASSERT_TRUE(db.ok);
-    ddl(db.get(), u"DROP TABLE fetch_types");
-    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
-    insertTypes(db.get(), 20);
+    ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 20));
     {
         Stream st(db.get(), specOf(100, 50000));
         ASSERT_EQ(DB_stream_prepare_sql(
@@ -655,9 +656,7 @@ TEST(DbSqlIo, AFailedBatchFetchEndsTheRowsWithTheMappedCode) {
             _DB_ConnectionRecord* conn;
             ~Pools() { db_buffer_pools_free(conn, nullptr); }
         } pools{c.get()};
-        ddl(c.get(), u"DROP TABLE fetch_types");
-        ASSERT_EQ(ddl(c.get(), kTypesTable), 0);
-        insertTypes(c.get(), 30);
+        ASSERT_NO_FATAL_FAILURE(freshTypes(c.get(), 30));
         Stream st(c.get(), specOf(10, 50000));
         auto row = openSelect(st, kTypesSelect);
         ASSERT_NE(row, nullptr);
@@ -681,9 +680,7 @@ TEST(DbSqlIo, ExhaustedMemoryDuringExecuteOrFetchFailsCleanly) {
     ORA_NEED_PG();
     PgLayer db;
     ASSERT_TRUE(db.ok);
-    ddl(db.get(), u"DROP TABLE fetch_types");
-    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
-    insertTypes(db.get(), 12);
+    ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 12));
     for (long n = 1; n < 200; ++n) {
         SCOPED_TRACE(n);
         Stream st(db.get(), specOf(5, 50000));
@@ -770,9 +767,7 @@ TEST(DbSqlIo, APredefinedQueryIsPreparedOnceInTheConnectionsCache) {
     PgLayer db;
     ASSERT_TRUE(db.ok);
     db->cache.max_cursors = 50;
-    ddl(db.get(), u"DROP TABLE fetch_types");
-    ASSERT_EQ(ddl(db.get(), kTypesTable), 0);
-    insertTypes(db.get(), 12);
+    ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 12));
     const char16_t* sql = kTypesSelect;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
