@@ -142,6 +142,12 @@ struct Row {
     }
 };
 
+// The next row of the stream into the caller's row: 0, -4 at the end, or
+// the failure; row_id as DB_stream_fetch_row gives it.
+int nextRow(Stream& st, Row& row, LONG* rowId = nullptr) {
+    return DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr, rowId);
+}
+
 // Prepare, describe and execute a select: the caller's row, or none.
 std::unique_ptr<Row> openSelect(Stream& st, const std::u16string& sql, bool execute = true) {
     EXPECT_EQ(DB_stream_prepare_sql(st.s, sql.c_str(), 1), 0);
@@ -283,7 +289,7 @@ void expectTypeRows(Stream& st, Row& row, int n) {
     int got = 0;
     LONG rowId = 0;
     for (;;) {
-        int rc = DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr, &rowId);
+        int rc = nextRow(st, row, &rowId);
         if (rc == -4)
             break;
         ASSERT_EQ(rc, 0) << "row " << got;
@@ -330,8 +336,7 @@ void expectTypeRows(Stream& st, Row& row, int n) {
     }
     EXPECT_EQ(got, n);
     // After the end the stream stays finished.
-    EXPECT_EQ(DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr, nullptr),
-              -4);
+    EXPECT_EQ(nextRow(st, row), -4);
 }
 
 } // namespace sqlio
@@ -394,9 +399,7 @@ TEST(DbSqlIo, ExecutingAgainReadsTheRowsAgainWithoutANewPrepare) {
     ASSERT_NE(row, nullptr);
     // Half the rows, then execute again: the rows start over.
     for (int i = 0; i < 15; ++i)
-        ASSERT_EQ(
-            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-            0);
+        ASSERT_EQ(nextRow(st, *row), 0);
     EXPECT_EQ(row->get<int32_t>(0), 14);
     ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, row->values.data()), 0);
     expectTypeRows(st, *row, 30);
@@ -423,8 +426,7 @@ TEST(DbSqlIo, DmlStatementsRunAtExecuteAndTheirRowsChange) {
     auto row = openSelect(st, u"SELECT id, s, n32 FROM fetch_types ORDER BY id");
     ASSERT_NE(row, nullptr);
     int got = 0;
-    while (DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr) ==
-           0) {
+    while (nextRow(st, *row) == 0) {
         const int r = got++;
         SCOPED_TRACE(r);
         EXPECT_EQ(row->get<int32_t>(0), r);
@@ -544,9 +546,7 @@ TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
         EXPECT_EQ(row->defs[1].zel_type, ZE_BLOB_TYPE);
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE(k);
-            ASSERT_EQ(DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
-                                          nullptr),
-                      0);
+            ASSERT_EQ(nextRow(st, *row), 0);
             if (k == 4) {
                 EXPECT_EQ(row->get<int32_t>(0), 9);
                 EXPECT_EQ(row->inds[1], 1);
@@ -569,9 +569,7 @@ TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
         EXPECT_EQ(DB_stream_get_blob_segment(st.s, -1, 100, &n, seg.data()), -66);
         EXPECT_EQ(DB_stream_get_blob_segment(st.s, 1, 0, &n, seg.data()), -66);
         EXPECT_EQ(DB_stream_get_blob_segment(st.s, 1, 100, nullptr, seg.data()), -66);
-        EXPECT_EQ(
-            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-            -4);
+        EXPECT_EQ(nextRow(st, *row), -4);
     }
     {
         Stream st(db.get(), specOf(250, 50000));
@@ -581,9 +579,7 @@ TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
         EXPECT_EQ(row->defs[2].zel_type, ZE_CLOB_TYPE);
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE(k);
-            ASSERT_EQ(DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
-                                          nullptr),
-                      0);
+            ASSERT_EQ(nextRow(st, *row), 0);
             if (k == 4) {
                 EXPECT_EQ(row->inds[1], 1);
                 EXPECT_EQ(row->inds[2], 1);
@@ -662,16 +658,13 @@ TEST(DbSqlIo, AFailedBatchFetchEndsTheRowsWithTheMappedCode) {
         ASSERT_NE(row, nullptr);
         // The first batch comes with the execute; the second fetch fails.
         int rc = 0, got = 0;
-        while ((rc = DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
-                                         nullptr)) == 0)
+        while ((rc = nextRow(st, *row)) == 0)
             EXPECT_EQ(row->get<int32_t>(0), got++);
         EXPECT_EQ(got, 10);
         EXPECT_EQ(rc, k.engine);
         EXPECT_EQ(st->xerr.ext_error, k.oracle);
         // No row is made up after the failure.
-        EXPECT_NE(
-            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-            0);
+        EXPECT_NE(nextRow(st, *row), 0);
         ddl(c.get(), u"DROP TABLE fetch_types");
     }
 }
@@ -692,8 +685,7 @@ TEST(DbSqlIo, ExhaustedMemoryDuringExecuteOrFetchFailsCleanly) {
         {
             ZesAllocFailure fail(n);
             rc = DB_stream_execute_query(st.s, 0, 0, nullptr, row->values.data());
-            while (rc == 0 && (rc = DB_stream_fetch_row(st.s, 0, row->values.data(),
-                                                        row->inds.data(), nullptr, nullptr)) == 0)
+            while (rc == 0 && (rc = nextRow(st, *row)) == 0)
                 EXPECT_EQ(row->get<int32_t>(0), got++);
             fired = fail.fired();
         }
@@ -845,9 +837,7 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
     EXPECT_EQ(row->defs[4].zel_type, ZE_NCLOB_TYPE);
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(
-            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-            0);
+        ASSERT_EQ(nextRow(st, *row), 0);
         if (k == 4) {
             EXPECT_EQ(row->get<int32_t>(0), 9);
             for (int c = 1; c < 5; ++c) {
@@ -871,8 +861,7 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
             EXPECT_TRUE(got == want[c - 1]);
         }
     }
-    EXPECT_EQ(DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-              -4);
+    EXPECT_EQ(nextRow(st, *row), -4);
     db_free_SQLstring_pool(db.get());
     ddl(db.get(), u"DROP TABLE fetch_edit_lobs");
 }
@@ -917,8 +906,7 @@ int fetchWithMask(_DB_ConnectionRecord* conn, int32_t mask, const std::u16string
             Row row(count, defs);
             EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, row.values.data()), 0);
             int rc;
-            while ((rc = DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr,
-                                             nullptr)) == 0)
+            while ((rc = nextRow(st, row)) == 0)
                 ++rows;
             EXPECT_EQ(rc, -4);
         }
@@ -933,8 +921,7 @@ std::u16string locks(_DB_ConnectionRecord* conn) {
     Stream st(conn, specOf(100, 50000));
     auto row = openSelect(st, u"SELECT row_id, user_name FROM l91 ORDER BY row_id");
     std::u16string out;
-    while (row && DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr,
-                                      nullptr) == 0)
+    while (row && nextRow(st, *row) == 0)
         out += dbtest::W(std::to_string(row->get<int32_t>(0)).c_str()) + u":" + row->text(1) + u" ";
     return out;
 }
@@ -998,9 +985,7 @@ TEST(DbSqlIo, OneStreamRunsSelectsOfDifferentColumnTypesInTurn) {
         SCOPED_TRACE(t.want);
         auto row = openSelect(st, t.sql);
         ASSERT_NE(row, nullptr);
-        ASSERT_EQ(
-            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-            0);
+        ASSERT_EQ(nextRow(st, *row), 0);
         std::string got = std::to_string(row->get<int32_t>(0)) + " ";
         switch (row->defs[1].zel_type) {
         case ZE_STRING_TYPE:
@@ -1018,9 +1003,7 @@ TEST(DbSqlIo, OneStreamRunsSelectsOfDifferentColumnTypesInTurn) {
             got += std::to_string(row->get<int32_t>(1));
         }
         EXPECT_EQ(got, t.want);
-        EXPECT_EQ(
-            DB_stream_fetch_row(st.s, 0, row->values.data(), row->inds.data(), nullptr, nullptr),
-            -4);
+        EXPECT_EQ(nextRow(st, *row), -4);
     }
     ddl(db.get(), u"DROP TABLE fetch_turns");
 }
