@@ -139,13 +139,18 @@ bool ensureTables(_DB_StreamRecord* s, int32_t n) {
     return true;
 }
 
-int defineError(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+// A failed define or fetch: the Oracle error (else rc) is logged under
+// `format` and recorded on the stream, and the statement dropped.
+int statementFailed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc, const char* format) {
     DB_OCI_ERROR e = db_sda_oci_error(sda);
-    ZES_print_zelerr(streamLog(s), 0, "db_init_attr_array OCI Define Error (%d).\n",
-                     int(e.code ? e.code : rc));
+    ZES_print_zelerr(streamLog(s), 0, format, int(e.code ? e.code : rc));
     db_stream_err(s, e);
     dropFailed(s, sda);
     return DB_ERR_DBMS;
+}
+
+int defineError(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+    return statementFailed(s, sda, rc, "db_init_attr_array OCI Define Error (%d).\n");
 }
 
 // The position of the first long binary column, or -1.
@@ -456,12 +461,7 @@ static int fetchAttrs(_DB_StreamRecord* stream) {
         if (rc != 0 && rc != 1403) {
             if (rc == DB_ERR_NO_MEMORY)
                 return rc;
-            DB_OCI_ERROR e = db_sda_oci_error(sda);
-            ZES_print_zelerr(streamLog(s), 0, "db_array_fetch_attrs OCI Fetch blob Error (%d)\n",
-                             int(e.code ? e.code : rc));
-            db_stream_err(s, e);
-            dropFailed(s, sda);
-            return DB_ERR_DBMS;
+            return statementFailed(s, sda, rc, "db_array_fetch_attrs OCI Fetch blob Error (%d)\n");
         }
         if (rc == 0) {
             const int32_t now = int32_t(sda->stmthp->rowCount());
