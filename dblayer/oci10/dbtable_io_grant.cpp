@@ -498,10 +498,11 @@ bool endsWithNotNull(const std::u16string& text) {
     return ZES_wstrcasecmp(text.c_str() + text.size() - kTail.size(), kTail.c_str()) == 0;
 }
 
-} // namespace
-
-int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* source,
-                                      const WCHAR* target) {
+// A copy from source onto target of what the rows of q give: the two names
+// checked, then the source's rows walked.
+template <typename F>
+int copyTextRows(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                 const TextRows& q, F each) {
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
@@ -509,55 +510,51 @@ int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* s
         int rc = copyNames(conn, source, target, name);
         if (rc != 0)
             return rc;
-        const TextRows q{u"SELECT column_name, data_default, default_length FROM user_tab_columns "
-                         u"WHERE table_name = :table_name AND default_length > 0",
-                         32,
-                         256,
-                         true,
-                         u"SELECT data_default FROM user_tab_columns WHERE table_name = "
-                         u":table_name AND column_name = :column_name",
-                         ":column_name"};
-        return walkTextRows(conn, q, name,
-                            [&](const WCHAR* column, const std::u16string& text, int length) {
-                                if (length == 4 && ZES_wstrcasecmp(text.c_str(), u"NULL") == 0)
-                                    return 0;
-                                return runRecorded(conn, sqlf("ALTER TABLE %U MODIFY %U DEFAULT %U",
-                                                              target, column, text.c_str()));
-                            });
+        return walkTextRows(conn, q, name, each);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
 }
 
+} // namespace
+
+int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* source,
+                                      const WCHAR* target) {
+    const TextRows q{u"SELECT column_name, data_default, default_length FROM user_tab_columns "
+                     u"WHERE table_name = :table_name AND default_length > 0",
+                     32,
+                     256,
+                     true,
+                     u"SELECT data_default FROM user_tab_columns WHERE table_name = "
+                     u":table_name AND column_name = :column_name",
+                     ":column_name"};
+    return copyTextRows(conn, source, target, q,
+                        [&](const WCHAR* column, const std::u16string& text, int length) {
+                            if (length == 4 && ZES_wstrcasecmp(text.c_str(), u"NULL") == 0)
+                                return 0;
+                            return runRecorded(conn, sqlf("ALTER TABLE %U MODIFY %U DEFAULT %U",
+                                                          target, column, text.c_str()));
+                        });
+}
+
 int db_table_duplicate_check_constraints(_DB_ConnectionRecord* conn, const WCHAR* source,
                                          const WCHAR* target) {
-    if (!conn)
-        return ZE_INVALID_POINTER;
-    try {
-        WCHAR name[DB_TABLE_UNITS] = {0};
-        int rc = copyNames(conn, source, target, name);
-        if (rc != 0)
-            return rc;
-        const TextRows q{u"SELECT constraint_name, search_condition FROM user_constraints WHERE "
-                         u"table_name = :table_name AND constraint_type = 'C' AND status = "
-                         u"'ENABLED'",
-                         32,
-                         256,
-                         false,
-                         u"SELECT search_condition FROM user_constraints WHERE table_name = "
-                         u":table_name AND constraint_name = :constraint_name",
-                         ":constraint_name"};
-        return walkTextRows(
-            conn, q, name, [&](const WCHAR*, const std::u16string& text, int bytes) {
-                // The DBMS's own NOT NULL checks.
-                if (bytes >= 14 && bytes <= 43 && endsWithNotNull(text))
-                    return 0;
-                return runRecorded(conn,
-                                   sqlf("ALTER TABLE %U ADD CHECK (%U)", target, text.c_str()));
-            });
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    const TextRows q{u"SELECT constraint_name, search_condition FROM user_constraints WHERE "
+                     u"table_name = :table_name AND constraint_type = 'C' AND status = "
+                     u"'ENABLED'",
+                     32,
+                     256,
+                     false,
+                     u"SELECT search_condition FROM user_constraints WHERE table_name = "
+                     u":table_name AND constraint_name = :constraint_name",
+                     ":constraint_name"};
+    return copyTextRows(
+        conn, source, target, q, [&](const WCHAR*, const std::u16string& text, int bytes) {
+            // The DBMS's own NOT NULL checks.
+            if (bytes >= 14 && bytes <= 43 && endsWithNotNull(text))
+                return 0;
+            return runRecorded(conn, sqlf("ALTER TABLE %U ADD CHECK (%U)", target, text.c_str()));
+        });
 }
 
 // ---- First layer ----------------------------------------------------------------------------
