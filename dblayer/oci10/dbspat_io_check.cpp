@@ -65,18 +65,11 @@ ClauseScan scanClause(const WCHAR* s) {
     size_t i = 0;
     for (; s[i] != 0; ++i) {
         const WCHAR c = s[i];
-        if (state == Literal) {
-            if (c == u'\'') {
-                if (s[i + 1] == u'\'')
-                    ++i;
-                else
-                    state = Code;
-            }
-            continue;
-        }
-        if (state == Quoted) {
-            if (c == u'"') {
-                if (s[i + 1] == u'"')
+        if (state != Code) {
+            // Inside a literal or a quoted name: its quote doubled stays inside.
+            const WCHAR quote = state == Literal ? u'\'' : u'"';
+            if (c == quote) {
+                if (s[i + 1] == quote)
                     ++i;
                 else
                     state = Code;
