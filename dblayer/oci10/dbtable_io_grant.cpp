@@ -116,15 +116,13 @@ int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* grant
         return ownerPermissions(conn, owner, name, bits);
     WCHAR who[DB_NAME_UNITS + 1] = {0};
     std::u16string g(grantee);
-    if (g.size() >= 2 && g.front() == u'"') {
+    const bool quoted = g.size() >= 2 && g.front() == u'"';
+    if (quoted)
         g = unquoted(grantee);
-        for (size_t i = 0; i < g.size() && i < DB_NAME_UNITS; ++i)
-            who[i] = g[i];
-    } else {
-        for (size_t i = 0; i < g.size() && i < DB_NAME_UNITS; ++i)
-            who[i] = g[i];
+    for (size_t i = 0; i < g.size() && i < DB_NAME_UNITS; ++i)
+        who[i] = g[i];
+    if (!quoted)
         UPPERCASE(conn, who, DB_NAME_UNITS + 1);
-    }
     enum { kRows = 12, kUnits = 32 };
     WCHAR privs[kRows][kUnits];
     std::memset(privs, 0, sizeof privs);
