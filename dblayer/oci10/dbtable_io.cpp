@@ -888,18 +888,15 @@ int db_find_spatial_column(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_
     int16_t ind = 0;
     int rc = db_sda_prepare_stmt(&sda, sql.c_str());
     if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
-                                 nullptr);
+        rc = bindText(sda, ":table_name", name, sizeof name);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":owner", owner, sizeof owner, oradrv::ext::STR, nullptr,
-                                 nullptr);
+        rc = bindText(sda, ":owner", owner, sizeof owner);
     for (int i = 0, k = 0; rc == 0 && i < count; ++i) {
         if (defs[i].zel_type != ZE_INT32_TYPE)
             continue;
         char bind[32];
         std::snprintf(bind, sizeof bind, ":column%d", ++k);
-        rc = db_sda_bind_by_name(&sda, bind, defs[i].column_name, sizeof defs[i].column_name,
-                                 oradrv::ext::STR, nullptr, nullptr);
+        rc = bindText(sda, bind, defs[i].column_name, sizeof defs[i].column_name);
     }
     if (rc == 0)
         rc = db_sda_define_by_pos(&sda, 1, found, sizeof found, oradrv::ext::STR, &ind, nullptr,

@@ -37,6 +37,11 @@ struct Privilege {
     const char* word;
 };
 
+// Binds a text of `bytes` bytes (its terminator within them) by name.
+inline int bindText(DB_SDA_DEF& sda, const char* name, WCHAR* text, int32_t bytes) {
+    return db_sda_bind_by_name(&sda, name, text, bytes, oradrv::ext::STR, nullptr, nullptr);
+}
+
 // Defines select column `position` as an array of texts of `units` units each.
 inline int defineTexts(DB_SDA_DEF& sda, int position, WCHAR* texts, int units) {
     const int32_t bytes = static_cast<int32_t>(units * sizeof(WCHAR));

@@ -50,11 +50,9 @@ int db_table_all_catalog_count(_DB_ConnectionRecord* conn, const WCHAR* owner, c
             &slot.sda,
             u"SELECT count(*) FROM ALL_CATALOG WHERE owner = :owner AND table_name = :table_name");
         if (rc == 0)
-            rc = db_sda_bind_by_name(&slot.sda, ":owner", b->owner, sizeof b->owner,
-                                     oradrv::ext::STR, nullptr, nullptr);
+            rc = bindText(slot.sda, ":owner", b->owner, sizeof b->owner);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&slot.sda, ":table_name", b->table, sizeof b->table,
-                                     oradrv::ext::STR, nullptr, nullptr);
+            rc = bindText(slot.sda, ":table_name", b->table, sizeof b->table);
         if (rc == 0)
             rc = db_sda_define_by_pos(&slot.sda, 1, &b->count, sizeof b->count, oradrv::ext::INT,
                                       &b->ind, nullptr, nullptr);
@@ -134,14 +132,11 @@ int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* grant
                                    u"grantee = :grantee AND owner = :owner AND table_name = "
                                    u":table_name");
     if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":grantee", who, sizeof who, oradrv::ext::STR, nullptr,
-                                 nullptr);
+        rc = bindText(sda, ":grantee", who, sizeof who);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":owner", owner, sizeof owner, oradrv::ext::STR, nullptr,
-                                 nullptr);
+        rc = bindText(sda, ":owner", owner, sizeof owner);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
-                                 nullptr);
+        rc = bindText(sda, ":table_name", name, sizeof name);
     if (rc == 0)
         rc = db_sda_define_array_by_pos(&sda, 1, privs, sizeof privs[0], oradrv::ext::STR, nullptr,
                                         nullptr, sizeof privs[0], nullptr);
@@ -361,8 +356,7 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
                                        u"USER_TAB_PRIVS_MADE WHERE table_name = :table_name "
                                        u"ORDER BY grantee");
         if (rc == 0)
-            rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR,
-                                     nullptr, nullptr);
+            rc = bindText(sda, ":table_name", name, sizeof name);
         if (rc == 0)
             rc = defineTexts(sda, 1, grantees.data(), kGrantee);
         if (rc == 0)
@@ -432,8 +426,7 @@ int walkTextRows(_DB_ConnectionRecord* conn, const TextRows& q, const WCHAR* tab
     sda.ndfn_cols = q.has_length ? 3 : 2;
     int rc = db_sda_prepare_stmt(&sda, q.sql);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":table_name", name, sizeof name, oradrv::ext::STR, nullptr,
-                                 nullptr);
+        rc = bindText(sda, ":table_name", name, sizeof name);
     if (rc == 0)
         rc = defineTexts(sda, 1, keys.data(), q.key_units);
     if (rc == 0)
@@ -463,12 +456,10 @@ int walkTextRows(_DB_ConnectionRecord* conn, const TextRows& q, const WCHAR* tab
             one.ndfn_cols = 1;
             int r = db_sda_prepare_stmt(&one, q.again);
             if (r == 0)
-                r = db_sda_bind_by_name(&one, ":table_name", name, sizeof name, oradrv::ext::STR,
-                                        nullptr, nullptr);
+                r = bindText(one, ":table_name", name, sizeof name);
             if (r == 0)
-                r = db_sda_bind_by_name(&one, q.again_bind, &k[0],
-                                        static_cast<int32_t>((k.size() + 1) * sizeof(WCHAR)),
-                                        oradrv::ext::STR, nullptr, nullptr);
+                r = bindText(one, q.again_bind, &k[0],
+                             static_cast<int32_t>((k.size() + 1) * sizeof(WCHAR)));
             if (r == 0)
                 r = db_sda_define_by_pos(&one, 1, big.data(),
                                          static_cast<int32_t>(big.size() * sizeof(WCHAR)),

@@ -309,9 +309,8 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
         sda.nbnd_cols = variant == 1 ? 0 : 1;
         rc = db_sda_prepare_stmt(&sda, sql.c_str());
         if (rc == 0 && variant != 1)
-            rc = db_sda_bind_by_name(&sda, ":user_name", &who[0],
-                                     static_cast<int32_t>((who.size() + 1) * sizeof(WCHAR)),
-                                     oradrv::ext::STR, nullptr, nullptr);
+            rc = bindText(sda, ":user_name", &who[0],
+                          static_cast<int32_t>((who.size() + 1) * sizeof(WCHAR)));
         if (rc == 0)
             rc = defineTexts(sda, 1, owners.data(), kUnits);
         if (rc == 0)
