@@ -2,40 +2,515 @@
 #include "svr_sql.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "dberror.h"
+#include "dbspat_io.h"
+#include "dbsql_io.h"
+#include "dbsql_io_describe.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "svr_buf.h"
+#include "zelchanl.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
+#include "zelstrmbuf.h"
+#include "zelwstr.h"
 
-int init_query(_SV_StreamRecord*, _ZE_QueryInfo*) {
-    return ZE_IOMGR_NOT_AVAILABLE;
+namespace {
+
+// A status to the client, at once (the buffer fill that follows takes time).
+int reply(ZES_CHANNEL* channel, LONG status) {
+    int rc = clntret(channel, status);
+    if (rc == 0 && CH_flush(channel) != 0)
+        rc = -1;
+    return rc;
 }
-int S_init_layer_or_logfile_query(_SV_StreamRecord*, _ZE_QueryInfo*, _ZE_LogFile*,
-                                  _ZE_LayerRecord*) {
-    return ZE_IOMGR_NOT_AVAILABLE;
+
+enum : LONG {
+    kSegment = ZE_BLOB_SEGMENT,    // 60000 bytes: the largest large-value segment
+    kOutsideGeodeticExtent = -369, // the search window lies outside the geodetic extent
+    kOperationModeQuery = 3,
+};
+
+bool isLob(LONG type) {
+    return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
 }
-int prepare_sql(_SV_StreamRecord*, const WCHAR*) {
-    return ZE_IOMGR_NOT_AVAILABLE;
+
+// The layer stream's extended error into the server stream's record.
+void copyStreamError(_SV_StreamRecord* stream) {
+    if (stream->dbStream == nullptr)
+        return;
+    DB_stream_get_xerr(stream->dbStream, &stream->streamError);
+    stream->streamErrorFlag = 1;
 }
-int execute_stream(ZES_CHANNEL*, _SV_StreamRecord*) {
-    return ZE_IOMGR_NOT_AVAILABLE;
+
+void setStreamCode(_SV_StreamRecord* stream, LONG code) {
+    stream->streamError.zel_error = code;
+    stream->streamErrorFlag = 1;
 }
-int load_buffer(ZES_CHANNEL*, _SV_StreamRecord*, LONG) {
-    return ZE_IOMGR_NOT_AVAILABLE;
+
+void logLine(_SV_StreamRecord* stream, const char* format, LONG a, LONG b = 0) {
+    srvr_info* h = stream->owner;
+    if (h != nullptr && h->errorLogOpen != 0)
+        ZES_print_zelerr(&h->errorLog, 0, format, static_cast<int>(a), static_cast<int>(b));
 }
-int next_buffer(ZES_CHANNEL*, _SV_StreamRecord*) {
-    return ZE_IOMGR_NOT_AVAILABLE;
+
+// Frees the row layout of a query state (the state itself stays).
+void freeRow(SvQueryState* q) {
+    ZES_free_row_pointers(&q->row);
+    std::free(q->row.column_defs);
+    std::free(q->row.shape_flags);
+    std::memset(&q->row, 0, sizeof q->row);
 }
-int send_blob_on_socket(_SV_StreamRecord*, ZES_CHANNEL*, SHORT) {
-    return ZE_IOMGR_NOT_AVAILABLE;
-}
-int S_put_blobs_in_chunks(_SV_StreamRecord*) {
-    return ZE_IOMGR_NOT_AVAILABLE;
-}
-int S_reset_previous_blobs(_SV_StreamRecord*) {
+
+// A fresh query state for a stream being defined: the old one released.
+int newQueryState(_SV_StreamRecord* stream) {
+    sql_stream_release(stream);
+    auto* q = static_cast<SvQueryState*>(std::calloc(1, sizeof(SvQueryState)));
+    if (q == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    q->rowId = -1;
+    stream->query = q;
     return 0;
 }
+
+// Describes the prepared statement into the stream's row and lays out the
+// value slots (large values with a first segment of 60000 bytes).
+int describeAndLayOut(_SV_StreamRecord* stream, bool allowNoSelect) {
+    SvQueryState* q = stream->query;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = DB_stream_describe_sql(stream->dbStream, nullptr, &count, &defs, nullptr);
+    if (rc == SV_NOT_A_SELECT && allowNoSelect) {
+        std::free(defs);
+        defs = nullptr;
+        count = 0;
+        rc = 0;
+    }
+    if (rc != 0) {
+        std::free(defs);
+        copyStreamError(stream);
+        return rc;
+    }
+    if (count < 0) {
+        std::free(defs);
+        return ZE_INVALID_PARAM_VALUE;
+    }
+    q->row.num_columns = count;
+    q->row.column_defs = defs;
+    q->row.shape_flags = static_cast<LONG*>(std::calloc(count > 0 ? count : 1, sizeof(LONG)));
+    if (q->row.shape_flags == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    return 0;
+}
+
+int allocateRow(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    if (q->row.num_columns == 0)
+        return 0;
+    int rc = ZES_allocate_row_pointers(&q->row, kSegment);
+    if (rc == ZE_INTERNAL_NOMEM || rc == -999)
+        return ZE_OUT_OF_SVMEM;
+    return rc;
+}
+
+int getReadBuffers(_SV_StreamRecord* stream) {
+    int rc = stream_get_buffers(stream, SB_WRITE_BUFFER);
+    if (rc == -1)
+        rc = 0;
+    if (rc == 0 && stream->rowBuffer == nullptr)
+        rc = ZE_OUT_OF_SVMEM;
+    return rc;
+}
+
+// Text of a large value into the wire's byte order.
+void lobTextToWire(LONG type, ZE_BLOB_INFO* blob) {
+    if ((type == ZE_NCLOB_TYPE || type == ZE_CLOB_TYPE) && blob->blob_length > 0)
+        ZES_wstr_to_storage(reinterpret_cast<WCHAR*>(blob->blob_buffer),
+                            static_cast<int>(blob->blob_length / 2));
+}
+
+// A query stream that has been defined and can fill buffers.
+bool isDefinedQuery(const _SV_StreamRecord* stream) {
+    return stream != nullptr && stream->query != nullptr && stream->query->queryFlag == 1 &&
+           stream->dbStream != nullptr;
+}
+
+// Returns the stream's row buffers to the connection's pool.
+void returnBuffers(_SV_StreamRecord* stream) {
+    srvr_info* h = stream->owner;
+    if (h == nullptr)
+        return;
+    stream_pool_buffer_put(h, &stream->rowBuffer);
+    stream_pool_buffer_put(h, &stream->rasterBuffer);
+}
+
+} // namespace
+
+// ---- Query set-up ------------------------------------------------------------------------------
+
+int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
+                                  _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
+    if (stream == nullptr || stream->dbStream == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    if (description == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = newQueryState(stream);
+    if (rc != 0)
+        return rc;
+    SvQueryState* q = stream->query;
+    q->emptyResult = 0;
+    rc = DB_stream_init_query_layer(stream->dbStream, description, nullptr, log_record, layer);
+    if (rc != 0) {
+        copyStreamError(stream);
+        DB_stream_close(stream->dbStream, 0, 0);
+        sql_stream_release(stream);
+        return rc;
+    }
+    rc = describeAndLayOut(stream, false);
+    if (rc == 0)
+        rc = getReadBuffers(stream);
+    if (rc == 0)
+        rc = allocateRow(stream);
+    if (rc == 0)
+        rc = DB_stream_set_operation_mode(stream->dbStream, kOperationModeQuery);
+    if (rc != 0)
+        sql_stream_release(stream); // a failed definition leaves no query behind
+    return rc;
+}
+
+int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
+    int rc = S_init_layer_or_logfile_query(stream, description, nullptr, nullptr);
+    if (stream != nullptr && stream->query != nullptr)
+        stream->query->queryFlag = 1;
+    if (stream != nullptr && rc != 0)
+        setStreamCode(stream, rc);
+    return rc;
+}
+
+namespace {
+int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text);
+}
+
+int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
+    int rc = prepareSql(stream, sql_text);
+    if (rc != 0 && stream != nullptr)
+        sql_stream_release(stream); // a failed definition leaves no query behind
+    return rc;
+}
+
+namespace {
+int prepareSql(_SV_StreamRecord* stream, const WCHAR* sql_text) {
+    if (stream == nullptr || stream->dbStream == nullptr || stream->owner == nullptr)
+        return SV_STREAM_NOT_FOUND;
+    if (sql_text == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = newQueryState(stream);
+    if (rc != 0)
+        return rc;
+    rc = DB_trans_defwr_start(stream->owner->dbConnection);
+    if (rc != 0) {
+        copyStreamError(stream);
+        return rc;
+    }
+    rc = DB_stream_prepare_sql(stream->dbStream, sql_text, 0);
+    if (rc != 0) {
+        copyStreamError(stream);
+        return rc;
+    }
+    rc = describeAndLayOut(stream, true);
+    if (rc != 0)
+        return rc;
+    SvQueryState* q = stream->query;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        if (q->row.column_defs[i].zel_type == ZE_SHAPE_TYPE) {
+            freeRow(q);
+            setStreamCode(stream, SV_DBMS_OBJECT_TYPES);
+            return SV_DBMS_OBJECT_TYPES;
+        }
+    }
+    rc = getReadBuffers(stream);
+    if (rc == 0)
+        rc = allocateRow(stream);
+    if (rc != 0) {
+        freeRow(q);
+        return rc;
+    }
+    q->queryFlag = 1;
+    return 0;
+}
+} // namespace
+
+// ---- Execution
+// ------------------------------------------------------------------------------------
+
+int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    // Every road answers the client exactly once.
+    if (!isDefinedQuery(stream)) {
+        const int code = stream == nullptr ? static_cast<int>(SV_STREAM_NOT_FOUND)
+                                           : static_cast<int>(SV_STREAM_NOT_DEFINED);
+        reply(channel, code);
+        return code;
+    }
+    int rc = getReadBuffers(stream);
+    if (rc != 0) {
+        reply(channel, rc);
+        return rc;
+    }
+    SvQueryState* q = stream->query;
+    SB_BUFFER b = stream->rowBuffer->row;
+    SB_reset(b);
+    q->carryRow = 0;
+    q->blobsPending = 0;
+    q->previousOutOfBand = 0;
+    bool empty = false;
+    if (q->emptyResult != 0) {
+        SB_set_last_buffer(b);
+        empty = true;
+    } else {
+        rc = DB_stream_execute_query(stream->dbStream, 0, 0, nullptr, q->row.values);
+        if (rc == kOutsideGeodeticExtent) {
+            SB_set_last_buffer(b);
+            empty = true;
+        } else if (rc != 0) {
+            copyStreamError(stream);
+            reply(channel, rc);
+            return rc;
+        }
+        q->executed = 1;
+    }
+    if (reply(channel, 0) != 0)
+        return ZE_NET_FAILURE;
+    if (empty)
+        return rc == kOutsideGeodeticExtent ? ZE_FINISHED : 0;
+    if (q->row.num_columns > 0)
+        return load_buffer(channel, stream, 1);
+    // A statement without rows: its work is committed.
+    SB_set_last_buffer(b);
+    rc = DB_trans_def_commit(stream->owner->dbConnection);
+    if (rc != 0)
+        copyStreamError(stream);
+    return rc;
+}
+
+// ---- Row buffers
+// ----------------------------------------------------------------------------------
+
+int S_reset_previous_blobs(_SV_StreamRecord* stream) {
+    if (!isDefinedQuery(stream))
+        return 0;
+    SvQueryState* q = stream->query;
+    int first = 0;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        if (!isLob(q->row.column_defs[i].zel_type) || q->row.indicators[i] != 2)
+            continue;
+        auto* blob = static_cast<ZE_BLOB_INFO*>(q->row.values[i]);
+        int rc = DB_stream_reset_previous_blob(stream->dbStream, i, blob->blob_buffer,
+                                               &blob->blob_length);
+        if (rc != 0 && first == 0) {
+            first = rc;
+            if (stream->rowBuffer != nullptr)
+                SB_set_error(stream->rowBuffer->row, rc);
+            logLine(stream, "S_reset_previous_blobs error Column %d Return Code:%d \n", i, rc);
+        }
+    }
+    return first;
+}
+
+int S_put_blobs_in_chunks(_SV_StreamRecord* stream) {
+    if (!isDefinedQuery(stream) || stream->rowBuffer == nullptr)
+        return SV_STREAM_NOT_DEFINED;
+    SvQueryState* q = stream->query;
+    SB_BUFFER b = stream->rowBuffer->row;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        const LONG type = q->row.column_defs[i].zel_type;
+        if (!isLob(type) || q->row.indicators[i] != 2)
+            continue;
+        auto* blob = static_cast<ZE_BLOB_INFO*>(q->row.values[i]);
+        if (blob->blob_length < 0) {
+            int rc = DB_stream_get_blob_segment(stream->dbStream, i, kSegment, &blob->blob_length,
+                                                blob->blob_buffer);
+            if (rc != 0) {
+                copyStreamError(stream);
+                return rc;
+            }
+        }
+        for (;;) {
+            if (blob->blob_length < 0 || blob->blob_length > kSegment)
+                return ZE_INVALID_PARAM_VALUE; // the layer promised at most one segment
+            const int kind = blob->blob_length > kSegment - 1 ? SB_BLOB_MORE : SB_BLOB_LAST;
+            lobTextToWire(type, blob);
+            int rc = SB_put_blob(blob->blob_length, blob->blob_buffer, i, kind, b);
+            if (rc == SB_BUFFER_FULL)
+                return SB_BUFFER_FULL;
+            if (rc != 0)
+                break; // this column ends here
+            DB_stream_reset_reset_blob(stream->dbStream, i);
+            if (kind == SB_BLOB_LAST)
+                break;
+            rc = DB_stream_get_blob_segment(stream->dbStream, i, kSegment, &blob->blob_length,
+                                            blob->blob_buffer);
+            if (rc != 0) {
+                copyStreamError(stream);
+                return rc;
+            }
+        }
+    }
+    return 0;
+}
+
+int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
+    if (!isDefinedQuery(stream) || stream->rowBuffer == nullptr)
+        return SV_STREAM_NOT_DEFINED;
+    SvQueryState* q = stream->query;
+    SB_BUFFER b = stream->rowBuffer->row;
+    bool carry =
+        first == 0 && q->blobsPending == 0 && q->previousOutOfBand == 0 && q->carryRow != 0;
+    SB_reset(b);
+    if (q->blobsPending != 0) {
+        S_reset_previous_blobs(stream);
+        q->blobsPending = 0;
+    }
+    q->carryRow = 0;
+    int rc = 0;
+    for (;;) {
+        int waiting = first != 0 ? 1 : (CH_data_waiting(channel) > 0 ? 1 : 0);
+        if (!carry) {
+            rc = DB_stream_fetch_row(stream->dbStream, 1, q->row.values, q->row.indicators,
+                                     q->row.masks, &q->rowId);
+            if (rc != 0) {
+                SB_set_last_buffer(b);
+                break;
+            }
+        }
+        carry = false;
+        rc = SB_put_row(&q->row, waiting, b);
+        if (rc == SB_ROW_HAS_BLOBS) {
+            rc = S_put_blobs_in_chunks(stream);
+            if (rc == SB_BUFFER_FULL) {
+                q->blobsPending = 1;
+                break;
+            }
+        } else if (rc == SB_BUFFER_FULL) {
+            q->carryRow = 1; // the row waits in the stream for the next buffer
+        }
+        if (rc != 0)
+            break;
+    }
+    if (rc == SB_BUFFER_FULL || rc == SB_OUT_OF_BAND || rc == ZE_FINISHED)
+        return 0;
+    if (rc != 0) {
+        copyStreamError(stream);
+        SB_set_error(b, rc);
+        SB_set_last_buffer(b);
+        logLine(stream, "load_buffer error %d \n", rc);
+    }
+    return rc;
+}
+
+int next_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    if (!isDefinedQuery(stream) || stream->query->executed == 0 || stream->rowBuffer == nullptr) {
+        // Nothing to send: the answer is the code, as a buffer's status (a
+        // stream whose last buffer went out is finished).
+        const int code = stream == nullptr ? static_cast<int>(SV_STREAM_NOT_FOUND)
+                         : isDefinedQuery(stream) && stream->query->executed != 0
+                             ? static_cast<int>(ZE_FINISHED)
+                             : static_cast<int>(SV_STREAM_NOT_DEFINED);
+        reply(channel, code);
+        return code;
+    }
+    SvQueryState* q = stream->query;
+    SB_BUFFER b = stream->rowBuffer->row;
+    if (SB_is_empty(b) && !SB_is_last(b) && !SB_is_out_of_band(b))
+        load_buffer(channel, stream, 0);
+    update_buffer_stats(stream);
+    if (SB_send_buffer(channel, b) != 0)
+        return ZE_NET_FAILURE;
+    const bool outOfBand = SB_is_out_of_band(b) != 0;
+    q->previousOutOfBand = outOfBand ? 1 : 0;
+    if (outOfBand) {
+        int rc = ZES_write_out_of_band_row(channel, &q->row);
+        if (rc == SB_ROW_HAS_BLOBS)
+            q->blobsPending = 1;
+        else if (rc != 0)
+            return ZE_NET_FAILURE;
+    }
+    const bool last = SB_is_last(b) != 0;
+    if (last) {
+        returnBuffers(stream);
+        return 0;
+    }
+    if (q->blobsPending != 0) {
+        // The client takes the pending values with SendBlob; the next
+        // NextBuffer fills the emptied buffer.
+        SB_reset(b);
+        S_reset_previous_blobs(stream);
+        return 0;
+    }
+    return load_buffer(channel, stream, 0);
+}
+
+// ---- SendBlob ---------------------------------------------------------------------------------
+
+int send_blob_on_socket(_SV_StreamRecord* stream, ZES_CHANNEL* channel, SHORT column) {
+    if (!isDefinedQuery(stream) || stream->query->executed == 0)
+        return SV_STREAM_NOT_DEFINED;
+    SvQueryState* q = stream->query;
+    if (column < 0 || column >= q->row.num_columns || q->row.indicators == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    const LONG type = q->row.column_defs[column].zel_type;
+    if (!isLob(type) || q->row.indicators[column] != 2)
+        return ZE_INVALID_PARAM_VALUE;
+    auto* blob = static_cast<ZE_BLOB_INFO*>(q->row.values[column]);
+    LONG total = 0;
+    int error = 0;
+    for (;;) {
+        bool last = false;
+        if (blob->blob_length < 0) {
+            int rc = DB_stream_get_blob_segment(stream->dbStream, column, kSegment,
+                                                &blob->blob_length, blob->blob_buffer);
+            if (rc != 0) {
+                copyStreamError(stream);
+                error = rc;
+                last = true;
+                blob->blob_length = 0;
+            }
+        }
+        if (blob->blob_length > kSegment)
+            blob->blob_length = kSegment; // never more than the segment area holds
+        if (blob->blob_length <= kSegment - 1)
+            last = true;
+        lobTextToWire(type, blob);
+        if (CH_write_blob_seg(channel, blob->blob_buffer, blob->blob_length, last ? 1 : 0) != 0)
+            return ZE_NET_FAILURE;
+        total += blob->blob_length;
+        DB_stream_reset_reset_blob(stream->dbStream, column);
+        if (last)
+            break;
+        int rc = DB_stream_get_blob_segment(stream->dbStream, column, kSegment, &blob->blob_length,
+                                            blob->blob_buffer);
+        if (rc != 0) {
+            copyStreamError(stream);
+            error = rc;
+            blob->blob_length = 0;
+            if (CH_write_blob_seg(channel, blob->blob_buffer, 0, 1) != 0)
+                return ZE_NET_FAILURE;
+            break;
+        }
+    }
+    if (error != 0)
+        return error;
+    if (CH_write_blob_end(channel, total, 1) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
 void sql_stream_release(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->query == nullptr)
         return;
+    freeRow(stream->query);
     std::free(stream->query);
     stream->query = nullptr;
 }

@@ -52,8 +52,8 @@ struct SvQueryState {
 // ---- Query set-up (defines the stream) ----------------------------------------------
 
 // A query on the tables and columns of the description: the common set-up
-// below without a log file or layer; the stream is a query stream whatever
-// the result.
+// below without a log file or layer. A failed set-up leaves the stream
+// without a query (its code also in the stream's error record).
 int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
 // The common set-up of a table or log-file query: prepares and describes
 // the statement and lays out the row. log_record and layer may be null.
@@ -66,17 +66,24 @@ int prepare_sql(_SV_StreamRecord* stream, const WCHAR* sql_text);
 // ---- Execution and row buffers ----------------------------------------------------------
 
 // Executes the stream's query, replies the status to the client (clntret)
-// and fills the first row buffer. A failure to get the buffers is returned
-// without a reply.
+// and fills the first row buffer. Every road answers exactly once, also
+// -107 without a stream, -66 for a stream that has no query and a failure
+// to get the row buffers: the handler sends nothing more. A statement
+// without a select list runs here and its work is committed.
 int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // Fills the stream's row buffer; first is 1 right after execution.
 int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first);
 // NextBuffer: sends the filled buffer (and an out-of-band row after it) and
-// fills the next one before the client asks.
+// fills the next one before the client asks. Always answers the client: a
+// stream that is not executed gets its code (-107, -66, or -4 once the last
+// buffer went out) in place of a buffer's status. After the last buffer the
+// buffers go back to the connection's pool.
 int next_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // SendBlob: streams the large value of `column` of the current row in
-// segments, then its total. Nothing at all is sent when the column is not a
-// large-object column with a value.
+// segments of at most 60000 bytes, then its end. Nothing at all is sent when
+// the stream has no executed query (-66) or the column is outside the row or
+// not a large-object column with a value (-66); the handler sends nothing
+// either.
 int send_blob_on_socket(_SV_StreamRecord* stream, ZES_CHANNEL* channel, SHORT column);
 
 // ---- Helpers ---------------------------------------------------------------------------------
