@@ -139,6 +139,12 @@ struct Reader {
         *rows = 0;
         while (SB_get_row(b, &row) == 0) {
             *rows += 1;
+            if (blobColumn >= 0 && row.indicators[blobColumn] == 2) {
+                std::vector<char> area(1 << 20);
+                ZE_BLOB_INFO blob{LONG(area.size()), area.data()};
+                blobStatus = SB_get_blob(b, &row, blobColumn, &blob);
+                inBuffer.assign(area.data(), size_t(blob.blob_length > 0 ? blob.blob_length : 0));
+            }
             for (SHORT i = 0; i < row.num_columns; ++i) {
                 if (i > 0)
                     text += ':';
@@ -168,6 +174,9 @@ struct Reader {
         return 0;
     }
     ZES_CHANNEL* ch;
+    SHORT blobColumn = -1; // a large value to take from the buffer
+    int blobStatus = 0;
+    std::string inBuffer;
     std::vector<ZE_COLUMN_DEFW> defs;
     std::vector<LONG> flags;
     STREAM_ROW row = {};
@@ -261,83 +270,95 @@ std::string bytesOf(size_t n) {
 TEST(SvSql, LargeValueTravelsThroughSendBlobByteForByte) {
     SV_NEED_ROLES();
     svtest::installOnce();
-    Server s(8192);
-    ASSERT_EQ(s.opened, 0);
     const std::string value = bytesOf(150000);
     const char16_t* kinds[] = {u"LONG RAW", u"BLOB"};
-    for (const char16_t* kind : kinds) {
-        SCOPED_TRACE(A(kind));
-        s.ddl(u"DROP TABLE sv_sql_large", 0);
-        ASSERT_EQ(
-            s.ddl((std::u16string(u"CREATE TABLE sv_sql_large (id NUMBER(10) NOT NULL, body ") +
-                   kind + u")")
-                      .c_str()),
-            0);
-        {
-            DB_SDA_DEF sda;
-            db_sda_init(s.h->dbConnection, &sda);
-            sda.nbnd_cols = 2;
-            int32_t id = 1;
+    // 8 KB buffers: SendBlob; 400 KB buffers: the value goes in pieces
+    // inside the buffer.
+    for (LONG bufferSize : {LONG{8192}, LONG{400000}})
+        for (const char16_t* kind : kinds) {
+            SCOPED_TRACE(A(kind) + " in buffers of " + std::to_string(bufferSize));
+            Server s(bufferSize);
+            ASSERT_EQ(s.opened, 0);
+            s.ddl(u"DROP TABLE sv_sql_large", 0);
             ASSERT_EQ(
-                db_sda_prepare_stmt(&sda, u"INSERT INTO sv_sql_large (id, body) VALUES (:id, :b)"),
+                s.ddl((std::u16string(u"CREATE TABLE sv_sql_large (id NUMBER(10) NOT NULL, body ") +
+                       kind + u")")
+                          .c_str()),
                 0);
-            ASSERT_EQ(db_sda_bind_by_name(&sda, ":id", &id, 4, oradrv::ext::INT, nullptr, nullptr),
-                      0);
-            ASSERT_EQ(db_sda_bind_by_name(&sda, ":b", const_cast<char*>(value.data()),
-                                          int32_t(value.size()), oradrv::ext::LBI, nullptr,
-                                          nullptr),
-                      0);
-            ASSERT_EQ(db_sda_execute_nrows(&sda, 1), 0);
-            db_sda_free(&sda);
-            ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
-        }
-        _SV_StreamRecord* st = s.stream();
-        ASSERT_NE(st, nullptr);
-        Query q(u"SV_SQL_LARGE", {u"ID", u"BODY"}, nullptr, nullptr);
-        ASSERT_EQ(init_query(st, &q.info), 0);
-        ASSERT_EQ(st->query->row.column_defs[1].zel_type, ZE_BLOB_TYPE);
-        ASSERT_EQ(execute_stream(s.h->channel, st), 0);
-        EXPECT_EQ(readStatus(s.pair.client), 0);
-        Reader r(s.pair.client, st->query->row);
-        std::string got;
-        int n = 0;
-        {
-            auto server =
-                std::async(std::launch::async, [&] { return next_buffer(s.h->channel, st); });
-            ASSERT_EQ(r.buffer(got, &n), 0);
+            {
+                DB_SDA_DEF sda;
+                db_sda_init(s.h->dbConnection, &sda);
+                sda.nbnd_cols = 2;
+                int32_t id = 1;
+                ASSERT_EQ(db_sda_prepare_stmt(
+                              &sda, u"INSERT INTO sv_sql_large (id, body) VALUES (:id, :b)"),
+                          0);
+                ASSERT_EQ(
+                    db_sda_bind_by_name(&sda, ":id", &id, 4, oradrv::ext::INT, nullptr, nullptr),
+                    0);
+                ASSERT_EQ(db_sda_bind_by_name(&sda, ":b", const_cast<char*>(value.data()),
+                                              int32_t(value.size()), oradrv::ext::LBI, nullptr,
+                                              nullptr),
+                          0);
+                ASSERT_EQ(db_sda_execute_nrows(&sda, 1), 0);
+                db_sda_free(&sda);
+                ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
+            }
+            _SV_StreamRecord* st = s.stream();
+            ASSERT_NE(st, nullptr);
+            Query q(u"SV_SQL_LARGE", {u"ID", u"BODY"}, nullptr, nullptr);
+            ASSERT_EQ(init_query(st, &q.info), 0);
+            ASSERT_EQ(st->query->row.column_defs[1].zel_type, ZE_BLOB_TYPE);
+            ASSERT_EQ(execute_stream(s.h->channel, st), 0);
+            EXPECT_EQ(readStatus(s.pair.client), 0);
+            Reader r(s.pair.client, st->query->row);
+            r.blobColumn = 1;
+            std::string got;
+            int n = 0;
+            {
+                auto server =
+                    std::async(std::launch::async, [&] { return next_buffer(s.h->channel, st); });
+                ASSERT_EQ(r.buffer(got, &n), 0);
+                EXPECT_EQ(server.get(), 0);
+            }
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(got.substr(0, 2), "1:");
+            if (bufferSize > 150000) {
+                EXPECT_EQ(r.blobStatus, 0);
+                EXPECT_TRUE(r.inBuffer == value) << "got " << r.inBuffer.size() << " bytes";
+                EXPECT_TRUE(SB_is_last(r.b));
+                ASSERT_EQ(stream_free(s.h, st->streamId), 0);
+                continue;
+            }
+            // SendBlob: segments of at most 60000 bytes, then the total.
+            auto server = std::async(std::launch::async,
+                                     [&] { return send_blob_on_socket(st, s.h->channel, 1); });
+            std::string blob;
+            std::vector<char> seg(ZE_BLOB_SEGMENT);
+            for (int k = 0; k < 10; ++k) {
+                LONG len = 0, last = 0;
+                ASSERT_EQ(
+                    CH_read_blob_seg(s.pair.client, seg.data(), LONG(seg.size()), &len, &last), 0);
+                blob.append(seg.data(), size_t(len));
+                if (last != 0)
+                    break;
+            }
+            LONG total = 0, flush = 0;
+            ASSERT_EQ(CH_read_blob_end(s.pair.client, &total, &flush), 0);
             EXPECT_EQ(server.get(), 0);
+            EXPECT_TRUE(blob == value) << "got " << blob.size() << " bytes";
+            // The next buffer is the last and empty.
+            {
+                auto next =
+                    std::async(std::launch::async, [&] { return next_buffer(s.h->channel, st); });
+                std::string rest;
+                ASSERT_EQ(r.buffer(rest, &n), 0);
+                EXPECT_EQ(next.get(), 0);
+                EXPECT_EQ(n, 0);
+                EXPECT_TRUE(SB_is_last(r.b));
+            }
+            ASSERT_EQ(stream_free(s.h, st->streamId), 0);
         }
-        EXPECT_EQ(n, 1);
-        EXPECT_EQ(got.substr(0, 2), "1:");
-        // SendBlob: segments of at most 60000 bytes, then the total.
-        auto server = std::async(std::launch::async,
-                                 [&] { return send_blob_on_socket(st, s.h->channel, 1); });
-        std::string blob;
-        std::vector<char> seg(ZE_BLOB_SEGMENT);
-        for (int k = 0; k < 10; ++k) {
-            LONG len = 0, last = 0;
-            ASSERT_EQ(CH_read_blob_seg(s.pair.client, seg.data(), LONG(seg.size()), &len, &last),
-                      0);
-            blob.append(seg.data(), size_t(len));
-            if (last != 0)
-                break;
-        }
-        LONG total = 0, flush = 0;
-        ASSERT_EQ(CH_read_blob_end(s.pair.client, &total, &flush), 0);
-        EXPECT_EQ(server.get(), 0);
-        EXPECT_TRUE(blob == value) << "got " << blob.size() << " bytes";
-        // The next buffer is the last and empty.
-        {
-            auto next =
-                std::async(std::launch::async, [&] { return next_buffer(s.h->channel, st); });
-            std::string rest;
-            ASSERT_EQ(r.buffer(rest, &n), 0);
-            EXPECT_EQ(next.get(), 0);
-            EXPECT_EQ(n, 0);
-            EXPECT_TRUE(SB_is_last(r.b));
-        }
-        ASSERT_EQ(stream_free(s.h, st->streamId), 0);
-    }
 }
 
 // Unknown tables and columns give the layer's codes and leave the stream
