@@ -412,3 +412,21 @@ TEST(SvSql, UnknownNamesAndStreamsWithoutAQueryGiveCodes) {
 }
 
 } // namespace
+
+// A free statement without a select list runs at execution, answers 0 and
+// its work is committed: another session sees it.
+TEST(SvSql, FreeStatementWithoutRowsRunsAndIsCommitted) {
+    SV_NEED_ROLES();
+    svtest::installOnce();
+    Server s(4096);
+    ASSERT_EQ(s.opened, 0);
+    makeRowTable(s);
+    _SV_StreamRecord* st = s.stream();
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(prepare_sql(st, u"UPDATE SV_SQL_ROWS SET NAME = 'changed' WHERE ID = 7"), 0);
+    EXPECT_EQ(st->query->row.num_columns, 0);
+    ASSERT_EQ(execute_stream(s.h->channel, st), 0);
+    EXPECT_EQ(readStatus(s.pair.client), 0);
+    EXPECT_EQ(insttest::one("SELECT name FROM zel.sv_sql_rows WHERE id = 7"), "changed");
+    EXPECT_EQ(insttest::one("SELECT count(*) FROM zel.sv_sql_rows WHERE name = 'changed'"), "1");
+}
