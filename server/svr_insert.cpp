@@ -1,0 +1,608 @@
+// Edit streams on the server: column set-up and row intake, insert streams,
+// write mode and flush (see svr_insert.h).
+
+#include "svr_insert.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "dbcoldesc.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinsert.h"
+#include "dbinstance_io.h"
+#include "dbregistry_io.h"
+#include "dbs_pinfo.h"
+#include "dbs_registry.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "shared.h"
+#include "svr_buf.h"
+#include "zelchanl.h"
+#include "zelalloc.h"
+#include "zelerror.h"
+#include "zelstrmbuf.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum : LONG {
+    kNoMemory = -12,
+    kLayerNoMemory = -999,
+    kNetFailure = -10,
+    kBlobIo = -79,
+    kInvalidParam = -66,
+};
+enum : LONG { kRegView = 0x80, kPrivInsert = 8, kPrivDelete = 16 };
+// A large value held in memory is at most this long; a longer one is read
+// and dropped, and the row fails with -66.
+enum : LONG { kBlobMemoryLimit = 256 * 1024 * 1024 };
+
+bool isLong(LONG type) {
+    return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
+}
+
+LONG mem(LONG rc) { return rc == kLayerNoMemory ? kNoMemory : rc; }
+
+// The database layer's error of the stream becomes the stream's error; the
+// code stands when the layer kept none.
+void recordStreamError(_SV_StreamRecord* stream, LONG code) {
+    ZE_ERRORW x = {};
+    if (stream->dbStream != nullptr)
+        DB_stream_get_xerr(stream->dbStream, &x);
+    if (x.zel_error == 0)
+        x.zel_error = code;
+    stream->streamError = x;
+    stream->streamErrorFlag = 1;
+}
+
+void recordConnectionError(_SV_StreamRecord* stream, LONG code) {
+    ZE_ERRORW x = DB_instance_get_xerr(stream->owner->dbConnection);
+    if (x.zel_error == 0)
+        x.zel_error = code;
+    stream->streamError = x;
+    stream->streamErrorFlag = 1;
+}
+
+_DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
+    return stream != nullptr && stream->owner != nullptr ? stream->owner->dbConnection : nullptr;
+}
+
+void clearRow(SvEditStream* e) {
+    if (e->row.num_columns > 0)
+        S_free_long_columns(1, &e->row);
+    ZES_free_row_pointers(&e->row);
+    std::free(e->defs);
+    std::free(e->layers);
+    std::free(e->layerFlags);
+    e->defs = nullptr;
+    e->layers = nullptr;
+    e->layerFlags = nullptr;
+    std::memset(&e->row, 0, sizeof e->row);
+}
+
+void countWrite(_SV_StreamRecord* stream) {
+    srvr_info* h = stream->owner;
+    if (h->processInfo == nullptr)
+        return;
+    h->processInfo->wcount += 1;
+    if (h->sharedState != nullptr)
+        SM_pinfo_update(h->sharedState, h->processInfo);
+}
+
+// The registration of the table into e (id 0 when it is not registered),
+// with the user's privileges on it.
+int lookUpRegistration(_SV_StreamRecord* stream, const WCHAR* table, SvEditStream* e) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    std::memset(&e->registration, 0, sizeof e->registration);
+    int rc = DBS_registration_get_by_name(conn, table, &e->registration);
+    if (rc == SV_EDIT_NOT_REGISTERED) {
+        std::memset(&e->registration, 0, sizeof e->registration);
+        return SV_EDIT_NOT_REGISTERED;
+    }
+    if (rc != 0) {
+        recordConnectionError(stream, rc);
+        return rc;
+    }
+    // The user's rights on the table, as the database grants them now.
+    e->registration.privileges = -1;
+    {
+        rc = DB_registration_list_get_permissions(conn, &e->registration, 1);
+        if (rc != 0) {
+            recordConnectionError(stream, rc);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- The edit record ---------------------------------------------------------------
+
+SvEditStream* S_edit_get(_SV_StreamRecord* stream) {
+    if (stream == nullptr)
+        return nullptr;
+    if (stream->edit == nullptr) {
+        stream->edit = static_cast<SvEditStream*>(std::calloc(1, sizeof(SvEditStream)));
+        if (stream->edit != nullptr)
+            stream->edit->rowOk = 1;
+    }
+    return stream->edit;
+}
+
+void S_edit_free(_SV_StreamRecord* stream) {
+    if (stream == nullptr || stream->edit == nullptr)
+        return;
+    clearRow(stream->edit);
+    std::free(stream->edit->table);
+    std::free(stream->edit);
+    stream->edit = nullptr;
+}
+
+// ---- Row intake -------------------------------------------------------------------------
+
+int S_init_insert_update(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
+                         WCHAR** column_names, LONG rowid_last) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    if (conn == nullptr || stream->dbStream == nullptr || table == nullptr ||
+        column_names == nullptr || count <= 0)
+        return kInvalidParam;
+    SvEditStream* e = S_edit_get(stream);
+    if (e == nullptr)
+        return kNoMemory;
+    clearRow(e);
+    const _ZE_Registration* reg = e->registration.id != 0 ? &e->registration : nullptr;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    _ZE_LayerRecord** layers = nullptr;
+    int rc = DB_table_get_column_defs(conn, stream->dbStream, table, reg, count, column_names,
+                                      &defs, &layers);
+    if (rc != 0) {
+        if (rc == kLayerNoMemory)
+            return kNoMemory;
+        recordStreamError(stream, rc);
+        return rc;
+    }
+    e->defs = defs;
+    e->layers = layers;
+    if (rowid_last)
+        defs[count - 1].zel_type = ZE_INT32_TYPE;
+    rc = stream_get_buffers(stream, SB_READ_BUFFER);
+    if (rc != 0)
+        return mem(rc);
+    e->layerFlags = static_cast<LONG*>(std::calloc(static_cast<size_t>(count), sizeof(LONG)));
+    if (e->layerFlags == nullptr)
+        return kNoMemory;
+    e->row.num_columns = count;
+    e->row.column_defs = defs;
+    e->row.shape_flags = e->layerFlags;
+    rc = ZES_allocate_row_pointers(&e->row, 0);
+    if (rc != 0) {
+        e->row.num_columns = 0;
+        return mem(rc) == ZE_INTERNAL_NOMEM ? kNoMemory : mem(rc);
+    }
+    return 0;
+}
+
+void S_free_long_columns(LONG also_xml, STREAM_ROW* row) {
+    if (row == nullptr || row->values == nullptr)
+        return;
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        LONG type = row->column_defs[i].zel_type;
+        if (isLong(type)) {
+            ZE_BLOB_INFO* b = static_cast<ZE_BLOB_INFO*>(row->values[i]);
+            if (b != nullptr) {
+                ZES_free(b->blob_buffer);
+                b->blob_buffer = nullptr;
+                b->blob_length = 0;
+            }
+        } else if (also_xml && type == ZE_XML_TYPE) {
+            ZE_XMLDOC* d = static_cast<ZE_XMLDOC*>(row->values[i]);
+            if (d != nullptr) {
+                ZES_free(d->data);
+                d->data = nullptr;
+                d->length = 0;
+            }
+        }
+    }
+}
+
+int S_convertclob(_SV_StreamRecord* stream, ZE_BLOB_INFO* value) {
+    if (stream == nullptr || value == nullptr || value->blob_length < 0)
+        return kInvalidParam;
+    if (value->blob_buffer == nullptr || value->blob_length == 0)
+        return 0;
+    // Clients of this release and later send CLOB text in UTF-16.
+    if (stream->owner->clientRelease > 89102) {
+        ZES_wstr_from_storage(reinterpret_cast<WCHAR*>(value->blob_buffer),
+                              value->blob_length / 2);
+        return 0;
+    }
+    // Older clients' code-page text is not taken on this road.
+    return kInvalidParam;
+}
+
+int S_read_out_of_band_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream,
+                             SHORT first_column) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || channel == nullptr)
+        return kInvalidParam;
+    STREAM_ROW* row = &e->row;
+    int failure = 0;
+    for (SHORT i = first_column; i < row->num_columns; ++i) {
+        if (!isLong(row->column_defs[i].zel_type) || row->indicators[i] == 1)
+            continue;
+        LONG announced = 0;
+        if (CH_read_long(channel, &announced) != 0) {
+            S_free_long_columns(0, row);
+            return kNetFailure;
+        }
+        ZE_BLOB_INFO* b = static_cast<ZE_BLOB_INFO*>(row->value_storage[i]);
+        row->values[i] = b;
+        ZES_free(b->blob_buffer);
+        b->blob_buffer = nullptr;
+        b->blob_length = 0;
+        // A length that cannot be held is read and dropped: the channel
+        // stays in step and the row fails.
+        int discard = failure != 0;
+        if (announced < 0 || announced > kBlobMemoryLimit) {
+            discard = 1;
+            if (failure == 0)
+                failure = kInvalidParam;
+        }
+        int rc = ZES_read_direct_blob(channel, 0, 0, discard, -1, b);
+        if (rc == kBlobIo) {
+            if (failure == 0)
+                failure = kBlobIo;
+        } else if (rc != 0) {
+            S_free_long_columns(0, row);
+            return mem(rc) == ZE_INTERNAL_NOMEM ? kNoMemory : rc;
+        } else if (!discard && b->blob_length != announced && failure == 0) {
+            failure = kBlobIo;
+        }
+    }
+    if (failure != 0) {
+        S_free_long_columns(0, row);
+        stream->streamError.zel_error = failure;
+        return failure;
+    }
+    return 0;
+}
+
+namespace {
+
+// The large values of a row in their server form: NCLOB from storage form,
+// CLOB through S_convertclob.
+int convertLongs(_SV_StreamRecord* stream, STREAM_ROW* row, SHORT from) {
+    for (SHORT i = from; i < row->num_columns; ++i) {
+        if (row->indicators[i] != 2)
+            continue;
+        LONG type = row->column_defs[i].zel_type;
+        ZE_BLOB_INFO* b = static_cast<ZE_BLOB_INFO*>(row->values[i]);
+        if (type == ZE_NCLOB_TYPE && b->blob_buffer != nullptr) {
+            ZES_wstr_from_storage(reinterpret_cast<WCHAR*>(b->blob_buffer), b->blob_length / 2);
+        } else if (type == ZE_CLOB_TYPE) {
+            int rc = S_convertclob(stream, b);
+            if (rc != 0)
+                return mem(rc);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int S_execute_insert_update(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG* has_long,
+                            LONG* has_xml, LONG* has_raster) {
+    if (has_long != nullptr)
+        *has_long = 0;
+    if (has_xml != nullptr)
+        *has_xml = 0;
+    if (has_raster != nullptr)
+        *has_raster = 0;
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || e->row.num_columns <= 0)
+        return kInvalidParam;
+    STREAM_ROW* row = &e->row;
+    int rc = ZES_read_out_of_band_row(channel, row, 1);
+    if (rc != 0) {
+        clntret(channel, rc);
+        return rc;
+    }
+    LONG longs = 0;
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        LONG type = row->column_defs[i].zel_type;
+        if (isLong(type))
+            longs = 1;
+        else if (type == ZE_XML_TYPE && has_xml != nullptr)
+            *has_xml = 1;
+        else if (type == ZE_RASTER_TYPE && has_raster != nullptr)
+            *has_raster = 1;
+    }
+    if (has_long != nullptr)
+        *has_long = longs;
+    if (longs) {
+        rc = S_read_out_of_band_blobs(channel, stream, 0);
+        if (rc != 0)
+            return mem(rc);
+        rc = convertLongs(stream, row, 0);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+// ---- Insert streams --------------------------------------------------------------------
+
+int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
+                      WCHAR** column_names) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    if (conn == nullptr || stream->dbStream == nullptr || table == nullptr ||
+        column_names == nullptr || count <= 0)
+        return kInvalidParam;
+    for (SHORT i = 0; i < count; ++i)
+        if (column_names[i] == nullptr)
+            return kInvalidParam;
+    SvEditStream* e = S_edit_get(stream);
+    if (e == nullptr)
+        return kNoMemory;
+    clearRow(e);
+    e->editKind = 0;
+    e->rowOk = 1;
+    int rc = lookUpRegistration(stream, table, e);
+    if (rc != 0 && rc != SV_EDIT_NOT_REGISTERED)
+        return rc;
+    _ZE_Registration* reg = &e->registration;
+    if (reg->id != 0) {
+        if (reg->flags & kRegView)
+            return SV_EDIT_ON_VIEW;
+        if ((reg->privileges & kPrivInsert) == 0)
+            return SV_EDIT_NO_PERMISSION;
+    }
+    rc = DB_trans_defwr_start(conn);
+    if (rc == 0) {
+        rc = DB_stream_init_insert_table(stream->dbStream, table, reg, 0, count, column_names,
+                                         nullptr);
+        if (rc == kLayerNoMemory)
+            rc = kNoMemory;
+    }
+    if (rc == 0)
+        rc = S_init_insert_update(stream, table, count, column_names, 0);
+    if (rc != 0) {
+        recordStreamError(stream, rc);
+        return rc;
+    }
+    e->editKind = SV_EDIT_INSERT;
+    stream->streamKind = SV_EDIT_INSERT;
+    stream->activeTable = reg->id;
+    DB_stream_set_operation_mode(stream->dbStream, 1);
+    return 0;
+}
+
+int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, LONG has_xml,
+                         LONG has_raster) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || e->editKind != SV_EDIT_INSERT)
+        return kInvalidParam;
+    _DB_ConnectionRecord* conn = connOf(stream);
+    STREAM_ROW* row = &e->row;
+    int rc = DB_stream_init_array_insert(stream->dbStream, row->num_columns, e->defs, 0);
+    if (rc != 0) {
+        rc = mem(rc);
+        stream->streamError.zel_error = rc;
+        if (has_long || has_xml)
+            S_free_long_columns(has_xml, row);
+        return rc;
+    }
+    // Rasters are not written on this road.
+    if (has_raster)
+        rc = kInvalidParam;
+    if (rc == 0)
+        rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values, 0,
+                                            stream->autoLog);
+    if (has_long || has_xml)
+        S_free_long_columns(has_xml, row);
+    if (rc == 0) {
+        countWrite(stream);
+        rc = DB_trans_auto_commit_control(conn);
+        if (rc != 0)
+            recordStreamError(stream, rc);
+        return rc;
+    }
+    rc = mem(rc);
+    recordStreamError(stream, rc);
+    DB_trans_updt_rollback(conn);
+    return rc;
+}
+
+int execute_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    LONG has_long = 0, has_xml = 0, has_raster = 0;
+    int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, &has_raster);
+    if (rc != 0)
+        return rc;
+    return S_execute_insert_row(channel, stream, has_long, has_xml, has_raster);
+}
+
+int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_xml,
+                              LONG* row_ok, LONG array_mode, LONG flush) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || row_ok == nullptr)
+        return kInvalidParam;
+    _DB_ConnectionRecord* conn = connOf(stream);
+    STREAM_ROW* row = &e->row;
+    int rc = 0;
+    if (*row_ok == 1)
+        rc = DB_stream_execute_insert_table(stream->dbStream, row->indicators, row->values,
+                                            array_mode, stream->autoLog);
+    if (has_long || has_xml)
+        S_free_long_columns(has_xml && flush, row);
+    if (rc == 0) {
+        if (flush == 1) {
+            rc = DB_stream_flush_buffered_inserts(stream->dbStream);
+            if (rc != 0) {
+                rc = mem(rc);
+                recordStreamError(stream, rc);
+                stream->streamError.zel_error = rc;
+                DB_trans_updt_rollback(conn);
+                return rc;
+            }
+        }
+        if (*row_ok == 1)
+            countWrite(stream);
+        return 0;
+    }
+    rc = mem(rc);
+    recordStreamError(stream, rc);
+    *row_ok = 0;
+    stream->streamError.zel_error = rc;
+    DB_trans_updt_rollback(conn);
+    return rc;
+}
+
+int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG final) {
+    SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
+    if (e == nullptr || e->editKind != SV_EDIT_INSERT || channel == nullptr)
+        return kInvalidParam;
+    _DB_ConnectionRecord* conn = connOf(stream);
+    STREAM_ROW* row = &e->row;
+    // The pending failure of an earlier buffer first; then the client sends
+    // a buffer only when that was 0.
+    if (CH_write_long(channel, stream->streamError.zel_error) != 0 || CH_flush(channel) != 0) {
+        stream->streamError.zel_error = kNetFailure;
+        return kNetFailure;
+    }
+    if (stream->streamError.zel_error != 0)
+        return 0;
+    int rc = DB_stream_init_array_insert(stream->dbStream, row->num_columns, e->defs, 1);
+    if (rc != 0) {
+        rc = mem(rc);
+        recordStreamError(stream, rc);
+        stream->streamError.zel_error = rc;
+        return rc;
+    }
+    if (stream->rowBuffer == nullptr)
+        return kInvalidParam;
+    SB_BUFFER b = stream->rowBuffer->row;
+    SB_reset(b);
+    if (SB_receive_buffer(channel, b) != 0) {
+        stream->streamError.zel_error = kNetFailure;
+        return kNetFailure;
+    }
+    update_buffer_stats(stream);
+    LONG row_ok = 1;
+    if (SB_is_out_of_band(b)) {
+        int flushed = DB_stream_flush_buffered_inserts(stream->dbStream);
+        if (flushed != 0)
+            recordStreamError(stream, mem(flushed));
+        LONG has_long = 0, has_xml = 0;
+        rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, nullptr);
+        if (rc != 0) {
+            stream->streamError.zel_error = rc;
+            return rc;
+        }
+        if (flushed != 0) {
+            S_free_long_columns(has_xml, row);
+            stream->streamError.zel_error = mem(flushed);
+            return mem(flushed);
+        }
+        return S_execute_out_of_band_row(stream, has_long, has_xml, &row_ok, 1, 1);
+    }
+    LONG array_mode = 1;
+    int failure = 0;
+    while (failure == 0) {
+        int got_row = SB_get_row(b, row);
+        if (got_row == SB_BUFFER_EMPTY || got_row == ZE_FINISHED)
+            break;
+        if (got_row != 0) {
+            // A row that does not fit the buffer's bytes: the rest of the
+            // buffer is dropped and the failure answered by the next execute.
+            failure = got_row == ZE_INTERNAL_NOMEM ? kNoMemory : got_row;
+            stream->streamError.zel_error = failure;
+            DB_trans_updt_rollback(conn);
+            break;
+        }
+        LONG has_long = 0, has_xml = 0;
+        bool read_out_of_band = false;
+        for (SHORT i = 0; i < row->num_columns && failure == 0; ++i) {
+            LONG type = row->column_defs[i].zel_type;
+            if (row->indicators[i] != 2)
+                continue;
+            if (type == ZE_XML_TYPE) {
+                has_xml = 1;
+            } else if (isLong(type) && !read_out_of_band) {
+                has_long = 1;
+                array_mode = 0;
+                ZE_BLOB_INFO* v = static_cast<ZE_BLOB_INFO*>(row->value_storage[i]);
+                ZES_free(v->blob_buffer);
+                v->blob_buffer = nullptr;
+                v->blob_length = 0;
+                row->values[i] = v;
+                int got = SB_get_blob(b, row, i, v);
+                if (got == SB_BLOB_NOT_IN_BUFFER) {
+                    for (SHORT j = i; j < row->num_columns; ++j)
+                        if (isLong(row->column_defs[j].zel_type))
+                            row->values[j] = row->value_storage[j];
+                    got = S_read_out_of_band_blobs(channel, stream, i);
+                    read_out_of_band = true;
+                }
+                if (got != 0) {
+                    failure = mem(got) == ZE_INTERNAL_NOMEM ? kNoMemory : mem(got);
+                    row_ok = 0;
+                }
+            }
+        }
+        if (failure == 0)
+            failure = convertLongs(stream, row, 0);
+        if (failure != 0) {
+            S_free_long_columns(has_xml, row);
+            stream->streamError.zel_error = failure;
+            DB_trans_updt_rollback(conn);
+            break;
+        }
+        failure = S_execute_out_of_band_row(stream, has_long, has_xml, &row_ok, array_mode, 0);
+        if (failure == 0 && array_mode == 0) {
+            // Rows with large values are written one at a time.
+            int c = DB_trans_auto_commit_control(conn);
+            if (c != 0) {
+                recordStreamError(stream, c);
+                stream->streamError.zel_error = c;
+                row_ok = 0;
+                failure = c;
+            }
+        }
+    }
+    if (failure != 0)
+        return failure;
+    if (final == 1 && row_ok == 1) {
+        rc = DB_stream_flush_buffered_inserts(stream->dbStream);
+        if (rc != 0) {
+            rc = mem(rc);
+            recordStreamError(stream, rc);
+            DB_trans_updt_rollback(conn);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int set_write_mode(_SV_StreamRecord* stream, LONG mode) {
+    if (stream != nullptr)
+        stream->writeMode = mode;
+    return 0;
+}
+
+int flush_buffered_writes(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
+    if (stream == nullptr)
+        return kInvalidParam;
+    SvEditStream* e = stream->edit;
+    int rc = 0;
+    if (e != nullptr && e->editKind == SV_EDIT_INSERT)
+        rc = execute_buffered_insert_table(channel, stream, 1);
+    else
+        return stream->streamError.zel_error;
+    if (rc == 0)
+        return stream->streamError.zel_error;
+    recordStreamError(stream, rc);
+    return rc;
+}

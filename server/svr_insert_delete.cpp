@@ -1,0 +1,242 @@
+// Deletes on the server: one row by its row id, the rows a where clause
+// selects, and the rows of a list of row ids (see svr_insert.h).
+//
+// The plain road: a table that is not multiversion, or one edited with no
+// state set on the stream. Registered tables with row locks are refused
+// (-83) until the row-lock bookkeeping is served here.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dbconn.h"
+#include "dbdelete.h"
+#include "dberror.h"
+#include "dbinsert.h"
+#include "dbinsert_sql.h"
+#include "dbinstance_io.h"
+#include "dbname.h"
+#include "dboci.h"
+#include "dbregistry_io.h"
+#include "dbs_registry.h"
+#include "dbspat_io.h"
+#include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbtrans_io.h"
+#include "dbupdate.h"
+#include "svr_insert.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum : LONG {
+    kNoMemory = -12,
+    kLayerNoMemory = -999,
+    kInvalidParam = -66,
+    kNotImplemented = -83,
+};
+enum : LONG { kRegMultiversion = 0x8, kRegRowLocks = 0x20, kRegView = 0x80, kPrivDelete = 16 };
+// Row ids per DELETE of a delete by ids.
+enum { kIdsPerStatement = 1000 };
+
+LONG mem(LONG rc) { return rc == kLayerNoMemory ? kNoMemory : rc; }
+
+void recordStreamError(_SV_StreamRecord* stream, LONG code) {
+    ZE_ERRORW x = {};
+    if (stream->dbStream != nullptr)
+        DB_stream_get_xerr(stream->dbStream, &x);
+    if (x.zel_error == 0)
+        x.zel_error = code;
+    stream->streamError = x;
+    stream->streamErrorFlag = 1;
+}
+
+void recordConnectionError(_SV_StreamRecord* stream, LONG code) {
+    ZE_ERRORW x = DB_instance_get_xerr(stream->owner->dbConnection);
+    if (x.zel_error == 0)
+        x.zel_error = code;
+    stream->streamError = x;
+    stream->streamErrorFlag = 1;
+}
+
+_DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
+    return stream != nullptr && stream->owner != nullptr && stream->dbStream != nullptr
+               ? stream->owner->dbConnection
+               : nullptr;
+}
+
+// The common checks: the write work opened, the registration looked up
+// (unregistered accepted when allow_unregistered), a view, the DELETE right
+// and the forms this road does not serve.
+int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregistered,
+                 _ZE_Registration* reg) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    int rc = DB_trans_defwr_start(conn);
+    if (rc != 0) {
+        recordConnectionError(stream, rc);
+        return rc;
+    }
+    std::memset(reg, 0, sizeof *reg);
+    rc = DBS_registration_get_by_name(conn, table, reg);
+    if (rc == SV_EDIT_NOT_REGISTERED && allow_unregistered) {
+        std::memset(reg, 0, sizeof *reg);
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    // The user's rights on the table, as the database grants them now.
+    reg->privileges = -1;
+    {
+        rc = DB_registration_list_get_permissions(conn, reg, 1);
+        if (rc != 0) {
+            recordConnectionError(stream, rc);
+            return rc;
+        }
+    }
+    if (reg->flags & kRegView)
+        return SV_EDIT_ON_VIEW;
+    if ((reg->privileges & kPrivDelete) == 0)
+        return SV_EDIT_NO_PERMISSION;
+    if (reg->flags & kRegRowLocks)
+        return kNotImplemented;
+    (void)kRegMultiversion; // no state is set on a stream on this road: plain deletes
+    return 0;
+}
+
+// owner.table of the statement: the registration's names, else the checked
+// client name.
+int targetName(_DB_ConnectionRecord* conn, const WCHAR* table, const _ZE_Registration* reg,
+               WCHAR* out) {
+    WCHAR owner_in[DB_OWNER_UNITS] = {0}, table_in[DB_TABLE_UNITS] = {0};
+    if (reg->id != 0) {
+        int rc = db_edit_check_registration(conn, reg);
+        if (rc != 0)
+            return rc;
+        ZES_wstrncpy(owner_in, reg->owner, DB_OWNER_UNITS - 1);
+        ZES_wstrncpy(table_in, reg->table, DB_TABLE_UNITS - 1);
+    } else {
+        int rc = db_table_check_name(conn, table);
+        if (rc != 0)
+            return rc;
+        rc = DB_table_parse_name(conn, table, nullptr, owner_in, table_in);
+        if (rc != 0)
+            return rc;
+    }
+    WCHAR owner[DB_EDIT_NAME_UNITS], name[DB_TABLE_UNITS + 8];
+    if (db_edit_identifier(owner_in, owner, DB_EDIT_NAME_UNITS) != 0 ||
+        db_edit_identifier(table_in, name, DB_TABLE_UNITS + 8) != 0)
+        return kNoMemory;
+    DB_table_make_name(conn, owner, name, out);
+    return 0;
+}
+
+// Runs one DELETE on the stream's connection; rows receives the count.
+int runDelete(_SV_StreamRecord* stream, const std::u16string& sql, int32_t* rows) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    DB_SDA_DEF sda;
+    std::memset(&sda, 0, sizeof sda);
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 0;
+    int rc = db_stream_prepare_stmt(stream->dbStream, &sda, sql.c_str());
+    if (rc == 0) {
+        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            db_stream_err(stream->dbStream, db_sda_oci_error(&sda));
+            rc = DB_ERR_DBMS;
+        } else if (rows != nullptr) {
+            *rows = db_sda_get_rpc(&sda);
+        }
+    }
+    db_sda_free(&sda);
+    return rc;
+}
+
+int finish(_SV_StreamRecord* stream, int rc) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    if (rc != 0) {
+        rc = mem(rc);
+        recordStreamError(stream, rc);
+        DB_trans_updt_rollback(conn);
+        return rc;
+    }
+    rc = DB_trans_auto_commit_control(conn);
+    if (rc != 0)
+        recordStreamError(stream, rc);
+    return rc;
+}
+
+} // namespace
+
+int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
+    if (connOf(stream) == nullptr || table == nullptr)
+        return kInvalidParam;
+    _ZE_Registration reg;
+    int rc = deleteChecks(stream, table, false, &reg);
+    if (rc != 0)
+        return rc;
+    DB_stream_clear_xerr(stream->dbStream);
+    rc = DB_stream_delete_row(stream->dbStream, &reg, row_id);
+    return finish(stream, rc);
+}
+
+int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    if (conn == nullptr || table == nullptr)
+        return kInvalidParam;
+    // The client's clause stays one condition of its own.
+    bool has_where = where != nullptr && where[0] != 0;
+    if (has_where && db_check_user_clause(where) != 0)
+        return -42; // invalid SQL syntax
+    _ZE_Registration reg;
+    int rc = deleteChecks(stream, table, true, &reg);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
+    rc = targetName(conn, table, &reg, name);
+    if (rc != 0)
+        return finish(stream, rc);
+    std::u16string sql = u"DELETE FROM ";
+    sql += name;
+    if (has_where) {
+        sql += u" WHERE (";
+        sql += where;
+        sql += u")";
+    }
+    rc = runDelete(stream, sql, nullptr);
+    return finish(stream, rc);
+}
+
+int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
+                             LONG count) {
+    _DB_ConnectionRecord* conn = connOf(stream);
+    if (conn == nullptr || table == nullptr || ids == nullptr || count <= 0 ||
+        count > SV_DELETE_MAX_IDS)
+        return kInvalidParam;
+    _ZE_Registration reg;
+    int rc = deleteChecks(stream, table, false, &reg);
+    if (rc != 0)
+        return rc;
+    WCHAR column[DB_EDIT_NAME_UNITS] = {0};
+    WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
+    rc = db_edit_row_id_column(&reg, column);
+    if (rc == 0)
+        rc = targetName(conn, table, &reg, name);
+    // Row ids are integers: written as numbers, a statement per thousand.
+    for (LONG at = 0; rc == 0 && at < count; at += kIdsPerStatement) {
+        std::u16string sql = u"DELETE FROM ";
+        sql += name;
+        sql += u" WHERE ";
+        sql += column;
+        sql += u" IN (";
+        LONG end = count - at < kIdsPerStatement ? count : at + kIdsPerStatement;
+        for (LONG i = at; i < end; ++i) {
+            if (i > at)
+                sql += u",";
+            std::string n = std::to_string(static_cast<long>(ids[i]));
+            sql.append(n.begin(), n.end());
+        }
+        sql += u")";
+        rc = runDelete(stream, sql, nullptr);
+    }
+    return finish(stream, rc);
+}
