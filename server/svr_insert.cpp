@@ -19,8 +19,8 @@
 #include "dbtrans_io.h"
 #include "shared.h"
 #include "svr_buf.h"
-#include "zelchanl.h"
 #include "zelalloc.h"
+#include "zelchanl.h"
 #include "zelerror.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
@@ -43,7 +43,9 @@ bool isLong(LONG type) {
     return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
 }
 
-LONG mem(LONG rc) { return rc == kLayerNoMemory ? kNoMemory : rc; }
+LONG mem(LONG rc) {
+    return rc == kLayerNoMemory ? kNoMemory : rc;
+}
 
 // The database layer's error of the stream becomes the stream's error; the
 // code stands when the layer kept none.
@@ -215,16 +217,14 @@ int S_convertclob(_SV_StreamRecord* stream, ZE_BLOB_INFO* value) {
         return 0;
     // Clients of this release and later send CLOB text in UTF-16.
     if (stream->owner->clientRelease > 89102) {
-        ZES_wstr_from_storage(reinterpret_cast<WCHAR*>(value->blob_buffer),
-                              value->blob_length / 2);
+        ZES_wstr_from_storage(reinterpret_cast<WCHAR*>(value->blob_buffer), value->blob_length / 2);
         return 0;
     }
     // Older clients' code-page text is not taken on this road.
     return kInvalidParam;
 }
 
-int S_read_out_of_band_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream,
-                             SHORT first_column) {
+int S_read_out_of_band_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SHORT first_column) {
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || channel == nullptr)
         return kInvalidParam;
@@ -424,8 +424,8 @@ int execute_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     return S_execute_insert_row(channel, stream, has_long, has_xml, has_raster);
 }
 
-int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_xml,
-                              LONG* row_ok, LONG array_mode, LONG flush) {
+int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_xml, LONG* row_ok,
+                              LONG array_mode, LONG flush) {
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || row_ok == nullptr)
         return kInvalidParam;

@@ -39,7 +39,9 @@ enum : LONG { kRegMultiversion = 0x8, kRegRowLocks = 0x20, kRegView = 0x80, kPri
 // Row ids per DELETE of a delete by ids.
 enum { kIdsPerStatement = 1000 };
 
-LONG mem(LONG rc) { return rc == kLayerNoMemory ? kNoMemory : rc; }
+LONG mem(LONG rc) {
+    return rc == kLayerNoMemory ? kNoMemory : rc;
+}
 
 void recordStreamError(_SV_StreamRecord* stream, LONG code) {
     ZE_ERRORW x = {};

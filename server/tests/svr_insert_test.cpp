@@ -119,12 +119,15 @@ ZE_COLUMN_DEFW columnDef(const char16_t* name, LONG type, LONG size = 0, SHORT d
 
 // A table of every scalar column type, made by the layer as a client's
 // create would make it.
-const std::vector<ZE_COLUMN_DEFW> kScalarDefs = {
-    columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0), columnDef(u"I16", ZE_INT16_TYPE, 4),
-    columnDef(u"F32", ZE_FLOAT32_TYPE),   columnDef(u"F64", ZE_FLOAT64_TYPE, 15, 4),
-    columnDef(u"S", ZE_STRING_TYPE, 40),        columnDef(u"NS", ZE_NSTRING_TYPE, 40),
-    columnDef(u"D", ZE_DATE_TYPE),              columnDef(u"I64", ZE_INT64_TYPE, 18)};
-const std::vector<const char16_t*> kScalarColumns = {u"ID", u"S",  u"I16", u"F32",
+const std::vector<ZE_COLUMN_DEFW> kScalarDefs = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                                 columnDef(u"I16", ZE_INT16_TYPE, 4),
+                                                 columnDef(u"F32", ZE_FLOAT32_TYPE),
+                                                 columnDef(u"F64", ZE_FLOAT64_TYPE, 15, 4),
+                                                 columnDef(u"S", ZE_STRING_TYPE, 40),
+                                                 columnDef(u"NS", ZE_NSTRING_TYPE, 40),
+                                                 columnDef(u"D", ZE_DATE_TYPE),
+                                                 columnDef(u"I64", ZE_INT64_TYPE, 18)};
+const std::vector<const char16_t*> kScalarColumns = {u"ID",  u"S",  u"I16", u"F32",
                                                      u"F64", u"NS", u"D",   u"I64"};
 const std::vector<LONG> kScalarTypes = {ZE_INT32_TYPE,   ZE_STRING_TYPE,  ZE_INT16_TYPE,
                                         ZE_FLOAT32_TYPE, ZE_FLOAT64_TYPE, ZE_NSTRING_TYPE,
@@ -271,8 +274,7 @@ LONG flush(EditServer& s) {
     EXPECT_EQ(CH_read_long(s.pair.client, &pending), 0);
     if (pending == 0) {
         SB_BUFFER b = nullptr;
-        EXPECT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b),
-                  0);
+        EXPECT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b), 0);
         SB_set_last_buffer(b);
         EXPECT_EQ(SB_send_buffer(s.pair.client, b), 0);
         EXPECT_EQ(CH_flush(s.pair.client), 0);
@@ -353,6 +355,19 @@ TEST(SvInsert, ABufferWhoseCountsOrSizesDoNotFitIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(server.get(), ZE_NET_FAILURE);
         EXPECT_EQ(s.stream->streamError.zel_error, ZE_NET_FAILURE);
         expectScalarRows({});
+        if (c.count == 3) {
+            // The channel stayed in step: the next execute answers the
+            // stored failure and reads no buffer, and so does the flush.
+            auto next = std::async(std::launch::async, [&s] {
+                return execute_buffered_insert_table(s.pair.server, s.stream, 0);
+            });
+            LONG again = 0;
+            ASSERT_EQ(CH_read_long(s.pair.client, &again), 0);
+            EXPECT_EQ(again, ZE_NET_FAILURE);
+            EXPECT_EQ(next.get(), 0);
+            EXPECT_EQ(flush(s), ZE_NET_FAILURE);
+            expectScalarRows({});
+        }
     }
 }
 
@@ -401,13 +416,11 @@ TEST(SvDelete, ByWhereClauseByIdsAndByOneIdRemoveWhatTheyName) {
     ASSERT_EQ(s.opened, 0);
     DeleteTable t(s);
     // An unregistered table: the where clause alone.
-    EXPECT_EQ(delete_from_table_where(s.stream, u"sv_ins_scalar", u"id > 15 AND s LIKE 'row%'"),
-              0);
+    EXPECT_EQ(delete_from_table_where(s.stream, u"sv_ins_scalar", u"id > 15 AND s LIKE 'row%'"), 0);
     expectScalarRows(range(1, 15));
     // By ids and by one id need the registration's row-id column.
     const LONG ids[] = {2, 4, 6};
-    EXPECT_EQ(delete_from_table_by_ids(s.stream, u"sv_ins_scalar", ids, 3),
-              SV_EDIT_NOT_REGISTERED);
+    EXPECT_EQ(delete_from_table_by_ids(s.stream, u"sv_ins_scalar", ids, 3), SV_EDIT_NOT_REGISTERED);
     t.registerIt();
     EXPECT_EQ(delete_from_table_by_ids(s.stream, u"sv_ins_scalar", ids, 3), 0);
     EXPECT_EQ(delete_row(s.stream, u"sv_ins_scalar", 1), 0);
@@ -428,8 +441,7 @@ TEST(SvDelete, ClausesThatLeaveTheirPlaceAndBadIdCountsAreRefusedBeforeAnyRowGoe
         EXPECT_EQ(delete_from_table_where(s.stream, u"sv_ins_scalar", where), -42)
             << dbtest::S(where).size();
     }
-    EXPECT_EQ(delete_from_table_where(s.stream, u"sv_ins_scalar; DROP TABLE x", u"id = 1"),
-              -322);
+    EXPECT_EQ(delete_from_table_where(s.stream, u"sv_ins_scalar; DROP TABLE x", u"id = 1"), -322);
     t.registerIt();
     const LONG ids[] = {1};
     EXPECT_EQ(delete_from_table_by_ids(s.stream, u"sv_ins_scalar", ids, 0), -66);
