@@ -15,6 +15,7 @@
 #include "svr_buf.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
+#include "svr_insert.h"
 #include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -791,6 +792,212 @@ int SV_next_buffer(srvr_info* handle) {
     return next_buffer(handle->channel, stream);
 }
 
+// ---- Stream edit handlers --------------------------------------------------------------
+
+namespace {
+
+// Client names of an edit's columns (each ZES_free'd).
+struct SvNames {
+    SHORT count = 0;
+    WCHAR** names = nullptr;
+    ~SvNames() {
+        if (names == nullptr)
+            return;
+        for (SHORT i = 0; i < count; ++i)
+            ZES_free(names[i]);
+        std::free(names);
+    }
+};
+
+struct SvText {
+    WCHAR* p = nullptr;
+    ~SvText() { ZES_free(p); }
+};
+
+// The column description of an insert: the registration id, then the
+// column definitions.
+int svWriteEditColumns(ZES_CHANNEL* ch, const _SV_StreamRecord* stream) {
+    const SvEditStream* e = stream->edit;
+    SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
+    if (CH_write_long(ch, e != nullptr ? e->registration.id : 0) != 0 ||
+        CH_write_column_def(ch, count, count > 0 ? e->defs : nullptr) != 0)
+        return ZE_NET_FAILURE;
+    return 0;
+}
+
+} // namespace
+
+int SV_insert_table(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    SvText table;
+    SvNames columns;
+    SHORT n = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &table.p) != 0 ||
+        CH_read_short(ch, &n) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (table.p == nullptr)
+        return clntret(ch, ZE_OUT_OF_SVMEM);
+    // The count is checked before the name slots are allocated.
+    if (n < 0)
+        return clntret(ch, ZE_INVALID_PARAM_VALUE);
+    columns.names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
+    if (columns.names == nullptr)
+        return clntret(ch, ZE_OUT_OF_SVMEM);
+    for (SHORT i = 0; i < n; ++i) {
+        if (CH_read_dynamic_string(ch, &columns.names[i]) != 0)
+            return clntret(ch, ZE_NET_FAILURE);
+        columns.count = static_cast<SHORT>(i + 1);
+        if (columns.names[i] == nullptr)
+            return clntret(ch, ZE_OUT_OF_SVMEM);
+    }
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    int rc = S_check_history(handle, table.p);
+    _SV_StreamRecord* stream = nullptr;
+    if (rc == 0)
+        rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        stream->activeTable = 0;
+        rc = init_insert_table(stream, table.p, columns.count, columns.names);
+    }
+    if (rc == 0 && stream->edit != nullptr) {
+        // Shape columns need their layer's description, which insert
+        // streams do not carry yet.
+        for (SHORT i = 0; i < stream->edit->row.num_columns; ++i)
+            if (stream->edit->defs != nullptr && stream->edit->defs[i].zel_type == ZE_SHAPE_TYPE)
+                rc = ZE_IOMGR_NOT_AVAILABLE;
+    }
+    if (clntret(ch, rc) != 0 || rc != 0)
+        return rc;
+    if (svWriteEditColumns(ch, stream) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    return 0;
+}
+
+int SV_execute_insert_table(srvr_info* handle) {
+    _SV_StreamRecord* stream = nullptr;
+    int rc = svStreamOf(handle, &stream, false);
+    if (rc != 0)
+        return rc;
+    if (stream->writeMode == 1)
+        return execute_buffered_insert_table(handle->channel, stream, 0);
+    return clntret(handle->channel, execute_insert_table(handle->channel, stream));
+}
+
+int SV_set_write_mode(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, mode = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &mode) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = set_write_mode(stream, mode);
+    }
+    return clntret(ch, rc);
+}
+
+int SV_flush_buffered_writes(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    if (CH_read_long(ch, &id) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0)
+        rc = flush_buffered_writes(ch, stream);
+    return clntret(ch, rc);
+}
+
+int SV_delete_row(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, row = 0;
+    WCHAR table[SV_TABLE_TEXT];
+    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_long(ch, &row) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    int rc = S_check_history(handle, table);
+    _SV_StreamRecord* stream = nullptr;
+    if (rc == 0)
+        rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = delete_row(stream, table, row);
+    }
+    return clntret(ch, rc);
+}
+
+int SV_stream_delete_where(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0;
+    WCHAR table[SV_TABLE_TEXT];
+    SvText where;
+    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_dynamic_string(ch, &where.p) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (where.p == nullptr)
+        return clntret(ch, ZE_OUT_OF_SVMEM);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    int rc = S_check_history(handle, table);
+    _SV_StreamRecord* stream = nullptr;
+    if (rc == 0)
+        rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = delete_from_table_where(stream, table, where.p);
+    }
+    return clntret(ch, rc);
+}
+
+int SV_stream_delete_by_ids(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, n = 0;
+    WCHAR table[SV_TABLE_TEXT];
+    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
+        CH_read_long(ch, &n) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    // The count is checked before anything is allocated; ids of a count out
+    // of range are not read, the request is dropped with the answer.
+    if (n < 1 || n > SV_DELETE_MAX_IDS) {
+        svDropRequest(ch);
+        return clntret(ch, ZE_INVALID_PARAM_VALUE);
+    }
+    struct Ids {
+        LONG* p;
+        ~Ids() { std::free(p); }
+    } ids{static_cast<LONG*>(std::malloc(static_cast<size_t>(n) * sizeof(LONG)))};
+    if (ids.p == nullptr) {
+        LONG scratch = 0;
+        for (LONG i = 0; i < n; ++i)
+            if (CH_read_long(ch, &scratch) != 0)
+                return clntret(ch, ZE_NET_FAILURE);
+        return clntret(ch, ZE_OUT_OF_SVMEM);
+    }
+    if (CH_read_fid_array(ch, ids.p, n) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    int rc = S_check_history(handle, table);
+    _SV_StreamRecord* stream = nullptr;
+    if (rc == 0)
+        rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = delete_from_table_by_ids(stream, table, ids.p, n);
+    }
+    return clntret(ch, rc);
+}
+
 // ---- The handler table ------------------------------------------------------------
 
 namespace {
@@ -840,6 +1047,13 @@ SV_HANDLES(ExecuteSql, SV_execute_sql)
 SV_HANDLES(NextBuffer, SV_next_buffer)
 SV_HANDLES(ExecuteSpatialQuery, SV_execute_spatial_query)
 SV_HANDLES(SendBlob, SV_send_blob_on_socket)
+SV_HANDLES(InsertTable, SV_insert_table)
+SV_HANDLES(ExecuteInsertTable, SV_execute_insert_table)
+SV_HANDLES(SetWriteMode, SV_set_write_mode)
+SV_HANDLES(FlushBufferedWrites, SV_flush_buffered_writes)
+SV_HANDLES(DeleteRow, SV_delete_row)
+SV_HANDLES(StreamDeleteWhere, SV_stream_delete_where)
+SV_HANDLES(StreamDeleteByIds, SV_stream_delete_by_ids)
 SV_HANDLES(TableDelete, SV_table_delete)
 SV_HANDLES(TableDescribe, SV_table_describe)
 SV_HANDLES(TableList, SV_table_list)

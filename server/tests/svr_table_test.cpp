@@ -17,6 +17,7 @@
 #include "dbinstance_io.h"
 #include "dboci.h"
 #include "svr_funcs.h"
+#include "svr_insert.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -488,5 +489,69 @@ TEST(SvTable, AReadOnlyInstanceRefusesEveryTableChangeButDescribes) {
     EXPECT_EQ(tablesLike("sv_ro_new"), "0");
     s.h->readOnly = 0;
     EXPECT_EQ(s.drop(u"sv_ro"), 0);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
+}
+
+TEST(SvStreamHandlers, EditCommandsRefuseUnknownStreamsBadCountsAndReadOnlyInstances) {
+    SVT_NEED_ROLES();
+    TableServer s;
+    ASSERT_TRUE(s.opened);
+    const LONG none = 55;
+    s.op(ZEL_CMD_InsertTable);
+    s.lng(none);
+    EXPECT_EQ(CH_write_dynamic_string(s.client, u"sv_edit"), 0);
+    EXPECT_EQ(CH_write_short(s.client, 1), 0);
+    EXPECT_EQ(CH_write_dynamic_string(s.client, u"ID"), 0);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    s.op(ZEL_CMD_ExecuteInsertTable);
+    s.lng(none);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    s.op(ZEL_CMD_SetWriteMode);
+    s.lng(none);
+    s.lng(1);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    s.op(ZEL_CMD_FlushBufferedWrites);
+    s.lng(none);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    s.op(ZEL_CMD_DeleteRow);
+    s.lng(none);
+    s.str(u"sv_edit");
+    s.lng(1);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    s.op(ZEL_CMD_StreamDeleteWhere);
+    s.lng(none);
+    s.str(u"sv_edit");
+    EXPECT_EQ(CH_write_dynamic_string(s.client, u"ID = 1"), 0);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    // Row-id counts out of range are refused before anything is allocated.
+    for (LONG n : {LONG{0}, LONG{-5}, LONG{SV_DELETE_MAX_IDS + 1}, LONG{0x7fffffff}}) {
+        s.op(ZEL_CMD_StreamDeleteByIds);
+        s.lng(none);
+        s.str(u"sv_edit");
+        s.lng(n);
+        EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE) << n;
+    }
+    s.op(ZEL_CMD_StreamDeleteByIds);
+    s.lng(none);
+    s.str(u"sv_edit");
+    s.lng(2);
+    const LONG two[2] = {1, 2};
+    EXPECT_EQ(CH_write_fid_array(s.client, two, 2), 0);
+    EXPECT_EQ(s.status(), SV_STREAM_NOT_FOUND);
+    // A read-only instance refuses the edits after reading them.
+    s.h->readOnly = 1;
+    s.h->readOnlyStatus = -302;
+    s.op(ZEL_CMD_DeleteRow);
+    s.lng(none);
+    s.str(u"sv_edit");
+    s.lng(1);
+    EXPECT_EQ(s.status(), -302);
+    s.op(ZEL_CMD_SetWriteMode);
+    s.lng(none);
+    s.lng(1);
+    EXPECT_EQ(s.status(), -302);
+    s.h->readOnly = 0;
+    s.op(ZEL_CMD_ServerTest);
+    EXPECT_EQ(s.status(), 0);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
