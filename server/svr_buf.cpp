@@ -1,5 +1,6 @@
 // Stream handles and the buffer pool: see svr_buf.h.
 #include "svr_buf.h"
+#include "svr_insert.h"
 #include "svr_sql.h"
 
 #include <cmath>
@@ -99,6 +100,7 @@ void releaseStream(srvr_info* handle, _SV_StreamRecord* stream, bool returnBuffe
     stream->rowBuffer = nullptr;
     stream->rasterBuffer = nullptr;
     sql_stream_release(stream);
+    S_edit_free(stream);
     if (stream->dbStream != nullptr) {
         DB_stream_free(stream->dbStream);
         std::free(stream->dbStream);
@@ -298,6 +300,7 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
         status = DB_stream_flush_buffered_inserts(stream->dbStream);
     }
     sql_stream_release(stream);
+    S_edit_free(stream);
     if (stream->dbStream != nullptr)
         DB_stream_close(stream->dbStream, reset != 0 ? 1 : 0, 0);
     stream->activeTable = 0;

@@ -81,7 +81,7 @@ struct EditServer {
         opened = stream_create(h, &stream, 0);
     }
     ~EditServer() {
-        S_edit_free(stream);
+        // The streams' edit records go with them.
         destroy_server_streams(h);
         h->channel = nullptr; // the pair's
         stop_engine(h);
