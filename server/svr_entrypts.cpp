@@ -483,17 +483,14 @@ int SV_table_describe(srvr_info* handle) {
     return 0;
 }
 
-int SV_table_list(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    LONG mask = 0;
-    if (CH_read_long(ch, &mask) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    LONG count = 0;
-    WCHAR** names = nullptr;
-    int rc = table_list(handle, mask, &count, &names);
+namespace {
+
+// Answers a listing: the status, then (on success) the count and the names;
+// the list is freed on every way out.
+int answerNameList(ZES_CHANNEL* ch, int rc, LONG count, WCHAR** names) {
     struct Free {
-        LONG& n;
-        WCHAR**& v;
+        LONG n;
+        WCHAR** v;
         ~Free() { DB_table_list_free(n, v); }
     } free_names{count, names};
     if (clntret(ch, rc) != 0 || rc != 0)
@@ -504,6 +501,19 @@ int SV_table_list(srvr_info* handle) {
         if (CH_write_dynamic_string(ch, names[i]) != 0)
             return ZE_NET_FAILURE;
     return 0;
+}
+
+} // namespace
+
+int SV_table_list(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG mask = 0;
+    if (CH_read_long(ch, &mask) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    LONG count = 0;
+    WCHAR** names = nullptr;
+    int rc = table_list(handle, mask, &count, &names);
+    return answerNameList(ch, rc, count, names);
 }
 
 int SV_table_rename(srvr_info* handle) {
@@ -621,19 +631,7 @@ int SV_database_list(srvr_info* handle) {
     LONG count = 0;
     WCHAR** names = nullptr;
     int rc = database_list(handle, &count, &names);
-    struct Free {
-        LONG& n;
-        WCHAR**& v;
-        ~Free() { DB_table_list_free(n, v); }
-    } free_names{count, names};
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    if (CH_write_long(ch, count) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    for (LONG i = 0; i < count; ++i)
-        if (CH_write_dynamic_string(ch, names[i]) != 0)
-            return ZE_NET_FAILURE;
-    return 0;
+    return answerNameList(ch, rc, count, names);
 }
 
 int SV_database_use(srvr_info* handle) {

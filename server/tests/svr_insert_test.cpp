@@ -91,8 +91,9 @@ struct EditServer {
     _DB_ConnectionRecord* conn() { return h->dbConnection; }
     void ddl(const char16_t* sql, int must = 1) {
         int rc = db_execute_ddlsql(conn(), sql, must, DB_EXEC_COMMIT);
-        if (must)
+        if (must) {
             ASSERT_EQ(rc, 0) << dbtest::S(sql).size();
+        }
     }
     int initInsert(const char16_t* table, const std::vector<const char16_t*>& columns) {
         std::vector<std::u16string> names(columns.begin(), columns.end());
