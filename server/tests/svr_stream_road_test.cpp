@@ -59,8 +59,8 @@ struct RoadServer {
         if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
             return;
         h->clientRelease = 89106;
-        const LONG spec[SV_STREAM_SPEC_COUNT] = {kBufferBytes, kBufferBytes, 1000, 100, 50000,
-                                                 400000,       0,            0,    2,   65536};
+        const LONG spec[SV_STREAM_SPEC_COUNT] = {
+            kBufferBytes, kBufferBytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};
         for (int i = 0; i < SV_STREAM_SPEC_COUNT; ++i)
             h->streamSpec[i] = h->configuredSpec[i] = spec[i];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
