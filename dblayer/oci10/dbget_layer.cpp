@@ -20,6 +20,7 @@
 #include "dblayer_cache.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbs_state_block.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "shapegeom.h"
@@ -451,13 +452,8 @@ int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, cons
     LayerRows rows;
     if (!rows.allocate(1))
         return DB_ERR_NO_MEMORY;
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.nbnd_cols = 4;
     sda.ndfn_cols = kColumns;
     int rc = stream != nullptr ? db_stream_prepare_stmt(stream, &sda, sql)
@@ -534,13 +530,8 @@ int loadAll(_DB_ConnectionRecord* conn, const WCHAR* sql) {
     LayerRows rows;
     if (!rows.allocate(kBulkRows))
         return DB_ERR_NO_MEMORY;
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.ndfn_cols = kColumns;
     int rc = db_sda_prepare_stmt(&sda, sql);
     if (rc != 0)
@@ -668,13 +659,8 @@ int db_get_global_privileges(_DB_ConnectionRecord* conn, LONG* bits) {
         return 0;
     }
     *bits = 0;
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.ndfn_cols = 1;
     WCHAR names[4][32];
     int16_t ind[4] = {0};
@@ -800,13 +786,8 @@ int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, LONG* 
     db_make_layer_table_name(conn, layers);
     ZES_wsprintf(sql, "SELECT layer_id from %U WHERE base_layer_id = %d", layers,
                  static_cast<int>(base_layer_id));
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.ndfn_cols = 1;
     int rc = db_sda_prepare_stmt(&sda, sql);
     if (rc != 0)

@@ -17,6 +17,7 @@
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
+#include "dbs_state_block.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "shapegeom.h"
@@ -688,13 +689,8 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
     LayerRows rows;
     if (!rows.allocate(8))
         return DB_ERR_NO_MEMORY;
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.nbnd_cols = static_cast<int32_t>(binds.size() * 2);
     sda.ndfn_cols = kColumns;
     rc = stream != nullptr ? db_stream_prepare_stmt(stream, &sda, sql.c_str())

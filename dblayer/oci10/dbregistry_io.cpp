@@ -14,6 +14,7 @@
 #include "dbget_layer.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbs_state_block.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
@@ -430,13 +431,8 @@ namespace {
 
 // 1 when the name is a view of the owner, else 0 (failures too).
 int tableIsView(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name) {
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.nbnd_cols = 2;
     sda.ndfn_cols = 1;
     WCHAR owner_b[DB_NAME_UNITS + 3] = {0}, view_b[161] = {0}, found[161] = {0};
@@ -499,13 +495,8 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* r
     if (rc != 0)
         return rc;
     ZES_wsprintf(sql, "SELECT %U FROM %U", user_rowid ? reg->rowid_column : u"*", table);
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     rc = db_sda_prepare_stmt(&sda, sql);
     if (rc == 0)
         rc = db_sda_execute_stmt(&sda, 0, DB_EXEC_DESCRIBE_ONLY);
@@ -546,13 +537,8 @@ int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const _ZE_Regi
     if (checked != 0)
         return checked;
     auto maxOf = [&](const WCHAR* text, uint32_t* out) -> int {
-        DB_SDA_DEF sda;
-        std::memset(&sda, 0, sizeof sda);
-        db_sda_init(conn, &sda);
-        struct Free {
-            DB_SDA_DEF* s;
-            ~Free() { db_sda_free(s); }
-        } free_sda{&sda};
+        dbsstate::Stmt sda_scope(conn);
+        DB_SDA_DEF& sda = sda_scope.sda;
         sda.ndfn_cols = 1;
         uint32_t value = 0;
         int16_t ind = 0;

@@ -294,13 +294,8 @@ int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn,
                  "(:table_name,:owner,:column_name,:zel_type,:column_size,:decimal_digits,"
                  ":description,:object_flags,:object_id)",
                  conn->instance_owner);
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.nbnd_cols = 9;
     int rc = db_sda_prepare_stmt(&sda, sql);
     if (rc != 0)
@@ -410,13 +405,8 @@ int fetchRegistered(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR*
     std::unique_ptr<Rows> r(new (std::nothrow) Rows());
     if (!r)
         return DB_ERR_NO_MEMORY;
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    struct Free {
-        DB_SDA_DEF* s;
-        ~Free() { db_sda_free(s); }
-    } free_sda{&sda};
+    dbsstate::Stmt sda_scope(conn);
+    DB_SDA_DEF& sda = sda_scope.sda;
     sda.nbnd_cols = 2;
     sda.ndfn_cols = 7;
     int rc = db_sda_prepare_stmt(&sda, sql);
