@@ -187,6 +187,31 @@ int nextRecord(_DB_ConnectionRecord* conn, DB_RegistryScans* s, _ZE_Registration
     return 0;
 }
 
+// Prepares a scan's statement (ten columns, the binds given) and defines its
+// rows: 0, the prepare's code with nothing kept, or DB_ERR_DBMS with the DBMS
+// error recorded and the statement dropped when the defines fail.
+int prepareScan(_DB_ConnectionRecord* conn, DB_RegistryScans* s, int32_t binds,
+                const std::u16string& sql) {
+    db_sda_init(conn, &s->sda);
+    s->sda.ndfn_cols = 10;
+    s->sda.nbnd_cols = binds;
+    int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
+    if (rc != 0) {
+        db_sda_free(&s->sda);
+        return rc;
+    }
+    s->prepared = 1;
+    if (defineRows(&s->sda, &s->rows) != 0) {
+        dberr(conn, db_sda_oci_error(&s->sda));
+        const int32_t keep = s->keep;
+        s->keep = 0;
+        endScan(s);
+        s->keep = keep;
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}
+
 // The scan by ids on the connection's kept statement: prepared on first
 // use, the ids bound as one collection each time.
 int scanByIds(_DB_ConnectionRecord* conn, DB_RegistryScans* s, int32_t count, const int32_t* ids,
@@ -200,28 +225,14 @@ int scanByIds(_DB_ConnectionRecord* conn, DB_RegistryScans* s, int32_t count, co
     DB_RegistryScans* t = s->by_ids;
     int rc = 0;
     if (!t->prepared) {
-        db_sda_init(conn, &t->sda);
-        t->sda.ndfn_cols = 10;
-        t->sda.nbnd_cols = 1;
         std::u16string sql = sqlf(
             conn, "SELECT /* OVIN VLM_10 */ /*+ FIRST_ROWS */ registration_id,table_name,owner,"
                   "rowid_column,       description,object_flags,registration_date,       "
                   "config_keyword,minimum_id,imv_view_name FROM   %U.table_registry WHERE  "
                   "registration_id IN (select t.column_value from table  (CAST (:numtab AS "
                   "%U.zelnumtab)) t) ORDER BY registration_id");
-        rc = db_sda_prepare_stmt(&t->sda, sql.c_str());
-        if (rc != 0) {
-            db_sda_free(&t->sda);
+        if ((rc = prepareScan(conn, t, 1, sql)) != 0)
             return rc;
-        }
-        t->prepared = 1;
-        if ((rc = defineRows(&t->sda, &t->rows)) != 0) {
-            dberr(conn, db_sda_oci_error(&t->sda));
-            t->keep = 0;
-            endScan(t);
-            t->keep = 1;
-            return DB_ERR_DBMS;
-        }
     }
     if (s->id_stream == nullptr) {
         s->id_stream = new (std::nothrow) _DB_StreamRecord{};
@@ -280,23 +291,13 @@ int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, 
     s->current = s;
     if (count > 0)
         return scanByIds(conn, s, count, ids, reg);
-    db_sda_init(conn, &s->sda);
-    s->sda.ndfn_cols = 10;
     std::u16string sql =
         sqlf(conn, "SELECT /* OVIN VLM_10 */ registration_id,table_name,owner,rowid_column,   "
                    "    description,object_flags,registration_date,       config_keyword,"
                    "minimum_id,imv_view_name FROM   %U.table_registry ORDER BY registration_id");
-    int rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
-    if (rc != 0) {
-        db_sda_free(&s->sda);
+    int rc = prepareScan(conn, s, 0, sql);
+    if (rc != 0)
         return rc;
-    }
-    s->prepared = 1;
-    if ((rc = defineRows(&s->sda, &s->rows)) != 0) {
-        dberr(conn, db_sda_oci_error(&s->sda));
-        endScan(s);
-        return DB_ERR_DBMS;
-    }
     if ((rc = fetchRows(conn, s, true)) != 0)
         return rc;
     s->active = 1;
@@ -386,9 +387,6 @@ int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64
     };
     int rc = 0;
     if (!s->prepared) {
-        db_sda_init(conn, &s->sda);
-        s->sda.ndfn_cols = 10;
-        s->sda.nbnd_cols = 3;
         std::u16string sql = sqlf(
             conn, "SELECT r.registration_id,r.table_name,r.owner,r.rowid_column,r.description,"
                   "r.object_flags,r.registration_date,r.config_keyword,r.minimum_id,"
@@ -397,13 +395,8 @@ int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64
                   "(SELECT l.lineage_id FROM   %U.state_lineages l WHERE  l.lineage_name = "
                   ":lineage_name AND l.lineage_id >= :low_state_id AND l.lineage_id < "
                   ":high_state_id)) ORDER BY r.registration_id");
-        rc = db_sda_prepare_stmt(&s->sda, sql.c_str());
-        if (rc != 0) {
-            db_sda_free(&s->sda);
+        if ((rc = prepareScan(conn, s, 3, sql)) != 0)
             return rc;
-        }
-        s->prepared = 1;
-        rc = defineRows(&s->sda, &s->rows);
         const char* names[] = {":lineage_name", ":low_state_id", ":high_state_id"};
         for (int i = 0; i < 3 && rc == 0; ++i)
             rc = db_sda_bind_by_name(&s->sda, names[i], base->varnum[i], DB_VARNUM_SLOT,
