@@ -873,23 +873,19 @@ int DB_layer_update_extent(_DB_StreamRecord* stream, _ZE_LayerRecord* out) {
         zm.mmax = stream->extent_maxm;
         changed = true;
     };
-    if ((out->eflags & DB_LAYER_HAS_Z) && stream->extent_minz <= stream->extent_maxz) {
-        if (zm.zmin > zm.zmax) {
+    // An empty range takes the stream's whole block, else it widens to the stream's.
+    auto widen = [&](double lo, double hi, LFLOAT& min, LFLOAT& max) {
+        if (min > max) {
             wholeBlock();
-        } else if (stream->extent_minz < zm.zmin || stream->extent_maxz > zm.zmax) {
-            zm.zmin = stream->extent_minz < zm.zmin ? stream->extent_minz : zm.zmin;
-            zm.zmax = stream->extent_maxz > zm.zmax ? stream->extent_maxz : zm.zmax;
+        } else if (lo < min || hi > max) {
+            min = lo < min ? lo : min;
+            max = hi > max ? hi : max;
             changed = true;
         }
-    }
-    if ((out->eflags & DB_LAYER_HAS_M) && stream->extent_minm <= stream->extent_maxm) {
-        if (zm.mmin > zm.mmax) {
-            wholeBlock();
-        } else if (stream->extent_minm < zm.mmin || stream->extent_maxm > zm.mmax) {
-            zm.mmin = stream->extent_minm < zm.mmin ? stream->extent_minm : zm.mmin;
-            zm.mmax = stream->extent_maxm > zm.mmax ? stream->extent_maxm : zm.mmax;
-            changed = true;
-        }
-    }
+    };
+    if ((out->eflags & DB_LAYER_HAS_Z) && stream->extent_minz <= stream->extent_maxz)
+        widen(stream->extent_minz, stream->extent_maxz, zm.zmin, zm.zmax);
+    if ((out->eflags & DB_LAYER_HAS_M) && stream->extent_minm <= stream->extent_maxm)
+        widen(stream->extent_minm, stream->extent_maxm, zm.mmin, zm.mmax);
     return changed ? 0 : -1;
 }
