@@ -623,13 +623,6 @@ bool rowClaimedBy(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* te
     return sameName(conn, k, row->spatial_column) || star || ZES_wstrcasecmp(k, u"ZE_ROW_ID") == 0;
 }
 
-int registrationOf(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg) {
-    int rc = db_registration_get_by_name(conn, name, reg);
-    if (rc == -1 && conn->server_link.CB_registration_get_by_name == nullptr)
-        rc = DBS_registration_get_by_name(conn, name, reg);
-    return rc;
-}
-
 } // namespace
 
 int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -659,7 +652,7 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
     for (int32_t t = 0; t < table_count; ++t) {
         _ZE_Registration reg;
         std::memset(&reg, 0, sizeof reg);
-        if (registrationOf(conn, tables[t], &reg) != 0 || !(reg.flags & 0x4))
+        if (db_registration_by_name(conn, tables[t], &reg) != 0 || !(reg.flags & 0x4))
             continue;
         Bind b{};
         WCHAR d[DB_OWNER_UNITS];

@@ -617,3 +617,10 @@ int DB_registry_def_delete(_DB_ConnectionRecord* conn) {
 int DB_registry_def_change_table_name(_DB_ConnectionRecord* conn) {
     return obsolete(conn, "DB_registry_def_change_table_name");
 }
+
+int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg) {
+    int rc = db_registration_get_by_name(conn, name, reg);
+    if (rc == -1 && conn->server_link.CB_registration_get_by_name == nullptr)
+        rc = DBS_registration_get_by_name(conn, name, reg);
+    return rc;
+}

@@ -145,6 +145,10 @@ int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const _ZE_Regist
 int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
 // D<n> in SHARE mode when the trim locking type asks for it.
 int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+// The registration of a table name: read by db_registration_get_by_name, and
+// from the server's registry when that finds none (-1) and no server callback
+// reads registrations.
+int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg);
 // The table in EXCLUSIVE mode: which 0 the business table, 1 A<n>, 2 D<n>.
 int db_table_lock_for_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int which);
 // The list of registrations locked against trims (conn->trim_locks, an

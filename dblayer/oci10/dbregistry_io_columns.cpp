@@ -700,13 +700,6 @@ int alterNullRule(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* c
     return DB_ERR_DBMS;
 }
 
-int registrationByName(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg) {
-    int rc = db_registration_get_by_name(conn, name, reg);
-    if (rc == -1 && conn->server_link.CB_registration_get_by_name == nullptr)
-        rc = DBS_registration_get_by_name(conn, name, reg);
-    return rc;
-}
-
 } // namespace
 
 int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
@@ -772,7 +765,7 @@ int DB_registered_column_metadata_view(_DB_ConnectionRecord* conn, const WCHAR* 
         return ZE_INVALID_POINTER;
     _ZE_Registration reg;
     std::memset(&reg, 0, sizeof reg);
-    int rc = registrationByName(conn, view, &reg);
+    int rc = db_registration_by_name(conn, view, &reg);
     if (rc != 0)
         return rc;
     _ZE_LayerRecord* layer = nullptr;
