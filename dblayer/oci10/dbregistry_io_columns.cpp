@@ -268,6 +268,13 @@ struct Described {
     }
 };
 
+// The registered table's columns as the DBMS describes them.
+int describeTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Described* d) {
+    WCHAR name[DB_NAME_OUT_UNITS];
+    tableName(conn, reg, name);
+    return db_table_describe_dbmstypes(conn, name, reg, &d->count, &d->defs, &d->dbms);
+}
+
 } // namespace
 
 int DB_column_registry_def_insert(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* columns,
@@ -352,10 +359,8 @@ int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_R
                                          const ZE_COLUMN_DEFW* defs, int32_t count) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR name[DB_NAME_OUT_UNITS];
-    tableName(conn, reg, name);
     Described d;
-    int rc = db_table_describe_dbmstypes(conn, name, reg, &d.count, &d.defs, &d.dbms);
+    int rc = describeTable(conn, reg, &d);
     if (rc != 0)
         return rc;
     std::vector<REGISTERED_COLUMN> rows(static_cast<size_t>(d.count));
@@ -472,10 +477,8 @@ int reconcile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
               std::vector<REGISTERED_COLUMN>& registered, const ZE_COLUMN_DEFW* wins,
               bool* changed) {
     *changed = false;
-    WCHAR name[DB_NAME_OUT_UNITS];
-    tableName(conn, reg, name);
     Described d;
-    int rc = db_table_describe_dbmstypes(conn, name, reg, &d.count, &d.defs, &d.dbms);
+    int rc = describeTable(conn, reg, &d);
     if (rc != 0)
         return rc;
     std::vector<bool> seen(registered.size(), false);
