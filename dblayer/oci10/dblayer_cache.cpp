@@ -307,15 +307,25 @@ int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE
     return 0;
 }
 
-int db_layer_cache_refresh(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
-                           int insert) {
+namespace {
+
+// The single-row read of the layer with the id (insert and to_cache as there).
+int readLayerById(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
+                  _ZE_LayerRecord** out, int insert, int to_cache) {
     DB_LayerReadParams params;
     std::memset(&params, 0, sizeof params);
     params.layer_id = layer_id;
     params.bind_layer_id = 1;
     std::u16string sql = readStatement(conn, W(" AND ly.layer_id = :layer_id"));
+    return db_layer_get_info(conn, stream, sql.c_str(), out, &params, insert, to_cache);
+}
+
+} // namespace
+
+int db_layer_cache_refresh(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
+                           int insert) {
     _ZE_LayerRecord* out = nullptr;
-    int rc = db_layer_get_info(conn, stream, sql.c_str(), &out, &params, insert, 1);
+    int rc = readLayerById(conn, stream, layer_id, &out, insert, 1);
     if (rc != 0)
         return rc;
     if (out == nullptr)
@@ -343,12 +353,7 @@ int DB_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG
         *out = c->slots[i];
         return 0;
     }
-    DB_LayerReadParams params;
-    std::memset(&params, 0, sizeof params);
-    params.layer_id = layer_id;
-    params.bind_layer_id = 1;
-    std::u16string sql = readStatement(conn, W(" AND ly.layer_id = :layer_id"));
-    return db_layer_get_info(conn, stream, sql.c_str(), out, &params, 1, 1);
+    return readLayerById(conn, stream, layer_id, out, 1, 1);
 }
 
 int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
@@ -369,13 +374,8 @@ int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
         return 0;
     }
     // Not cached: read into the caller's record without entering the cache.
-    DB_LayerReadParams params;
-    std::memset(&params, 0, sizeof params);
-    params.layer_id = layer_id;
-    params.bind_layer_id = 1;
-    std::u16string sql = readStatement(conn, W(" AND ly.layer_id = :layer_id"));
     _ZE_LayerRecord* target = inout;
-    rc = db_layer_get_info(conn, stream, sql.c_str(), &target, &params, 0, 0);
+    rc = readLayerById(conn, stream, layer_id, &target, 0, 0);
     if (rc != 0)
         return rc;
     return db_access_info_get(conn, stream, &target);
