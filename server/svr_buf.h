@@ -16,7 +16,7 @@
 
 struct ServerConfigRecord;
 
-// The ten values of the stream specification, in wire order.
+// The ten values of the stream settings, in wire order.
 enum SvStreamSpecIndex {
     SV_SPEC_MIN_SIZE = 0,
     SV_SPEC_MAX_SIZE = 1,
@@ -66,7 +66,7 @@ struct SvPoolEntry {
     SvPoolEntry* next;
 };
 
-// The starting specification from the server configuration: streamSpec and
+// The starting stream settings from the server configuration: streamSpec and
 // configuredSpec both take it (blob values 0).
 void stream_spec_init(srvr_info* handle, const ServerConfigRecord* config);
 

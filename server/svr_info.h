@@ -118,7 +118,7 @@ struct srvr_info {
     LONG streamCount;
     LONG streamSequence; // the id the next stream gets (0 taken as 1)
 
-    // ---- Stream specification and buffer pool (svr_buf.cpp) ----
+    // ---- Stream settings and buffer pool (svr_buf.cpp) ----
     LONG streamSpec[10];     // SV_SPEC_* order, as SetStreamSpec sends it
     LONG configuredSpec[10]; // the configured values, limits of three of them
     SvPoolEntry* bufferPool; // newest first

@@ -441,7 +441,7 @@ int svRun(ZES_TARNEX_ARGS* start) {
     h->readOnly = s.config.read_only;
     h->tlmInterval = s.config.tlm_interval;
     h->int64Types = s.config.int64_types;
-    // The stream specification starts from the configured sizes.
+    // The stream settings start from the configured sizes.
     {
         ServerConfigRecord sizes{};
         sizes.minbufsize = s.config.min_buf_size;

@@ -24,7 +24,7 @@
 
 namespace {
 
-// Defaults of the six keyed values of the stream specification.
+// Defaults of the six keyed values of the stream settings.
 constexpr DB_STREAM_SPEC kSpecDefaults = {16384, 32768, 200, 100, 50000, 400000, 0, 0, 0, 0};
 
 // The empty extent: 2 to the power 63 as minimum at set-up, the 32-bit
@@ -181,7 +181,7 @@ int DB_stream_init(_DB_StreamRecord** out, _DB_ConnectionRecord* conn, WCHAR* us
     s->extent_minz = s->extent_minm = kZmEmpty;
     s->extent_maxz = s->extent_maxm = -kZmEmpty;
 
-    // A specification of zero or negative sizes takes the defaults; the
+    // Settings of zero or negative sizes take the defaults; the
     // array is never larger than the layer's arrays are made for.
     s->spec = spec;
     const int32_t* def = &kSpecDefaults.min_size;

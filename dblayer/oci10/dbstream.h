@@ -35,10 +35,10 @@ struct DB_ValueArea;
 struct DB_EditStream;
 struct SQLStringBuilder;
 
-// ---- The stream specification ------------------------------------------------------
+// ---- The stream settings -----------------------------------------------------------
 //
 // Ten 32-bit values, in this order. The per-connection server passes its
-// current specification; its first six values default to the server
+// current settings; their first six values default to the server
 // configuration keys MINBUFSIZE, MAXBUFSIZE, MINBUFOBJECTS, MAXARRAYSIZE,
 // ATTRBUFSIZE and SHAPEPTSBUFSIZE. The last two are kept and not read.
 struct DB_STREAM_SPEC {
@@ -367,7 +367,7 @@ int DB_stream_set_rastercolumn_id(_DB_StreamRecord* stream, LONG id);
 // lookup's error unchanged.
 int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* user);
 
-// The specification a server passes for its configuration: the six keyed
+// The stream settings a server passes for its configuration: the six keyed
 // values from the record (their defaults where a value is 0 or less), the
 // rest 0, max_array_size clamped to 1..DB_MAX_ARRAY_SIZE.
 struct ServerConfigRecord;

@@ -701,7 +701,7 @@ bool alterModify(Edit& e, size_t at, std::string_view sql, std::string& error) {
         ++from;
         to = close;
     }
-    // Column specifications at depth 0, split on commas.
+    // Column definitions at depth 0, split on commas.
     std::vector<std::pair<size_t, size_t>> specs;
     int depth = 0;
     size_t start = from;

@@ -1,6 +1,6 @@
 // Stream handles and the buffer pool of a connection: ids, lookups that
 // refuse unknown, freed and other connections' handles, the pool's reuse and
-// bound, and the stream specification a client may set.
+// bound, and the stream settings a client may set.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -165,7 +165,7 @@ TEST(SvBuf, PoolReusesMatchingBuffersAndKeepsAtMostPoolSizeFree) {
     EXPECT_EQ(c.handle->streamCount, 0);
 }
 
-TEST(SvBuf, StreamSpecificationIsCheckedBeforeItIsTaken) {
+TEST(SvBuf, StreamSettingsAreCheckedBeforeTheyAreTaken) {
     struct Case {
         LONG spec[SV_STREAM_SPEC_COUNT];
         int status;

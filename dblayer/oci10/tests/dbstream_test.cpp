@@ -64,7 +64,7 @@ int run(LayerConn& c, const std::string& sql) {
     return db_execute_ddlsql(c.get(), w.c_str(), 1, DB_EXEC_DEFAULT);
 }
 
-// ---- The specification from the server configuration ---------------------------------
+// ---- The stream settings from the server configuration -------------------------------
 
 TEST(DbStreamSpec, ConfigurationValuesWithDefaultsAndTheArrayLimit) {
     struct Case {
