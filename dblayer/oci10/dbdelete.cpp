@@ -2,12 +2,11 @@
 
 #include "dbdelete.h"
 
-#include <cstring>
-
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbinsert_sql.h"
+#include "dbs_state_block.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "zelerrlog.h"
@@ -17,18 +16,6 @@
 namespace {
 
 enum { kRegLayer = 0x4, kRegRaster = 0x40, kRegXml = 0x2000 };
-
-// Frees the descriptor of the call on every path.
-struct ScopedSda {
-    DB_SDA_DEF sda;
-    explicit ScopedSda(_DB_ConnectionRecord* conn) {
-        std::memset(&sda, 0, sizeof sda);
-        db_sda_init(conn, &sda);
-    }
-    ~ScopedSda() { db_sda_free(&sda); }
-    ScopedSda(const ScopedSda&) = delete;
-    ScopedSda& operator=(const ScopedSda&) = delete;
-};
 
 } // namespace
 
@@ -64,7 +51,7 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
         // The row id is an integer: written as a number.
         WCHAR sql[DB_EDIT_TARGET_UNITS + DB_EDIT_NAME_UNITS + 64];
         ZES_wsprintf(sql, "DELETE FROM %U WHERE %U = %d", name, column, int(row_id));
-        ScopedSda d(conn);
+        dbsstate::Stmt d(conn);
         d.sda.nbnd_cols = 0;
         rc = db_stream_prepare_stmt(stream, &d.sda, sql);
         if (rc != 0)
