@@ -206,24 +206,7 @@ struct LoopOver {
 
 // Rows of one of the engine owner's tables as another session sees them.
 std::string seenByAnother(const char* table) {
-    auto other = dbtest::openPgSession(false);
-    if (!other)
-        return "<no session>";
-    auto st = other->newStatement();
-    std::string sql = std::string("SELECT COUNT(*) FROM zel.") + table;
-    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    char buf[64] = {0};
-    int16_t ind = 0;
-    oradrv::DefineSpec d;
-    d.value = buf;
-    d.size = sizeof buf;
-    d.type = oradrv::ext::STR;
-    d.ind = &ind;
-    st->define(1, d);
-    if (st->execute(1, oradrv::ExecMode::Default) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    return buf;
+    return dbtest::seenByAnotherSession(std::string("SELECT COUNT(*) FROM zel.") + table);
 }
 
 int insertOne(srvr_info* h, const char16_t* sql) {

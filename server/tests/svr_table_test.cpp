@@ -174,26 +174,10 @@ bool listed(const std::vector<std::u16string>& names, const std::u16string& name
 // The number of tables of the engine owner's schema whose name starts with
 // prefix, as another session sees it.
 std::string tablesLike(const char* prefix) {
-    auto other = dbtest::openPgSession(false);
-    if (!other)
-        return "<no session>";
-    auto st = other->newStatement();
-    std::string sql = std::string("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE "
-                                  "schemaname = 'zel' AND tablename LIKE '") +
-                      prefix + "%'";
-    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    char buf[64] = {0};
-    int16_t ind = 0;
-    oradrv::DefineSpec d;
-    d.value = buf;
-    d.size = sizeof buf;
-    d.type = oradrv::ext::STR;
-    d.ind = &ind;
-    st->define(1, d);
-    if (st->execute(1, oradrv::ExecMode::Default) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    return buf;
+    return dbtest::seenByAnotherSession(
+        std::string("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = 'zel' AND "
+                    "tablename LIKE '") +
+        prefix + "%'");
 }
 
 } // namespace

@@ -39,6 +39,28 @@ inline std::unique_ptr<oradrv::OraSession> openPgSession(bool utf16Text = true) 
     return s;
 }
 
+// The first column of the first row of a query, as text, read by a session
+// of its own (another transaction); "<...>" with the failure's text.
+inline std::string seenByAnotherSession(const std::string& sql) {
+    auto other = openPgSession(false);
+    if (!other)
+        return "<no session>";
+    auto st = other->newStatement();
+    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    char buf[64] = {0};
+    int16_t ind = 0;
+    oradrv::DefineSpec d;
+    d.value = buf;
+    d.size = sizeof buf;
+    d.type = oradrv::ext::STR;
+    d.ind = &ind;
+    st->define(1, d);
+    if (st->execute(1, oradrv::ExecMode::Default) != oradrv::kSuccess)
+        return "<" + st->error().text + ">";
+    return buf;
+}
+
 // Runs one statement without binds: 0 or the Oracle number of its failure.
 inline int runSql(oradrv::OraSession& s, const std::string& sql) {
     auto st = s.newStatement();

@@ -16,24 +16,7 @@ namespace {
 
 // Rows of the table seen by a session of its own (another transaction).
 std::string rowsSeen(const char* table) {
-    auto s = dbtest::openPgSession(false);
-    if (!s)
-        return "<no session>";
-    auto st = s->newStatement();
-    std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
-    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    char buf[64] = {0};
-    int16_t ind = 0;
-    oradrv::DefineSpec d;
-    d.value = buf;
-    d.size = sizeof buf;
-    d.type = oradrv::ext::STR;
-    d.ind = &ind;
-    st->define(1, d);
-    if (st->execute(1, oradrv::ExecMode::Default) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    return buf;
+    return dbtest::seenByAnotherSession(std::string("SELECT COUNT(*) FROM ") + table);
 }
 
 int runOn(_DB_ConnectionRecord* conn, const char16_t* sql) {
