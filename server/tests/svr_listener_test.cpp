@@ -31,6 +31,7 @@
 
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
+#include "ZelClientEnv.h"
 #include "dbsetup.h"
 #include "zelchanl.h"
 #include "zelclnt.h"
@@ -40,201 +41,25 @@
 #include "zelerror.h"
 #include "zeltransport.h"
 
-extern char** environ;
-
 // A namespace of its own: the program's test files are compiled together.
 namespace svlistener {
 
 using namespace insttest;
-using Clock = std::chrono::steady_clock;
-
-// The rows of a query as text, one string per row, columns joined by "|",
-// read as the cluster's superuser.
-std::vector<std::string> rows(const std::string& sql) {
-    std::vector<std::string> out;
-    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                         oratest::PgTestDb::get().database.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
-    } else {
-        for (int i = 0; i < PQntuples(r); ++i) {
-            std::string row;
-            for (int j = 0; j < PQnfields(r); ++j)
-                row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
-            out.push_back(row);
-        }
-    }
-    PQclear(r);
-    PQfinish(c);
-    return out;
-}
-
-// The server ids of the instance's process rows.
-std::vector<std::string> processRows() {
-    return rows("SELECT server_id FROM zel.process_information ORDER BY server_id");
-}
-
-bool contains(const std::vector<std::string>& v, const std::string& s) {
-    for (const std::string& x : v)
-        if (x == s)
-            return true;
-    return false;
-}
-
-// True while process pid lives (a zombie counts as ended).
-bool alive(pid_t pid) {
-    if (kill(pid, 0) != 0)
-        return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
-}
-
-// Waits (at most 20 seconds) until cond holds; its last value.
-template <class Cond> bool eventually(Cond cond) {
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-        if (Clock::now() > until)
-            return cond();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-int freeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in in;
-    std::memset(&in, 0, sizeof in);
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<struct sockaddr*>(&in), sizeof in);
-    socklen_t len = sizeof in;
-    getsockname(fd, reinterpret_cast<struct sockaddr*>(&in), &len);
-    close(fd);
-    return ntohs(in.sin_port);
-}
-
-std::u16string wide(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-std::string thisHost() {
-    char host[256] = "";
-    gethostname(host, sizeof host - 1);
-    return host;
-}
-
-// The engine home of a listener: etc for the error logs, bin the build
-// tree's programs. The listener runs in the foreground on a free loopback
-// port with the test database as its servers' database, and is stopped at
-// the end.
-class ListenerRun {
-  public:
-    // database: the servers' database, the program's test database unless
-    // named.
-    explicit ListenerRun(const std::string& database = std::string()) {
-        bin_ = home_.path + "/bin";
-        if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
-            ADD_FAILURE() << "no bin link";
-        port_ = std::to_string(freeLoopbackPort());
-        // The servers reach the program's database on the cluster's socket
-        // (and no connect alias of the environment leads them elsewhere).
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
-                std::strncmp(*e, "TWO_TASK=", 9) != 0)
-                env.push_back(*e);
-        env.push_back("PGDATABASE=" +
-                      (database.empty() ? oratest::PgTestDb::get().database : database));
-        env.push_back("PGHOST=" + oratest::PgTestDb::get().host);
-        std::vector<const char*> envp;
-        for (const std::string& e : env)
-            envp.push_back(e.c_str());
-        envp.push_back(nullptr);
-        const std::string program = bin_ + "/pelmox";
-        pid_ = fork();
-        if (pid_ == 0) {
-            int none = open("/dev/null", O_RDONLY);
-            dup2(none, 0);
-            const char* argv[] = {program.c_str(),    "-f",          "-t",   "10",
-                                  home_.path.c_str(), port_.c_str(), nullptr};
-            execve(program.c_str(), const_cast<char* const*>(argv),
-                   const_cast<char* const*>(envp.data()));
-            _exit(127);
-        }
-        const std::string sock = "/tmp/s." + port_ + ".tovren";
-        eventually([&] {
-            struct stat st;
-            return stat(sock.c_str(), &st) == 0;
-        });
-    }
-    ~ListenerRun() {
-        // A failed test shows what the servers wrote to their error logs.
-        if (::testing::Test::HasFailure()) {
-            std::string cmd = "cat " + home_.path + "/etc/*.log 1>&2";
-            if (std::system(cmd.c_str()) != 0) {
-            }
-        }
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        // Servers of this home that a failed test left running.
-        for (pid_t p : servers())
-            kill(p, SIGKILL);
-        unlink(bin_.c_str());
-    }
-    const std::string& port() const { return port_; }
-    const std::string& home() const { return home_.path; }
-
-    // The server processes started from this home (their program path names
-    // it), living ones only.
-    std::vector<pid_t> servers() const {
-        std::vector<pid_t> out;
-        const std::string program = bin_ + "/tarnex";
-        DIR* d = opendir("/proc");
-        if (d == nullptr)
-            return out;
-        while (struct dirent* e = readdir(d)) {
-            char* end = nullptr;
-            long pid = std::strtol(e->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0')
-                continue;
-            std::ifstream cmd(std::string("/proc/") + e->d_name + "/cmdline");
-            std::string argv0;
-            std::getline(cmd, argv0, '\0');
-            if (argv0 == program && alive(static_cast<pid_t>(pid)))
-                out.push_back(static_cast<pid_t>(pid));
-        }
-        closedir(d);
-        return out;
-    }
-
-  private:
-    TempHome home_;
-    std::string bin_, port_;
-    pid_t pid_ = -1;
-};
-
-// Over loopback TCP, or over the listener's and the server's local sockets.
-enum class Road { Tcp, Local };
-
-struct Connected {
-    int rc = 0;
-    ZE_ERRORW err{};
-    ZE_CONNECTION c = nullptr;
-};
-
-Connected connectThrough(const ListenerRun& l, Road road, const char16_t* user,
-                         const std::u16string& password) {
-    Connected r;
-    std::u16string host = road == Road::Tcp ? u"localhost" : wide(thisHost());
-    std::u16string instance = road == Road::Tcp ? wide("port:" + l.port()) : wide(l.port());
-    r.rc = ZE_connection_createW(host.c_str(), instance.c_str(), nullptr, user, password.c_str(),
-                                 &r.err, &r.c);
-    return r;
-}
+// Declared by name: the program's other test files have helpers of the
+// same names in their own namespaces.
+using zelclient::alive;
+using zelclient::Clock;
+using zelclient::Connected;
+using zelclient::connectThrough;
+using zelclient::contains;
+using zelclient::eventually;
+using zelclient::freeLoopbackPort;
+using zelclient::ListenerRun;
+using zelclient::processRows;
+using zelclient::Road;
+using zelclient::rows;
+using zelclient::thisHost;
+using zelclient::wide;
 
 // What a user reads of the server and the instance through one connection.
 struct ServerFacts {
