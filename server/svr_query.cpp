@@ -30,7 +30,7 @@
 namespace {
 
 enum : LONG {
-    kLoadOnlyTable = 0x80000, // registration flag: the table is in load-only mode
+    kLoadOnlyTable = 0x80000,  // registration flag: the table is in load-only mode
     kOlderDescription = 88999, // clients up to this release send columns and a construct
 };
 
@@ -68,8 +68,9 @@ void setStreamCode(_SV_StreamRecord* stream, LONG code) {
 // answer goes out while the channel still carries one, and the channel is
 // left broken so that the command loop ends the connection.
 int svUnreadable(ZES_CHANNEL* ch, int rc) {
-    const LONG code = rc == ZE_INTERNAL_NOMEM || rc == ZE_OUT_OF_SVMEM ? static_cast<LONG>(ZE_OUT_OF_SVMEM)
-                                                                        : static_cast<LONG>(ZE_NET_FAILURE);
+    const LONG code = rc == ZE_INTERNAL_NOMEM || rc == ZE_OUT_OF_SVMEM
+                          ? static_cast<LONG>(ZE_OUT_OF_SVMEM)
+                          : static_cast<LONG>(ZE_NET_FAILURE);
     if (!CH_is_broken(ch)) {
         clntret(ch, code);
         CH_flush(ch);
@@ -94,7 +95,8 @@ bool copyInto(WCHAR* slot, size_t units, const WCHAR* text) {
 // `count` names read one by one as dynamic strings into `names`; false when
 // the channel failed (the names read so far stay counted).
 int readNames(ZES_CHANNEL* ch, SHORT count, SvNames* names) {
-    names->names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
+    names->names =
+        static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
     if (names->names == nullptr)
         return ZE_OUT_OF_SVMEM;
     for (SHORT i = 0; i < count; ++i) {
@@ -444,9 +446,9 @@ int SV_fetch_row(srvr_info* handle) {
     _SV_StreamRecord* stream = nullptr;
     rc = get_stream_handle(id, handle, &stream);
     if (rc == 0)
-        rc = table.p != nullptr ? init_fetch_row(ch, stream, table.p, row_id, columns.count,
-                                                 columns.names)
-                                : ZE_INVALID_PARAM_VALUE;
+        rc = table.p != nullptr
+                 ? init_fetch_row(ch, stream, table.p, row_id, columns.count, columns.names)
+                 : ZE_INVALID_PARAM_VALUE;
     if (clntret(ch, rc) != 0 || rc != 0)
         return rc;
     if (send_query_results(ch, stream) != 0)

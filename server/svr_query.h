@@ -32,12 +32,12 @@ struct ZE_FILTER;
 
 // Statuses of this file that the base library does not name.
 enum SvQueryStatus : LONG {
-    SV_QUERY_SHAPE_OR_ROW_NOT_FOUND = -22,  // "Shape or row not found"
-    SV_QUERY_SQL_SYNTAX = -42,              // a client text that cannot enter a statement
-    SV_QUERY_NO_ROW_ID = -186,              // "Table has no integer row ID or spatial column"
-    SV_QUERY_NOT_REGISTERED = -220,         // "Table not registered"
-    SV_QUERY_INVALID_NAME = -322,           // a name that is not an identifier
-    SV_QUERY_LOAD_ONLY_TABLE = -427,        // "The Table is in Load-only mode,operation Not allowed"
+    SV_QUERY_SHAPE_OR_ROW_NOT_FOUND = -22, // "Shape or row not found"
+    SV_QUERY_SQL_SYNTAX = -42,             // a client text that cannot enter a statement
+    SV_QUERY_NO_ROW_ID = -186,             // "Table has no integer row ID or spatial column"
+    SV_QUERY_NOT_REGISTERED = -220,        // "Table not registered"
+    SV_QUERY_INVALID_NAME = -322,          // a name that is not an identifier
+    SV_QUERY_LOAD_ONLY_TABLE = -427,       // "The Table is in Load-only mode,operation Not allowed"
 };
 
 // ---- Handlers ---------------------------------------------------------------------
@@ -71,8 +71,8 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
 // its columns described in the stream. 0, -22 when there is no such row,
 // -220 for a table that is not registered, -186 for one without a row-id
 // column, -427 in load-only mode, or the set-up's and the layer's codes.
-int init_fetch_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, const WCHAR* table,
-                   LONG row_id, SHORT count, WCHAR** columns);
+int init_fetch_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, const WCHAR* table, LONG row_id,
+                   SHORT count, WCHAR** columns);
 // Sends the row init_fetch_row read (its large values stay for SendBlob).
 int send_fetch_row_data(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 

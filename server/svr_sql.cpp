@@ -4,13 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbcoldesc.h"
 #include "dberror.h"
+#include "dbrowlock_io.h"
+#include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "svr_buf.h"
+#include "svr_query.h"
+#include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -66,7 +71,12 @@ void freeRow(SvQueryState* q) {
 }
 
 // A fresh query state for a stream being defined: the old one released.
+// A stream that held a query, or holds no edit, starts over in the layer
+// too: a statement kept from the earlier definition would be executed or
+// fetched with the earlier statement's arrays.
 int newQueryState(_SV_StreamRecord* stream) {
+    if (stream->query != nullptr || stream->edit == nullptr)
+        DB_stream_close(stream->dbStream, 0, 0);
     sql_stream_release(stream);
     auto* q = static_cast<SvQueryState*>(std::calloc(1, sizeof(SvQueryState)));
     if (q == nullptr)
@@ -78,11 +88,13 @@ int newQueryState(_SV_StreamRecord* stream) {
 
 // Describes the prepared statement into the stream's row and lays out the
 // value slots (large values with a first segment of 60000 bytes).
-int describeAndLayOut(_SV_StreamRecord* stream, bool allowNoSelect) {
+// registration (may be null) is the queried table's.
+int describeAndLayOut(_SV_StreamRecord* stream, bool allowNoSelect,
+                      const _ZE_Registration* registration = nullptr) {
     SvQueryState* q = stream->query;
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = DB_stream_describe_sql(stream->dbStream, nullptr, &count, &defs, nullptr);
+    int rc = DB_stream_describe_sql(stream->dbStream, registration, &count, &defs, nullptr);
     if (rc == SV_NOT_A_SELECT && allowNoSelect) {
         std::free(defs);
         defs = nullptr;
@@ -151,6 +163,37 @@ void returnBuffers(_SV_StreamRecord* stream) {
 
 // ---- Query set-up ------------------------------------------------------------------------------
 
+namespace {
+
+// The registration of a one-table query (id 0 when the table is not
+// registered, or the query names several tables).
+int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
+                      _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    const ZE_SQL_CONSTRUCTW* c = description->construct;
+    if (c == nullptr || c->num_tables != 1 || c->tables == nullptr || c->tables[0] == nullptr)
+        return 0;
+    int rc = query_registration(stream, c->tables[0], reg);
+    if (rc == SV_QUERY_NOT_REGISTERED) {
+        std::memset(reg, 0, sizeof *reg);
+        return 0;
+    }
+    return rc;
+}
+
+// Result columns this road does not serve yet: shapes (their layers),
+// rasters and XML documents.
+int refuseUnservedColumns(const SvQueryState* q) {
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        const LONG t = q->row.column_defs[i].zel_type;
+        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+            return ZE_IOMGR_NOT_AVAILABLE;
+    }
+    return 0;
+}
+
+} // namespace
+
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
     if (stream == nullptr || stream->dbStream == nullptr)
@@ -162,6 +205,19 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
         return rc;
     SvQueryState* q = stream->query;
     q->emptyResult = 0;
+    _ZE_Registration reg;
+    rc = queryRegistration(stream, description, &reg);
+    if (rc == 0 && reg.id != 0) {
+        rc = DB_row_lock_set_reginfo(stream->dbStream, &reg);
+        if (rc != 0)
+            copyStreamError(stream);
+    }
+    if (rc != 0) {
+        sql_stream_release(stream);
+        return rc;
+    }
+    q->registrationId = reg.id;
+    q->registrationFlags = reg.flags;
     rc = DB_stream_init_query_layer(stream->dbStream, description, nullptr, log_record, layer);
     if (rc != 0) {
         copyStreamError(stream);
@@ -169,16 +225,23 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
         sql_stream_release(stream);
         return rc;
     }
-    rc = describeAndLayOut(stream, false);
+    rc = describeAndLayOut(stream, false, reg.id != 0 ? &reg : nullptr);
+    if (rc == 0)
+        rc = refuseUnservedColumns(q);
     if (rc == 0)
         rc = getReadBuffers(stream);
     if (rc == 0)
         rc = allocateRow(stream);
     if (rc == 0)
         rc = DB_stream_set_operation_mode(stream->dbStream, kOperationModeQuery);
-    if (rc != 0)
+    if (rc != 0) {
         sql_stream_release(stream); // a failed definition leaves no query behind
-    return rc;
+        return rc;
+    }
+    // The layer stream reads the keyset while the query lives.
+    q->keyset = description->keyset;
+    description->keyset = nullptr;
+    return 0;
 }
 
 int init_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
@@ -511,6 +574,7 @@ void sql_stream_release(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->query == nullptr)
         return;
     freeRow(stream->query);
+    ZES_free(stream->query->keyset);
     std::free(stream->query);
     stream->query = nullptr;
 }

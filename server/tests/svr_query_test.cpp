@@ -337,8 +337,8 @@ TEST(SvQuery, ADescriptionsRowsAreTheRowsOfTheSameSelect) {
     for (int i = 11; i <= 390; ++i)
         want.push_back(tableRow(i));
 
-    Description d(u"SV_QUERY_ROWS", {u"ID", u"SMALL", u"AMOUNT", u"NAME"},
-                  u"ID > 10 AND ID <= 390", u" ORDER BY ID");
+    Description d(u"SV_QUERY_ROWS", {u"ID", u"SMALL", u"AMOUNT", u"NAME"}, u"ID > 10 AND ID <= 390",
+                  u" ORDER BY ID");
     std::vector<ZE_COLUMN_DEFW> defs;
     int buffers = 0;
     const std::vector<std::string> described = queryRows(s, id, d, &defs, &buffers);
