@@ -309,7 +309,20 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
         return SV_STREAM_NOT_FOUND;
     if (table == nullptr || count < 0 || (count > 0 && columns == nullptr))
         return ZE_INVALID_PARAM_VALUE;
+    // The query of the row: the table and the columns, checked before
+    // anything runs, then the row-id condition, which the layer places
+    // inside its own WHERE ( ).
+    SvDescription d;
+    d.info.query_type = ZE_QUERYTYPE_JSFA;
     int rc = db_table_check_name(stream->owner->dbConnection, table);
+    if (rc == 0 && ZES_construct_alloc(1, &d.info.construct) != 0)
+        rc = ZE_OUT_OF_SVMEM;
+    if (rc == 0 && !copyInto(d.info.construct->tables[0], ZE_QUERYINFO_TABLE_UNITS, table))
+        rc = SV_QUERY_INVALID_NAME;
+    if (rc == 0)
+        rc = setColumns(&d.info, count, columns);
+    if (rc == 0)
+        rc = checkDescription(&d.info);
     _ZE_Registration reg;
     if (rc == 0)
         rc = query_registration(stream, table, &reg);
@@ -319,24 +332,11 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
         rc = SV_QUERY_NO_ROW_ID;
     if (rc == 0 && db_check_query_name(reg.rowid_column, 1) != 0)
         rc = SV_QUERY_INVALID_NAME;
-    // The query of the row: the table, the columns and the row-id condition,
-    // which the layer places inside its own WHERE ( ).
-    SvDescription d;
     WCHAR where[64];
-    if (rc == 0 && ZES_construct_alloc(1, &d.info.construct) != 0)
-        rc = ZE_OUT_OF_SVMEM;
-    if (rc == 0 && !copyInto(d.info.construct->tables[0], ZE_QUERYINFO_TABLE_UNITS, table))
-        rc = SV_QUERY_INVALID_NAME;
     if (rc == 0 && ZES_wsprintf(where, "%U = %d", reg.rowid_column, static_cast<int>(row_id)) < 0)
         rc = ZE_INVALID_PARAM_VALUE;
     if (rc == 0 && (d.info.construct->where = ZES_wstrdup(where)) == nullptr)
         rc = ZE_OUT_OF_SVMEM;
-    if (rc == 0)
-        rc = setColumns(&d.info, count, columns);
-    if (rc == 0) {
-        d.info.query_type = ZE_QUERYTYPE_JSFA;
-        rc = checkDescription(&d.info);
-    }
     if (rc != 0) {
         setStreamCode(stream, rc);
         return rc;

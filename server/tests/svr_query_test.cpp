@@ -508,20 +508,23 @@ TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
     struct Case {
         const char16_t* table;
         LONG rowId;
+        const char16_t* column;
         LONG code;
     } cases[] = {
-        {u"SV_QUERY_FETCH", 4, -22},
-        {u"SV_QUERY_ROWS", 1, -220},
-        {u"SV_QUERY_FETCH; DROP TABLE zel.sv_query_rows", 1, -322},
+        {u"SV_QUERY_FETCH", 4, u"NAME", -22},
+        {u"SV_QUERY_ROWS", 1, u"NAME", -220},
+        {u"SV_QUERY_FETCH; DROP TABLE zel.sv_query_rows", 1, u"NAME", -322},
+        {u"SV_QUERY_FETCH", 1, u"NAME FROM zel.sv_query_rows; DELETE FROM zel.sv_query_rows --",
+         -42},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.table));
+        SCOPED_TRACE(narrow(c.table) + " " + narrow(c.column));
         s.op(ZEL_CMD_FetchRow);
         s.lng(id);
         s.str(c.table);
         s.lng(c.rowId);
         s.shrt(1);
-        s.dstr(u"NAME");
+        s.dstr(c.column);
         EXPECT_EQ(s.status(), c.code);
     }
     EXPECT_EQ(rowsTableCount(), "400");
@@ -637,6 +640,21 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
     s.lng(0);
     ASSERT_EQ(CH_write_filter_array(s.client, 0, nullptr), 0);
     EXPECT_EQ(s.status(), 0);
+    // A filter (here one by row id) needs the spatial search, not served
+    // on this road yet.
+    ZE_FILTER filter = {};
+    ZES_wstrcpy(filter.table, u"SV_QUERY_ROWS");
+    ZES_wstrcpy(filter.id_table, u"SV_QUERY_ROWS");
+    filter.filter_type = 2;
+    filter.id = 1;
+    filter.method = 1;
+    filter.truth = 1;
+    s.op(ZEL_CMD_SetSpatialConstraints);
+    s.lng(id);
+    s.shrt(2);
+    s.lng(0);
+    ASSERT_EQ(CH_write_filter_array(s.client, 1, &filter), 0);
+    EXPECT_EQ(s.status(), ZE_IOMGR_NOT_AVAILABLE);
     Description d(u"SV_QUERY_ROWS", {u"ID"}, u"ID < 3", u" ORDER BY ID");
     s.op(ZEL_CMD_QueryLayer);
     s.lng(id + 100);
