@@ -5,31 +5,18 @@
 // an id (its large value through SendBlob), hostile texts are refused
 // before any SQL runs, descriptions the server cannot take are answered,
 // and a description that cannot be framed ends the connection.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <future>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "DbTestEnv.h"
-#include "SvTestInstance.h"
-#include "cpgcnv.h"
+#include "SvLoopServer.h"
 #include "dbcoldesc.h"
-#include "dbinstance_io.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
-#include "svr_buf.h"
-#include "svr_funcs.h"
-#include "zelalloc.h"
-#include "zelchanl.h"
-#include "zelcommands.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
@@ -41,22 +28,6 @@ namespace {
 
 using dbtest::W;
 
-std::string rolePassword(const char* var) {
-    const char* v = std::getenv(var);
-    return v != nullptr ? v : "";
-}
-
-#define SVQ_NEED_ROLES()                                                                           \
-    do {                                                                                           \
-        ORA_NEED_PG();                                                                             \
-        if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                                       \
-            if (oratest::underCi())                                                                \
-                FAIL() << "the cluster's env file gives no engine role passwords";                 \
-            GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
-        }                                                                                          \
-        svtest::installOnce();                                                                     \
-    } while (0)
-
 enum : LONG { kBufferBytes = 2048, kCurrentClient = 89106, kOlderClient = 88000 };
 
 std::string narrow(const WCHAR* s) {
@@ -66,90 +37,9 @@ std::string narrow(const WCHAR* s) {
     return out;
 }
 
-// A server opened as the engine owner, its command loop on one end of a
-// socket pair, a client of the given release on the other.
-struct QueryServer {
-    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
-    int fds[2] = {-1, -1};
-    ZES_CHANNEL* client = nullptr;
-    ZES_CPGCNV cpg = {};
-    std::future<int> ended;
-    bool opened = false;
-
-    explicit QueryServer(LONG release = kCurrentClient) {
-        h->threadedMode = 1;
-        std::u16string u = W("zel"), p = W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
-                       database = W("zel");
-        WCHAR schema[257] = {0};
-        std::memcpy(schema, u"zel", sizeof u"zel");
-        std::strcpy(h->instanceName, "port:5151");
-        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
-            return;
-        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
-            return;
-        const LONG spec[SV_STREAM_SPEC_COUNT] = {
-            kBufferBytes / 2, kBufferBytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};
-        for (int i = 0; i < SV_STREAM_SPEC_COUNT; ++i)
-            h->streamSpec[i] = h->configuredSpec[i] = spec[i];
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
-        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
-        srvr_info* handle = h;
-        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
-        // The client announces its release; both ends then speak its forms
-        // (a server of this release gives an older client the older forms).
-        op(ZEL_CMD_TellServerClientRelease);
-        lng(release);
-        send();
-        CH_set_release(client, release > 89102 ? 92011 : 92000);
-        CH_set_client_or_server(client, 1);
-        ZES_cpgcnv_initialize(&cpg);
-        ZES_cpgcnv_open_named(&cpg, "ISO-8859-1");
-        CH_CONVERTER conv = {&cpg, nullptr, nullptr, nullptr, nullptr};
-        CH_set_converter(client, &conv);
-        opened = true;
-    }
-    ~QueryServer() {
-        if (client != nullptr)
-            CH_destroy(client);
-        if (fds[0] >= 0)
-            close(fds[0]);
-        if (ended.valid())
-            ended.wait();
-        destroy_server_streams(h);
-        if (h->channel != nullptr)
-            CH_destroy(h->channel);
-        h->channel = nullptr;
-        if (fds[1] >= 0)
-            close(fds[1]);
-        stop_engine(h);
-        std::free(h);
-        ZES_cpgcnv_close(&cpg);
-    }
-
-    void op(LONG opcode) { EXPECT_EQ(CH_write_command(client, opcode), 0); }
-    void str(const char16_t* text) { EXPECT_EQ(CH_write_string(client, text), 0); }
-    void dstr(const char16_t* text) { EXPECT_EQ(CH_write_dynamic_string(client, text), 0); }
-    void lng(LONG v) { EXPECT_EQ(CH_write_long(client, v), 0); }
-    void shrt(SHORT v) { EXPECT_EQ(CH_write_short(client, v), 0); }
-    void send() { EXPECT_EQ(CH_flush(client), 0); }
-    LONG readLong() {
-        LONG v = -12345;
-        EXPECT_EQ(CH_read_long(client, &v), 0);
-        return v;
-    }
-    LONG status() {
-        send();
-        return readLong();
-    }
-    std::vector<ZE_COLUMN_DEFW> readColumns() {
-        SHORT n = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        EXPECT_EQ(CH_read_column_def(client, &n, &defs), 0);
-        std::vector<ZE_COLUMN_DEFW> out(defs, defs + (defs != nullptr ? n : 0));
-        ZES_free(defs);
-        return out;
-    }
+// The loop server with what these tests ask of it.
+struct QueryServer : svtest::LoopServer {
+    explicit QueryServer(LONG release = kCurrentClient) : LoopServer(kBufferBytes, release) {}
     LONG createStream() {
         op(ZEL_CMD_CreateStream);
         const LONG id = status();
@@ -326,7 +216,7 @@ std::string rowsTableCount() {
 // defined again and again, with more and fewer columns, and each definition
 // gives its own rows.
 TEST(SvQuery, ADescriptionsRowsAreTheRowsOfTheSameSelect) {
-    SVQ_NEED_ROLES();
+    SV_NEED_ROLE_PASSWORDS();
     makeRowsTable();
     QueryServer s;
     ASSERT_TRUE(s.opened);
@@ -386,7 +276,7 @@ TEST(SvQuery, ADescriptionsRowsAreTheRowsOfTheSameSelect) {
 // A client of release 88000 sends the result columns and an SQL construct:
 // they give their rows (the query type is the server's).
 TEST(SvQuery, AnOlderClientsColumnsAndConstructGiveTheirRows) {
-    SVQ_NEED_ROLES();
+    SV_NEED_ROLE_PASSWORDS();
     makeRowsTable();
     QueryServer s(kOlderClient);
     ASSERT_TRUE(s.opened);
@@ -427,7 +317,7 @@ TEST(SvQuery, AnOlderClientsColumnsAndConstructGiveTheirRows) {
 // column described as such; its large value comes with SendBlob; an id
 // without a row is -22, an unregistered table -220.
 TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
-    SVQ_NEED_ROLES();
+    SV_NEED_ROLE_PASSWORDS();
     insttest::raw("DROP TABLE IF EXISTS zel.sv_query_fetch");
     ASSERT_TRUE(insttest::raw("CREATE TABLE zel.sv_query_fetch (objectid numeric(10) NOT NULL, "
                               "name varchar(40), body oracompat.blob)"));
@@ -536,7 +426,7 @@ TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
 // place in the statement are refused with -42 before any SQL runs; the
 // tables stay whole and the server goes on.
 TEST(SvQuery, HostileTextsAreRefusedBeforeAnySqlRuns) {
-    SVQ_NEED_ROLES();
+    SV_NEED_ROLE_PASSWORDS();
     makeRowsTable();
     QueryServer s;
     ASSERT_TRUE(s.opened);
@@ -580,7 +470,7 @@ TEST(SvQuery, HostileTextsAreRefusedBeforeAnySqlRuns) {
 // Descriptions the server cannot take are answered with their codes and
 // the server goes on: the next query runs.
 TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
-    SVQ_NEED_ROLES();
+    SV_NEED_ROLE_PASSWORDS();
     makeRowsTable();
     QueryServer s;
     ASSERT_TRUE(s.opened);
@@ -666,7 +556,7 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
 // A count beyond what a description can hold cannot be framed: the server
 // rolls back and ends the connection (status 2), allocating nothing for it.
 TEST(SvQuery, ACountBeyondWhatADescriptionHoldsEndsTheConnection) {
-    SVQ_NEED_ROLES();
+    SV_NEED_ROLE_PASSWORDS();
     for (LONG count : {LONG{70000}, LONG{-5}, LONG{0x7fffffff}}) {
         SCOPED_TRACE(count);
         QueryServer s;
