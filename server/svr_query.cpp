@@ -361,6 +361,7 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
         setStreamCode(stream, rc);
         return rc;
     }
+    sql_row_for_client(stream);
     q->executed = 1;
     srvr_info* h = stream->owner;
     if (h->processInfo != nullptr) {

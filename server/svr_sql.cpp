@@ -37,6 +37,7 @@ enum : LONG {
     kSegment = ZE_BLOB_SEGMENT,    // 60000 bytes: the largest large-value segment
     kOutsideGeodeticExtent = -369, // the search window lies outside the geodetic extent
     kOperationModeQuery = 3,
+    kOlderClientRelease = 88999, // clients up to it know no 64-bit integers or UUIDs
 };
 
 bool isLob(LONG type) {
@@ -64,6 +65,8 @@ void logLine(_SV_StreamRecord* stream, const char* format, LONG a, LONG b = 0) {
 
 // Frees the row layout of a query state (the state itself stays).
 void freeRow(SvQueryState* q) {
+    std::free(q->int64AsDouble);
+    q->int64AsDouble = nullptr;
     ZES_free_row_pointers(&q->row);
     std::free(q->row.column_defs);
     std::free(q->row.shape_flags);
@@ -192,7 +195,46 @@ int refuseUnservedColumns(const SvQueryState* q) {
     return 0;
 }
 
+// Clients up to release 88999 know neither 64-bit integers nor UUIDs: the
+// columns are described to them as doubles and strings (the value slots
+// stay as the layer fills them; sql_row_for_client converts each row).
+int describeForOlderClient(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream->query;
+    const LONG release = stream->owner != nullptr ? stream->owner->clientRelease : 0;
+    if (release == 0 || release > kOlderClientRelease)
+        return 0;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        ZE_COLUMN_DEFW& d = q->row.column_defs[i];
+        if (d.zel_type == ZE_UUID_TYPE) {
+            d.zel_type = ZE_STRING_TYPE;
+        } else if (d.zel_type == ZE_INT64_TYPE) {
+            if (q->int64AsDouble == nullptr)
+                q->int64AsDouble = static_cast<unsigned char*>(
+                    std::calloc(static_cast<size_t>(q->row.num_columns), 1));
+            if (q->int64AsDouble == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            q->int64AsDouble[i] = 1;
+            d.zel_type = ZE_FLOAT64_TYPE;
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+void sql_row_for_client(_SV_StreamRecord* stream) {
+    SvQueryState* q = stream != nullptr ? stream->query : nullptr;
+    if (q == nullptr || q->int64AsDouble == nullptr)
+        return;
+    for (SHORT i = 0; i < q->row.num_columns; ++i) {
+        if (q->int64AsDouble[i] == 0 || q->row.indicators[i] != 2)
+            continue;
+        ZE_INT64 v = 0;
+        std::memcpy(&v, q->row.values[i], sizeof v);
+        const LFLOAT d = static_cast<LFLOAT>(v);
+        std::memcpy(q->row.values[i], &d, sizeof d);
+    }
+}
 
 int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* description,
                                   _ZE_LogFile* log_record, _ZE_LayerRecord* layer) {
@@ -232,6 +274,8 @@ int S_init_layer_or_logfile_query(_SV_StreamRecord* stream, _ZE_QueryInfo* descr
         rc = getReadBuffers(stream);
     if (rc == 0)
         rc = allocateRow(stream);
+    if (rc == 0)
+        rc = describeForOlderClient(stream);
     if (rc == 0)
         rc = DB_stream_set_operation_mode(stream->dbStream, kOperationModeQuery);
     if (rc != 0) {
@@ -447,6 +491,7 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
                 SB_set_last_buffer(b);
                 break;
             }
+            sql_row_for_client(stream);
         }
         carry = false;
         rc = SB_put_row(&q->row, waiting, b);

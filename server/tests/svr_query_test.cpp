@@ -14,12 +14,14 @@
 
 #include "SvLoopServer.h"
 #include "dbcoldesc.h"
+#include "dbconn.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
+#include "zelschema.h"
 #include "zelstrmbuf.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -196,12 +198,13 @@ std::string tableRow(int i) {
 
 void makeRowsTable() {
     insttest::raw("DROP TABLE IF EXISTS zel.sv_query_rows");
-    ASSERT_TRUE(insttest::raw("CREATE TABLE zel.sv_query_rows (id numeric(10) NOT NULL, "
-                              "small numeric(4), amount numeric(15,2), name varchar(40))"));
+    ASSERT_TRUE(insttest::raw(
+        "CREATE TABLE zel.sv_query_rows (id numeric(10) NOT NULL, "
+        "small numeric(4), amount numeric(15,2), name varchar(40), big numeric(18))"));
     ASSERT_TRUE(insttest::raw(
         "INSERT INTO zel.sv_query_rows SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 300 - 150 "
-        "END, i * 1.25 - 100.5, CASE WHEN i % 11 = 0 THEN NULL ELSE 'row ' || i * 3 END "
-        "FROM generate_series(1, 400) i"));
+        "END, i * 1.25 - 100.5, CASE WHEN i % 11 = 0 THEN NULL ELSE 'row ' || i * 3 END, "
+        "i * 10000000007 FROM generate_series(1, 400) i"));
     ASSERT_TRUE(insttest::raw("ALTER TABLE zel.sv_query_rows OWNER TO zel"));
 }
 
@@ -274,19 +277,29 @@ TEST(SvQuery, ADescriptionsRowsAreTheRowsOfTheSameSelect) {
 }
 
 // A client of release 88000 sends the result columns and an SQL construct:
-// they give their rows (the query type is the server's).
+// they give their rows (the query type is the server's); its 64-bit
+// integers arrive as doubles.
 TEST(SvQuery, AnOlderClientsColumnsAndConstructGiveTheirRows) {
     SV_NEED_ROLE_PASSWORDS();
     makeRowsTable();
+    _ZE_ServerInfoRecord config{};
+    config.int64_types = 1;
     QueryServer s(kOlderClient);
     ASSERT_TRUE(s.opened);
+    // 64-bit integer columns are on for this connection (set while the
+    // server waits for its first command).
+    if (s.h->dbConnection->server_config != nullptr)
+        s.h->dbConnection->server_config->int64_types = 1;
+    else
+        s.h->dbConnection->server_config = &config;
     const LONG id = s.createStream();
     ASSERT_GT(id, 0);
     s.op(ZEL_CMD_QueryLayer);
     s.lng(id);
-    s.shrt(2);
+    s.shrt(3);
     s.dstr(u"ID");
     s.dstr(u"NAME");
+    s.dstr(u"BIG");
     WCHAR table[] = u"SV_QUERY_ROWS";
     WCHAR* tables[] = {table};
     WCHAR where[] = u"ID IN (5, 11, 12) AND SMALL IS NOT NULL";
@@ -294,14 +307,16 @@ TEST(SvQuery, AnOlderClientsColumnsAndConstructGiveTheirRows) {
     ASSERT_EQ(CH_write_construct(s.client, &c), 0);
     ASSERT_EQ(s.status(), 0);
     std::vector<ZE_COLUMN_DEFW> defs = s.readColumns();
-    ASSERT_EQ(defs.size(), 2u);
+    ASSERT_EQ(defs.size(), 3u);
     EXPECT_EQ(std::u16string(defs[1].column_name), u"NAME");
+    EXPECT_EQ(defs[2].zel_type, ZE_FLOAT64_TYPE);
     s.op(ZEL_CMD_ExecuteSpatialQuery);
     s.lng(id);
     ASSERT_EQ(s.status(), 0);
     std::vector<std::string> got = fetchAll(s, id, defs);
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"11|NULL", "12|row 36", "5|row 15"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"11|NULL|110000000077.00", "12|row 36|120000000084.00",
+                                             "5|row 15|50000000035.00"}));
     // A name longer than a result column slot is answered, and the server
     // goes on.
     s.op(ZEL_CMD_QueryLayer);
