@@ -410,6 +410,7 @@ TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
     ASSERT_EQ(CH_read_blob_end(s.client, &total, &flush), 0);
     EXPECT_EQ(blob, std::string(150000, '\x02'));
 
+    const std::u16string longName(400, u'T'); // longer than any table name
     struct Case {
         const char16_t* table;
         LONG rowId;
@@ -421,6 +422,7 @@ TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
         {u"SV_QUERY_FETCH; DROP TABLE zel.sv_query_rows", 1, u"NAME", -322},
         {u"SV_QUERY_FETCH", 1, u"NAME FROM zel.sv_query_rows; DELETE FROM zel.sv_query_rows --",
          -42},
+        {longName.c_str(), 1, u"NAME", -322},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.table) + " " + narrow(c.column));
@@ -570,17 +572,28 @@ TEST(SvQuery, ADescriptionTheServerCannotTakeIsAnsweredAndTheServerGoesOn) {
 
 // A count beyond what a description can hold cannot be framed: the server
 // rolls back and ends the connection (status 2), allocating nothing for it.
+// The current form counts result columns in a long, the older in a short.
 TEST(SvQuery, ACountBeyondWhatADescriptionHoldsEndsTheConnection) {
     SV_NEED_ROLE_PASSWORDS();
-    for (LONG count : {LONG{70000}, LONG{-5}, LONG{0x7fffffff}}) {
-        SCOPED_TRACE(count);
-        QueryServer s;
+    struct Case {
+        LONG release;
+        LONG count;
+    } cases[] = {{kCurrentClient, 70000},
+                 {kCurrentClient, -5},
+                 {kCurrentClient, 0x7fffffff},
+                 {kOlderClient, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.release) + ": " + std::to_string(c.count));
+        QueryServer s(c.release);
         ASSERT_TRUE(s.opened);
         const LONG id = s.createStream();
         ASSERT_GT(id, 0);
         s.op(ZEL_CMD_QueryLayer);
         s.lng(id);
-        s.lng(count); // the number of result columns
+        if (c.release == kOlderClient)
+            s.shrt(SHORT(c.count));
+        else
+            s.lng(c.count); // the number of result columns
         s.send();
         EXPECT_EQ(s.ended.get(), SV_EXIT_STARTUP);
     }
