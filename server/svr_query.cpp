@@ -436,20 +436,27 @@ int SV_fetch_row(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0, row_id = 0;
     SHORT count = 0;
-    SvText table;
+    WCHAR table[ZE_MAX_TABLE_NAME_LEN] = {0};
     SvNames columns;
-    if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &table.p) != 0 ||
-        CH_read_long(ch, &row_id) != 0 || CH_read_short(ch, &count) != 0 || count < 0)
+    if (CH_read_long(ch, &id) != 0)
+        return svUnreadable(ch, ZE_NET_FAILURE);
+    // A table name longer than any table's is refused once the request is
+    // read (the channel stays in step past it).
+    const int tableRead = CH_read_string(ch, table, ZE_MAX_TABLE_NAME_LEN);
+    if ((tableRead != 0 && tableRead != ZE_STRING_TOO_SMALL) || CH_read_long(ch, &row_id) != 0 ||
+        CH_read_short(ch, &count) != 0 || count < 0)
         return svUnreadable(ch, ZE_NET_FAILURE);
     int rc = readNames(ch, count, &columns);
     if (rc != 0)
         return svUnreadable(ch, rc);
     _SV_StreamRecord* stream = nullptr;
     rc = get_stream_handle(id, handle, &stream);
-    if (rc == 0)
-        rc = table.p != nullptr
-                 ? init_fetch_row(ch, stream, table.p, row_id, columns.count, columns.names)
-                 : ZE_INVALID_PARAM_VALUE;
+    if (rc == 0 && tableRead != 0) {
+        rc = SV_QUERY_INVALID_NAME;
+        setStreamCode(stream, rc);
+    } else if (rc == 0) {
+        rc = init_fetch_row(ch, stream, table, row_id, columns.count, columns.names);
+    }
     if (clntret(ch, rc) != 0 || rc != 0)
         return rc;
     if (send_query_results(ch, stream) != 0)
