@@ -11,7 +11,6 @@
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
-#include "dbstream.h"
 #include "dbtable_io.h"
 #include "shared.h"
 #include "svr_buf.h"
@@ -92,8 +91,8 @@ bool copyInto(WCHAR* slot, size_t units, const WCHAR* text) {
     return true;
 }
 
-// `count` names read one by one as dynamic strings into `names`; false when
-// the channel failed (the names read so far stay counted).
+// `count` names read one by one as dynamic strings into `names`: 0, -12, or
+// -10 when the channel failed (the names read so far stay counted).
 int readNames(ZES_CHANNEL* ch, SHORT count, SvNames* names) {
     names->names =
         static_cast<WCHAR**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(WCHAR*)));
