@@ -16,6 +16,7 @@
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
+#include "svr_query.h"
 #include "svr_sql.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -1062,6 +1063,12 @@ SV_HANDLES(TableGrantAccess, SV_table_grant_access)
 SV_HANDLES(TableRevokeAccess, SV_table_revoke_access)
 SV_HANDLES(TableAddColumn, SV_table_add_column)
 SV_HANDLES(TableDropColumn, SV_table_drop_column)
+SV_HANDLES(QueryLayer, SV_query)
+SV_HANDLES(SetSpatialConstraints, SV_set_spatial_constraints)
+SV_HANDLES(QueryLogfile, SV_query_logfile)
+SV_HANDLES(FetchRow, SV_fetch_row)
+SV_HANDLES(SetLogFile, SV_set_logfile)
+SV_HANDLES(QueryWithInfo, SV_query_with_info)
 #undef SV_HANDLES
 
 } // namespace
