@@ -28,6 +28,7 @@
 #include "zelchanl.h"
 #include "zelerror.h"
 #include "zelstrmbuf.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -379,6 +380,75 @@ TEST(SvInsert, AnInsertIntoAMissingTableOrABadNameIsRefused) {
     EXPECT_EQ(s.initInsert(u"sv_no_such_table", {u"ID"}), -37);
     EXPECT_EQ(s.stream->streamError.zel_error, -37);
     EXPECT_EQ(s.initInsert(u"sv_x; DROP TABLE y", {u"ID"}), -322);
+}
+
+// National text of every width: ASCII, two- and three-byte UTF-8 forms.
+std::u16string nationalText(size_t units) {
+    const char16_t pattern[] = {u'a', u'\u00e9', u'\u4e2d', u'Z', u'\u0416', u'7'};
+    std::u16string t;
+    for (size_t k = 0; k < units; ++k)
+        t.push_back(pattern[k % 6]);
+    return t;
+}
+
+std::string utf8(const std::u16string& t) {
+    std::string out;
+    for (char16_t c : t) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// An NCLOB value's length is its byte count all the way to the database:
+// values of one unit, of several segments and of many come back equal.
+TEST(SvInsert, NationalLargeValuesArriveWholeAndReadBackEqual) {
+    SV_NEED_ROLES();
+    EditServer s;
+    ASSERT_EQ(s.opened, 0);
+    s.ddl(u"DROP TABLE sv_ins_nclob", 0);
+    const ZE_COLUMN_DEFW defs[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   columnDef(u"DOC", ZE_NCLOB_TYPE)};
+    ASSERT_EQ(DB_table_create(s.conn(), u"sv_ins_nclob", 2, defs, nullptr, 0), 0);
+    ASSERT_EQ(db_transaction_commit(s.conn()), 0);
+    ASSERT_EQ(s.initInsert(u"sv_ins_nclob", {u"ID", u"DOC"}), 0);
+    ASSERT_EQ(s.stream->edit->defs[1].zel_type, ZE_NCLOB_TYPE);
+    const size_t sizes[] = {1, 30001, 90000};
+    std::vector<std::u16string> texts;
+    RowHolder row({ZE_INT32_TYPE, ZE_NCLOB_TYPE}, 10);
+    for (size_t k = 0; k < 3; ++k) {
+        texts.push_back(nationalText(sizes[k]));
+        std::u16string stored = texts.back();
+        ZES_wstr_to_storage(&stored[0], int(stored.size()));
+        *row.at<LONG>(0) = LONG(k + 1);
+        ZE_BLOB_INFO* doc = row.at<ZE_BLOB_INFO>(1);
+        doc->blob_length = LONG(stored.size() * 2);
+        doc->blob_buffer = reinterpret_cast<CHAR*>(&stored[0]);
+        auto server = std::async(std::launch::async,
+                                 [&s] { return execute_insert_table(s.pair.server, s.stream); });
+        ASSERT_EQ(ZES_write_out_of_band_row(s.pair.client, &row.row), SB_ROW_HAS_BLOBS);
+        ASSERT_EQ(CH_write_long(s.pair.client, doc->blob_length), 0);
+        ASSERT_EQ(ZES_write_direct_blob(s.pair.client, doc), 0);
+        ASSERT_EQ(CH_flush(s.pair.client), 0);
+        EXPECT_EQ(server.get(), 0) << sizes[k];
+        doc->blob_buffer = nullptr;
+        doc->blob_length = 0;
+    }
+    edittest::PgReader db;
+    auto rows = db.rows("SELECT id, doc FROM zel.sv_ins_nclob ORDER BY id");
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k][0], std::to_string(k + 1));
+        EXPECT_TRUE(rows[k][1] == utf8(texts[k])) << "value of " << sizes[k] << " units";
+    }
 }
 
 // ---- Deletes -------------------------------------------------------------------------------

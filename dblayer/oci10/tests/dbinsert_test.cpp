@@ -426,7 +426,7 @@ TEST(DbInsertPg, LargeValuesOfNoneOneAndManyBytesReadBackAsSent) {
         ZE_BLOB_INFO raw = {LONG(b.size()), b.data()};
         ZE_BLOB_INFO blob = raw;
         ZE_BLOB_INFO clob = {LONG(t.size() * 2), reinterpret_cast<CHAR*>(t.data())};
-        ZE_BLOB_INFO nclob = {LONG(t.size()), reinterpret_cast<CHAR*>(t.data())};
+        ZE_BLOB_INFO nclob = {LONG(t.size() * 2), reinterpret_cast<CHAR*>(t.data())};
         int16_t ind[5] = {2, 2, 2, 2, 2};
         void* values[5] = {&idv, &raw, &blob, &clob, &nclob};
         ASSERT_EQ(DB_stream_execute_insert_table(env.stream, ind, values, 1, 0), 0) << n;

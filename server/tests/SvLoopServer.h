@@ -1,0 +1,157 @@
+// A server opened on the installed test instance as the engine owner, its
+// command loop on one end of a socket pair and a client channel on the
+// other: tests speak to it opcode by opcode as a client does.
+#pragma once
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "SvTestInstance.h"
+#include "dbinstance_io.h"
+#include "dboci.h"
+#include "svr_buf.h"
+#include "svr_funcs.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelstrmbuf.h"
+
+namespace svtest {
+
+inline std::string rolePassword(const char* var) {
+    const char* v = std::getenv(var);
+    return v != nullptr ? v : "";
+}
+
+// Skips (fails under CI) without the cluster's engine role passwords.
+#define SV_LOOP_NEED_ROLES()                                                                       \
+    do {                                                                                           \
+        ORA_NEED_PG();                                                                             \
+        if (svtest::rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                               \
+            if (oratest::underCi())                                                                \
+                FAIL() << "the cluster's env file gives no engine role passwords";                 \
+            GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
+        }                                                                                          \
+    } while (0)
+
+struct LoopServer {
+    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
+    int fds[2] = {-1, -1};
+    ZES_CHANNEL* client = nullptr;
+    std::future<int> ended;
+    bool opened = false;
+
+    // Opens the instance; the loop runs once start() is called (until then
+    // the test may use the connection itself).
+    explicit LoopServer(LONG buffer_bytes) {
+        installOnce();
+        h->threadedMode = 1;
+        std::u16string u = dbtest::W("zel"),
+                       p = dbtest::W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
+                       database = dbtest::W("zel");
+        WCHAR schema[257] = {0};
+        std::memcpy(schema, u"zel", sizeof u"zel");
+        std::strcpy(h->instanceName, "port:5151");
+        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
+            return;
+        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
+            return;
+        h->clientRelease = 89106;
+        const LONG spec[SV_STREAM_SPEC_COUNT] = {
+            buffer_bytes, buffer_bytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};
+        for (int i = 0; i < SV_STREAM_SPEC_COUNT; ++i)
+            h->streamSpec[i] = h->configuredSpec[i] = spec[i];
+        opened = true;
+    }
+    void start() {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
+        client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
+        srvr_info* handle = h;
+        ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
+    }
+    ~LoopServer() {
+        if (client != nullptr)
+            CH_destroy(client);
+        if (fds[0] >= 0)
+            close(fds[0]);
+        if (ended.valid())
+            ended.wait();
+        destroy_server_streams(h);
+        if (h->channel != nullptr)
+            CH_destroy(h->channel);
+        h->channel = nullptr;
+        if (fds[1] >= 0)
+            close(fds[1]);
+        stop_engine(h);
+        std::free(h);
+        db_oci_set_session_factory(nullptr);
+    }
+
+    void op(LONG opcode) { EXPECT_EQ(CH_write_command(client, opcode), 0); }
+    void str(const char16_t* text) { EXPECT_EQ(CH_write_string(client, text), 0); }
+    void lng(LONG v) { EXPECT_EQ(CH_write_long(client, v), 0); }
+    void shrt(SHORT v) { EXPECT_EQ(CH_write_short(client, v), 0); }
+    void send() { EXPECT_EQ(CH_flush(client), 0); }
+    LONG readLong() {
+        LONG v = -12345;
+        EXPECT_EQ(CH_read_long(client, &v), 0);
+        return v;
+    }
+    LONG status() {
+        send();
+        return readLong();
+    }
+    std::vector<ZE_COLUMN_DEFW> readColumns() {
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        EXPECT_EQ(CH_read_column_def(client, &n, &defs), 0);
+        std::vector<ZE_COLUMN_DEFW> out(defs, defs + (defs != nullptr ? n : 0));
+        ZES_free(defs);
+        return out;
+    }
+    // CreateStream: the stream id (the buffer sizes that follow are read).
+    LONG createStream() {
+        op(ZEL_CMD_CreateStream);
+        const LONG id = status();
+        if (id > 0)
+            for (int i = 0; i < 4; ++i)
+                readLong();
+        return id;
+    }
+    // Shutdown: the loop ends as a client's end ends it.
+    int shutdown() {
+        op(ZEL_CMD_Shutdown);
+        send();
+        return ended.get();
+    }
+};
+
+inline ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
+                             BOOL nulls = 1) {
+    ZE_COLUMN_DEFW c{};
+    std::u16string n(name);
+    std::memcpy(c.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
+    c.zel_type = type;
+    c.size = size;
+    c.decimal_digits = digits;
+    c.nulls_allowed = nulls;
+    return c;
+}
+
+inline std::vector<std::u16string> namesOf(const std::vector<ZE_COLUMN_DEFW>& defs) {
+    std::vector<std::u16string> names;
+    for (const auto& d : defs)
+        names.emplace_back(d.column_name);
+    return names;
+}
+
+} // namespace svtest
