@@ -98,21 +98,6 @@ int svWriteError(ZES_CHANNEL* ch, const ZE_ERRORW& err) {
     return 0;
 }
 
-// Reads and drops whatever of a request is waiting: the rest of a request
-// whose handler is not built, so that it is not taken for the next opcodes.
-// The client sends a request whole and then waits for the answer.
-void svDropRequest(ZES_CHANNEL* ch) {
-    unsigned char byte = 0;
-    for (;;) {
-        const SO_SOCKET* so = CH_get_socket(ch);
-        bool buffered = so != nullptr && so->rbuf_next < so->rbuf_end;
-        if (!buffered && CH_data_waiting(ch) != 1)
-            return;
-        if (CH_read_block(ch, &byte, 1) != 0)
-            return;
-    }
-}
-
 } // namespace
 
 // ---- Handlers ------------------------------------------------------------------
@@ -122,7 +107,7 @@ void svDropRequest(ZES_CHANNEL* ch) {
 int SV_not_supported(srvr_info* handle) {
     LONG op = handle->opcode;
     if (op >= 0 && op < ZEL_COMMAND_COUNT && ZEL_Commands[op].request != ZEL_FRAME_NONE)
-        svDropRequest(handle->channel);
+        S_drop_request(handle->channel);
     clntret(handle->channel, ZE_IOMGR_NOT_AVAILABLE);
     return ZE_IOMGR_NOT_AVAILABLE;
 }
@@ -964,25 +949,13 @@ int SV_stream_delete_by_ids(srvr_info* handle) {
     if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
         CH_read_long(ch, &n) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    // The count is checked before anything is allocated; ids of a count out
-    // of range are not read, the request is dropped with the answer.
-    if (n < 1 || n > SV_DELETE_MAX_IDS) {
-        svDropRequest(ch);
-        return clntret(ch, ZE_INVALID_PARAM_VALUE);
-    }
     struct Ids {
-        LONG* p;
+        LONG* p = nullptr;
         ~Ids() { std::free(p); }
-    } ids{static_cast<LONG*>(std::malloc(static_cast<size_t>(n) * sizeof(LONG)))};
-    if (ids.p == nullptr) {
-        LONG scratch = 0;
-        for (LONG i = 0; i < n; ++i)
-            if (CH_read_long(ch, &scratch) != 0)
-                return clntret(ch, ZE_NET_FAILURE);
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    }
-    if (CH_read_fid_array(ch, ids.p, n) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
+    } ids;
+    int read = S_read_row_id_list(ch, n, SV_DELETE_MAX_IDS, &ids.p);
+    if (read != 0)
+        return clntret(ch, read);
     if (handle->readOnly)
         return clntret(ch, handle->readOnlyStatus);
     int rc = S_check_history(handle, table);
@@ -1047,6 +1020,12 @@ SV_HANDLES(ExecuteSpatialQuery, SV_execute_spatial_query)
 SV_HANDLES(SendBlob, SV_send_blob_on_socket)
 SV_HANDLES(InsertTable, SV_insert_table)
 SV_HANDLES(ExecuteInsertTable, SV_execute_insert_table)
+SV_HANDLES(UpdateTable, SV_update_table)
+SV_HANDLES(ExecuteUpdateTable, SV_execute_update_table)
+SV_HANDLES(ExecuteUpdateRow, SV_execute_update_row)
+SV_HANDLES(SetRow, SV_set_row)
+SV_HANDLES(UpdateRow, SV_update_row)
+SV_HANDLES(UpdateOrdered, SV_update_ordered)
 SV_HANDLES(SetWriteMode, SV_set_write_mode)
 SV_HANDLES(FlushBufferedWrites, SV_flush_buffered_writes)
 SV_HANDLES(DeleteRow, SV_delete_row)

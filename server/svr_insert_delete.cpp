@@ -43,24 +43,6 @@ LONG mem(LONG rc) {
     return rc == kLayerNoMemory ? kNoMemory : rc;
 }
 
-void recordStreamError(_SV_StreamRecord* stream, LONG code) {
-    ZE_ERRORW x = {};
-    if (stream->dbStream != nullptr)
-        DB_stream_get_xerr(stream->dbStream, &x);
-    if (x.zel_error == 0)
-        x.zel_error = code;
-    stream->streamError = x;
-    stream->streamErrorFlag = 1;
-}
-
-void recordConnectionError(_SV_StreamRecord* stream, LONG code) {
-    ZE_ERRORW x = DB_instance_get_xerr(stream->owner->dbConnection);
-    if (x.zel_error == 0)
-        x.zel_error = code;
-    stream->streamError = x;
-    stream->streamErrorFlag = 1;
-}
-
 _DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
     return stream != nullptr && stream->owner != nullptr && stream->dbStream != nullptr
                ? stream->owner->dbConnection
@@ -75,7 +57,7 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
     _DB_ConnectionRecord* conn = connOf(stream);
     int rc = DB_trans_defwr_start(conn);
     if (rc != 0) {
-        recordConnectionError(stream, rc);
+        S_record_connection_error(stream, rc);
         return rc;
     }
     std::memset(reg, 0, sizeof *reg);
@@ -88,12 +70,10 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
         return rc;
     // The user's rights on the table, as the database grants them now.
     reg->privileges = -1;
-    {
-        rc = DB_registration_list_get_permissions(conn, reg, 1);
-        if (rc != 0) {
-            recordConnectionError(stream, rc);
-            return rc;
-        }
+    rc = DB_registration_list_get_permissions(conn, reg, 1);
+    if (rc != 0) {
+        S_record_connection_error(stream, rc);
+        return rc;
     }
     if (reg->flags & kRegView)
         return SV_EDIT_ON_VIEW;
@@ -157,13 +137,13 @@ int finish(_SV_StreamRecord* stream, int rc) {
     _DB_ConnectionRecord* conn = connOf(stream);
     if (rc != 0) {
         rc = mem(rc);
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
         DB_trans_updt_rollback(conn);
         return rc;
     }
     rc = DB_trans_auto_commit_control(conn);
     if (rc != 0)
-        recordStreamError(stream, rc);
+        S_record_stream_error(stream, rc);
     return rc;
 }
 

@@ -92,8 +92,7 @@ SvEditStream* beginSetUp(_SV_StreamRecord* stream) {
 // The checks of every update set-up, in order: the write work opened, the
 // registration (an update by condition takes an unregistered table), the
 // rights, the edit restriction and the forms this road does not serve.
-int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition,
-                 SvEditStream* e) {
+int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition, SvEditStream* e) {
     int rc = DB_trans_defwr_start(connOf(stream));
     if (rc != 0) {
         S_record_connection_error(stream, rc);
@@ -242,8 +241,8 @@ int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
             return kNoMemory;
         std::memcpy(clause, where, bytes);
     }
-    rc = DB_stream_init_update_table(stream->dbStream, &e->registration, table, count,
-                                     column_names, clause);
+    rc = DB_stream_init_update_table(stream->dbStream, &e->registration, table, count, column_names,
+                                     clause);
     if (rc != 0) {
         rc = mem(rc);
         if (rc != kNoMemory)
@@ -414,7 +413,7 @@ int execute_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
 }
 
 int execute_buffered_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG final) {
-    (void)final; // updates are not gathered: every row is written as it comes
+    (void) final; // updates are not gathered: every row is written as it comes
     if (stream == nullptr || channel == nullptr)
         return kInvalidParam;
     SvEditStream* e = stream->edit;
@@ -561,8 +560,7 @@ int writeUpdateColumns(ZES_CHANNEL* ch, const _SV_StreamRecord* stream) {
 
 // The end of every set-up command: the read-only refusal, the stream, the
 // operation; the status, and on 0 the column description.
-template <typename Operation>
-int answerSetUp(srvr_info* handle, LONG id, Operation operation) {
+template <typename Operation> int answerSetUp(srvr_info* handle, LONG id, Operation operation) {
     ZES_CHANNEL* ch = handle->channel;
     if (handle->readOnly)
         return clntret(ch, handle->readOnlyStatus);

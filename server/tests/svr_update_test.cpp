@@ -153,8 +153,8 @@ struct UpdateTable {
         names(columns);
         return setUpAnswer(types);
     }
-    LONG updateRow(LONG id, const std::vector<const char16_t*>& columns,
-                   std::vector<LONG>* types, const char16_t* table = u"sv_upd") {
+    LONG updateRow(LONG id, const std::vector<const char16_t*>& columns, std::vector<LONG>* types,
+                   const char16_t* table = u"sv_upd") {
         s.op(ZEL_CMD_UpdateRow);
         s.lng(id);
         s.str(table);
@@ -467,8 +467,7 @@ TEST(SvUpdate, RefusedSetUpsChangeNothingAndAFailedFirstExecutionStaysInStep) {
         const char16_t* where;
         LONG status;
     } cases[] = {
-        {"a clause that leaves its place", 0, u"sv_upd", 0, {u"N"},
-         u"ID = 1) OR (1 = 1", -42},
+        {"a clause that leaves its place", 0, u"sv_upd", 0, {u"N"}, u"ID = 1) OR (1 = 1", -42},
         {"a second statement", 0, u"sv_upd", 0, {u"N"}, u"ID = 1; DELETE FROM sv_upd", -42},
         {"a comment", 0, u"sv_upd", 0, {u"N"}, u"ID = 1 -- the rest", -42},
         {"a missing table", 0, u"sv_upd_none", 0, {u"N"}, u"", -37},
