@@ -629,10 +629,6 @@ int SV_database_use(srvr_info* handle) {
 
 // ---- Stream handlers ------------------------------------------------------------------
 
-namespace {
-
-// Reads a stream id and finds the connection's stream: 0, or the status
-// already answered (-10 for a failed read, -107 for an unknown id).
 int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0;
@@ -642,6 +638,8 @@ int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
     }
     int rc = get_stream_handle(id, handle, stream);
     if (rc != 0) {
+        // What follows the id belongs to no stream.
+        S_drop_request(ch);
         clntret(ch, rc);
         return rc;
     }
@@ -649,8 +647,6 @@ int svStreamOf(srvr_info* handle, _SV_StreamRecord** stream, bool clear) {
         stream_clear_error(*stream);
     return 0;
 }
-
-} // namespace
 
 int SV_stream_create(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
@@ -779,71 +775,29 @@ int SV_next_buffer(srvr_info* handle) {
 
 namespace {
 
-// Client names of an edit's columns (each ZES_free'd).
-struct SvNames {
-    SHORT count = 0;
-    WCHAR** names = nullptr;
-    ~SvNames() {
-        if (names == nullptr)
-            return;
-        for (SHORT i = 0; i < count; ++i)
-            ZES_free(names[i]);
-        std::free(names);
-    }
-};
-
 struct SvText {
     WCHAR* p = nullptr;
     ~SvText() { ZES_free(p); }
 };
-
-// The column description of an insert: the registration id, then the
-// column definitions.
-int svWriteEditColumns(ZES_CHANNEL* ch, const _SV_StreamRecord* stream) {
-    const SvEditStream* e = stream->edit;
-    SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
-    if (CH_write_long(ch, e != nullptr ? e->registration.id : 0) != 0 ||
-        CH_write_column_def(ch, count, count > 0 ? e->defs : nullptr) != 0)
-        return ZE_NET_FAILURE;
-    return 0;
-}
 
 } // namespace
 
 int SV_insert_table(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0;
-    SvText table;
-    SvNames columns;
-    SHORT n = 0;
-    if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &table.p) != 0 ||
-        CH_read_short(ch, &n) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    if (table.p == nullptr)
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    // The count is checked before the name slots are allocated.
-    if (n < 0)
-        return clntret(ch, ZE_INVALID_PARAM_VALUE);
-    columns.names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
-    if (columns.names == nullptr)
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    for (SHORT i = 0; i < n; ++i) {
-        if (CH_read_dynamic_string(ch, &columns.names[i]) != 0)
-            return clntret(ch, ZE_NET_FAILURE);
-        columns.count = static_cast<SHORT>(i + 1);
-        if (columns.names[i] == nullptr)
-            return clntret(ch, ZE_OUT_OF_SVMEM);
-    }
-    if (handle->readOnly)
-        return clntret(ch, handle->readOnlyStatus);
-    int rc = S_check_history(handle, table.p);
+    SvEditRequest in;
+    int read = in.readHead(ch, &id, true);
+    if (read == 0)
+        read = in.readNames(ch, false);
+    if (read != 0)
+        return clntret(ch, read);
     _SV_StreamRecord* stream = nullptr;
+    int rc = handle->readOnly ? handle->readOnlyStatus : S_check_history(handle, in.tableName());
     if (rc == 0)
-        rc = get_stream_handle(id, handle, &stream);
+        rc = S_edit_set_up_stream(handle, id, &stream);
     if (rc == 0) {
-        stream_clear_error(stream);
         stream->activeTable = 0;
-        rc = init_insert_table(stream, table.p, columns.count, columns.names);
+        rc = init_insert_table(stream, in.tableName(), in.count, in.names);
     }
     if (rc == 0 && stream->edit != nullptr) {
         // Shape columns need their layer's description, which insert
@@ -852,11 +806,7 @@ int SV_insert_table(srvr_info* handle) {
             if (stream->edit->defs != nullptr && stream->edit->defs[i].zel_type == ZE_SHAPE_TYPE)
                 rc = ZE_IOMGR_NOT_AVAILABLE;
     }
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    if (svWriteEditColumns(ch, stream) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    return 0;
+    return S_answer_edit_set_up(ch, stream, rc, true);
 }
 
 int SV_execute_insert_table(srvr_info* handle) {

@@ -28,14 +28,8 @@
 
 namespace {
 
-enum : LONG {
-    kNoMemory = -12,
-    kLayerNoMemory = -999,
-    kNetFailure = -10,
-    kBlobIo = -79,
-    kInvalidParam = -66,
-};
-enum : LONG { kRegView = 0x80, kPrivInsert = 8, kPrivDelete = 16 };
+using namespace sv_edit;
+
 // A large value held in memory is at most this long; a longer one is read
 // and dropped, and the row fails with -66.
 enum : LONG { kBlobMemoryLimit = 256 * 1024 * 1024 };
@@ -44,17 +38,15 @@ bool isLong(LONG type) {
     return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
 }
 
-LONG mem(LONG rc) {
-    return rc == kLayerNoMemory ? kNoMemory : rc;
-}
-
-_DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
-    return stream != nullptr && stream->owner != nullptr ? stream->owner->dbConnection : nullptr;
-}
-
 } // namespace
 
 // ---- Steps shared by the edit streams ---------------------------------------------
+
+_DB_ConnectionRecord* S_edit_connection(_SV_StreamRecord* stream) {
+    return stream != nullptr && stream->owner != nullptr && stream->dbStream != nullptr
+               ? stream->owner->dbConnection
+               : nullptr;
+}
 
 void S_record_stream_error(_SV_StreamRecord* stream, LONG code) {
     ZE_ERRORW x = {};
@@ -97,7 +89,7 @@ void S_count_write(_SV_StreamRecord* stream) {
 }
 
 int S_edit_registration(_SV_StreamRecord* stream, const WCHAR* table, SvEditStream* e) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     std::memset(&e->registration, 0, sizeof e->registration);
     int rc = DBS_registration_get_by_name(conn, table, &e->registration);
     if (rc == SV_EDIT_NOT_REGISTERED) {
@@ -152,6 +144,75 @@ int S_read_row_id_list(ZES_CHANNEL* channel, LONG n, LONG max_count, LONG** ids)
     return 0;
 }
 
+SvEditRequest::~SvEditRequest() {
+    for (SHORT i = 0; i < count && names != nullptr; ++i)
+        ZES_free(names[i]);
+    std::free(names);
+    ZES_free(dynamicTable);
+    ZES_free(where);
+    std::free(ids);
+}
+
+int SvEditRequest::readHead(ZES_CHANNEL* channel, LONG* id, bool dynamic_table) {
+    if (CH_read_long(channel, id) != 0)
+        return kNetFailure;
+    if (!dynamic_table)
+        return CH_read_string(channel, table, ZE_MAX_TABLE_NAME_LEN) == 0 ? 0 : kNetFailure;
+    if (CH_read_dynamic_string(channel, &dynamicTable) != 0)
+        return kNetFailure;
+    return dynamicTable != nullptr ? 0 : kNoMemory;
+}
+
+int SvEditRequest::readNames(ZES_CHANNEL* channel, bool add_row_id_slot) {
+    SHORT n = 0;
+    if (CH_read_short(channel, &n) != 0)
+        return kNetFailure;
+    // The count is checked before the name slots are allocated.
+    if (n < 0) {
+        S_drop_request(channel);
+        return kInvalidParam;
+    }
+    names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
+    if (names == nullptr)
+        return kNoMemory;
+    for (SHORT i = 0; i < n; ++i) {
+        if (CH_read_dynamic_string(channel, &names[i]) != 0)
+            return kNetFailure;
+        count = static_cast<SHORT>(i + 1);
+        if (names[i] == nullptr)
+            return kNoMemory;
+    }
+    if (add_row_id_slot && n < 0x7FFF) {
+        names[n] = static_cast<WCHAR*>(ZES_calloc(SV_ROW_ID_SLOT_UNITS, sizeof(WCHAR)));
+        if (names[n] == nullptr)
+            return kNoMemory;
+        count = static_cast<SHORT>(n + 1);
+    }
+    return 0;
+}
+
+int S_edit_set_up_stream(srvr_info* handle, LONG id, _SV_StreamRecord** stream) {
+    *stream = nullptr;
+    if (handle->readOnly)
+        return handle->readOnlyStatus;
+    int rc = get_stream_handle(id, handle, stream);
+    if (rc == 0)
+        stream_clear_error(*stream);
+    return rc;
+}
+
+int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, int status,
+                         bool with_registration) {
+    if (clntret(channel, status) != 0 || status != 0)
+        return status;
+    const SvEditStream* e = stream->edit;
+    SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
+    if ((with_registration && CH_write_long(channel, e != nullptr ? e->registration.id : 0) != 0) ||
+        CH_write_column_def(channel, count, count > 0 ? e->defs : nullptr) != 0)
+        return clntret(channel, kNetFailure);
+    return 0;
+}
+
 // ---- The edit record ---------------------------------------------------------------
 
 SvEditStream* S_edit_get(_SV_StreamRecord* stream) {
@@ -179,7 +240,7 @@ void S_edit_free(_SV_StreamRecord* stream) {
 
 int S_init_insert_update(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
                          WCHAR** column_names, LONG rowid_last) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (conn == nullptr || stream->dbStream == nullptr || table == nullptr ||
         column_names == nullptr || count <= 0)
         return kInvalidParam;
@@ -423,11 +484,26 @@ void S_read_unrequired_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_
     stream->streamError.zel_error = kept;
 }
 
+int S_receive_row_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_BUFFER* out) {
+    *out = nullptr;
+    if (stream->rowBuffer == nullptr)
+        return kInvalidParam;
+    SB_BUFFER b = stream->rowBuffer->row;
+    SB_reset(b);
+    if (SB_receive_buffer(channel, b) != 0) {
+        stream->streamError.zel_error = kNetFailure;
+        return kNetFailure;
+    }
+    update_buffer_stats(stream);
+    *out = b;
+    return 0;
+}
+
 // ---- Insert streams --------------------------------------------------------------------
 
 int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
                       WCHAR** column_names) {
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     if (conn == nullptr || stream->dbStream == nullptr || table == nullptr ||
         column_names == nullptr || count <= 0)
         return kInvalidParam;
@@ -475,7 +551,7 @@ int S_execute_insert_row(ZES_CHANNEL*, _SV_StreamRecord* stream, LONG has_long, 
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || e->editKind != SV_EDIT_INSERT)
         return kInvalidParam;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     int rc = DB_stream_init_array_insert(stream->dbStream, row->num_columns, e->defs, 0);
     if (rc != 0) {
@@ -519,7 +595,7 @@ int S_execute_out_of_band_row(_SV_StreamRecord* stream, LONG has_long, LONG has_
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || row_ok == nullptr)
         return kInvalidParam;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     int rc = 0;
     if (*row_ok == 1)
@@ -554,7 +630,7 @@ int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || e->editKind != SV_EDIT_INSERT || channel == nullptr)
         return kInvalidParam;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
     // The pending failure of an earlier buffer first; then the client sends
     // a buffer only when that was 0.
@@ -571,15 +647,10 @@ int execute_buffered_insert_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream
         stream->streamError.zel_error = rc;
         return rc;
     }
-    if (stream->rowBuffer == nullptr)
-        return kInvalidParam;
-    SB_BUFFER b = stream->rowBuffer->row;
-    SB_reset(b);
-    if (SB_receive_buffer(channel, b) != 0) {
-        stream->streamError.zel_error = kNetFailure;
-        return kNetFailure;
-    }
-    update_buffer_stats(stream);
+    SB_BUFFER b = nullptr;
+    rc = S_receive_row_buffer(channel, stream, &b);
+    if (rc != 0)
+        return rc;
     LONG row_ok = 1;
     if (SB_is_out_of_band(b)) {
         int flushed = DB_stream_flush_buffered_inserts(stream->dbStream);

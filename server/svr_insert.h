@@ -22,6 +22,7 @@
 
 #include "dbs_registry.h"
 #include "svr_info.h"
+#include "zelrecords.h"
 #include "zelrow.h"
 #include "zeltypes.h"
 #include "zelwire.h"
@@ -38,6 +39,32 @@ enum SvEditStatus : LONG {
     SV_EDIT_NO_ROWS_DELETED = -1002, // "No rows were deleted"
     SV_EDIT_BAD_COUNT = -66,         // a count or size from the client out of range
 };
+
+// Codes, registration flags and privilege bits that the edit streams share.
+namespace sv_edit {
+enum : LONG {
+    kNetFailure = -10,
+    kNoMemory = -12,
+    kInvalidParam = -66,
+    kBlobIo = -79,
+    kNotImplemented = -83,
+    kNotServed = -88,
+    kNoRowIdColumn = -186,
+    kLayerNoMemory = -999,
+};
+enum : LONG {
+    kRegRowIdColumn = 0x3,
+    kRegMultiversion = 0x8,
+    kRegRowLocks = 0x20,
+    kRegView = 0x80,
+    kRegRestrictEdits = 1024,
+};
+enum : LONG { kPrivSelect = 2, kPrivUpdate = 4, kPrivInsert = 8, kPrivDelete = 16 };
+// The database layer's -999 (out of memory) as the server reports it.
+inline LONG mem(LONG rc) {
+    return rc == kLayerNoMemory ? kNoMemory : rc;
+}
+} // namespace sv_edit
 
 // Edit kinds of a stream.
 enum { SV_EDIT_INSERT = 1, SV_EDIT_UPDATE_ROW = 2, SV_EDIT_UPDATE_TABLE = 4 };
@@ -68,6 +95,8 @@ void S_edit_free(_SV_StreamRecord* stream);
 
 // ---- Steps shared by the edit streams ---------------------------------------------
 
+// The connection of a stream that has its database layer stream, else null.
+_DB_ConnectionRecord* S_edit_connection(_SV_StreamRecord* stream);
 // The database layer's error of the stream becomes the stream's error (code
 // stands when the layer kept none).
 void S_record_stream_error(_SV_StreamRecord* stream, LONG code);
@@ -88,6 +117,40 @@ int S_read_row_id_list(ZES_CHANNEL* channel, LONG n, LONG max_count, LONG** ids)
 // Reads and drops whatever of a request is waiting on the channel (the rest
 // of a request that cannot be read), so that it is not taken for commands.
 void S_drop_request(ZES_CHANNEL* channel);
+
+// What an edit set-up command brings, released with it: the table (a
+// fixed text or a dynamic one), the column names (with, for update-row
+// commands, an added slot that the set-up fills with the row id column),
+// the where clause and a list of row ids.
+enum { SV_ROW_ID_SLOT_UNITS = 32 };
+struct SvEditRequest {
+    WCHAR table[ZE_MAX_TABLE_NAME_LEN] = {0};
+    WCHAR* dynamicTable = nullptr;
+    WCHAR* where = nullptr;
+    WCHAR** names = nullptr;
+    SHORT count = 0; // names held (with the added slot)
+    LONG* ids = nullptr;
+    SvEditRequest() = default;
+    SvEditRequest(const SvEditRequest&) = delete;
+    SvEditRequest& operator=(const SvEditRequest&) = delete;
+    ~SvEditRequest();
+    const WCHAR* tableName() const { return dynamicTable != nullptr ? dynamicTable : table; }
+    // LONG stream id, then the table as a dynamic or a fixed string: 0, or
+    // the status to answer (-10, -12).
+    int readHead(ZES_CHANNEL* channel, LONG* id, bool dynamic_table);
+    // SHORT n, then n dynamic strings (and the added slot when asked): 0, or
+    // the status to answer (-10, -12; -66 for a count below 0, the rest of
+    // the request dropped).
+    int readNames(ZES_CHANNEL* channel, bool add_row_id_slot);
+};
+
+// The stream of an edit set-up command: the read-only refusal, then the
+// stream looked up and its errors cleared. 0 or the status to answer.
+int S_edit_set_up_stream(srvr_info* handle, LONG id, _SV_StreamRecord** stream);
+// The answer of an edit set-up: the status, and on 0 the column description
+// (with with_registration, the table's registration id first).
+int S_answer_edit_set_up(ZES_CHANNEL* channel, const _SV_StreamRecord* stream, int status,
+                         bool with_registration);
 
 // ---- Row intake shared by the edit streams --------------------------------------
 
@@ -111,6 +174,10 @@ int S_convertclob(_SV_StreamRecord* stream, ZE_BLOB_INFO* value);
 // row holds. 0 or the failure (-12, -66, -79, -10).
 int S_take_buffered_blobs(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_BUFFER b,
                           LONG* has_long, LONG* has_xml);
+// Empties the stream's row buffer and receives the client's next one into
+// it (counted in the process row): 0 with the buffer, or -10 (stored as the
+// stream's error code), -66 without a buffer.
+int S_receive_row_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, SB_BUFFER* out);
 // After a buffered row failed: the rest of the buffer is taken, large values
 // that follow it on the channel included, so that the next command is read
 // in step. Nothing of it is written.

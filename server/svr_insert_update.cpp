@@ -30,39 +30,12 @@ struct SvEditParams {
 
 namespace {
 
-enum : LONG {
-    kNoMemory = -12,
-    kLayerNoMemory = -999,
-    kNetFailure = -10,
-    kInvalidParam = -66,
-    kNotImplemented = -83,
-    kNotServed = -88,
-    kNoRowIdColumn = -186,
-};
-enum : LONG {
-    kRegRowIdColumn = 0x3,
-    kRegMultiversion = 0x8,
-    kRegRowLocks = 0x20,
-    kRegView = 0x80,
-    kRegRestrictEdits = 1024,
-};
-enum : LONG { kPrivSelect = 2, kPrivUpdate = 4 };
+using namespace sv_edit;
+
 // Clients of this release and later send bind parameters before the row.
 enum : LONG { kParameterRelease = 89000 };
 // The longest text a bind parameter may announce (UTF-16 units).
 enum : LONG { kMaxParameterUnits = 32768 };
-// Room of the row id column's name slot that the handlers add.
-enum { kRowIdSlotUnits = 32 };
-
-LONG mem(LONG rc) {
-    return rc == kLayerNoMemory ? kNoMemory : rc;
-}
-
-_DB_ConnectionRecord* connOf(_SV_StreamRecord* stream) {
-    return stream != nullptr && stream->owner != nullptr && stream->dbStream != nullptr
-               ? stream->owner->dbConnection
-               : nullptr;
-}
 
 bool namesSound(SHORT count, WCHAR** names) {
     if (names == nullptr || count <= 0)
@@ -73,27 +46,11 @@ bool namesSound(SHORT count, WCHAR** names) {
     return true;
 }
 
-// A fresh start of the stream's edit for a new set-up.
-SvEditStream* beginSetUp(_SV_StreamRecord* stream) {
-    SvEditStream* e = S_edit_get(stream);
-    if (e == nullptr)
-        return nullptr;
-    S_edit_clear_row(e);
-    S_free_parameter_info(e);
-    e->editKind = 0;
-    e->rowIdLast = 0;
-    e->rowOk = 1;
-    e->firstExecution = 0;
-    stream->streamKind = 0;
-    stream->activeTable = 0;
-    return e;
-}
-
 // The checks of every update set-up, in order: the write work opened, the
 // registration (an update by condition takes an unregistered table), the
 // rights, the edit restriction and the forms this road does not serve.
 int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition, SvEditStream* e) {
-    int rc = DB_trans_defwr_start(connOf(stream));
+    int rc = DB_trans_defwr_start(S_edit_connection(stream));
     if (rc != 0) {
         S_record_connection_error(stream, rc);
         return rc;
@@ -121,6 +78,28 @@ int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition
     return 0;
 }
 
+// The start of every update set-up: the arguments, a fresh edit record and
+// the checks; *out is the edit record once it exists.
+int beginSetUp(_SV_StreamRecord* stream, const WCHAR* table, SHORT count, WCHAR** names,
+               bool by_condition, SvEditStream** out) {
+    *out = nullptr;
+    if (S_edit_connection(stream) == nullptr || table == nullptr || !namesSound(count, names))
+        return kInvalidParam;
+    SvEditStream* e = S_edit_get(stream);
+    if (e == nullptr)
+        return kNoMemory;
+    S_edit_clear_row(e);
+    S_free_parameter_info(e);
+    e->editKind = 0;
+    e->rowIdLast = 0;
+    e->rowOk = 1;
+    e->firstExecution = 0;
+    stream->streamKind = 0;
+    stream->activeTable = 0;
+    *out = e;
+    return updateChecks(stream, table, by_condition, e);
+}
+
 // The row layout of the stream and the layer's value area for it.
 int layOutRow(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* table, SHORT count,
               WCHAR** names, LONG rowid_last) {
@@ -141,23 +120,19 @@ int layOutRow(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* table, SHO
 // -1 when each row brings its own in its last column.
 int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHORT count,
                   WCHAR** names) {
-    _DB_ConnectionRecord* conn = connOf(stream);
-    if (conn == nullptr || table == nullptr || !namesSound(count, names))
-        return kInvalidParam;
-    SvEditStream* e = beginSetUp(stream);
-    if (e == nullptr)
-        return kNoMemory;
-    int rc = updateChecks(stream, table, false, e);
+    SvEditStream* e = nullptr;
+    int rc = beginSetUp(stream, table, count, names, false, &e);
     if (rc != 0)
         return rc;
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     const LONG rowid_last = row_id == -1 ? 1 : 0;
     if (rowid_last) {
         // The empty last slot is the registration's row id column.
         const _ZE_Registration& reg = e->registration;
         if ((reg.flags & kRegRowIdColumn) == 0 || reg.rowid_column[0] == 0)
             return kNoRowIdColumn;
-        ZES_wstrncpy(names[count - 1], reg.rowid_column, kRowIdSlotUnits - 1);
-        names[count - 1][kRowIdSlotUnits - 1] = 0;
+        ZES_wstrncpy(names[count - 1], reg.rowid_column, SV_ROW_ID_SLOT_UNITS - 1);
+        names[count - 1][SV_ROW_ID_SLOT_UNITS - 1] = 0;
     }
     rc = DB_stream_init_set_row(stream->dbStream, &e->registration, row_id, count, names);
     if (rc != 0) {
@@ -195,14 +170,14 @@ int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
 int failRow(_SV_StreamRecord* stream, int rc) {
     rc = mem(rc);
     S_record_stream_error(stream, rc);
-    DB_trans_updt_rollback(connOf(stream));
+    DB_trans_updt_rollback(S_edit_connection(stream));
     return rc;
 }
 
 // A written row counted and the work committed when AUTOCOMMIT says so.
 int rowDone(_SV_StreamRecord* stream) {
     S_count_write(stream);
-    int rc = DB_trans_auto_commit_control(connOf(stream));
+    int rc = DB_trans_auto_commit_control(S_edit_connection(stream));
     if (rc != 0)
         S_record_stream_error(stream, rc);
     return rc;
@@ -223,13 +198,8 @@ bool isUpdateRowStream(const SvEditStream* e) {
 
 int init_update_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
                       WCHAR** column_names, const WCHAR* where) {
-    _DB_ConnectionRecord* conn = connOf(stream);
-    if (conn == nullptr || table == nullptr || !namesSound(count, column_names))
-        return kInvalidParam;
-    SvEditStream* e = beginSetUp(stream);
-    if (e == nullptr)
-        return kNoMemory;
-    int rc = updateChecks(stream, table, true, e);
+    SvEditStream* e = nullptr;
+    int rc = beginSetUp(stream, table, count, column_names, true, &e);
     if (rc != 0)
         return rc;
     // The layer takes over a copy of the clause (it checks it first).
@@ -428,15 +398,12 @@ int execute_buffered_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, 
     }
     if (pending != 0)
         return 0;
-    _DB_ConnectionRecord* conn = connOf(stream);
+    _DB_ConnectionRecord* conn = S_edit_connection(stream);
     STREAM_ROW* row = &e->row;
-    SB_BUFFER b = stream->rowBuffer->row;
-    SB_reset(b);
-    if (SB_receive_buffer(channel, b) != 0) {
-        stream->streamError.zel_error = kNetFailure;
-        return kNetFailure;
-    }
-    update_buffer_stats(stream);
+    SB_BUFFER b = nullptr;
+    int received = S_receive_row_buffer(channel, stream, &b);
+    if (received != 0)
+        return received;
     if (SB_is_out_of_band(b)) {
         LONG has_long = 0, has_xml = 0;
         int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, nullptr);
@@ -497,180 +464,87 @@ int execute_buffered_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream, 
 
 // ---- Command handlers -----------------------------------------------------------------
 
-namespace {
-
-// What a set-up command brings: the table, the column names (each
-// ZES_free'd; an added slot of the row id column is ours) and the where
-// clause.
-struct SvSetUp {
-    WCHAR table[ZE_MAX_TABLE_NAME_LEN] = {0};
-    WCHAR* dynamicTable = nullptr;
-    WCHAR* where = nullptr;
-    WCHAR** names = nullptr;
-    SHORT read = 0;  // names read from the client
-    SHORT count = 0; // names handed on (with the added slot)
-    LONG* ids = nullptr;
-    ~SvSetUp() {
-        for (SHORT i = 0; i < count && names != nullptr; ++i)
-            ZES_free(names[i]);
-        std::free(names);
-        ZES_free(dynamicTable);
-        ZES_free(where);
-        std::free(ids);
-    }
-    const WCHAR* tableName() const { return dynamicTable != nullptr ? dynamicTable : table; }
-
-    // SHORT n, then n dynamic strings; with add_row_id one more slot of the
-    // row id column's size. 0, or the status to answer (a count below 0
-    // drops the rest of the request).
-    int readNames(ZES_CHANNEL* ch, bool add_row_id) {
-        SHORT n = 0;
-        if (CH_read_short(ch, &n) != 0)
-            return kNetFailure;
-        if (n < 0) {
-            S_drop_request(ch);
-            return kInvalidParam;
-        }
-        names = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(WCHAR*)));
-        if (names == nullptr)
-            return kNoMemory;
-        for (SHORT i = 0; i < n; ++i) {
-            if (CH_read_dynamic_string(ch, &names[i]) != 0)
-                return kNetFailure;
-            count = read = static_cast<SHORT>(i + 1);
-            if (names[i] == nullptr)
-                return kNoMemory;
-        }
-        if (add_row_id && n < 0x7FFF) {
-            names[n] = static_cast<WCHAR*>(ZES_calloc(kRowIdSlotUnits, sizeof(WCHAR)));
-            if (names[n] == nullptr)
-                return kNoMemory;
-            count = static_cast<SHORT>(n + 1);
-        }
-        return 0;
-    }
-};
-
-// The column description of an update set-up after status 0.
-int writeUpdateColumns(ZES_CHANNEL* ch, const _SV_StreamRecord* stream) {
-    const SvEditStream* e = stream->edit;
-    SHORT count = e != nullptr && e->defs != nullptr ? e->row.num_columns : 0;
-    return CH_write_column_def(ch, count, count > 0 ? e->defs : nullptr) == 0 ? 0 : kNetFailure;
-}
-
-// The end of every set-up command: the read-only refusal, the stream, the
-// operation; the status, and on 0 the column description.
-template <typename Operation> int answerSetUp(srvr_info* handle, LONG id, Operation operation) {
-    ZES_CHANNEL* ch = handle->channel;
-    if (handle->readOnly)
-        return clntret(ch, handle->readOnlyStatus);
-    _SV_StreamRecord* stream = nullptr;
-    int rc = get_stream_handle(id, handle, &stream);
-    if (rc == 0) {
-        stream_clear_error(stream);
-        rc = operation(stream);
-    }
-    if (clntret(ch, rc) != 0 || rc != 0)
-        return rc;
-    if (writeUpdateColumns(ch, stream) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    return 0;
-}
-
-// Reads the stream id of an execute and finds its stream (errors kept): 0,
-// or the status already answered.
-int executeStream(srvr_info* handle, _SV_StreamRecord** stream) {
-    ZES_CHANNEL* ch = handle->channel;
-    LONG id = 0;
-    if (CH_read_long(ch, &id) != 0) {
-        clntret(ch, ZE_NET_FAILURE);
-        return ZE_NET_FAILURE;
-    }
-    int rc = get_stream_handle(id, handle, stream);
-    if (rc != 0) {
-        // The rest of the request belongs to no stream.
-        S_drop_request(ch);
-        clntret(ch, rc);
-    }
-    return rc;
-}
-
-} // namespace
-
 int SV_update_table(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0;
-    SvSetUp in;
-    if (CH_read_long(ch, &id) != 0 || CH_read_dynamic_string(ch, &in.dynamicTable) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    if (in.dynamicTable == nullptr)
-        return clntret(ch, ZE_OUT_OF_SVMEM);
-    int rc = in.readNames(ch, false);
+    SvEditRequest in;
+    int rc = in.readHead(ch, &id, true);
+    if (rc == 0)
+        rc = in.readNames(ch, false);
     if (rc == 0 && CH_read_dynamic_string(ch, &in.where) != 0)
         rc = kNetFailure;
     if (rc != 0)
         return clntret(ch, rc);
-    return answerSetUp(handle, id, [&](_SV_StreamRecord* stream) {
-        return init_update_table(stream, in.tableName(), in.count, in.names, in.where);
-    });
+    _SV_StreamRecord* stream = nullptr;
+    rc = S_edit_set_up_stream(handle, id, &stream);
+    if (rc == 0)
+        rc = init_update_table(stream, in.tableName(), in.count, in.names, in.where);
+    return S_answer_edit_set_up(ch, stream, rc, false);
 }
 
 int SV_set_row(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0, row_id = 0;
-    SvSetUp in;
-    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, in.table, ZE_MAX_TABLE_NAME_LEN) != 0 ||
-        CH_read_long(ch, &row_id) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    int rc = in.readNames(ch, false);
+    SvEditRequest in;
+    int rc = in.readHead(ch, &id, false);
+    if (rc == 0 && CH_read_long(ch, &row_id) != 0)
+        rc = kNetFailure;
+    if (rc == 0)
+        rc = in.readNames(ch, false);
     if (rc != 0)
         return clntret(ch, rc);
-    return answerSetUp(handle, id, [&](_SV_StreamRecord* stream) {
-        return init_set_row(stream, in.tableName(), row_id, in.count, in.names);
-    });
+    _SV_StreamRecord* stream = nullptr;
+    rc = S_edit_set_up_stream(handle, id, &stream);
+    if (rc == 0)
+        rc = init_set_row(stream, in.tableName(), row_id, in.count, in.names);
+    return S_answer_edit_set_up(ch, stream, rc, false);
 }
 
-int SV_update_row(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    LONG id = 0;
-    SvSetUp in;
-    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, in.table, ZE_MAX_TABLE_NAME_LEN) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    int rc = in.readNames(ch, true);
-    if (rc != 0)
-        return clntret(ch, rc);
-    return answerSetUp(handle, id, [&](_SV_StreamRecord* stream) {
-        return init_update_row(stream, in.tableName(), in.count, in.names);
-    });
-}
+namespace {
 
-int SV_update_ordered(srvr_info* handle) {
+// UpdateRow and UpdateOrdered: the table, the row ids of an ordered one, the
+// column names and the slot of the row id column.
+int answerRowUpdate(srvr_info* handle, bool ordered) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0, n = 0;
-    SvSetUp in;
-    if (CH_read_long(ch, &id) != 0 || CH_read_string(ch, in.table, ZE_MAX_TABLE_NAME_LEN) != 0 ||
-        CH_read_long(ch, &n) != 0)
-        return clntret(ch, ZE_NET_FAILURE);
-    int rc = S_read_row_id_list(ch, n, SV_UPDATE_MAX_IDS, &in.ids);
+    SvEditRequest in;
+    int rc = in.readHead(ch, &id, false);
+    if (rc == 0 && ordered && CH_read_long(ch, &n) != 0)
+        rc = kNetFailure;
+    if (rc == 0 && ordered)
+        rc = S_read_row_id_list(ch, n, SV_UPDATE_MAX_IDS, &in.ids);
     if (rc == 0)
         rc = in.readNames(ch, true);
     if (rc != 0)
         return clntret(ch, rc);
-    return answerSetUp(handle, id, [&](_SV_StreamRecord* stream) {
-        return init_update_ordered(stream, in.tableName(), in.ids, n, in.count, in.names);
-    });
+    _SV_StreamRecord* stream = nullptr;
+    rc = S_edit_set_up_stream(handle, id, &stream);
+    if (rc == 0)
+        rc = ordered ? init_update_ordered(stream, in.tableName(), in.ids, n, in.count, in.names)
+                     : init_update_row(stream, in.tableName(), in.count, in.names);
+    return S_answer_edit_set_up(ch, stream, rc, false);
+}
+
+} // namespace
+
+int SV_update_row(srvr_info* handle) {
+    return answerRowUpdate(handle, false);
+}
+
+int SV_update_ordered(srvr_info* handle) {
+    return answerRowUpdate(handle, true);
 }
 
 int SV_execute_update_table(srvr_info* handle) {
     _SV_StreamRecord* stream = nullptr;
-    if (executeStream(handle, &stream) != 0)
+    if (svStreamOf(handle, &stream, false) != 0)
         return 0;
     return clntret(handle->channel, execute_update_table(handle->channel, stream));
 }
 
 int SV_execute_update_row(srvr_info* handle) {
     _SV_StreamRecord* stream = nullptr;
-    if (executeStream(handle, &stream) != 0)
+    if (svStreamOf(handle, &stream, false) != 0)
         return 0;
     if (stream->writeMode == 1)
         return execute_buffered_update_row(handle->channel, stream, 0);

@@ -22,6 +22,7 @@
 #include "svr_funcs.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zelcommands.h"
 #include "zelstrmbuf.h"
 
 namespace svtest {
@@ -42,58 +43,40 @@ inline std::string rolePassword(const char* var) {
         }                                                                                          \
     } while (0)
 
-struct LoopServer {
-    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
+// A client channel on one end of a socket pair and the server's command
+// loop on the other, over a handle the caller owns. Between two requests the
+// loop waits for the next opcode and leaves the connection alone: the test
+// thread may then use it as a handler would.
+struct LoopOver {
+    srvr_info* h = nullptr;
     int fds[2] = {-1, -1};
     ZES_CHANNEL* client = nullptr;
     std::future<int> ended;
-    bool opened = false;
 
-    // Opens the instance; the loop runs once start() is called (until then
-    // the test may use the connection itself).
-    explicit LoopServer(LONG buffer_bytes) {
-        installOnce();
-        h->threadedMode = 1;
-        std::u16string u = dbtest::W("zel"),
-                       p = dbtest::W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
-                       database = dbtest::W("zel");
-        WCHAR schema[257] = {0};
-        std::memcpy(schema, u"zel", sizeof u"zel");
-        std::strcpy(h->instanceName, "port:5151");
-        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
-            return;
-        if (DB_instance_get_current_user(h->dbConnection, h->userName) != 0)
-            return;
-        h->clientRelease = 89106;
-        const LONG spec[SV_STREAM_SPEC_COUNT] = {
-            buffer_bytes, buffer_bytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};
-        for (int i = 0; i < SV_STREAM_SPEC_COUNT; ++i)
-            h->streamSpec[i] = h->configuredSpec[i] = spec[i];
-        opened = true;
-    }
-    void start() {
+    LoopOver() = default;
+    explicit LoopOver(srvr_info* handle) { start(handle); }
+    LoopOver(const LoopOver&) = delete;
+    LoopOver& operator=(const LoopOver&) = delete;
+    void start(srvr_info* handle) {
+        h = handle;
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
         client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
-        srvr_info* handle = h;
         ended = std::async(std::launch::async, [handle] { return SV_command_loop(handle); });
     }
-    ~LoopServer() {
+    ~LoopOver() {
         if (client != nullptr)
             CH_destroy(client);
         if (fds[0] >= 0)
             close(fds[0]);
         if (ended.valid())
             ended.wait();
-        destroy_server_streams(h);
-        if (h->channel != nullptr)
+        if (h != nullptr && h->channel != nullptr)
             CH_destroy(h->channel);
-        h->channel = nullptr;
+        if (h != nullptr)
+            h->channel = nullptr;
         if (fds[1] >= 0)
             close(fds[1]);
-        stop_engine(h);
-        std::free(h);
-        db_oci_set_session_factory(nullptr);
     }
 
     void op(LONG opcode) { EXPECT_EQ(CH_write_command(client, opcode), 0); }
@@ -109,6 +92,13 @@ struct LoopServer {
     LONG status() {
         send();
         return readLong();
+    }
+    // An opcode (with a LONG argument when given) and its status.
+    LONG call(LONG opcode, const LONG* arg = nullptr) {
+        op(opcode);
+        if (arg != nullptr)
+            lng(*arg);
+        return status();
     }
     std::vector<ZE_COLUMN_DEFW> readColumns() {
         SHORT n = 0;
@@ -127,12 +117,66 @@ struct LoopServer {
                 readLong();
         return id;
     }
-    // Shutdown: the loop ends as a client's end ends it.
+    // Shutdown: the status with which the loop ended.
     int shutdown() {
         op(ZEL_CMD_Shutdown);
         send();
         return ended.get();
     }
+    // The client goes away; the status with which the server ended.
+    int vanish() {
+        CH_destroy(client);
+        client = nullptr;
+        close(fds[0]);
+        fds[0] = -1;
+        return ended.get();
+    }
+};
+
+// The handle of a server opened on the installed instance as the engine
+// owner, released last.
+struct OpenedServer {
+    srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
+    bool opened = false;
+    OpenedServer() {
+        installOnce();
+        h->threadedMode = 1;
+        std::u16string u = dbtest::W("zel"),
+                       p = dbtest::W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
+                       database = dbtest::W("zel");
+        WCHAR schema[257] = {0};
+        std::memcpy(schema, u"zel", sizeof u"zel");
+        std::strcpy(h->instanceName, "port:5151");
+        if (open_instance(h, u.c_str(), p.c_str(), &database[0], schema, u"zel") != 0)
+            return;
+        opened = DB_instance_get_current_user(h->dbConnection, h->userName) == 0;
+    }
+    OpenedServer(const OpenedServer&) = delete;
+    OpenedServer& operator=(const OpenedServer&) = delete;
+    ~OpenedServer() {
+        destroy_server_streams(h);
+        stop_engine(h);
+        std::free(h);
+        db_oci_set_session_factory(nullptr);
+    }
+};
+
+// An opened server and its command loop (the loop ends before the handle is
+// released). With buffer_bytes above 0 the server speaks to a client of the
+// current release and its streams use buffers of that size; the loop runs
+// once start() is called (until then the test may use the connection).
+struct LoopServer : OpenedServer, LoopOver {
+    explicit LoopServer(LONG buffer_bytes = 0) {
+        if (!opened || buffer_bytes <= 0)
+            return;
+        h->clientRelease = 89106;
+        const LONG spec[SV_STREAM_SPEC_COUNT] = {
+            buffer_bytes, buffer_bytes, 1000, 100, 50000, 400000, 0, 0, 2, 65536};
+        for (int i = 0; i < SV_STREAM_SPEC_COUNT; ++i)
+            h->streamSpec[i] = h->configuredSpec[i] = spec[i];
+    }
+    void start() { LoopOver::start(OpenedServer::h); }
+    using OpenedServer::h;
 };
 
 inline ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,

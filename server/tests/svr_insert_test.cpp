@@ -391,23 +391,6 @@ std::u16string nationalText(size_t units) {
     return t;
 }
 
-std::string utf8(const std::u16string& t) {
-    std::string out;
-    for (char16_t c : t) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // An NCLOB value's length is its byte count all the way to the database:
 // values of one unit, of several segments and of many come back equal.
 TEST(SvInsert, NationalLargeValuesArriveWholeAndReadBackEqual) {
@@ -447,7 +430,7 @@ TEST(SvInsert, NationalLargeValuesArriveWholeAndReadBackEqual) {
     ASSERT_EQ(rows.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(rows[k][0], std::to_string(k + 1));
-        EXPECT_TRUE(rows[k][1] == utf8(texts[k])) << "value of " << sizes[k] << " units";
+        EXPECT_TRUE(rows[k][1] == edittest::utf8(texts[k])) << "value of " << sizes[k] << " units";
     }
 }
 

@@ -42,16 +42,6 @@ Row initial(int id) {
     return {id, id * 1.5, "row " + std::to_string(id), ""};
 }
 
-std::string hex(const std::string& b) {
-    static const char* d = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : b) {
-        h.push_back(d[c >> 4]);
-        h.push_back(d[c & 15]);
-    }
-    return h;
-}
-
 std::string bytes(size_t n, int seed) {
     std::string b(n, '\0');
     for (size_t k = 0; k < n; ++k)
@@ -117,7 +107,7 @@ struct UpdateTable {
             EXPECT_EQ(got[1], std::to_string(r.n)) << "row " << id;
             EXPECT_DOUBLE_EQ(std::strtod(got[2].c_str(), nullptr), r.amount) << "row " << id;
             EXPECT_EQ(got[3], r.name) << "row " << id;
-            EXPECT_EQ(got[4], r.doc.empty() ? "<null>" : hex(r.doc)) << "row " << id;
+            EXPECT_EQ(got[4], r.doc.empty() ? "<null>" : edittest::hex(r.doc)) << "row " << id;
         }
     }
 
