@@ -27,6 +27,7 @@
 #include "svr_tovren.h"
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
 
@@ -371,6 +372,71 @@ TEST(SvInsert, ABufferWhoseCountsOrSizesDoNotFitIsRefusedAndNothingIsWritten) {
             expectScalarRows({});
         }
     }
+}
+
+// A buffered row that fails stops its buffer; the large value of a later
+// row, which follows the buffer on the channel, is read all the same, so
+// that the next execute and the flush answer the failure in step.
+TEST(SvInsert, AFailingBufferedRowDrainsTheLargeValuesLeftInItsBuffer) {
+    SV_NEED_ROLES();
+    EditServer s;
+    ASSERT_EQ(s.opened, 0);
+    s.ddl(u"DROP TABLE sv_ins_blob", 0);
+    const ZE_COLUMN_DEFW defs[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   columnDef(u"DOC", ZE_BLOB_TYPE)};
+    ASSERT_EQ(DB_table_create(s.conn(), u"sv_ins_blob", 2, defs, nullptr, 0), 0);
+    ASSERT_EQ(db_transaction_commit(s.conn()), 0);
+    ASSERT_EQ(s.initInsert(u"sv_ins_blob", {u"ID", u"DOC"}), 0);
+    set_write_mode(s.stream, 1);
+    RowHolder row({ZE_INT32_TYPE, ZE_BLOB_TYPE}, 10);
+    ZE_BLOB_INFO* doc = row.at<ZE_BLOB_INFO>(1);
+    struct Give {
+        ZE_BLOB_INFO* b;
+        ~Give() { b->blob_buffer = nullptr; }
+    } give{doc};
+    std::string small(40, 'a'), large(3 * kBufferBytes / 2, 'z');
+    SB_BUFFER b = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b), 0);
+    // Row 1 is written, row 2 (no ID) fails, row 3's value follows the buffer.
+    *row.at<LONG>(0) = 1;
+    *doc = {LONG(small.size()), small.data()};
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), SB_ROW_HAS_BLOBS);
+    ASSERT_EQ(SB_put_blob(doc->blob_length, doc->blob_buffer, 1, SB_BLOB_LAST, b), 0);
+    row.row.indicators[0] = row.row.indicators[1] = 1;
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), SB_ROW_HAS_BLOBS);
+    row.row.indicators[0] = row.row.indicators[1] = 2;
+    *row.at<LONG>(0) = 3;
+    *doc = {LONG(large.size()), large.data()};
+    ASSERT_EQ(SB_put_row(&row.row, 0, b), SB_ROW_HAS_BLOBS);
+    ASSERT_EQ(SB_put_blob(doc->blob_length, doc->blob_buffer, 1, SB_BLOB_LAST, b), SB_BUFFER_FULL);
+    auto server = std::async(std::launch::async, [&s] {
+        return execute_buffered_insert_table(s.pair.server, s.stream, 0);
+    });
+    LONG pending = -1;
+    ASSERT_EQ(CH_read_long(s.pair.client, &pending), 0);
+    ASSERT_EQ(pending, 0);
+    ASSERT_EQ(SB_send_buffer(s.pair.client, b), 0);
+    ASSERT_EQ(CH_write_long(s.pair.client, doc->blob_length), 0);
+    ASSERT_EQ(ZES_write_direct_blob(s.pair.client, doc), 0);
+    ASSERT_EQ(CH_flush(s.pair.client), 0);
+    SB_free(b);
+    const LONG failed = server.get();
+    EXPECT_NE(failed, 0);
+    // Nothing of the request is left on the channel.
+    const SO_SOCKET* so = CH_get_socket(s.pair.server);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->rbuf_next, so->rbuf_end);
+    EXPECT_NE(CH_data_waiting(s.pair.server), 1);
+    auto next = std::async(std::launch::async, [&s] {
+        return execute_buffered_insert_table(s.pair.server, s.stream, 0);
+    });
+    ASSERT_EQ(CH_read_long(s.pair.client, &pending), 0);
+    EXPECT_EQ(pending, failed);
+    EXPECT_EQ(next.get(), 0);
+    EXPECT_EQ(flush(s), failed);
+    edittest::PgReader db;
+    EXPECT_EQ(db.rows("SELECT id, length(doc) FROM zel.sv_ins_blob ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"1", "40"}}));
 }
 
 TEST(SvInsert, AnInsertIntoAMissingTableOrABadNameIsRefused) {
