@@ -482,57 +482,52 @@ int SV_update_table(srvr_info* handle) {
     return S_answer_edit_set_up(ch, stream, rc, false);
 }
 
-int SV_set_row(srvr_info* handle) {
-    ZES_CHANNEL* ch = handle->channel;
-    LONG id = 0, row_id = 0;
-    SvEditRequest in;
-    int rc = in.readHead(ch, &id, false);
-    if (rc == 0 && CH_read_long(ch, &row_id) != 0)
-        rc = kNetFailure;
-    if (rc == 0)
-        rc = in.readNames(ch, false);
-    if (rc != 0)
-        return clntret(ch, rc);
-    _SV_StreamRecord* stream = nullptr;
-    rc = S_edit_set_up_stream(handle, id, &stream);
-    if (rc == 0)
-        rc = init_set_row(stream, in.tableName(), row_id, in.count, in.names);
-    return S_answer_edit_set_up(ch, stream, rc, false);
-}
-
 namespace {
 
-// UpdateRow and UpdateOrdered: the table, the row ids of an ordered one, the
-// column names and the slot of the row id column.
-int answerRowUpdate(srvr_info* handle, bool ordered) {
+enum RowSetUp { kSetRow, kUpdateRow, kUpdateOrdered };
+
+// SetRow, UpdateRow and UpdateOrdered: the table, the row id of a set-row
+// or the row ids of an ordered update, the column names (with the slot of
+// the row id column for the update-row forms).
+int answerRowSetUp(srvr_info* handle, RowSetUp kind) {
     ZES_CHANNEL* ch = handle->channel;
-    LONG id = 0, n = 0;
+    LONG id = 0, row_id = 0, n = 0;
     SvEditRequest in;
     int rc = in.readHead(ch, &id, false);
-    if (rc == 0 && ordered && CH_read_long(ch, &n) != 0)
+    if (rc == 0 && kind == kSetRow && CH_read_long(ch, &row_id) != 0)
         rc = kNetFailure;
-    if (rc == 0 && ordered)
-        rc = S_read_row_id_list(ch, n, SV_UPDATE_MAX_IDS, &in.ids);
+    if (rc == 0 && kind == kUpdateOrdered) {
+        rc = CH_read_long(ch, &n) == 0 ? 0 : static_cast<int>(kNetFailure);
+        if (rc == 0)
+            rc = S_read_row_id_list(ch, n, SV_UPDATE_MAX_IDS, &in.ids);
+    }
     if (rc == 0)
-        rc = in.readNames(ch, true);
+        rc = in.readNames(ch, kind != kSetRow);
     if (rc != 0)
         return clntret(ch, rc);
     _SV_StreamRecord* stream = nullptr;
     rc = S_edit_set_up_stream(handle, id, &stream);
-    if (rc == 0)
-        rc = ordered ? init_update_ordered(stream, in.tableName(), in.ids, n, in.count, in.names)
-                     : init_update_row(stream, in.tableName(), in.count, in.names);
+    if (rc == 0 && kind == kSetRow)
+        rc = init_set_row(stream, in.tableName(), row_id, in.count, in.names);
+    else if (rc == 0 && kind == kUpdateRow)
+        rc = init_update_row(stream, in.tableName(), in.count, in.names);
+    else if (rc == 0)
+        rc = init_update_ordered(stream, in.tableName(), in.ids, n, in.count, in.names);
     return S_answer_edit_set_up(ch, stream, rc, false);
 }
 
 } // namespace
 
+int SV_set_row(srvr_info* handle) {
+    return answerRowSetUp(handle, kSetRow);
+}
+
 int SV_update_row(srvr_info* handle) {
-    return answerRowUpdate(handle, false);
+    return answerRowSetUp(handle, kUpdateRow);
 }
 
 int SV_update_ordered(srvr_info* handle) {
-    return answerRowUpdate(handle, true);
+    return answerRowSetUp(handle, kUpdateOrdered);
 }
 
 int SV_execute_update_table(srvr_info* handle) {

@@ -374,6 +374,17 @@ TEST(SvInsert, ABufferWhoseCountsOrSizesDoNotFitIsRefusedAndNothingIsWritten) {
     }
 }
 
+// A fresh table (ID, DOC) whose DOC is a large value of the type, and an
+// insert set up on it.
+void largeValueInsert(EditServer& s, const char16_t* table, LONG type) {
+    s.ddl((std::u16string(u"DROP TABLE ") + table).c_str(), 0);
+    const ZE_COLUMN_DEFW defs[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   columnDef(u"DOC", type)};
+    ASSERT_EQ(DB_table_create(s.conn(), table, 2, defs, nullptr, 0), 0);
+    ASSERT_EQ(db_transaction_commit(s.conn()), 0);
+    ASSERT_EQ(s.initInsert(table, {u"ID", u"DOC"}), 0);
+}
+
 // A buffered row that fails stops its buffer; the large value of a later
 // row, which follows the buffer on the channel, is read all the same, so
 // that the next execute and the flush answer the failure in step.
@@ -381,12 +392,7 @@ TEST(SvInsert, AFailingBufferedRowDrainsTheLargeValuesLeftInItsBuffer) {
     SV_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
-    s.ddl(u"DROP TABLE sv_ins_blob", 0);
-    const ZE_COLUMN_DEFW defs[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-                                   columnDef(u"DOC", ZE_BLOB_TYPE)};
-    ASSERT_EQ(DB_table_create(s.conn(), u"sv_ins_blob", 2, defs, nullptr, 0), 0);
-    ASSERT_EQ(db_transaction_commit(s.conn()), 0);
-    ASSERT_EQ(s.initInsert(u"sv_ins_blob", {u"ID", u"DOC"}), 0);
+    ASSERT_NO_FATAL_FAILURE(largeValueInsert(s, u"sv_ins_blob", ZE_BLOB_TYPE));
     set_write_mode(s.stream, 1);
     RowHolder row({ZE_INT32_TYPE, ZE_BLOB_TYPE}, 10);
     ZE_BLOB_INFO* doc = row.at<ZE_BLOB_INFO>(1);
@@ -463,12 +469,7 @@ TEST(SvInsert, NationalLargeValuesArriveWholeAndReadBackEqual) {
     SV_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
-    s.ddl(u"DROP TABLE sv_ins_nclob", 0);
-    const ZE_COLUMN_DEFW defs[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-                                   columnDef(u"DOC", ZE_NCLOB_TYPE)};
-    ASSERT_EQ(DB_table_create(s.conn(), u"sv_ins_nclob", 2, defs, nullptr, 0), 0);
-    ASSERT_EQ(db_transaction_commit(s.conn()), 0);
-    ASSERT_EQ(s.initInsert(u"sv_ins_nclob", {u"ID", u"DOC"}), 0);
+    ASSERT_NO_FATAL_FAILURE(largeValueInsert(s, u"sv_ins_nclob", ZE_NCLOB_TYPE));
     ASSERT_EQ(s.stream->edit->defs[1].zel_type, ZE_NCLOB_TYPE);
     const size_t sizes[] = {1, 30001, 90000};
     std::vector<std::u16string> texts;

@@ -219,6 +219,14 @@ struct UpdateTable {
         }
         return s.readLong();
     }
+    // A stream of buffered update-row writes on the columns.
+    void bufferedUpdateRow(const std::vector<const char16_t*>& columns, LONG* id,
+                           std::vector<LONG>* types) {
+        ASSERT_TRUE(s.opened);
+        *id = s.createStream();
+        ASSERT_EQ(updateRow(*id, columns, types), 0);
+        ASSERT_EQ(writeMode(*id, 1), 0);
+    }
     LONG writeMode(LONG id, LONG mode) {
         s.op(ZEL_CMD_SetWriteMode);
         s.lng(id);
@@ -356,11 +364,9 @@ TEST(SvUpdate, RowsChangeByWhereClauseBySetRowAndByTheirOwnRowIds) {
 TEST(SvUpdate, AMalformedUpdateBufferIsRefusedAndNothingIsWritten) {
     SV_LOOP_NEED_ROLES();
     UpdateTable t;
-    ASSERT_TRUE(t.s.opened);
-    const LONG id = t.s.createStream();
+    LONG id = 0;
     std::vector<LONG> types;
-    ASSERT_EQ(t.updateRow(id, {u"N"}, &types), 0);
-    ASSERT_EQ(t.writeMode(id, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(t.bufferedUpdateRow({u"N"}, &id, &types));
     // Three rows announced, four bytes of them sent.
     t.s.op(ZEL_CMD_ExecuteUpdateRow);
     t.s.lng(id);
@@ -389,11 +395,9 @@ TEST(SvUpdate, AMalformedUpdateBufferIsRefusedAndNothingIsWritten) {
 TEST(SvUpdate, AFailingBufferedRowDrainsItsBufferAndTheChannelStaysInStep) {
     SV_LOOP_NEED_ROLES();
     UpdateTable t;
-    ASSERT_TRUE(t.s.opened);
-    const LONG id = t.s.createStream();
+    LONG id = 0;
     std::vector<LONG> types;
-    ASSERT_EQ(t.updateRow(id, {u"AMOUNT", u"NAME", u"DOC"}, &types), 0);
-    ASSERT_EQ(t.writeMode(id, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(t.bufferedUpdateRow({u"AMOUNT", u"NAME", u"DOC"}, &id, &types));
     RowHolder row(types, 40);
     BlobGuard rowGuard{row, 2};
     SB_BUFFER b = nullptr;
