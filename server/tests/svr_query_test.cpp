@@ -40,8 +40,9 @@ std::string narrow(const WCHAR* s) {
 }
 
 // The loop server with what these tests ask of it.
-struct QueryServer : svtest::LoopServer {
-    explicit QueryServer(LONG release = kCurrentClient) : LoopServer(kBufferBytes, release) {}
+struct QueryServer : svtest::ReleaseLoopServer {
+    explicit QueryServer(LONG release = kCurrentClient)
+        : ReleaseLoopServer(kBufferBytes, release) {}
     LONG createStream() {
         op(ZEL_CMD_CreateStream);
         const LONG id = status();

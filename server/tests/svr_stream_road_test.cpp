@@ -2,15 +2,28 @@
 // socket pair to a server's command loop on the test cluster's installed
 // instance: rows sent in row buffers into a new table come back, through a
 // free SQL query on the same stream, as they were sent.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DbTestEnv.h"
 #include "RowHolder.h"
 #include "SvLoopServer.h"
+#include "dbinstance_io.h"
+#include "dboci.h"
+#include "svr_buf.h"
+#include "svr_funcs.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
 #include "zelerror.h"
 #include "zelstrmbuf.h"
 
@@ -18,19 +31,10 @@ namespace {
 
 using dbtest::W;
 
-enum : LONG { kBufferBytes = 8192 };
+using svtest::column;
+using svtest::namesOf;
 
-ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size = 0, SHORT digits = 0,
-                      BOOL nulls = 1) {
-    ZE_COLUMN_DEFW c{};
-    std::u16string n(name);
-    std::memcpy(c.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-    c.zel_type = type;
-    c.size = size;
-    c.decimal_digits = digits;
-    c.nulls_allowed = nulls;
-    return c;
-}
+enum : LONG { kBufferBytes = 8192 };
 
 std::string narrow(const WCHAR* s) {
     std::string out;
@@ -85,13 +89,6 @@ std::string rowText(const STREAM_ROW& row, const std::vector<std::u16string>& na
     return parts[0] + "|" + parts[1] + "|" + parts[2] + "|" + parts[3];
 }
 
-std::vector<std::u16string> namesOf(const std::vector<ZE_COLUMN_DEFW>& defs) {
-    std::vector<std::u16string> names;
-    for (const auto& d : defs)
-        names.emplace_back(d.column_name);
-    return names;
-}
-
 } // namespace
 
 // CreateStream, InsertTable, write mode, buffered ExecuteInsertTable of 300
@@ -99,9 +96,10 @@ std::vector<std::u16string> namesOf(const std::vector<ZE_COLUMN_DEFW>& defs) {
 // same stream, NextBuffer to the last buffer, DeleteStream and Shutdown:
 // the rows that come back are the rows that went in.
 TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
-    SV_NEED_ROLE_PASSWORDS();
+    SV_LOOP_NEED_ROLES();
     svtest::LoopServer s(kBufferBytes);
     ASSERT_TRUE(s.opened);
+    s.start();
     const int kRows = 300;
 
     // A fresh table of a few scalar types.
@@ -254,7 +252,5 @@ TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
     s.str(u"sv_stream_road");
     s.lng(1);
     EXPECT_EQ(s.status(), 0);
-    s.op(ZEL_CMD_Shutdown);
-    s.send();
-    EXPECT_EQ(s.ended.get(), SV_EXIT_SHUTDOWN);
+    EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
 }
