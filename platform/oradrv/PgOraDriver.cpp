@@ -1,7 +1,10 @@
 // The PostgreSQL session: libpq, with Oracle's transaction behaviour on top
 // (implicit transactions, statement-level rollback through a savepoint around
 // every statement, DDL committed before and after, SET TRANSACTION only
-// first) and Oracle numbers for PostgreSQL's failures.
+// first; a query outside a transaction opens none) and Oracle numbers for
+// PostgreSQL's failures. A statement's execute goes to the server in one
+// libpq pipeline, every row of an array with it; a query's rows stay in
+// libpq's result until a fetch converts them.
 
 #include <libpq-fe.h>
 
@@ -1408,6 +1411,11 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             if (st == kSuccess)
                 st = failFrom(res.r[j]);
+            if (steps[j] == Step::Commit) {
+                // A failed COMMIT ends the transaction too: it is undone.
+                session_.noTxn();
+                rs.affected = 0;
+            }
             continue;
         }
         switch (steps[j]) {
