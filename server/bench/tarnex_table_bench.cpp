@@ -228,6 +228,30 @@ struct Server {
     }
 };
 
+// A stream row over the columns a stream described, with a row buffer of the
+// given kind and sizes on the client's channel.
+struct RowAndBuffer {
+    std::vector<ZE_COLUMN_DEFW> defs;
+    std::vector<LONG> flags;
+    STREAM_ROW row = {};
+    SB_BUFFER buffer = nullptr;
+    RowAndBuffer(std::vector<ZE_COLUMN_DEFW> columns, int mode, LONG minSize, LONG maxSize,
+                 LONG minObjects, ZES_CHANNEL* channel)
+        : defs(std::move(columns)), flags(defs.size(), 0) {
+        row.num_columns = static_cast<SHORT>(defs.size());
+        row.column_defs = defs.data();
+        row.shape_flags = flags.data();
+        need(ZES_allocate_row_pointers(&row, 0) == 0, "row");
+        need(SB_init(mode, minSize, maxSize, minObjects, 0, channel, &buffer) == 0, "buffer");
+    }
+    ~RowAndBuffer() {
+        SB_free(buffer);
+        ZES_free_row_pointers(&row);
+    }
+    RowAndBuffer(const RowAndBuffer&) = delete;
+    RowAndBuffer& operator=(const RowAndBuffer&) = delete;
+};
+
 ZE_COLUMN_DEFW columnDef(const Column& c) {
     ZE_COLUMN_DEFW d{};
     std::u16string n = oradrv::toUtf16(c.name);
@@ -277,21 +301,15 @@ void engineInsert(Server& s, const DataSet& d) {
         s.str(oradrv::toUtf16(c.name));
     s.ok("InsertTable");
     s.readLong(); // registration id
-    std::vector<ZE_COLUMN_DEFW> defs = s.readColumns();
-    need(defs.size() == d.columns.size(), "InsertTable described other columns");
+    RowAndBuffer w(s.readColumns(), SB_WRITE_BUFFER, 65536, 65536, 1, s.client);
+    need(w.defs.size() == d.columns.size(), "InsertTable described other columns");
     s.op(ZEL_CMD_SetWriteMode);
     s.lng(id);
     s.lng(1);
     s.ok("SetWriteMode");
-
-    std::vector<LONG> flags(defs.size(), 0);
-    STREAM_ROW row = {};
-    row.num_columns = static_cast<SHORT>(defs.size());
-    row.column_defs = defs.data();
-    row.shape_flags = flags.data();
-    need(ZES_allocate_row_pointers(&row, 0) == 0, "row");
-    SB_BUFFER wb = nullptr;
-    need(SB_init(SB_WRITE_BUFFER, 65536, 65536, 1, 0, s.client, &wb) == 0, "buffer");
+    const std::vector<ZE_COLUMN_DEFW>& defs = w.defs;
+    STREAM_ROW& row = w.row;
+    SB_BUFFER wb = w.buffer;
     std::u16string text;
     size_t r = 0;
     while (r < d.rows.size()) {
@@ -334,8 +352,6 @@ void engineInsert(Server& s, const DataSet& d) {
     SB_set_last_buffer(wb);
     need(SB_send_buffer(s.client, wb) == 0, "send buffer");
     s.ok("the flush");
-    SB_free(wb);
-    ZES_free_row_pointers(&row);
     s.op(ZEL_CMD_CloseStream);
     s.lng(id);
     s.lng(1);
@@ -355,19 +371,14 @@ std::pair<size_t, long long> engineRead(Server& s, const DataSet& d) {
     s.lng(id);
     s.str(oradrv::toUtf16("SELECT " + selectList(d) + " FROM " + d.table + " ORDER BY ID"));
     s.ok("PrepareSql");
-    std::vector<ZE_COLUMN_DEFW> defs = s.readColumns();
-    need(defs.size() == d.columns.size(), "the query described other columns");
+    RowAndBuffer rd(s.readColumns(), SB_READ_BUFFER, 1024, 1 << 20, 10, s.client);
+    need(rd.defs.size() == d.columns.size(), "the query described other columns");
     s.op(ZEL_CMD_ExecuteSql);
     s.lng(id);
     s.ok("ExecuteSql");
-    std::vector<LONG> flags(defs.size(), 0);
-    STREAM_ROW out = {};
-    out.num_columns = static_cast<SHORT>(defs.size());
-    out.column_defs = defs.data();
-    out.shape_flags = flags.data();
-    need(ZES_allocate_row_pointers(&out, 0) == 0, "row");
-    SB_BUFFER rb = nullptr;
-    need(SB_init(SB_READ_BUFFER, 1024, 1 << 20, 10, 0, s.client, &rb) == 0, "buffer");
+    const std::vector<ZE_COLUMN_DEFW>& defs = rd.defs;
+    STREAM_ROW& out = rd.row;
+    SB_BUFFER rb = rd.buffer;
     size_t rows = 0;
     long long ids = 0;
     for (;;) {
@@ -385,8 +396,6 @@ std::pair<size_t, long long> engineRead(Server& s, const DataSet& d) {
         if (SB_is_last(rb))
             break;
     }
-    SB_free(rb);
-    ZES_free_row_pointers(&out);
     s.op(ZEL_CMD_DeleteStream);
     s.lng(id);
     s.ok("DeleteStream");

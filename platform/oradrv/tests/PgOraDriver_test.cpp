@@ -56,6 +56,17 @@ BindSpec bindOf(void* v, int32_t size, uint16_t type, uint16_t* alen = nullptr) 
     return b;
 }
 
+DefineSpec defineOf(void* v, int32_t size, uint16_t type, uint16_t* rlen = nullptr,
+                    int16_t* ind = nullptr) {
+    DefineSpec d;
+    d.value = v;
+    d.size = size;
+    d.type = type;
+    d.rlen = rlen;
+    d.ind = ind;
+    return d;
+}
+
 // The id column of the row of `table` that the bound row id (a text of
 // `size` bytes) names.
 void idAtRowId(OraSession& s, const char* table, char* rowid, int32_t size, int32_t& id) {
@@ -1474,10 +1485,7 @@ TEST(PgOraDriver, AQueryOutsideATransactionLeavesNoLockBehind) {
         auto q = s->newStatement();
         ASSERT_EQ(q->prepare(std::string_view("SELECT id FROM qlk ORDER BY id")), kSuccess);
         int32_t ids[5] = {};
-        DefineSpec d;
-        d.value = ids;
-        d.size = 4;
-        d.type = ext::INT;
+        DefineSpec d = defineOf(ids, 4, ext::INT);
         q->define(1, d);
         ASSERT_EQ(q->execute(2, ExecMode::Default), kSuccess) << q->error().text;
         EXPECT_EQ(idleInTransaction(), 0);
@@ -1562,15 +1570,8 @@ TEST(PgOraDriver, AnArrayExecuteFailingAtARowKeepsExactlyTheRowsBeforeIt) {
         std::vector<int32_t> got(c.rows + 1);
         std::vector<char> gotNames((c.rows + 1) * 20);
         std::vector<uint16_t> rl(c.rows + 1);
-        DefineSpec d1;
-        d1.value = got.data();
-        d1.size = 4;
-        d1.type = ext::INT;
-        DefineSpec d2;
-        d2.value = gotNames.data();
-        d2.size = 20;
-        d2.type = ext::CHR;
-        d2.rlen = rl.data();
+        DefineSpec d1 = defineOf(got.data(), 4, ext::INT);
+        DefineSpec d2 = defineOf(gotNames.data(), 20, ext::CHR, rl.data());
         q->define(1, d1);
         q->define(2, d2);
         EXPECT_EQ(q->execute(c.rows + 1, ExecMode::Default), kNoData);
@@ -1643,21 +1644,9 @@ TEST(PgOraDriver, FetchesInBlocksReturnEveryRowOnceInOrder) {
         std::vector<uint16_t> rl(block), rawRl(block);
         std::vector<int16_t> ind(block);
         std::vector<uint8_t> gotRaw(block * 8);
-        DefineSpec d1;
-        d1.value = got.data();
-        d1.size = 4;
-        d1.type = ext::INT;
-        DefineSpec d2;
-        d2.value = gotNames.data();
-        d2.size = 20;
-        d2.type = ext::CHR;
-        d2.rlen = rl.data();
-        d2.ind = ind.data();
-        DefineSpec d3;
-        d3.value = gotRaw.data();
-        d3.size = 8;
-        d3.type = ext::BIN;
-        d3.rlen = rawRl.data();
+        DefineSpec d1 = defineOf(got.data(), 4, ext::INT);
+        DefineSpec d2 = defineOf(gotNames.data(), 20, ext::CHR, rl.data(), ind.data());
+        DefineSpec d3 = defineOf(gotRaw.data(), 8, ext::BIN, rawRl.data());
         q->define(1, d1);
         q->define(2, d2);
         q->define(3, d3);
