@@ -1194,8 +1194,8 @@ int StmtCore::fetchRows(uint32_t rows) {
     bool truncated = false;
     uint32_t got = 0;
     const size_t total = rs_.rowTotal();
-    const size_t width = rs_.cols.size();
     while (got < rows && cursor_ < total) {
+        const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
         size_t next = defines_.size(); // the dynamic define to ask a buffer for
         if (!inPieceRow_) {

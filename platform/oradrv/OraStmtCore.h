@@ -48,6 +48,8 @@ struct ResultSet {
     std::vector<std::vector<Cell>> rows;
     std::shared_ptr<const RowSource> source;
     size_t rowTotal() const { return source ? source->size() : rows.size(); }
+    // The cells row r has (a scripted row may have fewer than the columns).
+    size_t rowWidth(size_t r) const { return source ? cols.size() : rows[r].size(); }
     // Row r's cell c: a reference into rows, or scratch filled from the source.
     const Cell& at(size_t r, size_t c, Cell& scratch) const {
         if (!source)
