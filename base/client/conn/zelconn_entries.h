@@ -7,5 +7,7 @@
 // undefine them.
 // (No include guard: it is meant to be read more than once.)
 
-ZEL_API_ENTRY(int, ZE_connection_set_concurrency, (ZE_CONNECTION record, LONG policy),
-              (record, policy))
+ZEL_TRACED_ENTRY(int, ZE_connection_set_concurrency, ZE_connection_set_concurrency_API,
+                 "ZE_connection_set_concurrency", (ZE_CONNECTION record, LONG policy),
+                 (record, policy),
+                 (ZT(connection, "handle", record, "A/"), ZT(long, "policy", &policy, "V/")))

@@ -1,0 +1,481 @@
+// The call trace: switching on and off into numbered private files, the
+// mode letters, the lines each printer writes (tables of cases, addresses
+// masked), and the frame of traced entries (header, arguments, result,
+// passwords never written).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../../coordref/tests/CrTestSupport.h"
+#include "cltrace.h"
+#include "zelconn.h"
+#include "zelconninfo.h"
+#include "zelcreate.h"
+#include "zeldata.h"
+#include "zelrecords.h"
+#include "zelshapepub.h"
+#include "zelstable.h"
+
+namespace {
+
+std::string ctRead(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Addresses differ from run to run.
+std::string ctMasked(const std::string& text) {
+    return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "ADDR");
+}
+
+// "<io word padded to 23> <rest>\n"
+std::string ctLine(const char* word, const std::string& rest) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%-23s", word);
+    return std::string(head) + " " + rest + "\n";
+}
+
+std::string ctField(int indent, int width, const char* name, const std::string& value) {
+    char head[128];
+    std::snprintf(head, sizeof head, "%*s%-*s", indent, "", width, name);
+    return std::string(head) + value + "\n";
+}
+
+// A private directory for one test's trace files.
+class CtDir {
+  public:
+    CtDir() {
+        char tmpl[] = "/tmp/cltraceXXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~CtDir() {
+        std::string cmd = "rm -rf '" + path_ + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The trace on in a private directory for the whole test, off at its end.
+class CallTraceOn {
+  public:
+    explicit CallTraceOn(const char* mode = "CV") {
+        EXPECT_EQ(ZE_trace_on((dir_.path() + "/calls").c_str(), mode), 0);
+        path_ = ZES_Trace.path;
+    }
+    ~CallTraceOn() { ZE_trace_off(); }
+    // What fn writes into the trace.
+    std::string written(const std::function<void()>& fn) {
+        std::fflush(ZES_Trace.file);
+        const size_t before = ctRead(path_).size();
+        fn();
+        std::fflush(ZES_Trace.file);
+        return ctMasked(ctRead(path_).substr(before));
+    }
+    const std::string& path() const { return path_; }
+    const std::string& dir() const { return dir_.path(); }
+
+  private:
+    CtDir dir_;
+    std::string path_;
+};
+
+// A connection record with no server (the record calls need one open).
+struct CtRecord {
+    ZE_CONNECTION r;
+    CtRecord() {
+        r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+        S_InitHandle(r);
+        S_AddConnection(r);
+    }
+    ~CtRecord() {
+        S_RemoveConnection(r);
+        S_FreeHandle(r);
+    }
+};
+
+void ctWide(WCHAR* out, const char* text) {
+    while ((*out++ = static_cast<WCHAR>(static_cast<unsigned char>(*text++))) != 0) {
+    }
+}
+
+} // namespace
+
+TEST(CallTrace, ModeLettersGiveTheirBits) {
+    struct Case {
+        const char* letters;
+        ULONG mode;
+    } cases[] = {
+        {nullptr, 0x3a}, {"", 0x3a},      {"v", 0x22}, {"XYZ", 0x20},
+        {"C", 0x20},     {"cvmhf", 0x3e}, {"A", 0x60}, {"B", 0x21},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZES_trace_mode_of(c.letters), c.mode) << (c.letters ? c.letters : "(null)");
+}
+
+// Every switch-on makes the next numbered file, created afresh and private
+// to its user; a second switch-on or switch-off is refused.
+TEST(CallTrace, SwitchingMakesNumberedPrivateFiles) {
+    CtDir dir;
+    const std::string d = dir.path();
+    std::ofstream(d + "/calls.007") << "";
+    std::ofstream(d + "/calls.012.old") << "";
+    std::ofstream(d + "/other.099") << "";
+    ASSERT_EQ(ZE_trace_on((d + "/calls").c_str(), "C"), 0);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/calls.013");
+    EXPECT_EQ(ZE_trace_on((d + "/calls").c_str(), "C"), -215);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/calls.013");
+    struct stat st;
+    ASSERT_EQ(stat((d + "/calls.013").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ZE_trace_off(), 0);
+    EXPECT_EQ(ZE_trace_off(), -216);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+
+    // A trailing '/' names the directory: base name ze_trace.
+    ASSERT_EQ(ZE_trace_on((d + "/").c_str(), nullptr), 0);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/ze_trace.001");
+    EXPECT_EQ(ZES_Trace.mode.load(), 0x3au);
+    EXPECT_EQ(ZE_trace_off(), 0);
+    const std::u16string wide = std::u16string(d.begin(), d.end()) + u"/";
+    ASSERT_EQ(ZE_trace_onW(wide.c_str(), u"c"), 0);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/ze_trace.002");
+    EXPECT_EQ(ZES_Trace.mode.load(), 0x20u);
+    EXPECT_EQ(ZE_trace_off(), 0);
+
+    // A directory that does not exist leaves the trace off.
+    EXPECT_EQ(ZE_trace_on((d + "/no/such/calls").c_str(), "CV"), -1);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    // Nothing to open.
+    EXPECT_EQ(ZE_trace_on("", "CV"), -79);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+}
+
+TEST(CallTrace, TheEnvironmentStartsTheTrace) {
+    CtDir dir;
+    unsetenv("ZELTRACELOC");
+    EXPECT_EQ(ZES_trace_on_by_variable(), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    setenv("ZELTRACELOC", "", 1);
+    EXPECT_EQ(ZES_trace_on_by_variable(), -182);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    setenv("ZELTRACELOC", (dir.path() + "/env").c_str(), 1);
+    setenv("ZELTRACEMODE", "CM", 1);
+    EXPECT_EQ(ZES_trace_on_by_variable(), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0x24u);
+    EXPECT_EQ(std::string(ZES_Trace.path), dir.path() + "/env.001");
+    EXPECT_EQ(ZE_trace_off(), 0);
+    unsetenv("ZELTRACELOC");
+    unsetenv("ZELTRACEMODE");
+}
+
+// Each printer's lines for a value, as a table of cases.
+TEST(CallTrace, PrintersWriteTheirLines) {
+    CallTraceOn on;
+    LONG five = 5;
+    SHORT minus = -1;
+    ULONG big = 4294967295u;
+    FLOAT tenth = 0.1f;
+    LFLOAT huge = 1e20;
+    LONG rotation = 7;
+    BOOL yes = 3;
+    ZE_INT64 id = -9000000000LL;
+    struct tm when = {};
+    when.tm_year = 107;
+    when.tm_mon = 5;
+    when.tm_mday = 28;
+    when.tm_hour = 14;
+    when.tm_min = 5;
+    when.tm_sec = 30;
+    ZE_ERRORW err = {};
+    err.zel_error = -37;
+    err.ext_error = 942;
+    ctWide(err.err_msg1, "table missing");
+    WCHAR t1[8], t2[8], where[16];
+    ctWide(t1, "roads");
+    ctWide(t2, "towns");
+    ctWide(where, "id > 3");
+    WCHAR* tables[] = {t1, t2};
+    ZE_SQL_CONSTRUCTW construct = {2, tables, where};
+    ZE_COLUMN_DEFW def = {};
+    ctWide(def.column_name, "NAME");
+    def.zel_type = ZE_NSTRING_TYPE;
+    def.size = 40;
+    def.nulls_allowed = 1;
+    def.row_id_type = 3;
+    ZE_ENVELOPE env = {1, 2, 3.5, 4.25};
+    ZE_FILTER filter = {};
+    ctWide(filter.table, "roads");
+    ctWide(filter.column, "shape");
+    filter.filter_type = ZE_ID_FILTER;
+    filter.id = 12;
+    ctWide(filter.id_table, "towns");
+    filter.method = SM_AI;
+    filter.truth = 1;
+    CHAR bytes[] = "abcdef";
+    ZE_BLOB_INFO blob = {3, bytes};
+    ZE_TABLE_LOCK lock = {};
+    ctWide(lock.user, "ANNA");
+    lock.lock_type = 2;
+    WCHAR empty[1] = {0};
+    WCHAR secret[16];
+    ctWide(secret, "S3cret-pw");
+
+    struct Case {
+        const char* what;
+        std::function<void()> print;
+        std::string lines;
+    } cases[] = {
+        {"long", [&] { ZES_apitrace_long("mask", &five, 32); },
+         ctLine("Input Value:", "LONG mask 5")},
+        {"short", [&] { ZES_apitrace_short("s", &minus, 64); },
+         ctLine("Output Value:", "SHORT s -1")},
+        {"ulong", [&] { ZES_apitrace_ulong("u", &big, 32); },
+         ctLine("Input Value:", "ULONG u 4294967295")},
+        {"int64", [&] { ZES_apitrace_int64("id", &id, 32); },
+         ctLine("Input Value:", "ZE_INT64 id -9000000000")},
+        {"float", [&] { ZES_apitrace_float("f", &tenth, 32); },
+         ctLine("Input Value:", "FLOAT f 0.10000")},
+        {"lfloat", [&] { ZES_apitrace_lfloat("d", &huge, 32); },
+         ctLine("Input Value:", "LFLOAT d 100000000000000000000.00000")},
+        {"bool", [&] { ZES_apitrace_bool("b", &yes, 64); }, ctLine("Output Value:", "BOOL b TRUE")},
+        {"null string", [&] { ZES_apitrace_string("s", nullptr, 32); },
+         ctLine("Input Value:", "STRING s NULL")},
+        {"empty string", [&] { ZES_apitrace_string("s", empty, 32); },
+         ctLine("Input Value:", "STRING s ''")},
+        {"address", [&] { ZES_apitrace_long("n", &five, 128); },
+         ctLine("Input Address:", "LONG n ADDR")},
+        {"output address", [&] { ZES_apitrace_string("s", t1, 256); },
+         ctLine("Output Address:", "STRING s ADDR")},
+        {"no direction", [&] { ZES_apitrace_long("n", &five, 0); }, ctLine(" ", "LONG n 5")},
+        {"unknown direction", [&] { ZES_apitrace_long("n", &five, 7); },
+         ctLine("Unknown I/O Type:", "LONG n 5")},
+        {"rotation", [&] { ZES_apitrace_rotation_type("r", &rotation, 32); },
+         ctLine("Input Value:", "ZE_ROTATION_TYPE r UKNOWN")},
+        {"password", [&] { ZES_apitrace_password("password", secret, 32); },
+         ctLine("Input Value:", "STRING password '********'")},
+        {"null password", [&] { ZES_apitrace_password("password", nullptr, 32); },
+         ctLine("Input Value:", "STRING password NULL")},
+        {"opaque value", [&] { ZES_apitrace_opaque("list", "CHAR", &five, 64); },
+         ctLine("Output Address:", "CHAR list ADDR")},
+        {"null element", [&] { ZES_apitrace_null("tables[1]", "STRING", 64); },
+         ctLine("Output Value:", "STRING tables[1] NULL")},
+        {"date", [&] { ZES_apitrace_date("when", &when, 32); },
+         ctLine("Input Value:", "STRUCT TM when") + ctField(24, 10, "sec:", "30") +
+             ctField(24, 10, "hour:", "14") + ctField(24, 10, "day:", "28") +
+             ctField(24, 10, "month:", "5") + ctField(24, 10, "year:", "107")},
+        {"error", [&] { ZES_apitrace_error("err", &err, 64); },
+         ctLine("Output Value:", "ZE_ERROR err") + ctField(24, 14, "zel_error:", "-37") +
+             ctField(24, 14, "ext_error:", "942") + ctField(24, 14, "err_msg1:", "table missing") +
+             ctField(24, 14, "err_msg2:", "")},
+        {"construct", [&] { ZES_apitrace_sql_construct("constructor", &construct, 32); },
+         ctLine("Input Value:", "ZE_SQL_CONSTRUCT constructor") +
+             ctField(28, 15, "num_tables:", "2") + ctField(28, 0, "tables:", "") +
+             ctField(31, 0, "", "roads") + ctField(31, 0, "", "towns") +
+             ctField(28, 15, "where:", "id > 3")},
+        {"column", [&] { ZES_apitrace_column_def("column_defs[0]", &def, 32); },
+         ctLine("Input Value:", "ZE_COLUMN_DEF column_defs[0]") +
+             ctField(24, 19, "column_name:", "NAME") +
+             ctField(24, 19, "zel_type:", "ZE_NSTRING_TYPE") + ctField(24, 19, "size:", "40") +
+             ctField(24, 19, "decimal_digits:", "0") + ctField(24, 19, "nulls_allowed:", "TRUE") +
+             ctField(24, 19, "row_id_type:", "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE")},
+        {"envelope", [&] { ZES_apitrace_envelope("extent", &env, 64); },
+         ctLine("Output Value:", "ZE_ENVELOPE extent") + ctField(24, 9, "minx:", "1.00000") +
+             ctField(24, 9, "miny:", "2.00000") + ctField(24, 9, "maxx:", "3.50000") +
+             ctField(24, 9, "maxy:", "4.25000")},
+        {"id filter", [&] { ZES_apitrace_filter("filters[0]", &filter, 32); },
+         ctLine("Input Value:", "ZE_FILTER filters[0]") + ctField(24, 11, "table:", "roads") +
+             ctField(24, 11, "column:", "shape") + ctField(24, 11, "type:", "ZE_ID_FILTER") +
+             ctField(24, 11, "id:", "12") + ctField(24, 11, "table:", "towns") +
+             ctField(24, 11, "method:", "SM_AI") + ctField(24, 11, "truth:", "TRUE")},
+        {"blob", [&] { ZES_apitrace_blob_info("blob", &blob, 32); },
+         ctLine("Input Value:", "ZE_BLOB_INFO blob") + ctField(24, 16, "blob_length:", "3") +
+             ctField(24, 16, "blob_buffer:", "abc")},
+        {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
+         ctLine("Output Value:", "ZE_TABLE_LOCK lock") + ctField(24, 14, "username:", "ANNA") +
+             ctField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(on.written(c.print), c.lines) << c.what;
+}
+
+// A connection prints 13 lines: header, five connection lines, the release
+// line, five release lines and the concurrency line.
+TEST(CallTrace, AConnectionPrintsItsServerReleaseAndPolicy) {
+    CallTraceOn on;
+    CtRecord rec;
+    rec.r->server_pid = 4711;
+    std::strcpy(rec.r->server_name, "mapper");
+    std::strcpy(rec.r->instance_name, "5151");
+    ctWide(rec.r->user_name, "zel");
+    ctWide(rec.r->password, "S3cret-pw");
+    rec.r->server_release = ZE_RELEASEW{9, 2, 1, {}, 92011, 0};
+    ctWide(rec.r->server_release.desc, "9.2.1");
+    rec.r->concurrency_policy = 3;
+    const std::string text = on.written([&] { ZES_apitrace_connection("handle", rec.r, 32); });
+    EXPECT_EQ(text,
+              ctLine("Input Value:", "ZE_CONNECTION handle") +
+                  ctField(24, 19, "server pid:", "4711") + ctField(24, 19, "use_xdr:", "FALSE") +
+                  ctField(24, 19, "server:", "mapper") + ctField(24, 19, "instance:", "5151") +
+                  ctField(24, 19, "user:", "zel") + ctField(24, 19, "release:", "") +
+                  ctField(28, 19, "major release:", "9") + ctField(28, 19, "minor release:", "2") +
+                  ctField(28, 19, "bug version:", "1") + ctField(28, 19, "description:", "9.2.1") +
+                  ctField(28, 19, "release number:", "92011") +
+                  ctField(24, 19, "concurrency:", "ZE_LOCK_POLICY"));
+    EXPECT_EQ(text.find("S3cret"), std::string::npos);
+}
+
+// The frame of a traced entry: header, inputs, outputs and the Return line
+// with C and V; the header alone with C; nothing with the trace off. A
+// void entry writes no Return line; a new record prints only after a call
+// that made it.
+TEST(CallTrace, TracedEntriesWriteTheirFrame) {
+    ZE_SQL_CONSTRUCTW* c = nullptr;
+    {
+        CallTraceOn on("CV");
+        CtRecord rec;
+        EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); }),
+                  "\n~~Function: ZE_sql_construct_alloc\n" +
+                      ctLine("Input Value:", "LONG num_tables 2") +
+                      ctLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR") +
+                      ctLine("Output Address:", "ZE_SQL_CONSTRUCT *constructor ADDR") +
+                      "Return:                 0 \n");
+        EXPECT_EQ(on.written([&] { ZE_sql_construct_freeW(c); }),
+                  "\n~~Function: ZE_sql_construct_free\n" +
+                      ctLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR"));
+        EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(1, nullptr), -65); }),
+                  "\n~~Function: ZE_sql_construct_alloc\n" +
+                      ctLine("Input Value:", "LONG num_tables 1") +
+                      ctLine("Input Address:", "ZE_SQL_CONSTRUCT constructor NULL") +
+                      "Return:                 -65 \n");
+    }
+    {
+        CallTraceOn on("C");
+        CtRecord rec;
+        EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); }),
+                  "\n~~Function: ZE_sql_construct_alloc\n");
+        ZE_sql_construct_freeW(c);
+    }
+    {
+        CallTraceOn on("CVH");
+        CtRecord rec;
+        const std::string text = on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); });
+        ZE_sql_construct_freeW(c);
+        const std::regex timed(
+            "\n~~Function: ZE_sql_construct_alloc\n"
+            "\n~~Time in Sec:[0-9]+\\.[0-9]{3}\n\n\\[[0-9]+:[0-9]+:[0-9]+\\.[0-9]{3}\\]\n"
+            "(.|\n)*Return:                 0 \n"
+            "\n~~Time in Sec:[0-9]+\\.[0-9]{3}\n\n\\[[0-9]+:[0-9]+:[0-9]+\\.[0-9]{3}\\]\n");
+        EXPECT_TRUE(std::regex_match(text, timed)) << text;
+        const std::string path = on.path();
+        ZE_trace_off();
+        // Off: the call answers as before and nothing is written.
+        const size_t size = ctRead(path).size();
+        EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0);
+        ZE_sql_construct_freeW(c);
+        EXPECT_EQ(ctRead(path).size(), size);
+    }
+}
+
+// A connection's password never reaches the trace: the STRING line of the
+// password reads eight asterisks; the refused call still answers its code.
+TEST(CallTrace, APasswordIsNeverWritten) {
+    CallTraceOn on("CV");
+    ZE_ERRORW err = {};
+    ZE_CONNECTION conn = nullptr;
+    std::string text = on.written([&] {
+        EXPECT_EQ(ZE_connection_createW(u"nohost", nullptr, nullptr, u"no user", u"S3cret-pw", &err,
+                                        &conn),
+                  -9);
+    });
+    EXPECT_NE(text.find("\n~~Function: ZE_connection_create\n" +
+                        ctLine("Input Value:", "STRING server 'nohost'") +
+                        ctLine("Input Value:", "STRING instance NULL") +
+                        ctLine("Input Value:", "STRING database NULL") +
+                        ctLine("Input Value:", "STRING username 'no user'") +
+                        ctLine("Input Value:", "STRING password '********'") +
+                        ctLine("Input Address:", "ZE_ERROR error ADDR") +
+                        ctLine("Input Address:", "ZE_CONNECTION handle ADDR")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Return:                 -9 \n"), std::string::npos);
+    EXPECT_EQ(text.find("*handle"), std::string::npos);
+    EXPECT_EQ(text.find("S3cret"), std::string::npos);
+}
+
+// The shape search table's entries: the create form prints the new table
+// by address and by value; counts come back on the Return line; an input
+// array prints each element.
+TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
+    CallTraceOn on("CV");
+    crtest::CrOpenConnection open;
+    ZE_COORDREF ref = nullptr;
+    SgCoordRefCreate(&ref);
+    SgCoordRefSetXY(ref, -1000, -1000, 1);
+    const ZE_ENVELOPE extent = {0, 0, 1000, 1000};
+    ZE_STABLE table = nullptr;
+    std::string text = on.written([&] { EXPECT_EQ(ZE_stable_create(&extent, ref, &table), 0); });
+    EXPECT_NE(text.find(ctLine("Input Value:", "ZE_ENVELOPE extent")), std::string::npos);
+    EXPECT_NE(text.find(ctLine("Input Value:", "ZE_COORDREF coord_ref")), std::string::npos);
+    EXPECT_NE(
+        text.find(ctLine("Input Address:", "ZE_STABLE sHandle ADDR") +
+                  ctLine("Output Address:", "ZE_STABLE *sHandle ADDR") +
+                  ctLine("Output Value:", "ZE_STABLE *sHandle") + ctField(24, 0, "extent:", "") +
+                  ctField(28, 12, "minx:", "0.00000") + ctField(28, 12, "miny:", "0.00000") +
+                  ctField(28, 12, "maxx:", "1000.00000") + ctField(28, 12, "maxy:", "1000.00000") +
+                  ctField(24, 16, "num_shapes:", "0") +
+                  ctField(24, 16, "concurrency:", "ZE_UNPROTECTED_POLICY") +
+                  "Return:                 0 \n"),
+        std::string::npos)
+        << text;
+    for (LONG id = 1; id <= 3; ++id) {
+        crtest::CrShpRecord r;
+        r.type = 5;
+        const double x = 100.0 * id;
+        r.parts.push_back({x, x, x, x + 20, x + 20, x + 20, x + 20, x, x, x});
+        ZE_SHAPE s = crtest::crEngineShape(ref, r);
+        text = on.written([&] { EXPECT_EQ(ZE_stable_add_shape(table, s, id, nullptr), 0); });
+        ZE_shape_free(s);
+    }
+    EXPECT_NE(text.find(ctField(24, 18, "area:", "400.00000")), std::string::npos) << text;
+    EXPECT_NE(text.find(ctField(24, 18, "length:", "80.00000")), std::string::npos) << text;
+    EXPECT_NE(text.find(ctField(24, 18, "shape_type:", "AREA")), std::string::npos) << text;
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_stable_get_num_shapes(table), 3); }),
+              "\n~~Function: ZE_stable_get_num_shapes\n" +
+                  ctLine("Input Address:", "ZE_STABLE sHandle ADDR") +
+                  "Return:                 3 \n");
+    ZE_FILTER filters[2] = {};
+    filters[0].filter_type = ZE_ID_FILTER;
+    filters[0].method = SM_ENVP;
+    filters[1].filter_type = 9;
+    filters[1].method = 14;
+    text = on.written([&] { ZE_stable_searchW(table, 2, filters, nullptr, nullptr); });
+    EXPECT_NE(text.find(ctLine("Input Value:", "SHORT num_filters 2") +
+                        ctLine("Input Address:", "ZE_FILTER filters ADDR") +
+                        ctLine("Input Value:", "ZE_FILTER filters[0]")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(ctLine("Input Value:", "ZE_FILTER filters[1]")), std::string::npos);
+    EXPECT_NE(
+        text.find(ctField(24, 11, "type:", "UNKNOWN") + ctField(24, 11, "method:", "UNKNOWN")),
+        std::string::npos);
+    EXPECT_NE(text.find(ctLine("Input Value:", "FUNCTION func NULL")), std::string::npos);
+    EXPECT_EQ(on.written([&] { ZE_stable_free(table); }),
+              "\n~~Function: ZE_stable_free\n" +
+                  ctLine("Input Address:", "ZE_STABLE sHandle ADDR"));
+    SgCoordRefFree(ref);
+}
