@@ -431,6 +431,11 @@ TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
     std::string text = on.written([&] { EXPECT_EQ(ZE_stable_create(&extent, ref, &table), 0); });
     EXPECT_NE(text.find(ctLine("Input Value:", "ZE_ENVELOPE extent")), std::string::npos);
     EXPECT_NE(text.find(ctLine("Input Value:", "ZE_COORDREF coord_ref")), std::string::npos);
+    EXPECT_NE(text.find(ctField(24, 16, "falsex:", "-1000.00000") +
+                        ctField(24, 16, "falsey:", "-1000.00000") +
+                        ctField(24, 16, "xyunits:", "1.00000")),
+              std::string::npos)
+        << text;
     EXPECT_NE(
         text.find(ctLine("Input Address:", "ZE_STABLE sHandle ADDR") +
                   ctLine("Output Address:", "ZE_STABLE *sHandle ADDR") +
@@ -478,4 +483,106 @@ TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
               "\n~~Function: ZE_stable_free\n" +
                   ctLine("Input Address:", "ZE_STABLE sHandle ADDR"));
     SgCoordRefFree(ref);
+}
+
+// A query description and its from and where parts: the description's
+// lines, the joins with their tables by address, the constraints by kind,
+// and the values bound to an attribute constraint.
+TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
+    CallTraceOn on;
+    _ZE_QueryInfo q;
+    ASSERT_EQ(ZES_initialize_queryinfo(&q), 0);
+    WCHAR column[8], order[8];
+    ctWide(column, "NAME");
+    ctWide(order, "NAME");
+    WCHAR* columns[] = {column};
+    q.num_columns = 1;
+    q.columns = columns;
+    q.orderby = order;
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_info("query_info", &q, 64); }),
+              ctLine("Output Value:", "ZE_QUERYINFO query_info") + ctField(28, 15, "logfile:", "") +
+                  ctField(28, 15, "groupby:", "") + ctField(28, 14, "having:", "") +
+                  ctField(28, 19, "orderby:", "NAME") +
+                  ctLine("Input Address:", "ZE_QUERYSELECT select_info ADDR") +
+                  ctLine("Input Address:", "ZE_QUERYFROM from_info ADDR") +
+                  ctLine("Input Address:", "ZE_QUERYWHERE where_info ADDR") +
+                  ctField(28, 19, "num_columns:", "1") + ctField(28, 18, "columns:", "") +
+                  ctField(31, 0, "", "NAME") + ctField(28, 19, "construct:", "") +
+                  ctField(28, 19, "query_type:", "ZE_QUERYTYPE_JSFA") +
+                  ctField(28, 13, "by_clause:", "") + ctField(28, 19, "num_hints:", "0") +
+                  ctField(28, 12, "hints:", "") + ctField(28, 15, "logfile:", "") +
+                  ctField(28, 19, "num_xpath_exprs:", "0"));
+
+    _ZE_QueryTable left = {}, right = {};
+    ctWide(left.name, "roads");
+    ctWide(left.alias, "r");
+    ctWide(right.name, "towns");
+    ctWide(right.alias, "t");
+    WCHAR on_clause[16];
+    ctWide(on_clause, "r.id = t.id");
+    ZE_QUERYJOIN join = {&left, 1, 0, on_clause, &right};
+    _ZE_QueryFrom from = {{'Q', 'u', 'F', 0}, 1, 1, &join};
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_from("from_info", &from, 32); }),
+              ctLine("Input Value:", "ZE_QUERYFROM from_info") +
+                  "         Join mode:       1\n"
+                  "Number of elements:       1\n"
+                  "             Joins:         \n"
+                  "            Left table:      \n" +
+                  ctLine("Input Address:", "ZE_QUERYTABLE query_table ADDR") +
+                  "              Join type:    1\n"
+                  "        Constraint_type:    0\n"
+                  "         Join condition:    r.id = t.id\n"
+                  "             Right table:      \n" +
+                  ctLine("Input Address:", "ZE_QUERYTABLE query_table ADDR"));
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_table("query_table", &left, 32); }),
+              "             Name:        roads\n"
+              "             Alias:        r\n");
+
+    ZE_QUERYCONSTRAINT constraints[2];
+    std::memset(constraints, 0, sizeof constraints);
+    constraints[0].constraint_type = ZE_CONSTRAINT_ATTRIBUTE;
+    WCHAR clause[16], street[20];
+    ctWide(clause, "POP > :1");
+    ctWide(street, "Main St  ");
+    LONG seven = 7;
+    SHORT null_indicator = -1;
+    ZE_INPUT_DESC types[3] = {{ZE_INT32_TYPE, 4}, {ZE_STRING_TYPE, 20}, {ZE_INT16_TYPE, 2}};
+    ZE_PARAM_VALUE values[3] = {{&seven, nullptr, nullptr, 0},
+                                {street, nullptr, nullptr, 0},
+                                {&seven, nullptr, &null_indicator, 0}};
+    _ZE_AttributeConstraint& a = constraints[0].u.attribute;
+    a.where_clause = clause;
+    a.num_parameters = 3;
+    a.param_types = types;
+    a.param_values = values;
+    constraints[1].constraint_type = ZE_CONSTRAINT_XML;
+    WCHAR xpath[8];
+    ctWide(xpath, "/a/b");
+    constraints[1].u.xml.xpath = xpath;
+    ctWide(constraints[1].u.xml.table, "docs");
+    _ZE_QueryWhere where = {{'Q', 'u', 'W', 0}, 2, constraints};
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", &where, 32); }),
+              "     num_constraints: 2\n"
+              "      constraint_type:    0\n" +
+                  ctLine("Input Address:", "ZE_ATTRIBUTECONSTRAINT attribute_constraint ADDR") +
+                  "      constraint_type:    3\n" +
+                  ctLine("Input Address:", "ZE_XMLCONSTRAINT xml_constraint ADDR"));
+    EXPECT_EQ(on.written([&] { ZES_apitrace_attributeconstraint("a", &a, 32); }),
+              "                     where_clause: POP > :1\n"
+              "                    num_parameters: 3\n"
+              "                zel_type:       ZE_INT32_TYPE\n"
+              "                    size:       4\n"
+              "                   value:       7\n"
+              "                zel_type:       ZE_STRING_TYPE\n"
+              "                    size:       20\n"
+              "                   value:       Main St\n"
+              "                zel_type:       ZE_INT16_TYPE\n"
+              "                    size:       2\n"
+              "               value:       \n");
+    EXPECT_EQ(on.written([&] { ZES_apitrace_xmlconstraint("x", &constraints[1].u.xml, 32); }),
+              " XPath expression: /a/b\n"
+              "           Table: docs\n"
+              "          Column: \n");
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", nullptr, 32); }),
+              ctLine("Input Value:", "ZE_QUERYWHERE where_info NULL"));
 }
