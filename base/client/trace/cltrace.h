@@ -117,6 +117,9 @@ struct ZE_SQL_CONSTRUCTW;
 struct ZE_SQL_CONSTRUCT;
 struct ZE_COLUMN_DEFW;
 struct ZE_INPUT_DESC;
+struct ZE_INDEX_DEFW;
+struct _ZE_AnnoRecord;
+struct _ZE_CadRecord;
 struct ZE_TABLE_LOCK;
 struct ZE_VERSION_LOCK;
 struct ZE_BLOB_INFO;
@@ -166,6 +169,7 @@ void ZES_apitrace_sql_construct(const char* label, const ZE_SQL_CONSTRUCTW* valu
 void ZES_apitrace_sql_constructA(const char* label, const ZE_SQL_CONSTRUCT* value, int io);
 void ZES_apitrace_column_def(const char* label, const ZE_COLUMN_DEFW* value, int io);
 void ZES_apitrace_input_desc(const char* label, const ZE_INPUT_DESC* value, int io);
+void ZES_apitrace_index_def(const char* label, const ZE_INDEX_DEFW* value, int io);
 void ZES_apitrace_table_locks(const char* label, const ZE_TABLE_LOCK* value, int io);
 void ZES_apitrace_version_locks(const char* label, const ZE_VERSION_LOCK* value, int io);
 void ZES_apitrace_blob_info(const char* label, const ZE_BLOB_INFO* value, int io);
@@ -177,6 +181,8 @@ void ZES_apitrace_zelpoint(const char* label, const ZE_ZELPOINT* value, int io);
 void ZES_apitrace_filter(const char* label, const ZE_FILTER* value, int io);
 void ZES_apitrace_stable(const char* label, const _ZE_STableRecord* value, int io);
 void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* value, int io);
+void ZES_apitrace_anno(const char* label, const _ZE_AnnoRecord* value, int io);
+void ZES_apitrace_cad(const char* label, const _ZE_CadRecord* value, int io);
 void ZES_apitrace_coordref(const char* label, const SgCoordRefRec* value, int io);
 
 void ZES_apitrace_query_info(const char* label, const _ZE_QueryInfo* value, int io);

@@ -417,6 +417,24 @@ void ZES_apitrace_column_def(const char* label, const ZE_COLUMN_DEFW* d, int io)
     ZES_trace_field(24, 19, "row_id_type:", "%s", trLookup(kRowIdTypes, d->row_id_type, "UNKNOWN"));
 }
 
+void ZES_apitrace_index_def(const char* label, const ZE_INDEX_DEFW* d, int io) {
+    if (!ZES_trace_head(label, "ZE_INDEX_DEF", d, io, true))
+        return;
+    FILE* f = ZES_Trace.file;
+    ZES_trace_slot_field(24, 18, "index_name:", d->index_name, ZE_INDEX_NAME_LEN);
+    const SHORT n = d->num_columns > 0 ? d->num_columns : 0;
+    std::fprintf(f, "%*scolumn_name: ", 24, "");
+    for (SHORT i = 0; d->column_name != nullptr && i < n; ++i)
+        if (d->column_name[i] != nullptr)
+            std::fprintf(f, " %s ", ZES_trace_toansi(d->column_name[i]));
+    std::fputc('\n', f);
+    ZES_trace_field(24, 12, "unique:", "%s", ZES_trace_bool(d->unique));
+    std::fprintf(f, "%*sascending:   ", 24, "");
+    for (SHORT i = 0; d->ascending != nullptr && i < n; ++i)
+        std::fprintf(f, " %s ", ZES_trace_bool(d->ascending[i]));
+    std::fputc('\n', f);
+}
+
 void ZES_apitrace_input_desc(const char* label, const ZE_INPUT_DESC* d, int io) {
     if (!ZES_trace_head(label, "ZE_INPUT_DESC", d, io, true))
         return;

@@ -71,6 +71,45 @@ void ZES_apitrace_stable(const char* label, const _ZE_STableRecord* t, int io) {
     ZES_trace_field(24, 16, "concurrency:", "%s", ZES_trace_concurrency(policy));
 }
 
+void ZES_apitrace_anno(const char* label, const _ZE_AnnoRecord* a, int io) {
+    static const ZesTraceName justifications[] = {
+        {1, "ZE_ANNO_UPPER_LEFT"},    {2, "ZE_ANNO_UPPER_CENTER"},
+        {3, "ZE_ANNO_UPPER_RIGHT"},   {4, "ZE_ANNO_CENTER_LEFT"},
+        {5, "ZE_ANNO_CENTER_CENTER"}, {6, "ZE_ANNO_CENTER_RIGHT"},
+        {7, "ZE_ANNO_LOWER_LEFT"},    {8, "ZE_ANNO_LOWER_CENTER"},
+        {9, "ZE_ANNO_LOWER_RIGHT"},   {0, nullptr}};
+    if (!ZES_trace_head(label, "ZE_ANNO", a, io, true))
+        return;
+    const char* justification = "UNKNOWN";
+    for (const ZesTraceName* j = justifications; j->name != nullptr; ++j)
+        if (j->code == a->justification)
+            justification = j->name;
+    auto address = [](const void* p, const char* name) {
+        if (p == nullptr)
+            ZES_trace_field(24, 18, name, "%s", "NULL");
+        else
+            ZES_trace_field(24, 18, name, "%#llx", ZES_trace_address(p));
+    };
+    ZES_trace_field(24, 18, "justification:", "%s", justification);
+    address(a->leader_line, "leader_line:");
+    ZES_trace_field(24, 18, "level:", "%d", a->level);
+    ZES_trace_field(24, 18, "x_offset:", "%.5f", a->x_offset);
+    ZES_trace_field(24, 18, "y_offset:", "%.5f", a->y_offset);
+    address(a->placement, "placement:");
+    ZES_trace_field(24, 18, "symbol:", "%d", a->symbol);
+    if (a->text[0] == 0)
+        ZES_trace_field(24, 18, "text:", "%s", "empty string");
+    else
+        ZES_trace_slot_field(24, 18, "text:", a->text, ZE_ANNO_TEXT_LEN);
+    ZES_trace_field(24, 18, "height:", "%.5f", a->height);
+    ZES_trace_field(24, 18, "gap_ratio:", "%.5f", a->gap_ratio);
+    ZES_trace_field(24, 18, "level:", "%d", a->level);
+}
+
+void ZES_apitrace_cad(const char* label, const _ZE_CadRecord* c, int io) {
+    ZES_trace_head(label, "ZE_CAD", c, io, true);
+}
+
 void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* s, int io) {
     if (!ZES_trace_head(label, "ZE_SHAPE", s, io, true))
         return;

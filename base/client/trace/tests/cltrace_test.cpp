@@ -22,6 +22,7 @@
 #include "zelcreate.h"
 #include "zeldata.h"
 #include "zelrecords.h"
+#include "zelshape.h"
 #include "zelshapepub.h"
 #include "zelstable.h"
 
@@ -232,6 +233,18 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     ctWide(lock.user, "ANNA");
     lock.lock_type = 2;
     WCHAR empty[1] = {0};
+    WCHAR c1[8], c2[8];
+    ctWide(c1, "NAME");
+    ctWide(c2, "ID");
+    WCHAR* index_columns[] = {c1, c2};
+    BOOL ascending[] = {1, 0};
+    ZE_INDEX_DEFW index = {2, index_columns, {}, 1, ascending};
+    ctWide(index.index_name, "ROADS_IX");
+    _ZE_AnnoRecord anno = {};
+    anno.justification = 5;
+    anno.level = 2;
+    anno.height = 1.5;
+    ctWide(anno.text, "Main");
     WCHAR secret[16];
     ctWide(secret, "S3cret-pw");
 
@@ -305,6 +318,19 @@ TEST(CallTrace, PrintersWriteTheirLines) {
         {"blob", [&] { ZES_apitrace_blob_info("blob", &blob, 32); },
          ctLine("Input Value:", "ZE_BLOB_INFO blob") + ctField(24, 16, "blob_length:", "3") +
              ctField(24, 16, "blob_buffer:", "abc")},
+        {"index", [&] { ZES_apitrace_index_def("index", &index, 32); },
+         ctLine("Input Value:", "ZE_INDEX_DEF index") + ctField(24, 18, "index_name:", "ROADS_IX") +
+             "                        column_name:  NAME  ID \n" +
+             ctField(24, 12, "unique:", "TRUE") +
+             "                        ascending:    TRUE  FALSE \n"},
+        {"annotation", [&] { ZES_apitrace_anno("anno", &anno, 64); },
+         ctLine("Output Value:", "ZE_ANNO anno") +
+             ctField(24, 18, "justification:", "ZE_ANNO_CENTER_CENTER") +
+             ctField(24, 18, "leader_line:", "NULL") + ctField(24, 18, "level:", "2") +
+             ctField(24, 18, "x_offset:", "0.00000") + ctField(24, 18, "y_offset:", "0.00000") +
+             ctField(24, 18, "placement:", "NULL") + ctField(24, 18, "symbol:", "0") +
+             ctField(24, 18, "text:", "Main") + ctField(24, 18, "height:", "1.50000") +
+             ctField(24, 18, "gap_ratio:", "0.00000") + ctField(24, 18, "level:", "2")},
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
          ctLine("Output Value:", "ZE_TABLE_LOCK lock") + ctField(24, 14, "username:", "ANNA") +
              ctField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
