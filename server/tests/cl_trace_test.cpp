@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,8 @@
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
 #include "ZelClientEnv.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
 #include "cltrace.h"
 #include "zelconn.h"
 #include "zelconninfo.h"
@@ -29,46 +29,6 @@ using zelclient::connectThrough;
 using zelclient::ListenerRun;
 using zelclient::Road;
 
-std::string ctText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return std::regex_replace(s.str(), std::regex("0x[0-9a-f]+"), "ADDR");
-}
-
-// The calls of a trace file, each its header name and the lines after it.
-struct CtCall {
-    std::string name;
-    std::string lines;
-};
-std::vector<CtCall> ctCalls(const std::string& text) {
-    std::vector<CtCall> out;
-    const std::string mark = "\n~~Function: ";
-    size_t at = text.find(mark);
-    while (at != std::string::npos) {
-        size_t start = at + mark.size();
-        size_t eol = text.find('\n', start);
-        size_t next = text.find(mark, eol);
-        out.push_back(
-            {text.substr(start, eol - start),
-             text.substr(eol + 1, next == std::string::npos ? std::string::npos : next - eol - 1)});
-        at = next;
-    }
-    return out;
-}
-
-std::string ctLine(const char* word, const std::string& rest) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%-23s", word);
-    return std::string(head) + " " + rest + "\n";
-}
-
-std::string ctField(int indent, int width, const char* name, const std::string& value) {
-    char head[128];
-    std::snprintf(head, sizeof head, "%*s%-*s", indent, "", width, name);
-    return std::string(head) + value + "\n";
-}
-
 class ClTrace : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -79,21 +39,14 @@ class ClTrace : public ::testing::Test {
         }
         svtest::installOnce();
         ASSERT_FALSE(HasFatalFailure());
-        char tmpl[] = "/tmp/cltraceXXXXXX";
-        dir_ = mkdtemp(tmpl);
         listener_ = std::make_unique<ListenerRun>();
     }
     void TearDown() override {
         listener_.reset();
         unsetenv("ZELTRACELOC");
         unsetenv("ZELTRACEMODE");
-        if (!dir_.empty()) {
-            std::string cmd = "rm -rf '" + dir_ + "'";
-            if (std::system(cmd.c_str()) != 0) {
-            }
-        }
     }
-    std::string dir_;
+    ZelTestDir dir_;
     std::unique_ptr<ListenerRun> listener_;
 };
 
@@ -104,8 +57,8 @@ class ClTrace : public ::testing::Test {
 TEST_F(ClTrace, AConnectionIsTracedLineByLineAndNeverShowsThePassword) {
     const std::u16string password = insttest::passwordOf("zel");
     const std::string narrowPassword(password.begin(), password.end());
-    ASSERT_EQ(ZE_trace_on((dir_ + "/road").c_str(), "CV"), 0);
-    const std::string path = dir_ + "/road.001";
+    ASSERT_EQ(ZE_trace_on((dir_.path() + "/road").c_str(), "CV"), 0);
+    const std::string path = dir_.path() + "/road.001";
     ASSERT_EQ(std::string(ZES_Trace.path), path);
 
     Connected a = connectThrough(*listener_, Road::Tcp, u"zel", password);
@@ -127,11 +80,11 @@ TEST_F(ClTrace, AConnectionIsTracedLineByLineAndNeverShowsThePassword) {
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const std::string text = ctText(path);
+    const std::string text = ztFile(path);
     EXPECT_EQ(text.find(narrowPassword), std::string::npos);
-    std::vector<CtCall> calls = ctCalls(text);
+    std::vector<ZtCall> calls = ztCalls(text);
     std::vector<std::string> names;
-    for (const CtCall& c : calls)
+    for (const ZtCall& c : calls)
         names.push_back(c.name);
     ASSERT_EQ(names,
               (std::vector<std::string>{"ZE_connection_create", "ZE_connection_get_user_name",
@@ -139,42 +92,42 @@ TEST_F(ClTrace, AConnectionIsTracedLineByLineAndNeverShowsThePassword) {
                                         "ZE_connection_get_transaction_autocommit",
                                         "ZE_connection_commit_transaction", "ZE_connection_free"}));
 
-    const std::string handle = ctLine("Input Address:", "ZE_CONNECTION handle ADDR");
+    const std::string handle = ztLine("Input Address:", "ZE_CONNECTION handle ADDR");
     const std::string& create = calls[0].lines;
-    EXPECT_EQ(create.substr(0, create.find(ctLine("Output Value:", "ZE_ERROR error"))),
-              ctLine("Input Value:", "STRING server 'localhost'") +
-                  ctLine("Input Value:", "STRING instance 'port:" + listener_->port() + "'") +
-                  ctLine("Input Value:", "STRING database NULL") +
-                  ctLine("Input Value:", "STRING username 'zel'") +
-                  ctLine("Input Value:", "STRING password '********'") +
-                  ctLine("Input Address:", "ZE_ERROR error ADDR") + handle);
+    EXPECT_EQ(create.substr(0, create.find(ztLine("Output Value:", "ZE_ERROR error"))),
+              ztLine("Input Value:", "STRING server 'localhost'") +
+                  ztLine("Input Value:", "STRING instance 'port:" + listener_->port() + "'") +
+                  ztLine("Input Value:", "STRING database NULL") +
+                  ztLine("Input Value:", "STRING username 'zel'") +
+                  ztLine("Input Value:", "STRING password '********'") +
+                  ztLine("Input Address:", "ZE_ERROR error ADDR") + handle);
     EXPECT_NE(
-        create.find(ctLine("Output Value:", "ZE_ERROR error") + ctField(24, 14, "zel_error:", "0")),
+        create.find(ztLine("Output Value:", "ZE_ERROR error") + ztField(24, 14, "zel_error:", "0")),
         std::string::npos)
         << create;
-    const std::string newHandle = ctLine("Output Address:", "ZE_CONNECTION *handle ADDR") +
-                                  ctLine("Output Value:", "ZE_CONNECTION *handle") +
-                                  ctField(24, 19, "server pid:", std::to_string(pid)) +
-                                  ctField(24, 19, "use_xdr:", "FALSE");
+    const std::string newHandle = ztLine("Output Address:", "ZE_CONNECTION *handle ADDR") +
+                                  ztLine("Output Value:", "ZE_CONNECTION *handle") +
+                                  ztField(24, 19, "server pid:", std::to_string(pid)) +
+                                  ztField(24, 19, "use_xdr:", "FALSE");
     EXPECT_NE(create.find(newHandle), std::string::npos) << create;
-    EXPECT_NE(create.find(ctField(24, 19, "user:", "zel")), std::string::npos) << create;
-    EXPECT_NE(create.find(ctField(24, 19, "concurrency:", "ZE_UNPROTECTED_POLICY") +
+    EXPECT_NE(create.find(ztField(24, 19, "user:", "zel")), std::string::npos) << create;
+    EXPECT_NE(create.find(ztField(24, 19, "concurrency:", "ZE_UNPROTECTED_POLICY") +
                           "Return:                 0 \n"),
               std::string::npos)
         << create;
 
     std::string name(user, user + std::char_traits<char16_t>::length(user));
-    EXPECT_EQ(calls[1].lines, ctLine("Input Address:", "ZE_CONNECTION handle ADDR") +
-                                  ctLine("Input Address:", "STRING user_name ADDR") +
-                                  ctLine("Output Value:", "STRING user_name '" + name + "'") +
+    EXPECT_EQ(calls[1].lines, ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                                  ztLine("Input Address:", "STRING user_name ADDR") +
+                                  ztLine("Output Value:", "STRING user_name '" + name + "'") +
                                   "Return:                 0 \n");
-    EXPECT_EQ(calls[2].lines, ctLine("Input Address:", "ZE_CONNECTION connection ADDR") +
-                                  ctLine("Output Value:", std::string("BOOL is_admin ") +
+    EXPECT_EQ(calls[2].lines, ztLine("Input Address:", "ZE_CONNECTION connection ADDR") +
+                                  ztLine("Output Value:", std::string("BOOL is_admin ") +
                                                               (admin != 0 ? "TRUE" : "FALSE")) +
                                   "Return:                 0 \n");
     EXPECT_EQ(calls[3].lines, handle + "Return:                 0 \n");
     EXPECT_EQ(calls[4].lines,
-              handle + ctLine("Output Value:", "LONG interval " + std::to_string(interval)) +
+              handle + ztLine("Output Value:", "LONG interval " + std::to_string(interval)) +
                   "Return:                 0 \n");
     EXPECT_EQ(calls[5].lines, handle + "Return:                 0 \n");
     // The free: its input line, no Return line, and nothing after it.
@@ -182,16 +135,16 @@ TEST_F(ClTrace, AConnectionIsTracedLineByLineAndNeverShowsThePassword) {
 
     // ZELTRACELOC set: the connection itself is not traced, it starts the
     // next file, and the calls after it are.
-    setenv("ZELTRACELOC", (dir_ + "/road").c_str(), 1);
+    setenv("ZELTRACELOC", (dir_.path() + "/road").c_str(), 1);
     setenv("ZELTRACEMODE", "CVH", 1);
     Connected b = connectThrough(*listener_, Road::Tcp, u"zel", password);
     ASSERT_EQ(b.rc, 0) << b.err.zel_error;
-    EXPECT_EQ(std::string(ZES_Trace.path), dir_ + "/road.002");
+    EXPECT_EQ(std::string(ZES_Trace.path), dir_.path() + "/road.002");
     EXPECT_EQ(ZE_connection_rollback_transaction(b.c), 0);
     EXPECT_EQ(ZE_connection_free(b.c), 0);
-    const std::string second = ctText(dir_ + "/road.002");
+    const std::string second = ztFile(dir_.path() + "/road.002");
     EXPECT_EQ(second.find(narrowPassword), std::string::npos);
-    calls = ctCalls(second);
+    calls = ztCalls(second);
     ASSERT_EQ(calls.size(), 2u) << second;
     EXPECT_EQ(calls[0].name, "ZE_connection_rollback_transaction");
     EXPECT_TRUE(std::regex_match(

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "../../coordref/tests/CrTestSupport.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
 #include "cltrace.h"
 #include "zelconn.h"
 #include "zelconninfo.h"
@@ -28,70 +28,27 @@
 
 namespace {
 
-std::string ctRead(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Addresses differ from run to run.
-std::string ctMasked(const std::string& text) {
-    return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "ADDR");
-}
-
-// "<io word padded to 23> <rest>\n"
-std::string ctLine(const char* word, const std::string& rest) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%-23s", word);
-    return std::string(head) + " " + rest + "\n";
-}
-
-std::string ctField(int indent, int width, const char* name, const std::string& value) {
-    char head[128];
-    std::snprintf(head, sizeof head, "%*s%-*s", indent, "", width, name);
-    return std::string(head) + value + "\n";
-}
-
-// A private directory for one test's trace files.
-class CtDir {
-  public:
-    CtDir() {
-        char tmpl[] = "/tmp/cltraceXXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~CtDir() {
-        std::string cmd = "rm -rf '" + path_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 // The trace on in a private directory for the whole test, off at its end.
 class CallTraceOn {
   public:
     explicit CallTraceOn(const char* mode = "CV") {
-        EXPECT_EQ(ZE_trace_on((dir_.path() + "/calls").c_str(), mode), 0);
+        EXPECT_EQ(ZE_trace_on(dir_.file("calls").c_str(), mode), 0);
         path_ = ZES_Trace.path;
     }
     ~CallTraceOn() { ZE_trace_off(); }
     // What fn writes into the trace.
     std::string written(const std::function<void()>& fn) {
         std::fflush(ZES_Trace.file);
-        const size_t before = ctRead(path_).size();
+        const size_t before = ZelTestDir::read(path_).size();
         fn();
         std::fflush(ZES_Trace.file);
-        return ctMasked(ctRead(path_).substr(before));
+        return ztMasked(ZelTestDir::read(path_).substr(before));
     }
     const std::string& path() const { return path_; }
     const std::string& dir() const { return dir_.path(); }
 
   private:
-    CtDir dir_;
+    ZelTestDir dir_;
     std::string path_;
 };
 
@@ -131,7 +88,7 @@ TEST(CallTrace, ModeLettersGiveTheirBits) {
 // Every switch-on makes the next numbered file, created afresh and private
 // to its user; a second switch-on or switch-off is refused.
 TEST(CallTrace, SwitchingMakesNumberedPrivateFiles) {
-    CtDir dir;
+    ZelTestDir dir;
     const std::string d = dir.path();
     std::ofstream(d + "/calls.007") << "";
     std::ofstream(d + "/calls.012.old") << "";
@@ -167,7 +124,7 @@ TEST(CallTrace, SwitchingMakesNumberedPrivateFiles) {
 }
 
 TEST(CallTrace, TheEnvironmentStartsTheTrace) {
-    CtDir dir;
+    ZelTestDir dir;
     unsetenv("ZELTRACELOC");
     EXPECT_EQ(ZES_trace_on_by_variable(), 0);
     EXPECT_EQ(ZES_Trace.mode.load(), 0u);
@@ -254,86 +211,86 @@ TEST(CallTrace, PrintersWriteTheirLines) {
         std::string lines;
     } cases[] = {
         {"long", [&] { ZES_apitrace_long("mask", &five, 32); },
-         ctLine("Input Value:", "LONG mask 5")},
+         ztLine("Input Value:", "LONG mask 5")},
         {"short", [&] { ZES_apitrace_short("s", &minus, 64); },
-         ctLine("Output Value:", "SHORT s -1")},
+         ztLine("Output Value:", "SHORT s -1")},
         {"ulong", [&] { ZES_apitrace_ulong("u", &big, 32); },
-         ctLine("Input Value:", "ULONG u 4294967295")},
+         ztLine("Input Value:", "ULONG u 4294967295")},
         {"int64", [&] { ZES_apitrace_int64("id", &id, 32); },
-         ctLine("Input Value:", "ZE_INT64 id -9000000000")},
+         ztLine("Input Value:", "ZE_INT64 id -9000000000")},
         {"float", [&] { ZES_apitrace_float("f", &tenth, 32); },
-         ctLine("Input Value:", "FLOAT f 0.10000")},
+         ztLine("Input Value:", "FLOAT f 0.10000")},
         {"lfloat", [&] { ZES_apitrace_lfloat("d", &huge, 32); },
-         ctLine("Input Value:", "LFLOAT d 100000000000000000000.00000")},
-        {"bool", [&] { ZES_apitrace_bool("b", &yes, 64); }, ctLine("Output Value:", "BOOL b TRUE")},
+         ztLine("Input Value:", "LFLOAT d 100000000000000000000.00000")},
+        {"bool", [&] { ZES_apitrace_bool("b", &yes, 64); }, ztLine("Output Value:", "BOOL b TRUE")},
         {"null string", [&] { ZES_apitrace_string("s", nullptr, 32); },
-         ctLine("Input Value:", "STRING s NULL")},
+         ztLine("Input Value:", "STRING s NULL")},
         {"empty string", [&] { ZES_apitrace_string("s", empty, 32); },
-         ctLine("Input Value:", "STRING s ''")},
+         ztLine("Input Value:", "STRING s ''")},
         {"address", [&] { ZES_apitrace_long("n", &five, 128); },
-         ctLine("Input Address:", "LONG n ADDR")},
+         ztLine("Input Address:", "LONG n ADDR")},
         {"output address", [&] { ZES_apitrace_string("s", t1, 256); },
-         ctLine("Output Address:", "STRING s ADDR")},
-        {"no direction", [&] { ZES_apitrace_long("n", &five, 0); }, ctLine(" ", "LONG n 5")},
+         ztLine("Output Address:", "STRING s ADDR")},
+        {"no direction", [&] { ZES_apitrace_long("n", &five, 0); }, ztLine(" ", "LONG n 5")},
         {"unknown direction", [&] { ZES_apitrace_long("n", &five, 7); },
-         ctLine("Unknown I/O Type:", "LONG n 5")},
+         ztLine("Unknown I/O Type:", "LONG n 5")},
         {"rotation", [&] { ZES_apitrace_rotation_type("r", &rotation, 32); },
-         ctLine("Input Value:", "ZE_ROTATION_TYPE r UKNOWN")},
+         ztLine("Input Value:", "ZE_ROTATION_TYPE r UKNOWN")},
         {"password", [&] { ZES_apitrace_password("password", secret, 32); },
-         ctLine("Input Value:", "STRING password '********'")},
+         ztLine("Input Value:", "STRING password '********'")},
         {"null password", [&] { ZES_apitrace_password("password", nullptr, 32); },
-         ctLine("Input Value:", "STRING password NULL")},
+         ztLine("Input Value:", "STRING password NULL")},
         {"opaque value", [&] { ZES_apitrace_opaque("list", "CHAR", &five, 64); },
-         ctLine("Output Address:", "CHAR list ADDR")},
+         ztLine("Output Address:", "CHAR list ADDR")},
         {"null element", [&] { ZES_apitrace_null("tables[1]", "STRING", 64); },
-         ctLine("Output Value:", "STRING tables[1] NULL")},
+         ztLine("Output Value:", "STRING tables[1] NULL")},
         {"date", [&] { ZES_apitrace_date("when", &when, 32); },
-         ctLine("Input Value:", "STRUCT TM when") + ctField(24, 10, "sec:", "30") +
-             ctField(24, 10, "hour:", "14") + ctField(24, 10, "day:", "28") +
-             ctField(24, 10, "month:", "5") + ctField(24, 10, "year:", "107")},
+         ztLine("Input Value:", "STRUCT TM when") + ztField(24, 10, "sec:", "30") +
+             ztField(24, 10, "hour:", "14") + ztField(24, 10, "day:", "28") +
+             ztField(24, 10, "month:", "5") + ztField(24, 10, "year:", "107")},
         {"error", [&] { ZES_apitrace_error("err", &err, 64); },
-         ctLine("Output Value:", "ZE_ERROR err") + ctField(24, 14, "zel_error:", "-37") +
-             ctField(24, 14, "ext_error:", "942") + ctField(24, 14, "err_msg1:", "table missing") +
-             ctField(24, 14, "err_msg2:", "")},
+         ztLine("Output Value:", "ZE_ERROR err") + ztField(24, 14, "zel_error:", "-37") +
+             ztField(24, 14, "ext_error:", "942") + ztField(24, 14, "err_msg1:", "table missing") +
+             ztField(24, 14, "err_msg2:", "")},
         {"construct", [&] { ZES_apitrace_sql_construct("constructor", &construct, 32); },
-         ctLine("Input Value:", "ZE_SQL_CONSTRUCT constructor") +
-             ctField(28, 15, "num_tables:", "2") + ctField(28, 0, "tables:", "") +
-             ctField(31, 0, "", "roads") + ctField(31, 0, "", "towns") +
-             ctField(28, 15, "where:", "id > 3")},
+         ztLine("Input Value:", "ZE_SQL_CONSTRUCT constructor") +
+             ztField(28, 15, "num_tables:", "2") + ztField(28, 0, "tables:", "") +
+             ztField(31, 0, "", "roads") + ztField(31, 0, "", "towns") +
+             ztField(28, 15, "where:", "id > 3")},
         {"column", [&] { ZES_apitrace_column_def("column_defs[0]", &def, 32); },
-         ctLine("Input Value:", "ZE_COLUMN_DEF column_defs[0]") +
-             ctField(24, 19, "column_name:", "NAME") +
-             ctField(24, 19, "zel_type:", "ZE_NSTRING_TYPE") + ctField(24, 19, "size:", "40") +
-             ctField(24, 19, "decimal_digits:", "0") + ctField(24, 19, "nulls_allowed:", "TRUE") +
-             ctField(24, 19, "row_id_type:", "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE")},
+         ztLine("Input Value:", "ZE_COLUMN_DEF column_defs[0]") +
+             ztField(24, 19, "column_name:", "NAME") +
+             ztField(24, 19, "zel_type:", "ZE_NSTRING_TYPE") + ztField(24, 19, "size:", "40") +
+             ztField(24, 19, "decimal_digits:", "0") + ztField(24, 19, "nulls_allowed:", "TRUE") +
+             ztField(24, 19, "row_id_type:", "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE")},
         {"envelope", [&] { ZES_apitrace_envelope("extent", &env, 64); },
-         ctLine("Output Value:", "ZE_ENVELOPE extent") + ctField(24, 9, "minx:", "1.00000") +
-             ctField(24, 9, "miny:", "2.00000") + ctField(24, 9, "maxx:", "3.50000") +
-             ctField(24, 9, "maxy:", "4.25000")},
+         ztLine("Output Value:", "ZE_ENVELOPE extent") + ztField(24, 9, "minx:", "1.00000") +
+             ztField(24, 9, "miny:", "2.00000") + ztField(24, 9, "maxx:", "3.50000") +
+             ztField(24, 9, "maxy:", "4.25000")},
         {"id filter", [&] { ZES_apitrace_filter("filters[0]", &filter, 32); },
-         ctLine("Input Value:", "ZE_FILTER filters[0]") + ctField(24, 11, "table:", "roads") +
-             ctField(24, 11, "column:", "shape") + ctField(24, 11, "type:", "ZE_ID_FILTER") +
-             ctField(24, 11, "id:", "12") + ctField(24, 11, "table:", "towns") +
-             ctField(24, 11, "method:", "SM_AI") + ctField(24, 11, "truth:", "TRUE")},
+         ztLine("Input Value:", "ZE_FILTER filters[0]") + ztField(24, 11, "table:", "roads") +
+             ztField(24, 11, "column:", "shape") + ztField(24, 11, "type:", "ZE_ID_FILTER") +
+             ztField(24, 11, "id:", "12") + ztField(24, 11, "table:", "towns") +
+             ztField(24, 11, "method:", "SM_AI") + ztField(24, 11, "truth:", "TRUE")},
         {"blob", [&] { ZES_apitrace_blob_info("blob", &blob, 32); },
-         ctLine("Input Value:", "ZE_BLOB_INFO blob") + ctField(24, 16, "blob_length:", "3") +
-             ctField(24, 16, "blob_buffer:", "abc")},
+         ztLine("Input Value:", "ZE_BLOB_INFO blob") + ztField(24, 16, "blob_length:", "3") +
+             ztField(24, 16, "blob_buffer:", "abc")},
         {"index", [&] { ZES_apitrace_index_def("index", &index, 32); },
-         ctLine("Input Value:", "ZE_INDEX_DEF index") + ctField(24, 18, "index_name:", "ROADS_IX") +
+         ztLine("Input Value:", "ZE_INDEX_DEF index") + ztField(24, 18, "index_name:", "ROADS_IX") +
              "                        column_name:  NAME  ID \n" +
-             ctField(24, 12, "unique:", "TRUE") +
+             ztField(24, 12, "unique:", "TRUE") +
              "                        ascending:    TRUE  FALSE \n"},
         {"annotation", [&] { ZES_apitrace_anno("anno", &anno, 64); },
-         ctLine("Output Value:", "ZE_ANNO anno") +
-             ctField(24, 18, "justification:", "ZE_ANNO_CENTER_CENTER") +
-             ctField(24, 18, "leader_line:", "NULL") + ctField(24, 18, "level:", "2") +
-             ctField(24, 18, "x_offset:", "0.00000") + ctField(24, 18, "y_offset:", "0.00000") +
-             ctField(24, 18, "placement:", "NULL") + ctField(24, 18, "symbol:", "0") +
-             ctField(24, 18, "text:", "Main") + ctField(24, 18, "height:", "1.50000") +
-             ctField(24, 18, "gap_ratio:", "0.00000") + ctField(24, 18, "level:", "2")},
+         ztLine("Output Value:", "ZE_ANNO anno") +
+             ztField(24, 18, "justification:", "ZE_ANNO_CENTER_CENTER") +
+             ztField(24, 18, "leader_line:", "NULL") + ztField(24, 18, "level:", "2") +
+             ztField(24, 18, "x_offset:", "0.00000") + ztField(24, 18, "y_offset:", "0.00000") +
+             ztField(24, 18, "placement:", "NULL") + ztField(24, 18, "symbol:", "0") +
+             ztField(24, 18, "text:", "Main") + ztField(24, 18, "height:", "1.50000") +
+             ztField(24, 18, "gap_ratio:", "0.00000") + ztField(24, 18, "level:", "2")},
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
-         ctLine("Output Value:", "ZE_TABLE_LOCK lock") + ctField(24, 14, "username:", "ANNA") +
-             ctField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
+         ztLine("Output Value:", "ZE_TABLE_LOCK lock") + ztField(24, 14, "username:", "ANNA") +
+             ztField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(on.written(c.print), c.lines) << c.what;
@@ -354,14 +311,14 @@ TEST(CallTrace, AConnectionPrintsItsServerReleaseAndPolicy) {
     rec.r->concurrency_policy = 3;
     const std::string text = on.written([&] { ZES_apitrace_connection("handle", rec.r, 32); });
     EXPECT_EQ(text,
-              ctLine("Input Value:", "ZE_CONNECTION handle") +
-                  ctField(24, 19, "server pid:", "4711") + ctField(24, 19, "use_xdr:", "FALSE") +
-                  ctField(24, 19, "server:", "mapper") + ctField(24, 19, "instance:", "5151") +
-                  ctField(24, 19, "user:", "zel") + ctField(24, 19, "release:", "") +
-                  ctField(28, 19, "major release:", "9") + ctField(28, 19, "minor release:", "2") +
-                  ctField(28, 19, "bug version:", "1") + ctField(28, 19, "description:", "9.2.1") +
-                  ctField(28, 19, "release number:", "92011") +
-                  ctField(24, 19, "concurrency:", "ZE_LOCK_POLICY"));
+              ztLine("Input Value:", "ZE_CONNECTION handle") +
+                  ztField(24, 19, "server pid:", "4711") + ztField(24, 19, "use_xdr:", "FALSE") +
+                  ztField(24, 19, "server:", "mapper") + ztField(24, 19, "instance:", "5151") +
+                  ztField(24, 19, "user:", "zel") + ztField(24, 19, "release:", "") +
+                  ztField(28, 19, "major release:", "9") + ztField(28, 19, "minor release:", "2") +
+                  ztField(28, 19, "bug version:", "1") + ztField(28, 19, "description:", "9.2.1") +
+                  ztField(28, 19, "release number:", "92011") +
+                  ztField(24, 19, "concurrency:", "ZE_LOCK_POLICY"));
     EXPECT_EQ(text.find("S3cret"), std::string::npos);
 }
 
@@ -376,17 +333,17 @@ TEST(CallTrace, TracedEntriesWriteTheirFrame) {
         CtRecord rec;
         EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); }),
                   "\n~~Function: ZE_sql_construct_alloc\n" +
-                      ctLine("Input Value:", "LONG num_tables 2") +
-                      ctLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR") +
-                      ctLine("Output Address:", "ZE_SQL_CONSTRUCT *constructor ADDR") +
+                      ztLine("Input Value:", "LONG num_tables 2") +
+                      ztLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR") +
+                      ztLine("Output Address:", "ZE_SQL_CONSTRUCT *constructor ADDR") +
                       "Return:                 0 \n");
         EXPECT_EQ(on.written([&] { ZE_sql_construct_freeW(c); }),
                   "\n~~Function: ZE_sql_construct_free\n" +
-                      ctLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR"));
+                      ztLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR"));
         EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(1, nullptr), -65); }),
                   "\n~~Function: ZE_sql_construct_alloc\n" +
-                      ctLine("Input Value:", "LONG num_tables 1") +
-                      ctLine("Input Address:", "ZE_SQL_CONSTRUCT constructor NULL") +
+                      ztLine("Input Value:", "LONG num_tables 1") +
+                      ztLine("Input Address:", "ZE_SQL_CONSTRUCT constructor NULL") +
                       "Return:                 -65 \n");
     }
     {
@@ -410,10 +367,10 @@ TEST(CallTrace, TracedEntriesWriteTheirFrame) {
         const std::string path = on.path();
         ZE_trace_off();
         // Off: the call answers as before and nothing is written.
-        const size_t size = ctRead(path).size();
+        const size_t size = ZelTestDir::read(path).size();
         EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0);
         ZE_sql_construct_freeW(c);
-        EXPECT_EQ(ctRead(path).size(), size);
+        EXPECT_EQ(ZelTestDir::read(path).size(), size);
     }
 }
 
@@ -429,13 +386,13 @@ TEST(CallTrace, APasswordIsNeverWritten) {
                   -9);
     });
     EXPECT_NE(text.find("\n~~Function: ZE_connection_create\n" +
-                        ctLine("Input Value:", "STRING server 'nohost'") +
-                        ctLine("Input Value:", "STRING instance NULL") +
-                        ctLine("Input Value:", "STRING database NULL") +
-                        ctLine("Input Value:", "STRING username 'no user'") +
-                        ctLine("Input Value:", "STRING password '********'") +
-                        ctLine("Input Address:", "ZE_ERROR error ADDR") +
-                        ctLine("Input Address:", "ZE_CONNECTION handle ADDR")),
+                        ztLine("Input Value:", "STRING server 'nohost'") +
+                        ztLine("Input Value:", "STRING instance NULL") +
+                        ztLine("Input Value:", "STRING database NULL") +
+                        ztLine("Input Value:", "STRING username 'no user'") +
+                        ztLine("Input Value:", "STRING password '********'") +
+                        ztLine("Input Address:", "ZE_ERROR error ADDR") +
+                        ztLine("Input Address:", "ZE_CONNECTION handle ADDR")),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Return:                 -9 \n"), std::string::npos);
@@ -455,21 +412,21 @@ TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
     const ZE_ENVELOPE extent = {0, 0, 1000, 1000};
     ZE_STABLE table = nullptr;
     std::string text = on.written([&] { EXPECT_EQ(ZE_stable_create(&extent, ref, &table), 0); });
-    EXPECT_NE(text.find(ctLine("Input Value:", "ZE_ENVELOPE extent")), std::string::npos);
-    EXPECT_NE(text.find(ctLine("Input Value:", "ZE_COORDREF coord_ref")), std::string::npos);
-    EXPECT_NE(text.find(ctField(24, 16, "falsex:", "-1000.00000") +
-                        ctField(24, 16, "falsey:", "-1000.00000") +
-                        ctField(24, 16, "xyunits:", "1.00000")),
+    EXPECT_NE(text.find(ztLine("Input Value:", "ZE_ENVELOPE extent")), std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "ZE_COORDREF coord_ref")), std::string::npos);
+    EXPECT_NE(text.find(ztField(24, 16, "falsex:", "-1000.00000") +
+                        ztField(24, 16, "falsey:", "-1000.00000") +
+                        ztField(24, 16, "xyunits:", "1.00000")),
               std::string::npos)
         << text;
     EXPECT_NE(
-        text.find(ctLine("Input Address:", "ZE_STABLE sHandle ADDR") +
-                  ctLine("Output Address:", "ZE_STABLE *sHandle ADDR") +
-                  ctLine("Output Value:", "ZE_STABLE *sHandle") + ctField(24, 0, "extent:", "") +
-                  ctField(28, 12, "minx:", "0.00000") + ctField(28, 12, "miny:", "0.00000") +
-                  ctField(28, 12, "maxx:", "1000.00000") + ctField(28, 12, "maxy:", "1000.00000") +
-                  ctField(24, 16, "num_shapes:", "0") +
-                  ctField(24, 16, "concurrency:", "ZE_UNPROTECTED_POLICY") +
+        text.find(ztLine("Input Address:", "ZE_STABLE sHandle ADDR") +
+                  ztLine("Output Address:", "ZE_STABLE *sHandle ADDR") +
+                  ztLine("Output Value:", "ZE_STABLE *sHandle") + ztField(24, 0, "extent:", "") +
+                  ztField(28, 12, "minx:", "0.00000") + ztField(28, 12, "miny:", "0.00000") +
+                  ztField(28, 12, "maxx:", "1000.00000") + ztField(28, 12, "maxy:", "1000.00000") +
+                  ztField(24, 16, "num_shapes:", "0") +
+                  ztField(24, 16, "concurrency:", "ZE_UNPROTECTED_POLICY") +
                   "Return:                 0 \n"),
         std::string::npos)
         << text;
@@ -482,12 +439,12 @@ TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
         text = on.written([&] { EXPECT_EQ(ZE_stable_add_shape(table, s, id, nullptr), 0); });
         ZE_shape_free(s);
     }
-    EXPECT_NE(text.find(ctField(24, 18, "area:", "400.00000")), std::string::npos) << text;
-    EXPECT_NE(text.find(ctField(24, 18, "length:", "80.00000")), std::string::npos) << text;
-    EXPECT_NE(text.find(ctField(24, 18, "shape_type:", "AREA")), std::string::npos) << text;
+    EXPECT_NE(text.find(ztField(24, 18, "area:", "400.00000")), std::string::npos) << text;
+    EXPECT_NE(text.find(ztField(24, 18, "length:", "80.00000")), std::string::npos) << text;
+    EXPECT_NE(text.find(ztField(24, 18, "shape_type:", "AREA")), std::string::npos) << text;
     EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_stable_get_num_shapes(table), 3); }),
               "\n~~Function: ZE_stable_get_num_shapes\n" +
-                  ctLine("Input Address:", "ZE_STABLE sHandle ADDR") +
+                  ztLine("Input Address:", "ZE_STABLE sHandle ADDR") +
                   "Return:                 3 \n");
     ZE_FILTER filters[2] = {};
     filters[0].filter_type = ZE_ID_FILTER;
@@ -495,19 +452,19 @@ TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
     filters[1].filter_type = 9;
     filters[1].method = 14;
     text = on.written([&] { ZE_stable_searchW(table, 2, filters, nullptr, nullptr); });
-    EXPECT_NE(text.find(ctLine("Input Value:", "SHORT num_filters 2") +
-                        ctLine("Input Address:", "ZE_FILTER filters ADDR") +
-                        ctLine("Input Value:", "ZE_FILTER filters[0]")),
+    EXPECT_NE(text.find(ztLine("Input Value:", "SHORT num_filters 2") +
+                        ztLine("Input Address:", "ZE_FILTER filters ADDR") +
+                        ztLine("Input Value:", "ZE_FILTER filters[0]")),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(ctLine("Input Value:", "ZE_FILTER filters[1]")), std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "ZE_FILTER filters[1]")), std::string::npos);
     EXPECT_NE(
-        text.find(ctField(24, 11, "type:", "UNKNOWN") + ctField(24, 11, "method:", "UNKNOWN")),
+        text.find(ztField(24, 11, "type:", "UNKNOWN") + ztField(24, 11, "method:", "UNKNOWN")),
         std::string::npos);
-    EXPECT_NE(text.find(ctLine("Input Value:", "FUNCTION func NULL")), std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "FUNCTION func NULL")), std::string::npos);
     EXPECT_EQ(on.written([&] { ZE_stable_free(table); }),
               "\n~~Function: ZE_stable_free\n" +
-                  ctLine("Input Address:", "ZE_STABLE sHandle ADDR"));
+                  ztLine("Input Address:", "ZE_STABLE sHandle ADDR"));
     SgCoordRefFree(ref);
 }
 
@@ -526,18 +483,18 @@ TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
     q.columns = columns;
     q.orderby = order;
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_info("query_info", &q, 64); }),
-              ctLine("Output Value:", "ZE_QUERYINFO query_info") + ctField(28, 15, "logfile:", "") +
-                  ctField(28, 15, "groupby:", "") + ctField(28, 14, "having:", "") +
-                  ctField(28, 19, "orderby:", "NAME") +
-                  ctLine("Input Address:", "ZE_QUERYSELECT select_info ADDR") +
-                  ctLine("Input Address:", "ZE_QUERYFROM from_info ADDR") +
-                  ctLine("Input Address:", "ZE_QUERYWHERE where_info ADDR") +
-                  ctField(28, 19, "num_columns:", "1") + ctField(28, 18, "columns:", "") +
-                  ctField(31, 0, "", "NAME") + ctField(28, 19, "construct:", "") +
-                  ctField(28, 19, "query_type:", "ZE_QUERYTYPE_JSFA") +
-                  ctField(28, 13, "by_clause:", "") + ctField(28, 19, "num_hints:", "0") +
-                  ctField(28, 12, "hints:", "") + ctField(28, 15, "logfile:", "") +
-                  ctField(28, 19, "num_xpath_exprs:", "0"));
+              ztLine("Output Value:", "ZE_QUERYINFO query_info") + ztField(28, 15, "logfile:", "") +
+                  ztField(28, 15, "groupby:", "") + ztField(28, 14, "having:", "") +
+                  ztField(28, 19, "orderby:", "NAME") +
+                  ztLine("Input Address:", "ZE_QUERYSELECT select_info ADDR") +
+                  ztLine("Input Address:", "ZE_QUERYFROM from_info ADDR") +
+                  ztLine("Input Address:", "ZE_QUERYWHERE where_info ADDR") +
+                  ztField(28, 19, "num_columns:", "1") + ztField(28, 18, "columns:", "") +
+                  ztField(31, 0, "", "NAME") + ztField(28, 19, "construct:", "") +
+                  ztField(28, 19, "query_type:", "ZE_QUERYTYPE_JSFA") +
+                  ztField(28, 13, "by_clause:", "") + ztField(28, 19, "num_hints:", "0") +
+                  ztField(28, 12, "hints:", "") + ztField(28, 15, "logfile:", "") +
+                  ztField(28, 19, "num_xpath_exprs:", "0"));
 
     _ZE_QueryTable left = {}, right = {};
     ctWide(left.name, "roads");
@@ -549,17 +506,17 @@ TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
     ZE_QUERYJOIN join = {&left, 1, 0, on_clause, &right};
     _ZE_QueryFrom from = {{'Q', 'u', 'F', 0}, 1, 1, &join};
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_from("from_info", &from, 32); }),
-              ctLine("Input Value:", "ZE_QUERYFROM from_info") +
+              ztLine("Input Value:", "ZE_QUERYFROM from_info") +
                   "         Join mode:       1\n"
                   "Number of elements:       1\n"
                   "             Joins:         \n"
                   "            Left table:      \n" +
-                  ctLine("Input Address:", "ZE_QUERYTABLE query_table ADDR") +
+                  ztLine("Input Address:", "ZE_QUERYTABLE query_table ADDR") +
                   "              Join type:    1\n"
                   "        Constraint_type:    0\n"
                   "         Join condition:    r.id = t.id\n"
                   "             Right table:      \n" +
-                  ctLine("Input Address:", "ZE_QUERYTABLE query_table ADDR"));
+                  ztLine("Input Address:", "ZE_QUERYTABLE query_table ADDR"));
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_table("query_table", &left, 32); }),
               "             Name:        roads\n"
               "             Alias:        r\n");
@@ -590,9 +547,9 @@ TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", &where, 32); }),
               "     num_constraints: 2\n"
               "      constraint_type:    0\n" +
-                  ctLine("Input Address:", "ZE_ATTRIBUTECONSTRAINT attribute_constraint ADDR") +
+                  ztLine("Input Address:", "ZE_ATTRIBUTECONSTRAINT attribute_constraint ADDR") +
                   "      constraint_type:    3\n" +
-                  ctLine("Input Address:", "ZE_XMLCONSTRAINT xml_constraint ADDR"));
+                  ztLine("Input Address:", "ZE_XMLCONSTRAINT xml_constraint ADDR"));
     EXPECT_EQ(on.written([&] { ZES_apitrace_attributeconstraint("a", &a, 32); }),
               "                     where_clause: POP > :1\n"
               "                    num_parameters: 3\n"
@@ -610,5 +567,5 @@ TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
               "           Table: docs\n"
               "          Column: \n");
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", nullptr, 32); }),
-              ctLine("Input Value:", "ZE_QUERYWHERE where_info NULL"));
+              ztLine("Input Value:", "ZE_QUERYWHERE where_info NULL"));
 }
