@@ -4,7 +4,9 @@
 // through the engine's getters), and query descriptions with their select,
 // from and where parts, constraints and shape sources.
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "cltrace_print.h"
 #include "zelcoordref.h"
@@ -12,29 +14,34 @@
 #include "zelshapeapi.h"
 #include "zelstable.h"
 
+namespace {
+
+// Lines of named doubles ("%.5f"), as envelopes and points print them.
+void gNumbers(int indent, int width, std::initializer_list<std::pair<const char*, double>> lines) {
+    for (const auto& l : lines)
+        ZES_trace_field(indent, width, l.first, "%.5f", l.second);
+}
+
+void gEnvelope(int indent, int width, const ZE_ENVELOPE& e) {
+    gNumbers(indent, width,
+             {{"minx:", e.minx}, {"miny:", e.miny}, {"maxx:", e.maxx}, {"maxy:", e.maxy}});
+}
+
+} // namespace
+
 void ZES_apitrace_envelope(const char* label, const ZE_ENVELOPE* e, int io) {
-    if (!ZES_trace_head(label, "ZE_ENVELOPE", e, io, true))
-        return;
-    ZES_trace_field(24, 9, "minx:", "%.5f", e->minx);
-    ZES_trace_field(24, 9, "miny:", "%.5f", e->miny);
-    ZES_trace_field(24, 9, "maxx:", "%.5f", e->maxx);
-    ZES_trace_field(24, 9, "maxy:", "%.5f", e->maxy);
+    if (ZES_trace_head(label, "ZE_ENVELOPE", e, io, true))
+        gEnvelope(24, 9, *e);
 }
 
 void ZES_apitrace_point(const char* label, const ZE_POINT* p, int io) {
-    if (!ZES_trace_head(label, "ZE_POINT", p, io, true))
-        return;
-    ZES_trace_field(24, 6, "x:", "%.5f", p->x);
-    ZES_trace_field(24, 6, "y:", "%.5f", p->y);
+    if (ZES_trace_head(label, "ZE_POINT", p, io, true))
+        gNumbers(24, 6, {{"x:", p->x}, {"y:", p->y}});
 }
 
 void ZES_apitrace_zelpoint(const char* label, const ZE_ZELPOINT* p, int io) {
-    if (!ZES_trace_head(label, "ZE_ZELPOINT", p, io, true))
-        return;
-    ZES_trace_field(24, 6, "x:", "%.5f", p->x);
-    ZES_trace_field(24, 6, "y:", "%.5f", p->y);
-    ZES_trace_field(24, 6, "z:", "%.5f", p->z);
-    ZES_trace_field(24, 6, "m:", "%.5f", p->m);
+    if (ZES_trace_head(label, "ZE_ZELPOINT", p, io, true))
+        gNumbers(24, 6, {{"x:", p->x}, {"y:", p->y}, {"z:", p->z}, {"m:", p->m}});
 }
 
 void ZES_apitrace_filter(const char* label, const ZE_FILTER* f, int io) {
@@ -63,10 +70,7 @@ void ZES_apitrace_stable(const char* label, const _ZE_STableRecord* t, int io) {
     LONG count = 0, policy = 0;
     ZES_stable_trace_view(t, &extent, &count, &policy);
     ZES_trace_field(24, 0, "extent:", "%s", "");
-    ZES_trace_field(28, 12, "minx:", "%.5f", extent.minx);
-    ZES_trace_field(28, 12, "miny:", "%.5f", extent.miny);
-    ZES_trace_field(28, 12, "maxx:", "%.5f", extent.maxx);
-    ZES_trace_field(28, 12, "maxy:", "%.5f", extent.maxy);
+    gEnvelope(28, 12, extent);
     ZES_trace_field(24, 16, "num_shapes:", "%d", count);
     ZES_trace_field(24, 16, "concurrency:", "%s", ZES_trace_concurrency(policy));
 }
@@ -126,10 +130,7 @@ void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* s, int io) {
     ZE_ENVELOPE e;
     if (ZE_shape_get_extent_API(shape, 0, &e) == 0) {
         ZES_trace_field(in, w, "extent:", "%s", "");
-        ZES_trace_field(28, 14, "minx:", "%.5f", e.minx);
-        ZES_trace_field(28, 14, "miny:", "%.5f", e.miny);
-        ZES_trace_field(28, 14, "maxx:", "%.5f", e.maxx);
-        ZES_trace_field(28, 14, "maxy:", "%.5f", e.maxy);
+        gEnvelope(28, 14, e);
     } else {
         ZES_trace_field(in, w, "extent:", "%s", "Error - could not get extent");
     }
@@ -143,8 +144,7 @@ void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* s, int io) {
         ZES_trace_field(in, w, "3D_length:", "%s", "");
     ZES_trace_field(in, 0, "Mrange:", "%s", "");
     if (ZE_shape_get_Mrange_API(shape, 0, &v, &v2) == 0) {
-        ZES_trace_field(28, 14, "mmin:", "%.5f", v);
-        ZES_trace_field(28, 14, "mmax:", "%.5f", v2);
+        gNumbers(28, 14, {{"mmin:", v}, {"mmax:", v2}});
     }
     LONG parts = 0, subparts = 0;
     if (ZE_shape_get_num_parts_API(shape, &parts, &subparts) == 0) {
@@ -169,8 +169,7 @@ void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* s, int io) {
         ZES_trace_field(in, w, "text_size:", "%s", "Error - could not get text_size");
     if (ZE_shape_get_Zrange_API(shape, 0, &v, &v2) == 0) {
         ZES_trace_field(in, w, "Zrange:", "%s", "");
-        ZES_trace_field(28, 14, "zmin:", "%.5f", v);
-        ZES_trace_field(28, 14, "zmax:", "%.5f", v2);
+        gNumbers(28, 14, {{"zmin:", v}, {"zmax:", v2}});
     } else {
         ZES_trace_field(in, w, "Zrange:", "%s", "Error - could not get Zrange");
     }
