@@ -3,6 +3,7 @@
 // user), the mode letters, the call header, the Return and time lines, and
 // the UTF-16 conversion the printers use.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -49,12 +50,20 @@ ZES_MUTEX trDataMutex() {
 std::once_flag g_trLockOnce;
 int g_trLockResult = 0;
 
+// A child of a fork gets the trace lock afresh: a thread of the parent may
+// have held it, and that thread is not in the child.
+void trAfterForkChild() {
+    ZES_Mutex_ReinitAfterFork(ZES_Trace.trace_lock);
+}
+
 int trEnsureLock() {
     std::call_once(g_trLockOnce, [] {
         ZES_MUTEX m = nullptr;
         g_trLockResult = ZES_Mutex_Create(2, 0, &m);
-        if (g_trLockResult == 0)
+        if (g_trLockResult == 0) {
             ZES_Trace.trace_lock = m;
+            pthread_atfork(nullptr, nullptr, trAfterForkChild);
+        }
     });
     return g_trLockResult;
 }
@@ -98,13 +107,20 @@ FILE* trOpenFile(const char* path) {
     return f;
 }
 
-int trOn(const char* location, const char* letters) {
-    char path[ZES_TRACE_PATH_LEN];
-    int rc = ZES_trace_file_for(location, path, sizeof path);
+int trFileName(const char* location, char* path, size_t room) {
+    int rc = ZES_trace_file_for(location, path, room);
     if (rc != 0) {
         std::fprintf(stderr, "Unable to create trace file name, error = %d\n", rc);
         return -1;
     }
+    return 0;
+}
+
+int trOn(const char* location, const char* letters) {
+    char path[ZES_TRACE_PATH_LEN];
+    int rc = trFileName(location, path, sizeof path);
+    if (rc != 0)
+        return rc;
     ZES_MUTEX data = trDataMutex();
     rc = ZES_Mutex_Lock(data);
     if (rc != 0) {
@@ -135,7 +151,11 @@ int trOn(const char* location, const char* letters) {
         }
         ZES_Trace.ansi_buffer_size = 1024;
     }
+    // Another process may take the same number first: the next one then.
     FILE* f = trOpenFile(path);
+    for (int tries = 0; f == nullptr && errno == EEXIST && tries < 8; ++tries)
+        if (trFileName(location, path, sizeof path) == 0)
+            f = trOpenFile(path);
     if (f == nullptr) {
         trDropConverter();
         return TR_FILE_IO;
