@@ -156,6 +156,14 @@ TEST_F(ClTrace, AConnectionIsTracedLineByLineAndNeverShowsThePassword) {
                    "[0-9]{3}\\]\n")))
         << calls[0].lines;
     EXPECT_EQ(calls[1].name, "ZE_connection_free");
+
+    // ZELTRACELOC set but empty: the connection is made and answers -182.
+    setenv("ZELTRACELOC", "", 1);
+    Connected c = connectThrough(*listener_, Road::Tcp, u"zel", password);
+    EXPECT_EQ(c.rc, -182);
+    ASSERT_NE(c.c, nullptr);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    EXPECT_EQ(ZE_connection_free(c.c), 0);
 }
 
 } // namespace cltrace

@@ -137,6 +137,11 @@ TEST(CallTrace, TheEnvironmentStartsTheTrace) {
     EXPECT_EQ(ZES_Trace.mode.load(), 0x24u);
     EXPECT_EQ(std::string(ZES_Trace.path), dir.path() + "/env.001");
     EXPECT_EQ(ZE_trace_off(), 0);
+    // A connection that fails starts nothing.
+    ZE_ERRORW err = {};
+    EXPECT_EQ(ZE_connection_createW(u"nohost", nullptr, nullptr, u"zel", u"pw", &err, nullptr),
+              -65);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
     unsetenv("ZELTRACELOC");
     unsetenv("ZELTRACEMODE");
 }
