@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "zelconn.h"
 #include "zelrecords.h"
@@ -177,17 +178,19 @@ void ZES_trace_text_field(int indent, int width, const char* name, const WCHAR* 
     ZES_trace_field(indent, width, name, "%s", text == nullptr ? "" : ZES_trace_toansi(text));
 }
 
+const char* ZES_trace_slot_text(const WCHAR* slot, size_t units) {
+    size_t n = 0;
+    while (n < units && slot[n] != 0)
+        ++n;
+    const std::u16string copy(slot, n);
+    return ZES_trace_toansi(copy.c_str());
+}
+
 // A UTF-16 text of a fixed slot: printed only up to its terminator within
 // the slot (a slot without one prints up to its end).
 void ZES_trace_slot_field(int indent, int width, const char* name, const WCHAR* slot,
                           size_t units) {
-    WCHAR copy[1100];
-    size_t n = 0;
-    while (n < units && n + 1 < sizeof copy / sizeof copy[0] && slot[n] != 0)
-        ++n;
-    std::memcpy(copy, slot, n * sizeof(WCHAR));
-    copy[n] = 0;
-    ZES_trace_text_field(indent, width, name, copy);
+    ZES_trace_field(indent, width, name, "%s", ZES_trace_slot_text(slot, units));
 }
 
 const char* ZES_trace_column_type(long code) {

@@ -24,6 +24,9 @@ void ZES_trace_field(int indent, int width, const char* name, const char* format
     __attribute__((format(printf, 4, 5)));
 // A UTF-16 text (null: nothing after the name).
 void ZES_trace_text_field(int indent, int width, const char* name, const WCHAR* text);
+// The converted text of a slot of units, never read past the slot (valid
+// until the next conversion).
+const char* ZES_trace_slot_text(const WCHAR* slot, size_t units);
 // A UTF-16 text of a slot of units, never read past the slot.
 void ZES_trace_slot_field(int indent, int width, const char* name, const WCHAR* slot, size_t units);
 void ZES_trace_calendar(int indent, int width, const struct tm* t);

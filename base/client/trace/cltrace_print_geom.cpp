@@ -265,16 +265,6 @@ const char* qText(const WCHAR* text) {
     return text == nullptr ? "" : ZES_trace_toansi(text);
 }
 
-// A slot's text, never read past the slot.
-const char* qSlot(const WCHAR* slot, size_t units, WCHAR* copy) {
-    size_t n = 0;
-    while (n < units && slot[n] != 0)
-        ++n;
-    std::memcpy(copy, slot, n * sizeof(WCHAR));
-    copy[n] = 0;
-    return ZES_trace_toansi(copy);
-}
-
 } // namespace
 
 void ZES_apitrace_query_info(const char* label, const _ZE_QueryInfo* q, int io) {
@@ -340,11 +330,10 @@ void ZES_apitrace_query_column(const char* label, const _ZE_QueryColumn* c, int 
 void ZES_apitrace_query_table(const char* label, const _ZE_QueryTable* t, int io) {
     if (!ZES_trace_head(label, "ZE_QUERYTABLE", t, io, false))
         return;
-    WCHAR copy[ZE_QUERYTABLE_NAME_UNITS + 1];
     std::fprintf(qFile(), "             Name:        %s\n",
-                 qSlot(t->name, ZE_QUERYTABLE_NAME_UNITS, copy));
+                 ZES_trace_slot_text(t->name, ZE_QUERYTABLE_NAME_UNITS));
     std::fprintf(qFile(), "             Alias:        %s\n",
-                 qSlot(t->alias, ZE_QUERYTABLE_ALIAS_UNITS, copy));
+                 ZES_trace_slot_text(t->alias, ZE_QUERYTABLE_ALIAS_UNITS));
 }
 
 void ZES_apitrace_query_from(const char* label, const _ZE_QueryFrom* from, int io) {
@@ -412,12 +401,7 @@ void qStringValue(const void* data, bool narrow, size_t units) {
         const char* c = static_cast<const char*>(data);
         s.assign(c, strnlen(c, units));
     } else {
-        const WCHAR* w = static_cast<const WCHAR*>(data);
-        size_t n = 0;
-        while (n < units && w[n] != 0)
-            ++n;
-        std::u16string copy(w, n);
-        s = ZES_trace_toansi(copy.c_str());
+        s = ZES_trace_slot_text(static_cast<const WCHAR*>(data), units);
     }
     while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t'))
         s.pop_back();
@@ -503,19 +487,18 @@ void ZES_apitrace_xmlconstraint(const char* label, const _ZE_XmlConstraint* x, i
     if (!ZES_trace_head(label, "ZE_XMLCONSTRAINT", x, io, false))
         return;
     FILE* f = qFile();
-    WCHAR copy[ZE_XMLCONSTRAINT_TABLE_UNITS + 1];
     if (x->xpath != nullptr)
         std::fprintf(f, " XPath expression: %s\n", ZES_trace_toansi(x->xpath));
     else
         std::fprintf(f, " XPath expression: \n");
     if (x->table[0] != 0)
         std::fprintf(f, "           Table: %s\n",
-                     qSlot(x->table, ZE_XMLCONSTRAINT_TABLE_UNITS, copy));
+                     ZES_trace_slot_text(x->table, ZE_XMLCONSTRAINT_TABLE_UNITS));
     else
         std::fprintf(f, "            Table: \n");
     if (x->column[0] != 0)
         std::fprintf(f, "          Column: %s\n",
-                     qSlot(x->column, ZE_XMLCONSTRAINT_COLUMN_UNITS, copy));
+                     ZES_trace_slot_text(x->column, ZE_XMLCONSTRAINT_COLUMN_UNITS));
     else
         std::fprintf(f, "          Column: \n");
 }
@@ -524,10 +507,11 @@ void ZES_apitrace_shapesource(const char* label, const _ZE_ShapeSource* s, int i
     if (!ZES_trace_head(label, "ZE_SHAPESOURCE", s, io, true))
         return;
     FILE* f = qFile();
-    WCHAR copy[ZE_SHAPESOURCE_TABLE_UNITS + 1];
     std::fprintf(f, "    Source type: %d\n", s->type);
-    std::fprintf(f, "          Table: %s\n", qSlot(s->table, ZE_SHAPESOURCE_TABLE_UNITS, copy));
-    std::fprintf(f, "         Column: %s\n", qSlot(s->column, ZE_SHAPESOURCE_COLUMN_UNITS, copy));
+    std::fprintf(f, "          Table: %s\n",
+                 ZES_trace_slot_text(s->table, ZE_SHAPESOURCE_TABLE_UNITS));
+    std::fprintf(f, "         Column: %s\n",
+                 ZES_trace_slot_text(s->column, ZE_SHAPESOURCE_COLUMN_UNITS));
     std::fprintf(f, "       Envelope: \n");
     ZES_apitrace_envelope("envelope", &s->envelope, ZES_IO_INPUT_ADDRESS);
     std::fprintf(f, "       Shape_ID: %d\n", s->shape_id);
