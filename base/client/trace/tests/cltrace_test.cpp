@@ -22,6 +22,7 @@
 #include "zelcreate.h"
 #include "zeldata.h"
 #include "zelrecords.h"
+#include "zelschema.h"
 #include "zelshape.h"
 #include "zelshapepub.h"
 #include "zelstable.h"
@@ -202,6 +203,12 @@ TEST(CallTrace, PrintersWriteTheirLines) {
     BOOL ascending[] = {1, 0};
     ZE_INDEX_DEFW index = {2, index_columns, {}, 1, ascending};
     ctWide(index.index_name, "ROADS_IX");
+    ZE_VERSION_LOCK vlock = {};
+    ctWide(vlock.user, "BO");
+    vlock.lock_mode = 1;
+    unsigned char xml[] = "<a/>trailing";
+    _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {4, 13, xml}};
+    _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, nullptr}};
     _ZE_AnnoRecord anno = {};
     anno.justification = 5;
     anno.level = 2;
@@ -293,6 +300,15 @@ TEST(CallTrace, PrintersWriteTheirLines) {
              ztField(24, 18, "placement:", "NULL") + ztField(24, 18, "symbol:", "0") +
              ztField(24, 18, "text:", "Main") + ztField(24, 18, "height:", "1.50000") +
              ztField(24, 18, "gap_ratio:", "0.00000") + ztField(24, 18, "level:", "2")},
+        {"version lock", [&] { ZES_apitrace_version_locks("lock", &vlock, 64); },
+         ztLine("Output Value:", "ZE_VERSION_LOCK lock") + ztField(24, 14, "username:", "BO") +
+             ztField(24, 14, "lock_type:", "ZE_VERSION_EXCLUSIVE_LOCK")},
+        {"xml document", [&] { ZES_apitrace_xmldoc("doc", &doc, 32); },
+         ztLine("Input Value:", "ZE_XMLDOC doc") + ztField(24, 8, "length:", "4") +
+             ztField(24, 8, "buffer:", "<a/>")},
+        {"empty xml document", [&] { ZES_apitrace_xmldoc("doc", &empty_doc, 32); },
+         ztLine("Input Value:", "ZE_XMLDOC doc") + ztField(24, 8, "length:", "0") +
+             ztField(24, 8, "buffer:", "<NULL>")},
         {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
          ztLine("Output Value:", "ZE_TABLE_LOCK lock") + ztField(24, 14, "username:", "ANNA") +
              ztField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
