@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -589,4 +592,52 @@ TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
               "          Column: \n");
     EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", nullptr, 32); }),
               ztLine("Input Value:", "ZE_QUERYWHERE where_info NULL"));
+}
+
+// Threads calling traced entries while another switches the trace on and
+// off: every call answers as untraced, and every file holds whole lines of
+// whole halves (no half written into a closed file, none torn).
+TEST(CallTrace, SwitchingWhileOtherThreadsCallKeepsEveryFileWhole) {
+    ZelTestDir dir;
+    CtRecord rec;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, done{0};
+    auto caller = [&] {
+        while (!stop.load()) {
+            ZE_SQL_CONSTRUCTW* c = nullptr;
+            if (ZE_sql_construct_allocW(3, &c) != 0 || c == nullptr || c->num_tables != 3)
+                ++wrong;
+            ZE_sql_construct_freeW(c);
+            ++done;
+        }
+    };
+    std::thread a(caller), b(caller);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(ZE_trace_on(dir.file("mt").c_str(), i % 2 ? "CV" : "CVF"), 0);
+        // Some calls begin and end while the trace is on.
+        const int before = done.load();
+        while (done.load() < before + 6)
+            std::this_thread::yield();
+        EXPECT_EQ(ZE_trace_off(), 0);
+    }
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    const std::regex line("|~~Function: ZE_sql_construct_(alloc|free)|"
+                          "Input Value: +LONG num_tables 3|"
+                          "(Input|Output) Address: +ZE_SQL_CONSTRUCT \\*?constructor ADDR|"
+                          "Return: +0 ");
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "mt.%03d", i);
+        std::istringstream text(ztFile(dir.file(name)));
+        std::string l;
+        int calls = 0;
+        while (std::getline(text, l)) {
+            EXPECT_TRUE(std::regex_match(l, line)) << name << ": " << l;
+            calls += l.rfind("~~Function:", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(calls, 0) << name;
+    }
 }
