@@ -3,10 +3,21 @@
 //   ZEL_API_ENTRY(result type, public name, (parameters), (arguments))
 // for an entry implemented under its name with _API added, and
 //   ZEL_ENTRY(result type, public name, (parameters), (arguments))
-// for one implemented under its public name. The area's header declares both
-// kinds from its list (ZEL_DECLARE_API_ENTRY, ZEL_DECLARE_ENTRY); the area's
-// *_public.cpp defines every ZEL_API_ENTRY with ZEL_DEFINE_API_ENTRY and skips
-// the others (ZEL_SKIP_ENTRY).
+// for one implemented under its public name, and
+//   ZEL_TRACED_ENTRY(result type, public name, implementation, trace name,
+//                    (parameters), (arguments), (rows))
+// for an entry whose public form writes the call trace around its
+// implementation. The rows say which line each argument gives before and
+// after the call: ZT(printer, label, value, "before/after"), the letters A
+// (input address), V (input value), a (output address), v (output value);
+// base/client/trace/cltrace.h has them all. Turning an entry from
+// ZEL_API_ENTRY into ZEL_TRACED_ENTRY changes its one line and nothing else.
+//
+// The area's header declares every kind from its list (ZEL_DECLARE_API_ENTRY,
+// ZEL_DECLARE_ENTRY, ZEL_DECLARE_TRACED_ENTRY); the area's *_public.cpp
+// defines every ZEL_API_ENTRY with ZEL_DEFINE_API_ENTRY, every
+// ZEL_TRACED_ENTRY with ZEL_DEFINE_TRACED_ENTRY (after including
+// cltrace.h) and skips the others (ZEL_SKIP_ENTRY).
 #pragma once
 
 #include "zeltypes.h"
@@ -14,6 +25,10 @@
 // The implementation and the exported public entry.
 #define ZEL_DECLARE_API_ENTRY(type, name, params, args)                                            \
     type name##_API params;                                                                        \
+    ZEL_PUBLIC type name params;
+// The implementation, named in the entry, and the exported public entry.
+#define ZEL_DECLARE_TRACED_ENTRY(type, name, impl, tname, params, args, rows)                      \
+    type impl params;                                                                              \
     ZEL_PUBLIC type name params;
 // The exported public entry alone.
 #define ZEL_DECLARE_ENTRY(type, name, params, args) ZEL_PUBLIC type name params;
@@ -27,3 +42,12 @@
     }
 // An entry defined by its own source file.
 #define ZEL_SKIP_ENTRY(type, name, params, args)
+// The traced public entry over its implementation (needs cltrace.h): with
+// the trace off one relaxed load of the trace mode and the call; with it on
+// the frame of ZES_traced_call writes the header, the rows and the result.
+#define ZEL_DEFINE_TRACED_ENTRY(type, name, impl, tname, params, args, rows)                       \
+    type name params {                                                                             \
+        return ZES_traced_call<type, &impl>(                                                       \
+            tname, [&]() -> type { return impl args; },                                            \
+            [&](ZesTracePass& zt_pass) { zt_pass.lines rows; });                                   \
+    }

@@ -80,7 +80,9 @@ enum { ZE_ERROR_TEXT_COUNT = 452, ZE_WARNING_TEXT_COUNT = 20 };
 const char* ZES_error_text(int code);
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelerror_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY

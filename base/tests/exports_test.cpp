@@ -12,10 +12,12 @@ std::set<std::string> zxListed() {
     std::set<std::string> names;
 #define ZEL_ENTRY(type, name, params, args) names.insert(#name);
 #define ZEL_API_ENTRY(type, name, params, args) names.insert(#name);
+#define ZEL_TRACED_ENTRY(type, name, impl, tname, params, args, rows) names.insert(#name);
 #define ZEL_NAME_ENTRY(name, units, text) names.insert(#name);
 #include "ZelAllEntries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY
 #undef ZEL_NAME_ENTRY
     return names;
 }

@@ -46,7 +46,7 @@ int ccUnitCount(const WCHAR* s) {
 
 } // namespace
 
-int ZE_sql_construct_alloc(LONG num_tables, ZE_SQL_CONSTRUCT** construct) {
+int ZE_sql_construct_allocA_API(LONG num_tables, ZE_SQL_CONSTRUCT** construct) {
     if (ZES_any_connections() != 0)
         return ZE_NOT_STARTED;
     if (construct == nullptr)
@@ -64,7 +64,7 @@ int ZE_sql_construct_alloc(LONG num_tables, ZE_SQL_CONSTRUCT** construct) {
     return 0;
 }
 
-int ZE_sql_construct_allocW(LONG num_tables, ZE_SQL_CONSTRUCTW** construct) {
+int ZE_sql_construct_allocW_API(LONG num_tables, ZE_SQL_CONSTRUCTW** construct) {
     if (ZES_any_connections() != 0)
         return ZE_NOT_STARTED;
     if (construct == nullptr)
@@ -89,7 +89,7 @@ void ZE_sql_construct_free(ZE_SQL_CONSTRUCT* c) {
     ZES_free(c);
 }
 
-void ZE_sql_construct_freeW(ZE_SQL_CONSTRUCTW* c) {
+void ZE_sql_construct_freeW_API(ZE_SQL_CONSTRUCTW* c) {
     if (c == nullptr)
         return;
     ZES_free(c->tables);
@@ -515,14 +515,14 @@ int ZES_verify_allowable_entity(LONG entity, int has_z, int has_m, int has_annot
     return 0;
 }
 
-int ZE_uuidgenerator_create(ZE_UUIDGENERATOR* generator) {
+int ZE_uuidgenerator_create_API(ZE_UUIDGENERATOR* generator) {
     if (generator == nullptr)
         return ZE_INVALID_POINTER;
     int rc = ZES_UUID_create_generator(generator);
     return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
 }
 
-void ZE_uuidgenerator_free(ZE_UUIDGENERATOR generator) {
+void ZE_uuidgenerator_free_API(ZE_UUIDGENERATOR generator) {
     if (ZES_UUID_generator_ok(generator))
         ZES_UUID_free_generator(generator);
 }
@@ -571,11 +571,11 @@ template <typename T> int ccUuidList(ZE_UUIDGENERATOR g, LONG count, T*** list) 
 
 } // namespace
 
-int ZE_uuidgenerator_get_uuids(ZE_UUIDGENERATOR generator, LONG count, CHAR*** list) {
+int ZE_uuidgenerator_get_uuidsA_API(ZE_UUIDGENERATOR generator, LONG count, CHAR*** list) {
     return ccUuidList<CHAR>(generator, count, list);
 }
 
-int ZE_uuidgenerator_get_uuidsW(ZE_UUIDGENERATOR generator, LONG count, WCHAR*** list) {
+int ZE_uuidgenerator_get_uuidsW_API(ZE_UUIDGENERATOR generator, LONG count, WCHAR*** list) {
     return ccUuidList<WCHAR>(generator, count, list);
 }
 
@@ -583,7 +583,7 @@ void ZE_uuidgenerator_free_uuids(CHAR** list, LONG) {
     ZES_free(list);
 }
 
-void ZE_uuidgenerator_free_uuidsW(WCHAR** list, LONG) {
+void ZE_uuidgenerator_free_uuidsW_API(WCHAR** list, LONG) {
     ZES_free(list);
 }
 

@@ -270,7 +270,7 @@ int ZE_connection_get_release(ZE_CONNECTION r, ZE_RELEASE* release) {
     return ctNarrow(r, release->desc, ZE_RELEASE_DESC_LEN, wide.desc);
 }
 
-int ZE_connection_get_server_time(ZE_CONNECTION r) {
+int ZE_connection_get_server_time_API(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -283,7 +283,7 @@ int ZE_connection_get_server_time(ZE_CONNECTION r) {
     return ZES_connection_return(r, when, 0);
 }
 
-int ZE_connection_get_database_time(ZE_CONNECTION r, struct tm* time) {
+int ZE_connection_get_database_time_API(ZE_CONNECTION r, struct tm* time) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -303,7 +303,7 @@ int ZE_connection_get_database_time(ZE_CONNECTION r, struct tm* time) {
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_get_dbms_info(ZE_CONNECTION r, LONG* dbms_id, LONG* dbms_properties) {
+int ZE_connection_get_dbms_info_API(ZE_CONNECTION r, LONG* dbms_id, LONG* dbms_properties) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -316,7 +316,7 @@ int ZE_connection_get_dbms_info(ZE_CONNECTION r, LONG* dbms_id, LONG* dbms_prope
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_get_sql_infoW(ZE_CONNECTION r, LONG sql_id, WCHAR* sql_name) {
+int ZE_connection_get_sql_infoW_API(ZE_CONNECTION r, LONG sql_id, WCHAR* sql_name) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -339,7 +339,7 @@ int ZE_connection_get_sql_info(ZE_CONNECTION r, LONG sql_id, CHAR* sql_name) {
                         [&](WCHAR* w) { return ZE_connection_get_sql_infoW(r, sql_id, w); });
 }
 
-int ZE_connection_get_keyword_infoW(ZE_CONNECTION r, LONG* count, WCHAR*** list) {
+int ZE_connection_get_keyword_infoW_API(ZE_CONNECTION r, LONG* count, WCHAR*** list) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -362,7 +362,7 @@ int ZE_connection_get_keyword_infoW(ZE_CONNECTION r, LONG* count, WCHAR*** list)
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_get_keyword_info(ZE_CONNECTION r, LONG* count, CHAR*** list) {
+int ZE_connection_get_keyword_infoA_API(ZE_CONNECTION r, LONG* count, CHAR*** list) {
     int rc = ZES_connection_okA(r);
     if (rc != 0)
         return rc;
@@ -372,7 +372,7 @@ int ZE_connection_get_keyword_info(ZE_CONNECTION r, LONG* count, CHAR*** list) {
     *list = nullptr;
     WCHAR** wide = nullptr;
     LONG n = 0;
-    rc = ZE_connection_get_keyword_infoW(r, &n, &wide);
+    rc = ZE_connection_get_keyword_infoW_API(r, &n, &wide);
     if (rc != 0 || n == 0)
         return rc;
     CHAR** copy = nullptr;
@@ -392,15 +392,19 @@ int ZE_connection_get_keyword_info(ZE_CONNECTION r, LONG* count, CHAR*** list) {
     return 0;
 }
 
-void ZE_connection_free_keyword_infoW(LONG, WCHAR** list) {
+void ZE_connection_free_keyword_infoW_API(LONG, WCHAR** list) {
     ZES_free(list);
+}
+
+void ZE_database_free_listW_API(LONG, WCHAR** databases) {
+    ZES_free(databases);
 }
 
 void ZE_connection_free_keyword_info(LONG, CHAR** list) {
     ZES_free(list);
 }
 
-int ZE_connection_get_server_nameW(ZE_CONNECTION r, WCHAR* name) {
+int ZE_connection_get_server_nameW_API(ZE_CONNECTION r, WCHAR* name) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -419,7 +423,7 @@ int ZE_connection_get_server_name(ZE_CONNECTION r, CHAR* name) {
     return 0;
 }
 
-int ZE_connection_get_instance_nameW(ZE_CONNECTION r, WCHAR* name) {
+int ZE_connection_get_instance_nameW_API(ZE_CONNECTION r, WCHAR* name) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -438,7 +442,7 @@ int ZE_connection_get_instance_name(ZE_CONNECTION r, CHAR* name) {
     return 0;
 }
 
-int ZE_connection_get_schema_nameW(ZE_CONNECTION r, WCHAR* schema_name) {
+int ZE_connection_get_schema_nameW_API(ZE_CONNECTION r, WCHAR* schema_name) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -460,7 +464,7 @@ int ZE_connection_get_schema_name(ZE_CONNECTION r, CHAR* schema_name) {
                         [&](WCHAR* w) { return ZE_connection_get_schema_nameW(r, w); });
 }
 
-int ZE_connection_get_user_nameW(ZE_CONNECTION r, WCHAR* user_name) {
+int ZE_connection_get_user_nameW_API(ZE_CONNECTION r, WCHAR* user_name) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -480,7 +484,7 @@ int ZE_connection_get_user_name(ZE_CONNECTION r, CHAR* user_name) {
                         [&](WCHAR* w) { return ZE_connection_get_user_nameW(r, w); });
 }
 
-int ZE_connection_get_zeldba_nameW(ZE_CONNECTION r, WCHAR* user_name) {
+int ZE_connection_get_zeldba_nameW_API(ZE_CONNECTION r, WCHAR* user_name) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -531,7 +535,7 @@ int ZE_connection_set_application_ids(ZE_CONNECTION r, const LONG* ids, LONG cou
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_set_propertyW(ZE_CONNECTION r, const WCHAR* property, const WCHAR* value) {
+int ZE_connection_set_propertyW_API(ZE_CONNECTION r, const WCHAR* property, const WCHAR* value) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -574,8 +578,8 @@ int ZE_connection_set_property(ZE_CONNECTION r, const CHAR* property, const CHAR
     return ZE_connection_set_propertyW(r, p.c_str(), v.c_str());
 }
 
-int ZE_connection_import_dbtuneW(ZE_CONNECTION r, const WCHAR* dbtune_file, WCHAR* keyword,
-                                 WCHAR* param_name, WCHAR* config_str) {
+int ZE_connection_import_dbtuneW_API(ZE_CONNECTION r, const WCHAR* dbtune_file, WCHAR* keyword,
+                                     WCHAR* param_name, WCHAR* config_str) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -626,7 +630,7 @@ int ZE_connection_import_dbtune(ZE_CONNECTION r, const CHAR* dbtune_file, CHAR* 
     return c1 != 0 ? c1 : (c2 != 0 ? c2 : c3);
 }
 
-int ZE_connection_export_dbtuneW(ZE_CONNECTION r, const WCHAR* dbtune_file) {
+int ZE_connection_export_dbtuneW_API(ZE_CONNECTION r, const WCHAR* dbtune_file) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -657,7 +661,7 @@ int ZE_connection_export_dbtune(ZE_CONNECTION r, const CHAR* dbtune_file) {
     return ZE_connection_export_dbtuneW(r, present ? file.c_str() : nullptr);
 }
 
-int ZE_connection_update_table_statsW(ZE_CONNECTION r, const WCHAR* option) {
+int ZE_connection_update_table_statsW_API(ZE_CONNECTION r, const WCHAR* option) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -685,7 +689,7 @@ int ZE_connection_update_table_stats(ZE_CONNECTION r, const CHAR* option) {
     return ZE_connection_update_table_statsW(r, present ? wide.c_str() : nullptr);
 }
 
-int ZE_connection_is_admin(ZE_CONNECTION r, BOOL* is_admin) {
+int ZE_connection_is_admin_API(ZE_CONNECTION r, BOOL* is_admin) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -719,7 +723,7 @@ int ZE_connection_is_admin(ZE_CONNECTION r, BOOL* is_admin) {
     return ZES_connection_return(r, 0, 1);
 }
 
-int ZE_connection_disable_tlm_check(ZE_CONNECTION r) {
+int ZE_connection_disable_tlm_check_API(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -728,7 +732,7 @@ int ZE_connection_disable_tlm_check(ZE_CONNECTION r) {
     return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_DisableTLMCheck), 1);
 }
 
-int ZE_connection_enable_tlm_check(ZE_CONNECTION r) {
+int ZE_connection_enable_tlm_check_API(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -737,7 +741,7 @@ int ZE_connection_enable_tlm_check(ZE_CONNECTION r) {
     return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_EnableTLMCheck), 1);
 }
 
-int ZE_connection_test_server(ZE_CONNECTION r, LONG seconds) {
+int ZE_connection_test_server_API(ZE_CONNECTION r, LONG seconds) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -753,7 +757,7 @@ int ZE_connection_test_server(ZE_CONNECTION r, LONG seconds) {
     return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_ServerTest), 1);
 }
 
-int ZE_stream_set_invalidshape_mode(ZE_STREAM stream, LONG mode) {
+int ZE_stream_set_invalidshape_mode_API(ZE_STREAM stream, LONG mode) {
     const ZES_STREAM_ACCESS& a = ZES_stream_access;
     if (stream == nullptr)
         return ZE_INVALID_POINTER;
@@ -797,7 +801,7 @@ int ZE_stream_set_invalidshape_mode(ZE_STREAM stream, LONG mode) {
     return ZES_stream_return(stream, rc, 1);
 }
 
-int ZE_stream_get_invalidshape_mode(ZE_STREAM stream, BOOL* is_set) {
+int ZE_stream_get_invalidshape_mode_API(ZE_STREAM stream, BOOL* is_set) {
     const ZES_STREAM_ACCESS& a = ZES_stream_access;
     if (stream == nullptr || is_set == nullptr)
         return ZE_INVALID_POINTER;
@@ -811,7 +815,10 @@ int ZE_stream_get_invalidshape_mode(ZE_STREAM stream, BOOL* is_set) {
     return ZES_stream_return(stream, 0, 1);
 }
 
-int ZE_database_listW(ZE_CONNECTION r, LONG* num_databases, WCHAR*** databases) {
+int ZE_database_listW_API(ZE_CONNECTION r, LONG* num_databases, WCHAR*** databases) {
+    // The count reads 0 whatever fails, the connection check included.
+    if (num_databases != nullptr)
+        *num_databases = 0;
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -873,7 +880,7 @@ int ZE_database_list(ZE_CONNECTION r, LONG* num_databases, CHAR*** databases) {
     return 0;
 }
 
-int ZE_database_useW(ZE_CONNECTION r, const WCHAR* database) {
+int ZE_database_useW_API(ZE_CONNECTION r, const WCHAR* database) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -945,13 +952,13 @@ int ctDatabaseName(ZE_CONNECTION r, int which, WCHAR* out) {
 
 } // namespace
 
-int ZE_connection_get_admin_databaseW(ZE_CONNECTION r, WCHAR* database) {
+int ZE_connection_get_admin_databaseW_API(ZE_CONNECTION r, WCHAR* database) {
     return ctDatabaseName(r, 1, database);
 }
-int ZE_connection_get_databaseW(ZE_CONNECTION r, WCHAR* database) {
+int ZE_connection_get_databaseW_API(ZE_CONNECTION r, WCHAR* database) {
     return ctDatabaseName(r, 2, database);
 }
-int ZE_connection_get_default_databaseW(ZE_CONNECTION r, WCHAR* database) {
+int ZE_connection_get_default_databaseW_API(ZE_CONNECTION r, WCHAR* database) {
     return ctDatabaseName(r, 3, database);
 }
 int ZE_connection_get_admin_database(ZE_CONNECTION r, CHAR* database) {
@@ -1009,14 +1016,14 @@ int ZES_discard_all_streams(ZE_CONNECTION r) {
     return 0;
 }
 
-int ZE_connection_start_transaction(ZE_CONNECTION r) {
+int ZE_connection_start_transaction_API(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
     return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_BeginTransaction), 1);
 }
 
-int ZE_connection_commit_transaction(ZE_CONNECTION r) {
+int ZE_connection_commit_transaction_API(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -1026,7 +1033,7 @@ int ZE_connection_commit_transaction(ZE_CONNECTION r) {
     return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_CommitTransaction), 1);
 }
 
-int ZE_connection_rollback_transaction(ZE_CONNECTION r) {
+int ZE_connection_rollback_transaction_API(ZE_CONNECTION r) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -1034,7 +1041,7 @@ int ZE_connection_rollback_transaction(ZE_CONNECTION r) {
     return ZES_connection_return(r, ctStatusCall(r, ZEL_CMD_RollbackTransaction), 1);
 }
 
-int ZE_connection_set_transaction_autocommit(ZE_CONNECTION r, LONG interval) {
+int ZE_connection_set_transaction_autocommit_API(ZE_CONNECTION r, LONG interval) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;
@@ -1049,7 +1056,7 @@ int ZE_connection_set_transaction_autocommit(ZE_CONNECTION r, LONG interval) {
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZE_connection_get_transaction_autocommit(ZE_CONNECTION r, LONG* interval) {
+int ZE_connection_get_transaction_autocommit_API(ZE_CONNECTION r, LONG* interval) {
     int rc = ZES_connection_ok(r);
     if (rc != 0)
         return rc;

@@ -108,10 +108,12 @@ int ZES_connection_get_chanlsys(ZE_CONNECTION record, ZES_CHANNEL** channel);
 int ZES_connection_make(LONG check1, LONG check2, ZE_CONNECTION* out);
 void ZES_connection_make_checks(const ZE_CONNECTION* out, LONG* check1, LONG* check2);
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelconn_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY
 int ZES_concurrency_lock(ZE_CONNECTION record);
 int ZES_concurrency_unlock(ZE_CONNECTION record);
 int ZES_ThreadLock_Create(ZES_THREADLOCK** lock);

@@ -7,10 +7,12 @@
 #include "zelconn.h"
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelcreate_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY
 
 // The parts of an instance string.
 struct ZES_INSTANCE_PARTS {

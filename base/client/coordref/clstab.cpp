@@ -371,6 +371,14 @@ int ZE_stable_get_num_shapes_API(ZE_STABLE t) {
     return rc != 0 ? rc : stLeave(t, t->count);
 }
 
+void ZES_stable_trace_view(const _ZE_STableRecord* t, ZE_ENVELOPE* extent, LONG* count,
+                           LONG* policy) {
+    if (ZES_coordref_envelope_to_plane(t->coordref, t->extent, extent) != 0)
+        *extent = ZE_ENVELOPE{0, 0, 0, 0};
+    *count = t->count;
+    *policy = t->lock.policy;
+}
+
 int ZE_stable_get_extent_API(ZE_STABLE t, ZE_ENVELOPE* extent) {
     int rc = stEnter(t);
     if (rc != 0)

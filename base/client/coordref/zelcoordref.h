@@ -71,7 +71,9 @@ enum { ZE_SNAP_2D = 0, ZE_SNAP_3D = 1 };
 typedef void (*ZE_PTABLE_FUNCTION)(void* argument, ZE_SNAPPED_POINT* points, LONG count);
 
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelcoordref_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY

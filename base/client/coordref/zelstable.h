@@ -31,8 +31,16 @@ struct ZE_FILTERA {
 typedef LONG (*ZE_STABLE_FUNCTION)(void* argument, ZE_SHAPE shape, LONG user_id, void* associated,
                                    SHORT num_filters, const LONG* masks);
 
+// What the call trace shows of a table, read without its lock (a trace line
+// may be a moment stale, never a wait): its extent in plane coordinates,
+// its shape count and its concurrency policy.
+void ZES_stable_trace_view(const _ZE_STableRecord* table, ZE_ENVELOPE* extent, LONG* count,
+                           LONG* policy);
+
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelstable_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY

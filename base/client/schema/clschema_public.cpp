@@ -2,10 +2,13 @@
 // entry list in the one form of zelentry.h: each passes its arguments
 // unchanged to the implementation with _API added (declared in
 // zelschemaapi.h from the same list).
+#include "cltrace.h"
 #include "zelschemaapi.h"
 
 #define ZEL_API_ENTRY ZEL_DEFINE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DEFINE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_SKIP_ENTRY
 #include "zelschemaapi_entries.h"
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY
 #undef ZEL_ENTRY

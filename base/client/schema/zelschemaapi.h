@@ -12,7 +12,9 @@ int ZES_raster_present(const STREAM_ROW* row);
 // The implementation of each entry implemented under its name with _API
 // added, and every public entry.
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
+#define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelschemaapi_entries.h"
 #undef ZEL_ENTRY
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY

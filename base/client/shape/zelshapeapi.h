@@ -76,8 +76,10 @@ int ZES_map_shape_error_to_client(int code);
 
 // Every public entry's implementation, under the entry's name with _API added.
 #define ZEL_API_ENTRY(type, name, params, args) type name##_API params;
+#define ZEL_TRACED_ENTRY(type, name, impl, tname, params, args, rows) type impl params;
 #include "zelshape_entries.h"
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY
 
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zelshapeapi_entries.h"

@@ -6,5 +6,8 @@
 #include "zelentry.h"
 
 #define ZEL_API_ENTRY ZEL_DECLARE_ENTRY
+#define ZEL_TRACED_ENTRY(type, name, impl, tname, params, args, rows)                              \
+    ZEL_DECLARE_ENTRY(type, name, params, args)
 #include "zelshape_entries.h"
 #undef ZEL_API_ENTRY
+#undef ZEL_TRACED_ENTRY

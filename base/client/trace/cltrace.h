@@ -1,0 +1,367 @@
+// The call trace of the public entries: the process-wide trace state, the
+// one frame every traced entry runs in (ZES_traced_call), the rows that say
+// which lines an entry's arguments give, and the printers those rows call.
+//
+// A traced entry is made from its line in an entry list (zelentry.h):
+//   ZEL_TRACED_ENTRY(int, ZE_x, ZE_x_API, "ZE_x", (params), (args),
+//                    (ZT(connection, "handle", handle, "A/"),
+//                     ZT(long, "count", &count, "V/")))
+// Rows:
+//   ZT(printer, label, value, "before/after")  one line per letter, the
+//       printer ZES_apitrace_<printer> called with label, value and the io
+//       code of the letter: A input address, V input value, a output
+//       address, v output value.
+//   ZT_OK(...)     the same, but its lines after the call only when the
+//       call returned 0 (outputs a failed call need not have filled).
+//   ZT_OPAQUE(type word, label, value, letters)  the address alone.
+//   ZT_NEW(printer, label, out, letters)  after a call that returned 0 and
+//       when out is not null: the record *out (new handles and records).
+//   ZT_NEW_OPAQUE(type word, label, out, letters)  the same by address.
+//   ZT_EACH(printer, pattern, count, element, letters)  one line per
+//       element zt_i below count (evaluated when printed), labelled by the
+//       pattern ("tables[%d]"); lines after the call only after a 0 result.
+//   ZT_NO_RETURN   no Return line after the call.
+//   ZT_TRACE_OFF   the trace is switched off after the call, whose result
+//       becomes that of the switch (the connection free).
+// What an entry does on the untraced path after its implementation can be
+// given by specialising ZesUntraced for the implementation (the connection
+// create starts the trace from the environment).
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <type_traits>
+
+#include "zelentry.h"
+#include "zelmutex.h"
+#include "zeltypes.h"
+
+#define ZEL_ENTRY ZEL_DECLARE_ENTRY
+#include "zeltrace_entries.h"
+#undef ZEL_ENTRY
+
+struct ZES_CPGCNV;
+
+// Mode bits.
+enum : ULONG {
+    ZES_TRACE_B = 0x01,
+    ZES_TRACE_VALUES = 0x02, // V: arguments and results
+    ZES_TRACE_MINUTES = 0x04,
+    ZES_TRACE_HOURS = 0x08,
+    ZES_TRACE_FLUSH = 0x10,
+    ZES_TRACE_CALLS = 0x20,
+    ZES_TRACE_A = 0x40,
+};
+
+// Direction codes of the printers.
+enum {
+    ZES_IO_NONE = 0,
+    ZES_IO_INPUT_VALUE = 32,
+    ZES_IO_OUTPUT_VALUE = 64,
+    ZES_IO_INPUT_ADDRESS = 128,
+    ZES_IO_OUTPUT_ADDRESS = 256,
+};
+
+enum { ZES_TRACE_PATH_LEN = 576 };
+
+// The one trace of the process. mode is 0 while tracing is off; the wrappers
+// read it without a lock and again under trace_lock. trace_lock lives from
+// the first switch-on to the end of the process; file, path, converter and
+// the conversion buffer change only under ZES_Trc_data_mutex and trace_lock.
+struct ZES_TRACE_STATE {
+    FILE* file;
+    std::atomic<ULONG> mode;
+    ZES_MUTEX trace_lock;
+    char path[ZES_TRACE_PATH_LEN];
+    char* ansi_buffer;
+    size_t ansi_buffer_size;
+    ZES_CPGCNV* converter;
+};
+extern ZES_TRACE_STATE ZES_Trace;
+
+// What outside tools may ask: a copy of the state's first four fields.
+struct ZES_TRACE_INFO {
+    FILE* file;
+    ULONG mode;
+    ZES_MUTEX trace_lock;
+    char path[ZES_TRACE_PATH_LEN];
+};
+int ZES_traceinfo_get_filename(char** path);
+int ZES_traceinfo_get_trace_info(ZES_TRACE_INFO* info);
+
+// Starts the trace from ZELTRACELOC and ZELTRACEMODE: 0 when ZELTRACELOC is
+// unset, -182 when it is empty, else the switch-on's result.
+int ZES_trace_on_by_variable();
+// The mode word of mode letters (null or empty: C, F, H and V).
+ULONG ZES_trace_mode_of(const char* letters);
+// The trace file's directory and name for a location: 0, -65, -1.
+int ZES_trace_file_for(const char* location, char* path, size_t room);
+
+// UTF-16 text converted for the trace (valid until the next conversion).
+const char* ZES_trace_toansi(const WCHAR* text);
+
+void ZES_apitrace_call(const char* name);
+void ZES_apitrace_return(long long result);
+void ZES_apitrace_time();
+
+// ---- Printers -----------------------------------------------------------------
+// Each writes one line (or a header and field lines) for (label, value, io).
+
+struct ZE_ERRORW;
+struct ZE_RELEASEW;
+struct ZE_ENVELOPE;
+struct ZE_POINT;
+struct ZE_ZELPOINT;
+struct ZE_SQL_CONSTRUCTW;
+struct ZE_SQL_CONSTRUCT;
+struct ZE_COLUMN_DEFW;
+struct ZE_INPUT_DESC;
+struct ZE_INDEX_DEFW;
+struct _ZE_AnnoRecord;
+struct _ZE_CadRecord;
+struct ZE_TABLE_LOCK;
+struct ZE_VERSION_LOCK;
+struct ZE_BLOB_INFO;
+struct _ZE_XmlDocRecord;
+struct ZE_FILTER;
+struct _ZE_ClientRecord;
+struct _ZE_STableRecord;
+struct _ZE_ShapeRecord;
+struct _ZE_QueryInfo;
+struct _ZE_QuerySelect;
+struct _ZE_QueryColumn;
+struct _ZE_QueryFrom;
+struct _ZE_QueryTable;
+struct _ZE_QueryWhere;
+struct _ZE_AttributeConstraint;
+struct _ZE_SpatialConstraint;
+struct _ZE_XmlConstraint;
+struct _ZE_ShapeSource;
+struct SgCoordRefRec;
+
+void ZES_apitrace_bool(const char* label, const BOOL* value, int io);
+void ZES_apitrace_short(const char* label, const SHORT* value, int io);
+void ZES_apitrace_long(const char* label, const LONG* value, int io);
+void ZES_apitrace_ulong(const char* label, const ULONG* value, int io);
+void ZES_apitrace_int64(const char* label, const ZE_INT64* value, int io);
+void ZES_apitrace_log(const char* label, const LONG* value, int io);
+void ZES_apitrace_float(const char* label, const FLOAT* value, int io);
+void ZES_apitrace_lfloat(const char* label, const LFLOAT* value, int io);
+void ZES_apitrace_string(const char* label, const WCHAR* value, int io);
+void ZES_apitrace_astring(const char* label, const CHAR* value, int io);
+// A password: the STRING line with eight asterisks, never the text.
+void ZES_apitrace_password(const char* label, const WCHAR* value, int io);
+void ZES_apitrace_uuid(const char* label, const WCHAR* value, int io);
+void ZES_apitrace_date(const char* label, const struct tm* value, int io);
+void ZES_apitrace_build_mode(const char* label, const LONG* value, int io);
+void ZES_apitrace_rotation_type(const char* label, const LONG* value, int io);
+void ZES_apitrace_void(const char* label, const void* value, int io);
+void ZES_apitrace_func(const char* label, const void* value, int io);
+void ZES_apitrace_file(const char* label, const FILE* value, int io);
+void ZES_apitrace_opaque(const char* label, const char* type_word, const void* value, int io);
+void ZES_apitrace_null(const char* label, const char* type_word, int io);
+
+void ZES_apitrace_connection(const char* label, const _ZE_ClientRecord* value, int io);
+void ZES_apitrace_release(const char* label, const ZE_RELEASEW* value, int io);
+void ZES_apitrace_error(const char* label, const ZE_ERRORW* value, int io);
+void ZES_apitrace_sql_construct(const char* label, const ZE_SQL_CONSTRUCTW* value, int io);
+void ZES_apitrace_sql_constructA(const char* label, const ZE_SQL_CONSTRUCT* value, int io);
+void ZES_apitrace_column_def(const char* label, const ZE_COLUMN_DEFW* value, int io);
+void ZES_apitrace_input_desc(const char* label, const ZE_INPUT_DESC* value, int io);
+void ZES_apitrace_index_def(const char* label, const ZE_INDEX_DEFW* value, int io);
+void ZES_apitrace_table_locks(const char* label, const ZE_TABLE_LOCK* value, int io);
+void ZES_apitrace_version_locks(const char* label, const ZE_VERSION_LOCK* value, int io);
+void ZES_apitrace_blob_info(const char* label, const ZE_BLOB_INFO* value, int io);
+void ZES_apitrace_xmldoc(const char* label, const _ZE_XmlDocRecord* value, int io);
+
+void ZES_apitrace_envelope(const char* label, const ZE_ENVELOPE* value, int io);
+void ZES_apitrace_point(const char* label, const ZE_POINT* value, int io);
+void ZES_apitrace_zelpoint(const char* label, const ZE_ZELPOINT* value, int io);
+void ZES_apitrace_filter(const char* label, const ZE_FILTER* value, int io);
+void ZES_apitrace_stable(const char* label, const _ZE_STableRecord* value, int io);
+void ZES_apitrace_shape(const char* label, const _ZE_ShapeRecord* value, int io);
+void ZES_apitrace_anno(const char* label, const _ZE_AnnoRecord* value, int io);
+void ZES_apitrace_cad(const char* label, const _ZE_CadRecord* value, int io);
+void ZES_apitrace_coordref(const char* label, const SgCoordRefRec* value, int io);
+
+void ZES_apitrace_query_info(const char* label, const _ZE_QueryInfo* value, int io);
+void ZES_apitrace_query_select(const char* label, const _ZE_QuerySelect* value, int io);
+void ZES_apitrace_query_column(const char* label, const _ZE_QueryColumn* value, int io);
+void ZES_apitrace_query_from(const char* label, const _ZE_QueryFrom* value, int io);
+void ZES_apitrace_query_table(const char* label, const _ZE_QueryTable* value, int io);
+void ZES_apitrace_query_where(const char* label, const _ZE_QueryWhere* value, int io);
+void ZES_apitrace_attributeconstraint(const char* label, const _ZE_AttributeConstraint* value,
+                                      int io);
+void ZES_apitrace_spatialconstraint(const char* label, const _ZE_SpatialConstraint* value, int io);
+void ZES_apitrace_xmlconstraint(const char* label, const _ZE_XmlConstraint* value, int io);
+void ZES_apitrace_shapesource(const char* label, const _ZE_ShapeSource* value, int io);
+
+// ---- The frame ------------------------------------------------------------------
+
+// One half of a traced call as the rows see it.
+struct ZesTracePass {
+    bool after;     // the half after the call
+    bool print;     // the mode prints arguments (V)
+    bool ok;        // after: the call returned 0 (or nothing)
+    bool no_return; // set by ZT_NO_RETURN
+    bool off_after; // set by ZT_TRACE_OFF
+    template <class... Rows> void lines(const Rows&... rows) { (rows.run(*this), ...); }
+};
+
+// The io codes of one half of a row's letters ("A/v": A before, v after).
+int ZES_trace_row_codes(const char* letters, bool after, int* codes, int room);
+
+enum { ZES_ROW_AFTER_OK = 1 };
+
+template <class Print> struct ZesTraceRow {
+    const char* letters;
+    int flags;
+    Print print;
+    void run(ZesTracePass& pass) const {
+        if (!pass.print || (pass.after && (flags & ZES_ROW_AFTER_OK) && !pass.ok))
+            return;
+        int codes[4];
+        int n = ZES_trace_row_codes(letters, pass.after, codes, 4);
+        for (int i = 0; i < n; ++i)
+            print(codes[i]);
+    }
+};
+template <class Print>
+ZesTraceRow<Print> ZES_trace_row(const char* letters, int flags, Print print) {
+    return ZesTraceRow<Print>{letters, flags, print};
+}
+
+// Formats an element's label from its pattern into room.
+const char* ZES_trace_element_label(char* room, size_t size, const char* pattern, LONG index);
+
+template <class Count, class Print> struct ZesTraceEach {
+    const char* letters;
+    const char* pattern;
+    Count count;
+    Print print;
+    void run(ZesTracePass& pass) const {
+        if (!pass.print || (pass.after && !pass.ok))
+            return;
+        int codes[4];
+        int n = ZES_trace_row_codes(letters, pass.after, codes, 4);
+        if (n == 0)
+            return;
+        const LONG total = count();
+        char label[64];
+        for (LONG i = 0; i < total; ++i) {
+            const char* l = ZES_trace_element_label(label, sizeof label, pattern, i);
+            for (int c = 0; c < n; ++c)
+                print(l, i, codes[c]);
+        }
+    }
+};
+template <class Count, class Print>
+ZesTraceEach<Count, Print> ZES_trace_each(const char* letters, const char* pattern, Count count,
+                                          Print print) {
+    return ZesTraceEach<Count, Print>{letters, pattern, count, print};
+}
+
+struct ZesTraceFlag {
+    int which; // 1 no Return line, 2 switch off after
+    void run(ZesTracePass& pass) const {
+        if (which == 1)
+            pass.no_return = true;
+        else
+            pass.off_after = true;
+    }
+};
+
+#define ZT(kind, label, value, letters)                                                            \
+    ZES_trace_row(letters, 0, [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
+#define ZT_OK(kind, label, value, letters)                                                         \
+    ZES_trace_row(letters, ZES_ROW_AFTER_OK,                                                       \
+                  [&](int zt_io) { ZES_apitrace_##kind(label, value, zt_io); })
+#define ZT_OPAQUE(type_word, label, value, letters)                                                \
+    ZES_trace_row(letters, 0,                                                                      \
+                  [&](int zt_io) { ZES_apitrace_opaque(label, type_word, value, zt_io); })
+#define ZT_NEW(kind, label, out, letters)                                                          \
+    ZES_trace_row(letters, ZES_ROW_AFTER_OK, [&](int zt_io) {                                      \
+        if ((out) != nullptr)                                                                      \
+            ZES_apitrace_##kind(label, *(out), zt_io);                                             \
+    })
+#define ZT_NEW_OPAQUE(type_word, label, out, letters)                                              \
+    ZES_trace_row(letters, ZES_ROW_AFTER_OK, [&](int zt_io) {                                      \
+        if ((out) != nullptr)                                                                      \
+            ZES_apitrace_opaque(label, type_word, *(out), zt_io);                                  \
+    })
+#define ZT_EACH(kind, pattern, count, element, letters)                                            \
+    ZES_trace_each(                                                                                \
+        letters, pattern, [&]() -> LONG { return (count); },                                       \
+        [&](const char* zt_label, LONG zt_i, int zt_io) {                                          \
+            (void)zt_i;                                                                            \
+            ZES_apitrace_##kind(zt_label, element, zt_io);                                         \
+        })
+#define ZT_NO_RETURN                                                                               \
+    ZesTraceFlag {                                                                                 \
+        1                                                                                          \
+    }
+#define ZT_TRACE_OFF                                                                               \
+    ZesTraceFlag {                                                                                 \
+        2                                                                                          \
+    }
+
+// What a member does after its implementation on the untraced path; the
+// default returns the implementation's result.
+template <auto Impl> struct ZesUntraced {
+    template <class R> static R finish(R result) { return result; }
+};
+
+// Takes trace_lock for one half of a call (its result says whether to
+// release it), and the half's common lines.
+int ZES_trace_enter();
+void ZES_trace_leave(int lock_result);
+void ZES_trace_flush_if_asked(ULONG mode);
+
+template <class R, auto Impl, class Call, class Rows>
+R ZES_traced_call(const char* name, Call&& call, Rows&& rows) {
+    const ULONG mode = ZES_Trace.mode.load(std::memory_order_relaxed);
+    if ((mode & ZES_TRACE_CALLS) == 0) {
+        if constexpr (std::is_void_v<R>)
+            return call();
+        else
+            return ZesUntraced<Impl>::finish(call());
+    }
+    ZesTracePass pass{false, false, true, std::is_void_v<R>, false};
+    int lock = ZES_trace_enter();
+    ULONG now = ZES_Trace.mode.load(std::memory_order_relaxed);
+    if (now != 0) {
+        ZES_apitrace_call(name);
+        pass.print = (now & ZES_TRACE_VALUES) != 0;
+    }
+    rows(pass);
+    ZES_trace_flush_if_asked(now);
+    ZES_trace_leave(lock);
+
+    auto finish_after = [&](long long result) {
+        lock = ZES_trace_enter();
+        now = ZES_Trace.mode.load(std::memory_order_relaxed);
+        pass.after = true;
+        pass.ok = result == 0;
+        pass.print = now != 0 && (now & ZES_TRACE_VALUES) != 0;
+        rows(pass);
+        if (pass.print && !pass.no_return)
+            ZES_apitrace_return(result);
+        if (now != 0 && (now & (ZES_TRACE_MINUTES | ZES_TRACE_HOURS)) != 0)
+            ZES_apitrace_time();
+        ZES_trace_flush_if_asked(now);
+        ZES_trace_leave(lock);
+    };
+    if constexpr (std::is_void_v<R>) {
+        call();
+        finish_after(0);
+        if (pass.off_after)
+            ZE_trace_off();
+    } else {
+        R result = call();
+        finish_after(static_cast<long long>(result));
+        if (pass.off_after)
+            return static_cast<R>(ZE_trace_off());
+        return result;
+    }
+}

@@ -1,0 +1,643 @@
+// The call trace: switching on and off into numbered private files, the
+// mode letters, the lines each printer writes (tables of cases, addresses
+// masked), and the frame of traced entries (header, arguments, result,
+// passwords never written).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "../../coordref/tests/CrTestSupport.h"
+#include "ZelTestDir.h"
+#include "ZelTraceText.h"
+#include "cltrace.h"
+#include "zelconn.h"
+#include "zelconninfo.h"
+#include "zelcreate.h"
+#include "zeldata.h"
+#include "zelrecords.h"
+#include "zelschema.h"
+#include "zelshape.h"
+#include "zelshapepub.h"
+#include "zelstable.h"
+
+namespace {
+
+// The trace on in a private directory for the whole test, off at its end.
+class CallTraceOn {
+  public:
+    explicit CallTraceOn(const char* mode = "CV") {
+        EXPECT_EQ(ZE_trace_on(dir_.file("calls").c_str(), mode), 0);
+        path_ = ZES_Trace.path;
+    }
+    ~CallTraceOn() { ZE_trace_off(); }
+    // What fn writes into the trace.
+    std::string written(const std::function<void()>& fn) {
+        std::fflush(ZES_Trace.file);
+        const size_t before = ZelTestDir::read(path_).size();
+        fn();
+        std::fflush(ZES_Trace.file);
+        return ztMasked(ZelTestDir::read(path_).substr(before));
+    }
+    const std::string& path() const { return path_; }
+    const std::string& dir() const { return dir_.path(); }
+
+  private:
+    ZelTestDir dir_;
+    std::string path_;
+};
+
+// A connection record with no server (the record calls need one open).
+struct CtRecord {
+    ZE_CONNECTION r;
+    CtRecord() {
+        r = static_cast<ZE_CONNECTION>(std::calloc(1, sizeof(_ZE_ClientRecord)));
+        S_InitHandle(r);
+        S_AddConnection(r);
+    }
+    ~CtRecord() {
+        S_RemoveConnection(r);
+        S_FreeHandle(r);
+    }
+};
+
+void ctWide(WCHAR* out, const char* text) {
+    while ((*out++ = static_cast<WCHAR>(static_cast<unsigned char>(*text++))) != 0) {
+    }
+}
+
+} // namespace
+
+TEST(CallTrace, ModeLettersGiveTheirBits) {
+    struct Case {
+        const char* letters;
+        ULONG mode;
+    } cases[] = {
+        {nullptr, 0x3a}, {"", 0x3a},      {"v", 0x22}, {"XYZ", 0x20},
+        {"C", 0x20},     {"cvmhf", 0x3e}, {"A", 0x60}, {"B", 0x21},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZES_trace_mode_of(c.letters), c.mode) << (c.letters ? c.letters : "(null)");
+}
+
+// Every switch-on makes the next numbered file, created afresh and private
+// to its user; a second switch-on or switch-off is refused.
+TEST(CallTrace, SwitchingMakesNumberedPrivateFiles) {
+    ZelTestDir dir;
+    const std::string d = dir.path();
+    std::ofstream(d + "/calls.007") << "";
+    std::ofstream(d + "/calls.012.old") << "";
+    std::ofstream(d + "/other.099") << "";
+    ASSERT_EQ(ZE_trace_on((d + "/calls").c_str(), "C"), 0);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/calls.013");
+    EXPECT_EQ(ZE_trace_on((d + "/calls").c_str(), "C"), -215);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/calls.013");
+    struct stat st;
+    ASSERT_EQ(stat((d + "/calls.013").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ZE_trace_off(), 0);
+    EXPECT_EQ(ZE_trace_off(), -216);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+
+    // A trailing '/' names the directory: base name ze_trace.
+    ASSERT_EQ(ZE_trace_on((d + "/").c_str(), nullptr), 0);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/ze_trace.001");
+    EXPECT_EQ(ZES_Trace.mode.load(), 0x3au);
+    EXPECT_EQ(ZE_trace_off(), 0);
+    const std::u16string wide = std::u16string(d.begin(), d.end()) + u"/";
+    ASSERT_EQ(ZE_trace_onW(wide.c_str(), u"c"), 0);
+    EXPECT_EQ(std::string(ZES_Trace.path), d + "/ze_trace.002");
+    EXPECT_EQ(ZES_Trace.mode.load(), 0x20u);
+    EXPECT_EQ(ZE_trace_off(), 0);
+
+    // A directory that does not exist leaves the trace off.
+    EXPECT_EQ(ZE_trace_on((d + "/no/such/calls").c_str(), "CV"), -1);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    // Nothing to open.
+    EXPECT_EQ(ZE_trace_on("", "CV"), -79);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+}
+
+TEST(CallTrace, TheEnvironmentStartsTheTrace) {
+    ZelTestDir dir;
+    unsetenv("ZELTRACELOC");
+    EXPECT_EQ(ZES_trace_on_by_variable(), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    setenv("ZELTRACELOC", "", 1);
+    EXPECT_EQ(ZES_trace_on_by_variable(), -182);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    setenv("ZELTRACELOC", (dir.path() + "/env").c_str(), 1);
+    setenv("ZELTRACEMODE", "CM", 1);
+    EXPECT_EQ(ZES_trace_on_by_variable(), 0);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0x24u);
+    EXPECT_EQ(std::string(ZES_Trace.path), dir.path() + "/env.001");
+    EXPECT_EQ(ZE_trace_off(), 0);
+    // A connection that fails starts nothing.
+    ZE_ERRORW err = {};
+    EXPECT_EQ(ZE_connection_createW(u"nohost", nullptr, nullptr, u"zel", u"pw", &err, nullptr),
+              -65);
+    EXPECT_EQ(ZES_Trace.mode.load(), 0u);
+    unsetenv("ZELTRACELOC");
+    unsetenv("ZELTRACEMODE");
+}
+
+// Each printer's lines for a value, as a table of cases.
+TEST(CallTrace, PrintersWriteTheirLines) {
+    CallTraceOn on;
+    LONG five = 5;
+    SHORT minus = -1;
+    ULONG big = 4294967295u;
+    FLOAT tenth = 0.1f;
+    LFLOAT huge = 1e20;
+    LONG rotation = 7;
+    BOOL yes = 3;
+    ZE_INT64 id = -9000000000LL;
+    struct tm when = {};
+    when.tm_year = 107;
+    when.tm_mon = 5;
+    when.tm_mday = 28;
+    when.tm_hour = 14;
+    when.tm_min = 5;
+    when.tm_sec = 30;
+    ZE_ERRORW err = {};
+    err.zel_error = -37;
+    err.ext_error = 942;
+    ctWide(err.err_msg1, "table missing");
+    WCHAR t1[8], t2[8], where[16];
+    ctWide(t1, "roads");
+    ctWide(t2, "towns");
+    ctWide(where, "id > 3");
+    WCHAR* tables[] = {t1, t2};
+    ZE_SQL_CONSTRUCTW construct = {2, tables, where};
+    ZE_COLUMN_DEFW def = {};
+    ctWide(def.column_name, "NAME");
+    def.zel_type = ZE_NSTRING_TYPE;
+    def.size = 40;
+    def.nulls_allowed = 1;
+    def.row_id_type = 3;
+    ZE_ENVELOPE env = {1, 2, 3.5, 4.25};
+    ZE_FILTER filter = {};
+    ctWide(filter.table, "roads");
+    ctWide(filter.column, "shape");
+    filter.filter_type = ZE_ID_FILTER;
+    filter.id = 12;
+    ctWide(filter.id_table, "towns");
+    filter.method = SM_AI;
+    filter.truth = 1;
+    CHAR bytes[] = "abcdef";
+    ZE_BLOB_INFO blob = {3, bytes};
+    ZE_TABLE_LOCK lock = {};
+    ctWide(lock.user, "ANNA");
+    lock.lock_type = 2;
+    WCHAR empty[1] = {0};
+    WCHAR c1[8], c2[8];
+    ctWide(c1, "NAME");
+    ctWide(c2, "ID");
+    WCHAR* index_columns[] = {c1, c2};
+    BOOL ascending[] = {1, 0};
+    ZE_INDEX_DEFW index = {2, index_columns, {}, 1, ascending};
+    ctWide(index.index_name, "ROADS_IX");
+    ZE_VERSION_LOCK vlock = {};
+    ctWide(vlock.user, "BO");
+    vlock.lock_mode = 1;
+    unsigned char xml[] = "<a/>trailing";
+    _ZE_XmlDocRecord doc = {{'X', 'd', 'N', 0}, 0, {4, 13, xml}};
+    _ZE_XmlDocRecord empty_doc = {{'X', 'd', 'N', 0}, 0, {0, 0, nullptr}};
+    _ZE_AnnoRecord anno = {};
+    anno.justification = 5;
+    anno.level = 2;
+    anno.height = 1.5;
+    ctWide(anno.text, "Main");
+    WCHAR secret[16];
+    ctWide(secret, "S3cret-pw");
+
+    struct Case {
+        const char* what;
+        std::function<void()> print;
+        std::string lines;
+    } cases[] = {
+        {"long", [&] { ZES_apitrace_long("mask", &five, 32); },
+         ztLine("Input Value:", "LONG mask 5")},
+        {"short", [&] { ZES_apitrace_short("s", &minus, 64); },
+         ztLine("Output Value:", "SHORT s -1")},
+        {"ulong", [&] { ZES_apitrace_ulong("u", &big, 32); },
+         ztLine("Input Value:", "ULONG u 4294967295")},
+        {"int64", [&] { ZES_apitrace_int64("id", &id, 32); },
+         ztLine("Input Value:", "ZE_INT64 id -9000000000")},
+        {"float", [&] { ZES_apitrace_float("f", &tenth, 32); },
+         ztLine("Input Value:", "FLOAT f 0.10000")},
+        {"lfloat", [&] { ZES_apitrace_lfloat("d", &huge, 32); },
+         ztLine("Input Value:", "LFLOAT d 100000000000000000000.00000")},
+        {"bool", [&] { ZES_apitrace_bool("b", &yes, 64); }, ztLine("Output Value:", "BOOL b TRUE")},
+        {"null string", [&] { ZES_apitrace_string("s", nullptr, 32); },
+         ztLine("Input Value:", "STRING s NULL")},
+        {"empty string", [&] { ZES_apitrace_string("s", empty, 32); },
+         ztLine("Input Value:", "STRING s ''")},
+        {"address", [&] { ZES_apitrace_long("n", &five, 128); },
+         ztLine("Input Address:", "LONG n ADDR")},
+        {"output address", [&] { ZES_apitrace_string("s", t1, 256); },
+         ztLine("Output Address:", "STRING s ADDR")},
+        {"no direction", [&] { ZES_apitrace_long("n", &five, 0); }, ztLine(" ", "LONG n 5")},
+        {"unknown direction", [&] { ZES_apitrace_long("n", &five, 7); },
+         ztLine("Unknown I/O Type:", "LONG n 5")},
+        {"rotation", [&] { ZES_apitrace_rotation_type("r", &rotation, 32); },
+         ztLine("Input Value:", "ZE_ROTATION_TYPE r UKNOWN")},
+        {"password", [&] { ZES_apitrace_password("password", secret, 32); },
+         ztLine("Input Value:", "STRING password '********'")},
+        {"null password", [&] { ZES_apitrace_password("password", nullptr, 32); },
+         ztLine("Input Value:", "STRING password NULL")},
+        {"opaque value", [&] { ZES_apitrace_opaque("list", "CHAR", &five, 64); },
+         ztLine("Output Address:", "CHAR list ADDR")},
+        {"null element", [&] { ZES_apitrace_null("tables[1]", "STRING", 64); },
+         ztLine("Output Value:", "STRING tables[1] NULL")},
+        {"date", [&] { ZES_apitrace_date("when", &when, 32); },
+         ztLine("Input Value:", "STRUCT TM when") + ztField(24, 10, "sec:", "30") +
+             ztField(24, 10, "hour:", "14") + ztField(24, 10, "day:", "28") +
+             ztField(24, 10, "month:", "5") + ztField(24, 10, "year:", "107")},
+        {"error", [&] { ZES_apitrace_error("err", &err, 64); },
+         ztLine("Output Value:", "ZE_ERROR err") + ztField(24, 14, "zel_error:", "-37") +
+             ztField(24, 14, "ext_error:", "942") + ztField(24, 14, "err_msg1:", "table missing") +
+             ztField(24, 14, "err_msg2:", "")},
+        {"construct", [&] { ZES_apitrace_sql_construct("constructor", &construct, 32); },
+         ztLine("Input Value:", "ZE_SQL_CONSTRUCT constructor") +
+             ztField(28, 15, "num_tables:", "2") + ztField(28, 0, "tables:", "") +
+             ztField(31, 0, "", "roads") + ztField(31, 0, "", "towns") +
+             ztField(28, 15, "where:", "id > 3")},
+        {"column", [&] { ZES_apitrace_column_def("column_defs[0]", &def, 32); },
+         ztLine("Input Value:", "ZE_COLUMN_DEF column_defs[0]") +
+             ztField(24, 19, "column_name:", "NAME") +
+             ztField(24, 19, "zel_type:", "ZE_NSTRING_TYPE") + ztField(24, 19, "size:", "40") +
+             ztField(24, 19, "decimal_digits:", "0") + ztField(24, 19, "nulls_allowed:", "TRUE") +
+             ztField(24, 19, "row_id_type:", "ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE")},
+        {"envelope", [&] { ZES_apitrace_envelope("extent", &env, 64); },
+         ztLine("Output Value:", "ZE_ENVELOPE extent") + ztField(24, 9, "minx:", "1.00000") +
+             ztField(24, 9, "miny:", "2.00000") + ztField(24, 9, "maxx:", "3.50000") +
+             ztField(24, 9, "maxy:", "4.25000")},
+        {"id filter", [&] { ZES_apitrace_filter("filters[0]", &filter, 32); },
+         ztLine("Input Value:", "ZE_FILTER filters[0]") + ztField(24, 11, "table:", "roads") +
+             ztField(24, 11, "column:", "shape") + ztField(24, 11, "type:", "ZE_ID_FILTER") +
+             ztField(24, 11, "id:", "12") + ztField(24, 11, "table:", "towns") +
+             ztField(24, 11, "method:", "SM_AI") + ztField(24, 11, "truth:", "TRUE")},
+        {"blob", [&] { ZES_apitrace_blob_info("blob", &blob, 32); },
+         ztLine("Input Value:", "ZE_BLOB_INFO blob") + ztField(24, 16, "blob_length:", "3") +
+             ztField(24, 16, "blob_buffer:", "abc")},
+        {"index", [&] { ZES_apitrace_index_def("index", &index, 32); },
+         ztLine("Input Value:", "ZE_INDEX_DEF index") + ztField(24, 18, "index_name:", "ROADS_IX") +
+             "                        column_name:  NAME  ID \n" +
+             ztField(24, 12, "unique:", "TRUE") +
+             "                        ascending:    TRUE  FALSE \n"},
+        {"annotation", [&] { ZES_apitrace_anno("anno", &anno, 64); },
+         ztLine("Output Value:", "ZE_ANNO anno") +
+             ztField(24, 18, "justification:", "ZE_ANNO_CENTER_CENTER") +
+             ztField(24, 18, "leader_line:", "NULL") + ztField(24, 18, "level:", "2") +
+             ztField(24, 18, "x_offset:", "0.00000") + ztField(24, 18, "y_offset:", "0.00000") +
+             ztField(24, 18, "placement:", "NULL") + ztField(24, 18, "symbol:", "0") +
+             ztField(24, 18, "text:", "Main") + ztField(24, 18, "height:", "1.50000") +
+             ztField(24, 18, "gap_ratio:", "0.00000") + ztField(24, 18, "level:", "2")},
+        {"version lock", [&] { ZES_apitrace_version_locks("lock", &vlock, 64); },
+         ztLine("Output Value:", "ZE_VERSION_LOCK lock") + ztField(24, 14, "username:", "BO") +
+             ztField(24, 14, "lock_type:", "ZE_VERSION_EXCLUSIVE_LOCK")},
+        {"xml document", [&] { ZES_apitrace_xmldoc("doc", &doc, 32); },
+         ztLine("Input Value:", "ZE_XMLDOC doc") + ztField(24, 8, "length:", "4") +
+             ztField(24, 8, "buffer:", "<a/>")},
+        {"empty xml document", [&] { ZES_apitrace_xmldoc("doc", &empty_doc, 32); },
+         ztLine("Input Value:", "ZE_XMLDOC doc") + ztField(24, 8, "length:", "0") +
+             ztField(24, 8, "buffer:", "<NULL>")},
+        {"table lock", [&] { ZES_apitrace_table_locks("lock", &lock, 64); },
+         ztLine("Output Value:", "ZE_TABLE_LOCK lock") + ztField(24, 14, "username:", "ANNA") +
+             ztField(24, 14, "lock_type:", "ZE_TABLE_EXCLUSIVE_SCHEMA_LOCK")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(on.written(c.print), c.lines) << c.what;
+}
+
+// A connection prints 13 lines: header, five connection lines, the release
+// line, five release lines and the concurrency line.
+TEST(CallTrace, AConnectionPrintsItsServerReleaseAndPolicy) {
+    CallTraceOn on;
+    CtRecord rec;
+    rec.r->server_pid = 4711;
+    std::strcpy(rec.r->server_name, "mapper");
+    std::strcpy(rec.r->instance_name, "5151");
+    ctWide(rec.r->user_name, "zel");
+    ctWide(rec.r->password, "S3cret-pw");
+    rec.r->server_release = ZE_RELEASEW{9, 2, 1, {}, 92011, 0};
+    ctWide(rec.r->server_release.desc, "9.2.1");
+    rec.r->concurrency_policy = 3;
+    const std::string text = on.written([&] { ZES_apitrace_connection("handle", rec.r, 32); });
+    EXPECT_EQ(text,
+              ztLine("Input Value:", "ZE_CONNECTION handle") +
+                  ztField(24, 19, "server pid:", "4711") + ztField(24, 19, "use_xdr:", "FALSE") +
+                  ztField(24, 19, "server:", "mapper") + ztField(24, 19, "instance:", "5151") +
+                  ztField(24, 19, "user:", "zel") + ztField(24, 19, "release:", "") +
+                  ztField(28, 19, "major release:", "9") + ztField(28, 19, "minor release:", "2") +
+                  ztField(28, 19, "bug version:", "1") + ztField(28, 19, "description:", "9.2.1") +
+                  ztField(28, 19, "release number:", "92011") +
+                  ztField(24, 19, "concurrency:", "ZE_LOCK_POLICY"));
+    EXPECT_EQ(text.find("S3cret"), std::string::npos);
+}
+
+// The frame of a traced entry: header, inputs, outputs and the Return line
+// with C and V; the header alone with C; nothing with the trace off. A
+// void entry writes no Return line; a new record prints only after a call
+// that made it.
+TEST(CallTrace, TracedEntriesWriteTheirFrame) {
+    ZE_SQL_CONSTRUCTW* c = nullptr;
+    {
+        CallTraceOn on("CV");
+        CtRecord rec;
+        EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); }),
+                  "\n~~Function: ZE_sql_construct_alloc\n" +
+                      ztLine("Input Value:", "LONG num_tables 2") +
+                      ztLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR") +
+                      ztLine("Output Address:", "ZE_SQL_CONSTRUCT *constructor ADDR") +
+                      "Return:                 0 \n");
+        EXPECT_EQ(on.written([&] { ZE_sql_construct_freeW(c); }),
+                  "\n~~Function: ZE_sql_construct_free\n" +
+                      ztLine("Input Address:", "ZE_SQL_CONSTRUCT constructor ADDR"));
+        EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(1, nullptr), -65); }),
+                  "\n~~Function: ZE_sql_construct_alloc\n" +
+                      ztLine("Input Value:", "LONG num_tables 1") +
+                      ztLine("Input Address:", "ZE_SQL_CONSTRUCT constructor NULL") +
+                      "Return:                 -65 \n");
+    }
+    {
+        CallTraceOn on("C");
+        CtRecord rec;
+        EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); }),
+                  "\n~~Function: ZE_sql_construct_alloc\n");
+        ZE_sql_construct_freeW(c);
+    }
+    {
+        CallTraceOn on("CVH");
+        CtRecord rec;
+        const std::string text = on.written([&] { EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0); });
+        ZE_sql_construct_freeW(c);
+        const std::regex timed(
+            "\n~~Function: ZE_sql_construct_alloc\n"
+            "\n~~Time in Sec:[0-9]+\\.[0-9]{3}\n\n\\[[0-9]+:[0-9]+:[0-9]+\\.[0-9]{3}\\]\n"
+            "(.|\n)*Return:                 0 \n"
+            "\n~~Time in Sec:[0-9]+\\.[0-9]{3}\n\n\\[[0-9]+:[0-9]+:[0-9]+\\.[0-9]{3}\\]\n");
+        EXPECT_TRUE(std::regex_match(text, timed)) << text;
+        const std::string path = on.path();
+        ZE_trace_off();
+        // Off: the call answers as before and nothing is written.
+        const size_t size = ZelTestDir::read(path).size();
+        EXPECT_EQ(ZE_sql_construct_allocW(2, &c), 0);
+        ZE_sql_construct_freeW(c);
+        EXPECT_EQ(ZelTestDir::read(path).size(), size);
+    }
+}
+
+// A connection's password never reaches the trace: the STRING line of the
+// password reads eight asterisks; the refused call still answers its code.
+TEST(CallTrace, APasswordIsNeverWritten) {
+    CallTraceOn on("CV");
+    ZE_ERRORW err = {};
+    ZE_CONNECTION conn = nullptr;
+    std::string text = on.written([&] {
+        EXPECT_EQ(ZE_connection_createW(u"nohost", nullptr, nullptr, u"no user", u"S3cret-pw", &err,
+                                        &conn),
+                  -9);
+    });
+    EXPECT_NE(text.find("\n~~Function: ZE_connection_create\n" +
+                        ztLine("Input Value:", "STRING server 'nohost'") +
+                        ztLine("Input Value:", "STRING instance NULL") +
+                        ztLine("Input Value:", "STRING database NULL") +
+                        ztLine("Input Value:", "STRING username 'no user'") +
+                        ztLine("Input Value:", "STRING password '********'") +
+                        ztLine("Input Address:", "ZE_ERROR error ADDR") +
+                        ztLine("Input Address:", "ZE_CONNECTION handle ADDR")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Return:                 -9 \n"), std::string::npos);
+    EXPECT_EQ(text.find("*handle"), std::string::npos);
+    EXPECT_EQ(text.find("S3cret"), std::string::npos);
+}
+
+// The shape search table's entries: the create form prints the new table
+// by address and by value; counts come back on the Return line; an input
+// array prints each element.
+TEST(CallTrace, ShapeSearchTableEntriesWriteTheirLines) {
+    CallTraceOn on("CV");
+    crtest::CrOpenConnection open;
+    ZE_COORDREF ref = nullptr;
+    SgCoordRefCreate(&ref);
+    SgCoordRefSetXY(ref, -1000, -1000, 1);
+    const ZE_ENVELOPE extent = {0, 0, 1000, 1000};
+    ZE_STABLE table = nullptr;
+    std::string text = on.written([&] { EXPECT_EQ(ZE_stable_create(&extent, ref, &table), 0); });
+    EXPECT_NE(text.find(ztLine("Input Value:", "ZE_ENVELOPE extent")), std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "ZE_COORDREF coord_ref")), std::string::npos);
+    EXPECT_NE(text.find(ztField(24, 16, "falsex:", "-1000.00000") +
+                        ztField(24, 16, "falsey:", "-1000.00000") +
+                        ztField(24, 16, "xyunits:", "1.00000")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(ztLine("Input Address:", "ZE_STABLE sHandle ADDR") +
+                  ztLine("Output Address:", "ZE_STABLE *sHandle ADDR") +
+                  ztLine("Output Value:", "ZE_STABLE *sHandle") + ztField(24, 0, "extent:", "") +
+                  ztField(28, 12, "minx:", "0.00000") + ztField(28, 12, "miny:", "0.00000") +
+                  ztField(28, 12, "maxx:", "1000.00000") + ztField(28, 12, "maxy:", "1000.00000") +
+                  ztField(24, 16, "num_shapes:", "0") +
+                  ztField(24, 16, "concurrency:", "ZE_UNPROTECTED_POLICY") +
+                  "Return:                 0 \n"),
+        std::string::npos)
+        << text;
+    for (LONG id = 1; id <= 3; ++id) {
+        crtest::CrShpRecord r;
+        r.type = 5;
+        const double x = 100.0 * id;
+        r.parts.push_back({x, x, x, x + 20, x + 20, x + 20, x + 20, x, x, x});
+        ZE_SHAPE s = crtest::crEngineShape(ref, r);
+        text = on.written([&] { EXPECT_EQ(ZE_stable_add_shape(table, s, id, nullptr), 0); });
+        ZE_shape_free(s);
+    }
+    EXPECT_NE(text.find(ztField(24, 18, "area:", "400.00000")), std::string::npos) << text;
+    EXPECT_NE(text.find(ztField(24, 18, "length:", "80.00000")), std::string::npos) << text;
+    EXPECT_NE(text.find(ztField(24, 18, "shape_type:", "AREA")), std::string::npos) << text;
+    EXPECT_EQ(on.written([&] { EXPECT_EQ(ZE_stable_get_num_shapes(table), 3); }),
+              "\n~~Function: ZE_stable_get_num_shapes\n" +
+                  ztLine("Input Address:", "ZE_STABLE sHandle ADDR") +
+                  "Return:                 3 \n");
+    ZE_FILTER filters[2] = {};
+    filters[0].filter_type = ZE_ID_FILTER;
+    filters[0].method = SM_ENVP;
+    filters[1].filter_type = 9;
+    filters[1].method = 14;
+    text = on.written([&] { ZE_stable_searchW(table, 2, filters, nullptr, nullptr); });
+    EXPECT_NE(text.find(ztLine("Input Value:", "SHORT num_filters 2") +
+                        ztLine("Input Address:", "ZE_FILTER filters ADDR") +
+                        ztLine("Input Value:", "ZE_FILTER filters[0]")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(ztLine("Input Value:", "ZE_FILTER filters[1]")), std::string::npos);
+    EXPECT_NE(
+        text.find(ztField(24, 11, "type:", "UNKNOWN") + ztField(24, 11, "method:", "UNKNOWN")),
+        std::string::npos);
+    EXPECT_NE(text.find(ztLine("Input Value:", "FUNCTION func NULL")), std::string::npos);
+    EXPECT_EQ(on.written([&] { ZE_stable_free(table); }),
+              "\n~~Function: ZE_stable_free\n" +
+                  ztLine("Input Address:", "ZE_STABLE sHandle ADDR"));
+    SgCoordRefFree(ref);
+}
+
+// A query description and its from and where parts: the description's
+// lines, the joins with their tables by address, the constraints by kind,
+// and the values bound to an attribute constraint.
+TEST(CallTrace, QueryDescriptionsPrintTheirParts) {
+    CallTraceOn on;
+    _ZE_QueryInfo q;
+    ASSERT_EQ(ZES_initialize_queryinfo(&q), 0);
+    WCHAR column[8], order[8];
+    ctWide(column, "NAME");
+    ctWide(order, "NAME");
+    WCHAR* columns[] = {column};
+    q.num_columns = 1;
+    q.columns = columns;
+    q.orderby = order;
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_info("query_info", &q, 64); }),
+              ztLine("Output Value:", "ZE_QUERYINFO query_info") + ztField(28, 15, "logfile:", "") +
+                  ztField(28, 15, "groupby:", "") + ztField(28, 14, "having:", "") +
+                  ztField(28, 19, "orderby:", "NAME") +
+                  ztLine("Input Address:", "ZE_QUERYSELECT select_info ADDR") +
+                  ztLine("Input Address:", "ZE_QUERYFROM from_info ADDR") +
+                  ztLine("Input Address:", "ZE_QUERYWHERE where_info ADDR") +
+                  ztField(28, 19, "num_columns:", "1") + ztField(28, 18, "columns:", "") +
+                  ztField(31, 0, "", "NAME") + ztField(28, 19, "construct:", "") +
+                  ztField(28, 19, "query_type:", "ZE_QUERYTYPE_JSFA") +
+                  ztField(28, 13, "by_clause:", "") + ztField(28, 19, "num_hints:", "0") +
+                  ztField(28, 12, "hints:", "") + ztField(28, 15, "logfile:", "") +
+                  ztField(28, 19, "num_xpath_exprs:", "0"));
+
+    _ZE_QueryTable left = {}, right = {};
+    ctWide(left.name, "roads");
+    ctWide(left.alias, "r");
+    ctWide(right.name, "towns");
+    ctWide(right.alias, "t");
+    WCHAR on_clause[16];
+    ctWide(on_clause, "r.id = t.id");
+    ZE_QUERYJOIN join = {&left, 1, 0, on_clause, &right};
+    _ZE_QueryFrom from = {{'Q', 'u', 'F', 0}, 1, 1, &join};
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_from("from_info", &from, 32); }),
+              ztLine("Input Value:", "ZE_QUERYFROM from_info") +
+                  "         Join mode:       1\n"
+                  "Number of elements:       1\n"
+                  "             Joins:         \n"
+                  "            Left table:      \n" +
+                  ztLine("Input Address:", "ZE_QUERYTABLE query_table ADDR") +
+                  "              Join type:    1\n"
+                  "        Constraint_type:    0\n"
+                  "         Join condition:    r.id = t.id\n"
+                  "             Right table:      \n" +
+                  ztLine("Input Address:", "ZE_QUERYTABLE query_table ADDR"));
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_table("query_table", &left, 32); }),
+              "             Name:        roads\n"
+              "             Alias:        r\n");
+
+    ZE_QUERYCONSTRAINT constraints[2];
+    std::memset(constraints, 0, sizeof constraints);
+    constraints[0].constraint_type = ZE_CONSTRAINT_ATTRIBUTE;
+    WCHAR clause[16], street[20];
+    ctWide(clause, "POP > :1");
+    ctWide(street, "Main St  ");
+    LONG seven = 7;
+    SHORT null_indicator = -1;
+    ZE_INPUT_DESC types[3] = {{ZE_INT32_TYPE, 4}, {ZE_STRING_TYPE, 20}, {ZE_INT16_TYPE, 2}};
+    ZE_PARAM_VALUE values[3] = {{&seven, nullptr, nullptr, 0},
+                                {street, nullptr, nullptr, 0},
+                                {&seven, nullptr, &null_indicator, 0}};
+    _ZE_AttributeConstraint& a = constraints[0].u.attribute;
+    a.where_clause = clause;
+    a.num_parameters = 3;
+    a.param_types = types;
+    a.param_values = values;
+    constraints[1].constraint_type = ZE_CONSTRAINT_XML;
+    WCHAR xpath[8];
+    ctWide(xpath, "/a/b");
+    constraints[1].u.xml.xpath = xpath;
+    ctWide(constraints[1].u.xml.table, "docs");
+    _ZE_QueryWhere where = {{'Q', 'u', 'W', 0}, 2, constraints};
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", &where, 32); }),
+              "     num_constraints: 2\n"
+              "      constraint_type:    0\n" +
+                  ztLine("Input Address:", "ZE_ATTRIBUTECONSTRAINT attribute_constraint ADDR") +
+                  "      constraint_type:    3\n" +
+                  ztLine("Input Address:", "ZE_XMLCONSTRAINT xml_constraint ADDR"));
+    EXPECT_EQ(on.written([&] { ZES_apitrace_attributeconstraint("a", &a, 32); }),
+              "                     where_clause: POP > :1\n"
+              "                    num_parameters: 3\n"
+              "                zel_type:       ZE_INT32_TYPE\n"
+              "                    size:       4\n"
+              "                   value:       7\n"
+              "                zel_type:       ZE_STRING_TYPE\n"
+              "                    size:       20\n"
+              "                   value:       Main St\n"
+              "                zel_type:       ZE_INT16_TYPE\n"
+              "                    size:       2\n"
+              "               value:       \n");
+    EXPECT_EQ(on.written([&] { ZES_apitrace_xmlconstraint("x", &constraints[1].u.xml, 32); }),
+              " XPath expression: /a/b\n"
+              "           Table: docs\n"
+              "          Column: \n");
+    EXPECT_EQ(on.written([&] { ZES_apitrace_query_where("where_info", nullptr, 32); }),
+              ztLine("Input Value:", "ZE_QUERYWHERE where_info NULL"));
+}
+
+// Threads calling traced entries while another switches the trace on and
+// off: every call answers as untraced, and every file holds whole lines of
+// whole halves (no half written into a closed file, none torn).
+TEST(CallTrace, SwitchingWhileOtherThreadsCallKeepsEveryFileWhole) {
+    ZelTestDir dir;
+    CtRecord rec;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, done{0};
+    auto caller = [&] {
+        while (!stop.load()) {
+            ZE_SQL_CONSTRUCTW* c = nullptr;
+            if (ZE_sql_construct_allocW(3, &c) != 0 || c == nullptr || c->num_tables != 3)
+                ++wrong;
+            ZE_sql_construct_freeW(c);
+            ++done;
+        }
+    };
+    std::thread a(caller), b(caller);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(ZE_trace_on(dir.file("mt").c_str(), i % 2 ? "CV" : "CVF"), 0);
+        // Some calls begin and end while the trace is on.
+        const int before = done.load();
+        while (done.load() < before + 6)
+            std::this_thread::yield();
+        EXPECT_EQ(ZE_trace_off(), 0);
+    }
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    const std::regex line("|~~Function: ZE_sql_construct_(alloc|free)|"
+                          "Input Value: +LONG num_tables 3|"
+                          "(Input|Output) Address: +ZE_SQL_CONSTRUCT \\*?constructor ADDR|"
+                          "Return: +0 ");
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "mt.%03d", i);
+        std::istringstream text(ztFile(dir.file(name)));
+        std::string l;
+        int calls = 0;
+        while (std::getline(text, l)) {
+            EXPECT_TRUE(std::regex_match(l, line)) << name << ": " << l;
+            calls += l.rfind("~~Function:", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(calls, 0) << name;
+    }
+}
