@@ -12,8 +12,8 @@
 
 #include "ChanlTestPair.h"
 #include "SchemaTestConn.h"
-#include "zelcommands.h"
 #include "zelalloc.h"
+#include "zelcommands.h"
 #include "zelconninfo.h"
 #include "zelrecords_io.h"
 #include "zelschemaapi.h"
@@ -441,4 +441,61 @@ TEST(ClTablePeer, ParsedNames) {
     EXPECT_STREQ(nd, "keep");
     EXPECT_STREQ(no, "O");
     EXPECT_STREQ(nt, "T");
+}
+
+// Without a connection in the process every table call answers "not
+// started" before it looks at its other arguments (null ones included).
+TEST(ClTablePeer, WithoutAConnectionEveryCallIsNotStarted) {
+    char stale[64] = {0};
+    auto* c = reinterpret_cast<ZE_CONNECTION>(stale);
+    SHORT n = 0;
+    LONG count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ZE_COLUMN_DEF* ndefs = nullptr;
+    WCHAR** names = nullptr;
+    CHAR** nnames = nullptr;
+    ZE_COLUMNINFO** list = nullptr;
+    const int calls[] = {
+        ZE_table_createW(c, nullptr, 0, nullptr, nullptr),
+        ZE_table_create(c, nullptr, 0, nullptr, nullptr),
+        ZE_table_describeW(c, nullptr, &n, &defs),
+        ZE_table_describe(c, nullptr, &n, &ndefs),
+        ZE_table_listW(c, 0, &count, &names),
+        ZE_table_list(c, 0, &count, &nnames),
+        ZE_table_deleteW(c, nullptr),
+        ZE_table_delete(c, nullptr),
+        ZE_table_truncateW(c, nullptr),
+        ZE_table_truncate(c, nullptr),
+        ZE_table_get_permissionsW(c, nullptr, nullptr),
+        ZE_table_get_permissions(c, nullptr, nullptr),
+        ZE_table_get_user_permissionsW(c, nullptr, nullptr, nullptr),
+        ZE_table_get_user_permissions(c, nullptr, nullptr, nullptr),
+        ZE_table_add_columnW(c, nullptr, nullptr),
+        ZE_table_add_column(c, nullptr, nullptr),
+        ZE_table_drop_columnW(c, nullptr, nullptr),
+        ZE_table_drop_column(c, nullptr, nullptr),
+        ZE_table_alter_columnW(c, nullptr, nullptr),
+        ZE_table_alter_column(c, nullptr, nullptr),
+        ZE_table_get_column_listW(c, nullptr, &list, &n),
+        ZE_table_get_column_list(c, nullptr, &list, &n),
+        ZE_table_add_uuid_columnW(c, nullptr, u"GID"),
+        ZE_table_add_uuid_column(c, nullptr, nullptr),
+        ZE_table_populate_uuid_columnW(c, nullptr, nullptr),
+        ZE_table_populate_uuid_column(c, nullptr, nullptr),
+        ZE_table_renameW(c, nullptr, nullptr),
+        ZE_table_rename(c, nullptr, nullptr),
+        ZE_table_grant_accessW(c, nullptr, 2, 0, nullptr),
+        ZE_table_grant_access(c, nullptr, 2, 0, nullptr),
+        ZE_table_revoke_accessW(c, nullptr, 2, nullptr),
+        ZE_table_revoke_access(c, nullptr, 2, nullptr),
+        ZE_table_make_qualified_nameW(c, nullptr, nullptr, nullptr, nullptr, nullptr),
+        ZE_table_make_qualified_name(c, nullptr, nullptr, nullptr, nullptr, nullptr),
+        ZE_table_parse_qualified_nameW(c, u"O.T", nullptr, nullptr, nullptr, nullptr, 0),
+        ZE_table_parse_qualified_name(c, "O.T", nullptr, nullptr, nullptr, nullptr, 0),
+    };
+    for (size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i)
+        EXPECT_EQ(calls[i], ZE_NOT_STARTED) << i;
+    // A null handle is a bad handle.
+    EXPECT_EQ(ZE_table_createW(nullptr, nullptr, 0, nullptr, nullptr), -92);
+    EXPECT_EQ(ZE_table_describe(nullptr, "T", &n, &ndefs), -92);
 }

@@ -15,8 +15,8 @@ namespace {
 struct CiCase {
     const char* what;
     std::function<int()> call;
-    int code;            // with a connection
-    int without = -5;    // without one
+    int code;         // with a connection
+    int without = -5; // without one
 };
 
 void ciFill(ZE_COLUMNINFO* c, const char16_t* db, const char16_t* owner, const char16_t* table) {
@@ -75,10 +75,10 @@ TEST(ZelColumnInfo, EveryRefusalGivesItsCodeWithAndWithoutAConnection) {
          -65},
         {"set description null", [&] { return ZE_columninfo_set_descriptionW(good, nullptr); },
          -65},
-        {"set description of 64",
-         [&] { return ZE_columninfo_set_descriptionW(good, d64.c_str()); }, -66},
-        {"set description bad",
-         [&] { return ZE_columninfo_set_descriptionW(&untagged, u"x"); }, -347},
+        {"set description of 64", [&] { return ZE_columninfo_set_descriptionW(good, d64.c_str()); },
+         -66},
+        {"set description bad", [&] { return ZE_columninfo_set_descriptionW(&untagged, u"x"); },
+         -347},
         {"get table name null", [&] { return ZE_columninfo_get_table_nameW(good, nullptr); }, -65},
         {"get table name bad", [&] { return ZE_columninfo_get_table_nameW(&untagged, text); },
          -347},
@@ -92,8 +92,8 @@ TEST(ZelColumnInfo, EveryRefusalGivesItsCodeWithAndWithoutAConnection) {
         {"narrow get name bad", [&] { return ZE_columninfo_get_name(&untagged, narrow); }, -347},
         {"narrow get description null",
          [&] { return ZE_columninfo_get_description(good, nullptr); }, -65, -65},
-        {"narrow get table name null",
-         [&] { return ZE_columninfo_get_table_name(good, nullptr); }, -65, -65},
+        {"narrow get table name null", [&] { return ZE_columninfo_get_table_name(good, nullptr); },
+         -65, -65},
         {"narrow set description null",
          [&] { return ZE_columninfo_set_description(good, nullptr); }, -65, -65},
         {"narrow set description of 64 bytes",
@@ -159,9 +159,7 @@ TEST(ZelColumnInfo, ValuesAreSetAndReadBack) {
     EXPECT_EQ(ZE_columninfo_allows_nulls(c), 4);
 
     // Row-id types from the flags.
-    const struct {
-        LONG flags, type;
-    } rowids[] = {{0x3, 1}, {0x1, 2}, {0x2, 3}, {0x0, 3}};
+    const struct { LONG flags, type; } rowids[] = {{0x3, 1}, {0x1, 2}, {0x2, 3}, {0x0, 3}};
     for (const auto& r : rowids) {
         c->flags = r.flags;
         ASSERT_EQ(ZE_columninfo_get_rowid_type(c, &v), 0);
