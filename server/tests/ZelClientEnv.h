@@ -33,6 +33,21 @@
 
 extern char** environ;
 
+// The opening of a test through the listener: the cluster (without it a
+// skip, or a failure under CI), the installed instance, and no process row
+// left by an earlier test's servers (all ended).
+#define ZEL_CLIENT_NEED_INSTANCE()                                                                 \
+    do {                                                                                           \
+        if (!oratest::PgTestDb::get().ok) {                                                        \
+            if (oratest::underCi())                                                                \
+                FAIL() << oratest::PgTestDb::get().why;                                            \
+            GTEST_SKIP() << oratest::PgTestDb::get().why;                                          \
+        }                                                                                          \
+        svtest::installOnce();                                                                     \
+        ASSERT_FALSE(HasFatalFailure());                                                           \
+        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));                         \
+    } while (0)
+
 namespace zelclient {
 
 using namespace insttest;

@@ -43,14 +43,7 @@ std::string tablesLike(const std::string& prefix) {
 class ClTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!oratest::PgTestDb::get().ok) {
-            if (oratest::underCi())
-                FAIL() << oratest::PgTestDb::get().why;
-            GTEST_SKIP() << oratest::PgTestDb::get().why;
-        }
-        svtest::installOnce();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(raw("DELETE FROM zel.process_information"));
+        ZEL_CLIENT_NEED_INSTANCE();
         listener_ = std::make_unique<ListenerRun>();
         conn_ = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
         ASSERT_EQ(conn_.rc, 0);

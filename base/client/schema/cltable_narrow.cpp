@@ -102,29 +102,32 @@ int ZE_table_create(ZE_CONNECTION r, const CHAR* table, SHORT num_columns,
 
 namespace {
 
-// The calls that take one table name of 1 to high bytes (else code) and
-// pass it on converted.
-int tnTableCall(ZE_CONNECTION r, const CHAR* table, size_t high, int code,
-                int (*wide)(ZE_CONNECTION, const WCHAR*)) {
+// The calls whose one text is a table name: the handle, the pointers
+// (given: every one the call needs is there), the table's length of 1 to
+// high bytes (else code), its conversion, then the UTF-16 call.
+template <class Call>
+int tnOnTable(ZE_CONNECTION r, bool given, const CHAR* table, size_t high, int code, Call call) {
     int rc = tnBegin(r, [&] {
-        if (table == nullptr)
+        if (!given)
             return static_cast<int>(ZE_INVALID_POINTER);
         return tnBetween(table, 1, high) ? 0 : code;
     });
     Wide t;
     if (rc == 0)
         rc = tnWiden(r, table, TN_TABLE, &t);
-    return rc != 0 ? rc : wide(r, t.get());
+    return rc != 0 ? rc : call(t.get());
 }
 
 } // namespace
 
 int ZE_table_delete(ZE_CONNECTION r, const CHAR* table) {
-    return tnTableCall(r, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE, ZE_table_deleteW);
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_deleteW(r, t); });
 }
 
 int ZE_table_truncate(ZE_CONNECTION r, const CHAR* table) {
-    return tnTableCall(r, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE, ZE_table_truncateW);
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_truncateW(r, t); });
 }
 
 int ZE_table_describe(ZE_CONNECTION r, const CHAR* table, SHORT* num_columns,
@@ -196,17 +199,9 @@ int ZE_table_list(ZE_CONNECTION r, LONG permissions, LONG* num_tables, CHAR*** t
 }
 
 int ZE_table_get_permissions(ZE_CONNECTION r, const CHAR* table, LONG* permissions) {
-    int rc = tnBegin(r, [&] {
-        if (permissions == nullptr || table == nullptr)
-            return static_cast<int>(ZE_INVALID_POINTER);
-        return tnBetween(table, 1, ZE_TABLE_PERMISSIONS_LEN)
-                   ? 0
-                   : static_cast<int>(ZE_INVALID_PARAM_VALUE);
-    });
-    Wide t;
-    if (rc == 0)
-        rc = tnWiden(r, table, TN_TABLE, &t);
-    return rc != 0 ? rc : ZE_table_get_permissionsW(r, t.get(), permissions);
+    return tnOnTable(r, permissions != nullptr && table != nullptr, table, ZE_TABLE_PERMISSIONS_LEN,
+                     ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_get_permissionsW(r, t, permissions); });
 }
 
 int ZE_table_get_user_permissions(ZE_CONNECTION r, const CHAR* user, const CHAR* table,
@@ -347,32 +342,17 @@ int ZE_table_add_uuid_column(ZE_CONNECTION r, const CHAR* table, const CHAR* col
 }
 
 int ZE_table_alter_column(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMNINFO* column) {
-    int rc = tnBegin(r, [&] {
-        if (table == nullptr || column == nullptr)
-            return static_cast<int>(ZE_INVALID_POINTER);
-        return tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN)
-                   ? 0
-                   : static_cast<int>(ZE_INVALID_PARAM_VALUE);
-    });
-    Wide t;
-    if (rc == 0)
-        rc = tnWiden(r, table, TN_TABLE, &t);
-    return rc != 0 ? rc : ZE_table_alter_columnW(r, t.get(), column);
+    return tnOnTable(r, table != nullptr && column != nullptr, table, ZE_TABLE_QUALIFIED_LEN,
+                     ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_alter_columnW(r, t, column); });
 }
 
 int ZE_table_get_column_list(ZE_CONNECTION r, const CHAR* table, ZE_COLUMNINFO*** column_list,
                              SHORT* column_count) {
-    int rc = tnBegin(r, [&] {
-        if (column_list == nullptr || column_count == nullptr || table == nullptr)
-            return static_cast<int>(ZE_INVALID_POINTER);
-        return tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN)
-                   ? 0
-                   : static_cast<int>(ZE_INVALID_PARAM_VALUE);
-    });
-    Wide t;
-    if (rc == 0)
-        rc = tnWiden(r, table, TN_TABLE, &t);
-    return rc != 0 ? rc : ZE_table_get_column_listW(r, t.get(), column_list, column_count);
+    return tnOnTable(r, column_list != nullptr && column_count != nullptr && table != nullptr,
+                     table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE, [&](const WCHAR* t) {
+                         return ZE_table_get_column_listW(r, t, column_list, column_count);
+                     });
 }
 
 int ZE_table_make_qualified_name(ZE_CONNECTION r, const CHAR* database, const CHAR* owner,

@@ -7,25 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "zelconn.h"
-#include "zelcreate.h"
+#include "SchemaTestConn.h"
 #include "zeldataapi.h"
 
 namespace {
-
-// An open, unconnected engine connection.
-struct QcConn {
-    ZE_CONNECTION c = nullptr;
-    QcConn() {
-        ZE_ERRORW err = {};
-        ZES_connection_make_checks(&c, &err.zel_error, &err.ext_error);
-        ZE_connection_createW(nullptr, nullptr, nullptr, nullptr, nullptr, &err, &c);
-    }
-    ~QcConn() {
-        if (c != nullptr)
-            ZE_connection_free(c);
-    }
-};
 
 struct QcCase {
     const char* what;
@@ -47,7 +32,7 @@ TEST(ZelQueryCalls, EveryRefusalGivesItsCodeAndEveryCallNeedsAConnection) {
     ZE_XMLCONSTRAINT xml = nullptr;
     ZE_SHAPESOURCE src = nullptr;
     {
-        QcConn conn;
+        SchemaTestConn conn;
         ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
         ASSERT_EQ(ZE_queryselect_create(&sel), 0);
         ASSERT_EQ(ZE_querycolumn_create(&col), 0);
@@ -257,7 +242,7 @@ TEST(ZelQueryCalls, EveryRefusalGivesItsCodeAndEveryCallNeedsAConnection) {
         {"source shape null", [&] { return ZE_shapesource_set_shape(src, nullptr); }, -65},
     };
     for (int connected = 1; connected >= 0; --connected) {
-        QcConn* conn = connected ? new QcConn : nullptr;
+        SchemaTestConn* conn = connected ? new SchemaTestConn : nullptr;
         for (const QcCase& k : cases) {
             SCOPED_TRACE(std::string(k.what) + (connected ? " (connected)" : " (no connection)"));
             EXPECT_EQ(k.call(), connected ? k.code : -5);
@@ -274,7 +259,7 @@ TEST(ZelQueryCalls, EveryRefusalGivesItsCodeAndEveryCallNeedsAConnection) {
 
     // Nothing refused changed the description: a new one has type 4, no
     // columns, no tables and an empty where clause.
-    QcConn conn;
+    SchemaTestConn conn;
     LONG type = 0;
     ASSERT_EQ(ZE_queryinfo_get_query_type(qi, &type), 0);
     EXPECT_EQ(type, 4);
