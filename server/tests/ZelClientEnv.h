@@ -38,11 +38,7 @@ extern char** environ;
 // left by an earlier test's servers (all ended).
 #define ZEL_CLIENT_NEED_INSTANCE()                                                                 \
     do {                                                                                           \
-        if (!oratest::PgTestDb::get().ok) {                                                        \
-            if (oratest::underCi())                                                                \
-                FAIL() << oratest::PgTestDb::get().why;                                            \
-            GTEST_SKIP() << oratest::PgTestDb::get().why;                                          \
-        }                                                                                          \
+        ORA_NEED_PG();                                                                             \
         svtest::installOnce();                                                                     \
         ASSERT_FALSE(HasFatalFailure());                                                           \
         ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));                         \
