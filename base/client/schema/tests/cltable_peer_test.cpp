@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "ChanlTestPair.h"
 #include "SchemaTestConn.h"
 #include "zelalloc.h"
@@ -498,4 +499,101 @@ TEST(ClTablePeer, WithoutAConnectionEveryCallIsNotStarted) {
     // A null handle is a bad handle.
     EXPECT_EQ(ZE_table_createW(nullptr, nullptr, 0, nullptr, nullptr), -92);
     EXPECT_EQ(ZE_table_describe(nullptr, "T", &n, &ndefs), -92);
+}
+
+// Every allocation of the readers failing in turn: each run either
+// succeeds with the whole result or fails handing nothing out (and the
+// sanitizer sees no leak).
+TEST(ClTablePeer, EveryAllocationFailingInTurnHandsNothingOut) {
+    const char16_t* names[] = {u"ID", u"NAME", u"BORN"};
+    // The server's replies of each call, written before the call runs.
+    auto listReply = [](PeerConn& p) {
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 3);
+        for (const char16_t* n : {u"ZEL.ROADS", u"ZEL.RIVERS", u"ZEL.LAKES"})
+            CH_write_dynamic_string(p.pair.server, n);
+        p.endReply();
+    };
+    zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        listReply(p);
+        LONG n = -1;
+        WCHAR** list = nullptr;
+        ZesAllocFailure fail(nth);
+        int rc = ZE_table_listW(p.c, 2, &n, &list);
+        bool fired = fail.fired();
+        if (rc != 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(list, nullptr);
+        } else {
+            EXPECT_EQ(n, 3);
+            EXPECT_EQ(std::u16string(list[2]), u"ZEL.LAKES");
+        }
+        ZE_table_free_listW(n, list);
+        return ZelAllocRun{rc, fired};
+    });
+    zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        listReply(p);
+        LONG n = -1;
+        CHAR** list = nullptr;
+        ZesAllocFailure fail(nth);
+        int rc = ZE_table_list(p.c, 2, &n, &list);
+        bool fired = fail.fired();
+        if (rc != 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(list, nullptr);
+        } else {
+            EXPECT_EQ(n, 3);
+            EXPECT_STREQ(list[1], "ZEL.RIVERS");
+        }
+        ZE_table_free_list(n, list);
+        return ZelAllocRun{rc, fired};
+    });
+    zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        const ZE_COLUMN_DEFW defs[] = {defOf(u"ID", ZE_INT32_TYPE, 10),
+                                       defOf(u"NAME", ZE_STRING_TYPE, 40)};
+        CH_write_column_def(p.pair.server, 2, defs);
+        p.endReply();
+        SHORT n = -1;
+        ZE_COLUMN_DEF* got = nullptr;
+        ZesAllocFailure fail(nth);
+        int rc = ZE_table_describe(p.c, "ROADS", &n, &got);
+        bool fired = fail.fired();
+        if (rc != 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(got, nullptr);
+        } else {
+            EXPECT_EQ(n, 2);
+            EXPECT_STREQ(got[1].column_name, "NAME");
+        }
+        ZE_table_free_descriptions(got);
+        return ZelAllocRun{rc, fired};
+    });
+    zelWalkAllocations([&](long nth) {
+        PeerConn p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_short(p.pair.server, 3);
+        for (const char16_t* name : names) {
+            ZE_COLUMNINFO c = columnInfo(name);
+            CH_write_registered_column(p.pair.server, &c);
+        }
+        p.endReply();
+        SHORT n = -1;
+        ZE_COLUMNINFO** list = nullptr;
+        ZesAllocFailure fail(nth);
+        int rc = ZE_table_get_column_listW(p.c, u"ROADS", &list, &n);
+        bool fired = fail.fired();
+        if (rc != 0) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(list, nullptr);
+        } else {
+            EXPECT_EQ(n, 3);
+            EXPECT_EQ(std::u16string(list[2]->column), u"BORN");
+        }
+        ZE_table_free_column_list(n, list);
+        return ZelAllocRun{rc, fired};
+    });
 }
