@@ -33,6 +33,17 @@
 
 extern char** environ;
 
+// The opening of a test through the listener: the cluster (without it a
+// skip, or a failure under CI), the installed instance, and no process row
+// left by an earlier test's servers (all ended).
+#define ZEL_CLIENT_NEED_INSTANCE()                                                                 \
+    do {                                                                                           \
+        ORA_NEED_PG();                                                                             \
+        svtest::installOnce();                                                                     \
+        ASSERT_FALSE(HasFatalFailure());                                                           \
+        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));                         \
+    } while (0)
+
 namespace zelclient {
 
 using namespace insttest;

@@ -91,15 +91,7 @@ ServerFacts readFacts(ZE_CONNECTION c) {
 class SvListener : public ::testing::TestWithParam<Road> {
   protected:
     void SetUp() override {
-        if (!oratest::PgTestDb::get().ok) {
-            if (oratest::underCi())
-                FAIL() << oratest::PgTestDb::get().why;
-            GTEST_SKIP() << oratest::PgTestDb::get().why;
-        }
-        svtest::installOnce();
-        ASSERT_FALSE(HasFatalFailure());
-        // No row of an earlier test's servers (all ended) is left.
-        ASSERT_TRUE(raw("DELETE FROM zel.process_information"));
+        ZEL_CLIENT_NEED_INSTANCE();
         for (const char* table : {"table_locks", "layer_locks", "state_locks", "object_locks"})
             ASSERT_TRUE(raw(std::string("DELETE FROM zel.") + table));
         listener_ = std::make_unique<ListenerRun>();

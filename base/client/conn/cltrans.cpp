@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1110,6 +1111,82 @@ int ZES_list_blob_tables() {
     return 0;
 }
 
+namespace {
+
+struct ctClientRules {
+    LONG rules;
+    const char16_t* separators; // database, owner, column
+};
+
+// The client's rules by DBMS id (1 to 10); null for an unknown DBMS.
+const ctClientRules* ctClientRulesOf(LONG dbms) {
+    static const ctClientRules oracle = {53, u" .."};
+    static const ctClientRules informix = {63, u":.."};
+    static const ctClientRules dotted = {63, u"..."};
+    static const ctClientRules velinfo = {33, u"  ."};
+    switch (dbms) {
+    case 1:
+        return &oracle;
+    case 2:
+    case 7:
+        return &informix;
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+        return &dotted;
+    case 6:
+    case 9:
+    case 10:
+        return &velinfo;
+    default:
+        return nullptr;
+    }
+}
+
+void ctStoreRules(ZE_CONNECTION r, LONG rules, const WCHAR* separators) {
+    r->name_rules_flags = rules | ZE_QUALIFY_RULES_LOADED;
+    r->database_separator = separators[0];
+    r->owner_separator = separators[0] != 0 ? separators[1] : 0;
+    r->column_separator = r->owner_separator != 0 ? separators[2] : 0;
+}
+
+} // namespace
+
+int ZES_make_client_qualify_rules(ZE_CONNECTION r) {
+    LONG dbms = 0;
+    int rc = ZES_get_dbms_id(r, &dbms);
+    if (rc != 0)
+        return rc;
+    const ctClientRules* rules = ctClientRulesOf(dbms);
+    if (rules == nullptr) {
+        std::fputs("Warning: ZEL does not support this DBMS. \n", stderr);
+        return ZE_FAILURE;
+    }
+    ctStoreRules(r, rules->rules, rules->separators);
+    return 0;
+}
+
+int ZES_load_qualify_rules(ZE_CONNECTION r) {
+    if (r->name_rules_flags & ZE_QUALIFY_RULES_LOADED)
+        return 0;
+    if (r->server_release.major <= 3)
+        return ZES_make_client_qualify_rules(r);
+    int rc = ZES_srvr_command(r->channel, ZEL_CMD_DbmsQualifyRules);
+    if (rc != 0)
+        return rc;
+    // The status, the rules and the separators always travel together.
+    LONG status = 0, rules = 0;
+    WCHAR separators[ZE_NAME_LEN] = {0};
+    if (CH_read_long(r->channel, &status) != 0 || CH_read_long(r->channel, &rules) != 0 ||
+        CH_read_string(r->channel, separators, ZE_NAME_LEN) != 0)
+        return ZE_NET_FAILURE;
+    if (status != 0)
+        return status;
+    ctStoreRules(r, rules, separators);
+    return 0;
+}
+
 int ZES_parse_table_name(ZE_CONNECTION r, const WCHAR* name, WCHAR* database, WCHAR* owner,
                          WCHAR* table) {
     if (name == nullptr || database == nullptr || owner == nullptr || table == nullptr)
@@ -1120,19 +1197,9 @@ int ZES_parse_table_name(ZE_CONNECTION r, const WCHAR* name, WCHAR* database, WC
         return ZE_INVALID_PARAM_VALUE;
     if (r == nullptr)
         return ZE_INVALID_CONNECTION;
-    if (!(r->name_rules_flags & 2)) {
-        int rc = ctStatusCall(r, ZEL_CMD_DbmsQualifyRules);
-        if (rc != 0)
-            return rc;
-        LONG flags = 0;
-        WCHAR seps[ZE_NAME_LEN] = {0};
-        if (CH_read_long(r->channel, &flags) != 0 ||
-            CH_read_string(r->channel, seps, ZE_NAME_LEN) != 0)
-            return ZE_NET_FAILURE;
-        r->name_rules_flags = flags | 2;
-        r->database_separator = seps[0];
-        r->owner_separator = seps[0] != 0 ? seps[1] : 0;
-    }
+    int rc = ZES_load_qualify_rules(r);
+    if (rc != 0)
+        return rc;
     const WCHAR dsep = r->database_separator;
     const WCHAR osep = r->owner_separator;
     auto fail = [&]() {
@@ -1146,7 +1213,7 @@ int ZES_parse_table_name(ZE_CONNECTION r, const WCHAR* name, WCHAR* database, WC
         out[n] = 0;
         return true;
     };
-    if (osep == u' ' && !(r->name_rules_flags & 4))
+    if (osep == u' ' && !(r->name_rules_flags & ZE_QUALIFY_TABLE_OWNER))
         return put(table, name, len, 160) ? 0 : fail();
     const WCHAR* last = osep != 0 ? ZES_dstrrchr(name, osep, u'"', u'"') : nullptr;
     if (last == nullptr)

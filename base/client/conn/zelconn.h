@@ -58,9 +58,11 @@ struct _ZE_ClientRecord {
     LONG stream_pool_size;
     int sql_function_count;
     WCHAR (*sql_functions)[ZE_NAME_LEN];
+    // Qualification rules of the DBMS (bit 1: loaded) and its separators.
     LONG name_rules_flags;
     WCHAR database_separator;
     WCHAR owner_separator;
+    WCHAR column_separator;
     int instance_param_count;
     char* instance_params[ZE_MAX_INSTANCE_PARAMS];
     void* server_library;

@@ -34,6 +34,27 @@ int ZES_list_blob_tables();
 int ZES_flush_all_streams(ZE_CONNECTION connection, int stop_on_error, int return_rowids);
 int ZES_discard_all_streams(ZE_CONNECTION connection);
 
+// ---- Qualification rules of the connection's DBMS (bits of
+// name_rules_flags): 1 loaded, 2 a table name carries the database, 4 the
+// owner; a column name carries 8 the database, 16 the owner, 32 the table.
+enum {
+    ZE_QUALIFY_RULES_LOADED = 1,
+    ZE_QUALIFY_TABLE_DATABASE = 2,
+    ZE_QUALIFY_TABLE_OWNER = 4,
+    ZE_QUALIFY_COLUMN_DATABASE = 8,
+    ZE_QUALIFY_COLUMN_OWNER = 16,
+    ZE_QUALIFY_COLUMN_TABLE = 32,
+};
+// The client's own rules for the DBMS of the server (servers of major
+// release 3 and older): 0, the DBMS lookup's code, or -1 with a warning on
+// standard error for a DBMS the client does not know. The caller holds the
+// connection.
+int ZES_make_client_qualify_rules(ZE_CONNECTION connection);
+// Loads the rules once: the client's own for old servers, else the
+// server's (opcode 180). 0, -10, or the server's status. The caller holds
+// the connection.
+int ZES_load_qualify_rules(ZE_CONNECTION connection);
+
 // ---- Qualified table names: the database of at most 31 units, owner and
 // table of at most 159 (outputs of ZE_NAME_LEN, 160 and 160 units).
 int ZES_parse_table_name(ZE_CONNECTION connection, const WCHAR* name, WCHAR* database, WCHAR* owner,

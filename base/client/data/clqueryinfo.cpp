@@ -46,6 +46,13 @@ int qiCheck(const _ZE_QueryInfo* q) {
     return ZES_query_info_ok(q);
 }
 
+// The check of the list getters, whose count reads 0 after any failure.
+int qiListCheck(const _ZE_QueryInfo* q, LONG* n) {
+    if (n != nullptr)
+        *n = 0;
+    return qiCheck(q);
+}
+
 // Grows three parallel text arrays by one entry; -13 with the count
 // unchanged when one cannot grow.
 int qiGrow3(LONG count, WCHAR*** a, WCHAR*** b, WCHAR*** c) {
@@ -316,12 +323,12 @@ int ZE_queryinfo_set_columns(ZE_QUERYINFO q, LONG n, CHAR** columns) {
 }
 
 int ZE_queryinfo_get_columnsW(ZE_QUERYINFO q, LONG* n, WCHAR*** columns) {
-    int rc = qiCheck(q);
+    int rc = qiListCheck(q, n);
     return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
 }
 
 int ZE_queryinfo_get_columns(ZE_QUERYINFO q, LONG* n, CHAR*** columns) {
-    int rc = qiCheck(q);
+    int rc = qiListCheck(q, n);
     return rc != 0 ? rc : qiHandOutTexts(q->num_columns, q->columns, n, columns);
 }
 
@@ -423,7 +430,7 @@ int ZE_queryinfo_set_tables(ZE_QUERYINFO q, LONG n, CHAR** tables, CHAR** aliase
 }
 
 int ZE_queryinfo_get_tablesW(ZE_QUERYINFO q, LONG* n, WCHAR*** tables) {
-    int rc = qiCheck(q);
+    int rc = qiListCheck(q, n);
     if (rc != 0)
         return rc;
     const ZE_SQL_CONSTRUCTW* c = q->construct;
@@ -835,7 +842,7 @@ int ZE_queryinfo_set_orderbyW(ZE_QUERYINFO q, const WCHAR* text) {
 // ---- Narrow forms ---------------------------------------------------------------------
 
 int ZE_queryinfo_get_tables(ZE_QUERYINFO q, LONG* n, CHAR*** tables) {
-    int rc = qiCheck(q);
+    int rc = qiListCheck(q, n);
     if (rc != 0)
         return rc;
     const ZE_SQL_CONSTRUCTW* c = q->construct;

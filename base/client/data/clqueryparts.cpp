@@ -23,11 +23,11 @@ const char kQpXml[] = "XmC", kQpXmlFreed[] = "cMx";
 const char kQpSource[] = "ShS", kQpSourceFreed[] = "sHs";
 
 template <typename T> int qpCreate(T** out, const char* tag) {
-    if (out == nullptr)
-        return ZE_INVALID_POINTER;
     int rc = zdStarted();
     if (rc != 0)
         return rc;
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
     T* r = static_cast<T*>(ZES_calloc(1, sizeof(T)));
     if (r == nullptr)
         return ZE_OUT_OF_CLMEM;
@@ -554,7 +554,8 @@ int ZE_querywhere_set_xml_constraint(ZE_QUERYWHERE where, ZE_XMLCONSTRAINT x) {
 }
 
 int ZE_querywhere_set_raster_constraint(ZE_QUERYWHERE, void*) {
-    return ZE_NOT_IMPLEMENTED_YET;
+    int rc = zdStarted();
+    return rc != 0 ? rc : ZE_NOT_IMPLEMENTED_YET;
 }
 
 // ---- Attribute constraints ----------------------------------------------------------------

@@ -3,12 +3,21 @@
 // instances and raster bands. Their records are in zelschema.h.
 #pragma once
 
+#include "zelconn.h"
 #include "zelschema.h"
 #include "zelstrmbuf.h"
 
 // 1 when a column of the row is a raster column (type 9) whose value is
 // present for the current row (indicator 2), else 0 (also for null).
 int ZES_raster_present(const STREAM_ROW* row);
+// Column descriptions: the record's tag. 0, or -347 for a null record or
+// one without its tag; initialize writes the tag alone.
+int ZES_column_info_ok(const ZE_COLUMNINFO* column);
+int ZES_initialize_columninfo(ZE_COLUMNINFO* column);
+// The narrow index definitions' free (the implementation of
+// ZE_table_free_index_descriptions) and the narrow table list's.
+void ZE_table_free_index_descriptionsA_API(LONG count, ZE_INDEX_DEF* defs);
+void ZE_table_free_listA_API(LONG num_tables, CHAR** tables);
 // The implementation of each entry implemented under its name with _API
 // added, and every public entry.
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY

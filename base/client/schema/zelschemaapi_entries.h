@@ -21,8 +21,9 @@ ZEL_ENTRY(int, ZE_xmlcolumninfo_set_xml_column,
           (ZE_XMLCOLUMNINFO column, const CHAR* table, const CHAR* column_name),
           (column, table, column_name))
 
-ZEL_API_ENTRY(void, ZE_table_free_index_descriptionsA, (LONG count, ZE_INDEX_DEF* defs),
-              (count, defs))
+// Frees the narrow index definitions of the describe call (implemented over
+// ZE_table_free_index_descriptionsA_API).
+ZEL_ENTRY(void, ZE_table_free_index_descriptions, (LONG count, ZE_INDEX_DEF* defs), (count, defs))
 ZEL_API_ENTRY(int, ZE_xmldoc_create, (ZE_XMLDOCHANDLE * doc), (doc))
 ZEL_API_ENTRY(void, ZE_xmldoc_free, (ZE_XMLDOCHANDLE doc), (doc))
 ZEL_API_ENTRY(int, ZE_xmldoc_get_length, (ZE_XMLDOCHANDLE doc, LONG* length), (doc, length))
@@ -233,3 +234,183 @@ ZEL_API_ENTRY(int, ZE_serverinfo_set_maxgridsperfeat, (ZE_SERVERINFO info, LONG 
 // none), then the array.
 ZEL_API_ENTRY(void, ZE_table_free_index_descriptionsW, (LONG count, ZE_INDEX_DEFW* defs),
               (count, defs))
+
+// ---- Tables: create, describe, list, delete and truncate, permissions.
+// Qualified table names hold 225 characters; names given to create 159.
+ZEL_API_ENTRY(int, ZE_table_createW,
+              (ZE_CONNECTION handle, const WCHAR* table, SHORT num_columns,
+               const ZE_COLUMN_DEFW* column_defs, const WCHAR* config_keyword),
+              (handle, table, num_columns, column_defs, config_keyword))
+// Free the definitions with ZE_table_free_descriptionsW.
+ZEL_API_ENTRY(int, ZE_table_describeW,
+              (ZE_CONNECTION handle, const WCHAR* table, SHORT* num_columns,
+               ZE_COLUMN_DEFW** column_defs),
+              (handle, table, num_columns, column_defs))
+ZEL_API_ENTRY(void, ZE_table_free_descriptionsW, (ZE_COLUMN_DEFW * column_defs), (column_defs))
+// permissions: any of 2 SELECT, 4 UPDATE, 8 INSERT, 16 DELETE. Free the
+// names with ZE_table_free_listW.
+ZEL_API_ENTRY(int, ZE_table_listW,
+              (ZE_CONNECTION handle, LONG permissions, LONG* num_tables, WCHAR*** tables),
+              (handle, permissions, num_tables, tables))
+ZEL_API_ENTRY(void, ZE_table_free_listW, (LONG num_tables, WCHAR** tables), (num_tables, tables))
+// Frees a narrow list (implemented over ZE_table_free_listA_API).
+ZEL_ENTRY(void, ZE_table_free_list, (LONG num_tables, CHAR** tables), (num_tables, tables))
+ZEL_API_ENTRY(int, ZE_table_deleteW, (ZE_CONNECTION handle, const WCHAR* table), (handle, table))
+ZEL_API_ENTRY(int, ZE_table_truncateW, (ZE_CONNECTION handle, const WCHAR* table), (handle, table))
+ZEL_API_ENTRY(int, ZE_table_get_permissionsW,
+              (ZE_CONNECTION handle, const WCHAR* table, LONG* permissions),
+              (handle, table, permissions))
+ZEL_API_ENTRY(int, ZE_table_get_user_permissionsW,
+              (ZE_CONNECTION handle, const WCHAR* user, const WCHAR* table, LONG* permissions),
+              (handle, user, table, permissions))
+
+// ---- Table columns, renaming and access rights.
+ZEL_API_ENTRY(int, ZE_table_add_columnW,
+              (ZE_CONNECTION handle, const WCHAR* table, const ZE_COLUMN_DEFW* column_def),
+              (handle, table, column_def))
+ZEL_API_ENTRY(int, ZE_table_drop_columnW,
+              (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_alter_columnW,
+              (ZE_CONNECTION handle, const WCHAR* table, const ZE_COLUMNINFO* column),
+              (handle, table, column))
+// The registered columns as one block (free with ZE_table_free_column_list).
+ZEL_API_ENTRY(int, ZE_table_get_column_listW,
+              (ZE_CONNECTION handle, const WCHAR* table, ZE_COLUMNINFO*** column_list,
+               SHORT* column_count),
+              (handle, table, column_list, column_count))
+ZEL_API_ENTRY(void, ZE_table_free_column_list, (SHORT count, ZE_COLUMNINFO** col_list),
+              (count, col_list))
+ZEL_API_ENTRY(int, ZE_table_add_uuid_columnW,
+              (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_populate_uuid_columnW,
+              (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_table_renameW,
+              (ZE_CONNECTION handle, const WCHAR* old_name, const WCHAR* new_name),
+              (handle, old_name, new_name))
+ZEL_API_ENTRY(int, ZE_table_grant_accessW,
+              (ZE_CONNECTION handle, const WCHAR* table, LONG privilege, BOOL grant,
+               const WCHAR* user),
+              (handle, table, privilege, grant, user))
+ZEL_API_ENTRY(int, ZE_table_revoke_accessW,
+              (ZE_CONNECTION handle, const WCHAR* table, LONG privilege, const WCHAR* user),
+              (handle, table, privilege, user))
+
+// ---- Qualified table names by the DBMS's rules. qualified_name holds 256
+// units; parse fills database 32, owner 32, table 160 and column 65 units.
+ZEL_API_ENTRY(int, ZE_table_make_qualified_nameW,
+              (ZE_CONNECTION handle, const WCHAR* database, const WCHAR* owner, const WCHAR* table,
+               const WCHAR* column, WCHAR* qualified_name),
+              (handle, database, owner, table, column, qualified_name))
+ZEL_API_ENTRY(int, ZE_table_parse_qualified_nameW,
+              (ZE_CONNECTION handle, const WCHAR* qualified_name, WCHAR* database, WCHAR* owner,
+               WCHAR* table, WCHAR* column, BOOL iscolumn),
+              (handle, qualified_name, database, owner, table, column, iscolumn))
+
+// ---- Narrow table calls in the connection's code page.
+ZEL_ENTRY(int, ZE_table_create,
+          (ZE_CONNECTION handle, const CHAR* table, SHORT num_columns,
+           const ZE_COLUMN_DEF* column_defs, const CHAR* config_keyword),
+          (handle, table, num_columns, column_defs, config_keyword))
+ZEL_ENTRY(int, ZE_table_describe,
+          (ZE_CONNECTION handle, const CHAR* table, SHORT* num_columns,
+           ZE_COLUMN_DEF** column_defs),
+          (handle, table, num_columns, column_defs))
+ZEL_ENTRY(void, ZE_table_free_descriptions, (ZE_COLUMN_DEF * column_defs), (column_defs))
+ZEL_ENTRY(int, ZE_table_list,
+          (ZE_CONNECTION handle, LONG permissions, LONG* num_tables, CHAR*** tables),
+          (handle, permissions, num_tables, tables))
+ZEL_ENTRY(int, ZE_table_delete, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_ENTRY(int, ZE_table_truncate, (ZE_CONNECTION handle, const CHAR* table), (handle, table))
+ZEL_ENTRY(int, ZE_table_get_permissions,
+          (ZE_CONNECTION handle, const CHAR* table, LONG* permissions),
+          (handle, table, permissions))
+ZEL_ENTRY(int, ZE_table_get_user_permissions,
+          (ZE_CONNECTION handle, const CHAR* user, const CHAR* table, LONG* permissions),
+          (handle, user, table, permissions))
+ZEL_ENTRY(int, ZE_table_add_column,
+          (ZE_CONNECTION handle, const CHAR* table, const ZE_COLUMN_DEF* column_def),
+          (handle, table, column_def))
+ZEL_ENTRY(int, ZE_table_drop_column, (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+          (handle, table, column))
+ZEL_ENTRY(int, ZE_table_alter_column,
+          (ZE_CONNECTION handle, const CHAR* table, const ZE_COLUMNINFO* column),
+          (handle, table, column))
+ZEL_ENTRY(int, ZE_table_get_column_list,
+          (ZE_CONNECTION handle, const CHAR* table, ZE_COLUMNINFO*** column_list,
+           SHORT* column_count),
+          (handle, table, column_list, column_count))
+ZEL_ENTRY(int, ZE_table_add_uuid_column,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
+ZEL_ENTRY(int, ZE_table_populate_uuid_column,
+          (ZE_CONNECTION handle, const CHAR* table, const CHAR* column), (handle, table, column))
+ZEL_ENTRY(int, ZE_table_rename, (ZE_CONNECTION handle, const CHAR* old_name, const CHAR* new_name),
+          (handle, old_name, new_name))
+ZEL_ENTRY(int, ZE_table_grant_access,
+          (ZE_CONNECTION handle, const CHAR* table, LONG privilege, BOOL grant, const CHAR* user),
+          (handle, table, privilege, grant, user))
+ZEL_ENTRY(int, ZE_table_revoke_access,
+          (ZE_CONNECTION handle, const CHAR* table, LONG privilege, const CHAR* user),
+          (handle, table, privilege, user))
+// qualified_name holds 226 bytes.
+ZEL_ENTRY(int, ZE_table_make_qualified_name,
+          (ZE_CONNECTION handle, const CHAR* database, const CHAR* owner, const CHAR* table,
+           const CHAR* column, CHAR* qualified_name),
+          (handle, database, owner, table, column, qualified_name))
+// database 32, owner 32, table 160 and column 32 bytes.
+ZEL_ENTRY(int, ZE_table_parse_qualified_name,
+          (ZE_CONNECTION handle, const CHAR* qualified_name, CHAR* database, CHAR* owner,
+           CHAR* table, CHAR* column, BOOL iscolumn),
+          (handle, qualified_name, database, owner, table, column, iscolumn))
+
+// ---- Column descriptions (client memory; every call but free, allows_nulls
+// and has_vlbflag needs an open connection in the process).
+ZEL_API_ENTRY(int, ZE_columninfo_create, (ZE_COLUMNINFO * *column), (column))
+ZEL_API_ENTRY(int, ZE_columninfo_duplicate,
+              (const ZE_COLUMNINFO* src_columninfo, ZE_COLUMNINFO* tgt_columninfo),
+              (src_columninfo, tgt_columninfo))
+ZEL_API_ENTRY(void, ZE_columninfo_free, (ZE_COLUMNINFO * column), (column))
+// 4 when the column allows nulls, else 0.
+ZEL_API_ENTRY(int, ZE_columninfo_allows_nulls, (const ZE_COLUMNINFO* column), (column))
+ZEL_API_ENTRY(int, ZE_columninfo_set_allows_nulls, (ZE_COLUMNINFO * column, BOOL allows_nulls),
+              (column, allows_nulls))
+ZEL_API_ENTRY(int, ZE_columninfo_get_decimal_digits,
+              (const ZE_COLUMNINFO* column, LONG* decimal_digits), (column, decimal_digits))
+ZEL_API_ENTRY(int, ZE_columninfo_set_decimal_digits, (ZE_COLUMNINFO * column, LONG decimal_digits),
+              (column, decimal_digits))
+ZEL_API_ENTRY(int, ZE_columninfo_get_size, (const ZE_COLUMNINFO* column, LONG* size),
+              (column, size))
+ZEL_API_ENTRY(int, ZE_columninfo_set_size, (ZE_COLUMNINFO * column, LONG size), (column, size))
+ZEL_API_ENTRY(int, ZE_columninfo_get_type, (const ZE_COLUMNINFO* column, LONG* type),
+              (column, type))
+ZEL_API_ENTRY(int, ZE_columninfo_set_type, (ZE_COLUMNINFO * column, LONG type), (column, type))
+ZEL_API_ENTRY(int, ZE_columninfo_get_object_id, (const ZE_COLUMNINFO* column, LONG* object_id),
+              (column, object_id))
+ZEL_API_ENTRY(int, ZE_columninfo_get_rowid_type, (const ZE_COLUMNINFO* column, LONG* rowid_type),
+              (column, rowid_type))
+// name holds 32 units, description 64, table_name 226.
+ZEL_API_ENTRY(int, ZE_columninfo_get_nameW, (const ZE_COLUMNINFO* column, WCHAR* name),
+              (column, name))
+ZEL_API_ENTRY(int, ZE_columninfo_get_descriptionW,
+              (const ZE_COLUMNINFO* column, WCHAR* description), (column, description))
+ZEL_API_ENTRY(int, ZE_columninfo_set_descriptionW,
+              (ZE_COLUMNINFO * column, const WCHAR* description), (column, description))
+ZEL_API_ENTRY(int, ZE_columninfo_get_table_nameW, (const ZE_COLUMNINFO* column, WCHAR* table_name),
+              (column, table_name))
+ZEL_API_ENTRY(int, ZE_columninfo_get_vlbflag, (const ZE_COLUMNINFO* column, ULONG* vlbflag),
+              (column, vlbflag))
+// 1 when the data-model flag is set, else 0.
+ZEL_API_ENTRY(int, ZE_columninfo_has_vlbflag, (const ZE_COLUMNINFO* column), (column))
+ZEL_API_ENTRY(int, ZE_columninfo_set_vlbflag, (ZE_COLUMNINFO * column, ULONG vlbflag),
+              (column, vlbflag))
+// Narrow forms in the process's default code page: name 32 bytes,
+// description 65, table_name 226.
+ZEL_ENTRY(int, ZE_columninfo_get_name, (const ZE_COLUMNINFO* column, CHAR* name), (column, name))
+ZEL_ENTRY(int, ZE_columninfo_get_description, (const ZE_COLUMNINFO* column, CHAR* description),
+          (column, description))
+ZEL_ENTRY(int, ZE_columninfo_set_description, (ZE_COLUMNINFO * column, const CHAR* description),
+          (column, description))
+ZEL_ENTRY(int, ZE_columninfo_get_table_name, (const ZE_COLUMNINFO* column, CHAR* table_name),
+          (column, table_name))

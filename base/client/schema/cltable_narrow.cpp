@@ -1,0 +1,404 @@
+// The narrow table calls: each checks its texts in bytes, converts them
+// through the connection's code page, calls the public UTF-16 call and
+// converts what it hands back.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cltable.h"
+#include "zelalloc.h"
+#include "zelconninfo.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+int tnCode(int rc) {
+    return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc;
+}
+
+// A converted text of capacity units (the terminator included); a null
+// text stays null.
+struct Wide {
+    std::vector<WCHAR> units;
+    bool null = false;
+    const WCHAR* get() const { return null ? nullptr : units.data(); }
+    WCHAR* data() { return units.data(); }
+};
+
+int tnWiden(ZE_CONNECTION r, const CHAR* text, int capacity, Wide* out) {
+    out->units.assign(static_cast<size_t>(capacity) + 1, 0);
+    out->null = text == nullptr;
+    if (text == nullptr)
+        return 0;
+    return tnCode(ZES_toWChars(out->data(), text, &r->converter, capacity, nullptr));
+}
+
+int tnNarrow(ZE_CONNECTION r, const WCHAR* text, CHAR* out, int capacity) {
+    return tnCode(ZES_fromWChars(out, text, &r->converter, capacity, nullptr));
+}
+
+size_t tnLen(const CHAR* s) {
+    return std::strlen(s);
+}
+
+bool tnBetween(const CHAR* s, size_t low, size_t high) {
+    size_t n = tnLen(s);
+    return n >= low && n <= high;
+}
+
+// The handle check without taking the connection, then the caller's checks
+// in order.
+template <class Check> int tnBegin(ZE_CONNECTION r, Check check) {
+    int rc = ZES_connection_okA(r);
+    return rc != 0 ? rc : check();
+}
+
+// Converts each (text, capacity) into its Wide in order: 0 or the first
+// conversion's code.
+int tnWidenAll(ZE_CONNECTION r, std::initializer_list<std::pair<const CHAR*, int>> texts,
+               std::initializer_list<Wide*> outs) {
+    auto out = outs.begin();
+    for (const auto& t : texts) {
+        int rc = tnWiden(r, t.first, t.second, *out++);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+enum { TN_TABLE = 226, TN_NAME = 32, TN_CREATE_TABLE = 160, TN_PARSE = 259 };
+
+} // namespace
+
+int ZE_table_create(ZE_CONNECTION r, const CHAR* table, SHORT num_columns,
+                    const ZE_COLUMN_DEF* column_defs, const CHAR* config_keyword) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || column_defs == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if ((config_keyword != nullptr && tnLen(config_keyword) >= 32) || num_columns < 1 ||
+            num_columns > 256 || !tnBetween(table, 1, ZE_TABLE_CREATE_LEN))
+            return static_cast<int>(ZE_INVALID_PARAM_VALUE);
+        return 0;
+    });
+    if (rc != 0)
+        return rc;
+    Wide keyword, name;
+    rc = tnWidenAll(
+        r, {{config_keyword != nullptr ? config_keyword : "", TN_NAME}, {table, TN_CREATE_TABLE}},
+        {&keyword, &name});
+    if (rc != 0)
+        return rc;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    rc = tnCode(ZES_alloc_copy_column_defs_w(&r->converter, num_columns, column_defs, &defs));
+    if (rc != 0)
+        return rc;
+    rc = ZE_table_createW(r, name.get(), num_columns, defs, keyword.get());
+    ZES_free(defs);
+    return rc;
+}
+
+namespace {
+
+// The calls whose one text is a table name: the handle, the pointers
+// (given: every one the call needs is there), the table's length of 1 to
+// high bytes (else code), its conversion, then the UTF-16 call.
+template <class Call>
+int tnOnTable(ZE_CONNECTION r, bool given, const CHAR* table, size_t high, int code, Call call) {
+    int rc = tnBegin(r, [&] {
+        if (!given)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return tnBetween(table, 1, high) ? 0 : code;
+    });
+    Wide t;
+    if (rc == 0)
+        rc = tnWiden(r, table, TN_TABLE, &t);
+    return rc != 0 ? rc : call(t.get());
+}
+
+} // namespace
+
+int ZE_table_delete(ZE_CONNECTION r, const CHAR* table) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_deleteW(r, t); });
+}
+
+int ZE_table_truncate(ZE_CONNECTION r, const CHAR* table) {
+    return tnOnTable(r, table != nullptr, table, ZE_TABLE_CREATE_LEN, ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_truncateW(r, t); });
+}
+
+int ZE_table_describe(ZE_CONNECTION r, const CHAR* table, SHORT* num_columns,
+                      ZE_COLUMN_DEF** column_defs) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || num_columns == nullptr || column_defs == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return table[0] == 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    });
+    if (rc != 0)
+        return rc;
+    *num_columns = 0;
+    *column_defs = nullptr;
+    Wide t;
+    rc = tnWiden(r, table, TN_TABLE, &t);
+    if (rc != 0)
+        return rc;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* wide = nullptr;
+    rc = ZE_table_describeW(r, t.get(), &count, &wide);
+    if (rc != 0)
+        return rc;
+    if (count > 0)
+        rc = tnCode(ZES_alloc_copy_column_defs_a(&r->converter, count, wide, column_defs));
+    ZE_table_free_descriptionsW(wide);
+    if (rc == 0)
+        *num_columns = count;
+    return rc;
+}
+
+void ZE_table_free_descriptions(ZE_COLUMN_DEF* column_defs) {
+    ZES_free(column_defs);
+}
+
+int ZE_table_list(ZE_CONNECTION r, LONG permissions, LONG* num_tables, CHAR*** tables) {
+    int rc = tnBegin(r, [&] {
+        if (num_tables == nullptr || tables == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return (permissions & 30) == 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    });
+    if (rc != 0)
+        return rc;
+    *num_tables = 0;
+    *tables = nullptr;
+    LONG count = 0;
+    WCHAR** wide = nullptr;
+    rc = ZE_table_listW(r, permissions, &count, &wide);
+    if (rc != 0 || count == 0)
+        return rc;
+    auto** names = static_cast<CHAR**>(ZES_calloc(static_cast<size_t>(count), sizeof(CHAR*)));
+    if (names == nullptr)
+        rc = ZE_OUT_OF_CLMEM;
+    // Three bytes per unit hold any text of the code page.
+    for (LONG i = 0; rc == 0 && i < count; ++i) {
+        int room = static_cast<int>(3 * ZES_wstrlen(wide[i]) + 1);
+        names[i] = static_cast<CHAR*>(ZES_malloc(static_cast<size_t>(room)));
+        rc = names[i] == nullptr ? ZE_OUT_OF_CLMEM : tnNarrow(r, wide[i], names[i], room);
+    }
+    ZE_table_free_listW(count, wide);
+    if (rc != 0) {
+        for (LONG i = 0; names != nullptr && i < count; ++i)
+            ZES_free(names[i]);
+        ZES_free(names);
+        return rc;
+    }
+    *num_tables = count;
+    *tables = names;
+    return 0;
+}
+
+int ZE_table_get_permissions(ZE_CONNECTION r, const CHAR* table, LONG* permissions) {
+    return tnOnTable(r, permissions != nullptr && table != nullptr, table, ZE_TABLE_PERMISSIONS_LEN,
+                     ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_get_permissionsW(r, t, permissions); });
+}
+
+int ZE_table_get_user_permissions(ZE_CONNECTION r, const CHAR* user, const CHAR* table,
+                                  LONG* permissions) {
+    int rc = tnBegin(r, [&] {
+        if (permissions == nullptr || table == nullptr || user == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return tnBetween(table, 1, ZE_TABLE_PERMISSIONS_LEN) && user[0] != 0
+                   ? 0
+                   : static_cast<int>(ZE_INVALID_PARAM_VALUE);
+    });
+    Wide u, t;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{user, TN_NAME}, {table, TN_TABLE}}, {&u, &t});
+    return rc != 0 ? rc : ZE_table_get_user_permissionsW(r, u.get(), t.get(), permissions);
+}
+
+int ZE_table_rename(ZE_CONNECTION r, const CHAR* old_name, const CHAR* new_name) {
+    int rc = tnBegin(r, [&] {
+        if (old_name == nullptr || new_name == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return tnBetween(old_name, 1, ZE_TABLE_QUALIFIED_LEN) &&
+                       tnBetween(new_name, 1, ZE_TABLE_QUALIFIED_LEN)
+                   ? 0
+                   : static_cast<int>(ZE_TABLE_NOEXIST);
+    });
+    Wide o, n;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{old_name, TN_TABLE}, {new_name, TN_TABLE}}, {&o, &n});
+    return rc != 0 ? rc : ZE_table_renameW(r, o.get(), n.get());
+}
+
+namespace {
+
+// The checks of grant and revoke, and their converted table and user.
+int tnAccess(ZE_CONNECTION r, const CHAR* table, const CHAR* user, Wide* t, Wide* u) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_TABLE_NOEXIST);
+        if (user == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        return tnBetween(user, 1, ZE_NAME_LEN - 1) ? 0 : static_cast<int>(ZE_LOGIN_NOT_ALLOWED);
+    });
+    return rc != 0 ? rc : tnWidenAll(r, {{table, TN_TABLE}, {user, TN_NAME}}, {t, u});
+}
+
+// A narrow column name field (32 bytes, maybe without a terminator) as a
+// text.
+std::string tnField(const CHAR* field) {
+    size_t n = 0;
+    while (n < ZE_MAX_COLUMN_LEN && field[n] != '\0')
+        ++n;
+    return std::string(field, n);
+}
+
+} // namespace
+
+int ZE_table_grant_access(ZE_CONNECTION r, const CHAR* table, LONG privilege, BOOL grant,
+                          const CHAR* user) {
+    Wide t, u;
+    int rc = tnAccess(r, table, user, &t, &u);
+    return rc != 0 ? rc : ZE_table_grant_accessW(r, t.get(), privilege, grant, u.get());
+}
+
+int ZE_table_revoke_access(ZE_CONNECTION r, const CHAR* table, LONG privilege, const CHAR* user) {
+    Wide t, u;
+    int rc = tnAccess(r, table, user, &t, &u);
+    return rc != 0 ? rc : ZE_table_revoke_accessW(r, t.get(), privilege, u.get());
+}
+
+int ZE_table_add_column(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMN_DEF* column_def) {
+    std::string column;
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || column_def == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_TABLE_NOEXIST);
+        column = tnField(column_def->column_name);
+        return column.empty() ? static_cast<int>(ZE_INVALID_COLUMN_DEF) : 0;
+    });
+    Wide t, c;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{table, TN_TABLE}, {column.c_str(), TN_NAME}}, {&t, &c});
+    if (rc != 0)
+        return rc;
+    ZE_COLUMN_DEFW def;
+    std::memset(&def, 0, sizeof def);
+    std::memcpy(def.column_name, c.get(), sizeof def.column_name);
+    def.column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
+    def.zel_type = column_def->zel_type;
+    def.size = column_def->size;
+    def.decimal_digits = column_def->decimal_digits;
+    def.nulls_allowed = column_def->nulls_allowed;
+    def.row_id_type = column_def->row_id_type;
+    return ZE_table_add_columnW(r, t.get(), &def);
+}
+
+namespace {
+
+// The calls on a table (1 to 225 bytes, else -37) and a column (1 to 32
+// bytes, else -56).
+int tnTableColumn(ZE_CONNECTION r, const CHAR* table, const CHAR* column,
+                  int (*wide)(ZE_CONNECTION, const WCHAR*, const WCHAR*)) {
+    int rc = tnBegin(r, [&] {
+        if (table == nullptr || column == nullptr)
+            return static_cast<int>(ZE_INVALID_POINTER);
+        if (!tnBetween(table, 1, ZE_TABLE_QUALIFIED_LEN))
+            return static_cast<int>(ZE_TABLE_NOEXIST);
+        return tnBetween(column, 1, ZE_MAX_COLUMN_LEN) ? 0
+                                                       : static_cast<int>(ZE_INVALID_COLUMN_DEF);
+    });
+    Wide t, c;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{table, TN_TABLE}, {column, TN_NAME}}, {&t, &c});
+    return rc != 0 ? rc : wide(r, t.get(), c.get());
+}
+
+} // namespace
+
+int ZE_table_drop_column(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+    return tnTableColumn(r, table, column, ZE_table_drop_columnW);
+}
+
+int ZE_table_populate_uuid_column(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+    return tnTableColumn(r, table, column, ZE_table_populate_uuid_columnW);
+}
+
+int ZE_table_add_uuid_column(ZE_CONNECTION r, const CHAR* table, const CHAR* column) {
+    int rc = tnBegin(r, [&] {
+        return table == nullptr || column == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0;
+    });
+    Wide t, c;
+    if (rc == 0)
+        rc = tnWidenAll(r, {{table, TN_TABLE}, {column, TN_NAME}}, {&t, &c});
+    return rc != 0 ? rc : ZE_table_add_uuid_columnW(r, t.get(), c.get());
+}
+
+int ZE_table_alter_column(ZE_CONNECTION r, const CHAR* table, const ZE_COLUMNINFO* column) {
+    return tnOnTable(r, table != nullptr && column != nullptr, table, ZE_TABLE_QUALIFIED_LEN,
+                     ZE_INVALID_PARAM_VALUE,
+                     [&](const WCHAR* t) { return ZE_table_alter_columnW(r, t, column); });
+}
+
+int ZE_table_get_column_list(ZE_CONNECTION r, const CHAR* table, ZE_COLUMNINFO*** column_list,
+                             SHORT* column_count) {
+    return tnOnTable(r, column_list != nullptr && column_count != nullptr && table != nullptr,
+                     table, ZE_TABLE_QUALIFIED_LEN, ZE_INVALID_PARAM_VALUE, [&](const WCHAR* t) {
+                         return ZE_table_get_column_listW(r, t, column_list, column_count);
+                     });
+}
+
+int ZE_table_make_qualified_name(ZE_CONNECTION r, const CHAR* database, const CHAR* owner,
+                                 const CHAR* table, const CHAR* column, CHAR* qualified_name) {
+    int rc = tnBegin(
+        r, [&] { return qualified_name == nullptr ? static_cast<int>(ZE_INVALID_POINTER) : 0; });
+    Wide d, o, t, c;
+    if (rc == 0)
+        rc = tnWidenAll(
+            r, {{database, TN_NAME}, {owner, TN_NAME}, {table, TN_CREATE_TABLE}, {column, TN_NAME}},
+            {&d, &o, &t, &c});
+    if (rc != 0)
+        return rc;
+    WCHAR made[256] = {0};
+    rc = ZE_table_make_qualified_nameW(r, d.get(), o.get(), t.get(), c.get(), made);
+    return rc != 0 ? rc : tnNarrow(r, made, qualified_name, TN_TABLE);
+}
+
+int ZE_table_parse_qualified_name(ZE_CONNECTION r, const CHAR* qualified_name, CHAR* database,
+                                  CHAR* owner, CHAR* table, CHAR* column, BOOL iscolumn) {
+    int rc = ZES_connection_okA(r);
+    if (rc != 0 || qualified_name == nullptr || qualified_name[0] == '\0')
+        return rc;
+    if (database == nullptr || owner == nullptr || table == nullptr ||
+        (iscolumn && column == nullptr))
+        return ZE_INVALID_POINTER;
+    Wide name;
+    rc = tnWiden(r, qualified_name, TN_PARSE, &name);
+    if (rc != 0)
+        return rc;
+    WCHAR d[32] = {0}, o[32] = {0}, t[160] = {0}, c[65] = {0};
+    rc = ZE_table_parse_qualified_nameW(r, name.get(), d, o, t, c, iscolumn);
+    if (rc != 0)
+        return rc;
+    // A part that comes back empty leaves the caller's buffer as it was.
+    const struct {
+        const WCHAR* part;
+        CHAR* out;
+        int capacity;
+    } parts[] = {{d, database, 32}, {o, owner, 32}, {t, table, 160}, {c, column, 32}};
+    for (const auto& p : parts) {
+        if (p.part[0] == 0 || p.out == nullptr)
+            continue;
+        rc = tnNarrow(r, p.part, p.out, p.capacity);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
