@@ -147,6 +147,12 @@ END
 $$;
 GRANT EXECUTE ON PROCEDURE oracompat.raise_application_error(integer, text, boolean) TO PUBLIC;
 
+-- NVL of a double column and a decimal literal (NVL(tol,0.0) = :tol):
+-- orafce's NVL takes two values of one type only.
+CREATE FUNCTION oracompat.nvl(a double precision, b double precision) RETURNS double precision
+LANGUAGE sql IMMUTABLE AS 'SELECT coalesce(a, b)';
+GRANT EXECUTE ON FUNCTION oracompat.nvl(double precision, double precision) TO PUBLIC;
+
 -- ALTER TABLE t DROP PRIMARY KEY [CASCADE]: the table's primary-key
 -- constraint (with the foreign keys that depend on it when cascading);
 -- SQLSTATE 42704 (ORA-2441) when the table has none.

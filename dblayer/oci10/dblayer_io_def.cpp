@@ -1,0 +1,457 @@
+// Layer definitions by plain SQL (dblayer_io_def.h).
+
+#include "dblayer_io_def.h"
+
+#include <string>
+
+#include "dbadm_util.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dbmisc_io.h"
+#include "dbname.h"
+#include "dboci.h"
+#include "dbs_state_block.h"
+#include "dbsql_binds.h"
+#include "dbsref_io.h"
+#include "shapegeom.h"
+#include "zelerror.h"
+#include "zellayer.h"
+
+using dbadm::logf;
+using dbadm::sqlf;
+
+namespace {
+
+bool lost(int code) {
+    return code == 3114 || code == 1092;
+}
+
+// A prepare that failed: -69 when the connection is gone, else the code
+// (logged with the message when one is given).
+int prepareFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF& sda, int rc, const std::u16string& log) {
+    const DB_OCI_ERROR e = db_sda_oci_error(&sda);
+    if (lost(e.code)) {
+        conn->xerr.zel_error = DB_CONNECTION_LOST;
+        return DB_CONNECTION_LOST;
+    }
+    if (!log.empty())
+        logf(conn, "%U", log.c_str());
+    return rc;
+}
+
+// An execute that failed: recorded and logged; the Oracle code.
+int executeFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF& sda, const char* format) {
+    const DB_OCI_ERROR e = db_sda_oci_error(&sda);
+    logf(conn, format, static_cast<int>(e.code));
+    dberr(conn, e);
+    dbadm::logDbmsError(conn);
+    return e.code;
+}
+
+// Runs a plain statement: 0 or the Oracle code (recorded).
+int plain(_DB_ConnectionRecord* conn, const std::u16string& sql) {
+    dbsstate::Stmt st(conn);
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    if (rc == 0)
+        return 0;
+    const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+    dberr(conn, e);
+    return e.code ? e.code : rc;
+}
+
+std::u16string withoutBlanks(const WCHAR* s) {
+    std::u16string out;
+    for (; s && *s; ++s)
+        if (*s != u' ')
+            out.push_back(*s);
+    return out;
+}
+
+} // namespace
+
+int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
+    if (!conn || !ref || !srid)
+        return ZE_INVALID_POINTER;
+    try {
+        int rc = db_get_srid(conn, ref, srid, 0);
+        if (rc != -1)
+            return rc;
+        DB_SrefValues v{};
+        if ((rc = db_sref_values(ref, &v)) != 0)
+            return rc;
+        WCHAR table[DB_NAME_OUT_UNITS];
+        db_make_srid_table_name(conn, table);
+        rc = plain(conn, sqlf("LOCK TABLE %U IN EXCLUSIVE MODE", table));
+        if (rc != 0 && rc != 1403) {
+            db_transaction_commit(conn);
+            return lost(rc) ? DB_CONNECTION_LOST : ZE_DBMS_ERROR;
+        }
+        int32_t top = 0;
+        {
+            dbsstate::Stmt st(conn);
+            st.sda.ndfn_cols = 1;
+            int16_t ind = 0;
+            rc = db_sda_prepare_stmt(&st.sda, sqlf("select max(srid) from %U", table).c_str());
+            if (rc == 0)
+                rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &ind, nullptr,
+                                          nullptr);
+            if (rc == 0)
+                rc = db_sda_execute_and_fetch(&st.sda, 1);
+            if (rc == 1403 || rc == 1405 || ind == -1)
+                top = 0;
+            else if (rc != 0) {
+                executeFailed(conn, st.sda, "db_find_srid() OCI Execute error (%d).\n");
+                db_transaction_commit(conn);
+                return ZE_DBMS_ERROR;
+            }
+        }
+        const std::u16string sql = sqlf(
+            "INSERT INTO %U (srid,falsex,falsey,xyunits,falsez,zunits,falsem,munits,"
+            "xycluster_tol,zcluster_tol,mcluster_tol,object_flags,srtext) VALUES (:srid,:falsex,"
+            ":falsey,:xyunits,:falsez,:zunits,:falsem,:munits,:xycluster_tol,:zcluster_tol,"
+            ":mcluster_tol,:object_flags,:srtext)",
+            table);
+        dbsstate::Stmt st(conn);
+        rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        if (rc != 0) {
+            rc = prepareFailed(conn, st.sda, rc,
+                               sqlf("db_find_srid() OCI oparse error: %U\n", sql.c_str()));
+            db_transaction_commit(conn);
+            return rc;
+        }
+        DbBinds b(st.sda);
+        b.i32(":srid", top + 1);
+        b.f64(":falsex", v.falsex);
+        b.f64(":falsey", v.falsey);
+        b.f64(":xyunits", v.xyunits);
+        b.f64(":falsez", v.falsez);
+        b.f64(":zunits", v.zunits);
+        b.f64(":falsem", v.falsem);
+        b.f64(":munits", v.munits);
+        b.f64(":xycluster_tol", v.xycluster_tol);
+        b.f64(":zcluster_tol", v.zcluster_tol);
+        b.f64(":mcluster_tol", v.mcluster_tol);
+        b.i32(":object_flags", v.object_flags);
+        b.text(":srtext", v.srtext.c_str());
+        rc = b.rc;
+        if (rc == 0)
+            rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            executeFailed(conn, st.sda, "db_find_srid() OCI Execute error (%d).\n");
+            db_transaction_commit(conn);
+            return ZE_DBMS_ERROR;
+        }
+        if (db_transaction_commit(conn) != 0)
+            return ZE_DBMS_ERROR;
+        *srid = top + 1;
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        db_clear_zel_error(conn);
+        const std::u16string table = withoutBlanks(layer->table);
+        if (table.empty())
+            return DB_TABLE_NAME_EMPTY;
+        LONG cdate = 0, srid = 0;
+        int rc = DB_dbms_current_time(conn, &cdate);
+        if (rc != 0)
+            return rc;
+        if ((rc = db_find_srid(conn, layer->coordref, &srid)) != 0)
+            return rc;
+        WCHAR layers[DB_NAME_OUT_UNITS], geocols[DB_NAME_OUT_UNITS];
+        db_make_layer_table_name(conn, layers);
+        db_make_geocol_table_name(conn, geocols);
+        {
+            const std::u16string sql = sqlf(
+                "INSERT INTO %U (layer_id,description,database_name,table_name,owner,"
+                "spatial_column,eflags,layer_mask,gsize1,gsize2,gsize3,minx,miny,maxx,maxy,cdate,"
+                "layer_config,optimal_array_size,stats_date,minimum_id,srid,base_layer_id) VALUES "
+                "(:layer_id,:description,:database_name,:table_name,:owner,:spatial_column,"
+                ":eflags,:layer_mask,:gsize1,:gsize2,:gsize3,:minx,:miny,:maxx,:maxy,:cdate,"
+                ":layer_config,:optimal_array_size,:stats_date,:minimum_id,:srid,:base_layer_id)",
+                layers);
+            dbsstate::Stmt st(conn);
+            rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc != 0)
+                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_insert OCI oparse error.\n");
+            DbBinds b(st.sda);
+            b.i32(":layer_id", layer->layer_id);
+            b.text(":description", layer->description, true);
+            b.null(":database_name");
+            b.text(":table_name", table.c_str());
+            b.text(":owner", layer->owner);
+            b.text(":spatial_column", layer->spatial_column);
+            b.i32(":eflags", static_cast<int32_t>(layer->eflags));
+            b.i32(":layer_mask", static_cast<int32_t>(layer->layer_flags));
+            b.f64(":gsize1", layer->grid[0]);
+            b.f64(":gsize2", layer->grid[1]);
+            b.f64(":gsize3", layer->grid[2]);
+            b.f64(":minx", layer->envelope.minx);
+            b.f64(":miny", layer->envelope.miny);
+            b.f64(":maxx", layer->envelope.maxx);
+            b.f64(":maxy", layer->envelope.maxy);
+            b.i32(":cdate", cdate);
+            b.text(":layer_config", layer->config_keyword, true);
+            b.i32(":optimal_array_size", layer->optimal_array_size, true);
+            b.null(":stats_date");
+            b.i32(":minimum_id", static_cast<int32_t>(layer->minimum_id));
+            b.i32(":srid", srid);
+            b.i32(":base_layer_id", layer->base_layer_id);
+            rc = b.rc;
+            if (rc == 0)
+                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+            if (rc != 0) {
+                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+                if (e.code == 1)
+                    return DB_LAYER_EXISTS;
+                executeFailed(conn, st.sda, "DB_layers_insert_def() OCI Execute error (%d).\n");
+                db_transaction_rollback(conn);
+                return ZE_DBMS_ERROR;
+            }
+        }
+        // The feature table without its owner: the business table for the
+        // SDO kinds, else F<n>.
+        const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+        const std::u16string gtable =
+            (kind == DB_LAYER_STORAGE_SDO || kind == DB_LAYER_STORAGE_TOPO)
+                ? table
+                : sqlf("F%d", static_cast<int>(layer->layer_id));
+        const std::u16string sql = sqlf(
+            "INSERT INTO %U (f_table_catalog,f_table_schema,f_table_name,f_geometry_column,"
+            "g_table_catalog,g_table_schema,g_table_name,srid) VALUES (:f_table_catalog,"
+            ":f_table_schema,:f_table_name,:f_geometry_column,:g_table_catalog,:g_table_schema,"
+            ":g_table_name,:srid)",
+            geocols);
+        dbsstate::Stmt st(conn);
+        rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        if (rc != 0) {
+            rc = prepareFailed(conn, st.sda, rc,
+                               sqlf("DB_layers_def_insert() OCI oparse error: %U\n", sql.c_str()));
+            db_transaction_rollback(conn);
+            return rc;
+        }
+        DbBinds b(st.sda);
+        b.null(":f_table_catalog");
+        b.text(":f_table_schema", layer->owner);
+        b.text(":f_table_name", table.c_str());
+        b.text(":f_geometry_column", layer->spatial_column);
+        b.null(":g_table_catalog");
+        b.text(":g_table_schema", layer->owner);
+        b.text(":g_table_name", gtable.c_str());
+        b.i32(":srid", srid);
+        rc = b.rc;
+        if (rc == 0)
+            rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            executeFailed(conn, st.sda, "DB_layers_def_insert() OCI Execute error (%d).\n");
+            db_transaction_rollback(conn);
+            return ZE_DBMS_ERROR;
+        }
+        return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        db_clear_zel_error(conn);
+        WCHAR layers[DB_NAME_OUT_UNITS], srefs[DB_NAME_OUT_UNITS];
+        db_make_layer_table_name(conn, layers);
+        db_make_srid_table_name(conn, srefs);
+        const int id = static_cast<int>(layer->layer_id);
+        const auto fail = [&](DB_SDA_DEF* sda) {
+            if (sda)
+                executeFailed(conn, *sda, "DB_layers_def_update() OCI error (%d).\n");
+            else
+                logf(conn, "DB_layers_def_update() OCI error (%d).\n", ZE_DBMS_ERROR);
+            db_transaction_rollback(conn);
+            return ZE_DBMS_ERROR;
+        };
+        {
+            const std::u16string sql = sqlf(
+                "UPDATE %U SET description = :description,gsize1 = :gsize1,gsize2 = :gsize2,"
+                "gsize3 = :gsize3,minx = :minx,miny = :miny,maxx = :maxx,maxy = :maxy,eflags = "
+                ":eflags,layer_mask = :layer_mask,layer_config = :layer_config,optimal_array_size "
+                "= :optimal_array_size,stats_date = :stats_date,minimum_id = :minimum_id WHERE "
+                "layer_id = %d",
+                layers, id);
+            dbsstate::Stmt st(conn);
+            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc != 0)
+                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_update OCI oparse error.\n");
+            DbBinds b(st.sda);
+            b.text(":description", layer->description, true);
+            b.f64(":gsize1", layer->grid[0]);
+            b.f64(":gsize2", layer->grid[1]);
+            b.f64(":gsize3", layer->grid[2]);
+            b.f64(":minx", layer->envelope.minx);
+            b.f64(":miny", layer->envelope.miny);
+            b.f64(":maxx", layer->envelope.maxx);
+            b.f64(":maxy", layer->envelope.maxy);
+            b.i32(":eflags", static_cast<int32_t>(layer->eflags));
+            b.i32(":layer_mask", static_cast<int32_t>(layer->layer_flags));
+            b.text(":layer_config", layer->config_keyword, true);
+            b.i32(":optimal_array_size", layer->optimal_array_size, true);
+            b.null(":stats_date");
+            b.i32(":minimum_id", static_cast<int32_t>(layer->minimum_id));
+            rc = b.rc;
+            if (rc == 0)
+                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+            if (rc != 0) {
+                executeFailed(conn, st.sda, "DB_update_def_layers() OCI Execute error (%d).\n");
+                return ZE_DBMS_ERROR;
+            }
+        }
+        // Users of the layer's srid: layers only (raster columns are not kept
+        // by this layer yet).
+        int32_t users = 0;
+        {
+            const std::u16string sql =
+                sqlf("SELECT COUNT(DISTINCT a.layer_id) FROM %U a WHERE a.srid = (SELECT srid "
+                     "FROM %U WHERE layer_id = %d) OR  a.secondary_srid = (SELECT srid FROM %U "
+                     "WHERE layer_id = %d)",
+                     layers, layers, id, layers, id);
+            dbsstate::Stmt st(conn);
+            st.sda.ndfn_cols = 1;
+            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc != 0)
+                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_update OCI oparse error.\n");
+            rc = db_sda_define_by_pos(&st.sda, 1, &users, 4, oradrv::ext::INT, nullptr, nullptr,
+                                      nullptr);
+            if (rc == 0)
+                rc = db_sda_execute_and_fetch(&st.sda, 1);
+            if (rc != 0)
+                return fail(&st.sda);
+        }
+        if (users < 1) {
+            logf(conn, "DB_layers_def_update error.\n");
+            db_transaction_rollback(conn);
+            return ZE_DBMS_ERROR;
+        }
+        if (users == 1) {
+            DB_SrefValues v{};
+            if (db_sref_values(layer->coordref, &v) != 0)
+                return fail(nullptr);
+            const std::u16string sql =
+                sqlf("UPDATE %U SET srtext = :srtext WHERE srid = (SELECT srid from %U WHERE "
+                     "layer_id = %d)",
+                     srefs, layers, id);
+            dbsstate::Stmt st(conn);
+            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc != 0)
+                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_update OCI oparse error.\n");
+            DbBinds b(st.sda);
+            b.text(":srtext", v.srtext.c_str());
+            rc = b.rc;
+            if (rc == 0)
+                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+            if (rc != 0)
+                return fail(&st.sda);
+        } else {
+            LONG srid = 0;
+            if (db_find_srid(conn, layer->coordref, &srid) != 0)
+                return fail(nullptr);
+            if (plain(conn, sqlf("UPDATE %U SET srid = %d WHERE layer_id = %d", layers,
+                                 static_cast<int>(srid), id)) != 0)
+                return fail(nullptr);
+        }
+        return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        int rc = db_remove_cached_layer(conn, layer_id);
+        if (rc != 0)
+            return rc;
+        WCHAR layers[DB_NAME_OUT_UNITS], geocols[DB_NAME_OUT_UNITS];
+        db_make_layer_table_name(conn, layers);
+        db_make_geocol_table_name(conn, geocols);
+        const int id = static_cast<int>(layer_id);
+        // The GEOMETRY_COLUMNS row of the layer's key first (read from the
+        // LAYERS row in the same statement), then the LAYERS row.
+        const std::u16string steps[2] = {
+            sqlf("DELETE FROM %U WHERE (f_table_schema, f_table_name, f_geometry_column) IN "
+                 "(SELECT owner, table_name, spatial_column FROM %U WHERE layer_id = %d)",
+                 geocols, layers, id),
+            sqlf("DELETE FROM %U WHERE layer_id = %d", layers, id)};
+        for (const std::u16string& sql : steps) {
+            rc = plain(conn, sql);
+            if (rc == 0)
+                continue;
+            if (lost(rc)) {
+                conn->xerr.zel_error = DB_CONNECTION_LOST;
+                return DB_CONNECTION_LOST;
+            }
+            logf(conn, "DB_layers_def_delete Execute error (%d).\n", rc);
+            conn->xerr.zel_error = ZE_DBMS_ERROR;
+            db_transaction_rollback(conn);
+            return ZE_DBMS_ERROR;
+        }
+        return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* table) {
+    if (!conn || !table)
+        return ZE_INVALID_POINTER;
+    try {
+        WCHAR layers[DB_NAME_OUT_UNITS], geocols[DB_NAME_OUT_UNITS];
+        db_make_layer_table_name(conn, layers);
+        db_make_geocol_table_name(conn, geocols);
+        const int id = static_cast<int>(layer_id);
+        const std::u16string steps[2] = {
+            sqlf("UPDATE %U SET f_table_name = :table_name WHERE (f_table_schema, f_table_name, "
+                 "f_geometry_column) =      (SELECT owner, table_name, spatial_column       FROM "
+                 "%U WHERE layer_id = %d)",
+                 geocols, layers, id),
+            sqlf("UPDATE %U SET table_name = :table_name WHERE layer_id = %d", layers, id)};
+        for (const std::u16string& sql : steps) {
+            dbsstate::Stmt st(conn);
+            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+            if (rc != 0) {
+                rc = prepareFailed(conn, st.sda, rc,
+                                   u"DB_layers_def_change_table_name() OCI oparse error.\n");
+                db_transaction_rollback(conn);
+                return rc;
+            }
+            DbBinds b(st.sda);
+            b.text(":table_name", table);
+            rc = b.rc;
+            if (rc == 0)
+                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+            if (rc != 0) {
+                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+                if (e.code != 1)
+                    executeFailed(conn, st.sda,
+                                  "DB_layers_def_change_table_name() OCI Execute error (%d).\n");
+                db_transaction_rollback(conn);
+                return e.code == 1 ? static_cast<int>(DB_TABLE_EXISTS)
+                                   : static_cast<int>(ZE_DBMS_ERROR);
+            }
+        }
+        return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
