@@ -35,3 +35,14 @@ int db_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG au
 
 // The number of LAYERS rows with the srid: 0 or -51.
 int db_sref_count_active_layers(_DB_ConnectionRecord* conn, LONG srid, LONG* count);
+
+struct ZE_SPATIALREFINFO;
+
+// Adds the record's reference (its srid set) or finds an equal row
+// (-254, its srid set) under the table's exclusive lock; commits. 0, -254,
+// -65, -49 (lock held elsewhere), -69, -51 or a package code.
+int DB_spatial_ref_create(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO* sref);
+// Rewrites the row of the record's srid: 0, -65, -255, -49, -51.
+int DB_spatial_ref_alter(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref);
+// Deletes the row: 0, -255, -256 (a layer uses it), -49, -51.
+int DB_spatial_ref_delete(_DB_ConnectionRecord* conn, LONG srid);

@@ -9,7 +9,9 @@
 #include "dblayer_io_def.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
+#include "zelerror.h"
 #include "zellayer.h"
+#include "zelrecdefs.h"
 
 using namespace insttest;
 
@@ -136,4 +138,54 @@ TEST(LayerDefinition, RowsWrittenReadBackRenamedUpdatedAndDeleted) {
     EXPECT_EQ(q("SELECT count(*) FROM zel.geometry_columns"), "0");
     for (_ZE_LayerRecord* r : {&a, &b, &blank})
         db_layer_record_free_coordrefs(r);
+}
+
+TEST(SpatialReference, RowsAreCreatedOnceAlteredAndKeptWhileLayersUseThem) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    definitionTables(c);
+    _ZE_LayerRecord l = layerOf(9, u"X", 500);
+    ZE_SPATIALREFINFO s{};
+    s.coordref = l.coordref;
+    ZES_wstrcpy(s.description, u"town grid");
+
+    EXPECT_EQ(DB_spatial_ref_create(c.get(), nullptr), ZE_INVALID_POINTER);
+    ASSERT_EQ(DB_spatial_ref_create(c.get(), &s), 0);
+    EXPECT_EQ(s.srid, 3); // after the two rows the tables start with
+    s.srid = 0;
+    EXPECT_EQ(DB_spatial_ref_create(c.get(), &s), DB_SREF_EXISTS);
+    EXPECT_EQ(s.srid, 3);
+    s.auth_srid = 4269; // with an authority number a new row is added
+    ASSERT_EQ(DB_spatial_ref_create(c.get(), &s), 0);
+    EXPECT_EQ(s.srid, 4);
+    settle();
+    EXPECT_EQ(q("SELECT string_agg(srid || ':' || description || ':' || coalesce(auth_srid, 0) "
+                "|| ':' || xyunits || ':' || auth_name || '|', ',' ORDER BY srid) FROM "
+                "zel.spatial_references WHERE srid > 2"),
+              "3:town grid:0:500: |,4:town grid:4269:500: |");
+
+    SgCoordRefSetXY(l.coordref, -400, -300, 800);
+    EXPECT_EQ(DB_spatial_ref_alter(c.get(), &s), 0);
+    s.srid = 77;
+    EXPECT_EQ(DB_spatial_ref_alter(c.get(), &s), DB_SREF_NOEXIST);
+    settle();
+    EXPECT_EQ(q("SELECT xyunits FROM zel.spatial_references WHERE srid = 4"), "800");
+
+    // Another session holds the table: the write is refused at once.
+    {
+        auto other = dbtest::openPgSession(false);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(dbtest::runSql(*other, "LOCK TABLE zel.spatial_references IN SHARE MODE"), 0);
+        EXPECT_EQ(DB_spatial_ref_delete(c.get(), 4), -49);
+        other->rollback();
+    }
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    EXPECT_EQ(DB_spatial_ref_delete(c.get(), 1), DB_SREF_IN_USE);
+    EXPECT_EQ(DB_spatial_ref_delete(c.get(), 77), DB_SREF_NOEXIST);
+    EXPECT_EQ(DB_spatial_ref_delete(c.get(), 4), 0);
+    settle();
+    EXPECT_EQ(q("SELECT string_agg(srid::text, ',' ORDER BY srid) FROM zel.spatial_references"),
+              "1,2,3");
+    db_layer_record_free_coordrefs(&l);
 }
