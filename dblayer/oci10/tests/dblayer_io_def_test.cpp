@@ -189,3 +189,83 @@ TEST(SpatialReference, RowsAreCreatedOnceAlteredAndKeptWhileLayersUseThem) {
               "1,2,3");
     db_layer_record_free_coordrefs(&l);
 }
+
+TEST(LayerDefinition, GeometryTypesOfTheShapeFlags) {
+    struct Case {
+        ULONG flags;
+        int32_t type;
+    } cases[] = {
+        {0x1, 0},
+        {0x2, 1},
+        {0x2 | 0x40000, 7},
+        {0x4, 3},
+        {0x8 | 0x40000, 9},
+        {0x10, 5},
+        {0x10 | 0x40000, 11},
+        {0x2 | 0x10, 5},
+        {0x2 | 0x10 | 0x8000000, 6},
+        {0x1 | 0x4, 3},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(db_layer_geometry_type(k.flags), k.type) << std::hex << k.flags;
+}
+
+TEST(LayerDefinition, WritesThroughThePackageKeepBothRowsAndTheReferenceInStep) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    definitionTables(c);
+    _ZE_LayerRecord a = layerOf(5, u"\t ROADS \n", 1000);
+    _ZE_LayerRecord b = layerOf(6, u"PARCELS", 1000);
+    a.zmextent = ZE_ZMEXTENT{1, 9e35, 5, -9e35}; // Z range set, no measures
+    a.eflags |= 0x10000 | 0x40000;
+    b.zmextent = ZE_ZMEXTENT{9e35, 9e35, -9e35, -9e35};
+    _ZE_LayerRecord sdo = layerOf(7, u"SDO", 1000);
+    sdo.eflags = 0x8000000 | 0x10;
+
+    EXPECT_EQ(DB_sp_layers_def_insert(c.get(), &sdo), -196);
+    ASSERT_EQ(DB_sp_layers_def_insert(c.get(), &a), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(c.get(), &b), 0);
+    EXPECT_EQ(DB_sp_layers_def_insert(c.get(), &a), -51); // the row exists
+    EXPECT_NE(c->xerr.err_msg1[0], 0);
+    settle();
+    EXPECT_EQ(q("SELECT string_agg(layer_id || ':' || table_name || ':' || srid || ':' || "
+                "coalesce(minz::text, '-') || '-' || coalesce(maxz::text, '-') || ':' || "
+                "coalesce(minm::text, '-'), ',' ORDER BY layer_id) FROM zel.layers"),
+              "5:ROADS:3:1-5:-,6:PARCELS:3:---:-");
+    EXPECT_EQ(q("SELECT string_agg(f_table_name || ':' || g_table_name || ':' || storage_type || "
+                "':' || geometry_type || ':' || coord_dimension || ':' || srid, ',' ORDER BY "
+                "g_table_name) FROM zel.geometry_columns"),
+              "ROADS:F5:2:9:3:3,PARCELS:F6:2:3:2:3");
+    EXPECT_EQ(q("SELECT object_flags || ':' || srtext FROM zel.spatial_references WHERE srid = 3"),
+              "0:UNKNOWN");
+
+    // Shared srid 3: the changed reference of layer 6 gets a row of its own.
+    SgCoordRefSetXY(b.coordref, -400, -300, 3000);
+    ZES_wstrcpy(b.description, u"lots");
+    ASSERT_EQ(DB_sp_layers_def_update(c.get(), &b), 0);
+    ASSERT_EQ(DB_sp_layers_def_update(c.get(), &a), 0); // alone on srid 3: rewritten in place
+    ASSERT_EQ(DB_sp_layers_def_change_table_name(c.get(), 5, u"STREETS"), 0);
+    settle();
+    EXPECT_EQ(q("SELECT string_agg(layer_id || ':' || table_name || ':' || srid || ':' || "
+                "description, ',' ORDER BY layer_id) FROM zel.layers"),
+              "5:STREETS:3:streets,6:PARCELS:4:lots");
+    EXPECT_EQ(q("SELECT string_agg(f_table_name || ':' || srid, ',' ORDER BY g_table_name) FROM "
+                "zel.geometry_columns"),
+              "STREETS:3,PARCELS:4");
+    EXPECT_EQ(q("SELECT xyunits FROM zel.spatial_references WHERE srid = 4"), "3000");
+
+    LONG srid = 0;
+    ASSERT_EQ(db_sp_get_srid(c.get(), b.coordref, &srid, 0, nullptr), 0);
+    EXPECT_EQ(srid, 4); // found, not added again
+    EXPECT_EQ(db_update_layer_srid(c.get(), 99, 4), -20);
+    EXPECT_EQ(DB_layer_alter_spix_table(c.get(), 5), 0);
+
+    EXPECT_EQ(DB_sp_layers_def_delete(c.get(), 6), 0);
+    EXPECT_EQ(DB_sp_layers_def_delete(c.get(), 6), -20);
+    settle();
+    EXPECT_EQ(q("SELECT count(*) FROM zel.geometry_columns"), "1");
+    EXPECT_EQ(q("SELECT string_agg(layer_id::text, ',') FROM zel.layers"), "5");
+    for (_ZE_LayerRecord* r : {&a, &b, &sdo})
+        db_layer_record_free_coordrefs(r);
+}
