@@ -136,6 +136,29 @@ void dropKeepingError(_DB_ConnectionRecord* conn, const WCHAR* table, const char
         logf(conn, failure);
 }
 
+// The indexes of a new table, then the business table's grants; a failure
+// drops the table (the first error kept) and gives -51.
+int indexesAndGrants(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* business,
+                     const std::u16string* statements, const char* const* failures, int count,
+                     const char* grant_failure) {
+    for (int i = 0; i < count; ++i) {
+        const int rc = runLogged(conn, statements[i]);
+        if (rc != 0) {
+            logf(conn, failures[i], rc);
+            dropKeepingError(conn, name, nullptr);
+            logf(conn, "SQL:\n%U\n\n", statements[i].c_str());
+            return ZE_DBMS_ERROR;
+        }
+    }
+    const int rc = db_table_duplicate_grants(conn, business, name, 0);
+    if (rc != 0) {
+        logf(conn, grant_failure, rc, business);
+        dropKeepingError(conn, name, nullptr);
+        return ZE_DBMS_ERROR;
+    }
+    return 0;
+}
+
 int createFeatTable(_DB_ConnectionRecord* conn, LONG n, const _ZE_LayerRecord* layer,
                     const WCHAR* business, const Clauses& c, bool indexes) {
     const ULONG flags = layer->eflags;
@@ -161,28 +184,15 @@ int createFeatTable(_DB_ConnectionRecord* conn, LONG n, const _ZE_LayerRecord* l
              sql.c_str());
         return rc < 0 && rc != ZE_DBMS_ERROR ? rc : ZE_DBMS_ERROR;
     }
-    if (indexes) {
-        static const char* const kFailures[] = {"S_create_feat_table(UK1) Error(%d).\n",
-                                                "S_create_feat_table(IX2) Error(%d).\n",
-                                                "S_create_feat_table(IX3) Error(%d).\n"};
-        const int count = (flags & DB_LAYER_POINTS_ONLY) ? 1 : 3;
-        for (int i = 0; i < count; ++i) {
-            const std::u16string ix = featIndex(i, name, c);
-            if ((rc = runLogged(conn, ix)) != 0) {
-                logf(conn, kFailures[i], rc);
-                dropKeepingError(conn, name, nullptr);
-                logf(conn, "SQL:\n%U\n\n", ix.c_str());
-                return ZE_DBMS_ERROR;
-            }
-        }
-    }
-    if ((rc = db_table_duplicate_grants(conn, business, name, 0)) != 0) {
-        logf(conn, "S_create_feat_table, Error (%d), unable to duplicate %U's grants\n", rc,
-             business);
-        dropKeepingError(conn, name, nullptr);
-        return ZE_DBMS_ERROR;
-    }
-    return 0;
+    static const char* const kFailures[] = {"S_create_feat_table(UK1) Error(%d).\n",
+                                            "S_create_feat_table(IX2) Error(%d).\n",
+                                            "S_create_feat_table(IX3) Error(%d).\n"};
+    std::u16string ix[3];
+    const int count = !indexes ? 0 : (flags & DB_LAYER_POINTS_ONLY) ? 1 : 3;
+    for (int i = 0; i < count; ++i)
+        ix[i] = featIndex(i, name, c);
+    return indexesAndGrants(conn, name, business, ix, kFailures, count,
+                            "S_create_feat_table, Error (%d), unable to duplicate %U's grants\n");
 }
 
 int createSpixTable(_DB_ConnectionRecord* conn, LONG n, const WCHAR* business, const Clauses& c,
@@ -203,26 +213,14 @@ int createSpixTable(_DB_ConnectionRecord* conn, LONG n, const WCHAR* business, c
                      static_cast<int>(sizeof conn->xerr.err_msg2 / sizeof(WCHAR)) - 1);
         return ZE_DBMS_ERROR;
     }
-    if (indexes) {
-        static const char* const kFailures[] = {"S_create_spix_table(IX1) Error(%d).\n",
-                                                "S_create_spix_table(IX2) Error(%d).\n"};
-        for (int i = 0; i < 2; ++i) {
-            const std::u16string ix = spixIndex(i, name, c);
-            if ((rc = runLogged(conn, ix)) != 0) {
-                logf(conn, kFailures[i], rc);
-                dropKeepingError(conn, name, nullptr);
-                logf(conn, "SQL:\n%U\n\n", ix.c_str());
-                return ZE_DBMS_ERROR;
-            }
-        }
-    }
-    if ((rc = db_table_duplicate_grants(conn, business, name, 0)) != 0) {
-        logf(conn, "S_create_spix_table, Error (%d), unable to duplicate %U's grants\n", rc,
-             business);
-        dropKeepingError(conn, name, nullptr);
-        return ZE_DBMS_ERROR;
-    }
-    return 0;
+    static const char* const kFailures[] = {"S_create_spix_table(IX1) Error(%d).\n",
+                                            "S_create_spix_table(IX2) Error(%d).\n"};
+    std::u16string ix[2];
+    const int count = indexes ? 2 : 0;
+    for (int i = 0; i < count; ++i)
+        ix[i] = spixIndex(i, name, c);
+    return indexesAndGrants(conn, name, business, ix, kFailures, count,
+                            "S_create_spix_table, Error (%d), unable to duplicate %U's grants\n");
 }
 
 // The layer of an id with its storage kind; -196 when it has none.
@@ -659,34 +657,33 @@ int DB_layer_enable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
     }
 }
 
-int DB_layer_disable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
+namespace {
+
+// Drops a disable family of the table that make(conn, id, name, units) names.
+int disableFamily(_DB_ConnectionRecord* conn, LONG layer_id,
+                  int (*make)(_DB_ConnectionRecord*, LONG, WCHAR*, int),
+                  const char* const* suffixes, int count, const char* failure) {
     if (!conn)
         return ZE_INVALID_POINTER;
     try {
-        WCHAR f[kNameUnits];
-        int rc = db_make_feature_table_name(conn, layer_id, f, kNameUnits);
-        if (rc != 0)
-            return rc;
-        static const char* const kSuffixes[] = {"_UK1", "_AREA_IX2", "_LEN_IX3"};
-        return dropFamily(conn, f, kSuffixes, 3,
-                          "DB_layer_disable_feat_indices ExImmed Error (%d)\n");
+        WCHAR name[kNameUnits];
+        int rc = make(conn, layer_id, name, kNameUnits);
+        return rc != 0 ? rc : dropFamily(conn, name, suffixes, count, failure);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
 }
 
+} // namespace
+
+int DB_layer_disable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
+    static const char* const kSuffixes[] = {"_UK1", "_AREA_IX2", "_LEN_IX3"};
+    return disableFamily(conn, layer_id, db_make_feature_table_name, kSuffixes, 3,
+                         "DB_layer_disable_feat_indices ExImmed Error (%d)\n");
+}
+
 int DB_layer_disable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
-    if (!conn)
-        return ZE_INVALID_POINTER;
-    try {
-        WCHAR s[kNameUnits];
-        int rc = db_make_spix_table_name(conn, layer_id, s, kNameUnits);
-        if (rc != 0)
-            return rc;
-        static const char* const kSuffixes[] = {"_ix1", "_ix2"};
-        return dropFamily(conn, s, kSuffixes, 2,
-                          "DB_layer_disable_spix_indices ExImmed Error (%d)\n");
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
+    static const char* const kSuffixes[] = {"_ix1", "_ix2"};
+    return disableFamily(conn, layer_id, db_make_spix_table_name, kSuffixes, 2,
+                         "DB_layer_disable_spix_indices ExImmed Error (%d)\n");
 }

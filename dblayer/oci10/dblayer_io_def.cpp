@@ -72,6 +72,87 @@ std::u16string withoutBlanks(const WCHAR* s) {
     return out;
 }
 
+// The result of one bound statement.
+struct Outcome {
+    int rc = 0;         // 0, the prepare's result, or the execute's Oracle code
+    bool parse = false; // the prepare failed
+};
+
+// Prepares sql (a failure: -69 when the connection is gone, else logged
+// with parse_log), binds what fill adds and executes once; a failed execute
+// is recorded and logged with exec_log unless its code is quiet.
+template <typename F>
+Outcome bound(_DB_ConnectionRecord* conn, const std::u16string& sql,
+              const std::u16string& parse_log, const char* exec_log, F fill, int quiet = -1) {
+    dbsstate::Stmt st(conn);
+    Outcome o;
+    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+    if (rc != 0) {
+        o.rc = prepareFailed(conn, st.sda, rc, parse_log);
+        o.parse = true;
+        return o;
+    }
+    DbBinds b(st.sda);
+    fill(b);
+    rc = b.rc;
+    if (rc == 0)
+        rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+        o.rc = e.code ? e.code : rc;
+        if (o.rc != quiet)
+            executeFailed(conn, st.sda, exec_log);
+    }
+    return o;
+}
+
+// The changeable LAYERS values an update binds (plain or through the package).
+void bindChangeable(DbBinds& b, const _ZE_LayerRecord* layer) {
+    b.text(":description", layer->description, true);
+    b.f64(":gsize1", layer->grid[0]);
+    b.f64(":gsize2", layer->grid[1]);
+    b.f64(":gsize3", layer->grid[2]);
+    b.f64(":minx", layer->envelope.minx);
+    b.f64(":miny", layer->envelope.miny);
+    b.f64(":maxx", layer->envelope.maxx);
+    b.f64(":maxy", layer->envelope.maxy);
+    b.i32(":eflags", static_cast<int32_t>(layer->eflags));
+    b.i32(":layer_mask", static_cast<int32_t>(layer->layer_flags));
+    b.text(":layer_config", layer->config_keyword, true);
+    b.i32(":optimal_array_size", layer->optimal_array_size, true);
+    b.null(":stats_date");
+    b.i32(":minimum_id", static_cast<int32_t>(layer->minimum_id));
+}
+
+// The layers that use the srid of a layer (primary or secondary; raster
+// columns are not kept by this layer yet): 0, a failed prepare's result,
+// or the fetch's Oracle code (recorded and logged with exec_log).
+int countSridUsers(_DB_ConnectionRecord* conn, int id, int32_t* users,
+                   const std::u16string& parse_log, const char* exec_log) {
+    WCHAR layers[DB_NAME_OUT_UNITS];
+    db_make_layer_table_name(conn, layers);
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    *users = 0;
+    int rc = db_sda_prepare_stmt(
+        &st.sda, sqlf("SELECT COUNT(DISTINCT a.layer_id) FROM %U a WHERE a.srid = (SELECT srid "
+                      "FROM %U WHERE layer_id = %d) OR  a.secondary_srid = (SELECT srid FROM %U "
+                      "WHERE layer_id = %d)",
+                      layers, layers, id, layers, id)
+                     .c_str());
+    if (rc != 0) {
+        rc = prepareFailed(conn, st.sda, rc, parse_log);
+        db_transaction_rollback(conn);
+        return rc;
+    }
+    rc = db_sda_define_by_pos(&st.sda, 1, users, 4, oradrv::ext::INT, nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&st.sda, 1);
+    if (rc != 0 && rc != 24347)
+        return executeFailed(conn, st.sda, exec_log);
+    return 0;
+}
+
 // The 22 LAYERS values every insert binds (plain or through the package).
 void bindLayerRow(DbBinds& b, const _ZE_LayerRecord* layer, const std::u16string& table, LONG cdate,
                   LONG srid) {
@@ -127,24 +208,12 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
             db_transaction_commit(conn);
             return lost(rc) ? DB_CONNECTION_LOST : ZE_DBMS_ERROR;
         }
-        int32_t top = 0;
-        {
-            dbsstate::Stmt st(conn);
-            st.sda.ndfn_cols = 1;
-            int16_t ind = 0;
-            rc = db_sda_prepare_stmt(&st.sda, sqlf("select max(srid) from %U", table).c_str());
-            if (rc == 0)
-                rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &ind, nullptr,
-                                          nullptr);
-            if (rc == 0)
-                rc = db_sda_execute_and_fetch(&st.sda, 1);
-            if (rc == 1403 || rc == 1405 || ind == -1)
-                top = 0;
-            else if (rc != 0) {
-                executeFailed(conn, st.sda, "db_find_srid() OCI Execute error (%d).\n");
-                db_transaction_commit(conn);
-                return ZE_DBMS_ERROR;
-            }
+        LONG next = 0;
+        if ((rc = db_sref_next_srid(conn, &next)) != 0) {
+            logf(conn, "db_find_srid() OCI Execute error (%d).\n", rc);
+            dbadm::logDbmsError(conn);
+            db_transaction_commit(conn);
+            return ZE_DBMS_ERROR;
         }
         const std::u16string sql = sqlf(
             "INSERT INTO %U (srid,falsex,falsey,xyunits,falsez,zunits,falsem,munits,"
@@ -152,39 +221,19 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
             ":falsey,:xyunits,:falsez,:zunits,:falsem,:munits,:xycluster_tol,:zcluster_tol,"
             ":mcluster_tol,:object_flags,:srtext)",
             table);
-        dbsstate::Stmt st(conn);
-        rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-        if (rc != 0) {
-            rc = prepareFailed(conn, st.sda, rc,
-                               sqlf("db_find_srid() OCI oparse error: %U\n", sql.c_str()));
+        const Outcome o =
+            bound(conn, sql, sqlf("db_find_srid() OCI oparse error: %U\n", sql.c_str()),
+                  "db_find_srid() OCI Execute error (%d).\n", [&](DbBinds& b) {
+                      b.i32(":srid", next);
+                      db_sref_bind_values(b, v);
+                  });
+        if (o.rc != 0) {
             db_transaction_commit(conn);
-            return rc;
-        }
-        DbBinds b(st.sda);
-        b.i32(":srid", top + 1);
-        b.f64(":falsex", v.falsex);
-        b.f64(":falsey", v.falsey);
-        b.f64(":xyunits", v.xyunits);
-        b.f64(":falsez", v.falsez);
-        b.f64(":zunits", v.zunits);
-        b.f64(":falsem", v.falsem);
-        b.f64(":munits", v.munits);
-        b.f64(":xycluster_tol", v.xycluster_tol);
-        b.f64(":zcluster_tol", v.zcluster_tol);
-        b.f64(":mcluster_tol", v.mcluster_tol);
-        b.i32(":object_flags", v.object_flags);
-        b.text(":srtext", v.srtext.c_str());
-        rc = b.rc;
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0) {
-            executeFailed(conn, st.sda, "db_find_srid() OCI Execute error (%d).\n");
-            db_transaction_commit(conn);
-            return ZE_DBMS_ERROR;
+            return o.parse ? o.rc : ZE_DBMS_ERROR;
         }
         if (db_transaction_commit(conn) != 0)
             return ZE_DBMS_ERROR;
-        *srid = top + 1;
+        *srid = next;
         return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
@@ -217,20 +266,15 @@ int DB_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* laye
                 ":eflags,:layer_mask,:gsize1,:gsize2,:gsize3,:minx,:miny,:maxx,:maxy,:cdate,"
                 ":layer_config,:optimal_array_size,:stats_date,:minimum_id,:srid,:base_layer_id)",
                 layers);
-            dbsstate::Stmt st(conn);
-            rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-            if (rc != 0)
-                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_insert OCI oparse error.\n");
-            DbBinds b(st.sda);
-            bindLayerRow(b, layer, table, cdate, srid);
-            rc = b.rc;
-            if (rc == 0)
-                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-            if (rc != 0) {
-                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
-                if (e.code == 1)
-                    return DB_LAYER_EXISTS;
-                executeFailed(conn, st.sda, "DB_layers_insert_def() OCI Execute error (%d).\n");
+            const Outcome o = bound(
+                conn, sql, u"DB_layers_def_insert OCI oparse error.\n",
+                "DB_layers_insert_def() OCI Execute error (%d).\n",
+                [&](DbBinds& b) { bindLayerRow(b, layer, table, cdate, srid); }, 1);
+            if (o.parse)
+                return o.rc;
+            if (o.rc == 1)
+                return DB_LAYER_EXISTS;
+            if (o.rc != 0) {
                 db_transaction_rollback(conn);
                 return ZE_DBMS_ERROR;
             }
@@ -242,30 +286,21 @@ int DB_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* laye
             ":f_table_schema,:f_table_name,:f_geometry_column,:g_table_catalog,:g_table_schema,"
             ":g_table_name,:srid)",
             geocols);
-        dbsstate::Stmt st(conn);
-        rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-        if (rc != 0) {
-            rc = prepareFailed(conn, st.sda, rc,
-                               sqlf("DB_layers_def_insert() OCI oparse error: %U\n", sql.c_str()));
+        const Outcome o =
+            bound(conn, sql, sqlf("DB_layers_def_insert() OCI oparse error: %U\n", sql.c_str()),
+                  "DB_layers_def_insert() OCI Execute error (%d).\n", [&](DbBinds& b) {
+                      b.null(":f_table_catalog");
+                      b.text(":f_table_schema", layer->owner);
+                      b.text(":f_table_name", table.c_str());
+                      b.text(":f_geometry_column", layer->spatial_column);
+                      b.null(":g_table_catalog");
+                      b.text(":g_table_schema", layer->owner);
+                      b.text(":g_table_name", gtable.c_str());
+                      b.i32(":srid", srid);
+                  });
+        if (o.rc != 0) {
             db_transaction_rollback(conn);
-            return rc;
-        }
-        DbBinds b(st.sda);
-        b.null(":f_table_catalog");
-        b.text(":f_table_schema", layer->owner);
-        b.text(":f_table_name", table.c_str());
-        b.text(":f_geometry_column", layer->spatial_column);
-        b.null(":g_table_catalog");
-        b.text(":g_table_schema", layer->owner);
-        b.text(":g_table_name", gtable.c_str());
-        b.i32(":srid", srid);
-        rc = b.rc;
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0) {
-            executeFailed(conn, st.sda, "DB_layers_def_insert() OCI Execute error (%d).\n");
-            db_transaction_rollback(conn);
-            return ZE_DBMS_ERROR;
+            return o.parse ? o.rc : ZE_DBMS_ERROR;
         }
         return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
     } catch (...) {
@@ -298,53 +333,18 @@ int DB_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* laye
                 "= :optimal_array_size,stats_date = :stats_date,minimum_id = :minimum_id WHERE "
                 "layer_id = %d",
                 layers, id);
-            dbsstate::Stmt st(conn);
-            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-            if (rc != 0)
-                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_update OCI oparse error.\n");
-            DbBinds b(st.sda);
-            b.text(":description", layer->description, true);
-            b.f64(":gsize1", layer->grid[0]);
-            b.f64(":gsize2", layer->grid[1]);
-            b.f64(":gsize3", layer->grid[2]);
-            b.f64(":minx", layer->envelope.minx);
-            b.f64(":miny", layer->envelope.miny);
-            b.f64(":maxx", layer->envelope.maxx);
-            b.f64(":maxy", layer->envelope.maxy);
-            b.i32(":eflags", static_cast<int32_t>(layer->eflags));
-            b.i32(":layer_mask", static_cast<int32_t>(layer->layer_flags));
-            b.text(":layer_config", layer->config_keyword, true);
-            b.i32(":optimal_array_size", layer->optimal_array_size, true);
-            b.null(":stats_date");
-            b.i32(":minimum_id", static_cast<int32_t>(layer->minimum_id));
-            rc = b.rc;
-            if (rc == 0)
-                rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-            if (rc != 0) {
-                executeFailed(conn, st.sda, "DB_update_def_layers() OCI Execute error (%d).\n");
-                return ZE_DBMS_ERROR;
-            }
+            const Outcome o = bound(conn, sql, u"DB_layers_def_update OCI oparse error.\n",
+                                    "DB_update_def_layers() OCI Execute error (%d).\n",
+                                    [&](DbBinds& b) { bindChangeable(b, layer); });
+            if (o.rc != 0)
+                return o.parse ? o.rc : ZE_DBMS_ERROR;
         }
-        // Users of the layer's srid: layers only (raster columns are not kept
-        // by this layer yet).
         int32_t users = 0;
-        {
-            const std::u16string sql =
-                sqlf("SELECT COUNT(DISTINCT a.layer_id) FROM %U a WHERE a.srid = (SELECT srid "
-                     "FROM %U WHERE layer_id = %d) OR  a.secondary_srid = (SELECT srid FROM %U "
-                     "WHERE layer_id = %d)",
-                     layers, layers, id, layers, id);
-            dbsstate::Stmt st(conn);
-            st.sda.ndfn_cols = 1;
-            int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-            if (rc != 0)
-                return prepareFailed(conn, st.sda, rc, u"DB_layers_def_update OCI oparse error.\n");
-            rc = db_sda_define_by_pos(&st.sda, 1, &users, 4, oradrv::ext::INT, nullptr, nullptr,
-                                      nullptr);
-            if (rc == 0)
-                rc = db_sda_execute_and_fetch(&st.sda, 1);
-            if (rc != 0)
-                return fail(&st.sda);
+        int rc = countSridUsers(conn, id, &users, u"DB_layers_def_update OCI oparse error.\n",
+                                "DB_layers_def_update() OCI error (%d).\n");
+        if (rc != 0) {
+            db_transaction_rollback(conn);
+            return rc < 0 ? rc : ZE_DBMS_ERROR;
         }
         if (users < 1) {
             logf(conn, "DB_layers_def_update error.\n");
@@ -563,27 +563,9 @@ int db_sp_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG
                       0, "lock_spatial_ref", [](DbBinds&) {});
         if (rc != 0)
             return rc;
-        WCHAR table[DB_NAME_OUT_UNITS];
-        db_make_srid_table_name(conn, table);
-        int32_t top = 0;
-        {
-            dbsstate::Stmt st(conn);
-            st.sda.ndfn_cols = 1;
-            int16_t ind = 0;
-            rc = db_sda_prepare_stmt(&st.sda, sqlf("select max(srid) from %U", table).c_str());
-            if (rc == 0)
-                rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &ind, nullptr,
-                                          nullptr);
-            if (rc == 0)
-                rc = db_sda_execute_and_fetch(&st.sda, 1);
-            if (rc == 1403 || rc == 1405 || ind == -1)
-                top = 0;
-            else if (rc != 0) {
-                dberr(conn, db_sda_oci_error(&st.sda));
-                return ZE_DBMS_ERROR;
-            }
-        }
-        const LONG next = top + 1;
+        LONG next = 0;
+        if (db_sref_next_srid(conn, &next) != 0)
+            return ZE_DBMS_ERROR;
         rc = runBlock(
             conn,
             "DECLARE spatial %U.layers_util.spatial_record_t; BEGIN /* VelZEL plsql */ "
@@ -597,18 +579,7 @@ int db_sp_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG
             "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;",
             15, "insert_spatial_ref", [&](DbBinds& b) {
                 b.i32(":srid", next);
-                b.f64(":falsex", v.falsex);
-                b.f64(":falsey", v.falsey);
-                b.f64(":xyunits", v.xyunits);
-                b.f64(":falsez", v.falsez);
-                b.f64(":zunits", v.zunits);
-                b.f64(":falsem", v.falsem);
-                b.f64(":munits", v.munits);
-                b.f64(":xycluster_tol", v.xycluster_tol);
-                b.f64(":zcluster_tol", v.zcluster_tol);
-                b.f64(":mcluster_tol", v.mcluster_tol);
-                b.text(":srtext", v.srtext.c_str());
-                b.i32(":object_flags", v.object_flags);
+                db_sref_bind_values(b, v);
                 b.null(":auth_name");
                 b.null(":auth_srid");
             });
@@ -727,21 +698,8 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
             "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;",
             20, "update_layer", [&](DbBinds& b) {
                 b.i32(":layer_id", layer->layer_id);
-                b.text(":description", layer->description, true);
-                b.f64(":gsize1", layer->grid[0]);
-                b.f64(":gsize2", layer->grid[1]);
-                b.f64(":gsize3", layer->grid[2]);
-                b.f64(":minx", layer->envelope.minx);
-                b.f64(":miny", layer->envelope.miny);
-                b.f64(":maxx", layer->envelope.maxx);
-                b.f64(":maxy", layer->envelope.maxy);
+                bindChangeable(b, layer);
                 bindZM(b, layer->zmextent);
-                b.i32(":eflags", static_cast<int32_t>(layer->eflags));
-                b.i32(":layer_mask", static_cast<int32_t>(layer->layer_flags));
-                b.text(":layer_config", layer->config_keyword, true);
-                b.i32(":optimal_array_size", layer->optimal_array_size, true);
-                b.null(":stats_date");
-                b.i32(":minimum_id", static_cast<int32_t>(layer->minimum_id));
                 if (has_secondary)
                     b.i32(":secondary_srid", secondary);
                 else
@@ -749,37 +707,12 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
             });
         if (rc != 0)
             return rc;
-        // Users of the layer's reference (layers only: raster columns are
-        // not kept by this layer yet).
-        WCHAR layers[DB_NAME_OUT_UNITS];
-        db_make_layer_table_name(conn, layers);
-        const int id = static_cast<int>(layer->layer_id);
         int32_t users = 0;
-        {
-            dbsstate::Stmt st(conn);
-            st.sda.ndfn_cols = 1;
-            rc = db_sda_prepare_stmt(
-                &st.sda,
-                sqlf("SELECT COUNT(DISTINCT a.layer_id) FROM %U a WHERE a.srid = (SELECT srid "
-                     "FROM %U WHERE layer_id = %d) OR  a.secondary_srid = (SELECT srid FROM %U "
-                     "WHERE layer_id = %d)",
-                     layers, layers, id, layers, id)
-                    .c_str());
-            if (rc != 0) {
-                rc =
-                    prepareFailed(conn, st.sda, rc, u"DB_sp_layers_def_update OCI oparse error.\n");
-                db_transaction_rollback(conn);
-                return rc;
-            }
-            rc = db_sda_define_by_pos(&st.sda, 1, &users, 4, oradrv::ext::INT, nullptr, nullptr,
-                                      nullptr);
-            if (rc == 0)
-                rc = db_sda_execute_and_fetch(&st.sda, 1);
-            if (rc != 0 && rc != 24347) {
-                executeFailed(conn, st.sda, "DB_sp_layers_def_update() OCI error (%d).\n");
-                return ZE_DBMS_ERROR;
-            }
-        }
+        rc = countSridUsers(conn, static_cast<int>(layer->layer_id), &users,
+                            u"DB_sp_layers_def_update OCI oparse error.\n",
+                            "DB_sp_layers_def_update() OCI error (%d).\n");
+        if (rc != 0)
+            return rc < 0 ? rc : ZE_DBMS_ERROR;
         LONG current = 0;
         const bool needs_new =
             (layer->layer_flags & 0x8) && db_get_srid(conn, layer->coordref, &current, 0) != 0;

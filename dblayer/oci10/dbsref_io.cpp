@@ -48,6 +48,50 @@ int db_sref_values(SG_COORDREF ref, DB_SrefValues* v) {
     return 0;
 }
 
+namespace {
+void bindOrigins(DbBinds& b, const DB_SrefValues& v) {
+    b.f64(":falsex", v.falsex);
+    b.f64(":falsey", v.falsey);
+    b.f64(":xyunits", v.xyunits);
+    b.f64(":falsez", v.falsez);
+    b.f64(":zunits", v.zunits);
+    b.f64(":falsem", v.falsem);
+    b.f64(":munits", v.munits);
+}
+} // namespace
+
+void db_sref_bind_values(DbBinds& b, const DB_SrefValues& v) {
+    bindOrigins(b, v);
+    b.f64(":xycluster_tol", v.xycluster_tol);
+    b.f64(":zcluster_tol", v.zcluster_tol);
+    b.f64(":mcluster_tol", v.mcluster_tol);
+    b.i32(":object_flags", v.object_flags);
+    b.text(":srtext", v.srtext.c_str());
+}
+
+int db_sref_next_srid(_DB_ConnectionRecord* conn, LONG* next) {
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_srid_table_name(conn, table);
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    int32_t top = 0;
+    int16_t ind = 0;
+    int rc = db_sda_prepare_stmt(&st.sda, dbadm::sqlf("select max(srid) from %U", table).c_str());
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &ind, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&st.sda, 1);
+    if (rc == 1403 || rc == 1405 || (rc == 0 && ind == -1))
+        top = 0;
+    else if (rc != 0) {
+        const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+        dberr(conn, e);
+        return e.code ? e.code : rc;
+    }
+    *next = top + 1;
+    return 0;
+}
+
 int db_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG auth_srid) {
     if (!conn || !ref || !srid)
         return ZE_INVALID_POINTER;
@@ -79,13 +123,7 @@ int db_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG au
         rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
         DbBinds b(st.sda);
         if (rc == 0) {
-            b.f64(":falsex", v.falsex);
-            b.f64(":falsey", v.falsey);
-            b.f64(":xyunits", v.xyunits);
-            b.f64(":falsez", v.falsez);
-            b.f64(":zunits", v.zunits);
-            b.f64(":falsem", v.falsem);
-            b.f64(":munits", v.munits);
+            bindOrigins(b, v);
             b.i32(":object_flags", v.object_flags);
             if (auth_srid < 1)
                 b.text(":srtext", v.srtext.c_str());
@@ -108,35 +146,6 @@ int db_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG au
             return ZE_DBMS_ERROR;
         }
         *srid = found;
-        return 0;
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
-}
-
-int db_sref_count_active_layers(_DB_ConnectionRecord* conn, LONG srid, LONG* count) {
-    if (!conn || !count)
-        return ZE_INVALID_POINTER;
-    try {
-        WCHAR table[DB_NAME_OUT_UNITS];
-        db_make_layer_table_name(conn, table);
-        const std::u16string sql =
-            dbadm::sqlf("SELECT count(*) from %U WHERE srid = %d", table, static_cast<int>(srid));
-        dbsstate::Stmt st(conn);
-        st.sda.ndfn_cols = 1;
-        int32_t n = 0;
-        *count = 0;
-        if (db_sda_prepare_stmt(&st.sda, sql.c_str()) != 0)
-            return 0; // a count that cannot be prepared counts as none
-        int rc =
-            db_sda_define_by_pos(&st.sda, 1, &n, 4, oradrv::ext::INT, nullptr, nullptr, nullptr);
-        if (rc == 0)
-            rc = db_sda_execute_and_fetch(&st.sda, 1);
-        if (rc != 0 && rc != 1403) {
-            dberr(conn, db_sda_oci_error(&st.sda));
-            return ZE_DBMS_ERROR;
-        }
-        *count = n;
         return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
@@ -171,6 +180,25 @@ int countRows(_DB_ConnectionRecord* conn, const WCHAR* table, LONG srid, int32_t
     }
     return 0;
 }
+
+} // namespace
+
+int db_sref_count_active_layers(_DB_ConnectionRecord* conn, LONG srid, LONG* count) {
+    if (!conn || !count)
+        return ZE_INVALID_POINTER;
+    try {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        db_make_layer_table_name(conn, table);
+        int32_t n = 0;
+        const int rc = countRows(conn, table, srid, &n);
+        *count = n;
+        return rc;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
 
 int srefExists(_DB_ConnectionRecord* conn, LONG srid) {
     WCHAR table[DB_NAME_OUT_UNITS];
@@ -235,18 +263,7 @@ int writeRow(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref, LONG sri
         return rc;
     DbBinds b(st.sda);
     b.i32(":srid", srid);
-    b.f64(":falsex", v.falsex);
-    b.f64(":falsey", v.falsey);
-    b.f64(":xyunits", v.xyunits);
-    b.f64(":falsez", v.falsez);
-    b.f64(":zunits", v.zunits);
-    b.f64(":falsem", v.falsem);
-    b.f64(":munits", v.munits);
-    b.f64(":xycluster_tol", v.xycluster_tol);
-    b.f64(":zcluster_tol", v.zcluster_tol);
-    b.f64(":mcluster_tol", v.mcluster_tol);
-    b.i32(":object_flags", v.object_flags);
-    b.text(":srtext", v.srtext.c_str());
+    db_sref_bind_values(b, v);
     b.text(":description", sref->description[0] ? sref->description : u" ");
     b.text(":auth_name", sref->auth_name[0] ? sref->auth_name : u" ");
     b.i32(":auth_srid", sref->auth_srid);
@@ -284,29 +301,12 @@ int DB_spatial_ref_create(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO* sref) {
             return rc;
         if ((rc = lockTable(conn)) != 0)
             return rc;
-        WCHAR table[DB_NAME_OUT_UNITS];
-        db_make_srid_table_name(conn, table);
-        int32_t top = 0;
-        {
-            dbsstate::Stmt st(conn);
-            st.sda.ndfn_cols = 1;
-            int16_t ind = 0;
-            rc = db_sda_prepare_stmt(&st.sda,
-                                     dbadm::sqlf("select max(srid) from %U", table).c_str());
-            if (rc == 0)
-                rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &ind, nullptr,
-                                          nullptr);
-            if (rc == 0)
-                rc = db_sda_execute_and_fetch(&st.sda, 1);
-            if (rc == 1403 || rc == 1405 || ind == -1)
-                top = 0;
-            else if (rc != 0) {
-                dberr(conn, db_sda_oci_error(&st.sda));
-                db_transaction_commit(conn);
-                return ZE_DBMS_ERROR;
-            }
+        LONG next = 0;
+        if (db_sref_next_srid(conn, &next) != 0) {
+            db_transaction_commit(conn);
+            return ZE_DBMS_ERROR;
         }
-        sref->srid = top + 1;
+        sref->srid = next;
         rc = writeRow(conn, sref, sref->srid, true);
         if (rc != 0)
             sref->srid = 0;

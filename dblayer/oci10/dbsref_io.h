@@ -33,6 +33,14 @@ int db_sref_values(SG_COORDREF ref, DB_SrefValues* out);
 // is none, -51.
 int db_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG auth_srid);
 
+struct DbBinds;
+// Binds the ten numbers, :object_flags and :srtext of the values.
+void db_sref_bind_values(DbBinds& b, const DB_SrefValues& v);
+
+// The next srid: the highest of SPATIAL_REFERENCES plus 1 (1 for none).
+// 0 or the Oracle code of the failure (recorded on the connection).
+int db_sref_next_srid(_DB_ConnectionRecord* conn, LONG* next);
+
 // The number of LAYERS rows with the srid: 0 or -51.
 int db_sref_count_active_layers(_DB_ConnectionRecord* conn, LONG srid, LONG* count);
 
