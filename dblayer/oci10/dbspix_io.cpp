@@ -4,6 +4,7 @@
 #include "dbspix_io.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,11 +14,13 @@
 #include "dberror.h"
 #include "dblayer_io.h"
 #include "dboci.h"
+#include "dbs_state_block.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -271,6 +274,290 @@ int S_delete_all_spix_recs(_DB_ConnectionRecord* conn, LONG layer_id) {
             db_sda_free(&sda);
         }
         conn->xerr.zel_error = saved;
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// ---- Dense rebuild and statistics ------------------------------------------------------------
+
+namespace {
+
+// Up to 100 index rows, written by one array insert.
+struct BulkInsert {
+    enum { kRows = 100 };
+    _DB_ConnectionRecord* conn;
+    DB_SDA_DEF sda{};
+    bool prepared = false;
+    int32_t count = 0;
+    int32_t since_commit = 0;
+    int32_t fid[kRows];
+    int64_t num[6][kRows]; // gx, gy and the envelope, as 64-bit integers
+
+    explicit BulkInsert(_DB_ConnectionRecord* c) : conn(c) {}
+    ~BulkInsert() {
+        if (prepared)
+            db_sda_free(&sda);
+    }
+    int prepare(const WCHAR* table) {
+        db_sda_init(conn, &sda);
+        sda.nbnd_cols = 7;
+        prepared = true;
+        int rc = db_sda_prepare_stmt(
+            &sda, dbadm::sqlf("INSERT INTO %U VALUES ( :fid, :gx, :gy, :eminx, :eminy, :emaxx, "
+                              ":emaxy )",
+                              table)
+                      .c_str());
+        if (rc != 0)
+            return rc;
+        rc = db_sda_bind_array_of_struct(&sda, ":fid", fid, 4, oradrv::ext::INT, nullptr, nullptr,
+                                         4, 0, 0);
+        static const char* const kNames[6] = {":gx", ":gy", ":eminx", ":eminy", ":emaxx", ":emaxy"};
+        for (int i = 0; i < 6 && rc == 0; ++i)
+            rc = db_sda_bind_array_of_struct(&sda, kNames[i], num[i], 8, oradrv::ext::INT, nullptr,
+                                             nullptr, 8, 0, 0);
+        if (rc != 0) {
+            dbadm::logf(conn, "S_insert_spix_array Execute Error (%d)\n", rc);
+            dberr(conn, db_sda_oci_error(&sda));
+            return ZE_DBMS_ERROR;
+        }
+        return 0;
+    }
+    int add(int32_t id, int64_t gx, int64_t gy, const int64_t env[4]) {
+        fid[count] = id;
+        const int64_t v[6] = {gx, gy, env[0], env[1], env[2], env[3]};
+        for (int i = 0; i < 6; ++i)
+            num[i][count] = v[i];
+        return ++count == kRows ? flush() : 0;
+    }
+    int flush() {
+        if (count == 0)
+            return 0;
+        if (db_sda_execute_stmt(&sda, static_cast<uint32_t>(count), DB_EXEC_DEFAULT) != 0) {
+            const DB_OCI_ERROR e = db_sda_oci_error(&sda);
+            dbadm::logf(conn, "S_execute_insert Execute Error (%d)\n", static_cast<int>(e.code));
+            dberr(conn, e);
+            return ZE_DBMS_ERROR;
+        }
+        since_commit += count;
+        count = 0;
+        if (since_commit >= 2500) {
+            db_transaction_commit(conn);
+            since_commit = 0;
+        }
+        return 0;
+    }
+};
+
+int rebuildFailed(_DB_ConnectionRecord* conn, LONG layer_id, int rc) {
+    dbadm::logf(conn,
+                rc == DB_GRID_TOO_SMALL
+                    ? "Error (%d), Spatial Index grid is too small\nInserting Spatial Index "
+                      "Records for layer %d\n"
+                    : "Error (%d), Inserting Spatial Index Records for layer %d\n",
+                rc, static_cast<int>(layer_id));
+    S_delete_all_spix_recs(conn, layer_id);
+    db_transaction_commit(conn);
+    return rc;
+}
+
+} // namespace
+
+int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        db_clear_zel_error(conn);
+        if (!quiet)
+            std::printf("Removing Old Spatial Index Records . . .\n");
+        int rc = S_delete_all_spix_recs(conn, layer->layer_id);
+        if (rc == 0)
+            rc = DB_layer_disable_spix_indices(conn, layer->layer_id);
+        if (rc != 0)
+            return rc;
+        if (layer->grid[0] == -1)
+            return 0; // no grid index
+        int64_t sizes[3];
+        if ((rc = db_layer_grid_sizes(layer, sizes)) != 0)
+            return rc;
+        double fx = 0, fy = 0, units = 1;
+        SgCoordRefGetXY(layer->coordref, &fx, &fy, &units);
+        WCHAR f[200], s[200];
+        if ((rc = db_make_feature_table_name(conn, layer->layer_id, f, 200)) != 0 ||
+            (rc = db_make_spix_table_name(conn, layer->layer_id, s, 200)) != 0)
+            return rc;
+        BulkInsert bulk(conn);
+        if ((rc = bulk.prepare(s)) != 0)
+            return rc;
+        const int64_t limit = conn->max_grids_per_feature > 0 ? conn->max_grids_per_feature : 8000;
+        enum { kRows = 100 };
+        int32_t fid[kRows];
+        double e[4][kRows];
+        DB_SDA_DEF sda;
+        db_sda_init(conn, &sda);
+        sda.ndfn_cols = 5;
+        rc = db_sda_prepare_stmt(
+            &sda,
+            dbadm::sqlf("SELECT fid, eminx, eminy, emaxx, emaxy from %U ORDER BY fid", f).c_str());
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&sda, 1, fid, 4, oradrv::ext::INT, nullptr, nullptr, 4,
+                                            nullptr);
+        for (int i = 0; i < 4 && rc == 0; ++i)
+            rc = db_sda_define_array_by_pos(&sda, i + 2, e[i], 8, oradrv::ext::FLT, nullptr,
+                                            nullptr, 8, nullptr);
+        int seen = 0;
+        for (bool first = true; rc == 0; first = false) {
+            const int fetched =
+                first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
+            if (fetched != 0 && fetched != 1403) {
+                rc = fetched;
+                break;
+            }
+            const int total = db_sda_get_rpc(&sda);
+            for (int r = 0; r < total - seen && rc == 0; ++r) {
+                if (e[2][r] < e[0][r])
+                    continue; // no usable envelope: no rows
+                const int64_t env[4] = {static_cast<int64_t>(0.5 + (e[0][r] - fx) * units),
+                                        static_cast<int64_t>(0.5 + (e[1][r] - fy) * units),
+                                        static_cast<int64_t>(0.5 + (e[2][r] - fx) * units),
+                                        static_cast<int64_t>(0.5 + (e[3][r] - fy) * units)};
+                int64_t range[4];
+                rc = S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1], env[2],
+                                              env[3], range);
+                if (rc == 0 && cellCount(range) > limit)
+                    rc = DB_GRID_TOO_SMALL;
+                for (int64_t gx = range[0]; rc == 0 && gx <= range[2]; ++gx)
+                    for (int64_t gy = range[1]; rc == 0 && gy <= range[3]; ++gy)
+                        rc = bulk.add(fid[r], gx, gy, env);
+            }
+            if (rc != 0) {
+                db_sda_free(&sda);
+                return rebuildFailed(conn, layer->layer_id, rc);
+            }
+            if (!quiet && total != 0 && total % 500 == 0)
+                std::printf("Generated Spatial Index for %d feature(s)\n", total);
+            if (total > 0 && total % 10000 == 0 && db_transaction_commit(conn) != 0) {
+                dbadm::logf(conn, "Error (%d), Performing incremental commit\n", ZE_DBMS_ERROR);
+                db_sda_free(&sda);
+                return rebuildFailed(conn, layer->layer_id, ZE_DBMS_ERROR);
+            }
+            seen = total;
+            if (fetched == 1403)
+                break;
+        }
+        if (rc != 0) {
+            const DB_OCI_ERROR err = db_sda_oci_error(&sda);
+            dbadm::logf(conn, "S_layer_generate_spix Error (%d)\n", static_cast<int>(err.code));
+            dberr(conn, err);
+            db_sda_free(&sda);
+            return ZE_DBMS_ERROR;
+        }
+        db_sda_free(&sda);
+        if ((rc = bulk.flush()) != 0)
+            return rebuildFailed(conn, layer->layer_id, rc);
+        if (db_transaction_commit(conn) != 0) {
+            dbadm::logf(conn, "Error (%d), Performing commit\n", ZE_DBMS_ERROR);
+            S_delete_all_spix_recs(conn, layer->layer_id);
+            return ZE_DBMS_ERROR;
+        }
+        if (!quiet)
+            std::printf("Generated Spatial Index for %d feature(s)\n", seen);
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_SpixStats* stats) {
+    if (!conn || !layer || !stats)
+        return ZE_INVALID_POINTER;
+    try {
+        *stats = DB_SpixStats{};
+        int64_t sizes[3];
+        int rc = db_layer_grid_sizes(layer, sizes);
+        if (rc != 0)
+            return rc;
+        WCHAR s[200];
+        if ((rc = db_make_spix_table_name(conn, layer->layer_id, s, 200)) != 0)
+            return rc;
+        dbsstate::Stmt st(conn);
+        st.sda.ndfn_cols = 6;
+        rc = db_sda_prepare_stmt(
+            &st.sda,
+            dbadm::sqlf("SELECT gx,gy,eminx,eminy,emaxx,emaxy FROM %U ORDER BY gx,gy", s).c_str());
+        if (rc != 0)
+            return rc;
+        uint8_t num[6][22] = {};
+        for (int i = 0; i < 6 && rc == 0; ++i)
+            rc = db_sda_define_by_pos(&st.sda, i + 1, num[i], 22, oradrv::ext::VNU, nullptr,
+                                      nullptr, nullptr);
+        if (rc != 0) {
+            dbadm::logf(conn, "DB_layer_sp_stats Error (%d)\n", rc);
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+        static const int64_t kBounds[6] = {10, 25, 50, 100, 250, 500};
+        int64_t pgx = 0, pgy = 0;
+        int32_t run = 0, plevel = -1;
+        auto closeCell = [&] {
+            if (plevel >= 0 && run > stats->level[plevel].max_per_cell)
+                stats->level[plevel].max_per_cell = run;
+        };
+        for (bool first = true;; first = false) {
+            rc = first ? db_sda_execute_and_fetch(&st.sda, 1) : db_sda_fetch(&st.sda, 1);
+            if (rc == 1403)
+                break;
+            if (rc != 0) {
+                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+                dbadm::logf(conn, "DB_layer_sp_stats(%d) Fetch Error (%d)\n",
+                            static_cast<int>(layer->layer_id), static_cast<int>(e.code));
+                dberr(conn, e);
+                return ZE_DBMS_ERROR;
+            }
+            int64_t v[6];
+            bool ok = true;
+            for (int i = 0; i < 6 && ok; ++i)
+                ok = db_varnumber_to_int64(num[i], &v[i]) != 0;
+            if (!ok)
+                continue;
+            const int lv = v[0] > 0x1FFFFFF ? 2 : v[0] > 0xFFFFFF ? 1 : 0;
+            if (run == 0 || v[0] != pgx || v[1] != pgy) {
+                closeCell();
+                ++stats->level[lv].cells;
+                run = 1;
+                plevel = lv;
+                pgx = v[0];
+                pgy = v[1];
+            } else {
+                ++run;
+            }
+            DB_SpixLevelStats& L = stats->level[lv];
+            ++L.grids;
+            if (sizes[lv] <= 0)
+                continue;
+            int64_t r[4];
+            cellRange(sizes[lv], v + 2, r);
+            if (v[0] != r[0] + kOffsets[lv] || v[1] != r[1] + kOffsets[lv])
+                continue; // not the feature's base row
+            const int64_t n = cellCount(r);
+            ++L.features;
+            if (n <= 4) {
+                ++L.groups[0];
+                if (n == 1)
+                    ++L.single_cell;
+            } else {
+                ++L.groups[1];
+            }
+            for (int g = 0; g < 6; ++g)
+                if (n > kBounds[g])
+                    ++L.groups[2 + g];
+        }
+        closeCell();
+        const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+        ZES_wstrncpy(stats->table, table.c_str(), 159);
+        ZES_wstrncpy(stats->column, layer->spatial_column, 31);
+        stats->levels = 1 + (layer->grid[1] != 0 ? 1 : 0) + (layer->grid[2] != 0 ? 1 : 0);
         return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;

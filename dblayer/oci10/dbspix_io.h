@@ -72,3 +72,29 @@ int S_create_feature_spix_records(SG_SHAPE shape, int32_t fid, const int64_t siz
 // Empties S<n>: 0, -20 (no S<n>), -51 or a failed prepare's code. The
 // connection's extended error code is kept on success.
 int S_delete_all_spix_recs(_DB_ConnectionRecord* conn, LONG layer_id);
+
+// Rebuilds S<n> densely from the envelopes in F<n>: emptied, its two
+// indexes dropped (recreating them is the caller's step), then every
+// feature filed on its level in array inserts of up to 100 rows, with
+// commits along the way and at the end. Progress lines on standard output
+// unless quiet. 0, -60 (a feature needs more rows than the connection
+// allows; the index is left empty), -20, -51, -33.
+int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet);
+
+// Per-level counters of the grid index.
+struct DB_SpixLevelStats {
+    int32_t features;  // counted once, at their base row
+    int32_t grids;     // index rows
+    int32_t groups[8]; // at most 4 cells, then more than 4, 10, 25, 50, 100, 250, 500
+    int32_t max_per_cell;
+    int32_t cells;       // distinct cells
+    int32_t single_cell; // features wholly inside one cell
+};
+struct DB_SpixStats {
+    WCHAR table[160];
+    WCHAR column[32];
+    int32_t levels;
+    DB_SpixLevelStats level[3];
+};
+// Reads the whole index once: 0, -51 or a grid-size code.
+int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_SpixStats* stats);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "LayerTestEnv.h"
@@ -355,5 +357,113 @@ TEST(GridIndex, EmptyingTheIndexOfALayer) {
     settle();
     EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), "0");
     EXPECT_EQ(S_delete_all_spix_recs(c.get(), 9), -20);
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
+
+TEST(GridIndex, RebuiltIndexHoldsTheCellsOfEveryStreetAndItsStatistics) {
+    ORA_NEED_PG();
+    const std::vector<Street> streets = readStreets(fixture("streets/tl_2024_30059_addrfeat.shp"));
+    ASSERT_EQ(streets.size(), 666u);
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1"});
+    layerTables(c);
+    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
+    ASSERT_EQ(run("UPDATE zel.layers SET gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5"), 0);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
+
+    // The streets' envelopes in F1; one more row without a usable envelope.
+    std::string values;
+    std::vector<std::array<double, 4>> envs;
+    for (size_t f = 0; f < streets.size(); ++f) {
+        std::array<double, 4> e = {1e9, 1e9, -1e9, -1e9};
+        for (const SG_POINT& p : streets[f].points) {
+            e[0] = std::min(e[0], p.x);
+            e[1] = std::min(e[1], p.y);
+            e[2] = std::max(e[2], p.x);
+            e[3] = std::max(e[3], p.y);
+        }
+        envs.push_back(e);
+        char row[256];
+        std::snprintf(row, sizeof row, "%s(%zu, 2, 2, %.17g, %.17g, %.17g, %.17g, 0, 1)",
+                      values.empty() ? "" : ",", f + 1, e[0], e[1], e[2], e[3]);
+        values += row;
+    }
+    values += ",(9999, 2, 2, 5, 5, 4, 4, 0, 1)";
+    ASSERT_TRUE(raw("INSERT INTO zel.f1 (fid, numofpts, entity, eminx, eminy, emaxx, emaxy, area, "
+                    "len) VALUES " +
+                    values));
+
+    // The rows each street needs, from its envelope in system units.
+    const double units = 1000000, fx = -400, fy = -300;
+    const int64_t sizes[3] = {4000, 50000, 500000};
+    std::string want;
+    size_t rows = 0;
+    std::map<std::pair<int64_t, int64_t>, int> cells;
+    int features[3] = {0, 0, 0};
+    for (size_t f = 0; f < envs.size(); ++f) {
+        const int64_t env[4] = {static_cast<int64_t>(0.5 + (envs[f][0] - fx) * units),
+                                static_cast<int64_t>(0.5 + (envs[f][1] - fy) * units),
+                                static_cast<int64_t>(0.5 + (envs[f][2] - fx) * units),
+                                static_cast<int64_t>(0.5 + (envs[f][3] - fy) * units)};
+        int64_t r[4];
+        ASSERT_EQ(S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1], env[2],
+                                           env[3], r),
+                  0);
+        ++features[r[0] >= L3 ? 2 : r[0] >= L2 ? 1 : 0];
+        for (int64_t gx = r[0]; gx <= r[2]; ++gx)
+            for (int64_t gy = r[1]; gy <= r[3]; ++gy) {
+                want += (want.empty() ? "(" : ",(") + std::to_string(f + 1) + "," +
+                        std::to_string(gx) + "," + std::to_string(gy) + ")";
+                ++rows;
+                ++cells[{gx, gy}];
+            }
+    }
+    ASSERT_EQ(DB_layer_generate_spix(c.get(), layer, 1), 0);
+    settle();
+    // The rows equal the expected ones both ways.
+    startWithout({"TABLE zel.want_rows"});
+    ASSERT_TRUE(raw("CREATE TABLE zel.want_rows (sp_fid numeric, gx numeric, gy numeric)"));
+    ASSERT_TRUE(raw("INSERT INTO zel.want_rows VALUES " + want));
+    EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), std::to_string(rows));
+    EXPECT_EQ(one("SELECT count(*) FROM (SELECT sp_fid, gx, gy FROM zel.s1 EXCEPT SELECT * FROM "
+                  "zel.want_rows) d"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM (SELECT * FROM zel.want_rows EXCEPT SELECT sp_fid, gx, "
+                  "gy FROM zel.s1) d"),
+              "0");
+    startWithout({"TABLE zel.want_rows"});
+    EXPECT_EQ(one("SELECT count(*) FROM zel.s1 WHERE sp_fid = 9999"), "0");
+
+    DB_SpixStats stats{};
+    ASSERT_EQ(DB_layer_sp_stats(c.get(), layer, &stats), 0);
+    EXPECT_EQ(stats.levels, 3);
+    EXPECT_EQ(dbtest::S(stats.table), u"ZEL.ROADS");
+    int32_t grids = 0, distinct = 0, maxPer = 0;
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(stats.level[l].features, features[l]) << l;
+        grids += stats.level[l].grids;
+        distinct += stats.level[l].cells;
+        maxPer = std::max(maxPer, stats.level[l].max_per_cell);
+        EXPECT_EQ(stats.level[l].groups[0] + stats.level[l].groups[1], features[l]) << l;
+    }
+    int wantMax = 0;
+    for (const auto& kv : cells)
+        wantMax = std::max(wantMax, kv.second);
+    EXPECT_EQ(grids, static_cast<int32_t>(rows));
+    EXPECT_EQ(distinct, static_cast<int32_t>(cells.size()));
+    EXPECT_EQ(maxPer, wantMax);
+    EXPECT_GT(features[1], 0); // the walk filed streets above level 1
+
+    // A limit of 2 rows per feature: refused, the index left empty.
+    c->max_grids_per_feature = 2;
+    EXPECT_EQ(DB_layer_generate_spix(c.get(), layer, 1), -60);
+    settle();
+    EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), "0");
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
