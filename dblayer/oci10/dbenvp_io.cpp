@@ -185,11 +185,9 @@ int db_get_envelope_by_spix(_DB_ConnectionRecord* conn, double env[4], double* z
     try {
         *zmin = *zmax = 0;
         int64_t sizes[3];
-        int rc = db_layer_grid_sizes(layer, sizes);
-        if (rc != 0)
-            return rc;
         WCHAR s[200];
-        if ((rc = db_make_spix_table_name(conn, layer->layer_id, s, 200)) != 0)
+        int rc = db_spix_sizes_and_name(conn, layer, sizes, s, 200);
+        if (rc != 0)
             return rc;
         const int n = static_cast<int>(layer->layer_id);
         const std::u16string hint = sqlf("/*+ INDEX(S%d S%d_IX1) */ ", n, n);

@@ -126,6 +126,12 @@ int db_layer_grid_sizes(const _ZE_LayerRecord* layer, int64_t sizes[3]) {
     return 0;
 }
 
+int db_spix_sizes_and_name(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           int64_t sizes[3], WCHAR* name, int units) {
+    const int rc = db_layer_grid_sizes(layer, sizes);
+    return rc != 0 ? rc : db_make_spix_table_name(conn, layer->layer_id, name, units);
+}
+
 int db_grid_level_count(const int64_t sizes[3]) {
     int n = 0;
     while (n < 3 && sizes[n] > 0)
@@ -475,11 +481,9 @@ int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_Spi
     try {
         *stats = DB_SpixStats{};
         int64_t sizes[3];
-        int rc = db_layer_grid_sizes(layer, sizes);
-        if (rc != 0)
-            return rc;
         WCHAR s[200];
-        if ((rc = db_make_spix_table_name(conn, layer->layer_id, s, 200)) != 0)
+        int rc = db_spix_sizes_and_name(conn, layer, sizes, s, 200);
+        if (rc != 0)
             return rc;
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 6;

@@ -42,6 +42,11 @@ struct DB_GridRecord {
 // layer without its coordinate reference -141.
 int db_layer_grid_sizes(const _ZE_LayerRecord* layer, int64_t sizes[3]);
 
+// The layer's grid sizes in system units and its S<n> name (units: the
+// name's capacity): 0 or the failing step's code.
+int db_spix_sizes_and_name(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           int64_t sizes[3], WCHAR* name, int units);
+
 // The number of levels in use: 1 + each following non-zero size (0 when
 // the first size is not positive).
 int db_grid_level_count(const int64_t sizes[3]);

@@ -10,6 +10,7 @@
 #include "InstanceTestEnv.h"
 #include "dblayer_cache.h"
 #include "dblayer_config.h"
+#include "dblayer_io.h"
 #include "dbsetup_tables.h"
 
 namespace insttest {
@@ -68,6 +69,17 @@ inline std::string layerRowText(int id, const char* owner, const char* table, co
 // The row inserted: 0 or the DBMS error.
 template <typename... A> inline int layerRow(A... a) {
     return run(layerRowText(a...).c_str());
+}
+
+// Layer 1 of the LONG RAW kind on ZEL.ROADS (name, shape) with its F1
+// and S1 made; a failing step fails the test.
+inline void roadsLayer(CatalogLayer& c) {
+    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
+    layerTables(c);
+    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
 }
 
 } // namespace insttest

@@ -26,12 +26,7 @@ TEST(LayerEnvelope, EnvelopesOfALayerFromItsFeaturesAndFromItsGrid) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1"});
-    layerTables(c);
-    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
-    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
-              0);
-    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(roadsLayer(c));
     _ZE_LayerRecord* layer = nullptr;
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
 

@@ -344,12 +344,7 @@ TEST(GridIndex, EmptyingTheIndexOfALayer) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
-    layerTables(c);
-    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
-    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
-              0);
-    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(roadsLayer(c));
     ASSERT_EQ(as(c, "INSERT INTO s1 VALUES (1, 16777216, 16777217, 0, 0, 5, 5)"), 0);
     c->xerr.zel_error = -7;
     EXPECT_EQ(S_delete_all_spix_recs(c.get(), 1), 0);
@@ -366,14 +361,11 @@ TEST(GridIndex, RebuiltIndexHoldsTheCellsOfEveryStreetAndItsStatistics) {
     ASSERT_EQ(streets.size(), 666u);
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1"});
-    layerTables(c);
-    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
-    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
-              0);
+    ASSERT_NO_FATAL_FAILURE(roadsLayer(c));
+    settle();
     ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
     ASSERT_EQ(run("UPDATE zel.layers SET gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5"), 0);
-    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+    db_remove_cached_layer(c.get(), 1); // read again with its new grid
     _ZE_LayerRecord* layer = nullptr;
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
 
