@@ -80,7 +80,7 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
         if (alterTable) {
             for (size_t i = 2; i < s.words.size(); ++i) {
                 if (s.words[i] == "DROP")
-                    return 2443;
+                    return s.has(i + 1, "PRIMARY") ? 2441 : 2443;
                 if (s.words[i] == "DISABLE")
                     return 2431;
                 if (s.words[i] == "ENABLE")

@@ -1364,6 +1364,20 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             if (e.word(0, "CREATE") && e.word(k, "TRIGGER"))
                 return createTrigger(e, k, sql, out, error);
         }
+        // ALTER TABLE t DROP PRIMARY KEY [CASCADE]: PostgreSQL drops a key by
+        // its constraint's name.
+        if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
+            size_t d = 2;
+            while (d < e.size() && !e.word(d, "DROP"))
+                ++d;
+            if (d > 2 && e.word(d + 1, "PRIMARY") && e.word(d + 2, "KEY") &&
+                (d + 3 == e.size() || (e.word(d + 3, "CASCADE") && d + 4 == e.size()))) {
+                const bool cascade = d + 3 < e.size();
+                replaceAll(e, "SELECT oracompat.drop_primary_key(" + literalOf(e, 2, d) + ", " +
+                                  (cascade ? "true" : "false") + ")");
+                return translateTail(e, out);
+            }
+        }
         // DROP TRIGGER [owner.]name: PostgreSQL names a trigger with its table.
         if (e.word(0, "DROP") && e.word(1, "TRIGGER") && e.size() >= 3) {
             replaceAll(e, "SELECT oracompat.drop_trigger(" + literalOf(e, 2, e.size()) + ")");
@@ -1458,6 +1472,15 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         // CREATE BITMAP INDEX: an ordinary index.
         if (e.word(0, "CREATE") && e.word(1, "BITMAP") && e.word(2, "INDEX"))
             e.erase(1, 2);
+        // CREATE [UNIQUE] INDEX owner.name: PostgreSQL keeps an index in its
+        // table's schema and takes the name alone.
+        if (e.word(0, "CREATE")) {
+            const size_t at = e.word(1, "UNIQUE") ? 2 : 1;
+            if (e.word(at, "INDEX") && e.symbol(at + 2, ".") && e.word(at + 4, "ON")) {
+                e.toks[at + 3].spaceBefore = true;
+                e.erase(at + 1, at + 3);
+            }
+        }
         // ALTER TABLE t MOVE ..., or only storage attributes: nothing to do.
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             size_t r = 2;

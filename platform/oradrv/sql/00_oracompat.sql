@@ -147,6 +147,35 @@ END
 $$;
 GRANT EXECUTE ON PROCEDURE oracompat.raise_application_error(integer, text, boolean) TO PUBLIC;
 
+-- NVL of a double column and a decimal literal (NVL(tol,0.0) = :tol):
+-- orafce's NVL takes two values of one type only.
+CREATE FUNCTION oracompat.nvl(a double precision, b double precision) RETURNS double precision
+LANGUAGE sql IMMUTABLE AS 'SELECT coalesce(a, b)';
+GRANT EXECUTE ON FUNCTION oracompat.nvl(double precision, double precision) TO PUBLIC;
+
+-- ALTER TABLE t DROP PRIMARY KEY [CASCADE]: the table's primary-key
+-- constraint (with the foreign keys that depend on it when cascading);
+-- SQLSTATE 42704 (ORA-2441) when the table has none.
+CREATE FUNCTION oracompat.drop_primary_key(tab text, cascading boolean) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  rel regclass := pg_catalog.to_regclass(tab);
+  con text;
+BEGIN
+  IF rel IS NULL THEN
+    RAISE EXCEPTION 'table % does not exist', tab USING ERRCODE = '42P01';
+  END IF;
+  SELECT c.conname INTO con FROM pg_catalog.pg_constraint c
+   WHERE c.conrelid = rel AND c.contype = 'p';
+  IF con IS NULL THEN
+    RAISE EXCEPTION 'table % has no primary key', tab USING ERRCODE = '42704';
+  END IF;
+  EXECUTE pg_catalog.format('ALTER TABLE %s DROP CONSTRAINT %I%s', rel, con,
+                            CASE WHEN cascading THEN ' CASCADE' ELSE '' END);
+END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.drop_primary_key(text, boolean) TO PUBLIC;
+
 -- DROP TRIGGER [owner.]name: the trigger of that name on a table of the
 -- owner's schema (the session user's without one), and its function;
 -- SQLSTATE 42704 (ORA-4080) when there is none.

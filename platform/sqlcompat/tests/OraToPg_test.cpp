@@ -144,11 +144,17 @@ TEST(OraToPg, TranslatesByRule) {
          "CREATE OR REPLACE TRIGGER t_ins AFTER INSERT OR UPDATE OF a, b ON zel.t FOR EACH ROW "
          "EXECUTE FUNCTION zel.oradrv_trg_t_ins()"},
         {"DROP TRIGGER zel.V12_INSERT", "SELECT oracompat.drop_trigger('zel.V12_INSERT')"},
+        {"ALTER TABLE ZEL.F1 DROP PRIMARY KEY CASCADE",
+         "SELECT oracompat.drop_primary_key('ZEL.F1', true)"},
+        {"ALTER TABLE f1 DROP PRIMARY KEY", "SELECT oracompat.drop_primary_key('f1', false)"},
         {"SELECT ROWNUM,owner,table_name FROM zel.layers WHERE ROWNUM <= 10",
          "SELECT row_number() over (),owner,table_name FROM zel.layers LIMIT 10"},
         {"ALTER INDEX zel.x_ix REBUILD COMPUTE STATISTICS NOLOGGING", "REINDEX INDEX zel.x_ix"},
         {"ANALYZE TABLE zel.t ESTIMATE STATISTICS SAMPLE 20 PERCENT", "ANALYZE zel.t"},
         {"CREATE BITMAP INDEX b_ix ON t (a) NOLOGGING ONLINE", "CREATE INDEX b_ix ON t (a)"},
+        {"CREATE UNIQUE INDEX ZEL.F3_UK1 ON ZEL.F3 (FID) PCTFREE 0 INITRANS 4 NOLOGGING",
+         "CREATE UNIQUE INDEX F3_UK1 ON ZEL.F3 (FID)"},
+        {"CREATE INDEX zel.s1_ix2 on zel.s1 (sp_fid) ", "CREATE INDEX s1_ix2 on zel.s1 (sp_fid)"},
         {"ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a) EXCEPTIONS INTO "
          "zel.zel_exceptions",
          "ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a)"},

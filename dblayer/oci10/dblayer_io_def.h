@@ -1,0 +1,51 @@
+// Layer definitions by plain SQL: the LAYERS row and its GEOMETRY_COLUMNS
+// row inserted, updated, deleted and renamed, and the srid of a layer's
+// coordinate reference found or allocated.
+#pragma once
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
+typedef struct SgCoordRefRec* SG_COORDREF;
+
+enum {
+    DB_LAYER_EXISTS = -19,
+    DB_TABLE_NAME_EMPTY = -86,
+    DB_TABLE_EXISTS = -62,
+    DB_CONNECTION_LOST = -69,
+};
+
+// The srid of an equal stored reference, else a new row (maximum + 1)
+// under an exclusive lock of SPATIAL_REFERENCES; commits in both cases.
+// 0, -69, -51.
+int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid);
+
+// Inserts the layer's two rows and commits: 0, -86, -19, -69, -51.
+int DB_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+// Updates the LAYERS row and keeps its spatial reference in step: 0, -69, -51.
+int DB_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+// Deletes both rows: 0, -69, -51 or the cache error.
+int DB_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id);
+// Renames the layer's table in both rows: 0, -62, -69, -51.
+int DB_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* table);
+
+// ---- The same rows through the layers_util package (nothing commits) ----
+
+// The srid of an equal stored reference (auth_hint compared as its
+// authority number when above 0), else a new row: 0, -49, -51 or a package code.
+int db_sp_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG auth_hint,
+                   const _ZE_LayerRecord* layer);
+// Inserts the layer's rows: 0, -86, -196 (spatial-type kinds), -51 or a package code.
+int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+// Rewrites the changeable columns and keeps the layer's spatial reference
+// right (a shared one is never rewritten in place).
+int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id,
+                                       const WCHAR* table);
+int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id);
+int db_update_layer_srid(_DB_ConnectionRecord* conn, LONG layer_id, LONG srid);
+// Nothing to do for the grid index table when a layer is altered: 0.
+int DB_layer_alter_spix_table(_DB_ConnectionRecord* conn, LONG layer_id);
+// The OGC geometry type of a layer's shape-type flags.
+int32_t db_layer_geometry_type(ULONG eflags);

@@ -1,0 +1,569 @@
+// The grid spatial index: cell ranges per level, the dense level choice,
+// the sparse cell selection and emptying S<n> (dbspix_io.h).
+
+#include "dbspix_io.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dbadm_util.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dblayer_io.h"
+#include "dboci.h"
+#include "dbs_state_block.h"
+#include "dbutil.h"
+#include "shapegeom.h"
+#include "zelcheck.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelwstr.h"
+
+namespace {
+
+const int32_t kOffsets[3] = {0, DB_GRID_LEVEL2_OFFSET, DB_GRID_LEVEL3_OFFSET};
+
+// The cell range of an envelope on a level of size s (> 0), no offset.
+void cellRange(int64_t s, const int64_t env[4], int64_t out[4]) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = env[i] / s;
+}
+
+// Cells of a range as a 64-bit count (saturating at INT64_MAX).
+int64_t cellCount(const int64_t r[4]) {
+    const int64_t w = r[2] - r[0] + 1, h = r[3] - r[1] + 1;
+    if (w <= 0 || h <= 0)
+        return 0;
+    if (w > INT64_MAX / h)
+        return INT64_MAX;
+    return w * h;
+}
+
+// The records array grown by ten when full: false when it cannot grow.
+bool roomForOne(int32_t* capacity, int32_t count, DB_GridRecord** records) {
+    if (count < *capacity)
+        return true;
+    const int32_t grown = *capacity + 10;
+    void* p = std::realloc(*records, static_cast<size_t>(grown) * sizeof(DB_GridRecord));
+    if (!p)
+        return false;
+    *records = static_cast<DB_GridRecord*>(p);
+    *capacity = grown;
+    return true;
+}
+
+// The search context of a feature shape and the cell polygon it is tested
+// against, released together.
+struct CellTester {
+    SG_SEARCH search = nullptr;
+    SG_SHAPE cell = nullptr;
+    SG_COORDREF ref = nullptr;
+    ~CellTester() {
+        if (search)
+            SgSearchFree(search);
+        if (cell)
+            SgShapeFree(cell);
+        if (ref)
+            SgCoordRefFree(ref);
+    }
+    int open(SG_SHAPE shape) {
+        int rc = SgCoordRefCreate(&ref);
+        if (rc == 0)
+            rc = SgShapeGetCoordRef(shape, ref);
+        if (rc == 0)
+            rc = SgShapeCreate(ref, &cell);
+        if (rc == 0)
+            rc = SgSearchCreate(shape, 6, &search);
+        return rc;
+    }
+    // 0 when the shape meets the square (x0, y0)-(x0 + s, y0 + s), -1 when
+    // not, else a mapped library code.
+    int meets(int64_t x0, int64_t y0, int64_t s) {
+        const int64_t x1 = x0 + s, y1 = y0 + s;
+        // A closed ring, clockwise as the library keeps shells.
+        const int64_t xy[10] = {x0, y0, x0, y1, x1, y1, x1, y0, x0, y0};
+        const int32_t parts[1] = {0}, subparts[1] = {0};
+        SG_SYSTEM_VIEW v{};
+        v.entity = 8;
+        v.numParts = 1;
+        v.numSubparts = 1;
+        v.numPoints = 5;
+        v.parts = parts;
+        v.subparts = subparts;
+        v.xy = xy;
+        int rc = SgsShapeSetSystem(cell, &v);
+        if (rc == 0)
+            rc = SgsSrchComp(search, cell, 6, nullptr, nullptr, 0);
+        return ZES_map_shape_error_to_zel(rc);
+    }
+};
+
+} // namespace
+
+int db_layer_grid_sizes(const _ZE_LayerRecord* layer, int64_t sizes[3]) {
+    if (!layer || !sizes)
+        return ZE_INVALID_POINTER;
+    double fx = 0, fy = 0, units = 0;
+    if (!layer->coordref || SgCoordRefGetXY(layer->coordref, &fx, &fy, &units) != 0)
+        return ZE_INVALID_COORDREF;
+    int64_t out[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const double g = layer->grid[i];
+        if (!std::isfinite(g) || g < 0)
+            return ZE_INVALID_GRID_SIZE;
+        if (g == 0) {
+            if (i == 0)
+                return ZE_INVALID_GRID_SIZE;
+            break;
+        }
+        if (SgsValueToSystem(0.0, units, g, &out[i]) != 0 || out[i] < 1)
+            return ZE_INVALID_GRID_SIZE;
+    }
+    std::memcpy(sizes, out, sizeof out);
+    return 0;
+}
+
+int db_spix_sizes_and_name(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           int64_t sizes[3], WCHAR* name, int units) {
+    const int rc = db_layer_grid_sizes(layer, sizes);
+    return rc != 0 ? rc : db_make_spix_table_name(conn, layer->layer_id, name, units);
+}
+
+int db_grid_level_count(const int64_t sizes[3]) {
+    int n = 0;
+    while (n < 3 && sizes[n] > 0)
+        ++n;
+    return n;
+}
+
+void db_compute_grid_envps(const int64_t sizes[3], const int64_t envelope[4], int32_t offsets[3],
+                           int64_t ranges[3][4]) {
+    for (int i = 0; i < 3; ++i)
+        offsets[i] = kOffsets[i];
+    const int levels = db_grid_level_count(sizes);
+    for (int l = 0; l < levels; ++l) {
+        cellRange(sizes[l], envelope, ranges[l]);
+        for (int k = 0; k < 4; ++k)
+            ranges[l][k] += offsets[l];
+    }
+}
+
+void db_grid_envps_to_varnums(const int64_t ranges[3][4], const int64_t sizes[3], uint8_t* out) {
+    const int levels = db_grid_level_count(sizes);
+    for (int l = 0; l < levels; ++l)
+        for (int k = 0; k < 4; ++k)
+            db_int64_to_varnumber(ranges[l][k], out + (l * 4 + k) * DB_GRID_VARNUM_SLOT);
+}
+
+int S_compute_feat_grid_envp(int64_t size1, int64_t size2, int64_t size3, int64_t eminx,
+                             int64_t eminy, int64_t emaxx, int64_t emaxy, int64_t range[4]) {
+    if (size1 <= 0)
+        return ZE_INVALID_GRID_SIZE;
+    const int64_t env[4] = {eminx, eminy, emaxx, emaxy};
+    const int64_t sizes[3] = {size1, size2 > 0 ? size2 : 0, size2 > 0 && size3 > 0 ? size3 : 0};
+    int level = 0;
+    cellRange(size1, env, range);
+    while (level + 1 < 3 && sizes[level + 1] > 0 && cellCount(range) >= 5) {
+        ++level;
+        cellRange(sizes[level], env, range);
+    }
+    for (int k = 0; k < 4; ++k)
+        range[k] += kOffsets[level];
+    return 0;
+}
+
+int S_create_feature_spix_records(SG_SHAPE shape, int32_t fid, const int64_t sizes[3],
+                                  int32_t max_records, int32_t* capacity, int32_t* count,
+                                  DB_GridRecord** records) {
+    if (!shape || !sizes || !capacity || !count || !records)
+        return ZE_INVALID_POINTER;
+    const int levels = db_grid_level_count(sizes);
+    if (levels == 0)
+        return ZE_INVALID_GRID_SIZE;
+    if (*capacity == 0 || !*records) {
+        *records = static_cast<DB_GridRecord*>(std::malloc(10 * sizeof(DB_GridRecord)));
+        if (!*records)
+            return ZE_OUT_OF_SVMEM;
+        *capacity = 10;
+    }
+    int64_t env[4];
+    int rc = ZES_map_shape_error_to_zel(SgsNvelop(shape, env));
+    if (rc != 0)
+        return rc;
+    int32_t offsets[3];
+    int64_t ranges[3][4];
+    db_compute_grid_envps(sizes, env, offsets, ranges);
+    CellTester tester;
+    if ((rc = tester.open(shape)) != 0)
+        return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
+
+    auto append = [&](int64_t gx, int64_t gy, int32_t offset) -> bool {
+        if (!roomForOne(capacity, *count, records))
+            return false;
+        (*records)[(*count)++] =
+            DB_GridRecord{fid, gx + offset, gy + offset, env[0], env[1], env[2], env[3]};
+        return true;
+    };
+    for (int l = 0; l < levels; ++l) {
+        *count = 0;
+        int64_t r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = ranges[l][k] - offsets[l];
+        const int64_t s = sizes[l];
+        if (cellCount(r) <= 2) {
+            for (int64_t gx = r[0]; gx <= r[2]; ++gx)
+                for (int64_t gy = r[1]; gy <= r[3]; ++gy)
+                    if (!append(gx, gy, offsets[l]))
+                        return ZE_OUT_OF_SVMEM;
+            return 0;
+        }
+        const bool nextLevel = l + 1 < levels;
+        bool scan = true;
+        for (int64_t gx = r[0]; scan && gx <= r[2]; ++gx) {
+            for (int64_t gy = r[1]; scan && gy <= r[3]; ++gy) {
+                const int met = tester.meets(gx * s, gy * s, s);
+                if (met == -1)
+                    continue;
+                if (met == SG_OUT_OF_MEMORY || met == ZE_INTERNAL_NOMEM)
+                    return ZE_OUT_OF_SVMEM;
+                if (met != 0)
+                    return met;
+                if (!append(gx, gy, offsets[l]))
+                    return ZE_OUT_OF_SVMEM;
+                if (*count > max_records)
+                    return DB_GRID_TOO_SMALL;
+                if (*count > 4 && nextLevel)
+                    scan = false;
+            }
+        }
+        if (*count <= 4)
+            break;
+    }
+    return *count > max_records ? DB_GRID_TOO_SMALL : 0;
+}
+
+int S_delete_all_spix_recs(_DB_ConnectionRecord* conn, LONG layer_id) {
+    if (!conn)
+        return ZE_INVALID_POINTER;
+    try {
+        const LONG saved = conn->xerr.zel_error;
+        WCHAR name[200];
+        int rc = db_make_spix_table_name(conn, layer_id, name, 200);
+        if (rc != 0)
+            return rc;
+        const std::u16string sql = dbadm::sqlf("TRUNCATE TABLE %U REUSE STORAGE", name);
+        DB_SDA_DEF sda;
+        db_sda_init(conn, &sda);
+        rc = db_sda_prepare_stmt(&sda, sql.c_str());
+        if (rc != 0) {
+            db_sda_free(&sda);
+            return rc;
+        }
+        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
+        if (rc < 0) {
+            const DB_OCI_ERROR e = db_sda_oci_error(&sda);
+            db_sda_free(&sda);
+            if (e.code == 0 || e.code == 1403)
+                rc = 0;
+            else if (e.code == 942)
+                return -20;
+            else {
+                dbadm::logf(conn, "S_delete_all_spix_recs(%d) Error (%d)\n",
+                            static_cast<int>(layer_id), static_cast<int>(e.code));
+                dberr(conn, e);
+                return ZE_DBMS_ERROR;
+            }
+        } else {
+            db_sda_free(&sda);
+        }
+        conn->xerr.zel_error = saved;
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+// ---- Dense rebuild and statistics ------------------------------------------------------------
+
+namespace {
+
+// Up to 100 index rows, written by one array insert.
+struct BulkInsert {
+    enum { kRows = 100 };
+    _DB_ConnectionRecord* conn;
+    DB_SDA_DEF sda{};
+    bool prepared = false;
+    int32_t count = 0;
+    int32_t since_commit = 0;
+    int32_t fid[kRows];
+    int64_t num[6][kRows]; // gx, gy and the envelope, as 64-bit integers
+
+    explicit BulkInsert(_DB_ConnectionRecord* c) : conn(c) {}
+    ~BulkInsert() {
+        if (prepared)
+            db_sda_free(&sda);
+    }
+    int prepare(const WCHAR* table) {
+        db_sda_init(conn, &sda);
+        sda.nbnd_cols = 7;
+        prepared = true;
+        int rc = db_sda_prepare_stmt(
+            &sda, dbadm::sqlf("INSERT INTO %U VALUES ( :fid, :gx, :gy, :eminx, :eminy, :emaxx, "
+                              ":emaxy )",
+                              table)
+                      .c_str());
+        if (rc != 0)
+            return rc;
+        rc = db_sda_bind_array_of_struct(&sda, ":fid", fid, 4, oradrv::ext::INT, nullptr, nullptr,
+                                         4, 0, 0);
+        static const char* const kNames[6] = {":gx", ":gy", ":eminx", ":eminy", ":emaxx", ":emaxy"};
+        for (int i = 0; i < 6 && rc == 0; ++i)
+            rc = db_sda_bind_array_of_struct(&sda, kNames[i], num[i], 8, oradrv::ext::INT, nullptr,
+                                             nullptr, 8, 0, 0);
+        if (rc != 0) {
+            dbadm::logf(conn, "S_insert_spix_array Execute Error (%d)\n", rc);
+            dberr(conn, db_sda_oci_error(&sda));
+            return ZE_DBMS_ERROR;
+        }
+        return 0;
+    }
+    int add(int32_t id, int64_t gx, int64_t gy, const int64_t env[4]) {
+        fid[count] = id;
+        const int64_t v[6] = {gx, gy, env[0], env[1], env[2], env[3]};
+        for (int i = 0; i < 6; ++i)
+            num[i][count] = v[i];
+        return ++count == kRows ? flush() : 0;
+    }
+    int flush() {
+        if (count == 0)
+            return 0;
+        if (db_sda_execute_stmt(&sda, static_cast<uint32_t>(count), DB_EXEC_DEFAULT) != 0) {
+            const DB_OCI_ERROR e = db_sda_oci_error(&sda);
+            dbadm::logf(conn, "S_execute_insert Execute Error (%d)\n", static_cast<int>(e.code));
+            dberr(conn, e);
+            return ZE_DBMS_ERROR;
+        }
+        since_commit += count;
+        count = 0;
+        if (since_commit >= 2500) {
+            db_transaction_commit(conn);
+            since_commit = 0;
+        }
+        return 0;
+    }
+};
+
+int rebuildFailed(_DB_ConnectionRecord* conn, LONG layer_id, int rc) {
+    dbadm::logf(conn,
+                rc == DB_GRID_TOO_SMALL
+                    ? "Error (%d), Spatial Index grid is too small\nInserting Spatial Index "
+                      "Records for layer %d\n"
+                    : "Error (%d), Inserting Spatial Index Records for layer %d\n",
+                rc, static_cast<int>(layer_id));
+    S_delete_all_spix_recs(conn, layer_id);
+    db_transaction_commit(conn);
+    return rc;
+}
+
+} // namespace
+
+int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        db_clear_zel_error(conn);
+        if (!quiet)
+            std::printf("Removing Old Spatial Index Records . . .\n");
+        int rc = S_delete_all_spix_recs(conn, layer->layer_id);
+        if (rc == 0)
+            rc = DB_layer_disable_spix_indices(conn, layer->layer_id);
+        if (rc != 0)
+            return rc;
+        if (layer->grid[0] == -1)
+            return 0; // no grid index
+        int64_t sizes[3];
+        if ((rc = db_layer_grid_sizes(layer, sizes)) != 0)
+            return rc;
+        double fx = 0, fy = 0, units = 1;
+        SgCoordRefGetXY(layer->coordref, &fx, &fy, &units);
+        WCHAR f[200], s[200];
+        if ((rc = db_make_feature_table_name(conn, layer->layer_id, f, 200)) != 0 ||
+            (rc = db_make_spix_table_name(conn, layer->layer_id, s, 200)) != 0)
+            return rc;
+        BulkInsert bulk(conn);
+        if ((rc = bulk.prepare(s)) != 0)
+            return rc;
+        const int64_t limit = conn->max_grids_per_feature > 0 ? conn->max_grids_per_feature : 8000;
+        enum { kRows = 100 };
+        int32_t fid[kRows];
+        double e[4][kRows];
+        DB_SDA_DEF sda;
+        db_sda_init(conn, &sda);
+        sda.ndfn_cols = 5;
+        rc = db_sda_prepare_stmt(
+            &sda,
+            dbadm::sqlf("SELECT fid, eminx, eminy, emaxx, emaxy from %U ORDER BY fid", f).c_str());
+        if (rc == 0)
+            rc = db_sda_define_array_by_pos(&sda, 1, fid, 4, oradrv::ext::INT, nullptr, nullptr, 4,
+                                            nullptr);
+        for (int i = 0; i < 4 && rc == 0; ++i)
+            rc = db_sda_define_array_by_pos(&sda, i + 2, e[i], 8, oradrv::ext::FLT, nullptr,
+                                            nullptr, 8, nullptr);
+        int seen = 0;
+        for (bool first = true; rc == 0; first = false) {
+            const int fetched =
+                first ? db_sda_execute_and_fetch(&sda, kRows) : db_sda_fetch(&sda, kRows);
+            if (fetched != 0 && fetched != 1403) {
+                rc = fetched;
+                break;
+            }
+            const int total = db_sda_get_rpc(&sda);
+            for (int r = 0; r < total - seen && rc == 0; ++r) {
+                if (e[2][r] < e[0][r])
+                    continue; // no usable envelope: no rows
+                const int64_t env[4] = {static_cast<int64_t>(0.5 + (e[0][r] - fx) * units),
+                                        static_cast<int64_t>(0.5 + (e[1][r] - fy) * units),
+                                        static_cast<int64_t>(0.5 + (e[2][r] - fx) * units),
+                                        static_cast<int64_t>(0.5 + (e[3][r] - fy) * units)};
+                int64_t range[4];
+                rc = S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1], env[2],
+                                              env[3], range);
+                if (rc == 0 && cellCount(range) > limit)
+                    rc = DB_GRID_TOO_SMALL;
+                for (int64_t gx = range[0]; rc == 0 && gx <= range[2]; ++gx)
+                    for (int64_t gy = range[1]; rc == 0 && gy <= range[3]; ++gy)
+                        rc = bulk.add(fid[r], gx, gy, env);
+            }
+            if (rc != 0) {
+                db_sda_free(&sda);
+                return rebuildFailed(conn, layer->layer_id, rc);
+            }
+            if (!quiet && total != 0 && total % 500 == 0)
+                std::printf("Generated Spatial Index for %d feature(s)\n", total);
+            if (total > 0 && total % 10000 == 0 && db_transaction_commit(conn) != 0) {
+                dbadm::logf(conn, "Error (%d), Performing incremental commit\n", ZE_DBMS_ERROR);
+                db_sda_free(&sda);
+                return rebuildFailed(conn, layer->layer_id, ZE_DBMS_ERROR);
+            }
+            seen = total;
+            if (fetched == 1403)
+                break;
+        }
+        if (rc != 0) {
+            const DB_OCI_ERROR err = db_sda_oci_error(&sda);
+            dbadm::logf(conn, "S_layer_generate_spix Error (%d)\n", static_cast<int>(err.code));
+            dberr(conn, err);
+            db_sda_free(&sda);
+            return ZE_DBMS_ERROR;
+        }
+        db_sda_free(&sda);
+        if ((rc = bulk.flush()) != 0)
+            return rebuildFailed(conn, layer->layer_id, rc);
+        if (db_transaction_commit(conn) != 0) {
+            dbadm::logf(conn, "Error (%d), Performing commit\n", ZE_DBMS_ERROR);
+            S_delete_all_spix_recs(conn, layer->layer_id);
+            return ZE_DBMS_ERROR;
+        }
+        if (!quiet)
+            std::printf("Generated Spatial Index for %d feature(s)\n", seen);
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_SpixStats* stats) {
+    if (!conn || !layer || !stats)
+        return ZE_INVALID_POINTER;
+    try {
+        *stats = DB_SpixStats{};
+        int64_t sizes[3];
+        WCHAR s[200];
+        int rc = db_spix_sizes_and_name(conn, layer, sizes, s, 200);
+        if (rc != 0)
+            return rc;
+        dbsstate::Stmt st(conn);
+        st.sda.ndfn_cols = 6;
+        rc = db_sda_prepare_stmt(
+            &st.sda,
+            dbadm::sqlf("SELECT gx,gy,eminx,eminy,emaxx,emaxy FROM %U ORDER BY gx,gy", s).c_str());
+        if (rc != 0)
+            return rc;
+        uint8_t num[6][22] = {};
+        for (int i = 0; i < 6 && rc == 0; ++i)
+            rc = db_sda_define_by_pos(&st.sda, i + 1, num[i], 22, oradrv::ext::VNU, nullptr,
+                                      nullptr, nullptr);
+        if (rc != 0) {
+            dbadm::logf(conn, "DB_layer_sp_stats Error (%d)\n", rc);
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+        static const int64_t kBounds[6] = {10, 25, 50, 100, 250, 500};
+        int64_t pgx = 0, pgy = 0;
+        int32_t run = 0, plevel = -1;
+        auto closeCell = [&] {
+            if (plevel >= 0 && run > stats->level[plevel].max_per_cell)
+                stats->level[plevel].max_per_cell = run;
+        };
+        for (bool first = true;; first = false) {
+            rc = first ? db_sda_execute_and_fetch(&st.sda, 1) : db_sda_fetch(&st.sda, 1);
+            if (rc == 1403)
+                break;
+            if (rc != 0) {
+                const DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
+                dbadm::logf(conn, "DB_layer_sp_stats(%d) Fetch Error (%d)\n",
+                            static_cast<int>(layer->layer_id), static_cast<int>(e.code));
+                dberr(conn, e);
+                return ZE_DBMS_ERROR;
+            }
+            int64_t v[6];
+            bool ok = true;
+            for (int i = 0; i < 6 && ok; ++i)
+                ok = db_varnumber_to_int64(num[i], &v[i]) != 0;
+            if (!ok)
+                continue;
+            const int lv = v[0] > 0x1FFFFFF ? 2 : v[0] > 0xFFFFFF ? 1 : 0;
+            if (run == 0 || v[0] != pgx || v[1] != pgy) {
+                closeCell();
+                ++stats->level[lv].cells;
+                run = 1;
+                plevel = lv;
+                pgx = v[0];
+                pgy = v[1];
+            } else {
+                ++run;
+            }
+            DB_SpixLevelStats& L = stats->level[lv];
+            ++L.grids;
+            if (sizes[lv] <= 0)
+                continue;
+            int64_t r[4];
+            cellRange(sizes[lv], v + 2, r);
+            if (v[0] != r[0] + kOffsets[lv] || v[1] != r[1] + kOffsets[lv])
+                continue; // not the feature's base row
+            const int64_t n = cellCount(r);
+            ++L.features;
+            if (n <= 4) {
+                ++L.groups[0];
+                if (n == 1)
+                    ++L.single_cell;
+            } else {
+                ++L.groups[1];
+            }
+            for (int g = 0; g < 6; ++g)
+                if (n > kBounds[g])
+                    ++L.groups[2 + g];
+        }
+        closeCell();
+        const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+        ZES_wstrncpy(stats->table, table.c_str(), 159);
+        ZES_wstrncpy(stats->column, layer->spatial_column, 31);
+        stats->levels = 1 + (layer->grid[1] != 0 ? 1 : 0) + (layer->grid[2] != 0 ? 1 : 0);
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}

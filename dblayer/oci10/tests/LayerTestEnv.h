@@ -1,0 +1,85 @@
+#pragma once
+
+// Layer tests on the cluster: the layer connected as an engine role that is
+// also the session's user, LAYERS and SPATIAL_REFERENCES of the instance ZEL
+// and layer rows written as the tests need them.
+
+#include <cstdio>
+#include <string>
+
+#include "InstanceTestEnv.h"
+#include "dblayer_cache.h"
+#include "dblayer_config.h"
+#include "dblayer_io.h"
+#include "dbsetup_tables.h"
+
+namespace insttest {
+
+// The layer connected as an engine role that is also the session's user
+// (as the instance open records it), its catalogue state freed at the end.
+struct CatalogLayer : Layer {
+    ~CatalogLayer() {
+        db_catalog_free(get());
+        db_dbtune_config_free(get());
+    }
+};
+inline bool connectUser(CatalogLayer& c, const char* role) {
+    if (!connectAs(c, role))
+        return false;
+    ZES_wstrcpy(c->session_user, c->instance_owner);
+    return true;
+}
+
+// LAYERS and SPATIAL_REFERENCES of the instance ZEL with two references
+// and the layers the rows give.
+inline void layerTables(CatalogLayer& c) {
+    startWithout({"TABLE zel.layers", "TABLE zel.spatial_references",
+                  "TABLE zel.zel_tables_modified", "TABLE zel.roads", "TABLE zel.secret"});
+    ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, xycluster_tol, zcluster_tol, mcluster_tol, "
+                  "object_flags, srtext) VALUES (1, -400, -300, 1000, -10, 10, -5, 100, 0.002, "
+                  "NULL, -1, 2, 'UNKNOWN')"),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, object_flags, srtext) VALUES (2, -1000, -2000, 5000, "
+                  "0, 1, 0, 1, 4, 'OTHER')"),
+              0);
+}
+
+// A LAYERS row: id, owner, table, column, eflags, layer_mask, secondary srid
+// (0: NULL), minimum id text, the Z range text ("NULL, NULL" or two values).
+inline std::string layerRowText(int id, const char* owner, const char* table, const char* column,
+                                long eflags, int mask, int secondary, const char* minimum_id,
+                                const char* z) {
+    char sql[1024];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO zel.layers (layer_id, description, database_name, owner, "
+                  "table_name, spatial_column, eflags, layer_mask, gsize1, gsize2, gsize3, "
+                  "minx, miny, maxx, maxy, cdate, layer_config, optimal_array_size, stats_date, "
+                  "minimum_id, srid, base_layer_id, minz, maxz, minm, maxm, secondary_srid) "
+                  "VALUES (%d, 'layer %d', NULL, '%s', '%s', '%s', %ld, %d, 100, 0, 0, 1, 2, "
+                  "30, 40, 1700000000, NULL, NULL, NULL, %s, 1, 0, %s, NULL, NULL, %s)",
+                  id, id, owner, table, column, eflags, mask, minimum_id, z,
+                  secondary != 0 ? std::to_string(secondary).c_str() : "NULL");
+    return sql;
+}
+
+// The row inserted: 0 or the DBMS error.
+template <typename... A> inline int layerRow(A... a) {
+    return run(layerRowText(a...).c_str());
+}
+
+// Layer 1 of the LONG RAW kind on ZEL.ROADS (name, shape) with its F1
+// and S1 made; a failing step fails the test.
+inline void roadsLayer(CatalogLayer& c) {
+    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
+    layerTables(c);
+    ASSERT_EQ(as(c, "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
+}
+
+} // namespace insttest
