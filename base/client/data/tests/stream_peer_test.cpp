@@ -1,0 +1,500 @@
+// Streams against a crafted peer: the server's answers are written ahead
+// onto the far end of a socket pair, what the client sent is read back from
+// it. Broken row buffers and broken large values must be the stream's
+// error (ASan watches for reads past the bytes and for leaks), and the
+// query road sends what the server reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ChanlTestPair.h"
+#include "zelalloc.h"
+#include "zelcommands.h"
+#include "zeldataapi.h"
+#include "zeldatawire.h"
+#include "zelstream_int.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size) {
+    ZE_COLUMN_DEFW d{};
+    for (int i = 0; name[i] != 0 && i < ZE_MAX_COLUMN_LEN - 1; ++i)
+        d.column_name[i] = name[i];
+    d.zel_type = type;
+    d.size = size;
+    d.nulls_allowed = 1;
+    return d;
+}
+
+// A row buffer on the socket: status, header, the block.
+Bytes buffer(const Bytes& block, LONG count, LONG last = 0, LONG oob = 0, SHORT partial = -1,
+             LONG used = -1, LONG status = 0) {
+    Bytes b;
+    chtLong(b, status);
+    if (status != 0)
+        return b;
+    chtLong(b, used >= 0 ? used : static_cast<LONG>(block.size()));
+    chtLong(b, count);
+    chtShort(b, partial);
+    chtLong(b, last);
+    chtLong(b, oob);
+    if (oob != 1)
+        b.insert(b.end(), block.begin(), block.end());
+    return b;
+}
+
+// A text value in a row: its byte count with the terminator, the bytes.
+void text(Bytes& b, const std::string& s) {
+    chtLong(b, static_cast<int32_t>(s.size() + 1));
+    chtBytes(b, s);
+    b.push_back(0);
+}
+
+// A connection record over the client end of a socket pair, with one
+// stream whose answers the test writes.
+class PeerStream {
+  public:
+    explicit PeerStream(LONG release = 92011) : pair(release) {
+        LONG c1 = 0, c2 = 0;
+        ZES_connection_make_checks(&c, &c1, &c2);
+        made = ZES_connection_make(c1, c2, &c);
+        if (made == 0) {
+            c->channel = pair.client;
+            c->server_release.release = release;
+            c->stream_pool_size = 0;
+        }
+    }
+    ~PeerStream() {
+        if (c == nullptr)
+            return;
+        c->channel = nullptr; // the pair owns its channels
+        S_RemoveConnection(c);
+        S_FreeHandle(c);
+    }
+    // CreateStream's answer: the id and a 4 KB buffer.
+    void create() {
+        Bytes b;
+        for (LONG v : {7, 1024, 4096, 1, 0})
+            chtLong(b, v);
+        pair.rawToClient(b);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    }
+    void status(LONG code) {
+        Bytes b;
+        chtLong(b, code);
+        pair.rawToClient(b);
+    }
+    // A prepared and executed free statement with these result columns.
+    void executed(const std::vector<ZE_COLUMN_DEFW>& defs) {
+        create();
+        status(0);
+        ASSERT_EQ(CH_write_column_def(pair.server, SHORT(defs.size()), defs.data()), 0);
+        ASSERT_EQ(CH_flush(pair.server), 0);
+        ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT * FROM T"), 0);
+        status(0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+    }
+    // Discards what the client sent so far.
+    void drain() {
+        CH_flush(pair.client);
+        unsigned char junk[4096];
+        while (CH_data_waiting(pair.server) > 0)
+            if (read(pair.fds[1], junk, sizeof junk) <= 0)
+                break;
+    }
+
+    ChanlTestPair pair;
+    ZE_CONNECTION c = nullptr;
+    ZE_STREAM s = nullptr;
+    int made = -1;
+};
+
+const std::vector<ZE_COLUMN_DEFW> kIntAndText = {column(u"ID", ZE_INT32_TYPE, 10),
+                                                 column(u"NAME", ZE_STRING_TYPE, 20)};
+
+// A good row of kIntAndText: id 5, "five".
+Bytes goodRow() {
+    Bytes r;
+    chtShort(r, 2);
+    chtShort(r, 2);
+    chtLong(r, 5);
+    text(r, "five");
+    return r;
+}
+
+} // namespace
+
+// The rows of a good buffer come out, typed, and the end is -4.
+TEST(ClStreamPeer, AGoodBufferGivesItsRowsThenTheEnd) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed({column(u"ID", ZE_INT64_TYPE, 18), column(u"U", ZE_UUID_TYPE, 38),
+                column(u"NAME", ZE_STRING_TYPE, 20), column(u"N", ZE_INT32_TYPE, 10)});
+    const std::string uuid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+    Bytes block;
+    for (int64_t id : {int64_t(1) << 40, int64_t(-3)}) {
+        for (SHORT ind : {2, 2, 2, 1})
+            chtShort(block, ind);
+        chtInt64(block, id);
+        chtBytes(block, uuid);
+        text(block, "row");
+    }
+    p.pair.rawToClient(buffer(block, 2, 1));
+    for (int64_t want : {int64_t(1) << 40, int64_t(-3)}) {
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ZE_INT64 id = 0;
+        EXPECT_EQ(ZE_stream_get_int64(p.s, 1, &id), 0);
+        EXPECT_EQ(id, want);
+        WCHAR wu[39] = {0};
+        CHAR nu[39] = {0};
+        EXPECT_EQ(ZE_stream_get_uuidW(p.s, 2, wu), 0);
+        EXPECT_EQ(ZE_stream_get_uuid(p.s, 2, nu), 0);
+        EXPECT_EQ(std::string(nu), uuid);
+        EXPECT_EQ(wu[0], u'{');
+        CHAR name[21] = {0};
+        EXPECT_EQ(ZE_stream_get_string(p.s, 3, name), 0);
+        EXPECT_STREQ(name, "row");
+        LONG n = 77;
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 4, &n), -1004);
+        EXPECT_EQ(n, 77);
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &n), -114);
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 5, &n), -66);
+    }
+    EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -113);
+    // The end of the rows gave the buffer back.
+    EXPECT_EQ(p.s->row_buffer, nullptr);
+}
+
+// Every broken buffer is the stream's error, read within its bytes; the
+// stream is finished and can still be freed.
+TEST(ClStreamPeer, BrokenRowBuffersAreTheStreamsError) {
+    struct Case {
+        const char* what;
+        Bytes answer;
+        int code;
+    };
+    Bytes tooShortInt;
+    chtShort(tooShortInt, 2);
+    chtShort(tooShortInt, 2);
+    chtShort(tooShortInt, 5);
+    Bytes hugeText, emptyText, unknownIndicator, textPastEnd, maskless;
+    for (Bytes* b : {&hugeText, &emptyText, &textPastEnd}) {
+        chtShort(*b, 2);
+        chtShort(*b, 2);
+        chtLong(*b, 1);
+    }
+    chtLong(hugeText, 0x7fffffff);
+    chtLong(emptyText, 0);
+    chtLong(textPastEnd, 40);
+    chtBytes(textPastEnd, "abc");
+    chtShort(unknownIndicator, 7);
+    chtShort(unknownIndicator, 2);
+    chtLong(unknownIndicator, 1);
+    text(unknownIndicator, "x");
+    Bytes twoClaimed = goodRow();
+    Bytes oobRow;
+    chtShort(oobRow, 1); // the out-of-band row: one indicator for two columns
+    chtShort(oobRow, 2);
+    const std::vector<Case> cases = {
+        {"more bytes than the buffer holds", buffer(Bytes(4100, 0), 1, 0, 0, -1, 5000), -10},
+        {"rows without bytes", buffer(Bytes(), 3), -10},
+        {"a negative row count", buffer(goodRow(), -1), -10},
+        {"a partial column below -1", buffer(goodRow(), 1, 0, 0, -7), -10},
+        {"an integer cut short", buffer(tooShortInt, 1), -10},
+        {"a text longer than the buffer", buffer(hugeText, 1), -10},
+        {"a text without its terminator", buffer(emptyText, 1), -10},
+        {"a text running past the buffer", buffer(textPastEnd, 1), -10},
+        {"an unknown null indicator", buffer(unknownIndicator, 1), -10},
+        {"an out-of-band buffer claiming rows", buffer(Bytes(), 3, 0, 1), -10},
+        {"an out-of-band row of another width",
+         [&] {
+             Bytes b = buffer(Bytes(), 0, 0, 1);
+             b.insert(b.end(), oobRow.begin(), oobRow.end());
+             return b;
+         }(),
+         -10},
+        {"the server's own failure", buffer(Bytes(), 0, 0, 0, -1, 0, -51), -51},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIntAndText);
+        p.pair.rawToClient(k.answer);
+        EXPECT_EQ(ZE_stream_fetch(p.s), k.code);
+        EXPECT_EQ(p.s->status, ULONG(STREAM_FINISHED));
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), -113);
+        EXPECT_EQ(ZE_stream_fetch(p.s), -113);
+    }
+    // Two rows claimed, one sent: the first comes out, the second is the
+    // error.
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed(kIntAndText);
+    p.pair.rawToClient(buffer(twoClaimed, 2));
+    ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+    LONG id = 0;
+    EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), 0);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -10);
+}
+
+namespace {
+
+const std::vector<ZE_COLUMN_DEFW> kIdAndBody = {column(u"ID", ZE_INT32_TYPE, 10),
+                                                column(u"BODY", ZE_BLOB_TYPE, 0)};
+
+// A row of kIdAndBody whose large value is not in the buffer.
+Bytes rowWithoutBody() {
+    Bytes r;
+    chtShort(r, 2);
+    chtShort(r, 2);
+    chtLong(r, 9);
+    return r;
+}
+
+} // namespace
+
+// A large value that fails on its way, or whose memory runs out, leaves the
+// caller no buffer; one that arrives is whole and taken once per row.
+TEST(ClStreamPeer, ALargeValueThatFailsLeavesNoBuffer) {
+    const std::string first(60000, 'a');
+    {
+        // SendBlob: one good segment, then one larger than a segment.
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIdAndBody);
+        p.pair.rawToClient(buffer(rowWithoutBody(), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ASSERT_EQ(CH_write_blob_seg(p.pair.server, first.data(), LONG(first.size()), 0), 0);
+        Bytes bad;
+        chtLong(bad, 70000);
+        chtLong(bad, 1);
+        CH_flush(p.pair.server);
+        p.pair.rawToClient(bad);
+        ZE_BLOB_INFO blob{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(p.s, 2, &blob), -10);
+        EXPECT_EQ(blob.blob_buffer, nullptr);
+        EXPECT_EQ(blob.blob_length, 0);
+    }
+    {
+        // SendBlob whole: two segments; a second get of the row is refused.
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIdAndBody);
+        p.pair.rawToClient(buffer(rowWithoutBody(), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ASSERT_EQ(CH_write_blob_seg(p.pair.server, first.data(), LONG(first.size()), 0), 0);
+        ASSERT_EQ(CH_write_blob_seg(p.pair.server, "xyz", 3, 1), 0);
+        ASSERT_EQ(CH_write_blob_end(p.pair.server, 60003, 1), 0);
+        CH_flush(p.pair.server);
+        ZE_BLOB_INFO blob{0, nullptr};
+        ASSERT_EQ(ZE_stream_get_blob(p.s, 2, &blob), 0);
+        EXPECT_EQ(std::string(blob.blob_buffer, size_t(blob.blob_length)), first + "xyz");
+        ZES_free(blob.blob_buffer);
+        ZE_BLOB_INFO again{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(p.s, 2, &again), -113);
+        EXPECT_EQ(again.blob_buffer, nullptr);
+        // The channel was read to the end of the value: the stream goes on.
+        EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+    }
+    // The value in the buffer, every allocation of the get failing in turn.
+    for (long n = 1;; ++n) {
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIdAndBody);
+        Bytes row = rowWithoutBody();
+        chtLong(row, 4);
+        chtBytes(row, "blob");
+        p.pair.rawToClient(buffer(row, 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ZE_BLOB_INFO blob{0, nullptr};
+        int rc;
+        bool fired;
+        {
+            ZesAllocFailure fail(n);
+            rc = ZE_stream_get_blob(p.s, 2, &blob);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(std::string(blob.blob_buffer, size_t(blob.blob_length)), "blob");
+            ZES_free(blob.blob_buffer);
+            break;
+        }
+        EXPECT_EQ(rc, -13);
+        EXPECT_EQ(blob.blob_buffer, nullptr);
+        EXPECT_EQ(blob.blob_length, 0);
+    }
+}
+
+// A query from columns and a construct, and one from a query description,
+// cross as the server reads them; spatial constraints and a state too.
+TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    const WCHAR* cols[] = {u"ID", u"NAME"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    WCHAR where[] = u"ID > 3";
+    ZE_SQL_CONSTRUCTW construct{1, tables, where};
+    // The server's answer: status 0, the two columns.
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 2, kIntAndText.data()), 0);
+    CH_flush(p.pair.server);
+    ASSERT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), 0);
+    LONG op = 0, id = 0;
+    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+    EXPECT_EQ(op, LONG(ZEL_CMD_QueryLayer));
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    EXPECT_EQ(id, 7);
+    ZE_QUERYINFO got = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&got), 0);
+    ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
+    ASSERT_EQ(got->num_columns, 2);
+    EXPECT_EQ(std::u16string(got->columns[1]), u"NAME");
+    ASSERT_NE(got->construct, nullptr);
+    EXPECT_EQ(std::u16string(got->construct->tables[0]), u"PARCELS");
+    EXPECT_EQ(std::u16string(got->construct->where), u"ID > 3");
+    SHORT n = 0;
+    EXPECT_EQ(ZE_stream_num_result_columns(p.s, &n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(p.s->operation, ULONG(STREAM_LAYER_QUERY));
+    // A second query while this one is prepared.
+    EXPECT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), -52);
+
+    // Spatial constraints: three filters on one column, masks asked for.
+    std::vector<ZE_FILTER> filters(3);
+    for (ZE_FILTER& f : filters) {
+        std::memset(&f, 0, sizeof f);
+        std::u16string t = u"PARCELS", c = u"SHAPE";
+        std::copy(t.begin(), t.end(), f.table);
+        std::copy(c.begin(), c.end(), f.column);
+        f.filter_type = ZE_ID_FILTER;
+        f.id = 12;
+        std::copy(t.begin(), t.end(), f.id_table);
+        f.method = SM_ENVP;
+        f.truth = 1;
+    }
+    p.drain();
+    p.status(0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 1, 3, filters.data()), 0);
+    EXPECT_EQ(p.s->row.num_masks, 3);
+    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+    EXPECT_EQ(op, LONG(ZEL_CMD_SetSpatialConstraints));
+    SHORT order = 0, count = 0;
+    LONG masks = 0;
+    ZE_FILTER* read = nullptr;
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    ASSERT_EQ(CH_read_short(p.pair.server, &order), 0);
+    ASSERT_EQ(CH_read_long(p.pair.server, &masks), 0);
+    ASSERT_EQ(CH_read_filter_array(p.pair.server, &count, &read), 0);
+    EXPECT_EQ(order, 1);
+    EXPECT_EQ(masks, 1);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(read[2].id, 12);
+    ZES_filter_array_free(read, count);
+    // Refusals before anything is sent.
+    filters[1].column[0] = u'X';
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -133);
+    filters[1] = filters[0];
+    filters[1].method = 14;
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -30);
+    filters[1] = filters[0];
+    filters[1].column[0] = 0;
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -66);
+    EXPECT_TRUE(p.pair.serverIdle());
+    // Masks switched off free them.
+    p.status(0);
+    filters[1] = filters[0];
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), 0);
+    EXPECT_EQ(p.s->row.num_masks, 0);
+    EXPECT_EQ(p.s->row.masks, nullptr);
+    p.drain();
+
+    // A state on a prepared stream is refused; on a fresh one it is sent.
+    EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), -52);
+    EXPECT_EQ(ZE_stream_set_state64(p.s, -3, 0, 0), -181);
+    p.status(0);
+    ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+    p.drain();
+    p.status(0);
+    ASSERT_EQ(ZE_stream_set_state64(p.s, (ZE_INT64(1) << 33) + 1, 4, 1), 0);
+    ZE_INT64 source = 0, differences = 0;
+    LONG type = 0;
+    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+    EXPECT_EQ(op, LONG(ZEL_CMD_StreamSetState));
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    ASSERT_EQ(CH_read_int64(p.pair.server, &source), 0);
+    ASSERT_EQ(CH_read_int64(p.pair.server, &differences), 0);
+    ASSERT_EQ(CH_read_long(p.pair.server, &type), 0);
+    EXPECT_EQ(source, (ZE_INT64(1) << 33) + 1);
+    EXPECT_EQ(differences, 4);
+    EXPECT_EQ(type, 1);
+
+    // A query description: the record crosses as it is.
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    WCHAR c0[] = u"ID";
+    WCHAR* qcols[] = {c0};
+    ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, qcols), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"ID < 9"), 0);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIntAndText.data()), 0);
+    CH_flush(p.pair.server);
+    ASSERT_EQ(ZE_stream_query_with_info(p.s, qi), 0);
+    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+    EXPECT_EQ(op, LONG(ZEL_CMD_QueryWithInfo));
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    ZES_queryinfo_clear(got);
+    ZES_initialize_queryinfo(got);
+    ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
+    ASSERT_EQ(got->num_columns, 1);
+    EXPECT_EQ(std::u16string(got->columns[0]), u"ID");
+    EXPECT_EQ(std::u16string(got->construct->where), u"ID < 9");
+    EXPECT_EQ(p.s->operation, ULONG(STREAM_LAYER_QUERY));
+    EXPECT_EQ(p.s->status, ULONG(STREAM_INITIALIZE));
+    ZE_queryinfo_free(qi);
+    ZE_queryinfo_free(got);
+}
+
+// Closed streams go into the connection's pool and come back without a
+// command; a freed handle is refused.
+TEST(ClStreamPeer, AFreedStreamIsPooledAndHandedOutAgain) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    ZE_STREAM first = p.s;
+    p.status(0); // CloseStream
+    ASSERT_EQ(ZE_stream_free(first), 0);
+    EXPECT_EQ(ZE_stream_execute(first), -107);
+    p.drain();
+    ZE_STREAM again = nullptr;
+    ASSERT_EQ(ZE_stream_create(p.c, &again), 0);
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(p.pair.serverIdle());
+    // A second stream needs the server; the pool limit of 0 still keeps one.
+    Bytes b;
+    for (LONG v : {8, 1024, 4096, 1, 0})
+        chtLong(b, v);
+    p.pair.rawToClient(b);
+    ZE_STREAM second = nullptr;
+    ASSERT_EQ(ZE_stream_create(p.c, &second), 0);
+    EXPECT_NE(second, first);
+    p.status(0); // CloseStream of the first: pooled
+    ASSERT_EQ(ZE_stream_free(first), 0);
+    p.status(0); // DeleteStream of the second: one is pooled already
+    ASSERT_EQ(ZE_stream_free(second), 0);
+    LONG pooled = 0;
+    ASSERT_EQ(ZES_num_streams_in_pool(p.c, &pooled), 0);
+    EXPECT_EQ(pooled, 1);
+}
