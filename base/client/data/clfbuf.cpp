@@ -92,6 +92,14 @@ template <class Copy> int zfGet(ZE_STREAM s, SHORT column, LONG type, void* out,
     return ZES_stream_return(s, rc, 1);
 }
 
+// A get of a value copied as it is.
+template <class T> int zfGetScalar(ZE_STREAM s, SHORT column, LONG type, T* out) {
+    return zfGet(s, column, type, out, [&](const void* p) {
+        std::memcpy(out, p, sizeof *out);
+        return 0;
+    });
+}
+
 // UTF-16 text into the code page, capacity bytes.
 int zfNarrow(ZE_STREAM s, const WCHAR* text, CHAR* out, size_t capacity) {
     int rc = ZES_cpgcnv_fromWChars(&s->connection->converter, out, static_cast<int>(capacity), text,
@@ -220,7 +228,7 @@ int zfCopyBound(ZE_STREAM s, SHORT i) {
 
 } // namespace
 
-// ---- Fetching -----------------------------------------------------------------------------
+// ---- Fetching -------------------------------------------------------------------------
 
 int S_set_fetch_by_reference_columns(ZE_STREAM s) {
     if (s->bind_info == nullptr)
@@ -316,7 +324,7 @@ int ZE_stream_fetch_API(ZE_STREAM s) {
     return ZES_stream_return(s, rc, 1);
 }
 
-// ---- Large values ----------------------------------------------------------------------------
+// ---- Large values ---------------------------------------------------------------------
 
 int S_extract_blob(ZE_STREAM s, SHORT column, ZE_BLOB_INFO* info, int narrow) {
     const bool caller_buffer = info->blob_buffer != nullptr;
@@ -430,44 +438,25 @@ int zfStringW(ZE_STREAM s, SHORT c, WCHAR* out) {
 
 } // namespace
 
-// ---- Get calls
-// ------------------------------------------------------------------------------------
+// ---- Get calls ------------------------------------------------------------------------
 
 int ZE_stream_get_smallint_API(ZE_STREAM s, SHORT column, SHORT* v) {
-    return zfGet(s, column, ZE_INT16_TYPE, v, [&](const void* p) {
-        std::memcpy(v, p, sizeof *v);
-        return 0;
-    });
+    return zfGetScalar(s, column, ZE_INT16_TYPE, v);
 }
 int ZE_stream_get_integer_API(ZE_STREAM s, SHORT column, LONG* v) {
-    return zfGet(s, column, ZE_INT32_TYPE, v, [&](const void* p) {
-        std::memcpy(v, p, sizeof *v);
-        return 0;
-    });
+    return zfGetScalar(s, column, ZE_INT32_TYPE, v);
 }
 int ZE_stream_get_int64_API(ZE_STREAM s, SHORT column, ZE_INT64* v) {
-    return zfGet(s, column, ZE_INT64_TYPE, v, [&](const void* p) {
-        std::memcpy(v, p, sizeof *v);
-        return 0;
-    });
+    return zfGetScalar(s, column, ZE_INT64_TYPE, v);
 }
 int ZE_stream_get_float_API(ZE_STREAM s, SHORT column, FLOAT* v) {
-    return zfGet(s, column, ZE_FLOAT32_TYPE, v, [&](const void* p) {
-        std::memcpy(v, p, sizeof *v);
-        return 0;
-    });
+    return zfGetScalar(s, column, ZE_FLOAT32_TYPE, v);
 }
 int ZE_stream_get_double_API(ZE_STREAM s, SHORT column, LFLOAT* v) {
-    return zfGet(s, column, ZE_FLOAT64_TYPE, v, [&](const void* p) {
-        std::memcpy(v, p, sizeof *v);
-        return 0;
-    });
+    return zfGetScalar(s, column, ZE_FLOAT64_TYPE, v);
 }
 int ZE_stream_get_date_API(ZE_STREAM s, SHORT column, struct tm* v) {
-    return zfGet(s, column, ZE_DATE_TYPE, v, [&](const void* p) {
-        std::memcpy(v, p, sizeof *v);
-        return 0;
-    });
+    return zfGetScalar(s, column, ZE_DATE_TYPE, v);
 }
 int ZE_stream_get_nstring_API(ZE_STREAM s, SHORT column, WCHAR* v) {
     return zfGet(s, column, ZE_NSTRING_TYPE, v, [&](const void* p) {
@@ -543,27 +532,35 @@ int ZE_stream_get_blob_API(ZE_STREAM s, SHORT column, ZE_BLOB_INFO* blob) {
     return zfGetLob(s, column, ZE_BLOB_TYPE, blob);
 }
 
-int ZE_stream_get_clobW_API(ZE_STREAM s, SHORT column, ZE_CLOB_INFO* clob) {
-    if (clob == nullptr)
-        return zfGetLob(s, column, ZE_CLOB_TYPE, nullptr);
-    ZE_BLOB_INFO info{clob->clob_length, reinterpret_cast<CHAR*>(clob->clob_buffer)};
-    int rc = zfGetLob(s, column, ZE_CLOB_TYPE, &info);
-    clob->clob_length = info.blob_length;
-    clob->clob_buffer = reinterpret_cast<WCHAR*>(info.blob_buffer);
+namespace {
+
+// A character large value through the byte form: the record's length and
+// buffer go in and come back.
+template <class Info>
+int zfGetTextLob(ZE_STREAM s, SHORT column, LONG type, Info* out, LONG Info::*length,
+                 WCHAR* Info::*buffer) {
+    if (out == nullptr)
+        return zfGetLob(s, column, type, nullptr);
+    ZE_BLOB_INFO info{out->*length, reinterpret_cast<CHAR*>(out->*buffer)};
+    int rc = zfGetLob(s, column, type, &info);
+    out->*length = info.blob_length;
+    out->*buffer = reinterpret_cast<WCHAR*>(info.blob_buffer);
     return rc;
+}
+
+} // namespace
+
+int ZE_stream_get_clobW_API(ZE_STREAM s, SHORT column, ZE_CLOB_INFO* clob) {
+    return zfGetTextLob(s, column, ZE_CLOB_TYPE, clob, &ZE_CLOB_INFO::clob_length,
+                        &ZE_CLOB_INFO::clob_buffer);
 }
 
 int ZE_stream_get_nclob_API(ZE_STREAM s, SHORT column, ZE_NCLOB_INFO* nclob) {
-    if (nclob == nullptr)
-        return zfGetLob(s, column, ZE_NCLOB_TYPE, nullptr);
-    ZE_BLOB_INFO info{nclob->nclob_length, reinterpret_cast<CHAR*>(nclob->nclob_buffer)};
-    int rc = zfGetLob(s, column, ZE_NCLOB_TYPE, &info);
-    nclob->nclob_length = info.blob_length;
-    nclob->nclob_buffer = reinterpret_cast<WCHAR*>(info.blob_buffer);
-    return rc;
+    return zfGetTextLob(s, column, ZE_NCLOB_TYPE, nclob, &ZE_NCLOB_INFO::nclob_length,
+                        &ZE_NCLOB_INFO::nclob_buffer);
 }
 
-// ---- Result description, bindings, masks ------------------------------------------------------
+// ---- Result description, bindings, masks ----------------------------------------------
 
 int ZE_stream_num_result_columns_API(ZE_STREAM s, SHORT* num_columns) {
     int rc = ZES_stream_ok(s);
@@ -628,8 +625,7 @@ int ZE_stream_get_spatial_masks_API(ZE_STREAM s, LONG* masks) {
     return ZES_stream_return(s, 0, 1);
 }
 
-// ---- Narrow front ends
-// ---------------------------------------------------------------------------
+// ---- Narrow front ends ----------------------------------------------------------------
 
 int ZE_stream_get_string(ZE_STREAM s, SHORT column, CHAR* v) {
     int rc = ZES_stream_ok(s);

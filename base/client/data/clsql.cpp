@@ -187,7 +187,7 @@ struct ZsAccessRegistration {
 
 } // namespace
 
-// ---- Checks ----------------------------------------------------------------------------
+// ---- Checks ---------------------------------------------------------------------------
 
 int ZES_stream_ok(ZE_STREAM s) {
     if (s == nullptr)
@@ -215,7 +215,7 @@ int ZES_num_streams_in_pool(ZE_CONNECTION c, LONG* count) {
     return 0;
 }
 
-// ---- Buffer pool ------------------------------------------------------------------------
+// ---- Buffer pool ----------------------------------------------------------------------
 
 int ZES_pool_buffer_get(ZE_CONNECTION c, int type, const ZE_STREAM_SPEC* spec,
                         ZES_POOL_NODE** node) {
@@ -360,15 +360,27 @@ int ZES_stream_text_work(ZE_STREAM s, size_t units) {
     return 0;
 }
 
-// ---- Public calls -----------------------------------------------------------------------
+// ---- Public calls ---------------------------------------------------------------------
 
-int ZE_stream_create_API(ZE_CONNECTION c, ZE_STREAM* stream) {
+namespace {
+
+// The opening of a connection call with one output: the connection's check
+// (which takes its lock), its error cleared, the output present. 0, or the
+// call's result.
+int zsOpen(ZE_CONNECTION c, const void* output) {
     int rc = ZES_connection_ok(c);
     if (rc != 0)
         return rc;
     ZES_clear_connection_error(c);
-    if (stream == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
+    return output == nullptr ? ZES_connection_return(c, ZE_INVALID_POINTER, 1) : 0;
+}
+
+} // namespace
+
+int ZE_stream_create_API(ZE_CONNECTION c, ZE_STREAM* stream) {
+    int rc = zsOpen(c, stream);
+    if (rc != 0)
+        return rc;
     *stream = nullptr;
     for (ZE_STREAM s = c->streams; s != nullptr; s = s->next) {
         if (s->in_use != ZE_STREAM_POOLED)
@@ -466,12 +478,9 @@ int ZE_stream_in_progress_API(ZE_STREAM s, BOOL* in_progress) {
 }
 
 int ZE_connection_set_stream_spec_API(ZE_CONNECTION c, const ZE_STREAM_SPEC* spec) {
-    int rc = ZES_connection_ok(c);
+    int rc = zsOpen(c, spec);
     if (rc != 0)
         return rc;
-    ZES_clear_connection_error(c);
-    if (spec == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
     ZES_CHANNEL* ch = c->channel;
     const LONG first[8] = {spec->min_size,       spec->max_size,          spec->min_objects,
                            spec->max_array_size, spec->attribute_bytes,   spec->shape_point_bytes,
@@ -506,12 +515,9 @@ int ZE_connection_set_stream_spec_API(ZE_CONNECTION c, const ZE_STREAM_SPEC* spe
 }
 
 int ZE_connection_get_stream_spec_API(ZE_CONNECTION c, ZE_STREAM_SPEC* spec) {
-    int rc = ZES_connection_ok(c);
+    int rc = zsOpen(c, spec);
     if (rc != 0)
         return rc;
-    ZES_clear_connection_error(c);
-    if (spec == nullptr)
-        return ZES_connection_return(c, ZE_INVALID_POINTER, 1);
     ZES_CHANNEL* ch = c->channel;
     LONG v[10] = {0};
     bool ok = ZES_srvr_command(ch, ZEL_CMD_GetStreamSpec) == 0;

@@ -61,7 +61,10 @@ int zqCheckColumnsAndConstruct(SHORT count, const WCHAR** columns,
 
 // The result columns of a prepared or predefined statement, and the
 // stream made ready to execute it.
-int zqReceiveColumnsOnly(ZE_STREAM s, ULONG kind) {
+// The first part of every result description: the column definitions
+// replace the stream's, and the stream gets its read buffer. 0, -10 for a
+// failed read (nothing replaced), or the buffer's code (the columns kept).
+int zqReadColumns(ZE_STREAM s) {
     ZES_stream_free_results(s);
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
@@ -70,13 +73,12 @@ int zqReceiveColumnsOnly(ZE_STREAM s, ULONG kind) {
         return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE;
     s->row.num_columns = defs != nullptr ? count : 0;
     s->row.column_defs = defs;
-    rc = ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
-    if (rc == 0 && s->row.num_columns > 0) {
-        s->bind_info = static_cast<ZES_COLUMN_BIND*>(
-            ZES_calloc(static_cast<size_t>(s->row.num_columns), sizeof(ZES_COLUMN_BIND)));
-        if (s->bind_info == nullptr)
-            rc = ZE_OUT_OF_CLMEM;
-    }
+    return ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
+}
+
+// The end of a result description: on a failure nothing of it stays, else
+// the stream is prepared as kind.
+int zqFinishResults(ZE_STREAM s, int rc, ULONG kind) {
     if (rc != 0) {
         ZES_stream_free_results(s);
         return rc;
@@ -84,6 +86,17 @@ int zqReceiveColumnsOnly(ZE_STREAM s, ULONG kind) {
     s->operation = kind;
     s->status = STREAM_INITIALIZE;
     return 0;
+}
+
+int zqReceiveColumnsOnly(ZE_STREAM s, ULONG kind) {
+    int rc = zqReadColumns(s);
+    if (rc == 0 && s->row.num_columns > 0) {
+        s->bind_info = static_cast<ZES_COLUMN_BIND*>(
+            ZES_calloc(static_cast<size_t>(s->row.num_columns), sizeof(ZES_COLUMN_BIND)));
+        if (s->bind_info == nullptr)
+            rc = ZE_OUT_OF_CLMEM;
+    }
+    return zqFinishResults(s, rc, kind);
 }
 
 // Value storage for the row of an executed query in the initialise state;
@@ -158,19 +171,14 @@ bool zqStateIn(ULONG status, std::initializer_list<ULONG> allowed) {
 
 } // namespace
 
-// ---- Result description and parameters ----------------------------------------------
+// ---- Result description and parameters ------------------------------------------------
 
 int S_receive_query_results(ZE_STREAM s) {
-    ZES_stream_free_results(s);
     ZES_CHANNEL* ch = s->connection->channel;
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = CH_read_column_def(ch, &count, &defs);
-    if (rc != 0)
-        return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE;
-    s->row.num_columns = defs != nullptr ? count : 0;
-    s->row.column_defs = defs;
-    rc = ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
+    int rc = zqReadColumns(s);
+    // Without columns nothing more follows.
+    if (rc != 0 && s->row.column_defs == nullptr)
+        return rc;
     size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
     if (rc == 0) {
         s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
@@ -230,15 +238,7 @@ int S_receive_query_results(ZE_STREAM s) {
             s->precision_flags[i] = precision;
         }
     }
-    if (read_rc != 0)
-        rc = read_rc;
-    if (rc != 0) {
-        ZES_stream_free_results(s);
-        return rc;
-    }
-    s->operation = STREAM_LAYER_QUERY;
-    s->status = STREAM_INITIALIZE;
-    return 0;
+    return zqFinishResults(s, read_rc != 0 ? read_rc : rc, STREAM_LAYER_QUERY);
 }
 
 int S_send_parameter_info(ZE_STREAM s) {
@@ -481,7 +481,7 @@ int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WC
     return ZES_stream_return(s, status, 1);
 }
 
-// ---- Restricting a query ---------------------------------------------------------------
+// ---- Restricting a query --------------------------------------------------------------
 
 int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
                                            SHORT num_filters, const ZE_FILTER* filters) {
@@ -611,7 +611,7 @@ int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differen
     return ZES_stream_return(s, status, 1);
 }
 
-// ---- Execution ---------------------------------------------------------------------------
+// ---- Execution ------------------------------------------------------------------------
 
 int ZE_stream_execute_API(ZE_STREAM s) {
     int rc = ZES_stream_ok(s);
@@ -676,7 +676,7 @@ int ZE_stream_execute_API(ZE_STREAM s) {
     return ZES_stream_return(s, rc, 1);
 }
 
-// ---- Narrow front ends -------------------------------------------------------------------
+// ---- Narrow front ends ----------------------------------------------------------------
 
 namespace {
 
@@ -771,4 +771,72 @@ int ZE_stream_query_using_predefined(ZE_STREAM s, LONG num_tables, const CHAR** 
 
 int ZE_stream_set_state(ZE_STREAM s, LONG source_id, LONG differences, LONG difference_type) {
     return ZE_stream_set_state64(s, source_id, differences, difference_type);
+}
+
+int ZE_stream_set_spatial_constraints(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
+                                      SHORT num_filters, const ZE_FILTERA* filters) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (num_filters < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (filters == nullptr && num_filters > 0)
+        return ZE_INVALID_POINTER;
+    std::vector<ZE_FILTER> wide;
+    ZqWideTexts comparisons;
+    std::vector<const CHAR*> sources(static_cast<size_t>(num_filters), nullptr);
+    try {
+        wide.assign(static_cast<size_t>(num_filters), ZE_FILTER{});
+    } catch (...) {
+        return ZE_OUT_OF_CLMEM;
+    }
+    ZES_CPGCNV* cnv = &s->connection->converter;
+    for (SHORT i = 0; i < num_filters; ++i) {
+        const ZE_FILTERA& a = filters[i];
+        ZE_FILTER& w = wide[static_cast<size_t>(i)];
+        if (a.method < 0 || a.method > 16 || a.method == 14)
+            return ZE_INVALID_SEARCH_METHOD;
+        if (a.filter_type == ZE_SHAPE_FILTER) {
+            if (a.shape == nullptr)
+                return ZE_INVALID_POINTER;
+        } else if (a.filter_type == ZE_ID_FILTER) {
+            if (a.id <= 0)
+                return ZE_ROW_NOT_FOUND;
+            if (a.id_table[0] == 0)
+                return ZE_INVALID_TABLE_NAME;
+        } else {
+            return ZE_INVALID_FILTER_TYPE;
+        }
+        // Each text is cut to its field, as the wide record holds it.
+        struct Field {
+            const CHAR* from;
+            size_t bytes;
+            WCHAR* to;
+            int units;
+        } fields[] = {{a.table, sizeof a.table, w.table, ZE_FILTER_TABLE_UNITS},
+                      {a.column, sizeof a.column, w.column, ZE_FILTER_COLUMN_UNITS},
+                      {a.id_table, sizeof a.id_table, w.id_table, ZE_FILTER_TABLE_UNITS}};
+        for (const Field& f : fields) {
+            const size_t n = strnlen(f.from, f.bytes);
+            rc = n == 0 ? 0
+                        : ZES_cpgcnv_toWChars(cnv, f.to, f.units - 1, f.from, static_cast<int>(n),
+                                              nullptr);
+            if (rc != 0)
+                return ZES_client_code(rc);
+        }
+        w.filter_type = a.filter_type;
+        w.shape = a.shape;
+        w.id = a.id;
+        w.method = a.method;
+        w.truth = a.truth;
+        sources[static_cast<size_t>(i)] = a.cbm_source;
+    }
+    rc = comparisons.widen(s->connection, sources.data(), num_filters, 0);
+    if (rc != 0)
+        return rc;
+    for (SHORT i = 0; i < num_filters; ++i)
+        wide[static_cast<size_t>(i)].cbm_source =
+            const_cast<WCHAR*>(comparisons.pointers[static_cast<size_t>(i)]);
+    return ZE_stream_set_spatial_constraintsW(s, search_order, calc_masks, num_filters,
+                                              wide.data());
 }

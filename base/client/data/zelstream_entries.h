@@ -27,6 +27,7 @@ ZEL_ENTRY(int, ZE_stream_prepare_sql, (ZE_STREAM stream, const CHAR* sql_stmt), 
 ZEL_API_ENTRY(int, ZE_stream_query_using_predefinedW, (ZE_STREAM stream, LONG num_tables, const WCHAR** tables, LONG query_id), (stream, num_tables, tables, query_id))
 ZEL_ENTRY(int, ZE_stream_query_using_predefined, (ZE_STREAM stream, LONG num_tables, const CHAR** tables, LONG query_id), (stream, num_tables, tables, query_id))
 ZEL_API_ENTRY(int, ZE_stream_set_spatial_constraintsW, (ZE_STREAM stream, SHORT search_order, BOOL calc_masks, SHORT num_filters, const ZE_FILTER* filters), (stream, search_order, calc_masks, num_filters, filters))
+ZEL_ENTRY(int, ZE_stream_set_spatial_constraints, (ZE_STREAM stream, SHORT search_order, BOOL calc_masks, SHORT num_filters, const ZE_FILTERA* filters), (stream, search_order, calc_masks, num_filters, filters))
 ZEL_API_ENTRY(int, ZE_stream_set_state64, (ZE_STREAM stream, ZE_INT64 source_id, ZE_INT64 differences, LONG difference_type), (stream, source_id, differences, difference_type))
 ZEL_ENTRY(int, ZE_stream_set_state, (ZE_STREAM stream, LONG source_id, LONG differences, LONG difference_type), (stream, source_id, differences, difference_type))
 ZEL_API_ENTRY(int, ZE_stream_execute, (ZE_STREAM stream), (stream))

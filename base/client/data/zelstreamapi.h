@@ -10,6 +10,7 @@
 #include "zelentry.h"
 #include "zelrecords.h"
 #include "zelshape.h"
+#include "zelstable.h"
 #include "zelstream.h"
 #include "zeltypes.h"
 #include "zelwire.h"

@@ -116,12 +116,18 @@ class PeerStream {
 const std::vector<ZE_COLUMN_DEFW> kIntAndText = {column(u"ID", ZE_INT32_TYPE, 10),
                                                  column(u"NAME", ZE_STRING_TYPE, 20)};
 
-// A good row of kIntAndText: id 5, "five".
-Bytes goodRow() {
+// The start of a row of two present columns, the first an integer.
+Bytes rowStart(LONG id) {
     Bytes r;
     chtShort(r, 2);
     chtShort(r, 2);
-    chtLong(r, 5);
+    chtLong(r, id);
+    return r;
+}
+
+// A good row of kIntAndText: id 5, "five".
+Bytes goodRow() {
+    Bytes r = rowStart(5);
     text(r, "five");
     return r;
 }
@@ -182,12 +188,8 @@ TEST(ClStreamPeer, BrokenRowBuffersAreTheStreamsError) {
     chtShort(tooShortInt, 2);
     chtShort(tooShortInt, 2);
     chtShort(tooShortInt, 5);
-    Bytes hugeText, emptyText, unknownIndicator, textPastEnd, maskless;
-    for (Bytes* b : {&hugeText, &emptyText, &textPastEnd}) {
-        chtShort(*b, 2);
-        chtShort(*b, 2);
-        chtLong(*b, 1);
-    }
+    Bytes hugeText = rowStart(1), emptyText = rowStart(1), textPastEnd = rowStart(1);
+    Bytes unknownIndicator;
     chtLong(hugeText, 0x7fffffff);
     chtLong(emptyText, 0);
     chtLong(textPastEnd, 40);
@@ -252,11 +254,7 @@ const std::vector<ZE_COLUMN_DEFW> kIdAndBody = {column(u"ID", ZE_INT32_TYPE, 10)
 
 // A row of kIdAndBody whose large value is not in the buffer.
 Bytes rowWithoutBody() {
-    Bytes r;
-    chtShort(r, 2);
-    chtShort(r, 2);
-    chtLong(r, 9);
-    return r;
+    return rowStart(9);
 }
 
 } // namespace
@@ -497,4 +495,110 @@ TEST(ClStreamPeer, AFreedStreamIsPooledAndHandedOutAgain) {
     LONG pooled = 0;
     ASSERT_EQ(ZES_num_streams_in_pool(p.c, &pooled), 0);
     EXPECT_EQ(pooled, 1);
+}
+
+// Once the first row is in, fetching and reading rows allocates nothing,
+// also across a new buffer.
+TEST(ClStreamPeer, FetchingAllocatesNothingPerRow) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed({column(u"ID", ZE_INT32_TYPE, 10), column(u"NAME", ZE_STRING_TYPE, 20),
+                column(u"AMOUNT", ZE_FLOAT64_TYPE, 15), column(u"BODY", ZE_BLOB_TYPE, 0)});
+    auto row = [](LONG id) {
+        Bytes r;
+        for (int k = 0; k < 4; ++k)
+            chtShort(r, 2);
+        chtLong(r, id);
+        text(r, "name-" + std::to_string(id));
+        chtDouble(r, id * 0.5);
+        chtLong(r, 3);
+        chtBytes(r, "abc");
+        return r;
+    };
+    Bytes second = row(2), third = row(3);
+    second.insert(second.end(), third.begin(), third.end());
+    p.pair.rawToClient(buffer(row(1), 1));
+    p.pair.rawToClient(buffer(second, 2, 1));
+    auto readRow = [&](LONG want) {
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        LONG id = 0;
+        WCHAR wname[21];
+        CHAR name[21];
+        LFLOAT amount = 0;
+        char bytes[8];
+        ZE_BLOB_INFO body{sizeof bytes, bytes};
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, wname), 0);
+        EXPECT_EQ(ZE_stream_get_string(p.s, 2, name), 0);
+        EXPECT_EQ(ZE_stream_get_double(p.s, 3, &amount), 0);
+        EXPECT_EQ(ZE_stream_get_blob(p.s, 4, &body), 0);
+        EXPECT_EQ(id, want);
+        EXPECT_EQ(std::string(name), "name-" + std::to_string(want));
+        EXPECT_EQ(amount, want * 0.5);
+        EXPECT_EQ(std::string(bytes, size_t(body.blob_length)), "abc");
+    };
+    readRow(1);
+    long calls = -1;
+    {
+        ZesAllocFailure count(1L << 40); // counts, never fails
+        readRow(2);
+        readRow(3);
+        calls = ZES_alloc_calls();
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+}
+
+// The narrow constraints convert each filter into the wide form; its
+// refusals come before anything is sent.
+TEST(ClStreamPeer, NarrowSpatialConstraintsTravelAsTheWideOnes) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    ZE_FILTERA f;
+    std::memset(&f, 0, sizeof f);
+    std::strcpy(f.table, "PARCELS");
+    std::strcpy(f.column, "SHAPE");
+    std::strcpy(f.id_table, "PARCELS");
+    f.filter_type = ZE_ID_FILTER;
+    f.id = 4;
+    f.method = SM_ENVP;
+    f.truth = 1;
+    struct Refusal {
+        void (*spoil)(ZE_FILTERA&);
+        int code;
+    };
+    const Refusal refusals[] = {
+        {[](ZE_FILTERA& x) { x.method = 14; }, -30},
+        {[](ZE_FILTERA& x) { x.id = 0; }, -22},
+        {[](ZE_FILTERA& x) { x.id_table[0] = 0; }, -28},
+        {[](ZE_FILTERA& x) { x.filter_type = 3; }, -119},
+        {[](ZE_FILTERA& x) { x.filter_type = ZE_SHAPE_FILTER; }, -65},
+    };
+    for (const Refusal& r : refusals) {
+        ZE_FILTERA bad = f;
+        r.spoil(bad);
+        EXPECT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, 1, &bad), r.code);
+    }
+    EXPECT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, -1, &f), -66);
+    EXPECT_TRUE(p.pair.serverIdle());
+    p.status(0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, 1, &f), 0);
+    LONG op = 0, id = 0, masks = 9;
+    SHORT order = 0, count = 0;
+    ZE_FILTER* read = nullptr;
+    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    ASSERT_EQ(CH_read_short(p.pair.server, &order), 0);
+    ASSERT_EQ(CH_read_long(p.pair.server, &masks), 0);
+    ASSERT_EQ(CH_read_filter_array(p.pair.server, &count, &read), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(order, 2);
+    EXPECT_EQ(masks, 0);
+    EXPECT_EQ(std::u16string(read[0].table), u"PARCELS");
+    EXPECT_EQ(std::u16string(read[0].column), u"SHAPE");
+    EXPECT_EQ(std::u16string(read[0].id_table), u"PARCELS");
+    EXPECT_EQ(read[0].id, 4);
+    ZES_filter_array_free(read, count);
 }
