@@ -602,3 +602,129 @@ TEST(ClStreamPeer, NarrowSpatialConstraintsTravelAsTheWideOnes) {
     EXPECT_EQ(read[0].id, 4);
     ZES_filter_array_free(read, count);
 }
+
+// A table query with a shape column: the result description brings the
+// column's two coordinate references; execution sends ExecuteSpatialQuery,
+// the rows come from the buffers, and a finished query runs again.
+TEST(ClStreamPeer, ATableQueryExecutesFetchesAndRunsAgain) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"NAME", ZE_STRING_TYPE, 20),
+                                              column(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -180, -90, 1000000), 0);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 3, defs.data()), 0);
+    ASSERT_EQ(CH_write_long(p.pair.server, 0), 0); // shape flags
+    ASSERT_EQ(CH_write_long(p.pair.server, 8), 0); // a second reference follows
+    ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+    ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+    ASSERT_EQ(CH_flush(p.pair.server), 0);
+    SgCoordRefFree(ref);
+    const WCHAR* cols[] = {u"ID", u"NAME", u"SHAPE"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(p.s, 3, cols, &construct), 0);
+    ASSERT_NE(p.s->coordrefs[2], nullptr);
+    ASSERT_NE(p.s->basic_coordrefs[2], nullptr);
+    EXPECT_EQ(p.s->coordrefs[0], nullptr);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -113); // not executed yet
+    auto rows = [](std::initializer_list<LONG> ids) {
+        Bytes b;
+        for (LONG id : ids) {
+            chtShort(b, 2);
+            chtShort(b, 2);
+            chtShort(b, 1); // no shape
+            chtLong(b, id);
+            text(b, "n" + std::to_string(id));
+        }
+        return b;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        p.drain();
+        p.status(0);
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        LONG op = 0, id = 0;
+        ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+        EXPECT_EQ(op, LONG(ZEL_CMD_ExecuteSpatialQuery));
+        ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+        EXPECT_EQ(id, 7);
+        p.pair.rawToClient(buffer(rows({1, 2}), 2));
+        p.pair.rawToClient(buffer(rows({3}), 1, 1));
+        for (LONG want : {1, 2, 3}) {
+            ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+            LONG got = 0;
+            EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &got), 0);
+            EXPECT_EQ(got, want);
+            WCHAR name[21] = {0};
+            EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, name), 0);
+            EXPECT_EQ(std::u16string(name), u"n" + std::u16string(1, char16_t(u'0' + want)));
+            LONG masks[1];
+            EXPECT_EQ(ZE_stream_get_spatial_masks(p.s, masks), -130);
+        }
+        EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+        EXPECT_EQ(p.s->status, ULONG(STREAM_FINISHED));
+    }
+}
+
+// A predefined date-range query needs its two dates, and sends them twice.
+TEST(ClStreamPeer, APredefinedDateRangeSendsItsTwoDatesTwice) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    WCHAR table[] = u"PARCELS";
+    const WCHAR* tables[] = {table};
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(p.s, 1, tables, 0), -66);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIntAndText.data()), 0);
+    CH_flush(p.pair.server);
+    ASSERT_EQ(ZE_stream_query_using_predefinedW(p.s, 1, tables, 3), 0);
+    EXPECT_EQ(p.s->operation, ULONG(STREAM_PREDEFINED_QUERY));
+    // The stream's parameters as the binding calls leave them.
+    struct tm from {
+    }, to{};
+    from.tm_year = 100;
+    to.tm_year = 120;
+    SHORT present = 2;
+    auto bind = [&](SHORT count) {
+        ZES_free(p.s->row.parameter_descs);
+        ZES_free(p.s->row.parameter_values);
+        p.s->row.parameter_descs =
+            static_cast<ZES_PARAM_DESC*>(ZES_calloc(size_t(count), sizeof(ZES_PARAM_DESC)));
+        p.s->row.parameter_values =
+            static_cast<ZES_PARAM_VALUE*>(ZES_calloc(size_t(count), sizeof(ZES_PARAM_VALUE)));
+        for (SHORT i = 0; i < count; ++i) {
+            p.s->row.parameter_descs[i] = {ZE_DATE_TYPE, 0};
+            p.s->row.parameter_values[i] = {i == 0 ? &from : &to, nullptr, &present, 0};
+        }
+        p.s->row.num_parameters = count;
+    };
+    bind(1);
+    p.drain();
+    p.status(0);
+    EXPECT_EQ(ZE_stream_execute(p.s), -447);
+    EXPECT_EQ(p.s->status, ULONG(STREAM_INITIALIZE));
+    bind(2);
+    p.drain();
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    LONG op = 0, id = 0;
+    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+    EXPECT_EQ(op, LONG(ZEL_CMD_ExecuteSql));
+    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    for (int want : {100, 120, 100, 120}) {
+        SHORT ind = 0;
+        struct tm d {};
+        ASSERT_EQ(CH_read_short(p.pair.server, &ind), 0);
+        ASSERT_EQ(CH_read_date(p.pair.server, &d), 0);
+        EXPECT_EQ(ind, 2);
+        EXPECT_EQ(d.tm_year, want);
+    }
+    EXPECT_TRUE(p.pair.serverIdle());
+}
