@@ -13,6 +13,7 @@
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
+#include "zelshapeapi.h"
 #include "zelstream_int.h"
 #include "zelwstr.h"
 
@@ -163,6 +164,56 @@ int S_stream_bind_output_column(ZE_STREAM s, SHORT column, void* data, SHORT* in
     return 0;
 }
 
+// The feature of a shape column into target: its points rebuilt from the
+// compressed feature, its annotation and CAD data as the feature carries
+// them, and the column's coordinate reference. A column without feature
+// bytes in this row gives a nil shape.
+int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
+    const _ZE_ShapeRecord* value = static_cast<const _ZE_ShapeRecord*>(s->row.values[c]);
+    if (s->row.indicators[c] == ZE_IND_NO_FEATURE || value == nullptr || value->comp == nullptr)
+        return ZES_client_code(ZE_shape_make_nil_API(target));
+    const LONG flags = s->row.shape_flags != nullptr ? s->row.shape_flags[c] : 0;
+    const LONG size = ZES_get_compressed_buffer_size(value);
+    if (size < 8 || size > value->comp_size)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    int rc = ZES_comp_feature_alloc_by_size(target, flags, size);
+    if (rc != 0)
+        return ZES_client_code(rc);
+    std::memcpy(target->comp, value->comp, static_cast<size_t>(size));
+    target->fid = value->fid;
+    target->numofpts = value->numofpts;
+    target->entity = value->entity;
+    // The column's annotation text travels beside the feature.
+    const bool anno = ZES_comp_feature_has_anno(target) != 0 ||
+                      ((flags & ZE_EFLAG_ANNOTATION) && value->anno != nullptr);
+    if (anno && target->anno == nullptr)
+        rc = ZES_anno_create(&target->anno);
+    else if (!anno && target->anno != nullptr) {
+        ZES_anno_free(target->anno);
+        target->anno = nullptr;
+    }
+    const bool cad = ZES_comp_feature_has_cad(target) != 0;
+    if (rc == 0 && cad && target->cad == nullptr)
+        rc = ZES_cad_create(&target->cad);
+    else if (!cad && target->cad != nullptr)
+        target->cad->length = 0;
+    if (rc == 0)
+        rc = ZES_feature_uncompress(0, target, nullptr);
+    if (rc != 0)
+        return ZES_client_code(rc);
+    if (anno && value->anno != nullptr)
+        std::memcpy(target->anno->text, value->anno->text, sizeof target->anno->text);
+    SG_COORDREF ref = s->coordrefs != nullptr ? s->coordrefs[c] : nullptr;
+    if (ref != nullptr) {
+        if (target->coordref == nullptr && SgCoordRefCreate(&target->coordref) != 0)
+            return ZE_OUT_OF_CLMEM;
+        rc = SgCoordRefDuplicate(ref, target->coordref);
+        if (rc != 0)
+            return ZES_map_shape_error_to_client(rc);
+    }
+    return target->entity >= 1000 ? static_cast<int>(ZE_INVALID_SHAPE) : 0;
+}
+
 int zfCopyBound(ZE_STREAM s, SHORT i) {
     ZES_COLUMN_BIND& b = s->bind_info[i];
     const LONG type = zfType(s, i);
@@ -220,8 +271,10 @@ int zfCopyBound(ZE_STREAM s, SHORT i) {
             *b.indicator = ZE_IND_NULL;
         return rc;
     }
+    case ZE_SHAPE_TYPE:
+        return S_extract_feature(s, i, static_cast<ZE_SHAPE>(b.data));
     default:
-        // Shapes, rasters and XML documents come with their own calls.
+        // Rasters and XML documents come with their own calls.
         return ZE_INVALID_STREAM_TYPE;
     }
 }
@@ -470,6 +523,18 @@ int ZE_stream_get_uuidW_API(ZE_STREAM s, SHORT column, WCHAR* v) {
         v[ZE_UUID_TEXT_LEN] = 0;
         return 0;
     });
+}
+
+int ZE_stream_get_shape_API(ZE_STREAM s, SHORT column, ZE_SHAPE shape) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    if (shape == nullptr || !shape->active)
+        return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+    rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), ZE_SHAPE_TYPE, shape);
+    if (rc == 0)
+        rc = S_extract_feature(s, static_cast<SHORT>(column - 1), shape);
+    return ZES_stream_return(s, rc, 1);
 }
 
 int ZE_stream_get_stringW_API(ZE_STREAM s, SHORT column, WCHAR* v) {

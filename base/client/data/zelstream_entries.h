@@ -56,6 +56,7 @@ ZEL_ENTRY(int, ZE_stream_get_uuid, (ZE_STREAM stream, SHORT column, CHAR* uuid_v
 ZEL_API_ENTRY(int, ZE_stream_get_blob, (ZE_STREAM stream, SHORT column, ZE_BLOB_INFO* blob), (stream, column, blob))
 ZEL_API_ENTRY(int, ZE_stream_get_clobW, (ZE_STREAM stream, SHORT column, ZE_CLOB_INFO* clob), (stream, column, clob))
 ZEL_ENTRY(int, ZE_stream_get_clob, (ZE_STREAM stream, SHORT column, ZE_CLOB_INFOA* clob), (stream, column, clob))
+ZEL_API_ENTRY(int, ZE_stream_get_shape, (ZE_STREAM stream, SHORT column, ZE_SHAPE shape), (stream, column, shape))
 ZEL_API_ENTRY(int, ZE_stream_get_nclob, (ZE_STREAM stream, SHORT column, ZE_NCLOB_INFO* nclob), (stream, column, nclob))
 
 // clang-format on

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "ChanlTestPair.h"
+#include "RowHolder.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
 #include "zeldataapi.h"
 #include "zeldatawire.h"
+#include "zelshapeapi.h"
 #include "zelstream_int.h"
 
 namespace {
@@ -727,4 +729,85 @@ TEST(ClStreamPeer, APredefinedDateRangeSendsItsTwoDatesTwice) {
         EXPECT_EQ(d.tm_year, want);
     }
     EXPECT_TRUE(p.pair.serverIdle());
+}
+
+// A shape column's feature comes out as the caller's shape, with its points,
+// annotation text and the column's coordinate reference, by a get call and
+// into a bound shape.
+TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    const LONG flags = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 2, defs.data()), 0);
+    ASSERT_EQ(CH_write_long(p.pair.server, flags), 0);
+    ASSERT_EQ(CH_write_long(p.pair.server, 0), 0);
+    ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+    ASSERT_EQ(CH_flush(p.pair.server), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    WCHAR table[] = u"RIVERS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), 0);
+    ZE_SHAPE bound = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &bound), 0);
+    SHORT bound_ind = 0;
+    ASSERT_EQ(ZE_stream_bind_output_columnW(p.s, 2, bound, &bound_ind), 0);
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    // The server's row: a three-point line with its label.
+    RowHolder row({ZE_INT32_TYPE, ZE_SHAPE_TYPE}, 10);
+    row.flags[1] = flags;
+    *row.at<LONG>(0) = 42;
+    ZE_SHAPE sent = row.at<_ZE_ShapeRecord>(1);
+    ASSERT_EQ(ZES_comp_feature_alloc(sent, 3, 0, 1), 0);
+    const ZE_INT64 pts[] = {1000, 1000, 5000, 9000, 3000, 4000};
+    std::memcpy(sent->pts, pts, sizeof pts);
+    sent->entity = ZE_LINE_SHAPE;
+    sent->fid = 42;
+    ASSERT_EQ(ZES_anno_create(&sent->anno), 0);
+    const std::u16string label = u"Rhine";
+    std::copy(label.begin(), label.end(), sent->anno->text);
+    ASSERT_EQ(ZES_feature_compress(sent, flags), 0);
+    SB_BUFFER w = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 0, 4096, 0, 0, p.pair.server, &w), 0);
+    ASSERT_EQ(SB_put_row(&row.row, 0, w), 0);
+    SB_set_last_buffer(w);
+    ASSERT_EQ(SB_send_buffer(p.pair.server, w), 0);
+    SB_free(w);
+    p.drain();
+    ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+    ZE_SHAPE got = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &got), 0);
+    EXPECT_EQ(ZE_stream_get_shape(p.s, 2, got), -32); // bound
+    EXPECT_EQ(bound_ind, 2);
+    {
+        ZE_SHAPE shape = bound;
+        ASSERT_EQ(shape->numofpts, 3);
+        EXPECT_EQ(shape->entity, ZE_LINE_SHAPE);
+        EXPECT_EQ(shape->fid, 42u);
+        EXPECT_EQ(std::vector<ZE_INT64>(shape->pts, shape->pts + 6),
+                  std::vector<ZE_INT64>(pts, pts + 6));
+        ASSERT_NE(shape->anno, nullptr);
+        EXPECT_EQ(std::u16string(shape->anno->text), label);
+        ASSERT_NE(shape->coordref, nullptr);
+        ZE_POINT xy[3];
+        LONG offsets[1];
+        ASSERT_EQ(ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, offsets, nullptr, xy, nullptr,
+                                          nullptr),
+                  0);
+        EXPECT_DOUBLE_EQ(xy[1].x, -1000 + 5000 / 1000.0);
+        EXPECT_DOUBLE_EQ(xy[1].y, -1000 + 9000 / 1000.0);
+    }
+    EXPECT_EQ(ZE_stream_get_shape(p.s, 2, nullptr), -134);
+    ZE_shape_free(got);
+    ZE_shape_free(bound);
+    SgCoordRefFree(ref);
 }
