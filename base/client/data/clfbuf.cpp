@@ -735,9 +735,10 @@ int ZE_stream_get_clob(ZE_STREAM s, SHORT column, ZE_CLOB_INFOA* clob) {
     // up to four bytes.
     const LONG chars = wide.clob_length / 2;
     const bool own = clob->clob_buffer == nullptr;
-    const LONG room = own ? chars * 4 + 1 : clob->clob_length;
-    if (own && (clob->clob_buffer = static_cast<CHAR*>(ZES_malloc(static_cast<size_t>(room)))) ==
-                   nullptr) {
+    const size_t need = static_cast<size_t>(chars) * 4 + 1;
+    const LONG room = own ? static_cast<LONG>(need > INT32_MAX ? 0 : need) : clob->clob_length;
+    if (own && (room == 0 || (clob->clob_buffer = static_cast<CHAR*>(
+                                  ZES_malloc(static_cast<size_t>(room)))) == nullptr)) {
         ZES_free(wide.clob_buffer);
         clob->clob_length = 0;
         return ZE_OUT_OF_CLMEM;

@@ -811,3 +811,50 @@ TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
     ZE_shape_free(bound);
     SgCoordRefFree(ref);
 }
+
+// Character large values: UTF-16 from the wide call, code-page text from the
+// narrow one, and a plain string when the connection takes every text as a
+// string.
+TEST(ClStreamPeer, CharacterLargeValuesInEveryForm) {
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"NOTE", ZE_CLOB_TYPE, 0)};
+    auto note = [](const std::u16string& t) {
+        Bytes r = rowStart(1);
+        chtLong(r, int32_t(t.size() * 2));
+        for (char16_t u : t)
+            chtShort(r, int16_t(u));
+        return r;
+    };
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.c->unicode_only = form == 2 ? 1 : 0;
+        // The narrow form in a one-byte code page.
+        ZES_cpgcnv_close(&p.c->converter);
+        ASSERT_EQ(ZES_cpgcnv_open_named(&p.c->converter, "ISO-8859-1"), 0);
+        p.executed(defs);
+        p.pair.rawToClient(buffer(note(u"caf\u00e9 au lait"), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        if (form == 0) {
+            ZE_CLOB_INFO c{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_clobW(p.s, 2, &c), 0);
+            EXPECT_EQ(std::u16string(c.clob_buffer, size_t(c.clob_length) / 2),
+                      u"caf\u00e9 au lait");
+            ZES_free(c.clob_buffer);
+        } else if (form == 1) {
+            ZE_CLOB_INFOA c{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_clob(p.s, 2, &c), 0);
+            EXPECT_EQ(std::string(c.clob_buffer, size_t(c.clob_length)), "caf\xe9 au lait");
+            ZES_free(c.clob_buffer);
+        } else {
+            ZE_COLUMN_DEFW d{};
+            ASSERT_EQ(ZE_stream_describe_columnW(p.s, 2, &d), 0);
+            EXPECT_EQ(d.zel_type, ZE_STRING_TYPE);
+            WCHAR text[32] = {0};
+            ASSERT_EQ(ZE_stream_get_stringW(p.s, 2, text), 0);
+            EXPECT_EQ(std::u16string(text), u"caf\u00e9 au lait");
+            EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, text), -113); // taken
+        }
+    }
+}
