@@ -627,6 +627,17 @@ int ZE_stream_get_nclob_API(ZE_STREAM s, SHORT column, ZE_NCLOB_INFO* nclob) {
 
 // ---- Result description, bindings, masks ----------------------------------------------
 
+namespace {
+
+// A stream with a prepared query that has result columns: 0, -113 or -112.
+int zfHasResults(ZE_STREAM s) {
+    if (s->status < STREAM_INITIALIZE)
+        return ZE_OUT_OF_SEQUENCE;
+    return s->operation == STREAM_NONE || s->row.num_columns == 0 ? ZE_NOT_A_SELECT : 0;
+}
+
+} // namespace
+
 int ZE_stream_num_result_columns_API(ZE_STREAM s, SHORT* num_columns) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
@@ -634,10 +645,9 @@ int ZE_stream_num_result_columns_API(ZE_STREAM s, SHORT* num_columns) {
     if (num_columns == nullptr)
         return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
     *num_columns = 0;
-    if (s->status < STREAM_INITIALIZE)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-    if (s->operation == STREAM_NONE || s->row.num_columns == 0)
-        return ZES_stream_return(s, ZE_NOT_A_SELECT, 1);
+    rc = zfHasResults(s);
+    if (rc != 0)
+        return ZES_stream_return(s, rc, 1);
     *num_columns = s->row.num_columns;
     return ZES_stream_return(s, 0, 1);
 }
@@ -648,10 +658,9 @@ int ZE_stream_describe_columnW_API(ZE_STREAM s, SHORT column, ZE_COLUMN_DEFW* de
         return rc;
     if (def == nullptr)
         return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
-    if (s->status < STREAM_INITIALIZE)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-    if (s->operation == STREAM_NONE || s->row.num_columns == 0)
-        return ZES_stream_return(s, ZE_NOT_A_SELECT, 1);
+    rc = zfHasResults(s);
+    if (rc != 0)
+        return ZES_stream_return(s, rc, 1);
     if (column < 1 || column > s->row.num_columns)
         return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
     *def = s->row.column_defs[column - 1];

@@ -119,43 +119,30 @@ int zqReadStatus(ZE_STREAM s, int local) {
     return status != 0 ? status : local;
 }
 
-int S_execute_spatial_query(ZE_STREAM s) {
+// Runs the stream's query: ExecuteSpatialQuery for table and log-file
+// queries, ExecuteSql for free and predefined statements; the parameters
+// follow, the row's storage is made (or the buffer emptied on a run
+// again), then the server's status.
+int zqExecute(ZE_STREAM s, LONG opcode) {
     ZES_CHANNEL* ch = s->connection->channel;
-    if (ZES_srvr_command(ch, ZEL_CMD_ExecuteSpatialQuery) != 0 || CH_write_long(ch, s->id) != 0)
+    if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0)
         return ZE_NET_FAILURE;
     int rc = S_send_parameter_info(s);
     if (rc == ZE_NET_FAILURE)
         return rc;
     int local = rc;
-    if (local == 0) {
+    if (local == 0 && (opcode == ZEL_CMD_ExecuteSpatialQuery || s->row.num_columns > 0))
         local = zqPrepareRow(s);
-        for (SHORT i = 0; local == 0 && s->status == STREAM_INITIALIZE && i < s->row.num_columns;
-             ++i) {
-            if (s->row.column_defs[i].zel_type != ZE_SHAPE_TYPE || s->row.shape_flags == nullptr)
-                continue;
-            ZE_SHAPE shape = static_cast<ZE_SHAPE>(s->row.value_storage[i]);
-            if ((s->row.shape_flags[i] & ZE_EFLAG_ANNOTATION) && shape->anno == nullptr)
-                local = ZES_client_code(ZES_anno_create(&shape->anno));
-            if (local == 0 && (s->row.shape_flags[i] & ZE_EFLAG_CAD) && shape->cad == nullptr)
-                local = ZES_client_code(ZES_cad_create(&shape->cad));
-        }
+    // Shape values of annotated or CAD columns get their records once.
+    for (SHORT i = 0; local == 0 && s->status == STREAM_INITIALIZE && i < s->row.num_columns; ++i) {
+        if (s->row.column_defs[i].zel_type != ZE_SHAPE_TYPE || s->row.shape_flags == nullptr)
+            continue;
+        ZE_SHAPE shape = static_cast<ZE_SHAPE>(s->row.value_storage[i]);
+        if ((s->row.shape_flags[i] & ZE_EFLAG_ANNOTATION) && shape->anno == nullptr)
+            local = ZES_client_code(ZES_anno_create(&shape->anno));
+        if (local == 0 && (s->row.shape_flags[i] & ZE_EFLAG_CAD) && shape->cad == nullptr)
+            local = ZES_client_code(ZES_cad_create(&shape->cad));
     }
-    rc = zqReadStatus(s, local);
-    if (rc != 0 && s->status == STREAM_INITIALIZE)
-        ZES_free_row_pointers(&s->row);
-    return rc;
-}
-
-int S_execute_sql(ZE_STREAM s) {
-    ZES_CHANNEL* ch = s->connection->channel;
-    if (ZES_srvr_command(ch, ZEL_CMD_ExecuteSql) != 0 || CH_write_long(ch, s->id) != 0)
-        return ZE_NET_FAILURE;
-    int rc = S_send_parameter_info(s);
-    if (rc == ZE_NET_FAILURE)
-        return rc;
-    int local = rc;
-    if (local == 0 && s->row.num_columns > 0)
-        local = zqPrepareRow(s);
     rc = zqReadStatus(s, local);
     if (rc != 0 && s->status == STREAM_INITIALIZE)
         ZES_free_row_pointers(&s->row);
@@ -633,7 +620,7 @@ int ZE_stream_execute_API(ZE_STREAM s) {
             above_89999 && zqStateIn(st, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED});
         if (st != STREAM_INITIALIZE && !again)
             return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-        rc = S_execute_spatial_query(s);
+        rc = zqExecute(s, ZEL_CMD_ExecuteSpatialQuery);
         if (s->logfile_only)
             after = STREAM_FINISHED;
         break;
@@ -647,7 +634,7 @@ int ZE_stream_execute_API(ZE_STREAM s) {
     case STREAM_PREDEFINED_QUERY:
         if (st != STREAM_INITIALIZE)
             return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-        rc = S_execute_sql(s);
+        rc = zqExecute(s, ZEL_CMD_ExecuteSql);
         break;
     case STREAM_INSERT_ROW:
     case STREAM_SSA_OPERATION:

@@ -100,6 +100,17 @@ class PeerStream {
         status(0);
         ASSERT_EQ(ZE_stream_execute(s), 0);
     }
+    // What the client sent with SetSpatialConstraints.
+    void readConstraints(SHORT* order, LONG* masks, SHORT* count, ZE_FILTER** filters) {
+        LONG op = 0, id = 0;
+        ASSERT_EQ(CH_read_command(pair.server, &op), 0);
+        EXPECT_EQ(op, LONG(ZEL_CMD_SetSpatialConstraints));
+        ASSERT_EQ(CH_read_long(pair.server, &id), 0);
+        EXPECT_EQ(id, 7);
+        ASSERT_EQ(CH_read_short(pair.server, order), 0);
+        ASSERT_EQ(CH_read_long(pair.server, masks), 0);
+        ASSERT_EQ(CH_read_filter_array(pair.server, count, filters), 0);
+    }
     // Discards what the client sent so far.
     void drain() {
         CH_flush(pair.client);
@@ -388,15 +399,11 @@ TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
     p.status(0);
     ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 1, 3, filters.data()), 0);
     EXPECT_EQ(p.s->row.num_masks, 3);
-    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-    EXPECT_EQ(op, LONG(ZEL_CMD_SetSpatialConstraints));
     SHORT order = 0, count = 0;
     LONG masks = 0;
     ZE_FILTER* read = nullptr;
-    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
-    ASSERT_EQ(CH_read_short(p.pair.server, &order), 0);
-    ASSERT_EQ(CH_read_long(p.pair.server, &masks), 0);
-    ASSERT_EQ(CH_read_filter_array(p.pair.server, &count, &read), 0);
+    p.readConstraints(&order, &masks, &count, &read);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(order, 1);
     EXPECT_EQ(masks, 1);
     ASSERT_EQ(count, 3);
@@ -587,14 +594,11 @@ TEST(ClStreamPeer, NarrowSpatialConstraintsTravelAsTheWideOnes) {
     EXPECT_TRUE(p.pair.serverIdle());
     p.status(0);
     ASSERT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, 1, &f), 0);
-    LONG op = 0, id = 0, masks = 9;
+    LONG masks = 9;
     SHORT order = 0, count = 0;
     ZE_FILTER* read = nullptr;
-    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
-    ASSERT_EQ(CH_read_short(p.pair.server, &order), 0);
-    ASSERT_EQ(CH_read_long(p.pair.server, &masks), 0);
-    ASSERT_EQ(CH_read_filter_array(p.pair.server, &count, &read), 0);
+    p.readConstraints(&order, &masks, &count, &read);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(count, 1);
     EXPECT_EQ(order, 2);
     EXPECT_EQ(masks, 0);
