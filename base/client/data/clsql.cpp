@@ -452,6 +452,12 @@ int ZE_stream_free_API(ZE_STREAM s) {
 
 int ZE_stream_close_API(ZE_STREAM s, BOOL reset) {
     int rc = ZES_stream_ok(s);
+    // A record in its connection's pool keeps the refusal as its error.
+    if (rc == ZE_INVALID_STREAM && std::memcmp(s->tag, kGone, 4) == 0 &&
+        s->in_use == ZE_STREAM_POOLED && s->connection != nullptr && zsInList(s)) {
+        s->error.zel_error = rc;
+        ZE_error_get_stringW(rc, s->error.err_msg1);
+    }
     if (rc != 0)
         return rc;
     return ZES_stream_return(s, S_stream_close(s, reset), 1);

@@ -484,6 +484,8 @@ TEST(ClStreamPeer, AFreedStreamIsPooledAndHandedOutAgain) {
     p.status(0); // CloseStream
     ASSERT_EQ(ZE_stream_free(first), 0);
     EXPECT_EQ(ZE_stream_execute(first), -107);
+    EXPECT_EQ(ZE_stream_close(first, 1), -107);
+    EXPECT_EQ(first->error.zel_error, -107);
     p.drain();
     ZE_STREAM again = nullptr;
     ASSERT_EQ(ZE_stream_create(p.c, &again), 0);
