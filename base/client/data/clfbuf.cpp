@@ -214,6 +214,24 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     return target->entity >= 1000 ? static_cast<int>(ZE_INVALID_SHAPE) : 0;
 }
 
+// The feature of a shape column into target, projected into the stream's
+// output coordinate reference when it has one.
+int zfShapeOut(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
+    if (s->output_coordref == nullptr)
+        return S_extract_feature(s, c, target);
+    SG_COORDREF column = s->coordrefs != nullptr ? s->coordrefs[c] : nullptr;
+    if (s->project_work == nullptr) {
+        int rc = ZES_client_code(ZES_shape_create(column, &s->project_work));
+        if (rc != 0)
+            return rc;
+    }
+    int rc = S_extract_feature(s, c, s->project_work);
+    if (rc == 0)
+        rc = ZE_shape_change_coordref_API(s->project_work, s->output_coordref, s->output_geogtran,
+                                          target);
+    return rc;
+}
+
 int zfCopyBound(ZE_STREAM s, SHORT i) {
     ZES_COLUMN_BIND& b = s->bind_info[i];
     const LONG type = zfType(s, i);
@@ -272,7 +290,7 @@ int zfCopyBound(ZE_STREAM s, SHORT i) {
         return rc;
     }
     case ZE_SHAPE_TYPE:
-        return S_extract_feature(s, i, static_cast<ZE_SHAPE>(b.data));
+        return zfShapeOut(s, i, static_cast<ZE_SHAPE>(b.data));
     default:
         // Rasters and XML documents come with their own calls.
         return ZE_INVALID_STREAM_TYPE;
@@ -533,7 +551,7 @@ int ZE_stream_get_shape_API(ZE_STREAM s, SHORT column, ZE_SHAPE shape) {
         return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
     rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), ZE_SHAPE_TYPE, shape);
     if (rc == 0)
-        rc = S_extract_feature(s, static_cast<SHORT>(column - 1), shape);
+        rc = zfShapeOut(s, static_cast<SHORT>(column - 1), shape);
     return ZES_stream_return(s, rc, 1);
 }
 

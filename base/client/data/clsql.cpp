@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "projeng.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
 #include "zelerror.h"
+#include "zelshapeapi.h"
 #include "zelstream_int.h"
 
 ZES_STREAM_EDIT_HOOKS ZES_stream_edit_hooks = {};
@@ -73,6 +75,9 @@ void zsFreeRecord(ZE_STREAM s) {
     s->row.masks = nullptr;
     s->row.num_masks = 0;
     zsReleaseEdit(s);
+    ZES_stream_free_output_coordref(s);
+    if (s->project_work != nullptr)
+        ZES_shape_free(s->project_work);
     ZES_free(s->text_work);
     std::memcpy(s->tag, kGone, 4);
     ZES_free(s);
@@ -125,6 +130,7 @@ int S_stream_close(ZE_STREAM s, BOOL reset) {
         s->row.masks = nullptr;
         s->row.num_masks = 0;
         s->logfile_only = 0;
+        ZES_stream_free_output_coordref(s);
     } else if (s->status != STREAM_INACTIVE) {
         s->status = STREAM_CLOSED;
     }
@@ -347,6 +353,15 @@ void ZES_stream_free_results(ZE_STREAM s) {
     s->row.num_parameters = 0;
     ZES_free(s->bind_info);
     s->bind_info = nullptr;
+}
+
+void ZES_stream_free_output_coordref(ZE_STREAM s) {
+    if (s->output_coordref != nullptr)
+        SgCoordRefFree(s->output_coordref);
+    if (s->output_geogtran != nullptr)
+        pe_geogtran_del(s->output_geogtran);
+    s->output_coordref = nullptr;
+    s->output_geogtran = nullptr;
 }
 
 int ZES_stream_text_work(ZE_STREAM s, size_t units) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "projeng.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -596,6 +597,41 @@ int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differen
     if (!ok || CH_write_long(ch, difference_type) != 0 || CH_read_long(ch, &status) != 0)
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
     return ZES_stream_return(s, status, 1);
+}
+
+int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
+                                      struct pe_object* geogtran) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (coordref == nullptr || !ZES_coordref_is_active(coordref))
+        return ZES_stream_return(s, ZE_INVALID_COORDREF, 1);
+    if (geogtran != nullptr && !pe_geogtran_p(geogtran))
+        return ZES_stream_return(s, ZE_INVALID_GEOGTRAN, 1);
+    if (zqStateIn(s->status, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED}))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    if (s->status == STREAM_INITIALIZE &&
+        (s->operation == STREAM_INSERT_ROW || s->operation == STREAM_SET_ROW ||
+         s->operation == STREAM_UPDATE_TABLE || s->operation == STREAM_UPDATE_ROW ||
+         s->operation == STREAM_PREPARE_SQL || s->operation == STREAM_PREDEFINED_QUERY))
+        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    ZE_COORDREF copy = nullptr;
+    rc = ZE_coordref_create_API(&copy);
+    if (rc == 0)
+        rc = ZE_coordref_duplicate_API(coordref, copy);
+    struct pe_object* tran = nullptr;
+    if (rc == 0 && geogtran != nullptr && (tran = pe_geogtran_clone(geogtran)) == nullptr)
+        rc = ZE_OUT_OF_CLMEM;
+    if (rc != 0) {
+        if (copy != nullptr)
+            SgCoordRefFree(copy);
+        return ZES_stream_return(s, ZES_client_code(rc), 1);
+    }
+    ZES_stream_free_output_coordref(s);
+    s->output_coordref = copy;
+    s->output_geogtran = tran;
+    return ZES_stream_return(s, 0, 1);
 }
 
 // ---- Execution ------------------------------------------------------------------------

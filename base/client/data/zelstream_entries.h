@@ -30,6 +30,7 @@ ZEL_API_ENTRY(int, ZE_stream_set_spatial_constraintsW, (ZE_STREAM stream, SHORT 
 ZEL_ENTRY(int, ZE_stream_set_spatial_constraints, (ZE_STREAM stream, SHORT search_order, BOOL calc_masks, SHORT num_filters, const ZE_FILTERA* filters), (stream, search_order, calc_masks, num_filters, filters))
 ZEL_API_ENTRY(int, ZE_stream_set_state64, (ZE_STREAM stream, ZE_INT64 source_id, ZE_INT64 differences, LONG difference_type), (stream, source_id, differences, difference_type))
 ZEL_ENTRY(int, ZE_stream_set_state, (ZE_STREAM stream, LONG source_id, LONG differences, LONG difference_type), (stream, source_id, differences, difference_type))
+ZEL_API_ENTRY(int, ZE_stream_set_output_coordref, (ZE_STREAM stream, ZE_COORDREF coordref, struct pe_object* geogtran), (stream, coordref, geogtran))
 ZEL_API_ENTRY(int, ZE_stream_execute, (ZE_STREAM stream), (stream))
 
 // Fetching and the columns of the current row

@@ -41,6 +41,7 @@ enum {
     ZE_SPATIAL_COLUMN_ONE = -133,
     ZE_COORD_OUT_OF_RANGE = -139,
     ZE_SAME_STATES = -185,
+    ZE_INVALID_GEOGTRAN = -290,
     ZE_INVALID_ID_RANGE = -398,
     ZE_PREDEFINED_BINDS = -447,
 };
@@ -112,7 +113,10 @@ struct _ZE_StreamRecord {
     BOOL ssa_fetch;
     void* file_info;
     ZE_COORDREF output_coordref;
-    void* output_geogtran;
+    struct pe_object* output_geogtran;
+    // A shape in a column's coordinate reference, projected from into the
+    // caller's shape when output_coordref is set (made once per stream).
+    ZE_SHAPE project_work;
     void* inflate_state;
     ZE_STREAM_SPEC spec;
     LONG predefined_query_id;
@@ -166,6 +170,8 @@ inline SB_BUFFER ZES_stream_row_buffer(ZE_STREAM s) {
 // storage, column definitions, shape and precision flags, parameters and
 // bind records.
 void ZES_stream_free_results(ZE_STREAM stream);
+// Frees the output coordinate reference and its transformation.
+void ZES_stream_free_output_coordref(ZE_STREAM stream);
 // A work area of at least units UTF-16 units in the stream: 0 or -13.
 int ZES_stream_text_work(ZE_STREAM stream, size_t units);
 // -999 becomes -13; every other code is itself.

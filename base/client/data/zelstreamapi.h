@@ -15,6 +15,8 @@
 #include "zeltypes.h"
 #include "zelwire.h"
 
+struct pe_object;
+
 // The connection-wide stream settings: the three sizes of a row buffer
 // (smallest and largest byte count, fewest rows), the largest value array,
 // the byte estimates of attributes, shape points and large objects, the

@@ -11,6 +11,7 @@
 
 #include "ChanlTestPair.h"
 #include "RowHolder.h"
+#include "projeng.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
 #include "zeldataapi.h"
@@ -737,20 +738,17 @@ TEST(ClStreamPeer, APredefinedDateRangeSendsItsTwoDatesTwice) {
     EXPECT_TRUE(p.pair.serverIdle());
 }
 
-// A shape column's feature comes out as the caller's shape, with its points,
-// annotation text and the column's coordinate reference, by a get call and
-// into a bound shape.
-TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
-    PeerStream p;
-    ASSERT_EQ(p.made, 0);
+namespace {
+
+const LONG kLineFlags = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
+const ZE_INT64 kLinePoints[] = {1000, 1000, 5000, 9000, 3000, 4000};
+
+// A query of RIVERS (ID, SHAPE) whose shape column is in ref.
+void queryRivers(PeerStream& p, SG_COORDREF ref, LONG flags = kLineFlags) {
     p.create();
     p.drain();
     const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
                                               column(u"SHAPE", ZE_SHAPE_TYPE, 0)};
-    const LONG flags = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
-    SG_COORDREF ref = nullptr;
-    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
-    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
     p.status(0);
     ASSERT_EQ(CH_write_column_def(p.pair.server, 2, defs.data()), 0);
     ASSERT_EQ(CH_write_long(p.pair.server, flags), 0);
@@ -762,25 +760,26 @@ TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
     WCHAR* tables[] = {table};
     ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
     ASSERT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), 0);
-    ZE_SHAPE bound = nullptr;
-    ASSERT_EQ(ZE_shape_create(ref, &bound), 0);
-    SHORT bound_ind = 0;
-    ASSERT_EQ(ZE_stream_bind_output_columnW(p.s, 2, bound, &bound_ind), 0);
+}
+
+// The server's row after execution: a three-point line, labelled "Rhine"
+// when the column carries annotation.
+void sendRhine(PeerStream& p, LONG flags = kLineFlags) {
     p.status(0);
     ASSERT_EQ(ZE_stream_execute(p.s), 0);
-    // The server's row: a three-point line with its label.
     RowHolder row({ZE_INT32_TYPE, ZE_SHAPE_TYPE}, 10);
     row.flags[1] = flags;
     *row.at<LONG>(0) = 42;
     ZE_SHAPE sent = row.at<_ZE_ShapeRecord>(1);
     ASSERT_EQ(ZES_comp_feature_alloc(sent, 3, 0, 1), 0);
-    const ZE_INT64 pts[] = {1000, 1000, 5000, 9000, 3000, 4000};
-    std::memcpy(sent->pts, pts, sizeof pts);
+    std::memcpy(sent->pts, kLinePoints, sizeof kLinePoints);
     sent->entity = ZE_LINE_SHAPE;
     sent->fid = 42;
-    ASSERT_EQ(ZES_anno_create(&sent->anno), 0);
-    const std::u16string label = u"Rhine";
-    std::copy(label.begin(), label.end(), sent->anno->text);
+    if (flags & ZE_EFLAG_ANNOTATION) {
+        ASSERT_EQ(ZES_anno_create(&sent->anno), 0);
+        const std::u16string label = u"Rhine";
+        std::copy(label.begin(), label.end(), sent->anno->text);
+    }
     ASSERT_EQ(ZES_feature_compress(sent, flags), 0);
     SB_BUFFER w = nullptr;
     ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 0, 4096, 0, 0, p.pair.server, &w), 0);
@@ -790,31 +789,86 @@ TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
     SB_free(w);
     p.drain();
     ASSERT_EQ(ZE_stream_fetch(p.s), 0);
-    ZE_SHAPE got = nullptr;
+}
+
+// The plane coordinates of a shape's second point.
+ZE_POINT secondPoint(ZE_SHAPE shape) {
+    ZE_POINT xy[3] = {};
+    LONG offsets[1];
+    EXPECT_EQ(
+        ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, offsets, nullptr, xy, nullptr, nullptr),
+        0);
+    return xy[1];
+}
+
+} // namespace
+
+// A shape column's feature comes out as the caller's shape, with its points,
+// annotation text and the column's coordinate reference, into a bound
+// shape (a get of the bound column is refused).
+TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+    queryRivers(p, ref);
+    ZE_SHAPE bound = nullptr, got = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &bound), 0);
     ASSERT_EQ(ZE_shape_create(ref, &got), 0);
-    EXPECT_EQ(ZE_stream_get_shape(p.s, 2, got), -32); // bound
+    SHORT bound_ind = 0;
+    ASSERT_EQ(ZE_stream_bind_output_columnW(p.s, 2, bound, &bound_ind), 0);
+    sendRhine(p);
+    EXPECT_EQ(ZE_stream_get_shape(p.s, 2, got), -32);
     EXPECT_EQ(bound_ind, 2);
-    {
-        ZE_SHAPE shape = bound;
-        ASSERT_EQ(shape->numofpts, 3);
-        EXPECT_EQ(shape->entity, ZE_LINE_SHAPE);
-        EXPECT_EQ(shape->fid, 42u);
-        EXPECT_EQ(std::vector<ZE_INT64>(shape->pts, shape->pts + 6),
-                  std::vector<ZE_INT64>(pts, pts + 6));
-        ASSERT_NE(shape->anno, nullptr);
-        EXPECT_EQ(std::u16string(shape->anno->text), label);
-        ASSERT_NE(shape->coordref, nullptr);
-        ZE_POINT xy[3];
-        LONG offsets[1];
-        ASSERT_EQ(ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, offsets, nullptr, xy, nullptr,
-                                          nullptr),
-                  0);
-        EXPECT_DOUBLE_EQ(xy[1].x, -1000 + 5000 / 1000.0);
-        EXPECT_DOUBLE_EQ(xy[1].y, -1000 + 9000 / 1000.0);
-    }
+    ASSERT_EQ(bound->numofpts, 3);
+    EXPECT_EQ(bound->entity, ZE_LINE_SHAPE);
+    EXPECT_EQ(bound->fid, 42u);
+    EXPECT_EQ(std::vector<ZE_INT64>(bound->pts, bound->pts + 6),
+              std::vector<ZE_INT64>(kLinePoints, kLinePoints + 6));
+    ASSERT_NE(bound->anno, nullptr);
+    EXPECT_EQ(std::u16string(bound->anno->text), u"Rhine");
+    ZE_POINT second = secondPoint(bound);
+    EXPECT_DOUBLE_EQ(second.x, -1000 + 5000 / 1000.0);
+    EXPECT_DOUBLE_EQ(second.y, -1000 + 9000 / 1000.0);
     EXPECT_EQ(ZE_stream_get_shape(p.s, 2, nullptr), -134);
     ZE_shape_free(got);
     ZE_shape_free(bound);
+    SgCoordRefFree(ref);
+}
+
+// With an output coordinate reference, a fetched shape arrives in it: the
+// same places on another grid.
+TEST(ClStreamPeer, AnOutputCoordrefReceivesTheFetchedShapes) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    SG_COORDREF ref = nullptr, out = nullptr;
+    // Both in one geographic system, on different grids.
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetById(ref, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+    ASSERT_EQ(SgCoordRefCreate(&out), 0);
+    ASSERT_EQ(SgCoordRefSetById(out, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(out, -500, -500, 100), 0);
+    queryRivers(p, ref, ZE_EFLAG_LINE);
+    EXPECT_EQ(ZE_stream_set_output_coordref(p.s, nullptr, nullptr), -141);
+    PE_GEOGCS notATransformation = pe_factory_geogcs(4326);
+    ASSERT_NE(notATransformation, nullptr);
+    EXPECT_EQ(ZE_stream_set_output_coordref(p.s, out, notATransformation), -290);
+    pe_coordsys_del(notATransformation);
+    ASSERT_EQ(ZE_stream_set_output_coordref(p.s, out, nullptr), 0);
+    SgCoordRefFree(out); // the stream keeps its own copy
+    sendRhine(p, ZE_EFLAG_LINE);
+    EXPECT_EQ(ZE_stream_set_output_coordref(p.s, ref, nullptr), -52);
+    ZE_SHAPE got = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &got), 0);
+    ASSERT_EQ(ZE_stream_get_shape(p.s, 2, got), 0);
+    ZE_POINT second = secondPoint(got);
+    EXPECT_NEAR(second.x, -995, 1e-9);
+    EXPECT_NEAR(second.y, -991, 1e-9);
+    // On the output grid: 100 units from -500.
+    EXPECT_EQ(got->pts[2], (-995 + 500) * 100);
+    ZE_shape_free(got);
     SgCoordRefFree(ref);
 }
 
