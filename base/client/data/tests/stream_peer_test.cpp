@@ -101,13 +101,17 @@ class PeerStream {
         status(0);
         ASSERT_EQ(ZE_stream_execute(s), 0);
     }
-    // What the client sent with SetSpatialConstraints.
-    void readConstraints(SHORT* order, LONG* masks, SHORT* count, ZE_FILTER** filters) {
+    // The frame of a command on this stream: its opcode and the stream id.
+    void expectFrame(LONG opcode) {
         LONG op = 0, id = 0;
         ASSERT_EQ(CH_read_command(pair.server, &op), 0);
-        EXPECT_EQ(op, LONG(ZEL_CMD_SetSpatialConstraints));
+        EXPECT_EQ(op, opcode);
         ASSERT_EQ(CH_read_long(pair.server, &id), 0);
         EXPECT_EQ(id, 7);
+    }
+    // What the client sent with SetSpatialConstraints.
+    void readConstraints(SHORT* order, LONG* masks, SHORT* count, ZE_FILTER** filters) {
+        expectFrame(ZEL_CMD_SetSpatialConstraints);
         ASSERT_EQ(CH_read_short(pair.server, order), 0);
         ASSERT_EQ(CH_read_long(pair.server, masks), 0);
         ASSERT_EQ(CH_read_filter_array(pair.server, count, filters), 0);
@@ -363,11 +367,7 @@ TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
     ASSERT_EQ(CH_write_column_def(p.pair.server, 2, kIntAndText.data()), 0);
     CH_flush(p.pair.server);
     ASSERT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), 0);
-    LONG op = 0, id = 0;
-    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-    EXPECT_EQ(op, LONG(ZEL_CMD_QueryLayer));
-    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
-    EXPECT_EQ(id, 7);
+    p.expectFrame(ZEL_CMD_QueryLayer);
     ZE_QUERYINFO got = nullptr;
     ASSERT_EQ(ZE_queryinfo_create(&got), 0);
     ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
@@ -438,9 +438,7 @@ TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
     ASSERT_EQ(ZE_stream_set_state64(p.s, (ZE_INT64(1) << 33) + 1, 4, 1), 0);
     ZE_INT64 source = 0, differences = 0;
     LONG type = 0;
-    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-    EXPECT_EQ(op, LONG(ZEL_CMD_StreamSetState));
-    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    p.expectFrame(ZEL_CMD_StreamSetState);
     ASSERT_EQ(CH_read_int64(p.pair.server, &source), 0);
     ASSERT_EQ(CH_read_int64(p.pair.server, &differences), 0);
     ASSERT_EQ(CH_read_long(p.pair.server, &type), 0);
@@ -460,9 +458,7 @@ TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
     ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIntAndText.data()), 0);
     CH_flush(p.pair.server);
     ASSERT_EQ(ZE_stream_query_with_info(p.s, qi), 0);
-    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-    EXPECT_EQ(op, LONG(ZEL_CMD_QueryWithInfo));
-    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    p.expectFrame(ZEL_CMD_QueryWithInfo);
     ZES_queryinfo_clear(got);
     ZES_initialize_queryinfo(got);
     ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
@@ -659,11 +655,7 @@ TEST(ClStreamPeer, ATableQueryExecutesFetchesAndRunsAgain) {
         p.drain();
         p.status(0);
         ASSERT_EQ(ZE_stream_execute(p.s), 0);
-        LONG op = 0, id = 0;
-        ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-        EXPECT_EQ(op, LONG(ZEL_CMD_ExecuteSpatialQuery));
-        ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
-        EXPECT_EQ(id, 7);
+        p.expectFrame(ZEL_CMD_ExecuteSpatialQuery);
         p.pair.rawToClient(buffer(rows({1, 2}), 2));
         p.pair.rawToClient(buffer(rows({3}), 1, 1));
         for (LONG want : {1, 2, 3}) {
@@ -723,10 +715,7 @@ TEST(ClStreamPeer, APredefinedDateRangeSendsItsTwoDatesTwice) {
     p.drain();
     p.status(0);
     ASSERT_EQ(ZE_stream_execute(p.s), 0);
-    LONG op = 0, id = 0;
-    ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
-    EXPECT_EQ(op, LONG(ZEL_CMD_ExecuteSql));
-    ASSERT_EQ(CH_read_long(p.pair.server, &id), 0);
+    p.expectFrame(ZEL_CMD_ExecuteSql);
     for (int want : {100, 120, 100, 120}) {
         SHORT ind = 0;
         struct tm d {};
