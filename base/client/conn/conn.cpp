@@ -101,7 +101,8 @@ void S_FreeHandle(ZE_CONNECTION r) {
         return;
     if (zesTagValid(r)) {
         std::memcpy(r->tag, "!!!", 4);
-        if (r->streams != nullptr && ZES_stream_access.destroy_streams != nullptr)
+        if ((r->streams != nullptr || r->buffer_pool != nullptr) &&
+            ZES_stream_access.destroy_streams != nullptr)
             ZES_stream_access.destroy_streams(r);
         CH_destroy(r->channel);
         r->channel = nullptr;

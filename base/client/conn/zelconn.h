@@ -33,6 +33,7 @@ struct ZES_THREADLOCK {
 };
 
 struct _ZE_StreamRecord;
+struct ZES_POOL_NODE;
 
 struct _ZE_ClientRecord {
     char tag[4]; // "Yow" while valid, "!!!" once freed
@@ -83,6 +84,8 @@ struct _ZE_ClientRecord {
     int unicode_only;
     int administrator; // -1 unknown, 0 no, 1 yes
     int libraries_beside_client;
+    // The pool of row and raster buffers of the connection's streams.
+    ZES_POOL_NODE* buffer_pool;
 };
 typedef _ZE_ClientRecord* ZE_CONNECTION;
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "zelcheck.h"
+#include "zelentry.h"
 #include "zelshape.h"
 #include "zeltypes.h"
 #include "zelwire.h"

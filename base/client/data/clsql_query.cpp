@@ -1,0 +1,865 @@
+// Stream queries: defining the result (from columns and an SQL construct,
+// from a query description, from a free SQL statement, from a predefined
+// query), restricting it (spatial constraints, a state) and running it for
+// every kind of stream. Every call checks its arguments before anything is
+// sent, talks to the server in one command frame and leaves through
+// ZES_stream_return.
+#include <cstring>
+#include <vector>
+
+#include "projeng.h"
+#include "zelalloc.h"
+#include "zelchanl.h"
+#include "zelcommands.h"
+#include "zeldatawire.h"
+#include "zelerror.h"
+#include "zelshapewire.h"
+#include "zelstream_int.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum { kMaxQueryColumns = 256, kPredefinedTableUnits = 226 };
+
+LONG zqRelease(ZE_STREAM s) {
+    return s->connection->server_release.release;
+}
+
+bool zqEmpty(const WCHAR* t) {
+    return t == nullptr || t[0] == 0;
+}
+
+// A query is defined on a stream that is closed or inactive.
+bool zqMayDefine(ZE_STREAM s) {
+    return s->status < STREAM_INITIALIZE;
+}
+
+// The columns and construct of a query: -65, -66 or 0.
+int zqCheckColumnsAndConstruct(SHORT count, const WCHAR** columns,
+                               const ZE_SQL_CONSTRUCTW* construct) {
+    if (count < 1 || count > kMaxQueryColumns)
+        return ZE_INVALID_PARAM_VALUE;
+    if (columns == nullptr || columns[0] == nullptr || construct == nullptr)
+        return ZE_INVALID_POINTER;
+    if (construct->num_tables < 1)
+        return ZE_INVALID_PARAM_VALUE;
+    if (construct->tables == nullptr)
+        return ZE_INVALID_POINTER;
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        if (construct->tables[i] == nullptr)
+            return ZE_INVALID_POINTER;
+        if (construct->tables[i][0] == 0)
+            return ZE_INVALID_PARAM_VALUE;
+    }
+    for (SHORT i = 0; i < count; ++i) {
+        if (columns[i] == nullptr)
+            return ZE_INVALID_POINTER;
+        if (columns[i][0] == 0)
+            return ZE_INVALID_PARAM_VALUE;
+    }
+    return 0;
+}
+
+// The result columns of a prepared or predefined statement, and the
+// stream made ready to execute it.
+// The first part of every result description: the column definitions
+// replace the stream's, and the stream gets its read buffer. 0, -10 for a
+// failed read (nothing replaced), or the buffer's code (the columns kept).
+int zqReadColumns(ZE_STREAM s) {
+    ZES_stream_free_results(s);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = CH_read_column_def(s->connection->channel, &count, &defs);
+    if (rc != 0)
+        return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : ZE_NET_FAILURE;
+    s->row.num_columns = defs != nullptr ? count : 0;
+    s->row.column_defs = defs;
+    return ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
+}
+
+// The end of a result description: on a failure nothing of it stays, else
+// the stream is prepared as kind.
+int zqFinishResults(ZE_STREAM s, int rc, ULONG kind) {
+    if (rc != 0) {
+        ZES_stream_free_results(s);
+        return rc;
+    }
+    s->operation = kind;
+    s->status = STREAM_INITIALIZE;
+    return 0;
+}
+
+int zqReceiveColumnsOnly(ZE_STREAM s, ULONG kind) {
+    int rc = zqReadColumns(s);
+    if (rc == 0 && s->row.num_columns > 0) {
+        s->bind_info = static_cast<ZES_COLUMN_BIND*>(
+            ZES_calloc(static_cast<size_t>(s->row.num_columns), sizeof(ZES_COLUMN_BIND)));
+        if (s->bind_info == nullptr)
+            rc = ZE_OUT_OF_CLMEM;
+    }
+    return zqFinishResults(s, rc, kind);
+}
+
+// Value storage for the row of an executed query in the initialise state;
+// on re-execution the read buffer is emptied instead.
+int zqPrepareRow(ZE_STREAM s) {
+    if (s->status == STREAM_INITIALIZE) {
+        int rc = ZES_allocate_row_pointers(&s->row, 0);
+        return ZES_client_code(rc);
+    }
+    int rc = ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
+    if (rc == 0 && ZES_stream_row_buffer(s) != nullptr)
+        SB_reset(ZES_stream_row_buffer(s));
+    return rc;
+}
+
+int zqReadStatus(ZE_STREAM s, int local) {
+    LONG status = 0;
+    if (CH_read_long(s->connection->channel, &status) != 0)
+        return ZE_NET_FAILURE;
+    return status != 0 ? status : local;
+}
+
+// Runs the stream's query: ExecuteSpatialQuery for table and log-file
+// queries, ExecuteSql for free and predefined statements; the parameters
+// follow, the row's storage is made (or the buffer emptied on a run
+// again), then the server's status.
+int zqExecute(ZE_STREAM s, LONG opcode) {
+    ZES_CHANNEL* ch = s->connection->channel;
+    if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0)
+        return ZE_NET_FAILURE;
+    int rc = S_send_parameter_info(s);
+    if (rc == ZE_NET_FAILURE)
+        return rc;
+    int local = rc;
+    if (local == 0 && (opcode == ZEL_CMD_ExecuteSpatialQuery || s->row.num_columns > 0))
+        local = zqPrepareRow(s);
+    // Shape values of annotated or CAD columns get their records once.
+    for (SHORT i = 0; local == 0 && s->status == STREAM_INITIALIZE && i < s->row.num_columns; ++i) {
+        if (s->row.column_defs[i].zel_type != ZE_SHAPE_TYPE || s->row.shape_flags == nullptr)
+            continue;
+        ZE_SHAPE shape = static_cast<ZE_SHAPE>(s->row.value_storage[i]);
+        if ((s->row.shape_flags[i] & ZE_EFLAG_ANNOTATION) && shape->anno == nullptr)
+            local = ZES_client_code(ZES_anno_create(&shape->anno));
+        if (local == 0 && (s->row.shape_flags[i] & ZE_EFLAG_CAD) && shape->cad == nullptr)
+            local = ZES_client_code(ZES_cad_create(&shape->cad));
+    }
+    rc = zqReadStatus(s, local);
+    if (rc != 0 && s->status == STREAM_INITIALIZE)
+        ZES_free_row_pointers(&s->row);
+    return rc;
+}
+
+bool zqStateIn(ULONG status, std::initializer_list<ULONG> allowed) {
+    for (ULONG a : allowed)
+        if (status == a)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Result description and parameters ------------------------------------------------
+
+int S_receive_query_results(ZE_STREAM s) {
+    ZES_CHANNEL* ch = s->connection->channel;
+    int rc = zqReadColumns(s);
+    // Without columns nothing more follows.
+    if (rc != 0 && s->row.column_defs == nullptr)
+        return rc;
+    size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
+    if (rc == 0) {
+        s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
+        s->precision_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
+        s->coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
+        s->basic_coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
+        s->bind_info = static_cast<ZES_COLUMN_BIND*>(ZES_calloc(n, sizeof(ZES_COLUMN_BIND)));
+        if (s->row.shape_flags == nullptr || s->precision_flags == nullptr ||
+            s->coordrefs == nullptr || s->basic_coordrefs == nullptr || s->bind_info == nullptr)
+            rc = ZE_OUT_OF_CLMEM;
+    }
+    // Every column's extra values are read, also after a local failure, so
+    // that the channel stays in step.
+    int read_rc = 0;
+    for (SHORT i = 0; i < s->row.num_columns && read_rc == 0; ++i) {
+        LONG type = s->row.column_defs[i].zel_type;
+        if (type == ZE_RASTER_TYPE) {
+            LONG id = 0;
+            if (CH_read_long(ch, &id) != 0)
+                read_rc = ZE_NET_FAILURE;
+            s->raster_column_id = id;
+            continue;
+        }
+        if (type != ZE_SHAPE_TYPE)
+            continue;
+        LONG flags = 0, precision = 0;
+        if (CH_read_long(ch, &flags) != 0 ||
+            (zqRelease(s) >= 92007 && CH_read_long(ch, &precision) != 0)) {
+            read_rc = ZE_NET_FAILURE;
+            break;
+        }
+        int refs = (precision & 0x8) ? 2 : 1;
+        for (int k = 0; k < refs && read_rc == 0; ++k) {
+            SG_COORDREF ref = nullptr;
+            int lib = SgCoordRefCreate(&ref);
+            if (lib != 0) {
+                read_rc = ZE_OUT_OF_CLMEM;
+                break;
+            }
+            int r = CH_read_coordref(ch, ref);
+            if (r == -1) {
+                read_rc = ZE_NET_FAILURE;
+            } else if (r != 0 && rc == 0) {
+                rc = ZES_client_code(r);
+            } else if (r == 0 && rc == 0) {
+                rc = ZES_rebuild_transmitted_coordsys(ref);
+            }
+            if (rc == 0 && read_rc == 0) {
+                (k == 0 ? s->coordrefs : s->basic_coordrefs)[i] = ref;
+                ref = nullptr;
+            }
+            if (ref != nullptr)
+                SgCoordRefFree(ref);
+        }
+        if (rc == 0 && read_rc == 0) {
+            s->row.shape_flags[i] = flags;
+            s->precision_flags[i] = precision;
+        }
+    }
+    return zqFinishResults(s, read_rc != 0 ? read_rc : rc, STREAM_LAYER_QUERY);
+}
+
+int S_send_parameter_info(ZE_STREAM s) {
+    STREAM_ROW& row = s->row;
+    const ULONG kind = s->operation;
+    const bool allowed = kind == STREAM_UPDATE_TABLE || kind == STREAM_SET_ROW ||
+                         kind == STREAM_DELETE_TABLE || kind == STREAM_LAYER_QUERY ||
+                         kind == STREAM_LOG_QUERY || kind == STREAM_PREDEFINED_QUERY;
+    if (row.num_parameters > 0 && !allowed)
+        return ZE_INVALID_STREAM_TYPE;
+    if (kind == STREAM_PREDEFINED_QUERY && s->predefined_query_id == 3) {
+        // A date range: its two dates go to the server twice.
+        if (row.num_parameters != 2 || row.parameter_descs[0].type != ZE_DATE_TYPE ||
+            row.parameter_descs[1].type != ZE_DATE_TYPE)
+            return ZE_PREDEFINED_BINDS;
+        auto* d = static_cast<ZES_PARAM_DESC*>(ZES_calloc(4, sizeof(ZES_PARAM_DESC)));
+        auto* v = static_cast<ZES_PARAM_VALUE*>(ZES_calloc(4, sizeof(ZES_PARAM_VALUE)));
+        if (d == nullptr || v == nullptr) {
+            ZES_free(d);
+            ZES_free(v);
+            return ZE_OUT_OF_CLMEM;
+        }
+        for (int i = 0; i < 4; ++i) {
+            d[i] = row.parameter_descs[i % 2];
+            v[i] = row.parameter_values[i % 2];
+            v[i].converted = nullptr;
+        }
+        for (int i = 0; i < 2; ++i)
+            ZES_free(row.parameter_values[i].converted);
+        ZES_free(row.parameter_descs);
+        ZES_free(row.parameter_values);
+        row.parameter_descs = d;
+        row.parameter_values = v;
+        row.num_parameters = 4;
+    }
+    if (zqRelease(s) <= 89999)
+        return 0;
+    ZES_CHANNEL* ch = s->connection->channel;
+    if (s->status == STREAM_INITIALIZE &&
+        (kind == STREAM_UPDATE_TABLE || kind == STREAM_SET_ROW || kind == STREAM_DELETE_TABLE)) {
+        std::vector<ZE_INPUT_DESC> descs(static_cast<size_t>(row.num_parameters));
+        for (SHORT i = 0; i < row.num_parameters; ++i)
+            descs[static_cast<size_t>(i)] = {row.parameter_descs[i].type,
+                                             row.parameter_descs[i].length};
+        if (CH_write_input_desc(ch, row.num_parameters, descs.data()) != 0)
+            return ZE_NET_FAILURE;
+    }
+    if (row.num_parameters <= 0)
+        return 0;
+    ZES_CPGCNV* cnv = &s->connection->converter;
+    const bool narrow = row.parameter_values[0].narrow == 1;
+    for (SHORT i = 0; i < row.num_parameters; ++i) {
+        ZES_PARAM_VALUE& v = row.parameter_values[i];
+        const LONG type = row.parameter_descs[i].type;
+        const LONG length = row.parameter_descs[i].length;
+        bool present = v.indicator == nullptr || *v.indicator == 2;
+        if (!present || v.value == nullptr)
+            continue;
+        if (narrow && type == ZE_STRING_TYPE) {
+            const char* text = static_cast<const char*>(v.value);
+            if (static_cast<LONG>(std::strlen(text)) > length)
+                return ZE_INVALID_COLUMN_VALUE;
+            size_t units = static_cast<size_t>(length) * 2 + 2;
+            if (v.converted == nullptr &&
+                (v.converted = static_cast<WCHAR*>(ZES_calloc(units, sizeof(WCHAR)))) == nullptr)
+                return ZE_OUT_OF_CLMEM;
+            int rc =
+                ZES_cpgcnv_toWChars(cnv, v.converted, static_cast<int>(units), text, -1, nullptr);
+            if (rc != 0)
+                return ZES_client_code(rc);
+        } else if (narrow && type == ZE_UUID_TYPE && v.narrow == 1) {
+            if (v.converted == nullptr &&
+                (v.converted = static_cast<WCHAR*>(ZES_calloc(40, sizeof(WCHAR)))) == nullptr)
+                return ZE_OUT_OF_CLMEM;
+            int rc = ZES_cpgcnv_toWChars(cnv, v.converted, 40, static_cast<const char*>(v.value),
+                                         -1, nullptr);
+            if (rc != 0)
+                return ZES_client_code(rc);
+        } else if (!narrow && (type == ZE_STRING_TYPE || type == ZE_NSTRING_TYPE)) {
+            if (static_cast<LONG>(ZES_wstrlen(static_cast<const WCHAR*>(v.value))) > length)
+                return ZE_INVALID_COLUMN_VALUE;
+        }
+    }
+    return ZES_write_parameter_data(ch, &row);
+}
+
+// ---- Defining a query -----------------------------------------------------------------
+
+int ZE_stream_queryW_API(ZE_STREAM s, SHORT num_attributes, const WCHAR** columns,
+                         const ZE_SQL_CONSTRUCTW* construct) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    rc = zqCheckColumnsAndConstruct(num_attributes, columns, construct);
+    if (rc != 0)
+        return ZES_stream_return(s, rc, 1);
+    if (!zqMayDefine(s))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    bool ok = ZES_srvr_command(ch, ZEL_CMD_QueryLayer) == 0 && CH_write_long(ch, s->id) == 0;
+    if (ok && zqRelease(s) > 89999) {
+        // A description that carries the columns, the construct and the
+        // stream's parameter types, everything else empty.
+        _ZE_QueryInfo q;
+        ZES_initialize_queryinfo(&q);
+        q.num_columns = num_attributes;
+        q.columns = const_cast<WCHAR**>(columns);
+        q.construct = const_cast<ZE_SQL_CONSTRUCTW*>(construct);
+        std::vector<ZE_INPUT_DESC> descs(static_cast<size_t>(s->row.num_parameters));
+        for (SHORT i = 0; i < s->row.num_parameters; ++i)
+            descs[static_cast<size_t>(i)] = {s->row.parameter_descs[i].type,
+                                             s->row.parameter_descs[i].length};
+        q.num_parameters = s->row.num_parameters;
+        q.param_types = descs.empty() ? nullptr : descs.data();
+        rc = CH_write_query_info(ch, &q);
+        if (rc != 0)
+            return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+    } else if (ok) {
+        ok = CH_write_short(ch, num_attributes) == 0;
+        for (SHORT i = 0; ok && i < num_attributes; ++i)
+            ok = CH_write_dynamic_string(ch, columns[i]) == 0;
+        ok = ok && CH_write_construct(ch, construct) == 0;
+    }
+    LONG status = 0;
+    if (!ok || CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    if (status == 0)
+        status = S_receive_query_results(s);
+    return ZES_stream_return(s, status, 1);
+}
+
+int ZE_stream_query_with_info_API(ZE_STREAM s, ZE_QUERYINFO query_info) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (ZES_query_info_ok(query_info) != 0 || !ZES_query_info_is_prepared(query_info))
+        return ZES_stream_return(s, ZE_QUERYINFO_NOT_PREPARED, 1);
+    if (!zqMayDefine(s))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    if (zqRelease(s) <= 80999)
+        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    if (ZES_srvr_command(ch, ZEL_CMD_QueryWithInfo) != 0 || CH_write_long(ch, s->id) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    rc = CH_write_query_info(ch, query_info);
+    if (rc != 0)
+        return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+    LONG status = 0;
+    if (CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    if (status != 0)
+        return ZES_stream_return(s, status, 1);
+    rc = S_receive_query_results(s);
+    if (rc != 0)
+        return ZES_stream_return(s, rc, 1);
+    const SHORT np = query_info->param_types != nullptr ? query_info->num_parameters : 0;
+    if (np > 0) {
+        s->row.parameter_descs = static_cast<ZES_PARAM_DESC*>(
+            ZES_calloc(static_cast<size_t>(np), sizeof(ZES_PARAM_DESC)));
+        s->row.parameter_values = static_cast<ZES_PARAM_VALUE*>(
+            ZES_calloc(static_cast<size_t>(np), sizeof(ZES_PARAM_VALUE)));
+        if (s->row.parameter_descs == nullptr || s->row.parameter_values == nullptr) {
+            ZES_stream_free_results(s);
+            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+        }
+        for (SHORT i = 0; i < np; ++i) {
+            s->row.parameter_descs[i] = {query_info->param_types[i].zel_type,
+                                         query_info->param_types[i].length};
+            if (query_info->param_values != nullptr) {
+                const ZE_PARAM_VALUE& v = query_info->param_values[i];
+                s->row.parameter_values[i] = {v.data, nullptr, v.indicator, v.narrow};
+            }
+        }
+        s->row.num_parameters = np;
+    }
+    s->operation = zqEmpty(query_info->logfile) ? STREAM_LAYER_QUERY : STREAM_LOG_QUERY;
+    s->status = STREAM_INITIALIZE;
+    return ZES_stream_return(s, 0, 1);
+}
+
+int ZE_stream_prepare_sqlW_API(ZE_STREAM s, const WCHAR* sql_stmt) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (sql_stmt == nullptr)
+        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+    if (sql_stmt[0] == 0)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    if (!zqMayDefine(s))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    LONG status = 0;
+    if (ZES_srvr_command(ch, ZEL_CMD_PrepareSql) != 0 || CH_write_long(ch, s->id) != 0 ||
+        CH_write_dynamic_string(ch, sql_stmt) != 0 || CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    if (status == 0)
+        status = zqReceiveColumnsOnly(s, STREAM_PREPARE_SQL);
+    return ZES_stream_return(s, status, 1);
+}
+
+int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WCHAR** tables,
+                                          LONG query_id) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (zqRelease(s) <= 92003)
+        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+    if (num_tables < 0)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    if (tables == nullptr)
+        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+    for (LONG i = 0; i < num_tables; ++i) {
+        if (tables[i] == nullptr)
+            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        if (tables[i][0] == 0)
+            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    }
+    if (query_id <= 0)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    if (!zqMayDefine(s))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    bool ok = ZES_srvr_command(ch, ZEL_CMD_QueryUsingPredefined) == 0 &&
+              CH_write_long(ch, s->id) == 0 && CH_write_long(ch, num_tables) == 0;
+    for (LONG i = 0; ok && i < num_tables; ++i)
+        ok = CH_write_string(ch, tables[i]) == 0;
+    LONG status = 0;
+    if (!ok || CH_write_long(ch, query_id) != 0 || CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    if (status == 0) {
+        status =
+            zqReceiveColumnsOnly(s, query_id == 3 ? STREAM_PREDEFINED_QUERY : STREAM_PREPARE_SQL);
+        if (status == 0)
+            s->predefined_query_id = query_id;
+    }
+    return ZES_stream_return(s, status, 1);
+}
+
+// ---- Restricting a query --------------------------------------------------------------
+
+int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
+                                           SHORT num_filters, const ZE_FILTER* filters) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (num_filters < 0 || (calc_masks != 0 && calc_masks != 1))
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    if (filters == nullptr && num_filters > 0)
+        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+    if (search_order < 1 || search_order > 3)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    const ZE_FILTER* first = nullptr;
+    for (SHORT i = 0; i < num_filters; ++i) {
+        const ZE_FILTER& f = filters[i];
+        if ((f.table[0] == 0) != (f.column[0] == 0))
+            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        if (f.table[0] != 0) {
+            if (first == nullptr)
+                first = &f;
+            else if (ZES_wstrcasecmp(first->table, f.table) != 0 ||
+                     ZES_wstrcasecmp(first->column, f.column) != 0)
+                return ZES_stream_return(s, ZE_SPATIAL_COLUMN_ONE, 1);
+        }
+        // Relations given as comparison texts need a compiler the shape
+        // library does not have.
+        if (f.method == 16)
+            return ZES_stream_return(
+                s, f.cbm_source == nullptr ? ZE_INVALID_POINTER : ZE_IOMGR_NOT_AVAILABLE, 1);
+        if (f.method < 0 || f.method > 15 || f.method == 14)
+            return ZES_stream_return(s, ZE_INVALID_SEARCH_METHOD, 1);
+        if (f.filter_type == ZE_SHAPE_FILTER) {
+            if (f.shape == nullptr)
+                return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+            if (!f.shape->active)
+                return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+            if (zqRelease(s) <= 90000) {
+                const ZE_INT64 limit = INT32_MAX;
+                for (ZE_INT64 e : f.shape->envelope)
+                    if (e > limit || e < -limit)
+                        return ZES_stream_return(s, ZE_COORD_OUT_OF_RANGE, 1);
+            }
+            if (f.shape->coordref != nullptr) {
+                rc = ZES_prepare_coordsys_for_transmission(f.shape->coordref);
+                if (rc != 0)
+                    return ZES_stream_return(s, ZES_client_code(rc), 1);
+            }
+        } else if (f.filter_type == ZE_ID_FILTER) {
+            if (f.id <= 0)
+                return ZES_stream_return(s, ZE_ROW_NOT_FOUND, 1);
+            if (f.id_table[0] == 0)
+                return ZES_stream_return(s, ZE_INVALID_TABLE_NAME, 1);
+        } else {
+            return ZES_stream_return(s, ZE_INVALID_FILTER_TYPE, 1);
+        }
+    }
+    if (s->status == STREAM_INITIALIZE && s->operation != STREAM_LAYER_QUERY &&
+        s->operation != STREAM_LOG_QUERY)
+        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    if (s->status == STREAM_EXECUTE || s->status == STREAM_FETCH)
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    if (s->status == STREAM_FINISHED)
+        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    bool ok = ZES_srvr_command(ch, ZEL_CMD_SetSpatialConstraints) == 0 &&
+              CH_write_long(ch, s->id) == 0 && CH_write_short(ch, search_order) == 0 &&
+              CH_write_long(ch, calc_masks) == 0;
+    if (ok) {
+        rc = CH_write_filter_array(ch, num_filters, filters);
+        if (rc != 0)
+            return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+    }
+    LONG status = 0;
+    if (!ok || CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    ZES_free(s->row.masks);
+    s->row.masks = nullptr;
+    s->row.num_masks = 0;
+    if (status == 0 && num_filters > 0 && calc_masks == 1) {
+        s->row.masks =
+            static_cast<LONG*>(ZES_calloc(static_cast<size_t>(num_filters), sizeof(LONG)));
+        if (s->row.masks == nullptr)
+            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+        s->row.num_masks = num_filters;
+    }
+    return ZES_stream_return(s, status, 1);
+}
+
+int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differences,
+                              LONG difference_type) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (source_id < 0 && source_id != -2)
+        return ZES_stream_return(s, ZE_INVALID_STATEID, 1);
+    if (difference_type < 0 || difference_type > 11)
+        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+    const LONG release = zqRelease(s);
+    if ((difference_type == 7 && release <= 90000) ||
+        (difference_type >= 8 && difference_type <= 10 && release <= 90001) ||
+        (difference_type == 11 && release <= 92003))
+        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+    if (difference_type != 0) {
+        if (differences < 0)
+            return ZES_stream_return(s, ZE_INVALID_STATEID, 1);
+        if (differences == source_id)
+            return ZES_stream_return(s, ZE_SAME_STATES, 1);
+    }
+    if (zqStateIn(s->status, {STREAM_INITIALIZE, STREAM_EXECUTE, STREAM_FETCH}))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    ZES_CHANNEL* ch = s->connection->channel;
+    const ZE_INT64 diff = difference_type == 0 ? -1 : differences;
+    const bool wide_ids = CH_get_release(ch) >= 92004;
+    if (!wide_ids && (source_id > INT32_MAX || diff > INT32_MAX))
+        return ZES_stream_return(s, ZE_INVALID_ID_RANGE, 1);
+    bool ok = ZES_srvr_command(ch, ZEL_CMD_StreamSetState) == 0 && CH_write_long(ch, s->id) == 0;
+    if (wide_ids)
+        ok = ok && CH_write_int64(ch, source_id) == 0 && CH_write_int64(ch, diff) == 0;
+    else
+        ok = ok && CH_write_long(ch, static_cast<LONG>(source_id)) == 0 &&
+             CH_write_long(ch, static_cast<LONG>(diff)) == 0;
+    LONG status = 0;
+    if (!ok || CH_write_long(ch, difference_type) != 0 || CH_read_long(ch, &status) != 0)
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    return ZES_stream_return(s, status, 1);
+}
+
+int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
+                                      struct pe_object* geogtran) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    if (coordref == nullptr || !ZES_coordref_is_active(coordref))
+        return ZES_stream_return(s, ZE_INVALID_COORDREF, 1);
+    if (geogtran != nullptr && !pe_geogtran_p(geogtran))
+        return ZES_stream_return(s, ZE_INVALID_GEOGTRAN, 1);
+    if (zqStateIn(s->status, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED}))
+        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    if (s->status == STREAM_INITIALIZE &&
+        (s->operation == STREAM_INSERT_ROW || s->operation == STREAM_SET_ROW ||
+         s->operation == STREAM_UPDATE_TABLE || s->operation == STREAM_UPDATE_ROW ||
+         s->operation == STREAM_PREPARE_SQL || s->operation == STREAM_PREDEFINED_QUERY))
+        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    ZE_COORDREF copy = nullptr;
+    rc = ZE_coordref_create_API(&copy);
+    if (rc == 0)
+        rc = ZE_coordref_duplicate_API(coordref, copy);
+    struct pe_object* tran = nullptr;
+    if (rc == 0 && geogtran != nullptr && (tran = pe_geogtran_clone(geogtran)) == nullptr)
+        rc = ZE_OUT_OF_CLMEM;
+    if (rc != 0) {
+        if (copy != nullptr)
+            SgCoordRefFree(copy);
+        return ZES_stream_return(s, ZES_client_code(rc), 1);
+    }
+    ZES_stream_free_output_coordref(s);
+    s->output_coordref = copy;
+    s->output_geogtran = tran;
+    return ZES_stream_return(s, 0, 1);
+}
+
+// ---- Execution ------------------------------------------------------------------------
+
+int ZE_stream_execute_API(ZE_STREAM s) {
+    int rc = ZES_stream_ok(s);
+    if (rc != 0)
+        return rc;
+    ZES_clear_stream_error(s);
+    const ULONG kind = s->operation;
+    const ULONG st = s->status;
+    if (s->file_info != nullptr && kind != STREAM_INSERT_ROW && kind != STREAM_FILE_QUERY)
+        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+    if (kind > STREAM_PREDEFINED_QUERY)
+        return ZES_stream_return(s, ZE_INVALID_STREAM, 1);
+    const bool above_89999 = zqRelease(s) > 89999;
+    ULONG after = STREAM_EXECUTE;
+    switch (kind) {
+    case STREAM_LAYER_QUERY:
+    case STREAM_LOG_QUERY: {
+        const bool again =
+            above_89999 && zqStateIn(st, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED});
+        if (st != STREAM_INITIALIZE && !again)
+            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        rc = zqExecute(s, ZEL_CMD_ExecuteSpatialQuery);
+        if (s->logfile_only)
+            after = STREAM_FINISHED;
+        break;
+    }
+    case STREAM_FILE_QUERY:
+        // Flat-file streams come with the file descriptions.
+        if (st != STREAM_INITIALIZE)
+            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+    case STREAM_PREPARE_SQL:
+    case STREAM_PREDEFINED_QUERY:
+        if (st != STREAM_INITIALIZE)
+            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        rc = zqExecute(s, ZEL_CMD_ExecuteSql);
+        break;
+    case STREAM_INSERT_ROW:
+    case STREAM_SSA_OPERATION:
+    case STREAM_UPDATE_ROW:
+    case STREAM_DELETE_TABLE:
+    case STREAM_SET_ROW:
+    case STREAM_UPDATE_TABLE: {
+        bool allowed = st == STREAM_INITIALIZE;
+        if (st == STREAM_EXECUTE)
+            allowed = kind != STREAM_SET_ROW && (kind != STREAM_UPDATE_TABLE || above_89999);
+        if (!allowed)
+            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        if (ZES_stream_edit_hooks.execute == nullptr)
+            return ZES_stream_return(s, ZE_INVALID_STREAM, 1);
+        rc = ZES_stream_edit_hooks.execute(s);
+        if ((kind == STREAM_UPDATE_TABLE && rc == -1005) ||
+            (kind == STREAM_DELETE_TABLE && rc == -1002))
+            s->status = STREAM_EXECUTE;
+        break;
+    }
+    default:
+        return ZES_stream_return(s, ZE_INVALID_STREAM, 1);
+    }
+    if (rc == 0)
+        s->status = after;
+    return ZES_stream_return(s, rc, 1);
+}
+
+// ---- Narrow front ends ----------------------------------------------------------------
+
+namespace {
+
+// Narrow texts widened through the connection's code page; each slot has
+// room for units characters.
+struct ZqWideTexts {
+    std::vector<std::vector<WCHAR>> texts;
+    std::vector<const WCHAR*> pointers;
+    int widen(ZE_CONNECTION c, const CHAR* const* src, LONG count, int units) {
+        try {
+            texts.assign(static_cast<size_t>(count), std::vector<WCHAR>());
+            pointers.assign(static_cast<size_t>(count), nullptr);
+        } catch (...) {
+            return ZE_OUT_OF_CLMEM;
+        }
+        for (LONG i = 0; i < count; ++i) {
+            if (src[i] == nullptr)
+                continue;
+            int room = units > 0 ? units : static_cast<int>(std::strlen(src[i])) * 2 + 2;
+            std::vector<WCHAR>& t = texts[static_cast<size_t>(i)];
+            try {
+                t.assign(static_cast<size_t>(room) + 1, 0);
+            } catch (...) {
+                return ZE_OUT_OF_CLMEM;
+            }
+            int rc = ZES_cpgcnv_toWChars(&c->converter, t.data(), room, src[i], -1, nullptr);
+            if (rc != 0)
+                return ZES_client_code(rc);
+            pointers[static_cast<size_t>(i)] = t.data();
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+int ZE_stream_query(ZE_STREAM s, SHORT num_attributes, const CHAR** columns,
+                    const ZE_SQL_CONSTRUCT* construct) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (num_attributes < 1 || num_attributes > kMaxQueryColumns)
+        return ZE_INVALID_PARAM_VALUE;
+    if (columns == nullptr || construct == nullptr || construct->tables == nullptr)
+        return ZE_INVALID_POINTER;
+    if (construct->num_tables < 1)
+        return ZE_INVALID_PARAM_VALUE;
+    ZqWideTexts cols, tables, where;
+    rc = cols.widen(s->connection, columns, num_attributes, ZE_MAX_COLUMN_LEN);
+    if (rc == 0)
+        rc = tables.widen(s->connection, construct->tables, construct->num_tables,
+                          ZE_MAX_TABLE_NAME_LEN);
+    const CHAR* w[1] = {construct->where};
+    if (rc == 0 && construct->where != nullptr)
+        rc = where.widen(s->connection, w, 1, 0);
+    if (rc != 0)
+        return rc;
+    ZE_SQL_CONSTRUCTW wide{construct->num_tables, const_cast<WCHAR**>(tables.pointers.data()),
+                           construct->where != nullptr ? const_cast<WCHAR*>(where.pointers[0])
+                                                       : nullptr};
+    return ZE_stream_queryW(s, num_attributes, cols.pointers.data(), &wide);
+}
+
+int ZE_stream_prepare_sql(ZE_STREAM s, const CHAR* sql_stmt) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (sql_stmt == nullptr)
+        return ZE_INVALID_POINTER;
+    ZqWideTexts text;
+    rc = text.widen(s->connection, &sql_stmt, 1, 0);
+    if (rc != 0)
+        return rc;
+    return ZE_stream_prepare_sqlW(s, text.pointers[0]);
+}
+
+int ZE_stream_query_using_predefined(ZE_STREAM s, LONG num_tables, const CHAR** tables,
+                                     LONG query_id) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (num_tables < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (tables == nullptr)
+        return ZE_INVALID_POINTER;
+    ZqWideTexts names;
+    rc = names.widen(s->connection, tables, num_tables, kPredefinedTableUnits);
+    if (rc != 0)
+        return rc;
+    return ZE_stream_query_using_predefinedW(s, num_tables, names.pointers.data(), query_id);
+}
+
+int ZE_stream_set_state(ZE_STREAM s, LONG source_id, LONG differences, LONG difference_type) {
+    return ZE_stream_set_state64(s, source_id, differences, difference_type);
+}
+
+int ZE_stream_set_spatial_constraints(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
+                                      SHORT num_filters, const ZE_FILTERA* filters) {
+    int rc = ZES_stream_okA(s);
+    if (rc != 0)
+        return rc;
+    if (num_filters < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    if (filters == nullptr && num_filters > 0)
+        return ZE_INVALID_POINTER;
+    std::vector<ZE_FILTER> wide;
+    ZqWideTexts comparisons;
+    std::vector<const CHAR*> sources(static_cast<size_t>(num_filters), nullptr);
+    try {
+        wide.assign(static_cast<size_t>(num_filters), ZE_FILTER{});
+    } catch (...) {
+        return ZE_OUT_OF_CLMEM;
+    }
+    ZES_CPGCNV* cnv = &s->connection->converter;
+    for (SHORT i = 0; i < num_filters; ++i) {
+        const ZE_FILTERA& a = filters[i];
+        ZE_FILTER& w = wide[static_cast<size_t>(i)];
+        if (a.method < 0 || a.method > 16 || a.method == 14)
+            return ZE_INVALID_SEARCH_METHOD;
+        if (a.filter_type == ZE_SHAPE_FILTER) {
+            if (a.shape == nullptr)
+                return ZE_INVALID_POINTER;
+        } else if (a.filter_type == ZE_ID_FILTER) {
+            if (a.id <= 0)
+                return ZE_ROW_NOT_FOUND;
+            if (a.id_table[0] == 0)
+                return ZE_INVALID_TABLE_NAME;
+        } else {
+            return ZE_INVALID_FILTER_TYPE;
+        }
+        // Each text is cut to its field, as the wide record holds it.
+        struct Field {
+            const CHAR* from;
+            size_t bytes;
+            WCHAR* to;
+            int units;
+        } fields[] = {{a.table, sizeof a.table, w.table, ZE_FILTER_TABLE_UNITS},
+                      {a.column, sizeof a.column, w.column, ZE_FILTER_COLUMN_UNITS},
+                      {a.id_table, sizeof a.id_table, w.id_table, ZE_FILTER_TABLE_UNITS}};
+        for (const Field& f : fields) {
+            const size_t n = strnlen(f.from, f.bytes);
+            rc = n == 0 ? 0
+                        : ZES_cpgcnv_toWChars(cnv, f.to, f.units - 1, f.from, static_cast<int>(n),
+                                              nullptr);
+            if (rc != 0)
+                return ZES_client_code(rc);
+        }
+        w.filter_type = a.filter_type;
+        w.shape = a.shape;
+        w.id = a.id;
+        w.method = a.method;
+        w.truth = a.truth;
+        sources[static_cast<size_t>(i)] = a.cbm_source;
+    }
+    rc = comparisons.widen(s->connection, sources.data(), num_filters, 0);
+    if (rc != 0)
+        return rc;
+    for (SHORT i = 0; i < num_filters; ++i)
+        wide[static_cast<size_t>(i)].cbm_source =
+            const_cast<WCHAR*>(comparisons.pointers[static_cast<size_t>(i)]);
+    return ZE_stream_set_spatial_constraintsW(s, search_order, calc_masks, num_filters,
+                                              wide.data());
+}

@@ -1,0 +1,909 @@
+// Streams against a crafted peer: the server's answers are written ahead
+// onto the far end of a socket pair, what the client sent is read back from
+// it. Broken row buffers and broken large values must be the stream's
+// error (ASan watches for reads past the bytes and for leaks), and the
+// query road sends what the server reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ChanlTestPair.h"
+#include "RowHolder.h"
+#include "projeng.h"
+#include "zelalloc.h"
+#include "zelcommands.h"
+#include "zeldataapi.h"
+#include "zeldatawire.h"
+#include "zelshapeapi.h"
+#include "zelstream_int.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+ZE_COLUMN_DEFW column(const char16_t* name, LONG type, LONG size) {
+    ZE_COLUMN_DEFW d{};
+    for (int i = 0; name[i] != 0 && i < ZE_MAX_COLUMN_LEN - 1; ++i)
+        d.column_name[i] = name[i];
+    d.zel_type = type;
+    d.size = size;
+    d.nulls_allowed = 1;
+    return d;
+}
+
+// A row buffer on the socket: status, header, the block.
+Bytes buffer(const Bytes& block, LONG count, LONG last = 0, LONG oob = 0, SHORT partial = -1,
+             LONG used = -1, LONG status = 0) {
+    Bytes b;
+    chtLong(b, status);
+    if (status != 0)
+        return b;
+    chtLong(b, used >= 0 ? used : static_cast<LONG>(block.size()));
+    chtLong(b, count);
+    chtShort(b, partial);
+    chtLong(b, last);
+    chtLong(b, oob);
+    if (oob != 1)
+        b.insert(b.end(), block.begin(), block.end());
+    return b;
+}
+
+// A text value in a row: its byte count with the terminator, the bytes.
+void text(Bytes& b, const std::string& s) {
+    chtLong(b, static_cast<int32_t>(s.size() + 1));
+    chtBytes(b, s);
+    b.push_back(0);
+}
+
+// A connection record over the client end of a socket pair, with one
+// stream whose answers the test writes.
+class PeerStream {
+  public:
+    explicit PeerStream(LONG release = 92011) : pair(release) {
+        LONG c1 = 0, c2 = 0;
+        ZES_connection_make_checks(&c, &c1, &c2);
+        made = ZES_connection_make(c1, c2, &c);
+        if (made == 0) {
+            c->channel = pair.client;
+            c->server_release.release = release;
+            c->stream_pool_size = 0;
+        }
+    }
+    ~PeerStream() {
+        if (c == nullptr)
+            return;
+        c->channel = nullptr; // the pair owns its channels
+        S_RemoveConnection(c);
+        S_FreeHandle(c);
+    }
+    // CreateStream's answer: the id and a 4 KB buffer.
+    void create() {
+        Bytes b;
+        for (LONG v : {7, 1024, 4096, 1, 0})
+            chtLong(b, v);
+        pair.rawToClient(b);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    }
+    void status(LONG code) {
+        Bytes b;
+        chtLong(b, code);
+        pair.rawToClient(b);
+    }
+    // A prepared and executed free statement with these result columns.
+    void executed(const std::vector<ZE_COLUMN_DEFW>& defs) {
+        create();
+        status(0);
+        ASSERT_EQ(CH_write_column_def(pair.server, SHORT(defs.size()), defs.data()), 0);
+        ASSERT_EQ(CH_flush(pair.server), 0);
+        ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT * FROM T"), 0);
+        status(0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+    }
+    // The frame of a command on this stream: its opcode and the stream id.
+    void expectFrame(LONG opcode) {
+        LONG op = 0, id = 0;
+        ASSERT_EQ(CH_read_command(pair.server, &op), 0);
+        EXPECT_EQ(op, opcode);
+        ASSERT_EQ(CH_read_long(pair.server, &id), 0);
+        EXPECT_EQ(id, 7);
+    }
+    // What the client sent with SetSpatialConstraints.
+    void readConstraints(SHORT* order, LONG* masks, SHORT* count, ZE_FILTER** filters) {
+        expectFrame(ZEL_CMD_SetSpatialConstraints);
+        ASSERT_EQ(CH_read_short(pair.server, order), 0);
+        ASSERT_EQ(CH_read_long(pair.server, masks), 0);
+        ASSERT_EQ(CH_read_filter_array(pair.server, count, filters), 0);
+    }
+    // Discards what the client sent so far.
+    void drain() {
+        CH_flush(pair.client);
+        unsigned char junk[4096];
+        while (CH_data_waiting(pair.server) > 0)
+            if (read(pair.fds[1], junk, sizeof junk) <= 0)
+                break;
+    }
+
+    ChanlTestPair pair;
+    ZE_CONNECTION c = nullptr;
+    ZE_STREAM s = nullptr;
+    int made = -1;
+};
+
+const std::vector<ZE_COLUMN_DEFW> kIntAndText = {column(u"ID", ZE_INT32_TYPE, 10),
+                                                 column(u"NAME", ZE_STRING_TYPE, 20)};
+
+// The start of a row of two present columns, the first an integer.
+Bytes rowStart(LONG id) {
+    Bytes r;
+    chtShort(r, 2);
+    chtShort(r, 2);
+    chtLong(r, id);
+    return r;
+}
+
+// A good row of kIntAndText: id 5, "five".
+Bytes goodRow() {
+    Bytes r = rowStart(5);
+    text(r, "five");
+    return r;
+}
+
+} // namespace
+
+// The rows of a good buffer come out, typed, and the end is -4.
+TEST(ClStreamPeer, AGoodBufferGivesItsRowsThenTheEnd) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed({column(u"ID", ZE_INT64_TYPE, 18), column(u"U", ZE_UUID_TYPE, 38),
+                column(u"NAME", ZE_STRING_TYPE, 20), column(u"N", ZE_INT32_TYPE, 10)});
+    const std::string uuid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+    Bytes block;
+    for (int64_t id : {int64_t(1) << 40, int64_t(-3)}) {
+        for (SHORT ind : {2, 2, 2, 1})
+            chtShort(block, ind);
+        chtInt64(block, id);
+        chtBytes(block, uuid);
+        text(block, "row");
+    }
+    p.pair.rawToClient(buffer(block, 2, 1));
+    for (int64_t want : {int64_t(1) << 40, int64_t(-3)}) {
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ZE_INT64 id = 0;
+        EXPECT_EQ(ZE_stream_get_int64(p.s, 1, &id), 0);
+        EXPECT_EQ(id, want);
+        WCHAR wu[39] = {0};
+        CHAR nu[39] = {0};
+        EXPECT_EQ(ZE_stream_get_uuidW(p.s, 2, wu), 0);
+        EXPECT_EQ(ZE_stream_get_uuid(p.s, 2, nu), 0);
+        EXPECT_EQ(std::string(nu), uuid);
+        EXPECT_EQ(wu[0], u'{');
+        CHAR name[21] = {0};
+        EXPECT_EQ(ZE_stream_get_string(p.s, 3, name), 0);
+        EXPECT_STREQ(name, "row");
+        LONG n = 77;
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 4, &n), -1004);
+        EXPECT_EQ(n, 77);
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &n), -114);
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 5, &n), -66);
+    }
+    EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -113);
+    // The end of the rows gave the buffer back.
+    EXPECT_EQ(p.s->row_buffer, nullptr);
+}
+
+// Every broken buffer is the stream's error, read within its bytes; the
+// stream is finished and can still be freed.
+TEST(ClStreamPeer, BrokenRowBuffersAreTheStreamsError) {
+    struct Case {
+        const char* what;
+        Bytes answer;
+        int code;
+    };
+    Bytes tooShortInt;
+    chtShort(tooShortInt, 2);
+    chtShort(tooShortInt, 2);
+    chtShort(tooShortInt, 5);
+    Bytes hugeText = rowStart(1), emptyText = rowStart(1), textPastEnd = rowStart(1);
+    Bytes unknownIndicator;
+    chtLong(hugeText, 0x7fffffff);
+    chtLong(emptyText, 0);
+    chtLong(textPastEnd, 40);
+    chtBytes(textPastEnd, "abc");
+    chtShort(unknownIndicator, 7);
+    chtShort(unknownIndicator, 2);
+    chtLong(unknownIndicator, 1);
+    text(unknownIndicator, "x");
+    Bytes twoClaimed = goodRow();
+    Bytes oobRow;
+    chtShort(oobRow, 1); // the out-of-band row: one indicator for two columns
+    chtShort(oobRow, 2);
+    const std::vector<Case> cases = {
+        {"more bytes than the buffer holds", buffer(Bytes(4100, 0), 1, 0, 0, -1, 5000), -10},
+        {"rows without bytes", buffer(Bytes(), 3), -10},
+        {"a negative row count", buffer(goodRow(), -1), -10},
+        {"a partial column below -1", buffer(goodRow(), 1, 0, 0, -7), -10},
+        {"an integer cut short", buffer(tooShortInt, 1), -10},
+        {"a text longer than the buffer", buffer(hugeText, 1), -10},
+        {"a text without its terminator", buffer(emptyText, 1), -10},
+        {"a text running past the buffer", buffer(textPastEnd, 1), -10},
+        {"an unknown null indicator", buffer(unknownIndicator, 1), -10},
+        {"an out-of-band buffer claiming rows", buffer(Bytes(), 3, 0, 1), -10},
+        {"an out-of-band row of another width",
+         [&] {
+             Bytes b = buffer(Bytes(), 0, 0, 1);
+             b.insert(b.end(), oobRow.begin(), oobRow.end());
+             return b;
+         }(),
+         -10},
+        {"the server's own failure", buffer(Bytes(), 0, 0, 0, -1, 0, -51), -51},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIntAndText);
+        p.pair.rawToClient(k.answer);
+        EXPECT_EQ(ZE_stream_fetch(p.s), k.code);
+        EXPECT_EQ(p.s->status, ULONG(STREAM_FINISHED));
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), -113);
+        EXPECT_EQ(ZE_stream_fetch(p.s), -113);
+    }
+    // Two rows claimed, one sent: the first comes out, the second is the
+    // error.
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed(kIntAndText);
+    p.pair.rawToClient(buffer(twoClaimed, 2));
+    ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+    LONG id = 0;
+    EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), 0);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -10);
+}
+
+namespace {
+
+const std::vector<ZE_COLUMN_DEFW> kIdAndBody = {column(u"ID", ZE_INT32_TYPE, 10),
+                                                column(u"BODY", ZE_BLOB_TYPE, 0)};
+
+// A row of kIdAndBody whose large value is not in the buffer.
+Bytes rowWithoutBody() {
+    return rowStart(9);
+}
+
+} // namespace
+
+// A large value that fails on its way, or whose memory runs out, leaves the
+// caller no buffer; one that arrives is whole and taken once per row.
+TEST(ClStreamPeer, ALargeValueThatFailsLeavesNoBuffer) {
+    const std::string first(60000, 'a');
+    {
+        // SendBlob: one good segment, then one larger than a segment.
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIdAndBody);
+        p.pair.rawToClient(buffer(rowWithoutBody(), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ASSERT_EQ(CH_write_blob_seg(p.pair.server, first.data(), LONG(first.size()), 0), 0);
+        Bytes bad;
+        chtLong(bad, 70000);
+        chtLong(bad, 1);
+        CH_flush(p.pair.server);
+        p.pair.rawToClient(bad);
+        ZE_BLOB_INFO blob{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(p.s, 2, &blob), -10);
+        EXPECT_EQ(blob.blob_buffer, nullptr);
+        EXPECT_EQ(blob.blob_length, 0);
+    }
+    {
+        // SendBlob whole: two segments; a second get of the row is refused.
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIdAndBody);
+        p.pair.rawToClient(buffer(rowWithoutBody(), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ASSERT_EQ(CH_write_blob_seg(p.pair.server, first.data(), LONG(first.size()), 0), 0);
+        ASSERT_EQ(CH_write_blob_seg(p.pair.server, "xyz", 3, 1), 0);
+        ASSERT_EQ(CH_write_blob_end(p.pair.server, 60003, 1), 0);
+        CH_flush(p.pair.server);
+        ZE_BLOB_INFO blob{0, nullptr};
+        ASSERT_EQ(ZE_stream_get_blob(p.s, 2, &blob), 0);
+        EXPECT_EQ(std::string(blob.blob_buffer, size_t(blob.blob_length)), first + "xyz");
+        ZES_free(blob.blob_buffer);
+        ZE_BLOB_INFO again{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(p.s, 2, &again), -113);
+        EXPECT_EQ(again.blob_buffer, nullptr);
+        // The channel was read to the end of the value: the stream goes on.
+        EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+    }
+    // The value in the buffer, every allocation of the get failing in turn.
+    for (long n = 1;; ++n) {
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIdAndBody);
+        Bytes row = rowWithoutBody();
+        chtLong(row, 4);
+        chtBytes(row, "blob");
+        p.pair.rawToClient(buffer(row, 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ZE_BLOB_INFO blob{0, nullptr};
+        int rc;
+        bool fired;
+        {
+            ZesAllocFailure fail(n);
+            rc = ZE_stream_get_blob(p.s, 2, &blob);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(std::string(blob.blob_buffer, size_t(blob.blob_length)), "blob");
+            ZES_free(blob.blob_buffer);
+            break;
+        }
+        EXPECT_EQ(rc, -13);
+        EXPECT_EQ(blob.blob_buffer, nullptr);
+        EXPECT_EQ(blob.blob_length, 0);
+    }
+}
+
+// A query from columns and a construct, and one from a query description,
+// cross as the server reads them; spatial constraints and a state too.
+TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    const WCHAR* cols[] = {u"ID", u"NAME"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    WCHAR where[] = u"ID > 3";
+    ZE_SQL_CONSTRUCTW construct{1, tables, where};
+    // The server's answer: status 0, the two columns.
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 2, kIntAndText.data()), 0);
+    CH_flush(p.pair.server);
+    ASSERT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), 0);
+    p.expectFrame(ZEL_CMD_QueryLayer);
+    ZE_QUERYINFO got = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&got), 0);
+    ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
+    ASSERT_EQ(got->num_columns, 2);
+    EXPECT_EQ(std::u16string(got->columns[1]), u"NAME");
+    ASSERT_NE(got->construct, nullptr);
+    EXPECT_EQ(std::u16string(got->construct->tables[0]), u"PARCELS");
+    EXPECT_EQ(std::u16string(got->construct->where), u"ID > 3");
+    SHORT n = 0;
+    EXPECT_EQ(ZE_stream_num_result_columns(p.s, &n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(p.s->operation, ULONG(STREAM_LAYER_QUERY));
+    // A second query while this one is prepared.
+    EXPECT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), -52);
+
+    // Spatial constraints: three filters on one column, masks asked for.
+    std::vector<ZE_FILTER> filters(3);
+    for (ZE_FILTER& f : filters) {
+        std::memset(&f, 0, sizeof f);
+        std::u16string t = u"PARCELS", c = u"SHAPE";
+        std::copy(t.begin(), t.end(), f.table);
+        std::copy(c.begin(), c.end(), f.column);
+        f.filter_type = ZE_ID_FILTER;
+        f.id = 12;
+        std::copy(t.begin(), t.end(), f.id_table);
+        f.method = SM_ENVP;
+        f.truth = 1;
+    }
+    p.drain();
+    p.status(0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 1, 3, filters.data()), 0);
+    EXPECT_EQ(p.s->row.num_masks, 3);
+    SHORT order = 0, count = 0;
+    LONG masks = 0;
+    ZE_FILTER* read = nullptr;
+    p.readConstraints(&order, &masks, &count, &read);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(order, 1);
+    EXPECT_EQ(masks, 1);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(read[2].id, 12);
+    ZES_filter_array_free(read, count);
+    // Refusals before anything is sent.
+    filters[1].column[0] = u'X';
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -133);
+    filters[1] = filters[0];
+    filters[1].method = 14;
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -30);
+    filters[1] = filters[0];
+    filters[1].column[0] = 0;
+    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -66);
+    EXPECT_TRUE(p.pair.serverIdle());
+    // Masks switched off free them.
+    p.status(0);
+    filters[1] = filters[0];
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), 0);
+    EXPECT_EQ(p.s->row.num_masks, 0);
+    EXPECT_EQ(p.s->row.masks, nullptr);
+    p.drain();
+
+    // A state on a prepared stream is refused; on a fresh one it is sent.
+    EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), -52);
+    EXPECT_EQ(ZE_stream_set_state64(p.s, -3, 0, 0), -181);
+    p.status(0);
+    ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+    p.drain();
+    p.status(0);
+    ASSERT_EQ(ZE_stream_set_state64(p.s, (ZE_INT64(1) << 33) + 1, 4, 1), 0);
+    ZE_INT64 source = 0, differences = 0;
+    LONG type = 0;
+    p.expectFrame(ZEL_CMD_StreamSetState);
+    ASSERT_EQ(CH_read_int64(p.pair.server, &source), 0);
+    ASSERT_EQ(CH_read_int64(p.pair.server, &differences), 0);
+    ASSERT_EQ(CH_read_long(p.pair.server, &type), 0);
+    EXPECT_EQ(source, (ZE_INT64(1) << 33) + 1);
+    EXPECT_EQ(differences, 4);
+    EXPECT_EQ(type, 1);
+
+    // A query description: the record crosses as it is.
+    ZE_QUERYINFO qi = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+    WCHAR c0[] = u"ID";
+    WCHAR* qcols[] = {c0};
+    ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, qcols), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+    ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"ID < 9"), 0);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIntAndText.data()), 0);
+    CH_flush(p.pair.server);
+    ASSERT_EQ(ZE_stream_query_with_info(p.s, qi), 0);
+    p.expectFrame(ZEL_CMD_QueryWithInfo);
+    ZES_queryinfo_clear(got);
+    ZES_initialize_queryinfo(got);
+    ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
+    ASSERT_EQ(got->num_columns, 1);
+    EXPECT_EQ(std::u16string(got->columns[0]), u"ID");
+    EXPECT_EQ(std::u16string(got->construct->where), u"ID < 9");
+    EXPECT_EQ(p.s->operation, ULONG(STREAM_LAYER_QUERY));
+    EXPECT_EQ(p.s->status, ULONG(STREAM_INITIALIZE));
+    ZE_queryinfo_free(qi);
+    ZE_queryinfo_free(got);
+}
+
+// Closed streams go into the connection's pool and come back without a
+// command; a freed handle is refused.
+TEST(ClStreamPeer, AFreedStreamIsPooledAndHandedOutAgain) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    ZE_STREAM first = p.s;
+    p.status(0); // CloseStream
+    ASSERT_EQ(ZE_stream_free(first), 0);
+    EXPECT_EQ(ZE_stream_execute(first), -107);
+    EXPECT_EQ(ZE_stream_close(first, 1), -107);
+    EXPECT_EQ(first->error.zel_error, -107);
+    p.drain();
+    ZE_STREAM again = nullptr;
+    ASSERT_EQ(ZE_stream_create(p.c, &again), 0);
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(p.pair.serverIdle());
+    // A second stream needs the server; the pool limit of 0 still keeps one.
+    Bytes b;
+    for (LONG v : {8, 1024, 4096, 1, 0})
+        chtLong(b, v);
+    p.pair.rawToClient(b);
+    ZE_STREAM second = nullptr;
+    ASSERT_EQ(ZE_stream_create(p.c, &second), 0);
+    EXPECT_NE(second, first);
+    p.status(0); // CloseStream of the first: pooled
+    ASSERT_EQ(ZE_stream_free(first), 0);
+    p.status(0); // DeleteStream of the second: one is pooled already
+    ASSERT_EQ(ZE_stream_free(second), 0);
+    LONG pooled = 0;
+    ASSERT_EQ(ZES_num_streams_in_pool(p.c, &pooled), 0);
+    EXPECT_EQ(pooled, 1);
+}
+
+// Once the first row is in, fetching and reading rows allocates nothing,
+// also across a new buffer.
+TEST(ClStreamPeer, FetchingAllocatesNothingPerRow) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed({column(u"ID", ZE_INT32_TYPE, 10), column(u"NAME", ZE_STRING_TYPE, 20),
+                column(u"AMOUNT", ZE_FLOAT64_TYPE, 15), column(u"BODY", ZE_BLOB_TYPE, 0)});
+    auto row = [](LONG id) {
+        Bytes r;
+        for (int k = 0; k < 4; ++k)
+            chtShort(r, 2);
+        chtLong(r, id);
+        text(r, "name-" + std::to_string(id));
+        chtDouble(r, id * 0.5);
+        chtLong(r, 3);
+        chtBytes(r, "abc");
+        return r;
+    };
+    Bytes second = row(2), third = row(3);
+    second.insert(second.end(), third.begin(), third.end());
+    p.pair.rawToClient(buffer(row(1), 1));
+    p.pair.rawToClient(buffer(second, 2, 1));
+    auto readRow = [&](LONG want) {
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        LONG id = 0;
+        WCHAR wname[21];
+        CHAR name[21];
+        LFLOAT amount = 0;
+        char bytes[8];
+        ZE_BLOB_INFO body{sizeof bytes, bytes};
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, wname), 0);
+        EXPECT_EQ(ZE_stream_get_string(p.s, 2, name), 0);
+        EXPECT_EQ(ZE_stream_get_double(p.s, 3, &amount), 0);
+        EXPECT_EQ(ZE_stream_get_blob(p.s, 4, &body), 0);
+        EXPECT_EQ(id, want);
+        EXPECT_EQ(std::string(name), "name-" + std::to_string(want));
+        EXPECT_EQ(amount, want * 0.5);
+        EXPECT_EQ(std::string(bytes, size_t(body.blob_length)), "abc");
+    };
+    readRow(1);
+    long calls = -1;
+    {
+        ZesAllocFailure count(1L << 40); // counts, never fails
+        readRow(2);
+        readRow(3);
+        calls = ZES_alloc_calls();
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+}
+
+// The narrow constraints convert each filter into the wide form; its
+// refusals come before anything is sent.
+TEST(ClStreamPeer, NarrowSpatialConstraintsTravelAsTheWideOnes) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    ZE_FILTERA f;
+    std::memset(&f, 0, sizeof f);
+    std::strcpy(f.table, "PARCELS");
+    std::strcpy(f.column, "SHAPE");
+    std::strcpy(f.id_table, "PARCELS");
+    f.filter_type = ZE_ID_FILTER;
+    f.id = 4;
+    f.method = SM_ENVP;
+    f.truth = 1;
+    struct Refusal {
+        void (*spoil)(ZE_FILTERA&);
+        int code;
+    };
+    const Refusal refusals[] = {
+        {[](ZE_FILTERA& x) { x.method = 14; }, -30},
+        {[](ZE_FILTERA& x) { x.id = 0; }, -22},
+        {[](ZE_FILTERA& x) { x.id_table[0] = 0; }, -28},
+        {[](ZE_FILTERA& x) { x.filter_type = 3; }, -119},
+        {[](ZE_FILTERA& x) { x.filter_type = ZE_SHAPE_FILTER; }, -65},
+    };
+    for (const Refusal& r : refusals) {
+        ZE_FILTERA bad = f;
+        r.spoil(bad);
+        EXPECT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, 1, &bad), r.code);
+    }
+    EXPECT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, -1, &f), -66);
+    EXPECT_TRUE(p.pair.serverIdle());
+    p.status(0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraints(p.s, 2, 0, 1, &f), 0);
+    LONG masks = 9;
+    SHORT order = 0, count = 0;
+    ZE_FILTER* read = nullptr;
+    p.readConstraints(&order, &masks, &count, &read);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(order, 2);
+    EXPECT_EQ(masks, 0);
+    EXPECT_EQ(std::u16string(read[0].table), u"PARCELS");
+    EXPECT_EQ(std::u16string(read[0].column), u"SHAPE");
+    EXPECT_EQ(std::u16string(read[0].id_table), u"PARCELS");
+    EXPECT_EQ(read[0].id, 4);
+    ZES_filter_array_free(read, count);
+}
+
+// A table query with a shape column: the result description brings the
+// column's two coordinate references; execution sends ExecuteSpatialQuery,
+// the rows come from the buffers, and a finished query runs again.
+TEST(ClStreamPeer, ATableQueryExecutesFetchesAndRunsAgain) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"NAME", ZE_STRING_TYPE, 20),
+                                              column(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -180, -90, 1000000), 0);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 3, defs.data()), 0);
+    ASSERT_EQ(CH_write_long(p.pair.server, 0), 0); // shape flags
+    ASSERT_EQ(CH_write_long(p.pair.server, 8), 0); // a second reference follows
+    ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+    ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+    ASSERT_EQ(CH_flush(p.pair.server), 0);
+    SgCoordRefFree(ref);
+    const WCHAR* cols[] = {u"ID", u"NAME", u"SHAPE"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(p.s, 3, cols, &construct), 0);
+    ASSERT_NE(p.s->coordrefs[2], nullptr);
+    ASSERT_NE(p.s->basic_coordrefs[2], nullptr);
+    EXPECT_EQ(p.s->coordrefs[0], nullptr);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -113); // not executed yet
+    auto rows = [](std::initializer_list<LONG> ids) {
+        Bytes b;
+        for (LONG id : ids) {
+            chtShort(b, 2);
+            chtShort(b, 2);
+            chtShort(b, 1); // no shape
+            chtLong(b, id);
+            text(b, "n" + std::to_string(id));
+        }
+        return b;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        p.drain();
+        p.status(0);
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        p.expectFrame(ZEL_CMD_ExecuteSpatialQuery);
+        p.pair.rawToClient(buffer(rows({1, 2}), 2));
+        p.pair.rawToClient(buffer(rows({3}), 1, 1));
+        for (LONG want : {1, 2, 3}) {
+            ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+            LONG got = 0;
+            EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &got), 0);
+            EXPECT_EQ(got, want);
+            WCHAR name[21] = {0};
+            EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, name), 0);
+            EXPECT_EQ(std::u16string(name), u"n" + std::u16string(1, char16_t(u'0' + want)));
+            LONG masks[1];
+            EXPECT_EQ(ZE_stream_get_spatial_masks(p.s, masks), -130);
+        }
+        EXPECT_EQ(ZE_stream_fetch(p.s), -4);
+        EXPECT_EQ(p.s->status, ULONG(STREAM_FINISHED));
+    }
+}
+
+// A predefined date-range query needs its two dates, and sends them twice.
+TEST(ClStreamPeer, APredefinedDateRangeSendsItsTwoDatesTwice) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    WCHAR table[] = u"PARCELS";
+    const WCHAR* tables[] = {table};
+    EXPECT_EQ(ZE_stream_query_using_predefinedW(p.s, 1, tables, 0), -66);
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIntAndText.data()), 0);
+    CH_flush(p.pair.server);
+    ASSERT_EQ(ZE_stream_query_using_predefinedW(p.s, 1, tables, 3), 0);
+    EXPECT_EQ(p.s->operation, ULONG(STREAM_PREDEFINED_QUERY));
+    // The stream's parameters as the binding calls leave them.
+    struct tm from {
+    }, to{};
+    from.tm_year = 100;
+    to.tm_year = 120;
+    SHORT present = 2;
+    auto bind = [&](SHORT count) {
+        ZES_free(p.s->row.parameter_descs);
+        ZES_free(p.s->row.parameter_values);
+        p.s->row.parameter_descs =
+            static_cast<ZES_PARAM_DESC*>(ZES_calloc(size_t(count), sizeof(ZES_PARAM_DESC)));
+        p.s->row.parameter_values =
+            static_cast<ZES_PARAM_VALUE*>(ZES_calloc(size_t(count), sizeof(ZES_PARAM_VALUE)));
+        for (SHORT i = 0; i < count; ++i) {
+            p.s->row.parameter_descs[i] = {ZE_DATE_TYPE, 0};
+            p.s->row.parameter_values[i] = {i == 0 ? &from : &to, nullptr, &present, 0};
+        }
+        p.s->row.num_parameters = count;
+    };
+    bind(1);
+    p.drain();
+    p.status(0);
+    EXPECT_EQ(ZE_stream_execute(p.s), -447);
+    EXPECT_EQ(p.s->status, ULONG(STREAM_INITIALIZE));
+    bind(2);
+    p.drain();
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    p.expectFrame(ZEL_CMD_ExecuteSql);
+    for (int want : {100, 120, 100, 120}) {
+        SHORT ind = 0;
+        struct tm d {};
+        ASSERT_EQ(CH_read_short(p.pair.server, &ind), 0);
+        ASSERT_EQ(CH_read_date(p.pair.server, &d), 0);
+        EXPECT_EQ(ind, 2);
+        EXPECT_EQ(d.tm_year, want);
+    }
+    EXPECT_TRUE(p.pair.serverIdle());
+}
+
+namespace {
+
+const LONG kLineFlags = ZE_EFLAG_LINE | ZE_EFLAG_ANNOTATION;
+const ZE_INT64 kLinePoints[] = {1000, 1000, 5000, 9000, 3000, 4000};
+
+// A query of RIVERS (ID, SHAPE) whose shape column is in ref.
+void queryRivers(PeerStream& p, SG_COORDREF ref, LONG flags = kLineFlags) {
+    p.create();
+    p.drain();
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 2, defs.data()), 0);
+    ASSERT_EQ(CH_write_long(p.pair.server, flags), 0);
+    ASSERT_EQ(CH_write_long(p.pair.server, 0), 0);
+    ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+    ASSERT_EQ(CH_flush(p.pair.server), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    WCHAR table[] = u"RIVERS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(p.s, 2, cols, &construct), 0);
+}
+
+// The server's row after execution: a three-point line, labelled "Rhine"
+// when the column carries annotation.
+void sendRhine(PeerStream& p, LONG flags = kLineFlags) {
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    RowHolder row({ZE_INT32_TYPE, ZE_SHAPE_TYPE}, 10);
+    row.flags[1] = flags;
+    *row.at<LONG>(0) = 42;
+    ZE_SHAPE sent = row.at<_ZE_ShapeRecord>(1);
+    ASSERT_EQ(ZES_comp_feature_alloc(sent, 3, 0, 1), 0);
+    std::memcpy(sent->pts, kLinePoints, sizeof kLinePoints);
+    sent->entity = ZE_LINE_SHAPE;
+    sent->fid = 42;
+    if (flags & ZE_EFLAG_ANNOTATION) {
+        ASSERT_EQ(ZES_anno_create(&sent->anno), 0);
+        const std::u16string label = u"Rhine";
+        std::copy(label.begin(), label.end(), sent->anno->text);
+    }
+    ASSERT_EQ(ZES_feature_compress(sent, flags), 0);
+    SB_BUFFER w = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 0, 4096, 0, 0, p.pair.server, &w), 0);
+    ASSERT_EQ(SB_put_row(&row.row, 0, w), 0);
+    SB_set_last_buffer(w);
+    ASSERT_EQ(SB_send_buffer(p.pair.server, w), 0);
+    SB_free(w);
+    p.drain();
+    ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+}
+
+// The plane coordinates of a shape's second point.
+ZE_POINT secondPoint(ZE_SHAPE shape) {
+    ZE_POINT xy[3] = {};
+    LONG offsets[1];
+    EXPECT_EQ(
+        ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, offsets, nullptr, xy, nullptr, nullptr),
+        0);
+    return xy[1];
+}
+
+} // namespace
+
+// A shape column's feature comes out as the caller's shape, with its points,
+// annotation text and the column's coordinate reference, into a bound
+// shape (a get of the bound column is refused).
+TEST(ClStreamPeer, AShapeColumnFillsTheCallersShape) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+    queryRivers(p, ref);
+    ZE_SHAPE bound = nullptr, got = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &bound), 0);
+    ASSERT_EQ(ZE_shape_create(ref, &got), 0);
+    SHORT bound_ind = 0;
+    ASSERT_EQ(ZE_stream_bind_output_columnW(p.s, 2, bound, &bound_ind), 0);
+    sendRhine(p);
+    EXPECT_EQ(ZE_stream_get_shape(p.s, 2, got), -32);
+    EXPECT_EQ(bound_ind, 2);
+    ASSERT_EQ(bound->numofpts, 3);
+    EXPECT_EQ(bound->entity, ZE_LINE_SHAPE);
+    EXPECT_EQ(bound->fid, 42u);
+    EXPECT_EQ(std::vector<ZE_INT64>(bound->pts, bound->pts + 6),
+              std::vector<ZE_INT64>(kLinePoints, kLinePoints + 6));
+    ASSERT_NE(bound->anno, nullptr);
+    EXPECT_EQ(std::u16string(bound->anno->text), u"Rhine");
+    ZE_POINT second = secondPoint(bound);
+    EXPECT_DOUBLE_EQ(second.x, -1000 + 5000 / 1000.0);
+    EXPECT_DOUBLE_EQ(second.y, -1000 + 9000 / 1000.0);
+    EXPECT_EQ(ZE_stream_get_shape(p.s, 2, nullptr), -134);
+    ZE_shape_free(got);
+    ZE_shape_free(bound);
+    SgCoordRefFree(ref);
+}
+
+// With an output coordinate reference, a fetched shape arrives in it: the
+// same places on another grid.
+TEST(ClStreamPeer, AnOutputCoordrefReceivesTheFetchedShapes) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    SG_COORDREF ref = nullptr, out = nullptr;
+    // Both in one geographic system, on different grids.
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetById(ref, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+    ASSERT_EQ(SgCoordRefCreate(&out), 0);
+    ASSERT_EQ(SgCoordRefSetById(out, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(out, -500, -500, 100), 0);
+    queryRivers(p, ref, ZE_EFLAG_LINE);
+    EXPECT_EQ(ZE_stream_set_output_coordref(p.s, nullptr, nullptr), -141);
+    PE_GEOGCS notATransformation = pe_factory_geogcs(4326);
+    ASSERT_NE(notATransformation, nullptr);
+    EXPECT_EQ(ZE_stream_set_output_coordref(p.s, out, notATransformation), -290);
+    pe_coordsys_del(notATransformation);
+    ASSERT_EQ(ZE_stream_set_output_coordref(p.s, out, nullptr), 0);
+    SgCoordRefFree(out); // the stream keeps its own copy
+    sendRhine(p, ZE_EFLAG_LINE);
+    EXPECT_EQ(ZE_stream_set_output_coordref(p.s, ref, nullptr), -52);
+    ZE_SHAPE got = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &got), 0);
+    ASSERT_EQ(ZE_stream_get_shape(p.s, 2, got), 0);
+    ZE_POINT second = secondPoint(got);
+    EXPECT_NEAR(second.x, -995, 1e-9);
+    EXPECT_NEAR(second.y, -991, 1e-9);
+    // On the output grid: 100 units from -500.
+    EXPECT_EQ(got->pts[2], (-995 + 500) * 100);
+    ZE_shape_free(got);
+    SgCoordRefFree(ref);
+}
+
+// Character large values: UTF-16 from the wide call, code-page text from the
+// narrow one, and a plain string when the connection takes every text as a
+// string.
+TEST(ClStreamPeer, CharacterLargeValuesInEveryForm) {
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"NOTE", ZE_CLOB_TYPE, 0)};
+    auto note = [](const std::u16string& t) {
+        Bytes r = rowStart(1);
+        chtLong(r, int32_t(t.size() * 2));
+        for (char16_t u : t)
+            chtShort(r, int16_t(u));
+        return r;
+    };
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.c->unicode_only = form == 2 ? 1 : 0;
+        // The narrow form in a one-byte code page.
+        ZES_cpgcnv_close(&p.c->converter);
+        ASSERT_EQ(ZES_cpgcnv_open_named(&p.c->converter, "ISO-8859-1"), 0);
+        p.executed(defs);
+        p.pair.rawToClient(buffer(note(u"caf\u00e9 au lait"), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        if (form == 0) {
+            ZE_CLOB_INFO c{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_clobW(p.s, 2, &c), 0);
+            EXPECT_EQ(std::u16string(c.clob_buffer, size_t(c.clob_length) / 2),
+                      u"caf\u00e9 au lait");
+            ZES_free(c.clob_buffer);
+        } else if (form == 1) {
+            ZE_CLOB_INFOA c{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_clob(p.s, 2, &c), 0);
+            EXPECT_EQ(std::string(c.clob_buffer, size_t(c.clob_length)), "caf\xe9 au lait");
+            ZES_free(c.clob_buffer);
+        } else {
+            ZE_COLUMN_DEFW d{};
+            ASSERT_EQ(ZE_stream_describe_columnW(p.s, 2, &d), 0);
+            EXPECT_EQ(d.zel_type, ZE_STRING_TYPE);
+            WCHAR text[32] = {0};
+            ASSERT_EQ(ZE_stream_get_stringW(p.s, 2, text), 0);
+            EXPECT_EQ(std::u16string(text), u"caf\u00e9 au lait");
+            EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, text), -113); // taken
+        }
+    }
+}

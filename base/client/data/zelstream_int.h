@@ -1,0 +1,195 @@
+// The client's stream record, the connection's pool of closed streams and
+// row buffers, and the steps the query, fetch and edit sources share.
+//
+// A stream is the client's cursor on a connection: one stream object in the
+// per-connection server plus this record, which holds the result columns,
+// the current row, the row buffer and the stream's last error. Life:
+// created (in use, inactive, no kind) -> prepared (a query or an edit) ->
+// executed -> fetching (a row is current) -> finished (end of rows or an
+// error) -> closed (with reset back to inactive; without, the query is kept
+// to run again) -> freed (into the connection's pool, tag "Non", or deleted
+// on the server).
+//
+// Threads: a stream is used under its connection's concurrency lock, taken
+// by ZES_stream_ok and released by ZES_stream_return; the stream list and the
+// buffer pool of a connection are touched only while it is held.
+#pragma once
+
+#include "shapegeom.h"
+#include "zelconn.h"
+#include "zelcoordref.h"
+#include "zeldata.h"
+#include "zelrecords.h"
+#include "zelrow.h"
+#include "zelshape.h"
+#include "zelstream.h"
+#include "zelstreamapi.h"
+#include "zelstrmbuf.h"
+
+// Result codes of the stream calls.
+enum {
+    ZE_BIND_TYPE_MISMATCH = -32,
+    ZE_INVALID_TABLE_NAME = -28,
+    ZE_ROW_NOT_FOUND = -22,
+    ZE_INVALID_COLUMN_VALUE = -41,
+    ZE_STREAM_IN_PROGRESS = -52,
+    ZE_INVALID_STREAM = -107,
+    ZE_NOT_A_SELECT = -112,
+    ZE_OUT_OF_SEQUENCE = -113,
+    ZE_INVALID_STREAM_TYPE = -128,
+    ZE_NO_SPATIAL_MASKS = -130,
+    ZE_SPATIAL_COLUMN_ONE = -133,
+    ZE_COORD_OUT_OF_RANGE = -139,
+    ZE_SAME_STATES = -185,
+    ZE_INVALID_GEOGTRAN = -290,
+    ZE_INVALID_ID_RANGE = -398,
+    ZE_PREDEFINED_BINDS = -447,
+};
+
+// Null indicators of a row value: the three of the row buffer, and the mark
+// of a large value a get call has already taken.
+enum { ZE_IND_NULL = 1, ZE_IND_PRESENT = 2, ZE_IND_NO_FEATURE = 3, ZE_IND_TAKEN = 4 };
+
+// States of a column's bind record.
+enum { ZE_BIND_NONE = 0, ZE_BIND_TOUCHED = 1, ZE_BIND_BOUND = 2 };
+
+// The in_use values of a stream record.
+enum { ZE_STREAM_POOLED = 0, ZE_STREAM_IN_USE = 1, ZE_STREAM_DELETE_ON_FREE = 2 };
+
+// The flag of the pool-size value: a stream put into the pool is closed
+// without reset.
+enum { ZE_POOL_KEEP_QUERY = 0x40000000 };
+
+// Kinds of a buffer-pool node.
+enum {
+    ZE_POOL_FREE_ROW = 0,
+    ZE_POOL_FREE_RASTER = 1,
+    ZE_POOL_ROW_IN_USE = 2,
+    ZE_POOL_RASTER_IN_USE = 3,
+};
+// What ZES_pool_buffer_get hands out.
+enum { ZE_POOL_WANT_WRITE_ROW = 0, ZE_POOL_WANT_READ_ROW = 1, ZE_POOL_WANT_RASTER = 2 };
+
+// One node of the connection's buffer pool (newest first). Raster buffers
+// are not built yet: no node of kinds 1 and 3 is ever made.
+struct ZES_POOL_NODE {
+    LONG kind;
+    SB_BUFFER row;
+    void* raster;
+    ZES_POOL_NODE* next;
+};
+
+// The state an edit stream keeps beside the record (buffered rows, values
+// staged by value, reserved ids, ...). The edit code owns its layout.
+struct ZES_STREAM_EDIT;
+
+struct _ZE_StreamRecord {
+    char tag[4]; // "Oui" while live; "Non" once pooled or freed
+    LONG id;     // the server's stream id
+    SG_COORDREF* coordrefs;
+    SG_COORDREF* basic_coordrefs;
+    ULONG operation; // the stream kind (STREAM_...)
+    ULONG status;    // the stream state (STREAM_...)
+    ZES_POOL_NODE* row_buffer;
+    ZES_POOL_NODE* raster_buffer;
+    LONG raster_column_id;
+    LONG last_raster_id;
+    BOOL raster_ready;
+    // The current row: columns, parameters, indicators, values, their
+    // storage (allocated once per execution), spatial masks, shape flags.
+    STREAM_ROW row;
+    LONG* precision_flags;
+    ZE_CONNECTION connection;
+    _ZE_StreamRecord* next;
+    ZES_COLUMN_BIND* bind_info;
+    BOOL buffered_write;
+    BOOL logfile_only;
+    ZE_ERRORW error;
+    LONG rowids_left;
+    ULONG next_rowid;
+    LONG rowid_registration;
+    LONG in_use;
+    BOOL ssa_filter_set;
+    BOOL ssa_fetch;
+    void* file_info;
+    ZE_COORDREF output_coordref;
+    struct pe_object* output_geogtran;
+    // A shape in a column's coordinate reference, projected from into the
+    // caller's shape when output_coordref is set (made once per stream).
+    ZE_SHAPE project_work;
+    void* inflate_state;
+    ZE_STREAM_SPEC spec;
+    LONG predefined_query_id;
+    LONG invalidshape_mode;
+    // Work area of the narrow getters and bound narrow strings (grown, never
+    // shrunk, so that a fetch allocates nothing per row).
+    WCHAR* text_work;
+    size_t text_work_units;
+    // Edit streams hook in here: their state lives behind `edit`, and their
+    // steps are the entries of ZES_stream_edit_hooks.
+    ZES_STREAM_EDIT* edit;
+};
+
+// The steps of edit streams (inserts, updates, deletes, plug-in writes)
+// that the shared stream code calls; the edit code sets them when it starts.
+// Null entries: the kinds they serve are refused (-107) and nothing needs
+// flushing or freeing.
+struct ZES_STREAM_EDIT_HOOKS {
+    // ZE_stream_execute of STREAM_INSERT_ROW, STREAM_SET_ROW,
+    // STREAM_UPDATE_ROW, STREAM_UPDATE_TABLE, STREAM_DELETE_TABLE and
+    // STREAM_SSA_OPERATION: the server's answer (the state is set by the
+    // caller).
+    int (*execute)(ZE_STREAM stream);
+    // Sends the buffered rows of the stream's row buffer.
+    int (*flush_buffered_writes)(ZE_STREAM stream);
+    // Frees the edit state (close and free); edit is cleared by the caller.
+    void (*release)(ZE_STREAM stream);
+};
+extern ZES_STREAM_EDIT_HOOKS ZES_stream_edit_hooks;
+
+// ---- Handle checks and the pool (clsql.cpp) ------------------------------------
+
+// -65 for null, -107 for a record that is not a live stream, else the
+// connection's check, which takes its concurrency lock.
+int ZES_stream_ok(ZE_STREAM stream);
+// The same without taking the lock (narrow front ends).
+int ZES_stream_okA(ZE_STREAM stream);
+int ZES_num_streams_in_pool(ZE_CONNECTION connection, LONG* count);
+int ZES_pool_buffer_get(ZE_CONNECTION connection, int type, const ZE_STREAM_SPEC* spec,
+                        ZES_POOL_NODE** node);
+void ZES_pool_buffer_put(ZE_CONNECTION connection, ZES_POOL_NODE** node);
+// mode: SB_READ_BUFFER or SB_WRITE_BUFFER.
+int ZES_stream_get_buffers(ZE_STREAM stream, int mode);
+int ZES_stream_return_rowids(ZE_STREAM stream);
+int ZES_destroy_streams(ZE_STREAM first_stream);
+// The stream's row buffer, or null.
+inline SB_BUFFER ZES_stream_row_buffer(ZE_STREAM s) {
+    return s->row_buffer != nullptr ? s->row_buffer->row : nullptr;
+}
+// Frees the result description: coordinate references, the row with its
+// storage, column definitions, shape and precision flags, parameters and
+// bind records.
+void ZES_stream_free_results(ZE_STREAM stream);
+// Frees the output coordinate reference and its transformation.
+void ZES_stream_free_output_coordref(ZE_STREAM stream);
+// A work area of at least units UTF-16 units in the stream: 0 or -13.
+int ZES_stream_text_work(ZE_STREAM stream, size_t units);
+// -999 becomes -13; every other code is itself.
+inline int ZES_client_code(int rc) {
+    return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
+}
+
+// ---- Queries (clsql_query.cpp) --------------------------------------------------
+
+// Reads a query's result description after a status of 0 and prepares the
+// stream for it (STREAM_LAYER_QUERY, STREAM_INITIALIZE).
+int S_receive_query_results(ZE_STREAM stream);
+int S_send_parameter_info(ZE_STREAM stream);
+
+// ---- Fetching (clfbuf.cpp) ------------------------------------------------------
+
+int S_fetch_row(ZE_STREAM stream);
+int S_set_fetch_by_reference_columns(ZE_STREAM stream);
+// info's buffer: the caller's (blob_length its capacity in bytes) when not
+// null. On failure nothing the call allocated stays with info.
+int S_extract_blob(ZE_STREAM stream, SHORT column, ZE_BLOB_INFO* info, int narrow);

@@ -1,0 +1,369 @@
+// Query streams from the client, over the real listener and server on the
+// cluster: free SQL rows through 4 KB row buffers read with every typed
+// get call, a row larger than a buffer, large values of 0, 1 and 150,000
+// bytes, bound output variables, and statements without rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "InstanceTestEnv.h"
+#include "SvTestInstance.h"
+#include "ZelClientEnv.h"
+#include "zelalloc.h"
+#include "zelstreamapi.h"
+
+using zelclient::Connected;
+using zelclient::connectThrough;
+using zelclient::ListenerRun;
+using zelclient::Road;
+
+// Rows of the typed table: id 1..kRows; small NULL on every 7th row, name
+// NULL on every 5th.
+const int kRows = 300;
+
+namespace {
+
+std::string narrowOf(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
+} // namespace
+
+class ClStream : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!oratest::PgTestDb::get().ok) {
+            if (oratest::underCi())
+                FAIL() << oratest::PgTestDb::get().why;
+            GTEST_SKIP() << oratest::PgTestDb::get().why;
+        }
+        svtest::installOnce();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));
+        listener_ = std::make_unique<ListenerRun>();
+        Connected a = connectThrough(*listener_, Road::Tcp, u"zel", insttest::passwordOf("zel"));
+        ASSERT_EQ(a.rc, 0) << a.err.zel_error;
+        c_ = a.c;
+        // Row buffers of at most 4 KB.
+        ZE_STREAM_SPEC spec{};
+        ASSERT_EQ(ZE_connection_get_stream_spec(c_, &spec), 0);
+        spec.min_size = 1024;
+        spec.max_size = 4096;
+        spec.min_objects = 1;
+        ASSERT_EQ(ZE_connection_set_stream_spec(c_, &spec), 0);
+        ZE_STREAM_SPEC back{};
+        ASSERT_EQ(ZE_connection_get_stream_spec(c_, &back), 0);
+        ASSERT_EQ(back.max_size, 4096);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            ZE_connection_free(c_);
+        listener_.reset();
+    }
+
+    // A free statement that returns no rows, on a stream of its own.
+    int run(const char16_t* sql) {
+        ZE_STREAM s = nullptr;
+        int rc = ZE_stream_create(c_, &s);
+        if (rc == 0)
+            rc = ZE_stream_prepare_sqlW(s, sql);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        if (rc == 0) {
+            EXPECT_EQ(ZE_stream_fetch(s), -112);
+            SHORT n = 7;
+            EXPECT_EQ(ZE_stream_num_result_columns(s, &n), -112);
+            EXPECT_EQ(n, 0);
+        }
+        if (s != nullptr) {
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+        return rc;
+    }
+    // A stream with this select prepared and executed.
+    ZE_STREAM select(const char16_t* sql) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_prepare_sqlW(s, sql), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        return s;
+    }
+    void makeTypedTable() {
+        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_stream_rows"));
+        ASSERT_EQ(run(u"CREATE TABLE cl_stream_rows (id NUMBER(10) NOT NULL, small NUMBER(4), "
+                      u"ratio NUMBER(6,2), amount NUMBER(15,4), name VARCHAR2(40), "
+                      u"nname NVARCHAR2(20), born DATE, note CLOB, nnote NCLOB, body BLOB)"),
+                  0);
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.cl_stream_rows SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i - 150 "
+            "END, i * 0.25, i * 1000.5, CASE WHEN i % 5 = 0 THEN NULL ELSE 'name-' || i END, "
+            "'\u00f1-' || i, DATE '2020-01-01' + i, 'note ' || i, '\u00fcnote ' || i, "
+            "decode(lpad(to_hex(i), 4, '0'), 'hex') FROM generate_series(1, " +
+            std::to_string(kRows) + ") AS i"));
+    }
+
+    std::unique_ptr<ListenerRun> listener_;
+    ZE_CONNECTION c_ = nullptr;
+};
+
+namespace {
+
+const char16_t* kTypedSelect = u"SELECT id, small, ratio, amount, name, nname, born, note, nnote, "
+                               u"body FROM cl_stream_rows ORDER BY id";
+
+} // namespace
+
+// Every row of a typed table comes back through 4 KB buffers, each column
+// through its get call; the end is -4 and then -113.
+TEST_F(ClStream, FreeSqlRowsThroughSmallBuffersWithEveryTypedGetter) {
+    makeTypedTable();
+    ZE_STREAM s = select(kTypedSelect);
+    ASSERT_NE(s, nullptr);
+    SHORT n = 0;
+    ASSERT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+    ASSERT_EQ(n, 10);
+    const LONG types[] = {ZE_INT32_TYPE,  ZE_INT16_TYPE,   ZE_FLOAT32_TYPE, ZE_FLOAT64_TYPE,
+                          ZE_STRING_TYPE, ZE_NSTRING_TYPE, ZE_DATE_TYPE,    ZE_CLOB_TYPE,
+                          ZE_NCLOB_TYPE,  ZE_BLOB_TYPE};
+    for (SHORT i = 1; i <= n; ++i) {
+        ZE_COLUMN_DEFW d{};
+        ASSERT_EQ(ZE_stream_describe_columnW(s, i, &d), 0);
+        EXPECT_EQ(d.zel_type, types[i - 1]) << i;
+    }
+    ZE_COLUMN_DEF narrow{};
+    ASSERT_EQ(ZE_stream_describe_column(s, 5, &narrow), 0);
+    EXPECT_STREQ(narrow.column_name, "NAME");
+    LONG v = 0;
+    EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), -113); // before the first fetch
+    int rows = 0;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        const int i = ++rows;
+        SCOPED_TRACE("row " + std::to_string(i));
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ASSERT_EQ(id, i);
+        SHORT small = 999;
+        if (i % 7 == 0) {
+            EXPECT_EQ(ZE_stream_get_smallint(s, 2, &small), -1004);
+            EXPECT_EQ(small, 999);
+        } else {
+            EXPECT_EQ(ZE_stream_get_smallint(s, 2, &small), 0);
+            EXPECT_EQ(small, i - 150);
+        }
+        FLOAT ratio = 0;
+        EXPECT_EQ(ZE_stream_get_float(s, 3, &ratio), 0);
+        EXPECT_EQ(ratio, FLOAT(i * 0.25));
+        LFLOAT amount = 0;
+        EXPECT_EQ(ZE_stream_get_double(s, 4, &amount), 0);
+        EXPECT_EQ(amount, i * 1000.5);
+        const std::string name = "name-" + std::to_string(i);
+        WCHAR wname[41] = {0};
+        CHAR cname[41] = {0};
+        if (i % 5 == 0) {
+            EXPECT_EQ(ZE_stream_get_stringW(s, 5, wname), -1004);
+        } else {
+            EXPECT_EQ(ZE_stream_get_stringW(s, 5, wname), 0);
+            EXPECT_EQ(narrowOf(wname), name);
+            EXPECT_EQ(ZE_stream_get_string(s, 5, cname), 0);
+            EXPECT_EQ(std::string(cname), name);
+            WCHAR* dyn = nullptr;
+            EXPECT_EQ(ZE_stream_get_dynamic_string(s, 5, &dyn), 0);
+            ASSERT_NE(dyn, nullptr);
+            EXPECT_EQ(narrowOf(dyn), name);
+            ZE_stream_free_dynamic_string(dyn);
+        }
+        WCHAR nname[21] = {0};
+        EXPECT_EQ(ZE_stream_get_nstring(s, 6, nname), 0);
+        EXPECT_EQ(std::u16string(nname), u"\u00f1-" + zelclient::wide(std::to_string(i)));
+        struct tm born {};
+        EXPECT_EQ(ZE_stream_get_date(s, 7, &born), 0);
+        struct tm want {};
+        want.tm_year = 120;
+        want.tm_mday = 1 + i;
+        timegm(&want);
+        EXPECT_EQ(born.tm_year, want.tm_year);
+        EXPECT_EQ(born.tm_mon, want.tm_mon);
+        EXPECT_EQ(born.tm_mday, want.tm_mday);
+        ZE_CLOB_INFO note{0, nullptr};
+        ASSERT_EQ(ZE_stream_get_clobW(s, 8, &note), 0);
+        EXPECT_EQ(std::u16string(note.clob_buffer, size_t(note.clob_length) / 2),
+                  u"note " + zelclient::wide(std::to_string(i)));
+        ZES_free(note.clob_buffer);
+        ZE_NCLOB_INFO nnote{0, nullptr};
+        ASSERT_EQ(ZE_stream_get_nclob(s, 9, &nnote), 0);
+        EXPECT_EQ(std::u16string(nnote.nclob_buffer, size_t(nnote.nclob_length) / 2),
+                  u"\u00fcnote " + zelclient::wide(std::to_string(i)));
+        ZES_free(nnote.nclob_buffer);
+        // The caller's own buffer for the BLOB; taken once per row.
+        char bytes[8] = {0};
+        ZE_BLOB_INFO body{sizeof bytes, bytes};
+        ASSERT_EQ(ZE_stream_get_blob(s, 10, &body), 0);
+        ASSERT_EQ(body.blob_length, 2);
+        EXPECT_EQ(
+            (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]), i);
+        ZE_BLOB_INFO twice{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(s, 10, &twice), -113);
+        EXPECT_EQ(ZE_stream_get_double(s, 1, &amount), -114);
+    }
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(ZE_stream_fetch(s), -113);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A row larger than a buffer comes out of band; large values of 0, 1 and
+// 150,000 bytes arrive whole, in the buffer or through SendBlob.
+TEST_F(ClStream, ARowLargerThanABufferAndLargeValuesArriveWhole) {
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_stream_large"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_stream_large (id NUMBER(10) NOT NULL, text VARCHAR2(4000), "
+                  u"body BLOB, note CLOB)"),
+              0);
+    ASSERT_TRUE(insttest::raw(
+        "INSERT INTO zel.cl_stream_large VALUES (1, repeat('x', 4000), '\\x2a'::bytea, 'a'), "
+        "(2, 'short', ''::bytea, ''), (3, 'big', decode(repeat('00ff7f80', 37500), 'hex'), "
+        "repeat('0123456789', 15000)), (4, repeat('y', 4000), NULL, NULL)"));
+    ZE_STREAM s = select(u"SELECT id, text, body, note FROM cl_stream_large ORDER BY id");
+    ASSERT_NE(s, nullptr);
+    std::string big;
+    for (int k = 0; k < 37500; ++k)
+        big += std::string("\x00\xff\x7f\x80", 4);
+    std::u16string digits;
+    for (int k = 0; k < 15000; ++k)
+        digits += u"0123456789";
+    struct Want {
+        LONG id;
+        std::string text;
+        int body_rc;
+        std::string body;
+        int note_rc;
+        std::u16string note;
+    };
+    const Want wants[] = {{1, std::string(4000, 'x'), 0, "*", 0, u"a"},
+                          {2, "short", -1004, "", -1004, u""},
+                          {3, "big", 0, big, 0, digits},
+                          {4, std::string(4000, 'y'), -1004, "", -1004, u""}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE("row " + std::to_string(w.id));
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(id, w.id);
+        std::u16string text(4001, u'\0');
+        EXPECT_EQ(ZE_stream_get_stringW(s, 2, &text[0]), 0);
+        EXPECT_EQ(narrowOf(text.c_str()), w.text);
+        ZE_BLOB_INFO body{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_blob(s, 3, &body), w.body_rc);
+        if (w.body_rc == 0) {
+            ASSERT_NE(body.blob_buffer, nullptr);
+            EXPECT_TRUE(std::string(body.blob_buffer, size_t(body.blob_length)) == w.body)
+                << body.blob_length << " bytes";
+        } else {
+            EXPECT_EQ(body.blob_buffer, nullptr);
+        }
+        ZES_free(body.blob_buffer);
+        ZE_CLOB_INFO note{0, nullptr};
+        EXPECT_EQ(ZE_stream_get_clobW(s, 4, &note), w.note_rc);
+        if (w.note_rc == 0) {
+            ASSERT_NE(note.clob_buffer, nullptr);
+            EXPECT_TRUE(std::u16string(note.clob_buffer, size_t(note.clob_length) / 2) == w.note)
+                << note.clob_length << " bytes";
+        }
+        ZES_free(note.clob_buffer);
+    }
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// Bound variables are filled by every fetch, NULLs by their indicators; a
+// get of a bound column is refused.
+TEST_F(ClStream, BoundVariablesAreFilledByEveryFetch) {
+    makeTypedTable();
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, kTypedSelect), 0);
+    LONG id = 0;
+    SHORT small = 0;
+    LFLOAT amount = 0;
+    CHAR name[41] = {0};
+    WCHAR nname[21] = {0};
+    struct tm born {};
+    char bytes[4] = {0};
+    ZE_BLOB_INFO body{sizeof bytes, bytes};
+    SHORT ind[7] = {0};
+    EXPECT_EQ(ZE_stream_bind_output_columnW(s, 11, &id, &ind[0]), -66);
+    EXPECT_EQ(ZE_stream_bind_output_columnW(s, 1, nullptr, &ind[0]), -65);
+    ASSERT_EQ(ZE_stream_bind_output_columnW(s, 1, &id, &ind[0]), 0);
+    ASSERT_EQ(ZE_stream_bind_output_columnW(s, 2, &small, &ind[1]), 0);
+    ASSERT_EQ(ZE_stream_bind_output_columnW(s, 4, &amount, &ind[2]), 0);
+    ASSERT_EQ(ZE_stream_bind_output_column(s, 5, name, &ind[3]), 0);
+    ASSERT_EQ(ZE_stream_bind_output_columnW(s, 6, nname, &ind[4]), 0);
+    ASSERT_EQ(ZE_stream_bind_output_columnW(s, 7, &born, &ind[5]), 0);
+    ASSERT_EQ(ZE_stream_bind_output_columnW(s, 10, &body, &ind[6]), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    for (int i = 1; i <= kRows; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        body.blob_length = sizeof bytes;
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        EXPECT_EQ(ind[0], 2);
+        EXPECT_EQ(id, i);
+        if (i % 7 == 0) {
+            EXPECT_EQ(ind[1], 1);
+        } else {
+            EXPECT_EQ(ind[1], 2);
+            EXPECT_EQ(small, i - 150);
+        }
+        EXPECT_EQ(amount, i * 1000.5);
+        if (i % 5 == 0) {
+            EXPECT_EQ(ind[3], 1);
+        } else {
+            EXPECT_EQ(ind[3], 2);
+            EXPECT_EQ(std::string(name), "name-" + std::to_string(i));
+        }
+        EXPECT_EQ(ind[4], 2);
+        EXPECT_EQ(std::u16string(nname), u"\u00f1-" + zelclient::wide(std::to_string(i)));
+        EXPECT_EQ(ind[5], 2);
+        EXPECT_EQ(born.tm_year, 120);
+        EXPECT_EQ(ind[6], 2);
+        EXPECT_EQ(body.blob_length, 2);
+        EXPECT_EQ(
+            (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]), i);
+        LONG got = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &got), -32);
+    }
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// A statement without rows runs at execution and its work stays; fetching
+// from it is refused. A freed stream comes back from the pool.
+TEST_F(ClStream, StatementsWithoutRowsRunAtExecution) {
+    makeTypedTable();
+    ASSERT_EQ(run(u"UPDATE cl_stream_rows SET name = 'changed' WHERE id < 4"), 0);
+    EXPECT_EQ(
+        zelclient::rows("SELECT id FROM zel.cl_stream_rows WHERE name = 'changed' ORDER BY id"),
+        (std::vector<std::string>{"1", "2", "3"}));
+    ASSERT_EQ(run(u"DELETE FROM cl_stream_rows WHERE id > 10"), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stream_rows"),
+              (std::vector<std::string>{"10"}));
+    // A statement the server refuses leaves the stream without a query, to
+    // define again.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    EXPECT_LT(ZE_stream_prepare_sqlW(s, u"SELECT nothing FROM no_such_table"), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -107);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id FROM cl_stream_rows ORDER BY id"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    EXPECT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT id FROM cl_stream_rows"), -52);
+    ZE_STREAM first = s;
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    EXPECT_EQ(s, first);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"SELECT count(*) FROM cl_stream_rows"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
