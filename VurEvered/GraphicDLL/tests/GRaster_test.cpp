@@ -410,4 +410,17 @@ TEST(GStroke, CutAtEverySideOfTheBox) {
     const Mask ref = cairoDraw(p, 30, 30, false, &st);
     EXPECT_NEAR(whole.total(), ref.total(), 0.02 * ref.total());
     EXPECT_LE(farApart(whole, ref), 4);
+    // A line from far outside crosses the box as the same line from near it.
+    GPath far, near;
+    far.moveTo(15 - 1e12, 15 - 1e12);
+    far.lineTo(15, 15);
+    far.lineTo(1e300, 15);
+    near.moveTo(-30, -30);
+    near.lineTo(15, 15);
+    near.lineTo(60, 15);
+    Mask a(30, 30), b(30, 30);
+    stroke(a, far, st);
+    stroke(b, near, st);
+    EXPECT_EQ(farApart(a, b), 0);
+    EXPECT_NEAR(a.total(), b.total(), 0.01 * b.total());
 }
